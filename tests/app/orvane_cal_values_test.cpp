@@ -1,6 +1,9 @@
 // The interferometer calibrator's values: the plano resolution scaled by the encoded zoom, the SDC
-// resolution of a record, the radius table and the values line (strings from Python's printf).
+// resolution of a record, the radius table and the values line (strings from Python's printf);
+// and the table of which calibrator each application family creates for its instrument.
 #include "app/orvane_cal_values.h"
+
+#include "app/calibrator_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,53 @@ TEST(OrvaneCalValues, ValuesLineAndRadiusTable) {
                {5, "5.000 mm"},       {50, "50.00  mm"},     {500, "500.0   mm"},
                {5000, "5.000  m"},    {50000, "50.00   m"},  {500000, "500.0    m"}};
   for (const auto& r : radii) EXPECT_EQ(orvane_radius_text(r.mm), r.want) << r.mm;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CalibratorChoice, FamilyAndInstrumentTable) {
+  using app::CalFamily;
+  using app::CalInstrument;
+  auto inst = [](bool compatible, int type, int board = 1, int zoom = 0, bool vexor = false) {
+    CalInstrument i;
+    i.compatible = compatible;
+    i.hardwareType = type;
+    i.boardType = board;
+    i.zoomChangerKind = zoom;
+    i.useVexorCal = vexor;
+    return i;
+  };
+  const struct {
+    CalFamily family;
+    CalInstrument inst;
+    const char *cal, *panel;
+  } rows[] = {
+      {CalFamily::kMicroscope, inst(true, 22, 8, 1), "VexorCal2", "VexorCalCntrlr2"},
+      {CalFamily::kMicroscope, inst(true, 0, 8, 2), "VexorCal2", "VexorCalCntrlr2"},
+      {CalFamily::kMicroscope, inst(true, 31, 8, 1), "VexorCal2", "VexorCalCntrlr2"},
+      {CalFamily::kMicroscope, inst(true, 22, 1, 1), "VexorCal", "VexorCalCntrlr"},   // not the CAN board
+      {CalFamily::kMicroscope, inst(true, 22, 8, 0), "VexorCal", "VexorCalCntrlr"},   // no zoom changer
+      {CalFamily::kMicroscope, inst(true, 3, 8, 1), "VexorCal", "VexorCalCntrlr"},
+      {CalFamily::kMicroscope, inst(true, 16), "FTPCal", "FTPCalCntrlr"},
+      {CalFamily::kMicroscope, inst(false, 3), "OrvaneCal", "OrvaneCalCntrlr"},
+      {CalFamily::kMicroscope, inst(false, 3, 1, 0, true), "VexorCal", "VexorCalCntrlr"},
+      {CalFamily::kInterferometer, inst(true, 14), "TarnCal", "TarnCalCntrlr"},
+      {CalFamily::kInterferometer, inst(true, 17), "PeraluxCal", "PeraluxCalCntrlr"},
+      {CalFamily::kInterferometer, inst(false, 17), "OrvaneCal", "OrvaneCalCntrlr"},
+      {CalFamily::kInterferometer, inst(true, 8), "OrvaneCal", "OrvaneCalCntrlr"},
+      {CalFamily::kGauge, inst(false, -1), "FTPCal", "FTPCalCntrlr"},
+      {CalFamily::kMultiSurface, inst(true, 14), "OrvaneCal", "OrvaneCalCntrlr"},
+  };
+  for (const auto& r : rows) {
+    const app::CalChoice c = app::calibrator_class_choice(r.family, r.inst);
+    EXPECT_STREQ(c.calibrator, r.cal) << int(r.family) << " type " << r.inst.hardwareType;
+    EXPECT_STREQ(c.panel, r.panel) << int(r.family) << " type " << r.inst.hardwareType;
+  }
+  const app::CalChoice none = app::calibrator_class_choice(CalFamily::kOther, inst(true, 14));
+  EXPECT_EQ(none.calibrator, nullptr);
+  EXPECT_EQ(none.panel, nullptr);
 }
 
 }  // namespace
