@@ -295,7 +295,9 @@ TEST_F(DemoOnDisplay, TheReadmesLoadStepWorksAsWrittenAndAFailedLoadSaysWhyInIts
   ASSERT_TRUE(wait_for([&] { return shot(&now) && find_title_band(now, &band); }));
   ASSERT_EQ(xdotool({"type", "--delay", "5", bad + ".dat"}), 0);
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
-  usleep(1000000);  // the error box opens
+  // The error box opens; on a loaded machine drawing it takes a while.
+  usleep(1000000);
+  ASSERT_TRUE(settled(&now));
   ASSERT_EQ(xdotool({"key", "Return"}), 0);  // the error's OK
   ASSERT_TRUE(settled(&now));
   EXPECT_GT(changed(loaded, now, kLineX, kLineY, kLineW, 16), 50) << "the message line did not change";
