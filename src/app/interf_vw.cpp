@@ -7,6 +7,7 @@
 #include "app/interf_vw_cntrlr.h"
 #include "core/errors.h"
 #include "core/numeric/numeric_util.h"
+#include "masks/point_f.h"
 #include "results/units/unit_functions.h"
 #include "runtime/ask.h"
 #include "runtime/class.h"
@@ -26,6 +27,8 @@ TS_CLASS(InterfVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELD
          TS_OP("scaleExtToInt:", scaleExtToInt), TS_OP("zoomMag", zoomMag),
          TS_FACTORY("newFrom:", newFrom), TS_OP("cntrlr", cntrlr), TS_OP("getContext", getContext),
          TS_OP("newContext", newContext), TS_OP("prepareToOpen", prepareToOpen), TS_OP("newData", newData),
+         TS_OP("cameraPixelToCameraRealCoord:", cameraPixelToCameraRealPointF),
+         TS_OP("cameraPixelToCameraRealWidth:", cameraPixelToCameraRealWidthByName),
          TS_OP("control", control), TS_OP("redraw:", redraw), TS_OP("userPushed:", userPushed), TS_OP("ignore", ignore),
          TS_OP("toggleZoomMode", toggleZoomMode), TS_OP("zoomIn", zoomIn), TS_OP("zoomOut", zoomOut),
          TS_OP("togglePanMode", togglePanMode), TS_OP("zoomOutMax", zoomOutMax), TS_OP("updateView", updateView),
@@ -194,6 +197,13 @@ realPoint InterfVw::cameraRealToCameraPixelCoord(realPoint p) const {
   const float W = camera_.cameraWidth, H = camera_.cameraHeight;
   return {p.x * (W / camera_.realExtent.x) + centre_of(camera_.cameraWidth),
           p.y * (H / camera_.realExtent.y) + centre_of(camera_.cameraHeight)};
+}
+
+rt::Object* InterfVw::cameraPixelToCameraRealPointF(rt::Object* p) {
+  if (!p || !p->isKindOf(PointF::staticClass())) return nullptr;
+  auto* q = static_cast<PointF*>(p);
+  const realPoint r = cameraPixelToCameraRealCoord({q->x(), q->y()});
+  return PointF::newXY(r.x, r.y);
 }
 
 realPoint InterfVw::cameraPixelToCameraRealCoord(realPoint p) const {

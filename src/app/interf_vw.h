@@ -128,6 +128,10 @@ class InterfVw : public StdLayer2 {
   virtual float cameraRealToCameraPixelWidth(float w) const;
   virtual float cameraRealToCameraPixelHeight(float h) const;
   virtual float cameraPixelToCameraRealWidth(float w) const;
+  // The by-name forms for cells that place figures: a new PointF (the caller frees it) for a
+  // PointF in camera pixels, and a width as a double.
+  rt::Object* cameraPixelToCameraRealPointF(rt::Object* p);
+  double cameraPixelToCameraRealWidthByName(double w) { return cameraPixelToCameraRealWidth(static_cast<float>(w)); }
   virtual float cameraPixelToCameraRealHeight(float h) const;
 
   // ---- composite conversions: through the elementary ones above

@@ -1,0 +1,244 @@
+// The steps map of the step-height application: two-level maps under side-by-side and nested
+// masks, the per-row and per-column steps against numpy line fits, the mask checks, the
+// attributes of a successful run, and its result tree.
+#include "cells/testref/steps_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "cells/stub_source.h"
+#include "cells/testref_reference.h"
+#include "core/matrix_test_maps.h"
+#include "model/cells/cell_tree_dump.h"
+#include "model/startup/abort_check.h"
+#include "results/units/no_value.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "support/capture_printf.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+using namespace matrix_test;
+
+// The editor's test and reference masks.
+class StepsEditor : public rt::Object {
+  TS_OBJECT(StepsEditor)
+ public:
+  void* test() { return test_; }
+  void* reference() { return ref_; }
+  mask* test_ = nullptr;
+  mask* ref_ = nullptr;
+};
+
+// 1 nm per height count, lateral lengths pass.
+class StepsHeights : public rt::Object {
+  TS_OBJECT(StepsHeights)
+ public:
+  double convert(double v, int32_t from, int32_t to) {
+    if (from == 102 && to == 15) return v * 1e-9;
+    if (from == 15 && to == 102) return v / 1e-9;
+    return v;
+  }
+};
+
+}  // namespace
+
+TS_CLASS(StepsEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", test),
+         TS_OP("referenceMask", reference));
+TS_CLASS(StepsHeights, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
+
+namespace {
+
+constexpr int W_ = 80, H_ = 40;
+
+struct StepsMap : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  App* app = static_cast<App*>(rt::class_named("StepHtApp")->create());
+  StepsEditor* editor = rt::make<StepsEditor>();
+  StepsHeights* heights = rt::make<StepsHeights>();
+  StubSource* source = rt::make<StubSource>();
+  Map map{W(0, 0, W_, H_)};
+  Mask test{W(0, 0, W_, H_), 4}, ref{W(0, 0, W_, H_), 8};
+  StepHtMatDC* steps = nullptr;
+
+  StepsMap() {
+    userAbortFlag = 0;
+    app->lateralRes(1e-6);
+    app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+    editor->test_ = &test.r;
+    editor->ref_ = &ref.r;
+    source->map_ = &map.r;
+    steps = StepHtMatDC::masterModelConverters(nullptr, app, nullptr, heights);
+    steps->dataSource(source);
+    steps->dataSelector(rt::sel<"datamatPtr">);
+  }
+  ~StepsMap() override {
+    steps->freeChildren();
+    steps->free();
+    source->free();
+    heights->free();
+    editor->free();
+    app->free();
+    userAbortFlag = 0;
+  }
+  // Reference 1000 + 2x + y; the test `step` higher with noise of +-3.
+  void levels(int step) {
+    for (int y = 0; y < H_; ++y)
+      for (int x = 0; x < W_; ++x) map.at(x, y) = 1000 + 2 * x + y + step * (test.at(x, y) ? 1 : 0) + (x * 31 + y * 17) % 7 - 3;
+  }
+  void paint(Mask& m, bool (*in)(int, int)) {
+    for (int y = 0; y < H_; ++y)
+      for (int x = 0; x < W_; ++x) m.at(x, y) = in(x, y) ? m.r.bits : 0;
+  }
+  std::string message() { return app->errorMessageSTR() ? app->errorMessageSTR() : ""; }
+};
+
+// numpy's statistics in the record's order from the tool's per-kind ones.
+void expect_matches(const stepsMapResults& r, const std::vector<double>& ref, const char* name) {
+  ASSERT_EQ(ref.size(), 27u) << name;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(r.nSteps[k], ref[size_t(k)]) << name << " count " << k;
+  auto near = [&](double got, double want, const char* what, int k) {
+    if (want == HUGE_VAL)
+      EXPECT_TRUE(is_no_value(got)) << name << " " << what << " " << k;
+    else
+      EXPECT_NEAR(got, want, 1e-6 * (1 + std::fabs(want))) << name << " " << what << " " << k;
+  };
+  for (int k = 0; k < 3; ++k) {
+    const size_t s = 3 + 4 * size_t(k), a = 3 + 4 * size_t(k + 3);
+    near(r.avgStep[k], ref[s], "mean step", k);
+    near(r.minStep[k], ref[s + 1], "min step", k);
+    near(r.maxStep[k], ref[s + 2], "max step", k);
+    near(r.rmsStep[k], ref[s + 3], "sd step", k);
+    near(r.avgAngle[k], ref[a], "mean angle", k);
+    near(r.minAngle[k], ref[a + 1], "min angle", k);
+    near(r.maxAngle[k], ref[a + 2], "max angle", k);
+    near(r.rmsAngle[k], ref[a + 3], "sd angle", k);
+  }
+}
+
+TEST_F(StepsMap, SideBySideAndNestedAgainstLineFits) {
+  struct Row {
+    const char* name;
+    bool (*ref)(int, int);
+    bool (*test)(int, int);
+    int direction;
+    int lt, rb;  // expected counts
+  } const rows[] = {
+      {"side by side, left to right", [](int x, int y) { return x < 34 && y > 1; },
+       [](int x, int) { return x >= 40; }, 0, 38, 0},
+      {"test inside the reference", [](int x, int) { return x < 25 || x >= 56; },
+       [](int x, int y) { return x >= 30 && x < 51 && y >= 5 && y < 35; }, 0, 30, 30},
+      {"side by side, top to bottom", [](int x, int y) { return x < 34 && y > 1; },
+       [](int x, int) { return x >= 40; }, 1, 0, 0},
+      {"reference inside the test, top to bottom", [](int x, int y) { return y >= 13 && y < 26 && x < 50; },
+       [](int, int y) { return y < 12 || y >= 27; }, 1, 50, 50},
+  };
+  for (const Row& r : rows) {
+    paint(ref, r.ref);
+    paint(test, r.test);
+    levels(300);
+    steps->directionPC()->selectionKey(r.direction);
+    steps->process();
+    ASSERT_EQ(steps->dataValid(), 1) << r.name << ": " << message();
+    const std::vector<double> want = testref::reference(
+        "steps " + std::to_string(r.direction) + " 1000",
+        {static_cast<datamat*>(steps->refMatPtr()), static_cast<datamat*>(steps->tstMatPtr())});
+    expect_matches(steps->results(), want, r.name);
+    EXPECT_EQ(steps->results().nSteps[0], r.lt) << r.name;
+    EXPECT_EQ(steps->results().nSteps[1], r.rb) << r.name;
+    if (r.lt) {
+      EXPECT_NEAR(steps->results().avgStep[0], 300, 4) << r.name;
+    }
+    // The reference plane is taken out of both areas.
+    EXPECT_NEAR(steps->tiltXRef(), std::atan2(2, 1000), 1e-4) << r.name;
+    EXPECT_NEAR(steps->tiltYRef(), std::atan2(1, 1000), 1e-4) << r.name;
+    EXPECT_NEAR(steps->tiltXTst(), 0, 2e-4) << r.name;
+    EXPECT_NEAR(steps->results().avgHeight, 300, 3) << r.name;
+    EXPECT_EQ(steps->removedAC()->selectionKey(), 1);
+    EXPECT_EQ(steps->directionAC()->selectionKey(), r.direction) << r.name;
+  }
+}
+
+TEST_F(StepsMap, MaskChecks) {
+  struct Row {
+    const char* name;
+    bool (*ref)(int, int);
+    bool (*test)(int, int);
+    const char* message;
+  } const rows[] = {
+      {"masks intersect", [](int x, int) { return x < 45; }, [](int x, int) { return x >= 40; },
+       " Test and reference masks intersect. "},
+      {"empty test mask", [](int x, int) { return x < 30; }, [](int, int) { return false; }, " Improper test mask. "},
+      {"test mask over everything", [](int x, int) { return x < 30; }, [](int, int) { return true; },
+       " Improper test mask. "},
+      {"reference mask over everything", [](int, int) { return true; }, [](int x, int) { return x > 50; },
+       " Improper reference mask. "},
+      {"test mask beside the data", [](int x, int) { return x < 30; }, [](int x, int y) { return x > 70 && y > 30; },
+       " No valid data points in test mask region. "},
+      // They touch only where the map has no data: no intersection.
+      {"touching outside the data", [](int x, int) { return x <= 40; }, [](int x, int) { return x >= 40; }, ""},
+  };
+  // A first good run sets the attributes; a failing one keeps them.
+  paint(ref, [](int x, int) { return x < 34; });
+  paint(test, [](int x, int) { return x >= 40; });
+  levels(200);
+  steps->removePC()->selectionKey(3);
+  steps->process();
+  ASSERT_EQ(steps->dataValid(), 1) << message();
+  EXPECT_EQ(steps->removedAC()->selectionKey(), 3);
+  steps->removePC()->selectionKey(1);
+  for (const Row& r : rows) {
+    paint(ref, r.ref);
+    paint(test, r.test);
+    levels(200);
+    for (int y = 0; y < H_; ++y) map.at(40, y) = kNoData;
+    for (int y = 0; y < H_; ++y)
+      for (int x = 65; x < W_; ++x)
+        if (y > 30) map.at(x, y) = kNoData;
+    if (std::string(r.name) == "test mask beside the data")
+      for (int y = 31; y < H_; ++y)
+        for (int x = 0; x < W_; ++x) map.at(x, y) = kNoData;
+    app->errorMessageSTR("");
+    userAbortFlag = 0;
+    steps->process();
+    EXPECT_EQ(message(), r.message) << r.name;
+    EXPECT_EQ(steps->dataValid(), *r.message ? 0 : 1) << r.name;
+    EXPECT_EQ(userAbortFlag, *r.message ? 1 : 0) << r.name;
+    if (*r.message) {
+      EXPECT_EQ(steps->removedAC()->selectionKey(), 3) << r.name;
+    }
+  }
+  // Without masks, and without an editor.
+  editor->test_ = nullptr;
+  steps->process();
+  EXPECT_EQ(message(), " Test and reference masks are required. ");
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  steps->process();
+  EXPECT_EQ(message(), " No mask editor. ");
+  // Changes that make the map stale.
+  steps->directionPC()->selectionKey(1);
+  EXPECT_EQ(steps->dataStale(), 1);
+}
+
+TEST_F(StepsMap, OnlyTheStepApplicationMakesOne) {
+  CapturePrintf capture;
+  App* other = rt::make<App>();
+  EXPECT_EQ(StepHtMatDC::masterModelConverters(nullptr, other, nullptr, heights), nullptr);
+  EXPECT_EQ(capture.text(), "StepHtMatDC: masterModel must be a StepHtApp\n");
+  other->free();
+}
+
+TEST_F(StepsMap, TreeMatchesItsListing) {
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/tree_StepHtMatDC.tsv");
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(cell_tree_dump(steps), want.str());
+}
+
+}  // namespace
