@@ -25,6 +25,10 @@ struct cameraParams {
   int32_t width, height;
 };
 
+// Whether an application of a family's system type may drive an instrument of that system type:
+// equal types, and the profiler (2) and interferometer (1) families each over their instruments.
+int32_t sys_type_compatible(int32_t appType, int32_t instrType);
+
 class App : public DataSet {
   TS_OBJECT(App)
  public:
@@ -311,8 +315,35 @@ class App : public DataSet {
   rt::Object* assumeControlOfInstrHardware();
   // The hardware's system record: null without hardware or when it is no interferometer.
   void* sysInfoPtr() const;
-  // The hardware's system record; without one message 781 is shown and nil answered.
+  // The hardware's system, motion-controller and gauge records after taking control: null, or
+  // the refusal for the caller to show (out cleared): " There is no active instrument. ",
+  // " Active instrument is not an interferometer. ", " There is no active motion controller. ",
+  // " Active instrument is not an FTP. ".
+  rt::CharString* getSysInfoPtr(void** out);
+  rt::CharString* getMcInfoPtr(void** out);
+  rt::CharString* getFtpInfoPtr(void** out);
+  // The same records; a refusal is shown, the user-abort flag raised and nil answered.
   void* getSysInfoPtr();
+  void* getMcInfoPtr();
+  void* getFtpInfoPtr();
+  // Takes control and answers the message number of the refusal above (781, 610), or 0.
+  int32_t checkInstrumentIsInterfHw();
+  // The instrument-dependent context: the instrument id and ramp multiplexer where the
+  // application may drive the instrument, the camera record, the data source, and the
+  // calibrator and mask editor told of it.
+  App* setInstrContext();
+  // The ramp multiplexer: the instrument's PZT drive where the application may drive it, else 0
+  // (set by the context; hardware bound without it, as a tool or test binds it, drives with the
+  // record's own drive).
+  virtual int32_t rampMux();
+  // The calibrator's objective or aperture changed, or the user edited its cell.
+  App* newObjective();
+  App* newAperture();
+  App* newObjectiveName();
+  App* newApertureName();
+  // "A_INSTRUMENT_NAME": "None" without a system record, else the record's name (80 characters).
+  App* setInstrumentNameAttrCell();
+  virtual App* setAppSpecificAttrCells() { return this; }
   // The number of the index-of-air cell; the nominal index without the cell.
   double indexAir();
   // The light-level cells the light-level dialog reads and sets: the automatic target range (0.2
@@ -516,8 +547,6 @@ class App : public DataSet {
   static const std::vector<rt::Sel>& instrumentChoiceRefills();
   // Switches the notification of the second phase context (the one of heightUnitsConverter).
   App* setPhaseContextNotify(int32_t on);
-  // Whether an instrument of system type t suits the application family f.
-  static int32_t instrSystemTypeMatches(int32_t f, int32_t t);
   enum Converter { kAngleCvtr, kInvAngleCvtr, kLinearCvtr, kSpatialFreqCvtr, kPowerDensityCvtr, kVolumeCvtr,
                    kFrequencyCvtr, kVoltageCvtr, kLateralCvtr, kLateralSpatFreqCvtr, kAreaCvtr, kInvAreaCvtr,
                    kScanFocusLateralCvtr, kHeightCvtrI, kHeightCvtr, kSlopeCvtr, kPhomHtRatioCvtr, kConverterCount };
@@ -689,6 +718,8 @@ class App : public DataSet {
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
   rt::CharString* lastSettingsPath_ = nullptr;
   rt::Object* instrHardware_ = nullptr;
+  int32_t rampMux_ = 0;
+  bool instrContextSet_ = false;
   void vectorMotionChanged(rt::Object* cell);
   rt::Object* calibrator_ = nullptr;
   rt::Object* maskEditor_ = nullptr;

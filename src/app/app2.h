@@ -297,8 +297,7 @@ class App2 : public App {
   App2* setCnParmsFromAcq(connectParms* cp, const acqParms* ap);
   // Whether the application's setup type suits the instrument; the base accepts every one.
   virtual int32_t setupTypeConsistentWithInstr(void*) { return 1; }
-  // The application's ramp multiplexer and default ramp gain.
-  virtual int32_t rampMux();
+  // The application's default ramp gain.
   virtual int32_t rampGainDflt() { return 0; }
 
  private:

@@ -42,11 +42,6 @@ const char* cell_text(App* app, const char* ident) {
 
 }  // namespace
 
-int32_t App2::rampMux() {
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  return si ? si->rampMux : 0;
-}
-
 int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, std::string* text) {
   *ap = acqParms{};
   *ac = acParms{};

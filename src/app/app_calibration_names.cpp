@@ -12,14 +12,9 @@
 
 namespace {
 
-bool kind_of(rt::Object* o, const char* name) {
-  const rt::Class* c = rt::class_named(name);
-  return o && c && o->isKindOf(c);
-}
-
 cal_names::Kind calibrator_kind(rt::Object* cal) {
-  if (kind_of(cal, "VexorCal") || kind_of(cal, "VexorCal2")) return cal_names::kMicroscope;
-  if (kind_of(cal, "FTPCal")) return cal_names::kGauge;
+  if (rt::kind_of_named(cal, "VexorCal") || rt::kind_of_named(cal, "VexorCal2")) return cal_names::kMicroscope;
+  if (rt::kind_of_named(cal, "FTPCal")) return cal_names::kGauge;
   return cal_names::kOther;
 }
 

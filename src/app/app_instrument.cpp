@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/camera_view.h"
 #include "hardware/interf_hw.h"
@@ -21,7 +22,9 @@
 #include "instrument/live_display.h"
 #include "instrument/motion/motion.h"
 #include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
 #include "views/params/sel_pc.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/platform/gp_event.h"
@@ -39,6 +42,7 @@ App* App::instrHardware(rt::Object* hw) {
   if (instrHardware_ && instrHardware_->isKindOf(InstrHw::staticClass()))
     static_cast<InstrHw*>(instrHardware_)->removeClientApp(this);
   instrHardware_ = hw;
+  instrContextSet_ = false;
   if (has(imageZoomMgr_, rt::sel<"assignInstrHardware:">)) imageZoomMgr_->perform(rt::sel<"assignInstrHardware:">, hw);
   return this;
 }
@@ -58,10 +62,203 @@ void* App::sysInfoPtr() const {
   return static_cast<InterfHw*>(instrHardware_)->sysInfoPtr();
 }
 
+// ---- compatibility and context
+
+int32_t sys_type_compatible(int32_t appType, int32_t instrType) {
+  if (appType == instrType) return 1;
+  static constexpr int32_t kProfilers[] = {kSystemVexorA,      kSystemVexorB,  kSystemVexor5,     kSystemVexor6,
+                                           kSystemVexor7,      kSystemVexorCan11, kSystemVexor12, kSystemVexorCan13,
+                                           kSystemVexor20,     kSystemLumivex22, kSystemLumivex28, kSystemLumivex29,
+                                           kSystemLumivex31,   kSystemLumivex34, kSystemLumivex35};
+  static constexpr int32_t kInterferometers[] = {kSystemOrvane,  kSystemRqi,     kSystemOrvane8,    kSystemTarn,
+                                                 kSystemHlf,     kSystemPeralux, kSystemOther18,    kSystemRwx,
+                                                 kSystemRqiCan,  kSystemOrvane24, kSystemOrvaneCan, kSystemOtherCan26,
+                                                 kSystemHlfCan};
+  auto in = [instrType](const auto& list) {
+    for (int32_t t : list)
+      if (t == instrType) return 1;
+    return 0;
+  };
+  if (appType == 2) return in(kProfilers);
+  if (appType == 1) return in(kInterferometers);
+  return 0;
+}
+
+namespace {
+
+// The calibrator classes by the instrument family they calibrate.
+bool interferometer_cal(rt::Object* c) { return rt::kind_of_named(c, "OrvaneCal"); }
+bool tarn_cal(rt::Object* c) { return rt::kind_of_named(c, "TarnCal"); }
+bool peralux_cal(rt::Object* c) { return rt::kind_of_named(c, "PeraluxCal"); }
+bool gauge_cal(rt::Object* c) { return rt::kind_of_named(c, "FTPCal"); }
+bool profiler_cal(rt::Object* c) { return rt::kind_of_named(c, "VexorCal") || rt::kind_of_named(c, "VexorCal2"); }
+
+// The "+z" option that makes acquisitions from generated data keeps the user's camera.
+constexpr uint32_t kSimulAcquireWithGenerate = 0x800;
+
+}  // namespace
+
+int32_t App::rampMux() {
+  if (instrContextSet_) return rampMux_;
+  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+  return si ? si->rampMux : 0;
+}
+
+App* App::setInstrContext() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  int32_t id = -1, type = 0;
+  rampMux_ = 0;
+  instrContextSet_ = true;
+  if (si) {
+    const bool drives = sys_type_compatible(systemType(), si->system_type) || interferometer_cal(calibrator_) ||
+                        tarn_cal(calibrator_) || peralux_cal(calibrator_);
+    if (drives) id = si->sysSerial, rampMux_ = si->rampMux;
+    type = si->system_type;
+    const bool simulated = startupSettings.diagnosticsEnabled && (startupSettings.diagnosticOptions & kSimulAcquireWithGenerate);
+    if (si->board_type == kBoardNone || simulated) setUserCameraParams();
+    else
+      setInstrCameraParams();
+    cameraContext(2);
+    liveData(1);
+  } else {
+    setUserCameraParams();
+    cameraContext(0);
+    liveData(0);
+  }
+  if (interferometer_cal(calibrator_)) {
+    calibrator_->perform(rt::sel<"instrumentId:pztDrive:">, id, rampMux_);
+    if (!peralux_cal(calibrator_)) send(calibrator_, rt::sel<"reset">);
+  } else if (tarn_cal(calibrator_) || gauge_cal(calibrator_)) {
+    calibrator_->perform(rt::sel<"instrumentId:">, id);
+  } else if (profiler_cal(calibrator_)) {
+    calibrator_->perform(rt::sel<"instrumentId:hardwareType:">, id, type);
+  }
+  if (has(calibrator_, rt::sel<"canCalibrate:">)) calibrator_->perform(rt::sel<"canCalibrate:">, static_cast<rt::Object*>(nullptr));
+  send(maskEditor_, rt::sel<"newContext">);
+  return this;
+}
+
+// ---- the records, with the refusals a user sees
+
+rt::CharString* App::getSysInfoPtr(void** out) {
+  *out = nullptr;
+  if (const int32_t refusal = checkInstrumentIsInterfHw()) return rt::make<rt::CharString>(messageText(refusal));
+  *out = sysInfoPtr();
+  return nullptr;
+}
+
+rt::CharString* App::getMcInfoPtr(void** out) {
+  void* si = nullptr;
+  if (rt::CharString* m = getSysInfoPtr(&si)) return *out = nullptr, m;
+  *out = static_cast<sysInfo*>(si)->motionCtrlInfo;
+  return *out ? nullptr : rt::make<rt::CharString>(messageText(784));
+}
+
+rt::CharString* App::getFtpInfoPtr(void** out) {
+  void* si = nullptr;
+  if (rt::CharString* m = getSysInfoPtr(&si)) return *out = nullptr, m;
+  *out = static_cast<sysInfo*>(si)->ftp;
+  return *out ? nullptr : rt::make<rt::CharString>(messageText(609));
+}
+
+namespace {
+// The plain forms: the refusal shown, the running operation stopped at its next abort test.
+void* shown(App* app, rt::CharString* refusal, void* record) {
+  if (!refusal) return record;
+  app->errorNum(-1);
+  app->errorMessageSTR(refusal->str());
+  refusal->free();
+  userAbortFlag = 1;
+  return nullptr;
+}
+}  // namespace
+
 void* App::getSysInfoPtr() {
-  void* si = sysInfoPtr();
-  if (!si) errorNum(781);
-  return si;
+  void* record = nullptr;
+  rt::CharString* m = getSysInfoPtr(&record);
+  return shown(this, m, record);
+}
+
+void* App::getMcInfoPtr() {
+  void* record = nullptr;
+  rt::CharString* m = getMcInfoPtr(&record);
+  return shown(this, m, record);
+}
+
+void* App::getFtpInfoPtr() {
+  void* record = nullptr;
+  rt::CharString* m = getFtpInfoPtr(&record);
+  return shown(this, m, record);
+}
+
+int32_t App::checkInstrumentIsInterfHw() {
+  assumeControlOfInstrHardware();
+  if (!instrHardware_) return 781;
+  return instrHardware_->isKindOf(InterfHw::staticClass()) ? 0 : 610;
+}
+
+// ---- objective, aperture and instrument name
+
+namespace {
+// Sets a text cell from the calibrator without the cell's own reaction sending it back.
+void set_quietly(App* app, const char* ident, const char* text) {
+  ParamCell* cell = app->cellWithIdent(ident);
+  if (!has(cell, rt::sel<"string:">)) return;
+  const int32_t saved = app->cellUpdatesEnabled();
+  app->cellUpdatesEnabled(0);
+  cell->perform(rt::sel<"string:">, text ? text : "");
+  app->cellUpdatesEnabled(saved);
+}
+
+const char* selection_of(rt::Object* cal) { return has(cal, rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : ""; }
+}  // namespace
+
+App* App::newObjective() {
+  send(maskEditor_, rt::sel<"newContext">);
+  send(this, rt::sel<"setScanLengthSelections">);
+  if (profiler_cal(calibrator_) || peralux_cal(calibrator_) || gauge_cal(calibrator_))
+    set_quietly(this, "P_OBJECTIVE", selection_of(calibrator_));
+  return this;
+}
+
+App* App::newAperture() {
+  if (sysInfoPtr() && has(calibrator_, rt::sel<"pztDrive">)) {
+    rampMux_ = int32_t(calibrator_->perform(rt::sel<"pztDrive">).integer());
+    instrContextSet_ = true;
+    send(this, rt::sel<"setRampGain">);
+  }
+  send(maskEditor_, rt::sel<"newContext">);
+  if (interferometer_cal(calibrator_)) set_quietly(this, "P_APERTURE", selection_of(calibrator_));
+  return this;
+}
+
+namespace {
+void select_in_calibrator(App* app, rt::Object* cal, rt::Sel op, const char* ident) {
+  ParamCell* cell = app->cellWithIdent(ident);
+  if (!has(cal, op) || !has(cell, rt::sel<"string">)) return;
+  rt::CharString* text = rt::make<rt::CharString>(cell->perform(rt::sel<"string">).str());
+  cal->perform(op, text);
+  text->free();
+}
+}  // namespace
+
+App* App::newObjectiveName() {
+  select_in_calibrator(this, calibrator_, rt::sel<"selectSysObjSTR:">, "P_OBJECTIVE");
+  return this;
+}
+
+App* App::newApertureName() {
+  select_in_calibrator(this, calibrator_, rt::sel<"selectSysApSTR:">, "P_APERTURE");
+  return this;
+}
+
+App* App::setInstrumentNameAttrCell() {
+  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+  std::string name = "None";
+  if (si) name = si->instrName ? std::string(si->instrName).substr(0, 80) : "";
+  if (ParamCell* cell = cellWithIdent("A_INSTRUMENT_NAME"); has(cell, rt::sel<"string:">))
+    cell->perform(rt::sel<"string:">, name.c_str());
+  return this;
 }
 
 double App::indexAir() {
@@ -381,6 +578,14 @@ bool App::instrumentUpdate(rt::Object* sender, rt::Sel aspect) {
 
 // A valid cell that changed.
 bool App::instrumentCellUpdate(const std::string& ident, rt::Object* sender) {
+  if (ident == "P_OBJECTIVE") {
+    newObjectiveName();
+    return true;
+  }
+  if (ident == "P_APERTURE") {
+    newApertureName();
+    return true;
+  }
   if (ident == "P_IMAGE_ZOOM") {
     if (getImageZoomBinding() == 1) send(imageZoomMgr_, rt::sel<"setImageZoomHardwareToMatchCtrl">);
     newImageZoom();

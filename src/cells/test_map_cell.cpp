@@ -84,11 +84,6 @@ constexpr int32_t kPerMetre = 115;
 constexpr int32_t kAngstromSquareMicrons = 303;
 constexpr double kPi = 3.141592653589793;
 
-bool kind_of(rt::Object* o, const char* cls) {
-  const rt::Class* c = rt::class_named(cls);
-  return o && c && o->isKindOf(c);
-}
-
 // Menu key 0 unless the program was started with special diagnostics.
 template <class C>
 C* diagnostic_only(C* c) {
@@ -231,13 +226,13 @@ void PhTstDC::buildButtons(rt::Object* model) {
                        rt::sel<"userExportProfileY">));
     addActuator(m);
   }
-  if (!kind_of(model, "FTPApp")) addActuator(button("B_SAVE_ZERNIKES", "Save Zernikes", this, rt::sel<"saveZernikes">));
+  if (!rt::kind_of_named(model, "FTPApp")) addActuator(button("B_SAVE_ZERNIKES", "Save Zernikes", this, rt::sel<"saveZernikes">));
   closeWinPC_ = button("B_CLOSE_WIN", "Close Window", this, rt::sel<"userCloseWindow">);
   addActuator(closeWinPC_);
 }
 
 void PhTstDC::buildParameters(rt::Object* model) {
-  const bool ftp = kind_of(model, "FTPApp");
+  const bool ftp = rt::kind_of_named(model, "FTPApp");
   rt::Object* linear = model_converter(model, rt::sel<"linearUnitsConverter">);
   rt::Object* angle = model_converter(model, rt::sel<"angleUnitsConverter">);
   rt::Object* freq = model_converter(model, rt::sel<"spatialFreqUnitsConverter">);
@@ -307,7 +302,7 @@ void PhTstDC::buildParameters(rt::Object* model) {
   filterTrimPC_->state(1);
   add(filterTrimPC_);
   // The removal cell: the bit-set selection, or the interferometer family's mode cell.
-  if (!ftp && (kind_of(model, "OrvaneApp") || kind_of(model, "KVLApp"))) {
+  if (!ftp && (rt::kind_of_named(model, "OrvaneApp") || rt::kind_of_named(model, "KVLApp"))) {
     SurfPC* s = SurfPC::newCell(nullptr);
     s->enabledModes(0xF0)->currentMode(2);
     s->selectionKey(3);
@@ -432,7 +427,7 @@ void PhTstDC::buildParameters(rt::Object* model) {
 }
 
 void PhTstDC::buildAttributes(rt::Object* model) {
-  const bool ftp = kind_of(model, "FTPApp");
+  const bool ftp = rt::kind_of_named(model, "FTPApp");
   rt::Object* linear = model_converter(model, rt::sel<"linearUnitsConverter">);
   rt::Object* angle = model_converter(model, rt::sel<"angleUnitsConverter">);
   rt::Object* freq = model_converter(model, rt::sel<"spatialFreqUnitsConverter">);
@@ -526,7 +521,7 @@ void PhTstDC::buildAttributes(rt::Object* model) {
 }
 
 void PhTstDC::buildChildren(rt::Object* model) {
-  const bool ftp = kind_of(model, "FTPApp");
+  const bool ftp = rt::kind_of_named(model, "FTPApp");
   rt::Object* angle = model_converter(model, rt::sel<"angleUnitsConverter">);
   rt::Object* area = model_converter(model, rt::sel<"areaUnitsConverter">);
   rt::Object* lat = lateralCvtr_;
@@ -764,7 +759,7 @@ PhTstDC* PhTstDC::userCloseWindow() {
 
 PhTstDC* PhTstDC::createDataExporters() {
   rt::Object* model = masterModel();
-  if (dataExporter_ || !kind_of(model, "AsphereApp")) return this;
+  if (dataExporter_ || !rt::kind_of_named(model, "AsphereApp")) return this;
   auto* e = rt::make<DatamatExporter>();
   e->masterModel(model)->dataSource(this)->dataValidSelector(rt::sel<"dataValid">);
   e->dataSelector(rt::sel<"datamatPtr">)->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);

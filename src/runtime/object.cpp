@@ -118,6 +118,8 @@ const char* Object::name() const { return isA()->name(); }
 
 bool Object::isKindOf(const Class* c) const { return c && isA()->isSubclassOf(c); }
 
+bool kind_of_named(const Object* o, std::string_view className) { return o && o->isKindOf(class_named(className)); }
+
 bool Object::respondsTo(Sel op) const { return isA()->findOp(op) != nullptr; }
 
 Value Object::performv(Sel op, const Value* args, unsigned count) {

@@ -30,6 +30,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/selector.h"
 #include "runtime/value.h"
@@ -206,6 +207,10 @@ T* Value::as() const {
   Object* o = obj();
   return o && o->isKindOf(T::staticClass()) ? static_cast<T*>(o) : nullptr;
 }
+
+// Whether the object is of the class of that name or of a subclass, for classes that live in a
+// folder the caller cannot include; false for a null object or a name no class has.
+bool kind_of_named(const Object* o, std::string_view className);
 
 // Destroys an object at once, without terminate() or notifications (the archive reader uses it
 // for a graph whose reading failed).

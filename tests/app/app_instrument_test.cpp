@@ -24,7 +24,9 @@
 #include "support/temp_dir.h"
 #include "views/panel_button_vw_cfg.h"
 #include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 
 namespace {
 std::vector<std::string> g_log;
@@ -73,6 +75,7 @@ class InstrProbe : public rt::Object {
   InstrProbe* setImageZoomSelectionUsingParamCell(rt::Object* cell) {
     return note("setImageZoomSelectionUsingParamCell:" + std::string(cell ? cell->name() : "nil")), this;
   }
+  InstrProbe* selectSysObjSTR(rt::CharString* t) { return note("selectSysObjSTR:" + std::string(t->str())), this; }
   int32_t getImageZoomBinding() const { return binding; }
   const char* getImageZoomIdMagSTR() const { return zoomText.empty() ? nullptr : zoomText.c_str(); }
   void updateBecause(rt::Object*, rt::Sel aspect) override { note(std::string("heard ") + aspect.name()); }
@@ -92,7 +95,8 @@ TS_CLASS(InstrProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("
          TS_OP("assignInstrHardware:", assignInstrHardware), TS_OP("reset:", resetFlags),
          TS_OP("setImageZoomUsingIdMagSTR:", setImageZoomUsingIdMagSTR),
          TS_OP("setImageZoomSelectionUsingParamCell:", setImageZoomSelectionUsingParamCell),
-         TS_OP("getImageZoomBinding", getImageZoomBinding), TS_OP("getImageZoomIdMagSTR", getImageZoomIdMagSTR));
+         TS_OP("getImageZoomBinding", getImageZoomBinding), TS_OP("getImageZoomIdMagSTR", getImageZoomIdMagSTR),
+         TS_OP("selectSysObjSTR:", selectSysObjSTR));
 
 // An instrument application: masks switch, zoom cell, unit-system cell and its own probes.
 class InstrApp : public App {
@@ -114,6 +118,7 @@ class InstrApp : public App {
     instrumentParts(cal, editor, nullptr, zoom, dynamic);
   }
   InstrApp(const InstrApp&) = delete;
+  int32_t systemType() override { return family; }
   InstrApp* setMaterialSelections() override {
     g_log.push_back(std::string(labelSTR()) + ":setMaterialSelections");
     return this;
@@ -126,6 +131,7 @@ class InstrApp : public App {
   SelPC* zoomCell;
   SelPC* units;
   InstrProbe *cal, *editor, *zoom, *dynamic;
+  int32_t family = 0;
 };
 
 TS_CLASS(InstrApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
@@ -435,4 +441,129 @@ TEST(InstrumentResets, ReachTheZoomTheOtherClientsAndTheDynamicManager) {
   plain->free();
   second->instrHardware(nullptr);
   second->free();
+}
+
+TEST(InstrumentBinding, OneCompatibilityRuleForEveryFamily) {
+  // The instruments each family drives besides its own type, as the instrument list gives them.
+  const std::vector<int> profilers = {2, 3, 5, 6, 7, 11, 12, 13, 20, 22, 28, 29, 31, 34, 35};
+  const std::vector<int> interferometers = {1, 4, 8, 14, 15, 17, 18, 21, 23, 24, 25, 26, 33};
+  auto listed = [](const std::vector<int>& l, int t) { return std::find(l.begin(), l.end(), t) != l.end(); };
+  for (int family = 0; family <= 36; ++family)
+    for (int type = 0; type <= 36; ++type) {
+      const bool want = family == type || (family == 2 && listed(profilers, type)) ||
+                        (family == 1 && listed(interferometers, type));
+      EXPECT_EQ(sys_type_compatible(family, type), want ? 1 : 0) << family << " on " << type;
+    }
+  EXPECT_EQ(sys_type_compatible(1, 17), 1);
+  EXPECT_EQ(sys_type_compatible(2, 22), 1);
+  EXPECT_EQ(sys_type_compatible(1, 2), 0);
+  EXPECT_EQ(sys_type_compatible(2, 19), 0);
+  EXPECT_EQ(sys_type_compatible(19, 19), 1);
+}
+
+TEST(InstrumentBinding, ContextFollowsWhetherTheApplicationMayDriveTheInstrument) {
+  // The user's camera is 100 x 80; the instrument's, of an unknown camera type, the default.
+  struct Case {
+    int32_t family, system_type, board;
+    int32_t want_mux, want_width;
+  } cases[] = {
+      {2, 3, 1, 1, 320},  // a profiler on a profiler: the PZT drive and the instrument's camera
+      {2, 1, 1, 0, 320},  // a profiler on an interferometer: no drive
+      {1, 23, 8, 1, 320},
+      {2, 3, 0, 1, 100},  // no instrument board: the user's camera
+  };
+  auto user_camera = [](App* app) {
+    for (auto [ident, v] : {std::pair{"P_CAMERA_SIZE_X", 100.0}, std::pair{"P_CAMERA_SIZE_Y", 80.0}}) {
+      auto* c = rt::make<NumPC>();
+      c->identSTR(ident);
+      c->number(v);
+      app->addParam(c);
+    }
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    user_camera(f.app);
+    f.app->family = c.family;
+    f.si.system_type = c.system_type, f.si.board_type = c.board, f.si.rampMux = 1;
+    f.app->instrHardware(f.hw);
+    f.app->setInstrContext();
+    SCOPED_TRACE(std::to_string(c.family) + " on " + std::to_string(c.system_type));
+    EXPECT_EQ(f.app->rampMux(), c.want_mux);
+    EXPECT_EQ(f.app->camera().width, c.want_width);
+    EXPECT_EQ(f.app->cameraContext(), 2) << "data come from the instrument";
+    EXPECT_EQ(f.app->liveData(), 1);
+    EXPECT_TRUE(logged("editor:newContext"));
+  }
+  Fixture f;
+  user_camera(f.app);
+  f.app->setInstrContext();
+  EXPECT_EQ(f.app->rampMux(), 0);
+  EXPECT_EQ(f.app->cameraContext(), 0);
+  EXPECT_EQ(f.app->camera().width, 100) << "the user's camera";
+}
+
+TEST(InstrumentBinding, RecordsAndTheirRefusals) {
+  Fixture f;
+  void* record = &f;
+  auto refusal = [](rt::CharString* m) {
+    std::string s = m ? m->str() : "";
+    if (m) m->free();
+    return s;
+  };
+  EXPECT_EQ(refusal(f.app->getSysInfoPtr(&record)), " There is no active instrument. ");
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(f.app->checkInstrumentIsInterfHw(), 781);
+  EXPECT_EQ(f.app->getSysInfoPtr(), nullptr);
+  EXPECT_STREQ(f.app->errorMessageSTR(), " There is no active instrument. ");
+  EXPECT_EQ(userAbortFlag, 1) << "the running operation stops";
+  userAbortFlag = 0;
+
+  f.app->instrHardware(f.app->zoom);  // hardware that is no interferometer
+  EXPECT_EQ(refusal(f.app->getMcInfoPtr(&record)), " Active instrument is not an interferometer. ");
+  EXPECT_EQ(f.app->checkInstrumentIsInterfHw(), 610);
+
+  f.app->instrHardware(f.hw);
+  EXPECT_EQ(refusal(f.app->getSysInfoPtr(&record)), "");
+  EXPECT_EQ(record, &f.si);
+  EXPECT_EQ(refusal(f.app->getMcInfoPtr(&record)), " There is no active motion controller. ");
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(refusal(f.app->getFtpInfoPtr(&record)), " Active instrument is not an FTP. ");
+  EXPECT_EQ(f.app->getFtpInfoPtr(), nullptr);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  EXPECT_EQ(f.app->checkInstrumentIsInterfHw(), 0);
+}
+
+TEST(InstrumentBinding, InstrumentNameAndObjectiveCells) {
+  Fixture f;
+  StrPC* name = StrPC::newCapacity(StrPC::staticClass(), 100);
+  name->identSTR("A_INSTRUMENT_NAME");
+  f.app->addAttrib(name);
+  f.app->setInstrumentNameAttrCell();
+  EXPECT_STREQ(name->string(), "None");
+  f.app->instrHardware(f.hw);
+  f.app->setInstrumentNameAttrCell();
+  EXPECT_STREQ(name->string(), "") << "an instrument without a name";
+  std::string hundred(100, 'n');
+  hundred[79] = 'L';
+  f.si.instrName = hundred.data();
+  f.app->setInstrumentNameAttrCell();
+  EXPECT_EQ(std::string(name->string()), hundred.substr(0, 80));
+  f.si.instrName = nullptr;
+
+  // An edited objective goes to a calibrator that selects by name; an aperture to none.
+  StrPC* objective = StrPC::newCapacity(StrPC::staticClass(), 20);
+  objective->identSTR("P_OBJECTIVE");
+  objective->string("50X");
+  f.app->addParam(objective);
+  StrPC* aperture = StrPC::newCapacity(StrPC::staticClass(), 20);
+  aperture->identSTR("P_APERTURE");
+  aperture->string("f/2");
+  f.app->addParam(aperture);
+  g_log.clear();
+  f.app->updateBecause(objective, rt::sel<"changed">);
+  EXPECT_TRUE(logged("cal:selectSysObjSTR:50X"));
+  g_log.clear();
+  f.app->updateBecause(aperture, rt::sel<"changed">);
+  EXPECT_TRUE(g_log.empty()) << g_log.front();
 }

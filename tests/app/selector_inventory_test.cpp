@@ -41,7 +41,6 @@ constexpr Row kUnanswered[] = {
     {"setScanTypeSelections", "scan settings"},
     {"setFdaResSelections", "scan settings"},
     {"setScanLengthSelections", "scan settings"},
-    {"setInstrContext", "instrument context and ramps"},
     {"setRampGain", "instrument context and ramps"},
     {"setRampGainRange", "instrument context and ramps"},
     {"setPztGain", "instrument context and ramps"},

@@ -412,19 +412,6 @@ rt::Object* App::defaultRqiEncZoomMgr() { return make_of("RqiEncZoomMgr", rt::se
 
 rt::Object* App::createCalibrator(int32_t, int32_t, void*, void*) { return nullptr; }
 
-int32_t App::instrSystemTypeMatches(int32_t f, int32_t t) {
-  if (t == f) return 1;
-  static constexpr int32_t kMicroscope[] = {2, 3, 5, 6, 7, 11, 12, 13, 20, 22, 28, 29, 31, 34, 35};
-  static constexpr int32_t kInterferometer[] = {1, 4, 8, 14, 15, 17, 18, 21, 23, 24, 25, 26, 33};
-  if (f == 2)
-    for (int32_t x : kMicroscope)
-      if (x == t) return 1;
-  if (f == 1)
-    for (int32_t x : kInterferometer)
-      if (x == t) return 1;
-  return 0;
-}
-
 const std::vector<rt::Sel>& App::instrumentChoiceRefills() {
   static const std::vector<rt::Sel> ops = [] {
     std::vector<rt::Sel> list;

@@ -47,11 +47,6 @@ void send(rt::Object* o, rt::Sel op) {
   if (o && o->respondsTo(op)) o->perform(op);
 }
 
-bool kind_of(rt::Object* o, const char* className) {
-  const rt::Class* cls = rt::class_named(className);
-  return cls && o->isKindOf(cls);
-}
-
 }  // namespace
 
 // ---- data exporter
@@ -234,7 +229,7 @@ App* App::createActuators() {
   add("Home All Axes", "B_HOME_ALL_AXES", "homeAllAxes", motion);
   add("Go To Stage Origin", "B_GOTO_STAGE_ORG", "gotoStageOrigin", motion);
   add("Auto Center", "B_AUTO_CENTER", "userAutoCenter",
-      motion && f.patternFeature && (kind_of(this, "PoleTipRecApp") || kind_of(this, "MRPoleTipRecApp")));
+      motion && f.patternFeature && (rt::kind_of_named(this, "PoleTipRecApp") || rt::kind_of_named(this, "MRPoleTipRecApp")));
   add("Set Light", "B_SET_LIGHT", "openLLCDialog");
   add("Align View", "B_ALIGN_VIEW", "openCameraView");
   add("Remote", "B_REMOTE", "userRemote");
@@ -494,7 +489,7 @@ App* App::createChildren() {
     spectMatDC_ = m.attach(m.make("SpectMatDC", rt::sel<"masterModel:">, {}), t1, nullptr);
     if (spectMatDC_) m.attach(m.make("SpectSlcDC", rt::sel<"masterModel:">, {}), spectMatDC_, nullptr);
     m.attach(m.make("PvrDC", rt::sel<"masterModel:">, {}), t1, nullptr);
-    if (kind_of(this, "VexorApp"))
+    if (rt::kind_of_named(this, "VexorApp"))
       ChildMaker::data(m.attach(m.make("BrdfDC", rt::sel<"masterModel:">, {}), t1, nullptr), "datamatPtr");
   }
   for (int n = 2; n <= 5; ++n)

@@ -42,7 +42,7 @@ void AppBuilder::intfParams(MnuPC* menu) {
       lastType = type;
       lastInfo = si;
     }
-    if (si && App::instrSystemTypeMatches(family, type)) {
+    if (si && sys_type_compatible(family, type)) {
       found = true;
       instrIndex = int32_t(i);
       chosenType = type;
