@@ -351,10 +351,31 @@ class App : public DataSet {
   // percent (the instrument's present level without the cell).
   double targetRange();
   int32_t maxSatPnts();
+  // The light level of the pair in use (the dynamic pair while the dynamic manager drives the
+  // light): raw 0 to 255 (50 without its cell) and percent (100 - raw / 2.55); the setters write
+  // the cell as a user does, so its reaction follows.
   double lightLevelPct();
-  // The raw light level, 0 to 255 (50 without its cell).
+  App* lightLevelPct(double percent);
   double lightLevel();
+  App* lightLevel(double raw);
+  bool dynamicLightLevel();
+  // Sets a number cell with the cell reactions off, so that its change reaches nothing else.
+  App* setNumberQuietly(ParamCell* cell, double value);
+  const char* lightLevelIdent();
+  const char* lightLevelPctIdent();
+  // Both cells from the instrument's counts, and the instrument from the percent cell when its
+  // light is the measuring light; boards 0 and 7 have no light cells.
   App* setCtrlsToMatchLightLevel();
+  App* setLightLevelToMatchCtrls();
+  // The instrument's light-level control mode and range from their cells.
+  App* setAgcMode();
+  App* setLightLevelRange();
+  // The automatic light level: the instrument's own control, or the static gain control aiming
+  // at 100 x (1 - targetRange) percent with maxSatPnts saturated points; a failure is reported
+  // and raises the user-abort flag.
+  App* adjustLightLevel(int32_t unused);
+  // The pendant's relative step in percent.
+  App* adjustLightLevelFromPendent(float change);
   // The light-level dialog for the instrument, strobed when the dynamic manager says so.
   App* openLLCDialog();
   void* motionCtrlInfoPtr() const;

@@ -12,19 +12,8 @@ NumPC* number_cell(App* app, const char* ident) {
   return c && c->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(c) : nullptr;
 }
 
-bool dynamic_pair(App* app) {
-  rt::Object* m = app->dynamicMgr();
-  return m && m->respondsTo(rt::sel<"lightLevelMode">) && m->perform(rt::sel<"lightLevelMode">).integer() == 1;
-}
-
 // Writes the partner's number with the reactions off.
-void write_quietly(App* app, NumPC* to, double value) {
-  if (!to) return;
-  const int32_t was = app->cellUpdatesEnabled();
-  app->cellUpdatesEnabled(0);
-  to->number(value);
-  app->cellUpdatesEnabled(was);
-}
+void write_quietly(App* app, NumPC* to, double value) { app->setNumberQuietly(to, value); }
 
 void copy_number(App* app, const char* from, const char* to) {
   NumPC* a = number_cell(app, from);
@@ -34,19 +23,14 @@ void copy_number(App* app, const char* from, const char* to) {
 }  // namespace
 
 App* App::setLightLevelPctPC() {
-  const bool dyn = dynamic_pair(this);
-  NumPC* level = number_cell(this, dyn ? "P_DYN_LIGHT_LEVEL" : "P_LIGHT_LEVEL");
-  if (level && level->dataValid())
-    write_quietly(this, number_cell(this, dyn ? "P_DYN_LIGHT_LEVEL_PCT" : "P_LIGHT_LEVEL_PCT"),
-                  100 - level->number() * 100 / 255);
+  NumPC* level = number_cell(this, lightLevelIdent());
+  if (level && level->dataValid()) write_quietly(this, number_cell(this, lightLevelPctIdent()), 100 - level->number() * 100 / 255);
   return this;
 }
 
 App* App::setLightLevelPC() {
-  const bool dyn = dynamic_pair(this);
-  NumPC* pct = number_cell(this, dyn ? "P_DYN_LIGHT_LEVEL_PCT" : "P_LIGHT_LEVEL_PCT");
-  if (pct && pct->dataValid())
-    write_quietly(this, number_cell(this, dyn ? "P_DYN_LIGHT_LEVEL" : "P_LIGHT_LEVEL"), 255 - 2.55 * pct->number());
+  NumPC* pct = number_cell(this, lightLevelPctIdent());
+  if (pct && pct->dataValid()) write_quietly(this, number_cell(this, lightLevelIdent()), 255 - 2.55 * pct->number());
   return this;
 }
 

@@ -267,32 +267,6 @@ double App::indexAir() {
   return has(cell, rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : kNominalIndexOfAir;
 }
 
-namespace {
-double cell_number(App* app, const char* ident, double fallback) {
-  ParamCell* cell = app->cellWithIdent(ident);
-  return has(cell, rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : fallback;
-}
-}  // namespace
-
-double App::targetRange() { return cell_number(this, "P_TARG_RANGE", 0.2); }
-int32_t App::maxSatPnts() { return int32_t(cell_number(this, "P_MAX_SAT_PTS", 0)); }
-double App::lightLevel() { return cell_number(this, "P_LIGHT_LEVEL", 50); }
-
-double App::lightLevelPct() {
-  float now = 0;
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (si) (void)ac_llc_get_level_pct(si, &now);
-  return cell_number(this, "P_LIGHT_LEVEL_PCT", now);
-}
-
-App* App::setCtrlsToMatchLightLevel() {
-  float now = 0;
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  ParamCell* cell = cellWithIdent("P_LIGHT_LEVEL_PCT");
-  if (si && !ac_llc_get_level_pct(si, &now) && has(cell, rt::sel<"number:">)) cell->perform(rt::sel<"number:">, double(now));
-  return this;
-}
-
 App* App::openLLCDialog() {
   const appFeatures* f = appFeaturesPtr();
   assumeControlOfInstrHardware();

@@ -1,0 +1,180 @@
+// The application's light level: its raw and percent cells (of the pair in use: the dynamic pair
+// while the dynamic manager drives the light) kept in step with each other and with the
+// instrument, the automatic light level through the static gain control, and the pendant's
+// relative steps. The cells the program writes are written with the cell reactions off, so a
+// value set from the instrument never goes back to it.
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/app_cell_values.h"
+#include "app/app_host.h"
+#include "core/sys_info.h"
+#include "instrument/can/can_agc.h"
+#include "instrument/can/can_nodes.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/light_level_control.h"
+#include "instrument/phase_acquisition/gain_control.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_services.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/layers/modal_wait.h"
+#include "views/params/num_pc.h"
+
+namespace {
+
+constexpr double kRawFull = 255;  // the raw scale runs 0..255, percent 100..0
+
+NumPC* number_cell(App* app, const char* ident) {
+  ParamCell* c = app->cellWithIdent(ident);
+  return c && c->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(c) : nullptr;
+}
+
+bool has_light_level(App* app) {
+  const appFeatures* f = app->appFeaturesPtr();
+  return f && f->lightLevelFeature;
+}
+
+// The instrument's light is the measuring light when the viewing camera mode is the measuring one
+// and the instrument keeps a single level for both.
+bool for_measure(const sysInfo* si) { return si->liveModeSlot == si->acqModeSlot && (si->llcOptions & 1); }
+
+// The cells of the instrument's light: boards 0 (none) and 7 (the gauge's own control) have none.
+bool board_with_light_cells(const sysInfo* si) { return si && si->board_type != 0 && si->board_type != 7; }
+
+// A box with the light level reached; it stays until the user acts unless a script or a remote
+// client drives the program.
+void show_level(const char* title, float percent) {
+  if (modalBackground()) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "         %5.2f %%         ", double(percent));
+  MsgBox* box = MsgBox::newMessageSTR(nullptr, text);
+  box->titleSTR(title);
+  box->setVisible(1);
+  box->repaint();
+  app_host().flushEvents();
+  if (interactiveFlag && !remoteAccessServerRunning(remoteAccessRecord)) modalWaitKeyOrButton();
+  box->erase();
+  box->deleteLayer();
+}
+
+}  // namespace
+
+App* App::setNumberQuietly(ParamCell* cell, double value) {
+  if (!cell || !cell->respondsTo(rt::sel<"number:">)) return this;
+  const int32_t was = cellUpdatesEnabled_;
+  cellUpdatesEnabled_ = 0;
+  cell->perform(rt::sel<"number:">, value);
+  cellUpdatesEnabled_ = was;
+  return this;
+}
+
+bool App::dynamicLightLevel() {
+  return dynamicMgr_ && dynamicMgr_->respondsTo(rt::sel<"getLLCMode">) &&
+         dynamicMgr_->perform(rt::sel<"getLLCMode">).integer() == 1;
+}
+
+const char* App::lightLevelIdent() { return dynamicLightLevel() ? "P_DYN_LIGHT_LEVEL" : "P_LIGHT_LEVEL"; }
+const char* App::lightLevelPctIdent() { return dynamicLightLevel() ? "P_DYN_LIGHT_LEVEL_PCT" : "P_LIGHT_LEVEL_PCT"; }
+
+double App::targetRange() { return app_cells::numberOf(this, "P_TARG_RANGE", 0.2); }
+int32_t App::maxSatPnts() { return int32_t(app_cells::numberOf(this, "P_MAX_SAT_PTS", 0)); }
+double App::lightLevel() { return app_cells::numberOf(this, lightLevelIdent(), 50); }
+
+App* App::lightLevel(double raw) {
+  if (NumPC* c = number_cell(this, lightLevelIdent())) c->number(raw);
+  return this;
+}
+
+double App::lightLevelPct() {
+  float now = 0;
+  if (auto* si = static_cast<sysInfo*>(sysInfoPtr())) (void)ac_llc_get_level_pct(si, &now);
+  return app_cells::numberOf(this, lightLevelPctIdent(), now);
+}
+
+App* App::lightLevelPct(double percent) {
+  if (NumPC* c = number_cell(this, lightLevelPctIdent())) c->number(percent);
+  return this;
+}
+
+App* App::setCtrlsToMatchLightLevel() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!has_light_level(this) || !board_with_light_cells(si)) return this;
+  double raw = 0;
+  if (ac_llc_counts_to_value(si, inst_current_camera(si)->light_level, 0, kRawFull, &raw)) return this;
+  setNumberQuietly(number_cell(this, lightLevelIdent()), raw);
+  setNumberQuietly(number_cell(this, lightLevelPctIdent()), 100 - raw * 100 / kRawFull);
+  return this;
+}
+
+App* App::setLightLevelToMatchCtrls() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!has_light_level(this) || !board_with_light_cells(si) || !for_measure(si)) return this;
+  (void)ac_llc_set_level_pct(si, float(lightLevelPct()), 1);
+  return this;
+}
+
+App* App::setAgcMode() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (si && si->board_type != 0) (void)ac_llc_mode(si, app_cells::keyOf(this, "P_AGC_MODE"));
+  return this;
+}
+
+App* App::setLightLevelRange() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!has_light_level(this) || !si || !inst_has_llc_range(si)) return this;
+  // The Tarn board's range switch belongs to its own layer, which has no range entry yet.
+  if (si->board_type == 8) (void)can_set_llc_range(si, app_cells::keyOf(this, "P_LIGHT_LEVEL_RANGE"));
+  return this;
+}
+
+App* App::adjustLightLevel(int32_t) {
+  assumeControlOfInstrHardware();
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!si || !inst_has_llc(si)) return this;
+  int err = 0;
+  if (inst_has_auto_llc(si) == 1) {
+    if (can_agc_applicable(si)) (void)can_agc_user_override(si, 0);
+    err = ac_llc_mode(si, app_cells::keyOf(this, "P_AGC_MODE"));
+  } else {
+    if (!has_light_level(this)) return this;
+    const bool measuring = for_measure(si);
+    const double target = 100 * (1 - targetRange());
+    const int32_t limit = maxSatPnts();
+    app_host().pushBusy();
+    MsgBox* box = modalBackground()
+                      ? nullptr
+                      : MsgBox::newMessageSTR(nullptr, measuring ? " Setting light level. " : " Setting light level for viewing. ");
+    if (box) box->setVisible(1), box->repaint();
+    const mask* mk = nullptr;
+    if (measuring) {
+      if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"acquisitionMask">))
+        mk = static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
+      float now = 0;
+      (void)ac_llc_get_level_pct(si, &now);
+      const float wanted = float(lightLevelPct());
+      if (wanted != now && ac_llc_set_level_pct(si, wanted, 1) == 0) (void)ac_llc_wait(si);
+    }
+    err = ag_static_agc(si, int8_t(measuring ? 1 : 0), mk, target, limit);
+    if (box) box->erase(), box->deleteLayer();
+    app_host().popBusy();
+    float reached = 0;
+    (void)ac_llc_get_level_pct(si, &reached);
+    if (!err && measuring) setCtrlsToMatchLightLevel();
+    if (!err) show_level(measuring ? "        Light Level        " : "  Light Level For Viewing  ", reached);
+  }
+  if (err) {
+    tberrNum(err);
+    userAbortFlag = 1;
+  }
+  return this;
+}
+
+App* App::adjustLightLevelFromPendent(float change) {
+  if (!has_light_level(this)) return this;
+  assumeControlOfInstrHardware();
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!si || !inst_has_llc(si)) return this;
+  (void)ac_llc_set_level_pct(si, change, 0);
+  if (for_measure(si)) setCtrlsToMatchLightLevel();
+  return this;
+}

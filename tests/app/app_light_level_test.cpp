@@ -1,0 +1,178 @@
+// The application's light level on the simulated VKTR profiler: the cells from the instrument's
+// counts in raw and percent, the instrument from a cell the user sets (and never from a cell the
+// program sets), the dynamic pair while the dynamic manager drives the light, and the automatic
+// light level through the static gain control.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/app2.h"
+#include "app/app_cell_values.h"
+#include "app/app_features.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/boards/vktr_board.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/light_level_control.h"
+#include "instrument/phase_rig.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class_def.h"
+#include "support/capture_printf.h"
+#include "param_cells.h"
+
+// A dynamic measurement manager that drives the light level or leaves it to the application.
+class LightDynamicMgr : public rt::Object {
+  TS_OBJECT(LightDynamicMgr)
+ public:
+  LightDynamicMgr() = default;
+  LightDynamicMgr(const LightDynamicMgr&) = delete;
+  int32_t getLLCMode() const { return mode; }
+  int32_t mode = 1;
+};
+TS_CLASS(LightDynamicMgr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("getLLCMode", getLLCMode),
+         TS_OP("lightLevelMode", getLLCMode));
+
+// An application with the light-level feature.
+class LightApp : public App2 {
+  TS_OBJECT(LightApp)
+ public:
+  LightApp() = default;
+  LightApp(const LightApp&) = delete;
+  static void* features() {
+    static appFeatures f = [] {
+      appFeatures a{};
+      a.lightLevelFeature = 1;
+      return a;
+    }();
+    return &f;
+  }
+};
+TS_CLASS(LightApp, App2, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("appFeaturesPtr", features));
+
+namespace {
+
+struct LightRig {
+  PhaseRig rig;
+  sysInfo* si = rig.si;
+  SimWorld& world = rig.world;
+  LightApp* app = nullptr;
+  InterfHw* hw = nullptr;
+
+  LightRig() {
+    resetStartupOptions();
+    userAbortFlag = 0;
+    EXPECT_EQ(rig.result, 0);
+    EXPECT_EQ(rig.use_mode(0), 0);
+    si->instOn = 1;
+    si->llcOptions |= 1;  // one light level for viewing and measuring, in the measuring mode
+    si->liveModeSlot = si->acqModeSlot;
+    for (sysLlcSet& s : si->llc) s.rangeLow = 0, s.rangeHigh = 4095;  // the VKTR board's counts
+    vk_attach_sequences();
+    app = rt::make<LightApp>();
+    hw = InterfHw::withSysInfo(nullptr, si);
+    app->instrHardware(hw);
+    // The cells tell the application of their changes, as in a built application.
+    for (const char* ident : {"P_LIGHT_LEVEL", "P_LIGHT_LEVEL_PCT", "P_DYN_LIGHT_LEVEL", "P_DYN_LIGHT_LEVEL_PCT"}) {
+      test_cells::num(app, ident, 0);
+      app->valueCellWithIdent(ident)->addDependent(app);
+    }
+  }
+  ~LightRig() {
+    for (const char* ident : {"P_LIGHT_LEVEL", "P_LIGHT_LEVEL_PCT", "P_DYN_LIGHT_LEVEL", "P_DYN_LIGHT_LEVEL_PCT"})
+      app->valueCellWithIdent(ident)->removeDependent(app);
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    app->instrHardware(nullptr);
+    app->free();
+    hw->free();
+    inst_reset_sequences();
+    resetStartupOptions();
+    userAbortFlag = 0;
+  }
+  LightRig(const LightRig&) = delete;
+  LightRig& operator=(const LightRig&) = delete;
+
+  double cell(const char* ident) { return app_cells::numberOf(app, ident); }
+  // Sets a cell as the user does: its change reaches the application.
+  void user_sets(const char* ident, double v) { app->valueCellWithIdent(ident)->perform(rt::sel<"number:">, v); }
+};
+
+}  // namespace
+
+TEST(LightLevel, CellsFollowTheInstrumentInRawAndPercent) {
+  CapturePrintf cap;
+  LightRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  const sysLlcSet& set = *inst_current_llc(r.si);
+  ASSERT_LT(set.rangeLow, set.rangeHigh);
+  for (double share : {0.0, 0.25, 0.6, 1.0}) {
+    const int counts = int(set.rangeLow + share * (set.rangeHigh - set.rangeLow));
+    ASSERT_EQ(ac_llc_set_level(r.si, counts), 0) << cap.text();
+    // A light the board would overwrite if the cells written below went back to the instrument.
+    r.world.light = -1;
+    r.app->setCtrlsToMatchLightLevel();
+    // raw runs with the counts over 0..255, percent the other way.
+    const double raw = 255.0 * (counts - set.rangeLow) / (set.rangeHigh - set.rangeLow);
+    EXPECT_NEAR(r.cell("P_LIGHT_LEVEL"), raw, 1e-9) << share;
+    EXPECT_NEAR(r.cell("P_LIGHT_LEVEL_PCT"), 100 - raw / 2.55, 1e-9) << share;
+    EXPECT_EQ(r.world.light, -1) << "cells the program writes do not drive the instrument";
+    EXPECT_EQ(inst_current_camera(r.si)->light_level, counts);
+  }
+}
+
+TEST(LightLevel, AUserCellDrivesTheInstrumentAndItsPartner) {
+  CapturePrintf cap;
+  LightRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.user_sets("P_LIGHT_LEVEL_PCT", 40);
+  EXPECT_NEAR(r.cell("P_LIGHT_LEVEL"), 255 - 2.55 * 40, 1e-9);
+  float now = 0;
+  ASSERT_EQ(ac_llc_get_level_pct(r.si, &now), 0);
+  float step = 0;
+  ASSERT_EQ(ac_llc_pct_per_count(r.si, &step), 0);
+  EXPECT_NEAR(now, 40, step) << "the instrument at the percent the user set";
+
+  r.user_sets("P_LIGHT_LEVEL", 51);
+  EXPECT_NEAR(r.cell("P_LIGHT_LEVEL_PCT"), 80, 1e-9);
+  ASSERT_EQ(ac_llc_get_level_pct(r.si, &now), 0);
+  EXPECT_NEAR(now, 80, step);
+
+  // While viewing with another camera mode the instrument keeps its viewing light.
+  r.si->liveModeSlot = int8_t(r.si->acqModeSlot + 1);
+  r.user_sets("P_LIGHT_LEVEL_PCT", 10);
+  ASSERT_EQ(ac_llc_get_level_pct(r.si, &now), 0);
+  EXPECT_NEAR(now, 80, step);
+}
+
+TEST(LightLevel, TheDynamicPairWhileTheDynamicManagerDrivesTheLight) {
+  CapturePrintf cap;
+  LightRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  auto* dyn = rt::make<LightDynamicMgr>();
+  r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, dyn);
+  r.app->lightLevel(100);
+  EXPECT_EQ(r.cell("P_DYN_LIGHT_LEVEL"), 100);
+  EXPECT_EQ(r.cell("P_LIGHT_LEVEL"), 0) << "the other pair is left alone";
+  EXPECT_NEAR(r.cell("P_DYN_LIGHT_LEVEL_PCT"), 100 - 100 / 2.55, 1e-9);
+  EXPECT_EQ(r.app->lightLevel(), 100);
+  dyn->mode = 0;
+  EXPECT_EQ(r.app->lightLevel(), 0);
+  r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  dyn->free();
+}
+
+TEST(LightLevel, AutomaticLevelThroughTheStaticGainControl) {
+  CapturePrintf cap;
+  LightRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  test_cells::num(r.app, "P_TARG_RANGE", 0.2);
+  r.user_sets("P_LIGHT_LEVEL_PCT", 5);  // far too dark to start with
+  r.app->adjustLightLevel(1);
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << r.app->errorMessageSTR() << " " << cap.text();
+  float reached = 0;
+  ASSERT_EQ(ac_llc_get_level_pct(r.si, &reached), 0);
+  EXPECT_GT(reached, 5) << "brighter than it started";
+  EXPECT_NEAR(r.cell("P_LIGHT_LEVEL_PCT"), reached, 0.5) << "the cells follow the level reached";
+  EXPECT_NEAR(r.cell("P_LIGHT_LEVEL"), 255 - 2.55 * r.cell("P_LIGHT_LEVEL_PCT"), 1e-9);
+}
