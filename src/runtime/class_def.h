@@ -82,13 +82,19 @@ template <class T>
 double get_real(const void* p) {
   return static_cast<double>(*static_cast<const T*>(p));
 }
-// A double as T; a finite value beyond a float's range becomes an infinity (a plain conversion
-// would be undefined).
+// A double as T, rounded to nearest as the processor rounds: a value beyond the largest float but
+// less than half a step above it is the largest float (files write FLT_MAX, the "not set" marker,
+// as 3.4028235e+38, which lies just above it), a larger one an infinity. A plain conversion of a
+// value beyond the range would be undefined.
 template <class T>
 T narrow_real(double v) {
   if constexpr (std::is_same_v<T, float>) {
-    if (v > static_cast<double>(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
-    if (v < -static_cast<double>(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
+    constexpr double kMax = static_cast<double>(std::numeric_limits<float>::max());
+    constexpr double kHalfStep = 0x1p103;  // half the spacing of floats just below 2^128
+    if (v >= kMax + kHalfStep) return std::numeric_limits<float>::infinity();
+    if (v <= -(kMax + kHalfStep)) return -std::numeric_limits<float>::infinity();
+    if (v > kMax) return std::numeric_limits<float>::max();
+    if (v < -kMax) return -std::numeric_limits<float>::max();
   }
   return static_cast<T>(v);
 }

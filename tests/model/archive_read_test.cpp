@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -171,6 +172,22 @@ TEST(ArchiveRead, AcceptedVariantsOfTheFormat) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->f_, -HUGE_VALF);
   p->free();
+  // The largest float as files write it, and values that round to it or beyond, as the
+  // processor's nearest rounding gives them (numpy.float32 of the same texts).
+  const struct {
+    const char* text;
+    float want;
+  } floats[] = {{"3.4028235e+38", FLT_MAX},           {"-3.4028235e+38", -FLT_MAX},
+                {"3.4028235677973362e+38", FLT_MAX},  {"3.4028235677973366e+38", HUGE_VALF},
+                {"3.5e+38", HUGE_VALF},               {"3.4028234e+38", 3.4028234e+38f}};
+  for (const auto& f : floats) {
+    const std::string text = std::string(H3 "0 #Probe @0 @0 *0 *0 #0 @0 c0 c0 s0 s0 i0 i0 l0 f") + f.text +
+                             " d0 e0 i0 i0 i0 i0 i0 $0 $0 \n";
+    p = read_as<Probe>(text.c_str());
+    ASSERT_NE(p, nullptr) << f.text;
+    EXPECT_EQ(p->f_, f.want) << f.text;
+    p->free();
+  }
   // Line ends converted to CR LF on the way still read.
   c = read_as<Circle>("#AsciiFiler i3 \r\n0 #Circle i2 d3 \r\n");
   EXPECT_EQ(c->kind(), 2);
