@@ -10,6 +10,7 @@
 #include "analysis/flat_field.h"
 #include "app/app2.h"
 #include "app/app_cell_values.h"
+#include "app/busy_box.h"
 #include "app/file_manager.h"
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
@@ -21,8 +22,6 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "runtime/class.h"
 #include "toolkit/dialogs/file_dialog.h"
-#include "toolkit/dialogs/msg_box.h"
-#include "toolkit/layers/modal_wait.h"
 #include "views/params/sel_pc.h"
 
 namespace {
@@ -51,26 +50,16 @@ rt::CharString* message(const char* format, A... args) {
   return rt::make<rt::CharString>(text);
 }
 
-// The box shown while a calibration file is read; none while the program is quiet or runs in the
-// background.
+// The box shown while a calibration file is read; none while the program is quiet.
 class ReadingBox {
  public:
-  explicit ReadingBox(const char* text) {
-    if ((App2::quietFlag & 1) || modalBackground()) return;
-    box_ = MsgBox::newMessageSTR(nullptr, text);
-    box_->setVisible(1);
-    box_->repaint();
-  }
+  explicit ReadingBox(const char* text) : box_((App2::quietFlag & 1) ? nullptr : show_busy_box(text)) {}
   ReadingBox(const ReadingBox&) = delete;
   ReadingBox& operator=(const ReadingBox&) = delete;
-  ~ReadingBox() {
-    if (!box_) return;
-    box_->erase();
-    box_->deleteLayer();
-  }
+  ~ReadingBox() { remove_busy_box(box_); }
 
  private:
-  MsgBox* box_ = nullptr;
+  MsgBox* box_;
 };
 
 // Two fixed text fields hold the same name.

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
+#include "app/busy_box.h"
 #include "core/sys_info.h"
 #include "instrument/can/can_agc.h"
 #include "instrument/can/can_nodes.h"
@@ -141,10 +142,7 @@ App* App::adjustLightLevel(int32_t) {
     const double target = 100 * (1 - targetRange());
     const int32_t limit = maxSatPnts();
     app_host().pushBusy();
-    MsgBox* box = modalBackground()
-                      ? nullptr
-                      : MsgBox::newMessageSTR(nullptr, measuring ? " Setting light level. " : " Setting light level for viewing. ");
-    if (box) box->setVisible(1), box->repaint();
+    MsgBox* box = show_busy_box(measuring ? " Setting light level. " : " Setting light level for viewing. ");
     const mask* mk = nullptr;
     if (measuring) {
       if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"acquisitionMask">))
@@ -155,7 +153,7 @@ App* App::adjustLightLevel(int32_t) {
       if (wanted != now && ac_llc_set_level_pct(si, wanted, 1) == 0) (void)ac_llc_wait(si);
     }
     err = ag_static_agc(si, int8_t(measuring ? 1 : 0), mk, target, limit);
-    if (box) box->erase(), box->deleteLayer();
+    remove_busy_box(box);
     app_host().popBusy();
     float reached = 0;
     (void)ac_llc_get_level_pct(si, &reached);
