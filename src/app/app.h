@@ -443,6 +443,10 @@ class App : public DataSet {
   App* saveCameraMode();
   App* setCameraModeSelections();
   App* setCameraModePC(int32_t key);
+  // Applies the chosen mode to the frame grabber (only a new exposure when the mode is current).
+  App* setCameraMode();
+  // The whole reaction to the user choosing another camera mode.
+  App* changeCameraMode();
   rt::CharString* savedCameraMode() const { return savedCameraMode_.get(); }
 
   // ---- ramp diagnostics (app_ramp_diag.cpp), offered with the ramp-diagnostics option: the

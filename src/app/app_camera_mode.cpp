@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_host.h"
 #include "app/app_cell_values.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
+#include "instrument/frame_grabber.h"
 #include "instrument/ramps/ramp_table.h"
 #include "runtime/char_string.h"
 #include "views/params/sel_pc.h"
+#include "model/startup/abort_check.h"
 
 namespace {
 
@@ -268,6 +271,10 @@ std::vector<Choice> camera_choices(const sysInfo& si, bool scan) {
   return b.choices;
 }
 
+void send(rt::Object* o, rt::Sel s) {
+  if (o->respondsTo(s)) o->perform(s);
+}
+
 SelPC* camera_mode_cell(App* app) {
   ParamCell* c = app->valueCellWithIdent("P_CAMERA_MODE");
   return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c) : nullptr;
@@ -312,5 +319,61 @@ App* App::setCameraModePC(int32_t key) {
   cellUpdatesEnabled(0);
   cell->selectionKey(key);
   cellUpdatesEnabled(saved);
+  return this;
+}
+
+App* App::setCameraMode() {
+  SelPC* cell = camera_mode_cell(this);
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (cell && si && cell->size() > 0 && si->frameGrabberType != kGrabberNone && si->cameraType != 0) {
+    const int32_t key = cell->selectionKey();
+    const int e = (key >> 4) & 0xF, f = key & 0xF, i = (key >> 8) & 0xF;
+    ParamCell* shutter = valueCellWithIdent("P_SHUTTER_SPEED");
+    const int32_t k = shutter && shutter->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(shutter)->selectionKey()
+                                                                         : si->shutterSel;
+    int err = 0;
+    if (e == si->acqSubsample && f - 1 == si->grab_skip && i == si->acqModeSlot) {
+      // The grabber already runs this mode: only a new exposure goes out.
+      if (k != si->shutterSel) send(this, rt::sel<"setShutterSpeed">);
+    } else {
+      si->acqSubsample = int8_t(e);
+      si->grab_skip = int8_t(f - 1);
+      si->acqModeSlot = int8_t(i);
+      si->shutterSel = k;
+      if (si->cameraType == kCameraSmd4m15 && (i == 2 || i == 4)) si->liveModeSlot = 1;
+      si->acqRunning = 0;
+      err = pl_set_camera_mode(si, 0);
+      if (!err) err = fg_set_live(si, 1);
+    }
+    if (err) {
+      mberrNum(err);
+      userAbortFlag = 1;
+    }
+  }
+  changed(rt::sel<"setCameraMode">);
+  return this;
+}
+
+App* App::changeCameraMode() {
+  app_host().pushBusy();
+  setPhaseContextNotify(0);
+  assumeControlOfInstrHardware();
+  for (rt::Sel s : {rt::Sel(rt::sel<"setCameraMode">), rt::Sel(rt::sel<"setShutterSpeedSelections">),
+                    rt::Sel(rt::sel<"setManualShutterRange">), rt::Sel(rt::sel<"setManualShutter">),
+                    rt::Sel(rt::sel<"setScanLengthSelections">), rt::Sel(rt::sel<"setInstrContext">),
+                    rt::Sel(rt::sel<"setRampGain">)})
+    send(this, s);
+  resetAll(0);
+  changed(rt::sel<"newData">);
+  setPhaseContextNotify(1);
+  resetVideoMonitor();
+  saveCameraMode();
+  for (rt::Sel s : {rt::Sel(rt::sel<"resizeFbmatStream">), rt::Sel(rt::sel<"setSubNyquistShutter">)}) send(this, s);
+  if (respondsTo(rt::sel<"checkSubNyquistSettings">))
+    if (auto* text = perform(rt::sel<"checkSubNyquistSettings">).as<rt::CharString>()) {
+      app_host().showFor(text->str(), 2);
+      text->free();
+    }
+  app_host().popBusy();
   return this;
 }

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "runtime/class.h"
@@ -283,6 +284,80 @@ TEST(CameraMode, TheChoiceIsKeptByItsLabel) {
   r.choices();
   r.app->saveCameraMode();
   EXPECT_STREQ(r.app->savedCameraMode()->str(), "320x240 238 Hz");
+}
+
+// The chosen key goes into the grabber's record: pixel undersample, frames skipped and input mode.
+// A choice the grabber already runs sends only a new exposure and switches nothing.
+TEST(CameraMode, TheChosenModeReachesTheFrameGrabber) {
+  CameraRig r(13, {{640, 480, 120, 8}, {640, 480, 238, 8}});
+  SelPC* shutter = SelPC::withEntries("P_SHUTTER_SPEED", "Shutter Speed:", {{2, "1/250"}, {3, "1/500"}});
+  r.app->addParam(shutter);
+  shutter->selectionKey(2);
+  r.choices();
+  r.camera->selectionKey(0x121);
+  userAbortFlag = 0;
+  r.app->setCameraMode();
+  EXPECT_EQ(r.si.acqSubsample, 2);
+  EXPECT_EQ(r.si.grab_skip, 0);
+  EXPECT_EQ(r.si.acqModeSlot, 1);
+  EXPECT_EQ(r.si.shutterSel, 2);
+  // No acquisition device here: the switch fails, is reported and stops what follows; the
+  // record keeps the new mode.
+  EXPECT_EQ(userAbortFlag, 1);
+
+  userAbortFlag = 0;
+  shutter->selectionKey(3);
+  r.app->setCameraMode();
+  EXPECT_EQ(r.si.shutterSel, 3) << "only the exposure is sent";
+  EXPECT_EQ(userAbortFlag, 0) << "the grabber is not switched again";
+  r.app->setCameraMode();
+  EXPECT_EQ(userAbortFlag, 0);
+
+  // A skipped-frame key: undersample 1, three frames skipped.
+  CameraRig skip(6, {{640, 480, 60, 8}}, true);
+  skip.choices();
+  skip.camera->selectionKey(0x013);
+  skip.app->setCameraMode();
+  EXPECT_EQ(skip.si.acqSubsample, 1);
+  EXPECT_EQ(skip.si.grab_skip, 2);
+  EXPECT_EQ(skip.si.acqModeSlot, 0);
+
+  // The large-format camera's zoom modes keep the live view on its normal mode.
+  CameraRig zoom(9, {{512, 512, 30, 8}, {1024, 1024, 30, 8}, {2048, 2048, 30, 8}});
+  zoom.si.liveModeSlot = 0;
+  zoom.choices();
+  zoom.camera->selectionKey(0x211);
+  zoom.app->setCameraMode();
+  EXPECT_EQ(zoom.si.acqModeSlot, 2);
+  EXPECT_EQ(zoom.si.liveModeSlot, 1);
+
+  // Without a grabber or a camera type nothing is touched.
+  CameraRig none(0, {{640, 480, 120, 8}});
+  none.choices();
+  userAbortFlag = 0;
+  none.app->setCameraMode();
+  EXPECT_EQ(none.si.acqSubsample, 0);
+  EXPECT_EQ(userAbortFlag, 0);
+  userAbortFlag = 0;
+}
+
+// A user's change applies the mode and remembers its label for later rebuilds.
+TEST(CameraMode, AChangeAppliesAndRemembersTheMode) {
+  CameraRig r(13, {{640, 480, 120, 8}, {640, 480, 238, 8}});
+  r.choices();
+  r.app->saveCameraMode();
+  r.camera->selectionKey(0x111);
+  r.app->changeCameraMode();
+  EXPECT_EQ(r.si.acqModeSlot, 1);
+  EXPECT_EQ(r.si.acqSubsample, 1);
+  ASSERT_NE(r.app->savedCameraMode(), nullptr);
+  EXPECT_STREQ(r.app->savedCameraMode()->str(), "640x480 238 Hz");
+  // The change handler reaches it through the cell.
+  r.camera->selectionKey(0x121);
+  r.app->perform(rt::sel<"changeCameraMode">);
+  EXPECT_EQ(r.si.acqSubsample, 2);
+  EXPECT_STREQ(r.app->savedCameraMode()->str(), "320x240 238 Hz");
+  userAbortFlag = 0;
 }
 
 }  // namespace

@@ -23,8 +23,6 @@ struct Row {
 // The selectors still unanswered, by the feature that brings them.
 constexpr Row kUnanswered[] = {
     {"resizeFbmatStream", "acquisition mode"},
-    {"changeCameraMode", "camera mode, shutter and gain"},
-    {"setCameraMode", "camera mode, shutter and gain"},
     {"setShutterSpeed", "camera mode, shutter and gain"},
     {"saveShutterSpeed", "camera mode, shutter and gain"},
     {"setShutterSpeedSelections", "camera mode, shutter and gain"},
