@@ -4,6 +4,7 @@
 // applies settings files. What it needs from the desktop goes through the application host.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,37 @@
 #include "model/cells/data_set.h"
 #include "runtime/owners.h"
 
+class MsgBox;
 class ParamCell;
+struct mcInfo;
+struct sysInfo;
+
+// The emergency-stop state of a motion record as a message: 1013 (was pressed, reset needed),
+// 676 (is pressed), else 0.
+int mc_estop_message(const mcInfo* mc);
+// Moves Z to the position with the joysticks off and the position reports off, waiting for the
+// stop; an unexpected error stops Z first. The states are always restored.
+int mc_goto_focus_position(mcInfo* mc, double position);
+
+// The application host's busy cursor for the life of the object.
+struct AppBusy {
+  AppBusy();
+  ~AppBusy();
+  AppBusy(const AppBusy&) = delete;
+  AppBusy& operator=(const AppBusy&) = delete;
+};
+
+// The busy box (busy_box.h) for the life of the object.
+class StatusBox {
+ public:
+  explicit StatusBox(const char* text);
+  ~StatusBox();
+  StatusBox(const StatusBox&) = delete;
+  StatusBox& operator=(const StatusBox&) = delete;
+
+ private:
+  MsgBox* box_ = nullptr;
+};
 
 // The camera the application works with: the pixel size in metres (height first; equal for
 // square pixels) and the frame in pixels. The acquisition copies it into its settings and the data-file
@@ -344,6 +375,66 @@ class App : public DataSet {
   // "A_INSTRUMENT_NAME": "None" without a system record, else the record's name (80 characters).
   App* setInstrumentNameAttrCell();
   virtual App* setAppSpecificAttrCells() { return this; }
+
+  // ---- stage reference positions, homing and the motion controller (app_stage*.cpp). Each
+  // user operation reports its failure once, with the user-abort flag set where it says so; a
+  // confirmation is asked only while the program is interactive. The exec forms answer a message
+  // text (the caller frees it) or nil.
+  void* mcInfoPtr() const;
+  App* gotoStageOrigin();
+  App* gotoTiltZero();
+  App* setTiltZero();
+  App* unsetTiltZero();
+  App* gotoFocusZero();
+  App* setFocusZero();
+  App* unsetFocusZero();
+  App* gotoFocusLoad();
+  App* setFocusLoad();
+  App* unsetFocusLoad();
+  App* resetMotionCtrl();
+  rt::CharString* execResetMotionCtrl();
+  App* homeStage();
+  App* homePRAxes();
+  App* homeZAxis();
+  rt::CharString* execHomeZAxis();
+  App* homeAllAxes();
+  rt::CharString* execHomeAllAxes();
+  // After a home search: the controller's focus zero from "P_FOCUS_ZERO_POS" (cleared without).
+  rt::CharString* updateFocusZeroPosition();
+  App* handleKillSwitchError(rt::CharString* text);
+  App* userAutoFind() { return this; }
+  App* execAutoFind() { return this; }
+  // ---- the align/view and ring/spot switches (app_toggles.cpp): align 1, view 0; ring 0,
+  // spot 1; other modes change nothing. The user operations report hardware errors; the others
+  // stop quietly.
+  App* setAlignViewModeSelections();
+  App* setAlignViewCtrlTo(int32_t mode);
+  App* setAllAlignViewCtrlsTo(int32_t mode);
+  App* setAlignViewCtrlToMatchHw();
+  App* userToggleAlignView();
+  App* setRingSpotModeSelections();
+  App* setRingSpotCtrlTo(int32_t mode);
+  App* setRingSpotCtrlToMatchHw();
+  App* setRingSpotHwToMatchCtrl();
+  // The state of "P_CHECK_DIFF_DISK_SPEED", 1 without the cell.
+  int32_t checkDiffuserDiskSpeed();
+  // Whether the focus zero is set (1) and the tilt zero the tilt axes return to after a pattern
+  // measurement with auto tilt (HUGE_VAL: none).
+  int32_t focusZeroSet() const { return focusZeroSet_; }
+  double tiltZeroRoll() const { return tiltZeroRoll_; }
+  double tiltZeroPitch() const { return tiltZeroPitch_; }
+
+ private:
+  App* stageFailure(int32_t message);
+  App* reportText(rt::CharString* text, bool abort);
+  static int32_t tberr(int err);
+  mcInfo* stageRecords(sysInfo** si);
+  App* focusZeroCell(double value);
+  App* ringSpotCell(int32_t mode);
+  int32_t focusZeroSet_ = 0;
+  double tiltZeroRoll_ = std::numeric_limits<double>::infinity(), tiltZeroPitch_ = std::numeric_limits<double>::infinity();
+
+ public:
   // The number of the index-of-air cell; the nominal index without the cell.
   double indexAir();
   // The light-level cells the light-level dialog reads and sets: the automatic target range (0.2

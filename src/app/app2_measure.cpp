@@ -248,7 +248,7 @@ App2* App2::acquireOptions(int32_t options) {
     // flag; an abort the user asked for while the acquisition did not look is kept.
     if (msg != kMsgAborted) {
       const int32_t abortAsked = userAbortFlag;
-      const int32_t stage = postAcquireStageControl(si, &ap, 0, HUGE_VAL, HUGE_VAL);
+      const int32_t stage = postAcquireStageControl(si, &ap, focusZeroSet(), tiltZeroRoll(), tiltZeroPitch());
       if (abortAsked) userAbortFlag = abortAsked;
       if (!msg) msg = stage;
     }

@@ -88,7 +88,7 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     return;
   }
   if (ident == "P_FOCUS_ZERO_POS") {
-    if (sender_valid(sender)) send("updateFocusZeroPosition");
+    if (sender_valid(sender)) reportText(updateFocusZeroPosition(), false);
     return;
   }
   if (!changedAspect || !sender_valid(sender)) return;

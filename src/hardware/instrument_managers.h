@@ -8,6 +8,10 @@
 #include "core/sys_info.h"
 #include "runtime/object.h"
 
+namespace rt {
+class CharString;
+}
+
 class InstrumentMgr : public rt::Object {
   TS_OBJECT(InstrumentMgr)
  public:
@@ -94,6 +98,17 @@ class SCMgr : public InstrumentMgr {
   // 0 none, 1 temporary.
   SCMgr* setReadoutMode(int32_t mode);
   int32_t readoutMode() const { return readoutMode_; }
+  // The stages of the application's motion controller, in the least form the application's stage
+  // commands need: whether there are stages, a refusal text (784, 1013, 676, 1073) or nil, the
+  // move of every homed axis but Z to 0, and the home searches. Each answers nil or a message
+  // text the caller frees.
+  int32_t areStagesPresent();
+  rt::CharString* verifyActiveAndHomed();
+  rt::CharString* gotoStageOrigin();
+  rt::CharString* findStageHome();
+  rt::CharString* findZAxisHome();
+  rt::CharString* findPRAxesHome();
+  rt::CharString* findAllStageHome();
 
  private:
   int32_t pov_ = 0;

@@ -5,6 +5,7 @@
 // was and says so in the log.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "runtime/class_def.h"
 #include "sim/sim_board.h"
 #include "support/capture_printf.h"
+#include "views/params/sel_act_pc.h"
 #include "views/params/sel_pc.h"
 
 class FocusLockApp : public App {
@@ -31,6 +33,27 @@ class FocusLockApp : public App {
   SelPC* lock;
 };
 TS_CLASS(FocusLockApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
+// An application with the two mode controls of the instruments that have the switches.
+class ModeSwitchApp : public App {
+  TS_OBJECT(ModeSwitchApp)
+ public:
+  ModeSwitchApp() {
+    av = rt::make<SelActPC>();
+    av->identSTR("P_ALIGN_VIEW_TOGGLE");
+    av->labelSTR("Align/View Mode");
+    av->client(this)->actionSelector(rt::sel<"userToggleAlignView">);
+    rs = rt::make<SelPC>();
+    rs->identSTR("P_RING_SPOT_TOGGLE");
+    rs->labelSTR("Ring/Spot Mode");
+    addParam(av);
+    addParam(rs);
+    rs->addDependent(this);
+  }
+  SelActPC* av;
+  SelPC* rs;
+};
+TS_CLASS(ModeSwitchApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -90,4 +113,95 @@ TEST(FocusLock, TheChoiceReachesTheBoardAndTheCellFollowsTheBoard) {
   si->board_type = 0;
 }
 
+// The RQI board's align/view and ring/spot switches and the application's two controls: the
+// choices exist only with the switch, the controls follow the board, and a chosen ring/spot mode
+// moves the board only when it differs from what the board reports.
+TEST(ModeSwitches, TheControlsFollowTheRqiBoardAndRingSpotMovesItOnlyWhenItDiffers) {
+  ASSERT_TRUE(rt::freeze_classes());
+  ASSERT_EQ(dev_init_cntrl(0), 0);
+  SimBoard board(3);
+  SimBoardPort port(&board, nullptr);
+  ASSERT_TRUE(port.ok());
+  sysInfo* si = &sysInfoTable[1];
+  si->board_type = 3;
+  si->system_type = 4;
+  si->boardVersion = 13;
+  si->ringSpot = 1;
+  si->instrComm = si_strdup(port.slave_path().c_str());
+  ASSERT_EQ(ur_initUZ(si), 0);
+  auto* app = rt::make<ModeSwitchApp>();
+  app->errorReportMode(App::kReportLog);
+  auto* hw = InterfHw::withSysInfo(InterfHw::staticClass(), si);
+  app->instrHardware(hw);
+  auto frames = [&] {
+    std::lock_guard<std::mutex> g(port.lock());
+    return board.received.size();
+  };
+  auto set_board = [&](uint8_t av, uint8_t rs) {
+    std::lock_guard<std::mutex> g(port.lock());
+    board.state.av_mode = av, board.state.rs_mode = rs;
+  };
+  auto board_rs = [&] {
+    std::lock_guard<std::mutex> g(port.lock());
+    return int(board.state.rs_mode);
+  };
+
+  set_board(1, 0);
+  app->setAlignViewModeSelections();
+  ASSERT_EQ(app->av->size(), 2);
+  EXPECT_STREQ(app->av->labelAt(0), "Align Mode");
+  EXPECT_EQ(app->av->selectionKey(), 1) << "the control shows the board's align mode";
+  EXPECT_EQ(app->av->maxLen(), int32_t(std::strlen("Align/View Mode")));
+  set_board(0, 0);
+  app->setAlignViewCtrlToMatchHw();
+  EXPECT_EQ(app->av->selectionKey(), 0);
+  app->setAlignViewCtrlTo(2);
+  EXPECT_EQ(app->av->selectionKey(), 0) << "mode 2 changes nothing";
+
+  app->setRingSpotModeSelections();
+  ASSERT_EQ(app->rs->size(), 2);
+  app->rs->selectionKey(1);  // the user chooses spot: the board moves
+  EXPECT_EQ(board_rs(), 1);
+  EXPECT_EQ(app->errorNum(), 0);
+  app->rs->selectionKey(0);
+  EXPECT_EQ(board_rs(), 0);
+  // Already there: the board is only read.
+  set_board(0, 1);
+  app->cellUpdatesEnabled(0);
+  app->rs->selectionKey(1);
+  app->cellUpdatesEnabled(1);
+  const size_t before = frames();
+  app->setRingSpotHwToMatchCtrl();
+  EXPECT_EQ(frames(), before + 1) << "one read, no change sent";
+  // The control follows the board without moving it back.
+  set_board(0, 0);
+  app->setRingSpotCtrlToMatchHw();
+  EXPECT_EQ(app->rs->selectionKey(), 0);
+  EXPECT_EQ(board_rs(), 0);
+  app->setRingSpotCtrlTo(2);
+  EXPECT_EQ(app->rs->selectionKey(), 0);
+  app->setRingSpotCtrlTo(1);
+  EXPECT_EQ(app->rs->selectionKey(), 1);
+  EXPECT_EQ(board_rs(), 0) << "setting the control from software moves nothing";
+
+  // Another board has no switch: no choices, and the toggle does nothing.
+  si->board_type = 5;
+  app->setAlignViewModeSelections();
+  EXPECT_EQ(app->av->size(), 0);
+  const size_t quiet = frames();
+  app->userToggleAlignView();
+  EXPECT_EQ(frames(), quiet);
+  EXPECT_EQ(app->errorNum(), 0);
+  si->board_type = 3;
+
+  EXPECT_EQ(app->checkDiffuserDiskSpeed(), 1) << "without its cell the check is on";
+  EXPECT_EQ(ur_closeUZ(si_comm_port(si)), 0);
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+  si_free_text(&si->instrComm);
+  si->board_type = 0, si->system_type = 0, si->boardVersion = 0, si->ringSpot = 0;
+}
+
 }  // namespace
+

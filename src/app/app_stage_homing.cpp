@@ -1,0 +1,216 @@
+// Resetting the motion controller, the home searches of the stage axes, the focus zero restored
+// after homing and the recovery after the emergency stop. The exec forms answer a message text or
+// nil; the user forms report it.
+#include <cmath>
+#include <limits>
+
+#include "app/app.h"
+#include "app/app_host.h"
+#include "core/errors.h"
+#include "core/sys_info.h"
+#include "hardware/dmi_ctrl.h"
+#include "hardware/interf_hw.h"
+#include "instrument/motion/motion.h"
+#include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+#include "toolkit/dialogs/dialog.h"
+
+namespace {
+
+rt::CharString* message_of(int number) { return number ? rt::make<rt::CharString>(messageText(number)) : nullptr; }
+
+rt::CharString* library_message(int err) { return err ? message_of(errorNumToMessage(err)) : nullptr; }
+
+bool stages_present(rt::Object* sc) {
+  return sc && sc->respondsTo(rt::sel<"areStagesPresent">) && sc->perform(rt::sel<"areStagesPresent">).integer();
+}
+
+rt::CharString* text_of(rt::Object* sc, rt::Sel op) { return static_cast<rt::CharString*>(sc->perform(op).obj()); }
+
+bool confirmed(const char* question) { return interactiveFlag != 1 || Dialog::decideWarningSTR(nullptr, question); }
+
+}  // namespace
+
+App* App::reportText(rt::CharString* text, bool abort) {
+  if (!text) return this;
+  errorNum(-1);
+  errorMessage(text);
+  text->free();
+  if (abort) userAbortFlag = 1;
+  return this;
+}
+
+rt::CharString* App::execResetMotionCtrl() {
+  if (!instrHardware_ || !instrHardware_->isKindOf(InterfHw::staticClass())) return message_of(781);
+  auto* hw = static_cast<InterfHw*>(instrHardware_);
+  if (!motionCtrlInfoPtr()) return message_of(784);
+  if (mc_estop_message(static_cast<mcInfo*>(motionCtrlInfoPtr())) == 676) return message_of(676);
+  hw->initMotionCtrl(0);
+  auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
+  if (!mc) return message_of(1012);
+  rt::Object* sc = stageControlMgr();
+  if (sc && sc->respondsTo(rt::sel<"reset">)) sc->perform(rt::sel<"reset">);
+  if (scPatternEditor_ && scPatternEditor_->respondsTo(rt::sel<"setStageControlMgr:">))
+    scPatternEditor_->perform(rt::sel<"setStageControlMgr:">, sc);
+  if (int m = mc_estop_message(mc)) return message_of(m);
+  rt::CharString* text = updateFocusZeroPosition();
+  if (respondsTo(rt::sel<"setAlignViewCtrlToMatchHw">)) perform(rt::sel<"setAlignViewCtrlToMatchHw">);
+  return text;
+}
+
+App* App::resetMotionCtrl() {
+  rt::CharString* text = nullptr;
+  {
+    AppBusy busy;
+    text = execResetMotionCtrl();
+  }
+  reportText(text, false);
+  userAbortFlag = 1;
+  return this;
+}
+
+namespace {
+
+// The home search of a group of stage axes through the stage-control manager.
+struct HomeSearch {
+  const char* question;
+  const char* showing;
+  rt::Sel search;
+};
+
+}  // namespace
+
+App* App::homeStage() {
+  static const HomeSearch stage{" Move stage to find home positions ? ", " Finding stage home positions. ",
+                                rt::sel<"findStageHome">};
+  rt::Object* sc = stageControlMgr();
+  rt::CharString* text = nullptr;
+  {
+    AppBusy busy;
+    if (!stages_present(sc)) return stageFailure(784);
+    if (!confirmed(stage.question)) return this;
+    StatusBox box(stage.showing);
+    text = text_of(sc, stage.search);
+  }
+  if (!text) return this;
+  // The recovery compares the text, so it runs before the report frees it.
+  rt::CharString* copy = rt::make<rt::CharString>(text->str());
+  reportText(text, true);
+  handleKillSwitchError(copy);
+  copy->free();
+  userAbortFlag = 1;
+  return this;
+}
+
+App* App::homePRAxes() {
+  static const HomeSearch pr{" Move pitch and roll axes to find home positions ? ",
+                             " Finding pitch and roll home positions. ", rt::sel<"findPRAxesHome">};
+  rt::Object* sc = stageControlMgr();
+  rt::CharString* text = nullptr;
+  {
+    AppBusy busy;
+    if (!stages_present(sc)) return stageFailure(784);
+    if (!confirmed(pr.question)) return this;
+    StatusBox box(pr.showing);
+    text = text_of(sc, pr.search);
+    if (text) handleKillSwitchError(text);
+  }
+  return reportText(text, true);
+}
+
+rt::CharString* App::execHomeAllAxes() {
+  rt::Object* sc = stageControlMgr();
+  if (!stages_present(sc)) return message_of(784);
+  if (!confirmed(" Move all axes to find home positions ? ")) return nullptr;
+  rt::CharString* text = nullptr;
+  {
+    StatusBox box(" Finding all home positions. ");
+    text = text_of(sc, rt::sel<"findAllStageHome">);
+  }
+  if (text) {
+    handleKillSwitchError(text);
+    return text;
+  }
+  return updateFocusZeroPosition();
+}
+
+App* App::homeAllAxes() {
+  rt::CharString* text = nullptr;
+  {
+    AppBusy busy;
+    text = execHomeAllAxes();
+  }
+  return reportText(text, false);
+}
+
+rt::CharString* App::execHomeZAxis() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!si) return message_of(781);
+  rt::Object* sc = stageControlMgr();
+  auto* mc = static_cast<mcInfo*>(mcInfoPtr());
+  if (!stages_present(sc) || !mc) return message_of(784);
+  if (mc->z_axis == MC_AXIS_NOT_FOUND) return message_of(853);
+  if (int m = mc_estop_message(mc)) return message_of(m);
+  const int16_t t = mc_focus_home_state(mc, uint32_t(si->sysSerial));
+  if (t == 0) return message_of(1199);
+  if (interactiveFlag == 1 && t != 5 && !Dialog::decideWarningSTR(nullptr, " Move Z axis to find home position ? "))
+    return nullptr;
+  rt::CharString* text = nullptr;
+  {
+    StatusBox box(t == 5 ? " Setting Z axis home position. " : " Finding Z axis home position. ");
+    text = text_of(sc, rt::sel<"findZAxisHome">);
+  }
+  if (text) {
+    handleKillSwitchError(text);
+    return text;
+  }
+  if (t != 5) return updateFocusZeroPosition();
+  // Zeroed by the position instrument: the focus zero is where the instrument reads 0.
+  constexpr int32_t kInches = 14;
+  rt::Object* o = dmiCtrl();
+  if (!o || !o->isKindOf(DmiCtrl::staticClass()) || !static_cast<DmiCtrl*>(o)->isInitialized()) return nullptr;
+  double p = 0;
+  if (int err = static_cast<DmiCtrl*>(o)->getPosInUnits(&p, kInches)) return library_message(err);
+  return library_message(mc_set_focus_zero_to(mc, float(-p)));
+}
+
+App* App::homeZAxis() {
+  rt::CharString* text = nullptr;
+  {
+    AppBusy busy;
+    text = execHomeZAxis();
+  }
+  return reportText(text, false);
+}
+
+rt::CharString* App::updateFocusZeroPosition() {
+  focusZeroSet_ = 0;
+  const appFeatures* f = appFeaturesPtr();
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  auto* mc = static_cast<mcInfo*>(mcInfoPtr());
+  if (!f || !f->focusFeature || !si || !mc || mc->z_axis >= kMcAxes) return nullptr;
+  if (int err = mc_unset_focus_zero(mc)) return library_message(err);
+  const int16_t t = mc_focus_home_state(mc, uint32_t(si->sysSerial));
+  const mcAxis& z = mc->axis[mc->z_axis];
+  if (t == 0 || t == 5 || z.home_type == 0 || !z.homed || mc_estop_message(mc)) return nullptr;
+  ParamCell* cell = cellWithIdent("P_FOCUS_ZERO_POS");
+  const double v = cell && cell->respondsTo(rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : HUGE_VAL;
+  if (v >= std::numeric_limits<double>::max()) return nullptr;
+  if (int err = mc_set_focus_zero_to(mc, float(v))) return library_message(err);
+  focusZeroSet_ = 1;
+  return nullptr;
+}
+
+App* App::handleKillSwitchError(rt::CharString* text) {
+  auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
+  if (!text || !mc || mc_driver_table.controller_kind(mc) != MC_KIND_PMAC) return this;
+  // Decided by the controller's own stop state, never by comparing message texts.
+  if (mc_estop_message(mc) != 676) return this;
+  int16_t code = MC_CTRL_KILL_SWITCH;
+  (void)mc_driver_table.get_error(mc, kMcController, &code);
+  if (code == MC_CTRL_KILL_SWITCH) return this;
+  userAbortFlag = 0;
+  return resetMotionCtrl();
+}

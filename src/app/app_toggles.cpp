@@ -1,0 +1,187 @@
+// The align/view and ring/spot switches of the instruments that have them, kept in step with the
+// application's two mode controls whichever side changes, and the diffuser-disk check. The
+// instrument side is the RQI board's registers or the CAN nodes.
+#include <cstring>
+
+#include "app/app.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/instrument_types.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/align_view.h"
+#include "instrument/board_registers.h"
+#include "instrument/can/can_agc.h"
+#include "instrument/can/can_wand.h"
+#include "instrument/frame_grabber.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/motion/motion.h"
+#include "model/startup/error_text.h"
+#include "runtime/ord_cltn.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+constexpr int32_t kAlign = 1, kView = 0, kRing = 0, kSpot = 1;
+
+SelPC* sel_cell(App* app, const char* ident) {
+  ParamCell* c = app->cellWithIdent(ident);
+  return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c) : nullptr;
+}
+
+// The choices start afresh, as wide as the control's label.
+void clear_choices(SelPC* cell) {
+  cell->clear();
+  cell->maxLen(int32_t(std::strlen(cell->labelSTR())));
+}
+
+void av_indicator(App* app, int32_t mode) {
+  if (auto* mc = static_cast<mcInfo*>(app->mcInfoPtr())) (void)mc_driver_table.set_align_view_indicator(mc, mode == kAlign);
+}
+
+// The instrument's ring/spot position: 0 and the mode, or the error (logged).
+int read_rs_mode(sysInfo* si, int32_t* mode) {
+  if (si->board_type == kBoardRqi) {
+    const int err = uz_rs_mode(si, mode);
+    if (err) tb_printf("uz_rs_mode failed: %s\n", tb_err_name(err));
+    return err;
+  }
+  uint8_t m = 255;
+  const int err = can_get_rs_mode(si, &m);
+  if (err) tb_printf("can_get_rs_mode failed: %s\n", tb_err_name(err));
+  else *mode = m;
+  return err;
+}
+
+}  // namespace
+
+App* App::setAlignViewModeSelections() {
+  SelPC* cell = sel_cell(this, "P_ALIGN_VIEW_TOGGLE");
+  if (!cell) return this;
+  clear_choices(cell);
+  if (inst_has_align_view(static_cast<sysInfo*>(sysInfoPtr()))) {
+    cell->addKeyLabelSTR(kAlign, "Align Mode");
+    cell->addKeyLabelSTR(kView, "View Mode");
+    return setAlignViewCtrlToMatchHw();
+  }
+  cell->changed();
+  return this;
+}
+
+App* App::setAlignViewCtrlToMatchHw() {
+  SelPC* cell = sel_cell(this, "P_ALIGN_VIEW_TOGGLE");
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!cell || !si || !inst_has_align_view(si)) return this;
+  int err = 0;
+  const int32_t mode = inst_get_av_mode(si, &err);
+  if (err) return this;
+  cell->selectionKey(mode);
+  av_indicator(this, mode);
+  return this;
+}
+
+App* App::setAlignViewCtrlTo(int32_t mode) {
+  SelPC* cell = sel_cell(this, "P_ALIGN_VIEW_TOGGLE");
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!cell || !si || !inst_has_align_view(si) || (mode != kAlign && mode != kView)) return this;
+  const int err = si->board_type == kBoardRqi ? pl_set_av_camera_mode(si, mode) : can_set_av_mode(si, mode);
+  if (err) return this;
+  av_indicator(this, mode);
+  cell->selectionKey(mode);
+  return this;
+}
+
+App* App::setAllAlignViewCtrlsTo(int32_t mode) {
+  rt::Object* hw = instrHardwareIfAny();
+  if (!hw) return this;
+  if (hw->isKindOf(InstrHw::staticClass()))
+    if (rt::OrdCltn* apps = static_cast<InstrHw*>(hw)->clientApps())
+      for (uint32_t i = 0; i < apps->size(); ++i)
+        if (rt::Object* a = apps->at(int(i)); a && a->respondsTo(rt::sel<"setAlignViewCtrlTo:">))
+          a->perform(rt::sel<"setAlignViewCtrlTo:">, mode);
+  resetVideoMonitor();
+  return this;
+}
+
+App* App::userToggleAlignView() {
+  SelPC* cell = sel_cell(this, "P_ALIGN_VIEW_TOGGLE");
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!cell || !si || !inst_has_align_view(si)) return this;
+  int err = 0;
+  const int32_t now = inst_get_av_mode(si, &err);
+  if (err) return tberrNum(err);
+  const int32_t next = now == kAlign ? kView : kAlign;
+  {
+    StatusBox box(next == kView ? " Switching to View Mode. " : " Switching to Align Mode. ");
+    if (si->board_type == kBoardRqi) {
+      err = uz_set_av_mode(si, next, 1);
+      if (!err) err = pl_set_av_camera_mode(si, next);
+    } else {
+      err = can_set_av_mode(si, next);
+    }
+    if (!err) {
+      setAllAlignViewCtrlsTo(next);
+      resetVideoMonitor();
+      av_indicator(this, next);
+    }
+  }
+  return err ? tberrNum(err) : this;
+}
+
+App* App::setRingSpotModeSelections() {
+  SelPC* cell = sel_cell(this, "P_RING_SPOT_TOGGLE");
+  if (!cell) return this;
+  clear_choices(cell);
+  if (inst_can_select_ring_spot(static_cast<sysInfo*>(sysInfoPtr()))) {
+    cell->addKeyLabelSTR(kRing, "Ring Mode");
+    cell->addKeyLabelSTR(kSpot, "Spot Mode");
+  }
+  return this;
+}
+
+App* App::ringSpotCell(int32_t mode) {
+  SelPC* cell = sel_cell(this, "P_RING_SPOT_TOGGLE");
+  if (!cell) return this;
+  const int32_t saved = cellUpdatesEnabled();
+  cellUpdatesEnabled(0);
+  cell->selectionKey(mode);
+  cellUpdatesEnabled(saved);
+  return this;
+}
+
+App* App::setRingSpotCtrlTo(int32_t mode) {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!sel_cell(this, "P_RING_SPOT_TOGGLE") || !si || !inst_can_select_ring_spot(si) || (mode != kRing && mode != kSpot))
+    return this;
+  return ringSpotCell(mode);
+}
+
+App* App::setRingSpotCtrlToMatchHw() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!sel_cell(this, "P_RING_SPOT_TOGGLE") || !si || !inst_has_ring_spot(si)) return this;
+  int32_t mode = 255;
+  if (read_rs_mode(si, &mode)) return this;
+  return ringSpotCell(mode);
+}
+
+App* App::setRingSpotHwToMatchCtrl() {
+  SelPC* cell = sel_cell(this, "P_RING_SPOT_TOGGLE");
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!cell || !si || !inst_can_select_ring_spot(si)) return this;
+  const int32_t k = cell->selectionKey();
+  if (k != kRing && k != kSpot) return this;
+  int32_t now = 255;
+  if (int err = read_rs_mode(si, &now)) return tberrNum(err);
+  if (now == k) return this;
+  int err = 0;
+  {
+    StatusBox box(k == kSpot ? " Switching to Spot Mode. " : " Switching to Ring Mode. ");
+    err = si->board_type == kBoardRqi ? uz_set_rs_mode(si, k, 1) : can_set_rs_mode(si, k, 1);
+  }
+  return err ? tberrNum(err) : this;
+}
+
+int32_t App::checkDiffuserDiskSpeed() {
+  ParamCell* cell = cellWithIdent("P_CHECK_DIFF_DISK_SPEED");
+  return cell && cell->respondsTo(rt::sel<"state">) ? int32_t(cell->perform(rt::sel<"state">).integer()) : 1;
+}

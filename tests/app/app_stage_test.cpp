@@ -1,0 +1,366 @@
+// The stage commands of an application with a motion controller, reached from their buttons:
+// the reference positions (stage origin, tilt zero, focus zero and load position) with their
+// checks and messages, the home searches with the focus zero set again afterwards, the reset of
+// the controller and the recovery after the emergency stop. The controller is a small fake
+// behind the motion layer's operation table: moves arrive at once, the stop entry is recorded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app_build.h"
+#include "core/errors.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/motion/motion.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_services.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+
+namespace {
+
+// ---- the fake controller
+struct FakeMc {
+  float target[kMcAxes]{};
+  std::vector<std::string> log;
+  int moveError = 0;         // what a move answers
+  int ctrlErrorCode = 21;    // the controller-wide error code get_error reads
+  int kind = MC_KIND_TSX;
+};
+FakeMc* g_fake = nullptr;
+
+int fk_kind(mcInfo*) { return g_fake->kind; }
+int fk_ok(mcInfo*) { return 0; }
+int fk_ok_axis(mcInfo*, int) { return 0; }
+int fk_ok_int(mcInfo*, int, int) { return 0; }
+int fk_set_mode(mcInfo* mc, int axis, int mode) {
+  mc->axis[axis].mode = int16_t(mode);
+  return 0;
+}
+int fk_move(mcInfo* mc, int axis, float value) {
+  if (g_fake->moveError) return g_fake->moveError;
+  g_fake->log.push_back(std::string("move ") + mc->axis[axis].label + " " + std::to_string(value));
+  g_fake->target[axis] = value;
+  mc->axis[axis].pos_counts = kMcUnknownCounts;
+  return 0;
+}
+int fk_stop(mcInfo* mc, int axis) {
+  g_fake->log.push_back(std::string("stop ") + (axis < kMcAxes ? mc->axis[axis].label : '*'));
+  return 0;
+}
+int fk_status(mcInfo*, int axis, int16_t* status) {
+  if (axis == kMcController) *status = 0;
+  else
+    for (int i = 0; i < (axis == kMcAllAxes ? kMcAxes : 1); ++i) status[i] = MC_STAT_STOPPED;
+  return 0;
+}
+int fk_error(mcInfo*, int, int16_t* code) {
+  *code = int16_t(g_fake->ctrlErrorCode);
+  return 0;
+}
+int fk_ipos(mcInfo* mc, int axis, int32_t* counts) {
+  const int first = axis == kMcAllAxes ? 0 : axis, last = axis == kMcAllAxes ? kMcAxes : axis + 1;
+  for (int i = first; i < last; ++i)
+    counts[i - first] = mc_units_to_counts(mc, i, g_fake->target[i]);
+  return 0;
+}
+int fk_supports(mcInfo*, int, uint8_t* flag) { return *flag = 0, 0; }
+int fk_home_many(mcInfo* mc, const uint16_t* axes, int n, uint32_t) {
+  for (int i = 0; i < n; ++i)
+    if (axes[i] < kMcAxes) mc->axis[axes[i]].homed = 1;
+  g_fake->log.push_back("home " + std::to_string(n));
+  return 0;
+}
+int fk_find_home(mcInfo* mc, int axis) {
+  mc->axis[axis].homed = 1;
+  g_fake->log.push_back(std::string("home ") + mc->axis[axis].label);
+  return 0;
+}
+int fk_home_state(mcInfo* mc, int axis, int16_t* state) { return *state = mc->axis[axis].homed, 0; }
+
+struct Rig {
+  // X Y Z R P, all homed with home type 1.
+  Rig() {
+    g_fake = &fake;
+    userAbortFlag = 0;
+    interactiveFlag = 0;
+    std::memset(&si, 0, sizeof si);
+    std::memset(&mc, 0, sizeof mc);
+    const char labels[] = "XYZRP";
+    for (int i = 0; i < kMcAxes; ++i) {
+      mcAxis& a = mc.axis[i];
+      a.label = i < 5 ? labels[i] : char('0' + i);
+      a.active = i < 5;
+      a.steps = 360000, a.pitch = 1, a.microstep = 1;
+      a.home_type = 1, a.homed = 1, a.mode = 1;
+      a.pos_counts = kMcUnknownCounts;
+    }
+    mc.x_axis = 0, mc.y_axis = 1, mc.z_axis = 2, mc.r_axis = 3, mc.p_axis = 4;
+    mc.t_axis = mc.A_axis = mc.a_axis = mc.B_axis = mc.b_axis = MC_AXIS_NOT_FOUND;
+    mc.joystick_top = mc.pos_report_top = -1;
+    mc.comm_handle = -1;  // a reset finds no configuration and leaves the record alone
+    si.motionCtrlInfo = &mc;
+    mcDriverTable& t = mc_driver_table;
+    t.controller_kind = fk_kind;
+    t.set_mode = fk_set_mode, t.move = fk_move, t.stop = fk_stop, t.get_status = fk_status;
+    t.get_error = fk_error, t.get_ipos = fk_ipos;
+    t.enable_joy = t.disable_joy = fk_ok_axis;
+    t.queue_joystick = fk_ok_int;
+    t.enable_pos_report = t.disable_pos_report = fk_ok;
+    t.axis_pos_report = fk_ok_int;
+    t.delay_motion = fk_ok_axis;
+    t.cancel_delayed_motion = fk_ok;
+    t.get_supports_external_closed_loop = fk_supports;
+    t.home_multiple_axes = fk_home_many, t.find_home = fk_find_home, t.home_state = fk_home_state;
+    app = build("OrvaneApp");
+    app->errorReportMode(App::kReportLog);
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    app->instrHardware(hw);
+  }
+  ~Rig() {
+    app->instrHardware(nullptr);
+    app->free();
+    hw->free();
+    std::free(mc.joystick_stack);
+    std::free(mc.pos_report_stack);
+    mc_reset_driver_table(nullptr, nullptr);
+    interactiveFlag = 1;
+    userAbortFlag = 0;
+    g_fake = nullptr;
+  }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  // Presses the application's button of that ident.
+  void press(const char* ident) {
+    const std::string id = ident;
+    const char* group = id.find("TILT") != std::string::npos ? "B_AUTO_TILT"
+                        : id.find("FOCUS") != std::string::npos ? "B_FOCUS"
+                                                                : "B_MISC";
+    auto* b = static_cast<ParamCell*>(app->lookupCell(("APP/" + std::string(group) + "/" + id).c_str()));
+    ASSERT_NE(b, nullptr) << ident;
+    ASSERT_TRUE(b->is<ActPC>()) << ident;
+    static_cast<ActPC*>(b)->press();
+  }
+  NumPC* num(const char* ident) { return static_cast<NumPC*>(app->cellWithIdent(ident)); }
+  bool logged(const std::string& what) const {
+    for (const auto& l : fake.log)
+      if (l.rfind(what, 0) == 0) return true;
+    return false;
+  }
+
+  FakeMc fake;
+  sysInfo si;
+  mcInfo mc;
+  App* app = nullptr;
+  InterfHw* hw = nullptr;
+};
+
+}  // namespace
+
+TEST(AppStage, ReferencePositionChecksAndMessages) {
+  struct Case {
+    const char* name;
+    const char* button;
+    void (*setup)(Rig&);
+    int32_t message;  // the error reported, 0 none
+  } cases[] = {
+      {"no Z axis", "B_GOTO_FOCUS_ZERO", [](Rig& r) { r.mc.z_axis = MC_AXIS_NOT_FOUND; }, 853},
+      {"Z without home", "B_SET_FOCUS_ZERO", [](Rig& r) { r.mc.axis[2].home_type = 0; }, 1199},
+      {"Z home from the position instrument", "B_GOTO_FOCUS_ZERO", [](Rig& r) { r.mc.axis[2].home_type = 5; }, 1199},
+      {"Z unhomed", "B_GOTO_FOCUS_ZERO", [](Rig& r) { r.mc.axis[2].homed = 0; }, 854},
+      {"Z unhomed: set load", "B_SET_FOCUS_LOAD", [](Rig& r) { r.mc.axis[2].homed = 0; }, 854},
+      {"stop was pressed", "B_GOTO_FOCUS_ZERO", [](Rig& r) { r.mc.state = MC_STATE_NEEDS_RESET; }, 1013},
+      {"stop is pressed", "B_UNSET_FOCUS_ZERO", [](Rig& r) { r.mc.state = MC_STATE_KILL_SWITCH; }, 676},
+      {"focus zero not set", "B_GOTO_FOCUS_ZERO", [](Rig&) {}, 520},
+      {"load position not set", "B_GOTO_FOCUS_LOAD", [](Rig&) {}, 518},
+      {"no tilt axes", "B_GOTO_TILT_ZERO", [](Rig& r) { r.mc.p_axis = MC_AXIS_NOT_FOUND; }, 834},
+      {"tilt without home", "B_SET_TILT_ZERO", [](Rig& r) { r.mc.axis[3].home_type = 0; }, 1107},
+      {"tilt unhomed", "B_UNSET_TILT_ZERO", [](Rig& r) { r.mc.axis[4].homed = 0; }, 835},
+      {"tilt: stop pressed", "B_GOTO_TILT_ZERO", [](Rig& r) { r.mc.state = MC_STATE_KILL_SWITCH; }, 676},
+      {"no motion record", "B_GOTO_TILT_ZERO", [](Rig& r) { r.si.motionCtrlInfo = nullptr; }, 784},
+      {"stage origin without stages", "B_GOTO_STAGE_ORG", [](Rig& r) { r.si.motionCtrlInfo = nullptr; }, 784},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    c.setup(r);
+    r.press(c.button);
+    EXPECT_EQ(r.app->errorNum(), c.message);
+    EXPECT_EQ(userAbortFlag, 1) << "a failure sets the user-abort flag";
+    EXPECT_FALSE(r.logged("move")) << "nothing moved";
+    EXPECT_STREQ(r.app->errorMessageSTR(), messageText(c.message));
+  }
+}
+
+TEST(AppStage, FocusZeroAndLoadPositionsSetMovedAndCleared) {
+  Rig r;
+  r.fake.target[2] = 0.25f;
+  r.press("B_SET_FOCUS_ZERO");
+  EXPECT_EQ(r.app->errorNum(), 0);
+  EXPECT_EQ(r.app->focusZeroSet(), 1);
+  EXPECT_FLOAT_EQ(float(r.num("P_FOCUS_ZERO_POS")->number()), 0.25f) << "the cell shows the controller's zero";
+  EXPECT_TRUE(r.mc.axis[2].user_zero_set);
+  // Moving to the focus zero moves Z to its zero, with the joysticks and reports back afterwards.
+  r.fake.target[2] = 0.75f;
+  r.press("B_GOTO_FOCUS_ZERO");
+  EXPECT_EQ(r.app->errorNum(), 0);
+  EXPECT_TRUE(r.logged("move Z 0.25")) << r.fake.log.back();
+  EXPECT_EQ(r.mc.joystick_top, -1);
+  EXPECT_EQ(r.mc.pos_report_top, -1);
+  // The load position is the Z position read, in the controller's zero.
+  r.fake.target[2] = 0.5f;
+  r.press("B_SET_FOCUS_LOAD");
+  EXPECT_FLOAT_EQ(float(r.num("P_FOCUS_LOAD_POS")->number()), 0.25f);
+  r.fake.target[2] = 0.9f;
+  r.press("B_GOTO_FOCUS_LOAD");
+  EXPECT_EQ(r.app->errorNum(), 0);
+  EXPECT_TRUE(r.logged("move Z 0.5")) << "load 0.25 over the zero 0.25";
+  // An unhomed Z is not refused by the command (854) but by the controller's own move check.
+  r.mc.axis[2].homed = 0;
+  r.fake.log.clear();
+  r.press("B_GOTO_FOCUS_LOAD");
+  EXPECT_EQ(r.app->errorNum(), errorNumToMessage(ERR_MC_NO_HOME));
+  r.mc.axis[2].homed = 1;
+  userAbortFlag = 0;
+  r.press("B_UNSET_FOCUS_LOAD");
+  EXPECT_EQ(r.num("P_FOCUS_LOAD_POS")->number(), HUGE_VAL);
+  r.press("B_UNSET_FOCUS_ZERO");
+  EXPECT_EQ(r.app->focusZeroSet(), 0);
+  EXPECT_FALSE(r.mc.axis[2].user_zero_set);
+  EXPECT_EQ(r.num("P_FOCUS_ZERO_POS")->number(), HUGE_VAL);
+  r.press("B_GOTO_FOCUS_ZERO");
+  EXPECT_EQ(r.app->errorNum(), 520);
+}
+
+TEST(AppStage, AFocusMoveStopsZOnlyForAnUnexpectedError) {
+  for (int err : {ERR_MC_KILL_SWITCH, ERR_MC_NEEDS_RESET, ERR_MC_COMM}) {
+    SCOPED_TRACE(err);
+    Rig r;
+    r.num("P_FOCUS_LOAD_POS")->number(0.1);
+    r.fake.moveError = err;
+    r.press("B_GOTO_FOCUS_LOAD");
+    EXPECT_EQ(r.app->errorNum(), errorNumToMessage(err));
+    EXPECT_EQ(r.logged("stop Z"), err == ERR_MC_COMM);
+    EXPECT_EQ(r.mc.joystick_top, -1) << "the joystick states are back";
+    EXPECT_EQ(r.mc.pos_report_top, -1);
+  }
+}
+
+TEST(AppStage, TiltZeroWithoutQuestionsWhenNotInteractive) {
+  Rig r;
+  EXPECT_EQ(r.app->tiltZeroRoll(), HUGE_VAL);
+  r.fake.target[3] = 0.5f, r.fake.target[4] = -0.25f;
+  r.press("B_SET_TILT_ZERO");
+  EXPECT_EQ(r.app->errorNum(), 0);
+  EXPECT_EQ(r.app->tiltZeroRoll(), 0.0);
+  EXPECT_EQ(r.app->tiltZeroPitch(), 0.0);
+  EXPECT_FLOAT_EQ(mc_get_roll_zero(&r.mc), 0.5f);
+  r.press("B_GOTO_TILT_ZERO");
+  EXPECT_TRUE(r.logged("move R 0.5"));
+  EXPECT_TRUE(r.logged("move P -0.25"));
+  r.press("B_UNSET_TILT_ZERO");
+  EXPECT_EQ(r.app->tiltZeroRoll(), HUGE_VAL);
+  EXPECT_FALSE(mc_roll_zero_is_set(&r.mc));
+}
+
+TEST(AppStage, AnInteractiveQuestionLeftWithEscapeDoesNothing) {
+  // Without a screen every question is answered by Escape at once.
+  Rig r;
+  interactiveFlag = 1;
+  r.fake.target[2] = 0.25f;
+  r.press("B_SET_FOCUS_ZERO");
+  EXPECT_EQ(r.app->focusZeroSet(), 0) << "declined: the zero stays unset";
+  EXPECT_FALSE(r.mc.axis[2].user_zero_set);
+  r.press("B_GOTO_FOCUS_ZERO");
+  EXPECT_EQ(r.app->errorNum(), 520);
+  userAbortFlag = 0;
+  r.app->errorNum(0);
+  r.press("B_SET_TILT_ZERO");
+  EXPECT_EQ(r.app->tiltZeroRoll(), HUGE_VAL);
+  EXPECT_FALSE(mc_roll_zero_is_set(&r.mc));
+  r.press("B_GOTO_STAGE_ORG");
+  EXPECT_FALSE(r.logged("move"));
+  EXPECT_EQ(userAbortFlag, 0) << "a declined question is no failure";
+  EXPECT_EQ(r.app->errorNum(), 0);
+}
+
+TEST(AppStage, StageOriginMovesTheHomedAxesButZ) {
+  Rig r;
+  r.mc.axis[4].home_type = 5;
+  r.fake.target[0] = 1, r.fake.target[1] = 2, r.fake.target[2] = 3, r.fake.target[3] = 4, r.fake.target[4] = 5;
+  r.press("B_GOTO_STAGE_ORG");
+  EXPECT_EQ(r.app->errorNum(), 0);
+  EXPECT_EQ(r.fake.target[0], 0.0f);
+  EXPECT_EQ(r.fake.target[1], 0.0f);
+  EXPECT_EQ(r.fake.target[2], 3.0f) << "Z stays";
+  EXPECT_EQ(r.fake.target[3], 0.0f);
+  EXPECT_EQ(r.fake.target[4], 5.0f) << "an axis of home type 5 stays";
+  r.mc.axis[0].homed = 0;
+  r.press("B_GOTO_STAGE_ORG");
+  EXPECT_EQ(r.app->errorNum(), -1);
+  EXPECT_STREQ(r.app->errorMessageSTR(), messageText(1073));
+  EXPECT_EQ(userAbortFlag, 1);
+}
+
+TEST(AppStage, HomingSetsTheFocusZeroAgainFromItsCell) {
+  Rig r;
+  for (mcAxis& a : r.mc.axis) a.homed = 0;
+  r.num("P_FOCUS_ZERO_POS")->number(0.125);
+  userAbortFlag = 0;
+  r.press("B_HOME_ALL_AXES");
+  EXPECT_EQ(r.app->errorNum(), 0);
+  EXPECT_TRUE(r.mc.axis[0].homed && r.mc.axis[2].homed && r.mc.axis[4].homed);
+  EXPECT_EQ(r.app->focusZeroSet(), 1);
+  EXPECT_FLOAT_EQ(mc_get_focus_zero(&r.mc), 0.125f);
+  // Without a value the zero is cleared, quietly.
+  r.num("P_FOCUS_ZERO_POS")->number(HUGE_VAL);
+  rt::CharString* text = r.app->updateFocusZeroPosition();
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(r.app->focusZeroSet(), 0);
+  EXPECT_FALSE(mc_focus_zero_is_set(&r.mc));
+  // A Z axis without home: no Z axis message without asking.
+  r.mc.z_axis = MC_AXIS_NOT_FOUND;
+  interactiveFlag = 1;
+  r.press("B_HOME_Z_AXIS");
+  EXPECT_STREQ(r.app->errorMessageSTR(), messageText(853));
+  EXPECT_EQ(userAbortFlag, 0) << "Home Z Axis reports without setting the flag";
+  r.press("B_HOME_STAGE");
+  EXPECT_EQ(r.app->errorMessageSTR(), std::string(messageText(853))) << "declined: nothing new";
+}
+
+TEST(AppStage, KillSwitchRecoveryOnlyOnAPmacWithTheStopPressed) {
+  struct Case {
+    const char* name;
+    int kind;
+    int32_t state;
+    int code;  // the controller-wide error code read
+    bool reset;
+  } cases[] = {
+      {"pmac, stop released meanwhile", MC_KIND_PMAC, MC_STATE_KILL_SWITCH, 0, true},
+      {"pmac, still the kill switch", MC_KIND_PMAC, MC_STATE_KILL_SWITCH, 21, false},
+      {"pmac, another message", MC_KIND_PMAC, MC_STATE_READY, 0, false},
+      {"nova", MC_KIND_NOVA, MC_STATE_KILL_SWITCH, 0, false},
+      {"tsx", MC_KIND_TSX, MC_STATE_KILL_SWITCH, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.fake.kind = c.kind;
+    r.mc.state = c.state;
+    r.fake.ctrlErrorCode = c.code;
+    userAbortFlag = 1;
+    rt::CharString* text = rt::make<rt::CharString>(messageText(676));
+    r.app->handleKillSwitchError(text);
+    text->free();
+    // The reset reports the stop still pressed and sets the abort flag again; a declined
+    // recovery leaves the flag as it was.
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(r.app->errorNum() == -1, c.reset) << r.app->errorMessageSTR();
+  }
+}
