@@ -82,7 +82,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("setRingSpotModeSelections", setRingSpotModeSelections), TS_OP("setRingSpotCtrlTo:", setRingSpotCtrlTo),
          TS_OP("setRingSpotCtrlToMatchHw", setRingSpotCtrlToMatchHw),
          TS_OP("setRingSpotHwToMatchCtrl", setRingSpotHwToMatchCtrl),
-         TS_OP("checkDiffuserDiskSpeed", checkDiffuserDiskSpeed),
+         TS_OP("checkDiffuserDiskSpeed", checkDiffuserDiskSpeed), TS_OP("liveDispWinPrint", liveDispWinPrint),
          TS_OP("setVectorMotion", setVectorMotion), TS_OP("setVectorMotion:", setVectorMotion), TS_OP("liveData", liveData), TS_OP("liveData:", liveData),
          TS_OP("calibrator", calibrator), TS_OP("maskEditor", maskEditor), TS_OP("imageZoomMgr", imageZoomMgr),
          TS_OP("dynamicMgr", dynamicMgr), TS_OP("masterLinearUnitSystemPC", masterLinearUnitSystemPC),

@@ -252,7 +252,11 @@ class App : public DataSet {
 
   // ---- device events: 0, none is for the base application.
   virtual int32_t processMotionCtrlEvent(void*) { return 0; }
-  virtual int32_t processInstrumentEvent(void*) { return 0; }
+  // An instrument event (app_events.cpp) of this application's instrument (its board's port, or
+  // any source on a CAN instrument) leads to its action: 1; another instrument's event 0.
+  virtual int32_t processInstrumentEvent(void* event);
+  // "Print Live Disp Win": the live-display library prints its window.
+  App* liveDispWinPrint();
   // A live-display event (the current event: its key code the event type, its character the
   // value) selects the entry of its code in the live-display cell of its type; 1.
   virtual int32_t processLiveDispEvent(void* event);

@@ -607,6 +607,7 @@ TEST(AppMenus, LiveDisplayCellsAndEventsTalkToTheLibrary) {
       {"event 9 No", [&] { event(9, 5006); }, 0, "P_LIVE_DISP_SET_ZERO_PLANE", 5006},
       {"event 1 Fringes", [&] { event(1, 5000); }, 0, "P_LIVE_DISP_MODE", 5000},
       {"event of another type", [&] { event(3, 9000); }, 0, "P_LIVE_DISP_WIN", 9001},
+      {"print the window", [&] { app->perform(rt::sel<"liveDispWinPrint">); }, 8000, "P_LIVE_DISP_WIN", 9001},
   };
   for (const Step& s : steps) {
     const double before = lib.calls();

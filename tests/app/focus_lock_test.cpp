@@ -17,6 +17,7 @@
 #include "instrument/dev_event.h"
 #include "runtime/class_def.h"
 #include "sim/sim_board.h"
+#include "toolkit/platform/gp_event.h"
 #include "support/capture_printf.h"
 #include "views/params/sel_act_pc.h"
 #include "views/params/sel_pc.h"
@@ -50,8 +51,13 @@ class ModeSwitchApp : public App {
     addParam(rs);
     rs->addDependent(this);
   }
+  App* measure() override {
+    ++measured;
+    return this;
+  }
   SelActPC* av;
   SelPC* rs;
+  int measured = 0;
 };
 TS_CLASS(ModeSwitchApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
@@ -183,6 +189,49 @@ TEST(ModeSwitches, TheControlsFollowTheRqiBoardAndRingSpotMovesItOnlyWhenItDiffe
   app->setRingSpotCtrlTo(1);
   EXPECT_EQ(app->rs->selectionKey(), 1);
   EXPECT_EQ(board_rs(), 0) << "setting the control from software moves nothing";
+
+  // The instrument's own events, in the order they arrive; an event from another port is not
+  // this application's.
+  auto event = [&](uint32_t type, int32_t code, intptr_t source) {
+    gpEvent e{};
+    e.type = type, e.key_code = code, e.source = source;
+    return app->processInstrumentEvent(&e);
+  };
+  auto video_prints = [&] {
+    std::lock_guard<std::mutex> g(port.lock());
+    return board.state.video_prints;
+  };
+  const auto own = intptr_t(*si_comm_port(si));
+  struct Step {
+    uint32_t type;
+    int32_t code;
+    intptr_t source;
+    int32_t answer;
+    int32_t ringSpot;  // the control afterwards
+    int measured, prints;
+  } steps[] = {
+      {kEvSerial27, 0, own, 1, 0, 0, 0},       // the switch went to ring
+      {kEvPendantKey, 9, own, 1, 0, 0, 1},     // the video-print key
+      {kEvSerial27, 1, own, 1, 1, 0, 1},       // then to spot
+      {kEvPendantKey, 12, own, 1, 1, 1, 1},    // the measure key
+      {kEvPendantKey, 12, own + 1, 0, 1, 1, 1},  // another port's key
+      {kEvPendantKey, 11, own, 1, 1, 1, 1},    // light level: a box for half a second only
+      {kEvCan35, 0, own, 1, 1, 2, 1},          // the CAN measure key
+      {kEvPendantKey, 7, own, 1, 1, 2, 1},     // an unused key
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::to_string(st.type) + "/" + std::to_string(st.code));
+    EXPECT_EQ(event(st.type, st.code, st.source), st.answer);
+    EXPECT_EQ(app->rs->selectionKey(), st.ringSpot);
+    EXPECT_EQ(app->measured, st.measured);
+    EXPECT_EQ(video_prints(), st.prints);
+  }
+  EXPECT_EQ(board_rs(), 0) << "a switch event moves nothing back";
+  si->board_type = 8;
+  EXPECT_EQ(event(kEvCan35, 0, own + 1), 1) << "a CAN instrument's events come from its nodes";
+  EXPECT_EQ(app->measured, 3);
+  si->board_type = 0;
+  EXPECT_EQ(event(kEvCan35, 0, own), 0) << "no instrument board";
 
   // Another board has no switch: no choices, and the toggle does nothing.
   si->board_type = 5;

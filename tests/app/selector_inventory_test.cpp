@@ -75,7 +75,6 @@ constexpr Row kUnanswered[] = {
     {"userUpdateSysCalFile", "white-light scans"},
     {"userRemote", "remote sessions"},
     {"userRemoteAccess", "remote sessions"},
-    {"liveDispWinPrint", "live display"},
 };
 
 class Inventory : public layertest::LayerFixture {

@@ -233,6 +233,9 @@ TEST_F(GpWindowFixture, DeviceReportsBecomeTheirEvents) {
     EXPECT_EQ(read(), kReadNoMessage);
     EXPECT_EQ(ev().type, c.type) << c.kind;
     EXPECT_EQ(ev().key_code, c.key) << c.kind;
+    if (c.type != kEvKeyboard) {
+      EXPECT_EQ(ev().source, 900) << "the event names the device that reported it";
+    }
   }
   read();
   EXPECT_EQ(ev().type, kEvKeyboardUp) << "a device Escape has its release too";

@@ -11,7 +11,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_window.h"
 
-gpEvent gp_currentEvent{0, 0, kEvNone, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
+gpEvent gp_currentEvent{0, 0, kEvNone, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0};
 
 namespace {
 
@@ -128,6 +128,7 @@ bool device_event(const devInfo& rep, gpEvent* e, int* code) {
     return true;
   };
   bool served = gp_remoteClientServed();
+  e->source = rep.handle;
   switch (rep.type) {
     case DEV_MOTION: {
       if (!h.mc_get_event || h.mc_get_event(rep.context, &kind, &value) != 0) return false;
@@ -530,5 +531,5 @@ void gp_resetEventState() {
   g_escape_pending = false;
   g_interval = 0;
   g_lookahead_held = false;
-  gp_currentEvent = gpEvent{0, 0, kEvNone, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
+  gp_currentEvent = gpEvent{0, 0, kEvNone, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0};
 }

@@ -24,6 +24,7 @@ struct gpEvent {
   uint32_t modifiers;  // kModShift, kModLeftControl, kModRightControl
   uint32_t operation;  // the operation named for the type (an interned selector number), 0 none
   win::MSG* message;   // the message the event was made from, or null
+  intptr_t source;     // a device event's source: the handle of the device that reported it
 };
 
 enum : uint32_t {

@@ -1,0 +1,80 @@
+// The instrument's own events for the active application: front-panel keys, the align/view and
+// ring/spot switches, zoom and turret changes. An event of another instrument is answered 0 so
+// that the desktop passes it on.
+#include "app/app.h"
+#include "app/app_host.h"
+#include "runtime/class.h"
+#include "core/instrument_types.h"
+#include "core/sys_info.h"
+#include "instrument/board_link.h"
+#include "instrument/board_registers.h"
+#include "instrument/live_display.h"
+#include "toolkit/layers/layer.h"
+#include "toolkit/platform/gp_event.h"
+
+namespace {
+
+bool has(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
+
+bool calibrator_is(rt::Object* cal, std::initializer_list<const char*> classes) {
+  if (!cal) return false;
+  for (const char* name : classes)
+    if (const rt::Class* c = rt::class_named(name); c && cal->isKindOf(c)) return true;
+  return false;
+}
+
+}  // namespace
+
+int32_t App::processInstrumentEvent(void* event) {
+  const auto* e = static_cast<const gpEvent*>(event);
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!e || !si || si->board_type == 0) return 0;
+  if (si->board_type != kBoardCan && uint64_t(e->source) != *si_comm_port(si)) return 0;
+  const int32_t code = e->key_code;
+  switch (e->type) {
+    case kEvPendantKey:
+      if (code == 2) {
+        if (has(baseLayer, rt::sel<"printScreen">)) baseLayer->perform(rt::sel<"printScreen">);
+      } else if (code == 9 || code == 109) {
+        (void)uz_video_print(si);
+      } else if (code == 11) {
+        app_host().showFor(" Switching light level. ", 0.5);
+      } else if (code == 12 || code == 112) {
+        userMeasure();
+      } else if (code == 102 && respondsTo(rt::sel<"adjustLightLevel:">)) {
+        perform(rt::sel<"adjustLightLevel:">, int32_t(1));
+      }
+      break;
+    case kEvAlignView: setAllAlignViewCtrlsTo(code); break;
+    case kEvSerial25:
+      if (has(imageZoomMgr_, rt::sel<"setImageZoomSelection:">)) imageZoomMgr_->perform(rt::sel<"setImageZoomSelection:">, code);
+      break;
+    case kEvSerial26:
+      if (calibrator_is(calibrator_, {"VexorCal", "VexorCal2"}) && has(calibrator_, rt::sel<"newTurretPos:">))
+        calibrator_->perform(rt::sel<"newTurretPos:">, code);
+      break;
+    case kEvSerial27: setRingSpotCtrlTo(code); break;
+    case kEvCan34:
+      if (has(imageZoomMgr_, rt::sel<"setImageZoomSelections">)) imageZoomMgr_->perform(rt::sel<"setImageZoomSelections">);
+      if (has(imageZoomMgr_, rt::sel<"setImageZoomCtrlToMatchHardware">))
+        imageZoomMgr_->perform(rt::sel<"setImageZoomCtrlToMatchHardware">);
+      break;
+    case kEvCan35: userMeasure(); break;
+    case kEvCan38:
+      if (calibrator_is(calibrator_, {"VexorCal2"}) && has(calibrator_, rt::sel<"promptZoomDoorOpenedUpdateDialog">))
+        calibrator_->perform(rt::sel<"promptZoomDoorOpenedUpdateDialog">);
+      break;
+    case kEvCan41:
+      if (has(encZoomMgr_, rt::sel<"processInstrRqiZoomChangeEvent">))
+        encZoomMgr_->perform(rt::sel<"processInstrRqiZoomChangeEvent">);
+      break;
+    default: break;
+  }
+  return 1;
+}
+
+App* App::liveDispWinPrint() {
+  constexpr int kPrintWindow = 8000;
+  ld_run_command(kPrintWindow);
+  return this;
+}
