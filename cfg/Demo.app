@@ -24,7 +24,7 @@
 0 #StrPC @0 @0 @1822 @1823 @1824 i1 i1 i0 c2 *0" *0" i11 i11 
 0 #StrPC @0 @0 @1825 @1826 @1827 i1 i1 i0 c2 *0" *0" i11 i11 
 0 #SelActPC @0 @0 @1828 @1829 @1830 i0 i0 i1 c2 i-1 i1 i15 i-1 @0 *19"userToggleAlignView 
-0 #SelActPC @0 @0 @1831 @1832 @1833 i0 i0 i0 c2 i-1 i1 i0 i-1 @0 *0 
+0 #SelActPC @0 @0 @1831 @1832 @1833 i0 i0 i0 c2 i-1 i1 i14 i-1 @0 *0 
 0 #MnuPC @0 @0 @1834 @1835 @1836 i0 i0 i0 c2 
 0 #SelPC @0 @0 @1837 @1838 @1839 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #NumPC @0 @0 @1840 @1841 @1842 i0 i1 i0 c2 i0 @0 d0 d0 i0 d62 d0 i2 i0 i0 i1 i0 i0 
