@@ -266,6 +266,14 @@ class App : public DataSet {
   // ---- change handling: 0 while the application sets several of its own cells.
   int32_t cellUpdatesEnabled() const { return cellUpdatesEnabled_; }
   App* cellUpdatesEnabled(int32_t flag);
+  // Runs f with the cells' reactions off: a cell the program sets must not run its own reaction.
+  template <class F>
+  void withoutCellReactions(F f) {
+    const int32_t saved = cellUpdatesEnabled_;
+    cellUpdatesEnabled_ = 0;
+    f();
+    cellUpdatesEnabled_ = saved;
+  }
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   // The operations a change of one of the application's own cells sends it, as (cell ident,
   // operation) pairs in the order they are sent.

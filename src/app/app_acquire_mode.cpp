@@ -113,15 +113,6 @@ std::vector<int32_t> modes_for(const sysInfo& si, int32_t a) {
   return m;
 }
 
-// Sets the cell by program: the cell's own reaction must not run.
-template <class F>
-void quietly(App* app, F set) {
-  const int32_t saved = app->cellUpdatesEnabled();
-  app->cellUpdatesEnabled(0);
-  set();
-  app->cellUpdatesEnabled(saved);
-}
-
 void send(rt::Object* o, rt::Sel s) {
   if (o->respondsTo(s)) o->perform(s);
 }
@@ -165,7 +156,7 @@ App* App::setAcquireModeSelections() {
   const std::vector<int32_t> modes = si ? modes_for(*si, systemType()) : std::vector<int32_t>{};
   if (modes.empty()) cell->addKeyLabelSTR(kPhase, " None ");
   for (int32_t k : modes) cell->addKeyLabelSTR(k, label_of(k));
-  quietly(this, [&] { cell->hasKey(savedAcquireMode_) ? cell->selectionKey(savedAcquireMode_) : cell->selectFirst(); });
+  withoutCellReactions([&] { cell->hasKey(savedAcquireMode_) ? cell->selectionKey(savedAcquireMode_) : cell->selectFirst(); });
   return this;
 }
 
@@ -178,7 +169,7 @@ App* App::setAcquireModePC() {
   const int32_t key = cell->hasKey(savedAcquireMode_) ? savedAcquireMode_
                       : si->phaseShiftKind == kPifocScan ? kScan
                                                           : kPhase;
-  quietly(this, [&] { cell->selectionKey(key); });
+  withoutCellReactions([&] { cell->selectionKey(key); });
   return this;
 }
 
@@ -201,7 +192,7 @@ App* App::setAcquireMode() {
       const int32_t before = savedAcquireMode_ != kNeverSaved && cell->hasKey(savedAcquireMode_)
                                  ? savedAcquireMode_
                                  : si->phaseShiftKind == kPifocScan ? kScan : kPhase;
-      quietly(this, [&] { cell->selectionKey(before); });
+      withoutCellReactions([&] { cell->selectionKey(before); });
       return this;
     }
     const int kind = k == kScan ? kPifocScan : kPifocPhase;

@@ -304,21 +304,17 @@ App* App::setCameraModeSelections() {
   else
     choices.push_back({0, "None"});
   for (const Choice& c : choices) cell->addKeyLabelSTR(c.key, c.label.c_str());
-  const int32_t saved = cellUpdatesEnabled();
-  cellUpdatesEnabled(0);
-  if (savedCameraMode_) cell->selectionSTR(savedCameraMode_->str());
-  if (!cell->dataValid() || cell->selectionIndex() < 0) cell->selectFirst();
-  cellUpdatesEnabled(saved);
+  withoutCellReactions([&] {
+    if (savedCameraMode_) cell->selectionSTR(savedCameraMode_->str());
+    if (!cell->dataValid() || cell->selectionIndex() < 0) cell->selectFirst();
+  });
   return this;
 }
 
 App* App::setCameraModePC(int32_t key) {
   SelPC* cell = camera_mode_cell(this);
   if (!cell) return this;
-  const int32_t saved = cellUpdatesEnabled();
-  cellUpdatesEnabled(0);
-  cell->selectionKey(key);
-  cellUpdatesEnabled(saved);
+  withoutCellReactions([&] { cell->selectionKey(key); });
   return this;
 }
 

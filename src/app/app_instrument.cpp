@@ -204,10 +204,7 @@ namespace {
 void set_quietly(App* app, const char* ident, const char* text) {
   ParamCell* cell = app->cellWithIdent(ident);
   if (!has(cell, rt::sel<"string:">)) return;
-  const int32_t saved = app->cellUpdatesEnabled();
-  app->cellUpdatesEnabled(0);
-  cell->perform(rt::sel<"string:">, text ? text : "");
-  app->cellUpdatesEnabled(saved);
+  app->withoutCellReactions([&] { cell->perform(rt::sel<"string:">, text ? text : ""); });
 }
 
 const char* selection_of(rt::Object* cal) { return has(cal, rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : ""; }
@@ -612,9 +609,6 @@ App* App::setFocusLockPC() {
   SelPC* cell = focus_lock_cell(this);
   if (!si || si->board_type != 6 || !cell) return this;
   // Set by program: the cell's own reaction would write the board again.
-  const int32_t saved = cellUpdatesEnabled_;
-  cellUpdatesEnabled_ = 0;
-  cell->selectionKey(si->focusLocked ? 0 : 1);
-  cellUpdatesEnabled_ = saved;
+  withoutCellReactions([&] { cell->selectionKey(si->focusLocked ? 0 : 1); });
   return this;
 }

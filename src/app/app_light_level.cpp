@@ -62,10 +62,7 @@ void show_level(const char* title, float percent) {
 
 App* App::setNumberQuietly(ParamCell* cell, double value) {
   if (!cell || !cell->respondsTo(rt::sel<"number:">)) return this;
-  const int32_t was = cellUpdatesEnabled_;
-  cellUpdatesEnabled_ = 0;
-  cell->perform(rt::sel<"number:">, value);
-  cellUpdatesEnabled_ = was;
+  withoutCellReactions([&] { cell->perform(rt::sel<"number:">, value); });
   return this;
 }
 

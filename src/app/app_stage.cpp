@@ -109,15 +109,7 @@ void* App::mcInfoPtr() const {
   return si ? si->motionCtrlInfo : nullptr;
 }
 
-App* App::focusZeroCell(double value) {
-  ParamCell* cell = cellWithIdent("P_FOCUS_ZERO_POS");
-  if (!cell || !cell->respondsTo(rt::sel<"number:">)) return this;
-  const int32_t saved = cellUpdatesEnabled();
-  cellUpdatesEnabled(0);
-  cell->perform(rt::sel<"number:">, value);
-  cellUpdatesEnabled(saved);
-  return this;
-}
+App* App::focusZeroCell(double value) { return setNumberQuietly(cellWithIdent("P_FOCUS_ZERO_POS"), value); }
 
 App* App::gotoStageOrigin() {
   rt::Object* sc = stageControlMgr();

@@ -142,10 +142,7 @@ App* App::setRingSpotModeSelections() {
 App* App::ringSpotCell(int32_t mode) {
   SelPC* cell = sel_cell(this, "P_RING_SPOT_TOGGLE");
   if (!cell) return this;
-  const int32_t saved = cellUpdatesEnabled();
-  cellUpdatesEnabled(0);
-  cell->selectionKey(mode);
-  cellUpdatesEnabled(saved);
+  withoutCellReactions([&] { cell->selectionKey(mode); });
   return this;
 }
 

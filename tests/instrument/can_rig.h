@@ -55,8 +55,9 @@ struct CanRig {
   explicit CanRig(bool nd_wheel = false, uint16_t wheel_raw = 0, bool secondary = false,
                   const char* bus_file = nullptr, const std::function<void(sysInfo&)>& configure = {})
       : acq(secondary, 20, 23) {
-    if (bus_file)
+    if (bus_file) {
       EXPECT_EQ(std::system(("cp " + std::string(bus_file) + " " + (ramps.dir / "sim_can_bus.ini")).c_str()), 0);
+    }
     const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
                             " --serial 100001 --pifoc 12345 --rate 60 --no-config";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
