@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Reference flatness of the minimum-zone test maps: the minimum zone between two parallel planes
 by linear programming (scipy.optimize.linprog: least t with 0 <= z - a x - b y - c <= t over the
-valid points), its width then taken along the planes' normal with the test's scales. The maps are
-made as in the test: a 32-bit hash h of (x, y, seed) gives noise and holes."""
+valid points), its width then taken along the planes' normal with the test's scales. The program is
+posed in pixels and counts: in metres the widths of small maps (some hundred nanometres) fall to
+the order of the solver's feasibility tolerance (1e-7), and its zone comes out narrower than any
+the points allow. The maps are made as in the test: a 32-bit hash h of (x, y, seed) gives noise and
+holes."""
 import numpy as np
 from scipy.optimize import linprog
 
@@ -24,6 +27,10 @@ def points(kind, w, hgt, x0, y0, seed):
                 if v % 10 == 0:
                     continue
                 z = v - 32768 + 3 * x - 2 * y
+            elif kind == "steep":
+                if v % 10 == 0:
+                    continue
+                z = v % 500 + 1000 * x + 500 * y
             elif kind == "bowl":
                 if v % 17 == 0:
                     continue
@@ -36,20 +43,22 @@ def points(kind, w, hgt, x0, y0, seed):
 
 def zone(pts):
     p = np.array(pts, float)
-    x, y, z = p[:, 0], p[:, 1], p[:, 2]
+    x, y, z = p[:, 0], p[:, 1], p[:, 2] - p[:, 2].min()
     one = np.ones_like(x)
     # Unknowns a, b, c, t: z - a x - b y - c >= 0 and z - a x - b y - c - t <= 0.
     A = np.r_[np.c_[x, y, one, 0 * one], np.c_[-x, -y, -one, -one]]
     b = np.r_[z, -z]
     r = linprog([0, 0, 0, 1], A_ub=A, b_ub=b, bounds=[(None, None)] * 3 + [(0, None)], method="highs")
     a, bb, c, t = r.x
+    d = z - a * x - bb * y
     s = HEIGHT / LATERAL
-    return t / np.sqrt(1 + (a * s) ** 2 + (bb * s) ** 2), a, bb
+    return (d.max() - d.min()) / np.sqrt(1 + (a * s) ** 2 + (bb * s) ** 2), a, bb
 
 
 CASES = {
     "noise 40 x 30": points("noise", 40, 30, 3, 5, 1),
     "bowl 50 x 50": points("bowl", 50, 50, 0, 0, 2),
+    "steep 16 x 12": points("steep", 16, 12, 0, 0, 2),
     "two maps": points("noise", 24, 20, 2, 2, 3) + [(x, y, z + 70000 + 5 * x) for x, y, z in points("noise", 24, 20, 2, 2, 4)],
 }
 for name, pts in CASES.items():

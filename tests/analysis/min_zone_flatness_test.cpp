@@ -24,6 +24,7 @@ void make(Map& m, const std::string& kind, int seed, int32_t lift = 0, int slope
       const uint32_t v = h(uint32_t(x), uint32_t(y), uint32_t(seed));
       int32_t z = kNoData;
       if (kind == "noise" && v % 10 != 0) z = int32_t(v) - 32768 + 3 * x - 2 * y + lift + slope * x;
+      if (kind == "steep" && v % 10 != 0) z = int32_t(v % 500) + 1000 * x + 500 * y;
       if (kind == "bowl" && v % 17 != 0) z = ((x - 25) * (x - 25) + (y - 25) * (y - 25)) * 4 + 7 * x + int32_t(v % 200);
       if (kind == "ramp") z = 1000 + 6 * x - 4 * y;
       m.at(x, y) = z;
@@ -35,7 +36,8 @@ TEST(MinZoneFlatness, MatchesTheLinearProgrammingZone) {
     const char* name;
     double flatness;  // tools/min_zone_reference.py
   };
-  const Case noise{"noise 40 x 30", 65399.427234}, bowl{"bowl 50 x 50", 4886.998729}, pair{"two maps", 135189.209669};
+  const Case noise{"noise 40 x 30", 65399.427234}, bowl{"bowl 50 x 50", 4886.998729}, pair{"two maps", 135189.209669},
+      steep{"steep 16 x 12", 490.263298};
   double f = 0;
   {
     SCOPED_TRACE(noise.name);
@@ -56,6 +58,15 @@ TEST(MinZoneFlatness, MatchesTheLinearProgrammingZone) {
     const windowInfo w = W(0, 0, 50, 50);
     ASSERT_EQ(iso_flatness_min_zone(&m, &w, nullptr, nullptr, &f, nullptr, 0, kLateral, kHeight), 0);
     EXPECT_NEAR(f, bowl.flatness, bowl.flatness * 1e-6);
+  }
+  {
+    // A small map on a slope of a tenth (a micrometre over a pixel of ten): a zone a few hundred
+    // nanometres wide, 0.6 % narrower along its normal than upright.
+    SCOPED_TRACE(steep.name);
+    Map m(W(0, 0, 16, 12));
+    make(m, "steep", 2);
+    ASSERT_EQ(iso_flatness_min_zone(&m, nullptr, nullptr, nullptr, &f, nullptr, 0, kLateral, kHeight), 0);
+    EXPECT_NEAR(f, steep.flatness, steep.flatness * 1e-6);
   }
   {
     SCOPED_TRACE(pair.name);
