@@ -94,6 +94,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("updateTurretPosition", updateTurretPosition), TS_OP("newImageZoom", newImageZoom),
          TS_OP("modMatPtr", modMatPtr), TS_OP("stdDevMatPtr", stdDevMatPtr), TS_OP("rampCalMatPtr", rampCalMatPtr),
          TS_OP("rampSlopeMatPtr", rampSlopeMatPtr), TS_OP("peakFrameMatPtr", peakFrameMatPtr),
+         TS_OP("scanFocusHeightMatPtr", scanFocusHeightMatPtr), TS_OP("scanFocusIntenMatPtr", scanFocusIntenMatPtr),
          TS_OP("filmThicknessPtr", filmThicknessPtr), TS_OP("bottomSurfacePtr", bottomSurfacePtr),
          TS_OP("filmThicknessWindowInfoPtr", filmThicknessWindowInfoPtr),
          TS_OP("filmBottomSurfWindowInfoPtr", filmBottomSurfWindowInfoPtr), TS_OP("peakvalInfoPtr", peakvalInfoPtr),

@@ -127,6 +127,8 @@ class App : public DataSet {
   void* rampCalMatPtr() { return &maps_[kRampCalMap]; }
   void* rampSlopeMatPtr() { return &maps_[kRampSlopeMap]; }
   void* peakFrameMatPtr() { return &maps_[kPeakFrameMap]; }
+  void* scanFocusHeightMatPtr() { return &maps_[kScanFocusHeight]; }
+  void* scanFocusIntenMatPtr() { return &maps_[kScanFocusInten]; }
   void* filmThicknessPtr() { return &maps_[kFilmThickness]; }
   void* bottomSurfacePtr() { return &maps_[kFilmBottomSurf]; }
   // Whether the film maps' storage is the application's own (an acquisition's) or a loaded

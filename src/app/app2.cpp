@@ -57,7 +57,23 @@ TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, T
          TS_OP("genSysCharLoadSwliFrom:", genSysCharLoadSwliFrom),
          TS_OP("genAntiVibrationCalLoadSwliFrom:", genAntiVibrationCalLoadSwliFrom),
          TS_OP("userResetSwliMemory", userResetSwliMemory), TS_OP("getLastSwliFilePath", getLastSwliFilePath),
-         TS_OP("setLastSwliFilePathSTR:", setLastSwliFilePathSTR));
+         TS_OP("setLastSwliFilePathSTR:", setLastSwliFilePathSTR), TS_OP("intfScaleFactor", intfScaleFactor),
+         TS_OP("wavelengthIn", wavelengthIn), TS_OP("numericAperture", numericAperture),
+         TS_OP("exitPupilDiam", exitPupilDiam), TS_OP("obliquityFactor", obliquityFactor),
+         TS_OP("partThickness", partThickness), TS_OP("refractiveIndex", refractiveIndex),
+         TS_OP("userPhaseRes", userPhaseRes), TS_OP("material_A_Index", materialAIndex),
+         TS_OP("material_B_Index", materialBIndex), TS_OP("setupType", setupType),
+         TS_OP("measurementId", measurementId), TS_OP("instrLateralRes", instrLateralRes),
+         TS_OP("lateralCalRequired", lateralCalRequired), TS_OP("regionListRequired", regionListRequired),
+         TS_OP("regionMapRequired", regionMapRequired), TS_OP("processRegionList", processRegionList),
+         TS_OP("regionListPtr", regionListPtr), TS_OP("regionMapPtr", regionMapPtr),
+         TS_OP("autoCenterRegionSizeX", autoCenterRegionSizeX), TS_OP("autoCenterRegionSizeY", autoCenterRegionSizeY),
+         TS_OP("autoCenterNomP1Width", autoCenterNomP1Width), TS_OP("testResultsCltn", testResultsCltn),
+         TS_OP("invalidateRegionList", invalidateRegionList), TS_OP("processWindowSize", processWindowSize),
+         TS_OP("phaseProcessing", phaseProcessing), TS_OP("testRegionOffset", testRegionOffset),
+         TS_OP("refRegionOffset", refRegionOffset), TS_OP("analysisMode", analysisMode),
+         TS_OP("analysisMode:", analysisMode),
+         TS_OP("lookupCellViaLabelCltn:maxIndex:failIndex:", lookupCellViaLabelCltnMaxIndexFailIndex));
 
 namespace {
 

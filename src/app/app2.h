@@ -65,6 +65,45 @@ class App2 : public App {
 
   int32_t measurementId() const { return measurementId_; }
 
+  // ---- the optical quantities of the last acquisition, the regions and the results machinery,
+  // which the cells, the acquisition and scripts ask for by name
+  double intfScaleFactor() const { return acqContext_.intfScaleFactor; }
+  double wavelengthIn() const { return acqContext_.waveIn; }
+  double numericAperture() const { return acqContext_.numericAperture; }
+  double exitPupilDiam() const { return acqContext_.exitPupilDiam; }
+  double obliquityFactor() const { return acqContext_.obliquity; }
+  double partThickness() const { return acqContext_.partThickness; }
+  double refractiveIndex() const { return acqContext_.refractiveIndex; }
+  int32_t userPhaseRes() const { return acqContext_.phaseResKey; }
+  int32_t materialAIndex() const { return acqContext_.materialA; }
+  int32_t materialBIndex() const { return acqContext_.materialB; }
+  int32_t setupType() const { return acqContext_.setupType; }
+  // The calibrator's present resolution in millimetres; 0 without a calibrator.
+  double instrLateralRes();
+  // Region-model, pole-tip and lateral-calibration applications override these.
+  virtual int32_t lateralCalRequired() { return 0; }
+  virtual int32_t regionListRequired() { return 0; }
+  virtual int32_t regionMapRequired() { return 0; }
+  virtual int32_t processRegionList() { return 0; }
+  virtual double autoCenterRegionSizeX() { return 0; }
+  virtual double autoCenterRegionSizeY() { return 0; }
+  virtual double autoCenterNomP1Width() { return 0; }
+  virtual rt::Object* testResultsCltn() { return this; }
+  void* regionListPtr() { return &regionList_; }
+  void* regionMapPtr() { return &regionMap_; }
+  App2* invalidateRegionList();
+  // The process cell's window size, 0 without one.
+  int32_t processWindowSize();
+  // False in the intensity acquisition mode and under the "+z" debug bit.
+  int32_t phaseProcessing();
+  // The phase offset of the test (reference) region in phase counts, from the phase-correction
+  // cells; the attribute cells record what was used.
+  int32_t testRegionOffset() { return regionOffset(false); }
+  int32_t refRegionOffset() { return regionOffset(true); }
+  // The first cell the child data cells find for the label path; the deepest label index matched
+  // goes to the failure index (an int32 record, or null).
+  rt::Object* lookupCellViaLabelCltnMaxIndexFailIndex(rt::OrdCltn* labels, int32_t maxIndex, void* failIndex);
+
   // ---- changing the data in place
   // "manipulateData:::": the operation code (1 to 19, any other does nothing but bring the cells
   // up to date), whether to ask the user, and the value of a script (a double, or a text for the
@@ -385,6 +424,9 @@ class App2 : public App {
   void setCell(const char* ident, rt::Sel op, double value);
   void setCellText(const char* ident, const char* text);
   int32_t measurementId_ = 0;
+  int32_t regionOffset(bool reference);
+  regionList regionList_{};
+  shortmat regionMap_{};
   int32_t displayAcquireMsgBox_ = 1;
   double savedShutter_[2] = {HUGE_VAL, HUGE_VAL};  // ordinary, sub-Nyquist; HUGE_VAL: none saved
   SelPC* shutterSpeedCell();

@@ -29,7 +29,7 @@
 class CalibratedApp : public OrvaneApp {
   TS_OBJECT(CalibratedApp)
  public:
-  int32_t lateralCalRequired() { return 1; }
+  int32_t lateralCalRequired() override { return 1; }
 };
 TS_CLASS(CalibratedApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("lateralCalRequired", lateralCalRequired));
