@@ -1,6 +1,9 @@
 // Spline, FFT and moving-window filters, the two-dimensional FFT and the averaged power spectrum
 // on the 1024 x 1024 aperture map, and the profile filters on profiles of 10^6 points.
 // bench/scipy_spectral_bench.py times scipy's counterparts and this program in one run.
+// The autocorrelation map of a map's spectrum and the averaged row spectrum are also timed at
+// 512, 1024 and 2048 on a side, on one thread and on the shared workers;
+// bench/opencv_hot_kernels_bench.py times numpy's counterparts of those on one core.
 #include <cstdlib>
 #include <benchmark/benchmark.h>
 
@@ -18,8 +21,10 @@
 #include "analysis/texture/spectra/fft2d.h"
 #include "analysis/texture/filters/profile_filters.h"
 #include "analysis/texture/spectra/profile_spectrum.h"
+#include "analysis/texture/spectra/spectrum_texture.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -130,6 +135,62 @@ void BM_AvgXPsd(benchmark::State& state) {
   dm_free_flt_pnt2_ary(&out);
 }
 BENCHMARK(BM_AvgXPsd)->Unit(benchmark::kMillisecond);
+
+// The aperture map of the given side with its holes as zeros (every row then has data).
+struct SidedMap {
+  std::vector<int32_t> buf;
+  datamat m{};
+  explicit SidedMap(int side) : buf(bench::make_aperture_map(1, false, side)) {
+    for (auto& v : buf)
+      if (v >= kNoDataMin) v = 0;
+    m.window = {0, 0, int16_t(side), int16_t(side)};
+    m.size = side * side;
+    m.matrix = buf.data();
+  }
+};
+
+// state.range(0): the side; state.range(1): 1 on one thread, 0 on the shared workers.
+void on_threads(benchmark::State& state) { u_set_parallel_threads(state.range(1) ? 1 : 0); }
+
+// The autocorrelation map (level 1000) of the spectrum of the map.
+void BM_AutocorrMap(benchmark::State& state) {
+  on_threads(state);
+  SidedMap map(int(state.range(0)));
+  floatmat re, im;
+  dm_init_float(&re);
+  dm_init_float(&im);
+  if (mt_fft2d_forward(&map.m, 0, 0, &re, &im)) std::abort();
+  datamat out{};
+  if (mt_autocorr_map(&re, &im, &out, 1000)) std::abort();
+  for (auto _ : state)
+    if (mt_autocorr_map(&re, &im, &out, 1000)) state.SkipWithError("autocorrelation failed");
+  dm_free_data(&out);
+  dm_free_float(&re);
+  dm_free_float(&im);
+  u_set_parallel_threads(0);
+}
+BENCHMARK(BM_AutocorrMap)
+    ->ArgsProduct({{512, 1024, 2048}, {1, 0}})
+    ->ArgNames({"side", "one"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The spectrum averaged over the rows.
+void BM_AvgXPsdSides(benchmark::State& state) {
+  on_threads(state);
+  SidedMap map(int(state.range(0)));
+  flt_pnt2_ary out;
+  dm_init_flt_pnt2_ary(&out);
+  if (mt_avg_x_psd(&map.m, 1.0, 1.0, &out) != 0) std::abort();
+  for (auto _ : state) if (mt_avg_x_psd(&map.m, 1.0, 1.0, &out) != 0) std::abort();
+  dm_free_flt_pnt2_ary(&out);
+  u_set_parallel_threads(0);
+}
+BENCHMARK(BM_AvgXPsdSides)
+    ->ArgsProduct({{512, 1024, 2048}, {1, 0}})
+    ->ArgNames({"side", "one"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 struct Profile {
   slice s;

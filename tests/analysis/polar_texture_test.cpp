@@ -12,6 +12,7 @@
 #include "analysis/texture/spectra/spectrum_texture.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 
 namespace {
@@ -165,6 +166,54 @@ TEST(Autocorrelation, EllipticalBumpLobe) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(mt_autocorr_aspect(flat.p(), 1000, 8, 0.2, &aspect, &length), ERR_CANT_CALCULATE);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "no data at 0.200000 in aurocorrelation \n");
+}
+
+// A 512 x 512 map of a few scattered points, whose circular autocorrelation is a sum over their
+// pairs: the map (spread over the shared workers at this size) is that sum scaled to 1000 at zero
+// shift, within the truncations, centred; the same bits on one thread and on eight.
+TEST(Autocorrelation, ScatteredPointsGiveTheirPairSumsOnAnyNumberOfThreads) {
+  const int n = 512;
+  struct Point {
+    int x, y;
+    double z;
+  };
+  std::vector<Point> pts;
+  uint32_t h = 7;
+  for (int k = 0; k < 12; ++k) {
+    h = h * 1664525u + 1013904223u;
+    const int x = int(h >> 8) % n;
+    h = h * 1664525u + 1013904223u;
+    pts.push_back({x, int(h >> 8) % n, 200000.0 + 50000.0 * (k % 5)});
+  }
+  std::vector<int32_t> v(size_t(n) * n, 0);
+  for (const Point& p : pts) v[size_t(p.y) * n + p.x] += int32_t(p.z);
+  std::vector<double> want(v.size(), 0.0);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      if (v[size_t(y) * n + x])
+        for (const Point& q : pts) {
+          const int sx = (q.x - x + n) % n, sy = (q.y - y + n) % n;
+          want[size_t((sy + n / 2) % n) * n + (sx + n / 2) % n] += double(v[size_t(y) * n + x]) * q.z;
+        }
+  const double zero_shift = want[size_t(n / 2) * n + n / 2];
+  DataMap m(W(0, 0, n, n), v);
+  Spectrum s;
+  ASSERT_EQ(mt_fft2d_forward(m.p(), 0, 0, &s.re, &s.im), 0);
+  Owned one, eight;
+  u_set_parallel_threads(1);
+  ASSERT_EQ(mt_autocorr_map(&s.re, &s.im, &one.m, 1000), 0);
+  u_set_parallel_threads(8);
+  ASSERT_EQ(mt_autocorr_map(&s.re, &s.im, &eight.m, 1000), 0);
+  u_set_parallel_threads(0);
+  ASSERT_EQ(one.m.window.width, n);
+  ASSERT_EQ(one.m.window.height, n);
+  int off = 0;
+  for (size_t k = 0; k < want.size(); ++k) {
+    off += std::fabs(one.m.matrix[k] - 1000 * want[k] / zero_shift) > 1.5;
+    ASSERT_EQ(one.m.matrix[k], eight.m.matrix[k]) << k;
+  }
+  EXPECT_EQ(off, 0);
+  EXPECT_EQ(one.m.matrix[size_t(n / 2) * n + n / 2], 1000);
 }
 
 TEST(Radon, BoxesAndColumnMeans) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
+#include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 #include "support/capture_printf.h"
 
@@ -160,6 +162,65 @@ TEST(AveragePsd, SinusoidRowsPeakAtTheirBinWithTheDensityScale) {
   EXPECT_NEAR(col.items[7].y, (p8 / 63 + 1) * hf * hf * 4 * pixel / 128, 1e-3 * col.items[7].y);
   dm_free_flt_pnt2_ary(&col);
   EXPECT_EQ(mt_avg_x_psd(m.p(), 1, 1, nullptr), ERR_INVALID_PARAM);
+}
+
+// A 512 x 520 map (its rows' spectra taken on the shared workers) whose rows have different
+// spans, one too short to transform (the row before it counts twice): three bins of the average
+// against the defining sum of each row's transform, the same bits on one thread and on eight,
+// and the last row's status as the answer.
+TEST(AveragePsd, RowsOfDifferentSpansAverageTheirDefiningSumsOnAnyNumberOfThreads) {
+  const int w = 512, h = 520;
+  std::vector<int32_t> v(size_t(w) * h, kNoData);
+  auto span_of = [&](int y) { return y % 3 == 0 ? std::pair{40, 472} : std::pair{0, w}; };
+  for (int y = 0; y < h; ++y) {
+    const auto [first, span] = span_of(y);
+    for (int x = first; x < first + span; ++x)
+      v[size_t(y) * w + x] = int32_t(std::lround(2000 * std::sin(0.05 * x * (1 + y % 7) + y) + 37 * ((x * y) % 11)));
+    if (y % 50 == 7) v[size_t(y) * w + first + 100] = kNoData;  // a hole inside the span
+  }
+  const int short_row = 301;
+  std::fill(v.begin() + int64_t(short_row) * w, v.begin() + int64_t(short_row + 1) * w, kNoData);
+  for (int x = 10; x < 15; ++x) v[size_t(short_row) * w + x] = 100;
+  DataMap m(W(0, 0, w, h), v);
+  const double pixel = 1.5, hf = 0.25;
+  flt_pnt2_ary one, eight;
+  dm_init_flt_pnt2_ary(&one);
+  dm_init_flt_pnt2_ary(&eight);
+  u_set_parallel_threads(1);
+  ASSERT_EQ(mt_avg_x_psd(m.p(), pixel, hf, &one), 0);
+  u_set_parallel_threads(8);
+  ASSERT_EQ(mt_avg_x_psd(m.p(), pixel, hf, &eight), 0);
+  u_set_parallel_threads(0);
+  ASSERT_EQ(one.count, w / 2 - 1);
+  ASSERT_EQ(eight.count, one.count);
+  for (int i = 0; i < one.count; ++i) {
+    ASSERT_EQ(one.items[i].x, eight.items[i].x) << i;
+    ASSERT_EQ(one.items[i].y, eight.items[i].y) << i;
+  }
+  for (int k : {1, 9, 200}) {
+    double x_sum = 0, y_sum = 0;
+    for (int y = 0; y < h; ++y) {
+      const int row = y == short_row ? y - 1 : y;
+      const auto [first, span] = span_of(row);
+      const int n = 512;
+      std::complex<double> sum = 0;
+      for (int j = 0; j < span; ++j) {
+        const int32_t z = v[size_t(row) * w + first + j];
+        if (z < kNoDataMin) sum += double(z) * std::polar(1.0, 2 * M_PI * j * k / n);
+      }
+      const double s = hf * hf * 4 * pixel * w / (double(span) * span);
+      y_sum += (std::norm(sum) / (n / 2 - 1) + 1) * s;
+      x_sum += k * double(span) / (double(n) * w);
+    }
+    EXPECT_NEAR(one.items[k - 1].y, y_sum / h, 2e-4 * y_sum / h) << k;
+    EXPECT_NEAR(one.items[k - 1].x, x_sum / h, 1e-6) << k;
+  }
+  std::fill(v.end() - w, v.end(), kNoData);  // the last row without data: its status is the answer
+  DataMap last(W(0, 0, w, h), v);
+  EXPECT_EQ(mt_avg_x_psd(last.p(), pixel, hf, &one), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(one.count, w / 2 - 1);
+  dm_free_flt_pnt2_ary(&one);
+  dm_free_flt_pnt2_ary(&eight);
 }
 
 TEST(Autocovariance, MatchesTheDefiningSumAndCrossesZeroAtAQuarterPeriod) {

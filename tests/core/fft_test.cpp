@@ -195,6 +195,33 @@ TEST(Fft, LargeRealMapsGiveTheSameBitsOnAnyNumberOfThreads) {
   }
 }
 
+// The real part of the inverse of a large spectrum (neither Hermitian nor of a power-of-two
+// width, so the column blocks leave a remainder) comes from the shared workers: the same bits on
+// any number of threads, and the complex path's inverse to float rounding.
+TEST(Fft, LargeRealInversesGiveTheSameBitsOnAnyNumberOfThreads) {
+  const int rows = 520, cols = 531;
+  FloatMap re(rows, cols), im(rows, cols);
+  for (size_t k = 0; k < re.values.size(); ++k) {
+    re.values[k] = float(std::cos(0.37 * double(k)) * 5 + 0.001 * double(k % 977));
+    im.values[k] = float(std::sin(0.11 * double(k)));
+  }
+  auto inverse = [&](int threads) {
+    std::vector<float> out(re.values.size());
+    u_set_parallel_threads(threads);
+    EXPECT_EQ(u_fft_real_inverse_2d(&re.m, &im.m, out.data(), rows, cols), 0);
+    u_set_parallel_threads(0);
+    return out;
+  };
+  const std::vector<float> one = inverse(1);
+  EXPECT_EQ(inverse(3), one);
+  EXPECT_EQ(inverse(8), one);
+  FloatMap gre(rows, cols), gim(rows, cols);
+  gre.values = re.values;
+  gim.values = im.values;
+  ASSERT_EQ(u_fft_any(&gre.m, &gim.m, cols, 2, 1), 0);
+  for (size_t k = 0; k < one.size(); ++k) ASSERT_NEAR(one[k], gre.values[k], 1e-6) << k;
+}
+
 // Data whose imaginary parts start with a long run of +0 but hold another value further on (a
 // -0 or a true value, at the end of a row or of the data) are complex data: the forward
 // transform must be the complex one. Odd and even widths exercise both halves of the mirror.

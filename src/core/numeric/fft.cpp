@@ -26,9 +26,11 @@
 
 namespace {
 
-// kind: 0 complex to complex, 1 real to half spectrum (in place, padded rows), 2 half spectrum to
-// real (in place), 3 real columns to their half spectra (a block of kColumnBlock columns, out of
-// place), 4 one row, complex, out of place. single: FFTW's single-precision plan (kinds 3 and 4).
+// kind: 0 complex to complex, 1 real to half spectrum (in place, padded rows), 3 real columns to
+// their half spectra (a block of kColumnBlock columns, out of place), 4 one row, complex, out of
+// place, 5 and 6 a block of kHalfBlock columns of a half spectrum, and the last, fewer, columns
+// (in place, n1 the transform's columns), 7 one row's half spectrum to real values (in place).
+// single: FFTW's single-precision plan (kinds 3 and 4).
 struct PlanKey {
   int rank, n0, n1, sign, kind = 0;
   bool single = false;
@@ -204,12 +206,11 @@ KeptPlan* acquire_with(const PlanKey& key, Make make) {
   return all.back().get();
 }
 
-// The plans of kinds 0 to 2, made in place on buf.
+// The plans of kinds 0 and 1, made in place on buf.
 KeptPlan* acquire(const PlanKey& key, fftw_complex* buf) {
   return acquire_with(key, [&]() -> fftw_plan {
     double* r = reinterpret_cast<double*>(buf);
     if (key.kind == 1) return fftw_plan_dft_r2c_2d(key.n0, key.n1, r, buf, FFTW_MEASURE);
-    if (key.kind == 2) return fftw_plan_dft_c2r_2d(key.n0, key.n1, buf, r, FFTW_MEASURE);
     return key.rank == 1 ? fftw_plan_dft_1d(key.n0, buf, buf, key.sign, FFTW_MEASURE)
                          : fftw_plan_dft_2d(key.n0, key.n1, buf, buf, key.sign, FFTW_MEASURE);
   });
@@ -674,6 +675,71 @@ int real_forward_2d(const float* in, float* re, float* im, int rows, int cols, c
   return real_forward_2d_in<Double>(in, re, im, rows, cols, check_im);
 }
 
+// The transform of a Hermitian spectrum given by its half rows: the columns of the half spectrum
+// transformed in place a block of kHalfBlock at a time (strided, as FFTW's own two-dimensional
+// plans take them: the block's row segments are whole cache lines), then each row to its real
+// values in place. Both passes are independent blocks and rows, so they spread over the shared
+// workers; FFTW's two-dimensional plan is one thread's.
+constexpr int kHalfBlock = 8;
+
+int half_rows_2d(int rows, int cols, FftHalfRows& io) {
+  const int half = cols / 2 + 1;
+  const size_t hs = round_up(size_t(half), 4) + 4;  // complex values between rows, off 4 kB multiples
+  Buffer buf(size_t(rows) * hs);
+  fftw_complex* h = buf.data();
+  if (!h) return ERR_NO_MEM;
+  const int blocks = half / kHalfBlock, rest = half % kHalfBlock;
+  auto columns = [&](int width, int x0) {
+    return acquire_with(PlanKey{1, rows, cols, FFTW_BACKWARD, width == kHalfBlock ? 5 : 6}, [&] {
+      const int n = rows;
+      return fftw_plan_many_dft(1, &n, width, h + x0, nullptr, int(hs), 1, h + x0, nullptr, int(hs), 1,
+                                FFTW_BACKWARD, FFTW_MEASURE);
+    });
+  };
+  // The plans are made (measuring on the buffer) before the data are written.
+  KeptPlan* block = blocks ? columns(kHalfBlock, 0) : nullptr;
+  KeptPlan* last = rest ? columns(rest, blocks * kHalfBlock) : nullptr;
+  KeptPlan* across = acquire_with(PlanKey{1, cols, 0, FFTW_BACKWARD, 7}, [&] {
+    return fftw_plan_dft_c2r_1d(cols, h, reinterpret_cast<double*>(h), FFTW_MEASURE);
+  });
+  const bool planned = (block || !blocks) && (last || !rest) && across;
+  if (!planned) {
+    for (KeptPlan* p : {block, last, across})
+      if (p) release(p);
+    return ERR_NO_MEM;
+  }
+  auto fill = [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) io.half(y, reinterpret_cast<double*>(h + size_t(y) * hs));
+  };
+  auto column_blocks = [&](int32_t first, int32_t end) {
+    for (int32_t b = first; b < end; ++b) {
+      fftw_complex* c = h + size_t(b) * kHalfBlock;
+      fftw_execute_dft(b < blocks ? block->plan : last->plan, c, c);
+    }
+  };
+  auto real_rows = [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) {
+      fftw_complex* c = h + size_t(y) * hs;
+      double* r = reinterpret_cast<double*>(c);
+      fftw_execute_dft_c2r(across->plan, c, r);
+      io.row(y, r);
+    }
+  };
+  const int32_t column_count = blocks + (rest ? 1 : 0);
+  if (size_t(rows) * size_t(cols) >= kParallelPoints) {
+    u_parallel_bands(rows, 16, fill);
+    u_parallel_bands(column_count, 1, column_blocks);
+    u_parallel_bands(rows, 16, real_rows);
+  } else {
+    fill(0, rows);
+    column_blocks(0, column_count);
+    real_rows(0, rows);
+  }
+  for (KeptPlan* p : {block, last, across})
+    if (p) release(p);
+  return 0;
+}
+
 // How often n can be halved before it drops to 1 or below: floor(log2(n)).
 int halvings(int32_t n) {
   int h = 0;
@@ -740,35 +806,81 @@ int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, in
   if (!re || !im || !out || rows < 1 || cols < 1) return ERR_BAD_PARAM;
   const int64_t count = int64_t(rows) * cols;
   if (!covers(re, count) || !covers(im, count)) return ERR_BAD_PARAM;
-  const int half = cols / 2 + 1;
-  Buffer buf(size_t(rows) * half);
+  // The real part of the inverse is the inverse of the spectrum's Hermitian part, which is what
+  // the half-spectrum transform takes; in FFTW's sign that part is the conjugate's. Every row's
+  // half is read before the first row is written, so out may be re's buffer.
+  struct Io final : FftHalfRows {
+    const float *re, *im;
+    float* out;
+    int rows, cols;
+    double scale;
+    void half(int32_t y, double* bins) override {
+      const int my = (rows - y) % rows;
+      const float* r0 = re + size_t(y) * cols;
+      const float* i0 = im + size_t(y) * cols;
+      const float* r1 = re + size_t(my) * cols;
+      const float* i1 = im + size_t(my) * cols;
+      for (int x = 0; x <= cols / 2; ++x) {
+        const int mx = (cols - x) % cols;
+        bins[2 * x] = 0.5 * (double(r0[x]) + r1[mx]);
+        bins[2 * x + 1] = 0.5 * (-double(i0[x]) + i1[mx]);
+      }
+    }
+    void row(int32_t y, const double* values) override {
+      float* o = out + size_t(y) * cols;
+      for (int x = 0; x < cols; ++x) o[x] = float(values[x] * scale);
+    }
+  } io;
+  io.re = re->matrix;
+  io.im = im->matrix;
+  io.out = out;
+  io.rows = rows;
+  io.cols = cols;
+  io.scale = 1.0 / double(count);
+  return half_rows_2d(rows, cols, io);
+}
+
+int u_fft_real_power_1d(const float* in, float* power, int32_t n) {
+  if (!in || !power || n < 1) return ERR_BAD_PARAM;
+  const int half = n / 2 + 1;
+  Buffer buf{size_t(half)};
   fftw_complex* c = buf.data();
   if (!c) return ERR_NO_MEM;
-  KeptPlan* plan = acquire(PlanKey{2, rows, cols, FFTW_BACKWARD, 2}, c);
+  KeptPlan* plan = acquire(PlanKey{2, 1, n, FFTW_FORWARD, 1}, c);  // real_forward's plan
   if (!plan) return ERR_NO_MEM;
-  // The real part of the inverse is the inverse of the spectrum's Hermitian part, which is what
-  // the half-spectrum transform takes; in FFTW's sign that part is the conjugate's.
-  for (int y = 0; y < rows; ++y) {
-    const int my = (rows - y) % rows;
-    const float* r0 = re->matrix + size_t(y) * cols;
-    const float* i0 = im->matrix + size_t(y) * cols;
-    const float* r1 = re->matrix + size_t(my) * cols;
-    const float* i1 = im->matrix + size_t(my) * cols;
-    fftw_complex* row = c + size_t(y) * half;
-    for (int x = 0; x < half && x < cols; ++x) {
-      const int mx = (cols - x) % cols;
-      row[x][0] = 0.5 * (double(r0[x]) + r1[mx]);
-      row[x][1] = 0.5 * (-double(i0[x]) + i1[mx]);
-    }
-  }
+  // Both loops in vectors of four: -O2 vectorises no loop of a run-time length.
+  using Floats4 = float __attribute__((vector_size(16)));
+  using Doubles4 = double __attribute__((vector_size(32)));
   double* r = reinterpret_cast<double*>(c);
-  fftw_execute_dft_c2r(plan->plan, c, r);
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    Floats4 f;
+    std::memcpy(&f, in + x, sizeof f);
+    const Doubles4 d = __builtin_convertvector(f, Doubles4);
+    std::memcpy(r + x, &d, sizeof d);
+  }
+  for (; x < n; ++x) r[x] = in[x];
+  fftw_execute_dft_r2c(plan->plan, r, c);
   release(plan);
-  const size_t stride = 2 * size_t(half);
-  const double scale = 1.0 / double(count);
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x) out[size_t(y) * cols + x] = float(r[y * stride + x] * scale);
+  int k = 0;
+  for (; k + 2 <= half; k += 2) {  // two bins: (re, im, re, im)
+    Doubles4 d;
+    std::memcpy(&d, c + k, sizeof d);
+    const Floats4 f = __builtin_convertvector(d, Floats4);
+    const Floats4 q = f * f;
+    power[k] = q[0] + q[1];
+    power[k + 1] = q[2] + q[3];
+  }
+  for (; k < half; ++k) {
+    const float a = float(c[k][0]), b = float(c[k][1]);
+    power[k] = a * a + b * b;
+  }
   return 0;
+}
+
+int u_fft_half_rows_2d(int32_t rows, int32_t cols, FftHalfRows& io) {
+  if (rows < 1 || cols < 1) return ERR_BAD_PARAM;
+  return half_rows_2d(rows, cols, io);
 }
 
 int u_fft_set_vector_level(int level) {

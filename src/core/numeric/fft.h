@@ -35,6 +35,28 @@ struct floatmat;
 // (rows x cols; may be re's buffer, re and im then being left as they are otherwise).
 [[nodiscard]] int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols);
 
+// One dimension, n real values: re^2 + im^2 of bins 0 .. n / 2 of u_fft's forward transform of
+// the values with a zero imaginary part, in floats of its float re and im (power receives
+// n / 2 + 1 values), without writing the spectrum out.
+[[nodiscard]] int u_fft_real_power_1d(const float* in, float* power, int32_t n);
+
+// Two dimensions, rows x cols: the real transform, sum over j of X[j] exp(+2 pi i j k / n) per axis,
+// not divided by the number of points, of a spectrum X with X(-v, -u) = conj(X(v, u)), which
+// needs only bins 0 .. cols / 2 of each row. half(y, bins) writes those bins of row y as (re, im)
+// pairs; row(y, values) then receives row y of the result (cols values, valid during the call).
+// Every half() call is made before the first row() call. From 2^18 points the calls are spread
+// over the shared workers, each for rows of its own; the result is the same for any number of
+// threads. 0, ERR_BAD_PARAM or ERR_NO_MEM (before any call).
+class FftHalfRows {
+ public:
+  virtual void half(int32_t y, double* bins) = 0;
+  virtual void row(int32_t y, const double* values) = 0;
+
+ protected:
+  ~FftHalfRows() = default;
+};
+[[nodiscard]] int u_fft_half_rows_2d(int32_t rows, int32_t cols, FftHalfRows& io);
+
 // The widest vector instructions the wrappers' own loops use: 0 the baseline (SSE2), 1 AVX2 where
 // the processor has it (the default). Answers the level in force before; for tests that hold the
 // levels to one another.

@@ -1,8 +1,10 @@
 #include "analysis/texture/spectra/profile_spectrum.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "analysis/kernels/least_squares.h"
 #include "analysis/kernels/fixed_fft.h"
@@ -12,6 +14,7 @@
 #include "core/hooks.h"
 #include "core/profile/profile_range.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -139,44 +142,162 @@ void sm_psd_accumulate(const spectrumInfo* info, int length, double height_facto
 
 namespace {
 
-// Averages the spectra of `lines` profiles of `length` points; point k of line j is at
-// data[j * line_step + k * point_step].
+// The loops below are written in vectors of four: the compiler's cost model at -O2 vectorises no
+// loop whose length is known only at run time. Each lane computes what the scalar expression does.
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Floats4 = float __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+
+// One line of a map as a profile: its valid span (first .. first + span - 1), the transform
+// length and the status the profile transform gives it (sm_fft_size's checks).
+struct Line {
+  int32_t first = 0, span = 0, n = 0;
+  int err = 0;
+};
+
+// The lines' spectra, each scaled to a density as sm_psd_accumulate scales it. Point k of line j
+// is at data[j * line_step + k * point_step].
+struct Lines {
+  const int32_t* data;
+  int length;
+  size_t line_step, point_step;
+  double pixel_size, height_factor;
+  int32_t at(int line, int k) const { return data[size_t(line) * line_step + size_t(k) * point_step]; }
+  Line shape(int line) const {
+    Line l;
+    int32_t first = 0, last = length - 1;
+    while (first < length && at(line, first) >= kNoDataMin) ++first;
+    if (first == length) {
+      l.err = ERR_ALL_BAD_DATA;
+      return l;
+    }
+    while (at(line, last) >= kNoDataMin) --last;
+    l.first = first;
+    l.span = last - first + 1;
+    if (l.span < 8) l.err = ERR_NOT_ENOUGH_DATA;
+    else if ((l.n = int32_t(u_ceil_pow2(l.span))) > kMaxProfileFft) l.err = ERR_ARRAY_TOO_LARGE_FOR_FFT;
+    return l;
+  }
+  // The first `count` of the scaled bins 1 .. n / 2 - 1 of the line (l.err == 0) into y, as
+  // sm_psd_accumulate adds them; f holds kMaxProfileFft + 2 floats.
+  int density(int line, const Line& l, int count, float* y, float* f) const {
+    float* values = f;
+    float* power = f;  // the transform reads the values before it writes the power
+    int i = 0;
+    if (point_step == 1) {
+      const int32_t* p = data + size_t(line) * line_step + l.first;
+      for (; i + 4 <= l.span; i += 4) {
+        Ints4 v;
+        std::memcpy(&v, p + i, sizeof v);
+        const Floats4 r = v < kNoDataMin ? __builtin_convertvector(v, Floats4) : 0.0f;
+        std::memcpy(values + i, &r, sizeof r);
+      }
+    }
+    for (; i < l.span; ++i) {
+      const int32_t v = at(line, l.first + i);
+      values[i] = v < kNoDataMin ? float(v) : 0.0f;
+    }
+    std::fill(values + l.span, values + l.n, 0.0f);
+    if (int err = u_fft_real_power_1d(values, power, l.n)) return err;
+    const double m = l.n / 2 - 1, len = length, span = l.span;
+    const double s = height_factor * height_factor * 4.0 * pixel_size * len / (span * span);
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+      Floats4 p;
+      std::memcpy(&p, power + k + 1, sizeof p);
+      const Floats4 r = __builtin_convertvector((__builtin_convertvector(p, Doubles4) / m + 1.0) * s, Floats4);
+      std::memcpy(y + k, &r, sizeof r);
+    }
+    for (; k < count; ++k) y[k] = float((power[k + 1] / m + 1.0) * s);
+    return 0;
+  }
+};
+
+// The lines' sums of bins first .. end - 1: the bin positions float(float(i + 1) * e) of each and
+// its scaled spectrum y, added in vectors.
+void add_line(float* sx, float* sy, const float* y, int first, int end, const Line& l, int length) {
+  const double e = double(l.span) / (double(l.n) * double(length));
+  int i = first;
+  for (; i + 4 <= end; i += 4) {
+    const Floats4 at = Floats4{1, 2, 3, 4} + float(i);  // exact below 2^24
+    Floats4 x, v, w;
+    std::memcpy(&x, sx + i, sizeof x);
+    std::memcpy(&v, sy + i, sizeof v);
+    std::memcpy(&w, y + i, sizeof w);
+    x += __builtin_convertvector(__builtin_convertvector(at, Doubles4) * e, Floats4);
+    v += w;
+    std::memcpy(sx + i, &x, sizeof x);
+    std::memcpy(sy + i, &v, sizeof v);
+  }
+  for (; i < end; ++i) {
+    sx[i] += float(float(i + 1) * e);
+    sy[i] += y[i];
+  }
+}
+
+// From this many points the lines' spectra are taken on the shared workers.
+constexpr int64_t kSpreadPoints = int64_t(1) << 18;
+
+// Averages the spectra of `lines` profiles of `length` points. Each line's scaled spectrum is
+// added in line order, so the sums do not depend on how the lines were shared out: one thread
+// adds each as it is taken; the workers take them into a table of their own rows, whose columns
+// are then added line by line. A line that cannot be transformed counts the last one before it
+// that could again; the call answers the last line's status.
 int average_psd(const datamat* m, int lines, int length, size_t line_step, size_t point_step,
                 double pixel_size, double height_factor, flt_pnt2_ary* out) {
   if (!m || !out || !m->matrix || m->size == 0 || lines < 1 || length < 1) return ERR_INVALID_PARAM;
-  slice profile;
-  dm_init_slice(&profile);
-  profile.count = length;
-  if (int err = dm_alloc_slice(&profile)) return err;
-  spectrumInfo info{};
-  dm_init_flt_pnt2_ary(&info.curve);
-  FloatPairScratch f(kMaxProfileFft);
-  auto load = [&](int line) {
-    for (int k = 0; k < length; ++k)
-      profile.items[k] = {k, line == 0 ? 0 : line, m->matrix[size_t(line) * line_step + size_t(k) * point_step]};
-    return spectrum_into(&profile, &info, 0, f.re, f.im, false);
-  };
-  int err = f.re ? load(0) : ERR_NO_MEM;
-  if (!err) {
-    const int bins = info.curve.count;
-    err = out->items ? dm_resize_flt_pnt2_ary(out, bins, 1)
-                     : (out->count = bins, dm_alloc_flt_pnt2_ary(out));
-    if (!err) {
-      std::fill(out->items, out->items + bins, flt_pnt2{0, 0});
-      for (int line = 0; line < lines; ++line) {
-        sm_psd_accumulate(&info, length, height_factor, pixel_size, out);
-        // A line that cannot be transformed leaves the previous spectrum to count again.
-        if (line + 1 < lines) err = load(line + 1);
-      }
-      for (int i = 0; i < out->count; ++i) {
-        out->items[i].x /= float(lines);
-        out->items[i].y /= float(lines);
-      }
-    }
+  const Lines src{m->matrix, length, line_step, point_step, pixel_size, height_factor};
+  std::vector<Line> shape(static_cast<size_t>(lines));
+  std::vector<int> source(static_cast<size_t>(lines));
+  for (int line = 0; line < lines; ++line) {
+    shape[size_t(line)] = src.shape(line);
+    source[size_t(line)] = shape[size_t(line)].err == 0 || line == 0 ? line : source[size_t(line) - 1];
   }
-  dm_free_flt_pnt2_ary(&info.curve);
-  dm_free_slice(&profile);
-  return err;
+  if (int err = shape[0].err) return err;
+  const int bins = shape[0].n / 2 - 1;
+  if (int err = out->items ? dm_resize_flt_pnt2_ary(out, bins, 1) : (out->count = bins, dm_alloc_flt_pnt2_ary(out)))
+    return err;
+  auto count_of = [&](const Line& l) { return std::min(l.n / 2 - 1, bins); };
+  std::vector<float> sx(static_cast<size_t>(bins), 0.0f), sy(static_cast<size_t>(bins), 0.0f);
+  std::atomic<int> failed{0};
+  const bool spread = int64_t(lines) * length >= kSpreadPoints && u_parallel_threads() > 1;
+  if (!spread) {
+    FloatPairScratch f(kMaxProfileFft);
+    std::vector<float> y(static_cast<size_t>(bins));
+    if (!f.re) return ERR_NO_MEM;
+    for (int line = 0; line < lines; ++line) {
+      const Line& l = shape[size_t(source[size_t(line)])];
+      const int count = count_of(l);
+      if (int err = src.density(source[size_t(line)], l, count, y.data(), f.re)) return err;
+      add_line(sx.data(), sy.data(), y.data(), 0, count, l, length);
+    }
+  } else {
+    std::vector<float> table(size_t(lines) * bins);
+    auto take = [&](int32_t first, int32_t end) {
+      FloatPairScratch f(kMaxProfileFft);
+      if (!f.re) {
+        failed = ERR_NO_MEM;
+        return;
+      }
+      for (int32_t line = first; line < end; ++line) {
+        const Line& l = shape[size_t(source[size_t(line)])];
+        if (int err = src.density(source[size_t(line)], l, count_of(l), table.data() + size_t(line) * bins, f.re))
+          failed = err;
+      }
+    };
+    u_parallel_bands(lines, 8, take);
+    if (int err = failed.load()) return err;
+    auto add = [&](int32_t first, int32_t end) {
+      for (int line = 0; line < lines; ++line) {
+        const Line& l = shape[size_t(source[size_t(line)])];
+        add_line(sx.data(), sy.data(), table.data() + size_t(line) * bins, first, std::min<int>(end, count_of(l)), l,
+                 length);
+      }
+    };
+    u_parallel_bands(bins, 64, add);
+  }
+  for (int i = 0; i < bins; ++i) out->items[i] = {sx[size_t(i)] / float(lines), sy[size_t(i)] / float(lines)};
+  return lines > 1 ? shape[size_t(lines) - 1].err : 0;
 }
 
 }  // namespace

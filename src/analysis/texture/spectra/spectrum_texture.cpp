@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "analysis/texture/spectra/fft2d.h"
@@ -16,11 +17,13 @@
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_resize.h"
 #include "core/map/matrix_rotate.h"
+#include "core/numeric/fft.h"
 #include "core/fit/normal_solve.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/phase/region_list.h"
 #include "core/region/region_ops.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 
 namespace {
@@ -276,17 +279,164 @@ int mt_invalidate_below(datamat* m, int level) {
   return any ? 0 : ERR_CANT_CALCULATE;
 }
 
+namespace {
+
+// From this many points the autocorrelation's passes are spread over the shared workers.
+constexpr size_t kSpreadPoints = size_t(1) << 18;
+
+template <typename F>
+void over_rows(int32_t rows, size_t points, F& body) {
+  if (points >= kSpreadPoints)
+    u_parallel_bands(rows, 16, body);
+  else
+    body(0, rows);
+}
+
+// Where mt_swap_quadrants puts index i of n.
+inline int swapped(int i, int n) {
+  const int h = n / 2;
+  return i < h ? i + h : i < 2 * h ? i - h : i;
+}
+
+// The passes' loops are written in vectors of four: the compiler's cost model at -O2 vectorises
+// no loop whose length is known only at run time. Each lane computes what the scalar expression
+// does.
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+
+inline Floats4 load4(const float* p) {
+  Floats4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The largest re^2 + im^2 of n values (0 for none; NaNs are passed over, as by std::max).
+float largest_power(const float* re, const float* im, int n) {
+  Floats4 t4 = {0, 0, 0, 0};
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const Floats4 r = load4(re + x), i = load4(im + x);
+    const Floats4 p = r * r + i * i;
+    t4 = t4 < p ? p : t4;
+  }
+  float t = std::max(std::max(t4[0], t4[1]), std::max(t4[2], t4[3]));
+  for (; x < n; ++x) t = std::max(t, re[x] * re[x] + im[x] * im[x]);
+  return t;
+}
+
+// (re^2 + im^2) / root of n values, as mt_power_norm forms them.
+void normalised_power(const float* re, const float* im, float root, int n, float* out) {
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const Floats4 r = load4(re + x), i = load4(im + x);
+    const Floats4 p = (r * r + i * i) / root;
+    std::memcpy(out + x, &p, sizeof p);
+  }
+  for (; x < n; ++x) out[x] = (re[x] * re[x] + im[x] * im[x]) / root;
+}
+
+// float(v * scale) truncated as mt_fft2d writes the inverse back (no data outside int32_t), of n
+// values.
+void truncated(const double* v, double scale, int n, int32_t* out) {
+  auto one = [scale](double d) {
+    const double f = float(d * scale);
+    return f > -2147483648.0 && f < 2147483648.0 ? int32_t(f) : kNoData;
+  };
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    Doubles4 d;
+    std::memcpy(&d, v + x, sizeof d);
+    // The bounds are floats exactly, so the tests and the truncation may take the floats.
+    const Floats4 f = __builtin_convertvector(d * scale, Floats4);
+    const Ints4 ok = (f > -2147483648.0f) & (f < 2147483648.0f);
+    const Ints4 whole = __builtin_convertvector(ok ? f : 0.0f, Ints4);
+    const Ints4 r = ok ? whole : kNoData;
+    std::memcpy(out + x, &r, sizeof r);
+  }
+  for (; x < n; ++x) out[x] = one(v[x]);
+}
+
+// int32_t(m / x) of n values, as mt_scale_to_first scales them.
+void scaled_by(int32_t* m, size_t n, float x) {
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Ints4 v;
+    std::memcpy(&v, m + k, sizeof v);
+    const Ints4 r = __builtin_convertvector(__builtin_convertvector(v, Floats4) / x, Ints4);
+    std::memcpy(m + k, &r, sizeof r);
+  }
+  for (; k < n; ++k) m[k] = int32_t(m[k] / x);
+}
+
+// The power normalised by the root of its largest value, made symmetric through the origin (the
+// real part of its inverse is the inverse of that part), into the half rows of the transform;
+// each row of the transform then scaled, truncated and put where the quadrant swap puts it.
+struct AutocorrRows final : FftHalfRows {
+  const float *re, *im;
+  int32_t* out;
+  int rows, cols;
+  float root;
+  double scale;
+  void half(int32_t y, double* bins) override {
+    thread_local std::vector<float> power;
+    power.resize(2 * size_t(cols));
+    float* p0 = power.data();
+    float* p1 = p0 + cols;  // the mirrored row's
+    const size_t r0 = size_t(y) * cols, r1 = size_t((rows - y) % rows) * cols;
+    const int h = cols / 2;
+    normalised_power(re + r0, im + r0, root, h + 1, p0);
+    normalised_power(re + r1, im + r1, root, 1, p1);
+    normalised_power(re + r1 + (cols - h), im + r1 + (cols - h), root, h, p1 + (cols - h));
+    for (int x = 0; x <= h; ++x) {
+      bins[2 * x] = 0.5 * (double(p0[x]) + p1[(cols - x) % cols]);
+      bins[2 * x + 1] = 0.0;
+    }
+  }
+  void row(int32_t y, const double* values) override {
+    int32_t* o = out + size_t(swapped(y, rows)) * cols;
+    const int h = cols / 2;
+    truncated(values, scale, h, o + h);
+    truncated(values + h, scale, h, o);
+    if (cols % 2) truncated(values + cols - 1, scale, 1, o + cols - 1);
+  }
+};
+
+}  // namespace
+
+// The steps of mt_power_norm, mt_fft2d's inverse write-back, mt_scale_to_first and the quadrant
+// swap in three passes over the map instead of nine, with no zero imaginary plane: the largest
+// power, the transform (whose rows arrive scaled, truncated and swapped), the scaling to the
+// first value. All of them spread over the shared workers on large maps.
 int mt_autocorr_map(const floatmat* re, const floatmat* im, datamat* out, int level) {
-  FloatOwner power, zero;
-  if (int err = mt_power_norm(re, im, &power.m)) return err;
-  zero.m.window = re->window;
-  if (int err = dm_alloc_float_zero(&zero.m)) return err;
+  const int rows = re->window.height, cols = re->window.width;
+  const size_t n = area(re->window);
+  if (n == 0) return ERR_CANT_CALCULATE;
+  std::vector<float> row_top(size_t(rows), 0.0f);
+  auto tops = [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y)
+      row_top[size_t(y)] = largest_power(re->matrix + size_t(y) * cols, im->matrix + size_t(y) * cols, cols);
+  };
+  over_rows(rows, n, tops);
+  const float top = *std::max_element(row_top.begin(), row_top.end());
+  if (top == 0) return ERR_CANT_CALCULATE;
   if (int err = shape(out, re->window)) return err;
-  std::fill(out->matrix, out->matrix + area(out->window), 0);
-  if (int err = mt_fft2d(out, &power.m, &zero.m, FFT_WIN_NONE, FFT_SHAPE_RECTANGLE, re->window.width, FFT_INVERSE_WRITE))
-    return err;
-  if (int err = mt_scale_to_first(out, level)) return err;
-  mt_swap_quadrants(out);
+  AutocorrRows io;
+  io.re = re->matrix;
+  io.im = im->matrix;
+  io.out = out->matrix;
+  io.rows = rows;
+  io.cols = cols;
+  io.root = std::sqrt(top);
+  io.scale = 1.0 / double(n);
+  if (int err = u_fft_half_rows_2d(rows, cols, io)) return err;
+  const int32_t first = out->matrix[size_t(swapped(0, rows)) * cols + swapped(0, cols)];
+  if (first == 0) return ERR_CANT_CALCULATE;
+  const float x = float(first) / float(level);
+  auto scaled = [&](int32_t first_row, int32_t end) {
+    scaled_by(out->matrix + size_t(first_row) * cols, size_t(end - first_row) * cols, x);
+  };
+  over_rows(rows, n, scaled);
   return 0;
 }
 
