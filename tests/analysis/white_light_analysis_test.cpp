@@ -205,19 +205,24 @@ struct SynthScan {
   }
   // `seed` 0 leaves the generator's own seed.
   SynthScan(const TempDir& dir, const char* kind, double noise = 0, int seed = 0) {
-    pxfbuf_init(&q);
-    dm_init_data(&pfn);
-    dm_init_short(&contrast);
     const std::string path = dir / (std::string(kind) + ".swl");
     EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path + " " + std::to_string(noise) +
                         (seed ? " " + std::to_string(seed) : std::string())),
               "");
+    load(path);
+  }
+  // A scan kept as a file with its known surface beside it (FILE.truth); no peak intensities.
+  explicit SynthScan(const std::string& path) { load(path); }
+  void load(const std::string& path) {
+    pxfbuf_init(&q);
+    dm_init_data(&pfn);
+    dm_init_short(&contrast);
     EXPECT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &q, &pfn, &contrast, nullptr, nullptr), 0);
     const std::string t = TempDir::read(path + ".truth"), in = TempDir::read(path + ".inten");
     truth.resize(t.size() / 4);
     std::memcpy(truth.data(), t.data(), truth.size() * 4);
     inten.resize(in.size() / 2);
-    std::memcpy(inten.data(), in.data(), inten.size() * 2);
+    if (!inten.empty()) std::memcpy(inten.data(), in.data(), inten.size() * 2);
   }
   ~SynthScan() {
     pxfbuf_free(&q);
@@ -1850,6 +1855,11 @@ struct UnevenScan : SynthScan {
     const std::string raw = TempDir::read(dir / (std::string(kind) + ".swl.positions"));
     positions.resize(raw.size() / 8);
     std::memcpy(positions.data(), raw.data(), positions.size() * 8);
+    make_queue();
+  }
+  // A whole scan kept as a file (positions not known).
+  explicit UnevenScan(const std::string& path) : SynthScan(path) { make_queue(); }
+  void make_queue() {
     pxfbuf_init(&queue);
     queue.window = q.window;
     queue.qsize = 64;
@@ -1874,6 +1884,17 @@ struct UnevenScan : SynthScan {
     p.ramBuf = q;
     p.ramBuf.n_buckets = int16_t(q.qsize);
     return p;
+  }
+  // The analysis of `p`, its dispersion forgotten, into `out` with a one-frame intensity map of
+  // its own and the log kept quiet.
+  int analyse(fdaParms& p, Out& out) const {
+    forget_dispersion(&p);
+    OneFrame ac(q.window);
+    p.ac_mat = &ac.m;
+    CapturePrintf log;
+    const int e = ac_fda(&p, &out.m);
+    p.ac_mat = nullptr;
+    return e;
   }
   // The positions relative to frame 0, smoothed over three frames as the estimate is.
   std::vector<double> smoothed() const {
@@ -2108,14 +2129,8 @@ TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
     mathcad_save = c.text;
     fdaParms p = s.ram_parms(c.type);
     p.saveState = c.save_state;
-    forget_dispersion(&p);
     Out out(s.q.window);
-    OneFrame ac(s.q.window);
-    p.ac_mat = &ac.m;
-    {
-      CapturePrintf log;
-      EXPECT_EQ(ac_fda(&p, &out.m), 0);
-    }
+    EXPECT_EQ(s.analyse(p, out), 0);
     const std::vector<std::string> got = TempDir::entries_of(diag);
     if (c.want.empty()) {
       EXPECT_EQ(got, std::vector<std::string>{});
@@ -2188,6 +2203,34 @@ TEST_F(WhiteLightDriver, BroadbandStepsComeBackAtTheirHeight) {
     if (c.type == AC_FDA_RES_HIGH_2G) {
       EXPECT_LT(std::fabs(left), c.bound);
     }
+  }
+}
+
+TEST_F(WhiteLightDriver, GeneralisedTypesOnStepsOfAGentlePlane) {
+  // Scans made from the physics alone (tools/broadband_step_scan.py N-B-T: a plane rising T
+  // fringes across 32 x 16 pixels whose right half stands N fringes higher, under a spectrum
+  // Gaussian in wavelength of B nm, peak frames and contrasts as the acquisition finds them). The
+  // heights near any one frame fill only a part of the pixel groups that measure the scan's
+  // steps, too little to fix a fringe: those steps stay nominal, and both generalised types give
+  // the surface as the high-2G type does, every point within a few counts, at either threshold.
+  for (const char* file : {"broadband_step2.5-200-0.5.swl", "broadband_step5-60-0.5.swl"}) {
+    UnevenScan s(std::string(TS_TEST_DATA) + "/white_light/" + file);
+    ASSERT_EQ(s.truth.size(), size_t(32 * 16));
+    for (int32_t type : {AC_FDA_RES_GFDA_NORM, AC_FDA_RES_GFDA_HIGH})
+      for (float thresh : {10.f, 50.f}) {
+        SCOPED_TRACE(std::string(file) + " type " + std::to_string(type) + " threshold " + std::to_string(thresh));
+        fdaParms p = s.ram_parms(type);
+        p.min_mod_pct = 2;
+        p.noise_thresh = thresh;
+        Out out(s.q.window);
+        ASSERT_EQ(s.analyse(p, out), 0);
+        double worst = 0;
+        for (size_t i = 0; i < s.truth.size(); ++i) {
+          ASSERT_TRUE(dm_valid(out.m.matrix[i])) << i;
+          worst = std::max(worst, std::fabs(double(out.m.matrix[i]) - s.truth[i]));
+        }
+        EXPECT_LT(worst, 8);
+      }
   }
 }
 

@@ -90,6 +90,11 @@ double ac_gfda_frame_step(const datamat* out, const acmat* inten, double mean, c
   std::vector<double> phi;
   std::vector<int64_t> at;
   int16_t cx = plane ? plane->center_x : 0, cy = plane ? plane->center_y : 0;
+  // The group's heights must reach into every eighth of its range: the fit models a fringe over
+  // the whole range and more, and from a narrower spread of phases (a step's flat sides, a
+  // gentle tilt) it gives any step at all.
+  constexpr int kSpan = 8;
+  bool reached[kSpan] = {};
   for (int64_t j = 0; j < n; ++j) {
     const int32_t v = out->matrix[j];
     if (!dm_valid(v)) continue;
@@ -98,6 +103,8 @@ double ac_gfda_frame_step(const datamat* out, const acmat* inten, double mean, c
     if (I == 0 || I == 0xFFFF) continue;
     const double h = v * l - r;
     if (std::fabs(h - 0.5) > pixelGroupOffset) continue;
+    const int e = int((h - 0.5 + pixelGroupOffset) / (2 * pixelGroupOffset) * kSpan);
+    reached[std::clamp(e, 0, kSpan - 1)] = true;
     double P = 0;
     if (plane) {
       const int32_t x = w.x + int32_t(j % w.width), y = w.y + int32_t(j / w.width);
@@ -106,7 +113,7 @@ double ac_gfda_frame_step(const datamat* out, const acmat* inten, double mean, c
     phi.push_back((h - 0.5) * g + P * l * g);
     at.push_back(j);
   }
-  if (phi.empty()) return g;
+  if (std::find(std::begin(reached), std::end(reached), false) != std::end(reached)) return g;
   const auto [lo, hi] = std::minmax_element(phi.begin(), phi.end());
   const double mid = (*lo + *hi) / 2;
   double A[49] = {}, b1[7] = {}, b2[7] = {};

@@ -34,7 +34,8 @@ extern double pixelGroupOffset;
                                          double l, double g);
 // The phase step in radians between frames k and k + 1 (their samples over the map's window),
 // measured on the pixels whose height lies within pixelGroupOffset of the group frame (clamped
-// to first..last); g when the group cannot determine it.
+// to first..last); g when the group cannot determine it: no such pixel, an eighth of the group's
+// height range without any (too narrow a spread of phases to fix the fringe), or a singular fit.
 double ac_gfda_frame_step(const datamat* out, const acmat* inten, double mean, const uint8_t* frame_k,
                           const uint8_t* frame_k1, int32_t group, int32_t first, int32_t last, double l, double g,
                           const surfInfo* plane);
