@@ -48,7 +48,7 @@ int line_fill(const std::vector<int32_t>& in, std::vector<int32_t>& out) {
 
 // The wall's column in each row: the largest slope within 8 s of the profile peak, in rows whose
 // slope at the peak has a value; ERR_RW_NOT_ENOUGH_WALL_DATA when a third of the rows or fewer.
-int wall_edge_rows(const datamat* S, int c0, int s, std::vector<int32_t>& edge) {
+int rw_wall_edge_rows(const datamat* S, int c0, int s, std::vector<int32_t>& edge) {
   const int W = S->window.width, H = S->window.height;
   const int lo = std::clamp(c0 - 8 * s, 0, W - 1), hi = std::clamp(c0 + 8 * s, 0, W - 1);
   c0 = std::clamp(c0, 0, W - 1);
@@ -70,6 +70,81 @@ int peak_column(const std::vector<double>& y) {
   return int(std::max_element(y.begin(), y.end()) - y.begin());
 }
 
+// The column profile of the slopes: each column's sum of valid slopes, normalised to a total of
+// 1; ERR_ALL_BAD_DATA when the total is not above 0.
+int rw_column_profile(const datamat* S, std::vector<double>& y) {
+  const int W = S->window.width, H = S->window.height;
+  y.assign(size_t(W), 0.0);
+  for (int r = 0; r < H; ++r)
+    for (int c = 0; c < W; ++c) {
+      const int32_t v = S->matrix[int64_t(r) * W + c];
+      if (dm_valid(v)) y[size_t(c)] += v;
+    }
+  double total = 0;
+  for (double v : y) total += v;
+  if (!(total > 0)) return ERR_ALL_BAD_DATA;
+  for (double& v : y) v /= total;
+  return NO_ERROR;
+}
+
+// How far the profile's weight lies from its peak c0, in single precision: above 0.0009 the
+// profile holds two walls.
+float rw_profile_spread(const std::vector<double>& y, int c0) {
+  const int W = int(y.size());
+  float spread = 0;
+  const float x0 = W > 1 ? float(c0) / float(W - 1) : 0.0f;
+  for (int i = 0; i < W; ++i) {
+    const float xi = W > 1 ? float(i) / float(W - 1) : 0.0f;
+    spread += (x0 - xi) * (x0 - xi) * float(y[size_t(i)]) * float(y[size_t(i)]);
+  }
+  return spread;
+}
+
+// The side of a single wall's recessed band: 2 (right) when more rows are lower 3 s right of the
+// wall line than 3 s left of it, else 1.
+int rw_tpc_side(const datamat* L, const std::vector<int32_t>& e1, int s) {
+  const int W = L->window.width, H = L->window.height;
+  int lower_right = 0, not_lower = 0;
+  for (int r = 0; r < H; ++r) {
+    const int cl = e1[size_t(r)] - 3 * s, cr = e1[size_t(r)] + 3 * s;
+    if (cl < 0 || cl > W - 1 || cr < 0 || cr > W - 1) break;
+    const int32_t vl = L->matrix[int64_t(r) * W + cl], vr = L->matrix[int64_t(r) * W + cr];
+    if (!dm_valid(vl) || !dm_valid(vr)) continue;
+    (vr < vl ? lower_right : not_lower)++;
+  }
+  return lower_right > not_lower ? 2 : 1;
+}
+
+// The profile without the first wall: the columns within 8 s of c0 set to 0.
+void rw_profile_clear_peak(std::vector<double>& y, int c0, int s) {
+  const int W = int(y.size());
+  for (int i = std::max(0, c0 - 8 * s); i <= std::min(W - 1, c0 + 8 * s); ++i) y[size_t(i)] = 0;
+}
+
+// The ABS band's left and right bound per row from the wall lines and the sides; the ABS width,
+// the mean of the rows' |Rb - Lb|.
+double rw_abs_bounds(int flags, const std::vector<int32_t>& e1, const std::vector<int32_t>& e2, int W, int s,
+                     std::vector<int32_t>& Lb, std::vector<int32_t>& Rb) {
+  const int H = int(e1.size());
+  Lb.assign(size_t(H), 0);
+  Rb.assign(size_t(H), 0);
+  double widthSum = 0;
+  for (int r = 0; r < H; ++r) {
+    const size_t k = size_t(r);
+    if (flags == 1) {
+      Lb[k] = e1[k] + 2 * s, Rb[k] = W - 1;
+    } else if (flags == 2) {
+      Lb[k] = 0, Rb[k] = e1[k] - 2 * s;
+    } else if (e1[size_t(H / 2)] < e2[size_t(H / 2)]) {
+      Lb[k] = e1[k] + 2 * s, Rb[k] = e2[k] - 2 * s;
+    } else {
+      Lb[k] = e2[k] + 2 * s, Rb[k] = e1[k] - 2 * s;
+    }
+    widthSum += std::abs(Rb[k] - Lb[k]);
+  }
+  return widthSum / H;
+}
+
 // The ten sums of a plane fit z = p0 + p1 c + p2 r over one aligned column.
 struct Sums {
   double n = 0, c = 0, r = 0, cc = 0, cr = 0, rr = 0, z = 0, cz = 0, rz = 0, zz = 0;
@@ -78,7 +153,7 @@ struct Sums {
   }
 };
 
-std::vector<Sums> wall_column_sums(const datamat* m, const std::vector<int32_t>& shift) {
+std::vector<Sums> rw_wall_column_sums(const datamat* m, const std::vector<int32_t>& shift) {
   const int W = m->window.width, H = m->window.height;
   std::vector<Sums> out(static_cast<size_t>(W));
   for (int r = 0; r < H; ++r) {
@@ -96,7 +171,7 @@ std::vector<Sums> wall_column_sums(const datamat* m, const std::vector<int32_t>&
 }
 
 // The rms of the plane through the aligned columns from start to each column on the way to end.
-void wall_running_fit(std::vector<float>& rms, const std::vector<Sums>& sums, int start, int end) {
+void rw_wall_running_fit(std::vector<float>& rms, const std::vector<Sums>& sums, int start, int end) {
   const int step = end < start ? -1 : 1;
   Sums t;
   int lastRoot = -1;
@@ -124,7 +199,7 @@ void wall_running_fit(std::vector<float>& rms, const std::vector<Sums>& sums, in
 }
 
 // Where the cumulative rms stops falling, walking from a toward b: the column before.
-int wall_find_break(int a, int b, const std::vector<float>& rms, int* out) {
+int rw_wall_find_break(int a, int b, const std::vector<float>& rms, int* out) {
   const int step = b < a ? -1 : 1;
   *out = -1;
   float d = FLT_MAX / 2;
@@ -140,36 +215,41 @@ int wall_find_break(int a, int b, const std::vector<float>& rms, int* out) {
   return *out < 0 ? ERR_RW_CANT_FIND_TPC : NO_ERROR;
 }
 
-// One recessed band: its aligned columns found by two break searches on the levelled map, copied
-// into the side's map.
-int wall_band(const datamat* lev, datamat* tpc, const std::vector<int32_t>& shift, int ref, bool left) {
+// The side's map: the levelled map's values over the aligned columns lo..hi, no data elsewhere.
+void rw_wall_copy_band(const datamat* lev, datamat* tpc, const std::vector<int32_t>& shift, int lo, int hi) {
   const int W = lev->window.width, H = lev->window.height;
-  if (ref < 0 || ref > W - 1) return ERR_RW_CANT_FIND_TPC;
-  const std::vector<Sums> sums = wall_column_sums(lev, shift);
-  std::vector<float> rms(size_t(W), 0.0f);
-  int b1 = -1, b2 = -1;
-  if (left) {
-    wall_running_fit(rms, sums, 0, ref);
-    if (int err = wall_find_break(ref, 0, rms, &b1)) return err;
-    wall_running_fit(rms, sums, b1, 0);
-    if (int err = wall_find_break(0, b1, rms, &b2)) return err;
-  } else {
-    wall_running_fit(rms, sums, W - 1, ref);
-    if (int err = wall_find_break(ref, W - 1, rms, &b1)) return err;
-    wall_running_fit(rms, sums, b1, W - 1);
-    if (int err = wall_find_break(W - 1, b1, rms, &b2)) return err;
-  }
-  const int lo = std::min(b1, b2), hi = std::max(b1, b2);
   mt_fill(tpc, kNoData);
   for (int r = 0; r < H; ++r)
     for (int i = lo; i <= hi; ++i) {
       const int c = i + shift[size_t(r)];
       if (c >= 0 && c < W) tpc->matrix[int64_t(r) * W + c] = lev->matrix[int64_t(r) * W + c];
     }
+}
+
+// One recessed band: its aligned columns found by two break searches on the levelled map, copied
+// into the side's map.
+int wall_band(const datamat* lev, datamat* tpc, const std::vector<int32_t>& shift, int ref, bool left) {
+  const int W = lev->window.width;
+  if (ref < 0 || ref > W - 1) return ERR_RW_CANT_FIND_TPC;
+  const std::vector<Sums> sums = rw_wall_column_sums(lev, shift);
+  std::vector<float> rms(size_t(W), 0.0f);
+  int b1 = -1, b2 = -1;
+  if (left) {
+    rw_wall_running_fit(rms, sums, 0, ref);
+    if (int err = rw_wall_find_break(ref, 0, rms, &b1)) return err;
+    rw_wall_running_fit(rms, sums, b1, 0);
+    if (int err = rw_wall_find_break(0, b1, rms, &b2)) return err;
+  } else {
+    rw_wall_running_fit(rms, sums, W - 1, ref);
+    if (int err = rw_wall_find_break(ref, W - 1, rms, &b1)) return err;
+    rw_wall_running_fit(rms, sums, b1, W - 1);
+    if (int err = rw_wall_find_break(W - 1, b1, rms, &b2)) return err;
+  }
+  rw_wall_copy_band(lev, tpc, shift, std::min(b1, b2), std::max(b1, b2));
   return NO_ERROR;
 }
 
-void wall_stats(const std::vector<float>& slopes, const std::vector<int32_t>& widths, wallAngInfo* rec) {
+void rw_wall_stats(const std::vector<float>& slopes, const std::vector<int32_t>& widths, wallAngInfo* rec) {
   const size_t H = slopes.size();
   rec->slope = slopes;
   rec->width.assign(H, 0.0f);
@@ -328,7 +408,7 @@ double row_line_remove(int32_t* row, int W, int lo, int hi) {
 }
 
 // Depth of each side's band and of both together below the ABS plane.
-int tpc_heights(const datamat* abs_map, datamat* tpcs[2], int flags, wallAngInfo* recs[2], double* height) {
+int rw_tpc_heights(const datamat* abs_map, datamat* tpcs[2], int flags, wallAngInfo* recs[2], double* height) {
   *height = 0;
   SliderWorkMap T;
   if (int err = dm_alloc_like(tpcs[0], &T.m)) return err;
@@ -392,6 +472,66 @@ float row_wall_slope(const int32_t* row, int W, int bound, int s, int v, int32_t
   return float(std::fabs(double(D)) / (q - p));
 }
 
+// The ABS map's band per row (inset 4 s from a bound next to a wall) from L, and each row of L
+// levelled by its own line over that band; the rows' rms of the line, -1 where none is fixed.
+void rw_abs_extract(datamat* L, datamat* abs_map, const std::vector<int32_t>& Lb, const std::vector<int32_t>& Rb,
+                    int flags, int s, std::vector<double>& rowRms) {
+  const int W = L->window.width, H = L->window.height;
+  rowRms.assign(size_t(H), -1);
+  for (int r = 0; r < H; ++r) {
+    int lo = Lb[size_t(r)], hi = Rb[size_t(r)];
+    if (flags & 1) lo += 4 * s;
+    if (flags & 2) hi -= 4 * s;
+    lo = std::clamp(lo, 0, W - 1);
+    hi = std::clamp(hi, 0, W - 1);
+    if (hi < lo) continue;
+    int32_t* lrow = L->matrix + int64_t(r) * W;
+    std::copy(lrow + lo, lrow + hi + 1, abs_map->matrix + int64_t(r) * W + lo);
+    rowRms[size_t(r)] = row_line_remove(lrow, W, lo, hi);
+  }
+}
+
+// Each row's wall slopes on L, for the sides in the flags; none (the largest float) where a row
+// has no line rms or its wall gives none.
+void rw_wall_slopes(const datamat* L, const std::vector<int32_t>& Lb, const std::vector<int32_t>& Rb,
+                    const std::vector<double>& rowRms, int flags, int s, int32_t D, std::vector<float>& left,
+                    std::vector<float>& right) {
+  const int W = L->window.width, H = L->window.height;
+  left.assign(size_t(H), kNoSlope);
+  right.assign(size_t(H), kNoSlope);
+  for (int r = 0; r < H; ++r) {
+    const int32_t* row = L->matrix + int64_t(r) * W;
+    const int v = int(rowRms[size_t(r)]);
+    if (v < 0) continue;
+    if (flags & 1) left[size_t(r)] = row_wall_slope(row, W, Lb[size_t(r)], s, v, D, true);
+    if (flags & 2) right[size_t(r)] = row_wall_slope(row, W, Rb[size_t(r)], s, v, D, false);
+  }
+}
+
+// Each row's recessed-band width: from the bound out to the outermost valid value of L; no data
+// where the row holds none.
+void rw_tpc_widths(const datamat* L, const std::vector<int32_t>& Lb, const std::vector<int32_t>& Rb, int flags,
+                   std::vector<int32_t>& left, std::vector<int32_t>& right) {
+  const int W = L->window.width, H = L->window.height;
+  left.assign(size_t(H), kNoData);
+  right.assign(size_t(H), kNoData);
+  for (int r = 0; r < H; ++r) {
+    const int32_t* row = L->matrix + int64_t(r) * W;
+    if (flags & 1)
+      for (int c = 0; c <= std::min(Lb[size_t(r)], W - 1); ++c)
+        if (dm_valid(row[c])) {
+          left[size_t(r)] = Lb[size_t(r)] - c;
+          break;
+        }
+    if (flags & 2)
+      for (int c = W - 1; c >= std::max(Rb[size_t(r)], 0); --c)
+        if (dm_valid(row[c])) {
+          right[size_t(r)] = c - Rb[size_t(r)];
+          break;
+        }
+  }
+}
+
 }  // namespace
 
 int rw_wall_angle(datamat* m, datamat* abs_map, datamat* left_tpc, datamat* right_tpc, int32_t depth, int32_t* flags,
@@ -413,81 +553,27 @@ int rw_wall_angle(datamat* m, datamat* abs_map, datamat* left_tpc, datamat* righ
   if (int err = dm_alloc_like(m, &S.m)) return err;
   if (int err = mt_row_slope(&L.m, &S.m, 8 * s + 1, 1)) return err;
 
-  // Column profile of the slopes, normalised to a total of 1.
-  std::vector<double> y(size_t(W), 0.0);
-  double total = 0;
-  for (int r = 0; r < H; ++r)
-    for (int c = 0; c < W; ++c) {
-      const int32_t v = S.m.matrix[int64_t(r) * W + c];
-      if (dm_valid(v)) y[size_t(c)] += v;
-    }
-  for (double v : y) total += v;
-  if (!(total > 0)) return ERR_ALL_BAD_DATA;
-  for (double& v : y) v /= total;
+  std::vector<double> y;
+  if (int err = rw_column_profile(&S.m, y)) return err;
   const int c0 = peak_column(y);
 
   std::vector<int32_t> edges, e1, e2;
-  if (int err = wall_edge_rows(&S.m, c0, s, edges)) return err;
-  if (*flags == -1) {
-    float spread = 0;
-    const float x0 = W > 1 ? float(c0) / float(W - 1) : 0.0f;
-    for (int i = 0; i < W; ++i) {
-      const float xi = W > 1 ? float(i) / float(W - 1) : 0.0f;
-      spread += (x0 - xi) * (x0 - xi) * float(y[size_t(i)]) * float(y[size_t(i)]);
-    }
-    *flags = spread > 0.0009f ? 3 : 0;
-  }
+  if (int err = rw_wall_edge_rows(&S.m, c0, s, edges)) return err;
+  if (*flags == -1) *flags = rw_profile_spread(y, c0) > 0.0009f ? 3 : 0;
   if (int err = line_fill(edges, e1)) return err;
-  if (*flags == 0) {
-    int lower_right = 0, not_lower = 0;
-    for (int r = 0; r < H; ++r) {
-      const int cl = e1[size_t(r)] - 3 * s, cr = e1[size_t(r)] + 3 * s;
-      if (cl < 0 || cl > W - 1 || cr < 0 || cr > W - 1) break;
-      const int32_t vl = L.m.matrix[int64_t(r) * W + cl], vr = L.m.matrix[int64_t(r) * W + cr];
-      if (!dm_valid(vl) || !dm_valid(vr)) continue;
-      (vr < vl ? lower_right : not_lower)++;
-    }
-    *flags = lower_right > not_lower ? 2 : 1;
-  }
+  if (*flags == 0) *flags = rw_tpc_side(&L.m, e1, s);
   if (*flags == 3) {
-    for (int i = std::max(0, c0 - 8 * s); i <= std::min(W - 1, c0 + 8 * s); ++i) y[size_t(i)] = 0;
+    rw_profile_clear_peak(y, c0, s);
     const int c1 = peak_column(y);
-    if (int err = wall_edge_rows(&S.m, c1, s, edges)) return err;
+    if (int err = rw_wall_edge_rows(&S.m, c1, s, edges)) return err;
     if (int err = line_fill(edges, e2)) return err;
   }
 
-  // ABS bounds per row.
   const bool leftWall = *flags & 1, rightWall = *flags & 2;
-  std::vector<int32_t> Lb(static_cast<size_t>(H)), Rb(static_cast<size_t>(H));
-  double widthSum = 0;
-  for (int r = 0; r < H; ++r) {
-    const size_t k = size_t(r);
-    if (*flags == 1) {
-      Lb[k] = e1[k] + 2 * s, Rb[k] = W - 1;
-    } else if (*flags == 2) {
-      Lb[k] = 0, Rb[k] = e1[k] - 2 * s;
-    } else if (e1[size_t(H / 2)] < e2[size_t(H / 2)]) {
-      Lb[k] = e1[k] + 2 * s, Rb[k] = e2[k] - 2 * s;
-    } else {
-      Lb[k] = e2[k] + 2 * s, Rb[k] = e1[k] - 2 * s;
-    }
-    widthSum += std::abs(Rb[k] - Lb[k]);
-  }
-  *abs_width = widthSum / H;
-
-  // The ABS band, and each row of L levelled by its own line over the band.
-  std::vector<double> rowRms(size_t(H), -1);
-  for (int r = 0; r < H; ++r) {
-    int lo = Lb[size_t(r)], hi = Rb[size_t(r)];
-    if (leftWall) lo += 4 * s;
-    if (rightWall) hi -= 4 * s;
-    lo = std::clamp(lo, 0, W - 1);
-    hi = std::clamp(hi, 0, W - 1);
-    if (hi < lo) continue;
-    int32_t* lrow = L.m.matrix + int64_t(r) * W;
-    std::copy(lrow + lo, lrow + hi + 1, abs_map->matrix + int64_t(r) * W + lo);
-    rowRms[size_t(r)] = row_line_remove(lrow, W, lo, hi);
-  }
+  std::vector<int32_t> Lb, Rb;
+  *abs_width = rw_abs_bounds(*flags, e1, e2, W, s, Lb, Rb);
+  std::vector<double> rowRms;
+  rw_abs_extract(&L.m, abs_map, Lb, Rb, *flags, s, rowRms);
 
   // Shifts that line the bounds up, and the recessed bands.
   std::vector<int32_t> shiftL(size_t(H), 0), shiftR(size_t(H), 0);
@@ -506,36 +592,16 @@ int rw_wall_angle(datamat* m, datamat* abs_map, datamat* left_tpc, datamat* righ
   }
   datamat* tpcs[2] = {leftWall ? left_tpc : right_tpc, rightWall ? right_tpc : left_tpc};
   wallAngInfo* recs[2] = {left, right};
-  if (int err = tpc_heights(abs_map, tpcs, *flags, recs, tpc_height)) return err;
+  if (int err = rw_tpc_heights(abs_map, tpcs, *flags, recs, tpc_height)) return err;
 
-  // Per row: the wall slopes on L and the recessed bands' widths.
-  std::vector<float> slopes[2] = {std::vector<float>(size_t(H), kNoSlope), std::vector<float>(size_t(H), kNoSlope)};
-  std::vector<int32_t> widths[2] = {std::vector<int32_t>(size_t(H), kNoData),
-                                    std::vector<int32_t>(size_t(H), kNoData)};
-  for (int r = 0; r < H; ++r) {
-    const int32_t* row = L.m.matrix + int64_t(r) * W;
-    const int v = int(rowRms[size_t(r)]);
-    if (v >= 0) {
-      if (leftWall) slopes[0][size_t(r)] = row_wall_slope(row, W, Lb[size_t(r)], s, v, D, true);
-      if (rightWall) slopes[1][size_t(r)] = row_wall_slope(row, W, Rb[size_t(r)], s, v, D, false);
-    }
-    if (leftWall)
-      for (int c = 0; c <= std::min(Lb[size_t(r)], W - 1); ++c)
-        if (dm_valid(row[c])) {
-          widths[0][size_t(r)] = Lb[size_t(r)] - c;
-          break;
-        }
-    if (rightWall)
-      for (int c = W - 1; c >= std::max(Rb[size_t(r)], 0); --c)
-        if (dm_valid(row[c])) {
-          widths[1][size_t(r)] = c - Rb[size_t(r)];
-          break;
-        }
-  }
+  std::vector<float> slopes[2];
+  std::vector<int32_t> widths[2];
+  rw_wall_slopes(&L.m, Lb, Rb, rowRms, *flags, s, D, slopes[0], slopes[1]);
+  rw_tpc_widths(&L.m, Lb, Rb, *flags, widths[0], widths[1]);
   for (int side = 0; side < 2; ++side) {
     if (!(*flags & (side + 1))) continue;
     recs[side]->rows = H;
-    wall_stats(slopes[side], widths[side], recs[side]);
+    rw_wall_stats(slopes[side], widths[side], recs[side]);
   }
   return NO_ERROR;
 }
