@@ -322,6 +322,8 @@ class App2 : public App {
   rt::CharString* setSysErrMat(void* sysInfo, acqParms* ap);
   // The held map (null when none) and its attributes.
   datamat* sysErrMat();
+  // The held map's record itself, empty (no matrix) until a file was read.
+  datamat* sysErrMatPtr() { return &calFiles_.sysErrMat; }
   dfAttr* sysErrAttrRecord();
   // The field-flattening pair: read when either file changed (the flags then ask for the checks
   // and the scalar), checked against each other and against the instrument, and the scalar made.

@@ -1,4 +1,4 @@
-// The application classes of the four families, in their least forms: each fills its features
+// The application classes of the four families, most in their least forms: each fills its features
 // record once and answers its family's system type and default unit systems; the family bases
 // supply their managers. Their own cells, buttons, results and measurements come with the
 // families.
@@ -72,10 +72,14 @@ appFeatures features_edit(appFeatures base, std::initializer_list<Feature> clear
   int32_t systemType() override { return n; }
 
 // ---- the interferometer family
+// The family's base, itself the plain interferometer application "RQI Application": the whole
+// construction of App's "new" under its own label, its nulling and radius managers, and the
+// system-error map it was given with its attributes.
 TS_LEAST_APP(OrvaneApp, App2, TS_APP_SYSTEM(1) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
              TS_APP_UNIT_CODES(14, 12, 16, 22, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
                                192, 195, 1102, 1201)
-             rt::Object* defaultAutoNullMgr() override; rt::Object* defaultRadCrvMgr() override;);
+             rt::Object* defaultAutoNullMgr() override; rt::Object* defaultRadCrvMgr() override;
+             static App* newRqi(const rt::Class* cls); void* sysErrMatRecord() { return sysErrMatPtr(); });
 TS_LEAST_APP(AsphereApp, OrvaneApp, TS_APP_SYSTEM(4));
 TS_LEAST_APP(KinoformAsphereApp, AsphereApp);
 TS_LEAST_APP(MRAsphereApp, AsphereApp);

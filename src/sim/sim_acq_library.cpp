@@ -73,6 +73,11 @@ struct Library {
   int lost_repeats = 1;   // how many reads of lost_frame are lost before it arrives
   int lost_left = 0;
   double grab_t0 = 0;     // when the current grab started
+  // Noise of its own in every grab (the grab's serial number joins the frame's in the noise key),
+  // as a camera's read noise is; off, every grab repeats the noise of the first, which the tests
+  // that rebuild a grab's frames from the world rely on.
+  bool grab_noise = false;
+  int64_t grab_serial = 0;
   int64_t read_high = -1; // the newest grabbed frame read so far
   bool init_fails = false;
   // A camera that never starts its live video: once the acquisition system is up (the start-up's
@@ -311,6 +316,7 @@ SIM_EXPORT int AcquireStart(void* request) {
     l.grab_count = r->count;
     l.grab_t0 = l.clock.now();
     l.read_high = -1;
+    ++l.grab_serial;
     l.clock.advance(l.grab_count * l.data_skip / mode_of(l, l.current_mode)->rate);
     return 1;
   }
@@ -405,6 +411,9 @@ SIM_EXPORT int ReadDevice(void* request) {
     return 1;
   }
   const double delta = frame_delta(l, *m, frame, live);
+  // The frame's number in the noise key only (its time stays the grab's own): the key keeps 24
+  // bits of it, room for grabs of up to 4096 frames before the serial wraps.
+  if (!live && l.grab_noise) frame += (l.grab_serial % 4096) << 12;
   if (sx > 1 || sy > 1) {
     render_subsampled(l, *m, delta, frame, x, y, w, h, sx, sy, dest);
   } else if (l.cache) {
@@ -650,7 +659,7 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // "live_fails" (0/1: the camera's modes stop answering once the start-up is done),
 // "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "lost_repeats"
 // (how many grabs in a row lose lost_frame, 1 unless set), "live_frame" (the number of the next
-// live frame, which decides its noise), "last_error"
+// live frame, which decides its noise), "grab_noise" (0/1: every grab its own noise), "last_error"
 // (the code GetLastAcqError answers next), "lose_live" (0/1: every live frame is missed), "mega" (a 1024 x 1024 mode in slot 0, at the next
 // initialisation), "cache" (frames rendered once, then copied), "reset". A program run outside the
 // tests sets them in its initialisation file (read_knob_file).
@@ -679,9 +688,10 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "display_height") l.display_h = int(value);
   else if (k == "onboard_proc") l.onboard_proc = int(value);
   else if (k == "lose_live") l.lose_live = value != 0;
+  else if (k == "grab_noise") l.grab_noise = value != 0;
   else if (k == "reset") {
     l.world = SimWorld{};
-    l.secondary = l.init_fails = l.live_fails = l.started_up = l.mega = l.cache = l.lose_live = false;
+    l.secondary = l.init_fails = l.live_fails = l.started_up = l.mega = l.cache = l.lose_live = l.grab_noise = false;
     l.display_type = l.display_w = l.display_h = l.onboard_proc = 0;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;

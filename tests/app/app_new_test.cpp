@@ -634,6 +634,37 @@ TEST(AppNew, MiscellaneousCellsReachTheStagesAndTheStepTrim) {
   app->free();
 }
 
+// The plain interferometer application: its label after the whole construction, the nulling
+// manager on its stage manager and no radius manager, the system-error records there before any
+// file was read; a member of the family gets the same.
+TEST(AppNew, TheInterferometerApplicationNamesItselfAndHoldsItsSystemErrorRecords) {
+  Options options;
+  for (const char* cls : {"OrvaneApp", "ThreeFlatApp"}) {
+    SCOPED_TRACE(cls);
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    EXPECT_STREQ(app->labelSTR(), "RQI Application");
+    EXPECT_STREQ(app->identSTR(), "APP");
+    auto* map = static_cast<datamat*>(app->perform(rt::sel<"sysErrMatPtr">).ptr());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->matrix, nullptr) << "no file read yet";
+    EXPECT_EQ(app->perform(rt::sel<"sysErrAttrPtr">).ptr(), app->sysErrAttrPtr());
+    EXPECT_NE(app->sysErrAttrPtr(), nullptr);
+    app->free();
+  }
+  App* rqi = build("OrvaneApp");
+  ASSERT_NE(rqi, nullptr);
+  ASSERT_NE(rqi->autoNullMgr(), nullptr);
+  EXPECT_STREQ(rqi->autoNullMgr()->name(), "AutoNullMgr");
+  EXPECT_EQ(rqi->autoNullMgr()->perform(rt::sel<"stageControlMgr">).obj(), rqi->stageControlMgr());
+  EXPECT_EQ(rqi->radCrvMgr(), nullptr) << "a plain interferometer application measures no radius";
+  rqi->free();
+  App* plain = build("App");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_STREQ(plain->labelSTR(), "App");
+  plain->free();
+}
+
 TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
   Options options;
   // class, system type, lateral, linear, height, angle, slope, volume; then cells that must exist

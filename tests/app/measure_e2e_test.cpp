@@ -1,7 +1,9 @@
 // Measure end to end on the simulated CAN interferometer of the bundled configuration (its
 // calibration file and the bus the simulated bridge reads, both written by the scenario tool): the
-// interferometer application's Measure run headless, the saved data file read back by the outside
-// reader and compared in numpy with the surface the simulation started from.
+// interferometer application, made whole by its class as the program makes it, its Measure button
+// pressed without a window, the saved data file read back by the outside reader and compared in
+// numpy with the surface the simulation started from, and the PV and rms its surface map shows
+// compared with numpy's of the same map.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,20 +28,86 @@
 #include "model/startup/startup_options.h"
 #include "measure_cal.h"
 #include "param_cells.h"
+#include "results/numeric/num_dc.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/surf_pc.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// A row of the table: noise-free frames and the buckets the application's Measure chooses for
-// them (a board of this kind takes 7 where it has the ramp, 5 only without one).
+constexpr int kNanometres = 22;  // unit code
+
+// A row of the table: the frames, the instrument's ramp set and the buckets the application's
+// Measure chooses for them (a board of this kind takes 7 or 13 where it has the ramp, 5 or 11 only
+// without one).
 struct Scenario {
   const char* name;
   int phase_res;  // the "P_PHASE_RES" key: 0 4096 counts a fringe, 1 32768
   int buckets;
   int averages;
+  double noise;        // read noise, counts rms
+  bool coarse_ramps;   // the instrument has the 5- and 11-bucket ramps only
 };
+
+// The bucket combinations y and x of the phase algorithms as coefficients of the frames, the
+// 11-bucket algorithm as its two estimates on overlapping pair sums; frames one step apart.
+struct Estimate {
+  std::vector<double> s, c;
+};
+std::vector<Estimate> combinations(int buckets) {
+  auto pairs = [](const std::vector<double>& on_sums, int first) {
+    std::vector<double> out(11, 0);
+    for (size_t j = 0; j < on_sums.size(); ++j) out[first + 2 * j] += on_sums[j], out[first + 2 * j + 1] += on_sums[j];
+    return out;
+  };
+  switch (buckets) {
+    case 5: return {{{-1, 0, 2, 0, -1}, {0, 2, 0, -2, 0}}};
+    case 7: return {{{0, -4, 0, 8, 0, -4, 0}, {-1, 0, 7, 0, -7, 0, 1}}};
+    case 11: {
+      const std::vector<double> s = {-1, 0, 2, 0, -1}, c = {0, 2, 0, -2, 0};
+      return {{pairs(s, 0), pairs(c, 0)}, {pairs(s, 1), pairs(c, 1)}};
+    }
+    default:
+      return {{{0, -4, -12, -12, 0, 16, 24, 16, 0, -12, -12, -4, 0}, {-3, -4, 0, 12, 21, 16, 0, -16, -21, -12, 0, 4, 3}}};
+  }
+}
+
+// The height noise the algorithm's own coefficients predict for frames of modulation b counts
+// with a per-frame intensity variance var_i (counts squared): per pixel the phase's gradient in
+// the frames (the mean of the estimates' where there are two) gives var_i times its square sum,
+// the phase counts' quantisation adds (2 pi / R)^2 / 12, the averages divide; averaged over the
+// map's true phases and turned into height.
+double predicted_sigma_h(const Scenario& s, const SimWorld& world, int width, int height, double b, double var_i) {
+  const std::vector<Estimate> est = combinations(s.buckets);
+  const double step = s.buckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
+  const double counts = s.phase_res ? 32768 : 4096;
+  double sum = 0;
+  long n = 0;
+  std::vector<double> grad(s.buckets);
+  for (int y = 0; y < height; y += 3)
+    for (int x = 0; x < width; x += 3) {
+      const double phi = world.surface_phase(x, y, width, height);
+      std::fill(grad.begin(), grad.end(), 0.0);
+      for (const Estimate& e : est) {
+        double ys = 0, xs = 0;
+        for (int k = 0; k < s.buckets; ++k) {
+          const double i = b * std::cos(phi + k * step);
+          ys += e.s[k] * i, xs += e.c[k] * i;
+        }
+        const double m2 = xs * xs + ys * ys;
+        for (int k = 0; k < s.buckets; ++k) grad[k] += (xs * e.s[k] - ys * e.c[k]) / m2 / double(est.size());
+      }
+      double g2 = 0;
+      for (double g : grad) g2 += g * g;
+      sum += (var_i * g2 + std::pow(2 * kSurfacePi / counts, 2) / 12) / s.averages;
+      ++n;
+    }
+  return world.wavelength / (4 * kSurfacePi) * std::sqrt(sum / double(n));
+}
 
 // The residual of the saved map against the truth, numpy's figures: largest and rms difference,
 // PV and rms of the map (metres), valid points.
@@ -92,14 +160,57 @@ void bundled_instrument(sysInfo& s) {
   si_free_text(&cal->calFilePath);
 }
 
+// A setting of the application's own cell, as its control takes it.
+void set_cell(App* app, const char* ident, double value) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  ASSERT_NE(c, nullptr) << ident;
+  if (auto* n = dynamic_cast<NumPC*>(c)) n->number(value);
+  else if (auto* sel = dynamic_cast<SelPC*>(c)) sel->selectionKey(int32_t(value));
+  else if (auto* surf = dynamic_cast<SurfPC*>(c)) surf->selectionKey(int32_t(value));
+  else FAIL() << ident << " is a " << c->name();
+}
+
+// The application on the rig's instrument: its camera, hardware and a calibrator with one
+// objective, the wavelength and ramp gain of the instrument.
+void bind(App2* app, sysInfo* si, double wavelength, InterfHw** hw, MeasureCal** cal) {
+  app->camera() = cameraParams{5e-6f, 5e-6f, int16_t(si->acqWidth), int16_t(si->acqHeight)};
+  app->cameraContext(2);
+  *hw = InterfHw::withSysInfo(nullptr, si);
+  app->instrHardware(*hw);
+  *cal = rt::make<MeasureCal>();
+  app->instrumentParts(*cal, nullptr, nullptr, nullptr, nullptr);
+  set_cell(app, "P_ACQUISITION_MODE", 0);
+  set_cell(app, "P_PHASE_RES", 0);
+  set_cell(app, "P_REM_SURF_TYPE", 0);
+  set_cell(app, "P_MIN_MOD_PCT", 5);
+  set_cell(app, "P_LIGHT_LEVEL", 128);
+  set_cell(app, "P_PHASE_AVG_CNT", 1);
+  set_cell(app, "P_RAMP_GAIN", default_gain(si));
+  set_cell(app, "P_WAVE_IN", wavelength);
+  set_cell(app, "P_INTF_SF", 0.5);
+  set_cell(app, "P_F_NUMBER", 2.5);
+  // Heights in length units need the output wavelength, which the user types for the instrument.
+  ParamCell* out = app->valueCellWithIdent("P_WAVE_OUT");
+  ASSERT_NE(out, nullptr);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f nm", wavelength * 1e9);
+  EXPECT_EQ(out->valueDescr(text), nullptr) << text;
+}
+
 }  // namespace
 
 // One table of scenarios through Measure; each row's saved file equals the known surface after
 // piston and tilt removal within the floor of intensity and phase-count quantisation.
 TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
   const Scenario rows[] = {
-      {"noise-free, 12 bits, 7 buckets", 0, 7, 1},
-      {"noise-free, 12 bits, 13 buckets through the phase resolution", 1, 13, 1},
+      {"noise-free, 12 bits, 7 buckets", 0, 7, 1, 0, false},
+      {"noise-free, 12 bits, 13 buckets through the phase resolution", 1, 13, 1, 0, false},
+      {"noise-free, 12 bits, 5 buckets (no 7-bucket ramp)", 0, 5, 1, 0, true},
+      {"noise-free, 12 bits, 11 buckets through the phase resolution (no 13-bucket ramp)", 1, 11, 1, 0, true},
+      {"noise 12 counts, 7 buckets", 0, 7, 1, 12, false},
+      {"noise 12 counts, 5 buckets, 3 averages", 0, 5, 3, 12, true},
+      {"noise 12 counts, 11 buckets", 1, 11, 1, 12, true},
+      {"noise 12 counts, 13 buckets", 1, 13, 1, 12, false},
   };
   for (const Scenario& s : rows) {
     SCOPED_TRACE(s.name);
@@ -108,7 +219,16 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
     resetStartupOptions();
     userAbortFlag = 0;
     App2::quietFlag = 0;
-    CanRig rig(false, 0, false, TS_BUNDLED_CFG "/sim_can_bus.ini", bundled_instrument);
+    // The instrument's ramps as its switch-on finds them: without the 7- and 13-bucket ramps for
+    // the rows that ask so.
+    auto instrument = [&s](sysInfo& si) {
+      bundled_instrument(si);
+      if (!s.coarse_ramps) return;
+      const std::string ramps = std::getenv("TB_RAMPS_DIR");
+      for (const char* name : {"p7c30", "p7c60", "p13c30", "p13c60"})
+        EXPECT_EQ(std::remove((ramps + "/" + name + ".p100001").c_str()), 0) << name;
+    };
+    CanRig rig(false, 0, false, TS_BUNDLED_CFG "/sim_can_bus.ini", instrument);
     ASSERT_EQ(rig.result, 0) << cap.text();
     ASSERT_EQ(rig.use_mode(0), 0);
     SimWorld& world = rig.world;
@@ -116,16 +236,25 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
     set_surface_for_mode(world, 0);
     world.tilt_x = 2e-5;
     world.tilt_y = -1.5e-5;
-    world.noise = 0;
-    auto* app = rt::make<OrvaneApp>();
+    world.noise = s.noise;
+    ASSERT_EQ(rig.acq.sim.control("grab_noise", 1), 1) << "a camera's noise differs from grab to grab";
+    // The interferometer application as the program makes it: the whole tree of its class's "new".
+    const rt::Class* rqi = rt::class_named("OrvaneApp");
+    ASSERT_NE(rqi, nullptr);
+    auto* app = rqi->perform(rt::sel<"new">).as<OrvaneApp>();
+    ASSERT_NE(app, nullptr);
+    userAbortFlag = 0;
     ASSERT_EQ(app->systemType(), 1) << "an interferometer application";
+    EXPECT_STREQ(app->labelSTR(), "RQI Application");
     InterfHw* hw = nullptr;
     MeasureCal* cal = nullptr;
-    measure_bind(app, si, world.wavelength, &hw, &cal);
-    test_cells::num(app, "P_PHASE_AVG_CNT", s.averages);
-    test_cells::sel(app, "P_PHASE_RES", s.phase_res);
+    bind(app, si, world.wavelength, &hw, &cal);
+    set_cell(app, "P_PHASE_AVG_CNT", s.averages);
+    set_cell(app, "P_PHASE_RES", s.phase_res);
+    auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
+    ASSERT_NE(measure, nullptr) << "the Measure button";
     const auto t0 = std::chrono::steady_clock::now();
-    app->measure();
+    measure->press();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
     EXPECT_TRUE(app->dataValid());
@@ -152,9 +281,33 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
       const double floor_rad = 0.5 * 2 * kSurfacePi / counts + 4 * 0.5 / modulation + 2 * step / per_frame;
       const double floor_m = floor_rad * world.wavelength / (4 * kSurfacePi);
       EXPECT_GE(c.worst, 0);
-      EXPECT_LT(c.worst, floor_m) << cap.text();
-      EXPECT_LT(c.rms_diff, 0.2e-9) << "rms of recovered - h";
+      if (s.noise == 0) {
+        EXPECT_LT(c.worst, floor_m) << cap.text();
+        EXPECT_LT(c.rms_diff, 0.2e-9) << "rms of recovered - h";
+      } else {
+        // Read noise and the frames' own quantisation; the simulated camera has no shot noise.
+        const double b = modulation * world.reflectivity * world.visibility;
+        const double predicted =
+            predicted_sigma_h(s, world, si->acqWidth, si->acqHeight, b, s.noise * s.noise + 1.0 / 12);
+        std::printf("[ measure  ] sigma_h predicted %.4g m, measured %.4g m (%+.2f %%)\n", predicted, c.rms_diff,
+                    100 * (c.rms_diff / predicted - 1));
+        // 300,000 points sample the rms to 0.2 %; the quantisation floor the noise-free rows show
+        // (0.05 nm at most) adds in quadrature up to 1.5 % more.
+        EXPECT_NEAR(c.rms_diff, predicted, 0.03 * predicted);
+      }
       EXPECT_GT(c.pv, 10 * floor_m) << "the sphere shows";
+      // The figures the surface map shows are numpy's of the same saved map.
+      auto* pv = dynamic_cast<NumDC*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_PV_ATTR/D_PV"));
+      auto* rms = dynamic_cast<NumDC*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_RMS"));
+      ASSERT_NE(pv, nullptr);
+      ASSERT_NE(rms, nullptr);
+      // Without a window nothing has asked for them yet: asked, as a report or a script asks.
+      pv->requestData();
+      rms->requestData();
+      std::printf("[ measure  ] shown: PV %.6g nm, rms %.6g nm\n", pv->numberInUnits(kNanometres),
+                  rms->numberInUnits(kNanometres));
+      EXPECT_NEAR(pv->numberInUnits(kNanometres) * 1e-9, c.pv, floor_m);
+      EXPECT_NEAR(rms->numberInUnits(kNanometres) * 1e-9, c.rms, floor_m);
     }
     userAbortFlag = 0;
     measure_unbind(app, hw, cal);

@@ -5,7 +5,9 @@
 
 using F = appFeatures;
 
-TS_LEAST_APP_CLASS(OrvaneApp, App2);
+TS_CLASS(OrvaneApp, App2, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("appFeaturesPtr", featuresRecord), TS_FACTORY("new", newRqi),
+         TS_OP("sysErrMatPtr", sysErrMatRecord), TS_OP("sysErrAttrPtr", sysErrAttrPtr));
 TS_LEAST_APP_CLASS(AsphereApp, OrvaneApp);
 TS_LEAST_APP_CLASS(KinoformAsphereApp, AsphereApp);
 TS_LEAST_APP_CLASS(MRAsphereApp, AsphereApp);
@@ -29,6 +31,14 @@ rt::Object* assist(const char* className, App* app) {
 }
 
 }  // namespace
+
+// The label is set once the whole construction is done; a member of the family that names itself
+// does so after this, so its own label wins.
+App* OrvaneApp::newRqi(const rt::Class* cls) {
+  App* app = App::newApp(cls ? cls : staticClass());
+  if (app) app->labelSTR("RQI Application");
+  return app;
+}
 
 rt::Object* OrvaneApp::defaultAutoNullMgr() { return assist("AutoNullMgr", this); }
 rt::Object* OrvaneApp::defaultRadCrvMgr() { return assist("RadCrvMgr", this); }
