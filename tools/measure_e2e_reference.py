@@ -8,9 +8,11 @@ DATAFILE is read with read_data_file.py (the phase map) and its header's scale f
 wavelength (struct, at their offsets); the counts become heights as the attributes say:
 counts x intf_scale_factor x wavelength / R, R the counts per fringe of the phase resolution.
 TRUTH: int32 width, height (little-endian), then the true heights (float64 metres) of the map's
-points. Both have a least-squares piston and tilt removed over the valid points; prints the
+points, NaN where the camera's pixel is bad (stuck, dead or saturated). Both have a least-squares
+piston and tilt removed over the points valid in the map and good in the camera; prints the
 largest and the rms difference (metres), the PV and rms of the recovered map after the removal
-(metres, the rms about zero) and the number of valid points.
+(metres, the rms about zero), the number of valid points and the number of points whose validity
+in the map is not the camera's (invalid where the pixel is good, or valid where it is bad).
 """
 import os
 import struct
@@ -42,11 +44,15 @@ def main(data_path, truth_path):
     truth = np.frombuffer(traw[8:], "<f8").reshape(h, w)
     assert truth.shape == phase.shape, (truth.shape, phase.shape)
     valid = phase < NO_DATA
-    ys, xs = np.nonzero(valid)
-    got = without_plane(phase[valid].astype(np.float64) * scale * wavelength / per_fringe, xs, ys)
-    want = without_plane(truth[valid], xs, ys)
+    good = ~np.isnan(truth)
+    misplaced = int((valid != good).sum())
+    both = valid & good
+    ys, xs = np.nonzero(both)
+    got = without_plane(phase[both].astype(np.float64) * scale * wavelength / per_fringe, xs, ys)
+    want = without_plane(truth[both], xs, ys)
     d = got - want
-    print(np.abs(d).max(), np.sqrt(np.mean(d * d)), got.max() - got.min(), np.sqrt(np.mean(got * got)), valid.sum())
+    print(np.abs(d).max(), np.sqrt(np.mean(d * d)), got.max() - got.min(), np.sqrt(np.mean(got * got)), valid.sum(),
+          misplaced)
 
 
 if __name__ == "__main__":

@@ -78,6 +78,7 @@ struct Library {
   // that rebuild a grab's frames from the world rely on.
   bool grab_noise = false;
   int64_t grab_serial = 0;
+  double grab_light = -1;  // the light fraction the last grab frame read was rendered at
   int64_t read_high = -1; // the newest grabbed frame read so far
   bool init_fails = false;
   // A camera that never starts its live video: once the acquisition system is up (the start-up's
@@ -411,6 +412,7 @@ SIM_EXPORT int ReadDevice(void* request) {
     return 1;
   }
   const double delta = frame_delta(l, *m, frame, live);
+  if (!live) l.grab_light = l.world.light;
   // The frame's number in the noise key only (its time stays the grab's own): the key keeps 24
   // bits of it, room for grabs of up to 4096 frames before the serial wraps.
   if (!live && l.grab_noise) frame += (l.grab_serial % 4096) << 12;
@@ -696,6 +698,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;
     l.lost_repeats = 1;
+    l.grab_light = -1;
     l.trigger_mode = l.data_skip = 1;
     l.graphics.clear();
     l.graphics_images.clear();
@@ -745,6 +748,8 @@ SIM_EXPORT double SimAcqFrameFocus(int64_t k) {
 }
 
 SIM_EXPORT int64_t SimAcqChangingCalls() { return lib().changing_calls; }
+// The light fraction the last grab frame read was rendered at (-1 before any).
+SIM_EXPORT double SimAcqGrabLight() { return lib().grab_light; }
 // The device's current settings by name ("X DATA SCALE", "DATA SKIP", "TRIGGER MODE", ...).
 SIM_EXPORT double SimAcqSetting(const char* name) {
   double v = -1;

@@ -6,6 +6,8 @@
 // compared with numpy's of the same map.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "files/data_file.h"
 #include "files/syscal.h"
 #include "hardware/interf_hw.h"
+#include "instrument/frame_grabber.h"
 #include "instrument/can_rig.h"
 #include "instrument/surface_check.h"
 #include "model/startup/abort_check.h"
@@ -51,6 +54,11 @@ struct Scenario {
   int averages;
   double noise;        // read noise, counts rms
   bool coarse_ramps;   // the instrument has the 5- and 11-bucket ramps only
+  double epsilon = 0;  // the PZT's miscalibration, with the ramp calibration on when nonzero
+  int stuck = 0;       // stuck and dead pixels, and a saturated block of stuck-high pixels
+  int lost = 0;        // grabs in a row that lose frame 2
+  int abort_polls = 0; // the user aborts at this poll of the abort check
+  int message = 0;     // the message the measurement ends with (0: it succeeds)
 };
 
 // The bucket combinations y and x of the phase algorithms as coefficients of the frames, the
@@ -110,33 +118,39 @@ double predicted_sigma_h(const Scenario& s, const SimWorld& world, int width, in
 }
 
 // The residual of the saved map against the truth, numpy's figures: largest and rms difference,
-// PV and rms of the map (metres), valid points.
+// PV and rms of the map (metres), valid points, and the points whose validity is not the
+// camera's (invalid where the pixel is good, or valid where it is bad).
 struct Check {
   double worst = -1, rms_diff = -1, pv = -1, rms = -1;
-  long long valid = -1;
+  long long valid = -1, misplaced = -1;
 };
 
-Check check_saved(App2* app, const SimWorld& world, const sysInfo* si, const std::string& dir) {
+Check check_saved(App2* app, const SimWorld& world, const sysInfo* si, const std::string& dir,
+                  const std::vector<std::pair<int, int>>& bad) {
   const std::string data = dir + "/measured.dat", truth = dir + "/truth.bin";
   swinfo sw{};
   sw.type = 1;
   EXPECT_EQ(df_write_data_file(data.c_str(), &sw, app->dfattrPtr(), nullptr, &app->map()), 0);
   const windowInfo& win = app->map().window;
+  std::vector<double> h(size_t(win.width) * win.height);
+  for (int y = 0; y < win.height; ++y)
+    for (int x = 0; x < win.width; ++x)
+      h[size_t(y) * win.width + x] =
+          world.surface_phase(win.x + x, win.y + y, si->acqWidth, si->acqHeight) * world.wavelength / (4 * kSurfacePi);
+  for (const auto& [x, y] : bad)
+    if (x >= win.x && y >= win.y && x < win.x + win.width && y < win.y + win.height)
+      h[size_t(y - win.y) * win.width + (x - win.x)] = std::nan("");
   FILE* f = std::fopen(truth.c_str(), "wb");
   const int32_t head[2] = {win.width, win.height};
   std::fwrite(head, sizeof head, 1, f);
-  for (int y = 0; y < win.height; ++y)
-    for (int x = 0; x < win.width; ++x) {
-      const double h = world.surface_phase(win.x + x, win.y + y, si->acqWidth, si->acqHeight) * world.wavelength /
-                       (4 * kSurfacePi);
-      std::fwrite(&h, sizeof h, 1, f);
-    }
+  std::fwrite(h.data(), sizeof(double), h.size(), f);
   std::fclose(f);
   const std::string cmd = "/usr/bin/python3 " TS_MEASURE_E2E_REFERENCE " " + data + " " + truth;
   Check c;
   FILE* p = popen(cmd.c_str(), "r");
   if (p) {
-    EXPECT_EQ(std::fscanf(p, "%lf %lf %lf %lf %lld", &c.worst, &c.rms_diff, &c.pv, &c.rms, &c.valid), 5);
+    EXPECT_EQ(std::fscanf(p, "%lf %lf %lf %lf %lld %lld", &c.worst, &c.rms_diff, &c.pv, &c.rms, &c.valid, &c.misplaced),
+              6);
     pclose(p);
   }
   return c;
@@ -154,6 +168,8 @@ void bundled_instrument(sysInfo& s) {
   s.usePzt = cal->usePzt, s.useLaps = cal->useLaps, s.useWand = cal->useWand, s.useZoom = cal->useZoom;
   s.useFocusNdw = cal->useFocusNdw, s.useDualBrushMotor = cal->useDualBrushMotor, s.ringSpot = cal->ringSpot;
   s.diffDiskRate = cal->diffDiskRate, s.diffDiskFraction = cal->diffDiskFraction;
+  // The calibration's list of the camera's bad pixels (none here), which the acquisition marks.
+  std::memcpy(s.calBadPixels, cal->calBadPixels, sizeof s.calBadPixels);
   ASSERT_NE(cal->can, nullptr);
   EXPECT_EQ(std::memcmp(cal->can->macAddress, SimCan::kMac, 6), 0) << "the bridge the rig's record finds";
   can_free_info(cal.get());
@@ -199,8 +215,217 @@ void bind(App2* app, sysInfo* si, double wavelength, InterfHw** hw, MeasureCal**
 
 }  // namespace
 
+// The interferometer application with clocks on the stages of its Measure: the connection and
+// the analysis; the acquisition is the rest.
+TS_LEAST_APP(TimedRqi, OrvaneApp, int32_t phaseConnect(datamat* guide, int32_t kind, datamat* phase, datamat* out,
+                                                        connectParms* parms, regionList* list, shortmat* regions)
+                                      override;
+             App* analyze() override; double connect_s = 0; double analyze_s = 0;);
+TS_LEAST_APP_CLASS(TimedRqi, OrvaneApp);
+appFeatures TimedRqi::fill() { return OrvaneApp::fill(); }
+namespace {
+double since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+}  // namespace
+int32_t TimedRqi::phaseConnect(datamat* guide, int32_t kind, datamat* phase, datamat* out, connectParms* parms,
+                               regionList* list, shortmat* regions) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int32_t e = OrvaneApp::phaseConnect(guide, kind, phase, out, parms, list, regions);
+  connect_s += since(t0);
+  return e;
+}
+App* TimedRqi::analyze() {
+  const auto t0 = std::chrono::steady_clock::now();
+  App* a = OrvaneApp::analyze();
+  analyze_s += since(t0);
+  return a;
+}
+
+namespace {
+
+int g_polls = 0, g_abort_at = 0;
+int abort_at_poll(void*) { return ++g_polls >= g_abort_at ? 1 : 0; }
+
+struct Figures {
+  double seconds = 0, connect = 0, analyze = 0, results = 0;
+};
+
+// One row: the bundled instrument on the rig, the application of the class made whole, its
+// Measure button pressed, then the saved map, the shown figures and the instrument's state after.
+void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
+  SCOPED_TRACE(s.name);
+  CapturePrintf cap;
+  TempDir dir;
+  resetStartupOptions();
+  userAbortFlag = 0;
+  App2::quietFlag = 0;
+  // The instrument's ramps as its switch-on finds them: without the 7- and 13-bucket ramps for
+  // the rows that ask so.
+  auto instrument = [&s](sysInfo& si) {
+    bundled_instrument(si);
+    if (!s.coarse_ramps) return;
+    const std::string ramps = std::getenv("TB_RAMPS_DIR");
+    for (const char* name : {"p7c30", "p7c60", "p13c30", "p13c60"})
+      EXPECT_EQ(std::remove((ramps + "/" + name + ".p100001").c_str()), 0) << name;
+  };
+  CanRig rig(false, 0, false, TS_BUNDLED_CFG "/sim_can_bus.ini", instrument);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  SimWorld& world = rig.world;
+  sysInfo* si = rig.si;
+  set_surface_for_mode(world, 0);
+  world.tilt_x = 2e-5;
+  world.tilt_y = -1.5e-5;
+  world.noise = s.noise;
+  world.epsilon = s.epsilon;
+  ASSERT_EQ(rig.acq.sim.control("grab_noise", 1), 1) << "a camera's noise differs from grab to grab";
+  // Scattered stuck-high and dead pixels and a saturated 24 x 16 block.
+  std::vector<std::pair<int, int>> bad;
+  for (int k = 0; k < s.stuck; ++k) {
+    const int x = 37 + 53 * k % 560, y = 29 + 41 * k % 420;
+    world.bad_pixels.push_back({x, y, k % 2 == 0});
+    bad.push_back({x, y});
+  }
+  if (s.stuck)
+    for (int y = 300; y < 316; ++y)
+      for (int x = 400; x < 424; ++x) world.bad_pixels.push_back({x, y, true}), bad.push_back({x, y});
+  if (s.lost) {
+    ASSERT_EQ(rig.acq.sim.control("lost_repeats", s.lost), 1);
+    ASSERT_EQ(rig.acq.sim.control("lost_frame", 2), 1);
+  }
+  // The interferometer application as the program makes it: the whole tree of its class's "new".
+  const rt::Class* k = rt::class_named(cls);
+  ASSERT_NE(k, nullptr);
+  auto* app = k->perform(rt::sel<"new">).as<OrvaneApp>();
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  ASSERT_EQ(app->systemType(), 1) << "an interferometer application";
+  EXPECT_STREQ(app->labelSTR(), "RQI Application");
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  bind(app, si, world.wavelength, &hw, &cal);
+  set_cell(app, "P_PHASE_AVG_CNT", s.averages);
+  set_cell(app, "P_PHASE_RES", s.phase_res);
+  if (s.epsilon != 0) {
+    auto* on = dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_RAMP_CAL"));
+    ASSERT_NE(on, nullptr);
+    on->state(1);
+  }
+  if (s.stuck) {
+    // The data fill of the default settings closes one-point holes: off, every bad pixel shows.
+    auto* fill = dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_DATA_FILL"));
+    ASSERT_NE(fill, nullptr);
+    fill->state(0);
+  }
+  auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
+  ASSERT_NE(measure, nullptr) << "the Measure button";
+  // The live video runs, as the program keeps it running while nothing is measured.
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  const uint16_t light_before = inst_current_camera(si)->light_level;
+  auto saved_abort = tb_check_abort;
+  if (s.abort_polls) g_polls = 0, g_abort_at = s.abort_polls, tb_check_abort = abort_at_poll;
+  const auto t0 = std::chrono::steady_clock::now();
+  measure->press();
+  const double seconds = since(t0);
+  tb_check_abort = saved_abort;
+  const bool failed = userAbortFlag != 0;
+  // After every scenario the live video runs again and the light is where it was.
+  EXPECT_NE(si->acqRunning, 0) << "live video";
+  EXPECT_EQ(inst_current_camera(si)->light_level, light_before);
+  if (s.message) {
+    EXPECT_TRUE(failed) << cap.text();
+    EXPECT_EQ(app->errorNum(), s.message) << cap.text();
+    EXPECT_FALSE(app->dataValid()) << "nothing analysed";
+    userAbortFlag = 0;
+    measure_unbind(app, hw, cal);
+    resetStartupOptions();
+    return;
+  }
+  EXPECT_FALSE(failed) << app->errorNum() << " " << cap.text();
+  EXPECT_TRUE(app->dataValid());
+  EXPECT_EQ(si->board_type, 8);
+  EXPECT_TRUE(world.ramp.started) << "the PZT node played the ramp";
+  // Nodes the rig itself does not set: the bus is the bundled instrument's.
+  const std::pair<uint8_t, uint32_t> products[] = {{64, 0x26721164}, {68, 0x26721168}, {70, 0x26721170}};
+  for (const auto& [node, product] : products) EXPECT_EQ(le(rig.can.object(node, 0x1018, 2)), product) << int(node);
+  std::printf("[ measure  ] %s: %dx%d in %.3f s wall\n", s.name, si->acqWidth, si->acqHeight, seconds);
+  if (failed) {
+    userAbortFlag = 0;
+    measure_unbind(app, hw, cal);
+    return;
+  }
+  const Check c = check_saved(app, world, si, dir.path(), bad);
+  std::printf("[ measure  ] worst %.3g m, rms(recovered - h) %.3g m, PV %.4g m, rms %.4g m, %lld points\n", c.worst,
+              c.rms_diff, c.pv, c.rms, c.valid);
+  EXPECT_EQ(c.misplaced, 0) << "invalid points exactly where the camera's are bad";
+  EXPECT_GT(c.valid, int64_t(si->acqWidth) * si->acqHeight * 9 / 10);
+  // Half a count of the map, the intensity quantisation over the modulation, and the ramp's
+  // sampling of a step, as heights.
+  ASSERT_GE(si->rampIndex, 0);
+  const rampInfo& ramp = si->rampTable[si->rampIndex];
+  EXPECT_EQ(ramp.hdr.nBuckets, s.buckets);
+  const double per_frame = ramp.hdr.sampleClkFreq * 1000.0 / ramp.hdr.cameraRate;
+  // The light the frames were taken at: the acquisition's own level, not the live video's.
+  auto grab_light = reinterpret_cast<double (*)()>(dlsym(rig.acq.sim.handle, "SimAcqGrabLight"));
+  ASSERT_NE(grab_light, nullptr);
+  const double modulation = world.b * grab_light() * world.gain * world.exposure;
+  std::printf("[ measure  ] frames at light %.4f, modulation %.1f counts\n", grab_light(), modulation);
+  const double counts = s.phase_res ? 32768 : 4096;
+  const double step = ramp.hdr.nBuckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
+  const double floor_rad = 0.5 * 2 * kSurfacePi / counts + 4 * 0.5 / modulation + 2 * step / per_frame;
+  const double floor_m = floor_rad * world.wavelength / (4 * kSurfacePi);
+  EXPECT_GE(c.worst, 0);
+  if (s.noise == 0) {
+    EXPECT_LT(c.worst, floor_m) << cap.text();
+    EXPECT_LT(c.rms_diff, 0.2e-9) << "rms of recovered - h";
+  } else {
+    // Read noise and the frames' own quantisation; the simulated camera has no shot noise.
+    const double b = modulation * world.reflectivity * world.visibility;
+    const double predicted =
+        predicted_sigma_h(s, world, si->acqWidth, si->acqHeight, b, s.noise * s.noise + 1.0 / 12);
+    std::printf("[ measure  ] sigma_h predicted %.4g m, measured %.4g m (%+.2f %%)\n", predicted, c.rms_diff,
+                100 * (c.rms_diff / predicted - 1));
+    // 300,000 points sample the rms to 0.2 %; the quantisation floor the noise-free rows show
+    // (0.05 nm at most) adds in quadrature up to 1.5 % more.
+    EXPECT_NEAR(c.rms_diff, predicted, 0.03 * predicted);
+  }
+  EXPECT_GT(c.pv, 10 * floor_m) << "the sphere shows";
+  if (s.epsilon != 0) {
+    // The gain that steps 90 degrees a frame on this PZT, written back for the next measurement.
+    const double true_gain = default_gain(si) / (1 + s.epsilon);
+    const double written = static_cast<NumPC*>(app->valueCellWithIdent("P_RAMP_GAIN"))->number();
+    std::printf("[ measure  ] ramp gain written back %g, the PZT's 90-degree gain %.1f\n", written, true_gain);
+    EXPECT_NEAR(written, true_gain, 0.01 * true_gain);
+  }
+  // The figures the surface map shows are numpy's of the same saved map.
+  auto* pv = dynamic_cast<NumDC*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_PV_ATTR/D_PV"));
+  auto* rms = dynamic_cast<NumDC*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_RMS"));
+  ASSERT_NE(pv, nullptr);
+  ASSERT_NE(rms, nullptr);
+  // Without a window nothing has asked for them yet: asked, as a report or a script asks.
+  const auto t1 = std::chrono::steady_clock::now();
+  pv->requestData();
+  rms->requestData();
+  const double results = since(t1);
+  std::printf("[ measure  ] shown: PV %.6g nm, rms %.6g nm\n", pv->numberInUnits(kNanometres),
+              rms->numberInUnits(kNanometres));
+  EXPECT_NEAR(pv->numberInUnits(kNanometres) * 1e-9, c.pv, floor_m);
+  EXPECT_NEAR(rms->numberInUnits(kNanometres) * 1e-9, c.rms, floor_m);
+  if (fig) {
+    auto* timed = static_cast<TimedRqi*>(app);
+    *fig = {seconds, timed->connect_s, timed->analyze_s, results};
+  }
+  userAbortFlag = 0;
+  measure_unbind(app, hw, cal);
+  resetStartupOptions();
+}
+
+}  // namespace
+
 // One table of scenarios through Measure; each row's saved file equals the known surface after
-// piston and tilt removal within the floor of intensity and phase-count quantisation.
+// piston and tilt removal within the floor of intensity and phase-count quantisation, or the
+// measurement ends with its message and nothing analysed.
 TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
   const Scenario rows[] = {
       {"noise-free, 12 bits, 7 buckets", 0, 7, 1, 0, false},
@@ -211,106 +436,25 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
       {"noise 12 counts, 5 buckets, 3 averages", 0, 5, 3, 12, true},
       {"noise 12 counts, 11 buckets", 1, 11, 1, 12, true},
       {"noise 12 counts, 13 buckets", 1, 13, 1, 12, false},
+      {"ramp calibration, PZT 5 % strong, 7 buckets", 0, 7, 1, 0, false, 0.05},
+      {"ramp calibration, PZT 5 % weak, 5 buckets", 0, 5, 1, 0, true, -0.05},
+      {"stuck pixels and a saturated block, 7 buckets", 0, 7, 1, 0, false, 0, 12},
+      {"a frame lost once: retried", 0, 7, 1, 0, false, 0, 0, 1},
+      {"a frame lost at every try: reported", 0, 7, 1, 0, false, 0, 0, 50, 0, 1340},
+      {"the user aborts at the third poll", 0, 7, 1, 0, false, 0, 0, 0, 3, 916},
   };
-  for (const Scenario& s : rows) {
-    SCOPED_TRACE(s.name);
-    CapturePrintf cap;
-    TempDir dir;
-    resetStartupOptions();
-    userAbortFlag = 0;
-    App2::quietFlag = 0;
-    // The instrument's ramps as its switch-on finds them: without the 7- and 13-bucket ramps for
-    // the rows that ask so.
-    auto instrument = [&s](sysInfo& si) {
-      bundled_instrument(si);
-      if (!s.coarse_ramps) return;
-      const std::string ramps = std::getenv("TB_RAMPS_DIR");
-      for (const char* name : {"p7c30", "p7c60", "p13c30", "p13c60"})
-        EXPECT_EQ(std::remove((ramps + "/" + name + ".p100001").c_str()), 0) << name;
-    };
-    CanRig rig(false, 0, false, TS_BUNDLED_CFG "/sim_can_bus.ini", instrument);
-    ASSERT_EQ(rig.result, 0) << cap.text();
-    ASSERT_EQ(rig.use_mode(0), 0);
-    SimWorld& world = rig.world;
-    sysInfo* si = rig.si;
-    set_surface_for_mode(world, 0);
-    world.tilt_x = 2e-5;
-    world.tilt_y = -1.5e-5;
-    world.noise = s.noise;
-    ASSERT_EQ(rig.acq.sim.control("grab_noise", 1), 1) << "a camera's noise differs from grab to grab";
-    // The interferometer application as the program makes it: the whole tree of its class's "new".
-    const rt::Class* rqi = rt::class_named("OrvaneApp");
-    ASSERT_NE(rqi, nullptr);
-    auto* app = rqi->perform(rt::sel<"new">).as<OrvaneApp>();
-    ASSERT_NE(app, nullptr);
-    userAbortFlag = 0;
-    ASSERT_EQ(app->systemType(), 1) << "an interferometer application";
-    EXPECT_STREQ(app->labelSTR(), "RQI Application");
-    InterfHw* hw = nullptr;
-    MeasureCal* cal = nullptr;
-    bind(app, si, world.wavelength, &hw, &cal);
-    set_cell(app, "P_PHASE_AVG_CNT", s.averages);
-    set_cell(app, "P_PHASE_RES", s.phase_res);
-    auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
-    ASSERT_NE(measure, nullptr) << "the Measure button";
-    const auto t0 = std::chrono::steady_clock::now();
-    measure->press();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
-    EXPECT_TRUE(app->dataValid());
-    EXPECT_EQ(si->board_type, 8);
-    EXPECT_TRUE(world.ramp.started) << "the PZT node played the ramp";
-    // Nodes the rig itself does not set: the bus is the bundled instrument's.
-    const std::pair<uint8_t, uint32_t> products[] = {{64, 0x26721164}, {68, 0x26721168}, {70, 0x26721170}};
-    for (const auto& [node, product] : products) EXPECT_EQ(le(rig.can.object(node, 0x1018, 2)), product) << int(node);
-    std::printf("[ measure  ] %s: %dx%d in %.3f s wall\n", s.name, si->acqWidth, si->acqHeight, seconds);
-    if (!userAbortFlag) {
-      const Check c = check_saved(app, world, si, dir.path());
-      std::printf("[ measure  ] worst %.3g m, rms(recovered - h) %.3g m, PV %.4g m, rms %.4g m, %lld points\n", c.worst,
-                  c.rms_diff, c.pv, c.rms, c.valid);
-      EXPECT_GT(c.valid, int64_t(si->acqWidth) * si->acqHeight * 9 / 10);
-      // Half a count of the map, the intensity quantisation over the modulation, and the ramp's
-      // sampling of a step, as heights.
-      ASSERT_GE(si->rampIndex, 0);
-      const rampInfo& ramp = si->rampTable[si->rampIndex];
-      EXPECT_EQ(ramp.hdr.nBuckets, s.buckets);
-      const double per_frame = ramp.hdr.sampleClkFreq * 1000.0 / ramp.hdr.cameraRate;
-      const double modulation = world.b * world.light * world.gain * world.exposure;
-      const double counts = s.phase_res ? 32768 : 4096;
-      const double step = ramp.hdr.nBuckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
-      const double floor_rad = 0.5 * 2 * kSurfacePi / counts + 4 * 0.5 / modulation + 2 * step / per_frame;
-      const double floor_m = floor_rad * world.wavelength / (4 * kSurfacePi);
-      EXPECT_GE(c.worst, 0);
-      if (s.noise == 0) {
-        EXPECT_LT(c.worst, floor_m) << cap.text();
-        EXPECT_LT(c.rms_diff, 0.2e-9) << "rms of recovered - h";
-      } else {
-        // Read noise and the frames' own quantisation; the simulated camera has no shot noise.
-        const double b = modulation * world.reflectivity * world.visibility;
-        const double predicted =
-            predicted_sigma_h(s, world, si->acqWidth, si->acqHeight, b, s.noise * s.noise + 1.0 / 12);
-        std::printf("[ measure  ] sigma_h predicted %.4g m, measured %.4g m (%+.2f %%)\n", predicted, c.rms_diff,
-                    100 * (c.rms_diff / predicted - 1));
-        // 300,000 points sample the rms to 0.2 %; the quantisation floor the noise-free rows show
-        // (0.05 nm at most) adds in quadrature up to 1.5 % more.
-        EXPECT_NEAR(c.rms_diff, predicted, 0.03 * predicted);
-      }
-      EXPECT_GT(c.pv, 10 * floor_m) << "the sphere shows";
-      // The figures the surface map shows are numpy's of the same saved map.
-      auto* pv = dynamic_cast<NumDC*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_PV_ATTR/D_PV"));
-      auto* rms = dynamic_cast<NumDC*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_RMS"));
-      ASSERT_NE(pv, nullptr);
-      ASSERT_NE(rms, nullptr);
-      // Without a window nothing has asked for them yet: asked, as a report or a script asks.
-      pv->requestData();
-      rms->requestData();
-      std::printf("[ measure  ] shown: PV %.6g nm, rms %.6g nm\n", pv->numberInUnits(kNanometres),
-                  rms->numberInUnits(kNanometres));
-      EXPECT_NEAR(pv->numberInUnits(kNanometres) * 1e-9, c.pv, floor_m);
-      EXPECT_NEAR(rms->numberInUnits(kNanometres) * 1e-9, c.rms, floor_m);
-    }
-    userAbortFlag = 0;
-    measure_unbind(app, hw, cal);
-    resetStartupOptions();
-  }
+  for (const Scenario& s : rows) run(s, "OrvaneApp");
+}
+
+// One Measure of 640 x 480 split into its connection, its analysis and the acquisition before
+// them (the rest), and the results asked for afterwards: printed for the record.
+TEST(MeasureEndToEnd, OneMeasureSplitsIntoAcquisitionConnectionAndAnalysis) {
+  Figures f;
+  run({"noise-free, 12 bits, 7 buckets, timed", 0, 7, 1, 0, false}, "TimedRqi", &f);
+  EXPECT_GT(f.connect, 0);
+  EXPECT_GT(f.analyze, 0);
+  EXPECT_LT(f.connect + f.analyze, f.seconds);
+  std::printf("[ timing   ] Measure %.3f s: acquisition %.3f s, connection %.3f s, analysis %.3f s; results "
+              "asked afterwards %.3f s\n",
+              f.seconds, f.seconds - f.connect - f.analyze, f.connect, f.analyze, f.results);
 }
