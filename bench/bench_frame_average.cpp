@@ -4,6 +4,9 @@
 // reads every sample once). bench/numpy_frame_average_bench.py times numpy's masked integer mean
 // of the same frames and runs this program, so both figures come from one run.
 //
+// BM_ParallelCopy copies each frame into one frame's worth of memory on the shared workers, the
+// bandwidth bound of the threaded average (which also reads and writes 4-byte sums).
+//
 // Counter MB/s: the frame bytes read per second.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +17,7 @@
 #include "core/records.h"
 #include "core/system/parallel_bands.h"
 #include "instrument/phase_acquisition/frame_average.h"
+#include "parallel_copy.h"
 
 namespace {
 
@@ -81,9 +85,23 @@ void BM_PlainSum(benchmark::State& state) {
   state.counters["MB/s"] = benchmark::Counter(double(s.bytes()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Each frame copied on the shared workers into one frame's memory, as the average reads each frame
+// into its running sums.
+void BM_ParallelCopy(benchmark::State& state) {
+  Stream s;
+  std::vector<uint16_t> to(s.frame.size());
+  for (auto _ : state) {
+    for (int k = 0; k < kFrames; ++k) bench::parallel_copy(s.fb.blocks[k], to.data(), to.size() * 2);
+    benchmark::ClobberMemory();
+  }
+  state.counters["MB/s"] = benchmark::Counter(double(s.bytes()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["threads"] = u_parallel_threads();
+}
+
 BENCHMARK(BM_FrameAverage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameAverageOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainSum)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParallelCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

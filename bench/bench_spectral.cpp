@@ -4,6 +4,8 @@
 // The autocorrelation map of a map's spectrum and the averaged row spectrum are also timed at
 // 512, 1024 and 2048 on a side, on one thread and on the shared workers;
 // bench/opencv_hot_kernels_bench.py times numpy's counterparts of those on one core.
+// BM_SpectrumCopy copies the spectrum's two planes on the shared workers: the bandwidth bound of
+// the threaded autocorrelation, which reads them twice and writes a map and a half spectrum.
 #include <cstdlib>
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "aperture_map.h"
+#include "parallel_copy.h"
 
 #include "analysis/kernels/spline_filter.h"
 #include "analysis/texture/filters/areal_fft_filter.h"
@@ -170,6 +173,24 @@ void BM_AutocorrMap(benchmark::State& state) {
   u_set_parallel_threads(0);
 }
 BENCHMARK(BM_AutocorrMap)
+    ->ArgsProduct({{512, 1024, 2048}, {1, 0}})
+    ->ArgNames({"side", "one"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The spectrum's re and im planes copied on the shared workers.
+void BM_SpectrumCopy(benchmark::State& state) {
+  on_threads(state);
+  const size_t n = size_t(state.range(0)) * size_t(state.range(0));
+  std::vector<float> re(n, 1.0f), im(n, 2.0f), to_re(n), to_im(n);
+  for (auto _ : state) {
+    bench::parallel_copy(re.data(), to_re.data(), n * sizeof(float));
+    bench::parallel_copy(im.data(), to_im.data(), n * sizeof(float));
+    benchmark::ClobberMemory();
+  }
+  u_set_parallel_threads(0);
+}
+BENCHMARK(BM_SpectrumCopy)
     ->ArgsProduct({{512, 1024, 2048}, {1, 0}})
     ->ArgNames({"side", "one"})
     ->Unit(benchmark::kMillisecond)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "aperture_map.h"
+#include "parallel_copy.h"
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/statistics/height_distribution.h"
@@ -103,7 +104,7 @@ BENCHMARK(BM_Histogram65536)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The threaded histogram on 1, 2, 4 and 8 of the shared workers (state.range(1)) at each side
+// The threaded histogram on 1, 2, 4, 5 and 8 of the shared workers (state.range(1)) at each side
 // (state.range(0)), wall time: the speed-up on an idle machine.
 void BM_Histogram65536Threads(benchmark::State& state) {
   SidedMap map(int(state.range(0)));
@@ -117,7 +118,24 @@ void BM_Histogram65536Threads(benchmark::State& state) {
   u_set_parallel_threads(0);
 }
 BENCHMARK(BM_Histogram65536Threads)
-    ->ArgsProduct({{512, 1024, 2048}, {1, 2, 4, 8}})
+    ->ArgsProduct({{512, 1024, 2048}, {1, 2, 4, 5, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The map's bytes copied on the shared workers (as many threads as above): the bandwidth
+// bound of the threaded histogram, which reads them once.
+void BM_MapCopyThreads(benchmark::State& state) {
+  SidedMap map(int(state.range(0)));
+  std::vector<int32_t> to(map.buf.size());
+  u_set_parallel_threads(int32_t(state.range(1)));
+  for (auto _ : state) {
+    bench::parallel_copy(map.buf.data(), to.data(), to.size() * sizeof(int32_t));
+    benchmark::ClobberMemory();
+  }
+  u_set_parallel_threads(0);
+}
+BENCHMARK(BM_MapCopyThreads)
+    ->ArgsProduct({{512, 1024, 2048}, {1, 2, 4, 5, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

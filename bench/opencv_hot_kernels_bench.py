@@ -5,7 +5,12 @@ box mean against OpenCV's medianBlur and blur on the same map as float32, the 65
 against numpy's bincount of the bin numbers (and numpy.histogram at 1024), and the FFT of real
 data (ours in double and in single precision inside) against numpy's rfft2 and FFTW's
 real-to-complex transforms in double and single precision writing the same full planes as ours
-(bench_fft times both).
+(bench_fft times both), also the real-to-complex transforms alone. Beside them the spectrum
+kernels: the autocorrelation map of a map's spectrum against numpy's irfft2 of the normalised
+power's half (which holds all of it, the power being symmetric) scaled and centred as ours, the
+row-averaged power spectrum against scipy.fft.rfft along the rows, the power and the mean (bench_spectral),
+and the transfer function of a 32 x 32 pupil against numpy's |fft2(|fft2(pupil)|^2)| on 64 x 64
+(bench_wavelength_tuning).
 
 OpenCV comes from Debian's python3-opencv, a dependency of this script only (the build and the
 tests do not need it): the script installs it with apt-get when it is missing. OpenCV's medianBlur
@@ -36,6 +41,9 @@ import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from aperture_map import NO_DATA, make_aperture_map  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scipy_wavelength_tuning_bench import mtf  # noqa: E402  numpy's transfer function of the 32 x 32 pupil
 
 BENCH = os.path.join("build", "release", "bench")
 
@@ -76,6 +84,7 @@ def ours(program, pattern, core):
 SIDES = (512, 1024, 2048)
 
 
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--core", type=int, default=os.cpu_count() - 1)
@@ -84,6 +93,7 @@ def main():
     os.sched_setaffinity(0, {args.core})
     cv2 = opencv()
     cv2.setNumThreads(1)
+    import scipy.fft
     from scipy import ndimage
 
     peers = {}
@@ -102,10 +112,28 @@ def main():
         peers[f"BM_FilterMedian/3/1/{side}"] = ("cv2.medianBlur 3 float32", lambda f=f: cv2.medianBlur(f, 3), 20)
         peers[f"BM_Histogram65536/0/{side}/real_time"] = ("numpy.bincount 65536", bincount, 10)
         peers[f"BM_WrapperRealDataOneThread/{side}"] = ("numpy.fft.rfft2", lambda r=r: np.fft.rfft2(r), 5)
+        zs = np.where(z == NO_DATA, 0, z).astype(np.float64)
+        spectrum = np.fft.fft2(zs)
+        sre, sim = spectrum.real.astype(np.float32), spectrum.imag.astype(np.float32)
+
+        def autocorrelation(sre=sre, sim=sim, side=side):
+            h = side // 2 + 1
+            p = sre[:, :h] * sre[:, :h] + sim[:, :h] * sim[:, :h]
+            p /= np.sqrt(p.max())
+            a = np.fft.irfft2(p, s=(side, side))
+            return np.fft.fftshift((a * (1000 / a[0, 0])).astype(np.int32))
+
+        def row_spectrum(zs=zs):
+            f = scipy.fft.rfft(zs, axis=1)
+            return (f.real ** 2 + f.imag ** 2).mean(axis=0)
+
+        peers[f"BM_AutocorrMap/side:{side}/one:1/real_time"] = ("numpy irfft2 autocorrelation", autocorrelation, 3)
+        peers[f"BM_AvgXPsdSides/side:{side}/one:1/real_time"] = ("scipy rfft, power, mean", row_spectrum, 5)
         if side == 1024:
             peers["BM_FilterMedian/5/1/1024"] = ("cv2.medianBlur 5 float32", lambda f=f: cv2.medianBlur(f, 5), 20)
             peers["BM_FilterMedian/7/1/1024"] = ("scipy median_filter 7", lambda z=z: ndimage.median_filter(z, 7), 3)
             peers["BM_FilterAverage/49/1/1024"] = ("cv2.blur 49 float32", lambda f=f: cv2.blur(f, (49, 49)), 20)
+            peers["BM_MtfMap1024"] = ("numpy |fft2(|fft2|^2)| 32 -> 64", mtf(), 50)
             peers["BM_Histogram65536/0/1024/real_time/hist"] = (
                 "numpy.histogram 65536", lambda h=h, lo=lo, hi=hi: np.histogram(h[h < NO_DATA], 65536, (lo, hi + 1)), 10)
     mine, theirs, their_call = {}, {}, {}
@@ -113,7 +141,9 @@ def main():
         got = {}
         got.update(ours("bench_filters", "BM_Filter(Median/[357]|Average/49)/1/", args.core))
         got.update(ours("bench_stats", "BM_Histogram65536/0/", args.core))
-        got.update(ours("bench_fft", "BM_(WrapperReal(Data|Single)OneThread|DirectRealToComplex/side:[0-9]+/single:[01]/full:1)", args.core))
+        got.update(ours("bench_fft", "BM_(WrapperReal(Data|Single)OneThread|DirectRealToComplex/side:[0-9]+/single:[01])", args.core))
+        got.update(ours("bench_spectral", "BM_(AutocorrMap|AvgXPsdSides)/side:[0-9]+/one:1", args.core))
+        got.update(ours("bench_wavelength_tuning", "BM_MtfMap1024", args.core))
         for k, t in got.items():
             mine[k] = min(mine.get(k, float("inf")), t)
         for k, (_, fn, runs) in peers.items():
@@ -122,13 +152,16 @@ def main():
             their_call[k] = min(their_call.get(k, float("inf")), least)
     rows = [(k.removesuffix("/hist"), k, label) for k, (label, _, _) in peers.items()]
     for side in SIDES:
-        for single, label in ((0, "FFTW r2c, full planes"), (1, "FFTW float r2c, full planes")):
-            key = f"BM_DirectRealToComplex/side:{side}/single:{single}/full:1"
+        for single, full, label in ((0, 1, "FFTW r2c, full planes"), (1, 1, "FFTW float r2c, full planes"),
+                                    (0, 0, "FFTW r2c alone")):
+            key = f"BM_DirectRealToComplex/side:{side}/single:{single}/full:{full}"
             theirs[key] = mine.get(key, float("nan"))
             rows.append((f"BM_WrapperRealDataOneThread/{side}", key, label))
-        # the single-precision transform beside the single-precision peer
-        rows.append((f"BM_WrapperRealSingleOneThread/{side}", f"BM_DirectRealToComplex/side:{side}/single:1/full:1",
-                     "FFTW float r2c, full planes"))
+        # the single-precision transform beside the single-precision peers
+        for full, label in ((1, "FFTW float r2c, full planes"), (0, "FFTW float r2c alone")):
+            key = f"BM_DirectRealToComplex/side:{side}/single:1/full:{full}"
+            theirs[key] = mine.get(key, float("nan"))
+            rows.append((f"BM_WrapperRealSingleOneThread/{side}", key, label))
 
     print(f"core {args.core}, best of {args.rounds} rounds; ratio = peer / ours (above 1: ours is faster)")
     print(f"{'ours':40s} {'ms':>8s}   {'peer':28s} {'ms':>8s}  ratio   {'best call':>9s}  ratio")

@@ -97,7 +97,9 @@ TEST(Histogram, BinnedCountsEqualTheExactRule) {
                // large enough for the threaded variant to share the rows among the workers: tallied
                // per value, and (a range wider than a tally) binned point by point
                {1024, 513, -3000, 2999, 6000}, {700, 760, -100000, 100000, 65536},
-               {1024, 513, -5000000, 5000000, 65536}};
+               {1024, 513, -5000000, 5000000, 65536},
+               // bins wider than the workers' bands of values: several bands add to one bin
+               {1024, 1024, 0, 1999999, 16}};
   u_srand(46);
   for (const Case& c : cases) {
     Map m(W(0, 0, c.width, c.rows));

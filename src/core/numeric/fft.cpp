@@ -840,17 +840,25 @@ int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, in
   return half_rows_2d(rows, cols, io);
 }
 
-int u_fft_real_power_1d(const float* in, float* power, int32_t n) {
-  if (!in || !power || n < 1) return ERR_BAD_PARAM;
-  const int half = n / 2 + 1;
-  Buffer buf{size_t(half)};
-  fftw_complex* c = buf.data();
-  if (!c) return ERR_NO_MEM;
-  KeptPlan* plan = acquire(PlanKey{2, 1, n, FFTW_FORWARD, 1}, c);  // real_forward's plan
-  if (!plan) return ERR_NO_MEM;
+FftRealPower::FftRealPower(int32_t n) : n_(n) {
+  if (n < 1) return;
+  auto* c = fftw_alloc_complex(size_t(n / 2 + 1));
+  if (!c) return;
+  buf_ = c;
+  plan_ = acquire(PlanKey{2, 1, n, FFTW_FORWARD, 1}, c);  // real_forward's plan
+}
+
+FftRealPower::~FftRealPower() {
+  if (plan_) release(static_cast<KeptPlan*>(plan_));
+  fftw_free(buf_);
+}
+
+void FftRealPower::power(const float* in, float* power) const {
   // Both loops in vectors of four: -O2 vectorises no loop of a run-time length.
   using Floats4 = float __attribute__((vector_size(16)));
   using Doubles4 = double __attribute__((vector_size(32)));
+  const int n = n_, half = n / 2 + 1;
+  auto* c = static_cast<fftw_complex*>(buf_);
   double* r = reinterpret_cast<double*>(c);
   int x = 0;
   for (; x + 4 <= n; x += 4) {
@@ -860,8 +868,7 @@ int u_fft_real_power_1d(const float* in, float* power, int32_t n) {
     std::memcpy(r + x, &d, sizeof d);
   }
   for (; x < n; ++x) r[x] = in[x];
-  fftw_execute_dft_r2c(plan->plan, r, c);
-  release(plan);
+  fftw_execute_dft_r2c(static_cast<KeptPlan*>(plan_)->plan, r, c);
   int k = 0;
   for (; k + 2 <= half; k += 2) {  // two bins: (re, im, re, im)
     Doubles4 d;
@@ -875,7 +882,6 @@ int u_fft_real_power_1d(const float* in, float* power, int32_t n) {
     const float a = float(c[k][0]), b = float(c[k][1]);
     power[k] = a * a + b * b;
   }
-  return 0;
 }
 
 int u_fft_half_rows_2d(int32_t rows, int32_t cols, FftHalfRows& io) {

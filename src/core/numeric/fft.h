@@ -35,10 +35,27 @@ struct floatmat;
 // (rows x cols; may be re's buffer, re and im then being left as they are otherwise).
 [[nodiscard]] int u_fft_real_inverse_2d(const floatmat* re, const floatmat* im, float* out, int32_t rows, int32_t cols);
 
-// One dimension, n real values: re^2 + im^2 of bins 0 .. n / 2 of u_fft's forward transform of
-// the values with a zero imaginary part, in floats of its float re and im (power receives
-// n / 2 + 1 values), without writing the spectrum out.
-[[nodiscard]] int u_fft_real_power_1d(const float* in, float* power, int32_t n);
+// Many transforms of one length n of real values, each to re^2 + im^2 of its bins 0 .. n / 2
+// (in floats of the float re and im u_fft's forward transform of the values with a zero
+// imaginary part gives), without writing the spectra out. The plan is taken when the object is
+// made and kept until it goes, so that the transforms of a thread's many lines never wait on
+// the planner's lock; ok() is false when plan or buffer could not be had. One thread's object.
+class FftRealPower {
+ public:
+  explicit FftRealPower(int32_t n);
+  ~FftRealPower();
+  FftRealPower(const FftRealPower&) = delete;
+  FftRealPower& operator=(const FftRealPower&) = delete;
+  bool ok() const { return plan_ != nullptr; }
+  int32_t length() const { return n_; }
+  // in: n values; power: n / 2 + 1 values (may be in's buffer).
+  void power(const float* in, float* power) const;
+
+ private:
+  int32_t n_;
+  void* plan_ = nullptr;  // the kept plan, in use while the object lives
+  void* buf_ = nullptr;   // its complex buffer
+};
 
 // Two dimensions, rows x cols: the real transform, sum over j of X[j] exp(+2 pi i j k / n) per axis,
 // not divided by the number of points, of a spectrum X with X(-v, -u) = conj(X(v, u)), which

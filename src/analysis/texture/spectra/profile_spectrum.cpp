@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "analysis/kernels/least_squares.h"
@@ -179,8 +180,9 @@ struct Lines {
     return l;
   }
   // The first `count` of the scaled bins 1 .. n / 2 - 1 of the line (l.err == 0) into y, as
-  // sm_psd_accumulate adds them; f holds kMaxProfileFft + 2 floats.
-  int density(int line, const Line& l, int count, float* y, float* f) const {
+  // sm_psd_accumulate adds them; f holds kMaxProfileFft + 2 floats. transform is the caller's,
+  // made again when the line's length differs.
+  int density(int line, const Line& l, int count, float* y, float* f, std::unique_ptr<FftRealPower>& transform) const {
     float* values = f;
     float* power = f;  // the transform reads the values before it writes the power
     int i = 0;
@@ -198,7 +200,9 @@ struct Lines {
       values[i] = v < kNoDataMin ? float(v) : 0.0f;
     }
     std::fill(values + l.span, values + l.n, 0.0f);
-    if (int err = u_fft_real_power_1d(values, power, l.n)) return err;
+    if (!transform || transform->length() != l.n) transform = std::make_unique<FftRealPower>(l.n);
+    if (!transform->ok()) return ERR_NO_MEM;
+    transform->power(values, power);
     const double m = l.n / 2 - 1, len = length, span = l.span;
     const double s = height_factor * height_factor * 4.0 * pixel_size * len / (span * span);
     int k = 0;
@@ -264,28 +268,31 @@ int average_psd(const datamat* m, int lines, int length, size_t line_step, size_
   if (!spread) {
     FloatPairScratch f(kMaxProfileFft);
     std::vector<float> y(static_cast<size_t>(bins));
+    std::unique_ptr<FftRealPower> transform;
     if (!f.re) return ERR_NO_MEM;
     for (int line = 0; line < lines; ++line) {
       const Line& l = shape[size_t(source[size_t(line)])];
       const int count = count_of(l);
-      if (int err = src.density(source[size_t(line)], l, count, y.data(), f.re)) return err;
+      if (int err = src.density(source[size_t(line)], l, count, y.data(), f.re, transform)) return err;
       add_line(sx.data(), sy.data(), y.data(), 0, count, l, length);
     }
   } else {
     std::vector<float> table(size_t(lines) * bins);
     auto take = [&](int32_t first, int32_t end) {
       FloatPairScratch f(kMaxProfileFft);
+      std::unique_ptr<FftRealPower> transform;
       if (!f.re) {
         failed = ERR_NO_MEM;
         return;
       }
       for (int32_t line = first; line < end; ++line) {
         const Line& l = shape[size_t(source[size_t(line)])];
-        if (int err = src.density(source[size_t(line)], l, count_of(l), table.data() + size_t(line) * bins, f.re))
+        if (int err = src.density(source[size_t(line)], l, count_of(l), table.data() + size_t(line) * bins, f.re,
+                                  transform))
           failed = err;
       }
     };
-    u_parallel_bands(lines, 8, take);
+    u_parallel_bands(lines, 32, take);
     if (int err = failed.load()) return err;
     auto add = [&](int32_t first, int32_t end) {
       for (int line = 0; line < lines; ++line) {

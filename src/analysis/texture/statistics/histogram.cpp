@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -287,16 +288,63 @@ bool tallied_threaded(const datamat* m, int32_t rows_n, const Binning& b, int32_
       outside += tally_rows(m->matrix + int64_t(r0) * width, width, r1 - r0, width, b.min, range, t);
     }
   };
-  auto add_tallies = [&](int32_t first, int32_t end) {
-    for (int32_t share = 1; share < shares; ++share) {
-      const uint32_t* t = tallies.p + share * stride;
-      for (int32_t d = first; d < end; ++d) tallies.p[d] += t[d];
+  // The tallies added up and the rule applied a band of values at a time on the workers. Values
+  // rise with d and so do their bins: a band adds to bins from its first value's bin up, and
+  // the band before it reaches at most one bin past that one. Each band therefore keeps the
+  // additions to its first two bins apart, and they are added in once all are done (sums of
+  // integers: the same in any order).
+  constexpr int32_t kValueBand = 16384;
+  const int32_t value_bands = int32_t((range + kValueBand - 1) / kValueBand);
+  std::vector<int64_t> edges(size_t(value_bands) * 2, 0);
+  std::vector<int32_t> edge_bin(size_t(value_bands), 0);
+  auto apply_bands = [&](int32_t first, int32_t end) {
+    alignas(64) int32_t value[kBinChunk];
+    alignas(64) uint32_t times[kBinChunk];
+    alignas(64) int32_t bin[kBinChunk];
+    alignas(64) int32_t part[kBinChunk];
+    const int64_t whole = b.bins;
+    for (int32_t band = first; band < end; ++band) {
+      const int64_t d0 = int64_t(band) * kValueBand, d1 = std::min<int64_t>(range, d0 + kValueBand);
+      value[0] = int32_t(b.min + d0);
+      bin_chunk<true>(value, 1, b, bin, part);
+      const int32_t kf = bin[0];
+      int64_t* edge = edges.data() + 2 * size_t(band);
+      edge_bin[size_t(band)] = kf;
+      auto add = [&](int32_t k, int64_t v) {
+        const uint32_t off = uint32_t(k - kf);
+        if (off < 2) edge[off] += v;
+        else units.p[k] += v;
+      };
+      auto apply = [&](int32_t count) {
+        bin_chunk<true>(value, count, b, bin, part);
+        for (int32_t i = 0; i < count; ++i) {
+          const int64_t n = times[i];
+          add(bin[i], n * part[i]);
+          add(bin[i] + 1, n * (whole - part[i]));
+        }
+      };
+      int32_t count = 0;
+      for (int64_t d = d0; d < d1; ++d) {
+        uint32_t n = tallies.p[d];
+        for (int32_t share = 1; share < shares; ++share) n += tallies.p[share * stride + d];
+        if (!n) continue;
+        value[count] = int32_t(b.min + d);
+        times[count] = n;
+        if (++count == kBinChunk) {
+          apply(count);
+          count = 0;
+        }
+      }
+      if (count) apply(count);
     }
   };
   u_parallel_bands(shares, 1, tally_shares);
-  u_parallel_bands(int32_t(range), 16384, add_tallies);
   std::memset(units.p, 0, sizeof(int64_t) * size_t(b.bins + 3));
-  apply_tally<true>(tallies.p, range, b, units.p);
+  u_parallel_bands(value_bands, 1, apply_bands);
+  for (int32_t band = 0; band < value_bands; ++band) {
+    units.p[edge_bin[size_t(band)]] += edges[2 * size_t(band)];
+    units.p[edge_bin[size_t(band)] + 1] += edges[2 * size_t(band) + 1];
+  }
   if (outside) add_outside<true>(m->matrix, width, rows_n, width, b, range, units.p);
   round_units(units.p, counts, b.bins);
   return true;
