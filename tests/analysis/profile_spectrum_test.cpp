@@ -164,14 +164,14 @@ TEST(AveragePsd, SinusoidRowsPeakAtTheirBinWithTheDensityScale) {
   EXPECT_EQ(mt_avg_x_psd(m.p(), 1, 1, nullptr), ERR_INVALID_PARAM);
 }
 
-// A 512 x 520 map (its rows' spectra taken on the shared workers) whose rows have different
-// spans, one too short to transform (the row before it counts twice): three bins of the average
-// against the defining sum of each row's transform, the same bits on one thread and on eight,
-// and the last row's status as the answer.
+// A 1024 x 520 map (its rows' spectra taken on the shared workers) whose rows have different
+// spans and transform lengths, one too short to transform (the row before it counts twice): three
+// bins of the average against the defining sum of each row's transform, the same bits on one
+// thread and on eight, and the last row's status as the answer.
 TEST(AveragePsd, RowsOfDifferentSpansAverageTheirDefiningSumsOnAnyNumberOfThreads) {
-  const int w = 512, h = 520;
+  const int w = 1024, h = 520;
   std::vector<int32_t> v(size_t(w) * h, kNoData);
-  auto span_of = [&](int y) { return y % 3 == 0 ? std::pair{40, 472} : std::pair{0, w}; };
+  auto span_of = [&](int y) { return y % 3 == 1 ? std::pair{40, 472} : std::pair{0, w}; };
   for (int y = 0; y < h; ++y) {
     const auto [first, span] = span_of(y);
     for (int x = first; x < first + span; ++x)
@@ -202,7 +202,7 @@ TEST(AveragePsd, RowsOfDifferentSpansAverageTheirDefiningSumsOnAnyNumberOfThread
     for (int y = 0; y < h; ++y) {
       const int row = y == short_row ? y - 1 : y;
       const auto [first, span] = span_of(row);
-      const int n = 512;
+      const int n = span > 512 ? 1024 : 512;
       std::complex<double> sum = 0;
       for (int j = 0; j < span; ++j) {
         const int32_t z = v[size_t(row) * w + first + j];

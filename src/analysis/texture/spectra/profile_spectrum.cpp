@@ -239,8 +239,9 @@ void add_line(float* sx, float* sy, const float* y, int first, int end, const Li
   }
 }
 
-// From this many points the lines' spectra are taken on the shared workers.
-constexpr int64_t kSpreadPoints = int64_t(1) << 18;
+// From this many points the lines' spectra are taken on the shared workers (at 512 x 512 the
+// workers' table and its second pass cost about what they save).
+constexpr int64_t kSpreadPoints = int64_t(1) << 19;
 
 // Averages the spectra of `lines` profiles of `length` points. Each line's scaled spectrum is
 // added in line order, so the sums do not depend on how the lines were shared out: one thread
