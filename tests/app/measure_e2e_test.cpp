@@ -29,7 +29,7 @@
 #include "instrument/surface_check.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
-#include "measure_cal.h"
+#include "measure_e2e.h"
 #include "param_cells.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
@@ -41,8 +41,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-constexpr int kNanometres = 22;  // unit code
 
 // A row of the table: the frames, the instrument's ramp set and the buckets the application's
 // Measure chooses for them (a board of this kind takes 7 or 13 where it has the ramp, 5 or 11 only
@@ -115,102 +113,6 @@ double predicted_sigma_h(const Scenario& s, const SimWorld& world, int width, in
       ++n;
     }
   return world.wavelength / (4 * kSurfacePi) * std::sqrt(sum / double(n));
-}
-
-// The residual of the saved map against the truth, numpy's figures: largest and rms difference,
-// PV and rms of the map (metres), valid points, and the points whose validity is not the
-// camera's (invalid where the pixel is good, or valid where it is bad).
-struct Check {
-  double worst = -1, rms_diff = -1, pv = -1, rms = -1;
-  long long valid = -1, misplaced = -1;
-};
-
-Check check_saved(App2* app, const SimWorld& world, const sysInfo* si, const std::string& dir,
-                  const std::vector<std::pair<int, int>>& bad) {
-  const std::string data = dir + "/measured.dat", truth = dir + "/truth.bin";
-  swinfo sw{};
-  sw.type = 1;
-  EXPECT_EQ(df_write_data_file(data.c_str(), &sw, app->dfattrPtr(), nullptr, &app->map()), 0);
-  const windowInfo& win = app->map().window;
-  std::vector<double> h(size_t(win.width) * win.height);
-  for (int y = 0; y < win.height; ++y)
-    for (int x = 0; x < win.width; ++x)
-      h[size_t(y) * win.width + x] =
-          world.surface_phase(win.x + x, win.y + y, si->acqWidth, si->acqHeight) * world.wavelength / (4 * kSurfacePi);
-  for (const auto& [x, y] : bad)
-    if (x >= win.x && y >= win.y && x < win.x + win.width && y < win.y + win.height)
-      h[size_t(y - win.y) * win.width + (x - win.x)] = std::nan("");
-  FILE* f = std::fopen(truth.c_str(), "wb");
-  const int32_t head[2] = {win.width, win.height};
-  std::fwrite(head, sizeof head, 1, f);
-  std::fwrite(h.data(), sizeof(double), h.size(), f);
-  std::fclose(f);
-  const std::string cmd = "/usr/bin/python3 " TS_MEASURE_E2E_REFERENCE " " + data + " " + truth;
-  Check c;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p) {
-    EXPECT_EQ(std::fscanf(p, "%lf %lf %lf %lf %lld %lld", &c.worst, &c.rms_diff, &c.pv, &c.rms, &c.valid, &c.misplaced),
-              6);
-    pclose(p);
-  }
-  return c;
-}
-
-// The bundled instrument's calibration file as the program reads it: its system and board, and
-// the parts in use (the rig's record keeps its camera, ramps and light set-up).
-void bundled_instrument(sysInfo& s) {
-  auto cal = std::make_unique<sysInfo>();
-  ASSERT_EQ(syscal_read_record(cal.get(), TS_BUNDLED_CFG "/CanRqi.cal"), 0);
-  EXPECT_EQ(cal->system_type, 23);
-  EXPECT_EQ(cal->board_type, 8);
-  EXPECT_EQ(cal->llc[0].rangeHigh, s.llc[0].rangeHigh);
-  EXPECT_EQ(cal->llc[0].target, s.llc[0].target);
-  s.usePzt = cal->usePzt, s.useLaps = cal->useLaps, s.useWand = cal->useWand, s.useZoom = cal->useZoom;
-  s.useFocusNdw = cal->useFocusNdw, s.useDualBrushMotor = cal->useDualBrushMotor, s.ringSpot = cal->ringSpot;
-  s.diffDiskRate = cal->diffDiskRate, s.diffDiskFraction = cal->diffDiskFraction;
-  // The calibration's list of the camera's bad pixels (none here), which the acquisition marks.
-  std::memcpy(s.calBadPixels, cal->calBadPixels, sizeof s.calBadPixels);
-  ASSERT_NE(cal->can, nullptr);
-  EXPECT_EQ(std::memcmp(cal->can->macAddress, SimCan::kMac, 6), 0) << "the bridge the rig's record finds";
-  can_free_info(cal.get());
-  si_free_text(&cal->calFilePath);
-}
-
-// A setting of the application's own cell, as its control takes it.
-void set_cell(App* app, const char* ident, double value) {
-  ParamCell* c = app->valueCellWithIdent(ident);
-  ASSERT_NE(c, nullptr) << ident;
-  if (auto* n = dynamic_cast<NumPC*>(c)) n->number(value);
-  else if (auto* sel = dynamic_cast<SelPC*>(c)) sel->selectionKey(int32_t(value));
-  else if (auto* surf = dynamic_cast<SurfPC*>(c)) surf->selectionKey(int32_t(value));
-  else FAIL() << ident << " is a " << c->name();
-}
-
-// The application on the rig's instrument: its camera, hardware and a calibrator with one
-// objective, the wavelength and ramp gain of the instrument.
-void bind(App2* app, sysInfo* si, double wavelength, InterfHw** hw, MeasureCal** cal) {
-  app->camera() = cameraParams{5e-6f, 5e-6f, int16_t(si->acqWidth), int16_t(si->acqHeight)};
-  app->cameraContext(2);
-  *hw = InterfHw::withSysInfo(nullptr, si);
-  app->instrHardware(*hw);
-  *cal = rt::make<MeasureCal>();
-  app->instrumentParts(*cal, nullptr, nullptr, nullptr, nullptr);
-  set_cell(app, "P_ACQUISITION_MODE", 0);
-  set_cell(app, "P_PHASE_RES", 0);
-  set_cell(app, "P_REM_SURF_TYPE", 0);
-  set_cell(app, "P_MIN_MOD_PCT", 5);
-  set_cell(app, "P_LIGHT_LEVEL", 128);
-  set_cell(app, "P_PHASE_AVG_CNT", 1);
-  set_cell(app, "P_RAMP_GAIN", default_gain(si));
-  set_cell(app, "P_WAVE_IN", wavelength);
-  set_cell(app, "P_INTF_SF", 0.5);
-  set_cell(app, "P_F_NUMBER", 2.5);
-  // Heights in length units need the output wavelength, which the user types for the instrument.
-  ParamCell* out = app->valueCellWithIdent("P_WAVE_OUT");
-  ASSERT_NE(out, nullptr);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f nm", wavelength * 1e9);
-  EXPECT_EQ(out->valueDescr(text), nullptr) << text;
 }
 
 }  // namespace

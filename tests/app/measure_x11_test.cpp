@@ -1,0 +1,162 @@
+// Measure clicked on a real X server (a private Xvfb): the interferometer application on the
+// bundled CAN interferometer, its window with a control window holding the Measure button placed
+// through the button menu a user works with, a real click (xdotool) on the button, and the saved
+// data file, read back by the outside reader, is the known surface.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/app_vw.h"
+#include "app/application_file.h"
+#include "app_build.h"
+#include "app_windows.h"
+#include "applications/app_families.h"
+#include "instrument/frame_grabber.h"
+#include "measure_e2e.h"
+#include "model/cells/cell_text.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/platform/gp_draw.h"
+#include "toolkit/x11_window_fixture.h"
+#include "views/data_vw.h"
+
+namespace {
+
+using namespace layertest;
+constexpr int kWidth = 1024, kHeight = 768;
+
+// The ident of the cell a menu entry adds, "" for a heading.
+std::string ident_of(rt::Object* entry) {
+  rt::Object* cell = entry->respondsTo(rt::sel<"dataObject">) ? entry->perform(rt::sel<"dataObject">).obj() : nullptr;
+  return cell ? cells::text_of(cell, "identSTR") : "";
+}
+
+rt::Object* find_entry(rt::OrdCltn* list, const char* ident) {
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    rt::Object* e = list->at(int(i));
+    if (ident_of(e) == ident) return e;
+    rt::Object* kids = e->respondsTo(rt::sel<"children">) ? e->perform(rt::sel<"children">).obj() : nullptr;
+    if (kids && kids->isKindOf(rt::OrdCltn::staticClass()))
+      if (rt::Object* found = find_entry(static_cast<rt::OrdCltn*>(kids), ident)) return found;
+  }
+  return nullptr;
+}
+
+// The first layer in the tree whose item shows the cell with the ident.
+Layer* find_view(Layer* l, const std::string& ident) {
+  if (l->respondsTo(rt::sel<"config">)) {
+    rt::Object* cfg = l->perform(rt::sel<"config">).obj();
+    rt::Object* cell = cfg && cfg->respondsTo(rt::sel<"client">) ? cfg->perform(rt::sel<"client">).obj() : nullptr;
+    if (cell && cells::text_of(cell, "identSTR") == ident) return l;
+  }
+  for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
+    if (Layer* found = find_view(l->frontLayerAtIndex(i), ident)) return found;
+  return nullptr;
+}
+
+class MeasureOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
+ protected:
+  // The instrument comes up first: its switch-on starts the device events afresh, and the main
+  // window, made after it, joins them as the source of the X server's input.
+  void SetUp() override {
+    if (xvfb::Server::available()) {
+      resetStartupOptions();
+      rig = std::make_unique<CanRig>(false, 0, false, TS_BUNDLED_CFG "/sim_can_bus.ini", bundled_instrument);
+    }
+    X11Fixture::SetUp();
+    if (!started_) return;
+    root->originExtent(0, pt_make(kWidth, kHeight));
+  }
+  void TearDown() override {
+    if (!started_) return;
+    free_app_windows(window, cfg);
+    X11Fixture::TearDown();
+    rig.reset();
+  }
+  std::unique_ptr<CanRig> rig;
+  AppVwCfg* cfg = nullptr;
+  AppVw* window = nullptr;
+};
+
+TEST_F(MeasureOnX, AClickOnMeasureSavesTheKnownSurface) {
+  CapturePrintf cap;
+  TempDir dir;
+  userAbortFlag = 0;
+  ASSERT_EQ(rig->result, 0);
+  ASSERT_EQ(rig->use_mode(0), 0);
+  SimWorld& world = rig->world;
+  sysInfo* si = rig->si;
+  set_surface_for_mode(world, 0);
+  world.noise = 0;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  bind(static_cast<App2*>(app), si, world.wavelength, &hw, &cal);
+
+  // The window: a control window, and in it the Measure button from the button menu.
+  cfg = rt::make<AppVwCfg>();
+  cfg->client(app);
+  cfg->createSystemConfigs();
+  cfg->appIdNum(1);
+  cfg->origin(uint32_t(pt_make(8, 8)))->extent(uint32_t(pt_make(600, 400)));
+  cfg->newParamViewConfig();
+  rt::OrdCltn* fronts = cfg->frontConfigs();
+  ASSERT_NE(fronts, nullptr);
+  auto* controls = static_cast<ItemsVwCfg*>(fronts->at(int(fronts->size() - 1)));
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(200, 120)));
+  rt::OrdCltn* buttons = controls->actuatorMenuCltn();
+  rt::Object* entry = find_entry(buttons, "B_MEASURE");
+  ASSERT_NE(entry, nullptr) << "the button menu offers Measure";
+  controls->menuSelection(entry);
+  buttons->freeContents()->free();
+  window = AppVw::forApp(app, cfg);
+  ASSERT_NE(window, nullptr);
+  window->attachTo(root);
+  window->outsideOrigin(pt_make(0, 0));
+  window->show();
+  cfg->activateAll();
+  gp_sync(0);
+  Layer* button = find_view(window, "B_MEASURE");
+  ASSERT_NE(button, nullptr) << "no Measure item in the window";
+
+  const pid_t click = spawn({"sh", "-c", "xdotool mousemove --sync --window " + std::to_string(xid()) + " " +
+                                             std::to_string(button->centerX()) + " " +
+                                             std::to_string(button->centerY()) + " sleep 0.2 click 1"});
+  ASSERT_GT(click, 0);
+  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's click never arrived";
+  int status = 0;
+  waitpid(click, &status, 0);
+  // The live video runs while the button is pressed, as the program keeps it running.
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  button->leftButtonDown();
+  EXPECT_EQ(userAbortFlag, 0) << static_cast<App2*>(app)->errorNum() << " " << cap.text();
+  EXPECT_TRUE(static_cast<App2*>(app)->dataValid()) << "the click measured";
+  EXPECT_TRUE(world.ramp.started) << "the PZT node played the ramp";
+  EXPECT_NE(si->acqRunning, 0) << "live video again";
+  if (static_cast<App2*>(app)->dataValid()) {
+    const Check c = check_saved(static_cast<App2*>(app), world, si, dir.path(), {});
+    std::printf("[ measure  ] worst %.3g m, rms(recovered - h) %.3g m, %lld points\n", c.worst, c.rms_diff, c.valid);
+    EXPECT_EQ(c.misplaced, 0);
+    EXPECT_GE(c.worst, 0);
+    EXPECT_LT(c.rms_diff, 0.2e-9) << "rms of recovered - h";
+    EXPECT_GT(c.pv, 1e-6) << "the sphere shows";
+  }
+  // The windows go before the application they show.
+  free_app_windows(window, cfg);
+  userAbortFlag = 0;
+  measure_unbind(static_cast<App2*>(app), hw, cal);
+  resetStartupOptions();
+}
+
+}  // namespace
