@@ -1,6 +1,7 @@
 // Moving-window mean and median filters on a 1024 x 1024 map with a circular aperture and 5 %
 // holes, 3 x 3 to 49 x 49 kernels, edges trimmed and kept (the 3 x 3 median also at 512 and 2048
-// on a side; the last argument is the side). tools/scipy_filter_bench.py times
+// on a side; the last argument is the side; the 49 x 49 mean at 512, 1024 and 2048, and on the
+// shared workers, BM_FilterAverageThreads). tools/scipy_filter_bench.py times
 // scipy.ndimage's uniform_filter and median_filter on the same map, and
 // bench/opencv_hot_kernels_bench.py OpenCV's blur and medianBlur.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 
 #include "analysis/matrix_filter.h"
 #include "core/records.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -48,12 +50,41 @@ void run(benchmark::State& state, Filter f, bool whole = false) {
 
 void BM_FilterAverage(benchmark::State& state) { run(state, mt_filter_average); }
 void BM_FilterMedian(benchmark::State& state) { run(state, mt_filter_median); }
+// The 49 x 49 mean with kept edges; state.range(0): the side, state.range(1): 1 on one thread, 0
+// on all the shared workers.
+void BM_FilterAverageThreads(benchmark::State& state) {
+  u_set_parallel_threads(state.range(1) ? 1 : 0);
+  state.SetLabel("49 x 49");
+  std::vector<int32_t> buf = base_map(false, int(state.range(0)));
+  datamat m{};
+  const int side = int(state.range(0));
+  m.window = {0, 0, int16_t(side), int16_t(side)};
+  m.size = side * side;
+  m.matrix = buf.data();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(buf.data(), base_map(false, side).data(), buf.size() * sizeof(int32_t));
+    state.ResumeTiming();
+    if (mt_filter_average(&m, nullptr, 49, 49, 0, 1) != 0) state.SkipWithError("filter failed");
+    benchmark::DoNotOptimize(buf.data());
+  }
+  u_set_parallel_threads(0);
+}
 // The same map without holes or aperture: every kernel whole.
 void BM_FilterMedianWhole(benchmark::State& state) { run(state, mt_filter_median, true); }
 
 }  // namespace
 
-BENCHMARK(BM_FilterAverage)->ArgsProduct({{5, 49}, {0, 1}, {1024}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAverage)
+    ->ArgsProduct({{5, 49}, {0, 1}, {1024}})
+    ->Args({49, 1, 512})
+    ->Args({49, 1, 2048})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAverageThreads)
+    ->ArgsProduct({{512, 1024, 2048}, {1, 0}})
+    ->ArgNames({"side", "one"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FilterMedian)
     ->ArgsProduct({{3, 5, 7, 49}, {0, 1}, {1024}})
     ->Args({3, 1, 512})

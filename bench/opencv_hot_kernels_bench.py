@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Our hot map kernels beside the library a Linux user would reach for, on one core, measured in
 one run: the median (3 x 3 at 512, 1024 and 2048 on a side; 5 x 5, 7 x 7 at 1024) and the 49 x 49
-box mean against OpenCV's medianBlur and blur on the same map as float32, the 65536-bin histogram
+box mean (at the three sides) against OpenCV's medianBlur and blur on the same map as float32, the 65536-bin histogram
 against numpy's bincount of the bin numbers (and numpy.histogram at 1024), and the FFT of real
 data (ours in double and in single precision inside) against numpy's rfft2 and FFTW's
 real-to-complex transforms in double and single precision writing the same full planes as ours
@@ -129,10 +129,10 @@ def main():
 
         peers[f"BM_AutocorrMap/side:{side}/one:1/real_time"] = ("numpy irfft2 autocorrelation", autocorrelation, 3)
         peers[f"BM_AvgXPsdSides/side:{side}/one:1/real_time"] = ("scipy rfft, power, mean", row_spectrum, 5)
+        peers[f"BM_FilterAverage/49/1/{side}"] = ("cv2.blur 49 float32", lambda f=f: cv2.blur(f, (49, 49)), 20)
         if side == 1024:
             peers["BM_FilterMedian/5/1/1024"] = ("cv2.medianBlur 5 float32", lambda f=f: cv2.medianBlur(f, 5), 20)
             peers["BM_FilterMedian/7/1/1024"] = ("scipy median_filter 7", lambda z=z: ndimage.median_filter(z, 7), 3)
-            peers["BM_FilterAverage/49/1/1024"] = ("cv2.blur 49 float32", lambda f=f: cv2.blur(f, (49, 49)), 20)
             peers["BM_MtfMap1024"] = ("numpy |fft2(|fft2|^2)| 32 -> 64", mtf(), 50)
             peers["BM_Histogram65536/0/1024/real_time/hist"] = (
                 "numpy.histogram 65536", lambda h=h, lo=lo, hi=hi: np.histogram(h[h < NO_DATA], 65536, (lo, hi + 1)), 10)

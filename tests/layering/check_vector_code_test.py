@@ -16,6 +16,9 @@ void scale_add(const double* a, const double* b, double* out, long n, double k) 
   for (long i = 0; i < n; ++i) out[i] = a[i] * k + b[i];
 }
 int plain(int v) { return v + 1; }
+void scale_add_avx2(const double* a, const double* b, double* out, long n, double k) {
+  for (long i = 0; i < n; ++i) out[i] = a[i] * k + b[i];
+}
 """
 # (compiler options, function=mnemonics, whether the check must fail)
 CASES = [
@@ -23,6 +26,10 @@ CASES = [
     (["-fno-tree-vectorize"], "scale_add=vfmadd|vmulpd", True),
     (["-fvect-cost-model=dynamic"], "scale_add=vdivpd", True),
     (["-fvect-cost-model=dynamic"], "plain=v", True),
+    # a copy compiled for one processor in an object of its own
+    (["-mavx2", "-fvect-cost-model=dynamic"], "{obj}:scale_add_avx2=vfmadd|vmulpd", False),
+    (["-mavx2", "-fno-tree-vectorize"], "{obj}:scale_add_avx2=vfmadd|vmulpd", True),
+    (["-mavx2", "-fvect-cost-model=dynamic"], "other.o:scale_add_avx2=vfmadd|vmulpd", True),
 ]
 
 
@@ -40,7 +47,7 @@ def main(check, objdump, cxx):
             subprocess.run([cxx, "-O2", *options, "-c", source, "-o", obj], check=True)
             out = io.StringIO()
             with contextlib.redirect_stdout(out):
-                status = module.main([objdump, obj, wanted])
+                status = module.main([objdump, obj, wanted.replace("{obj}", f"kernel{n}.o")])
             if (status != 0) != fails:
                 print(f"case {n}: status {status}, output {out.getvalue()!r}")
                 wrong += 1
