@@ -543,6 +543,32 @@ class App : public DataSet {
   using AskYesNo = int (*)(const char* question);
   static AskYesNo setAcquireModeQuestion(AskYesNo ask);
 
+  // ---- scan selections (app_scan_selections.cpp): the scan types, FDA resolutions and scan
+  // lengths the instrument and its ramp table offer in "P_SCAN_TYPE", "P_FDA_RES" and
+  // "P_SCAN_LENGTH", the user's choices kept (0x7FFFFFFF: never saved; a scan length by its
+  // nominal length, 999 the extended scan), and the PZT gain of the phase ramp.
+  App* saveScanType();
+  App* saveFdaRes();
+  App* saveScanLength();
+  App* setScanTypeSelections();
+  App* setScanTypePC();
+  // The user changed the scan type: every application of the instrument follows.
+  App* setScanType();
+  App* setFdaResSelections();
+  App* setScanLengthSelections();
+  // The scan lengths of "P_AUTO_SEQ_SCAN_LENGTHS" (micrometres, blank-separated) as scan-length
+  // keys into an int32 array, their number into an int32; nil, or the refusal (the caller frees
+  // it) with the keys found before it kept.
+  rt::CharString* parseAutoSeqScanLengths(void* keys, void* count);
+  App* setRampGainRange();
+  App* setRampGain();
+  // 0, or the number of the message that says why the gain cannot be set.
+  int32_t setPztGain();
+  double rampGainDefault() const { return rampGainDefault_; }
+  int32_t savedScanType() const { return savedScanType_; }
+  int32_t savedFdaRes() const { return savedFdaRes_; }
+  int32_t savedScanLength() const { return savedScanLength_; }
+
   // ---- camera-mode selections (app_camera_mode.cpp): the modes of "P_CAMERA_MODE" for the
   // camera type, the acquisition mode and the ramps at hand, the choice kept by its label.
   App* saveCameraMode();
@@ -840,6 +866,8 @@ class App : public DataSet {
   int32_t analysisMode_ = 0;
   int32_t cellUpdatesEnabled_ = 1;
   int32_t savedAcquireMode_ = 0x7FFFFFFF;
+  int32_t savedScanType_ = 0x7FFFFFFF, savedFdaRes_ = 0x7FFFFFFF, savedScanLength_ = 0x7FFFFFFF;
+  double rampGainDefault_ = 0;
   rt::Owned<rt::CharString> savedCameraMode_;
   int32_t illumValid_ = 0;
   rt::Object* fileManager_ = nullptr;

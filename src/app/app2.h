@@ -339,7 +339,7 @@ class App2 : public App {
   // Whether the application's setup type suits the instrument; the base accepts every one.
   virtual int32_t setupTypeConsistentWithInstr(void*) { return 1; }
   // The application's default ramp gain.
-  virtual int32_t rampGainDflt() { return 0; }
+  virtual int32_t rampGainDflt() { return int32_t(rampGainDefault()); }
 
  private:
   struct Manip {

@@ -306,7 +306,7 @@ App* App::setVectorMotion(int32_t state) {
 App* App::setWavelengthSelections() {
   constexpr double kHeliumNeon = 6.328e-7;
   if (ParamCell* select = cellWithIdent("P_WAVELEN_SELECT"); select && select->respondsTo(rt::sel<"string:">))
-    select->perform(rt::sel<"string:">, "");
+    withoutCellReactions([&] { select->perform(rt::sel<"string:">, ""); });
   auto set = [this](const char* ident, double metres) {
     if (ParamCell* c = cellWithIdent(ident); c && c->respondsTo(rt::sel<"number:">)) c->perform(rt::sel<"number:">, metres);
   };

@@ -74,6 +74,12 @@ struct Rig {
     if (scan_length_control) test_cells::sel(app, "P_SCAN_LENGTH", 0);
     test_cells::sel(app, "P_ACQUISITION_MODE", 2);
     test_cells::sel(app, "P_SCAN_TYPE", 1);
+    // A 30 Hz camera scanning upwards: the scan ramp is the one the scan-length list offers,
+    // so a rebuild of that list after a change keeps it selected.
+    si.modeRates[0] = 30;
+    app->addParam(SelPC::withEntries("P_CAMERA_MODE", "Camera Mode:", {{0x011, "30 Hz"}}));
+    static_cast<SelPC*>(app->valueCellWithIdent("P_CAMERA_MODE"))->selectionKey(0x011);
+    test_cells::sel(app, "P_SCAN_DIRECTION", 1);
     old = set_ramp_diag_user(&user);
     char dir[] = "/tmp/ts_ramp_diag_XXXXXX";
     folder = mkdtemp(dir);
@@ -97,7 +103,9 @@ struct Rig {
   static rampInfo scan_ramp(int n) {
     rampInfo r{};
     r.hdr.rampType = 0, r.hdr.nPoints = n, r.hdr.scanLen = 100, r.hdr.cameraRate = 30;
-    r.hdr.rampSlope = 80, r.hdr.sampleClkFreq = 1, r.hdr.fringesPerFrame = 0.25f, r.hdr.nBuckets = 5;
+    r.hdr.rampSlope = 80, r.hdr.sampleClkFreq = 1, r.hdr.fringesPerFrame = 0.25f, r.hdr.nBuckets = 64;
+    r.hdr.polar = 'b';
+    std::snprintf(r.fileName, sizeof r.fileName, "scan.rmp");
     r.hdr.trigStartAddr = 3, r.hdr.trigEndAddr = n - 3, r.hdr.offset = 25;
     r.durationMs = 2400;
     r.slot = 4;
@@ -181,7 +189,7 @@ TEST(RampDiag, InformationTextAndItsCrc) {
   EXPECT_EQ(t.rfind(" Current Ramp Info \n\n", 0), 0u) << t;
   for (const char* line : {" Nom Scan Len      = 100.0 um \n", " Duration          = 2.4 sec \n",
                            " Camera Rate       = 30 Hz \n", " Ramp Slope        = 80.00 nm/frm \n",
-                           " Fringes Per Frame = 0.250 \n", " N Buckets         = 5 \n", " N Points          = 50 \n",
+                           " Fringes Per Frame = 0.250 \n", " N Buckets         = 64 \n", " N Points          = 50 \n",
                            " Sample Freq       = 1 KHz \n", " Trig Start        = 3 \n", " Trig End          = 47 \n",
                            " Offset            = 25 \n", " Max               = 637 \n", " Min               = 0 \n",
                            " CRC               = 0x01F81352 "})
@@ -273,8 +281,11 @@ TEST(RampDiag, SlopeIsAskedUntilItIsInRange) {
   EXPECT_FLOAT_EQ(r.ramps[0].hdr.rampSlope, 4000);
   EXPECT_FLOAT_EQ(r.ramps[0].hdr.sampleClkFreq, 4000 / 80.0);
   EXPECT_EQ(rr_ramp_modified_word(r.ramps[0].hdr), 1);
-  r.user.answers = {"5"};
-  EXPECT_EQ(r.diag(4), " Processing aborted. ");
+  // The faster ramp takes fewer frames than a scan needs and leaves the scan-length list, so a
+  // cancelled prompt is shown on a ramp of its own.
+  Rig again;
+  again.user.answers = {"5"};
+  EXPECT_EQ(again.diag(4), " Processing aborted. ");
 }
 
 TEST(RampDiag, AFailedRunTakesItsBoxAway) {

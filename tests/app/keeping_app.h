@@ -14,11 +14,11 @@
 class KeepingApp : public OrvaneApp {
   TS_OBJECT(KeepingApp)
  public:
-  int32_t regionListRequired() { return 1; }
-  int32_t regionMapRequired() { return 1; }
+  int32_t regionListRequired() override { return 1; }
+  int32_t regionMapRequired() override { return 1; }
   void* regionListPtr() { return &list; }
   void* regionMapPtr() { return &regions; }
-  int32_t processRegionList() {
+  int32_t processRegionList() override {
     listSeen = list.count;
     ++processed;
     return regionMessage;
