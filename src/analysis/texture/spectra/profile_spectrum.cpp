@@ -239,15 +239,12 @@ void add_line(float* sx, float* sy, const float* y, int first, int end, const Li
   }
 }
 
-// From this many points the lines' spectra are taken on the shared workers (at 512 x 512 the
-// workers' table and its second pass cost about what they save).
+// From this many points the lines' spectra are taken on the shared workers, in chunks of lines.
 constexpr int64_t kSpreadPoints = int64_t(1) << 19;
+constexpr int kChunkLines = 32;
 
-// Averages the spectra of `lines` profiles of `length` points. Each line's scaled spectrum is
-// added in line order, so the sums do not depend on how the lines were shared out: one thread
-// adds each as it is taken; the workers take them into a table of their own rows, whose columns
-// are then added line by line. A line that cannot be transformed counts the last one before it
-// that could again; the call answers the last line's status.
+// Averages the spectra of `lines` profiles of `length` points. A line that cannot be transformed
+// counts the last one before it that could again; the call answers the last line's status.
 int average_psd(const datamat* m, int lines, int length, size_t line_step, size_t point_step,
                 double pixel_size, double height_factor, flt_pnt2_ary* out) {
   if (!m || !out || !m->matrix || m->size == 0 || lines < 1 || length < 1) return ERR_INVALID_PARAM;
@@ -263,46 +260,45 @@ int average_psd(const datamat* m, int lines, int length, size_t line_step, size_
   if (int err = out->items ? dm_resize_flt_pnt2_ary(out, bins, 1) : (out->count = bins, dm_alloc_flt_pnt2_ary(out)))
     return err;
   auto count_of = [&](const Line& l) { return std::min(l.n / 2 - 1, bins); };
-  std::vector<float> sx(static_cast<size_t>(bins), 0.0f), sy(static_cast<size_t>(bins), 0.0f);
+  // Each chunk of lines sums its lines' spectra in line order, and the chunks' sums are added in
+  // chunk order: the same sums however the chunks are shared out.
+  const int32_t chunks = (lines + kChunkLines - 1) / kChunkLines;
+  std::vector<float> sums(size_t(chunks) * 2 * bins, 0.0f);
   std::atomic<int> failed{0};
-  const bool spread = int64_t(lines) * length >= kSpreadPoints && u_parallel_threads() > 1;
-  if (!spread) {
+  auto take = [&](int32_t first, int32_t end) {
     FloatPairScratch f(kMaxProfileFft);
     std::vector<float> y(static_cast<size_t>(bins));
     std::unique_ptr<FftRealPower> transform;
-    if (!f.re) return ERR_NO_MEM;
-    for (int line = 0; line < lines; ++line) {
-      const Line& l = shape[size_t(source[size_t(line)])];
-      const int count = count_of(l);
-      if (int err = src.density(source[size_t(line)], l, count, y.data(), f.re, transform)) return err;
-      add_line(sx.data(), sy.data(), y.data(), 0, count, l, length);
+    if (!f.re) {
+      failed = ERR_NO_MEM;
+      return;
     }
-  } else {
-    std::vector<float> table(size_t(lines) * bins);
-    auto take = [&](int32_t first, int32_t end) {
-      FloatPairScratch f(kMaxProfileFft);
-      std::unique_ptr<FftRealPower> transform;
-      if (!f.re) {
-        failed = ERR_NO_MEM;
-        return;
-      }
-      for (int32_t line = first; line < end; ++line) {
+    for (int32_t chunk = first; chunk < end; ++chunk) {
+      float* sx = sums.data() + size_t(chunk) * 2 * bins;
+      float* sy = sx + bins;
+      for (int line = chunk * kChunkLines; line < std::min(lines, (chunk + 1) * kChunkLines); ++line) {
         const Line& l = shape[size_t(source[size_t(line)])];
-        if (int err = src.density(source[size_t(line)], l, count_of(l), table.data() + size_t(line) * bins, f.re,
-                                  transform))
+        const int count = count_of(l);
+        if (int err = src.density(source[size_t(line)], l, count, y.data(), f.re, transform)) {
           failed = err;
+          return;
+        }
+        add_line(sx, sy, y.data(), 0, count, l, length);
       }
-    };
-    u_parallel_bands(lines, 32, take);
-    if (int err = failed.load()) return err;
-    auto add = [&](int32_t first, int32_t end) {
-      for (int line = 0; line < lines; ++line) {
-        const Line& l = shape[size_t(source[size_t(line)])];
-        add_line(sx.data(), sy.data(), table.data() + size_t(line) * bins, first, std::min<int>(end, count_of(l)), l,
-                 length);
-      }
-    };
-    u_parallel_bands(bins, 64, add);
+    }
+  };
+  if (int64_t(lines) * length >= kSpreadPoints)
+    u_parallel_bands(chunks, 1, take);
+  else
+    take(0, chunks);
+  if (int err = failed.load()) return err;
+  std::vector<float> sx(static_cast<size_t>(bins), 0.0f), sy(static_cast<size_t>(bins), 0.0f);
+  for (int32_t chunk = 0; chunk < chunks; ++chunk) {
+    const float* cx = sums.data() + size_t(chunk) * 2 * bins;
+    for (int i = 0; i < bins; ++i) {
+      sx[size_t(i)] += cx[i];
+      sy[size_t(i)] += cx[bins + i];
+    }
   }
   for (int i = 0; i < bins; ++i) out->items[i] = {sx[size_t(i)] / float(lines), sy[size_t(i)] / float(lines)};
   return lines > 1 ? shape[size_t(lines) - 1].err : 0;
