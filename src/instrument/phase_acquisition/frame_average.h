@@ -3,6 +3,12 @@
 // sums, all bits meaning invalid) and the division into 16-bit averages. And the averaged
 // intensity frame of the running live stream, the sums split over the shared workers in fixed
 // bands, so that the result does not depend on the number of threads.
+//
+// Memory bandwidth bounds the threaded average: each frame is read once from memory and its
+// sums, twice its size, read and written once. bench_frame_average times a plain copy of the
+// same frame bytes on the same workers beside it: on five cores of an AMD EPYC shared with other
+// work (load about 30 on 15 cores), 64 frames of 1024 x 1024 averaged in 22 ms on five threads
+// and 23 ms on one, the copy took 15 ms on five and a one-thread read of them 17 ms.
 #pragma once
 #include <cstddef>
 #include <cstdint>
