@@ -64,6 +64,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("setLightLevelToMatchCtrls", setLightLevelToMatchCtrls), TS_OP("setAgcMode", setAgcMode),
          TS_OP("setLightLevelRange", setLightLevelRange), TS_OP("adjustLightLevel:", adjustLightLevel),
          TS_OP("adjustLightLevelFromPendent:", adjustLightLevelFromPendent),
+         TS_OP("adjustLightLevel2", adjustLightLevel2), TS_OP("adjustLightLevel2:", adjustLightLevel2),
          TS_OP("setCtrlsToMatchLightLevel", setCtrlsToMatchLightLevel), TS_OP("openLLCDialog", openLLCDialog),
          TS_OP("motionCtrlInfoPtr", motionCtrlInfoPtr),
          TS_OP("mcInfoPtr", mcInfoPtr), TS_OP("gotoStageOrigin", gotoStageOrigin), TS_OP("gotoTiltZero", gotoTiltZero),

@@ -479,6 +479,14 @@ class App : public DataSet {
   // at 100 x (1 - targetRange) percent with maxSatPnts saturated points; a failure is reported
   // and raises the user-abort flag.
   App* adjustLightLevel(int32_t unused);
+  // The scan saturation check: in Scan mode the scan ramp of the chosen length is run and the
+  // light lowered by the step (percent, 0 < step <= 20; the largest float asks the user, and the
+  // step given or entered is kept for the next check) until no frame is saturated beyond
+  // maxSatPnts; in other modes the automatic light level. A failure is reported and raises the
+  // user-abort flag.
+  App* adjustLightLevel2() { return adjustLightLevel2(std::numeric_limits<float>::max()); }
+  App* adjustLightLevel2(float step);
+  static float agcStepPct();
   // The pendant's relative step in percent.
   App* adjustLightLevelFromPendent(float change);
   // The light-level dialog for the instrument, strobed when the dynamic manager says so.

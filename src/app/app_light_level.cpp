@@ -4,6 +4,7 @@
 // relative steps. The cells the program writes are written with the cell reactions off, so a
 // value set from the instrument never goes back to it.
 #include <cstdio>
+#include <limits>
 
 #include "app/app.h"
 #include "app/app_cell_values.h"
@@ -17,7 +18,11 @@
 #include "instrument/phase_acquisition/gain_control.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
+#include "model/startup/error_text.h"
+#include "toolkit/controls/num_edit.h"
 #include "toolkit/dialogs/msg_box.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/layers/base_layer.h"
 #include "toolkit/layers/modal_wait.h"
 #include "views/params/num_pc.h"
 
@@ -171,5 +176,82 @@ App* App::adjustLightLevelFromPendent(float change) {
   if (!si || !inst_has_llc(si)) return this;
   (void)ac_llc_set_level_pct(si, change, 0);
   if (for_measure(si)) setCtrlsToMatchLightLevel();
+  return this;
+}
+
+namespace {
+
+// The step of the scan saturation check, kept while the program runs.
+float g_agc_step_pct = 3.0f;
+constexpr int32_t kScanMode = 2, kExtendedScan = 999, kMsgNoExtendedSaturationCheck = 1020;
+
+// The step the user enters, starting from the last; nothing when cancelled or 0.
+bool ask_step(float* step) {
+  NumField* f = NumField::descrSTRNumberMinMax("AGC step (%)", double(g_agc_step_pct), 0, 20);
+  if (!f) return false;
+  f->borderWidth(5);
+  if (BaseLayer* desk = BaseLayer::current()) {
+    const PT c = desk->displayCenter();
+    f->outsideOrigin(pt_make(int16_t(pt_x(c) - f->outsideWidth() / 2), int16_t(pt_y(c) - f->outsideHeight() / 2)));
+  }
+  EventQ::flush();
+  f->edit();
+  const double v = f->wasEscaped() ? std::numeric_limits<double>::max() : f->asDouble();
+  f->free();
+  if (!(v > 0) || v >= std::numeric_limits<double>::max()) return false;
+  *step = float(v);
+  modalWaitNoKeyOrButton();
+  return true;
+}
+
+}  // namespace
+
+float App::agcStepPct() { return g_agc_step_pct; }
+
+App* App::adjustLightLevel2(float step) {
+  if (!has_light_level(this)) return this;
+  assumeControlOfInstrHardware();
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!si || !inst_has_llc(si)) return this;
+  if (app_cells::keyOf(this, "P_ACQUISITION_MODE") != kScanMode) return adjustLightLevel(1);
+  si->rampIndex = app_cells::keyOf(this, "P_SCAN_LENGTH", -1);
+  if (si->rampIndex == kExtendedScan) {
+    errorNum(kMsgNoExtendedSaturationCheck);
+    userAbortFlag = 1;
+    return this;
+  }
+  const int32_t limit = maxSatPnts();
+  if (step == std::numeric_limits<float>::max()) {
+    float entered = 0;
+    if (!ask_step(&entered)) return this;
+    g_agc_step_pct = entered;
+  } else if (step > 0 && step <= 20) {
+    g_agc_step_pct = step;
+  } else {
+    return this;
+  }
+  const mask* mk = nullptr;
+  if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"acquisitionMask">))
+    mk = static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
+  float before = 0;
+  (void)ac_llc_get_level_pct(si, &before);
+  const float wanted = float(lightLevelPct());
+  const bool measuring = for_measure(si);
+  app_host().pushBusy();
+  MsgBox* box = interactiveFlag ? show_busy_box(" Checking for saturation. ") : nullptr;
+  (void)ac_llc_set_level_pct(si, wanted, 1);
+  const int err = ag_ramp_sat_agc(si, mk, limit, g_agc_step_pct);
+  if (box) remove_busy_box(box);
+  app_host().popBusy();
+  float reached = 0;
+  (void)ac_llc_get_level_pct(si, &reached);
+  if (!err) setCtrlsToMatchLightLevel();
+  // Viewing keeps its own light: the level found is for the measurement only.
+  if (!measuring) (void)ac_llc_set_level_pct(si, before, 1);
+  if (!err && interactiveFlag) show_level("  Light Level For Measure  ", reached);
+  if (err) {
+    errorNum(errorNumToMessage(err));
+    userAbortFlag = 1;
+  }
   return this;
 }

@@ -15,6 +15,8 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_rig.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_table.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
@@ -175,4 +177,59 @@ TEST(LightLevel, AutomaticLevelThroughTheStaticGainControl) {
   EXPECT_GT(reached, 5) << "brighter than it started";
   EXPECT_NEAR(r.cell("P_LIGHT_LEVEL_PCT"), reached, 0.5) << "the cells follow the level reached";
   EXPECT_NEAR(r.cell("P_LIGHT_LEVEL"), 255 - 2.55 * r.cell("P_LIGHT_LEVEL_PCT"), 1e-9);
+}
+
+// The scan saturation check on the PIFOC's scan ramp: from 90 % the light comes down in whole
+// steps of the step given until a whole ramp passes, and the cells follow; the extended scan is
+// refused, and steps outside (0, 20] do nothing to the light.
+TEST(LightLevel, ScanSaturationCheckStepsTheLightDownOnTheScanRamp) {
+  CapturePrintf cap;
+  LightRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  sysPifoc pifoc{};
+  pifoc.offset = 32768;
+  pifoc.serial = 12345;
+  r.si->pifoc = &pifoc;
+  rr_free_ramp_table(r.si);
+  ASSERT_EQ(rr_get_ramp_info(r.si), 0) << cap.text();
+  int scan = -1;
+  for (int i = 0; i < r.si->rampCount && scan < 0; ++i) {
+    const rampInfo& e = r.si->rampTable[i];
+    if (e.hdr.rampType == 0 && std::fabs(e.hdr.cameraRate - r.si->camera_rate) < 0.1 && e.hdr.nBuckets > 0) scan = i;
+  }
+  ASSERT_GE(scan, 0);
+  test_cells::sel(r.app, "P_ACQUISITION_MODE", 2);
+  test_cells::sel(r.app, "P_SCAN_LENGTH", 0);
+  static_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_LENGTH"))->addKeyLabelSTR(scan, "scan")->selectionKey(scan);
+  test_cells::num(r.app, "P_MAX_SAT_PTS", 5);
+  r.world.gain = 2.5;  // bright enough to saturate at the start
+  r.user_sets("P_LIGHT_LEVEL_PCT", 90);
+  const float start = 90;
+
+  // Steps outside (0, 20] and the extended scan leave the light as it is.
+  for (float bad : {0.0f, -5.0f, 25.0f}) {
+    r.app->adjustLightLevel2(bad);
+    float now = 0;
+    ASSERT_EQ(ac_llc_get_level_pct(r.si, &now), 0);
+    EXPECT_NEAR(now, start, 0.05) << bad;
+    EXPECT_EQ(userAbortFlag, 0);
+  }
+  EXPECT_FLOAT_EQ(App::agcStepPct(), 3.0f);
+
+  r.app->adjustLightLevel2(10);
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  EXPECT_FLOAT_EQ(App::agcStepPct(), 10.0f);
+  float reached = 0;
+  ASSERT_EQ(ac_llc_get_level_pct(r.si, &reached), 0);
+  const float steps = (start - reached) / 10;
+  EXPECT_GE(steps, 1) << reached;
+  EXPECT_NEAR(steps, std::round(steps), 0.02) << reached;
+  EXPECT_NEAR(r.cell("P_LIGHT_LEVEL_PCT"), reached, 0.5);
+
+  static_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_LENGTH"))->addKeyLabelSTR(999, "Extended")->selectionKey(999);
+  r.app->adjustLightLevel2(10);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->errorNum(), 1020);
+  userAbortFlag = 0;
+  r.si->pifoc = nullptr;
 }
