@@ -134,6 +134,7 @@ TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp);
 TS_LEAST_APP(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);
 
-#define TS_LEAST_APP_CLASS(C, Super)                                                                       \
+// The class of an application with its features record, and any operations of its own after it.
+#define TS_LEAST_APP_CLASS(C, Super, ...)                                                                  \
   TS_CLASS(C, Super, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),              \
-           TS_FACTORY("appFeaturesPtr", featuresRecord))
+           TS_FACTORY("appFeaturesPtr", featuresRecord) __VA_OPT__(, ) __VA_ARGS__)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -120,6 +122,12 @@ TEST_F(MeasureOnX, AClickOnMeasureSavesTheKnownSurface) {
   ASSERT_NE(entry, nullptr) << "the button menu offers Measure";
   controls->menuSelection(entry);
   buttons->freeContents()->free();
+  // Placed as the user drops it, in the control window (offsets from the application window's
+  // top left corner).
+  rt::OrdCltn* items = controls->frontConfigs();
+  ASSERT_NE(items, nullptr);
+  ASSERT_GT(items->size(), 0u);
+  static_cast<Config*>(items->at(int(items->size() - 1)))->origin(uint32_t(pt_make(40, 70)));
   window = AppVw::forApp(app, cfg);
   ASSERT_NE(window, nullptr);
   window->attachTo(root);
@@ -129,6 +137,19 @@ TEST_F(MeasureOnX, AClickOnMeasureSavesTheKnownSurface) {
   gp_sync(0);
   Layer* button = find_view(window, "B_MEASURE");
   ASSERT_NE(button, nullptr) << "no Measure item in the window";
+  // The X server shows the button where the click goes: its face carries the label's marks.
+  {
+    gp_sync(0);
+    TempDir shots;
+    xvfb::Xwd shot;
+    ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), shots / "window.xwd", &shot));
+    std::map<uint32_t, long> colours;
+    for (int y = button->top() + 2; y < button->bottom() - 2; ++y)
+      for (int x = button->left() + 2; x < button->right() - 2; ++x) ++colours[shot.at(x, y)];
+    long most = 0, all = 0;
+    for (const auto& [colour, n] : colours) most = std::max(most, n), all += n;
+    EXPECT_GT(all - most, 20) << "the Measure button is not drawn at " << button->left() << "," << button->top();
+  }
 
   const pid_t click = spawn({"sh", "-c", "xdotool mousemove --sync --window " + std::to_string(xid()) + " " +
                                              std::to_string(button->centerX()) + " " +

@@ -5,9 +5,8 @@
 
 using F = appFeatures;
 
-TS_CLASS(OrvaneApp, App2, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
-         TS_FACTORY("appFeaturesPtr", featuresRecord), TS_FACTORY("new", newRqi),
-         TS_OP("sysErrMatPtr", sysErrMatRecord), TS_OP("sysErrAttrPtr", sysErrAttrPtr));
+TS_LEAST_APP_CLASS(OrvaneApp, App2, TS_FACTORY("new", newRqi), TS_OP("sysErrMatPtr", sysErrMatRecord),
+                   TS_OP("sysErrAttrPtr", sysErrAttrPtr));
 TS_LEAST_APP_CLASS(AsphereApp, OrvaneApp);
 TS_LEAST_APP_CLASS(KinoformAsphereApp, AsphereApp);
 TS_LEAST_APP_CLASS(MRAsphereApp, AsphereApp);
