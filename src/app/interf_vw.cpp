@@ -13,12 +13,16 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "plots/gkernel/gdevice.h"
+#include "toolkit/controls/menu.h"
 #include "toolkit/graphics/disp_object.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/layers/border_layer.h"
 #include "toolkit/layers/layer.h"
+#include "toolkit/platform/gp_clipboard.h"
 
 TS_CLASS(InterfVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("client", client),
+         TS_OP("moveFromUser", moveFromUser), TS_OP("toFront", toFront), TS_OP("toBack", toBack),
+         TS_OP("copytoClipBoard", copytoClipBoard),
          TS_OP("setCameraInfo", setCameraInfo), TS_OP("setResolution", setResolution),
          TS_OP("setInstResolution", setInstResolution), TS_OP("setDataResolution", setDataResolution),
          TS_OP("internalUnit", internalUnit), TS_OP("convert:in:to:", convertInTo),
@@ -470,4 +474,24 @@ int32_t InterfVw::sigDecPlacesFor(int32_t unit) {
   if (!(size > 0) || size == kNoValue) return 0;
   // A pixel larger than ten units would want negative places: none.
   return int32_t(std::max(0.0, std::trunc(0.999999 - std::log10(size))));
+}
+
+Menu1* InterfVw::defaultMenu() {
+  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "Interferometer View"));
+  const struct {
+    const char* label;
+    rt::Sel op;
+  } items[] = {{"Move", rt::sel<"moveFromUser">},
+               {"Close", rt::sel<"close">},
+               {"To Front", rt::sel<"toFront">},
+               {"To Back", rt::sel<"toBack">},
+               {"Copy to Clipboard", rt::sel<"copytoClipBoard">}};
+  for (const auto& item : items) menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), item.label, item.op, this));
+  return menu;
+}
+
+InterfVw* InterfVw::copytoClipBoard() {
+  const PT o = outsideOrigin(), e = outsideExtent();
+  gp_copyToClipboard(pt_x(o), pt_y(o), pt_x(e), pt_y(e));
+  return this;
 }

@@ -84,6 +84,10 @@ class InterfVw : public StdLayer2 {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   // Tells the dependents (the owner, which takes the window off the desktop) "close".
   StdLayer2* close() override;
+  // "Interferometer View": Move, Close, To Front, To Back and Copy to Clipboard, sent to the view.
+  Menu1* defaultMenu() override;
+  // The window's picture on the clipboard.
+  InterfVw* copytoClipBoard();
   void terminate() override;
 
   // The model shown: an application, or a map cell that passes the camera questions on to it.

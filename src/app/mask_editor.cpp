@@ -29,6 +29,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/menu.h"
 #include "toolkit/graphics/disp_object.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_palette.h"
@@ -79,7 +80,7 @@ constexpr int32_t kMasksFileType = 3;
 }  // namespace
 
 TS_CLASS(MaskEditor, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_FACTORY("newFrom:", newFrom), TS_OP("defaultMask", defaultMaskPtr), TS_OP("acquisitionMask", acquisitionMaskPtr),
+         TS_FACTORY("newFrom:", newFrom), TS_OP("printMasksGroup", printMasksGroup), TS_OP("defaultMask", defaultMaskPtr), TS_OP("acquisitionMask", acquisitionMaskPtr),
          TS_OP("testMask", testMaskPtr), TS_OP("referenceMask", referenceMaskPtr), TS_OP("acqMaskDefined", acqMaskDefined),
          TS_OP("tstMaskDefined", tstMaskDefined), TS_OP("refMaskDefined", refMaskDefined),
          TS_OP("defineAcqMask", defineAcqMask), TS_OP("defineTstMask", defineTstMask),
@@ -1055,5 +1056,34 @@ MaskEditor* MaskEditor::endSetFiducialCoordsForGroup() {
     updateVideoMonitor();
   }
   changed();
+  return this;
+}
+
+Menu1* MaskEditor::defaultMenu() {
+  Menu1* menu = InterfVw::defaultMenu();
+  menu->assignSTR("Mask Editor");
+  return menu;
+}
+
+MaskEditor* MaskEditor::printMasksGroup() {
+  // Objects are told apart by a number of their own: the same figure or shape in two lists
+  // shows the same number.
+  auto number = [](const void* p) { return int(reinterpret_cast<uintptr_t>(p) & 0x7FFFFFFF); };
+  tb_printf("theMasksGroup\n");
+  const struct {
+    const char* name;
+    rt::OrdCltn* list;
+  } lists[] = {{"theMasterList", group_->theMasterList()},       {"theDrawList", group_->theDrawList()},
+               {"theSelectionList", group_->theSelectionList()}, {"theTstMaskList", group_->theTstMaskList()},
+               {"theRefMaskList", group_->theRefMaskList()},     {"theAcqMaskList", group_->theAcqMaskList()}};
+  for (const auto& l : lists) {
+    tb_printf("%s\n", l.name);
+    for (uint32_t i = 0; l.list && i < l.list->size(); ++i) {
+      auto* f = static_cast<Figure*>(l.list->at(int(i)));
+      const Geometric* g = f->geometric();
+      tb_printf("%d) Figure = %d sCnt = %d  Geometric = %d sCnt = %d\n", int(i + 1), number(f),
+                int(f->shareCount() - 1), number(g), g ? int(g->shareCount() - 1) : 0);
+    }
+  }
   return this;
 }

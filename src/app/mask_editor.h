@@ -220,6 +220,11 @@ class MaskEditor : public InterfVw {
 
   InterfVwCntrlr* defaultCntrlr() override;
   StdLayer2* close() override;
+  // The camera view's menu under the title "Mask Editor".
+  Menu1* defaultMenu() override;
+  // The masks group's lists, figure by figure with their shapes and extra shares, to the
+  // diagnostic log.
+  MaskEditor* printMasksGroup();
   // The editor's window is not sized by the user.
   bool hasStretchBox() const override { return false; }
   int32_t allowZoomingView() const override { return 1; }

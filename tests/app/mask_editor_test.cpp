@@ -6,6 +6,7 @@
 // bitmap against numpy).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -27,7 +28,9 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "support/capture_printf.h"
 #include "support/overlay_record.h"
+#include "toolkit/controls/menu.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 
@@ -274,6 +277,54 @@ TEST_F(MaskEditorTest, DefinedMasksShareTheDrawnShapesAndHoldTheirPlanes) {
   EXPECT_EQ(editor->testMask(), nullptr);
   EXPECT_TRUE(editor->theMasksGroup()->theTstCursor()->isFilled());
   EXPECT_EQ(drawn->geometric()->shareCount(), 1u);
+}
+
+// The window menu: the camera view's entries under the editor's own title, each answered by the
+// editor; and the diagnostic dump of the masks group, one line per list and per figure, a figure
+// shared by several lists showing the same number in each with its extra shares.
+TEST_F(MaskEditorTest, MenuAndMasksGroupDump) {
+  Menu1* menu = editor->defaultMenu();
+  EXPECT_STREQ(menu->str(), "Mask Editor");
+  rt::OrdCltn* entries = menu->children();
+  const char* const labels[] = {"Move", "Close", "To Front", "To Back", "Copy to Clipboard"};
+  ASSERT_EQ(entries ? entries->size() : 0u, 5u);
+  for (int i = 0; i < 5; ++i) {
+    auto* e = static_cast<Menu*>(entries->at(i));
+    EXPECT_STREQ(e->str(), labels[i]);
+    EXPECT_EQ(e->receiver(), editor);
+    EXPECT_TRUE(editor->respondsTo(e->selector())) << labels[i];
+  }
+  menu->free();
+
+  editor->dfltCursorExclude();
+  add("ellipse 1 20 20 16 16");
+  editor->defineTstMask();
+  CapturePrintf cap;
+  editor->perform(rt::sel<"printMasksGroup">);
+  std::istringstream in(cap.text());
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  const std::vector<std::string> heads = {"theMasksGroup",  "theMasterList",  "theDrawList",   "theSelectionList",
+                                          "theTstMaskList", "theRefMaskList", "theAcqMaskList"};
+  std::vector<std::string> seen;
+  std::vector<std::array<int, 4>> rows;
+  for (const std::string& l : lines) {
+    int n = 0, fig = 0, fcnt = 0, geo = 0, gcnt = 0;
+    if (std::sscanf(l.c_str(), "%d) Figure = %d sCnt = %d  Geometric = %d sCnt = %d", &n, &fig, &fcnt, &geo, &gcnt) == 5) {
+      EXPECT_EQ(n, 1) << l;
+      rows.push_back({fig, fcnt, geo, gcnt});
+    } else {
+      seen.push_back(l);
+    }
+  }
+  EXPECT_EQ(seen, heads);
+  // Master, draw and selection hold the drawn figure; the test mask a copy sharing its shape.
+  ASSERT_EQ(rows.size(), 4u) << cap.text();
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(rows[size_t(i)], rows[0]);
+  EXPECT_EQ(rows[0][1], 2) << "three lists hold it";
+  EXPECT_NE(rows[3][0], rows[0][0]);
+  EXPECT_EQ(rows[3][2], rows[0][2]);
+  EXPECT_EQ(rows[3][3], 1) << "two figures share the shape";
 }
 
 TEST_F(MaskEditorTest, ReplacingFiguresKeepsTheSharesBalanced) {
