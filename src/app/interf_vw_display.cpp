@@ -9,6 +9,8 @@
 #include "analysis/texture/frames/intensity_image.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/interf_vw.h"
+
+#include "toolkit/display/cursor.h"
 #include "app/interf_vw_cntrlr.h"
 #include "core/errors.h"
 #include "core/numeric/numeric_util.h"
@@ -236,6 +238,7 @@ const datamat* matrixOf(rt::Object* cell) {
 }  // namespace
 
 int32_t InterfVw::getDataAndPlotIt() {
+  BusyCursor busy;
   clearPlotBuf();
   const datamat* m = matrixOf(dataCell_);
   int32_t answer = m ? 1 : 0;
@@ -525,6 +528,8 @@ InterfVw* InterfVw::setPanMode(int32_t on) {
     if (panMode_) panButton_->highlight();
     else panButton_->unhighlight();
   }
+  // Over the picture the pointer picks while panning and is a cross-hair otherwise.
+  if (picture_g_) picture_g_->cursor(Cursor::builtin(panMode_ ? Cursor::kSelect : Cursor::kCross));
   return this;
 }
 

@@ -5,6 +5,8 @@
 // zoom 2 against numpy's picture of data and figure plane.
 #include <gtest/gtest.h>
 
+#include "toolkit/display/cursor.h"
+
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -370,9 +372,12 @@ TEST_F(CameraViewOnX, ZoomStepsButtonsReadoutsAndPanning) {
   EXPECT_NEAR(e->getViewCenterPnt().x, c.x, 1.0) << "about the selected figure";
   EXPECT_EQ(e->keyWith(286, 0), 0) << "without Ctrl the panel's";
 
-  // Leaving zoom mode shows the whole camera again and ends panning.
+  // Leaving zoom mode shows the whole camera again and ends panning; the pointer over the picture
+  // picks while panning and is a cross-hair again after.
   e->setPanMode(1);
+  EXPECT_EQ(e->view()->cursor(), Cursor::builtin(Cursor::kSelect));
   e->toggleZoomMode();
+  EXPECT_EQ(e->view()->cursor(), Cursor::builtin(Cursor::kCross));
   EXPECT_EQ(e->getViewInfo().zoomCode, 1);
   EXPECT_EQ(e->panMode(), 0);
   EXPECT_FALSE(e->panButton()->activated());

@@ -54,6 +54,7 @@ class GraphicLayer : public BorderLayer {
   GraphicLayer* controlSelector2(rt::Sel s);
   GraphicLayer* redrawSelector(rt::Sel s);
   GraphicLayer* cursor(Cursor* c);
+  Cursor* cursor() const { return cursor_; }
   GraphicLayer* setLock(int32_t flag);
 
   // ---- kernel attributes, applied to the three devices and remembered
