@@ -10,6 +10,7 @@
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "app/busy_box.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/can/can_agc.h"
 #include "instrument/can/can_nodes.h"
@@ -125,8 +126,9 @@ App* App::setAgcMode() {
 App* App::setLightLevelRange() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   if (!has_light_level(this) || !si || !inst_has_llc_range(si)) return this;
-  // The Tarn board's range switch belongs to its own layer, which has no range entry yet.
-  if (si->board_type == 8) (void)can_set_llc_range(si, app_cells::keyOf(this, "P_LIGHT_LEVEL_RANGE"));
+  const int32_t range = app_cells::keyOf(this, "P_LIGHT_LEVEL_RANGE");
+  if (si->board_type == kBoardTarn) (void)tarn_set_llc_range(si, range);
+  if (si->board_type == kBoardCan) (void)can_set_llc_range(si, range);
   return this;
 }
 

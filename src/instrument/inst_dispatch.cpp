@@ -34,6 +34,7 @@ const instSequences kStandIns = {
     STAND_IN(tarn_inst_off, sysInfo*),
     STAND_IN(tarn_inst_test, sysInfo*, int),
     STAND_IN(tarn_read_board_info, sysInfo*, int32_t*),
+    STAND_IN(tarn_set_llc_range, sysInfo*, int),
     STAND_IN(hlf_inst_on, sysInfo*),
     STAND_IN(hlf_inst_off, sysInfo*),
     STAND_IN(hlf_inst_test, sysInfo*),
@@ -423,4 +424,9 @@ bool inst_is_in_ring_mode(sysInfo* si) {
           : g_can_rs_mode             ? g_can_rs_mode(si, &mode)
                                       : ERR_WRONG_INSTR_BOARD;
   return !e && mode == 0;
+}
+
+int tarn_set_llc_range(sysInfo* si, int range) {
+  if (!si || si->board_type != kBoardTarn) return ERR_WRONG_INSTR_BOARD;
+  return inst_sequences.tarn_set_llc_range(si, range);
 }

@@ -23,6 +23,8 @@ struct instSequences {
   int (*tarn_inst_off)(sysInfo* si);
   int (*tarn_inst_test)(sysInfo* si, int recover);
   int (*tarn_read_board_info)(sysInfo* si, int32_t* board_type);
+  // The Tarn board's light-level range output: on for range 1, off otherwise.
+  int (*tarn_set_llc_range)(sysInfo* si, int range);
   int (*hlf_inst_on)(sysInfo* si);
   int (*hlf_inst_off)(sysInfo* si);
   int (*hlf_inst_test)(sysInfo* si);
@@ -45,6 +47,8 @@ int inst_test(sysInfo* si, int large_aperture, int disc_check, int recover);
 // difference is logged and gives ERR_SB_INST_CONFIG) or copies the EEPROM into the record.
 int inst_check_eeprom(sysInfo* si, int compare);
 int inst_reconnect(sysInfo* si);
+// The light-level range of a Tarn board (ERR_WRONG_INSTR_BOARD on any other board).
+int tarn_set_llc_range(sysInfo* si, int range);
 
 // Capability tests: pure functions of the record (false without one).
 bool inst_has_llc_range(const sysInfo* si);

@@ -233,3 +233,34 @@ TEST(LightLevel, ScanSaturationCheckStepsTheLightDownOnTheScanRamp) {
   userAbortFlag = 0;
   r.si->pifoc = nullptr;
 }
+
+// The light-level range reaches the Tarn board's own entry, and only on that board.
+TEST(LightLevel, TheRangeGoesToTheTarnBoard) {
+  resetStartupOptions();
+  static int seen = -1;
+  seen = -1;
+  inst_sequences.tarn_set_llc_range = [](sysInfo*, int range) {
+    seen = range;
+    return 0;
+  };
+  sysInfo si{};
+  si.valid = 1, si.board_type = 5, si.system_type = 14, si.pztPower = -1;
+  auto* app = rt::make<LightApp>();
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  test_cells::sel(app, "P_LIGHT_LEVEL_RANGE", 1);
+  app->setLightLevelRange();
+  EXPECT_EQ(seen, 1);
+  test_cells::sel(app, "P_LIGHT_LEVEL_RANGE", 0);
+  app->setLightLevelRange();
+  EXPECT_EQ(seen, 0);
+  seen = -1;
+  EXPECT_EQ(tarn_set_llc_range(nullptr, 1), ERR_WRONG_INSTR_BOARD);
+  si.board_type = 1;  // not a Tarn board: nothing reaches the entry
+  EXPECT_EQ(tarn_set_llc_range(&si, 1), ERR_WRONG_INSTR_BOARD);
+  EXPECT_EQ(seen, -1);
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+  inst_reset_sequences();
+}
