@@ -9,7 +9,19 @@ average FILE: N maps of the N iterations, min_n, the program's average and stand
   number of points whose validity differs.
 header FILE: a saved data file; prints its header fields named by the header table, one
   "name=value" line each, read with struct at their offsets and byte orders.
-File layout (surface, average): int32 header words, then the arrays, all little-endian.
+frame FILE: one intensity frame (uint16, 0xFFFF saturated) and the surface phase (float64) of its
+  points; fits I = c0 + c1 cos(phase) + c2 sin(phase) by least squares over the unsaturated points
+  and prints the largest residual (counts), the fringe amplitude hypot(c1, c2) and the number of
+  unsaturated points.
+modulation FILE: n frames (uint16) and the program's modulation map (int32); prints the number of
+  points where 131070 sqrt((I0-I2)^2 + (I1-I3)^2) / sum, rounded half away from zero (frames 0, 2,
+  4, 6 beyond nine frames; no data where a frame is 0xFFFF or the sum is 0), differs from it.
+profile FILE: the averaged frame (x, y, width, height, uint16) and the program's profile (x, y,
+  width, height, float64); FILE.dat is the raw data file it saved. Prints the largest difference
+  from numpy's profile (each valid value over the largest valid value, 0 elsewhere, over the
+  frame's window widened to multiples of 4), and the number of points where the saved map is not
+  the frame's raw values (0 in the widening).
+File layout (surface, average, frame, modulation, profile): int32 header words, then the arrays, all little-endian.
 """
 import struct
 import sys
@@ -82,6 +94,56 @@ def average(path):
     print(davg, dstd, bad, spread)
 
 
+def frame(path):
+    raw = open(path, 'rb').read()
+    w, h = np.frombuffer(raw[:8], '<i4')
+    img = np.frombuffer(raw[8:8 + 2 * w * h], '<u2').reshape(h, w).astype(float)
+    phase = np.frombuffer(raw[8 + 2 * w * h:], '<f8').reshape(h, w)
+    ok = img < 0xFFFF
+    a = np.stack([np.ones(ok.sum()), np.cos(phase[ok]), np.sin(phase[ok])], axis=1)
+    coef, *_ = np.linalg.lstsq(a, img[ok], rcond=None)
+    print(np.abs(img[ok] - a @ coef).max(), np.hypot(coef[1], coef[2]), ok.sum())
+
+
+def modulation(path):
+    raw = open(path, 'rb').read()
+    n, w, h = np.frombuffer(raw[:12], '<i4')
+    frames = np.frombuffer(raw[12:12 + 2 * n * w * h], '<u2').reshape(n, h, w).astype(np.int64)
+    got = np.frombuffer(raw[12 + 2 * n * w * h:], '<i4').reshape(h, w)
+    i = frames[[0, 2, 4, 6]] if n > 9 else frames[:4]
+    total = i.sum(0)
+    bad = (i == 0xFFFF).any(0) | (total == 0)
+    m = half_away(131070 * np.sqrt((i[0] - i[2]) ** 2 + (i[1] - i[3]) ** 2) / np.where(bad, 1, total))
+    want = np.where(bad, NO_DATA, m).astype(np.int64)
+    print(int((want != got).sum()))
+
+
+def profile(path):
+    raw = open(path, 'rb').read()
+    fx, fy, fw, fh = np.frombuffer(raw[:16], '<i4')
+    img = np.frombuffer(raw[16:16 + 2 * fw * fh], '<u2').reshape(fh, fw)
+    off = 16 + 2 * fw * fh
+    px, py, pw, ph = np.frombuffer(raw[off:off + 16], '<i4')
+    got = np.frombuffer(raw[off + 16:], '<f8').reshape(ph, pw)
+    x0, y0 = fx // 4 * 4, fy // 4 * 4
+    want_w, want_h = -(-(fx + fw) // 4) * 4 - x0, -(-(fy + fh) // 4) * 4 - y0
+    if (px, py, pw, ph) != (x0, y0, want_w, want_h):
+        print('window', px, py, pw, ph)
+        return
+    ok = img != 0xFFFF
+    want = np.zeros((ph, pw))
+    want[fy - y0:fy - y0 + fh, fx - x0:fx - x0 + fw] = np.where(ok, img / img[ok].max(), 0)
+    data = open(path + '.dat', 'rb').read()
+    header_size = struct.unpack_from('>i', data, 6)[0]
+    ac_bytes = struct.unpack_from('>i', data, 60)[0]
+    sx, sy, sw, sh = struct.unpack_from('>hhhh', data, 64)
+    saved = np.frombuffer(data, '>i4', sw * sh, header_size + ac_bytes).reshape(sh, sw)
+    raw_want = np.zeros((ph, pw), np.int64)
+    raw_want[fy - y0:fy - y0 + fh, fx - x0:fx - x0 + fw] = img
+    bad = -1 if (sx, sy, sw, sh) != (x0, y0, pw, ph) else int((saved != raw_want).sum())
+    print(np.abs(got - want).max(), bad)
+
+
 # (name, offset, struct format with its byte order) of the data-file header table.
 HEADER = [
     ('magic_number', 0, '>I'), ('header_format', 4, '>h'), ('header_size', 6, '>i'),
@@ -119,4 +181,5 @@ def header(path):
 
 
 if __name__ == '__main__':
-    {'surface': surface, 'average': average, 'header': header}[sys.argv[1]](sys.argv[2])
+    {'surface': surface, 'average': average, 'header': header, 'frame': frame,
+     'modulation': modulation, 'profile': profile}[sys.argv[1]](sys.argv[2])

@@ -15,6 +15,8 @@ TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, T
          TS_OP("execAnalyze:", execAnalyzeOption), TS_OP("acquire", acquire), TS_OP("acquire:", acquireOptions),
          TS_OP("execAcquire", execAcquire), TS_OP("execAcquire:", execAcquireFlags),
          TS_OP("prepareInstrumentForAcquire:", prepareInstrumentForAcquire),
+         TS_OP("setAcqParms:sysInfoPtr:options:", setAcqParmsSysInfoPtrOptions),
+         TS_OP("setAcParms:acqParms:sysInfoPtr:", setAcParmsAcqParmsSysInfoPtr),
          TS_OP("setMemberVarsFromAcqParms:", setMemberVarsFromAcqParms),
          TS_OP("setWavelengthInMemberVar:", setWavelengthInMemberVar),
          TS_OP("saveShutterSpeed", saveShutterSpeed), TS_OP("getSavedShutterSpeed", getSavedShutterSpeed),

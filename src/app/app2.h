@@ -16,6 +16,8 @@ struct swliParms;
 struct connectParms;
 struct acqParms;
 struct acParms;
+struct efiParams;
+struct fbmat;
 class SelPC;
 class NumPC;
 struct sysInfo;
@@ -279,6 +281,19 @@ class App2 : public App {
                             acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,
                             datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr,
                             int32_t* uiErr);
+  // "acquireIntensity:acWindow:acParms:acMat:modMat:rampCalMat:uiErr:": one set of frames (a
+  // plain frame, or the buckets of the phase ramp in the Phase mode) into acMat, with the
+  // modulation and PZT-calibration maps of the buckets when given; the light level and ramp gain
+  // found are written back into ac. True when *uiErr is 0, else it holds the message number.
+  virtual bool acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ac, acmat* acMat, datamat* modMat,
+                                datamat* rampCalMat, int32_t* uiErr);
+  // "acquireIntenStrm:acWindow:acParms:acMat:fbMat:uiErr:": as many successive frames as fbMat has
+  // buckets into fbMat (not in the Phase or Scan modes); acMat is not used.
+  virtual bool acquireIntenStrm(sysInfo* si, const windowInfo* acWindow, acParms* ac, acmat* acMat, fbmat* fbMat,
+                                int32_t* uiErr);
+  // "processIntensDatamat:cvMat1:frparam:pixelRes:": the wrapped phase of frame 0 by its spatial
+  // carrier into out, no data outside the acquisition mask; 0 or a message number.
+  int32_t processIntensDatamat(acmat* frames, datamat* out, efiParams* parms, int32_t bits);
   // "phaseAutoFocusAndTilt::::": the phase method of the automatic focus and tilt; 0 or a message
   // number. The data map, when given, is the focus routine's to reuse.
   virtual int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat* data);
@@ -286,6 +301,15 @@ class App2 : public App {
   virtual int32_t phaseConnect(datamat* guide, int32_t guideKind, datamat* phase, datamat* out, connectParms* parms,
                                regionList* list, shortmat* regionMap);
   // ---- the records for the managers and applications that acquire by themselves
+  // "setAcqParms:sysInfoPtr:options:": a record for a caller that acquires by itself, filled
+  // from the cells, the calibrator, the mask editor and the instrument. Options 0 clears it (and
+  // marks it filled); otherwise the option bits add the automatic-focus mode (0x2), centring
+  // (0x4), focus and tilt (0x8, 0x10) and the spherical-distortion correction (0x20). 0, or the
+  // message number of the first refusal (the record then stays unfilled).
+  int32_t setAcqParmsSysInfoPtrOptions(void* acqParmsRecord, void* sysInfoRecord, uint32_t options);
+  // "setAcParms:acqParms:sysInfoPtr:": the hardware record of a filled acquisition record; 0 or a
+  // message number.
+  int32_t setAcParmsAcqParmsSysInfoPtr(void* acParmsRecord, void* acqParmsRecord, void* sysInfoRecord);
   // "prepareInstrumentForAcquire:": the instrument's self test before an acquisition; 0 or a
   // message number.
   int32_t prepareInstrumentForAcquire(void* sysInfoRecord);
@@ -381,6 +405,21 @@ class App2 : public App {
   int subtractDataSets(const char* path, Manip& m);
   void setPhaseResFromParams();
   int32_t keyOfVibration();
+  // The illumination profile from the instrument (the test beam blocked): 0, a message number,
+  // or -1 with the message in text. frames receive the averaged intensity.
+  int32_t acquireIlluminationProfile(sysInfo* si, const AcqPrepared& prepared, acParms* ac, acmat* frames,
+                                     std::string* text);
+  int32_t fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t options);
+  // The instrument fields of ac for an acquisition of that mode: 0 or a message number; level
+  // receives the light level the record asks for.
+  int32_t fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseResKey, double minModPct, double maxCount,
+                      int32_t intensAvgCount, int32_t snapFrames, double* level);
+  // Pieces of the settings that the acquisition's preparation and the records filled for other
+  // callers share; those that can refuse answer 0 or a message number.
+  int32_t fillWavelengthSelection(acqParms* ap, const sysInfo* si, int32_t mode, int32_t fda, bool phaseProc);
+  void fillWavelengthValues(acqParms* ap);
+  void fillConnection(acqParms* ap);
+  int32_t fillFocusAndTilt(acqParms* ap);
   doublemat illumMap_{};
   AvgState* avg_ = nullptr;
   void setZernikeCells(const zerngenInfo& z, double factor, bool withGeometry);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app2.h"
+#include "app/acquire_instrument.h"
 #include "app/app_host.h"
 #include "app/app_cell_values.h"
 #include "core/errors.h"
@@ -95,7 +96,7 @@ int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo*, acParms*, da
   return errorNumToMessage(ERR_NOT_IMPLEMENTED);
 }
 
-bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWindow, acParms* callerAc, acmat*,
+bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWindow, acParms* callerAc, acmat* acMat,
                         datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod, datamat*, datamat*,
                         datamat*, datamat* errMat, dfAttr* errAttr, int32_t* uiErr) {
   acqParms& ap = acqParms_;
@@ -124,13 +125,8 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
 
   // The instrument: live video stopped and the acquisition's light level set, both undone at the
   // end.
-  const bool wasLive = si->acqRunning != 0;
-  int changed = 0, previousMode = 0, previousLevel = 0xFFFF, changed2 = 0;
-  if (wasLive) {
-    err = fg_set_live(si, 0);
-    if (!err) err = setTemporaryLightLevel(si, callerAc->light_level, callerAc->llc_settle_time, &changed,
-                                           &previousMode, &previousLevel, &changed2);
-  }
+  app_acquire::InstrumentHold hold;
+  err = hold.begin(si, *callerAc);
 
   acParms ac = *callerAc;
   windowInfo area = *acWindow;
@@ -150,17 +146,24 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
   surfInfo tilt1{}, tilt2{};
   double lref = 0, rho = 1;
   bool negativeSynthetic = false;
-  const double fullScale = [&] {
-    const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
-    const int bits = si->modeParams[12 + slot];
-    return bits > 0 && bits < 32 ? std::ldexp(1.0, bits) - 1 : 255.0;
-  }();
+  const double fullScale = app_acquire::camera_full_scale(si);
   const int32_t T = std::max(1, int(ap.min_mod_pct / 100 * fullScale));
 
   for (int32_t n = 1; n <= N && !err && !msg; ++n) {
     if (aborted()) {
       msg = kMsgAborted;
       break;
+    }
+    if (n > 1 && ap.phase_avg_pause) {
+      hold.pause();
+      char text[80];
+      std::snprintf(text, sizeof text, " Paused before phase averaging iteration %d of %d. ", int(n), int(N));
+      prompt(text);
+      if ((err = hold.resume())) break;
+      if (userAbortFlag) {
+        msg = kMsgAborted;
+        break;
+      }
     }
     if (n > 1 && !ap.phase_avg_pause) ac.ramp_cal = 0;
     // The wrapped phase W of this iteration, at the first wavelength.
@@ -185,6 +188,8 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
     if ((err = dm_resize_data(cv1, &fb.stored, 1))) break;
     if ((err = ac_phase_fb(&fb, cv1, two ? nullptr : (mod && mod->matrix ? mod : nullptr), T, r))) break;
     if (si->interlaced && si->grab_skip == 0 && ramp && (err = rr_remove_interlace(cv1, &ramp->hdr, r))) break;
+    // The intensity frames of the last iteration (of the first wavelength) are the caller's.
+    if (n == N && acMat && (err = app_acquire::keep_buckets(fb, nullptr, ap.rem_fringes, fullScale, acMat))) break;
     datamat* W = cv1;
     if (two) {
       if (aborted()) {
@@ -289,9 +294,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
     }
   }
 
-  // The instrument as it was found; the locals released.
-  if (wasLive && !si->acqRunning) (void)fg_set_live(si, 1);
-  if (wasLive) restoreLightLevel(si, changed, previousMode, previousLevel);
+  // The locals released; the instrument is put back as it was found when the hold goes.
   pa_free(&avg);
   dm_free_fbmat(&fb);
   if (!msg && err) msg = errorNumToMessage(err);

@@ -238,7 +238,11 @@ App2* App2::acquireOptions(int32_t options) {
       std::swap(map(), cn);
       if (!err && genMsg) msg = genMsg;
     } else if (!ap.phase_processing) {
-      msg = kMsgNoInstrument;
+      if (!si || si->board_type == 0) msg = kMsgNoInstrument;
+      else if (stateOf(this, "P_VIBRATION_GEN_ILLUM_PROFILE"))
+        msg = acquireIlluminationProfile(si, prepared, &ac, &frames, &text);
+      else if (!acquireIntensity(si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
+        msg = uiErr ? uiErr : kMsgAborted;
     } else if (!acquirePhase(si, &maxWindow, &prepared.window, &ac, &frames, &cv1, &cv2, &cn,
                              wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, nullptr, nullptr, nullptr,
                              prepared.errMat, prepared.errAttr, &uiErr)) {
@@ -253,10 +257,17 @@ App2* App2::acquireOptions(int32_t options) {
       if (!msg) msg = stage;
     }
     // The peak and valley of the new map, then the new data are the application's.
-    if (!msg && !userAbortFlag) err = pv_peakval(&cn, &cn.window, static_cast<peakvalInfo*>(peakvalInfoPtr()));
+    if (!msg && !userAbortFlag && ap.phase_processing)
+      err = pv_peakval(&cn, &cn.window, static_cast<peakvalInfo*>(peakvalInfoPtr()));
     if (!msg && !err && !userAbortFlag) {
-      std::swap(map(), cn);
-      setCnMatValidIndex(1, 0);
+      if (ap.phase_processing) {
+        std::swap(map(), cn);
+        setCnMatValidIndex(1, 0);
+      }
+      if (frames.matrix) {
+        std::swap(*acmatPtr(), frames);
+        setAcMatValidIndex(1, 0);
+      }
       dm_free_data(static_cast<datamat*>(stdDevMatPtr()));
       dm_free_data(static_cast<datamat*>(modMatPtr()));
       if (stdDev.matrix) std::swap(*static_cast<datamat*>(stdDevMatPtr()), stdDev);

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "app/app2.h"
+#include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "core/errors.h"
+#include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/map/frame_modulation.h"
 #include "core/result_records.h"
@@ -786,8 +788,10 @@ struct FilterHost : AppHost {
   AppHost* saved = set_app_host(this);
   ~FilterHost() override { set_app_host(saved); }
   void messageArea(App*, const char*) override {}
+  size_t escapeAt = 0;  // the prompt (counted from 1) the user answers with Escape; 0 none
   void confirmError(const char* text) override {
     prompts.push_back(text);
+    if (prompts.size() == escapeAt) userAbortFlag = 1;
     double nm = 0;
     if (std::sscanf(text, " Set %lf nm filter", &nm) == 1) world->wavelength = nm * 1e-9;
   }
@@ -849,6 +853,35 @@ TEST(Measure, TwoWavelengthPromptsWaitForNobodyInAScript) {
   r.app->execAcquireFlags(0);
   interactiveFlag = interactive;
   EXPECT_TRUE(host.prompts.empty());
+}
+
+// Averaging with pauses: before every iteration after the first the user is asked, with the
+// iteration's number; Escape at the second pause ends the measurement before its third grab.
+TEST(Measure, PausesBetweenAveragesAskAndEscapeEnds) {
+  CapturePrintf cap;
+  for (size_t escape : {size_t(0), size_t(2)}) {
+    SCOPED_TRACE(escape);
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    FilterHost host;
+    host.world = &r.world;
+    host.escapeAt = escape;
+    const int32_t interactive = interactiveFlag;
+    interactiveFlag = 1;
+    r.num("P_PHASE_AVG_CNT", 3);
+    r.on("P_PHASE_AVG_PAUSE");
+    r.app->measure();
+    interactiveFlag = interactive;
+    const std::vector<std::string> asked = {" Paused before phase averaging iteration 2 of 3. ",
+                                            " Paused before phase averaging iteration 3 of 3. "};
+    // After an Escape the error box follows the two pauses.
+    ASSERT_EQ(host.prompts.size(), escape ? 3u : 2u);
+    EXPECT_EQ(std::vector<std::string>(host.prompts.begin(), host.prompts.begin() + 2), asked);
+    EXPECT_EQ(userAbortFlag, escape ? 1 : 0) << r.app->errorNum() << cap.text();
+    EXPECT_EQ(r.app->iterations.size(), escape ? 2u : 3u);
+    if (escape) EXPECT_EQ(r.app->errorNum(), 916);
+    userAbortFlag = 0;
+  }
 }
 
 // Focus and tilt are off by default; asked for, the phase method refuses while the instrument has
@@ -996,4 +1029,283 @@ TEST(IntensityModulation, EqualsTheFormulaOnTheSameFrames) {
   EXPECT_EQ(mt_ac_modulation(&three, &out), ERR_BAD_PARAM);
   for (acmat* m : {&four, &thirteen, &three}) dm_free_ac(m);
   dm_free_data(&out);
+}
+
+// A first measurement of the rig, which fills the application's acquisition record.
+void measure_once(MeasureRig& r, CapturePrintf& cap) {
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+}
+
+// The Intens mode grabs one frame of the simulated instrument and makes no phase: the frame is the
+// world's fringe pattern over the acquisition window (a least-squares fit of c0 + c1 cos + c2 sin
+// of the surface phase leaves no more than the quantisation), and the connected map of the
+// earlier measurement stays the application's.
+TEST(Measure, IntensModeKeepsOneFrameOfTheFringes) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_NO_FATAL_FAILURE(measure_once(r, cap));
+  const datamat& map = r.app->map();
+  const std::vector<int32_t> before(map.matrix, map.matrix + int64_t(map.window.width) * map.window.height);
+  EXPECT_TRUE(r.app->acDataValid()) << "the phase measurement keeps its first bucket";
+  EXPECT_EQ(r.app->acmatPtr()->n_frames, 1);
+  EXPECT_EQ(r.app->phaseProcessing(), 1);
+  r.sel("P_ACQUISITION_MODE", 3);
+  EXPECT_EQ(r.app->phaseProcessing(), 0);
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+  const acmat& f = *r.app->acmatPtr();
+  EXPECT_TRUE(r.app->acDataValid());
+  ASSERT_EQ(f.n_frames, 1);
+  EXPECT_EQ(f.window.width, r.si->acqWidth);
+  EXPECT_EQ(f.window.height, r.si->acqHeight);
+  EXPECT_EQ(static_cast<const acqParms*>(r.app->acqParmsPtr())->phase_processing, 0);
+  const std::string path = dir / "frame.bin";
+  FILE* out = std::fopen(path.c_str(), "wb");
+  const int32_t head[2] = {f.window.width, f.window.height};
+  put(out, head, sizeof head);
+  put(out, f.matrix, 2 * size_t(f.window.width) * f.window.height);
+  for (int y = 0; y < f.window.height; ++y)
+    for (int x = 0; x < f.window.width; ++x) {
+      const double p = r.world.surface_phase(f.window.x + x, f.window.y + y, r.si->acqWidth, r.si->acqHeight);
+      put(out, &p, sizeof p);
+    }
+  std::fclose(out);
+  double residual = -1, amplitude = 0;
+  long long valid = 0;
+  std::sscanf(python("frame", path).c_str(), "%lf %lf %lld", &residual, &amplitude, &valid);
+  EXPECT_GE(residual, 0);
+  EXPECT_LE(residual, 1.0) << "the quantisation of one frame";
+  EXPECT_GT(amplitude, 0.5 * r.world.b * r.world.light) << "fringes, not a flat field";
+  EXPECT_EQ(valid, int64_t(f.window.width) * f.window.height);
+  ASSERT_EQ(int64_t(before.size()), int64_t(map.window.width) * map.window.height);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), map.matrix)) << "no phase was made";
+}
+
+// The buckets of one phase ramp grabbed as intensity, kept whole (diagnostic option 0x1), from
+// the frame queue of a single grab and from the 16-bit frames of an averaged one: the modulation
+// map of each equals numpy's formula on the same frames.
+TEST(IntensityModulation, BucketsOfTheInstrumentAgreeWithNumpy) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_NO_FATAL_FAILURE(measure_once(r, cap));
+  acParms ac{};
+  App2::AcqPrepared prepared;
+  std::string text;
+  auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
+  ASSERT_EQ(r.app->prepareAcquisition(ap, &ac, &prepared, &text), 0) << text;
+  const int buckets = r.si->rampTable[ap->ramp_index].hdr.nBuckets;
+  ASSERT_GE(buckets, 4);
+  startupSettings.diagnosticOptions = 0x1;
+  for (int16_t averages : {0, 2}) {
+    SCOPED_TRACE(averages);
+    ac.avg_count = averages;
+    acmat frames;
+    dm_init_ac(&frames);
+    datamat mod;
+    dm_init_data(&mod);
+    int32_t uiErr = -1;
+    ASSERT_TRUE(r.app->acquireIntensity(r.si, &prepared.window, &ac, &frames, &mod, nullptr, &uiErr))
+        << uiErr << cap.text();
+    EXPECT_EQ(uiErr, 0);
+    ASSERT_EQ(frames.n_frames, buckets);
+    ASSERT_TRUE(same_window(frames.window, mod.window));
+    const size_t n = size_t(mod.window.width) * mod.window.height;
+    EXPECT_GT(std::count_if(mod.matrix, mod.matrix + n, [](int32_t v) { return v < kNoData && v > 1000; }),
+              int64_t(n) / 2);
+    const std::string path = dir / "modulation.bin";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const int32_t head[3] = {frames.n_frames, mod.window.width, mod.window.height};
+    put(f, head, sizeof head);
+    put(f, frames.matrix, 2 * n * frames.n_frames);
+    put(f, mod.matrix, 4 * n);
+    std::fclose(f);
+    EXPECT_EQ(python("modulation", path), "0\n");
+    dm_free_ac(&frames);
+    dm_free_data(&mod);
+  }
+}
+
+// The intensity grabs refuse what they do not serve: a scan, a stream in the Phase mode (nothing
+// grabbed), an unfilled record.
+TEST(IntensityAcquisition, RefusesWhatItDoesNotServe) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_NO_FATAL_FAILURE(measure_once(r, cap));
+  auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
+  acParms ac{};
+  const windowInfo w{0, 0, int16_t(r.si->acqWidth), int16_t(r.si->acqHeight)};
+  int32_t uiErr = 0;
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.n_buckets = 4;
+  EXPECT_FALSE(r.app->acquireIntenStrm(r.si, &w, &ac, nullptr, &fb, &uiErr));
+  EXPECT_EQ(uiErr, 476);
+  EXPECT_EQ(fb.matrix, nullptr) << "nothing grabbed";
+  EXPECT_NE(cap.text().find("Acquire Mode is not implemented in acquireIntenStrm:acWindow:acParms:acMat:fbMat:uiErr:\n"),
+            std::string::npos);
+  ap->acq_mode = 2;
+  EXPECT_FALSE(r.app->acquireIntensity(r.si, &w, &ac, nullptr, nullptr, nullptr, &uiErr));
+  EXPECT_EQ(uiErr, 476);
+  EXPECT_NE(cap.text().find("acquireMode ACQUIRE_SCAN is not implemented in "
+                            "acquireIntensity:acWindow:acParms:acMat:modMat:rampCalMat:uiErr:\n"),
+            std::string::npos);
+  ap->valid = 0;
+  EXPECT_FALSE(r.app->acquireIntensity(r.si, &w, &ac, nullptr, nullptr, nullptr, &uiErr));
+  EXPECT_EQ(uiErr, errorNumToMessage(ERR_INVALID_PARAM));
+}
+
+// The illumination profile in the Intens mode: the averaged frame over its largest value on the
+// frame's window widened to multiples of 4 (numpy), the raw frame saved where the illumination
+// file names, the settings recorded and the request switched off. A field too dark for its
+// average count (a reference of 0, or one whose count would leave the record) is refused.
+TEST(Measure, IlluminationProfileFromTheIntensModeAgreesWithNumpy) {
+  CapturePrintf cap;
+  TempDir dir;
+  struct Case {
+    const char* name;
+    double light, pedestal;
+    bool refused;
+  } cases[] = {{"lit", 0.8, 20, false}, {"dark", 0, 0, true}, {"a count beyond the field", 0, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    r.world.light = c.light;
+    r.world.set_light(c.light, 0);
+    r.world.pedestal = c.pedestal;
+    const std::string file = dir / "illumination.bin.dat";
+    std::remove(file.c_str());
+    r.sel("P_ACQUISITION_MODE", 3);
+    r.on("P_VIBRATION_GEN_ILLUM_PROFILE");
+    test_cells::text(r.app, "P_ILLUMINATION_FILE", file.c_str(), 260);
+    r.on("A_VIBRATION_GEN_ILLUM_PROFILE", false);
+    test_cells::text(r.app, "A_ILLUMINATION_FILE", "", 260);
+    r.app->measure();
+    if (c.refused) {
+      EXPECT_EQ(userAbortFlag, 1);
+      EXPECT_EQ(r.app->errorNum(), -1);
+      ASSERT_NE(r.app->errorMessage(), nullptr);
+      EXPECT_STREQ(r.app->errorMessage()->str(), " Not enough light for an illumination profile. ");
+      EXPECT_FALSE(r.app->illumValid());
+      EXPECT_TRUE(app_cells::stateOf(r.app, "P_VIBRATION_GEN_ILLUM_PROFILE")) << "still asked for";
+      continue;
+    }
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+    ASSERT_TRUE(r.app->illumValid());
+    const acmat& f = *r.app->acmatPtr();
+    ASSERT_EQ(f.n_frames, 1);
+    const doublemat& p = r.app->illumMap();
+    const std::string path = dir / "illumination.bin";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    const int32_t fhead[4] = {f.window.x, f.window.y, f.window.width, f.window.height};
+    put(out, fhead, sizeof fhead);
+    put(out, f.matrix, 2 * size_t(f.window.width) * f.window.height);
+    const int32_t phead[4] = {p.window.x, p.window.y, p.window.width, p.window.height};
+    put(out, phead, sizeof phead);
+    put(out, p.matrix, 8 * size_t(p.window.width) * p.window.height);
+    std::fclose(out);
+    double worst = -1;
+    long long bad = -2;
+    std::sscanf(python("profile", path).c_str(), "%lf %lld", &worst, &bad);
+    EXPECT_GE(worst, 0);
+    EXPECT_LT(worst, 1e-12);
+    EXPECT_EQ(bad, 0) << "the saved raw map";
+    EXPECT_FALSE(app_cells::stateOf(r.app, "P_VIBRATION_GEN_ILLUM_PROFILE")) << "switched off once made";
+    EXPECT_TRUE(app_cells::stateOf(r.app, "A_VIBRATION_GEN_ILLUM_PROFILE"));
+    EXPECT_EQ(app_cells::textOf(r.app, "A_ILLUMINATION_FILE"), file);
+  }
+}
+
+// The records filled for a caller that acquires by itself: options 0 clears and marks filled
+// (even without a calibrator); each option bit adds its group and no other; the refusals leave
+// the record unfilled; the hardware record follows the filled one.
+TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.sel("P_AUTO_FOCUS_MODE", 2);
+  r.sel("P_AUTO_CENTER_MODE", 3);
+  r.on("P_FOCUS");
+  r.sel("P_FOCUS_ACTION", 1);
+  r.sel("P_FOCUS_MODE", 2);
+  r.num("P_FOCUS_OFFSET", 1.5);
+  acqParms ap{};
+  ap.acq_mode = 5;
+  ap.focus = 1;
+  r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, nullptr, 0), 0);
+  EXPECT_EQ(ap.valid, 1);
+  EXPECT_EQ(ap.acq_mode, 0);
+  EXPECT_EQ(ap.focus, 0);
+  EXPECT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 788);
+  EXPECT_EQ(ap.valid, 0);
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+  struct Row {
+    uint32_t options;
+    int32_t focusMode, center;
+    uint8_t focus;
+    int32_t focusModeStored;
+  } rows[] = {{0x1, 0, 0, 0, 0}, {0x2, 2, 0, 0, 0}, {0x4, 0, 3, 0, 0}, {0x8, 0, 0, 1, 1}, {0x10, 0, 0, 1, 1},
+              {0x1E, 2, 3, 1, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.options);
+    ap = acqParms{};
+    ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, row.options), 0) << cap.text();
+    EXPECT_EQ(ap.valid, 1);
+    EXPECT_EQ(ap.auto_focus_mode, row.focusMode);
+    EXPECT_EQ(ap.auto_center, row.center);
+    EXPECT_EQ(ap.focus, row.focus);
+    EXPECT_EQ(ap.focus_mode, row.focusModeStored) << "mode 2 is stored as 1";
+    EXPECT_EQ(ap.focus_offset, row.focus ? 1.5 : 0);
+    // Always: the phase ramp, wavelength 1 from the single wavelength cell, the lateral
+    // resolution in millimetres, the numerical aperture of f/2.5.
+    EXPECT_GE(ap.ramp_index, 0);
+    EXPECT_EQ(ap.wavelen_sel[0], 1);
+    EXPECT_FLOAT_EQ(ap.wavelength_in[1], float(r.world.wavelength));
+    EXPECT_EQ(ap.wavelength_in[0], 0.0f) << "slot 0 is never written";
+    EXPECT_DOUBLE_EQ(ap.lateral_res, 2.2e-3);
+    EXPECT_DOUBLE_EQ(ap.numeric_aperture, 0.2);
+  }
+  struct Refusal {
+    const char* name;
+    std::function<void()> inject, undo;
+    uint32_t options;
+    int32_t msg;
+  } refusals[] = {
+      {"no objective", [&] { r.cal->obliquityValue = 0; }, [&] { r.cal->obliquityValue = 1; }, 1, 813},
+      {"no ramp", [&] { r.si->rampCount = 0; }, [] {}, 1, 819},
+      {"no distortion calibration", [&] { r.on("P_SPH_DISTORTION_CORRECTION"); },
+       [&] { r.on("P_SPH_DISTORTION_CORRECTION", false); }, 0x20, 1036},
+  };
+  const int32_t rampCount = r.si->rampCount;
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(c.name);
+    c.inject();
+    EXPECT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, c.options), c.msg);
+    EXPECT_EQ(ap.valid, 0);
+    c.undo();
+    r.si->rampCount = rampCount;
+  }
+
+  acParms ac{};
+  EXPECT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 614) << "an unfilled record";
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0);
+  ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0) << cap.text();
+  EXPECT_EQ(ac.n_buckets, r.si->rampTable[ap.ramp_index].hdr.nBuckets);
+  EXPECT_EQ(ac.sfac_limit, 3);
+  EXPECT_EQ(ac.min_mod, int(0.01 * 5 * 4095)) << "5 % of the 12-bit camera's full scale";
+  EXPECT_EQ(ac.ramp_gain, default_gain(r.si));
+  EXPECT_EQ(ac.do_avg, 1);
+  r.sel("P_ACQUISITION_MODE", 3);
+  ac = acParms{};
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0);
+  EXPECT_EQ(ap.phase_processing, 0);
+  EXPECT_EQ(ap.ramp_index, -1);
+  ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0);
+  EXPECT_EQ(ac.n_buckets, 1);
+  EXPECT_EQ(ac.min_mod, 0) << "no modulation threshold without phase";
 }

@@ -1,4 +1,5 @@
-// The fringe modulation of phase-shifted intensity frames, in counts of 131070 at full contrast.
+// The fringe modulation of phase-shifted intensity frames, in counts of 131070 at full contrast,
+// and the frames of a frame queue copied into a 16-bit frames record.
 #pragma once
 
 #include "core/records.h"
@@ -8,3 +9,10 @@
 // a frame is saturated (0xFFFF) or the sum is 0. out takes the frames' window. Fewer than 4
 // frames is ERR_BAD_PARAM, a null or empty record ERR_INVALID_PARAM.
 [[nodiscard]] int mt_ac_modulation(const acmat* frames, datamat* out);
+// The same from the buckets of a frame queue over its stored window; a sample is saturated at
+// 2^elem_res - 1 (8 or 16 bits when the resolution is not set).
+[[nodiscard]] int mt_fb_modulation(const fbmat* fb, datamat* out);
+// The first n_frames buckets of fb under dst's window (inside fb's stored window) into dst; a
+// sample at or above 2^elem_res - 1 becomes that level when keep is set, else 0xFFFF. dst's
+// range is not changed. ERR_IMPROPER_WINDOW, ERR_BAD_PARAM for too few buckets or no storage.
+[[nodiscard]] int mt_copy_fb_to_ac(const fbmat* fb, acmat* dst, bool keep);
