@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/records.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(Spider, LoadFailuresAreToldAndAnswered) {
   } cases[] = {
       {nullptr, ERR_TSX_NO_DLL, std::string("Error loading DLL ") + kSpiderLibraryName + "\n"},
       {TS_SIM_SPIDER_NO_ENTRY, ERR_TSX_FUNCTION_MAP,
-       std::string("Loaded DLL " TS_SIM_SPIDER_NO_ENTRY "\nError accessing function tsx_connect_spider in DLL ") +
+       std::string("Loaded DLL ") + TS_SIM_SPIDER_NO_ENTRY + "\nError accessing function tsx_connect_spider in DLL " +
            TS_SIM_SPIDER_NO_ENTRY + "\n"},
   };
   for (const Case& c : cases) {

@@ -43,6 +43,7 @@
 #include "support/temp_dir.h"
 #include "measure_cal.h"
 #include "param_cells.h"
+#include "test_data.h"
 
 // The measuring application of these tests: it keeps a copy of every iteration's connected map.
 class MeasureApp : public App2 {
@@ -113,7 +114,7 @@ struct MeasureOn {
 using MeasureRig = MeasureOn<PhaseRig>;
 
 std::string python(const std::string& mode, const std::string& path) {
-  const std::string cmd = "/usr/bin/python3 " TS_MEASURE_REFERENCE " " + mode + " " + path;
+  const std::string cmd = std::string("/usr/bin/python3 ") + TS_MEASURE_REFERENCE + " " + mode + " " + path;
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   char buf[256];

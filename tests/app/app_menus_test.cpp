@@ -33,6 +33,7 @@
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 #include "results/numeric/num_dc.h"
+#include "test_data.h"
 
 namespace {
 

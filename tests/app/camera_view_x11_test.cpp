@@ -33,6 +33,7 @@
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/x11_window_fixture.h"
+#include "test_data.h"
 
 // The view's client: its camera and a phase map.
 class ViewClient : public rt::Object {
@@ -134,7 +135,7 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
          << v.visibleWidth << ' ' << v.visibleHeight << ' ' << v.zoomCode << ' ' << g->width << ' ' << g->height << ' '
          << ColorMap::colorSetStart(6) << ' ' << ColorMap::colorSetSize(6) << ' ' << stdBlack->colorIndex() << ' '
          << plane << ' ' << circle;
-    return run_shell("/usr/bin/python3 " TS_PICTURE_REFERENCE " " + (dir / "data.raw") + " " + (dir / "picture.raw") +
+    return run_shell(std::string("/usr/bin/python3 ") + TS_PICTURE_REFERENCE + " " + (dir / "data.raw") + " " + (dir / "picture.raw") +
                      " " + args.str());
   }
   xvfb::Xwd shot(const char* name) {

@@ -43,6 +43,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include "views/number/num_vw.h"
 #include "views/panel_button_vw.h"
+#include "test_data.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ constexpr int kNanometres = 22;  // unit code
 // The figures tools/make_sample_data.py wrote beside the sample.
 std::map<std::string, double> expected_figures() {
   std::map<std::string, double> out;
-  std::ifstream in(TS_BUNDLED_CFG "/TiltedSphere.expected");
+  std::ifstream in(std::string(TS_BUNDLED_CFG) + "/TiltedSphere.expected");
   for (std::string line; std::getline(in, line);)
     if (size_t eq = line.find('='); eq != std::string::npos && line[0] != '#')
       out[line.substr(0, eq)] = std::atof(line.c_str() + eq + 1);
@@ -98,7 +99,7 @@ TEST_F(DemoApp, LoadDataShowsTheSamplesPeakToValleyAndRms) {
   const std::map<std::string, double> expect = expected_figures();
   ASSERT_EQ(expect.count("pv_plane_nm"), 1u);
   ASSERT_EQ(expect.count("rms_plane_nm"), 1u);
-  rt::CharString* why = loadAppFrom(TS_BUNDLED_CFG "/Demo.app", &app_, &cfg_);
+  rt::CharString* why = loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &app_, &cfg_);
   ASSERT_EQ(why, nullptr) << why->str();
   userAbortFlag = 0;
   app_->fileManager(files_ = rt::make<FileManager>());
@@ -121,7 +122,7 @@ TEST_F(DemoApp, LoadDataShowsTheSamplesPeakToValleyAndRms) {
   EXPECT_STREQ(static_cast<PanelButtonVw*>(panel)->textLayer()->str(), "           ");
 
   TypeThePath user;
-  user.path = TS_BUNDLED_CFG "/TiltedSphere.dat";
+  user.path = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
   fdlg::setFileDialogUser(&user);
   pressAlong({pt_make(button->centerX(), button->centerY())});
   button->leftButtonDown();
@@ -249,7 +250,7 @@ TEST(DemoAppFile, IsWhatTheGeneratorWrites) {
   TempDir dir;
   const std::string made = dir / "Demo.app";
   ASSERT_EQ(std::system((std::string(TS_MAKE_DEMO_APP) + " " + made).c_str()), 0);
-  EXPECT_TRUE(TempDir::read(made) == TempDir::read(TS_BUNDLED_CFG "/Demo.app"))
+  EXPECT_TRUE(TempDir::read(made) == TempDir::read(std::string(TS_BUNDLED_CFG) + "/Demo.app"))
       << "cfg/Demo.app differs from what tools/make_demo_app writes: run it again";
 }
 

@@ -33,6 +33,7 @@
 #include "toolkit/controls/menu.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 // The editor's client: the camera, the phase data cell and the video monitor's questions.
 class MaskClient : public rt::Object {
@@ -152,7 +153,7 @@ class MaskEditorTest : public ::testing::Test {
       std::ofstream(path) << lists[i];
       args += " " + path;
     }
-    std::istringstream out(run_shell("/usr/bin/python3 " TS_MASK_REFERENCE + args));
+    std::istringstream out(run_shell(std::string("/usr/bin/python3 ") + TS_MASK_REFERENCE + args));
     std::vector<std::vector<std::string>> all(1);
     for (std::string l; std::getline(out, l);) {
       if (l == "--") all.emplace_back();

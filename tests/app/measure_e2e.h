@@ -23,6 +23,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
+#include "test_data.h"
 
 constexpr int kNanometres = 22;  // unit code
 
@@ -54,7 +55,7 @@ inline Check check_saved(App2* app, const SimWorld& world, const sysInfo* si, co
   std::fwrite(head, sizeof head, 1, f);
   std::fwrite(h.data(), sizeof(double), h.size(), f);
   std::fclose(f);
-  const std::string cmd = "/usr/bin/python3 " TS_MEASURE_E2E_REFERENCE " " + data + " " + truth;
+  const std::string cmd = std::string("/usr/bin/python3 ") + TS_MEASURE_E2E_REFERENCE + " " + data + " " + truth;
   Check c;
   FILE* p = popen(cmd.c_str(), "r");
   if (p) {
@@ -69,7 +70,7 @@ inline Check check_saved(App2* app, const SimWorld& world, const sysInfo* si, co
 // the parts in use (the rig's record keeps its camera, ramps and light set-up).
 inline void bundled_instrument(sysInfo& s) {
   auto cal = std::make_unique<sysInfo>();
-  ASSERT_EQ(syscal_read_record(cal.get(), TS_BUNDLED_CFG "/CanRqi.cal"), 0);
+  ASSERT_EQ(syscal_read_record(cal.get(), (std::string(TS_BUNDLED_CFG) + "/CanRqi.cal").c_str()), 0);
   EXPECT_EQ(cal->system_type, 23);
   EXPECT_EQ(cal->board_type, 8);
   EXPECT_EQ(cal->llc[0].rangeHigh, s.llc[0].rangeHigh);

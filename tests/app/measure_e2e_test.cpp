@@ -39,6 +39,7 @@
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
     for (const char* name : {"p7c30", "p7c60", "p13c30", "p13c60"})
       EXPECT_EQ(std::remove((ramps + "/" + name + ".p100001").c_str()), 0) << name;
   };
-  CanRig rig(false, 0, false, TS_BUNDLED_CFG "/sim_can_bus.ini", instrument);
+  CanRig rig(false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(), instrument);
   ASSERT_EQ(rig.result, 0) << cap.text();
   ASSERT_EQ(rig.use_mode(0), 0);
   SimWorld& world = rig.world;

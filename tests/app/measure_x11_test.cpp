@@ -30,6 +30,7 @@
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/x11_window_fixture.h"
 #include "views/data_vw.h"
+#include "test_data.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class MeasureOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
   void SetUp() override {
     if (xvfb::Server::available()) {
       resetStartupOptions();
-      rig = std::make_unique<CanRig>(false, 0, false, TS_BUNDLED_CFG "/sim_can_bus.ini", bundled_instrument);
+      rig = std::make_unique<CanRig>(false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(), bundled_instrument);
     }
     X11Fixture::SetUp();
     if (!started_) return;

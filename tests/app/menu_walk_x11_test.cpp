@@ -32,6 +32,7 @@
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/x11_window_fixture.h"
 #include "views/std_vw.h"
+#include "test_data.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ struct Escapes {
 class MenuWalkOnX : public gptest::X11Fixture<DemoAppFixture, 1024, 768> {};
 
 TEST_F(MenuWalkOnX, EveryEntryOfEveryWindowIsAnsweredAndTheWindowLivesOn) {
-  rt::CharString* why = loadAppFrom(TS_BUNDLED_CFG "/Demo.app", &app_, &cfg_);
+  rt::CharString* why = loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &app_, &cfg_);
   ASSERT_EQ(why, nullptr) << why->str();
   userAbortFlag = 0;
   app_->fileManager(files_ = rt::make<FileManager>());
@@ -150,7 +151,7 @@ TEST_F(MenuWalkOnX, EveryEntryOfEveryWindowIsAnsweredAndTheWindowLivesOn) {
   window_->show();
   cfg_->activateAll();
   FileDialogs dialogs;
-  dialogs.path = TS_BUNDLED_CFG "/TiltedSphere.dat";
+  dialogs.path = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
   fdlg::setFileDialogUser(&dialogs);
   app_->perform(rt::sel<"loadData">);
   ASSERT_TRUE(dialogs.path.empty()) << "the sample was not asked for";

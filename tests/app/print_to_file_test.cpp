@@ -45,6 +45,7 @@
 #include "views/stats/stats_vw_cfg.h"
 #include "views/number/num_vw.h"
 #include "views/number/num_vw_cfg.h"
+#include "test_data.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ class PrintToFile : public DemoAppFixture {
   // The demonstration application with a histogram beside its filled plot and a data window on
   // the surface's profile, opened and showing the sample.
   void open() {
-    rt::CharString* why = loadAppFrom(TS_BUNDLED_CFG "/Demo.app", &app_, &cfg_);
+    rt::CharString* why = loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &app_, &cfg_);
     ASSERT_EQ(why, nullptr) << why->str();
     userAbortFlag = 0;
     app_->fileManager(files_ = rt::make<FileManager>());
@@ -163,7 +164,7 @@ class PrintToFile : public DemoAppFixture {
     window_->show();
     cfg_->activateAll();
     TypeThePath load;
-    load.path = TS_BUNDLED_CFG "/TiltedSphere.dat";
+    load.path = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
     fdlg::setFileDialogUser(&load);
     app_->perform(rt::sel<"loadData">);
     fdlg::setFileDialogUser(nullptr);
@@ -196,7 +197,7 @@ class PrintToFile : public DemoAppFixture {
 
 // The values of the sample the generator wrote beside it.
 double expected(const char* key) {
-  const std::string text = TempDir::read(TS_BUNDLED_CFG "/TiltedSphere.expected");
+  const std::string text = TempDir::read(std::string(TS_BUNDLED_CFG) + "/TiltedSphere.expected");
   const size_t at = text.find(std::string("\n") + key + "=");
   return at == std::string::npos ? -1 : std::atof(text.c_str() + at + std::strlen(key) + 2);
 }

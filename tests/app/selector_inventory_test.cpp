@@ -12,6 +12,7 @@
 #include "selector_inventory.h"
 #include "support/rt_errors.h"
 #include "toolkit/layer_fixture.h"
+#include "test_data.h"
 
 namespace {
 

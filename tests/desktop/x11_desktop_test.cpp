@@ -11,6 +11,7 @@
 
 #include "desktop/app_file_fixture.h"
 #include "support/program_on_display.h"
+#include "test_data.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "core/record_alloc.h"
 #include "files/error_correction.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 

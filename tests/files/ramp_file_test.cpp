@@ -15,6 +15,7 @@
 #include "core/hooks.h"
 #include "files/ramp_file.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/sel_pc.h"
+#include "test_data.h"
 
 // The application as the manager sees it: the groups it is handed, its system record and index.
 class AwmApp : public rt::Object {

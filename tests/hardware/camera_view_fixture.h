@@ -24,6 +24,7 @@
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/platform/gp_palette.h"
+#include "test_data.h"
 
 namespace camview {
 

@@ -29,6 +29,7 @@
 #include "support/capture_printf.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "test_data.h"
 
 // The application side of the manager: what it was told.
 class DynClient : public rt::Object {

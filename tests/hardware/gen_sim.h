@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <type_traits>
+#include "test_data.h"
 
 struct GenSim {
   void* handle = dlopen(TS_SIM_GPIB, RTLD_NOW | RTLD_LOCAL);

@@ -37,6 +37,7 @@
 #include "model/startup/startup_services.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace hw_test {
 
@@ -156,7 +157,7 @@ struct HwRig {
     std::ifstream in(std::string(TS_SCENARIOS) + "/" + name);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(dir / "scenario.ini") << text << "\n" << extra;
-    const std::string cmd = "/usr/bin/python3 " TS_MAKE_SCENARIO " " + (dir / "scenario.ini") + " " + dir.path() +
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + (dir / "scenario.ini") + " " + dir.path() +
                             " --cal-name system.cal";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     hw_test::g_calibration = dir / "system.cal";
@@ -164,7 +165,7 @@ struct HwRig {
   // The instrument's ramp files in the configuration's ramps folder, for its serial number and
   // PIFOC at the camera's rate.
   void ramps(int serial, int pifoc, int rate) {
-    const std::string cmd = "/usr/bin/python3 " TS_MAKE_RAMPS " " + (dir / "ramps") + " --serial " +
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (dir / "ramps") + " --serial " +
                             std::to_string(serial) + " --pifoc " + std::to_string(pifoc) + " --rate " +
                             std::to_string(rate);
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -19,6 +19,7 @@
 #include "support/capture_printf.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/slider_panel.h"
+#include "test_data.h"
 
 namespace {
 

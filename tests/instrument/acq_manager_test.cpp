@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "instrument/frame_grabber_overlay.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "instrument/acq_manager.h"
 #include "instrument/frame_grabber.h"
 #include "sim/sim_world.h"
+#include "test_data.h"
 
 struct SimControls {
   void* handle = nullptr;

@@ -15,6 +15,7 @@
 #include "instrument/dev_event.h"
 #include "sim/sim_board.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 class Link {
  public:
@@ -73,7 +74,6 @@ inline std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-#ifdef TS_MAKE_RAMPS
 // A configuration directory of its own with the generated ramps (serial 100001, PIFOC 12345,
 // 30 Hz) in its ramps directory; extra goes to the generator.
 struct GeneratedRamps {
@@ -93,4 +93,3 @@ struct GeneratedRamps {
     tb_reset_config_dirs();
   }
 };
-#endif

@@ -24,6 +24,7 @@
 #include "sim/sim_board.h"
 #include "support/capture_printf.h"
 #include "board_fixture.h"
+#include "test_data.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "instrument/ramps/ramp_entry.h"
 #include "can_sim.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 
@@ -29,19 +30,19 @@ struct CanRecord {
 
 TEST(CanBinding, LibraryFileAndEntries) {
   struct Case {
-    const char* path;
+    std::string path;
     int error;
     const char* line;
   } cases[] = {
-      {TS_SIM_CAN_DIR "/libNoSuchCANopen.so", ERR_ACQ_MISSING_DLL, "missing\n"},
-      {TS_SIM_CAN_DIR "/libQuorCANopenBroken.so", ERR_ACQ_INVALID_DLL, "lacks CAN_GetPDO\n"},
+      {std::string(TS_SIM_CAN_DIR) + "/libNoSuchCANopen.so", ERR_ACQ_MISSING_DLL, "missing\n"},
+      {std::string(TS_SIM_CAN_DIR) + "/libQuorCANopenBroken.so", ERR_ACQ_INVALID_DLL, "lacks CAN_GetPDO\n"},
       {TS_SIM_CAN, 0, ""},
   };
   SimCan sim;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     CapturePrintf log;
-    can_set_library(c.path);
+    can_set_library(c.path.c_str());
     EXPECT_EQ(c.error, can_bind_library());
     EXPECT_EQ(c.error == 0, can_library_bound());
     EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();

@@ -26,6 +26,7 @@
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/ramps/ramp_table.h"
+#include "test_data.h"
 
 namespace can_rig {
 inline SimClock* g_clock = nullptr;

@@ -17,6 +17,7 @@
 #include "instrument/can/can_bridge.h"
 #include "instrument/can/can_events.h"
 #include "sim/sim_world.h"
+#include "test_data.h"
 
 namespace can_sim {
 inline std::atomic<int> g_sleeps{0};

@@ -18,6 +18,7 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST(CanSwitchOn, NodeByNodeWithEachFault) {
        [](Instrument& i) { i.sim.set<uint32_t>(61, 0x1018, 2, 0x2672137D); }, 0, {"Instrument ON\n"}},
       {"brush motor missing", 22, [](Instrument& i) { i.sim.set_node(63, 0, 0); }, ERR_CAN_NODE_MISSING,
        {"Missing the CAN Dual Brush Motor node\n"}},
-      {"library missing", 23, [](Instrument&) { can_set_library(TS_SIM_CAN_DIR "/libNone.so"); }, ERR_ACQ_MISSING_DLL,
+      {"library missing", 23, [](Instrument&) { can_set_library((std::string(TS_SIM_CAN_DIR) + "/libNone.so").c_str()); }, ERR_ACQ_MISSING_DLL,
        {"can_inst_on: ERR_ACQ_MISSING_DLL\n"}},
   };
   for (const Case& c : cases) {

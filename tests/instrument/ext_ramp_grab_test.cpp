@@ -18,6 +18,7 @@
 #include "instrument/wavemeter/awm.h"
 #include "phase_rig.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ struct Scripted {
 // The air wavelength of the simulated meter's room (20 C, 760 Torr, 50 %) at the world's
 // wavelength, from the index-of-air formula in Python.
 double python_air_wavelength() {
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen("/usr/bin/python3 " TS_AIR_WAVELENGTH " 632.8 20 760 50", "r"), pclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen((std::string("/usr/bin/python3 ") + TS_AIR_WAVELENGTH + " 632.8 20 760 50").c_str(), "r"), pclose);
   double v = 0;
   return p && std::fscanf(p.get(), "%lf", &v) == 1 ? v : 0;
 }

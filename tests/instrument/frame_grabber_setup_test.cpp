@@ -17,6 +17,7 @@
 #include "instrument/video_overlay.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 

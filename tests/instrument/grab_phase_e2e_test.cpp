@@ -10,6 +10,7 @@
 #include "core/record_alloc.h"
 #include "phase/bucket_phase.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "board_fixture.h"
+#include "test_data.h"
 
 namespace {
 

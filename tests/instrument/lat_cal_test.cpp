@@ -22,6 +22,7 @@
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST(LatCal, DotsAndCentroidsAgreeWithScipy) {
       std::ofstream f(dir / "m.raw", std::ios::binary);
       f.write(reinterpret_cast<const char*>(t.marks.data()), std::streamsize(t.marks.size() * 4));
     }
-    std::istringstream want(run_shell("/usr/bin/python3 " TS_DOT_GRID_REFERENCE " " + (dir / "m.raw") + " " +
+    std::istringstream want(run_shell(std::string("/usr/bin/python3 ") + TS_DOT_GRID_REFERENCE + " " + (dir / "m.raw") + " " +
                                       std::to_string(c.w) + " " + std::to_string(c.h) + " " + std::to_string(c.p)));
     int wr = 0, wc = 0;
     double wspacing = 0;

@@ -16,6 +16,7 @@
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/motion/motion.h"
 #include "sim/sim_world.h"
+#include "test_data.h"
 
 namespace motion_sim {
 

@@ -15,6 +15,7 @@
 #include "motion_sim.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -401,7 +402,7 @@ TEST(MotionTsx, ScenarioStageThroughTheGenerator) {
                              "velocity = 10000\n"
                              "[axis X]\nnode = 0\npitch = 25400\nhome_type = 1\nmin = -1\nmax = 1\n";
   const std::string out = dir / "out";
-  ASSERT_EQ(std::system(("/usr/bin/python3 " TS_MAKE_SCENARIO " " + scenario + " " + out).c_str()), 0);
+  ASSERT_EQ(std::system((std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + scenario + " " + out).c_str()), 0);
   std::ifstream cal(out + "/simstage.1");
   const std::string text((std::istreambuf_iterator<char>(cal)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("\nmotionctrl              stage.cfg  TessarayX\n"), std::string::npos) << text;

@@ -22,6 +22,7 @@
 #include "instrument/phase_acquisition/phase_acquire.h"
 #include "phase_rig.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 

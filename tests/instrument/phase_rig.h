@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/ramp_table.h"
+#include "test_data.h"
 
 struct PhaseRig {
   Started acq;  // first: clears the record and starts the acquisition system

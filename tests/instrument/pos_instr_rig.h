@@ -11,6 +11,7 @@
 #include "instrument/posinstr/pos_instr_ctrl.h"
 #include "sim/sim_board.h"
 #include "sim/sim_pos_readout.h"
+#include "test_data.h"
 
 namespace pos_instr_rig {
 

@@ -25,6 +25,7 @@
 #include "instrument/posinstr/serial_readouts.h"
 #include "results/units/no_value.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "board_fixture.h"
+#include "test_data.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "instrument/scan/scan_grab.h"
 #include "analysis/white_light/fda_driver.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 

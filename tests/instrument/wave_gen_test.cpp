@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "instrument/gpib/wave_gen.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ TEST(WaveGen, OpeningFaults) {
   }
   {
     Generator g(1);
-    gpib_set_library(TS_SIM_CAN_DIR "/libNoGpib.so");
+    gpib_set_library((std::string(TS_SIM_CAN_DIR) + "/libNoGpib.so").c_str());
     EXPECT_EQ(ERR_ACQ_MISSING_DLL, gpib_open_wave_gen(g.si.get(), 0));
   }
   {

@@ -22,6 +22,7 @@
 #include "sim/sim_world.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ class Wavemeter : public ::testing::Test {
 };
 
 std::vector<double> python_air_wavelengths(double vacuum_nm, const std::vector<double>& conditions) {
-  std::string cmd = "/usr/bin/python3 " TS_AIR_WAVELENGTH " " + std::to_string(vacuum_nm);
+  std::string cmd = std::string("/usr/bin/python3 ") + TS_AIR_WAVELENGTH + " " + std::to_string(vacuum_nm);
   for (double c : conditions) cmd += " " + std::to_string(c);
   std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
   std::vector<double> out;

@@ -23,6 +23,7 @@
 #include "support/program_on_display.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_palette.h"
+#include "test_data.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
   void SetUp() override {
     ProgramOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/* " + (dir_ / "cfg/")).c_str()), 0);
+    ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
     std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
     ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
     ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
@@ -151,7 +152,7 @@ TEST_F(DemoOnDisplay, LoadDataDrawsTheSamplesMapAsMatplotlibDoes) {
   const Colours colours = program_colours();
   ASSERT_FALSE(colours.set.empty());
   const std::string sample = dir_ / "TiltedSphere.dat";
-  ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/TiltedSphere.dat " + sample).c_str()), 0);
+  ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/TiltedSphere.dat " + sample).c_str()), 0);
 
   start(TS_TESSARAY_BIN, {});
   ASSERT_TRUE(wait_for([&] { return log().find("Opening App Demo.app") != std::string::npos; })) << log();
@@ -183,7 +184,7 @@ TEST_F(DemoOnDisplay, LoadDataDrawsTheSamplesMapAsMatplotlibDoes) {
     f << "]}";
   }
   const std::string png = dir_ / "matplotlib.png", raw = dir_ / "matplotlib.rgb";
-  ASSERT_EQ(system(("/usr/bin/python3 " TS_TOOLS_DIR "/fc_plot_matplotlib.py " + json + " " + png + " > /dev/null").c_str()), 0);
+  ASSERT_EQ(system((std::string("/usr/bin/python3 ") + TS_TOOLS_DIR + "/fc_plot_matplotlib.py " + json + " " + png + " > /dev/null").c_str()), 0);
   ASSERT_EQ(system(("/usr/bin/python3 -c \"import sys; from PIL import Image; "
                     "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" " +
                     png + " " + raw)
@@ -254,7 +255,7 @@ long ink(const xvfb::Xwd& s, const Band& b, int line) {
 
 TEST_F(DemoOnDisplay, TheReadmesLoadStepWorksAsWrittenAndAFailedLoadSaysWhyInItsSpace) {
   // scripts/run puts the sample where the file dialogs start, the working directory.
-  ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/TiltedSphere.dat " + (dir_ / "work/")).c_str()), 0);
+  ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/TiltedSphere.dat " + (dir_ / "work/")).c_str()), 0);
   const std::string bad(90, 'x');
   TempDir::write(dir_ / ("work/" + bad + ".dat"), std::string(3000, '\x5a'));
   start(TS_TESSARAY_BIN, {});
@@ -313,7 +314,7 @@ TEST_F(DemoOnDisplay, TheReadmesLoadStepWorksAsWrittenAndAFailedLoadSaysWhyInIts
 }
 
 TEST_F(DemoOnDisplay, AMovedWindowStaysWhereItWasPutThroughSavesBuildsAndReopening) {
-  const std::string bundled = TempDir::read(TS_BUNDLED_CFG "/Demo.app");
+  const std::string bundled = TempDir::read(std::string(TS_BUNDLED_CFG) + "/Demo.app");
   start(TS_TESSARAY_BIN, {});
   xvfb::Xwd pristine, moved;
   ASSERT_TRUE(wait_for([&] { return shot(&pristine) && pristine.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
@@ -334,8 +335,7 @@ TEST_F(DemoOnDisplay, AMovedWindowStaysWhereItWasPutThroughSavesBuildsAndReopeni
   quit();
   EXPECT_TRUE(TempDir::read(dir_ / "cfg/Demo.app") == bundled) << "the bundled file was written";
   // A build brings its copy of cfg/ up to date; the saved change is still there after it.
-  ASSERT_EQ(system(("cmake -DSRC=" TS_BUNDLED_CFG " -DDST=" + (dir_ / "cfg") + " -P " TS_SOURCE_DIR
-                    "/cmake/bundled_cfg.cmake")
+  ASSERT_EQ(system((std::string("cmake -DSRC=") + TS_BUNDLED_CFG + " -DDST=" + (dir_ / "cfg") + " -P " + TS_SOURCE_DIR + "/cmake/bundled_cfg.cmake")
                        .c_str()),
             0);
   // Three rounds of start, save and quit, then three of closing and opening the window: each shows

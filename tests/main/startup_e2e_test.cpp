@@ -18,6 +18,7 @@
 #include "desktop/app_file_fixture.h"
 #include "support/program_env.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 extern char** environ;
 
@@ -119,7 +120,7 @@ class Program : public testing::Test {
   // The bundled configuration (the simulated instrument) with small FFT plans: the tests using it
   // are about the instrument.
   void useBundledConfiguration() {
-    ASSERT_EQ(system(("cp " TS_BUNDLED_CFG "/* " + (dir_ / "cfg/")).c_str()), 0);
+    ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
     // The bundled list without its demonstration application: these tests are about the instrument.
     TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
     std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
@@ -273,7 +274,7 @@ TEST_F(Program, StartedThroughTheUsersLinkFindsTheBundledConfiguration) {
   Outcome r = run(bin + "/tessaray", {"-backgroundMode"});
   EXPECT_EQ(r.status, 0) << r.out;
   std::string l = TempDir::read(dir_ / "data/tessaray/TessaLog.txt");
-  std::string cfg = TS_BUILD_DIR "/cfg";
+  std::string cfg = std::string(TS_BUILD_DIR) + "/cfg";
   EXPECT_TRUE(inOrder(l, {("Config directory: " + cfg + "\n").c_str(),
                           ("Reading system calibration file: \"" + cfg + "/SimInstrument.cal\"\n").c_str(),
                           " Initializing camera. \n"}));
@@ -368,7 +369,7 @@ TEST_F(Program, HelpAndUnknownOptions) {
   for (const char* word : {"-help", "--help", "-h"}) {
     SCOPED_TRACE(word);
     // Help goes to standard output alone.
-    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 " TS_TESSARAY_BIN " ") + word + " 2>/dev/null";
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + TS_TESSARAY_BIN + " " + word + " 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

@@ -1,6 +1,6 @@
 // An 80-byte overlay graphics command record as the outside reader tools/overlay_record.py decodes
 // it: kind, row bytes, rows, extent, position, the two fixed fields, whether the unnamed bytes are
-// zero and whether the image pointer is set. The test program defines TS_OVERLAY_RECORD.
+// zero and whether the image pointer is set. The reader's path comes from test_data.h.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/run_shell.h"
+#include "test_data.h"
 
 inline std::vector<long> overlay_record_fields(const uint8_t record[80]) {
   std::string hex;

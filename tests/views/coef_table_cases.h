@@ -14,6 +14,7 @@
 #include "runtime/object.h"
 #include "support/run_shell.h"
 #include "views/coef_table_vw.h"
+#include "test_data.h"
 
 // A converter that multiplies by a factor, counting the conversions asked of it.
 class CoefConverterStub : public rt::Object {
@@ -126,7 +127,7 @@ inline mtfInfo mtf_record() {
 }
 
 inline std::string golden(const std::string& args) {
-  return run_shell("/usr/bin/python3 " TS_SOURCE_DIR "/tools/coef_table_golden.py " + args);
+  return run_shell(std::string("/usr/bin/python3 ") + TS_SOURCE_DIR + "/tools/coef_table_golden.py " + args);
 }
 
 inline const char* ink_name(coef_tables::Ink ink) {

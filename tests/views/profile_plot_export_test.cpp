@@ -16,6 +16,7 @@
 
 #include "views/plots/profile_plot_export.h"
 #include "support/saver_faults.h"
+#include "test_data.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct Export : ::testing::Test {
     return s.str();
   }
   static std::vector<std::vector<double>> readBack(const std::string& path, int layout, int skip) {
-    const std::string cmd = "/usr/bin/python3 " TS_SOURCE_DIR "/tools/read_profile_export.py " + path + " " +
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_SOURCE_DIR + "/tools/read_profile_export.py " + path + " " +
                             std::to_string(layout) + " " + std::to_string(skip);
     std::vector<std::vector<double>> rows;
     FILE* p = popen(cmd.c_str(), "r");

@@ -42,6 +42,7 @@
 #include "views/stats/stats_vw.h"
 #include "views/stats/stats_vw_cfg.h"
 #include "views/std_vw_cfg.h"
+#include "test_data.h"
 
 namespace {
 
@@ -406,7 +407,7 @@ TEST_F(StatsWindow, CommaAndTabTablesReadBackCellForCell) {
     const char sep = format == 1 ? ',' : '\t';
     EXPECT_EQ(text.find(std::string(1, sep) + "\n"), std::string::npos) << "no line ends with a separator";
     EXPECT_EQ(text.substr(0, 16), "\"Process Stats\"\n");
-    const std::string back = run_shell("/usr/bin/python3 " TS_SOURCE_DIR "/tools/read_stats_table.py " + path + " " +
+    const std::string back = run_shell(std::string("/usr/bin/python3 ") + TS_SOURCE_DIR + "/tools/read_stats_table.py " + path + " " +
                                        std::to_string(format));
     std::remove(path.c_str());
     std::vector<std::vector<std::string>> rows;

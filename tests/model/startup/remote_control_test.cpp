@@ -26,6 +26,7 @@
 #include "platform/rpc/trc_wire.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 
 extern char** environ;
 
