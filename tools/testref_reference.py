@@ -19,6 +19,9 @@ Ops:
                        the automatic aperture mask over the window (rows top-down, 1 inside):
                        circle INNER OUTER, or rect IW IH OW OH (unturned); UNITS 1 pixels, else
                        percent of the window
+  islands              scipy.ndimage.label (4-neighbour) regions of at least 7 valid points,
+                       largest first: K, then per region n xmin ymin xmax ymax, then W*H
+                       ranks (1..K, 0 outside every kept region)
   steps DIR R          per-profile steps between map 1 (reference) and map 2 (test) with
                        numpy.polyfit: nL nR nF then mean/min/max/sd of L R F steps and angles
 Usage: /usr/bin/python3 tools/testref_reference.py CASE
@@ -199,6 +202,18 @@ def main():
     elif op == "removal":
         c = removal(maps[0], int(args[0]))
         out = [c[k] for k in ("offset", "x", "y", "x2y2", "xy", "x2", "y2")]
+    elif op == "islands":
+        from scipy import ndimage
+        labels, n = ndimage.label(maps[0] < NO_DATA)
+        sizes = np.bincount(labels.ravel(), minlength=n + 1)
+        kept = sorted((k for k in range(1, n + 1) if sizes[k] >= 7), key=lambda k: (-sizes[k], k))
+        ranks = np.zeros(labels.shape, int)
+        out = [len(kept)]
+        for rank, k in enumerate(kept, 1):
+            ys, xs = np.nonzero(labels == k)
+            out += [int(sizes[k]), xs.min(), ys.min(), xs.max(), ys.max()]
+            ranks[labels == k] = rank
+        out += ranks.ravel().tolist()
     elif op == "centres":
         import cv2
         from scipy import ndimage

@@ -1,18 +1,24 @@
 // The segmentation helpers against scipy and numpy: level clips and filled areas, the surfaces to
-// remove, the mask windows and the merged areas.
+// remove, the mask windows and the merged areas; the division of a map into its areas by islands
+// (against scipy.ndimage.label) and by the editor's masks.
 #include "cells/testref/segmentation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "analysis/texture/statistics/areal_statistics.h"
+#include "cells/testref/area_segmentation.h"
 #include "cells/testref_reference.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
+#include "core/map/data_window.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
+#include "core/window.h"
+#include "model/startup/error_text.h"
 
 namespace {
 using namespace matrix_test;
@@ -291,6 +297,215 @@ TEST(SegSurfaceKeys, BothWays) {
   for (const auto& r : to_fit) EXPECT_EQ(seg_surface_to_fit_type(r[0]), r[1]) << r[0];
   const int32_t to_key[][2] = {{FIT_SPHERE, 1}, {FIT_CYLINDER, 2}, {FIT_PLANE, 0}, {FIT_PISTON, 0}, {9, 0}};
   for (const auto& r : to_key) EXPECT_EQ(seg_fit_type_to_surface(r[0]), r[1]) << r[0];
+}
+
+// ---- dividing a map into its areas
+
+// The area holds exactly the source's values where `inside` says so, and no data elsewhere in
+// window w.
+::testing::AssertionResult AreaIs(const datamat& area, const datamat& source, const windowInfo& w,
+                                  const std::function<bool(int, int)>& inside) {
+  if (!area.matrix) return ::testing::AssertionFailure() << "no map";
+  if (auto r = WindowIs(area.window, w); !r) return r;
+  for (int y = w.y; y < w.y + w.height; ++y)
+    for (int x = w.x; x < w.x + w.width; ++x) {
+      const int32_t got = area.matrix[(y - w.y) * w.width + (x - w.x)];
+      const int32_t src = source.matrix[(y - source.window.y) * source.window.width + (x - source.window.x)];
+      const int32_t want = inside(x, y) ? src : kNoData;
+      if (got != want) return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << got << " not " << want;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// The bounding window of the points where `inside` holds, within w.
+windowInfo BoxOf(const windowInfo& w, const std::function<bool(int, int)>& inside) {
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+  for (int y = w.y; y < w.y + w.height; ++y)
+    for (int x = w.x; x < w.x + w.width; ++x)
+      if (inside(x, y)) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  return W(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+// Islands of 30, 14, 9 and 6 points (the last too small to count) on a 24 x 16 map at (3, 2).
+void islands_map(Map& m) {
+  m.fill(kNoData);
+  auto put = [&](int x, int y) { m.at(x, y) = 50 + 7 * x - 3 * y; };
+  for (int y = 3; y < 8; ++y)
+    for (int x = 4; x < 10; ++x) put(x, y);  // 6 x 5
+  for (int x = 13; x < 22; ++x) put(x, 4);    // an L of 9 + 5
+  for (int y = 5; y < 10; ++y) put(21, y);
+  for (int y = 11; y < 14; ++y)
+    for (int x = 5; x < 8; ++x) put(x, y);  // 3 x 3
+  for (int y = 12; y < 15; ++y)
+    for (int x = 15; x < 17; ++x) put(x, y);  // 2 x 3
+}
+
+TEST(SegDivideAreas, IslandsAgainstScipyLabel) {
+  Map src(W(3, 2, 24, 16));
+  islands_map(src);
+  const std::vector<double> ref = testref::reference("islands", {&src.r});
+  ASSERT_GE(ref.size(), 1u);
+  const int k = static_cast<int>(ref[0]);
+  ASSERT_EQ(k, 3);
+  ASSERT_EQ(ref.size(), 1u + 5u * k + 24u * 16u);
+  auto rank = [&](int x, int y) { return static_cast<int>(ref[1 + 5 * k + (y - 2) * 24 + (x - 3)]); };
+  auto island_window = [&](int n) {
+    const double* b = &ref[1 + 5 * (n - 1)];
+    return W(3 + int(b[1]), 2 + int(b[2]), int(b[3] - b[1]) + 1, int(b[4] - b[2]) + 1);
+  };
+  windowInfo data{};
+  ASSERT_EQ(mt_find_data_window(&src.r, nullptr, &data), 0);
+  auto valid = [&](int x, int y) { return src.at(x, y) != kNoData; };
+
+  SegAreaParams p;
+  p.mode = SEG_MODE_ISLANDS;
+  p.ref_peak = 1;
+  const int32_t tests[5] = {2, 3, SEG_PEAK_UNUSED, 0, 9};
+  std::copy(tests, tests + 5, p.test_peak);
+  SegAreas a;
+  int32_t message = -1;
+  ASSERT_EQ(seg_divide_areas(p, &src.r, {}, &a, &message), 0);
+  EXPECT_EQ(message, 0);
+  EXPECT_TRUE(AreaIs(a.tr.m, src.r, data, valid));
+  EXPECT_TRUE(AreaIs(a.ref.m, src.r, island_window(1), [&](int x, int y) { return rank(x, y) == 1; }));
+  EXPECT_TRUE(AreaIs(a.test[0].m, src.r, island_window(2), [&](int x, int y) { return rank(x, y) == 2; }));
+  EXPECT_TRUE(AreaIs(a.test[1].m, src.r, island_window(3), [&](int x, int y) { return rank(x, y) == 3; }));
+  EXPECT_EQ(a.test[2].m.matrix, nullptr);
+  EXPECT_TRUE(AreaIs(a.test[3].m, src.r, data, valid));  // 0: the whole of TR
+  EXPECT_TRUE(AreaIs(a.test[4].m, src.r, data, valid));  // above the count: TR as well
+  EXPECT_NE(a.test[3].m.matrix, a.tr.m.matrix);          // a copy, not TR's buffer
+  EXPECT_EQ(a.ref_valid, 1);
+  const int32_t valid_flags[5] = {1, 1, 0, 1, 1};
+  for (int n = 0; n < 5; ++n) {
+    EXPECT_EQ(a.test_valid[n], valid_flags[n]) << n;
+    EXPECT_EQ(a.test_segmented[n], valid_flags[n]) << n;
+  }
+
+  // The outcome table: the same map divided again with other peak numbers, reusing the areas.
+  struct Row {
+    const char* name;
+    int32_t ref_peak, t1_peak, t3_peak;
+    int err, message;
+  } const rows[] = {
+      {"T1 above the count is TR", 1, 7, SEG_PEAK_UNUSED, 0, 0},
+      {"R at the count", 3, 1, SEG_PEAK_UNUSED, 0, 0},
+      {"R above the count", 4, 1, SEG_PEAK_UNUSED, 0, SEG_MSG_TOO_FEW_PEAKS},
+      {"a source copy outside the editor", 1, 1, SEG_PEAK_SOURCE_COPY, 0, SEG_MSG_PEAK_NUM_INCOMPATIBLE},
+  };
+  for (const Row& r : rows) {
+    SegAreaParams q;
+    q.mode = SEG_MODE_ISLANDS;
+    q.ref_peak = r.ref_peak;
+    q.test_peak[0] = r.t1_peak;
+    q.test_peak[2] = r.t3_peak;
+    EXPECT_EQ(seg_divide_areas(q, &src.r, {}, &a, &message), r.err) << r.name;
+    EXPECT_EQ(message, r.message) << r.name;
+    const bool ok = !r.err && !r.message;
+    EXPECT_EQ(a.ref_valid, ok ? 1 : 0) << r.name;
+    EXPECT_EQ(a.test_valid[0], ok ? 1 : 0) << r.name;
+    if (ok && r.t1_peak > k) EXPECT_TRUE(AreaIs(a.test[0].m, src.r, data, valid)) << r.name;
+    if (ok && r.ref_peak == k)
+      EXPECT_TRUE(AreaIs(a.ref.m, src.r, island_window(k), [&](int x, int y) { return rank(x, y) == k; })) << r.name;
+  }
+
+  // Only islands below seven points: not enough data.
+  Map small(W(0, 0, 10, 6));
+  small.fill(kNoData);
+  for (int x = 1; x < 4; ++x) small.at(x, 1) = small.at(x, 2) = 5;
+  small.at(8, 4) = 5;
+  SegAreaParams q;
+  EXPECT_EQ(seg_divide_areas(q, &small.r, {}, &a, &message), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(a.test_valid[0], 0);
+}
+
+TEST(SegDivideAreas, EditorMasks) {
+  Map src(W(0, 0, 30, 20));
+  src.fill(kNoData);
+  for (int y = 2; y < 18; ++y)
+    for (int x = 3; x < 27; ++x) src.at(x, y) = 1000 + 5 * x + 11 * y;
+  src.at(10, 8) = kNoData;  // a hole inside the test circle
+  Mask test(W(0, 0, 30, 20), 2), reference(W(0, 0, 30, 20), 2), empty(W(0, 0, 30, 20), 2);
+  auto in_circle = [](int x, int y) { return std::hypot(x - 10, y - 9) <= 4.2; };
+  auto in_rect = [](int x, int y) { return x >= 20 && x < 29 && y >= 0 && y < 6; };  // over the data's edge
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      test.at(x, y) = in_circle(x, y) ? 2 : 0;
+      reference.at(x, y) = in_rect(x, y) ? 2 : 0;
+    }
+  auto valid = [&](int x, int y) { return src.at(x, y) != kNoData; };
+  auto in_test = [&](int x, int y) { return in_circle(x, y) && valid(x, y); };
+  auto in_ref = [&](int x, int y) { return in_rect(x, y) && valid(x, y); };
+  const windowInfo whole = src.r.window;
+  const windowInfo test_w = BoxOf(whole, in_test), ref_w = BoxOf(whole, in_ref);
+  windowInfo tr_w{};
+  wn_union(&test_w, &ref_w, &tr_w);
+
+  SegAreaParams p;
+  p.mode = SEG_MODE_EDITOR;
+  p.ref_peak = 5;  // not used by the editor
+  const int32_t tests[5] = {9, 1, 2, SEG_PEAK_SOURCE_COPY, 0};
+  std::copy(tests, tests + 5, p.test_peak);
+  SegAreas a;
+  int32_t message = -1;
+  ASSERT_EQ(seg_divide_areas(p, &src.r, {true, &test.r, &reference.r}, &a, &message), 0);
+  EXPECT_EQ(message, 0);
+  EXPECT_TRUE(AreaIs(a.tr.m, src.r, tr_w, valid));
+  EXPECT_TRUE(AreaIs(a.test[0].m, src.r, test_w, in_test));
+  EXPECT_TRUE(AreaIs(a.ref.m, src.r, ref_w, in_ref));
+  EXPECT_TRUE(AreaIs(a.test[1].m, src.r, ref_w, in_ref));    // 1: a copy of R
+  EXPECT_TRUE(AreaIs(a.test[2].m, src.r, test_w, in_test));  // 2: a copy of T1
+  EXPECT_TRUE(AreaIs(a.test[3].m, src.r, whole, valid));     // -1: the whole source
+  EXPECT_TRUE(AreaIs(a.test[4].m, src.r, tr_w, [&](int x, int y) { return in_test(x, y) || in_ref(x, y); }));
+  EXPECT_EQ(a.ref_valid, 1);
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(a.test_valid[n] + a.test_segmented[n], 2) << n;
+
+  // Neither mask: T1 is TR and not cut out; R has no map, so T2 (a copy of R) has none either and
+  // T5 (the union) is T1 alone.
+  ASSERT_EQ(seg_divide_areas(p, &src.r, {true, nullptr, nullptr}, &a, &message), 0);
+  windowInfo data{};
+  ASSERT_EQ(mt_find_data_window(&src.r, nullptr, &data), 0);
+  EXPECT_TRUE(AreaIs(a.test[0].m, src.r, data, valid));
+  EXPECT_EQ(a.test_segmented[0], 0);
+  EXPECT_EQ(a.ref_valid, 0);
+  EXPECT_EQ(a.ref.m.matrix, nullptr);
+  EXPECT_EQ(a.test[1].m.matrix, nullptr);
+  EXPECT_EQ(a.test_valid[1], 0);
+  EXPECT_TRUE(AreaIs(a.test[4].m, src.r, data, valid));
+
+  struct Row {
+    const char* name;
+    SegEditorMasks editor;
+    int32_t mode;
+    int err, message;
+  } const rows[] = {
+      {"no mask editor", {false, &test.r, nullptr}, SEG_MODE_EDITOR, 0, SEG_MSG_NO_MASK_EDITOR},
+      {"reference without test", {true, nullptr, &reference.r}, SEG_MODE_EDITOR, 0, SEG_MSG_TEST_MASK_REQUIRED},
+      {"empty test mask", {true, &empty.r, nullptr}, SEG_MODE_EDITOR, 0, SEG_MSG_EMPTY_TEST_MASK},
+      {"empty reference mask", {true, &test.r, &empty.r}, SEG_MODE_EDITOR, 0, SEG_MSG_EMPTY_REF_MASK},
+      {"histogram levels need the peak search", {}, SEG_MODE_PEAKS_MIDPOINT, ERR_NOT_IMPLEMENTED, 0},
+      {"unknown mode", {}, 6, ERR_INVALID_PARAM, 0},
+  };
+  for (const Row& r : rows) {
+    SegAreaParams q;
+    q.mode = r.mode;
+    EXPECT_EQ(seg_divide_areas(q, &src.r, r.editor, &a, &message), r.err) << r.name;
+    EXPECT_EQ(message, r.message) << r.name;
+    EXPECT_EQ(a.test_valid[0] + a.ref_valid, 0) << r.name;
+  }
+}
+
+TEST(SegDivideAreas, MessagesHaveTheirTexts) {
+  const std::pair<int, const char*> rows[] = {
+      {SEG_MSG_EMPTY_REF_MASK, " Empty reference mask. "},
+      {SEG_MSG_EMPTY_TEST_MASK, " Empty test mask. "},
+      {SEG_MSG_NO_POINTS_IN_REF_MASK, " No valid data points in reference mask region. "},
+      {SEG_MSG_NO_POINTS_IN_TEST_MASK, " No valid data points in test mask region. "},
+      {SEG_MSG_PEAK_NUM_INCOMPATIBLE, " Test peak number is incompatible with segmentation mode. "},
+      {SEG_MSG_NO_MASK_EDITOR, " No mask editor. "},
+      {SEG_MSG_TEST_MASK_REQUIRED, " Test mask required when using reference mask. "},
+      {SEG_MSG_TOO_FEW_PEAKS, " Too few peaks in histogram. "},
+  };
+  for (const auto& [number, text] : rows) EXPECT_STREQ(messageText(number), text) << number;
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+#include "cells/testref/area_segmentation.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "cells/testref/segmentation.h"
+#include "core/errors.h"
+#include "core/map/data_window.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_fill.h"
+#include "core/map/matrix_trim.h"
+#include "core/phase/phase_connect.h"
+#include "core/phase/region_list.h"
+#include "core/record_alloc.h"
+#include "core/region/mask_apply.h"
+#include "core/region/region_ops.h"
+#include "core/window.h"
+
+void SegAreas::clear_flags() {
+  ref_valid = 0;
+  std::fill(std::begin(test_valid), std::end(test_valid), 0);
+  std::fill(std::begin(test_segmented), std::end(test_segmented), 0);
+}
+
+namespace {
+
+struct RegionListOwner {
+  regionList list{};
+  ~RegionListOwner() { region_list_empty(&list); }
+};
+
+// dst becomes a copy of src's window and values; a src without storage releases dst.
+int copy_area(const datamat* src, datamat* dst) {
+  if (!src->matrix) {
+    dm_free_data(dst);
+    return 0;
+  }
+  if (int err = dm_resize_data(dst, &src->window, 1)) return err;
+  return mt_copy(src, dst);
+}
+
+// dst gets window w and the values of src under it.
+int extract_area(const datamat* src, const windowInfo& w, datamat* dst) {
+  if (int err = dm_resize_data(dst, &w, 1)) return err;
+  return mt_extract(src, dst);
+}
+
+// TR: the source under w, trimmed and reconnected as asked. Pass counts and area sizes have no
+// upper bound where they are entered; beyond the map's extent they change nothing more, so they
+// are held to it here.
+int prepare_tr(const SegAreaParams& p, const datamat* source, const windowInfo& w, datamat* tr) {
+  if (int err = extract_area(source, w, tr)) return err;
+  const int32_t side = std::max<int32_t>(w.width, w.height);
+  if (p.trim_count > 0)
+    if (int err = mt_trim_data_mode(tr, nullptr, std::min(p.trim_count, side), p.trim_outside)) return err;
+  if (p.min_area_size > 0) {
+    const int64_t points = int64_t(w.width) * w.height;
+    (void)cn_reconnect(tr, nullptr, static_cast<int32_t>(std::min<int64_t>(p.min_area_size, points + 1)));
+  }
+  return 0;
+}
+
+// The window of the source's valid points inside w.
+int narrow_to_data(const datamat* source, windowInfo* w) {
+  const windowInfo within = *w;
+  return mt_find_data_window(source, &within, w);
+}
+
+int divide_editor(const SegAreaParams& p, const datamat* source, const windowInfo& data_window,
+                  const SegEditorMasks& e, SegAreas* a, int32_t* message) {
+  if (!e.present) {
+    *message = SEG_MSG_NO_MASK_EDITOR;
+    return 0;
+  }
+  int32_t use_test = 0, apply_test = 0, use_ref = 0, apply_ref = 0;
+  windowInfo test_w{}, ref_w{};
+  if (int err = seg_test_mask_window(e.test, &use_test, &apply_test, &data_window, &test_w, message); err || *message)
+    return err;
+  if (int err = narrow_to_data(source, &test_w)) return err;
+  if (int err = seg_ref_mask_window(e.reference, &use_ref, &apply_ref, &data_window, &ref_w, message); err || *message)
+    return err;
+  if (int err = narrow_to_data(source, &ref_w)) return err;
+  windowInfo tr_w = test_w;
+  if (e.reference) {
+    if (!e.test) {
+      *message = SEG_MSG_TEST_MASK_REQUIRED;
+      return 0;
+    }
+    wn_union(&test_w, &ref_w, &tr_w);
+  }
+  if (int err = prepare_tr(p, source, tr_w, &a->tr.m)) return err;
+  datamat* t1 = &a->test[0].m;
+  if (use_test) {
+    if (int err = extract_area(&a->tr.m, test_w, t1)) return err;
+    if (apply_test)
+      if (int err = mt_mask_data(e.test, t1)) return err;
+    a->test_segmented[0] = 1;
+  } else if (int err = copy_area(&a->tr.m, t1)) {
+    return err;
+  }
+  a->test_valid[0] = 1;
+  datamat* r = &a->ref.m;
+  if (use_ref) {
+    if (int err = extract_area(&a->tr.m, ref_w, r)) return err;
+    if (apply_ref)
+      if (int err = mt_mask_data(e.reference, r)) return err;
+    a->ref_valid = 1;
+  } else {
+    dm_free_data(r);
+  }
+  for (int n = 1; n < 5; ++n) {
+    datamat* t = &a->test[n].m;
+    int err = 0;
+    switch (p.test_peak[n]) {
+      case SEG_PEAK_UNUSED: dm_free_data(t); break;
+      case 1:
+        if (a->ref_valid)
+          err = copy_area(r, t);
+        else
+          dm_free_data(t);
+        break;
+      case 2: err = copy_area(t1, t); break;
+      case SEG_PEAK_SOURCE_COPY: err = copy_area(source, t); break;
+      default: err = seg_merge_areas(r, t1, t);
+    }
+    if (err) return err;
+    a->test_valid[n] = t->matrix != nullptr;
+    a->test_segmented[n] = a->test_valid[n];
+  }
+  return 0;
+}
+
+// The area of one island: its bounding window with TR's values where the region map holds its id.
+int island_area(const SegAreas& a, const shortmat& regions, const regionInfo& island, datamat* dst) {
+  const windowInfo w{island.xmin, island.ymin, static_cast<int16_t>(island.xmax - island.xmin + 1),
+                     static_cast<int16_t>(island.ymax - island.ymin + 1)};
+  if (int err = dm_resize_data(dst, &w, 1)) return err;
+  mt_fill(dst, kNoData);
+  return mt_copy_region_data(&a.tr.m, nullptr, &regions, static_cast<int16_t>(island.region), MT_MATCH_EQUAL, dst);
+}
+
+int divide_islands(const SegAreaParams& p, const datamat* source, const windowInfo& data_window, SegAreas* a,
+                   int32_t* message) {
+  if (int err = prepare_tr(p, source, data_window, &a->tr.m)) return err;
+  // Both the region map's allocation and the search are checked: a region map without storage
+  // would otherwise be read below.
+  ShortOwner regions(a->tr.m.window);
+  if (int err = regions.alloc()) return err;
+  RegionListOwner found;
+  if (int err = cn_find_regions_min7(&a->tr.m, 1, &found.list, &regions.m)) return err;
+  const int32_t count = found.list.count;
+  if (count < 1) return ERR_NOT_ENOUGH_DATA;
+  if (p.ref_peak > count) {
+    *message = SEG_MSG_TOO_FEW_PEAKS;
+    return 0;
+  }
+  auto take = [&](int32_t peak, datamat* dst) {
+    return peak >= 1 && peak <= count ? island_area(*a, regions.m, found.list.items[peak - 1], dst)
+                                      : copy_area(&a->tr.m, dst);
+  };
+  if (int err = take(p.ref_peak, &a->ref.m)) return err;
+  a->ref_valid = 1;
+  for (int n = 0; n < 5; ++n) {
+    datamat* t = &a->test[n].m;
+    if (n > 0 && p.test_peak[n] == SEG_PEAK_UNUSED) {
+      dm_free_data(t);
+      continue;
+    }
+    if (int err = take(p.test_peak[n], t)) return err;
+    a->test_valid[n] = 1;
+    a->test_segmented[n] = 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int seg_divide_areas(const SegAreaParams& p, const datamat* source, const SegEditorMasks& editor, SegAreas* a,
+                     int32_t* message) {
+  *message = 0;
+  a->clear_flags();
+  if (!source || !source->matrix) return ERR_INVALID_PARAM;
+  int err = 0;
+  windowInfo data_window{};
+  if (p.mode != SEG_MODE_EDITOR &&
+      std::any_of(p.test_peak + 1, p.test_peak + 5, [](int32_t n) { return n == SEG_PEAK_SOURCE_COPY; }))
+    *message = SEG_MSG_PEAK_NUM_INCOMPATIBLE;
+  else if ((err = mt_find_data_window(source, nullptr, &data_window)) == 0)
+    switch (p.mode) {
+      case SEG_MODE_EDITOR: err = divide_editor(p, source, data_window, editor, a, message); break;
+      case SEG_MODE_ISLANDS: err = divide_islands(p, source, data_window, a, message); break;
+      case SEG_MODE_HISTOGRAM:
+      case SEG_MODE_PEAKS_MIDPOINT:
+      case SEG_MODE_PEAKS_RELATIVE:
+      case SEG_MODE_PEAKS_FWHM: err = ERR_NOT_IMPLEMENTED; break;
+      default: err = ERR_INVALID_PARAM;
+    }
+  if (err || *message) a->clear_flags();
+  return err;
+}

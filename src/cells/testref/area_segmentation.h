@@ -1,0 +1,65 @@
+// Dividing a map into the reference area R and the test areas T1..T5 of the test/reference data
+// set: the combined map TR is cut from the source and each area is taken from it by the mask
+// editor's masks or by connected islands. The areas own their maps; a copy is always a copy, so
+// that clearing or releasing one area never touches another's buffer.
+#pragma once
+#include <cstdint>
+
+#include "core/record_owner.h"
+#include "core/records.h"
+
+// Segmentation modes, as the mode selection's keys.
+enum : int32_t {
+  SEG_MODE_EDITOR = 0,
+  SEG_MODE_HISTOGRAM = 1,
+  SEG_MODE_PEAKS_MIDPOINT = 2,
+  SEG_MODE_PEAKS_RELATIVE = 3,
+  SEG_MODE_PEAKS_FWHM = 4,
+  SEG_MODE_ISLANDS = 5,
+};
+
+// Message numbers of the division.
+enum : int32_t {
+  SEG_MSG_PEAK_NUM_INCOMPATIBLE = 890,
+  SEG_MSG_TOO_FEW_PEAKS = 1112,
+  SEG_MSG_NO_MASK_EDITOR = 806,
+  SEG_MSG_TEST_MASK_REQUIRED = 1101,
+};
+
+// Peak numbers with a meaning of their own (T2..T5).
+enum : int32_t { SEG_PEAK_SOURCE_COPY = -1, SEG_PEAK_UNUSED = -2 };
+
+// The values one division reads.
+struct SegAreaParams {
+  int32_t mode = SEG_MODE_ISLANDS;
+  int32_t ref_peak = 0;
+  int32_t test_peak[5] = {0, SEG_PEAK_UNUSED, SEG_PEAK_UNUSED, SEG_PEAK_UNUSED, SEG_PEAK_UNUSED};  // T1..T5
+  int32_t trim_count = 0;    // trim passes of TR
+  int32_t trim_outside = 0;  // 1: outer edge only
+  int32_t min_area_size = 0;  // TR reconnected keeping regions of at least this many points
+};
+
+// The mask editor's side of a division: whether there is an editor and its two masks (null when
+// the editor has none).
+struct SegEditorMasks {
+  bool present = false;
+  const mask* test = nullptr;
+  const mask* reference = nullptr;
+};
+
+struct SegAreas {
+  DataOwner tr;       // the combined map
+  DataOwner ref;      // R
+  DataOwner test[5];  // T1..T5
+  int32_t ref_valid = 0;
+  int32_t test_valid[5] = {};
+  int32_t test_segmented[5] = {};  // the area was cut out of TR by its mask or peak number
+  void clear_flags();
+};
+
+// Divides the source map into the areas. Answers 0, or the library error that ended the division;
+// a message that ends it is written to *message (0 otherwise) and the answer may then be 0. On any
+// failure every valid flag is cleared and the maps built so far stay. The histogram modes need the
+// peak search and answer ERR_NOT_IMPLEMENTED.
+[[nodiscard]] int seg_divide_areas(const SegAreaParams& p, const datamat* source, const SegEditorMasks& editor,
+                                   SegAreas* a, int32_t* message);
