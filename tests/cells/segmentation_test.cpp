@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/testref/area_segmentation.h"
+#include "cells/testref/histogram_peaks.h"
 #include "cells/testref_reference.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
@@ -403,9 +405,12 @@ TEST(SegDivideAreas, IslandsAgainstScipyLabel) {
     const bool ok = !r.err && !r.message;
     EXPECT_EQ(a.ref_valid, ok ? 1 : 0) << r.name;
     EXPECT_EQ(a.test_valid[0], ok ? 1 : 0) << r.name;
-    if (ok && r.t1_peak > k) EXPECT_TRUE(AreaIs(a.test[0].m, src.r, data, valid)) << r.name;
-    if (ok && r.ref_peak == k)
+    if (ok && r.t1_peak > k) {
+      EXPECT_TRUE(AreaIs(a.test[0].m, src.r, data, valid)) << r.name;
+    }
+    if (ok && r.ref_peak == k) {
       EXPECT_TRUE(AreaIs(a.ref.m, src.r, island_window(k), [&](int x, int y) { return rank(x, y) == k; })) << r.name;
+    }
   }
 
   // Only islands below seven points: not enough data.
@@ -482,7 +487,6 @@ TEST(SegDivideAreas, EditorMasks) {
       {"reference without test", {true, nullptr, &reference.r}, SEG_MODE_EDITOR, 0, SEG_MSG_TEST_MASK_REQUIRED},
       {"empty test mask", {true, &empty.r, nullptr}, SEG_MODE_EDITOR, 0, SEG_MSG_EMPTY_TEST_MASK},
       {"empty reference mask", {true, &test.r, &empty.r}, SEG_MODE_EDITOR, 0, SEG_MSG_EMPTY_REF_MASK},
-      {"histogram levels need the peak search", {}, SEG_MODE_PEAKS_MIDPOINT, ERR_NOT_IMPLEMENTED, 0},
       {"unknown mode", {}, 6, ERR_INVALID_PARAM, 0},
   };
   for (const Row& r : rows) {
@@ -506,6 +510,130 @@ TEST(SegDivideAreas, MessagesHaveTheirTexts) {
       {SEG_MSG_TOO_FEW_PEAKS, " Too few peaks in histogram. "},
   };
   for (const auto& [number, text] : rows) EXPECT_STREQ(messageText(number), text) << number;
+}
+
+// Three levels 0, 300 and 700 in column bands, with noise of three summed uniforms of +-10 and a
+// hole every 17th point, on a 40 x 30 map.
+void three_levels(Map& m) {
+  uint32_t seed = 12345;
+  auto uniform = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 16) % 21) - 10;
+  };
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const int32_t base = x < 13 ? 0 : x < 27 ? 300 : 700;
+      m.at(x, y) = (y * 40 + x) % 17 == 5 ? kNoData : base + uniform() + uniform() + uniform();
+    }
+}
+
+TEST(SegDivideAreas, HistogramLevelsAgainstNumpyAndScipy) {
+  Map src(W(0, 0, 40, 30));
+  three_levels(src);
+  constexpr int kBins = 72, kWindow = 3;
+  constexpr double kThreshold = 0.01;
+  const std::vector<double> ref =
+      testref::reference("peaks " + std::to_string(kBins) + " " + std::to_string(kWindow) + " 0.01", {&src.r});
+  ASSERT_EQ(ref.size(), 10u);
+  ASSERT_EQ(ref[0], 3);
+  histoPeakList list;
+  ASSERT_EQ(hi_get_peak_list(&src.r, kWindow, kThreshold, 0, 0, kBins, 0, &list), 0);
+  ASSERT_EQ(list.peaks.size(), 3u);
+  EXPECT_EQ(list.bins, kBins);
+  int32_t lo = kNoData, hi = -kNoData;
+  for (int32_t v : src.values())
+    if (v != kNoData) lo = std::min(lo, v), hi = std::max(hi, v);
+  const double bin = double(hi - lo) / kBins;
+  for (int k = 0; k < 3; ++k) {
+    const histoPeak& pk = list.peaks[size_t(k)];
+    EXPECT_NEAR(pk[HI_PEAK_LEVEL], ref[1 + 3 * k], bin) << k;
+    EXPECT_NEAR(pk[HI_PEAK_HALF_LOW], ref[2 + 3 * k], bin) << k;
+    EXPECT_NEAR(pk[HI_PEAK_HALF_HIGH], ref[3 + 3 * k], bin) << k;
+    const double mid_low = k == 0 ? lo : (ref[3 * k - 2] + ref[1 + 3 * k]) / 2;
+    const double mid_high = k == 2 ? hi : (ref[1 + 3 * k] + ref[4 + 3 * k]) / 2;
+    EXPECT_NEAR(pk[HI_PEAK_MID_LOW], mid_low, bin) << k;
+    EXPECT_NEAR(pk[HI_PEAK_MID_HIGH], mid_high, bin) << k;
+    int32_t points = 0;
+    for (int32_t v : src.values()) points += v >= pk[HI_PEAK_MID_LOW] && v <= pk[HI_PEAK_MID_HIGH];
+    EXPECT_EQ(pk[HI_PEAK_POINTS], points) << k;
+  }
+
+  // The division by each kind of band: R the highest peak, T1 the lowest, T2 the middle one.
+  auto band_of = [&](const int32_t band[2]) {
+    return [&src, l = band[0], h = band[1]](int x, int y) {
+      const int32_t v = src.at(x, y);
+      return v != kNoData && v >= l && v <= h;
+    };
+  };
+  SegAreaParams p;
+  p.histogram_window = kWindow;
+  p.histogram_threshold = kThreshold;
+  p.histogram_bins = kBins;
+  p.ref_peak = 1;
+  p.test_peak[0] = 3;
+  p.test_peak[1] = 2;
+  p.levels[0][0] = -40, p.levels[0][1] = 40;  // relative to the peak, or absolute
+  p.levels[1][0] = -40, p.levels[1][1] = 40;
+  const int mids[3] = {2, 0, 1};  // list index (rising) of R, T1, T2
+  for (int32_t mode : {SEG_MODE_PEAKS_MIDPOINT, SEG_MODE_PEAKS_FWHM, SEG_MODE_PEAKS_RELATIVE, SEG_MODE_HISTOGRAM}) {
+    p.mode = mode;
+    p.levels[2][0] = mode == SEG_MODE_HISTOGRAM ? 250 : -50;
+    p.levels[2][1] = mode == SEG_MODE_HISTOGRAM ? 350 : 50;
+    SegAreas a;
+    int32_t message = -1;
+    ASSERT_EQ(seg_divide_areas(p, &src.r, {}, &a, &message), 0) << mode;
+    EXPECT_EQ(message, 0) << mode;
+    EXPECT_EQ(a.peaks_found, 3) << mode;
+    for (int i = 0; i < 3; ++i) {
+      const histoPeak& pk = list.peaks[size_t(mids[i])];
+      int32_t want[2] = {p.levels[i][0], p.levels[i][1]};
+      if (mode == SEG_MODE_PEAKS_MIDPOINT) want[0] = pk[HI_PEAK_MID_LOW], want[1] = pk[HI_PEAK_MID_HIGH];
+      if (mode == SEG_MODE_PEAKS_FWHM) want[0] = pk[HI_PEAK_HALF_LOW], want[1] = pk[HI_PEAK_HALF_HIGH];
+      if (mode == SEG_MODE_PEAKS_RELATIVE) want[0] += pk[HI_PEAK_LEVEL], want[1] += pk[HI_PEAK_LEVEL];
+      EXPECT_EQ(a.levels[i][0], want[0]) << mode << " area " << i;
+      EXPECT_EQ(a.levels[i][1], want[1]) << mode << " area " << i;
+      const datamat& area = i == 0 ? a.ref.m : a.test[i - 1].m;
+      const auto inside = band_of(want);
+      EXPECT_TRUE(AreaIs(area, src.r, BoxOf(src.r.window, inside), inside)) << mode << " area " << i;
+    }
+    EXPECT_EQ(a.ref_valid + a.test_valid[0] + a.test_valid[1] + a.test_segmented[0] + a.test_segmented[1], 5);
+    EXPECT_EQ(a.test[2].m.matrix, nullptr);
+    EXPECT_EQ(a.levels[3][0], kNoData);
+  }
+
+  struct Row {
+    const char* name;
+    int32_t mode, ref_peak, t1_peak, min_points, data;
+    int err, message;
+  } const rows[] = {
+      {"all whole", SEG_MODE_HISTOGRAM, 0, 0, 0, 0, 0, 0},
+      {"relative needs a reference peak", SEG_MODE_PEAKS_RELATIVE, 0, 1, 0, 0, 0, SEG_MSG_IMPROPER_REF_LEVELS},
+      {"a test band upside down", SEG_MODE_HISTOGRAM, 1, 2, 0, 0, 0, SEG_MSG_IMPROPER_TEST_LEVELS},
+      {"the last peak", SEG_MODE_PEAKS_MIDPOINT, 1, 3, 0, 0, 0, 0},
+      {"one peak too many", SEG_MODE_PEAKS_MIDPOINT, 1, 4, 0, 0, 0, SEG_MSG_TOO_FEW_PEAKS},
+      {"small peaks dropped", SEG_MODE_PEAKS_MIDPOINT, 1, 3, 100000, 0, 0, SEG_MSG_TOO_FEW_PEAKS},
+      {"no intensities", SEG_MODE_PEAKS_MIDPOINT, 1, 1, 0, 1, ERR_NOT_IMPLEMENTED, 0},
+  };
+  for (const Row& r : rows) {
+    SegAreaParams q = p;
+    q.mode = r.mode;
+    q.ref_peak = r.ref_peak;
+    q.test_peak[0] = r.t1_peak;
+    q.test_peak[1] = SEG_PEAK_UNUSED;
+    q.min_peak_points = r.min_points;
+    q.histogram_data = r.data;
+    q.levels[1][0] = 100, q.levels[1][1] = r.message == SEG_MSG_IMPROPER_TEST_LEVELS ? 100 : 200;
+    SegAreas a;
+    int32_t message = -1;
+    EXPECT_EQ(seg_divide_areas(q, &src.r, {}, &a, &message), r.err) << r.name;
+    EXPECT_EQ(message, r.message) << r.name;
+    const bool ok = !r.err && !r.message;
+    EXPECT_EQ(a.test_valid[0], ok ? 1 : 0) << r.name;
+    if (ok && r.t1_peak == 0) {  // both copies of TR
+      EXPECT_TRUE(AreaIs(a.ref.m, src.r, src.r.window, [&](int x, int y) { return src.at(x, y) != kNoData; }));
+      EXPECT_TRUE(AreaIs(a.test[0].m, src.r, src.r.window, [&](int x, int y) { return src.at(x, y) != kNoData; }));
+    }
+  }
 }
 
 }  // namespace

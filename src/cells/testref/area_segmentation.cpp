@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "cells/testref/histogram_peaks.h"
 #include "cells/testref/segmentation.h"
+#include "analysis/texture/fits/poly4_surface.h"
 #include "core/errors.h"
+#include "core/fit/surface_remove.h"
 #include "core/map/data_window.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
@@ -18,6 +21,8 @@
 
 void SegAreas::clear_flags() {
   ref_valid = 0;
+  peaks_found = 0;
+  for (auto& l : levels) l[0] = l[1] = kNoData;
   std::fill(std::begin(test_valid), std::end(test_valid), 0);
   std::fill(std::begin(test_segmented), std::end(test_segmented), 0);
 }
@@ -173,6 +178,122 @@ int divide_islands(const SegAreaParams& p, const datamat* source, const windowIn
   return 0;
 }
 
+// The surface taken off the histogram map before its levels are searched.
+int remove_for_histogram(int32_t key, datamat* h) {
+  switch (key) {
+    case 1:
+      if (u_fit_remove(h, 4, nullptr) == 0) return 0;
+      return u_fit_remove(h, 1, nullptr);
+    case 2:
+    case 3:
+    case 4: return u_fit_remove(h, key - 1, nullptr);
+    case 5: {
+      poly4Info fit{};
+      if (int err = fi_poly4_surface(h, &h->window, &fit)) return err;
+      return poly4_surface_remove(h, &h->window, &fit);
+    }
+    default: return 0;
+  }
+}
+
+// The part of TR whose histogram-map levels fall in (or, unfilled, outside) the band.
+int area_by_levels(const datamat* tr, const datamat* h, int32_t fill, const int32_t band[2], datamat* dst) {
+  DataOwner work(h->window);
+  if (int err = work.alloc()) return err;
+  if (int err = mt_copy(h, &work.m)) return err;
+  if (int err = seg_clip_levels(&work.m, fill, band[0], band[1])) return err;
+  windowInfo w{};
+  if (int err = mt_find_data_window(&work.m, nullptr, &w)) return err;
+  if (int err = extract_area(tr, w, dst)) return err;
+  return mt_invalidate_where_invalid(dst, &work.m);
+}
+
+int divide_histogram(const SegAreaParams& p, const datamat* source, const windowInfo& data_window, SegAreas* a,
+                     int32_t* message) {
+  datamat* tr = &a->tr.m;
+  if (int err = prepare_tr(p, source, data_window, tr)) return err;
+  DataOwner h(tr->window);
+  if (p.histogram_data == 1) {
+    if (!p.intensity || !p.intensity->matrix) return ERR_NOT_IMPLEMENTED;
+    if (int err = h.alloc(tr->window, kNoData)) return err;
+    if (int err = mt_extract(p.intensity, &h.m)) return err;
+    if (int err = mt_invalidate_where_invalid(&h.m, tr)) return err;
+  } else if (int err = copy_area(tr, &h.m)) {
+    return err;
+  }
+  if (int err = remove_for_histogram(p.histogram_remove, &h.m)) return err;
+  const int32_t separation = p.histogram_data == 0   ? p.min_peak_separation
+                             : p.histogram_data == 1 ? p.min_intensity_peak_separation
+                                                     : 0;
+  histoPeakList peaks;
+  if (int err = hi_get_peak_list(&h.m, p.histogram_window, p.histogram_threshold, p.expected_peaks, separation,
+                                 p.histogram_bins, 1, &peaks))
+    return err;
+  a->peaks_found = static_cast<int32_t>(peaks.peaks.size());
+  if (p.min_peak_points > 0) hi_remove_small_peaks(&peaks, p.min_peak_points);
+  hi_sort_peaks_by_level(&peaks);
+  const int32_t count = static_cast<int32_t>(peaks.peaks.size());
+  const int32_t peak_of[6] = {p.ref_peak, p.test_peak[0], p.test_peak[1], p.test_peak[2], p.test_peak[3],
+                              p.test_peak[4]};
+  if (std::any_of(peak_of, peak_of + 6, [&](int32_t n) { return n > count; })) {
+    *message = SEG_MSG_TOO_FEW_PEAKS;
+    return 0;
+  }
+  auto peak = [&](int i) -> const histoPeak& { return peaks.peaks[size_t(peak_of[i] - 1)]; };
+  auto given = [&](int i) {
+    a->levels[i][0] = p.levels[i][0];
+    a->levels[i][1] = p.levels[i][1];
+    return a->levels[i][0] < a->levels[i][1];
+  };
+  for (int i = 0; i < 6; ++i) {
+    const bool used = peak_of[i] >= 1;
+    switch (p.mode) {
+      case SEG_MODE_PEAKS_MIDPOINT:
+      case SEG_MODE_PEAKS_FWHM:
+        if (used) {
+          const bool mid = p.mode == SEG_MODE_PEAKS_MIDPOINT;
+          a->levels[i][0] = peak(i)[mid ? HI_PEAK_MID_LOW : HI_PEAK_HALF_LOW];
+          a->levels[i][1] = peak(i)[mid ? HI_PEAK_MID_HIGH : HI_PEAK_HALF_HIGH];
+        }
+        break;
+      case SEG_MODE_PEAKS_RELATIVE:
+        // The reference band is always checked, so a reference without a peak is refused.
+        if (used || i == 0) {
+          if (!(used ? given(i) : false)) {
+            *message = i == 0 ? SEG_MSG_IMPROPER_REF_LEVELS : SEG_MSG_IMPROPER_TEST_LEVELS;
+            return 0;
+          }
+          a->levels[i][0] += peak(i)[HI_PEAK_LEVEL];
+          a->levels[i][1] += peak(i)[HI_PEAK_LEVEL];
+        }
+        break;
+      default:
+        if (used && !given(i)) {
+          *message = i == 0 ? SEG_MSG_IMPROPER_REF_LEVELS : SEG_MSG_IMPROPER_TEST_LEVELS;
+          return 0;
+        }
+    }
+  }
+  auto take = [&](int i, datamat* dst) {
+    return peak_of[i] >= 1 ? area_by_levels(tr, &h.m, p.fill[i], a->levels[i], dst) : copy_area(tr, dst);
+  };
+  if (int err = take(0, &a->ref.m)) return err;
+  a->ref_valid = 1;
+  if (int err = take(1, &a->test[0].m)) return err;
+  a->test_valid[0] = a->test_segmented[0] = 1;
+  for (int n = 1; n < 5; ++n) {
+    datamat* t = &a->test[n].m;
+    if (p.test_peak[n] == SEG_PEAK_UNUSED) {
+      dm_free_data(t);
+      continue;
+    }
+    if (int err = take(n + 1, t)) return err;
+    a->test_valid[n] = 1;
+    a->test_segmented[n] = p.test_peak[n] >= 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int seg_divide_areas(const SegAreaParams& p, const datamat* source, const SegEditorMasks& editor, SegAreas* a,
@@ -192,7 +313,7 @@ int seg_divide_areas(const SegAreaParams& p, const datamat* source, const SegEdi
       case SEG_MODE_HISTOGRAM:
       case SEG_MODE_PEAKS_MIDPOINT:
       case SEG_MODE_PEAKS_RELATIVE:
-      case SEG_MODE_PEAKS_FWHM: err = ERR_NOT_IMPLEMENTED; break;
+      case SEG_MODE_PEAKS_FWHM: err = divide_histogram(p, source, data_window, a, message); break;
       default: err = ERR_INVALID_PARAM;
     }
   if (err || *message) a->clear_flags();

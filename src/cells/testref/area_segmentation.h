@@ -1,6 +1,6 @@
 // Dividing a map into the reference area R and the test areas T1..T5 of the test/reference data
 // set: the combined map TR is cut from the source and each area is taken from it by the mask
-// editor's masks or by connected islands. The areas own their maps; a copy is always a copy, so
+// editor's masks, by bands of height levels found in its histogram or by connected islands. The areas own their maps; a copy is always a copy, so
 // that clearing or releasing one area never touches another's buffer.
 #pragma once
 #include <cstdint>
@@ -24,6 +24,8 @@ enum : int32_t {
   SEG_MSG_TOO_FEW_PEAKS = 1112,
   SEG_MSG_NO_MASK_EDITOR = 806,
   SEG_MSG_TEST_MASK_REQUIRED = 1101,
+  SEG_MSG_IMPROPER_REF_LEVELS = 594,
+  SEG_MSG_IMPROPER_TEST_LEVELS = 596,
 };
 
 // Peak numbers with a meaning of their own (T2..T5).
@@ -37,6 +39,20 @@ struct SegAreaParams {
   int32_t trim_count = 0;    // trim passes of TR
   int32_t trim_outside = 0;  // 1: outer edge only
   int32_t min_area_size = 0;  // TR reconnected keeping regions of at least this many points
+  // The histogram modes. Areas are indexed R, T1..T5; levels are in the histogram map's counts.
+  int32_t fill[6] = {1, 1, 1, 1, 1, 1};  // mask-mode keys (segmentation.h)
+  int32_t levels[6][2] = {{kNoData, kNoData}, {kNoData, kNoData}, {kNoData, kNoData},
+                          {kNoData, kNoData}, {kNoData, kNoData}, {kNoData, kNoData}};
+  int32_t histogram_data = 0;    // 0 the surface, 1 the intensity map
+  const datamat* intensity = nullptr;  // the intensity map, null when there are no valid intensities
+  int32_t histogram_remove = 0;  // 0 none, 1 robust plane, 2 plane, 3 sphere, 4 cylinder, 5 fourth order
+  int32_t histogram_window = 3;  // odd smoothing window
+  double histogram_threshold = 0.0;
+  int32_t histogram_bins = 0;
+  int32_t min_peak_separation = 0;            // counts, surface histogram
+  int32_t min_intensity_peak_separation = 0;  // intensity histogram
+  int32_t expected_peaks = 0;
+  int32_t min_peak_points = 0;
 };
 
 // The mask editor's side of a division: whether there is an editor and its two masks (null when
@@ -54,12 +70,15 @@ struct SegAreas {
   int32_t ref_valid = 0;
   int32_t test_valid[5] = {};
   int32_t test_segmented[5] = {};  // the area was cut out of TR by its mask or peak number
+  int32_t levels[6][2] = {};       // the level bands used (R, T1..T5), kNoData where none was
+  int32_t peaks_found = 0;         // peaks of the histogram before any was dropped
   void clear_flags();
 };
 
-// Divides the source map into the areas. Answers 0, or the library error that ended the division;
+// Divides the source map into the areas by the mask editor's masks, by histogram level bands or by
+// islands. Answers 0, or the library error that ended the division;
 // a message that ends it is written to *message (0 otherwise) and the answer may then be 0. On any
-// failure every valid flag is cleared and the maps built so far stay. The histogram modes need the
-// peak search and answer ERR_NOT_IMPLEMENTED.
+// failure every valid flag is cleared and the maps built so far stay. An intensity histogram without
+// an intensity map answers ERR_NOT_IMPLEMENTED.
 [[nodiscard]] int seg_divide_areas(const SegAreaParams& p, const datamat* source, const SegEditorMasks& editor,
                                    SegAreas* a, int32_t* message);
