@@ -2,9 +2,10 @@
 """Writes the ramp fixtures of a simulated instrument into a ramps directory: ramp data files
 (magic 0x52414D51, a 328-byte header, big-endian bytes 0-167 and little-endian after them as the
 instrument tools write it, then 16-bit big-endian points) and, unless --no-config, the ramp
-configuration file "rampcfg.txt" naming them.
+configuration file naming them ("rampcfg.txt" unless --config NAME names another; with --pmi-only
+it names the PMI ramps alone, for an instrument without a PIFOC).
 
-  PMI ramps      5, 7, 11 and 13 buckets, "p<N>c<rate>.p<serial>": a level run-up, a straight
+  PMI ramps      5, 7, 11 and 13 buckets at each rate, "p<N>c<rate>.p<serial>": a level run-up, a straight
                  rise of `step` drive counts per frame (half of it for 11 and 13 buckets, whose
                  fringesPerFrame is 0.125), held at the end; the trigger starts where it rises
   SWLI ramps     "d<len>s<slope>c<rate>.b<pifoc>" (bipolar): a run-up, a straight rise through the offset
@@ -20,8 +21,8 @@ Further fixtures on request: --pifoc-info TE T1 writes the PIFOC information fil
 "pifoc.<pifoc>" ("te t1 leakage", leakage 0) beside the ramps; --materials PATH writes an FTP
 materials file with one material (a relative PATH lies in OUTDIR).
 
-Usage: make_ramps.py OUTDIR --serial N --pifoc N --rate HZ [--board B] [--step COUNTS]
-                     [--no-config] [--list] [--pifoc-info TE T1] [--materials PATH]
+Usage: make_ramps.py OUTDIR --serial N --pifoc N --rate HZ [HZ ...] [--board B] [--step COUNTS]
+                     [--no-config] [--config NAME] [--pmi-only] [--list] [--pifoc-info TE T1] [--materials PATH]
 """
 import argparse
 import os
@@ -112,10 +113,12 @@ def main():
     ap.add_argument("outdir")
     ap.add_argument("--serial", type=int, required=True)
     ap.add_argument("--pifoc", type=int, required=True)
-    ap.add_argument("--rate", type=float, required=True)
+    ap.add_argument("--rate", type=float, nargs="+", required=True)
     ap.add_argument("--board", type=int, default=0)
     ap.add_argument("--step", type=float, default=1000.0)
     ap.add_argument("--no-config", action="store_true")
+    ap.add_argument("--config", default="rampcfg.txt")
+    ap.add_argument("--pmi-only", action="store_true")
     ap.add_argument("--list", action="store_true")
     ap.add_argument("--pifoc-info", nargs=2, type=int, metavar=("TE", "T1"))
     ap.add_argument("--materials")
@@ -123,23 +126,28 @@ def main():
     os.makedirs(a.outdir, exist_ok=True)
     made = {}
     lines = []
-    for n in (5, 7, 11, 13):
-        name, v = pmi(a.outdir, a.serial, a.rate, n, a.step, a.board)
+    for rate in a.rate:
+        for n in (5, 7, 11, 13):
+            name, v = pmi(a.outdir, a.serial, rate, n, a.step, a.board)
+            made[name] = v
+            lines.append(" PMI  %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
+                         % (name, 0, rate, 0, 0, v["fringesPerFrame"], 0, 0, 0, 0))
+    a.rate = a.rate[0]  # the scans at the first rate
+    if a.pmi_only:
+        scans = []
+    else:
+        scans = [scan(a.outdir, a.pifoc, a.rate, 20, 81, a.board), scan(a.outdir, a.pifoc, a.rate, 30, 243, a.board, btw=True)]
+    for name, v in scans:
         made[name] = v
-        lines.append(" PMI  %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
-                     % (name, 0, a.rate, 0, 0, v["fringesPerFrame"], 0, 0, 0, 0))
-    name, v = scan(a.outdir, a.pifoc, a.rate, 20, 81, a.board)
-    made[name] = v
-    lines.append(" SWLI %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
-                 % (name, 20, a.rate, 0, 0, 0.25, 81, 0, 1.0, 0))
-    lines.append(" SWLI %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
-                 % ("+", 10, a.rate, 0, 0, 0.25, 81, 0, 1.0, 1))
-    name, v = scan(a.outdir, a.pifoc, a.rate, 30, 243, a.board, btw=True)
-    made[name] = v
-    lines.append(" BTW2 %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
-                 % (name, 30, a.rate, 0, 0, 0.75, 243, 10, 1.0, 0))
+    if scans:
+        lines.append(" SWLI %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
+                     % (scans[0][0], 20, a.rate, 0, 0, 0.25, 81, 0, 1.0, 0))
+        lines.append(" SWLI %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
+                     % ("+", 10, a.rate, 0, 0, 0.25, 81, 0, 1.0, 1))
+        lines.append(" BTW2 %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
+                     % (scans[1][0], 30, a.rate, 0, 0, 0.75, 243, 10, 1.0, 0))
     if not a.no_config:
-        with open(os.path.join(a.outdir, "rampcfg.txt"), "w") as f:
+        with open(os.path.join(a.outdir, a.config), "w") as f:
             f.write("# Ramps of the simulated instrument\n")
             f.write("\n".join(lines) + "\n")
     if a.pifoc_info:

@@ -33,6 +33,13 @@ A scenario is an INI file:
                 files of a 640 x 480 camera at 632.8 nm, 4096 counts per fringe
   [acquisition] optional: knobs of the simulated acquisition library ("knob = number"), written
                 to the "[Simulation]" section of its initialisation file DuVud.ini
+  [world]       optional: the world the simulated camera shows, knobs of the same file: the
+                surface (radius, tilt_x, tilt_y, piston), the light (fraction), the PZT's
+                sensitivity (pzt_sensitivity, metres per drive count at full gain; pzt_epsilon)
+                and noise; the CANopen bridge plays its PZT ramps and ND wheel into this world
+  [ramps]       optional: the phase shifter's PMI ramps, written by make_ramps.py into
+                OUTDIR/ramps for the identity's serial at the camera rates (rate, Hz), with their
+                ramp configuration file (config), which the calibration names ("Ramp Config")
   [can]         optional: the CANopen bridge: mac (six hex bytes, also written to the calibration
                 file as "MacAddress"), ip (dotted), firmware (major.minor)
   [node N]      optional, with [can]: node N on the bus: product (its identity 1018h/2),
@@ -60,6 +67,7 @@ Usage: make_scenario.py SCENARIO OUTDIR [--cal-name NAME]
 import argparse
 import configparser
 import os
+import subprocess
 import sys
 
 LINK_BOARDS = (1, 3, 6, 7)
@@ -67,7 +75,7 @@ LINK_BOARDS = (1, 3, 6, 7)
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
 
-def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None):
+def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramps=None):
     lines = ["# Quor System Calibration File"]
     for c in ident.get("comment", "").splitlines():
         if c.strip():
@@ -89,6 +97,8 @@ def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None):
         lines.append(posinstr_line(pos))
     if awm:
         lines.append(awm_line(awm))
+    if ramps:
+        lines.append("%-24s%s" % ("Ramp Config", ramps["config"]))
     return "\n".join(lines) + "\n"
 
 
@@ -257,8 +267,13 @@ def main(argv):
     pos = dict(cp["posinstr"]) if cp.has_section("posinstr") else None
     air = dict(cp["air"]) if cp.has_section("air") else {}
     awm = dict(cp["awm"]) if cp.has_section("awm") else None
+    ramps = dict(cp["ramps"]) if cp.has_section("ramps") else None
     with open(os.path.join(a.outdir, name), "w") as f:
-        f.write(calibration_text(ident, cal, motion, can, pos, awm))
+        f.write(calibration_text(ident, cal, motion, can, pos, awm, ramps))
+    if ramps is not None:
+        tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_ramps.py")
+        subprocess.check_call([sys.executable, tool, os.path.join(a.outdir, "ramps"), "--serial", ident["serial"],
+                               "--pifoc", "0", "--rate", *ramps["rate"].split(), "--pmi-only", "--config", ramps["config"]])
     if awm is not None:
         with open(os.path.join(a.outdir, "sim_awm.ini"), "w") as f:
             f.write(awm_text(awm, air))
@@ -280,10 +295,11 @@ def main(argv):
         for fname, coefficients in cp["snapfringe"].items():
             with open(os.path.join(a.outdir, fname), "w", newline="") as f:
                 f.write(zfr_text(fname, coefficients))
-    if cp.has_section("acquisition"):
+    knobs = [kv for sec in ("acquisition", "world") if cp.has_section(sec) for kv in cp[sec].items()]
+    if knobs:
         with open(os.path.join(a.outdir, "DuVud.ini"), "w") as f:
             f.write("; The simulated acquisition library's knobs (written by make_scenario.py).\n[Simulation]\n")
-            f.write("".join("%s = %s\n" % kv for kv in cp["acquisition"].items()))
+            f.write("".join("%s = %s\n" % kv for kv in knobs))
     if int(ident["board_type"]) in LINK_BOARDS:
         with open(os.path.join(a.outdir, "sim_board.ini"), "w") as f:
             f.write(board_text(ident, board))

@@ -313,6 +313,19 @@ int startSweep(const Call& call) {
   return call.fail(text ? text->str() : "");
 }
 
+// measure: the application's Measure under the GUI lock; an aborted one answers the
+// application's message.
+int measure(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  app->execMeasure();
+  if (!userAbortFlag) return 0;
+  rt::CharString* text = app->errorMessage();
+  return call.fail(text ? text->str() : "");
+}
+
 struct Operation {
   const char* name;
   int (*run)(const Call& call);
@@ -331,6 +344,7 @@ const Operation kOperations[] = {
     {"tqs_load_part_config", loadSettings},
     {"tqs_exit_program", exitProgram},
     {"tqs_start_sweep", startSweep},
+    {"tqs_measure", measure},
 };
 
 }  // namespace

@@ -663,7 +663,10 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // (how many grabs in a row lose lost_frame, 1 unless set), "live_frame" (the number of the next
 // live frame, which decides its noise), "grab_noise" (0/1: every grab its own noise), "last_error"
 // (the code GetLastAcqError answers next), "lose_live" (0/1: every live frame is missed), "mega" (a 1024 x 1024 mode in slot 0, at the next
-// initialisation), "cache" (frames rendered once, then copied), "reset". A program run outside the
+// initialisation), "cache" (frames rendered once, then copied), "reset"; and the world's
+// "radius", "tilt_x", "tilt_y", "piston" (metres, radians), "light" (fraction), "noise" (counts
+// rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
+// (its miscalibration). A program run outside the
 // tests sets them in its initialisation file (read_knob_file).
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   Library& l = lib();
@@ -691,6 +694,15 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "onboard_proc") l.onboard_proc = int(value);
   else if (k == "lose_live") l.lose_live = value != 0;
   else if (k == "grab_noise") l.grab_noise = value != 0;
+  // The world the frames show: the surface, the light and the phase shifter's sensitivity.
+  else if (k == "radius") l.world.radius = value;
+  else if (k == "tilt_x") l.world.tilt_x = value;
+  else if (k == "tilt_y") l.world.tilt_y = value;
+  else if (k == "piston") l.world.piston = value;
+  else if (k == "light") l.world.light = value;  // settled: a program run starts the world here
+  else if (k == "noise") l.world.noise = value;
+  else if (k == "pzt_sensitivity") l.world.kappa = value;
+  else if (k == "pzt_epsilon") l.world.epsilon = value;
   else if (k == "reset") {
     l.world = SimWorld{};
     l.secondary = l.init_fails = l.live_fails = l.started_up = l.mega = l.cache = l.lose_live = l.grab_noise = false;

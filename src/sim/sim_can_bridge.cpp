@@ -5,8 +5,13 @@
 // entries it exports "SimCan*" functions that only the tests call: the bridge's identity and
 // configuration, the nodes and their objects, the fault knobs, the messages to send and the log
 // of the calls that change something. A program run outside the tests finds its bus in the
-// configuration folder instead: "sim_can_bus.ini", written by the scenario generator.
+// configuration folder instead: "sim_can_bus.ini", written by the scenario generator, and plays
+// its PZT ramps and ND wheel into the world of the simulated camera library the program loaded.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -62,6 +67,11 @@ struct Library {
   uint32_t bridge_error = 0;
   uint32_t dll_version = 0x00030002;
   bool bus_looked_for = false;  // the configuration folder's bus file, looked for once a reset
+  bool bus_from_file = false;   // the bus came from that file: a program run, not a test's set-up
+  bool joined = false;          // playing into the camera library's world in a program run
+  // In a program run the program waits in real time, which the camera's clock does not follow
+  // between frames: a ramp ends there when it has played in real time as well.
+  std::chrono::steady_clock::time_point real_ramp_end[128] = {};
   Node nodes[128];
   std::map<std::pair<uint8_t, uint32_t>, uint32_t> aborts;
   std::map<std::pair<uint8_t, uint32_t>, uint32_t> short_sizes;
@@ -157,7 +167,29 @@ float get_float(const Node& n, uint16_t index, uint8_t sub) {
 // A PZT node starts its selected slot: the slot's points at its sample rate, the camera
 // triggered after the slot's trigger frames of the bridge's sync generator, the PZT moved by the
 // points times segment 1's gain over the node's full scale.
+// The simulated camera library loaded in this process (by the program's acquisition binding):
+// the world its frames are rendered from, and its clock. Only a program run joins them here;
+// the tests join the simulators they set up themselves.
+int find_camera_library(dl_phdr_info* info, size_t, void* out) {
+  const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
+  if (!name || std::strcmp(name + 1, "libDuVud.so") != 0) return 0;
+  *static_cast<std::string*>(out) = info->dlpi_name;
+  return 1;
+}
+void join_camera_world(Library& l) {
+  if (l.world || !l.bus_from_file) return;
+  std::string path;
+  dl_iterate_phdr(find_camera_library, &path);
+  void* h = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!h) return;
+  auto world = reinterpret_cast<SimWorld* (*)()>(dlsym(h, "SimAcqWorld"));
+  auto clock = reinterpret_cast<SimClock* (*)()>(dlsym(h, "SimAcqClock"));
+  if (world && clock) l.world = world(), l.clock = clock(), l.joined = true, l.note("camera world\n");
+  dlclose(h);  // the program's own binding keeps the library loaded
+}
+
 void start_pzt_ramp(Library& l, uint8_t node) {
+  join_camera_world(l);
   Node& n = l.nodes[node];
   const uint8_t slot = uint8_t(get(n, 0x2001, 0));
   const uint16_t index = uint16_t(0x2003 + slot);
@@ -170,6 +202,9 @@ void start_pzt_ramp(Library& l, uint8_t node) {
   const double frames = get(n, index, 2);
   const double now = l.clock ? l.clock->now() : 0;
   l.ramp_end[node] = now + double(points.size()) / rate;
+  l.real_ramp_end[node] = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(double(points.size()) / rate));
   if (!l.world) return;
   l.world->ramp = {points, now, rate, double(points[0]), true, sync > 0 ? frames * rate / sync : 0};
   l.world->pzt_gain = get(n, index, 6) / 16383.0;
@@ -178,6 +213,9 @@ void start_pzt_ramp(Library& l, uint8_t node) {
 // What a node's state makes of an object just before it is read.
 void model_read(Library& l, uint8_t node, uint16_t index) {
   if (pzt_node(node) && index == 0x2000) {
+    if (l.joined && l.clock && std::chrono::steady_clock::now() >= l.real_ramp_end[node] &&
+        l.clock->now() < l.ramp_end[node])
+      l.clock->set(l.ramp_end[node]);
     const bool playing = l.clock && l.clock->now() < l.ramp_end[node];
     put(l.nodes[node], 0x2000, 0, playing ? 1 : 0, 1);
   }
@@ -211,6 +249,7 @@ void model_write(Library& l, uint8_t node, uint16_t index, uint8_t sub, uint32_t
   // The encoded zoom (when the scenario fits it) arrives where it was sent.
   if (index == 0x607A && node == 64) put(n, 0x6064, 0, value, 4);
   if (index == 0x2028 && node == 64) {
+    join_camera_world(l);
     // The wheel turns to its new attenuation (its raw value the complement of the program's,
     // which rises as the wheel darkens) and reports its stop; the light follows.
     if (l.world) l.world->set_light(double(value & 0xFFFF) / 65535.0, l.clock ? l.clock->now() : 0);
@@ -268,6 +307,7 @@ void load_bus_file(Library& l) {
   if (!dir || !*dir) return;
   std::ifstream in(std::string(dir) + "/sim_can_bus.ini");
   if (!in) return;
+  l.bus_from_file = true;
   std::string line, section;
   int node = -1;
   while (std::getline(in, line)) {
@@ -534,7 +574,7 @@ SIM_EXPORT void SimCanReset() {
   l.fw_major = 10, l.fw_minor = 9;
   l.cfg_node = l.new_cfg_node = 127, l.cfg_rate = l.new_cfg_rate = 1000;
   l.resets_until_clear = 0, l.bridge_error = 0;
-  l.bus_looked_for = false;
+  l.bus_looked_for = l.bus_from_file = l.joined = false;
   l.home_polls = 2, l.home_reads = 0, l.homing = false, l.home_fault = false, l.dd_speed_reads = 1;
   for (int& r : l.dd_reads) r = 0;
   for (double& t : l.ramp_end) t = 0;

@@ -84,6 +84,7 @@ inline void bundled_instrument(sysInfo& s) {
   EXPECT_EQ(std::memcmp(cal->can->macAddress, SimCan::kMac, 6), 0) << "the bridge the rig's record finds";
   can_free_info(cal.get());
   si_free_text(&cal->calFilePath);
+  si_free_text(&cal->rampConfigFile);
 }
 
 // A setting of the application's own cell, as its control takes it.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/app2.h"
+#include "app/app_script_interface.h"
 #include "applications/app_families.h"
 #include "core/errors.h"
 #include "files/data_file.h"
@@ -37,6 +38,7 @@
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
 #include "runtime/class_def.h"
+#include "script/session.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -58,7 +60,25 @@ struct Scenario {
   int lost = 0;        // grabs in a row that lose frame 2
   int abort_polls = 0; // the user aborts at this poll of the abort check
   int message = 0;     // the message the measurement ends with (0: it succeeds)
+  bool script = false; // measured through the script's measure() instead of the button
+  // The world as the program meets it: the bundled scenario's surface, light and PZT sensitivity
+  // in the camera library's knob file, and the bridge finding the camera's world by itself.
+  bool bundled_world = false;
 };
+
+// The knobs of the bundled acquisition library's file ("knob = number" under [Simulation]).
+std::vector<std::pair<std::string, double>> bundled_knobs() {
+  std::vector<std::pair<std::string, double>> out;
+  FILE* f = std::fopen((std::string(TS_BUNDLED_CFG) + "/DuVud.ini").c_str(), "r");
+  EXPECT_NE(f, nullptr);
+  if (!f) return out;
+  char line[256], name[64];
+  double value = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, " %63[a-z_] = %lf", name, &value) == 2) out.push_back({name, value});
+  std::fclose(f);
+  return out;
+}
 
 // The bucket combinations y and x of the phase algorithms as coefficients of the frames, the
 // 11-bucket algorithm as its two estimates on overlapping pair sums; frames one step apart.
@@ -183,6 +203,15 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   world.noise = s.noise;
   world.epsilon = s.epsilon;
   ASSERT_EQ(rig.acq.sim.control("grab_noise", 1), 1) << "a camera's noise differs from grab to grab";
+  if (s.bundled_world) {
+    const double rigs_kappa = world.kappa;
+    world.kappa = 0;
+    const auto knobs = bundled_knobs();
+    EXPECT_GE(knobs.size(), 5u);
+    for (const auto& [name, value] : knobs) ASSERT_EQ(rig.acq.sim.control(name.c_str(), value), 1) << name;
+    EXPECT_NEAR(world.kappa, rigs_kappa, 1e-3 * rigs_kappa) << "the bundled ramps step 90 degrees a frame";
+    rig.can.attach_world(nullptr, nullptr);
+  }
   // Scattered stuck-high and dead pixels and a saturated 24 x 16 block.
   std::vector<std::pair<int, int>> bad;
   for (int k = 0; k < s.stuck; ++k) {
@@ -229,10 +258,26 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   auto saved_abort = tb_check_abort;
   if (s.abort_polls) g_polls = 0, g_abort_at = s.abort_polls, tb_check_abort = abort_at_poll;
   const auto t0 = std::chrono::steady_clock::now();
-  measure->press();
+  int script_status = -1;
+  char script_text[512] = "unset";
+  if (s.script) {
+    bi_app_arg self{'a', 0, 0, nullptr, app};
+    script_status = app_script_call("tqs_measure", 1, &self, script_text);
+  } else {
+    measure->press();
+  }
   const double seconds = since(t0);
   tb_check_abort = saved_abort;
-  const bool failed = userAbortFlag != 0;
+  // The script's call clears the abort flag when it answers: its status tells the failure.
+  const bool failed = s.script ? script_status != 0 : userAbortFlag != 0;
+  if (s.script) {
+    EXPECT_EQ(userAbortFlag, 0) << "the script's call leaves the abort flag clear";
+    // A failure answers the application's message as its text; success answers none.
+    EXPECT_STREQ(script_text, s.message ? app->errorMessageSTR() : "");
+    if (s.message) {
+      EXPECT_STRNE(script_text, "");
+    }
+  }
   // After every scenario the live video runs again and the light is where it was.
   EXPECT_NE(si->acqRunning, 0) << "live video";
   EXPECT_EQ(inst_current_camera(si)->light_level, light_before);
@@ -345,6 +390,10 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
       {"a frame lost once: retried", 0, 7, 1, 0, false, 0, 0, 1},
       {"a frame lost at every try: reported", 0, 7, 1, 0, false, 0, 0, 50, 0, 1340},
       {"the user aborts at the third poll", 0, 7, 1, 0, false, 0, 0, 0, 3, 916},
+      {"the script's measure(), 7 buckets", 0, 7, 1, 0, false, 0, 0, 0, 0, 0, true},
+      {"the script's measure(), the user aborts at the third poll", 0, 7, 1, 0, false, 0, 0, 0, 3, 916, true},
+      {"the bundled world, joined by the bridge itself, 7 buckets", 0, 7, 1, 0, false, 0, 0, 0, 0, 0, false, true},
+      {"the bundled world, joined by the bridge itself, 13 buckets", 1, 13, 1, 0, false, 0, 0, 0, 0, 0, false, true},
   };
   for (const Scenario& s : rows) run(s, "OrvaneApp");
 }

@@ -65,7 +65,7 @@ class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
   void SetUp() override {
     ProgramOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
+    ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
     std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
     ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
     ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");

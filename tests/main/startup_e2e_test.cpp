@@ -120,7 +120,7 @@ class Program : public testing::Test {
   // The bundled configuration (the simulated instrument) with small FFT plans: the tests using it
   // are about the instrument.
   void useBundledConfiguration() {
-    ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
+    ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
     // The bundled list without its demonstration application: these tests are about the instrument.
     TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
     std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");

@@ -295,7 +295,7 @@ TEST_F(ProgramOnDisplay, ReadOnlyOrLinkedInitialisationFileIsRespected) {
 // The bundled simulated camera held by another program of the user's: the program says so on the
 // screen and goes on without it when the user does not quit.
 TEST_F(ProgramOnDisplay, CameraInUseIsSaidOnTheScreen) {
-  ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
+  ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
   // The bundled list without its demonstration application: these tests are about the instrument.
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
   std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
