@@ -506,6 +506,8 @@ class App : public DataSet {
   rt::Object* dynamicMgr() const { return dynamicMgr_; }
   App* instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Object* scPatternEditor,
                        rt::Object* imageZoomMgr, rt::Object* dynamicMgr);
+  // The calibrator made with the application: its calibrator, which it hears and frees with itself.
+  App* adoptCalibrator(rt::Object* cal);
   // The linear unit-system cell ("P_LN_UNIT_SYS"), nil when the application has none.
   rt::Object* masterLinearUnitSystemPC();
   // The angle unit-system cell ("P_AN_UNIT_SYS"), nil when the application has none.

@@ -39,6 +39,12 @@ App* App::closeMaskEditor() {
   changed(rt::sel<"closeMaskEditor">);
   return this;
 }
+App* App::adoptCalibrator(rt::Object* cal) {
+  if (!cal || leastEditors_[1]) return this;
+  leastEditors_[1] = calibrator_ = cal;
+  cal->addDependent(this);
+  return this;
+}
 App* App::openCalibrator() { return openEditor(&calibrator_, 1, "Calibrator", rt::sel<"openCalibrator">); }
 App* App::closeCalibrator() {
   changed(rt::sel<"closeCalibrator">);

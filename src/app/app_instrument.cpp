@@ -133,7 +133,7 @@ App* App::setInstrContext() {
   } else if (profiler_cal(calibrator_)) {
     calibrator_->perform(rt::sel<"instrumentId:hardwareType:">, id, type);
   }
-  if (has(calibrator_, rt::sel<"canCalibrate:">)) calibrator_->perform(rt::sel<"canCalibrate:">, static_cast<rt::Object*>(nullptr));
+  if (has(calibrator_, rt::sel<"canCalibrate:">)) calibrator_->perform(rt::sel<"canCalibrate:">, int32_t(0));
   send(maskEditor_, rt::sel<"newContext">);
   return this;
 }

@@ -96,6 +96,8 @@ rt::Object* read_root(const std::string& path, const rt::Class* cls, const char*
   rt::Object* root = read_objectives(path);
   const char* why = !root ? cannot : !root->isMemberOf(cls) ? invalid : nullptr;
   if (!why) return root;
+  // A collection of the other kind still owns the records read into it.
+  if (root && root->isKindOf(rt::OrdCltn::staticClass())) static_cast<rt::OrdCltn*>(root)->freeContents();
   if (root) root->free();
   if (message) *message = with_path(why, path);
   return nullptr;

@@ -14,11 +14,13 @@
 
 #include "app/app.h"
 #include "app/application_file.h"
+#include "app/orvane_cal.h"
 #include "core/errors.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/motion/motion.h"
 #include "instrument/video_overlay.h"
+#include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "support/temp_dir.h"
@@ -500,6 +502,51 @@ TEST(InstrumentBinding, ContextFollowsWhetherTheApplicationMayDriveTheInstrument
   EXPECT_EQ(f.app->rampMux(), 0);
   EXPECT_EQ(f.app->cameraContext(), 0);
   EXPECT_EQ(f.app->camera().width, 100) << "the user's camera";
+}
+
+TEST(InstrumentBinding, TheApplicationMakesItsCalibratorAndHandsItTheInstrument) {
+  // Of the calibrator classes this program has, which each family makes (the others make none).
+  sysInfo seen{};
+  seen.board_type = 8;
+  const struct {
+    const char* family;
+    int32_t last, chosen;
+    const char* want;
+  } rows[] = {{"OrvaneApp", 1, 1, "OrvaneCal"},  {"OrvaneApp", 14, 0, "OrvaneCal"}, {"KVLApp", 3, 0, "OrvaneCal"},
+              {"VexorApp", 1, 0, "OrvaneCal"},   {"VexorApp", 3, 3, nullptr},      {"OrvaneApp", 14, 14, nullptr},
+              {"FTPApp", 16, 16, nullptr},       {"App2", 1, 1, nullptr}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.family) + " " + std::to_string(r.last) + "/" + std::to_string(r.chosen));
+    auto* app = static_cast<App*>(rt::class_named(r.family)->create());
+    rt::Object* cal = app->createCalibrator(r.last, r.chosen, &seen, nullptr);
+    EXPECT_STREQ(cal ? cal->isA()->name() : nullptr, r.want);
+    if (cal) cal->free();
+    app->free();
+  }
+
+  // The instrument context: the instrument's number and aperture, its plano value cleared, no
+  // calibrating until instrument data are shown.
+  Fixture f;
+  f.app->family = 1;
+  f.si.system_type = 1, f.si.board_type = 1, f.si.rampMux = 1, f.si.sysSerial = 7;
+  auto* cal = static_cast<OrvaneCal*>(OrvaneCal::newFrom(OrvaneCal::staticClass(), f.app));
+  f.app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+  cal->instrumentIdPztDrive(7, 1);
+  cal->panel()->resolutionSet(0.002f);
+  cal->canCalibrate(1);
+  f.app->instrHardware(f.hw);
+  f.app->setInstrContext();
+  EXPECT_EQ(cal->instrumentId(), 7);
+  EXPECT_EQ(cal->aperture(), 1);
+  EXPECT_EQ(cal->panel()->selectionSTR(), "Lg Aperture");
+  EXPECT_EQ(cal->resolution(), 0.0f) << "the context clears the aperture's calibration";
+  EXPECT_EQ(cal->canCalibrate(), 0);
+  f.app->instrHardware(nullptr);
+  f.app->setInstrContext();
+  EXPECT_EQ(cal->instrumentId(), -1);
+  EXPECT_EQ(cal->aperture(), -1);
+  f.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  cal->free();
 }
 
 TEST(InstrumentBinding, RecordsAndTheirRefusals) {

@@ -410,8 +410,6 @@ rt::Object* App::defaultAbsWaveMeterMgr() { return make_of("AbsWaveMeterMgr", rt
 
 rt::Object* App::defaultRqiEncZoomMgr() { return make_of("RqiEncZoomMgr", rt::sel<"masterModel:">, this); }
 
-rt::Object* App::createCalibrator(int32_t, int32_t, void*, void*) { return nullptr; }
-
 const std::vector<rt::Sel>& App::instrumentChoiceRefills() {
   static const std::vector<rt::Sel> ops = [] {
     std::vector<rt::Sel> list;

@@ -165,10 +165,7 @@ void AppBuilder::unitsParams() {
   MousePC* mouse = MousePC::newCell(MousePC::staticClass());
   mouse->menuKey(0);
   app->addParam(mouse);
-  if (rt::Object* cal = app->createCalibrator(lastType, chosenType, lastInfo, chosenInfo)) {
-    app->instrumentParts(cal, app->maskEditor(), app->scPatternEditor(), app->imageZoomMgr(), app->dynamicMgr());
-    cal->addDependent(app);
-  }
+  if (rt::Object* cal = app->createCalibrator(lastType, chosenType, lastInfo, chosenInfo)) app->adoptCalibrator(cal);
 }
 
 // ---- the miscellaneous menus

@@ -1,0 +1,405 @@
+// The interferometer calibrator on a stub application: the panel as it starts, the refusals in the
+// order the user meets them, a drawn line and its typed length, a typed resolution, the values
+// kept per aperture, the encoded zoom's scaling and the spherical calibration on a sphere's phase
+// map against scipy and numpy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/orvane_cal.h"
+#include "core/records.h"
+#include "files/data_file_header.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "toolkit/controls/button.h"
+
+// The zoom manager: the magnification the instrument's encoded zoom reads now.
+class EncZoomStub : public rt::Object {
+  TS_OBJECT(EncZoomStub)
+ public:
+  double mag = 0;
+  int32_t curMag(void* out) {
+    *static_cast<double*>(out) = mag;
+    return 0;
+  }
+};
+TS_CLASS(EncZoomStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("getRqiEncZoomCurMag:", curMag));
+
+// The application: the camera (10 um pixels), the instrument held, its phase and fringe cells,
+// the data-file header and the zoom manager; it counts the "resolution" notices it hears.
+class CalClient : public rt::Object {
+  TS_OBJECT(CalClient)
+ public:
+  cameraParams cam{1e-5f, 1e-5f, 64, 48};
+  rt::Object* phase = nullptr;
+  rt::Object* fringe = nullptr;
+  rt::Object* zoom = nullptr;
+  dfAttr attr{};
+  int resolutionNotices = 0, apertureNotices = 0;
+  void* cameraParamsPtr() { return &cam; }
+  int32_t cameraContext() const { return 2; }
+  rt::Object* phaseDataCell() const { return phase; }
+  rt::Object* fringeDataCell() const { return fringe; }
+  rt::Object* getRqiEncZoomMgr() const { return zoom; }
+  void* dfattrPtr() { return &attr; }
+  void updateBecause(rt::Object*, rt::Sel aspect) override {
+    if (aspect == rt::Sel(rt::sel<"resolution">)) ++resolutionNotices;
+    if (aspect == rt::Sel(rt::sel<"aperture:">)) ++apertureNotices;
+  }
+};
+TS_CLASS(CalClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
+         TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", phaseDataCell),
+         TS_OP("fringeDataCell", fringeDataCell), TS_OP("getRqiEncZoomMgr", getRqiEncZoomMgr),
+         TS_OP("dfattrPtr", dfattrPtr));
+
+class CalMapStub : public rt::Object {
+  TS_OBJECT(CalMapStub)
+ public:
+  datamat dm{};
+  std::vector<int32_t> values;
+  void* datamatPtr() { return &dm; }
+};
+TS_CLASS(CalMapStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr));
+
+namespace {
+
+// What the user does, in order: the line drawn (view pixels from the view's origin) and the
+// numbers typed (Escape where escape is set); and what the boxes said.
+struct Script {
+  PT from = 0, to = 0;
+  bool drawLine = true;
+  struct Entry {
+    double value;
+    bool escape;
+  };
+  std::deque<Entry> numbers;
+  std::vector<std::string> captions, errors;
+};
+Script script;
+
+bool scriptedLine(OrvaneCal*, PT* from, PT* to, int32_t* length) {
+  if (!script.drawLine) return false;
+  *from = script.from, *to = script.to;
+  const double dx = pt_x(script.to) - pt_x(script.from), dy = pt_y(script.to) - pt_y(script.from);
+  *length = int32_t(std::lround(std::hypot(dx, dy)));
+  return true;
+}
+bool scriptedNumber(OrvaneCal*, const char* caption, double, const char*, double* out) {
+  script.captions.push_back(caption);
+  if (script.numbers.empty()) return false;
+  const Script::Entry e = script.numbers.front();
+  script.numbers.pop_front();
+  *out = e.value;
+  return !e.escape;
+}
+void scriptedError(const char* text) { script.errors.push_back(text); }
+
+constexpr const char* kNoInstrument =
+    " Cannot calibrate. \n There is no active instrument or it is \n incompatible with this application. ";
+constexpr const char* kNoAperture = " Cannot calibrate. \n No instrument aperture selected. ";
+constexpr const char* kNoData =
+    " Cannot calibrate. \n Fringe or phase data from the instrument is required. \n (Not loaded or generated data.) ";
+constexpr const char* kShort = " Cannot calibrate. \n Line too short. \n Try again. ";
+constexpr const char* kAborted = " Calibration aborted. ";
+constexpr const char* kBadLength = " Cannot calibrate. \n Invalid length entered. \n Try again. ";
+constexpr const char* kBadRes = " Cannot calibrate. \n Invalid resolution entered. ";
+constexpr const char* kBadRadius = " Cannot calibrate. \n Invalid radius entered. \n Try again. ";
+constexpr const char* kFringes =
+    " Cannot calibrate SDC. \n Phase data from the instrument is required. \n (Not fringe data.) ";
+constexpr const char* kCorrected = " Cannot calibrate SDC. \n Uncorrected phase data required. ";
+constexpr float kPixMm = 0.01f;
+
+class OrvaneCalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const CalPrompts scripted{&scriptedLine, &scriptedNumber, &scriptedError};
+    old = set_cal_prompts(&scripted);
+    script = Script{};
+    client = rt::make<CalClient>();
+    cal = OrvaneCal::newFrom(OrvaneCal::staticClass(), client);
+    cal->addDependent(client);
+    panel = cal->panel();
+    map = rt::make<CalMapStub>();
+    map->values.assign(64 * 48, 100);
+    map->dm.window = windowInfo{0, 0, 64, 48};
+    map->dm.matrix = map->values.data();
+    client->phase = client->fringe = map;
+  }
+  void TearDown() override {
+    cal->removeDependent(client);
+    cal->free();
+    client->free();
+    map->free();
+    if (zoomStub) zoomStub->free();
+    set_cal_prompts(&old);
+  }
+  // The instrument held with the small (pzt 0) or large (1) aperture, the phase data shown.
+  void instrument(int32_t pzt = 0) {
+    cal->instrumentIdPztDrive(5, pzt);
+    ASSERT_EQ(cal->getPhaseData(), 1);
+  }
+  // Camera pixels of a view length, by the view's zoom code (z > 0 view pixels a camera pixel).
+  double cameraPixels(double viewPixels) const {
+    const int16_t z = cal->getViewInfo().zoomCode;
+    return z > 0 ? viewPixels / z : viewPixels * -z;
+  }
+  void line(int x0, int y0, int x1, int y1) { script.from = pt_make(x0, y0), script.to = pt_make(x1, y1); }
+  void type(std::initializer_list<Script::Entry> e) { script.numbers.assign(e.begin(), e.end()); }
+  std::string lastError() const { return script.errors.empty() ? "" : script.errors.back(); }
+
+  CalPrompts old{};
+  CalClient* client = nullptr;
+  OrvaneCal* cal = nullptr;
+  OrvaneCalCntrlr* panel = nullptr;
+  CalMapStub* map = nullptr;
+  EncZoomStub* zoomStub = nullptr;
+};
+
+TEST_F(OrvaneCalTest, StartsWithoutApertureAndLaysOutItsPanel) {
+  EXPECT_EQ(cal->aperture(), -1);
+  EXPECT_EQ(cal->instrumentId(), -1);
+  EXPECT_EQ(panel->selectionSTR(), "No Aperture");
+  EXPECT_EQ(panel->valuesText(), "undefined       0       infinity");
+  EXPECT_EQ(panel->resolution(), 0.0f);
+  EXPECT_EQ(panel->resType(), 0);
+  EXPECT_EQ(panel->userRequest(), 2) << "Fringes is pushed in first";
+  const struct {
+    Button* b;
+    const char* text;
+    int w;
+  } buttons[] = {{panel->fringesButton(), "Fringes", 82},
+                 {panel->dataButton(), "Data", 82},
+                 {panel->planoButton(), "Plano", 82},
+                 {panel->sphericalButton(), "Spherical", 164}};
+  int x = panel->left() + 5;
+  for (const auto& b : buttons) {
+    EXPECT_STREQ(b.b->str(), b.text);
+    EXPECT_EQ(b.b->outsideLeft(), x) << b.text;
+    EXPECT_EQ(b.b->outsideTop(), panel->top() + 5) << b.text;
+    EXPECT_EQ(b.b->outsideWidth(), b.w) << b.text;
+    EXPECT_EQ(b.b->outsideHeight(), 32) << b.text;
+    x += b.w + 2;
+  }
+  // Nothing is calibrated with no aperture selected: the values stay 0 and the line undefined.
+  panel->resolutionSet(0.002f);
+  EXPECT_EQ(panel->resolution(), 0.0f);
+
+  // The refusals in the order the user meets them.
+  EXPECT_EQ(panel->doCalibration(), 0);
+  EXPECT_EQ(lastError(), kNoInstrument);
+  cal->instrumentIdPztDrive(5, 1);
+  EXPECT_EQ(cal->aperture(), 1);
+  EXPECT_EQ(cal->pztDrive(), 1);
+  EXPECT_EQ(panel->selectionSTR(), "Lg Aperture");
+  cal->aperture(-1);
+  EXPECT_EQ(panel->getCalibration(), 0);
+  EXPECT_EQ(lastError(), kNoAperture);
+  cal->instrumentIdPztDrive(5, 0);
+  EXPECT_EQ(panel->selectionSTR(), "Sm Aperture");
+  EXPECT_EQ(panel->doSDCCalibration(), 0);
+  EXPECT_EQ(lastError(), kNoData) << "no instrument data shown yet";
+  cal->instrumentIdPztDrive(-1, 1);
+  EXPECT_EQ(cal->aperture(), -1);
+  EXPECT_EQ(script.errors.size(), 3u);
+  EXPECT_TRUE(script.captions.empty()) << "nothing was asked before a refusal";
+  EXPECT_EQ(client->resolutionNotices, 0);
+}
+
+TEST_F(OrvaneCalTest, ALineAndItsTypedLengthGiveTheResolution) {
+  instrument();
+  struct Row {
+    const char* what;
+    int length;  // view pixels, horizontal
+    Script::Entry typed;
+    const char* error;
+  } rows[] = {
+      {"a 9-pixel line is too short", 9, {1, false}, kShort},
+      {"Escape at the length", 40, {1, true}, kAborted},
+      {"a length of 0", 40, {0, false}, kBadLength},
+      {"a negative length", 40, {-2, false}, kBadLength},
+      {"no value", 40, {HUGE_VAL, false}, kBadLength},
+      {"a 10-pixel line", 10, {0.25, false}, nullptr},
+      {"a line across", 50, {0.8, false}, nullptr},
+  };
+  float kept = 0;
+  int notices = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    script.errors.clear();
+    line(3, 10, 3 + r.length, 10);
+    type({r.typed});
+    cal->perform(rt::sel<"calibrate">);
+    if (r.error) {
+      EXPECT_EQ(lastError(), r.error);
+      EXPECT_FLOAT_EQ(panel->resolution(), kept) << "the calibration stays as it was";
+      EXPECT_EQ(client->resolutionNotices, notices);
+      continue;
+    }
+    EXPECT_TRUE(script.errors.empty());
+    EXPECT_EQ(client->resolutionNotices, ++notices);
+    // The typed millimetres over the line's camera pixels; the magnification is the sensor's
+    // length over the surface's.
+    const double want = r.typed.value / cameraPixels(r.length);
+    EXPECT_NEAR(panel->resolution(), want, want * 1e-6);
+    EXPECT_NEAR(panel->magnification(), kPixMm / want, kPixMm / want * 1e-6);
+    EXPECT_DOUBLE_EQ(panel->lastLength(), r.typed.value);
+    kept = panel->resolution();
+  }
+  EXPECT_EQ(script.captions.front(), "Enter length (mm) ");
+}
+
+TEST_F(OrvaneCalTest, TypedResolutionsAreKeptPerAperture) {
+  instrument(0);
+  const struct {
+    double typed;
+    bool escape;
+    const char* error;
+  } refused[] = {{0, false, kBadRes}, {-0.001, false, kBadRes}, {HUGE_VAL, false, kBadRes}, {0.001, true, kBadRes}};
+  for (const auto& r : refused) {
+    script.errors.clear();
+    type({{r.typed, r.escape}});
+    cal->calFromUser();
+    EXPECT_EQ(lastError(), r.error) << r.typed;
+    EXPECT_EQ(panel->resolution(), 0.0f);
+  }
+  EXPECT_EQ(script.captions.back(), "Enter resolution (mm/pixel) ");
+  type({{0.002, false}});
+  cal->calFromUser();
+  EXPECT_EQ(client->resolutionNotices, 1);
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.002f);
+  EXPECT_FLOAT_EQ(cal->magnification(), kPixMm / 0.002f);
+  EXPECT_EQ(panel->valuesText(), "2.000 um/pixel     0       infinity  ");
+
+  // The other aperture has its own value; switching back finds the first again.
+  cal->nextSelection();
+  EXPECT_EQ(cal->aperture(), 1);
+  EXPECT_EQ(client->apertureNotices, 1);
+  EXPECT_EQ(cal->resolution(), 0.0f);
+  EXPECT_EQ(panel->valuesText(), "undefined       0       infinity");
+  type({{0.05, false}});
+  cal->calFromUser();
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.05f);
+  cal->selectSysApSTR("Lg Aperture");
+  EXPECT_EQ(cal->aperture(), 1) << "the current label selects nothing";
+  cal->selectSysApSTR("No Aperture");
+  EXPECT_EQ(cal->aperture(), 0) << "any other text selects the other aperture";
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.002f);
+  // A reset clears the aperture selected only.
+  cal->reset();
+  EXPECT_EQ(cal->resolution(), 0.0f);
+  cal->previousSelection();
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.05f);
+}
+
+TEST_F(OrvaneCalTest, TheEncodedZoomScalesThePlanoResolution) {
+  instrument();
+  type({{0.002, false}});
+  cal->calFromUser();
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.002f) << "no zoom manager: as calibrated";
+  zoomStub = rt::make<EncZoomStub>();
+  client->zoom = zoomStub;
+  zoomStub->mag = 4;
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.002f) << "calibrated without a zoom";
+  zoomStub->mag = 2;
+  type({{0.002, false}});
+  cal->calFromUser();
+  zoomStub->mag = 4;
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.001f) << "calibrated at 2, read at 4";
+  panel->rqiEncZoomMagChanged(8);
+  EXPECT_EQ(panel->valuesText(), "0.500 um/pixel     0       infinity  ") << "the zoom handed in";
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.001f) << "later reads ask the manager again";
+  zoomStub->mag = 0;
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.002f) << "no zoom now";
+}
+
+// A calibration sphere's measured area: a disk of radius 15 about (28.3, 21.7) and a patch at
+// columns 50..53, rows 5..7, the rest without data. The reference (scipy.ndimage.center_of_mass
+// of the valid points, then numpy) for a 48-pixel line, 6 mm typed and a 20 mm radius:
+//   m = ((x-28.3)**2 + (y-21.7)**2 <= 225) | ((x>=50)&(x<=53)&(y>=5)&(y<=7)),  y, x = mgrid[:48,:64]
+//   cy, cx = center_of_mass(m); na = (0.006/2)/0.020; lat = 2*0.020*arcsin(na)/D
+constexpr double kCx = 28.705963938973646, kCy = 21.41886269070735;
+void sphere(std::vector<int32_t>& v) {
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool disk = (x - 28.3) * (x - 28.3) + (y - 21.7) * (y - 21.7) <= 225;
+      const bool patch = x >= 50 && x <= 53 && y >= 5 && y <= 7;
+      v[size_t(y) * 64 + size_t(x)] = disk || patch ? 1000 + x * y : kNoDataMin;
+    }
+}
+
+TEST_F(OrvaneCalTest, TheSphericalCalibrationOnASpheresPhaseMap) {
+  sphere(map->values);
+  instrument();
+  panel->setSphericalRes();
+  EXPECT_EQ(panel->valuesText(), "undefined       0       infinity");
+  // Fringes first: refused before any line is drawn.
+  ASSERT_EQ(cal->getIntensityData(), 1);
+  cal->calibrateBySetUp();
+  EXPECT_EQ(lastError(), kFringes);
+  ASSERT_EQ(cal->getPhaseData(), 1);
+  client->attr.sph_distortion_correction = 1;
+  cal->calibrateBySetUp();
+  EXPECT_EQ(lastError(), kCorrected);
+  client->attr.sph_distortion_correction = 0;
+  EXPECT_TRUE(script.captions.empty());
+
+  const int16_t z = cal->getViewInfo().zoomCode;
+  ASSERT_GT(z, 0);
+  const int lengthView = 48 * z;
+  const double D = cameraPixels(lengthView);
+  struct Row {
+    const char* what;
+    int length;
+    std::initializer_list<Script::Entry> typed;
+    const char* error;
+  } rows[] = {
+      {"a 9-pixel line", 9, {}, kShort},
+      {"Escape at the radius", lengthView, {{6, false}, {20, true}}, kAborted},
+      {"a radius of half the length", lengthView, {{6, false}, {3, false}}, kBadRadius},
+      {"a length of 0", lengthView, {{0, false}}, kBadLength},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    line(4, 20, 4 + r.length, 20);
+    type(r.typed);
+    cal->calibrateBySetUp();
+    EXPECT_EQ(lastError(), r.error);
+    EXPECT_EQ(cal->sdcCalibration()->valid, 0);
+  }
+  script.captions.clear();
+  type({{6, false}, {20, false}});
+  line(4, 20, 4 + lengthView, 20);
+  cal->calibrateBySetUp();
+  const sdcInfo& s = *cal->sdcCalibration();
+  ASSERT_EQ(s.valid, 1);
+  EXPECT_EQ(client->resolutionNotices, 1);
+  EXPECT_EQ(script.captions,
+            (std::vector<std::string>{"Enter length (mm) ", "Enter calibration artifact radius of curvature (mm) "}));
+  EXPECT_NEAR(s.centerPixX, kCx, 1e-9);
+  EXPECT_NEAR(s.centerPixY, kCy, 1e-9);
+  EXPECT_NEAR(s.diamPix, D, 1e-5) << "the ends are single-precision camera pixels";
+  EXPECT_DOUBLE_EQ(s.diamM, 0.006);
+  EXPECT_DOUBLE_EQ(s.radCrv, 0.020);
+  EXPECT_NEAR(s.na, 0.15, 1e-15);
+  ASSERT_DOUBLE_EQ(D, 48);
+  const double lat = 0.00012547356064723835;  // numpy: 2*0.02*arcsin(0.15)/48
+  EXPECT_NEAR(s.latRes, lat, lat * 1e-7);
+  // The centre on the sensor: millimetres from the sensor's middle (pixel centres on integers).
+  EXPECT_NEAR(s.camCenter[0], (kCx - 31.5) * kPixMm, 1e-6);
+  EXPECT_NEAR(s.camCenter[1], (kCy - 23.5) * kPixMm, 1e-6);
+  char want[128];
+  std::snprintf(want, sizeof want, "%*.*f %s   %*.*f      %*.*f %s   ", 5, 1, double(float(lat * 1e6)), "um/pixel", 5,
+                2, 0.15, 5, 2, 20.0, " mm");
+  EXPECT_EQ(panel->valuesText(), want);
+  // The other aperture invalidates the record; the plano set-up shows the plano value.
+  cal->nextSelection();
+  EXPECT_EQ(cal->sdcCalibration()->valid, 0);
+  EXPECT_EQ(panel->valuesText(), "undefined       0       infinity");
+}
+
+}  // namespace
