@@ -250,20 +250,22 @@ OrvaneCalCntrlr* OrvaneCalCntrlr::reset() {
   return updateResBox();
 }
 
-void OrvaneCalCntrlr::refuse(const char* text) const { prompts.error(text); }
+void OrvaneCalCntrlr::refuseText(const char* text) const { prompts.error(text); }
 
-int32_t OrvaneCalCntrlr::okToCal() {
+int32_t OrvaneCalCntrlr::okToCal() { return okToCalWith(true); }
+
+int32_t OrvaneCalCntrlr::okToCalWith(bool aperture) {
   OrvaneCal* c = cal();
   if (!c || c->instrumentId() == -1) {
-    refuse(" Cannot calibrate. \n There is no active instrument or it is \n incompatible with this application. ");
+    refuseText(" Cannot calibrate. \n There is no active instrument or it is \n incompatible with this application. ");
     return 0;
   }
-  if (c->aperture() == -1) {
-    refuse(" Cannot calibrate. \n No instrument aperture selected. ");
+  if (aperture && c->aperture() == -1) {
+    refuseText(" Cannot calibrate. \n No instrument aperture selected. ");
     return 0;
   }
   if (!c->canCalibrate()) {
-    refuse(" Cannot calibrate. \n Fringe or phase data from the instrument is required. \n (Not loaded or generated data.) ");
+    refuseText(" Cannot calibrate. \n Fringe or phase data from the instrument is required. \n (Not loaded or generated data.) ");
     return 0;
   }
   return 1;
@@ -275,13 +277,13 @@ int32_t OrvaneCalCntrlr::doCalibration() {
   PT from = 0, to = 0;
   int32_t length = 0;
   if (!prompts.line(c, &from, &to, &length)) return 0;
-  if (length < kShortestLine) return refuse(kLineTooShort), 0;
+  if (length < kShortestLine) return refuseText(kLineTooShort), 0;
   const realPoint a = c->viewPixelToCameraRealCoord({float(pt_x(from)), float(pt_y(from))});
   const realPoint b = c->viewPixelToCameraRealCoord({float(pt_x(to)), float(pt_y(to))});
   const double sensor = c->realDistanceBetweenAnd(a, b);
   double typed = 0;
-  if (!prompts.number(c, "Enter length (mm) ", lastLength_, "%.4f", &typed)) return refuse(kAborted), 0;
-  if (!usable(typed)) return refuse(kBadLength), 0;
+  if (!prompts.number(c, "Enter length (mm) ", lastLength_, "%.4f", &typed)) return refuseText(kAborted), 0;
+  if (!usable(typed)) return refuseText(kBadLength), 0;
   lastLength_ = typed;
   return shownFailure(magnificationSet(float(sensor / typed))) ? 0 : 1;
 }
@@ -290,7 +292,7 @@ int32_t OrvaneCalCntrlr::getCalibration() {
   if (!okToCal()) return 0;
   double typed = 0;
   if (!prompts.number(cal(), "Enter resolution (mm/pixel) ", 0, "%.6f", &typed) || !usable(typed))
-    return refuse(kBadResolution), 0;
+    return refuseText(kBadResolution), 0;
   return shownFailure(resolutionSet(float(typed))) ? 0 : 1;
 }
 
@@ -298,29 +300,29 @@ int32_t OrvaneCalCntrlr::doSDCCalibration() {
   OrvaneCal* c = cal();
   if (!okToCal()) return 0;
   if (c->currentDataType() != 3) {
-    refuse(" Cannot calibrate SDC. \n Phase data from the instrument is required. \n (Not fringe data.) ");
+    refuseText(" Cannot calibrate SDC. \n Phase data from the instrument is required. \n (Not fringe data.) ");
     return 0;
   }
   const auto* header = masterModel_ && masterModel_->respondsTo(rt::sel<"dfattrPtr">)
                            ? static_cast<const dfAttr*>(masterModel_->perform(rt::sel<"dfattrPtr">).ptr())
                            : nullptr;
   if (header && header->sph_distortion_correction) {
-    refuse(" Cannot calibrate SDC. \n Uncorrected phase data required. ");
+    refuseText(" Cannot calibrate SDC. \n Uncorrected phase data required. ");
     return 0;
   }
   PT from = 0, to = 0;
   int32_t length = 0;
   if (!prompts.line(c, &from, &to, &length)) return 0;
-  if (length < kShortestLine) return refuse(kLineTooShort), 0;
+  if (length < kShortestLine) return refuseText(kLineTooShort), 0;
   const realPoint p1 = c->viewPixelToCameraPixelCoord({float(pt_x(from)), float(pt_y(from))});
   const realPoint p2 = c->viewPixelToCameraPixelCoord({float(pt_x(to)), float(pt_y(to))});
   const double diamPix = std::hypot(double(p2.x) - p1.x, double(p2.y) - p1.y);
   double L = 0, R = 0;
-  if (!prompts.number(c, "Enter length (mm) ", lastSdcLength_, "%.10f", &L)) return refuse(kAborted), 0;
-  if (!usable(L)) return refuse(kBadLength), 0;
+  if (!prompts.number(c, "Enter length (mm) ", lastSdcLength_, "%.10f", &L)) return refuseText(kAborted), 0;
+  if (!usable(L)) return refuseText(kBadLength), 0;
   if (!prompts.number(c, "Enter calibration artifact radius of curvature (mm) ", lastSdcRadius_, "%.10f", &R))
-    return refuse(kAborted), 0;
-  if (!usable(R) || R <= L / 2) return refuse(kBadRadius), 0;
+    return refuseText(kAborted), 0;
+  if (!usable(R) || R <= L / 2) return refuseText(kBadRadius), 0;
 
   sdcInfo s = sdc_;
   s.radCrv = R / 1000;
@@ -384,13 +386,16 @@ InterfVwCntrlr* OrvaneCalCntrlr::userPushed(rt::Object* b) {
 }
 
 OrvaneCalCntrlr* OrvaneCalCntrlr::updateResBox() {
-  const float r = resType_ == 1 ? sdcResolution() : resolution();
-  const std::string line = orvane_values_line(slot(), resType_, r, resToDisplaySTR(r), sdc_);
+  const std::string line = valuesLine(resType_ == 1 ? sdcResolution() : resolution());
   if (valueLayer_) {
     valueLayer_->assignSTR(line.c_str());
     if (titleLayer_) valueLayer_->outsideExtent(pt_make(titleLayer_->outsideWidth(), 24));
   }
   return this;
+}
+
+std::string OrvaneCalCntrlr::valuesLine(float r) {
+  return orvane_values_line(slot(), resType_, r, resToDisplaySTR(r), sdc_);
 }
 
 std::string OrvaneCalCntrlr::valuesText() const { return valueLayer_ && valueLayer_->str() ? valueLayer_->str() : ""; }

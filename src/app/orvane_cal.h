@@ -32,7 +32,7 @@ class OrvaneCalCntrlr : public InterfCalCntrlr {
   explicit OrvaneCalCntrlr(rt::ArchiveInit a) : InterfCalCntrlr(a) {}
 
   static OrvaneCalCntrlr* newFrom(const rt::Class* cls, InterfVw* view);
-  OrvaneCalCntrlr* masterModel(rt::Object* app);
+  virtual OrvaneCalCntrlr* masterModel(rt::Object* app);
   rt::Object* masterModel() const { return masterModel_; }
   OrvaneCal* cal() const;
 
@@ -47,8 +47,8 @@ class OrvaneCalCntrlr : public InterfCalCntrlr {
   OrvaneCalCntrlr* setResolutionAndMagnification(float res, float mag);
   rt::Object* magnificationSet(float m) override;
   rt::Object* resolutionSet(float r) override;
-  sdcInfo* sdcCalibration() { return &sdc_; }
-  float sdcResolution() { return sdc_resolution(sdc_); }
+  virtual sdcInfo* sdcCalibration() { return &sdc_; }
+  virtual float sdcResolution() { return sdc_resolution(sdc_); }
   int32_t resType() const { return resType_; }
   OrvaneCalCntrlr* setPlanoRes();
   OrvaneCalCntrlr* setSphericalRes();
@@ -60,10 +60,10 @@ class OrvaneCalCntrlr : public InterfCalCntrlr {
   int32_t currentSelection() { return 0; }
   OrvaneCalCntrlr* reset();
   // 1 when a calibration may start; otherwise the reason is shown and the answer is 0.
-  int32_t okToCal();
+  virtual int32_t okToCal();
   int32_t doCalibration() override;
   int32_t getCalibration() override;
-  int32_t doSDCCalibration();
+  virtual int32_t doSDCCalibration();
   OrvaneCalCntrlr* rqiEncZoomMagChanged(double mag);
   int32_t userRequest() override;
   InterfVwCntrlr* userPushed(rt::Object* button) override;
@@ -80,10 +80,18 @@ class OrvaneCalCntrlr : public InterfCalCntrlr {
 
   void terminate() override;
 
+ protected:
+  // The values line of a resolution, by the panel's set-up.
+  virtual std::string valuesLine(float r);
+  sdcInfo* sdcCalibrationRecord() { return &sdc_; }
+  // okToCal, with or without the aperture's check.
+  int32_t okToCalWith(bool aperture);
+  // A refusal shown to the user.
+  void refuseText(const char* text) const;
+
  private:
   OrvaneCalCntrlr* layOut();
   int32_t slot() const;
-  void refuse(const char* text) const;
 
   rt::Object* masterModel_ = nullptr;
   float calResolution_[2] = {};
@@ -115,11 +123,11 @@ class OrvaneCal : public InterfCal {
   InterfVwCntrlr* defaultCntrlr() override;
   OrvaneCalCntrlr* panel() const;
 
-  OrvaneCal* instrumentIdPztDrive(int32_t id, int32_t pztDrive);
+  virtual OrvaneCal* instrumentIdPztDrive(int32_t id, int32_t pztDrive);
   int32_t pztDrive() override { return aperture_ == 1 ? 1 : 0; }
   int32_t aperture() const { return aperture_; }
   OrvaneCal* aperture(int32_t a);
-  OrvaneCal* reset();
+  virtual OrvaneCal* reset();
   // The press on the picture: a plano or a spherical calibration by the panel's set-up.
   OrvaneCal* calibrateBySetUp();
   sdcInfo* sdcCalibration();

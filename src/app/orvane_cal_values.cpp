@@ -12,7 +12,7 @@ float orvane_zoom_resolution(float r, float calZoom, float zoomOverride, float z
 
 float sdc_resolution(const sdcInfo& sdc) { return sdc.valid ? static_cast<float>(sdc.latRes * 1000) : 0.0f; }
 
-std::string orvane_radius_text(double R) {
+std::string orvane_radius_text(double R, bool plainUnits) {
   struct Row {
     double below, scale;
     const char* unit;
@@ -25,7 +25,8 @@ std::string orvane_radius_text(double R) {
   char text[96];
   for (const Row& row : kRows)
     if (R < row.below) {
-      std::snprintf(text, sizeof text, "%*.*f %s", 5, row.decimals, R * row.scale, row.unit);
+      const char* unit = !plainUnits ? row.unit : row.scale > 1 ? "um" : row.scale < 1 ? "m " : "mm";
+      std::snprintf(text, sizeof text, "%*.*f %s", 5, row.decimals, R * row.scale, unit);
       return text;
     }
   // No unit is defined for a kilometre and more: the radius in millimetres as it is.
@@ -34,15 +35,17 @@ std::string orvane_radius_text(double R) {
 }
 
 std::string orvane_values_line(int aperture, int resType, float resolution, const std::string& resText,
-                               const sdcInfo& sdc) {
+                               const sdcInfo& sdc, bool plainUnits) {
   if ((aperture != 0 && aperture != 1) || (resType != 0 && resType != 1) || resolution == 0)
     return "undefined       0       infinity";
+  std::string res = resText;
+  if (plainUnits && res.size() > 8 && res.compare(res.size() - 8, 8, " m/pixel") == 0) res += ' ';
   char text[256];
   if (resType == 0) {
-    std::snprintf(text, sizeof text, "%s     %s       %s  ", resText.c_str(), "0", "infinity");
+    std::snprintf(text, sizeof text, "%s     %s       %s  ", res.c_str(), "0", "infinity");
   } else {
-    std::snprintf(text, sizeof text, "%s   %*.*f      %s   ", resText.c_str(), 5, 2, sdc.na,
-                  orvane_radius_text(sdc.radCrv * 1000).c_str());
+    std::snprintf(text, sizeof text, "%s   %*.*f      %s   ", res.c_str(), 5, 2, sdc.na,
+                  orvane_radius_text(sdc.radCrv * 1000, plainUnits).c_str());
   }
   return text;
 }

@@ -34,10 +34,12 @@ float sdc_resolution(const sdcInfo& sdc);
 
 // A radius of curvature in mm as the values line shows it: "%*.*f %s" with width 5 and the
 // table's decimals and unit; the radius as it is in mm beyond the table.
-std::string orvane_radius_text(double radiusMm);
+// With plain units the unit texts carry no alignment blanks ("um", "mm", "m ").
+std::string orvane_radius_text(double radiusMm, bool plainUnits = false);
 
 // The values line under "   Resolution      N.A.      RadCrv     ". resText is the resolution's
 // display text ("%5.*f unit", the base panel's resToDisplaySTR:) of resolution, which is the plano
-// resolution for resType 0 and the SDC one for resType 1.
+// resolution for resType 0 and the SDC one for resType 1. With plain units the radius has plain
+// unit texts and a resolution in metres reads "m/pixel " (the zoom interferometer's panel).
 std::string orvane_values_line(int aperture, int resType, float resolution, const std::string& resText,
-                               const sdcInfo& sdc);
+                               const sdcInfo& sdc, bool plainUnits = false);

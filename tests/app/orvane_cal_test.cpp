@@ -4,7 +4,12 @@
 // map against scipy and numpy.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -12,6 +17,11 @@
 
 #include "app/app.h"
 #include "app/orvane_cal.h"
+#include "app/peralux_cal.h"
+#include "core/fs/config_dirs.h"
+#include "core/sys_info.h"
+#include "files/syscal.h"
+#include "support/temp_dir.h"
 #include "core/records.h"
 #include "files/data_file_header.h"
 #include "runtime/class.h"
@@ -40,7 +50,9 @@ class CalClient : public rt::Object {
   rt::Object* fringe = nullptr;
   rt::Object* zoom = nullptr;
   dfAttr attr{};
-  int resolutionNotices = 0, apertureNotices = 0;
+  sysInfo* si = nullptr;
+  int resolutionNotices = 0, apertureNotices = 0, objectiveNotices = 0;
+  void* sysInfoPtr() { return si; }
   void* cameraParamsPtr() { return &cam; }
   int32_t cameraContext() const { return 2; }
   rt::Object* phaseDataCell() const { return phase; }
@@ -50,12 +62,13 @@ class CalClient : public rt::Object {
   void updateBecause(rt::Object*, rt::Sel aspect) override {
     if (aspect == rt::Sel(rt::sel<"resolution">)) ++resolutionNotices;
     if (aspect == rt::Sel(rt::sel<"aperture:">)) ++apertureNotices;
+    if (aspect == rt::Sel(rt::sel<"newObjective">)) ++objectiveNotices;
   }
 };
 TS_CLASS(CalClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
          TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", phaseDataCell),
          TS_OP("fringeDataCell", fringeDataCell), TS_OP("getRqiEncZoomMgr", getRqiEncZoomMgr),
-         TS_OP("dfattrPtr", dfattrPtr));
+         TS_OP("dfattrPtr", dfattrPtr), TS_OP("sysInfoPtr", sysInfoPtr));
 
 class CalMapStub : public rt::Object {
   TS_OBJECT(CalMapStub)
@@ -400,6 +413,161 @@ TEST_F(OrvaneCalTest, TheSphericalCalibrationOnASpheresPhaseMap) {
   cal->nextSelection();
   EXPECT_EQ(cal->sdcCalibration()->valid, 0);
   EXPECT_EQ(panel->valuesText(), "undefined       0       infinity");
+}
+
+}  // namespace
+
+// ---- the zoom interferometer's calibrator
+
+namespace {
+
+// The application of the zoom interferometer: the stub above with the system information of
+// record 1, whose calibration file goes to a configuration directory of the test's own.
+class PeraluxCalTest : public OrvaneCalTest {
+ protected:
+  void SetUp() override {
+    OrvaneCalTest::SetUp();
+    cal->removeDependent(client);
+    cal->free();
+    if (const char* c = std::getenv("TB_CONFIG_DIR")) oldCfg = c;
+    setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+    tb_reset_config_dirs();
+    si = &sysInfoTable[1];
+    syscal_reset(si);
+    si->sysIndex = 1, si->calFileNum = 1, si->system_type = 17, si->cameraType = 1;
+    si->systemCode = 1701, si->sysSerial = 4711, si->invertData = 1;
+    const double nominal[] = {1, 2.5, 5, 0};
+    for (int i = 0; i < 4; ++i) si->nomMags[i] = nominal[i];
+    client->si = si;
+    cal = PeraluxCal::newFrom(PeraluxCal::staticClass(), client);
+    cal->addDependent(client);
+    panel = cal->panel();
+    zoom = static_cast<PeraluxCal*>(cal)->zoomPanel();
+  }
+  void TearDown() override {
+    OrvaneCalTest::TearDown();
+    syscal_reset(si);
+    syscal_reset(&back);
+    si_free_text(&back.calFilePath);
+    if (oldCfg.empty()) unsetenv("TB_CONFIG_DIR");
+    else setenv("TB_CONFIG_DIR", oldCfg.c_str(), 1);
+    tb_reset_config_dirs();
+  }
+  // The calibration file written, read into a fresh record by the file reader.
+  void readBack(sysInfo* out) {
+    syscal_reset(out);
+    std::string path;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) path = e.path().string();
+    ASSERT_FALSE(path.empty()) << "no calibration file written";
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(syscal_read_record(out, path.c_str()), 0) << text;
+  }
+  TempDir dir;
+  std::string oldCfg;
+  sysInfo* si = nullptr;
+  sysInfo back{};
+  PeraluxCalCntrlr* zoom = nullptr;
+};
+
+TEST_F(PeraluxCalTest, TheZoomsAreItsSelections) {
+  EXPECT_EQ(zoom->nSelections(), 0u) << "no instrument yet";
+  EXPECT_EQ(zoom->selectionSTR(), std::string(14, ' '));
+  EXPECT_EQ(panel->valuesText(), "undefined       0       infinity");
+  cal->instrumentIdPztDrive(3, 1);
+  EXPECT_EQ(cal->aperture(), -1);
+  EXPECT_EQ(cal->pztDrive(), 0);
+  ASSERT_EQ(zoom->nSelections(), 3u);
+  std::vector<std::string> labels;
+  for (int i = 0; i < 4; ++i, cal->nextSelection()) labels.push_back(zoom->selectionSTR());
+  EXPECT_EQ(labels, (std::vector<std::string>{" 1X Zoom ", " 2.500X Zoom ", " 5X Zoom ", " 1X Zoom "}));
+  cal->previousSelection();
+  EXPECT_EQ(zoom->selectionIndex(), 0u) << "back from 1";
+  cal->previousSelection();
+  EXPECT_EQ(zoom->selectionIndex(), 2u) << "from the first to the last";
+  EXPECT_FLOAT_EQ(cal->nominalMag(), 5);
+  static_cast<PeraluxCal*>(cal)->selectSysObjSTR(" 2.500X Zoom ");
+  EXPECT_EQ(zoom->selectionIndex(), 1u);
+  EXPECT_EQ(static_cast<PeraluxCal*>(cal)->objective(), 1);
+  EXPECT_GE(client->objectiveNotices, 6);
+  static_cast<PeraluxCal*>(cal)->selectSysObjSTR("2.5X Zoom");
+  EXPECT_EQ(zoom->selectionIndex(), 1u) << "no such label";
+  // A new instrument context keeps the zoom selected.
+  cal->instrumentIdPztDrive(3, 0);
+  EXPECT_EQ(zoom->selectionIndex(), 1u);
+}
+
+TEST_F(PeraluxCalTest, APlanoCalibrationIsWrittenToTheCalibrationFile) {
+  cal->instrumentIdPztDrive(3, 0);
+  ASSERT_EQ(cal->getPhaseData(), 1);
+  cal->nextSelection();  // 2.5X
+  type({{0.002, false}});
+  cal->calFromUser();
+  EXPECT_TRUE(script.errors.empty());
+  EXPECT_EQ(client->resolutionNotices, 1);
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.002f);
+  EXPECT_FLOAT_EQ(cal->magnification(), kPixMm / 0.002f);
+  EXPECT_DOUBLE_EQ(si->sysMags[1], double(kPixMm / 0.002f));
+  readBack(&back);
+  EXPECT_NEAR(back.sysMags[1], 5.0, 1e-4) << "the file keeps four decimals";
+  EXPECT_EQ(back.nomMags[1], 2.5);
+  // A zoom not calibrated has no resolution of its own.
+  cal->nextSelection();
+  EXPECT_EQ(cal->resolution(), 0.0f);
+  EXPECT_EQ(panel->valuesText(), "undefined       0       infinity");
+  cal->previousSelection();
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.002f);
+
+  // A file that cannot be written: the box says so and the old value stays.
+  setenv("TB_CONFIG_DIR", (dir / "missing/deeper").c_str(), 1);
+  tb_reset_config_dirs();
+  const std::string line = panel->valuesText();
+  type({{0.004, false}});
+  cal->calFromUser();
+  EXPECT_EQ(lastError(), " Cannot write file. ");
+  EXPECT_EQ(client->resolutionNotices, 1);
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.002f);
+  EXPECT_DOUBLE_EQ(si->sysMags[1], double(kPixMm / 0.002f));
+  EXPECT_EQ(panel->valuesText(), line);
+}
+
+TEST_F(PeraluxCalTest, TheSphericalRecordIsKeptBySensorCoordinates) {
+  // Stored records that are not usable: a coordinate unset, no radius.
+  si->sdcCal[0] = sysSdcCal{0.006, 0.02, {FLT_MAX, 0, -0.3f, 0.2f, 0.2f, 0.2f}};
+  si->sdcCal[1] = sysSdcCal{0.006, 0, {0, 0, -0.3f, 0.2f, 0.2f, 0.2f}};
+  cal->instrumentIdPztDrive(3, 0);
+  zoom->setSphericalRes();
+  for (int i = 0; i < 2; ++i, cal->nextSelection()) {
+    EXPECT_EQ(cal->sdcCalibration()->valid, 0) << i;
+    EXPECT_EQ(zoom->sdcResolution(), 0.0f) << i;
+    EXPECT_EQ(panel->valuesText(), "undefined       0       infinity") << i;
+  }
+  cal->previousSelection();
+  cal->previousSelection();  // zoom 0 again
+  sphere(map->values);
+  ASSERT_EQ(cal->getPhaseData(), 1);
+  const int16_t z = cal->getViewInfo().zoomCode;
+  ASSERT_GT(z, 0);
+  line(4, 20, 4 + 48 * z, 20);
+  type({{6, false}, {20, false}});
+  cal->calibrateBySetUp();
+  ASSERT_EQ(cal->sdcCalibration()->valid, 1) << lastError();
+  const sdcInfo s = *cal->sdcCalibration();
+  EXPECT_NEAR(s.latRes, 0.00012547356064723835, 0.00012547356064723835 * 1e-6);
+  readBack(&back);
+  const sysSdcCal& e = back.sdcCal[0];
+  EXPECT_NEAR(e.a, 0.006, 1e-9);
+  EXPECT_NEAR(e.b, 0.02, 1e-9);
+  const float want[6] = {s.camCenter[0], s.camCenter[1], s.camDiamEnd1[0], s.camDiamEnd1[1], s.camDiamEnd2[0],
+                         s.camDiamEnd2[1]};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(e.f[k], want[k], 1e-5) << k;
+  // Half the pixel size: the same sensor coordinates span twice the pixels.
+  client->cam = cameraParams{0.5e-5f, 0.5e-5f, 128, 96};
+  cal->getContext();
+  const sdcInfo& t = *cal->sdcCalibration();
+  EXPECT_NEAR(t.diamPix, 2 * s.diamPix, 1e-3);
+  EXPECT_NEAR(t.latRes, s.latRes / 2, s.latRes * 1e-5);
+  EXPECT_EQ(t.camDiamEnd1[0], s.camDiamEnd1[0]);
 }
 
 }  // namespace
