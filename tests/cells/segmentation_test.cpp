@@ -413,6 +413,17 @@ TEST(SegDivideAreas, IslandsAgainstScipyLabel) {
     }
   }
 
+  // Trim passes beyond the map's side change nothing more, and so many are not all run.
+  for (int32_t passes : {1, 24, 2147483647}) {
+    SegAreaParams q;
+    q.mode = SEG_MODE_EDITOR;
+    q.trim_count = passes;
+    ASSERT_EQ(seg_divide_areas(q, &src.r, {true, nullptr, nullptr}, &a, &message), 0) << passes;
+    const int64_t n = int64_t(a.tr.m.window.width) * a.tr.m.window.height;
+    const int64_t kept = std::count_if(a.tr.m.matrix, a.tr.m.matrix + n, [](int32_t v) { return v != kNoData; });
+    EXPECT_EQ(kept > 0, passes == 1) << passes;  // one pass leaves the inner parts of the islands
+  }
+
   // Only islands below seven points: not enough data.
   Map small(W(0, 0, 10, 6));
   small.fill(kNoData);
@@ -557,6 +568,16 @@ TEST(SegDivideAreas, HistogramLevelsAgainstNumpyAndScipy) {
     for (int32_t v : src.values()) points += v >= pk[HI_PEAK_MID_LOW] && v <= pk[HI_PEAK_MID_HIGH];
     EXPECT_EQ(pk[HI_PEAK_POINTS], points) << k;
   }
+
+  // A bin count without an upper bound is held to one bin per count of the value range; an even
+  // smoothing window and a map without data are refused.
+  ASSERT_EQ(hi_get_peak_list(&src.r, kWindow, kThreshold, 0, 0, 2000000000, 0, &list), 0);
+  EXPECT_EQ(list.bins, hi - lo + 1);
+  EXPECT_EQ(hi_get_peak_list(&src.r, 4, kThreshold, 0, 0, kBins, 0, &list), ERR_INVALID_PARAM);
+  Map none(W(0, 0, 4, 3));
+  none.fill(kNoData);
+  EXPECT_EQ(hi_get_peak_list(&none.r, kWindow, kThreshold, 0, 0, kBins, 0, &list), ERR_ALL_BAD_DATA);
+  ASSERT_EQ(hi_get_peak_list(&src.r, kWindow, kThreshold, 0, 0, kBins, 0, &list), 0);
 
   // The division by each kind of band: R the highest peak, T1 the lowest, T2 the middle one.
   auto band_of = [&](const int32_t band[2]) {
