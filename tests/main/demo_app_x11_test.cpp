@@ -296,16 +296,26 @@ TEST_F(DemoOnDisplay, TheReadmesLoadStepWorksAsWrittenAndAFailedLoadSaysWhyInIts
   ASSERT_TRUE(wait_for([&] { return shot(&now) && find_title_band(now, &band); }));
   ASSERT_EQ(xdotool({"type", "--delay", "5", bad + ".dat"}), 0);
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
-  // The error box opens; on a loaded machine drawing it takes a while.
+  // The error box opens; on a loaded machine drawing it can take seconds, so its OK is pressed
+  // again until the message line tells of the load's end (a Return with no box up does nothing).
+  auto rightmost_ink = [&] {
+    int r = 0;
+    for (int y = kLineY; y < kLineY + 16; ++y)
+      for (int x = kLineX; x < kLineX + kLineW; ++x)
+        if (now.at(x, y) != lineBack) r = std::max(r, x);
+    return r;
+  };
   usleep(1000000);
-  ASSERT_TRUE(settled(&now));
-  ASSERT_EQ(xdotool({"key", "Return"}), 0);  // the error's OK
+  wait_for([&] {
+    if (!settled(&now)) return false;
+    if (rightmost_ink() > kLineX + kLineW / 2) return true;
+    EXPECT_EQ(xdotool({"key", "Return"}), 0);  // the error's OK
+    usleep(500000);
+    return false;
+  });
   ASSERT_TRUE(settled(&now));
   EXPECT_GT(changed(loaded, now, kLineX, kLineY, kLineW, 16), 50) << "the message line did not change";
-  int rightmost = 0;
-  for (int y = kLineY; y < kLineY + 16; ++y)
-    for (int x = kLineX; x < kLineX + kLineW; ++x)
-      if (now.at(x, y) != lineBack) rightmost = std::max(rightmost, x);
+  const int rightmost = rightmost_ink();
   EXPECT_LT(rightmost, kLineX + kLineW - 4) << "the message runs out of its line";
   // "Loading Data file" alone would end in the line's first quarter.
   EXPECT_GT(rightmost, kLineX + kLineW / 2) << "the message line does not say what became of the load";

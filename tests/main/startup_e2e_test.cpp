@@ -130,7 +130,8 @@ class Program : public testing::Test {
   }
   // Whether the file comes into being within ten seconds.
   static bool appears(const std::string& path) {
-    for (int i = 0; i < 200 && access(path.c_str(), F_OK) != 0; ++i)
+    // A sanitized build on a busy machine can take most of a minute to come up.
+    for (int i = 0; i < 1200 && access(path.c_str(), F_OK) != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return access(path.c_str(), F_OK) == 0;
   }
