@@ -3,6 +3,7 @@
 // largest count of the camera mode in use.
 #pragma once
 #include <cmath>
+#include <cstdio>
 
 #include "core/sys_info.h"
 #include "instrument/acquisition/ac_parms.h"

@@ -294,6 +294,20 @@ class App2 : public App {
   // "processIntensDatamat:cvMat1:frparam:pixelRes:": the wrapped phase of frame 0 by its spatial
   // carrier into out, no data outside the acquisition mask; 0 or a message number.
   int32_t processIntensDatamat(acmat* frames, datamat* out, efiParams* parms, int32_t bits);
+  // ---- the automatic focus and tilt commands: the user forms show the busy cursor and the
+  // closing message; the exec forms build the records, run the procedure and publish what it
+  // found in the attribute cells (a failure is the application's error, with the abort flag).
+  App2* userAutoFocus();
+  App2* userAutoFocusAndTilt();
+  App2* userAutoTilt();
+  App2* execAutoFocus();
+  App2* execAutoFocusAndTilt();
+  App2* execAutoTilt();
+  // The procedures of the commands (true when *uiErr is 0). The motion library has no focus or
+  // tilt search yet: they refuse with the not-implemented message.
+  virtual bool autoFocus(sysInfo* si, const windowInfo* acWindow, acParms* ac, int32_t* uiErr);
+  virtual bool autoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, int32_t* uiErr);
+  virtual bool autoTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, int32_t* uiErr);
   // "phaseAutoFocusAndTilt::::": the phase method of the automatic focus and tilt; 0 or a message
   // number. The data map, when given, is the focus routine's to reuse.
   virtual int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat* data);
@@ -420,6 +434,10 @@ class App2 : public App {
   void fillWavelengthValues(acqParms* ap);
   void fillConnection(acqParms* ap);
   int32_t fillFocusAndTilt(acqParms* ap);
+  // The focus group when focus is on and the tilt group when tilt is on; the motion controller is
+  // asked for the axes only with askMotion.
+  int32_t fillFocusTiltGroups(acqParms* ap, bool askMotion);
+  int32_t execFocusTilt(int32_t kind);
   doublemat illumMap_{};
   AvgState* avg_ = nullptr;
   void setZernikeCells(const zerngenInfo& z, double factor, bool withGeometry);

@@ -423,6 +423,10 @@ void App2::fillConnection(acqParms* ap) {
 int32_t App2::fillFocusAndTilt(acqParms* ap) {
   ap->focus = uint8_t(stateOf(this, "P_FOCUS"));
   ap->auto_tilt = uint8_t(stateOf(this, "P_AUTO_TILT"));
+  return fillFocusTiltGroups(ap, true);
+}
+
+int32_t App2::fillFocusTiltGroups(acqParms* ap, bool askMotion) {
   if (ap->focus || ap->auto_tilt) {
     ap->focus_x_offset = float(numberOf(this, "P_FOCUS_X_OFFSET"));
     ap->focus_y_offset = float(numberOf(this, "P_FOCUS_Y_OFFSET"));
@@ -445,7 +449,7 @@ int32_t App2::fillFocusAndTilt(acqParms* ap) {
     ap->focus_surface = keyOf(this, "P_FOCUS_SURFACE");
   };
   if (ap->focus) {
-    if (ap->focus_action != 1)
+    if (askMotion && ap->focus_action != 1)
       if (int32_t m = motion("motionCtrlFocus")) return m;
     const int32_t fm = keyOf(this, "P_FOCUS_MODE");
     ap->focus_mode = fm == 2 ? 1 : fm;
@@ -456,7 +460,7 @@ int32_t App2::fillFocusAndTilt(acqParms* ap) {
     ap->focus_offset = numberOf(this, "P_FOCUS_OFFSET");
   }
   if (ap->auto_tilt) {
-    if (ap->focus_action != 1)
+    if (askMotion && ap->focus_action != 1)
       if (int32_t m = motion("motionCtrlTilt")) return m;
     const int32_t tm = keyOf(this, "P_AUTO_TILT_MODE");
     ap->auto_tilt_mode = tm == 2 ? 1 : tm;

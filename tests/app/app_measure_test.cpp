@@ -62,6 +62,34 @@ class MeasureApp : public App2 {
   }
   std::vector<std::vector<int32_t>> iterations;
   windowInfo window{};
+  // The focus and tilt procedures: the base's, or one that records what it was given, reports
+  // what it found and answers `answer`.
+  bool ownProcedures = false;
+  int32_t answer = 0;
+  double foundFocus = HUGE_VAL, foundAdjust = HUGE_VAL, foundRoll = HUGE_VAL, foundPitch = HUGE_VAL;
+  acParms given{};
+  bool givenWindow = false;
+  std::string ran;
+  bool procedure(const char* name, const windowInfo* w, acParms* ac, int32_t* uiErr) {
+    ran = name;
+    given = *ac;
+    givenWindow = w != nullptr;
+    auto* ap = static_cast<acqParms*>(acqParmsPtr());
+    ap->focus_pos = foundFocus, ap->focus_adjustment = foundAdjust;
+    ap->auto_tilt_roll_pos = ap->pitch_adjustment = foundPitch;
+    ap->auto_tilt_pitch_pos = ap->roll_adjustment = foundRoll;
+    *uiErr = answer;
+    return answer == 0;
+  }
+  bool autoFocus(sysInfo* si, const windowInfo* w, acParms* ac, int32_t* uiErr) override {
+    return ownProcedures ? procedure("focus", w, ac, uiErr) : App2::autoFocus(si, w, ac, uiErr);
+  }
+  bool autoFocusAndTilt(sysInfo* si, const windowInfo* w, acParms* ac, int32_t* uiErr) override {
+    return ownProcedures ? procedure("focus and tilt", w, ac, uiErr) : App2::autoFocusAndTilt(si, w, ac, uiErr);
+  }
+  bool autoTilt(sysInfo* si, const windowInfo* w, acParms* ac, int32_t* uiErr) override {
+    return ownProcedures ? procedure("tilt", w, ac, uiErr) : App2::autoTilt(si, w, ac, uiErr);
+  }
 };
 TS_CLASS(MeasureApp, App2, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
@@ -796,7 +824,8 @@ struct FilterHost : AppHost {
     double nm = 0;
     if (std::sscanf(text, " Set %lf nm filter", &nm) == 1) world->wavelength = nm * 1e-9;
   }
-  void showFor(const char*, double) override {}
+  std::vector<std::string> shown;
+  void showFor(const char* text, double) override { shown.push_back(text); }
   void pushBusy() override {}
   void popBusy() override {}
   void flushEvents() override {}
@@ -1309,4 +1338,95 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
   ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0);
   EXPECT_EQ(ac.n_buckets, 1);
   EXPECT_EQ(ac.min_mod, 0) << "no modulation threshold without phase";
+}
+
+// The Focus, Focus / Tilt and Auto Tilt commands: the records they build for the procedure (focus
+// settings in, the focus threshold over the camera's full scale, no mask and no window without a
+// mask editor), the results published in the attribute cells, the closing message only after a
+// success, and the refusals.
+TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  FilterHost host;
+  r.num("P_FOCUS_TILT_DELAY", 1.9);
+  r.sel("P_FOCUS_MODE", 2);
+  r.sel("P_AUTO_TILT_MODE", 2);
+  r.num("P_FOCUS_MIN_MOD_PCT", 10);
+  r.num("P_FOCUS_OFFSET", 1.5);
+  for (const char* ident : {"A_FOCUS_POS", "A_FOCUS_ADJUST", "A_FOCUS_PITCH_ADJUST", "A_FOCUS_ROLL_ADJUST",
+                            "A_AUTO_TILT_X_POS", "A_AUTO_TILT_Y_POS"})
+    r.num(ident, -1);
+  const int32_t grabber = r.si->frameGrabberType;
+  r.si->frameGrabberType = 0;
+  r.app->execAutoFocus();
+  EXPECT_EQ(r.app->errorNum(), 798) << "no frame grabber";
+  userAbortFlag = 0;
+  r.si->frameGrabberType = grabber ? grabber : 2;
+  r.app->ownProcedures = true;
+  r.app->foundFocus = 12.5, r.app->foundAdjust = 3, r.app->foundRoll = 0.25, r.app->foundPitch = -0.5;
+  struct Row {
+    App2* (App2::*command)();
+    const char* ran;
+    const char* done;
+    uint8_t focus, tilt;
+  } rows[] = {{&App2::userAutoFocus, "focus", " Focus done. ", 1, 0},
+              {&App2::userAutoFocusAndTilt, "focus and tilt", " Focus and tilt done. ", 1, 1},
+              {&App2::userAutoTilt, "tilt", " Auto tilt done. ", 1, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ran);
+    host.prompts.clear();
+    (r.app->*row.command)();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+    EXPECT_EQ(r.app->ran, row.ran);
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.back(), row.done);
+    const auto& ap = *static_cast<const acqParms*>(r.app->acqParmsPtr());
+    EXPECT_EQ(ap.valid, 1);
+    EXPECT_EQ(ap.focus, row.focus) << "the tilt alone keeps the last record's focus switch";
+    EXPECT_EQ(ap.auto_tilt, row.tilt);
+    EXPECT_EQ(ap.focus_mode, 1) << "Hardware reaches the procedure as Software";
+    EXPECT_EQ(ap.focus_tilt_delay, 1900) << "seconds times 1000, not whole seconds";
+    EXPECT_EQ(ap.focus_offset, 1.5);
+    if (row.tilt) EXPECT_EQ(ap.auto_tilt_mode, 1);
+    EXPECT_DOUBLE_EQ(ap.lateral_res, 2.2e-3);
+    EXPECT_EQ(r.app->given.n_sat_skip, 8);
+    EXPECT_EQ(r.app->given.avg_count, 0);
+    EXPECT_EQ(r.app->given.min_mod, int(4095 * 0.01 * (row.focus && std::string(row.ran) != "tilt" ? 10 : 5)));
+    EXPECT_EQ(r.app->given.mask, nullptr);
+    EXPECT_FALSE(r.app->givenWindow) << "the whole camera";
+    EXPECT_GE(r.app->given.n_buckets, 4);
+    const std::string ran = row.ran;
+    if (ran != "tilt") EXPECT_EQ(app_cells::numberOf(r.app, "A_FOCUS_POS"), 12.5);
+    if (ran == "focus") EXPECT_EQ(app_cells::numberOf(r.app, "A_FOCUS_ADJUST"), 3);
+    if (ran != "focus") {
+      EXPECT_EQ(app_cells::numberOf(r.app, "A_AUTO_TILT_X_POS"), -0.5);
+      EXPECT_EQ(app_cells::numberOf(r.app, "A_AUTO_TILT_Y_POS"), 0.25);
+    }
+    if (ran == "tilt") {
+      EXPECT_EQ(app_cells::numberOf(r.app, "A_FOCUS_PITCH_ADJUST"), -0.5);
+      EXPECT_EQ(app_cells::numberOf(r.app, "A_FOCUS_ROLL_ADJUST"), 0.25);
+    }
+  }
+  // A procedure's refusal is the application's error, and no closing message is shown.
+  r.app->answer = 786;
+  const size_t shown = host.shown.size();
+  r.app->userAutoFocus();
+  EXPECT_EQ(host.shown.size(), shown) << "no closing message";
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->errorNum(), 786);
+  userAbortFlag = 0;
+  // Without its own procedures the application has no focus search: refused, not measured.
+  r.app->ownProcedures = false;
+  r.app->execAutoFocus();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->errorNum(), errorNumToMessage(ERR_NOT_IMPLEMENTED));
+  EXPECT_NE(cap.text().find("autoFocus: no automatic focus or tilt search on this instrument\n"), std::string::npos);
+  userAbortFlag = 0;
+  r.app->instrHardware(nullptr);
+  r.app->execAutoTilt();
+  EXPECT_EQ(r.app->errorNum(), 781);
+  userAbortFlag = 0;
+  r.app->instrHardware(r.hw);
+  r.si->frameGrabberType = grabber;
 }
