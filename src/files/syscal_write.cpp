@@ -326,7 +326,8 @@ int write_lines(Out& o, const sysInfo* si) {
     o.put("%-*s  %g\n", W, "RadCrvFocCal", double(si->radCrvFocCal));
     o.put("%-*s  %g\n", W, "RadCrvPwrCal", double(si->radCrvPwrCal));
   }
-  if (si->invertData) o.put("%-*s  %d\n", W, "InvertData", si->invertData);
+  // The reader requires the line of these systems, so they keep it when it says 0.
+  if (si->invertData || st == 14 || st == 16 || st == 17) o.put("%-*s  %d\n", W, "InvertData", si->invertData);
   if (si->noIntensAvg) o.put("NoIntensAvg\n");
   if (si->touchScreen) o.put("TouchScreen\n");
   if (si->motionConfig && si->motionDevice)

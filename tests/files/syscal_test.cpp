@@ -257,6 +257,20 @@ TEST(SysCalWrite, RoundTripEachFamily) {
   }
 }
 
+// The gauge, Tarn and Peralux systems must name their data inversion even when it is off, or the
+// file written could not be read again.
+TEST(SysCalWrite, AnInversionOfZeroIsWrittenWhereTheReaderNeedsIt) {
+  CapturePrintf cap;
+  TempDir dir;
+  Record a, b;
+  ASSERT_EQ(a.read(fixture("gauge_ftp.cal")), 0);
+  a.si.invertData = 0;
+  ASSERT_EQ(syscal_write_record(&a.si, (dir / "zero.cal").c_str()), 0) << cap.text();
+  ASSERT_EQ(b.read(dir / "zero.cal"), 0) << cap.text() << TempDir::read(dir / "zero.cal");
+  EXPECT_EQ(b.si.invertData, 0);
+  EXPECT_NE(TempDir::read(dir / "zero.cal").find("InvertData              0\n"), std::string::npos);
+}
+
 TEST(SysCalWrite, LayoutOfLines) {
   CapturePrintf cap;
   TempDir dir;
