@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/app_cell_values.h"
 #include "app/calibration_file_names.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/acq_parms.h"
@@ -60,7 +61,7 @@ rt::CharString* App::genSysErrFileName(std::string& name, void* sysInfoRecord) {
     if (dataMode) {
       bool named = false;
       zoom = attr_number(this, "A_IMAGE_ZOOM", &named);
-      if (named && si->board_type == 8)
+      if (named && si->board_type == kBoardCan)
         return rt::make<rt::CharString>(" Cannot automatically generate a Sys Err File name \n with no Image Zoom value. ");
     } else {
       zoom = nominalZoomMag();
@@ -86,7 +87,8 @@ rt::CharString* App::scanCalNameRefusal(std::string& name, void* sysInfoRecord, 
                                         const char* incompatible) {
   auto* si = static_cast<sysInfo*>(sysInfoRecord ? sysInfoRecord : sysInfoPtr());
   if (!si) return refuse(name, noInstr);
-  if (calibrator_kind(calibrator_) != cal_names::kMicroscope || (si->board_type != 1 && si->board_type != 8))
+  if (calibrator_kind(calibrator_) != cal_names::kMicroscope ||
+      (si->board_type != kBoardVktr && si->board_type != kBoardCan))
     return refuse(name, incompatible);
   return nullptr;
 }

@@ -28,7 +28,7 @@ bool calibrator_is(rt::Object* cal, std::initializer_list<const char*> classes) 
 int32_t App::processInstrumentEvent(void* event) {
   const auto* e = static_cast<const gpEvent*>(event);
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!e || !si || si->board_type == 0) return 0;
+  if (!e || !si || si->board_type == kBoardNone) return 0;
   if (si->board_type != kBoardCan && uint64_t(e->source) != *si_comm_port(si)) return 0;
   const int32_t code = e->key_code;
   switch (e->type) {

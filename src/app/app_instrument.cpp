@@ -457,13 +457,13 @@ App* App::openCameraView() {
     const bool reportsOff = mc && mc_push_pos_report(mc, false) == 0;
     // The view's keys set the light and the zoom: the instrument's own knob and buttons give way
     // meanwhile, and only what was switched off is switched on again.
-    const bool knobOff = si->board_type != 8 && inst_current_camera(si)->llc_mode == kLlcModeKnob &&
+    const bool knobOff = si->board_type != kBoardCan && inst_current_camera(si)->llc_mode == kLlcModeKnob &&
                          vk_enable_local_llc(si, 0) == 0;
     const bool zoomButtonsOff = si->zoom == 2 && vk_enable_local_zoom(si, 0) == 0;
     CameraView::showLive(CameraView::staticClass(), si);
     // This camera's area of interest, which the view can move, is the data of its mode 3. The
     // application's data come from the instrument whenever its hardware is an interferometer.
-    if (si->cameraType == 9 && si->acqModeSlot == 3) changed(rt::sel<"newData">);
+    if (si->cameraType == kCameraSmd4m15 && si->acqModeSlot == 3) changed(rt::sel<"newData">);
     if (reportsOff) (void)mc_pop_pos_report(mc);
     if (knobOff) (void)vk_enable_local_llc(si, 1);
     if (zoomButtonsOff) (void)vk_enable_local_zoom(si, 1);
@@ -479,7 +479,7 @@ App* App::updateTurretPosition() {
   if (!si || si->turret == 0) return this;
   int32_t position = 0;
   int err = 0;
-  if (si->board_type == 8) {
+  if (si->board_type == kBoardCan) {
     uint8_t status = 0, at = 0;
     err = can_read_turret_status(si, &status);
     if (!err && (status & 0x80)) err = can_read_turret(si, &at);
@@ -594,7 +594,7 @@ SelPC* focus_lock_cell(App* app) {
 App* App::setFocusLock() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   SelPC* cell = focus_lock_cell(this);
-  if (!si || si->board_type != 6 || !cell) return this;
+  if (!si || si->board_type != kBoardHlf || !cell) return this;
   const bool on = cell->selectionKey() == 0;
   if (const int err = uz_set_focus_lock(si, on ? 0 : 3)) {
     tb_printf("setFocusLock failed: %s\n", tb_err_name(err));
@@ -607,7 +607,7 @@ App* App::setFocusLock() {
 App* App::setFocusLockPC() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   SelPC* cell = focus_lock_cell(this);
-  if (!si || si->board_type != 6 || !cell) return this;
+  if (!si || si->board_type != kBoardHlf || !cell) return this;
   // Set by program: the cell's own reaction would write the board again.
   withoutCellReactions([&] { cell->selectionKey(si->focusLocked ? 0 : 1); });
   return this;

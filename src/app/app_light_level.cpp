@@ -45,8 +45,10 @@ bool has_light_level(App* app) {
 // and the instrument keeps a single level for both.
 bool for_measure(const sysInfo* si) { return si->liveModeSlot == si->acqModeSlot && (si->llcOptions & 1); }
 
-// The cells of the instrument's light: boards 0 (none) and 7 (the gauge's own control) have none.
-bool board_with_light_cells(const sysInfo* si) { return si && si->board_type != 0 && si->board_type != 7; }
+// The cells of the instrument's light: without a board, or on the gauge's board (its own control), none.
+bool board_with_light_cells(const sysInfo* si) {
+  return si && si->board_type != kBoardNone && si->board_type != kBoardFtp;
+}
 
 // A box with the light level reached; it stays until the user acts unless a script or a remote
 // client drives the program.
@@ -119,7 +121,7 @@ App* App::setLightLevelToMatchCtrls() {
 
 App* App::setAgcMode() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (si && si->board_type != 0) (void)ac_llc_mode(si, app_cells::keyOf(this, "P_AGC_MODE"));
+  if (si && si->board_type != kBoardNone) (void)ac_llc_mode(si, app_cells::keyOf(this, "P_AGC_MODE"));
   return this;
 }
 

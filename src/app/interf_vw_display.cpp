@@ -13,6 +13,7 @@
 #include "toolkit/display/cursor.h"
 #include "app/interf_vw_cntrlr.h"
 #include "core/errors.h"
+#include "core/instrument_types.h"
 #include "core/numeric/numeric_util.h"
 #include "core/result_records.h"
 #include "core/frame_queue.h"
@@ -609,7 +610,7 @@ int32_t InterfVw::performLiveMode() {
   auto* si = static_cast<sysInfo*>(client_ && client_->respondsTo(rt::sel<"sysInfoPtr">)
                                        ? client_->perform(rt::sel<"sysInfoPtr">).ptr()
                                        : nullptr);
-  bool live = rt::ask_int(client_, rt::sel<"cameraContext">) == 2 && si && si->frameGrabberType != 0;
+  bool live = rt::ask_int(client_, rt::sel<"cameraContext">) == 2 && si && si->frameGrabberType != kGrabberNone;
   if (live && inst_is_in_align_mode(si, &err)) live = false;
   if (live && !err) {
     // The records are made once and resized only when the shown part changes: nothing is
