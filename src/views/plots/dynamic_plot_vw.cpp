@@ -27,11 +27,6 @@ DynamicPlotVwCfg* DynamicPlotVwCfg::registerWithManager() {
   return this;
 }
 
-void DynamicPlotVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
-  if (sender && sender == mgr_ && aspect == rt::Sel(rt::sel<"free">)) mgr_ = nullptr;
-  D2PlotVwCfg::updateBecause(sender, aspect);
-}
-
 rt::Object* DynamicPlotVwCfg::copy() {
   auto* c = static_cast<DynamicPlotVwCfg*>(D2PlotVwCfg::copy());
   if (c) c->mgr_ = nullptr;

@@ -4,6 +4,7 @@
 // registration whenever the window opens, so that a configuration read from a file registers too.
 #pragma once
 
+#include "runtime/owners.h"
 #include "views/plots/profile_plot_vw.h"
 #include "views/plots/profile_plot_vw_cfg.h"
 
@@ -19,14 +20,13 @@ class DynamicPlotVwCfg : public D2PlotVwCfg {
   // Registers with the client's manager (again: a dependent is added once).
   DynamicPlotVwCfg* registerWithManager();
   rt::Object* manager() const { return mgr_; }
-  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   // A copy (a panel's working copy) is registered nowhere.
   rt::Object* copy() override;
   // A configuration that goes stops being the manager's dependent.
   void terminate() override;
 
  private:
-  rt::Object* mgr_ = nullptr;  // not saved
+  rt::Watch<rt::Object> mgr_;  // not saved; null once the manager is freed
 };
 
 class DynamicPlotVw : public D2PlotVw {
