@@ -909,7 +909,9 @@ TEST(Measure, PausesBetweenAveragesAskAndEscapeEnds) {
     EXPECT_EQ(std::vector<std::string>(host.prompts.begin(), host.prompts.begin() + 2), asked);
     EXPECT_EQ(userAbortFlag, escape ? 1 : 0) << r.app->errorNum() << cap.text();
     EXPECT_EQ(r.app->iterations.size(), escape ? 2u : 3u);
-    if (escape) EXPECT_EQ(r.app->errorNum(), 916);
+    if (escape) {
+      EXPECT_EQ(r.app->errorNum(), 916);
+    }
     userAbortFlag = 0;
   }
 }
