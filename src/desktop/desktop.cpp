@@ -387,26 +387,54 @@ BaseLyr* BaseLyr::doFileOps() {
 }
 
 const char* diagnostic_option_name(uint32_t bit) {
-  switch (bit) {
-    case 0x40:
-      return "Trace TessaScript";
-    case 0x10000000:
-      return "Report analysis time";
-    default:
-      return nullptr;
-  }
+  // One name for each bit, from the lowest up.
+  static const char* const kNames[32] = {
+      "Keep all intensity buckets",
+      "Keep SWLI diagnostic data",
+      "Save SWLI diagnostic data",
+      "FDA time report (F6)",
+      "Cross Hatch - Periodic Pattern",
+      "FDA save diag files to fda_diag",
+      "Trace TessaScript",
+      "Auto seq non-stop",
+      "Auto seq next scan length",
+      "Auto seq random scan length",
+      "Auto seq random interval",
+      "Simul acquire with generate",
+      "Debug Auto Null",
+      "No scan region culling",
+      "Debug auto focus and tilt",
+      "AFT save FDA data",
+      "AFT save height data",
+      "AFT don't move",
+      "Random focus zero",
+      "Random tilt zero",
+      "Auto save converted phase data",
+      "Random light level",
+      "Live view during pattern",
+      "Fast subnyquist scans",
+      "No phase processing",
+      "Debug pre-connect",
+      "Use VexorCal",
+      "Debug pattern script",
+      "Time analysis",
+      "FTP enable diagnostics",
+      "Enable manual shutter",
+      "Ramp diagnostics"};
+  for (int i = 0; i < 32; ++i)
+    if (bit == uint32_t(1) << i) return kNames[i];
+  return nullptr;
 }
 
 BaseLyr* BaseLyr::showDiagnosticOptions() {
   const uint32_t word = startupSettings.diagnosticOptions;
-  for (int i = 0; i < 32; ++i) {
-    const uint32_t bit = uint32_t(1) << i;
-    if (!(word & bit)) continue;
-    if (const char* name = diagnostic_option_name(bit))
-      tb_printf("Diagnostic option: %s\n", name);
-    else
-      tb_printf("Diagnostic option: 0x%08x\n", bit);
+  if (!word) {
+    tb_printf("Diagnostic options: NONE\n");
+    return this;
   }
+  tb_printf("Diagnostic options:\n");
+  for (int i = 0; i < 32; ++i)
+    if (const uint32_t bit = uint32_t(1) << i; word & bit) tb_printf("    %s\n", diagnostic_option_name(bit));
   return this;
 }
 

@@ -135,5 +135,5 @@ class BaseLyr : public BaseLayer {
   bool quit_ = false;
 };
 
-// The names of the diagnostic option bits that have one.
+// The name of a diagnostic option bit (nil for a value that is not a single bit).
 const char* diagnostic_option_name(uint32_t bit);

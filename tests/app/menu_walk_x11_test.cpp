@@ -5,7 +5,8 @@
 // typed by xdotool while the entry runs. After each entry the application's window still draws and
 // the only reports of the object layer are of selectors not answered yet (the selector
 // inventory's test keeps the table of those). Entries that hand the window to the
-// pointer or take it away are left out, each with its reason.
+// pointer or take it away are left out, each with its reason. The desktop's main menu is walked
+// the same way, on the desktop the program makes, with the demonstration open on it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_desktop.h"
 #include "app/app_vw.h"
 #include "app/application_file.h"
 #include "app/file_manager.h"
@@ -27,7 +29,14 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/file_dialog.h"
 #include "toolkit/events/event_queue.h"
+#include "desktop/std_icon_vw.h"
 #include "desktop/window_frame.h"
+#include "plots/gplatform_hooks.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layers/graphic_kernel.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_region.h"
+#include "toolkit/platform/gp_window.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/x11_window_fixture.h"
@@ -137,6 +146,38 @@ struct Escapes {
   std::thread thread_;
 };
 
+// Chooses each entry of the paths (each under menu) with Escape typed while it runs; the reports
+// of the object layer other than selectors not answered yet, each after the entry's path.
+template <class MenuOf, class AfterEach>
+size_t choose_all(const std::vector<std::vector<std::string>>& paths, const std::set<std::string>& leftOut,
+                  Escapes& escapes, MenuOf menuOf, AfterEach afterEach, std::vector<std::string>& reports) {
+  RtErrors errors;
+  size_t chosen = 0;
+  for (const std::vector<std::string>& path : paths) {
+    std::string where;
+    for (const std::string& p : path) where += (where.empty() ? "" : " > ") + p;
+    if (leftOut.count(path.back())) continue;
+    SCOPED_TRACE(where);
+    Menu1* fresh = menuOf();
+    if (!fresh) {
+      ADD_FAILURE() << "the menu went";
+      break;
+    }
+    errors.clear();
+    escapes.typing(true);
+    const bool found = choose(fresh, path, 0);
+    escapes.typing(false);
+    EventQ::flush();
+    afterEach(fresh);
+    userAbortFlag = 0;
+    EXPECT_TRUE(found) << "the entry is gone from a menu made again";
+    ++chosen;
+    for (const std::string& e : errors.messages())
+      if (e.find("Does not recognize selector") == std::string::npos) reports.push_back(where + ": " + e);
+  }
+  return chosen;
+}
+
 class MenuWalkOnX : public gptest::X11Fixture<DemoAppFixture, 1024, 768> {};
 
 TEST_F(MenuWalkOnX, EveryEntryOfEveryWindowIsAnsweredAndTheWindowLivesOn) {
@@ -162,7 +203,6 @@ TEST_F(MenuWalkOnX, EveryEntryOfEveryWindowIsAnsweredAndTheWindowLivesOn) {
   gp_backgroundModeFlag = 1;
 
   Escapes escapes(server_->display());
-  RtErrors errors;
   std::vector<Layer*> list;
   windows(window_, list);
   ASSERT_GE(list.size(), 4u) << "the application window, the control window and the data windows";
@@ -175,32 +215,99 @@ TEST_F(MenuWalkOnX, EveryEntryOfEveryWindowIsAnsweredAndTheWindowLivesOn) {
     std::vector<std::vector<std::string>> paths;
     leaves(m, {}, paths);
     m->free();
-    for (const std::vector<std::string>& path : paths) {
-      std::string where;
-      for (const std::string& p : path) where += (where.empty() ? "" : " > ") + p;
-      if (kLeftOut.count(path.back())) continue;
-      SCOPED_TRACE(where);
-      ASSERT_TRUE(in_tree(window_, w)) << "the window went";
-      Menu1* fresh = menu_of(w);
-      ASSERT_NE(fresh, nullptr);
-      errors.clear();
-      escapes.typing(true);
-      const bool found = choose(fresh, path, 0);
-      escapes.typing(false);
-      EventQ::flush();
-      fresh->free();
-      userAbortFlag = 0;
-      EXPECT_TRUE(found) << "the entry is gone from a menu made again";
-      ++chosen;
-      for (const std::string& e : errors.messages())
-        if (e.find("Does not recognize selector") == std::string::npos) reports.push_back(where + ": " + e);
-      // The window still answers: it draws.
-      window_->show();
-      gp_sync(0);
-    }
+    chosen += choose_all(
+        paths, kLeftOut, escapes, [&]() -> Menu1* { return in_tree(window_, w) ? menu_of(w) : nullptr; },
+        [&](Menu1* fresh) {
+          fresh->free();
+          // The window still answers: it draws.
+          window_->show();
+          gp_sync(0);
+        },
+        reports);
   }
   gp_backgroundModeFlag = 0;
   EXPECT_GT(chosen, 50u) << "entries chosen";
+  for (const std::string& r : reports) ADD_FAILURE() << r;
+}
+
+// The desktop of the program on the X window, as the program makes it, with the demonstration
+// application loaded onto it and its window open.
+class DesktopOnX : public gptest::GpWindowFixture {
+ protected:
+  void SetUp() override {
+    gptest::GpWindowFixture::SetUp();
+    win::SetWindowPos(gp_mainHwnd(), nullptr, 0, 0, 1024, 768, win::SWP_NOMOVE | win::SWP_NOZORDER);
+    drain();
+    EventQ::initialize();
+    EventQ::enableMouseButtons(7);
+    Display* display = Display::overWindow(main);
+    colours_ = ColorMap::createFor(display);
+    colours_->putColorMap();
+    desk_ = static_cast<AppDesktop*>(BaseLayer::onDisplay(AppDesktop::staticClass(), display));
+    ASSERT_NE(desk_, nullptr);
+    gdev_install_platform_hooks();
+  }
+  void TearDown() override {
+    fdlg::setFileDialogUser(nullptr);
+    if (desk_) desk_->free();
+    colours_->free();
+    userAbortFlag = 0;
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    gptest::GpWindowFixture::TearDown();
+    gp_freePaletteState();
+  }
+  ColorMap* colours_ = nullptr;
+  AppDesktop* desk_ = nullptr;
+};
+
+class DesktopMenuWalkOnX : public gptest::X11Fixture<DesktopOnX, 1024, 768> {};
+
+// Entries of the desktop's main menu left out of the walk, with the reason.
+const std::set<std::string> kDesktopLeftOut = {
+    "quit",            // ends the program
+    "move", "resize",  // offered greyed: the desktop is the whole window
+};
+
+TEST_F(DesktopMenuWalkOnX, EveryEntryOfTheMainMenuIsAnsweredAndTheProgramLivesOn) {
+  AppIconVw* icon = nullptr;
+  rt::CharString* why = desk_->loadAppFrom(TS_BUNDLED_CFG "/Demo.app", &icon);
+  ASSERT_EQ(why, nullptr) << why->str();
+  desk_->show();
+  AppVw* window = desk_->openIcon(icon);
+  ASSERT_NE(window, nullptr);
+  App* app = window->masterModel();
+  userAbortFlag = 0;
+  FileDialogs dialogs;
+  dialogs.path = TS_BUNDLED_CFG "/TiltedSphere.dat";
+  fdlg::setFileDialogUser(&dialogs);
+  app->perform(rt::sel<"loadData">);
+  ASSERT_TRUE(dialogs.path.empty()) << "the sample was not asked for";
+  gp_sync(0);
+  xvfb::run_on(server_->display(), {"xdotool", "mousemove", "500", "400"});
+  gp_backgroundModeFlag = 1;
+
+  Escapes escapes(server_->display());
+  Menu1* menu = desk_->baseLayerMenu();
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::vector<std::string>> paths;
+  leaves(menu, {}, paths);
+  std::vector<std::string> reports;
+  const size_t chosen = choose_all(
+      paths, kDesktopLeftOut, escapes, [&]() -> Menu1* { return desk_->baseLayerMenu(); },
+      [&](Menu1*) {
+        // The program lives on: the desktop is still the program's, the application still
+        // loaded with its window, and the desktop draws.
+        ASSERT_EQ(BaseLyr::desktop(), desk_);
+        ASSERT_EQ(desk_->appViewForModel(app), window);
+        desk_->display();
+        gp_sync(0);
+      },
+      reports);
+  gp_backgroundModeFlag = 0;
+  EXPECT_GE(chosen, 14u) << "entries chosen";
   for (const std::string& r : reports) ADD_FAILURE() << r;
 }
 

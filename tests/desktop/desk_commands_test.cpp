@@ -190,9 +190,16 @@ TEST_F(DeskCommands, DiagnosticOptionsFileOperationsAndTheLog) {
   CapturePrintf log;
   startupSettings.diagnosticOptions = 0x10000000 | 0x40 | 0x2;
   desk->perform(rt::sel<"showDiagnosticOptions">);
+  EXPECT_EQ(log.text(), "Diagnostic options:\n    Keep SWLI diagnostic data\n    Trace TessaScript\n    Time analysis\n");
+  // The lowest and the highest bit have their names; no bit set says so.
+  log.clear();
+  startupSettings.diagnosticOptions = 0x80000001u;
+  desk->perform(rt::sel<"showDiagnosticOptions">);
+  startupSettings.diagnosticOptions = 0;
+  desk->perform(rt::sel<"showDiagnosticOptions">);
   EXPECT_EQ(log.text(),
-            "Diagnostic option: 0x00000002\nDiagnostic option: Trace TessaScript\n"
-            "Diagnostic option: Report analysis time\n");
+            "Diagnostic options:\n    Keep all intensity buckets\n    Ramp diagnostics\n"
+            "Diagnostic options: NONE\n");
   // The file operations are the dialog of the desktop's own file manager.
   EXPECT_TRUE(chooserShown([&] { desk->perform(rt::sel<"doFileOps">); }));
 
@@ -368,7 +375,7 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
       {"View Log File", "viewLogFile: the log goes to the terminal\n"},
       {"Print Screen", ""},
       {"File Operations", "dialog"},
-      {"Diagnostic Options", "Diagnostic option: Trace TessaScript\n"},
+      {"Diagnostic Options", "Diagnostic options:\n    Trace TessaScript\n"},
       {"Windows Dialogs", " Enable or disable windows dialogs "},
       {"Touch Screen Keyboard", " Enable or disable touch screen pop-up keyboard "},
       {"Touch Screen Options", " Enable or disable touch screen options "},
