@@ -1,10 +1,12 @@
 #include "main/display_desktop.h"
+#include "main/window_input.h"
 
 #include <poll.h>
 
 #include <thread>
 
 #include "app/app_desktop.h"
+#include "app/busy_box.h"
 #include "core/hooks.h"
 #include "core/system/runtime_config.h"
 #include "core/system/signal_trap.h"
@@ -40,6 +42,33 @@ void startExitWatcher() {
   }).detach();
 }
 
+// The abort checks read the main window's input too, on the main thread only (a check made on a
+// script's thread leaves the window to the main loop).
+std::thread::id g_mainThread;
+int windowInputReady() { return std::this_thread::get_id() == g_mainThread && window_input_ready() ? 1 : 0; }
+int windowInputRead(ts_event* out) {
+  if (std::this_thread::get_id() != g_mainThread) return 0;
+  int32_t type = 0, key = 0, character = 0;
+  window_input_read(&type, &key, &character);
+  *out = ts_event{type, uint16_t(key), key};
+  // Control+C read here still asks the quit question, once the loop runs.
+  if (character == 3 && g_root) g_root->controlTerminate();
+  return 1;
+}
+
+// The start-up's status boxes (the instrument's steps, the axes being homed) stand on the
+// desktop while their step runs, as well as in the log.
+void* (*g_logMessage)(const char*, double) = nullptr;
+void (*g_logRemove)(void*) = nullptr;
+void* showStatusBox(const char* text, double seconds) {
+  if (g_logMessage) g_logMessage(text, seconds);
+  return show_busy_box(text ? text : "");
+}
+void removeStatusBox(void* box) {
+  auto* b = static_cast<MsgBox*>(box);
+  remove_busy_box(b);
+}
+
 // Without a window (background mode, or no display) the desktop still holds the applications
 // of the list as models, with their icons and windows as layers nobody sees.
 void createWithoutWindow() {
@@ -65,10 +94,22 @@ void displayCreate(const char* title, int hidden) {
   // The logo greets the user on the desktop until the first press.
   if (g_root) g_root->showStartupLogo();
   ev_post_wake_hook = &BaseLayer::wakeEventRead;
+  g_mainThread = std::this_thread::get_id();
+  ev_window_input = {&windowInputReady, &windowInputRead};
   gdev_install_platform_hooks();
   // From here on the program's message boxes are its own dialogs on the main window.
   dialogs_install_box_presenter();
+  g_logMessage = dialog_services.showMessage;
+  g_logRemove = dialog_services.removeMessage;
+  dialog_services.showMessage = &showStatusBox;
+  dialog_services.removeMessage = &removeStatusBox;
   gp_setMainWindowTitle(title);
+  // The desktop shows from now on, not only once its loop starts: the start-up's questions and
+  // boxes (a failing instrument, the axes to home) stand on it and must be seen to be answered.
+  if (g_root) {
+    g_root->setVisible(1);
+    g_root->display();
+  }
   win::UpdateWindow(gp_mainHwnd());
 }
 
@@ -86,6 +127,12 @@ void displayControlStart() {
 void displayTerminate() {
   g_standIn.terminate();
   ev_post_wake_hook = nullptr;
+  ev_window_input = {nullptr, nullptr};
+  if (g_logMessage) {
+    dialog_services.showMessage = g_logMessage;
+    dialog_services.removeMessage = g_logRemove;
+    g_logMessage = nullptr;
+  }
   if (g_root) g_root->free();
   g_root = nullptr;
   if (g_colorMap) g_colorMap->free();

@@ -273,7 +273,7 @@ const std::set<std::string> kDesktopLeftOut = {
 
 TEST_F(DesktopMenuWalkOnX, EveryEntryOfTheMainMenuIsAnsweredAndTheProgramLivesOn) {
   AppIconVw* icon = nullptr;
-  rt::CharString* why = desk_->loadAppFrom(TS_BUNDLED_CFG "/Demo.app", &icon);
+  rt::CharString* why = desk_->loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &icon);
   ASSERT_EQ(why, nullptr) << why->str();
   desk_->show();
   AppVw* window = desk_->openIcon(icon);
@@ -281,7 +281,7 @@ TEST_F(DesktopMenuWalkOnX, EveryEntryOfTheMainMenuIsAnsweredAndTheProgramLivesOn
   App* app = window->masterModel();
   userAbortFlag = 0;
   FileDialogs dialogs;
-  dialogs.path = TS_BUNDLED_CFG "/TiltedSphere.dat";
+  dialogs.path = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
   fdlg::setFileDialogUser(&dialogs);
   app->perform(rt::sel<"loadData">);
   ASSERT_TRUE(dialogs.path.empty()) << "the sample was not asked for";

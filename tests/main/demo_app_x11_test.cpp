@@ -369,4 +369,36 @@ TEST_F(DemoOnDisplay, AMovedWindowStaysWhereItWasPutThroughSavesBuildsAndReopeni
   EXPECT_TRUE(TempDir::read(dir_ / "cfg/Demo.app") == bundled) << "the bundled file was written";
 }
 
+// A plot's menu held open by the right button and released with the pointer outside the main
+// window (made smaller than the screen) closes: the screen under it is as before the press.
+TEST_F(DemoOnDisplay, AMenuReleasedOutsideTheWindowCloses) {
+  start(TS_TESSARAY_BIN, {});
+  xvfb::Xwd before, open, after;
+  ASSERT_TRUE(wait_for([&] { return shot(&before) && before.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
+  // The main window, as the window manager would find it.
+  std::string id;
+  ASSERT_TRUE(wait_for([&] {
+    FILE* p = popen(("DISPLAY=" + shared_->display() + " xdotool search --name '^Tessaray'").c_str(), "r");
+    char line[64] = "";
+    if (p && !std::fgets(line, sizeof line, p)) line[0] = 0;
+    if (p) pclose(p);
+    id = std::string(line).substr(0, std::string(line).find('\n'));
+    return !id.empty();
+  }));
+  ASSERT_EQ(xdotool({"windowsize", id, "800", "600"}), 0);
+  ASSERT_EQ(xdotool({"mousemove", "20", "700", "click", "1"}), 0);  // outside: nothing happens
+  ASSERT_TRUE(settled(&before));
+  ASSERT_EQ(xdotool({"mousemove", "300", "200", "mousedown", "3"}), 0);  // in the filled plot
+  ASSERT_TRUE(settled(&open));
+  ASSERT_GT(changed(before, open, 290, 190, 160, 140), 1000) << "no menu opened";
+  ASSERT_EQ(xdotool({"mousemove", "500", "300"}), 0);
+  usleep(200000);
+  ASSERT_EQ(xdotool({"mousemove", "900", "700"}), 0);
+  usleep(200000);
+  ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+  ASSERT_TRUE(settled(&after));
+  EXPECT_EQ(changed(before, after, 290, 190, 160, 140), 0) << "the menu stayed";
+  quit();
+}
+
 }  // namespace

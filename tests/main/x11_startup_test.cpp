@@ -138,6 +138,8 @@ class ProgramOnDisplay : public xvfb::ProgramOnDisplayTest {
   // components trunc(c x 255 + 0.5).
   static constexpr uint32_t kDesktop = 26 << 16 | 51 << 8 | 51;
   static constexpr uint32_t kYellow = 242 << 16 | 242 << 8;
+  // The title bar of an error box (0.9, 0, 0).
+  static constexpr uint32_t kErrorTitle = 230u << 16;
   Display* x_ = nullptr;
 };
 
@@ -314,14 +316,20 @@ TEST_F(ProgramOnDisplay, CameraInUseIsSaidOnTheScreen) {
       << TempDir::read(dir_ / "work/TessaLog.txt");
   Window w = None;
   ASSERT_TRUE(wait_for([&] { return (w = mainWindow()) != None; }));
-  // The question's box stands in the middle of the window until it is answered.
-  std::vector<uint32_t> asked;
+  // The question's box, an error box with its red title bar, stands on the window until it is
+  // answered.
+  auto asked = [&] {
+    std::vector<uint32_t> p = screen();
+    return std::count(p.begin(), p.end(), kErrorTitle) > 1000;
+  };
+  ASSERT_TRUE(wait_for(asked)) << "the question is not on the screen";
+  // No: go on without it (typed until the question has it).
   ASSERT_TRUE(wait_for([&] {
-    asked = screen();
-    return !asked.empty() && asked[384 * 1024 + 512] != kDesktop && asked[384 * 1024 + 512] != 0;
+    if (!asked()) return true;
+    xdotool({"key", "--window", std::to_string(w), "Escape"});
+    usleep(400000);
+    return false;
   }));
-  usleep(300000);
-  ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "Escape"}), 0);  // No: go on without it
   ASSERT_NE(viewableMain(), None);
   ASSERT_EQ(xdotool({"mousemove", "20", "20", "click", "1"}), 0);  // the logo goes
   EXPECT_TRUE(wait_for([&] {
@@ -453,6 +461,143 @@ TEST_F(ProgramOnDisplay, IdleProgramStaysAsleep) {
   closeWindow(mainWindow());
   answerQuit(true);
   EXPECT_EQ(wait_exit(), 0);
+}
+
+// The simulated instrument board of a scenario served on a pseudo terminal by the board program,
+// for as long as the object lives; port() is the terminal's path.
+class ServedBoard {
+ public:
+  explicit ServedBoard(const std::string& settings) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]), close(out[0]);
+      execl(TS_SIM_BOARD, TS_SIM_BOARD, settings.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]), close(out[1]);
+    stdin_ = in[1];
+    // One line: the port name the configuration uses, then the terminal's path.
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    if (size_t blank = line.find(' '); blank != std::string::npos) port_ = line.substr(blank + 1);
+  }
+  ~ServedBoard() {
+    if (stdin_ >= 0) close(stdin_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  std::string port_;
+};
+
+// A profiler whose stage has an axis that never finds its home (the search runs on until its
+// 50 s time limit): the start-up asks whether to home, shows the search, and Escape typed on the
+// window ends it within moments with the reason in a box; the program then goes on to its desktop.
+TEST_F(ProgramOnDisplay, EscapeEndsTheStartUpSearchForAHomeThatIsNeverFound) {
+  std::string scenario = TempDir::read(std::string(TS_SCENARIOS) + "/vktr_pifoc.ini");
+  const std::string y = "[axis Y]\nnode = 2\npitch = 100000\nhome_type = 1\n";
+  ASSERT_NE(scenario.find(y), std::string::npos);
+  scenario.replace(scenario.find(y), y.size(), y + "home_found = 0\nhome_seconds = 600\n");
+  const std::string z = "home_type = 5\n";  // the focus axis is homed already
+  scenario.replace(scenario.find(z), z.size(), z + "homed = 1\n");
+  TempDir::write(dir_ / "scenario.ini", scenario);
+  ASSERT_EQ(system((std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + (dir_ / "scenario.ini") + " " + (dir_ / "cfg")).c_str()), 0);
+  ASSERT_EQ(system((std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (dir_ / "cfg/ramps") + " --serial 100005 --pifoc 4711 --rate 30")
+                       .c_str()),
+            0);
+  auto log = [&] { return TempDir::read(dir_ / "work/TessaLog.txt"); };
+  // How many pixels of the colour the screen shows (a box's title bar: green for a message or a
+  // question, red for an error).
+  auto shown = [&](uint32_t colour) {
+    std::vector<uint32_t> p = screen();
+    return std::count(p.begin(), p.end(), colour);
+  };
+  constexpr uint32_t kGreen = 230 << 8, kRed = kErrorTitle;
+  {
+    ServedBoard board(dir_ / "cfg/sim_board.ini");
+    ASSERT_FALSE(board.port().empty());
+    TempDir::write(dir_ / "cfg/Tessaray.ini",
+                   "[FFT]\nMax2DPower=3\nMax1DPower=4\n[Instrument]\nCalibrationFile=simpifoc.1\n"
+                   "AcquisitionLibrary=libDuVud.so\n[SerialPorts]\nCOM4=" + board.port() + "\n");
+    start({});
+    Window w = None;
+    ASSERT_TRUE(wait_for([&] { return (w = mainWindow()) != None; }));
+    // The question stands on the screen before the desktop's loop runs.
+    ASSERT_TRUE(wait_for([&] { return log().find("Effective motion config file") != std::string::npos; })) << log();
+    ASSERT_TRUE(wait_for([&] { return shown(kGreen) > 2000; })) << "the question is not on the screen\n" << log();
+    // YES: home them (typed until the question, which follows the motion controller's box, has it).
+    ASSERT_TRUE(wait_for([&] {
+      if (log().find(" Finding all home positions. ") != std::string::npos) return true;
+      xdotool({"key", "--window", std::to_string(w), "Return"});
+      usleep(400000);
+      return false;
+    })) << log();
+    EXPECT_TRUE(wait_for([&] { return shown(kGreen) > 2000; })) << "the search is not shown";
+    usleep(1500000);
+    const auto asked = Clock::now();
+    ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "Escape"}), 0);
+    ASSERT_TRUE(wait_for([&] { return log().find("ERR_TIDEBASE_ABORTED") != std::string::npos; })) << log();
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5)) << "the search did not end at the Escape";
+    EXPECT_EQ(log().find("found no home"), std::string::npos) << log();
+    // The reason stands in an error box until it is taken away.
+    ASSERT_TRUE(wait_for([&] { return shown(kRed) > 1000; })) << "no error box";
+    EXPECT_TRUE(wait_for([&] {
+      if (shown(kRed) == 0) return true;
+      xdotool({"key", "--window", std::to_string(w), "Return"});
+      usleep(400000);
+      return false;
+    })) << "the error box stayed";
+    EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
+    closeWindow(mainWindow());
+    answerQuit(true);
+    EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
+    EXPECT_TRUE(wait_for([&] { return mainWindow() == None; }));
+  }
+}
+
+// A profiler whose board's serial port cannot be opened: the question on the screen says the
+// instrument cannot be talked to (the log has the port's error), not that something went wrong
+// inside the program; answered No twice the program goes on without the instrument.
+TEST_F(ProgramOnDisplay, ABoardWhosePortCannotBeOpenedIsReportedInWords) {
+  ASSERT_EQ(system((std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + TS_SCENARIOS + "/vktr_pifoc.ini " + (dir_ / "cfg")).c_str()), 0);
+  TempDir::write(dir_ / "cfg/Tessaray.ini",
+                 "[FFT]\nMax2DPower=3\nMax1DPower=4\n[Instrument]\nCalibrationFile=simpifoc.1\n"
+                 "AcquisitionLibrary=libDuVud.so\n[SerialPorts]\nCOM4=" + (dir_ / "no-such-tty") + "\n");
+  auto log = [&] { return TempDir::read(dir_ / "work/TessaLog.txt"); };
+  auto errorBox = [&] {
+    std::vector<uint32_t> p = screen();
+    return std::count(p.begin(), p.end(), kErrorTitle) > 1000;
+  };
+  start({});
+  Window w = None;
+  ASSERT_TRUE(wait_for([&] { return (w = mainWindow()) != None; }));
+  ASSERT_TRUE(wait_for([&] { return log().find("ERR_CANT_OPEN_SERIAL") != std::string::npos; })) << log();
+  ASSERT_TRUE(wait_for(errorBox)) << "no question on the screen\n" << log();
+  EXPECT_EQ(log().find(" Internal error "), std::string::npos) << log();
+  // No retry, then go on without the instrument: each question is answered once it reads keys.
+  ASSERT_TRUE(wait_for([&] {
+    if (log().find("FFT configuration") != std::string::npos) return true;  // the start-up went on
+    if (errorBox()) xdotool({"key", "--window", std::to_string(w), "Escape"});
+    usleep(400000);
+    return false;
+  })) << log();
+  EXPECT_EQ(log().find(" Internal error "), std::string::npos) << log();
+  EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
+  closeWindow(mainWindow());
+  answerQuit(true);
+  EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
 }
 
 }  // namespace

@@ -28,6 +28,16 @@ bool isEscapeCarrier(int32_t type) { return type == EV_KEYBOARD || type == EV_KE
 bool isMotionEvent(int32_t type) { return type == EV_MOTION_1 || type == EV_MOTION_2; }
 bool isButtonPress(int32_t type) { return type == EV_RIGHT_DOWN || type == EV_LEFT_DOWN || type == EV_MIDDLE_DOWN; }
 
+// The next posted event, else the next of the window's input, into ev_current.
+bool next_input() {
+  if (ev_event_ready() && ev_read_event()) return true;
+  ts_event e{};
+  if (!ev_window_input.ready || !ev_window_input.read || !ev_window_input.ready() || !ev_window_input.read(&e))
+    return false;
+  ev_current = e;
+  return true;
+}
+
 int32_t net(const allocationCounts& c) { return c.created - c.freed - c.rects; }
 
 }  // namespace
@@ -53,7 +63,7 @@ int checkAbort(void* context) {
     if (after == 2 && before != 2) ++count;
   }
   if (claimGuiLockHook(-1)) {
-    while (ev_event_ready() && ev_read_event()) {
+    while (next_input()) {
       if (isEscapeCarrier(ev_current.type) && ev_current.value == kKeyEscape) ++count;
       else if (isMotionEvent(ev_current.type)) ++count;
     }
@@ -70,7 +80,7 @@ int checkUserInterrupt() {
     answer = true;
   }
   if (!claimGuiLockHook(-1)) return answer;
-  while (ev_event_ready() && ev_read_event()) {
+  while (next_input()) {
     if (isButtonPress(ev_current.type)) {
       answer = true;
     } else if (isEscapeCarrier(ev_current.type)) {
@@ -87,7 +97,8 @@ int checkUserInterrupt() {
 
 void flushPendingEvents() {
   if (!claimGuiLockHook(-1)) return;
-  ev_flush();
+  while (next_input()) {
+  }
   releaseGuiLockHook();
 }
 

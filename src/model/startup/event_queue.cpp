@@ -50,6 +50,7 @@ int posted_read(ts_event* out) {
 }  // namespace
 
 ts_event_source ev_source = {&posted_ready, &posted_read};
+ts_event_source ev_window_input = {nullptr, nullptr};
 void (*ev_post_wake_hook)() = nullptr;
 
 void ev_put_event(const ts_event& event) {

@@ -1,6 +1,6 @@
 // The program's event record and the queue of posted events that other threads (remote control,
-// the signal traps) use to reach the main thread. The toolkit's event queue reads its window input
-// and device events through the same record; until it exists, this queue is the only source.
+// the signal traps) use to reach the main thread; the abort checks also read the window's input
+// through the same record.
 #pragma once
 #include <cstdint>
 
@@ -41,13 +41,17 @@ void ev_put_event(const ts_event& event);
 // window input also looks at the queue; null while nobody waits elsewhere.
 extern void (*ev_post_wake_hook)();
 
-// The source hooks: the toolkit replaces them with its own event queue, which also pumps window
-// messages. The defaults read the posted queue.
+// The source hooks of ev_read_event: the posted queue (tests replace them).
 struct ts_event_source {
   int (*ready)();          // 1 when an event is waiting
   int (*read)(ts_event*);  // takes the next event; 0 when there was none
 };
 extern ts_event_source ev_source;
+
+// The window's input (keys and buttons on the main window, device events), which the abort
+// checks read after the posted events so that Escape typed on the window reaches them; set by the
+// program once its main window exists, empty without one.
+extern ts_event_source ev_window_input;
 
 int ev_event_ready();
 // Reads the next waiting event into ev_current; 0 when there was none.

@@ -11,6 +11,8 @@
 #include "toolkit/geometry/rect_list.h"
 #include "toolkit/resources/bit_map.h"
 #include "toolkit/events/transparent_controller.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_window.h"
 
 TS_CLASS(PopUpMenu, PersisMenu, TS_BORDER_LAYER_DESC "@si@@@@", rt::Archivable::yes, TS_FIELDS(menuImage_, savedUnder_),
          TS_FACTORY("useBuffering", useBuffering), TS_OP("activateAt:", activateAt),
@@ -101,12 +103,15 @@ PopUpMenu* PopUpMenu::openAt(PT p) {
 
 PersisMenu* PopUpMenu::activate() {
   Cursor::push(defaultCursor());
+  // The release ends the menu also when the pointer has left the window.
+  const bool held = gp_holdPointer(gp_mainWindow());
   for (;;) {
     Layer* r = frontLayerContaining(gp_currentEvent.position);
     if (r) static_cast<MenuItem*>(r)->quickActivate();
     else EventQ::readEvent();
     if (!buttonDown() || testActivateDone()) break;
   }
+  if (held) gp_letGoPointer();
   Cursor::pop();
   return this;
 }

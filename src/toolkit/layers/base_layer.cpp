@@ -148,7 +148,10 @@ Layer* BaseLayer::controlStart() {
   if (cursor_) cursor_->beCursor();
   Cursor::cursorOn();
   for (;;) {
-    keepControl_ = 1;
+    // A close asked for before the loop ran (the start-up's abort checks read the window, which
+    // delivers the window manager's close) is answered now, not lost.
+    keepControl_ = quitAsked_ ? 0 : 1;
+    quitAsked_ = false;
     while (keepControl_) {
       // What the last event drew reaches the screen before the wait.
       EventQ::sync();
@@ -156,6 +159,7 @@ Layer* BaseLayer::controlStart() {
       route();
       betweenEvents();
     }
+    quitAsked_ = false;
     if (confirmQuit()) break;
   }
   if (Cursor* c = Cursor::selectCursor()) c->beCursor();
@@ -165,6 +169,7 @@ Layer* BaseLayer::controlStart() {
 
 Layer* BaseLayer::controlTerminate() {
   keepControl_ = 0;
+  quitAsked_ = true;
   return this;
 }
 

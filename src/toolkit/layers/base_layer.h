@@ -109,6 +109,7 @@ class BaseLayer : public BorderLayer {
   void route();
 
   int32_t keepControl_ = 0;
+  bool quitAsked_ = false;  // controlTerminate since the loop last looked
   rt::Object* windowIcon_ = nullptr;
   Cursor* cursor_ = nullptr;
   Display* display_ = nullptr;

@@ -486,6 +486,14 @@ void gp_releasePointer() {
   ReleaseCapture();
 }
 
+bool gp_holdPointer(windowId* w) {
+  if (!w || GetCapture()) return false;
+  SetCapture(w->handle);
+  return true;
+}
+
+void gp_letGoPointer() { ReleaseCapture(); }
+
 void gp_dispatchEventMessage(windowId* w) {
   if (w && gp_currentEvent.message && gp_currentEvent.message->hwnd == w->handle)
     DispatchMessageA(gp_currentEvent.message);

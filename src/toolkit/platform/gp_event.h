@@ -91,6 +91,11 @@ void gp_dispatchPaints();
 int gp_grabPointer(windowId* w);
 void gp_ungrabPointer(void* layer);
 void gp_releasePointer();
+// The pointer's events go to the window until let go, also when it leaves the window (a pop-up
+// menu held open by a button sees the release wherever it happens); false, and nothing changes,
+// when a window holds them already.
+bool gp_holdPointer(windowId* w);
+void gp_letGoPointer();
 void gp_dispatchEventMessage(windowId* w);
 int gp_pumpMessages();
 // Makes the main window's waiting event read return (any thread): the reader then looks at what

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "model/startup/abort_check.h"
 #include "model/startup/event_queue.h"
@@ -54,6 +55,40 @@ TEST_F(AbortCheck, CountsEveryAbortAndConsumesEverything) {
   ev_put_event({EV_KEYBOARD, 0, 'a'});
   EXPECT_EQ(checkAbort(nullptr), 2);
   EXPECT_EQ(ev_event_ready(), 0);
+}
+
+// The window's input: what the program's main window has waiting, read after the posted events.
+std::vector<ts_event> g_window;
+int windowReady() { return g_window.empty() ? 0 : 1; }
+int windowRead(ts_event* e) {
+  if (g_window.empty()) return 0;
+  *e = g_window.front();
+  g_window.erase(g_window.begin());
+  return 1;
+}
+
+TEST_F(AbortCheck, EscapeOnTheWindowAbortsAndTheWindowsOtherInputIsConsumed) {
+  ev_window_input = {&windowReady, &windowRead};
+  fakeNow = 2500;
+  g_window = {{EV_LEFT_DOWN, 0, 0}, {EV_KEYBOARD, 'a', 'a'}};
+  EXPECT_EQ(checkAbort(nullptr), 0);
+  EXPECT_TRUE(g_window.empty());
+  fakeNow = 2501;
+  g_window = {{EV_KEYBOARD, 27, 27}};
+  escape();  // a posted abort and the window's Escape: both count
+  EXPECT_EQ(checkAbort(nullptr), 2);
+  EXPECT_EQ(userAbortFlag, 1);
+  // A click on the window interrupts a wait; a flush takes what is waiting on both.
+  userAbortFlag = 0;
+  g_window = {{EV_LEFT_DOWN, 0, 0}};
+  EXPECT_TRUE(checkUserInterrupt());
+  EXPECT_EQ(userAbortFlag, 0);
+  g_window = {{EV_KEYBOARD, 27, 27}};
+  click();
+  flushPendingEvents();
+  EXPECT_TRUE(g_window.empty());
+  EXPECT_EQ(ev_event_ready(), 0);
+  ev_window_input = {nullptr, nullptr};
 }
 
 TEST_F(AbortCheck, ClickInterruptsWithoutAborting) {

@@ -66,10 +66,10 @@ TEST(ErrorText, EveryListedErrorShowsItsOwnMessage) {
     EXPECT_EQ(std::string(messageText(errorNumToMessage(number[name]))), want) << name;
     ++checked;
   }
-  EXPECT_EQ(checked, 273);
+  EXPECT_EQ(checked, 274);
 }
 
-TEST(ErrorText, TableMapsTwoHundredSeventyThreeErrorsEachOnce) {
+TEST(ErrorText, TableMapsTwoHundredSeventyFourErrorsEachOnce) {
   CapturePrintf log;
   int mapped = 0;
   std::set<int> messages;
@@ -81,7 +81,7 @@ TEST(ErrorText, TableMapsTwoHundredSeventyThreeErrorsEachOnce) {
     }
   }
   // Seven errors map to the internal-error message itself.
-  EXPECT_EQ(mapped + 7, 273);
+  EXPECT_EQ(mapped + 7, 274);
   for (int m : messages) {
     std::string t = messageText(m);
     ASSERT_GE(t.size(), 2u);
