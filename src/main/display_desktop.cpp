@@ -51,8 +51,11 @@ int windowInputRead(ts_event* out) {
   int32_t type = 0, key = 0, character = 0;
   window_input_read(&type, &key, &character);
   *out = ts_event{type, uint16_t(key), key};
-  // Control+C read here still asks the quit question, once the loop runs.
+  // Control+C read here still asks the quit question, once the loop runs; the first press takes
+  // the start-up logo away, as it does in the loop.
   if (character == 3 && g_root) g_root->controlTerminate();
+  if (g_root && (type == EV_LEFT_DOWN || type == EV_RIGHT_DOWN || type == EV_MIDDLE_DOWN || type == EV_KEYBOARD))
+    g_root->removeStartupLogo();
   return 1;
 }
 
