@@ -3,8 +3,11 @@
 // removeDependent: never leaves a list pointing at freed memory.
 #include "runtime/dep_object.h"
 
+#include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "runtime/class_def.h"
@@ -17,11 +20,27 @@ namespace {
 
 using A = detail::ObjectAccess;
 
+// An object and one of its dependents.
+using Edge = std::pair<const Object*, const Object*>;
+struct EdgeHash {
+  size_t operator()(const Edge& e) const {
+    const std::hash<const void*> h;
+    return h(e.first) ^ (h(e.second) * 0x9E3779B97F4A7C15ull);
+  }
+};
+
 struct DepTable {
   std::unordered_map<const Object*, OrdCltn*> lists;
   // The objects whose lists each dependent joined; may hold stale or repeated entries, which cost
   // only a failed look-up when the dependent is released.
   std::unordered_map<const Object*, std::vector<Object*>> joined;
+  // Every pair on a list, with a number that grows in the order the dependents joined, so that a
+  // list (kept in joining order) is sorted by it: whether an object is on a list is one look-up,
+  // and where it is, a binary search. A units converter is watched by thousands of cells, and a
+  // walk of its list for every new watcher or every one leaving made building and tearing down
+  // an application quadratic in its cells.
+  std::unordered_map<Edge, uint64_t, EdgeHash> joinedAt;
+  uint64_t joins = 0;
 };
 
 // Never destroyed: objects may be released by static destructors.
@@ -44,6 +63,32 @@ OrdCltn* list_by_address(const Object* key) {
   return it == t.lists.end() ? nullptr : it->second;
 }
 
+bool on_list(const Object* key, const Object* dependent) {
+  return table().joinedAt.count({key, dependent}) != 0;
+}
+
+// Takes the dependent off the key's list, keeping the others in their order; answers it, or nil
+// when it was not there.
+Object* take_off(OrdCltn* list, const Object* key, Object* dependent) {
+  DepTable& t = table();
+  auto it = t.joinedAt.find({key, dependent});
+  if (it == t.joinedAt.end()) return nullptr;
+  const uint64_t when = it->second;
+  int lo = 0, hi = static_cast<int>(list->size());
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    auto m = t.joinedAt.find({key, list->at(mid)});
+    if (m == t.joinedAt.end()) break;  // a list changed behind the table's back: walk it instead
+    if (m->second < when)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  t.joinedAt.erase(it);
+  if (lo < static_cast<int>(list->size()) && list->at(lo) == dependent) return list->removeAt(lo);
+  return list->remove(dependent);
+}
+
 void note_joined(Object* dependent, Object* key) {
   std::vector<Object*>& v = table().joined[dependent];
   v.push_back(key);
@@ -54,8 +99,7 @@ void note_joined(Object* dependent, Object* key) {
     std::unordered_set<Object*> seen;
     for (Object* k : v) {
       if (!seen.insert(k).second) continue;
-      OrdCltn* l = list_by_address(k);
-      if (l && l->contains(dependent)) keep.push_back(k);
+      if (on_list(k, dependent)) keep.push_back(k);
     }
     v.swap(keep);
   }
@@ -94,10 +138,12 @@ Object* Object::addDependent(Object* dependent) {
     list = make<OrdCltn>();
     table().lists[this] = list;
     A::set(this, A::kHasDependents);
-  } else if (list->contains(dependent)) {
+  } else if (on_list(this, dependent)) {
     return this;
   }
   list->add(dependent);
+  DepTable& t = table();
+  t.joinedAt[{this, dependent}] = t.joins++;
   A::set(dependent, A::kIsDependent);
   note_joined(dependent, this);
   return this;
@@ -114,7 +160,7 @@ Object* Object::removeDependent(Object* dependent) {
 #endif
   OrdCltn* list = list_of(this);
   if (!list) return nullptr;
-  Object* removed = list->remove(dependent);
+  Object* removed = take_off(list, this, dependent);
   dependentRemoved(dependent);
   return removed;
 }
@@ -189,6 +235,7 @@ void drop_dependents_list(Object* o) {
   if (it == t.lists.end()) return;
   OrdCltn* list = it->second;
   t.lists.erase(it);
+  for (uint32_t i = 0; i < list->size(); ++i) t.joinedAt.erase({o, list->at(static_cast<int>(i))});
   list->free();
 }
 
@@ -202,7 +249,7 @@ void forget_dependents(Object* o) {
       std::vector<Object*> keys = std::move(it->second);
       t.joined.erase(it);
       for (Object* k : keys)
-        if (OrdCltn* l = list_by_address(k)) l->remove(o);
+        if (OrdCltn* l = list_by_address(k)) take_off(l, k, o);
     }
   }
 }

@@ -2,6 +2,7 @@
 // the holders that own or watch objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -130,6 +131,66 @@ TEST(Dependents, ChangedSendsUpdateBecauseToEachDependentInOrder) {
   EXPECT_EQ(Probe::log, (std::vector<std::string>{"b:changed"}));
   for (Probe* p : {model, a, b}) p->free();
   EXPECT_EQ(rt::dependents_count(), tables);
+}
+
+// A long list keeps the joining order through removals from anywhere, returns, repeated adds
+// and releases, against a plain vector doing the same.
+TEST(Dependents, ALongListKeepsTheJoiningOrderWhateverLeaves) {
+  Probe* model = probe("model");
+  Probe* other = probe("other");
+  std::vector<rt::Object*> all, want, wantOther;
+  for (int i = 0; i < 3000; ++i) all.push_back(rt::make<rt::OrdCltn>());
+  for (rt::Object* o : all) model->addDependent(o);
+  for (int i = 0; i < 3000; i += 7) {
+    other->addDependent(all[i]);
+    wantOther.push_back(all[i]);
+  }
+  want = all;
+  auto same = [](Probe* key, const std::vector<rt::Object*>& expected, const char* when) {
+    SCOPED_TRACE(when);
+    rt::OrdCltn* list = key->dependents();
+    ASSERT_EQ(list->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(list->at(static_cast<int>(i)), expected[i]) << i;
+  };
+  auto drop = [](std::vector<rt::Object*>& v, rt::Object* o) {
+    if (auto it = std::find(v.begin(), v.end(), o); it != v.end()) v.erase(it);
+  };
+  // Every third leaves, in a scattered order; a second removal finds nothing.
+  std::vector<rt::Object*> leaving;
+  for (int i = 0; i < 3000; i += 3) leaving.push_back(all[i]);
+  uint32_t r = 12345;
+  for (size_t i = leaving.size() - 1; i > 0; --i) {
+    r = r * 1103515245u + 12345u;
+    std::swap(leaving[i], leaving[(r >> 8) % (i + 1)]);
+  }
+  for (rt::Object* o : leaving) {
+    EXPECT_EQ(model->removeDependent(o), o);
+    EXPECT_EQ(model->removeDependent(o), nullptr);
+    drop(want, o);
+  }
+  same(model, want, "after the removals");
+  same(other, wantOther, "the other list, after the removals");
+  // Some come back at the end; one still there is not added twice.
+  for (size_t i = 0; i < leaving.size(); i += 5) {
+    model->addDependent(leaving[i]);
+    want.push_back(leaving[i]);
+  }
+  model->addDependent(all[1]);
+  same(model, want, "after the returns");
+  // Released without removeDependent, from the front, the middle and the end of the list.
+  for (rt::Object* o : {want.front(), want[want.size() / 2], want.back(), all[7]}) {
+    drop(want, o);
+    drop(wantOther, o);
+    drop(all, o);
+    o->free();
+  }
+  same(model, want, "after the releases");
+  same(other, wantOther, "the other list, after the releases");
+  for (rt::Object* o : all) o->free();
+  EXPECT_EQ(model->dependents()->size(), 0u);
+  EXPECT_EQ(other->dependents()->size(), 0u);
+  model->free();
+  other->free();
 }
 
 TEST(Dependents, FreesDuringANotificationWaitUntilTheOutermostOneEnds) {
