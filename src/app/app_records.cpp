@@ -3,6 +3,7 @@
 #include "app/app.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "app/app_cell_search.h"
 #include "app/application_file.h"
@@ -104,10 +105,12 @@ App* App::createResultsCltn() {
     if (cells->at(int(i))->isKindOf(DataCell::staticClass()))
       if (rt::OrdCltn* attrs = static_cast<DataCell*>(cells->at(int(i)))->attributes())
         for (uint32_t k = 0; k < attrs->size(); ++k) gatherAttribute(attrs->at(int(k)), attributes);
-  // Those that keep statistics are the results, each once, the tree's first.
+  // Those that keep statistics are the results, each once, the tree's first (a set of those
+  // taken: an application holds thousands of cells).
+  std::unordered_set<rt::Object*> taken;
   for (rt::OrdCltn* from : {cells, attributes})
     for (uint32_t i = 0; i < from->size(); ++i)
-      if (rt::Object* c = from->at(int(i)); c->respondsTo(rt::sel<"accumulate::">) && !resultsCltn_->contains(c))
+      if (rt::Object* c = from->at(int(i)); c->respondsTo(rt::sel<"accumulate::">) && taken.insert(c).second)
         resultsCltn_->add(c);
   cells->free();
   attributes->free();
