@@ -243,6 +243,22 @@ class App : public DataSet {
   App* openSCPatternEditor();
   App* closeSCPatternEditor();
 
+  // ---- stage-control patterns (app_patterns.cpp). The editor is made on first use, only with a
+  // stage-control manager and the pattern feature; "Run Pattern" runs the current pattern once,
+  // or each file of "SC Pattern List:" in turn, round again, until the run is stopped. Failures
+  // set the user-abort flag; without stages the message is " There is no active motion
+  // controller. ".
+  rt::Object* createSCPatternEditor();
+  App* openSCPatternPosEditor();
+  App* openSCPatternPosStatusView();
+  App* userAlignSCPattern();
+  App* userLoadSCPattern();
+  App* userRunSCPattern();
+  App* userContSCPattern();
+  // The runs without their framing: nil, or the editor's text the caller frees.
+  rt::CharString* runSCPattern();
+  rt::CharString* contSCPattern();
+
   // ---- the library's diagnostic plot: a filled plot of a private copy of the map, in the
   // application's window, reused by the next one; z limits at or above 0x7FFFFFF8 are the plot's
   // own; with `wait` it stays until a key or button is pressed. Closing the window frees it.
@@ -252,8 +268,14 @@ class App : public DataSet {
   // The plot's window while it exists, else null.
   rt::Object* dbgPlotView() const { return dbgPlotView_; }
 
-  // ---- device events: 0, none is for the base application.
-  virtual int32_t processMotionCtrlEvent(void*) { return 0; }
+  // ---- device events. A motion-controller event of this application's controller (app_pendant.cpp):
+  // a pendant key, the pendant's display or a stage motion event for the pattern editor; 1 when
+  // it was this controller's, else 0.
+  virtual int32_t processMotionCtrlEvent(void* event);
+  // A pendant key: its fixed meaning, or without questions the action of the current menu's
+  // entry of that number.
+  App* processMotionCtrlFKeyEvent(void* mcInfo, int32_t key);
+  App* updatePendentDisplay(void* mcInfo);
   // An instrument event (app_events.cpp) of this application's instrument (its board's port, or
   // any source on a CAN instrument) leads to its action: 1; another instrument's event 0.
   virtual int32_t processInstrumentEvent(void* event);
@@ -432,6 +454,8 @@ class App : public DataSet {
   App* setRingSpotHwToMatchCtrl();
   // The state of "P_CHECK_DIFF_DISK_SPEED", 1 without the cell.
   int32_t checkDiffuserDiskSpeed();
+  // "Intens Avgs:" enabled except in the Phase and Snap Fringe acquisition modes.
+  App* setIntensAvgCtrlStatus();
   // Whether the focus zero is set (1) and the tilt zero the tilt axes return to after a pattern
   // measurement with auto tilt (HUGE_VAL: none).
   int32_t focusZeroSet() const { return focusZeroSet_; }
@@ -440,6 +464,8 @@ class App : public DataSet {
 
  private:
   App* stageFailure(int32_t message);
+  App* runPatternCommand(bool continuing);
+  App* pendantAction(int32_t action);
   App* reportText(rt::CharString* text, bool abort);
   static int32_t tberr(int err);
   mcInfo* stageRecords(sysInfo** si);
@@ -526,8 +552,22 @@ class App : public DataSet {
   // reports off while it shows; then the zoom control follows the hardware.
   App* openCameraView();
   App* updateTurretPosition();
-  // Announced to the dependents (the panel button, the views) after a change of the zoom.
+  // Announced to the dependents (the panel button, the views) after a change of the zoom, once
+  // the calibrator and the mask editor have taken the new magnification.
   App* newImageZoom();
+  // The zoom selection cell, nil when the application has none.
+  rt::Object* getImageZoomPC();
+  App* userUpdateZoom();
+  // Told by the zoom manager after a motorised zoom move (-2: no zoom).
+  App* motorizedZoomChangedTo(int32_t id);
+  // A new point the caller frees: the camera's field of view in the calibrator's units, (0, 0)
+  // without an instrument, a zoom magnification or a camera mode.
+  rt::Object* getFieldOfView();
+  // No application has transmission-sphere or aperture-converter cells: nothing to fill.
+  App* setTransmissionSphereSelections() { return this; }
+  App* newTransmissionSphereSelection() { return this; }
+  App* setApertureConverterSelections() { return this; }
+  App* newApertureConverterSelection() { return this; }
   // 0 while changes of the live-display cells go to the live display.
   int32_t liveDispEvent() const { return liveDispEvent_; }
   App* liveDispEvent(int32_t flag);
@@ -678,6 +718,17 @@ class App : public DataSet {
   // name is left as it is): null, or the refusal (the caller shows and frees it). With a system
   // record the name describes the present settings, without one the present data.
   rt::CharString* genSysErrFileName(std::string& name, void* sysInfo);
+  // The text of "P_SYS_ERR_FILE", built from the present data when it starts with "@": null, or
+  // the refusal the caller shows and frees.
+  rt::CharString* getSysErrFileName(std::string& name);
+  // "Save Sys Err Data": the file manager saves the present data under the system error file's
+  // name, asking before it overwrites.
+  App* saveSysErrData();
+  // Writes the system record back into the calibration file it came from: 0 (also without a
+  // record) or the library's error.
+  int32_t updateSysCalFile(void* sysInfo);
+  // "Update Sys Cal File": asks first; a failure becomes the application's error.
+  App* userUpdateSysCalFile();
   rt::CharString* genSysCharFileName(std::string& name, void* sysInfo, const void* acqParms);
   rt::CharString* genAntiVibrationFileName(std::string& name, void* sysInfo, const void* acqParms);
 

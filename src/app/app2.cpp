@@ -30,6 +30,7 @@ TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, T
          TS_OP("getSubNyquistManualShutter", getSubNyquistManualShutter),
          TS_OP("setSubNyquistShutter", setSubNyquistShutter), TS_OP("checkSubNyquistSettings", checkSubNyquistSettings),
          TS_OP("updateAfterLoadOrGenerate", updateAfterLoadOrGenerate),
+         TS_OP("saveCvData::", saveCvData), TS_OP("saveDebugData:descr:", saveDebugDataDescr),
          TS_OP("processLimits", processLimits), TS_OP("loadDataMultiFrom:option:", loadDataMultiFromOption),
          TS_OP("supportsMultiData", supportsMultiData), TS_OP("setAttrCellsFromDfAttr:", setAttrCellsFromDfAttr),
          TS_OP("copyAttrFidsToEditor:", copyAttrFidsToEditor),

@@ -358,6 +358,12 @@ class App2 : public App {
   // of the record's instrument switches). The name goes into the record's sys_err_file_name. A
   // failure empties the held map.
   rt::CharString* setSysErrMat(void* sysInfo, acqParms* ap);
+  // Diagnostic copies of a phase map (app2_debug_files.cpp): "saveCvData::" writes a wrapped map
+  // under a rolling name whose first letter runs A to Z and round again; "saveDebugData:descr:"
+  // asks for a name and writes the map with the application's data-file attributes. Failures are
+  // shown, never passed to the caller.
+  App2* saveCvData(void* map, int32_t c);
+  App2* saveDebugDataDescr(void* map, const char* descr);
   // The held map (null when none) and its attributes.
   datamat* sysErrMat();
   // The held map's record itself, empty (no matrix) until a file was read.

@@ -499,10 +499,6 @@ App* App::updateTurretPosition() {
   return this;
 }
 
-App* App::newImageZoom() {
-  changed(rt::sel<"newImageZoom">);
-  return this;
-}
 
 // ---- reset helpers
 

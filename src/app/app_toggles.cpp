@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/app_cell_values.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
@@ -18,6 +19,7 @@
 #include "instrument/motion/motion.h"
 #include "model/startup/error_text.h"
 #include "runtime/ord_cltn.h"
+#include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
 namespace {
@@ -181,4 +183,16 @@ App* App::setRingSpotHwToMatchCtrl() {
 int32_t App::checkDiffuserDiskSpeed() {
   ParamCell* cell = cellWithIdent("P_CHECK_DIFF_DISK_SPEED");
   return cell && cell->respondsTo(rt::sel<"state">) ? int32_t(cell->perform(rt::sel<"state">).integer()) : 1;
+}
+
+// Phase and Snap Fringe measurements take no averaged intensity frames.
+App* App::setIntensAvgCtrlStatus() {
+  ParamCell* c = cellWithIdent("P_INTENS_AVG_CNT");
+  if (!c || !c->isKindOf(NumPC::staticClass())) return this;
+  constexpr int32_t kPhase = 0, kSnapFringe = 8;
+  const int32_t mode = app_cells::keyOf(this, "P_ACQUISITION_MODE");
+  auto* count = static_cast<NumPC*>(c);
+  if (mode != kPhase && mode != kSnapFringe) count->enable();
+  else count->disable();
+  return this;
 }

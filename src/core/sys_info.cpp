@@ -136,6 +136,7 @@ int ftp_alloc_info(sysInfo* si) {
   f->zeroPtPos[0] = f->zeroPtPos[1] = INFINITY;
   f->axisOffset[0] = f->axisOffset[1] = INFINITY;
   f->cameraCount = 1;
+  f->numDisper = 1;
   for (int i = 0; i < kSysMags; ++i)
     for (int j = 0; j < kFtpRowValues; ++j) f->disper[i][j] = f->avgK0[i][j] = INFINITY;
   f->mags[0] = 0.8, f->mags[1] = 1.0, f->mags[2] = 1.7, f->mags[3] = 4.0;

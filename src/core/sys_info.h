@@ -197,6 +197,7 @@ struct ftpInfo {
   shortmat sideMap;    // owned storage (dm_free_short)
   int32_t cameraCount;
   double axisOffset[2];
+  int32_t numDisper;  // dispersion channels of the gauge's surfaces: 1 or 2
 };
 
 struct sysInfo {

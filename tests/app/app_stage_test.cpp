@@ -16,9 +16,14 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/motion/motion.h"
+#include "instrument/motion/pendant_menu.h"
+#include "toolkit/platform/gp_event.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
+#include "runtime/class_def.h"
+#include "views/params/str_pc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 
@@ -82,6 +87,10 @@ int fk_find_home(mcInfo* mc, int axis) {
   return 0;
 }
 int fk_home_state(mcInfo* mc, int axis, int16_t* state) { return *state = mc->axis[axis].homed, 0; }
+int fk_label(mcInfo*, const char* text) {
+  g_fake->log.push_back(std::string("label ") + text);
+  return 0;
+}
 
 struct Rig {
   // X Y Z R P, all homed with home type 1.
@@ -117,6 +126,7 @@ struct Rig {
     t.cancel_delayed_motion = fk_ok;
     t.get_supports_external_closed_loop = fk_supports;
     t.home_multiple_axes = fk_home_many, t.find_home = fk_find_home, t.home_state = fk_home_state;
+    t.fkey_label = fk_label;
     app = build("OrvaneApp");
     app->errorReportMode(App::kReportLog);
     hw = InterfHw::withSysInfo(nullptr, &si);
@@ -363,4 +373,232 @@ TEST(AppStage, KillSwitchRecoveryOnlyOnAPmacWithTheStopPressed) {
     EXPECT_EQ(userAbortFlag, 1);
     EXPECT_EQ(r.app->errorNum() == -1, c.reset) << r.app->errorMessageSTR();
   }
+}
+
+// ---- stage-control patterns
+
+namespace {
+std::vector<std::string> g_pattern_log;
+}  // namespace
+
+// A pattern editor that notes its loads and runs: a name it cannot load, a run that answers a
+// text, or a run after which a remote client asks the program to stop.
+class PatternProbe : public rt::Object {
+  TS_OBJECT(PatternProbe)
+ public:
+  PatternProbe() = default;
+  PatternProbe(const PatternProbe&) = delete;
+  int32_t loadPattern(const char* name) {
+    g_pattern_log.push_back(std::string("load ") + name);
+    current = name;
+    return current != unloadable;
+  }
+  rt::CharString* runPattern() {
+    g_pattern_log.push_back("run " + current);
+    ++runs;
+    if (runs == stopAfter) setRemoteAbort();
+    if (runs >= 40) userAbortFlag = 1;  // a run that never ends fails the test instead of hanging it
+    return runs == failRun ? rt::make<rt::CharString>(" Pattern position failed. ") : nullptr;
+  }
+  rt::CharString* continuePattern() {
+    g_pattern_log.push_back("continue");
+    return nullptr;
+  }
+  PatternProbe* motionEvent() {
+    g_pattern_log.push_back("motion event");
+    return this;
+  }
+  std::string current = "(current)", unloadable;
+  int runs = 0, stopAfter = 0, failRun = 0;
+};
+
+TS_CLASS(PatternProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("loadPattern:", loadPattern),
+         TS_OP("runPattern", runPattern), TS_OP("continuePattern", continuePattern),
+         TS_OP("processMotionCtrlEvent", motionEvent));
+
+namespace {
+
+struct PatternRig : Rig {
+  PatternRig() {
+    app->instrumentParts(app->calibrator(), app->maskEditor(), &editor, app->imageZoomMgr(), app->dynamicMgr());
+    g_pattern_log.clear();
+    clearRemoteAbort();
+    userAbortFlag = 0;
+  }
+  ~PatternRig() {
+    app->instrumentParts(app->calibrator(), app->maskEditor(), nullptr, app->imageZoomMgr(), app->dynamicMgr());
+    clearRemoteAbort();
+    probe->free();
+  }
+  PatternRig(const PatternRig&) = delete;
+  PatternRig& operator=(const PatternRig&) = delete;
+  void list(const char* names) {
+    auto* cell = static_cast<StrPC*>(app->cellWithIdent("P_SC_PATTERN_LIST"));
+    ASSERT_NE(cell, nullptr);
+    cell->string(names);
+  }
+  void pressPattern(const char* ident) {
+    auto* b = static_cast<ParamCell*>(app->lookupCell((std::string("APP/B_PATTERN/") + ident).c_str()));
+    ASSERT_NE(b, nullptr) << ident;
+    static_cast<ActPC*>(b)->press();
+  }
+  PatternProbe* probe = rt::make<PatternProbe>();
+  PatternProbe& editor = *probe;
+};
+
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+TEST(AppPatterns, ListRunsRoundUntilStoppedAndEndOnAFailedLoadOrAText) {
+  struct Case {
+    const char* name;
+    const char* list;
+    const char* unloadable;
+    int failRun;
+    Log want;
+    int32_t error;  // 0, or -1 for a text
+  } cases[] = {
+      {"empty list: the current pattern once", "", "", 0, {"run (current)"}, 0},
+      {"second file cannot be loaded", "A B", "B", 0, {"load A", "run A", "load B"}, 0},
+      {"a run's text ends the list run", " A  B ", "", 3, {"load A", "run A", "load B", "run B", "load A", "run A"}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PatternRig r;
+    r.list(c.list);
+    r.editor.unloadable = c.unloadable;
+    r.editor.failRun = c.failRun;
+    r.pressPattern("B_RUN_PATTERN");
+    EXPECT_EQ(g_pattern_log, c.want);
+    EXPECT_EQ(r.app->errorNum(), c.error);
+    if (c.error) {
+      EXPECT_STREQ(r.app->errorMessageSTR(), " Pattern position failed. ");
+    }
+    EXPECT_EQ(userAbortFlag, std::string(c.unloadable).empty() && !c.error ? 0 : 1);
+  }
+}
+
+TEST(AppPatterns, AStopAskedForFromOutsideEndsAListRun) {
+  // A remote client ending a script asks the program to stop: the abort check reports it without
+  // raising the user-abort flag, and the list run still ends with the pass it stopped.
+  PatternRig r;
+  r.list("A B");
+  r.editor.stopAfter = 3;
+  userAbortFlag = 0;
+  rt::CharString* text = r.app->runSCPattern();
+  EXPECT_EQ(text, nullptr);
+  const Log want{"load A", "run A", "load B", "run B", "load A", "run A"};
+  EXPECT_EQ(g_pattern_log, want);
+}
+
+TEST(AppPatterns, WithoutStagesNothingRunsAndNoEditorIsMade) {
+  Rig r;
+  r.si.motionCtrlInfo = nullptr;
+  auto* b = static_cast<ParamCell*>(r.app->lookupCell("APP/B_PATTERN/B_RUN_PATTERN"));
+  ASSERT_NE(b, nullptr);
+  static_cast<ActPC*>(b)->press();
+  EXPECT_EQ(r.app->errorNum(), 784);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->scPatternEditor(), nullptr);
+  // Continuing a run goes to the editor.
+  PatternRig p;
+  p.pressPattern("B_CONT_PATTERN");
+  EXPECT_EQ(g_pattern_log, Log{"continue"});
+}
+
+// ---- the pendant
+
+namespace {
+
+gpEvent motion_event(uint32_t type, int32_t key, intptr_t source = -1) {
+  gpEvent e{};
+  e.type = type;
+  e.key_code = key;
+  e.source = source;  // the fake controller's handle
+  return e;
+}
+
+std::vector<std::string> labels(const FakeMc& f) {
+  std::vector<std::string> out;
+  for (const auto& l : f.log)
+    if (l.rfind("label ", 0) == 0) out.push_back(l.substr(6));
+  return out;
+}
+
+struct Menus {
+  Menus() {
+    sub.display = "SUB MENU            ";
+    top.display = "TOP MENU            ";  // 20 characters: two lines of 10
+    top.entries = {{19, nullptr, 0}, {1, &sub, 0}, {3, nullptr, 1}, {99, nullptr, 0}};
+    EXPECT_EQ(dt_set_fkey_repeat(nullptr, &top), 0);
+  }
+  ~Menus() { (void)dt_set_fkey_repeat(nullptr, nullptr); }
+  Menus(const Menus&) = delete;
+  Menus& operator=(const Menus&) = delete;
+  dtMenu top, sub;
+};
+
+}  // namespace
+
+TEST(AppPendant, EventsOfThisControllerOnly) {
+  PatternRig r;
+  gpEvent other = motion_event(kEvMotionValue, 1, 1234);
+  EXPECT_EQ(r.app->processMotionCtrlEvent(&other), 0);
+  EXPECT_TRUE(labels(r.fake).empty());
+  // A stage motion event goes to the pattern editor; the display event rewrites the display.
+  gpEvent stage = motion_event(kEvMotion21, 0);
+  EXPECT_EQ(r.app->processMotionCtrlEvent(&stage), 1);
+  EXPECT_EQ(g_pattern_log, Log{"motion event"});
+  gpEvent display = motion_event(kEvMotion29, 0);
+  EXPECT_EQ(r.app->processMotionCtrlEvent(&display), 1);
+  r.fake.kind = MC_KIND_PMAC;
+  EXPECT_EQ(r.app->processMotionCtrlEvent(&display), 1);
+  EXPECT_EQ(labels(r.fake), (Log{"    ", std::string(80, ' ')})) << "TSX, then PMAC without a menu";
+  gpEvent unknown = motion_event(kEvMotion28, 0);
+  EXPECT_EQ(r.app->processMotionCtrlEvent(&unknown), 1) << "taken, and ignored";
+}
+
+TEST(AppPendant, KeysWithoutAMenuKeepTheirFixedMeanings) {
+  PatternRig r;
+  r.list("");
+  gpEvent key2 = motion_event(kEvMotionValue, 2);
+  r.app->processMotionCtrlEvent(&key2);
+  EXPECT_EQ(labels(r.fake), Log{"PTRN"});
+  EXPECT_EQ(g_pattern_log, Log{"run (current)"});
+  EXPECT_EQ(r.mc.joystick_top, -1) << "the joysticks are back";
+  // A key without a meaning writes nothing; on a PMAC the display is rewritten after a key.
+  r.fake.kind = MC_KIND_PMAC;
+  r.fake.log.clear();
+  gpEvent key7 = motion_event(kEvMotionValue, 7);
+  r.app->processMotionCtrlEvent(&key7);
+  EXPECT_EQ(labels(r.fake), Log{std::string(80, ' ')});
+}
+
+TEST(AppPendant, MenuActionsRunWithoutQuestionsAndRefreshTheDisplay) {
+  PatternRig r;
+  Menus m;
+  r.fake.kind = MC_KIND_PMAC;
+  for (mcAxis& a : r.mc.axis) a.homed = 0;
+  interactiveFlag = 1;  // a question now would be answered No at once: nothing would be homed
+  gpEvent key1 = motion_event(kEvMotionValue, 1);
+  r.app->processMotionCtrlEvent(&key1);
+  EXPECT_EQ(labels(r.fake), (Log{" FINDING  ALL HOMES ", "TOP MENU            "}));
+  EXPECT_TRUE(r.mc.axis[0].homed && r.mc.axis[2].homed) << "homed without asking";
+  EXPECT_EQ(interactiveFlag, 1);
+  EXPECT_EQ(r.mc.joystick_top, -1);
+  // A key beyond the menu's entries does nothing; an unknown action neither, without refresh.
+  for (int32_t key : {5, 4}) {
+    r.fake.log.clear();
+    gpEvent k = motion_event(kEvMotionValue, key);
+    r.app->processMotionCtrlEvent(&k);
+    EXPECT_TRUE(labels(r.fake).empty()) << key;
+  }
+  // A sub-menu becomes the menu and is shown.
+  r.fake.log.clear();
+  gpEvent key2 = motion_event(kEvMotionValue, 2);
+  r.app->processMotionCtrlEvent(&key2);
+  EXPECT_EQ(dt_current_menu(), &m.sub);
+  EXPECT_EQ(labels(r.fake), Log{"SUB MENU            "});
+  interactiveFlag = 0;
 }

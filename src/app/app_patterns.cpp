@@ -1,0 +1,144 @@
+// The stage-control pattern commands: the pattern editor made on first use, and the loading,
+// alignment, running and continuing of patterns, a list of pattern files run over and over until
+// the run is stopped. A pattern's own positions and measurements are the editor's.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/app_cell_values.h"
+#include "app/app_features.h"
+#include "app/app_host.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
+
+namespace {
+
+constexpr int32_t kNoMotion = 784;
+
+bool answers(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
+
+bool stages_present(rt::Object* sc) {
+  return answers(sc, rt::sel<"areStagesPresent">) && sc->perform(rt::sel<"areStagesPresent">).integer();
+}
+
+// The editor's text answer; an editor that cannot do it says so.
+rt::CharString* editor_text(rt::Object* editor, rt::Sel op) {
+  if (!answers(editor, op)) return rt::make<rt::CharString>(messageText(476));
+  return static_cast<rt::CharString*>(editor->perform(op).obj());
+}
+
+std::vector<std::string> pattern_names(const std::string& list) {
+  std::vector<std::string> names;
+  std::istringstream in(list);
+  for (std::string name; in >> name;) names.push_back(name);
+  return names;
+}
+
+}  // namespace
+
+rt::Object* App::createSCPatternEditor() {
+  const appFeatures* f = appFeaturesPtr();
+  if (scPatternEditor_ || !stageControlMgr_ || !f || !f->patternFeature) return scPatternEditor_;
+  // The pattern editor's window stands in for the editor until patterns are built.
+  rt::Object* editor = editorIn(&scPatternEditor_, 2, "Pattern Editor");
+  if (answers(editor, rt::sel<"masterModel:">)) editor->perform(rt::sel<"masterModel:">, this);
+  if (answers(editor, rt::sel<"setStageControlMgr:">)) editor->perform(rt::sel<"setStageControlMgr:">, stageControlMgr_);
+  if (app_cells::stateOf(this, "P_AUTO_LOAD_PATTERN") && answers(editor, rt::sel<"loadPattern:">)) {
+    const std::string file = app_cells::textOf(this, "P_PATTERN_FILE");
+    (void)editor->perform(rt::sel<"loadPattern:">, file.c_str());  // a failed load is reported by the run
+  }
+  return editor;
+}
+
+App* App::openSCPatternPosEditor() {
+  if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"openPosEditor">)) e->perform(rt::sel<"openPosEditor">);
+  return this;
+}
+
+App* App::openSCPatternPosStatusView() {
+  if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"openPosStatusVw">))
+    e->perform(rt::sel<"openPosStatusVw">);
+  return this;
+}
+
+App* App::userAlignSCPattern() {
+  if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"doAlignment">)) e->perform(rt::sel<"doAlignment">);
+  return this;
+}
+
+App* App::userLoadSCPattern() {
+  int32_t message = kNoMotion;
+  {
+    AppBusy busy;
+    rt::Object* e = createSCPatternEditor();
+    if (answers(e, rt::sel<"loadPattern">)) {
+      e->perform(rt::sel<"loadPattern">);
+      message = 0;
+    }
+  }
+  return stageFailure(message);
+}
+
+App* App::runPatternCommand(bool continuing) {
+  rt::CharString* text = nullptr;
+  bool failed = false;
+  {
+    AppBusy busy;
+    if (!stages_present(stageControlMgr_)) {
+      failed = true;
+    } else {
+      setPhaseContextNotify(0);
+      if (rt::OrdCltn* attrs = attributes())
+        for (uint32_t i = 0; i < attrs->size(); ++i)
+          if (rt::Object* a = attrs->at(int(i)); answers(a, rt::sel<"resetAll">)) a->perform(rt::sel<"resetAll">);
+      setPhaseContextNotify(1);
+      text = continuing ? contSCPattern() : runSCPattern();
+    }
+  }
+  if (failed) return stageFailure(kNoMotion);
+  if (!text) return this;
+  errorNum(-1);
+  errorMessage(text);
+  // The recovery after the emergency stop reads the controller, not the text.
+  if (!continuing) handleKillSwitchError(text);
+  text->free();
+  userAbortFlag = 1;
+  return this;
+}
+
+App* App::userRunSCPattern() { return runPatternCommand(false); }
+
+App* App::userContSCPattern() { return runPatternCommand(true); }
+
+rt::CharString* App::runSCPattern() {
+  if (!stages_present(stageControlMgr_)) return nullptr;
+  rt::Object* editor = createSCPatternEditor();
+  const std::vector<std::string> names = pattern_names(app_cells::textOf(this, "P_SC_PATTERN_LIST"));
+  if (names.empty()) return editor_text(editor, rt::sel<"runPattern">);
+  rt::CharString* text = nullptr;
+  // A stop asked for from outside (a remote client ending a script) is an abort the check
+  // reports without raising the user-abort flag: it ends the list run as well.
+  bool stopped = false;
+  while (!userAbortFlag && !stopped && !text) {
+    for (const std::string& name : names) {
+      if (!answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
+        userAbortFlag = 1;
+        break;
+      }
+      if ((text = editor_text(editor, rt::sel<"runPattern">))) break;
+      if (checkAbort(this)) {
+        stopped = true;
+        break;
+      }
+    }
+  }
+  return text;
+}
+
+rt::CharString* App::contSCPattern() {
+  if (!stages_present(stageControlMgr_)) return nullptr;
+  return editor_text(createSCPatternEditor(), rt::sel<"continuePattern">);
+}
