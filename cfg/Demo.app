@@ -27,7 +27,7 @@
 0 #SelActPC @0 @0 @1831 @1832 @1833 i0 i0 i0 c2 i-1 i1 i14 i-1 @0 *0 
 0 #MnuPC @0 @0 @1834 @1835 @1836 i0 i0 i0 c2 
 0 #SelPC @0 @0 @1837 @1838 @1839 i0 i1 i0 c2 i0 i1 i6 i0 
-0 #NumPC @0 @0 @1840 @1841 @1842 i0 i1 i0 c2 i0 @0 d0 d0 i0 d62 d0 i2 i0 i0 i1 i0 i0 
+0 #NumPC @0 @0 @1840 @1841 @1842 i0 i1 i0 c2 i0 @0 d0 d0 i0 d62 d0 i2 i0 i0 i0 i0 i0 
 0 #BoolPC @0 @0 @1843 @1844 @1845 i0 i1 i0 c2 i1 
 0 #SelPC @0 @0 @1846 @1847 @1848 i0 i1 i0 c2 i1 i0 i19 i0 
 0 #SelPC @0 @0 @1849 @1850 @1851 i0 i1 i0 c2 i1 i1 i6 i0 

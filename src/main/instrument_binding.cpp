@@ -9,6 +9,7 @@
 #include "core/hooks.h"
 #include "core/system/serial_port.h"
 #include "files/syscal.h"
+#include "hardware/device_event_readers.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acq_manager.h"
 #include "instrument/can/can_bridge.h"
@@ -94,6 +95,8 @@ void shutdownInstruments(int) { InterfHw::shutdownAllInstruments(); }
 
 void install_instrument_binding() {
   install_instrument_layers();
+  // The instrument's keys, switches and pendant reach the applications as events.
+  install_device_event_readers();
   si_read_calibration = &readCalibration;
   interf_hw_calibration_file = &startupCalibrationFile;
   instrument_services.initAllInterfHardware = &initHardware;
