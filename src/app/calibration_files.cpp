@@ -30,9 +30,3 @@ void CalibrationFiles::emptySysErr(dfAttr* attr) {
   if (attr) std::memset(attr, 0, sizeof *attr);
   sysErr.forget();
 }
-
-void CalibrationFiles::emptyFieldFlat() {
-  dm_free_ac(&darkRef);
-  darkRefFile.forget();
-  fieldFlatFile.forget();
-}

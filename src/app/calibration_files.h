@@ -31,8 +31,6 @@ struct CalibrationFiles {
   ~CalibrationFiles();
   // Map released, attributes cleared, path and stamp forgotten.
   void emptySysErr(dfAttr* attr);
-  // The dark reference released and both field-flattening files forgotten.
-  void emptyFieldFlat();
 
   datamat sysErrMat{};  // phase counts of the loaded system error file; no matrix when none
   CachedFile sysErr;

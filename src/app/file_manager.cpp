@@ -159,10 +159,6 @@ FileManager* FileManager::setPathForTypeTo(int32_t type, const char* d) {
   return this;
 }
 
-FileManager* FileManager::setPathForTypeToObject(int32_t type, rt::Object* d) {
-  return setPathForTypeTo(type, d && d->is<rt::CharString>() ? static_cast<rt::CharString*>(d)->str() : nullptr);
-}
-
 FileManager* FileManager::setPathsTo(const char* d) {
   paths_[ftype::kConfig]->assignSTR(startDir_->str());
   for (int32_t t = 1; t < kTypes; ++t) paths_[size_t(t)]->assignSTR(d);

@@ -62,7 +62,6 @@ class FileManager : public rt::Object {
   // Null for dir means the start directory; a code outside 0..37 sets every type. The Q-DAS
   // header and values types share their directory.
   FileManager* setPathForTypeTo(int32_t type, const char* dir);
-  FileManager* setPathForTypeToObject(int32_t type, rt::Object* dir);
   // Every type but the configuration (which goes back to the start directory) to the directory.
   FileManager* setPathsTo(const char* dir);
   // The working directory when the file manager was made.

@@ -235,23 +235,6 @@ void dm_free_ac(acmat* m) { free_map(m); }
 
 // ---- the grid without origin -----------------------------------------------------------------
 
-void dm_init_grid(intgrid* g) { std::memset(g, 0, sizeof *g); }
-
-int dm_alloc_grid(intgrid* g) {
-  assert(g->matrix == nullptr && "allocation into a record that already holds a buffer");
-  int64_t n = int64_t(g->cols) * g->rows;
-  if (n <= 0) return ERR_PARAM_OUT_OF_RANGE;
-  size_t bytes = bytes_for(n, sizeof(int32_t));
-  g->matrix = bytes ? static_cast<int32_t*>(dm_alloc(bytes)) : nullptr;
-  if (!g->matrix) {
-    g->size = 0;
-    g->cols = g->rows = 0;
-    return ERR_NO_MEM;
-  }
-  g->size = int32_t(n);
-  return 0;
-}
-
 int dm_resize_grid(intgrid* g, int16_t cols, int16_t rows, uint8_t keep) {
   int64_t n = int64_t(cols) * rows;
   if (n <= 0) {
@@ -267,13 +250,6 @@ int dm_resize_grid(intgrid* g, int16_t cols, int16_t rows, uint8_t keep) {
   });
   if (err) g->cols = g->rows = 0;
   return err;
-}
-
-void dm_free_grid(intgrid* g) {
-  if (g->matrix) dm_free(g->matrix);
-  g->matrix = nullptr;
-  g->size = 0;
-  g->cols = g->rows = 0;
 }
 
 // ---- owned pointer lists ---------------------------------------------------------------------
@@ -333,8 +309,6 @@ int dm_align_double(doublemat* m) {
   windowInfo w = wn_aligned4(m->window);
   return dm_resize_double(m, &w, 1);
 }
-
-int dm_is_aligned4(int32_t v) { return (v & 3) == 0; }
 
 // ---- row blocks ------------------------------------------------------------------------------
 

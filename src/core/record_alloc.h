@@ -44,10 +44,7 @@ void dm_init_ac(acmat* m);
 [[nodiscard]] int dm_resize_ac(acmat* m, const windowInfo* w, int16_t frames, uint8_t keep);
 void dm_free_ac(acmat* m);
 
-void dm_init_grid(intgrid* g);
-[[nodiscard]] int dm_alloc_grid(intgrid* g);
 [[nodiscard]] int dm_resize_grid(intgrid* g, int16_t cols, int16_t rows, uint8_t keep);
-void dm_free_grid(intgrid* g);
 
 void dm_init_ptr_ary(ptr_ary* a);
 [[nodiscard]] int dm_alloc_ptr_ary(ptr_ary* a);
@@ -60,7 +57,6 @@ void dm_free_ptr_ary(ptr_ary* a);
 // Widen the record's window to multiples of 4 and resize to it with keep set.
 [[nodiscard]] int dm_align_data(datamat* m);
 [[nodiscard]] int dm_align_double(doublemat* m);
-int dm_is_aligned4(int32_t v);
 
 // One block holding a table of row pointers followed by the rows; released with one dm_free.
 void* dm_alloc_rows(int32_t rows, int32_t row_len, int32_t elem_size);

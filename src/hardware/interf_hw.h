@@ -68,9 +68,6 @@ class InterfHw : public InstrHw {
   InterfHw* initDynWaveGen(int32_t startup);
   // Null, or (report 0) a new text of the failure.
   rt::CharString* saveFtpMaterials(int32_t ask, int32_t report);
-  // Whether the FTP materials table was edited since it was read or written.
-  static void setFtpMaterialsChanged(bool changed);
-  static bool ftpMaterialsChanged();
   // 0 when the stage can tilt (focus), else the message number saying why not.
   int32_t motionCtrlTilt() const;
   int32_t motionCtrlFocus() const;

@@ -286,9 +286,6 @@ snapfringeSubtract* sf_subtract_slots(const sysInfo* si) {
   return &g_subtract[si - sysInfoTable];
 }
 
-void InterfHw::setFtpMaterialsChanged(bool changed) { g_ftp_materials_changed = changed; }
-bool InterfHw::ftpMaterialsChanged() { return g_ftp_materials_changed; }
-
 const rt::Class* InterfHw::initAllInterfHardware(const rt::Class* cls) {
   if (g_started) return cls;
   g_started = true;

@@ -643,6 +643,4 @@ int ApplyAppFunc(int32_t nargs, int32_t id, bi_value* result, bi_value* args) {
   return 1;
 }
 
-int AppBindingCount() { return static_cast<int>(sizeof kBindings / sizeof kBindings[0]); }
-
 }  // namespace bi

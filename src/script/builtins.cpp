@@ -336,8 +336,6 @@ const Handler* HandlerTable() {
 
 }  // namespace
 
-int InterpreterBuiltinCount() { return static_cast<int>(sizeof kRows / sizeof kRows[0]); }
-
 void ApplyFunc(int32_t nargs, int32_t id, bi_value* result, bi_value* args) {
   // Four or more arguments: no interpreter function takes them.
   Handler fn = nargs <= 3 && id >= 0 && id < kMaxIds ? HandlerTable()[id] : nullptr;

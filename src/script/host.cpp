@@ -148,6 +148,4 @@ void bi_set_host(const bi_host* host) { bi::g_host = host ? *host : bi_host{}; }
 
 void bi_set_trace_stream(FILE* stream) { bi::g_trace.store(stream); }
 
-FILE* bi_get_trace_stream() { return bi::g_trace.load(); }
-
 void* bi_current_application() { return bi::g_current_app; }

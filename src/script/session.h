@@ -81,7 +81,6 @@ void bi_set_host(const bi_host* host);
 
 // The stream that receives the run trace of later sessions, or null for none.
 void bi_set_trace_stream(FILE* stream);
-FILE* bi_get_trace_stream();
 
 // The application the running session works for (null outside a session or from the desktop).
 void* bi_current_application();

@@ -435,7 +435,6 @@ int fda_read_parm_file(const char* path, swliLoadParms* rec, bool strict, char* 
 }
 
 void fda_set_override_file(const char* path) { g_override_path = path ? path : ""; }
-const char* fda_override_file() { return g_override_path.c_str(); }
 shortmat* fda_override_region_map() { return &g_override_map; }
 void fda_set_mm_running(bool running) { g_mm_running = running; }
 datamat* fda_pixel_stats() { return g_stats; }

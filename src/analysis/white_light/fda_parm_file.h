@@ -22,7 +22,6 @@ const char* mm_rule_name(int32_t rule);
 // The override file applied at the start of each analysis: none unless set (null or empty: none).
 // It is looked for at every run; what it changes is logged.
 void fda_set_override_file(const char* path);
-const char* fda_override_file();
 
 // Applies the override file to the record of the coming run, when one is set; never fails the run.
 void ProcessOverrideFile(fdaParms* p);

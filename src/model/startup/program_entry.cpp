@@ -294,8 +294,6 @@ int logMessage(const char* format, ...) {
   return n;
 }
 
-const char* collectedLogText() { return collector().c_str(); }
-
 int init(int32_t count, const char* const* vector, bool* help) {
   if (help) *help = false;
   keepTerminalStreams();

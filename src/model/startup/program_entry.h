@@ -34,8 +34,6 @@ int redirectLogOutput(bool to_file);
 int terminalErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The collector that stands behind tb_printf until the log is open.
 int logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// What the collector holds (tests).
-const char* collectedLogText();
 
 // 0 on success; -1 when the program must end quietly (help shown, a command-line error, a box
 // already shown); a positive number for an internal failure. *help is set for "-help".

@@ -182,8 +182,6 @@ bool remoteAccessServerRunning(const remoteAccessRecordT* r) {
   return r && (r->running1 || (r->running2 && !r->stopFlag));
 }
 
-int standInOpenApplications() { return openCount; }
-
 namespace {
 std::atomic<int> g_exitStatus{-1};
 }  // namespace

@@ -103,9 +103,6 @@ extern ts_remote_access_services remote_access_services;
 // request.
 extern int (*dev_wait_hook)(int timeout_ms);
 
-// The stand-in desktop's record of open applications (the main loop runs while one is open).
-int standInOpenApplications();
-
 // What the main loop does between events: an exit requested by a signal or by a script ends the
 // program; the requests other threads posted (remote control) are served; a remote abort is
 // forgotten.

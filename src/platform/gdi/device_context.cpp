@@ -228,8 +228,6 @@ COLORREF SetBkColor(HDC hdc, COLORREF c) {
   hdc->st.bk_color = c;
   return old;
 }
-COLORREF GetTextColor(HDC hdc) { return hdc ? hdc->st.text_color : CLR_INVALID; }
-COLORREF GetBkColor(HDC hdc) { return hdc ? hdc->st.bk_color : CLR_INVALID; }
 int SetBkMode(HDC hdc, int mode) {
   if (!hdc) return 0;
   int old = hdc->st.bk_mode;
@@ -323,12 +321,6 @@ POINT dc_logical_to_surface(HDC hdc, LONG x, LONG y) {
   dc_logical_to_device(hdc, &x, &y);
   POINT o = dc_surface_origin(hdc);
   return POINT{x + o.x, y + o.y};
-}
-
-BOOL LPtoDP(HDC hdc, POINT* pts, int n) {
-  if (!hdc || !pts) return FALSE;
-  for (int i = 0; i < n; ++i) dc_logical_to_device(hdc, &pts[i].x, &pts[i].y);
-  return TRUE;
 }
 
 namespace {

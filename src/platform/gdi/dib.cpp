@@ -349,12 +349,4 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
   return res;
 }
 
-int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int sx, int sy, UINT start, UINT lines, const void* bits,
-                      const BITMAPINFO* bmi, UINT usage) {
-  if (!hdc || !bmi || !bits || !dib_supported(&bmi->bmiHeader)) return 0;
-  (void)start;
-  int r = StretchDIBits(hdc, x, y, int(w), int(h), sx, sy, int(w), int(h), bits, bmi, usage, SRCCOPY);
-  return r ? int(lines) : 0;
-}
-
 }  // namespace gdi

@@ -196,9 +196,7 @@ HBRUSH CreatePatternBrush(HBITMAP bm);
 HPEN CreatePen(int style, int width, COLORREF c);
 HPALETTE CreatePalette(const LOGPALETTE* lp);
 UINT GetPaletteEntries(HPALETTE pal, UINT start, UINT n, PALETTEENTRY* out);
-UINT SetPaletteEntries(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY* in);
 BOOL AnimatePalette(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY* in);
-UINT GetNearestPaletteIndex(HPALETTE pal, COLORREF c);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);
 int GetRgnBox(HRGN rgn, RECT* out);
@@ -235,8 +233,6 @@ int SetROP2(HDC hdc, int rop2);
 int GetROP2(HDC hdc);
 COLORREF SetTextColor(HDC hdc, COLORREF c);
 COLORREF SetBkColor(HDC hdc, COLORREF c);
-COLORREF GetTextColor(HDC hdc);
-COLORREF GetBkColor(HDC hdc);
 int SetBkMode(HDC hdc, int mode);
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old);
 HPALETTE SelectPalette(HDC hdc, HPALETTE pal, BOOL background);
@@ -253,7 +249,6 @@ BOOL GetWindowOrgEx(HDC hdc, POINT* out);
 BOOL GetWindowExtEx(HDC hdc, SIZE* out);
 BOOL GetViewportOrgEx(HDC hdc, POINT* out);
 BOOL GetViewportExtEx(HDC hdc, SIZE* out);
-BOOL LPtoDP(HDC hdc, POINT* pts, int n);
 
 // Clipping (rectangles in logical coordinates, regions in device coordinates).
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
@@ -300,8 +295,6 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
 int GetDIBits(HDC hdc, HBITMAP bm, UINT start, UINT lines, void* bits, BITMAPINFO* bmi, UINT usage);
 int SetDIBits(HDC hdc, HBITMAP bm, UINT start, UINT lines, const void* bits, const BITMAPINFO* bmi,
               UINT usage);
-int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int sx, int sy, UINT start, UINT lines,
-                      const void* bits, const BITMAPINFO* bmi, UINT usage);
 int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
                   const BITMAPINFO* bmi, UINT usage, DWORD rop);
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* hdr, DWORD init, const void* bits,

@@ -186,13 +186,6 @@ UINT GetPaletteEntries(HPALETTE pal, UINT start, UINT n, PALETTEENTRY* out) {
   return n;
 }
 
-UINT SetPaletteEntries(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY* in) {
-  if (!pal || !in || start >= UINT(pal->count)) return 0;
-  if (n > UINT(pal->count) - start) n = UINT(pal->count) - start;
-  std::memcpy(pal->entries + start, in, n * sizeof(PALETTEENTRY));
-  return n;
-}
-
 // Only entries marked for animation change; on a true-colour screen pixels already drawn keep
 // their colours and later drawing takes the new ones.
 BOOL AnimatePalette(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY* in) {
@@ -207,23 +200,6 @@ BOOL AnimatePalette(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY* in) {
     }
   }
   return TRUE;
-}
-
-UINT GetNearestPaletteIndex(HPALETTE pal, COLORREF c) {
-  if (!pal || pal->count == 0) return 0xFFFFFFFFu;
-  int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
-  UINT best = 0;
-  int64_t best_d = INT64_MAX;
-  for (int32_t i = 0; i < pal->count; ++i) {
-    const PALETTEENTRY& e = pal->entries[i];
-    int dr = e.peRed - r, dg = e.peGreen - g, db = e.peBlue - b;
-    int64_t d = int64_t(dr) * dr + int64_t(dg) * dg + int64_t(db) * db;
-    if (d < best_d) {
-      best_d = d;
-      best = UINT(i);
-    }
-  }
-  return best;
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {

@@ -18,7 +18,5 @@ void queue_post(DWORD thread, const MSG& m, bool front);
 // window). A timer taken with remove set is rescheduled.
 bool window_paint_due(DWORD thread, HWND filter, MSG* out);
 bool window_timer_due(DWORD thread, HWND filter, bool remove, MSG* out);
-bool window_alive(HWND w);
-DWORD window_thread(HWND w);
 
 }  // namespace win::detail

@@ -509,12 +509,6 @@ BOOL EnableWindow(HWND h, BOOL enable) {
   return was_disabled ? 1 : 0;
 }
 
-BOOL IsWindowEnabled(HWND h) {
-  Lock l;
-  Wnd* w = as_wnd(h);
-  return w && w->enabled ? 1 : 0;
-}
-
 BOOL GetWindowPlacement(HWND h, WINDOWPLACEMENT* out) {
   Lock l;
   Wnd* w = as_wnd(h);
@@ -574,22 +568,9 @@ HWND SetFocus(HWND h) {
   return old;
 }
 
-HWND GetFocus() {
-  Lock l;
-  return st().focus;
-}
-
 HWND GetForegroundWindow() {
   Lock l;
   return st().active;
-}
-
-HWND SetActiveWindow(HWND h) {
-  Lock l;
-  HWND old = st().active;
-  Wnd* w = as_wnd(h);
-  if (w) st().active = w->top();
-  return old;
 }
 
 HWND SetCapture(HWND h) {
@@ -626,14 +607,6 @@ BOOL ClipCursor(const RECT* r) {
     if (r) st().clip = *r;
   }
   present::presenter()->confinePointer(r);
-  return 1;
-}
-
-BOOL GetClipCursor(RECT* out) {
-  Lock l;
-  if (!out) return 0;
-  present::Presenter* p = present::presenter();
-  *out = st().clip_on ? st().clip : RECT{0, 0, p->screenWidth(), p->screenHeight()};
   return 1;
 }
 

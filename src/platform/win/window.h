@@ -65,7 +65,6 @@ BOOL IsZoomed(HWND w);
 BOOL SetWindowTextA(HWND w, const char* text);
 int GetWindowTextA(HWND w, char* out, int max);
 BOOL EnableWindow(HWND w, BOOL enable);
-BOOL IsWindowEnabled(HWND w);
 
 struct WINDOWPLACEMENT {
   UINT length;
@@ -93,14 +92,11 @@ HWND WindowFromPoint(POINT p);
 
 // Focus, activation and capture.
 HWND SetFocus(HWND w);
-HWND GetFocus();
 HWND GetForegroundWindow();
-HWND SetActiveWindow(HWND w);
 HWND SetCapture(HWND w);
 BOOL ReleaseCapture();
 HWND GetCapture();
 BOOL ClipCursor(const RECT* r);  // null frees the pointer
-BOOL GetClipCursor(RECT* out);
 BOOL GetCursorPos(POINT* out);
 BOOL SetCursorPos(int x, int y);
 // Bit 0x8000 while the key is down: as of the input messages taken from the queues so far

@@ -381,12 +381,6 @@ bool window_timer_due(DWORD thread, HWND filter, bool remove, MSG* out) {
   return false;
 }
 
-bool window_alive(HWND w) { return as_wnd(w) != nullptr; }
-DWORD window_thread(HWND w) {
-  Wnd* x = as_wnd(w);
-  return x ? x->thread : 0;
-}
-
 }  // namespace detail
 
 }  // namespace win

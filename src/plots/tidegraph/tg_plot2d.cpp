@@ -199,7 +199,6 @@ void tg_plot_window(double aspect, double xmin, double ymin, double xmax, double
 }
 
 void tg_set_distr_curve(int16_t flag) { g_distr_curve = flag; }
-int16_t tg_distr_curve() { return g_distr_curve; }
 
 int tg_init_plot_2d(int dev, double aspect, double xmin, double ymin, double xmax, double ymax, int x_mode,
                     int y_mode, int x_ticks, int y_ticks, const char* x_format, const char* y_format,

@@ -13,7 +13,6 @@ void tg_plot_window(double aspect, double xmin, double ymin, double xmax, double
                     double out_ur[2]);
 
 void tg_set_distr_curve(int16_t flag);
-int16_t tg_distr_curve();
 
 // Axis modes: 0 range as given in (n - 1) intervals, 1 widened to nice numbers first, 2 nice ticks.
 int tg_init_plot_2d(int device, double aspect, double xmin, double ymin, double xmax, double ymax, int x_mode,

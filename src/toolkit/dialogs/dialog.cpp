@@ -56,12 +56,6 @@ Dialog* Dialog::titleSTRyesSTR(const rt::Class* cls, const char* title, const ch
   return d;
 }
 
-Dialog* Dialog::titleSTRyesSTRnoSTR(const rt::Class* cls, const char* title, const char* yes, const char* no) {
-  Dialog* d = titleSTRyesSTR(cls, title, yes);
-  d->noSTR(no);
-  return d;
-}
-
 Dialog* Dialog::ofKind(const rt::Class* cls, MsgBox* (*kind)(const rt::Class*, const char*), const char* text) {
   return static_cast<Dialog*>(kind(dialogClass(cls), text));
 }

@@ -27,7 +27,6 @@ class Dialog : public MsgBox {
   // ---- class operations
   static Dialog* create(const rt::Class* cls);
   static Dialog* titleSTRyesSTR(const rt::Class* cls, const char* title, const char* yes);
-  static Dialog* titleSTRyesSTRnoSTR(const rt::Class* cls, const char* title, const char* yes, const char* no);
   static const rt::Class* confirmSTR(const rt::Class* cls, const char* text);
   static const rt::Class* confirmErrorSTR(const rt::Class* cls, const char* text);
   static const rt::Class* confirmWarningSTR(const rt::Class* cls, const char* text);

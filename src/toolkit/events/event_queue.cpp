@@ -236,6 +236,4 @@ rt::Sel EventQ::selAt(uint32_t type) {
 
 void eventq_set_display_hooks(const EventQDisplayHooks* hooks) { g_display = hooks ? *hooks : kDefaultDisplay; }
 
-int eventq_ready() { return EventQ::eventReady(); }
-uint32_t eventq_read() { return EventQ::readEvent(); }
 const gpEvent* eventq_current() { return &gp_currentEvent; }

@@ -60,8 +60,5 @@ struct EventQDisplayHooks {
 };
 void eventq_set_display_hooks(const EventQDisplayHooks* hooks);
 
-// Plain entry points for code below the toolkit (the abort checks): the ready test, a read
-// (answers the type) and the current event.
-int eventq_ready();
-uint32_t eventq_read();
+// A plain entry point for code below the toolkit (the abort checks): the current event.
 const gpEvent* eventq_current();

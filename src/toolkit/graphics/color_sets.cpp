@@ -46,7 +46,6 @@ const char* const kGreyNames[6] = {"Grey 1", "Grey 2", "Grey 3", "Grey 5", "Grey
 
 const float kGreyFrom[3] = {0.25f, 0.25f, 0.25f}, kGreyTo[3] = {0.98f, 0.98f, 0.98f};
 const float kGoldFrom[3] = {0.55f, 0, 0}, kGoldTo[3] = {1, 1, 0};
-const float kLowMaskFrom[3] = {0.2f, 0.2f, 0.2f}, kLowMaskTo[3] = {0.95f, 0.95f, 0.95f};
 
 const colorPhase kSpectrumPhases[4] = {{0.4, {0, 0, 1}, {0, 1, 0}},
                                        {0.15, {0, 1, 0}, {1, 1, 0}},
@@ -156,15 +155,6 @@ ColorMap* ColorMap::setGreysFrom(int16_t n, int16_t start) {
 
 ColorMap* ColorMap::setGoldsFrom(int16_t n, int16_t start) {
   rampColors(n, uint16_t(start), kGoldFrom, kGoldTo);
-  return this;
-}
-
-ColorMap* ColorMap::setHiMasksFrom(int16_t n, int16_t start) { return setGoldsFrom(n, start); }
-
-ColorMap* ColorMap::setLowMasksFrom(int16_t n, int16_t start) {
-  if (n <= 0) return this;
-  setColorAtTo(uint16_t(start), 0, 0, 0);
-  rampColors(n - 1, uint16_t(start) + 1, kLowMaskFrom, kLowMaskTo);
   return this;
 }
 

@@ -155,7 +155,6 @@ class Layer : public LayerMedium {
   static const rt::Class* setMoveByCopying();
   static const rt::Class* setMoveByRedrawing();
   static const rt::Class* interactiveMove(int flag);
-  static int movesByCopying();
   Layer* moveTo(PT p);
   virtual Layer* moveByRedrawing(PT p, int force);
   Layer* moveByCopying(PT p);
@@ -227,9 +226,6 @@ class Layer : public LayerMedium {
   void announce(int32_t code);
   // Stores the visible flag alone, for subclasses that invalidate in their own way.
   void storeVisible(int flag) { visible_ = flag; }
-  // Drawing ignores stored clip lists: no recomputation until resumed with the answer.
-  static int suspendClipRecompute();
-  static void resumeClipRecompute(int previous);
 
  private:
   Layer* backLayer_ = nullptr;

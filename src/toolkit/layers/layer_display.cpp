@@ -59,13 +59,6 @@ RectList* medium_bounds() {
 
 RectList* Layer::pendingInvalidArea() { return g_invalid; }
 
-int Layer::suspendClipRecompute() {
-  int previous = g_stale;
-  g_stale = 0;
-  return previous;
-}
-
-void Layer::resumeClipRecompute(int previous) { g_stale = previous || g_stale; }
 int Layer::clipListsStale() { return g_stale; }
 
 // ---- clip lists

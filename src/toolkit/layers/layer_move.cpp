@@ -40,8 +40,6 @@ const rt::Class* Layer::setMoveByRedrawing() {
 
 const rt::Class* Layer::interactiveMove(int) { return staticClass(); }
 
-int Layer::movesByCopying() { return g_moveByCopying; }
-
 Layer* Layer::moveTo(PT p) { return g_moveByCopying ? moveByCopying(p) : moveByRedrawing(p, 0); }
 
 void Layer::repairFromCovering(RectList* area) {

@@ -209,7 +209,6 @@ WinHost g_host;
 int gp_isInitialized() { return g_initialised ? 1 : 0; }
 windowId* gp_mainWindow() { return g_main; }
 HWND gp_mainHwnd() { return g_main ? g_main->handle : nullptr; }
-HWND gp_currentWindow() { return g_current; }
 void gp_setCurrentWindow(HWND w) { g_current = w; }
 DWORD gp_mainThreadId() { return g_main_thread; }
 int gp_windowCount() { return g_table_count; }

@@ -49,7 +49,6 @@ win::LRESULT gp_childWndProc(win::HWND w, win::UINT msg, win::WPARAM wp, win::LP
 int gp_isInitialized();
 windowId* gp_mainWindow();
 win::HWND gp_mainHwnd();
-win::HWND gp_currentWindow();
 void gp_setCurrentWindow(win::HWND w);
 win::DWORD gp_mainThreadId();
 int gp_windowCount();

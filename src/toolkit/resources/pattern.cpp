@@ -82,12 +82,6 @@ Pattern* Pattern::fromBitMap(BitMap* b) {
   return p;
 }
 
-Pattern* Pattern::withBitMap(BitMap* b) {
-  Pattern* p = rt::make<Pattern>();
-  p->initialize();
-  return p->bitMap(b);
-}
-
 Pattern* Pattern::standard(int32_t which) {
   if (which < 0 || which >= kStandardCount) return nullptr;
   if (!g_standard[which]) g_standard[which] = make_standard(which);

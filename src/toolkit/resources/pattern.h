@@ -33,8 +33,6 @@ class Pattern : public DispObject {
   static Pattern* withImage(PT size, const uint8_t* rows, int32_t depth);
   // A pattern of a bitmap's image at the display depth.
   static Pattern* fromBitMap(BitMap* b);
-  // A pattern holding the bitmap (which it then owns).
-  static Pattern* withBitMap(BitMap* b);
   // The standard patterns, built on first use.
   static Pattern* standard(int32_t which);
   // Whether a standard pattern has ink at a pixel (the tiles repeat every 16
