@@ -39,10 +39,7 @@ constexpr int kCameraTypeFixedRange = 25;
 
 }  // namespace
 
-SelPC* App2::shutterSpeedCell() {
-  ParamCell* c = valueCellWithIdent("P_SHUTTER_SPEED");
-  return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c) : nullptr;
-}
+SelPC* App2::shutterSpeedCell() { return app_cells::selectionOf(this, "P_SHUTTER_SPEED"); }
 
 NumPC* App2::manualShutterCell() {
   ParamCell* c = valueCellWithIdent("P_MANUAL_SHUTTER");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_cell_values.h"
 #include "app/busy_box.h"
 #include "app/app_host.h"
 #include "core/errors.h"
@@ -50,10 +51,7 @@ bool in(int32_t v, std::initializer_list<int32_t> set) {
   return false;
 }
 
-SelPC* mode_cell(App* app) {
-  ParamCell* c = app->valueCellWithIdent("P_ACQUISITION_MODE");
-  return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c) : nullptr;
-}
+SelPC* mode_cell(App* app) { return app_cells::selectionOf(app, "P_ACQUISITION_MODE"); }
 
 // The system record of an interferometer hardware with a frame grabber, else null.
 sysInfo* grabbing_instrument(App* app) {

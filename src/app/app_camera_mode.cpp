@@ -275,10 +275,7 @@ void send(rt::Object* o, rt::Sel s) {
   if (o->respondsTo(s)) o->perform(s);
 }
 
-SelPC* camera_mode_cell(App* app) {
-  ParamCell* c = app->valueCellWithIdent("P_CAMERA_MODE");
-  return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c) : nullptr;
-}
+SelPC* camera_mode_cell(App* app) { return app_cells::selectionOf(app, "P_CAMERA_MODE"); }
 
 }  // namespace
 

@@ -6,12 +6,19 @@
 
 #include "app/app.h"
 #include "model/cells/param_cell.h"
+#include "views/params/sel_pc.h"
 
 namespace app_cells {
 
 inline int32_t keyOf(App* app, const char* ident, int32_t dflt = 0) {
   ParamCell* c = app->valueCellWithIdent(ident);
   return c && c->respondsTo(rt::sel<"selectionKey">) ? int32_t(c->perform(rt::sel<"selectionKey">).integer()) : dflt;
+}
+
+// The selection cell of that ident, or null when the application has none or it is no selection.
+inline SelPC* selectionOf(App* app, const char* ident) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c) : nullptr;
 }
 
 inline double numberOf(App* app, const char* ident, double dflt = 0) {

@@ -27,6 +27,7 @@
 
 using app_cells::keyOf;
 using app_cells::numberOf;
+using app_cells::selectionOf;
 
 namespace {
 
@@ -37,11 +38,6 @@ constexpr int32_t kExtendedLength = 999;  // the "Extended" scan length
 constexpr uint32_t kMoreScanTypesBit = 0x800000;
 constexpr uint32_t kAllFdaResBit = 0x80000000u;
 constexpr int kScanningPifoc = 1, kPhaseShifter = 2;
-
-SelPC* selection(App* app, const char* ident) {
-  ParamCell* c = app->valueCellWithIdent(ident);
-  return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c) : nullptr;
-}
 
 bool scanning_record(const sysInfo* si) {
   return si && si->board_type != kBoardNone && si->phaseShiftKind == kScanningPifoc;
@@ -68,18 +64,18 @@ long label_length(const char* label) {
 }  // namespace
 
 App* App::saveScanType() {
-  if (SelPC* c = selection(this, "P_SCAN_TYPE"); c && c->dataValid()) savedScanType_ = c->selectionKey();
+  if (SelPC* c = selectionOf(this, "P_SCAN_TYPE"); c && c->dataValid()) savedScanType_ = c->selectionKey();
   return this;
 }
 
 App* App::saveFdaRes() {
-  if (SelPC* c = selection(this, "P_FDA_RES"); c && c->dataValid()) savedFdaRes_ = c->selectionKey();
+  if (SelPC* c = selectionOf(this, "P_FDA_RES"); c && c->dataValid()) savedFdaRes_ = c->selectionKey();
   return this;
 }
 
 App* App::saveScanLength() {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  SelPC* c = selection(this, "P_SCAN_LENGTH");
+  SelPC* c = selectionOf(this, "P_SCAN_LENGTH");
   if (!c || !c->dataValid() || !scanning_record(si)) return this;
   const int32_t key = c->selectionKey();
   if (key >= 0 && key < si->rampCount && si->rampTable)
@@ -90,7 +86,7 @@ App* App::saveScanLength() {
 }
 
 App* App::setScanTypeSelections() {
-  SelPC* cell = selection(this, "P_SCAN_TYPE");
+  SelPC* cell = selectionOf(this, "P_SCAN_TYPE");
   if (!cell) return this;
   if (savedScanType_ == kUnset) saveScanType();
   cell->clear();
@@ -117,7 +113,7 @@ App* App::setScanTypeSelections() {
 
 App* App::setScanTypePC() {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  SelPC* cell = selection(this, "P_SCAN_TYPE");
+  SelPC* cell = selectionOf(this, "P_SCAN_TYPE");
   if (!cell || !si || !inst_supports_scan(si) || !si->pifoc) return this;
   const bool keep = (savedScanType_ & (kScanBipolar | kScanPhase)) && savedScanType_ != kUnset &&
                     cell->hasKey(savedScanType_);
@@ -141,7 +137,7 @@ App* App::setScanType() {
 }
 
 App* App::setFdaResSelections() {
-  SelPC* cell = selection(this, "P_FDA_RES");
+  SelPC* cell = selectionOf(this, "P_FDA_RES");
   if (!cell) return this;
   if (savedFdaRes_ == kUnset) saveFdaRes();
   cell->clear();
@@ -183,7 +179,7 @@ App* App::setFdaResSelections() {
   for (const auto& r : rows)
     if (r.offered) cell->addKeyLabelSTR(r.key, r.label);
   if (expert && films)
-    if (SelPC* mode = selection(this, "P_FILMS_MODE"); mode && !mode->hasKey(0)) mode->addKeyLabelSTR(0, "Standard");
+    if (SelPC* mode = selectionOf(this, "P_FILMS_MODE"); mode && !mode->hasKey(0)) mode->addKeyLabelSTR(0, "Standard");
   if (cell->size() == 0) {
     cell->addKeyLabelSTR(-1, "None");
     withoutCellReactions([&] { cell->selectionKey(-1); });
@@ -195,7 +191,7 @@ App* App::setFdaResSelections() {
 }
 
 App* App::setScanLengthSelections() {
-  SelPC* cell = selection(this, "P_SCAN_LENGTH");
+  SelPC* cell = selectionOf(this, "P_SCAN_LENGTH");
   if (!cell) return this;
   if (savedScanLength_ == kUnset) saveScanLength();
   cell->clear();
@@ -279,7 +275,7 @@ rt::CharString* App::parseAutoSeqScanLengths(void* keyArray, void* countOut) {
   auto* keys = static_cast<int32_t*>(keyArray);
   auto* count = static_cast<int32_t*>(countOut);
   int32_t found = 0;
-  SelPC* lengths = selection(this, "P_SCAN_LENGTH");
+  SelPC* lengths = selectionOf(this, "P_SCAN_LENGTH");
   const std::string text = app_cells::textOf(this, "P_AUTO_SEQ_SCAN_LENGTHS");
   size_t at = 0;
   rt::CharString* refusal = nullptr;
