@@ -4,7 +4,7 @@
 #include "cells/frame_map_cells.h"
 #include "core/record_alloc.h"
 #include "runtime/class_def.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("errorNum:", errorNum), TS_OP("errorNum", errorNum), TS_OP("tberrNum:", tberrNum),

@@ -27,7 +27,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/limits_status_mgr.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/record_alloc.h"
 #include "model/startup/startup_options.h"
 #include "results/units/un_cvtr.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 
 using app_cells::keyOf;
 using app_cells::numberOf;

@@ -13,7 +13,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "runtime/char_string.h"
 
 namespace {

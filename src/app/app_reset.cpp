@@ -9,7 +9,7 @@
 #include "hardware/phase_context.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 using app_cells::collect_params;
 using app_cells::find_ident;

@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/numeric/numeric_util.h"
 #include "masks/point_f.h"
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 #include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

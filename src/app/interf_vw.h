@@ -17,7 +17,7 @@
 #include "core/records.h"
 #include "desktop/window_frame.h"
 #include "plots/tidegraph/tg_types.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 class InterfVwCntrlr;
 class GraphicLayer;

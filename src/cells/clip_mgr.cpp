@@ -21,7 +21,7 @@
 #include "model/startup/error_text.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"

@@ -21,7 +21,7 @@
 #include "core/window.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

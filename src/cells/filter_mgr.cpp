@@ -13,7 +13,7 @@
 #include "runtime/class_def.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"

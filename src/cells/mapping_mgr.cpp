@@ -6,7 +6,7 @@
 #include "cells/value_pair_text.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/un_cvtr.h"
 
 TS_CLASS(MappingMgr, rt::Object, "#SS@iii", rt::Archivable::yes, TS_FIELDS(converter_, unit_, active_, adjustable_),

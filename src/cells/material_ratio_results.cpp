@@ -6,7 +6,7 @@
 #include "analysis/kernels/material_probability.h"
 #include "analysis/texture/statistics/material_ratio.h"
 #include "cells/cell_makers.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

@@ -1,6 +1,6 @@
 #include "cells/ph_ref_tst_dc.h"
 
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

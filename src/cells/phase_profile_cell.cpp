@@ -11,7 +11,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "results/numeric/map_results.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"

@@ -17,7 +17,7 @@
 #include "runtime/class.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "toolkit/geometry/pt_pair.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"

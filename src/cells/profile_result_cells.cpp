@@ -6,7 +6,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/mnu_pc.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "views/params/sel_pc.h"
 
 #define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"

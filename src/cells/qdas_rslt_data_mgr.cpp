@@ -6,7 +6,7 @@
 #include "runtime/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 TS_CLASS(QDasRsltDataMgr, rt::Object, "#SSi@didididi", rt::Archivable::yes,
          TS_FIELDS(unit_, converter_, standard_, standardValid_, reservedD1_, reservedI1_, resolution_,

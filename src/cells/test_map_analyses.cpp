@@ -29,7 +29,7 @@
 #include "files/zernike_file.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/char_string.h"
 #include "core/system/timer.h"
 #include "toolkit/dialogs/dialog.h"

@@ -20,7 +20,7 @@
 #include "results/numeric/map_results.h"
 #include "results/numeric/roughness_results.h"
 #include "results/numeric/result_groups.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

@@ -43,7 +43,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
 #include "views/params/bool_pc.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/text/read_decimal.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/unit_text.h"
 #include "results/units/units.h"
 

@@ -8,9 +8,9 @@
 
 #include "model/cells/cell_text.h"
 #include "model/startup/abort_check.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/un_cvtr.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "results/units/units.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"

@@ -10,7 +10,7 @@
 #include "hardware/dynamic_mgr_cells.h"
 #include "hardware/interf_hw.h"
 #include "model/startup/startup_options.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

@@ -31,7 +31,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_services.h"
 #include "platform/gdi/gdi.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/char_string.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"

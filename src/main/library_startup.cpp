@@ -4,7 +4,7 @@
 #include "core/fit/surface_fit.h"
 #include "core/lib_init.h"
 #include "instrument/dev_event.h"
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "views/close_window_scene.h"

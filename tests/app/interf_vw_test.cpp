@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "app/interf_vw.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/layers/border_layer.h"

@@ -18,7 +18,7 @@
 #include "model/startup/abort_check.h"
 #include "results/numeric/num1_dc.h"
 #include "results/units/height_cvtrs.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

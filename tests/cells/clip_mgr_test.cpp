@@ -13,7 +13,7 @@
 #include "model/cells/data_set.h"
 #include "runtime/class.h"
 #include "results/numeric/num_dc.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 

@@ -21,7 +21,7 @@
 #include "core/errors.h"
 #include "files/data_file_header.h"
 #include "model/startup/abort_check.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

@@ -12,7 +12,7 @@
 #include "core/record_alloc.h"
 #include "model/cells/data_set.h"
 #include "runtime/class.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"

@@ -7,7 +7,7 @@
 #include "cells/mapping_mgr.h"
 #include "runtime/class.h"
 #include "results/units/lateral_cvtrs.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
 #include "support/rt_errors.h"

@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "cells/material_ratio_results.h"
 #include "results/numeric/num_dc.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

@@ -20,7 +20,7 @@
 #include "model/cells/cell_tree_dump.h"
 #include "runtime/class.h"
 #include "model/startup/abort_check.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"

@@ -9,7 +9,7 @@
 #include "runtime/class_def.h"
 #include "results/numeric/num_dc.h"
 #include "results/units/lateral_cvtrs.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
 #include "views/params/num_pc.h"

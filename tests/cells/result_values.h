@@ -7,7 +7,7 @@
 
 #include "model/cells/data_cell.h"
 #include "results/numeric/num_dc.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 inline double fresh_value(NumDC* n) {
   n->dataStale(1);

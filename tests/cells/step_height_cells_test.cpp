@@ -14,7 +14,7 @@
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "model/startup/abort_check.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

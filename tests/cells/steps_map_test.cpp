@@ -17,7 +17,7 @@
 #include "core/matrix_test_maps.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/abort_check.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"

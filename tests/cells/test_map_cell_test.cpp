@@ -28,7 +28,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/num_dc.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

@@ -17,7 +17,7 @@
 #include "core/record_alloc.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/num1_dc.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

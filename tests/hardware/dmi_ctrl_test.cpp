@@ -14,7 +14,7 @@
 #include "instrument/motion/motion.h"
 #include "instrument/pos_instr_rig.h"
 #include "model/startup/abort_check.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/string_layer.h"

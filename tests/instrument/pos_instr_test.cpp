@@ -23,7 +23,7 @@
 #include "instrument/board_registers.h"
 #include "instrument/motion/motion.h"
 #include "instrument/posinstr/serial_readouts.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "support/capture_printf.h"
 #include "test_data.h"
 

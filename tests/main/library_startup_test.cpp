@@ -10,7 +10,7 @@
 #include "core/lib_init.h"
 #include "instrument/dev_event.h"
 #include "main/library_startup.h"
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "results/units/height_cvtrs.h"
 #include "results/units/lateral_cvtrs.h"
 #include "results/units/un_cvtr.h"
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 #include "results/units/units.h"
 #include "test_data.h"
 

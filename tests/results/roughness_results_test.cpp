@@ -15,7 +15,7 @@
 #include "results/numeric/roughness_results.h"
 #include "results/stub_cells.h"
 #include "support/roughness_reference.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 namespace {
 

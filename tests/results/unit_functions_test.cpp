@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 
 namespace {
 

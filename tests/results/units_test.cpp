@@ -9,7 +9,7 @@
 #include "results/units/height_cvtrs.h"
 #include "results/units/lateral_cvtrs.h"
 #include "results/units/un_cvtr.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "results/units/units.h"
 
 TEST(Units, NamesAbbreviationsAndLookupsFollowTheTable) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "support/temp_dir.h"
 #include "toolkit/dialogs/custom_plot_factory.h"
 

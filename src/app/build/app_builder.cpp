@@ -15,7 +15,7 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "hardware/phase_context.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "runtime/class.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"

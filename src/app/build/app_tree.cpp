@@ -10,7 +10,7 @@
 #include "core/hooks.h"
 #include "model/cells/datamat_exporter.h"
 #include "model/startup/startup_options.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "runtime/class.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"

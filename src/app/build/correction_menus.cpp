@@ -3,7 +3,7 @@
 // modulation correction switch that every application has, and the distortion-correction menus
 // with the part's radius and the attributes that record the part's and the calibration's optics.
 #include "app/build/app_builder.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "runtime/class.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "app/build/app_builder.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 
 void AppBuilder::genParams() {
   MnuPC* gen = paramMenu("P_GEN", "Generate");

@@ -9,7 +9,7 @@
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "runtime/class.h"
 #include "views/params/sel_act_pc.h"
 

@@ -3,7 +3,7 @@
 // with the mouse settings and the lateral calibrator that follow the units.
 #include "app/build/app_builder.h"
 #include "app/file_manager.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "views/params/fname_pc.h"
 #include "views/params/mouse_pc.h"
 #include "views/params/time_pc.h"

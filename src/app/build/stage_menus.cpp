@@ -5,7 +5,7 @@
 // ident, so the idents, labels and choices are fixed.
 #include "app/build/app_builder.h"
 #include "app/file_manager.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "views/params/fname_pc.h"
 
 namespace {

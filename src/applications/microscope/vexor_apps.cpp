@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/mnu_pc.h"

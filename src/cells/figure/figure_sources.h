@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "results/units/no_value.h"
-#include "results/units/unit_table.h"
+#include "units/no_value.h"
+#include "units/unit_table.h"
 #include "runtime/object.h"
 
 namespace figure {

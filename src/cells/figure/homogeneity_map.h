@@ -7,7 +7,7 @@
 #include "cells/map_cell.h"
 #include "cells/profile_cell.h"
 #include "core/result_records.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 class PHomMatDC : public MatDC {
   TS_OBJECT(PHomMatDC)

@@ -10,7 +10,7 @@
 #include "instrument/overlay_gc.h"
 #include "instrument/video_overlay.h"
 #include "results/units/un_cvtr.h"
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 

@@ -10,8 +10,8 @@
 #include "cells/profile_cell.h"
 #include "core/errors.h"
 #include "core/map/map_statistics.h"
-#include "results/units/no_value.h"
-#include "results/units/unit_table.h"
+#include "units/no_value.h"
+#include "units/unit_table.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

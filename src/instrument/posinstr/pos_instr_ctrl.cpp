@@ -9,8 +9,8 @@
 #include "instrument/board_registers.h"
 #include "instrument/motion/motion.h"
 #include "instrument/posinstr/serial_readouts.h"
-#include "results/units/no_value.h"
-#include "results/units/unit_functions.h"
+#include "units/no_value.h"
+#include "units/unit_functions.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/hooks.h"
 #include "core/system/serial_port.h"
 #include "instrument/board_link.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "runtime/ascii_filer.h"
 #include "runtime/class_def.h"
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 
 TS_CLASS(LimitsMgr, rt::Object, "#SSdddddiiiiiiii@", rt::Archivable::yes,
          TS_FIELDS(hiLimit_, loLimit_, nominal_, hiAllowance_, loAllowance_, hiLimitValid_, loLimitValid_,

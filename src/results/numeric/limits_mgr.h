@@ -8,7 +8,7 @@
 #include "runtime/char_string.h"
 #include "runtime/object.h"
 #include "results/numeric/result_stats.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 class LimitsMgr : public rt::Object {
   TS_OBJECT(LimitsMgr)

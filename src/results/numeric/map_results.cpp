@@ -7,7 +7,7 @@
 #include "core/result_records.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 #define TS_NUMDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@ii"
 TS_CLASS(RmsDC, NumDC, TS_NUMDC_DESC "i", rt::Archivable::yes, TS_FIELDS(removePiston_),

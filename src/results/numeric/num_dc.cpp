@@ -14,7 +14,7 @@
 #include "runtime/error_hook.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/limits_mgr.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/units.h"
 
 TS_CLASS(NumDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@ii", rt::Archivable::yes,

@@ -15,7 +15,7 @@
 #include "model/cells/data_cell.h"
 #include "results/numeric/result_stats.h"
 #include "results/numeric/sweep_data.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 class LimitsMgr;
 

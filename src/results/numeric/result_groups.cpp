@@ -11,7 +11,7 @@
 #include "runtime/ord_cltn.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/map_results.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 #define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 TS_CLASS(MnuDC, DataCell, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 const int32_t kStatBits[kStatCount] = {0x1, 0x2, 0x4, 0x4000, 0x10, 0x20, 0x100, 0x40, 0x80, 0x800, 0x1000, 0x2000};
 

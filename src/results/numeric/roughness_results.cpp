@@ -11,7 +11,7 @@
 #include "core/errors.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/map_results.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

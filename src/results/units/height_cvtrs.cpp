@@ -5,7 +5,7 @@
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 
 TS_CLASS(HtUnCvtr, UnCvtr, "#SS@@", rt::Archivable::yes, TS_FIELDS(context_, waveOut_),
          TS_FACTORY("phaseContext:wavelengthOutCell:", phaseContextWavelengthOutCell));

@@ -4,7 +4,7 @@
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 
 TS_CLASS(LateralBase, UnCvtr, "#SS@", rt::Archivable::no, TS_FIELDS(resCell_),
          TS_FACTORY("lateralResCell:", lateralResCell));

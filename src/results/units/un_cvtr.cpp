@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "runtime/class_def.h"
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 #include "results/units/units.h"
 
 TS_CLASS(UnCvtr, rt::Object, "#SS", rt::Archivable::yes, TS_FIELDS(), TS_OP("isValidUnit:", isValidUnit),

@@ -9,7 +9,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 
 TS_CLASS(Units, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("abbrevSTR:", abbrevSTR),
          TS_FACTORY("nameSTR:", nameSTR), TS_FACTORY("lookupUnitAbbrev:", lookupUnitAbbrev),

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 namespace {
 

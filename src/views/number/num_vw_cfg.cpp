@@ -6,7 +6,7 @@
 
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

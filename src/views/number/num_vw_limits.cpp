@@ -10,7 +10,7 @@
 #include "model/cells/cell_text.h"
 #include "results/units/height_cvtrs.h"
 #include "results/units/lateral_cvtrs.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
 #include "runtime/ask.h"

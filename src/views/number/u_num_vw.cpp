@@ -6,7 +6,7 @@
 #include <map>
 
 #include "results/numeric/result_stats.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/unit_families.h"
 #include "results/units/units.h"
 #include "runtime/ask.h"

@@ -1,6 +1,6 @@
 #include "views/number/u_num_vw_cfg.h"
 
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/unit_families.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

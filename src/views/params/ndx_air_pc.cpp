@@ -1,6 +1,6 @@
 #include "views/params/ndx_air_pc.h"
 
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "model/cells/param_cell.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 class NumPC : public ParamCell {
   TS_OBJECT(NumPC)

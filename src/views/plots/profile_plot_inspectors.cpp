@@ -14,7 +14,7 @@
 #include "plots/gkernel/gprimitives.h"
 #include "plots/tidegraph/tg_plot2d.h"
 #include "results/units/un_cvtr.h"
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 #include "results/units/units_mgr.h"
 #include "runtime/char_string.h"
 #include "toolkit/dialogs/msg_box.h"

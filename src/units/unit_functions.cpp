@@ -1,4 +1,4 @@
-#include "results/units/unit_functions.h"
+#include "units/unit_functions.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 
 // Fills the factor table; later calls do nothing. Every function below fills it on first use too.
 void init_unit_factors();

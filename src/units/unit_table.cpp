@@ -1,4 +1,4 @@
-#include "results/units/unit_table.h"
+#include "units/unit_table.h"
 
 #include <array>
 
