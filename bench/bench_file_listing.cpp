@@ -10,7 +10,7 @@
 #include <string>
 
 #include "files/file_types.h"
-#include "toolkit/dialogs/dir_listing.h"
+#include "toolkit/choosers/dir_listing.h"
 
 namespace {
 

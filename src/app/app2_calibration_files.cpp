@@ -21,7 +21,7 @@
 #include "files/data_file.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "runtime/class.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "views/params/sel_pc.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 
 namespace rt {
 class Object;

@@ -14,7 +14,7 @@
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/file_choosers.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/dialogs/file_dialog_layer.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"

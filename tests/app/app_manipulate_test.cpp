@@ -32,7 +32,7 @@
 #include "runtime/class.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "support/temp_dir.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_window.h"

@@ -8,7 +8,7 @@
 #include "app/file_manager.h"
 #include "model/startup/abort_check.h"
 #include "plots/gplatform_hooks.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_kernel.h"

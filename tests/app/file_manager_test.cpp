@@ -32,7 +32,7 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/dialogs/file_choosers.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/events/timer.h"
 #include "toolkit/layers/base_layer.h"

@@ -27,7 +27,7 @@
 #include "support/rt_errors.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/menu.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/events/event_queue.h"
 #include "desktop/std_icon_vw.h"
 #include "desktop/window_frame.h"

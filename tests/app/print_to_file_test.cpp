@@ -25,7 +25,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"

@@ -32,7 +32,7 @@
 #include "platform/gdi/gdi.h"
 #include "app/file_manager.h"
 #include "model/startup/startup_options.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_palette.h"

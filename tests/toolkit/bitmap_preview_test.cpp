@@ -1,5 +1,5 @@
 // The bitmap open dialog's preview: the facts of a selected file and where its picture goes.
-#include "toolkit/dialogs/bitmap_preview.h"
+#include "toolkit/choosers/bitmap_preview.h"
 
 #include <gtest/gtest.h>
 

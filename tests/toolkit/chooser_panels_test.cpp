@@ -10,7 +10,7 @@
 
 #include "toolkit/controls/compass.h"
 #include "toolkit/dialogs/chooser_panels.h"
-#include "toolkit/dialogs/font_chooser.h"
+#include "toolkit/choosers/font_chooser.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"

@@ -1,6 +1,6 @@
 // Custom result and control cells: their idents, the check boxes that choose them, the cell the
 // choice asks for; and the custom plot factory's checks of configuration files and saved paths.
-#include "toolkit/dialogs/custom_cells.h"
+#include "toolkit/choosers/custom_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "units/unit_table.h"
 #include "support/temp_dir.h"
-#include "toolkit/dialogs/custom_plot_factory.h"
+#include "toolkit/choosers/custom_plot_factory.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Directory listings of the file choosers: what is listed, what a template lets through, and the
 // pages the grid shows.
-#include "toolkit/dialogs/dir_listing.h"
+#include "toolkit/choosers/dir_listing.h"
 
 #include <fnmatch.h>
 #include <gtest/gtest.h>

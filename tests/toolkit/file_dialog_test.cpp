@@ -1,6 +1,6 @@
 // The open and save dialogs' logic with a scripted user: what each file type offers, what a
 // selection gives back, and the checks that keep a dialog open.
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 
 #include <gtest/gtest.h>
 

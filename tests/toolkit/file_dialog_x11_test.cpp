@@ -10,7 +10,7 @@
 #include "platform/present/x11_presenter.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/dialogs/file_dialog_layer.h"
 #include "toolkit/x11_window_fixture.h"
 

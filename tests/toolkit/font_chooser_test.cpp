@@ -1,6 +1,6 @@
 // The colour and font choosers with a scripted user: font descriptions read and written back,
 // a choice that does not fit its buffer, the failure boxes and the user's own colours.
-#include "toolkit/dialogs/font_chooser.h"
+#include "toolkit/choosers/font_chooser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Print panels: what each press does to the choices an owner reads, and where a print can go.
-#include "toolkit/dialogs/print_panel_state.h"
+#include "toolkit/choosers/print_panel_state.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/class_def.h"
-#include "toolkit/dialogs/font_chooser.h"
+#include "toolkit/choosers/font_chooser.h"
 #include "toolkit/display/display.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"

@@ -7,7 +7,7 @@
 #include "runtime/class_def.h"
 #include "platform/gdi/gdi.h"
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/font.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "toolkit/layers/border_layer.h"
-#include "toolkit/dialogs/font_chooser.h"
+#include "toolkit/choosers/font_chooser.h"
 
 class Font;
 

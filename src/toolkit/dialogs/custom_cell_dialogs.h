@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/dialogs/custom_cells.h"
+#include "toolkit/choosers/custom_cells.h"
 #include "toolkit/dialogs/dialog.h"
 
 class LabelCheckBox;

@@ -11,7 +11,7 @@
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/graphics/font.h"
-#include "toolkit/dialogs/custom_plot_factory.h"
+#include "toolkit/choosers/custom_plot_factory.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "toolkit/layers/border_layer.h"
-#include "toolkit/dialogs/dir_listing.h"
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/dir_listing.h"
+#include "toolkit/choosers/file_dialog.h"
 
 class Font;
 

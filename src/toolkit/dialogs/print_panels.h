@@ -9,7 +9,7 @@
 #include <string>
 
 #include "toolkit/dialogs/dialog.h"
-#include "toolkit/dialogs/print_panel_state.h"
+#include "toolkit/choosers/print_panel_state.h"
 
 namespace rt {
 class CharString;

@@ -1,4 +1,4 @@
-#include "toolkit/dialogs/dir_listing.h"
+#include "toolkit/choosers/dir_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "toolkit/dialogs/custom_plot_factory.h"
+#include "toolkit/choosers/custom_plot_factory.h"
 
 #include <cstdlib>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "toolkit/dialogs/file_dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

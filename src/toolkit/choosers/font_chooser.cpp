@@ -1,4 +1,4 @@
-#include "toolkit/dialogs/font_chooser.h"
+#include "toolkit/choosers/font_chooser.h"
 
 #include <cstring>
 

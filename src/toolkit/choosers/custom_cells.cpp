@@ -1,4 +1,4 @@
-#include "toolkit/dialogs/custom_cells.h"
+#include "toolkit/choosers/custom_cells.h"
 
 #include <cerrno>
 #include <cstdio>

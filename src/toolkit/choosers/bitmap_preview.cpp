@@ -1,4 +1,4 @@
-#include "toolkit/dialogs/bitmap_preview.h"
+#include "toolkit/choosers/bitmap_preview.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit/dialogs/print_panel_state.h"
+#include "toolkit/choosers/print_panel_state.h"
 
 #include <fcntl.h>
 #include <spawn.h>
