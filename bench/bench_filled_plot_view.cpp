@@ -9,7 +9,7 @@
 
 #include "aperture_map.h"
 #include "headless_screen.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "views/plots/fc_plot_vw.h"

@@ -10,7 +10,7 @@
 
 #include "core/record_alloc.h"
 #include "headless_screen.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

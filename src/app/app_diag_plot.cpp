@@ -10,7 +10,7 @@
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "toolkit/events/event_queue.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"

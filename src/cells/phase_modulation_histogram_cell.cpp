@@ -7,7 +7,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/numeric/result_groups.h"
 
 TS_CLASS(PhModMatDC, MatDC, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@", rt::Archivable::yes, TS_FIELDS(),

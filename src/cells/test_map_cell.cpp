@@ -15,7 +15,7 @@
 #include "core/record_alloc.h"
 #include "model/cells/datamat_exporter.h"
 #include "model/startup/startup_options.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/roughness_results.h"

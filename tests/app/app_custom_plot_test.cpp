@@ -12,7 +12,7 @@
 #include "model/cells/data_set.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
-#include "plots/custom_plot_cells.h"
+#include "plot_cells/custom_plot_cells.h"
 #include "views/plots/custom_plot_vw_cfg.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"

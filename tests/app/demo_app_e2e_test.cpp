@@ -28,7 +28,7 @@
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "toolkit/geometry/pt_pair.h"
 #include "toolkit/layers/graphic_layer.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "support/temp_dir.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"

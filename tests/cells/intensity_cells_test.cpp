@@ -30,7 +30,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "results/numeric/num_dc.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "app/app.h"
 
 // The application's mask editor as the test-area map asks it.

@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/record_alloc.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "support/capture_printf.h"
 #include "views/plots/fc_plot_vw.h"
 

@@ -12,7 +12,7 @@
 #include "hardware/dynamic_mgr.h"
 #include "hardware/dynamic_sweep_plan.h"
 #include "model/startup/abort_check.h"
-#include "plots/dynamic_plot_cells.h"
+#include "plot_cells/dynamic_plot_cells.h"
 #include "results/numeric/num_dc.h"
 #include "results/units/un_cvtr.h"
 #include "runtime/class_def.h"

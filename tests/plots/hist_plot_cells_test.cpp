@@ -15,8 +15,8 @@
 #include "core/record_alloc.h"
 #include "core/result_records.h"
 #include "model/startup/abort_check.h"
-#include "plots/distr_plot_cells.h"
-#include "plots/hist_plot_cells.h"
+#include "plot_cells/distr_plot_cells.h"
+#include "plot_cells/hist_plot_cells.h"
 #include "runtime/class.h"
 #include "plot_cells_support.h"
 

@@ -14,7 +14,7 @@
 #include "analysis/texture/statistics/surface_area_volume.h"
 #include "model/startup/abort_check.h"
 #include "plot_cells_support.h"
-#include "plots/other_plot_cells.h"
+#include "plot_cells/other_plot_cells.h"
 #include "runtime/class.h"
 
 namespace {

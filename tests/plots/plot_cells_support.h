@@ -12,7 +12,7 @@
 
 #include "core/records.h"
 #include "core/result_records.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "runtime/class.h"
 #include "runtime/object.h"
 

@@ -15,7 +15,7 @@
 #include "model/startup/abort_check.h"
 #include "plot_cells_support.h"
 #include "model/startup/startup_services.h"
-#include "plots/spectrum_plot_cells.h"
+#include "plot_cells/spectrum_plot_cells.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/class_def.h"
-#include "plots/custom_plot_cells.h"
+#include "plot_cells/custom_plot_cells.h"
 #include "views/plots/custom_plot_vw_cfg.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"

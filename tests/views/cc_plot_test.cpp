@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "model/startup/startup_options.h"
-#include "plots/cc_plot_cells.h"
+#include "plot_cells/cc_plot_cells.h"
 #include "plots/gplatform_hooks.h"
 #include "results/numeric/num_dc.h"
 #include "results/stub_cells.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A plot cell's source for the plot view tests: the curves its data operation answers, always valid.
 #include <cstdint>
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "runtime/object.h"
 
 class CurveSource : public rt::Object {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/dyn_movie.h"
-#include "plots/dynamic_plot_cells.h"
+#include "plot_cells/dynamic_plot_cells.h"
 #include "plots/gplatform_hooks.h"
 #include "results/numeric/sweep_data.h"
 #include "runtime/class.h"

@@ -22,7 +22,7 @@
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_region.h"
 #include "plots/gplatform_hooks.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "results/units/un_cvtr.h"

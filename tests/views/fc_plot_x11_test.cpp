@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "plots/gplatform_hooks.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "platform/present/x11_presenter.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"

@@ -11,7 +11,7 @@
 
 #include "core/record_alloc.h"
 #include "plots/gplatform_hooks.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units_mgr.h"
 #include "runtime/class.h"

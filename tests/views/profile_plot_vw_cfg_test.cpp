@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "plots/hist_plot_cells.h"
-#include "plots/spectrum_plot_cells.h"
+#include "plot_cells/hist_plot_cells.h"
+#include "plot_cells/spectrum_plot_cells.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

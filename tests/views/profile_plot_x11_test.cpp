@@ -12,7 +12,7 @@
 
 #include "core/record_alloc.h"
 #include "plots/gplatform_hooks.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "platform/present/x11_presenter.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/stub_cells.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units_mgr.h"

@@ -14,7 +14,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_apply.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/result_groups.h"

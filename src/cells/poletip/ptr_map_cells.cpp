@@ -29,7 +29,7 @@
 #include "core/region/region_ops.h"
 #include "core/row_access.h"
 #include "core/window.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/roughness_results.h"

@@ -18,7 +18,7 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
 #include "model/startup/abort_check.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
 #include "units/no_value.h"

@@ -6,7 +6,7 @@
 
 #include "core/hooks.h"
 #include "core/text/number_format.h"
-#include "plots/cc_plot_cells.h"
+#include "plot_cells/cc_plot_cells.h"
 #include "plots/tidegraph/tg_plot2d.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"

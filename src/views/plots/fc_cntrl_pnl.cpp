@@ -7,7 +7,7 @@
 
 #include "core/hooks.h"
 #include "core/text/number_format.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/units/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

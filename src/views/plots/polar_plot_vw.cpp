@@ -11,7 +11,7 @@
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "plots/tidegraph/tg_buffer.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"

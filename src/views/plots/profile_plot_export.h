@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 
 struct ProfileExport {
   const CurveCltn* curves = nullptr;  // the plotted vectors, as drawn

@@ -9,7 +9,7 @@
 #include "core/numeric/numeric_util.h"
 #include "core/text/number_format.h"
 #include "model/startup/startup_options.h"
-#include "plots/distr_plot_cells.h"
+#include "plot_cells/distr_plot_cells.h"
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gprimitives.h"
 #include "plots/tidegraph/tg_plot2d.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/records.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "views/plots/plot_vw.h"
 
 class D2PlotVwCfg;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "runtime/char_string.h"
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 
 class CustomD2PlotDC : public D2PlotDC {
   TS_OBJECT(CustomD2PlotDC)

@@ -1,4 +1,4 @@
-#include "plots/distr_plot_cells.h"
+#include "plot_cells/distr_plot_cells.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "runtime/str.h"
 
 // One trace per profile of the source's sliceCltn (distance from the first point); the y range of

@@ -1,4 +1,4 @@
-#include "plots/hist_plot_cells.h"
+#include "plot_cells/hist_plot_cells.h"
 
 #include <algorithm>
 #include <cfloat>

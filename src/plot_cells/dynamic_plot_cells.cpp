@@ -1,4 +1,4 @@
-#include "plots/dynamic_plot_cells.h"
+#include "plot_cells/dynamic_plot_cells.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 
 class MatProbPlotDC : public D2PlotDC {
   TS_OBJECT(MatProbPlotDC)

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 
 // The spectra of a profile cell against spatial frequency in cycles per pixel. The density and the
 // power scale the bins by the profile length; the amplitude takes their square root.

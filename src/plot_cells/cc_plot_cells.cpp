@@ -1,4 +1,4 @@
-#include "plots/cc_plot_cells.h"
+#include "plot_cells/cc_plot_cells.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 
 // The frame of a histogram over a typed array: the subclass counts into the first vector and
 // leaves the value range in histMin/histMax; postProcess places the bins on that range.

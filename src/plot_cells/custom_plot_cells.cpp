@@ -1,4 +1,4 @@
-#include "plots/custom_plot_cells.h"
+#include "plot_cells/custom_plot_cells.h"
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"

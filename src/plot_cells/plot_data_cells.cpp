@@ -1,4 +1,4 @@
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 
 // What the chart reads of its source's memory statistics (HUGE_VAL where there is none).
 struct ccStats {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plots/plot_data_cells.h"
+#include "plot_cells/plot_data_cells.h"
 
 class DynamicPlotDC : public D2PlotDC {
   TS_OBJECT(DynamicPlotDC)

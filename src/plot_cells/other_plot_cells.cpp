@@ -1,4 +1,4 @@
-#include "plots/other_plot_cells.h"
+#include "plot_cells/other_plot_cells.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,4 +1,4 @@
-#include "plots/spectrum_plot_cells.h"
+#include "plot_cells/spectrum_plot_cells.h"
 
 #include <algorithm>
 #include <cfloat>
