@@ -122,11 +122,10 @@ App2* App2::setManualShutterRange() {
   if (!m) return this;
   if (shutterSlot() == HUGE_VAL) saveShutterSpeed();
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  // Other cameras keep the range the cell has: the frame grabber answers none of its own yet.
-  if (!si || si->cameraType == kCameraTypeFixedRange) {
-    m->minNumber(si ? 1 : 0);
-    m->maxNumber(100);
-  }
+  double lo = si ? 1 : 0, hi = 100;
+  if (si && si->cameraType != kCameraTypeFixedRange) fg_get_shutter_range(si, &lo, &hi);
+  m->minNumber(lo);
+  m->maxNumber(hi);
   return restoreSavedShutterSpeed();
 }
 

@@ -35,6 +35,8 @@ int pl_update_sysinfo(sysInfo* si, int live);
 int pl_set_trig(sysInfo* si, double mode);
 // The dispatch's trigger: 1 selects the externally triggered mode 2, anything else free run (1).
 int fg_set_trig(sysInfo* si, int trigger);
+// The camera's manual-shutter range in its own units (100..100 where it has none).
+void fg_get_shutter_range(const sysInfo* si, double* minimum, double* maximum);
 int pl_interlaced(sysInfo* si);
 int pl_input_inverted(sysInfo* si);
 bool pl_display_portrait(const sysInfo* si);

@@ -4,6 +4,7 @@
 // operation's name and mapped to the library's last error.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iterator>
 #include <cstring>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "instrument/board_link.h"
 #include "instrument/camera_control.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 
 namespace {
@@ -90,6 +92,33 @@ int pl_set_trig(sysInfo*, double mode) {
 }
 
 int fg_set_trig(sysInfo* si, int trigger) { return pl_set_trig(si, trigger == 1 ? 2 : 1); }
+
+void fg_get_shutter_range(const sysInfo* si, double* minimum, double* maximum) {
+  *minimum = *maximum = 100;
+  if (!si || inst_has_fixed_shutter(si)) return;
+  const int type = si->cameraType;
+  if (type < 15 || type > 32 || type == 16 || type == 17 || type == 18 || type == 29) return;
+  if (type != 15 && type != 21 && type != 22 && type != 25) {
+    *minimum = 1;
+    return;
+  }
+  // The others count in microseconds of the current mode's frame period.
+  double rate = 0;
+  if (!acq_library() || !query_mode("DATA RATE", &rate) || !(rate > 0)) return;
+  if (type == 15) {
+    const struct {
+      double hz, longest;
+    } known[] = {{30, 33330}, {60, 16663}, {43, 23000}};
+    for (const auto& k : known)
+      if (std::fabs(rate - k.hz) <= 1) {
+        *minimum = 3, *maximum = k.longest;
+        return;
+      }
+    return;
+  }
+  *minimum = type == 25 ? 100 : 20;
+  *maximum = std::min(81900.0, 0.9825 * 1e6 / rate);
+}
 
 int pl_interlaced(sysInfo*) {
   double v = 0;

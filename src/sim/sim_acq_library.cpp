@@ -85,6 +85,10 @@ struct Library {
   // last question is "ONBOARD PROC") the camera's modes answer nothing.
   bool live_fails = false, started_up = false;
   bool mega = false;        // a 1024 x 1024 mode first (benchmarks)
+  // The frame rates of the primary camera's full and half modes (Hz), as the camera of the
+  // scenario runs them.
+  double full_rate = 30, half_rate = 60;
+  double full_shutter = 1;  // the shutter value of a full exposure
   bool cache = false;       // render once and copy afterwards (measures the copy path alone)
   bool lose_live = false;   // every live frame is missed
   std::vector<uint8_t> cached;  // bytes of the mode's pixels
@@ -118,8 +122,8 @@ Library& lib() {
 void reset_cameras(Library& l) {
   l.cameras.clear();
   l.cameras.push_back({"SimCam Primary", 0x201,
-                       {{"Full 640x480 12-bit", 0x301, 640, 480, 30.0, 12},
-                        {"Half 320x240 8-bit", 0x302, 320, 240, 60.0, 8}},
+                       {{"Full 640x480 12-bit", 0x301, 640, 480, l.full_rate, 12},
+                        {"Half 320x240 8-bit", 0x302, 320, 240, l.half_rate, 8}},
                        7.4e-6});
   if (l.mega) {
     auto& modes = l.cameras[0].modes;
@@ -543,7 +547,7 @@ SIM_EXPORT int AcqDeviceSet(const char* name, void* value) {
     if (v < 1 || v > 16 || v != double(int(v))) return fail(l, kErrInvalidParameter);
     (n[0] == 'X' ? l.x_scale : l.y_scale) = v;
   }
-  else if (n == "MAN SHUTTER") l.shutter = v, l.world.exposure = v;
+  else if (n == "MAN SHUTTER") l.shutter = v, l.world.exposure = v / l.full_shutter;
   else if (n == "CHAB_GAIN") l.chab_gain = v, l.world.gain = v;
   else if (n == "INTEGRATION PERIOD") l.integration = v;
   else if (n == "AOI ORIGIN X") l.aoi_x = v;
@@ -663,7 +667,9 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // (how many grabs in a row lose lost_frame, 1 unless set), "live_frame" (the number of the next
 // live frame, which decides its noise), "grab_noise" (0/1: every grab its own noise), "last_error"
 // (the code GetLastAcqError answers next), "lose_live" (0/1: every live frame is missed), "mega" (a 1024 x 1024 mode in slot 0, at the next
-// initialisation), "cache" (frames rendered once, then copied), "reset"; and the world's
+// initialisation), "full_rate" and "half_rate" (the frame rates of the primary camera's two
+// modes, Hz, at the next initialisation), "full_shutter" (the "MAN SHUTTER" value of a full
+// exposure, 1 unless set), "cache" (frames rendered once, then copied), "reset"; and the world's
 // "radius", "tilt_x", "tilt_y", "piston" (metres, radians), "light" (fraction), "noise" (counts
 // rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
 // (its miscalibration). A program run outside the
@@ -687,6 +693,9 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "never_frame") l.never_frame = int64_t(value);
   else if (k == "last_error") l.last_error = int(value);
   else if (k == "mega") l.mega = value != 0;
+  else if (k == "full_rate" && value > 0) l.full_rate = value;
+  else if (k == "half_rate" && value > 0) l.half_rate = value;
+  else if (k == "full_shutter" && value > 0) l.full_shutter = value;
   else if (k == "cache") l.cache = value != 0, l.cached_w = l.cached_h = 0;
   else if (k == "display_type") l.display_type = int(value);
   else if (k == "display_width") l.display_w = int(value);
@@ -712,6 +721,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.lost_repeats = 1;
     l.grab_light = -1;
     l.trigger_mode = l.data_skip = 1;
+    l.full_rate = 30, l.half_rate = 60, l.full_shutter = 1;
     l.graphics.clear();
     l.graphics_images.clear();
     l.overlay.clear();

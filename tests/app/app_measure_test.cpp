@@ -317,6 +317,9 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
     EXPECT_EQ(userAbortFlag, 1);
     if (c.msg) {
       EXPECT_EQ(r.app->errorNum(), c.msg);
+      // The user reads words, not a blank box.
+      const std::string text = r.app->errorMessageSTR() ? r.app->errorMessageSTR() : "";
+      EXPECT_NE(text.find_first_not_of(" \n"), std::string::npos) << c.msg;
     }
     EXPECT_TRUE(r.app->dataValid());
     EXPECT_EQ(r.app->cameraContext(), 2);

@@ -208,7 +208,13 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
     world.kappa = 0;
     const auto knobs = bundled_knobs();
     EXPECT_GE(knobs.size(), 5u);
-    for (const auto& [name, value] : knobs) ASSERT_EQ(rig.acq.sim.control(name.c_str(), value), 1) << name;
+    // The camera's rates and shutter are the program's camera; the rig keeps its own camera and
+    // ramps.
+    for (const auto& [name, value] : knobs) {
+      if (name != "full_rate" && name != "half_rate" && name != "full_shutter") {
+        ASSERT_EQ(rig.acq.sim.control(name.c_str(), value), 1) << name;
+      }
+    }
     EXPECT_NEAR(world.kappa, rigs_kappa, 1e-3 * rigs_kappa) << "the bundled ramps step 90 degrees a frame";
     rig.can.attach_world(nullptr, nullptr);
   }

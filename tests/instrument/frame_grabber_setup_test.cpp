@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/text/byte_order.h"
+#include "instrument/acq_manager.h"
 #include "instrument/camera_control.h"
 #include "instrument/live_display.h"
 #include "instrument/video_overlay.h"
@@ -286,6 +287,45 @@ TEST(FrameGrabberSetup, TriggerShutterAndGain) {
   ASSERT_EQ(pl_set_av_camera_mode(si, 1), 0);
   EXPECT_EQ(pl_set_shutter(si, 0.25), 0);
   EXPECT_EQ(world->exposure, 0.5);
+}
+
+// The manual shutter's range by camera type, at the simulated camera's 60 Hz (a frame period of
+// 16667 microseconds): percentages, microseconds capped below the frame period, or none (100..100).
+TEST(FrameGrabberSetup, ManualShutterRangeByCameraType) {
+  CapturePrintf cap;
+  Started s(true);
+  ASSERT_EQ(s.result, 0);
+  sysInfo* si = s.si;
+  double rate = 0;
+  ASSERT_NE(acq_library()->AcqInputModeQuery("DATA RATE", &rate), 0);
+  ASSERT_EQ(rate, 60);
+  const struct {
+    int type;
+    bool fixed;  // an LED whose shutter is fixed
+    double lo, hi;
+  } cases[] = {
+      {20, false, 1, 100},   {19, false, 1, 100},  {32, false, 1, 100},
+      {15, false, 3, 16663}, {21, false, 20, 0.9825 * 1e6 / 60}, {22, false, 20, 0.9825 * 1e6 / 60},
+      {25, false, 100, 0.9825 * 1e6 / 60},
+      {16, false, 100, 100}, {29, false, 100, 100}, {14, false, 100, 100}, {33, false, 100, 100},
+      {20, true, 100, 100},
+  };
+  const sysInfo kept = *si;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.fixed ? " fixed" : ""));
+    si->cameraType = c.type;
+    si->lightType = c.fixed ? 5 : kept.lightType;
+    si->llc[0].config = uint8_t(c.fixed ? 4 : kept.llc[0].config);
+    double lo = -1, hi = -1;
+    fg_get_shutter_range(si, &lo, &hi);
+    EXPECT_EQ(lo, c.lo);
+    EXPECT_DOUBLE_EQ(hi, c.hi);
+  }
+  si->cameraType = kept.cameraType, si->lightType = kept.lightType, si->llc[0].config = kept.llc[0].config;
+  double lo = -1, hi = -1;
+  fg_get_shutter_range(nullptr, &lo, &hi);
+  EXPECT_EQ(lo, 100);
+  EXPECT_EQ(hi, 100);
 }
 
 TEST(FrameGrabberSetup, DisplayOffsetsAndOverlayCursors) {

@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "desktop/app_file_fixture.h"
+#include "sim/sim_world.h"
 #include "support/program_env.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -23,6 +26,8 @@
 extern char** environ;
 
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 // Ends a started program still running when a test leaves early.
 struct KillIfRunning {
@@ -653,6 +658,80 @@ TEST_F(Program, WithoutAWindowAndOnlyIconsTheProgramEndsByItself) {
     EXPECT_TRUE(inOrder(log(), {background ? "Desktop: Tessaray (background mode)\n" : "Desktop: Tessaray\n",
                                 "Loading App a.app\n", "Saved FFT configuration file "}));
   }
+}
+
+// The bundled interferometer application measuring in the program itself, as a user's remote
+// client drives it: the bundled configuration with its CAN interferometer chosen, Measure, then
+// the map saved as a data file. The file, read by the outside reader, is the surface of the
+// scenario's world after piston and tilt removal: rms within 0.2 nm, no point beyond twice the
+// floor of phase-count and intensity quantisation, every point valid.
+TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
+  useBundledConfiguration();
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+Demo.app\n");
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  const std::string sim = "CalibrationFile=SimInstrument.cal";
+  ASSERT_NE(ini.find(sim), std::string::npos);
+  ini.replace(ini.find(sim), sim.size(), "CalibrationFile=CanRqi.cal");
+  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=rqi\nScriptDataDirs=" + (dir_ / "work") + "\n");
+  int out = -1;
+  pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+  KillIfRunning stop{pid};
+  ASSERT_TRUE(appears(dir_ / "xdg/tessaray/rqi.sock")) << log();
+  const std::string data = dir_ / "work/measured.dat";
+  Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "rqi", "--app", "text", "measure\nsavedata(0, \"" + data + "\")\n"});
+  EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(finish(pid, out).status, SIGTERM);
+  ASSERT_EQ(access(data.c_str(), R_OK), 0) << log();
+  EXPECT_TRUE(inOrder(log(), {"Primary camera type        = ADIMEC1000\n", "Found CAN bridge\n", "Instrument ON\n",
+                              "Opening App Demo.app\n"}));
+  // The world the bundled camera library shows: its knobs over the simulator's defaults.
+  SimWorld world;
+  double light = world.light;
+  FILE* knobs = std::fopen((std::string(TS_BUNDLED_CFG) + "/DuVud.ini").c_str(), "r");
+  ASSERT_NE(knobs, nullptr);
+  char line[256], name[64];
+  double value = 0;
+  while (std::fgets(line, sizeof line, knobs))
+    if (std::sscanf(line, " %63[a-z_] = %lf", name, &value) == 2) {
+      const std::string k = name;
+      if (k == "radius") world.radius = value;
+      else if (k == "tilt_x") world.tilt_x = value;
+      else if (k == "tilt_y") world.tilt_y = value;
+      else if (k == "light") light = value;
+    }
+  std::fclose(knobs);
+  ASSERT_NE(world.radius, 0) << "a sphere to find";
+  const int32_t size[2] = {640, 480};
+  std::vector<double> h(size_t(size[0]) * size[1]);
+  for (int y = 0; y < size[1]; ++y)
+    for (int x = 0; x < size[0]; ++x) h[size_t(y) * size[0] + x] = world.surface_height(x, y, size[0], size[1]);
+  const std::string truth = dir_ / "truth.bin";
+  FILE* f = std::fopen(truth.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(size, sizeof size, 1, f);
+  std::fwrite(h.data(), sizeof(double), h.size(), f);
+  std::fclose(f);
+  Outcome check = run("/usr/bin/python3", {TS_MEASURE_E2E_REFERENCE, data, truth});
+  ASSERT_EQ(check.status, 0) << check.out;
+  double worst = -1, rms_diff = -1, pv = -1, rms = -1;
+  long long valid = -1, misplaced = -1;
+  ASSERT_EQ(std::sscanf(check.out.c_str(), "%lf %lf %lf %lf %lld %lld", &worst, &rms_diff, &pv, &rms, &valid, &misplaced),
+            6)
+      << check.out;
+  std::printf("[ measure  ] worst %.3g m, rms(recovered - h) %.3g m, PV %.4g m, %lld points\n", worst, rms_diff, pv,
+              valid);
+  EXPECT_EQ(valid, int64_t(size[0]) * size[1]);
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_LT(rms_diff, 0.2e-9);
+  // Half a count of the coarser phase resolution and the intensity's quantisation over the
+  // fringes' modulation, as heights.
+  const double floor_m = (kPi / 4096 + 2 / (world.b * light)) * world.wavelength / (4 * kPi);
+  EXPECT_LT(worst, 2 * floor_m);
+  EXPECT_GT(pv, 100 * floor_m) << "the sphere shows";
 }
 
 // Creating the FFT configuration measures plans for seconds to minutes; a termination request
