@@ -1,5 +1,7 @@
 #include "app/app_script_interface.h"
 
+#include <cstdarg>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,19 +9,81 @@
 
 #include "app/app.h"
 #include "app/app_desktop.h"
+#include "app/app_script_call.h"
 #include "app/app_vw.h"
 #include "app/application_file.h"
 #include "core/fs/open_beneath.h"
+#include "core/system/timer.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 #include "script/session.h"
 
+namespace script_ops {
+
+rt::Object* Call::target(int k, const rt::Class* kind, bool* bad) const {
+  *bad = false;
+  if (const bi_app_arg* a = arg(k, 'a')) return static_cast<rt::Object*>(a->p);
+  int32_t id = 0;
+  if (!integer(k, &id)) return nullptr;
+  rt::Object* o = script_object_of(id, kind);
+  *bad = o == nullptr;
+  return o;
+}
+
+int Call::failf(const char* format, ...) const {
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(message_, kMessageSize, format, ap);
+  va_end(ap);
+  return 1;
+}
+
+int Call::outcome(rt::CharString* why) const {
+  if (!why) return 0;
+  std::snprintf(message_, kMessageSize, "%s", why->str());
+  why->free();
+  return 1;
+}
+
+int Call::aborted(App* app) const {
+  if (!userAbortFlag) return 0;
+  rt::CharString* text = app ? app->errorMessage() : nullptr;
+  return fail(text ? text->str() : "");
+}
+
+Locked::Locked() : held_(claimGuiLockHook(kWaitMs) != 0) {
+  if (!held_) tb_printf_ts("A script operation could not claim the GUI lock within %d ms.\n", kWaitMs);
+  userAbortFlag = 0;
+}
+
+Locked::~Locked() {
+  userAbortFlag = 0;
+  if (held_) releaseGuiLockHook();
+}
+
+// A path that passes is then confined for the operation (u_beneath_scope), so the loader or saver
+// opens the very file checked, not one a link swapped in meanwhile leads to.
+bool refused(const Call& call, const char* path, int write) {
+  if (bi_session_may_open(path, write)) return false;
+  call.failf(" %s '%s' is not allowed in this session. ", write ? "Writing to" : "Reading", path);
+  return true;
+}
+
+App* sessionApp(const Call& call) {
+  const bi_app_arg* a = call.arg(0, 'a');
+  rt::Object* o = a ? static_cast<rt::Object*>(a->p) : nullptr;
+  return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr;
+}
+
+}  // namespace script_ops
+
 namespace {
 
-constexpr size_t kMessageSize = 512;
-constexpr const char* kNotImplemented = " Feature is not implemented. ";
+using namespace script_ops;
+
+
 constexpr const char* kInvalidApp = " Invalid app id ";
 constexpr const char* kInvalidData = " Invalid data window id ";
 
@@ -33,77 +97,6 @@ struct Ids {
 Ids& ids() {
   static Ids* table = new Ids;  // kept for the program's life: objects are forgotten at exit too
   return *table;
-}
-
-// ---- one call: its arguments by position and its message
-
-class Call {
- public:
-  Call(int argc, bi_app_arg* args, char* message) : argc_(argc), args_(args), message_(message) {}
-  const bi_app_arg* arg(int k, char kind) const { return k < argc_ && args_[k].kind == kind ? &args_[k] : nullptr; }
-  const char* text(int k) const {
-    const bi_app_arg* a = arg(k, 's');
-    return a && a->s ? a->s : nullptr;
-  }
-  bool integer(int k, int32_t* out) const {
-    const bi_app_arg* a = arg(k, 'i');
-    if (a) *out = a->i;
-    return a != nullptr;
-  }
-  // The session's application ('a') or an object named by its id ('i') that is of the class;
-  // nil with bad set when an id names none.
-  rt::Object* target(int k, const rt::Class* kind, bool* bad) const {
-    *bad = false;
-    if (const bi_app_arg* a = arg(k, 'a')) return static_cast<rt::Object*>(a->p);
-    int32_t id = 0;
-    if (!integer(k, &id)) return nullptr;
-    rt::Object* o = script_object_of(id, kind);
-    *bad = o == nullptr;
-    return o;
-  }
-  int fail(const char* text) const {
-    std::snprintf(message_, kMessageSize, "%s", text);
-    return 1;
-  }
-  // A message object that an operation answered (freed here): failure with its text.
-  int outcome(rt::CharString* why) const {
-    if (!why) return 0;
-    std::snprintf(message_, kMessageSize, "%s", why->str());
-    why->free();
-    return 1;
-  }
-  int malformed() const { return fail(" Bad arguments of an application call. "); }
-
- private:
-  int argc_;
-  bi_app_arg* args_;
-  char* message_;
-};
-
-// The GUI lock for the length of an operation that touches the desktop or an application; the
-// abort flag is clear before the work and when the operation answers.
-class Locked {
- public:
-  Locked() : held_(claimGuiLockHook(-1) != 0) { userAbortFlag = 0; }
-  ~Locked() {
-    userAbortFlag = 0;
-    if (held_) releaseGuiLockHook();
-  }
-  bool held() const { return held_; }
-
- private:
-  bool held_;
-};
-
-// A file the session may not touch (restricted sessions read and write only below their data
-// directories). A path that passes is then confined for the operation (u_beneath_scope), so the
-// loader or saver opens the very file checked, not one a link swapped in meanwhile leads to.
-bool refused(const Call& call, const char* path, int write) {
-  if (bi_session_may_open(path, write)) return false;
-  char text[kMessageSize];
-  std::snprintf(text, sizeof text, " %s '%s' is not allowed in this session. ", write ? "Writing to" : "Reading", path);
-  call.fail(text);
-  return true;
 }
 
 // ---- applications on the desktop
@@ -258,11 +251,6 @@ int saveData(const Call& call) {
   return status;
 }
 
-App* sessionApp(const Call& call) {
-  const bi_app_arg* a = call.arg(0, 'a');
-  rt::Object* o = a ? static_cast<rt::Object*>(a->p) : nullptr;
-  return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr;
-}
 
 int saveSettings(const Call& call) {
   App* app = sessionApp(call);
@@ -308,9 +296,7 @@ int startSweep(const Call& call) {
     return call.fail(" Sweep measurement not supported by app. ");
   userAbortFlag = 0;
   mgr->perform(rt::sel<"userStartSweep">);
-  if (!userAbortFlag) return 0;
-  rt::CharString* text = app->errorMessage();
-  return call.fail(text ? text->str() : "");
+  return call.aborted(app);
 }
 
 // measure: the application's Measure under the GUI lock; an aborted one answers the
@@ -321,15 +307,9 @@ int measure(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   app->execMeasure();
-  if (!userAbortFlag) return 0;
-  rt::CharString* text = app->errorMessage();
-  return call.fail(text ? text->str() : "");
+  return call.aborted(app);
 }
 
-struct Operation {
-  const char* name;
-  int (*run)(const Call& call);
-};
 const Operation kOperations[] = {
     {"tqs_load_app", loadApp},
     {"tqs_get_app_id", getAppId},
@@ -350,10 +330,12 @@ const Operation kOperations[] = {
 }  // namespace
 
 int app_script_call(const char* operation, int argc, bi_app_arg* args, char* message) {
-  Call call(argc, args, message);
+  script_ops::Call call(argc, args, message);
   message[0] = '\0';
   for (const Operation& op : kOperations)
     if (std::strcmp(op.name, operation) == 0) return op.run(call);
+  for (size_t i = 0; i < kItemOperationCount; ++i)
+    if (std::strcmp(kItemOperations[i].name, operation) == 0) return kItemOperations[i].run(call);
   return call.fail(kNotImplemented);
 }
 

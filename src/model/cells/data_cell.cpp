@@ -292,13 +292,14 @@ rt::Object* DataCell::lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t cur, i
     if (!name) return nullptr;
   }
   rt::OrdCltn* list = nullptr;
-  if (strcmp(name, "Buttons") == 0)
+  // Group words are compared as labels are.
+  if (cells::labels_match(name, "Buttons"))
     list = actuators_;
-  else if (strcmp(name, "Controls") == 0)
+  else if (cells::labels_match(name, "Controls"))
     list = parameters_;
-  else if (strcmp(name, "Attributes") == 0)
+  else if (cells::labels_match(name, "Attributes"))
     list = attributes_;
-  else if (strcmp(name, "Results") == 0)
+  else if (cells::labels_match(name, "Results"))
     list = children_;
   rt::Object* found = nullptr;
   if (list && cur < max) {

@@ -4,7 +4,7 @@
 #include "runtime/class_def.h"
 
 TS_CLASS(SelActPC, SelPC, "#SS@@@@@iiiciiii@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
-         TS_OP("client:", client), TS_OP("actionSelector:", actionSelector));
+         TS_OP("client:", client), TS_OP("actionSelector:", actionSelector), TS_OP("actuate", actuate));
 
 SelActPC* SelActPC::client(rt::Object* c) {
   client_ = c;
@@ -13,6 +13,11 @@ SelActPC* SelActPC::client(rt::Object* c) {
 
 SelActPC* SelActPC::actionSelector(rt::Sel s) {
   action_ = s;
+  return this;
+}
+
+SelActPC* SelActPC::actuate() {
+  if (client_ && action_ && client_->respondsTo(action_)) client_->perform(action_);
   return this;
 }
 

@@ -13,6 +13,9 @@ class SelActPC : public SelPC {
   rt::Object* client() const { return client_; }
   SelActPC* actionSelector(rt::Sel s);
   rt::Sel actionSelector() const { return action_; }
+  // The pick's action: the client performs the action operation (what the item's press and a
+  // script's click both do).
+  SelActPC* actuate();
   // The client is the application or one of its cells, bound again when the application is built:
   // a saved copy leaves it out, and a cell read with one is refused.
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;

@@ -1,0 +1,97 @@
+// What the operations of the script interface share: one call's arguments by position and its
+// message, the GUI lock around work on windows and applications, the session's file rules, and
+// the tables of operations each file of the interface contributes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "script/session.h"
+
+class App;
+namespace rt {
+class CharString;
+class Class;
+class Object;
+}  // namespace rt
+
+namespace script_ops {
+
+constexpr size_t kMessageSize = 512;
+constexpr const char* kNotImplemented = " Feature is not implemented. ";
+
+class Call {
+ public:
+  Call(int argc, bi_app_arg* args, char* message) : argc_(argc), args_(args), message_(message) {}
+  const bi_app_arg* arg(int k, char kind) const { return k < argc_ && args_[k].kind == kind ? &args_[k] : nullptr; }
+  const char* text(int k) const {
+    const bi_app_arg* a = arg(k, 's');
+    return a && a->s ? a->s : nullptr;
+  }
+  bool integer(int k, int32_t* out) const {
+    const bi_app_arg* a = arg(k, 'i');
+    if (a) *out = a->i;
+    return a != nullptr;
+  }
+  bool real(int k, double* out) const {
+    if (const bi_app_arg* a = arg(k, 'r')) return *out = a->d, true;
+    int32_t i = 0;
+    if (!integer(k, &i)) return false;
+    *out = i;
+    return true;
+  }
+  // The session's application ('a') or an object named by its id ('i') that is of the class;
+  // nil with bad set when an id names none.
+  rt::Object* target(int k, const rt::Class* kind, bool* bad) const;
+  int fail(const char* text) const {
+    std::snprintf(message_, kMessageSize, "%s", text);
+    return 1;
+  }
+  int failf(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  // A message object that an operation answered (freed here): failure with its text.
+  int outcome(rt::CharString* why) const;
+  // The failure text of the operation that set the abort flag: the application's message.
+  int aborted(App* app) const;
+  int malformed() const { return fail(" Bad arguments of an application call. "); }
+  char* message() const { return message_; }
+
+ private:
+  int argc_;
+  bi_app_arg* args_;
+  char* message_;
+};
+
+// The GUI lock for the length of an operation that touches the desktop or an application; the
+// abort flag is clear before the work and when the operation answers. The claim waits a bounded
+// time: a thread that never lets go makes the operation fail (with an empty text, as a refused
+// claim does) and leaves a line in the log, instead of hanging the script for ever.
+class Locked {
+ public:
+  static constexpr int kWaitMs = 30000;
+  Locked();
+  ~Locked();
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  bool held_;
+};
+
+// A file the session may not touch (restricted sessions read and write only below their data
+// directories): true after the failure text.
+bool refused(const Call& call, const char* path, int write);
+
+// The session's application of the call (argument 0), nil when there is none.
+App* sessionApp(const Call& call);
+
+struct Operation {
+  const char* name;
+  int (*run)(const Call& call);
+};
+
+// The item operations (reading, setting and pressing the items of an application's windows).
+extern const Operation kItemOperations[];
+extern const size_t kItemOperationCount;
+
+}  // namespace script_ops

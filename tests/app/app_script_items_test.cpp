@@ -1,0 +1,186 @@
+// A script reads and sets the items of a built application the way a user names them: label
+// paths to ids, numbers in units, selections, states and texts, read-only results, and buttons,
+// each run through the interpreter with the program's own application interface.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_script_interface.h"
+#include "app_build.h"
+#include "model/startup/abort_check.h"
+#include "results/units/units.h"
+#include "script/session.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+struct Line {
+  const char* statement;
+  std::string printed;  // what the statement prints; "200: <message>" for a failure
+};
+
+// Runs the statements as one script in the application's session, each failure reported and
+// the next statement run, and answers the printed lines.
+std::vector<std::string> run(App* app, const std::vector<Line>& lines) {
+  bi_host host{};
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("items_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path script = dir / "items.scr";
+  {
+    std::ofstream out(script);
+    out << "5 on error gosub 9000\n";
+    int n = 10;
+    for (const Line& l : lines) out << n++ * 10 << " " << l.statement << "\n";
+    // The message on a line of its own: a long one would otherwise start a new line.
+    out << n * 10 << " end\n9000 print \"200:\"\n9005 print errm$\n9010 error return\n";
+  }
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  EXPECT_EQ(bi_run_file(app, script.c_str(), nullptr, out, nullptr), 0);
+  std::fclose(out);
+  bi_set_host(nullptr);
+  std::filesystem::remove_all(dir);
+  std::vector<std::string> printed;
+  std::string all(text, size);
+  std::free(text);
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    printed.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return printed;
+}
+
+void expectPrinted(App* app, const std::vector<Line>& lines) {
+  const std::vector<std::string> printed = run(app, lines);
+  std::vector<std::string> expected;
+  for (const Line& l : lines)
+    if (!l.printed.empty())
+      expected.push_back(l.printed.rfind("200: ", 0) == 0 ? "200:\n" + l.printed.substr(5) : l.printed);
+  // A message may end in a line break of its own: compare the joined text.
+  std::string got, want;
+  for (const std::string& p : printed) got += p + "\n";
+  for (const std::string& e : expected) want += e + "\n";
+  EXPECT_EQ(got, want);
+}
+
+class ScriptItems : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = build("VexorApp");
+    ASSERT_NE(app_, nullptr);
+  }
+  void TearDown() override {
+    app_->free();
+    userAbortFlag = 0;
+  }
+  Options options_;
+  App* app_ = nullptr;
+};
+
+TEST_F(ScriptItems, LabelPathsNameTheItemTheUserSees) {
+  const int32_t wave = script_id_of(app_->lookupCell("APP/P_INTF/P_WAVE_IN"));
+  const int32_t pv = script_id_of(app_->lookupCell("APP/D_IY_MAT/D_PV_ATTR/D_PV"));
+  const std::string p = std::to_string(pv);
+  expectPrinted(app_, {
+      {"print getid(\"Controls/Interferometer/Wavelength-In\")", std::to_string(wave)},
+      // Case, blanks and colons do not matter; empty elements vanish; the application's own
+      // label may lead.
+      {"print getid(\"//controls//INTERFEROMETER/wave length-in: /\")", std::to_string(wave)},
+      {"print getid(\"App/Controls/Interferometer/Wavelength-In\")", std::to_string(wave)},
+      // A label holding a slash is matched by the element without it.
+      {"print getid(\"Results/Intensity Map/Results/PeakValley/Results/PV\")", p},
+      {"x = getid(\"\")", "200:  Invalid path "},
+      {"x = getid(\"///\")", "200:  Invalid path "},
+      // The listing of a failed path goes as deep as the search came.
+      {"x = getid(\"App/Results/Nothing Here\")",
+       "200:  Cannot find item addressed by this path: \n     App \n     / Results \n     // Nothing Here "},
+      {"x = getid(\"Nothing Here/Results\")", "200:  Cannot find item addressed by this path: \n     Nothing Here "},
+  });
+  // An over-long path is refused rather than cut to another path.
+  expectPrinted(app_, {{"dim a$[60], p$[700]", ""},
+                       {"a$ = \"Results/Intensity Map/Results/PeakValley/Results/PV/\"", ""},
+                       {"p$ = a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$", ""},
+                       {"x = getid(p$)", "200:  Item path is longer than 511 characters "}});
+}
+
+TEST_F(ScriptItems, NumbersInUnitsEqualTheSIFactors) {
+  auto* wave = static_cast<NumPC*>(app_->lookupCell("APP/P_INTF/P_WAVE_IN"));
+  const std::string unit = Units::nameSTR(wave->internalUnits());
+  expectPrinted(app_, {
+      {"w = getid(\"Controls/Interferometer/Wavelength-In\")", ""},
+      {"setnum(w, 632.8, \"nm\")", ""},
+      {"print abs(getval(w, \"UM\") - 0.6328) < 1e-12", "1"},
+      {"print abs(getval(w, \"Micrometers\") - 0.6328) < 1e-12", "1"},
+      {"print abs(getnum(w, \"mm\") - 6.328e-4) < 1e-15", "1"},
+      {"setnum(w, 0.5, \"um\")", ""},
+      {"print abs(getval(w, \"nm\") - 500) < 1e-9", "1"},
+      {"x = getval(w, \"\")", "200:  Missing unit specification; internal unit is " + unit + " "},
+      {"x = getval(w, \"furlongs per hour\")", "200:  Unknown unit specification 'furlongs per hour' "},
+      {"x = getval(w, \"deg\")", "200:  Incompatible unit specification 'deg'; internal unit is " + unit + " "},
+      {"setnum(w, 1, \"\")", "200:  Missing unit specification; internal unit is " + unit + " "},
+      {"x = getval(987654, \"nm\")", "200:  Invalid item id "},
+  });
+  // SI: 0.5 µm is 5e-7 m whatever the internal unit.
+  EXPECT_NEAR(wave->numberInUnits(Units::lookupUnitAbbrev("m")), 5e-7, 1e-18);
+}
+
+TEST_F(ScriptItems, SelectionsStatesTextsAndResults) {
+  auto* orientation = static_cast<SelPC*>(app_->lookupCell("APP/P_PHASE/P_FRINGE_ORIENTATION"));
+  const int32_t n = orientation->nSelections();
+  ASSERT_GE(n, 2);
+  orientation->selectionIndex(1);
+  const std::string second = orientation->selectionSTR();
+  expectPrinted(app_, {
+      {"s = getid(\"Controls/Phase Processing/Fringe Orientation\")", ""},
+      {"print getval(s, \"\")", "2"},
+      {"print getval$(s)", second},
+      {"setnum(s, 1, \"\")", ""},
+      {"print getval(s, \"\")", "1"},
+      {"setnum(s, 0, \"\")", "200:  Invalid selection index "},
+      {("setnum(s, " + std::to_string(n + 1) + ", \"\")").c_str(), "200:  Invalid selection index "},
+      {"print getval(s, \"\")", "1"},
+      {"b = getid(\"Controls/Acquisition/AGC\")", ""},
+      {"setnum(b, 5, \"\")", ""},
+      {"print getval(b, \"\"); getstr$(b)", "1Yes"},
+      {"setnum(b, 0, \"\")", ""},
+      {"print getval$(b)", "No"},
+      {"t = getid(\"Controls/Acquisition/Wavelength Select\")", ""},
+      // Control characters are dropped before the item parses the text.
+      {"setstr(t, \"ab\" & chr$(9) & \"c\")", ""},
+      {"print getval$(t)", "abc"},
+      {"x = getval(t, \"\")", "200:  Invalid item type "},
+      // A read-only result is refused; the result keeps no value.
+      {"r = getid(\"Results/Intensity Map/Results/PeakValley/Results/PV\")", ""},
+      {"setnum(r, 1, \"nm\")", "200:  Item is read-only "},
+      {"x = getval(r, \"nm\")", "200:  Item value is invalid "},
+      {"x$ = getval$(r)", "200:  Invalid item type "},
+      {"a = getid(\"Buttons/Analyze\")", ""},
+      {"x = getval(a, \"\")", "200:  Invalid item type "},
+      {"setstr(a, \"x\")", "200:  Invalid item type "},
+  });
+  EXPECT_EQ(orientation->selectionIndex(), 0);
+  EXPECT_EQ(userAbortFlag, 0);
+}
+
+TEST_F(ScriptItems, AButtonWhoseActionFailsAnswersTheApplicationsMessage) {
+  const std::vector<std::string> printed =
+      run(app_, {{"a = getid(\"Buttons/Analyze\")", ""}, {"clickon(a)", ""}, {"clickon(getid(\"Controls/Acquisition/AGC\"))", ""}});
+  ASSERT_EQ(printed.size(), 4u);
+  // With no data to analyse the button fails, and the script hears the application's reason.
+  EXPECT_EQ(printed[1], app_->errorMessageSTR());
+  EXPECT_NE(printed[1], "");
+  EXPECT_EQ(printed[3], " Invalid item type ");
+  EXPECT_EQ(userAbortFlag, 0);
+}
+
+}  // namespace
