@@ -17,7 +17,7 @@
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/str_dc.h"
-#include "results/units/no_value.h"
+#include "units/no_value.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
 #include "runtime/char_string.h"
