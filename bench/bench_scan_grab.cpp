@@ -16,7 +16,7 @@
 #include "core/sys_info.h"
 #include "instrument/acq_manager.h"
 #include "instrument/board_link.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/motion/motion.h"

@@ -8,7 +8,7 @@
 #include "instrument/board_link.h"
 #include "instrument/can/can_agc.h"
 #include "instrument/can/can_events.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/motion/motion.h"
 #include "toolkit/platform/gp_layer_hooks.h"

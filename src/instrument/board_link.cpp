@@ -10,7 +10,7 @@
 #include "core/system/timer.h"
 #include "core/hooks.h"
 #include "core/system/serial_port.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "analysis/kernels/fixed_fft.h"
 #include "core/fit/surface_fit.h"
 #include "core/lib_init.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "units/unit_functions.h"
 
 namespace {

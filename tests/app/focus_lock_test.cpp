@@ -14,7 +14,7 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/board_link.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "runtime/class_def.h"
 #include "sim/sim_board.h"
 #include "toolkit/platform/gp_event.h"

@@ -23,7 +23,7 @@
 #include "instrument/can/can_events.h"
 #include "instrument/can/can_switch_on.h"
 #include "instrument/gpib/wave_gen.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/motion/motion.h"

@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "hardware/hw_fixture.h"
 #include "hardware/stage_control.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 
 namespace {
 

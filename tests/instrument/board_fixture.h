@@ -12,7 +12,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "sim/sim_board.h"
 #include "support/temp_dir.h"
 #include "test_data.h"

@@ -20,7 +20,7 @@
 #include "core/sys_info.h"
 #include "core/system/serial_port.h"
 #include "instrument/board_registers.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "sim/sim_board.h"
 #include "support/capture_printf.h"
 #include "board_fixture.h"

@@ -21,7 +21,7 @@
 #include "instrument/camera_control.h"
 #include "instrument/can/can_agc.h"
 #include "instrument/can/can_switch_on.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/bad_pixels.h"

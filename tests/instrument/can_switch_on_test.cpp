@@ -14,7 +14,7 @@
 #include "instrument/can/can_sleep_mode.h"
 #include "instrument/can/can_switch_on.h"
 #include "instrument/can/can_wand.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "support/capture_printf.h"

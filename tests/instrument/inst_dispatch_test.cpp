@@ -19,7 +19,7 @@
 #include "instrument/align_view.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "sim/sim_board.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/motion/motion.h"
 #include "sim/sim_world.h"

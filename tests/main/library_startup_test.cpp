@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
 #include "core/lib_init.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "main/library_startup.h"
 #include "units/unit_functions.h"
 

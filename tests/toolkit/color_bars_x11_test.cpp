@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "platform/present/x11_presenter.h"
 #include "platform/win/window.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "runtime/class_def.h"
 #include "platform/present/headless_presenter.h"
 #include "platform/win/window.h"

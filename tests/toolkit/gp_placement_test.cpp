@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "platform/present/headless_presenter.h"
 #include "support/temp_dir.h"
 #include "toolkit/platform/gp_window.h"

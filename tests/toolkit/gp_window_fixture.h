@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "platform/present/headless_presenter.h"
 #include "platform/win/window.h"
 #include "toolkit/platform/gp_event.h"

@@ -18,7 +18,7 @@
 #include "instrument/can/can_wand.h"
 #include "instrument/can/can_wave_monitor.h"
 #include "instrument/can/rqi_enc_zoom.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "instrument/motion/drivers/tsx_driver.h"

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "core/records.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 
 struct sysInfo;
 

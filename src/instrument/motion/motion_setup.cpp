@@ -11,7 +11,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/motion/motion.h"
 #include "instrument/motion/motion_config.h"

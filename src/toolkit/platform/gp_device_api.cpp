@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "toolkit/platform/gp_api.h"
 
 namespace {

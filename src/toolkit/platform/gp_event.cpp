@@ -1,7 +1,7 @@
 #include "toolkit/platform/gp_event.h"
 
 #include "core/system/timer.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "platform/present/presenter.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"

@@ -11,7 +11,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/system/ini_profile.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "platform/win/sync.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_draw.h"

@@ -14,7 +14,7 @@
 #include "core/hooks.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 
 mcTsxCanHooks mc_tsx_can_hooks{};

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "core/errors.h"
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 #include "support/capture_printf.h"

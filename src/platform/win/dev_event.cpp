@@ -1,4 +1,4 @@
-#include "instrument/dev_event.h"
+#include "platform/win/dev_event.h"
 
 #include <sys/ioctl.h>
 
