@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Reference maps for the bucket phase tests (tests/instrument/bucket_phase_test.cpp): an
+"""Reference maps for the bucket phase tests (tests/phase/bucket_phase_test.cpp): an
 independent transcription of the integer bucket formulas (phase, modulation, saturation and
 threshold rules) and of the phase-step measurement, applied to synthetic frames
 I = A + B cos(phi + k step) + noise with saturated, dark and invalid pixels.

@@ -3,7 +3,7 @@
 // fiducial mark, which the pattern search finds where it was planted.
 #include <gtest/gtest.h>
 
-#include "acq_test_support.h"
+#include "instrument/acq_test_support.h"
 #include "analysis/slider/fiducial.h"
 #include "calibration/lat_cal.h"
 #include "core/errors.h"
