@@ -22,6 +22,7 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/statistics/subwindow_heights.h"
 #include "cells/clip_mgr.h"
+#include "cells/map_filter_step.h"
 #include "cells/test_map_cell.h"
 #include "core/errors.h"
 #include "core/fit/outlier_clip.h"
@@ -51,8 +52,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-void set_attribute(ParamCell* cell, double v);
-
 namespace {
 
 constexpr int32_t kLow = -67108864;
@@ -66,9 +65,6 @@ constexpr int32_t kMsgInvalidParameter = 650;
 constexpr int32_t kMsgApertureEmpty = 85;
 constexpr int32_t kMsgNoPointsInAperture = 86;
 constexpr int32_t kMsgLateralCalibration = 679;
-constexpr int32_t kMsgFilterWavelength = 633;
-constexpr int32_t kMsgFftFilterType = 117;
-constexpr const char* kFftFilterTypeText = " Select FFT Filter Type when using this Filter control setting. ";
 constexpr int32_t kMsgSphereRadius = 1072;
 constexpr int32_t kMsgConeAngle = 625;
 constexpr int32_t kMsgConeAngleSmall = 312;
@@ -397,118 +393,23 @@ int32_t PhTstDC::preZernikeProcess(datamat* m, char* message, windowInfo* w, int
 }
 
 int32_t PhTstDC::filterData(datamat* m, char* message) {
-  using namespace std;
-  // 1-2
   empty_text(message);
-  const int32_t kind = keyOf(filterPC_);
-  if (kind == 0) return 0;
-  const int32_t type = keyOf(filterTypePC_);
-  const int32_t trim = filterTrimPC_ ? filterTrimPC_->state() : 0;
-  const double r = lateralRes();
-  double low = kNoValue, high = kNoValue;
-  double lowFreq = kNoValue, lowWave = kNoValue, highFreq = kNoValue, highWave = kNoValue;
-  enum { kLowPass = 1, kHighPass = 2, kBandPass = 3, kBandReject = 4 };
-  if (type >= 3 && type <= 8) {
-    // 3.1-3.3
-    const int32_t shape = keyOf(filterCutoffPC_);
-    const bool diag = startupSettings.diagnosticsEnabled != 0;
-    const int32_t windowType = diag ? keyOf(filterWindowTypePC_) : 0;
-    const int32_t windowShape = diag ? keyOf(filterWindowShapePC_) : 0;
-    if (r == 0) return kMsgLateralCalibration;
-    int side = 0;
-    if (int err = mt_min_side(m, &side)) return errorNumToMessage(err);
-    const bool automatic = type == 3 || type == 7 || type == 8;
-    // 3.4-3.5: a cut-off in cycles per pixel from the frequency, else from the wavelength.
-    auto cutoff = [&](double autoValue, NumPC* freqPC, NumPC* wavePC, double* out) -> bool {
-      if (automatic && side > 0) {
-        *out = autoValue / side;
-        return true;
-      }
-      const double f = number_of(freqPC), wv = number_of(wavePC);
-      if (!has_value(f) && !has_value(wv)) return false;
-      *out = has_value(f) ? f * r : r / wv;
-      return true;
-    };
-    if (kind != kLowPass && !cutoff(10.0, cutoffFreqPC_, cutoffWavePC_, &low)) return kMsgFilterWavelength;
-    if (kind != kHighPass && !cutoff(30.0, hiCutoffFreqPC_, hiCutoffWavePC_, &high)) return kMsgFilterWavelength;
-    int err = 0;
-    if (type == 3 || type == 4) {
-      // 3.6
-      err = mt_filter_fft(m, &low, &high, kind != kBandReject, shape, windowType, windowShape, message);
-    } else {
-      // 3.7
-      const int robust = type == 6 || type == 8 ? 2 : 1;
-      double first = kNoValue, second = kNoValue;
-      if (type == 7 || type == 8) {
-        auto mm = [&](double c) { return has_value(c) && c != 0 ? r * 1000.0 / c : kNoValue; };
-        if (kind == kHighPass) first = mm(low);
-        else if (kind == kLowPass) first = mm(high);
-        else first = mm(high), second = mm(low);
-      } else {
-        auto mm = [&](NumPC* c) {
-          const double v = number_of(c);
-          return has_value(v) ? v * 1000.0 : kNoValue;
-        };
-        if (kind == kHighPass) first = mm(cutoffWavePC_);
-        else if (kind == kLowPass) first = mm(hiCutoffWavePC_);
-        else first = mm(hiCutoffWavePC_), second = mm(cutoffWavePC_);
-      }
-      err = mt_filter_gauss(m, r * 1000000.0, first, second, number_of(splineTensionPC_),
-                            number_of(splineBeatonCoefPC_), kind - 1, robust, 1, whole(number_of(splineFillPC_)));
-    }
-    // 3.8
-    if (err == ERR_CANT_CALCULATE) return message && *message ? -1 : kMsgFilterWavelength;
-    if (err) return errorNumToMessage(err);
-    // 3.9
-    if (has_value(low) && low != 0) {
-      lowFreq = low / r;
-      lowWave = 1.0 / lowFreq;
-    }
-    if (has_value(high) && high != 0) {
-      highFreq = high / r;
-      highWave = 1.0 / highFreq;
-    }
-    // 3.10-3.11
-    if (trim)
-      if (int e = mt_trim_data_mode(m, nullptr, 5, 1)) return errorNumToMessage(e);
-    set_attribute(filterCutoffAttr_, shape);
-    set_attribute(filterWindowTypeAttr_, windowType);
-    set_attribute(filterWindowShapeAttr_, windowShape);
-  } else {
-    // 4.1-4.4
-    if (kind == kBandPass || kind == kBandReject) {
-      // The message table's 117 is another message: the filter's text goes in the buffer.
-      if (!message) return kMsgFftFilterType;
-      std::snprintf(message, kMessageSize, "%s", kFftFilterTypeText);
-      return -1;
-    }
-    const int32_t n = keyOf(filterSizePC_);
-    int err = 0;
-    const int highPass = kind == kHighPass;
-    const int edge = trim ? 0 : 1;
-    if (type == 0) err = mt_filter_average(m, &m->window, n, n, highPass, edge);
-    else if (type == 1) err = mt_filter_median(m, &m->window, n, n, highPass, edge);
-    else if (type == 2) err = mt_filter_2sigma(m, &m->window, n, n, highPass, edge);
-    if (err) return errorNumToMessage(err);
-    if (r != 0) {
-      if (highPass) {
-        lowWave = n * r;
-        lowFreq = 1.0 / lowWave;
-      } else {
-        highWave = n * r;
-        highFreq = 1.0 / highWave;
-      }
-    }
-    set_attribute(filterSizeAttr_, n);
-  }
-  // 5
-  set_attribute(filterTypeAttr_, type);
-  if (has_value(highFreq)) set_attribute(hiCutoffFreqAttr_, highFreq);
-  if (has_value(highWave)) set_attribute(hiCutoffWaveAttr_, highWave);
-  if (has_value(lowFreq)) set_attribute(cutoffFreqAttr_, lowFreq);
-  if (has_value(lowWave)) set_attribute(cutoffWaveAttr_, lowWave);
-  set_attribute(filterTrimAttr_, trim);
-  return 0;
+  const MapFilterCells params{filterPC_,          filterTypePC_,      filterTrimPC_,       filterSizePC_,
+                              filterCutoffPC_,    filterWindowTypePC_, filterWindowShapePC_, cutoffFreqPC_,
+                              cutoffWavePC_,      hiCutoffFreqPC_,    hiCutoffWavePC_,     splineTensionPC_,
+                              splineBeatonCoefPC_, splineFillPC_};
+  MapFilterCells attribs;
+  attribs.type = filterTypeAttr_;
+  attribs.trim = filterTrimAttr_;
+  attribs.size = filterSizeAttr_;
+  attribs.cutoff = filterCutoffAttr_;
+  attribs.windowType = filterWindowTypeAttr_;
+  attribs.windowShape = filterWindowShapeAttr_;
+  attribs.lowFreq = cutoffFreqAttr_;
+  attribs.lowWave = cutoffWaveAttr_;
+  attribs.highFreq = hiCutoffFreqAttr_;
+  attribs.highWave = hiCutoffWaveAttr_;
+  return map_filter_step(params, attribs, lateralRes(), m, message);
 }
 
 int32_t PhTstDC::removeSurfaces(int32_t mode, int32_t f, TestMapPass& k) {

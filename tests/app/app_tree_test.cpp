@@ -411,8 +411,17 @@ TEST(AppTree, TheConnectedMapReachesTheFirstTestArea) {
   ASSERT_NE(tr, nullptr);
   EXPECT_EQ(tr->perform(rt::sel<"T1_dataValid">).integer(), 0);
   app->markDataValid(1);
-  EXPECT_EQ(tr->perform(rt::sel<"T1_datamatPtr">).ptr(), app->cnmatPtr());
-  EXPECT_EQ(tr->perform(rt::sel<"T1_windowInfoPtr">).ptr(), &m.window);
+  // Without a mask drawn the first area is the whole map: its own copy, cut to the data's window.
+  userAbortFlag = 0;  // as the user's next operation does
+  static_cast<DataCell*>(tr)->requestData();
+  auto* t1map = static_cast<const datamat*>(tr->perform(rt::sel<"T1_datamatPtr">).ptr());
+  ASSERT_NE(t1map, nullptr);
+  ASSERT_NE(t1map->matrix, nullptr);
+  EXPECT_NE(t1map, app->cnmatPtr());
+  EXPECT_EQ(tr->perform(rt::sel<"T1_windowInfoPtr">).ptr(), &t1map->window);
+  EXPECT_EQ(t1map->window.width, 4);
+  EXPECT_EQ(t1map->window.height, 3);
+  EXPECT_TRUE(std::equal(std::begin(values), std::end(values), t1map->matrix));
   EXPECT_EQ(tr->perform(rt::sel<"T1_dataValid">).integer(), 1);
   EXPECT_EQ(tr->perform(rt::sel<"T1_segmentingDone">).integer(), 0);
   for (const char* op : {"T2_dataValid", "T5_dataValid", "T3_worldCoordExtent"})

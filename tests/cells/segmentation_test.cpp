@@ -1,16 +1,22 @@
 // The segmentation helpers against scipy and numpy: level clips and filled areas, the surfaces to
 // remove, the mask windows and the merged areas; the division of a map into its areas by islands
-// (against scipy.ndimage.label) and by the editor's masks.
+// (against scipy.ndimage.label) and by the editor's masks; the test/reference data set's
+// parameter tree and its division as its cells ask for it.
 #include "cells/testref/segmentation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "analysis/texture/statistics/areal_statistics.h"
+#include "app/app.h"
+#include "cells/testref/ph_ref_tst_dc.h"
+#include "cells/map_filter_step.h"
 #include "cells/testref/area_segmentation.h"
 #include "cells/testref/histogram_peaks.h"
 #include "cells/testref_reference.h"
@@ -20,7 +26,20 @@
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
+#include "model/cells/cell_tree_dump.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "units/no_value.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "stub_source.h"
+#include "test_data.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
+#include "views/params/surf_pc.h"
 
 namespace {
 using namespace matrix_test;
@@ -658,3 +677,257 @@ TEST(SegDivideAreas, HistogramLevelsAgainstNumpyAndScipy) {
 }
 
 }  // namespace
+
+// ---- the test/reference data set: its parameter tree and its processing through the cells
+
+namespace {
+
+App* app_named(const char* cls) {
+  const rt::Class* c = rt::class_named(cls);
+  return c ? static_cast<App*>(c->create()) : nullptr;
+}
+
+// A data set under an application of the class given, reading its map from a stub source.
+struct DataSetOn {
+  App* app;
+  StubSource* source = rt::make<StubSource>();
+  PhRefTstDC* ds;
+  explicit DataSetOn(const char* cls = "App") : app(app_named(cls)) {
+    ds = PhRefTstDC::masterModelConverters(nullptr, app, nullptr, nullptr, nullptr);
+    ds->dataSource(source);
+    ds->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
+  }
+  ~DataSetOn() {
+    ds->freeChildren();
+    ds->free();
+    source->free();
+    app->free();
+    userAbortFlag = 0;
+  }
+  template <class T>
+  T* at(const std::string& path) {
+    auto* c = static_cast<T*>(ds->lookupCell(("D_REF_TST_MAT/" + path).c_str()));
+    EXPECT_NE(c, nullptr) << path;
+    return c;
+  }
+  // Processes anew, as a request after a change does.
+  void run(datamat* map) {
+    source->map_ = map;
+    userAbortFlag = 0;
+    app->errorNum(0);
+    ds->dataStale(1);
+    ds->process();
+  }
+  const datamat& test(int n) { return *static_cast<const datamat*>(ds->perform(rt::intern("T" + std::to_string(n) + "_datamatPtr")).ptr()); }
+  int64_t flag(const char* op) { return ds->perform(rt::intern(op)).integer(); }
+};
+
+const char* const kSeg = "P_SEGMENTATION/";
+
+}  // namespace
+
+// The parameter tree as the tables give it: classes, labels, defaults, hidden cells and the data
+// set listening to every value cell (a listing transcribed from the tables).
+TEST(RefTstDataSet, ParameterTreeMatchesTheTranscribedListing) {
+  DataSetOn d;
+  std::istringstream dump(cell_tree_dump(d.ds));
+  std::string got;
+  for (std::string line; std::getline(dump, line);)
+    if (line.rfind("D_REF_TST_MAT/P_", 0) == 0) got += line + "\n";
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/tree_PhRefTstDC_params.tsv");
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(got, want.str());
+  // The group and its first child share an ident: the path names it twice to reach the child.
+  EXPECT_TRUE(d.ds->lookupCell("D_REF_TST_MAT/P_FILTER")->isKindOf(MnuPC::staticClass()));
+  EXPECT_TRUE(d.ds->lookupCell("D_REF_TST_MAT/P_FILTER/P_FILTER")->isKindOf(SelPC::staticClass()));
+  auto* remove = d.at<SelPC>("P_REM_SURF_TYPE");
+  EXPECT_TRUE(remove->isKindOf(SurfSelPC::staticClass()));
+  EXPECT_EQ(remove->keyAt(remove->size() - 1), 8192);
+  EXPECT_STREQ(remove->iSelectionSTR(remove->size() - 1), "4th Order");
+  // Keys chosen by label: the spline list and the mask modes keep their irregular orders.
+  auto* type = d.at<SelPC>("P_FILTER/P_FILTER_TYPE");
+  type->selectionSTR("Gauss Spline Auto");
+  EXPECT_EQ(type->selectionKey(), 7);
+  EXPECT_EQ(type->selectionIndex(), 6);
+  auto* fill = d.at<SelPC>(std::string(kSeg) + "P_TEST3/P_TEST3_FILL");
+  fill->selectionSTR("Unfill");
+  EXPECT_EQ(fill->selectionKey(), 0);
+  EXPECT_EQ(fill->selectionIndex(), 2);
+}
+
+TEST(RefTstDataSet, InterferometersGetTheModeCellAndDiagnosticsShowTheHiddenCells) {
+  {
+    DataSetOn d("OrvaneApp");
+    auto* remove = d.at<SurfPC>("P_REM_SURF_TYPE");
+    ASSERT_TRUE(remove->isKindOf(SurfPC::staticClass()));
+    EXPECT_EQ(remove->enabledModes(), 0x50);
+    EXPECT_EQ(remove->selectionKey(), 0);
+  }
+  const int32_t was = startupSettings.diagnosticsEnabled;
+  startupSettings.diagnosticsEnabled = 1;
+  {
+    DataSetOn d;
+    for (const char* p : {"P_FILTER/P_FILTER_WINDOW_TYPE", "P_FILTER/P_FILTER_WINDOW_SHAPE", "P_NOM_STEP_HT",
+                          "P_SCRIPT/P_AUTO_RUN_SCRIPT_RECURSION"})
+      EXPECT_EQ(d.at<ParamCell>(p)->menuKey(), 2) << p;
+  }
+  startupSettings.diagnosticsEnabled = was;
+}
+
+// A name longer than its cell holds is refused and the cell keeps its text.
+TEST(RefTstDataSet, OverLongNamesAreRefused) {
+  DataSetOn d;
+  const struct {
+    std::string path;
+    size_t most;
+  } rows[] = {{std::string(kSeg) + "P_TEST2/P_TEST2_DATAFILE", 283},
+              {std::string(kSeg) + "P_TEST5/P_T5_MASKS/P_T5_MASK_FILE", 40},
+              {std::string(kSeg) + "P_TEST4/P_T4_MASKS/P_T4_MASKS_DIR", 80},
+              {"P_SCRIPT/P_SCRIPT_FILE", 20}};
+  for (const auto& r : rows) {
+    auto* c = d.at<StrPC>(r.path);
+    const std::string fits(r.most, 'a');
+    c->string(fits.c_str());
+    EXPECT_EQ(c->string(), fits) << r.path;
+    if (rt::CharString* why = c->stringOrMessage(std::string(r.most + 1, 'b').c_str())) why->free();
+    else ADD_FAILURE() << r.path << " took a text too long";
+    EXPECT_EQ(c->string(), fits) << r.path;
+  }
+}
+
+// The division the segmentation cells ask for reaches the areas the test maps read: the default
+// (the editor's masks; none drawn, no editor yet) gives the whole data as T1; islands and
+// histogram bands give the areas their peak numbers name.
+TEST(RefTstDataSet, ProcessingDividesAsTheCellsSay) {
+  DataSetOn d;
+  // A 10 x 8 map whose data lie in (2, 1, 6, 5).
+  Map framed(W(0, 0, 10, 8));
+  framed.fill(kNoData);
+  for (int y = 1; y < 6; ++y)
+    for (int x = 2; x < 8; ++x) framed.at(x, y) = code(x, y);
+  d.run(&framed.r);
+  EXPECT_EQ(d.app->errorNum(), 0);
+  ASSERT_TRUE(d.ds->dataValid());
+  EXPECT_TRUE(AreaIs(d.test(1), framed.r, W(2, 1, 6, 5), [](int, int) { return true; }));
+  EXPECT_EQ(d.flag("T1_dataValid"), 1);
+  EXPECT_EQ(d.flag("T1_segmentingDone"), 0);
+  EXPECT_EQ(d.ds->refValid(), 0);
+  EXPECT_EQ(d.flag("T2_dataValid"), 0);
+
+  // Islands: T1 the largest, R (peak 2 by default) the next, T2 the third.
+  Map islands(W(3, 2, 24, 16));
+  islands_map(islands);
+  d.at<SelPC>(std::string(kSeg) + "P_SEGMENTATION_MODE")->selectionSTR("Islands");
+  d.at<NumPC>(std::string(kSeg) + "P_TEST2/P_TEST2_PEAK_NUM")->number(3);
+  EXPECT_TRUE(d.ds->dataStale());
+  d.run(&islands.r);
+  EXPECT_EQ(d.app->errorNum(), 0);
+  auto valid = [&](int x, int y) { return islands.at(x, y) != kNoData; };
+  auto in_box = [&](const windowInfo& b) {
+    return [&, b](int x, int y) { return valid(x, y) && x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height; };
+  };
+  EXPECT_TRUE(AreaIs(d.test(1), islands.r, W(4, 3, 6, 5), in_box(W(4, 3, 6, 5))));
+  EXPECT_TRUE(AreaIs(*d.ds->refMap(), islands.r, W(13, 4, 9, 6), in_box(W(13, 4, 9, 6))));
+  EXPECT_TRUE(AreaIs(d.test(2), islands.r, W(5, 11, 3, 3), in_box(W(5, 11, 3, 3))));
+  EXPECT_EQ(d.flag("T1_segmentingDone") + d.flag("T2_segmentingDone") + d.flag("T2_dataValid"), 3);
+  EXPECT_EQ(d.flag("T3_dataValid"), 0);
+
+  // Histogram bands (heights a count each): T1 the highest level, R the middle one, T2 unused.
+  Map levels(W(0, 0, 40, 30));
+  three_levels(levels);
+  d.at<SelPC>(std::string(kSeg) + "P_SEGMENTATION_MODE")->selectionSTR("Histogram");
+  d.at<NumPC>(std::string(kSeg) + "P_TEST2/P_TEST2_PEAK_NUM")->number(kNoValue);
+  d.at<SelPC>(std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_FILTER_SIZE")->selectionKey(3);
+  d.at<NumPC>(std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_N_BINS")->number(72);
+  // The bands are levels of the histogram map: nothing taken off it, they are the heights.
+  d.at<SelPC>(std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_REMOVE")->selectionSTR("None");
+  d.at<NumPC>(std::string(kSeg) + "P_REFERENCE/P_REF_MASK_LO")->number(250);
+  d.at<NumPC>(std::string(kSeg) + "P_REFERENCE/P_REF_MASK_HI")->number(350.9);  // truncated to 350
+  d.at<NumPC>(std::string(kSeg) + "P_TEST/P_TST_MASK_LO")->number(650);
+  d.at<NumPC>(std::string(kSeg) + "P_TEST/P_TST_MASK_HI")->number(750);
+  d.run(&levels.r);
+  EXPECT_EQ(d.app->errorNum(), 0);
+  auto band = [&](int32_t lo, int32_t hi) {
+    return [&, lo, hi](int x, int y) {
+      const int32_t v = levels.at(x, y);
+      return v != kNoData && v >= lo && v <= hi;
+    };
+  };
+  EXPECT_TRUE(AreaIs(d.test(1), levels.r, BoxOf(levels.r.window, band(650, 750)), band(650, 750)));
+  EXPECT_TRUE(AreaIs(*d.ds->refMap(), levels.r, BoxOf(levels.r.window, band(250, 350)), band(250, 350)));
+  EXPECT_EQ(d.ds->areas().peaks_found, 3);
+  EXPECT_EQ(d.flag("T2_dataValid"), 0);
+}
+
+// A division that ends with a message shows it on the application, stops the update pass and
+// leaves every area invalid.
+TEST(RefTstDataSet, RefusalsReachTheApplication) {
+  Map islands(W(3, 2, 24, 16));
+  islands_map(islands);
+  const struct {
+    const char* name;
+    const char* mode;
+    double ref_peak, t3_peak;
+    int32_t message;
+  } rows[] = {
+      {"relative without a reference peak", "Peaks Relative", 0, kNoValue, SEG_MSG_IMPROPER_REF_LEVELS},
+      {"a source copy outside the editor", "Islands", 1, -1, SEG_MSG_PEAK_NUM_INCOMPATIBLE},
+      {"more islands than there are", "Islands", 4, kNoValue, SEG_MSG_TOO_FEW_PEAKS},
+      {"the last island", "Islands", 3, kNoValue, 0},
+  };
+  for (const auto& r : rows) {
+    DataSetOn d;
+    d.at<SelPC>(std::string(kSeg) + "P_SEGMENTATION_MODE")->selectionSTR(r.mode);
+    d.at<NumPC>(std::string(kSeg) + "P_REFERENCE/P_REF_PEAK_NUM")->number(r.ref_peak);
+    d.at<NumPC>(std::string(kSeg) + "P_TEST3/P_TEST3_PEAK_NUM")->number(r.t3_peak);
+    d.run(&islands.r);
+    EXPECT_EQ(d.app->errorNum(), r.message) << r.name;
+    EXPECT_EQ(userAbortFlag, r.message ? 1 : 0) << r.name;
+    EXPECT_EQ(d.ds->dataValid(), r.message ? 0 : 1) << r.name;
+    EXPECT_EQ(d.flag("T1_dataValid"), r.message ? 0 : 1) << r.name;
+    EXPECT_EQ(d.ds->refValid(), r.message ? 0 : 1) << r.name;
+  }
+}
+
+// TR is filtered before it is divided: a median low pass takes a spike out of every area; the
+// filter's refusals reach the application, the moving-window band filter with its own text.
+TEST(RefTstDataSet, TheCombinedMapIsFilteredFirst) {
+  Map flat(W(0, 0, 20, 16));
+  flat.fill(100);
+  flat.at(10, 8) = 5000;
+  DataSetOn d;
+  d.at<SelPC>("P_FILTER/P_FILTER")->selectionSTR("Lo-Pass");
+  d.at<SelPC>("P_FILTER/P_FILTER_TYPE")->selectionSTR("Median");
+  d.run(&flat.r);
+  ASSERT_TRUE(d.ds->dataValid());
+  const datamat& t1 = d.test(1);
+  ASSERT_NE(t1.matrix, nullptr);
+  EXPECT_EQ(t1.matrix[(8 - t1.window.y) * t1.window.width + (10 - t1.window.x)], 100);
+  EXPECT_EQ(flat.at(10, 8), 5000);  // the source is not touched
+
+  const struct {
+    const char* kind;
+    const char* type;
+    double res;
+    int32_t message;
+    const char* text;
+  } rows[] = {
+      {"Band Pass", "Average", 1e-6, 0, " Select FFT Filter Type when using this Filter control setting. "},
+      {"Lo-Pass", "FFT Auto", 0, MAP_FILTER_MSG_LATERAL_CALIBRATION, nullptr},
+      {"Hi-Pass", "FFT Fixed", 1e-6, MAP_FILTER_MSG_WAVELENGTH, nullptr},
+  };
+  for (const auto& r : rows) {
+    d.app->lateralRes(r.res);
+    d.app->errorMessageSTR("");
+    d.at<SelPC>("P_FILTER/P_FILTER")->selectionSTR(r.kind);
+    d.at<SelPC>("P_FILTER/P_FILTER_TYPE")->selectionSTR(r.type);
+    d.run(&flat.r);
+    EXPECT_FALSE(d.ds->dataValid()) << r.kind << " " << r.type;
+    EXPECT_EQ(d.flag("T1_dataValid"), 0) << r.kind << " " << r.type;
+    if (r.text)
+      EXPECT_STREQ(d.app->errorMessageSTR(), r.text);
+    else
+      EXPECT_EQ(d.app->errorNum(), r.message) << r.kind << " " << r.type;
+  }
+}

@@ -50,10 +50,10 @@ int extract_area(const datamat* src, const windowInfo& w, datamat* dst) {
   return mt_extract(src, dst);
 }
 
-// TR: the source under w, trimmed and reconnected as asked. Pass counts and area sizes have no
-// upper bound where they are entered; beyond the map's extent they change nothing more, so they
-// are held to it here.
-int prepare_tr(const SegAreaParams& p, const datamat* source, const windowInfo& w, datamat* tr) {
+// TR: the source under w, trimmed, reconnected and filtered as asked; a refusal of the filter is
+// its message. Pass counts and area sizes have no upper bound where they are entered; beyond the
+// map's extent they change nothing more, so they are held to it here.
+int prepare_tr(const SegAreaParams& p, const datamat* source, const windowInfo& w, datamat* tr, int32_t* message) {
   if (int err = extract_area(source, w, tr)) return err;
   const int32_t side = std::max<int32_t>(w.width, w.height);
   if (p.trim_count > 0)
@@ -62,6 +62,7 @@ int prepare_tr(const SegAreaParams& p, const datamat* source, const windowInfo& 
     const int64_t points = int64_t(w.width) * w.height;
     (void)cn_reconnect(tr, nullptr, static_cast<int32_t>(std::min<int64_t>(p.min_area_size, points + 1)));
   }
+  if (p.filter) *message = p.filter(tr);
   return 0;
 }
 
@@ -93,7 +94,7 @@ int divide_editor(const SegAreaParams& p, const datamat* source, const windowInf
     }
     wn_union(&test_w, &ref_w, &tr_w);
   }
-  if (int err = prepare_tr(p, source, tr_w, &a->tr.m)) return err;
+  if (int err = prepare_tr(p, source, tr_w, &a->tr.m, message); err || *message) return err;
   datamat* t1 = &a->test[0].m;
   if (use_test) {
     if (int err = extract_area(&a->tr.m, test_w, t1)) return err;
@@ -146,7 +147,7 @@ int island_area(const SegAreas& a, const shortmat& regions, const regionInfo& is
 
 int divide_islands(const SegAreaParams& p, const datamat* source, const windowInfo& data_window, SegAreas* a,
                    int32_t* message) {
-  if (int err = prepare_tr(p, source, data_window, &a->tr.m)) return err;
+  if (int err = prepare_tr(p, source, data_window, &a->tr.m, message); err || *message) return err;
   // Both the region map's allocation and the search are checked: a region map without storage
   // would otherwise be read below.
   ShortOwner regions(a->tr.m.window);
@@ -211,7 +212,7 @@ int area_by_levels(const datamat* tr, const datamat* h, int32_t fill, const int3
 int divide_histogram(const SegAreaParams& p, const datamat* source, const windowInfo& data_window, SegAreas* a,
                      int32_t* message) {
   datamat* tr = &a->tr.m;
-  if (int err = prepare_tr(p, source, data_window, tr)) return err;
+  if (int err = prepare_tr(p, source, data_window, tr, message); err || *message) return err;
   DataOwner h(tr->window);
   if (p.histogram_data == 1) {
     if (!p.intensity || !p.intensity->matrix) return ERR_NOT_IMPLEMENTED;

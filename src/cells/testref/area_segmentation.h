@@ -4,6 +4,7 @@
 // that clearing or releasing one area never touches another's buffer.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "core/record_owner.h"
 #include "core/records.h"
@@ -39,6 +40,9 @@ struct SegAreaParams {
   int32_t trim_count = 0;    // trim passes of TR
   int32_t trim_outside = 0;  // 1: outer edge only
   int32_t min_area_size = 0;  // TR reconnected keeping regions of at least this many points
+  // The filter step of TR after its trim and reconnection: 0, or a message number that ends the
+  // division. None: TR is not filtered.
+  std::function<int32_t(datamat*)> filter;
   // The histogram modes. Areas are indexed R, T1..T5; levels are in the histogram map's counts.
   int32_t fill[6] = {1, 1, 1, 1, 1, 1};  // mask-mode keys (segmentation.h)
   int32_t levels[6][2] = {{kNoData, kNoData}, {kNoData, kNoData}, {kNoData, kNoData},

@@ -1,0 +1,48 @@
+// The filter step of the map cells that carry the areal filter settings as their own cells (the
+// test-surface map, the test/reference data set): moving-window average, median and two-sigma
+// filters, FFT filters and Gaussian spline filters, with cut-offs from frequencies, wavelengths or
+// the map's size, and the settings used recorded in the attribute cells.
+#pragma once
+#include <cstdint>
+
+#include "core/records.h"
+
+class ParamCell;
+
+// The filter's cells: selections (kind, type, window size, cut-off shape, window type and shape),
+// the trim switch and the numbers. As attributes the same roles are the cells recorded into; kind
+// and the spline numbers are not recorded. Any may be null.
+struct MapFilterCells {
+  ParamCell* kind = nullptr;
+  ParamCell* type = nullptr;
+  ParamCell* trim = nullptr;
+  ParamCell* size = nullptr;
+  ParamCell* cutoff = nullptr;
+  ParamCell* windowType = nullptr;
+  ParamCell* windowShape = nullptr;
+  ParamCell* lowFreq = nullptr;
+  ParamCell* lowWave = nullptr;
+  ParamCell* highFreq = nullptr;
+  ParamCell* highWave = nullptr;
+  ParamCell* tension = nullptr;
+  ParamCell* beaton = nullptr;
+  ParamCell* fill = nullptr;
+};
+
+// Message numbers of the step.
+enum : int32_t {
+  MAP_FILTER_MSG_FFT_TYPE = 117,
+  MAP_FILTER_MSG_WAVELENGTH = 633,
+  MAP_FILTER_MSG_LATERAL_CALIBRATION = 679,
+};
+
+// Filters m in place as the parameter cells say (res: metres per pixel) and records what it did in
+// the attribute cells. Answers 0 (also when the filter is off, which records nothing), a message
+// number, or -1 with the message's text in message (a buffer of at least 512 bytes; a band filter
+// of a moving-window type, whose message number stands for another text, answers that way, and
+// so does an FFT filter that explained its refusal).
+int32_t map_filter_step(const MapFilterCells& params, const MapFilterCells& attribs, double res, datamat* m,
+                        char* message);
+
+// A selection's key, a number or an on/off state written into an attribute cell of that kind.
+void set_attribute(ParamCell* cell, double v);

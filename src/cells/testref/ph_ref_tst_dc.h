@@ -1,0 +1,69 @@
+// The test/reference map above the test-area maps (cells/test_map_cell.h): each run cuts the
+// combined map TR out of the application's connected map and divides it into the reference area
+// and the test areas T1..T5 as its segmentation parameters say; it answers its areas' operations
+// (T1_ to T5_) and the combined map's (TR_) to the cells below it.
+#pragma once
+#include <cstdint>
+
+#include "cells/phase_map_cell.h"
+#include "cells/testref/area_segmentation.h"
+#include "cells/testref/ref_tst_params.h"
+
+class PhRefTstDC : public PhMatDC {
+  TS_OBJECT(PhRefTstDC)
+ public:
+  PhRefTstDC() = default;
+  explicit PhRefTstDC(rt::ArchiveInit a) : PhMatDC(a) {}
+  // A copy shares the cells, as data-cell copies do, and starts without areas.
+  PhRefTstDC(const PhRefTstDC& other) : PhMatDC(other), cells_(other.cells_) {}
+  static constexpr int32_t kAreas = 5;
+  static PhRefTstDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
+                                           rt::Object* linear, rt::Object* height);
+
+  // Test area n (1..5): its map, whether it is valid, its window, whether segmentation cut it out,
+  // and (areas 2 to 5) its extent.
+  datamat* areaMap(int32_t n);
+  int32_t areaValid(int32_t n);
+  windowInfo* areaWindow(int32_t n);
+  int32_t areaSegmented(int32_t n) const;
+  uint32_t areaExtent(int32_t n);
+  // The reference area and whether the last run made it.
+  datamat* refMap() { return &areas_.ref.m; }
+  int32_t refValid() const { return areas_.ref_valid; }
+  const SegAreas& areas() const { return areas_; }
+  const RefTstCells& cells() const { return cells_; }
+
+  // Filters TR in place as the filter cells say: 0, a message number, or -1 with the text in
+  // filterMessage().
+  int32_t filterData(datamat* m);
+  const char* filterMessage() const { return filterText_; }
+
+  DataCell* process() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  void terminate() override;
+  // The whole map and its peak/valley cell.
+  void* wholeMap() { return datamatPtr(); }
+  DataCell* wholePeakvalDC() { return peakvalDC(); }
+  // The by-name forms of one area (T1_datamatPtr ...).
+  template <int N>
+  void* mapOf() { return areaMap(N); }
+  template <int N>
+  int32_t validOf() { return areaValid(N); }
+  template <int N>
+  void* windowOf() { return areaWindow(N); }
+  template <int N>
+  int32_t segmentedOf() { return areaSegmented(N); }
+  template <int N>
+  uint32_t extentOf() { return areaExtent(N); }
+
+ private:
+  // The masks the application's mask editor holds; none when it has no editor yet.
+  SegEditorMasks editorMasks();
+  const datamat* intensityMap();
+  void reportMessage(int32_t message);
+
+  RefTstCells cells_;
+  char filterText_[512] = {};
+  // The areas keep their buffers between runs, so a run of the same size allocates nothing.
+  SegAreas areas_;
+};

@@ -1,0 +1,345 @@
+#include "cells/testref/ref_tst_params.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "cells/cell_makers.h"
+#include "model/cells/data_set.h"
+#include "model/startup/startup_options.h"
+#include "units/no_value.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "views/params/bool_pc.h"
+#include "views/params/fname_pc.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
+#include "views/params/surf_pc.h"
+
+namespace {
+
+constexpr int32_t kMetres = 15;
+constexpr int32_t kCounts = 102;
+constexpr int32_t kPerMetre = 115;
+constexpr int32_t kScriptFileType = 12;
+constexpr int32_t kFourthOrderKey = 8192;
+
+// Creates cells in menu order: each value cell gets the data set as dependent and is listed among
+// the leaves; groups and the cells of groups are added where the caller says.
+struct Builder {
+  DataSet* ds;
+  RefTstCells* c;
+  bool diag = startupSettings.diagnosticsEnabled != 0;
+
+  template <class C>
+  C* leaf(C* cell, const char* ident, const char* label) {
+    cell->identSTR(ident)->labelSTR(label);
+    cell->rt::Object::addDependent(ds);
+    c->leaves.push_back(cell);
+    return cell;
+  }
+  template <class C>
+  C* hidden(C* cell) {
+    if (!diag) cell->menuKey(0);
+    return cell;
+  }
+  NumPC* number(const char* ident, const char* label, double value, int32_t units = 0, rt::Object* cvtr = nullptr) {
+    auto* n = units ? NumPC::internalUnitsUnitsConverterNew(nullptr, units, cvtr) : rt::make<NumPC>();
+    leaf(n, ident, label)->number(value);
+    return n;
+  }
+  // A count: minimum 0, no decimals, display width when given.
+  NumPC* count(const char* ident, const char* label, double value, int32_t width = 0) {
+    NumPC* n = number(ident, label, value);
+    n->minNumber(0)->defaultPrec(0);
+    if (width) n->defaultWidth(width);
+    n->number(value);
+    return n;
+  }
+  SelPC* selection(const char* ident, const char* label, SelPC::Entries e, int32_t key, bool dropDown = true) {
+    SelPC* s = leaf(SelPC::withEntries(ident, label, {}), ident, label);
+    for (const auto& [k, l] : e) s->addKeyLabelSTR(k, l);
+    if (!dropDown) s->dropDownMenu(0);
+    s->selectionKey(key);
+    return s;
+  }
+  SelPC* oddSizes(const char* ident, const char* label, int32_t key) {
+    SelPC* s = leaf(SelPC::withEntries(ident, label, {}), ident, label);
+    s->addNumberedKeys(3, 49, 2)->selectionKey(key);
+    return s;
+  }
+  BoolPC* flag(const char* ident, const char* label, int32_t state) {
+    BoolPC* b = leaf(rt::make<BoolPC>(), ident, label);
+    b->state(state);
+    return b;
+  }
+  StrPC* text(const rt::Class* cls, const char* ident, const char* label, int32_t capacity, int32_t width,
+              const char* value) {
+    StrPC* s = leaf(StrPC::newCapacity(cls, capacity), ident, label);
+    s->defaultWidth(width);
+    s->string(value);
+    return s;
+  }
+  static MnuPC* group(const char* ident, const char* label) {
+    auto* m = rt::make<MnuPC>();
+    m->identSTR(ident)->labelSTR(label);
+    return m;
+  }
+};
+
+ParamCell* removal_cell(rt::Object* model) {
+  const rt::Class* orvane = rt::class_named("OrvaneApp");
+  if (model && orvane && model->isKindOf(orvane)) {
+    SurfPC* s = SurfPC::newCell(nullptr);
+    s->enabledModes(0x50);
+    return s;
+  }
+  SurfSelPC* s = SurfSelPC::newCell(nullptr);
+  s->addKeyLabelSTR(kFourthOrderKey, "4th Order");
+  s->selectionKey(0);
+  return s;
+}
+
+void build_filter(Builder& b, MnuPC* g, rt::Object* linear, rt::Object* freq) {
+  RefTstCells& c = *b.c;
+  c.filter = b.selection("P_FILTER", "Filter:",
+                         {{0, "Off"}, {1, "Lo-Pass"}, {2, "Hi-Pass"}, {3, "Band Pass"}, {4, "Band Reject"}}, 0);
+  c.filterType = b.selection("P_FILTER_TYPE", "Filter Type:",
+                             {{0, "Average"},
+                              {1, "Median"},
+                              {2, "2 Sigma"},
+                              {3, "FFT Auto"},
+                              {4, "FFT Fixed"},
+                              {5, "Gauss Spline"},
+                              {7, "Gauss Spline Auto"},
+                              {6, "Robust Gauss Spline"},
+                              {8, "Robust Gauss Spline Auto"}},
+                             0);
+  c.filterTrim = b.flag("P_FILTER_TRIM", "Filter Trim:", 1);
+  c.filterSize = b.oddSizes("P_FILTER_SIZE", "Filter Window Size:", 3);
+  c.windowType = b.hidden(
+      b.selection("P_FILTER_WINDOW_TYPE", "Filter Window Type:", {{0, "None"}, {2, "Uniform"}, {3, "Hanning"}, {4, "Hamming"}}, 0));
+  c.windowShape =
+      b.hidden(b.selection("P_FILTER_WINDOW_SHAPE", "Filter Window Shape:", {{0, "Rectangle"}, {1, "Circle"}}, 0, false));
+  auto cutoff = [&](const char* ident, const char* label, int32_t units, rt::Object* cvtr) {
+    NumPC* n = b.number(ident, label, kNoValue, units, cvtr);
+    n->minNumber(0)->hugeAllowed(1)->defaultWidth(11)->defaultPrec(5);
+    return n;
+  };
+  c.cutoffFreq = cutoff("P_CUTOFF_FREQ", "Filter Low Freq:", kPerMetre, freq);
+  c.cutoffWave = cutoff("P_CUTOFF_WAVE", "Filter Low Wavelen:", kMetres, linear);
+  c.hiCutoffFreq = cutoff("P_HI_CUTOFF_FREQ", "Filter High Freq:", kPerMetre, freq);
+  c.hiCutoffWave = cutoff("P_HI_CUTOFF_WAVE", "Filter High Wavelen:", kMetres, linear);
+  auto spline = [&](const char* ident, const char* label, double min, double value) {
+    NumPC* n = b.number(ident, label, value);
+    n->minNumber(min)->defaultWidth(9)->defaultPrec(6);
+    return n;
+  };
+  c.splineTension = spline("P_SPLINE_TENSION", "Spline Tension:", 0, 0.625242);
+  c.splineTension->maxNumber(1);
+  c.splineBeaton = spline("P_SPLINE_BEATON_COEF", "Spline Beaton Coef:", 0, 4.447806654);
+  c.splineFill = spline("P_SPLINE_FILL", "Spline Fill:", -2, 100);
+  c.filterCutoff = b.selection("P_FILTER_CUTOFF", "Filter Cutoff:", {{1, "Sinusoid"}, {2, "Gaussian"}}, 1, false);
+  for (ParamCell* p : {static_cast<ParamCell*>(c.filter), static_cast<ParamCell*>(c.filterType),
+                       static_cast<ParamCell*>(c.filterTrim), static_cast<ParamCell*>(c.filterSize),
+                       static_cast<ParamCell*>(c.windowType), static_cast<ParamCell*>(c.windowShape),
+                       static_cast<ParamCell*>(c.cutoffFreq), static_cast<ParamCell*>(c.cutoffWave),
+                       static_cast<ParamCell*>(c.hiCutoffFreq), static_cast<ParamCell*>(c.hiCutoffWave),
+                       static_cast<ParamCell*>(c.splineTension), static_cast<ParamCell*>(c.splineBeaton),
+                       static_cast<ParamCell*>(c.splineFill), static_cast<ParamCell*>(c.filterCutoff)})
+    g->addChild(p);
+}
+
+void build_histogram(Builder& b, MnuPC* g, rt::Object* linear) {
+  RefTstCells& c = *b.c;
+  c.histogramData = b.selection("P_HISTOGRAM_DATA_TYPE", "Histogram Data Type:", {{0, "Surface"}, {1, "Intensity"}}, 0, false);
+  c.expectedPeaks = b.count("P_EXPECTED_PEAK_NUM", "Expected Peak Number:", 0, 5);
+  c.histogramWindow = b.oddSizes("P_HISTOGRAM_FILTER_SIZE", "Histogram Filter Window Size:", 11);
+  c.minPeakSeparation = b.number("P_HISTOGRAM_MIN_PEAK_SEP", "Histogram Min Peak Separation:", 0, kMetres, linear);
+  c.minPeakSeparation->minNumber(0);
+  c.minIntensityPeakSeparation = b.number("P_HISTOGRAM_MIN_INTENSITY_PEAK_SEP", "Histogram Min Intensity Peak Separation:", 0);
+  c.minIntensityPeakSeparation->minNumber(0);
+  c.histogramBins = b.count("P_HISTOGRAM_N_BINS", "Histogram N Bins:", 0);
+  c.histogramRemove = b.selection(
+      "P_HISTOGRAM_REMOVE", "Histogram Remove:",
+      {{0, "None"}, {1, "Mode"}, {2, "Plane"}, {3, "Sphere"}, {4, "Cylinder"}, {5, "4th Order"}}, 1);
+  c.histogramThreshold = b.number("P_HISTOGRAM_THRESHOLD", "Histogram Threshold (%):", 0.01);
+  c.histogramThreshold->minNumber(0)->defaultPrec(3);
+  c.minPeakArea = b.count("P_MINIMUM_PEAK_AREA", "Minimum Peak Area:", 0);
+  for (ParamCell* p : {static_cast<ParamCell*>(c.histogramData), static_cast<ParamCell*>(c.expectedPeaks),
+                       static_cast<ParamCell*>(c.histogramWindow), static_cast<ParamCell*>(c.minPeakSeparation),
+                       static_cast<ParamCell*>(c.minIntensityPeakSeparation), static_cast<ParamCell*>(c.histogramBins),
+                       static_cast<ParamCell*>(c.histogramRemove), static_cast<ParamCell*>(c.histogramThreshold),
+                       static_cast<ParamCell*>(c.minPeakArea)})
+    g->addChild(p);
+}
+
+// One area's group. The reference's idents and labels are its own; the test areas' follow one
+// pattern, d being "" for T1 and the area's digit for T2..T5.
+MnuPC* build_area(Builder& b, int area, rt::Object* linear) {
+  RefTstAreaCells& a = b.c->area[area];
+  const bool ref = area == RT_AREA_REF;
+  const std::string d = area <= RT_AREA_T1 ? "" : std::to_string(area);
+  auto name = [&](const char* refText, const char* testPattern) {
+    if (ref) return std::string(refText);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, testPattern, d.c_str(), d.c_str());
+    return std::string(buf);
+  };
+  const std::string groupIdent = ref ? "P_REFERENCE" : "P_TEST" + d;
+  const std::string groupLabel = ref ? "Reference" : "Test" + d;
+  MnuPC* g = Builder::group(groupIdent.c_str(), groupLabel.c_str());
+  auto n = [&](const char* ri, const char* rl, const char* ti, const char* tl, double value) {
+    return b.number(name(ri, ti).c_str(), name(rl, tl).c_str(), value);
+  };
+  auto lengthCell = [&](const char* ri, const char* rl, const char* ti, const char* tl) {
+    return b.number(name(ri, ti).c_str(), name(rl, tl).c_str(), 0, kMetres, linear);
+  };
+  a.maskLo = lengthCell("P_REF_MASK_LO", "Ref Mask Low:", "P_TST%s_MASK_LO", "Test%s Mask Low:");
+  a.maskHi = lengthCell("P_REF_MASK_HI", "Ref Mask High:", "P_TST%s_MASK_HI", "Test%s Mask High:");
+  a.fill = b.selection(name("P_REF_FILL", "P_TEST%s_FILL").c_str(), name("Ref Mask Mode:", "Test%s Mask Mode:").c_str(),
+                       {{1, "Fill"}, {2, "Fill (no holes)"}, {0, "Unfill"}}, 1);
+  a.minArea = n("P_REF_MIN_AREA_SIZE", "Ref Min Area Size:", "P_TEST%s_MIN_AREA_SIZE", "Test%s Min Area Size:", 0);
+  a.maxArea = n("P_REF_MAX_AREA_SIZE", "Ref Max Area Size:", "P_TEST%s_MAX_AREA_SIZE", "Test%s Max Area Size:", 0);
+  for (NumPC* c : {a.minArea, a.maxArea}) c->minNumber(0)->defaultPrec(0);
+  const double peak = area == RT_AREA_REF ? 2 : area == RT_AREA_T1 ? 1 : kNoValue;
+  a.peak = n("P_REF_PEAK_NUM", "Reference Peak Number:", "P_TEST%s_PEAK_NUM", "Test%s Peak Number:", peak);
+  a.peak->defaultWidth(5)->defaultPrec(0);
+  if (area > RT_AREA_T1)
+    a.peak->minNumber(-1)->hugeAllowed(1);
+  else
+    a.peak->minNumber(0);
+  a.sigmaClip = n("P_REF_SIGMA_CLIP", "Reference Sigma Clip:", "P_TEST%s_SIGMA_CLIP", "Test%s Sigma Clip:", 0);
+  a.surface = b.selection(name("P_SURFACE", "P_TEST%s_SURFACE").c_str(),
+                          name("Reference Surface:", "Test%s Surface:").c_str(),
+                          {{0, "Plane"}, {1, "Sphere"}, {2, "Cylinder"}}, 0);
+  a.trim = n("P_REF_TRIM", "Reference Trim:", "P_TEST%s_TRIM", "Test%s Trim:", 0);
+  for (NumPC* c : {a.sigmaClip, a.trim}) c->minNumber(0)->defaultWidth(5)->defaultPrec(0);
+  for (ParamCell* p : {static_cast<ParamCell*>(a.maskLo), static_cast<ParamCell*>(a.maskHi),
+                       static_cast<ParamCell*>(a.fill), static_cast<ParamCell*>(a.minArea),
+                       static_cast<ParamCell*>(a.maxArea), static_cast<ParamCell*>(a.peak),
+                       static_cast<ParamCell*>(a.sigmaClip), static_cast<ParamCell*>(a.surface),
+                       static_cast<ParamCell*>(a.trim)})
+    g->addChild(p);
+  if (area > RT_AREA_T1) {
+    a.dataFile = b.text(StrPC::staticClass(), ("P_TEST" + d + "_DATAFILE").c_str(), ("Test" + d + " Data File:").c_str(),
+                        283, 60, "");
+    g->addChild(a.dataFile);
+    MnuPC* masks = Builder::group(("P_T" + d + "_MASKS").c_str(), ("Test " + d + " Masks").c_str());
+    a.masksFile = b.text(FNamePC::staticClass(), ("P_T" + d + "_MASK_FILE").c_str(),
+                         ("Test " + d + " Masks File:").c_str(), 40, 20, "");
+    a.masksDir = b.text(DirNamePC::staticClass(), ("P_T" + d + "_MASKS_DIR").c_str(),
+                        ("Test " + d + " Masks Dir:").c_str(), 80, 40, ".\\");
+    masks->addChild(a.masksFile);
+    masks->addChild(a.masksDir);
+    g->addChild(masks);
+  }
+  return g;
+}
+
+const char* script_file_default() {
+  static std::string name = [] {
+    std::string n = "MyScript.scr";
+    if (const rt::Class* fm = rt::class_named("FileManager"))
+      if (fm->respondsTo(rt::sel<"dfltFilenameFor:">))
+        if (rt::Object* o = fm->perform(rt::sel<"dfltFilenameFor:">, kScriptFileType).obj()) {
+          if (o->isKindOf(rt::CharString::staticClass())) n = static_cast<rt::CharString*>(o)->str();
+          o->free();
+        }
+    return n;
+  }();
+  return name.c_str();
+}
+
+int32_t to_int(double v, int32_t none) {
+  if (v == kNoValue || std::isnan(v)) return none;
+  constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::trunc(std::fmin(std::fmax(v, lo), hi)));
+}
+
+int32_t key(const SelPC* s) { return s ? s->selectionKey() : 0; }
+
+}  // namespace
+
+void ref_tst_build_params(DataSet* ds, rt::Object* model, rt::Object* linear, RefTstCells* c) {
+  Builder b{ds, c};
+  rt::Object* freq = model_converter(model, rt::sel<"spatialFreqUnitsConverter">);
+  c->removeType = removal_cell(model);
+  c->removeType->rt::Object::addDependent(ds);
+  c->leaves.push_back(c->removeType);
+  ds->addParam(c->removeType);
+  c->removeMode = b.flag("P_REMOVE_MODE", "Remove Mode:", 0);
+  ds->addParam(c->removeMode);
+  MnuPC* filter = Builder::group("P_FILTER", "Filter");
+  build_filter(b, filter, linear, freq);
+  ds->addParam(filter);
+  c->trimCount = b.count("P_TRIM_CNT", "Trim:", 0);
+  ds->addParam(c->trimCount);
+  c->trimMode = b.selection("P_TRIM_MODE", "Trim Mode:", {{0, "All"}, {1, "Outside"}}, 0, false);
+  ds->addParam(c->trimMode);
+  c->dataFill = b.selection("P_DATA_FILL", "Data Fill:", {{0, "Off"}, {1, "On"}}, 0, false);
+  ds->addParam(c->dataFill);
+  c->dataFillMax = b.number("P_DATA_FILL_MAX", "Data Fill Max:", 25);
+  c->dataFillMax->minNumber(-1)->defaultWidth(5)->defaultPrec(0);
+  ds->addParam(c->dataFillMax);
+  c->nomStepHeight = b.hidden(b.number("P_NOM_STEP_HT", "NomStepHt:", 0, kMetres, linear));
+  c->nomStepHeight->minNumber(0);
+  ds->addParam(c->nomStepHeight);
+  MnuPC* seg = Builder::group("P_SEGMENTATION", "Segmentation");
+  c->segMode = b.selection(
+      "P_SEGMENTATION_MODE", "Segmentation Mode:",
+      {{0, "Editor"}, {1, "Histogram"}, {2, "Peaks Midpoint"}, {3, "Peaks Relative"}, {4, "Peaks FWHM"}, {5, "Islands"}},
+      0);
+  seg->addChild(c->segMode);
+  c->minAreaSize = b.count("P_MIN_AREA_SIZE", "Min Area Size:", 0);
+  seg->addChild(c->minAreaSize);
+  MnuPC* histogram = Builder::group("P_HISTOGRAM", "Histogram");
+  build_histogram(b, histogram, linear);
+  seg->addChild(histogram);
+  for (int area = 0; area < RT_AREAS; ++area) seg->addChild(build_area(b, area, linear));
+  ds->addParam(seg);
+  MnuPC* script = Builder::group("P_SCRIPT", "Script");
+  c->autoRunScript = b.flag("P_AUTO_RUN_SCRIPT", "Auto Run Script:", 0);
+  c->scriptRecursion = b.hidden(
+      b.selection("P_AUTO_RUN_SCRIPT_RECURSION", "Script Recursion:", {{0, "Disallowed"}, {1, "Allowed"}}, 0, false));
+  c->scriptFile = b.text(FNamePC::staticClass(), "P_SCRIPT_FILE", "Script File:", 20, 20, script_file_default());
+  for (ParamCell* p : {static_cast<ParamCell*>(c->autoRunScript), static_cast<ParamCell*>(c->scriptRecursion),
+                       static_cast<ParamCell*>(c->scriptFile)})
+    script->addChild(p);
+  ds->addParam(script);
+}
+
+SegAreaParams ref_tst_snapshot(const RefTstCells& c, rt::Object* heightConverter) {
+  auto counts = [&](const NumPC* n) {
+    return to_int(convert_units(heightConverter, n->number(), kMetres, kCounts), 0);
+  };
+  SegAreaParams p;
+  p.mode = key(c.segMode);
+  p.ref_peak = to_int(c.area[RT_AREA_REF].peak->number(), 0);
+  for (int n = 0; n < 5; ++n)
+    p.test_peak[n] = to_int(c.area[RT_AREA_T1 + n].peak->number(), n == 0 ? 0 : SEG_PEAK_UNUSED);
+  p.trim_count = to_int(c.trimCount->number(), 0);
+  p.trim_outside = key(c.trimMode);
+  p.min_area_size = to_int(c.minAreaSize->number(), 0);
+  for (int i = 0; i < RT_AREAS; ++i) {
+    const RefTstAreaCells& a = c.area[i];
+    p.fill[i] = key(a.fill);
+    if (p.mode == SEG_MODE_HISTOGRAM || p.mode == SEG_MODE_PEAKS_RELATIVE) {
+      p.levels[i][0] = counts(a.maskLo);
+      p.levels[i][1] = counts(a.maskHi);
+    }
+  }
+  p.histogram_data = key(c.histogramData);
+  p.histogram_remove = key(c.histogramRemove);
+  p.histogram_window = key(c.histogramWindow);
+  p.histogram_threshold = c.histogramThreshold->number();
+  p.histogram_bins = to_int(c.histogramBins->number(), 0);
+  p.min_peak_separation = counts(c.minPeakSeparation);
+  p.min_intensity_peak_separation = to_int(c.minIntensityPeakSeparation->number(), 0);
+  p.expected_peaks = to_int(c.expectedPeaks->number(), 0);
+  p.min_peak_points = to_int(c.minPeakArea->number(), 0);
+  return p;
+}
