@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""numpy/scipy doing the test/reference division of bench/bench_ref_tst.cpp on the same map (the
+1024 x 1024 aperture map with 5 % holes and 20000 counts added over its right half), timed in the
+same run as that program, with the ratios.
+
+  Histogram   the combined map cut to the data's window; the histogram of its valid points (256
+              bins) smoothed over 11 bins, its peaks (scipy.signal.find_peaks) and their half
+              widths (peak_widths, rel_height 0.5); the reference and test areas as the points in
+              their level bands, each cut to its own window; peak and valley of the combined map
+  Median 49   the same with a 49 x 49 median of the combined map first (scipy.ndimage.
+              median_filter over the whole window, holes included: ours takes the median of each
+              window's valid points only, so the peer does less work than we do)
+  Editor      the test mask (a circle) and the reference mask (a rectangle) each narrowed to the
+              valid points under it, the combined map cut to the union of the two windows, the
+              areas cut out and masked; peak and valley of the combined map
+
+Our figures are Google Benchmark's real time. Run from the repository root after
+scripts/build release:
+  env -u OPENBLAS_CORETYPE /usr/bin/python3 bench/scipy_ref_tst_bench.py
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+import numpy as np
+import scipy.ndimage as ndi
+from scipy.signal import find_peaks, peak_widths
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools"))
+from aperture_map import NO_DATA, SIDE, make_aperture_map  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BINARY = os.path.join(HERE, "..", "build", "release", "bench", "bench_ref_tst")
+STEP = 20000
+
+
+def box(valid):
+    ys = np.flatnonzero(valid.any(axis=1))
+    xs = np.flatnonzero(valid.any(axis=0))
+    return slice(ys[0], ys[-1] + 1), slice(xs[0], xs[-1] + 1)
+
+
+def area(tr, keep):
+    b = box(keep)
+    return np.where(keep[b], tr[b], NO_DATA)
+
+
+def histogram_run(z, median):
+    valid = z != NO_DATA
+    b = box(valid)
+    tr = z[b].copy()
+    ok = valid[b]
+    if median:
+        tr = ndi.median_filter(tr, size=49, mode="nearest")
+    values = tr[ok]
+    counts, _ = np.histogram(values, bins=256)
+    smooth = np.convolve(counts, np.ones(11) / 11, mode="same")
+    peaks, _ = find_peaks(smooth, height=1e-4 * smooth.max())
+    widths = peak_widths(smooth, peaks, rel_height=0.5)
+    if len(peaks) < 2:
+        raise SystemExit("fewer than two peaks")
+    ref = area(tr, ok & (tr >= -5000) & (tr <= STEP // 2))
+    test = area(tr, ok & (tr >= STEP // 2) & (tr <= 2 * STEP))
+    return values.min(), values.max(), ref, test, widths
+
+
+def editor_run(z, test_mask, ref_mask):
+    valid = z != NO_DATA
+    tb, rb = box(test_mask & valid), box(ref_mask & valid)
+    u = (slice(min(tb[0].start, rb[0].start), max(tb[0].stop, rb[0].stop)),
+         slice(min(tb[1].start, rb[1].start), max(tb[1].stop, rb[1].stop)))
+    tr = z[u].copy()
+    ok = valid[u]
+    values = tr[ok]
+
+    def cut(b, m):
+        sub = (slice(b[0].start - u[0].start, b[0].stop - u[0].start),
+               slice(b[1].start - u[1].start, b[1].stop - u[1].start))
+        return np.where(m[b], tr[sub], NO_DATA)
+
+    return values.min(), values.max(), cut(tb, test_mask), cut(rb, ref_mask)
+
+
+def best_of(n, f):
+    best = float("inf")
+    for _ in range(n):
+        t0 = time.perf_counter()
+        f()
+        best = min(best, (time.perf_counter() - t0) * 1000)
+    return best
+
+
+def main():
+    ours = {}
+    for _ in range(3):
+        out = subprocess.run([BINARY, "--benchmark_format=json", "--benchmark_min_time=0.5"], check=True,
+                             capture_output=True, text=True).stdout
+        for b in json.loads(out)["benchmarks"]:
+            ours[b["name"]] = min(ours.get(b["name"], float("inf")), b["real_time"])
+    z = make_aperture_map()
+    z[:, SIDE // 2:] = np.where(z[:, SIDE // 2:] != NO_DATA, z[:, SIDE // 2:] + STEP, NO_DATA)
+    y, x = np.mgrid[0:SIDE, 0:SIDE]
+    test_mask = np.hypot(x - 300, y - 512) <= 200
+    ref_mask = (x >= 600) & (x < 900) & (y >= 300) & (y < 700)
+    rows = (("Histogram", "BM_RefTstHistogram/real_time", lambda: histogram_run(z, False), 5),
+            ("Histogram, median 49", "BM_RefTstHistogramMedian49/real_time", lambda: histogram_run(z, True), 2),
+            ("Editor", "BM_RefTstEditor/real_time", lambda: editor_run(z, test_mask, ref_mask), 5))
+    for name, key, f, n in rows:
+        peer = best_of(n, f)
+        print(f"{name:22s} ours {ours[key]:9.2f} ms   numpy/scipy {peer:9.2f} ms   "
+              f"numpy-scipy / ours {peer / ours[key]:6.2f}  (above 1: we are faster)")
+
+
+if __name__ == "__main__":
+    main()
