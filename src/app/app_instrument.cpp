@@ -52,6 +52,17 @@ rt::Object* App::assumeControlOfInstrHardware() {
   auto* hw = static_cast<InstrHw*>(instrHardware_);
   if (hw->activeApp() != this) {
     hw->newClientApp(this);
+    // The instrument takes this application's settings: camera and exposure first, then the
+    // light (the gain control's mode, its range and level), the align/view and ring/spot parts.
+    for (rt::Sel op : {rt::Sel(rt::sel<"setCameraMode">), rt::Sel(rt::sel<"setShutterSpeedSelections">),
+                       rt::Sel(rt::sel<"setManualShutterRange">), rt::Sel(rt::sel<"setManualShutterStatus">),
+                       rt::Sel(rt::sel<"setManualShutter">), rt::Sel(rt::sel<"setIntensAvgCtrlStatus">)})
+      send(this, op);
+    if (respondsTo(rt::sel<"setLiveDisplayParams:">)) perform(rt::sel<"setLiveDisplayParams:">, int32_t{0});
+    for (rt::Sel op : {rt::Sel(rt::sel<"setAgcMode">), rt::Sel(rt::sel<"setLightLevelRange">),
+                       rt::Sel(rt::sel<"setLightLevelToMatchCtrls">), rt::Sel(rt::sel<"setAlignViewCtrlToMatchHw">),
+                       rt::Sel(rt::sel<"setRingSpotHwToMatchCtrl">)})
+      send(this, op);
     send(imageZoomMgr_, rt::sel<"assumeControlOfInstrHardware">);
   }
   return hw;

@@ -121,6 +121,8 @@ App* App::setLightLevelToMatchCtrls() {
 
 App* App::setAgcMode() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  // An application without the mode's cell leaves the instrument's light control as it is.
+  if (!valueCellWithIdent("P_AGC_MODE")) return this;
   if (si && si->board_type != kBoardNone) (void)ac_llc_mode(si, app_cells::keyOf(this, "P_AGC_MODE"));
   return this;
 }

@@ -749,7 +749,9 @@ TEST(Shutter, SubNyquistScansAskForTheirExposure) {
   }
 }
 
-// A measurement whose exposure does not suit its sub-Nyquist scan stops before it acquires.
+// A measurement whose exposure does not suit its sub-Nyquist scan stops before it acquires. Taking
+// the instrument, the application gives the cell the camera's range (1 to 100 for this camera)
+// and its value within it: full exposure, three times what a 3X scan allows.
 TEST(Measure, SubNyquistMismatchStopsTheMeasurement) {
   CapturePrintf cap;
   MeasureRig r;
@@ -762,7 +764,7 @@ TEST(Measure, SubNyquistMismatchStopsTheMeasurement) {
   r.sel("P_SCAN_TYPE", 5);
   r.app->measure();
   EXPECT_EQ(userAbortFlag, 1);
-  EXPECT_STREQ(r.app->errorMessageSTR(), " Manual Shutter must be set to 333.333 for the current sub-nyquist scan. ");
+  EXPECT_STREQ(r.app->errorMessageSTR(), " Manual Shutter must be set to 33.3333 for the current sub-nyquist scan. ");
   EXPECT_FALSE(r.app->dataValid());
 }
 

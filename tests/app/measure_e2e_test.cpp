@@ -26,6 +26,7 @@
 #include "files/syscal.h"
 #include "hardware/interf_hw.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/light_level_control.h"
 #include "instrument/can_rig.h"
 #include "instrument/surface_check.h"
 #include "model/startup/abort_check.h"
@@ -64,6 +65,9 @@ struct Scenario {
   // The world as the program meets it: the bundled scenario's surface, light and PZT sensitivity
   // in the camera library's knob file, and the bridge finding the camera's world by itself.
   bool bundled_world = false;
+  // The light control on from this light (percent), settled in live video before Measure; none
+  // when negative.
+  double start_light = -1;
 };
 
 // The knobs of the bundled acquisition library's file ("knob = number" under [Simulation]).
@@ -260,6 +264,24 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   ASSERT_NE(measure, nullptr) << "the Measure button";
   // The live video runs, as the program keeps it running while nothing is measured.
   ASSERT_EQ(fg_set_live(si, 1), 0);
+  if (s.start_light >= 0) {
+    // The light where the row starts it; the application takes the instrument, as when it opens,
+    // which starts the gain control in its mode, and the user waits until the wheel stands.
+    ASSERT_EQ(ac_llc_set_level_pct(si, float(s.start_light), 1), 0);
+    // A bright part: full light saturates the camera.
+    world.a = 3000, world.b = 2000;
+    world.light = s.start_light / 100;
+    const double start = live_brightness(si);
+    app->assumeControlOfInstrHardware();
+    ASSERT_TRUE(can_agc_is_running()) << cap.text();
+    ASSERT_TRUE(rig.wheel_settles()) << cap.text();
+    // The light the wheel stands at puts the 100th-brightest pixel of live video within the gain
+    // control's tolerance of the light-level target.
+    const double target = (inst_current_llc(si)->target + 1) / 256.0, got = live_brightness(si);
+    std::printf("[ measure  ] %s: live video's brightness from %.4f to %.4f, target %.4f\n", s.name, start, got, target);
+    EXPECT_GT(std::fabs(start - target), 1.0 / 32) << "there was work to do";
+    EXPECT_NEAR(got, target, 1.0 / 32 + 1e-9);
+  }
   const uint16_t light_before = inst_current_camera(si)->light_level;
   auto saved_abort = tb_check_abort;
   if (s.abort_polls) g_polls = 0, g_abort_at = s.abort_polls, tb_check_abort = abort_at_poll;
@@ -284,9 +306,14 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
       EXPECT_STRNE(script_text, "");
     }
   }
-  // After every scenario the live video runs again and the light is where it was.
+  // After every scenario the live video runs again and the light is where it was, or the gain
+  // control is back at work.
   EXPECT_NE(si->acqRunning, 0) << "live video";
-  EXPECT_EQ(inst_current_camera(si)->light_level, light_before);
+  if (s.start_light >= 0) {
+    EXPECT_TRUE(can_agc_is_running());
+  } else {
+    EXPECT_EQ(inst_current_camera(si)->light_level, light_before);
+  }
   if (s.message) {
     EXPECT_TRUE(failed) << cap.text();
     EXPECT_EQ(app->errorNum(), s.message) << cap.text();
@@ -325,6 +352,7 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   ASSERT_NE(grab_light, nullptr);
   const double modulation = world.b * grab_light() * world.gain * world.exposure;
   std::printf("[ measure  ] frames at light %.4f, modulation %.1f counts\n", grab_light(), modulation);
+
   const double counts = s.phase_res ? 32768 : 4096;
   const double step = ramp.hdr.nBuckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
   const double floor_rad = 0.5 * 2 * kSurfacePi / counts + 4 * 0.5 / modulation + 2 * step / per_frame;
@@ -400,6 +428,8 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
       {"the script's measure(), the user aborts at the third poll", 0, 7, 1, 0, false, 0, 0, 0, 3, 916, true},
       {"the bundled world, joined by the bridge itself, 7 buckets", 0, 7, 1, 0, false, 0, 0, 0, 0, 0, false, true},
       {"the bundled world, joined by the bridge itself, 13 buckets", 1, 13, 1, 0, false, 0, 0, 0, 0, 0, false, true},
+      {"light control from 0 %, 7 buckets", 0, 7, 1, 0, false, 0, 0, 0, 0, 0, false, false, 0},
+      {"light control from 100 %, 7 buckets", 0, 7, 1, 0, false, 0, 0, 0, 0, 0, false, false, 100},
   };
   for (const Scenario& s : rows) run(s, "OrvaneApp");
 }

@@ -16,41 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The 100th-brightest pixel of one live frame as a fraction of full scale, by sorting.
-double brightness_of_live_frame(sysInfo* si) {
-  fbmat fb;
-  dm_init_fbmat(&fb);
-  fb.elem_size = si->modeParams[6 + si->acqModeSlot];
-  fb.elem_res = si->modeParams[12 + si->acqModeSlot];
-  const windowInfo w{0, 0, int16_t(si->liveWidth), int16_t(si->liveHeight)};
-  EXPECT_EQ(0, dm_resize_fbmat(&fb, &w, 1, 0));
-  EXPECT_EQ(0, pl_copy_fb(si, &fb));
-  std::vector<int> v;
-  for (int r = 0; r < w.height; ++r)
-    for (int c = 0; c < w.width; ++c) {
-      const size_t i = size_t(r) * fb.stored.width + c;
-      v.push_back(fb.elem_size == 1 ? static_cast<uint8_t*>(fb.blocks[0])[i] : static_cast<uint16_t*>(fb.blocks[0])[i]);
-    }
-  std::nth_element(v.begin(), v.begin() + 99, v.end(), std::greater<int>());
-  const double full = double(1 << fb.elem_res);
-  dm_free_fbmat(&fb);
-  return (v[99] + 1) / full;
-}
-
-// Waits (real time) until the wheel has not moved for 60 polls of 10 ms; false after 30 s.
-bool wheel_settles(SimCan& can) {
-  const auto end = Clock::now() + std::chrono::seconds(30);
-  uint32_t last = ~0u;
-  for (int still = 0; Clock::now() < end;) {
-    const uint32_t now = le(can.object(64, 0x2028, 0));
-    still = now == last ? still + 1 : 0;
-    last = now;
-    if (still >= 60) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(CanAgc, BringsTheBrightestPixelsToTheTargetFromDarkAndFromBright) {
   struct Case {
     const char* name;
@@ -69,11 +34,11 @@ TEST(CanAgc, BringsTheBrightestPixelsToTheTargetFromDarkAndFromBright) {
     ASSERT_EQ(0, ac_llc_set_level_pct(si, c.start_pct, 1));
     EXPECT_FALSE(can_agc_is_running());
     ASSERT_EQ(0, fg_set_live(si, 1));
-    const double start = brightness_of_live_frame(si);
+    const double start = live_brightness(si);
     ASSERT_EQ(0, ac_llc_mode(si, 1)) << cap.text();
     EXPECT_TRUE(can_agc_is_running());
     EXPECT_EQ(1, can_agc_mode());
-    ASSERT_TRUE(wheel_settles(rig.can)) << cap.text();
+    ASSERT_TRUE(rig.wheel_settles()) << cap.text();
     const auto t0 = Clock::now();
     EXPECT_EQ(0, can_agc_stop(si));
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
@@ -81,7 +46,7 @@ TEST(CanAgc, BringsTheBrightestPixelsToTheTargetFromDarkAndFromBright) {
     EXPECT_EQ(0, can_agc_mode());
     // The wheel's value (the program's, the complement of the raw one) is the mode's level now.
     EXPECT_EQ(uint16_t(~le(rig.can.object(64, 0x2028, 0))), inst_current_camera(si)->light_level);
-    const double target = (150 + 1) / 256.0, got = brightness_of_live_frame(si);
+    const double target = (150 + 1) / 256.0, got = live_brightness(si);
     EXPECT_NEAR(got, target, 1.0 / 32) << "started at " << start;
     EXPECT_GT(std::fabs(start - target), 1.0 / 32);  // there was work to do
     RecordProperty(c.start_pct ? "from_bright" : "from_dark", std::to_string(start) + " -> " + std::to_string(got));

@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,11 +14,13 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "acq_test_support.h"
 #include "board_fixture.h"
 #include "can_sim.h"
 #include "core/errors.h"
+#include "core/frame_queue.h"
 #include "instrument/camera_control.h"
 #include "instrument/can/can_agc.h"
 #include "instrument/can/can_switch_on.h"
@@ -37,6 +40,27 @@ inline void sleep(int32_t ms) {
 inline int64_t time_sec() { return 1700000000 + int64_t(std::floor(g_clock->now())); }
 inline double clock_sec() { return g_clock->now(); }
 }  // namespace can_rig
+
+// The 100th-brightest pixel of one live frame as a fraction of full scale, by sorting.
+inline double live_brightness(sysInfo* si) {
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = si->modeParams[6 + si->liveModeSlot];
+  fb.elem_res = si->modeParams[12 + si->liveModeSlot];
+  const windowInfo w{0, 0, int16_t(si->liveWidth), int16_t(si->liveHeight)};
+  EXPECT_EQ(0, dm_resize_fbmat(&fb, &w, 1, 0));
+  EXPECT_EQ(0, pl_copy_fb(si, &fb));
+  std::vector<int> v;
+  for (int r = 0; r < w.height; ++r)
+    for (int c = 0; c < w.width; ++c) {
+      const size_t i = size_t(r) * fb.stored.width + c;
+      v.push_back(fb.elem_size == 1 ? static_cast<uint8_t*>(fb.blocks[0])[i] : static_cast<uint16_t*>(fb.blocks[0])[i]);
+    }
+  std::nth_element(v.begin(), v.begin() + 99, v.end(), std::greater<int>());
+  const double full = double(1 << fb.elem_res);
+  dm_free_fbmat(&fb);
+  return (v[99] + 1) / full;
+}
 
 struct CanRig {
   Started acq;
@@ -65,6 +89,8 @@ struct CanRig {
     can_rig::g_clock = acq.sim.clock();
     inst_sleep_ms = can_rig::sleep, inst_time_sec = can_rig::time_sec, inst_clock_sec = can_rig::clock_sec;
     if (acq.result || !can.attach_world) return;
+    // The camera (type 20) counts its manual shutter from 1 to 100 of a full exposure.
+    acq.sim.control("full_shutter", 100);
     can.attach_world(&world, can_rig::g_clock);
     sysInfo& s = *si;
     s.valid = 1, s.board_type = 8, s.system_type = 23, s.sysSerial = 100001;
@@ -127,6 +153,19 @@ struct CanRig {
     rr_free_ramp_table(si);
     si->valid = 0;
     inst_sleep_ms = saved_sleep, inst_time_sec = saved_time, inst_clock_sec = saved_clock;
+  }
+  // Waits (real time) until the ND wheel has not moved for 60 polls of 10 ms; false after 30 s.
+  bool wheel_settles() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    uint32_t last = ~0u;
+    for (int still = 0; std::chrono::steady_clock::now() < end;) {
+      const uint32_t now = le(can.object(64, 0x2028, 0));
+      still = now == last ? still + 1 : 0;
+      last = now;
+      if (still >= 60) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
   int use_mode(int slot) {
     acqWindowSettings req{slot, si->grab_skip, si->acqSubsample, {}};

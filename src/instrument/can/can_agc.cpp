@@ -89,7 +89,9 @@ Snapshot snapshot(sysInfo* si) {
                                  int16_t(si->liveHeight / sub(si->liveSubsample))}
                     : windowInfo{0, 0, int16_t(si->acqWidth / sub(si->acqSubsample)),
                                  int16_t(si->acqHeight / sub(si->acqSubsample))};
-  const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
+  // The pixels are those of the mode the frames come from: live video's own mode while it runs.
+  const int mode = s.live ? si->liveModeSlot : si->acqModeSlot;
+  const int slot = mode >= 0 && mode < 6 ? mode : 0;
   s.elem_size = si->modeParams[6 + slot];
   s.elem_res = si->modeParams[12 + slot];
   return s;
