@@ -7,9 +7,10 @@ same run as that program, with the ratios.
               bins) smoothed over 11 bins, its peaks (scipy.signal.find_peaks) and their half
               widths (peak_widths, rel_height 0.5); the reference and test areas as the points in
               their level bands, each cut to its own window; peak and valley of the combined map
-  Median 49   the same with a 49 x 49 median of the combined map first (scipy.ndimage.
-              median_filter over the whole window, holes included: ours takes the median of each
-              window's valid points only, so the peer does less work than we do)
+  Median 49   the same with a 49 x 49 median of the combined map first: the holes and the outside
+              of the aperture given their nearest valid value (scipy.ndimage.distance_transform_edt),
+              then scipy.ndimage.median_filter over the window (ours takes the median of each
+              window's valid points only)
   Editor      the test mask (a circle) and the reference mask (a rectangle) each narrowed to the
               valid points under it, the combined map cut to the union of the two windows, the
               areas cut out and masked; peak and valley of the combined map
@@ -53,7 +54,8 @@ def histogram_run(z, median):
     tr = z[b].copy()
     ok = valid[b]
     if median:
-        tr = ndi.median_filter(tr, size=49, mode="nearest")
+        _, (iy, ix) = ndi.distance_transform_edt(~ok, return_indices=True)
+        tr = np.where(ok, ndi.median_filter(tr[iy, ix], size=49, mode="nearest"), NO_DATA)
     values = tr[ok]
     counts, _ = np.histogram(values, bins=256)
     smooth = np.convolve(counts, np.ones(11) / 11, mode="same")

@@ -588,6 +588,20 @@ TEST(SegDivideAreas, HistogramLevelsAgainstNumpyAndScipy) {
     EXPECT_EQ(pk[HI_PEAK_POINTS], points) << k;
   }
 
+  // Heights spread over more than four million counts are counted value by value: the same peaks,
+  // each with the points between its midpoints.
+  Map wide(src.r.window);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) wide.at(x, y) = src.at(x, y) == kNoData ? kNoData : src.at(x, y) * 10000;
+  histoPeakList wide_list;
+  ASSERT_EQ(hi_get_peak_list(&wide.r, kWindow, kThreshold, 0, 0, kBins, 0, &wide_list), 0);
+  ASSERT_EQ(wide_list.peaks.size(), 3u);
+  for (const histoPeak& pk : wide_list.peaks) {
+    int32_t points = 0;
+    for (int32_t v : wide.values()) points += v != kNoData && v >= pk[HI_PEAK_MID_LOW] && v <= pk[HI_PEAK_MID_HIGH];
+    EXPECT_EQ(pk[HI_PEAK_POINTS], points);
+  }
+
   // A bin count without an upper bound is held to one bin per count of the value range; an even
   // smoothing window and a map without data are refused.
   ASSERT_EQ(hi_get_peak_list(&src.r, kWindow, kThreshold, 0, 0, 2000000000, 0, &list), 0);

@@ -197,26 +197,77 @@ int remove_for_histogram(int32_t key, datamat* h) {
   }
 }
 
-// The part of TR whose histogram-map levels fall in (or, unfilled, outside) the band.
-int area_by_levels(const datamat* tr, const datamat* h, int32_t fill, const int32_t band[2], datamat* dst) {
-  DataOwner work(h->window);
-  if (int err = work.alloc()) return err;
-  if (int err = mt_copy(h, &work.m)) return err;
-  if (int err = seg_clip_levels(&work.m, fill, band[0], band[1])) return err;
+// The area of TR where keep(level) holds for the valid levels of the histogram map h (TR's
+// window): its bounding window, TR's values there and no value elsewhere. One pass finds the
+// window, one fills the area.
+template <class Keep>
+int band_area(const datamat* tr, const datamat* h, Keep keep, datamat* dst) {
+  const windowInfo& w = h->window;
+  int x0 = w.width, y0 = w.height, x1 = -1, y1 = -1;
+  auto kept = [&](int32_t v) { return v < kNoDataMin && keep(v); };
+  for (int y = 0; y < w.height; ++y) {
+    // From each end to the first kept point: a band is mostly one region, so the scans are short.
+    const int32_t* row = h->matrix + int64_t(y) * w.width;
+    int first = 0;
+    while (first < w.width && !kept(row[first])) ++first;
+    if (first == w.width) continue;
+    int last = w.width - 1;
+    while (!kept(row[last])) --last;
+    x0 = std::min(x0, first), x1 = std::max(x1, last);
+    y0 = std::min(y0, y), y1 = y;
+  }
+  if (x1 < 0) return ERR_ALL_BAD_DATA;
+  const windowInfo box{static_cast<int16_t>(w.x + x0), static_cast<int16_t>(w.y + y0),
+                       static_cast<int16_t>(x1 - x0 + 1), static_cast<int16_t>(y1 - y0 + 1)};
+  if (int err = dm_resize_data(dst, &box, 1)) return err;
+  for (int y = 0; y < box.height; ++y) {
+    const int64_t at = int64_t(y0 + y) * w.width + x0;
+    const int32_t* lv = h->matrix + at;
+    const int32_t* tv = tr->matrix + at;
+    int32_t* out = dst->matrix + int64_t(y) * box.width;
+    for (int x = 0; x < box.width; ++x) out[x] = kept(lv[x]) ? tv[x] : kNoData;
+  }
+  return 0;
+}
+
+// The part of TR whose histogram-map levels fall in (or, unfilled, outside) the band; work is
+// scratch. The band's bounds are those of seg_clip_levels: inclusive, either one open.
+int area_by_levels(const datamat* tr, const datamat* h, int32_t fill, const int32_t band[2], DataOwner* work,
+                   datamat* dst) {
+  const int32_t lo = band[0], hi = band[1];
+  const bool same_window = tr->window.x == h->window.x && tr->window.y == h->window.y &&
+                           tr->window.width == h->window.width && tr->window.height == h->window.height;
+  if (fill != SEG_MASK_FILL_NO_HOLES && same_window) {
+    if (lo == kNoData && hi == kNoData) return band_area(tr, h, [](int32_t) { return true; }, dst);
+    const bool lo_open = lo >= kNoDataMin, hi_open = hi >= kNoDataMin;
+    if ((lo_open && hi_open) || (!lo_open && !hi_open && lo >= hi)) return ERR_PARAM_OUT_OF_RANGE;
+    if (fill == SEG_MASK_FILL) {
+      if (lo_open) return band_area(tr, h, [hi](int32_t v) { return v <= hi; }, dst);
+      if (hi_open) return band_area(tr, h, [lo](int32_t v) { return v >= lo; }, dst);
+      return band_area(tr, h, [lo, hi](int32_t v) { return v >= lo && v <= hi; }, dst);
+    }
+    if (lo_open) return band_area(tr, h, [hi](int32_t v) { return v >= hi; }, dst);
+    if (hi_open) return band_area(tr, h, [lo](int32_t v) { return v <= lo; }, dst);
+    return band_area(tr, h, [lo, hi](int32_t v) { return v < lo || v > hi; }, dst);
+  }
+  // With the holes the kept points enclose, through the clip itself.
+  if (int err = copy_area(h, &work->m)) return err;
+  if (int err = seg_clip_levels(&work->m, fill, lo, hi)) return err;
   windowInfo w{};
-  if (int err = mt_find_data_window(&work.m, nullptr, &w)) return err;
+  if (int err = mt_find_data_window(&work->m, nullptr, &w)) return err;
   if (int err = extract_area(tr, w, dst)) return err;
-  return mt_invalidate_where_invalid(dst, &work.m);
+  return mt_invalidate_where_invalid(dst, &work->m);
 }
 
 int divide_histogram(const SegAreaParams& p, const datamat* source, const windowInfo& data_window, SegAreas* a,
                      int32_t* message) {
   datamat* tr = &a->tr.m;
   if (int err = prepare_tr(p, source, data_window, tr, message); err || *message) return err;
-  DataOwner h(tr->window);
+  DataOwner& h = a->histogram;
   if (p.histogram_data == 1) {
     if (!p.intensity || !p.intensity->matrix) return ERR_NOT_IMPLEMENTED;
-    if (int err = h.alloc(tr->window, kNoData)) return err;
+    if (int err = dm_resize_data(&h.m, &tr->window, 1)) return err;
+    mt_fill(&h.m, kNoData);
     if (int err = mt_extract(p.intensity, &h.m)) return err;
     if (int err = mt_invalidate_where_invalid(&h.m, tr)) return err;
   } else if (int err = copy_area(tr, &h.m)) {
@@ -276,7 +327,7 @@ int divide_histogram(const SegAreaParams& p, const datamat* source, const window
     }
   }
   auto take = [&](int i, datamat* dst) {
-    return peak_of[i] >= 1 ? area_by_levels(tr, &h.m, p.fill[i], a->levels[i], dst) : copy_area(tr, dst);
+    return peak_of[i] >= 1 ? area_by_levels(tr, &h.m, p.fill[i], a->levels[i], &a->work, dst) : copy_area(tr, dst);
   };
   if (int err = take(0, &a->ref.m)) return err;
   a->ref_valid = 1;

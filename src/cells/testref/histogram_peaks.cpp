@@ -1,13 +1,16 @@
 #include "cells/testref/histogram_peaks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "core/errors.h"
 
 namespace {
 
 constexpr int32_t kMaxBins = 65536;
+constexpr int64_t kMaxFineRange = int64_t{1} << 22;
 
 }  // namespace
 
@@ -17,21 +20,44 @@ int hi_get_peak_list(const datamat* m, int32_t window, double threshold, int32_t
   out->peaks.clear();
   out->bins = 0;
   const int64_t n = int64_t(m->window.width) * m->window.height;
-  std::vector<int32_t> values;
-  values.reserve(static_cast<size_t>(std::max<int64_t>(n, 0)));
-  for (int64_t i = 0; i < n; ++i)
-    if (m->matrix[i] < kNoDataMin) values.push_back(m->matrix[i]);
-  if (values.empty()) return ERR_ALL_BAD_DATA;
-  const auto [lo_it, hi_it] = std::minmax_element(values.begin(), values.end());
-  const double lo = *lo_it, hi = *hi_it;
-  int64_t nb = bins >= 1 ? bins : std::max<int64_t>(127, int64_t(values.size()) / 100);
+  // The map is read in place, pass by pass: a copy of its valid values would cost more than the
+  // passes.
+  const int32_t* const first = m->matrix;
+  const int32_t* const last = m->matrix + std::max<int64_t>(n, 0);
+  // Branch-free, so the pass vectorises.
+  int32_t vmin = INT32_MAX, vmax = INT32_MIN;
+  int64_t valid = 0;
+  for (const int32_t* q = first; q != last; ++q) {
+    const int32_t v = *q;
+    const bool ok = v < kNoDataMin;
+    vmin = std::min(vmin, ok ? v : INT32_MAX);
+    vmax = std::max(vmax, ok ? v : INT32_MIN);
+    valid += ok;
+  }
+  if (valid == 0) return ERR_ALL_BAD_DATA;
+  const double lo = vmin, hi = vmax;
+  int64_t nb = bins >= 1 ? bins : std::max<int64_t>(127, valid / 100);
   nb = std::clamp<int64_t>(std::min<int64_t>(nb, int64_t(hi - lo) + 1), 1, kMaxBins);
   const double width = (hi - lo) / double(nb);
-  auto bin_of = [&](double v) {
-    return width > 0 ? std::min<int64_t>(nb - 1, static_cast<int64_t>((v - lo) / width)) : int64_t{0};
-  };
+  // A product in place of a quotient per value.
+  const double per_bin = width > 0 ? 1.0 / width : 0.0;
+  auto bin_of = [&](double v) { return std::min<int64_t>(nb - 1, static_cast<int64_t>((v - lo) * per_bin)); };
   std::vector<double> raw(static_cast<size_t>(nb)), smooth(raw.size());
-  for (int32_t v : values) raw[static_cast<size_t>(bin_of(v))] += 1;
+  // Over a range of heights small enough, a count per height serves the bins and, summed, the
+  // points between any two heights; the values are then read once more, not once per use.
+  const int64_t range = int64_t(vmax) - vmin + 1;
+  std::vector<int64_t> below;  // below[i]: the values under vmin + i
+  if (range <= kMaxFineRange) {
+    below.assign(size_t(range + 1), 0);
+    for (const int32_t* q = first; q != last; ++q)
+      if (*q < kNoDataMin) ++below[size_t(*q - vmin + 1)];
+    for (int64_t i = 0; i < range; ++i)
+      if (const int64_t c = below[size_t(i + 1)]) raw[static_cast<size_t>(bin_of(double(vmin + i)))] += double(c);
+    for (int64_t i = 1; i <= range; ++i) below[size_t(i)] += below[size_t(i - 1)];
+  } else {
+    for (const int32_t* q = first; q != last; ++q)
+      if (*q < kNoDataMin) raw[static_cast<size_t>(bin_of(*q))] += 1;
+  }
   const int64_t half = window / 2;
   for (int64_t i = 0; i < nb; ++i) {
     const int64_t a = std::max<int64_t>(0, i - half), b = std::min<int64_t>(nb - 1, i + half);
@@ -86,11 +112,28 @@ int hi_get_peak_list(const datamat* m, int32_t window, double threshold, int32_t
     r[HI_PEAK_HALF_HIGH] = level(b);
     r[HI_PEAK_MID_LOW] = k == 0 ? static_cast<int32_t>(lo) : (level(found[k - 1]) + level(p)) / 2;
     r[HI_PEAK_MID_HIGH] = k + 1 == found.size() ? static_cast<int32_t>(hi) : (level(p) + level(found[k + 1])) / 2;
-    r[HI_PEAK_POINTS] = static_cast<int32_t>(std::count_if(values.begin(), values.end(), [&](int32_t v) {
-      return v >= r[HI_PEAK_MID_LOW] && v <= r[HI_PEAK_MID_HIGH];
-    }));
     out->peaks.push_back(r);
   }
+  // The points between each peak's midpoints (both included).
+  std::vector<int64_t> points(out->peaks.size());
+  if (!below.empty()) {
+    auto under = [&](int64_t v) { return below[size_t(std::clamp<int64_t>(v - vmin, 0, range))]; };
+    for (size_t k = 0; k < points.size(); ++k)
+      points[k] = under(int64_t(out->peaks[k][HI_PEAK_MID_HIGH]) + 1) - under(out->peaks[k][HI_PEAK_MID_LOW]);
+  } else {
+    // In one pass: the peaks' ranges rise with their levels, so a value's ranges are the run that
+    // starts at the first range reaching up to it (a value on a shared midpoint counts for both).
+    std::vector<int32_t> highs(out->peaks.size());
+    for (size_t k = 0; k < highs.size(); ++k) highs[k] = out->peaks[k][HI_PEAK_MID_HIGH];
+    for (const int32_t* q = first; q != last; ++q) {
+      const int32_t v = *q;
+      if (v >= kNoDataMin) continue;
+      for (size_t k = size_t(std::lower_bound(highs.begin(), highs.end(), v) - highs.begin());
+           k < highs.size() && out->peaks[k][HI_PEAK_MID_LOW] <= v; ++k)
+        ++points[k];
+    }
+  }
+  for (size_t k = 0; k < points.size(); ++k) out->peaks[k][HI_PEAK_POINTS] = static_cast<int32_t>(points[k]);
   return 0;
 }
 
