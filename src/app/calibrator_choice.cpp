@@ -69,8 +69,5 @@ rt::Object* App::createCalibrator(int32_t lastType, int32_t chosenType, void* la
   // The calibrator is a window: without a display that can start (no memory for it) there is none,
   // and the application goes on without lateral calibration.
   if (!gp_isInitialized() && gp_initialize() != 0) return nullptr;
-  // The calibrator is a window: without a display that can start (no memory for it) there is none,
-  // and the application goes on without lateral calibration.
-  if (!gp_isInitialized() && gp_initialize() != 0) return nullptr;
   return cls->perform(rt::sel<"newFrom:">, static_cast<rt::Object*>(this)).obj();
 }

@@ -10,6 +10,36 @@
 
 #include "app/interf_vw.h"
 #include "app/interf_vw_cntrlr.h"
+#include "runtime/owners.h"
+
+class InterfCal;
+
+// What the calibrations ask of the user, replaceable for scripted runs. line: the line the user
+// drags from the pointer, its ends in view-relative pixels and its length in pixels (false when
+// none was drawn). number: a number typed under the caption, starting at dflt shown with format;
+// the value is written in any case, false when Escape ended it. error: a refusal shown in a box
+// with one button.
+struct CalPrompts {
+  bool (*line)(InterfCal* cal, PT* from, PT* to, int32_t* pixelLength);
+  bool (*number)(InterfCal* cal, const char* caption, double dflt, const char* format, double* out);
+  void (*error)(const char* text);
+};
+// Installs prompts (null: the toolkit's) and answers the ones in force before.
+CalPrompts set_cal_prompts(const CalPrompts* prompts);
+const CalPrompts& cal_prompts();
+
+// The refusals the calibrations share.
+namespace cal_text {
+inline constexpr const char* kLineTooShort = " Cannot calibrate. \n Line too short. \n Try again. ";
+inline constexpr const char* kAborted = " Calibration aborted. ";
+inline constexpr const char* kBadLength = " Cannot calibrate. \n Invalid length entered. \n Try again. ";
+inline constexpr const char* kBadResolution = " Cannot calibrate. \n Invalid resolution entered. ";
+inline constexpr const char* kCannotWrite = " Cannot write file. ";
+}  // namespace cal_text
+// The shortest line, in view pixels, a calibration measures.
+inline constexpr int32_t kShortestCalLine = 10;
+// A typed value that is a length: above 0 and a number at all (the editor's "no value" is +inf).
+bool cal_usable_value(double v);
 
 class InterfCalCntrlr : public InterfVwCntrlr {
   TS_OBJECT(InterfCalCntrlr)
@@ -38,9 +68,26 @@ class InterfCalCntrlr : public InterfVwCntrlr {
   virtual rt::Object* resolutionSet(float r);
   virtual int32_t doCalibration();
   virtual int32_t getCalibration();
+  // 1 when a calibration may start: an instrument held, the family's own condition met and
+  // instrument data shown; otherwise the reason is shown and the answer is 0.
+  virtual int32_t okToCal();
 
  protected:
   InterfCalCntrlr* decimals(int16_t d);
+  InterfCal* calibrator() const;
+  // The family's own reason to refuse between the instrument and the data checks; null: none.
+  virtual const char* selectionRefusal() { return nullptr; }
+  // A refusal shown to the user.
+  void refuseText(const char* text) const;
+  // An answer of magnification: or resolution: that is a message: shown and freed (true).
+  bool shownFailure(rt::Object* answer) const;
+  // After okToCal: a line of at least kShortestCalLine pixels dragged on the image and the length
+  // it spans typed (from start); magnification: with the sensor distance over that length. An
+  // Escape ends it with " Calibration aborted. " when escapeAborts, else the value typed counts.
+  // 1 when stored; the length used goes to *used.
+  int32_t calibrateByLine(double start, bool escapeAborts, double* used);
+  // After okToCal: a typed resolution handed to resolution:; an Escape refuses when escapeRefuses.
+  int32_t calibrateByTypedResolution(bool escapeRefuses);
 };
 
 class InterfCal : public InterfVw {
@@ -78,6 +125,11 @@ class InterfCal : public InterfVw {
   InterfCal* calibrate();
   InterfCal* calFromUser();
   InterfCal* userPushedCal(rt::Object* button);
+  // The application window's panel-button item (not owned): its texts follow the selection.
+  InterfCal* panelButton(rt::Object* item);
+  rt::Object* panelButton() const { return panelButton_.get(); }
+  // The panel button shows the panel's selection now.
+  InterfCal* showSelection();
 
  private:
   // Clears what is shown and forbids calibrating: answers 0.
@@ -86,4 +138,5 @@ class InterfCal : public InterfVw {
   int32_t fetch(rt::Sel cell, int32_t type);
   int32_t instrumentId_ = -1;
   int32_t canCalibrate_ = 0;
+  rt::Watch<rt::Object> panelButton_;
 };

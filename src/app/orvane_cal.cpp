@@ -11,76 +11,19 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/button.h"
-#include "toolkit/controls/label_value.h"
-#include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/dialogs/dialog.h"
-#include "toolkit/echoes/rubber_line.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/disp_object.h"
 #include "toolkit/layers/graphic_layer.h"
 
-// ---- what the user is asked
-
 namespace {
 
-bool toolkitLine(OrvaneCal* cal, PT* from, PT* to, int32_t* pixelLength) {
-  GraphicLayer* v = cal->view();
-  if (!v) return false;
-  RubberLine2* line = RubberLine2::newOrigin(RubberLine2::staticClass(), EventQ::origin());
-  *from = v->asRelative(line->origin());
-  line->sizeFromUser();
-  *to = v->asRelative(line->endPt());
-  *pixelLength = line->pixelLength();
-  line->erase();
-  line->free();
-  return true;
-}
-
-bool toolkitNumber(OrvaneCal* cal, const char* caption, double dflt, const char* format, double* out) {
-  NumEdit* edit = NumEdit::numberFormatSTR(NumEdit::staticClass(), dflt, format);
-  LabelValue* box = LabelValue::verticalInterfaceForLabelSTR(edit, caption);
-  box->borderWidth(2);
-  if (GraphicLayer* v = cal->view()) box->outsideCenter(v->outsideCenter());
-  EventQ::flush();
-  box->edit();
-  const bool ok = !edit->wasEscaped();
-  *out = box->valueAsDouble();
-  box->free();
-  return ok;
-}
-
-void toolkitError(const char* text) { Dialog::confirmErrorSTR(nullptr, text); }
-
-const CalPrompts kToolkit{&toolkitLine, &toolkitNumber, &toolkitError};
-CalPrompts prompts = kToolkit;
-
-constexpr const char* kLineTooShort = " Cannot calibrate. \n Line too short. \n Try again. ";
-constexpr const char* kAborted = " Calibration aborted. ";
-constexpr const char* kBadLength = " Cannot calibrate. \n Invalid length entered. \n Try again. ";
-constexpr const char* kBadResolution = " Cannot calibrate. \n Invalid resolution entered. ";
+using cal_text::kAborted;
+using cal_text::kBadLength;
+using cal_text::kLineTooShort;
 constexpr const char* kBadRadius = " Cannot calibrate. \n Invalid radius entered. \n Try again. ";
-constexpr int32_t kShortestLine = 10;
-
-// A typed value that is a length: above 0 and a number at all (the editor's "no value" is +inf).
-bool usable(double v) { return v > 0 && v != HUGE_VAL && !std::isnan(v); }
-
-// An error text answered by the calibration's store: shown and freed.
-bool shownFailure(rt::Object* answer) {
-  if (!answer) return false;
-  const char* t = answer->is<rt::CharString>() ? static_cast<rt::CharString*>(answer)->str() : "";
-  prompts.error(t);
-  answer->free();
-  return true;
-}
 
 }  // namespace
-
-CalPrompts set_cal_prompts(const CalPrompts* p) {
-  const CalPrompts old = prompts;
-  prompts = p ? *p : kToolkit;
-  return old;
-}
 
 // ---- the panel
 
@@ -94,7 +37,7 @@ TS_CLASS(OrvaneCalCntrlr, InterfCalCntrlr, TS_BORDER_LAYER_DESC, rt::Archivable:
          TS_OP("setSphericalRes", setSphericalRes), TS_OP("selectSysApSTR:", selectSysApSTR),
          TS_OP("changeAperture", changeAperture), TS_OP("nextSelection", nextSelection),
          TS_OP("previousSelection", previousSelection), TS_OP("currentSelection", currentSelection),
-         TS_OP("reset", reset), TS_OP("okToCal", okToCal), TS_OP("doCalibration", doCalibration),
+         TS_OP("reset", reset), TS_OP("doCalibration", doCalibration),
          TS_OP("getCalibration", getCalibration), TS_OP("doSDCCalibration", doSDCCalibration),
          TS_OP("rqiEncZoomMagChanged:", rqiEncZoomMagChanged), TS_OP("userRequest", userRequest),
          TS_OP("userPushed:", userPushed), TS_OP("updateResBox", updateResBox),
@@ -239,6 +182,7 @@ OrvaneCalCntrlr* OrvaneCalCntrlr::changeAperture() {
   if (!c || c->aperture() == -1) return this;
   c->aperture(c->aperture() == 0 ? 1 : 0);
   sdc_.valid = 0;
+  c->showSelection();
   return updateResBox();
 }
 
@@ -250,50 +194,18 @@ OrvaneCalCntrlr* OrvaneCalCntrlr::reset() {
   return updateResBox();
 }
 
-void OrvaneCalCntrlr::refuseText(const char* text) const { prompts.error(text); }
-
-int32_t OrvaneCalCntrlr::okToCal() { return okToCalWith(true); }
-
-int32_t OrvaneCalCntrlr::okToCalWith(bool aperture) {
-  OrvaneCal* c = cal();
-  if (!c || c->instrumentId() == -1) {
-    refuseText(" Cannot calibrate. \n There is no active instrument or it is \n incompatible with this application. ");
-    return 0;
-  }
-  if (aperture && c->aperture() == -1) {
-    refuseText(" Cannot calibrate. \n No instrument aperture selected. ");
-    return 0;
-  }
-  if (!c->canCalibrate()) {
-    refuseText(" Cannot calibrate. \n Fringe or phase data from the instrument is required. \n (Not loaded or generated data.) ");
-    return 0;
-  }
-  return 1;
+const char* OrvaneCalCntrlr::selectionRefusal() {
+  return cal() && cal()->aperture() == -1 ? " Cannot calibrate. \n No instrument aperture selected. " : nullptr;
 }
 
 int32_t OrvaneCalCntrlr::doCalibration() {
   if (!okToCal()) return 0;
-  OrvaneCal* c = cal();
-  PT from = 0, to = 0;
-  int32_t length = 0;
-  if (!prompts.line(c, &from, &to, &length)) return 0;
-  if (length < kShortestLine) return refuseText(kLineTooShort), 0;
-  const realPoint a = c->viewPixelToCameraRealCoord({float(pt_x(from)), float(pt_y(from))});
-  const realPoint b = c->viewPixelToCameraRealCoord({float(pt_x(to)), float(pt_y(to))});
-  const double sensor = c->realDistanceBetweenAnd(a, b);
-  double typed = 0;
-  if (!prompts.number(c, "Enter length (mm) ", lastLength_, "%.4f", &typed)) return refuseText(kAborted), 0;
-  if (!usable(typed)) return refuseText(kBadLength), 0;
-  lastLength_ = typed;
-  return shownFailure(magnificationSet(float(sensor / typed))) ? 0 : 1;
+  return calibrateByLine(lastLength_, true, &lastLength_);
 }
 
 int32_t OrvaneCalCntrlr::getCalibration() {
   if (!okToCal()) return 0;
-  double typed = 0;
-  if (!prompts.number(cal(), "Enter resolution (mm/pixel) ", 0, "%.6f", &typed) || !usable(typed))
-    return refuseText(kBadResolution), 0;
-  return shownFailure(resolutionSet(float(typed))) ? 0 : 1;
+  return calibrateByTypedResolution(true);
 }
 
 int32_t OrvaneCalCntrlr::doSDCCalibration() {
@@ -310,19 +222,20 @@ int32_t OrvaneCalCntrlr::doSDCCalibration() {
     refuseText(" Cannot calibrate SDC. \n Uncorrected phase data required. ");
     return 0;
   }
+  const CalPrompts& prompts = cal_prompts();
   PT from = 0, to = 0;
   int32_t length = 0;
   if (!prompts.line(c, &from, &to, &length)) return 0;
-  if (length < kShortestLine) return refuseText(kLineTooShort), 0;
+  if (length < kShortestCalLine) return refuseText(kLineTooShort), 0;
   const realPoint p1 = c->viewPixelToCameraPixelCoord({float(pt_x(from)), float(pt_y(from))});
   const realPoint p2 = c->viewPixelToCameraPixelCoord({float(pt_x(to)), float(pt_y(to))});
   const double diamPix = std::hypot(double(p2.x) - p1.x, double(p2.y) - p1.y);
   double L = 0, R = 0;
   if (!prompts.number(c, "Enter length (mm) ", lastSdcLength_, "%.10f", &L)) return refuseText(kAborted), 0;
-  if (!usable(L)) return refuseText(kBadLength), 0;
+  if (!cal_usable_value(L)) return refuseText(kBadLength), 0;
   if (!prompts.number(c, "Enter calibration artifact radius of curvature (mm) ", lastSdcRadius_, "%.10f", &R))
     return refuseText(kAborted), 0;
-  if (!usable(R) || R <= L / 2) return refuseText(kBadRadius), 0;
+  if (!cal_usable_value(R) || R <= L / 2) return refuseText(kBadRadius), 0;
 
   sdcInfo s = sdc_;
   s.radCrv = R / 1000;
@@ -433,6 +346,7 @@ OrvaneCalCntrlr* OrvaneCal::panel() const {
 OrvaneCal* OrvaneCal::instrumentIdPztDrive(int32_t id, int32_t pztDrive) {
   instrumentId(id);
   aperture_ = id < 0 ? -1 : pztDrive == 1 ? 1 : 0;
+  showSelection();
   if (OrvaneCalCntrlr* p = panel()) p->updateResBox();
   return this;
 }

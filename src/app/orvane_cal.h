@@ -13,17 +13,6 @@ class Button;
 class StringLayer;
 class OrvaneCal;
 
-// What the calibrations ask of the user, replaceable for scripted runs. line: the line the user
-// drags from the pointer, its ends in view-relative pixels and its length in pixels (false when
-// none was drawn). number: a number typed under the caption, starting at dflt shown with format;
-// false when Escape ended it. error: a refusal shown in a box with one button.
-struct CalPrompts {
-  bool (*line)(OrvaneCal* cal, PT* from, PT* to, int32_t* pixelLength);
-  bool (*number)(OrvaneCal* cal, const char* caption, double dflt, const char* format, double* out);
-  void (*error)(const char* text);
-};
-// Installs prompts (null: the toolkit's) and answers the ones in force before.
-CalPrompts set_cal_prompts(const CalPrompts* prompts);
 
 class OrvaneCalCntrlr : public InterfCalCntrlr {
   TS_OBJECT(OrvaneCalCntrlr)
@@ -59,8 +48,6 @@ class OrvaneCalCntrlr : public InterfCalCntrlr {
   InterfCalCntrlr* previousSelection() override { return changeAperture(); }
   int32_t currentSelection() { return 0; }
   OrvaneCalCntrlr* reset();
-  // 1 when a calibration may start; otherwise the reason is shown and the answer is 0.
-  virtual int32_t okToCal();
   int32_t doCalibration() override;
   int32_t getCalibration() override;
   virtual int32_t doSDCCalibration();
@@ -84,10 +71,8 @@ class OrvaneCalCntrlr : public InterfCalCntrlr {
   // The values line of a resolution, by the panel's set-up.
   virtual std::string valuesLine(float r);
   sdcInfo* sdcCalibrationRecord() { return &sdc_; }
-  // okToCal, with or without the aperture's check.
-  int32_t okToCalWith(bool aperture);
-  // A refusal shown to the user.
-  void refuseText(const char* text) const;
+  // No calibration without an aperture selected.
+  const char* selectionRefusal() override;
 
  private:
   OrvaneCalCntrlr* layOut();

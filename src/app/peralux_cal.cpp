@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/mag_step_cal.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "files/syscal.h"
@@ -11,14 +12,7 @@
 #include "runtime/class_def.h"
 
 namespace {
-constexpr const char* kCannotWrite = " Cannot write file. ";
-
-// The nominal magnifications listed, up to the first 0.
-uint32_t listed(const sysInfo* si) {
-  uint32_t n = 0;
-  while (si && n < uint32_t(kSysMags) && si->nomMags[n] != 0) ++n;
-  return n;
-}
+using cal_text::kCannotWrite;
 
 // The system information keeps a spherical record by what its calibration file holds: the
 // sensor coordinates of the centre and of the diameter's ends, the diameter (A) and the radius (B).
@@ -90,7 +84,7 @@ PeraluxCalCntrlr* PeraluxCalCntrlr::updateSelections() {
   auto* c = static_cast<PeraluxCal*>(cal());
   if (!c || c->instrumentId() == -1) return this;
   const sysInfo* si = info();
-  nSelections_ = listed(si);
+  nSelections_ = listed_magnifications(si);
   if (nSelections_ == 0) {
     tb_printf("%s -|%s| no nominal magnifications in sysInfo\n", "PeraluxCalCntrlr", "updateSelections");
     return this;
@@ -119,6 +113,7 @@ PeraluxCalCntrlr* PeraluxCalCntrlr::newSelectionIndex(uint32_t i) {
   if (auto* c = static_cast<PeraluxCal*>(cal())) {
     c->objective(int32_t(i));
     c->newObjective();
+    c->showSelection();
   }
   updateResBox();
   return this;
@@ -137,7 +132,7 @@ InterfCalCntrlr* PeraluxCalCntrlr::previousSelection() {
 PeraluxCalCntrlr* PeraluxCalCntrlr::selectSysObjSTR(const char* label) {
   const sysInfo* si = info();
   if (!si || !label) return this;
-  const uint32_t n = listed(si);
+  const uint32_t n = listed_magnifications(si);
   for (uint32_t i = 0; i < n; ++i)
     if (zoomLabel(si->nomMags[i]) == label) newSelectionIndex(i);
   return this;
@@ -146,13 +141,7 @@ PeraluxCalCntrlr* PeraluxCalCntrlr::selectSysObjSTR(const char* label) {
 rt::Object* PeraluxCalCntrlr::magnificationSet(float m) {
   sysInfo* si = info();
   if (!si || nSelections_ == 0) return rt::CharString::str(rt::CharString::staticClass(), " No zoom to calibrate. ");
-  const double before = si->sysMags[selectionIndex_];
-  si->sysMags[selectionIndex_] = m;
-  if (syscal_write_file(si->sysIndex, nullptr) != 0) {
-    // What was not written is not kept: memory and file say the same.
-    si->sysMags[selectionIndex_] = before;
-    return rt::CharString::str(rt::CharString::staticClass(), kCannotWrite);
-  }
+  if (rt::Object* failed = store_step_magnification(si, selectionIndex_, m)) return failed;
   magnification_ = m;
   updateResBox();
   return nullptr;
@@ -162,8 +151,6 @@ rt::Object* PeraluxCalCntrlr::resolutionSet(float r) {
   if (!(r > 0) || !view()) return nullptr;
   return magnificationSet(view()->getCameraInfo().pixelSize / r);
 }
-
-int32_t PeraluxCalCntrlr::okToCal() { return okToCalWith(false); }
 
 int32_t PeraluxCalCntrlr::doSDCCalibration() {
   sysInfo* si = info();

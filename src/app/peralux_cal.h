@@ -33,7 +33,6 @@ class PeraluxCalCntrlr : public OrvaneCalCntrlr {
   PeraluxCalCntrlr* selectSysObjSTR(const char* label);
   rt::Object* magnificationSet(float m) override;
   rt::Object* resolutionSet(float r) override;
-  int32_t okToCal() override;
   int32_t doSDCCalibration() override;
   PeraluxCalCntrlr* updateSdcCalibration();
   PeraluxCalCntrlr* printSdcCalInfo();
@@ -44,6 +43,8 @@ class PeraluxCalCntrlr : public OrvaneCalCntrlr {
 
  protected:
   std::string valuesLine(float r) override;
+  // A zoom needs no aperture.
+  const char* selectionRefusal() override { return nullptr; }
 
  private:
   sysInfo* info() const;

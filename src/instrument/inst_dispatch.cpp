@@ -35,6 +35,8 @@ const instSequences kStandIns = {
     STAND_IN(tarn_inst_test, sysInfo*, int),
     STAND_IN(tarn_read_board_info, sysInfo*, int32_t*),
     STAND_IN(tarn_set_llc_range, sysInfo*, int),
+    STAND_IN(tarn_read_zoom, sysInfo*, int32_t*),
+    STAND_IN(tarn_change_zoom, sysInfo*, int),
     STAND_IN(hlf_inst_on, sysInfo*),
     STAND_IN(hlf_inst_off, sysInfo*),
     STAND_IN(hlf_inst_test, sysInfo*),
@@ -429,4 +431,22 @@ bool inst_is_in_ring_mode(sysInfo* si) {
 int tarn_set_llc_range(sysInfo* si, int range) {
   if (!si || si->board_type != kBoardTarn) return ERR_WRONG_INSTR_BOARD;
   return inst_sequences.tarn_set_llc_range(si, range);
+}
+
+namespace {
+// The systems whose zoom is not the Tarn board's two-position one.
+bool without_tarn_zoom(const sysInfo* si) { return si->system_type == 21 || (si->system_type == 17 && si->zoom != 3); }
+}  // namespace
+
+int tarn_read_zoom(sysInfo* si, int32_t* position) {
+  *position = -1;
+  if (si && without_tarn_zoom(si)) return 0;
+  if (!si || si->board_type != kBoardTarn) return ERR_WRONG_INSTR_BOARD;
+  return inst_sequences.tarn_read_zoom(si, position);
+}
+
+int tarn_change_zoom(sysInfo* si, int index) {
+  if (si && without_tarn_zoom(si)) return 0;
+  if (!si || si->board_type != kBoardTarn) return ERR_WRONG_INSTR_BOARD;
+  return inst_sequences.tarn_change_zoom(si, index == 0 ? 0 : 1);
 }

@@ -25,6 +25,10 @@ struct instSequences {
   int (*tarn_read_board_info)(sysInfo* si, int32_t* board_type);
   // The Tarn board's light-level range output: on for range 1, off otherwise.
   int (*tarn_set_llc_range)(sysInfo* si, int range);
+  // The Tarn board's two-position zoom: the position its two status bits give (0, 1, or -1 when
+  // neither is set), and the drive to position 0 or 1 with its wait.
+  int (*tarn_read_zoom)(sysInfo* si, int32_t* position);
+  int (*tarn_change_zoom)(sysInfo* si, int position);
   int (*hlf_inst_on)(sysInfo* si);
   int (*hlf_inst_off)(sysInfo* si);
   int (*hlf_inst_test)(sysInfo* si);
@@ -49,6 +53,12 @@ int inst_check_eeprom(sysInfo* si, int compare);
 int inst_reconnect(sysInfo* si);
 // The light-level range of a Tarn board (ERR_WRONG_INSTR_BOARD on any other board).
 int tarn_set_llc_range(sysInfo* si, int range);
+// The Tarn zoom's position (0 or 1, -1 for none); at once 0 with -1 where the system has no such
+// zoom (system type 21, and type 17 unless its "Zoom" value is 3); ERR_WRONG_INSTR_BOARD off
+// the Tarn board.
+int tarn_read_zoom(sysInfo* si, int32_t* position);
+// The Tarn zoom driven to position 0 for index 0, to 1 for any other, and waited for.
+int tarn_change_zoom(sysInfo* si, int index);
 
 // Capability tests: pure functions of the record (false without one).
 bool inst_has_llc_range(const sysInfo* si);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -18,6 +19,16 @@
 #include "app/app.h"
 #include "app/orvane_cal.h"
 #include "app/peralux_cal.h"
+#include "app/gauge_cal.h"
+#include "app/tarn_cal.h"
+#include "applications/interferometer/assist_managers.h"
+#include "core/errors.h"
+#include "core/instrument_types.h"
+#include "core/text/string_util.h"
+#include "instrument/board_fixture.h"
+#include "instrument/boards/ftp_board.h"
+#include "instrument/inst_dispatch.h"
+#include "support/capture_printf.h"
 #include "core/fs/config_dirs.h"
 #include "core/sys_info.h"
 #include "files/syscal.h"
@@ -49,6 +60,7 @@ class CalClient : public rt::Object {
   rt::Object* phase = nullptr;
   rt::Object* fringe = nullptr;
   rt::Object* zoom = nullptr;
+  rt::Object* calibratorObj = nullptr;
   dfAttr attr{};
   sysInfo* si = nullptr;
   int resolutionNotices = 0, apertureNotices = 0, objectiveNotices = 0;
@@ -58,6 +70,7 @@ class CalClient : public rt::Object {
   rt::Object* phaseDataCell() const { return phase; }
   rt::Object* fringeDataCell() const { return fringe; }
   rt::Object* getRqiEncZoomMgr() const { return zoom; }
+  rt::Object* calibrator() const { return calibratorObj; }
   void* dfattrPtr() { return &attr; }
   void updateBecause(rt::Object*, rt::Sel aspect) override {
     if (aspect == rt::Sel(rt::sel<"resolution">)) ++resolutionNotices;
@@ -68,7 +81,7 @@ class CalClient : public rt::Object {
 TS_CLASS(CalClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
          TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", phaseDataCell),
          TS_OP("fringeDataCell", fringeDataCell), TS_OP("getRqiEncZoomMgr", getRqiEncZoomMgr),
-         TS_OP("dfattrPtr", dfattrPtr), TS_OP("sysInfoPtr", sysInfoPtr));
+         TS_OP("dfattrPtr", dfattrPtr), TS_OP("sysInfoPtr", sysInfoPtr), TS_OP("calibrator", calibrator));
 
 class CalMapStub : public rt::Object {
   TS_OBJECT(CalMapStub)
@@ -95,14 +108,14 @@ struct Script {
 };
 Script script;
 
-bool scriptedLine(OrvaneCal*, PT* from, PT* to, int32_t* length) {
+bool scriptedLine(InterfCal*, PT* from, PT* to, int32_t* length) {
   if (!script.drawLine) return false;
   *from = script.from, *to = script.to;
   const double dx = pt_x(script.to) - pt_x(script.from), dy = pt_y(script.to) - pt_y(script.from);
   *length = int32_t(std::lround(std::hypot(dx, dy)));
   return true;
 }
-bool scriptedNumber(OrvaneCal*, const char* caption, double, const char*, double* out) {
+bool scriptedNumber(InterfCal*, const char* caption, double, const char*, double* out) {
   script.captions.push_back(caption);
   if (script.numbers.empty()) return false;
   const Script::Entry e = script.numbers.front();
@@ -328,6 +341,36 @@ TEST_F(OrvaneCalTest, TheEncodedZoomScalesThePlanoResolution) {
   EXPECT_FLOAT_EQ(cal->resolution(), 0.001f) << "later reads ask the manager again";
   zoomStub->mag = 0;
   EXPECT_FLOAT_EQ(cal->resolution(), 0.002f) << "no zoom now";
+}
+
+TEST_F(OrvaneCalTest, TheApplicationsZoomManagerTellsThePanel) {
+  instrument();
+  auto* mgr = static_cast<RqiEncZoomMgr*>(RqiEncZoomMgr::newForModel(RqiEncZoomMgr::staticClass(), client));
+  client->calibratorObj = cal;
+  double mag = -1;
+  EXPECT_EQ(mgr->getRqiEncZoomCurMag(&mag), ERR_SYS_INFO_NOT_AVAIL);
+  EXPECT_EQ(mag, 0.0);
+  sysInfo plain{};
+  client->si = &plain;
+  mag = -1;
+  EXPECT_EQ(mgr->getRqiEncZoomCurMag(&mag), 0);
+  EXPECT_EQ(mag, 0.0) << "no encoded zoom configured";
+  // Calibrated at zoom 2; the manager reports zoom 8, then a move it cannot read.
+  zoomStub = rt::make<EncZoomStub>();
+  zoomStub->mag = 2;
+  client->zoom = zoomStub;
+  type({{0.002, false}});
+  cal->calFromUser();
+  client->zoom = mgr;
+  mgr->rqiEncZoomMagChanged(8);
+  EXPECT_EQ(panel->valuesText(), "0.500 um/pixel     0       infinity  ");
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.002f) << "the manager reads no zoom now";
+  mgr->perform(rt::sel<"processInstrRqiZoomChangeEvent">);
+  EXPECT_EQ(panel->valuesText(), "0.500 um/pixel     0       infinity  ") << "no encoded zoom: nothing to tell";
+  client->si = nullptr;
+  client->zoom = nullptr;
+  client->calibratorObj = nullptr;
+  mgr->free();
 }
 
 // A calibration sphere's measured area: a disk of radius 15 about (28.3, 21.7) and a patch at
@@ -568,6 +611,357 @@ TEST_F(PeraluxCalTest, TheSphericalRecordIsKeptBySensorCoordinates) {
   EXPECT_NEAR(t.diamPix, 2 * s.diamPix, 1e-3);
   EXPECT_NEAR(t.latRes, s.latRes / 2, s.latRes * 1e-5);
   EXPECT_EQ(t.camDiamEnd1[0], s.camDiamEnd1[0]);
+}
+
+}  // namespace
+
+// ---- the calibrators that step through listed magnifications: the Tarn zoom and the gauge's
+// magnification changer
+
+// The application window's panel-button item: the texts it was given, in order.
+class PanelItemStub : public rt::Object {
+  TS_OBJECT(PanelItemStub)
+ public:
+  std::vector<std::string> texts;
+  PanelItemStub* strs(const char* t) { return texts.push_back(std::string("strs:") + t), this; }
+  PanelItemStub* assignSTR(const char* t) { return texts.push_back(t), this; }
+};
+TS_CLASS(PanelItemStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("strs:", strs),
+         TS_OP("assignSTR:", assignSTR));
+
+namespace {
+
+// The Tarn board's two-position zoom: where it is, and the faults asked for.
+struct TarnZoom {
+  int32_t position = 0;
+  int readError = 0, driveError = 0;
+  std::vector<int> driven;
+};
+TarnZoom tarnZoom;
+
+// The system information of record 1 for a calibrator of the class, the calibration file in the
+// test's own configuration directory.
+class StepCalTest : public PeraluxCalTest {
+ protected:
+  void SetUp() override {
+    PeraluxCalTest::SetUp();
+    tarnZoom = TarnZoom{};
+    inst_sequences.tarn_read_zoom = [](sysInfo*, int32_t* p) { return *p = tarnZoom.position, tarnZoom.readError; };
+    inst_sequences.tarn_change_zoom = [](sysInfo*, int p) {
+      if (tarnZoom.driveError) return tarnZoom.driveError;
+      tarnZoom.driven.push_back(p);
+      return tarnZoom.position = p, 0;
+    };
+  }
+  void TearDown() override {
+    if (step) {
+      step->removeDependent(client);
+      step->free();
+    }
+    if (item) item->free();
+    inst_reset_sequences();
+    PeraluxCalTest::TearDown();
+  }
+  template <class C>
+  MagStepCalCntrlr* make() {
+    step = static_cast<MagStepCal*>(C::newFrom(C::staticClass(), client));
+    step->addDependent(client);
+    item = rt::make<PanelItemStub>();
+    step->panelButton(item);
+    return step->stepPanel();
+  }
+  void tarn(std::initializer_list<double> nominal, std::initializer_list<double> calibrated) {
+    si->system_type = 14, si->board_type = kBoardTarn, si->systemCode = 1401;
+    std::fill(std::begin(si->nomMags), std::end(si->nomMags), 0.0);
+    std::copy(nominal.begin(), nominal.end(), si->nomMags);
+    std::copy(calibrated.begin(), calibrated.end(), si->sysMags);
+  }
+  MagStepCal* step = nullptr;
+  PanelItemStub* item = nullptr;
+};
+
+TEST_F(StepCalTest, TheTarnZoomStepsAreItsSelections) {
+  tarn({1.0, 2.5}, {0.98, 0});
+  MagStepCalCntrlr* p = make<TarnCal>();
+  // Before an instrument: nothing to select, the panel as it is laid out.
+  EXPECT_EQ(p->nSelections(), 0u);
+  EXPECT_EQ(p->selectionSTR(), std::string(14, ' '));
+  EXPECT_EQ(p->readoutText(), "") << "empty until a step was selected";
+  EXPECT_EQ(p->userRequest(), 2) << "Fringes is pushed in first";
+  EXPECT_EQ(p->fringesButton()->outsideLeft(), p->left() + 5);
+  EXPECT_EQ(p->fringesButton()->outsideTop(), p->top() + 5);
+  EXPECT_EQ(p->dataButton()->outsideLeft(), p->left() + 5 + 82 + 2);
+  EXPECT_EQ(p->width(), 5 + 82 + 2 + 82 + 10 + 300 + 5);
+  EXPECT_EQ(p->height(), 5 + 32 + 5);
+  EXPECT_EQ(item->texts, (std::vector<std::string>{std::string("strs:") + std::string(14, ' ')}));
+
+  // The instrument: the hardware's zoom position is the step.
+  tarnZoom.position = 1;
+  step->perform(rt::sel<"instrumentId:">, int32_t(3));
+  ASSERT_EQ(p->nSelections(), 2u);
+  EXPECT_EQ(p->selectionIndex(), 1u);
+  EXPECT_EQ(p->selectionSTR(), " 2.500X Zoom ");
+  EXPECT_EQ(item->texts.back(), " 2.500X Zoom ");
+  EXPECT_EQ(p->magnification(), 0.0f) << "step 1 has no calibration";
+  step->previousSelection();
+  EXPECT_EQ(p->selectionSTR(), " 1X Zoom ");
+  EXPECT_FLOAT_EQ(p->magnification(), 0.98f);
+  EXPECT_FLOAT_EQ(p->resolution(), kPixMm / 0.98f);
+  EXPECT_EQ(tarnZoom.position, 0) << "the zoom follows";
+  // A step without a calibration does not answer the other step's: no lateral scale at all.
+  step->nextSelection();
+  EXPECT_EQ(p->magnification(), 0.0f);
+  EXPECT_EQ(p->resolution(), 0.0f);
+  EXPECT_EQ(p->readoutText(), "Resolution: undefined");
+  step->nextSelection();
+  EXPECT_EQ(p->selectionIndex(), 0u) << "after the last, the first";
+  step->previousSelection();
+  EXPECT_EQ(p->selectionIndex(), 1u) << "before the first, the last";
+  EXPECT_EQ(item->texts.back(), " 2.500X Zoom ");
+
+  // Hardware faults: logged, the step stays or the first is taken.
+  const struct {
+    const char* what;
+    int32_t position;
+    int readError, driveError;
+    uint32_t step;
+    const char* line;
+  } rows[] = {
+      {"a position outside the steps", 5, 0, 0, 0, "tarn_read_zoom returned 5\n"},
+      {"a read error", 1, ERR_HW_FAIL, 0, 0, "tarn_read_zoom failed\n"},
+      {"a zoom that does not move", 1, 0, ERR_HW_FAIL, 0, "newSelectionIndex: tarn_change_zoom failed\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    tarnZoom.position = r.position, tarnZoom.readError = r.readError, tarnZoom.driveError = r.driveError;
+    CapturePrintf log;
+    step->perform(rt::sel<"instrumentId:">, int32_t(3));
+    EXPECT_EQ(p->selectionIndex(), r.step);
+    EXPECT_NE(log.text().find(r.line), std::string::npos) << log.text();
+    if (r.driveError) EXPECT_EQ(p->resolution(), 0.0f) << "where the zoom is, is not known";
+  }
+  tarnZoom.driveError = 0;
+  step->nextSelection();
+  EXPECT_EQ(p->selectionIndex(), 1u);
+  tarnZoom.driveError = ERR_HW_FAIL;
+  step->nextSelection();
+  EXPECT_EQ(p->selectionIndex(), 1u) << "the zoom did not move: the step stays";
+  EXPECT_EQ(p->selectionSTR(), " 2.500X Zoom ");
+
+  // No nominal magnifications: nothing to select or calibrate.
+  tarn({}, {});
+  CapturePrintf log;
+  step->perform(rt::sel<"instrumentId:">, int32_t(3));
+  EXPECT_NE(log.text().find("TarnCalCntrlr -|updateSelections| no nominal magnifications in sysInfo\n"),
+            std::string::npos);
+  EXPECT_EQ(p->nSelections(), 0u);
+  step->nextSelection();
+  EXPECT_EQ(p->nSelections(), 0u);
+  EXPECT_EQ(p->resolution(), 0.0f);
+  rt::Object* answer = p->resolutionSet(0.002f);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_STREQ(static_cast<rt::CharString*>(answer)->str(), "nSel = 0");
+  answer->free();
+  // No instrument: nothing of the record is kept.
+  step->perform(rt::sel<"instrumentId:">, int32_t(-1));
+  EXPECT_EQ(p->selectionSTR(), std::string(14, ' '));
+  EXPECT_EQ(p->sysInfoRecord(), nullptr);
+}
+
+// What a store answers, as text ("" for nil).
+std::string answered(rt::Object* a) {
+  std::string s = a && a->is<rt::CharString>() ? static_cast<rt::CharString*>(a)->str() : "";
+  if (a) a->free();
+  return s;
+}
+
+TEST_F(StepCalTest, TarnCalibrationsAreWrittenToTheCalibrationFile) {
+  tarn({1.0, 2.5}, {0, 0});
+  client->cam = cameraParams{7.4e-6f, 7.4e-6f, 64, 48};
+  MagStepCalCntrlr* p = make<TarnCal>();
+  step->perform(rt::sel<"instrumentId:">, int32_t(3));
+  // A script's resolution: 0.0074 mm pixels at 0.002 mm per pixel are a magnification of 3.7.
+  EXPECT_EQ(answered(p->resolutionSet(0.002f)), "");
+  EXPECT_FLOAT_EQ(p->magnification(), 3.7f);
+  EXPECT_DOUBLE_EQ(si->sysMags[0], double(0.0074f / 0.002f));
+  EXPECT_EQ(p->readoutText(), "Resolution: 2.000 um/pixel");
+  readBack(&back);
+  EXPECT_NEAR(back.sysMags[0], 3.7, 1e-4);
+  EXPECT_EQ(back.nomMags[1], 2.5);
+  // Values a script may not give: refused, nothing changes.
+  for (float r : {0.0f, -1.0f}) EXPECT_EQ(answered(p->resolutionSet(r)), strprintf("invalid res = %g", double(r)));
+  EXPECT_EQ(answered(p->magnificationSet(-2)), "invalid mag = -2");
+  EXPECT_FLOAT_EQ(p->magnification(), 3.7f);
+  p->resolutionSet(0.0005f);
+  EXPECT_EQ(p->readoutText(), "Resolution: 0.500 um/pixel");
+
+  // The user's line and typed length; Escape keeps the value typed.
+  ASSERT_EQ(step->getPhaseData(), 1);
+  const struct {
+    const char* what;
+    int length;
+    Script::Entry typed;
+    const char* error;
+  } rows[] = {
+      {"a 9-pixel line", 9, {1, false}, kShort},
+      {"a length of 0", 40, {0, false}, kBadLength},
+      {"no value", 40, {HUGE_VAL, false}, kBadLength},
+      {"a 10-pixel line", 10, {0.25, false}, nullptr},
+      {"Escape after typing", 50, {0.8, true}, nullptr},
+  };
+  int notices = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    script.errors.clear();
+    const float before = p->resolution();
+    line(3, 10, 3 + r.length, 10);
+    type({r.typed});
+    step->calibrate();
+    if (r.error) {
+      EXPECT_EQ(lastError(), r.error);
+      EXPECT_EQ(p->resolution(), before);
+      continue;
+    }
+    EXPECT_TRUE(script.errors.empty()) << lastError();
+    EXPECT_EQ(client->resolutionNotices, ++notices);
+    const int16_t z = step->getViewInfo().zoomCode;
+    const double pixels = z > 0 ? double(r.length) / z : double(r.length) * -z;
+    EXPECT_NEAR(p->resolution(), r.typed.value / pixels, r.typed.value / pixels * 1e-6);
+  }
+  for (double typed : {0.0, -0.001, HUGE_VAL}) {
+    type({{typed, false}});
+    step->calFromUser();
+    EXPECT_EQ(lastError(), kBadRes) << typed;
+  }
+  // A file that cannot be written: the box says so and memory keeps the old value.
+  const double kept = si->sysMags[0];
+  const float res = p->resolution();
+  setenv("TB_CONFIG_DIR", (dir / "missing/deeper").c_str(), 1);
+  tb_reset_config_dirs();
+  type({{0.004, false}});
+  step->calFromUser();
+  EXPECT_EQ(lastError(), " Cannot write file. ");
+  EXPECT_EQ(client->resolutionNotices, notices);
+  EXPECT_EQ(si->sysMags[0], kept);
+  EXPECT_EQ(p->resolution(), res);
+}
+
+// The gauge on its simulated board (record 0), with the changer's four magnifications.
+class GaugeCalTest : public StepCalTest {
+ protected:
+  void SetUp() override {
+    StepCalTest::SetUp();
+    link = std::make_unique<Link>(7, 16);
+    g = link->si();
+    g->sysIndex = 0, g->calFileNum = 0, g->systemCode = 1601, g->sysSerial = 4712, g->invertData = 1;
+    // What the calibration file's reader requires of a gauge's record.
+    g->lightType = 2, g->wavelengths[0].wavelength = 0.633e-6, g->diffDiskRate = -1, g->diffDiskFraction = 0.85f;
+    ASSERT_EQ(ftp_alloc_info(g), 0);
+    std::fill(std::begin(g->ftp->sys), std::end(g->ftp->sys), 1.0);
+    const double nominal[] = {0.8, 1.0, 1.7, 4.0};
+    std::copy(std::begin(nominal), std::end(nominal), g->nomMags);
+    client->si = g;
+  }
+  void TearDown() override {
+    StepCalTest::TearDown();
+    std::fill(std::begin(g->nomMags), std::end(g->nomMags), 0.0);
+    std::fill(std::begin(g->sysMags), std::end(g->sysMags), 0.0);
+    ftp_free_info(g);
+    link.reset();
+  }
+  std::unique_ptr<Link> link;
+  sysInfo* g = nullptr;
+};
+
+TEST_F(GaugeCalTest, TheChangerStepsAndItsFieldsOfView) {
+  // The field of view of each nominal magnification.
+  auto* fov = rt::make<FTPCalCntrlr>();
+  const struct {
+    double mag;
+    const char* text;
+  } views[] = {{0.8, " 75 mm FOV "}, {1.0, " 65 mm FOV "}, {1.7, " 35 mm FOV "},
+               {4.0, " 15 mm FOV "}, {1.005, " 65 mm FOV "}, {2.0, "  0 mm FOV "}};
+  for (const auto& v : views) {
+    CapturePrintf log;
+    EXPECT_EQ(fov->stepLabel(v.mag), v.text) << v.mag;
+    EXPECT_EQ(log.text().find("Cannot get FOV") != std::string::npos, v.mag == 2.0) << log.text();
+  }
+  fov->free();
+
+  // Without an instrument: two steps of nominal 1 and 2, nothing stored.
+  MagStepCalCntrlr* p = make<FTPCal>();
+  ASSERT_EQ(p->nSelections(), 2u);
+  EXPECT_EQ(p->selectionSTR(), " 65 mm FOV ");
+  step->nextSelection();
+  EXPECT_FLOAT_EQ(p->nominalMag(), 2);
+  EXPECT_EQ(item->texts.back(), "  0 mm FOV ");
+
+  // The instrument: the changer's position is the step; each step drives it there, the zero
+  // point of the magnification left is no longer valid, and the gauge hears "newObjective".
+  link->board().state.motor_position[0] = 3;  // the board counts from 1
+  step->perform(rt::sel<"instrumentId:">, int32_t(4));
+  ASSERT_EQ(p->nSelections(), 4u);
+  EXPECT_EQ(p->selectionIndex(), 2u);
+  EXPECT_EQ(p->selectionSTR(), " 35 mm FOV ");
+  const int before = client->objectiveNotices;
+  for (uint8_t& v : g->ftp->dmiValid) v = 1;
+  const uint32_t walk[] = {3, 0, 3, 2};  // next, next (wraps), previous (wraps), previous
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t from = p->selectionIndex();
+    k < 2 ? step->nextSelection() : step->previousSelection();
+    EXPECT_EQ(p->selectionIndex(), walk[k]) << k;
+    int32_t at = -1;
+    ASSERT_EQ(ftp_read_motor(g, &at), 0);
+    EXPECT_EQ(at, int32_t(walk[k])) << "the changer is at the step";
+    EXPECT_EQ(g->ftp->dmiValid[from], 0) << k;
+  }
+  EXPECT_EQ(g->ftp->dmiValid[1], 1) << "a magnification not left keeps its zero point";
+  EXPECT_EQ(client->objectiveNotices, before + 4);
+  static_cast<FTPCal*>(step)->selectSysObjSTR("65 MM fov");
+  EXPECT_EQ(p->selectionIndex(), 1u) << "case and blanks aside";
+
+  // A changer that does not move: the step and its magnification stay.
+  link->board().faults.nak = 3;
+  CapturePrintf log;
+  step->nextSelection();
+  EXPECT_EQ(p->selectionIndex(), 1u);
+  EXPECT_NE(log.text().find("newSelectionIndex: ftp_change_mag failed\n"), std::string::npos) << log.text();
+  EXPECT_EQ(client->objectiveNotices, before + 5);
+
+  // A record listing 0.8, 1.0, 0, 4.0 has two steps.
+  g->nomMags[2] = 0;
+  step->perform(rt::sel<"instrumentId:">, int32_t(4));
+  EXPECT_EQ(p->nSelections(), 2u);
+}
+
+TEST_F(GaugeCalTest, AGaugeCalibrationIsWrittenUnderTheChangersStep) {
+  MagStepCalCntrlr* p = make<FTPCal>();
+  step->perform(rt::sel<"instrumentId:">, int32_t(4));
+  step->nextSelection();
+  ASSERT_EQ(p->selectionIndex(), 1u);
+  ASSERT_EQ(step->getPhaseData(), 1);
+  script.errors.clear();
+  line(3, 10, 12, 10);
+  type({{1, false}});
+  step->calibrate();
+  EXPECT_EQ(lastError(), kShort) << "a 9-pixel line";
+  type({{0.003, false}});
+  step->calFromUser();
+  EXPECT_EQ(client->resolutionNotices, 1);
+  EXPECT_FLOAT_EQ(step->resolution(), 0.003f);
+  EXPECT_DOUBLE_EQ(g->sysMags[1], double(kPixMm / 0.003f));
+  EXPECT_EQ(g->sysMags[0], 0.0) << "only the changer's step";
+  // The file's two magnification lines (a gauge's record lacks what the reader wants besides).
+  std::ifstream in(dir / "vm.0");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  double sys[2] = {}, nom[2] = {};
+  ASSERT_NE(text.find("SysMag "), std::string::npos) << text;
+  ASSERT_EQ(std::sscanf(text.c_str() + text.find("SysMag "), "SysMag %lf %lf", &sys[0], &sys[1]), 2);
+  ASSERT_EQ(std::sscanf(text.c_str() + text.find("NomMag "), "NomMag %lf %lf", &nom[0], &nom[1]), 2);
+  EXPECT_EQ(sys[0], 0.0);
+  EXPECT_NEAR(sys[1], kPixMm / 0.003, 1e-4);
+  EXPECT_EQ(nom[1], 1.0);
+  EXPECT_EQ(step->obliquity(), 1.0f);
 }
 
 }  // namespace

@@ -180,6 +180,17 @@ TEST(FtpBoard, DmiMotorAndFieldsOfView) {
   int32_t at = -1;
   ASSERT_EQ(ftp_read_motor(si, &at), 0);
   EXPECT_EQ(at, 1);
+  // The magnification changer reaches any of the fifteen indices.
+  ASSERT_EQ(ftp_change_mag(si, 3), 0);
+  ASSERT_EQ(ftp_read_motor(si, &at), 0);
+  EXPECT_EQ(at, 3);
+  EXPECT_EQ(ftp_change_mag(si, 15), ERR_PARAM_OUT_OF_RANGE);
+  rig.link.board().faults.nak = 3;
+  EXPECT_NE(ftp_change_mag(si, 0), 0) << "a changer that does not answer";
+  rig.link.board().faults.nak = 0;
+  si->board_type = 1;
+  EXPECT_EQ(ftp_change_mag(si, 0), ERR_WRONG_INSTR_BOARD);
+  si->board_type = 7;
 
   // Averages of the axis readings, rounded half away from zero.
   static std::vector<double> readings;

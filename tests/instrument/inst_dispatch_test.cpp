@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/system/serial_port.h"
@@ -115,6 +116,41 @@ TEST(InstDispatch, SequencesByBoardType) {
   CapturePrintf log;
   EXPECT_EQ(inst_on(&si, 0), ERR_WRONG_INSTR_BOARD);
   EXPECT_EQ(log.text(), "hlf_inst_on: ERR_WRONG_INSTR_BOARD\n");
+}
+
+TEST(InstDispatch, TheTarnZoomOnlyWhereTheSystemHasIt) {
+  static std::vector<int> driven;
+  driven.clear();
+  inst_sequences.tarn_read_zoom = [](sysInfo*, int32_t* p) { return *p = 1, 0; };
+  inst_sequences.tarn_change_zoom = [](sysInfo*, int p) { return driven.push_back(p), 0; };
+  const struct {
+    int board, system, zoom;
+    int answer;
+    int32_t position;
+  } rows[] = {
+      {5, 14, 0, 0, 1},                      // the Tarn board's zoom
+      {5, 21, 0, 0, -1},                     // a system without it: at once
+      {5, 17, 2, 0, -1},
+      {5, 17, 3, 0, 1},                      // unless its zoom is the Tarn one
+      {1, 14, 0, ERR_WRONG_INSTR_BOARD, -1},
+  };
+  for (const auto& r : rows) {
+    sysInfo si{};
+    si.board_type = r.board, si.system_type = r.system, si.zoom = r.zoom;
+    int32_t p = 7;
+    EXPECT_EQ(tarn_read_zoom(&si, &p), r.answer) << r.board << "/" << r.system;
+    EXPECT_EQ(p, r.position) << r.board << "/" << r.system;
+  }
+  sysInfo si{};
+  si.board_type = 5, si.system_type = 14;
+  for (int index : {0, 1, 4}) EXPECT_EQ(tarn_change_zoom(&si, index), 0);
+  EXPECT_EQ(driven, (std::vector<int>{0, 1, 1})) << "any index but 0 is position 1";
+  si.system_type = 21;
+  EXPECT_EQ(tarn_change_zoom(&si, 1), 0);
+  EXPECT_EQ(driven.size(), 3u);
+  inst_reset_sequences();
+  si.system_type = 14;
+  EXPECT_EQ(tarn_change_zoom(&si, 1), ERR_WRONG_INSTR_BOARD) << "no Tarn board in this build";
 }
 
 TEST(InstDispatch, SwitchOnChecksCameraFrameGrabberAndLight) {

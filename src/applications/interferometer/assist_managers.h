@@ -1,6 +1,7 @@
 // The interferometer's assistance managers in their least forms: automatic nulling and radius of
 // curvature (made with the application and its stage-control manager) and the encoded zoom. They
-// add no cells yet; the menus they add come with the managers.
+// add no cells yet; the menus they add come with the managers. The encoded zoom's manager reads
+// the zoom's magnification and tells the calibrator when it changes.
 #pragma once
 #include "hardware/instrument_managers.h"
 
@@ -36,4 +37,12 @@ class RqiEncZoomMgr : public InstrumentMgr {
   RqiEncZoomMgr* addAttributesToMasterModelMenu(rt::Object*) { return this; }
   RqiEncZoomMgr* addStaticAttributesToCltn(rt::Object*) { return this; }
   RqiEncZoomMgr* newInstrHardware() { return this; }
+  // The encoded zoom's magnification now, read from the application's instrument into the double
+  // (0 when it cannot be read); answers the error number, 0 on success.
+  int32_t getRqiEncZoomCurMag(void* mag);
+  // The instrument reports that the zoom moved: with a configured encoded zoom its magnification
+  // is read (0 when it cannot be) and handed on as rqiEncZoomMagChanged:.
+  RqiEncZoomMgr* rqiEncZoomPosChanged();
+  // The zoom moved or was set: the application's calibrator panel hears the new magnification.
+  RqiEncZoomMgr* rqiEncZoomMagChanged(double mag);
 };

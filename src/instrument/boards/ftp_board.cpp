@@ -182,9 +182,9 @@ int ftp_read_dmi_pos(sysInfo* si, int axis, int count, int32_t* position) {
   return err_byte ? ERR_QDX_BEAM_INTERRUPTED : 0;
 }
 
-int ftp_move_motor_wait(sysInfo* si, int position) {
-  if (!ftp_board(si)) return ERR_WRONG_INSTR_BOARD;
-  if (int err = ftp_motor_move(si, position)) return err;
+namespace {
+// The motor commanded to position: up to 16 reads 250 ms apart until it is there.
+int wait_for_motor(sysInfo* si, int position) {
   for (int k = 0; k < 16; ++k) {
     inst_sleep_ms(250);
     int32_t at = -1;
@@ -192,6 +192,21 @@ int ftp_move_motor_wait(sysInfo* si, int position) {
     if (at == position) return 0;
   }
   return ERR_HW_FAIL;
+}
+}  // namespace
+
+int ftp_move_motor_wait(sysInfo* si, int position) {
+  if (!ftp_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (int err = ftp_motor_move(si, position)) return err;
+  return wait_for_motor(si, position);
+}
+
+int ftp_change_mag(sysInfo* si, int index) {
+  if (!ftp_board(si)) return ERR_WRONG_INSTR_BOARD;
+  if (index < 0 || index >= kSysMags) return ERR_PARAM_OUT_OF_RANGE;
+  if (int err = uz_cmd_byte(si, uz_code(7, UZ_MOTOR_MOVE), uint8_t(index + 1), uz_send_len(7, UZ_MOTOR_MOVE)))
+    return err;
+  return wait_for_motor(si, index);
 }
 
 int ftp_load_materials(sysInfo* si) {

@@ -20,6 +20,9 @@ int ftp_read_dmi_pos(sysInfo* si, int axis, int count, int32_t* position);
 extern int (*ftp_axis_position)(sysInfo* si, int axis, double* position);
 void ftp_clear_dmi_valid(sysInfo* si, int channel);
 int ftp_move_motor_wait(sysInfo* si, int position);
+// The magnification changer driven to index (0..14) and waited for: 0, the board's error, or
+// ERR_HW_FAIL when it did not arrive.
+int ftp_change_mag(sysInfo* si, int index);
 double ftp_mag_to_size(double nominal_mag);
 
 int ftp_read_qdx_locked(sysInfo* si, int32_t* locked);
