@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 
+#include "instrument/acquisition/acq_parms.h"
+
 struct sdcInfo {
   uint8_t valid;                  // 1 when the record holds a usable calibration
   double centerPixX, centerPixY;  // centre of the measured area, camera pixels
@@ -24,6 +26,15 @@ static_assert(offsetof(sdcInfo, centerPixX) == 8 && offsetof(sdcInfo, diamPix) =
               offsetof(sdcInfo, radCrv) == 40 && offsetof(sdcInfo, latRes) == 56 &&
               offsetof(sdcInfo, camCenter) == 64 && offsetof(sdcInfo, camDiamEnd1) == 72 &&
               offsetof(sdcInfo, camDiamEnd2) == 80 && sizeof(sdcInfo) == 88);
+// The acquisition takes the record as its own block: the fields it reads lie where the record keeps
+// them.
+static_assert(sizeof(acqSdcCal) == sizeof(sdcInfo) && offsetof(acqSdcCal, valid) == offsetof(sdcInfo, valid) &&
+              offsetof(acqSdcCal, sdc_center_x) == offsetof(sdcInfo, centerPixX) &&
+              offsetof(acqSdcCal, sdc_center_y) == offsetof(sdcInfo, centerPixY) &&
+              offsetof(acqSdcCal, sdc_cal_diameter) == offsetof(sdcInfo, diamPix) &&
+              offsetof(acqSdcCal, sdc_cal_radius) == offsetof(sdcInfo, radCrv) &&
+              offsetof(acqSdcCal, sdc_cal_na) == offsetof(sdcInfo, na) &&
+              offsetof(acqSdcCal, sdc_values) == offsetof(sdcInfo, latRes));
 
 // The plano resolution r calibrated at encoded-zoom magnification calZoom, at the zoom now in use:
 // zoomOverride when not 0, else zoomCur. r unchanged without a calibration zoom or a current one.

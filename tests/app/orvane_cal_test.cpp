@@ -738,7 +738,9 @@ TEST_F(StepCalTest, TheTarnZoomStepsAreItsSelections) {
     step->perform(rt::sel<"instrumentId:">, int32_t(3));
     EXPECT_EQ(p->selectionIndex(), r.step);
     EXPECT_NE(log.text().find(r.line), std::string::npos) << log.text();
-    if (r.driveError) EXPECT_EQ(p->resolution(), 0.0f) << "where the zoom is, is not known";
+    if (r.driveError) {
+      EXPECT_EQ(p->resolution(), 0.0f) << "where the zoom is, is not known";
+    }
   }
   tarnZoom.driveError = 0;
   step->nextSelection();
