@@ -1,12 +1,17 @@
 // The camera view and the mask editor on a private X server: the picture's grey levels and its zoom
 // copy against a numpy rendering of the index rule for every zoom from -3 to 4, the zoom steps,
 // buttons and read-outs, panning with its edges and the remainders of a drag, the wheel and Ctrl
-// with the keypad keys, and a screenshot of the editor over a phase map with a filled circle at
-// zoom 2 against numpy's picture of data and figure plane.
+// with the keypad keys, a screenshot of the editor over a phase map with a filled circle at zoom 2
+// against numpy's picture of data and figure plane, and the lateral calibrator calibrated by a line
+// dragged and a length typed with real input.
 #include <gtest/gtest.h>
 
 #include "toolkit/display/cursor.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -14,10 +19,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "app/mask_editor.h"
+#include "app/orvane_cal.h"
 #include "instrument/acq_test_support.h"
 #include "toolkit/events/event_queue.h"
 #include "plots/gplatform_hooks.h"
@@ -26,10 +33,12 @@
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/x11_window_fixture.h"
@@ -455,6 +464,126 @@ TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {
   for (const auto& [index, c] : colourOf) shown.insert(c);
   EXPECT_GT(shown.size(), 20u) << "in as many colours";
   EXPECT_GT(compared, g->width * g->height * 9 / 10);
+}
+
+}  // namespace
+
+// Hears the calibrator's "resolution" notices.
+class ResolutionEar : public rt::Object {
+  TS_OBJECT(ResolutionEar)
+ public:
+  int heard = 0;
+  void updateBecause(rt::Object*, rt::Sel aspect) override {
+    if (aspect == rt::Sel(rt::sel<"resolution">)) ++heard;
+  }
+};
+TS_CLASS(ResolutionEar, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+// The length prompt of the calibration: the toolkit's, noted when it is asked.
+CalPrompts toolkitPrompts;
+bool lengthAsked = false;
+bool notedNumber(InterfCal* c, const char* caption, double dflt, const char* format, double* out) {
+  lengthAsked = true;
+  return toolkitPrompts.number(c, caption, dflt, format, out);
+}
+
+// The interferometer calibrator opened on the instrument's phase data: "Data" clicked, a line
+// dragged across the picture and its length typed with real input; the values line the screen
+// shows is the resolution of the typed length over the line's camera pixels, and the application
+// hears "resolution".
+TEST_F(CameraViewOnX, ALineDrawnAndItsLengthTypedCalibrate) {
+  surface(200, 150);
+  client->context = 2;
+  auto* cal = OrvaneCal::newFrom(OrvaneCal::staticClass(), client);
+  view = cal;
+  auto* ear = rt::make<ResolutionEar>();
+  cal->addDependent(ear);
+  cal->attachTo(root);
+  cal->outsideOrigin(pt_make(4, 4));
+  cal->prepareToOpen();
+  cal->show();
+  cal->instrumentIdPztDrive(5, 0);
+  OrvaneCalCntrlr* panel = cal->panel();
+  ASSERT_NE(panel, nullptr);
+  const std::string win = std::to_string(xid());
+
+  // "Data": the phase map is shown and may be calibrated on.
+  Button* data = panel->dataButton();
+  const pid_t click = spawn({"sh", "-c", "xdotool mousemove --sync --window " + win + " " + std::to_string(data->centerX()) +
+                                             " " + std::to_string(data->centerY()) + " sleep 0.2 click 1"});
+  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's click never arrived";
+  data->leftButtonDown();
+  int status = 0;
+  waitpid(click, &status, 0);
+  ASSERT_EQ(cal->canCalibrate(), 1);
+  ASSERT_EQ(cal->currentDataType(), 3);
+  EXPECT_EQ(panel->userRequest(), 1) << "Data is pushed in";
+  gp_sync(0);
+  const xvfb::Xwd before = shot("before.xwd");
+
+  // The line: pressed on the picture, dragged 120 view pixels to the right, released.
+  GraphicLayer* image = cal->view();
+  const int x0 = image->left() + 20, y = image->top() + 40, x1 = x0 + 120;
+  const pid_t drag = spawn({"sh", "-c", "xdotool mousemove --sync --window " + win + " " + std::to_string(x0) + " " +
+                                            std::to_string(y) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove --sync --window " +
+                                            win + " " + std::to_string(x0 + 60) + " " + std::to_string(y) +
+                                            " sleep 0.1 mousemove --sync --window " + win + " " + std::to_string(x1) + " " +
+                                            std::to_string(y) + " sleep 0.2 mouseup 1"});
+  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "the press on the picture never arrived";
+  // The length is typed once its box waits for input.
+  toolkitPrompts = set_cal_prompts(nullptr);
+  CalPrompts mixed = toolkitPrompts;
+  mixed.number = &notedNumber;
+  set_cal_prompts(&mixed);
+  lengthAsked = false;
+  static pid_t typist;
+  typist = -1;
+  modalInputSource = [] {
+    if (lengthAsked && typist < 0) typist = spawn({"sh", "-c", "xdotool type --delay 60 0.5 && xdotool key Return"});
+  };
+  std::atomic<bool> done{false};
+  std::thread watchdog([&done] {
+    const auto until = xvfb::Clock::now() + xvfb::kPatience;
+    while (!done && xvfb::Clock::now() < until) usleep(20000);
+    if (!done) {
+      std::fprintf(stderr, "the calibration never got its line or its length\n");
+      std::_Exit(1);
+    }
+  });
+  cal->perform(rt::sel<"calibrate">);
+  done = true;
+  watchdog.join();
+  modalInputSource = nullptr;
+  set_cal_prompts(&toolkitPrompts);
+  waitpid(drag, &status, 0);
+  if (typist > 0) waitpid(typist, &status, 0);
+
+  const int16_t z = cal->getViewInfo().zoomCode;
+  ASSERT_GT(z, 0);
+  const double want = 0.5 / (120.0 / z);  // mm per camera pixel
+  EXPECT_EQ(ear->heard, 1);
+  EXPECT_NEAR(cal->resolution(), want, want * 1e-5);
+  char line[64];
+  std::snprintf(line, sizeof line, "%*.*f um/pixel", 5, want < 0.01 ? 3 : 2, double(float(want * 1000)));
+  EXPECT_EQ(panel->valuesText().rfind(line, 0), 0u) << panel->valuesText();
+  // The screen shows the new values line where "undefined" stood.
+  const xvfb::Xwd after = shot("after.xwd");
+  Layer* values = nullptr;
+  for (uint32_t i = 0; i < panel->frontLayerCount(); ++i) {
+    Layer* l = panel->frontLayerAtIndex(i);
+    if (l->is<StringLayer>() && !l->is<Button>() && static_cast<StringLayer*>(l)->str() &&
+        panel->valuesText() == static_cast<StringLayer*>(l)->str())
+      values = l;
+  }
+  ASSERT_NE(values, nullptr);
+  long changed = 0;
+  for (int yy = values->top() + 2; yy < values->bottom() - 2; ++yy)
+    for (int xx = values->left() + 2; xx < values->right() - 2; ++xx) changed += before.at(xx, yy) != after.at(xx, yy);
+  EXPECT_GT(changed, 20) << "the values line on the screen did not change";
+  cal->removeDependent(ear);
+  ear->free();
 }
 
 }  // namespace
