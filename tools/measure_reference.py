@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Outside references for the measurement sequence's tests, in numpy.
 
-surface FILE: a connected phase map (int32, 0x7FFFFFF8 and above invalid) of width x height and
-  the true surface phase (float64 radians) of the same points; prints the largest difference
-  (radians) left after a least-squares piston and tilt, and the number of valid points.
+surface FILE [BORDER]: a connected phase map (int32, 0x7FFFFFF8 and above invalid) of width x
+  height and the true surface phase (float64 radians) of the same points; prints the largest
+  difference (radians) left after a least-squares piston and tilt, and the number of valid points;
+  with BORDER, the largest difference leaves out the points that many pixels from an edge.
 average FILE: N maps of the N iterations, min_n, the program's average and standard-deviation
   maps; prints the largest differences of the average and of the deviation from numpy's, and the
   number of points whose validity differs.
@@ -47,7 +48,8 @@ def remove_fit(m, valid, plane):
     return np.where(valid, out, 0)
 
 
-def surface(path):
+def surface(path, border='0'):
+    border = int(border)
     raw = open(path, 'rb').read()
     w, h, counts = np.frombuffer(raw[:12], '<i4')
     m = np.frombuffer(raw[12:12 + 4 * w * h], '<i4').reshape(h, w)
@@ -57,7 +59,9 @@ def surface(path):
     ys, xs = np.nonzero(valid)
     a = np.stack([np.ones(d.size), xs, ys], axis=1)
     coef, *_ = np.linalg.lstsq(a, d, rcond=None)
-    print(np.abs(d - a @ coef).max(), valid.sum())
+    r = np.abs(d - a @ coef)
+    inner = (xs >= border) & (xs < w - border) & (ys >= border) & (ys < h - border)
+    print(r[inner].max(), valid.sum())
 
 
 def average(path):
@@ -182,4 +186,4 @@ def header(path):
 
 if __name__ == '__main__':
     {'surface': surface, 'average': average, 'header': header, 'frame': frame,
-     'modulation': modulation, 'profile': profile}[sys.argv[1]](sys.argv[2])
+     'modulation': modulation, 'profile': profile}[sys.argv[1]](*sys.argv[2:])

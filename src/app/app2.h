@@ -10,6 +10,9 @@
 #include "app/app.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "app/calibration_files.h"
+#include "analysis/texture/frames/spatial_carrier.h"
+#include "core/result_records.h"
+#include "runtime/owners.h"
 
 struct regionList;
 struct swliParms;
@@ -50,8 +53,7 @@ class App2 : public App {
   // over the slots by their surface type.
   rt::CharString* loadDataMultiFromOption(const char* path, int32_t option);
   // Makes the connected map from Snapfringe intensity frames (sys null: the frames were loaded):
-  // 1 done, 0 failed with a message number in uiErr. The single-frame processing is the
-  // acquisition engine's; an application without it answers -1 and leaves the map as it is.
+  // 1 done, 0 failed with a message number in uiErr; -1 without a frame (the map stays as it is).
   virtual int32_t processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, datamat* cvMat1, datamat* cnMat,
                              datamat* errMat, dfAttr* errAttr, int32_t* uiErr);
   virtual App2* freeAcMatsOnLoad();
@@ -294,6 +296,62 @@ class App2 : public App {
   // "processIntensDatamat:cvMat1:frparam:pixelRes:": the wrapped phase of frame 0 by its spatial
   // carrier into out, no data outside the acquisition mask; 0 or a message number.
   int32_t processIntensDatamat(acmat* frames, datamat* out, efiParams* parms, int32_t bits);
+  // "acquireEFI:...": one Snap Fringe frame grabbed and processed into cnMat (processEFI); true
+  // when *uiErr is 0, else it holds the message number.
+  virtual bool acquireEFI(sysInfo* si, const windowInfo* acWindow, acParms* ac, acmat* acMat, datamat* cvMat1,
+                          datamat* cnMat, datamat* modMat, datamat* rampCalMat, datamat* errMat, dfAttr* errAttr,
+                          int32_t* uiErr);
+  // The settings of the last single-frame processing.
+  const efiParams& efiParms() const { return efiParms_; }
+  double efiHeightPerCount() const { return efiHeightPerCount_; }
+  // The frame stream averaged single frames come through; none in this application.
+  virtual fbmat* frameStream() { return nullptr; }
+
+  // ---- the Snap Fringe calibration (app2_snap_fringe.cpp): six measurements of a good reference
+  // at growing tilts (slot 0 the start, 1 to 5 the increments), line fits of the coma terms in the
+  // tilt and of the astigmatism terms in the squared tilt, the error file written and read.
+  App2* snapCalMeasStart();
+  App2* snapCalMeasAtIncr(int32_t slot);
+  App2* snapMeas1() { return snapCalMeasAtIncr(1); }
+  App2* snapMeas2() { return snapCalMeasAtIncr(2); }
+  App2* snapMeas3() { return snapCalMeasAtIncr(3); }
+  App2* snapMeas4() { return snapCalMeasAtIncr(4); }
+  App2* snapMeas5() { return snapCalMeasAtIncr(5); }
+  App2* snapClearAll();
+  int32_t snapCalibrationReady();
+  // 0 or a message number.
+  int32_t snapCalcTilt(int32_t slot);
+  int32_t calcSnapErrZernInfo();
+  App2* saveSnapErrFile();
+  // By name, from the file manager: nil, or the message text of a failure.
+  rt::CharString* saveSnapErrFileTo(const char* path);
+  int32_t saveSnapErrFileToPath(const char* path);
+  int32_t readSnapErrFile(const char* path);
+  App2* setCameraCntrlToAttrVal();
+  int32_t snapCalInCalibration() const { return snapCal_.inCalibration; }
+  void* snapInA() { return snapCal_.inA; }
+  void* snapInB() { return snapCal_.inB; }
+  void* snapInC() { return snapCal_.inC; }
+  double snapCalInZernRadius() const { return snapCal_.inRadius; }
+  double snapCalInZernCtrX() const { return snapCal_.inCentreX; }
+  double snapCalInZernCtrY() const { return snapCal_.inCentreY; }
+  rt::Object* snapErrFilePC();
+  rt::Object* efiSubtractPC();
+  App2* setLastSnapErrFilePathSTR(const char* path);
+  rt::CharString* getLastSnapErrFilePath();
+  struct SnapCalibration {
+    SnapCalibration();
+    int32_t measured[6]{};
+    int32_t inCalibration = 0;
+    double tiltMag[6], tiltDir[6], zernRadius[6], zernCentreX[6], zernCentreY[6];
+    double zern[6][37]{};
+    double cameraRes = 0, cameraSizeX = 0, cameraSizeY = 0;
+    double startFringes = 0;
+    double fitSquared[37]{}, fitTilt[37]{}, fitConstant[37]{};
+    double inA[37]{}, inB[37]{}, inC[37]{};
+    double inRadius = 0, inCentreX = 0, inCentreY = 0;
+  };
+  const SnapCalibration& snapCalibration() const { return snapCal_; }
   // ---- the automatic focus and tilt commands: the user forms show the busy cursor and the
   // closing message; the exec forms build the records, run the procedure and publish what it
   // found in the attribute cells (a failure is the application's error, with the abort flag).
@@ -493,6 +551,19 @@ class App2 : public App {
   regionList regionList_{};
   shortmat regionMap_{};
   int32_t displayAcquireMsgBox_ = 1;
+  efiParams efiParms_{};
+  double efiHeightPerCount_ = 0;
+  void fillEfiParms();
+  connectParms efiConnectParms();
+  // The aberration the calibration in use predicts for the frame's tilt, removed: 0 or an error.
+  int subtractSnapErrFile(const acmat* acMat, datamat* cnMat);
+  SnapCalibration snapCal_;
+  std::string lastSnapErrPath_;
+  rt::Owned<rt::CharString> lastSnapErrText_;
+  // A measurement of the calibration accepted into its slot: 0 or a message number.
+  int32_t acceptSnapMeasurement(int32_t slot);
+  void finishSnapMeasurement(int32_t message);
+  bool snapMeasurementAllowed();
   double savedShutter_[2] = {HUGE_VAL, HUGE_VAL};  // ordinary, sub-Nyquist; HUGE_VAL: none saved
   SelPC* shutterSpeedCell();
   NumPC* manualShutterCell();

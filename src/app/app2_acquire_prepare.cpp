@@ -136,10 +136,18 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
              !(respondsTo(rt::sel<"snapCalInCalibration">) && perform(rt::sel<"snapCalInCalibration">).integer())) {
     if (cal_number("resolution") == 0) return 679;
     ap->snap_sub = 2;
-    // The error file's reader comes with the Snap Fringe calibration; until then the file is
-    // refused rather than silently not subtracted.
-    if (!respondsTo(rt::sel<"readSnapErrFile:">)) {
-      *text = " Cannot read Snapfringe error file \n  ";
+    // A bare file name lies in the file manager's start directory.
+    std::string path = textOf(this, "P_SNAP_ERR_FILE");
+    path.erase(0, path.find_first_not_of(' '));
+    path.erase(path.find_last_not_of(' ') + 1);
+    if (path.find_first_of("/\\") == std::string::npos) {
+      rt::Object* fm = fileManager();
+      rt::Value dir = fm && fm->respondsTo(rt::sel<"startDir">) ? fm->perform(rt::sel<"startDir">) : rt::Value();
+      const char* d = dir.as<rt::CharString>() ? dir.as<rt::CharString>()->str() : "";
+      if (*d) path = std::string(d) + "/" + path;
+    }
+    if (readSnapErrFile(path.c_str())) {
+      *text = " Cannot read Snapfringe error file \n " + path + " ";
       return -1;
     }
   }

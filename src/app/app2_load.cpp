@@ -236,10 +236,6 @@ bool answersYes(App* app, rt::Sel question) {
 
 }  // namespace
 
-int32_t App2::processEFI(void*, const windowInfo*, acmat*, datamat*, datamat*, datamat*, dfAttr*, int32_t*) {
-  return -1;
-}
-
 int32_t App2::reprocessSnapFringe() {
   constexpr int32_t kOn = 1;
   if (keyOf(this, "P_EFI_RUN_ONLOAD") != kOn) return 0;
@@ -250,8 +246,7 @@ int32_t App2::reprocessSnapFringe() {
   const int32_t done = processEFI(nullptr, &frames->window, frames, &scratch, map, nullptr, nullptr, &messageNum);
   dm_free_data(&scratch);
   if (done < 0) {
-    // Only an engine that measures single frames can make the map again from the frame; the
-    // others keep the map the file holds.
+    // A file without its frame cannot be made into the map again: the map it holds stays.
     tb_printf("No Snapfringe processing in %s: the file's map is kept\n", name());
     return 0;
   }

@@ -243,6 +243,10 @@ App2* App2::acquireOptions(int32_t options) {
         msg = acquireIlluminationProfile(si, prepared, &ac, &frames, &text);
       else if (!acquireIntensity(si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
         msg = uiErr ? uiErr : kMsgAborted;
+    } else if (ap.acq_mode == 8) {
+      if (!acquireEFI(si, &prepared.window, &ac, &frames, &cv1, &cn, wantMod ? &mod : nullptr, nullptr,
+                      prepared.errMat, prepared.errAttr, &uiErr))
+        msg = uiErr ? uiErr : kMsgAborted;
     } else if (!acquirePhase(si, &maxWindow, &prepared.window, &ac, &frames, &cv1, &cv2, &cn,
                              wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, nullptr, nullptr, nullptr,
                              prepared.errMat, prepared.errAttr, &uiErr)) {

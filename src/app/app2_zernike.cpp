@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app2.h"
+#include "app/app_cell_search.h"
 #include "app/file_manager.h"
 #include "core/system/timer.h"
 #include "files/zernike_file.h"
@@ -31,18 +32,6 @@ ParamCell* findBelow(ParamCell* cell, const char* ident) {
     auto* p = static_cast<ParamCell*>(k);
     if (std::strcmp(p->identSTR(), ident) == 0) return p;
     if (ParamCell* deeper = findBelow(p, ident)) return deeper;
-  }
-  return nullptr;
-}
-
-DataCell* findDataCell(DataCell* cell, const char* ident) {
-  rt::OrdCltn* kids = cell ? cell->children() : nullptr;
-  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
-    rt::Object* k = kids->at(int(i));
-    if (!k->isKindOf(DataCell::staticClass())) continue;
-    auto* d = static_cast<DataCell*>(k);
-    if (std::strcmp(d->identSTR(), ident) == 0) return d;
-    if (DataCell* deeper = findDataCell(d, ident)) return deeper;
   }
   return nullptr;
 }
@@ -107,7 +96,7 @@ void App2::setZernikeCells(const zerngenInfo& z, double factor, bool withGeometr
 }
 
 rt::CharString* App2::execGetZernikes() {
-  DataCell* map = findDataCell(this, "D_PH_TST_MAT");
+  DataCell* map = app_cells::find_data_cell(this, "D_PH_TST_MAT");
   if (!map || !map->respondsTo(rt::sel<"zerngenInfoPtr">)) return rt::make<rt::CharString>(kCannotGet);
   map->perform(rt::sel<"requestZernikeInfo">);
   if (!map->respondsTo(rt::sel<"zernikeInfoValid">) || !map->perform(rt::sel<"zernikeInfoValid">).integer())

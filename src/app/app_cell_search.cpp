@@ -40,4 +40,16 @@ ParamCell* find_ident(DataCell* root, const char* ident) {
   return found;
 }
 
+DataCell* find_data_cell(DataCell* root, const char* ident) {
+  rt::OrdCltn* kids = root ? root->children() : nullptr;
+  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
+    rt::Object* k = kids->at(int(i));
+    if (!k->isKindOf(DataCell::staticClass())) continue;
+    auto* d = static_cast<DataCell*>(k);
+    if (std::strcmp(d->identSTR(), ident) == 0) return d;
+    if (DataCell* deeper = find_data_cell(d, ident)) return deeper;
+  }
+  return nullptr;
+}
+
 }  // namespace app_cells

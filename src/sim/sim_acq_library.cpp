@@ -670,8 +670,9 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // initialisation), "full_rate" and "half_rate" (the frame rates of the primary camera's two
 // modes, Hz, at the next initialisation), "full_shutter" (the "MAN SHUTTER" value of a full
 // exposure, 1 unless set), "cache" (frames rendered once, then copied), "reset"; and the world's
-// "radius", "tilt_x", "tilt_y", "piston" (metres, radians), "light" (fraction), "noise" (counts
-// rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
+// "radius", "tilt_x", "tilt_y", "piston" (metres, radians), the single-frame tilt carrier's
+// "carrier_fringes" (fringes across the width) and "carrier_angle" (degrees), "light" (fraction),
+// "noise" (counts rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
 // (its miscalibration). A program run outside the
 // tests sets them in its initialisation file (read_knob_file).
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
@@ -708,6 +709,8 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "tilt_x") l.world.tilt_x = value;
   else if (k == "tilt_y") l.world.tilt_y = value;
   else if (k == "piston") l.world.piston = value;
+  else if (k == "carrier_fringes") l.world.carrier_fringes = value;
+  else if (k == "carrier_angle") l.world.carrier_angle = value * 3.14159265358979323846 / 180;
   else if (k == "light") l.world.light = value;  // settled: a program run starts the world here
   else if (k == "noise") l.world.noise = value;
   else if (k == "pzt_sensitivity") l.world.kappa = value;

@@ -29,6 +29,10 @@ double SimWorld::surface_height(int x, int y, int width, int height) const {
   double py = (y - (height - 1) / 2.0) * pitch;
   double h = piston + tilt_x * px + tilt_y * py;
   if (radius != 0) h += (px * px + py * py) / (2 * radius);
+  // A fringe is half a wavelength of height; carrier_fringes of them span the width.
+  if (carrier_fringes != 0)
+    h += wavelength * carrier_fringes / (2 * width * pitch) *
+         (px * std::cos(carrier_angle) + py * std::sin(carrier_angle));
   if (step_column >= 0 && x >= step_column) h += step_height;
   return h + drive_height(x, y, width, height);
 }

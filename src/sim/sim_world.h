@@ -16,6 +16,10 @@ struct SimWorld {
   double radius = 0.5;
   double tilt_x = 2e-5, tilt_y = -1e-5;
   double piston = 0;
+  // The tilt carrier a single-frame measurement needs: the part tilted so that carrier_fringes
+  // fringes cross the frame's width along the direction carrier_angle (radians from the rows
+  // towards the columns' increasing y); none while carrier_fringes is 0.
+  double carrier_fringes = 0, carrier_angle = 0;
   // A step of step_height metres on the columns from step_column on (none while it is negative).
   double step_height = 0;
   int step_column = -1;

@@ -154,9 +154,10 @@ std::string python(const std::string& mode, const std::string& path) {
 void put(FILE* f, const void* p, size_t n) { ASSERT_EQ(std::fwrite(p, 1, n, f), n); }
 
 // The connected map against the world's surface phase, piston and tilt aside (numpy): the
-// largest difference in radians and the number of valid points.
+// largest difference in radians (border pixels from the edges left out) and the number of valid
+// points.
 template <class R>
-std::pair<double, int64_t> surface_error(const R& r, const std::string& path) {
+std::pair<double, int64_t> surface_error(const R& r, const std::string& path, int border = 0) {
   const datamat& m = r.app->map();
   const int w = m.window.width, h = m.window.height;
   std::vector<double> truth(size_t(w) * h);
@@ -171,7 +172,7 @@ std::pair<double, int64_t> surface_error(const R& r, const std::string& path) {
   std::fclose(f);
   double worst = -1;
   long long valid = 0;
-  std::sscanf(python("surface", path).c_str(), "%lf %lld", &worst, &valid);
+  std::sscanf(python("surface", path + " " + std::to_string(border)).c_str(), "%lf %lld", &worst, &valid);
   return {worst, valid};
 }
 
@@ -1436,4 +1437,42 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
   userAbortFlag = 0;
   r.app->instrHardware(r.hw);
   r.si->frameGrabberType = grabber;
+}
+
+// A Snap Fringe measurement: one frame of the known sphere under a tilt carrier of about 30
+// fringes at 45 degrees, made into the connected map by its spatial carrier, equals the world's
+// surface phase once piston and tilt (the carrier among it) are left aside (numpy), over the
+// whole window; the frame is the application's, and the frame-stream average has no stream.
+TEST(SnapFringe, OneCarrierFrameGivesTheSurfacePhase) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  // A sphere whose slope stays well below the carrier's everywhere: the sidebands do not meet.
+  r.world.radius = 5;
+  r.world.tilt_x = r.world.tilt_y = 0;
+  r.world.carrier_fringes = 30;
+  r.world.carrier_angle = kSurfacePi / 4;
+  r.sel("P_ACQUISITION_MODE", 8);
+  // The application's own settings: normalised fringes, the default filter widths, and a
+  // connection that filters discontinuities rather than deleting their regions.
+  r.sel("P_EFI_INTENS_NORM", 1);
+  r.num("P_EFI_SIGMA_MAIN_PEAK", 0);
+  r.sel("P_DISCON_ACTION", 1);
+  r.num("P_DISCON_FILTER", 60);
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  const acmat& f = *r.app->acmatPtr();
+  ASSERT_EQ(f.n_frames, 1);
+  // The Fourier filter's reach: the frame's edges are as far from the carrier's sideband as the
+  // window about the carrier is wide (about 24 pixels here), so the phase there is left out.
+  const auto [worst, valid] = surface_error(r, dir / "snap.bin", 24);
+  EXPECT_EQ(valid, int64_t(r.si->acqWidth) * r.si->acqHeight);
+  EXPECT_GE(worst, 0);
+  EXPECT_LT(worst, 0.1) << cap.text();
+
+  r.num("P_PHASE_AVG_CNT", 2);
+  r.app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->errorNum(), 809) << "no frame stream to average";
+  userAbortFlag = 0;
 }

@@ -1,0 +1,462 @@
+// The Snap Fringe calibration of an interferometer application: measurements of a tilted
+// reference turned onto their diagonal within the 3-degree tolerance (or by the user's leave),
+// the line fits of the coma and astigmatism terms against numpy over the slots measured, and the
+// error file written and read back. The measurement itself is the application's own analysis of
+// a map the test lays down, so that the tilt of each measurement is known.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app2.h"
+#include "app/app_cell_search.h"
+#include "app/app_cell_values.h"
+#include "app/app_host.h"
+#include "app/data_prompts.h"
+#include "applications/app_families.h"
+#include "core/record_alloc.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kSide = 160;
+
+// One measurement the test's instrument makes: a plane of `slope` phase counts per pixel in the
+// direction `degrees` (x to the right, y up the map, as the application's fits count it) and a
+// coma-like cubic of amplitude `coma` counts at the map's edge; or the message it fails with.
+struct Shot {
+  double degrees = 45, slope = 600, coma = 0;
+  int32_t fails = 0;
+};
+
+}  // namespace
+
+// An interferometer application whose measurement is a map laid down by the test.
+class SnapCalApp : public OrvaneApp {
+  TS_OBJECT(SnapCalApp)
+ public:
+  std::deque<Shot> shots;
+  int measured = 0;
+  App* measure() override {
+    ++measured;
+    const Shot s = shots.empty() ? Shot{} : shots.front();
+    if (shots.size() > 1) shots.pop_front();
+    if (s.fails) {
+      errorNum(s.fails);
+      userAbortFlag = 1;
+      return this;
+    }
+    datamat& m = map();
+    const windowInfo w{0, 0, kSide, kSide};
+    EXPECT_EQ(dm_resize_data(&m, &w, 0), 0);
+    const double gx = s.slope * std::cos(s.degrees * kPi / 180), gy = s.slope * std::sin(s.degrees * kPi / 180);
+    const double c = (kSide - 1) / 2.0;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        const double u = (x - c) / c, v = (c - y) / c;  // y up
+        m.matrix[y * kSide + x] = int32_t(std::lround(gx * (x - c) + gy * (c - y) + s.coma * u * (u * u + v * v)));
+      }
+    setCnMatValidIndex(1, 0);
+    // As an acquisition records it: the pixel size the lateral units go through.
+    app_cells::setNumber(this, "A_LATERAL_RES", 2e-6);
+    analyze();
+    return this;
+  }
+};
+TS_CLASS(SnapCalApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
+// The lateral calibrator: 2 micrometres per pixel, or none when resolution is 0.
+class SnapTestCal : public rt::Object {
+  TS_OBJECT(SnapTestCal)
+ public:
+  double resolutionValue = 2.0;
+  double resolution() { return resolutionValue; }
+  double obliquity() { return 1; }
+};
+TS_CLASS(SnapTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
+         TS_OP("obliquity", obliquity));
+
+namespace {
+
+// The user: answers the questions from a list (No when it runs out) and keeps what was said.
+std::deque<bool> g_answers;
+std::vector<std::string> g_questions;
+bool answer(const char* q) {
+  g_questions.push_back(q);
+  if (g_answers.empty()) return false;
+  const bool a = g_answers.front();
+  g_answers.pop_front();
+  return a;
+}
+
+struct Host : AppHost {
+  AppHost* saved = set_app_host(this);
+  ~Host() override { set_app_host(saved); }
+  std::vector<std::string> shown;
+  void messageArea(App*, const char*) override {}
+  void confirmError(const char*) override {}
+  void showFor(const char* text, double seconds) override {
+    shown.push_back(text);
+    lastSeconds = seconds;
+  }
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override {}
+  double lastSeconds = 0;
+};
+
+// The direction (degrees, y up) of a least-squares plane through the map's valid points.
+double plane_direction(const datamat& m) {
+  double s[3][4] = {};
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < m.window.width; ++x) {
+      const int32_t v = m.matrix[y * m.window.width + x];
+      if (v >= kNoDataMin) continue;
+      const double r[3] = {1, double(x), double(-y)};
+      for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) s[a][b] += r[a] * r[b];
+        s[a][3] += r[a] * v;
+      }
+    }
+  for (int k = 0; k < 3; ++k)  // Gauss-Jordan on the normal equations
+    for (int i = 0; i < 3; ++i) {
+      if (i == k) continue;
+      const double f = s[i][k] / s[k][k];
+      for (int j = 0; j < 4; ++j) s[i][j] -= f * s[k][j];
+    }
+  return std::atan2(s[2][3] / s[2][2], s[1][3] / s[1][1]) * 180 / kPi;
+}
+
+class SnapCal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetStartupOptions();
+    userAbortFlag = 0;
+    g_answers.clear();
+    g_questions.clear();
+    DataPrompts p = data_prompts();
+    p.decide = &answer;
+    saved_ = set_data_prompts(&p);
+    app = static_cast<SnapCalApp*>(rt::class_named("SnapCalApp")->perform(rt::sel<"new">).as<App>());
+    ASSERT_NE(app, nullptr);
+    app->camera() = cameraParams{5e-6f, 5e-6f, kSide, kSide};
+    si.board_type = 1;
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    app->instrHardware(hw);
+    cal = rt::make<SnapTestCal>();
+    app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+    app->lateralRes(2e-6);
+    SelPC* mode = app_cells::selectionOf(app, "P_ACQUISITION_MODE");
+    ASSERT_NE(mode, nullptr);
+    if (!mode->hasKey(8)) mode->addKeyLabelSTR(8, "Snapfringe");
+    mode->selectionKey(8);
+    // The surface map's fit of all 37 Zernike terms, which the calibration takes.
+    ParamCell* terms = app_cells::find_ident(app_cells::find_data_cell(app, "D_PH_TST_MAT"), "P_ZERN_TERMS");
+    ASSERT_NE(terms, nullptr);
+    terms->perform(rt::sel<"selectionKey:">, int32_t(37));
+    userAbortFlag = 0;
+  }
+  void TearDown() override {
+    app->instrHardware(nullptr);
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    app->free();
+    hw->free();
+    cal->free();
+    set_data_prompts(&saved_);
+    resetStartupOptions();
+    userAbortFlag = 0;
+  }
+  const App2::SnapCalibration& c() const { return app->snapCalibration(); }
+  int32_t doneKey(int s) { return int32_t(app->snapCalMeasCell(s)->perform(rt::sel<"selectionKey">).integer()); }
+  double number(rt::Object* cell) { return cell->perform(rt::sel<"number">).dbl(); }
+
+  SnapCalApp* app = nullptr;
+  SnapTestCal* cal = nullptr;
+  InterfHw* hw = nullptr;
+  sysInfo si{};
+  Host host;
+  DataPrompts saved_{};
+  TempDir dir;
+};
+
+// The start measurement by its tilt direction and the user's answers: within 3 degrees of -45 or
+// 135 it is taken at once; outside, No takes it as it is and Yes measures again. The map taken is
+// turned onto the diagonal on the same side (its own plane, fitted here, says so), and the slot's
+// cells show the tilt.
+TEST_F(SnapCal, StartMeasurementsAreTurnedOntoTheirDiagonal) {
+  const struct {
+    const char* what;
+    std::vector<double> directions;  // of the measurements made in turn
+    std::deque<bool> answers;        // to the questions after the first
+    int measurements;
+    double taken, target;
+  } cases[] = {
+      {"47 degrees, taken as it is: turned by 88", {47}, {false}, 1, 47, 135},
+      {"-44 degrees, within tolerance: turned by -1", {-44}, {}, 1, -44, -45},
+      {"132.5 degrees, within tolerance", {132.5}, {}, 1, 132.5, 135},
+      {"-50 degrees, measured again at -46", {-50, -46}, {true}, 2, -46, -45},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    app->shots.clear();
+    for (double d : k.directions) app->shots.push_back(Shot{d, 600, 0, 0});
+    app->measured = 0;
+    g_answers = {true};  // go on with the measurement
+    for (bool a : k.answers) g_answers.push_back(a);
+    g_questions.clear();
+    app->snapCalMeasStart();
+    EXPECT_EQ(userAbortFlag, 0);
+    EXPECT_EQ(app->measured, k.measurements);
+    ASSERT_EQ(g_questions.size(), 1 + k.answers.size());
+    EXPECT_EQ(g_questions[0], " Set the Snapfringe Target Fringe Number \n and move the box to cover the cross. \n Continue with Measurement? ");
+    if (!k.answers.empty()) {
+      char q[160];
+      std::snprintf(q, sizeof q, "Tilt angle is %3.2lf and not within 3 deg tolerance. \nDo you want to repeat measurement?",
+                    k.directions[0]);
+      EXPECT_EQ(g_questions[1], q);
+    }
+    ASSERT_EQ(c().measured[0], 1);
+    EXPECT_EQ(c().inCalibration, 0);
+    EXPECT_NEAR(c().tiltDir[0] * 180 / kPi, k.taken, 0.05);
+    EXPECT_NEAR(plane_direction(app->map()), k.target, 0.5) << "the map taken lies on its diagonal";
+    EXPECT_EQ(doneKey(0), 1);
+    EXPECT_DOUBLE_EQ(number(app->snapCalTiltAngleCell(0)), c().tiltDir[0]);
+    EXPECT_DOUBLE_EQ(number(app->snapCalTiltMagCell(0)), c().tiltMag[0]);
+    EXPECT_EQ(app_cells::keyOf(app, "P_LIVE_DISP_MODE"), 5000);
+  }
+}
+
+// What stops a calibration measurement before anything is measured, and what the user declines.
+TEST_F(SnapCal, RefusalsComeBeforeTheMeasurement) {
+  const struct {
+    const char* what;
+    int mode;
+    double resolution;
+    bool withCalibrator;
+    int32_t message;
+  } cases[] = {
+      {"not the Snap Fringe mode", 0, 2.0, true, 1},
+      {"no lateral calibrator", 8, 2.0, false, 788},
+      {"no lateral calibration", 8, 0.0, true, 679},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    app_cells::setKey(app, "P_ACQUISITION_MODE", k.mode);
+    cal->resolutionValue = k.resolution;
+    app->instrumentParts(k.withCalibrator ? cal : nullptr, nullptr, nullptr, nullptr, nullptr);
+    app->errorNum(0);
+    app->measured = 0;
+    app->snapCalMeasStart();
+    EXPECT_EQ(app->errorNum(), k.message);
+    EXPECT_EQ(app->measured, 0);
+    EXPECT_EQ(c().measured[0], 0);
+    EXPECT_EQ(c().inCalibration, 0);
+    userAbortFlag = 0;
+  }
+  app_cells::setKey(app, "P_ACQUISITION_MODE", 8);
+  cal->resolutionValue = 2;
+  app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+  // Declining the first question measures nothing.
+  g_answers = {false};
+  app->snapCalMeasStart();
+  EXPECT_EQ(app->measured, 0);
+  // An increment before the start: the two-second notice and nothing else.
+  app->snapMeas3();
+  ASSERT_EQ(host.shown.size(), 1u);
+  EXPECT_EQ(host.shown[0], "Must perform the initial start measurement first.");
+  EXPECT_EQ(host.lastSeconds, 2.0);
+  EXPECT_EQ(app->measured, 0);
+  EXPECT_EQ(c().measured[3], 0);
+}
+
+// A measurement that fails stops the calibration with its own message: the slot stays
+// unmeasured, and neither the map held from before nor the old tilt is taken in its place.
+TEST_F(SnapCal, AFailedMeasurementIsNotCalibratedFrom) {
+  app->shots = {Shot{-45, 600, 0, 0}};
+  g_answers = {true};
+  app->snapCalMeasStart();
+  ASSERT_EQ(c().measured[0], 1);
+  const double tilt = c().tiltMag[1];
+  app->shots = {Shot{0, 0, 0, 477}};
+  app->errorNum(0);
+  app->snapMeas1();
+  EXPECT_EQ(app->errorNum(), 477);
+  EXPECT_EQ(c().measured[1], 0);
+  EXPECT_EQ(c().tiltMag[1], tilt);
+  EXPECT_EQ(doneKey(1), 0);
+  EXPECT_EQ(c().inCalibration, 0);
+  userAbortFlag = 0;
+}
+
+// numpy's least-squares line through float points.
+std::pair<double, double> numpy_line(const std::vector<float>& x, const std::vector<float>& y) {
+  std::ostringstream cmd;
+  cmd << "/usr/bin/python3 -c \"import numpy as np; x=np.array([";
+  cmd.precision(9);
+  for (float v : x) cmd << double(v) << ",";
+  cmd << "],np.float64); y=np.array([";
+  for (float v : y) cmd << double(v) << ",";
+  cmd << "],np.float64); b,c=np.polyfit(x,y,1); print('%.12g %.12g'%(b,c))\"";
+  FILE* p = popen(cmd.str().c_str(), "r");
+  double b = 0, c = 0;
+  if (p) {
+    EXPECT_EQ(std::fscanf(p, "%lf %lf", &b, &c), 2);
+    pclose(p);
+  }
+  return {b, c};
+}
+
+std::vector<std::string> lines_of(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Slots 0, 2 and 4 measured at growing tilts with a coma that grows with them: each coma term's
+// line in the tilt and each astigmatism term's line in the squared tilt are numpy's through the
+// points (as floats); the error file holds them in its layout and reads back into the calibration
+// in use, the start measurement's Zernike circle with them.
+TEST_F(SnapCal, LineFitsAreNumpysAndTheErrorFileReadsBack) {
+  g_answers = {true};
+  app_cells::setNumber(app, "P_EFI_NUM_FRINGES", 30);
+  app_cells::setNumber(app, "P_SNAP_FR_INCREMENT", 5);
+  app->shots = {Shot{-45, 400, 40, 0}};
+  app->snapCalMeasStart();
+  ASSERT_EQ(c().measured[0], 1);
+  // Fewer than three measurements: nothing to save.
+  EXPECT_EQ(app->calcSnapErrZernInfo(), 250);
+  app->errorNum(0);
+  app->saveSnapErrFile();
+  EXPECT_EQ(app->errorNum(), 250);
+  app->shots = {Shot{-45, 700, 70, 0}};
+  app->snapMeas2();
+  EXPECT_DOUBLE_EQ(app_cells::numberOf(app, "P_EFI_NUM_FRINGES"), 40) << "30 + 2 increments of 5";
+  app->shots = {Shot{135, 1000, -100, 0}};
+  app->snapMeas4();
+  ASSERT_EQ(c().measured[2], 1);
+  ASSERT_EQ(c().measured[4], 1);
+  ASSERT_EQ(app->calcSnapErrZernInfo(), 0);
+  const int slots[3] = {0, 2, 4};
+  for (int z : {6, 7, 13, 14, 22, 23, 33, 34, 4, 5, 11, 12, 20, 21, 31, 32}) {
+    SCOPED_TRACE(z);
+    const bool astig = z == 4 || z == 5 || z == 11 || z == 12 || z == 20 || z == 21 || z == 31 || z == 32;
+    std::vector<float> x, y;
+    for (int s : slots) {
+      const double t = c().tiltMag[s];
+      x.push_back(float(astig ? t * t : t));
+      y.push_back(float(c().zern[s][z]));
+    }
+    const auto [b, k] = numpy_line(x, y);
+    const double slope = astig ? c().fitSquared[z] : c().fitTilt[z];
+    EXPECT_NEAR(slope, b, 1e-6 * (std::fabs(b) + 1e-3));
+    EXPECT_NEAR(c().fitConstant[z], k, 1e-6 * (std::fabs(k) + 1e-6));
+    EXPECT_EQ(astig ? c().fitTilt[z] : c().fitSquared[z], 0.0) << "the other column stays";
+  }
+  EXPECT_NE(c().fitTilt[6], 0.0) << "the coma laid down is found";
+
+  const std::string path = dir / "SnapErr.txt";
+  ASSERT_EQ(app->saveSnapErrFileToPath(path.c_str()), 0);
+  EXPECT_DOUBLE_EQ(app_cells::numberOf(app, "P_EFI_NUM_FRINGES"), 30) << "back to the start's";
+  rt::CharString* last = app->getLastSnapErrFilePath();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(std::string(last->str()), path);
+  const std::vector<std::string> l = lines_of(path);
+  ASSERT_EQ(l.size(), 32u);
+  EXPECT_EQ(l[0], "#Snapfringe Calibration Error File");
+  EXPECT_EQ(l[1].rfind("#Instrument ", 0), 0u);
+  EXPECT_EQ(l[2], "");
+  EXPECT_EQ(l[7], "#Zernike Info");
+  EXPECT_EQ(l[10].rfind("CenterY ", 0), 0u) << "a blank before the centre's y";
+  EXPECT_EQ(l[12], "#coma");
+  EXPECT_EQ(l[13].rfind("z6\t\t", 0), 0u);
+  EXPECT_EQ(l[22], "#astigmatism");
+  EXPECT_EQ(l[29].rfind("z31\t\t", 0), 0u);
+  EXPECT_EQ(l[30].rfind("z32\t\t", 0), 0u);
+  EXPECT_EQ(l[31], "");
+
+  ASSERT_EQ(app->readSnapErrFile(path.c_str()), 0);
+  auto near6 = [](double a, double b) { return std::fabs(a - b) <= 1e-5 * std::fabs(b) + 1e-300; };
+  for (int z = 0; z < 37; ++z) {
+    EXPECT_TRUE(near6(c().inA[z], c().fitSquared[z])) << z;
+    EXPECT_TRUE(near6(c().inB[z], c().fitTilt[z])) << z;
+    EXPECT_TRUE(near6(c().inC[z], c().fitConstant[z])) << z;
+  }
+  EXPECT_TRUE(near6(app->snapCalInZernRadius(), c().zernRadius[0]));
+  EXPECT_TRUE(near6(app->snapCalInZernCtrX(), c().zernCentreX[0]));
+  EXPECT_TRUE(near6(app->snapCalInZernCtrY(), c().zernCentreY[0]));
+  EXPECT_GT(app->snapCalInZernRadius(), 0);
+
+  // Clearing forgets the measurements but not the fits or the calibration in use.
+  app->snapClearAll();
+  for (int s = 0; s < 6; ++s) {
+    EXPECT_EQ(c().measured[s], 0);
+    EXPECT_EQ(c().tiltMag[s], DBL_MAX);
+    EXPECT_EQ(doneKey(s), 0);
+  }
+  EXPECT_NE(c().fitTilt[6], 0.0);
+  EXPECT_NE(c().inB[6], 0.0);
+}
+
+// Three measurements of one tilt leave the lines undetermined: every coefficient 0.
+TEST_F(SnapCal, EqualTiltsGiveNoLine) {
+  g_answers = {true};
+  app->shots = {Shot{-45, 500, 30, 0}};
+  app->snapCalMeasStart();
+  app->snapMeas1();
+  app->snapMeas5();
+  ASSERT_EQ(app->calcSnapErrZernInfo(), 0);
+  for (int z = 0; z < 37; ++z) {
+    EXPECT_EQ(c().fitTilt[z], 0.0) << z;
+    EXPECT_EQ(c().fitSquared[z], 0.0) << z;
+    EXPECT_EQ(c().fitConstant[z], 0.0) << z;
+  }
+}
+
+// Files written elsewhere: rows and keys in any case, a blank or a tab, an index out of range
+// (reported, the rest still read), a key without a value, unknown keys; and paths refused.
+TEST_F(SnapCal, ErrorFilesFromElsewhereAreReadLineByLine) {
+  const std::string path = dir / "other.txt";
+  {
+    std::ofstream f(path);
+    f << "#comment\n\nCENTERX 12.5\ncentery\t7\nRadius\nradius 40\nZ5 1.5 -2 3 extra\n"
+         "z40 9 9 9\nz6\t\t0.25 0.5 0.75\nsomething 3\ncameraRes 2e-06\n";
+  }
+  EXPECT_EQ(app->readSnapErrFile(path.c_str()), 453) << "the row of index 40";
+  EXPECT_EQ(app->snapCalInZernCtrX(), 12.5);
+  EXPECT_EQ(app->snapCalInZernCtrY(), 7);
+  EXPECT_EQ(app->snapCalInZernRadius(), 40);
+  const double* A = static_cast<const double*>(app->snapInA());
+  const double* B = static_cast<const double*>(app->snapInB());
+  const double* C = static_cast<const double*>(app->snapInC());
+  EXPECT_EQ(A[5], 1.5);
+  EXPECT_EQ(B[5], -2);
+  EXPECT_EQ(C[5], 3);
+  EXPECT_EQ(A[6], 0.25);
+  EXPECT_EQ(B[6], 0.5);
+  EXPECT_EQ(C[6], 0.75);
+  EXPECT_EQ(c().cameraRes, 2e-6);
+  EXPECT_EQ(app->readSnapErrFile(""), 232);
+  EXPECT_EQ(app->readSnapErrFile((dir / "missing.txt").c_str()), 232);
+  EXPECT_EQ(app->saveSnapErrFileToPath("a.txt"), 198) << "six characters or fewer";
+  EXPECT_EQ(app->saveSnapErrFileToPath((dir / "no/such/dir.txt").c_str()), 198);
+  rt::CharString* m = app->saveSnapErrFileTo("b.txt");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(std::string(m->str()), " Cannot create file. ");
+  m->free();
+}
+
+}  // namespace
