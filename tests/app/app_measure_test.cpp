@@ -1476,3 +1476,47 @@ TEST(SnapFringe, OneCarrierFrameGivesTheSurfacePhase) {
   EXPECT_EQ(r.app->errorNum(), 809) << "no frame stream to average";
   userAbortFlag = 0;
 }
+
+// Loaded Snap Fringe frames processed again without an instrument: the camera's depth from the
+// frame's recorded range (255 is 8 bits, 0 was never recorded), and the filter and connection
+// settings taken from the cells.
+TEST(SnapFringe, LoadedFramesAreProcessedFromTheirCells) {
+  CapturePrintf cap;
+  auto* app = rt::make<MeasureApp>();
+  app->camera() = cameraParams{5e-6f, 5e-6f, 128, 128};
+  test_cells::sel(app, "P_PHASE_RES", 2);
+  test_cells::num(app, "P_INTF_SF", 0.5);
+  test_cells::num(app, "P_WAVE_IN", 632.8e-9);
+  test_cells::num(app, "P_MIN_MOD_PCT", 5);
+  test_cells::sel(app, "P_DISCON_ACTION", 2);
+  test_cells::num(app, "P_DISCON_FILTER", 60);
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  *ap = acqParms{};
+  ap->rem_surf_fit = -1;
+  // Carrier fringes of a flat part across an 8-bit frame.
+  const windowInfo w{0, 0, 128, 128};
+  acmat frames;
+  dm_init_ac(&frames);
+  datamat cv{}, cn{};
+  int32_t uiErr = -1;
+  EXPECT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, nullptr, nullptr, &uiErr), -1) << "no frame, nothing made";
+  ASSERT_EQ(dm_resize_ac(&frames, &w, 1, 0), 0);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x)
+      frames.matrix[y * 128 + x] = uint16_t(std::lround(120 + 90 * std::cos(2 * kSurfacePi * 20 * (x + y) / (128 * std::sqrt(2.0)))));
+  frames.range = 0;
+  EXPECT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, nullptr, nullptr, &uiErr), 0);
+  EXPECT_EQ(uiErr, 131) << "no depth recorded";
+  frames.range = 255;
+  EXPECT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, nullptr, nullptr, &uiErr), 1) << uiErr << cap.text();
+  EXPECT_EQ(uiErr, 0);
+  EXPECT_EQ(app->efiParms().carrier_sigma, -1) << "no filter without its cell";
+  EXPECT_EQ(app->efiParms().phase_res, 2);
+  EXPECT_DOUBLE_EQ(app->efiHeightPerCount(), 0.5 * 632.8e-9 / 131072);
+  EXPECT_EQ(app->dfattrPtr()->discon_filter, 0.0f) << "a filter only for the filtering action";
+  EXPECT_EQ(app->dfattrPtr()->wrapped, 0);
+  dm_free_data(&cv);
+  dm_free_data(&cn);
+  dm_free_ac(&frames);
+  app->free();
+}

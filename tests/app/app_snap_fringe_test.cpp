@@ -21,6 +21,7 @@
 #include "app/data_prompts.h"
 #include "applications/app_families.h"
 #include "core/record_alloc.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "model/startup/abort_check.h"
@@ -457,6 +458,58 @@ TEST_F(SnapCal, ErrorFilesFromElsewhereAreReadLineByLine) {
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(std::string(m->str()), " Cannot create file. ");
   m->free();
+}
+
+// The calibration in use corrects a Snap Fringe map for the aberration its tilt brings: the
+// difference it makes grows in proportion to the coma coefficient, and a running calibration
+// measurement is never corrected by the calibration it is making.
+TEST_F(SnapCal, TheCalibrationInUseIsRemovedInProportion) {
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  *ap = acqParms{};
+  ap->rem_surf_fit = -1;
+  ap->lateral_res = 2e-6;
+  ap->wavelength_in[0] = float(app_cells::numberOf(app, "P_WAVE_IN"));
+  const windowInfo w{0, 0, kSide, kSide};
+  acmat frames;
+  dm_init_ac(&frames);
+  ASSERT_EQ(dm_resize_ac(&frames, &w, 1, 0), 0);
+  frames.range = 4095;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      frames.matrix[y * kSide + x] =
+          uint16_t(std::lround(2000 + 1500 * std::cos(2 * kPi * 24 * (x - y) / (kSide * std::sqrt(2.0)))));
+  datamat cv{}, cn{};
+  int32_t uiErr = -1;
+  ASSERT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, nullptr, nullptr, &uiErr), 1) << uiErr;
+  const std::vector<int32_t> plain(cn.matrix, cn.matrix + cn.size);
+  const std::string file = dir / "SnapErr.txt";
+  ap->snap_sub = 2;
+  std::vector<double> first;
+  for (double b : {40.0, 80.0}) {
+    SCOPED_TRACE(b);
+    FILE* f = std::fopen(file.c_str(), "w");
+    std::fprintf(f, "Radius\t60\nCenterX\t80\nCenterY 80\nz6\t\t0 %g 0\n", b);
+    std::fclose(f);
+    ASSERT_EQ(app->readSnapErrFile(file.c_str()), 0);
+    ASSERT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, nullptr, nullptr, &uiErr), 1) << uiErr;
+    std::vector<double> diff;
+    double largest = 0;
+    for (int i = 0; i < cn.size; ++i) {
+      if (plain[size_t(i)] >= kNoDataMin || cn.matrix[i] >= kNoDataMin) continue;
+      diff.push_back(double(plain[size_t(i)]) - cn.matrix[i]);
+      largest = std::max(largest, std::fabs(diff.back()));
+    }
+    EXPECT_GT(largest, 20) << "the predicted coma is removed";
+    if (first.empty()) {
+      first = diff;
+      continue;
+    }
+    ASSERT_EQ(diff.size(), first.size());
+    for (size_t i = 0; i < diff.size(); ++i) ASSERT_NEAR(diff[i], 2 * first[i], 2.0) << i;
+  }
+  dm_free_data(&cv);
+  dm_free_data(&cn);
+  dm_free_ac(&frames);
 }
 
 }  // namespace
