@@ -664,7 +664,8 @@ TEST_F(Program, WithoutAWindowAndOnlyIconsTheProgramEndsByItself) {
 // client drives it: the bundled configuration with its CAN interferometer chosen, Measure, then
 // the map saved as a data file. The file, read by the outside reader, is the surface of the
 // scenario's world after piston and tilt removal: rms within 0.2 nm, no point beyond twice the
-// floor of phase-count and intensity quantisation, every point valid.
+// floor of phase-count and intensity quantisation, every point valid; and the PV and rms the
+// program shows for it, read by the client through the items' label paths, are the file's.
 TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   useBundledConfiguration();
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+Demo.app\n");
@@ -681,8 +682,19 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   KillIfRunning stop{pid};
   ASSERT_TRUE(appears(dir_ / "xdg/tessaray/rqi.sock")) << log();
   const std::string data = dir_ / "work/measured.dat";
-  Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "rqi", "--app", "text", "measure\nsavedata(0, \"" + data + "\")\n"});
+  // Then the PV and rms the program shows for the map, in nanometres: whole and thousandths
+  // apart, as print gives six digits.
+  std::string script = "measure\nsavedata(0, \"" + data + "\")\n";
+  for (const char* item : {"PeakValley/Results/PV", "rms"})
+    script += std::string("v = getnum(getid(\"Results/Surface Wavefront Map/Results/") + item +
+              "\"), \"nm\")\nprint int(v)\nprint (v - int(v)) * 1000\n";
+  Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "rqi", "--app", "text", script});
   EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
+  double shown[4] = {-1, -1, -1, -1};
+  const size_t printed = c.out.find('\n') + 1;
+  EXPECT_EQ(std::sscanf(c.out.c_str() + printed, "error %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2], &shown[3]), 4)
+      << c.out;
+  const double shown_pv = (shown[0] + shown[1] / 1000) * 1e-9, shown_rms = (shown[2] + shown[3] / 1000) * 1e-9;
   kill(pid, SIGTERM);
   EXPECT_EQ(finish(pid, out).status, SIGTERM);
   ASSERT_EQ(access(data.c_str(), R_OK), 0) << log();
@@ -732,6 +744,13 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   const double floor_m = (kPi / 4096 + 2 / (world.b * light)) * world.wavelength / (4 * kPi);
   EXPECT_LT(worst, 2 * floor_m);
   EXPECT_GT(pv, 100 * floor_m) << "the sphere shows";
+  // The demonstration's map removes piston and tilt as the reference does: the PV shown is
+  // numpy's of the same map within the floor above (it rests on two points of the program's
+  // integer map), and its rms, over 300,000 points, within a millionth.
+  std::printf("[ measure  ] shown PV %.6f nm rms %.6f nm, numpy %.6f nm, %.6f nm\n", shown_pv * 1e9, shown_rms * 1e9,
+              pv * 1e9, rms * 1e9);
+  EXPECT_NEAR(shown_pv, pv, floor_m);
+  EXPECT_NEAR(shown_rms, rms, 1e-6 * rms);
 }
 
 // Creating the FFT configuration measures plans for seconds to minutes; a termination request
