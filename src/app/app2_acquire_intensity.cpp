@@ -94,7 +94,7 @@ int app_acquire::keep_buckets(const fbmat& fb, const acmat* frames, bool removeF
     return averaged ? mt_ac_intensity(frames, out, &saturated) : mt_fb_intensity(const_cast<fbmat*>(&fb), out, &saturated);
   }
   const bool all = (startupSettings.diagnosticOptions & kDiagKeepAllBuckets) != 0;
-  if (all && buckets > 1 && interactiveFlag && !(App2::quietFlag & 1)) {
+  if (all && buckets > 1 && interactiveMode && !(App2::quietFlag & 1)) {
     char text[96];
     std::snprintf(text, sizeof text, " Diagnostic option 0x%x: Keeping all intensity data buckets ", kDiagKeepAllBuckets);
     app_host().showFor(text, 1.0);
@@ -237,7 +237,7 @@ int32_t App2::processIntensDatamat(acmat* frames, datamat* out, efiParams* parms
 int32_t App2::acquireIlluminationProfile(sysInfo* si, const AcqPrepared& prepared, acParms* ac, acmat* frames,
                                          std::string* text) {
   if (prepared.acqMask) return kMsgProfileWithMask;
-  if (interactiveFlag && !(quietFlag & 1)) app_host().confirmError(" Block the test return beam. ");
+  if (interactiveMode && !(quietFlag & 1)) app_host().confirmError(" Block the test return beam. ");
   busy(true);
   const bool wasLive = si->acqRunning != 0;
   int32_t msg = 0;

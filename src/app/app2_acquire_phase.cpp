@@ -65,7 +65,7 @@ connectParms connect_parms(const acqParms& ap) {
 // A prompt that waits for the user only when one may be asked; a script or a quiet run takes the
 // default answer (go on) without asking.
 void prompt(const char* text) {
-  if (interactiveFlag && !(App2::quietFlag & 1)) app_host().confirmError(text);
+  if (interactiveMode && !(App2::quietFlag & 1)) app_host().confirmError(text);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ App* App::setAcquireMode() {
                        (k == kPhase && si->phaseShiftKind == kPifocPhase) || in(k, {kFringe, kIntens, kSnapFringe});
   if (pifoc_switching && !already) {
     sysPifoc* p = si->pifoc;
-    if (p && !p->cooked && interactiveFlag &&
+    if (p && !p->cooked && interactiveMode &&
         !g_ask(k == kScan ? " Change to Scan mode ? " : " Change to Phase mode ? ")) {
       // Declined: back to the mode that was in force before the user's choice.
       const int32_t before = savedAcquireMode_ != kNeverSaved && cell->hasKey(savedAcquireMode_)
@@ -206,7 +206,7 @@ App* App::setAcquireMode() {
       prep_err = vk_pifoc_exercise(si, kPreparationCycles, &Preparation::progress, &prep);
       remove_busy_box(prep.box);
       app_host().popBusy();
-      if (prep_err == ERR_TIDEBASE_ABORTED && interactiveFlag) {
+      if (prep_err == ERR_TIDEBASE_ABORTED && interactiveMode) {
         app_host().confirmError(" Preparation for Scan mode aborted. ");
         prep_err = 0;
       }

@@ -16,10 +16,10 @@ class DefaultHost : public AppHost {
  public:
   void messageArea(App*, const char*) override {}
   void confirmError(const char* text) override {
-    if (interactiveFlag && dialog_services.confirmError) dialog_services.confirmError(text);
+    if (interactiveMode && dialog_services.confirmError) dialog_services.confirmError(text);
   }
   void showFor(const char* text, double seconds) override {
-    if (!interactiveFlag || !dialog_services.showMessage) return;
+    if (!interactiveMode || !dialog_services.showMessage) return;
     void* box = dialog_services.showMessage(text, seconds);
     if (box && dialog_services.removeMessage) dialog_services.removeMessage(box);
   }

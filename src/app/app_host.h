@@ -1,11 +1,11 @@
 // What the application model asks of the desktop it lives on: its window's message area, the
 // error boxes, a box shown for a time, the busy cursor and the flush of pending input. The desktop
 // installs its own host when it starts; until then the default host shows boxes through the
-// start-up's dialog services and only while the program is interactive (interactiveFlag).
+// start-up's dialog services and only while the program is interactive (interactiveMode).
 #pragma once
 #include <cstdint>
 
-#include "model/startup/startup_services.h"  // interactiveFlag
+#include "model/startup/startup_services.h"  // interactiveMode
 
 class App;
 

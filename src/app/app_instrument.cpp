@@ -282,7 +282,7 @@ App* App::openLLCDialog() {
   if (!f || !f->lightLevelFeature || !si || !inst_has_llc_dialog(si)) return this;
   // Off the instrument camera the dialog's live frames replace the data set shown.
   if (cameraContext_ != 2) {
-    if (interactiveFlag &&
+    if (interactiveMode &&
         !Dialog::decideWarningSTR(nullptr, " This operation requires the \n current data set to be reset. \n Continue ? "))
       return this;
     userResetData();

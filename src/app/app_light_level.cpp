@@ -61,7 +61,7 @@ void show_level(const char* title, float percent) {
   box->setVisible(1);
   box->repaint();
   app_host().flushEvents();
-  if (interactiveFlag && !remoteAccessServerRunning(remoteAccessRecord)) modalWaitKeyOrButton();
+  if (interactiveMode && !remoteAccessServerRunning(remoteAccessRecord)) modalWaitKeyOrButton();
   box->erase();
   box->deleteLayer();
 }
@@ -244,7 +244,7 @@ App* App::adjustLightLevel2(float step) {
   const float wanted = float(lightLevelPct());
   const bool measuring = for_measure(si);
   app_host().pushBusy();
-  MsgBox* box = interactiveFlag ? show_busy_box(" Checking for saturation. ") : nullptr;
+  MsgBox* box = interactiveMode ? show_busy_box(" Checking for saturation. ") : nullptr;
   (void)ac_llc_set_level_pct(si, wanted, 1);
   const int err = ag_ramp_sat_agc(si, mk, limit, g_agc_step_pct);
   if (box) remove_busy_box(box);
@@ -254,7 +254,7 @@ App* App::adjustLightLevel2(float step) {
   if (!err) setCtrlsToMatchLightLevel();
   // Viewing keeps its own light: the level found is for the measurement only.
   if (!measuring) (void)ac_llc_set_level_pct(si, before, 1);
-  if (!err && interactiveFlag) show_level("  Light Level For Measure  ", reached);
+  if (!err && interactiveMode) show_level("  Light Level For Measure  ", reached);
   if (err) {
     errorNum(errorNumToMessage(err));
     userAbortFlag = 1;

@@ -43,8 +43,8 @@ class JoysticksOff {
 // The interactive flag off while a menu action runs, back on every way out.
 class QuietWhile {
  public:
-  QuietWhile() : saved_(interactiveFlag) { interactiveFlag = 0; }
-  ~QuietWhile() { interactiveFlag = saved_; }
+  QuietWhile() : saved_(interactiveMode) { interactiveMode = 0; }
+  ~QuietWhile() { interactiveMode = saved_; }
   QuietWhile(const QuietWhile&) = delete;
   QuietWhile& operator=(const QuietWhile&) = delete;
 

@@ -93,5 +93,8 @@ struct Operation {
 // The item operations (reading, setting and pressing the items of an application's windows).
 extern const Operation kItemOperations[];
 extern const size_t kItemOperationCount;
+// The dialog operations (boxes, prompts and the chooser).
+extern const Operation kDialogOperations[];
+extern const size_t kDialogOperationCount;
 
 }  // namespace script_ops

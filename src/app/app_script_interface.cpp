@@ -334,8 +334,14 @@ int app_script_call(const char* operation, int argc, bi_app_arg* args, char* mes
   message[0] = '\0';
   for (const Operation& op : kOperations)
     if (std::strcmp(op.name, operation) == 0) return op.run(call);
-  for (size_t i = 0; i < kItemOperationCount; ++i)
-    if (std::strcmp(kItemOperations[i].name, operation) == 0) return kItemOperations[i].run(call);
+  const struct {
+    const script_ops::Operation* rows;
+    size_t count;
+  } tables[] = {{script_ops::kItemOperations, script_ops::kItemOperationCount},
+                {script_ops::kDialogOperations, script_ops::kDialogOperationCount}};
+  for (const auto& t : tables)
+    for (size_t i = 0; i < t.count; ++i)
+      if (std::strcmp(t.rows[i].name, operation) == 0) return t.rows[i].run(call);
   return call.fail(kNotImplemented);
 }
 

@@ -21,3 +21,7 @@ int app_script_call(const char* operation, int argc, bi_app_arg* args, char* mes
 int32_t script_id_of(rt::Object* object);
 rt::Object* script_object_of(int32_t id, const rt::Class* kind);
 void script_id_forget(rt::Object* object);
+
+// Set while a script runs in a debug session, on a thread other than the one that receives the
+// user's input: the operations that would wait for the user's keys refuse meanwhile.
+extern int32_t scriptDebugSession;

@@ -39,9 +39,9 @@ rt::CharString* cant_write(const char* path) {
 
 // Restores the interactive flag however the load ends.
 struct NonInteractive {
-  int32_t saved = interactiveFlag;
-  NonInteractive() { interactiveFlag = 0; }
-  ~NonInteractive() { interactiveFlag = saved; }
+  int32_t saved = interactiveMode;
+  NonInteractive() { interactiveMode = 0; }
+  ~NonInteractive() { interactiveMode = saved; }
 };
 
 }  // namespace

@@ -45,13 +45,13 @@ StatusBox::~StatusBox() { remove_busy_box(box_); }
 
 namespace {
 
-bool ask(const char* question) { return !interactiveFlag || Dialog::decideWarningSTR(nullptr, question); }
+bool ask(const char* question) { return !interactiveMode || Dialog::decideWarningSTR(nullptr, question); }
 
 // The two questions of a tilt-zero change, both yes when not interactive; false when either was
 // left with Escape.
 bool ask_both(const char* first, const char* second, bool* yes1, bool* yes2) {
   *yes1 = *yes2 = true;
-  if (!interactiveFlag) return true;
+  if (!interactiveMode) return true;
   *yes1 = Dialog::decideWarningSTR(nullptr, first);
   if (Dialog::wasEscaped()) return false;
   *yes2 = Dialog::decideWarningSTR(nullptr, second);

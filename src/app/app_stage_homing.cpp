@@ -29,7 +29,7 @@ bool stages_present(rt::Object* sc) {
 
 rt::CharString* text_of(rt::Object* sc, rt::Sel op) { return static_cast<rt::CharString*>(sc->perform(op).obj()); }
 
-bool confirmed(const char* question) { return interactiveFlag != 1 || Dialog::decideWarningSTR(nullptr, question); }
+bool confirmed(const char* question) { return interactiveMode != 1 || Dialog::decideWarningSTR(nullptr, question); }
 
 }  // namespace
 
@@ -155,7 +155,7 @@ rt::CharString* App::execHomeZAxis() {
   if (int m = mc_estop_message(mc)) return message_of(m);
   const int16_t t = mc_focus_home_state(mc, uint32_t(si->sysSerial));
   if (t == 0) return message_of(1199);
-  if (interactiveFlag == 1 && t != 5 && !Dialog::decideWarningSTR(nullptr, " Move Z axis to find home position ? "))
+  if (interactiveMode == 1 && t != 5 && !Dialog::decideWarningSTR(nullptr, " Move Z axis to find home position ? "))
     return nullptr;
   rt::CharString* text = nullptr;
   {

@@ -659,7 +659,7 @@ int32_t InterfVw::performLiveMode() {
   }
   if (err) {
     tb_printf_stderr("InterfVw: live video ended: %s\n", errorNumToText(err));
-    if (interactiveFlag && dialog_services.confirmError) dialog_services.confirmError(errorNumToText(err));
+    if (interactiveMode && dialog_services.confirmError) dialog_services.confirmError(errorNumToText(err));
   }
   newData();
   return err;

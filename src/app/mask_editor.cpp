@@ -680,7 +680,7 @@ int32_t MaskEditor::addFiducial2(Fiducial* f) {
           : 0;
   int32_t number = 0;
   if (rt::Object* msg = addFiducial3(f, centre, &number)) {
-    if (interactiveFlag && dialog_services.confirmError) dialog_services.confirmError(textOf(msg));
+    if (interactiveMode && dialog_services.confirmError) dialog_services.confirmError(textOf(msg));
     msg->free();
   }
   return number;

@@ -50,13 +50,13 @@ constexpr int32_t kKeyF11 = kKeyF1 + 10;
 
 int askEnableDisable(const char* question) {
   // Nobody could answer without a window or while a script or a client runs the program.
-  if (!interactiveFlag || modalBackground()) return -1;
+  if (!interactiveMode || modalBackground()) return -1;
   return Dialog::enableDisableFeatureSTR(nullptr, question);
 }
 
 int askConfirmation(const char* question) {
   // Nobody could answer: the question takes its non-interactive answer, no.
-  if (!interactiveFlag || modalBackground()) return 0;
+  if (!interactiveMode || modalBackground()) return 0;
   return Confirmer::askSTR(question);
 }
 

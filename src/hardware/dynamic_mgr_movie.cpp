@@ -183,7 +183,7 @@ rt::CharString* DynamicMgr::createDynamicMovieDir(const char* dir, const char* b
     const bool special = !std::strcmp(dir, "/") || last == "." || last == ".." || last.empty();
     const bool ours = u_file_status(movieFile);
     if (special || !ours) return message(kCannotCreate);
-    const bool allowed = interactiveFlag ? interf_hw_ui.decideWarning && interf_hw_ui.decideWarning(kMovieExists)
+    const bool allowed = interactiveMode ? interf_hw_ui.decideWarning && interf_hw_ui.decideWarning(kMovieExists)
                                          : emptyMovieDirInScripts_ != 0;
     if (!allowed) return message(kCannotCreate);
     if (int e = u_remove_dir_contents(dir, "*.*")) return message(errorNumToText(e));
@@ -222,7 +222,7 @@ rt::CharString* DynamicMgr::saveDynamicMovieData(const char* base, const char* d
   char name[64], path[400];
   std::snprintf(name, sizeof name, "%s%0*d.dat", base, int(digits), int(number));
   void* box = nullptr;
-  if (interactiveFlag && interf_hw_ui.show) {
+  if (interactiveMode && interf_hw_ui.show) {
     rt::CharString* t = rt::CharString::sprintf(" Saving data file \"%s\" to directory \n \"%s\" ", name, dir);
     box = interf_hw_ui.show(t->str());
     t->free();

@@ -20,7 +20,7 @@ namespace {
 
 bool g_no_config_seen = false;
 
-bool interactive() { return interactiveFlag && !startupSettings.backgroundMode; }
+bool interactive() { return interactiveMode && !startupSettings.backgroundMode; }
 
 bool z_not_homed_only_logged(const sysInfo* si) {
   switch (si->system_type) {
@@ -155,7 +155,7 @@ InterfHw* InterfHw::initMotionCtrl(int32_t startup) {
     }
     if (!err && a.home_type != 0 && !a.homed) unhomed[count++] = uint16_t(i);
   }
-  if (carry_on && !err && mc && count > 0 && interactiveFlag) {
+  if (carry_on && !err && mc && count > 0 && interactiveMode) {
     std::string letters;
     for (int k = 0; k < count; ++k) {
       if (k) letters += ", ";

@@ -350,7 +350,7 @@ const rt::Class* InterfHw::shutdownAllInstruments(const rt::Class* cls) {
   each_interf([](InterfHw* hw) {
     sysInfo* si = hw->si_;
     if (!si) return;
-    if (si->system_type == kSystemFtp && interactiveFlag) free_text(hw->saveFtpMaterials(1, 1));
+    if (si->system_type == kSystemFtp && interactiveMode) free_text(hw->saveFtpMaterials(1, 1));
     if (si->frameGrabberType) {
       tb_printf("Closing frame grabber\n");
       fg_close(si);
@@ -397,7 +397,7 @@ InterfHw* InterfHw::newClientApp(rt::Object* app) {
 InterfHw* InterfHw::removeClientApp(rt::Object* app) {
   if (app && app == activeApp() && si_ && si_->videoMonitorUsed) {
     clearVideoMonitor();
-    if (si_->system_type == kSystemFtp && interactiveFlag) free_text(saveFtpMaterials(1, 1));
+    if (si_->system_type == kSystemFtp && interactiveMode) free_text(saveFtpMaterials(1, 1));
   }
   InstrHw::removeClientApp(app);
   return this;

@@ -70,9 +70,9 @@ const Binding kBindings[] = {
     {"rundiag", kAnywhere, "tqs_run_diagnostic", "app i1 i2", kPlain},
     // User dialogs.
     {"dialog", kAnywhere, "tqs_dialog", "s1 i2 resi", kPlain},
-    {"message", kAnywhere, "tqs_message", "s1 i2 f3", kNoStatus},
-    {"promptentry", kAnywhere, "tqs_prompt_item_entry", "i1", kPlain},
-    {"promptstr$", kAnywhere, "tqs_prompt_string", "s1 s2 B3", kPlain},
+    {"message", kAnywhere, "tqs_show_message", "s1 i2 f3", kNoStatus},
+    {"promptentry", kAnywhere, "tqs_prompt_entry", "i1", kPlain},
+    {"promptstr$", kAnywhere, "tqs_prompt_text", "s1 s2 B3", kPlain},
     {"llcdialog", kInApp, "tqs_open_light_level_dialog", "app", kPlain},
     // Applications and windows.
     {"loadapp", kOnDesktop, "tqs_load_app", "s1", kPlain},

@@ -120,7 +120,7 @@ void ChooserStmt(const bi_node* node) {
                        Arg('i', rows, 0, nullptr, nullptr), Arg('i', cols, 0, nullptr, nullptr),
                        Arg('P', k, 0, nullptr, texts), Arg('P', k, 0, nullptr, selected),
                        Arg('T', kMessageSize, 0, nullptr, message)};
-  int status = HostAppCall("tqs_chooser_dialog", 7, args, message);
+  int status = HostAppCall("tqs_choose", 7, args, message);
   int32_t* out = static_cast<int32_t*>(picks->value.p);
   k = 0;
   for (int32_t c = 0; c < cols; ++c) {

@@ -143,8 +143,8 @@ TEST(AcquireMode, TheSavedChoiceComesBackWhenTheListHasIt) {
 }
 
 TEST(AcquireMode, APifocSwitchIsAskedAndADeclinedChangeTakenBack) {
-  const int32_t interactive = interactiveFlag;
-  interactiveFlag = 1;
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 1;
   {
     Rig r("VexorApp", 13, 8);
     r.with_pifoc();
@@ -180,7 +180,7 @@ TEST(AcquireMode, APifocSwitchIsAskedAndADeclinedChangeTakenBack) {
     EXPECT_GT(r.app->errorNum(), 0);
     EXPECT_STREQ(r.cell->selectionLabel(), "Scan");
   }
-  interactiveFlag = interactive;
+  interactiveMode = interactive;
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(SettingsFile, WrittenByLabelPathAndAppliedBack) {
   EXPECT_EQ(a->limit->number(), 0.5);
   EXPECT_EQ(a->x->number(), -3);
   EXPECT_EQ(a->comment->interactiveWhenSet_, 0) << "no box may appear while a settings file is applied";
-  EXPECT_EQ(interactiveFlag, 1);
+  EXPECT_EQ(interactiveMode, 1);
   EXPECT_STREQ(a->lastSettingsPath(), path.c_str());
 }
 
@@ -170,7 +170,7 @@ TEST(SettingsFile, MutatedFilesNeverCrashTheLoader) {
     EXPECT_TRUE(answer.empty() || answer.rfind(" Settings not applied: \n", 0) == 0 ||
                 answer.rfind(" Not a settings file: ", 0) == 0)
         << i << ": " << answer;
-    EXPECT_EQ(interactiveFlag, 1);
+    EXPECT_EQ(interactiveMode, 1);
   }
 }
 

@@ -20,7 +20,7 @@ TS_CLASS(TestApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
 
 rt::CharString* TextPC::valueDescr(const char* text) {
   value_.assign(text ? text : "");
-  interactiveWhenSet_ = interactiveFlag;
+  interactiveWhenSet_ = interactiveMode;
   setValid(1);
   changed();
   return nullptr;

@@ -851,8 +851,8 @@ TEST(Measure, TwoWavelengthsRecoverAStepBeyondAQuarterWave) {
   const double l1 = 632.8e-9, l2 = 600e-9, synthetic = l1 * l2 / (l1 - l2);
   FilterHost host;
   host.world = &r.world;
-  const int32_t interactive = interactiveFlag;
-  interactiveFlag = 1;
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 1;
   r.world.radius = 3;
   r.world.step_height = 400e-9;
   r.world.step_column = r.si->acqWidth / 2;
@@ -860,7 +860,7 @@ TEST(Measure, TwoWavelengthsRecoverAStepBeyondAQuarterWave) {
   r.num("P_WAVE_IN_1", l1);
   r.num("P_SEC_WAVE_IN", l2);
   r.app->measure();
-  interactiveFlag = interactive;
+  interactiveMode = interactive;
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
   EXPECT_EQ(host.prompts, (std::vector<std::string>{" Set 632.8 nm filter ", " Set 600 nm filter "}));
   const auto* ap = static_cast<const acqParms*>(r.app->acqParmsPtr());
@@ -881,13 +881,13 @@ TEST(Measure, TwoWavelengthPromptsWaitForNobodyInAScript) {
   ASSERT_EQ(r.rig.result, 0) << cap.text();
   FilterHost host;
   host.world = &r.world;
-  const int32_t interactive = interactiveFlag;
-  interactiveFlag = 0;
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 0;
   r.text("P_WAVELEN_SELECT", "1,2");
   r.num("P_WAVE_IN_1", 632.8e-9);
   r.num("P_SEC_WAVE_IN", 600e-9);
   r.app->execAcquireFlags(0);
-  interactiveFlag = interactive;
+  interactiveMode = interactive;
   EXPECT_TRUE(host.prompts.empty());
 }
 
@@ -902,12 +902,12 @@ TEST(Measure, PausesBetweenAveragesAskAndEscapeEnds) {
     FilterHost host;
     host.world = &r.world;
     host.escapeAt = escape;
-    const int32_t interactive = interactiveFlag;
-    interactiveFlag = 1;
+    const int32_t interactive = interactiveMode;
+    interactiveMode = 1;
     r.num("P_PHASE_AVG_CNT", 3);
     r.on("P_PHASE_AVG_PAUSE");
     r.app->measure();
-    interactiveFlag = interactive;
+    interactiveMode = interactive;
     const std::vector<std::string> asked = {" Paused before phase averaging iteration 2 of 3. ",
                                             " Paused before phase averaging iteration 3 of 3. "};
     // After an Escape the error box follows the two pauses.

@@ -97,7 +97,7 @@ struct Rig {
   Rig() {
     g_fake = &fake;
     userAbortFlag = 0;
-    interactiveFlag = 0;
+    interactiveMode = 0;
     std::memset(&si, 0, sizeof si);
     std::memset(&mc, 0, sizeof mc);
     const char labels[] = "XYZRP";
@@ -139,7 +139,7 @@ struct Rig {
     std::free(mc.joystick_stack);
     std::free(mc.pos_report_stack);
     mc_reset_driver_table(nullptr, nullptr);
-    interactiveFlag = 1;
+    interactiveMode = 1;
     userAbortFlag = 0;
     g_fake = nullptr;
   }
@@ -282,7 +282,7 @@ TEST(AppStage, TiltZeroWithoutQuestionsWhenNotInteractive) {
 TEST(AppStage, AnInteractiveQuestionLeftWithEscapeDoesNothing) {
   // Without a screen every question is answered by Escape at once.
   Rig r;
-  interactiveFlag = 1;
+  interactiveMode = 1;
   r.fake.target[2] = 0.25f;
   r.press("B_SET_FOCUS_ZERO");
   EXPECT_EQ(r.app->focusZeroSet(), 0) << "declined: the zero stays unset";
@@ -336,7 +336,7 @@ TEST(AppStage, HomingSetsTheFocusZeroAgainFromItsCell) {
   EXPECT_FALSE(mc_focus_zero_is_set(&r.mc));
   // A Z axis without home: no Z axis message without asking.
   r.mc.z_axis = MC_AXIS_NOT_FOUND;
-  interactiveFlag = 1;
+  interactiveMode = 1;
   r.press("B_HOME_Z_AXIS");
   EXPECT_STREQ(r.app->errorMessageSTR(), messageText(853));
   EXPECT_EQ(userAbortFlag, 0) << "Home Z Axis reports without setting the flag";
@@ -580,12 +580,12 @@ TEST(AppPendant, MenuActionsRunWithoutQuestionsAndRefreshTheDisplay) {
   Menus m;
   r.fake.kind = MC_KIND_PMAC;
   for (mcAxis& a : r.mc.axis) a.homed = 0;
-  interactiveFlag = 1;  // a question now would be answered No at once: nothing would be homed
+  interactiveMode = 1;  // a question now would be answered No at once: nothing would be homed
   gpEvent key1 = motion_event(kEvMotionValue, 1);
   r.app->processMotionCtrlEvent(&key1);
   EXPECT_EQ(labels(r.fake), (Log{" FINDING  ALL HOMES ", "TOP MENU            "}));
   EXPECT_TRUE(r.mc.axis[0].homed && r.mc.axis[2].homed) << "homed without asking";
-  EXPECT_EQ(interactiveFlag, 1);
+  EXPECT_EQ(interactiveMode, 1);
   EXPECT_EQ(r.mc.joystick_top, -1);
   // A key beyond the menu's entries does nothing; an unknown action neither, without refresh.
   for (int32_t key : {5, 4}) {
@@ -600,5 +600,5 @@ TEST(AppPendant, MenuActionsRunWithoutQuestionsAndRefreshTheDisplay) {
   r.app->processMotionCtrlEvent(&key2);
   EXPECT_EQ(dt_current_menu(), &m.sub);
   EXPECT_EQ(labels(r.fake), Log{"SUB MENU            "});
-  interactiveFlag = 0;
+  interactiveMode = 0;
 }

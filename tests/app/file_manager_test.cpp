@@ -876,7 +876,7 @@ TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   button("Done");
   s.app->perform(rt::sel<"loadSettings">);
   EXPECT_EQ(s.app->comment->value_.text(), std::string("first"));
-  EXPECT_EQ(interactiveFlag, 1);
+  EXPECT_EQ(interactiveMode, 1);
 
   // The second save starts where the first went, with its name, and asks before replacing.
   check([this] { EXPECT_STREQ(fm->currentDialog()->editor()->valueAsStr(), "mine.set"); });

@@ -134,7 +134,7 @@ struct AutoAp : ::testing::Test {
     lateral->free();
     model->free();
     decide = saved;
-    interactiveFlag = 1;
+    interactiveMode = 1;
   }
   void make(int32_t options) {
     if (mgr) mgr->free();
@@ -271,7 +271,7 @@ TEST_F(AutoAp, SwitchingOffAsksAboutPlacedFigures) {
     int questions, cleared;
   } const rows[] = {{"kept", 1, 1, 1, 0}, {"removed", 1, 0, 1, 1}, {"no questions now", 0, 1, 0, 1}};
   for (const Row& r : rows) {
-    interactiveFlag = r.interactive;
+    interactiveMode = r.interactive;
     g_answer = r.answer;
     g_questions = 0;
     editor->cleared = 0;
@@ -288,7 +288,7 @@ TEST_F(AutoAp, SwitchingOffAsksAboutPlacedFigures) {
     EXPECT_EQ(g_questions, r.questions) << r.name;
   }
   // The mode turning to the test window asks the same; turning back frees the local mask.
-  interactiveFlag = 1;
+  interactiveMode = 1;
   g_questions = 0;
   set(kModeMaskEditor, kPercent, kCircle, kCtrRectangle, 0, {80, 0});
   ASSERT_EQ(mgr->prepareMask(&m, (300 << 16) | 200, kRes, 0), 0);

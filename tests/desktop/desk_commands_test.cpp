@@ -132,10 +132,10 @@ TEST_F(DeskCommands, LibraryQuestionsGoToTheDesktop) {
   BaseLyr::hooks.confirm = keep.confirm;
   for (int background : {1, 0}) {
     startupSettings.backgroundMode = background;
-    const int32_t keepInteractive = interactiveFlag;
-    interactiveFlag = background;  // the other way: not interactive
+    const int32_t keepInteractive = interactiveMode;
+    interactiveMode = background;  // the other way: not interactive
     EXPECT_EQ(tb_confirm("Go on?"), 0);
-    interactiveFlag = keepInteractive;
+    interactiveMode = keepInteractive;
   }
 }
 

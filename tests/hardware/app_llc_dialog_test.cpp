@@ -70,12 +70,12 @@ class AppSetLightTest : public LlcDialogFixture<layertest::LayerFixture> {
     LlcDialogFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     host_ = std::make_unique<RecordingHost>(&g_seen);
-    interactive_ = interactiveFlag;
+    interactive_ = interactiveMode;
     g_seen.clear();
   }
   void TearDown() override {
     host_.reset();
-    interactiveFlag = interactive_;
+    interactiveMode = interactive_;
     LlcDialogFixture::TearDown();
   }
   // Each look at the events answers what is on the screen: the question (Return is YES,
@@ -152,7 +152,7 @@ TEST_F(AppSetLightTest, AsksToResetOffTheInstrumentCameraThenRunsTheDialogAndUpd
     si()->videoMonitorUsed = kOverlayResults;
     si()->system_type = c.systemType;
     si()->turret = c.turret;
-    interactiveFlag = c.interactive;
+    interactiveMode = c.interactive;
     app->addDependent(watch);
     g_seen.clear();
     script({answer(c.yes), answer(c.yes), answer(c.yes)});

@@ -350,11 +350,11 @@ TEST(DynamicMovie, MovieDirectoryEmptiedOnlyWhenItIsTheMovies) {
     fs::create_directories(r.movieDir());
     std::ofstream(r.movieDir() + "/keep.txt") << "data";
     if (c.movieFile) std::ofstream(r.movieDir() + "/MyMovie.mpm") << "x";
-    interactiveFlag = c.interactive;
+    interactiveMode = c.interactive;
     g_answers = {c.answer};
     r.mgr->emptyMovieDirInScripts(c.allowScripts);
     const std::string said = r.sweep();
-    interactiveFlag = 1;
+    interactiveMode = 1;
     EXPECT_EQ(fs::exists(r.movieDir() + "/keep.txt"), !c.emptied);
     EXPECT_EQ(said, c.emptied ? "" : " Cannot create movie. \n Select a new Movie File Base. ");
     EXPECT_EQ(r.app->measured, c.emptied ? 4 : 0);

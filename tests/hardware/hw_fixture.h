@@ -116,7 +116,7 @@ struct HwRig {
     inst_sequences.vk_inst_on = hw_test::scripted_on;
     inst_sequences.vk_inst_off = hw_test::scripted_off;
     startupSettings.backgroundMode = 0;
-    interactiveFlag = 1;
+    interactiveMode = 1;
     release_acquisition();
     InterfHw::resetProcessState();
   }
@@ -141,7 +141,7 @@ struct HwRig {
     interf_hw_default_ui();
     InterfHw::resetProcessState();
     startupSettings.backgroundMode = 0;
-    interactiveFlag = 1;
+    interactiveMode = 1;
     acq_set_library(nullptr);
     acq_set_lock_path(nullptr);
     if (acq_handle_) dlclose(acq_handle_);

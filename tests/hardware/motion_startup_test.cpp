@@ -116,7 +116,7 @@ TEST(HwMotionStartUp, HomingQuestionAndTheSerialNumberRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MotionRig rig(c.system_type, c.serial);
-    interactiveFlag = c.interactive;
+    interactiveMode = c.interactive;
     g_answers.assign(c.answers.begin(), c.answers.end());
     CapturePrintf cap;
     rig.hw->initMotionCtrl(1);
@@ -131,7 +131,7 @@ TEST(HwMotionStartUp, HomingQuestionAndTheSerialNumberRule) {
     }
     EXPECT_EQ(cap.text().find("Z Axis not homed.\n") != std::string::npos, c.serial >= 50000) << cap.text();
     EXPECT_NE(log.find("EnablePositionReports"), std::string::npos) << log;
-    interactiveFlag = 1;
+    interactiveMode = 1;
   }
 }
 

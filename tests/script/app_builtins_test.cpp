@@ -131,8 +131,8 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"movezoom(1.5)", "tqs_move_zoom(app, f1.5, msg)"},
       {"loadmcluts(\"Xaxis\", \"l.txt\")", "tqs_load_motion_luts(app, 88, \"l.txt\", msg)"},
       {"tobackapp(3)", ""},  // refused inside an application: no call
-      {"x$ = promptstr$(\"a\", \"b\", 0)", "tqs_prompt_string(\"a\", \"b\", 4095, T4096, msg)"},
-      {"x$ = promptstr$(\"a\", \"b\", 8)", "tqs_prompt_string(\"a\", \"b\", 8, T9, msg)"},
+      {"x$ = promptstr$(\"a\", \"b\", 0)", "tqs_prompt_text(\"a\", \"b\", 4095, T4096, msg)"},
+      {"x$ = promptstr$(\"a\", \"b\", 8)", "tqs_prompt_text(\"a\", \"b\", 8, T9, msg)"},
       {"x = readsdoint16(1, 2, 3)", "tqs_read_sdo_int(app, 1, 2, 3, 2, I, msg)"},
       {"writesdoreal64(1, 2, 3, 0.5)", "tqs_write_sdo_real(app, 1, 2, 3, 8, 0.5, msg)"},
       {"x$ = readsdo$(1, 2, 3)", "tqs_read_sdo_string(app, 1, 2, 3, N, -, msg) tqs_read_sdo_string(app, 1, 2, 3, N, T6, msg)"},

@@ -605,7 +605,7 @@ void AutoApMgr::freeLocalMask() {
 }
 
 void AutoApMgr::removeFigures(rt::Object* editor) {
-  const bool keep = interactiveFlag && decide(kKeepQuestion);
+  const bool keep = interactiveMode && decide(kKeepQuestion);
   if (!keep && editor) {
     editor->perform(rt::sel<"clearDefaultMask">);
     editor->perform(rt::sel<"updateView">);

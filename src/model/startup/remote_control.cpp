@@ -18,7 +18,6 @@
 #include "model/startup/event_queue.h"
 #include "model/startup/startup_services.h"
 
-int32_t confirmWithUser = 1;
 
 namespace {
 
@@ -333,8 +332,8 @@ uint32_t trcRunScript() {
     keepMode = desktop_services.errorReportMode(app);
     desktop_services.setErrorReportMode(app, 0);
   }
-  int32_t keepConfirm = confirmWithUser;
-  confirmWithUser = 0;
+  const int32_t keepInteractive = interactiveMode;
+  interactiveMode = 0;
   int kind = 0;
   double number = 0;
   char result[kTrcTextChars] = "";
@@ -346,7 +345,7 @@ uint32_t trcRunScript() {
     if (kind == 4) std::snprintf(pending.resultText, sizeof pending.resultText, "%s", result);
     status = 0;
   }
-  confirmWithUser = keepConfirm;
+  interactiveMode = keepInteractive;
   if (app) desktop_services.setErrorReportMode(app, keepMode);
   return status;
 }

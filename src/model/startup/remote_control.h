@@ -10,8 +10,6 @@
 
 enum : int32_t { kRemoteOff = 0, kRemoteIdle = 1, kRemoteActive = 2 };
 
-// 1 while operations may ask the local user questions; 0 during a remote script run.
-extern int32_t confirmWithUser;
 
 void trc_init_sync();
 void trc_set_protocol_sequence(const char* text);

@@ -170,7 +170,7 @@ ts_desktop_services desktop_services = {
     &desktopLastOpen,
 };
 ts_dialog_services dialog_services = {&dialogConfirmError, &dialogShowMessage, &dialogRemoveMessage};
-int32_t interactiveFlag = 1;
+int32_t interactiveMode = 1;
 ts_instrument_services instrument_services = {&instrInit, &instrClear, &instrShutdown, &swliAlloc};
 ts_script_services script_services = {&scriptRun};
 remoteAccessRecordT* remoteAccessRecord = nullptr;

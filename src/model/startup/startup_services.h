@@ -54,7 +54,7 @@ extern ts_dialog_services dialog_services;
 
 // 1 while boxes and questions may appear; cleared while a settings file is applied, a script or
 // a remote command runs (questions then take their non-interactive default).
-extern int32_t interactiveFlag;
+extern int32_t interactiveMode;
 
 struct ts_instrument_services {
   void (*initAllInterfHardware)();

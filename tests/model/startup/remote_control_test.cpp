@@ -206,7 +206,7 @@ TEST_F(RemoteControl, ScriptTextRunsOnTheMainThreadAndGoesActive) {
   EXPECT_NE(c.text.find("notify 0 0 7\n"), std::string::npos) << c.text;
   EXPECT_NE(c.text.find("number 42.5\n"), std::string::npos);
   EXPECT_EQ(getRemoteControlState(), kRemoteActive);
-  EXPECT_EQ(confirmWithUser, 1);
+  EXPECT_EQ(interactiveMode, 1);
   c = run({"text", "fail"});
   EXPECT_EQ(c.status, 1);
   EXPECT_NE(c.text.find("status 0x20000000 (the script failed)\nerror  Syntax error. \n"), std::string::npos) << c.text;

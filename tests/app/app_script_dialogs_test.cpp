@@ -1,0 +1,134 @@
+// A script's boxes with a scripted user at the screen: yes/no and confirmation boxes, Escape,
+// a timed message on the fake clock, the text prompt's lengths, and the chooser's flags for
+// padded and equal labels, each run through the interpreter with the program's own interface.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/app_script_interface.h"
+#include "model/startup/abort_check.h"
+#include "runtime/char_string.h"
+#include "script/session.h"
+#include "toolkit/fake_clock.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/chooser.h"
+#include "toolkit/controls/string_edit.h"
+#include "toolkit/dialogs/choose_dialog.h"
+#include "toolkit/dialogs/edit_box.h"
+#include "toolkit/modal_script.h"
+#include "toolkit/platform/gp_window.h"
+
+namespace {
+
+template <class C>
+C* shown() {
+  for (uint32_t i = 0; baseLayer && i < baseLayer->frontLayerCount(); ++i)
+    if (auto* l = baseLayer->frontLayerAtIndex(i); l->is<C>() && l->visible()) return static_cast<C*>(l);
+  return nullptr;
+}
+
+class ScriptDialogs : public layertest::ModalScriptFixture {
+ protected:
+  // Runs the script (from the desktop: these need no application) and answers what it printed,
+  // failures as "200:" and the message.
+  std::string run(const std::string& lines) {
+    bi_host host{};
+    host.app_call = &app_script_call;
+    bi_set_host(&host);
+    const std::filesystem::path script =
+        std::filesystem::temp_directory_path() / ("dialogs_" + std::to_string(::getpid()) + ".scr");
+    std::ofstream(script) << "5 on error gosub 9000\n" << lines << "8990 end\n9000 print \"200:\"\n9005 print errm$\n9010 error return\n";
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    EXPECT_EQ(bi_run_file(nullptr, script.c_str(), nullptr, out, nullptr), 0);
+    std::fclose(out);
+    bi_set_host(nullptr);
+    std::filesystem::remove(script);
+    std::string printed(text, size);
+    std::free(text);
+    EXPECT_EQ(userAbortFlag, 0);
+    return printed;
+  }
+};
+
+TEST_F(ScriptDialogs, DecisionsAnswerYesNoAndEscapeFails) {
+  key(win::VK_RETURN);
+  then([&] { clickNow(shown<Dialog>()->noButton()->outsideCenter()); });
+  key(win::VK_ESCAPE);
+  key(win::VK_RETURN);
+  EXPECT_EQ(run("10 print dialog(\"Go on?\", 4)\n"
+                "20 print dialog(\"Really?\", 4)\n"
+                "30 a = 7\n40 a = dialog(\"Sure?\", 6)\n50 print a\n"
+                // Types 0 and 1 are plain confirmations and answer 0.
+                "60 print dialog(\"Noted.\", 0)\n"),
+            "1\n0\n200:\n Processing aborted. \n7\n0\n");
+}
+
+TEST_F(ScriptDialogs, TheTextPromptCutsToItsLength) {
+  std::string offered;
+  then([&] {
+    offered = shown<EditBox>()->editor()->str();
+    type("xyzuvwq");
+    screen.press(win::VK_RETURN);
+  });
+  then([&] {
+    type(std::string(85, 'k'));
+    screen.press(win::VK_RETURN);
+  });
+  key(win::VK_ESCAPE);
+  EXPECT_EQ(run("10 dim r$[200]\n20 r$ = promptstr$(\"Name\", \"abcdefgh\", 5)\n30 print r$\n"
+                "40 r$ = promptstr$(\"Long\", \"\", 0)\n50 print len(r$)\n"
+                "60 r$ = promptstr$(\"Gone\", \"x\", 3)\n"),
+            "xyzuv\n80\n200:\n Processing aborted. \n");
+  EXPECT_EQ(offered, "abcde");
+}
+
+TEST_F(ScriptDialogs, AMessageStaysUpForItsSecondsThenTheScriptGoesOn) {
+  useFakeClock();
+  // The box's sleep passes on the fake clock too.
+  static const TimerHooks hooks{fakeclock::clock, [](int32_t ms) { fakeclock::now += ms / 1000.0; }, nullptr};
+  timer_set_hooks(&hooks);
+  const double before = fakeclock::now;
+  EXPECT_EQ(run("10 message(\"Hot\", 2, 3)\n20 print \"after\"\n"), "after\n");
+  const double shownFor = fakeclock::now - before;
+  EXPECT_GE(shownFor, 3.0);
+  EXPECT_LT(shownFor, 3.5);
+  EXPECT_EQ(shown<MsgBox>(), nullptr);
+}
+
+TEST_F(ScriptDialogs, TheChooserFlagsEveryChoiceWhosePaddedTextWasChosen) {
+  // 3 rows by 2 columns handed over column by column; two labels are equal.
+  std::vector<std::string> texts;
+  then([&] {
+    ChooseDialog* d = shown<ChooseDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->title(), "Pick");
+    for (int i = 0; i < d->itemCount(); ++i) texts.push_back(d->theChooser()->buttonAt(i)->str());
+    // The second row of the first column: "bb".
+    clickNow(d->theChooser()->buttonAt(1)->outsideCenter());
+  });
+  key(win::VK_RETURN);
+  then([&] { clickNow(shown<ChooseDialog>()->theChooser()->buttonAt(5)->outsideCenter()); });
+  key(win::VK_ESCAPE);
+  const std::string script =
+      "10 dim c$(3,2)[20], n%(3,2)\n"
+      "20 c$(1,1) = \"a\"\n21 c$(2,1) = \"bb\"\n22 c$(3,1) = \"longest\"\n"
+      "23 c$(1,2) = \"bb\"\n24 c$(2,2) = \"e\"\n25 c$(3,2) = \"f\"\n"
+      "30 chooser \"Pick\" 0 c$ n%\n"
+      "40 print n%(1,1); n%(2,1); n%(3,1); n%(1,2); n%(2,2); n%(3,2)\n"
+      "50 chooser \"Again\" 1 c$ n%\n"
+      "60 print n%(1,1); n%(2,1); n%(3,1); n%(1,2); n%(2,2); n%(3,2)\n";
+  EXPECT_EQ(run(script), "010100\n200:\n Processing aborted. \n000001\n");
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[0], "a      ");
+  EXPECT_EQ(texts[1], "bb     ");
+  EXPECT_EQ(texts[2], "longest");
+  EXPECT_EQ(texts[3], "bb     ");
+  EXPECT_EQ(shown<ChooseDialog>(), nullptr);
+}
+
+}  // namespace
