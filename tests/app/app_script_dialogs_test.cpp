@@ -20,6 +20,7 @@
 #include "toolkit/dialogs/edit_box.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
+#include "script_run.h"
 
 namespace {
 
@@ -35,21 +36,7 @@ class ScriptDialogs : public layertest::ModalScriptFixture {
   // Runs the script (from the desktop: these need no application) and answers what it printed,
   // failures as "200:" and the message.
   std::string run(const std::string& lines) {
-    bi_host host{};
-    host.app_call = &app_script_call;
-    bi_set_host(&host);
-    const std::filesystem::path script =
-        std::filesystem::temp_directory_path() / ("dialogs_" + std::to_string(::getpid()) + ".scr");
-    std::ofstream(script) << "5 on error gosub 9000\n" << lines << "8990 end\n9000 print \"200:\"\n9005 print errm$\n9010 error return\n";
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    EXPECT_EQ(bi_run_file(nullptr, script.c_str(), nullptr, out, nullptr), 0);
-    std::fclose(out);
-    bi_set_host(nullptr);
-    std::filesystem::remove(script);
-    std::string printed(text, size);
-    std::free(text);
+    std::string printed = run_script_lines(nullptr, lines);
     EXPECT_EQ(userAbortFlag, 0);
     return printed;
   }

@@ -11,6 +11,7 @@
 
 #include "app/app_script_interface.h"
 #include "app_build.h"
+#include "script_run.h"
 #include "model/startup/abort_check.h"
 #include "results/units/units.h"
 #include "script/session.h"
@@ -27,30 +28,11 @@ struct Line {
 // Runs the statements as one script in the application's session, each failure reported and
 // the next statement run, and answers the printed lines.
 std::vector<std::string> run(App* app, const std::vector<Line>& lines) {
-  bi_host host{};
-  host.app_call = &app_script_call;
-  bi_set_host(&host);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("items_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path script = dir / "items.scr";
-  {
-    std::ofstream out(script);
-    out << "5 on error gosub 9000\n";
-    int n = 10;
-    for (const Line& l : lines) out << n++ * 10 << " " << l.statement << "\n";
-    // The message on a line of its own: a long one would otherwise start a new line.
-    out << n * 10 << " end\n9000 print \"200:\"\n9005 print errm$\n9010 error return\n";
-  }
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  EXPECT_EQ(bi_run_file(app, script.c_str(), nullptr, out, nullptr), 0);
-  std::fclose(out);
-  bi_set_host(nullptr);
-  std::filesystem::remove_all(dir);
+  std::string text;
+  int n = 10;
+  for (const Line& l : lines) text += std::to_string(n++ * 10) + " " + l.statement + "\n";
+  const std::string all = run_script_lines(app, text);
   std::vector<std::string> printed;
-  std::string all(text, size);
-  std::free(text);
   for (size_t start = 0; start < all.size();) {
     size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();

@@ -1,0 +1,36 @@
+// Runs a numbered script through the interpreter with the program's own application interface,
+// for the application (or the desktop, nil) and answers what it printed. Every failure is trapped
+// and printed as "200:" and, on a line of its own (a long message would otherwise start a new
+// line), its message; the next line then runs.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/app_script_interface.h"
+#include "script/session.h"
+
+inline std::string run_script_lines(void* owner, const std::string& lines) {
+  bi_host host{};
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
+  const std::filesystem::path script =
+      std::filesystem::temp_directory_path() / ("app_script_" + std::to_string(::getpid()) + ".scr");
+  std::ofstream(script) << "5 on error gosub 9000\n"
+                        << lines << "8990 end\n9000 print \"200:\"\n9005 print errm$\n9010 error return\n";
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  EXPECT_EQ(bi_run_file(owner, script.c_str(), nullptr, out, nullptr), 0);
+  std::fclose(out);
+  bi_set_host(nullptr);
+  std::filesystem::remove(script);
+  std::string printed(text, size);
+  std::free(text);
+  return printed;
+}
