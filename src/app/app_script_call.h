@@ -85,6 +85,10 @@ bool refused(const Call& call, const char* path, int write);
 // The session's application of the call (argument 0), nil when there is none.
 App* sessionApp(const Call& call);
 
+// A message box of the kind (2 error, 3 warning, else plain) shown for that many seconds under the
+// GUI lock; nothing when the lock is refused.
+void show_timed_message(const char* text, int32_t kind, float seconds);
+
 struct Operation {
   const char* name;
   int (*run)(const Call& call);

@@ -83,6 +83,19 @@ TS_CLASS(TessaScript, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FAC
          TS_FACTORY("endChooseDialog", endChooseDialog), TS_OP("endChooseDialog", endChooseDialogNow));
 
 namespace script_ops {
+
+void show_timed_message(const char* text, int32_t kind, float seconds) {
+  Locked lock;
+  if (!lock.held()) return;
+  EventQ::flush();
+  const rt::Class* cls = MsgBox::staticClass();
+  MsgBox* box = kind == 2   ? MsgBox::newErrorMessageSTR(cls, text)
+                : kind == 3 ? MsgBox::newWarningMessageSTR(cls, text)
+                            : MsgBox::newMessageSTR(cls, text);
+  box->showFor(seconds);
+  box->deleteLayer();
+}
+
 namespace {
 
 // dialog: the box of the type; its answer, and a failure when the user escaped.
@@ -113,16 +126,7 @@ int showMessage(const Call& call) {
   const char* text = call.text(0);
   int32_t kind = 0;
   const bi_app_arg* seconds = call.arg(2, 'f');
-  if (!text || !call.integer(1, &kind) || !seconds) return 0;
-  Locked lock;
-  if (!lock.held()) return 0;
-  EventQ::flush();
-  const rt::Class* cls = MsgBox::staticClass();
-  MsgBox* box = kind == 2   ? MsgBox::newErrorMessageSTR(cls, text)
-                : kind == 3 ? MsgBox::newWarningMessageSTR(cls, text)
-                            : MsgBox::newMessageSTR(cls, text);
-  box->showFor(float(seconds->d));
-  box->deleteLayer();
+  if (text && call.integer(1, &kind) && seconds) show_timed_message(text, kind, float(seconds->d));
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/app_script_interface.h"
+#include "app/app_script_runners.h"
 #include "core/hooks.h"
 #include "core/system/message_box.h"
 #include "desktop/desktop.h"
@@ -42,49 +43,25 @@ int runClientScript(void* app, const char* path, int interactive, int capture, c
   return status == 0 ? 0 : 1;
 }
 
-// A script the local user runs (the desktop's script, an application's): unrestricted, its
-// output captured. In mode 1 the outcome is shown (logged in background mode, where no box can
-// be answered); a failure shown to the user also sets the user-abort flag.
+// A script the local user or an application runs: its outcome in boxes; a failure or an abort
+// leaves the user-abort flag set, which answers 1.
 int runUserScript(rt::Object* app, const char* path, int mode) {
-  userAbortFlag = 0;
-  char output[512] = "";
-  bi_value stop{};
-  const int32_t status = bi_run_session(app, path, 0, 1, nullptr, output, &stop);
-  if (stop.type == BI_STRING) dm_free(stop.value.s);
-  if (mode != 1) return status == 0 ? 0 : 1;
-  char text[1024];
-  if (status != 0) {
-    if (output[0])
-      std::snprintf(text, sizeof text, " Error running script '%s': \n%s", path, output);
-    else
-      std::snprintf(text, sizeof text, " Error running script '%s'. ", path);
-  } else if (output[0]) {
-    std::snprintf(text, sizeof text, " Output from script '%s': \n%s", path, output);
-  } else {
-    return 0;
-  }
-  if (startupSettings.backgroundMode) {
-    tb_printf("%s\n", text);
-  } else {
-    u_message_box(status ? MB_OK | MB_ICONERROR : MB_OK, "Tessaray", "%s", text);
-    if (status) userAbortFlag = 1;
-  }
-  return status == 0 ? 0 : 1;
+  tqs_run_script_with_output(app, path, mode, nullptr);
+  return userAbortFlag ? 1 : 0;
 }
 
-// A script a data cell runs for its application (an automatic analysis script): unrestricted,
-// output captured; a failure answers the error report the user sees.
+int debugScript(rt::Object* app, const char* path) {
+  tqs_run_script_in_background(app, path);
+  return 0;
+}
+
+// A script a data cell runs for its application (an automatic analysis script): its outcome as
+// the message the cell reports.
 int runCellScript(rt::Object* app, const char* path, char* error, int size) {
-  char output[512] = "";
-  bi_value stop{};
-  const int32_t status = bi_run_session(app, path, 0, 1, nullptr, output, &stop);
-  if (stop.type == BI_STRING) dm_free(stop.value.s);
-  if (status == 0) return 0;
-  if (output[0])
-    std::snprintf(error, size_t(size), " Error running script '%s': \n%s", path, output);
-  else
-    std::snprintf(error, size_t(size), " Error running script '%s'. ", path);
-  return 1;
+  char message[kScriptTextSize];
+  const int ok = tqs_run_cell_script(app, path, message);
+  if (error && size > 0) std::snprintf(error, size_t(size), "%s", message);
+  return ok ? 0 : 1;
 }
 
 // The interpreter's discard of pending input also ends the user's abort (the abort it answered
@@ -105,5 +82,6 @@ void install_script_interpreter() {
   bi_set_host(&host);
   script_services.runSession = &runClientScript;
   BaseLyr::hooks.runScript = &runUserScript;
+  BaseLyr::hooks.debugScript = &debugScript;
   DataSet::scriptRunner = &runCellScript;
 }

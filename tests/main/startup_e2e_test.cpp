@@ -608,7 +608,7 @@ TEST_F(Program, StartupScriptRunsThroughTheDesktop) {
   TempDir::write(dir_ / "work/bad.tqs", "10 x = \n");
   Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode", "+script", "good.tqs"});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(log().find(" Output from script 'good.tqs': \n42"), std::string::npos) << log();
+  EXPECT_NE(log().find(" Output from script 'good.tqs': \n 42 "), std::string::npos) << log();
   r = run(TS_TESSARAY_BIN, {"-backgroundMode", "+script", "bad.tqs"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(log().find(" Error running script 'bad.tqs'"), std::string::npos) << log();

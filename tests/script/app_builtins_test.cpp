@@ -138,7 +138,7 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"x$ = readsdo$(1, 2, 3)", "tqs_read_sdo_string(app, 1, 2, 3, N, -, msg) tqs_read_sdo_string(app, 1, 2, 3, N, T6, msg)"},
       {"runscript(0, \"s.scr\")", "tqs_run_script_file(app, \"s.scr\", msg)"},
       {"x = dialog(\"q\", 3)", "tqs_dialog(\"q\", 3, I, msg)"},
-      {"message(\"m\", 1, 2)", "tqs_message(\"m\", 1, f2, msg)"},
+      {"message(\"m\", 1, 2)", "tqs_show_message(\"m\", 1, f2, msg)"},
   };
   AppSession session;
   for (const Case& c : cases) EXPECT_EQ(session.Calls(c.statement), c.calls) << c.statement;

@@ -1,0 +1,47 @@
+// The state of the remote-access server, shared by the server, its protocol and transport, the
+// script runners and the instrument built-ins: one process-wide record, zero at start-up and kept
+// until the program ends. Flags are plain bytes written by one thread and polled by the others.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+namespace rt {
+class Object;
+}
+
+struct traServerRecord {
+  uint8_t sessionAbort, stopRequested, inCommandLoop, clientConnected, killScript, ioError, serverRunning,
+      serverMode, serverStopped, runningLoadedScript, printAppended, exitAfterStop, suspended, suspendRequested,
+      resumeRequested, serverLogging;
+  // 1 messages and script output shown, 2 neither, 3 messages only, 4 output only.
+  int32_t messageMode;
+  int32_t interfaceInUse;  // 0 none, 1 the socket, 2 a serial port
+  int64_t handle;          // -1 while closed
+  int32_t ioMode;
+  char clientUserName[256];
+  char clientMachine[32];
+  char guiScriptPath[512];
+  char resultText[512];
+  int32_t functionKey;
+  int16_t serverState, suspendPermission, scriptsAllowed;
+  int32_t readTimeout, baudRate, interfaceSetting, packetTimeout, bufferSize, serialPort, connectionTimeout;
+  int32_t validConnections;
+  uint32_t bytesReceived, bytesSent;
+  int32_t servedAppId;
+  rt::Object* clientWindow;
+  std::FILE* logFile;
+  int32_t logfileTimestamp;
+};
+
+extern traServerRecord traServerInfo;
+
+// Informational messages to the local user are suppressed (message modes 2 and 4, and others).
+extern int32_t quietMessages;
+
+// The text of the last run-time error while the program serves remote access (512 bytes); the
+// runners clear it before a run.
+extern char traLastScriptError[512];
+
+// Whether the remote client's message mode shows error boxes, and script output.
+inline bool tra_shows_errors() { return traServerInfo.messageMode == 1 || traServerInfo.messageMode == 3; }
+inline bool tra_shows_output() { return traServerInfo.messageMode == 1 || traServerInfo.messageMode == 4; }

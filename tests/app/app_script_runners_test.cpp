@@ -1,0 +1,210 @@
+// The script runners' outcomes as the user sees them, with a scripted user at the screen: which
+// boxes come up (modal ones answered with Return, timed ones seen while they stay up on the fake
+// clock), the abort flag afterwards and the output handed back, for every kind of run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_script_interface.h"
+#include "app/app_script_runners.h"
+#include "app/remote_access_record.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "model/startup/startup_services.h"
+#include "script/session.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/fake_clock.h"
+#include "toolkit/modal_script.h"
+#include "toolkit/platform/gp_window.h"
+
+namespace {
+
+std::vector<std::string> g_timed;
+const MsgBox* g_lastTimed = nullptr;
+
+template <class C>
+C* shownBox() {
+  for (uint32_t i = 0; baseLayer && i < baseLayer->frontLayerCount(); ++i)
+    if (auto* l = baseLayer->frontLayerAtIndex(i); l->is<C>() && l->visible()) return static_cast<C*>(l);
+  return nullptr;
+}
+
+// The timed boxes sleep on the fake clock; each is noted once while it is up.
+void sleepOnFakeClock(int32_t ms) {
+  fakeclock::now += ms / 1000.0;
+  MsgBox* box = shownBox<MsgBox>();
+  if (box && box != g_lastTimed && !box->is<Dialog>()) g_timed.push_back(box->messageText());
+  g_lastTimed = box;
+}
+
+enum Runner { kMode1, kMode2, kCell };
+
+struct Case {
+  const char* name;
+  const char* script;  // the file's lines; null: the file does not exist
+  Runner runner;
+  int messageMode;
+  bool background;
+  // Expected, with {P} for the script's path and T for the formatted printed text.
+  std::vector<std::string> modal, timed;
+  int abort;
+  std::string output;  // mode 1 and 2; the message for the cell runner
+};
+
+std::string expand(std::string s, const std::string& path, const std::string& shown) {
+  for (size_t at; (at = s.find("{P}")) != std::string::npos;) s.replace(at, 3, path);
+  for (size_t at; (at = s.find("@T")) != std::string::npos;) s.replace(at, 2, shown);
+  return s;
+}
+
+class ScriptRunners : public layertest::ModalScriptFixture {
+ protected:
+  void SetUp() override {
+    ModalScriptFixture::SetUp();
+    useFakeClock();
+    static const TimerHooks hooks{fakeclock::clock, &sleepOnFakeClock, nullptr};
+    timer_set_hooks(&hooks);
+    keepSettings_ = startupSettings;
+    dir_ = std::filesystem::temp_directory_path() / ("runners_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    bi_host host{};
+    host.app_call = &app_script_call;
+    bi_set_host(&host);
+  }
+  void TearDown() override {
+    bi_set_host(nullptr);
+    startupSettings = keepSettings_;
+    traServerInfo.messageMode = 0;
+    traServerInfo.printAppended = 0;
+    userAbortFlag = 0;
+    std::filesystem::remove_all(dir_);
+    ModalScriptFixture::TearDown();
+  }
+  startupSettingsT keepSettings_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(ScriptRunners, EachOutcomeGivesItsBoxesAbortFlagAndOutput) {
+  // What "print" leaves in the captured text, as a box shows it: each line after a blank.
+  const std::string hi = " hi \n ";
+  const std::vector<Case> cases = {
+      {"stop 2 is quiet", "10 stop 2\n", kMode1, 1, false, {}, {}, 0, ""},
+      {"stop 2 from a cell", "10 stop 2\n", kCell, 1, false, {}, {}, 0, " Error running script '{P}'. "},
+      {"stop 0.7 has no status", "10 stop 0.7\n", kMode1, 1, false, {}, {}, 0, ""},
+      {"stop -0.5 has no status", "10 stop -0.5\n", kMode1, 1, false, {}, {}, 0, ""},
+      {"a text stop value is status 0", "10 stop \"done\"\n", kMode1, 1, false, {}, {}, 0, ""},
+      {"stop -3 aborts", "10 stop -3\n", kMode1, 1, false, {" Script '{P}' aborted. "}, {}, 1, ""},
+      {"stop -3 remotely: the same box, no abort", "10 stop -3\n", kMode2, 1, false, {" Script '{P}' aborted. "}, {}, 0, ""},
+      {"stop -3 from a cell", "10 stop -3\n", kCell, 1, false, {}, {}, 0, " Script '{P}' aborted. "},
+      {"status 5 with output: both boxes", "10 print \"hi\"\n20 stop 5\n", kMode1, 1, false,
+       {" Script '{P}' returned status 5. \n Output: \n@T", " Output from script '{P}': \n@T"}, {}, 0, hi},
+      {"status 5 from a cell", "10 stop 5\n", kCell, 1, false, {}, {}, 0, " Script '{P}' returned status 5. "},
+      {"output remotely, mode 1", "10 print \"hi\"\n", kMode2, 1, false, {}, {"Output from script : {P}\n@T"}, 0, hi},
+      {"output remotely, mode 2", "10 print \"hi\"\n", kMode2, 2, false, {}, {}, 0, hi},
+      {"output remotely, mode 3", "10 print \"hi\"\n", kMode2, 3, false, {}, {}, 0, hi},
+      {"output remotely, mode 4", "10 print \"hi\"\n", kMode2, 4, false, {}, {"Output from script : {P}\n@T"}, 0, hi},
+      {"output of the user's run", "10 print \"hi\"\n", kMode1, 1, false, {" Output from script '{P}': \n@T"}, {}, 0, hi},
+      {"a missing script", nullptr, kMode1, 1, false, {" Error running script '{P}'@E"}, {}, 1, "@E"},
+      {"no boxes in the background", "10 x = 1 / 0\n", kMode1, 1, true, {}, {}, 1, "@E"},
+      {"no output box in the background", "10 print \"hi\"\n", kMode1, 1, true, {}, {}, 0, hi},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = dir_ / ("s" + std::to_string(n++) + ".scr");
+    if (c.script) std::ofstream(path) << c.script;
+    startupSettings.backgroundMode = c.background;
+    traServerInfo.messageMode = c.messageMode;
+    std::vector<std::string> modal;
+    for (size_t k = 0; k < c.modal.size(); ++k)
+      then([&] {
+        Dialog* d = shownBox<Dialog>();
+        ASSERT_NE(d, nullptr);
+        modal.push_back(d->messageText());
+        screen.press(win::VK_RETURN);
+      });
+    g_timed.clear();
+    g_lastTimed = nullptr;
+    char output[kScriptTextSize] = "unset";
+    if (c.runner == kCell)
+      tqs_run_cell_script(nullptr, path.c_str(), output);
+    else
+      tqs_run_script_with_output(nullptr, path.c_str(), c.runner == kMode1 ? 1 : 2, output);
+    EXPECT_EQ(userAbortFlag, c.abort);
+    userAbortFlag = 0;
+    EXPECT_TRUE(layertest::scriptSteps().empty()) << "fewer boxes than expected";
+    layertest::scriptSteps().clear();
+    // A failure's report is the interpreter's; what the runner adds around it is checked.
+    const std::string report = c.runner == kCell ? std::string() : output;
+    std::vector<std::string> wantModal, wantTimed;
+    for (const std::string& m : c.modal) {
+      std::string w = expand(m, path.string(), std::string(output));
+      const size_t e = w.find("@E");
+      if (e != std::string::npos) w.replace(e, 2, report.empty() ? ". " : ": \n" + report);
+      wantModal.push_back(w);
+    }
+    for (const std::string& t : c.timed) wantTimed.push_back(expand(t, path.string(), output));
+    EXPECT_EQ(modal, wantModal);
+    EXPECT_EQ(g_timed, wantTimed);
+    if (c.output == "@E")
+      EXPECT_NE(std::string(output), "") << "a failure's report is handed back";
+    else
+      EXPECT_EQ(std::string(output), expand(c.output, path.string(), output));
+  }
+}
+
+TEST_F(ScriptRunners, ARemoteFailureShowsItsReportForASecondAndLeavesNoAbort) {
+  const std::filesystem::path path = dir_ / "bad.scr";
+  std::ofstream(path) << "10 x = 1 / 0\n";
+  for (int mode : {1, 2, 3, 4}) {
+    traServerInfo.messageMode = mode;
+    g_timed.clear();
+    g_lastTimed = nullptr;
+    char output[kScriptTextSize] = "";
+    const double before = fakeclock::now;
+    tqs_run_script_with_output(nullptr, path.c_str(), 2, output);
+    EXPECT_EQ(userAbortFlag, 0) << mode;
+    ASSERT_NE(output[0], '\0');
+    const bool shows = mode == 1 || mode == 3;
+    EXPECT_EQ(g_timed, shows ? std::vector<std::string>{std::string(output)} : std::vector<std::string>{}) << mode;
+    if (shows) EXPECT_NEAR(fakeclock::now - before, 1.0, 0.1) << mode;
+  }
+}
+
+TEST_F(ScriptRunners, FormattedTextStartsEachLineWithABlankAndStopsAt511) {
+  char out[kScriptTextSize];
+  tqs_format_error_text("a\nb", out);
+  EXPECT_STREQ(out, " a \n b");
+  tqs_format_error_text("", out);
+  EXPECT_STREQ(out, "");
+  const std::string lines(300, '\n');
+  tqs_format_error_text(lines.c_str(), out);
+  EXPECT_EQ(std::strlen(out), 511u);
+  // 1 blank, then 170 whole line feeds of three characters: the last one is cut after its blank.
+  EXPECT_EQ(std::string(out, 4), "  \n ");
+  EXPECT_EQ(out[510], ' ');
+  EXPECT_EQ(out[509], '\n');
+}
+
+TEST_F(ScriptRunners, ARunPutsBackWhatItChanged) {
+  const std::filesystem::path path = dir_ / "flags.scr";
+  std::ofstream(path) << "10 stop 4.5\n";
+  interactiveMode = 1;
+  double status = 0;
+  char text[16] = "x";
+  EXPECT_EQ(tqs_run_script(nullptr, path.c_str(), 0, nullptr, &status, text, sizeof text), 1);
+  EXPECT_EQ(status, 4.5);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(interactiveMode, 1);
+  EXPECT_EQ(scriptRunning, 0);
+  std::ofstream(path) << "10 stop \"fine\"\n";
+  EXPECT_EQ(tqs_run_script(nullptr, path.c_str(), 0, nullptr, &status, text, sizeof text), 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_STREQ(text, "fine");
+  EXPECT_EQ(tqs_run_script(nullptr, (dir_ / "none.scr").c_str(), 0, nullptr, &status, text, sizeof text), 0);
+}
+
+}  // namespace
