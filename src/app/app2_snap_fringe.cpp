@@ -64,7 +64,7 @@ double rotation_target(double d) { return d < 0 ? -45 : 135; }
 
 bool decide(const char* question) { return data_prompts().decide(question); }
 void confirm(const char* text) {
-  if (interactiveFlag && !(App2::quietFlag & 1)) app_host().confirmError(text);
+  if (interactiveMode && !(App2::quietFlag & 1)) app_host().confirmError(text);
 }
 
 // The first token of a line and where the rest starts.
