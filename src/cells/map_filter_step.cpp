@@ -14,6 +14,7 @@
 #include "model/startup/startup_options.h"
 #include "units/no_value.h"
 #include "runtime/class.h"
+#include "views/params/num_pc.h"
 
 namespace {
 
@@ -138,4 +139,24 @@ int32_t map_filter_step(const MapFilterCells& p, const MapFilterCells& a, double
   if (has_value(lowWave)) set_attribute(a.lowWave, lowWave);
   set_attribute(a.trim, trim);
   return 0;
+}
+
+bool couple_cutoffs(rt::Object* sender, NumPC* lowFreq, NumPC* lowWave, NumPC* highFreq, NumPC* highWave) {
+  if (!sender) return false;
+  NumPC* const pairs[4][2] = {{lowFreq, lowWave}, {lowWave, lowFreq}, {highFreq, highWave}, {highWave, highFreq}};
+  for (const auto& p : pairs) {
+    if (!p[0] || p[0] != sender || !p[1]) continue;
+    double f = p[0]->number();
+    double g = kNoValue;
+    if (!is_no_value(f)) {
+      if (f > 0)
+        g = 1.0 / f;
+      else
+        f = kNoValue;
+    }
+    if (is_no_value(f)) p[0]->number(kNoValue);
+    p[1]->number(g);
+    return true;
+  }
+  return false;
 }

@@ -7,7 +7,11 @@
 
 #include "core/records.h"
 
+class NumPC;
 class ParamCell;
+namespace rt {
+class Object;
+}
 
 // The filter's cells: selections (kind, type, window size, cut-off shape, window type and shape),
 // the trim switch and the numbers. As attributes the same roles are the cells recorded into; kind
@@ -46,3 +50,9 @@ int32_t map_filter_step(const MapFilterCells& params, const MapFilterCells& attr
 
 // A selection's key, a number or an on/off state written into an attribute cell of that kind.
 void set_attribute(ParamCell* cell, double v);
+
+// Keeps each cut-off's frequency and wavelength reciprocal when the sender is one of them: a
+// positive value gives the other its reciprocal, no value gives it none, and zero or less clears
+// both. Answers whether the sender was one of the four. Setting the partner notifies its
+// dependents; the caller keeps that from coming back (a cell ignores the value it holds).
+bool couple_cutoffs(rt::Object* sender, NumPC* lowFreq, NumPC* lowWave, NumPC* highFreq, NumPC* highWave);

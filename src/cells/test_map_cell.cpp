@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cells/cell_makers.h"
+#include "cells/map_filter_step.h"
 #include "cells/zernike_results.h"
 #include "cells/clip_mgr.h"
 #include "cells/height_map_results.h"
@@ -823,26 +824,9 @@ void PhTstDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
 // The frequency and wavelength of each cut-off hold reciprocal values, or both no value.
 void PhTstDC::coupleCutoffs(rt::Object* sender) {
   if (!sender) return;
-  NumPC* const pairs[4][2] = {{cutoffFreqPC_, cutoffWavePC_},
-                              {cutoffWavePC_, cutoffFreqPC_},
-                              {hiCutoffFreqPC_, hiCutoffWavePC_},
-                              {hiCutoffWavePC_, hiCutoffFreqPC_}};
-  for (const auto& p : pairs) {
-    if (!p[0] || p[0] != sender || !p[1]) continue;
-    double f = p[0]->number();
-    double g = kNoValue;
-    if (!is_no_value(f)) {
-      if (f > 0)
-        g = 1.0 / f;
-      else
-        f = kNoValue;
-    }
-    updateEnabled_ = 0;
-    if (is_no_value(f)) p[0]->number(kNoValue);
-    p[1]->number(g);
-    updateEnabled_ = 1;
-    return;
-  }
+  updateEnabled_ = 0;
+  couple_cutoffs(sender, cutoffFreqPC_, cutoffWavePC_, hiCutoffFreqPC_, hiCutoffWavePC_);
+  updateEnabled_ = 1;
 }
 
 PhTstDC* PhTstDC::addCustomControl(ParamCell* control) {

@@ -27,6 +27,7 @@
 #include "core/record_alloc.h"
 #include "core/window.h"
 #include "model/cells/cell_tree_dump.h"
+#include "model/cells/data_set.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -35,6 +36,7 @@
 #include "runtime/class.h"
 #include "stub_source.h"
 #include "test_data.h"
+#include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -944,4 +946,80 @@ TEST(RefTstDataSet, TheCombinedMapIsFilteredFirst) {
     else
       EXPECT_EQ(d.app->errorNum(), r.message) << r.kind << " " << r.type;
   }
+}
+
+// Each cut-off's frequency and wavelength stay reciprocal; every value cell of the tree, the
+// masks directories and data files among them, makes the data set stale.
+TEST(RefTstDataSet, CutoffPairsAndStaleness) {
+  DataSetOn d;
+  auto* lowFreq = d.at<NumPC>("P_FILTER/P_CUTOFF_FREQ");
+  auto* lowWave = d.at<NumPC>("P_FILTER/P_CUTOFF_WAVE");
+  auto* highFreq = d.at<NumPC>("P_FILTER/P_HI_CUTOFF_FREQ");
+  auto* highWave = d.at<NumPC>("P_FILTER/P_HI_CUTOFF_WAVE");
+  highWave->number(0.002);
+  EXPECT_DOUBLE_EQ(highFreq->number(), 500.0);
+  lowFreq->number(250);
+  EXPECT_DOUBLE_EQ(lowWave->number(), 0.004);
+  lowFreq->number(0);
+  EXPECT_TRUE(is_no_value(lowFreq->number()));
+  EXPECT_TRUE(is_no_value(lowWave->number()));
+  EXPECT_DOUBLE_EQ(highFreq->number(), 500.0);
+
+  Map flat(W(0, 0, 8, 6));
+  flat.fill(7);
+  d.run(&flat.r);
+  ASSERT_FALSE(d.ds->dataStale());
+  for (const char* path : {"P_SEGMENTATION/P_TEST4/P_T4_MASKS/P_T4_MASKS_DIR", "P_SEGMENTATION/P_TEST4/P_TEST4_DATAFILE",
+                           "P_SCRIPT/P_SCRIPT_FILE"}) {
+    d.ds->dataStale(0);
+    d.at<StrPC>(path)->string("x");
+    EXPECT_TRUE(d.ds->dataStale()) << path;
+  }
+  d.ds->dataStale(0);
+  d.at<NumPC>("P_SEGMENTATION/P_HISTOGRAM/P_MINIMUM_PEAK_AREA")->number(3);
+  EXPECT_TRUE(d.ds->dataStale());
+}
+
+namespace {
+PhRefTstDC* rerun = nullptr;
+int32_t running_after_nested = -1;
+int analyse_again(rt::Object*, const char*, char*, int) {
+  rerun->dataStale(1);
+  userAbortFlag = 0;
+  rerun->requestData();
+  running_after_nested = rerun->scriptRunning();
+  return 0;
+}
+}  // namespace
+
+// A script that makes the analysis run again is refused by the nested run when recursion is not
+// allowed, and the outer script's run keeps its guard until it ends; allowed, the nested run
+// runs no script.
+TEST(RefTstDataSet, AutomaticScriptAndItsRecursionGuard) {
+  DataSetOn d;
+  Map flat(W(0, 0, 8, 6));
+  flat.fill(7);
+  d.source->map_ = &flat.r;
+  rerun = d.ds;
+  DataSet::scriptRunner = analyse_again;
+  d.at<BoolPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT")->state(1);
+  for (int32_t allowed : {0, 1}) {
+    SCOPED_TRACE(allowed);
+    d.at<SelPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT_RECURSION")->selectionKey(allowed);
+    d.app->errorMessageSTR("");
+    running_after_nested = -1;
+    d.run(&flat.r);
+    EXPECT_EQ(running_after_nested, 1);
+    EXPECT_EQ(d.ds->scriptRunning(), 0);
+    EXPECT_EQ(d.ds->dataValid(), allowed);
+    EXPECT_STREQ(d.app->errorMessageSTR(), allowed ? "" : " A script has caused recursion during analysis. ");
+  }
+  // Off: nothing runs.
+  d.at<BoolPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT")->state(0);
+  running_after_nested = -1;
+  d.run(&flat.r);
+  EXPECT_EQ(running_after_nested, -1);
+  EXPECT_TRUE(d.ds->dataValid());
+  DataSet::scriptRunner = nullptr;
+  rerun = nullptr;
 }

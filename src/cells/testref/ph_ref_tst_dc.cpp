@@ -6,6 +6,9 @@
 #include "cells/map_filter_step.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+#include "views/params/str_pc.h"
 #include "units/unit_table.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -17,7 +20,7 @@
 TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
                         &PhRefTstDC::masterModelConverters>(),
-         TS_OP("TR_datamatPtr", wholeMap), TS_OP("TR_peakvalDC", wholePeakvalDC),
+         TS_OP("TR_datamatPtr", wholeMap), TS_OP("TR_peakvalDC", wholePeakvalDC), TS_OP("autoRunScript", autoRunScript),
          ::rt::op<"T1_datamatPtr", &PhRefTstDC::mapOf<1>>(), ::rt::op<"T_datamatPtr", &PhRefTstDC::mapOf<1>>(),
          ::rt::op<"T2_datamatPtr", &PhRefTstDC::mapOf<2>>(),
          ::rt::op<"T3_datamatPtr", &PhRefTstDC::mapOf<3>>(),
@@ -42,6 +45,10 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::op<"T3_worldCoordExtent", &PhRefTstDC::extentOf<3>>(),
          ::rt::op<"T4_worldCoordExtent", &PhRefTstDC::extentOf<4>>(),
          ::rt::op<"T5_worldCoordExtent", &PhRefTstDC::extentOf<5>>());
+
+namespace {
+constexpr int32_t kMsgScriptRecursion = 1034;
+}  // namespace
 
 // ---- the test/reference map
 
@@ -134,19 +141,53 @@ DataCell* PhRefTstDC::process() {
   setDataValid(1);
   setDataStale(0);
   dataNeeded(0);
+  if (rt::CharString* text = autoRunScript()) {
+    setDataValid(0);
+    areas_.clear_flags();
+    if (model) model->perform(rt::sel<"errorMessageSTR:">, static_cast<const char*>(text->str()));
+    text->free();
+    userAbortFlag = 1;
+  }
   return this;
 }
 
 void PhRefTstDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   PhMatDC::updateBecause(sender, aspect);
-  if (!sender) return;
-  const bool own = aspect == rt::sel<"changed"> &&
-                   std::find(cells_.leaves.begin(), cells_.leaves.end(), sender) != cells_.leaves.end();
-  const bool masks = sender == masterModel() && aspect == rt::sel<"maskEditor">;
-  if (own || masks) {
+  if (!sender || coupling_) return;
+  rt::Object* model = masterModel();
+  const bool changedAspect = aspect == rt::sel<"changed">;
+  rt::Object* editor = model && model->respondsTo(rt::sel<"maskEditor">) ? model->perform(rt::sel<"maskEditor">).obj()
+                                                                          : nullptr;
+  const bool own = std::find(cells_.leaves.begin(), cells_.leaves.end(), sender) != cells_.leaves.end();
+  // The application announces a change of its editor's masks under the editor's name.
+  const bool masks = (changedAspect && editor && sender == editor) ||
+                     (sender == model && aspect == rt::sel<"maskEditor">);
+  const bool offsets =
+      sender == model && (aspect == rt::sel<"testRegionOffset"> || aspect == rt::sel<"refRegionOffset">);
+  if ((own && changedAspect) || masks || offsets) {
     dataNeeded(1);
     setDataStale(1);
+    changed(rt::sel<"dataStale:">);
   }
+  if (own && changedAspect) {
+    coupling_ = true;
+    couple_cutoffs(sender, cells_.cutoffFreq, cells_.cutoffWave, cells_.hiCutoffFreq, cells_.hiCutoffWave);
+    coupling_ = false;
+  }
+}
+
+rt::CharString* PhRefTstDC::autoRunScript() {
+  if (!cells_.autoRunScript || !cells_.autoRunScript->state()) return nullptr;
+  if (!scriptRunning_) {
+    scriptRunning_ = 1;
+    rt::CharString* answer = runScript(cells_.scriptFile ? cells_.scriptFile->string() : "");
+    scriptRunning_ = 0;
+    return answer;
+  }
+  // The running script made the analysis run again. Only the run that set the flag clears it: the
+  // outer script is still running while this refusal is shown.
+  if (cells_.scriptRecursion && cells_.scriptRecursion->selectionKey() == 1) return nullptr;
+  return rt::CharString::sprintf("%s", messageText(kMsgScriptRecursion));
 }
 
 void PhRefTstDC::terminate() {

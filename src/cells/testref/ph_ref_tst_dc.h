@@ -5,6 +5,10 @@
 #pragma once
 #include <cstdint>
 
+namespace rt {
+class CharString;
+}
+
 #include "cells/phase_map_cell.h"
 #include "cells/testref/area_segmentation.h"
 #include "cells/testref/ref_tst_params.h"
@@ -38,6 +42,11 @@ class PhRefTstDC : public PhMatDC {
   int32_t filterData(datamat* m);
   const char* filterMessage() const { return filterText_; }
 
+  // Runs the script file once per analysis when "Auto Run Script:" is on: nil, or the text to show
+  // (the script's failure, or the refusal of a script that made the analysis run again).
+  rt::CharString* autoRunScript();
+  int32_t scriptRunning() const { return scriptRunning_; }
+
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
@@ -64,6 +73,8 @@ class PhRefTstDC : public PhMatDC {
 
   RefTstCells cells_;
   char filterText_[512] = {};
+  int32_t scriptRunning_ = 0;
+  bool coupling_ = false;
   // The areas keep their buffers between runs, so a run of the same size allocates nothing.
   SegAreas areas_;
 };
