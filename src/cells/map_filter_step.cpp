@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "analysis/matrix_filter.h"
 #include "analysis/texture/filters/areal_fft_filter.h"
@@ -36,7 +37,8 @@ int32_t whole(double v) { return !has_value(v) || !std::isfinite(v) ? 0 : static
 
 }  // namespace
 
-int32_t map_filter_step(const MapFilterCells& p, const MapFilterCells& a, double r, datamat* m, char* message) {
+int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* message, MapFilterApplied* a) {
+  *a = MapFilterApplied{};
   const int32_t kind = key_of(p.kind);
   if (kind == 0) return 0;
   const int32_t type = key_of(p.type);
@@ -103,9 +105,9 @@ int32_t map_filter_step(const MapFilterCells& p, const MapFilterCells& a, double
     }
     if (trim)
       if (int e = mt_trim_data_mode(m, nullptr, 5, 1)) return errorNumToMessage(e);
-    set_attribute(a.cutoff, shape);
-    set_attribute(a.windowType, windowType);
-    set_attribute(a.windowShape, windowShape);
+    a->cutoff = shape;
+    a->windowType = windowType;
+    a->windowShape = windowShape;
   } else {
     if (kind == kBandPass || kind == kBandReject) {
       // The message table's 117 is another message: the filter's text goes in the buffer.
@@ -130,15 +132,26 @@ int32_t map_filter_step(const MapFilterCells& p, const MapFilterCells& a, double
         highFreq = 1.0 / highWave;
       }
     }
-    set_attribute(a.size, n);
+    a->size = n;
   }
-  set_attribute(a.type, type);
-  if (has_value(highFreq)) set_attribute(a.highFreq, highFreq);
-  if (has_value(highWave)) set_attribute(a.highWave, highWave);
-  if (has_value(lowFreq)) set_attribute(a.lowFreq, lowFreq);
-  if (has_value(lowWave)) set_attribute(a.lowWave, lowWave);
-  set_attribute(a.trim, trim);
+  a->filtered = true;
+  a->type = type;
+  a->trim = trim;
+  auto used = [](double v) { return has_value(v) ? v : -1.0; };
+  a->lowFreq = used(lowFreq), a->lowWave = used(lowWave), a->highFreq = used(highFreq), a->highWave = used(highWave);
   return 0;
+}
+
+void map_filter_record(const MapFilterApplied& a, const MapFilterCells& attribs) {
+  if (!a.filtered) return;
+  for (auto [cell, v] : {std::pair{attribs.cutoff, a.cutoff}, std::pair{attribs.windowType, a.windowType},
+                         std::pair{attribs.windowShape, a.windowShape}, std::pair{attribs.size, a.size},
+                         std::pair{attribs.type, a.type}})
+    if (v >= 0) set_attribute(cell, v);
+  for (auto [cell, v] : {std::pair{attribs.highFreq, a.highFreq}, std::pair{attribs.highWave, a.highWave},
+                         std::pair{attribs.lowFreq, a.lowFreq}, std::pair{attribs.lowWave, a.lowWave}})
+    if (v >= 0) set_attribute(cell, v);
+  set_attribute(attribs.trim, a.trim);
 }
 
 bool couple_cutoffs(rt::Object* sender, NumPC* lowFreq, NumPC* lowWave, NumPC* highFreq, NumPC* highWave) {

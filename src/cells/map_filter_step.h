@@ -40,13 +40,22 @@ enum : int32_t {
   MAP_FILTER_MSG_LATERAL_CALIBRATION = 679,
 };
 
-// Filters m in place as the parameter cells say (res: metres per pixel) and records what it did in
-// the attribute cells. Answers 0 (also when the filter is off, which records nothing), a message
-// number, or -1 with the message's text in message (a buffer of at least 512 bytes; a band filter
-// of a moving-window type, whose message number stands for another text, answers that way, and
-// so does an FFT filter that explained its refusal).
-int32_t map_filter_step(const MapFilterCells& params, const MapFilterCells& attribs, double res, datamat* m,
-                        char* message);
+// What one filter step applied, for the attribute cells: each value below zero (a cut-off without a
+// value) was not used.
+struct MapFilterApplied {
+  bool filtered = false;  // false: the filter was off or refused, and nothing is recorded
+  int32_t type = -1, trim = -1, size = -1, cutoff = -1, windowType = -1, windowShape = -1;
+  double lowFreq = -1, lowWave = -1, highFreq = -1, highWave = -1;
+};
+
+// Filters m in place as the parameter cells say (res: metres per pixel) and says in *applied what
+// it did. Answers 0 (also when the filter is off), a message number, or -1 with the message's text
+// in message (a buffer of at least 512 bytes; a band filter of a moving-window type, whose message
+// number stands for another text, answers that way, and so does an FFT filter that explained its
+// refusal).
+int32_t map_filter_step(const MapFilterCells& params, double res, datamat* m, char* message, MapFilterApplied* applied);
+// Writes what a step applied into the attribute cells.
+void map_filter_record(const MapFilterApplied& applied, const MapFilterCells& attribs);
 
 // A selection's key, a number or an on/off state written into an attribute cell of that kind.
 void set_attribute(ParamCell* cell, double v);

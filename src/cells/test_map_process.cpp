@@ -409,7 +409,10 @@ int32_t PhTstDC::filterData(datamat* m, char* message) {
   attribs.lowWave = cutoffWaveAttr_;
   attribs.highFreq = hiCutoffFreqAttr_;
   attribs.highWave = hiCutoffWaveAttr_;
-  return map_filter_step(params, attribs, lateralRes(), m, message);
+  MapFilterApplied applied;
+  const int32_t answer = map_filter_step(params, lateralRes(), m, message, &applied);
+  map_filter_record(applied, attribs);
+  return answer;
 }
 
 int32_t PhTstDC::removeSurfaces(int32_t mode, int32_t f, TestMapPass& k) {

@@ -1023,3 +1023,83 @@ TEST(RefTstDataSet, AutomaticScriptAndItsRecursionGuard) {
   DataSet::scriptRunner = nullptr;
   rerun = nullptr;
 }
+
+// The attribute tree as its tables give it (a listing transcribed from them): read-only cells
+// without values of their own until a run records what it used.
+TEST(RefTstDataSet, AttributeTreeMatchesTheTranscribedListing) {
+  DataSetOn d;
+  std::istringstream dump(cell_tree_dump(d.ds));
+  std::string got;
+  for (std::string line; std::getline(dump, line);)
+    if (line.rfind("D_REF_TST_MAT/A_", 0) == 0) got += line + "\n";
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/tree_PhRefTstDC_attribs.tsv");
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(got, want.str());
+}
+
+// A successful run records what it used, in whole numbers as it used them; a failed run records
+// nothing; a level band the mode did not use and a setting the run skipped keep their values.
+TEST(RefTstDataSet, AttributesRecordWhatASuccessfulRunUsed) {
+  DataSetOn d;
+  Map levels(W(0, 0, 40, 30));
+  three_levels(levels);
+  const std::string seg = kSeg;
+  d.at<SelPC>(seg + "P_SEGMENTATION_MODE")->selectionSTR("Peaks Midpoint");
+  d.at<SelPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_REMOVE")->selectionSTR("None");
+  d.at<SelPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_FILTER_SIZE")->selectionKey(3);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_N_BINS")->number(72);
+  d.at<NumPC>(seg + "P_TEST3/P_TEST3_PEAK_NUM")->number(2.9);
+  d.at<NumPC>(seg + "P_TEST/P_TEST_TRIM")->number(1.7);
+  d.at<NumPC>("P_TRIM_CNT")->number(0.9);
+  d.at<SelPC>("P_REM_SURF_TYPE")->selectionSTR("4th Order");
+  d.at<StrPC>(seg + "P_TEST4/P_T4_MASKS/P_T4_MASKS_DIR")->string("masks/");
+  d.run(&levels.r);
+  ASSERT_TRUE(d.ds->dataValid());
+  auto num = [&](const std::string& path) { return d.at<NumPC>(path)->number(); };
+  auto sel = [&](const std::string& path) { return d.at<SelPC>(path)->selectionKey(); };
+  EXPECT_EQ(sel("A_SEGMENTATION/A_SEGMENTATION_MODE"), SEG_MODE_PEAKS_MIDPOINT);
+  EXPECT_EQ(num("A_SEGMENTATION/A_TEST3/A_TEST3_PEAK_NUM"), 2);
+  EXPECT_TRUE(is_no_value(num("A_SEGMENTATION/A_TEST2/A_TEST2_PEAK_NUM")));
+  EXPECT_EQ(num("A_SEGMENTATION/A_TEST/A_TEST_TRIM"), 1);
+  EXPECT_EQ(num("A_TRIM_CNT"), 0);
+  EXPECT_EQ(num("A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_N_BINS"), 72);
+  EXPECT_STREQ(d.at<SelPC>("A_REM_SURF_TYPE")->selectionSTR(), "4th Order");
+  EXPECT_STREQ(d.at<StrPC>("A_SEGMENTATION/A_TEST4/A_T4_MASKS_DIR")->string(), "masks/");
+  // The bands the midpoints gave, heights a count each; the filter was off and left its type.
+  const SegAreas& a = d.ds->areas();
+  EXPECT_EQ(num("A_SEGMENTATION/A_REFERENCE/A_REF_MASK_LO"), a.levels[0][0]);
+  EXPECT_EQ(num("A_SEGMENTATION/A_TEST/A_TEST_MASK_HI"), a.levels[1][1]);
+  EXPECT_EQ(sel("A_FILTER/A_FILTER"), 0);
+  EXPECT_EQ(d.at<SelPC>("A_FILTER/A_FILTER_TYPE")->selectionIndex(), -1);
+  const double refLow = num("A_SEGMENTATION/A_REFERENCE/A_REF_MASK_LO");
+
+  // Islands use no band: the recorded bands stay. A refused run changes nothing.
+  Map islands(W(3, 2, 24, 16));
+  islands_map(islands);
+  d.at<SelPC>(seg + "P_SEGMENTATION_MODE")->selectionSTR("Islands");
+  d.run(&islands.r);
+  ASSERT_TRUE(d.ds->dataValid());
+  EXPECT_EQ(num("A_SEGMENTATION/A_REFERENCE/A_REF_MASK_LO"), refLow);
+  EXPECT_EQ(num("A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_N_BINS"), 0);
+  d.at<NumPC>(seg + "P_REFERENCE/P_REF_PEAK_NUM")->number(9);
+  d.at<SelPC>("P_FILTER/P_FILTER")->selectionSTR("Lo-Pass");
+  d.run(&islands.r);
+  EXPECT_FALSE(d.ds->dataValid());
+  EXPECT_EQ(sel("A_FILTER/A_FILTER"), 0);
+  EXPECT_EQ(d.at<SelPC>("A_FILTER/A_FILTER_TYPE")->selectionIndex(), -1);
+  EXPECT_EQ(num("A_SEGMENTATION/A_REFERENCE/A_REF_PEAK_NUM"), 2);
+  // The filter's own record joins a run that succeeds.
+  d.at<NumPC>(seg + "P_REFERENCE/P_REF_PEAK_NUM")->number(2);
+  d.at<SelPC>("P_FILTER/P_FILTER_TYPE")->selectionSTR("Median");
+  d.at<SelPC>("P_FILTER/P_FILTER_SIZE")->selectionKey(5);
+  d.at<BoolPC>("P_FILTER/P_FILTER_TRIM")->state(0);  // trimmed, the small islands would go
+  d.app->lateralRes(2e-6);
+  d.run(&islands.r);
+  ASSERT_TRUE(d.ds->dataValid());
+  EXPECT_EQ(sel("A_FILTER/A_FILTER_TYPE"), 1);
+  EXPECT_EQ(sel("A_FILTER/A_FILTER_SIZE"), 5);
+  EXPECT_DOUBLE_EQ(num("A_FILTER/A_HI_CUTOFF_WAVE"), 1e-5);
+  EXPECT_NEAR(num("A_FILTER/A_HI_CUTOFF_FREQ"), 1e5, 1e-6);
+  EXPECT_EQ(d.at<BoolPC>("A_FILTER/A_FILTER_TRIM")->state(), 0);
+}

@@ -22,6 +22,7 @@
 void SegAreas::clear_flags() {
   ref_valid = 0;
   peaks_found = 0;
+  bins_used = 0;
   for (auto& l : levels) l[0] = l[1] = kNoData;
   std::fill(std::begin(test_valid), std::end(test_valid), 0);
   std::fill(std::begin(test_segmented), std::end(test_segmented), 0);
@@ -282,6 +283,7 @@ int divide_histogram(const SegAreaParams& p, const datamat* source, const window
                                  p.histogram_bins, 1, &peaks))
     return err;
   a->peaks_found = static_cast<int32_t>(peaks.peaks.size());
+  a->bins_used = peaks.bins;
   if (p.min_peak_points > 0) hi_remove_small_peaks(&peaks, p.min_peak_points);
   hi_sort_peaks_by_level(&peaks);
   const int32_t count = static_cast<int32_t>(peaks.peaks.size());

@@ -76,6 +76,7 @@ struct SegAreas {
   int32_t test_segmented[5] = {};  // the area was cut out of TR by its mask or peak number
   int32_t levels[6][2] = {};       // the level bands used (R, T1..T5), kNoData where none was
   int32_t peaks_found = 0;         // peaks of the histogram before any was dropped
+  int32_t bins_used = 0;           // the bins of the histogram searched, 0 without one
   // Scratch of the histogram modes, kept so that a run on a map of the same size allocates nothing.
   DataOwner histogram, work;
   void clear_flags();

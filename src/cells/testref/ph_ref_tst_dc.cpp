@@ -60,6 +60,7 @@ PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* 
   if (!c) return nullptr;
   c->identSTR("D_REF_TST_MAT")->labelSTR("Surface/Wavefront Map (T+R)");
   ref_tst_build_params(c, model, linear, &c->cells_);
+  ref_tst_build_attribs(c, model, linear, &c->attribs_);
   // The row steps of the whole map, and the test area's step extended over whole fringes.
   auto add = [c](rt::Object* g) {
     if (g && g->isKindOf(DataCell::staticClass())) c->addChild(static_cast<DataCell*>(g));
@@ -110,7 +111,7 @@ int32_t PhRefTstDC::filterData(datamat* m) {
   const MapFilterCells params{c.filter,      c.filterType,  c.filterTrim,   c.filterSize,    c.filterCutoff,
                               c.windowType,  c.windowShape, c.cutoffFreq,   c.cutoffWave,    c.hiCutoffFreq,
                               c.hiCutoffWave, c.splineTension, c.splineBeaton, c.splineFill};
-  return map_filter_step(params, MapFilterCells{}, model_lateral_res(masterModel()), m, filterText_);
+  return map_filter_step(params, model_lateral_res(masterModel()), m, filterText_, &filtered_);
 }
 
 DataCell* PhRefTstDC::process() {
@@ -123,6 +124,7 @@ DataCell* PhRefTstDC::process() {
   if (p.histogram_data == 1 && p.mode >= SEG_MODE_HISTOGRAM && p.mode <= SEG_MODE_PEAKS_FWHM) p.intensity = intensityMap();
   p.filter = [this](datamat* m) { return filterData(m); };
   int32_t message = 0;
+  filtered_ = MapFilterApplied{};
   int err = seg_divide_areas(p, source, editorMasks(), &areas_, &message);
   if (!err && !message) err = pv_peakval(&areas_.tr.m, &areas_.tr.m.window, peakvalInfoPtr());
   if (err || message) {
@@ -138,6 +140,12 @@ DataCell* PhRefTstDC::process() {
     return this;
   }
   datamatPtr(&areas_.tr.m);
+  // What the run used, recorded only now that it has succeeded.
+  ref_tst_record(cells_, attribs_, p, areas_, model_converter(model, rt::sel<"heightUnitsConverter">));
+  const RefTstCells& a = attribs_;
+  map_filter_record(filtered_, MapFilterCells{nullptr, a.filterType, a.filterTrim, a.filterSize, a.filterCutoff,
+                                              a.windowType, a.windowShape, a.cutoffFreq, a.cutoffWave,
+                                              a.hiCutoffFreq, a.hiCutoffWave});
   setDataValid(1);
   setDataStale(0);
   dataNeeded(0);

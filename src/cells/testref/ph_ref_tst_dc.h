@@ -9,6 +9,7 @@ namespace rt {
 class CharString;
 }
 
+#include "cells/map_filter_step.h"
 #include "cells/phase_map_cell.h"
 #include "cells/testref/area_segmentation.h"
 #include "cells/testref/ref_tst_params.h"
@@ -19,7 +20,7 @@ class PhRefTstDC : public PhMatDC {
   PhRefTstDC() = default;
   explicit PhRefTstDC(rt::ArchiveInit a) : PhMatDC(a) {}
   // A copy shares the cells, as data-cell copies do, and starts without areas.
-  PhRefTstDC(const PhRefTstDC& other) : PhMatDC(other), cells_(other.cells_) {}
+  PhRefTstDC(const PhRefTstDC& other) : PhMatDC(other), cells_(other.cells_), attribs_(other.attribs_) {}
   static constexpr int32_t kAreas = 5;
   static PhRefTstDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
                                            rt::Object* linear, rt::Object* height);
@@ -36,6 +37,7 @@ class PhRefTstDC : public PhMatDC {
   int32_t refValid() const { return areas_.ref_valid; }
   const SegAreas& areas() const { return areas_; }
   const RefTstCells& cells() const { return cells_; }
+  const RefTstCells& attribs() const { return attribs_; }
 
   // Filters TR in place as the filter cells say: 0, a message number, or -1 with the text in
   // filterMessage().
@@ -72,7 +74,9 @@ class PhRefTstDC : public PhMatDC {
   void reportMessage(int32_t message);
 
   RefTstCells cells_;
+  RefTstCells attribs_;
   char filterText_[512] = {};
+  MapFilterApplied filtered_;
   int32_t scriptRunning_ = 0;
   bool coupling_ = false;
   // The areas keep their buffers between runs, so a run of the same size allocates nothing.

@@ -73,7 +73,7 @@ struct RefTstCells {
   BoolPC* autoRunScript = nullptr;
   SelPC* scriptRecursion = nullptr;
   StrPC* scriptFile = nullptr;
-  // Every value cell, for the dependents' registration and release.
+  // Every value cell, for the dependents' registration and release (as attributes: every leaf).
   std::vector<ParamCell*> leaves;
 };
 
@@ -82,6 +82,14 @@ struct RefTstCells {
 // selection otherwise; the linear converter serves every length, the application's
 // spatial-frequency converter the two frequencies.
 void ref_tst_build_params(DataSet* ds, rt::Object* model, rt::Object* linear, RefTstCells* c);
+
+// Builds the attribute tree into the data set: read-only cells that record what a run used.
+void ref_tst_build_attribs(DataSet* ds, rt::Object* model, rt::Object* linear, RefTstCells* attribs);
+// The attribute update after a successful run: the settings the run read (whole numbers as it
+// used them), the bins of its histogram, the level bands its segmentation used (kept where it used
+// none) and the masks files and directories.
+void ref_tst_record(const RefTstCells& params, const RefTstCells& attribs, const SegAreaParams& run,
+                    const SegAreas& areas, rt::Object* heightConverter);
 
 // The values one division reads. Lengths are turned into height counts through the converter
 // (truncated); a T2..T5 peak number without a value leaves the area unused.
