@@ -224,7 +224,8 @@ TEST(SegMaskWindow, Outcomes) {
           case kBeside: in = x >= 25 && y >= 15; break;
           default: break;
         }
-        mk.at(x, y) = in ? 2 : 0;
+        // Outside the shape, values that hold only other bits than the mask's own.
+        mk.at(x, y) = in ? 2 : (x + y) % 3 == 0 ? 1 : (x * y) % 5 == 1 ? 5 : 0;
       }
     int32_t area = -5, apply = -5, message = 0;
     windowInfo out = W(-1, -1, -1, -1);

@@ -1,5 +1,8 @@
 #include "cells/testref/segmentation.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "analysis/matrix_filter.h"
 #include "analysis/texture/regions/enclosed_fill.h"
 #include "analysis/texture/statistics/areal_statistics.h"
@@ -55,6 +58,67 @@ int offset_fill_reconnect(datamat* m, int32_t fill_holes, int32_t max_hole_size,
   return 0;
 }
 
+// The bytes of p[0, n) that hold any of the bits, eight at a time: a byte is marked by its top bit
+// when it is not zero after the bits are kept.
+uint32_t count_marked(const uint8_t* p, int n, uint8_t bits) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL;
+  const uint64_t keep = 0x0101010101010101ULL * bits;
+  uint32_t count = 0;
+  int c = 0;
+  for (; c + 8 <= n; c += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + c, 8);
+    w &= keep;
+    // One per marked byte, summed into the top byte by the multiplication.
+    const uint64_t ones = ((((w & kLow7) + kLow7) | w) & kTop) >> 7;
+    count += static_cast<uint32_t>((ones * 0x0101010101010101ULL) >> 56);
+  }
+  for (; c < n; ++c) count += (p[c] & bits) != 0;
+  return count;
+}
+
+// A mask's points and their bounding window; a row is searched from both ends only when it holds
+// a point.
+struct MaskScan {
+  int64_t points = 0;
+  int16_t x = 0, y = 0, width = 0, height = 0;
+};
+MaskScan scan_mask(const mask& m) {
+  MaskScan out;
+  const int W = m.window.width, H = m.window.height;
+  const int32_t stride = mask_padded_width(m.window);
+  const uint8_t bits = m.bits;
+  int x0 = W, x1 = -1, y0 = -1, y1 = -1;
+  for (int r = 0; r < H; ++r) {
+    const uint8_t* p = m.matrix + int64_t(H - 1 - r) * stride;  // rows are stored bottom-up
+    const uint32_t n = count_marked(p, W, bits);
+    if (!n) continue;
+    out.points += n;
+    if (y0 < 0) y0 = r;
+    y1 = r;
+    // Eight bytes at a time past the unmarked ends.
+    const uint64_t keep = 0x0101010101010101ULL * bits;
+    auto unmarked8 = [&](int c) {
+      uint64_t w;
+      std::memcpy(&w, p + c, 8);
+      return (w & keep) == 0;
+    };
+    int first = 0, last = W - 1;
+    while (first + 8 <= W && unmarked8(first)) first += 8;
+    while (!(p[first] & bits)) ++first;
+    while (last - 7 >= 0 && unmarked8(last - 7)) last -= 8;
+    while (!(p[last] & bits)) --last;
+    x0 = std::min(x0, first), x1 = std::max(x1, last);
+  }
+  if (out.points) {
+    out.x = static_cast<int16_t>(m.window.x + x0);
+    out.y = static_cast<int16_t>(m.window.y + y0);
+    out.width = static_cast<int16_t>(x1 - x0 + 1);
+    out.height = static_cast<int16_t>(y1 - y0 + 1);
+  }
+  return out;
+}
+
 int mask_window(const mask* mk, int32_t* area_flag, int32_t* apply_mask, const windowInfo* data_window,
                 windowInfo* window, int32_t* message, int32_t empty_msg, int32_t disjoint_msg) {
   *area_flag = 0;
@@ -63,9 +127,12 @@ int mask_window(const mask* mk, int32_t* area_flag, int32_t* apply_mask, const w
     *window = *data_window;
     return 0;
   }
-  dataExtent extent{};
-  uint8_t empty = 0, full = 0, rectangular = 0;
-  mt_mask_status(mk, &extent, &empty, &full, &rectangular);
+  // A mask without storage has no window of points: it lies beside any data.
+  const bool stored = mk->matrix != nullptr;
+  const MaskScan extent = stored ? scan_mask(*mk) : MaskScan{};
+  const bool empty = stored && extent.points == 0;
+  const bool full = stored && extent.points == int64_t(mk->window.width) * mk->window.height;
+  const bool rectangular = stored && extent.points == int64_t(extent.width) * extent.height;
   if (empty) {
     *message = empty_msg;
     return 0;
