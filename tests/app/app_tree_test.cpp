@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
 #include "results/units/height_cvtrs.h"
+#include "units/no_value.h"
 #include "runtime/class.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
@@ -444,6 +446,51 @@ TEST(AppTree, TheConnectedMapReachesTheFirstTestArea) {
   EXPECT_DOUBLE_EQ(pv->number(), 115.0);
   // The whole map's peak/valley cell is the test/reference map's own.
   EXPECT_EQ(tr->perform(rt::sel<"TR_peakvalDC">).obj(), tr->perform(rt::sel<"peakvalDC">).obj());
+  app->free();
+}
+
+// The test/reference map shows the tilt of its first area as "Tilt (All)" and keeps a wedge group
+// out of the menus, both from the plane of the map: on a plane rising 3 counts a pixel along x and
+// falling 2 along y the tangents of the angles stand as the slopes do, whatever the pixel size.
+TEST(AppTree, TheTestReferenceMapShowsTheTiltOfItsAreaAndHidesItsWedge) {
+  Options options;
+  App* app = build("App");
+  ASSERT_NE(app, nullptr);
+  datamat& m = app->map();
+  dm_free_data(&m);
+  m.window = windowInfo{0, 0, 12, 8};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) m.matrix[y * 12 + x] = 500 + 3 * x - 2 * y;
+  app->lateralRes(2e-6);
+  app->markDataValid(1);
+  auto* tilt = static_cast<MnuDC*>(app->lookupCell("APP/D_REF_TST_MAT/D_TILT"));
+  auto* wedge = static_cast<MnuDC*>(app->lookupCell("APP/D_REF_TST_MAT/D_WEDGE"));
+  ASSERT_NE(tilt, nullptr);
+  ASSERT_NE(wedge, nullptr);
+  EXPECT_STREQ(tilt->labelSTR(), "Tilt (All)");
+  EXPECT_EQ(tilt->menuKey(), 3);
+  EXPECT_STREQ(wedge->labelSTR(), "Wedge");
+  EXPECT_EQ(wedge->menuKey(), 0);
+  auto value = [&](const char* path) {
+    auto* n = static_cast<NumDC*>(app->lookupCell(path));
+    EXPECT_NE(n, nullptr) << path;
+    if (!n) return kNoValue;
+    n->requestData();
+    return n->number();
+  };
+  userAbortFlag = 0;
+  const double tx = value("APP/D_REF_TST_MAT/D_TILT/D_TILT_X"), ty = value("APP/D_REF_TST_MAT/D_TILT/D_TILT_Y");
+  ASSERT_TRUE(tilt->dataValid());
+  EXPECT_GT(tx, 0);
+  EXPECT_NEAR(std::tan(ty) / std::tan(tx), -2.0 / 3.0, 1e-9);
+  EXPECT_NEAR(std::tan(value("APP/D_REF_TST_MAT/D_TILT/D_TILT_MAG")), std::hypot(std::tan(tx), std::tan(ty)), 1e-12);
+  EXPECT_NEAR(value("APP/D_REF_TST_MAT/D_TILT/D_TILT_ANG"), std::atan2(ty, tx), 1e-12);
+  EXPECT_FALSE(is_no_value(value("APP/D_REF_TST_MAT/D_TILT/D_TILT_ZMAG")));
+  // This application records no refractive index: the wedge has none to work with.
+  EXPECT_TRUE(is_no_value(value("APP/D_REF_TST_MAT/D_WEDGE/D_WEDGE_X")));
+  EXPECT_FALSE(wedge->dataValid());
+  EXPECT_FALSE(app->videoMonitorMarkers() && app->videoMonitorMarkers()->contains(wedge));
   app->free();
 }
 

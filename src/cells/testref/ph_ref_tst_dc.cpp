@@ -4,6 +4,7 @@
 
 #include "cells/cell_makers.h"
 #include "cells/map_filter_step.h"
+#include "core/fit/surface_fit.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -32,6 +33,7 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::op<"T4_dataValid", &PhRefTstDC::validOf<4>>(),
          ::rt::op<"T5_dataValid", &PhRefTstDC::validOf<5>>(),
          ::rt::op<"T1_windowInfoPtr", &PhRefTstDC::windowOf<1>>(),
+         TS_OP("T1_plnSurfInfoPtr", areaPlaneFit),
          ::rt::op<"T2_windowInfoPtr", &PhRefTstDC::windowOf<2>>(),
          ::rt::op<"T3_windowInfoPtr", &PhRefTstDC::windowOf<3>>(),
          ::rt::op<"T4_windowInfoPtr", &PhRefTstDC::windowOf<4>>(),
@@ -62,13 +64,23 @@ PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* 
   ref_tst_build_params(c, model, linear, &c->cells_);
   ref_tst_build_attribs(c, model, linear, &c->attribs_);
   // The row steps of the whole map, and the test area's step extended over whole fringes.
-  auto add = [c](rt::Object* g) {
-    if (g && g->isKindOf(DataCell::staticClass())) c->addChild(static_cast<DataCell*>(g));
+  auto add = [c](rt::Object* g) -> DataCell* {
+    if (!g || !g->isKindOf(DataCell::staticClass())) return nullptr;
+    c->addChild(static_cast<DataCell*>(g));
+    return static_cast<DataCell*>(g);
   };
-  if (const rt::Class* k = rt::class_named("StepHtDC"))
-    add(k->perform(rt::sel<"masterModel:heightUnits:heightUnitsConverter:">, model, int64_t{kUnitQuors}, height).obj());
-  if (const rt::Class* k = rt::class_named("ExtStepHtDC"))
-    add(k->perform(rt::sel<"masterModel:heightUnitsConverter:linearUnitsConverter:">, model, height, linear).obj());
+  auto make = [](const char* cls, rt::Sel factory, auto... args) -> rt::Object* {
+    const rt::Class* k = rt::class_named(cls);
+    return k ? k->perform(factory, args...).obj() : nullptr;
+  };
+  const auto heightGroup = rt::sel<"masterModel:heightUnits:heightUnitsConverter:">;
+  add(make("StepHtDC", heightGroup, model, int64_t{kUnitQuors}, height));
+  add(make("ExtStepHtDC", rt::sel<"masterModel:heightUnitsConverter:linearUnitsConverter:">, model, height, linear));
+  // The tilt of the test area with its rise across the data, and the wedge behind it that only the
+  // video monitor's arrow shows.
+  if (DataCell* tilt = add(make("Tilt2DC", heightGroup, model, int64_t{kUnitQuors}, height)))
+    tilt->labelSTR("Tilt (All)");
+  if (DataCell* wedge = add(make("WedgeDC", heightGroup, model, int64_t{kUnitQuors}, height))) wedge->menuKey(0);
   return c;
 }
 
@@ -211,6 +223,12 @@ datamat* PhRefTstDC::areaMap(int32_t n) { return n >= 1 && n <= kAreas ? &areas_
 int32_t PhRefTstDC::areaValid(int32_t n) { return n >= 1 && n <= kAreas && dataValid() ? areas_.test_valid[n - 1] : 0; }
 
 int32_t PhRefTstDC::areaSegmented(int32_t n) const { return n >= 1 && n <= kAreas ? areas_.test_segmented[n - 1] : 0; }
+
+void* PhRefTstDC::areaPlaneFit() {
+  const datamat* m = areaMap(1);
+  if (!m || !areaValid(1)) return nullptr;
+  return fi_fit_poly_surf(m, &m->window, FIT_PLANE, &areaPlane_, nullptr) == 0 ? &areaPlane_ : nullptr;
+}
 
 windowInfo* PhRefTstDC::areaWindow(int32_t n) {
   datamat* m = areaMap(n);

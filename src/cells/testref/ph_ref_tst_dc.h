@@ -52,6 +52,8 @@ class PhRefTstDC : public PhMatDC {
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
+  // The plane fitted to test area 1 as it is now; nothing without a fit.
+  void* areaPlaneFit();
   // The whole map and its peak/valley cell.
   void* wholeMap() { return datamatPtr(); }
   DataCell* wholePeakvalDC() { return peakvalDC(); }
@@ -81,4 +83,5 @@ class PhRefTstDC : public PhMatDC {
   bool coupling_ = false;
   // The areas keep their buffers between runs, so a run of the same size allocates nothing.
   SegAreas areas_;
+  surfInfo areaPlane_{};
 };
