@@ -174,6 +174,21 @@ const datamat* SlcDC::sourceMap() {
   return static_cast<const datamat*>(source->perform(dataSelector()).ptr());
 }
 
+bool SlcDC::roomForProfile(int32_t i, int32_t points) {
+  slice* s = slices_[static_cast<size_t>(i)];
+  if (dm_resize_slice(s, points, 0) == 0) return true;
+  // The profile keeps no points of an earlier run: it is a profile without data.
+  s->count = 0;
+  radius_.items[i] = length_.items[i] = size_.items[i] = HUGE_VAL;
+  (void)profilePeakValley(i);
+  return false;
+}
+
+bool SlcDC::goOnWithoutProfile(int32_t) {
+  error(" Out of memory. ");
+  return true;
+}
+
 bool SlcDC::profilePeakValley(int32_t i) {
   peakvalInfo* pv = pvs_[static_cast<size_t>(i)];
   if (pv_peakval_1d(slices_[static_cast<size_t>(i)], pv)) return false;
@@ -202,7 +217,10 @@ DataCell* SlcDC::process() {
     if (!d) continue;
     if (linear_) {
       const int32_t points = d->pixelLength();
-      if (dm_resize_slice(s, points, 0)) error(" Out of memory. ");
+      if (!roomForProfile(i, points)) {
+        if (!goOnWithoutProfile(i)) return this;
+        continue;
+      }
       sampleSegment(m, d, s);
       radius_.items[i] = HUGE_VAL;
       length_.items[i] = d->lineLength();
@@ -219,7 +237,10 @@ DataCell* SlcDC::process() {
     radius_.items[i] = R;
     length_.items[i] = 2 * kPi * R;
     const int32_t points = static_cast<int32_t>(std::floor(2 * kPi * R + 0.5));
-    if (dm_resize_slice(s, points, 0)) error(" Out of memory. ");
+    if (!roomForProfile(i, points)) {
+      if (!goOnWithoutProfile(i)) return this;
+      continue;
+    }
     if (mode_ == slice_modes::kCircMinPv) {
       double cx = HUGE_VAL, cy = HUGE_VAL;
       int pv = 0, valid = 0;

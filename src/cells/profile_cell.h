@@ -86,6 +86,11 @@ class SlcDC : public DataSet {
  protected:
   // The source's map after a request, or null when it is not valid.
   const datamat* sourceMap();
+  // Sizes profile i for its points; without room the profile is left empty, without data.
+  bool roomForProfile(int32_t i, int32_t points);
+  // What a run does after profile i found no room: the message, and on to the next profile (true)
+  // or an end to the run (false), the cell not valid.
+  virtual bool goOnWithoutProfile(int32_t i);
   // Peak/valley of profile i; false when it has no valid point. Updates the overall extremes.
   bool profilePeakValley(int32_t i);
   // Samples one straight segment into s, sized by the caller: plain or wide by the slice width.

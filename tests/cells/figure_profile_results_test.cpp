@@ -19,6 +19,7 @@
 #include "cells/result_values.h"
 #include "cells/stub_source.h"
 #include "core/errors.h"
+#include "support/counting_alloc.h"
 #include "files/data_file_header.h"
 #include "model/startup/abort_check.h"
 #include "units/no_value.h"
@@ -244,6 +245,24 @@ TEST_F(FigureProfiles, HomogeneityProfilesOneForEachDefinition) {
       EXPECT_EQ(c->peakvalAt(0)->pv, 400);
     }
   }
+  // No room for a profile's points: the application is told, the update stops, nothing is
+  // written past what the profile has.
+  rt::OrdCltn* defs = definitions({segment(0, 5, 40, 5), segment(0, 6, 45, 6)});
+  c->sliceDefsModeWidthLengthUpdate(defs, 1, 0, 0, 0);
+  free_definitions(defs);
+  userAbortFlag = 0;
+  {
+    CountingAllocator alloc;
+    alloc.fail_after(0);
+    c->process();
+  }
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 809);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  c->process();
+  EXPECT_EQ(c->dataValid(), 1);
+  EXPECT_EQ(c->peakvalAt(1)->pv, 450);
   c->freeChildren();
   c->free();
   stub->free();

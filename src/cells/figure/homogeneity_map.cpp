@@ -12,8 +12,10 @@
 #include "core/map/data_extent.h"
 #include "core/map/data_window.h"
 #include "core/map/matrix_copy.h"
+#include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_apply.h"
+#include "model/startup/error_text.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/numeric/map_results.h"
@@ -208,6 +210,12 @@ DataCell* PHomSlcDC::process() {
   if (sliceMode() == kAvgRadCtr || (defs && defs->size() > 0 && defs->at(0)->isKindOf(rt::OrdCltn::staticClass())))
     return this;
   return SlcDC::process();
+}
+
+bool PHomSlcDC::goOnWithoutProfile(int32_t) {
+  if (rt::Object* model = masterModel()) model->perform(rt::sel<"errorNum:">, errorNumToMessage(ERR_NO_MEM));
+  userAbortFlag = 1;
+  return false;
 }
 
 const rt::Class* PHomSlcDC::configClass() { return rt::class_named("DataVwCfg"); }

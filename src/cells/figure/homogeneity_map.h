@@ -58,6 +58,10 @@ class PHomSlcDC : public SlcDC {
   DataCell* process() override;
   const rt::Class* configClass() override;
 
+ protected:
+  // A profile without room ends the run: the application shows the message, the update stops.
+  bool goOnWithoutProfile(int32_t i) override;
+
  private:
   rt::Object* heightConverter_ = nullptr;
   rt::Object* lateralConverter_ = nullptr;
