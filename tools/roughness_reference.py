@@ -9,7 +9,7 @@ Lines:
   areal Ra RaMean Rq Rmax H Rsk Rku            (moments about zero, Ra also about the mean)
   profile N v...
   each Ra Rq Rsk Rku Rmax Rtm H RaZero RskZero RkuZero Rz R3z   (- for no value)
-  iso Rpm Rvm Rz Rmax Pt                       (five sampling lengths of the profile above)
+  iso Rpm Rvm Rz Rmax Pt R3z                   (five sampling lengths of the profile above)
   length N A E x0 y0 x1 y1 v...                (points evenly spaced from (x0, y0) to (x1, y1))
   lengths L Lo Lr                              (A metres per pixel, E metres per count)
 """
@@ -92,23 +92,27 @@ def separate_extremes(z, n):
 
 def iso(z):
     """Five sampling lengths by point count, the first n mod 5 one point longer; a length
-    without a valid point is left out."""
+    without a valid point is left out. R3z is the mean of the lengths' third-peak-to-third-valley
+    heights (the rule of separate_extremes), over the lengths that have one."""
     n = len(z)
     if n <= 10:
-        return [None] * 5
+        return [None] * 6
     k, r = divmod(n, 5)
-    peaks, valleys = [], []
+    peaks, valleys, r3 = [], [], []
     start = 0
     for i in range(5):
         m = k + (1 if i < r else 0)
-        seg = z[start:start + m]
+        raw = z[start:start + m]
         start += m
-        seg = seg[~np.isnan(seg)]
+        seg = raw[~np.isnan(raw)]
         if len(seg):
             peaks.append(seg.max())
             valleys.append(seg.min())
+            h = separate_extremes(raw, 3)
+            if h is not None:
+                r3.append(h)
     pv = np.array(peaks) - np.array(valleys)
-    return [np.mean(peaks), abs(np.mean(valleys)), pv.mean(), pv.max(), pv.max()]
+    return [np.mean(peaks), abs(np.mean(valleys)), pv.mean(), pv.max(), pv.max(), np.mean(r3) if r3 else None]
 
 
 def lengths(z, a, e, x0, y0, x1, y1):
@@ -154,6 +158,10 @@ def main():
     # A sampling length without a valid point: no Rtm, the rest computed.
     p = rng.integers(-100, 100, size=25).astype(float)
     p[10:15] = np.nan
+    profiles.append(p)
+    # Many separate peaks in every sampling length, and a gap.
+    p = np.round(400 * np.sin(2 * np.pi * np.arange(143) / 7.0) + 60 * np.sin(2 * np.pi * np.arange(143) / 3.3))
+    p[60:63] = np.nan
     profiles.append(p)
     for p in profiles:
         print("profile", len(p), ints(p))

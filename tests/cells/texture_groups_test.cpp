@@ -366,10 +366,9 @@ TEST_F(TextureGroups, IsoFiguresAgreeWithNumpy) {
   EXPECT_EQ(g->calcPtISO(&cell->profiles, int32_t(cell->profiles.size())), 0);
   refresh(g);
   ASSERT_TRUE(g->dataValid());
-  // Fixture figure of each result: Rpm Rvm Rz (Rz again for Rtm) Rmax, and Pt.
-  const int figure[] = {0, 1, 2, 2, 3, -1, 4};
+  // Fixture figure of each result: Rpm Rvm Rz (Rz again for Rtm) Rmax R3z, and Pt.
+  const int figure[] = {0, 1, 2, 2, 3, 5, 4};
   for (int k = 0; k < 7; ++k) {
-    if (figure[k] < 0) continue;
     auto* n = static_cast<Num1DC*>(member(g, k));
     ASSERT_EQ(n->nValues(), int32_t(profiles.size())) << k;
     for (size_t i = 0; i < profiles.size(); ++i)
@@ -378,11 +377,12 @@ TEST_F(TextureGroups, IsoFiguresAgreeWithNumpy) {
           << ref.profiles[i].iso[size_t(figure[k])];
   }
   // A constant added moves the peaks and valleys, not the heights between them.
-  std::vector<int32_t> raised = ref.profiles[1].z;
+  // (The last profile has separate peaks enough in every sampling length for R3z.)
+  std::vector<int32_t> raised = ref.profiles.back().z;
   for (int32_t& v : raised)
     if (v < kNoData) v += 1000;
   ReferenceProfile up(raised);
-  cell->profiles = {&profiles[1].s, &up.s};
+  cell->profiles = {&profiles.back().s, &up.s};
   refresh(g);
   for (int k : {2, 3, 4, 5}) {
     auto* n = static_cast<Num1DC*>(member(g, k));

@@ -21,7 +21,7 @@ struct RoughnessReference {
   struct ProfileCase {
     std::vector<int32_t> z;
     std::vector<double> want;  // Ra Rq Rsk Rku Rmax Rtm H RaZero RskZero RkuZero Rz R3z
-    std::vector<double> iso;   // Rpm Rvm Rz Rmax Pt
+    std::vector<double> iso;   // Rpm Rvm Rz Rmax Pt R3z
   };
   struct LengthCase {
     double a = 0, e = 0;
