@@ -86,7 +86,8 @@ TS_LEAST_APP(MRAsphereApp, AsphereApp);
 TS_LEAST_APP(CornCubeApp, OrvaneApp);
 TS_LEAST_APP(DiskFlatApp, OrvaneApp);
 TS_LEAST_APP(OrvaneAngApp, OrvaneApp);
-TS_LEAST_APP(PHomApp, OrvaneApp);
+// Until its measurements and their combination exist it holds no homogeneity result.
+TS_LEAST_APP(PHomApp, OrvaneApp, App* createChildren() override; int32_t phomValid() const { return 0; });
 TS_LEAST_APP(ThreeFlatApp, OrvaneApp);
 TS_LEAST_APP(TwoSphereApp, OrvaneApp);
 TS_LEAST_APP(RadSlApp, OrvaneApp);

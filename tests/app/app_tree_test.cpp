@@ -449,6 +449,41 @@ TEST(AppTree, TheConnectedMapReachesTheFirstTestArea) {
   app->free();
 }
 
+// The polished-homogeneity application shows its map through the homogeneity map and its
+// profiles, in place of the phase maps; while it holds no combined result the homogeneity itself
+// has no value, and the map's peak-to-valley is the map's.
+TEST(AppTree, ThePolishedHomogeneityApplicationShowsItsMapThroughTheHomogeneityCells) {
+  Options options;
+  App* app = build("PHomApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(idents(app->children()), "D_IY_MAT D_MAT D_PROCESS");
+  EXPECT_EQ(idents(app->datasets()), "APP D_IY_MAT D_MAT D_PH_SLC D_PROCESS");
+  auto* map = static_cast<DataCell*>(app->lookupCell("APP/D_MAT"));
+  ASSERT_NE(map, nullptr);
+  EXPECT_STREQ(map->labelSTR(), "Phase Map");
+  EXPECT_NE(app->lookupCell("APP/D_MAT/D_PH_SLC"), nullptr);
+  EXPECT_EQ(app->intensDataCellIfAny(), app->lookupCell("APP/D_IY_MAT"));
+  EXPECT_EQ(app->perform(rt::sel<"phomValid">).integer(), 0);
+  datamat& m = app->map();
+  dm_free_data(&m);
+  m.window = windowInfo{0, 0, 6, 5};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  for (int i = 0; i < 30; ++i) m.matrix[i] = 40 * (i % 6) + 7 * (i / 6);
+  app->markDataValid(1);
+  userAbortFlag = 0;
+  map->requestData();
+  ASSERT_TRUE(map->dataValid());
+  auto* pv = static_cast<PvDC*>(map->perform(rt::sel<"peakvalDC">).obj());
+  ASSERT_NE(pv, nullptr);
+  pv->requestData();
+  EXPECT_DOUBLE_EQ(pv->pvNumDC()->number(), 40.0 * 5 + 7 * 4);
+  auto* homogeneity = static_cast<NumDC*>(app->lookupCell("APP/D_MAT/D_PHOM"));
+  ASSERT_NE(homogeneity, nullptr);
+  homogeneity->requestData();
+  EXPECT_TRUE(is_no_value(homogeneity->number()));
+  app->free();
+}
+
 // The test/reference map shows the tilt of its first area as "Tilt (All)" and keeps a wedge group
 // out of the menus, both from the plane of the map: on a plane rising 3 counts a pixel along x and
 // falling 2 along y the tangents of the angles stand as the slopes do, whatever the pixel size.

@@ -13,7 +13,7 @@ TS_LEAST_APP_CLASS(MRAsphereApp, AsphereApp);
 TS_LEAST_APP_CLASS(CornCubeApp, OrvaneApp);
 TS_LEAST_APP_CLASS(DiskFlatApp, OrvaneApp);
 TS_LEAST_APP_CLASS(OrvaneAngApp, OrvaneApp);
-TS_LEAST_APP_CLASS(PHomApp, OrvaneApp);
+TS_LEAST_APP_CLASS(PHomApp, OrvaneApp, TS_OP("phomValid", phomValid));
 TS_LEAST_APP_CLASS(ThreeFlatApp, OrvaneApp);
 TS_LEAST_APP_CLASS(TwoSphereApp, OrvaneApp);
 TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp);
@@ -78,6 +78,35 @@ appFeatures ThreeFlatApp::fill() {
 }
 appFeatures OrvaneAngApp::fill() { return ThreeFlatApp::fill(); }
 appFeatures PHomApp::fill() { return ThreeFlatApp::fill(); }
+
+// The intensity map, then the homogeneity map over the application's map with its profiles: no
+// phase map of the application's own.
+App* PHomApp::createChildren() {
+  auto make = [this](const char* cls, rt::Sel factory, auto... args) -> DataCell* {
+    const rt::Class* k = rt::class_named(cls);
+    rt::Object* o = k ? k->perform(factory, this, args...).obj() : nullptr;
+    if (o && o->isKindOf(DataCell::staticClass())) return static_cast<DataCell*>(o);
+    if (o) o->free();
+    return nullptr;
+  };
+  if (DataCell* iy = make("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, lateralUnitsConverter())) {
+    iy->labelSTR("Intensity Map");
+    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
+    addChild(iy);
+    datasets()->add(iy);
+    intensDC(iy);
+  }
+  DataCell* map = make("PHomMatDC", rt::sel<"masterModel:">);
+  if (!map) return this;
+  map->dataSelector(rt::sel<"datamatPtr">);
+  addChild(map);
+  datasets()->add(map);
+  if (DataCell* profile = make("PHomSlcDC", rt::sel<"masterModel:">)) {
+    map->addChild(profile);
+    datasets()->add(profile);
+  }
+  return this;
+}
 appFeatures TwoSphereApp::fill() {
   return features_edit(ThreeFlatApp::fill(), {}, {&F::autoNullFeature, &F::stageControlFeature});
 }
