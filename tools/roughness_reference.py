@@ -12,6 +12,14 @@ Lines:
   iso Rpm Rvm Rz Rmax Pt R3z                   (five sampling lengths of the profile above)
   length N A E x0 y0 x1 y1 v...                (points evenly spaced from (x0, y0) to (x1, y1))
   lengths L Lo Lr                              (A metres per pixel, E metres per count)
+  zmap W H v...                                (a map whose valid values sum to exactly 0)
+  iso25178 Sa Sq Sz Ssk Sku
+  zprofile N v...                              (no holes, N a multiple of 5, summing to 0)
+  iso4287 Ra Rq Rsk Rku Rpm Rvm Rz Rmax        (Rpm .. Rmax over five sampling lengths)
+  sine N v...                                  (a clean sinusoid about 0)
+  separate Rz R3z                              (five and three separate peaks and valleys)
+tools/gwyddion_texture_reference.c computes the same figures of the zmap, zprofile and sine
+lines with Gwyddion's library.
 """
 import numpy as np
 
@@ -173,6 +181,42 @@ def main():
         z[rng.random(n) < 0.08] = np.nan
         print("length", n, repr(a), repr(e), 0, 0, end[0], end[1], ints(z))
         print("lengths", " ".join(fmt(x) for x in lengths(z, a, e, 0, 0, end[0], end[1])))
+
+    # About the mean line: maps and profiles whose mean is exactly 0, so that the figures taken
+    # about zero are those about the mean.
+    for w, h, holes in [(32, 24, 0.05), (19, 13, 0.1)]:
+        z = np.round(rng.normal(0, 900, size=(h, w)) + 300 * rng.random((h, w)) ** 3)
+        z[rng.random(z.shape) < holes] = np.nan
+        zero_sum(z)
+        print("zmap", w, h, ints(z.ravel()))
+        v = z[~np.isnan(z)]
+        rq = np.sqrt(np.mean(v**2))
+        print("iso25178", " ".join(fmt(x) for x in [np.mean(np.abs(v)), rq, v.max() - v.min(),
+                                                     np.mean(v**3) / rq**3, np.mean(v**4) / rq**4]))
+    for n in (100, 65):
+        z = np.round(rng.normal(0, 400, size=n) + 150 * rng.random(n) ** 4)
+        zero_sum(z)
+        print("zprofile", n, ints(z))
+        rq = np.sqrt(np.mean(z**2))
+        segs = z.reshape(5, -1)
+        peaks, valleys = segs.max(axis=1), segs.min(axis=1)
+        print("iso4287", " ".join(fmt(x) for x in [np.mean(np.abs(z)), rq, np.mean(z**3) / rq**3, np.mean(z**4) / rq**4,
+                                                    peaks.mean(), -valleys.mean(), (peaks - valleys).mean(),
+                                                    (peaks - valleys).max()]))
+    for n, period in ((120, 20), (150, 12)):
+        z = np.round(1000 * np.sin(2 * np.pi * np.arange(n) / period))
+        print("sine", n, ints(z))
+        print("separate", fmt(separate_extremes(z, 5)), fmt(separate_extremes(z, 3)))
+
+
+def zero_sum(z):
+    """Shifts the valid values by whole counts, one count more on the first few, to sum to 0."""
+    valid = ~np.isnan(z)
+    q, r = divmod(int(z[valid].sum()), int(valid.sum()))
+    z[valid] -= q
+    flat = z.reshape(-1)
+    flat[np.flatnonzero(valid.reshape(-1))[:r]] -= 1
+    assert z[valid].sum() == 0
 
 
 main()

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "cells/areal_material_ratio.h"
@@ -410,6 +412,80 @@ TEST_F(TextureGroups, IsoFiguresAgreeWithNumpy) {
   EXPECT_EQ(g->rpmSlcISODC(), g->children()->at(0));
   EXPECT_EQ(g->ptSlcISODC(), g->children()->at(6));
   release(g);
+}
+
+// On maps and profiles whose mean is 0 the figures taken about zero are those about the mean line:
+// ISO 25178-2 and ISO 4287 in numpy, and Gwyddion's statistics of the same data. Gwyddion's
+// data-line skewness and kurtosis are the ISO ones times sqrt((n + 1) / n) and (n + 1) / n.
+TEST_F(TextureGroups, MeanLineFiguresAgreeWithIsoInNumpyAndWithGwyddion) {
+  auto agrees = [](double got, const std::vector<double>& numpy, const std::vector<double>& gwy, size_t k,
+                   double gwyScale = 1) {
+    return RoughnessReference::near(got, numpy.at(k)) && RoughnessReference::near(got * gwyScale, gwy.at(k));
+  };
+  ASSERT_EQ(ref.meanLineMaps.size(), 2u);
+  for (const auto& mc : ref.meanLineMaps) {
+    ASSERT_EQ(mc.gwy.size(), 5u);
+    Map map(int16_t(mc.w), int16_t(mc.h), mc.z);
+    cell->map = &map.m;
+    // Sa, Sq, Sz from Ra (either way), Rq, Rmax.
+    for (auto [cls, piston, k] : {std::tuple{"RaDC", 0, 0}, {"RaDC", 1, 0}, {"RqDC", -1, 1}, {"RtDC", -1, 2}}) {
+      auto* r = rt::class_named(cls)->perform(rt::sel<"masterModel:">, app).as<NumDC>();
+      if (piston >= 0) r->perform(rt::sel<"removePiston:">, piston);
+      r->dataSource(cell);
+      r->process();
+      EXPECT_TRUE(agrees(r->number(), mc.want, mc.gwy, size_t(k))) << cls << " " << piston << ": " << r->number();
+      r->free();
+    }
+    RskuDC* g = RskuDC::masterModelNew(nullptr, app);
+    g->dataSource(cell);
+    EXPECT_TRUE(agrees(member(g, 0)->number(), mc.want, mc.gwy, 3)) << member(g, 0)->number();
+    EXPECT_TRUE(agrees(member(g, 1)->number(), mc.want, mc.gwy, 4)) << member(g, 1)->number();
+    release(g);
+  }
+  cell->map = nullptr;
+
+  ASSERT_EQ(ref.meanLineProfiles.size(), 2u);
+  for (const auto& pc : ref.meanLineProfiles) {
+    ASSERT_EQ(pc.gwy.size(), 8u);
+    ReferenceProfile p(pc.z);
+    cell->profiles = {&p.s};
+    const double n = double(pc.z.size()), skewScale = std::sqrt((n + 1) / n), kurtScale = (n + 1) / n;
+    // Ra Rq Rsk Rku, and Rtm over five sampling lengths as Gwyddion's Rz of (5, 1).
+    for (auto [cls, k, scale] : {std::tuple{"Ra1DC", 0, 1.0}, {"Rq1DC", 1, 1.0}, {"Rsk1DC", 2, skewScale},
+                                 {"Rku1DC", 3, kurtScale}, {"RzD1DC", 6, 1.0}}) {
+      auto* r = rt::class_named(cls)->perform(rt::sel<"masterModel:">, app).as<Num1DC>();
+      r->dataSource(cell);
+      r->process();
+      ASSERT_EQ(r->nValues(), 1) << cls;
+      EXPECT_TRUE(agrees(r->valueAt(0), pc.want, pc.gwy, size_t(k), scale)) << cls << ": " << r->valueAt(0);
+      r->free();
+    }
+    // The ISO group's Rpm, Rvm, Rz, Rtm and Rmax.
+    Pv1IsoDC* g = Pv1IsoDC::masterModelUnits(nullptr, app, 101, nullptr, 102, counts);
+    g->dataSource(cell);
+    refresh(g);
+    ASSERT_TRUE(g->dataValid());
+    for (auto [m, k] : {std::pair{0, 4}, {1, 5}, {2, 6}, {3, 6}, {4, 7}}) {
+      auto* r = static_cast<Num1DC*>(member(g, m));
+      EXPECT_TRUE(agrees(r->valueAt(0), pc.want, pc.gwy, size_t(k))) << r->labelSTR() << ": " << r->valueAt(0);
+    }
+    release(g);
+  }
+  // Clean sinusoids: Rz from five and R3z from three separate peaks and valleys, as Gwyddion's Rz
+  // of one sampling length with five and three peaks.
+  ASSERT_EQ(ref.sinusoids.size(), 2u);
+  for (const auto& pc : ref.sinusoids) {
+    ReferenceProfile p(pc.z);
+    cell->profiles = {&p.s};
+    for (auto [cls, k] : {std::pair{"RzI1DC", 0}, {"R3zI1DC", 1}}) {
+      auto* r = rt::class_named(cls)->perform(rt::sel<"masterModel:">, app).as<Num1DC>();
+      r->dataSource(cell);
+      r->process();
+      EXPECT_TRUE(agrees(r->valueAt(0), pc.want, pc.gwy, size_t(k))) << cls << ": " << r->valueAt(0);
+      r->free();
+    }
+  }
+  cell->profiles.clear();
 }
 
 TEST_F(TextureGroups, ProfileMaterialRatioReportsTheFirstFailingProfileOnce) {

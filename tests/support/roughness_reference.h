@@ -1,5 +1,7 @@
 // The maps and profiles of tests/data/results/roughness_reference.txt with numpy's figures for
-// them (tools/roughness_reference.py): no value is HUGE_VAL, no data kNoData.
+// them (tools/roughness_reference.py), and Gwyddion's for the mean-line ones
+// (gwyddion_reference.txt, tools/gwyddion_texture_reference.c): no value is HUGE_VAL, no data
+// kNoData.
 #pragma once
 #include <cmath>
 #include <cstdlib>
@@ -16,12 +18,15 @@ struct RoughnessReference {
   struct MapCase {
     int w = 0, h = 0;
     std::vector<int32_t> z;
-    std::vector<double> want;  // Ra RaMean Rq Rmax H Rsk Rku
+    std::vector<double> want;  // Ra RaMean Rq Rmax H Rsk Rku; mean-line maps: Sa Sq Sz Ssk Sku
+    std::vector<double> gwy;   // mean-line maps: Gwyddion's Sa Sq Sz Ssk Sku
   };
   struct ProfileCase {
     std::vector<int32_t> z;
     std::vector<double> want;  // Ra Rq Rsk Rku Rmax Rtm H RaZero RskZero RkuZero Rz R3z
     std::vector<double> iso;   // Rpm Rvm Rz Rmax Pt R3z
+    // Mean-line profiles: Ra Rq Rsk Rku Rpm Rvm Rz Rmax; sinusoids: Rz R3z. In gwy Gwyddion's.
+    std::vector<double> gwy;
   };
   struct LengthCase {
     double a = 0, e = 0;
@@ -32,6 +37,8 @@ struct RoughnessReference {
   std::vector<MapCase> maps;
   std::vector<ProfileCase> profiles;
   std::vector<LengthCase> lengths;
+  std::vector<MapCase> meanLineMaps;
+  std::vector<ProfileCase> meanLineProfiles, sinusoids;
 
   RoughnessReference() {
     std::ifstream in(std::string(TS_TEST_DATA) + "/results/roughness_reference.txt");
@@ -48,7 +55,7 @@ struct RoughnessReference {
       } else if (kind == "profile") {
         int n;
         l >> n;
-        profiles.push_back({values(l, n), {}, {}});
+        profiles.push_back({values(l, n), {}, {}, {}});
       } else if (kind == "length") {
         int n;
         LengthCase c;
@@ -63,7 +70,32 @@ struct RoughnessReference {
         profiles.back().iso = figures(l);
       } else if (kind == "lengths") {
         lengths.back().want = figures(l);
+      } else if (kind == "zmap") {
+        MapCase c;
+        l >> c.w >> c.h;
+        c.z = values(l, c.w * c.h);
+        meanLineMaps.push_back(c);
+      } else if (kind == "zprofile" || kind == "sine") {
+        int n;
+        l >> n;
+        (kind == "sine" ? sinusoids : meanLineProfiles).push_back({values(l, n), {}, {}, {}});
+      } else if (kind == "iso25178") {
+        meanLineMaps.back().want = figures(l);
+      } else if (kind == "iso4287") {
+        meanLineProfiles.back().want = figures(l);
+      } else if (kind == "separate") {
+        sinusoids.back().want = figures(l);
       }
+    }
+    std::ifstream gwy(std::string(TS_TEST_DATA) + "/results/gwyddion_reference.txt");
+    size_t maps = 0, profiles = 0, sines = 0;
+    while (std::getline(gwy, line)) {
+      std::istringstream l(line);
+      std::string kind;
+      l >> kind;
+      if (kind == "gwy_map" && maps < meanLineMaps.size()) meanLineMaps[maps++].gwy = figures(l);
+      if (kind == "gwy_profile" && profiles < meanLineProfiles.size()) meanLineProfiles[profiles++].gwy = figures(l);
+      if (kind == "gwy_sine" && sines < sinusoids.size()) sinusoids[sines++].gwy = figures(l);
     }
   }
   // Agreement to a few units in the last place of the larger magnitude; no value only with none.
