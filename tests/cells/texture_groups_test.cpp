@@ -178,6 +178,50 @@ TEST_F(TextureGroups, ArealFiguresShownInMetresAgreeWithNumpy) {
   cell->map = nullptr;
 }
 
+// Which failures the height results of separate peaks leave as no value without a word, and which
+// the application is told of with the abort flag raised.
+TEST_F(TextureGroups, AreaHeightFailuresAsTheUserMeetsThem) {
+  const int32_t X = kNoData;
+  Map holes(3, 3, std::vector<int32_t>(9, X)), narrow(3, 2, std::vector<int32_t>(6, 100));
+  narrow.m.window.width = 0;
+  // Nine by nine with the middle of the nine sub-windows empty.
+  std::vector<int32_t> v(81);
+  for (int i = 0; i < 81; ++i) v[size_t(i)] = (i / 9) / 3 == 1 && (i % 9) / 3 == 1 ? X : (i * 37) % 101;
+  Map middle(9, 9, v);
+  struct Case {
+    datamat* map;
+    const char* cls;
+    int32_t message;  // 0: none
+    bool valid;
+  } const cases[] = {
+      {&holes.m, "RzIDC", 0, false},  {&holes.m, "RzDDC", 0, false},   {&holes.m, "R3zIDC", 0, false},
+      {&holes.m, "SwHtDC", 841, false}, {&narrow.m, "RzIDC", 614, false}, {&narrow.m, "RzDDC", 614, false},
+      {&narrow.m, "R3zIDC", 614, false}, {&narrow.m, "SwHtDC", 614, false}, {&middle.m, "RzDDC", 0, false},
+      {&middle.m, "SwHtDC", 0, true},
+  };
+  for (const Case& c : cases) {
+    cell->map = c.map;
+    app->messages.clear();
+    userAbortFlag = 0;
+    auto* r = rt::class_named(c.cls)
+                  ->perform(rt::sel<"masterModel:internalUnits:unitsConverter:">, app, 102, counts)
+                  .as<NumDC>();
+    ASSERT_NE(r, nullptr) << c.cls;
+    r->dataSource(cell);
+    r->process();
+    SCOPED_TRACE(std::string(c.cls) + " on map " + std::to_string(&c - cases));
+    EXPECT_EQ(bool(r->dataValid()), c.valid);
+    if (!c.valid) {
+      EXPECT_TRUE(is_no_value(r->number()) || c.message != 0) << r->number();
+    }
+    EXPECT_EQ(app->messages, c.message ? std::vector<int32_t>{c.message} : std::vector<int32_t>{});
+    EXPECT_EQ(userAbortFlag, c.message ? 1 : 0);
+    r->free();
+  }
+  userAbortFlag = 0;
+  cell->map = nullptr;
+}
+
 TEST_F(TextureGroups, MaterialRatioWorkedCase) {
   // Heights 0 .. 99: at the ratios 10, 50 and 90 % the levels 90, 50 and 10; between the upper
   // (90 %) and lower (10 %) levels 80 apart, with the values between them 50 on average; 75 % of

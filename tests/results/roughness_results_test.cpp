@@ -95,6 +95,9 @@ TEST_F(RoughnessResults, ArealFiguresAgreeWithNumpy) {
 TEST_F(RoughnessResults, ArealFailuresAsTheUserMeetsThem) {
   Map holes(3, 2, std::vector<int32_t>(6, kNoData));
   Map flat(3, 2, std::vector<int32_t>(6, 100));
+  // A window without columns: no window to compute over.
+  Map narrow(3, 2, std::vector<int32_t>(6, 100));
+  narrow.m.window.width = 0;
   // Each source state, and the message it gives (0: none) with the value shown.
   struct Case {
     datamat* map;
@@ -110,6 +113,10 @@ TEST_F(RoughnessResults, ArealFailuresAsTheUserMeetsThem) {
       {&holes.m, "RaDC", 1, 841, false, kNoValue},  {nullptr, "RaDC", 0, 0, false, kNoValue},
       {nullptr, "RtDC", -1, 0, false, kNoValue},    {&flat.m, "RaDC", 1, 0, true, 0},
       {&flat.m, "RaDC", 0, 0, true, 100},           {&flat.m, "RtDC", -1, 0, true, 0},
+      {&narrow.m, "RaDC", 0, 614, false, 0},        {&narrow.m, "RaDC", 1, 614, false, 0},
+      {&narrow.m, "RqDC", -1, 614, false, 0},       {&narrow.m, "RtDC", -1, 614, false, 0},
+      {&narrow.m, "WaDC", -1, 614, false, 0},       {&narrow.m, "WqDC", -1, 614, false, 0},
+      {&narrow.m, "WtDC", -1, 614, false, 0},
   };
   for (const Case& c : cases) {
     source->map = c.map;
