@@ -58,7 +58,7 @@ TEST(UnitsMgr, StartsFromTheApplicationDefaultsAndFollowsTheMasterSystem) {
 
   auto* menu = static_cast<rt::OrdCltn*>(m->unitsMenuCltn());
   ASSERT_EQ(menu->size(), 2u);
-  menu->free();
+  menu->freeContents()->free();
   // A chosen entry of the submenu, as the menu hands it over: its text after the mark.
   for (const auto& [text, code] : {std::pair<const char*, int32_t>{" Micrometers (um)", 17}, {"*Inches (in)", 14},
                                    {" Waves (wv)", 0}, {"", 0}}) {
