@@ -19,6 +19,7 @@ TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, T
          TS_OP("setAcParms:acqParms:sysInfoPtr:", setAcParmsAcqParmsSysInfoPtr),
          TS_OP("userAutoFocus", userAutoFocus), TS_OP("userAutoFocusAndTilt", userAutoFocusAndTilt),
          TS_OP("userAutoTilt", userAutoTilt), TS_OP("execAutoFocus", execAutoFocus),
+         TS_OP("userAutoCenter", userAutoCenter), TS_OP("execAutoCenter", execAutoCenter),
          TS_OP("snapCalMeasStart", snapCalMeasStart), TS_OP("snapCalMeasAtIncr:", snapCalMeasAtIncr),
          TS_OP("snapMeas1", snapMeas1), TS_OP("snapMeas2", snapMeas2), TS_OP("snapMeas3", snapMeas3),
          TS_OP("snapMeas4", snapMeas4), TS_OP("snapMeas5", snapMeas5), TS_OP("snapClearAll", snapClearAll),

@@ -307,6 +307,17 @@ class App2 : public App {
   // The frame stream averaged single frames come through; none in this application.
   virtual fbmat* frameStream() { return nullptr; }
 
+  // ---- centring the pole tips (app2_auto_center.cpp): the command builds the records and runs
+  // the procedure, which brings the brightest region of the size the application names onto the
+  // test window by moving the X/Y stage; the errors found go to "A_AUTO_CENTER_X_ERROR" and
+  // "A_AUTO_CENTER_Y_ERROR".
+  App2* userAutoCenter();
+  App2* execAutoCenter();
+  // "autoCenter:inputData:acWindow:acParms:okToMoveStage:stageWasMoved:fromUser:": 0 or a message
+  // number; *stageWasMoved (when given) tells whether the stage moved.
+  virtual int32_t autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWindow, acParms* ac,
+                             int32_t okToMoveStage, int32_t* stageWasMoved, int32_t fromUser);
+
   // ---- the Snap Fringe calibration (app2_snap_fringe.cpp): six measurements of a good reference
   // at growing tilts (slot 0 the start, 1 to 5 the increments), line fits of the coma terms in the
   // tilt and of the astigmatism terms in the squared tilt, the error file written and read.
@@ -564,6 +575,7 @@ class App2 : public App {
   int32_t acceptSnapMeasurement(int32_t slot);
   void finishSnapMeasurement(int32_t message);
   bool snapMeasurementAllowed();
+  int32_t execAutoCenterSteps();
   double savedShutter_[2] = {HUGE_VAL, HUGE_VAL};  // ordinary, sub-Nyquist; HUGE_VAL: none saved
   SelPC* shutterSpeedCell();
   NumPC* manualShutterCell();

@@ -29,6 +29,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "support/temp_dir.h"
+#include "views/params/sel_pc.h"
 
 namespace {
 
@@ -83,12 +84,13 @@ TS_CLASS(SnapCalApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archi
 class SnapTestCal : public rt::Object {
   TS_OBJECT(SnapTestCal)
  public:
-  double resolutionValue = 2.0;
+  double resolutionValue = 2.0, magnificationValue = 10;
   double resolution() { return resolutionValue; }
   double obliquity() { return 1; }
+  double magnification() { return magnificationValue; }
 };
 TS_CLASS(SnapTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
-         TS_OP("obliquity", obliquity));
+         TS_OP("obliquity", obliquity), TS_OP("magnification", magnification));
 
 namespace {
 
@@ -510,6 +512,54 @@ TEST_F(SnapCal, TheCalibrationInUseIsRemovedInProportion) {
   dm_free_data(&cv);
   dm_free_data(&cn);
   dm_free_ac(&frames);
+}
+
+// Auto Center refuses, in this order, what it cannot centre: the instrument, an unknown mode, a
+// missing calibration or objective, scan data it lacks and masks the mode needs; the refusal is the
+// application's error and the centring errors are not published.
+TEST_F(SnapCal, AutoCenterRefusesWhatItCannotCentre) {
+  auto* modeCell = SelPC::withEntries("P_AUTO_CENTER_MODE", "Auto Center Mode:",
+                                      {{0, "None"}, {2, "Pole Tip"}, {3, "3"}, {4, "MR Pole Tip"}, {5, "MR PTR App"}});
+  app->addParam(modeCell);
+  SelPC* acq = app_cells::selectionOf(app, "P_ACQUISITION_MODE");
+  if (!acq->hasKey(2)) acq->addKeyLabelSTR(2, "Scan");
+  const struct {
+    const char* what;
+    int grabber, board, mode, acqMode;
+    double resolution, magnification;
+    int32_t message;
+  } cases[] = {
+      {"no frame grabber", 0, 1, 2, 8, 2, 10, 798},
+      {"mode not specified", 8, 1, 0, 8, 2, 10, 91},
+      {"no lateral calibration", 8, 1, 2, 8, 0, 10, 682},
+      {"scan without scan focus data", 8, 1, 2, 2, 2, 10, 828},
+      {"not a profiler board", 8, 2, 2, 8, 2, 10, 93},
+      {"no objective", 8, 1, 2, 8, 2, 0, 813},
+      {"pole tip without a test mask", 8, 1, 2, 8, 2, 10, 1100},
+      {"MR pole tip without masks", 8, 1, 4, 8, 2, 10, 1098},
+      {"an unknown mode", 8, 1, 3, 8, 2, 10, 92},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    si.frameGrabberType = k.grabber;
+    si.board_type = k.board;
+    modeCell->selectionKey(k.mode);
+    acq->selectionKey(k.acqMode);
+    cal->resolutionValue = k.resolution;
+    cal->magnificationValue = k.magnification;
+    app_cells::setNumber(app, "A_AUTO_CENTER_X_ERROR", 123);
+    userAbortFlag = 0;
+    app->errorNum(0);
+    const size_t shown = host.shown.size();
+    app->userAutoCenter();
+    EXPECT_EQ(app->errorNum(), k.message);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(host.shown.size(), shown) << "no closing message";
+    if (app->valueCellWithIdent("A_AUTO_CENTER_X_ERROR")) {
+      EXPECT_EQ(app_cells::numberOf(app, "A_AUTO_CENTER_X_ERROR"), 123);
+    }
+  }
+  userAbortFlag = 0;
 }
 
 }  // namespace

@@ -32,7 +32,6 @@ constexpr Row kUnanswered[] = {
     {"setManualShutterStatus", "camera mode, shutter and gain"},
     {"updateCameraGain", "camera mode, shutter and gain"},
     {"checkSubNyquistSettings", "camera mode, shutter and gain"},
-    {"userAutoCenter", "auto focus and tilt"},
     {"userLoadSwli", "white-light scans"},
     {"userSaveSwli", "white-light scans"},
     {"userResetSwliMemory", "white-light scans"},
