@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/app_desktop.h"
 #include "app/app_script_call.h"
+#include "app/app_script_runners.h"
 #include "app/app_vw.h"
 #include "app/application_file.h"
 #include "core/fs/open_beneath.h"
@@ -219,6 +220,61 @@ int resaveApp(const Call& call) {
   });
 }
 
+// ---- scripts and plug-ins
+
+// The application a runscript or runplugin means: the session's, else the one the id names (0:
+// none); false after the failure text.
+bool targetApp(const Call& call, int k, const char* notOpen, rt::Object** app) {
+  *app = nullptr;
+  if (const bi_app_arg* a = call.arg(k, 'a')) return *app = static_cast<rt::Object*>(a->p), true;
+  int32_t id = 0;
+  if (!call.integer(k, &id)) return call.malformed(), false;
+  if (id == 0) return true;
+  AppOnDesktop a;
+  if (!resolveApp(call, k, &a)) return false;
+  if (!a.open()) return call.fail(notOpen), false;
+  *app = a.window()->client();
+  return true;
+}
+
+// runscript: a nested run for the application (or none); the inner stop value is not used. The
+// interpreter bounds the nesting, so a script that runs itself ends with that report.
+int runScriptBuiltin(const Call& call) {
+  const char* file = call.text(1);
+  if (!file) return call.malformed();
+  rt::Object* app = nullptr;
+  if (!targetApp(call, 0, " App must be open to run a script ", &app)) return 1;
+  if (refused(call, file, 0)) return 1;
+  char captured[kScriptTextSize] = "";
+  const bool ok = tqs_run_script(app, file, 0, captured, nullptr, nullptr, 0) != 0;
+  userAbortFlag = 0;
+  if (ok) return 0;
+  char shown[kScriptTextSize];
+  tqs_format_error_text(captured, shown);
+  return shown[0] ? call.failf(" Error running script '%s': \n%s", file, shown)
+                  : call.failf(" Error running script '%s'. ", file);
+}
+
+// Plug-ins do not exist on this platform: the calls succeed without effect, as scripts expect,
+// and the log says so once.
+void notePlugins() {
+  static bool said = false;
+  if (!said) tb_printf_ts("Plug-ins are not supported: loadplugin, runplugin and unloadplugin do nothing.\n");
+  said = true;
+}
+
+int loadPlugin(const Call&) {
+  notePlugins();
+  return 0;
+}
+
+int runPlugin(const Call& call) {
+  rt::Object* app = nullptr;
+  if (!targetApp(call, 2, " App must be open to run a plugin ", &app)) return 1;
+  notePlugins();
+  return 0;
+}
+
 // ---- data and settings files of an application
 
 int loadData(const Call& call) {
@@ -277,6 +333,28 @@ int loadSettings(const Call& call) {
   return call.outcome(app->loadSettingsFrom(path));
 }
 
+// A part configuration goes to the application's own loader where it has one (the gauge), else it
+// is applied as a settings file.
+int loadPartConfig(const Call& call) {
+  App* app = sessionApp(call);
+  const char* path = call.text(1);
+  if (!app || !path) return call.malformed();
+  const rt::Sel own = rt::sel<"loadPartConfigFrom:">;
+  if (!app->respondsTo(own)) return loadSettings(call);
+  if (refused(call, path, 0)) return 1;
+  u_beneath_scope confine(bi_session_roots(), path);
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  return call.outcome(app->perform(own, path).as<rt::CharString>());
+}
+
+// The asphere jobs belong to the asphere applications, which this program does not have.
+int notAsphere(const Call& call) {
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  return call.fail(" Not an Asphere app. ");
+}
+
 // exitts: the program ends through its orderly exit with the status, once the script has ended
 // and its answer has gone to the client.
 int exitProgram(const Call& call) {
@@ -315,13 +393,19 @@ const Operation kOperations[] = {
     {"tqs_get_app_id", getAppId},
     {"tqs_open_app", openApp},
     {"tqs_close_app", closeApp},
-    {"tqs_app_to_front_or_back", appToFrontOrBack},
+    {"tqs_raise_app", appToFrontOrBack},
     {"tqs_resave_app", resaveApp},
+    {"tqs_run_script_builtin", runScriptBuiltin},
+    {"tqs_load_plugin", loadPlugin},
+    {"tqs_run_plugin", runPlugin},
+    {"tqs_unload_plugin", loadPlugin},
+    {"tqs_load_asphere_job", notAsphere},
+    {"tqs_save_asphere_job", notAsphere},
     {"tqs_load_data", loadData},
     {"tqs_save_data", saveData},
     {"tqs_save_settings", saveSettings},
     {"tqs_load_settings", loadSettings},
-    {"tqs_load_part_config", loadSettings},
+    {"tqs_load_part_config", loadPartConfig},
     {"tqs_exit_program", exitProgram},
     {"tqs_start_sweep", startSweep},
     {"tqs_measure", measure},

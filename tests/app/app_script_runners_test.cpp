@@ -170,7 +170,9 @@ TEST_F(ScriptRunners, ARemoteFailureShowsItsReportForASecondAndLeavesNoAbort) {
     ASSERT_NE(output[0], '\0');
     const bool shows = mode == 1 || mode == 3;
     EXPECT_EQ(g_timed, shows ? std::vector<std::string>{std::string(output)} : std::vector<std::string>{}) << mode;
-    if (shows) EXPECT_NEAR(fakeclock::now - before, 1.0, 0.1) << mode;
+    if (shows) {
+      EXPECT_NEAR(fakeclock::now - before, 1.0, 0.1) << mode;
+    }
   }
 }
 

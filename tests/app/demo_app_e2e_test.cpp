@@ -116,10 +116,11 @@ TEST_F(DemoApp, LoadDataShowsTheSamplesPeakToValleyAndRms) {
   ASSERT_NE(pv, nullptr);
   ASSERT_NE(rms, nullptr);
   ASSERT_NE(find_view(window_, "D_FC_PLOT", "FcPlotVw"), nullptr) << "no filled plot in the window";
-  // The demonstration has no lateral calibrator: its panel button shows eleven blanks.
+  // The demonstration's interferometer calibrator has no aperture chosen on the simulated
+  // instrument, and its panel button says so.
   Layer* panel = find_kind(window_, "PanelButtonVw");
   ASSERT_NE(panel, nullptr) << "no panel button in the window";
-  EXPECT_STREQ(static_cast<PanelButtonVw*>(panel)->textLayer()->str(), "           ");
+  EXPECT_STREQ(static_cast<PanelButtonVw*>(panel)->textLayer()->str(), "No Aperture");
 
   TypeThePath user;
   user.path = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";

@@ -136,7 +136,7 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"x = readsdoint16(1, 2, 3)", "tqs_read_sdo_int(app, 1, 2, 3, 2, I, msg)"},
       {"writesdoreal64(1, 2, 3, 0.5)", "tqs_write_sdo_real(app, 1, 2, 3, 8, 0.5, msg)"},
       {"x$ = readsdo$(1, 2, 3)", "tqs_read_sdo_string(app, 1, 2, 3, N, -, msg) tqs_read_sdo_string(app, 1, 2, 3, N, T6, msg)"},
-      {"runscript(0, \"s.scr\")", "tqs_run_script_file(app, \"s.scr\", msg)"},
+      {"runscript(0, \"s.scr\")", "tqs_run_script_builtin(app, \"s.scr\", msg)"},
       {"x = dialog(\"q\", 3)", "tqs_dialog(\"q\", 3, I, msg)"},
       {"message(\"m\", 1, 2)", "tqs_show_message(\"m\", 1, f2, msg)"},
   };
@@ -176,7 +176,7 @@ TEST(AppBuiltins, GuardsAndFailuresBecomeScriptErrors) {
     EXPECT_EQ(printed, "Error:\nFunction only usable within a Tessaray application\n");
     EXPECT_EQ(desktop.Calls("openapp(1)"), "tqs_open_app(1, msg)");
     // Where there is no application, the handle argument names it.
-    EXPECT_EQ(desktop.Calls("runscript(4, \"s.scr\")"), "tqs_run_script_file(4, \"s.scr\", msg)");
+    EXPECT_EQ(desktop.Calls("runscript(4, \"s.scr\")"), "tqs_run_script_builtin(4, \"s.scr\", msg)");
   }
   AppSession session;
   std::string printed;

@@ -1,0 +1,72 @@
+// A script runs further scripts for its application or for none, plug-in calls succeed without
+// effect, and the file built-ins an application lacks answer as the user expects.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app_build.h"
+#include "model/startup/abort_check.h"
+#include "script_run.h"
+
+namespace {
+
+class ScriptApplications : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("script_apps_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    app_ = build("VexorApp");
+    ASSERT_NE(app_, nullptr);
+  }
+  void TearDown() override {
+    app_->free();
+    std::filesystem::remove_all(dir_);
+    userAbortFlag = 0;
+  }
+  std::string file(const std::string& name, const std::string& text) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+  Options options_;
+  std::filesystem::path dir_;
+  App* app_ = nullptr;
+};
+
+TEST_F(ScriptApplications, RunscriptRunsForTheSessionsApplicationOrForNone) {
+  // The inner script needs an application (its printing stays its own); its negative stop value
+  // does not fail the call.
+  const std::string inner = file(
+      "inner.scr", "10 setnum(getid(\"Controls/Interferometer/Wavelength-In\"), 777, \"nm\")\n20 print \"x\"\n30 stop -1\n");
+  const std::string call = "10 runscript(12345, \"" + inner +
+                           "\")\n20 print getval(getid(\"Controls/Interferometer/Wavelength-In\"), \"nm\")\n";
+  EXPECT_EQ(run_script_lines(app_, call), "777\n");
+  // From the desktop with id 0 it runs with no application, and its failure is the call's.
+  const std::string printed = run_script_lines(nullptr, "10 runscript(0, \"" + inner + "\")\n");
+  EXPECT_EQ(printed.rfind("200:\n Error running script '" + inner + "': \n ", 0), 0u) << printed;
+  EXPECT_NE(printed.find("Function only usable within a Tessaray application"), std::string::npos) << printed;
+  EXPECT_EQ(run_script_lines(nullptr, "10 runscript(77, \"" + inner + "\")\n"), "200:\n Invalid app id \n");
+}
+
+TEST_F(ScriptApplications, AScriptThatRunsItselfEndsWithAReportInsteadOfOverflowing) {
+  const std::string self = (dir_ / "self.scr").string();
+  file("self.scr", "10 runscript(0, \"" + self + "\")\n");
+  const std::string printed = run_script_lines(nullptr, "10 runscript(0, \"" + self + "\")\n20 print \"survived\"\n");
+  EXPECT_EQ(printed.rfind("200:\n Error running script '" + self + "'", 0), 0u) << printed;
+  EXPECT_NE(printed.find("survived"), std::string::npos) << printed;
+}
+
+TEST_F(ScriptApplications, PluginsDoNothingAndOtherApplicationsJobsAreRefused) {
+  const std::string settings = (dir_ / "s.set").string();
+  EXPECT_EQ(run_script_lines(app_, "10 x = loadplugin(\"any\")\n20 runplugin(1, \"any\", 0)\n30 unloadplugin(1)\n"
+                                   "40 loadaspjob(\"job.asp\")\n"
+                                   "50 savesettings(\"" + settings + "\")\n"
+                                   // Without a part loader the part configuration is a settings file.
+                                   "60 loadpartconfig(\"" + settings + "\")\n70 print \"done\"\n"),
+            "200:\n Not an Asphere app. \ndone\n");
+  EXPECT_TRUE(std::filesystem::exists(settings));
+}
+
+}  // namespace
