@@ -100,5 +100,8 @@ extern const size_t kItemOperationCount;
 // The dialog operations (boxes, prompts and the chooser).
 extern const Operation kDialogOperations[];
 extern const size_t kDialogOperationCount;
+// The light, data and measurement operations.
+extern const Operation kMeasureOperations[];
+extern const size_t kMeasureOperationCount;
 
 }  // namespace script_ops

@@ -8,7 +8,9 @@
 
 #include "app_build.h"
 #include "model/startup/abort_check.h"
+#include "core/records.h"
 #include "script_run.h"
+#include "test_data.h"
 
 namespace {
 
@@ -67,6 +69,29 @@ TEST_F(ScriptApplications, PluginsDoNothingAndOtherApplicationsJobsAreRefused) {
                                    "60 loadpartconfig(\"" + settings + "\")\n70 print \"done\"\n"),
             "200:\n Not an Asphere app. \ndone\n");
   EXPECT_TRUE(std::filesystem::exists(settings));
+}
+
+TEST_F(ScriptApplications, MeasurementCommandsAndTheMapsPlaceOnTheCamera) {
+  // Without an instrument the light built-ins refuse; without data Analyze fails with the
+  // application's reason and leaves the abort flag clear.
+  std::string printed = run_script_lines(app_, "10 setlight(50)\n20 x = getlight()\n30 analyze()\n");
+  EXPECT_EQ(printed.substr(0, printed.find("200:\n", 70)),
+            "200:\n There is no active instrument. \n200:\n There is no active instrument. \n");
+  EXPECT_NE(printed.find(app_->errorMessageSTR()), std::string::npos) << printed;
+  EXPECT_EQ(userAbortFlag, 0);
+  const std::string sample = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
+  printed = run_script_lines(app_, "10 loaddata(\"" + sample + "\")\n"
+                                   "20 print getdataorgx(0, \"\"); \",\"; getdataorgy(0, \"\"); \",\"; getdatasizx(0, \"\"); "
+                                   "\",\"; getdatasizy(0, \"\"); \",\"; getdatactrx(0, \"\"); \",\"; getdatactry(0, \"\")\n"
+                                   "30 x = getdatactrx(0, \"furlong\")\n");
+  auto* m = static_cast<const datamat*>(app_->perform(rt::sel<"datamatPtr">).ptr());
+  ASSERT_NE(m, nullptr) << printed;
+  // y counts upward from the bottom camera row.
+  const double H = app_->camera().height, x = m->window.x, y = m->window.y, w = m->window.width, h = m->window.height;
+  char want[256];
+  std::snprintf(want, sizeof want, "%g,%g,%g,%g,%g,%g\n", x, H - y - h, w, h, x + (w - 1) / 2, H - 1 - (y + (h - 1) / 2));
+  EXPECT_EQ(printed.substr(0, printed.find('\n') + 1), want) << printed;
+  EXPECT_NE(printed.find(" Unknown unit specification 'furlong' "), std::string::npos) << printed;
 }
 
 }  // namespace
