@@ -13,6 +13,7 @@
 #include "instrument/light_level_control.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "results/numeric/process_dc.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
 #include "runtime/char_string.h"
@@ -244,9 +245,49 @@ int getZernikes(const Call& call) {
   return call.outcome(app->perform(op).as<rt::CharString>());
 }
 
+// ---- reports and process statistics
+
+int logReports(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  userAbortFlag = 0;
+  app->doReports();
+  return call.aborted(app);
+}
+
+ProcessDC* processStats(App* app) {
+  DataCell* c = app->processDC();
+  return c && c->isKindOf(ProcessDC::staticClass()) ? static_cast<ProcessDC*>(c) : nullptr;
+}
+
+int storeProcessStats(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  ProcessDC* stats = processStats(app);
+  if (!app->anyDataValid() || !stats) return call.fail(" There are no valid results to store. ");
+  stats->accumulate();
+  return 0;
+}
+
+int clearProcessStats(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  if (ProcessDC* stats = processStats(app)) stats->clearMemory();
+  return 0;
+}
+
 }  // namespace
 
 const Operation kMeasureOperations[] = {
+    {"tqs_log_reports", logReports},
+    {"tqs_store_process_stats", storeProcessStats},
+    {"tqs_clear_process_stats", clearProcessStats},
     {"tqs_set_light_level", setLightLevel},
     {"tqs_get_light_level", getLightLevel},
     {"tqs_light_level_dialog", lightLevelDialog},

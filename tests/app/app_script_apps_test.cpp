@@ -74,6 +74,8 @@ TEST_F(ScriptApplications, PluginsDoNothingAndOtherApplicationsJobsAreRefused) {
 TEST_F(ScriptApplications, MeasurementCommandsAndTheMapsPlaceOnTheCamera) {
   // Without an instrument the light built-ins refuse; without data Analyze fails with the
   // application's reason and leaves the abort flag clear.
+  EXPECT_EQ(run_script_lines(app_, "10 storeprocstats()\n20 clearprocstats()\n30 logreports()\n"),
+            "200:\n There are no valid results to store. \n");
   std::string printed = run_script_lines(app_, "10 setlight(50)\n20 x = getlight()\n30 analyze()\n");
   EXPECT_EQ(printed.substr(0, printed.find("200:\n", 70)),
             "200:\n There is no active instrument. \n200:\n There is no active instrument. \n");
