@@ -34,6 +34,7 @@
 #include "units/no_value.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
+#include "runtime/ord_cltn.h"
 #include "stub_source.h"
 #include "test_data.h"
 #include "views/params/bool_pc.h"
@@ -1103,4 +1104,18 @@ TEST(RefTstDataSet, AttributesRecordWhatASuccessfulRunUsed) {
   EXPECT_DOUBLE_EQ(num("A_FILTER/A_HI_CUTOFF_WAVE"), 1e-5);
   EXPECT_NEAR(num("A_FILTER/A_HI_CUTOFF_FREQ"), 1e5, 1e-6);
   EXPECT_EQ(d.at<BoolPC>("A_FILTER/A_FILTER_TRIM")->state(), 0);
+}
+
+// The data set's buttons act on the data set.
+TEST(RefTstDataSet, SaveAndCloseButtons) {
+  DataSetOn d;
+  std::string got;
+  rt::OrdCltn* buttons = d.ds->actuators();
+  for (uint32_t i = 0; buttons && i < buttons->size(); ++i) {
+    auto* b = static_cast<ActPC*>(buttons->at(static_cast<int>(i)));
+    got += std::string(b->identSTR()) + " " + b->labelSTR() + ";";
+    EXPECT_EQ(b->client(), d.ds);
+    EXPECT_TRUE(d.ds->respondsTo(b->actionSelector())) << b->identSTR();
+  }
+  EXPECT_EQ(got, "B_SAVE_DATA Save Data;B_CLOSE_WIN Close Window;");
 }

@@ -13,6 +13,7 @@
 #include "units/unit_table.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "views/close_window_of_button.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -22,6 +23,7 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
                         &PhRefTstDC::masterModelConverters>(),
          TS_OP("TR_datamatPtr", wholeMap), TS_OP("TR_peakvalDC", wholePeakvalDC), TS_OP("autoRunScript", autoRunScript),
+         TS_OP("userCloseWindow", userCloseWindow),
          ::rt::op<"T1_datamatPtr", &PhRefTstDC::mapOf<1>>(), ::rt::op<"T_datamatPtr", &PhRefTstDC::mapOf<1>>(),
          ::rt::op<"T2_datamatPtr", &PhRefTstDC::mapOf<2>>(),
          ::rt::op<"T3_datamatPtr", &PhRefTstDC::mapOf<3>>(),
@@ -58,9 +60,15 @@ PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* 
                                               rt::Object* height) {
   // No other results or plots of its own: the whole map's peak/valley cell is the one the profiles
   // read.
-  auto* c = static_cast<PhRefTstDC*>(masterModelOptionsResultsPlots(cls ? cls : staticClass(), model, 0, 0, 0));
+  // The map cell's own "Save Data" button, then "Close Window".
+  auto* c = static_cast<PhRefTstDC*>(
+      masterModelOptionsResultsPlots(cls ? cls : staticClass(), model, ph_options::kSaveButton, 0, 0));
   if (!c) return nullptr;
   c->identSTR("D_REF_TST_MAT")->labelSTR("Surface/Wavefront Map (T+R)");
+  c->closeWin_ = rt::make<ActPC>();
+  c->closeWin_->labelSTR("Close Window")->identSTR("B_CLOSE_WIN");
+  c->closeWin_->client(c)->actionSelector(rt::sel<"userCloseWindow">);
+  c->addActuator(c->closeWin_);
   ref_tst_build_params(c, model, linear, &c->cells_);
   ref_tst_build_attribs(c, model, linear, &c->attribs_);
   // The row steps of the whole map, and the test area's step extended over whole fringes.
@@ -194,6 +202,11 @@ void PhRefTstDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
     couple_cutoffs(sender, cells_.cutoffFreq, cells_.cutoffWave, cells_.hiCutoffFreq, cells_.hiCutoffWave);
     coupling_ = false;
   }
+}
+
+PhRefTstDC* PhRefTstDC::userCloseWindow() {
+  if (closeWin_) closeWindowOfButton(closeWin_);
+  return this;
 }
 
 rt::CharString* PhRefTstDC::autoRunScript() {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+class ActPC;
 namespace rt {
 class CharString;
 }
@@ -20,7 +21,8 @@ class PhRefTstDC : public PhMatDC {
   PhRefTstDC() = default;
   explicit PhRefTstDC(rt::ArchiveInit a) : PhMatDC(a) {}
   // A copy shares the cells, as data-cell copies do, and starts without areas.
-  PhRefTstDC(const PhRefTstDC& other) : PhMatDC(other), cells_(other.cells_), attribs_(other.attribs_) {}
+  PhRefTstDC(const PhRefTstDC& other)
+      : PhMatDC(other), cells_(other.cells_), attribs_(other.attribs_), closeWin_(other.closeWin_) {}
   static constexpr int32_t kAreas = 5;
   static PhRefTstDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
                                            rt::Object* linear, rt::Object* height);
@@ -48,6 +50,8 @@ class PhRefTstDC : public PhMatDC {
   // (the script's failure, or the refusal of a script that made the analysis run again).
   rt::CharString* autoRunScript();
   int32_t scriptRunning() const { return scriptRunning_; }
+  // "Close Window": closes the window that shows the button.
+  PhRefTstDC* userCloseWindow();
 
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
@@ -77,6 +81,7 @@ class PhRefTstDC : public PhMatDC {
 
   RefTstCells cells_;
   RefTstCells attribs_;
+  ActPC* closeWin_ = nullptr;
   char filterText_[512] = {};
   MapFilterApplied filtered_;
   int32_t scriptRunning_ = 0;
