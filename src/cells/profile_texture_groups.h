@@ -50,8 +50,10 @@ class ProfLenDC : public MnuDC {
 
 // "ISO Results", "D_ISORESULTS_ATTR": for each profile, over five sampling lengths, the mean peak
 // ("Rpm ISO") and valley depth ("Rvm ISO") from zero, the mean ("Rz ISO", "Rtm ISO") and largest
-// ("Rmax ISO") peak-to-valley and the mean three-point height ("R3z ISO") of the profile as the
-// source holds it, and the largest peak-to-valley of the profile before filtering ("Pt ISO"), which
+// ("Rmax ISO") peak-to-valley and the mean three-point height ("R3z ISO": each sampling length's
+// third highest separate peak less its third lowest separate valley, as the profile's "R3z", not a
+// mean of three) of the profile as the source holds it, and the largest peak-to-valley of the
+// profile before filtering ("Pt ISO"), which
 // the profile cell hands over with calcPtISO: after removal and before its filter. Made by
 // "masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:".
 class Pv1IsoDC : public MnuDC {

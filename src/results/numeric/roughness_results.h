@@ -84,11 +84,11 @@ TS_PROFILE_ROUGHNESS(Wq1DC)    // "Wq"
 TS_PROFILE_ROUGHNESS(Wt1DC)    // "Wmax"
 TS_PROFILE_ROUGHNESS(RzI1DC)   // "Rz", five separate peaks and valleys
 TS_PROFILE_ROUGHNESS(RzD1DC)   // "Rtm", mean peak-to-valley of five sampling lengths
-TS_PROFILE_ROUGHNESS(R3zI1DC)  // "R3z", from three separate peaks and valleys
+TS_PROFILE_ROUGHNESS(R3zI1DC)  // "R3z", third highest separate peak less third lowest valley
 TS_PROFILE_ROUGHNESS(SwHt1DC)  // "H", between the 10 % and 95 % points of the sorted heights
 TS_PROFILE_ROUGHNESS(Rsk1DC)   // "Rsk", shown to 3 places
 TS_PROFILE_ROUGHNESS(Rku1DC)   // "Rku"
-TS_PROFILE_ROUGHNESS(S1DC)     // "S", mean spacing of local peaks
+TS_PROFILE_ROUGHNESS(S1DC)     // "S", mean distance between successive local peaks
 TS_PROFILE_ROUGHNESS(Sm1DC)    // "Sm", mean spacing of profile elements
 // "Correlation Len": per autocovariance record of the source ("requestAutocovInfo",
 // "autocovInfoValid", "autocovCltn", a std::vector<autocovInfo*>), the zero-crossing lag as a
