@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/application_file.h"
 #include "app/orvane_cal.h"
+#include "app/tarn_cal.h"
 #include "core/errors.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
@@ -548,6 +549,26 @@ TEST(InstrumentBinding, TheApplicationMakesItsCalibratorAndHandsItTheInstrument)
   EXPECT_EQ(cal->aperture(), -1);
   f.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   cal->free();
+
+  // The zoom interferometer's calibrator: the context hands it the instrument and its zoom steps.
+  Fixture t;
+  t.app->family = 1;
+  t.si.system_type = 14, t.si.board_type = 1, t.si.sysSerial = 9;
+  t.si.nomMags[0] = 1, t.si.nomMags[1] = 2.5;
+  auto* tarn = TarnCal::newFrom(TarnCal::staticClass(), t.app);
+  t.app->instrumentParts(tarn, nullptr, nullptr, nullptr, nullptr);
+  t.app->instrHardware(t.hw);
+  t.app->setInstrContext();
+  EXPECT_EQ(tarn->instrumentId(), 9);
+  ASSERT_NE(tarn->stepPanel(), nullptr);
+  EXPECT_EQ(tarn->stepPanel()->nSelections(), 2u);
+  EXPECT_EQ(tarn->canCalibrate(), 0);
+  t.app->instrHardware(nullptr);
+  t.app->setInstrContext();
+  EXPECT_EQ(tarn->instrumentId(), -1);
+  EXPECT_EQ(tarn->stepPanel()->nSelections(), 0u);
+  t.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  tarn->free();
 }
 
 TEST(InstrumentBinding, RecordsAndTheirRefusals) {
