@@ -54,6 +54,8 @@ class InstrumentHold {
     pausedLevel_ = -1;
     return err;
   }
+  // Whether the acquisition's level differs from the live one, so the light must settle first.
+  bool levelChanged() const { return changed_ != 0; }
   InstrumentHold() = default;
   InstrumentHold(const InstrumentHold&) = delete;
   InstrumentHold& operator=(const InstrumentHold&) = delete;

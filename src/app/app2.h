@@ -13,9 +13,11 @@
 #include "analysis/texture/frames/spatial_carrier.h"
 #include "core/result_records.h"
 #include "runtime/owners.h"
+#include "app/scan_setup.h"
 
 struct regionList;
 struct swliParms;
+struct swliInfo;
 struct connectParms;
 struct acqParms;
 struct acParms;
@@ -24,6 +26,9 @@ struct fbmat;
 class SelPC;
 class NumPC;
 struct sysInfo;
+struct surfInfo;
+struct CalibrationKind;
+class MsgBox;
 
 class App2 : public App {
   TS_OBJECT(App2)
@@ -180,13 +185,33 @@ class App2 : public App {
   App2* userLoadSwli();
   // The scan file analysed with the application's settings and made its data: null, or a new
   // message (the abort flag is then set).
-  rt::CharString* loadSwliFrom(const char* path);
+  virtual rt::CharString* loadSwliFrom(const char* path);
   // The load of the environment test: whatever its data cell answers to "analyzeSwli:".
   rt::Object* loadEnvironSwliFrom(const char* path);
-  // The load run by the system characterization and the anti-vibration calibration: the file of
-  // the calibration is written from the scan.
+  // ---- the white-light calibration files (app2_sys_char.cpp): the system characterisation and
+  // the anti-vibration calibration, generated with the generating flag set, from a measurement
+  // (mode 1), a scan file (mode 2) or as the user chooses (mode 3). Null on success or when the
+  // user declined, the error-message object after an abort, else a new message.
+  rt::CharString* generateSysChar(const char* name, const char* scanPath, int32_t mode);
+  rt::CharString* generateAntiVibrationCal(const char* name, const char* scanPath, int32_t mode);
+  App2* userGenerateSysCharFile();
+  App2* userGenerateAntiVibrationCalFile();
+  // The scan file the user picks analysed into the calibration file; they report for themselves.
+  App2* userLoadSwliGenSysChar();
+  App2* userLoadSwliGenAntiVibrationCal();
   rt::CharString* genSysCharLoadSwliFrom(const char* path);
   rt::CharString* genAntiVibrationCalLoadSwliFrom(const char* path);
+  // The file to use: one the user picks (its name only goes into the cell), or the default name
+  // of the instrument's set-up.
+  App2* userSelectSysCharFile();
+  App2* userSelectAntiVibrationCalFile();
+  rt::CharString* selectSysCharFile(const char* path);
+  rt::CharString* selectAntiVibrationCalFile(const char* path);
+  App2* userSelectDefaultSysCharFile();
+  App2* userSelectDefaultAntiVibrationCalFile();
+  // The name of the file generated last (as given or built).
+  const std::string& sysCharGenPath() const { return sysCharGenPath_; }
+  const std::string& antiVibCalGenPath() const { return antiVibCalGenPath_; }
   App2* userResetSwliMemory();
   rt::CharString* getLastSwliFilePath();
   App2* setLastSwliFilePathSTR(const char* path);
@@ -442,11 +467,51 @@ class App2 : public App {
   // and the scalar), checked against each other and against the instrument, and the scalar made.
   rt::CharString* readIntensityFieldFlatData(dfAttr* darkAttr, acmat* iseMat, int32_t* checkAttrs, int32_t* calcScalar);
   rt::CharString* checkIntensityFieldFlatAttrs(const dfAttr* darkAttr, const acmat* iseMat);
+  // The three steps in their order: read when changed, then check and make the scalar as asked.
+  rt::CharString* readIntensityFieldFlatFiles();
   rt::CharString* calcIntensityFieldFlatScalar(const acmat* iseMat);
   rt::CharString* checkIntensityFieldFlatSystemParams(void* sysInfo, const acqParms* ap);
+  // A loaded scan file against the field-flattening files: the fringes removed, the camera of its
+  // header, the intensity's range, then its objective and image zoom (the last mismatch found).
+  rt::CharString* checkIntensityFieldFlatSWLIFileParams(const acmat* inten, const dfAttr* scanAttr,
+                                                        const swliInfo* header, const swliParms* parms);
   const doublemat* flatScalar() const;
   const acmat* darkReference() const;
   dfAttr* fieldFlatAttrRecord();
+  // ---- white-light scans of the phase acquisition (app2_acquire_scan.cpp)
+  // What a scan keeps from its set-up over the iterations of one acquisition.
+  struct ScanPass {
+    ScanSetup setup;
+    MsgBox* acquiring = nullptr;
+    MsgBox* okToMove = nullptr;
+    bool okToMoveStage = true;
+    bool averageIntensity = false;
+    bool settlePending = false;  // the light level was changed for the acquisition
+    int32_t qsize = 64;
+    datamat intensity{};  // the connection's guide
+    datamat thickness{}, bottom{};
+    ScanPass() = default;
+    ScanPass(const ScanPass&) = delete;
+    ScanPass& operator=(const ScanPass&) = delete;
+    ~ScanPass();
+  };
+  // The scan's set-up with its windows: 0, a message number, or -1 with the library error.
+  int32_t beginScan(sysInfo* si, ScanPass& pass, int* err);
+  // Scan n of N into cv1 (heights in phase counts) with the plane it adds in tilt: 0, a message
+  // number, or -1 with the library error.
+  int32_t scanIteration(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,
+                        const connectParms& cp, int32_t n, int32_t N, ScanPass& pass, acmat* acMat, datamat* cv1,
+                        datamat* mod, datamat* rampSlope, datamat* peakFrame, surfInfo* tilt, int* err);
+  // "autoCenter:inputData:acWindow:acParms:okToMoveStage:stageWasMoved:fromUser:" of the
+  // application family; the not-implemented message without one.
+  int32_t centre(sysInfo* si, void* inputData, windowInfo* window, int32_t okToMoveStage, int32_t* moved);
+  // The film settings of a scan analysis from the film cells.
+  void filmSettingsFromCells(swliParms* p);
+  // The film maps of a scan become the application's (its own released first).
+  void adoptFilmMaps(datamat* thickness, datamat* bottom);
+  // Set while a system characterisation or anti-vibration calibration file is generated.
+  int32_t sysCharGenerating() const { return sysCharGenerating_; }
+  int32_t antiVibCalGenerating() const { return antiVibCalGenerating_; }
   // The phase-connection record of the settings; all zero for a null record.
   App2* setCnParmsFromAcq(connectParms* cp, const acqParms* ap);
   // Whether the application's setup type suits the instrument; the base accepts every one.
@@ -528,8 +593,27 @@ class App2 : public App {
   // The scan-data loads: the last path, the calibration being generated, whether the user (not a
   // script) asked, and the settings of the load running (for its attribute cells).
   std::string lastSwliPath_;
-  bool genSysChar_ = false, genAntiVibration_ = false, userSwliLoad_ = false;
+  int32_t sysCharGenerating_ = 0, antiVibCalGenerating_ = 0;
+  std::string sysCharGenPath_, antiVibCalGenPath_;
+  bool userSwliLoad_ = false;
+  friend struct CalibrationKind;
+  static const CalibrationKind& calibrationKind(bool antiVibration);
+  rt::CharString* generateCalibration(const CalibrationKind& k, const char* name, const char* scanPath, int32_t mode);
+  rt::CharString* generateFromScanFile(const CalibrationKind& k, const char* path);
+  App2* userLoadSwliGen(const CalibrationKind& k);
+  App2* userSelect(const CalibrationKind& k);
+  App2* userSelectDefault(const CalibrationKind& k);
+  // A generator's answer shown as the application's error, unless none or the abort answer.
+  App2* reportGenerated(rt::CharString* answer);
+  // The mask editor's masks written to their parking file and cleared (parked tells whether),
+  // and read back: null or the message.
+  rt::CharString* parkMasks(bool* parked);
+  rt::CharString* restoreMasks();
   const swliParms* scanParms_ = nullptr;
+  const swliInfo* scanInfo_ = nullptr;
+  // The loaded scan's frames corrected by the field-flattening files when "Intensity Field
+  // Flattening:" is on: null, or the message that ends the load.
+  rt::CharString* flattenLoadedScan();
   rt::CharString* loadSwli(const char* path);
   void setScanAttrCells();
 

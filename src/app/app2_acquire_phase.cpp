@@ -32,6 +32,7 @@
 #include "instrument/ramps/ramp_gain.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "phase/bucket_phase.h"
 #include "phase/two_wavelength.h"
@@ -41,6 +42,8 @@ namespace {
 constexpr int32_t kMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose = 1187, kMsgInternal = 614,
                   kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787;
 constexpr int32_t kPhaseLimit = 1 << 26;
+constexpr int32_t kFdaPhase1 = 20;
+constexpr uint32_t kDiagMinArea = 0x2000;
 
 bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
 
@@ -96,9 +99,9 @@ int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo*, acParms*, da
   return errorNumToMessage(ERR_NOT_IMPLEMENTED);
 }
 
-bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWindow, acParms* callerAc, acmat* acMat,
-                        datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod, datamat*, datamat*,
-                        datamat*, datamat* errMat, dfAttr* errAttr, int32_t* uiErr) {
+bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* callerAc,
+                        acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod, datamat*,
+                        datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr, int32_t* uiErr) {
   acqParms& ap = acqParms_;
   *uiErr = 0;
   int err = 0;
@@ -110,9 +113,15 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
   const int r = ap.phase_res_index;
   bool tiltBias = ap.rem_tilt_bias != 0;
   connectParms cp = connect_parms(ap);
-  const bool phaseMode = ap.acq_mode == 0;
+  const bool phaseMode = ap.acq_mode == 0, scanMode = ap.acq_mode == 2;
   const rampInfo* ramp = nullptr;
-  if (phaseMode) {
+  ScanPass scan;
+  if (scanMode) {
+    if (int32_t m = beginScan(si, scan, &err)) {
+      *uiErr = m > 0 ? m : errorNumToMessage(err);
+      return false;
+    }
+  } else if (phaseMode) {
     if (ap.ramp_index < 0 || ap.ramp_index >= si->rampCount) {
       *uiErr = errorNumToMessage(ERR_INVALID_RAMP_INDEX);
       return false;
@@ -127,6 +136,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
   // end.
   app_acquire::InstrumentHold hold;
   err = hold.begin(si, *callerAc);
+  scan.settlePending = hold.levelChanged();
 
   acParms ac = *callerAc;
   windowInfo area = *acWindow;
@@ -136,7 +146,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
   double l1 = ap.wavelength_in[ap.wavelen_sel[0]], l2 = two ? ap.wavelength_in[ap.wavelen_sel[1]] : 0;
   const float w1 = ap.bandwidth_in[ap.wavelen_sel[0]];
   if (!err) err = dm_resize_data(cv1, &area, 1);
-  if (!err && mod && !two) err = dm_resize_data(mod, &area, 1);
+  if (!err && mod && !two && !scanMode) err = dm_resize_data(mod, &area, 1);
   if (!err && two) err = dm_resize_data(cv2, &area, 1);
 
   const int32_t N = ap.phase_avg_cnt > 1 ? ap.phase_avg_cnt : 1;
@@ -176,20 +186,28 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
         prompt(" Switch filters ");
       }
     }
-    if (n == 1 && (ap.focus || ap.auto_tilt)) {
+    if (scanMode) {
+      const int32_t m = scanIteration(si, maxWindow, acWindow, &ac, cp, n, N, scan, acMat, cv1, mod, rampSlope,
+                                      peakFrame, &tilt1, &err);
+      if (m > 0) msg = m;
+      if (m) break;
+    }
+    if (!scanMode && n == 1 && (ap.focus || ap.auto_tilt)) {
       ap.wavelength_in[0] = float(two && ap.auto_wavelength ? (l1 + l2) / 2 : l1);
       if ((msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr))) break;
     }
-    if ((err = ac_acquire(si, &ac, acWindow, &fb, nullptr))) break;
+    if (!scanMode && (err = ac_acquire(si, &ac, acWindow, &fb, nullptr))) break;
     if (ramp && (err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt1))) break;
     if (ac.sw_llc) callerAc->light_level = ac.light_level;
     if (ac.ramp_cal) callerAc->ramp_gain = ac.ramp_gain;
     const int16_t g1 = ac.ramp_gain;
-    if ((err = dm_resize_data(cv1, &fb.stored, 1))) break;
-    if ((err = ac_phase_fb(&fb, cv1, two ? nullptr : (mod && mod->matrix ? mod : nullptr), T, r))) break;
-    if (si->interlaced && si->grab_skip == 0 && ramp && (err = rr_remove_interlace(cv1, &ramp->hdr, r))) break;
-    // The intensity frames of the last iteration (of the first wavelength) are the caller's.
-    if (n == N && acMat && (err = app_acquire::keep_buckets(fb, nullptr, ap.rem_fringes, fullScale, acMat))) break;
+    if (!scanMode) {
+      if ((err = dm_resize_data(cv1, &fb.stored, 1))) break;
+      if ((err = ac_phase_fb(&fb, cv1, two ? nullptr : (mod && mod->matrix ? mod : nullptr), T, r))) break;
+      if (si->interlaced && si->grab_skip == 0 && ramp && (err = rr_remove_interlace(cv1, &ramp->hdr, r))) break;
+      // The intensity frames of the last iteration (of the first wavelength) are the caller's.
+      if (n == N && acMat && (err = app_acquire::keep_buckets(fb, nullptr, ap.rem_fringes, fullScale, acMat))) break;
+    }
     datamat* W = cv1;
     if (two) {
       if (aborted()) {
@@ -235,8 +253,19 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
       if (N > 1 && (err = pa_begin(&avg, &data, N, ap.phase_avg_min_n, stdDev != nullptr))) break;
     }
     ap.wavelength_in[0] = float(l1);
-    if ((msg = phaseConnect(nullptr, 0, W, cn, &cp, nullptr, nullptr))) break;
-    if (ap.auto_data_fill) mt_fill_single_holes(cn);
+    if (scanMode && ap.fda_res != kFdaPhase1) {
+      // Heights of the scan's analysis, whole already: joined over the gaps it left.
+      if (startupSettings.diagnosticOptions & kDiagMinArea) cp.min_area_pixels = 1;
+      if (ap.auto_data_fill) mt_fill_single_holes(W);
+      if ((err = ac_connect_phase(W, cn, &cp, nullptr, nullptr))) break;
+    } else {
+      if (scanMode && (startupSettings.diagnosticOptions & kDiagMinArea)) cp.min_area_pixels = 1;
+      if ((msg = phaseConnect(nullptr, 0, W, cn, &cp, nullptr, nullptr))) break;
+      if (ap.auto_data_fill) mt_fill_single_holes(cn);
+    }
+    if (scanMode && scan.setup.rampType == 17 && scan.setup.K > 0 && scan.setup.K != 1 &&
+        (err = mt_multiply(cn, scan.setup.K, -kPhaseLimit, kPhaseLimit - 1)))
+      break;
     if (two) {
       if (std::fabs(l1 - l2) < 5e-10) {
         msg = kMsgWavesTooClose;
@@ -266,7 +295,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
     if (N > 1) err = pa_finish(&avg, cn, stdDev);
     // The ramp's tilt: from the first wavelength's ramp, or the difference of the two for an
     // unfolded two-wavelength map.
-    if (!err && tiltBias && ramp) {
+    if (!err && tiltBias && (ramp || scanMode)) {
       surfInfo t = tilt1;
       if (two && !ap.wavelength_fold) {
         t = tilt2;
@@ -278,6 +307,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo*, const windowInfo* acWind
       tiltBias = false;
     }
     ap.rem_tilt_bias = int8_t(tiltBias && !err);
+    if (!err && scanMode && scan.setup.offset) err = mt_add_const(cn, scan.setup.offset);
     if (!err && (negativeSynthetic != (ap.data_sign != 0)) != (si->invertData == 1)) err = mt_negate(cn);
     if (!err && errMat && errMat->matrix && errAttr) {
       const double rhoE = errAttr->wavelength_in / lref;

@@ -321,13 +321,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
   // scalar of the two field-flattening files.
   if (ap->intens_field_flat && si) {
     if (mode != 2) return 500;
-    dfAttr darkAttr{};
-    acmat ise{};
-    int32_t check = 0, calc = 0;
-    rt::CharString* m = readIntensityFieldFlatData(&darkAttr, &ise, &check, &calc);
-    if (!m && check) m = checkIntensityFieldFlatAttrs(&darkAttr, &ise);
-    if (!m && calc) m = calcIntensityFieldFlatScalar(&ise);
-    dm_free_ac(&ise);
+    rt::CharString* m = readIntensityFieldFlatFiles();
     if (!m) m = checkIntensityFieldFlatSystemParams(si, ap);
     if (m) return report(m);
     (void)acq_copy_text(ap->intens_field_flat_files[0], fieldFlatFileName("P_INTENS_DARK_REF_FILE").c_str());

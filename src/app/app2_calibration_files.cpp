@@ -9,6 +9,7 @@
 
 #include "analysis/flat_field.h"
 #include "app/app2.h"
+#include "analysis/white_light/swl_process.h"
 #include "app/app_cell_values.h"
 #include "app/busy_box.h"
 #include "app/file_manager.h"
@@ -201,6 +202,17 @@ rt::CharString* App2::readIntensityFieldFlatData(dfAttr* darkAttr, acmat* iseMat
   return nullptr;
 }
 
+rt::CharString* App2::readIntensityFieldFlatFiles() {
+  dfAttr darkAttr{};
+  acmat ise{};
+  int32_t check = 0, calc = 0;
+  rt::CharString* m = readIntensityFieldFlatData(&darkAttr, &ise, &check, &calc);
+  if (!m && check) m = checkIntensityFieldFlatAttrs(&darkAttr, &ise);
+  if (!m && calc) m = calcIntensityFieldFlatScalar(&ise);
+  dm_free_ac(&ise);
+  return m;
+}
+
 rt::CharString* App2::checkIntensityFieldFlatAttrs(const dfAttr* darkAttr, const acmat* iseMat) {
   const dfAttr& flat = *fieldFlatAttrRecord();
   const char* refusal = nullptr;
@@ -242,6 +254,22 @@ rt::CharString* App2::checkIntensityFieldFlatSystemParams(void* sysInfoRecord, c
   const char* objective = cal && cal->respondsTo(rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : "";
   if (!same_text(flat.obj_name, objective)) return message(kObjectiveMessage);
   return nullptr;
+}
+
+rt::CharString* App2::checkIntensityFieldFlatSWLIFileParams(const acmat* inten, const dfAttr* scanAttr,
+                                                            const swliInfo* header, const swliParms* parms) {
+  const dfAttr& flat = *fieldFlatAttrRecord();
+  const char* refusal = nullptr;
+  if (!(parms && parms->remove_fringes && flat.rem_fringes)) refusal = kFringesMessage;
+  else if (!header || header->camera_width != flat.camera_width || header->camera_height != flat.camera_height ||
+           header->pixel_height != flat.pixel_height || header->pixel_width != flat.pixel_width)
+    refusal = kCameraModeMessage;
+  else if (!inten || inten->range != calFiles_.darkRef.range) refusal = kRangeMessage;
+  // The optics are compared whatever the camera gave; the last difference found is answered.
+  if (scanAttr && scanAttr->obj_name[0] && header && !same_text(header->obj_name, flat.obj_name))
+    refusal = kObjectiveMessage;
+  if (scanAttr && scanAttr->zoom_descr[0] && !same_text(scanAttr->zoom_descr, flat.zoom_descr)) refusal = kZoomMessage;
+  return refusal ? message(refusal) : nullptr;
 }
 
 const doublemat* App2::flatScalar() const { return calFiles_.flatScalar.matrix ? &calFiles_.flatScalar : nullptr; }

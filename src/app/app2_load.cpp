@@ -345,6 +345,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     else
       setLastDataFilePathSTR(path);
     setTimeStamp(loadedAt);
+    if (scan && !message) message = flattenLoadedScan();
   }
   // Completion: a failure found after the read has its own words, never an empty message.
   if (!message && messageNum) message = text(messageText(messageNum));

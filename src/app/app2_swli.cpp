@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/white_light/swl_process.h"
+#include "analysis/flat_field.h"
 #include "app/app2.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
@@ -148,20 +149,6 @@ App2* App2::userLoadSwli() {
   return this;
 }
 
-rt::CharString* App2::genSysCharLoadSwliFrom(const char* path) {
-  genSysChar_ = true;
-  rt::CharString* m = loadSwliFrom(path);
-  genSysChar_ = false;
-  return m;
-}
-
-rt::CharString* App2::genAntiVibrationCalLoadSwliFrom(const char* path) {
-  genAntiVibration_ = true;
-  rt::CharString* m = loadSwliFrom(path);
-  genAntiVibration_ = false;
-  return m;
-}
-
 rt::Object* App2::loadEnvironSwliFrom(const char* path) {
   rt::OrdCltn* list = children();
   for (uint32_t i = 0; list && i < list->size(); ++i)
@@ -208,26 +195,17 @@ rt::CharString* App2::loadSwli(const char* path) {
   parms.fringe_remove_mode = stateOf(this, "P_REMOVE_FRINGES_MODE");
   parms.fringe_remove_cnt = keyOf(this, "P_REMOVE_FRINGES_COUNT");
   parms.mask_ac_mat = 1;
-  parms.films_mode = keyOf(this, "P_FILMS_MODE");
-  parms.gen_system_char = genSysChar_;
+  filmSettingsFromCells(&parms);
+  parms.gen_system_char = sysCharGenerating_;
   copyCut(parms.system_char_file, textOf(this, "P_FILMS_SYS_CHAR_FILE_NAME"));
-  parms.obliquityCorrection = float(numberOf(this, "P_FILMS_COHERENCE_OBLIQUITY_CORRECTION"));
-  parms.refractionIndex = float(numberOf(this, "P_FILMS_INDEX_OF_REFRACTION"));
-  parms.refl_ratio_filter = stateOf(this, "P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER");
-  parms.min_refl_ratio = float(numberOf(this, "P_FILMS_MIN_REFL_RATIO"));
-  parms.max_refl_ratio = float(numberOf(this, "P_FILMS_MAX_REFL_RATIO"));
-  parms.meritMethod = keyOf(this, "P_MERIT_MODE");
-  parms.filmsHigh2G = stateOf(this, "P_FILMS_HIGH2G_PROCESSING") ? 0 : 1;
-  parms.film_fringe_remove_pct = numberOf(this, "P_FILMS_FRINGE_REMOVE");
-  parms.meritThreshold = 40.0f;
-  parms.gen_phase_correction = genAntiVibration_;
+  parms.gen_phase_correction = antiVibCalGenerating_;
   copyCut(parms.phase_correction_file, textOf(this, "P_ANTI_VIBRATION_CAL_FILE_NAME"));
 
   if (parms.refl_ratio_filter && parms.min_refl_ratio > parms.max_refl_ratio)
     return text(" Error. Films min reflectivity ratio is greater than films max reflectivity ratio ");
   // A script replaces a calibration file without asking; the user is asked.
   if (fda == kFdaAntiVibration &&
-      !calibrationFileReady(genAntiVibration_, &parms.gen_phase_correction, parms.phase_correction_file,
+      !calibrationFileReady(antiVibCalGenerating_, &parms.gen_phase_correction, parms.phase_correction_file,
                             "Anti-vibration calibration", userSwliLoad_))
     return nullptr;
   ScanWork work;
@@ -242,7 +220,7 @@ rt::CharString* App2::loadSwli(const char* path) {
       parms.thickMat = &work.thickness;
       parms.bottomMat = &work.bottom;
     }
-    if (!calibrationFileReady(genSysChar_, &parms.gen_system_char, parms.system_char_file,
+    if (!calibrationFileReady(sysCharGenerating_, &parms.gen_system_char, parms.system_char_file,
                               "System characterization", userSwliLoad_))
       return nullptr;
   }
@@ -302,17 +280,8 @@ rt::CharString* App2::loadSwli(const char* path) {
   *data = work.connected;
   work.connected = datamat{};
   if (films) {
-    auto* thickness = static_cast<datamat*>(filmThicknessPtr());
-    auto* bottom = static_cast<datamat*>(bottomSurfacePtr());
-    *thickness = work.thickness;
-    *bottom = work.bottom;
-    *static_cast<windowInfo*>(filmThicknessWindowInfoPtr()) = work.thickness.window;
-    *static_cast<windowInfo*>(filmBottomSurfWindowInfoPtr()) = work.bottom.window;
-    filmMapsOwned(thickness->matrix || bottom->matrix ? 1 : 0);
-    work.thickness = datamat{};
-    work.bottom = datamat{};
+    adoptFilmMaps(&work.thickness, &work.bottom);
     dfAttr& a = *dfattrPtr();
-    a.surface_type = kFilmSurface;
     a.films_mode = int16_t(parms.films_mode);
     a.films_btm_top_refl_ratio_filter = int16_t(parms.refl_ratio_filter);
     a.films_coherence_obliquity_correction = parms.obliquityCorrection;
@@ -331,9 +300,40 @@ rt::CharString* App2::loadSwli(const char* path) {
   // The state of a freshly analysed measurement from a file, then its conditions and cells.
   beginLoad(path);
   scanParms_ = &parms;
+  scanInfo_ = &info;
   rt::CharString* answer = finishLoad(path, nullptr, 0, 0, LoadKind::kScan);
   scanParms_ = nullptr;
+  scanInfo_ = nullptr;
   return answer;
+}
+
+rt::CharString* App2::flattenLoadedScan() {
+  if (!stateOf(this, "P_INTENS_FIELD_FLAT")) return nullptr;
+  rt::CharString* m = readIntensityFieldFlatFiles();
+  acmat* frames = acmatPtr(0);
+  if (!m) m = checkIntensityFieldFlatSWLIFileParams(frames, dfattrPtr(), scanInfo_, scanParms_);
+  if (m) return m;
+  if (int err = mt_ac_subtract(frames, darkReference(), 0, 0xFFFF)) return text(errorNumToText(err));
+  if (int err = mt_ac_flat(frames, flatScalar())) return text(errorNumToText(err));
+  dfAttr& a = *dfattrPtr();
+  a.intens_field_flat = 1;
+  copyCut(a.intens_dark_ref_file, fieldFlatFileName("P_INTENS_DARK_REF_FILE"), 41);
+  copyCut(a.intens_sys_err_file, fieldFlatFileName("P_INTENS_SYS_ERR_FILE"), 41);
+  return nullptr;
+}
+
+void App2::adoptFilmMaps(datamat* thickness, datamat* bottom) {
+  releaseFilmMaps();
+  auto* mine = static_cast<datamat*>(filmThicknessPtr());
+  auto* mineBottom = static_cast<datamat*>(bottomSurfacePtr());
+  *mine = *thickness;
+  *mineBottom = *bottom;
+  *static_cast<windowInfo*>(filmThicknessWindowInfoPtr()) = thickness->window;
+  *static_cast<windowInfo*>(filmBottomSurfWindowInfoPtr()) = bottom->window;
+  filmMapsOwned(mine->matrix || mineBottom->matrix ? 1 : 0);
+  *thickness = datamat{};
+  *bottom = datamat{};
+  dfattrPtr()->surface_type = kFilmSurface;
 }
 
 void App2::setScanAttrCells() {

@@ -433,7 +433,9 @@ struct Arity {};
   template <class C, class R, class A1, class A2, class A3, class A4, class A5>                  \
   constexpr auto pick(Arity<5>, R (C::*m)(A1, A2, A3, A4, A5) QUAL) { return m; }                \
   template <class C, class R, class A1, class A2, class A3, class A4, class A5, class A6>        \
-  constexpr auto pick(Arity<6>, R (C::*m)(A1, A2, A3, A4, A5, A6) QUAL) { return m; }
+  constexpr auto pick(Arity<6>, R (C::*m)(A1, A2, A3, A4, A5, A6) QUAL) { return m; }            \
+  template <class C, class R, class A1, class A2, class A3, class A4, class A5, class A6, class A7> \
+  constexpr auto pick(Arity<7>, R (C::*m)(A1, A2, A3, A4, A5, A6, A7) QUAL) { return m; }
 TS_RT_PICK()
 TS_RT_PICK(const)
 TS_RT_PICK(noexcept)

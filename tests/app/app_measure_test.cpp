@@ -33,6 +33,16 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/can_rig.h"
 #include "instrument/phase_rig.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_slots.h"
+#include "instrument/board_registers.h"
+#include "instrument/scan/scan_acquire.h"
+#include "app/scan_setup.h"
+#include "core/fs/dir_util.h"
+#include <unistd.h>
+#include "core/region/mask_apply.h"
+#include "core/row_access.h"
+#include "views/params/sel_pc.h"
 #include "instrument/surface_check.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/abort_check.h"
@@ -97,10 +107,10 @@ namespace {
 
 // A simulated instrument (the VKTR profiler, or the CAN interferometer switched on through its
 // bridge) measured through a MeasureApp.
-template <class Rig>
+template <class Rig, class A = MeasureApp>
 struct MeasureOn {
   Rig rig;
-  MeasureApp* app = nullptr;
+  A* app = nullptr;
   MeasureCal* cal = nullptr;
   InterfHw* hw = nullptr;
   sysInfo* si = rig.si;
@@ -120,7 +130,7 @@ struct MeasureOn {
       for (sysLlcSet& s : si->llc) s.rangeLow = 0, s.rangeHigh = 4095;  // the VKTR board's counts
       vk_attach_sequences();
     }
-    app = rt::make<MeasureApp>();
+    app = rt::make<A>();
     measure_bind(app, si, world.wavelength, &hw, &cal);
     test_cells::text(app, "P_COMMENT", "measured", 160);  // room for more than the header keeps
   }
@@ -1519,4 +1529,406 @@ TEST(SnapFringe, LoadedFramesAreProcessedFromTheirCells) {
   dm_free_data(&cn);
   dm_free_ac(&frames);
   app->free();
+}
+
+// ---- white-light scans
+
+// A mask editor whose acquisition mask is one rectangle of the camera.
+class ScanWindowEditor : public rt::Object {
+  TS_OBJECT(ScanWindowEditor)
+ public:
+  ScanWindowEditor() {
+    dm_init_mask(&held);
+    held.bits = 1;
+  }
+  ScanWindowEditor(const ScanWindowEditor&) = delete;
+  ~ScanWindowEditor() override { dm_free_mask(&held); }
+  void* acquisitionMask() { return &held; }
+  mask held{};
+};
+TS_CLASS(ScanWindowEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acquisitionMask", acquisitionMask));
+
+// The scan tests' application: the centring of a pole-tip family that moves the stage at its
+// first call when allowed, and a focus routine that finds nothing to do; each call is noted.
+class ScanApp : public MeasureApp {
+  TS_OBJECT(ScanApp)
+ public:
+  ScanApp() = default;
+  ScanApp(const ScanApp&) = delete;
+  int32_t autoCenterCall(void* si, void* input, void* window, void*, int32_t okToMove, void* moved, int32_t fromUser) {
+    centring.push_back(okToMove);
+    EXPECT_NE(si, nullptr);
+    EXPECT_EQ(fromUser, 0);
+    const auto* w = static_cast<const windowInfo*>(window);
+    const auto* data = static_cast<const datamat*>(input);
+    EXPECT_TRUE(data && data->matrix) << "the scan's intensity guides the centring";
+    if (w) centringWindow = *w;
+    if (moved) *static_cast<int32_t*>(moved) = okToMove && moveOnce;
+    return 0;
+  }
+  int32_t focusCall(void*, void* window, void*, void* special, void*) {
+    ++focusCalls;
+    focusWindow = window != nullptr;
+    focusSpecial = special != nullptr;
+    return focusAnswer;
+  }
+  std::vector<int32_t> centring;
+  windowInfo centringWindow{};
+  bool moveOnce = true;
+  int focusCalls = 0;
+  bool focusWindow = false, focusSpecial = false;
+  int32_t focusAnswer = 0;
+};
+TS_CLASS(ScanApp, MeasureApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("autoCenter:inputData:acWindow:acParms:okToMoveStage:stageWasMoved:fromUser:", autoCenterCall),
+         TS_OP("scanAutoFocusAndTilt:::::", focusCall));
+
+namespace {
+
+// The simulated VKTR PIFOC profiler in its 12-bit 30 Hz mode with the generated scan ramps, its
+// focus driven by the played ramp through a white-light world.
+struct ScanProfilerRig {
+  Started acq;
+  GeneratedRamps ramps{"--no-config"};
+  Link link{1, 7, acq.sim.clock ? acq.sim.clock() : nullptr};
+  sysInfo* si = acq.si;
+  SimWorld& world = *acq.sim.world();
+  sysPifoc pifoc{};
+  int result = -1;
+
+  ScanProfilerRig() {
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
+                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    si->valid = 1;
+    si->sysSerial = 100001;
+    si->scanCal[0] = si->scanCal[1] = 1;
+    link.board().world = &world;
+    if (acq.result) return;
+    si->pifoc = &pifoc;
+    pifoc.serial = 12345;
+    pifoc.offset = 32768;
+    pifoc.noGainCorrection = 1;
+    if ((result = rr_get_ramp_info(si)) || (result = uz_write_pzt_type(si, 1))) return;
+    si->rampIndex = -1;
+  }
+  ~ScanProfilerRig() {
+    ac_vk_free_globals();
+    rr_free_ramp_table(si);
+    si->pifoc = nullptr;
+    si->valid = 0;
+  }
+  int use_mode(int slot) {
+    acqWindowSettings req{slot, si->grab_skip, si->acqSubsample, {}};
+    int e = pl_set_acq_window(si, nullptr, &req, nullptr, nullptr);
+    if (!e) e = pl_update_sysinfo(si, 0);
+    return e;
+  }
+  // The 20 um scan ramp of the 30 Hz mode; the simulated PIFOC moves its slope per frame.
+  int scan_ramp() {
+    for (int k = 0; k < si->rampCount; ++k) {
+      const rampInfo& e = si->rampTable[k];
+      if (e.hdr.rampType != 0 || std::fabs(e.hdr.cameraRate - 30) > 0.1 || !e.points) continue;
+      const double per_frame = e.hdr.sampleClkFreq * 1000.0 / e.hdr.cameraRate;
+      const int s = e.hdr.trigStartAddr;
+      const double counts = (double(e.points[s + int(8 * per_frame)]) - e.points[s]) / 8;
+      world.pifoc_m_per_count = -e.hdr.rampSlope * 1e-9 / counts;
+      return k;
+    }
+    return -1;
+  }
+};
+
+// The application measuring in the scan mode through a 64 x 32 window about the frame centre,
+// where a convex sphere falls a few micrometres, well inside the scan.
+struct ScanMeasure : MeasureOn<ScanProfilerRig, ScanApp> {
+  ScanWindowEditor* editor = rt::make<ScanWindowEditor>();
+  int ramp = -1;
+  ScanMeasure() {
+    world.white_light = true;
+    world.wl_mean = world.wavelength = 648e-9;  // a quarter fringe per 81 nm frame
+    world.wl_band = 250e-9;
+    world.radius = -0.01, world.tilt_x = 2e-3, world.tilt_y = -1e-3, world.piston = 0.5e-6;
+    world.light = 1;
+    ramp = rig.scan_ramp();
+    const int W = si->acqWidth, H = si->acqHeight;
+    const windowInfo w{int16_t((W / 2 - 32) & ~3), int16_t((H / 2 - 16) & ~3), 64, 32};
+    const windowInfo camera{0, 0, int16_t(W), int16_t(H)};
+    EXPECT_EQ(dm_resize_mask(&editor->held, &camera, 0), 0);
+    const size_t stride = size_t(mask_padded_width(camera));
+    std::memset(editor->held.matrix, 0, stride * size_t(H));
+    for (int y = w.y; y < w.y + w.height; ++y) std::memset(mt_mask_elem(&editor->held, w.x, y), 1, size_t(w.width));
+    app->instrumentParts(cal, editor, nullptr, nullptr, nullptr);
+    sel("P_ACQUISITION_MODE", 2);
+    auto* length = SelPC::withEntries("P_SCAN_LENGTH", "Scan Length:", {{ramp, " 20 um"}, {999, "Extended"}});
+    app->addParam(length);
+    length->selectionKey(ramp);
+    sel("P_FDA_RES", 0);
+    sel("P_DISCR_MODE", 1);
+    sel("P_SCAN_TYPE", 1);
+    sel("P_SCAN_DIRECTION", 1);
+    num("P_WAVE_IN", 648e-9);
+    num("P_BAND_IN", 250e-9);
+    num("P_MIN_MOD_PCT", 2);
+    num("P_FDA_NOISE_THRESH", 10);
+  }
+  ~ScanMeasure() {
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    editor->free();
+  }
+  const acqParms& ap() const { return *static_cast<const acqParms*>(app->acqParmsPtr()); }
+};
+
+}  // namespace
+
+TEST(ScanMeasure, KnownSphereComesBackFromTheScanOfTheApplication) {
+  ScanMeasure r;
+  ASSERT_GE(r.ramp, 0);
+  ASSERT_EQ(r.si->rampTable[r.ramp].slot, kRampNoSlot) << "the first scan loads its ramp";
+  CapturePrintf cap;
+  TempDir dir;
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  EXPECT_NE(r.si->rampTable[r.ramp].slot, kRampNoSlot);
+  EXPECT_EQ(r.si->rampIndex, r.ramp);
+  const auto [worst, valid] = surface_error(r, dir / "scan.bin");
+  EXPECT_GT(valid, 64 * 32 * 9 / 10);
+  // The sphere's sag over the window, for scale, against what the scan's analysis misses.
+  const int W = r.si->acqWidth, H = r.si->acqHeight;
+  const windowInfo& m = r.app->map().window;
+  const double sag = r.world.surface_phase(W / 2, H / 2, W, H) - r.world.surface_phase(m.x, m.y, W, H);
+  EXPECT_GT(std::fabs(sag), 20.0);
+  EXPECT_LT(worst, 0.35) << cap.text();
+  // The record keeps what the scan was.
+  const rampInfo& e = r.si->rampTable[r.ramp];
+  char label[24];
+  std::snprintf(label, sizeof label, e.hdr.polar == 'b' ? "%3d um bipolar" : "%3d um unipolar", r.ap().nominal_scan_len);
+  EXPECT_STREQ(r.ap().scan_descr, label);
+  EXPECT_FLOAT_EQ(r.ap().ramp_slope, e.hdr.rampSlope);
+  EXPECT_EQ(r.ap().focus_error, DBL_MAX) << "the scan reported no focus error";
+  EXPECT_EQ(r.app->focusCalls, 0);
+}
+
+TEST(ScanMeasure, CentringThatMovesTheStageScansOnceMore) {
+  struct Case {
+    const char* name;
+    int centreMode;
+    bool moves;
+    std::vector<int32_t> calls;  // okToMoveStage of each centring
+  } cases[] = {
+      {"no centring", 0, true, {}},
+      {"centring, the stage stays", 2, false, {1}},
+      {"centring moves the stage: one more scan, which may not move it", 4, true, {1, 0}},
+      {"mode 5 as 4", 5, true, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanMeasure r;
+    ASSERT_GE(r.ramp, 0);
+    r.on("P_REMOVE_FRINGES");
+    r.sel("P_AUTO_CENTER_MODE", c.centreMode);
+    r.app->moveOnce = c.moves;
+    CapturePrintf cap;
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+    EXPECT_EQ(r.app->centring, c.calls);
+    if (!c.calls.empty()) {
+      EXPECT_EQ(r.app->centringWindow.width, r.si->acqWidth) << "the centring sees the whole camera";
+      EXPECT_EQ(r.app->centringWindow.height, r.si->acqHeight);
+    }
+  }
+  // Without the fringes removed the scan's intensity cannot guide the centring.
+  ScanMeasure r;
+  r.sel("P_AUTO_CENTER_MODE", 2);
+  CapturePrintf cap;
+  r.app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->errorNum(), 759);
+  EXPECT_TRUE(r.app->centring.empty());
+}
+
+TEST(ScanMeasure, FocusRoutineRunsOnceAndItsRefusalEndsTheScan) {
+  ScanMeasure r;
+  r.on("P_FOCUS");
+  r.sel("P_FOCUS_ACTION", 1);  // calculate only: no motion controller is asked
+  r.app->focusAnswer = 798;
+  CapturePrintf cap;
+  r.app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->errorNum(), 798);
+  EXPECT_EQ(r.app->focusCalls, 1);
+  EXPECT_TRUE(r.app->focusWindow) << "the acquisition window is not the camera";
+  EXPECT_FALSE(r.app->focusSpecial);
+}
+
+TEST(ScanSetup, LabelsAndWindowsOfEachKindOfScan) {
+  // A record of resident ramps (no instrument needed) of 2.6 s: 3 s shown.
+  sysInfo si{};
+  si.camera_rate = 30;
+  si.scanCal[0] = 1;
+  std::vector<rampInfo> ramps(5);
+  const struct {
+    char polar;
+    float fpf;
+    int32_t type;
+    float objMag;
+  } shapes[] = {{'b', 0.25f, 0, 5}, {'u', 0.25f, 0, 5}, {'b', 0.75f, 0, 5}, {'b', 0.25f, 17, 5}, {'b', 0.5f, 0, 5}};
+  for (size_t k = 0; k < ramps.size(); ++k) {
+    rampInfo& e = ramps[k];
+    e.slot = 3;
+    e.durationMs = 2600;
+    e.hdr.polar = shapes[k].polar;
+    e.hdr.fringesPerFrame = shapes[k].fpf;
+    e.hdr.rampType = shapes[k].type;
+    e.hdr.objMag = shapes[k].objMag;
+    e.hdr.rampSlope = 81;
+  }
+  si.rampTable = ramps.data();
+  si.rampCount = int32_t(ramps.size());
+  struct Case {
+    const char* name;
+    int32_t ramp, scanType, direction;
+    double nominalMag;
+    int32_t answer, err;
+    const char *label, *window;
+  } cases[] = {
+      {"bipolar", 0, 1, 2, 5, 0, 0, " 20 um bipolar",
+       " ACQUIRING - DO NOT TOUCH INSTRUMENT \n  20 um bipolar downward scan (3 sec) "},
+      {"unipolar", 1, 1, 1, 5, 0, 0, " 20 um unipolar",
+       " ACQUIRING - DO NOT TOUCH INSTRUMENT \n  20 um unipolar upward scan (3 sec)"},
+      {"three quarters of a fringe", 2, 1, 2, 5, 0, 0, "X  20 um bipolar",
+       " ACQUIRING - DO NOT TOUCH INSTRUMENT \n  20 um 3X bipolar downward scan (3 sec) "},
+      {"external profile", 3, 1, 0, 5.1, 0, 0, " 20 um phase",
+       " ACQUIRING - DO NOT TOUCH INSTRUMENT \n  20 um  phase scan using F1 (3 sec) "},
+      {"external profile of another objective", 3, 1, 1, 5.3, 972, 0, "", ""},
+      {"half a fringe per frame", 4, 1, 1, 5, -1, ERR_INTERNAL_TB, "", ""},
+      // 100 um + 5 at 0.075 um a frame after 7.5 um of run-up, 30 frames a second: 50 s.
+      {"extended, a quarter fringe", 999, 1, 1, 5, 0, 0, "100 um extended",
+       " ACQUIRING - DO NOT TOUCH INSTRUMENT \n    100 um extended upward scan (50 sec) "},
+      // At 0.225 um a frame: 16.7 s.
+      {"extended, key 5", 999, 5, 2, 5, 0, 0, "X 100 um extended",
+       " ACQUIRING - DO NOT TOUCH INSTRUMENT \n  100 um extended 3X downward scan (17 sec) "},
+      {"extended, no such scan type", 999, 2, 1, 5, -1, ERR_INTERNAL_TB, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    acqParms ap{};
+    ap.ramp_index = c.ramp;
+    ap.scan_type = c.scanType;
+    ap.scan_direction = c.direction;
+    ap.nominal_scan_len = c.ramp == 999 ? 100 : 20;
+    ap.nominal_mag = c.nominalMag;
+    ap.wavelen_sel[0] = 1;
+    ap.wavelength_in[1] = 600e-9f;
+    ap.intf_scale_factor = 0.5;
+    ScanSetup s;
+    int err = 0;
+    CapturePrintf cap;
+    EXPECT_EQ(scan_setup(&si, &ap, true, &s, &err), c.answer);
+    EXPECT_EQ(err, c.err);
+    if (c.answer) continue;
+    EXPECT_EQ(s.label, c.label);
+    EXPECT_EQ(s.acquiring, c.window);
+    EXPECT_EQ(s.loading, "") << "a resident ramp loads nothing";
+    EXPECT_EQ(si.rampIndex, c.ramp == 999 ? -1 : c.ramp);
+    if (c.ramp == 3) EXPECT_DOUBLE_EQ(s.K, 81 / (0.5 * 0.25 * 1e9 * double(600e-9f)));
+    if (c.ramp != 999) EXPECT_FLOAT_EQ(ap.ramp_slope, 81);
+  }
+  si.rampTable = nullptr;
+  si.rampCount = 0;
+}
+
+TEST(ScanSetup, ARampNotResidentIsLoadedOnceWithItsWindow) {
+  ScanMeasure r;
+  ASSERT_GE(r.ramp, 0);
+  const rampInfo& e = r.si->rampTable[r.ramp];
+  ASSERT_EQ(e.slot, kRampNoSlot);
+  acqParms ap{};
+  ap.ramp_index = r.ramp;
+  ap.scan_direction = 1;
+  ap.nominal_scan_len = 15;
+  ScanSetup s;
+  int err = 0;
+  CapturePrintf cap;
+  ASSERT_EQ(scan_setup(r.si, &ap, true, &s, &err), 0) << err;
+  EXPECT_EQ(s.loading, e.hdr.polar == 'b' ? " Loading ramp data for 15 um bipolar upward scan "
+                                          : " Loading ramp data for 15 um unipolar scan. ");
+  EXPECT_NE(e.slot, kRampNoSlot);
+  ASSERT_EQ(scan_setup(r.si, &ap, true, &s, &err), 0) << err;
+  EXPECT_EQ(s.loading, "");
+}
+
+TEST(ScanSetup, FilmFrameQueueIsThePowerOfTwoAboveTheFilm) {
+  // trunc(t n 2 / (slope / 1000) + 32), raised to a power of two: 402 -> 512, 40 -> 64, 32 -> 32.
+  EXPECT_EQ(film_queue_size(10, 1.5, 81), 512);
+  EXPECT_EQ(film_queue_size(1, 1, 250), 64);
+  EXPECT_EQ(film_queue_size(0.0001, 1, 1000), 32);
+}
+
+// A mask editor that notes the parking of its masks.
+class NotingEditor : public ScanWindowEditor {
+  TS_OBJECT(NotingEditor)
+ public:
+  NotingEditor() = default;
+  NotingEditor(const NotingEditor&) = delete;
+  rt::Object* saveMasksTo(rt::Object*) {
+    calls += "save ";
+    return nullptr;
+  }
+  rt::Object* loadMasksFrom(rt::Object*) {
+    calls += "load ";
+    return nullptr;
+  }
+  NotingEditor* reset() {
+    calls += "reset ";
+    return this;
+  }
+  std::string calls;
+};
+TS_CLASS(NotingEditor, ScanWindowEditor, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("saveMasksTo:", saveMasksTo),
+         TS_OP("loadMasksFrom:", loadMasksFrom), TS_OP("reset", reset));
+
+TEST(ScanCalibration, AntiVibrationMeasurementRunsWithoutItsSettingsAndPutsThemBack) {
+  // The calibration measured on the instrument as a script asks for it: the scan runs with the
+  // generating flag, without focus, averaging or system-error subtraction, and whatever the
+  // analysis made of it, those settings and the masks are back afterwards.
+  ScanMeasure r;
+  TempDir dir;
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  auto* editor = rt::make<NotingEditor>();
+  editor->held = r.editor->held;
+  r.editor->held = mask{};
+  r.app->instrumentParts(r.cal, editor, nullptr, nullptr, nullptr);
+  r.sel("P_FDA_RES", 7);
+  r.sel("P_DISCR_MODE", 2);
+  r.text("P_ANTI_VIBRATION_CAL_FILE_NAME", "");
+  r.on("P_FOCUS");
+  r.num("P_PHASE_AVG_CNT", 4);
+  r.on("P_SUB_SYS_ERR");
+  const int interactive = interactiveMode;
+  interactiveMode = 0;
+  CapturePrintf cap;
+  rt::CharString* answer = r.app->generateAntiVibrationCal("cal.avc", nullptr, 1);
+  const std::string said = answer && answer != r.app->errorMessage() ? answer->str() : "";
+  if (answer && answer != r.app->errorMessage()) answer->free();
+  interactiveMode = interactive;
+  const auto& ap = r.ap();
+  EXPECT_EQ(ap.acq_mode, 2) << said << cap.text();
+  EXPECT_EQ(ap.focus, 0) << "focus off for the calibration";
+  EXPECT_LE(ap.phase_avg_cnt, 1);
+  EXPECT_EQ(ap.sub_sys_err, 0);
+  EXPECT_STREQ(ap.anti_vib_cal_file, "cal.avc");
+  EXPECT_TRUE(app_cells::stateOf(r.app, "P_FOCUS"));
+  EXPECT_EQ(app_cells::numberOf(r.app, "P_PHASE_AVG_CNT"), 4);
+  EXPECT_TRUE(app_cells::stateOf(r.app, "P_SUB_SYS_ERR"));
+  EXPECT_EQ(editor->calls, "save reset load ");
+  EXPECT_EQ(r.app->antiVibCalGenerating(), 0);
+  // Made only when the file is there; otherwise said so, and no file is left.
+  if (said.empty() && !userAbortFlag) EXPECT_TRUE(u_file_status("cal.avc"));
+  else EXPECT_FALSE(u_file_status("cal.avc")) << said;
+  r.app->instrumentParts(r.cal, r.editor, nullptr, nullptr, nullptr);
+  editor->free();
+  EXPECT_EQ(chdir(old), 0);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,13 +13,16 @@
 
 #include "analysis/white_light/swl_process.h"
 #include "app/app2.h"
+#include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "applications/app_families.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "model/cells/param_cell.h"
+#include "param_cells.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
+#include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -232,6 +237,245 @@ TEST_F(Swli, ALargeFrameStackGoesBeforeTheAnalysis) {
     }
     EXPECT_EQ(std::memcmp(&ac->window, &w, sizeof w), 0);
   }
+}
+
+}  // namespace
+
+// ---- the white-light calibration files
+
+// A mask editor that notes what it is asked and can fail its writes and reads.
+class ParkingEditor : public rt::Object {
+  TS_OBJECT(ParkingEditor)
+ public:
+  ParkingEditor() = default;
+  ParkingEditor(const ParkingEditor&) = delete;
+  rt::Object* saveMasksTo(rt::Object* path) {
+    calls += std::string("save:") + static_cast<rt::CharString*>(path)->str() + " ";
+    return failSave ? rt::make<rt::CharString>(" Cannot write file. ") : nullptr;
+  }
+  rt::Object* loadMasksFrom(rt::Object* path) {
+    calls += std::string("load:") + static_cast<rt::CharString*>(path)->str() + " ";
+    return failLoad ? rt::make<rt::CharString>(" Cannot read masks. ") : nullptr;
+  }
+  ParkingEditor* reset() {
+    calls += "reset ";
+    return this;
+  }
+  std::string calls;
+  bool failSave = false, failLoad = false;
+};
+TS_CLASS(ParkingEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("saveMasksTo:", saveMasksTo),
+         TS_OP("loadMasksFrom:", loadMasksFrom), TS_OP("reset", reset));
+
+// An application whose scan analysis writes the calibration file (or leaves it) at once.
+class WritingApp : public OrvaneApp {
+  TS_OBJECT(WritingApp)
+ public:
+  rt::CharString* loadSwliFrom(const char*) override {
+    generatingSeen = antiVibCalGenerating();
+    if (writes) TempDir::write("cal.avc", "calibration " + std::to_string(++written));
+    return nullptr;
+  }
+  bool writes = true;
+  int written = 0;
+  int32_t generatingSeen = -1;
+};
+TS_CLASS(WritingApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+// The working directory of one test, the program's own back after it.
+struct InDir {
+  explicit InDir(const std::string& d) {
+    if (!getcwd(old, sizeof old)) old[0] = '\0';
+    EXPECT_EQ(chdir(d.c_str()), 0);
+  }
+  ~InDir() { EXPECT_EQ(chdir(old), 0); }
+  char old[4096];
+};
+
+TEST_F(Swli, CalibrationGenerationPutsTheMasksBackOnEveryPath) {
+  Host host;
+  Scan scan(dir, "tilt");
+  InDir here(dir.path());
+  const int interactive = interactiveMode;
+  interactiveMode = 0;  // as a script runs them: no questions
+  struct Case {
+    const char* name;
+    int32_t fda, mode;
+    const char *given, *scanFile;
+    bool failSave, failLoad, existing;
+    const char* answer;  // "" for none
+    const char* calls;
+  } cases[] = {
+      {"no such mode", 7, 4, "cal.avc", "", false, false, false, " Error. Invalid Parameter. ", ""},
+      {"not the anti-vibration analysis", 0, 2, "cal.avc", "", false, false, false,
+       " Error. FDA mode must be set to Anti-vibration. ", ""},
+      {"masks that cannot be written", 7, 2, "cal.avc", "", true, false, false, " Cannot write file. ",
+       "save:tsusermasks.mas "},
+      {"a name to build while loading", 7, 2, "@", "", false, false, false,
+       " Cannot auto generate anti-vibration calibration file name when loading SWLI. ",
+       "save:tsusermasks.mas reset load:tsusermasks.mas "},
+      {"no instrument to measure with", 7, 1, "cal.avc", "", false, false, false, " There is no active instrument. ",
+       "save:tsusermasks.mas reset load:tsusermasks.mas "},
+      {"a scan file that is not there", 7, 2, "cal.avc", "none.swl", false, false, false, "*",
+       "save:tsusermasks.mas reset load:tsusermasks.mas "},
+      {"an old file the analysis left as it was", 7, 2, "cal.avc", "none.swl", false, false, true, "*",
+       "save:tsusermasks.mas reset load:tsusermasks.mas "},
+      {"masks that cannot be read back after a failure", 7, 1, "cal.avc", "", false, true, false,
+       " Cannot read masks. ", "save:tsusermasks.mas reset load:tsusermasks.mas "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* editor = rt::make<ParkingEditor>();
+    editor->failSave = c.failSave;
+    editor->failLoad = c.failLoad;
+    app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+    std::remove("cal.avc");
+    if (c.existing) TempDir::write("cal.avc", "old");
+    test_cells::sel(app, "P_FDA_RES", c.fda);
+    test_cells::text(app, "P_ANTI_VIBRATION_CAL_FILE_NAME", "");
+    userAbortFlag = 0;
+    const std::string answer = take(app->generateAntiVibrationCal(c.given, c.scanFile, c.mode));
+    if (std::string(c.answer) == "*") EXPECT_NE(answer, "");
+    else EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(editor->calls, c.calls);
+    EXPECT_EQ(app->antiVibCalGenerating(), 0);
+    if (c.existing) EXPECT_FALSE(std::ifstream("cal.avc").good()) << "a failed generation leaves no file";
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    editor->free();
+  }
+  // An analysis that writes the file counts as made and the masks come back, even when their
+  // read fails (which is then the answer); an old file left as it was is not taken for made.
+  struct Made {
+    const char* name;
+    bool writes, existing, failLoad;
+    const char* answer;
+  } made[] = {{"written", true, false, false, ""},
+              {"written over an old one", true, true, false, ""},
+              {"an old one left as it was", false, true, false, " Unable to create anti-vibration calibration file. "},
+              {"written, but the masks cannot be read back", true, false, true, " Cannot read masks. "}};
+  for (const Made& c : made) {
+    SCOPED_TRACE(c.name);
+    auto* writer = static_cast<WritingApp*>(make("WritingApp"));
+    auto* editor = rt::make<ParkingEditor>();
+    editor->failLoad = c.failLoad;
+    writer->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+    writer->writes = c.writes;
+    std::remove("cal.avc");
+    if (c.existing) TempDir::write("cal.avc", "old");
+    test_cells::sel(writer, "P_FDA_RES", 7);
+    test_cells::text(writer, "P_ANTI_VIBRATION_CAL_FILE_NAME", "");
+    userAbortFlag = 0;
+    EXPECT_EQ(take(writer->generateAntiVibrationCal("cal.avc", "scan.swl", 2)), c.answer);
+    EXPECT_EQ(writer->generatingSeen, 1) << "the analysis ran with the flag set";
+    EXPECT_EQ(writer->antiVibCalGenerating(), 0);
+    EXPECT_EQ(editor->calls, "save:tsusermasks.mas reset load:tsusermasks.mas ");
+    EXPECT_EQ(app_cells::textOf(writer, "P_ANTI_VIBRATION_CAL_FILE_NAME"), "cal.avc");
+    writer->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    writer->free();
+    editor->free();
+  }
+  interactiveMode = interactive;
+  userAbortFlag = 0;
+}
+
+TEST_F(Swli, ChosenCalibrationFilesKeepTheirNamesOnly) {
+  test_cells::text(app, "P_FILMS_SYS_CHAR_FILE_NAME", "");
+  test_cells::text(app, "P_ANTI_VIBRATION_CAL_FILE_NAME", "");
+  ParamCell* sysChar = cell(app, "P_FILMS_SYS_CHAR_FILE_NAME");
+  ParamCell* antiVib = cell(app, "P_ANTI_VIBRATION_CAL_FILE_NAME");
+  ASSERT_TRUE(sysChar && antiVib);
+  EXPECT_EQ(app->selectSysCharFile("/some/where/films.syc"), nullptr);
+  EXPECT_EQ(app->selectAntiVibrationCalFile("other/vib.avc"), nullptr);
+  EXPECT_EQ(app_cells::textOf(app, "P_FILMS_SYS_CHAR_FILE_NAME"), "films.syc");
+  EXPECT_EQ(app_cells::textOf(app, "P_ANTI_VIBRATION_CAL_FILE_NAME"), "vib.avc");
+  EXPECT_EQ(app->selectSysCharFile(nullptr), nullptr);
+  EXPECT_EQ(app_cells::textOf(app, "P_FILMS_SYS_CHAR_FILE_NAME"), "films.syc") << "no path changes nothing";
+  // The default names need an instrument to be built from.
+  Host host;
+  app->userSelectDefaultSysCharFile();
+  app->userSelectDefaultAntiVibrationCalFile();
+  EXPECT_EQ(host.errors, (std::vector<std::string>{
+                             " Cannot use default Sys Char file unless you have an active instrument. ",
+                             " Cannot use default anti-vibration calibration file unless you have an active instrument. "}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Swli, ScanFileAgainstTheFieldFlatteningFiles) {
+  // The field-flattening files as read (their attributes; no dark reference, so its range is 0).
+  dfAttr& flat = *app->fieldFlatAttrRecord();
+  flat = dfAttr{};
+  flat.rem_fringes = 1;
+  flat.camera_width = 640, flat.camera_height = 480;
+  flat.pixel_width = flat.pixel_height = 5e-6f;
+  std::snprintf(flat.obj_name, sizeof flat.obj_name, "10X");
+  std::snprintf(flat.zoom_descr, sizeof flat.zoom_descr, "1.0X");
+  const char* fringes = " Intensity data must have fringes removed. ";
+  const char* camera = " Camera Mode must match for Intensity Field Flattening. ";
+  const char* range = " Range must match for Intensity Field Flattening. ";
+  const char* objective = " Objective must match for Intensity Field Flattening. ";
+  const char* zoom = " Image Zoom must match for Intensity Field Flattening. ";
+  struct Case {
+    const char* name;
+    void (*change)(swliParms&, swliInfo&, dfAttr&, acmat&);
+    const char* answer;  // null: none
+  } cases[] = {
+      {"all alike", [](swliParms&, swliInfo&, dfAttr&, acmat&) {}, nullptr},
+      {"fringes kept in the scan", [](swliParms& p, swliInfo&, dfAttr&, acmat&) { p.remove_fringes = 0; }, fringes},
+      {"another camera height", [](swliParms&, swliInfo& h, dfAttr&, acmat&) { h.camera_height = 240; }, camera},
+      {"another pixel", [](swliParms&, swliInfo& h, dfAttr&, acmat&) { h.pixel_width = 4e-6f; }, camera},
+      {"another range", [](swliParms&, swliInfo&, dfAttr&, acmat& i) { i.range = 4095; }, range},
+      {"another objective", [](swliParms&, swliInfo& h, dfAttr&, acmat&) { std::snprintf(h.obj_name, 12, "20X"); },
+       objective},
+      {"another objective the file does not name",
+       [](swliParms&, swliInfo& h, dfAttr& a, acmat&) { std::snprintf(h.obj_name, 12, "20X"), a.obj_name[0] = 0; },
+       nullptr},
+      {"another zoom after another objective",
+       [](swliParms&, swliInfo& h, dfAttr& a, acmat&) {
+         std::snprintf(h.obj_name, 12, "20X"), std::snprintf(a.zoom_descr, 8, "2.0X");
+       },
+       zoom},
+      {"the optics checked whatever the camera gave",
+       [](swliParms& p, swliInfo&, dfAttr& a, acmat&) { p.remove_fringes = 0, std::snprintf(a.zoom_descr, 8, "2.0X"); },
+       zoom},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    swliParms parms{};
+    parms.remove_fringes = 1;
+    swliInfo header{};
+    header.camera_width = 640, header.camera_height = 480;
+    header.pixel_width = header.pixel_height = 5e-6f;
+    std::snprintf(header.obj_name, sizeof header.obj_name, "10X");
+    dfAttr attr{};
+    std::snprintf(attr.obj_name, sizeof attr.obj_name, "10X");
+    std::snprintf(attr.zoom_descr, sizeof attr.zoom_descr, "1.0X");
+    acmat inten{};
+    c.change(parms, header, attr, inten);
+    const std::string answer = take(app->checkIntensityFieldFlatSWLIFileParams(&inten, &attr, &header, &parms));
+    EXPECT_EQ(answer, c.answer ? c.answer : "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Swli, FieldFlatteningOfALoadedScanNeedsItsFiles) {
+  Scan scan(dir, "tilt");
+  test_cells::on(app, "P_INTENS_FIELD_FLAT", true);
+  test_cells::text(app, "P_INTENS_FIELD_FLAT_DIR", dir.path().c_str(), 200);
+  test_cells::text(app, "P_INTENS_DARK_REF_FILE", "dark.dat");
+  test_cells::text(app, "P_INTENS_SYS_ERR_FILE", "flat.dat");
+  userAbortFlag = 0;
+  const std::string answer = take(app->loadSwliFrom(scan.path.c_str()));
+  EXPECT_EQ(answer, " Cannot read Intensity Dark Ref file " + (dir / "dark.dat") + " ");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(app->dfattrPtr()->intens_field_flat, 0);
 }
 
 }  // namespace

@@ -35,12 +35,6 @@ constexpr Row kUnanswered[] = {
     {"userLoadSwli", "white-light scans"},
     {"userSaveSwli", "white-light scans"},
     {"userResetSwliMemory", "white-light scans"},
-    {"userGenerateAntiVibrationCalFile", "white-light scans"},
-    {"userGenerateSysCharFile", "white-light scans"},
-    {"userSelectAntiVibrationCalFile", "white-light scans"},
-    {"userSelectDefaultAntiVibrationCalFile", "white-light scans"},
-    {"userSelectDefaultSysCharFile", "white-light scans"},
-    {"userSelectSysCharFile", "white-light scans"},
     {"userRemote", "remote sessions"},
     {"userRemoteAccess", "remote sessions"},
 };

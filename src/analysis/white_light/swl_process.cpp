@@ -27,22 +27,7 @@ void copyText(char (&to)[N], const char* from) {
 // The analysis's record for the scan read and the application's settings.
 fdaParms analysisRecord(const swliParms& s, const swliInfo& info, fbmat& frames, datamat& pfn, shortmat& contrast,
                         acmat* inten) {
-  fdaParms p{};
-  p.fdaType = s.fdatype;
-  p.QuorRes = s.phase_res;
-  p.noise_thresh = s.noise_thresh;
-  p.norm_pre_filter = s.norm_pre_filter < 0 ? 0 : s.norm_pre_filter;
-  p.min_mod_pct = s.min_mod_pct;
-  p.saveState = s.saveState;
-  p.fdaOptions = s.full_fft & 1 ? kFdaOptAllBins : 0;
-  p.fringe_remove_mode = s.fringe_remove_mode;
-  p.fringe_remove_cnt = s.fringe_remove_cnt;
-  p.min_area = s.connect.min_area_pixels;
-  p.max_area = s.connect.max_area_pixels;
-  p.pre_connect_filter = s.connect.pre_filter;
-  p.discon_action = s.connect.discon_action;
-  p.discon_filter = s.connect.discon_filter;
-  p.connect_order = s.connect.order_by_size;
+  fdaParms p = fda_settings_of(s);
   p.pxfbuf = frames;
   p.pfn = pfn.matrix;
   p.contrast = reinterpret_cast<uint16_t*>(contrast.matrix);
@@ -64,8 +49,30 @@ fdaParms analysisRecord(const swliParms& s, const swliInfo& info, fbmat& frames,
   p.cameraWidth = int16_t(info.camera_width);
   p.cameraHeight = int16_t(info.camera_height);
   p.scanWindow = frames.window;
-  p.intensityLocationPercent = 50;
   p.ac_mat = inten;
+  return p;
+}
+
+}  // namespace
+
+fdaParms fda_settings_of(const swliParms& s) {
+  fdaParms p{};
+  p.fdaType = s.fdatype;
+  p.QuorRes = s.phase_res;
+  p.noise_thresh = s.noise_thresh;
+  p.norm_pre_filter = s.norm_pre_filter < 0 ? 0 : s.norm_pre_filter;
+  p.min_mod_pct = s.min_mod_pct;
+  p.saveState = s.saveState;
+  p.fdaOptions = s.full_fft & 1 ? kFdaOptAllBins : 0;
+  p.fringe_remove_mode = s.fringe_remove_mode;
+  p.fringe_remove_cnt = s.fringe_remove_cnt;
+  p.min_area = s.connect.min_area_pixels;
+  p.max_area = s.connect.max_area_pixels;
+  p.pre_connect_filter = s.connect.pre_filter;
+  p.discon_action = s.connect.discon_action;
+  p.discon_filter = s.connect.discon_filter;
+  p.connect_order = s.connect.order_by_size;
+  p.intensityLocationPercent = 50;
   p.thickMat = s.thickMat;
   p.bottomMat = s.bottomMat;
   copyText(p.system_char_file, s.system_char_file);
@@ -79,6 +86,8 @@ fdaParms analysisRecord(const swliParms& s, const swliInfo& info, fbmat& frames,
   p.gen_phase_correction = s.gen_phase_correction;
   return p;
 }
+
+namespace {
 
 // The header of a data set measured by the scan.
 void describe(const swliParms& s, const swliInfo& info, dfAttr* a) {

@@ -44,6 +44,10 @@ struct swliParms {
   int32_t satCount;
 };
 
+// The analysis settings of the record (type, resolution, thresholds, connection, films and the
+// calibration files), with nothing of a scan in it yet.
+fdaParms fda_settings_of(const swliParms& s);
+
 // Reads the scan file (and, when named, the parameter override file), analyses it as the record
 // asks and answers the one-frame intensity, the height map in the phase counts of phase_res over
 // the scan window and the data-file attributes of the scan (each record given is freed first).
