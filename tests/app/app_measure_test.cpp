@@ -1831,8 +1831,12 @@ TEST(ScanSetup, LabelsAndWindowsOfEachKindOfScan) {
     EXPECT_EQ(s.acquiring, c.window);
     EXPECT_EQ(s.loading, "") << "a resident ramp loads nothing";
     EXPECT_EQ(si.rampIndex, c.ramp == 999 ? -1 : c.ramp);
-    if (c.ramp == 3) EXPECT_DOUBLE_EQ(s.K, 81 / (0.5 * 0.25 * 1e9 * double(600e-9f)));
-    if (c.ramp != 999) EXPECT_FLOAT_EQ(ap.ramp_slope, 81);
+    if (c.ramp == 3) {
+      EXPECT_DOUBLE_EQ(s.K, 81 / (0.5 * 0.25 * 1e9 * double(600e-9f)));
+    }
+    if (c.ramp != 999) {
+      EXPECT_FLOAT_EQ(ap.ramp_slope, 81);
+    }
   }
   si.rampTable = nullptr;
   si.rampCount = 0;
@@ -1926,8 +1930,11 @@ TEST(ScanCalibration, AntiVibrationMeasurementRunsWithoutItsSettingsAndPutsThemB
   EXPECT_EQ(editor->calls, "save reset load ");
   EXPECT_EQ(r.app->antiVibCalGenerating(), 0);
   // Made only when the file is there; otherwise said so, and no file is left.
-  if (said.empty() && !userAbortFlag) EXPECT_TRUE(u_file_status("cal.avc"));
-  else EXPECT_FALSE(u_file_status("cal.avc")) << said;
+  if (said.empty() && !userAbortFlag) {
+    EXPECT_TRUE(u_file_status("cal.avc"));
+  } else {
+    EXPECT_FALSE(u_file_status("cal.avc")) << said;
+  }
   r.app->instrumentParts(r.cal, r.editor, nullptr, nullptr, nullptr);
   editor->free();
   EXPECT_EQ(chdir(old), 0);

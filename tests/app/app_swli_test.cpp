@@ -341,7 +341,9 @@ TEST_F(Swli, CalibrationGenerationPutsTheMasksBackOnEveryPath) {
     else EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(editor->calls, c.calls);
     EXPECT_EQ(app->antiVibCalGenerating(), 0);
-    if (c.existing) EXPECT_FALSE(std::ifstream("cal.avc").good()) << "a failed generation leaves no file";
+    if (c.existing) {
+      EXPECT_FALSE(std::ifstream("cal.avc").good()) << "a failed generation leaves no file";
+    }
     app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
     editor->free();
   }
