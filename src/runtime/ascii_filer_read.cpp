@@ -401,7 +401,8 @@ struct AsciiFiler::Reader {
           return f.fail("Field " + std::string(field) + " cannot hold a reference");
       }
     }
-    ++r.refs;
+    // A watching field owns no share of what it names.
+    if (!x.decl || !x.decl->type->watches) ++r.refs;
     return true;
   }
 
@@ -479,7 +480,8 @@ Object* AsciiFiler::readBytes(std::string_view bytes) {
     return nullptr;
   }
   fixups_.clear();
-  // Each reference owns a share; classes give back the shares of references that do not own.
+  // Each reference but a watching one owns a share; classes give back the shares of references
+  // that do not own.
   for (Record& r : records_)
     if (r.kind == Record::kObject && r.obj)
       for (uint32_t k = 1; k < r.refs; ++k) r.obj->shared();

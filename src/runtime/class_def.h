@@ -33,6 +33,7 @@
 #include "runtime/class.h"
 #include "runtime/field.h"
 #include "runtime/object.h"
+#include "runtime/owners.h"
 #include "runtime/str.h"
 
 namespace rt {
@@ -110,6 +111,23 @@ template <class T>
 void set_ref(void* p, Object* o) {
   *static_cast<T**>(p) = static_cast<T*>(o);
 }
+// A holder field (rt::Owned, rt::Watch) is set as the reader and a deep copy set references: the
+// object named replaces what it held without freeing it, the shares being theirs to count.
+template <class H>
+Object* get_held(const void* p) {
+  return static_cast<const H*>(p)->get();
+}
+template <class H>
+void set_held(void* p, Object* o) {
+  H& h = *static_cast<H*>(p);
+  auto* u = static_cast<typename H::element_type*>(o);
+  if constexpr (is_owned<H>::value) {
+    h.release();
+    h.reset(u);
+  } else {
+    h = u;
+  }
+}
 template <class T>
 const FieldDesc* struct_members() {
   return StructFields<T>::list();
@@ -159,6 +177,15 @@ constexpr TypeOps make_type_ops() {
     t.getRef = &get_ref<U>;
     t.setRef = &set_ref<U>;
     t.refClass = &U::staticClass;
+    t.typeName = "an object reference";
+  } else if constexpr (is_owned<T>::value || is_watch<T>::value) {
+    using U = typename T::element_type;
+    static_assert(std::is_base_of_v<Object, U>, "a holder field holds an object");
+    t.kind = FieldKind::Ref;
+    t.getRef = &get_held<T>;
+    t.setRef = &set_held<T>;
+    t.refClass = &U::staticClass;
+    t.watches = is_watch<T>::value;
     t.typeName = "an object reference";
   } else if constexpr (std::is_pointer_v<T>) {
     t.kind = FieldKind::RawPtr;

@@ -38,6 +38,7 @@ struct TypeOps {
   Object* (*getRef)(const void* slot);
   void (*setRef)(void* slot, Object* o);  // only with an object of refClass or nil
   const Class* (*refClass)();             // the class a reference must be a kind of
+  bool watches;                           // a reference that owns no share (rt::Watch)
   const FieldDesc* (*members)();          // structure members, ended by an entry without name
   const char* typeName;                   // for messages
 };

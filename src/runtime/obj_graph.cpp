@@ -64,7 +64,7 @@ Object* Object::deepCopy() {
   // As the archive reader does: every reference into the copy takes a share of what it names (the
   // root also has the caller's), so that an object several owners keep has a share for each; then
   // each copy gives back the shares of its links that own nothing, which only its class knows.
-  // Owners outside the graph do not follow. A reference to itself owns nothing.
+  // Owners outside the graph do not follow. A reference to itself, and a watching one, owns nothing.
   std::unordered_map<Object*, uint32_t> inside;
   inside[copies[this]] = 1;
   for (Object* o : list) {
@@ -74,7 +74,7 @@ Object* Object::deepCopy() {
       auto it = r ? copies.find(r) : copies.end();
       if (it == copies.end()) return;
       t.setRef(slot, it->second);
-      if (it->second != from) ++inside[it->second];
+      if (it->second != from && !t.watches) ++inside[it->second];
     });
   }
   for (Object* o : list) {

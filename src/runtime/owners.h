@@ -1,7 +1,8 @@
 // Who frees an object. rt::Owned holds the one share of an object it owns and frees it when the
 // holder ends or takes another; it moves and never copies. rt::Watch refers to an object it does
 // not own and becomes null when the object is freed, in place of a hand-written handler of the
-// "free" notification. Both may be declared fields (they archive as object references).
+// "free" notification. Both may be declared fields ('@', archived as object references); a
+// watching field takes no share of what it names when the archive reader or a deep copy sets it.
 //
 //   rt::Owned<CharString> text(app->fileText());  // freed on every way out of the scope
 //   rt::Watch<Layer> client_;                      // null once the client is freed
@@ -15,6 +16,7 @@ namespace rt {
 template <class T>
 class Owned {
  public:
+  using element_type = T;
   Owned() = default;
   explicit Owned(T* o) : o_(o) {}
   Owned(Owned&& other) noexcept : o_(other.release()) {}
@@ -57,6 +59,7 @@ void clear_watches(Object* o);
 template <class T>
 class Watch {
  public:
+  using element_type = T;
   Watch() = default;
   Watch(T* o) { attach(o); }  // a watch stands where a plain reference stood
   Watch(const Watch& other) { attach(other.get()); }
@@ -73,6 +76,11 @@ class Watch {
   T* get() const { return static_cast<T*>(o_); }
   operator T*() const { return get(); }
   T* operator->() const { return get(); }
+  // Casts as the plain reference did: static_cast<Derived*>(watch).
+  template <class U>
+  explicit operator U*() const {
+    return static_cast<U*>(get());
+  }
 
  private:
   void attach(T* o) {
@@ -90,5 +98,9 @@ template <class T>
 struct is_watch : std::false_type {};
 template <class T>
 struct is_watch<Watch<T>> : std::true_type {};
+template <class T>
+struct is_owned : std::false_type {};
+template <class T>
+struct is_owned<Owned<T>> : std::true_type {};
 
 }  // namespace rt

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "runtime/dep_object.h"
 #include "runtime/ord_cltn.h"
@@ -389,4 +390,49 @@ TEST(Owners, AWatchBecomesNullWhenItsObjectIsFreed) {
   EXPECT_EQ(w.get(), nullptr);
   for (Probe* p : {model, dependent}) p->free();
   EXPECT_EQ(n.newDestructions(), 5);
+}
+
+// Holder fields archive and copy as references; the watching one takes no share, so what it names
+// is freed by its owner alone and the watch follows.
+TEST(Owners, HolderFieldsAreReferencesAndAWatchingOneTakesNoShare) {
+  Counts n;
+  auto* keeper = rt::make<Keeper>();
+  keeper->kept_.reset(probe("kept"));
+  keeper->seen_ = keeper->kept_.get();
+  const std::string text = rt::archive_text(keeper);
+  rt::ReadResult r = rt::archive_read_bytes(text, "keeper.app");
+  ASSERT_EQ(r.error, "");
+  auto* back = static_cast<Keeper*>(r.root);
+  ASSERT_TRUE(back->is<Keeper>());
+  ASSERT_NE(back->kept_.get(), nullptr);
+  EXPECT_EQ(back->kept_->text_.text(), std::string("kept"));
+  EXPECT_EQ(back->seen_.get(), back->kept_.get());
+  EXPECT_EQ(back->kept_->shareCount(), 1u) << "the owning field's share only";
+  EXPECT_EQ(rt::archive_text(back), text);
+  back->kept_.reset();
+  EXPECT_EQ(back->seen_.get(), nullptr);
+  EXPECT_EQ(n.newTerminations(), 1);
+  back->free();
+  keeper->free();  // frees what it keeps
+  EXPECT_EQ(n.newDestructions(), 2);
+
+  // A deep copy: the owning reference takes the copy's share, the watch follows the copy.
+  Probe* root = probe("root");
+  auto* watcher = rt::make<Keeper>();
+  root->next_ = probe("target");
+  root->other_ = watcher;
+  watcher->seen_ = root->next_;
+  auto* copy = static_cast<Probe*>(root->deepCopy());
+  ASSERT_NE(copy, nullptr);
+  auto* watcherCopy = static_cast<Keeper*>(copy->other_);
+  ASSERT_NE(copy->next_, root->next_);
+  EXPECT_EQ(watcherCopy->seen_.get(), copy->next_);
+  EXPECT_EQ(copy->next_->shareCount(), 1u);
+  copy->next_->free();
+  copy->next_ = nullptr;
+  EXPECT_EQ(watcherCopy->seen_.get(), nullptr);
+  EXPECT_EQ(watcher->seen_.get(), root->next_) << "the original's watch is its own";
+  destroy_graph(copy);
+  destroy_graph(root);
+  EXPECT_EQ(n.newDestructions(), 2 + 4);
 }

@@ -24,6 +24,8 @@ TS_CLASS(Probe, rt::Object, "#SS@@**#@cCsSiIl!fde[3i]{ii}$$", rt::Archivable::ye
 
 TS_CLASS(Holder, rt::Object, "#SS@@@", rt::Archivable::yes, TS_FIELDS(label_, any_, array_));
 
+TS_CLASS(Keeper, rt::Object, "#SS@@", rt::Archivable::yes, TS_FIELDS(kept_, seen_));
+
 double Shape::area() const {
   const_cast<Shape*>(this)->subclassResponsibility(rt::sel<"area">);
   return 0;

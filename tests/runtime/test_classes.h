@@ -7,6 +7,7 @@
 #include "runtime/block.h"
 #include "runtime/char_string.h"
 #include "runtime/object.h"
+#include "runtime/owners.h"
 #include "runtime/str.h"
 
 // A base with an abstract operation and a by-name entry that calls a virtual.
@@ -135,6 +136,18 @@ class Holder : public rt::Object {
   rt::CharString* label_ = nullptr;
   rt::Object* any_ = nullptr;
   rt::IdArray* array_ = nullptr;
+};
+
+// Holder fields: an object it owns and one it only watches.
+class Keeper : public rt::Object {
+  TS_OBJECT(Keeper)
+ public:
+  Keeper() = default;
+  // A copy watches what the original watches; what the original owns stays the original's.
+  Keeper(const Keeper& o) : rt::Object(o), seen_(o.seen_) {}
+  bool sharable() const override { return true; }
+  rt::Owned<Probe> kept_;
+  rt::Watch<Probe> seen_;
 };
 
 // Frees everything reachable from root at once (tests own whole graphs).
