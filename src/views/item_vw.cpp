@@ -397,9 +397,7 @@ int ItemVw::rightButtonDown() {
 void ItemVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   BorderLayer::updateBecause(sender, aspect);
   if (!sender || sender != config_) return;
-  if (aspect == rt::Sel(rt::sel<"free">)) {
-    config_ = nullptr;
-  } else if (aspect == rt::Sel(rt::sel<"borderWidth:">)) {
+  if (aspect == rt::Sel(rt::sel<"borderWidth:">)) {
     whileErased([this] { borderWidth(int16_t(config_->borderWidth())); });
   } else if (aspect == rt::Sel(rt::sel<"labelSTR:">)) {
     whileErased([this] {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/owners.h"
 #include "toolkit/layers/border_layer.h"
+#include "views/item_vw_cfg.h"
 
 class Font;
-class ItemVwCfg;
 // Whether the desktop shows read-outs beside the rubber bands of windows and items.
 int echo_readouts();
 class Layer;
@@ -142,7 +143,7 @@ class ItemVw : public BorderLayer {
     if (shown) show();
   }
 
-  ItemVwCfg* config_ = nullptr;
+  rt::Watch<ItemVwCfg> config_;
   rt::Object* client_ = nullptr;
   Layer* masterView_ = nullptr;
   int32_t charGridMode_ = 0;

@@ -263,7 +263,7 @@ StrPC* WinNamePC::string(const char* title) {
   // Shown by no item, the cell belongs to no application yet (a default title set when it is
   // made): the title is kept for when it is.
   if (!config()) {
-    follow(nullptr, dataValid() ? revertWindowCfg_ : nullptr);
+    follow(nullptr, dataValid() ? revertWindowCfg_.get() : nullptr);
     return StrPC::string(title);
   }
   windowCfg(getCfgForTitle(title));
@@ -284,7 +284,7 @@ WinNamePC* WinNamePC::windowCfg(rt::Object* c) {
   if (c && !is_window(c)) return this;
   auto* w = static_cast<Config*>(c);
   const bool wasValid = dataValid();
-  follow(w, wasValid ? revertWindowCfg_ : w);
+  follow(w, wasValid ? revertWindowCfg_.get() : w);
   StrPC::string(w ? title_of(w) : "");
   if (!wasValid && !dataValid()) {
     setValid(1);
@@ -302,13 +302,7 @@ WinNamePC* WinNamePC::fromUser() {
 
 void WinNamePC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   StrPC::updateBecause(sender, aspect);
-  if (!sender || (sender != windowCfg_ && sender != revertWindowCfg_)) return;
-  if (aspect == rt::Sel(rt::sel<"free">)) {
-    if (sender == windowCfg_) windowCfg_ = nullptr;
-    if (sender == revertWindowCfg_) revertWindowCfg_ = nullptr;
-  } else if (sender == windowCfg_ && aspect == rt::Sel(rt::sel<"titleSTR:">)) {
-    StrPC::string(title_of(windowCfg_));
-  }
+  if (sender && sender == windowCfg_ && aspect == rt::Sel(rt::sel<"titleSTR:">)) StrPC::string(title_of(windowCfg_));
 }
 
 ParamCell* WinNamePC::revert() {
@@ -342,13 +336,6 @@ rt::Object* WinNamePC::copy() {
   return c;
 }
 
-void WinNamePC::disownLinks() {
-  StrPC::disownLinks();
-  // The windows belong to the application's arrangement, not to the cell.
-  for (Config* w : {windowCfg_, revertWindowCfg_})
-    if (w) w->notOwner();
-}
-
 void WinNamePC::deepCopied() {
   StrPC::deepCopied();
   Config* now = windowCfg_;
@@ -368,7 +355,7 @@ rt::Object* WinNamePC::awakeFrom(rt::AsciiFiler* filer) {
 
 const char* WinNamePC::checkArchived() {
   if (const char* why = StrPC::checkArchived()) return why;
-  for (Config* w : {windowCfg_, revertWindowCfg_})
+  for (Config* w : {windowCfg_.get(), revertWindowCfg_.get()})
     if (w && !is_window(w)) return "a window name names no window";
   return nullptr;
 }

@@ -3,6 +3,8 @@
 // name and the serial number carry a mode the measurement commands obey: Normal, Auto-Increment
 // (advanced after each use that was not aborted) or Prompt (asked from the user before each use).
 #pragma once
+#include "model/cells/config.h"
+#include "runtime/owners.h"
 #include "views/params/str_pc.h"
 
 namespace rt {
@@ -116,7 +118,6 @@ class WinNamePC : public StrPC {
   ParamCell* copyContentsFrom(ParamCell* other) override;
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
   rt::Object* copy() override;
-  void disownLinks() override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   void deepCopied() override;
   const char* checkArchived() override;
@@ -132,8 +133,9 @@ class WinNamePC : public StrPC {
   // another is named cannot leave a dangling reference.
   void follow(Config* now, Config* revert);
 
-  Config* windowCfg_ = nullptr;
-  Config* revertWindowCfg_ = nullptr;
+  // Watched: the windows belong to the application's arrangement, not to the cell.
+  rt::Watch<Config> windowCfg_;
+  rt::Watch<Config> revertWindowCfg_;
 };
 
 // The mode texts of the Mode menu, by code, and the number of modes.

@@ -66,36 +66,28 @@ const rt::Class* NdxAirPC::configClass() { return rt::class_named("NumVwCfg"); }
 void NdxAirPC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   ParamCell::updateBecause(sender, aspect);
   if (!sender || (sender != temperature_ && sender != pressure_ && sender != humidity_)) return;
-  if (aspect == rt::Sel(rt::sel<"changed">)) {
-    calculate();
-  } else if (aspect == rt::Sel(rt::sel<"free">)) {
-    for (rt::Object** slot : {&temperature_, &pressure_, &humidity_})
-      if (*slot == sender) *slot = nullptr;
-  }
+  if (aspect == rt::Sel(rt::sel<"changed">)) calculate();
 }
 
 rt::Object* NdxAirPC::copy() {
   auto* c = static_cast<NdxAirPC*>(ParamCell::copy());
-  if (c) c->temperature_ = c->pressure_ = c->humidity_ = c->reserved_ = nullptr;
+  if (c) {
+    c->temperature_ = c->pressure_ = c->humidity_ = nullptr;
+    c->reserved_ = nullptr;
+  }
   return c;
-}
-
-void NdxAirPC::disownLinks() {
-  ParamCell::disownLinks();
-  for (rt::Object* input : {temperature_, pressure_, humidity_})
-    if (input) input->notOwner();
 }
 
 rt::Object* NdxAirPC::awakeFrom(rt::AsciiFiler* filer) {
   rt::Object* answer = ParamCell::awakeFrom(filer);
-  for (rt::Object* input : {temperature_, pressure_, humidity_}) watch(input, this);
+  for (rt::Object* input : {temperature_.get(), pressure_.get(), humidity_.get()}) watch(input, this);
   return answer;
 }
 
 void NdxAirPC::terminate() {
-  for (rt::Object** slot : {&temperature_, &pressure_, &humidity_}) {
-    if (*slot) (*slot)->removeDependent(this);
-    *slot = nullptr;
+  for (rt::Watch<rt::Object>* input : {&temperature_, &pressure_, &humidity_}) {
+    if (*input) (*input)->removeDependent(this);
+    *input = nullptr;
   }
   ParamCell::terminate();
 }

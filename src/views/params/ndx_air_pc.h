@@ -4,6 +4,7 @@
 // is never fed a placeholder.
 #pragma once
 #include "model/cells/param_cell.h"
+#include "runtime/owners.h"
 
 class NdxAirPC : public ParamCell {
   TS_OBJECT(NdxAirPC)
@@ -36,13 +37,13 @@ class NdxAirPC : public ParamCell {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   rt::Object* copy() override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
-  void disownLinks() override;
   void terminate() override;
 
  private:
   double number_ = 0.0;
-  rt::Object* temperature_ = nullptr;
-  rt::Object* pressure_ = nullptr;
-  rt::Object* humidity_ = nullptr;
+  // The inputs belong to the application's cells; the index only watches them.
+  rt::Watch<rt::Object> temperature_;
+  rt::Watch<rt::Object> pressure_;
+  rt::Watch<rt::Object> humidity_;
   rt::Object* reserved_ = nullptr;
 };

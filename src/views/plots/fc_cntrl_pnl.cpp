@@ -212,7 +212,7 @@ FcCntrlPnl* FcCntrlPnl::initLayers() {
 rt::Object* FcCntrlPnl::plotCell() const { return plotConfig_ ? plotConfig_->client() : nullptr; }
 
 void FcCntrlPnl::watchFields(bool on) {
-  for (rt::Object* o : {zCvtr_, static_cast<rt::Object*>(fs1_), static_cast<rt::Object*>(fs2_),
+  for (rt::Object* o : {zCvtr_.get(), static_cast<rt::Object*>(fs1_), static_cast<rt::Object*>(fs2_),
                         static_cast<rt::Object*>(widthField_), static_cast<rt::Object*>(radiusField_)}) {
     if (!o) continue;
     if (on)
@@ -514,7 +514,7 @@ FcCntrlPnl* FcCntrlPnl::updateHiliteViews() {
   slider_->setValue(f);
   double z = zMin_ + (zMax_ - zMin_) * double(f);
   if (zCvtr_ && zCvtr_->isKindOf(UnCvtr::staticClass())) {
-    const double c = static_cast<UnCvtr*>(zCvtr_)->convertFromTo(z, ask_int(plotCell(), rt::sel<"internalZUnits">), zUnit_);
+    const double c = static_cast<UnCvtr*>(zCvtr_.get())->convertFromTo(z, ask_int(plotCell(), rt::sel<"internalZUnits">), zUnit_);
     if (!no_value(c)) z = c;
   }
   showNumber(valueField_, z, zDecPlaces_);
@@ -530,7 +530,7 @@ FcCntrlPnl* FcCntrlPnl::hiliteFromValue() {
     percent = slider_->currentValue() * 100.0f;
   } else {
     if (zCvtr_ && zCvtr_->isKindOf(UnCvtr::staticClass())) {
-      const double c = static_cast<UnCvtr*>(zCvtr_)->convertFromTo(v, zUnit_, ask_int(plotCell(), rt::sel<"internalZUnits">));
+      const double c = static_cast<UnCvtr*>(zCvtr_.get())->convertFromTo(v, zUnit_, ask_int(plotCell(), rt::sel<"internalZUnits">));
       if (!no_value(c)) v = c;
     }
     percent = hilitePercent(v, zMin_, zMax_);
@@ -556,8 +556,8 @@ FcCntrlPnl* FcCntrlPnl::zFmtAndDisp(double v, LabelValueLabel* field) {
 int32_t FcCntrlPnl::zCnvrt(double* v, int32_t toStandard) {
   if (!zCvtr_ || !zCvtr_->isKindOf(UnCvtr::staticClass())) return 1;
   const int32_t s = ask_int(plotCell(), rt::sel<"standardZUnits">);
-  const double r = toStandard ? static_cast<UnCvtr*>(zCvtr_)->convertFromTo(*v, zUnit_, s)
-                              : static_cast<UnCvtr*>(zCvtr_)->convertFromTo(*v, s, zUnit_);
+  const double r = toStandard ? static_cast<UnCvtr*>(zCvtr_.get())->convertFromTo(*v, zUnit_, s)
+                              : static_cast<UnCvtr*>(zCvtr_.get())->convertFromTo(*v, s, zUnit_);
   if (no_value(r)) return 0;
   *v = r;
   return 1;
@@ -656,7 +656,7 @@ FcCntrlPnl* FcCntrlPnl::updateUserDefSliceCntrls() {
     v->setControlPanel();
   }
   rt::Object* cell = plotCell();
-  auto* cv = xyCvtr_ && xyCvtr_->isKindOf(UnCvtr::staticClass()) ? static_cast<UnCvtr*>(xyCvtr_) : nullptr;
+  auto* cv = xyCvtr_ && xyCvtr_->isKindOf(UnCvtr::staticClass()) ? static_cast<UnCvtr*>(xyCvtr_.get()) : nullptr;
   const int32_t internal = ask_int(cell, rt::sel<"internalXYUnits">);
   const bool ok = cv && cv->canConvertFromTo(internal, xyUnit_);
   const std::pair<LabelValueLabel*, double> shown[] = {{widthField_, working_->sliceWidth()},
@@ -695,11 +695,7 @@ void FcCntrlPnl::updateBecause(rt::Object* sender, rt::Sel aspect) {
   PCntrlPnl::updateBecause(sender, aspect);
   if (!sender) return;
   if (aspect == rt::Sel(rt::sel<"free">)) {
-    if (sender == zCvtr_) {
-      zCvtr_ = nullptr;
-      clearHiliteViews();
-    }
-    if (sender == colorMap_) colorMap_ = nullptr;
+    if (sender == zCvtr_) clearHiliteViews();
     // The plot frees the panel's layers before the panel: the controls go together, so the
     // panel forgets all of them at the first one (the others leave it alone in their turn).
     if (sender == slider_ || sender == valueField_ || sender == fs1_ || sender == fs2_ || sender == widthField_ ||

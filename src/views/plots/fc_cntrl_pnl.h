@@ -6,10 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/owners.h"
+#include "toolkit/graphics/color_map.h"
 #include "views/plots/plot_vw.h"
 
 class Button;
-class ColorMap;
 class FcPlotVwCfg;
 class LabelValueLabel;
 class Slider;
@@ -141,9 +142,9 @@ class FcCntrlPnl : public PCntrlPnl {
   LabelValueLabel* widthField_ = nullptr;
   LabelValueLabel* radiusField_ = nullptr;
   std::array<Button*, kButtons> buttons_{};
-  rt::Object* xyCvtr_ = nullptr;
-  rt::Object* zCvtr_ = nullptr;
-  ColorMap* colorMap_ = nullptr;
+  rt::Watch<rt::Object> xyCvtr_;
+  rt::Watch<rt::Object> zCvtr_;
+  rt::Watch<ColorMap> colorMap_;
   double zMax_ = 0, zMin_ = 0;
   int32_t hiliteMode_ = 0;
   int32_t attached_ = 0;

@@ -182,7 +182,7 @@ GraphicLayer* FcPlotVw::plotLayer() const {
 }
 
 void FcPlotVw::watchUnits(bool on) {
-  for (rt::Object* o : {xyUnitsMgr_, zUnitsMgr_, xyUnitsConverter_, zUnitsConverter_}) {
+  for (rt::Object* o : {xyUnitsMgr_.get(), zUnitsMgr_.get(), xyUnitsConverter_.get(), zUnitsConverter_.get()}) {
     if (!o) continue;
     if (on)
       o->addDependent(this);
@@ -598,9 +598,9 @@ FcPlotVw* FcPlotVw::drawColorScale() {
   }
   if (sliceWidth_ != HUGE_VAL && sliceWidth_ > 1 && xyUnitsConverter_ &&
       xyUnitsConverter_->isKindOf(UnCvtr::staticClass())) {
-    auto* cv = static_cast<UnCvtr*>(xyUnitsConverter_);
+    auto* cv = static_cast<UnCvtr*>(xyUnitsConverter_.get());
     const int32_t internal = ask_int(cell(), rt::sel<"internalXYUnits">);
-    const int32_t current = xyUnitsMgr_ ? static_cast<UnitsMgr*>(xyUnitsMgr_)->currentUnits() : internal;
+    const int32_t current = xyUnitsMgr_ ? static_cast<UnitsMgr*>(xyUnitsMgr_.get())->currentUnits() : internal;
     double w = sliceWidth_;
     if (cv->canConvertFromTo(internal, current)) w = cv->convertFromTo(w, internal, xyUnit_);
     const int dec = xyDecPlaces_ < 2 ? 1 : xyDecPlaces_ > 4 ? 5 : xyDecPlaces_;
@@ -748,11 +748,6 @@ FcPlotVw* FcPlotVw::changeOfSliceMode() {
 void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   PlotVw::updateBecause(sender, aspect);
   if (!sender) return;
-  if (aspect == rt::Sel(rt::sel<"free">)) {
-    for (rt::Object** o : {&xyUnitsMgr_, &zUnitsMgr_, &xyUnitsConverter_, &zUnitsConverter_})
-      if (*o == sender) *o = nullptr;
-    return;
-  }
   if (sender == config()) {
     if (aspect == rt::Sel(rt::sel<"activate">))
       watchUnits(true);

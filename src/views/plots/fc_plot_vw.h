@@ -11,6 +11,7 @@
 
 #include "core/records.h"
 #include "plots/tidegraph/tg_types.h"
+#include "runtime/owners.h"
 #include "views/plots/fc_point_mapping.h"
 #include "views/plots/plot_vw.h"
 
@@ -318,10 +319,10 @@ class FcPlotVw : public PlotVw {
   double pixelSize_ = 1;
   std::string lastMessage_;
   float verSlcTopPct_ = 50, verSlcBtmPct_ = 50, horSlcLftPct_ = 50, horSlcRgtPct_ = 50;
-  rt::Object* xyUnitsMgr_ = nullptr;
-  rt::Object* zUnitsMgr_ = nullptr;
-  rt::Object* xyUnitsConverter_ = nullptr;
-  rt::Object* zUnitsConverter_ = nullptr;
+  rt::Watch<rt::Object> xyUnitsMgr_;
+  rt::Watch<rt::Object> zUnitsMgr_;
+  rt::Watch<rt::Object> xyUnitsConverter_;
+  rt::Watch<rt::Object> zUnitsConverter_;
   double zDataMin_ = 0, zDataMax_ = 0, zAxisMin_ = 0, zAxisMax_ = 0;
   double hiLimit_ = 0, loLimit_ = 0;
   int32_t xyUnit_ = 0, zUnit_ = 0;

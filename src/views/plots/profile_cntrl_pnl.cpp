@@ -332,7 +332,7 @@ D2CntrlPnl* D2CntrlPnl::bind() {
 }
 
 void D2CntrlPnl::watch(bool on) {
-  for (rt::Object* o : {yCvtr_, xCvtr_, static_cast<rt::Object*>(yFirst_), static_cast<rt::Object*>(ySecond_),
+  for (rt::Object* o : {yCvtr_.get(), xCvtr_.get(), static_cast<rt::Object*>(yFirst_), static_cast<rt::Object*>(ySecond_),
                         static_cast<rt::Object*>(xFirst_), static_cast<rt::Object*>(xSecond_),
                         static_cast<rt::Object*>(yReadout_), static_cast<rt::Object*>(xReadout_),
                         static_cast<rt::Object*>(angleReadout_), static_cast<rt::Object*>(limitField_),
@@ -882,11 +882,7 @@ void D2CntrlPnl::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (!sender) return;
   const bool isFree = aspect == rt::Sel(rt::sel<"free">);
   if (sender == yCvtr_ || sender == xCvtr_) {
-    if (isFree) {
-      (sender == yCvtr_ ? yCvtr_ : xCvtr_) = nullptr;
-    } else if (aspect == rt::Sel(rt::sel<"changed">) && fieldNotices_) {
-      updateFsCntrls(sender == xCvtr_ ? 1 : 2);
-    }
+    if (aspect == rt::Sel(rt::sel<"changed">) && fieldNotices_) updateFsCntrls(sender == xCvtr_ ? 1 : 2);
     return;
   }
   for (rt::Object* o : {static_cast<rt::Object*>(yFirst_), static_cast<rt::Object*>(ySecond_),
@@ -901,12 +897,12 @@ void D2CntrlPnl::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (isFree) return;
   if (sender == config()) {
     if (aspect == rt::Sel(rt::sel<"activate">)) {
-      for (rt::Object* c : {yCvtr_, xCvtr_})
+      for (rt::Object* c : {yCvtr_.get(), xCvtr_.get()})
         if (c) c->addDependent(this);
       updateYFsCntrls();
       updateXFsCntrls();
     } else if (aspect == rt::Sel(rt::sel<"deactivate">)) {
-      for (rt::Object* c : {yCvtr_, xCvtr_})
+      for (rt::Object* c : {yCvtr_.get(), xCvtr_.get()})
         if (c) c->removeDependent(this);
     }
     return;

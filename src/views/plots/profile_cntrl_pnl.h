@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/owners.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/plot_vw.h"
 #include "views/std_vw_cfg.h"
@@ -205,8 +206,8 @@ class D2CntrlPnl : public PCntrlPnl {
   LabelValueLabel *yReadout_ = nullptr, *xReadout_ = nullptr, *angleReadout_ = nullptr;
   LabelValue* binsField_ = nullptr;
   LabelValue* limitField_ = nullptr;
-  rt::Object* yCvtr_ = nullptr;
-  rt::Object* xCvtr_ = nullptr;
+  rt::Watch<rt::Object> yCvtr_;
+  rt::Watch<rt::Object> xCvtr_;
   fsEntry binsEntry_{0, 0};
   int32_t axesCtl_ = 0;
   int32_t bound_ = 0;

@@ -145,7 +145,7 @@ D2PlotDC* D2PlotVw::plotCell() const {
 }
 
 void D2PlotVw::watchUnits(bool on) {
-  for (rt::Object* o : {xUnitsMgr_, yUnitsMgr_, xUnitsConverter_, yUnitsConverter_}) {
+  for (rt::Object* o : {xUnitsMgr_.get(), yUnitsMgr_.get(), xUnitsConverter_.get(), yUnitsConverter_.get()}) {
     if (!o) continue;
     if (on)
       o->addDependent(this);
@@ -786,11 +786,6 @@ void D2PlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   PlotVw::updateBecause(sender, aspect);
   if (!sender) return;
   auto is = [&aspect](rt::Sel s) { return aspect == s; };
-  if (is(rt::sel<"free">)) {
-    for (rt::Object** o : {&xUnitsMgr_, &yUnitsMgr_, &xUnitsConverter_, &yUnitsConverter_})
-      if (*o == sender) *o = nullptr;
-    return;
-  }
   if (sender == config()) {
     if (is(rt::sel<"activate">))
       watchUnits(true);

@@ -12,6 +12,7 @@
 
 #include "core/records.h"
 #include "plot_cells/plot_data_cells.h"
+#include "runtime/owners.h"
 #include "views/plots/plot_vw.h"
 
 class D2PlotVwCfg;
@@ -192,10 +193,10 @@ class D2PlotVw : public PlotVw {
   int32_t superPV_ = 0;
   int8_t tickType_[2] = {2, 1}, scaleType_[2] = {0, 0}, dataType_[2] = {0, 0};
   int32_t plotDataValid_ = 0, inspectorsValid_ = 0, inspectorsDrawn_ = 0;
-  rt::Object* xUnitsMgr_ = nullptr;
-  rt::Object* yUnitsMgr_ = nullptr;
-  rt::Object* xUnitsConverter_ = nullptr;
-  rt::Object* yUnitsConverter_ = nullptr;
+  rt::Watch<rt::Object> xUnitsMgr_;
+  rt::Watch<rt::Object> yUnitsMgr_;
+  rt::Watch<rt::Object> xUnitsConverter_;
+  rt::Watch<rt::Object> yUnitsConverter_;
   double xDataMin_ = HUGE_VAL, xDataMax_ = -HUGE_VAL, yDataMin_ = HUGE_VAL, yDataMax_ = -HUGE_VAL;
   double xAxisMin_ = 0, xAxisMax_ = 1, yAxisMin_ = 0, yAxisMax_ = 1;
   int32_t xUnits_ = 0, yUnits_ = 0;
