@@ -115,24 +115,158 @@ void SimWorld::render(int64_t frame, int width, int height, int wx, int wy, int 
   render_at(reference_phase(frame), frame, width, height, wx, wy, ww, wh, dest, stride);
 }
 
+namespace {
+
+// What a frame's surface heights depend on: the surface's own fields, the frame and the window.
+// A field that shapes the surface joins this key, else a changed world would paint stale heights.
+struct SurfaceKey {
+  double radius, tilt_x, tilt_y, piston, carrier_fringes, carrier_angle, step_height, pitch, wavelength;
+  int step_column;
+  bool drive_output, drive_strobe;
+  int drive_shape;
+  double drive_hz, drive_amplitude, drive_metres_per_volt, drive_mode_radius, drive_strobe_deg, drive_pulse_s;
+  int width, height, wx, wy, ww, wh;
+  bool operator==(const SurfaceKey& o) const {
+    return radius == o.radius && tilt_x == o.tilt_x && tilt_y == o.tilt_y && piston == o.piston &&
+           carrier_fringes == o.carrier_fringes && carrier_angle == o.carrier_angle &&
+           step_height == o.step_height && pitch == o.pitch && wavelength == o.wavelength &&
+           step_column == o.step_column &&
+           drive_output == o.drive_output && drive_strobe == o.drive_strobe && drive_shape == o.drive_shape &&
+           drive_hz == o.drive_hz && drive_amplitude == o.drive_amplitude &&
+           drive_metres_per_volt == o.drive_metres_per_volt && drive_mode_radius == o.drive_mode_radius &&
+           drive_strobe_deg == o.drive_strobe_deg && drive_pulse_s == o.drive_pulse_s && width == o.width &&
+           height == o.height && wx == o.wx && wy == o.wy && ww == o.ww && wh == o.wh;
+  }
+};
+
+// The last window's surface heights and fringe term, kept per thread: a camera reads the same
+// window of the same surface frame after frame, and a scan's focus or a ramp's phase is often the
+// same for many of them. The values are those the per-pixel formulas give, so a cached frame
+// equals a freshly painted one bit for bit.
+struct PaintCache {
+  bool surface_valid = false;
+  SurfaceKey surface{};
+  std::vector<double> height;  // per window pixel; 0 outside the frame (never read there)
+  bool fringe_valid = false;
+  int fringe_kind = 0;         // 1 phase shifted, 2 white-light scan
+  double fringe_args[4] = {};
+  uint64_t fringe_generation = 0;  // counts the fringe terms computed
+  std::vector<double> fringe;
+  // The last plain frame's counts (no target, noise or pedestal pattern): what its formula reads.
+  bool counts_valid = false;
+  uint64_t counts_generation = 0;
+  double counts_args[5] = {};  // full, scale, a, b x visibility, pedestal
+  std::vector<SimBadPixel> counts_bad;
+  std::vector<uint16_t> counts;
+};
+
+thread_local PaintCache paint_cache;
+
+}  // namespace
+
+const std::vector<double>& SimWorld::window_heights(int width, int height, int wx, int wy, int ww, int wh) const {
+  PaintCache& pc = paint_cache;
+  const Drive& d = drive_state;
+  const SurfaceKey key{radius, tilt_x, tilt_y, piston, carrier_fringes, carrier_angle, step_height, pitch,
+                       wavelength, step_column,
+                       d.output, d.strobe, d.shape, d.hz, d.amplitude, d.metres_per_volt, d.mode_radius,
+                       d.strobe_deg, d.pulse_s, width, height, wx, wy, ww, wh};
+  // The corners and the centre computed again: a surface field missing from the key that moves
+  // them still paints afresh.
+  const auto still = [&] {
+    const int xs[] = {0, ww - 1, 0, ww - 1, ww / 2}, ys[] = {0, 0, wh - 1, wh - 1, wh / 2};
+    for (int i = 0; i < 5; ++i) {
+      const int x = wx + xs[i], y = wy + ys[i];
+      if (x >= 0 && y >= 0 && x < width && y < height &&
+          pc.height[size_t(ys[i]) * ww + xs[i]] != surface_height(x, y, width, height))
+        return false;
+    }
+    return true;
+  };
+  if (pc.surface_valid && pc.surface == key && still()) return pc.height;
+  pc.surface_valid = false;
+  pc.fringe_valid = false;
+  pc.height.assign(size_t(ww) * size_t(wh), 0.0);
+  for (int r = 0; r < wh; ++r)
+    for (int c = 0; c < ww; ++c) {
+      const int x = wx + c, y = wy + r;
+      if (x >= 0 && y >= 0 && x < width && y < height) pc.height[size_t(r) * ww + c] = surface_height(x, y, width, height);
+    }
+  pc.surface = key;
+  pc.surface_valid = true;
+  return pc.height;
+}
+
 template <class Fringe>
-void SimWorld::paint(Fringe fringe, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+const double* SimWorld::window_fringe(int kind, const double (&args)[4], Fringe fringe, int width, int height, int wx,
+                                      int wy, int ww, int wh) const {
+  const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
+  PaintCache& pc = paint_cache;
+  if (pc.fringe_valid && pc.fringe_kind == kind && std::equal(args, args + 4, pc.fringe_args)) return pc.fringe.data();
+  pc.fringe.resize(h.size());
+  for (size_t i = 0; i < h.size(); ++i) pc.fringe[i] = fringe(h[i]);
+  pc.fringe_kind = kind;
+  ++pc.fringe_generation;
+  std::copy(args, args + 4, pc.fringe_args);
+  pc.fringe_valid = true;
+  return pc.fringe.data();
+}
+
+void SimWorld::paint(const double* fringe, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                      uint16_t* dest, int stride) const {
   const double full = double((1u << bits) - 1);
   const double scale = gain * light * exposure * reflectivity;
+  const double bv = b * visibility;
+  const bool target = dot_target.on || fiducial.on;
+  // Without a target, noise or a pedestal pattern a row is the pedestal outside the frame and one
+  // formula inside it, in a loop the compiler vectorises: rounding v + 0.5 towards zero once it is
+  // clipped to [0, full] is the floor of the clipped value.
+  const bool plain = !target && !(noise > 0) && pedestal_pattern == 0;
+  const auto count = [full](double v) {
+    double t = v + 0.5;
+    t = t < 0 ? 0 : t;
+    t = t > full ? full : t;
+    return uint16_t(int32_t(t));
+  };
+  PaintCache& pc = paint_cache;
+  const double args[5] = {full, scale, a, bv, pedestal};
+  const auto same_bad = [&] {
+    return std::equal(bad_pixels.begin(), bad_pixels.end(), pc.counts_bad.begin(), pc.counts_bad.end(),
+                      [](const SimBadPixel& p, const SimBadPixel& q) {
+                        return p.x == q.x && p.y == q.y && p.stuck_high == q.stuck_high;
+                      });
+  };
+  // Frames of a still world differ only by their noise: without it the last frame's counts serve.
+  const bool cacheable = plain && fringe == pc.fringe.data();
+  if (cacheable && pc.counts_valid && pc.counts_generation == pc.fringe_generation &&
+      std::equal(args, args + 5, pc.counts_args) && same_bad()) {
+    for (int r = 0; r < wh; ++r)
+      std::copy_n(pc.counts.data() + size_t(r) * ww, ww, dest + int64_t(r) * stride);
+    return;
+  }
   for (int r = 0; r < wh; ++r) {
     uint16_t* row = dest + int64_t(r) * stride;
+    const double* f = fringe + size_t(r) * ww;
     int y = wy + r;
+    if (plain) {
+      const bool in = y >= 0 && y < height;
+      const int c0 = in ? std::clamp(-wx, 0, ww) : ww, c1 = in ? std::clamp(width - wx, c0, ww) : ww;
+      const uint16_t dark = count(pedestal);
+      std::fill(row, row + c0, dark);
+      for (int c = c0; c < c1; ++c) row[c] = count(pedestal + scale * (a + bv * f[c]));
+      std::fill(row + c1, row + ww, dark);
+      continue;
+    }
     for (int c = 0; c < ww; ++c) {
       int x = wx + c;
       double v = pedestal_at(x, y);
       if (x >= 0 && y >= 0 && x < width && y < height) {
-        const double r = dot_target.on || fiducial.on ? target_reflectivity(x, y, width, height) : 1;
-        v += scale * r * (a + b * visibility * fringe(x, y));
+        const double r = target ? target_reflectivity(x, y, width, height) : 1;
+        v += scale * r * (a + bv * f[c]);
         if (noise > 0)
           v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));
       }
-      row[c] = uint16_t(std::clamp(std::floor(v + 0.5), 0.0, full));
+      row[c] = count(v);
     }
   }
   for (const SimBadPixel& p : bad_pixels) {
@@ -140,23 +274,39 @@ void SimWorld::paint(Fringe fringe, int64_t frame, int width, int height, int wx
     if (c >= 0 && r >= 0 && c < ww && r < wh)
       dest[int64_t(r) * stride + c] = uint16_t(p.stuck_high ? full : std::min(full, pedestal_at(p.x, p.y)));
   }
+  if (cacheable) {
+    pc.counts.resize(size_t(ww) * size_t(wh));
+    for (int r = 0; r < wh; ++r)
+      std::copy_n(dest + int64_t(r) * stride, ww, pc.counts.data() + size_t(r) * ww);
+    pc.counts_generation = pc.fringe_generation;
+    std::copy(args, args + 5, pc.counts_args);
+    pc.counts_bad = bad_pixels;
+    pc.counts_valid = true;
+  }
 }
 
 void SimWorld::render_at(double delta, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                          uint16_t* dest, int stride) const {
-  paint([&](int x, int y) { return std::cos(surface_phase(x, y, width, height) - delta); }, frame, width, height,
-        wx, wy, ww, wh, dest, stride);
+  if (ww <= 0 || wh <= 0) return;
+  const double args[4] = {delta, wavelength, 0, 0};
+  const double* f = window_fringe(
+      1, args, [&](double h) { return std::cos(4 * kPi * h / wavelength - delta); }, width, height, wx, wy, ww, wh);
+  paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);
 }
 
 void SimWorld::render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                            uint16_t* dest, int stride) const {
+  if (ww <= 0 || wh <= 0) return;
   const double l = coherence_length();
-  paint(
-      [&](int x, int y) {
-        const double d = z - surface_height(x, y, width, height);
+  const double args[4] = {z, l, wl_mean, wl_alpha};
+  const double* f = window_fringe(
+      2, args,
+      [&](double h) {
+        const double d = z - h;
         return std::exp(-(d / l) * (d / l)) * std::cos(4 * kPi * d / wl_mean + wl_alpha);
       },
-      frame, width, height, wx, wy, ww, wh, dest, stride);
+      width, height, wx, wy, ww, wh);
+  paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);
 }
 
 double SimWorld::pedestal_at(int x, int y) const {

@@ -12,7 +12,8 @@ struct SimBadPixel {
 struct SimWorld {
   // The surface: a sphere of radius of curvature `radius` (metres; 0 = flat) with a tilt of
   // tilt_x, tilt_y (radians) and a piston, sampled at `pitch` metres per camera pixel about the
-  // frame centre.
+  // frame centre. The renderer keeps the last window's heights: a new field that shapes the
+  // surface joins its key (SurfaceKey in sim_world.cpp).
   double radius = 0.5;
   double tilt_x = 2e-5, tilt_y = -1e-5;
   double piston = 0;
@@ -177,8 +178,12 @@ struct SimWorld {
                    uint16_t* dest, int stride) const;
 
  private:
+  // The window's surface heights and its fringe term (cached: see sim_world.cpp), then its counts.
+  const std::vector<double>& window_heights(int width, int height, int wx, int wy, int ww, int wh) const;
   template <class Fringe>
-  void paint(Fringe fringe, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+  const double* window_fringe(int kind, const double (&args)[4], Fringe fringe, int width, int height, int wx,
+                              int wy, int ww, int wh) const;
+  void paint(const double* fringe, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
              uint16_t* dest, int stride) const;
 };
 
