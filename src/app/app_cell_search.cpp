@@ -28,16 +28,31 @@ void collect_tree_params(DataCell* root, rt::OrdCltn* out, bool withAttributes) 
   cells->free();
 }
 
-ParamCell* find_ident(DataCell* root, const char* ident) {
-  auto* all = rt::make<rt::OrdCltn>();
-  collect_tree_params(root, all, true);
-  ParamCell* found = nullptr;
-  for (uint32_t i = 0; i < all->size() && !found; ++i) {
-    auto* p = static_cast<ParamCell*>(all->at(static_cast<int>(i)));
-    if (std::strcmp(p->identSTR(), ident) == 0) found = p;
+namespace {
+
+// The first parameter cell of a parameter list whose identifier is `ident`, in the order
+// collect_params lists them, walking no further than it.
+ParamCell* find_in_params(rt::OrdCltn* params, const char* ident) {
+  for (uint32_t i = 0; params && i < params->size(); ++i) {
+    rt::Object* p = params->at(static_cast<int>(i));
+    if (!p->isKindOf(ParamCell::staticClass())) continue;
+    auto* cell = static_cast<ParamCell*>(p);
+    if (std::strcmp(cell->identSTR(), ident) == 0) return cell;
+    if (ParamCell* below = find_in_params(cell->children(), ident)) return below;
   }
-  all->free();
-  return found;
+  return nullptr;
+}
+
+}  // namespace
+
+// The tree in the order collect_tree_params lists it, stopping at the first match.
+ParamCell* find_ident(DataCell* root, const char* ident) {
+  if (ParamCell* p = find_in_params(root->parameters(), ident)) return p;
+  if (ParamCell* a = find_in_params(root->attributes(), ident)) return a;
+  rt::OrdCltn* kids = root->children();
+  for (uint32_t i = 0; kids && i < kids->size(); ++i)
+    if (ParamCell* p = find_ident(static_cast<DataCell*>(kids->at(static_cast<int>(i))), ident)) return p;
+  return nullptr;
 }
 
 DataCell* find_data_cell(DataCell* root, const char* ident) {
