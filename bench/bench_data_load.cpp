@@ -20,6 +20,7 @@
 #include "headless_screen.h"
 #include "model/startup/abort_check.h"
 #include "runtime/class.h"
+#include "test_data.h"
 #include "views/plots/fc_plot_vw.h"
 
 namespace {
@@ -89,7 +90,7 @@ struct Demo {
   FcPlotVw* plot = nullptr;
   Demo() {
     screen.colors->putColorMap();
-    if (rt::CharString* why = loadAppFrom(TS_BUNDLED_CFG "/Demo.app", &app, &cfg)) {
+    if (rt::CharString* why = loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &app, &cfg)) {
       std::fprintf(stderr, "%s\n", why->str());
       std::abort();
     }

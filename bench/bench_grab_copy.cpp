@@ -11,6 +11,7 @@
 #include "core/frame_queue.h"
 #include "instrument/acq_manager.h"
 #include "instrument/frame_grabber.h"
+#include "test_data.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "instrument/motion/motion.h"
 #include "instrument/scan/scan_acquire.h"
 #include "sim/sim_world.h"
+#include "test_data.h"
 
 namespace {
 
