@@ -1,10 +1,10 @@
 // Writes the bundled demonstration application (an interferometer application) with the program's
 // own saver, its windows and items placed through the cell menus a user works with:
 //   make_demo_app <file.app>
-// The application window gets a control window with the "Load Data" button (its "New Button ..."
-// menu), a data window on the surface map (the application's data-set menu) holding the map's
-// filled plot ("New Plot ...") and, from "New Result ...", the PV of its peak/valley group and
-// its rms, and below it a data window on the map's profile holding its profile plot: a line
+// The application window gets a control window with the "Load Data" and "Align View" buttons (its
+// "New Button ..." menu), a data window on the surface map (the application's data-set menu)
+// holding the map's filled plot ("New Plot ...") and, from "New Result ...", the PV of its
+// peak/valley group and its rms, and below it a data window on the map's profile holding its profile plot: a line
 // dragged across the filled plot (its slice mode is "Linear") is the slice the profile plots. The map removes piston and tilt, as an interferometer's default settings do, and
 // filters nothing, so the plot, PV and rms show what is left of the loaded file's heights after
 // their least-squares plane; the plot's colours span the map's whole range (no colour fit). Exits 0
@@ -107,8 +107,10 @@ bool build(App* app, AppVwCfg* cfg) {
   cfg->newParamViewConfig();
   rt::OrdCltn* fronts = cfg->frontConfigs();
   auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
-  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 100)));
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 130)));
   if (!choose(controls, controls->actuatorMenuCltn(), "B_LOAD_DATA", pt_make(30, 70))) return false;
+  // And the one that opens the camera's live view.
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_ALIGN_VIEW", pt_make(30, 110))) return false;
   // The data window on the surface map with its plot, PV and rms.
   auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), "D_PH_TST_MAT", pt_make(200, 30)));
   if (!data) return false;

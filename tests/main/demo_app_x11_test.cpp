@@ -7,11 +7,13 @@
 // saves, restarts, the build's copying of cfg/ and closing and opening, and the bundled file stays
 // as shipped. The README's load step works as written, a refused name's message continues on the
 // file dialog's next line instead of running off its edge, and after a failed load the message
-// line says so within its width.
+// line says so within its width. With the CAN interferometer chosen, "Align View" shows the
+// camera's picture.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -32,6 +34,7 @@ namespace {
 constexpr int kAppX = 8, kAppY = 8;
 constexpr int kButtonX = 30 + 20, kButtonY = 70 + 8;  // inside the "Load Data" button
 constexpr int kPvY = 80, kRmsY = 130, kItemX = 750;  // the number items' top left corners
+constexpr int kAlignX = 30 + 20, kAlignY = 110 + 8;  // inside the "Align View" button
 
 struct Colours {
   std::vector<uint32_t> set;  // the plot's colour set (set 2, the plot's default)
@@ -399,6 +402,54 @@ TEST_F(DemoOnDisplay, AMenuReleasedOutsideTheWindowCloses) {
   ASSERT_TRUE(settled(&after));
   EXPECT_EQ(changed(before, after, 290, 190, 160, 140), 0) << "the menu stayed";
   quit();
+}
+
+// The README's way to live video: with the bundled CAN interferometer's calibration file chosen
+// in Tessaray.ini, "Align View" opens the camera's picture over the application (the fringes of
+// the simulated sphere: a grey picture of a 4:3 camera field with many levels), and Escape closes
+// it, leaving the screen as it was. The bundled default instrument has no board: the button shows
+// nothing there.
+TEST_F(DemoOnDisplay, AlignViewShowsTheCameraOfTheCanInterferometer) {
+  const std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  const std::string sim = "CalibrationFile=SimInstrument.cal";
+  ASSERT_NE(ini.find(sim), std::string::npos);
+  for (const bool can : {false, true}) {
+    SCOPED_TRACE(can ? "CanRqi.cal" : "SimInstrument.cal");
+    std::string edited = ini;
+    if (can) edited.replace(edited.find(sim), sim.size(), "CalibrationFile=CanRqi.cal");
+    TempDir::write(dir_ / "cfg/Tessaray.ini", edited);
+    start(TS_TESSARAY_BIN, {});
+    xvfb::Xwd before, open, after;
+    ASSERT_TRUE(wait_for([&] { return shot(&before) && before.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
+    ASSERT_TRUE(settled(&before));
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kAlignX), std::to_string(kAppY + kAlignY), "click", "1"}), 0);
+    usleep(1000000);  // the view opens
+    ASSERT_TRUE(settled(&open));
+    // The grey pixels the click brought: their box and their levels.
+    int x0 = open.width, y0 = open.height, x1 = -1, y1 = -1;
+    long grey = 0;
+    std::set<uint32_t> levels;
+    for (int y = 0; y < open.height; ++y)
+      for (int x = 0; x < open.width; ++x) {
+        const uint32_t v = open.at(x, y);
+        if (v == before.at(x, y) || (v >> 16) != (v & 0xFF) || ((v >> 8) & 0xFF) != (v & 0xFF)) continue;
+        ++grey, levels.insert(v & 0xFF);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    if (!can) {
+      EXPECT_EQ(changed(before, open, 0, 0, open.width, open.height), 0) << "no board, no camera view";
+    } else {
+      const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+      EXPECT_GE(w, 320) << log();
+      EXPECT_EQ(w * 3, h * 4) << "the camera's field";
+      EXPECT_GT(grey, long(w) * h * 9 / 10) << "a picture filling the field";
+      EXPECT_GT(levels.size(), 64u) << "fringes from dark to bright";
+      ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+      ASSERT_TRUE(settled(&after));
+      EXPECT_EQ(changed(before, after, 0, 0, after.width, after.height), 0) << "the view closed";
+    }
+    quit();
+  }
 }
 
 }  // namespace
