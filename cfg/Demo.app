@@ -1891,7 +1891,7 @@
 0 #NumPC @0 @0 @7538 @7539 @7540 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i10 i0 i0 i1 i0 i0 
 0 #CharString i3 *3"APP 
 0 #CharString i3 *3"APP 
-4 #OrdCltn @7541 i0 i2 
+4 #OrdCltn @7541 i0 i3 
 0 #CharString i30 *30"APP/D_REF_TST_MAT/D_PH_TST_MAT 
 4 #OrdCltn @7542 i0 i3 
 0 #CharString i39 *39"APP/D_REF_TST_MAT/D_PH_TST_MAT/D_PH_SLC 
@@ -7539,17 +7539,19 @@
 0 #CharString i12 *12"Window Size: 
 0 #CharString i20 *20"P_RSLTS_MEM_WNDW_SIZ 
 0 #CharString i34 *34"APP/D_PROCESS/P_RSLTS_MEM_WNDW_SIZ 
-4 #IdArray i4 $0 @7544 @7545 @0 @0 
-4 #IdArray i4 $0 @7546 @7547 @7548 @0 
-4 #IdArray i4 $0 @7549 @0 @0 @0 
-0 #ActVwCfg @1 @0 @7550 @7 @0 l1966150 l2147450879 i0 i1 *9"Load Data *16"Courier New(-16) i0 i2 *0 
-0 #ActVwCfg @1 @0 @7551 @7 @0 l1966190 l2147450879 i0 i1 *10"Align View *16"Courier New(-16) i0 i2 *0 
-0 #FcPlotVwCfg @1 @0 @7552 @8 @0 l13893694 l34079080 i0 i1 *11"Filled Plot *11"Filled Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @7553 @7554 @7555 i2 i0 c0 i1 c1 d0 d0 i0 i0 @7556 f50 f50 f50 f50 c0 i0 d0 i0 d0 
-0 #HtNumVwCfg @1 @0 @7557 @8 @0 l49152080 l2147450879 i0 i1 *2"PV *16"Courier New(-16) i3 i2 @7558 @7559 @0 i10 i2 c102 c1 c0 c0 d0 d0 @7560 @0 i1 c3 i16 i17 i23 
-0 #HtNumVwCfg @1 @0 @7561 @8 @0 l49152130 l2147450879 i0 i1 *3"rms *16"Courier New(-16) i3 i2 @7562 @7563 @0 i10 i2 c102 c1 c0 c0 d0 d0 @7564 @0 i1 c3 i16 i17 i23 
-0 #D2PlotVwCfg @1 @0 @7565 @9 @0 l13894114 l49545396 i0 i1 *12"Profile Plot *12"Profile Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @7566 @7567 @7568 c0 i0 i0 i0 c0 c0 i0 d0 i0 d0 c0 i0 d0 i0 d0 c2 c1 c0 c0 c0 c0 c0 i1 d1 i0 i0 i1 i0 i0 i0 i1 
+4 #IdArray i4 $0 @7544 @7545 @7546 @0 
+4 #IdArray i4 $0 @7547 @7548 @7549 @0 
+4 #IdArray i4 $0 @7550 @0 @0 @0 
+0 #ActVwCfg @1 @0 @7551 @7 @0 l1966150 l2147450879 i0 i1 *9"Load Data *16"Courier New(-16) i0 i2 *0 
+0 #ActVwCfg @1 @0 @7552 @7 @0 l1966180 l2147450879 i0 i1 *10"Align View *16"Courier New(-16) i0 i2 *0 
+0 #ActVwCfg @1 @0 @7553 @7 @0 l1966210 l2147450879 i0 i1 *7"MEASURE *16"Courier New(-16) i0 i2 *0 
+0 #FcPlotVwCfg @1 @0 @7554 @8 @0 l13893694 l34079080 i0 i1 *11"Filled Plot *11"Filled Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @7555 @7556 @7557 i2 i0 c0 i1 c1 d0 d0 i0 i0 @7558 f50 f50 f50 f50 c0 i0 d0 i0 d0 
+0 #HtNumVwCfg @1 @0 @7559 @8 @0 l49152080 l2147450879 i0 i1 *2"PV *16"Courier New(-16) i3 i2 @7560 @7561 @0 i10 i2 c102 c1 c0 c0 d0 d0 @7562 @0 i1 c3 i16 i17 i23 
+0 #HtNumVwCfg @1 @0 @7563 @8 @0 l49152130 l2147450879 i0 i1 *3"rms *16"Courier New(-16) i3 i2 @7564 @7565 @0 i10 i2 c102 c1 c0 c0 d0 d0 @7566 @0 i1 c3 i16 i17 i23 
+0 #D2PlotVwCfg @1 @0 @7567 @9 @0 l13894114 l49545396 i0 i1 *12"Profile Plot *12"Profile Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @7568 @7569 @7570 c0 i0 i0 i0 c0 c0 i0 d0 i0 d0 c0 i0 d0 i0 d0 c2 c1 c0 c0 c0 c0 c0 i1 d1 i0 i0 i1 i0 i0 i0 i1 
 0 #CharString i15 *15"APP/B_LOAD_DATA 
 0 #CharString i23 *23"APP/B_MISC/B_ALIGN_VIEW 
+0 #CharString i13 *13"APP/B_MEASURE 
 0 #CharString i40 *40"APP/D_REF_TST_MAT/D_PH_TST_MAT/D_FC_PLOT 
 0 #FcCntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i0 i1 *11"Filled Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
 0 #LtUnitsMgr @0 i2 i0 i14 i12 i0 i0 i0 i101 i0 i0 i0 i0 

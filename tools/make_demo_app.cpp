@@ -109,8 +109,9 @@ bool build(App* app, AppVwCfg* cfg) {
   auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
   controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 130)));
   if (!choose(controls, controls->actuatorMenuCltn(), "B_LOAD_DATA", pt_make(30, 70))) return false;
-  // And the one that opens the camera's live view.
-  if (!choose(controls, controls->actuatorMenuCltn(), "B_ALIGN_VIEW", pt_make(30, 110))) return false;
+  // And the ones that open the camera's live view and measure.
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_ALIGN_VIEW", pt_make(30, 100))) return false;
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 130))) return false;
   // The data window on the surface map with its plot, PV and rms.
   auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), "D_PH_TST_MAT", pt_make(200, 30)));
   if (!data) return false;

@@ -3,6 +3,7 @@
 started from, in numpy.
 
     measure_e2e_reference.py DATAFILE TRUTH
+    measure_e2e_reference.py DATAFILE
 
 DATAFILE is read with read_data_file.py (the phase map) and its header's scale factor and
 wavelength (struct, at their offsets); the counts become heights as the attributes say:
@@ -13,6 +14,8 @@ piston and tilt removed over the points valid in the map and good in the camera;
 largest and the rms difference (metres), the PV and rms of the recovered map after the removal
 (metres, the rms about zero), the number of valid points and the number of points whose validity
 in the map is not the camera's (invalid where the pixel is good, or valid where it is bad).
+Without TRUTH: the PV and rms of the map after the removal over its valid points (metres) and the
+number of valid points.
 """
 import os
 import struct
@@ -33,12 +36,24 @@ def without_plane(values, xs, ys):
     return values - a @ coef
 
 
-def main(data_path, truth_path):
+def heights_per_count(data_path):
     phase, attrs = read_data_file.read(data_path)
     raw = open(data_path, "rb").read()
     (scale,) = struct.unpack_from(">f", raw, 164)
     (wavelength,) = struct.unpack_from(">f", raw, 168)
-    per_fringe = COUNTS_PER_FRINGE[attrs["phase_res"]]
+    return phase, scale * wavelength / COUNTS_PER_FRINGE[attrs["phase_res"]]
+
+
+def summary(data_path):
+    phase, per_count = heights_per_count(data_path)
+    valid = phase < NO_DATA
+    ys, xs = np.nonzero(valid)
+    got = without_plane(phase[valid].astype(np.float64) * per_count, xs, ys)
+    print(got.max() - got.min(), np.sqrt(np.mean(got * got)), valid.sum())
+
+
+def main(data_path, truth_path):
+    phase, per_count = heights_per_count(data_path)
     traw = open(truth_path, "rb").read()
     w, h = np.frombuffer(traw[:8], "<i4")
     truth = np.frombuffer(traw[8:], "<f8").reshape(h, w)
@@ -48,7 +63,7 @@ def main(data_path, truth_path):
     misplaced = int((valid != good).sum())
     both = valid & good
     ys, xs = np.nonzero(both)
-    got = without_plane(phase[both].astype(np.float64) * scale * wavelength / per_fringe, xs, ys)
+    got = without_plane(phase[both].astype(np.float64) * per_count, xs, ys)
     want = without_plane(truth[both], xs, ys)
     d = got - want
     print(np.abs(d).max(), np.sqrt(np.mean(d * d)), got.max() - got.min(), np.sqrt(np.mean(got * got)), valid.sum(),
@@ -56,4 +71,7 @@ def main(data_path, truth_path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    if len(sys.argv) == 2:
+        summary(sys.argv[1])
+    else:
+        main(sys.argv[1], sys.argv[2])

@@ -8,7 +8,7 @@
 // as shipped. The README's load step works as written, a refused name's message continues on the
 // file dialog's next line instead of running off its edge, and after a failed load the message
 // line says so within its width. With the CAN interferometer chosen, "Align View" shows the
-// camera's picture.
+// camera's picture and a click on "MEASURE" measures.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -34,7 +34,8 @@ namespace {
 constexpr int kAppX = 8, kAppY = 8;
 constexpr int kButtonX = 30 + 20, kButtonY = 70 + 8;  // inside the "Load Data" button
 constexpr int kPvY = 80, kRmsY = 130, kItemX = 750;  // the number items' top left corners
-constexpr int kAlignX = 30 + 20, kAlignY = 110 + 8;  // inside the "Align View" button
+constexpr int kAlignX = 30 + 20, kAlignY = 100 + 8;  // inside the "Align View" button
+constexpr int kMeasureX = 30 + 20, kMeasureY = 130 + 8;  // inside the "MEASURE" button
 
 struct Colours {
   std::vector<uint32_t> set;  // the plot's colour set (set 2, the plot's default)
@@ -424,18 +425,29 @@ TEST_F(DemoOnDisplay, AlignViewShowsTheCameraOfTheCanInterferometer) {
     ASSERT_TRUE(settled(&before));
     ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kAlignX), std::to_string(kAppY + kAlignY), "click", "1"}), 0);
     usleep(1000000);  // the view opens
-    ASSERT_TRUE(settled(&open));
-    // The grey pixels the click brought: their box and their levels.
-    int x0 = open.width, y0 = open.height, x1 = -1, y1 = -1;
+    // The grey pixels the click brought: their box and their levels (live frames may differ from
+    // one screenshot to the next).
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     long grey = 0;
     std::set<uint32_t> levels;
-    for (int y = 0; y < open.height; ++y)
-      for (int x = 0; x < open.width; ++x) {
-        const uint32_t v = open.at(x, y);
-        if (v == before.at(x, y) || (v >> 16) != (v & 0xFF) || ((v >> 8) & 0xFF) != (v & 0xFF)) continue;
-        ++grey, levels.insert(v & 0xFF);
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-      }
+    auto measure = [&] {
+      x0 = open.width, y0 = open.height, x1 = -1, y1 = -1, grey = 0;
+      levels.clear();
+      for (int y = 0; y < open.height; ++y)
+        for (int x = 0; x < open.width; ++x) {
+          const uint32_t v = open.at(x, y);
+          if (v == before.at(x, y) || (v >> 16) != (v & 0xFF) || ((v >> 8) & 0xFF) != (v & 0xFF)) continue;
+          ++grey, levels.insert(v & 0xFF);
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+      return x1 - x0 + 1 >= 320 && levels.size() > 64;
+    };
+    if (can) {
+      EXPECT_TRUE(wait_for([&] { return shot(&open) && measure(); })) << log();
+    } else {
+      ASSERT_TRUE(settled(&open));
+      measure();
+    }
     if (!can) {
       EXPECT_EQ(changed(before, open, 0, 0, open.width, open.height), 0) << "no board, no camera view";
     } else {
@@ -450,6 +462,60 @@ TEST_F(DemoOnDisplay, AlignViewShowsTheCameraOfTheCanInterferometer) {
     }
     quit();
   }
+}
+
+// Measure clicked in the program on the CAN interferometer: the map the program then saves for a
+// remote client has, after numpy's piston and tilt removal, the PV and rms the program shows (the
+// phase-count floor of 0.04 nm on the PV's two points, a millionth on the rms), every point valid.
+TEST_F(DemoOnDisplay, AClickOnMeasureMeasuresTheCanInterferometer) {
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  const std::string sim = "CalibrationFile=SimInstrument.cal";
+  ASSERT_NE(ini.find(sim), std::string::npos);
+  ini.replace(ini.find(sim), sim.size(), "CalibrationFile=CanRqi.cal");
+  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=rqi\nScriptDataDirs=" + (dir_ / "work") + "\n");
+  start(TS_TESSARAY_BIN, {});
+  xvfb::Xwd before;
+  ASSERT_TRUE(wait_for([&] { return shot(&before) && before.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
+  ASSERT_TRUE(settled(&before));
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click", "1"}),
+            0);
+  ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos; })) << log();
+  const std::string data = dir_ / "work/measured.dat";
+  std::string script = "savedata(0, \"" + data + "\")\n";
+  for (const char* item : {"PeakValley/Results/PV", "rms"})
+    script += std::string("v = getnum(getid(\"Results/Surface Wavefront Map/Results/") + item +
+              "\"), \"nm\")\nprint int(v)\nprint (v - int(v)) * 1000\n";
+  TempDir::write(dir_ / "work/client.scr", script);
+  auto output = [](const std::string& command) {
+    std::string text;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[512];
+      while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+      pclose(p);
+    }
+    return text;
+  };
+  const std::string c = output("XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN +
+                               " --endpoint rqi --app file " + (dir_ / "work/client.scr"));
+  ASSERT_EQ(c.rfind("status 0x00000000 (done)\n", 0), 0u) << c << log();
+  double shown[4] = {-1, -1, -1, -1};
+  ASSERT_EQ(std::sscanf(c.c_str() + c.find('\n') + 1, "error %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2],
+                        &shown[3]),
+            4)
+      << c;
+  const double shown_pv = (shown[0] + shown[1] / 1000) * 1e-9, shown_rms = (shown[2] + shown[3] / 1000) * 1e-9;
+  const std::string check = output(std::string("/usr/bin/python3 ") + TS_MEASURE_E2E_REFERENCE + " " + data);
+  double pv = -1, rms = -1;
+  long long valid = -1;
+  ASSERT_EQ(std::sscanf(check.c_str(), "%lf %lf %lld", &pv, &rms, &valid), 3) << check;
+  EXPECT_EQ(valid, 640 * 480);
+  EXPECT_GT(pv, 1e-6) << "the sphere shows";
+  EXPECT_NEAR(shown_pv, pv, 0.04e-9);
+  EXPECT_NEAR(shown_rms, rms, 1e-6 * rms);
+  quit();
 }
 
 }  // namespace
