@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,20 +41,31 @@ inline std::string find_program(const char* name) {
 // Runs a program on the display and waits for it; its exit status (-1 when it could not run).
 // With output set, its standard output is collected there.
 inline int run_on(const std::string& display, const std::vector<std::string>& args, std::string* output = nullptr) {
+  if (args.empty()) return -1;
+  // Everything the child needs is made before the fork: a child of a threaded test may only call
+  // what is safe after fork (another thread may hold the allocator's lock at that moment).
+  const std::string program = args[0].find('/') == std::string::npos ? find_program(args[0].c_str()) : args[0];
+  if (program.empty()) return -1;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0) environment.emplace_back(*e);
+  environment.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   int fds[2] = {-1, -1};
   if (output && pipe(fds) != 0) return -1;
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(output ? fds[1] : null, 1);
     if (output) close(fds[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   if (output) {
@@ -85,13 +97,13 @@ class Server {
     if (xvfb.empty()) return false;
     int fds[2];
     if (pipe(fds) != 0) return false;
+    const std::string fd = std::to_string(fds[1]);
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
       int null = open("/dev/null", O_RDWR);
       dup2(null, 1);
       dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
       execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
             static_cast<char*>(nullptr));
       _exit(127);
