@@ -181,12 +181,13 @@ int choose(const Call& call) {
   size_t width = 0;
   for (int32_t i = 0; i < count; ++i) {
     flags[i] = 0;
-    width = std::max(width, std::min(std::strlen(texts[i] ? texts[i] : ""), kLabelMax));
+    width = std::max(width, std::strlen(texts[i] ? texts[i] : ""));
   }
+  // A label is never cut into another one.
+  if (width > kLabelMax) return call.failf(" A chooser label is longer than %zu characters. ", kLabelMax);
   auto* items = rt::make<rt::OrdCltn>();
   for (int32_t i = 0; i < count; ++i) {
     std::string label(texts[i] ? texts[i] : "");
-    if (label.size() > kLabelMax) label.resize(kLabelMax);
     label.resize(width, ' ');
     items->add(rt::make<rt::CharString>(label.c_str()));
   }

@@ -300,7 +300,10 @@ int saveData(const Call& call) {
   rt::Object* target = call.target(0, rt::Object::staticClass(), &bad);
   if (bad) return call.fail(kInvalidData);
   if (!target || !target->isKindOf(DataSet::staticClass())) return call.fail(kNotImplemented);
-  userAbortFlag = 0;
+  // The remote-access server runs scripts on its own thread: the save reads the data set under
+  // the lock like every operation that touches the program's objects.
+  Locked lock;
+  if (!lock.held()) return call.fail("");
   // The binary data file, without options.
   int status = call.outcome(static_cast<DataSet*>(target)->saveDataToAsWith(path, 2, 0));
   userAbortFlag = 0;
@@ -314,7 +317,8 @@ int saveSettings(const Call& call) {
   if (!app || !path) return call.malformed();
   if (refused(call, path, 1)) return 1;
   u_beneath_scope confine(bi_session_roots(), path);
-  userAbortFlag = 0;
+  Locked lock;
+  if (!lock.held()) return call.fail("");
   int status = call.outcome(app->saveSettingsTo(path));
   userAbortFlag = 0;
   return status;

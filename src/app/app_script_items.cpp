@@ -169,6 +169,10 @@ int getItemId(const Call& call) {
   }
   App* app = sessionApp(call);
   if (!window && !app) return call.malformed();
+  // Reads of the program's objects hold the lock too: a script of the remote-access server runs
+  // on its own thread.
+  Locked lock;
+  if (!lock.held()) return call.fail("");
   if (std::strlen(path) > kPathMax) return call.failf(" Item path is longer than %zu characters ", kPathMax);
 
   std::vector<std::string> elements;
@@ -210,6 +214,8 @@ int getItemNumber(const Call& call) {
   if (!result) return call.malformed();
   double* out = static_cast<double*>(result->p);
   *out = kNoValue;
+  Locked lock;
+  if (!lock.held()) return call.fail("");
   rt::Object* item = itemAt(call, 0);
   if (!item) return call.fail(kInvalidItem);
   if (as<NumPC>(item) || as<NumDC>(item) || as<NdxAirPC>(item)) {
@@ -255,6 +261,8 @@ int getItemText(const Call& call) {
   if (!size || !result) return call.malformed();
   char* out = static_cast<char*>(result->p);
   out[0] = '\0';
+  Locked lock;
+  if (!lock.held()) return call.fail("");
   rt::Object* item = itemAt(call, 0);
   if (!item) return call.fail(kInvalidItem);
   std::string text;

@@ -193,6 +193,8 @@ int getDataGeometry(const Call& call) {
   for (int k = 0; k < 6; ++k)
     if (const bi_app_arg* r = call.arg(3 + k, 'R')) which = k, out = static_cast<double*>(r->p);
   if (!out) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
   rt::Object* target = id == 0 ? app : script_object_of(id, rt::Object::staticClass());
   const rt::Sel mat = rt::sel<"datamatPtr">;
   if (!target || !target->respondsTo(mat)) return call.fail(" Invalid data window id ");

@@ -96,4 +96,20 @@ TEST_F(ScriptApplications, MeasurementCommandsAndTheMapsPlaceOnTheCamera) {
   EXPECT_NE(printed.find(" Unknown unit specification 'furlong' "), std::string::npos) << printed;
 }
 
+TEST_F(ScriptApplications, ReadsAndSavesOfTheProgramsObjectsClaimTheGuiLock) {
+  // A refused claim fails each of them with an empty text, before anything is touched.
+  int (*keep)(int) = claimGuiLockHook;
+  claimGuiLockHook = [](int) { return 0; };
+  const std::string data = (dir_ / "d.dat").string(), settings = (dir_ / "s.set").string();
+  const std::string printed = run_script_lines(
+      app_, "10 x = getid(\"Controls/Interferometer/Wavelength-In\")\n20 x = getval(1, \"nm\")\n30 x$ = getval$(1)\n"
+            "40 savedata(0, \"" + data + "\")\n50 savesettings(\"" + settings + "\")\n60 x = getdatactrx(0, \"\")\n");
+  claimGuiLockHook = keep;
+  std::string six;
+  for (int i = 0; i < 6; ++i) six += "200:\n\n";
+  EXPECT_EQ(printed, six);
+  EXPECT_FALSE(std::filesystem::exists(data));
+  EXPECT_FALSE(std::filesystem::exists(settings));
+}
+
 }  // namespace

@@ -116,6 +116,10 @@ TEST_F(ScriptDialogs, TheChooserFlagsEveryChoiceWhosePaddedTextWasChosen) {
   EXPECT_EQ(texts[2], "longest");
   EXPECT_EQ(texts[3], "bb     ");
   EXPECT_EQ(shown<ChooseDialog>(), nullptr);
+  // A label too long for the chooser is refused rather than cut into another text.
+  EXPECT_EQ(run("10 dim a$[60], c$(1)[700], n%(1)\n20 a$ = \"" + std::string(52, 'x') + "\"\n"
+                "30 c$(1) = a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$\n40 chooser \"Long\" 0 c$ n%\n"),
+            "200:\n A chooser label is longer than 511 characters. \n");
 }
 
 }  // namespace
