@@ -19,6 +19,7 @@
 #include "results/numeric/str_dc.h"
 #include "units/no_value.h"
 #include "results/units/un_cvtr.h"
+#include "results/units/unit_text.h"
 #include "results/units/units.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
@@ -116,8 +117,7 @@ Quantity quantityOf(rt::Object* item) {
 // as it is" (no unit text and no converter).
 int32_t unitAsked(const Call& call, const Quantity& q, const char* text) {
   if (text && *text) {
-    int32_t code = Units::lookupUnitAbbrev(text);
-    if (code <= 0) code = Units::lookupUnitName(text);
+    int32_t code = lookup_unit_text(text);
     if (code <= 0) return call.failf(" Unknown unit specification '%s' ", text), 0;
     if (!q.converter) return call.fail(" Unexpected unit specification "), 0;
     if (q.internal >= kFirstAreaUnit && q.internal <= kLastAreaUnit && code == kPixels) code = kAreaPixels;

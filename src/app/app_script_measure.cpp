@@ -15,6 +15,7 @@
 #include "model/startup/error_text.h"
 #include "results/numeric/process_dc.h"
 #include "results/units/un_cvtr.h"
+#include "results/units/unit_text.h"
 #include "results/units/units.h"
 #include "runtime/char_string.h"
 #include "units/no_value.h"
@@ -166,8 +167,7 @@ void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res) {
 bool lateralUnit(const Call& call, App* app, const char* text, int32_t* code, double* perPixel) {
   *perPixel = 1;
   if (!text || !*text) return *code = kPixels, true;
-  int32_t c = Units::lookupUnitAbbrev(text);
-  if (c <= 0) c = Units::lookupUnitName(text);
+  const int32_t c = lookup_unit_text(text);
   if (c <= 0) return call.failf(" Unknown unit specification '%s' ", text), false;
   *code = c;
   if (c == kPixels) return true;

@@ -24,12 +24,7 @@
 
 namespace {
 
-template <class C>
-C* shown() {
-  for (uint32_t i = 0; baseLayer && i < baseLayer->frontLayerCount(); ++i)
-    if (auto* l = baseLayer->frontLayerAtIndex(i); l->is<C>() && l->visible()) return static_cast<C*>(l);
-  return nullptr;
-}
+using layertest::shown_front;
 
 class ScriptDialogs : public layertest::ModalScriptFixture {
  protected:
@@ -44,7 +39,7 @@ class ScriptDialogs : public layertest::ModalScriptFixture {
 
 TEST_F(ScriptDialogs, DecisionsAnswerYesNoAndEscapeFails) {
   key(win::VK_RETURN);
-  then([&] { clickNow(shown<Dialog>()->noButton()->outsideCenter()); });
+  then([&] { clickNow(shown_front<Dialog>()->noButton()->outsideCenter()); });
   key(win::VK_ESCAPE);
   key(win::VK_RETURN);
   EXPECT_EQ(run("10 print dialog(\"Go on?\", 4)\n"
@@ -58,7 +53,7 @@ TEST_F(ScriptDialogs, DecisionsAnswerYesNoAndEscapeFails) {
 TEST_F(ScriptDialogs, TheTextPromptCutsToItsLength) {
   std::string offered;
   then([&] {
-    offered = shown<EditBox>()->editor()->str();
+    offered = shown_front<EditBox>()->editor()->str();
     type("xyzuvwq");
     screen.press(win::VK_RETURN);
   });
@@ -84,14 +79,14 @@ TEST_F(ScriptDialogs, AMessageStaysUpForItsSecondsThenTheScriptGoesOn) {
   const double shownFor = fakeclock::now - before;
   EXPECT_GE(shownFor, 3.0);
   EXPECT_LT(shownFor, 3.5);
-  EXPECT_EQ(shown<MsgBox>(), nullptr);
+  EXPECT_EQ(shown_front<MsgBox>(), nullptr);
 }
 
 TEST_F(ScriptDialogs, TheChooserFlagsEveryChoiceWhosePaddedTextWasChosen) {
   // 3 rows by 2 columns handed over column by column; two labels are equal.
   std::vector<std::string> texts;
   then([&] {
-    ChooseDialog* d = shown<ChooseDialog>();
+    ChooseDialog* d = shown_front<ChooseDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->title(), "Pick");
     for (int i = 0; i < d->itemCount(); ++i) texts.push_back(d->theChooser()->buttonAt(i)->str());
@@ -99,7 +94,7 @@ TEST_F(ScriptDialogs, TheChooserFlagsEveryChoiceWhosePaddedTextWasChosen) {
     clickNow(d->theChooser()->buttonAt(1)->outsideCenter());
   });
   key(win::VK_RETURN);
-  then([&] { clickNow(shown<ChooseDialog>()->theChooser()->buttonAt(5)->outsideCenter()); });
+  then([&] { clickNow(shown_front<ChooseDialog>()->theChooser()->buttonAt(5)->outsideCenter()); });
   key(win::VK_ESCAPE);
   const std::string script =
       "10 dim c$(3,2)[20], n%(3,2)\n"
@@ -115,7 +110,7 @@ TEST_F(ScriptDialogs, TheChooserFlagsEveryChoiceWhosePaddedTextWasChosen) {
   EXPECT_EQ(texts[1], "bb     ");
   EXPECT_EQ(texts[2], "longest");
   EXPECT_EQ(texts[3], "bb     ");
-  EXPECT_EQ(shown<ChooseDialog>(), nullptr);
+  EXPECT_EQ(shown_front<ChooseDialog>(), nullptr);
   // A label too long for the chooser is refused rather than cut into another text.
   EXPECT_EQ(run("10 dim a$[60], c$(1)[700], n%(1)\n20 a$ = \"" + std::string(52, 'x') + "\"\n"
                 "30 c$(1) = a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$ & a$\n40 chooser \"Long\" 0 c$ n%\n"),

@@ -25,17 +25,12 @@ namespace {
 std::vector<std::string> g_timed;
 const MsgBox* g_lastTimed = nullptr;
 
-template <class C>
-C* shownBox() {
-  for (uint32_t i = 0; baseLayer && i < baseLayer->frontLayerCount(); ++i)
-    if (auto* l = baseLayer->frontLayerAtIndex(i); l->is<C>() && l->visible()) return static_cast<C*>(l);
-  return nullptr;
-}
+using layertest::shown_front;
 
 // The timed boxes sleep on the fake clock; each is noted once while it is up.
 void sleepOnFakeClock(int32_t ms) {
   fakeclock::now += ms / 1000.0;
-  MsgBox* box = shownBox<MsgBox>();
+  MsgBox* box = shown_front<MsgBox>();
   if (box && box != g_lastTimed && !box->is<Dialog>()) g_timed.push_back(box->messageText());
   g_lastTimed = box;
 }
@@ -121,7 +116,7 @@ TEST_F(ScriptRunners, EachOutcomeGivesItsBoxesAbortFlagAndOutput) {
     std::vector<std::string> modal;
     for (size_t k = 0; k < c.modal.size(); ++k)
       then([&] {
-        Dialog* d = shownBox<Dialog>();
+        Dialog* d = shown_front<Dialog>();
         ASSERT_NE(d, nullptr);
         modal.push_back(d->messageText());
         screen.press(win::VK_RETURN);

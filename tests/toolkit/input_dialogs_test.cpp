@@ -37,11 +37,7 @@ std::string typed;
 bool pressReturn = true;
 present::HeadlessPresenter* g_screen = nullptr;
 
-EditBox* shownBox() {
-  for (uint32_t i = 0; baseLayer && i < baseLayer->frontLayerCount(); ++i)
-    if (auto* l = baseLayer->frontLayerAtIndex(i); l->is<EditBox>() && l->visible()) return static_cast<EditBox*>(l);
-  return nullptr;
-}
+EditBox* shownBox() { return layertest::shown_front<EditBox>(); }
 
 // Asked once per wait of the field: the first time it types the whole text and ends the edit.
 void scriptedUser() {

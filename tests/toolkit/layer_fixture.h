@@ -52,6 +52,15 @@ class Root : public BorderLayer {
   }
 };
 
+// The first shown front layer of the class on the root (the desktop's base layer unless given):
+// the box or dialog a modal wait has put up.
+template <class C>
+C* shown_front(Layer* root = baseLayer) {
+  for (uint32_t i = 0; root && i < root->frontLayerCount(); ++i)
+    if (auto* l = root->frontLayerAtIndex(i); l->is<C>() && l->visible()) return static_cast<C*>(l);
+  return nullptr;
+}
+
 class LayerFixture : public gptest::GpWindowFixture {
  protected:
   void SetUp() override {

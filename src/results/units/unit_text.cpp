@@ -24,14 +24,18 @@ std::string incompatible_unit_message(const std::string& unitText, int32_t inter
          ". ";
 }
 
+int32_t lookup_unit_text(const char* text) {
+  const int32_t found = Units::lookupUnitAbbrev(text);
+  return found >= 0 ? found : Units::lookupUnitName(text);
+}
+
 std::string read_unit_text(const std::string& unitText, int32_t internalUnit, bool hasConverter, int32_t* unit) {
   *unit = 0;
   if (unitText.empty()) {
     if (hasConverter) return std::string(" Missing unit specification; internal unit is ") + Units::nameSTR(internalUnit) + ". ";
     return "";
   }
-  int32_t found = Units::lookupUnitAbbrev(unitText.c_str());
-  if (found < 0) found = Units::lookupUnitName(unitText.c_str());
+  int32_t found = lookup_unit_text(unitText.c_str());
   if (found < 0) return " Unknown unit specification '" + unitText + "'. ";
   if (!hasConverter) return " Unexpected unit specification '" + unitText + "'. ";
   const bool area = internalUnit == kSquarePixels || (internalUnit >= kFirstArea && internalUnit <= kLastArea);

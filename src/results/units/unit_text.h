@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// The unit a text names: its abbreviation (or alternative one), else its full name, compared
+// case-blind with blanks ignored; -1 when it names none.
+int32_t lookup_unit_text(const char* text);
 // Reads unitText (trailing blanks already removed) for a holder with that internal unit and with or
 // without a converter. Answers "" and sets *unit (0 when the text is empty and the holder has no
 // converter), or one of the messages " Missing unit specification; internal unit is %s. ",
