@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/system/spawn.h"
+#include "core/system/system_command.h"
 #include "core/text/string_util.h"
 #include "model/startup/error_text.h"
 #include "runtime/class.h"
@@ -62,11 +62,13 @@ ExecVw* ExecVw::execSysCmd() {
   std::string line = cfg->sysCmdSTR();
   strtrim(line.data());
   line.resize(std::strlen(line.c_str()));
+  // A button given no command yet runs nothing (the runner would open a terminal for it).
   if (line.empty()) return this;
+  char message[kScCommandMessageBytes];
   Cursor::push(Cursor::waitCursor());
-  const int status = u_run_shell_command(line.c_str(), gp_dispatchPaints);
+  const int status = sc_run_system_command_between(line.c_str(), message, gp_dispatchPaints);
   Cursor::pop();
-  if (status != 0) Dialog::confirmErrorSprintf(Dialog::staticClass(), " %s \n %s ", line.c_str(), "System command failed");
+  if (status != 0) Dialog::confirmErrorSprintf(Dialog::staticClass(), " %s \n %s ", line.c_str(), message);
   return this;
 }
 
