@@ -30,6 +30,18 @@ mcAxis* axis_record(const StageAxisInfo* info, int slot) {
   return a >= 0 && a < kMcAxes ? &info->mc->axis[a] : nullptr;
 }
 
+// The output of a conversion: slots 0, 1 and 5 as given, Z, pitch and roll from the input (read
+// before the output is written, since the two may be one vector), slots 6 and 7 left alone.
+void converted(const float* in, float* out, float s0, float s1, float s5) {
+  const float z = in[SC_Z], p = in[SC_P], r = in[SC_R];
+  out[SC_X] = s0;
+  out[SC_Y] = s1;
+  out[SC_Z] = z;
+  out[SC_P] = p;
+  out[SC_R] = r;
+  out[SC_T] = s5;
+}
+
 int move_failed(int err) {
   if (err) tb_printf("%s: %s\n", "sc_move_to_coords", tb_err_name(err));
   return err;
@@ -123,11 +135,7 @@ int sc_cart_to_polar(const float* in, float* out, int unfolded) {
       if (angle > 180.0f) angle -= 360.0f;
     }
   }
-  const float z = in[SC_Z], p = in[SC_P], r = in[SC_R];
-  out[SC_X] = radius;
-  out[SC_Y] = kScNotSet;
-  out[SC_Z] = z, out[SC_P] = p, out[SC_R] = r;
-  out[SC_T] = angle;
+  converted(in, out, radius, kScNotSet, angle);
   return 0;
 }
 
@@ -141,11 +149,7 @@ int sc_polar_to_cart(const float* in, float* out) {
     x = c * radius;
     y = s * radius;
   }
-  const float z = in[SC_Z], p = in[SC_P], r = in[SC_R];
-  out[SC_X] = x;
-  out[SC_Y] = y;
-  out[SC_Z] = z, out[SC_P] = p, out[SC_R] = r;
-  out[SC_T] = kScNotSet;
+  converted(in, out, x, y, kScNotSet);
   return 0;
 }
 
