@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,8 @@ float from_bits(const std::string& hex) {
   std::memcpy(&f, &u, 4);
   return f;
 }
+
+std::array<float, kScSlots> vec(std::array<float, kScSlots> v) { return v; }
 
 uint32_t bits_of(float f) {
   uint32_t u;
@@ -141,8 +144,8 @@ TEST(StageCoords, PositionArraysGrowShrinkEmptyAndGrowAgain) {
   EXPECT_EQ(ary->nAlloced, 0u); EXPECT_EQ(ary->recs, nullptr);
   auto labelled = [&](uint32_t from, uint32_t to) {
     for (uint32_t i = from; i < to; ++i) {
-      ary->recs[i].label = static_cast<char*>(dm_alloc(8));
-      std::snprintf(ary->recs[i].label, 8, "p%u", i);
+      ary->recs[i].label = static_cast<char*>(dm_alloc(16));
+      std::snprintf(ary->recs[i].label, 16, "p%u", i);
       ary->recs[i].coords[SC_X] = float(i) + 0.5f;
       ary->recs[i].id = int32_t(i + 1);
     }
@@ -213,9 +216,11 @@ struct Stage {
     sys = std::make_unique<TsxSystem>(config);
     EXPECT_EQ(sys->result, 0) << cap.text();
     mc = sys->mc();
-    if (mc) EXPECT_EQ(mc_find_stage_home(mc), 0) << cap.text();
     sc_init_stage_info(&info);
-    if (mc) EXPECT_EQ(sc_set_motion_info(&info, mc), 0);
+    if (mc) {
+      EXPECT_EQ(mc_find_stage_home(mc), 0) << cap.text();
+      EXPECT_EQ(sc_set_motion_info(&info, mc), 0);
+    }
     info.present = 1;
     sim.clear_log();
     cap.clear();
@@ -255,8 +260,8 @@ TEST(StageCoords, BindingFollowsTheControllersAxes) {
   StageCoords c;
   EXPECT_EQ(sc_get_coords(&s.info, c), ERR_INVALID_PARAM);
   s.info.present = 1;
-  ASSERT_EQ(sc_move_to_coords(&s.info, StageCoords{0.25f, kScNotSet, kScNotSet, kScNotSet, kScNotSet, 30,
-                                                   kScNotSet, kScNotSet}, 0, 1), 0) << s.cap.text();
+  ASSERT_EQ(sc_move_to_coords(&s.info, vec({0.25f, kScNotSet, kScNotSet, kScNotSet, kScNotSet, 30,
+                                                   kScNotSet, kScNotSet}).data(), 0, 1), 0) << s.cap.text();
   ASSERT_EQ(sc_get_coords(&s.info, c), 0);
   EXPECT_NEAR(c[SC_X], 0.25, 1e-5); EXPECT_NEAR(c[SC_T], 30, 0.2);  // the rotary axis resolves 0.36 degrees
   EXPECT_EQ(c[SC_Y], kScNotSet); EXPECT_EQ(c[SC_B], kScNotSet);
@@ -279,7 +284,7 @@ TEST(StageCoords, AMoveSwitchesModesUnderTheStacksAndWaits) {
   EXPECT_EQ(s.cap.text(), "");
   // Already absolute: no mode switch. Without wait it answers while the axes still move.
   s.sim.clear_log();
-  ASSERT_EQ(sc_move_to_coords(&s.info, StageCoords{-0.5f, U, U, U, U, U, U, U}, 0, 0), 0);
+  ASSERT_EQ(sc_move_to_coords(&s.info, vec({-0.5f, U, U, U, U, U, U, U}).data(), 0, 0), 0);
   EXPECT_EQ(s.log(), "DisableJoystick\nDisablePositionReports\nMove X -50000\nEnableJoystick\nDisablePositionReports\n");
   int moving = 0;
   ASSERT_EQ(sc_axes_moving(&s.info, sc_bit(SC_X), &moving), 0);
@@ -291,7 +296,7 @@ TEST(StageCoords, AMoveSwitchesModesUnderTheStacksAndWaits) {
   EXPECT_EQ(s.mc->axis[0].moved, 0);
   // Relative: every axis is switched to relative mode first.
   s.sim.clear_log();
-  ASSERT_EQ(sc_move_to_coords(&s.info, StageCoords{0.125f, U, U, U, U, U, U, U}, 1, 1), 0);
+  ASSERT_EQ(sc_move_to_coords(&s.info, vec({0.125f, U, U, U, U, U, U, U}).data(), 1, 1), 0);
   EXPECT_EQ(s.log(),
             "DisableJoystick\nDisablePositionReports\n"
             "SetMoveMode X 0\nSetMoveMode Y 0\nSetMoveMode Z 0\nSetMoveMode R 0\nSetMoveMode P 0\n"
@@ -359,7 +364,7 @@ TEST(StageCoords, WaitingForAnAxisThatNeverStopsEndsOnTheUserAbort) {
   Stage s;
   s.sim.control("velocity", 0, 1e-3);  // counts per second: the move outlasts any test
   const float U = kScNotSet;
-  ASSERT_EQ(sc_move_to_coords(&s.info, StageCoords{1.0f, U, U, U, U, U, U, U}, 0, 0), 0);
+  ASSERT_EQ(sc_move_to_coords(&s.info, vec({1.0f, U, U, U, U, U, U, U}).data(), 0, 0), 0);
   s.sim.clear_log();
   s.sim.abort_after(40);
   const double t0 = motion_sim::g_now.load();
