@@ -106,7 +106,12 @@ TS_CLASS(MaskEditor, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIEL
          TS_OP("getFiducialCoordsForGroup:", coordsPtr), TS_OP("getPrimaryFiducialCoords", primaryCoordsPtr),
          TS_OP("beginSetFiducialCoordsForGroup", beginSetFiducialCoordsForGroup),
          TS_OP("setFiducialCoordsForGroup::", setCoordsPtr),
-         TS_OP("endSetFiducialCoordsForGroup", endSetFiducialCoordsForGroup));
+         TS_OP("endSetFiducialCoordsForGroup", endSetFiducialCoordsForGroup),
+         TS_OP("circleFromUser", circleFromUser), TS_OP("ellipseFromUser", ellipseFromUser),
+         TS_OP("squareFromUser", squareFromUser), TS_OP("rectangleFromUser", rectangleFromUser),
+         TS_OP("polyIrregFromUser", polyIrregFromUser), TS_OP("curveFromUser", curveFromUser),
+         TS_OP("crossFromUser", crossFromUser), TS_OP("polyRegFromUser", polyRegFromUser),
+         TS_OP("arcFromUser", arcFromUser), TS_OP("quadFromUser", quadFromUser));
 
 MaskEditor* MaskEditor::newFrom(const rt::Class* cls, rt::Object* client) {
   auto* e = static_cast<MaskEditor*>(DispObject::create(cls));

@@ -25,6 +25,7 @@
 
 class MaskEditor;
 class Button;
+class EchoBox2;
 
 // The editor's panel until the full panel is built: the basic mode, whether fiducials are centred
 // on the data, and which data the view shows (1 phase, 2 intensity).
@@ -133,6 +134,23 @@ class MaskEditor : public InterfVw {
   Figure* addPolyIrregFrom(rt::OrdCltn* points);
   Figure* addCurveFrom(rt::OrdCltn* points);
 
+  // ---- drawing tools: each runs from the press in the picture until its figure is drawn
+  // A rubber-band box of at least 4 x 4 pixels, without read-outs, anywhere on the desktop.
+  EchoBox2* defaultEchoBox() override;
+  MaskEditor* circleFromUser();
+  MaskEditor* ellipseFromUser();
+  MaskEditor* squareFromUser();
+  MaskEditor* rectangleFromUser();
+  // Left and middle clicks add vertices, a right click the last; fewer than 3 are refused.
+  MaskEditor* polyIrregFromUser();
+  // A free-hand stroke: one point per event in which the pointer moved.
+  MaskEditor* curveFromUser();
+  // A cross fiducial of the default size (41 view pixels) at the press.
+  MaskEditor* crossFromUser();
+  MaskEditor* polyRegFromUser() { return this; }
+  MaskEditor* arcFromUser() { return this; }
+  MaskEditor* quadFromUser() { return this; }
+
   // ---- adding and painting
   MaskEditor* addFigure(Figure* f);
   MaskEditor* addFiducialToGroup(Fiducial* f, FidsGroup* g);
@@ -240,6 +258,7 @@ class MaskEditor : public InterfVw {
   void terminate() override;
 
  private:
+  MaskEditor* boxFromUser(int kind);
   Figure* asFigure(Geometric* g);
   Fiducial* asFiducial(Geometric* g);
   template <class T>
