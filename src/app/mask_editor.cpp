@@ -111,7 +111,22 @@ TS_CLASS(MaskEditor, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIEL
          TS_OP("squareFromUser", squareFromUser), TS_OP("rectangleFromUser", rectangleFromUser),
          TS_OP("polyIrregFromUser", polyIrregFromUser), TS_OP("curveFromUser", curveFromUser),
          TS_OP("crossFromUser", crossFromUser), TS_OP("polyRegFromUser", polyRegFromUser),
-         TS_OP("arcFromUser", arcFromUser), TS_OP("quadFromUser", quadFromUser));
+         TS_OP("arcFromUser", arcFromUser), TS_OP("quadFromUser", quadFromUser),
+         TS_OP("moveFiguresFromUser", moveFiguresFromUser), TS_OP("copyFiguresFromUser", copyFiguresFromUser),
+         TS_OP("adjustFiguresFromUser", adjustFiguresFromUser), TS_OP("resizeFiguresFromUser", resizeFiguresFromUser),
+         TS_OP("selectFiguresFromUser", selectFiguresFromUser), TS_OP("rotateFiguresFromUser", rotateFiguresFromUser),
+         TS_OP("selectAllFigures", selectAllFigures), TS_OP("selectNextFigure", selectNextFigure),
+         TS_OP("selectPrevFigure", selectPrevFigure), TS_OP("selectNextOrPrevFigure:", selectNextOrPrevFigure),
+         TS_OP("anyFiguresSelected", anyFiguresSelected), TS_OP("clearSelectionList", clearSelectionList),
+         TS_OP("deleteFigure:", deleteFigure), TS_OP("deleteFiducial:", deleteFiducial),
+         TS_OP("deleteFiducialNum:", deleteFiducialNum), TS_OP("deleteSelectedFigures", deleteSelectedFigures),
+         TS_OP("fillFigures:", fillFigures), TS_OP("fillSelectedFigures", fillSelectedFigures),
+         TS_OP("unfillSelectedFigures", unfillSelectedFigures), TS_OP("unfillAllFigures", unfillAllFigures),
+         TS_OP("resizeAllFiguresTo:", resizeAllFiguresTo), TS_OP("resizeSelectedFiguresTo:", resizeSelectedFiguresTo),
+         TS_OP("rotateAllFiguresBy:", rotateAllFiguresBy), TS_OP("rotateSelectedFiguresBy:", rotateSelectedFiguresBy),
+         TS_OP("rotateSelectedFigureBy:", rotateSelectedFigureBy), TS_OP("adjustAllFiguresTo::", adjustAllFiguresTo),
+         TS_OP("adjustSelectedFiguresTo::", adjustSelectedFiguresTo), TS_OP("adjustAllFiguresBy::", adjustAllFiguresBy),
+         TS_OP("adjustSelectedFiguresBy::", adjustSelectedFiguresBy));
 
 MaskEditor* MaskEditor::newFrom(const rt::Class* cls, rt::Object* client) {
   auto* e = static_cast<MaskEditor*>(DispObject::create(cls));
@@ -647,14 +662,6 @@ MaskEditor* MaskEditor::addFiducialToGroup(Fiducial* f, FidsGroup* g) {
 MaskEditor* MaskEditor::addFiducial(Fiducial* f) {
   addFiducialToGroup(f, currentFids_);
   changed();
-  return this;
-}
-
-MaskEditor* MaskEditor::deleteFiducial(Fiducial* f) {
-  if (!f || !currentFids_) return this;
-  for (rt::OrdCltn* l : {currentFids_->theSelectionList(), currentFids_->theDrawList(), currentFids_->theMasterList()})
-    if (l->contains(f)) l->remove(f), f->free();
-  renumberFids();
   return this;
 }
 

@@ -42,7 +42,7 @@ class MaskEdCntrlr : public InterfVwCntrlr {
   MaskEdCntrlr* findFiducialCenter(int32_t on);
   int32_t userRequest() override { return request_; }
   MaskEdCntrlr* userRequest(int32_t r);
-  MaskEdCntrlr* reset() { return this; }
+  virtual MaskEdCntrlr* reset() { return this; }
   MaskEdCntrlr* updateButtons() { return this; }
   MaskEdCntrlr* close() { return this; }
 
@@ -151,6 +151,67 @@ class MaskEditor : public InterfVw {
   MaskEditor* arcFromUser() { return this; }
   MaskEditor* quadFromUser() { return this; }
 
+  // ---- editing with the mouse, from the press in the picture; nothing without a selection
+  MaskEditor* moveFiguresFromUser();
+  MaskEditor* copyFiguresFromUser();
+  MaskEditor* adjustFiguresFromUser();
+  MaskEditor* resizeFiguresFromUser();
+  // The figure whose outline crosses a box of 1/30 of the shown part joins the selection.
+  MaskEditor* selectFiguresFromUser();
+  MaskEditor* rotateFiguresFromUser() { return this; }
+
+  // ---- selection
+  QuadF* selectionListQuad();
+  MaskEditor* selectAllFigures();
+  MaskEditor* selectNextOrPrevFigure(int32_t d);
+  MaskEditor* selectNextFigure() { return selectNextOrPrevFigure(1); }
+  MaskEditor* selectPrevFigure() { return selectNextOrPrevFigure(-1); }
+  int32_t anyFiguresSelected() const { return selectionList_->isEmpty() ? 0 : 1; }
+  MaskEditor* clearSelectionList();
+
+  // ---- deleting and filling
+  MaskEditor* deleteFigure(Figure* f);
+  MaskEditor* deleteFiducial(Fiducial* f);
+  // 1 done, 0 for a number outside 0 (all) to the primary group's count.
+  int32_t deleteFiducialNum(int32_t n);
+  MaskEditor* deleteSelectedFigures();
+  MaskEditor* fillFigures(rt::OrdCltn* list);
+  MaskEditor* fillSelectedFigures();
+  MaskEditor* unfillSelectedFigures();
+  MaskEditor* unfillAllFigures();
+
+  // ---- numeric edits: positions in calibrated millimetres, sizes in percent, angles in radians
+  MaskEditor* moveFigureTo(Figure* f, realPoint to);
+  MaskEditor* moveFiguresTo(rt::OrdCltn* list, realPoint to);
+  MaskEditor* moveFiguresBy(rt::OrdCltn* list, realPoint by);
+  MaskEditor* moveAllFiguresTo(realPoint to);
+  MaskEditor* moveSelectedFiguresTo(realPoint to);
+  MaskEditor* moveDrawListFiguresTo(realPoint to);
+  MaskEditor* moveAcqMaskListFiguresTo(realPoint to);
+  MaskEditor* moveTstMaskListFiguresTo(realPoint to);
+  MaskEditor* moveRefMaskListFiguresTo(realPoint to);
+  MaskEditor* moveAllFiguresBy(realPoint by);
+  MaskEditor* moveSelectedFiguresBy(realPoint by);
+  MaskEditor* adjustFigureTo(Figure* f, float w, float h);
+  MaskEditor* adjustFiguresTo(rt::OrdCltn* list, float w, float h);
+  MaskEditor* adjustFiguresBy(rt::OrdCltn* list, float px, float py);
+  MaskEditor* adjustAllFiguresTo(float w, float h);
+  MaskEditor* adjustSelectedFiguresTo(float w, float h);
+  MaskEditor* adjustAllFiguresBy(float px, float py);
+  MaskEditor* adjustSelectedFiguresBy(float px, float py);
+  MaskEditor* resizeFigureTo(Figure* f, float p);
+  MaskEditor* resizeFiguresTo(rt::OrdCltn* list, float p);
+  MaskEditor* resizeAllFiguresTo(float p);
+  MaskEditor* resizeSelectedFiguresTo(float p);
+  MaskEditor* rotateFigureBy(Figure* f, float a);
+  MaskEditor* rotateFiguresBy(rt::OrdCltn* list, float a);
+  MaskEditor* rotateAllFiguresBy(float a);
+  MaskEditor* rotateSelectedFiguresBy(float a);
+  MaskEditor* rotateSelectedFigureBy(float a);
+  MaskEditor* copySelectedFiguresTo(realPoint to);
+  // The draw list's figure whose centre lies nearest (the earlier on a tie), or nil.
+  Figure* findFigureClosestTo(realPoint p);
+
   // ---- adding and painting
   MaskEditor* addFigure(Figure* f);
   MaskEditor* addFiducialToGroup(Fiducial* f, FidsGroup* g);
@@ -159,7 +220,6 @@ class MaskEditor : public InterfVw {
   // deleted again and *number is 0).
   rt::Object* addFiducial3(Fiducial* f, int32_t centre, int32_t* number);
   int32_t addFiducial2(Fiducial* f);
-  MaskEditor* deleteFiducial(Fiducial* f);
   rt::Object* createCrossFidAt(realPoint at, int32_t centre, int32_t* number);
   MaskEditor* makeDfltMaskFromFigure(Figure* f);
   MaskEditor* drawFiguresSolidOn(int device);
@@ -212,7 +272,7 @@ class MaskEditor : public InterfVw {
   rt::OrdCltn* selectionList() const { return selectionList_; }
 
   // ---- display and video monitor
-  MaskEditor* updateVideoMonitor();
+  virtual MaskEditor* updateVideoMonitor();
   MaskEditor* figuresToMasksSMD();
   MaskEditor* copyToVideoMonitor(sysInfo* si);
   MaskEditor* newContext() override;
@@ -259,6 +319,14 @@ class MaskEditor : public InterfVw {
 
  private:
   MaskEditor* boxFromUser(int kind);
+  // The default box the size of the selection's rectangle r on the screen, centred on it.
+  EchoBox2* selectionBox(QuadF* r);
+  MaskEditor* moveOrCopyFromUser(bool copy);
+  MaskEditor* sizeSelectionFromUser(bool adjust);
+  MaskEditor* redrawAndTell();
+  MaskEditor* fillOrUnfill(rt::OrdCltn* list, int32_t on);
+  void deleteByMode(Figure* f);
+  static bool degenerate(Figure* f);
   Figure* asFigure(Geometric* g);
   Fiducial* asFiducial(Geometric* g);
   template <class T>

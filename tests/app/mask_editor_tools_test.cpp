@@ -3,6 +3,7 @@
 // out by hand from the script, the zoom and the camera's 0.01 mm pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -274,6 +275,463 @@ TEST_F(MaskTools, CrossesAndFiducialsAreNumberedOneAboveTheLast) {
   ASSERT_EQ(g->theSelectionList()->size(), 1u);
   EXPECT_EQ(g->theSelectionList()->at(0), g->theMasterList()->at(3));
   EXPECT_TRUE(editor->theMasksGroup()->theMasterList()->isEmpty());
+}
+
+}  // namespace
+
+// ---- editing
+
+// An editor that counts its redraws and video-monitor updates, with a panel counting its resets,
+// and a dependent that counts the notices.
+class CountingEditor : public MaskEditor {
+  TS_OBJECT(CountingEditor)
+ public:
+  int views = 0, monitors = 0;
+  InterfVw* updateView() override {
+    ++views;
+    return MaskEditor::updateView();
+  }
+  MaskEditor* updateVideoMonitor() override {
+    ++monitors;
+    return MaskEditor::updateVideoMonitor();
+  }
+  InterfVwCntrlr* defaultCntrlr() override;
+};
+TS_CLASS(CountingEditor, MaskEditor, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+
+class CountingPanel : public MaskEdCntrlr {
+  TS_OBJECT(CountingPanel)
+ public:
+  int resets = 0;
+  MaskEdCntrlr* reset() override {
+    ++resets;
+    return MaskEdCntrlr::reset();
+  }
+};
+TS_CLASS(CountingPanel, MaskEdCntrlr, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+
+InterfVwCntrlr* CountingEditor::defaultCntrlr() { return InterfVwCntrlr::newFrom(CountingPanel::staticClass(), this); }
+
+class NoticeEar : public rt::Object {
+  TS_OBJECT(NoticeEar)
+ public:
+  int changed = 0;
+  void updateBecause(rt::Object*, rt::Sel aspect) override {
+    if (aspect == rt::Sel(rt::sel<"changed">)) ++changed;
+  }
+};
+TS_CLASS(NoticeEar, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+// An axis-aligned box: the reference geometry of the numeric edits.
+struct Box {
+  double x0, y0, x1, y1;
+  double cx() const { return (x0 + x1) / 2; }
+  double cy() const { return (y0 + y1) / 2; }
+  double w() const { return x1 - x0; }
+  double h() const { return y1 - y0; }
+};
+Box boxOf(Figure* f) {
+  QuadF* q = f->asQuad();
+  const Box b{q->theMinimumX(), q->theMinimumY(), q->theMaximumX(), q->theMaximumY()};
+  q->free();
+  return b;
+}
+Box unionOf(const std::vector<Box>& v) {
+  Box u = v.front();
+  for (const Box& b : v) u = {std::min(u.x0, b.x0), std::min(u.y0, b.y0), std::max(u.x1, b.x1), std::max(u.y1, b.y1)};
+  return u;
+}
+
+class MaskEdits : public MaskTools {
+ protected:
+  void SetUp() override {
+    MaskTools::SetUp();
+    editor->erase();
+    editor->removeFromBackLayer();
+    editor->free();
+    editor = MaskEditor::newFrom(CountingEditor::staticClass(), client);
+    editor->attachTo(root);
+    editor->outsideOrigin(pt_make(0, 0));
+    editor->prepareToOpen();
+    editor->show();
+    ear = rt::make<NoticeEar>();
+    editor->addDependent(ear);
+  }
+  void TearDown() override {
+    editor->removeDependent(ear);
+    ear->free();
+    MaskTools::TearDown();
+  }
+  CountingEditor* counted() const { return static_cast<CountingEditor*>(editor); }
+  CountingPanel* panel() const { return static_cast<CountingPanel*>(editor->panel()); }
+  // Three figures: a circle of 0.4 mm, a rectangle of 0.6 x 0.2 mm and an ellipse of 0.3 x 0.1 mm.
+  void three() {
+    editor->addCircleOf(0.4f, {-0.5f, 0.2f});
+    editor->addRectangleOf(0.6f, 0.2f, {0.4f, -0.3f});
+    editor->addEllipseOf(0.3f, 0.1f, {0.1f, 0.5f});
+  }
+  std::vector<Box> boxes() const {
+    std::vector<Box> v;
+    for (uint32_t i = 0; i < editor->drawList()->size(); ++i) v.push_back(boxOf(fig(i)));
+    return v;
+  }
+  Figure* fig(uint32_t i) const { return static_cast<Figure*>(editor->drawList()->at(int(i))); }
+  void select(std::initializer_list<uint32_t> which) {
+    editor->clearSelectionList();
+    for (uint32_t i : which) editor->selectionList()->add(fig(i)->shared());
+  }
+  NoticeEar* ear = nullptr;
+};
+
+double tol(double v) { return 2e-6 * (1 + std::fabs(v)); }
+
+// Each edit of the selection against the boxes worked out from the ones before.
+TEST_F(MaskEdits, NumericEditsMoveSizeAndTurnAboutTheCommonCentre) {
+  const double pi2 = M_PI / 2;
+  struct Row {
+    const char* what;
+    std::vector<uint32_t> selected;
+    std::function<void(MaskEditor*)> edit;
+    // The expected box of figure i from the boxes before (b), their union u.
+    std::function<Box(const Box& b, const Box& u, Figure* f)> want;
+  };
+  const std::vector<Row> rows = {
+      {"move three to (1, 1): the common box is centred there",
+       {0, 1, 2},
+       [](MaskEditor* e) { e->moveSelectedFiguresTo({1, 1}); },
+       [](const Box& b, const Box& u, Figure*) {
+         const double dx = 1 - u.cx(), dy = 1 - u.cy();
+         return Box{b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy};
+       }},
+      {"move one to (-1, 0.5): its own centre goes there",
+       {1},
+       [](MaskEditor* e) { e->moveSelectedFiguresTo({-1, 0.5f}); },
+       [](const Box& b, const Box&, Figure*) { return Box{-1 - b.w() / 2, 0.5 - b.h() / 2, -1 + b.w() / 2, 0.5 + b.h() / 2}; }},
+      {"adjust three to 10 x 5: the common box becomes 10 x 5 about its centre",
+       {0, 1, 2},
+       [](MaskEditor* e) { e->adjustSelectedFiguresTo(10, 5); },
+       [](const Box& b, const Box& u, Figure*) {
+         const double sx = 10 / u.w(), sy = 5 / u.h();
+         return Box{u.cx() + (b.x0 - u.cx()) * sx, u.cy() + (b.y0 - u.cy()) * sy, u.cx() + (b.x1 - u.cx()) * sx,
+                    u.cy() + (b.y1 - u.cy()) * sy};
+       }},
+      {"adjust by 200, 100: widths double about the common centre, heights stay",
+       {0, 1, 2},
+       [](MaskEditor* e) { e->adjustAllFiguresBy(200, 100); },
+       [](const Box& b, const Box& u, Figure*) { return Box{u.cx() + (b.x0 - u.cx()) * 2, b.y0, u.cx() + (b.x1 - u.cx()) * 2, b.y1}; }},
+      {"resize 50: sizes and distances from the common centre halve",
+       {0, 1, 2},
+       [](MaskEditor* e) { e->resizeAllFiguresTo(50); },
+       [](const Box& b, const Box& u, Figure*) {
+         return Box{u.cx() + (b.x0 - u.cx()) / 2, u.cy() + (b.y0 - u.cy()) / 2, u.cx() + (b.x1 - u.cx()) / 2,
+                    u.cy() + (b.y1 - u.cy()) / 2};
+       }},
+      {"rotate two by pi/2 about their common centre: the centres turn, the rectangle's box with it",
+       {1, 2},
+       [pi2](MaskEditor* e) { e->rotateSelectedFiguresBy(float(pi2)); },
+       [](const Box& b, const Box& u, Figure* f) {
+         const double cx = u.cx() - (b.cy() - u.cy()), cy = u.cy() + (b.cx() - u.cx());
+         // A regular curve keeps its axes: it is drawn by them and by its unchanged rotation.
+         const bool turns = f->geometric()->is<PolyGon>();
+         const double w = turns ? b.h() : b.w(), h = turns ? b.w() : b.h();
+         return Box{cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+       }},
+  };
+  three();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<uint32_t> sel = r.selected;
+    select({});
+    for (uint32_t i : sel) editor->selectionList()->add(fig(i)->shared());
+    const std::vector<Box> before = boxes();
+    std::vector<Box> chosen;
+    for (uint32_t i : sel) chosen.push_back(before[i]);
+    const Box u = unionOf(chosen);
+    std::vector<float> turns;
+    for (uint32_t i = 0; i < 3; ++i) turns.push_back(fig(i)->theRotation());
+    r.edit(editor);
+    const std::vector<Box> after = boxes();
+    for (uint32_t i = 0; i < 3; ++i) {
+      const bool edited = std::find(sel.begin(), sel.end(), i) != sel.end() || r.selected.size() == 3;
+      const Box want = edited ? r.want(before[i], u, fig(i)) : before[i];
+      EXPECT_NEAR(after[i].x0, want.x0, tol(want.x0)) << i;
+      EXPECT_NEAR(after[i].y0, want.y0, tol(want.y0)) << i;
+      EXPECT_NEAR(after[i].x1, want.x1, tol(want.x1)) << i;
+      EXPECT_NEAR(after[i].y1, want.y1, tol(want.y1)) << i;
+      EXPECT_FLOAT_EQ(fig(i)->theRotation(), turns[i]) << "turning together keeps the stored rotations";
+    }
+  }
+  // One figure turned alone gains the angle about its own centre.
+  select({1});
+  const Box b = boxOf(fig(1));
+  editor->rotateSelectedFiguresBy(float(pi2));
+  EXPECT_NEAR(fig(1)->theRotation(), pi2, 1e-6);
+  EXPECT_NEAR(boxOf(fig(1)).cx(), b.cx(), tol(b.cx()));
+  EXPECT_NEAR(boxOf(fig(1)).w(), b.h(), tol(b.h()));
+  // A figure without height (a polygon on one line) is left as it is by adjusting.
+  auto* pts = rt::make<rt::OrdCltn>();
+  for (float x : {0.f, 0.1f, 0.3f}) pts->add(rt::make<PointF>(x, 0.2f));
+  Figure* line = editor->makePolyIrregFigureFrom(pts);
+  pts->free();
+  ASSERT_NE(line, nullptr);
+  editor->addFigure(line);
+  const Box flat = boxOf(line);
+  editor->adjustSelectedFiguresTo(1, 1);
+  editor->adjustFigureTo(line, 1, 1);
+  EXPECT_EQ(boxOf(line).x1, flat.x1);
+  EXPECT_EQ(boxOf(line).y1, flat.y1);
+  EXPECT_TRUE(std::isfinite(boxOf(line).x1));
+  // The figure nearest a point; on a tie the one drawn first.
+  EXPECT_EQ(editor->findFigureClosestTo({float(boxOf(fig(2)).cx()), float(boxOf(fig(2)).cy())}), fig(2));
+}
+
+// Who is redrawn and told after each edit: updateView, updateVideoMonitor, changed, the panel's
+// reset, counted from a selection of one of three figures.
+TEST_F(MaskEdits, EachEditRedrawsAndTellsAsItsRowSays) {
+  struct Row {
+    const char* what;
+    std::function<void(MaskEditor*, Figure*)> edit;
+    int views, monitors, changed, resets;
+  };
+  const std::vector<Row> rows = {
+      {"move to", [](MaskEditor* e, Figure*) { e->moveSelectedFiguresTo({0.1f, 0}); }, 1, 1, 1, 0},
+      {"move by", [](MaskEditor* e, Figure*) { e->moveAllFiguresBy({0.1f, 0}); }, 1, 1, 1, 0},
+      {"adjust to", [](MaskEditor* e, Figure*) { e->adjustSelectedFiguresTo(0.2f, 0.1f); }, 1, 1, 1, 0},
+      {"adjust by", [](MaskEditor* e, Figure*) { e->adjustSelectedFiguresBy(110, 90); }, 1, 1, 1, 0},
+      {"resize", [](MaskEditor* e, Figure*) { e->resizeSelectedFiguresTo(120); }, 1, 1, 1, 0},
+      {"rotate", [](MaskEditor* e, Figure*) { e->rotateSelectedFiguresBy(0.3f); }, 1, 1, 1, 0},
+      {"copy", [](MaskEditor* e, Figure*) { e->copySelectedFiguresTo({0, 0}); }, 1, 1, 1, 0},
+      {"adjust to zero width: ends early", [](MaskEditor* e, Figure*) { e->adjustSelectedFiguresTo(0, 1); }, 0, 0, 0, 0},
+      {"rotate one with none selected: ends early",
+       [](MaskEditor* e, Figure*) {
+         e->clearSelectionList();
+         e->rotateSelectedFigureBy(1);
+       },
+       0, 0, 0, 0},
+      {"move a nil figure: never ends early", [](MaskEditor* e, Figure*) { e->moveFigureTo(nullptr, {0, 0}); }, 1, 1, 1, 0},
+      {"resize to 0: deleted, the panel reset", [](MaskEditor* e, Figure*) { e->resizeSelectedFiguresTo(0); }, 1, 1, 2, 1},
+      {"fill", [](MaskEditor* e, Figure*) { e->fillSelectedFigures(); }, 1, 0, 1, 0},
+      {"unfill all", [](MaskEditor* e, Figure*) { e->unfillAllFigures(); }, 1, 0, 1, 0},
+      {"delete one figure", [](MaskEditor* e, Figure* f) { e->deleteFigure(f); }, 0, 0, 1, 0},
+      {"delete the selected", [](MaskEditor* e, Figure*) { e->deleteSelectedFigures(); }, 1, 1, 1, 0},
+      {"background included", [](MaskEditor* e, Figure*) { e->dfltCursorInclude(); }, 0, 0, 1, 1},
+      {"select all, clear, find: nothing", [](MaskEditor* e, Figure*) {
+         e->selectAllFigures();
+         e->clearSelectionList();
+         e->findFigureClosestTo({0, 0});
+         e->anyFiguresSelected();
+       }, 0, 0, 0, 0},
+      {"step to the next", [](MaskEditor* e, Figure*) { e->selectNextFigure(); }, 1, 0, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    editor->theMasksGroup()->freeContents();
+    three();
+    select({1});
+    counted()->views = counted()->monitors = ear->changed = panel()->resets = 0;
+    r.edit(editor, fig(1));
+    EXPECT_EQ(counted()->views, r.views);
+    EXPECT_EQ(counted()->monitors, r.monitors);
+    EXPECT_EQ(ear->changed, r.changed);
+    EXPECT_EQ(panel()->resets, r.resets);
+  }
+}
+
+// Fiducials: deleting by number, copies numbered after the group, and the draw list's own order.
+TEST_F(MaskEdits, FiducialsAreDeletedByNumberAndCopiesRenumbered) {
+  editor->panel()->setBasicMode(1);
+  auto fill = [&](int n) {
+    editor->changeFidsGroup(0);
+    editor->currentFidsGroup()->freeContents();
+    for (int i = 0; i < n; ++i) editor->addCrossOf(0.1f, {0.1f * float(i), 0});
+  };
+  struct Row {
+    int fiducials, n, answer, left;
+  } const rows[] = {{5, 0, 1, 0}, {5, 6, 0, 5}, {5, -1, 0, 5}, {0, 0, 1, 0}, {5, 2, 1, 4}, {5, 5, 1, 4}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.n) + " of " + std::to_string(r.fiducials));
+    fill(r.fiducials);
+    EXPECT_EQ(editor->deleteFiducialNum(r.n), r.answer);
+    FidsGroup* g = editor->fidsGroups()->getPrimaryFidsGroup();
+    EXPECT_EQ(g->getNumFids(), r.left);
+    EXPECT_EQ(g->theDrawList()->size(), uint32_t(r.left));
+    for (int i = 0; i < r.left; ++i) EXPECT_EQ(static_cast<Fiducial*>(g->theMasterList()->at(i))->number(), i + 1);
+  }
+  // A secondary group current: the primary becomes current first.
+  fill(3);
+  editor->changeFidsGroup(2);
+  EXPECT_EQ(editor->deleteFiducialNum(1), 1);
+  EXPECT_EQ(editor->fidsGroupIndex(), 0u);
+  EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 2);
+  // The draw list in another order than the master list (as an archive may hold them): the
+  // fiducial numbered 1 leaves both lists, and no other loses a share.
+  fill(3);
+  FidsGroup* g = editor->currentFidsGroup();
+  Figure* first = static_cast<Figure*>(g->theMasterList()->at(0));
+  Figure* moved = static_cast<Figure*>(g->theDrawList()->removeAt(0));
+  g->theDrawList()->add(moved);
+  ASSERT_EQ(first, moved);
+  Figure* second = static_cast<Figure*>(g->theMasterList()->at(1));
+  auto* keep = static_cast<Figure*>(second->shared());
+  EXPECT_EQ(editor->deleteFiducialNum(1), 1);
+  EXPECT_FALSE(g->theDrawList()->contains(first));
+  EXPECT_FALSE(g->theMasterList()->contains(first));
+  EXPECT_TRUE(g->theDrawList()->contains(second));
+  EXPECT_TRUE(g->theMasterList()->contains(second));
+  keep->free();
+  // Copies of fiducials 1 and 2 of three are numbered 4 and 5 and become the selection.
+  fill(3);
+  select({0, 1});
+  editor->copySelectedFiguresTo({1, 1});
+  ASSERT_EQ(g->getNumFids(), 5);
+  ASSERT_EQ(g->theSelectionList()->size(), 2u);
+  EXPECT_EQ(g->theSelectionList()->at(0), g->theMasterList()->at(3));
+  EXPECT_EQ(static_cast<Fiducial*>(g->theSelectionList()->at(0))->number(), 4);
+  EXPECT_EQ(static_cast<Fiducial*>(g->theSelectionList()->at(1))->number(), 5);
+  // Their common box is centred on the position; the copied ones stayed.
+  const Box u = unionOf({boxOf(fig(3)), boxOf(fig(4))});
+  EXPECT_NEAR(u.cx(), 1, 1e-6);
+  EXPECT_NEAR(u.cy(), 1, 1e-6);
+  EXPECT_NEAR(fig(0)->theCenterX(), 0, 1e-7);
+}
+
+// Deleting a figure takes its twins out of the defined masks; filling moves a figure to the end of
+// the draw list, so that the default mask includes its whole area under a later outlined figure.
+TEST_F(MaskEdits, DeletingTakesTheTwinsAndFillingPaintsLast) {
+  three();
+  editor->defineTstMask();
+  editor->addCircleOf(0.2f, {0.9f, 0.9f});  // drawn after the definition: no twin
+  rt::OrdCltn* tst = editor->theMasksGroup()->theTstMaskList();
+  ASSERT_EQ(tst->size(), 3u);
+  const Geometric* shape = fig(1)->geometric();
+  editor->deleteFigure(fig(1));
+  EXPECT_EQ(tst->size(), 2u);
+  for (uint32_t i = 0; i < tst->size(); ++i) EXPECT_NE(static_cast<Figure*>(tst->at(int(i)))->geometric(), shape);
+  editor->deleteFigure(fig(2));  // the late circle
+  EXPECT_EQ(tst->size(), 2u);
+  // Every figure selected: the mask lists empty, the defined flag stays.
+  editor->selectAllFigures();
+  editor->deleteSelectedFigures();
+  EXPECT_TRUE(tst->isEmpty());
+  EXPECT_EQ(editor->tstMaskDefined(), 1);
+
+  // A filled circle under an outlined one drawn later: the overlap is outside the default mask
+  // until the filled one is filled again and so painted last.
+  editor->dfltCursorExclude();
+  editor->addCircleOf(0.6f, {0, 0});   // filled (auto include)
+  editor->addCircleOf(0.4f, {0.2f, 0});
+  fig(1)->isFilled(0);
+  auto inside = [&](double x, double y) {
+    mask* m = editor->defaultMask();
+    const int W = 320, c = int(std::lround(x / kPix + (W / 2.0 - 0.5))), r = int(std::lround(y / kPix + 119.5));
+    return (m->matrix[r * ((W + 3) & ~3) + c] & m->bits) != 0;
+  };
+  EXPECT_FALSE(inside(0.1, 0)) << "the later outlined circle excludes its area";
+  EXPECT_TRUE(inside(-0.2, 0));
+  select({0});
+  editor->fillSelectedFigures();
+  EXPECT_EQ(fig(1)->theWidth(), 0.6f) << "the filled circle moved to the end";
+  EXPECT_TRUE(inside(0.1, 0));
+}
+
+// Picking: the outline crossing the box wins, the last drawn on top; a click inside an area picks
+// nothing; the box is a thirtieth of the part shown at each zoom; a figure is never selected twice.
+TEST_F(MaskEdits, PickingFindsOutlinesAndCollects) {
+  for (int z : {1, 2}) {
+    SCOPED_TRACE("zoom " + std::to_string(z));
+    zoom(z);
+    editor->theMasksGroup()->freeContents();
+    // Two circles of 0.8 mm about (-0.2, 0) and (0.2, 0): their outlines cross at x = 0.
+    editor->addCircleOf(0.8f, {-0.2f, 0});
+    editor->addCircleOf(0.8f, {0.2f, 0});
+    const double cross = std::sqrt(0.4 * 0.4 - 0.2 * 0.2);
+    const realPoint shown = editor->getViewInfo().visibleRealExtent;
+    auto pickAt = [&](double x, double y) {
+      editor->clearSelectionList();
+      const realPoint s = editor->cameraRealToScreenPixelCoord({float(x), float(y)});
+      pressAt(pt_make(int16_t(std::lround(s.x)), int16_t(std::lround(s.y))));
+      release();
+      editor->selectFiguresFromUser();
+      EventQ::flush();
+      return editor->selectionList()->isEmpty() ? nullptr : editor->selectionList()->at(0);
+    };
+    EXPECT_EQ(pickAt(0, cross), fig(1)) << "the later circle lies on top";
+    EXPECT_EQ(pickAt(0, 0), nullptr) << "inside both areas, away from the outlines";
+    // Left of the left circle's leftmost point by a little less and a little more than half the
+    // box (1/60 of the shown width).
+    const double half = shown.x / 60, px = 0.01 / z;
+    EXPECT_EQ(pickAt(-0.6 - half + 2 * px, 0), fig(0));
+    EXPECT_EQ(pickAt(-0.6 - half - 3 * px, 0), nullptr);
+  }
+  // A, B, A: the selection is A, B.
+  editor->clearSelectionList();
+  for (double x : {-0.6, 0.6, -0.6}) {
+    const realPoint s = editor->cameraRealToScreenPixelCoord({float(x), 0});
+    pressAt(pt_make(int16_t(std::lround(s.x)), int16_t(std::lround(s.y))));
+    release();
+    editor->selectFiguresFromUser();
+    EventQ::flush();
+  }
+  ASSERT_EQ(editor->selectionList()->size(), 2u);
+  EXPECT_EQ(editor->selectionList()->at(0), fig(0));
+  EXPECT_EQ(editor->selectionList()->at(1), fig(1));
+  // Stepping wraps both ways, and needs exactly one selected.
+  editor->selectNextFigure();
+  EXPECT_EQ(editor->selectionList()->size(), 2u) << "two selected: no step";
+  select({1});
+  editor->selectNextFigure();
+  EXPECT_EQ(editor->selectionList()->at(0), fig(0));
+  editor->selectPrevFigure();
+  EXPECT_EQ(editor->selectionList()->at(0), fig(1));
+}
+
+// The mouse edits of one selected circle of 0.6 mm at zoom 1: the box dragged or stretched by
+// whole view pixels, the circle changed by as many camera pixels (to within the box's rounding).
+TEST_F(MaskEdits, MouseEditsFollowTheBox) {
+  zoom(1);
+  struct Row {
+    const char* what;
+    MaskEditor* (MaskEditor::*edit)();
+    int dx, dy;         // the pointer's movement in view pixels, from the press or the box corner
+    bool fromCorner;    // the stretch starts at the box's bottom-right corner
+    double cx, cy;      // the circle's centre afterwards, camera pixels from before (y up)
+    double w, h;        // its size afterwards, camera pixels
+    size_t figures;
+  } const rows[] = {
+      {"move by 20 right, 10 down", &MaskEditor::moveFiguresFromUser, 20, 10, false, 20, -10, 60, 60, 1},
+      {"copy 30 left", &MaskEditor::copyFiguresFromUser, -30, 0, false, -30, 0, 60, 60, 2},
+      {"adjust: 16 wider", &MaskEditor::adjustFiguresFromUser, 16, 0, true, 0, 0, 76, 60, 1},
+      {"resize: 10 taller, in proportion", &MaskEditor::resizeFiguresFromUser, 0, 10, true, 0, 0, 70, 70, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    editor->theMasksGroup()->freeContents();
+    editor->addCircleOf(0.6f, {0.1f, -0.2f});
+    const realPoint s = editor->cameraRealToScreenPixelCoord({0.1f + 0.3f, -0.2f - 0.3f});
+    const PT start = r.fromCorner ? pt_make(int16_t(std::lround(s.x)), int16_t(std::lround(s.y))) : at(150, 150);
+    pressAt(at(150, 150));
+    // A stretch about the centre is read in one step: the box re-centres after each.
+    if (!r.fromCorner) moveTo(pt_make(int16_t(pt_x(start) + r.dx / 2), int16_t(pt_y(start) + r.dy / 2)));
+    moveTo(pt_make(int16_t(pt_x(start) + r.dx), int16_t(pt_y(start) + r.dy)));
+    release();
+    (editor->*r.edit)();
+    ASSERT_EQ(editor->drawList()->size(), r.figures);
+    Figure* f = last();
+    EXPECT_NEAR(f->theCenterX(), 0.1 + r.cx * kPix, 0.75 * kPix);
+    EXPECT_NEAR(f->theCenterY(), -0.2 + r.cy * kPix, 0.75 * kPix);
+    EXPECT_NEAR(f->theWidth(), r.w * kPix, 1.01 * kPix);
+    EXPECT_NEAR(f->theHeight(), r.h * kPix, 1.01 * kPix);
+    ASSERT_EQ(editor->selectionList()->size(), 1u);
+    EXPECT_EQ(editor->selectionList()->at(0), f) << "the copy, or the edited one, is selected";
+  }
+  // Nothing selected: a press does nothing and reads nothing.
+  editor->clearSelectionList();
+  const size_t n = editor->drawList()->size();
+  editor->moveFiguresFromUser();
+  editor->resizeFiguresFromUser();
+  EXPECT_EQ(editor->drawList()->size(), n);
 }
 
 }  // namespace
