@@ -122,6 +122,11 @@ uint32_t u_crc32_buffer(int32_t length, const void* data) {
   return crc_update(0, static_cast<const uint8_t*>(data), size_t(length));
 }
 
+uint32_t u_crc32_update(uint32_t crc, const void* data, size_t length) {
+  if (length == 0) return crc;
+  return crc_update(crc ^ 0xFFFFFFFFu, static_cast<const uint8_t*>(data), length) ^ 0xFFFFFFFFu;
+}
+
 int u_crc32_stream(FILE* f, uint32_t* crc) {
   uint32_t c = 0xFFFFFFFFu;
   uint8_t block[512];

@@ -1,6 +1,7 @@
 // Wall-clock and performance-counter timing, local time stamps, the 15-bit per-thread random
 // generator and the two CRC-32 forms.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -35,3 +36,5 @@ uint32_t u_crc32_buffer(int32_t length, const void* data);
 // The standard CRC-32 of what remains of an open file; 0 on success, 1 on a read error.
 int u_crc32_stream(FILE* f, uint32_t* crc);
 bool u_file_crc32(const char* path, uint32_t* crc);
+// The standard CRC-32 carried on over more bytes: start with 0; each call continues the last.
+uint32_t u_crc32_update(uint32_t crc, const void* data, size_t length);

@@ -81,12 +81,6 @@ bool unixAddress(const trc_endpoint& w, sockaddr_un* sa, std::string* path, std:
   return true;
 }
 
-bool tokensEqual(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
 
 // A client waits this long for the answer to its hello, and for the rest of a frame begun.
 constexpr int kClientReplyMs = 10000;
@@ -158,7 +152,7 @@ void serveConnection(int fd) {
     // whole within the frame deadline; between requests a proven client may stay quiet.
     if (!trc_read_frame(fd, &type, &payload, proven ? -1 : s.helloMs, s.frameMs)) break;
     if (type == TRC_FRAME_HELLO) {
-      authorised = !s.tcp || tokensEqual(payload, s.token);
+      authorised = !s.tcp || trc_tokens_equal(payload, s.token);
       std::string ack;
       trc_put_u32(ack, authorised ? 1u : 0u);
       if (!trc_write_frame(fd, TRC_FRAME_HELLO, ack) || !authorised) break;
@@ -269,6 +263,65 @@ bool trc_socket_path(const std::string& endpoint, std::string* path) {
   return path->size() < sizeof(sockaddr_un{}.sun_path);
 }
 
+bool trc_tokens_equal(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+int trc_bind_tcp(const trc_endpoint& where, std::string* error) {
+  sockaddr_in sa;
+  if (!tcpAddress(where, &sa, error)) return -1;
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    *error = std::string("bind: ") + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int trc_bind_unix(const std::string& path, std::string* error) {
+  sockaddr_un sa;
+  if (path.size() >= sizeof sa.sun_path) {
+    *error = "socket path too long: " + path;
+    return -1;
+  }
+  std::memset(&sa, 0, sizeof sa);
+  sa.sun_family = AF_UNIX;
+  std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+  // A socket left by a server that is gone is replaced; a live one is not taken over.
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode)) {
+      *error = path + " exists and is not a socket";
+      return -1;
+    }
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    if (probe >= 0) close(probe);
+    if (live) {
+      *error = path + " is in use by another server";
+      return -1;
+    }
+    unlink(path.c_str());
+  }
+  // The socket is made in the private directory (0700, ours, checked), where no other user can
+  // reach it before the mode below is set; the process umask, shared by every thread, is left
+  // alone.
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  if (!bound || chmod(path.c_str(), 0600) != 0) {
+    *error = std::string("bind: ") + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 int trc_server_start(const trc_endpoint& where, trc_dispatch_fn dispatch, std::string* error) {
   Server& s = server();
   std::string dummy;
@@ -285,49 +338,16 @@ int trc_server_start(const trc_endpoint& where, trc_dispatch_fn dispatch, std::s
       *error = "a TCP endpoint needs a token of at least 16 characters";
       return 1;
     }
-    sockaddr_in sa;
-    if (!tcpAddress(where, &sa, error)) return 1;
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-      *error = std::string("bind: ") + std::strerror(errno);
-      if (fd >= 0) close(fd);
-      return 1;
-    }
+    fd = trc_bind_tcp(where, error);
   } else if (isLocal(where)) {
     sockaddr_un sa;
     if (!unixAddress(where, &sa, &path, error)) return 1;
-    // A socket left by a server that is gone is replaced; a live one is not taken over.
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) {
-      if (!S_ISSOCK(st.st_mode)) {
-        *error = path + " exists and is not a socket";
-        return 1;
-      }
-      int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-      if (probe >= 0) close(probe);
-      if (live) {
-        *error = path + " is in use by another server";
-        return 1;
-      }
-      unlink(path.c_str());
-    }
-    // The socket is made in the private directory (0700, ours, checked), where no other user can
-    // reach it before the mode below is set; the process umask, shared by every thread, is left
-    // alone.
-    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-    if (!bound || chmod(path.c_str(), 0600) != 0) {
-      *error = std::string("bind: ") + std::strerror(errno);
-      if (fd >= 0) close(fd);
-      return 1;
-    }
+    fd = trc_bind_unix(path, error);
   } else {
     *error = "unsupported protocol sequence " + where.protocol;
     return 1;
   }
+  if (fd < 0) return 1;
   if (listen(fd, 8) != 0 || pipe2(s.wakePipe, O_CLOEXEC) != 0) {
     *error = std::string("listen: ") + std::strerror(errno);
     close(fd);

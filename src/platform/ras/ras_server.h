@@ -1,0 +1,154 @@
+// The remote-access server: one client at a time is handed one application. The loop waits for a
+// client, takes it through the handshake and serves its commands (scripts, single script
+// commands, files checked by CRC-32, status, suspension, stop) until the session ends; a second
+// thread answers status queries, kills and stops while a script runs or the server is suspended.
+// The program supplies what running a script means through the hooks.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ras/ras_link.h"
+
+// The server's states, as the client's status query answers them.
+enum : int {
+  kRasOffline = 0,
+  kRasWaitClient = 1,
+  kRasWaitCommand = 2,
+  kRasRunning = 3,
+  kRasCommand = 4,
+  kRasSuspended = 5,
+  kRasResumed = 6,
+  kRasUnableToCreate = 7,
+  kRasSending = 9,
+};
+
+struct ras_config {
+  int readTimeout = 120;             // seconds, -1 none
+  int connectionTimeout = 1296000000;  // seconds a client is waited for, -1 none
+  int packetTimeout = 30;
+  int scriptsAllowed = 2;            // 1 all (the others on the GUI thread), 2 compatible only
+  std::string transferDir;           // every path a client names lies below it
+  std::string workDir;               // the work files: the single-command script, outputs
+  ras_listen_options listen;
+};
+
+struct ras_hooks {
+  // Runs the script on the calling thread for the client; result receives the output or error
+  // text (512 bytes).
+  std::function<void(const std::string& path, char* result)> runScript;
+  // 1 when the script may run on the server's thread; 0 with the offending line otherwise.
+  std::function<int(const std::string& path, std::string* line)> checkCompatible;
+  // The variable a single command assigns (empty when it assigns none).
+  std::function<std::string(const std::string& command)> assignmentTarget;
+  std::function<void(int state)> stateChanged;
+  std::function<void(int mode)> messageModeChanged;
+  // The local key waiting: 27 Escape, 270..279 function keys, 0 none.
+  std::function<int()> peekKey;
+  // The client killed the running script: the script is to stop.
+  std::function<void()> abortScript;
+};
+
+class ras_server {
+ public:
+  enum End {
+    kSessionEnded,  // the client left or was dropped; wait for the next one
+    kServerStop,    // the server ends
+    kSuspended,     // suspended by the client or a function key (functionKey says which)
+    kGuiScript,     // a script that needs the GUI thread: run guiScript() there, then finishGuiScript
+    kTimedOut,      // no client within the connection time-out: the server ends
+  };
+
+  ras_server(ras_config config, ras_hooks hooks);
+  ~ras_server();
+  ras_server(const ras_server&) = delete;
+  ras_server& operator=(const ras_server&) = delete;
+
+  // Listens; 0, or 1 with the reason.
+  int start(std::string* error);
+  // Waits for a client (connection time-out, Escape, function keys). kSessionEnded when one was
+  // admitted and handed to serve.
+  End waitForClient();
+  // The whole session of a client on a connected descriptor: the handshake, then the commands.
+  End serve(int fd, const std::string& identity);
+  // Goes on with a suspended session after the local user resumed.
+  End resume();
+  // The reply for a script run on the GUI thread, then the commands again.
+  End finishGuiScript(const char* result);
+  // Ends the session (the client is disconnected) and, for stop, the server.
+  void endSession();
+  void stop();
+
+  int state() const { return state_; }
+  bool connected() const { return fd_ >= 0; }
+  bool suspended() const { return suspended_; }
+  bool exitAfterStop() const { return exitAfterStop_; }
+  int functionKey() const { return functionKey_; }
+  int suspendPermission() const { return suspendPermission_; }
+  int messageMode() const { return messageMode_; }
+  bool printAppended() const { return printAppended_; }
+  const std::string& clientMachine() const { return machine_; }
+  const std::string& clientUser() const { return user_; }
+  const std::string& guiScript() const { return guiScript_; }
+  const std::string& where() const { return where_; }
+  const std::string& lastError() const { return error_; }
+  int validConnections() const { return validConnections_; }
+  ras_link& link() { return link_; }
+  void setLog(std::FILE* log) { log_ = log; }
+  void setServerLogging(bool on) { logging_ = on; }
+
+ private:
+  void setState(int s);
+  void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  std::string stamp();
+  bool send(const std::string& bytes);
+  bool sendMessage(int n) { return send(ras_server_message_text(n)); }
+  static std::string ras_server_message_text(int n);
+  int readMessage();
+  bool readField(size_t length, std::string* text);
+  int handshake();
+  End commandLoop();
+  int waitForCommand();
+  End perform(int m);
+  End runScript(const std::string& path, bool single);
+  End reply(const char* result, bool notRun);
+  bool sendResult(const std::string& text, bool notRun);
+  bool sendFile(const std::string& name);
+  bool receiveFile(std::string* path);
+  bool deleteFile();
+  int loadScriptName(bool answer);
+  int makeSingleCommand();
+  void commTest();
+  bool outOfBand(int m);
+  bool readCode(long long* code);
+  void oobThread();
+  bool resolveClientPath(const std::string& name, std::string* path);
+  std::string workFile(const std::string& name);
+  void logCommand(int m);
+
+  ras_config config_;
+  ras_hooks hooks_;
+  ras_link link_;
+  int listenFd_ = -1;
+  std::string where_;
+  int fd_ = -1;
+  std::atomic<int> state_{kRasOffline};
+  std::atomic<bool> suspended_{false}, killScript_{false}, stopRequested_{false}, exitAfterStop_{false};
+  std::atomic<bool> oobRun_{false};
+  std::thread oob_;
+  int functionKey_ = 0;
+  int suspendPermission_ = 1;
+  int messageMode_ = 1;
+  bool printAppended_ = false;
+  bool runningLoaded_ = false;
+  std::string machine_, user_, error_, scriptPath_, singleScript_, command_, guiScript_;
+  int commands_ = 0;
+  int validConnections_ = 0;
+  double rxDelay_ = 0, scriptTime_ = 0, accumulatedDelay_ = 0, accumulatedScript_ = 0;
+  std::FILE* log_ = nullptr;
+  bool logging_ = false;
+};

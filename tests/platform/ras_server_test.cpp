@@ -1,0 +1,474 @@
+// The remote-access server driven over a socket pair by a client written here byte for byte:
+// the exchanges as they go over the wire, the CRC against Python's zlib, the confinement of every
+// path a client names, and the states, kills, suspension and time-outs on a fake clock.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+
+#include "core/system/timer.h"
+#include "platform/ras/ras_server.h"
+#include "platform/ras/ras_wire.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string pad(const std::string& s, size_t n) { return ras_field(s, n); }
+std::string C(int n) { return ras_client_message(n); }
+std::string S(int n) { return ras_server_message(n); }
+
+// The client end: writes and exact reads with a deadline.
+struct Client {
+  int fd = -1;
+  void put(const std::string& bytes) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+      ssize_t w = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      ASSERT_GT(w, 0);
+      at += size_t(w);
+    }
+  }
+  std::string get(size_t n, int ms = 5000) {
+    std::string out;
+    while (out.size() < n) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0) break;
+      char buf[65536];
+      ssize_t r = recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
+      if (r <= 0) break;
+      out.append(buf, size_t(r));
+    }
+    return out;
+  }
+  // Nothing more arrives within ms.
+  bool quiet(int ms = 200) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 0;
+  }
+  void handshake(int mode = 3) {
+    put(C(77));
+    EXPECT_EQ(get(4), "7067");
+    put(C(71) + pad("bench-42", 32) + C(mode));
+  }
+};
+
+std::string bytesOf(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = char((i * 7 + 3) & 0xFF);
+  return s;
+}
+
+// zlib.crc32 of bytesOf(n) as a signed 32-bit number, from Python.
+std::string pythonCrc(size_t n) {
+  std::string cmd = "/usr/bin/python3 -c \"import zlib,ctypes;b=bytes(((i*7+3)&255) for i in range(" +
+                    std::to_string(n) + "));print(ctypes.c_int32(zlib.crc32(b)).value)\"";
+  FILE* p = popen(cmd.c_str(), "r");
+  char line[64] = "";
+  if (p && fgets(line, sizeof line, p)) {
+  }
+  if (p) pclose(p);
+  std::string s(line);
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+struct FakeClock : ras_clock {
+  std::atomic<int64_t> now{0};
+  std::atomic<bool> frozen{false};  // time stands still while a test sets something up
+  int64_t now_ms() override { return now; }
+  int wait(int fd, bool out, int ms) override {
+    pollfd p{fd, short(out ? POLLOUT : POLLIN), 0};
+    int r = poll(&p, 1, 0);
+    if (r > 0) return (p.revents & (POLLERR | POLLNVAL)) ? -1 : 1;
+    if (!frozen) now += ms;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return 0;
+  }
+  void sleep(int ms) override {
+    now += ms;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+};
+
+class RasServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("ras_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "transfer" / "sub");
+    fs::create_directories(root / "work");
+    fs::create_directories(root / "outside");
+    config.transferDir = (root / "transfer").string();
+    config.workDir = (root / "work").string();
+    config.readTimeout = 5;
+    hooks.runScript = [this](const std::string& path, char* result) {
+      ran = path;
+      std::ifstream in(path);
+      script.assign(std::istreambuf_iterator<char>(in), {});
+      if (block) {
+        started = true;
+        while (block && !aborted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      std::snprintf(result, kRasTextBytes, "%s", answer.c_str());
+    };
+    hooks.assignmentTarget = [](const std::string& c) {
+      size_t eq = c.find('=');
+      if (eq == std::string::npos || c.compare(eq, 2, "==") == 0) return std::string();
+      std::string t = c.substr(0, eq);
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      return t;
+    };
+    hooks.abortScript = [this] { aborted = true; };
+  }
+  void TearDown() override {
+    if (client.fd >= 0) close(client.fd);
+    if (serving.valid()) serving.wait();
+    server.reset();
+    fs::remove_all(root);
+  }
+  // Starts a session on a socket pair.
+  void begin() {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    client.fd = sv[0];
+    server = std::make_unique<ras_server>(config, hooks);
+    if (clock) server->link().clock = clock;
+    serving = std::async(std::launch::async, [this, fd = sv[1]] { return server->serve(fd, "me(0)"); });
+  }
+  void write(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path root;
+  ras_config config;
+  ras_hooks hooks;
+  ras_clock* clock = nullptr;
+  std::unique_ptr<ras_server> server;
+  std::future<ras_server::End> serving;
+  Client client;
+  std::string ran, script, answer = "42";
+  std::atomic<bool> block{false}, started{false}, aborted{false};
+};
+
+TEST(RasWire, MessagesFieldsAndDecimals) {
+  EXPECT_EQ(C(77), "6477");
+  EXPECT_EQ(C(3), "6403");
+  EXPECT_EQ(C(-2), "64-2");
+  EXPECT_EQ(S(67), "7067");
+  EXPECT_EQ(S(4), std::string("704\0", 4));
+  EXPECT_EQ(S(-2), "70-2");
+  EXPECT_EQ(ras_status_message(2), std::string("842\0", 4));
+  struct { const char* in; int n; } cases[] = {{"6477", 77}, {"6401", 1}, {"64-1", -1}, {"64-2", -2},
+                                               {"7077", 0},  {"64a1", 0}, {"64 1", 0},  {"64\0\0", 0}};
+  for (auto& c : cases) EXPECT_EQ(ras_parse_message(c.in, "64"), c.n) << c.in;
+  long long v = 0;
+  EXPECT_TRUE(ras_parse_decimal("-873187034", INT32_MIN, INT32_MAX, &v));
+  EXPECT_EQ(v, -873187034);
+  for (const char* bad : {"", "-", " 12", "12 ", "1e3", "+5", "0x10", "99999999999"})
+    EXPECT_FALSE(ras_parse_decimal(bad, INT32_MIN, INT32_MAX, &v)) << bad;
+  // An unterminated field is read no further than its length.
+  const char field[4] = {'a', 'b', 'c', 'd'};
+  EXPECT_EQ(ras_field_text(field, 4), "abcd");
+  EXPECT_EQ(ras_escape("a\nb\x01"), "a\\x0Ab\\x01");
+}
+
+TEST(RasWire, CrcIsZlibsAsSignedNumber) {
+  EXPECT_EQ(ras_field_text(ras_crc_field(u_crc32_update(0, "123456789", 9)).data(), kRasCrcBytes), "-873187034");
+  for (size_t n : {size_t(0), size_t(1), size_t(4096), size_t(1) << 20}) {
+    std::string b = bytesOf(n);
+    // In pieces as the transfer computes it, and whole.
+    uint32_t crc = 0;
+    for (size_t at = 0; at < n; at += 4096) crc = u_crc32_update(crc, b.data() + at, std::min<size_t>(4096, n - at));
+    EXPECT_EQ(ras_field_text(ras_crc_field(crc).data(), kRasCrcBytes), pythonCrc(n)) << n;
+  }
+}
+
+TEST_F(RasServer, HandshakeAndSingleCommandReply) {
+  begin();
+  client.handshake(3);
+  client.put(C(36));
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(71) + pad("x = 6*7", 512));
+  std::string expect = S(50) + S(57) + S(71) + pad("42", 512) + S(-2);
+  EXPECT_EQ(client.get(expect.size()), expect);
+  EXPECT_EQ(script, "\tx = 6*7\n\tprint x\n");
+  EXPECT_TRUE(server->printAppended());
+  EXPECT_EQ(server->messageMode(), 3);
+  EXPECT_EQ(server->clientMachine(), "bench-42");
+  // A line end would add a line of its own: refused, not run.
+  ran.clear();
+  client.put(C(36));
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(71) + pad("x = 1\n! rm -rf /", 512));
+  std::string head = client.get(12);
+  EXPECT_EQ(head, S(50) + S(23) + S(71));
+  std::string text = ras_field_text(client.get(512).data(), 512);
+  EXPECT_NE(text.find("control characters"), std::string::npos);
+  EXPECT_EQ(client.get(8), S(24) + S(-2));
+  EXPECT_TRUE(ran.empty());
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+}
+
+TEST_F(RasServer, FileOf4096BytesBothWays) {
+  const std::string data = bytesOf(4096);
+  const std::string crc = ras_crc_field(u_crc32_update(0, data.data(), data.size()));
+  write(root / "transfer" / "a.dat", data);
+  begin();
+  client.handshake();
+  client.put(C(37) + pad("a.dat", 256));
+  EXPECT_EQ(client.get(2), "11");
+  EXPECT_EQ(client.get(4), S(51));  // the kind: a data file
+  client.put(C(49));
+  EXPECT_EQ(client.get(14), S(71) + pad("4096", 10));
+  EXPECT_EQ(client.get(4), S(33));
+  client.put(C(49));
+  EXPECT_EQ(client.get(4096), data);
+  EXPECT_EQ(client.get(19), S(-2) + S(25) + crc);
+  client.put(C(25) + crc);
+  // And back under another name.
+  client.put(C(41));
+  EXPECT_EQ(client.get(6), "11" + S(49));
+  client.put(C(71) + pad("4096", 10) + pad("sub/b.dat", 80) + C(22));
+  EXPECT_EQ(client.get(4), S(49));
+  client.put(data + C(-2) + C(25) + crc);
+  EXPECT_EQ(client.get(15), S(25) + crc);
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("702\0", 4));
+  EXPECT_EQ(read(root / "transfer" / "sub" / "b.dat"), data);
+  client.put(C(93));
+  serving.get();
+}
+
+TEST_F(RasServer, EmptyFileAndCrcMismatchKeepsTheOldFile) {
+  write(root / "transfer" / "empty.txt", "");
+  write(root / "transfer" / "keep.txt", "old");
+  begin();
+  client.handshake();
+  client.put(C(37) + pad("empty.txt", 256));
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(49));
+  EXPECT_EQ(client.get(33), S(71) + pad("0", 10) + S(-2) + S(25) + pad("0", 11));
+  client.put(C(25) + pad("0", 11));
+  // A transfer whose CRC does not match leaves the file that was there.
+  client.put(C(41));
+  EXPECT_EQ(client.get(6), "11" + S(49));
+  client.put(C(71) + pad("3", 10) + pad("keep.txt", 80) + C(22));
+  EXPECT_EQ(client.get(4), S(49));
+  client.put("new" + C(-2) + C(25) + pad("12345", 11));
+  EXPECT_EQ(client.get(4), S(25));
+  client.get(11);
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("702\0", 4));
+  EXPECT_EQ(read(root / "transfer" / "keep.txt"), "old");
+  size_t files = 0;
+  for (auto& e : fs::directory_iterator(root / "transfer")) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);  // no temporary file left
+  client.put(C(93));
+  serving.get();
+}
+
+// Every command that names a path, with names that lead outside the transfer directory or to
+// something that is not a plain file: refused with the command's own answer, nothing touched.
+TEST_F(RasServer, ConfinementTable) {
+  write(root / "outside" / "secret", "s");
+  write(root / "transfer" / "ro.txt", "r");
+  chmod((root / "transfer" / "ro.txt").c_str(), 0444);
+  fs::create_symlink(root / "outside" / "secret", root / "transfer" / "link");
+  fs::create_symlink(root / "outside", root / "transfer" / "dirlink");
+  mkfifo((root / "transfer" / "fifo").c_str(), 0600);
+  const std::string secret = (root / "outside" / "secret").string();
+  const char* names[] = {"../outside/secret", "link", "dirlink/secret", "fifo", "sub", "", nullptr};
+  begin();
+  client.handshake();
+  for (const char** n = names; ; ++n) {
+    std::string name = *n ? *n : secret;
+    SCOPED_TRACE(name);
+    client.put(C(26) + pad(name, 255));  // delete
+    EXPECT_EQ(client.get(6), "11" + S(72));
+    client.put(C(37) + pad(name, 256));  // get
+    EXPECT_EQ(client.get(6), "11" + S(-1));
+    client.put(C(63) + pad(name, 255));  // load a script
+    EXPECT_EQ(client.get(6), "11" + S(97));
+    for (int send : {41, 99}) {  // send a file or a script
+      client.put(C(send));
+      EXPECT_EQ(client.get(6), "11" + S(49));
+      client.put(C(71) + pad("1", 10) + pad(name, 80) + C(22));
+      EXPECT_EQ(client.get(4), S(-1));
+    }
+    if (!*n) break;
+  }
+  // A read-only target is refused, not made writable.
+  client.put(C(41));
+  EXPECT_EQ(client.get(6), "11" + S(49));
+  client.put(C(71) + pad("1", 10) + pad("ro.txt", 80) + C(22));
+  EXPECT_EQ(client.get(4), S(-1));
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("702\0", 4));
+  EXPECT_EQ(read(root / "outside" / "secret"), "s");
+  EXPECT_EQ(read(root / "transfer" / "ro.txt"), "r");
+  EXPECT_EQ(fs::status(root / "transfer" / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_TRUE(fs::is_symlink(root / "transfer" / "link"));
+  EXPECT_TRUE(ran.empty());
+  // A work file is fetched from the work directory, whatever lies in the transfer directory.
+  write(root / "work" / "scriptOutput.txt", "out");
+  client.put(C(37) + pad("scriptOutput.txt", 256));
+  EXPECT_EQ(client.get(6), "11" + S(54));
+  client.put(C(49));
+  EXPECT_EQ(client.get(18), S(71) + pad("3", 10) + S(33));
+  client.put(C(49));
+  EXPECT_EQ(client.get(3), "out");
+  client.get(19);
+  client.put(C(25) + ras_crc_field(u_crc32_update(0, "out", 3)) + C(93));
+  serving.get();
+}
+
+TEST_F(RasServer, LoadedScriptKillStatusAndSuspension) {
+  write(root / "transfer" / "s.scr", "x = 1\n");
+  block = true;
+  begin();
+  client.handshake();
+  client.put(C(63) + pad("s.scr", 255));
+  EXPECT_EQ(client.get(6), "11" + S(91));
+  client.put(C(61));
+  EXPECT_EQ(client.get(2), "11");
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // While it runs: the state is answered, a wrong kill code changes nothing, the right one kills.
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("703\0", 4));
+  client.put(C(56) + pad("1", 10));
+  EXPECT_TRUE(client.quiet());
+  EXPECT_FALSE(aborted);
+  client.put(C(56) + pad(std::to_string(kRasKillCode), 10));
+  EXPECT_EQ(client.get(4), S(89));
+  EXPECT_TRUE(client.quiet());  // 89 alone
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(ran, (root / "transfer" / "s.scr").string());
+  // Suspended: commands are answered 44 until the local user resumes.
+  client.put(C(81));
+  EXPECT_EQ(client.get(2), "11");
+  EXPECT_EQ(serving.get(), ras_server::kSuspended);
+  EXPECT_EQ(server->state(), kRasSuspended);
+  client.put(C(36));
+  EXPECT_EQ(client.get(2), "44");
+  client.put(C(56) + pad(std::to_string(kRasKillCode), 10));  // nothing to kill
+  EXPECT_EQ(client.get(4), S(44));
+  block = false;
+  serving = std::async(std::launch::async, [this] { return server->resume(); });
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("702\0", 4));
+  // The second stop code ends the server and asks for the program's end.
+  client.put(C(27) + pad(std::to_string(kRasStopAndExitCode), 10));
+  EXPECT_EQ(serving.get(), ras_server::kServerStop);
+  EXPECT_TRUE(server->exitAfterStop());
+}
+
+TEST_F(RasServer, ReadTimeOutOnAFakeClock) {
+  FakeClock fake;
+  clock = &fake;
+  config.readTimeout = 5;
+  begin();
+  client.put(C(77));
+  EXPECT_EQ(client.get(4), "7067");
+  client.put(C(71) + "half");  // and then nothing
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  EXPECT_EQ(server->lastError(), "Process has timed out. Unable to read data");
+  EXPECT_GE(fake.now, 5000);
+  EXPECT_LT(fake.now, 6000);
+}
+
+TEST_F(RasServer, ListenerAdmission) {
+  FakeClock fake;
+  fake.frozen = true;
+  config.connectionTimeout = 3;
+  config.listen.socketPath = (root / "ras.sock").string();
+  server = std::make_unique<ras_server>(config, hooks);
+  server->link().clock = &fake;
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  EXPECT_EQ(fs::status(root / "ras.sock").permissions() & fs::perms::mask, fs::perms(0600));
+  // A client of another user is closed at once.
+  chmod(config.listen.socketPath.c_str(), 0666);
+  chmod(root.c_str(), 0755);
+  pid_t child = fork();
+  if (child == 0) {
+    if (setuid(65534) != 0) _exit(2);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", config.listen.socketPath.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) _exit(3);
+    (void)!::write(fd, "6477", 4);
+    char c;
+    pollfd p{fd, POLLIN, 0};
+    _exit(poll(&p, 1, 5000) == 1 && recv(fd, &c, 1, 0) <= 0 ? 0 : 4);  // closed (or reset), nothing said
+  }
+  std::thread waiter([&] { EXPECT_EQ(server->waitForClient(), ras_server::kTimedOut); });
+  int status = 0;
+  waitpid(child, &status, 0);
+  fake.frozen = false;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  waiter.join();
+  EXPECT_GE(fake.now, 3000);
+  server->stop();
+  EXPECT_FALSE(fs::exists(root / "ras.sock"));
+}
+
+TEST(RasListen, TcpClientWithoutTheTokenIsRefused) {
+  ras_listen_options o;
+  o.tcp = true;
+  o.port = 20000 + getpid() % 20000;
+  std::string where, error;
+  EXPECT_LT(ras_listen(o, &where, &error), 0);  // no token: no TCP
+  o.token = "0123456789abcdef-token";
+  int fd = ras_listen(o, &where, &error);
+  ASSERT_GE(fd, 0) << error;
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  for (const std::string& preamble : {std::string("wrong-token-0123456\n"), o.token + "\n"}) {
+    int c = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(c, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::send(c, (preamble + "6477").data(), preamble.size() + 4, 0), ssize_t(preamble.size() + 4));
+    std::string identity, refusal;
+    int s = ras_accept(fd, o, 2000, &identity, &refusal);
+    if (preamble[0] == 'w') {
+      EXPECT_LT(s, 0);
+      EXPECT_NE(refusal.find("token"), std::string::npos);
+    } else {
+      ASSERT_GE(s, 0);
+      EXPECT_EQ(identity, "tcp(127.0.0.1)");
+      char four[4];
+      EXPECT_EQ(recv(s, four, 4, MSG_WAITALL), 4);  // the protocol's bytes, untouched
+      EXPECT_EQ(std::string(four, 4), "6477");
+      close(s);
+    }
+    close(c);
+  }
+  ras_unlisten(fd, "");
+}
+
+}  // namespace
