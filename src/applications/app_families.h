@@ -108,7 +108,9 @@ TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(EdgeApp, VexorApp);
 TS_LEAST_APP(StepHtApp, VexorApp);
-TS_LEAST_APP(AdvTextApp, VexorApp);
+// Its roughness/waviness map with the map's profile cell; the peaks/valleys and summits cells
+// come with their own analyses.
+TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override;);
 TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(WallAngApp, VexorApp);
 

@@ -113,3 +113,24 @@ App* MRPoleTipRecApp::createParameters() { return add_pole_region(VexorApp::crea
 App* MRPoleTipRecApp::createAttributes() { return add_pole_region(VexorApp::createAttributes(), 'A'); }
 App* TrimPtrApp::createParameters() { return add_pole_region(VexorApp::createParameters(), 'P'); }
 App* TrimPtrApp::createAttributes() { return add_pole_region(VexorApp::createAttributes(), 'A'); }
+
+// ---- the advanced texture application's cells
+
+// The standard children, then the roughness/waviness map of the application's map with its
+// profile cell.
+App* AdvTextApp::createChildren() {
+  App::createChildren();
+  const rt::Class* mapClass = rt::class_named("AdvTextMatDC");
+  const rt::Class* profileClass = rt::class_named("AdvTextSlcDC");
+  rt::Object* map = mapClass ? mapClass->perform(rt::sel<"masterModel:">, this).obj() : nullptr;
+  if (!map || !map->isKindOf(DataCell::staticClass())) return this;
+  auto* cell = static_cast<DataCell*>(map);
+  addChild(cell);
+  datasets()->add(cell);
+  rt::Object* profile = profileClass ? profileClass->perform(rt::sel<"masterModel:">, this).obj() : nullptr;
+  if (profile && profile->isKindOf(DataCell::staticClass())) {
+    cell->addChild(static_cast<DataCell*>(profile));
+    datasets()->add(profile);
+  }
+  return this;
+}
