@@ -1,0 +1,343 @@
+// The top-surface analysis of white-light signals: its characterisation, template set-up and
+// per-pixel evaluation against a numpy transcription on synthetic film and solid-surface signals
+// (tools/top_surface_reference.py), against the generator's surfaces, and its edge cases; the
+// system characterisation file read back by numpy and its reader's refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/white_light/top_surface.h"
+#include "support/capture_printf.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+namespace {
+
+std::string tool(const char* name) { return "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/" + name; }
+
+constexpr int kNex = 240, kNsys = 256;
+
+std::vector<double> read_f64(const std::string& path) {
+  const std::string raw = TempDir::read(path);
+  std::vector<double> v(raw.size() / 8);
+  std::memcpy(v.data(), raw.data(), v.size() * 8);
+  return v;
+}
+
+// The generator's signals, once per test program.
+struct Signals {
+  TempDir dir;
+  std::vector<double> sys, pix;
+  std::vector<double> truth;  // per pixel: top frame, bottom frame (-1 none)
+  Signals() {
+    EXPECT_EQ(run_shell(tool("top_surface_reference.py") + " gen " + dir.path()), "");
+    sys = read_f64(dir / "sys.f64");
+    pix = read_f64(dir / "pix.f64");
+    std::istringstream t(TempDir::read(dir / "truth.txt"));
+    for (double v; t >> v;) truth.push_back(v);
+  }
+  int pixels() const { return int(pix.size() / kNex); }
+};
+const Signals& signals() {
+  static Signals s;
+  return s;
+}
+
+struct Settings {
+  int lsq, width, findThick, peakMode, step, rect;
+};
+
+void characterise(TopSurfaceAnalysis& a, const Settings& c) {
+  a.cta.LSQ = c.lsq;
+  a.cta.templateWidth = c.width;
+  a.cta.flagFindThickness = uint8_t(c.findThick);
+  a.cta.peakMode = c.peakMode;
+  a.cta.meritStep = c.step;
+  a.cta.flagRectWindow = uint8_t(c.rect);
+  a.cta.flagCentreTemplate = 0;
+  a.cta.scanStep = 0.25 * 600e-9 / 2;
+  const Signals& s = signals();
+  for (size_t i = 0; i < s.sys.size() / kNsys; ++i) a.AccumulateSystemSignal(&s.sys[i * kNsys], kNsys);
+  ASSERT_FALSE(a.FinishSystemChar());
+}
+
+TopSurfaceResult evaluate(TopSurfaceAnalysis& a, const double* signal) {
+  std::memcpy(a.threadData[0]->signal.data(), signal, sizeof(double) * kNex);
+  TopSurfaceResult r;
+  a.EvaluatePixel(0, &r);
+  return r;
+}
+
+double rel(double got, double want) { return std::fabs(got - want) / std::max(1.0, std::fabs(want)); }
+
+TEST(TopSurface, SetUpAndEvaluationEqualNumpyAndTheKnownSurfaces) {
+  // Normal merit at steps 3 and 1, least squares, automatic and fixed template widths, the
+  // rectangular window, films and solid surfaces, and both peak choices.
+  const Settings cases[] = {{0, -1, 1, 0, 3, 0}, {1, -1, 1, 0, 1, 0}, {0, -1, 0, 1, 3, 0}, {1, -1, 0, 1, 1, 0},
+                            {0, 21, 1, 1, 3, 1}, {1, 21, 1, 1, 1, 1}, {0, -1, 0, 0, 1, 0}};
+  const Signals& s = signals();
+  for (const Settings& c : cases) {
+    // A short fixed template with the correlation merit at step 3 sees only the middle of these
+    // wide envelopes: its peaks are numpy's but not the surfaces.
+    const bool surfaces = c.width < 10 || c.lsq;
+    SCOPED_TRACE(testing::Message() << "lsq " << c.lsq << " width " << c.width << " thick " << c.findThick
+                                    << " peakMode " << c.peakMode << " step " << c.step << " rect " << c.rect);
+    TopSurfaceAnalysis a;
+    characterise(a, c);
+    ASSERT_FALSE(a.SetUp(kNex));
+    ASSERT_TRUE(a.InitThreadData(0));
+    std::ostringstream args;
+    args << " eval " << s.dir.path() << " " << c.lsq << " " << c.width << " " << c.findThick << " " << c.peakMode
+         << " " << c.step << " " << c.rect;
+    std::istringstream ref(run_shell(tool("top_surface_reference.py") + args.str()));
+    int kMin, kMax, zmin, zmax, left, right;
+    double k0, te, we;
+    ref >> kMin >> kMax >> k0 >> zmin >> zmax >> left >> right >> te >> we;
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(a.cta.kMin, kMin);
+    EXPECT_EQ(a.cta.kMax, kMax);
+    EXPECT_EQ(a.ctaVar.zmin, zmin);
+    EXPECT_EQ(a.ctaVar.zmax, zmax);
+    EXPECT_EQ(a.cta.leftLimit, left);
+    EXPECT_EQ(a.cta.rightLimit, right);
+    EXPECT_LT(rel(a.cta.k0, k0), 1e-9);
+    EXPECT_LT(rel(a.ctaVar.templateEnergy, te), 1e-9);
+    EXPECT_LT(rel(a.ctaVar.windowEnergy, we), 1e-9);
+    // The fringe wavenumber of the 600 nm signals.
+    EXPECT_NEAR(a.cta.k0, 4 * M_PI / 600e-9, 2e3);
+    for (int i = 0; i < s.pixels(); ++i) {
+      SCOPED_TRACE(testing::Message() << "pixel " << i);
+      const TopSurfaceResult r = evaluate(a, &s.pix[size_t(i) * kNex]);
+      int v1, v2, ip;
+      double z1, z2, ns, hs, nt, ht;
+      ref >> v1 >> v2 >> z1 >> z2 >> ns >> hs >> nt >> ht >> ip;
+      ASSERT_TRUE(ref);
+      EXPECT_EQ(r.validMask_1, v1);
+      EXPECT_EQ(r.validMask_2, v2);
+      EXPECT_EQ(r.intenPosition, ip);
+      for (auto [got, want] : {std::pair{r.zbest1Fine, z1}, {r.zbest2Fine, z2}, {r.normSurf, ns}, {r.highSurf, hs},
+                               {r.normThick, nt}, {r.highThick, ht}})
+        EXPECT_LT(rel(got, want), 1e-7) << got << " " << want;
+      // The generator's surfaces: the top within a tenth of a frame, a film's lower surface
+      // within a fifth (its weaker packet), for the films and solid surfaces the settings look for.
+      const double top = s.truth[2 * size_t(i)], low = s.truth[2 * size_t(i) + 1];
+      if (surfaces && i < 30 && r.validMask_1) EXPECT_NEAR(r.zbest1Fine, top, 0.1);
+      if (surfaces && i < 24 && c.findThick) {
+        EXPECT_EQ(r.validMask_2, 1);
+        EXPECT_NEAR(r.zbest2Fine, low, 0.2);
+        EXPECT_NEAR(r.normThick, (top - low) * a.cta.scanStep * a.cta.k0, 0.2 * M_PI / 2);
+      }
+    }
+    // A flat pixel: nothing found.
+    const TopSurfaceResult flat = evaluate(a, &s.pix[31 * kNex]);
+    EXPECT_EQ(flat.validMask_1, 0);
+    EXPECT_EQ(flat.normSurf, kTopSurfaceNone);
+    EXPECT_EQ(flat.highSurf, kTopSurfaceNone);
+    EXPECT_EQ(flat.normThick, kTopSurfaceNone);
+    // The weak top over a strong lower packet (frames 180 and 130): the first peak from the top
+    // is the top; the largest alone is the lower one; with both, the higher frame comes first.
+    const TopSurfaceResult two = evaluate(a, &s.pix[32 * kNex]);
+    if (!surfaces) continue;
+    ASSERT_EQ(two.validMask_1, 1);
+    if (c.findThick) {
+      EXPECT_NEAR(two.zbest1Fine, 180, 1);
+      EXPECT_GT(two.zbest1Fine, two.zbest2Fine);
+      EXPECT_GT(two.normThick, 0);
+    } else {
+      EXPECT_NEAR(two.zbest1Fine, c.peakMode == 1 ? 180 : 130, 1);
+    }
+  }
+}
+
+TEST(TopSurface, EdgeCasesOfTheEvaluation) {
+  const Signals& s = signals();
+  TopSurfaceAnalysis a;
+  characterise(a, {0, -1, 1, 0, 3, 0});
+  ASSERT_FALSE(a.SetUp(kNex));
+  ASSERT_TRUE(a.InitThreadData(0));
+  EXPECT_DOUBLE_EQ(a.ctaVar.MinModGL, 58.5225);
+  EXPECT_DOUBLE_EQ(a.cta.minThick, 1e-6 * a.cta.k0);
+  TopSurfaceThreadData& t = *a.threadData[0];
+
+  // A modulation just above the prescan threshold but below 72: flagged, raw position -1.
+  for (int i = 0; i < kNex; ++i) t.signal[size_t(i)] = 128 + 4.1 * std::cos(M_PI / 2 * i);
+  const TopSurfaceAnalysis::Range r = a.PreScan(t, 3);
+  EXPECT_EQ(r.first, a.cta.leftLimit);
+  EXPECT_EQ(r.raw, -1);
+  for (int i = 0; i < kNex; ++i) t.signal[size_t(i)] = 128 + 5 * std::cos(M_PI / 2 * i);
+  EXPECT_GE(a.PreScan(t, 3).raw, a.cta.leftLimit);
+
+  // One position without modulation on the slope of a solid surface's merit peak breaks the run:
+  // no peak is kept at the grid positions that needed it (its neighbours' merits change too, so
+  // a shoulder further up may become a peak of its own run).
+  const double* solid = &s.pix[27 * kNex];  // surface at frame 129.9
+  TopSurfaceResult whole = evaluate(a, solid);
+  ASSERT_EQ(whole.validMask_1, 1);
+  EXPECT_NEAR(whole.zbest1Fine, 129.9, 0.1);
+  const int L = a.cta.leftLimit, at = L + 3 * ((int(whole.zbest1Fine) - L) / 3);  // grid below the peak
+  std::memcpy(t.signal.data(), solid, sizeof(double) * kNex);
+  a.Merit(t, true, 3);
+  EXPECT_GT(t.meritTrim[size_t(at)] + t.meritTrim[size_t(at + 3)], 0);
+  std::vector<double> broken(solid, solid + kNex);
+  for (int f = at - 5; f <= at - 1; ++f) broken[size_t(f)] = 128;
+  std::memcpy(t.signal.data(), broken.data(), sizeof(double) * kNex);
+  a.Merit(t, true, 3);
+  EXPECT_EQ(t.flags[size_t(at - 3)], 0);
+  EXPECT_EQ(t.meritTrim[size_t(at)], 0);
+  EXPECT_EQ(t.meritTrim[size_t(at + 3)], 0);
+
+  // A thickness below the smallest accepted clears the second surface and keeps the top.
+  a.cta.minThick = 1e9;
+  const TopSurfaceResult thin = evaluate(a, &s.pix[0]);
+  EXPECT_EQ(thin.validMask_1, 1);
+  EXPECT_EQ(thin.validMask_2, 0);
+  EXPECT_EQ(thin.normThick, kTopSurfaceNone);
+  EXPECT_NEAR(thin.zbest1Fine, 170, 0.1);
+
+  // The results do not depend on the pixel evaluated before: a flat pixel, then a film, gives
+  // the film's result bit for bit.
+  a.cta.minThick = 1e-6 * a.cta.k0;
+  const TopSurfaceResult first = evaluate(a, &s.pix[5 * kNex]);
+  (void)evaluate(a, &s.pix[32 * kNex]);
+  (void)evaluate(a, &s.pix[31 * kNex]);
+  const TopSurfaceResult again = evaluate(a, &s.pix[5 * kNex]);
+  EXPECT_EQ(std::memcmp(&first.zbest1Fine, &again.zbest1Fine, sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(&first.highThick, &again.highThick, sizeof(double)), 0);
+
+  // A row never prepared.
+  CapturePrintf log;
+  TopSurfaceResult none;
+  a.EvaluatePixel(3, &none);
+  EXPECT_EQ(log.text(), "ERROR: Thread data was not initilized\n");
+  EXPECT_EQ(none.validMask_1, 0);
+  EXPECT_EQ(none.intenPosition, -1);
+}
+
+TEST(TopSurface, SetUpEdgeCases) {
+  // An all-zero signal is not accumulated; with nothing accumulated finishing fails.
+  TopSurfaceAnalysis empty;
+  std::vector<double> zeros(kNsys, 0.0);
+  empty.AccumulateSystemSignal(zeros.data(), kNsys);
+  EXPECT_EQ(empty.sysCount, 0);
+  EXPECT_TRUE(empty.FinishSystemChar());
+  // A spectrum of one bin: the band cannot be widened and the set-up fails.
+  TopSurfaceAnalysis one;
+  std::vector<double> tone(kNsys);
+  for (int i = 0; i < kNsys; ++i) tone[size_t(i)] = 100 * std::cos(2 * M_PI * 64 * i / kNsys);
+  one.cta.bandExtend = 0;
+  one.AccumulateSystemSignal(tone.data(), kNsys);
+  ASSERT_FALSE(one.FinishSystemChar());
+  EXPECT_TRUE(one.SetUp(kNex));
+  // A fixed width of 10 or more, centred: the template starts at the middle sample, and the
+  // prescan near frame 1 reads only frames of the signal (the sanitizer build would say).
+  TopSurfaceAnalysis centred;
+  characterise(centred, {0, 12, 0, 1, 3, 0});
+  centred.cta.flagCentreTemplate = 1;
+  ASSERT_FALSE(centred.SetUp(kNex));
+  EXPECT_EQ(centred.ctaVar.zmin, kNsys / 2);
+  EXPECT_EQ(centred.ctaVar.zwidth, 12);
+  EXPECT_EQ(centred.cta.leftLimit, 1);
+  EXPECT_EQ(centred.cta.roundedFrames, 4);
+  ASSERT_TRUE(centred.InitThreadData(0));
+  const TopSurfaceResult r = evaluate(centred, &signals().pix[27 * kNex]);
+  EXPECT_EQ(r.validMask_1, 1);
+  // Band widening: by the band's width on each side with the Hann window, half of it with the
+  // rectangular one.
+  TopSurfaceAnalysis hann, rect;
+  characterise(hann, {0, -1, 0, 0, 3, 0});
+  characterise(rect, {0, -1, 0, 0, 3, 1});
+  ASSERT_FALSE(hann.SetUp(kNex));
+  ASSERT_FALSE(rect.SetUp(kNex));
+  EXPECT_EQ(hann.cta.bandExtend, 4);
+  EXPECT_EQ(rect.cta.bandExtend, 2);
+  EXPECT_GT(hann.cta.kMax - hann.cta.kMin, rect.cta.kMax - rect.cta.kMin);
+  // The second-peak rule's limits are squared and ordered.
+  hann.setSecondPeakLogic(1, 3, 0.5);
+  EXPECT_EQ(hann.cta.secondMin2, 0.25);
+  EXPECT_EQ(hann.cta.secondMax2, 9);
+  hann.setSecondPeakLogic(0, 3, 0.5);
+  EXPECT_EQ(hann.cta.secondMax2, 1000);
+}
+
+TEST(TopSurface, SystemCharacterisationFileReadBackByNumpy) {
+  TempDir dir;
+  TopSurfaceAnalysis a;
+  characterise(a, {0, -1, 0, 0, 3, 0});
+  const std::string path = dir / "sys.txt";
+  ASSERT_FALSE(WriteSystemChar(&a, path.c_str()));
+  // numpy's reading of the 20 digits gives back every double exactly.
+  EXPECT_EQ(run_shell("/usr/bin/python3 -c \"import numpy as n,sys; f=open(sys.argv[1]); "
+                      "assert f.readline()=='SystemCharData \\n'; c=int(f.readline()); s=float(f.readline()); "
+                      "d=n.loadtxt(sys.argv[1],skiprows=3); assert d.shape==(c,2); "
+                      "n.array([s]).tofile(sys.argv[2]); d.T.copy().tofile(sys.argv[3])\" " +
+                      path + " " + (dir / "step.f64") + " " + (dir / "bins.f64")),
+            "");
+  const std::vector<double> step = read_f64(dir / "step.f64"), bins = read_f64(dir / "bins.f64");
+  ASSERT_EQ(bins.size(), size_t(2 * kNsys));
+  EXPECT_EQ(step[0], a.cta.scanStep);
+  EXPECT_EQ(bins[0], 0.0);
+  for (int i = 0; i < kNsys; ++i) {
+    EXPECT_EQ(bins[size_t(i)], a.sysAmp[size_t(i)]) << i;
+    EXPECT_EQ(bins[size_t(kNsys + i)], a.sysPhase[size_t(i)]) << i;
+  }
+  // Read back into a new object, it sets up as the original does.
+  TopSurfaceAnalysis b;
+  b.cta = a.cta;
+  FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(ReadSystemChar(&b, f));
+  std::fclose(f);
+  EXPECT_EQ(b.sysCount, 0);
+  EXPECT_EQ(b.cta.n_sys, kNsys);
+  ASSERT_FALSE(a.SetUp(kNex));
+  ASSERT_FALSE(b.SetUp(kNex));
+  EXPECT_EQ(b.cta.k0, a.cta.k0);
+  // An object read from a file has accumulated nothing: writing it fails and makes no file.
+  const std::string again = dir / "again.txt";
+  EXPECT_TRUE(WriteSystemChar(&b, again.c_str()));
+  EXPECT_FALSE(std::fopen(again.c_str(), "r"));
+
+  struct Bad {
+    const char* what;
+    std::string text;
+    const char* message;
+  } bad[] = {
+      {"extra characters", "SystemCharDataX \n4\n1e-7\n", "Invalid file format. \n"},
+      {"other case", "systemchardata \n4\n1e-7\n", "Invalid file format. \n"},
+      {"no step", "SystemCharData \n4\n", "ERROR Reading SystemCharData ret=1\n"},
+      {"short", "SystemCharData \n4\n1e-7\n0\t1\n2\t3\n4\n", "ERROR Reading SystemCharData cnt=5\n"},
+      {"count 0", "SystemCharData \n0\n1e-7\n", "ERROR Reading SystemCharData n_sys=0\n"},
+      {"count negative", "SystemCharData \n-3\n1e-7\n", "ERROR Reading SystemCharData n_sys=-3\n"},
+      {"count too large", "SystemCharData \n4097\n1e-7\n", "ERROR Reading SystemCharData n_sys=4097\n"},
+  };
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.what);
+    const std::string p = dir / "bad.txt";
+    TempDir::write(p, c.text);
+    TopSurfaceAnalysis x;
+    CapturePrintf log;
+    FILE* g = std::fopen(p.c_str(), "r");
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(ReadSystemChar(&x, g));
+    std::fclose(g);
+    EXPECT_EQ(log.text(), c.message);
+  }
+  // Arrays already made for a shorter characterisation are never overrun.
+  TopSurfaceAnalysis small;
+  small.sysAmp.assign(16, 0);
+  small.sysPhase.assign(16, 0);
+  FILE* g = std::fopen(path.c_str(), "r");
+  ASSERT_TRUE(g);
+  CapturePrintf log;
+  EXPECT_TRUE(ReadSystemChar(&small, g));
+  std::fclose(g);
+  EXPECT_EQ(log.text(), "ERROR Reading SystemCharData n_sys=256\n");
+}
+
+}  // namespace
