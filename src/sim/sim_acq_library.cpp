@@ -395,6 +395,25 @@ SIM_EXPORT int ReadDevice(void* request) {
   const int sx = int(l.x_scale), sy = int(l.y_scale);
   if (x < 0 || y < 0 || x + w > m->width / sx || y + h > m->height / sy)
     return fail(l, kErrInvalidParameter);
+  if (l.world.focus_scene.on) {
+    // The part the focus, tilt and centring searches see, at the frame's time and stage state;
+    // a subsampled pixel is the rounded mean of its camera pixels.
+    const double t = frame_time(l, *m, frame, live);
+    if (!live && t > l.clock.now()) l.clock.set(t);
+    const SimWorld world = l.world.at_depth(m->bits);
+    std::vector<uint16_t> full(size_t(w) * sx * h * sy);
+    world.render_focus_scene(t, frame, m->width, m->height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        uint32_t sum = 0;
+        for (int j = 0; j < sy; ++j)
+          for (int i = 0; i < sx; ++i) sum += full[size_t(r * sy + j) * (w * sx) + c * sx + i];
+        const uint32_t mean = (sum + uint32_t(sx * sy) / 2) / uint32_t(sx * sy);
+        if (m->bits > 8) static_cast<uint16_t*>(dest)[size_t(r) * w + c] = uint16_t(mean);
+        else static_cast<uint8_t*>(dest)[size_t(r) * w + c] = uint8_t(mean);
+      }
+    return 1;
+  }
   if (l.world.white_light) {
     // A reader waits for a frame still to come: the clock moves on to it.
     const double t = frame_time(l, *m, frame, live);

@@ -155,6 +155,15 @@ double stage_focus(double t, const void* context) {
   return (a->position(t) / a->pitch - a->zero) * kInchMetres;
 }
 
+// The stage axes the world reads (the focus, tilt and centring scene): an axis's position in its
+// units from the axis's zero, 0 for a label the controller does not have.
+double stage_axis(char label, double t, const void* context) {
+  const auto* axes = static_cast<const Axis*>(context);
+  for (int i = 0; i < kAxes; ++i)
+    if (axes[i].present && axes[i].label == label) return axes[i].position(t) / axes[i].pitch - axes[i].zero;
+  return 0;
+}
+
 int32_t fail(Library& l, int32_t code, const char* text) {
   l.error_text = text;
   return code;
@@ -480,7 +489,7 @@ SIM_EXPORT void SimMwiReset() {
   l.log.clear();
   l.error_text.clear();
   l.reports = false;
-  if (l.world) l.world->stage_focus = nullptr;
+  if (l.world) l.world->stage_focus = nullptr, l.world->stage_axis = nullptr;
   l.world = nullptr;
 }
 
@@ -491,7 +500,9 @@ SIM_EXPORT void SimMwiSetClock(double (*clock)()) { lib().clock = clock ? clock 
 SIM_EXPORT void SimMwiAttachWorld(SimWorld* world) {
   Library& l = lib();
   Guard g(l.lock);
+  if (l.world && l.world != world) l.world->stage_focus = nullptr, l.world->stage_axis = nullptr;
   l.world = world;
+  if (world) world->stage_axis = stage_axis, world->stage_axis_context = l.axis;
   for (Axis& a : l.axis)
     if (world && a.present && a.label == 'Z') {
       world->stage_focus = stage_focus;

@@ -309,6 +309,60 @@ void SimWorld::render_scan(double z, int64_t frame, int width, int height, int w
   paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);
 }
 
+double SimWorld::focus_scene_light(double t) const {
+  const FocusScene& s = focus_scene;
+  const double dr = stage_at('R', t) - s.roll_level, dp = stage_at('P', t) - s.pitch_level;
+  return std::exp(-(dr * dr + dp * dp) / (s.light_width * s.light_width));
+}
+
+void SimWorld::render_focus_scene(double t, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+                                  uint16_t* dest, int stride) const {
+  const FocusScene& s = focus_scene;
+  constexpr double kDeg = kPi / 180, kInch = 0.0254;
+  const double z = focus_at(t);
+  const double sx = std::tan((s.roll_level - stage_at('R', t)) * kDeg);
+  const double sy = std::tan((s.pitch_level - stage_at('P', t)) * kDeg);
+  // The part moves under the camera with X and Y.
+  const double shift_x = stage_at('X', t) * kInch / pitch, shift_y = -stage_at('Y', t) * kInch / pitch;
+  const double back = focus_scene_light(t);
+  const double full = double((1u << bits) - 1);
+  const double scale = gain * light * exposure * reflectivity * back;
+  // Six fixed sinusoids of about texture_px pixels' period make the texture.
+  double kx[6], ky[6], ph[6];
+  for (int i = 0; i < 6; ++i) {
+    const double ang = kPi * (0.17 + 0.31 * i), per = s.texture_px * (0.8 + 0.09 * i);
+    kx[i] = 2 * kPi / per * std::cos(ang), ky[i] = 2 * kPi / per * std::sin(ang), ph[i] = 1.3 * i;
+  }
+  for (int r = 0; r < wh; ++r) {
+    const int y = wy + r;
+    for (int c = 0; c < ww; ++c) {
+      const int x = wx + c;
+      double v = pedestal_at(x, y);
+      if (x >= 0 && x < width && y >= 0 && y < height) {
+        const double px = x - (width - 1) / 2.0, py = y - (height - 1) / 2.0;
+        const double h = sx * px * pitch - sy * py * pitch;
+        const double defocus = z - s.focus - h;
+        const double blur = s.blur_px_per_m * std::fabs(defocus);
+        const double u = px - shift_x, w = py - shift_y;
+        double tex = 0;
+        for (int i = 0; i < 6; ++i) {
+          const double k2 = kx[i] * kx[i] + ky[i] * ky[i];
+          tex += std::exp(-0.5 * k2 * blur * blur) * std::cos(kx[i] * u + ky[i] * w + ph[i]);
+        }
+        double refl = 1 + s.texture * tex / 6;
+        if (s.spot_w > 0 && std::fabs(u - s.spot_x) < s.spot_w / 2 && std::fabs(w - s.spot_y) < s.spot_h / 2)
+          refl *= s.spot_gain;
+        const double vis = visibility * std::exp(-(defocus / s.depth) * (defocus / s.depth));
+        v += scale * refl * (a + b * vis * std::cos(4 * kPi * (h - defocus) / wavelength));
+        if (noise > 0) v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));
+      }
+      double q = v + 0.5;
+      q = q < 0 ? 0 : q > full ? full : q;
+      dest[int64_t(r) * stride + c] = uint16_t(int32_t(q));
+    }
+  }
+}
+
 double SimWorld::pedestal_at(int x, int y) const {
   if (pedestal_pattern == 0) return pedestal;
   const int64_t k = ((7 * int64_t(x) + 13 * int64_t(y)) % 11 + 11) % 11;

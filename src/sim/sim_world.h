@@ -177,6 +177,42 @@ struct SimWorld {
   void render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                    uint16_t* dest, int stride) const;
 
+  // The part the automatic focus, tilt and centring searches look at. With on set a frame at
+  // time t shows a textured part under the stage: the part point at pixel (x, y) is sharp when
+  // the focus (focus_at) equals focus + h(x, y), h its height from the stage tilt; the texture's
+  // sinusoids are blurred by a Gaussian of blur_px_per_m x |defocus| pixels; the fringe
+  // visibility is exp(-(defocus / depth)^2) and the fringe phase 4 pi (h - defocus) / lambda;
+  // the reflected light falls as exp(-(dr^2 + dp^2) / light_width^2) with the stage's roll and
+  // pitch away from level (degrees). The part lies level at (roll_level, pitch_level); away from
+  // it its slopes are tan(roll_level - roll) along the rows and tan(pitch_level - pitch) up the
+  // columns (rows run downward). Stage X and Y (inches) move the part under the camera: +X moves
+  // it towards larger columns, +Y towards smaller rows, pitch metres per pixel. A box of
+  // spot_w x spot_h pixels centred spot_x, spot_y pixels from the frame centre (at X = Y = 0)
+  // reflects spot_gain times as much.
+  struct FocusScene {
+    bool on = false;
+    double focus = 0;
+    double depth = 2e-6;
+    double blur_px_per_m = 1.5e6;
+    double texture = 0.6;
+    double texture_px = 5;
+    double roll_level = 0, pitch_level = 0;
+    double light_width = 1.0;
+    double spot_x = 0, spot_y = 0, spot_w = 0, spot_h = 0, spot_gain = 1;
+  };
+  FocusScene focus_scene;
+  // The stage axes a motion controller moves (user units: inches, degrees), by axis label; 0
+  // without a controller or for an axis it does not have.
+  double (*stage_axis)(char label, double t, const void* context) = nullptr;
+  const void* stage_axis_context = nullptr;
+  double stage_at(char label, double t) const {
+    return stage_axis ? stage_axis(label, t, stage_axis_context) : 0.0;
+  }
+  // The light the part reflects back into the camera at the stage tilt of time t (0..1).
+  double focus_scene_light(double t) const;
+  void render_focus_scene(double t, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+                          uint16_t* dest, int stride) const;
+
  private:
   // The window's surface heights and its fringe term (cached: see sim_world.cpp), then its counts.
   const std::vector<double>& window_heights(int width, int height, int wx, int wy, int ww, int wh) const;
