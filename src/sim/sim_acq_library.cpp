@@ -60,6 +60,9 @@ struct Library {
   int command = 0;     // kAcqGrabFrames, kAcqContinuous or 0
   int grab_count = 0;
   int64_t live_frame = 0;
+  // Camera frames that pass per live frame read: a reader that processes more slowly than the
+  // camera streams sees every live_ratio-th frame.
+  double live_ratio = 1;
   double trigger_mode = 1, data_skip = 1, shutter = 1, chab_gain = 1, x_scale = 1, y_scale = 1;
   double aoi_x = 0, aoi_y = 0, integration = 0;
   std::string cfg_path;
@@ -372,7 +375,7 @@ SIM_EXPORT int ReadDevice(void* request) {
     if (l.command == 0) return fail(l, kErrTimedOut);
     if (live && l.lose_live) return fail(l, kErrMissedFrame);
     frame = l.command == kAcqContinuous ? l.live_frame++ : l.grab_count - 1;
-    if (l.command == kAcqContinuous) l.clock.advance(1 / m->rate);
+    if (l.command == kAcqContinuous) l.clock.advance(l.live_ratio / m->rate);
   } else if (r->command == kAcqReadFrame) {
     if (l.command != kAcqGrabFrames || frame_no < 0) return fail(l, kErrTimedOut);
     if (frame_no == l.never_frame || frame_no == l.timeout_frame || frame_no >= l.grab_count) {
@@ -683,7 +686,7 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // Knobs: "secondary" (0/1, takes effect at the next initialisation), "init_fails" (0/1),
 // "live_fails" (0/1: the camera's modes stop answering once the start-up is done),
 // "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "lost_repeats"
-// (how many grabs in a row lose lost_frame, 1 unless set), "live_frame" (the number of the next
+// (how many grabs in a row lose lost_frame, 1 unless set), "live_ratio" (camera frames per live read, 1 unless set), "live_frame" (the number of the next
 // live frame, which decides its noise), "grab_noise" (0/1: every grab its own noise), "last_error"
 // (the code GetLastAcqError answers next), "lose_live" (0/1: every live frame is missed), "mega" (a 1024 x 1024 mode in slot 0, at the next
 // initialisation), "full_rate" and "half_rate" (the frame rates of the primary camera's two
@@ -708,6 +711,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "live_fails") l.live_fails = value != 0;
   else if (k == "lost_frame") l.lost_frame = int64_t(value), l.lost_left = l.lost_repeats;
   else if (k == "live_frame") l.live_frame = int64_t(value);
+  else if (k == "live_ratio" && value >= 1) l.live_ratio = value;
   else if (k == "lost_repeats") l.lost_repeats = l.lost_left = int(value);
   else if (k == "timeout_frame") l.timeout_frame = int64_t(value);
   else if (k == "never_frame") l.never_frame = int64_t(value);
@@ -740,6 +744,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.display_type = l.display_w = l.display_h = l.onboard_proc = 0;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;
+    l.live_ratio = 1;
     l.lost_repeats = 1;
     l.grab_light = -1;
     l.trigger_mode = l.data_skip = 1;

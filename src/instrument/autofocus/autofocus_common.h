@@ -1,0 +1,47 @@
+// What a focus, tilt or centring search holds for its duration and gives back on every exit:
+// the joystick and position-report states it pushed, the light level, the camera mode, live
+// video and the Z speed it changed.
+#pragma once
+#include <cstdint>
+
+#include "instrument/frame_grabber.h"
+
+struct sysInfo;
+struct mcInfo;
+
+struct AfHold {
+  sysInfo* si = nullptr;
+  mcInfo* mc = nullptr;
+  bool joystick = false, reports = false;
+  bool live = false;  // live video ran at entry
+  bool light_saved = false;
+  uint16_t saved_camera_level = 0, saved_level_before = 0;
+  int32_t saved_llc_mode = 0;
+  bool camera_changed = false;
+  acqWindowSettings previous{};
+  bool rate_saved = false;
+  uint16_t saved_rate = 0, scan_rate = 0;
+
+  // Needs the motion controller (ERR_MC_NOT_AVAIL); pushes joystick off and reports off.
+  int take(sysInfo* s);
+  int stop_live();
+  // Sets the light level, remembering the camera's light settings the first time.
+  int set_light(int level);
+  void restore_light();
+  // Requests an acquisition mode; *scale is the window factor of the change (0 unchanged).
+  int set_camera(int slot, int skip, int sample, int32_t* scale);
+  void restore_camera();
+  // Starts live video again when it ran at entry and is stopped.
+  void restore_live();
+  // Pops what take pushed.
+  void release();
+
+  // Z: the start position z0 (uin): homes Z when it has not found home (z0 = 0), refused when
+  // the focus is homed with the position instrument and has not been; absolute mode.
+  int z_start(const char* op, double* z0);
+  int z_move(double uin, bool wait);
+  // Scan speed in uin/s, remembering the axis's programmed rate.
+  int z_speed(double uin_per_s);
+  void restore_speed();
+  void z_stop();
+};
