@@ -66,6 +66,47 @@ struct PixelMaps {
   }
 };
 
+// One frame of the window in the acquisition mode's pixels, its row table, and the mask of the
+// pixels bright enough (40 counts and more in the first frame) to be judged.
+struct ScanFrame {
+  fbmat fb;
+  windowInfo window{};
+  std::vector<void*> rows;
+  std::vector<uint8_t> mask;
+  std::vector<const uint8_t*> mask_rows;
+  ScanFrame() { dm_init_fbmat(&fb); }
+  ~ScanFrame() { dm_free_fbmat(&fb); }
+  ScanFrame(const ScanFrame&) = delete;
+  ScanFrame& operator=(const ScanFrame&) = delete;
+  int alloc(const sysInfo* si, int slot, const windowInfo& w, PixelMaps* maps) {
+    window = w;
+    fb.elem_size = si->modeParams[6 + slot] > 0 ? si->modeParams[6 + slot] : 1;
+    fb.elem_res = si->modeParams[12 + slot] > 0 ? si->modeParams[12 + slot] : 8;
+    if (dm_resize_fbmat(&fb, &window, 1, 0) || maps->alloc(window.width, window.height)) return ERR_NO_MEM;
+    try {
+      rows.resize(size_t(window.height));
+      mask.resize(size_t(window.width) * window.height);
+      mask_rows.resize(size_t(window.height));
+    } catch (...) {
+      return ERR_NO_MEM;
+    }
+    mt_get_fb_rows(&fb, &window, 0, rows.data());
+    return 0;
+  }
+  const void* const* rows_in() const { return const_cast<const void* const*>(rows.data()); }
+  int pixel(int r, int c) const {
+    return fb.elem_size == 1 ? static_cast<const uint8_t*>(rows[size_t(r)])[c]
+                             : static_cast<const uint16_t*>(rows[size_t(r)])[c];
+  }
+  void build_mask() {
+    for (int r = 0; r < window.height; ++r) {
+      uint8_t* m = &mask[size_t(r) * window.width];
+      mask_rows[size_t(r)] = m;
+      for (int c = 0; c < window.width; ++c) m[c] = pixel(r, c) >= 40 ? 1 : 0;
+    }
+  }
+};
+
 // The tilt of the coarse height map (a step of one frame = frame_um micrometres of height),
 // corrected once when outside the tolerances.
 int correct_tilt(const char* op, mcInfo* mc, const datamat* heights, double lateral_res, double step_uin,
@@ -234,8 +275,6 @@ int af_image_contr_scan_focus_and_tilt(sysInfo* si, const windowInfo* window_in,
   }
   if (!window_in) return ERR_INVALID_PARAM;
   AfHold hold;
-  fbmat fb;
-  dm_init_fbmat(&fb);
   datamat heights;
   dm_init_data(&heights);
   PixelMaps maps;
@@ -263,42 +302,17 @@ int af_image_contr_scan_focus_and_tilt(sysInfo* si, const windowInfo* window_in,
   }
   const int slot = si->acqModeSlot;
   const int n = int(2 * half_range / kImageStep);
-  std::vector<void*> rows;
-  std::vector<uint8_t> mask;
-  std::vector<const uint8_t*> mask_rows;
+  ScanFrame frame;
+  fbmat& fb = frame.fb;
+  if (!e) e = frame.alloc(si, slot, window, &maps);
   if (!e) {
-    fb.elem_size = si->modeParams[6 + slot] > 0 ? si->modeParams[6 + slot] : 1;
-    fb.elem_res = si->modeParams[12 + slot] > 0 ? si->modeParams[12 + slot] : 8;
-    e = dm_resize_fbmat(&fb, &window, 1, 0);
-    if (!e) e = maps.alloc(window.width, window.height);
-    if (!e) {
-      try {
-        rows.resize(size_t(window.height));
-        mask.resize(size_t(window.width) * window.height);
-        mask_rows.resize(size_t(window.height));
-      } catch (...) {
-        e = ERR_NO_MEM;
-      }
-    }
-    if (e) e = ERR_NO_MEM;
-  }
-  if (!e) {
-    mt_get_fb_rows(&fb, &window, 0, rows.data());
-    (void)fg_set_trig(si, 2);
+        (void)fg_set_trig(si, 2);
     e = pl_grab_frames(si, 1, 0);
     if (!e) e = pl_copy_frame(si, &fb, 0, 5);
     pl_stop(si);
   }
   if (!e) {
-    for (int r = 0; r < window.height; ++r) {
-      uint8_t* m = &mask[size_t(r) * window.width];
-      mask_rows[size_t(r)] = m;
-      for (int c = 0; c < window.width; ++c) {
-        const int v = fb.elem_size == 1 ? static_cast<const uint8_t*>(rows[size_t(r)])[c]
-                                        : static_cast<const uint16_t*>(rows[size_t(r)])[c];
-        m[c] = v >= 40 ? 1 : 0;
-      }
-    }
+    frame.build_mask();
     e = hold.z_move(z0 + half_range, true);
   }
   const int skip = si->grab_skip;
@@ -332,8 +346,8 @@ int af_image_contr_scan_focus_and_tilt(sysInfo* si, const windowInfo* window_in,
       }
       if (e) break;
       int64_t total = 0;
-      af_image_contrast_frame(const_cast<const void* const*>(rows.data()), window.height, window.width, i,
-                              mask_rows.data(), maps.frame_rows.data(), maps.contrast_rows.data(), &total,
+      af_image_contrast_frame(frame.rows_in(), window.height, window.width, i,
+                              frame.mask_rows.data(), maps.frame_rows.data(), maps.contrast_rows.data(), &total,
                               fb.elem_size);
       if (total > best_total) best_total = total, best = i;
       const int p = poll_user(i, skip, rate);
@@ -376,7 +390,6 @@ int af_image_contr_scan_focus_and_tilt(sysInfo* si, const windowInfo* window_in,
   }
   hold.restore_camera();
   hold.restore_live();
-  dm_free_fbmat(&fb);
   dm_free_data(&heights);
   return e;
 }
@@ -401,8 +414,6 @@ int af_image_contr_scan_focus_live(sysInfo* si, const windowInfo* window_in, dou
   }
   if (!window_in) return ERR_INVALID_PARAM;
   AfHold hold;
-  fbmat fb;
-  dm_init_fbmat(&fb);
   PixelMaps maps;
   double z0 = 0;
   bool z_moving = false;
@@ -420,39 +431,14 @@ int af_image_contr_scan_focus_live(sysInfo* si, const windowInfo* window_in, dou
   }
   const int slot = si->liveModeSlot;
   const int n = int(2 * half_range / kImageStep);
-  std::vector<void*> rows;
-  std::vector<uint8_t> mask;
-  std::vector<const uint8_t*> mask_rows;
+  ScanFrame frame;
+  fbmat& fb = frame.fb;
+  if (!e) e = frame.alloc(si, slot, window, &maps);
   if (!e) {
-    fb.elem_size = si->modeParams[6 + slot] > 0 ? si->modeParams[6 + slot] : 1;
-    fb.elem_res = si->modeParams[12 + slot] > 0 ? si->modeParams[12 + slot] : 8;
-    e = dm_resize_fbmat(&fb, &window, 1, 0);
-    if (!e) e = maps.alloc(window.width, window.height);
-    if (!e) {
-      try {
-        rows.resize(size_t(window.height));
-        mask.resize(size_t(window.width) * window.height);
-        mask_rows.resize(size_t(window.height));
-      } catch (...) {
-        e = ERR_NO_MEM;
-      }
-    }
-    if (e) e = ERR_NO_MEM;
+        e = pl_copy_fb(si, &fb);
   }
   if (!e) {
-    mt_get_fb_rows(&fb, &window, 0, rows.data());
-    e = pl_copy_fb(si, &fb);
-  }
-  if (!e) {
-    for (int r = 0; r < window.height; ++r) {
-      uint8_t* m = &mask[size_t(r) * window.width];
-      mask_rows[size_t(r)] = m;
-      for (int c = 0; c < window.width; ++c) {
-        const int v = fb.elem_size == 1 ? static_cast<const uint8_t*>(rows[size_t(r)])[c]
-                                        : static_cast<const uint16_t*>(rows[size_t(r)])[c];
-        m[c] = v >= 40 ? 1 : 0;
-      }
-    }
+    frame.build_mask();
     e = hold.z_move(z0 + half_range, true);
   }
   const double rate = si->modeRates[slot] > 0 ? si->modeRates[slot] : si->camera_rate;
@@ -470,8 +456,8 @@ int af_image_contr_scan_focus_live(sysInfo* si, const windowInfo* window_in, dou
       if ((e = pl_copy_fb(si, &fb))) break;
       ++seen;
       int64_t total = 0;
-      af_image_contrast_frame(const_cast<const void* const*>(rows.data()), window.height, window.width, i,
-                              mask_rows.data(), maps.frame_rows.data(), maps.contrast_rows.data(), &total,
+      af_image_contrast_frame(frame.rows_in(), window.height, window.width, i,
+                              frame.mask_rows.data(), maps.frame_rows.data(), maps.contrast_rows.data(), &total,
                               fb.elem_size);
       if (total > best_total) best_total = total, best = i;
       const int p = poll_user(i, 0, rate);
@@ -500,6 +486,5 @@ int af_image_contr_scan_focus_live(sysInfo* si, const windowInfo* window_in, dou
     float p = 0;
     if (!mc_get_pos(mc, z, &p)) *focus_change += double(p) * 1e6 - z0;
   }
-  dm_free_fbmat(&fb);
   return e;
 }
