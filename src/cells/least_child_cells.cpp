@@ -53,40 +53,6 @@ TS_LEAST_MAKE(MtfMatDC, MatDC, "D_MTF_MAT", "MTF Map")
 TS_CLASS(MtfSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY1("masterModel:spatialFreqUnitsConverter:"));
 TS_LEAST_MAKE(MtfSlcDC, SlcDC, "D_MTF_SLC", "MTF Profile")
-TS_CLASS(SpectMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"),
-         TS_OP("configClass", configClass), TS_OP("canDoWindowing", canDoWindowing),
-         TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenuCltnWithSelectorReceiver));
-TS_LEAST_MAKE(SpectMatDC, MatDC, "D_SPECT_MAT", "Spectrum Map")
-
-const rt::Class* SpectMatDC::configClass() { return rt::class_named("DataVwCfg"); }
-const rt::Class* SpectSlcDC::configClass() { return rt::class_named("DataVwCfg"); }
-
-rt::OrdCltn* SpectMatDC::dataSetMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
-  const rt::Class* menu = rt::class_named("Menu1");
-  if (!menu) return nullptr;
-  // One entry per view, carrying its cell (the map's own entry would list its children).
-  auto view = [&](DataCell* c) {
-    rt::Object* e = menu->perform(rt::sel<"str:">, c->labelSTR()).obj();
-    if (e) e->perform(rt::sel<"selector:receiver:">, op, receiver), e->perform(rt::sel<"dataObject:">, c);
-    return e;
-  };
-  auto* list = rt::make<rt::OrdCltn>();
-  for (const char* group : {"Filtered Data", "Radon Profile"}) {
-    rt::Object* entry = menu->perform(rt::sel<"str:">, group).obj();
-    if (!entry) continue;
-    entry->perform(rt::sel<"append:">, view(this));
-    rt::OrdCltn* kids = children();
-    for (uint32_t i = 0; kids && i < kids->size(); ++i)
-      if (auto* profile = kids->at(int(i)); profile->isKindOf(SpectSlcDC::staticClass()))
-        entry->perform(rt::sel<"append:">, view(static_cast<DataCell*>(profile)));
-    list->add(entry);
-  }
-  return list;
-}
-
-TS_CLASS(SpectSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"),
-         TS_OP("configClass", configClass));
-TS_LEAST_MAKE(SpectSlcDC, SlcDC, "D_SPECT_SLC", "Spectrum Profile")
 TS_CLASS(PvrDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(PvrDC, MatDC, "D_PVR_MAT", "PVR")
 TS_CLASS(BrdfDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));

@@ -59,30 +59,6 @@ class IsoMatDC : public MatDC {
   const rt::Class* configClass() override;
 };
 
-// The spectrum map's profile, shown in a data window.
-class SpectSlcDC : public SlcDC {
-  TS_OBJECT(SpectSlcDC)
- public:
-  SpectSlcDC() = default;
-  explicit SpectSlcDC(rt::ArchiveInit a) : SlcDC(a) {}
-  static SpectSlcDC* make(const rt::Class* cls, rt::Object* model);
-  const rt::Class* configClass() override;
-};
-
-// The spectrum map: the one cell whose data window offers windows on its views, in two groups,
-// "Filtered Data" and "Radon Profile", each with the map and its profiles.
-class SpectMatDC : public MatDC {
-  TS_OBJECT(SpectMatDC)
- public:
-  SpectMatDC() = default;
-  explicit SpectMatDC(rt::ArchiveInit a) : MatDC(a) {}
-  static SpectMatDC* make(const rt::Class* cls, rt::Object* model);
-  // Shown in a data window.
-  const rt::Class* configClass() override;
-  int32_t canDoWindowing() const { return 1; }
-  rt::OrdCltn* dataSetMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
-};
-
 // The multi-surface test map: shown in the data window that also opens and closes its mask editor.
 // The editor is given to it (the giver keeps it); the cell hears the editor close.
 class PhMultiTstDC : public MatDC {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cells/least_child_cells.h"
+#include "cells/spectrum/radon_profile_cell.h"
+#include "cells/spectrum/spectrum_map_cell.h"
 #include "model/cells/data_set.h"
 #include "model/startup/startup_services.h"
 #include "results/numeric/bool_dc.h"
@@ -424,34 +426,33 @@ TEST_F(ItemWindows, SurfaceRemovalItemsShowAndSetTheRemovedTypes) {
   for (SurfPC* c : {surf, shown}) c->free();
 }
 
-// The spectrum map's window offers windows on the map's views in two groups; choosing one nests a
-// data window on that cell.
+// The spectrum map's window offers windows on its texture angle maps and Radon profiles; choosing
+// one nests a data window on that cell.
 TEST_F(ItemWindows, TheSpectrumMapOffersWindowsOnItsViews) {
   gp_backgroundModeFlag = 1;  // nobody to place the new window
-  SpectMatDC* spectrum = SpectMatDC::make(nullptr, nullptr);
-  SpectSlcDC* profile = SpectSlcDC::make(nullptr, nullptr);
-  for (DataCell* c : std::initializer_list<DataCell*>{spectrum, profile}) c->updateMode(2);
-  spectrum->addChild(profile);
+  SpectMatDC* spectrum = SpectMatDC::make(nullptr, cell);  // any model: nothing is computed here
+  spectrum->updateMode(2);
   auto* cfg = configFor<DataVwCfg>(spectrum);
   auto* w = open<DataVw>(cfg);
   Menu1* menu = w->defaultMenu();
   const std::string offered =
-      "Data Window ... [New Data Window ... [Filtered Data [Spectrum Map, Spectrum Profile], Radon Profile "
-      "[Spectrum Map, Spectrum Profile]], New Annotation, New Bitmap, Copy to Clipboard";
+      "Data Window ... [New Data Window ... [Filtered Data [Texture Angle 1, Texture Angle 2, Texture Angle 3, "
+      "Texture Angle 4, Texture Angle 0, Texture Angle 90], Radon Profile [Radon Profile 1, Radon Profile 2, "
+      "Radon Profile 3, Radon Profile 4, Radon Profile 0, Radon Profile 90]], New Control ... [Shape: ,";
   EXPECT_EQ(menu_entries(menu).substr(0, offered.size()), offered);
   auto* views = static_cast<Menu*>(menu->children()->at(0));
   auto* radon = static_cast<Menu*>(views->children()->at(1));
   cfg->perform(rt::sel<"menuSelection:">, radon->children()->at(1));
   menu->free();
   ASSERT_EQ(cfg->frontConfigs() ? cfg->frontConfigs()->size() : 0u, 1u);
-  EXPECT_EQ(static_cast<Config*>(cfg->frontConfigs()->at(0))->client(), profile);
+  EXPECT_EQ(static_cast<Config*>(cfg->frontConfigs()->at(0))->client(), spectrum->radonProfileDC(2));
   EXPECT_EQ(w->applicationLayer()->frontLayerCount(), 1u) << "the nested window is open";
   // Any other cell adds a second window on itself.
   auto* plain = configFor<DataVwCfg>(cell);
   Menu1* other = open<DataVw>(plain)->defaultMenu();
   EXPECT_EQ(static_cast<Menu*>(other->children()->at(0))->str(), std::string("New Data Window"));
   other->free();
-  profile->free();
+  spectrum->freeChildren();
   spectrum->free();
 }
 
