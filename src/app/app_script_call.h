@@ -100,6 +100,9 @@ extern const size_t kItemOperationCount;
 // The dialog operations (boxes, prompts and the chooser).
 extern const Operation kDialogOperations[];
 extern const size_t kDialogOperationCount;
+// The window operations (finding, raising, closing and printing windows, saving statistics).
+extern const Operation kWindowOperations[];
+extern const size_t kWindowOperationCount;
 // The light, data and measurement operations.
 extern const Operation kMeasureOperations[];
 extern const size_t kMeasureOperationCount;

@@ -427,7 +427,8 @@ int app_script_call(const char* operation, int argc, bi_app_arg* args, char* mes
     size_t count;
   } tables[] = {{script_ops::kItemOperations, script_ops::kItemOperationCount},
                 {script_ops::kDialogOperations, script_ops::kDialogOperationCount},
-                {script_ops::kMeasureOperations, script_ops::kMeasureOperationCount}};
+                {script_ops::kMeasureOperations, script_ops::kMeasureOperationCount},
+                {script_ops::kWindowOperations, script_ops::kWindowOperationCount}};
   for (const auto& t : tables)
     for (size_t i = 0; i < t.count; ++i)
       if (std::strcmp(t.rows[i].name, operation) == 0) return t.rows[i].run(call);

@@ -147,6 +147,11 @@ class StdVw : public BorderLayer {
   // The window drawn into a new bitmap handed out through *out (a gdi::HBITMAP*; the caller
   // deletes it): print colours for the colour 0xFFFFFF, screen colours for any other.
   rt::CharString* printBitmapTo(rt::Value out, int32_t colour);
+  // A script's print of the window's picture, without dialogs: to the file (in the print panel's
+  // image format, BMP unless it says TIFF) or to the printer for a nil path, in print colours for
+  // the colour 0xFFFFFF. Only a window wholly on the screen can be captured: one not shown or
+  // partly off the screen answers why, as does a capture or file that fails.
+  rt::CharString* tqsPrintImageTo(rt::CharString* path, int32_t colour);
   StdVw* copytoClipBoard();
 
   int leftButtonDown() override;

@@ -22,6 +22,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_clipboard.h"
+#include "toolkit/platform/gp_print.h"
 #include "toolkit/platform/gp_event.h"
 #include "views/std_vw.h"
 #include "views/std_vw_cfg.h"
@@ -408,6 +409,25 @@ rt::CharString* StdVw::printBitmapTo(rt::Value out, int32_t colour) {
   const int err = gp_captureBitmap(handle, 0, 0, 0);
   gp_freeCapture();
   return err || !*handle ? rt::make<rt::CharString>(" Cannot write file. ") : nullptr;
+}
+
+rt::CharString* StdVw::tqsPrintImageTo(rt::CharString* path, int32_t colour) {
+  if (!visible() || !backLayer()) return rt::make<rt::CharString>(" Window must be open to print. ");
+  const Layer* screen = baseLayer;
+  if (screen && (outsideLeft() < screen->outsideLeft() || outsideTop() < screen->outsideTop() ||
+                 outsideRight() > screen->outsideRight() || outsideBottom() > screen->outsideBottom()))
+    return rt::make<rt::CharString>(" Window is partially or totally obscured. ");
+  auto* panel = printPanel_ && printPanel_->isKindOf(StdPrintPanel::staticClass())
+                    ? static_cast<StdPrintPanel*>(printPanel_)
+                    : nullptr;
+  gp_beginCapture(outsideOrigin(), outsideExtent(), colour == 0xFFFFFF ? 1 : 0);
+  display();
+  gp_endCapture();
+  const int err = path ? gp_saveCapture(path->str(), panel && panel->imageFileFormat() == 1 ? 1 : 0, 0, 0)
+                       : gp_printCapture(0);
+  gp_freeCapture();
+  if (!err) return nullptr;
+  return rt::make<rt::CharString>(path ? " Cannot write file. " : " Unable to print the window. ");
 }
 
 StdVw* StdVw::copytoClipBoard() {

@@ -46,83 +46,12 @@
 #include "views/number/num_vw.h"
 #include "views/number/num_vw_cfg.h"
 #include "test_data.h"
+#include "demo_windows.h"
 
 namespace {
 
 using fdlg::PanelButton;
-
-// The file dialog's user: types the path into the name line and accepts it.
-struct TypeThePath : fdlg::FileDialogUser {
-  std::string path;
-  std::string said;
-  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
-    s.typeName(path);
-    return fdlg::Answer::Ok;
-  }
-  void message(const std::string&, const std::string& text) override { said += text; }
-  bool ask(const std::string&) override { return true; }
-};
-
-std::string ident_of(rt::Object* o) {
-  rt::Object* cell = o->respondsTo(rt::sel<"dataObject">) ? o->perform(rt::sel<"dataObject">).obj() : nullptr;
-  return cell ? cells::text_of(cell, "identSTR") : "";
-}
-
-// The top-level entry of a menu list that adds the cell with the ident (whose source has the
-// ident source, when one is named).
-rt::Object* entry_for(rt::OrdCltn* list, const char* ident, const char* source) {
-  for (uint32_t i = 0; list && i < list->size(); ++i) {
-    rt::Object* e = list->at(int(i));
-    if (ident_of(e) == ident) {
-      rt::Object* cell = e->perform(rt::sel<"dataObject">).obj();
-      rt::Object* from = cell && cell->respondsTo(rt::sel<"dataSource">) ? cell->perform(rt::sel<"dataSource">).obj() : nullptr;
-      if (!source || (from && cells::text_of(from, "identSTR") == source)) return e;
-    }
-    rt::Object* kids = e->respondsTo(rt::sel<"children">) ? e->perform(rt::sel<"children">).obj() : nullptr;
-    if (kids && kids->isKindOf(rt::OrdCltn::staticClass()))
-      if (rt::Object* found = entry_for(static_cast<rt::OrdCltn*>(kids), ident, source)) return found;
-  }
-  return nullptr;
-}
-
-// Chooses the entry as the user does and answers the configuration it added.
-Config* choose(StdVwCfg* window, rt::OrdCltn* list, const char* ident, PT origin, PT extent,
-               const char* source = nullptr) {
-  rt::Object* entry = entry_for(list, ident, source);
-  Config* made = nullptr;
-  if (entry) {
-    const uint32_t before = window->frontConfigs() ? window->frontConfigs()->size() : 0;
-    window->menuSelection(entry);
-    rt::OrdCltn* fronts = window->frontConfigs();
-    if (fronts && fronts->size() > before) made = static_cast<Config*>(fronts->at(int(fronts->size() - 1)));
-  }
-  if (list) list->freeContents()->free();
-  if (made) made->origin(uint32_t(origin))->extent(uint32_t(extent));
-  return made;
-}
-
-// The window in the tree whose configuration shows the cell with the ident.
-StdVw* window_on(Layer* l, const std::string& ident) {
-  if (l->isKindOf(StdVw::staticClass()) && l->respondsTo(rt::sel<"config">)) {
-    rt::Object* cfg = l->perform(rt::sel<"config">).obj();
-    rt::Object* cell = cfg && cfg->respondsTo(rt::sel<"client">) ? cfg->perform(rt::sel<"client">).obj() : nullptr;
-    if (cell && cells::text_of(cell, "identSTR") == ident) return static_cast<StdVw*>(l);
-  }
-  for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
-    if (StdVw* found = window_on(l->frontLayerAtIndex(i), ident)) return found;
-  return nullptr;
-}
-
-std::string python(const std::string& script, const std::string& path) {
-  const std::string command = "/usr/bin/python3 -c '" + script + "' " + path + " 2>&1";
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using namespace demowin;
 
 class PrintToFile : public DemoAppFixture {
  protected:
@@ -133,31 +62,8 @@ class PrintToFile : public DemoAppFixture {
     ASSERT_EQ(why, nullptr) << why->str();
     userAbortFlag = 0;
     app_->fileManager(files_ = rt::make<FileManager>());
-    DataVwCfg* data = nullptr;
-    rt::OrdCltn* fronts = cfg_->frontConfigs();
-    for (uint32_t i = 0; i < fronts->size(); ++i)
-      if (fronts->at(int(i))->isKindOf(DataVwCfg::staticClass()) &&
-          cells::text_of(static_cast<DataVwCfg*>(fronts->at(int(i)))->client(), "identSTR") == "D_PH_TST_MAT")
-        data = static_cast<DataVwCfg*>(fronts->at(int(i)));
-    ASSERT_NE(data, nullptr);
-    // The filled plot draws its crosshair, which gives the profiles their lines.
-    for (uint32_t i = 0; i < data->frontConfigs()->size(); ++i)
-      if (rt::Object* c = data->frontConfigs()->at(int(i)); c->isKindOf(FcPlotVwCfg::staticClass()))
-        static_cast<FcPlotVwCfg*>(c)->sliceMode(8);
-    ASSERT_NE(choose(data, data->plotMenuCltn(), "D_HIST_PLOT", pt_make(620, 400), pt_make(150, 120)), nullptr);
-    auto* profile = static_cast<DataVwCfg*>(
-        choose(cfg_, cfg_->dataViewMenuCltn(), "D_PH_SLC_CH_X", pt_make(200, 300), pt_make(400, 300), "D_PH_TST_MAT"));
-    ASSERT_NE(profile, nullptr);
-    rt::OrdCltn* plots = profile->plotMenuCltn();
-    ASSERT_NE(plots, nullptr);
-    profilePlot_ = ident_of(plots->at(0));
-    ASSERT_NE(choose(profile, plots, profilePlot_.c_str(), pt_make(10, 30), pt_make(300, 200)), nullptr);
-    // The profile's PV and rms items, and the statistics windows over them.
-    ASSERT_NE(choose(profile, profile->resultMenuCltn(), "D_LEN", pt_make(10, 240), pt_make(0, 0)), nullptr);
-    ASSERT_NE(choose(profile, profile->resultMenuCltn(), "D_Size", pt_make(150, 240), pt_make(0, 0)), nullptr);
-    ASSERT_NE(choose(profile, profile->resultMenuCltn(), "D_SLICE_STATS", pt_make(10, 300), pt_make(0, 0)), nullptr);
-    ASSERT_NE(choose(profile, profile->resultMenuCltn(), "D_PROC_STATS", pt_make(200, 300), pt_make(0, 0)), nullptr);
-
+    profilePlot_ = add_demo_windows(cfg_);
+    ASSERT_FALSE(HasFatalFailure());
     window_ = AppVw::forApp(app_, cfg_);
     window_->attachTo(root);
     window_->outsideOrigin(pt_make(0, 0));
@@ -202,9 +108,6 @@ double expected(const char* key) {
   return at == std::string::npos ? -1 : std::atof(text.c_str() + at + std::strlen(key) + 2);
 }
 
-// Python's reading of a picture: "width height".
-constexpr const char* kPicture =
-    "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]); im.load(); print(im.size[0], im.size[1])";
 // The numeric rows of a text table (every field a number), read by numpy: "rows first-column-rising
 // column-sum-of-the-last last-column-range".
 constexpr const char* kNumbers =
@@ -216,41 +119,6 @@ constexpr const char* kNumbers =
     "a = numpy.array([r for r in rows if len(r) == 2])\n"
     "print(len(a), int(bool(numpy.all(numpy.diff(a[:, 0]) > 0))), repr(float(a[:, 1].sum())),"
     " repr(float(numpy.ptp(a[:, 1]))))";
-// A statistics table read with Python's csv module, one line per row, its cells joined by "|".
-std::string csv_rows(const std::string& path, char delimiter) {
-  const std::string script = std::string("import csv, sys\nfor r in csv.reader(open(sys.argv[1]), delimiter=\"") +
-                             (delimiter == '\t' ? "\\t" : ",") + "\"):\n    print(\"|\".join(c.strip() for c in r))";
-  return python(script, path);
-}
-
-std::string trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-// The statistics window's table as it stands on the screen: its row and statistic labels beside
-// the texts its columns show, the column labels and units above, one line per row.
-std::string shown_table(StatsVw* w) {
-  std::string out = std::string(w->statsConfig()->titleSTR()) + "\n";
-  std::string labels, units;
-  for (NumVw* c : w->columns()) {
-    labels += "|" + trimmed(c->labelLayer() ? c->labelLayer()->str() : "");
-    units += "|" + trimmed(c->unitsLayer() ? c->unitsLayer()->str() : "");
-  }
-  out += labels + "\n" + units + "\n";
-  for (size_t r = 0; r < size_t(w->maxIndex()); ++r) {
-    out += trimmed(w->rowLabels()[r]->str());
-    for (NumVw* c : w->columns()) out += "|" + trimmed(c->numberLayers()[r]->str());
-    out += "\n";
-  }
-  for (size_t k = 0; k < w->statLabels().size(); ++k) {
-    out += trimmed(w->statLabels()[k]->str());
-    for (NumVw* c : w->columns()) out += "|" + trimmed(c->statLayers()[k]->str());
-    out += "\n";
-  }
-  return out;
-}
-
 TEST_F(PrintToFile, EveryDestinationWritesAFileAnOutsideReaderOpens) {
   ASSERT_NO_FATAL_FAILURE(open());
   const double points = expected("points"), pvWaves = expected("pv_nm") / 632.8;

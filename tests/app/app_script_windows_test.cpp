@@ -1,0 +1,272 @@
+// A script works the windows of the bundled demonstration application on the program's desktop
+// (headless): it finds them by title as labels compare, opens, raises, lowers and closes them,
+// prints their pictures and tables to files that outside readers open (PIL, Python's csv module),
+// and saves the statistics windows' tables, with the refusals a script can meet on the way.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/app_desktop.h"
+#include "app/app_vw.h"
+#include "app/application_file.h"
+#include "app/file_manager.h"
+#include "demo_windows.h"
+#include "desktop/std_icon_vw.h"
+#include "model/startup/abort_check.h"
+#include "plots/gplatform_hooks.h"
+#include "runtime/char_string.h"
+#include "script_run.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+#include "toolkit/display/display.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/gp_window_fixture.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layers/graphic_kernel.h"
+#include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_region.h"
+#include "toolkit/platform/gp_window.h"
+#include "views/plots/fc_plot_vw.h"
+
+namespace {
+
+using namespace demowin;
+
+class ScriptWindows : public gptest::GpWindowFixture {
+ protected:
+  void SetUp() override {
+    gptest::GpWindowFixture::SetUp();
+    win::SetWindowPos(gp_mainHwnd(), nullptr, 0, 0, 1024, 768, win::SWP_NOMOVE | win::SWP_NOZORDER);
+    drain();
+    EventQ::initialize();
+    gdev_install_platform_hooks();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    Display* display = Display::overWindow(main);
+    colours_ = ColorMap::createFor(display);
+    colours_->putColorMap();
+    desk_ = static_cast<AppDesktop*>(BaseLayer::onDisplay(AppDesktop::staticClass(), display));
+    ASSERT_NE(desk_, nullptr);
+    AppIconVw* icon = nullptr;
+    rt::CharString* why = desk_->loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &icon);
+    ASSERT_EQ(why, nullptr) << why->str();
+    cfg_ = icon->config();
+    ASSERT_NE(cfg_, nullptr);
+    ASSERT_FALSE(add_demo_windows(cfg_).empty());
+    ASSERT_FALSE(HasFatalFailure());
+    desk_->show();
+    window_ = desk_->openIcon(icon);
+    ASSERT_NE(window_, nullptr);
+    app_ = window_->masterModel();
+    userAbortFlag = 0;
+    TypeThePath load;
+    load.path = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
+    fdlg::setFileDialogUser(&load);
+    app_->perform(rt::sel<"loadData">);
+    fdlg::setFileDialogUser(nullptr);
+    ASSERT_EQ(load.said, "");
+    auto* plot = static_cast<FcPlotVw*>(window_on(window_, "D_FC_PLOT"));
+    ASSERT_NE(plot, nullptr);
+    plot->draw();
+    plot->updateSliceDataCell(1);
+  }
+  void TearDown() override {
+    fdlg::setFileDialogUser(nullptr);
+    if (desk_) desk_->free();
+    colours_->free();
+    userAbortFlag = 0;
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    gptest::GpWindowFixture::TearDown();
+    gp_freePaletteState();
+  }
+  // The window configuration whose window shows the cell, and that window (nil while iconized).
+  StdVwCfg* config(const std::string& ident) {
+    rt::OrdCltn* all = rt::make<rt::OrdCltn>();
+    cfg_->addToCltnConfigsOfKind(all, StdVwCfg::staticClass());
+    StdVwCfg* found = nullptr;
+    for (uint32_t i = 0; i < all->size() && !found; ++i) {
+      auto* c = static_cast<StdVwCfg*>(all->at(int(i)));
+      if (cells::text_of(c->client(), "identSTR") == ident) found = c;
+    }
+    all->free();
+    return found;
+  }
+  StdVw* shown(StdVwCfg* c) {
+    rt::Object* v = c->view();
+    return v && !c->iconized() && v->isKindOf(StdVw::staticClass()) ? static_cast<StdVw*>(v) : nullptr;
+  }
+  std::string run(const std::string& lines) { return run_script_lines(app_, lines); }
+
+  ColorMap* colours_ = nullptr;
+  AppDesktop* desk_ = nullptr;
+  AppVwCfg* cfg_ = nullptr;
+  AppVw* window_ = nullptr;
+  App* app_ = nullptr;
+  TempDir dir_;
+};
+
+// The title as a user might type it: other letter case, blanks, colons and slashes about.
+std::string retyped(const std::string& title) {
+  std::string out = " /";
+  for (char c : title) out += c == ' ' ? std::string(": ") : std::string(1, char(std::toupper(c)));
+  return out + ":";
+}
+
+TEST_F(ScriptWindows, FindOpenRaiseLowerAndCloseByTitle) {
+  StdVwCfg* stats = config("D_SLICE_STATS");
+  ASSERT_NE(stats, nullptr);
+  const std::string title = stats->titleSTR();
+  ASSERT_FALSE(title.empty());
+  EXPECT_EQ(run("10 print getwinid(\"" + retyped(title) + "\")\n"), std::to_string(script_id_of(stats)) + "\n");
+  EXPECT_EQ(run("10 print getwinid(\"No such window\")\n"), "200:\n Cannot find window with title \n 'No such window' \n");
+
+  StdVw* view = shown(stats);
+  ASSERT_NE(view, nullptr);
+  const std::string id = std::to_string(script_id_of(stats));
+  // Open on an open window changes nothing; close turns it into its icon, and a second close too
+  // succeeds; an iconized window cannot be raised, lowered or printed.
+  EXPECT_EQ(run("10 openwin(" + id + ")\n"), "");
+  EXPECT_EQ(shown(stats), view);
+  EXPECT_EQ(run("10 closewin(" + id + ")\n20 closewin(" + id + ")\n"), "");
+  EXPECT_TRUE(stats->iconized());
+  EXPECT_EQ(shown(stats), nullptr);
+  EXPECT_EQ(run("10 tofrontwin(" + id + ")\n20 tobackwin(" + id + ")\n30 printwin(" + id +
+                ", 1, 1, 1, 0, 0, 1, \"x.csv\")\n"),
+            "200:\n Window is iconized \n200:\n Window is iconized \n200:\n Window must be open to print \n");
+  EXPECT_EQ(run("10 openwin(" + id + ")\n"), "");
+  ASSERT_FALSE(stats->iconized());
+  view = shown(stats);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->visible());
+
+  // To front: the last of its window's layers; to back: the first.
+  Layer* under = view->backLayer();
+  ASSERT_NE(under, nullptr);
+  EXPECT_EQ(run("10 tobackwin(" + id + ")\n"), "");
+  EXPECT_EQ(under->frontLayerAtIndex(0), view);
+  EXPECT_EQ(run("10 tofrontwin(" + id + ")\n"), "");
+  EXPECT_EQ(under->frontLayerAtIndex(int(under->frontLayerCount()) - 1), view);
+
+  // Ids that name no window, or something else.
+  const std::string appId = std::to_string(script_id_of(app_));
+  EXPECT_EQ(run("10 openwin(999999)\n20 closewin(" + appId + ")\n"),
+            "200:\n Invalid window id \n200:\n Invalid window id \n");
+
+  // Two windows of one title: found even when one is an icon, refused as ambiguous.
+  StdVwCfg* other = config("D_PROC_STATS");
+  ASSERT_NE(other, nullptr);
+  other->titleSTR(title.c_str());
+  const std::string otherId = std::to_string(script_id_of(other));
+  EXPECT_EQ(run("10 closewin(" + otherId + ")\n20 print getwinid(\"" + title + "\")\n"),
+            "200:\n There are multiple windows with title \n '" + title + "' \n");
+}
+
+TEST_F(ScriptWindows, PrintwinWritesWhatOutsideReadersOpen) {
+  StdVwCfg* stats = config("D_SLICE_STATS");
+  StdVwCfg* map = config("D_FC_PLOT");
+  ASSERT_NE(stats, nullptr);
+  ASSERT_NE(map, nullptr);
+  auto* table = static_cast<StatsVw*>(shown(stats));
+  ASSERT_NE(table, nullptr);
+  ASSERT_GT(table->maxIndex(), 0);
+  const std::string s = std::to_string(script_id_of(stats)), m = std::to_string(script_id_of(map));
+  const std::string csv = dir_ / "slice.csv", tsv = dir_ / "slice.txt", bmp = dir_ / "map.bmp",
+                    tif = dir_ / "map.tif";
+  // The whole table (first 0, last 5: all rows) comma and tab separated, the map as BMP and as
+  // TIFF (brought to the front for the capture), each named with blanks about it.
+  EXPECT_EQ(run("10 printwin(" + s + ", 1, 1, 1, 0, 5, 1, \"  " + csv + " \")\n" + "20 printwin(" + s +
+                ", 1, 1, 2, 0, 0, 1, \"" + tsv + "\")\n" + "30 printwin(" + m + ", 0, 1, 0, 0, 0, 1, \"" + bmp +
+                "\")\n" + "40 printwin(" + m + ", 0, 1, 1, 0, 0, 0, \"\t" + tif + "\", 1)\n"),
+            "");
+  EXPECT_EQ(csv_rows(csv, ','), shown_table(table));
+  EXPECT_EQ(csv_rows(tsv, '\t'), shown_table(table));
+  StdVw* plot = shown(map);
+  ASSERT_NE(plot, nullptr);
+  const std::string size = std::to_string(plot->outsideWidth()) + " " + std::to_string(plot->outsideHeight()) + "\n";
+  EXPECT_EQ(python(kPicture, bmp), size);
+  EXPECT_EQ(python(kPicture, tif), size);
+  // A script's print leaves no panel behind on a window that had none.
+  EXPECT_EQ(table->printPanel(), nullptr);
+  EXPECT_EQ(plot->printPanel(), nullptr);
+
+  // Three measurements stored: rows 2 to 3 of the process statistics are the header and those rows.
+  StdVwCfg* memory = config("D_PROC_STATS");
+  ASSERT_NE(memory, nullptr);
+  auto* stored = static_cast<StatsVw*>(shown(memory));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(run("10 storeprocstats\n20 storeprocstats\n30 storeprocstats\n"), "");
+  ASSERT_EQ(stored->maxIndex(), 3);
+  const std::string part = dir_ / "part.csv", p = std::to_string(script_id_of(memory));
+  EXPECT_EQ(run("10 printwin(" + p + ", 1, 1, 1, 2, 3, 1, \"" + part + "\")\n"), "");
+  const std::string all = shown_table(stored);
+  std::vector<std::string> rows;
+  for (size_t at = 0; at < all.size();) {
+    const size_t end = all.find('\n', at);
+    rows.push_back(all.substr(at, end - at + 1));
+    at = end + 1;
+  }
+  const std::string rows23 = csv_rows(part, ',');
+  EXPECT_NE(rows23.find(rows[3 + 1]), std::string::npos) << rows23;
+  EXPECT_NE(rows23.find(rows[3 + 2]), std::string::npos) << rows23;
+  EXPECT_EQ(rows23.find(rows[3 + 0]), std::string::npos) << "row 1 printed: " << rows23;
+
+  struct Refusal {
+    std::string args;
+    std::string said;
+  } refusals[] = {
+      {p + ", 1, 1, 1, 3, 2, 1, \"" + part + "\"", " Invalid Data Range specification "},
+      {p + ", 1, 1, 1, 1, 4, 1, \"" + part + "\"", " Invalid Data Range specification "},
+      {s + ", 1, 1, 1, 0, 0, 1, \" \t \"", " Invalid Filename specification "},
+      {s + ", 5, 1, 1, 0, 0, 1, \"" + part + "\"", " Invalid Source specification: 5 "},
+      {s + ", 1, 4, 1, 0, 0, 1, \"" + part + "\"", " Invalid Destination specification: 4 "},
+      {s + ", 1, 1, 3, 0, 0, 1, \"" + part + "\"", " Invalid Data Format specification: 3 "},
+      {m + ", 0, 1, 2, 0, 0, 1, \"" + bmp + "\"", " Invalid Image Format specification: 2 "},
+      {m + ", 1, 1, 0, 0, 0, 1, \"" + part + "\"", " Cannot print Data from this window "},
+  };
+  for (const Refusal& r : refusals)
+    EXPECT_EQ(run("10 printwin(" + r.args + ")\n"), "200:\n" + r.said + "\n") << r.args;
+}
+
+TEST_F(ScriptWindows, SaveprocstatsWritesEveryStatisticsWindowWithResults) {
+  auto* slice = static_cast<StatsVw*>(shown(config("D_SLICE_STATS")));
+  auto* process = static_cast<StatsVw*>(shown(config("D_PROC_STATS")));
+  ASSERT_NE(slice, nullptr);
+  ASSERT_NE(process, nullptr);
+  ASSERT_EQ(process->maxIndex(), 0) << "nothing stored yet";
+  const std::string one = dir_ / "one.csv", cols = dir_ / "cols.txt", zero = dir_ / "zero.txt";
+  // Format 1 with the file only: every statistics window that holds results, comma separated; the
+  // process statistics window, empty, is skipped. A format out of range writes columns.
+  EXPECT_EQ(run("10 saveprocstats(\"" + one + "\", 1)\n20 saveprocstats(\"" + cols + "\", 7)\n30 saveprocstats(\"" +
+                zero + "\", 0)\n"),
+            "");
+  EXPECT_EQ(csv_rows(one, ','), shown_table(slice));
+  EXPECT_EQ(TempDir::read(cols), TempDir::read(zero));
+  EXPECT_NE(TempDir::read(cols).find(','), 0u);
+
+  // Stored results make the process window's table follow the slice window's in the same file;
+  // with a window id only that window's table is written.
+  EXPECT_EQ(run("10 storeprocstats\n"), "");
+  ASSERT_GT(process->maxIndex(), 0);
+  const std::string both = dir_ / "both.csv", only = dir_ / "only.csv";
+  const std::string p = std::to_string(script_id_of(config("D_PROC_STATS")));
+  EXPECT_EQ(run("10 saveprocstats(\"" + both + "\", 1)\n20 saveprocstats(\"" + only + "\", " + p + ", 1)\n"), "");
+  EXPECT_EQ(csv_rows(both, ','), shown_table(slice) + shown_table(process));
+  EXPECT_EQ(csv_rows(only, ','), shown_table(process));
+
+  // A window that is no statistics window, a closed one, and an application without any open.
+  const std::string map = std::to_string(script_id_of(config("D_FC_PLOT")));
+  EXPECT_EQ(run("10 saveprocstats(\"" + only + "\", " + map + ", 1)\n20 closewin(" + p + ")\n30 saveprocstats(\"" +
+                only + "\", " + p + ", 1)\n"),
+            "200:\n Invalid window id \n200:\n The Stats window must be open \n");
+  EXPECT_EQ(run("10 closewin(" + std::to_string(script_id_of(config("D_SLICE_STATS"))) + ")\n20 saveprocstats(\"" +
+                only + "\", 1)\n"),
+            "200:\n There are no Stats windows open \n");
+}
+
+}  // namespace
