@@ -221,21 +221,34 @@ TEST(SerialPort, TransfersTimeOutsAndDraining) {
   EXPECT_EQ(n, 0u);
   EXPECT_GE(waited, 0.95);
 
-  // A line that keeps sending is drained until it has been quiet for 100 ms.
+  // A line that keeps sending is drained until it has been quiet for 100 ms. The talker notes when
+  // each byte went out: on a busy machine its pauses can pass 100 ms, and then the drain rightly
+  // ends early and the bytes after it stay unread.
+  std::vector<std::chrono::steady_clock::time_point> sent;
   std::thread talker([&] {
     for (int i = 0; i < 15; ++i) {
       (void)!write(pty.master(), "x", 1);
+      sent.push_back(std::chrono::steady_clock::now());
       usleep(20000);
     }
   });
   usleep(10000);
   t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(sio_clear_buffer(port), 0);
-  waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const auto drained = std::chrono::steady_clock::now();
   talker.join();
-  EXPECT_GE(waited, 0.25 + 0.1);
+  int32_t later = 0;
+  double quiet = 1e9;
+  for (auto at : sent) {
+    if (at > drained)
+      ++later;
+    else
+      quiet = std::min(quiet, std::chrono::duration<double>(drained - at).count());
+  }
+  EXPECT_GE(quiet, 0.09) << "the drain ended while bytes kept coming";
+  if (later == 0) EXPECT_GE(std::chrono::duration<double>(drained - t0).count(), 0.25 + 0.1);
   ASSERT_EQ(sio_bytes_available(port, &avail), 0);
-  EXPECT_EQ(avail, 0);
+  EXPECT_EQ(avail, later);
   int32_t seconds = 0;
   ASSERT_EQ(sio_get_timeout(port, &seconds), 0);
   EXPECT_EQ(seconds, 1);

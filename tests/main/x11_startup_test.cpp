@@ -437,10 +437,11 @@ TEST_F(ProgramOnDisplay, IdleProgramStaysAsleep) {
     xvfb::run_on(shared_->display(), {"ls", task}, &listing);
     for (size_t at = 0, nl; (nl = listing.find('\n', at)) != std::string::npos; at = nl + 1) {
       std::string status = TempDir::read(task + "/" + listing.substr(at, nl - at) + "/status");
-      for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
-        size_t k = status.find(std::string("\n") + key);
-        if (k != std::string::npos) *switches += std::atol(status.c_str() + k + 1 + std::strlen(key));
-      }
+      // Each wake-up ends in a voluntary switch as the thread goes back to sleep; the involuntary
+      // ones count how often a busy machine preempted a running thread, which is not ours to judge.
+      const std::string key = "\nvoluntary_ctxt_switches:";
+      size_t k = status.find(key);
+      if (k != std::string::npos) *switches += std::atol(status.c_str() + k + key.size());
     }
     std::string stat = TempDir::read("/proc/" + std::to_string(pid_) + "/stat");
     long utime = 0, stime = 0;

@@ -388,12 +388,16 @@ TEST_F(RasServer, LoadedScriptKillStatusAndSuspension) {
 
 TEST_F(RasServer, ReadTimeOutOnAFakeClock) {
   FakeClock fake;
+  // Time stands still until the half message is out, so that a test thread slowed by a busy
+  // machine cannot spend the server's time-out before the read it is about.
+  fake.frozen = true;
   clock = &fake;
   config.readTimeout = 5;
   begin();
   client.put(C(77));
   EXPECT_EQ(client.get(4), "7067");
   client.put(C(71) + "half");  // and then nothing
+  fake.frozen = false;
   EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
   EXPECT_EQ(server->lastError(), "Process has timed out. Unable to read data");
   EXPECT_GE(fake.now, 5000);
