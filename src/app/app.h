@@ -332,6 +332,11 @@ class App : public DataSet {
   virtual App* analyze() { return this; }
   App* userAnalyze();
   App* doReports();
+  // Remote-access server mode for this application: entered, or resumed after a suspension.
+  App* userRemoteAccess();
+  App* userRemoteAccessServer();
+  // The local command of the function key that suspended the server.
+  App* userRasProcessKeyPress();
   // The "B_CLOSE_WIN" button's action: closes the window holding the button item under the pointer.
   App* userCloseWindow();
   // "Close App": the application's window closes (after the event that asked).

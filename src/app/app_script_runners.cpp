@@ -77,7 +77,11 @@ int tqs_run_script(rt::Object* app, const char* path, int interactive, char* cap
   if (startupSettings.diagnosticOptions & kTraceScripts) bi_set_trace_stream(stdout);
   char own[kScriptTextSize] = "";
   bi_value stop{};
-  const bool ok = bi_run_session(app, path, interactive, 1, nullptr, captured ? captured : own, &stop) == 0;
+  // A remote client's script is confined to the client's directories, as is what it starts.
+  const bool ok = traClientDataDirs
+                      ? bi_run_restricted_session(app, path, traClientScriptIsOurs, traClientDataDirs,
+                                                  captured ? captured : own, &stop) == 0
+                      : bi_run_session(app, path, interactive, 1, nullptr, captured ? captured : own, &stop) == 0;
   if (startupSettings.diagnosticOptions & kTraceScripts) bi_set_trace_stream(nullptr);
   if (ok && stop.type == BI_REAL && status) *status = stop.value.d;
   if (ok && stop.type == BI_INTEGER && status) *status = stop.value.i;

@@ -4,3 +4,5 @@
 traServerRecord traServerInfo{};
 int32_t quietMessages = 0;
 char traLastScriptError[512] = "";
+const char* traClientDataDirs = nullptr;
+int32_t traClientScriptIsOurs = 0;

@@ -45,3 +45,9 @@ extern char traLastScriptError[512];
 // Whether the remote client's message mode shows error boxes, and script output.
 inline bool tra_shows_errors() { return traServerInfo.messageMode == 1 || traServerInfo.messageMode == 3; }
 inline bool tra_shows_output() { return traServerInfo.messageMode == 1 || traServerInfo.messageMode == 4; }
+
+// While a remote client's script runs: the directories its files must lie below (':' separated),
+// and whether the script file is the server's own (the single-command script) rather than the
+// client's. Null outside such a run.
+extern const char* traClientDataDirs;
+extern int32_t traClientScriptIsOurs;

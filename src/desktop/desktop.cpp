@@ -255,6 +255,8 @@ int BaseLyr::remoteControlProcessEvent() {
       break;
   }
   if ((type == kEvKeyboard || type == kEvPendantKey) && gp_currentEvent.character == 3) {
+    // The client's control ends before the desktop's loop does.
+    if (state == kRemoteActive) setRemoteControlState(kRemoteIdle);
     controlTerminate();
     return 1;
   }

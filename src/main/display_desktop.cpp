@@ -13,10 +13,12 @@
 #include "desktop/desktop.h"
 #include "runtime/class_def.h"
 #include "model/startup/event_queue.h"
+#include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
 #include "plots/gplatform_hooks.h"
 #include "toolkit/layers/base_layer.h"
 #include "toolkit/dialogs/system_box.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/display/display.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_window.h"
@@ -151,6 +153,14 @@ void displaySavePlacement() {
 
 int displayHasWindow() { return g_root && g_root->hasWindow() ? 1 : 0; }
 
+// The busy cursor for the whole time a remote-control client controls the program.
+void displayRemoteActive(int active) {
+  if (active)
+    Cursor::push(Cursor::waitCursor());
+  else
+    Cursor::pop();
+}
+
 void displaySetTitle(const char* title) {
   g_standIn.setTitle(title);
   if (gp_mainHwnd()) gp_setMainWindowTitle(title);
@@ -180,6 +190,7 @@ void install_display_desktop(bool onScreen) {
   desktop_services.controlStart = &displayControlStart;
   desktop_services.terminate = &displayTerminate;
   desktop_services.setTitle = &displaySetTitle;
+  trcActiveStateHook = &displayRemoteActive;
   desktop_services.savePlacement = &displaySavePlacement;
   desktop_services.hasWindow = &displayHasWindow;
   desktop_services.scriptFilename = &displayScriptFilename;

@@ -55,7 +55,11 @@ struct Binding {
   const char* operation;
   const char* form;
   char finish;
+  // The operation asks the local user or drives the instrument's motion: a script that calls it
+  // for a remote client runs on the GUI thread, not on the server's.
+  bool gui = false;
 };
+constexpr bool kGuiThread = true;
 
 const Binding kBindings[] = {
     // Program, memory and environment.
@@ -69,11 +73,11 @@ const Binding kBindings[] = {
     {"getdiag$", kInApp, "tqs_get_diagnostic", "app i1 #4095 text", kPlain},
     {"rundiag", kAnywhere, "tqs_run_diagnostic", "app i1 i2", kPlain},
     // User dialogs.
-    {"dialog", kAnywhere, "tqs_dialog", "s1 i2 resi", kPlain},
+    {"dialog", kAnywhere, "tqs_dialog", "s1 i2 resi", kPlain, kGuiThread},
     {"message", kAnywhere, "tqs_show_message", "s1 i2 f3", kNoStatus},
-    {"promptentry", kAnywhere, "tqs_prompt_entry", "i1", kPlain},
-    {"promptstr$", kAnywhere, "tqs_prompt_text", "s1 s2 B3", kPlain},
-    {"llcdialog", kInApp, "tqs_light_level_dialog", "app", kPlain},
+    {"promptentry", kAnywhere, "tqs_prompt_entry", "i1", kPlain, kGuiThread},
+    {"promptstr$", kAnywhere, "tqs_prompt_text", "s1 s2 B3", kPlain, kGuiThread},
+    {"llcdialog", kInApp, "tqs_light_level_dialog", "app", kPlain, kGuiThread},
     // Applications and windows.
     {"loadapp", kOnDesktop, "tqs_load_app", "s1", kPlain},
     {"getappid", kOnDesktop, "tqs_get_app_id", "s1 resi", kPlain},
@@ -119,7 +123,7 @@ const Binding kBindings[] = {
     {"analyze", kInApp, "tqs_analyze", "app i1|0", kPlain},
     {"measure", kInApp, "tqs_measure", "app", kPlain},
     {"generate", kInApp, "tqs_generate", "app", kPlain},
-    {"reset", kInApp, "tqs_reset", "app", kPlain},
+    {"reset", kInApp, "tqs_reset", "app", kPlain, kGuiThread},
     {"resetdata", kInApp, "tqs_reset_data", "app", kPlain},
     {"autosavedata", kInApp, "tqs_autosave_data", "app", kPlain},
     {"getzernikes", kInApp, "tqs_get_zernikes", "app", kPlain},
@@ -164,7 +168,7 @@ const Binding kBindings[] = {
     {"getftpsipeakbypos", kInApp, "tqs_get_ftpsi_peak_by_position", "app res i1 r2 r3 s4", kPlain},
     {"getftpsipeakbynum", kInApp, "tqs_get_ftpsi_peak_by_number", "app res i1 r2 i3 i4 r5 r6 s7", kPlain},
     // Masks.
-    {"editmasks", kInApp, "tqs_edit_masks", "app i1", kPlain},
+    {"editmasks", kInApp, "tqs_edit_masks", "app i1", kPlain, kGuiThread},
     {"loadmasks", kInApp, "tqs_load_masks", "app s1", kPlain},
     {"savemasks", kInApp, "tqs_save_masks", "app s1", kPlain},
     {"resetmasks", kInApp, "tqs_reset_masks", "app", kPlain},
@@ -179,7 +183,7 @@ const Binding kBindings[] = {
     {"getmasksizy", kInApp, "tqs_get_mask_geometry", "app i1 s2 o4:3", kPlain},
     {"getmaskid", kInApp, "tqs_get_mask_id", "app r1 r2 s3 resi", kPlain},
     // Fiducials and calibration markers.
-    {"editfids", kInApp, "tqs_edit_fiducials", "app i1", kPlain},
+    {"editfids", kInApp, "tqs_edit_fiducials", "app i1", kPlain, kGuiThread},
     {"delfid", kInApp, "tqs_delete_fiducial", "app i1", kPlain},
     {"loadfids", kInApp, "tqs_load_fiducials", "app s1", kPlain},
     {"savefids", kInApp, "tqs_save_fiducials", "app s1 i2", kPlain},
@@ -239,11 +243,11 @@ const Binding kBindings[] = {
     {"unlockrqizoom", kInApp, "tqs_lock_rqi_zoom", "app #0", kPlain},
     {"calcrqifocuspos", kInApp, "tqs_calc_rqi_focus_position", "app s1 s2 r3 s4 res", kPlain},
     // Stage motion.
-    {"movexy", kInApp, "tqs_move_axes", "app #1 L1 L2 %0 i3|1", kPlain},
-    {"movez", kInApp, "tqs_move_axes", "app #2 L1 %0 %0 i2|1", kPlain},
-    {"moverp", kInApp, "tqs_move_axes", "app #3 A1 A2 %0 i3|1", kPlain},
+    {"movexy", kInApp, "tqs_move_axes", "app #1 L1 L2 %0 i3|1", kPlain, kGuiThread},
+    {"movez", kInApp, "tqs_move_axes", "app #2 L1 %0 %0 i2|1", kPlain, kGuiThread},
+    {"moverp", kInApp, "tqs_move_axes", "app #3 A1 A2 %0 i3|1", kPlain, kGuiThread},
     {"movet", kInApp, "tqs_move_axes", "app #4 A1 %0 %0 i2|1", kPlain},
-    {"movexyz", kInApp, "tqs_move_axes", "app #5 L1 L2 L3 i4|1", kPlain},
+    {"movexyz", kInApp, "tqs_move_axes", "app #5 L1 L2 L3 i4|1", kPlain, kGuiThread},
     {"moveaxis", kInApp, "tqs_move_axis", "app x1 i2 r3 Lf Af i4", kPlain},
     {"movetur", kInApp, "tqs_move_turret", "app i1 i2|1", kPlain},
     {"waitxy", kInApp, "tqs_wait_axes", "app #1", kPlain},
@@ -251,11 +255,11 @@ const Binding kBindings[] = {
     {"waitrp", kInApp, "tqs_wait_axes", "app #3", kPlain},
     {"waitt", kInApp, "tqs_wait_axes", "app #4", kPlain},
     {"waitxyz", kInApp, "tqs_wait_axes", "app #5", kPlain},
-    {"getxpos", kInApp, "tqs_get_axis_position", "app #88 #0 - res", kLengthOut},
-    {"getypos", kInApp, "tqs_get_axis_position", "app #89 #0 - res", kLengthOut},
-    {"getzpos", kInApp, "tqs_get_axis_position", "app #90 #0 - res", kLengthOut},
-    {"getppos", kInApp, "tqs_get_axis_position", "app #80 #0 - res", kAngleOut},
-    {"getrpos", kInApp, "tqs_get_axis_position", "app #82 #0 - res", kAngleOut},
+    {"getxpos", kInApp, "tqs_get_axis_position", "app #88 #0 - res", kLengthOut, kGuiThread},
+    {"getypos", kInApp, "tqs_get_axis_position", "app #89 #0 - res", kLengthOut, kGuiThread},
+    {"getzpos", kInApp, "tqs_get_axis_position", "app #90 #0 - res", kLengthOut, kGuiThread},
+    {"getppos", kInApp, "tqs_get_axis_position", "app #80 #0 - res", kAngleOut, kGuiThread},
+    {"getrpos", kInApp, "tqs_get_axis_position", "app #82 #0 - res", kAngleOut, kGuiThread},
     {"gettpos", kInApp, "tqs_get_axis_position", "app #84 #0 - res", kAngleOut},
     {"getpos", kInApp, "tqs_get_axis_position", "app x1 i2 kind res", kByKind},
     {"getturpos", kInApp, "tqs_get_turret_position", "app resi", kPlain},
@@ -264,15 +268,15 @@ const Binding kBindings[] = {
     {"homeaxis", kInApp, "tqs_home_axis", "app x1", kPlain},
     {"isaxisactive", kInApp, "tqs_is_axis_active", "app x1 resi", kPlain},
     {"isstageclamped", kInApp, "tqs_is_stage_clamped", "app x1 resi", kPlain},
-    {"joyon", kInApp, "tqs_set_joystick", "app #1", kPlain},
-    {"joyoff", kInApp, "tqs_set_joystick", "app #0", kPlain},
+    {"joyon", kInApp, "tqs_set_joystick", "app #1", kPlain, kGuiThread},
+    {"joyoff", kInApp, "tqs_set_joystick", "app #0", kPlain, kGuiThread},
     {"wandon", kInApp, "tqs_set_wand", "app #1", kPlain},
     {"wandoff", kInApp, "tqs_set_wand", "app #0", kPlain},
     {"clampstage", kInApp, "tqs_clamp_stage", "app i1 #1", kPlain},
     {"unclampstage", kInApp, "tqs_clamp_stage", "app i1 #0", kPlain},
     {"autoclampon", kInApp, "tqs_set_auto_clamp", "app #1", kPlain},
     {"autoclampoff", kInApp, "tqs_set_auto_clamp", "app #0", kPlain},
-    {"resetmc", kInApp, "tqs_reset_motion_controller", "app", kPlain},
+    {"resetmc", kInApp, "tqs_reset_motion_controller", "app", kPlain, kGuiThread},
     {"loadmcluts", kInApp, "tqs_load_motion_luts", "app c1 s2", kPlain},
     // Automatic focus, tilt and centring.
     {"autocenter", kInApp, "tqs_auto_center", "app", kPlain},
@@ -293,7 +297,7 @@ const Binding kBindings[] = {
     {"getdmitype$", kInApp, "tqs_get_dmi_type", "app #4095 text", kPlain},
     {"setdmimode", kInApp, "tqs_set_dmi_mode", "app i1 r2", kPlain},
     {"movezdmi", kInApp, "tqs_move_z_by_dmi", "app L1", kPlain},
-    {"readdmi", kInApp, "tqs_read_dmi", "app s1", kPlain},
+    {"readdmi", kInApp, "tqs_read_dmi", "app s1", kPlain, kGuiThread},
     {"resetdmi", kInApp, "tqs_reset_dmi", "app i1|1", kPlain},
     // MicroLYNX motor controller.
     {"getmicrolynxpos", kInApp, "tqs_get_microlynx_position", "app res", kLengthOut},
@@ -302,13 +306,13 @@ const Binding kBindings[] = {
     {"resetmicrolynx", kInApp, "tqs_reset_microlynx", "app", kPlain},
     // Stage-control patterns.
     {"contpattern", kInApp, "tqs_continue_pattern", "app", kPlain},
-    {"editpattern", kInApp, "tqs_edit_pattern", "app", kPlain},
-    {"editpatpos", kInApp, "tqs_edit_pattern_positions", "app", kPlain},
+    {"editpattern", kInApp, "tqs_edit_pattern", "app", kPlain, kGuiThread},
+    {"editpatpos", kInApp, "tqs_edit_pattern_positions", "app", kPlain, kGuiThread},
     {"gotopatorg", kInApp, "tqs_goto_pattern_origin", "app", kPlain},
     {"runpattern", kInApp, "tqs_run_pattern", "app", kPlain},
     {"setpatorg", kInApp, "tqs_set_pattern_origin", "app", kPlain},
     {"gotopatpos", kInApp, "tqs_goto_pattern_position", "app i1", kPlain},
-    {"viewpatstatus", kInApp, "tqs_view_pattern_status", "app i1", kPlain},
+    {"viewpatstatus", kInApp, "tqs_view_pattern_status", "app i1", kPlain, kGuiThread},
     {"loadpattern", kInApp, "tqs_load_pattern", "app s1", kPlain},
     {"savepattern", kInApp, "tqs_save_pattern", "app s1", kPlain},
     {"loadpatpos", kInApp, "tqs_load_pattern_positions", "app s1", kPlain},
@@ -644,3 +648,10 @@ int ApplyAppFunc(int32_t nargs, int32_t id, bi_value* result, bi_value* args) {
 }
 
 }  // namespace bi
+
+const char* bi_gui_thread_keyword(int index) {
+  int n = 0;
+  for (const bi::Binding& b : bi::kBindings)
+    if (b.gui && n++ == index) return b.keyword;
+  return nullptr;
+}

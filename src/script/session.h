@@ -108,6 +108,10 @@ void* bi_current_application();
 [[nodiscard]] int32_t bi_run_restricted_session(void* owner, const char* script_path, int script_is_callers,
                                                 const char* data_dirs, char* output_text, bi_value* result);
 
+// The index-th built-in (from 0) that needs the GUI thread (it asks the local user or drives the
+// instrument's motion), or null past the last.
+const char* bi_gui_thread_keyword(int index);
+
 // Whether the running session may open the file for reading (write 0) or writing (1): always
 // outside restricted sessions and outside a session; in a restricted one, as its own files (a
 // missing file where it could be made counts as allowed).

@@ -36,7 +36,6 @@ constexpr Row kUnanswered[] = {
     {"userSaveSwli", "white-light scans"},
     {"userResetSwliMemory", "white-light scans"},
     {"userRemote", "remote sessions"},
-    {"userRemoteAccess", "remote sessions"},
 };
 
 class Inventory : public layertest::LayerFixture {

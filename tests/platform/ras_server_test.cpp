@@ -24,6 +24,7 @@
 #include <netinet/in.h>
 
 #include "core/system/timer.h"
+#include "platform/ras/ras_compat.h"
 #include "platform/ras/ras_server.h"
 #include "platform/ras/ras_wire.h"
 
@@ -473,6 +474,151 @@ TEST(RasListen, TcpClientWithoutTheTokenIsRefused) {
     close(c);
   }
   ras_unlisten(fd, "");
+}
+
+}  // namespace
+
+namespace {
+
+// What a script needs, as the server is told of it: the compatibility check's cases.
+TEST_F(RasServer, CompatibilityTable) {
+  const std::vector<std::string> words = {"DIALOG", "GETXPOS", "INPUT", "RESET", "EDITMASKS"};
+  const fs::path t = root / "transfer";
+  write(t / "plain.scr", "x = 1\nprint x\n");
+  write(t / "input.scr", "x = 1\ninput y\n");
+  write(t / "comment.scr", "x = 1 ! dialog(\"a\", 1)\n! dialog\n");
+  write(t / "reset21.scr", "reset\n");
+  write(t / "masks.scr", "y = 2\nr = editmasks(1)\n");
+  write(t / "nested.scr", "runscript \"inner.scr\"\n");
+  write(t / "inner.scr", "x = getxpos\n");
+  write(t / "missing.scr", "runscript \"nothere.scr\"\n");
+  write(t / "loop.scr", "runscript \"loop.scr\"\n");
+  write(t / "getxposition.scr", "x = getxpositions\n");  // a longer name is another word
+  fs::create_symlink(root / "outside", t / "out");
+  write(root / "outside" / "x.scr", "x = 1\n");
+  struct {
+    const char* script;
+    int type;
+    int compatible;
+    const char* line;
+  } cases[] = {
+      {"plain.scr", 0, 1, ""},
+      {"input.scr", 0, 0, "input y"},
+      {"comment.scr", 0, 1, ""},
+      {"reset21.scr", 0, 0, "reset"},
+      {"reset21.scr", 21, 1, ""},
+      {"masks.scr", 0, 0, "r = editmasks(1)"},
+      {"nested.scr", 0, 0, "x = getxpos"},
+      {"missing.scr", 0, 0, nullptr},  // unreadable: fails closed
+      {"loop.scr", 0, 0, nullptr},     // endless nesting: bounded
+      {"getxposition.scr", 0, 1, ""},
+      {"out/x.scr", 0, 0, nullptr},    // through a link out of the directory
+      {"absent.scr", 0, 0, nullptr},
+  };
+  for (auto& c : cases) {
+    std::string line;
+    EXPECT_EQ(ras_check_script_compatible((t / c.script).string(), t.string(), words, c.type, &line), c.compatible)
+        << c.script;
+    if (c.line) EXPECT_EQ(line, c.line) << c.script;
+  }
+}
+
+TEST_F(RasServer, ScriptsAllowedDecidesWhereAnIncompatibleScriptRuns) {
+  hooks.checkCompatible = [](const std::string& path, std::string* line) {
+    std::ifstream in(path);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (text.find("getxpos") == std::string::npos) return 1;
+    *line = text.substr(1, text.find('\n') - 1);
+    return 0;
+  };
+  config.scriptsAllowed = 2;
+  begin();
+  client.handshake();
+  client.put(C(36));
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(71) + pad("x = getxpos", 512));
+  EXPECT_EQ(client.get(12), S(50) + S(23) + S(71));
+  EXPECT_EQ(ras_field_text(client.get(512).data(), 512),
+            " Remote Access Error. Command cannot be run in background.x = getxpos");
+  EXPECT_EQ(client.get(8), S(24) + S(-2));
+  EXPECT_TRUE(ran.empty());
+  client.put(C(93));
+  serving.get();
+  // With every script allowed it goes to the GUI thread, and the reply follows from there.
+  client = Client{};
+  config.scriptsAllowed = 1;
+  begin();
+  client.handshake();
+  client.put(C(36));
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(71) + pad("x = getxpos", 512));
+  EXPECT_EQ(serving.get(), ras_server::kGuiScript);
+  EXPECT_EQ(server->guiScript(), config.workDir + "/singlecommand.scr");
+  client.put(C(19));  // answered while the GUI thread runs it
+  EXPECT_EQ(client.get(4), std::string("703\0", 4));
+  serving = std::async(std::launch::async, [this] { return server->finishGuiScript(" 7.5"); });
+  std::string expect = S(50) + S(57) + S(71) + pad(" 7.5", 512) + S(-2);
+  EXPECT_EQ(client.get(expect.size()), expect);
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+}
+
+// Escape while a command is awaited ends the session; while a client is awaited, the server.
+// Function keys suspend; a stop during the handshake ends the server.
+TEST_F(RasServer, LocalKeysAndHandshakeStop) {
+  std::atomic<int> key{0};
+  hooks.peekKey = [&] { return key.exchange(0); };
+  begin();
+  client.handshake();
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("702\0", 4));
+  key = 27;
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  EXPECT_EQ(client.get(1, 1000), "");  // disconnected
+  close(client.fd);
+  client = Client{};
+  begin();
+  client.handshake();
+  key = 270;
+  EXPECT_EQ(serving.get(), ras_server::kSuspended);
+  EXPECT_EQ(server->functionKey(), 270);
+  close(client.fd);
+  client = Client{};
+  begin();
+  client.put(C(27));
+  EXPECT_EQ(serving.get(), ras_server::kServerStop);
+  // Waiting for a client: Escape ends the server.
+  config.listen.socketPath = (root / "ras.sock").string();
+  auto waiting = std::make_unique<ras_server>(config, hooks);
+  std::string error;
+  ASSERT_EQ(waiting->start(&error), 0) << error;
+  key = 27;
+  EXPECT_EQ(waiting->waitForClient(), ras_server::kServerStop);
+}
+
+TEST_F(RasServer, SessionLogBlock) {
+  std::string logPath = (root / "session.log").string();
+  std::FILE* log = std::fopen(logPath.c_str(), "w");
+  begin();
+  server->setLog(log);
+  server->setServerLogging(true);
+  client.handshake();
+  client.put(C(36));
+  client.get(2);
+  client.put(C(71) + pad("x = 6*7", 512));
+  client.get(4 * 4 + 512);
+  client.put(C(93));
+  serving.get();
+  std::fclose(log);
+  const std::string text = read(logPath);
+  for (const char* line : {"Tessaray Remote Client Connected. ", "Client Computer : bench-42",
+                           "Client User Name: me(0)", "1. RAS MODE. Client execute single tessaScript command",
+                           "Command                   = x = 6*7", "Command Output            = \"42\" ",
+                           "Command Error             =  ", "RAS Comm Total Delay      = ",
+                           "Cmd Duration              = ", "Accumulated TessaScript T = ",
+                           "------------------------------------------------------------------",
+                           "Client offline message received.", "Client Connection closed on : "})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 }  // namespace

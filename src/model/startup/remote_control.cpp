@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kInterfaceUuid = "45519b2d-51f6-4be5-8b67-14aa9d57cc0f";
 constexpr int kRequestTimeLimitSec = 1;
+constexpr int kNotifyLimitMs = 10000;
 
 enum : int32_t { kCodeNone = 0, kCodeGoActive = 1, kCodeGoIdle = 2, kCodeRunScript = 3 };
 
@@ -357,7 +358,10 @@ void trcNotifyClient(int code) {
   handover->notifyDelivered.reset();
   handover->section.unlock();
   setEvent(handover->notifyPending);
-  handover->notifyDelivered.wait(-1);
+  // A client that stops reading must not hold the main thread: the wait is bounded (the send on
+  // the server's thread is bounded too, and its connection then closes).
+  if (!handover->notifyDelivered.wait(kNotifyLimitMs))
+    tb_printf("Remote control: notification %d not delivered within %d ms\n", code, kNotifyLimitMs);
   handover->section.lock();
 }
 
@@ -365,6 +369,7 @@ void trcNotifyClient(int code) {
 
 void (*trcImmediateExitHook)(int status) = &immediateExit;
 void (*trcSetTitleHook)(const char* title) = &defaultTitle;
+void (*trcActiveStateHook)(int active) = nullptr;
 
 void trc_init_sync() {
   if (!handover) handover = new Sync;  // lives as long as the process: server threads may outlive exit
@@ -394,6 +399,15 @@ int setRemoteControlState(int32_t target) {
     if (trcStop()) return 1;
   } else if (target != kRemoteIdle && target != kRemoteActive) {
     return 0;
+  }
+  // While a client controls the program nobody at the screen is asked anything, and the busy
+  // cursor says so; on leaving, the program may ask again whatever it was set to before.
+  if (target == kRemoteActive && s != kRemoteActive) {
+    interactiveMode = 0;
+    if (trcActiveStateHook) trcActiveStateHook(1);
+  } else if (target != kRemoteActive && s == kRemoteActive) {
+    if (trcActiveStateHook) trcActiveStateHook(0);
+    interactiveMode = 1;
   }
   state = target;
   showTitle(target);

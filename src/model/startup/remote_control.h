@@ -46,3 +46,5 @@ void trc_dispatch(const trc_request& request, trc_reply& reply, trc_notify_fn no
 extern void (*trcImmediateExitHook)(int status);
 // The main window's title (the desktop fills it).
 extern void (*trcSetTitleHook)(const char* title);
+// Entering (1) and leaving (0) the active state: the desktop shows the busy cursor meanwhile.
+extern void (*trcActiveStateHook)(int active);

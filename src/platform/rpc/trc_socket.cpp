@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ constexpr int kMaxTearingDown = kMaxConnections;
 constexpr auto kStopWait = std::chrono::seconds(2);
 constexpr int kDefaultHelloMs = 5000;
 constexpr int kDefaultFrameMs = 5000;
+constexpr int kSendLimitSec = 10;
 
 bool plainName(const std::string& s) {
   if (s.empty() || s.size() > 64 || s[0] == '.') return false;
@@ -229,6 +231,9 @@ void acceptLoop() {
       int one = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
+    // A client that stops reading fails the send after a while instead of holding it forever.
+    timeval limit{kSendLimitSec, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     std::lock_guard<std::mutex> g(s.lock);
     if (!makeRoom(s)) {
       refuseBusy(fd);

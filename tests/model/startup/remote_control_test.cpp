@@ -165,6 +165,7 @@ TEST_F(RemoteControl, StatesAndTitles) {
   EXPECT_EQ(c.status, 0) << c.text;
   EXPECT_EQ(getRemoteControlState(), kRemoteActive);
   EXPECT_EQ(lastTitle, "Tessaray - Remote Control - Active");
+  EXPECT_EQ(interactiveMode, 0);
   lastTitle.clear();
   c = run({"active"});
   EXPECT_EQ(c.text, "status 0x00000000 (done)\n");
@@ -173,6 +174,7 @@ TEST_F(RemoteControl, StatesAndTitles) {
   EXPECT_EQ(c.text, "status 0x00000000 (done)\nstate 2\n");
   c = run({"idle"});
   EXPECT_EQ(lastTitle, "Tessaray - Remote Control - Idle");
+  EXPECT_EQ(interactiveMode, 1);  // 1 after the active state, whatever it was
   c = run({"noop"});
   EXPECT_EQ(c.status, 0);
 }
@@ -206,7 +208,7 @@ TEST_F(RemoteControl, ScriptTextRunsOnTheMainThreadAndGoesActive) {
   EXPECT_NE(c.text.find("notify 0 0 7\n"), std::string::npos) << c.text;
   EXPECT_NE(c.text.find("number 42.5\n"), std::string::npos);
   EXPECT_EQ(getRemoteControlState(), kRemoteActive);
-  EXPECT_EQ(interactiveMode, 1);
+  EXPECT_EQ(interactiveMode, 0);  // nobody at the screen is asked while the client controls
   c = run({"text", "fail"});
   EXPECT_EQ(c.status, 1);
   EXPECT_NE(c.text.find("status 0x20000000 (the script failed)\nerror  Syntax error. \n"), std::string::npos) << c.text;

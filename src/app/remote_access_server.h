@@ -1,0 +1,33 @@
+// The remote-access server mode of an application: the configuration "traserver.cfg", the
+// server's titles in the served window, and the mode's run on the GUI thread with the server's
+// loop on the background thread. The protocol and its transport are platform/ras.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "platform/ras/ras_server.h"
+
+class App;
+namespace rt {
+class Object;
+}
+
+// Reads the configuration from an open file into config and the record's fields; each value
+// taken is logged. The key's value follows it after blanks and at most one "=" ("READ TIMEOUT
+// 60", "READ TIMEOUT=60" and "READ TIMEOUT = 60" are all 60); numbers are strict decimals, and a
+// value that is not one leaves the setting as it was.
+void tra_parse_config(std::FILE* file, ras_config* config);
+// Finds and reads "traserver.cfg" (the current directory, then the configuration directory): 1
+// when found and read, else 0 with the error text.
+int tra_read_config(ras_config* config, std::string* error);
+
+// The state's title text (without the sleep mark), as the served window shows it.
+std::string tra_title_text(int state, const char* machine);
+// Stores the state and, with a window, shows its text there.
+void remoteAccessSetTitle(int state, rt::Object* window);
+
+// The mode on the GUI thread: 0 (suspended or the last result), 1136, 1137 or 1038.
+int tra_run_server_mode(App* app);
+bool tra_server_serving();
+bool tra_client_connected();
+bool tra_suspended();

@@ -1,0 +1,117 @@
+// The remote-access server mode's configuration, titles and the confinement of a client's script
+// run by the program's runner.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app/app_script_runners.h"
+#include "app/remote_access_record.h"
+#include "app/remote_access_server.h"
+#include "script/session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ras_config parse(const std::string& text) {
+  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  ras_config c;
+  tra_parse_config(f, &c);
+  std::fclose(f);
+  return c;
+}
+
+TEST(RemoteAccessConfig, KeysAndTheirSpellings) {
+  struct {
+    const char* text;
+    int read, connection, packet, scripts;
+  } cases[] = {
+      {"", 120, 1296000000, 30, 2},
+      {"READ TIMEOUT=60\n", 60, 1296000000, 30, 2},
+      {"READ TIMEOUT 60\n", 60, 1296000000, 30, 2},
+      {"READ TIMEOUT = 60\n", 60, 1296000000, 30, 2},  // the blanks around "=" count for nothing
+      {"READ TIMEOUT = 6O\n", 120, 1296000000, 30, 2},  // no number: the default stays
+      {"READ TIMEOUT = \n", 120, 1296000000, 30, 2},
+      {"READ TIMEOUT INFINITE\nPACKET TIMEOUT 5\n", -1, 1296000000, 5, 2},
+      {"# READ TIMEOUT 7\n\nCONNECTION TIMEOUT = 3\n", 120, 3, 30, 2},
+      {"IOMODE BLOCKING\n", -1, 1296000000, 30, 2},
+      {"IOMODE NON_BLOCKING\nREAD TIMEOUT 9\n", 9, 1296000000, 30, 2},
+      {"SCRIPTS ALLOWED = ALL\n", 120, 1296000000, 30, 1},
+      {"SCRIPTS ALLOWED COMPATIBLE_ONLY\n", 120, 1296000000, 30, 2},
+      {"READ TIMEOUT 44", 44, 1296000000, 30, 2},  // a last line without its line end counts
+  };
+  for (auto& c : cases) {
+    ras_config got = parse(c.text);
+    EXPECT_EQ(got.readTimeout, c.read) << c.text;
+    EXPECT_EQ(got.connectionTimeout, c.connection) << c.text;
+    EXPECT_EQ(got.packetTimeout, c.packet) << c.text;
+    EXPECT_EQ(got.scriptsAllowed, c.scripts) << c.text;
+  }
+  ras_config c = parse("BUFFERSIZE 0\nTRANSFER DIR = /srv/some/rather/long/transfer/directory/for/clients\n"
+                       "TCP PORT = 5123\nTCP ADDRESS 0.0.0.0\nTCP TOKEN = 0123456789abcdef0123\nALLOWED USERS = 0, 65534\n");
+  EXPECT_EQ(traServerInfo.bufferSize, 256);
+  EXPECT_EQ(c.transferDir, "/srv/some/rather/long/transfer/directory/for/clients");
+  EXPECT_TRUE(c.listen.tcp);
+  EXPECT_EQ(c.listen.port, 5123);
+  EXPECT_EQ(c.listen.address, "0.0.0.0");
+  EXPECT_EQ(c.listen.token, "0123456789abcdef0123");
+  EXPECT_EQ(c.listen.allowedUids, (std::vector<uid_t>{0, 65534}));
+  EXPECT_EQ(traServerInfo.serialPort, 1);  // "TCP PORT" is not the serial port's key
+  EXPECT_FALSE(parse("").listen.tcp);      // no TCP unless asked for
+}
+
+TEST(RemoteAccessConfig, TitlesOfTheStates) {
+  const char* expected[] = {
+      "[ Remote Access Offline ] ",
+      "[ Remote Access Control - Idle - No Host ] ",
+      "[ Remote Access Control - Idle - Controlled by bench-42 ] ",
+      "[ Remote Access Control - Busy - Controlled by bench-42 ] ",
+      "[ Remote Access Control - Busy - Controlled by bench-42 ] ",
+      "[ Remote Access Control - Suspended ] ",
+      "[ Remote Access Control - Resumed ]  - Controlled by bench-42",
+      "[ Remote Access Control - Unable to Create ] ",
+  };
+  for (int s = 0; s < 8; ++s) EXPECT_EQ(tra_title_text(s, "bench-42"), expected[s]) << s;
+  EXPECT_EQ(tra_title_text(6, ""), "[ Remote Access Control - Resumed ] ");
+  EXPECT_EQ(tra_title_text(9, "x"), "");
+}
+
+TEST(RemoteAccessConfig, TheBindingTableMarksWhatNeedsTheGuiThread) {
+  std::set<std::string> marked;
+  for (int i = 0; const char* k = bi_gui_thread_keyword(i); ++i) marked.insert(k);
+  for (const char* k : {"dialog", "promptentry", "promptstr$", "llcdialog", "getxpos", "movexyz", "joyoff",
+                        "editmasks", "editfids", "readdmi", "reset"})
+    EXPECT_EQ(marked.count(k), 1u) << k;
+  EXPECT_EQ(marked.count("getramsize"), 0u);
+}
+
+// A client's script reaches no file outside its directories, even through the program's own
+// runner.
+TEST(RemoteAccessConfig, AClientsScriptIsConfined) {
+  const fs::path root = fs::temp_directory_path() / ("ras_app_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "transfer");
+  fs::create_directories(root / "outside");
+  std::ofstream(root / "outside" / "secret.txt") << "s3cr3t\n";
+  const std::string script = (root / "transfer" / "read.scr").string();
+  std::ofstream(script) << "10 assign @f to \"" << (root / "outside" / "secret.txt").string()
+                        << "\"\n20 enter @f; a$\n30 print a$\n";
+  const std::string dirs = (root / "transfer").string();
+  char captured[kScriptTextSize] = "";
+  EXPECT_EQ(tqs_run_script(nullptr, script.c_str(), 0, captured, nullptr, nullptr, 0), 1) << captured;
+  EXPECT_NE(std::string(captured).find("s3cr3t"), std::string::npos) << captured;
+  traClientDataDirs = dirs.c_str();
+  captured[0] = 0;
+  tqs_run_script(nullptr, script.c_str(), 0, captured, nullptr, nullptr, 0);
+  traClientDataDirs = nullptr;
+  EXPECT_EQ(std::string(captured).find("s3cr3t"), std::string::npos) << captured;
+  EXPECT_NE(std::string(captured).find("is not allowed in this session"), std::string::npos) << captured;
+  fs::remove_all(root);
+}
+
+}  // namespace
