@@ -34,17 +34,21 @@ App* App::userRasProcessKeyPress() {
 }
 
 App* App::userRemoteAccess() {
+  const appFeatures* f = appFeaturesPtr();
+  if (!f || !f->scriptFeature) {
+    Dialog::confirmErrorSTR(Dialog::staticClass(),
+                            " Unable to run Remote Access Server. TessaScript \n not allowed in current application ");
+    return this;
+  }
   for (;;) {
     if (tra_suspended()) {
-      const int permission = traServerInfo.suspendPermission;
-      const bool client = tra_client_connected();
+      const TraResume how = tra_resume_decision(traServerInfo.suspendPermission, tra_client_connected());
       if (traServerInfo.functionKey) {
         userRasProcessKeyPress();
-      } else if (permission == 0 && client) {
+      } else if (how == TraResume::Deny) {
         Dialog::confirmErrorSTR(Dialog::staticClass(), " Access Denied. Local user does not have resume permissions.");
         return this;
-      } else if ((permission == 1 || !client) &&
-                 !Dialog::decideSTR(Dialog::staticClass(), " Resume Remote Access Server ? ")) {
+      } else if (how == TraResume::Ask && !Dialog::decideSTR(Dialog::staticClass(), " Resume Remote Access Server ? ")) {
         return this;
       }
       traServerInfo.resumeRequested = 1;

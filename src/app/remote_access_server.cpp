@@ -446,6 +446,11 @@ void remoteAccessSetTitle(int state, rt::Object* window) {
   if (w->isTraClientDisplay()) w->traUpdateTitle();
 }
 
+TraResume tra_resume_decision(int permission, bool clientConnected) {
+  if (!clientConnected || permission == 1) return TraResume::Ask;
+  return permission == 2 ? TraResume::Resume : TraResume::Deny;
+}
+
 bool tra_server_serving() { return g_server && !g_server->suspended(); }
 bool tra_client_connected() { return g_server && g_server->connected(); }
 bool tra_suspended() { return g_server && g_server->suspended(); }

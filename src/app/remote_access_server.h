@@ -26,6 +26,12 @@ std::string tra_title_text(int state, const char* machine);
 // Stores the state and, with a window, shows its text there.
 void remoteAccessSetTitle(int state, rt::Object* window);
 
+// How the local user may resume a suspended server: the client's permission (0 none, 1 when the
+// user confirms, 2 without asking) counts only while the client is connected; without one the
+// user is asked.
+enum class TraResume { Ask, Resume, Deny };
+TraResume tra_resume_decision(int permission, bool clientConnected);
+
 // The mode on the GUI thread: 0 (suspended or the last result), 1136, 1137 or 1038.
 int tra_run_server_mode(App* app);
 bool tra_server_serving();

@@ -81,6 +81,20 @@ TEST(RemoteAccessConfig, TitlesOfTheStates) {
   EXPECT_EQ(tra_title_text(9, "x"), "");
 }
 
+// Resuming after a suspension, by the permission the client set and whether it is still there.
+TEST(RemoteAccessConfig, ResumeByPermission) {
+  struct {
+    int permission;
+    bool client;
+    TraResume how;
+  } cases[] = {
+      {0, true, TraResume::Deny}, {1, true, TraResume::Ask}, {2, true, TraResume::Resume},
+      {0, false, TraResume::Ask}, {1, false, TraResume::Ask}, {2, false, TraResume::Ask},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(tra_resume_decision(c.permission, c.client), c.how) << c.permission << " " << c.client;
+}
+
 TEST(RemoteAccessConfig, TheBindingTableMarksWhatNeedsTheGuiThread) {
   std::set<std::string> marked;
   for (int i = 0; const char* k = bi_gui_thread_keyword(i); ++i) marked.insert(k);

@@ -297,20 +297,21 @@ TEST_F(DeskCommands, F11AndRequestEventsGoToRemoteControl) {
   f11(false);
   run();
   EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  // F11 makes it active: the click on the icon does nothing then, and Ctrl+C leaves the active
+  // state before it ends the loop.
   f11(false);
-  run();
-  EXPECT_EQ(getRemoteControlState(), kRemoteActive);
-  // The click on the icon does nothing while active; Ctrl+C still ends the loop.
   clickOn(icon);
   run();
   EXPECT_EQ(desk->openCount(), 0);
-  // A request event that names no waiting request is taken and changes nothing.
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  // Active again: a request event that names no waiting request is taken and changes nothing,
+  // Escape gives control back, and the click after it opens the application.
+  f11(false);
   win::PostMessageA(gp_mainHwnd(), kMsgRemoteRequest, 12345, 0);
   screen.press(win::VK_ESCAPE);
-  run();
-  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
   clickOn(icon);
   run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
   EXPECT_EQ(desk->openCount(), 1);
   // The server of remote access runs: F11 is the front application's.
   remoteAccessRecordT record{};

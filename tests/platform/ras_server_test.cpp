@@ -27,6 +27,7 @@
 #include "platform/ras/ras_compat.h"
 #include "platform/ras/ras_server.h"
 #include "platform/ras/ras_wire.h"
+#include "test_data.h"
 
 namespace fs = std::filesystem;
 
@@ -290,6 +291,42 @@ TEST_F(RasServer, EmptyFileAndCrcMismatchKeepsTheOldFile) {
   EXPECT_EQ(files, 2u);  // no temporary file left
   client.put(C(93));
   serving.get();
+}
+
+// A client that goes away in the middle of a file, either way, ends its session; the file that
+// was there stays as it was and nothing half-written is left beside it.
+TEST_F(RasServer, ClientGoneMidTransfer) {
+  const std::string data = bytesOf(3 * 4096 * 16);
+  write(root / "transfer" / "keep.dat", "old");
+  write(root / "transfer" / "big.dat", data);
+  for (int direction : {41, 37}) {
+    SCOPED_TRACE(direction);
+    begin();
+    client.handshake();
+    if (direction == 41) {
+      client.put(C(41));
+      EXPECT_EQ(client.get(6), "11" + S(49));
+      client.put(C(71) + pad(std::to_string(data.size()), 10) + pad("keep.dat", 80) + C(22));
+      EXPECT_EQ(client.get(4), S(49));
+      client.put(data.substr(0, 4096 * 16 + 100));
+    } else {
+      client.put(C(37) + pad("big.dat", 256));
+      EXPECT_EQ(client.get(6), "11" + S(51));
+      client.put(C(49));
+      EXPECT_EQ(client.get(18), S(71) + pad(std::to_string(data.size()), 10) + S(33));
+      client.put(C(49));
+      EXPECT_TRUE(client.get(4096 * 16) == data.substr(0, 4096 * 16));
+    }
+    close(client.fd);
+    client.fd = -1;
+    EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+    EXPECT_FALSE(server->connected());
+  }
+  EXPECT_EQ(read(root / "transfer" / "keep.dat"), "old");
+  EXPECT_TRUE(read(root / "transfer" / "big.dat") == data);
+  size_t files = 0;
+  for (auto& e : fs::directory_iterator(root / "transfer")) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);
 }
 
 // Every command that names a path, with names that lead outside the transfer directory or to
@@ -619,6 +656,57 @@ TEST_F(RasServer, SessionLogBlock) {
                            "------------------------------------------------------------------",
                            "Client offline message received.", "Client Connection closed on : "})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The client in tools/, written from the protocol alone with Python's own CRC-32, against the
+// server on its Unix socket: a command's reply, a file that spans several synchronisations sent
+// and fetched back, an empty file, the state, and the stop that ends the server.
+TEST_F(RasServer, ThePythonClient) {
+  config.listen.socketPath = (root / "ras.sock").string();
+  server = std::make_unique<ras_server>(config, hooks);
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  serving = std::async(std::launch::async, [this] {
+    ras_server::End e;
+    while ((e = server->waitForClient()) == ras_server::kSessionEnded) {
+    }
+    return e;
+  });
+  auto client = [&](const std::string& args, std::string* out = nullptr) {
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_TOOLS_DIR + "/ras_client.py --socket " +
+                            config.listen.socketPath + " --machine bench-7 " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string text;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) text += buf;
+    const int st = p ? pclose(p) : -1;
+    if (out) *out = text;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  std::string out;
+  EXPECT_EQ(client("command 'x = 6*7'", &out), 0) << out;
+  EXPECT_EQ(out, "42\n");
+  EXPECT_NE(script.find("x = 6*7"), std::string::npos) << script;
+  EXPECT_EQ(server->clientMachine(), "bench-7");
+  const std::string data = bytesOf(5 * 4096 * 16 + 123);
+  write(root / "local.bin", data);
+  EXPECT_EQ(client("send " + (root / "local.bin").string() + " in.bin", &out), 0) << out;
+  EXPECT_TRUE(read(root / "transfer" / "in.bin") == data);
+  EXPECT_EQ(client("get in.bin " + (root / "back.bin").string(), &out), 0) << out;
+  EXPECT_TRUE(read(root / "back.bin") == data);
+  write(root / "transfer" / "empty.txt", "");
+  EXPECT_EQ(client("get empty.txt " + (root / "empty.bin").string(), &out), 0) << out;
+  EXPECT_TRUE(fs::exists(root / "empty.bin"));
+  EXPECT_EQ(fs::file_size(root / "empty.bin"), 0u);
+  EXPECT_NE(client("get ../outside/nothing " + (root / "no.bin").string(), &out), 0) << out;
+  EXPECT_EQ(client("status", &out), 0) << out;
+  EXPECT_EQ(out, "2\n");
+  EXPECT_EQ(client("stop", &out), 0) << out;
+  EXPECT_EQ(serving.get(), ras_server::kServerStop);
 }
 
 }  // namespace

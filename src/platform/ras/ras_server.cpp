@@ -824,19 +824,23 @@ bool ras_server::receiveFile(std::string* out) {
     link_.ioError = true;
     return false;
   }
+  // Every byte has been read: the client learns of a mismatch from the CRC sent back, and the
+  // session goes on without the file. A matching CRC goes back only once the file is in place,
+  // so that a client that reads it may use the file at once; when it cannot be put there the
+  // client is told of a failure instead.
+  const bool matches = ras_parse_crc(theirs, &their) && their == crc;
+  if (matches && file.commit() != 0) {
+    error_ = "Error. Unable to write data to disk";
+    sendMessage(-1);
+    return false;
+  }
   if (!sendMessage(25) || !send(ras_crc_field(crc))) {
     error_ = "Error. Unable to write data.";
     return false;
   }
-  // Every byte has been read: the client learns of the mismatch from the CRC sent back, and the
-  // session goes on without the file.
-  if (!ras_parse_crc(theirs, &their) || their != crc) {
+  if (!matches) {
     error_ = "Error. CRC mismatch: the file was not kept";
     log("\n%s%s: %s", stamp().c_str(), error_.c_str(), ras_escape(name).c_str());
-    return false;
-  }
-  if (file.commit() != 0) {
-    error_ = "Error. Unable to write data to disk";
     return false;
   }
   *out = path;
