@@ -15,9 +15,7 @@ Our figures are Google Benchmark's real time. Run from the repository root after
 scripts/build release:
   env -u OPENBLAS_CORETYPE /usr/bin/python3 bench/scipy_map_pipeline_bench.py
 """
-import json
 import os
-import subprocess
 import sys
 import time
 
@@ -26,6 +24,7 @@ import scipy.ndimage as ndi
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools"))
 from aperture_map import NO_DATA, make_aperture_map  # noqa: E402
+from bench_runs import best_real_times  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BINARY = os.path.join(HERE, "..", "build", "release", "bench", "bench_map_pipeline")
@@ -96,13 +95,7 @@ def pipeline(base, times):
 
 
 def main():
-    # The best of three whole runs, as for numpy below: on a shared machine the load comes and goes.
-    ours = {}
-    for _ in range(3):
-        out = subprocess.run([BINARY, "--benchmark_format=json", "--benchmark_min_time=0.5"], check=True,
-                             capture_output=True, text=True).stdout
-        for b in json.loads(out)["benchmarks"]:
-            ours[b["name"]] = min(ours.get(b["name"], float("inf")), b["real_time"])
+    ours = best_real_times(BINARY)
     base = make_aperture_map()
     runs = 5
     best = None

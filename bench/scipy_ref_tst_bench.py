@@ -19,9 +19,7 @@ Our figures are Google Benchmark's real time. Run from the repository root after
 scripts/build release:
   env -u OPENBLAS_CORETYPE /usr/bin/python3 bench/scipy_ref_tst_bench.py
 """
-import json
 import os
-import subprocess
 import sys
 import time
 
@@ -31,6 +29,7 @@ from scipy.signal import find_peaks, peak_widths
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools"))
 from aperture_map import NO_DATA, SIDE, make_aperture_map  # noqa: E402
+from bench_runs import best_real_times  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BINARY = os.path.join(HERE, "..", "build", "release", "bench", "bench_ref_tst")
@@ -95,12 +94,7 @@ def best_of(n, f):
 
 
 def main():
-    ours = {}
-    for _ in range(3):
-        out = subprocess.run([BINARY, "--benchmark_format=json", "--benchmark_min_time=0.5"], check=True,
-                             capture_output=True, text=True).stdout
-        for b in json.loads(out)["benchmarks"]:
-            ours[b["name"]] = min(ours.get(b["name"], float("inf")), b["real_time"])
+    ours = best_real_times(BINARY)
     z = make_aperture_map()
     z[:, SIDE // 2:] = np.where(z[:, SIDE // 2:] != NO_DATA, z[:, SIDE // 2:] + STEP, NO_DATA)
     y, x = np.mgrid[0:SIDE, 0:SIDE]

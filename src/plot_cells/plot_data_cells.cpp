@@ -546,7 +546,11 @@ DataCell* FcPlotDC::process() {
   if (!unitsConsistent()) return this;
   if (source) {
     if (!sourceReady(source)) return this;
-    if (peakvalDCSelector_ && matPvDC()) {
+    if (rt::Object* pv = peakvalDCSelector_ ? matPvDC() : nullptr) {
+      // The scale group may not have been asked for since its source last processed (a group
+      // that no view shows, such as one shared by several plots): its numbers are brought up to
+      // date before they set the colour range.
+      if (pv->respondsTo(rt::sel<"requestData">)) pv->perform(rt::sel<"requestData">);
       rt::Object* cells[3];
       pvNumberCells(cells);
       zDataMax_ = number_of(cells[0]);

@@ -605,3 +605,46 @@ TEST(AppTree, AbstractUnitOperationsReportAndAnswerZero) {
   EXPECT_NE(errors.last().find("|velocityUnitsConverter|"), std::string::npos);
   app->free();
 }
+
+// The advanced texture application offers its roughness/waviness map and the map's profile cell
+// among its data sets, the list its data-window menu is made from; on the application's own map
+// and converters the input group reads the conditioned map: a wave symmetric about the middle of
+// the rows, which the plane removal leaves as it is but for its mean.
+TEST(AppTree, TheAdvancedTextureApplicationOffersItsRoughnessWavinessMap) {
+  Options options;
+  App* app = build("AdvTextApp");
+  ASSERT_NE(app, nullptr);
+  const std::string sets = datasets(app);
+  EXPECT_NE(sets.find("APP\tAdvTextMatDC\tD_ADV_TEXT_MAT\tRoughness/Waviness Map\n"), std::string::npos) << sets;
+  EXPECT_NE(sets.find("D_ADV_TEXT_MAT\tAdvTextSlcDC\tD_PH_SLC\tRoughness/Waviness Profile\n"), std::string::npos)
+      << sets;
+  constexpr int kW = 64, kH = 32;
+  datamat& m = app->map();
+  dm_free_data(&m);
+  m.window = windowInfo{0, 0, kW, kH};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  std::vector<double> row(kW);
+  double mean = 0;
+  for (int x = 0; x < kW; ++x) mean += (row[size_t(x)] = std::round(1000 * std::cos(2 * M_PI * (x - 31.5) / 16))) / kW;
+  for (int i = 0; i < kW * kH; ++i) m.matrix[i] = int32_t(row[size_t(i % kW)]);
+  double ra = 0, rq = 0;
+  for (double z : row) ra += std::abs(z - mean) / kW, rq += (z - mean) * (z - mean) / kW;
+  rq = std::sqrt(rq);
+  app->lateralRes(1e-6);
+  app->markDataValid(1);
+  userAbortFlag = 0;
+  auto value = [&](const char* path) {
+    auto* n = static_cast<NumDC*>(app->lookupCell(path));
+    EXPECT_NE(n, nullptr) << path;
+    if (!n) return kNoValue;
+    n->requestData();
+    return n->number();
+  };
+  EXPECT_NEAR(value("APP/D_ADV_TEXT_MAT/D_INPUT/D_RA"), ra, 1.0);
+  EXPECT_NEAR(value("APP/D_ADV_TEXT_MAT/D_INPUT/D_RMS"), rq, 1.0);
+  EXPECT_DOUBLE_EQ(value("APP/D_ADV_TEXT_MAT/D_INPUT/D_NP"), kW * kH);
+  auto* map = static_cast<DataCell*>(app->lookupCell("APP/D_ADV_TEXT_MAT"));
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(map->dataValid());
+  app->free();
+}
