@@ -1,13 +1,21 @@
 #!/usr/bin/python3
 """Synthetic white-light scans of known surfaces, written as .swl files.
 
-    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|even|evenN|jitter|jitterN|gentle|gentle12 OUT.swl
+    make_swl_scan.py plane|sphere|step|stepN|tilt|dome|stripes|film|solid|tfilm|even|evenN|jitter|jitterN|gentle|gentle12 OUT.swl
     (the queue kinds also as KIND-down: scanned top-down, the file's sign -1)
                      [NOISE [SEED]]
 
 "film" is a tilted transparent film: two fringe packets per pixel, the strong one of its top
 surface and a weaker one 6 um lower; its file holds the whole scan (a queue of all 256 frames,
 frame f in slot f), OUT.truth the top surface and OUT.truth2 the lower one.
+
+"solid" is a whole scan (256 frames) like "film" of the tilted plane alone, for a system
+characterisation. "tfilm" is a transparent film of index 1.45 over a solid substrate: the left
+eighth of the window (columns 0-4) is bare substrate, one packet; elsewhere the strong packet of
+the film's top and a weaker one of the film-substrate interface, delayed in the scan by the
+optical thickness n t, t rising from 3 um to 4.5 um across the columns and by 0.2 um down the
+rows, over a tilted plane of substrate. OUT.truth holds the top, OUT.truth2 the bottom
+(top - t, the bare substrate itself) and OUT.thick t, all in height counts.
 
 "even" and "jitter" are a plane on a larger window (64 x 48) tilted through frames 60 to 200,
 whole scans like "film"; "jitter" is scanned at uneven positions: frame f stands at f + d(f) nominal
@@ -112,6 +120,34 @@ def film(out):
     np.zeros(hts.shape, "<u2").tofile(out + ".inten")
 
 
+INDEX = 1.45
+
+
+def whole_scan(kind, out):
+    x0, y0, w, h = WINDOW
+    yy, xx = np.mgrid[0:h, 0:w].astype(float)
+    t = np.where(xx >= 5, 3e-6 + 1.5e-6 * xx / (w - 1) + 0.2e-6 * yy / (h - 1), 0.0)
+    top = surface("tilt") + 4e-6 if kind == "solid" else surface("tilt") + 0.5e-6 + 0.01e-6 * yy + t
+    z = np.arange(NFRAMES)[:, None, None] * STEP
+    d = z - top[None]
+    s = 128 + (100 if kind == "solid" else 60) * np.exp(-((d / SIGMA) ** 2)) * np.cos(4 * np.pi * d / WAVELENGTH)
+    if kind == "tfilm":
+        d = z - (top - INDEX * t)[None]
+        s = s + np.where(t > 0, 32, 0)[None] * np.exp(-((d / SIGMA) ** 2)) * np.cos(4 * np.pi * d / WAVELENGTH)
+    stack = np.clip(np.rint(s), 0, 255).astype(np.uint8)
+    pfn = np.rint(top / STEP).astype(int)
+    info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
+                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
+                lateral_res=1e-6, obj_mag=20.0, comment=kind)
+    contrast = (100 * np.ones(top.shape, int)).ravel().tolist()
+    swl_struct.write4(out, WINDOW, NFRAMES, 1, 8, stack.ravel().tolist(), pfn.ravel().tolist(), contrast, info)
+    counts = lambda v: np.rint(v / STEP * COUNTS_PER_FRAME).astype("<i4")
+    counts(top).tofile(out + ".truth")
+    counts(top - t).tofile(out + ".truth2")
+    counts(t).tofile(out + ".thick")
+    np.zeros(top.shape, "<u2").tofile(out + ".inten")
+
+
 def uneven(kind, out, noise, seed):
     x0, y0, w, h = 8, 4, 64, 48
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
@@ -173,6 +209,9 @@ def main():
     seed = int(sys.argv[4]) if len(sys.argv) > 4 else 7
     if kind == "film":
         film(out)
+        return
+    if kind in ("solid", "tfilm"):
+        whole_scan(kind, out)
         return
     if kind in ("gentle", "gentle12") or kind.startswith(("even", "jitter", "broad")):
         uneven(kind, out, noise, seed)

@@ -30,6 +30,7 @@
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+#include "white_light_scan.h"
 
 namespace {
 
@@ -233,23 +234,7 @@ struct SynthScan {
   SynthScan& operator=(const SynthScan&) = delete;
 
   // The record a scan acquisition would give: 4096 counts per fringe, a quarter fringe a frame.
-  fdaParms parms(int32_t type) const {
-    fdaParms p{};
-    p.fdaType = type;
-    p.pxfbuf = q;
-    p.pfn = pfn.matrix;
-    p.contrast = reinterpret_cast<uint16_t*>(contrast.matrix);
-    p.nframes = info.n_frames;
-    p.fringesPerFrame = info.fringes_per_frame;
-    p.RamptoPhase = 4096 * info.fringes_per_frame;
-    p.wavelengthMean = info.wavelength_mean;
-    p.lateralRes = info.lateral_res;
-    p.cameraWidth = int16_t(info.camera_width);
-    p.cameraHeight = int16_t(info.camera_height);
-    p.scanWindow = q.window;
-    p.intensityLocationPercent = 50;
-    return p;
-  }
+  fdaParms parms(int32_t type) const { return scan_record(q, pfn, contrast, info, type); }
 };
 
 struct Out {
@@ -1020,9 +1005,8 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
       {99, ERR_INVALID_PARAM, "Unknown fdaType = 99\n"},
       {6, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
       {7, ERR_CANT_CALCULATE, "TO USE GFDA you must use ram acquire\n"},
-      // The films analyses, not built yet; the phase types need the scan in memory.
-      {4, ERR_INVALID_PARAM, ""},    {5, ERR_INVALID_PARAM, ""},  {20, ERR_BAD_PARAM, ""},
-      {21, ERR_BAD_PARAM, ""},       {22, ERR_BAD_PARAM, ""},
+      // The phase types need the scan in memory.
+      {20, ERR_BAD_PARAM, ""},       {21, ERR_BAD_PARAM, ""},     {22, ERR_BAD_PARAM, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

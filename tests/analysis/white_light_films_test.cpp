@@ -11,11 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "analysis/white_light/fda_driver.h"
+#include "analysis/white_light/fda_films.h"
+#include "analysis/white_light/swl_file.h"
 #include "analysis/white_light/top_surface.h"
+#include "core/errors.h"
+#include "core/fit/normal_solve.h"
+#include "core/frame_queue.h"
+#include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+#include "white_light_scan.h"
 
 namespace {
 
@@ -127,7 +136,9 @@ TEST(TopSurface, SetUpAndEvaluationEqualNumpyAndTheKnownSurfaces) {
       // The generator's surfaces: the top within a tenth of a frame, a film's lower surface
       // within a fifth (its weaker packet), for the films and solid surfaces the settings look for.
       const double top = s.truth[2 * size_t(i)], low = s.truth[2 * size_t(i) + 1];
-      if (surfaces && i < 30 && r.validMask_1) EXPECT_NEAR(r.zbest1Fine, top, 0.1);
+      if (surfaces && i < 30 && r.validMask_1) {
+        EXPECT_NEAR(r.zbest1Fine, top, 0.1);
+      }
       if (surfaces && i < 24 && c.findThick) {
         EXPECT_EQ(r.validMask_2, 1);
         EXPECT_NEAR(r.zbest2Fine, low, 0.2);
@@ -338,6 +349,313 @@ TEST(TopSurface, SystemCharacterisationFileReadBackByNumpy) {
   EXPECT_TRUE(ReadSystemChar(&small, g));
   std::fclose(g);
   EXPECT_EQ(log.text(), "ERROR Reading SystemCharData n_sys=256\n");
+}
+
+// ---- The films analyses on synthetic scans (tools/make_swl_scan.py "solid" and "tfilm").
+
+std::vector<int32_t> read_i32(const std::string& path) {
+  const std::string raw = TempDir::read(path);
+  std::vector<int32_t> v(raw.size() / 4);
+  std::memcpy(v.data(), raw.data(), v.size() * 4);
+  return v;
+}
+
+struct FilmScan {
+  fbmat q;
+  datamat pfn;
+  shortmat contrast;
+  swliInfo info{};
+  std::vector<int32_t> top, bottom, thick;
+  FilmScan(const TempDir& dir, const char* kind) {
+    const std::string path = dir / (std::string(kind) + ".swl");
+    EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path), "");
+    pxfbuf_init(&q);
+    dm_init_data(&pfn);
+    dm_init_short(&contrast);
+    EXPECT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &q, &pfn, &contrast, nullptr, nullptr), 0);
+    top = read_i32(path + ".truth");
+    bottom = read_i32(path + ".truth2");
+    thick = read_i32(path + ".thick");
+  }
+  ~FilmScan() {
+    pxfbuf_free(&q);
+    dm_free_data(&pfn);
+    dm_free_short(&contrast);
+  }
+  FilmScan(const FilmScan&) = delete;
+  FilmScan& operator=(const FilmScan&) = delete;
+  fdaParms parms(int32_t type, int32_t surface, const std::string& sysChar, bool gen) const {
+    // The films find their surfaces without the peak frames.
+    fdaParms p = scan_record(q, pfn, contrast, info, type);
+    p.pfn = nullptr;
+    p.intensityLocationPercent = 0;
+    p.surfaceType = surface;
+    std::snprintf(p.system_char_file, sizeof p.system_char_file, "%s", sysChar.c_str());
+    p.gen_system_char = gen;
+    p.refractionIndex = 1.45f;
+    p.obliquityCorrection = 1.0f;
+    p.norm_pre_filter = -1;
+    p.noise_thresh = 10;
+    return p;
+  }
+  int64_t pixels() const { return int64_t(q.window.width) * q.window.height; }
+};
+
+struct Map {
+  datamat m;
+  Map(const windowInfo& w, int32_t fill) {
+    dm_init_data(&m);
+    m.window = w;
+    EXPECT_EQ(dm_alloc_data(&m), 0);
+    std::fill(m.matrix, m.matrix + int64_t(w.width) * w.height, fill);
+  }
+  ~Map() { dm_free_data(&m); }
+  Map(const Map&) = delete;
+  Map& operator=(const Map&) = delete;
+};
+
+class Films : public testing::Test {
+ protected:
+  void SetUp() override {
+    fda_set_diag_dir((dir_ / "diag").c_str());
+    gTracePixel = -1;
+    sysChar_ = dir_ / "sys.txt";
+    FilmScan solid(dir_, "solid");
+    fdaParms p = solid.parms(AC_FDA_RES_TOP_SLICE_NORM, SOLID_SURFACE, sysChar_, true);
+    Map out(solid.q.window, 0);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    // The solid surface's heights: a frame step (1024 counts) above the surface, the base frame
+    // counting from 1.
+    double worst = 0;
+    for (int64_t i = 0; i < solid.pixels(); ++i) worst = std::max(worst, std::fabs(out.m.matrix[i] - 1024.0 - solid.top[size_t(i)]));
+    EXPECT_LT(worst, 100);
+  }
+  void TearDown() override {
+    EXPECT_EQ(ac_fda(nullptr, nullptr), 0);
+    fda_set_diag_dir(nullptr);
+  }
+  TempDir dir_;
+  std::string sysChar_;
+};
+
+TEST_F(Films, KnownFilmsForEverySurfaceType) {
+  // The top a frame step (1024 counts) above the generator's, the base frame counting from 1;
+  // the thickness corrected by the index; the bottom the top less the thickness. Medium
+  // resolution places the surfaces by their envelopes, fine resolution by their fringes.
+  FilmScan s(dir_, "tfilm");
+  const int32_t w = s.q.window.width;
+  struct Tol {
+    int32_t type;
+    double top, thick, bottom;
+  } tols[] = {{AC_FDA_RES_TOP_SLICE_NORM, 150, 250, 250}, {AC_FDA_RES_TOP_SLICE_HIGH, 10, 15, 15}};
+  for (const Tol& t : tols)
+    for (int32_t surface : {TOP_SURFACE, FILM_TOP_SURFACE, FILM_THICKNESS, TOP_FILM}) {
+      SCOPED_TRACE(testing::Message() << "type " << t.type << " surface " << films_surface_type_name(surface));
+      fdaParms p = s.parms(t.type, surface, sysChar_, false);
+      Map out(s.q.window, 0), thick(s.q.window, kNoData), bottom(s.q.window, kNoData);
+      p.thickMat = &thick.m;
+      p.bottomMat = &bottom.m;
+      ASSERT_EQ(ac_fda(&p, &out.m), 0);
+      EXPECT_EQ(films_current(), nullptr);
+      const bool thickness = surface == FILM_THICKNESS || surface == TOP_FILM;
+      for (int64_t i = 0; i < s.pixels(); ++i) {
+        SCOPED_TRACE(testing::Message() << "pixel " << i);
+        const bool film = i % w >= 5;
+        const int32_t o = out.m.matrix[i];
+        // FILM_TOP_SURFACE keeps only the pixels with a film.
+        ASSERT_EQ(dm_valid(o), film || surface != FILM_TOP_SURFACE);
+        if (dm_valid(o)) {
+          EXPECT_NEAR(o - 1024.0, s.top[size_t(i)], t.top);
+        }
+        ASSERT_EQ(dm_valid(thick.m.matrix[i]), thickness && film);
+        ASSERT_EQ(dm_valid(bottom.m.matrix[i]), thickness && film);
+        if (!thickness || !film) continue;
+        EXPECT_NEAR(thick.m.matrix[i], s.thick[size_t(i)], t.thick);
+        EXPECT_NEAR(bottom.m.matrix[i] - 1024.0, s.bottom[size_t(i)], t.bottom);
+        EXPECT_EQ(bottom.m.matrix[i], o - thick.m.matrix[i]);
+      }
+    }
+  // Without a thickness map the thickness pass and the index correction act on the output. A
+  // pixel with one saturated sample is dropped and counted; its intensity, the grey limit from
+  // the evaluation, is then filled in from its neighbours like every intensity not its own.
+  const int64_t plane = int64_t(s.q.stored.width) * s.q.stored.height;
+  const int64_t at = (s.q.window.y - s.q.stored.y + 3) * int64_t(s.q.stored.width) + (s.q.window.x - s.q.stored.x) + 20;
+  static_cast<uint8_t*>(s.q.matrix)[100 * plane + at] = 255;
+  fdaParms p = s.parms(AC_FDA_RES_TOP_SLICE_HIGH, TOP_FILM, sysChar_, false);
+  acmat ac;
+  dm_init_ac(&ac);
+  ac.window = s.q.window;
+  ac.n_frames = 1;
+  ASSERT_EQ(dm_alloc_ac(&ac), 0);
+  p.ac_mat = &ac;
+  p.fringe_remove_cnt = 8;
+  Map out(s.q.window, 0);
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  EXPECT_EQ(p.satCount, 1);
+  const int64_t sat = 3 * w + 20;
+  EXPECT_FALSE(dm_valid(out.m.matrix[sat]));
+  EXPECT_NEAR(ac.matrix[sat], ac.matrix[sat - 1], 12);
+  for (int64_t i = 0; i < s.pixels(); ++i)
+    if (i % w >= 5 && i != sat) {
+      EXPECT_NEAR(out.m.matrix[i], s.thick[size_t(i)], 15);
+    }
+  // The intensity of a film pixel: the weighted eight frames about its top surface frame.
+  EXPECT_GT(ac.matrix[0], 60);
+  EXPECT_LT(ac.matrix[0], 200);
+  dm_free_ac(&ac);
+}
+
+TEST_F(Films, BottomPlaneOfATiltedFilm) {
+  // TOP_FILM_MODE1: the plane of the film's bottom from every pixel's peaks, the thickness the
+  // top's height above it, 0 on the bare substrate (which lies on the plane).
+  FilmScan s(dir_, "tfilm");
+  const int32_t w = s.q.window.width;
+  double A[16] = {}, b[4] = {}, c[3] = {};
+  for (int64_t i = 0; i < s.pixels(); ++i) {
+    if (i % w < 5) continue;
+    const double x[3] = {1, double(i / w), double(i % w)};
+    for (int r = 0; r < 3; ++r) {
+      for (int q = 0; q < 3; ++q) A[r * 4 + q] += x[r] * x[q];
+      b[r] += x[r] * (s.bottom[size_t(i)] + 1024.0);
+    }
+  }
+  ASSERT_EQ(fi_solve_normal(3, 4, A, c, b), 0);
+  for (int32_t type : {int32_t(AC_FDA_RES_TOP_SLICE_NORM), int32_t(AC_FDA_RES_TOP_SLICE_HIGH)}) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    fdaParms p = s.parms(type, TOP_FILM_MODE1, sysChar_, false);
+    Map out(s.q.window, 0), thick(s.q.window, 0);
+    p.thickMat = &thick.m;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    const filmBottomPlane& f = gFilmBottomPlane;
+    EXPECT_GT(f.npoints, 100);
+    for (int32_t row : {0, 29})
+      for (int32_t col : {5, 39}) {
+        const double want = c[0] + c[1] * row + c[2] * col;
+        const double got = f.offset + f.y_coef * row + f.x_coef * col;
+        EXPECT_NEAR(got, want, 300) << row << " " << col;
+      }
+    for (int64_t i = 0; i < s.pixels(); ++i) {
+      ASSERT_TRUE(dm_valid(thick.m.matrix[i]));
+      if (i % w >= 5)
+        EXPECT_NEAR(thick.m.matrix[i], s.thick[size_t(i)], 300) << i;
+      else
+        EXPECT_LE(thick.m.matrix[i], 300) << i;
+    }
+  }
+}
+
+TEST_F(Films, SameResultsForAnyNumberOfWorkers) {
+  FilmScan s(dir_, "tfilm");
+  std::vector<int32_t> first;
+  for (int32_t threads : {1, 2, 8}) {
+    u_set_parallel_threads(threads);
+    fdaParms p = s.parms(AC_FDA_RES_TOP_SLICE_HIGH, TOP_FILM, sysChar_, false);
+    Map out(s.q.window, 0), thick(s.q.window, 0);
+    p.thickMat = &thick.m;
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    std::vector<int32_t> both(out.m.matrix, out.m.matrix + s.pixels());
+    both.insert(both.end(), thick.m.matrix, thick.m.matrix + s.pixels());
+    if (first.empty())
+      first = both;
+    else
+      EXPECT_EQ(both, first) << threads << " workers";
+  }
+  u_set_parallel_threads(0);
+}
+
+TEST_F(Films, SetUpRefusals) {
+  FilmScan s(dir_, "tfilm");
+  CapturePrintf log;
+  struct Case {
+    const char* what;
+    void (*change)(fdaParms* p, const std::string& dir);
+    int err;
+    const char* line;
+  } cases[] = {
+      {"no such file", [](fdaParms* p, const std::string& d) { std::snprintf(p->system_char_file, kFdaTextBytes, "%s/none.txt", d.c_str()); },
+       ERR_CANT_OPEN_FILE, "ERROR Opening file '"},
+      {"step 1 % off", [](fdaParms* p, const std::string&) { p->RamptoPhase *= 1.0101f; }, ERR_SYS_CHAR_SCAN_INC_INCOMPATIBLE,
+       "is not compatable with SysChar file scan increment"},
+      {"unreadable file", [](fdaParms* p, const std::string& d) {
+         TempDir::write(d + "/bad.txt", "SystemCharData \n4\n7.5e-8\n1\t2\n");
+         std::snprintf(p->system_char_file, kFdaTextBytes, "%s/bad.txt", d.c_str());
+       },
+       ERR_CANT_OPEN_FILE, "Error Reading Sys Char File"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CapturePrintf::clear();
+    fdaParms p = s.parms(AC_FDA_RES_TOP_SLICE_NORM, TOP_FILM, sysChar_, false);
+    c.change(&p, dir_.path());
+    Map out(s.q.window, 0);
+    EXPECT_EQ(ac_fda(&p, &out.m), c.err);
+    EXPECT_NE(log.text().find(c.line), std::string::npos) << log.text();
+    EXPECT_EQ(films_current(), nullptr);
+  }
+  // Within 1 % the file is taken.
+  fdaParms near = s.parms(AC_FDA_RES_TOP_SLICE_NORM, TOP_SURFACE, sysChar_, false);
+  near.RamptoPhase *= 1.0099f;
+  Map out(s.q.window, 0);
+  EXPECT_EQ(ac_fda(&near, &out.m), 0);
+  // A thickness map of another window.
+  windowInfo other = s.q.window;
+  other.width = int16_t(other.width - 1);
+  Map small(other, 0);
+  fdaParms p = s.parms(AC_FDA_RES_TOP_SLICE_NORM, TOP_FILM, sysChar_, false);
+  p.thickMat = &small.m;
+  Map out2(s.q.window, 0);
+  EXPECT_EQ(ac_fda(&p, &out2.m), ERR_IMPROPER_WINDOW);
+  EXPECT_STREQ(films_surface_type_name(7), "FILM: UNKNOWN");
+  EXPECT_STREQ(films_surface_type_name(-1), "FILM: UNKNOWN");
+  EXPECT_STREQ(films_surface_type_name(5), "TOP_FILM_MODE1");
+}
+
+TEST_F(Films, FramesPerPixelSaturationAndSelfCharacterisation) {
+  // A small scan of one solid surface of n frames, characterising itself (no file): 4095
+  // frames are analysed, 4096 refused.
+  for (int32_t frames : {4095, 4096}) {
+    SCOPED_TRACE(frames);
+    fbmat q;
+    pxfbuf_init(&q);
+    q.window = windowInfo{0, 0, 12, 12};
+    q.elem_size = 1;
+    q.elem_res = 8;
+    q.qsize = frames;
+    ASSERT_EQ(pxfbuf_alloc_queue(&q), 0);
+    const int64_t plane = int64_t(q.stored.width) * q.stored.height;
+    auto* v = static_cast<uint8_t*>(q.matrix);
+    for (int32_t f = 0; f < frames; ++f)
+      for (int64_t i = 0; i < plane; ++i) {
+        const double d = (f - 2000.0 - 0.3 * double(i % 12)) * 75e-9;
+        v[f * plane + i] = uint8_t(std::lrint(128 + 100 * std::exp(-(d / 1.5e-6) * (d / 1.5e-6)) * std::cos(4 * M_PI * d / 600e-9)));
+      }
+    v[5 * plane + 7] = 255;  // pixel 7 saturated
+    v[2000 * plane + 7] = 255;
+    fdaParms p{};
+    p.fdaType = AC_FDA_RES_TOP_SLICE_NORM;
+    p.surfaceType = TOP_SURFACE;
+    p.pxfbuf = q;
+    p.nframes = frames;
+    p.fringesPerFrame = 0.25f;
+    p.RamptoPhase = 1024;
+    p.wavelengthMean = 600e-9f;
+    p.scanWindow = q.window;
+    p.cameraWidth = p.cameraHeight = 12;
+    Map out(q.window, 0);
+    const int e = ac_fda(&p, &out.m);
+    if (frames == 4096) {
+      EXPECT_EQ(e, ERR_FILMS_INVALID_QSIZE);
+    } else {
+      EXPECT_EQ(e, 0);
+      // The characterisation leaves the saturated pixel out of the run too.
+      EXPECT_FALSE(dm_valid(out.m.matrix[7]));
+      for (int64_t i = 0; i < 144; ++i)
+        if (i != 7) {
+          EXPECT_NEAR(out.m.matrix[i], (2001 + 0.3 * double(i % 12)) * 1024, 150) << i;
+        }
+    }
+    pxfbuf_free(&q);
+  }
 }
 
 }  // namespace

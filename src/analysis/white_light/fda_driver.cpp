@@ -5,6 +5,7 @@
 
 #include "analysis/white_light/fda_centroid.h"
 #include "analysis/white_light/fda_extract.h"
+#include "analysis/white_light/fda_films.h"
 #include "analysis/white_light/fda_gfda.h"
 #include "analysis/white_light/fda_mm.h"
 #include "analysis/white_light/fda_modes.h"
@@ -25,12 +26,6 @@ int32_t fdaFirstBin = 13;
 int32_t fdaBinCount = 8;
 
 namespace {
-
-// The analyses of the later white-light steps answer ERR_INVALID_PARAM until they are built.
-int not_built(fdaParms*, datamat*) { return ERR_INVALID_PARAM; }
-
-using Handler = int (*)(fdaParms*, datamat*);
-Handler ac_fda_films = not_built;
 
 template <typename T>
 const T* sample_at(const fbmat* q, int32_t frame, int64_t stored_index) {
@@ -190,8 +185,8 @@ int dispatch(fdaParms* p, datamat* out) {
     case AC_FDA_RES_FINE:
     case 11: return ac_fda_fine(p, out);
     case AC_FDA_RES_HIGH_2G: return ac_fda_high2g(p, out);
-    case AC_FDA_RES_TOP_SLICE_NORM:
-    case AC_FDA_RES_TOP_SLICE_HIGH: return ac_fda_films(p, out);
+    case AC_FDA_RES_TOP_SLICE_NORM: return ac_fda_films_medium(p, out);
+    case AC_FDA_RES_TOP_SLICE_HIGH: return ac_fda_films_fine(p, out);
     case AC_FDA_RES_GFDA_NORM:
     case AC_FDA_RES_GFDA_HIGH: return ac_fda_gfda(p, out);
     case 8:

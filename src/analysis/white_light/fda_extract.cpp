@@ -16,6 +16,7 @@
 fda_spectrum8_fn fdaSpectrumFn8 = fda_spec8_band;
 fda_spectrum16_fn fdaSpectrumFn16 = fda_spec16_band;
 thread_local int32_t fdaCurrentPixel = -1;
+fda_pixel_routine_fn fdaPixelRoutine = nullptr;
 
 namespace {
 
@@ -43,14 +44,9 @@ struct Run {
 
 template <typename T>
 const T* plane_of(const fbmat* q, int k) {
-  if (q->separate_blocks) return static_cast<const T*>(q->blocks[k]);
-  return static_cast<const T*>(q->matrix) + int64_t(k) * q->stored.width * q->stored.height;
+  return fbmat_plane<T>(q, k);
 }
-
-int64_t stored_index(const fbmat* q, int64_t i) {
-  const int64_t w = q->window.width;
-  return (q->window.y - q->stored.y + i / w) * int64_t(q->stored.width) + (q->window.x - q->stored.x) + i % w;
-}
+int64_t stored_index(const fbmat* q, int64_t i) { return fbmat_stored_index(q, i); }
 
 // A pixel's intensity from its own signal goes to both maps; one from the fallbacks (peak outside
 // the scan, saturation) to the intensity frame only, so that the repair can tell them apart.
@@ -269,6 +265,7 @@ uint8_t samples_of(const fbmat* q, int32_t pixel, T* out) {
 }  // namespace
 
 int fda_run_pixels(fdaParms* p, datamat* out, pixelFit* fits, int32_t* computed, datamat* intensity) {
+  if (fdaPixelRoutine) return fdaPixelRoutine(p, out, fits, computed, intensity);
   *computed = 0;
   const fbmat* q = &p->pxfbuf;
   if ((!q->matrix && !q->blocks) || q->qsize != kSlots || (q->elem_size != 1 && q->elem_size != 2) ||

@@ -23,6 +23,12 @@ using fda_spectrum16_fn = void (*)(const double*, fdaBand, fdaBin*, uint8_t*, in
 extern fda_spectrum8_fn fdaSpectrumFn8;
 extern fda_spectrum16_fn fdaSpectrumFn16;
 
+// The per-pixel routine that replaces the spectral extraction over the whole window while an
+// analysis that evaluates each pixel's signal its own way (the films) runs; null otherwise.
+using fda_pixel_routine_fn = int (*)(fdaParms* p, datamat* out, pixelFit* fits, int32_t* computed,
+                                     datamat* intensity);
+extern fda_pixel_routine_fn fdaPixelRoutine;
+
 // The pixel the calling thread is working on, for traces.
 extern thread_local int32_t fdaCurrentPixel;
 
@@ -39,6 +45,17 @@ extern thread_local int32_t fdaCurrentPixel;
 // answer is the number of values at full scale (2^elem_res - 1).
 uint8_t fbmat_pixel_samples(const fbmat* q, int32_t pixel, int32_t* out);
 uint8_t fbmat_pixel_samples_d(const fbmat* q, int32_t pixel, double* out);
+
+// Plane k of a queue, and the index in a stored plane of the window's pixel i (row-major).
+template <typename T>
+const T* fbmat_plane(const fbmat* q, int k) {
+  if (q->separate_blocks) return static_cast<const T*>(q->blocks[k]);
+  return static_cast<const T*>(q->matrix) + int64_t(k) * q->stored.width * q->stored.height;
+}
+inline int64_t fbmat_stored_index(const fbmat* q, int64_t i) {
+  const int64_t w = q->window.width;
+  return (q->window.y - q->stored.y + i / w) * int64_t(q->stored.width) + (q->window.x - q->stored.x) + i % w;
+}
 
 // The smallest power of two not below n (1 for 0 and 1).
 uint32_t next_pow2(uint32_t n);
