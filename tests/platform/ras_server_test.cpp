@@ -293,6 +293,17 @@ TEST_F(RasServer, EmptyFileAndCrcMismatchKeepsTheOldFile) {
   serving.get();
 }
 
+// Part of a message and then the client's end closed: the session ends instead of waiting for
+// the rest without end.
+TEST_F(RasServer, PartOfAMessageThenGone) {
+  begin();
+  client.handshake();
+  client.put("64");
+  shutdown(client.fd, SHUT_WR);
+  ASSERT_EQ(serving.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+}
+
 // A client that goes away in the middle of a file, either way, ends its session; the file that
 // was there stays as it was and nothing half-written is left beside it.
 TEST_F(RasServer, ClientGoneMidTransfer) {

@@ -334,18 +334,17 @@ int ras_server::waitForCommand() {
         error_ = "Error: Unable To detect a named pipe client ";
         return 0;
       }
-      if (n == int(kRasMessageBytes)) {
+      // Part of a message is read as a whole one: its rest has the read time-out to come, and a
+      // client that closes its end after the part is noticed, instead of being waited for
+      // without end.
+      if (n > 0) {
         const int64_t t0 = link_.clock->now_ms();
         int m = readMessage();
         rxDelay_ = seconds(link_.clock->now_ms() - t0);
         return m == INT32_MIN ? 0 : m;
       }
     }
-    // Part of a message: the rest follows shortly.
-    if (n > 0)
-      link_.clock->sleep(kCommandPollMs / 2);
-    else
-      link_.clock->wait(link_.fd, false, kCommandPollMs);
+    link_.clock->wait(link_.fd, false, kCommandPollMs);
   }
 }
 
