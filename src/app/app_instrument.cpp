@@ -44,6 +44,8 @@ App* App::instrHardware(rt::Object* hw) {
   instrHardware_ = hw;
   instrContextSet_ = false;
   if (has(imageZoomMgr_, rt::sel<"assignInstrHardware:">)) imageZoomMgr_->perform(rt::sel<"assignInstrHardware:">, hw);
+  // The stage manager learns the new hardware's axes (or that there are none).
+  if (has(stageControlMgr_, rt::sel<"reset">)) stageControlMgr_->perform(rt::sel<"reset">);
   return this;
 }
 

@@ -84,33 +84,3 @@ struct izmZoomHardware {
 };
 extern izmZoomHardware izm_zoom_hardware;
 void izm_default_zoom_hardware();
-
-// The stage-control manager: the point of view and the read-out mode of its stage positions, as
-// the application's miscellaneous cells choose them. It keeps no read-out window yet, so a change
-// has nothing to redraw.
-class SCMgr : public InstrumentMgr {
-  TS_OBJECT(SCMgr)
- public:
-  SCMgr() = default;
-  // 0 instrument relative, 1 part relative.
-  SCMgr* setPov(int32_t pov);
-  int32_t pov() const { return pov_; }
-  // 0 none, 1 temporary.
-  SCMgr* setReadoutMode(int32_t mode);
-  int32_t readoutMode() const { return readoutMode_; }
-  // The stages of the application's motion controller, in the least form the application's stage
-  // commands need: whether there are stages, a refusal text (784, 1013, 676, 1073) or nil, the
-  // move of every homed axis but Z to 0, and the home searches. Each answers nil or a message
-  // text the caller frees.
-  int32_t areStagesPresent();
-  rt::CharString* verifyActiveAndHomed();
-  rt::CharString* gotoStageOrigin();
-  rt::CharString* findStageHome();
-  rt::CharString* findZAxisHome();
-  rt::CharString* findPRAxesHome();
-  rt::CharString* findAllStageHome();
-
- private:
-  int32_t pov_ = 0;
-  int32_t readoutMode_ = 1;
-};

@@ -16,6 +16,7 @@
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "hardware/instrument_managers.h"
+#include "hardware/stage_control_mgr.h"
 #include "hardware/interf_hw.h"
 #include "hardware/phase_context.h"
 #include "model/cells/cell_tree_dump.h"

@@ -386,7 +386,9 @@ App* App::newApp(const rt::Class* cls) {
     return nullptr;
   }
 
-  // (21)
+  // (21) The stage manager was made before the parameter menus: it takes the point of view the
+  // "Stage Positions:" parameter now shows.
+  if (app->stageControlMgr_) app->stageControlMgr_->perform(rt::sel<"masterModel:">, app);
   app->cellUpdatesEnabled(1);
   return app;
 }

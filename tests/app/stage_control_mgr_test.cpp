@@ -1,0 +1,433 @@
+// The stage control manager of an application on the simulated motion controller: the axes it
+// finds for each stage (Cartesian or polar, the read-out's layout and labels), the emergency-stop
+// states, the lock, travel checks and clamped readings, moves and the stage origin as the
+// simulated library's log shows them, the home searches and the texts of the library's errors.
+// Time is the simulation's; waits end through the simulation or a scripted abort.
+#include "hardware/stage_control_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app_build.h"
+#include "core/errors.h"
+#include "hardware/interf_hw.h"
+#include "instrument/motion_sim.h"
+#include "runtime/char_string.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const float U = kScNotSet;
+
+// An application whose instrument carries a TSX controller on the simulated library.
+struct Rig {
+  TempDir dir;
+  SimMotion sim;
+  CapturePrintf cap;
+  std::unique_ptr<TsxSystem> sys;
+  App* app = nullptr;
+  InterfHw* hw = nullptr;
+  SCMgr* sc = nullptr;
+
+  Rig() {
+    app = build("OrvaneApp");
+    app->errorReportMode(App::kReportLog);
+    sc = static_cast<SCMgr*>(app->stageControlMgr());
+  }
+  ~Rig() {
+    app->instrHardware(nullptr);
+    app->free();
+    if (hw) hw->free();
+  }
+  // A controller with the axes of `axes` ("[axis L]" sections; none: X, Y, Z, R, P), set up,
+  // then what `before` changes in the records, then the manager's configuration read.
+  std::string configure(const std::string& axes = "", void (*before)(sysInfo*, mcInfo*) = nullptr) {
+    app->instrHardware(nullptr);
+    sys.reset();
+    sim.reset();
+    const std::string config = dir / "stage.cfg";
+    std::ofstream(config) << "# the library reads its own configuration\n" << axes;
+    sys = std::make_unique<TsxSystem>(config);
+    EXPECT_EQ(sys->result, 0) << cap.text();
+    if (before) before(sys->si, sys->mc());
+    if (!hw) hw = InterfHw::withSysInfo(nullptr, sys->si);
+    app->instrHardware(hw);
+    sim.clear_log();
+    return answer(sc->getInfo());
+  }
+  mcInfo* mc() const { return sys->mc(); }
+  std::string log() {
+    std::string l = sim.log();
+    sim.clear_log();
+    return l;
+  }
+  void home() {
+    ASSERT_EQ(mc_find_stage_home(mc()), 0);
+    ASSERT_EQ(mc_find_pr_home(mc()), 0);
+    sim.clear_log();
+  }
+  // The text of a message answer ("" for none), released.
+  static std::string answer(rt::CharString* m) {
+    if (!m) return "";
+    std::string s = m->str();
+    m->free();
+    return s;
+  }
+};
+
+TEST(StageControlMgr, TheAxesOfEachStageAndTheReadoutLayout) {
+  Rig r;
+  struct Case {
+    const char* name;
+    std::string axes;
+    int system_type;
+    uint8_t z_encoder;
+    int coord_sys;
+    uint32_t mask, shown;
+    int columns;
+    std::vector<int> order;  // display order; -1 none
+    std::vector<std::string> labels;  // of the slots shown, in display order
+  } cases[] = {
+      {"X Y Z R P", "", 1, 0, 1, 31, 5, 2, {0, 3, 1, 4, 2, -1, -1, -1}, {"X", "P", "Y", "R", "Z"}},
+      {"X Y Z P R T: Z beside T", "[axis X]\n[axis Y]\n[axis Z]\n[axis P]\n[axis R]\n[axis T]\n", 1, 0, 1, 63, 6, 2,
+       {0, 3, 1, 4, 2, 5, -1, -1}, {"X", "P", "Y", "R", "Z", "T"}},
+      {"X Y P R T without Z: T not shown", "[axis X]\n[axis Y]\n[axis P]\n[axis R]\n[axis T]\n", 1, 0, 1, 59, 5, 2,
+       {0, 3, 1, 4, -1, -1, -1, -1}, {"X", "P", "Y", "R"}},
+      {"X Y T is Cartesian, three axes the table lacks", "[axis X]\n[axis Y]\n[axis T]\n", 1, 0, 1, 35, 3, 1,
+       {-1, -1, -1, -1, -1, -1, -1, -1}, {}},
+      {"X T is polar", "[axis X]\n[axis T]\n", 1, 0, 2, 33, 2, 1, {0, 5, -1, -1, -1, -1, -1, -1}, {"X", "T"}},
+      {"Y T is polar", "[axis Y]\n[axis T]\n", 1, 0, 2, 34, 2, 1, {1, 5, -1, -1, -1, -1, -1, -1}, {"Y", "T"}},
+      {"X T Z polar", "[axis X]\n[axis T]\n[axis Z]\n", 1, 0, 2, 37, 3, 1, {0, 5, 2, -1, -1, -1, -1, -1},
+       {"X", "T", "Z"}},
+      {"X T Z R P polar", "[axis X]\n[axis T]\n[axis Z]\n[axis R]\n[axis P]\n", 1, 0, 2, 61, 5, 2,
+       {0, 3, 5, 4, 2, -1, -1, -1}, {"X", "P", "T", "R", "Z"}},
+      {"Z with A, no Z encoder: Z only", "[axis Z]\n[axis A]\n", 1, 0, 1, 4, 1, 1, {2, -1, -1, -1, -1, -1, -1, -1},
+       {"Z"}},
+      {"Z with A and a Z encoder", "[axis Z]\n[axis A]\n", 1, 1, 1, 68, 2, 1, {2, 6, -1, -1, -1, -1, -1, -1},
+       {"Z", "E"}},
+      {"A B P R: the long tilt names", "[axis A]\n[axis B]\n[axis P]\n[axis R]\n", 1, 0, 1, 216, 4, 2,
+       {6, 3, 7, 4, -1, -1, -1, -1}, {"Left", "Pitch", "Right", "Roll"}},
+      {"X Y Z A on system 17", "[axis X]\n[axis Y]\n[axis Z]\n[axis A]\n", 17, 0, 1, 71, 4, 1,
+       {0, 1, 2, -1, -1, -1, -1, -1}, {"X", "Y", "Z"}},
+      {"X Y Z P A on system 17", "[axis X]\n[axis Y]\n[axis Z]\n[axis P]\n[axis A]\n", 17, 0, 1, 79, 5, 2,
+       {0, 2, 1, 3, -1, -1, -1, -1}, {"X", "Z", "Y", "P"}},
+      {"X Y Z A elsewhere", "[axis X]\n[axis Y]\n[axis Z]\n[axis A]\n", 1, 0, 1, 71, 4, 2,
+       {0, 3, 1, 4, 2, 6, -1, -1}, {"X", "Pitch", "Y", "Roll", "Z", "Left"}},
+      {"X Y A B", "[axis X]\n[axis Y]\n[axis A]\n[axis B]\n", 1, 0, 1, 195, 4, 2, {0, 3, 1, 4, 6, 7, -1, -1},
+       {"X", "Pitch", "Y", "Roll", "Left", "Right"}},
+      {"X only", "[axis X]\n", 1, 0, 1, 1, 1, 1, {0, -1, -1, -1, -1, -1, -1, -1}, {"X"}},
+      {"X Y Z", "[axis X]\n[axis Y]\n[axis Z]\n", 1, 0, 1, 7, 3, 1, {0, 1, 2, -1, -1, -1, -1, -1}, {"X", "Y", "Z"}},
+      {"X Z: two of a kind the table has", "[axis X]\n[axis Z]\n", 1, 0, 1, 5, 2, 1, {0, 2, -1, -1, -1, -1, -1, -1},
+       {"X", "Z"}},
+      {"Y A: a pair the table lacks", "[axis Y]\n[axis A]\n", 1, 0, 1, 66, 2, 1, {-1, -1, -1, -1, -1, -1, -1, -1}, {}},
+  };
+  static int g_type;
+  static uint8_t g_enc;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_type = c.system_type, g_enc = c.z_encoder;
+    EXPECT_EQ(r.configure(c.axes, [](sysInfo* si, mcInfo*) { si->system_type = g_type, si->zEncoder = g_enc; }), "");
+    EXPECT_EQ(r.sc->getCoordSys(), c.coord_sys);
+    EXPECT_EQ(r.sc->getValidAxesMask(), c.mask);
+    EXPECT_EQ(r.sc->numShownAxes(), int32_t(c.shown));
+    EXPECT_EQ(r.sc->columns(), c.columns);
+    std::vector<int> order;
+    std::vector<std::string> labels;
+    size_t width = 0;
+    for (int i = 0; i < kScSlots; ++i) {
+      order.push_back(r.sc->displayOrderAt(i));
+      if (order.back() >= 0) labels.push_back(r.sc->labelOf(order.back()));
+      if (order.back() >= 0 && i < int(c.shown)) width = std::max(width, labels.back().size());
+    }
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(r.sc->labelWidth(), width);
+    EXPECT_EQ(r.log(), "") << "reading the configuration moves nothing";
+  }
+  // A polar stage folds its angles when its T axis has no offset, and not when it has one.
+  for (const char* t : {"[axis T]\nzero = 0\n", "[axis T]\nzero = 5\n"}) {
+    SCOPED_TRACE(t);
+    r.configure(std::string("[axis X]\n") + t);
+    StageCoords c = {-1, 0, U, U, U, U, U, U};
+    EXPECT_EQ(Rig::answer(r.sc->convertCoordsTo(c, SC_POLAR)), "");
+    const bool folded = std::string(t).find("= 0") != std::string::npos;
+    EXPECT_EQ(c[SC_X], folded ? -1.0f : 1.0f);
+    EXPECT_EQ(c[SC_T], folded ? 0.0f : 180.0f);
+    EXPECT_EQ(Rig::answer(r.sc->convertCoordsTo(c, SC_CARTESIAN)), "");
+    EXPECT_NEAR(c[SC_X], -1, 1e-6);
+    EXPECT_NEAR(c[SC_Y], 0, 1e-6);
+    StageCoords half = {1, U, U, U, U, U, U, U};
+    EXPECT_EQ(Rig::answer(r.sc->convertCoordsTo(half, SC_POLAR)), " Invalid coordinates ");
+    EXPECT_EQ(half[SC_X], 1);
+    EXPECT_EQ(half[SC_T], U);
+  }
+}
+
+TEST(StageControlMgr, EmergencyStopStatesLeaveTheStageNotPresent) {
+  Rig r;
+  const struct {
+    const char* name;
+    void (*before)(sysInfo*, mcInfo*);
+    const char* text;
+  } cases[] = {
+      {"needs reset", [](sysInfo*, mcInfo* mc) { mc->state = MC_STATE_NEEDS_RESET; },
+       " The emergency stop button was pressed. \n Click Reset MC and home all axes before continuing. "},
+      {"kill switch", [](sysInfo*, mcInfo* mc) { mc->state = MC_STATE_KILL_SWITCH; },
+       " The emergency stop button is pressed.\n Release the emergency stop and \n click Reset MC before continuing. "},
+      {"no active axis", [](sysInfo*, mcInfo* mc) { for (mcAxis& a : mc->axis) a.active = 0; }, " No active axis "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    r.configure("", nullptr);
+    EXPECT_EQ(r.sc->xStageExists(), 1);
+    EXPECT_EQ(r.configure("", c.before), c.text);
+    const char* none = " There is no active motion controller. ";
+    EXPECT_EQ(Rig::answer(r.sc->verifyActive()), none);
+    EXPECT_EQ(Rig::answer(r.sc->verifyActiveAndHomed()), none);
+    EXPECT_EQ(Rig::answer(r.sc->gotoStageOrigin()), none);
+    EXPECT_EQ(Rig::answer(r.sc->findStageHome()), none);
+    EXPECT_EQ(Rig::answer(r.sc->getLock()), none);
+    EXPECT_EQ(r.sc->isLocked(), 0);
+    EXPECT_EQ(r.sc->xStageExists(), 0);
+    EXPECT_EQ(r.sc->areStagesHomed(), 0);
+    EXPECT_EQ(r.sc->areStagesPresent(), 1) << "the hardware has a controller all the same";
+    void* info = &r;
+    r.sc->getInfoInto(&info);
+    EXPECT_EQ(info, nullptr);
+    EXPECT_EQ(r.log(), "");
+  }
+  // A controller in order again: present after the next reading.
+  EXPECT_EQ(r.configure(), "");
+  void* info = nullptr;
+  r.sc->getInfoInto(&info);
+  EXPECT_EQ(info, &r.sc->stageInfo());
+  // While the stop is in force the checks say which state it is.
+  r.mc()->state = MC_STATE_KILL_SWITCH;
+  EXPECT_EQ(Rig::answer(r.sc->verifyActiveAndHomed()),
+            " The emergency stop button is pressed.\n Release the emergency stop and \n click Reset MC before continuing. ");
+  r.mc()->state = 0;
+}
+
+TEST(StageControlMgr, TheLockDoesNotNestAndTakesTheJoystickAway) {
+  Rig r;
+  r.configure();
+  ASSERT_EQ(Rig::answer(r.sc->getLock()), "");
+  EXPECT_EQ(r.sc->isLocked(), 1);
+  EXPECT_EQ(r.log(), "DisableJoystick\nDisablePositionReports\n");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(r.sim.joystick(i), 0) << i;
+  EXPECT_EQ(Rig::answer(r.sc->getLock()), "");
+  EXPECT_EQ(r.log(), "") << "held already: nothing to do";
+  r.sc->releaseLock();
+  EXPECT_EQ(r.sc->isLocked(), 0);
+  EXPECT_EQ(r.log(), "EnableJoystick\nEnablePositionReports\n");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(r.sim.joystick(i), 1) << i;
+  r.sc->releaseLock();
+  EXPECT_EQ(r.log(), "");
+  // An axis that stays under the joystick refuses the lock and gets its joystick back.
+  r.sim.control("joystick_stuck", 1, 1);
+  EXPECT_EQ(Rig::answer(r.sc->getLock()), sc_error_text(ERR_MC_JOYSTICK_ENABLE));
+  EXPECT_EQ(r.sc->isLocked(), 0);
+  EXPECT_EQ(r.log(), "DisableJoystick\nEnableJoystick\n");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(r.sim.joystick(i), 1) << i;
+  // A reset that reads the configuration ends unlocked.
+  r.sim.control("joystick_stuck", 1, 0);
+  ASSERT_EQ(Rig::answer(r.sc->getLock()), "");
+  r.sc->reset();
+  EXPECT_EQ(r.sc->isLocked(), 0);
+}
+
+TEST(StageControlMgr, TravelChecksAndClampedReadings) {
+  Rig r;
+  r.configure("[axis X]\npitch = 10000000\nmin = -1\nmax = 1\n[axis Y]\n[axis Z]\nhome_type = 5\n[axis T]\nmin = 0\nmax = 0\n");
+  r.home();
+  const struct {
+    int slot;
+    float value;
+    const char* text;
+  } checks[] = {
+      {SC_X, 1.0000005f, ""},
+      {SC_X, -1.0000005f, ""},
+      {SC_X, 1.01f, " Coordinate out of range on the X axis\n value: 1.010 (min = -1.000, max = 1.000) "},
+      {SC_X, -1.5f, " Coordinate out of range on the X axis\n value: -1.500 (min = -1.000, max = 1.000) "},
+      {SC_T, 1e6f, ""},  // both limits 0: no check
+      {SC_X, U, ""},     // not set: passes
+      {SC_P, 0, " Invalid stage axis "},
+  };
+  for (const auto& c : checks) {
+    SCOPED_TRACE(std::to_string(c.slot) + " " + std::to_string(c.value));
+    EXPECT_EQ(Rig::answer(r.sc->validateCoordAxisNdx(c.value, c.slot)), c.text);
+    StageCoords v = {U, U, U, U, U, U, U, U};
+    v[c.slot] = c.value;
+    if (c.slot != SC_P) EXPECT_EQ(Rig::answer(r.sc->validateCoords(v)), c.text);
+    // Outside the mask nothing is checked.
+    EXPECT_EQ(Rig::answer(r.sc->validateCoordsAxesMask(v, 0)), "");
+  }
+  // Readings just past the travel: within the tolerance as read, beyond it the limit.
+  const struct {
+    double counts;
+    float expect;
+  } readings[] = {{10000005, float(10000005 / 1e7)}, {10100000, 1.0f}, {-10100000, -1.0f}, {5000000, 0.5f}};
+  for (const auto& rd : readings) {
+    SCOPED_TRACE(rd.counts);
+    r.sim.control("position", 0, rd.counts);
+    r.mc()->axis[0].pos_counts = kMcUnknownCounts;
+    float v = 0;
+    EXPECT_EQ(Rig::answer(r.sc->getCoordIntoAxisNdx(&v, SC_X)), "");
+    EXPECT_FLOAT_EQ(v, rd.expect);
+  }
+  // A type-5 axis that has not found home reads as not set, without a message.
+  r.mc()->axis[2].homed = 0;
+  float z = 0;
+  EXPECT_EQ(Rig::answer(r.sc->getCoordIntoAxisNdx(&z, SC_Z)), "");
+  EXPECT_EQ(z, U);
+  EXPECT_EQ(r.sc->areStagesHomed(), 1) << "only Z is unhomed";
+  r.mc()->axis[1].homed = 0;
+  EXPECT_EQ(r.sc->areStagesHomed(), 0);
+  EXPECT_EQ(Rig::answer(r.sc->verifyActiveAndHomed()), " The stage has not been homed. ");
+  float y = 0;
+  EXPECT_EQ(Rig::answer(r.sc->getCoordIntoAxisNdx(&y, SC_Y)), " Stage home positions are unknown. ");
+}
+
+TEST(StageControlMgr, MovesTheOriginAndFailedChecksAsTheLibrarySeesThem) {
+  Rig r;
+  r.configure();
+  r.home();
+  // One coordinate beyond its travel: the message, nothing moves, no lock taken or left.
+  StageCoords far = {0.5f, 9.0f, U, U, U, U, U, U};
+  EXPECT_EQ(Rig::answer(r.sc->gotoCoordsAxesMask(far, r.sc->getValidAxesMask())),
+            " Coordinate out of range on the Y axis\n value: 9.000 (min = -2.000, max = 2.000) ");
+  EXPECT_EQ(r.log(), "");
+  EXPECT_EQ(r.sc->isLocked(), 0);
+  // A move within the travel takes the lock, moves absolutely, waits and gives the lock back.
+  StageCoords to = {0.5f, -0.25f, U, U, U, U, U, U};
+  EXPECT_EQ(Rig::answer(r.sc->gotoCoordsAxesMask(to, r.sc->getValidAxesMask())), "");
+  EXPECT_EQ(r.log(),
+            "DisableJoystick\nDisablePositionReports\n"
+            "DisablePositionReports\n"
+            "SetMoveMode X 1\nSetMoveMode Y 1\nSetMoveMode Z 1\nSetMoveMode R 1\nSetMoveMode P 1\n"
+            "Move X 50000\nMove Y -25000\n"
+            "DisablePositionReports\n"
+            "EnableJoystick\nEnablePositionReports\n");
+  EXPECT_EQ(r.sim.position(0), 50000);
+  EXPECT_EQ(r.sim.position(1), -25000);
+  EXPECT_EQ(r.sc->isLocked(), 0);
+  // Under a held lock the move leaves it held.
+  ASSERT_EQ(Rig::answer(r.sc->getLock()), "");
+  r.log();
+  StageCoords back = {0, 0, U, U, U, U, U, U};
+  EXPECT_EQ(Rig::answer(r.sc->gotoCoordsAxesMask(back, 3)), "");
+  EXPECT_EQ(r.sc->isLocked(), 1);
+  EXPECT_EQ(r.log().find("EnableJoystick"), std::string::npos);
+  r.sc->releaseLock();
+  // The stage origin moves every usable axis but Z and those of type 5 to 0.
+  r.configure("[axis X]\n[axis Y]\n[axis Z]\n[axis R]\nhome_type = 5\n[axis P]\n");
+  r.home();
+  r.sim.control("position", 0, 30000);
+  r.sim.control("position", 2, 3000);
+  r.sim.control("position", 3, 700);
+  r.sim.control("position", 4, 800);
+  EXPECT_EQ(Rig::answer(r.sc->gotoStageOrigin()), "");
+  const std::string log = r.log();
+  EXPECT_NE(log.find("Move X 0\nMove Y 0\nMove P 0\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Move Z"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Move R"), std::string::npos) << log;
+  EXPECT_EQ(r.sim.position(0), 0);
+  EXPECT_EQ(r.sim.position(2), 3000);
+  EXPECT_EQ(r.sim.position(3), 700);
+  // Not homed: refused before anything moves.
+  r.mc()->axis[0].homed = 0;
+  EXPECT_EQ(Rig::answer(r.sc->gotoStageOrigin()), " The stage has not been homed. ");
+  EXPECT_EQ(r.log(), "");
+  // A wait the user aborts: the axes stop, the lock is given back, the message says so.
+  r.mc()->axis[0].homed = 1;
+  r.sim.control("velocity", 0, 1e-3);
+  r.sim.abort_after(5);
+  StageCoords slow = {1.5f, U, U, U, U, U, U, U};
+  EXPECT_EQ(Rig::answer(r.sc->gotoCoordsAxesMask(slow, 1)), " Processing aborted. ");
+  EXPECT_EQ(r.sc->isLocked(), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(r.sim.joystick(i), 1) << i;
+}
+
+TEST(StageControlMgr, HomeSearchesAndTheirMessages) {
+  Rig r;
+  struct Case {
+    const char* name;
+    rt::CharString* (SCMgr::*search)();
+    int board;
+    void (*knobs)(SimMotion&);
+    const char* text;
+    std::vector<std::string> homed;  // the searches in the log, in order
+  } cases[] = {
+      {"stage", &SCMgr::findStageHome, 1, nullptr, "", {"FindHome X", "FindHome Y"}},
+      {"stage on the gauge's board", &SCMgr::findStageHome, 7, nullptr, "",
+       {"FindHome X", "FindHome Y", "FindHome R", "FindHome P"}},
+      {"stage not found", &SCMgr::findStageHome, 1, [](SimMotion& s) { s.control("home_found", 0, 0); },
+       " Cannot find stage home positions. ", {"FindHome X", "FindHome Y"}},
+      {"pitch and roll not found on the gauge", &SCMgr::findStageHome, 7,
+       [](SimMotion& s) { s.control("home_found", 4, 0); }, " Cannot find pitch and roll axes home positions. ",
+       {"FindHome X", "FindHome Y", "FindHome R", "FindHome P"}},
+      {"pitch and roll", &SCMgr::findPRAxesHome, 1, nullptr, "", {"FindHome R", "FindHome P"}},
+      {"all", &SCMgr::findAllStageHome, 1, nullptr, "",
+       {"FindHome Z", "FindHome X", "FindHome Y", "FindHome P", "FindHome R"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static int g_board;
+    g_board = c.board;
+    r.configure("", [](sysInfo* si, mcInfo*) { si->board_type = g_board; });
+    if (c.knobs) c.knobs(r.sim);
+    r.sc->createReadout();
+    EXPECT_EQ(Rig::answer((r.sc->*c.search)()), c.text);
+    std::vector<std::string> homed;
+    const std::string log = r.log();
+    for (size_t at = log.find("FindHome"); at != std::string::npos; at = log.find("FindHome", at + 1))
+      homed.push_back(log.substr(at, log.find('\n', at) - at));
+    EXPECT_EQ(homed, c.homed) << log;
+    EXPECT_EQ(log.rfind("DisableJoystick\nDisablePositionReports\n", 0), 0u) << "under the lock";
+    EXPECT_NE(log.find("EnableJoystick\nEnablePositionReports\n"), std::string::npos) << "given back";
+    EXPECT_EQ(r.sc->isLocked(), 0);
+    // Success reads the configuration again, which drops the read-out window.
+    EXPECT_EQ(r.sc->readout() == nullptr, *c.text == 0);
+  }
+  // The stop states refuse the searches that check them, before any search.
+  for (auto search : {&SCMgr::findZAxisHome, &SCMgr::findPRAxesHome, &SCMgr::findAllStageHome}) {
+    r.configure();
+    r.mc()->state = MC_STATE_NEEDS_RESET;
+    EXPECT_EQ(Rig::answer((r.sc->*search)()),
+              " The emergency stop button was pressed. \n Click Reset MC and home all axes before continuing. ");
+    EXPECT_EQ(r.log().find("FindHome"), std::string::npos);
+    r.mc()->state = 0;
+  }
+}
+
+TEST(StageControlMgr, TheTextsOfTheLibrarysErrors) {
+  const struct {
+    int err;
+    const char* text;
+  } rows[] = {
+      {256, " Motion amplifier fault. "},
+      {260, " Cannot find stage home positions. "},
+      {269, " Error in communication with motion controller. "},
+      {270, " Incorrect stage type. "},
+      {273, " The emergency stop button is pressed.\n Release the emergency stop and \n click Reset MC before continuing. "},
+      {275, " Motion controller error. "},
+      {277, " The emergency stop button was pressed. \n Click Reset MC and home all axes before continuing. "},
+      {279, " Stage home positions are unknown. "},
+      {280, " There is no active motion controller. "},
+      {289, " Stage movement is out of range. "},
+      {308, " Processing aborted. "},
+      {320, " Out of memory. "},
+      {242, " Internal error "},
+      {333, " Internal error "},
+  };
+  CapturePrintf cap;
+  for (const auto& r : rows) EXPECT_EQ(sc_error_text(r.err), r.text) << r.err;
+}
+
+}  // namespace
