@@ -249,9 +249,11 @@ int SCMgr::readAxesForReadout(float* c) {
     if (int err = mc_driver_table.get_supports_external_closed_loop(info_.mc, axis, &external)) return err;
     if (external) {
       if (!a->homed) continue;
-      if (int64_t(inst_clock_sec()) - a->ccl_time >= kAmplifierQuerySeconds) {
+      const int64_t now = int64_t(inst_clock_sec());
+      if (now - a->ccl_time >= kAmplifierQuerySeconds) {
         uint8_t fault = 0;
         if (int err = mc_driver_table.get_external_closed_loop_amp_fault(info_.mc, axis, &fault)) return err;
+        a->ccl_time = now;
         if (fault) {
           a->homed = 0;
           return ERR_MC_CAN_AMPLIFIER_FAULT;

@@ -1,25 +1,36 @@
 // The stage control manager of an application on the simulated motion controller: the axes it
 // finds for each stage (Cartesian or polar, the read-out's layout and labels), the emergency-stop
 // states, the lock, travel checks and clamped readings, moves and the stage origin as the
-// simulated library's log shows them, the home searches and the texts of the library's errors.
-// Time is the simulation's; waits end through the simulation or a scripted abort.
+// simulated library's log shows them, the home searches and the texts of the library's errors;
+// the position read-out's entries and titles, and what it shows of a burst of the controller's
+// position reports in each mode. Time is the simulation's; waits end through the simulation or a
+// scripted abort.
 #include "hardware/stage_control_mgr.h"
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "app_build.h"
 #include "core/errors.h"
+#include "hardware/device_event_readers.h"
 #include "hardware/interf_hw.h"
 #include "instrument/motion_sim.h"
 #include "runtime/char_string.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/gp_window_fixture.h"
 
 namespace {
 
@@ -428,6 +439,253 @@ TEST(StageControlMgr, TheTextsOfTheLibrarysErrors) {
   };
   CapturePrintf cap;
   for (const auto& r : rows) EXPECT_EQ(sc_error_text(r.err), r.text) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// X 0.3175 in, Y -0.5 in, Z 0.2 in, roll 1.44 and pitch -1.8 degrees (rotary, 1000 counts a turn), and the
+// read-out's text of them in millimetres as the stage reports them.
+void set_positions(Rig& r) {
+  for (auto [axis, counts] : {std::pair{0, 31750.0}, {1, -50000.0}, {2, 40000.0}, {3, 4.0}, {4, -5.0}})
+    r.sim.control("position", axis, counts);
+}
+const char* const kInstrText =
+    " X:    +8.0645 mm    P:    -1.8000 deg \n Y:   -12.7000 mm    R:    +1.4400 deg \n Z:    +5.0800 mm   ";
+
+// The read-out's entries, in the units chosen and from the point of view chosen, against a
+// transcription of its format in Python; its title names the point of view.
+TEST(StageReadout, EntriesAndTitleFollowTheUnitsAndThePointOfView) {
+  Rig r;
+  r.configure();
+  r.home();
+  set_positions(r);
+  const struct {
+    int pov, lin;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {0, 19, " Stage Positions (Instr Relative) ", kInstrText},
+      {1, 19, " Stage Positions (Part Relative) ",
+       " X:    -8.0645 mm    P:    -1.8000 deg \n Y:   +12.7000 mm    R:    +1.4400 deg \n Z:    +5.0800 mm   "},
+      {1, 14, " Stage Positions (Part Relative) ",
+       " X:   -0.31750 in    P:    -1.8000 deg \n Y:   +0.50000 in    R:    +1.4400 deg \n Z:   +0.20000 in   "},
+      {2, 19, " Stage Positions (Pattern Relative) ", kInstrText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pov) + " " + std::to_string(c.lin));
+    r.sc->setPov(c.pov);
+    EXPECT_EQ(Rig::answer(r.sc->showPositionsInLinUnitAngUnit(c.lin, 33)), "");
+    ASSERT_NE(r.sc->readout(), nullptr);
+    EXPECT_STREQ(r.sc->readout()->title(), c.title);
+    EXPECT_STREQ(r.sc->readout()->messageText(), c.text);
+    EXPECT_TRUE(r.sc->readout()->visible());
+  }
+  // A slot that is not set keeps its place as blanks as wide as an entry.
+  StageCoords c = {0.3175f, U, 0.2f, -1.8f, 1.44f, U, U, U};
+  r.sc->setPov(0);
+  r.sc->setUnitsStuff(19, 33);
+  r.sc->showCoords(c);
+  // Y at an even place: the width of an entry in blanks, then the blank that ends it.
+  EXPECT_EQ(std::string(r.sc->readout()->messageText()),
+            " X:    +8.0645 mm    P:    -1.8000 deg \n" + std::string(19, ' ') + " " +
+                " R:    +1.4400 deg \n Z:    +5.0800 mm   ");
+  r.sc->eraseReadout();
+  EXPECT_FALSE(r.sc->readout()->visible());
+  // Not homed: the message, and a window made by the call stays hidden.
+  r.configure();
+  EXPECT_EQ(Rig::answer(r.sc->showPositions()), " The stage has not been homed. ");
+  ASSERT_NE(r.sc->readout(), nullptr);
+  EXPECT_FALSE(r.sc->readout()->visible());
+  // Without X and Y the title names no point of view.
+  r.configure("[axis Z]\nhome_type = 5\n");
+  r.mc()->axis[r.mc()->z_axis].homed = 1;
+  EXPECT_EQ(Rig::answer(r.sc->showPositions()), "");
+  EXPECT_STREQ(r.sc->readout()->title(), " Stage Positions ");
+}
+
+}  // namespace
+
+namespace {
+
+// Position reports read as the program reads them, through the window layer from the simulated
+// controller's event queue.
+class StageReadoutEvents : public gptest::GpWindowFixture {
+ protected:
+  void SetUp() override {
+    gp_shutdown();
+    GpWindowFixture::SetUp();
+    install_device_event_readers();
+    EventQ::initialize();
+  }
+};
+
+// Reads events until one of the type comes (at most a few); false when none did.
+bool read_until(uint32_t type) {
+  for (int i = 0; i < 8; ++i)
+    if (EventQ::readEvent() == type) return true;
+  return false;
+}
+
+// A burst of two reports handed to the manager with the first: while it waits for the next event
+// a second thread sees whether the read-out is on screen, then the controller sends an event of
+// another kind, which ends the burst and is left for the main loop.
+TEST_F(StageReadoutEvents, ModesAndHomingDecideWhatABurstOfReportsShows) {
+  Rig r;
+  const struct {
+    const char* name;
+    int mode;
+    bool homed;
+    bool during, after;  // read-out on screen while the burst lasts, and after it
+  } cases[] = {
+      {"temporary", 1, true, true, false},
+      {"left on screen", 2, true, true, true},
+      {"none", 0, true, false, false},
+      {"not homed", 1, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    r.configure();
+    if (c.homed) r.home();
+    r.sc->setReadoutMode(c.mode);
+    r.sc->setPov(0);
+    set_positions(r);
+    // The controller's reports count only some seconds after they were switched on.
+    ASSERT_EQ(mc_driver_table.enable_pos_report(r.mc()), 0);
+    motion_sim::g_now = motion_sim::g_now + 10;
+    r.sim.control("event", 0, 1);
+    r.sim.control("event", 0, 1);
+    ASSERT_TRUE(read_until(kEvMotion21));
+    std::atomic<bool> seen{false};
+    std::thread other([&] {
+      // Waits in real time, but ends at the latest once the burst has had ample time.
+      for (int i = 0; i < 200 && !seen; ++i) {
+        MsgBox* box = r.sc->readout();
+        seen = box && box->visible();
+        if (!seen) usleep(10000);
+      }
+      r.sim.control("event", 0, 4);
+    });
+    EXPECT_EQ(r.sc->processMotionCtrlEventInLinUnitAngUnit(19, 33), 1);
+    other.join();
+    EXPECT_EQ(seen.load(), c.during);
+    const bool shown = r.sc->readout() && r.sc->readout()->visible();
+    EXPECT_EQ(shown, c.after);
+    if (c.during) {
+      EXPECT_STREQ(r.sc->readout()->messageText(), kInstrText);
+      EXPECT_EQ(EventQ::readEvent(), kEvMotion29) << "the event that ended the burst is put back";
+    }
+    // What the manager left unread goes to the main loop.
+    while (EventQ::eventReady()) EventQ::readEvent();
+    r.sc->eraseReadout();
+  }
+}
+
+
+std::atomic<int> g_idle_waits{0};
+
+// Following the focus through the position instrument (here the Z encoder, read through the
+// controller), the read-out keeps reading Z while no report comes, and between readings it waits
+// instead of spinning: the thread's CPU time stays a small part of the time it spends there.
+TEST_F(StageReadoutEvents, TheFocusReadingMovesWithoutReportsAtLittleCpu) {
+  Rig r;
+  r.configure();
+  r.home();
+  r.sc->setReadoutMode(1);
+  r.sc->setPov(0);
+  set_positions(r);
+  sysInfo* si = r.sys->si;
+  si->posInstrType = 6;  // the Z encoder
+  si->dmiInitialized = 1;
+  si->dmiZeroPos = 0;
+  const auto saved_wait = SCMgr::readoutIdleWait;
+  g_idle_waits = 0;
+  SCMgr::readoutIdleWait = [](int32_t ms) {
+    ++g_idle_waits;
+    usleep(useconds_t(ms) * 1000);
+  };
+  ASSERT_EQ(mc_driver_table.enable_pos_report(r.mc()), 0);
+  motion_sim::g_now = motion_sim::g_now + 10;
+  r.sim.control("event", 0, 1);
+  ASSERT_TRUE(read_until(kEvMotion21));
+  std::atomic<bool> moved{false};
+  std::thread other([&] {
+    // Some idle rounds, then the focus moves to 0.3 in, some more, then another event comes.
+    for (int i = 0; i < 500 && g_idle_waits < 5; ++i) usleep(10000);
+    r.sim.control("position", 2, 60000);
+    const int seen = g_idle_waits;
+    for (int i = 0; i < 500 && g_idle_waits < seen + 5; ++i) usleep(10000);
+    moved = true;
+    r.sim.control("event", 0, 4);
+  });
+  timespec cpu0{}, cpu1{}, wall0{}, wall1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+  clock_gettime(CLOCK_MONOTONIC, &wall0);
+  EXPECT_EQ(r.sc->processMotionCtrlEventInLinUnitAngUnit(19, 33), 1);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+  clock_gettime(CLOCK_MONOTONIC, &wall1);
+  other.join();
+  SCMgr::readoutIdleWait = saved_wait;
+  auto secs = [](timespec a, timespec b) { return double(b.tv_sec - a.tv_sec) + 1e-9 * double(b.tv_nsec - a.tv_nsec); };
+  const double cpu = secs(cpu0, cpu1), wall = secs(wall0, wall1);
+  EXPECT_TRUE(moved.load());
+  EXPECT_GE(g_idle_waits.load(), 10);
+  EXPECT_LT(cpu, 0.5 * wall) << "cpu " << cpu << " s of " << wall << " s";
+  EXPECT_STREQ(r.sc->readout()->messageText(),
+               " X:    +8.0645 mm    P:    -1.8000 deg \n Y:   -12.7000 mm    R:    +1.4400 deg \n"
+               " Z:    +7.6200 mm   ");
+  EXPECT_EQ(EventQ::readEvent(), kEvMotion29);
+  si->posInstrType = 0;
+  si->dmiInitialized = 0;
+}
+
+// An axis under an outside closed loop whose amplifier reports a fault: the read-out's burst ends
+// with the fault in an error box, and the stage counts as not homed until it is homed again.
+// The amplifier is asked at most every few seconds.
+TEST_F(StageReadoutEvents, AnAmplifierFaultEndsTheBurstAndUnhomesItsAxis) {
+  Rig r;
+  r.configure();
+  r.home();
+  r.sc->setReadoutMode(1);
+  set_positions(r);
+  const auto saved_loop = mc_driver_table.get_supports_external_closed_loop;
+  const auto saved_fault = mc_driver_table.get_external_closed_loop_amp_fault;
+  static int g_asked;
+  static uint8_t g_fault;
+  g_asked = 0, g_fault = 0;
+  mc_driver_table.get_supports_external_closed_loop = [](mcInfo*, int axis, uint8_t* on) {
+    *on = axis == 0;
+    return 0;
+  };
+  mc_driver_table.get_external_closed_loop_amp_fault = [](mcInfo*, int, uint8_t* fault) {
+    ++g_asked;
+    *fault = g_fault;
+    return 0;
+  };
+  // With nobody to answer it, an error box leaves its title and text in the log.
+  const char* box = "Error Message:  Motion amplifier fault. ";
+  ASSERT_EQ(mc_driver_table.enable_pos_report(r.mc()), 0);
+  motion_sim::g_now = motion_sim::g_now + 10;
+  // Due for a question: asked once over a burst of three reports, no fault.
+  r.mc()->axis[0].ccl_time = int64_t(inst_clock_sec()) - 3;
+  for (int code : {1, 1, 1, 4}) r.sim.control("event", 0, code);
+  ASSERT_TRUE(read_until(kEvMotion21));
+  EXPECT_EQ(r.sc->processMotionCtrlEventInLinUnitAngUnit(19, 33), 1);
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(r.cap.text().find(box), std::string::npos);
+  EXPECT_EQ(EventQ::readEvent(), kEvMotion29);
+  // Some seconds on, the amplifier has failed: the burst ends in the fault's box.
+  motion_sim::g_now = motion_sim::g_now + 3;
+  g_fault = 1;
+  r.sim.control("event", 0, 1);
+  ASSERT_TRUE(read_until(kEvMotion21));
+  EXPECT_EQ(r.sc->processMotionCtrlEventInLinUnitAngUnit(19, 33), 1);
+  EXPECT_EQ(g_asked, 2);
+  EXPECT_NE(r.cap.text().find(box), std::string::npos) << r.cap.text();
+  EXPECT_EQ(Rig::answer(r.sc->verifyActiveAndHomed()), " The stage has not been homed. ");
+  mc_driver_table.get_supports_external_closed_loop = saved_loop;
+  mc_driver_table.get_external_closed_loop_amp_fault = saved_fault;
 }
 
 }  // namespace
