@@ -28,69 +28,17 @@
 #include "runtime/char_string.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "stage_rig.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/gp_window_fixture.h"
 
 namespace {
 
+using namespace stage_rig;
+
 const float U = kScNotSet;
 
-// An application whose instrument carries a TSX controller on the simulated library.
-struct Rig {
-  TempDir dir;
-  SimMotion sim;
-  CapturePrintf cap;
-  std::unique_ptr<TsxSystem> sys;
-  App* app = nullptr;
-  InterfHw* hw = nullptr;
-  SCMgr* sc = nullptr;
-
-  Rig() {
-    app = build("OrvaneApp");
-    app->errorReportMode(App::kReportLog);
-    sc = static_cast<SCMgr*>(app->stageControlMgr());
-  }
-  ~Rig() {
-    app->instrHardware(nullptr);
-    app->free();
-    if (hw) hw->free();
-  }
-  // A controller with the axes of `axes` ("[axis L]" sections; none: X, Y, Z, R, P), set up,
-  // then what `before` changes in the records, then the manager's configuration read.
-  std::string configure(const std::string& axes = "", void (*before)(sysInfo*, mcInfo*) = nullptr) {
-    app->instrHardware(nullptr);
-    sys.reset();
-    sim.reset();
-    const std::string config = dir / "stage.cfg";
-    std::ofstream(config) << "# the library reads its own configuration\n" << axes;
-    sys = std::make_unique<TsxSystem>(config);
-    EXPECT_EQ(sys->result, 0) << cap.text();
-    if (before) before(sys->si, sys->mc());
-    if (!hw) hw = InterfHw::withSysInfo(nullptr, sys->si);
-    app->instrHardware(hw);
-    sim.clear_log();
-    return answer(sc->getInfo());
-  }
-  mcInfo* mc() const { return sys->mc(); }
-  std::string log() {
-    std::string l = sim.log();
-    sim.clear_log();
-    return l;
-  }
-  void home() {
-    ASSERT_EQ(mc_find_stage_home(mc()), 0);
-    ASSERT_EQ(mc_find_pr_home(mc()), 0);
-    sim.clear_log();
-  }
-  // The text of a message answer ("" for none), released.
-  static std::string answer(rt::CharString* m) {
-    if (!m) return "";
-    std::string s = m->str();
-    m->free();
-    return s;
-  }
-};
 
 TEST(StageControlMgr, TheAxesOfEachStageAndTheReadoutLayout) {
   Rig r;
@@ -445,15 +393,6 @@ TEST(StageControlMgr, TheTextsOfTheLibrarysErrors) {
 
 namespace {
 
-// X 0.3175 in, Y -0.5 in, Z 0.2 in, roll 1.44 and pitch -1.8 degrees (rotary, 1000 counts a turn), and the
-// read-out's text of them in millimetres as the stage reports them.
-void set_positions(Rig& r) {
-  for (auto [axis, counts] : {std::pair{0, 31750.0}, {1, -50000.0}, {2, 40000.0}, {3, 4.0}, {4, -5.0}})
-    r.sim.control("position", axis, counts);
-}
-const char* const kInstrText =
-    " X:    +8.0645 mm    P:    -1.8000 deg \n Y:   -12.7000 mm    R:    +1.4400 deg \n Z:    +5.0800 mm   ";
-
 // The read-out's entries, in the units chosen and from the point of view chosen, against a
 // transcription of its format in Python; its title names the point of view.
 TEST(StageReadout, EntriesAndTitleFollowTheUnitsAndThePointOfView) {
@@ -521,12 +460,6 @@ class StageReadoutEvents : public gptest::GpWindowFixture {
   }
 };
 
-// Reads events until one of the type comes (at most a few); false when none did.
-bool read_until(uint32_t type) {
-  for (int i = 0; i < 8; ++i)
-    if (EventQ::readEvent() == type) return true;
-  return false;
-}
 
 // A burst of two reports handed to the manager with the first: while it waits for the next event
 // a second thread sees whether the read-out is on screen, then the controller sends an event of
