@@ -8,6 +8,7 @@
 #include "core/map/matrix_fill.h"
 #include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 
 namespace {
@@ -177,16 +178,21 @@ int mt_rotate_bilinear(const datamat* src, datamat* dst, double cx, double cy, d
   const double theta = std::fmod(angle, 360.0) / kDegPerRad;
   const double c = std::cos(theta), s = std::sin(theta);
   const windowInfo& ow = dst->window;
-  for (int r = 0; r < ow.height; ++r) {
-    int32_t* p = dst->matrix + int64_t(r) * ow.width;
-    const double Y = ow.y + r - cy;
-    for (int i = 0; i < ow.width; ++i) {
-      const double X = ow.x + i - cx;
-      const double xs = snap(cx + c * X - s * Y) - src->window.x;
-      const double ys = snap(cy + s * X + c * Y) - src->window.y;
-      p[i] = plane_at(src, xs, ys);
+  // Each row of dst reads src only: rows in bands on the shared workers, alike for any thread
+  // count.
+  auto body = [&](int32_t first, int32_t end) {
+    for (int r = first; r < end; ++r) {
+      int32_t* p = dst->matrix + int64_t(r) * ow.width;
+      const double Y = ow.y + r - cy;
+      for (int i = 0; i < ow.width; ++i) {
+        const double X = ow.x + i - cx;
+        const double xs = snap(cx + c * X - s * Y) - src->window.x;
+        const double ys = snap(cy + s * X + c * Y) - src->window.y;
+        p[i] = plane_at(src, xs, ys);
+      }
     }
-  }
+  };
+  u_parallel_bands(ow.height, 8, body);
   return 0;
 }
 

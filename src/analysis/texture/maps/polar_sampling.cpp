@@ -9,6 +9,7 @@
 #include "core/hooks.h"
 #include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -241,13 +242,19 @@ int mt_polar_to_cartesian(const datamat* polar, datamat* dst, double cx, double 
   if (!rows.p) return ERR_NO_MEM;
   const windowInfo& d = dst->window;
   std::fill(dst->matrix, dst->matrix + size_t(d.width) * d.height, kNoData);
-  for (int r = 0; r < d.height; ++r)
-    for (int c = 0; c < d.width; ++c) {
-      const double x = c + d.x - cx, y = r + d.y - cy;
-      const double radius = std::sqrt(x * x + y * y);
-      double dir = std::atan2(y, x);
-      if (dir < 0) dir += 2 * M_PI;
-      mt_plane_interp_at(rows.p, pw * dir / (2 * M_PI), radius, &wide.m.window, &dst->matrix[size_t(r) * d.width + c]);
-    }
+  // Each output row reads the polar map only: rows in bands on the shared workers, alike for any
+  // thread count.
+  auto body = [&](int32_t first, int32_t end) {
+    for (int r = first; r < end; ++r)
+      for (int c = 0; c < d.width; ++c) {
+        const double x = c + d.x - cx, y = r + d.y - cy;
+        const double radius = std::sqrt(x * x + y * y);
+        double dir = std::atan2(y, x);
+        if (dir < 0) dir += 2 * M_PI;
+        mt_plane_interp_at(rows.p, pw * dir / (2 * M_PI), radius, &wide.m.window,
+                           &dst->matrix[size_t(r) * d.width + c]);
+      }
+  };
+  u_parallel_bands(d.height, 8, body);
   return 0;
 }

@@ -501,15 +501,17 @@ int mt_radon_projection(slice* out, const datamat* m, double angle, bool fast) {
     err = fast ? mt_rotate(m, &r.m, cx, cy, angle) : mt_rotate_bilinear(m, &r.m, cx, cy, angle);
   if (err) return err;
   if (int e = dm_resize_slice(out, width, 1)) return e;
-  for (int j = 0; j < width; ++j) {
-    double sum = 0;
-    int n = 0;
-    for (int row = 0; row < height; ++row) {
-      const int32_t v = r.m.matrix[size_t(row) * width + j];
-      if (v < kNoDataMin) sum += v, ++n;
-    }
-    out->items[j] = {j, 0, n ? int32_t(sum / n) : kNoData};
+  // The column means, summed row by row (the same order per column as column by column, so the
+  // same sums) to read the map in its memory order.
+  std::vector<double> sums(size_t(width), 0.0);
+  std::vector<int> counts(size_t(width), 0);
+  for (int row = 0; row < height; ++row) {
+    const int32_t* p = r.m.matrix + size_t(row) * width;
+    for (int j = 0; j < width; ++j)
+      if (p[j] < kNoDataMin) sums[size_t(j)] += p[j], ++counts[size_t(j)];
   }
+  for (int j = 0; j < width; ++j)
+    out->items[j] = {j, 0, counts[size_t(j)] ? int32_t(sums[size_t(j)] / counts[size_t(j)]) : kNoData};
   return 0;
 }
 
