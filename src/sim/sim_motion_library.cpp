@@ -99,8 +99,9 @@ void defaults(Library& l) {
       {'X', 1, 1, 100000, 0, -2, 2, 100000},
       {'Y', 2, 1, 100000, 0, -2, 2, 100000},
       {'Z', 3, 5, 200000, 0.5, -0.5, 0.5, 20000},
-      {'R', 4, 1, 1000, 0, -5, 5, 2000},
-      {'P', 5, 1, 1000, 0, -5, 5, 2000},
+      // The program counts a rotary axis's pitch per turn: 1000 counts a degree.
+      {'R', 4, 1, 360000, 0, -5, 5, 72000},
+      {'P', 5, 1, 360000, 0, -5, 5, 72000},
   };
   for (Axis& a : l.axis) a = Axis{};
   for (int i = 0; i < 5; ++i) {
@@ -156,11 +157,13 @@ double stage_focus(double t, const void* context) {
 }
 
 // The stage axes the world reads (the focus, tilt and centring scene): an axis's position in its
-// units from the axis's zero, 0 for a label the controller does not have.
+// units from the axis's zero (a rotary axis's turns as degrees), 0 for a label the controller does
+// not have.
 double stage_axis(char label, double t, const void* context) {
   const auto* axes = static_cast<const Axis*>(context);
+  const double unit = label == 'R' || label == 'P' || label == 'T' ? 360.0 : 1.0;
   for (int i = 0; i < kAxes; ++i)
-    if (axes[i].present && axes[i].label == label) return axes[i].position(t) / axes[i].pitch - axes[i].zero;
+    if (axes[i].present && axes[i].label == label) return (axes[i].position(t) / axes[i].pitch - axes[i].zero) * unit;
   return 0;
 }
 

@@ -76,10 +76,10 @@ struct Rig {
   }
 };
 
-// X 0.3175 in, Y -0.5 in, Z 0.2 in, roll 1.44 and pitch -1.8 degrees (rotary, 1000 counts a turn), and the
+// X 0.3175 in, Y -0.5 in, Z 0.2 in, roll 1.44 and pitch -1.8 degrees (rotary, 1000 counts a degree), and the
 // read-out's text of them in millimetres as the stage reports them.
 inline void set_positions(Rig& r) {
-  for (auto [axis, counts] : {std::pair{0, 31750.0}, {1, -50000.0}, {2, 40000.0}, {3, 4.0}, {4, -5.0}})
+  for (auto [axis, counts] : {std::pair{0, 31750.0}, {1, -50000.0}, {2, 40000.0}, {3, 1440.0}, {4, -1800.0}})
     r.sim.control("position", axis, counts);
 }
 inline const char* const kInstrText =

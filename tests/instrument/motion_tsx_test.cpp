@@ -88,7 +88,7 @@ TEST(MotionTsx, SetUpFillsTheAxesHomesFocusAndCloses) {
     double pitch, velocity;
     int16_t home_type;
   } const expect[] = {{'X', 2, 100000, 100000, 1}, {'Y', 3, 100000, 100000, 1}, {'Z', 4, 200000, 20000, 5},
-                      {'R', 5, 1000, 2000, 1}, {'P', 6, 1000, 2000, 1}};
+                      {'R', 5, 360000, 72000, 1}, {'P', 6, 360000, 72000, 1}};
   for (int i = 0; i < 5; ++i) {
     const mcAxis& a = mc->axis[i];
     SCOPED_TRACE(a.label);
