@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "acq_test_support.h"
-#include "board_fixture.h"
-#include "motion_sim.h"
+#include "autofocus_rig.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "instrument/autofocus/autofocus.h"
 #include "instrument/frame_grabber.h"
@@ -23,110 +22,7 @@
 
 namespace {
 
-SimClock* g_clock = nullptr;
-double rig_now() { return g_clock->now(); }
-void rig_sleep(int32_t ms) { g_clock->advance(ms / 1000.0); }
-
-// The user's input during a scan: a press (input, no abort) or an abort at the n-th no-wait check.
-int g_input_at = -1, g_input_checks = 0;
-bool g_input_aborts = false;
-int input_now() { return ++g_input_checks == g_input_at ? 1 : 0; }
-int input_abort(void*) { return g_input_aborts && g_input_checks >= g_input_at && g_input_at > 0 ? 1 : 0; }
-
-constexpr double kUin = 2.54e-8;  // metres per microinch
-
-// The simulated interferometer with its stage: camera and motion library on one virtual clock,
-// the VKTR board for the light level, the part of the focus searches under the camera.
-struct AfRig {
-  Started acq;
-  Link link{1, 7, acq.sim.clock()};
-  SimMotion motion;
-  TempDir dir;
-  sysInfo* si = acq.si;
-  SimWorld& world = *acq.sim.world();
-  tb_check_abort_now_fn saved_now = tb_check_abort_now;
-  int result = -1;
-
-  AfRig() {
-    if (acq.result || !motion.handle) return;
-    g_clock = acq.sim.clock();
-    motion.set_clock(rig_now);
-    inst_sleep_ms = rig_sleep;
-    inst_clock_sec = rig_now;
-    g_input_at = -1, g_input_checks = 0, g_input_aborts = false;
-    tb_check_abort_now = input_now;
-    tb_check_abort = input_abort;
-    link.board().world = &world;
-    const std::string config = dir / "stage.cfg";
-    std::FILE* f = std::fopen(config.c_str(), "w");
-    std::fputs("# the library reads its own configuration\n", f);
-    std::fclose(f);
-    si->valid = 1;
-    si->sysSerial = 100001;
-    si->motionConfig = si_strdup(config.c_str());
-    si->motionDevice = si_strdup("TessarayX");
-    si->zAxisCal = 1;
-    if ((result = mc_setup(si, 0))) return;
-    mcInfo* mc = si->motionCtrlInfo;
-    for (uint16_t a : {mc->z_axis, mc->r_axis, mc->p_axis, mc->x_axis, mc->y_axis})
-      if ((result = mc_driver_table.find_home(mc, a))) return;
-    if ((result = mc_wait_for_stop(mc, kMcAllAxes))) return;
-    motion.attach_world(&world);
-    // A depth of focus of 25 um (about 1000 uin) with the texture blurred by a pixel every 5 um:
-    // a quarter of it spans the 100 uin frame step and the frame that live video runs behind.
-    world.focus_scene.on = true;
-    world.focus_scene.depth = 25e-6;
-    world.focus_scene.blur_px_per_m = 2e5;
-    world.pitch = 20e-6;
-    world.bits = 8, world.a = 110, world.b = 0, world.pedestal = 5;
-    world.light = 1;
-    for (sysLlcSet& l : si->llc) l.rangeLow = 0, l.rangeHigh = 4095;
-    if ((result = ac_llc_set_level(si, 1000))) return;
-    acqWindowSettings req{1, 0, 1, {}};
-    if ((result = pl_set_acq_window(si, nullptr, &req, nullptr, nullptr))) return;
-    result = pl_update_sysinfo(si, 0);
-  }
-  ~AfRig() {
-    tb_check_abort_now = saved_now;
-    motion.attach_world(nullptr);
-    if (mcInfo* mc = si->motionCtrlInfo) (void)mc_close(si, mc);
-    mc_free_record(si);
-    si_free_text(&si->motionConfig);
-    si_free_text(&si->motionDevice);
-    si->valid = 0;
-  }
-  mcInfo* mc() const { return si->motionCtrlInfo; }
-  double z_uin() const {
-    float p = 0;
-    EXPECT_EQ(mc_get_pos(mc(), mc()->z_axis, &p), 0);
-    return double(p) * 1e6;
-  }
-  // The part in focus `defocus` microinches above the focus where Z stands now.
-  void focus_at(double defocus_uin) { world.focus_scene.focus = world.focus_at(g_clock->now()) + defocus_uin * kUin; }
-  // How far (microinches) the focus now is from the part's.
-  double focus_error_uin() const { return (world.focus_at(g_clock->now()) - world.focus_scene.focus) / kUin; }
-  windowInfo full() const { return {0, 0, int16_t(si->acqWidth), int16_t(si->acqHeight)}; }
-};
-
-// What an automatic operation must give back, read from the simulator and the records.
-struct Found {
-  int32_t joystick_top, report_top;
-  int8_t live, slot, skip;
-  uint16_t level, rate;
-  explicit Found(const AfRig& r)
-      : joystick_top(r.mc()->joystick_top), report_top(r.mc()->pos_report_top), live(r.si->acqRunning),
-        slot(r.si->acqModeSlot), skip(r.si->grab_skip), level(inst_current_camera(r.si)->light_level),
-        rate(r.mc()->axis[r.mc()->z_axis].prog_rate) {}
-  void expect_same(const Found& o, const char* what) const {
-    EXPECT_EQ(joystick_top, o.joystick_top) << what;
-    EXPECT_EQ(report_top, o.report_top) << what;
-    EXPECT_EQ(live, o.live) << what;
-    EXPECT_EQ(slot, o.slot) << what;
-    EXPECT_EQ(skip, o.skip) << what;
-    EXPECT_EQ(level, o.level) << what;
-    EXPECT_EQ(rate, o.rate) << what;
-  }
-};
+using namespace af_rig;
 
 struct ImageCase {
   const char* name;
@@ -240,6 +136,105 @@ TEST(ImageScanRules, TiltFromTheCoarseHeightMapLevelsThePart) {
   ASSERT_EQ(mc_get_roll_pos(rig.mc(), &roll2), 0);
   EXPECT_FLOAT_EQ(roll2, roll);
   Found(rig).expect_same(before, "tilt too large");
+}
+
+// The fringe-contrast scan: the part's fringes lose visibility away from focus, and the scan
+// moves 1.25 fringes per frame so frames two apart are opposite in phase where the fringes are.
+struct FringeCase {
+  const char* name;
+  double defocus;     // uin
+  double half_range;  // uin; < 0: in frames of the scan step
+  int lost_frame, lost_repeats;
+  int input_at;  // the no-wait input check that reports input (-1 none)
+  bool input_aborts;
+  int result;
+};
+
+class FringeScan : public testing::TestWithParam<FringeCase> {};
+
+TEST_P(FringeScan, EndsNearTheSimulatedFocusAndRestoresWhatItChanged) {
+  const FringeCase c = GetParam();
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  rig.world.b = 60;
+  rig.si->wavelengths[0].wavelength = rig.world.wavelength;
+  const double step = 3.937e7 * rig.world.wavelength * 1.25 / 2;  // uin per frame
+  const double depth_uin = rig.world.focus_scene.depth / kUin;
+  rig.focus_at(c.defocus);
+  rig.acq.sim.control("lost_repeats", c.lost_repeats);
+  rig.acq.sim.control("lost_frame", c.lost_frame);
+  g_input_at = c.input_at, g_input_aborts = c.input_aborts;
+  const Found before(rig);
+  const double z0 = rig.z_uin();
+  double change = 0;
+  flt_pnt2_ary histogram;
+  dm_init_flt_pnt2_ary(&histogram);
+  const double half = c.half_range < 0 ? -c.half_range * step : c.half_range;
+  const int e = af_fringe_contr_scan_focus_and_tilt(rig.si, nullptr, 0, &change, 5, true, half, 0, false, 0, 0, 0,
+                                                    0, 0, &histogram);
+  EXPECT_EQ(e, c.result) << tb_err_name(e);
+  Found(rig).expect_same(before, c.name);
+  if (c.result == 0) {
+    EXPECT_LE(std::fabs(rig.focus_error_uin()), depth_uin / 4) << "depth of focus " << depth_uin << " uin";
+    EXPECT_NEAR(change, rig.z_uin() - z0, 1e-3);
+    // The histogram: x in percent of full scale, counts of the pixels at each peak contrast, up
+    // to the largest one seen.
+    ASSERT_GT(histogram.count, 1);
+    EXPECT_FLOAT_EQ(histogram.items[0].x, 0.0f);
+    EXPECT_GT(histogram.items[histogram.count - 1].y, 0);
+  } else {
+    EXPECT_EQ(change, 0);
+    EXPECT_EQ(histogram.items, nullptr);
+  }
+  if (c.result == ERR_AUTO_FOCUS_FAILED) EXPECT_NEAR(rig.z_uin(), z0, 1);
+  dm_free_flt_pnt2_ary(&histogram);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FringeScan,
+    testing::Values(FringeCase{"above", 350, 1000, -1, 1, -1, false, 0},
+                    FringeCase{"below", -540, 1000, -1, 1, -1, false, 0},
+                    FringeCase{"lost_then_restart", 200, 1000, 9, 1, -1, false, 0},
+                    FringeCase{"lost_twice", 200, 1000, 9, 2, -1, false, ERR_LOST_FRAME},
+                    FringeCase{"abort", 200, 1000, -1, 1, 1, true, ERR_TIDEBASE_ABORTED},
+                    FringeCase{"two_frames", 0, -1.2, -1, 1, -1, false, ERR_AUTO_FOCUS_FAILED}),
+    [](const testing::TestParamInfo<FringeCase>& i) { return std::string(i.param.name); });
+
+TEST(FringeScanRules, MousePressTiltAndNothingRequested) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  rig.world.b = 60;
+  rig.si->wavelengths[0].wavelength = rig.world.wavelength;
+  const double step = 3.937e7 * rig.world.wavelength * 1.25 / 2;
+  const double every = int(2 * rig.si->camera_rate);  // frames between the checks for input
+  // A press at the second check: the scan ends there and the sharpest frame so far is taken.
+  const double half = 2 * every * step;
+  rig.focus_at(half - 0.6 * every * step);
+  g_input_at = 2;
+  double change = 0;
+  const Found before(rig);
+  ASSERT_EQ(af_fringe_contr_scan_focus_and_tilt(rig.si, nullptr, 0, &change, 5, true, half, 0, false, 0, 0, 0, 0, 0,
+                                                nullptr),
+            0);
+  Found(rig).expect_same(before, "press");
+  EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / kUin / 4);
+  // Tilt only: Z back where it was, the part levelled once.
+  g_input_at = -1;
+  rig.world.focus_scene.roll_level = rig.roll() + 0.3;
+  rig.world.focus_scene.pitch_level = rig.pitch() - 0.2;
+  rig.focus_at(100);
+  const double z0 = rig.z_uin();
+  const windowInfo w = rig.full();
+  ASSERT_EQ(af_fringe_contr_scan_focus_and_tilt(rig.si, &w, rig.world.pitch, &change, 5, false, 1000, 0, true, 2, 0,
+                                                0, 0.01, 0.01, nullptr),
+            0);
+  Found(rig).expect_same(before, "tilt");
+  EXPECT_NEAR(rig.z_uin(), z0, 1);
+  EXPECT_NEAR(rig.roll(), rig.world.focus_scene.roll_level, 0.05);
+  EXPECT_NEAR(rig.pitch(), rig.world.focus_scene.pitch_level, 0.05);
+  EXPECT_EQ(af_fringe_contr_scan_focus_and_tilt(rig.si, &w, 0, &change, 5, false, 1000, 0, false, 0, 0, 0, 0, 0,
+                                                nullptr),
+            0);
 }
 
 }  // namespace

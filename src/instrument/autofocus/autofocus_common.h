@@ -45,3 +45,10 @@ struct AfHold {
   void restore_speed();
   void z_stop();
 };
+
+// The window scaled by a camera-mode change's factor s (s > 0 larger, s < 0 smaller), with the
+// lateral resolution (when given) scaled the other way.
+void af_scale_window(windowInfo* w, double* lateral_res, int32_t s);
+// The window aligned to multiples of 4; ERR_IMPROPER_WINDOW unless it lies inside the camera
+// image of width x height sampled by sub.
+int af_check_window(windowInfo* w, int width, int height, int sub);

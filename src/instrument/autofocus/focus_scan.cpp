@@ -78,11 +78,12 @@ struct ScanFrame {
   ~ScanFrame() { dm_free_fbmat(&fb); }
   ScanFrame(const ScanFrame&) = delete;
   ScanFrame& operator=(const ScanFrame&) = delete;
+  // maps, when given, are sized to the window too.
   int alloc(const sysInfo* si, int slot, const windowInfo& w, PixelMaps* maps) {
     window = w;
     fb.elem_size = si->modeParams[6 + slot] > 0 ? si->modeParams[6 + slot] : 1;
     fb.elem_res = si->modeParams[12 + slot] > 0 ? si->modeParams[12 + slot] : 8;
-    if (dm_resize_fbmat(&fb, &window, 1, 0) || maps->alloc(window.width, window.height)) return ERR_NO_MEM;
+    if (dm_resize_fbmat(&fb, &window, 1, 0) || (maps && maps->alloc(window.width, window.height))) return ERR_NO_MEM;
     try {
       rows.resize(size_t(window.height));
       mask.resize(size_t(window.width) * window.height);
@@ -122,20 +123,6 @@ int correct_tilt(const char* op, mcInfo* mc, const datamat* heights, double late
   return mc_adjust_tilt(mc, roll_err, pitch_err, 0, 0, true);
 }
 
-// The window scaled by a camera-mode change's factor s (s > 0 larger, s < 0 smaller), with the
-// lateral resolution scaled the other way.
-void scale_window(windowInfo* w, double* lateral_res, int32_t s) {
-  if (s > 0) {
-    w->x = int16_t(w->x * s), w->y = int16_t(w->y * s), w->width = int16_t(w->width * s);
-    w->height = int16_t(w->height * s);
-    if (lateral_res) *lateral_res /= s;
-  } else if (s < 0) {
-    w->x = int16_t(w->x / -s), w->y = int16_t(w->y / -s), w->width = int16_t(w->width / -s);
-    w->height = int16_t(w->height / -s);
-    if (lateral_res) *lateral_res *= -s;
-  }
-}
-
 // Polls the user every two seconds of camera time: 1 to end the scan here (a mouse press),
 // ERR_TIDEBASE_ABORTED for an abort, else 0.
 int poll_user(int frame, int skip, double rate) {
@@ -147,6 +134,26 @@ int poll_user(int frame, int skip, double rate) {
 }
 
 }  // namespace
+
+void af_scale_window(windowInfo* w, double* lateral_res, int32_t s) {
+  if (s > 0) {
+    w->x = int16_t(w->x * s), w->y = int16_t(w->y * s), w->width = int16_t(w->width * s);
+    w->height = int16_t(w->height * s);
+    if (lateral_res) *lateral_res /= s;
+  } else if (s < 0) {
+    w->x = int16_t(w->x / -s), w->y = int16_t(w->y / -s), w->width = int16_t(w->width / -s);
+    w->height = int16_t(w->height / -s);
+    if (lateral_res) *lateral_res *= -s;
+  }
+}
+
+int af_check_window(windowInfo* w, int width, int height, int sub) {
+  wn_align4_x(w);
+  wn_align4_y(w);
+  sub = sub < 1 ? 1 : sub;
+  const windowInfo full{0, 0, int16_t(width / sub), int16_t(height / sub)};
+  return wn_inside(w, &full) ? 0 : ERR_IMPROPER_WINDOW;
+}
 
 // ---- the scan's hold on the stage, camera and light ----
 
@@ -293,12 +300,8 @@ int af_image_contr_scan_focus_and_tilt(sysInfo* si, const windowInfo* window_in,
   if (!e) e = hold.set_camera(1, 1, 1, &scale);
   if (!e) e = pl_update_sysinfo(si, 0);
   if (!e) {
-    scale_window(&window, &lateral_res, scale);
-    wn_align4_x(&window);
-    wn_align4_y(&window);
-    const int sub = si->acqSubsample < 1 ? 1 : si->acqSubsample;
-    const windowInfo full{0, 0, int16_t(si->acqWidth / sub), int16_t(si->acqHeight / sub)};
-    if (!wn_inside(&window, &full)) e = ERR_IMPROPER_WINDOW;
+    af_scale_window(&window, &lateral_res, scale);
+    e = af_check_window(&window, si->acqWidth, si->acqHeight, si->acqSubsample);
   }
   const int slot = si->acqModeSlot;
   const int n = int(2 * half_range / kImageStep);
@@ -422,13 +425,7 @@ int af_image_contr_scan_focus_live(sysInfo* si, const windowInfo* window_in, dou
   const int z = mc ? mc->z_axis : 0;
   windowInfo window = *window_in;
   if (!e) e = hold.z_start(op, &z0);
-  if (!e) {
-    wn_align4_x(&window);
-    wn_align4_y(&window);
-    const int sub = si->liveSubsample < 1 ? 1 : si->liveSubsample;
-    const windowInfo full{0, 0, int16_t(si->liveWidth / sub), int16_t(si->liveHeight / sub)};
-    if (!wn_inside(&window, &full)) e = ERR_IMPROPER_WINDOW;
-  }
+  if (!e) e = af_check_window(&window, si->liveWidth, si->liveHeight, si->liveSubsample);
   const int slot = si->liveModeSlot;
   const int n = int(2 * half_range / kImageStep);
   ScanFrame frame;
@@ -486,5 +483,163 @@ int af_image_contr_scan_focus_live(sysInfo* si, const windowInfo* window_in, dou
     float p = 0;
     if (!mc_get_pos(mc, z, &p)) *focus_change += double(p) * 1e6 - z0;
   }
+  return e;
+}
+
+// ---- the fringe-contrast scan ----
+
+int af_fringe_contr_scan_focus_and_tilt(sysInfo* si, const windowInfo* window_in, double lateral_res,
+                                        double* focus_change, double min_contrast, bool focus, double half_range,
+                                        double focus_offset, bool tilt, double max_tilt, double roll_target,
+                                        double pitch_target, double roll_tol, double pitch_tol,
+                                        flt_pnt2_ary* histogram) {
+  static const char* const op = "af_fringe_contr_scan_focus_and_tilt";
+  if (!focus && !tilt) return 0;
+  if (!si || !si->motionCtrlInfo) return ERR_MC_NOT_AVAIL;
+  if (si->motionCtrlInfo->z_axis == MC_AXIS_NOT_FOUND) {
+    tb_printf("%s: no z axis\n", op);
+    return ERR_MC_INVALID_CONFIG;
+  }
+  AfHold hold;
+  datamat heights;
+  dm_init_data(&heights);
+  PixelMaps maps;
+  double z0 = 0;
+  bool grabbing = false, z_moving = false, z_started = false;
+  int e = hold.take(si);
+  mcInfo* mc = hold.mc;
+  const int z = mc->z_axis;
+  if (!e) e = hold.z_start(op, &z0);
+  z_started = !e;
+  if (!e) e = hold.stop_live();
+  windowInfo window{};
+  if (window_in) {
+    window = *window_in;
+  } else {
+    const int sub = si->acqSubsample < 1 ? 1 : si->acqSubsample;
+    window = {0, 0, int16_t(si->acqWidth / sub), int16_t(si->acqHeight / sub)};
+  }
+  // Above a quarter fringe per frame the scan wants less light; the fast mode without tilt more.
+  int level = 0;
+  if (!e) e = ac_llc_get_level(si, &level);
+  if (!e) {
+    if (tilt && si->acqModeSlot != 1) level += 100;
+    if (!tilt && si->acqModeSlot != 0) level -= 100;
+    level -= 100;
+    e = hold.set_light(level);
+  }
+  int32_t scale = 0;
+  if (!e) e = hold.set_camera(tilt ? 1 : 0, 0, tilt ? 1 : 2, &scale);
+  if (!e) e = pl_update_sysinfo(si, 0);
+  if (!e) {
+    af_scale_window(&window, &lateral_res, scale);
+    e = af_check_window(&window, si->acqWidth, si->acqHeight, si->acqSubsample);
+  }
+  if (!e) e = hold.z_move(z0 + half_range, true);
+  const double wavelength = si->wavelengths[0].wavelength > 0 ? si->wavelengths[0].wavelength : 632.8e-9;
+  const double step = 3.937e7 * wavelength * 1.25 / 2;
+  const int skip = si->grab_skip;
+  const double rate = si->camera_rate;
+  int n = int(2 * half_range / step);
+  if (!e) e = hold.z_speed(rate / (skip + 1) * step);
+  // A ring of four frames: each frame is compared with the one two before it.
+  ScanFrame ring[4];
+  for (int i = 0; i < 4 && !e; ++i) e = ring[i].alloc(si, si->acqModeSlot, window, i == 0 ? &maps : nullptr);
+  const int maxval = (1 << (ring[0].fb.elem_res > 0 ? ring[0].fb.elem_res : 8)) - 1;
+  if (!e && histogram && dm_resize_flt_pnt2_ary(histogram, maxval + 1, 1)) e = ERR_NO_MEM;
+  const int32_t threshold = int32_t(maxval * min_contrast / 100 + 0.5);
+  int best = -1;
+  int64_t best_total = 0;
+  for (int pass = 1; !e && pass <= 2; ++pass) {
+    maps.clear();
+    best = -1, best_total = 0;
+    e = hold.z_move(z0 - half_range, false);
+    z_moving = !e;
+    if (!e) {
+      (void)fg_set_trig(si, 2);
+      mc_sleep_ms(100);
+      e = pl_grab_frames(si, n, 0);
+      grabbing = !e;
+    }
+    bool restart = false;
+    for (int l = 0; !e && l < n; ++l) {
+      e = pl_copy_frame(si, &ring[l % 4].fb, l, l == 0 ? 30 : 0);
+      if (e == ERR_LOST_FRAME || e == ERR_CAN_DD_NOT_AT_SPEED) {
+        if (pass == 2) break;
+        pl_stop(si);
+        grabbing = false;
+        hold.z_stop();
+        hold.restore_speed();
+        e = hold.z_move(z0 + half_range, true);
+        if (!e) e = mc_driver_table.set_velocity(mc, z, hold.scan_rate);
+        hold.rate_saved = true;
+        restart = true;
+        break;
+      }
+      if (e) break;
+      if (l >= 2) {
+        int64_t total = 0;
+        af_fringe_contrast_frame(ring[l % 4].rows_in(), ring[(l + 2) % 4].rows_in(), window.height, window.width, l,
+                                 threshold, maps.frame_rows.data(), maps.contrast_rows.data(), &total,
+                                 ring[0].fb.elem_size);
+        if (total > best_total) best_total = total, best = l;
+      }
+      const int p = poll_user(l, skip, rate);
+      if (p == ERR_TIDEBASE_ABORTED) {
+        e = p;
+        break;
+      }
+      if (p == 1) {
+        hold.z_stop();
+        n = l + 1;
+        break;
+      }
+    }
+    if (restart && !e) continue;
+    break;
+  }
+  if (grabbing) pl_stop(si), grabbing = false;
+  hold.restore_light();
+  hold.restore_camera();
+  hold.restore_live();
+  if (!e && z_moving) e = mc_wait_for_stop(mc, z), z_moving = false;
+  if (!e) {
+    if (histogram)
+      for (int i = 0; i <= maxval; ++i) histogram->items[i] = {float(100.0 * i / maxval), 0.0f};
+    const int valid = maps.height_map(&heights, window);
+    if (valid < 0) e = ERR_NO_MEM;
+    int largest = 0;
+    for (size_t i = 0; !e && i < maps.contrast.size(); ++i)
+      if (maps.contrast[i] > 0) {
+        if (histogram) histogram->items[maps.contrast[i]].y += 1;
+        largest = std::max<int>(largest, maps.contrast[i]);
+      }
+    if (!e && histogram) histogram->count = largest + 1;
+    if (!e && (best < 0 || valid < 20)) e = focus ? ERR_AUTO_FOCUS_FAILED : ERR_AUTO_TILT_FAILED;
+  }
+  if (!e) {
+    const double target = focus ? z0 + half_range - best * step + focus_offset : z0;
+    hold.restore_speed();
+    e = hold.z_move(target, true);
+  }
+  if (!e && tilt)
+    e = correct_tilt(op, mc, &heights, lateral_res, step, max_tilt, roll_target, pitch_target, roll_tol,
+                     pitch_tol);
+  if (grabbing) pl_stop(si);
+  if (z_moving) hold.z_stop();
+  hold.restore_speed();
+  if (e == ERR_AUTO_FOCUS_FAILED && z_started) {
+    if (mc->axis[z].mode != 1) (void)mc_driver_table.set_mode(mc, z, 1);
+    (void)hold.z_move(z0, true);
+  }
+  hold.release();
+  if (!e && focus_change) {
+    float p = 0;
+    if (!mc_get_pos(mc, z, &p)) *focus_change += double(p) * 1e6 - z0;
+  }
+  hold.restore_camera();
+  hold.restore_live();
+  if (e && histogram) dm_free_flt_pnt2_ary(histogram);
+  dm_free_data(&heights);
   return e;
 }

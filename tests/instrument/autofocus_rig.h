@@ -1,0 +1,144 @@
+// The simulated interferometer and stage the focus, tilt and centring searches are run on, and
+// the state every search must give back, read from the simulator and the records.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "acq_test_support.h"
+#include "board_fixture.h"
+#include "motion_sim.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/sys_info.h"
+#include "instrument/frame_grabber.h"
+#include "instrument/light_level_control.h"
+#include "instrument/motion/motion.h"
+#include "support/temp_dir.h"
+
+namespace af_rig {
+
+inline SimClock* g_clock = nullptr;
+inline double rig_now() { return g_clock->now(); }
+inline void rig_sleep(int32_t ms) { g_clock->advance(ms / 1000.0); }
+
+// The user's input during a scan: a press (input, no abort) or an abort at the n-th no-wait check.
+inline int g_input_at = -1, g_input_checks = 0;
+inline bool g_input_aborts = false;
+inline int input_now() { return ++g_input_checks == g_input_at ? 1 : 0; }
+// Or an abort at the n-th check that waits for the user (g_abort_after; 0 never).
+inline int g_abort_after = 0, g_abort_calls = 0;
+inline int input_abort(void*) {
+  if (g_abort_after > 0 && ++g_abort_calls >= g_abort_after) return 1;
+  return g_input_aborts && g_input_checks >= g_input_at && g_input_at > 0 ? 1 : 0;
+}
+
+constexpr double kUin = 2.54e-8;  // metres per microinch
+
+// The simulated interferometer with its stage: camera and motion library on one virtual clock,
+// the VKTR board for the light level, the part of the focus searches under the camera.
+struct AfRig {
+  Started acq;
+  Link link{1, 7, acq.sim.clock()};
+  SimMotion motion;
+  TempDir dir;
+  sysInfo* si = acq.si;
+  SimWorld& world = *acq.sim.world();
+  tb_check_abort_now_fn saved_now = tb_check_abort_now;
+  int result = -1;
+
+  AfRig() {
+    if (acq.result || !motion.handle) return;
+    g_clock = acq.sim.clock();
+    motion.set_clock(rig_now);
+    inst_sleep_ms = rig_sleep;
+    inst_clock_sec = rig_now;
+    g_input_at = -1, g_input_checks = 0, g_input_aborts = false;
+    g_abort_after = 0, g_abort_calls = 0;
+    tb_check_abort_now = input_now;
+    tb_check_abort = input_abort;
+    link.board().world = &world;
+    const std::string config = dir / "stage.cfg";
+    std::FILE* f = std::fopen(config.c_str(), "w");
+    std::fputs("# the library reads its own configuration\n", f);
+    std::fclose(f);
+    si->valid = 1;
+    si->sysSerial = 100001;
+    si->motionConfig = si_strdup(config.c_str());
+    si->motionDevice = si_strdup("TessarayX");
+    si->zAxisCal = 1;
+    if ((result = mc_setup(si, 0))) return;
+    mcInfo* mc = si->motionCtrlInfo;
+    for (uint16_t a : {mc->z_axis, mc->r_axis, mc->p_axis, mc->x_axis, mc->y_axis})
+      if ((result = mc_driver_table.find_home(mc, a))) return;
+    if ((result = mc_wait_for_stop(mc, kMcAllAxes))) return;
+    motion.attach_world(&world);
+    // A depth of focus of 25 um (about 1000 uin) with the texture blurred by a pixel every 5 um:
+    // a quarter of it spans the 100 uin frame step and the frame that live video runs behind.
+    world.focus_scene.on = true;
+    world.focus_scene.depth = 25e-6;
+    world.focus_scene.blur_px_per_m = 2e5;
+    world.pitch = 20e-6;
+    world.bits = 8, world.a = 110, world.b = 0, world.pedestal = 5;
+    world.light = 1;
+    for (sysLlcSet& l : si->llc) l.rangeLow = 0, l.rangeHigh = 4095;
+    if ((result = ac_llc_set_level(si, 1000))) return;
+    acqWindowSettings req{1, 0, 1, {}};
+    if ((result = pl_set_acq_window(si, nullptr, &req, nullptr, nullptr))) return;
+    result = pl_update_sysinfo(si, 0);
+  }
+  ~AfRig() {
+    tb_check_abort_now = saved_now;
+    motion.attach_world(nullptr);
+    if (mcInfo* mc = si->motionCtrlInfo) (void)mc_close(si, mc);
+    mc_free_record(si);
+    si_free_text(&si->motionConfig);
+    si_free_text(&si->motionDevice);
+    si->valid = 0;
+  }
+  mcInfo* mc() const { return si->motionCtrlInfo; }
+  double z_uin() const {
+    float p = 0;
+    EXPECT_EQ(mc_get_pos(mc(), mc()->z_axis, &p), 0);
+    return double(p) * 1e6;
+  }
+  double roll() const {
+    float p = 0;
+    EXPECT_EQ(mc_get_roll_pos(mc(), &p), 0);
+    return p;
+  }
+  double pitch() const {
+    float p = 0;
+    EXPECT_EQ(mc_get_pitch_pos(mc(), &p), 0);
+    return p;
+  }
+  // The part in focus `defocus` microinches above the focus where Z stands now.
+  void focus_at(double defocus_uin) { world.focus_scene.focus = world.focus_at(g_clock->now()) + defocus_uin * kUin; }
+  // How far (microinches) the focus now is from the part's.
+  double focus_error_uin() const { return (world.focus_at(g_clock->now()) - world.focus_scene.focus) / kUin; }
+  windowInfo full() const { return {0, 0, int16_t(si->acqWidth), int16_t(si->acqHeight)}; }
+};
+
+// What an automatic operation must give back, read from the simulator and the records.
+struct Found {
+  int32_t joystick_top, report_top;
+  int8_t live, slot, skip;
+  uint16_t level, rate;
+  explicit Found(const AfRig& r)
+      : joystick_top(r.mc()->joystick_top), report_top(r.mc()->pos_report_top), live(r.si->acqRunning),
+        slot(r.si->acqModeSlot), skip(r.si->grab_skip), level(inst_current_camera(r.si)->light_level),
+        rate(r.mc()->axis[r.mc()->z_axis].prog_rate) {}
+  void expect_same(const Found& o, const char* what) const {
+    EXPECT_EQ(joystick_top, o.joystick_top) << what;
+    EXPECT_EQ(report_top, o.report_top) << what;
+    EXPECT_EQ(live, o.live) << what;
+    EXPECT_EQ(slot, o.slot) << what;
+    EXPECT_EQ(skip, o.skip) << what;
+    EXPECT_EQ(level, o.level) << what;
+    EXPECT_EQ(rate, o.rate) << what;
+  }
+};
+
+}  // namespace af_rig

@@ -1,0 +1,270 @@
+// The intensity tilt searches and the automatic find of focus and tilt on the simulated stage: the
+// part returns the most light at a roll and pitch the simulator chooses, so every search is judged
+// by where the simulator put the peak, and every exit by the state it leaves in the simulator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "autofocus_rig.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "instrument/autofocus/autofocus.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+using namespace af_rig;
+
+// The brightest tilt at (roll0 + roll, pitch0 + pitch) of where the stage stands now.
+void peak_at(AfRig& rig, double roll, double pitch) {
+  rig.world.focus_scene.roll_level = rig.roll() + roll;
+  rig.world.focus_scene.pitch_level = rig.pitch() + pitch;
+  rig.world.focus_scene.light_width = 2.0;
+}
+
+struct LogLine {
+  double roll, pitch, total;
+};
+std::vector<LogLine> read_log(const std::string& path) {
+  std::vector<LogLine> out;
+  std::ifstream f(path);
+  LogLine l{};
+  while (f >> l.roll >> l.pitch >> l.total) out.push_back(l);
+  return out;
+}
+
+struct TiltCase {
+  const char* name;
+  bool live;
+  double peak_roll, peak_pitch;  // from the start
+  double probe, fine, max_adjust, roll_offset, pitch_offset;
+  int abort_after;  // the n-th abort check aborts (0 never)
+  int result;
+  double tolerance;  // of the final tilt from the peak plus the offsets; < 0 unchecked
+};
+
+class TiltSearch : public testing::TestWithParam<TiltCase> {};
+
+TEST_P(TiltSearch, EndsAtTheSimulatedPeakAndRestoresWhatItChanged) {
+  const TiltCase c = GetParam();
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  peak_at(rig, c.peak_roll, c.peak_pitch);
+  if (c.live) ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  g_abort_after = c.abort_after;
+  const Found before(rig);
+  const double roll0 = rig.roll(), pitch0 = rig.pitch();
+  const windowInfo w{16, 16, 280, 200};
+  const int e = c.live ? af_intensity_tilt_live(rig.si, &w, c.probe, c.fine, c.max_adjust, c.roll_offset,
+                                                c.pitch_offset, 0)
+                       : af_intensity_tilt(rig.si, &w, false, c.probe, c.fine, c.max_adjust, c.roll_offset,
+                                           c.pitch_offset, 0);
+  EXPECT_EQ(e, c.result) << tb_err_name(e);
+  Found(rig).expect_same(before, c.name);
+  if (c.tolerance >= 0) {
+    EXPECT_NEAR(rig.roll(), rig.world.focus_scene.roll_level + c.roll_offset, c.tolerance);
+    EXPECT_NEAR(rig.pitch(), rig.world.focus_scene.pitch_level + c.pitch_offset, c.tolerance);
+  }
+  if (c.result == ERR_PARAM_OUT_OF_RANGE) {
+    EXPECT_EQ(rig.roll(), roll0);
+    EXPECT_EQ(rig.pitch(), pitch0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TiltSearch,
+    testing::Values(TiltCase{"climb", false, 0.8, -0.6, 0.5, 0.25, 2, 0, 0, 0, 0, 0.25},
+                    TiltCase{"negative_steps", false, -0.7, 0.4, -0.5, -0.25, 2, 0, 0, 0, 0, 0.25},
+                    TiltCase{"offsets", false, 0.8, -0.6, 0.5, 0.25, 2, 0.1, -0.2, 0, 0, 0.25},
+                    TiltCase{"abort", false, 0.8, -0.6, 0.5, 0.25, 2, 0, 0, 3, ERR_TIDEBASE_ABORTED, -1},
+                    TiltCase{"max_below_step", false, 0.8, -0.6, 0.5, 0.25, 0.2, 0, 0, 0, ERR_PARAM_OUT_OF_RANGE, -1},
+                    TiltCase{"plane_fit_fails", false, 0.8, -0.6, 0, 0.25, 2, 0, 0, 0, ERR_AUTO_TILT_FAILED, -1},
+                    TiltCase{"live", true, 0.8, -0.6, 0.5, 0.25, 2, 0, 0, 0, 0, 0.08},
+                    TiltCase{"live_offsets", true, -0.6, 0.3, 0.5, 0.25, 2, 0.1, -0.2, 0, 0, 0.08},
+                    TiltCase{"live_abort", true, 0.8, -0.6, 0.5, 0.25, 2, 0, 0, 5, ERR_TIDEBASE_ABORTED, -1},
+                    TiltCase{"live_max_below_step", true, 0.8, -0.6, 0.5, 0.25, 0.2, 0, 0, 0, ERR_PARAM_OUT_OF_RANGE,
+                             -1},
+                    TiltCase{"live_plane_fit_fails", true, 0.8, -0.6, 0, 0.25, 2, 0, 0, 0, ERR_AUTO_TILT_FAILED, -1}),
+    [](const testing::TestParamInfo<TiltCase>& i) { return std::string(i.param.name); });
+
+TEST(TiltSearchRules, MeasurementSequenceLogAndRefusals) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  af_set_diagnostics_dir((rig.dir / "diag").c_str());
+  const double roll0 = rig.roll(), pitch0 = rig.pitch();
+  peak_at(rig, 0.6, 0.45);
+  const windowInfo w{16, 16, 280, 200};
+  // Two probes of 0.5 along roll and pitch, then steps of 0.25 from the brightest of the three.
+  ASSERT_EQ(af_intensity_tilt(rig.si, &w, true, 0.5, 0.25, 2, 0, 0, 4), 0);
+  std::vector<LogLine> log = read_log(rig.dir / "diag/inten4.log");
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_LE(log.size(), 16u);
+  const double start[3][2] = {{roll0, pitch0}, {roll0 + 0.5, pitch0}, {roll0, pitch0 + 0.5}};
+  int brightest = 0;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(log[size_t(i)].roll, start[i][0], 5e-4) << i;
+    EXPECT_NEAR(log[size_t(i)].pitch, start[i][1], 5e-4) << i;
+    if (log[size_t(i)].total > log[size_t(brightest)].total) brightest = i;
+  }
+  EXPECT_NEAR(std::hypot(log[3].roll - log[size_t(brightest)].roll, log[3].pitch - log[size_t(brightest)].pitch), 0.25,
+              2e-3);
+  // Each later step is 0.25 from the one before.
+  for (size_t i = 4; i < log.size(); ++i)
+    EXPECT_NEAR(std::hypot(log[i].roll - log[i - 1].roll, log[i].pitch - log[i - 1].pitch), 0.25, 2e-3) << i;
+
+  // A peak out of reach with max adjust 1 and steps of 0.25: at most 8 measurements, none more
+  // than 1 from the start; the stage ends at the brightest of them.
+  ASSERT_EQ(mc_move_rp_abs(rig.mc(), roll0, pitch0, true), 0);
+  rig.world.focus_scene.roll_level = roll0 + 3, rig.world.focus_scene.pitch_level = pitch0;
+  ASSERT_EQ(af_intensity_tilt(rig.si, &w, false, 0.5, 0.25, 1, 0, 0, 5), 0);
+  log = read_log(rig.dir / "diag/inten5.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_LE(log.size(), 8u);
+  size_t best = 0;
+  for (size_t i = 0; i < log.size(); ++i) {
+    EXPECT_LE(std::fabs(log[i].roll - roll0), 1 + 5e-4) << i;
+    EXPECT_LE(std::fabs(log[i].pitch - pitch0), 1 + 5e-4) << i;
+    if (log[i].total > log[best].total) best = i;
+  }
+  EXPECT_NEAR(rig.roll(), log[best].roll, 5e-4);
+  EXPECT_NEAR(rig.pitch(), log[best].pitch, 5e-4);
+
+  // A log that cannot be made is reported and the search goes on without it.
+  {
+    std::ofstream(rig.dir / "plain") << "x";
+    af_set_diagnostics_dir((rig.dir / "plain/sub").c_str());
+    CapturePrintf printed;
+    EXPECT_EQ(af_intensity_tilt(rig.si, &w, false, 0.5, 0.25, 1, 0, 0, 6), 0);
+    EXPECT_NE(printed.text().find("Cannot create file " + (rig.dir / "plain/sub/inten6.log")), std::string::npos)
+        << printed.text();
+  }
+  af_set_diagnostics_dir(nullptr);
+
+  // Refusals before any move.
+  const windowInfo outside{0, 0, int16_t(rig.si->acqWidth + 4), 8};
+  EXPECT_EQ(af_intensity_tilt(rig.si, &outside, false, 0.5, 0.25, 1, 0, 0, 0), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(af_intensity_tilt_live(rig.si, &w, 0.5, 0.25, 1, 0, 0, 0), ERR_INVALID_PARAM);  // no live video
+  mcInfo* mc = rig.mc();
+  const uint16_t r_axis = mc->r_axis;
+  mc->r_axis = MC_AXIS_NOT_FOUND;
+  {
+    CapturePrintf printed;
+    EXPECT_EQ(af_intensity_tilt(rig.si, &w, false, 0.5, 0.25, 1, 0, 0, 0), ERR_MC_INVALID_CONFIG);
+    EXPECT_NE(printed.text().find("No pitch or roll axis\n"), std::string::npos);
+  }
+  mc->r_axis = r_axis;
+}
+
+// The automatic find: the request table with its diagnostic lines, each row read back from the
+// log, the result, whether the tilt step moved the stage, and the state it gives back.
+struct FindCase {
+  const char* name;
+  bool find;
+  int32_t find_mode;
+  bool focus;
+  int32_t focus_mode, focus_method;
+  bool tilt;
+  int32_t tilt_mode, tilt_method;
+  int result;
+  const char* line;  // printed, "" none
+  bool tilted;
+};
+
+constexpr const char* kHw = "find_mode = AFT_MODE_HARDWARE only implemented for Castrel instruments\n";
+
+class Find : public testing::TestWithParam<FindCase> {};
+
+TEST_P(Find, RunsTheStepsTheRequestAsksFor) {
+  const FindCase c = GetParam();
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  // The part lies level away from the start only where the request levels it.
+  if (c.tilt) peak_at(rig, 0.6, -0.4);
+  rig.focus_at(300);
+  const Found before(rig);
+  const double roll0 = rig.roll();
+  aftRequest q;
+  q.find = c.find, q.find_mode = c.find_mode;
+  q.focus = c.focus, q.focus_mode = c.focus_mode, q.focus_method = c.focus_method;
+  q.focus_max_adjust = 1000;
+  q.tilt = c.tilt, q.tilt_mode = c.tilt_mode, q.tilt_method = c.tilt_method;
+  q.tilt_max_adjust = 2;
+  const windowInfo w{16, 16, 280, 200};
+  CapturePrintf printed;
+  const int e = aft_auto_find_focus_and_tilt(rig.si, &w, q);
+  EXPECT_EQ(e, c.result) << tb_err_name(e);
+  if (*c.line) EXPECT_NE(printed.text().find(c.line), std::string::npos) << printed.text();
+  Found(rig).expect_same(before, c.name);
+  EXPECT_EQ(rig.roll() != roll0, c.tilted);
+  if (c.tilted && !e) {
+    EXPECT_NEAR(rig.roll(), rig.world.focus_scene.roll_level, 0.25);
+    EXPECT_NEAR(rig.pitch(), rig.world.focus_scene.pitch_level, 0.25);
+  }
+  if (c.focus && !e) EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / kUin / 4);
+}
+
+const std::string kSoftware = "aft_auto_find_focus_and_tilt:\n   find_mode = AFT_MODE_SOFTWARE not implemented\n";
+const std::string kHw0 = std::string("aft_auto_find_focus_and_tilt:\n   ") + kHw;
+const std::string kHw1 = std::string("\taft_auto_find_focus_and_tilt:\n\t   ") + kHw;
+const std::string kHw2 = std::string("\t\taft_auto_find_focus_and_tilt:\n\t\t   ") + kHw;
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Find,
+    testing::Values(FindCase{"nothing", false, 0, false, 0, 0, false, 0, 0, ERR_INVALID_PARAM, "", false},
+                    FindCase{"find_mode_0", true, 0, false, 0, 0, false, 0, 0, ERR_INVALID_PARAM, "", false},
+                    FindCase{"focus_mode_4", false, 0, true, 4, 1, false, 0, 0, ERR_INVALID_PARAM, "", false},
+                    FindCase{"tilt_mode_3", false, 0, false, 0, 0, true, 3, 1, ERR_INVALID_PARAM, "", false},
+                    FindCase{"find_software", true, 1, true, 1, 1, true, 1, 1, ERR_NOT_IMPLEMENTED, kSoftware.c_str(),
+                             false},
+                    FindCase{"find_hardware", true, 2, true, 1, 1, true, 1, 1, ERR_NOT_IMPLEMENTED, kHw0.c_str(), false},
+                    FindCase{"all_hardware", true, 2, true, 2, 1, true, 2, 1, ERR_NOT_IMPLEMENTED, kHw1.c_str(), false},
+                    FindCase{"tilt_hardware", false, 0, true, 1, 1, true, 2, 1, ERR_NOT_IMPLEMENTED, kHw2.c_str(), false},
+                    FindCase{"focus_hardware_after_tilt", true, 2, true, 2, 1, true, 1, 1, ERR_NOT_IMPLEMENTED,
+                             kHw1.c_str(), true},
+                    FindCase{"tilt_method_0", false, 0, false, 0, 0, true, 1, 0, ERR_INVALID_PARAM, "", false},
+                    FindCase{"focus_method_2", false, 0, true, 1, 2, false, 0, 0, ERR_INVALID_PARAM, "", false},
+                    FindCase{"tilt_only", false, 0, false, 0, 0, true, 1, 1, 0, "", true},
+                    FindCase{"focus_mode_3", false, 0, true, 3, 1, false, 0, 0, 0, "", false},
+                    FindCase{"tilt_then_focus", false, 0, true, 1, 1, true, 1, 1, 0, "", true}),
+    [](const testing::TestParamInfo<FindCase>& i) { return std::string(i.param.name); });
+
+TEST(FindRules, AxesTheRequestNeedsAndLiveVideo) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  mcInfo* mc = rig.mc();
+  aftRequest q;
+  q.focus = true, q.focus_mode = 1, q.focus_method = 1, q.focus_max_adjust = 1000;
+  // Focus only needs no tilt axes.
+  const uint16_t r_axis = mc->r_axis, p_axis = mc->p_axis;
+  mc->r_axis = mc->p_axis = MC_AXIS_NOT_FOUND;
+  rig.focus_at(-250);
+  EXPECT_EQ(aft_auto_find_focus_and_tilt(rig.si, nullptr, q), 0);
+  EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / kUin / 4);
+  q.tilt = true, q.tilt_mode = 1, q.tilt_method = 1, q.tilt_max_adjust = 2;
+  EXPECT_EQ(aft_auto_find_focus_and_tilt(rig.si, nullptr, q), ERR_MC_INVALID_CONFIG);
+  mc->r_axis = r_axis, mc->p_axis = p_axis;
+  const uint16_t z_axis = mc->z_axis;
+  mc->z_axis = MC_AXIS_NOT_FOUND;
+  EXPECT_EQ(aft_auto_find_focus_and_tilt(rig.si, nullptr, q), ERR_MC_INVALID_CONFIG);
+  mc->z_axis = z_axis;
+  // On live video both steps run their live forms, and live video runs on afterwards.
+  peak_at(rig, -0.5, 0.5);
+  rig.focus_at(400);
+  ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  const Found before(rig);
+  const windowInfo w{16, 16, 280, 200};
+  EXPECT_EQ(aft_auto_find_focus_and_tilt(rig.si, &w, q), 0);
+  Found(rig).expect_same(before, "live");
+  EXPECT_NEAR(rig.roll(), rig.world.focus_scene.roll_level, 0.08);
+  EXPECT_NEAR(rig.pitch(), rig.world.focus_scene.pitch_level, 0.08);
+  EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / kUin / 4);
+  sysInfo* si = rig.si;
+  si->motionCtrlInfo = nullptr;
+  EXPECT_EQ(aft_auto_find_focus_and_tilt(si, &w, q), ERR_MC_NOT_AVAIL);
+  si->motionCtrlInfo = mc;
+}
+
+}  // namespace
