@@ -180,7 +180,7 @@ void clean_frequencies(datamat* f) {
   if (lo < hi) (void)mt_clip_range(f, nullptr, lo, hi);
   double rms = 0;
   if (mt_rms(f, nullptr, &rms) == 0) (void)mt_remove_spikes(f, int32_t(rms / 2));
-  (void)mt_avg_filter(f, nullptr, 5, 5, 0, 1);
+  (void)mt_filter_average_near(f, nullptr, 5, 5, 0, 1);
 }
 
 // The wrapped phase of the seven frames around the bucket frame into W (and the modulation into
@@ -401,7 +401,7 @@ int ac_fda_phase(datamat* out, const datamat* phase, const floatmat* E, float ra
   }
   const int64_t n = wn_area(out->window);
   for (int64_t i = 0; i < n; ++i) out->matrix[i] = to_counts(E->matrix[i], ramp);
-  if (int e = mt_avg_filter(out, nullptr, 7, 7, 0, 1)) return e;
+  if (int e = mt_filter_average_near(out, nullptr, 7, 7, 0, 1)) return e;
   const int64_t F = quor_res == 1 ? 32768 : quor_res == 2 ? 131072 : 4096;
   int64_t first = -1;
   for (int64_t i = 0; i < n && first < 0; ++i)
