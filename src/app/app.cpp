@@ -42,6 +42,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("resetVideoMonitor", resetVideoMonitor), TS_OP("resultsToVideoMonitor", resultsToVideoMonitor),
          TS_OP("markersToVideoMonitor", markersToVideoMonitor), TS_OP("videoMonitorMarkers", videoMonitorMarkers),
          TS_OP("saveSettingsTo:", saveSettingsTo), TS_OP("loadSettingsFrom:", loadSettingsFrom),
+         TS_OP("saveRegressionTestValuesTo:", saveRegressionTestValuesTo),
          TS_OP("masterParameterCltn", masterParameterCltn), TS_OP("saveSettings", saveSettings),
          TS_OP("loadSettings", loadSettings), TS_OP("getLastSettingsFilePath", getLastSettingsFilePath),
          TS_OP("setLastSettingsFilePathSTR:", setLastSettingsFilePathSTR), TS_OP("requestData", requestData),

@@ -651,6 +651,10 @@ class App : public DataSet {
   // ---- settings files: nil on success, else a message text the caller frees.
   rt::CharString* saveSettingsTo(const char* path);
   rt::CharString* loadSettingsFrom(const char* path);
+  // The settings lines followed by every result's regression line, each result recomputed for
+  // it: a file two runs of one measurement can be compared by. None or a message.
+  rt::CharString* saveRegressionTestValuesTo(const char* path);
+  rt::OrdCltn* settingsLines();
   const char* lastSettingsPath() const { return lastSettingsPath_ ? lastSettingsPath_->str() : ""; }
   // The application's own text (nil until a settings file was saved or loaded).
   rt::CharString* getLastSettingsFilePath() const { return lastSettingsPath_; }

@@ -311,7 +311,9 @@ int saveData(const Call& call) {
 }
 
 
-int saveSettings(const Call& call) {
+// An application file written under the session's file rules and the GUI lock; the abort flag is
+// clear before and after.
+int saveAppFile(const Call& call, rt::CharString* (App::*save)(const char*)) {
   App* app = sessionApp(call);
   const char* path = call.text(1);
   if (!app || !path) return call.malformed();
@@ -319,10 +321,16 @@ int saveSettings(const Call& call) {
   u_beneath_scope confine(bi_session_roots(), path);
   Locked lock;
   if (!lock.held()) return call.fail("");
-  int status = call.outcome(app->saveSettingsTo(path));
+  userAbortFlag = 0;
+  int status = call.outcome((app->*save)(path));
   userAbortFlag = 0;
   return status;
 }
+
+int saveSettings(const Call& call) { return saveAppFile(call, &App::saveSettingsTo); }
+
+// Every result recomputed and written with the settings, for comparing two runs.
+int saveResults(const Call& call) { return saveAppFile(call, &App::saveRegressionTestValuesTo); }
 
 // A part configuration is applied as a settings file by the applications that have no loader of
 // their own.
@@ -408,6 +416,7 @@ const Operation kOperations[] = {
     {"tqs_load_data", loadData},
     {"tqs_save_data", saveData},
     {"tqs_save_settings", saveSettings},
+    {"tqs_save_results", saveResults},
     {"tqs_load_settings", loadSettings},
     {"tqs_load_part_config", loadPartConfig},
     {"tqs_exit_program", exitProgram},

@@ -15,6 +15,7 @@
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
 #include "model/settings_line_parser.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 
 namespace {
@@ -46,8 +47,9 @@ struct NonInteractive {
 
 }  // namespace
 
-rt::CharString* App::saveSettingsTo(const char* path) {
-  if (!path || !*path) return cant_write("");
+// The settings file's lines: the header, the application's block and each top-level cell's, each
+// block closed by "#".
+rt::OrdCltn* App::settingsLines() {
   auto* lines = rt::make<rt::OrdCltn>();
   cells::add_line(lines, kSettingsHeader);
   addSettingsToCltn(lines, 0);
@@ -56,18 +58,44 @@ rt::CharString* App::saveSettingsTo(const char* path) {
     c->addSettingsToCltn(lines, 1);
     cells::add_line(lines, "#");
   }
+  return lines;
+}
+
+namespace {
+
+// Writes the lines, one per line, in place of the file; frees them either way.
+bool write_lines(rt::OrdCltn* lines, const char* path) {
   std::string text;
   for (uint32_t i = 0; i < lines->size(); ++i) {
     text += static_cast<rt::CharString*>(lines->at(static_cast<int>(i)))->str();
     text += '\n';
   }
   cells::free_lines(lines);
-
   ReplacingFile out;
-  if (out.open(path) != 0 || std::fwrite(text.data(), 1, text.size(), out.file()) != text.size() ||
-      out.commit() != 0)
-    return cant_write(path);
+  return out.open(path) == 0 && std::fwrite(text.data(), 1, text.size(), out.file()) == text.size() &&
+         out.commit() == 0;
+}
+
+}  // namespace
+
+rt::CharString* App::saveSettingsTo(const char* path) {
+  if (!path || !*path) return cant_write("");
+  if (!write_lines(settingsLines(), path)) return cant_write(path);
   setLastSettingsFilePathSTR(path);
+  return nullptr;
+}
+
+rt::CharString* App::saveRegressionTestValuesTo(const char* path) {
+  if (!path || !*path) return cant_write("");
+  rt::OrdCltn* lines = settingsLines();
+  setDataNeededAllForRegressionTest();
+  addRegressionTestValuesToCltn(lines, 1);
+  // An abort leaves the dump short: nothing is written rather than a file that looks whole.
+  if (userAbortFlag == 1) {
+    cells::free_lines(lines);
+    return rt::make<rt::CharString>(" Processing aborted. ");
+  }
+  if (!write_lines(lines, path)) return cant_write(path);
   return nullptr;
 }
 

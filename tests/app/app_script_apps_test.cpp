@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
+#include <sstream>
 #include <string>
 
 #include "app_build.h"
@@ -96,6 +98,37 @@ TEST_F(ScriptApplications, MeasurementCommandsAndTheMapsPlaceOnTheCamera) {
   EXPECT_NE(printed.find(" Unknown unit specification 'furlong' "), std::string::npos) << printed;
 }
 
+TEST_F(ScriptApplications, SavedResultsAreTheSettingsFollowedByEveryResultComputed) {
+  const std::string sample = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
+  const std::string settings = (dir_ / "s.set").string(), results = (dir_ / "r.txt").string();
+  EXPECT_EQ(run_script_lines(app_, "10 loaddata(\"" + sample + "\")\n20 savesettings(\"" + settings +
+                                       "\")\n30 saveresults(\"" + results + "\")\n"),
+            "");
+  std::ifstream in(results);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream set(settings);
+  const std::string lines((std::istreambuf_iterator<char>(set)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(text.substr(0, lines.size()), lines);
+  // Each result follows in its data set's block; a valid one carries its value in the internal
+  // units, which getval reads through the unit converter.
+  const std::string block = text.substr(text.find("\nSurface/Wavefront Map\n"));
+  const size_t pv = block.find("\n\\\\\\ PV = ");
+  ASSERT_NE(pv, std::string::npos) << block.substr(0, 2000);
+  std::istringstream line(block.substr(pv + 10));
+  double value = 0;
+  std::string unit;
+  line >> value >> unit;
+  const std::string read = run_script_lines(
+      app_, "10 print getval(getid(\"Results/SurfaceWavefront Map/Results/PeakValley/Results/PV\"), \"" + unit + "\")\n");
+  EXPECT_NEAR(std::stod(read), value, 1e-6 * std::fabs(value)) << read;
+  // A result that cannot be computed says why on its line.
+  EXPECT_NE(block.find(" (ERROR: Cannot calculate result.)\n"), std::string::npos);
+
+  EXPECT_EQ(run_script_lines(app_, "10 saveresults(\"" + (dir_ / "none" / "r.txt").string() + "\")\n"),
+            "200:\n Cannot write file. \n \"" + (dir_ / "none" / "r.txt").string() + "\" \n");
+}
+
 TEST_F(ScriptApplications, ReadsAndSavesOfTheProgramsObjectsClaimTheGuiLock) {
   // A refused claim fails each of them with an empty text, before anything is touched.
   int (*keep)(int) = claimGuiLockHook;
@@ -103,11 +136,12 @@ TEST_F(ScriptApplications, ReadsAndSavesOfTheProgramsObjectsClaimTheGuiLock) {
   const std::string data = (dir_ / "d.dat").string(), settings = (dir_ / "s.set").string();
   const std::string printed = run_script_lines(
       app_, "10 x = getid(\"Controls/Interferometer/Wavelength-In\")\n20 x = getval(1, \"nm\")\n30 x$ = getval$(1)\n"
-            "40 savedata(0, \"" + data + "\")\n50 savesettings(\"" + settings + "\")\n60 x = getdatactrx(0, \"\")\n");
+            "40 savedata(0, \"" + data + "\")\n50 savesettings(\"" + settings + "\")\n60 x = getdatactrx(0, \"\")\n"
+            "70 saveresults(\"" + settings + "\")\n");
   claimGuiLockHook = keep;
-  std::string six;
-  for (int i = 0; i < 6; ++i) six += "200:\n\n";
-  EXPECT_EQ(printed, six);
+  std::string seven;
+  for (int i = 0; i < 7; ++i) seven += "200:\n\n";
+  EXPECT_EQ(printed, seven);
   EXPECT_FALSE(std::filesystem::exists(data));
   EXPECT_FALSE(std::filesystem::exists(settings));
 }

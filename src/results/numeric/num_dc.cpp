@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <cstring>
 
@@ -532,4 +533,16 @@ void NumDC::terminate() {
   sweepData_ = {};
   for (DataCell*& p : dynPlots_) p = nullptr;
   DataCell::terminate();
+}
+
+DataCell* NumDC::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) {
+  const uint32_t at = list->size();
+  DataCell::addRegressionTestValuesToCltn(list, level);
+  if (list->size() == at || !dataValid() || is_no_value(value_)) return this;
+  auto* head = static_cast<rt::CharString*>(list->at(static_cast<int>(at)));
+  if (std::strstr(head->str(), " (ERROR: ")) return this;
+  char value[96];
+  std::snprintf(value, sizeof value, " = %.10g %s", value_, Units::abbrevSTR(internalUnits_));
+  head->assignSTR((std::string(head->str()) + value).c_str());
+  return this;
 }

@@ -51,6 +51,8 @@ class NumDC : public DataCell {
   double number() const { return value_; }
   NumDC* number(double value);
   DataCell* process() override;
+  // The regression line carries the value in the internal units, which no display choice changes.
+  DataCell* addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) override;
   // The number item of the result's units: the converter's item configuration (NumVwCfg without one).
   const rt::Class* configClass() override;
   // Reads the value through the data address or the data operation; 0 or a message number.
