@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -347,10 +348,20 @@ TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
   // at most ten times the work (less: the screen's share stays the same), measured as this
   // thread's processor time, which a busy machine does not stretch. A step that searches or cuts
   // against every item (the invalid area, the front layers) makes it tens of times.
-  double few = 0, many = 0;
-  longListWalk(4000, &few);
+  // The best of a few walks of each size: a busy machine's cache and frequency changes only add
+  // time, and the short walk is too short to judge from one.
+  auto best = [&](int items, int walks) {
+    double least = 1e9;
+    for (int i = 0; i < walks && !HasFatalFailure(); ++i) {
+      double spent = 0;
+      longListWalk(items, &spent);
+      least = std::min(least, spent);
+    }
+    return least;
+  };
+  const double few = best(4000, 3);
   ASSERT_FALSE(HasFatalFailure());
-  longListWalk(40000, &many);
+  const double many = best(40000, 2);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_LT(many, 15 * few) << few << " s for 4000 items, " << many << " s for 40000";
 }
