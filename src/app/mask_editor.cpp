@@ -34,30 +34,6 @@
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_palette.h"
 
-// ---- the least panel
-
-TS_CLASS(MaskEdCntrlr, InterfVwCntrlr, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_OP("theBasicMode", theBasicMode), TS_OP("setBasicMode:", setBasicMode),
-         TS_OP("findFiducialCenter", findFiducialCenter), TS_OP("findFiducialCenter:", findFiducialCenter),
-         TS_OP("userRequest:", userRequest), TS_OP("reset", reset), TS_OP("updateButtons", updateButtons),
-         TS_OP("close", close));
-
-MaskEdCntrlr* MaskEdCntrlr::setBasicMode(int32_t mode) {
-  basicMode_ = mode;
-  if (view() && view()->is<MaskEditor>()) static_cast<MaskEditor*>(view())->setBasicMode();
-  return this;
-}
-
-MaskEdCntrlr* MaskEdCntrlr::findFiducialCenter(int32_t on) {
-  findCenter_ = on ? 1 : 0;
-  return this;
-}
-
-MaskEdCntrlr* MaskEdCntrlr::userRequest(int32_t r) {
-  request_ = r;
-  return this;
-}
-
 // ---- the editor
 
 namespace {
@@ -173,7 +149,7 @@ MaskEditor* MaskEditor::addCloseButton() {
   return this;
 }
 
-InterfVwCntrlr* MaskEditor::defaultCntrlr() { return InterfVwCntrlr::newFrom(MaskEdCntrlr::staticClass(), this); }
+InterfVwCntrlr* MaskEditor::defaultCntrlr() { return MaskEdCntrlr::newFrom(MaskEdCntrlr::staticClass(), this); }
 
 MaskEdCntrlr* MaskEditor::panel() const {
   return cntrlr() && cntrlr()->is<MaskEdCntrlr>() ? static_cast<MaskEdCntrlr*>(cntrlr()) : nullptr;

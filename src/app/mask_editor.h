@@ -17,6 +17,7 @@
 
 #include "app/interf_vw.h"
 #include "app/interf_vw_cntrlr.h"
+#include "app/mask_ed_cntrlr.h"
 #include "core/records.h"
 #include "core/sys_info.h"
 #include "masks/mask_groups.h"
@@ -26,31 +27,6 @@
 class MaskEditor;
 class Button;
 class EchoBox2;
-
-// The editor's panel until the full panel is built: the basic mode, whether fiducials are centred
-// on the data, and which data the view shows (1 phase, 2 intensity).
-class MaskEdCntrlr : public InterfVwCntrlr {
-  TS_OBJECT(MaskEdCntrlr)
- public:
-  MaskEdCntrlr() = default;
-  explicit MaskEdCntrlr(rt::ArchiveInit a) : InterfVwCntrlr(a) {}
-
-  int32_t theBasicMode() const { return basicMode_; }
-  // Sets the mode and has the editor take it.
-  MaskEdCntrlr* setBasicMode(int32_t mode);
-  int32_t findFiducialCenter() const { return findCenter_; }
-  MaskEdCntrlr* findFiducialCenter(int32_t on);
-  int32_t userRequest() override { return request_; }
-  MaskEdCntrlr* userRequest(int32_t r);
-  virtual MaskEdCntrlr* reset() { return this; }
-  MaskEdCntrlr* updateButtons() { return this; }
-  MaskEdCntrlr* close() { return this; }
-
- private:
-  int32_t basicMode_ = 0;
-  int32_t findCenter_ = 0;
-  int32_t request_ = 1;
-};
 
 class MaskEditor : public InterfVw {
   TS_OBJECT(MaskEditor)
@@ -69,9 +45,9 @@ class MaskEditor : public InterfVw {
   mask* referenceMask();
   const tg_smd_buffer& masksImage() const { return masksImage_; }
   MaskEditor* makeMaskFromAndUsing(rt::OrdCltn* list, Figure* background, uint8_t plane);
-  int32_t acqMaskDefined() const { return group_->acqDefined(); }
-  int32_t tstMaskDefined() const { return group_->tstDefined(); }
-  int32_t refMaskDefined() const { return group_->refDefined(); }
+  int32_t acqMaskDefined() const { return group_ ? group_->acqDefined() : 0; }
+  int32_t tstMaskDefined() const { return group_ ? group_->tstDefined() : 0; }
+  int32_t refMaskDefined() const { return group_ ? group_->refDefined() : 0; }
 
   // ---- defining masks: a defined mask is a snapshot of the draw list, sharing its shapes
   MaskEditor* defineAcqMask();
@@ -166,7 +142,7 @@ class MaskEditor : public InterfVw {
   MaskEditor* selectNextOrPrevFigure(int32_t d);
   MaskEditor* selectNextFigure() { return selectNextOrPrevFigure(1); }
   MaskEditor* selectPrevFigure() { return selectNextOrPrevFigure(-1); }
-  int32_t anyFiguresSelected() const { return selectionList_->isEmpty() ? 0 : 1; }
+  int32_t anyFiguresSelected() const { return selectionList_ && !selectionList_->isEmpty() ? 1 : 0; }
   MaskEditor* clearSelectionList();
 
   // ---- deleting and filling
@@ -254,8 +230,8 @@ class MaskEditor : public InterfVw {
   MaskEditor* toggleBG();
   MaskEditor* setBG();
   int32_t anyFiguresExist() const;
-  int32_t numFiguresAvailable() const { return int32_t(masterList_->size()); }
-  int32_t numFiguresSelected() const { return int32_t(selectionList_->size()); }
+  int32_t numFiguresAvailable() const { return masterList_ ? int32_t(masterList_->size()) : 0; }
+  int32_t numFiguresSelected() const { return selectionList_ ? int32_t(selectionList_->size()) : 0; }
   // The turn of the first selected figure (0 with none selected).
   float selectedAngle() const;
   int32_t testData() const { return dataCell() ? 1 : 0; }

@@ -167,7 +167,8 @@ MaskEditor* MaskEditor::selectNextOrPrevFigure(int32_t d) {
 }
 
 MaskEditor* MaskEditor::clearSelectionList() {
-  selectionList_->freeContents();
+  // The panel clears it while the editor is still being made, before its lists exist.
+  if (selectionList_) selectionList_->freeContents();
   return this;
 }
 

@@ -147,6 +147,18 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
     return run_shell(std::string("/usr/bin/python3 ") + TS_PICTURE_REFERENCE + " " + (dir / "data.raw") + " " + (dir / "picture.raw") +
                      " " + args.str());
   }
+  // Data pushed on the editor's panel (taken on the press): the editor shows the phase data.
+  static void pushData(MaskEditor* e) {
+    Button* data = e->panel()->slot(MaskEdCntrlr::kData);
+    gp_currentEvent = gpEvent{};
+    gp_currentEvent.position = pt_make(data->centerX(), data->centerY());
+    gp_currentEvent.type = kEvLeftButtonDown;
+    gp_currentEvent.left_down = 1;
+    data->waitWhileMouseButtonDown(0);
+    data->leftButtonDown();
+    data->waitWhileMouseButtonDown(1);
+    gp_currentEvent = gpEvent{};
+  }
   xvfb::Xwd shot(const char* name) {
     gp_sync(0);
     xvfb::Xwd s;
@@ -259,6 +271,9 @@ TEST_F(CameraViewOnX, LiveVideoRunsFrameAfterFrameAndEndsOnEscapeOrAFailure) {
   client->si = si;
   auto* e = open<MaskEditor>(MaskEditor::staticClass());
   e->addCircleOf(0.5f, {0, 0});
+  // The phase data as the picture to come back after live video.
+  pushData(e);
+  ASSERT_EQ(e->panel()->userRequest(), 1);
   auto escapeWaits = [] {
     gp_currentEvent = gpEvent{};
     gp_currentEvent.type = kEvKeyboard;
@@ -412,6 +427,7 @@ TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {
   surface(320, 240);
   auto* e = open<MaskEditor>(MaskEditor::staticClass());
   ASSERT_EQ(e->getViewInfo().zoomCode, 2);
+  pushData(e);
   e->dfltCursorExclude();
   // A filled circle of 60 camera pixels about camera pixel (100.5, 120.5), and a fiducial.
   e->addCircleOf(0.6f, {(100.5f - 159.5f) * 0.01f, (120.5f - 119.5f) * 0.01f});

@@ -310,7 +310,7 @@ class CountingPanel : public MaskEdCntrlr {
 };
 TS_CLASS(CountingPanel, MaskEdCntrlr, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 
-InterfVwCntrlr* CountingEditor::defaultCntrlr() { return InterfVwCntrlr::newFrom(CountingPanel::staticClass(), this); }
+InterfVwCntrlr* CountingEditor::defaultCntrlr() { return MaskEdCntrlr::newFrom(CountingPanel::staticClass(), this); }
 
 class NoticeEar : public rt::Object {
   TS_OBJECT(NoticeEar)

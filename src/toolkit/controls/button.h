@@ -29,6 +29,7 @@ class Button : public StringLayer {
   rt::Object* client() const { return client_; }
   Button* client(rt::Object* c);
   rt::Sel action() const;
+  rt::Sel leftButtonAction() const { return leftAction_; }
   Button* action(rt::Sel op);
   Button* leftButtonAction(rt::Sel op);
   Button* middleButtonAction(rt::Sel op);

@@ -1,0 +1,518 @@
+// The mask editor's panel on a headless screen: every button (label, colour, group, actions,
+// active, highlighted, pushed in) against a transcription of the panel's tables in each state,
+// the radio sets, the masks' Define, Show and Undef, the questions of Clear and Delete answered by
+// script, the entry boxes with their units, formats and Apply, and the keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/chooser_screen.h"
+#include "app/mask_editor.h"
+#include "model/startup/startup_services.h"
+#include "plots/gplatform_hooks.h"
+#include "runtime/class_def.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/dialogs/confirmer.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layers/graphic_layer.h"
+#include "toolkit/modal_script.h"
+#include "toolkit/platform/gp_event.h"
+
+// A unit-system selection of the application that tells its dependents when it changes.
+class UnitCellStub : public rt::Object {
+  TS_OBJECT(UnitCellStub)
+ public:
+  int32_t key = 0;
+  int32_t selectionKey() const { return key; }
+  void select(int32_t k) {
+    key = k;
+    changed();
+  }
+};
+TS_CLASS(UnitCellStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("selectionKey", selectionKey));
+
+// The application: a camera of 320 x 240 pixels of 10 micrometres and its two unit systems.
+class PanelClient : public rt::Object {
+  TS_OBJECT(PanelClient)
+ public:
+  cameraParams cam{1e-5f, 1e-5f, 320, 240};
+  UnitCellStub* lateral = nullptr;
+  UnitCellStub* angle = nullptr;
+  void* cameraParamsPtr() { return &cam; }
+  int32_t cameraContext() const { return 0; }
+  rt::Object* masterLateralUnitSystemPC() const { return lateral; }
+  rt::Object* masterAngleUnitSystemPC() const { return angle; }
+};
+TS_CLASS(PanelClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
+         TS_OP("cameraContext", cameraContext), TS_OP("masterLateralUnitSystemPC", masterLateralUnitSystemPC),
+         TS_OP("masterAngleUnitSystemPC", masterAngleUnitSystemPC));
+
+namespace {
+
+using namespace layertest;
+using P = MaskEdCntrlr;
+
+std::vector<std::string> errors;
+std::vector<std::string> questions;
+void noteError(const char* text) { errors.push_back(text ? text : ""); }
+
+// The editor is wider than the fixture's window: the window covers the screen, so that a press
+// on any of the panel's buttons reaches it.
+constexpr int kEditorHeight = 749;
+
+class MaskPanel : public ChooserScreen<ModalScriptFixture, 800, 600> {
+ protected:
+  void SetUp() override {
+    ModalScriptFixture::SetUp();
+    coverScreen();
+    gdev_install_platform_hooks();
+    colors = ColorMap::createFor(display);
+    colors->putColorMap();
+    saved_ = dialog_services;
+    dialog_services.confirmError = &noteError;
+    errors.clear();
+    client = rt::make<PanelClient>();
+    client->lateral = rt::make<UnitCellStub>();
+    client->lateral->key = 6;  // camera pixels
+    client->angle = rt::make<UnitCellStub>();
+    client->angle->key = 4;  // degrees
+    editor = MaskEditor::newFrom(MaskEditor::staticClass(), client);
+    editor->attachTo(root);
+    // Taller than the screen: the top of the picture is left above it, the panel on it.
+    editor->outsideOrigin(pt_make(0, int16_t(600 - kEditorHeight)));
+    editor->prepareToOpen();
+    editor->show();
+    panel = editor->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(editor->outsideHeight(), kEditorHeight);
+  }
+  void TearDown() override {
+    editor->erase();
+    editor->removeFromBackLayer();
+    editor->free();
+    client->lateral->free();
+    client->angle->free();
+    client->free();
+    colors->free();
+    dialog_services = saved_;
+    uncoverScreen();
+    ModalScriptFixture::TearDown();
+  }
+  // A left click on the button, as the main loop hands its press to it.
+  void push(Button* b) {
+    pressAt(pt_make(b->centerX(), b->centerY()));
+    release();
+    b->leftButtonDown();
+  }
+  void push(P::Slot s) { push(panel->slot(s)); }
+  // The user's value in a box: the edit accepted as its field stores it.
+  void type(LabelValueLabel* box, const char* text) { static_cast<StringLayer*>(box->value())->assignSTR(text); }
+  std::string value(LabelValueLabel* box) const { return box->valueAsStr(); }
+  std::string colourName(int32_t index) const {
+    const std::pair<SolidColor*, const char*> names[] = {{stdWhite, "white"}, {stdYellow, "yellow"},
+                                                         {stdOrange, "orange"}, {stdCyan, "cyan"},
+                                                         {stdGreen, "green"}, {stdLightGrey, "grey"}};
+    for (auto [c, name] : names)
+      if (c && c->colorIndex() == index) return name;
+    return "default";
+  }
+  // One line per grid button: label, text colour (grey while inactive), group, left action,
+  // control action, then A (active), H (highlighted) and I (pushed in) or '-'.
+  std::string dump() const {
+    std::ostringstream o;
+    for (int i = 0; i < P::kGrid; ++i) {
+      Button* b = panel->gridButton(i);
+      o << i << " '" << (b->str() ? b->str() : "") << "' " << colourName(b->colorIndex()) << ' ' << b->group() << ' '
+        << b->leftButtonAction().name() << ' ' << b->controlAction().name() << ' ' << (b->activated() ? 'A' : '-')
+        << (b->highlighted() ? 'H' : '-') << (b->pushedIn() ? 'I' : '-') << '\n';
+    }
+    return o.str();
+  }
+  void figures(int n, int selected) {
+    editor->theMasksGroup()->freeContents();
+    for (int i = 0; i < n; ++i) editor->addCircleOf(0.2f, {0.3f * float(i) - 0.3f, 0});
+    editor->clearSelectionList();
+    for (int i = 0; i < selected; ++i) editor->selectionList()->add(editor->drawList()->at(i)->shared());
+    panel->updateButtons();
+  }
+
+  ColorMap* colors = nullptr;
+  PanelClient* client = nullptr;
+  MaskEditor* editor = nullptr;
+  MaskEdCntrlr* panel = nullptr;
+
+ private:
+  ts_dialog_services saved_{};
+};
+
+// The panel's table in masks mode, transcribed: label, colour, group, left action, control
+// action, by grid index (6 x column + row).
+struct Transcribed {
+  const char* label;
+  const char* colour;
+  int group;
+  const char* left;
+  const char* control;
+};
+const Transcribed kMasks[36] = {
+    {"Circle", "white", 1, "updateWorkspace", "circleFromUser"},
+    {"Ellipse", "white", 1, "updateWorkspace", "ellipseFromUser"},
+    {"Polygon", "white", 1, "updateWorkspace", "polyIrregFromUser"},
+    {"", "white", 1, "ignore", "ignore"},
+    {"", "white", 0, "ignore", "ignore"},
+    {"Acq", "green", 7, "setUsageInfo", "ignore"},
+    {"Square", "white", 1, "updateWorkspace", "squareFromUser"},
+    {"Rectangle", "white", 1, "updateWorkspace", "rectangleFromUser"},
+    {"Curve", "white", 1, "updateWorkspace", "curveFromUser"},
+    {"", "white", 1, "ignore", "ignore"},
+    {"", "white", 0, "ignore", "ignore"},
+    {"Test", "green", 7, "setUsageInfo", "ignore"},
+    {"Move", "yellow", 3, "updateWorkspace", "moveFiguresFromUser"},
+    {"Copy", "yellow", 3, "updateWorkspace", "copyFiguresFromUser"},
+    {"Resize", "yellow", 3, "updateWorkspace", "resizeFiguresFromUser"},
+    {"Adjust", "yellow", 3, "updateWorkspace", "adjustFiguresFromUser"},
+    {"Rotate", "yellow", 3, "updateWorkspace", "rotateFiguresFromUser"},
+    {"Ref", "green", 7, "setUsageInfo", "ignore"},
+    {"Fill", "orange", 5, "fillSelectedFigures", "ignore"},
+    {"Unfill", "orange", 5, "unfillSelectedFigures", "ignore"},
+    {"Delete", "orange", 6, "deleteSelectedFigures", "ignore"},
+    {"", "default", 0, "ignore", "ignore"},
+    {"", "white", 0, "ignore", "ignore"},
+    {"Define", "green", 8, "defineIt", "ignore"},
+    {"Pick", "cyan", 2, "updateWorkspace", "selectFiguresFromUser"},
+    {"Pick All", "cyan", 2, "updateWorkspace", "ignore"},
+    {"Pick Next", "cyan", 2, "updateWorkspace", "ignore"},
+    {"BG Incl", "cyan", 0, "toggleMasksBackground", "ignore"},
+    {"Auto Incl", "cyan", 0, "toggleMasksAutoInclExcl", "ignore"},
+    {"Show", "green", 8, "showIt", "ignore"},
+    {"Fringes", "white", 4, "fringesButtonPushed", "ignore"},
+    {"Data", "white", 4, "dataButtonPushed", "ignore"},
+    {"Load", "white", 8, "loadMasks", "ignore"},
+    {"Save", "white", 8, "saveMasks", "ignore"},
+    {"Close", "white", 8, "closeEditor", "ignore"},
+    {"Undef", "green", 8, "undefIt", "ignore"},
+};
+
+// The dump the tables give for a state: n figures, s selected, in masks or fiducials mode.
+std::string expectedDump(int n, int s, bool fiducials, const std::string& toolkitColour) {
+  std::ostringstream o;
+  for (int i = 0; i < 36; ++i) {
+    Transcribed t = kMasks[i];
+    const bool blankInFids = i == P::kRotate || i == P::kFill || i == P::kUnfill || i == P::kAcq || i == P::kTest ||
+                             i == P::kRef || i == P::kDefine || i == P::kShow || i == P::kUndef;
+    if (fiducials && blankInFids) t.label = "", t.left = "ignore";
+    if (fiducials && i == P::kCurve) t.label = "Cross", t.control = "crossFromUser";
+    if (fiducials && i == P::kBg) t.label = "DCntr On", t.left = "toggleFidsCentroid";
+    if (fiducials && i == P::kAuto) t.label = "Group A", t.left = "selectNextFidsGroup";
+    if (fiducials && i == P::kLoad) t.left = "loadFiducials";
+    if (fiducials && i == P::kSave) t.left = "saveFiducials";
+    // The enable rules.
+    bool active = true, lit = false, in = false;
+    if (i == P::kPick || i == P::kPickAll) {
+      active = n > 0;
+      lit = i == P::kPick ? (s >= 1 && (s == 1 || s < n)) : (s > 1 && s == n);
+    }
+    if (i == P::kPickNext) active = s == 1 && n > 1;
+    if (i == P::kFill || i == P::kUnfill || i == P::kDelete || t.group == 3) active = s > 0;
+    // Show and Undef wait for a defined mask (fiducials mode leaves them as they were).
+    if (i == P::kShow || i == P::kUndef) active = false;
+    if (i == P::kFringes || (!fiducials && i == P::kAcq)) in = true;
+    const std::string colour = std::string(t.colour) == "default" ? toolkitColour : t.colour;
+    o << i << " '" << t.label << "' " << (active ? colour : "grey") << ' ' << t.group << ' ' << t.left << ' '
+      << t.control << ' ' << (active ? 'A' : '-') << (lit ? 'H' : '-') << (in ? 'I' : '-') << '\n';
+  }
+  return o.str();
+}
+
+TEST_F(MaskPanel, EveryButtonAsTheTablesSayInEachState) {
+  // The toolkit's own text colour, which the one spare without a colour of its own keeps.
+  Button* plain = Button::str(Button::staticClass(), "");
+  const std::string toolkit = colourName(plain->colorIndex());
+  plain->free();
+  auto want = [&](int n, int s, bool fids) { return expectedDump(n, s, fids, toolkit); };
+  EXPECT_EQ(dump(), want(0, 0, false)) << "after creation";
+  EXPECT_EQ(panel->modeButton()->str(), std::string(" Masks "));
+  EXPECT_EQ(panel->applyButton()->str(), std::string(" Apply "));
+  EXPECT_FALSE(panel->applyButton()->activated());
+  EXPECT_EQ(panel->userRequest(), 2) << "Fringes";
+  push(panel->modeButton());
+  EXPECT_EQ(panel->theBasicMode(), 1);
+  EXPECT_EQ(editor->basicMode(), 1);
+  EXPECT_EQ(panel->modeButton()->str(), std::string(" Fiducials "));
+  EXPECT_EQ(dump(), want(0, 0, true)) << "in fiducials mode";
+  push(panel->modeButton());
+  EXPECT_EQ(dump(), want(0, 0, false)) << "back in masks mode";
+  const struct {
+    int n, s;
+  } states[] = {{1, 1}, {3, 1}, {3, 3}, {3, 0}, {3, 2}};
+  for (auto st : states) {
+    SCOPED_TRACE(std::to_string(st.s) + " of " + std::to_string(st.n));
+    figures(st.n, st.s);
+    EXPECT_EQ(dump(), want(st.n, st.s, false));
+  }
+}
+
+// Figure kind, operation and Pick are one radio set; Fringes/Data and Acq/Test/Ref two more. A
+// click in the picture runs the current control action.
+TEST_F(MaskPanel, RadioSetsAndTheControlAction) {
+  figures(2, 1);
+  push(P::kCircle);
+  EXPECT_TRUE(panel->slot(P::kCircle)->pushedIn());
+  EXPECT_EQ(panel->controlButton(), panel->slot(P::kCircle));
+  push(P::kMove);
+  EXPECT_FALSE(panel->slot(P::kCircle)->pushedIn());
+  EXPECT_TRUE(panel->slot(P::kMove)->pushedIn());
+  EXPECT_EQ(panel->shapeButton(), nullptr);
+  push(P::kPick);
+  EXPECT_FALSE(panel->slot(P::kMove)->pushedIn());
+  EXPECT_TRUE(panel->slot(P::kPick)->pushedIn());
+  EXPECT_EQ(editor->numFiguresSelected(), 0) << "Pick empties the selection";
+  EXPECT_FALSE(panel->slot(P::kMove)->activated()) << "nothing selected";
+  // A click on the second circle's outline in the picture picks it.
+  Figure* second = static_cast<Figure*>(editor->drawList()->at(1));
+  const realPoint on = editor->cameraRealToScreenPixelCoord({second->theCenterX() + 0.1f, 0});
+  pressAt(pt_make(int16_t(std::lround(on.x)), int16_t(std::lround(on.y))));
+  release();
+  editor->control();
+  EventQ::flush();
+  ASSERT_EQ(editor->numFiguresSelected(), 1);
+  EXPECT_EQ(editor->selectionList()->at(0), second);
+  EXPECT_TRUE(panel->slot(P::kPick)->highlighted());
+  // Rotate pushed in, then nothing selected: Rotate pops out, inactive.
+  push(P::kRotate);
+  EXPECT_TRUE(panel->slot(P::kRotate)->pushedIn());
+  editor->clearSelectionList();
+  panel->updateButtons();
+  EXPECT_FALSE(panel->slot(P::kRotate)->pushedIn());
+  EXPECT_FALSE(panel->slot(P::kRotate)->activated());
+  push(P::kData);
+  EXPECT_TRUE(panel->slot(P::kData)->pushedIn());
+  EXPECT_FALSE(panel->slot(P::kFringes)->pushedIn());
+  EXPECT_EQ(panel->userRequest(), 1);
+  push(P::kTest);
+  EXPECT_TRUE(panel->slot(P::kTest)->pushedIn());
+  EXPECT_FALSE(panel->slot(P::kAcq)->pushedIn());
+  // A right click on a button pops it out and does nothing else.
+  pressAt(pt_make(panel->slot(P::kRef)->centerX(), panel->slot(P::kRef)->centerY()), present::kButtonRight);
+  release(present::kButtonRight);
+  panel->slot(P::kRef)->rightButtonDown();
+  EXPECT_EQ(panel->usageButton(), panel->slot(P::kTest));
+}
+
+// Define with Test defines the test mask, lights Test and wakes Show and Undef; Show shows the
+// mask until the left button comes up; Undef reverses Define.
+TEST_F(MaskPanel, DefineShowAndUndefWithTest) {
+  figures(1, 1);
+  push(P::kTest);
+  push(P::kDefine);
+  EXPECT_EQ(editor->tstMaskDefined(), 1);
+  EXPECT_TRUE(panel->slot(P::kTest)->highlighted());
+  EXPECT_TRUE(panel->slot(P::kShow)->activated());
+  EXPECT_TRUE(panel->slot(P::kUndef)->activated());
+  // Show: pressed, the picture shows the mask; the release is read and the view redrawn.
+  const GraphicBuffer* pic = editor->view()->imagePtr();
+  const size_t bytes = size_t((pic->width + 3) & ~3) * size_t(pic->height);
+  const std::vector<uint8_t> before(pic->data, pic->data + bytes);
+  Button* show = panel->slot(P::kShow);
+  pressAt(pt_make(show->centerX(), show->centerY()));
+  moveTo(pt_make(int16_t(show->centerX() + 1), show->centerY()));
+  release();
+  show->leftButtonDown();
+  EXPECT_EQ(gp_currentEvent.type, kEvLeftButtonUp) << "Show waited for the release";
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), pic->data)) << "redrawn after the release";
+  push(P::kUndef);
+  EXPECT_EQ(editor->tstMaskDefined(), 0);
+  EXPECT_FALSE(panel->slot(P::kTest)->highlighted());
+  EXPECT_FALSE(panel->slot(P::kShow)->activated());
+}
+
+// Clear and Delete ask first; the answers come from the script.
+TEST_F(MaskPanel, ClearAndDeleteAskFirst) {
+  auto answer = [this](bool yes) {
+    then([this, yes] {
+      Confirmer* c = shown_front<Confirmer>();
+      ASSERT_NE(c, nullptr);
+      questions.push_back(c->question());
+      StringLayer* field = yes ? c->yes() : c->no();
+      clickNow(pt_make(field->centerX(), field->centerY()));
+    });
+  };
+  figures(3, 1);
+  answer(false);
+  push(P::kDelete);
+  EXPECT_EQ(editor->numFiguresAvailable(), 3) << "declined";
+  answer(true);
+  push(P::kDelete);
+  EXPECT_EQ(editor->numFiguresAvailable(), 2);
+  answer(false);
+  push(panel->clearButton());
+  EXPECT_EQ(editor->numFiguresAvailable(), 2);
+  answer(true);
+  push(panel->clearButton());
+  EXPECT_EQ(editor->numFiguresAvailable(), 0);
+  push(panel->clearButton());  // no figures: no question
+  push(panel->modeButton());
+  editor->addCrossOf(0.1f, {0, 0});
+  answer(true);
+  push(panel->clearButton());
+  EXPECT_EQ(editor->anyFiguresExist(), 0);
+  const std::vector<std::string> asked{" Delete is permanent. \n Do you want to delete ? ",
+                                       " Delete is permanent. \n Do you want to delete ? ",
+                                       " Delete all mask figures? ", " Delete all mask figures? ",
+                                       " Delete all fiducials? "};
+  EXPECT_EQ(questions, asked);
+}
+// The entry boxes: labels and units by the tool, values from the selection, Apply.
+TEST_F(MaskPanel, EntryBoxesShowAndApplyTheNumbers) {
+  LabelValueLabel *up = panel->upperBox(), *low = panel->lowerBox();
+  // Circle: the size box in the lateral unit, empty; a typed 20 waits for Apply.
+  push(P::kCircle);
+  EXPECT_EQ(panel->boxMode(), 1);
+  EXPECT_EQ(std::string(up->getLabel1STR()), "    size: ");
+  EXPECT_EQ(std::string(up->getLabel2STR()), "pix");
+  EXPECT_EQ(value(up), "");
+  EXPECT_TRUE(up->isEnabled());
+  EXPECT_FALSE(low->isEnabled());
+  type(up, "20");
+  EXPECT_EQ(panel->applyButton()->str(), std::string("*Apply*"));
+  push(panel->applyButton());
+  EXPECT_EQ(panel->applyButton()->str(), std::string(" Apply "));
+  ASSERT_EQ(editor->numFiguresAvailable(), 1);
+  Figure* circle = static_cast<Figure*>(editor->drawList()->at(0));
+  EXPECT_NEAR(circle->theWidth(), 0.2, 1e-6) << "20 camera pixels of 0.01 mm";
+  EXPECT_NEAR(circle->theCenterX(), 0, 1e-7);
+  EXPECT_NEAR(circle->theCenterY(), 0, 1e-7);
+  // Rectangle with a zero height: the message and no figure.
+  push(P::kRectangle);
+  EXPECT_EQ(std::string(low->getLabel1STR()), "  height: ");
+  type(up, "10");
+  type(low, "0");
+  push(panel->applyButton());
+  EXPECT_EQ(errors, std::vector<std::string>{" Zero dimension not allowed. "});
+  EXPECT_EQ(editor->numFiguresAvailable(), 1);
+  EXPECT_EQ(panel->applyPending(), 1) << "the typed values stay pending";
+  // Move with the circle selected: its centre in camera pixels (the camera's middle).
+  editor->clearSelectionList();
+  editor->selectionList()->add(circle->shared());
+  panel->updateButtons();
+  push(P::kMove);
+  EXPECT_EQ(std::string(up->getLabel1STR()), "   x pos: ");
+  EXPECT_EQ(std::string(low->getLabel2STR()), "pix");
+  EXPECT_DOUBLE_EQ(up->valueAsDouble(), 159.5);
+  EXPECT_DOUBLE_EQ(low->valueAsDouble(), 119.5);
+  EXPECT_EQ(panel->applyPending(), 0) << "the panel's own writes light nothing";
+  type(up, "200");
+  type(low, "100");
+  push(panel->applyButton());
+  EXPECT_NEAR(circle->theCenterX(), (200 - 159.5) * 0.01, 1e-6);
+  EXPECT_NEAR(circle->theCenterY(), (100 - 119.5) * 0.01, 1e-6);
+  // Resize: 100.0; 50 halves the circle and the box shows 100 again.
+  push(P::kResize);
+  EXPECT_EQ(value(up), "100.0");
+  EXPECT_EQ(std::string(up->getLabel1STR()), " percent: ");
+  type(up, "50");
+  push(panel->applyButton());
+  EXPECT_NEAR(circle->theWidth(), 0.1, 1e-6);
+  EXPECT_DOUBLE_EQ(up->valueAsDouble(), 100);
+  // Rotate in degrees, on a rectangle (a circle has no turn): +0.00, then 90 applied shows +90.00.
+  editor->addRectangleOf(0.2f, 0.1f, {circle->theCenterX(), circle->theCenterY()});
+  Figure* rect = static_cast<Figure*>(editor->drawList()->at(1));
+  editor->clearSelectionList();
+  editor->selectionList()->add(rect->shared());
+  panel->updateButtons();
+  push(P::kRotate);
+  EXPECT_EQ(std::string(up->getLabel1STR()), "   angle: ");
+  EXPECT_EQ(std::string(up->getLabel2STR()), "deg");
+  EXPECT_EQ(value(up), "+0.00");
+  type(up, "90");
+  push(panel->applyButton());
+  EXPECT_NEAR(rect->theRotation(), M_PI / 2, 1e-6);
+  EXPECT_EQ(value(up), "+90.00");
+  // The application's angle units to Radian: the box relabelled, the angle in radians.
+  client->angle->select(5);
+  EXPECT_EQ(panel->angleUnits(), 36);
+  EXPECT_EQ(std::string(up->getLabel2STR()), "rad");
+  EXPECT_EQ(value(up), "+1.57");
+  // Two selected: the angle box stays empty; 1.5 radians applied turns them about their
+  // common centre (their own turns stay) and the box stays empty.
+  editor->selectionList()->add(circle->shared());
+  panel->updateIoBoxes();
+  EXPECT_EQ(value(up), "");
+  type(up, "1.5");
+  push(panel->applyButton());
+  EXPECT_EQ(panel->applyPending(), 0);
+  EXPECT_EQ(value(up), "");
+  // An empty upper box: the message.
+  errors.clear();
+  type(up, "1");
+  type(up, "");
+  panel->setApplyPending();
+  push(panel->applyButton());
+  EXPECT_EQ(errors, std::vector<std::string>{" Improper value in upper box. "});
+  // The panel's reset forgets the boxes' mode: new data later brings back no boxes of a tool no
+  // longer chosen.
+  push(P::kMove);
+  EXPECT_TRUE(up->isEnabled());
+  panel->reset();
+  EXPECT_EQ(panel->boxMode(), 0);
+  panel->newData();
+  EXPECT_FALSE(up->isEnabled());
+  EXPECT_FALSE(low->isEnabled());
+  EXPECT_EQ(std::string(up->getLabel1STR()), "          ");
+  EXPECT_EQ(value(up), "");
+}
+
+// The keys: Tab steps through the figures, the arrows nudge, resize or stretch the selection.
+TEST_F(MaskPanel, KeysStepNudgeAndResize) {
+  figures(3, 1);
+  auto key = [this](int32_t code, uint32_t mods) {
+    gp_currentEvent.type = kEvKeyboard;
+    gp_currentEvent.key_code = code;
+    gp_currentEvent.modifiers = mods;
+    return panel->keyboardEvent();
+  };
+  Figure* first = static_cast<Figure*>(editor->drawList()->at(0));
+  EXPECT_EQ(key(9, 0), 1);
+  EXPECT_EQ(editor->selectionList()->at(0), editor->drawList()->at(1));
+  EXPECT_EQ(key(9, kModShift), 1);
+  EXPECT_EQ(key(9, kModShift), 1);
+  EXPECT_EQ(editor->selectionList()->at(0), editor->drawList()->at(2)) << "Shift+Tab wraps back";
+  EXPECT_EQ(key(9, 0), 1);
+  ASSERT_EQ(editor->selectionList()->at(0), first);
+  const int z = editor->getViewInfo().zoomCode;
+  push(P::kMove);
+  const float x0 = first->theCenterX(), y0 = first->theCenterY();
+  EXPECT_EQ(key(kKeyRight, kModShift), 1);
+  EXPECT_NEAR(first->theCenterX(), x0 + 10.0 / z * 0.01, 1e-6) << "10 view pixels";
+  EXPECT_EQ(key(kKeyUp, 0), 1);
+  EXPECT_NEAR(first->theCenterY(), y0 + 1.0 / z * 0.01, 1e-6) << "up is up";
+  EXPECT_EQ(key(kKeyLeft, kModLeftControl), 0) << "Ctrl+arrow is not the panel's";
+  EXPECT_NEAR(first->theCenterX(), x0 + 10.0 / z * 0.01, 1e-6);
+  push(P::kResize);
+  const float w0 = first->theWidth();
+  EXPECT_EQ(key(kKeyUp, 0), 1);
+  EXPECT_NEAR(first->theWidth(), w0 * 1.01, 1e-6);
+  EXPECT_EQ(key(kKeyDown, kModShift), 1);
+  EXPECT_NEAR(first->theWidth(), w0 * 1.01 / 1.1, 1e-6);
+  push(P::kAdjust);
+  const float w1 = first->theWidth(), h1 = first->theHeight();
+  EXPECT_EQ(key(kKeyRight, 0), 1);
+  EXPECT_NEAR(first->theWidth(), w1 * 1.01, 1e-6);
+  EXPECT_NEAR(first->theHeight(), h1, 1e-7);
+  push(P::kCopy);
+  const size_t n = editor->drawList()->size();
+  const float x1 = first->theCenterX();
+  EXPECT_EQ(key(kKeyRight, 0), 1) << "consumed";
+  EXPECT_EQ(editor->drawList()->size(), n);
+  EXPECT_EQ(first->theCenterX(), x1);
+}
+
+}  // namespace
