@@ -11,6 +11,7 @@
 #include "app_build.h"
 #include "model/startup/abort_check.h"
 #include "core/records.h"
+#include "script/session.h"
 #include "script_run.h"
 #include "test_data.h"
 
@@ -127,6 +128,66 @@ TEST_F(ScriptApplications, SavedResultsAreTheSettingsFollowedByEveryResultComput
 
   EXPECT_EQ(run_script_lines(app_, "10 saveresults(\"" + (dir_ / "none" / "r.txt").string() + "\")\n"),
             "200:\n Cannot write file. \n \"" + (dir_ / "none" / "r.txt").string() + "\" \n");
+}
+
+// A remote client's restricted session reaches, through every built-in that names a file, only
+// the files below its data directory: each is refused before anything is read or written. (The
+// window built-ins that name files need the application window, which this fixture has not.)
+TEST_F(ScriptApplications, FileBuiltInsOfARestrictedSessionStayInItsDataDirectory) {
+  const std::filesystem::path data = dir_ / "data", outside = dir_ / "outside";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(outside);
+  const std::string sample = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
+  const std::string in = (outside / "in.file").string();
+  std::filesystem::copy_file(sample, in);
+  const std::string out = (outside / "out.file").string(), out2 = (outside / "out2.file").string();
+  struct Row {
+    std::string line;
+    std::string path;
+    bool write;
+  } rows[] = {
+      {"loaddata(\"" + in + "\")", in, false},
+      {"loadsettings(\"" + in + "\")", in, false},
+      {"loadpartconfig(\"" + in + "\")", in, false},
+      {"runscript(0, \"" + in + "\")", in, false},
+      {"loadbitmap(1, \"" + in + "\")", in, false},
+      {"loadswli(\"" + in + "\")", in, false},
+      {"loadenvswli(\"" + in + "\")", in, false},
+      {"savedata(0, \"" + out + "\")", out, true},
+      {"savesettings(\"" + out + "\")", out, true},
+      {"saveresults(\"" + out + "\")", out, true},
+      {"saveswli(\"" + out + "\")", out, true},
+      {"gensyschar(\"" + out + "\")", out, true},
+      {"genantivibrationcal(\"" + out + "\", \"" + out2 + "\")", out, true},
+  };
+  bi_host host{};
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const std::string script = (dir_ / "r.scr").string();
+    std::ofstream(script) << "5 on error gosub 9000\n10 x = 0\n20 " << row.line
+                          << "\n8990 end\n9000 print errm$\n9010 error return\n";
+    char printed[512] = {};
+    bi_value stop{};
+    EXPECT_EQ(bi_run_restricted_session(app_, script.c_str(), 1, data.c_str(), printed, &stop), 0) << printed;
+    const std::string said = std::string(row.write ? "Writing to '" : "Reading '") + row.path +
+                             "' is not allowed";
+    EXPECT_NE(std::string(printed).find(said), std::string::npos) << printed;
+  }
+  bi_set_host(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(std::filesystem::exists(out2));
+  // The same built-ins reach a file below the data directory.
+  const std::string inside = (data / "s.set").string();
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
+  std::ofstream(dir_ / "w.scr") << "10 savesettings(\"" << inside << "\")\n20 loadsettings(\"" << inside << "\")\n";
+  char printed[512] = {};
+  bi_value stop{};
+  EXPECT_EQ(bi_run_restricted_session(app_, (dir_ / "w.scr").c_str(), 1, data.c_str(), printed, &stop), 0) << printed;
+  bi_set_host(nullptr);
+  EXPECT_TRUE(std::filesystem::exists(inside));
 }
 
 TEST_F(ScriptApplications, ReadsAndSavesOfTheProgramsObjectsClaimTheGuiLock) {
