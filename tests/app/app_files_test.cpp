@@ -15,6 +15,8 @@
 #include "app/application_file.h"
 #include "app/file_manager.h"
 #include "runtime/ascii_filer.h"
+#include "runtime/class.h"
+#include "runtime/graph_walk.h"
 #include "app_fixture.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -287,6 +289,9 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
       // Each object that holds others has one owner: a stored parameter also kept by a window's
       // reserved slot would have one owner in a copy of the layout and be freed twice.
       {"a stored parameter a window keeps too", replaced("l1310744 @0 @0 ", "l1310744 @0 @8 ", "#StdVwCfg ")},
+      // A result cell where a stored parameter was: the reader makes it, then refuses the record,
+      // and what it made goes with the refusal (its label and ident too: the leak checker sees it).
+      {"a result cell in a stored parameter's record", replaced("#TextPC @0 ", "#RmsDC @0 ")},
   };
   for (const Case& c : cases) {
     const std::string path = dir / "bad.app";
@@ -302,6 +307,27 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
   const std::string missing = dir / "missing.app";
   EXPECT_EQ(take(loadAppFrom(missing.c_str(), &l.app, &l.cfg)),
             " Unable to load application file \n \"" + missing + "\" ");
+}
+
+// The reader makes each object of a file with the class's archive constructor and then fills its
+// references from the file; a refused file takes down what was made without its classes' own
+// release, since the references may be half read. An archive constructor of any class that leaves
+// a reference set (a label, an ident made as a new cell's are) is a leak with every damaged file
+// that names the class, and a refused good one otherwise.
+TEST(AppFile, EveryClassesArchiveConstructorLeavesItsReferencesNil) {
+  ASSERT_TRUE(rt::freeze_classes());
+  size_t made = 0;
+  for (const rt::Class* c : rt::all_classes()) {
+    if (!c->archivable()) continue;
+    rt::Object* o = c->createForArchive();
+    if (!o) continue;
+    ++made;
+    int held = 0;
+    rt::detail::visit_refs(o, [&](void* slot, const rt::TypeOps& t) { held += t.getRef(slot) != nullptr; });
+    EXPECT_EQ(held, 0) << c->name() << " holds objects when made for the reader";
+    rt::destroy_now(o);
+  }
+  EXPECT_GT(made, 400u) << "archivable classes made";
 }
 
 // A custom control travels in the file inside the item that shows it, outside the application's

@@ -14,6 +14,8 @@ const datamat* result_map(DataCell* cell);
 class RmsDC : public NumDC {
   TS_OBJECT(RmsDC)
  public:
+  RmsDC() = default;
+  explicit RmsDC(rt::ArchiveInit a) : NumDC(a) {}
   static RmsDC* masterModelNew(const rt::Class* cls, rt::Object* model);
   RmsDC* removePiston(int32_t on);
   int32_t removePiston() const { return removePiston_; }
@@ -27,6 +29,8 @@ class RmsDC : public NumDC {
 class AvgHtDC : public NumDC {
   TS_OBJECT(AvgHtDC)
  public:
+  AvgHtDC() = default;
+  explicit AvgHtDC(rt::ArchiveInit a) : NumDC(a) {}
   static AvgHtDC* masterModelNew(const rt::Class* cls, rt::Object* model);
   int32_t calc() override;
 };
@@ -35,6 +39,8 @@ class AvgHtDC : public NumDC {
 class NpDC : public NumDC {
   TS_OBJECT(NpDC)
  public:
+  NpDC() = default;
+  explicit NpDC(rt::ArchiveInit a) : NumDC(a) {}
   static NpDC* masterModelNew(const rt::Class* cls, rt::Object* model);
   int32_t calc() override;
 };
@@ -43,6 +49,8 @@ class NpDC : public NumDC {
 class ChecksumDC : public NumDC {
   TS_OBJECT(ChecksumDC)
  public:
+  ChecksumDC() = default;
+  explicit ChecksumDC(rt::ArchiveInit a) : NumDC(a) {}
   static ChecksumDC* masterModelNew(const rt::Class* cls, rt::Object* model);
   int32_t calc() override;
 };
@@ -52,6 +60,8 @@ class ChecksumDC : public NumDC {
 class DiamDC : public NumDC {
   TS_OBJECT(DiamDC)
  public:
+  DiamDC() = default;
+  explicit DiamDC(rt::ArchiveInit a) : NumDC(a) {}
   static DiamDC* masterModelNew(const rt::Class* cls, rt::Object* model);
   static DiamDC* masterModelLateralUnitsConverter(const rt::Class* cls, rt::Object* model, rt::Object* converter);
   int32_t calc() override;
@@ -64,6 +74,8 @@ class DiamDC : public NumDC {
 class RmsResidDC : public NumDC {
   TS_OBJECT(RmsResidDC)
  public:
+  RmsResidDC() = default;
+  explicit RmsResidDC(rt::ArchiveInit a) : NumDC(a) {}
   static RmsResidDC* masterModelNew(const rt::Class* cls, rt::Object* model);
   static RmsResidDC* masterModelHeight(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter);
   int32_t calc() override;
@@ -74,6 +86,8 @@ class RmsResidDC : public NumDC {
 class IsoNumDC : public NumDC {
   TS_OBJECT(IsoNumDC)
  public:
+  IsoNumDC() = default;
+  explicit IsoNumDC(rt::ArchiveInit a) : NumDC(a) {}
   static IsoNumDC* masterModelNew(const rt::Class* cls, rt::Object* model);
 };
 
@@ -82,15 +96,21 @@ class IsoNumDC : public NumDC {
 class Rms1DC : public Num1DC {
   TS_OBJECT(Rms1DC)
  public:
+  Rms1DC() = default;
+  explicit Rms1DC(rt::ArchiveInit a) : Num1DC(a) {}
   static Rms1DC* masterModelNew(const rt::Class* cls, rt::Object* model);
 };
 class Np1DC : public Num1DC {
   TS_OBJECT(Np1DC)
  public:
+  Np1DC() = default;
+  explicit Np1DC(rt::ArchiveInit a) : Num1DC(a) {}
   static Np1DC* masterModelNew(const rt::Class* cls, rt::Object* model);
 };
 class AvgHt1DC : public Num1DC {
   TS_OBJECT(AvgHt1DC)
  public:
+  AvgHt1DC() = default;
+  explicit AvgHt1DC(rt::ArchiveInit a) : Num1DC(a) {}
   static AvgHt1DC* masterModelNew(const rt::Class* cls, rt::Object* model);
 };

@@ -129,5 +129,6 @@ class DialogButton : public Button {
   TS_OBJECT(DialogButton)
  public:
   DialogButton() = default;
+  explicit DialogButton(rt::ArchiveInit a) : Button(a) {}
   PT defaultExtent() const override;
 };

@@ -81,6 +81,7 @@ class TitleItem : public MenuItem {
   TS_OBJECT(TitleItem)
  public:
   TitleItem() = default;
+  explicit TitleItem(rt::ArchiveInit a) : MenuItem(a) {}
   TitleItem* initialize() override;
   MenuItem* defaultFormat() override;
   MenuItem* performActivation() override { return this; }
@@ -93,5 +94,6 @@ class MenuTitleItem : public MenuItem {
   TS_OBJECT(MenuTitleItem)
  public:
   MenuTitleItem() = default;
+  explicit MenuTitleItem(rt::ArchiveInit a) : MenuItem(a) {}
   MenuItem* performActivation() override { return invert(); }
 };

@@ -84,6 +84,7 @@ class UntitMenu : public PersisMenu {
   TS_OBJECT(UntitMenu)
  public:
   UntitMenu() = default;
+  explicit UntitMenu(rt::ArchiveInit a) : PersisMenu(a) {}
   UntitMenu* initialize() override;
 };
 

@@ -47,6 +47,7 @@ class DropDownMenu : public PopUpMenu {
   TS_OBJECT(DropDownMenu)
  public:
   DropDownMenu() = default;
+  explicit DropDownMenu(rt::ArchiveInit a) : PopUpMenu(a) {}
   MenuItem* defaultTitleItemFor(Menu* entry) override;
 };
 
@@ -54,6 +55,7 @@ class SRMenu : public PopUpMenu {
   TS_OBJECT(SRMenu)
  public:
   SRMenu() = default;
+  explicit SRMenu(rt::ArchiveInit a) : PopUpMenu(a) {}
   SRMenu* initialize() override;
   // A sub-menu stops tracking as soon as the pointer leaves it.
   int testActivateDone() override;

@@ -117,6 +117,7 @@ class StringLayer2 : public StringLayer {
   TS_OBJECT(StringLayer2)
  public:
   StringLayer2() = default;
+  explicit StringLayer2(rt::ArchiveInit a) : StringLayer(a) {}
   static StringLayer2* create(const rt::Class* cls);
   static StringLayer2* createMaxValueSize(const rt::Class* cls, int32_t n);
   static StringLayer2* str(const rt::Class* cls, const char* text);
