@@ -580,6 +580,22 @@ TEST(GainControl, SaturationCounts) {
     EXPECT_EQ(excess, c.excess);
     EXPECT_EQ(check_sat(&b.fb, c.tolerance, nullptr), c.result);
   }
+  // 12-bit samples and a window inside the stored frame: only full samples inside the window
+  // count (one short of full does not), on every row of it.
+  Buckets b(windowInfo{0, 0, 12, 6}, 1, 2, 12);
+  for (size_t i = 0; i < b.plane(); ++i) b.set(0, i, i % 5 == 0 ? 4095 : i % 7 == 0 ? 4094 : 100);
+  b.fb.window = windowInfo{3, 1, 7, 4};
+  uint32_t inside = 0;
+  for (int y = 1; y < 5; ++y)
+    for (int x = 3; x < 10; ++x) inside += (y * 12 + x) % 5 == 0;
+  ASSERT_EQ(inside, 6u);
+  int32_t excess = -1;
+  EXPECT_EQ(check_sat(&b.fb, inside, &excess), 0);
+  EXPECT_EQ(excess, 0);
+  EXPECT_EQ(check_sat(&b.fb, inside - 2, &excess), ERR_AC_OVER_SATURATION);
+  EXPECT_EQ(excess, 2);
+  EXPECT_EQ(check_sat(&b.fb, inside, nullptr), 0);
+  EXPECT_EQ(check_sat(&b.fb, inside - 1, nullptr), ERR_AC_OVER_SATURATION);
 }
 
 }  // namespace

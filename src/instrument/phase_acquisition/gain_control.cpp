@@ -323,10 +323,20 @@ int check_sat(const fbmat* fb, uint32_t n_sat, int32_t* excess) {
   }
   const int32_t full = fb->elem_size == 1 ? 255 : (int32_t(1) << fb->elem_res) - 1;
   const windowInfo& w = fb->window;
+  // Counted a row at a time over the row's own samples (a loop the compiler vectorises), with the
+  // early answer between rows: a count alone, without the excess, needs no more than the tolerance.
+  auto count_row = [full, width = size_t(std::max<int>(w.width, 0))](const auto* p) {
+    uint32_t c = 0;
+    for (size_t x = 0; x < width; ++x) c += uint32_t(int32_t(p[x]) == full);
+    return c;
+  };
   uint32_t n = 0;
-  for (int y = w.y; y < w.y + w.height; ++y)
-    for (int x = w.x; x < w.x + w.width; ++x)
-      if (sample(fb, 0, x, y) == full && ++n > n_sat && !excess) return ERR_AC_OVER_SATURATION;
+  for (int y = w.y; y < w.y + w.height; ++y) {
+    const size_t at = size_t(y - fb->stored.y) * size_t(fb->stored.width) + size_t(w.x - fb->stored.x);
+    n += fb->elem_size == 1 ? count_row(static_cast<const uint8_t*>(fb->blocks[0]) + at)
+                            : count_row(static_cast<const uint16_t*>(fb->blocks[0]) + at);
+    if (n > n_sat && !excess) return ERR_AC_OVER_SATURATION;
+  }
   if (excess) *excess = n > n_sat ? int32_t(n - n_sat) : 0;
   return n > n_sat ? ERR_AC_OVER_SATURATION : 0;
 }
