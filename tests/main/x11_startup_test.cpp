@@ -505,8 +505,10 @@ class ServedBoard {
 
 // A profiler whose stage has an axis that never finds its home (the search runs on until its
 // 50 s time limit): the start-up asks whether to home, shows the search, and Escape typed on the
-// window ends it within moments with the reason in a box; the program then goes on to its desktop.
-TEST_F(ProgramOnDisplay, EscapeEndsTheStartUpSearchForAHomeThatIsNeverFound) {
+// window, or a remote-control client's abort, ends it within moments with the reason in a box; the
+// program then goes on to its desktop. The remote-control server listens during the start-up: a
+// client's request that comes meanwhile waits and is served once the program is up.
+TEST_F(ProgramOnDisplay, EscapeOrARemoteAbortEndsTheStartUpSearchForAHomeThatIsNeverFound) {
   std::string scenario = TempDir::read(std::string(TS_SCENARIOS) + "/vktr_pifoc.ini");
   const std::string y = "[axis Y]\nnode = 2\npitch = 100000\nhome_type = 1\n";
   ASSERT_NE(scenario.find(y), std::string::npos);
@@ -526,7 +528,20 @@ TEST_F(ProgramOnDisplay, EscapeEndsTheStartUpSearchForAHomeThatIsNeverFound) {
     return std::count(p.begin(), p.end(), colour);
   };
   constexpr uint32_t kGreen = 230 << 8, kRed = kErrorTitle;
-  {
+  // The remote-control client, with the program's runtime directory; its output in out (with
+  // then = "&", started in the background).
+  auto client = [&](const std::string& args, const std::string& out, const char* then = "") {
+    return system(("XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN + " --endpoint homing " + args +
+                   " > " + (dir_ / out) + " 2>&1 " + then)
+                      .c_str());
+  };
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "a remote client's abort" : "Escape on the window");
+    unlink((dir_ / "work/TessaLog.txt").c_str());
+    if (remote)
+      TempDir::write(dir_ / "cfg/trc_server.ini",
+                     "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                     "EndPoint=homing\n");
     ServedBoard board(dir_ / "cfg/sim_board.ini");
     ASSERT_FALSE(board.port().empty());
     TempDir::write(dir_ / "cfg/Tessaray.ini",
@@ -547,8 +562,19 @@ TEST_F(ProgramOnDisplay, EscapeEndsTheStartUpSearchForAHomeThatIsNeverFound) {
     })) << log();
     EXPECT_TRUE(wait_for([&] { return shown(kGreen) > 2000; })) << "the search is not shown";
     usleep(1500000);
+    if (remote) {
+      // A request the program cannot take while it starts up waits for it.
+      unlink((dir_ / "early.txt").c_str());
+      ASSERT_EQ(client("active", "early.txt", "&"), 0);
+      usleep(500000);
+    }
     const auto asked = Clock::now();
-    ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "Escape"}), 0);
+    if (remote) {
+      ASSERT_EQ(client("abort 1", "abort.txt"), 0) << TempDir::read(dir_ / "abort.txt");
+      EXPECT_EQ(TempDir::read(dir_ / "abort.txt"), "status 0x00000000 (done)\n");
+    } else {
+      ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "Escape"}), 0);
+    }
     ASSERT_TRUE(wait_for([&] { return log().find("ERR_TIDEBASE_ABORTED") != std::string::npos; })) << log();
     EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5)) << "the search did not end at the Escape";
     EXPECT_EQ(log().find("found no home"), std::string::npos) << log();
@@ -561,6 +587,13 @@ TEST_F(ProgramOnDisplay, EscapeEndsTheStartUpSearchForAHomeThatIsNeverFound) {
       return false;
     })) << "the error box stayed";
     EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
+    if (remote) {
+      EXPECT_TRUE(wait_for([&] { return !TempDir::read(dir_ / "early.txt").empty(); }));
+      EXPECT_EQ(TempDir::read(dir_ / "early.txt"), "status 0x00000000 (done)\n");
+      ASSERT_EQ(client("state", "state.txt"), 0);
+      EXPECT_EQ(TempDir::read(dir_ / "state.txt"), "status 0x00000000 (done)\nstate 2\n")
+          << "the abort of the start-up is not kept for later";
+    }
     closeWindow(mainWindow());
     answerQuit(true);
     EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");

@@ -251,7 +251,12 @@ void programMain(int32_t count, char** vector) {
   InterfHwExit* hw = rt::make<InterfHwExit>();
   rt::add_exit_message(hw, rt::sel<"clearAllVideoMonitors:">);
   rt::add_exit_message(hw, rt::sel<"shutdownAllInstruments:">);
+  // The remote-control server listens from here, so that a client's abort reaches the hardware's
+  // long waits (the search for home positions); its other requests wait until the loop runs.
+  holdRemoteControlRequests();
+  initRemoteControl(nullptr);
   if (initHardware) instrument_services.initAllInterfHardware();
+  clearRemoteAbort();  // an abort asked for during start-up ended the wait it came in, no more
   ntGetLoadedModules();
   // 22-27: FFT plans, vision server, applications, script, remote control.
   loadFftConfiguration();
@@ -269,7 +274,7 @@ void programMain(int32_t count, char** vector) {
     openStartupApps();
   }
   if (runScript) desktop_services.userRunScript();
-  initRemoteControl(nullptr);
+  serveRemoteControlRequests();
   // 28: the event loop.
   desktop_services.controlStart();
   // Without a window an application named on the command line that could not be loaded means the

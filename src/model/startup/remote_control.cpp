@@ -76,6 +76,7 @@ struct Sync {
   Event done{true, false};
   Event notifyPending{true, false};
   Event notifyDelivered{true, false};
+  Event served{true, true};  // the main thread serves requests (see requestsHeld)
   // done or notifyPending, for trc_wait_done
   std::mutex anyLock;
   std::condition_variable any;
@@ -85,6 +86,10 @@ Sync* handover = nullptr;
 
 std::atomic<int32_t> state{kRemoteOff};
 std::atomic<int> remoteAbortFlag{0};
+// While the program starts up its main thread serves no request: one that comes waits (set when
+// the main thread serves again), unless the server stops meanwhile.
+std::atomic<bool> requestsHeld{false};
+std::atomic<bool> serverStopping{false};
 std::string protocolSequence;
 std::string endpointText;
 std::string tcpAddress;
@@ -177,13 +182,23 @@ int trcStart() {
 
 int trcStop() {
   removeTempScript();
-  return trc_rpc_stop_server();
+  serverStopping = true;
+  const int r = trc_rpc_stop_server();
+  serverStopping = false;
+  return r;
 }
 
 // On a server thread: takes the gate and hands the request to the main thread. 0 with the
 // critical section held, or a status with everything released.
 uint32_t trcHandshake(int limitSec) {
   if (!handover->gate.tryTake()) return TRC_BUSY;
+  while (requestsHeld) {
+    if (serverStopping) {
+      handover->gate.set();
+      return TRC_NOT_TAKEN;
+    }
+    handover->served.wait(100);
+  }
   time_t start = std::time(nullptr);
   handover->section.lock();
   for (;;) {
@@ -415,6 +430,18 @@ int setRemoteControlState(int32_t target) {
 }
 
 int32_t getRemoteControlState() { return state; }
+
+void holdRemoteControlRequests() {
+  trc_init_sync();
+  requestsHeld = true;
+  handover->served.reset();
+}
+
+void serveRemoteControlRequests() {
+  trc_init_sync();
+  requestsHeld = false;
+  handover->served.set();
+}
 
 void setRemoteAbort() { remoteAbortFlag = 1; }
 void clearRemoteAbort() { remoteAbortFlag = 0; }

@@ -22,6 +22,12 @@ void trc_interface_uuid_text(char* buffer, size_t size);
 int setRemoteControlState(int32_t state);
 int32_t getRemoteControlState();
 
+// From hold until serve, requests other than an abort or a look at the state wait to be handed to
+// the main thread (while the program starts up, when its main thread serves none): a client that
+// comes early is served once the program is up, and its abort reaches the start-up's own waits.
+void holdRemoteControlRequests();
+void serveRemoteControlRequests();
+
 void setRemoteAbort();
 void clearRemoteAbort();
 int getRemoteAbort();
