@@ -2,9 +2,11 @@
 // one after the other on a real X server (a private Xvfb) with the sample loaded. The program runs
 // as with nobody at the screen (new items land where it puts them, message boxes take their
 // default answer), file dialogs are cancelled, and any dialog that waits all the same gets Escape
-// typed by xdotool while the entry runs. After each entry the application's window still draws and
-// the only reports of the object layer are of selectors not answered yet (the selector
-// inventory's test keeps the table of those). Entries that hand the window to the
+// typed by xdotool while the entry runs. After each entry the only reports of the object layer are
+// of selectors not answered yet (the selector inventory's test keeps the table of those), and
+// after every twenty entries and the last the application's window still draws (a whole redraw
+// and the server's round trip cost more than most entries: a report of the drawing names the
+// entries since the last one). Entries that hand the window to the
 // pointer or take it away are left out, each with its reason. The desktop's main menu is walked
 // the same way, on the desktop the program makes, with the demonstration open on it.
 #include <gtest/gtest.h>
@@ -146,13 +148,30 @@ struct Escapes {
   std::thread thread_;
 };
 
-// Chooses each entry of the paths (each under menu) with Escape typed while it runs; the reports
-// of the object layer other than selectors not answered yet, each after the entry's path.
-template <class MenuOf, class AfterEach>
+// Entries chosen between two drawings of the window.
+constexpr size_t kEntriesPerDrawing = 20;
+
+// Chooses each entry of the paths (each under menu) with Escape typed while it runs, calls
+// afterEach after each and redraw after every kEntriesPerDrawing entries and the last; the reports
+// of the object layer other than selectors not answered yet, each after the entry's path (the
+// drawing's after the entries it followed).
+template <class MenuOf, class AfterEach, class Redraw>
 size_t choose_all(const std::vector<std::vector<std::string>>& paths, const std::set<std::string>& leftOut,
-                  Escapes& escapes, MenuOf menuOf, AfterEach afterEach, std::vector<std::string>& reports) {
+                  Escapes& escapes, MenuOf menuOf, AfterEach afterEach, Redraw redraw,
+                  std::vector<std::string>& reports) {
   RtErrors errors;
   size_t chosen = 0;
+  std::vector<std::string> undrawn;  // the entries chosen since the window last drew
+  auto draw = [&] {
+    if (undrawn.empty()) return;
+    SCOPED_TRACE("drawing after " + undrawn.front() + " ... " + undrawn.back());
+    errors.clear();
+    redraw();
+    for (const std::string& e : errors.messages())
+      if (e.find("Does not recognize selector") == std::string::npos)
+        reports.push_back("drawing after " + undrawn.front() + " ... " + undrawn.back() + ": " + e);
+    undrawn.clear();
+  };
   for (const std::vector<std::string>& path : paths) {
     std::string where;
     for (const std::string& p : path) where += (where.empty() ? "" : " > ") + p;
@@ -174,7 +193,10 @@ size_t choose_all(const std::vector<std::vector<std::string>>& paths, const std:
     ++chosen;
     for (const std::string& e : errors.messages())
       if (e.find("Does not recognize selector") == std::string::npos) reports.push_back(where + ": " + e);
+    undrawn.push_back(where);
+    if (undrawn.size() == kEntriesPerDrawing) draw();
   }
+  draw();
   return chosen;
 }
 
@@ -217,8 +239,8 @@ TEST_F(MenuWalkOnX, EveryEntryOfEveryWindowIsAnsweredAndTheWindowLivesOn) {
     m->free();
     chosen += choose_all(
         paths, kLeftOut, escapes, [&]() -> Menu1* { return in_tree(window_, w) ? menu_of(w) : nullptr; },
-        [&](Menu1* fresh) {
-          fresh->free();
+        [&](Menu1* fresh) { fresh->free(); },
+        [&] {
           // The window still answers: it draws.
           window_->show();
           gp_sync(0);
@@ -299,9 +321,12 @@ TEST_F(DesktopMenuWalkOnX, EveryEntryOfTheMainMenuIsAnsweredAndTheProgramLivesOn
       paths, kDesktopLeftOut, escapes, [&]() -> Menu1* { return desk_->baseLayerMenu(); },
       [&](Menu1*) {
         // The program lives on: the desktop is still the program's, the application still
-        // loaded with its window, and the desktop draws.
+        // loaded with its window.
         ASSERT_EQ(BaseLyr::desktop(), desk_);
         ASSERT_EQ(desk_->appViewForModel(app), window);
+      },
+      [&] {
+        // And the desktop draws.
         desk_->display();
         gp_sync(0);
       },
