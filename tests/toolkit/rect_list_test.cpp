@@ -258,3 +258,14 @@ TEST_F(RectListTest, ArchivedListReadsBackWithOneOwnerPerNode) {
   EXPECT_EQ(head->next()->shareCount(), 1u);  // the link is not an extra owner
   RectList::release(head);
 }
+
+// An owner that frees the first node it holds (a collection, a deep-copied graph) gives the whole
+// list back: the fixture counts every node, the leak checker every copy.
+TEST_F(RectListTest, FreeingTheFirstNodeGivesBackTheList) {
+  RectList* r = list({{1, 2, 3, 4}, {-5, 0, 5, 9}, {7, 7, 8, 8}});
+  rt::Object* copy = r->deepCopy();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(text(static_cast<RectList*>(copy)), text(r));
+  copy->free();
+  r->free();
+}

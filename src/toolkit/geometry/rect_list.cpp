@@ -39,6 +39,8 @@ using Access = rt::detail::ObjectAccess;
 
 RectList::RectList() noexcept { ++the_pool().created; }
 
+RectList::RectList(const RectList& other) noexcept : Quad(other), next_(other.next_) { ++the_pool().created; }
+
 // ---- pool and lifetime
 
 const rt::Class* RectList::initialize() {
@@ -89,7 +91,7 @@ int32_t RectList::nodeCount() { return the_pool().created; }
 
 int32_t RectList::poolSize() { return the_pool().idleCount; }
 
-void RectList::terminate() { pool(); }
+void RectList::terminate() { freeAll(); }
 
 Quad* RectList::freeAll() {
   RectList* n = this;

@@ -15,6 +15,8 @@ class RectList : public Quad {
   TS_OBJECT(RectList)
  public:
   RectList() noexcept;
+  // A deep copy's node, counted with the rest since it, too, ends in the pool.
+  RectList(const RectList& other) noexcept;
   using Quad::extent;
   using Quad::origin;
 
@@ -30,7 +32,8 @@ class RectList : public Quad {
   static int32_t nodeCount();
   static int32_t poolSize();
 
-  // Puts this node alone back into the pool.
+  // Puts this node and those after it back into the pool: whoever holds the first node owns the
+  // list, so an owner (a collection, a copied graph) that frees the node it holds frees the list.
   void terminate() override;
   // Puts every node from this one to the end of the list back into the pool.
   Quad* freeAll() override;
