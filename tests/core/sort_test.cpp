@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/numeric/hybrid_sort.h"
@@ -154,6 +156,31 @@ TEST(Sort, MillionOrderedAndReversedElements) {
   check_million(kDouble, +[](int32_t i) { return double(i) * 0.5; });
   check_million(kFloat, +[](int32_t i) { return float(i); });
   check_million(kUshort, +[](int32_t i) { return uint16_t(i / 16); });
+}
+
+// Ordered, reversed, organ-pipe and nearly ordered inputs in either direction split evenly: about
+// n log2 n comparisons, as for noise, never a fall back to the heap sort after a run of
+// one-sided splits (which takes several times that).
+TEST(Sort, PatternedInputsTakeAboutNLogNComparisons) {
+  const int32_t n = 1 << 17;
+  const double nlogn = double(n) * 17;
+  for (const auto& [name, value] :
+       std::initializer_list<std::pair<const char*, int32_t (*)(int32_t, int32_t)>>{
+           {"ascending", +[](int32_t i, int32_t) { return i; }},
+           {"descending", +[](int32_t i, int32_t m) { return m - i; }},
+           {"organ pipes", +[](int32_t i, int32_t m) { return i < m / 2 ? i : m - i; }},
+           {"one out of place", +[](int32_t i, int32_t m) { return i == m / 3 ? 0 : i; }},
+           {"plateaus of 16", +[](int32_t i, int32_t) { return i / 16; }}}) {
+    for (bool descending : {false, true}) {
+      std::vector<int32_t> v(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) v[size_t(i)] = value(i, n);
+      long compares = 0;
+      auto before = [&](int32_t x, int32_t y) { return ++compares, descending ? y < x : x < y; };
+      ts_sort::hybrid_sort(v.data(), n, before, !descending);
+      EXPECT_LT(double(compares), 1.5 * nlogn) << name << (descending ? ", descending" : ", ascending");
+      EXPECT_TRUE(v == expected(v, descending)) << name;
+    }
+  }
 }
 
 // An adversary that decides the values while the sort runs, always in the way that hurts a

@@ -3,7 +3,8 @@
 //
 // Shape: an already-ordered check, a quicksort pass that leaves runs of 15 or fewer elements
 // alone, and insertion sort over each such run. The pass picks its pivot as the median of the
-// first, middle and last elements so ordered and reverse-ordered sub-arrays split evenly; it
+// first, middle and last elements (of three such medians on longer runs) so ordered,
+// reverse-ordered and organ-pipe sub-arrays split evenly; it
 // recurses on the smaller side and loops on the larger, so the stack never holds more than
 // log2(n) frames; and a sub-array that still splits badly after 2*log2(n) levels is heap-sorted,
 // which bounds the work at O(n log n) for every input.
@@ -14,6 +15,7 @@
 namespace ts_sort {
 
 constexpr int32_t kShortRun = 15;
+constexpr int32_t kNintherRun = 40;
 
 // Moves strictly-after elements up one place, so equal elements keep their order.
 template <typename T, typename Before>
@@ -52,20 +54,31 @@ void heap_sort(T* a, int32_t n, Before before) {
   }
 }
 
-// Puts the median of the first, middle and last elements at the front, where the partition
-// expects its pivot.
+// The index of the median of a[x], a[y] and a[z].
+template <typename T, typename Before>
+int32_t median_of(const T* a, int32_t x, int32_t y, int32_t z, Before before) {
+  if (before(a[y], a[x])) {
+    if (before(a[z], a[y])) return y;
+    return before(a[z], a[x]) ? z : x;
+  }
+  if (before(a[z], a[x])) return x;
+  return before(a[z], a[y]) ? z : y;
+}
+
+// Puts the pivot at the front, where the partition expects it: the median of the first, middle
+// and last elements, and on longer runs the median of three such medians around those places
+// (each partition leaves its old front element at one end of a part, which a median of the ends
+// alone takes for the pivot again and again).
 template <typename T, typename Before>
 void median_to_front(T* a, int32_t n, Before before) {
   int32_t lo = 0, mid = n / 2, hi = n - 1;
-  int32_t m;
-  if (before(a[mid], a[lo])) {
-    if (before(a[hi], a[mid])) m = mid;
-    else m = before(a[hi], a[lo]) ? hi : lo;
-  } else {
-    if (before(a[hi], a[lo])) m = lo;
-    else m = before(a[hi], a[mid]) ? hi : mid;
+  if (n >= kNintherRun) {
+    const int32_t s = n / 8;
+    lo = median_of(a, lo, lo + s, lo + 2 * s, before);
+    mid = median_of(a, mid - s, mid, mid + s, before);
+    hi = median_of(a, hi - 2 * s, hi - s, hi, before);
   }
-  std::swap(a[0], a[m]);
+  std::swap(a[0], a[median_of(a, lo, mid, hi, before)]);
 }
 
 // Partitions around a[0]; answers the pivot's final index k. Everything before k is not after
