@@ -23,7 +23,7 @@ namespace {
 // Tilt and waves of 128, 16 and 3 pixels along both axes; every 997th point no data.
 void fill_map(datamat& m, int side) {
   dm_free_data(&m);
-  m.window = windowInfo{0, 0, side, side};
+  m.window = windowInfo{0, 0, static_cast<int16_t>(side), static_cast<int16_t>(side)};
   if (dm_alloc_data(&m)) std::abort();
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) {

@@ -1406,7 +1406,7 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
     EXPECT_EQ(ap.focus_mode, 1) << "Hardware reaches the procedure as Software";
     EXPECT_EQ(ap.focus_tilt_delay, 1900) << "seconds times 1000, not whole seconds";
     EXPECT_EQ(ap.focus_offset, 1.5);
-    if (row.tilt) EXPECT_EQ(ap.auto_tilt_mode, 1);
+    if (row.tilt) { EXPECT_EQ(ap.auto_tilt_mode, 1); }
     EXPECT_DOUBLE_EQ(ap.lateral_res, 2.2e-3);
     EXPECT_EQ(r.app->given.n_sat_skip, 8);
     EXPECT_EQ(r.app->given.avg_count, 0);
@@ -1415,8 +1415,8 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
     EXPECT_FALSE(r.app->givenWindow) << "the whole camera";
     EXPECT_GE(r.app->given.n_buckets, 4);
     const std::string ran = row.ran;
-    if (ran != "tilt") EXPECT_EQ(app_cells::numberOf(r.app, "A_FOCUS_POS"), 12.5);
-    if (ran == "focus") EXPECT_EQ(app_cells::numberOf(r.app, "A_FOCUS_ADJUST"), 3);
+    if (ran != "tilt") { EXPECT_EQ(app_cells::numberOf(r.app, "A_FOCUS_POS"), 12.5); }
+    if (ran == "focus") { EXPECT_EQ(app_cells::numberOf(r.app, "A_FOCUS_ADJUST"), 3); }
     if (ran != "focus") {
       EXPECT_EQ(app_cells::numberOf(r.app, "A_AUTO_TILT_X_POS"), -0.5);
       EXPECT_EQ(app_cells::numberOf(r.app, "A_AUTO_TILT_Y_POS"), 0.25);

@@ -223,7 +223,7 @@ TEST(StageControlMgr, TravelChecksAndClampedReadings) {
     EXPECT_EQ(Rig::answer(r.sc->validateCoordAxisNdx(c.value, c.slot)), c.text);
     StageCoords v = {U, U, U, U, U, U, U, U};
     v[c.slot] = c.value;
-    if (c.slot != SC_P) EXPECT_EQ(Rig::answer(r.sc->validateCoords(v)), c.text);
+    if (c.slot != SC_P) { EXPECT_EQ(Rig::answer(r.sc->validateCoords(v)), c.text); }
     // Outside the mask nothing is checked.
     EXPECT_EQ(Rig::answer(r.sc->validateCoordsAxesMask(v, 0)), "");
   }

@@ -551,7 +551,7 @@ TEST_F(RoughnessWaviness, ClipLimits) {
   ASSERT_EQ(run(), 1);
   for (int k = 0; k < 40 * 30; ++k) {
     const int32_t z = cell->midMatPtr()->matrix[k];
-    if (z < kNoDataMin) EXPECT_TRUE(z >= -200 && z <= 200) << z;
+    if (z < kNoDataMin) { EXPECT_TRUE(z >= -200 && z <= 200) << z; }
   }
   EXPECT_LT(valid(), all);
   num("P_HI_ZCLIP")->number(kNoValue);
@@ -584,10 +584,12 @@ TEST_F(RoughnessWaviness, CellTreesAsListed) {
     plots += int(group->children()->size());
     for (uint32_t i = 0; i < group->children()->size(); ++i) {
       rt::Object* p = group->children()->at(int(i));
-      if (p->isKindOf(FcPlotDC::staticClass()))
+      if (p->isKindOf(FcPlotDC::staticClass())) {
         EXPECT_EQ(static_cast<FcPlotDC*>(p)->sliceAbility(), g == std::string("D_R_PLOTS") ? 62 : 1) << g;
-      if (p->isKindOf(MatPlotDC::staticClass()) && std::string(g) != "D_I_PLOTS" && std::string(g) != "D_REF_PLOTS")
+      }
+      if (p->isKindOf(MatPlotDC::staticClass()) && std::string(g) != "D_I_PLOTS" && std::string(g) != "D_REF_PLOTS") {
         EXPECT_EQ(static_cast<MatPlotDC*>(p)->matPvDC(), map->sumPvDC()) << g;
+      }
     }
   }
   EXPECT_EQ(plots, 29);

@@ -468,7 +468,7 @@ TEST(TextureLayRules, AmplitudeCut) {
     directions(lay, {20.4, 70, 120});
     lay_amplitude_cut(lay, curve, c.threshold);
     EXPECT_EQ(lay.count, c.count) << c.threshold;
-    if (c.count < 3) EXPECT_TRUE(is_no_value(lay.slot[c.count].raw));
+    if (c.count < 3) { EXPECT_TRUE(is_no_value(lay.slot[c.count].raw)); }
   }
   dm_free_flt_pnt2_ary(&curve);
 }

@@ -246,7 +246,7 @@ TEST(SerialPort, TransfersTimeOutsAndDraining) {
       quiet = std::min(quiet, std::chrono::duration<double>(drained - at).count());
   }
   EXPECT_GE(quiet, 0.09) << "the drain ended while bytes kept coming";
-  if (later == 0) EXPECT_GE(std::chrono::duration<double>(drained - t0).count(), 0.25 + 0.1);
+  if (later == 0) { EXPECT_GE(std::chrono::duration<double>(drained - t0).count(), 0.25 + 0.1); }
   ASSERT_EQ(sio_bytes_available(port, &avail), 0);
   EXPECT_EQ(avail, later);
   int32_t seconds = 0;

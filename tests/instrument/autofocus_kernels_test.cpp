@@ -193,7 +193,7 @@ TEST(PointTripleFit, MatchesNumpyLstsqForEveryType) {
       const double scale = std::fabs(c[0]) + 1;
       for (size_t i = 0; i < c.size(); ++i) EXPECT_NEAR(got[i], c[i], 1e-9 * scale) << "set " << s << " type " << t;
       EXPECT_NEAR(si.rms, rms, 1e-6 * scale) << "set " << s << " type " << t;
-      if (t < 3) EXPECT_EQ(si.xy_coef, 0.0);
+      if (t < 3) { EXPECT_EQ(si.xy_coef, 0.0); }
     }
   }
 }

@@ -45,7 +45,7 @@ TEST_P(ImageScan, EndsNearTheSimulatedFocusAndRestoresWhatItChanged) {
   ASSERT_EQ(rig.result, 0);
   const double depth_uin = rig.world.focus_scene.depth / kUin;
   rig.focus_at(c.defocus);
-  if (c.live) ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  if (c.live) { ASSERT_EQ(fg_set_live(rig.si, 1), 0); }
   rig.acq.sim.control("lost_repeats", c.lost_repeats);
   rig.acq.sim.control("lost_frame", c.lost_frame);
   rig.acq.sim.control("live_ratio", c.live_ratio);
@@ -62,7 +62,7 @@ TEST_P(ImageScan, EndsNearTheSimulatedFocusAndRestoresWhatItChanged) {
     EXPECT_LE(std::fabs(rig.focus_error_uin()), depth_uin / 4) << "depth of focus " << depth_uin << " uin";
     EXPECT_NEAR(change, rig.z_uin() - z0, 1e-3);
   }
-  if (e) EXPECT_EQ(change, 0);
+  if (e) { EXPECT_EQ(change, 0); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +186,7 @@ TEST_P(FringeScan, EndsNearTheSimulatedFocusAndRestoresWhatItChanged) {
     EXPECT_EQ(change, 0);
     EXPECT_EQ(histogram.items, nullptr);
   }
-  if (c.result == ERR_AUTO_FOCUS_FAILED) EXPECT_NEAR(rig.z_uin(), z0, 1);
+  if (c.result == ERR_AUTO_FOCUS_FAILED) { EXPECT_NEAR(rig.z_uin(), z0, 1); }
   dm_free_flt_pnt2_ary(&histogram);
 }
 

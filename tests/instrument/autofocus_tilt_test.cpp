@@ -53,7 +53,7 @@ TEST_P(TiltSearch, EndsAtTheSimulatedPeakAndRestoresWhatItChanged) {
   AfRig rig;
   ASSERT_EQ(rig.result, 0);
   peak_at(rig, c.peak_roll, c.peak_pitch);
-  if (c.live) ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  if (c.live) { ASSERT_EQ(fg_set_live(rig.si, 1), 0); }
   g_abort_after = c.abort_after;
   const Found before(rig);
   const double roll0 = rig.roll(), pitch0 = rig.pitch();
@@ -196,14 +196,14 @@ TEST_P(Find, RunsTheStepsTheRequestAsksFor) {
   CapturePrintf printed;
   const int e = aft_auto_find_focus_and_tilt(rig.si, &w, q);
   EXPECT_EQ(e, c.result) << tb_err_name(e);
-  if (*c.line) EXPECT_NE(printed.text().find(c.line), std::string::npos) << printed.text();
+  if (*c.line) { EXPECT_NE(printed.text().find(c.line), std::string::npos) << printed.text(); }
   Found(rig).expect_same(before, c.name);
   EXPECT_EQ(rig.roll() != roll0, c.tilted);
   if (c.tilted && !e) {
     EXPECT_NEAR(rig.roll(), rig.world.focus_scene.roll_level, 0.25);
     EXPECT_NEAR(rig.pitch(), rig.world.focus_scene.pitch_level, 0.25);
   }
-  if (c.focus && !e) EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / kUin / 4);
+  if (c.focus && !e) { EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / kUin / 4); }
 }
 
 const std::string kSoftware = "aft_auto_find_focus_and_tilt:\n   find_mode = AFT_MODE_SOFTWARE not implemented\n";

@@ -567,7 +567,7 @@ TEST_F(RasServer, CompatibilityTable) {
     std::string line;
     EXPECT_EQ(ras_check_script_compatible((t / c.script).string(), t.string(), words, c.type, &line), c.compatible)
         << c.script;
-    if (c.line) EXPECT_EQ(line, c.line) << c.script;
+    if (c.line) { EXPECT_EQ(line, c.line) << c.script; }
   }
 }
 

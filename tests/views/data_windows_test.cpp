@@ -223,7 +223,7 @@ TEST_F(ItemWindows, NewItemsLandInFreeSpace) {
     const auto b = box(made);
     bool covers = false;
     for (uint32_t i = 0; i + 1 < count; ++i) covers = covers || overlap(b, box(app->frontLayerAtIndex(i)));
-    if (n == 0) EXPECT_EQ(made->centerX(), app->centerX()) << "the first in the middle";
+    if (n == 0) { EXPECT_EQ(made->centerX(), app->centerX()) << "the first in the middle"; }
     if (covers) {
       // Only once no free place is left: then it is centred.
       EXPECT_EQ(made->centerX(), app->centerX()) << "item " << n;
@@ -231,7 +231,9 @@ TEST_F(ItemWindows, NewItemsLandInFreeSpace) {
       break;
     }
     EXPECT_TRUE(b[0] >= area[0] && b[1] >= area[1] && b[2] <= area[2] && b[3] <= area[3]) << "item " << n;
-    if (n == 1) EXPECT_EQ((std::array<int, 2>{b[0], b[1]}), (std::array<int, 2>{area[0], area[1]})) << "the top left corner";
+    if (n == 1) {
+      EXPECT_EQ((std::array<int, 2>{b[0], b[1]}), (std::array<int, 2>{area[0], area[1]})) << "the top left corner";
+    }
     ASSERT_LT(n, 199) << "the window never filled";
   }
 }
