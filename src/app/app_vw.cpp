@@ -344,6 +344,10 @@ std::string AppVw::traCaption() const {
 
 AppVw* AppVw::traUpdateTitle() {
   if (desktop_services.setTitle) desktop_services.setTitle(traCaption().c_str());
+  // The window's own title strip tells the server's state too, ahead of the application's title.
+  std::string strip = title_of(app_, cfg_);
+  if (traClientDisplay_ && remoteAccessRecord && remoteAccessRecord->state != 0) strip = traInfo_ + strip;
+  if (strip != str()) assignSTR(strip.c_str());
   return this;
 }
 
