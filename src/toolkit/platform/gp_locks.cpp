@@ -171,7 +171,9 @@ int32_t NT_GetNumLaykitLocks() {
 bool gp_backgroundRunning() { return g_bkgd_thread != nullptr; }
 
 int32_t gp_runInBackground(GpThreadFn fn, void* arg) {
-  win::DWORD limit = win::INFINITE;
+  // The background thread draws into the windows' buffers under the GUI lock, but only this
+  // thread gives the display what changed: it looks every 50 ms while the thread runs.
+  const win::DWORD limit = 50;
   win::DWORD id = 0;
   win::HANDLE th = win::CreateThread(fn ? fn : default_background, arg, true, &id);
   if (!th) return -1;
@@ -194,6 +196,11 @@ int32_t gp_runInBackground(GpThreadFn fn, void* arg) {
       if (tra_state.running && is_forwarded_key(m)) win::PostThreadMessageA(id, m.message, m.wParam, m.lParam);
       if (is_event && g_forwarding) win::PostThreadMessageA(id, m.message, m.wParam, m.lParam);
       else win::DispatchMessageA(&m);
+    }
+    // Under the GUI lock, so that no drawing is half done in the picture it hands on.
+    if (NT_ClaimLaykitLock(10)) {
+      gp_sync(0);
+      NT_ReleaseLaykitLock();
     }
   }
   NT_ConfigureLaykitLocking(0, 0);
