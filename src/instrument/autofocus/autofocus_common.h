@@ -44,6 +44,9 @@ struct AfHold {
   int z_speed(double uin_per_s);
   void restore_speed();
   void z_stop();
+  // After a lost frame: the stream and Z stopped, Z back at the given start at its own rate, then
+  // set to the scan rate again for the next attempt.
+  int z_restart_from(double uin);
 };
 
 // The window scaled by a camera-mode change's factor s (s > 0 larger, s < 0 smaller), with the

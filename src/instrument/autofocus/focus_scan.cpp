@@ -267,6 +267,16 @@ void AfHold::z_stop() {
   if (mc && mc->z_axis != MC_AXIS_NOT_FOUND) (void)mc_driver_table.stop(mc, mc->z_axis);
 }
 
+int AfHold::z_restart_from(double uin) {
+  pl_stop(si);
+  z_stop();
+  restore_speed();
+  int e = z_move(uin, true);
+  if (!e) e = mc_driver_table.set_velocity(mc, mc->z_axis, scan_rate);
+  rate_saved = true;
+  return e;
+}
+
 // ---- the image-contrast scans ----
 
 int af_image_contr_scan_focus_and_tilt(sysInfo* si, const windowInfo* window_in, double lateral_res,
@@ -337,13 +347,8 @@ int af_image_contr_scan_focus_and_tilt(sysInfo* si, const windowInfo* window_in,
       e = pl_copy_frame(si, &fb, i, i == 0 ? 5 : 0);
       if (e == ERR_LOST_FRAME || e == ERR_CAN_DD_NOT_AT_SPEED) {
         if (attempt == 2) break;
-        pl_stop(si);
         grabbing = false;
-        hold.z_stop();
-        hold.restore_speed();
-        e = hold.z_move(z0 + half_range, true);
-        if (!e) e = mc_driver_table.set_velocity(mc, z, hold.scan_rate);
-        hold.rate_saved = true;
+        e = hold.z_restart_from(z0 + half_range);
         restart = true;
         break;
       }
@@ -566,13 +571,8 @@ int af_fringe_contr_scan_focus_and_tilt(sysInfo* si, const windowInfo* window_in
       e = pl_copy_frame(si, &ring[l % 4].fb, l, l == 0 ? 30 : 0);
       if (e == ERR_LOST_FRAME || e == ERR_CAN_DD_NOT_AT_SPEED) {
         if (pass == 2) break;
-        pl_stop(si);
         grabbing = false;
-        hold.z_stop();
-        hold.restore_speed();
-        e = hold.z_move(z0 + half_range, true);
-        if (!e) e = mc_driver_table.set_velocity(mc, z, hold.scan_rate);
-        hold.rate_saved = true;
+        e = hold.z_restart_from(z0 + half_range);
         restart = true;
         break;
       }
