@@ -241,20 +241,7 @@ DataCell* SlcDC::process() {
       if (!goOnWithoutProfile(i)) return this;
       continue;
     }
-    if (mode_ == slice_modes::kCircMinPv) {
-      double cx = HUGE_VAL, cy = HUGE_VAL;
-      int pv = 0, valid = 0;
-      (void)mt_find_circle_center(m, 1, R, &cx, &cy, &pv, &valid);  // no centre: the window's
-      mt_circle_slice(m, cx, cy, R, s);
-    } else {
-      const double cx = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->x1();
-      const double cy = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->y1();
-      if (plain_width(width_))
-        mt_circle_slice(m, cx, cy, R, s);
-      else
-        mt_wide_circle_slice(m, cx, cy, R, width_, s);
-    }
-    sm_set_arc_positions(static_cast<uint32_t>(R), s);
+    sampleCircle(m, d, R, s);
     size_.items[i] = HUGE_VAL;
     (void)profilePeakValley(i);
   }
@@ -286,6 +273,23 @@ SlcDC* SlcDC::processCltn() {
 }
 
 void SlcDC::sampleSegment(const datamat* m, const PtPair* d, slice* s) { sample_line(m, d, width_, s); }
+
+void SlcDC::sampleCircle(const datamat* m, const PtPair* d, double r, slice* s) {
+  if (mode_ == slice_modes::kCircMinPv) {
+    double cx = HUGE_VAL, cy = HUGE_VAL;
+    int pv = 0, valid = 0;
+    (void)mt_find_circle_center(m, 1, r, &cx, &cy, &pv, &valid);  // no centre: the window's
+    mt_circle_slice(m, cx, cy, r, s);
+  } else {
+    const double cx = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->x1();
+    const double cy = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->y1();
+    if (plain_width(width_))
+      mt_circle_slice(m, cx, cy, r, s);
+    else
+      mt_wide_circle_slice(m, cx, cy, r, width_, s);
+  }
+  sm_set_arc_positions(static_cast<uint32_t>(r), s);
+}
 
 bool SlcDC::validRange(const slice* s, int* first, int* last) { return valid_range(s, first, last); }
 

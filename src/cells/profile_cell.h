@@ -95,6 +95,10 @@ class SlcDC : public DataSet {
   bool profilePeakValley(int32_t i);
   // Samples one straight segment into s, sized by the caller: plain or wide by the slice width.
   virtual void sampleSegment(const datamat* m, const PtPair* d, slice* s);
+  // Cuts the circle of radius r into s, sized by the caller: about the definition's first point,
+  // the window's centre, or the centre of least peak-to-valley by the mode, plain or wide by the
+  // slice width; the arc positions set.
+  void sampleCircle(const datamat* m, const PtPair* d, double r, slice* s);
   // Samples the polyline of definition i into its profile (a joint once) and records its length;
   // 0 or the library error of sizing or appending.
   int samplePolyline(const datamat* m, int32_t i);

@@ -36,8 +36,6 @@ constexpr int32_t kMsgOutOfMemory = 809;
 constexpr int32_t kAvgRadCtr = 6;
 constexpr double kPi = 3.14159265358979323846;
 
-bool plain_width(double w) { return !std::isfinite(w) || w == 0 || w <= 1; }
-
 int32_t answer_int(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : 0; }
 
 // One record per profile: appended zeroed or removed from the end; false without room.
@@ -220,20 +218,7 @@ DataCell* AdvTextSlcDC::process() {
       userAbortFlag = 1;
       return this;
     }
-    if (mode_ == slice_modes::kCircMinPv) {
-      double cx = HUGE_VAL, cy = HUGE_VAL;
-      int pv = 0, valid = 0;
-      (void)mt_find_circle_center(m, 1, r, &cx, &cy, &pv, &valid);  // none qualifies: the window centre
-      mt_circle_slice(m, cx, cy, r, s);
-    } else {
-      const double cx = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->x1();
-      const double cy = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->y1();
-      if (plain_width(width_))
-        mt_circle_slice(m, cx, cy, r, s);
-      else
-        mt_wide_circle_slice(m, cx, cy, r, width_, s);
-    }
-    sm_set_arc_positions(static_cast<uint32_t>(r), s);
+    sampleCircle(m, d, r, s);
     size_.items[i] = HUGE_VAL;
     (void)profilePeakValley(i);
   }
