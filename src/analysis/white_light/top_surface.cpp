@@ -16,6 +16,11 @@
 
 namespace {
 
+// Five merits h apart that rise twice and fall twice: a peak at p + 2h.
+bool peak_of_five(const double* m, int32_t p, int32_t h) {
+  return m[p + h] > m[p] && m[p + 2 * h] > m[p + h] && m[p + 3 * h] < m[p + 2 * h] && m[p + 3 * h] > m[p + 4 * h];
+}
+
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 // Rounding half away from zero, kept in double: the phase unwrapping steps by whole turns.
@@ -400,6 +405,14 @@ double TopSurfaceAnalysis::prescanValue(const double* s, int32_t pos) const {
   return cta.prescanC2 * a * a + cta.prescanC1 * b * b;
 }
 
+// The merit at a position the prescan flagged; an unflagged one is cleared and not accepted.
+bool TopSurfaceAnalysis::flaggedMeritAt(TopSurfaceThreadData& t, int32_t pos) const {
+  if (t.flags[size_t(pos)]) return meritAt(t, pos);
+  t.merit[size_t(pos)] = 0;
+  t.corr.buf[2 * pos] = t.corr.buf[2 * pos + 1] = 0;
+  return false;
+}
+
 // The merit at one position; true when accepted.
 bool TopSurfaceAnalysis::meritAt(TopSurfaceThreadData& t, int32_t pos) const {
   const TopSurfaceTemplate& v = ctaVar;
@@ -500,18 +513,10 @@ void TopSurfaceAnalysis::Merit(TopSurfaceThreadData& t, bool prescan, int32_t h)
   const int32_t start = std::min(r.last, R);
   for (int32_t pos = start; pos >= r.first; pos -= h) {
     t.meritTrim[size_t(pos)] = 0;
-    bool ok = false;
-    if (t.flags[size_t(pos)]) {
-      ok = meritAt(t, pos);
-    } else {
-      t.merit[size_t(pos)] = 0;
-      t.corr.buf[2 * pos] = t.corr.buf[2 * pos + 1] = 0;
-    }
-    run = ok ? run + 1 : 0;
+    run = flaggedMeritAt(t, pos) ? run + 1 : 0;
     if (run > 4) {
       const double* m = t.merit.data();
-      if (m[pos + h] > m[pos] && m[pos + 2 * h] > m[pos + h] && m[pos + 3 * h] < m[pos + 2 * h] &&
-          m[pos + 3 * h] > m[pos + 4 * h])
+      if (peak_of_five(m, pos, h))
         t.meritTrim[size_t(pos + 2 * h)] = m[pos + 2 * h];
     }
   }
@@ -534,18 +539,10 @@ int32_t TopSurfaceAnalysis::MeritInLineWithPeak(TopSurfaceThreadData& t, int32_t
   if (r.last < r.first) return 0;
   int32_t run = 0;
   for (int32_t pos = r.last; pos >= r.first; pos -= h) {
-    bool ok = false;
-    if (t.flags[size_t(pos)]) {
-      ok = meritAt(t, pos);
-    } else {
-      t.merit[size_t(pos)] = 0;
-      t.corr.buf[2 * pos] = t.corr.buf[2 * pos + 1] = 0;
-    }
-    run = ok ? run + 1 : 0;
+    run = flaggedMeritAt(t, pos) ? run + 1 : 0;
     if (run > 4) {
       const double* m = t.merit.data();
-      if (m[pos + h] > m[pos] && m[pos + 2 * h] > m[pos + h] && m[pos + 3 * h] < m[pos + 2 * h] &&
-          m[pos + 3 * h] > m[pos + 4 * h]) {
+      if (peak_of_five(m, pos, h)) {
         *intenPosition = pos + 2 * h;
         return pos + 2 * h;
       }
@@ -563,7 +560,7 @@ int32_t TopSurfaceAnalysis::MeritLsqInLineWithPeak(TopSurfaceThreadData& t, int3
       continue;
     }
     run = meritAt(t, i) ? run + 1 : 0;
-    if (run > 4 && m[i] < m[i + 1] && m[i + 1] < m[i + 2] && m[i + 2] > m[i + 3] && m[i + 3] > m[i + 4]) {
+    if (run > 4 && peak_of_five(m, i, 1)) {
       *intenPosition = i + 2;
       return i + 2;
     }

@@ -161,6 +161,7 @@ class TopSurfaceAnalysis {
   double PeakPhase(const TopSurfaceThreadData& t, int32_t p, double x) const;
   double prescanValue(const double* s, int32_t pos) const;
   bool meritAt(TopSurfaceThreadData& t, int32_t pos) const;
+  bool flaggedMeritAt(TopSurfaceThreadData& t, int32_t pos) const;
   int32_t step() const { return cta.LSQ ? 1 : (cta.meritStep > 0 ? cta.meritStep : 1); }
 
  private:
