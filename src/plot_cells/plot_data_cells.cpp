@@ -508,8 +508,8 @@ FcPlotDC* FcPlotDC::sliceAbility(int32_t bits) {
 
 int32_t FcPlotDC::limitAbility() const { return peakvalDCSelector_ ? 1 : 0; }
 
-double FcPlotDC::derivedHalfBand() {
-  // Without any source there is nothing to derive from: no limits (not a fault).
+double MatPlotDC::pvUpperLimit() {
+  // Without any source there is nothing to derive from: no limit (not a fault).
   if (!peakvalDCSelector_ || !dataSource()) return HUGE_VAL;
   rt::Object* pv = matPvDC();
   if (!pv || !pv->respondsTo(rt::sel<"pvNumDC">)) return HUGE_VAL;
@@ -522,7 +522,11 @@ double FcPlotDC::derivedHalfBand() {
   const int32_t u = n->internalUnits();
   const double a = limit ? lm->hiLimitInUnits(u) : HUGE_VAL;
   const double b = sum ? lm->nominalValueInUnits(u) + lm->hiAllowanceInUnits(u) : HUGE_VAL;
-  const double o = a < b ? a : b;
+  return a < b ? a : b;
+}
+
+double FcPlotDC::derivedHalfBand() {
+  const double o = pvUpperLimit();
   return o == HUGE_VAL ? HUGE_VAL : o / 2;
 }
 

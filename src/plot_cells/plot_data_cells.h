@@ -253,6 +253,10 @@ class MatPlotDC : public DataCell {
   void* datamatRecord() { return datamatPtr(); }
   rt::Object* matPvDC();
   uint32_t worldCoordExtent();
+  // The allowed PV of the source's PV result for limit colouring: the smaller of its upper limit
+  // and nominal value + upper allowance, in the result's internal units; HUGE_VAL when it has
+  // neither.
+  double pvUpperLimit();
 
   // The peak/valley number cells compute only while watched: the first viewer of the plot cell
   // makes it watch them, the last one leaving ends that.

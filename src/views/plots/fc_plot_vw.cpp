@@ -208,9 +208,8 @@ bool FcPlotVw::imageBuffer(tg_smd_buffer* out) {
 
 // ---- units
 
-void FcPlotVw::unitsOf(rt::Object* converter, rt::Object* manager, int32_t internal, int32_t prec,
-                       const char* abbrev, const char* factorName, int32_t* unit, double* factor, int16_t* dec,
-                       char* text) {
+void fcplot::axis_units(const char* plot, bool lateral, rt::Object* converter, rt::Object* manager, int32_t internal,
+                        int32_t prec, const char* abbrev, int32_t* unit, double* factor, int16_t* dec, char* text) {
   *unit = internal;
   *factor = 1;
   *dec = int16_t(prec);
@@ -226,8 +225,7 @@ void FcPlotVw::unitsOf(rt::Object* converter, rt::Object* manager, int32_t inter
     // A converter that accepts a pair must convert between them; when it does not, the plot keeps
     // its internal unit rather than use the no-value factor as a number.
     if (f == HUGE_VAL || !(f == f)) {
-      const char* axis = std::strcmp(factorName, "xyScaleFactor") == 0 ? "lateral scale" : "height scale";
-      tb_printf("%s\n", unconverted_axis_text("Filled plot", axis, internal, shown).c_str());
+      tb_printf("%s\n", unconverted_axis_text(plot, lateral ? "lateral scale" : "height scale", internal, shown).c_str());
     } else {
       *unit = shown;
       *factor = f;
@@ -238,6 +236,13 @@ void FcPlotVw::unitsOf(rt::Object* converter, rt::Object* manager, int32_t inter
     copy_text(text, abbrev);
   else
     copy_text(text, *unit ? Units::abbrevSTR(*unit) : "");
+}
+
+void FcPlotVw::unitsOf(rt::Object* converter, rt::Object* manager, int32_t internal, int32_t prec,
+                       const char* abbrev, const char* factorName, int32_t* unit, double* factor, int16_t* dec,
+                       char* text) {
+  fcplot::axis_units("Filled plot", std::strcmp(factorName, "xyScaleFactor") == 0, converter, manager, internal, prec,
+                     abbrev, unit, factor, dec, text);
 }
 
 FcPlotVw* FcPlotVw::setUnitsStuff() {

@@ -167,14 +167,19 @@ int32_t FcPlotVwCfg::setMinMax(int32_t code, double* min, double* max) { return 
 
 int32_t FcPlotVwCfg::setMinMax(int32_t, const fsValsInfo* fs, double* min, double* max) {
   if (!fs || !min || !max || (!fs->first.set && !fs->second.set)) return 0;
+  rt::Object* c = client();
+  rt::Object* z = c && c->respondsTo(rt::sel<"zUnitsConverter">) ? c->perform(rt::sel<"zUnitsConverter">).obj() : nullptr;
+  return fs_vals_apply(c, z, fs, min, max);
+}
+
+int32_t fs_vals_apply(rt::Object* client, rt::Object* converter, const fsValsInfo* fs, double* min, double* max) {
+  if (!fs || !min || !max) return 0;
   plotLimitSetting first{fs->first.set ? PLOT_LIMIT_FIXED : PLOT_LIMIT_AUTO, fs->first.value};
   plotLimitSetting second{fs->second.set ? PLOT_LIMIT_FIXED : PLOT_LIMIT_AUTO, fs->second.value};
   // The record keeps standard units; the range is in the cell's internal units.
-  rt::Object* c = client();
-  rt::Object* z = c && c->respondsTo(rt::sel<"zUnitsConverter">) ? c->perform(rt::sel<"zUnitsConverter">).obj() : nullptr;
-  UnCvtr* cvtr = z && z->isKindOf(UnCvtr::staticClass()) ? static_cast<UnCvtr*>(z) : nullptr;
+  UnCvtr* cvtr = converter && converter->isKindOf(UnCvtr::staticClass()) ? static_cast<UnCvtr*>(converter) : nullptr;
   if (cvtr) {
-    const int32_t from = ask_int(c, rt::sel<"standardZUnits">, 0), to = ask_int(c, rt::sel<"internalZUnits">, 0);
+    const int32_t from = ask_int(client, rt::sel<"standardZUnits">, 0), to = ask_int(client, rt::sel<"internalZUnits">, 0);
     for (plotLimitSetting* s : {&first, &second}) {
       if (s->mode != PLOT_LIMIT_FIXED) continue;
       s->value = cvtr->convertFromTo(s->value, from, to);

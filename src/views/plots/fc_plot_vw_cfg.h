@@ -25,6 +25,11 @@ struct fsValsInfo {
 };
 TS_STRUCT(fsValsInfo, mode, first, second);
 
+// Applies a full-scale record of heights (in the client cell's standard z units, converted with
+// the given converter when there is one) to the range [*min, *max] in the cell's internal units:
+// 0 when a given value cannot be converted (the range stays), else 1.
+int32_t fs_vals_apply(rt::Object* client, rt::Object* converter, const fsValsInfo* fs, double* min, double* max);
+
 class FcPlotVwCfg : public MatPlotVwCfg {
   TS_OBJECT(FcPlotVwCfg)
  public:

@@ -27,6 +27,13 @@ inline int32_t named(int16_t (ColorMap::*which)() const) {
   return m ? m->colorIndexAt((m->*which)()) : 0;
 }
 
+// The display unit of one axis of a map plot (lateral or height): the units manager's choice when
+// the converter reaches it, else waves per radius for phase counts per pixel when it can, else the
+// internal unit; its factor from the internal unit, its decimals, and the axis text (the cell's
+// abbreviation, else the unit's), cut to 9 characters into a 10-character field.
+void axis_units(const char* plot, bool lateral, rt::Object* converter, rt::Object* manager, int32_t internal,
+                int32_t prec, const char* abbrev, int32_t* unit, double* factor, int16_t* dec, char* text);
+
 // The slicing hit tests: a point near another (approximate distance below 10 pixels) and a point
 // on a line (within one pixel).
 inline bool near(PT a, PT b) { return tg_approx_distance(pt_x(a), pt_y(a), pt_x(b), pt_y(b)) < 10; }

@@ -84,7 +84,6 @@ class MatPlotVwCfg : public PlotVwCfg {
     Name(const Name&) = default;                  \
     const rt::Class* normalViewClass() override;  \
   };
-TS_LATER_PLOT_VW_CFG(ObPlotVwCfg)
 TS_LATER_PLOT_VW_CFG(D3PlotVwCfg)
 TS_LATER_PLOT_VW_CFG(D3SModelPlotVwCfg)
 TS_LATER_PLOT_VW_CFG(SdPlotVwCfg)

@@ -1,0 +1,39 @@
+// A map source with a peak/valley cell whose PV result carries limits, as a map cell offers
+// them, for the map plots' tests.
+#pragma once
+#include "core/records.h"
+#include "core/result_records.h"
+#include "model/cells/data_cell.h"
+#include "results/numeric/num_dc.h"
+#include "runtime/class_def.h"
+
+class PvStubDC : public DataCell {
+  TS_OBJECT(PvStubDC)
+ public:
+  NumDC* pv = nullptr;
+  NumDC* peak = nullptr;
+  NumDC* valley = nullptr;
+  NumDC* pvNumDC() const { return pv; }
+  NumDC* peakNumDC() const { return peak; }
+  NumDC* valleyNumDC() const { return valley; }
+};
+TS_CLASS(PvStubDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("pvNumDC", pvNumDC), TS_OP("peakNumDC", peakNumDC), TS_OP("valleyNumDC", valleyNumDC));
+
+class MapStubDC : public DataCell {
+  TS_OBJECT(MapStubDC)
+ public:
+  datamat map{};
+  peakvalInfo info{};
+  PvStubDC* pvCell = nullptr;
+  void* datamatRecord() { return &map; }
+  void* peakvalRecord() { return &info; }
+  DataCell* peakvalDC() const { return pvCell; }
+  DataCell* process() override {
+    setDataValid(1);
+    return this;
+  }
+};
+TS_CLASS(MapStubDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("datamatPtr", datamatRecord), TS_OP("peakvalInfoPtr", peakvalRecord), TS_OP("peakvalDC", peakvalDC));
+
