@@ -17,7 +17,8 @@ TS_CLASS(Objective, rt::Object, "#SSi@@fff[6f]", rt::Archivable::yes,
          TS_OP("obliquity", obliquity), TS_OP("obliquity:", obliquity), TS_OP("nomMag", nomMag),
          TS_OP("nomMag:", nomMag), TS_OP("calMag", calMag), TS_OP("calMag:", calMag),
          TS_OP("resetRefCoords", resetRefCoords), TS_OP("zoomRequired", zoomRequired),
-         TS_OP("copyContentsFrom:", copyContentsFrom), TS_OP("hash", hash), TS_OP("isEqual:", isEqual));
+         TS_OP("refCoords", refCoordsPtr), TS_OP("copyContentsFrom:", copyContentsFrom), TS_OP("hash", hash),
+         TS_OP("isEqual:", isEqual));
 
 TS_CLASS(Objective2, rt::Object, "#SSii@@ff[15f][15f][90f]", rt::Archivable::yes,
          TS_FIELDS(dispPos_, curZoomIndex_, label_, na_, obliquity_, nomMag_, calMag_, imgZoomMag_, refCoords_),

@@ -40,6 +40,7 @@ class Objective : public rt::Object {
   float calMag() const { return calMag_; }
   Objective* calMag(float m);
   float* refCoords() { return refCoords_; }
+  void* refCoordsPtr() { return refCoords_; }  // the by-name reading of the row views
   Objective* refCoords(const float* six);
   Objective* resetRefCoords();
   bool zoomRequired() const { return false; }

@@ -514,7 +514,7 @@ TEST(InstrumentBinding, TheApplicationMakesItsCalibratorAndHandsItTheInstrument)
     int32_t last, chosen;
     const char* want;
   } rows[] = {{"OrvaneApp", 1, 1, "OrvaneCal"},  {"OrvaneApp", 14, 0, "OrvaneCal"}, {"KVLApp", 3, 0, "OrvaneCal"},
-              {"VexorApp", 1, 0, "OrvaneCal"},   {"VexorApp", 3, 3, nullptr},      {"OrvaneApp", 14, 14, "TarnCal"},
+              {"VexorApp", 1, 0, "OrvaneCal"},   {"VexorApp", 3, 3, "VexorCal"},   {"OrvaneApp", 14, 14, "TarnCal"},
               {"OrvaneApp", 1, 17, "PeraluxCal"}, {"FTPApp", 16, 16, "FTPCal"},   {"FTPApp", 0, 0, "FTPCal"},
               {"VexorApp", 16, 0, "FTPCal"},     {"App2", 1, 1, nullptr}};
   for (const auto& r : rows) {

@@ -19,6 +19,7 @@
 #include "app/app.h"
 #include "app/orvane_cal.h"
 #include "app/peralux_cal.h"
+#include "cal_script.h"
 #include "app/gauge_cal.h"
 #include "app/tarn_cal.h"
 #include "applications/interferometer/assist_managers.h"
@@ -94,36 +95,7 @@ TS_CLASS(CalMapStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("
 
 namespace {
 
-// What the user does, in order: the line drawn (view pixels from the view's origin) and the
-// numbers typed (Escape where escape is set); and what the boxes said.
-struct Script {
-  PT from = 0, to = 0;
-  bool drawLine = true;
-  struct Entry {
-    double value;
-    bool escape;
-  };
-  std::deque<Entry> numbers;
-  std::vector<std::string> captions, errors;
-};
-Script script;
-
-bool scriptedLine(InterfCal*, PT* from, PT* to, int32_t* length) {
-  if (!script.drawLine) return false;
-  *from = script.from, *to = script.to;
-  const double dx = pt_x(script.to) - pt_x(script.from), dy = pt_y(script.to) - pt_y(script.from);
-  *length = int32_t(std::lround(std::hypot(dx, dy)));
-  return true;
-}
-bool scriptedNumber(InterfCal*, const char* caption, double, const char*, double* out) {
-  script.captions.push_back(caption);
-  if (script.numbers.empty()) return false;
-  const Script::Entry e = script.numbers.front();
-  script.numbers.pop_front();
-  *out = e.value;
-  return !e.escape;
-}
-void scriptedError(const char* text) { script.errors.push_back(text); }
+using namespace cal_script;
 
 constexpr const char* kNoInstrument =
     " Cannot calibrate. \n There is no active instrument or it is \n incompatible with this application. ";

@@ -1,0 +1,568 @@
+// The turret microscope's calibrator on a stub application: objective files found, missing or
+// foreign, the first save, calibrations by value, line and dot grid, and turret changes on the
+// simulated VKTR board with a TSX stage correcting between objectives.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/objective.h"
+#include "app/objective_files.h"
+#include "app/vexor_cal.h"
+#include "cal_script.h"
+#include "core/errors.h"
+#include "core/fs/config_dirs.h"
+#include "core/records.h"
+#include "core/sys_info.h"
+#include "instrument/board_fixture.h"
+#include "instrument/motion_sim.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_services.h"
+#include "runtime/ascii_filer.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "runtime/set.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/obj_vw.h"
+
+using app::Objective;
+using namespace cal_script;
+
+// The application: 10 um square pixels, the instrument record, the image zoom of the data, its
+// phase and fringe cells; it counts the calibrator's notices.
+class ScopeClient : public rt::Object {
+  TS_OBJECT(ScopeClient)
+ public:
+  cameraParams cam{1e-5f, 1e-5f, 170, 170};
+  sysInfo* si = nullptr;
+  double zoom = 1;
+  rt::Object* data = nullptr;
+  int resolutionNotices = 0, objectiveNotices = 0, turretNotices = 0, monitorResets = 0;
+  void* sysInfoPtr() { return si; }
+  void* cameraParamsPtr() { return &cam; }
+  int32_t cameraContext() const { return 2; }
+  double zoomMag() const { return zoom; }
+  rt::Object* dataCell() const { return data; }
+  ScopeClient* resetVideoMonitor() {
+    ++monitorResets;
+    return this;
+  }
+  void updateBecause(rt::Object*, rt::Sel aspect) override {
+    if (aspect == rt::Sel(rt::sel<"resolution">)) ++resolutionNotices;
+    if (aspect == rt::Sel(rt::sel<"newObjective">)) ++objectiveNotices;
+    if (aspect == rt::Sel(rt::sel<"newTurretPosition">)) ++turretNotices;
+  }
+};
+TS_CLASS(ScopeClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
+         TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", dataCell), TS_OP("fringeDataCell", dataCell),
+         TS_OP("sysInfoPtr", sysInfoPtr), TS_OP("zoomMag", zoomMag), TS_OP("resetVideoMonitor", resetVideoMonitor));
+
+class ScopeMap : public rt::Object {
+  TS_OBJECT(ScopeMap)
+ public:
+  datamat dm{};
+  std::vector<int32_t> values;
+  void* datamatPtr() { return &dm; }
+};
+TS_CLASS(ScopeMap, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr));
+
+namespace {
+
+struct Lens {
+  const char* label;
+  float nom;
+  int32_t dispPos;
+};
+
+Objective* lens(const Lens& l) {
+  auto* o = rt::make<Objective>();
+  o->labelSTR(l.label)->naSTR("0.30")->nomMag(l.nom)->dispPos(l.dispPos);
+  return o;
+}
+
+// A master set and a turret of objective records written by the archive writer.
+void write_files(const std::string& dir, const char* base, const std::vector<Lens>& master,
+                 const std::vector<Lens>& turret, const char* turretSuffix = "dflt") {
+  auto* m = rt::make<rt::Set>();
+  for (const Lens& l : master) m->add(lens(l));
+  ASSERT_TRUE(rt::archive_store(m, (dir + "/" + base + ".master").c_str()));
+  auto* t = rt::make<rt::OrdCltn>();
+  for (const Lens& l : turret) t->add(lens(l));
+  ASSERT_TRUE(rt::archive_store(t, (dir + "/" + base + "." + turretSuffix).c_str()));
+  m->freeContents(), m->free();
+  t->freeContents(), t->free();
+}
+
+const std::vector<Lens> kMaster = {{"  5X Mich  ", 5, 0}, {" 10X Mirau ", 10, 1}, {" 20X Mirau ", 20, 2}};
+const std::vector<Lens> kTurret = {{" 10X Mirau ", 10, 1}, {" 20X Mirau ", 20, 2}, {"   Empty   ", 0, 0}};
+
+class VexorCalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const CalPrompts scripted{&scriptedLine, &scriptedNumber, &scriptedError};
+    static const TurretPrompts answers{&scriptedDecide};
+    oldCal_ = set_cal_prompts(&scripted);
+    oldTurret_ = set_turret_prompts(&answers);
+    script = Script{};
+    reset_turret_reference();
+    if (const char* c = std::getenv("TB_CONFIG_DIR")) oldCfg_ = c, hadCfg_ = true;
+    ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
+    ASSERT_EQ(mkdir(cfg().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(cwd().c_str(), 0755), 0);
+    setenv("TB_CONFIG_DIR", cfg().c_str(), 1);
+    tb_reset_config_dirs();
+    ASSERT_EQ(chdir(cwd().c_str()), 0);
+    client = rt::make<ScopeClient>();
+    map = rt::make<ScopeMap>();
+    map->values.assign(170 * 170, 100);
+    map->dm.window = windowInfo{0, 0, 170, 170};
+    map->dm.matrix = map->values.data();
+    client->data = map;
+    cal = VexorCal::newFrom(VexorCal::staticClass(), client);
+    cal->addDependent(client);
+    panel = cal->turretPanel();
+  }
+  void TearDown() override {
+    cal->removeDependent(client);
+    cal->free();
+    client->free();
+    map->free();
+    set_cal_prompts(&oldCal_);
+    set_turret_prompts(&oldTurret_);
+    if (chdir(oldCwd_) != 0) ADD_FAILURE() << "cannot go back to " << oldCwd_;
+    if (hadCfg_) setenv("TB_CONFIG_DIR", oldCfg_.c_str(), 1);
+    else unsetenv("TB_CONFIG_DIR");
+    tb_reset_config_dirs();
+  }
+  std::string cfg() const { return dir_ / "cfg"; }
+  std::string cwd() const { return dir_ / "work"; }
+  std::string row(int i) const { return panel->objectiveView(i)->str() ? panel->objectiveView(i)->str() : ""; }
+  std::string lastError() const { return script.errors.empty() ? "" : script.errors.back(); }
+  // The instrument's turret file as read back, or none.
+  rt::OrdCltn* reread(const std::string& path) {
+    std::string msg;
+    return app::objective_turret_read(path, false, &msg);
+  }
+  // Instrument 3 of hardware type 12 on the default turret, position 1 in place, data shown.
+  void instrument(double zoom) {
+    write_files(cfg(), "objs4b", kMaster, kTurret);
+    client->zoom = zoom;
+    cal->instrumentIdHardwareType(3, 12);
+    ASSERT_EQ(panel->newTurretPos(0), 0);
+    ASSERT_EQ(cal->getPhaseData(), 1);
+  }
+
+  TempDir dir_;
+  std::string oldCfg_;
+  bool hadCfg_ = false;
+  char oldCwd_[4096] = {};
+  CalPrompts oldCal_{};
+  TurretPrompts oldTurret_{};
+  ScopeClient* client = nullptr;
+  ScopeMap* map = nullptr;
+  VexorCal* cal = nullptr;
+  VexorCalCntrlr* panel = nullptr;
+};
+
+TEST_F(VexorCalTest, ObjectivesLoadPerHardwareTypeAndTheFirstSaveCreatesTheInstrumentsFile) {
+  const struct {
+    int32_t id, type;
+    const char* base;
+  } rows[] = {{-1, 12, "objs4b"}, {3, 3, "objs2b"}, {3, 5, "objs3b"}, {3, 11, "objs4b"}, {3, 20, "objs5b"},
+              {3, 22, "objs6b"},  {3, 28, "objs6b"}, {3, 31, "objs7b"}, {3, 99, "objsb"}, {3, 0, "objsb"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.base + std::string(" for type ") + std::to_string(r.type));
+    std::filesystem::remove_all(cfg());
+    std::filesystem::create_directory(cfg());
+    cal->instrumentIdHardwareType(r.id, r.type);
+    EXPECT_FALSE(panel->objectiveFilesFound());
+    EXPECT_EQ(row(0), std::string("none - (Missing file: ") + r.base + ".master)");
+    EXPECT_EQ(cal->selectionSTR(), "No Objective");
+    EXPECT_EQ(panel->turretPosition(), -1);
+    write_files(cfg(), r.base, kMaster, kTurret);
+    cal->instrumentIdHardwareType(r.id, r.type);
+    ASSERT_TRUE(panel->objectiveFilesFound());
+    EXPECT_EQ(panel->objectives()->size(), 3u);
+    EXPECT_EQ(row(3), "empty");
+    EXPECT_EQ(panel->turretButton(3)->leftButtonAction(), rt::Sel(rt::sel<"ignore">));
+    EXPECT_STREQ(panel->turretButton(5)->str(), "6");
+    ASSERT_EQ(panel->newTurretPos(1), 0);
+    EXPECT_EQ(cal->selectionSTR(), " 20X Mirau ");
+    // A change of the objective in place is saved: in the configuration directory under the
+    // instrument's number; never for no instrument.
+    ASSERT_EQ(panel->magnificationSet(21), nullptr);
+    const std::string own = cfg() + "/" + r.base + ".3";
+    if (r.id == -1) {
+      EXPECT_TRUE(panel->objectiveFilePath().empty());
+      EXPECT_FALSE(std::filesystem::exists(own));
+      continue;
+    }
+    EXPECT_EQ(panel->objectiveFilePath(), own);
+    rt::OrdCltn* back = reread(own);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<Objective*>(back->at(1))->calMag(), 21.0f);
+    EXPECT_STREQ(static_cast<Objective*>(back->at(1))->labelSTR(), " 20X Mirau ");
+    back->freeContents(), back->free();
+  }
+}
+
+TEST_F(VexorCalTest, AForeignOrEmptyFileCountsAsMissing) {
+  write_files(cfg(), "objs4b", kMaster, kTurret);
+  // A turret holding a text where a record belongs, and one holding nothing.
+  auto* foreign = rt::make<rt::OrdCltn>();
+  foreign->add(rt::CharString::str(rt::CharString::staticClass(), "10X"));
+  ASSERT_TRUE(rt::archive_store(foreign, (cfg() + "/objs4b.3").c_str()));
+  foreign->freeContents(), foreign->free();
+  CapturePrintf log;
+  cal->instrumentIdHardwareType(3, 12);
+  EXPECT_FALSE(panel->objectiveFilesFound());
+  EXPECT_EQ(row(0), "none - (Missing file: objs4b.3)");
+  EXPECT_NE(log.text().find("Incompatible objectives cal file '" + cfg() + "/objs4b.3'"), std::string::npos);
+  // Nothing to turn to: no change and no objective.
+  EXPECT_EQ(panel->newTurretPos(0), 0);
+  EXPECT_EQ(panel->turretPosition(), -1);
+  EXPECT_EQ(cal->nominalMag(), 0.0f);
+  EXPECT_EQ(cal->obliquity(), 0.0f);
+}
+
+TEST_F(VexorCalTest, TypedMagnificationsByImageZoom) {
+  constexpr const char* kOutOfRange =
+      " Cannot calibrate. \n Magnification %g is out of range [%g,%g] (%g%% of nominal %g). ";
+  constexpr const char* kUnreasonable = " Cannot calibrate. \n Magnification %g is unreasonable. Range is [%g,%g]. ";
+  const struct {
+    double zoom;
+    float m;
+    float stored;         // the calibration after it
+    const char* refusal;  // with the values below
+    double a, b, c, d, e;
+    bool saved;
+  } rows[] = {
+      {2, 30, 15, nullptr, 0, 0, 0, 0, 0, true},
+      {2, 32, 15, kOutOfRange, 16, 5, 15, 50, 10, false},
+      {0, 25, -25, nullptr, 0, 0, 0, 0, 0, false},
+      {0, 31, -25, kUnreasonable, 31, 1, 30, 0, 0, false},
+      {2, 0, 0, nullptr, 0, 0, 0, 0, 0, true},
+  };
+  instrument(2);
+  const std::string own = cfg() + "/objs4b.3";
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.m);
+    std::filesystem::remove(own);
+    client->zoom = r.zoom;
+    cal->newContext();
+    const std::string answer = [&] {
+      rt::Object* a = panel->magnificationSet(r.m);
+      std::string s = a ? static_cast<rt::CharString*>(a)->str() : "";
+      if (a) a->free();
+      return s;
+    }();
+    char want[256] = "";
+    if (r.refusal) std::snprintf(want, sizeof want, r.refusal, r.a, r.b, r.c, r.d, r.e);
+    EXPECT_EQ(answer, want);
+    EXPECT_FLOAT_EQ(panel->currentSelection()->calMag(), r.stored);
+    EXPECT_EQ(std::filesystem::exists(own), r.saved);
+  }
+  // A provisional calibration is used by its size and shown with its mark.
+  client->zoom = 0;
+  cal->newContext();
+  ASSERT_EQ(panel->magnificationSet(25), nullptr);
+  EXPECT_FLOAT_EQ(cal->magnification(), 25);
+  EXPECT_NE(row(0).find("* 25.00X"), std::string::npos) << row(0);
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.01f / 25);
+  // Resolutions: unreasonable, then one that halves the pixel's size on the surface.
+  rt::Object* a = panel->resolutionSet(2000);
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(static_cast<rt::CharString*>(a)->str(), " Resolution 2000 millimeters is unreasonable. ");
+  a->free();
+  client->zoom = 2;
+  cal->newContext();
+  ASSERT_EQ(panel->magnificationSet(20), nullptr);  // 10 at zoom 2
+  ASSERT_EQ(panel->resolutionSet(0.01f / 24), nullptr);
+  EXPECT_FLOAT_EQ(panel->currentSelection()->calMag(), 12);
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.01f / 24);
+  // No objective in place: nothing to scale.
+  ASSERT_EQ(panel->newTurretPos(2), 0);
+  a = panel->resolutionSet(0.001f);
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(static_cast<rt::CharString*>(a)->str(), " Cannot set resolution. ");
+  a->free();
+}
+
+TEST_F(VexorCalTest, LineTypedValueAndDotGridCalibrations) {
+  const char* kShort = " Cannot calibrate. \n Line too short. \n Try again. ";
+  // Refused before anything is asked: no instrument, then an empty position.
+  EXPECT_EQ(panel->getCalibration(), 0);
+  EXPECT_EQ(lastError(), " Cannot calibrate. \n There is no active instrument or it is \n incompatible with this application. ");
+  instrument(1);
+  ASSERT_EQ(panel->newTurretPos(2), 0);
+  EXPECT_EQ(panel->doCalibration(), 0);
+  EXPECT_EQ(lastError(), " Cannot calibrate. \n No objective in current turret position. ");
+  ASSERT_EQ(panel->newTurretPos(0), 0);
+  EXPECT_TRUE(script.captions.empty());
+
+  const double viewPerCamera = [&] {
+    const int16_t z = cal->getViewInfo().zoomCode;
+    return z > 0 ? double(z) : 1.0 / -z;
+  }();
+  const struct {
+    const char* what;
+    int length;  // view pixels
+    double mag;  // the surface length typed makes this magnification (0: typed as given)
+    Script::Entry typed;
+    std::deque<bool> answers;
+    const char* error;
+    float stored;  // the calibration after it; NAN: the magnification asked for, or unchanged
+  } lines[] = {
+      {"3 pixels", 3, 10, {0, false}, {}, kShort, NAN},
+      {"4 pixels", 4, 12, {0, false}, {}, nullptr, NAN},
+      {"Escape", 40, 8, {0, true}, {}, " Calibration aborted. ", NAN},
+      {"too small a length", 40, 0, {5e-5, false}, {}, " Cannot calibrate. \n Invalid length entered. \n Try again. ", NAN},
+      {"no value, not removed", 40, 0, {HUGE_VAL, false}, {false}, nullptr, NAN},
+      {"no value, removed", 40, 0, {HUGE_VAL, false}, {true}, nullptr, 0},
+  };
+  float kept = 0;
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.what);
+    script.errors.clear();
+    script.from = pt_make(3, 10), script.to = pt_make(int16_t(3 + l.length), 10);
+    // The line's length on the sensor (10 um camera pixels) in millimetres.
+    const double sensor = l.length / viewPerCamera * 0.01;
+    Script::Entry typed = l.typed;
+    if (l.mag) typed.value = sensor / l.mag;
+    script.numbers = {typed};
+    script.answers = l.answers;
+    panel->doCalibration();
+    EXPECT_EQ(lastError(), l.error ? l.error : "");
+    const bool changes = !l.error && (l.answers.empty() || l.answers.front());
+    const float want = !changes ? kept : std::isnan(l.stored) ? float(l.mag) : l.stored;
+    EXPECT_NEAR(panel->currentSelection()->calMag(), want, std::fabs(want) * 1e-5);
+    kept = panel->currentSelection()->calMag();
+  }
+  EXPECT_EQ(client->resolutionNotices, 0) << "the panel alone was asked";
+  EXPECT_EQ(script.captions.front(), "Enter length (mm) ");
+
+  // A typed magnification: the objective's own, scaled by nothing at zoom 1.
+  script = Script{};
+  script.numbers = {{10.5, false}};
+  EXPECT_EQ(panel->getCalibration(), 1);
+  EXPECT_FLOAT_EQ(panel->currentSelection()->calMag(), 10.5f);
+  script.numbers = {{-1, false}};
+  EXPECT_EQ(panel->getCalibration(), 0);
+  EXPECT_EQ(lastError(), " Cannot calibrate. \n Invalid magnification entered. ");
+
+  // A 5 x 5 dot grid of 30 pixels' pitch: with 10 um pixels and a 28 um target pitch the
+  // magnification is 30 x 10 / 28.
+  // Square dots of side 2 half, columns 30 pixels apart and rows rowPitch, on a ground lit unevenly.
+  const auto grid = [&](int rows, int half, int rowPitch = 30) {
+    for (int y = 0; y < 170; ++y)
+      for (int x = 0; x < 170; ++x) map->values[size_t(y) * 170 + x] = 300 + int32_t(0.4 * x - 0.25 * y);
+    for (int i = 0; i < rows; ++i)
+      for (int k = 0; k < 5; ++k)
+        for (int y = 25 - half + i * rowPitch; y < 25 + half + i * rowPitch; ++y)
+          for (int x = 25 - half + k * 30; x < 25 + half + k * 30; ++x) map->values[size_t(y) * 170 + x] = 2300;
+  };
+  grid(5, 8);
+  script = Script{};
+  script.numbers = {{28, false}};
+  panel->doAutoCal();
+  EXPECT_TRUE(script.errors.empty()) << lastError();
+  EXPECT_EQ(script.captions.back(), "Enter length (um) ");
+  EXPECT_NEAR(panel->currentSelection()->calMag(), 30.0 * 10 / 28, 1e-4);
+  grid(3, 8, 55);
+  panel->doAutoCal();
+  EXPECT_EQ(lastError(), " Cannot calibrate. \n Too few regions. ");
+  grid(5, 8);
+  client->cam.pixelHeight = 1.2e-5f;
+  CapturePrintf log;
+  panel->doAutoCal();
+  EXPECT_EQ(lastError(), " Error. Invalid Parameter. ");
+  EXPECT_NE(log.text().find("-doAutoCal: calibration requires square camera pixels.\n"), std::string::npos);
+}
+
+// ---- the turret on the simulated board and stage
+
+// Instrument 3, a VKTR profiler (system 12) with a motorised turret of five positions, and a
+// TSX stage (X, Y, Z, roll, pitch) homed, sharing the board's clock.
+struct TurretRig {
+  TempDir dir;
+  SimMotion sim;
+  std::unique_ptr<TsxSystem> tsx;
+  std::unique_ptr<Link> link;
+  sysInfo* si = nullptr;
+  TurretRig() {
+    const std::string config = dir / "stage.cfg";
+    std::ofstream(config) << "# the library reads its own configuration\n";
+    tsx = std::make_unique<TsxSystem>(config);
+    EXPECT_EQ(tsx->result, 0);
+    EXPECT_EQ(mc_find_stage_home(tsx->mc()), 0);
+    EXPECT_EQ(mc_find_pr_home(tsx->mc()), 0);
+    link = std::make_unique<Link>(1, 12);
+    sim.set_clock(&sim_board_clock_sec);
+    si = link->si();
+    si->sysSerial = 3;
+    si->turret = 1;
+    si->turretPos = 1;
+    si->motionCtrlInfo = tsx->mc();
+  }
+  ~TurretRig() {
+    si->motionCtrlInfo = nullptr;
+    link.reset();
+    tsx.reset();
+  }
+  // Counts per unit: X and Y 100000 an inch, Z 200000 an inch.
+  void at(double x, double y, double z) {
+    sim.control("position", 0, x * 100000), sim.control("position", 1, y * 100000);
+    sim.control("position", 2, z * 200000);
+  }
+  double x() const { return sim.position(0) / 100000; }
+  double y() const { return sim.position(1) / 100000; }
+  double z() const { return sim.position(2) / 200000; }
+  int turret() { return link->board().state.motor_position[0]; }
+  // Pitch in degrees, 1000 counts a degree.
+  double pitch() const { return sim.position(4) / 1000; }
+};
+
+void coords(Objective* o, float x, float y, float z) {
+  float c[6] = {x, y, z, FLT_MAX, FLT_MAX, FLT_MAX};
+  o->refCoords(c);
+}
+
+TEST_F(VexorCalTest, TurretChangesCorrectTheStage) {
+  TurretRig rig;
+  client->si = rig.si;
+  write_files(cfg(), "objs4b", kMaster, {{" 10X Mirau ", 10, 1}, {" 20X Mirau ", 20, 2}, {"  5X Mich  ", 5, 0}});
+  cal->instrumentIdHardwareType(3, 12);
+  ASSERT_EQ(panel->turretPosition(), 0) << "the turret's own position";
+  Objective* one = static_cast<Objective*>(panel->objectives()->at(0));
+  Objective* two = static_cast<Objective*>(panel->objectives()->at(1));
+  const int outOfRange = 1131, motionError = 1132;
+  const struct {
+    const char* what;
+    float x2;          // objective 2's X (FLT_MAX: no coordinates)
+    int to;            // 0-based
+    int answer;        // message number
+    double dx, dy, dz; // the stage's move
+    int turret;        // where the turret is after it
+    bool failMove;
+  } rows[] = {
+      {"1 to 2", 1.02f, 1, 0, 0.02, 0.01, 0.01, 2, false},
+      {"2 back to 1", 1.02f, 0, 0, -0.02, -0.01, -0.01, 1, false},
+      {"1.27 mm apart", 1.05f, 1, outOfRange, 0, 0, 0, 1, false},
+      {"2 without coordinates", FLT_MAX, 1, 0, 0, 0, 0, 2, false},
+      {"back with inherited coordinates", FLT_MAX, 0, 0, 0, 0, 0, 1, false},
+      {"a stage that cannot move", 1.02f, 1, motionError, 0, 0, 0, 1, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    coords(one, 1.0f, 2.0f, 0.5f);
+    if (r.x2 == FLT_MAX) two->resetRefCoords();
+    else coords(two, r.x2, 2.01f, 0.51f);
+    rig.at(0.3, -0.2, 0.1);
+    if (r.failMove) rig.sim.control("limit_hi", 0, 0.3 * 100000 + 10);
+    const int from = panel->turretPosition();
+    script.errors.clear();
+    EXPECT_EQ(panel->newTurretPos(r.to), r.answer);
+    if (r.failMove) rig.sim.control("limit_hi", 0, 1e9);
+    EXPECT_NEAR(rig.x() - 0.3, r.dx, 2e-5);
+    EXPECT_NEAR(rig.y() + 0.2, r.dy, 2e-5);
+    EXPECT_NEAR(rig.z() - 0.1, r.dz, 2e-5);
+    EXPECT_EQ(rig.turret(), r.turret);
+    EXPECT_EQ(panel->turretPosition(), r.answer ? from : r.to);
+    EXPECT_EQ(panel->currentTurretButton(), panel->turretButton(panel->turretPosition()));
+    if (r.answer == outOfRange) EXPECT_EQ(lastError(), " A turret reference coordinate is out of range. ");
+  }
+  // The coordinates inherited from objective 1 stay the reference.
+  EXPECT_FLOAT_EQ(turret_reference().coords[SC_X], 1.0f);
+}
+
+TEST_F(VexorCalTest, SettingTurretReferenceCoordinates) {
+  const std::string refuse = " Cannot set turret reference coordinates. \n";
+  // Refusals: no instrument, no motion controller, a turret that is not motorised, no objective.
+  panel->setTurretRefCoords();
+  EXPECT_EQ(lastError(), refuse + " There is no active instrument or it is \n incompatible with this application. ");
+  TurretRig rig;
+  client->si = rig.si;
+  write_files(cfg(), "objs4b", kMaster, kTurret);
+  const struct {
+    const char* what;
+    int turret;
+    bool mc;
+    int position;
+    const char* reason;
+  } refusals[] = {
+      {"no motion controller", 1, false, 0, " There is no active motion controller. "},
+      {"an encoded turret", 2, true, 0, " A motorized turret is required. "},
+      {"an empty position", 1, true, 2, " No objective in current turret position. "},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.what);
+    rig.si->turret = r.turret;
+    rig.si->motionCtrlInfo = r.mc ? rig.tsx->mc() : nullptr;
+    rig.si->turretPos = uint8_t(r.position + 1);
+    cal->instrumentIdHardwareType(3, 12);
+    panel->setTurretRefCoords();
+    EXPECT_EQ(lastError(), refuse + r.reason);
+    EXPECT_TRUE(script.questions.empty());
+  }
+  rig.si->turret = 1;
+  rig.si->motionCtrlInfo = rig.tsx->mc();
+  rig.si->turretPos = 1;
+  cal->instrumentIdHardwareType(3, 12);
+  Objective* two = static_cast<Objective*>(panel->objectives()->at(1));
+  // The stage 1.5 mm beyond objective 2's X: refused by 0.5 mm; a pitch 0.7 degree off: by 0.2.
+  coords(two, 1.0f, 2.0f, 0.5f);
+  rig.at(1.0591, 2.0, 0.5);
+  script.answers = {true};
+  panel->setTurretRefCoords();
+  const double excess = std::fabs(1.0 - double(1.0591f)) - double(turret_reference().tolerance[SC_X]);
+  char want[256];
+  std::snprintf(want, sizeof want, " Out of range with objective 2, X Axis \n by %f mm ( %f inches ).",
+                double(float(excess)) * 25.4, double(float(excess)));
+  EXPECT_EQ(lastError(), refuse + want);
+  EXPECT_NEAR(excess, 0.0197, 1e-4);
+  // A pitch 0.7 degree off objective 2's: by 0.2 degree, in the other form.
+  float pitched[6] = {FLT_MAX, FLT_MAX, FLT_MAX, 0.7f, FLT_MAX, FLT_MAX};
+  two->refCoords(pitched);
+  script.answers = {true};
+  panel->setTurretRefCoords();
+  std::snprintf(want, sizeof want, " Out of Range with objective 2, P Axis \n by %f deg. ",
+                double(float(std::fabs(double(0.7f) - rig.pitch()) - 0.5)));
+  EXPECT_EQ(lastError(), refuse + want);
+  coords(two, 1.0f, 2.0f, 0.5f);
+  rig.at(1.0591, 2.0, 0.5);
+  EXPECT_FALSE(sc_is_set(panel->currentSelection()->refCoords()[SC_X]));
+  EXPECT_EQ(client->monitorResets, 2) << "the cross is removed after each";
+  // In range: stored, written and the reference.
+  rig.at(1.01, 2.0, 0.5);
+  script.answers = {true};
+  script.errors.clear();
+  panel->setTurretRefCoords();
+  EXPECT_TRUE(script.errors.empty()) << lastError();
+  EXPECT_NEAR(panel->currentSelection()->refCoords()[SC_X], 1.01, 1e-5);
+  EXPECT_NEAR(turret_reference().coords[SC_X], 1.01, 1e-5);
+  EXPECT_NE(row(0).find("yes"), std::string::npos) << row(0);
+  rt::OrdCltn* back = reread(cfg() + "/objs4b.3");
+  ASSERT_NE(back, nullptr);
+  EXPECT_NEAR(static_cast<Objective*>(back->at(0))->refCoords()[SC_X], 1.01, 1e-5);
+  back->freeContents(), back->free();
+  // Declining stores nothing.
+  rig.at(1.02, 2.0, 0.5);
+  script.answers = {false};
+  panel->setTurretRefCoords();
+  EXPECT_NEAR(panel->currentSelection()->refCoords()[SC_X], 1.01, 1e-5);
+  EXPECT_EQ(script.questions.back(), " Do you want to set turret reference \n coordinates for the current objective ? ");
+}
+
+}  // namespace
