@@ -32,6 +32,10 @@ DataCell* make_cell(const char* name, App* app, int32_t slopeType) {
                      nullptr, slopeType);
   else if (!std::strcmp(name, "SlpSlcDC"))
     v = cls->perform(rt::sel<"masterModel:lateralUnitsConverter:slopeUnitsConverter:">, app, nullptr, nullptr);
+  else if (!std::strcmp(name, "PeaksValleysDC") || !std::strcmp(name, "SummitsDC"))
+    v = cls->perform(rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:"
+                             "slopeUnitsConverter:areaUnitsConverter:invAreaUnitsConverter:">,
+                     app, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   else if (!std::strcmp(name, "StepHtSlcDC"))
     v = cls->perform(rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, app, nullptr, nullptr);
   else

@@ -646,5 +646,13 @@ TEST(AppTree, TheAdvancedTextureApplicationOffersItsRoughnessWavinessMap) {
   auto* map = static_cast<DataCell*>(app->lookupCell("APP/D_ADV_TEXT_MAT"));
   ASSERT_NE(map, nullptr);
   EXPECT_TRUE(map->dataValid());
+  // The peaks and valleys and the summits of its roughness map: the rows' five crests (two cut
+  // by the edges) and four troughs; a crest has no single highest point, so no summit.
+  EXPECT_NE(sets.find("D_ADV_TEXT_MAT\tPeaksValleysDC\tD_PEAKS_VALLEYS\tPeaks/Valleys Map\n"), std::string::npos)
+      << sets;
+  EXPECT_NE(sets.find("D_ADV_TEXT_MAT\tSummitsDC\tD_SUMMITS\tSummits Map\n"), std::string::npos) << sets;
+  EXPECT_EQ(value("APP/D_ADV_TEXT_MAT/D_PEAKS_VALLEYS/D_N_PEAKS"), 5);
+  EXPECT_EQ(value("APP/D_ADV_TEXT_MAT/D_PEAKS_VALLEYS/D_N_VALLEYS"), 4);
+  EXPECT_EQ(value("APP/D_ADV_TEXT_MAT/D_SUMMITS/D_N_SUMMITS"), 0);
   app->free();
 }

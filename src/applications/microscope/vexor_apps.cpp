@@ -132,5 +132,26 @@ App* AdvTextApp::createChildren() {
     cell->addChild(static_cast<DataCell*>(profile));
     datasets()->add(profile);
   }
+  // The peaks and valleys and the summits of the roughness map.
+  const struct {
+    const char* cls;
+    const char* label;
+  } features[] = {{"PeaksValleysDC", "Peaks/Valleys Map"}, {"SummitsDC", "Summits Map"}};
+  for (const auto& f : features) {
+    const rt::Class* k = rt::class_named(f.cls);
+    rt::Object* o = k ? k->perform(rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:"
+                                           "heightUnitsConverter:slopeUnitsConverter:areaUnitsConverter:"
+                                           "invAreaUnitsConverter:">,
+                                   this, lateralUnitsConverter(), linearUnitsConverter(), heightUnitsConverter(),
+                                   slopeUnitsConverter(), areaUnitsConverter(), invAreaUnitsConverter())
+                            .obj()
+                      : nullptr;
+    if (!o || !o->isKindOf(DataCell::staticClass())) continue;
+    auto* d = static_cast<DataCell*>(o);
+    d->labelSTR(f.label);
+    d->dataSelector(rt::sel<"midMatPtr">);
+    cell->addChild(d);
+    datasets()->add(d);
+  }
   return this;
 }
