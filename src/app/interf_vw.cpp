@@ -32,6 +32,7 @@ TS_CLASS(InterfVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELD
          TS_FACTORY("newFrom:", newFrom), TS_OP("cntrlr", cntrlr), TS_OP("getContext", getContext),
          TS_OP("newContext", newContext), TS_OP("prepareToOpen", prepareToOpen), TS_OP("newData", newData),
          TS_OP("cameraPixelToCameraRealCoord:", cameraPixelToCameraRealPointF),
+         TS_OP("cameraPixelToCameraRealExtent:", cameraPixelToCameraRealExtentPointF),
          TS_OP("cameraPixelToCameraRealWidth:", cameraPixelToCameraRealWidthByName),
          TS_OP("control", control), TS_OP("redraw:", redraw), TS_OP("userPushed:", userPushed), TS_OP("ignore", ignore),
          TS_OP("toggleZoomMode", toggleZoomMode), TS_OP("zoomIn", zoomIn), TS_OP("zoomOut", zoomOut),
@@ -207,6 +208,13 @@ rt::Object* InterfVw::cameraPixelToCameraRealPointF(rt::Object* p) {
   if (!p || !p->isKindOf(PointF::staticClass())) return nullptr;
   auto* q = static_cast<PointF*>(p);
   const realPoint r = cameraPixelToCameraRealCoord({q->x(), q->y()});
+  return PointF::newXY(r.x, r.y);
+}
+
+rt::Object* InterfVw::cameraPixelToCameraRealExtentPointF(rt::Object* p) {
+  if (!p || !p->isKindOf(PointF::staticClass())) return nullptr;
+  auto* q = static_cast<PointF*>(p);
+  const realPoint r = cameraPixelToCameraRealExtent({q->x(), q->y()});
   return PointF::newXY(r.x, r.y);
 }
 

@@ -135,6 +135,7 @@ class InterfVw : public StdLayer2 {
   // The by-name forms for cells that place figures: a new PointF (the caller frees it) for a
   // PointF in camera pixels, and a width as a double.
   rt::Object* cameraPixelToCameraRealPointF(rt::Object* p);
+  rt::Object* cameraPixelToCameraRealExtentPointF(rt::Object* p);
   double cameraPixelToCameraRealWidthByName(double w) { return cameraPixelToCameraRealWidth(static_cast<float>(w)); }
   virtual float cameraPixelToCameraRealHeight(float h) const;
 

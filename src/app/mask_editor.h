@@ -187,6 +187,11 @@ class MaskEditor : public InterfVw {
   MaskEditor* copySelectedFiguresTo(realPoint to);
   // The draw list's figure whose centre lies nearest (the earlier on a tie), or nil.
   Figure* findFigureClosestTo(realPoint p);
+  // The by-name forms for the cells that move the figures: points as PointF objects, the
+  // rectangle of the master list as a new QuadF (nil without figures).
+  Figure* findFigureClosestToPointF(rt::Object* p);
+  MaskEditor* moveAllFiguresByPointF(rt::Object* p);
+  QuadF* masterListQuad() { return quadForFigureList(masterList_); }
 
   // ---- adding and painting
   MaskEditor* addFigure(Figure* f);
@@ -218,6 +223,21 @@ class MaskEditor : public InterfVw {
   MaskEditor* saveMasks();
   MaskEditor* loadMasks();
   const std::string& masksFileName() const { return masksFileName_; }
+
+  // ---- fiducials files: the archive (type 7) of the groups, or of group 0 alone while the others
+  // are empty, and the comma-separated file (type 37) of camera pixels with y from the top row.
+  // Nil, or a new string with the message.
+  MaskEditor* saveFiducials();
+  MaskEditor* loadFiducials();
+  int32_t loadFiducialsNamed(rt::Object* name);
+  // Type 7 or 37; nothing written and nil for any other.
+  rt::Object* saveFiducialsToAs(rt::Object* path, int32_t type);
+  rt::Object* saveFiducialsToObjcFile(rt::Object* path);
+  rt::Object* saveFiducialsToCsvFile(rt::Object* path);
+  rt::Object* loadFiducialsFrom(rt::Object* path);
+  rt::Object* loadFiducialsFromObjcFile(rt::Object* path);
+  rt::Object* loadFiducialsFromCsvFile(rt::Object* path);
+  const std::string& fidsFileName() const { return fidsFileName_; }
 
   // ---- mode, state, counts
   MaskEditor* setBasicMode();
