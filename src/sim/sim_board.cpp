@@ -565,6 +565,7 @@ bool SimBoardPort::serve() {
     pending_.erase(pending_.begin(), pending_.begin() + long(size));
     board_->handle(f, &out);
   }
+  board_->tick(&out);
   if (out.empty()) return false;
   size_t done = 0;
   while (done < out.size()) {
@@ -576,9 +577,10 @@ bool SimBoardPort::serve() {
   return true;
 }
 
-void SimBoardPort::send_report(uint8_t code, uint8_t value) {
+void SimBoardPort::send_report(uint8_t code, uint8_t value) { send_bytes(SimBoard::report(code, value)); }
+
+void SimBoardPort::send_bytes(const std::vector<uint8_t>& out) {
   std::lock_guard<std::mutex> g(lock_);
-  std::vector<uint8_t> out = SimBoard::report(code, value);
   (void)!write(master_, out.data(), out.size());
   ++out_seq_;
 }

@@ -105,6 +105,8 @@ class SimSerialDevice {
   virtual size_t frame_size(const uint8_t* data, size_t n) const = 0;
   // Answers the bytes of one frame; appends what the device sends back.
   virtual void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) = 0;
+  // Appends what the device sends on its own by now (a reply that takes time); nothing by default.
+  virtual void tick(std::vector<uint8_t>* out) { (void)out; }
   SimClock* clock = nullptr;  // the time the device keeps, when it keeps one
 };
 
@@ -160,6 +162,8 @@ class SimBoardPort {
   bool serve();
   // Sends an unasked report at once.
   void send_report(uint8_t code, uint8_t value);
+  // Sends bytes of the device's own at once.
+  void send_bytes(const std::vector<uint8_t>& bytes);
   std::mutex& lock() { return lock_; }
 
  private:

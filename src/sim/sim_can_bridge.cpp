@@ -90,6 +90,10 @@ struct Library {
   SimWorld* world = nullptr;
   SimClock* clock = nullptr;
   double ramp_end[128] = {};
+  // The CAN DMI node (48): its channels count the world's travel from their presets; after a
+  // reset it is busy for dmi_busy_after_reset reads of its ready byte (-1: it never gets ready).
+  int64_t dmi_offset[3] = {};
+  int dmi_busy = 0, dmi_busy_after_reset = 2;
   void send_pdo_locked(uint32_t cob, std::initializer_list<uint8_t> data);
   std::deque<canPdoMsg> inbox;
   CanPdoCallback pdo_cb = nullptr;
@@ -208,6 +212,35 @@ void start_pzt_ramp(Library& l, uint8_t node) {
   if (!l.world) return;
   l.world->ramp = {points, now, rate, double(points[0]), true, sync > 0 ? frames * rate / sync : 0};
   l.world->pzt_gain = get(n, index, 6) / 16383.0;
+}
+
+constexpr uint8_t kDmiNode = 48;
+constexpr uint32_t kDmiStatusFine = 0x2 | 0x4 | 0x4 << 6;  // reference and both measurement signals
+constexpr uint32_t kDmiHomeRequired = 1u << 22;
+
+int64_t dmi_raw(Library& l) { return sim_qdx501_counts(l.world, l.clock ? l.clock->now() : 0.0); }
+
+// The CAN DMI node's objects as a read finds them.
+void dmi_read(Library& l, uint16_t index, uint8_t sub) {
+  Node& n = l.nodes[kDmiNode];
+  if (index == 0x1002 && !n.objects.count(key(0x1002, 0))) put(n, 0x1002, 0, kDmiStatusFine, 4);
+  if (index == 0x2000) {
+    const bool busy = l.dmi_busy < 0 || l.dmi_busy > 0;
+    if (l.dmi_busy > 0) --l.dmi_busy;
+    put(n, 0x2000, 0, busy ? 1 : 0, 1);
+  }
+  if (index == 0x6020 && l.world && (sub == 1 || sub == 2))
+    put(n, 0x6020, sub, uint32_t(int32_t(dmi_raw(l) - l.dmi_offset[sub])), 4);
+}
+
+void dmi_write(Library& l, uint16_t index, uint8_t sub, uint32_t value) {
+  Node& n = l.nodes[kDmiNode];
+  if (index == 0x2100 && (value & 0x8000)) l.dmi_busy = l.dmi_busy_after_reset;
+  if (index == 0x2100 && (value & 0x0040)) {
+    dmi_read(l, 0x1002, 0);
+    put(n, 0x1002, 0, get(n, 0x1002, 0) & ~kDmiHomeRequired, 4);
+  }
+  if (index == 0x6010 && (sub == 1 || sub == 2)) l.dmi_offset[sub] = dmi_raw(l) - int32_t(value);
 }
 
 // What a node's state makes of an object just before it is read.
@@ -493,6 +526,7 @@ SIM_EXPORT int32_t CAN_SDORead(uint8_t node, uint16_t index, uint8_t sub, void* 
   return entry(__func__, true, [&](Library& l) -> int32_t {
     *st = canSdoStatus{};
     if (!sdo_allowed(l, node, index, sub, st)) return kCanOk;
+    if (node == kDmiNode) dmi_read(l, index, sub);
     model_read(l, node, index);
     auto it = l.nodes[node].objects.find(key(index, sub));
     if (it == l.nodes[node].objects.end()) {
@@ -518,6 +552,7 @@ SIM_EXPORT int32_t CAN_SDOWrite(uint8_t node, uint16_t index, uint8_t sub, const
     uint32_t v = 0;
     std::memcpy(&v, b, std::min<uint32_t>(size, 4));
     l.note("sdo %d %04X/%d %u bytes = %u\n", node, index, sub, size, v);
+    if (node == kDmiNode) dmi_write(l, index, sub, v);
     model_write(l, node, index, sub, v);
     st->size = size, st->result = 1;
     return kCanOk;
@@ -578,6 +613,8 @@ SIM_EXPORT void SimCanReset() {
   l.home_polls = 2, l.home_reads = 0, l.homing = false, l.home_fault = false, l.dd_speed_reads = 1;
   for (int& r : l.dd_reads) r = 0;
   for (double& t : l.ramp_end) t = 0;
+  for (int64_t& o : l.dmi_offset) o = 0;
+  l.dmi_busy = 0, l.dmi_busy_after_reset = 2;
   l.world = nullptr, l.clock = nullptr;
   for (Node& n : l.nodes) n = Node{};
   l.aborts.clear(), l.short_sizes.clear(), l.forced.clear(), l.registered.clear(), l.inbox.clear();
@@ -610,6 +647,12 @@ SIM_EXPORT void SimCanSetConfiguration(uint8_t node, uint32_t rate) {
 SIM_EXPORT void SimCanSetBridgeError(uint32_t error, int resets) {
   std::lock_guard<std::mutex> g(lib().lock);
   lib().bridge_error = error, lib().resets_until_clear = resets;
+}
+
+// The CAN DMI node's readiness after a reset: busy for this many ready reads (-1: never ready).
+SIM_EXPORT void SimCanSetDmiBusy(int reads) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().dmi_busy_after_reset = reads;
 }
 
 SIM_EXPORT void SimCanSetNode(uint8_t node, int present, int polls_to_operational) {

@@ -4,6 +4,7 @@
 // or not; limits stop an axis with error 18; the kill switch answers 21; events wait in a queue.
 // Besides the entry points it exports "SimMwi*" functions that only the tests call: the axes, the
 // clock, the knobs and the log of the calls that move or switch something.
+#include <algorithm>
 #include <cfloat>
 #include <cstdarg>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "instrument/motion/drivers/tsx_entry_points.h"
 #include "sim/sim_world.h"
@@ -26,6 +28,7 @@ namespace {
 // Codes of the library (the program translates them).
 enum : int32_t { kOk = 0, kBusy = 12, kAtLimit = 18, kKill = 21, kNotAvailable = 267, kComm = 275 };
 enum : int32_t { kMoving = 1, kStopped = 2, kStoppedError = 3 };
+constexpr uint32_t kDmiFine = 0x106;  // reference and both measurement signals present
 constexpr int kAxes = 8;
 constexpr int64_t kHandle = 0x5EED;
 constexpr double kInchMetres = 0.0254;
@@ -78,6 +81,9 @@ struct Library {
   MwiCanPdoFn pdo = nullptr;
   MwiCanEmcyFn emcy = nullptr;
   SimWorld* world = nullptr;
+  uint32_t dmi_status = 0x106;
+  int64_t dmi_offset[3] = {};
+  std::vector<int32_t> dmi_capture;
 };
 
 void defaults(Library& l);
@@ -465,16 +471,48 @@ SIM_EXPORT int32_t SetAlignViewIndicator_MWI(int64_t, uint8_t flag) {
   note(lib(), "SetAlignViewIndicator %d", flag);
   return kOk;
 }
-// The DMI board and external closed loop: no axis of the simulation has them.
-SIM_EXPORT int32_t DmiReset_MWI() { return kOk; }
-SIM_EXPORT int32_t GetDmiCaptureBufferSize_MWI() { return kOk; }
-SIM_EXPORT int32_t GetDmiCaptureBuffer_MWI() { return kOk; }
-SIM_EXPORT int32_t GetDmiPosition_MWI() { return kOk; }
+// The QDX501 board behind the controller: its channels count the world's travel from their
+// presets; a reset clears the status to a fine board; the capture buffer holds the positions
+// a scenario captured.
+SIM_EXPORT int32_t DmiReset_MWI(int64_t) {
+  Guard g(lib().lock);
+  lib().dmi_status = kDmiFine;
+  note(lib(), "DmiReset");
+  return kOk;
+}
+SIM_EXPORT int32_t GetDmiStatus_MWI(int64_t, uint32_t* status) {
+  Guard g(lib().lock);
+  *status = lib().dmi_status;
+  return kOk;
+}
+SIM_EXPORT int32_t SetDmiPreset_MWI(int64_t, int16_t channel, int32_t position) {
+  Library& l = lib();
+  Guard g(l.lock);
+  if (channel == 1 || channel == 2) l.dmi_offset[channel] = sim_qdx501_counts(l.world, now(l)) - position;
+  note(l, "SetDmiPreset %d %d", channel, position);
+  return kOk;
+}
+SIM_EXPORT int32_t GetDmiPosition_MWI(int64_t, int16_t channel, int32_t* count) {
+  Library& l = lib();
+  Guard g(l.lock);
+  *count = channel == 1 || channel == 2 ? int32_t(sim_qdx501_counts(l.world, now(l)) - l.dmi_offset[channel]) : 0;
+  return kOk;
+}
+SIM_EXPORT int32_t GetDmiCaptureBufferSize_MWI(int64_t, int32_t* count) {
+  Guard g(lib().lock);
+  *count = int32_t(lib().dmi_capture.size());
+  return kOk;
+}
+SIM_EXPORT int32_t GetDmiCaptureBuffer_MWI(int64_t, int32_t* counts, int32_t count, int32_t* delivered) {
+  Guard g(lib().lock);
+  const std::vector<int32_t>& c = lib().dmi_capture;
+  *delivered = std::min(count, int32_t(c.size()));
+  std::copy(c.begin(), c.begin() + *delivered, counts);
+  return kOk;
+}
 SIM_EXPORT int32_t GetDmiPreset_MWI() { return kOk; }
-SIM_EXPORT int32_t GetDmiStatus_MWI() { return kOk; }
 SIM_EXPORT int32_t GetIsDmiBufferReady_MWI() { return kOk; }
 SIM_EXPORT int32_t SetDmiCaptureTrigger_MWI() { return kOk; }
-SIM_EXPORT int32_t SetDmiPreset_MWI() { return kOk; }
 SIM_EXPORT int32_t GetExternalClosedLoopAmplifierFault_MWI(int64_t, int16_t, uint8_t* f) { return *f = 0, kOk; }
 SIM_EXPORT int32_t GetExternalClosedLoopEnabled_MWI(int64_t, int16_t, uint8_t* f) { return *f = 0, kOk; }
 SIM_EXPORT int32_t GetSupportsExternalClosedLoop_MWI(int64_t, int16_t, uint8_t* f) { return *f = 0, kOk; }
@@ -492,6 +530,8 @@ SIM_EXPORT void SimMwiReset() {
   l.log.clear();
   l.error_text.clear();
   l.reports = false;
+  l.dmi_status = kDmiFine, l.dmi_capture.clear();
+  for (int64_t& o : l.dmi_offset) o = 0;
   if (l.world) l.world->stage_focus = nullptr, l.world->stage_axis = nullptr;
   l.world = nullptr;
 }
@@ -524,6 +564,13 @@ SIM_EXPORT int SimMwiControl(const char* knob, int slot, double value) {
   if (k == "open_seconds") return l.open_seconds = value, 0;
   if (k == "kill") return l.kill = value != 0, 0;
   if (k == "event") return l.events.push_back(int32_t(value)), 0;
+  if (k == "dmi_status") return l.dmi_status = uint32_t(value), 0;
+  // The capture buffer: `slot` counts stepping by `value` from 0.
+  if (k == "dmi_capture") {
+    l.dmi_capture.clear();
+    for (int i = 0; i < slot; ++i) l.dmi_capture.push_back(int32_t(i * value));
+    return 0;
+  }
   if (slot < 0 || slot >= kAxes) return -1;
   Axis& a = l.axis[slot];
   if (k == "home_seconds") a.home_seconds = value;

@@ -437,3 +437,8 @@ int64_t sim_dmi_counts(const SimWorld* world, double metres, int mode, int per_f
   const int64_t counts = std::llround(metres * n * per_fringe / sim_dmi_wavelength(mode));
   return mode == 24 ? -counts : counts;
 }
+
+int64_t sim_qdx501_counts(const SimWorld* world, double t) {
+  if (!world) return 0;
+  return std::llround(world->travel_at(t) * 256.0 * world->index_of_air() / 6.32992e-7);
+}

@@ -237,6 +237,10 @@ double sim_dmi_wavelength(int mode);
 // world's index of air n: up the travel in mode 25, down in mode 24 (the program negates mode 24).
 int64_t sim_dmi_counts(const SimWorld* world, double metres, int mode, int per_fringe);
 
+// Whole counts of the QDX501 board over the world's travel at time t: lambda / (256 n) each,
+// with the board's vacuum wavelength and the world's index of air n; 0 without a world.
+int64_t sim_qdx501_counts(const SimWorld* world, double t);
+
 // Time of the simulated instrument: it advances only when told to, so waits cost nothing.
 class SimClock {
  public:

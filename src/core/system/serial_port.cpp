@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <linux/serial.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -43,6 +44,9 @@ struct Extra {
   // what was set, as the far end of the line sees it.
   bool forced = false;
   uint8_t byte_size = 8, parity = 0;
+  // The error counters at the last status query (the first query only takes them).
+  bool counted = false;
+  int frame = 0, overrun = 0, parity_errors = 0, brk = 0;
 };
 std::map<int, Extra> g_extra;
 
@@ -485,6 +489,23 @@ int sio_bytes_available(int32_t port, int32_t* count) {
   int n = 0;
   if (port < 0 || ioctl(port, FIONREAD, &n) != 0) return 1;
   *count = n;
+  return 0;
+}
+
+int sio_comm_status(int32_t port, uint32_t* errors, int32_t* waiting) {
+  *errors = 0;
+  if (sio_bytes_available(port, waiting) != 0) return 1;
+  serial_icounter_struct c{};
+  if (ioctl(port, TIOCGICOUNT, &c) != 0) return 0;
+  Extra e = extra_of(port);
+  if (!e.counted) e.frame = c.frame, e.overrun = c.overrun, e.parity_errors = c.parity, e.brk = c.brk;
+  e.counted = true;
+  if (c.frame != e.frame) *errors |= SIO_ERR_FRAME;
+  if (c.overrun != e.overrun) *errors |= SIO_ERR_OVERRUN;
+  if (c.parity != e.parity_errors) *errors |= SIO_ERR_PARITY;
+  if (c.brk != e.brk) *errors |= SIO_ERR_BREAK;
+  e.frame = c.frame, e.overrun = c.overrun, e.parity_errors = c.parity, e.brk = c.brk;
+  set_extra(port, e);
   return 0;
 }
 

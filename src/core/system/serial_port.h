@@ -85,6 +85,11 @@ int sio_send_data(int32_t port, const void* bytes, size_t count, size_t* written
 int sio_read_data(int32_t port, void* buffer, size_t count, size_t* got);
 // Bytes waiting in the input queue: 0, or 1 with *count 0 on failure.
 int sio_bytes_available(int32_t port, int32_t* count);
+// The line's error flags since the last query and the bytes waiting in the input queue: 0, or 1
+// on failure. Flags: SIO_ERR_FRAME, SIO_ERR_OVERRUN, SIO_ERR_PARITY, SIO_ERR_BREAK, from the
+// port's error counters where it keeps them (a pseudo terminal keeps none: no flags).
+enum : uint32_t { SIO_ERR_FRAME = 1, SIO_ERR_OVERRUN = 2, SIO_ERR_PARITY = 4, SIO_ERR_BREAK = 8 };
+int sio_comm_status(int32_t port, uint32_t* errors, int32_t* waiting);
 // Discards input until the line has been quiet for 100 ms; the read time-out is put back.
 // 0 when the line is quiet, 1 on failure.
 int sio_clear_buffer(int32_t port);

@@ -9,6 +9,7 @@
 // time, on the thread that set the controller up.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "core/records.h"
@@ -192,6 +193,23 @@ int mc_get_z_pos(mcInfo* mc, float* pos);
 int mc_get_pitch_pos(mcInfo* mc, float* pos);
 int mc_get_roll_pos(mcInfo* mc, float* pos);
 bool mc_coord_in_range(const mcInfo* mc, int axis, float coord);
+// The move value a driver sends for value x of the axis, through its compensation table when it
+// has one: an absolute target maps through the table, a distance becomes the difference of the
+// mapped present and target positions (the table is in the controller's coordinates, so both
+// carry the axis's machine and user zeros). ERR_MC_RANGE when the position or the table fails.
+int mc_comp_move_value(mcInfo* mc, int axis, double* x);
+// The user zero a search for home keeps across the search: an axis of home type 5 that is homed
+// and has its zero set keeps the zero z0 and s = its present position + z0; after the search it
+// is set to z0 - s, so that the part keeps its coordinates. Both stay kMcNoValue otherwise.
+struct mcKeptZero {
+  float z0 = kMcNoValue, s = kMcNoValue;
+};
+int mc_keep_home_zero(mcInfo* mc, int axis, mcKeptZero* kept);
+int mc_restore_home_zero(mcInfo* mc, int axis, const mcKeptZero& kept);
+// When position reports were last switched on (inst_clock_sec), shared by the drivers: reports
+// read within 3 s of it are ignored.
+extern double mc_pos_report_enable_time;
+constexpr double kMcReportQuietSec = 3;
 const char* mc_status_text(int status, int error);
 int mc_show_status(mcInfo* mc, FILE* out);
 void mc_dump_axes(const mcInfo* mc);

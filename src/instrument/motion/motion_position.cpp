@@ -273,3 +273,32 @@ int mc_unset_tilt_zero(mcInfo* mc) {
   (void)mc_unset_axis_zero(mc, mc->p_axis);
   return 0;
 }
+
+int mc_comp_move_value(mcInfo* mc, int axis, double* x) {
+  const mcAxis& a = mc->axis[axis];
+  if (!a.comp_table) return 0;
+  if (a.mode == 1) return mc_lut_lookup(a.comp_table, *x, x) ? ERR_MC_RANGE : 0;
+  float now = 0;
+  double from = 0, to = 0;
+  const float zero = a.travel_zero + a.user_zero;
+  if (mc_get_pos(mc, axis, &now) || mc_lut_lookup(a.comp_table, double(now) + zero, &from) ||
+      mc_lut_lookup(a.comp_table, double(now) + zero + *x, &to))
+    return ERR_MC_RANGE;
+  *x = to - from;
+  return 0;
+}
+
+int mc_keep_home_zero(mcInfo* mc, int axis, mcKeptZero* kept) {
+  *kept = mcKeptZero{};
+  const mcAxis& a = mc->axis[axis];
+  if (a.home_type != 5 || !a.homed || !mc_axis_zero_is_set(mc, axis)) return 0;
+  float pos = 0;
+  if (int err = mc_get_pos(mc, axis, &pos)) return err;
+  kept->z0 = mc_get_axis_zero(mc, axis);
+  kept->s = pos + kept->z0;
+  return 0;
+}
+
+int mc_restore_home_zero(mcInfo* mc, int axis, const mcKeptZero& kept) {
+  return kept.z0 == kMcNoValue ? 0 : mc_set_axis_zero_to(mc, axis, kept.z0 - kept.s);
+}

@@ -15,6 +15,7 @@
 #include "core/sys_info.h"
 #include "files/coord_pairs.h"
 #include "instrument/board_link.h"
+#include "instrument/motion/drivers/nova_driver.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/motion/motion.h"
 
@@ -124,19 +125,21 @@ flt_pnt2_ary* copy_table(const flt_pnt2_ary& pairs, int first, int last) {
 }  // namespace
 
 mcDriverTable mc_driver_table = default_driver_table();
+double mc_pos_report_enable_time = 0;
 mcCommTable mc_comm_table = kDefaultComm;
 
 int mc_bind_driver(sysInfo*, mcInfo* mc, const char* device_name) {
   std::string name = device_name ? device_name : "";
   for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-  // Only the TSX driver is built; the Nova and PMAC kinds keep the table's defaults until their
-  // drivers come, so their operations answer "not available".
+  // The PMAC kind keeps the table's defaults until its driver comes, so its operations answer
+  // "not available".
   if (name == "TESSARAYX") {
     mc_tsx_bind(&mc_driver_table, &mc_comm_table);
     mc->kind = MC_KIND_TSX;
   } else if (name.compare(0, 4, "PMAC") == 0) {
     mc->kind = MC_KIND_PMAC;
   } else {
+    mc_nova_bind(&mc_driver_table, &mc_comm_table);
     mc->kind = MC_KIND_NOVA;
   }
   return 0;

@@ -1,5 +1,6 @@
 #include "instrument/posinstr/pos_instr_ctrl.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,6 +9,7 @@
 #include "core/instrument_types.h"
 #include "instrument/board_registers.h"
 #include "instrument/motion/motion.h"
+#include "instrument/posinstr/qdx501.h"
 #include "instrument/posinstr/serial_readouts.h"
 #include "units/no_value.h"
 #include "units/unit_functions.h"
@@ -170,8 +172,48 @@ int read_z_encoder(sysInfo* si) {
   return 0;
 }
 
-int init_by_kind(sysInfo* si) {
+// The QDX501 board's two kinds: the CAN DMI node (8) and the TSX motion library (10).
+struct Qdx501Calls {
+  int (*open)(sysInfo*);
+  int (*init)(sysInfo*, uint8_t);
+  int (*read)(sysInfo*, double, double*);
+  int (*read_acq)(sysInfo*, double, double*, int32_t);
+  int (*close)(sysInfo*);
+  const char *open_line, *init_line, *read_line, *acq_line;
+};
+const Qdx501Calls kQdx501[2] = {
+    {pi_qdx501_open, pi_qdx501_init, pi_qdx501_read_pos, pi_qdx501_read_pos_acq, pi_qdx501_close,
+     "pi_dmiCtrl::initQdx501 - Error calling pi_qdx501_open: %s\n",
+     "pi_dmiCtrl::initQdx501 - Error calling pi_qdx501_init: %s\n",
+     "pi_dmiCtrl::readPosQdx501 - Error calling pi_qdx501_read_pos: %s\n",
+     "pi_dmiCtrl::readPosAcqArrayQdx501 - Error calling pi_qdx501_read_pos_acq: %s\n"},
+    {pi_tsx_qdx501_open, pi_tsx_qdx501_init, pi_tsx_qdx501_read_pos, pi_tsx_qdx501_read_pos_acq, pi_tsx_qdx501_close,
+     "pi_dmiCtrl::initTsxQdx501 - Error calling pi_tsx_qdx501_open: %s\n",
+     "pi_dmiCtrl::initTsxQdx501 - Error calling pi_tsx_qdx501_init: %s\n",
+     "pi_dmiCtrl::readPosTsxQdx501 - Error calling pi_tsx_qdx501_read_pos: %s\n",
+     "pi_dmiCtrl::readPosAcqArrayTsxQdx501 - Error calling pi_tsx_qdx501_read_pos_acq: %s\n"},
+};
+const Qdx501Calls& qdx501_of(const sysInfo* si) { return kQdx501[si->posInstrType == 10 ? 1 : 0]; }
+bool qdx501_kind(uint32_t kind) { return kind == 8 || kind == 10; }
+
+int init_qdx501(sysInfo* si, uint8_t force) {
+  const Qdx501Calls& q = qdx501_of(si);
+  if (si->posInstrHandle == -1)
+    if (int e = logged(q.open(si), q.open_line)) return e;
+  return logged(q.init(si, force), q.init_line);
+}
+
+int read_qdx501(sysInfo* si) {
+  double mm = 0;
+  if (int e = logged(qdx501_of(si).read(si, si->indexAir, &mm), qdx501_of(si).read_line)) return e;
+  si->lastPos = sign_of(si) * mm;
+  return 0;
+}
+
+int init_by_kind(sysInfo* si, uint8_t force) {
   switch (si->posInstrType) {
+    case 8:
+    case 10: return init_qdx501(si, force);
     case 1: return init_pelta(si);
     case 2: return init_qdx(si);
     case 3: return init_heid(si);
@@ -183,6 +225,8 @@ int init_by_kind(sysInfo* si) {
 
 int read_by_kind(sysInfo* si) {
   switch (si->posInstrType) {
+    case 8:
+    case 10: return read_qdx501(si);
     case 1: return read_pelta(si);
     case 2: return read_qdx(si);
     case 3: return read_heid(si);
@@ -208,8 +252,8 @@ int pi_pelta_pos(sysInfo* si, int32_t* count, int32_t* status) {
   return 0;
 }
 
-int pi_dmiCtrl_initDmi(sysInfo* si, uint8_t /*force_reset: only the bus kinds without a driver here take it*/) {
-  int e = configured(si) ? init_by_kind(si) : ERR_NO_ACTIVE_DMI_FOR_INSTR;
+int pi_dmiCtrl_initDmi(sysInfo* si, uint8_t force_reset) {
+  int e = configured(si) ? init_by_kind(si, force_reset) : ERR_NO_ACTIVE_DMI_FOR_INSTR;
   if (!e) {
     si->dmiLastCount = 0;
     si->lastPos = si->dmiZeroPos = 0;
@@ -238,12 +282,18 @@ int pi_dmiCtrl_readPos(sysInfo* si, int32_t unit, double* position) {
   return logged(e, "pi_dmiCtrl_readPos: %s\n");
 }
 
-int pi_dmiCtrl_getPosAcqArray(sysInfo* si, double* positions, int32_t length, int32_t /*unit*/) {
+int pi_dmiCtrl_getPosAcqArray(sysInfo* si, double* positions, int32_t length, int32_t unit) {
   int e = !configured(si) ? ERR_NO_ACTIVE_DMI_FOR_INSTR
           : !positions || length < 1 ? ERR_BAD_PARAM
-          // Only the two CAN board kinds capture during an acquisition, and they have no driver yet.
-          : si->posInstrType == 8 || si->posInstrType == 10 ? ERR_NO_ACTIVE_DMI_FOR_INSTR
-                                                           : ERR_DMI_TYPE_CANT_CAPTURE_DURING_ACQ;
+          : !qdx501_kind(si->posInstrType) ? ERR_DMI_TYPE_CANT_CAPTURE_DURING_ACQ
+                                           : 0;
+  if (!e) {
+    const Qdx501Calls& q = qdx501_of(si);
+    e = logged(q.read_acq(si, si->indexAir, positions, length), q.acq_line);
+    if (!e)
+      for (int32_t i = 0; i < length; ++i)
+        if (positions[i] != DBL_MAX) positions[i] = convert_length_units(positions[i], kMillimetres, unit) * sign_of(si);
+  }
   return logged(e, "pi_dmiCtrl_getPosAcqArray: %s\n");
 }
 
@@ -254,6 +304,8 @@ int pi_dmiCtrl_closeDmi(sysInfo* si, uint8_t /*keep_open: kind 7's, which has no
     case 2: e = pi_qdx_close(si); break;
     case 3: e = pi_heid_close(si); break;
     case 9: e = pi_metronics_close(si); break;
+    case 8:
+    case 10: e = qdx501_of(si).close(si); break;
     default: break;
   }
   si->dmiInitialized = 0;

@@ -15,12 +15,8 @@ namespace {
 constexpr int kTsxAxes = 6;        // axis numbers 0..5 name one axis; 6 means all
 constexpr int kHomePollMs = 500;
 constexpr int kHomePolls = 100, kHomePollsZ = 240;
-constexpr double kReportQuietSec = 3;
 constexpr int16_t kNoMotorStatus = 4, kNoMotorError = 267, kInactiveOutput = 254;
 constexpr int kAbortSettleMs = 250;
-
-// When position reports were last switched on; shared with the other drivers.
-double pos_report_enable_time = 0;
 
 const MwiEntryPoints& ep() { return mc_tsx_entry_points(); }
 
@@ -154,7 +150,7 @@ int enable_pos_report(mcInfo* mc) {
   if (err || mc->pos_report_on == 1) return fail(mc, "mc_enable_pos_report_tsx", err);
   err = call(ep().EnablePositionReports(mc->comm_handle));
   if (!err) {
-    pos_report_enable_time = inst_clock_sec();
+    mc_pos_report_enable_time = inst_clock_sec();
     mc->pos_report_on = 1;
   }
   return fail(mc, "mc_enable_pos_report_tsx", err);
@@ -178,21 +174,7 @@ int move(mcInfo* mc, int axis, float value) {
     return ERR_MC_MISC;
   }
   double x = value;
-  if (a.comp_table) {
-    // An absolute target goes through the table; a distance is the difference of the corrected
-    // present and target positions.
-    if (a.mode == 1) {
-      if (mc_lut_lookup(a.comp_table, x, &x)) return fail(mc, op, ERR_MC_RANGE);
-    } else {
-      float now = 0;
-      double from = 0, to = 0;
-      const float zero = a.travel_zero + a.user_zero;
-      if (mc_get_pos(mc, axis, &now) || mc_lut_lookup(a.comp_table, double(now) + zero, &from) ||
-          mc_lut_lookup(a.comp_table, double(now) + zero + x, &to))
-        return fail(mc, op, ERR_MC_RANGE);
-      x = to - from;
-    }
-  }
+  if ((err = mc_comp_move_value(mc, axis, &x))) return fail(mc, op, err);
   const int32_t counts = mc_units_to_counts(mc, axis, float(x));
   err = call(ep().Move(mc->comm_handle, int16_t(axis), counts));
   if (!err) {
@@ -404,7 +386,7 @@ int get_event(mcInfo* mc, int32_t* event, int32_t* key) {
   *event = *key = 0;
   int err = mc_check_state(mc);
   if (err && err != ERR_MC_KILL_SWITCH && err != ERR_MC_NEEDS_RESET) return fail(mc, op, err);
-  const bool quiet = inst_clock_sec() - pos_report_enable_time < kReportQuietSec;
+  const bool quiet = inst_clock_sec() - mc_pos_report_enable_time < kMcReportQuietSec;
   int32_t code = 0;
   if ((err = mc_tsx_read_event(mc, &code))) return fail(mc, op, err);
   if (code == 1 && !quiet) {
@@ -430,7 +412,7 @@ int poll_events(mcInfo* mc) {
 // instrument is carried over the search.
 struct Homing {
   uint16_t axis;
-  float z0, s;
+  mcKeptZero zero;
 };
 
 int home_multiple_axes(mcInfo* mc, const uint16_t* axes, int count, uint32_t) {
@@ -447,13 +429,8 @@ int home_multiple_axes(mcInfo* mc, const uint16_t* axes, int count, uint32_t) {
       err = ERR_MC_AXIS_INACTIVE;
       break;
     }
-    Homing h{i, kMcNoValue, kMcNoValue};
-    if (a.home_type == 5 && a.homed && mc_axis_zero_is_set(mc, i)) {
-      h.z0 = a.user_zero;
-      float pos = 0;
-      if ((err = mc_get_pos(mc, i, &pos))) break;
-      h.s = pos + h.z0;
-    }
+    Homing h{i, {}};
+    if ((err = mc_keep_home_zero(mc, i, &h.zero))) break;
     list[n++] = h;
     a.homed = 0;
     if (i == mc->z_axis) limit = kHomePollsZ;
@@ -518,7 +495,7 @@ int home_multiple_axes(mcInfo* mc, const uint16_t* axes, int count, uint32_t) {
     mcAxis& a = mc->axis[list[k].axis];
     a.homed = 1;
     if (a.home_type == 5) (void)mc_free_axis_luts(mc, list[k].axis);
-    if (list[k].z0 != kMcNoValue) err = mc_set_axis_zero_to(mc, list[k].axis, list[k].z0 - list[k].s);
+    err = mc_restore_home_zero(mc, list[k].axis, list[k].zero);
   }
   if (joysticks_off) {
     if (int e = joystick(mc, kMcAllAxes, true)) {
