@@ -3,9 +3,11 @@
 #include "instrument/boards/ftp_board.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/can/can_switch_on.h"
+#include "instrument/posinstr/qdx501.h"
 
 void install_instrument_layers() {
   vk_attach_sequences();
   ftp_attach_sequences();
   can_attach_sequences();
+  pi_attach_closed_loop_amplifiers();
 }

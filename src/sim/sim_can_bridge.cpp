@@ -94,6 +94,11 @@ struct Library {
   // reset it is busy for dmi_busy_after_reset reads of its ready byte (-1: it never gets ready).
   int64_t dmi_offset[3] = {};
   int dmi_busy = 0, dmi_busy_after_reset = 2;
+  // The closed-loop amplifiers (16, 18, ..., 24): the rising edge of the controlword's fault-reset
+  // bit clears the statusword's fault bit and the manufacturer status's fault bit, unless the
+  // fault is stuck.
+  uint16_t amp_control[128] = {};
+  bool amp_stuck[128] = {};
   void send_pdo_locked(uint32_t cob, std::initializer_list<uint8_t> data);
   std::deque<canPdoMsg> inbox;
   CanPdoCallback pdo_cb = nullptr;
@@ -231,6 +236,18 @@ void dmi_read(Library& l, uint16_t index, uint8_t sub) {
   }
   if (index == 0x6020 && l.world && (sub == 1 || sub == 2))
     put(n, 0x6020, sub, uint32_t(int32_t(dmi_raw(l) - l.dmi_offset[sub])), 4);
+}
+
+bool amplifier_node(uint8_t node) { return node >= 16 && node <= 24 && node % 2 == 0; }
+
+void amplifier_write(Library& l, uint8_t node, uint16_t index, uint32_t value) {
+  if (index != 0x6040) return;
+  const bool rising = !(l.amp_control[node] & 0x80) && (value & 0x80);
+  l.amp_control[node] = uint16_t(value);
+  if (!rising || l.amp_stuck[node]) return;
+  Node& n = l.nodes[node];
+  put(n, 0x6041, 0, get(n, 0x6041, 0) & ~0x8u, 2);
+  put(n, 0x1002, 0, get(n, 0x1002, 0) & ~0x80000u, 4);
 }
 
 void dmi_write(Library& l, uint16_t index, uint8_t sub, uint32_t value) {
@@ -553,6 +570,7 @@ SIM_EXPORT int32_t CAN_SDOWrite(uint8_t node, uint16_t index, uint8_t sub, const
     std::memcpy(&v, b, std::min<uint32_t>(size, 4));
     l.note("sdo %d %04X/%d %u bytes = %u\n", node, index, sub, size, v);
     if (node == kDmiNode) dmi_write(l, index, sub, v);
+    if (amplifier_node(node)) amplifier_write(l, node, index, v);
     model_write(l, node, index, sub, v);
     st->size = size, st->result = 1;
     return kCanOk;
@@ -615,6 +633,8 @@ SIM_EXPORT void SimCanReset() {
   for (double& t : l.ramp_end) t = 0;
   for (int64_t& o : l.dmi_offset) o = 0;
   l.dmi_busy = 0, l.dmi_busy_after_reset = 2;
+  for (uint16_t& c : l.amp_control) c = 0;
+  for (bool& b : l.amp_stuck) b = false;
   l.world = nullptr, l.clock = nullptr;
   for (Node& n : l.nodes) n = Node{};
   l.aborts.clear(), l.short_sizes.clear(), l.forced.clear(), l.registered.clear(), l.inbox.clear();
@@ -647,6 +667,12 @@ SIM_EXPORT void SimCanSetConfiguration(uint8_t node, uint32_t rate) {
 SIM_EXPORT void SimCanSetBridgeError(uint32_t error, int resets) {
   std::lock_guard<std::mutex> g(lib().lock);
   lib().bridge_error = error, lib().resets_until_clear = resets;
+}
+
+// A closed-loop amplifier whose fault a reset does not clear.
+SIM_EXPORT void SimCanSetAmplifierStuck(uint8_t node, int stuck) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().amp_stuck[node & 127] = stuck != 0;
 }
 
 // The CAN DMI node's readiness after a reset: busy for this many ready reads (-1: never ready).

@@ -51,7 +51,7 @@ TEST(NovaDriver, SetUpReadsConfigurationAndRevisionAndHomesTheFocusAxis) {
   ASSERT_GE(got.size(), expected.size());
   // The first joystick switch-on is not confirmed: the revision is still unknown then.
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 3), (std::vector<std::string>{"RE ", "JE 6 ", "RC "}));
-  for (const std::string& s : {"RR ", "FD ", "PD ", "HS 0 ", "HS 2 ", "MM 0 0 ", "MM 2 0 ", "FH 2 "})
+  for (const char* s : {"RR ", "FD ", "PD ", "HS 0 ", "HS 2 ", "MM 0 0 ", "MM 2 0 ", "FH 2 "})
     EXPECT_TRUE(sent(rig.nova(), s)) << s;
   EXPECT_TRUE(mc->axis[2].homed);
   EXPECT_EQ(mc->z_axis, 2);
@@ -116,8 +116,11 @@ TEST(NovaDriver, SettingsRangesAndWhatIsSent) {
     SCOPED_TRACE(c.name);
     r.rig.nova().received.clear();
     EXPECT_EQ(c.call(r.mc, c.axis, c.value), c.result);
-    if (c.sent) EXPECT_EQ(r.rig.nova().received, std::vector<std::string>{c.sent});
-    else EXPECT_TRUE(r.rig.nova().received.empty());
+    if (c.sent) {
+      EXPECT_EQ(r.rig.nova().received, std::vector<std::string>{c.sent});
+    } else {
+      EXPECT_TRUE(r.rig.nova().received.empty());
+    }
   }
   for (int i = 0; i < kNovaAxes; ++i) EXPECT_EQ(r.mc->axis[i].prog_accel, 500) << i;
   EXPECT_EQ(r.mc->axis[1].prog_rate, 16383);
@@ -259,7 +262,7 @@ TEST(NovaDriver, FocusHomingRunsToTheLimit) {
       EXPECT_TRUE(logged(cap.text(), c.line));
       EXPECT_TRUE(sent(r.rig.nova(), "ST 2 "));
     }
-    if (c.result == 0) EXPECT_TRUE(z.homed);
+    if (c.result == 0) { EXPECT_TRUE(z.homed); }
     EXPECT_EQ(z.moved, 0);
     EXPECT_EQ(r.mc->joystick_bits, joysticks);
     EXPECT_EQ(z.mode, 0);

@@ -109,11 +109,11 @@ TEST(NovaLink, ReaderModesOverLineSequences) {
       EXPECT_STREQ(line, c.line);
       EXPECT_EQ(length, int(std::string(c.line).size()));
     }
-    if (c.event_code) EXPECT_STREQ(code, c.event_code);
-    if (c.result == ERR_MC_RECV_TIMEOUT) EXPECT_GE(rig.clock().now() - before, 2.0);
+    if (c.event_code) { EXPECT_STREQ(code, c.event_code); }
+    if (c.result == ERR_MC_RECV_TIMEOUT) { EXPECT_GE(rig.clock().now() - before, 2.0); }
     int32_t waiting = -1;
     ASSERT_EQ(sio_bytes_available(int32_t(mc->comm_handle), &waiting), 0);
-    if (c.rest_discarded) EXPECT_EQ(waiting, 0);
+    if (c.rest_discarded) { EXPECT_EQ(waiting, 0); }
   }
 }
 

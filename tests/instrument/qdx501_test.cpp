@@ -77,7 +77,7 @@ TEST(Qdx501, DeviceTexts) {
     int err = pi_qdx501_open(&rig.si);
     if (!err) err = pi_qdx501_init(&rig.si, 0);
     EXPECT_EQ(err, c.result);
-    if (c.line) EXPECT_TRUE(logged(cap.text(), c.line));
+    if (c.line) { EXPECT_TRUE(logged(cap.text(), c.line)); }
     std::string presets;
     for (char ch : {'1', '2'})
       if (std::string(rig.can.log()).find(std::string("sdo 48 6010/") + ch) != std::string::npos) presets += ch;
@@ -116,8 +116,8 @@ TEST(Qdx501, ReadingChecksOnlyTheSelectedChannelsAndReportsABadStatus) {
     double mm = -1;
     EXPECT_EQ(pi_qdx501_read_pos(&rig.si, 1.0, &mm), c.result);
     for (const std::string& l : c.lines) EXPECT_TRUE(logged(cap.text(), l)) << l;
-    if (c.device[1] == '1') EXPECT_FALSE(logged(cap.text(), "channel 2 errors"));
-    if (c.result == 0) EXPECT_FALSE(logged(cap.text(), "errors:"));
+    if (c.device[1] == '1') { EXPECT_FALSE(logged(cap.text(), "channel 2 errors")); }
+    if (c.result == 0) { EXPECT_FALSE(logged(cap.text(), "errors:")); }
   }
 }
 
@@ -148,8 +148,11 @@ TEST(Qdx501, CaptureArraysAgainstTheCount) {
     std::vector<double> mm(size_t(c.length), -1);
     EXPECT_EQ(pi_qdx501_read_pos_acq(&rig.si, 1.0, mm.data(), c.length), c.result);
     for (int32_t i = 0; i < c.length; ++i) {
-      if (c.result == 0 && i < c.captured) EXPECT_NEAR(mm[size_t(i)], 0.001265984 * i, 1e-12) << i;
-      else EXPECT_EQ(mm[size_t(i)], DBL_MAX) << i;
+      if (c.result == 0 && i < c.captured) {
+        EXPECT_NEAR(mm[size_t(i)], 0.001265984 * i, 1e-12) << i;
+      } else {
+        EXPECT_EQ(mm[size_t(i)], DBL_MAX) << i;
+      }
     }
   }
   // More than one transfer holds is refused before any transfer.

@@ -2,6 +2,7 @@
 // moves of one axis or a pair, the relative adjustments, the velocity setting and the waits.
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "instrument/motion/drivers/ccl_amplifier.h"
 #include "instrument/motion/motion.h"
 
 namespace {
@@ -432,8 +433,10 @@ int axis_fault(mcInfo* mc, int axis, int16_t status) {
   return ERR_MC_MISC;
 }
 
+constexpr uint16_t kAmpFault = 1u << 3, kAmpTargetReached = 1u << 10;
+
 // One poll of the covered axes: 1 while one still moves, 0 when all stopped, or an error < 0.
-int poll_axes(mcInfo* mc, int first, int last, int* err) {
+int poll_axes(mcInfo* mc, int first, int last, int* err, int64_t settle_start[kMcAxes]) {
   int16_t ctrl = 0, status[kMcAxes] = {};
   if ((*err = mc_check_state(mc))) return 0;
   if ((*err = mc_driver_table.get_status(mc, kMcController, &ctrl))) return 0;
@@ -451,8 +454,24 @@ int poll_axes(mcInfo* mc, int first, int last, int* err) {
     } else if (status[i] == MC_STAT_STOPPED) {
       uint8_t supports = 0;
       if ((*err = mc_driver_table.get_supports_external_closed_loop(mc, i, &supports))) return 0;
-      // The settling of CAN closed-loop amplifiers on a Nova controller comes with that driver;
-      // every other axis has stopped when it says so.
+      // A CAN closed-loop amplifier behind a Nova controller has stopped when it reaches its
+      // target or settles inside its window; every other axis when the controller says so.
+      if (supports && mc->kind == MC_KIND_NOVA) {
+        uint16_t amp = 0;
+        uint32_t amp2 = 0;
+        if ((*err = mc_ccl_get_amplifier_status(mc, i, &amp, &amp2))) return 0;
+        if (amp & kAmpFault) {
+          (void)mc_ccl_set_home_ok(mc, i, 0);
+          *err = ERR_MC_CAN_AMPLIFIER_FAULT;
+          return 0;
+        }
+        uint8_t settled = (amp & kAmpTargetReached) ? 1 : 0;
+        if (!settled && (*err = mc_ccl_check_settled(mc, i, &settle_start[i], &settled))) return 0;
+        if (!settled) {
+          moving = true;
+          continue;
+        }
+      }
       a.moved = 0;
     } else {
       *err = axis_fault(mc, i, status[i]);
@@ -483,9 +502,10 @@ int mc_wait_for_stop(mcInfo* mc, int axis) {
     }
   }
   const int first = axis == kMcAllAxes ? 0 : axis, last = axis == kMcAllAxes ? kMcAxes : axis + 1;
+  int64_t settle_start[kMcAxes] = {};
   for (;;) {
     int err = 0;
-    const int moving = poll_axes(mc, first, last, &err);
+    const int moving = poll_axes(mc, first, last, &err, settle_start);
     if (err) return err;
     if (!moving) return 0;
     if (tb_check_abort(nullptr)) {

@@ -12,6 +12,7 @@
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "platform/win/dev_event.h"
+#include "instrument/motion/drivers/ccl_amplifier.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/motion/motion.h"
 #include "instrument/motion/motion_config.h"
@@ -128,8 +129,14 @@ int init_steps(sysInfo* si, mcInfo* mc, const char* config_path, const char* dev
     if (!mc->axis[i].active) continue;
     mc->axis[i].mode = -1;
     err = mc_driver_table.set_mode(mc, i, 0);
-    // The CAN closed-loop amplifiers' set-up comes with their layer; until then such an axis
-    // starts as any other.
+  }
+  if (err) return err;
+  // The CAN closed-loop amplifiers close their loops; a DMI node that never gets ready leaves its
+  // axes as they are and the set-up goes on.
+  for (int i = 0; i < kMcAxes && !err; ++i) {
+    if (!mc->axis[i].active || !mc->axis[i].can_closed_loop) continue;
+    err = mc_ccl_init(mc, i);
+    if (err == ERR_MC_CAN_CLOSED_LOOP_DMI_INIT) err = 0;
   }
   if (err) return err;
   if (mc->z_axis != MC_AXIS_NOT_FOUND) {

@@ -13,6 +13,7 @@
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_registers.h"
+#include "instrument/motion/drivers/ccl_amplifier.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/motion/motion.h"
 
@@ -143,7 +144,7 @@ bool tsx_dmi_bound() {
 }
 template <class F>
 F tsx_entry(Generic_MWI_t e) {
-  return reinterpret_cast<F>(e);
+  return reinterpret_cast<F>(reinterpret_cast<void*>(e));
 }
 int64_t handle_of(const sysInfo* si) { return si->posInstrHandle; }
 
@@ -356,3 +357,16 @@ int pi_tsx_qdx501_read_pos_acq(sysInfo* si, double n, double* mm, int32_t len) {
   return read_capture(kTsxTransport, si, n, mm, len);
 }
 int pi_tsx_qdx501_close(sysInfo* si) { return close_board(kTsxTransport, si); }
+
+void pi_attach_closed_loop_amplifiers() {
+  mc_ccl_hooks.sdo_read = [](uint8_t node, uint16_t index, void* buffer, uint32_t size, const char* caller) {
+    return can_sdo_read2(node, index, 0, buffer, size, 1, ERR_CAN_SDO_CLM_ERROR, caller);
+  };
+  mc_ccl_hooks.sdo_write = [](uint8_t node, uint16_t index, const void* buffer, uint32_t size, const char* caller) {
+    return can_sdo_write2(node, index, 0, buffer, size, 1, ERR_CAN_SDO_CLM_ERROR, caller);
+  };
+  mc_ccl_hooks.dmi_read_all_status = can_dmi_read_all_status;
+  mc_ccl_hooks.dmi_reset = can_dmi_reset;
+  mc_ccl_hooks.dmi_get_home_required = can_dmi_get_home_required;
+  mc_ccl_hooks.dmi_reset_home_required = can_dmi_reset_home_required;
+}

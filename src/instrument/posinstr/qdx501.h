@@ -38,3 +38,6 @@ int pi_tsx_qdx501_init(sysInfo* si, uint8_t force_reset);
 int pi_tsx_qdx501_read_pos(sysInfo* si, double index_air, double* mm);
 int pi_tsx_qdx501_read_pos_acq(sysInfo* si, double index_air, double* mm, int32_t length);
 int pi_tsx_qdx501_close(sysInfo* si);
+
+// Gives the motion layer's CAN closed-loop amplifiers their CAN transfers and the DMI node.
+void pi_attach_closed_loop_amplifiers();

@@ -12,6 +12,7 @@
 #include "core/hooks.h"
 #include "core/system/serial_port.h"
 #include "instrument/board_link.h"
+#include "instrument/motion/drivers/ccl_amplifier.h"
 #include "instrument/motion/drivers/nova_link.h"
 #include "platform/win/dev_event.h"
 
@@ -209,10 +210,12 @@ int axis_pos_report(mcInfo* mc, int axis, int on) {
   return 0;
 }
 
-// Closed-loop axes belong to the CAN amplifier layer, which this build does not carry: such an
-// axis is refused rather than driven as if its loop were known to be sound.
+// A CAN closed-loop axis moves only while its amplifier is free of faults (checked, not reset).
 int amplifier_ok(mcInfo* mc, int axis) {
-  return mc->axis[axis].can_closed_loop ? ERR_NOT_IMPLEMENTED : 0;
+  if (!mc->axis[axis].can_closed_loop) return 0;
+  uint8_t ok = 0;
+  if (int err = mc_ccl_amplifier_ok(mc, axis, 0, &ok)) return err;
+  return ok ? 0 : ERR_MC_CAN_AMPLIFIER_FAULT;
 }
 
 int move(mcInfo* mc, int axis, float value) {
@@ -400,7 +403,11 @@ int home_state(mcInfo* mc, int axis, int16_t* state) {
     return ERR_MC_MISC;
   }
   mcAxis& a = mc->axis[axis];
-  if (value && a.can_closed_loop && !a.ccl_home_ok) value = 0;
+  // A closed-loop axis is homed only while the DMI node does not ask for homing.
+  if (value && a.can_closed_loop) {
+    uint8_t ok = 0;
+    if (mc_ccl_get_home_ok(mc, axis, &ok) != 0 || !ok) value = 0;
+  }
   a.homed = uint8_t(value & 0xFF);
   *state = int16_t(value);
   return 0;
@@ -577,7 +584,7 @@ int z_home(mcInfo* mc, uint32_t serial) {
   }
   if (!err) {
     a.homed = 1;
-    if (a.can_closed_loop) a.ccl_home_ok = 1;
+    if (a.can_closed_loop) (void)mc_ccl_set_home_ok(mc, z, 1);
     (void)mc_free_axis_luts(mc, z);
   }
   if (moved) a.moved = 0;
@@ -675,18 +682,20 @@ int supports_closed_loop(mcInfo* mc, int axis, uint8_t* flag) {
 int closed_loop_enabled(mcInfo* mc, int axis, uint8_t* flag) {
   *flag = 0;
   int err = closed_loop_axis(mc, axis);
-  if (!err) err = amplifier_ok(mc, axis);
+  if (!err && mc->axis[axis].can_closed_loop) err = mc_ccl_get_closed_loop(mc, axis, flag);
   return fail("mc_get_external_closed_loop_enabled_nova", err);
 }
-int set_closed_loop(mcInfo* mc, int axis, uint8_t) {
+int set_closed_loop(mcInfo* mc, int axis, uint8_t on) {
   int err = closed_loop_axis(mc, axis);
-  if (!err) err = amplifier_ok(mc, axis);
+  if (!err && mc->axis[axis].can_closed_loop) err = mc_ccl_set_closed_loop(mc, axis, on);
   return fail("mc_set_external_closed_loop_enabled_nova", err);
 }
 int closed_loop_fault(mcInfo* mc, int axis, uint8_t* fault) {
   *fault = 0;
   int err = closed_loop_axis(mc, axis);
-  if (!err) err = amplifier_ok(mc, axis);
+  uint8_t ok = 1;
+  if (!err && mc->axis[axis].can_closed_loop) err = mc_ccl_amplifier_ok(mc, axis, 0, &ok);
+  if (!err) *fault = ok ? 0 : 1;
   return fail("mc_get_external_closed_loop_amp_fault_nova", err);
 }
 
