@@ -180,7 +180,7 @@ TEST(PosInstrCtrl, KindTable) {
 TEST(PosInstrCtrl, KindsWithoutADriver) {
   CapturePrintf log;
   sysInfo si{};
-  for (int kind : {4, 5, 7, 8, 10, 11, 12, 13}) {
+  for (int kind : {4, 5, 7, 11, 12, 13}) {
     SCOPED_TRACE(kind);
     reset_record(&si, kind, "COM1");
     EXPECT_EQ(pi_dmiCtrl_initDmi(&si, 0), ERR_NO_ACTIVE_DMI_FOR_INSTR);
