@@ -46,15 +46,6 @@ TS_LEAST_MAKE(RampSlopeMatDC, MatDC, "D_RAMP_SLOPE_MAT", "Ramp Slope Map")
 TS_CLASS(PeakFrameMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY2("masterModel:lateralUnitsConverter:heightUnitsConverter:"));
 TS_LEAST_MAKE(PeakFrameMatDC, MatDC, "D_PEAK_FRAME_MAT", "Peak Frame Map")
-TS_CLASS(PsfMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(PsfMatDC, MatDC, "D_PSF_MAT", "PSF Map")
-TS_CLASS(MtfMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(MtfMatDC, MatDC, "D_MTF_MAT", "MTF Map")
-TS_CLASS(MtfSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY1("masterModel:spatialFreqUnitsConverter:"));
-TS_LEAST_MAKE(MtfSlcDC, SlcDC, "D_MTF_SLC", "MTF Profile")
-TS_CLASS(PvrDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(PvrDC, MatDC, "D_PVR_MAT", "PVR")
 TS_CLASS(BrdfDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(BrdfDC, DataSet, "D_BRDF", "BRDF")
 TS_CLASS(PhMultiTstDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),

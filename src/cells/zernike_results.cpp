@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "cells/regression_lines.h"
 #include "model/cells/cell_text.h"
 #include "model/startup/abort_check.h"
 #include "units/no_value.h"
@@ -47,26 +48,10 @@ constexpr int32_t kDegrees = 33;
 constexpr int32_t kRowTerms[kZernikeOrders] = {3, 4, 9, 16, 25, 36, 37};
 constexpr int32_t kListedCoefs[kZernikeOrders] = {3, 4, 5, 7, 9, 11, 1};
 
-// The listing's prefix: as many backslashes as the level (at most 256) and a blank.
-std::string dump_prefix(int32_t level) { return std::string(size_t(std::clamp(level, 0, 256)), '\\') + " "; }
-
 std::string formatted(const char* format, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, v);
   return buf;
-}
-
-// The description line, and whether the listing goes on (the cell was brought up to date without
-// an abort).
-bool dump_head(DataCell* c, rt::OrdCltn* list, int32_t level) {
-  rt::CharString* head = c->getCellDescrForRegressionTest(level);
-  rt::CharString* err = c->updateCellForRegressionTest();
-  const bool go = userAbortFlag != 1;
-  if (go)
-    cells::add_line(list, err ? std::string(head->str()) + " (ERROR: " + err->str() + ")" : std::string(head->str()));
-  head->free();
-  if (err) err->free();
-  return go;
 }
 
 // The record the parent answers when it is valid after its request; null otherwise.
@@ -137,8 +122,8 @@ rt::Object* ZernDC::awakeFrom(rt::AsciiFiler* filer) {
 }
 
 DataCell* ZernDC::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) {
-  if (!dump_head(this, list, level)) return this;
-  const std::string p = dump_prefix(level);
+  if (!cells::add_regression_head(this, list, level)) return this;
+  const std::string p = cells::value_prefix(level);
   const bool valid = dataValid();
   cells::add_line(list, p + "Terms = " + std::to_string(valid ? info_.nterms : 0));
   if (!valid) return this;
@@ -303,8 +288,8 @@ rt::Object* SeidDC::awakeFrom(rt::AsciiFiler* filer) {
 }
 
 DataCell* SeidDC::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) {
-  if (!dump_head(this, list, level)) return this;
-  const std::string p = dump_prefix(level);
+  if (!cells::add_regression_head(this, list, level)) return this;
+  const std::string p = cells::value_prefix(level);
   const bool valid = dataValid();
   auto value = [&](double v, const char* unit) {
     return valid && !is_no_value(v) ? formatted("%g", v) + " " + unit : std::string("?");

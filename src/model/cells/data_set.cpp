@@ -132,6 +132,13 @@ int32_t DataSet::acDataValid() {
 // ---- files
 
 DataSet* DataSet::saveData() {
+  // Through the file dialog the filter the user picks chooses the format (and its sag grid width).
+  const rt::Sel save = startupSettings.useWindowsDialogs ? rt::Sel(rt::sel<"saveDataTo:as:with:">)
+                                                          : rt::Sel(rt::sel<"saveDataTo:">);
+  return saveDataOfType(2, save);
+}
+
+DataSet* DataSet::saveDataOfType(int32_t type, rt::Sel save) {
   rt::Object* mm = masterModel();
   if (!anyDataToSave()) {
     if (mm) mm->perform(rt::sel<"errorNum:">, 794);
@@ -144,10 +151,7 @@ DataSet* DataSet::saveData() {
   fm->perform(rt::sel<"notify:">, 1);
   fm->perform(rt::sel<"verbose:">, 1);
   rt::CharString* last = getLastDataFilePath();
-  // Through the file dialog the filter the user picks chooses the format (and its sag grid width).
-  const rt::Sel save = startupSettings.useWindowsDialogs ? rt::Sel(rt::sel<"saveDataTo:as:with:">)
-                                                          : rt::Sel(rt::sel<"saveDataTo:">);
-  fm->perform(rt::sel<"save:for:using:dfltName:dirs:">, 2, this, save, last, 1);
+  fm->perform(rt::sel<"save:for:using:dfltName:dirs:">, type, this, save, last, 1);
   return this;
 }
 
@@ -155,19 +159,20 @@ rt::CharString* DataSet::saveDataTo(const char* path) { return saveDataToAsWith(
 
 namespace {
 rt::CharString* message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
-bool known_code(int32_t code) {
+}  // namespace
+
+bool DataSet::savableFileKind(int32_t code) {
   switch (code & 0xFF) {
     case 2: case 15: case 16: case 17: case 18: case 20: return true;
     default: return false;
   }
 }
-}  // namespace
 
 rt::CharString* DataSet::saveDataToAsWith(const char* path, int32_t code, int32_t option) {
   if (!respondsTo(rt::sel<"datamatPtr">)) return message(476);
   if (!anyDataToSave()) return message(794);
   if (!path || !*path) return message(614);
-  if (!known_code(code)) return message(1146);
+  if (!savableFileKind(code)) return message(1146);
   acmat* ac = acDataValid() ? acmatPtr() : nullptr;
   datamat* dm = dataValid() ? static_cast<datamat*>(perform(rt::sel<"datamatPtr">).ptr()) : nullptr;
   return saveDataToRecordsAsWith(path, dfattrPtr(), ac, dm, 1, code, option, 1);
