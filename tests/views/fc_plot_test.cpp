@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/record_alloc.h"
@@ -546,7 +548,9 @@ TEST_F(FilledPlot, NoticesReachTheViewAndThePanelChangesTheDrawing) {
   // Activation with data no newer than the drawing draws nothing.
   cfg->activate();
   EXPECT_EQ(v->lastDrawTime(), first);
-  // The cell's change travels through the configuration to the view.
+  // The cell's change travels through the configuration to the view. Drawing times are in
+  // milliseconds: the clock moves on first, so that a redraw shows as a later time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
   cells_.back()->changed(rt::sel<"changed">);
   EXPECT_GT(v->lastDrawTime(), first);
   const GraphicBuffer* img = v->plotLayer()->imagePtr();
