@@ -284,6 +284,9 @@ int mc_open_device_tsx(sysInfo* si, const char* config_path, const char* device_
                        uint8_t startup, uint8_t clear_errors);
 int mc_apply_config_file(mcInfo* mc, const char* config_path);
 int mc_fill_axes_tsx(mcInfo* mc);
+// The controller's state before and after its driver has read the events waiting (the abort
+// check's once-a-second look, which counts a new kill switch as an abort).
+int mc_poll_state(mcInfo* mc, int* before);
 // Frees a motion record set up by mc_setup (its stacks and tables with it).
 void mc_free_record(sysInfo* si);
 
