@@ -163,6 +163,21 @@ TEST(Qedmi, ReadingsOfTheTravel) {
   }
 }
 
+// A close the board refuses still leaves the instrument no longer initialised: the controller
+// answers success and logs the driver's error.
+TEST(Qedmi, ARefusedCloseLeavesTheInstrumentClosed) {
+  QedmiRig rig;
+  ASSERT_EQ(pi_dmiCtrl_initDmi(&rig.si, 0), 0);
+  const int32_t handle = rig.si.posInstrHandle;
+  rig.si.posInstrHandle = handle + 100;  // a handle the bus does not know
+  CapturePrintf log;
+  EXPECT_EQ(pi_dmiCtrl_closeDmi(&rig.si, 0), 0);
+  EXPECT_EQ(rig.si.dmiInitialized, 0);
+  EXPECT_NE(log.text().find("pi_dmiCtrl_closeDmi: "), std::string::npos) << log.text();
+  rig.si.posInstrHandle = handle;
+  EXPECT_EQ(rtio_close(&rig.si.posInstrHandle), 0);
+}
+
 // Reading failures: the diagnostic option 1 logs them with the notes and the status dumps.
 TEST(Qedmi, ReadingFailures) {
   QedmiRig rig;

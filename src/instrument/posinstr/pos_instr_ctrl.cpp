@@ -394,7 +394,10 @@ int pi_dmiCtrl_closeDmi(sysInfo* si, uint8_t keep_open) {
     default: break;
   }
   si->dmiInitialized = 0;
-  return logged(e, "pi_dmiCtrl_closeDmi: %s\n");
+  // The instrument is no longer initialised whatever its driver answered, and a caller can do
+  // nothing more about a failed close: the failure is logged, not passed on.
+  if (e) (void)logged(e, "pi_dmiCtrl_closeDmi: %s\n");
+  return 0;
 }
 
 int pi_dmiCtrl_set_dmiMode(sysInfo* si, int8_t mode) {
