@@ -227,7 +227,7 @@ class App : public DataSet {
   DataSet* loadData() override;
   App* markDataValid(int32_t v);
   // The application's data become valid by measuring or loading, never on request.
-  App* requestData() { return this; }
+  App* requestData() override { return this; }
   // AppVwCfg.
   const rt::Class* configClass() override;
 

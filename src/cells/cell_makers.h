@@ -1,8 +1,12 @@
 // Small makers the map and profile cells share while building their cell trees.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
+#include "model/cells/data_cell.h"
+#include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
+#include "runtime/class.h"
 #include "runtime/object.h"
 #include "views/params/bool_pc.h"
 
@@ -40,4 +44,24 @@ inline BoolPC* new_bool(const char* ident, const char* label) {
 inline void report_library_error(rt::Object* model, int err) {
   if (model) model->perform(rt::sel<"tberrNum:">, err);
   userAbortFlag = 1;
+}
+
+// A class of another subsystem made by name with one of its factories; nil when it is not built.
+inline DataCell* make_cell(const char* cls, rt::Sel factory, std::initializer_list<rt::Value> args) {
+  const rt::Class* c = rt::class_named(cls);
+  if (!c || !c->respondsTo(factory)) return nullptr;
+  rt::Object* o = c->performv(factory, args.begin(), static_cast<unsigned>(args.size())).obj();
+  return o && o->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(o) : nullptr;
+}
+
+// The owner hears the custom controls it announces (the base lists them) until it frees them.
+inline void add_heard_custom_control(DataCell* owner, ParamCell* control) {
+  owner->DataCell::addCustomControl(control);
+  if (control) control->rt::Object::addDependent(owner);
+}
+inline void free_heard_custom_controls(DataCell* owner) {
+  if (rt::OrdCltn* controls = owner->customControls())
+    for (uint32_t i = 0; i < controls->size(); ++i)
+      if (rt::Object* c = controls->at(static_cast<int>(i))) c->removeDependent(owner);
+  owner->DataCell::freeCustomControls();
 }

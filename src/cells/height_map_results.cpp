@@ -74,7 +74,7 @@ void VolDC::bindResults() {
     if (NumDC* n = result(i)) n->dataPtr(fields[i]);
 }
 
-VolDC* VolDC::addParamsToDC(DataCell* cell) {
+VolDC* VolDC::addParamsToDC(rt::Object* cell) {
   if (!cell) return this;
   auto* menu = rt::make<MnuPC>();
   menu->identSTR("P_VOLUME")->labelSTR("Volume");
@@ -86,7 +86,10 @@ VolDC* VolDC::addParamsToDC(DataCell* cell) {
   refHeightPC_->number(kNoValue);
   refHeightPC_->rt::Object::addDependent(this);
   menu->addChild(refHeightPC_);
-  cell->addParam(menu);
+  if (cell->isKindOf(DataCell::staticClass()))
+    static_cast<DataCell*>(cell)->addParam(menu);
+  else if (cell->respondsTo(rt::sel<"addParam:">))
+    cell->perform(rt::sel<"addParam:">, menu);
   return this;
 }
 

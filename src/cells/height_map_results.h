@@ -21,7 +21,8 @@ class VolDC : public MnuDC {
   // "masterModel:heightUnits:heightUnitsConverter:": the unit and converter of the map's values.
   static VolDC* make(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter);
   // The menu "P_VOLUME" with "Vol Ref Height:" ("P_VOL_REF_HGT"), added to the cell's parameters.
-  VolDC* addParamsToDC(DataCell* cell);
+  // The "Volume" group goes to the cell's parameters, or to what addParam: answers of another owner.
+  VolDC* addParamsToDC(rt::Object* cell);
   VolDC* addActuatorsToDC(DataCell*) { return this; }
   VolDC* addAttribsToDC(DataCell*) { return this; }
   NumPC* refHeightPC() const { return refHeightPC_; }

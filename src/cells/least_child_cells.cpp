@@ -48,50 +48,6 @@ TS_CLASS(PeakFrameMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
 TS_LEAST_MAKE(PeakFrameMatDC, MatDC, "D_PEAK_FRAME_MAT", "Peak Frame Map")
 TS_CLASS(BrdfDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(BrdfDC, DataSet, "D_BRDF", "BRDF")
-TS_CLASS(PhMultiTstDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY3("masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:"),
-         TS_OP("configClass", configClass), TS_OP("maskEditor", maskEditor), TS_OP("maskEditor:", maskEditor),
-         TS_OP("openMaskEditor", openMaskEditor), TS_OP("closeMaskEditor", closeMaskEditor));
-TS_LEAST_MAKE(PhMultiTstDC, MatDC, "D_MULTI_TST_MAT", "Surface/Wavefront Multi Test Map")
-
-const rt::Class* PhMultiTstDC::configClass() { return rt::class_named("MultiDataVwCfg"); }
-
-PhMultiTstDC* PhMultiTstDC::maskEditor(rt::Object* editor) {
-  if (maskEditor_) maskEditor_->removeDependent(this);
-  maskEditor_ = editor;
-  if (maskEditor_) maskEditor_->addDependent(this);
-  return this;
-}
-
-PhMultiTstDC* PhMultiTstDC::openMaskEditor() {
-  if (!maskEditor_) return this;
-  if (maskEditor_->respondsTo(rt::sel<"visible">) && maskEditor_->perform(rt::sel<"visible">).integer()) {
-    maskEditor_->perform(rt::sel<"toFront">);
-    return this;
-  }
-  if (maskEditor_->respondsTo(rt::sel<"prepareToOpen">)) maskEditor_->perform(rt::sel<"prepareToOpen">);
-  changed(rt::sel<"openMaskEditor">);
-  return this;
-}
-
-PhMultiTstDC* PhMultiTstDC::closeMaskEditor() {
-  changed(rt::sel<"closeMaskEditor">);
-  return this;
-}
-
-void PhMultiTstDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
-  MatDC::updateBecause(sender, aspect);
-  if (!sender || sender != maskEditor_) return;
-  if (aspect == rt::Sel(rt::sel<"close">))
-    closeMaskEditor();
-  else if (aspect == rt::Sel(rt::sel<"free">))
-    maskEditor_ = nullptr;
-}
-
-void PhMultiTstDC::terminate() {
-  maskEditor(nullptr);
-  MatDC::terminate();
-}
 TS_CLASS(AsphereJobDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(AsphereJobDC, DataSet, "D_ASPHERE_TEST_PLAN", "Asphere Job Plan")

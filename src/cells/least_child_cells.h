@@ -55,30 +55,6 @@ class IsoMatDC : public MatDC {
   const rt::Class* configClass() override;
 };
 
-// The multi-surface test map: shown in the data window that also opens and closes its mask editor.
-// The editor is given to it (the giver keeps it); the cell hears the editor close.
-class PhMultiTstDC : public MatDC {
-  TS_OBJECT(PhMultiTstDC)
- public:
-  PhMultiTstDC() = default;
-  explicit PhMultiTstDC(rt::ArchiveInit a) : MatDC(a) {}
-  static PhMultiTstDC* make(const rt::Class* cls, rt::Object* model);
-  static PhMultiTstDC* make3(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*, rt::Object*) {
-    return make(cls, model);
-  }
-  const rt::Class* configClass() override;
-  rt::Object* maskEditor() const { return maskEditor_; }
-  PhMultiTstDC* maskEditor(rt::Object* editor);
-  // An open editor comes to the front; otherwise it is made ready and the windows are told.
-  PhMultiTstDC* openMaskEditor();
-  PhMultiTstDC* closeMaskEditor();
-  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
-  void terminate() override;
-
- private:
-  rt::Object* maskEditor_ = nullptr;
-};
-
 // The point trace of the intensity map: besides the factory, the acquisition source it traces
 // and the operation that answers its window.
 class PtTraceDC : public DataSet {

@@ -132,14 +132,6 @@ const SelPC::Entries kZernTerms = {{0, "None"}, {3, "3"},   {4, "4"},   {9, "9"}
 const SelPC::Entries kZernSamples = {{1, " 1"}, {2, " 2"}, {3, " 3"}, {4, " 4"}};
 const SelPC::Entries kCsaRefTypes = {{0, "Area"}, {1, "PV"}};
 
-// A class of another subsystem made by name with one of its factories; nil when it is not built.
-DataCell* make_cell(const char* cls, rt::Sel factory, std::initializer_list<rt::Value> args) {
-  const rt::Class* c = rt::class_named(cls);
-  if (!c || !c->respondsTo(factory)) return nullptr;
-  rt::Object* o = c->performv(factory, args.begin(), static_cast<unsigned>(args.size())).obj();
-  return o && o->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(o) : nullptr;
-}
-
 // The ident and label this cell shows under the test map.
 DataCell* named(DataCell* c, const char* ident, const char* label) {
   if (c) c->identSTR(ident)->labelSTR(label);
@@ -830,16 +822,12 @@ void PhTstDC::coupleCutoffs(rt::Object* sender) {
 }
 
 PhTstDC* PhTstDC::addCustomControl(ParamCell* control) {
-  MatDC::addCustomControl(control);
-  if (control) control->rt::Object::addDependent(this);
+  add_heard_custom_control(this, control);
   return this;
 }
 
 PhTstDC* PhTstDC::freeCustomControls() {
-  if (rt::OrdCltn* controls = customControls())
-    for (uint32_t i = 0; i < controls->size(); ++i)
-      if (rt::Object* c = controls->at(static_cast<int>(i))) c->removeDependent(this);
-  MatDC::freeCustomControls();
+  free_heard_custom_controls(this);
   return this;
 }
 

@@ -456,7 +456,7 @@ namespace {
 class RequestedCell : public DataCell {
   TS_OBJECT(RequestedCell)
  public:
-  RequestedCell* requestData() {
+  RequestedCell* requestData() override {
     ++requests;
     return this;
   }

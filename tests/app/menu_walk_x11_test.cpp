@@ -274,7 +274,9 @@ class DesktopOnX : public gptest::GpWindowFixture {
     if (desk_) desk_->free();
     colours_->free();
     userAbortFlag = 0;
-    gptest::resetDrawingHooks();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
     gp_releaseWindowDC(gp_mainHwnd(), nullptr);
     gptest::GpWindowFixture::TearDown();
     gp_freePaletteState();

@@ -89,7 +89,9 @@ class CameraViewFixture : public Base {
     if (handle_) dlclose(handle_);
     handle_ = nullptr;
     if (map_) map_->free();
-    gptest::resetDrawingHooks();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
     const bool had = map_ != nullptr;
     Base::TearDown();
     if (had) gp_freePaletteState();

@@ -115,7 +115,9 @@ class GraphicLayerTest : public LayerFixture {
     g_next_device = 0;
   }
   void TearDown() override {
-    gptest::resetDrawingHooks();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
     LayerFixture::TearDown();
   }
   void useRecorder() {

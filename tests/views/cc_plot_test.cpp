@@ -24,7 +24,6 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
-#include "views/plot_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_host.h"
@@ -61,16 +60,23 @@ std::vector<double> numpy(const std::vector<double>& values, const std::string& 
   return got;
 }
 
-class ControlChart : public plottest::Drawing<LayerFixture> {
+class ControlChart : public LayerFixture {
  protected:
   void SetUp() override {
-    Drawing::SetUp();
-    colours();
+    LayerFixture::SetUp();
+    gdev_install_platform_hooks();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    map_ = ColorMap::createFor(display);
   }
   void TearDown() override {
     drop();
     model_->free();
-    Drawing::TearDown();
+    if (map_) map_->free();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
+    LayerFixture::TearDown();
+    gp_freePaletteState();
   }
   void drop() {
     if (view_) {
@@ -114,6 +120,7 @@ class ControlChart : public plottest::Drawing<LayerFixture> {
     view_->setParamObject();
     return p;
   }
+  ColorMap* map_ = nullptr;
   StubModel* model_ = rt::make<StubModel>();
   NumDC* result_ = nullptr;
   CCPlotDC* chart_ = nullptr;
@@ -296,7 +303,7 @@ TEST_F(ControlChart, MatchesTheGoldenPicture) {
   uint32_t area = seen.begin()->first;
   for (const auto& [c, n] : seen)
     if (n > seen[area]) area = c;
-  const uint32_t trace = rgb(v->vectorColor(0)), white = rgb(colours_->colorIndexAt(colours_->whiteIndex()));
+  const uint32_t trace = rgb(v->vectorColor(0)), white = rgb(map_->colorIndexAt(map_->whiteIndex()));
   const ClassOf ours = [&](int x, int y) {
     const uint32_t c = at(x, y);
     return c == area ? int(kArea) : c == trace ? int(kTrace) : c == white ? int(kLines) : -1;

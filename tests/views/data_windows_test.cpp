@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cells/least_child_cells.h"
+#include "cells/testref/ph_multi_tst_dc.h"
 #include "cells/spectrum/radon_profile_cell.h"
 #include "cells/spectrum/spectrum_map_cell.h"
 #include "model/cells/data_set.h"
@@ -288,7 +289,7 @@ TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
 TEST_F(ItemWindows, TheMultiTestWindowCarriesTheMaskEditor) {
   const auto savedCentre = desktop_services.displayCenter;
   desktop_services.displayCenter = [] { return uint32_t(pt_make(200, 150)); };
-  PhMultiTstDC* map = PhMultiTstDC::make(nullptr, nullptr);
+  PhMultiTstDC* map = PhMultiTstDC::make(nullptr, nullptr, nullptr, nullptr, nullptr);
   map->updateMode(2);  // no model to ask for data
   auto* editor = rt::make<BorderLayer>();
   editor->extent(pt_make(60, 40));
@@ -322,8 +323,8 @@ TEST_F(ItemWindows, TheMultiTestWindowCarriesTheMaskEditor) {
   windows.clear();
   configs.clear();
   cfg->free();
-  map->free();  // stops hearing the editor
-  editor->free();
+  map->freeChildren();
+  map->free();  // with the editor it was given
   desktop_services.displayCenter = savedCentre;
 }
 

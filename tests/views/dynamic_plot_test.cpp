@@ -16,7 +16,6 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
-#include "views/plot_fixture.h"
 #include "toolkit/layers/graphic_kernel.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_palette.h"
@@ -104,15 +103,23 @@ TEST(DynamicPlotCell, CurveFromTheSweepData) {
   app->free();
 }
 
-class DynamicPlot : public plottest::Drawing<LayerFixture> {
+class DynamicPlot : public LayerFixture {
  protected:
   void SetUp() override {
-    Drawing::SetUp();
-    colours();
+    LayerFixture::SetUp();
+    gdev_install_platform_hooks();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    map_ = ColorMap::createFor(display);
   }
   void TearDown() override {
-    Drawing::TearDown();
+    if (map_) map_->free();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
+    LayerFixture::TearDown();
+    gp_freePaletteState();
   }
+  ColorMap* map_ = nullptr;
 };
 
 TEST_F(DynamicPlot, ConfigurationIsTheManagersDependentForItsLifetime) {

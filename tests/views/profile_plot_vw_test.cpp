@@ -36,7 +36,6 @@
 #include "test_data.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
-#include "views/plot_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_host.h"
@@ -97,12 +96,14 @@ flt_pnt2_ary curve(const std::vector<double>& x, const std::vector<double>& y) {
   return c;
 }
 
-class ProfilePlot : public plottest::Drawing<LayerFixture> {
+class ProfilePlot : public LayerFixture {
  protected:
   void SetUp() override {
-    Drawing::SetUp();
-    colours();
-    ASSERT_NE(colours_, nullptr);
+    LayerFixture::SetUp();
+    gdev_install_platform_hooks();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    map_ = ColorMap::createFor(display);
+    ASSERT_NE(map_, nullptr);
     length_ = rt::make<LnUnCvtr>();
   }
   void TearDown() override {
@@ -110,7 +111,12 @@ class ProfilePlot : public plottest::Drawing<LayerFixture> {
     source_->free();
     length_->free();
     model_->free();
-    Drawing::TearDown();
+    if (map_) map_->free();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
+    LayerFixture::TearDown();
+    gp_freePaletteState();
     startupSettings.oldSlicePrintFormat = 0;
     startupSettings.diagnosticsEnabled = 0;
   }
@@ -200,6 +206,7 @@ class ProfilePlot : public plottest::Drawing<LayerFixture> {
     const ColorMap* m = ColorMap::current();
     return m->colorIndexAt((m->*which)());
   }
+  ColorMap* map_ = nullptr;
   rt::Object* model_ = rt::make<rt::OrdCltn>();
   CurveSource* source_ = rt::make<CurveSource>();
   UnCvtr* length_ = nullptr;

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "plot_cells/plot_data_cells.h"
+#include "plots/gplatform_hooks.h"
 #include "results/numeric/limits_mgr.h"
 #include "runtime/ord_cltn.h"
-#include "toolkit/layers/graphic_layer.h"
+#include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/layers/graphic_layer.h"
+#include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_region.h"
 #include "views/map_source_stubs.h"
-#include "views/plot_fixture.h"
 #include "views/plots/plot_vw.h"
 #include "views/plots/plot_vw_cfg.h"
 
@@ -23,15 +27,23 @@ struct Limits {
   double hi = HUGE_VAL, nominal = HUGE_VAL, allowance = HUGE_VAL;
 };
 
-class ReliefPlot : public plottest::Drawing<layertest::LayerFixture> {
+class ReliefPlot : public layertest::LayerFixture {
  protected:
   void SetUp() override {
-    Drawing::SetUp();
-    ASSERT_NE(colours(), nullptr);
+    LayerFixture::SetUp();
+    gdev_install_platform_hooks();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    map_ = ColorMap::createFor(display);
+    ASSERT_NE(map_, nullptr);
   }
   void TearDown() override {
     drop();
-    Drawing::TearDown();
+    if (map_) map_->free();
+    graphic_set_kernel(nullptr);
+    gp_setKernelHooks(nullptr);
+    gp_setSurfaceCopyHook(nullptr);
+    LayerFixture::TearDown();
+    gp_freePaletteState();
   }
   static rt::Object* model() {
     static rt::Object* m = rt::make<rt::OrdCltn>();
@@ -98,6 +110,7 @@ class ReliefPlot : public plottest::Drawing<layertest::LayerFixture> {
     }
     view_ = nullptr, cfg_ = nullptr, cell_ = nullptr, src_ = nullptr, pv_ = nullptr;
   }
+  ColorMap* map_ = nullptr;
   std::vector<int32_t> values_;
   MapStubDC* src_ = nullptr;
   PvStubDC* pv_ = nullptr;

@@ -50,10 +50,6 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::op<"T4_worldCoordExtent", &PhRefTstDC::extentOf<4>>(),
          ::rt::op<"T5_worldCoordExtent", &PhRefTstDC::extentOf<5>>());
 
-namespace {
-constexpr int32_t kMsgScriptRecursion = 1034;
-}  // namespace
-
 // ---- the test/reference map
 
 PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object* linear,
@@ -210,17 +206,7 @@ PhRefTstDC* PhRefTstDC::userCloseWindow() {
 }
 
 rt::CharString* PhRefTstDC::autoRunScript() {
-  if (!cells_.autoRunScript || !cells_.autoRunScript->state()) return nullptr;
-  if (!scriptRunning_) {
-    scriptRunning_ = 1;
-    rt::CharString* answer = runScript(cells_.scriptFile ? cells_.scriptFile->string() : "");
-    scriptRunning_ = 0;
-    return answer;
-  }
-  // The running script made the analysis run again. Only the run that set the flag clears it: the
-  // outer script is still running while this refusal is shown.
-  if (cells_.scriptRecursion && cells_.scriptRecursion->selectionKey() == 1) return nullptr;
-  return rt::CharString::sprintf("%s", messageText(kMsgScriptRecursion));
+  return run_auto_script(this, cells_.autoRunScript, cells_.scriptRecursion, cells_.scriptFile, &scriptRunning_);
 }
 
 void PhRefTstDC::terminate() {

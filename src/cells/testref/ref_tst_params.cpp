@@ -9,6 +9,7 @@
 #include "cells/map_filter_step.h"
 #include "cells/testref/segmentation.h"
 #include "model/cells/data_set.h"
+#include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "units/no_value.h"
 #include "runtime/char_string.h"
@@ -28,6 +29,7 @@ constexpr int32_t kCounts = 102;
 constexpr int32_t kPerMetre = 115;
 constexpr int32_t kScriptFileType = 12;
 constexpr int32_t kFourthOrderKey = 8192;
+constexpr int32_t kMsgScriptRecursion = 1034;
 
 const SelPC::Entries kFilterTypes = {{0, "Average"},      {1, "Median"},           {2, "2 Sigma"},
                                      {3, "FFT Auto"},     {4, "FFT Fixed"},        {5, "Gauss Spline"},
@@ -264,19 +266,6 @@ MnuPC* build_area(Builder& b, int area, rt::Object* linear) {
   return g;
 }
 
-const char* script_file_default() {
-  static std::string name = [] {
-    std::string n = "MyScript.scr";
-    if (const rt::Class* fm = rt::class_named("FileManager"))
-      if (fm->respondsTo(rt::sel<"dfltFilenameFor:">))
-        if (rt::Object* o = fm->perform(rt::sel<"dfltFilenameFor:">, kScriptFileType).obj()) {
-          if (o->isKindOf(rt::CharString::staticClass())) n = static_cast<rt::CharString*>(o)->str();
-          o->free();
-        }
-    return n;
-  }();
-  return name.c_str();
-}
 
 int32_t to_int(double v, int32_t none) {
   if (v == kNoValue || std::isnan(v)) return none;
@@ -513,4 +502,33 @@ SegAreaParams ref_tst_snapshot(const RefTstCells& c, rt::Object* heightConverter
   p.expected_peaks = to_int(c.expectedPeaks->number(), 0);
   p.min_peak_points = to_int(c.minPeakArea->number(), 0);
   return p;
+}
+
+const char* script_file_default() {
+  static std::string name = [] {
+    std::string n = "MyScript.scr";
+    if (const rt::Class* fm = rt::class_named("FileManager"))
+      if (fm->respondsTo(rt::sel<"dfltFilenameFor:">))
+        if (rt::Object* o = fm->perform(rt::sel<"dfltFilenameFor:">, kScriptFileType).obj()) {
+          if (o->isKindOf(rt::CharString::staticClass())) n = static_cast<rt::CharString*>(o)->str();
+          o->free();
+        }
+    return n;
+  }();
+  return name.c_str();
+}
+
+rt::CharString* run_auto_script(DataSet* ds, const BoolPC* on, const SelPC* recursion, const StrPC* file,
+                                int32_t* running) {
+  if (!on || !on->state()) return nullptr;
+  if (!*running) {
+    *running = 1;
+    rt::CharString* answer = ds->runScript(file ? file->string() : "");
+    *running = 0;
+    return answer;
+  }
+  // The running script made the analysis run again. Only the run that set the guard clears it: the
+  // outer script is still running while this refusal is shown.
+  if (recursion && recursion->selectionKey() == 1) return nullptr;
+  return rt::CharString::sprintf("%s", messageText(kMsgScriptRecursion));
 }

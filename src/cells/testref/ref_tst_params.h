@@ -15,8 +15,9 @@ class ParamCell;
 class SelPC;
 class StrPC;
 namespace rt {
+class CharString;
 class Object;
-}
+}  // namespace rt
 
 // Index of an area's cells: R, then T1..T5.
 enum : int32_t { RT_AREA_REF = 0, RT_AREA_T1 = 1, RT_AREAS = 6 };
@@ -94,3 +95,12 @@ void ref_tst_record(const RefTstCells& params, const RefTstCells& attribs, const
 // The values one division reads. Lengths are turned into height counts through the converter
 // (truncated); a T2..T5 peak number without a value leaves the area unused.
 SegAreaParams ref_tst_snapshot(const RefTstCells& c, rt::Object* heightConverter);
+
+// The file manager's default name of a script file.
+const char* script_file_default();
+
+// The automatic script of a data set after a successful analysis, when its switch is on: nil, or
+// the text to show (the script's failure, or the refusal of an analysis the script started again
+// while recursion is not allowed). *running guards the run; only the run that set it clears it.
+rt::CharString* run_auto_script(DataSet* ds, const BoolPC* on, const SelPC* recursion, const StrPC* file,
+                                int32_t* running);

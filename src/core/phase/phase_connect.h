@@ -28,6 +28,14 @@
 // value there, at the nearest point where both have one; ERR_FPD_CONNECT_NEAREST_CNTR_NOT_FOUND
 // when there is none).
 [[nodiscard]] int cn_fconn_keep_center(datamat* data, datamat* out, uint8_t phase_res);
+// The post phase connection of a segmented area: a's phase connected again into b (b's window
+// equal to a's or inside it, else ERR_IMPROPER_WINDOW; regions of 1 to 10,000,000 points, retries
+// on discontinuities from 60 %, no reference mask) and b moved by the constant that makes it agree
+// with a at their centroids, or at the nearest point where both have a value
+// (ERR_FPD_CONNECT_NEAREST_CNTR_NOT_FOUND without one): the connection that keeps the centre.
+[[nodiscard]] inline int cn_post_connect_align(datamat* a, datamat* b, uint8_t phase_res) {
+  return cn_fconn_keep_center(a, b, phase_res);
+}
 
 // Labels the 4-connected regions of valid points of src under dst's window (inside or equal to
 // src's, else ERR_IMPROPER_WINDOW), seeded in scan order and numbered from 0, and copies their

@@ -42,7 +42,8 @@ class DataCell : public rt::Object {
   rt::Sel dataSelector() const { return dataSel_; }
   DataCell* dataPtr(void* p);
   void* dataPtr() const { return dataPtr_; }
-  DataCell* labelSTR(const char* text);
+  // Virtual for the cells that retitle what they own with their label (the multi-test map's editor).
+  virtual DataCell* labelSTR(const char* text);
   const char* labelSTR() const { return label_ ? label_->str() : ""; }
   DataCell* identSTR(const char* text);
   const char* identSTR() const { return ident_ ? ident_->str() : ""; }
@@ -80,10 +81,11 @@ class DataCell : public rt::Object {
 
   // ---- lazy update
   virtual DataCell* process() { return this; }
-  DataCell* requestData();
+  // Virtual for the data sets that compute only in their own passes (the multi-test map).
+  virtual DataCell* requestData();
   DataCell* update();
   DataCell* updateAll();
-  DataCell* refreshAll();
+  virtual DataCell* refreshAll();
   virtual DataCell* reset(int32_t flags);
   DataCell* reset() { return reset(0); }
   virtual DataCell* clear() { return reset(0); }

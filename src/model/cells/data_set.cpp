@@ -7,6 +7,7 @@
 #include "core/map/map_clone.h"
 #include "core/map/matrix_resize.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "files/ascii_file.h"
 #include "files/cvg_file.h"
 #include "files/data_file.h"
@@ -131,12 +132,7 @@ int32_t DataSet::acDataValid() {
 
 // ---- files
 
-DataSet* DataSet::saveData() {
-  // Through the file dialog the filter the user picks chooses the format (and its sag grid width).
-  const rt::Sel save = startupSettings.useWindowsDialogs ? rt::Sel(rt::sel<"saveDataTo:as:with:">)
-                                                          : rt::Sel(rt::sel<"saveDataTo:">);
-  return saveDataOfType(2, save);
-}
+DataSet* DataSet::saveData() { return saveDataOfType(2, data_file_save_selector()); }
 
 DataSet* DataSet::saveDataOfType(int32_t type, rt::Sel save) {
   rt::Object* mm = masterModel();
@@ -144,15 +140,25 @@ DataSet* DataSet::saveDataOfType(int32_t type, rt::Sel save) {
     if (mm) mm->perform(rt::sel<"errorNum:">, 794);
     return this;
   }
-  rt::Object* fm = ask(mm, rt::sel<"fileManager">).obj();
-  if (!fm) return this;
+  save_through_file_manager(mm, this, getLastDataFilePath(), type, save);
+  return this;
+}
+
+rt::Sel data_file_save_selector() {
+  // Through the file dialog the filter the user picks chooses the format (and its sag grid width).
+  return startupSettings.useWindowsDialogs ? rt::Sel(rt::sel<"saveDataTo:as:with:">) : rt::Sel(rt::sel<"saveDataTo:">);
+}
+
+void save_through_file_manager(rt::Object* model, rt::Object* client, rt::CharString* dfltName, int32_t type,
+                               rt::Sel save) {
+  rt::Object* fm = model && model->respondsTo(rt::sel<"fileManager">) ? model->perform(rt::sel<"fileManager">).obj()
+                                                                       : nullptr;
+  if (!fm) return;
   fm->perform(rt::sel<"setup">);
   fm->perform(rt::sel<"confirmOverwrite:">, 1);
   fm->perform(rt::sel<"notify:">, 1);
   fm->perform(rt::sel<"verbose:">, 1);
-  rt::CharString* last = getLastDataFilePath();
-  fm->perform(rt::sel<"save:for:using:dfltName:dirs:">, type, this, save, last, 1);
-  return this;
+  fm->perform(rt::sel<"save:for:using:dfltName:dirs:">, type, client, save, dfltName, 1);
 }
 
 rt::CharString* DataSet::saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }
@@ -184,9 +190,41 @@ rt::CharString* DataSet::saveDataToRecords(const char* path, dfAttr* attr, acmat
 
 rt::CharString* DataSet::saveDataToRecordsAsWith(const char* path, dfAttr* attr, acmat* ac, datamat* dm,
                                                  int32_t fids, int32_t code, int32_t option, int32_t count) {
+  bool reachedWriter = false;
+  rt::CharString* answer =
+      write_data_set_file(masterModel(), path, attr, ac, dm, fids, code, option, count, dataValid() != 0, &reachedWriter);
+  if (reachedWriter && (code != 18 || !answer)) setLastDataFilePathSTR(path);
+  return answer;
+}
+
+rt::CharString* write_data_set_file(rt::Object* model, const char* path, dfAttr* attr, acmat* ac, datamat* dm,
+                                    int32_t fids, int32_t code, int32_t option, int32_t count, bool valid,
+                                    bool* reachedWriter) {
+  if (reachedWriter) *reachedWriter = false;
   if (!path || !*path || count < 0 || count > 10) return message(614);
   if (!ac && !dm) return message(794);
   if (count > 1 && code != 2) return message(249);
+  if (code != 2 && code != 15 && code != 16 && code != 17 && code != 18 && code != 20) return message(1146);
+
+  // A sag grid is checked, and written from a copy shrunk to its data, before anything else is
+  // touched: a refused grid leaves the map and the attribute record as they were.
+  DataOwner crop;
+  int32_t rows = 0, cols = 0;
+  if (code == 18) {
+    const int32_t w = option;
+    if (w == -1) return message(662);
+    if (!valid || !dm) return message(794);
+    if (w % 2 == 0) return message(662);
+    int err = dm_clone(dm, &crop.m);
+    if (!err) err = mt_shrink_to_data(&crop.m);
+    if (err) return rt::make<rt::CharString>(errorNumToText(err));
+    const int32_t mw = crop.m.window.width, mh = crop.m.window.height;
+    rows = mw > 0 ? w * mh / mw : 0;
+    if (rows % 2 == 0) rows += 1;
+    if (w + 2 > mw) return message(662);
+    rows += 2;
+    cols = w + 2;
+  }
 
   swinfo sw{};
   sw.type = 1;
@@ -199,50 +237,22 @@ rt::CharString* DataSet::saveDataToRecordsAsWith(const char* path, dfAttr* attr,
 
   if (attr && fids) {
     dfAttr work = *attr;
-    rt::Object* mm = masterModel();
-    if (mm && mm->respondsTo(rt::sel<"copyEditorFidsToAttr:">))
-      mm->perform(rt::sel<"copyEditorFidsToAttr:">, rt::Value::record(&work, 0));
+    if (model && model->respondsTo(rt::sel<"copyEditorFidsToAttr:">))
+      model->perform(rt::sel<"copyEditorFidsToAttr:">, rt::Value::record(&work, 0));
     *attr = work;
   }
 
+  if (reachedWriter) *reachedWriter = true;
   int err = 0;
-  int32_t chosen = 0;
   switch (code) {
-    case 18: {
-      const int32_t w = option;
-      if (w == -1) return message(662);
-      if (!dataValid() || !dm) return message(794);
-      if (w % 2 == 0) return message(662);
-      // The grid is written from a copy shrunk to its data; the data set's own map stays as it is.
-      datamat crop;
-      dm_init_data(&crop);
-      err = dm_clone(dm, &crop);
-      if (!err) err = mt_shrink_to_data(&crop);
-      if (err) {
-        dm_free_data(&crop);
-        return rt::make<rt::CharString>(errorNumToText(err));
-      }
-      int32_t mw = crop.window.width, mh = crop.window.height;
-      int32_t h = mw > 0 ? w * mh / mw : 0;
-      if (h % 2 == 0) h += 1;
-      if (w + 2 > mw) {
-        dm_free_data(&crop);
-        return message(662);
-      }
-      err = df_write_zemax_grid_file(path, attr, &crop, h + 2, w + 2);
-      dm_free_data(&crop);
-      if (!err) setLastDataFilePathSTR(path);
-      break;
-    }
+    case 18: err = df_write_zemax_grid_file(path, attr, &crop.m, rows, cols); break;
     case 2: err = df_w_mult_bin_dataset(path, count, nullptr, 1, &sw, attr, ac, dm); break;
     case 15: err = df_write_ascii_file(path, &sw, attr, ac, dm); break;
     case 16: err = df_write_cvg_file(path, attr, dm, &sw); break;
     case 17: err = df_write_sdf_file(path, &sw, attr, ac, dm); break;
     case 20: err = df_write_xyz_file(path, &sw, attr, ac, dm); break;
-    default: chosen = 1146; break;
+    default: return message(1146);
   }
-  if (code != 18) setLastDataFilePathSTR(path);
-  if (chosen) return message(chosen);
   if (err) return rt::make<rt::CharString>(errorNumToText(err));
   return nullptr;
 }

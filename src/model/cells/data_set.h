@@ -72,3 +72,20 @@ class DataSet : public DataCell {
   rt::Sel acDataSel_;
   rt::Sel acDataValidSel_;
 };
+
+// The save operation the file manager calls back: saveDataTo:as:with: through the Windows-style
+// dialogs, saveDataTo: (the path alone) through the program's own.
+rt::Sel data_file_save_selector();
+// The file manager's save dialog for files of a type, calling the client back with save; dfltName
+// may be nil.
+void save_through_file_manager(rt::Object* model, rt::Object* client, rt::CharString* dfltName, int32_t type,
+                               rt::Sel save);
+
+// Writes one data file of type code (2 binary, 15 ASCII, 16 CVG, 17 SDF, 18 sag grid of width
+// option, 20 XYZ) from the records given: nil, or a new text of what refused or failed. Every
+// refusal comes before anything is changed; only then, with fids set, the model copies its mask
+// editor's fiducials into the attribute record (*reachedWriter then says so). A sag grid is
+// written from a copy shrunk to the map's data, and needs valid data.
+rt::CharString* write_data_set_file(rt::Object* model, const char* path, dfAttr* attr, acmat* ac, datamat* dm,
+                                    int32_t fids, int32_t code, int32_t option, int32_t count, bool valid,
+                                    bool* reachedWriter);

@@ -18,7 +18,8 @@
 #include "toolkit/layers/layer.h"
 #include "model/cells/config.h"
 
-TS_CLASS(FNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
+TS_CLASS(FNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass),
+         TS_OP("allBlanksAllowed", allBlanksAllowed), TS_OP("allBlanksAllowed:", allBlanksAllowed));
 TS_CLASS(FName1PC, FNamePC, "#SS@@@@@iiic**iicc", rt::Archivable::yes, TS_FIELDS(mode_, revertMode_),
          TS_OP("increment", increment), TS_OP("mode", mode), TS_OP("mode:", mode), TS_OP("fromUser", fromUser),
          TS_OP("counterKind", counterKind), TS_OP("counterMode", counterMode), TS_OP("configClass", configClass));

@@ -18,6 +18,15 @@ class FNamePC : public StrPC {
   explicit FNamePC(rt::ArchiveInit a) : StrPC(a) {}
   FNamePC(const FNamePC&) = default;
   const rt::Class* configClass() override;
+  // Whether the field takes a name of blanks only (the creator sets it; not filed).
+  FNamePC* allBlanksAllowed(int32_t on) {
+    allBlanks_ = on ? 1 : 0;
+    return this;
+  }
+  int32_t allBlanksAllowed() const { return allBlanks_; }
+
+ private:
+  int32_t allBlanks_ = 0;
 };
 
 class FName1PC : public FNamePC {

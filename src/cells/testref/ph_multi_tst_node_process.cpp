@@ -1,0 +1,412 @@
+// A node's pass: its masks, the segmentation of the connected map into its test and reference
+// areas, the test surface's own processing, the attributes of a successful pass; and its saving.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "cells/cell_makers.h"
+#include "cells/clip_mgr.h"
+#include "cells/filter_mgr.h"
+#include "cells/testref/ph_multi_tst_node.h"
+#include "cells/testref/segmentation.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/map/data_window.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_resize.h"
+#include "core/map/matrix_trim.h"
+#include "core/phase/phase_connect.h"
+#include "core/record_alloc.h"
+#include "core/region/hole_fill.h"
+#include "core/region/mask_apply.h"
+#include "core/region/mask_ops.h"
+#include "core/region/region_ops.h"
+#include "core/window.h"
+#include "model/cells/data_cell.h"
+#include "model/cells/data_set.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+#include "views/params/bool_pc.h"
+#include "views/params/fname_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+using namespace multi_tst;
+
+namespace {
+
+int32_t whole(double v) {
+  if (!std::isfinite(v) || std::fabs(v) > 2e9) return 0;
+  return static_cast<int32_t>(v);
+}
+double number_of(ParamCell* c) {
+  return c && c->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(c)->number() : 0.0;
+}
+int32_t key_of(ParamCell* c) {
+  return c && c->respondsTo(rt::sel<"selectionKey">) ? static_cast<int32_t>(c->perform(rt::sel<"selectionKey">).integer())
+                                                     : 0;
+}
+int32_t state_of(ParamCell* c) {
+  return c && c->isKindOf(BoolPC::staticClass()) ? static_cast<BoolPC*>(c)->state() : 0;
+}
+const char* text_of(ParamCell* c) {
+  return c && c->isKindOf(StrPC::staticClass()) ? static_cast<StrPC*>(c)->string() : "";
+}
+void set_number(ParamCell* c, double v) {
+  if (c && c->isKindOf(NumPC::staticClass())) static_cast<NumPC*>(c)->number(v);
+}
+void set_key(ParamCell* c, int32_t k) {
+  if (c && c->respondsTo(rt::sel<"selectionKey:">)) c->perform(rt::sel<"selectionKey:">, k);
+}
+void set_state(ParamCell* c, int32_t s) {
+  if (c && c->isKindOf(BoolPC::staticClass())) static_cast<BoolPC*>(c)->state(s);
+}
+// A reconnection whose failure does not end the pass: the log keeps it.
+void reconnect_logged(datamat* m, int32_t area, const char* what) {
+  if (int err = cn_reconnect(m, nullptr, area)) tb_printf("PhMultiTstNode: %s reconnection failed (%d)\n", what, err);
+}
+rt::CharString* text_of_message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
+
+// The editor's mask of a plane, nil when it has none.
+const mask* editor_mask(rt::Object* editor, rt::Sel op) {
+  return editor && editor->respondsTo(op) ? static_cast<const mask*>(editor->perform(op).ptr()) : nullptr;
+}
+
+// The area cut out of the work map: its window, the mask applied when its pixels leave holes in it.
+int cut_area(const datamat* work, const windowInfo& w, const mask* mk, int32_t applyMask, datamat* out) {
+  if (int err = dm_resize_data(out, &w, 1)) return err;
+  if (int err = mt_extract(work, out)) return err;
+  return applyMask && mk ? mt_mask_data(mk, out) : 0;
+}
+
+}  // namespace
+
+rt::CharString* load_test_ref_masks(rt::Object* editor, const char* file, const char* dir) {
+  if (!editor) return text_of_message(kMsgNoMaskEditor);
+  if (!file || !*file || !dir || !*dir) return text_of_message(kMsgInvalidParameter);
+  // Names stored by other systems separate with '\'; here the path is joined with '/'.
+  std::string path = dir;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  path += '/';
+  path += file;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  auto* p = rt::CharString::str(rt::CharString::staticClass(), path.c_str());
+  rt::Object* answer = editor->respondsTo(rt::sel<"loadMasksFrom:">)
+                           ? editor->perform(rt::sel<"loadMasksFrom:">, static_cast<rt::Object*>(p)).obj()
+                           : text_of_message(kMsgNoMaskEditor);
+  rt::CharString* result = nullptr;
+  if (answer) {
+    const char* why = answer->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(answer)->str() : "";
+    result = rt::CharString::sprintf(messageText(kMsgMasksLoad), path.c_str(), why);
+    answer->free();
+  }
+  p->free();
+  return result;
+}
+
+rt::CharString* PhMultiTstNode::process() {
+  // 1-2
+  testValid_ = refValid_ = 0;
+  stale_ = 1;
+  const std::string file = text_of(params_[kMaskFile]);
+  if (file.empty()) {
+    forEachChild([](DataCell* c, int32_t) {
+      c->resetAll();
+      c->deactivateAll();
+    }, 0);
+    return nullptr;
+  }
+  // 3
+  DataCell* app = client_ && client_->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(client_)->parent()
+                                                                        : nullptr;
+  if (!app) return nullptr;
+  app->requestData();
+  if (!app->dataValid()) return nullptr;
+  // 4-5
+  rt::CharString* text = nullptr;
+  {
+    rt::Object* dirCell = client_->respondsTo(rt::sel<"masksDirPC">) ? client_->perform(rt::sel<"masksDirPC">).obj()
+                                                                      : nullptr;
+    rt::CharString* dir = dirCell && dirCell->isKindOf(DirNamePC::staticClass())
+                              ? static_cast<DirNamePC*>(dirCell)->formattedDirString()
+                              : nullptr;
+    text = load_test_ref_masks(editor_, file.c_str(), dir ? dir->str() : nullptr);
+    if (dir) dir->free();
+  }
+  if (!text && maskAdjustMgr_ && maskAdjustMgr_->respondsTo(rt::sel<"moveMaskFiguresToTarget:">)) {
+    rt::Object* t = maskAdjustMgr_->perform(rt::sel<"moveMaskFiguresToTarget:">, editor_).obj();
+    if (t && t->isKindOf(rt::CharString::staticClass())) text = static_cast<rt::CharString*>(t);
+  }
+  int32_t message = 0;
+  if (!text) {
+    // 6
+    source_ = app->respondsTo(rt::sel<"cnmatPtr">) ? static_cast<const datamat*>(app->perform(rt::sel<"cnmatPtr">).ptr())
+                                                   : nullptr;
+    trSegParms seg{};
+    seg.trim_count = whole(number_of(params_[kTrimCnt]));
+    seg.trim_mode = key_of(params_[kTrimMode]);
+    seg.min_area = whole(number_of(params_[kMinArea]));
+    seg.data_fill = key_of(params_[kDataFill]);
+    seg.data_fill_max = whole(number_of(params_[kDataFillMax]));
+    seg.rem_surf_type = key_of(params_[kRemSurf]);
+    seg.rem_mode = params_[kRemSurf] && params_[kRemSurf]->respondsTo(rt::sel<"currentMode">)
+                       ? static_cast<int32_t>(params_[kRemSurf]->perform(rt::sel<"currentMode">).integer())
+                       : 1;
+    seg.mode_plane = 0;
+    auto area = [&](Cell trim, Cell sigma, Cell surface, Cell minArea, Cell maxArea) {
+      trAreaParms a{};
+      a.trim_count = whole(number_of(params_[trim]));
+      a.sigma_clip = number_of(params_[sigma]);
+      a.surface_fit = seg_surface_to_fit_type(key_of(params_[surface]));
+      a.min_area = whole(number_of(params_[minArea]));
+      a.max_area = whole(number_of(params_[maxArea]));
+      return a;
+    };
+    const trAreaParms test = area(kTestTrim, kTestSigma, kTestSurface, kTestMinArea, kTestMaxArea);
+    const trAreaParms ref = area(kRefTrim, kRefSigma, kRefSurface, kRefMinArea, kRefMaxArea);
+    // 7
+    message = source_ ? segmentData(source_, &seg, &test, &ref) : kMsgInvalidParameter;
+    if (!message) message = processTestSurface();
+    // 8
+    if (testValid_) {
+      stale_ = 0;
+      recordSegmentation(seg, test, ref, file.c_str());
+    }
+    // 9
+    if (message) text = text_of_message(message);
+  }
+  if (!text) return nullptr;
+  rt::CharString* answer = rt::CharString::sprintf(messageText(kMsgNodeFailed), nodeId_, text->str());
+  text->free();
+  resetAll(0);
+  return answer;
+}
+
+void PhMultiTstNode::recordSegmentation(const trSegParms& seg, const trAreaParms& test, const trAreaParms& ref,
+                                        const char* file) {
+  set_key(attribs_[kRemSurf], seg.rem_surf_type);
+  set_number(attribs_[kTrimCnt], seg.trim_count);
+  set_key(attribs_[kTrimMode], seg.trim_mode);
+  set_number(attribs_[kMinArea], seg.min_area);
+  set_key(attribs_[kDataFill], seg.data_fill);
+  set_number(attribs_[kDataFillMax], seg.data_fill_max);
+  if (auto* f = attribs_[kMaskFile]; f && f->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(f)->string(file);
+  if (filterMgr_) filterMgr_->setAttributes();
+  set_number(attribs_[kTestTrim], test.trim_count);
+  set_number(attribs_[kTestSigma], test.sigma_clip);
+  set_key(attribs_[kTestSurface], key_of(params_[kTestSurface]));
+  set_number(attribs_[kTestMinArea], test.min_area);
+  set_number(attribs_[kTestMaxArea], test.max_area);
+  set_number(attribs_[kRefTrim], ref.trim_count);
+  set_number(attribs_[kRefSigma], ref.sigma_clip);
+  set_key(attribs_[kRefSurface], key_of(params_[kRefSurface]));
+  set_number(attribs_[kRefMinArea], ref.min_area);
+  set_number(attribs_[kRefMaxArea], ref.max_area);
+}
+
+int32_t PhMultiTstNode::segmentData(const datamat* s, const trSegParms* seg, const trAreaParms* testParms,
+                                    const trAreaParms* refParms) {
+  int32_t message = 0;
+  int err = 0;
+  surfInfo removal{};
+  bool removalFitted = false;
+  testValid_ = refValid_ = 0;
+  [&] {
+    // 2-4
+    const mask* testMask = editor_mask(editor_, rt::sel<"testMask">);
+    int32_t testArea = 0, testApply = 0;
+    if ((err = seg_test_mask_window(testMask, &testArea, &testApply, &s->window, &testWindow_, &message)) || message)
+      return;
+    windowInfo inside = testWindow_;
+    if ((err = mt_find_data_window(s, &inside, &testWindow_))) return;
+    const mask* refMask = editor_mask(editor_, rt::sel<"referenceMask">);
+    int32_t refArea = 0, refApply = 0;
+    if ((err = seg_ref_mask_window(refMask, &refArea, &refApply, &s->window, &refWindow_, &message)) || message)
+      return;
+    inside = refWindow_;
+    if ((err = mt_find_data_window(s, &inside, &refWindow_))) return;
+    // 5-6
+    windowInfo workWindow = testWindow_;
+    if (refMask) {
+      if (!testMask) {
+        message = kMsgTestMaskRequired;
+        return;
+      }
+      wn_union(&testWindow_, &refWindow_, &workWindow);
+    }
+    datamat* work = &work_.m;
+    if ((err = dm_resize_data(work, &workWindow, 1)) || (err = mt_extract(s, work))) return;
+    // 7-8
+    if (seg) {
+      if (seg->trim_count > 0 && (err = mt_trim_data_mode(work, nullptr, seg->trim_count, seg->trim_mode))) return;
+      if (seg->min_area > 0) reconnect_logged(work, seg->min_area, "work map");
+    }
+    if (filterMgr_ && (message = filterMgr_->filterData(work))) return;
+    // 9-10
+    if (testArea) {
+      if ((err = cut_area(work, testWindow_, testMask, testApply, &test_.m))) return;
+      testValid_ = 1;
+    } else {
+      if ((err = dm_resize_data(&test_.m, &work->window, 1)) || (err = mt_copy(work, &test_.m))) return;
+    }
+    if (refArea) {
+      if ((err = cut_area(work, refWindow_, refMask, refApply, &ref_.m))) return;
+      refValid_ = 1;
+    } else {
+      dm_free_data(&ref_.m);
+    }
+    const int32_t fill = seg ? seg->data_fill : 0, fillMax = seg ? seg->data_fill_max : 0;
+    const int32_t bits = seg ? seg->rem_surf_type : 0, mode = seg ? seg->rem_mode : 1, plane = seg ? seg->mode_plane : 0;
+    auto clean = [&](datamat* m, const trAreaParms* p) {
+      return p ? seg_process_area(m, p->trim_count, p->trim_mode, fill, fillMax, p->height_offset, p->sigma_clip,
+                                  p->surface_fit, p->min_area, p->max_area)
+               : 0;
+    };
+    // 11: the surface removed from both areas is the reference's.
+    if (refValid_) {
+      if ((err = clean(&ref_.m, refParms))) return;
+      if ((err = seg_removal_fit(&ref_.m, &ref_.m.window, &removal, bits, mode, plane))) return;
+      removalFitted = true;
+      if ((err = seg_remove_pv(&ref_.m, &refWindow_, &removal, &refPv_))) return;
+    }
+    // 12
+    if (testValid_ != 1) {
+      err = ERR_NOT_IMPLEMENTED;
+      return;
+    }
+    if ((err = clean(&test_.m, testParms))) return;
+    if (!removalFitted && (err = seg_removal_fit(&test_.m, &test_.m.window, &removal, bits, mode, plane))) return;
+    err = seg_remove_pv(&test_.m, &testWindow_, &removal, &testPv_);
+  }();
+  // 13
+  if (err && !message) message = errorNumToMessage(err);
+  if (message) testValid_ = refValid_ = 0;
+  return message;
+}
+
+int32_t PhMultiTstNode::processTestSurface() {
+  if (!testValid_) return 0;
+  datamat* t = &test_.m;
+  int32_t message = 0;
+  int err = 0;
+  const int32_t trim = whole(number_of(params_[kTpsTrimCnt])), trimMode = key_of(params_[kTpsTrimMode]);
+  const int32_t spikes = state_of(params_[kTpsSpikes]);
+  const double spikeHt = number_of(params_[kTpsSpikeHt]);
+  const int32_t minArea = whole(number_of(params_[kTpsMinArea]));
+  const int32_t ppcMinArea = whole(number_of(params_[kTpsPpcMinArea]));
+  const int32_t ppc = state_of(params_[kTpsPpc]);
+  const int32_t fill = key_of(params_[kTpsDataFill]);
+  const int32_t fillMax = whole(number_of(params_[kTpsDataFillMax]));
+  [&] {
+    // 1-4
+    if ((message = autoApData(t))) return;
+    if ((err = seg_trim_despike_connect(t, trim, trimMode, spikes, spikeHt, minArea))) return;
+    if (clipMgr_ && (message = clipMgr_->clipDataMat(t, nullptr, 0, HUGE_VAL))) return;
+    // 5-6
+    if (ppc) {
+      DataOwner connected(t->window);
+      if ((err = connected.alloc())) return;
+      const int32_t res = model_ && model_->respondsTo(rt::sel<"userPhaseRes">)
+                              ? static_cast<int32_t>(model_->perform(rt::sel<"userPhaseRes">).integer())
+                              : 0;
+      if ((err = cn_post_connect_align(t, &connected.m, static_cast<uint8_t>(res)))) return;
+      if ((err = mt_extract(&connected.m, t))) return;
+    }
+    if (ppcMinArea > 0) reconnect_logged(t, ppcMinArea, "post-connect");
+    // 7-8: the top-area map keeps the surface before the post-connect clip.
+    datamat* top = &topArea_.m;
+    if (!dm_resize_data(top, &t->window, 1)) (void)mt_extract(t, top);
+    if (clipMgr_ && (message = clipMgr_->clipDataMat(t, nullptr, 1, HUGE_VAL))) return;
+    // 9-10
+    if (minArea > 0) {
+      reconnect_logged(t, minArea, "test surface");
+      reconnect_logged(top, minArea, "top-area map");
+    }
+    if (fill == 1 && ((err = mt_fill_data_holes(t, fillMax)) || (err = mt_fill_data_holes(top, fillMax)))) return;
+    // 11-12
+    if ((err = mt_shrink_to_data(t))) return;
+    err = pv_peakval(t, &t->window, &testPv_);
+  }();
+  if (err && !message) message = errorNumToMessage(err);
+  if (message) {
+    testValid_ = 0;
+    return message;
+  }
+  set_number(attribs_[kTpsTrimCnt], trim);
+  set_key(attribs_[kTpsTrimMode], trimMode);
+  set_state(attribs_[kTpsSpikes], spikes);
+  set_number(attribs_[kTpsSpikeHt], spikeHt);
+  set_number(attribs_[kTpsMinArea], minArea);
+  if (clipMgr_) clipMgr_->setClipAttrCells();
+  if (autoApMgr_) autoApMgr_->perform(rt::sel<"setAutoApAttrCells">);
+  set_key(attribs_[kTpsDataFill], fill);
+  set_number(attribs_[kTpsDataFillMax], fill == 1 ? fillMax : HUGE_VAL);
+  set_state(attribs_[kTpsPpc], ppc);
+  set_number(attribs_[kTpsPpcMinArea], ppcMinArea);
+  return 0;
+}
+
+int32_t PhMultiTstNode::autoApData(datamat* m) {
+  if (!autoApMgr_) return 0;
+  int32_t message = static_cast<int32_t>(
+      autoApMgr_
+          ->perform(rt::sel<"prepareMaskUsingDataMat:coordExt:lateralRes:segmentingDone:">, rt::Value::record(m, 0),
+                    static_cast<int64_t>(worldCoordExtent()), model_lateral_res(model_), int32_t{1})
+          .integer());
+  if (message) return message;
+  if (!autoApMgr_->perform(rt::sel<"isAutoApertureEnabled">).integer() ||
+      autoApMgr_->perform(rt::sel<"getAutoApMaskMode">).integer() != 1)
+    return 0;
+  if (!autoApMgr_->perform(rt::sel<"isAutoApertureMaskValid">).integer()) return kMsgInvalidParameter;
+  const auto* mk = static_cast<const mask*>(autoApMgr_->perform(rt::sel<"autoApMaskPtr">).ptr());
+  if (!mk) return kMsgInvalidParameter;
+  uint8_t empty = 0, full = 0, rect = 0;
+  mt_mask_status(mk, nullptr, &empty, &full, &rect);
+  if (empty) return kMsgApertureEmpty;
+  if (full) return 0;
+  windowInfo w{};
+  if (wn_intersect(&m->window, &mk->window, &w)) return kMsgNoPointsInAperture;
+  // A rectangle of set pixels leaves the map as it is.
+  if (rect) return 0;
+  DataOwner temp(w);
+  int err = temp.alloc();
+  if (!err) err = mt_extract(m, &temp.m);
+  if (!err) err = mt_mask_data(mk, &temp.m);
+  windowInfo data{};
+  if (!err) err = mt_find_data_window(&temp.m, &temp.m.window, &data);
+  if (!err) err = dm_resize_data(m, &data, 0);
+  if (!err) err = mt_extract(&temp.m, m);
+  return err ? errorNumToMessage(err) : 0;
+}
+
+// ---- saving
+
+PhMultiTstNode* PhMultiTstNode::saveData() {
+  if (!anyDataToSave()) {
+    if (model_) model_->perform(rt::sel<"errorNum:">, 794);
+    return this;
+  }
+  save_through_file_manager(model_, this, nullptr, 2, data_file_save_selector());
+  return this;
+}
+
+// The program's own dialogs name only the path: the node saves the binary data file then.
+rt::CharString* PhMultiTstNode::saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }
+
+rt::CharString* PhMultiTstNode::saveDataToAsWith(const char* path, int32_t type, int32_t extra) {
+  if (!anyDataToSave()) return text_of_message(794);
+  if (!path || !*path) return text_of_message(614);
+  if (!DataSet::savableFileKind(type)) return text_of_message(1146);
+  auto* attr = model_ && model_->respondsTo(rt::sel<"dfattrPtr">)
+                   ? static_cast<dfAttr*>(model_->perform(rt::sel<"dfattrPtr">).ptr())
+                   : nullptr;
+  return saveDataToRecordsAsWith(path, attr, nullptr, &test_.m, 1, type & 0xFF, extra, 1);
+}
+
+rt::CharString* PhMultiTstNode::saveDataToRecordsAsWith(const char* path, dfAttr* attr, acmat* ac, datamat* dm,
+                                                        int32_t fids, int32_t type, int32_t extra, int32_t count) {
+  return write_data_set_file(model_, path, attr, ac, dm, fids, type, extra, count, testValid_ != 0, nullptr);
+}
