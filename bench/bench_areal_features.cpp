@@ -1,8 +1,8 @@
 // The peaks/valleys and summits cells' whole processing of a 2048 x 2048 roughness map with about
-// 1300 peaks, 1300 valleys and 1300 summits (a product of two sinusoids: blobs meeting only at
-// their corners), and the re-sort alone. bench/scipy_areal_features_bench.py runs this program
-// and scipy.ndimage.label with its per-label reductions on the same thresholded maps and prints
-// the ratios.
+// 5300 peaks, 5300 valleys and 5300 summits (a product of two sinusoids: blobs parted by the zero
+// lines), with and without the shapes, and the re-sort alone. bench/scipy_areal_features_bench.py
+// runs this program and scipy.ndimage.label with its per-label reductions on the same thresholded
+// maps and prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -62,6 +62,8 @@ void BM_PeaksValleys(benchmark::State& state) {
   App* app = make_app(int(state.range(0)));
   auto* c = make<PeaksValleysDC>(app);
   static_cast<NumPC*>(c->cell("P_MAX_PEAKS_VALLEYS"))->number(10000);
+  // A band of 2 counts: the zero lines between the blobs belong to neither kind.
+  static_cast<NumPC*>(c->cell("P_REFERENCE_BAND"))->number(2);
   static_cast<BoolPC*>(c->cell("P_CALC_EXTS"))->state(int32_t(state.range(1)));
   run(state, c);
   for (auto _ : state) {
@@ -80,6 +82,8 @@ void BM_PeaksValleysResort(benchmark::State& state) {
   App* app = make_app(int(state.range(0)));
   auto* c = make<PeaksValleysDC>(app);
   static_cast<NumPC*>(c->cell("P_MAX_PEAKS_VALLEYS"))->number(10000);
+  // A band of 2 counts: the zero lines between the blobs belong to neither kind.
+  static_cast<NumPC*>(c->cell("P_REFERENCE_BAND"))->number(2);
   run(state, c);
   auto* key = static_cast<SelPC*>(c->cell("P_SORT_KEY"));
   int32_t k = 0;

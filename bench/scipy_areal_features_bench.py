@@ -3,7 +3,7 @@
 bench/bench_areal_features.cpp (2048 x 2048, 500 sin(2 pi x / 37) sin(2 pi y / 43)), timed in the same
 run as that program, with the ratios.
 
-  peaks/valleys  for the points at or above 0 and at or below -1: label (4-connected), then per
+  peaks/valleys  for the points at or above 1 and at or below -2 (band 2): label (4-connected), then per
                  label the area (ndimage.sum), the sum of heights (mean), maximum_position or
                  minimum_position and the extreme value; both kinds
   summits        the strict 4-neighbour maxima of the interior (numpy comparisons with the
@@ -31,7 +31,7 @@ def make_map():
 
 
 def peaks_valleys(z, times):
-    for name, keep, extreme in (("peaks", z >= 0, ndi.maximum_position), ("valleys", z <= -1, ndi.minimum_position)):
+    for name, keep, extreme in (("peaks", z >= 1, ndi.maximum_position), ("valleys", z <= -2, ndi.minimum_position)):
         def one():
             labels, n = ndi.label(keep, structure=FOUR)
             ids = np.arange(1, n + 1)

@@ -42,6 +42,9 @@ extern const char* const sim_awm_version;
 extern const char* const sim_board;
 extern const char* const sim_can;
 extern const char* const sim_can_dir;
+extern const char* const sim_regbus;
+extern const char* const sim_sei;
+extern const char* const sim_sei_no_set_position2;
 extern const char* const sim_duvud;
 extern const char* const sim_duvud_broken;
 extern const char* const sim_gpib;
@@ -89,6 +92,9 @@ extern const char* const uz_peer;
 #define TS_SIM_BOARD test_path::sim_board
 #define TS_SIM_CAN test_path::sim_can
 #define TS_SIM_CAN_DIR test_path::sim_can_dir
+#define TS_SIM_REGBUS test_path::sim_regbus
+#define TS_SIM_SEI test_path::sim_sei
+#define TS_SIM_SEI_NO_SET_POSITION2 test_path::sim_sei_no_set_position2
 #define TS_SIM_DUVUD test_path::sim_duvud
 #define TS_SIM_DUVUD_BROKEN test_path::sim_duvud_broken
 #define TS_SIM_GPIB test_path::sim_gpib

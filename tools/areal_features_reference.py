@@ -20,6 +20,8 @@ Writes tests/data/cells/areal_features.txt:
   stats KIND BAND MEASURE max min mean rms   (numpy, ddof=0, over the features with a value)
   summits T N, then N lines: x y height mean slope radius
   summit_stats MEASURE max min mean rms
+and tests/data/cells/areal_features_separate.txt: map W H and its rows, a 40 x 40 map of six
+bumps (three up, three down) that touch nowhere, for tools/gwyddion_areal_features.c.
 """
 import math
 import os
@@ -137,7 +139,21 @@ def summits(m, t):
     return out
 
 
+def separate_map():
+    y, x = np.mgrid[0:40, 0:40].astype(float)
+    z = np.zeros((40, 40))
+    for k, (cx, cy, s) in enumerate(((8.2, 8.3, 1.5), (20.2, 9.1, 2.0), (31.4, 8.7, 1.2),
+                                     (9.3, 30.2, 2.2), (21.1, 29.4, 1.4), (31.6, 31.3, 1.8))):
+        a = (60 + 10 * k) * (1 if k % 2 == 0 else -1)
+        z += a * np.exp(-((x - cx) ** 2 + (y - cy) ** 2) / (2 * s * s))
+    return np.round(z).astype(np.int64)
+
+
 def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    sep = separate_map()
+    with open(os.path.join(here, "..", "tests", "data", "cells", "areal_features_separate.txt"), "w") as out:
+        out.write("map 40 40\n" + "\n".join(" ".join(str(int(v)) for v in row) for row in sep) + "\n")
     m = make_map()
     lines = ["map %d %d" % (W, H)]
     lines += [" ".join(str(int(v)) for v in row) for row in m]
@@ -161,7 +177,6 @@ def main():
     for k, name in enumerate(("height", "mean", "slope", "radius")):
         v = cols[:, k]
         lines.append("summit_stats %s %.17g %.17g %.17g %.17g" % (name, v.max(), v.min(), v.mean(), v.std(ddof=0)))
-    here = os.path.dirname(os.path.abspath(__file__))
     path = os.path.join(here, "..", "tests", "data", "cells", "areal_features.txt")
     with open(path, "w") as out:
         out.write("\n".join(lines) + "\n")

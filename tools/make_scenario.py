@@ -52,6 +52,14 @@ A scenario is an INI file:
                 metronics) also the simulated readout's knobs in sim_posinstr.ini: travel (the
                 stage's travel, mm), offset (mm), scale, drift (mm/s), noise (mm rms), mode (24 or
                 25, the DMI frequency the QDX counts with), inches (Metronics: 1 reports inches)
+                Any kind of the calibration's table may be named (QEDMI, USDED2, Renishaw_StepNet,
+                StepNet, ...), with its device and configuration texts
+  [qedmi]       optional, with a QEDMI [posinstr] naming its configuration file (config): that
+                file, from version (default 3), channel1 to channel3 (the nine fields after the
+                channel number), diagopts and avgchannels (lists of numbers)
+  [radius]      optional: the radius scales of the closed-loop focus moves, encoded and intf
+                (in use, target tolerance, backlash in mm, corrective moves, largest tolerance),
+                written as the calibration's "EncodedRadiusScale" and "IntfRadiusScale" lines
   [air]         optional: temperature (C), pressure (Torr), humidity (%) of the simulated room
   [awm]         optional: the absolute wavelength meter: library (its interface library's file),
                 type (default 1), written as the calibration's "AbsWaveMeter" line; the meter's
@@ -75,7 +83,7 @@ LINK_BOARDS = (1, 3, 6, 7)
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
 
-def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramps=None):
+def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramps=None, radius=None):
     lines = ["# Quor System Calibration File"]
     for c in ident.get("comment", "").splitlines():
         if c.strip():
@@ -95,6 +103,9 @@ def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramp
         lines.append("%-24s%s" % ("MacAddress", "  ".join(mac_bytes(can))))
     if pos:
         lines.append(posinstr_line(pos))
+    for key, word in RADIUS_SCALES:
+        if radius and radius.get(key):
+            lines.append("%-24s%s" % (word, "  ".join(radius[key].split())))
     if awm:
         lines.append(awm_line(awm))
     if ramps:
@@ -111,6 +122,21 @@ SERIAL_READOUTS = ("qdx", "heid", "metronics")
 READOUT_KNOBS = (("travel", 0.0), ("offset", 0.0), ("scale", 1.0), ("drift", 0.0), ("noise", 0.0),
                  ("mode", 25), ("inches", 0))
 AIR_KNOBS = (("temperature", 20.0), ("pressure", 760.0), ("humidity", 50.0))
+
+
+RADIUS_SCALES = (("encoded", "EncodedRadiusScale"), ("intf", "IntfRadiusScale"))
+
+
+def qedmi_text(qedmi):
+    # The board's configuration file: the version, the three channel lines and the option lists.
+    lines = ["# QEDMI board of the simulated instrument", "Version %s" % qedmi.get("version", "3")]
+    for n in (1, 2, 3):
+        if qedmi.get("channel%d" % n):
+            lines.append("Channel %d %s" % (n, qedmi["channel%d" % n]))
+    for key, word in (("diagopts", "DiagOpts"), ("avgchannels", "AvgChannels")):
+        if qedmi.get(key):
+            lines.append("%s %s" % (word, qedmi[key]))
+    return "\n".join(lines) + "\n"
 
 
 def posinstr_line(pos):
@@ -268,8 +294,12 @@ def main(argv):
     air = dict(cp["air"]) if cp.has_section("air") else {}
     awm = dict(cp["awm"]) if cp.has_section("awm") else None
     ramps = dict(cp["ramps"]) if cp.has_section("ramps") else None
+    radius = dict(cp["radius"]) if cp.has_section("radius") else None
     with open(os.path.join(a.outdir, name), "w") as f:
-        f.write(calibration_text(ident, cal, motion, can, pos, awm, ramps))
+        f.write(calibration_text(ident, cal, motion, can, pos, awm, ramps, radius))
+    if cp.has_section("qedmi") and pos and pos.get("config"):
+        with open(os.path.join(a.outdir, pos["config"]), "w") as f:
+            f.write(qedmi_text(dict(cp["qedmi"])))
     if ramps is not None:
         tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_ramps.py")
         subprocess.check_call([sys.executable, tool, os.path.join(a.outdir, "ramps"), "--serial", ident["serial"],

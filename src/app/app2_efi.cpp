@@ -23,6 +23,7 @@
 #include "core/map/matrix_rotate.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/hole_fill.h"
 #include "core/result_records.h"
 #include "core/sys_info.h"
@@ -45,12 +46,6 @@ constexpr int kComaTerms[8] = {6, 7, 13, 14, 22, 23, 33, 34};
 constexpr int kAstigTerms[8] = {4, 5, 11, 12, 20, 21, 31, 32};
 constexpr double kDegrees = 57.29577951308232;
 constexpr int kRotateAboutWindowCentre = MT_ROT_SAME_WINDOW | MT_ROT_WINDOW_CENTRE;
-
-// Holds the float and short maps of an average, freed on every way out.
-struct Scratch {
-  datamat map{};
-  ~Scratch() { dm_free_data(&map); }
-};
 
 // The number of bits of a largest camera count 2^b - 1 (255 gives 8, 4095 gives 12).
 int32_t bits_of_range(uint32_t range) {
@@ -228,11 +223,11 @@ int App2::subtractSnapErrFile(const acmat* acMat, datamat* cnMat) {
   const bool masked = editor && editor->respondsTo(rt::sel<"acquisitionMask">) &&
                       editor->perform(rt::sel<"acquisitionMask">).ptr() != nullptr;
   if (masked) {
-    Scratch frame;
+    DataOwner frame;
     windowInfo w{};
-    int e = dm_resize_data(&frame.map, &acMat->window, 0);
-    if (!e) e = mt_copy_ac_frame_to_data(acMat, 0, 0, &frame.map);
-    if (!e) e = mt_find_data_window(&frame.map, &frame.map.window, &w);
+    int e = dm_resize_data(&frame.m, &acMat->window, 0);
+    if (!e) e = mt_copy_ac_frame_to_data(acMat, 0, 0, &frame.m);
+    if (!e) e = mt_find_data_window(&frame.m, &frame.m.window, &w);
     if (e) return e;
     // The aperture is round: its centre and radius from the data window, the half height
     // placing the centre's row.
@@ -254,10 +249,10 @@ int App2::subtractSnapErrFile(const acmat* acMat, datamat* cnMat) {
   const double wave = cvtr->convertFromTo(1, kWaves, kPhaseCounts);
   for (double& c : z.coef) c *= wave;
 
-  Scratch surface;
-  int e = dm_resize_data(&surface.map, &acMat->window, 0);
-  if (!e) e = zernike_surface_37(&surface.map, &z, 0);
-  if (!e) e = mt_rotate_by_angle(&surface.map, nullptr, nullptr, nullptr, -a, kRotateAboutWindowCentre);
-  if (!e) e = mt_subtract_in_place(cnMat, &surface.map, -kPhaseLimit, kPhaseLimit - 1);
+  DataOwner surface;
+  int e = dm_resize_data(&surface.m, &acMat->window, 0);
+  if (!e) e = zernike_surface_37(&surface.m, &z, 0);
+  if (!e) e = mt_rotate_by_angle(&surface.m, nullptr, nullptr, nullptr, -a, kRotateAboutWindowCentre);
+  if (!e) e = mt_subtract_in_place(cnMat, &surface.m, -kPhaseLimit, kPhaseLimit - 1);
   return e;
 }

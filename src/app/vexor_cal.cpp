@@ -500,17 +500,19 @@ VexorCalCntrlr* VexorCalCntrlr::pushTurretButton(int32_t position) {
 VexorCalCntrlr* VexorCalCntrlr::changeTurretPos(int32_t direction, bool skipEmpty) {
   if ((sysInfo_ && sysInfo_->turret == kTurretEncoded) || !objectiveFilesFound_ || objectiveCount() == 0) return this;
   const int32_t last = objectiveCount() - 1, c = turretPosition_;
-  int32_t d = c;
-  for (;;) {
+  // One round at most: from no position (or one beyond the objectives) the start is never met
+  // again, and a turret of empty positions has nothing to step to.
+  int32_t d = c < 0 || c > last ? (direction == 0 ? -1 : last + 1) : c;
+  for (int32_t steps = 0; steps <= last; ++steps) {
     d += direction == 0 ? 1 : -1;
     if (d > last) d = 0;
     if (d < 0) d = last;
-    if (d == c) break;
-    if (!skipEmpty || objectiveAt(d)->nomMag() != 0) break;
-    // From no position at all, one full round without an objective ends the search.
-    if (c < 0 && d == last && direction == 0) return this;
+    if (d == c) return this;
+    if (!skipEmpty || objectiveAt(d)->nomMag() != 0) {
+      newTurretPos(d);
+      return this;
+    }
   }
-  if (d != c) newTurretPos(d);
   return this;
 }
 

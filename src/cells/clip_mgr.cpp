@@ -15,6 +15,7 @@
 #include "core/map/matrix_clip.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/mask_apply.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -273,12 +274,8 @@ int32_t ClipMgr::clipDataMat(datamat* m, const windowInfo* w, int32_t state, dou
 int32_t ClipMgr::applyClip(datamat* m, clipSettings* s) {
   if (!clipEnabled()) return 0;
   if (!m) return errorNumToMessage(ERR_INVALID_PARAM);
-  datamat work;
-  dm_init_data(&work);
-  struct Release {
-    datamat* w;
-    ~Release() { dm_free_data(w); }
-  } release{&work};
+  DataOwner owner;
+  datamat& work = owner.m;
   int err = dm_clone(m, &work);
   windowInfo win = s->window;
   if (!err && s->surfaceFit > 0) {

@@ -12,6 +12,7 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/motion/motion.h"
+#include "instrument/posinstr/z_dmi_moves.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"

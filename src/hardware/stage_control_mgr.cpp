@@ -7,6 +7,7 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/posinstr/pos_instr_ctrl.h"
+#include "instrument/posinstr/z_dmi_moves.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"

@@ -12,18 +12,22 @@
 #include "hardware/device_event_readers.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acq_manager.h"
+#include "instrument/boards/register_access.h"
 #include "instrument/can/can_bridge.h"
 #include "instrument/can/can_library.h"
 #include "instrument/gpib/gpib_library.h"
 #include "instrument/gpib/wave_gen.h"
 #include "instrument/motion/drivers/tsx_driver.h"
+#include "instrument/posinstr/usded2.h"
 #include "main/instrument_layers.h"
 #include "model/startup/startup_services.h"
 
 namespace {
 
 // The initialisation file's section naming the instrument's files: "CalibrationFile" (used when
-// the computer has no calibration file of its own) and "AcquisitionLibrary".
+// the computer has no calibration file of its own), "AcquisitionLibrary", "RegisterBusLibrary"
+// (the back end of the boards' register access; none without it) and "SeiLibrary" (the encoder
+// bus's driver library, "libSEIDrv32.so" without it).
 constexpr const char* kSection = "Instrument";
 
 int readCalibration(sysInfo* si, const char* path) { return syscal_read_record(si, path); }
@@ -84,6 +88,10 @@ std::string startupCalibrationFile() {
   mc_tsx_set_library(beside_program(kMwiLibraryName).c_str());
   can_set_library(beside_program(kCanLibraryName).c_str());
   gpib_set_library(beside_program(kGpibLibraryName).c_str());
+  const std::string bus = iniValue("RegisterBusLibrary");
+  rtio_set_bus_library(bus.empty() ? nullptr : beside_program(bus).c_str());
+  const std::string sei = iniValue("SeiLibrary");
+  usded2_set_library(beside_program(sei.empty() ? "libSEIDrv32.so" : sei).c_str());
   return cal;
 }
 

@@ -655,7 +655,7 @@ TS_D3_PLOT_DEF(D3SModelPlotDC, "3D Model", "D_3D_SOLID_PLOT", 4, "D3SModelPlotVw
 TS_CLASS(CaPlotDC, MatPlotDC, TS_MATPLOTDC_DESC "[6d]@i", rt::Archivable::yes,
          TS_FIELDS(plotAngles_, client_, angCvtType_),
          TS_OP("configClass", configClass), TS_OP("client:", client), TS_OP("ampThresVal", ampThresVal),
-         TS_OP("plotDataCollection", plotDataCollection), TS_OP("angCvtType", angCvtType),
+         TS_OP("plotDataCollection", plotDataRecord), TS_OP("plotAngles:", plotAnglesRecord), TS_OP("angCvtType", angCvtType),
          TS_OP("angCvtType:", angCvtType));
 void CaPlotDC::initPlotCell() {
   MatPlotDC::initPlotCell();
@@ -686,7 +686,8 @@ double CaPlotDC::ampThresVal() {
                                                                  : 0.0;
 }
 
-rt::Object* CaPlotDC::plotDataCollection() {
-  return client_ && client_->respondsTo(rt::sel<"textureLayCltn">) ? client_->perform(rt::sel<"textureLayCltn">).obj()
-                                                                   : nullptr;
+CurveCltn* CaPlotDC::plotDataCollection() {
+  return client_ && client_->respondsTo(rt::sel<"textureLayCltn">)
+             ? static_cast<CurveCltn*>(client_->perform(rt::sel<"textureLayCltn">).ptr())
+             : nullptr;
 }

@@ -446,8 +446,11 @@ class CaPlotDC : public MatPlotDC {
   rt::Object* client() const { return client_; }
   // The client's six angles; one without a value (HUGE_VAL) becomes 1024.
   double* plotAngles(int32_t* count);
+  void* plotAnglesRecord(void* count) { return plotAngles(static_cast<int32_t*>(count)); }
   double ampThresVal();
-  rt::Object* plotDataCollection();
+  // The client's curves (its texture lay): entry 1 is the amplitude over the directions.
+  CurveCltn* plotDataCollection();
+  void* plotDataRecord() { return plotDataCollection(); }
   int32_t angCvtType() const { return angCvtType_; }
   CaPlotDC* angCvtType(int32_t t);
 

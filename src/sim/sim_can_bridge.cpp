@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -99,6 +100,18 @@ struct Library {
   // fault is stuck.
   uint16_t amp_control[128] = {};
   bool amp_stuck[128] = {};
+  // StepNet encoder interpolators: a node counts the world's travel (through its gauge) in
+  // metres_per_count steps from its origin; its status shows `status`, whose error bits 0x20 and
+  // 0x80 a reset pulse of control bit 0x04 held 100 ms or longer clears (unless they are stuck).
+  struct StepNet {
+    double metres_per_count = 1e-6;
+    uint32_t status = 0;
+    bool stuck = false;
+    SimGauge gauge;
+    int64_t origin = 0;
+    double pulse_from = -1;
+  };
+  std::map<uint8_t, StepNet> stepnets;
   void send_pdo_locked(uint32_t cob, std::initializer_list<uint8_t> data);
   std::deque<canPdoMsg> inbox;
   CanPdoCallback pdo_cb = nullptr;
@@ -260,8 +273,36 @@ void dmi_write(Library& l, uint16_t index, uint8_t sub, uint32_t value) {
   if (index == 0x6010 && (sub == 1 || sub == 2)) l.dmi_offset[sub] = dmi_raw(l) - int32_t(value);
 }
 
+double sim_now(const Library& l) { return l.clock ? l.clock->now() : 0.0; }
+
+int64_t stepnet_raw(Library& l, Library::StepNet& s) {
+  return std::llround(s.gauge.metres(l.world, sim_now(l)) / s.metres_per_count);
+}
+
+// A StepNet node's objects: the count and the status read, the reset pulse and the origin written.
+void stepnet_read(Library& l, uint8_t node, uint16_t index) {
+  Library::StepNet& s = l.stepnets[node];
+  if (index == 0x2240) put(l.nodes[node], index, 0, uint32_t(int32_t(stepnet_raw(l, s) - s.origin)), 4);
+  if (index == 0x2190) put(l.nodes[node], index, 0, s.status, 2);
+}
+void stepnet_write(Library& l, uint8_t node, uint16_t index, uint32_t value) {
+  Library::StepNet& s = l.stepnets[node];
+  if (index == 0x2240) s.origin = stepnet_raw(l, s) - int32_t(value);
+  if (index != 0x2194) return;
+  if (value & 0x04) {
+    s.pulse_from = sim_now(l);
+    return;
+  }
+  if (s.pulse_from < 0) return;
+  const double held = sim_now(l) - s.pulse_from;
+  s.pulse_from = -1;
+  l.note("stepnet %d reset held %.0f ms\n", node, held * 1e3);
+  if (held >= 0.1 - 1e-9 && !s.stuck) s.status &= ~0xA0u;
+}
+
 // What a node's state makes of an object just before it is read.
 void model_read(Library& l, uint8_t node, uint16_t index) {
+  if (l.stepnets.count(node)) return stepnet_read(l, node, index);
   if (pzt_node(node) && index == 0x2000) {
     if (l.joined && l.clock && std::chrono::steady_clock::now() >= l.real_ramp_end[node] &&
         l.clock->now() < l.ramp_end[node])
@@ -286,6 +327,7 @@ void model_read(Library& l, uint8_t node, uint16_t index) {
 
 // What a write does to a node.
 void model_write(Library& l, uint8_t node, uint16_t index, uint8_t sub, uint32_t value) {
+  if (l.stepnets.count(node)) return stepnet_write(l, node, index, value);
   if (pzt_node(node)) {
     if (index >= 0x2003 && index <= 0x2006 && sub == 5) put(l.nodes[node], index, 1, 1, 1);  // slot valid
     if (index == 0x2000 && value == 1) start_pzt_ramp(l, node);
@@ -636,6 +678,7 @@ SIM_EXPORT void SimCanReset() {
   for (uint16_t& c : l.amp_control) c = 0;
   for (bool& b : l.amp_stuck) b = false;
   l.world = nullptr, l.clock = nullptr;
+  l.stepnets.clear();
   for (Node& n : l.nodes) n = Node{};
   l.aborts.clear(), l.short_sizes.clear(), l.forced.clear(), l.registered.clear(), l.inbox.clear();
   l.pdo_cb = nullptr, l.emcy_cb = nullptr;
@@ -774,6 +817,21 @@ SIM_EXPORT void SimCanSetHoming(int polls, int fault) {
 SIM_EXPORT void SimCanSetDiskSpeedReads(int reads) {
   std::lock_guard<std::mutex> g(lib().lock);
   lib().dd_speed_reads = reads;
+}
+
+// A StepNet interpolator at `node`: its count step in metres of the world's travel, its status
+// word, whether its error bits survive a reset, and what it makes of the travel (null: exact).
+SIM_EXPORT void SimCanSetStepNet(uint8_t node, double metres_per_count, uint32_t status, int stuck,
+                                 const SimGauge* gauge) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  Library& l = lib();
+  Library::StepNet s;
+  s.metres_per_count = metres_per_count, s.status = status, s.stuck = stuck != 0;
+  if (gauge) s.gauge = *gauge;
+  l.stepnets[node & 127] = s;
+  Node& n = l.nodes[node & 127];
+  n.present = true, n.polls_to_operational = 0;
+  put(n, 0x2194, 0, 0x0001, 2);
 }
 
 // The world and clock the PZT nodes play into (another simulator's, so that the camera sees the

@@ -50,12 +50,25 @@ struct Axis {
   bool report = false;
   int32_t error = 0;
   double limit_lo = -DBL_MAX, limit_hi = DBL_MAX;  // counts
+  // The mechanics behind the motor: the load lags the motor by up to `lash` counts of play (half
+  // each side) when the motion turns round, and the world sees its travel scale_error too long.
+  double lash = 0, scale_error = 0;
+  double load0 = 0;  // where the load stood when the motion began
 
   double position(double t) const {
     const double d = to - from, travelled = speed * (t - t0);
     if (std::fabs(d) <= travelled) return to;
     return from + (d > 0 ? travelled : -travelled);
   }
+  // The load dragged along by the motor through the play.
+  double load(double t) const {
+    const double m = position(t), half = lash / 2;
+    if (to > from) return std::max(load0, m - half);
+    if (to < from) return std::min(load0, m + half);
+    return load0;
+  }
+  // A new motion from where the motor stands: the load stays where the old one left it.
+  void begin(double t) { load0 = load(t); }
   bool moving(double t) const { return homing ? t < home_t0 + home_seconds : position(t) != to; }
 };
 
@@ -140,6 +153,7 @@ void settle(Library& l, Axis& a) {
     a.homing = false;
     a.homed = a.home_found;
     a.from = a.to = 0;
+    a.load0 = 0;
   }
   if (a.homing) return;
   const double p = a.position(t);
@@ -156,10 +170,11 @@ Axis* axis_of(Library& l, int16_t axis) {
   return &l.axis[axis];
 }
 
-// The focus of the world follows the Z axis: its position in inches from the axis's zero.
+// The focus of the world follows the Z axis's load: its position in inches from the axis's zero,
+// with the mechanics' scale error.
 double stage_focus(double t, const void* context) {
   const auto* a = static_cast<const Axis*>(context);
-  return (a->position(t) / a->pitch - a->zero) * kInchMetres;
+  return (a->load(t) / a->pitch - a->zero) * kInchMetres * (1 + a->scale_error);
 }
 
 // The stage axes the world reads (the focus, tilt and centring scene): an axis's position in its
@@ -350,6 +365,7 @@ SIM_EXPORT int32_t Move_MWI(int64_t, int16_t axis, int32_t counts) {
   if (l.kill) return fail(l, kKill, "kill switch");
   if (a->moving(now(l))) return fail(l, kBusy, "axis busy");
   const double here = a->position(now(l));
+  a->begin(now(l));
   a->from = here;
   a->to = a->mode == 1 ? double(counts) : here + counts;
   a->t0 = now(l);
@@ -375,6 +391,7 @@ SIM_EXPORT int32_t Stop_MWI(int64_t) {
   for (Axis& a : l.axis) {
     if (!a.present) continue;
     const double p = a.position(now(l));
+    a.begin(now(l));
     a.from = a.to = p;
     a.homing = false;
   }
@@ -388,6 +405,7 @@ SIM_EXPORT int32_t StopAxis_MWI(int64_t, int16_t axis) {
   Guard g(l.lock);
   Axis* a = axis_of(l, axis);
   if (!a) return fail(l, kNotAvailable, "no such axis");
+  a->begin(now(l));
   a->from = a->to = a->position(now(l));
   a->homing = false;
   note(l, "StopAxis %c", a->label);
@@ -555,7 +573,9 @@ SIM_EXPORT void SimMwiAttachWorld(SimWorld* world) {
 
 // Knobs: "open_code", "open_seconds", "kill", "event" (queues one code); per axis (slot given):
 // "home_seconds", "home_found", "joystick_stuck", "present", "velocity", "home_type", "limit_lo",
-// "limit_hi" (counts), "position" (counts, stopped there), "homed".
+// "limit_hi" (counts), "position" (counts, stopped there), "homed", "lash" (counts of play between
+// the motor and the load the world sees), "scale_error" (the load's travel is 1 + this of the
+// motor's).
 SIM_EXPORT int SimMwiControl(const char* knob, int slot, double value) {
   Library& l = lib();
   Guard g(l.lock);
@@ -581,7 +601,9 @@ SIM_EXPORT int SimMwiControl(const char* knob, int slot, double value) {
   else if (k == "home_type") a.home_type = int16_t(value);
   else if (k == "limit_lo") a.limit_lo = value;
   else if (k == "limit_hi") a.limit_hi = value;
-  else if (k == "position") a.from = a.to = value;
+  else if (k == "position") a.from = a.to = a.load0 = value;
+  else if (k == "lash") a.lash = value;
+  else if (k == "scale_error") a.scale_error = value;
   else if (k == "homed") a.homed = value != 0;
   else return -1;
   return 0;

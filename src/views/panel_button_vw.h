@@ -15,7 +15,7 @@ class PanelButtonVw : public ItemVw {
   static int32_t nLayouts() { return 1; }
 
   // The text layer: the fitted selection in the item's font.
-  PanelButtonVw* createLabels();
+  virtual PanelButtonVw* createLabels();
   StringLayer* textLayer() const { return text_; }
   // The configuration's selection cut or padded with blanks to exactly 11 characters.
   std::string selectionSTR() const;

@@ -4,6 +4,8 @@
 // and saves the statistics windows' tables, with the refusals a script can meet on the way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "model/startup/abort_check.h"
 #include "plots/gplatform_hooks.h"
 #include "runtime/char_string.h"
+#include "script/session.h"
 #include "script_run.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -78,9 +81,7 @@ class ScriptWindows : public gptest::GpWindowFixture {
     if (desk_) desk_->free();
     colours_->free();
     userAbortFlag = 0;
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
+    gptest::resetDrawingHooks();
     gp_releaseWindowDC(gp_mainHwnd(), nullptr);
     gptest::GpWindowFixture::TearDown();
     gp_freePaletteState();
@@ -267,6 +268,43 @@ TEST_F(ScriptWindows, SaveprocstatsWritesEveryStatisticsWindowWithResults) {
   EXPECT_EQ(run("10 closewin(" + std::to_string(script_id_of(config("D_SLICE_STATS"))) + ")\n20 saveprocstats(\"" +
                 only + "\", 1)\n"),
             "200:\n There are no Stats windows open \n");
+}
+
+// A remote client's restricted session prints windows and saves statistics below its data
+// directory only: outside it both refuse with the session's message and write nothing.
+TEST_F(ScriptWindows, PrintwinAndSaveprocstatsOfARestrictedSessionStayInItsDataDirectory) {
+  const std::filesystem::path data = dir_ / "data", outside = dir_ / "outside";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(outside);
+  const std::string script = dir_ / "r.scr";
+  const std::string s = std::to_string(script_id_of(config("D_SLICE_STATS")));
+  auto session = [&](const std::string& line) {
+    std::ofstream(script) << "5 on error gosub 9000\n10 x = 0\n20 " << line
+                          << "\n8990 end\n9000 print errm$\n9010 error return\n";
+    bi_host host{};
+    host.app_call = &app_script_call;
+    bi_set_host(&host);
+    char printed[512] = {};
+    bi_value stop{};
+    EXPECT_EQ(bi_run_restricted_session(app_, script.c_str(), 1, data.c_str(), printed, &stop), 0) << printed;
+    bi_set_host(nullptr);
+    return std::string(printed);
+  };
+  for (const std::string name : {"p.csv", "s.csv"}) {
+    const std::string out = (outside / name).string();
+    const std::string line = name[0] == 'p' ? "printwin(" + s + ", 1, 1, 1, 0, 0, 1, \"" + out + "\")"
+                                            : "saveprocstats(\"" + out + "\", 1)";
+    SCOPED_TRACE(line);
+    EXPECT_NE(session(line).find("Writing to '" + out + "' is not allowed"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    const std::string in = (data / name).string();
+    std::string inside = line;
+    inside.replace(inside.find(out), out.size(), in);
+    EXPECT_EQ(session(inside), "");
+    auto* slice = static_cast<StatsVw*>(shown(config("D_SLICE_STATS")));
+    ASSERT_NE(slice, nullptr);
+    EXPECT_EQ(csv_rows(in, ','), shown_table(slice));
+  }
 }
 
 }  // namespace

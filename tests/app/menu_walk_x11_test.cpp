@@ -274,9 +274,7 @@ class DesktopOnX : public gptest::GpWindowFixture {
     if (desk_) desk_->free();
     colours_->free();
     userAbortFlag = 0;
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
+    gptest::resetDrawingHooks();
     gp_releaseWindowDC(gp_mainHwnd(), nullptr);
     gptest::GpWindowFixture::TearDown();
     gp_freePaletteState();

@@ -151,7 +151,7 @@ TEST_F(RemoteAccessOnDisplay, AClientsCommandAndTheTitleStrip) {
     for (size_t i = 0; i + 1 < seen.size() && at < 0; ++i)
       if (seen[i].text == "Remote" && seen[i + 1].text.rfind("Access", 0) == 0) at = int(i);
     return at >= 0;
-  })) << joined(seen) << "\n" << log();
+  }, 8 * xvfb::kPatience)) << joined(seen) << "\n" << log();
   const Word& w = seen[size_t(at)];
   ASSERT_EQ(xdotool({"mousemove", std::to_string(w.x + w.w), std::to_string(w.y + w.h / 2), "click", "1"}), 0);
   const std::string socket = dir_ / "xdg/tessaray/ras.sock";

@@ -391,6 +391,38 @@ TEST_F(VexorCalTest, LineTypedValueAndDotGridCalibrations) {
   EXPECT_NE(log.text().find("-doAutoCal: calibration requires square camera pixels.\n"), std::string::npos);
 }
 
+TEST_F(VexorCalTest, SteppingPassesOverEmptyPositionsAndWraps) {
+  write_files(cfg(), "objs4b", kMaster,
+              {{" 10X Mirau ", 10, 1}, {"   Empty   ", 0, 0}, {"   Empty   ", 0, 0}, {" 20X Mirau ", 20, 2}});
+  cal->instrumentIdHardwareType(3, 12);
+  const struct {
+    int from;
+    bool next;
+    int to;
+  } rows[] = {{0, true, 3}, {3, true, 0}, {0, false, 3}, {3, false, 0}, {-1, true, 0}, {-1, false, 3}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.from) + (r.next ? " next" : " previous"));
+    if (r.from < 0) panel->setNoObjectiveTurretPosition();
+    else ASSERT_EQ(panel->newTurretPos(r.from), 0);
+    if (r.next) cal->nextSelection();
+    else cal->previousSelection();
+    EXPECT_EQ(panel->turretPosition(), r.to);
+  }
+  // A turret of empty positions has nothing to step to, from no position either.
+  write_files(cfg(), "objs4b", kMaster, {{"   Empty   ", 0, 0}, {"   Empty   ", 0, 0}});
+  cal->instrumentIdHardwareType(3, 12);
+  for (int from : {0, -1}) {
+    if (from < 0) panel->setNoObjectiveTurretPosition();
+    else ASSERT_EQ(panel->newTurretPos(from), 0);
+    cal->nextSelection();
+    cal->previousSelection();
+    EXPECT_EQ(panel->turretPosition(), from);
+  }
+  // A label typed by the user selects its position when no turret decides.
+  cal->selectSysObjSTR("   Empty   ");
+  EXPECT_EQ(panel->turretPosition(), 0);
+}
+
 // ---- the turret on the simulated board and stage
 
 // Instrument 3, a VKTR profiler (system 12) with a motorised turret of five positions, and a

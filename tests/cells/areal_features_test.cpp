@@ -1,6 +1,7 @@
 // The peaks/valleys and summits cells: features, summits and their statistics against scipy's
-// labels and numpy (tools/areal_features_reference.py), the small cases of bands, limits, areas,
-// counts, cutoffs and sorting, the re-sort, the failures and the cell trees.
+// labels and numpy (tools/areal_features_reference.py) and Gwyddion's grains
+// (tools/gwyddion_areal_features.c), the small cases of bands, limits, areas, counts, cutoffs and
+// sorting, the re-sort, the failures and the cell trees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,8 +224,11 @@ TEST_F(Features, PeaksAndValleysEqualScipyLabelsAndNumpyMeasures) {
       ASSERT_EQ(mt_count_valid(fm, nullptr, &valid), 0);
       EXPECT_EQ(uint32_t(valid), wantPoints);
       EXPECT_EQ(points, wantPoints);
-      for (int i = 0; i < ref.w * ref.h; ++i)
-        if (fm->matrix[i] != kNoData) ASSERT_EQ(fm->matrix[i], ref.map[size_t(i)]) << i;
+      for (int i = 0; i < ref.w * ref.h; ++i) {
+        if (fm->matrix[i] != kNoData) {
+          ASSERT_EQ(fm->matrix[i], ref.map[size_t(i)]) << i;
+        }
+      }
       // The statistics of the measures, published by the result groups.
       const char* group = peaks ? "D_PEAKS_RESULTS/" : "D_VALLES_RESULTS/";
       const struct {
@@ -292,6 +296,38 @@ TEST_F(Features, SummitsEqualNumpyMaxima) {
   height->requestData();
   ASSERT_EQ(height->nValues(), int32_t(rows.size()));
   EXPECT_EQ(height->valueAt(0), ref.stats.at("summit_stats height")[0]);
+}
+
+// Bumps that touch nowhere: the counts, areas and heights of Gwyddion's grains of the same masks
+// (tools/gwyddion_areal_features.c).
+TEST_F(Features, PeaksAndValleysEqualGwyddionsGrains) {
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/areal_features_separate.txt");
+  std::string word;
+  int w = 0, h = 0;
+  in >> word >> w >> h;
+  ASSERT_EQ(word, "map");
+  Map m(w, h, 0);
+  for (int i = 0; i < w * h; ++i) in >> m.m.matrix[i];
+  std::ifstream gwy(std::string(TS_TEST_DATA) + "/cells/gwyddion_areal_features.txt");
+  std::string kind;
+  int band = 0, n = 0, blocks = 0;
+  while (gwy >> word >> kind >> band >> n) {
+    ASSERT_EQ(word, "gwy_grains");
+    std::vector<std::pair<double, double>> want(static_cast<size_t>(n));
+    for (auto& [area, height] : want) gwy >> area >> height;
+    num(pv, "P_REFERENCE_BAND")->number(band * 1e-9);
+    ASSERT_EQ(run(pv, &m.m), 1);
+    const bool peaks = kind == "peaks";
+    const dbl_ary* areas = pv->array(peaks, kArea);
+    const dbl_ary* heights = pv->array(peaks, kHgt);
+    std::vector<std::pair<double, double>> got;
+    for (int i = 0; i < areas->count; ++i) got.emplace_back(areas->items[i], heights->items[i]);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << kind << " " << band;
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, 4);
 }
 
 // ---------------------------------------------------------------- small cases

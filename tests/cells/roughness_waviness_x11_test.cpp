@@ -28,6 +28,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/x11_window_fixture.h"
+#include "views/plot_fixture.h"
 #include "model/startup/abort_check.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
@@ -41,26 +42,9 @@ using namespace layertest;
 
 constexpr int kSize = 512;
 
-class BandPlotsOnX : public gptest::X11Fixture<LayerFixture> {
+class BandPlotsOnX : public plottest::Drawing<gptest::X11Fixture<LayerFixture>> {
  protected:
   bool drivesInput() const override { return false; }
-  void TearDown() override {
-    for (rt::Object* o : owned_) o->free();
-    if (colours_) colours_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    const bool started = started_;
-    X11Fixture::TearDown();
-    if (started) gp_freePaletteState();
-  }
-  ColorMap* colours() {
-    gdev_install_platform_hooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    return colours_ = ColorMap::createFor(display);
-  }
-  ColorMap* colours_ = nullptr;
-  std::vector<rt::Object*> owned_;
 };
 
 uint32_t rgb_of(int32_t index) {

@@ -30,6 +30,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/x11_window_fixture.h"
+#include "views/plot_fixture.h"
 #include "views/params/sel_pc.h"
 #include "views/plots/fc_ovrly_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
@@ -47,19 +48,9 @@ class OverlayApp : public App {
   rt::Object* spect = nullptr;
 };
 
-class SpectrumOverlayOnX : public gptest::X11Fixture<LayerFixture> {
+class SpectrumOverlayOnX : public plottest::Drawing<gptest::X11Fixture<LayerFixture>> {
  protected:
   bool drivesInput() const override { return false; }
-  void TearDown() override {
-    if (colours_) colours_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    const bool started = started_;
-    X11Fixture::TearDown();
-    if (started) gp_freePaletteState();
-  }
-  ColorMap* colours_ = nullptr;
 };
 
 uint32_t rgb_of(int32_t index) {
@@ -78,9 +69,7 @@ TS_CLASS(OverlayApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable:
 // vertical lines at the middles of the listed lines, black, each across the whole picture.
 TEST_F(SpectrumOverlayOnX, TheGratingsTextureLinesLieWhereTheLineListPutsThem) {
   ASSERT_TRUE(rt::freeze_classes());
-  gdev_install_platform_hooks();
-  gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-  colours_ = ColorMap::createFor(display);
+  colours();
   ASSERT_NE(colours_, nullptr);
   interactiveMode = 0;
 

@@ -89,9 +89,7 @@ class CameraViewFixture : public Base {
     if (handle_) dlclose(handle_);
     handle_ = nullptr;
     if (map_) map_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
+    gptest::resetDrawingHooks();
     const bool had = map_ != nullptr;
     Base::TearDown();
     if (had) gp_freePaletteState();

@@ -49,6 +49,7 @@ struct SimCan {
   void (*set_homing)(int, int) = nullptr;
   void (*set_disk_speed_reads)(int) = nullptr;
   void (*attach_world)(SimWorld*, SimClock*) = nullptr;  // what the PZT nodes play into
+  void (*set_stepnet)(uint8_t, double, uint32_t, int, const SimGauge*) = nullptr;
 
   void (*saved_sleep)(int32_t) = inst_sleep_ms;
   tb_flush_events_fn saved_flush = tb_flush_events;
@@ -70,7 +71,7 @@ struct SimCan {
     sym(send_pdos, "SimCanSendPdos"), sym(send_emcy, "SimCanSendEmcy"), sym(wait_delivered, "SimCanWaitDelivered");
     sym(log, "SimCanLog"), sym(clear_log, "SimCanClearLog");
     sym(set_homing, "SimCanSetHoming"), sym(set_disk_speed_reads, "SimCanSetDiskSpeedReads");
-    sym(attach_world, "SimCanAttachWorld");
+    sym(attach_world, "SimCanAttachWorld"), sym(set_stepnet, "SimCanSetStepNet");
     reset();
     set_bridge(kMac, kIp, 1, 1);
     can_sim::g_sleeps = 0, can_sim::g_slept_ms = 0;

@@ -311,7 +311,9 @@ TEST(NovaDriver, EventsReportsKeysAndTheKillSwitch) {
   r.rig.port().send_bytes(r.rig.nova().kill_switch());
   r.rig.await_arrival();
   CapturePrintf cap;
-  EXPECT_EQ(mc_driver_table.poll_events(r.mc), 0);
+  int state_before = -1;
+  EXPECT_EQ(mc_poll_state(r.mc, &state_before), MC_STATE_KILL_SWITCH);
+  EXPECT_EQ(state_before, MC_STATE_READY);
   EXPECT_EQ(r.mc->state, MC_STATE_KILL_SWITCH);
   EXPECT_TRUE(logged(cap.text(), "mc_get_event_nova *mcState = MC_STATE_ESTOP\n"));
   EXPECT_EQ(mc_check_state(r.mc), ERR_MC_KILL_SWITCH);

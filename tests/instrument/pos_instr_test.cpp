@@ -74,18 +74,28 @@ TEST(PosInstrCtrl, ReadingsEqualTheWorldsTravel) {
       {"Heidenhain", 3, 24, false, 0.004, -0.00825, 1e-4},
       {"Metronics in mm", 9, 24, false, 0.001, 0.0137, 1e-4},
       {"Metronics in inches", 9, 25, true, -0.003, 0.0254, 25.4e-5},
+      {"Renishaw StepNet", 11, 24, false, 0.0012, -0.0207, 2e-5},
+      {"StepNet", 12, 25, false, -0.0012, 0.0307, 5e-4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     double mm = 0, in = 0;
     std::unique_ptr<ReadoutRig> serial;
     std::unique_ptr<PeltaRig> pelta;
+    std::unique_ptr<StepNetRig> stepnet;
     SimWorld* world = nullptr;
     sysInfo* si = nullptr;
     if (c.kind == 1) {
       pelta = std::make_unique<PeltaRig>();
       pelta->link.board().pelta_mode = c.mode;
       world = &pelta->world, si = pelta->link.si();
+    } else if (c.kind == 11 || c.kind == 12) {
+      stepnet = std::make_unique<StepNetRig>(c.kind);
+      // The world's air first: the Renishaw interpolator's count step depends on it.
+      SimWorld& w = stepnet->world;
+      w.air_temperature = 23.4, w.air_pressure = 742.0, w.air_humidity = 38.0;
+      stepnet->set_node(c.kind, 0);
+      world = &stepnet->world, si = &stepnet->si;
     } else {
       SimLineDevice* d = nullptr;
       if (c.kind == 2) {
@@ -123,25 +133,45 @@ TEST(PosInstrCtrl, KindTable) {
   struct Row {
     int kind;
     bool opened, negated, zeroed, closed;
+    double reads_mm;  // the travel-reading kinds' reading of the 3 mm moved
   };
   const Row rows[] = {
-      {1, false, true, false, false},
-      {2, true, true, false, true},
-      {3, true, false, true, true},
-      {9, true, false, true, true},
+      {1, false, true, false, false, 0},
+      {2, true, true, false, true, 0},
+      {3, true, false, true, true, 3.0},
+      // The board counts from its own start: the whole 5 mm, turned round by mode 24.
+      {4, true, true, false, true, -5.0},
+      // The encoder bus is opened at every initialisation and keeps no handle.
+      {7, false, false, true, false, 3.0},
+      {9, true, false, true, true, 3.0},
+      // The interpolators count from the origin their initialisation sets in the node.
+      {11, true, false, false, true, 3.0},
+      {12, true, false, false, true, 3.0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.kind);
     std::unique_ptr<ReadoutRig> serial;
     std::unique_ptr<PeltaRig> pelta;
+    std::unique_ptr<StepNetRig> stepnet;
+    std::unique_ptr<QedmiRig> qedmi;
+    std::unique_ptr<Usded2Rig> usded2;
     SimWorld* world = nullptr;
     sysInfo* si = nullptr;
-    if (r.kind == 1) {
+    if (r.kind == 4) {
+      qedmi = std::make_unique<QedmiRig>();
+      world = &qedmi->world, si = &qedmi->si;
+    } else if (r.kind == 7) {
+      usded2 = std::make_unique<Usded2Rig>();
+      world = &usded2->world, si = &usded2->si;
+    } else if (r.kind == 1) {
       pelta = std::make_unique<PeltaRig>();
       pelta->link.board().pelta_mode = 25;
       // The counter keeps counting through its initialisation: it does not restart at 0.
       pelta->link.board().world = nullptr;
       world = &pelta->world, si = pelta->link.si();
+    } else if (r.kind >= 11) {
+      stepnet = std::make_unique<StepNetRig>(r.kind);
+      world = &stepnet->world, si = &stepnet->si;
     } else {
       SimLineDevice* d = r.kind == 2 ? static_cast<SimLineDevice*>(new SimQdx)
                          : r.kind == 3 ? static_cast<SimLineDevice*>(new SimHeidenhain)
@@ -151,7 +181,7 @@ TEST(PosInstrCtrl, KindTable) {
     }
     world->stage_travel = 0.002;
     if (r.kind == 1) pelta->link.board().state.pelta_pos = 800;
-    ASSERT_EQ(pi_dmiCtrl_set_indexAir(si, 1.0), 0);
+    ASSERT_EQ(pi_dmiCtrl_set_indexAir(si, r.kind == 4 || r.kind == 11 ? world->index_of_air() : 1.0), 0);
     ASSERT_EQ(pi_dmiCtrl_set_dmiMode(si, 24), 0);
     EXPECT_EQ(si->posInstrHandle, -1);
     ASSERT_EQ(pi_dmiCtrl_initDmi(si, 0), 0);
@@ -168,7 +198,7 @@ TEST(PosInstrCtrl, KindTable) {
       const double counts = std::llround(0.003 * python_index_of_air(*world) * 256 / 632.991501e-9);
       EXPECT_NEAR(si->lastPos, r.negated ? -counts : counts, 1.0);
     } else {
-      EXPECT_NEAR(si->lastPos, r.zeroed ? 3.0 : 5.0, 1e-3);
+      EXPECT_NEAR(si->lastPos, r.reads_mm, 1e-3);
     }
     const int32_t handle = si->posInstrHandle;
     EXPECT_EQ(pi_dmiCtrl_closeDmi(si, 0), 0);
@@ -180,7 +210,7 @@ TEST(PosInstrCtrl, KindTable) {
 TEST(PosInstrCtrl, KindsWithoutADriver) {
   CapturePrintf log;
   sysInfo si{};
-  for (int kind : {4, 5, 7, 11, 12, 13}) {
+  for (int kind : {5, 13}) {
     SCOPED_TRACE(kind);
     reset_record(&si, kind, "COM1");
     EXPECT_EQ(pi_dmiCtrl_initDmi(&si, 0), ERR_NO_ACTIVE_DMI_FOR_INSTR);
@@ -499,16 +529,9 @@ using namespace pos_instr_rig;
 // the travel the scenario gave, less the zero at the initialisation.
 TEST(PosInstrScenario, GeneratedReadoutReadsTheTravel) {
   TempDir dir;
-  const std::string scenario = dir / "scenario.ini";
-  {
-    std::ofstream out(scenario);
-    std::ifstream base(std::string(TS_SCENARIOS) + "/vktr_pmi.ini");
-    out << base.rdbuf()
-        << "\n[posinstr]\nkind = Heid\ndevice = COM7\ntravel = 3.25\noffset = 0.5\n"
-           "\n[air]\ntemperature = 22.0\npressure = 751\nhumidity = 40\n";
-  }
-  const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + scenario + " " + dir.path();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_TRUE(make_scenario(dir,
+                            "\n[posinstr]\nkind = Heid\ndevice = COM7\ntravel = 3.25\noffset = 0.5\n"
+                            "\n[air]\ntemperature = 22.0\npressure = 751\nhumidity = 40\n"));
   EXPECT_NE(Slurp(dir / "simvktr.1").find("\nPosInstr                Heid  COM7\n"), std::string::npos);
 
   SimWorld world;

@@ -65,9 +65,11 @@ class ProgramOnDisplayTest : public testing::Test {
     ASSERT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
   }
+  // Patience is longer for a program's first screen: a sanitized program starting on a busy
+  // machine can take minutes to open its applications.
   template <class F>
-  bool wait_for(F done) {
-    auto until = Clock::now() + kPatience;
+  bool wait_for(F done, std::chrono::seconds patience = kPatience) {
+    auto until = Clock::now() + patience;
     while (!done()) {
       if (Clock::now() > until) return false;
       usleep(50000);

@@ -51,8 +51,12 @@ inline int run_on(const std::string& display, const std::vector<std::string>& ar
   argv.push_back(nullptr);
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0) environment.emplace_back(*e);
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "OMP_THREAD_LIMIT=", 17) != 0)
+      environment.emplace_back(*e);
   environment.push_back("DISPLAY=" + display);
+  // One thread for the helpers that parallelise with OpenMP (the OCR program): its threads spin
+  // while they wait, and on a busy machine one reading then takes a minute and a half, not a second.
+  environment.push_back("OMP_THREAD_LIMIT=1");
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);

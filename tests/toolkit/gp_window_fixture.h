@@ -8,11 +8,22 @@
 #include "platform/win/dev_event.h"
 #include "platform/present/headless_presenter.h"
 #include "platform/win/window.h"
+#include "toolkit/layers/graphic_kernel.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_layer_hooks.h"
+#include "toolkit/platform/gp_region.h"
 #include "toolkit/platform/gp_window.h"
 
 namespace gptest {
+
+// The drawing hooks a plot or graphic layer installs, back to the toolkit's own, so that none
+// outlives the test that installed it.
+inline void resetDrawingHooks() {
+  graphic_set_kernel(nullptr);
+  gp_setKernelHooks(nullptr);
+  gp_setSurfaceCopyHook(nullptr);
+}
 
 inline std::atomic<int> g_exposes{0}, g_resizes{0}, g_terminates{0};
 

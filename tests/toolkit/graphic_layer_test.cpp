@@ -115,9 +115,7 @@ class GraphicLayerTest : public LayerFixture {
     g_next_device = 0;
   }
   void TearDown() override {
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
+    gptest::resetDrawingHooks();
     LayerFixture::TearDown();
   }
   void useRecorder() {

@@ -24,6 +24,7 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
+#include "views/plot_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_host.h"
@@ -60,23 +61,16 @@ std::vector<double> numpy(const std::vector<double>& values, const std::string& 
   return got;
 }
 
-class ControlChart : public LayerFixture {
+class ControlChart : public plottest::Drawing<LayerFixture> {
  protected:
   void SetUp() override {
-    LayerFixture::SetUp();
-    gdev_install_platform_hooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    map_ = ColorMap::createFor(display);
+    Drawing::SetUp();
+    colours();
   }
   void TearDown() override {
     drop();
     model_->free();
-    if (map_) map_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    LayerFixture::TearDown();
-    gp_freePaletteState();
+    Drawing::TearDown();
   }
   void drop() {
     if (view_) {
@@ -120,7 +114,6 @@ class ControlChart : public LayerFixture {
     view_->setParamObject();
     return p;
   }
-  ColorMap* map_ = nullptr;
   StubModel* model_ = rt::make<StubModel>();
   NumDC* result_ = nullptr;
   CCPlotDC* chart_ = nullptr;
@@ -303,7 +296,7 @@ TEST_F(ControlChart, MatchesTheGoldenPicture) {
   uint32_t area = seen.begin()->first;
   for (const auto& [c, n] : seen)
     if (n > seen[area]) area = c;
-  const uint32_t trace = rgb(v->vectorColor(0)), white = rgb(map_->colorIndexAt(map_->whiteIndex()));
+  const uint32_t trace = rgb(v->vectorColor(0)), white = rgb(colours_->colorIndexAt(colours_->whiteIndex()));
   const ClassOf ours = [&](int x, int y) {
     const uint32_t c = at(x, y);
     return c == area ? int(kArea) : c == trace ? int(kTrace) : c == white ? int(kLines) : -1;

@@ -16,6 +16,7 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
+#include "views/plot_fixture.h"
 #include "toolkit/layers/graphic_kernel.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_palette.h"
@@ -103,23 +104,15 @@ TEST(DynamicPlotCell, CurveFromTheSweepData) {
   app->free();
 }
 
-class DynamicPlot : public LayerFixture {
+class DynamicPlot : public plottest::Drawing<LayerFixture> {
  protected:
   void SetUp() override {
-    LayerFixture::SetUp();
-    gdev_install_platform_hooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    map_ = ColorMap::createFor(display);
+    Drawing::SetUp();
+    colours();
   }
   void TearDown() override {
-    if (map_) map_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    LayerFixture::TearDown();
-    gp_freePaletteState();
+    Drawing::TearDown();
   }
-  ColorMap* map_ = nullptr;
 };
 
 TEST_F(DynamicPlot, ConfigurationIsTheManagersDependentForItsLifetime) {

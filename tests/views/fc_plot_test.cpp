@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/record_alloc.h"
@@ -39,6 +41,7 @@
 #include "toolkit/geometry/pt_pair.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
+#include "views/plot_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_palette.h"
 #include "cells/profile_cell.h"
@@ -88,25 +91,15 @@ rt::Object* model() {
   return m;
 }
 
-class FilledPlot : public LayerFixture {
+class FilledPlot : public plottest::Drawing<LayerFixture> {
  protected:
   void SetUp() override {
-    LayerFixture::SetUp();
-    gdev_install_platform_hooks();
-    // The colour map rebuilds the palette: the window's device context lets go of the old one.
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    map_ = ColorMap::createFor(display);
-    ASSERT_NE(map_, nullptr);
+    Drawing::SetUp();
+    colours();
+    ASSERT_NE(colours_, nullptr);
   }
   void TearDown() override {
-    for (rt::Object* o : owned_) o->free();
-    if (map_) map_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    LayerFixture::TearDown();
-    // Drawing with the colour map's colours made a platform palette; it goes with the state.
-    gp_freePaletteState();
+    Drawing::TearDown();
   }
   // A filled plot cell over a map it holds directly (no source) and its configuration.
   FcPlotVwCfg* configFor(datamat* m) {
@@ -204,8 +197,6 @@ class FilledPlot : public LayerFixture {
     cfg->extent(uint32_t(pt_make(400, 300)));
     return cfg;
   }
-  ColorMap* map_ = nullptr;
-  std::vector<rt::Object*> owned_;
   std::vector<DataCell*> cells_;
 };
 
@@ -272,15 +263,15 @@ TEST_F(FilledPlot, PictureMatchesTheNumpyRenderingInEachSizeAndLimitMode) {
       const int32_t start = ColorMap::colorSetStart(cfg->colorSetIndex());
       std::string set;
       for (int e = 0; e < ColorMap::colorSetSize(cfg->colorSetIndex()); ++e)
-        set += (e ? "," : "") + std::to_string(map_->colorIndexAt(start + e));
+        set += (e ? "," : "") + std::to_string(colours_->colorIndexAt(start + e));
       char json[512];
       std::snprintf(json, sizeof json,
                     "{\"width\": %d, \"height\": %d, \"A\": %d, \"H\": %d, \"min\": %d, \"max\": %d, "
                     "\"high_clip\": %lld, \"low_clip\": %lld, \"color_fit\": %d, \"high_clip_colour\": %d, "
                     "\"low_clip_colour\": %d, \"no_data_colour\": %d, \"background\": %d, \"set\": [",
                     s.w, s.h, A, H, bottom, top, (long long)high, (long long)low, fit,
-                    map_->colorIndexAt(map_->redIndex()), map_->colorIndexAt(map_->redIndex()),
-                    map_->colorIndexAt(map_->blackIndex()), map_->colorIndexAt(map_->backgroundIndex()));
+                    colours_->colorIndexAt(colours_->redIndex()), colours_->colorIndexAt(colours_->redIndex()),
+                    colours_->colorIndexAt(colours_->blackIndex()), colours_->colorIndexAt(colours_->backgroundIndex()));
       std::ofstream(tmp / "case.json") << json << set << "]}";
       std::ofstream(tmp / "map.i32", std::ios::binary)
           .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
@@ -557,7 +548,9 @@ TEST_F(FilledPlot, NoticesReachTheViewAndThePanelChangesTheDrawing) {
   // Activation with data no newer than the drawing draws nothing.
   cfg->activate();
   EXPECT_EQ(v->lastDrawTime(), first);
-  // The cell's change travels through the configuration to the view.
+  // The cell's change travels through the configuration to the view. Drawing times are in
+  // milliseconds: the clock moves on first, so that a redraw shows as a later time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
   cells_.back()->changed(rt::sel<"changed">);
   EXPECT_GT(v->lastDrawTime(), first);
   const GraphicBuffer* img = v->plotLayer()->imagePtr();
@@ -1819,21 +1812,21 @@ TEST_F(FilledPlot, PanelButtonsFieldsAndHighlightFollowTheUser) {
   // the slider and a typed value set the colour map's level.
   ASSERT_TRUE(zUnits->currentUnits(17));
   v->draw();
-  map_->setHighlightMode(1);
+  colours_->setHighlightMode(1);
   EXPECT_STREQ(p->button(FcCntrlPnl::kHiliteMode)->str(), "HiliteBar");
   EXPECT_EQ(p->hiliteSlider()->enabled(), 1);
-  map_->setGreyHighlightPercentUsing(25.0f, stdGreen);
+  colours_->setGreyHighlightPercentUsing(25.0f, stdGreen);
   EXPECT_FLOAT_EQ(p->hiliteSlider()->currentValue(), 0.25f);
   const double z = v->zAxisMin() + (v->zAxisMax() - v->zAxisMin()) * 0.25;
   EXPECT_NEAR(p->hiliteValueField()->valueAsDouble(), z, 0.05);
   p->hiliteSlider()->updateValue(0.5f);
-  EXPECT_FLOAT_EQ(map_->greyHighlightPercent(), 50.0f);
+  EXPECT_FLOAT_EQ(colours_->greyHighlightPercent(), 50.0f);
   const double typedZ = v->zAxisMin() + (v->zAxisMax() - v->zAxisMin()) * 0.75;
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", typedZ);
   static_cast<StringLayer*>(p->hiliteValueField()->value())->assignSTR(text);
-  EXPECT_NEAR(map_->greyHighlightPercent(), (std::atof(text) - v->zAxisMin()) / (v->zAxisMax() - v->zAxisMin()) * 100, 1e-3);
-  map_->setHighlightMode(0);
+  EXPECT_NEAR(colours_->greyHighlightPercent(), (std::atof(text) - v->zAxisMin()) / (v->zAxisMax() - v->zAxisMin()) * 100, 1e-3);
+  colours_->setHighlightMode(0);
   EXPECT_EQ(p->hiliteSlider()->enabled(), 0);
   release(v, cfg);
 }

@@ -33,6 +33,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/x11_window_fixture.h"
+#include "views/plot_fixture.h"
 #include "views/plots/fc_cntrl_pnl.h"
 #include "views/plots/fc_plot_vw.h"
 #include "toolkit/graphics/solid_color.h"
@@ -42,26 +43,9 @@ namespace {
 
 using namespace layertest;
 
-class FilledPlotOnX : public gptest::X11Fixture<LayerFixture> {
+class FilledPlotOnX : public plottest::Drawing<gptest::X11Fixture<LayerFixture>> {
  protected:
   bool drivesInput() const override { return false; }
-  void TearDown() override {
-    for (rt::Object* o : owned_) o->free();
-    if (colours_) colours_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    const bool started = started_;
-    X11Fixture::TearDown();
-    // Drawing with the colour map's colours made a platform palette; it goes with the state.
-    if (started) gp_freePaletteState();
-  }
-  // The shared colour map of the display, with the plot library drawing through the toolkit.
-  ColorMap* colours() {
-    gdev_install_platform_hooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    return colours_ = ColorMap::createFor(display);
-  }
   // A filled plot of the map in a 400 x 300 window at the origin, shown; freed with the test.
   FcPlotVw* plotOf(datamat* m, FcPlotVwCfg** cfgOut) {
     rt::Object* model = rt::make<rt::OrdCltn>();
@@ -78,8 +62,6 @@ class FilledPlotOnX : public gptest::X11Fixture<LayerFixture> {
     *cfgOut = cfg;
     return view;
   }
-  ColorMap* colours_ = nullptr;
-  std::vector<rt::Object*> owned_;
 };
 
 uint32_t rgb_of(int32_t index) {

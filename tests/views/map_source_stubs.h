@@ -17,8 +17,6 @@ class PvStubDC : public DataCell {
   NumDC* peakNumDC() const { return peak; }
   NumDC* valleyNumDC() const { return valley; }
 };
-TS_CLASS(PvStubDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("pvNumDC", pvNumDC), TS_OP("peakNumDC", peakNumDC), TS_OP("valleyNumDC", valleyNumDC));
 
 class MapStubDC : public DataCell {
   TS_OBJECT(MapStubDC)
@@ -26,7 +24,9 @@ class MapStubDC : public DataCell {
   datamat map{};
   peakvalInfo info{};
   PvStubDC* pvCell = nullptr;
+  uint32_t frame = 0;  // the camera frame's width (high half) and height; 0: none
   void* datamatRecord() { return &map; }
+  uint32_t worldCoordExtent() const { return frame; }
   void* peakvalRecord() { return &info; }
   DataCell* peakvalDC() const { return pvCell; }
   DataCell* process() override {
@@ -34,6 +34,4 @@ class MapStubDC : public DataCell {
     return this;
   }
 };
-TS_CLASS(MapStubDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("datamatPtr", datamatRecord), TS_OP("peakvalInfoPtr", peakvalRecord), TS_OP("peakvalDC", peakvalDC));
 

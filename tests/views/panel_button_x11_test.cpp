@@ -19,6 +19,7 @@
 #include "toolkit/x11_window_fixture.h"
 #include "views/panel_button_vw.h"
 #include "views/panel_button_vw_cfg.h"
+#include "views/vexor_panel_button_vw.h"
 
 // Stands in for the lateral calibrator: steps through its selections, telling the bound button.
 class StepCal : public rt::Object {
@@ -131,6 +132,53 @@ TEST_F(PanelButtonOnX, TheSelectionIsShownInElevenCharacters) {
     b.cfg->assignSTR(c.selection);
     EXPECT_EQ(view->selectionSTR(), c.shown);
     EXPECT_STREQ(view->textLayer()->str(), c.shown) << "the view lays out again on the change";
+  }
+  view->free();
+}
+
+TEST_F(PanelButtonOnX, TheMicroscopeButtonShowsOneOrFourLines) {
+  Bound b;
+  b.app->nominal = 2.5f;
+  b.cal->res = 0.001f;
+  b.app->fovX = 0.85f, b.app->fovY = 0.64f;
+  b.cfg->unitSystem(2);
+  auto* view = VexorPanelButtonVw::createViewOf(nullptr, b.cfg, nullptr);
+  EXPECT_STREQ(VexorPanelButtonVw::layoutName(0), " Objective              ");
+  EXPECT_STREQ(VexorPanelButtonVw::layoutName(1), " Obj / Zoom / Res / FOV ");
+  ASSERT_EQ(view->layouts().size(), 2u);
+  EXPECT_EQ(view->layouts()[1].code, 1);
+  const struct {
+    int32_t layout;
+    const char *selection, *obj, *zoom, *res, *fov;
+  } cases[] = {
+      {0, "   None    ", "   None    ", "2.50 X", "1.00 um", "0.85 x 0.64 mm "},
+      {1, "   None    ", "Obj : None       ", "Zoom: 2.50 X", "Res : 1.00 um", "FOV : 0.85 x 0.64 mm "},
+      {1, " 10X Mirau ", "Obj : 10X Mirau  ", "Zoom: 2.50 X", "Res : 1.00 um", "FOV : 0.85 x 0.64 mm "},
+      {1, "", "", "Zoom: 2.50 X", "Res : 1.00 um", "FOV : 0.85 x 0.64 mm "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.obj);
+    b.cfg->layout(c.layout);
+    b.cfg->assignSTR(c.selection);
+    EXPECT_EQ(view->formattedSelectionSTR(c.selection), c.obj);
+    EXPECT_STREQ(view->textLayer()->str(), c.obj);
+    EXPECT_STREQ(view->zoomLabel()->str(), c.zoom);
+    EXPECT_STREQ(view->resLabel()->str(), c.res);
+    EXPECT_STREQ(view->fovLabel()->str(), c.fov);
+    const int border = view->borderWidth();
+    if (c.layout == 0) {
+      // The objective alone, sized as the plain button.
+      const PT text = view->textLayer()->defaultExtent();
+      EXPECT_EQ(view->width(), pt_x(text) + 11 + 2 * border);
+      continue;
+    }
+    // Four lines 2 pixels apart, the button down to the last one plus 2.
+    StringLayer* lines[] = {view->textLayer(), view->zoomLabel(), view->resLabel(), view->fovLabel()};
+    for (int i = 1; i < 4; ++i) {
+      EXPECT_EQ(lines[i]->outsideTop(), lines[i - 1]->outsideTop() + lines[i - 1]->outsideHeight() + 2);
+      EXPECT_EQ(lines[i]->outsideLeft(), view->left() + 4);
+    }
+    EXPECT_EQ(view->top() + view->height(), pt_y(view->fovLabel()->outsideBottomRight()) + 2);
   }
   view->free();
 }

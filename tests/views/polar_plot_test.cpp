@@ -22,6 +22,7 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
+#include "views/plot_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_palette.h"
@@ -36,25 +37,18 @@ using namespace layertest;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kMicrons = 17;
 
-class PolarPlot : public LayerFixture {
+class PolarPlot : public plottest::Drawing<LayerFixture> {
  protected:
   void SetUp() override {
-    LayerFixture::SetUp();
-    gdev_install_platform_hooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    map_ = ColorMap::createFor(display);
+    Drawing::SetUp();
+    colours();
   }
   void TearDown() override {
     drop();
     source_->free();
     model_->free();
     length_->free();
-    if (map_) map_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    LayerFixture::TearDown();
-    gp_freePaletteState();
+    Drawing::TearDown();
   }
   void drop() {
     if (view_) {
@@ -115,7 +109,7 @@ class PolarPlot : public LayerFixture {
   }
   uint32_t colour(int16_t (ColorMap::*which)() const) const {
     const GraphicBuffer* b = view_->plotLayer()->imagePtr();
-    const int32_t index = map_->colorIndexAt((map_->*which)());
+    const int32_t index = colours_->colorIndexAt((colours_->*which)());
     if (b->depth != 24) return uint32_t(index);
     uint8_t r = 0, g = 0, bl = 0;
     gp_getRGB(index, &r, &g, &bl);
@@ -129,7 +123,6 @@ class PolarPlot : public LayerFixture {
         if (at(int(x) + dx, int(y) + dy) == want) ++n;
     return n;
   }
-  ColorMap* map_ = nullptr;
   rt::Object* model_ = rt::make<rt::OrdCltn>();
   UnCvtr* length_ = rt::make<LnUnCvtr>();
   CurveSource* source_ = rt::make<CurveSource>();

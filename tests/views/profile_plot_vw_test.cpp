@@ -36,6 +36,7 @@
 #include "test_data.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
+#include "views/plot_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_host.h"
@@ -96,14 +97,12 @@ flt_pnt2_ary curve(const std::vector<double>& x, const std::vector<double>& y) {
   return c;
 }
 
-class ProfilePlot : public LayerFixture {
+class ProfilePlot : public plottest::Drawing<LayerFixture> {
  protected:
   void SetUp() override {
-    LayerFixture::SetUp();
-    gdev_install_platform_hooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    map_ = ColorMap::createFor(display);
-    ASSERT_NE(map_, nullptr);
+    Drawing::SetUp();
+    colours();
+    ASSERT_NE(colours_, nullptr);
     length_ = rt::make<LnUnCvtr>();
   }
   void TearDown() override {
@@ -111,12 +110,7 @@ class ProfilePlot : public LayerFixture {
     source_->free();
     length_->free();
     model_->free();
-    if (map_) map_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    LayerFixture::TearDown();
-    gp_freePaletteState();
+    Drawing::TearDown();
     startupSettings.oldSlicePrintFormat = 0;
     startupSettings.diagnosticsEnabled = 0;
   }
@@ -206,7 +200,6 @@ class ProfilePlot : public LayerFixture {
     const ColorMap* m = ColorMap::current();
     return m->colorIndexAt((m->*which)());
   }
-  ColorMap* map_ = nullptr;
   rt::Object* model_ = rt::make<rt::OrdCltn>();
   CurveSource* source_ = rt::make<CurveSource>();
   UnCvtr* length_ = nullptr;

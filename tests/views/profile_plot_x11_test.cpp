@@ -27,6 +27,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/x11_window_fixture.h"
+#include "views/plot_fixture.h"
 #include "views/plots/profile_plot_vw.h"
 #include "views/plots/profile_plot_vw_cfg.h"
 #include "views/std_vw_cfg.h"
@@ -52,29 +53,16 @@ namespace {
 
 using namespace layertest;
 
-class ProfilePlotOnX : public gptest::X11Fixture<LayerFixture> {
+class ProfilePlotOnX : public plottest::Drawing<gptest::X11Fixture<LayerFixture>> {
  protected:
   bool drivesInput() const override { return false; }
   void TearDown() override {
-    for (rt::Object* o : owned_) o->free();
+    freeOwned();
     for (flt_pnt2_ary& c : source_->curves_) dm_free_flt_pnt2_ary(&c);
     source_->free();
-    if (colours_) colours_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    const bool started = started_;
-    X11Fixture::TearDown();
-    if (started) gp_freePaletteState();
+    Drawing::TearDown();
   }
-  ColorMap* colours() {
-    gdev_install_platform_hooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    return colours_ = ColorMap::createFor(display);
-  }
-  ColorMap* colours_ = nullptr;
   CurveSource* source_ = rt::make<CurveSource>();
-  std::vector<rt::Object*> owned_;
 };
 
 uint32_t rgb_of(int32_t index) {

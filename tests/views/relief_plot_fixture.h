@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "plot_cells/plot_data_cells.h"
-#include "plots/gplatform_hooks.h"
 #include "results/numeric/limits_mgr.h"
 #include "runtime/ord_cltn.h"
-#include "toolkit/graphics/color_map.h"
-#include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
-#include "toolkit/platform/gp_host.h"
-#include "toolkit/platform/gp_palette.h"
-#include "toolkit/platform/gp_region.h"
+#include "toolkit/layer_fixture.h"
 #include "views/map_source_stubs.h"
+#include "views/plot_fixture.h"
 #include "views/plots/plot_vw.h"
 #include "views/plots/plot_vw_cfg.h"
 
@@ -27,23 +23,15 @@ struct Limits {
   double hi = HUGE_VAL, nominal = HUGE_VAL, allowance = HUGE_VAL;
 };
 
-class ReliefPlot : public layertest::LayerFixture {
+class ReliefPlot : public plottest::Drawing<layertest::LayerFixture> {
  protected:
   void SetUp() override {
-    LayerFixture::SetUp();
-    gdev_install_platform_hooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    map_ = ColorMap::createFor(display);
-    ASSERT_NE(map_, nullptr);
+    Drawing::SetUp();
+    ASSERT_NE(colours(), nullptr);
   }
   void TearDown() override {
     drop();
-    if (map_) map_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
-    LayerFixture::TearDown();
-    gp_freePaletteState();
+    Drawing::TearDown();
   }
   static rt::Object* model() {
     static rt::Object* m = rt::make<rt::OrdCltn>();
@@ -110,7 +98,6 @@ class ReliefPlot : public layertest::LayerFixture {
     }
     view_ = nullptr, cfg_ = nullptr, cell_ = nullptr, src_ = nullptr, pv_ = nullptr;
   }
-  ColorMap* map_ = nullptr;
   std::vector<int32_t> values_;
   MapStubDC* src_ = nullptr;
   PvStubDC* pv_ = nullptr;

@@ -18,6 +18,7 @@
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_services.h"
@@ -41,12 +42,6 @@ double value_or(const NumPC* p, double none) {
   const double v = p->number();
   return has(v) ? v : none;
 }
-
-struct LocalMap {
-  datamat m;
-  LocalMap() { dm_init_data(&m); }
-  ~LocalMap() { dm_free_data(&m); }
-};
 
 }  // namespace
 
@@ -74,7 +69,7 @@ DataCell* SpectMatDC::process() {
   const datamat* src = srcMatPtr();
   if (!src || !src->matrix) return this;
 
-  LocalMap logPower, power, acf;
+  DataOwner logPower, power, acf;
   auto finish = [&](int err, int32_t message) {
     syncLineCounts();
     endRun(err, message);

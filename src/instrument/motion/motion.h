@@ -248,8 +248,6 @@ int mc_find_all_stage_home(mcInfo* mc, uint32_t flag);
 int16_t mc_focus_home_state(mcInfo* mc, uint32_t serial);
 bool mc_all_axes_homed(mcInfo* mc);
 int mc_set_z_external_closed_loop_enabled(mcInfo* mc, bool on);
-// Homes the focus axis by the method of the system type.
-int mc_smart_z_home(sysInfo* si, mcInfo* mc);
 // The CAN layer's 16-bit object write, which the Z closed loop uses when there is no motion record;
 // none until the CAN layer installs it (then ERR_MC_NOT_AVAIL).
 extern int (*mc_can_sdo_write2)(int node, int index, int sub, uint16_t value, const char* label);
@@ -286,6 +284,9 @@ int mc_open_device_tsx(sysInfo* si, const char* config_path, const char* device_
                        uint8_t startup, uint8_t clear_errors);
 int mc_apply_config_file(mcInfo* mc, const char* config_path);
 int mc_fill_axes_tsx(mcInfo* mc);
+// The controller's state before and after its driver has read the events waiting (the abort
+// check's once-a-second look, which counts a new kill switch as an abort).
+int mc_poll_state(mcInfo* mc, int* before);
 // Frees a motion record set up by mc_setup (its stacks and tables with it).
 void mc_free_record(sysInfo* si);
 

@@ -132,24 +132,3 @@ int mc_set_z_external_closed_loop_enabled(mcInfo* mc, bool on) {
   }
   return mc_driver_table.set_external_closed_loop_enabled(mc, mc->z_axis, on ? 1 : 0);
 }
-
-int mc_smart_z_home(sysInfo* si, mcInfo* mc) {
-  if (!si) {
-    tb_printf("mc_smart_z_home: System info parameter is NULL\n");
-    return ERR_INVALID_PARAM;
-  }
-  int err = mc_check_state(mc);
-  if (!err) {
-    const int t = si->system_type;
-    const bool own_z_homing = (t >= 4 && t <= 7) || (t >= 11 && t <= 13) || (t >= 19 && t <= 23) || (t >= 27 && t <= 35);
-    const uint16_t z = mc->z_axis;
-    if (own_z_homing) err = mc_driver_table.z_home(mc, uint32_t(si->sysSerial));
-    else if (z >= kMcAxes) err = ERR_MC_INVALID_AXIS;
-    else if (t == 17 || !mc->axis[z].homed) err = mc_driver_table.find_home(mc, z);
-    else err = mc_set_focus_zero(mc);
-  }
-  // The focus zero from a position instrument comes with the position instruments.
-  if (!err) err = mc_check_state(mc);
-  if (err) tb_printf("mc_smart_z_home failed: %s\n", tb_err_name(err));
-  return err;
-}

@@ -294,3 +294,9 @@ int mc_load_axis_lut_file(mcInfo* mc, int axis, const char* file) {
 }
 
 void mc_sleep_ms(int32_t ms) { inst_sleep_ms(ms); }
+
+int mc_poll_state(mcInfo* mc, int* before) {
+  *before = mc->state;
+  (void)mc_driver_table.poll_events(mc);
+  return mc->state;
+}

@@ -10,7 +10,10 @@
 #include "instrument/board_registers.h"
 #include "instrument/motion/motion.h"
 #include "instrument/posinstr/qdx501.h"
+#include "instrument/posinstr/qedmi.h"
 #include "instrument/posinstr/serial_readouts.h"
+#include "instrument/posinstr/stepnet.h"
+#include "instrument/posinstr/usded2.h"
 #include "units/no_value.h"
 #include "units/unit_functions.h"
 
@@ -210,15 +213,87 @@ int read_qdx501(sysInfo* si) {
   return 0;
 }
 
-int init_by_kind(sysInfo* si, uint8_t force) {
+int init_qedmi(sysInfo* si) {
+  if (si->posInstrHandle == -1)
+    if (int e = logged(pi_qedmi_open(si), "pi_dmiCtrl::initQedmi - Error calling pi_qedmi_open: %s\n")) return e;
+  return logged(pi_qedmi_init(si), "pi_dmiCtrl::initQedmi - Error calling pi_qedmi_init: %s\n");
+}
+
+// Channel 0: the primary channel, or the mean of the averaged ones.
+int read_qedmi(sysInfo* si) {
+  double mm = 0;
+  if (int e = logged(pi_qedmi_read_pos(si, 0, si->indexAir, &mm),
+                     "pi_dmiCtrl::readPosQedmi - Error calling pi_qedmi_read_pos: %s\n"))
+    return e;
+  si->lastPos = sign_of(si) * mm;
+  return 0;
+}
+
+// The bus is opened at every initialisation (the driver keeps no handle); a forced reset finds it
+// still open when the last close kept it.
+int init_usded2(sysInfo* si, uint8_t force_reset) {
+  if (si->posInstrHandle != -1) return 0;
+  if (int e = pi_usded2_open(si, force_reset)) {
+    tb_printf("pi_dmiCtrl::initUsded2 - Error calling pi_usded2_open: %s\n", tb_err_name(e));
+    return ERR_CANT_ACCESS_USDED2;
+  }
+  return 0;
+}
+
+int read_usded2(sysInfo* si) {
+  double mm = 0;
+  if (int e = logged(pi_usded2_pos(si, &mm), "pi_dmiCtrl::readPosUsded2 - Error calling pi_usded2_pos: %s\n"))
+    return e;
+  si->lastPos = mm;
+  return 0;
+}
+
+int init_renishaw_stepnet(sysInfo* si, uint8_t force_reset) {
+  if (si->posInstrHandle == -1)
+    if (int e = logged(pi_renishaw_stepnet_open(si),
+                       "pi_dmiCtrl::initRenishawStepnet - Error calling pi_renishaw_stepnet_open: %s\n"))
+      return e;
+  return logged(pi_renishaw_stepnet_init(si, force_reset),
+                "pi_dmiCtrl::initRenishawStepnet - Error calling pi_renishaw_stepnet_init: %s\n");
+}
+
+int init_stepnet(sysInfo* si, uint8_t force_reset) {
+  if (si->posInstrHandle == -1)
+    if (int e = logged(pi_stepnet_open(si), "pi_dmiCtrl::initStepnet - Error calling pi_stepnet_open: %s\n"))
+      return e;
+  return logged(pi_stepnet_init(si, force_reset), "pi_dmiCtrl::initStepnet - Error calling pi_stepnet_init: %s\n");
+}
+
+int read_renishaw_stepnet(sysInfo* si) {
+  double mm = 0;
+  if (int e = logged(pi_renishaw_stepnet_read_pos(si, si->indexAir, &mm),
+                     "pi_dmiCtrl::readRenishawStepnet - Error calling pi_renishaw_stepnet_read_pos: %s\n"))
+    return e;
+  si->lastPos = mm;
+  return 0;
+}
+
+int read_stepnet(sysInfo* si) {
+  double mm = 0;
+  if (int e = logged(pi_stepnet_read_pos(si, &mm), "pi_dmiCtrl::readStepnet - Error calling pi_stepnet_read_pos: %s\n"))
+    return e;
+  si->lastPos = mm;
+  return 0;
+}
+
+int init_by_kind(sysInfo* si, uint8_t force_reset) {
   switch (si->posInstrType) {
     case 8:
-    case 10: return init_qdx501(si, force);
+    case 10: return init_qdx501(si, force_reset);
     case 1: return init_pelta(si);
     case 2: return init_qdx(si);
     case 3: return init_heid(si);
+    case 4: return init_qedmi(si);
     case 6: return init_z_encoder(si);
+    case 7: return init_usded2(si, force_reset);
     case 9: return init_metronics(si);
+    case 11: return init_renishaw_stepnet(si, force_reset);
+    case 12: return init_stepnet(si, force_reset);
     default: return ERR_NO_ACTIVE_DMI_FOR_INSTR;
   }
 }
@@ -230,8 +305,12 @@ int read_by_kind(sysInfo* si) {
     case 1: return read_pelta(si);
     case 2: return read_qdx(si);
     case 3: return read_heid(si);
+    case 4: return read_qedmi(si);
     case 6: return read_z_encoder(si);
+    case 7: return read_usded2(si);
     case 9: return read_metronics(si);
+    case 11: return read_renishaw_stepnet(si);
+    case 12: return read_stepnet(si);
     default: return ERR_NO_ACTIVE_DMI_FOR_INSTR;
   }
 }
@@ -297,19 +376,28 @@ int pi_dmiCtrl_getPosAcqArray(sysInfo* si, double* positions, int32_t length, in
   return logged(e, "pi_dmiCtrl_getPosAcqArray: %s\n");
 }
 
-int pi_dmiCtrl_closeDmi(sysInfo* si, uint8_t /*keep_open: kind 7's, which has no driver here*/) {
+int pi_dmiCtrl_closeDmi(sysInfo* si, uint8_t keep_open) {
   if (!configured(si)) return logged(ERR_NO_ACTIVE_DMI_FOR_INSTR, "pi_dmiCtrl_closeDmi: %s\n");
   int e = 0;
   switch (si->posInstrType) {
     case 2: e = pi_qdx_close(si); break;
     case 3: e = pi_heid_close(si); break;
+    case 4: e = pi_qedmi_close(si); break;
+    case 7:
+      if (!keep_open) pi_usded2_close(si);
+      break;
     case 9: e = pi_metronics_close(si); break;
     case 8:
     case 10: e = qdx501_of(si).close(si); break;
+    case 11: e = pi_renishaw_stepnet_close(si); break;
+    case 12: e = pi_stepnet_close(si); break;
     default: break;
   }
   si->dmiInitialized = 0;
-  return logged(e, "pi_dmiCtrl_closeDmi: %s\n");
+  // The instrument is no longer initialised whatever its driver answered, and a caller can do
+  // nothing more about a failed close: the failure is logged, not passed on.
+  if (e) (void)logged(e, "pi_dmiCtrl_closeDmi: %s\n");
+  return 0;
 }
 
 int pi_dmiCtrl_set_dmiMode(sysInfo* si, int8_t mode) {

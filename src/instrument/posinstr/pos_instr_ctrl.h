@@ -4,11 +4,11 @@
 // counts or millimetres into a length unit. Every position result is kNoValue for no value.
 //
 // Kinds with a driver here: 1 the Pelta counter on the RQI board, 2 QDX, 3 Heidenhain and
-// 9 Metronics readouts on serial ports, 6 the motion controller's Z encoder, 8 and 10 the
-// QDX501 board on the CAN DMI node or through the TSX motion library (the two kinds that capture
-// positions during an acquisition). The other board and bus kinds (4, 7, 11, 12) have no driver
-// yet and answer ERR_NO_ACTIVE_DMI_FOR_INSTR, as kind 5 and any unknown kind do; their positions
-// still convert as millimetres.
+// 9 Metronics readouts on serial ports, 4 the QEDMI board on the register access, 6 the motion
+// controller's Z encoder, 7 the ED2 encoder on its SEI bus, 8 and 10 the QDX501 board on the CAN
+// DMI node or through the TSX motion library (the two kinds that capture positions during an
+// acquisition), 11 and 12 the StepNet interpolators on the CAN bus. Kind 5 and any unknown kind
+// answer ERR_NO_ACTIVE_DMI_FOR_INSTR; their positions still convert as millimetres.
 #pragma once
 #include <cstdint>
 

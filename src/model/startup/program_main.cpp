@@ -19,6 +19,8 @@
 #include "core/system/signal_trap.h"
 #include "core/system/system_names.h"
 #include "core/text/string_util.h"
+#include "core/sys_info.h"
+#include "instrument/motion/motion.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/exit_messages.h"
@@ -246,6 +248,11 @@ void programMain(int32_t count, char** vector) {
   if (loadListFile) desktop_services.loadConfig();
   u_install_signal_handlers(nullptr);
   tb_check_abort = &checkAbort;
+  // The system's motion controller is every application's: the abort check polls its events.
+  motionStateHook = [](void* context, int* before) {
+    mcInfo* mc = mc_system_record(&sysInfoTable[0]);
+    return context && mc ? mc_poll_state(mc, before) : -1;
+  };
   tb_check_abort_now = &checkUserInterrupt;
   tb_flush_events = &flushPendingEvents;
   InterfHwExit* hw = rt::make<InterfHwExit>();

@@ -196,11 +196,11 @@ int ras_listen(const ras_listen_options& o, std::string* where, std::string* err
       }
       path = dir + "/ras.sock";
     }
-    fd = trc_bind_unix(path, error);
+    fd = trc_bind_unix(path, 4, error);
     *where = path;
   }
   if (fd < 0) return -1;
-  if (listen(fd, 4) != 0) {
+  if (o.tcp && listen(fd, 4) != 0) {
     *error = std::string("listen: ") + std::strerror(errno);
     ras_unlisten(fd, o.tcp ? std::string() : *where);
     return -1;

@@ -75,11 +75,12 @@ bool trc_private_dir(std::string* dir);
 // Compares a presented token with the expected one in time that does not depend on where they
 // differ.
 bool trc_tokens_equal(const std::string& a, const std::string& b);
-// A bound, not yet listening socket: TCP on the endpoint's port and address (loopback unless one
-// is named), or a Unix-domain socket at path (mode 0600; a stale socket there is replaced, a live
-// one or any other file refused). -1 with the reason in *error.
+// A bound, not yet listening TCP socket on the endpoint's port and address (loopback unless one
+// is named), or a listening Unix-domain socket at path (mode 0600; a stale socket there is
+// replaced, a live one or any other file refused; the path appears only once a client can
+// connect). -1 with the reason in *error.
 int trc_bind_tcp(const trc_endpoint& where, std::string* error);
-int trc_bind_unix(const std::string& path, std::string* error);
+int trc_bind_unix(const std::string& path, int backlog, std::string* error);
 
 // ---- server
 

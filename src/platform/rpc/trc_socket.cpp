@@ -289,7 +289,7 @@ int trc_bind_tcp(const trc_endpoint& where, std::string* error) {
   return fd;
 }
 
-int trc_bind_unix(const std::string& path, std::string* error) {
+int trc_bind_unix(const std::string& path, int backlog, std::string* error) {
   sockaddr_un sa;
   if (path.size() >= sizeof sa.sun_path) {
     *error = "socket path too long: " + path;
@@ -316,12 +316,23 @@ int trc_bind_unix(const std::string& path, std::string* error) {
   }
   // The socket is made in the private directory (0700, ours, checked), where no other user can
   // reach it before the mode below is set; the process umask, shared by every thread, is left
-  // alone.
+  // alone. It is bound under a passing name and listens before it takes its own, so that a client
+  // that sees the path can connect: between a bind and its listen a connect is refused.
+  const size_t slash = path.rfind('/');
+  const std::string passing = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".new";
+  sockaddr_un at = sa;
+  if (passing.size() < sizeof at.sun_path) {
+    std::memcpy(at.sun_path, passing.c_str(), passing.size() + 1);
+    unlink(passing.c_str());
+  }
+  const char* bound_path = at.sun_path;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-  if (!bound || chmod(path.c_str(), 0600) != 0) {
-    *error = std::string("bind: ") + std::strerror(errno);
+  bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  if (!bound || chmod(bound_path, 0600) != 0 || listen(fd, backlog) != 0 ||
+      (path != bound_path && rename(bound_path, path.c_str()) != 0)) {
+    *error = std::string(bound ? "listen: " : "bind: ") + std::strerror(errno);
     if (fd >= 0) close(fd);
+    if (bound) unlink(bound_path);
     return -1;
   }
   return fd;
@@ -347,13 +358,13 @@ int trc_server_start(const trc_endpoint& where, trc_dispatch_fn dispatch, std::s
   } else if (isLocal(where)) {
     sockaddr_un sa;
     if (!unixAddress(where, &sa, &path, error)) return 1;
-    fd = trc_bind_unix(path, error);
+    fd = trc_bind_unix(path, 8, error);
   } else {
     *error = "unsupported protocol sequence " + where.protocol;
     return 1;
   }
   if (fd < 0) return 1;
-  if (listen(fd, 8) != 0 || pipe2(s.wakePipe, O_CLOEXEC) != 0) {
+  if ((path.empty() && listen(fd, 8) != 0) || pipe2(s.wakePipe, O_CLOEXEC) != 0) {
     *error = std::string("listen: ") + std::strerror(errno);
     close(fd);
     if (!path.empty()) unlink(path.c_str());

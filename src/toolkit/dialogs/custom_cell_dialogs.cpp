@@ -68,17 +68,8 @@ CustomTypeDialog* CustomTypeDialog::make(const rt::Class* cls, rt::Object* app, 
   d->kind_ = kind;
   d->choice_ = new fdlg::CustomCellChoice(kind, unitAbbrev);
   d->masterModel(app);
-  // Title, OK and Cancel.
   d->titleSTR(d->choice_->title());
-  d->addNoButton();
-  d->yesSTR(" OK ");
-  d->noSTR(" Cancel ");
-  // A message of blanks in the background colour only widens the dialog.
-  d->messageSTR("                                        ");
-  if (TextLayer* t = d->textLayer()) {
-    t->borderWidth(0);
-    if (stdBackground3D) t->color(stdBackground3D)->insideColor(stdBackground3D);
-  }
+  d->okCancelWithSpacer();
   for (CustomBox b : d->choice_->boxes()) {
     d->boxes_[int(b)] = LabelCheckBox::str(d->choice_->label(b).c_str());
     d->add(d->boxes_[int(b)], pt_make(0, 0));

@@ -10,6 +10,8 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/scroll_list.h"
 #include "toolkit/controls/text_layer.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/layers/layer_group.h"
@@ -151,6 +153,19 @@ int32_t Dialog::wasEscaped() { return g_escaped; }
 
 Dialog* Dialog::client(rt::Object* c) {
   client_ = c;
+  return this;
+}
+
+Dialog* Dialog::okCancelWithSpacer(int16_t width) {
+  addNoButton();
+  yesSTR(" OK ");
+  noSTR(" Cancel ");
+  messageSTR("                                        ");
+  if (TextLayer* t = textLayer()) {
+    t->borderWidth(0);
+    if (width > 0) t->outsideExtent(pt_make(width, t->outsideHeight()));
+    if (stdBackground3D) t->color(stdBackground3D)->insideColor(stdBackground3D);
+  }
   return this;
 }
 

@@ -56,6 +56,9 @@ class Dialog : public MsgBox {
   rt::Object* client() const { return client_; }
   Dialog* client(rt::Object* c);
   Dialog* addNoButton();
+  // " OK " and " Cancel ", and a message of 40 blanks in the background colour that only widens
+  // the dialog (to width when that is above 0): the frame of dialogs whose content is controls.
+  Dialog* okCancelWithSpacer(int16_t width = 0);
   int32_t mustDo() const { return mustDo_; }
   Dialog* mustDo(int32_t flag);
   LayerGroup* buttonGroup() const { return buttonGroup_; }

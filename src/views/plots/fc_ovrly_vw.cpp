@@ -206,49 +206,12 @@ StdVw* FcOvrlyCtlPnl::createLayers() {
 FcCntrlPnl* FcOvrlyCtlPnl::initLayers() {
   Layer* app = applicationLayer();
   if (!app || !buttons_[0]) return this;
-  struct Kind {
-    const char* text;
-    rt::Sel action;
-    int8_t kind;  // 0 push with delay, 1 blank, 2 latch
-  };
-  const Kind kinds[12] = {{"Update", rt::sel<"update">, 0},       {"Reset", rt::sel<"userReset">, 0},
-                          {"Set", rt::sel<"saveChanges">, 0},     {"", rt::sel<"ignore">, 1},
-                          {"", rt::sel<"ignore">, 1},             {"", rt::sel<"ignore">, 1},
-                          {"Angle 1", rt::sel<"toggleAng1">, 2},  {"Angle 2", rt::sel<"toggleAng2">, 2},
-                          {"Angle 3", rt::sel<"toggleAng3">, 2},  {"Angle 4", rt::sel<"toggleAng4">, 2},
-                          {"Angle 0", rt::sel<"toggleAng5">, 2},  {"Angle 90", rt::sel<"toggleAng6">, 2}};
-  for (int i = 0; i < 12; ++i) {
-    Button* b = buttons_[size_t(i)];
-    const Kind& k = kinds[i];
-    b->action(k.action);
-    if (k.kind != 1) {
-      b->strs(k.text);
-      b->client(this);
-    }
-    if (k.kind == 0) b->useDelay(1);
-    if (k.kind == 2) b->latchButton(1);
-    b->borderWidth(2);
-    b->outsideExtent(pt_make(122, 25));
-  }
-  borderWidth(3);
-  const int x0 = app->left() + 5, y0 = app->top() + 5;
-  for (int i = 0; i < 12; ++i) {
-    Button* b = buttons_[size_t(i)];
-    if (i == 0)
-      b->outsideOrigin(pt_make(int16_t(x0), int16_t(y0)));
-    else if (i == 6)
-      b->outsideOrigin(pt_make(buttons_[0]->adjacentRight(), buttons_[0]->outsideTop()));
-    else
-      b->outsideOrigin(pt_make(buttons_[size_t(i - 1)]->outsideLeft(), buttons_[size_t(i - 1)]->adjacentBottom()));
-  }
-  const int titleH = titleLayer() ? titleLayer()->outsideHeight() : 0;
-  const PT last = app->asRelative(buttons_[11]->outsideCorner());
-  extent(pt_make(int16_t(pt_x(last) + 5), int16_t(titleH + pt_y(last) + 5)));
-  format();
-  // The panel moved its application layer: the buttons keep their places in it.
-  const int dx = app->left() + 5 - buttons_[0]->outsideLeft(), dy = app->top() + 5 - buttons_[0]->outsideTop();
-  if (dx || dy)
-    for (Button* b : buttons_) b->outsideOrigin(pt_make(int16_t(b->outsideLeft() + dx), int16_t(b->outsideTop() + dy)));
+  static const PanelButton kinds[12] = {
+      {"Update", rt::sel<"update">, 0},      {"Reset", rt::sel<"userReset">, 0},    {"Set", rt::sel<"saveChanges">, 0},
+      {"", rt::sel<"ignore">, 1},            {"", rt::sel<"ignore">, 1},            {"", rt::sel<"ignore">, 1},
+      {"Angle 1", rt::sel<"toggleAng1">, 2}, {"Angle 2", rt::sel<"toggleAng2">, 2}, {"Angle 3", rt::sel<"toggleAng3">, 2},
+      {"Angle 4", rt::sel<"toggleAng4">, 2}, {"Angle 0", rt::sel<"toggleAng5">, 2}, {"Angle 90", rt::sel<"toggleAng6">, 2}};
+  layOutButtons(buttons_.data(), kinds, 12, 6);
   return this;
 }
 

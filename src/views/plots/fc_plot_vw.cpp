@@ -66,27 +66,6 @@ namespace {
 
 constexpr PT kUnsetPt = PT(0x7FFF7FFF);
 
-// Fills an inclusive rectangle of the image (x right, y down from the top-left), clipped to it.
-void fill_rect(tg_smd_buffer* b, int x0, int y0, int x1, int y1, int32_t color) {
-  if (!b || !b->data) return;
-  if (x0 < 0) x0 = 0;
-  if (y0 < 0) y0 = 0;
-  if (x1 >= b->width) x1 = b->width - 1;
-  if (y1 >= b->height) y1 = b->height - 1;
-  if (x0 > x1 || y0 > y1) return;
-  const int stride = tg_smd_row_bytes(b), bpp = tg_smd_pixel_bytes(b);
-  uint8_t px[3] = {uint8_t(color), 0, 0};
-  if (bpp == 3) {
-    uint8_t r = 255, g = 255, bl = 255;
-    (void)gp_getRGB(color, &r, &g, &bl);
-    px[0] = bl, px[1] = g, px[2] = r;
-  }
-  for (int y = y0; y <= y1; ++y) {
-    uint8_t* p = b->data + size_t(b->height - 1 - y) * size_t(stride) + size_t(x0) * size_t(bpp);
-    for (int x = x0; x <= x1; ++x, p += bpp) std::memcpy(p, px, size_t(bpp));
-  }
-}
-
 // Exclusive-or of one pixel with a colour, so that a mark drawn twice is gone.
 void xor_pixel(tg_smd_buffer* b, int x, int y, int32_t color) {
   if (x < 0 || y < 0 || x >= b->width || y >= b->height) return;
@@ -116,6 +95,27 @@ void copy_text(char* out, const char* in) {
 }
 
 }  // namespace
+
+void fcplot::fill_rect(tg_smd_buffer* b, int x0, int y0, int x1, int y1, int32_t color) {
+  if (!b || !b->data) return;
+  if (x0 < 0) x0 = 0;
+  if (y0 < 0) y0 = 0;
+  if (x1 >= b->width) x1 = b->width - 1;
+  if (y1 >= b->height) y1 = b->height - 1;
+  if (x0 > x1 || y0 > y1) return;
+  const int stride = tg_smd_row_bytes(b), bpp = tg_smd_pixel_bytes(b);
+  uint8_t px[3] = {uint8_t(color), 0, 0};
+  if (bpp == 3) {
+    uint8_t r = 255, g = 255, bl = 255;
+    (void)gp_getRGB(color, &r, &g, &bl);
+    px[0] = bl, px[1] = g, px[2] = r;
+  }
+  for (int y = y0; y <= y1; ++y) {
+    uint8_t* p = b->data + size_t(b->height - 1 - y) * size_t(stride) + size_t(x0) * size_t(bpp);
+    for (int x = x0; x <= x1; ++x, p += bpp) std::memcpy(p, px, size_t(bpp));
+  }
+}
+
 
 // ---- creation
 
@@ -461,6 +461,18 @@ FcPlotVw* FcPlotVw::initPlot() {
     dh = mapWindow_.height;
   }
   if (dw <= 0 || dh <= 0 || A <= 0 || H <= 0) return this;
+  const fcplot::PictureFit f = fcplot::fit_picture(dw, dh, A, H);
+  reduceFactor_ = int16_t(f.reduce);
+  magnifyFactor_ = int16_t(f.magnify);
+  zoomCode_ = f.zoomCode;
+  plotOrigin_ = f.origin;
+  plotSize_ = f.size;
+  return this;
+}
+
+fcplot::PictureFit fcplot::fit_picture(int dw, int dh, int A, int H) {
+  PictureFit f;
+  if (dw <= 0 || dh <= 0 || A <= 0 || H <= 0) return f;
   int r = 1;
   while ((dw + r - 1) / r > A || (dh + r - 1) / r > H) ++r;
   int m = 1;
@@ -468,12 +480,12 @@ FcPlotVw* FcPlotVw::initPlot() {
     for (m = 50; m > 1; --m)
       if (dw * m <= A && dh * m <= H) break;
   const int pw = r > 1 ? (dw + r - 1) / r : dw * m, ph = r > 1 ? (dh + r - 1) / r : dh * m;
-  reduceFactor_ = int16_t(r);
-  magnifyFactor_ = int16_t(m);
-  zoomCode_ = int16_t(r == 1 && m == 1 ? 0 : m < 2 ? -r : m);
-  plotOrigin_ = pt_make((A - pw + 1) / 2, (H - ph + 1) / 2);
-  plotSize_ = pt_make(pw, ph);
-  return this;
+  f.reduce = r;
+  f.magnify = m;
+  f.zoomCode = int16_t(r == 1 && m == 1 ? 0 : m < 2 ? -r : m);
+  f.origin = pt_make((A - pw + 1) / 2, (H - ph + 1) / 2);
+  f.size = pt_make(pw, ph);
+  return f;
 }
 
 FcPlotVw* FcPlotVw::drawBackground() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "plots/tidegraph/tg_plot2d.h"
+#include "plots/tidegraph/tg_types.h"
 #include "runtime/ask.h"
 #include "runtime/object.h"
 #include "toolkit/platform/gp_event.h"
@@ -33,6 +34,19 @@ inline int32_t named(int16_t (ColorMap::*which)() const) {
 // abbreviation, else the unit's), cut to 9 characters into a 10-character field.
 void axis_units(const char* plot, bool lateral, rt::Object* converter, rt::Object* manager, int32_t internal,
                 int32_t prec, const char* abbrev, int32_t* unit, double* factor, int16_t* dec, char* text);
+
+// Where a picture of dw x dh points goes in an area of A x H pixels: reduced by the smallest whole
+// factor that makes it fit, else enlarged by the largest factor up to 50 that fits, and centred.
+// The zoom code is 0 one to one, n for an enlargement n, -r for a reduction r.
+struct PictureFit {
+  int reduce = 1, magnify = 1;
+  int16_t zoomCode = 0;
+  PT origin = 0, size = 0;
+};
+PictureFit fit_picture(int dw, int dh, int A, int H);
+
+// Fills an inclusive rectangle of the image (x right, y down from the top-left), clipped to it.
+void fill_rect(tg_smd_buffer* b, int x0, int y0, int x1, int y1, int32_t color);
 
 // The slicing hit tests: a point near another (approximate distance below 10 pixels) and a point
 // on a line (within one pixel).

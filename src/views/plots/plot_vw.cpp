@@ -127,6 +127,30 @@ void PlotVw::centrePanelOn(PT o, PT e) {
   controlPanel_->outsideOrigin(pt_make(pt_x(o) + (pt_x(e) - pt_x(pe)) / 2, pt_y(o) + (pt_y(e) - pt_y(pe)) / 2));
 }
 
+Layer* PlotVw::memoryPlotLayer() {
+  GraphicLayer* l = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 64, 0);
+  if (!l) {
+    // The window opens without a drawing surface: the report is the user's answer.
+    error("Cannot allocate graphic layer.");
+    return StdVw::defaultApplicationLayer();
+  }
+  l->redrawSelector(rt::sel<"redraw:">);
+  l->borderWidth(0);
+  l->mappingMode(0);
+  l->clipIndicator(2);
+  const ColorMap* m = ColorMap::current();
+  l->backgroundColorIndex(m ? m->colorIndexAt(m->blackIndex()) : 0);
+  return l;
+}
+
+Menu1* PlotVw::plainPlotMenu() {
+  Menu1* menu = menuEntry(defaultWindowTypeSTR(), rt::sel<"menuSelection:">, this);
+  menu->append(menuEntry("Show Controller", rt::sel<"activateControlPanel">, this));
+  menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
+  menu->append(submenuOf("Window Control", windowControlMenuCltn()));
+  return menu;
+}
+
 PlotVw* PlotVw::createControlPanel() {
   StdVwCfg* pc = panelConfig();
   if (!pc || controlPanel_) return this;
@@ -403,6 +427,44 @@ PCntrlPnl* PCntrlPnl::attach() {
 PCntrlPnl* PCntrlPnl::deleteFromApp() {
   changed(rt::sel<"delete">);
   return this;
+}
+
+void PCntrlPnl::layOutButtons(Button* const* buttons, const PanelButton* kinds, int count, int perColumn) {
+  Layer* app = applicationLayer();
+  if (!app || count <= 0 || perColumn <= 0 || !buttons[0]) return;
+  for (int i = 0; i < count; ++i) {
+    Button* b = buttons[i];
+    const PanelButton& k = kinds[i];
+    b->action(k.action);
+    if (k.kind != 1) {
+      b->strs(k.text);
+      b->client(this);
+    }
+    if (k.kind == 0) b->useDelay(1);
+    if (k.kind == 2) b->latchButton(1);
+    b->borderWidth(2);
+    b->outsideExtent(pt_make(122, 25));
+  }
+  borderWidth(3);
+  const int x0 = app->left() + 5, y0 = app->top() + 5;
+  for (int i = 0; i < count; ++i) {
+    Button* b = buttons[i];
+    if (i == 0)
+      b->outsideOrigin(pt_make(int16_t(x0), int16_t(y0)));
+    else if (i % perColumn == 0)
+      b->outsideOrigin(pt_make(buttons[i - perColumn]->adjacentRight(), buttons[i - perColumn]->outsideTop()));
+    else
+      b->outsideOrigin(pt_make(buttons[i - 1]->outsideLeft(), buttons[i - 1]->adjacentBottom()));
+  }
+  const int titleH = titleLayer() ? titleLayer()->outsideHeight() : 0;
+  const PT last = app->asRelative(buttons[count - 1]->outsideCorner());
+  extent(pt_make(int16_t(pt_x(last) + 5), int16_t(titleH + pt_y(last) + 5)));
+  format();
+  // The panel moved its application layer: the buttons keep their places in it.
+  const int dx = app->left() + 5 - buttons[0]->outsideLeft(), dy = app->top() + 5 - buttons[0]->outsideTop();
+  if (dx || dy)
+    for (int i = 0; i < count; ++i)
+      buttons[i]->outsideOrigin(pt_make(int16_t(buttons[i]->outsideLeft() + dx), int16_t(buttons[i]->outsideTop() + dy)));
 }
 
 void PCntrlPnl::pushed(Button* b) {

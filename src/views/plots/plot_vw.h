@@ -80,6 +80,12 @@ class PlotVw : public StdVw {
   // A submenu of the entries a collection holds (the collection goes, its entries stay); an
   // answer that is no collection gives an empty submenu.
   static Menu1* submenuOf(const char* text, rt::Object* children);
+  // The drawing layer of the plots that compose their picture in its memory image: redrawn
+  // through "redraw:", no border, device coordinates, clipped to the layer, on black. Without one
+  // the view reports it and keeps the plain layer.
+  Layer* memoryPlotLayer();
+  // "Show Controller", "Copy to Clipboard" and "Window Control" under the window type.
+  Menu1* plainPlotMenu();
 
   tg_colors plotColors_{};
   tg_color_table colorTable_{};
@@ -92,6 +98,14 @@ class PlotVw : public StdVw {
 
 // The base of the plot control panels: holds the plot view and configuration it serves and talks
 // back to the view only through notices (changed, close, attach, delete).
+// One button of a panel's button columns: its text, its action and its kind (0 a push button
+// acting after its delay, 1 a blank one, 2 a latch).
+struct PanelButton {
+  const char* text;
+  rt::Sel action;
+  int8_t kind;
+};
+
 class PCntrlPnl : public StdVw {
   TS_OBJECT(PCntrlPnl)
  public:
@@ -127,6 +141,10 @@ class PCntrlPnl : public StdVw {
   // A click on one of the panel's buttons: a latch or toggle flips before its action, a push
   // button shows pressed while it acts; "ignore" and an empty action do nothing.
   void pushed(Button* b);
+  // Sets the buttons up as given and lays them out in columns of perColumn from 5 pixels into the
+  // application layer, each column right of the one before; the panel ends 5 pixels beyond the
+  // last button.
+  void layOutButtons(Button* const* buttons, const PanelButton* kinds, int count, int perColumn);
   // With auto-repeat on, waits out the half second of a held cycle button and takes at most one
   // pending event: true while a mouse button stays down (the timer is started again).
   bool repeatStep(Timer** timer);

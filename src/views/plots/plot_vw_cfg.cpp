@@ -151,8 +151,5 @@ void MatPlotVwCfg::terminate() {
 #define TS_LATER_PLOT_VW_CFG_DEF(Name)                                                                   \
   TS_CLASS(Name, MatPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());               \
   const rt::Class* Name::normalViewClass() { return rt::class_named("LaterPlotVw"); }
-TS_LATER_PLOT_VW_CFG_DEF(D3PlotVwCfg)
 TS_LATER_PLOT_VW_CFG_DEF(D3SModelPlotVwCfg)
-TS_LATER_PLOT_VW_CFG_DEF(SdPlotVwCfg)
-TS_LATER_PLOT_VW_CFG_DEF(CaPlotVwCfg)
 #undef TS_LATER_PLOT_VW_CFG_DEF

@@ -84,8 +84,5 @@ class MatPlotVwCfg : public PlotVwCfg {
     Name(const Name&) = default;                  \
     const rt::Class* normalViewClass() override;  \
   };
-TS_LATER_PLOT_VW_CFG(D3PlotVwCfg)
 TS_LATER_PLOT_VW_CFG(D3SModelPlotVwCfg)
-TS_LATER_PLOT_VW_CFG(SdPlotVwCfg)
-TS_LATER_PLOT_VW_CFG(CaPlotVwCfg)
 #undef TS_LATER_PLOT_VW_CFG

@@ -200,6 +200,34 @@ TEST_F(RemoteControl, TheSocketIsPrivateAndTheUmaskUntouched) {
   EXPECT_EQ(run({"state"}).status, 0);
 }
 
+// A client that finds the socket's path can connect at once: the path appears only when the
+// socket listens (a connect between a bind and its listen is refused), and nothing else is left
+// in the directory.
+TEST(RemoteControlSocket, ThePathAppearsOnlyOnceClientsCanConnect) {
+  TempDir dir;
+  const std::string path = dir / "s.sock";
+  std::string error;
+  const int fd = trc_bind_unix(path, 4, &error);
+  ASSERT_GE(fd, 0) << error;
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+  const int c = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(connect(c, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0) << std::strerror(errno);
+  close(c);
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.path().c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.' || (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))) names.push_back(e->d_name);
+    closedir(d);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"s.sock"});
+  close(fd);
+}
+
 TEST_F(RemoteControl, ScriptTextRunsOnTheMainThreadAndGoesActive) {
   scriptDelayMs = 0;
   Client c = run({"--mask", "0x10", "text", "x = 1"});

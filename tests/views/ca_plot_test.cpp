@@ -1,0 +1,238 @@
+// The angle plot: the half-disc's geometry by the view's size, the profile's vertices against a
+// numpy transcription of the drawing formulas, the legends, the threshold arc, profiles too short
+// or without amplitude, the switches taken from the panel's notices, and the configuration's
+// archive round trip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/record_alloc.h"
+#include "runtime/ascii_filer.h"
+#include "support/temp_dir.h"
+#include "toolkit/controls/button.h"
+#include "views/plots/relief/ca_plot_vw.h"
+#include "views/relief_plot_fixture.h"
+
+// A texture-direction source: six directions, the lay curves (entry 1 the amplitude over the
+// directions) and the threshold.
+class LaySourceStub : public DataCell {
+  TS_OBJECT(LaySourceStub)
+ public:
+  double angles[6] = {};
+  CurveCltn curves;
+  double threshold = 0.5;
+  void* anglesToPlot(void* count) {
+    *static_cast<int32_t*>(count) = 6;
+    return angles;
+  }
+  void* lay() { return &curves; }
+  double ampThreshold() const { return threshold; }
+  DataCell* process() override {
+    setDataValid(1);
+    return this;
+  }
+  void terminate() override {
+    for (flt_pnt2_ary& c : curves) dm_free_flt_pnt2_ary(&c);
+    curves.clear();
+    DataCell::terminate();
+  }
+};
+TS_CLASS(LaySourceStub, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("anglesToPlot:", anglesToPlot), TS_OP("textureLayCltn", lay), TS_OP("ampThreshold", ampThreshold));
+
+namespace {
+
+class AnglePlot : public relieftest::ReliefPlot {
+ protected:
+  void TearDown() override {
+    release();
+    ReliefPlot::TearDown();
+  }
+  void release() {
+    if (view_) {
+      view_->removeFromBackLayer();
+      view_->free();
+      view_ = nullptr;
+    }
+    if (cfg_) cfg_->free();
+    if (cell_) cell_->free();
+    if (lay_) lay_->free();
+    cfg_ = nullptr, cell_ = nullptr, lay_ = nullptr;
+  }
+  // A plot W x H of the amplitudes (point p: direction p, or p - 180 beyond 90).
+  CaPlotVw* plot(const std::vector<float>& amp, std::vector<double> dirs = {-60, -30, 10, 45, 12.4, 90}, int W = 500,
+                 int H = 300) {
+    lay_ = rt::make<LaySourceStub>();
+    lay_->masterModel(model());
+    for (int i = 0; i < 6; ++i) lay_->angles[i] = dirs[size_t(i)];
+    lay_->curves.resize(2);
+    flt_pnt2_ary& c = lay_->curves[1];
+    EXPECT_EQ(dm_resize_flt_pnt2_ary(&c, int32_t(amp.size()), 0), 0);
+    for (size_t p = 0; p < amp.size(); ++p) c.items[p] = {float(p), amp[p]};
+    c.count = int32_t(amp.size());
+    CaPlotDC* cell = CaPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+    cell->dataSource(lay_)->perform(rt::sel<"client:">, static_cast<rt::Object*>(lay_));
+    cell->process();
+    EXPECT_EQ(cell->dataValid(), 1);
+    cell_ = cell;
+    cfg_ = static_cast<PlotVwCfg*>(Config::createInterfaceFor(cell->configClass(), cell, nullptr));
+    auto* v = static_cast<CaPlotVw*>(viewOf(cfg_));
+    fit(v, W, H);
+    v->draw();
+    return v;
+  }
+  LaySourceStub* lay_ = nullptr;
+};
+
+std::vector<float> amplitudes() {
+  std::vector<float> a(181);
+  for (int p = 0; p < 181; ++p) a[size_t(p)] = float(2.0 + std::sin(p * 0.07) + 0.5 * std::cos(p * 0.23));
+  return a;
+}
+
+TEST_F(AnglePlot, TheHalfDiscFollowsTheViewsSize) {
+  struct Case {
+    int W, H, scale, cx, cy, base;
+  } const cases[] = {{500, 300, 208, 250, 255, 51}, {300, 500, 208, 150, 425, 26}, {100, 100, 125, 50, 85, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.W) + " x " + std::to_string(c.H));
+    const CaPlotVw::Geometry g = CaPlotVw::geometry(c.W, c.H);
+    EXPECT_EQ(g.scale, c.scale);
+    EXPECT_EQ(g.cx, c.cx);
+    EXPECT_EQ(g.cy, c.cy);
+    EXPECT_EQ(g.base, c.base);
+  }
+  char text[32];
+  CaPlotVw::legendText(4, 12.4, text);
+  EXPECT_STREQ(text, "Angle 0 : 12");
+  CaPlotVw::legendText(5, 90, text);
+  EXPECT_STREQ(text, "Angle 90 : 90");
+  CaPlotVw::legendText(1, -45.6, text);
+  EXPECT_STREQ(text, "Angle 2 : -46");
+}
+
+TEST_F(AnglePlot, TheProfileIsWhereTheFormulasPutIt) {
+  const std::vector<float> amp = amplitudes();
+  CaPlotVw* v = plot(amp);
+  const std::vector<PT> pts = v->lastProfile();
+  ASSERT_EQ(pts.size(), 182u);
+  TempDir tmp;
+  std::ofstream(tmp / "amp.f32", std::ios::binary)
+      .write(reinterpret_cast<const char*>(amp.data()), std::streamsize(amp.size() * 4));
+  const std::string script =
+      "import numpy as np, sys\n"
+      "y = np.fromfile(sys.argv[1], dtype='<f4').astype(np.float64)\n"
+      "W, H = 500, 300\n"
+      "s = W * 125 // H if W > H else H * 125 // W\n"
+      "cx, cy = W // 2, int(H * 0.85)\n"
+      "base = min(cx - 45, cy - 45) // 4\n"
+      "m = max(0.0, y.max())\n"
+      "first = [int(y[p] / m * s + 0.5) for p in range(91)]\n"
+      "second = [int(y[180 - k] / m * s + 0.5) for k in range(91)]\n"
+      "pts = []\n"
+      "for i in range(91):\n"
+      "    r = base + second[i]; a = -i * np.pi / 180\n"
+      "    pts.append((int(cx + r * np.sin(a)), int(cy - r * np.cos(a))))\n"
+      "for i in range(91):\n"
+      "    r = base + first[i]; a = i * np.pi / 180\n"
+      "    pts.append((int(cx + r * np.sin(a)), int(cy - r * np.cos(a))))\n"
+      "print(' '.join('%d,%d' % p for p in pts))\n";
+  std::ofstream(tmp / "ref.py") << script;
+  const std::string cmd = "/usr/bin/python3 " + (tmp / "ref.py") + " " + (tmp / "amp.f32") + " > " + (tmp / "out.txt");
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(tmp / "out.txt");
+  for (size_t k = 0; k < pts.size(); ++k) {
+    int x = 0, y = 0;
+    char comma = 0;
+    ASSERT_TRUE(in >> x >> comma >> y) << k;
+    EXPECT_EQ(pts[k], pt_make(x, y)) << "vertex " << k;
+  }
+  // The threshold of one half lies halfway between the base arc and the largest radius.
+  const int32_t base = v->lastGeometry().base, top = v->largestRadius();
+  EXPECT_GT(top, base);
+  EXPECT_EQ(v->threshRadius(), int32_t((top - base) * 0.5 + base));
+}
+
+TEST_F(AnglePlot, AShortOrFlatProfileDrawsAxesAndArcsOnly) {
+  struct Case {
+    const char* what;
+    std::vector<float> amp;
+  } const cases[] = {{"fewer than 181 points", std::vector<float>(100, 1.0f)},
+                     {"no amplitude", std::vector<float>(181, 0.0f)},
+                     {"negative amplitudes", std::vector<float>(181, -2.0f)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CaPlotVw* v = plot(c.amp);
+    EXPECT_TRUE(v->lastProfile().empty());
+    EXPECT_EQ(v->largestRadius(), v->lastGeometry().base);
+    EXPECT_EQ(v->threshRadius(), v->lastGeometry().base) << "the threshold arc on the base arc";
+    release();
+  }
+}
+
+TEST_F(AnglePlot, ThePanelsSwitchesRedrawAtOnceAndSetKeepsThem) {
+  CaPlotVw* v = plot(amplitudes());
+  // The panel comes up where the user's click puts it.
+  screen.mouseMove(200, 150);
+  screen.button(present::kButtonLeft, true);
+  screen.advance(10);
+  screen.button(present::kButtonLeft, false);
+  v->activateControlPanel();
+  PCntrlPnl* p = v->controlPanel();
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->isKindOf(CaCntrlPnl::staticClass()));
+  auto* panel = static_cast<CaCntrlPnl*>(p);
+  for (int i : {3, 4, 6, 7, 8, 9, 10, 11}) EXPECT_TRUE(panel->button(i)->latched()) << "a new plot: button " << i;
+  auto* cfg = static_cast<CaPlotVwCfg*>(cfg_);
+  struct Case {
+    int button;
+    int viewSwitch;  // the view's switch that follows
+  } const cases[] = {{7, 1}, {10, 4}, {3, 7}, {4, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const double before = v->lastDrawTime();
+    panel->userPushed(panel->button(c.button));
+    EXPECT_FALSE(panel->button(c.button)->latched());
+    EXPECT_EQ(v->shown(c.viewSwitch), 0) << "the view took the switch";
+    EXPECT_GE(v->lastDrawTime(), before);
+  }
+  panel->userPushed(panel->button(5));
+  EXPECT_EQ(v->shown(0), 1) << "the blank button changes nothing";
+  EXPECT_EQ(cfg->angle2(), 1) << "the configuration keeps its switches until Set";
+  panel->userReset();
+  EXPECT_TRUE(panel->button(7)->latched());
+  EXPECT_EQ(v->shown(1), 1) << "Reset reloads the configuration's switches into the plot";
+  panel->userPushed(panel->button(10));
+  panel->saveChanges();
+  EXPECT_EQ(cfg->angle5(), 0) << "Set stores the working switch";
+  v->deleteControlPanel();
+}
+
+TEST_F(AnglePlot, ConfigurationSurvivesTheArchive) {
+  plot(amplitudes());
+  auto* cfg = static_cast<CaPlotVwCfg*>(cfg_);
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(cfg->angle(n), 1);
+  EXPECT_EQ(cfg->ampThres(), 1);
+  EXPECT_EQ(cfg->ampBase(), 1);
+  EXPECT_STREQ(static_cast<StdVwCfg*>(cfg->controlPanelConfig())->titleSTR(), "Cartesian Angle Plot");
+  cfg->angle2(0)->angle5(0)->ampBase(0);
+  rt::AsciiFiler w, r;
+  const std::string text = w.archiveText(cfg);
+  auto* back = static_cast<CaPlotVwCfg*>(r.readBytes(text));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->angle1(), 1);
+  EXPECT_EQ(back->angle2(), 0);
+  EXPECT_EQ(back->angle5(), 0);
+  EXPECT_EQ(back->ampBase(), 0);
+  EXPECT_EQ(back->ampThres(), 1);
+  rt::AsciiFiler again;
+  EXPECT_EQ(again.archiveText(back), text) << "field order kept";
+  back->free();
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Windows that draw through the plot library: the library's drawing hooks over the toolkit and the
+// display's colour map, made on demand and taken down again with the test, so that no test leaves a
+// kernel, a copy hook or a platform palette behind for the next one.
+#pragma once
+#include <vector>
+
+#include "plots/gplatform_hooks.h"
+#include "runtime/object.h"
+#include "toolkit/gp_window_fixture.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_window.h"
+
+namespace plottest {
+
+// A fixture with a display (the layer fixture or one built on it, such as the X server's) whose
+// plots draw with the display's colour map. What a test puts in `owned_` is freed first, in order
+// (a window before its configuration, a cell before its source), then the colour map; a subclass
+// frees what it holds itself before calling this tear-down, after `freeOwned` where its objects
+// feed what the test owns.
+template <class Base>
+class Drawing : public Base {
+ protected:
+  // The shared colour map of the display, with the plot library drawing through the toolkit.
+  ColorMap* colours() {
+    gdev_install_platform_hooks();
+    // The colour map rebuilds the palette: the window's device context lets go of the old one.
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    return colours_ = ColorMap::createFor(this->display);
+  }
+  void TearDown() override {
+    freeOwned();
+    const bool madePalette = colours_ != nullptr;
+    if (colours_) colours_->free();
+    colours_ = nullptr;
+    gptest::resetDrawingHooks();
+    Base::TearDown();
+    // Drawing with the colour map's colours made a platform palette; it goes with the state.
+    if (madePalette) gp_freePaletteState();
+  }
+
+  // For a subclass whose own objects are the sources of what it owns: those go first.
+  void freeOwned() {
+    for (rt::Object* o : owned_) o->free();
+    owned_.clear();
+  }
+
+  std::vector<rt::Object*> owned_;
+  ColorMap* colours_ = nullptr;
+};
+
+}  // namespace plottest
