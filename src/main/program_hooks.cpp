@@ -1,9 +1,16 @@
 #include "main/program_hooks.h"
 
+#include "analysis/texture/profiles/edge_probe.h"
 #include "analysis/white_light/fda_phase.h"
+#include "instrument/autofocus/phase_autofocus.h"
 #include "phase/bucket_phase.h"
 
 void install_program_hooks() {
   // The white-light phase types take their seven-bucket phase from the phase calculations.
   fda_set_bucket_phase(&ac_phase_fb);
+  // The phase autofocus measures its frame sets with the phase calculation and its tilt fringes
+  // with the profile spectrum.
+  af_set_phase_kernels(&ac_phase_fb, [](const slice* p, double lowest, double ratio, double* cycles, double* power) {
+    return sm_spectrum_peak(p, lowest, ratio, cycles, power, nullptr);
+  });
 }

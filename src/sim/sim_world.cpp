@@ -325,6 +325,7 @@ void SimWorld::render_focus_scene(double t, int64_t frame, int width, int height
   // The part moves under the camera with X and Y.
   const double shift_x = stage_at('X', t) * kInch / pitch, shift_y = -stage_at('Y', t) * kInch / pitch;
   const double back = focus_scene_light(t);
+  const double delta = reference_phase_at(t);
   const double full = double((1u << bits) - 1);
   const double scale = gain * light * exposure * reflectivity * back;
   // Six fixed sinusoids of about texture_px pixels' period make the texture.
@@ -353,7 +354,7 @@ void SimWorld::render_focus_scene(double t, int64_t frame, int width, int height
         if (s.spot_w > 0 && std::fabs(u - s.spot_x) < s.spot_w / 2 && std::fabs(w - s.spot_y) < s.spot_h / 2)
           refl *= s.spot_gain;
         const double vis = visibility * std::exp(-(defocus / s.depth) * (defocus / s.depth));
-        v += scale * refl * (a + b * vis * std::cos(4 * kPi * (h - defocus) / wavelength));
+        v += scale * refl * (a + b * vis * std::cos(-4 * kPi * defocus / wavelength - delta));
         if (noise > 0) v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));
       }
       double q = v + 0.5;

@@ -181,7 +181,8 @@ struct SimWorld {
   // time t shows a textured part under the stage: the part point at pixel (x, y) is sharp when
   // the focus (focus_at) equals focus + h(x, y), h its height from the stage tilt; the texture's
   // sinusoids are blurred by a Gaussian of blur_px_per_m x |defocus| pixels; the fringe
-  // visibility is exp(-(defocus / depth)^2) and the fringe phase 4 pi (h - defocus) / lambda;
+  // visibility is exp(-(defocus / depth)^2) and the fringe phase -4 pi defocus / lambda less the
+  // reference phase of the played ramp (the phase maps then read the part's height up);
   // the reflected light falls as exp(-(dr^2 + dp^2) / light_width^2) with the stage's roll and
   // pitch away from level (degrees). The part lies level at (roll_level, pitch_level); away from
   // it its slopes are tan(roll_level - roll) along the rows and tan(pitch_level - pitch) up the

@@ -1,0 +1,472 @@
+// The phase autofocus on the simulated interferometer: phase-shifted frame sets of the textured
+// part rendered at the stage state of their time, their fringe visibility falling away from focus
+// and their tilt fringes following the stage's roll and pitch. Every run is judged by where the
+// simulator put the focus and the level, and every exit by what it gives back; the kernels by
+// formulas and numpy on frames of known modulation and frequency.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/texture/profiles/edge_probe.h"
+#include "autofocus_rig.h"
+#include "core/errors.h"
+#include "core/frame_queue.h"
+#include "core/record_alloc.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/autofocus/phase_autofocus.h"
+#include "instrument/phase_acquisition/phase_acquire.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_table.h"
+#include "phase/bucket_phase.h"
+#include "support/capture_printf.h"
+#include "test_data.h"
+
+namespace {
+
+using namespace af_rig;
+constexpr double kPi = 3.14159265358979323846;
+
+void install_kernels() {
+  af_set_phase_kernels(&ac_phase_fb, [](const slice* p, double lowest, double ratio, double* cycles, double* power) {
+    return sm_spectrum_peak(p, lowest, ratio, cycles, power, nullptr);
+  });
+}
+
+// The interferometer with its stage and the phase-shift ramps of its 60 Hz mode.
+struct PhaseAfRig {
+  GeneratedRamps ramps{"--no-config"};
+  AfRig rig;
+  int result = -1;
+  PhaseAfRig() {
+    install_kernels();
+    if (rig.result) return;
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
+                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    sysInfo* si = rig.si;
+    si->system_type = 6;  // a phase-measuring profiler: phase-shift ramps, no PIFOC
+    if ((result = rr_get_ramp_info(si))) return;
+    si->rampIndex = -1;
+    const rampInfo* e = nullptr;
+    for (int k = 0; k < si->rampCount; ++k) {
+      const rampInfo& r = si->rampTable[k];
+      if (rr_is_pmi_type(r.hdr.rampType) && r.hdr.nBuckets == 5 && std::fabs(r.hdr.cameraRate - si->camera_rate) < 0.5)
+        e = &r;
+    }
+    if (!e) return;
+    // The default gain steps a quarter fringe per frame.
+    const double per_frame = e->hdr.sampleClkFreq * 1000.0 / e->hdr.cameraRate;
+    const int s = e->hdr.trigStartAddr;
+    const double counts = (double(e->points[s + int(4 * per_frame)]) - e->points[s]) / 4;
+    rig.world.kappa = rig.world.wavelength / 8 / (counts * e->hdr.rampGainDflt / 4095.0);
+    rig.world.phase0 = 0;
+    rig.world.b = 80;
+    rig.world.focus_scene.texture = 0.2;
+    ramp_gain = e->hdr.rampGainDflt;
+    result = 0;
+  }
+  ~PhaseAfRig() { rr_free_ramp_table(rig.si); }
+  int16_t ramp_gain = 0;
+  acParms parms() const {
+    acParms p{};
+    p.n_buckets = 5;
+    p.ramp_gain = p.ramp_gain_dflt = ramp_gain;
+    p.min_mod = 12;
+    p.min_mod_count = 200;
+    return p;
+  }
+  // The part level at roll and pitch this far from the stage's (degrees).
+  void tilt_by(double roll, double pitch) {
+    rig.world.focus_scene.roll_level = rig.roll() - roll;
+    rig.world.focus_scene.pitch_level = rig.pitch() - pitch;
+  }
+  double roll_error() const { return rig.roll() - rig.world.focus_scene.roll_level; }
+  double pitch_error() const { return rig.pitch() - rig.world.focus_scene.pitch_level; }
+  // The lateral resolution in phase counts of 4096 a fringe (half a wavelength of height).
+  double lat_res_z() const { return rig.world.pitch / (rig.world.wavelength / 2) * 4096; }
+};
+
+struct RunCase {
+  const char* name;
+  double defocus;          // uin: where the part is in focus relative to the start
+  double roll, pitch;      // degrees the part is tilted from level at the start
+  double max_adj;          // uin of focus
+  double b;                // fringe amplitude (0: no fringes anywhere)
+  double tilt_min_contr;   // above the contrast: the fringe-frequency step runs first
+  double tilt_max;         // degrees
+  int32_t passes;
+  int result;
+  double first_z = 0;  // uin: the first position the coarse search names (0: not checked)
+  double depth_um = 25;  // the simulated depth of focus, also the search's
+};
+
+class PhaseRun : public testing::TestWithParam<RunCase> {};
+
+// The stage ends in focus within a quarter of the depth and level within the tolerances, or, on
+// a focus or tilt failure, where it began; the joystick, reports, camera mode, light and live
+// video are as they were.
+TEST_P(PhaseRun, EndsFocusedAndLevelOrWhereItBegan) {
+  const RunCase c = GetParam();
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0) << cap.text();
+  AfRig& rig = p.rig;
+  rig.world.b = c.b;
+  rig.world.focus_scene.depth = c.depth_um * 1e-6;
+  rig.focus_at(c.defocus);
+  p.tilt_by(c.roll, c.pitch);
+  const double depth_uin = rig.world.focus_scene.depth / kUin;
+  const Found before(rig);
+  const double z0 = rig.z_uin(), r0 = rig.roll(), p0 = rig.pitch();
+  const acParms parms = p.parms();
+  const windowInfo w{64, 48, 256, 192};
+  const double tol = 0.004;
+  const int e = af_phase_auto_focus_and_tilt(rig.si, &w, &parms, nullptr, 0, rig.world.pitch, p.lat_res_z(), true,
+                                             depth_uin, c.max_adj, 0, 60, true, 0, c.passes, c.tilt_max, c.tilt_min_contr,
+                                             0, 0, tol, tol, 0, 0, 0, 1);
+  EXPECT_EQ(e, c.result) << tb_err_name(e) << "\n" << cap.text();
+  if (c.first_z != 0) {
+    const size_t at = cap.text().find("      newZ = ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(cap.text().substr(at + 13)), c.first_z, std::fabs(c.first_z) < 600 ? 1 : depth_uin / 2);
+  }
+  Found(rig).expect_same(before, c.name);
+  if (c.result == 0) {
+    EXPECT_LE(std::fabs(rig.focus_error_uin()), depth_uin / 4) << cap.text();
+    EXPECT_LE(std::fabs(p.roll_error()), 2 * tol) << cap.text();
+    EXPECT_LE(std::fabs(p.pitch_error()), 2 * tol) << cap.text();
+  } else {
+    EXPECT_NEAR(rig.z_uin(), z0, 10);
+    EXPECT_NEAR(rig.roll(), r0, 1e-4);
+    EXPECT_NEAR(rig.pitch(), p0, 1e-4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhaseRun,
+    testing::Values(RunCase{"near_focus_tilted", 400, 0.05, -0.03, 700, 80, 20, 0.5, 1, 0},
+                    RunCase{"far_by_fringe_scan", -2000, 0.04, 0.02, 2700, 80, 20, 0.5, 2, 0, -2000},
+                    RunCase{"zigzag_below", -700, -0.02, 0.03, 790, 80, 20, 0.5, 0, 0, 157.5, 8},
+                    RunCase{"fringe_frequency_first", 300, 0.08, 0.0, 700, 80, 47, 0.5, 1, 0},
+                    RunCase{"no_fringes", 300, 0.02, 0.02, 700, 0, 20, 0.5, 1, ERR_AUTO_FOCUS_FAILED},
+                    RunCase{"tilt_beyond_max", 300, 0.05, 0.0, 700, 80, 20, 0.03, 1, ERR_AUTO_TILT_FAILED}),
+    [](const testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
+
+// Neither focus nor tilt: nothing moves and nothing is acquired.
+TEST(PhaseRunRules, NothingAskedDoesNothing) {
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  const double z0 = p.rig.z_uin();
+  const acParms parms = p.parms();
+  EXPECT_EQ(af_phase_auto_focus_and_tilt(p.rig.si, nullptr, &parms, nullptr, 0, 1e-5, 1, false, 1000, 700, 0, 50,
+                                         false, 0, 1, 0.5, 20, 0, 0, 0.01, 0.01, 0, 0, 0, 0),
+            0);
+  EXPECT_EQ(p.rig.z_uin(), z0);
+}
+
+// The climb from the peak: +h and start - h both lower, so it goes back to the start; already
+// good, it does not move.
+TEST(PhaseRunRules, HillClimbProbes) {
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  AfRig& rig = p.rig;
+  rig.focus_at(0);
+  acParms parms = p.parms();
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  const windowInfo w{64, 48, 256, 192};
+  const afContext cx{1};
+  const double z0 = rig.z_uin(), depth = rig.world.focus_scene.depth / kUin;
+  double pos = 0, contrast = -1;
+  int32_t count = 0;
+  bool moved = true;
+  ASSERT_EQ(ac_acquire(rig.si, &parms, &w, &fb, nullptr), 0);
+  ASSERT_EQ(af_adjust_axis(cx, rig.si, &parms, &w, &fb, 'Z', mc_adjust_focus, depth, 2000, 20, 0, &pos, &contrast,
+                           &count, &moved),
+            0);
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(rig.z_uin(), z0);
+  contrast = -1;
+  ASSERT_EQ(af_adjust_axis(cx, rig.si, &parms, &w, &fb, 'Z', mc_adjust_focus, depth, 2000, 99, 0, &pos, &contrast,
+                           &count, &moved),
+            0)
+      << cap.text();
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(pos, 0);
+  EXPECT_NEAR(rig.z_uin(), z0, 10);
+  EXPECT_NE(cap.text().find("adjCount= 3"), std::string::npos) << cap.text();
+  // A target beyond the limit fails with the axis's code.
+  contrast = -1;
+  EXPECT_EQ(af_adjust_axis(cx, rig.si, &parms, &w, &fb, 'R', mc_adjust_focus, depth, 100, 99, 0, &pos, &contrast,
+                           &count, &moved),
+            ERR_AUTO_TILT_FAILED);
+  dm_free_fbmat(&fb);
+}
+
+// Candidates of the magnitude search without fringes: all contrasts equal, so the last candidate
+// is the peak and the stage stays there.
+TEST(PhaseTilt, MagnitudeSearchCandidates) {
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  AfRig& rig = p.rig;
+  rig.world.b = 0;
+  acParms parms = p.parms();
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  const windowInfo w{64, 48, 256, 192};
+  const afContext cx{1};
+  struct Case {
+    double a, b, end_roll, end_pitch;
+    int n;
+  } cases[] = {{0.2, 0, -0.2, 0, 2}, {0, 0.1, 0, -0.1, 2}, {0.1, 0.05, -0.1, 0.05, 4}};
+  for (const Case& c : cases) {
+    cap.clear();
+    const double r0 = rig.roll(), p0 = rig.pitch();
+    double roll = 0, pitch = 0, contrast = 0;
+    int32_t count = 0;
+    ASSERT_EQ(af_adjust_tilt_mag(cx, rig.si, &parms, &w, &fb, c.a, c.b, 20, &roll, &pitch, 0.5, &contrast, &count, 0),
+              0);
+    EXPECT_NE(cap.text().find("      nPos = " + std::to_string(c.n) + "\n"), std::string::npos);
+    EXPECT_EQ(cap.text().find("returning to peak"), std::string::npos);
+    EXPECT_NEAR(rig.roll() - r0, c.end_roll, 1e-4);
+    EXPECT_NEAR(rig.pitch() - p0, c.end_pitch, 1e-4);
+    EXPECT_NEAR(roll, c.end_roll, 1e-9);
+    EXPECT_NEAR(pitch, c.end_pitch, 1e-9);
+  }
+  double roll = 0, pitch = 0, contrast = 0;
+  int32_t count = 0;
+  EXPECT_EQ(af_adjust_tilt_mag(cx, rig.si, &parms, &w, &fb, 0, 0, 20, &roll, &pitch, 0.5, &contrast, &count, 0),
+            ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(af_adjust_tilt_mag(cx, rig.si, &parms, &w, &fb, 0.6, 0, 20, &roll, &pitch, 0.5, &contrast, &count, 0),
+            ERR_AUTO_TILT_FAILED);
+  dm_free_fbmat(&fb);
+}
+
+// The finer grab: camera mode 0 with a second mode and sampling 2 gives scale 4; the mode, the
+// sampling and the light level are given back.
+TEST(PhaseTilt, HigherResolution) {
+  sysInfo si{};
+  struct Case {
+    int type, slot, modes, sample;
+    bool possible;
+    int scale;
+  } cases[] = {{20, 0, 2, 2, true, 4}, {20, 0, 2, 1, true, 2}, {20, 1, 2, 3, true, 3},
+               {20, 1, 2, 1, false, 1}, {6, 2, 3, 2, false, 1}, {20, 0, 1, 1, false, 1}};
+  for (const Case& c : cases) {
+    si.cameraType = c.type, si.acqModeSlot = int8_t(c.slot), si.primaryModeCount = c.modes;
+    si.acqSubsample = int8_t(c.sample);
+    int32_t scale = 0;
+    EXPECT_EQ(af_higher_res_possible(&si, &scale), c.possible) << c.type << " " << c.slot << " " << c.sample;
+    EXPECT_EQ(scale, c.scale);
+  }
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  AfRig& rig = p.rig;
+  // Sampling 2 in the 60 Hz mode: the finer frame is the same mode unsampled.
+  acqWindowSettings req{1, 0, 2, {}};
+  ASSERT_EQ(pl_set_acq_window(rig.si, nullptr, &req, nullptr, nullptr), 0);
+  ASSERT_EQ(pl_update_sysinfo(rig.si, 0), 0);
+  const Found before(rig);
+  const int8_t sample = rig.si->acqSubsample;
+  int32_t scale = 0;
+  ASSERT_TRUE(af_higher_res_possible(rig.si, &scale));
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  const windowInfo big{int16_t(16 * scale), int16_t(16 * scale), int16_t(64 * scale), int16_t(48 * scale)};
+  ASSERT_EQ(af_higher_res_grab(afContext{}, rig.si, &big, &fb), 0) << cap.text();
+  EXPECT_EQ(fb.window.width, big.width);
+  EXPECT_EQ(fb.n_buckets, 1);
+  Found(rig).expect_same(before, "higher resolution grab");
+  EXPECT_EQ(rig.si->acqSubsample, sample);
+  dm_free_fbmat(&fb);
+}
+
+// ---- kernels on frames of known modulation ----
+
+struct Frames {
+  fbmat fb;
+  Frames(int w, int h, int n, int elem_size, int elem_res) {
+    dm_init_fbmat(&fb);
+    fb.elem_size = elem_size, fb.elem_res = elem_res;
+    const windowInfo win{0, 0, int16_t(w), int16_t(h)};
+    EXPECT_EQ(dm_resize_fbmat(&fb, &win, n, 0), 0);
+  }
+  ~Frames() { dm_free_fbmat(&fb); }
+  void set(int k, int x, int y, int v) {
+    const size_t i = size_t(y) * fb.stored.width + x;
+    if (fb.elem_size == 1) static_cast<uint8_t*>(fb.blocks[k])[i] = uint8_t(v);
+    else static_cast<uint16_t*>(fb.blocks[k])[i] = uint16_t(v);
+  }
+};
+
+// A + B(x, y) cos(phi + k 90 degrees): the modulation of four frames a quarter fringe apart is
+// 2 B, so the contrast is 100 x mean(2 B) / full scale over the pixels the sampling grid visits.
+TEST(PhaseContrast, ModulationOfTheChosenFramesOnTheSamplingGrid) {
+  const afContext cx{};
+  struct Case {
+    int w, h, n, elem_size, bits, step;
+  } cases[] = {{127, 128, 5, 2, 12, 1}, {128, 128, 5, 2, 12, 2}, {200, 150, 10, 1, 8, 2}, {200, 200, 10, 2, 12, 3},
+               {300, 240, 5, 1, 8, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    Frames f(c.w, c.h, c.n, c.elem_size, c.bits);
+    const int full = (1 << c.bits) - 1;
+    const double a = full * 0.45;
+    // Ten frames step 45 degrees, so frames 0, 2, 4, 6 are the quarter-fringe set.
+    const double per_frame = c.n >= 10 ? kPi / 4 : kPi / 2;
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const double b = full * ((x + y) % 2 ? 0.1 : 0.3);
+        for (int k = 0; k < c.n; ++k) f.set(k, x, y, int(std::lround(a + b * std::cos(0.3 * x + 0.2 * y + k * per_frame))));
+        if (x % c.step == 0 && y % c.step == 0) sum += 2 * b, ++n;
+      }
+    double contrast = 0;
+    int32_t count = 0;
+    ASSERT_EQ(af_contrast(cx, &f.fb, 10, &contrast, &count), 0);
+    EXPECT_NEAR(contrast, 100 * sum / n / full, 0.5);
+    EXPECT_EQ(count, n * c.step * c.step);
+    // A saturated sample in any one of the four frames takes the pixel out; with ten frames
+    // frame 3 is not one of them.
+    if (c.n >= 10) {
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) f.set(3, x, y, full);
+      double again = 0;
+      ASSERT_EQ(af_contrast(cx, &f.fb, 10, &again, &count), 0);
+      EXPECT_EQ(again, contrast);
+    }
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) f.set(c.n >= 10 ? 6 : 3, x, y, full);
+    ASSERT_EQ(af_contrast(cx, &f.fb, 10, &contrast, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(contrast, 0);
+  }
+  Frames three(16, 16, 3, 2, 12);
+  double contrast = 0;
+  int32_t count = 0;
+  EXPECT_EQ(af_contrast(cx, &three.fb, 10, &contrast, &count), ERR_PARAM_OUT_OF_RANGE);
+  Frames no_bits(16, 16, 5, 2, 12);
+  no_bits.fb.elem_res = 0;
+  EXPECT_EQ(af_contrast(cx, &no_bits.fb, 10, &contrast, &count), ERR_BAD_PARAM);
+}
+
+// The strongest fringe of six rows and six columns of a frame of tilt fringes: the frequency equals
+// numpy's peak of the same profiles' power spectrum (Hann window, padded to a power of two), and
+// the magnitude atan(f lambda / (2 res)) the tilt the fringes were drawn from.
+TEST(PhaseTilt, MagnitudeFromTheFringeFrequency) {
+  install_kernels();
+  const afContext cx{};
+  const double lambda = 632.8e-9, res = 20e-6;
+  const int w = 256, h = 200;
+  struct Case {
+    double roll, pitch;
+  } cases[] = {{0.2, 0.0}, {0.0, -0.15}, {0.1, 0.3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.roll) + ", " + std::to_string(c.pitch));
+    Frames f(w, h, 1, 1, 8);
+    const double fx = 2 * std::tan(c.roll * kPi / 180) * res / lambda, fy = 2 * std::tan(c.pitch * kPi / 180) * res / lambda;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) f.set(0, x, y, int(std::lround(120 + 100 * std::cos(2 * kPi * (fx * x + fy * y)))));
+    // Saturated columns at the left edge are no data.
+    double roll = 0, pitch = 0;
+    ASSERT_EQ(af_calc_tilt_fb(cx, &f.fb, lambda, res, &roll, &pitch), 0);
+    // numpy on the same profiles
+    TempDir dir;
+    const std::string in = dir / "rows.txt", out = dir / "peaks.txt";
+    {
+      std::ofstream o(in);
+      for (int dirn = 0; dirn < 2; ++dirn) {
+        slice s[6];
+        for (slice& p : s) dm_init_slice(&p);
+        ASSERT_EQ(af_get_fb_slices(&f.fb, nullptr, 6, dirn == 1, s), 0);
+        for (slice& p : s) {
+          o << dirn;
+          for (int i = 0; i < p.count; ++i) o << ' ' << p.items[i].z;
+          o << '\n';
+          dm_free_slice(&p);
+        }
+      }
+    }
+    const std::string py =
+        "import numpy as np,sys\n"
+        "best={0:(0,0),1:(0,0)}\n"
+        "for line in open(sys.argv[1]):\n"
+        "  v=line.split(); d=int(v[0]); z=np.array([float(t) for t in v[1:]]); n=len(z)\n"
+        "  N=1<<int(np.ceil(np.log2(n)))\n"
+        "  z=np.concatenate([z-np.round(z.mean()),np.zeros(N-n)])*(1-np.cos(2*np.pi*np.arange(N)/(N-1)))\n"
+        "  p=np.abs(np.fft.fft(z))**2\n"
+        "  k=1+int(np.argmax(p[1:N//2]))\n"
+        "  if p[k]*N/ p[1:N//2].sum() < 100: continue\n"
+        "  if p[k]>best[d][0]: best[d]=(p[k],k*n/N/n)\n"
+        "open(sys.argv[2],'w').write('%.9g %.9g\\n'%(best[0][1],best[1][1]))\n";
+    const std::string script = dir / "peak.py";
+    std::ofstream(script) << py;
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + in + " " + out).c_str()), 0);
+    double f_rows = 0, f_cols = 0;
+    std::ifstream(out) >> f_rows >> f_cols;
+    const double want_roll = std::atan(f_rows * lambda / 2 / res) * 180 / kPi;
+    const double want_pitch = std::atan(f_cols * lambda / 2 / res) * 180 / kPi;
+    EXPECT_NEAR(roll, want_roll, 1e-6);
+    EXPECT_NEAR(pitch, want_pitch, 1e-6);
+    // Within a bin of the drawn tilt: one bin is 1 / 256 cycles per pixel.
+    const double bin = std::atan(1.0 / 256 * lambda / 2 / res) * 180 / kPi;
+    EXPECT_NEAR(roll, std::fabs(c.roll), bin);
+    EXPECT_NEAR(pitch, std::fabs(c.pitch), bin);
+  }
+  // All points saturated: no peak, magnitude 0.
+  Frames sat(64, 64, 1, 1, 8);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) sat.set(0, x, y, 255);
+  double roll = 1, pitch = 1;
+  ASSERT_EQ(af_calc_tilt_fb(cx, &sat.fb, lambda, res, &roll, &pitch), 0);
+  EXPECT_EQ(roll, 0);
+  EXPECT_EQ(pitch, 0);
+  const windowInfo outside{32, 32, 64, 64};
+  slice s[6];
+  EXPECT_EQ(af_get_fb_slices(&sat.fb, &outside, 6, false, s), ERR_IMPROPER_WINDOW);
+}
+
+// The tilt within tolerance in a pass that is not the last stays; in the last pass the offsets are
+// left on the part, measured from the simulator's level.
+TEST(PhaseTilt, RemovalPassesAndOffsets) {
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  AfRig& rig = p.rig;
+  rig.focus_at(0);
+  p.tilt_by(0.002, -0.001);
+  acParms parms = p.parms();
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  const windowInfo w{64, 48, 256, 192};
+  const afContext cx{1};
+  ASSERT_EQ(ac_acquire(rig.si, &parms, &w, &fb, nullptr), 0);
+  double roll = 0, pitch = 0;
+  bool adjusted = true;
+  const double r0 = rig.roll();
+  ASSERT_EQ(af_remove_tilt(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, 0.5, false, 0.01, 0.01,
+                           0.005, 0.005, 0, 0, 0),
+            0)
+      << cap.text();
+  EXPECT_FALSE(adjusted);
+  EXPECT_NE(cap.text().find("      tilt ok\n"), std::string::npos);
+  EXPECT_EQ(rig.roll(), r0);
+  ASSERT_EQ(af_remove_tilt(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, 0.5, true, 0.01, -0.02,
+                           0.005, 0.005, 0, 0, 0),
+            0);
+  EXPECT_TRUE(adjusted);
+  EXPECT_NEAR(p.roll_error(), -0.01, 1e-3);
+  EXPECT_NEAR(p.pitch_error(), 0.02, 1e-3);
+  EXPECT_NEAR(roll, rig.roll() - r0, 1e-4);
+  dm_free_fbmat(&fb);
+}
+
+}  // namespace
