@@ -17,12 +17,16 @@ With --list the header values written are printed, one "file field value" line e
 tests. The board plays points at 4000 / (65536 - updateRate) kHz: 10 kHz for the phase-shift ramps,
 2 kHz for the scans.
 
+With --tarn the PMI ramps suit the Tarn board: their points lie about 4096 in 14 bits, and bit 15
+marks the points of the trigger window, whose first the board's camera trigger follows.
+
 Further fixtures on request: --pifoc-info TE T1 writes the PIFOC information file
 "pifoc.<pifoc>" ("te t1 leakage", leakage 0) beside the ramps; --materials PATH writes an FTP
 materials file with one material (a relative PATH lies in OUTDIR).
 
 Usage: make_ramps.py OUTDIR --serial N --pifoc N --rate HZ [HZ ...] [--board B] [--step COUNTS]
                      [--no-config] [--config NAME] [--pmi-only] [--list] [--pifoc-info TE T1] [--materials PATH]
+                     [--tarn]
 """
 import argparse
 import os
@@ -32,6 +36,7 @@ MAGIC = 0x52414D51
 UPDATE_RATE = 65136  # 4000 / (65536 - 65136) = 10 kHz, for phase-shift ramps
 SCAN_UPDATE_RATE = 63536  # 2 kHz, so that long scans stay within 65535 points
 OFFSET = 32768
+TARN_OFFSET = 4096  # the Tarn board takes 14-bit points
 
 
 def clock_khz(update_rate):
@@ -65,21 +70,23 @@ def write(path, points, **v):
     return v
 
 
-def pmi(out, serial, rate, buckets, step, board):
+def pmi(out, serial, rate, buckets, step, board, offset=OFFSET, flag_trigger=False):
     fpf = 0.25 if buckets in (5, 7) else 0.125
     per_frame = step * fpf / 0.25
     clk = clock_khz(UPDATE_RATE)
     ppf = clk * 1000 / rate  # points per frame
     lead = int(ppf)  # one frame level before the rise
     rise = int(round((buckets + 1) * ppf))
-    start = OFFSET - int(per_frame * (buckets + 1) / 2)
+    start = offset - int(per_frame * (buckets + 1) / 2)
     pts = [start] * lead
     pts += [int(start + per_frame * i / ppf) for i in range(rise)]
     pts += [pts[-1]] * int(ppf)
+    if flag_trigger:  # the camera's trigger rides on bit 15 of the points it covers
+        pts = [p | 0x8000 if lead <= i < lead + rise else p for i, p in enumerate(pts)]
     name = "p%dc%d.p%d" % (buckets, round(rate), serial)
     v = write(os.path.join(out, name), pts, rampType=1, pztID=serial, sampleClkFreq=clk,
               cameraRate=rate, updateRate=UPDATE_RATE, trigStartAddr=lead,
-              trigEndAddr=lead + rise, rampGainDflt=2048, offset=OFFSET, nBuckets=buckets,
+              trigEndAddr=lead + rise, rampGainDflt=2048, offset=offset, nBuckets=buckets,
               polar="p", instrBdType=board, fringesPerFrame=fpf)
     return name, v
 
@@ -122,13 +129,17 @@ def main():
     ap.add_argument("--list", action="store_true")
     ap.add_argument("--pifoc-info", nargs=2, type=int, metavar=("TE", "T1"))
     ap.add_argument("--materials")
+    ap.add_argument("--tarn", action="store_true")
     a = ap.parse_args()
     os.makedirs(a.outdir, exist_ok=True)
     made = {}
     lines = []
     for rate in a.rate:
         for n in (5, 7, 11, 13):
-            name, v = pmi(a.outdir, a.serial, rate, n, a.step, a.board)
+            if a.tarn:
+                name, v = pmi(a.outdir, a.serial, rate, n, a.step, a.board, TARN_OFFSET, True)
+            else:
+                name, v = pmi(a.outdir, a.serial, rate, n, a.step, a.board)
             made[name] = v
             lines.append(" PMI  %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
                          % (name, 0, rate, 0, 0, v["fringesPerFrame"], 0, 0, 0, 0))

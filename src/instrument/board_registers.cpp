@@ -115,20 +115,27 @@ UZ_WRITE_BYTE(uz_write_pzt_type, UZ_PZT_TYPE)
 #undef UZ_READ_BYTE
 #undef UZ_WRITE_BYTE
 
+namespace {
+struct Supply {
+  const char* name;
+  int (*read)(sysInfo*, int32_t*);
+  int low, high;
+};
+const Supply kSupplies[] = {{"+12V", &uz_read_adc_p12, 197, 210},
+                            {"+15V", &uz_read_adc_p15, 212, 228},
+                            {"-15V", &uz_read_adc_n15, 7, 22}};
+}  // namespace
+
 void uz_print_supply(sysInfo* si, int supply) {
-  struct Supply {
-    const char* name;
-    int (*read)(sysInfo*, int32_t*);
-    int low, high;
-  };
-  static const Supply kSupplies[] = {{"+12V", &uz_read_adc_p12, 197, 210},
-                                     {"+15V", &uz_read_adc_p15, 212, 228},
-                                     {"-15V", &uz_read_adc_n15, 7, 22}};
+  if (supply < 0 || supply > 2) return;
+  uz_print_supply_range(si, supply, kSupplies[supply].low, kSupplies[supply].high);
+}
+
+void uz_print_supply_range(sysInfo* si, int supply, int low, int high) {
   if (supply < 0 || supply > 2) return;
   const Supply& s = kSupplies[supply];
   int32_t value = 0;
-  if (s.read(si, &value) == 0)
-    tb_printf("%s PS test value %d out of range [%d,%d]\n", s.name, int(value), s.low, s.high);
+  if (s.read(si, &value) == 0) tb_printf("%s PS test value %d out of range [%d,%d]\n", s.name, int(value), low, high);
 }
 
 int uz_write_ee_camera(sysInfo* si, int32_t value) {

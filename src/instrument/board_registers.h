@@ -44,6 +44,8 @@ int uz_read_adc_p200(sysInfo* si, int32_t* count);  // VKTR, RQI
 // Reads a supply (0 +12 V, 1 +15 V, 2 -15 V) and prints its value with the range it should lie
 // in; a failed read prints nothing.
 void uz_print_supply(sysInfo* si, int supply);
+// The same against another acceptance range.
+void uz_print_supply_range(sysInfo* si, int supply, int low, int high);
 int uz_reset_uart(sysInfo* si);
 // I/O space 4096..6143, else ERR_PARAM_OUT_OF_RANGE.
 int uz_read_io(sysInfo* si, int32_t address, int32_t* value);

@@ -107,27 +107,7 @@ TEST(PhaseAcquireE2E, KnownSurfaceBackThroughFramesPhaseAndHeight) {
   CapturePrintf cap;
   PhaseRig rig;
   ASSERT_EQ(rig.result, 0) << cap.text();
-  SimWorld& w = rig.world;
-  w.tilt_x = 2e-5;
-  w.tilt_y = -1.5e-5;
-  for (const SurfaceCase& c : kSurfaceCases) {
-    SCOPED_TRACE(std::to_string(c.buckets) + " buckets, mode slot " + std::to_string(c.slot));
-    cap.clear();
-    ASSERT_EQ(rig.use_mode(c.slot), 0) << cap.text();
-    set_surface_for_mode(w, c.slot);
-    acParms p{};
-    p.n_buckets = c.buckets;
-    p.ramp_gain = p.ramp_gain_dflt = 2048;
-    p.sfac_limit = 3;
-    rig.si->rampIndex = -1;
-    const int8_t live = rig.si->acqRunning;
-    fbmat fb;
-    dm_init_fbmat(&fb);
-    ASSERT_EQ(ac_acquire(rig.si, &p, &surface_window(c.slot), &fb, nullptr), 0) << cap.text();
-    EXPECT_EQ(rig.si->acqRunning, live);
-    expect_surface_back(*rig.si, w, fb, c);
-    dm_free_fbmat(&fb);
-  }
+  acquire_every_surface_case(rig, cap);
 }
 
 }  // namespace

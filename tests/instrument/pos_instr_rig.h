@@ -22,6 +22,7 @@
 #include "instrument/posinstr/pos_instr_ctrl.h"
 #include "sim/sim_board.h"
 #include "sim/sim_pos_readout.h"
+#include "reg_bus_sim.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
@@ -132,35 +133,6 @@ struct ReadoutRig {
   }
 };
 
-// The simulated bus as the tests drive it, from the copy the register access loads.
-struct SimRegBus {
-  void* handle = nullptr;
-  void (*reset)() = nullptr;
-  void (*add_qedmi)(int) = nullptr;
-  void (*set_channel)(int, int, const SimGauge*) = nullptr;
-  void (*set_status)(int, int, uint8_t, int16_t) = nullptr;
-  void (*fail)(int, int, int32_t) = nullptr;
-  void (*attach_world)(SimWorld*, SimClock*) = nullptr;
-  const char* (*trace)() = nullptr;
-  void (*clear_trace)() = nullptr;
-  int (*open_count)() = nullptr;
-  SimRegBus() {
-    handle = dlopen(TS_SIM_REGBUS, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return;
-    auto sym = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(handle, name));
-    };
-    sym(reset, "SimRegBusReset"), sym(add_qedmi, "SimRegBusAddQedmi"), sym(set_channel, "SimRegBusSetChannel");
-    sym(set_status, "SimRegBusSetStatus"), sym(fail, "SimRegBusFail"), sym(attach_world, "SimRegBusAttachWorld");
-    sym(trace, "SimRegBusTrace"), sym(clear_trace, "SimRegBusClearTrace"), sym(open_count, "SimRegBusOpenCount");
-    reset();
-    rtio_set_bus_library(TS_SIM_REGBUS);
-  }
-  ~SimRegBus() {
-    rtio_set_bus_library(nullptr);
-    if (handle) reset(), dlclose(handle);
-  }
-};
 
 constexpr const char* kQedmiConfig =
     "# a QEDMI board\n"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "instrument/boards/ftp_board.h"
+#include "instrument/boards/rqi_board.h"
+#include "instrument/boards/tarn_board.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/camera_control.h"
 #include "instrument/can/can_registers.h"
@@ -20,6 +22,10 @@ TEST(InstrumentLayers, StartUpPutsTheBoardsSequencesIntoTheDispatch) {
   install_instrument_layers();
   EXPECT_EQ(inst_sequences.vk_inst_on, &vk_inst_on);
   EXPECT_EQ(inst_sequences.ftp_inst_on, &ftp_inst_on);
+  EXPECT_EQ(inst_sequences.rqi_inst_test, &rqi_inst_test);
+  EXPECT_EQ(inst_sequences.hlf_inst_off, &hlf_inst_off);
+  EXPECT_EQ(inst_sequences.tarn_inst_on, &tarn_inst_on);
+  EXPECT_EQ(inst_sequences.tarn_change_zoom, &tarn_change_zoom_board);
   EXPECT_EQ(inst_sequences.can_inst_on, &can_inst_on);
   EXPECT_EQ(inst_sequences.can_inst_off, &can_inst_off);
   EXPECT_EQ(rr_can_ramp_ops.start, &can_start_ramp);

@@ -35,13 +35,6 @@ int vk_byte(sysInfo* si, UzCmd cmd, int32_t value) {
   return uz_cmd_byte(si, uz_code(1, cmd), uint8_t(value), uz_send_len(1, cmd));
 }
 
-void print_time(const char* what) {
-  const std::time_t t = std::time_t(inst_time_sec());
-  char text[64];
-  ctime_r(&t, text);
-  tb_printf("%s at %d %s", what, int(t), text);
-}
-
 void flush_events() {
   if (tb_flush_events) tb_flush_events();
 }
@@ -165,6 +158,13 @@ int vk_inst_test(sysInfo* si, int recover) {
   return err;
 }
 
+void inst_print_time(const char* what) {
+  const std::time_t t = std::time_t(inst_time_sec());
+  char text[64];
+  ctime_r(&t, text);
+  tb_printf("%s at %d %s", what, int(t), text);
+}
+
 int uz_open_and_identify(sysInfo* si) {
   if (*si_comm_port(si) != kClosedHandle) (void)ur_closeUZ(si_comm_port(si));
   if (int err = ur_initUZ(si)) return err;
@@ -240,7 +240,7 @@ int vk_inst_on(sysInfo* si) {
   (void)ac_llc_set_level_pct(si, 25, 1);
   sysCamera* e = inst_current_camera(si);
   e->saved_level = e->light_level;
-  print_time("Instrument on");
+  inst_print_time("Instrument on");
   if (si->phaseShiftKind == 1) vk_pifoc_print_time_on(si);
   return 0;
 }
@@ -261,7 +261,7 @@ int vk_inst_off(sysInfo* si) {
     return err;
   if (si->zoom == 1 && si->boardVersion >= 14 && (err = vk_enable_zoom_pos_reports(si, 0)))
     return err;
-  print_time("Instrument off");
+  inst_print_time("Instrument off");
   return 0;
 }
 

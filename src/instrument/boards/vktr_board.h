@@ -29,6 +29,8 @@ int uz_pzt3_disconnect(sysInfo* si, int32_t value);
 // board's system fault code read (a fault is printed and gives its error), the identity EEPROM
 // compared with the calibration and the software version read into the record.
 int uz_open_and_identify(sysInfo* si);
+// The line every switch-on and switch-off ends with: "<what> at <seconds> <local date and time>".
+void inst_print_time(const char* what);
 
 // Fills the dispatcher's VKTR entries with this board's sequences.
 void vk_attach_sequences();

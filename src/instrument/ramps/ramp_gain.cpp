@@ -12,6 +12,7 @@
 #include "core/row_access.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
+#include "instrument/boards/tarn_board.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/ramp_table.h"
 
@@ -55,7 +56,19 @@ int rr_setRampGain(sysInfo* si, int32_t gain) {
     return ERR_NO_RAMP_INFO;
   rampInfo& e = si->rampTable[si->rampIndex];
   const int b = si->board_type;
-  if (b == 5) return ERR_WRONG_INSTR_BOARD;  // the Tarn layer
+  if (b == 5) {
+    // The board scales the ramp as it stores it: a new gain is a new download, once the ramp
+    // that may be playing has ended.
+    if (e.slot == kRampNoSlot) {
+      tb_printf("rr_setRampGain: ramp not loaded\n");
+      return ERR_INVALID_PARAM;
+    }
+    if (gain == e.gain) return 0;
+    if (int err = rr_wait_ramp_done(si, 4)) return err;
+    if (int err = tarn_ramp_load(si, e.slot, gain, e.hdr.updateRate, e.hdr.nPoints, e.points)) return err;
+    e.gain = gain;
+    return 0;
+  }
   const bool wm = b == 8 ? si->system_type == kSystemKvlCan || si->system_type == kSystemRqiMsCan ||
                                si->system_type == kSystemHlfCan
                          : si->system_type == kSystemKvl || si->system_type == kSystemRqiMs;

@@ -10,6 +10,7 @@
 #include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
+#include "instrument/boards/tarn_board.h"
 #include "instrument/inst_dispatch.h"
 
 namespace {
@@ -52,8 +53,7 @@ int can_download(sysInfo* si, int slot, const rampInfo& e) {
   return ERR_INTERNAL_TB;
 }
 
-// The Tarn board's ramp paths belong to its own layer, not built here.
-int tarn_board(const sysInfo* si) { return si->board_type == kBoardTarn ? ERR_WRONG_INSTR_BOARD : 0; }
+bool tarn_board(const sysInfo* si) { return si->board_type == kBoardTarn; }
 
 }  // namespace
 
@@ -118,7 +118,6 @@ int rr_load_ramp(sysInfo* si, int index) {
       return rr_check_pi_ramp(si, &e);
     return 0;
   }
-  if ((err = tarn_board(si))) return fail(err);
   int slot = -1;
   for (int s = 0; s < slots && slot < 0; ++s)
     if (si->rampSlots[s] == 0xFF) slot = s;
@@ -138,6 +137,9 @@ int rr_load_ramp(sysInfo* si, int index) {
   }
   if (si->board_type == kBoardCan) {
     if ((err = can_download(si, slot, e))) return fail(err);
+  } else if (tarn_board(si)) {
+    if (!e.points) return fail(ERR_NO_RAMP_INFO);
+    if ((err = tarn_ramp_load(si, slot, e.gain, e.hdr.updateRate, e.hdr.nPoints, e.points))) return fail(err);
   } else {
     if (!e.points) return fail(ERR_NO_RAMP_INFO);
     if ((err = uz_download_ramp(si, slot, &e.hdr, e.points))) return fail(err);
@@ -150,6 +152,7 @@ int rr_load_ramp(sysInfo* si, int index) {
 int rr_ramp_start_slot(sysInfo* si, int slot) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (link_board(si)) return uz_ramp_start(si, slot);
+  if (tarn_board(si)) return tarn_ramp_start(si, slot);
   if (si->board_type == kBoardCan) {
     // The CAN nodes start an entry: the first that the slot holds.
     for (int32_t k = 0; si->rampTable && k < si->rampCount; ++k)
@@ -164,6 +167,7 @@ int rr_ramp_start_index(sysInfo* si, int index) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (!si->rampTable || index < 0 || index >= si->rampCount) return ERR_INVALID_RAMP_INDEX;
   if (link_board(si)) return uz_ramp_start(si, si->rampTable[index].slot);
+  if (tarn_board(si)) return tarn_ramp_start(si, si->rampTable[index].slot);
   if (si->board_type == kBoardCan) return can_op(rr_can_ramp_ops.start, si, index);
   tb_printf("%s: invalid instrBdType %d\n", "rr_ramp_start_index", int(si->board_type));
   return ERR_WRONG_INSTR_BOARD;
@@ -186,7 +190,6 @@ int rr_select_instr_ramp(sysInfo* si, int index) {
 
 int rr_wait_ramp_done(sysInfo* si, int seconds) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
-  if (int err = tarn_board(si)) return err;
   const bool can = si->board_type == kBoardCan;
   int (*can_status)(sysInfo*, uint8_t*) = nullptr;
   if (can) {
@@ -203,13 +206,13 @@ int rr_wait_ramp_done(sysInfo* si, int seconds) {
       ended = status == 0;
     } else {
       int32_t idle = 0;
-      if (int err = uz_ramp_idle(si, &idle)) return err;
+      if (int err = tarn_board(si) ? tarn_ramp_idle(si, &idle) : uz_ramp_idle(si, &idle)) return err;
       ended = idle != 0;
     }
     if (ended) return 0;
     inst_sleep_ms(50);
   }
-  if (!can) (void)uz_write_io(si, kRampResetIo, 0xFF);
+  if (!can && !tarn_board(si)) (void)uz_write_io(si, kRampResetIo, 0xFF);
   return ERR_RAMP_WAIT_TIMEOUT;
 }
 

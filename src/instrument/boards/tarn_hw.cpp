@@ -1,0 +1,429 @@
+#include "instrument/boards/tarn_hw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "instrument/board_link.h"
+#include "instrument/boards/register_access.h"
+#include "instrument/frame_grabber.h"
+
+namespace {
+
+// Register offsets of unit 0.
+enum : uint32_t {
+  kMotorReg = 0,      // written: motor control; read: status
+  kRampReg = 1,       // written: ramp control; read: ramp status
+  kRampStartReg = 2,  // 2, 3
+  kRampAddrReg = 4,   // 4, 5 (read)
+  kRampEndReg = 6,    // 6, 7
+  kRampRateReg = 8,   // 8, 9
+  kPageLowReg = 10,
+  kPageHighReg = 11,
+  kLlcReg = 12,       // 12, 13 written; 12 versions, 13 board type read
+  kPztReg = 14,       // 14, 15 written; 14 switches B and C read
+  kWordReg = 16,      // 16 + 2i, 17 + 2i
+};
+
+// Motor-control bits.
+constexpr uint8_t kZoomMotorMask = 0x03, kZoomToLow = 1, kZoomToHigh = 2, kClearZoomOc = 0x08, kShutterOpen = 0x10;
+// Ramp-control bits; 0, 3 and 5 are pulses, sent once.
+constexpr uint8_t kRampGo = 0x01, kSwitchA = 0x04, kClearStack = 0x08, kSwitchB = 0x10, kClearGround = 0x20,
+                  kHvEnable = 0x40, kLlcRange = 0x80, kPulses = kRampGo | kClearStack | kClearGround;
+// Status bits (register 0 read).
+constexpr uint8_t kAtLow = 0x04, kAtHigh = 0x08, kZoomOc = 0x10, kSwitchAIn = 0x20, kCtrlrGood = 0x40,
+                  kInstGood = 0x80;
+// Ramp status bits (register 1 read).
+constexpr uint8_t kRunning = 0x02, kStack = 0x04, kGround = 0x10, kHvOff = 0x40;
+
+constexpr int kZoomPolls = 20, kZoomPollMs = 250;
+// The zoom state before any move since opening: no position is known, so the first move drives.
+constexpr int kZoomUnknown = -1;
+
+struct Slot {
+  uint32_t start = 0, end = 0;
+  uint16_t rate = 0;
+  bool loaded = false;
+};
+
+struct Board {
+  int32_t handle = -1;
+  bool open = false;
+  uint8_t motor = 0, ramp = 0;
+  Slot slots[kTarnRampSlots];
+  uint8_t status = 0;
+  int zoom = kZoomUnknown;
+  uint16_t pzt = 0;
+  bool pzt_valid = false;
+  uint32_t page = 4095;
+  uint16_t llc = 0;
+};
+Board g;
+
+void forget() {
+  for (Slot& s : g.slots) s = Slot{};
+  g.zoom = kZoomUnknown;
+  g.status = 0;
+}
+
+int out(uint32_t offset, uint32_t value) { return rtio_out_byte(g.handle, offset, value) ? kTarnRegisterFailed : 0; }
+int in(uint32_t offset, uint8_t* value) { return rtio_in_byte(g.handle, offset, value) ? kTarnRegisterFailed : 0; }
+int out16(uint32_t offset, uint32_t value) {
+  if (int e = out(offset, value & 0xFF)) return e;
+  return out(offset + 1, (value >> 8) & 0xFF);
+}
+
+int motor(uint8_t mask, uint8_t bits) {
+  g.motor = uint8_t((g.motor & ~mask) | bits);
+  return out(kMotorReg, g.motor);
+}
+
+int ramp_control(uint8_t mask, uint8_t bits) {
+  const uint8_t v = uint8_t((g.ramp & ~mask) | bits);
+  const int e = out(kRampReg, v);
+  g.ramp = uint8_t(v & ~kPulses);
+  return e;
+}
+
+// Reads one bit of a register into *set.
+int read_bit(uint32_t offset, uint8_t bit, int* set) {
+  if (!g.open) return kTarnNotOpen;
+  uint8_t v = 0;
+  if (int e = in(offset, &v)) return e;
+  *set = (v & bit) ? 1 : 0;
+  return 0;
+}
+
+int shutter_max(const sysInfo* si) { return si->cameraType == 18 ? 800 : 532; }
+
+}  // namespace
+
+bool tarnHwIsOpen() { return g.open; }
+
+int tarnHwInit() {
+  forget();
+  g.open = true;
+  g.page = 4095;
+  g.pzt_valid = false;
+  const char* failed = nullptr;
+  if (rtio_open(0, &g.handle)) failed = "rtio_open";
+  else if ((g.motor = 0, out(kMotorReg, 0))) failed = "motorControl init";
+  else if ((g.ramp = 0, out(kRampReg, 0))) failed = "rampControl init";
+  else if (tarnClearStackFault()) failed = "tarnClearStackFault";
+  else if (tarnClearGroundFault()) failed = "tarnClearGroundFault";
+  else if (tarnZoomClearOC()) failed = "tarnZoomClearOC";
+  else if (tarnWritePztDac(uint16_t(kTarnPztOff))) failed = "tarnWritePztDac";
+  else if (tarnWriteLLC(0)) failed = "tarnWriteLLC";
+  if (!failed) return 0;
+  tb_printf("tarnHwInit: %s failed\n", failed);
+  g.open = false;
+  // A unit that opened is not left open behind a failed start.
+  if (g.handle != -1) (void)rtio_close(&g.handle);
+  return kTarnNotOpen;
+}
+
+int tarnHwDone() {
+  if (!g.open) return 0;
+  int result = 0;
+  if (tarnPztPower(0)) {
+    tb_printf("tarnHwDone: tarnPztPower(0) failed\n");
+    result = kTarnNotOpen;
+  } else if (tarnWriteLLC(0)) {
+    tb_printf("tarnHwDone: tarnWriteLLC(0) failed\n");
+    result = kTarnNotOpen;
+  } else if (rtio_close(&g.handle)) {
+    tb_printf("tarnHwDone: rtio_close failed\n");
+    result = kTarnNotOpen;
+  }
+  if (g.handle != -1) (void)rtio_close(&g.handle);
+  forget();
+  g.open = false;
+  return result;
+}
+
+// ---- zoom and shutter ----------------------------------------------------------------------
+
+int tarnZoomCtrl(int target) {
+  if (!g.open) return kTarnNotOpen;
+  target = target ? 1 : 0;
+  if (target == g.zoom) return 0;
+  g.zoom = 0;
+  if (int e = motor(kZoomMotorMask, target ? kZoomToHigh : kZoomToLow)) return e;
+  g.zoom = 1;
+  const uint8_t end = target ? kAtHigh : kAtLow;
+  for (int poll = 0; poll < kZoomPolls; ++poll) {
+    uint8_t s = 0;
+    if (int e = in(kMotorReg, &s)) return e;
+    if (s & kZoomOc) return g.zoom = 5, kTarnZoomOverCurrent;
+    if (s & end) return g.zoom = target, 0;
+    inst_sleep_ms(kZoomPollMs);
+  }
+  if (int e = tarnZoomStop()) return e;
+  g.zoom = 4;
+  return kTarnZoomTimeout;
+}
+
+int tarnZoomStop() {
+  if (!g.open) return kTarnNotOpen;
+  const int e = motor(kZoomMotorMask, 0);
+  g.zoom = 3;
+  return e;
+}
+
+int tarnReadZoomLow(int* at) { return read_bit(kMotorReg, kAtLow, at); }
+int tarnReadZoomHigh(int* at) { return read_bit(kMotorReg, kAtHigh, at); }
+int tarnReadZoomOC(int* tripped) { return read_bit(kMotorReg, kZoomOc, tripped); }
+
+int tarnZoomClearOC() {
+  if (!g.open) return kTarnNotOpen;
+  // The clear bit is a level on the motor register: raised and dropped again, so that it acts once.
+  if (int e = motor(kClearZoomOc, kClearZoomOc)) return e;
+  return motor(kClearZoomOc, 0);
+}
+
+int tarnShutter(int open) {
+  if (!g.open) return kTarnNotOpen;
+  return motor(kShutterOpen, open ? kShutterOpen : 0);
+}
+
+// ---- PZT supply and DAC --------------------------------------------------------------------
+
+int tarnPztSwitchA(int on) {
+  if (!g.open) return kTarnNotOpen;
+  return ramp_control(kSwitchA, on ? kSwitchA : 0);
+}
+
+int tarnPztSwitchB(int on) {
+  if (!g.open) return kTarnNotOpen;
+  return ramp_control(kSwitchB, on ? kSwitchB : 0);
+}
+
+int tarnPztPower(int on) {
+  if (!g.open) return kTarnNotOpen;
+  if (on) {
+    if (int e = tarnClearStackFault()) return e;
+    if (int e = tarnClearGroundFault()) return e;
+    if (int e = ramp_control(kHvEnable, kHvEnable)) return e;
+    if (int e = tarnSlewPztDac(kTarnPztZero)) return e;
+    if (int e = tarnPztSwitchA(1)) return e;
+    return tarnPztSwitchB(1);
+  }
+  if (int e = tarnSlewPztDac(kTarnPztOff)) return e;
+  if (int e = tarnPztSwitchA(0)) return e;
+  if (int e = tarnPztSwitchB(0)) return e;
+  return ramp_control(kHvEnable, 0);
+}
+
+int tarnWritePztDac(uint16_t value) {
+  if (!g.open) return kTarnNotOpen;
+  if (int e = out16(kPztReg, value)) return e;
+  g.pzt = value;
+  g.pzt_valid = true;
+  return 0;
+}
+
+int tarnReadPztDac(uint16_t* value) {
+  if (!g.open) return kTarnNotOpen;
+  if (g.pzt_valid) return *value = g.pzt, 0;
+  uint8_t low = 0, high = 0;
+  if (int e = in(kRampAddrReg + 1, &high)) return e;
+  if (int e = in(kRampAddrReg, &low)) return e;
+  uint16_t word = 0;
+  if (int e = tarnReadRampWord(uint32_t(high) << 8 | low, &word)) return e;
+  *value = word & 0x3FFF;
+  return 0;
+}
+
+int tarnReadPztDacSet(uint16_t* value) {
+  if (!g.open) return kTarnNotOpen;
+  *value = g.pzt;
+  return 0;
+}
+
+int tarnSlewPztDac(int16_t target) {
+  uint16_t present = 0;
+  if (int e = tarnReadPztDac(&present)) return e;
+  const int c = int16_t(present);
+  const int step = target - c > 0 ? 1 : -1;
+  const int count = std::abs(int(target) - c) + 1;
+  int v = c & 0x3FFF;
+  for (int k = 0; k < count; ++k, v += step)
+    if (int e = tarnWritePztDac(uint16_t(v))) return e;
+  return 0;
+}
+
+// ---- faults and status ---------------------------------------------------------------------
+
+int tarnClearStackFault() {
+  if (!g.open) return kTarnNotOpen;
+  return ramp_control(0, kClearStack);
+}
+
+int tarnClearGroundFault() {
+  if (!g.open) return kTarnNotOpen;
+  return ramp_control(0, kClearGround);
+}
+
+int tarnReadStackFault(int* set) { return read_bit(kRampReg, kStack, set); }
+int tarnReadGroundFault(int* set) { return read_bit(kRampReg, kGround, set); }
+int tarnReadRampBusy(int* set) { return read_bit(kRampReg, kRunning, set); }
+int tarnReadRampHv(int* off) { return read_bit(kRampReg, kHvOff, off); }
+
+int tarnReadCtrlrFault(int* fault) {
+  int good = 0;
+  if (int e = read_bit(kMotorReg, kCtrlrGood, &good)) return e;
+  *fault = !good;
+  return 0;
+}
+
+int tarnReadInstFault(int* fault) {
+  int good = 0;
+  if (int e = read_bit(kMotorReg, kInstGood, &good)) return e;
+  *fault = !good;
+  return 0;
+}
+
+int tarnReadRampStatus(uint8_t* flags) {
+  if (!g.open) return kTarnNotOpen;
+  uint8_t r = 0, s = 0;
+  if (int e = in(kRampReg, &r)) return e;
+  if (int e = in(kMotorReg, &s)) return e;
+  uint8_t f = 0;
+  if (r & kRunning) f |= kTarnRampRunning;
+  if (r & kStack) f |= kTarnStackFault;
+  if (r & kGround) f |= kTarnGroundFault;
+  if (r & kHvOff) f |= kTarnRampHvOff;
+  if (!(s & kInstGood)) f |= kTarnInstSupplyFault;
+  if (!(s & kCtrlrGood)) f |= kTarnCtrlrSupplyFault;
+  g.status = f;
+  *flags = f;
+  return 0;
+}
+
+// ---- ramp memory ---------------------------------------------------------------------------
+
+int tarnSelectRampPage(uint32_t address) {
+  if (!g.open) return kTarnNotOpen;
+  const uint32_t page = (address >> 3) & 0xFFFF;
+  if (page == g.page) return 0;
+  if (int e = out(kPageHighReg, (address >> 11) & 0xFF)) return e;
+  if (int e = out(kPageLowReg, page & 0xFF)) return e;
+  // Remembered once the board holds it, so that a failed selection is sent again.
+  g.page = page;
+  return 0;
+}
+
+int tarnWriteRampWord(uint32_t address, uint16_t word) {
+  if (int e = tarnSelectRampPage(address)) return e;
+  return out16(kWordReg + 2 * (address & 7), word);
+}
+
+int tarnReadRampWord(uint32_t address, uint16_t* word) {
+  if (int e = tarnSelectRampPage(address)) return e;
+  const uint32_t reg = kWordReg + 2 * (address & 7);
+  uint8_t low = 0, high = 0;
+  if (int e = in(reg, &low)) return e;
+  if (int e = in(reg + 1, &high)) return e;
+  *word = uint16_t(high << 8 | low);
+  return 0;
+}
+
+int tarnRampLoad(int slot, double scale, int count, uint16_t rate, const uint16_t* values) {
+  if (!g.open) return kTarnNotOpen;
+  if (count > kTarnSlotWords || count < 0) return kTarnRampLoadError;
+  if (slot < 0 || slot >= kTarnRampSlots) return kTarnBadSlot;
+  Slot& s = g.slots[slot];
+  s.start = uint32_t(slot) * kTarnSlotWords;
+  s.end = s.start + uint32_t(count) - 1;
+  s.rate = rate;
+  // The slot counts as loaded only once every word is in: a load that stops part-way leaves a
+  // slot that cannot be started.
+  s.loaded = false;
+  for (int k = 0; k < count; ++k) {
+    const int16_t scaled = int16_t(int(scale * (values[k] & 0x3FFF) + 0.5));
+    if (scaled < 0 || scaled > kTarnScaledMax) {
+      tb_printf("tarnRampLoad: scaledValue = %d out of range [0,%d]\n", int(scaled), kTarnScaledMax);
+      return kTarnRampLoadError;
+    }
+    const uint16_t word = uint16_t(((scaled + kTarnPztZero) & 0x3FFF) | (values[k] & 0x8000));
+    if (int e = tarnWriteRampWord(s.start + uint32_t(k), word)) return e;
+  }
+  s.loaded = true;
+  return 0;
+}
+
+int tarnRampStart(int slot) {
+  if (!g.open) return kTarnNotOpen;
+  if (slot < 0 || slot >= kTarnRampSlots) return kTarnBadSlot;
+  const Slot& s = g.slots[slot];
+  if (!s.loaded) return kTarnSlotNotLoaded;
+  if (int e = out16(kRampStartReg, s.start)) return e;
+  if (int e = out16(kRampEndReg, s.end)) return e;
+  if (int e = out16(kRampRateReg, s.rate)) return e;
+  uint8_t flags = 0;
+  if (int e = tarnReadRampStatus(&flags)) return e;
+  if (flags) return kTarnRampStatusNotClear;
+  g.status = kTarnRampRunning;
+  if (int e = ramp_control(kRampGo, kRampGo)) return e;
+  g.pzt_valid = false;
+  return 0;
+}
+
+// ---- light level, identity, switches -------------------------------------------------------
+
+int tarnWriteLLC(uint16_t value) {
+  if (!g.open) return kTarnNotOpen;
+  if (int e = out16(kLlcReg, value)) return e;
+  g.llc = value;
+  return 0;
+}
+
+int tarnReadLLC(uint16_t* value) {
+  if (!g.open) return kTarnNotOpen;
+  *value = g.llc;
+  return 0;
+}
+
+void tarnSetLastLLC(uint16_t value) { g.llc = value; }
+
+int tarnLlcRange(int range) {
+  if (!g.open) return kTarnNotOpen;
+  return ramp_control(kLlcRange, range == 1 ? kLlcRange : 0);
+}
+
+int tarnReadBoardType(uint8_t* type) {
+  if (!g.open) return kTarnNotOpen;
+  return in(kLlcReg + 1, type);
+}
+
+int tarnReadVersions(int* first, int* second) {
+  if (!g.open) return kTarnNotOpen;
+  uint8_t v = 0;
+  if (int e = in(kLlcReg, &v)) return e;
+  *first = v & 0x0F;
+  *second = v >> 4;
+  return 0;
+}
+
+int tarnReadSwitchA(int* set) { return read_bit(kMotorReg, kSwitchAIn, set); }
+int tarnReadSwitchB(int* set) { return read_bit(kPztReg, 0x02, set); }
+int tarnReadSwitchC(int* set) { return read_bit(kPztReg, 0x04, set); }
+
+// ---- the shutter light level of system type 21 ---------------------------------------------
+
+int llc_shutter_set_level(sysInfo* si, int level) {
+  if (si->system_type != 21) return ERR_WRONG_SYSTEM_TYPE;
+  const int most = shutter_max(si);
+  if (level < 2 || level > most) return ERR_PARAM_OUT_OF_RANGE;
+  return pl_set_shutter(si, std::max(most - level, 2)) ? ERR_HW_FAIL : 0;
+}
+
+int llc_shutter_get_level(sysInfo* si, int* level) {
+  if (si->system_type != 21) return ERR_WRONG_SYSTEM_TYPE;
+  double shutter = 0;
+  if (pl_get_shutter(si, &shutter)) return ERR_HW_FAIL;
+  *level = shutter_max(si) - int(std::round(shutter));
+  return 0;
+}

@@ -1,0 +1,101 @@
+// End to end on the Tarn and RQI boards: the instrument switched on against its simulated board,
+// ac_acquire as on the VKTR profiler with the ramp the board plays (the Tarn board's from its
+// register memory, scaled by the gain as it was stored), and the world's phase back through the
+// program's bucket algorithm in every bucket count and camera mode.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/instrument_types.h"
+#include "instrument/boards/rqi_board.h"
+#include "instrument/boards/tarn_board.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/light_level_control.h"
+#include "instrument/phase_acquisition/phase_acquire.h"
+#include "phase_rig.h"
+#include "reg_bus_sim.h"
+#include "support/capture_printf.h"
+#include "surface_check.h"
+
+namespace {
+
+// A Tarn (system type 14) on the register bus, its board playing into the camera's world on the
+// camera's clock.
+struct TarnPhaseRig {
+  Started acq;
+  GeneratedRamps ramps{"--no-config --tarn --pmi-only"};
+  SimRegBus bus;
+  sysInfo* si = acq.si;
+  SimWorld& world = *acq.sim.world();
+  void (*saved_sleep)(int32_t) = inst_sleep_ms;
+  int result = -1;
+  static SimClock*& clock() {
+    static SimClock* c = nullptr;
+    return c;
+  }
+  TarnPhaseRig() {
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
+                            " --serial 100001 --pifoc 12345 --rate 60 --no-config --tarn --pmi-only";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    clock() = acq.sim.clock();
+    inst_sleep_ms = [](int32_t ms) { clock()->advance(ms / 1000.0); };
+    bus.add_tarn(0);
+    bus.attach_world(&world, clock());
+    si->valid = 1;
+    si->sysSerial = 100001;
+    si->board_type = kBoardTarn;
+    si->system_type = kSystemTarn;
+    si->llcInstrType = 3;
+    si->llc[0].rangeLow = 0;
+    si->llc[0].rangeHigh = 4095;
+    si->pztPower = -1;
+    *si_comm_port(si) = kClosedHandle;
+    tarn_attach_sequences();
+    if (acq.result || (result = tarn_inst_on(si, 0))) return;
+    // The board's light at 0.8 of full (its DAC takes 4095 - level), settled.
+    if ((result = ac_llc_set_level(si, 819))) return;
+    clock()->advance(3);
+    si->rampIndex = -1;
+    aim_kappa(si, world, 0x3FFF);
+  }
+  ~TarnPhaseRig() {
+    if (*si_comm_port(si) != kClosedHandle) EXPECT_EQ(tarn_inst_off(si), 0);
+    rr_free_ramp_table(si);
+    inst_reset_sequences();
+    inst_sleep_ms = saved_sleep;
+    si->valid = 0;
+  }
+  int use_mode(int slot) { return use_acq_mode(si, slot); }
+};
+
+TEST(BoardPhaseE2E, TarnBoardRecoversTheWorldsPhase) {
+  CapturePrintf cap;
+  TarnPhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  acquire_every_surface_case(rig, cap);
+  // The ramps were stored scaled by the gain asked for: gain 2048 of 4095.
+  EXPECT_GT(rig.bus.tarn_get(0, "starts"), 0);
+}
+
+TEST(BoardPhaseE2E, RqiBoardRecoversTheWorldsPhase) {
+  CapturePrintf cap;
+  PhaseRig rig(kBoardRqi, kSystemRqi);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  sysInfo* si = rig.si;
+  SimBoardState& b = rig.link.board().state;
+  b.ee_system = kSystemRqi;
+  si->lightType = b.ee_light;
+  si->systemCode = int16_t(b.ee_date);
+  si->pztPower = 200;
+  si->llc[0].rangeLow = 10;
+  si->llc[0].rangeHigh = 159;
+  rqi_attach_sequences();
+  ASSERT_EQ(rqi_inst_on(si), 0) << cap.text();
+  aim_kappa(si, rig.world);
+  acquire_every_surface_case(rig, cap);
+  EXPECT_EQ(rqi_inst_off(si), 0);
+  inst_reset_sequences();
+}
+
+}  // namespace
