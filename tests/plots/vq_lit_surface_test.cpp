@@ -1,0 +1,186 @@
+// The lit surface renderer against references of its own making: a perspective look-at camera
+// written out as matrices, Lambert's law on a plane under one light, the depth buffer against
+// drawing order, the mouse's turn of the camera and repeatability of the picture.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "core/records.h"
+#include "plots/vq/lit_surface.h"
+#include "plots/vq/vq_library.h"
+#include "platform/win/win_types.h"
+#include "toolkit/layers/child_window_layer.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+using M4 = std::array<double, 16>;  // row major
+
+M4 mul(const M4& a, const M4& b) {
+  M4 r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) r[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
+  return r;
+}
+
+// gluLookAt with the world's z as the up hint, then a turn of the eye's x-y plane by the roll,
+// then gluPerspective with a 30 degree field and the window's aspect; pixel y downwards.
+bool reference(VqVec eye, VqVec at, double roll, int w, int h, VqVec p, double* sx, double* sy) {
+  double f[3] = {at.x - eye.x, at.y - eye.y, at.z - eye.z};
+  double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+  for (double& v : f) v /= fl;
+  double up[3] = {0, 0, 1};
+  double s[3] = {f[1] * up[2] - f[2] * up[1], f[2] * up[0] - f[0] * up[2], f[0] * up[1] - f[1] * up[0]};
+  double sl = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+  for (double& v : s) v /= sl;
+  double u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
+  M4 look = {s[0], s[1], s[2], 0, u[0], u[1], u[2], 0, -f[0], -f[1], -f[2], 0, 0, 0, 0, 1};
+  M4 move = {1, 0, 0, -eye.x, 0, 1, 0, -eye.y, 0, 0, 1, -eye.z, 0, 0, 0, 1};
+  const double c = std::cos(roll * kPi / 180), n = std::sin(roll * kPi / 180);
+  // Rolling the camera turns what it sees the other way.
+  M4 turn = {c, -n, 0, 0, n, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const double fy = 1 / std::tan(15 * kPi / 180), aspect = double(w) / h, zn = 0.1, zf = 1000;
+  M4 persp = {fy / aspect, 0, 0, 0, 0, fy, 0, 0, 0, 0, (zf + zn) / (zn - zf), 2 * zf * zn / (zn - zf), 0, 0, -1, 0};
+  M4 all = mul(persp, mul(turn, mul(look, move)));
+  double clip[4] = {};
+  const double v[4] = {p.x, p.y, p.z, 1};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) clip[i] += all[i * 4 + k] * v[k];
+  if (clip[3] <= 0) return false;
+  *sx = (clip[0] / clip[3] + 1) * w / 2;
+  *sy = (1 - clip[1] / clip[3]) * h / 2;
+  return true;
+}
+
+TEST(LitSurface, ProjectsPointsAsALookAtPerspectiveCamera) {
+  struct Case {
+    VqVec eye, at;
+    double roll;
+    int w, h;
+  } const cases[] = {{{-40, -120, 145}, {70, 90, 22.5}, 0, 640, 480},
+                     {{-40, -120, 145}, {70, 90, 22.5}, 45, 640, 480},
+                     {{300, 50, 60}, {50, 50, 10}, -30, 300, 300},
+                     {{10, 400, 20}, {60, 40, 0}, 90, 1024, 768}};
+  const VqVec corners[] = {{0, 0, 0}, {100, 0, 0}, {0, 80, 0}, {100, 80, 0}, {50, 40, 20}};
+  for (const Case& c : cases) {
+    VqPlot p;
+    p.position = c.eye, p.focal = c.at, p.roll = c.roll;
+    for (const VqVec& q : corners) {
+      double x = 0, y = 0, d = 0, rx = 0, ry = 0;
+      ASSERT_TRUE(reference(c.eye, c.at, c.roll, c.w, c.h, q, &rx, &ry));
+      ASSERT_TRUE(litsurface::project(p, c.w, c.h, q, &x, &y, &d));
+      EXPECT_NEAR(x, rx, 0.5) << "roll " << c.roll;
+      EXPECT_NEAR(y, ry, 0.5) << "roll " << c.roll;
+    }
+  }
+}
+
+// A flat map seen from straight above with one light: every pixel of it has the colour of the
+// lighting formula for a plane facing the camera.
+struct Scene {
+  std::vector<int32_t> heights;
+  datamat m{};
+  VqPlot* p = nullptr;
+  VqLibrary& lib = vq_renderer();
+  Scene(int w, int h, std::vector<int32_t> v) : heights(std::move(v)) {
+    m = datamat{w * h, windowInfo{0, 0, int16_t(w), int16_t(h)}, heights.data(), nullptr};
+    lib.vqCreatePlot(nullptr, &p);
+    lib.vqSetOutputBounds(p, 0, float(w), 0, float(h), 100, 0);
+  }
+  ~Scene() { lib.vqReleasePlot(p); }
+  void palette(const std::vector<std::array<uint8_t, 3>>& rgb) {
+    std::vector<uint8_t> bytes;
+    for (auto& c : rgb) bytes.insert(bytes.end(), {c[2], c[1], c[0], 0});
+    lib.vqSetPalette(p, bytes.data(), int(rgb.size()));
+  }
+  std::vector<uint32_t> picture(int w, int h) {
+    std::vector<uint32_t> px(size_t(w) * h);
+    litsurface::draw(*p, px.data(), w, h, w);
+    return px;
+  }
+};
+
+TEST(LitSurface, APlaneUnderOneLightHasLambertsShade) {
+  struct Case {
+    double elevation, azimuth, intensity, ambient, red;
+  } const cases[] = {{90, 0, 1, 0, 1}, {0, 0, 1, 0, 1}, {30, 60, 1, 0, 1}, {60, 200, 0.5, 0.2, 1},
+                     {45, 0, 1, 0.1, 0.5}, {10, 90, 1, 0, 1}};
+  const uint8_t C[3] = {200, 120, 40};
+  for (const Case& c : cases) {
+    Scene s(20, 20, std::vector<int32_t>(400, 50));
+    s.lib.vqSetData(s.p, &s.m, 0, 100);
+    s.palette({{C[0], C[1], C[2]}});
+    s.lib.vqSetCameraPosition(s.p, 10, 10, 60);
+    s.lib.vqSetCameraFocalPoint(s.p, 10, 10, 0);
+    s.lib.vqSetAmbient(s.p, float(c.ambient));
+    s.lib.vqSetDiffuse(s.p, 1);
+    s.lib.vqSetSpecular(s.p, 0);
+    float e[7] = {float(c.elevation)}, a[7] = {float(c.azimuth)}, in[7] = {float(c.intensity)};
+    float r[7] = {float(c.red)}, g[7] = {1}, b[7] = {1};
+    int32_t on[7] = {1};
+    s.lib.vqSetQuorDirectionAngle(s.p, e, a);
+    s.lib.vqSetLightIntensity(s.p, in);
+    s.lib.vqSetCamLightColor(s.p, r, g, b);
+    s.lib.vqEnableLightFollow(s.p, 1, on);
+    s.lib.vqSwitchCamLight(s.p, on);
+    const auto px = s.picture(64, 64);
+    // The plane faces the camera, whose z axis is the light's third component.
+    const double lambert = std::max(0.0, std::cos(c.elevation * kPi / 180) * std::cos(c.azimuth * kPi / 180));
+    const double L[3] = {c.red, 1, 1};
+    const uint32_t got = px[32 * 64 + 32];
+    for (int k = 0; k < 3; ++k) {
+      const double want = std::min(255.0, (c.ambient + c.intensity * L[k] * lambert) * C[k]);
+      EXPECT_NEAR(double(got >> (16 - 8 * k) & 0xFF), want, 1.0)
+          << "elevation " << c.elevation << " azimuth " << c.azimuth << " component " << k;
+    }
+  }
+}
+
+TEST(LitSurface, TheNearerSurfaceHidesWhatLiesBehindItWhateverTheDrawingOrder) {
+  // A tall block on the far rows of the map (drawn first) in front of a camera beyond them: the
+  // low floor behind it is drawn later and must stay hidden.
+  const int W = 20, H = 20;
+  std::vector<int32_t> v(W * H, 0);
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < W; ++c) v[r * W + c] = 100;
+  Scene s(W, H, v);
+  s.lib.vqSetData(s.p, &s.m, 0, 100);
+  s.palette({{0, 0, 255}, {255, 0, 0}});
+  s.lib.vqSetCameraPosition(s.p, 10, 60, 30);
+  s.lib.vqSetCameraFocalPoint(s.p, 10, 10, 0);
+  s.lib.vqEnableLightTracking(s.p, 1);
+  const auto px = s.picture(200, 200);
+  // A point on the block's top between camera and floor.
+  double x = 0, y = 0, d = 0;
+  ASSERT_TRUE(litsurface::project(*s.p, 200, 200, litsurface::samplePoint(*s.p, 10, 3), &x, &y, &d));
+  const uint32_t at = px[size_t(y) * 200 + size_t(x)];
+  EXPECT_GT(at >> 16 & 0xFF, 0u) << "the block's colour";
+  EXPECT_EQ(at & 0xFF, 0u) << "none of the floor's";
+  EXPECT_EQ(px, s.picture(200, 200)) << "the same picture each time";
+}
+
+TEST(LitSurface, ADragAcrossHalfTheWidthTurnsTheCameraAQuarter) {
+  Scene s(10, 10, std::vector<int32_t>(100, 10));
+  s.lib.vqSetData(s.p, &s.m, 0, 100);
+  s.lib.vqSetCameraPosition(s.p, 5, -95, 60);
+  s.lib.vqSetCameraFocalPoint(s.p, 5, 5, 0);
+  s.p->width = 400, s.p->height = 300;
+  auto send = [&](uint32_t msg, int x, int y) {
+    MsWinMessage m{nullptr, msg, 0, uint64_t(uint32_t(y) << 16 | uint32_t(x))};
+    return s.lib.vqMsgProc(s.p, &m);
+  };
+  EXPECT_EQ(send(win::WM_LBUTTONDOWN, 100, 150), 0);
+  send(win::WM_MOUSEMOVE, 300, 150);
+  send(win::WM_LBUTTONUP, 300, 150);
+  float x = 0, y = 0, z = 0;
+  s.lib.vqGetCameraPosition(s.p, &x, &y, &z);
+  // From the -y side round to the -x side: the turn carries the picture with the pointer.
+  EXPECT_NEAR(x, 5 - 100, 1e-3);
+  EXPECT_NEAR(y, 5, 1e-3);
+  EXPECT_NEAR(z, 60, 1e-3);
+}
+
+}  // namespace
