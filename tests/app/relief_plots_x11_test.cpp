@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "demo_app_fixture.h"
@@ -20,6 +21,8 @@
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/x11_window_fixture.h"
 #include "views/plots/plot_vw.h"
+#include "toolkit/layers/child_window_layer.h"
+#include "views/plots/relief/d3s_model_plot_vw.h"
 #include "views/plots/relief/ob_plot_vw.h"
 
 namespace {
@@ -47,29 +50,36 @@ class ReliefPlotsOnX : public gptest::X11Fixture<DemoAppFixture, 1024, 768> {
     return n;
   }
   static long area(Layer* l) { return long(l->right() - l->left()) * (l->bottom() - l->top()); }
+  // The bundled demonstration application with the sample map loaded: the map's data window.
+  DataVwCfg* openDemo() {
+    rt::CharString* why = loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &app_, &cfg_);
+    EXPECT_EQ(why, nullptr) << why->str();
+    if (why) return nullptr;
+    userAbortFlag = 0;
+    app_->fileManager(files_ = rt::make<FileManager>());
+    root->originExtent(0, pt_make(1024, 768));
+    window_ = AppVw::forApp(app_, cfg_);
+    window_->attachTo(root);
+    window_->outsideOrigin(pt_make(0, 0));
+    window_->show();
+    cfg_->activateAll();
+    dialogs_.path = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
+    fdlg::setFileDialogUser(&dialogs_);
+    app_->perform(rt::sel<"loadData">);
+    DataVwCfg* data = nullptr;
+    rt::OrdCltn* fronts = cfg_->frontConfigs();
+    for (uint32_t i = 0; i < fronts->size(); ++i)
+      if (fronts->at(int(i))->isKindOf(DataVwCfg::staticClass()) &&
+          cells::text_of(static_cast<DataVwCfg*>(fronts->at(int(i)))->client(), "identSTR") == "D_PH_TST_MAT")
+        data = static_cast<DataVwCfg*>(fronts->at(int(i)));
+    EXPECT_NE(data, nullptr);
+    return data;
+  }
+  demowin::TypeThePath dialogs_;
 };
 
 TEST_F(ReliefPlotsOnX, TheMapsPlotMenuOpensEachPlotAndTheScreenShowsIt) {
-  rt::CharString* why = loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &app_, &cfg_);
-  ASSERT_EQ(why, nullptr) << why->str();
-  userAbortFlag = 0;
-  app_->fileManager(files_ = rt::make<FileManager>());
-  root->originExtent(0, pt_make(1024, 768));
-  window_ = AppVw::forApp(app_, cfg_);
-  window_->attachTo(root);
-  window_->outsideOrigin(pt_make(0, 0));
-  window_->show();
-  cfg_->activateAll();
-  demowin::TypeThePath dialogs;
-  dialogs.path = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
-  fdlg::setFileDialogUser(&dialogs);
-  app_->perform(rt::sel<"loadData">);
-  DataVwCfg* data = nullptr;
-  rt::OrdCltn* fronts = cfg_->frontConfigs();
-  for (uint32_t i = 0; i < fronts->size(); ++i)
-    if (fronts->at(int(i))->isKindOf(DataVwCfg::staticClass()) &&
-        cells::text_of(static_cast<DataVwCfg*>(fronts->at(int(i)))->client(), "identSTR") == "D_PH_TST_MAT")
-      data = static_cast<DataVwCfg*>(fronts->at(int(i)));
+  DataVwCfg* data = openDemo();
   ASSERT_NE(data, nullptr);
   struct Plot {
     const char* ident;
@@ -116,6 +126,67 @@ TEST_F(ReliefPlotsOnX, TheMapsPlotMenuOpensEachPlotAndTheScreenShowsIt) {
   obCfg->limitMode(0);
   ob->draw();
   EXPECT_EQ(count(shot(), l, limitColour), 0) << "Limit Off paints nothing";
+}
+
+// The 3-D model of the sample sphere: the lit surface in the colours of its palette on black, the
+// colour bar at the right when the legend is on, and a turn of the camera that changes the
+// picture and that Set keeps in the configuration.
+TEST_F(ReliefPlotsOnX, AThreeDModelWindowShowsTheLitSphereOnBlackWithItsBar) {
+  DataVwCfg* data = openDemo();
+  ASSERT_NE(data, nullptr);
+  window_->outsideExtent(pt_make(1020, 760));
+  gp_backgroundModeFlag = 1;
+  EXPECT_NE(demowin::choose(data, data->plotMenuCltn(), "D_3D_SOLID_PLOT", pt_make(420, 20), pt_make(480, 400)), nullptr);
+  gp_backgroundModeFlag = 0;
+  window_->show();
+  auto* w = dynamic_cast<D3SModelPlotVw*>(demowin::window_on(window_, "D_3D_SOLID_PLOT"));
+  ASSERT_NE(w, nullptr) << "the window did not open";
+  auto* cfg = static_cast<D3SModelPlotVwCfg*>(w->config());
+  cfg->scalesShown(1);
+  w->toFront();
+  w->draw();
+  ASSERT_EQ(w->modelAvail(), 1) << "the library took the model";
+  Layer* l = w->applicationLayer();
+  const xvfb::Xwd s = shot();
+  // The picture: black background, and a surface of many shades that are neither black nor grey.
+  const long black = count(s, l, 0);
+  EXPECT_GT(black, area(l) / 10) << "the background is black";
+  long coloured = 0;
+  for (int y = int(l->top()); y < int(l->bottom()); ++y)
+    for (int x = int(l->left()); x < int(l->left() + (l->right() - l->left()) * 3 / 4); ++x) {
+      const uint32_t p = s.at(x, y);
+      const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+      coloured += std::max({r, g, b}) - std::min({r, g, b}) > 40;
+    }
+  EXPECT_GT(coloured, area(l) / 10) << "the lit surface in palette colours";
+  // The bar: a column in the right quarter whose colour changes from bottom to top.
+  int barColumns = 0;
+  for (int x = int(l->left() + (l->right() - l->left()) * 3 / 4); x < int(l->right()); ++x) {
+    int changes = 0;
+    for (int y = int(l->top()) + 1; y < int(l->bottom()); ++y) changes += s.at(x, y) != s.at(x, y - 1) && s.at(x, y) != 0;
+    barColumns += changes > 20;
+  }
+  EXPECT_GT(barColumns, 4) << "the colour bar at the right";
+
+  // A turn of the camera as the mouse makes it changes the picture; Set keeps the camera.
+  const double before = std::atan2(w->ViewYPosition() - w->FocalYPosition(), w->ViewXPosition() - w->FocalXPosition());
+  const int32_t halfWidth = int32_t(l->right() - l->left()) / 2;
+  const int64_t at = int64_t(200) << 16 | 10, to = int64_t(200) << 16 | (10 + halfWidth);
+  MSWinLayer* native = w->nativeLayer();
+  ASSERT_NE(native, nullptr);
+  for (auto [msg, where] : {std::pair{win::WM_LBUTTONDOWN, at}, std::pair{win::WM_MOUSEMOVE, to}, std::pair{win::WM_LBUTTONUP, to}}) {
+    MsWinMessage m{native->MsWinHandle(), msg, 0, uint64_t(where)};
+    w->processWndMsg(&m);
+  }
+  const double after = std::atan2(w->ViewYPosition() - w->FocalYPosition(), w->ViewXPosition() - w->FocalXPosition());
+  double turned = std::fabs(after - before) * 180 / 3.14159265358979;
+  if (turned > 180) turned = 360 - turned;
+  EXPECT_NEAR(turned, 90, 2);
+  const xvfb::Xwd t = shot();
+  long differ = 0;
+  for (int y = int(l->top()); y < int(l->bottom()); ++y)
+    for (int x = int(l->left()); x < int(l->right()); ++x) differ += s.at(x, y) != t.at(x, y);
+  EXPECT_GT(differ, area(l) / 20) << "the screen shows the turned model";
 }
 
 }  // namespace

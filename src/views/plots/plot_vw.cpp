@@ -151,6 +151,16 @@ Menu1* PlotVw::plainPlotMenu() {
   return menu;
 }
 
+Menu1* PlotVw::unitsPlotMenu(rt::Object* xyUnitsMgr, rt::Object* zUnitsMgr) {
+  Menu1* menu = menuEntry(defaultWindowTypeSTR(), rt::sel<"menuSelection:">, this);
+  menu->append(menuEntry("Show Controller", rt::sel<"activateControlPanel">, this));
+  if (xyUnitsMgr) menu->append(submenuOf("X-Y Units", xyUnitsMgr->perform(rt::sel<"unitsMenuCltn">).obj()));
+  if (zUnitsMgr) menu->append(submenuOf("Z Units", zUnitsMgr->perform(rt::sel<"unitsMenuCltn">).obj()));
+  menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
+  menu->append(submenuOf("Window Control", windowControlMenuCltn()));
+  return menu;
+}
+
 PlotVw* PlotVw::createControlPanel() {
   StdVwCfg* pc = panelConfig();
   if (!pc || controlPanel_) return this;
@@ -170,7 +180,7 @@ PlotVw* PlotVw::createControlPanel() {
 
 PlotVw* PlotVw::activateControlPanel() {
   EventQ::waitNoButton();
-  if (lockFlags() & kLockClose) return this;
+  if (panelLockedWithWindow() && (lockFlags() & kLockClose)) return this;
   if (PCntrlPnl* p = controlPanel_) {
     // A closed panel comes back where it was, unless its window has moved away from under it.
     Layer* back = p->backLayer();
@@ -314,7 +324,8 @@ void PlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
         draw();
       }
     } else if (aspect == rt::Sel(rt::sel<"deactivate">)) {
-      if (Layer* l = applicationLayer(); l && l->respondsTo(rt::sel<"sleep">)) l->perform(rt::sel<"sleep">);
+      if (Layer* l = applicationLayer(); l && layerSleepsWhenInactive() && l->respondsTo(rt::sel<"sleep">))
+        l->perform(rt::sel<"sleep">);
       lastDrawTime_ = 0;
       // A panel that is no window of the application goes with the application's windows.
       if (controlPanel_ && !panelAttached()) {

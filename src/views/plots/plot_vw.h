@@ -86,6 +86,12 @@ class PlotVw : public StdVw {
   Layer* memoryPlotLayer();
   // "Show Controller", "Copy to Clipboard" and "Window Control" under the window type.
   Menu1* plainPlotMenu();
+  // The same with "X-Y Units" and "Z Units" submenus of the managers there are after the first.
+  Menu1* unitsPlotMenu(rt::Object* xyUnitsMgr, rt::Object* zUnitsMgr);
+  // Whether a window locked against closing keeps its controller shut, and whether the plot's
+  // layer sleeps while its application is inactive (a native window's does neither).
+  virtual bool panelLockedWithWindow() const { return true; }
+  virtual bool layerSleepsWhenInactive() const { return true; }
 
   tg_colors plotColors_{};
   tg_color_table colorTable_{};

@@ -146,10 +146,3 @@ void MatPlotVwCfg::terminate() {
   PlotVwCfg::terminate();
 }
 
-// ---- the plots of a later release
-
-#define TS_LATER_PLOT_VW_CFG_DEF(Name)                                                                   \
-  TS_CLASS(Name, MatPlotVwCfg, TS_MAT_PLOT_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());               \
-  const rt::Class* Name::normalViewClass() { return rt::class_named("LaterPlotVw"); }
-TS_LATER_PLOT_VW_CFG_DEF(D3SModelPlotVwCfg)
-#undef TS_LATER_PLOT_VW_CFG_DEF

@@ -74,15 +74,3 @@ class MatPlotVwCfg : public PlotVwCfg {
   rt::Object* zUnitsMgr_ = nullptr;
 };
 
-// The map plots whose windows come with a later release: their configurations exist (a cell's
-// window can be chosen and saved), and opening one answers a message instead of a window.
-#define TS_LATER_PLOT_VW_CFG(Name)                \
-  class Name : public MatPlotVwCfg {              \
-    TS_OBJECT(Name)                               \
-   public:                                        \
-    Name() = default;                             \
-    Name(const Name&) = default;                  \
-    const rt::Class* normalViewClass() override;  \
-  };
-TS_LATER_PLOT_VW_CFG(D3SModelPlotVwCfg)
-#undef TS_LATER_PLOT_VW_CFG

@@ -106,28 +106,12 @@ GraphicLayer* ObPlotVw::plotLayer() const {
   return l && l->isKindOf(GraphicLayer::staticClass()) ? static_cast<GraphicLayer*>(l) : nullptr;
 }
 
-void ObPlotVw::watch(bool on) {
-  for (rt::Object* o : {xyUnitsMgr_, zUnitsMgr_, xyUnitsConverter_, zUnitsConverter_}) {
-    if (!o) continue;
-    if (on)
-      o->addDependent(this);
-    else
-      o->removeDependent(this);
-  }
-}
-
 PlotVw* ObPlotVw::initPlotView() {
   PlotVw::initPlotView();
   colorTable2_ = tg_color_table{};
   colorTable2_.count = kColorTableSize;
   colorTable2_.entries = new int32_t[kColorTableSize]();
-  ObPlotVwCfg* cfg = obConfig();
-  MatPlotDC* c = cell();
-  xyUnitsMgr_ = cfg ? cfg->xyUnitsMgr() : nullptr;
-  zUnitsMgr_ = cfg ? cfg->zUnitsMgr() : nullptr;
-  xyUnitsConverter_ = c ? c->xyUnitsConverter() : nullptr;
-  zUnitsConverter_ = c ? c->zUnitsConverter() : nullptr;
-  watch(true);
+  units_.follow(this, obConfig(), cell());
   setUnitsStuff();
   return this;
 }
@@ -149,37 +133,24 @@ Layer* ObPlotVw::defaultApplicationLayer() {
 }
 
 Menu1* ObPlotVw::defaultMenu() {
-  Menu1* menu = menuEntry(defaultWindowTypeSTR(), rt::sel<"menuSelection:">, this);
-  menu->append(menuEntry("Show Controller", rt::sel<"activateControlPanel">, this));
   ObPlotVwCfg* cfg = obConfig();
-  if (rt::Object* m = cfg ? cfg->xyUnitsMgr() : nullptr)
-    menu->append(submenuOf("X-Y Units", m->perform(rt::sel<"unitsMenuCltn">).obj()));
-  if (rt::Object* m = cfg ? cfg->zUnitsMgr() : nullptr)
-    menu->append(submenuOf("Z Units", m->perform(rt::sel<"unitsMenuCltn">).obj()));
-  menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
-  menu->append(submenuOf("Window Control", windowControlMenuCltn()));
-  return menu;
+  return unitsPlotMenu(cfg ? cfg->xyUnitsMgr() : nullptr, cfg ? cfg->zUnitsMgr() : nullptr);
 }
 
 ObPlotVw* ObPlotVw::setUnitsStuff() {
-  MatPlotDC* c = cell();
-  if (!c) return this;
-  fcplot::axis_units("Oblique plot", true, xyUnitsConverter_, xyUnitsMgr_, c->internalXYUnits(), c->internalXYPrec(),
-                     c->xyLabelAbbrev(), &xyUnit_, &xyScaleFactor_, &xyPrec_, xyLabel_);
-  fcplot::axis_units("Oblique plot", false, zUnitsConverter_, zUnitsMgr_, c->internalZUnits(), c->internalZPrec(),
-                     c->zLabelAbbrev(), &zUnit_, &zScaleFactor_, &zPrec_, zLabel_);
+  units_.update("Oblique plot", cell());
   return this;
 }
 
 PlotVw* ObPlotVw::setControlPanel() {
   rt::Object* p = controlPanel_;
   if (!p) return this;
-  for (auto [op, v] : {std::pair{rt::Sel(rt::sel<"xyUnit:">), rt::Value(xyUnit_)},
-                       std::pair{rt::Sel(rt::sel<"zUnit:">), rt::Value(zUnit_)},
-                       std::pair{rt::Sel(rt::sel<"xyUnitSTR:">), rt::Value(static_cast<const char*>(xyLabel_))},
-                       std::pair{rt::Sel(rt::sel<"zUnitSTR:">), rt::Value(static_cast<const char*>(zLabel_))},
-                       std::pair{rt::Sel(rt::sel<"xyDecPlaces:">), rt::Value(int32_t(xyPrec_ + 1))},
-                       std::pair{rt::Sel(rt::sel<"zDecPlaces:">), rt::Value(int32_t(zPrec_ + 1))}})
+  for (auto [op, v] : {std::pair{rt::Sel(rt::sel<"xyUnit:">), rt::Value(units_.xyUnit)},
+                       std::pair{rt::Sel(rt::sel<"zUnit:">), rt::Value(units_.zUnit)},
+                       std::pair{rt::Sel(rt::sel<"xyUnitSTR:">), rt::Value(static_cast<const char*>(units_.xyLabel))},
+                       std::pair{rt::Sel(rt::sel<"zUnitSTR:">), rt::Value(static_cast<const char*>(units_.zLabel))},
+                       std::pair{rt::Sel(rt::sel<"xyDecPlaces:">), rt::Value(int32_t(units_.xyPrec + 1))},
+                       std::pair{rt::Sel(rt::sel<"zDecPlaces:">), rt::Value(int32_t(units_.zPrec + 1))}})
     if (p->respondsTo(op)) p->perform(op, v);
   return this;
 }
@@ -241,10 +212,10 @@ ObPlotVw* ObPlotVw::render() {
   // Axis ranges in display units, y growing upwards in the frame.
   const windowInfo w = map ? map->window : windowInfo{};
   const int32_t H = int16_t(c->worldCoordExtent() & 0xFFFF);
-  const double xy[4] = {w.x * xyScaleFactor_, (w.x + w.width) * xyScaleFactor_,
-                        (H - (w.y + w.height)) * xyScaleFactor_, (H - w.y) * xyScaleFactor_};
+  const double xy[4] = {w.x * units_.xyScale, (w.x + w.width) * units_.xyScale,
+                        (H - (w.y + w.height)) * units_.xyScale, (H - w.y) * units_.xyScale};
   char xyFormat[kNumberFormatBytes] = {}, zFormat[kNumberFormatBytes] = {};
-  (void)u_number_format(xy, 4, 9, 0, xyPrec_, xyFormat);
+  (void)u_number_format(xy, 4, 9, 0, units_.xyPrec, xyFormat);
 
   // The z range: the data's valley to peak, then the user's full-scale settings.
   const int32_t V = trunc_int(rt::ask_double(rt::ask_obj(pv, rt::sel<"valleyNumDC">), rt::sel<"number">, 0));
@@ -253,12 +224,12 @@ ObPlotVw* ObPlotVw::render() {
   rt::Object* p = paramObject_;
   auto* fs = static_cast<const fsValsInfo*>(p && p->respondsTo(rt::sel<"zFsVals">) ? p->perform(rt::sel<"zFsVals">).ptr()
                                                                                      : nullptr);
-  if (fs) fs_vals_apply(c, zUnitsConverter_, fs, &zMin, &zMax);
+  if (fs) fs_vals_apply(c, units_.zUnitsConverter, fs, &zMin, &zMax);
   const int32_t low = trunc_int(zMin);
   int32_t high = trunc_int(zMax);
   if (high == low) high = low == INT32_MAX ? high : high + 1;
-  const double z[2] = {zMin * zScaleFactor_, zMax * zScaleFactor_};
-  (void)u_number_format(z, 2, 9, 0, zPrec_, zFormat);
+  const double z[2] = {zMin * units_.zScale, zMax * units_.zScale};
+  (void)u_number_format(z, 2, 9, 0, units_.zPrec, zFormat);
 
   // Limit levels, the same in both tables; without a usable limit nothing is painted.
   int32_t lower = low == INT32_MIN ? low : low - 1, upper = high == INT32_MAX ? high : high + 1;
@@ -283,7 +254,7 @@ ObPlotVw* ObPlotVw::render() {
     gp_releasePointer();
   } else {
     err = lib.do_plot_oblique(dev, map, low, high, xy[0], xy[1], xy[2], xy[3], z[0], z[1], xyFormat, xyFormat, zFormat,
-                              xyLabel_, xyLabel_, zLabel_, &colorTable_, &colorTable2_, &plotColors_, plotType_, 1,
+                              units_.xyLabel, units_.xyLabel, units_.zLabel, &colorTable_, &colorTable2_, &plotColors_, plotType_, 1,
                               uint8_t(axesMode_));
     if (!err) {
       l->updateGraphic(dev);
@@ -301,33 +272,22 @@ ObPlotVw* ObPlotVw::render() {
 void ObPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   PlotVw::updateBecause(sender, aspect);
   if (!sender) return;
-  const bool freed = aspect == rt::Sel(rt::sel<"free">);
   if (sender == config()) {
     if (aspect == rt::Sel(rt::sel<"activate">))
-      watch(true);
+      units_.watch(this, true);
     else if (aspect == rt::Sel(rt::sel<"deactivate">))
-      watch(false);
-  } else if (sender == xyUnitsMgr_ || sender == zUnitsMgr_) {
-    if (freed) {
-      (sender == xyUnitsMgr_ ? xyUnitsMgr_ : zUnitsMgr_) = nullptr;
-    } else if (aspect == rt::Sel(rt::sel<"currentUnits">)) {
-      draw();
-      if (sender == zUnitsMgr_ && controlPanel_ && controlPanel_->respondsTo(rt::sel<"updateZFsCntrls">))
-        controlPanel_->perform(rt::sel<"updateZFsCntrls">);
-    }
-  } else if (sender == xyUnitsConverter_ || sender == zUnitsConverter_) {
-    if (freed)
-      (sender == xyUnitsConverter_ ? xyUnitsConverter_ : zUnitsConverter_) = nullptr;
-    else if (aspect == rt::Sel(rt::sel<"changed">))
-      draw();
+      units_.watch(this, false);
+  } else if (const int what = units_.notice(sender, aspect)) {
+    draw();
+    if (what == 1 && sender == units_.zUnitsMgr && controlPanel_ && controlPanel_->respondsTo(rt::sel<"updateZFsCntrls">))
+      controlPanel_->perform(rt::sel<"updateZFsCntrls">);
   } else if (sender == controlPanel_ && aspect == rt::Sel(rt::sel<"userReset">)) {
     draw();
   }
 }
 
 void ObPlotVw::terminate() {
-  watch(false);
-  xyUnitsMgr_ = zUnitsMgr_ = xyUnitsConverter_ = zUnitsConverter_ = nullptr;
+  units_.release(this);
   delete[] colorTable2_.entries;
   colorTable2_.entries = nullptr;
   PlotVw::terminate();

@@ -8,6 +8,7 @@
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/plot_vw.h"
 #include "views/plots/plot_vw_cfg.h"
+#include "views/plots/relief/map_plot_units.h"
 
 class GraphicLayer;
 class MatPlotDC;
@@ -83,26 +84,17 @@ class ObPlotVw : public PlotVw {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
-  int32_t xyUnit() const { return xyUnit_; }
-  int32_t zUnit() const { return zUnit_; }
-  const char* xyLabel() const { return xyLabel_; }
-  const char* zLabel() const { return zLabel_; }
+  int32_t xyUnit() const { return units_.xyUnit; }
+  int32_t zUnit() const { return units_.zUnit; }
+  const char* xyLabel() const { return units_.xyLabel; }
+  const char* zLabel() const { return units_.zLabel; }
 
  private:
   MatPlotDC* cell() const;
   ObPlotVwCfg* obConfig() const;
-  void watch(bool on);
 
   tg_color_table colorTable2_{};
   int8_t plotType_ = 1, axesMode_ = 1, limitMode_ = 0;
   int32_t colorSetIndex_ = 0, colorSetIndex2_ = 0, colorFit_ = 1;
-  rt::Object* xyUnitsMgr_ = nullptr;
-  rt::Object* zUnitsMgr_ = nullptr;
-  rt::Object* xyUnitsConverter_ = nullptr;
-  rt::Object* zUnitsConverter_ = nullptr;
-  int32_t xyUnit_ = 0, zUnit_ = 0;
-  char xyLabel_[10] = {};
-  char zLabel_[10] = {};
-  double xyScaleFactor_ = 1, zScaleFactor_ = 1;
-  int16_t xyPrec_ = 0, zPrec_ = 0;
+  MapPlotUnits units_;
 };

@@ -1,0 +1,201 @@
+// The 3-D model plot from its configuration to the 3-D plot library: the configuration's values
+// at creation, its archive round trip and what reading clamps; the sampling step and the normals
+// grid; and the calls a drawing makes, recorded in place of the renderer: the plot's set-up, the
+// model and its range, a manual z maximum flattening what rises above it, the palette bytes, the
+// camera and lights, and the release of the plot after which the camera answers 0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "plots/vq/vq_library.h"
+#include "runtime/ascii_filer.h"
+#include "toolkit/graphics/color_map.h"
+#include "views/plots/relief/d3s_model_plot_vw.h"
+#include "views/relief_plot_fixture.h"
+
+namespace {
+
+// Writes down every call; the heights of a model as their largest value.
+class Recorder : public VqLibrary {
+ public:
+  std::vector<std::string> calls;
+  int32_t modelTop = 0;
+  int vqSetData(VqPlot* p, const datamat* m, int32_t min, int32_t max) override {
+    modelTop = INT32_MIN;
+    for (int32_t i = 0; m && i < m->window.width * m->window.height; ++i)
+      if (m->matrix[i] < 0x7FFFFFF8) modelTop = std::max(modelTop, m->matrix[i]);
+    return VqLibrary::vqSetData(p, m, min, max);
+  }
+  bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+  long index(const std::string& call, long from = 0) const {
+    auto it = std::find(calls.begin() + std::min<long>(from, long(calls.size())), calls.end(), call);
+    return it == calls.end() ? -1 : long(it - calls.begin());
+  }
+  // The first call of that name, whole.
+  std::string first(const std::string& name) const {
+    for (const std::string& c : calls)
+      if (c.compare(0, name.size() + 1, name + " ") == 0 || c == name) return c;
+    return {};
+  }
+
+ protected:
+  void noted(const std::string& call) override { calls.push_back(call); }
+};
+
+class ModelPlot : public relieftest::ReliefPlot {
+ protected:
+  void SetUp() override {
+    ReliefPlot::SetUp();
+    vq_install(&rec_);
+  }
+  void TearDown() override {
+    vq_install(nullptr);
+    ReliefPlot::TearDown();
+  }
+  D3SModelPlotVwCfg* config(int w, int h, std::vector<int32_t> v, double peak, double valley) {
+    source(w, h, std::move(v), peak, valley);
+    return static_cast<D3SModelPlotVwCfg*>(configFor<D3SModelPlotDC>());
+  }
+  Recorder rec_;
+};
+
+TEST_F(ModelPlot, ANewConfigurationHasTheDefaultsAndSurvivesTheArchive) {
+  D3SModelPlotVwCfg* c = config(4, 4, std::vector<int32_t>(16, 0), 10, 0);
+  EXPECT_EQ(c->colorSetIndex(), 4);
+  EXPECT_EQ(c->stepSize(), 0);
+  EXPECT_EQ(c->verticalMag(), 0.5);
+  for (int32_t f : {c->autoSize(), c->colorFit(), c->autoLight(), c->followCamera()}) EXPECT_EQ(f, 1);
+  EXPECT_EQ(c->scalesShown(), 0);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(c->lightAzimuth()[i], (45 * i + 270) % 360) << i;
+    EXPECT_EQ(c->lightElevation()[i], 90);
+    EXPECT_EQ(c->switchOnOff()[i], i == 0 ? 1 : 0);
+  }
+  EXPECT_EQ(c->xRotation(), -40);
+  EXPECT_EQ(c->rollPosition(), 45);
+  EXPECT_EQ(rt::class_named("D3SModelCntrlPnlCfg"), c->controlPanelConfig()->isA());
+
+  // Setters store; the step is kept whole, toward zero; arrays are copied.
+  c->surfaceNorm(2.9);
+  EXPECT_EQ(c->surfaceNorm(), 2);
+  c->surfaceNorm(0.25);
+  EXPECT_EQ(c->surfaceNorm(), 0);
+  double red[7] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7};
+  c->lightRed(red);
+  red[3] = 9;
+  EXPECT_EQ(c->lightRed()[3], 0.4);
+  double lo = 1, hi = 2;
+  EXPECT_EQ(c->setMinMax(0, c->zFsVals(), &lo, &hi), 0);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 2);
+
+  fsValsInfo fs{};
+  fs.mode = 2, fs.first = {1, 0.25}, fs.second = {0, 0};
+  c->xRotation(1.5)->rollPosition(-30)->ambient(0.3)->specularPower(12)->stepSize(5)->limitMode(2)->scalesShown(1);
+  c->autoLight(0)->followCamera(0)->surfaceNorm(7)->zFsVals(&fs)->colorSetIndex(3);
+  rt::AsciiFiler w, r;
+  const std::string text = w.archiveText(c);
+  auto* back = static_cast<D3SModelPlotVwCfg*>(r.readBytes(text));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->xRotation(), 1.5);
+  EXPECT_EQ(back->rollPosition(), -30);
+  EXPECT_EQ(back->ambient(), 0.3);
+  EXPECT_EQ(back->specularPower(), 12);
+  EXPECT_EQ(back->stepSize(), 5);
+  EXPECT_EQ(back->limitMode(), 2);
+  EXPECT_EQ(back->scalesShown(), 1);
+  EXPECT_EQ(back->autoLight(), 0);
+  EXPECT_EQ(back->followCamera(), 0);
+  EXPECT_EQ(back->surfaceNorm(), 7);
+  EXPECT_EQ(back->lightRed()[6], 0.7);
+  EXPECT_EQ(back->zFsVals()->mode, 2);
+  EXPECT_EQ(back->zFsVals()->first.set, 1);
+  EXPECT_EQ(back->zFsVals()->first.value, 0.25);
+  EXPECT_EQ(back->colorSetIndex(), 3);
+  rt::AsciiFiler again;
+  EXPECT_EQ(again.archiveText(back), text) << "field order kept";
+  back->free();
+  c->colorSetIndex(40);
+  ASSERT_LT(ColorMap::nColorSets(), 40);
+  rt::AsciiFiler w2, r2;
+  auto* clamped = static_cast<D3SModelPlotVwCfg*>(r2.readBytes(w2.archiveText(c)));
+  ASSERT_NE(clamped, nullptr);
+  EXPECT_EQ(clamped->colorSetIndex(), 0);
+  clamped->free();
+}
+
+TEST(ModelPlotNumbers, TheStepAndTheNormalsGridFollowTheMapsSize) {
+  struct Step {
+    int w, h, step;
+  } const steps[] = {{640, 480, 4}, {320, 240, 1}, {100, 50, 1}, {2000, 2000, 12}, {1024, 1024, 13 > 12 ? 12 : 13}};
+  for (const Step& s : steps) EXPECT_EQ(D3SModelPlotVw::autoStep(s.w, s.h), s.step) << s.w << " x " << s.h;
+  int32_t rows = -1, columns = -1;
+  EXPECT_TRUE(D3SModelPlotVw::normalsGrid(0.25, 400, 200, &rows, &columns));
+  EXPECT_EQ(rows, 4);
+  EXPECT_EQ(columns, 8);
+  EXPECT_FALSE(D3SModelPlotVw::normalsGrid(0.025, 30, 20, &rows, &columns)) << "under a sample apart";
+  EXPECT_EQ(rows, 0);
+  EXPECT_TRUE(D3SModelPlotVw::normalsGrid(0, 30, 20, &rows, &columns));
+  EXPECT_EQ(rows + columns, 0);
+  const double fractions[] = {0, 0.25, 0.125, 0.1, 0.0625, 0.05, 0.04, 1.0 / 30, 0.025, 0};
+  for (int i = 0; i <= 9; ++i) EXPECT_EQ(D3SModelPlotVw::normalsFraction(i), fractions[i]) << i;
+}
+
+TEST_F(ModelPlot, ADrawingHandsTheLibraryTheModelItsRangeAndItsPalette) {
+  // A ramp 0..99 of 10 x 10 with a manual z maximum of 60 (internal units, no converter).
+  std::vector<int32_t> v(100);
+  for (int i = 0; i < 100; ++i) v[size_t(i)] = i;
+  D3SModelPlotVwCfg* c = config(10, 10, v, 99, 0);
+  fsValsInfo fs{};
+  fs.first = {1, 60};
+  c->zFsVals(&fs)->scalesShown(1)->colorFit(0);
+  auto* view = static_cast<D3SModelPlotVw*>(viewOf(c));
+  ASSERT_NE(view, nullptr);
+  view->show();
+  view->draw();
+  ASSERT_NE(view->plot(), nullptr) << "a plot for the native window";
+  const long made = rec_.index("vqCreatePlot 1");
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(rec_.calls[size_t(made) + 1], "vqSetElevationScale 0.2");
+  EXPECT_TRUE(rec_.has("vqSetOutputBounds 0 10 0 10 60 0"));
+  EXPECT_TRUE(rec_.has("vqSetData 10 10 0 60"));
+  EXPECT_EQ(rec_.modelTop, 60) << "points above the manual maximum are flat at it";
+  EXPECT_NE(rec_.first("vqSetScalarBarLabels").find("60"), std::string::npos) << rec_.first("vqSetScalarBarLabels");
+  EXPECT_TRUE(rec_.has("vqDisableGlyph"));
+  EXPECT_TRUE(rec_.has("vqEnableScalarBar 1"));
+  // Palette bytes: blue, green, red, 0 of the first and last colours of the table, x 255 + 0.5.
+  const ColorMap* m = ColorMap::current();
+  const tg_color_table& t = view->colorTable();
+  auto byte = [](float f) { return std::to_string(int(double(f) * 255.0 + 0.5)); };
+  const int32_t e0 = t.entries[0], e1 = t.entries[t.count - 1];
+  EXPECT_EQ(rec_.first("vqSetPalette"), "vqSetPalette 2000 " + byte(m->blueValueAt(e0)) + " " +
+                                            byte(m->greenValueAt(e0)) + " " + byte(m->redValueAt(e0)) + " 0 " +
+                                            byte(m->blueValueAt(e1)) + " " + byte(m->greenValueAt(e1)) + " " +
+                                            byte(m->redValueAt(e1)) + " 0");
+  // The model is shown: the configured camera first, then the fit, then the camera light.
+  const long placed = rec_.index("vqSetCameraPosition -40 -120 145"), fitted = rec_.index("vqResetCamera", placed);
+  EXPECT_GE(placed, 0);
+  EXPECT_GT(fitted, placed);
+  EXPECT_TRUE(rec_.has("vqSetRoll 45"));
+  EXPECT_TRUE(rec_.has("vqEnableLightTracking 1"));
+  EXPECT_EQ(rec_.calls.back(), "vqRender");
+  EXPECT_EQ(view->modelAvail(), 1);
+  // The seven lights instead: intensities as fractions, the switches as configured.
+  c->autoLight(0);
+  rec_.calls.clear();
+  view->render();
+  EXPECT_TRUE(rec_.has(R"(vqSetLightIntensity "[1 1 1 1 1 1 1]")"));
+  EXPECT_TRUE(rec_.has(R"(vqSwitchCamLight "[1 0 0 0 0 0 0]")"));
+  EXPECT_FALSE(rec_.has("vqResetCamera")) << "fitted once";
+  // Released: no model, and the camera reads 0.
+  view->DeletePlot();
+  EXPECT_TRUE(rec_.has("vqReleasePlot"));
+  EXPECT_EQ(view->modelAvail(), 0);
+  EXPECT_EQ(view->ViewXPosition(), 0);
+  EXPECT_EQ(view->RollPosition(), 0);
+}
+
+}  // namespace
