@@ -29,6 +29,21 @@ VqVec rotate(VqVec a, VqVec k, double angle) {
   return add(add(mul(a, c), mul(cross(k, a), s)), mul(k, dot(k, a) * (1 - c)));
 }
 
+// The camera and the lights as one drawing sees them: the axes worked out once.
+struct Frame {
+  VqVec pos, r, u, d;
+  double f = 1, aspect = 1;
+  int32_t w = 0, h = 0;
+  struct Light {
+    VqVec l;
+    double rgb[3];
+  };
+  std::vector<Light> lights;
+  double ka = 0, kd = 0, ks = 0, power = 0;
+};
+
+Frame frameOf(const VqPlot& p, int32_t w, int32_t h);
+
 double sideX(const VqPlot& p) { return p.bounds[1] - p.bounds[0]; }
 double sideY(const VqPlot& p) { return p.bounds[3] - p.bounds[2]; }
 double zTop(const VqPlot& p) { return p.elevationScale * std::max(std::fabs(sideX(p)), std::fabs(sideY(p))); }
@@ -59,21 +74,23 @@ struct Raster {
     const int32_t y0 = std::max(0, int32_t(std::floor(std::min({a.y, b.y, c.y}))));
     const int32_t y1 = std::min(h - 1, int32_t(std::ceil(std::max({a.y, b.y, c.y}))));
     const double k = 1.0 / area;
+    // Barycentric weights as planes over the picture, stepped along each row.
+    const double ax = (b.y - c.y) * k, ay = (c.x - b.x) * k, a0 = (b.x * c.y - b.y * c.x) * k;
+    const double bx = (c.y - a.y) * k, by = (a.x - c.x) * k, b0 = (c.x * a.y - c.y * a.x) * k;
     for (int32_t y = y0; y <= y1; ++y) {
-      const double py = y + 0.5;
-      for (int32_t x = x0; x <= x1; ++x) {
-        const double pxc = x + 0.5;
-        const double wa = ((b.x - pxc) * (c.y - py) - (b.y - py) * (c.x - pxc)) * k;
-        const double wb = ((c.x - pxc) * (a.y - py) - (c.y - py) * (a.x - pxc)) * k;
+      const double py = y + 0.5, px0 = x0 + 0.5;
+      double wa = ax * px0 + ay * py + a0, wb = bx * px0 + by * py + b0;
+      float* drow = depth + size_t(y) * size_t(w);
+      uint32_t* prow = px + size_t(y) * size_t(stride);
+      for (int32_t x = x0; x <= x1; ++x, wa += ax, wb += bx) {
         const double wc = 1.0 - wa - wb;
         if (wa < 0 || wb < 0 || wc < 0) continue;
         const float inv = float(wa * a.inv + wb * b.inv + wc * c.inv);
-        float& d = depth[size_t(y) * size_t(w) + size_t(x)];
-        if (inv <= d) continue;
-        d = inv;
-        px[size_t(y) * size_t(stride) + size_t(x)] =
-            smooth ? pack(wa * a.r + wb * b.r + wc * c.r, wa * a.g + wb * b.g + wc * c.g, wa * a.b + wb * b.b + wc * c.b)
-                   : pack(a.r, a.g, a.b);
+        if (inv <= drow[x]) continue;
+        drow[x] = inv;
+        prow[x] = smooth ? pack(wa * a.r + wb * b.r + wc * c.r, wa * a.g + wb * b.g + wc * c.g,
+                                wa * a.b + wb * b.b + wc * c.b)
+                         : pack(a.r, a.g, a.b);
       }
     }
   }
@@ -137,17 +154,80 @@ void cameraAxes(const VqPlot& p, VqVec* right, VqVec* up, VqVec* view) {
   if (view) *view = d;
 }
 
-bool project(const VqPlot& p, int32_t w, int32_t h, VqVec world, double* sx, double* sy, double* depth) {
-  VqVec r, u, d;
-  cameraAxes(p, &r, &u, &d);
-  const VqVec q = sub(world, p.position);
-  const double z = dot(q, d);
-  if (z <= 1e-9 || w <= 0 || h <= 0) return false;
-  const double f = 1.0 / std::tan(kHalfAngle), aspect = double(w) / h;
-  *sx = (f * dot(q, r) / (z * aspect) + 1.0) * w / 2.0;
-  *sy = (1.0 - f * dot(q, u) / z) * h / 2.0;
+namespace {
+
+// x to a power; whole powers (the material's are) by squaring, as the library call is slow.
+double power(double x, double n) {
+  if (n >= 0 && n <= 1024 && n == std::floor(n)) {
+    double r = 1, b = x;
+    for (unsigned k = unsigned(n); k; k >>= 1, b *= b)
+      if (k & 1) r *= b;
+    return r;
+  }
+  return std::pow(x, n);
+}
+
+bool projectIn(const Frame& fr, VqVec world, double* sx, double* sy, double* depth) {
+  const VqVec q = sub(world, fr.pos);
+  const double z = dot(q, fr.d);
+  if (z <= 1e-9 || fr.w <= 0 || fr.h <= 0) return false;
+  *sx = (fr.f * dot(q, fr.r) / (z * fr.aspect) + 1.0) * fr.w / 2.0;
+  *sy = (1.0 - fr.f * dot(q, fr.u) / z) * fr.h / 2.0;
   *depth = z;
   return true;
+}
+
+VqVec shadeIn(const Frame& fr, VqVec point, VqVec n, uint32_t c) {
+  const VqVec v = unit(sub(fr.pos, point), mul(fr.d, -1));
+  // Both faces are lit: the side the camera sees faces it.
+  if (dot(n, v) < 0) n = mul(n, -1);
+  const double C[3] = {double(c >> 16 & 0xFF) / 255.0, double(c >> 8 & 0xFF) / 255.0, double(c & 0xFF) / 255.0};
+  double out[3] = {fr.ka * C[0], fr.ka * C[1], fr.ka * C[2]};
+  for (const Frame::Light& s : fr.lights) {
+    const double nl = dot(n, s.l);
+    const double diffuseTerm = fr.kd * std::max(0.0, nl);
+    double specularTerm = 0;
+    if (fr.ks > 0) {
+      const VqVec mirror = sub(mul(n, 2 * nl), s.l);
+      const double rv = dot(mirror, v);
+      if (rv > 0) specularTerm = fr.ks * power(rv, fr.power);
+    }
+    for (int k = 0; k < 3; ++k) out[k] += s.rgb[k] * (diffuseTerm * C[k] + specularTerm);
+  }
+  return {std::clamp(out[0], 0.0, 1.0), std::clamp(out[1], 0.0, 1.0), std::clamp(out[2], 0.0, 1.0)};
+}
+
+Frame frameOf(const VqPlot& p, int32_t w, int32_t h) {
+  Frame fr;
+  cameraAxes(p, &fr.r, &fr.u, &fr.d);
+  fr.pos = p.position;
+  fr.f = 1.0 / std::tan(kHalfAngle);
+  fr.w = w, fr.h = h;
+  fr.aspect = h > 0 ? double(w) / h : 1;
+  fr.ka = p.ambient, fr.kd = p.diffuse, fr.ks = p.specular, fr.power = p.specularPower;
+  if (fr.ka == 0 && fr.kd == 0 && fr.ks == 0) {
+    // A material never set would draw the surface black: it shows with a plain matte one.
+    fr.ka = 0.15, fr.kd = 0.85, fr.ks = 0.1, fr.power = 10;
+  }
+  if (p.headlight) {
+    fr.lights.push_back({mul(fr.d, -1), {p.headRed, p.headGreen, p.headBlue}});
+    return fr;
+  }
+  for (const VqLight& s : p.lights) {
+    if (!s.on) continue;
+    const double e = s.elevation * kPi / 180.0, a = s.azimuth * kPi / 180.0;
+    const double cx = std::cos(e) * std::sin(a), cy = std::sin(e), cz = std::cos(e) * std::cos(a);
+    const VqVec l = p.follow ? add(add(mul(fr.r, cx), mul(fr.u, cy)), mul(fr.d, -cz))
+                             : VqVec{std::cos(e) * std::sin(a), std::cos(e) * std::cos(a), std::sin(e)};
+    fr.lights.push_back({l, {s.intensity * s.red, s.intensity * s.green, s.intensity * s.blue}});
+  }
+  return fr;
+}
+
+}  // namespace
+
+bool project(const VqPlot& p, int32_t w, int32_t h, VqVec world, double* sx, double* sy, double* depth) {
+  return projectIn(frameOf(p, w, h), world, sx, sy, depth);
 }
 
 VqVec samplePoint(const VqPlot& p, int32_t column, int32_t row) {
@@ -179,41 +259,7 @@ uint32_t paletteColour(const VqPlot& p, int32_t height) {
 }
 
 VqVec shade(const VqPlot& p, VqVec point, VqVec n, uint32_t c) {
-  VqVec r, u, d;
-  cameraAxes(p, &r, &u, &d);
-  const VqVec v = unit(sub(p.position, point), mul(d, -1));
-  // Both faces are lit: the side the camera sees faces it.
-  if (dot(n, v) < 0) n = mul(n, -1);
-  double ka = p.ambient, kd = p.diffuse, ks = p.specular, power = p.specularPower;
-  if (ka == 0 && kd == 0 && ks == 0) {
-    // A material never set would draw the surface black: it shows with a plain matte one.
-    ka = 0.15, kd = 0.85, ks = 0.1, power = 10;
-  }
-  const double C[3] = {double(c >> 16 & 0xFF) / 255.0, double(c >> 8 & 0xFF) / 255.0, double(c & 0xFF) / 255.0};
-  double out[3] = {ka * C[0], ka * C[1], ka * C[2]};
-  auto light = [&](VqVec l, double I, const double L[3]) {
-    const double nl = dot(n, l);
-    const double diffuseTerm = kd * std::max(0.0, nl);
-    const VqVec mirror = sub(mul(n, 2 * nl), l);
-    const double rv = dot(mirror, v);
-    const double specularTerm = rv > 0 ? ks * std::pow(rv, power) : 0;
-    for (int k = 0; k < 3; ++k) out[k] += I * L[k] * (diffuseTerm * C[k] + specularTerm);
-  };
-  if (p.headlight) {
-    const double L[3] = {p.headRed, p.headGreen, p.headBlue};
-    light(mul(d, -1), 1.0, L);
-  } else {
-    for (const VqLight& s : p.lights) {
-      if (!s.on) continue;
-      const double e = s.elevation * kPi / 180.0, a = s.azimuth * kPi / 180.0;
-      const double cx = std::cos(e) * std::sin(a), cy = std::sin(e), cz = std::cos(e) * std::cos(a);
-      const VqVec l = p.follow ? add(add(mul(r, cx), mul(u, cy)), mul(d, -cz))
-                               : VqVec{std::cos(e) * std::sin(a), std::cos(e) * std::cos(a), std::sin(e)};
-      const double L[3] = {s.red, s.green, s.blue};
-      light(l, s.intensity, L);
-    }
-  }
-  return {std::clamp(out[0], 0.0, 1.0), std::clamp(out[1], 0.0, 1.0), std::clamp(out[2], 0.0, 1.0)};
+  return shadeIn(frameOf(p, 1, 1), point, n, c);
 }
 
 void resetCamera(VqPlot* p) {
@@ -260,10 +306,11 @@ std::vector<VqText> draw(const VqPlot& p, uint32_t* px, int32_t w, int32_t h, in
   std::vector<float> depth(size_t(w) * size_t(h), 0.0f);
   Raster ras{px, depth.data(), w, h, stride};
   const uint32_t ink = pack(p.textRgb[0], p.textRgb[1], p.textRgb[2]);
+  const Frame fr = frameOf(p, w, h);
   auto vertexOf = [&](VqVec world, VqVec colour) {
     Vertex v;
     double d = 0;
-    v.ok = project(p, w, h, world, &v.x, &v.y, &d);
+    v.ok = projectIn(fr, world, &v.x, &v.y, &d);
     v.inv = v.ok ? 1.0 / d : 0;
     v.r = colour.x, v.g = colour.y, v.b = colour.z;
     return v;
@@ -275,7 +322,7 @@ std::vector<VqText> draw(const VqPlot& p, uint32_t* px, int32_t w, int32_t h, in
         if (!valid(p, c, r)) continue;
         const VqVec at = samplePoint(p, c, r);
         const int32_t v = p.heights[size_t(r) * size_t(p.columns) + size_t(c)];
-        vs[size_t(r) * size_t(p.columns) + size_t(c)] = vertexOf(at, shade(p, at, sampleNormal(p, c, r), paletteColour(p, v)));
+        vs[size_t(r) * size_t(p.columns) + size_t(c)] = vertexOf(at, shadeIn(fr, at, sampleNormal(p, c, r), paletteColour(p, v)));
       }
     for (int32_t r = 0; r + 1 < p.rows; ++r)
       for (int32_t c = 0; c + 1 < p.columns; ++c) {

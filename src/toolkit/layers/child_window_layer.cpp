@@ -112,9 +112,13 @@ void* MSWinLayer::MsWinDC() {
 }
 
 MSWinLayer* MSWinLayer::MsWinReleaseDC(void* dc) {
-  if (client_ && client_->respondsTo(rt::sel<"MsWinReleaseDC:">))
+  // A context the owner gave goes back to the owner; the window's own, taken when the owner had
+  // none to give, goes back to the window.
+  void* owners =
+      client_ && client_->respondsTo(rt::sel<"MsWinDC">) ? client_->perform(rt::sel<"MsWinDC">).ptr() : nullptr;
+  if (dc && owners == dc && client_->respondsTo(rt::sel<"MsWinReleaseDC:">))
     client_->perform(rt::sel<"MsWinReleaseDC:">, rt::Value::record(dc, 0));
-  else if (window_)
+  else if (window_ && dc != owners)
     gp_releaseDC(window_->handle, static_cast<gdi::HDC>(dc));
   return this;
 }
