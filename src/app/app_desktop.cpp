@@ -91,17 +91,19 @@ void AppDesktop::terminate() {
     }
     e.icon->deleteLayer();
   }
-  for (Entry& e : apps_) {
-    e.cfg->freeFrontConfigs();
-    e.cfg->free();
-    e.app->free();
-    if (e.files) e.files->free();
-  }
+  for (Entry& e : apps_) freeEntry(e);
   apps_.clear();
   if (fileManager_) fileManager_->free();
   fileManager_ = nullptr;
   if (&app_host() == &g_host) set_app_host(g_previousHost);
   BaseLyr::terminate();
+}
+
+void AppDesktop::freeEntry(Entry& e) {
+  e.cfg->freeFrontConfigs();
+  e.cfg->free();
+  e.app->free();
+  if (e.files) e.files->free();
 }
 
 void AppDesktop::betweenEvents() {
@@ -258,14 +260,32 @@ AppIconVw* AppDesktop::newApp(App* app) {
   return icon;
 }
 
-rt::CharString* AppDesktop::loadAppFrom(const char* path, AppIconVw** icon) {
+rt::CharString* AppDesktop::loadAppFrom(const char* path, AppIconVw** icon, bool forRemoteClient) {
   if (icon) *icon = nullptr;
   App* app = nullptr;
   AppVwCfg* cfg = nullptr;
   if (rt::CharString* why = ::loadAppFrom(path ? path : "", &app, &cfg)) return why;
   AppIconVw* made = addApp(app, cfg);
+  if (Entry* e = made ? entryOf(app) : nullptr) e->remote = forRemoteClient;
   if (icon) *icon = made;
   return nullptr;
+}
+
+bool AppDesktop::unloadRemoteApp(AppVwCfg* cfg) {
+  auto e = std::find_if(apps_.begin(), apps_.end(), [&](const Entry& x) { return x.cfg == cfg; });
+  if (e == apps_.end() || !e->remote || e->icon->backLayer() != this) return false;
+  AppVw* kept = e->icon->normalView();
+  // Nothing asked for earlier may reach the layers once they are gone.
+  std::erase_if(pending_, [&](const Pending& p) { return p.layer == e->icon || (kept && p.layer == kept); });
+  if (kept) {
+    e->icon->normalView(nullptr);
+    kept->deleteLayer();
+  }
+  e->icon->deleteLayer();
+  Entry gone = *e;
+  apps_.erase(e);
+  freeEntry(gone);
+  return true;
 }
 
 int AppDesktop::mainLoadApp(const char* path) {

@@ -64,7 +64,8 @@ class AppDesktop : public BaseLyr {
   // A new application: its icon, then its window unless three are open already.
   AppIconVw* newApp(App* app);
   // Loads an application file onto the desktop as an icon: nil, or the message (caller frees).
-  rt::CharString* loadAppFrom(const char* path, AppIconVw** icon = nullptr);
+  // A load for a remote client's restricted session is marked as the client's (see unloadRemoteApp).
+  rt::CharString* loadAppFrom(const char* path, AppIconVw** icon = nullptr, bool forRemoteClient = false);
   int mainLoadApp(const char* path);
   // Opens the icon's window; nil (and the refusal shown) when three applications are open.
   AppVw* openIcon(AppIconVw* icon);
@@ -76,6 +77,11 @@ class AppDesktop : public BaseLyr {
   AppDesktop* iconizeLater(AppVw* window);
   AppDesktop* closeLater(AppVw* window);
   AppDesktop* runPending();
+  // Takes an application that a remote client's restricted session loaded, shown as its icon, off
+  // the desktop and frees it with its kept window, icon, configuration and file manager; false
+  // (and nothing done) for any other. A client that loads and closes applications over and over
+  // so gives back what each load took, and never removes what the user loaded.
+  bool unloadRemoteApp(AppVwCfg* cfg);
   AppIconVw* iconOf(App* app);
   // The icon of the application whose window configuration this is; nil when it is not loaded.
   AppIconVw* iconOfConfig(AppVwCfg* cfg);
@@ -102,12 +108,15 @@ class AppDesktop : public BaseLyr {
     AppVwCfg* cfg;
     AppIconVw* icon;
     FileManager* files;  // the application's own file manager, when the desktop gave it one
+    bool remote = false;  // loaded for a remote client's restricted session
   };
   struct Pending {
     int kind;  // 0 open, 1 minimise, 2 close
     Layer* layer;
   };
   Entry* entryOf(App* app);
+  // Frees what the entry holds (its window and icon must be gone from the desktop).
+  static void freeEntry(Entry& e);
   std::vector<Entry> apps_;
   std::vector<Pending> pending_;
   FileManager* fileManager_ = nullptr;

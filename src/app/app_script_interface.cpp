@@ -121,9 +121,10 @@ bool resolveApp(const Call& call, int k, AppOnDesktop* out) {
   return true;
 }
 
-// Each application loaded stays on the desktop until the user removes it (closing it leaves its
-// icon) and holds its results' memory: a remote client's restricted session loads one only while
-// fewer than this many are there, so that no client can fill the memory with them.
+// Each application loaded holds its results' memory, and closing its window leaves its icon: a
+// remote client's restricted session loads one only while fewer than this many are there, so that
+// no client can fill the memory with them, and closing the icon of one that such a session loaded takes
+// it off the desktop (see closeApp).
 constexpr int kRemoteLoadedAppsMax = 16;
 
 int loadApp(const Call& call) {
@@ -141,7 +142,7 @@ int loadApp(const Call& call) {
                   kRemoteLoadedAppsMax);
     return call.fail(text);
   }
-  return call.outcome(d->loadAppFrom(path));
+  return call.outcome(d->loadAppFrom(path, nullptr, bi_session_roots() != nullptr));
 }
 
 // The first open window, then the first icon, whose application file is the name, exactly.
@@ -190,9 +191,15 @@ int openApp(const Call& call) {
   });
 }
 
+// An open window closes to its icon; an icon is left alone, except that a restricted session
+// closing the icon of an application a restricted session loaded unloads it, giving back the
+// memory the load took (a client has no other way to, and loads and closes over and over).
 int closeApp(const Call& call) {
   return onApp(call, [&](AppOnDesktop& a) {
-    if (a.open()) a.desktop->closeWindow(a.window());
+    if (a.open())
+      a.desktop->closeWindow(a.window());
+    else if (bi_session_roots())
+      a.desktop->unloadRemoteApp(a.cfg);
     return 0;
   });
 }

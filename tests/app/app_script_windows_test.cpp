@@ -15,12 +15,14 @@
 #include "app/application_file.h"
 #include "app/file_manager.h"
 #include "demo_windows.h"
+#include "desktop/app_file_fixture.h"
 #include "desktop/std_icon_vw.h"
 #include "model/startup/abort_check.h"
 #include "plots/gplatform_hooks.h"
 #include "runtime/char_string.h"
 #include "script/session.h"
 #include "script_run.h"
+#include "support/heap_in_use.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/display/display.h"
@@ -103,6 +105,21 @@ class ScriptWindows : public gptest::GpWindowFixture {
     return v && !c->iconized() && v->isKindOf(StdVw::staticClass()) ? static_cast<StdVw*>(v) : nullptr;
   }
   std::string run(const std::string& lines) { return run_script_lines(app_, lines); }
+  // What a remote client's restricted session, for the application or the desktop (nil), with
+  // its data below data, printed running the numbered lines; each failure prints its message.
+  std::string restricted(App* app, const std::string& lines, const std::filesystem::path& data) {
+    const std::string script = dir_ / "r.scr";
+    std::ofstream(script) << "5 on error gosub 9000\n10 x = 0\n" << lines
+                          << "8990 end\n9000 print errm$\n9010 error return\n";
+    bi_host host{};
+    host.app_call = &app_script_call;
+    bi_set_host(&host);
+    char printed[512] = {};
+    bi_value stop{};
+    EXPECT_EQ(bi_run_restricted_session(app, script.c_str(), 1, data.c_str(), printed, &stop), 0) << printed;
+    bi_set_host(nullptr);
+    return std::string(printed);
+  }
 
   ColorMap* colours_ = nullptr;
   AppDesktop* desk_ = nullptr;
@@ -276,20 +293,8 @@ TEST_F(ScriptWindows, PrintwinAndSaveprocstatsOfARestrictedSessionStayInItsDataD
   const std::filesystem::path data = dir_ / "data", outside = dir_ / "outside";
   std::filesystem::create_directories(data);
   std::filesystem::create_directories(outside);
-  const std::string script = dir_ / "r.scr";
   const std::string s = std::to_string(script_id_of(config("D_SLICE_STATS")));
-  auto session = [&](const std::string& line) {
-    std::ofstream(script) << "5 on error gosub 9000\n10 x = 0\n20 " << line
-                          << "\n8990 end\n9000 print errm$\n9010 error return\n";
-    bi_host host{};
-    host.app_call = &app_script_call;
-    bi_set_host(&host);
-    char printed[512] = {};
-    bi_value stop{};
-    EXPECT_EQ(bi_run_restricted_session(app_, script.c_str(), 1, data.c_str(), printed, &stop), 0) << printed;
-    bi_set_host(nullptr);
-    return std::string(printed);
-  };
+  auto session = [&](const std::string& line) { return restricted(app_, "20 " + line + "\n", data); };
   for (const std::string name : {"p.csv", "s.csv"}) {
     const std::string out = (outside / name).string();
     const std::string line = name[0] == 'p' ? "printwin(" + s + ", 1, 1, 1, 0, 0, 1, \"" + out + "\")"
@@ -305,6 +310,41 @@ TEST_F(ScriptWindows, PrintwinAndSaveprocstatsOfARestrictedSessionStayInItsDataD
     ASSERT_NE(slice, nullptr);
     EXPECT_EQ(csv_rows(in, ','), shown_table(slice));
   }
+}
+
+// A remote client that loads an application and closes it, over and over, leaves the memory as
+// it found it: closing the icon of an application a restricted session loaded takes it off the
+// desktop. The user's own application only closes to its icon, and its icon stays.
+TEST_F(ScriptWindows, ARemoteClientsLoadsAndClosesGiveTheMemoryBack) {
+  const std::filesystem::path data = dir_ / "data";
+  std::filesystem::create_directories(data);
+  const std::string file = (data / "a.app").string();
+  ASSERT_EQ(desktop_test::write_app_file(file, "a"), "");
+  const std::string load = "loadapp(\"" + file + "\")\n", close = "closeapp(getappid(\"" + file + "\"))\n";
+  // Caches that fill once (fonts, interned names, the allocator's own tables) fill first.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(restricted(nullptr, "20 " + load + "30 " + close, data), "");
+  ASSERT_EQ(desk_->loadedCount(), 1);
+  const size_t before = heap_in_use();
+  EXPECT_EQ(restricted(nullptr, "20 " + load, data), "");
+  EXPECT_EQ(desk_->loadedCount(), 2);
+  const size_t loaded = heap_in_use() - before;
+  EXPECT_EQ(restricted(nullptr, "20 " + close, data), "");
+  EXPECT_EQ(desk_->loadedCount(), 1);
+  EXPECT_EQ(restricted(nullptr, "20 for i = 1 to 30\n30 " + load + "40 " + close + "50 next i\n", data), "");
+  EXPECT_EQ(desk_->loadedCount(), 1);
+  const long grown = long(heap_in_use()) - long(before);
+  EXPECT_LT(grown, long(loaded / 20)) << loaded << " bytes per load";
+  // Opened by the client, a loaded application closes to its icon first, then goes.
+  EXPECT_EQ(restricted(nullptr, "20 " + load + "30 openapp(getappid(\"" + file + "\"))\n40 " + close, data), "");
+  EXPECT_EQ(desk_->loadedCount(), 2);
+  EXPECT_EQ(restricted(nullptr, "20 " + close, data), "");
+  EXPECT_EQ(desk_->loadedCount(), 1);
+  // The user's application: its window closes, its icon stays, whatever the client asks.
+  const std::string mine = "closeapp(getappid(\"" + std::string(cfg_->appFilenameSTR()) + "\"))\n";
+  EXPECT_EQ(restricted(nullptr, "20 " + mine + "30 " + mine, data), "");
+  EXPECT_EQ(desk_->loadedCount(), 1);
+  EXPECT_EQ(desk_->appViewForModel(app_), nullptr);
+  window_ = nullptr;
 }
 
 }  // namespace

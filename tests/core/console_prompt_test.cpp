@@ -129,6 +129,8 @@ TEST(VmReport, ListsTheAddressSpace) {
   EXPECT_EQ(u_vm_report(0, 0, (dir / "vm.txt").c_str()), 0);
   EXPECT_NE(TempDir::read(dir / "vm.txt").find("Tot Free"), std::string::npos);
   EXPECT_EQ(u_vm_report(0, 0, (dir / "no/vm.txt").c_str()), ERR_CANT_CREATE_FILE);
+  // A report the disk does not take is no report.
+  EXPECT_EQ(u_vm_report(0, 0, "/dev/full"), ERR_CANT_WRITE_FILE);
 }
 
 TEST(VmReport, ToTheStandardOutputBetweenMarkers) {

@@ -472,8 +472,9 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   }
   // A client's script reaches the desktop's applications: it loads one, finds it by its file,
   // opens, saves and closes it, and loads data into it; the failures come back as script errors.
-  std::string app = dir_ / "data/a.app";
+  std::string app = dir_ / "data/a.app", again = dir_ / "data/c.app";
   ASSERT_EQ(desktop_test::write_app_file(app, "a"), "");
+  ASSERT_EQ(desktop_test::write_app_file(again, "c"), "");
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text",
                           "loadapp(\"" + app + "\")\nid = getappid(\"" + app + "\")\nopenapp(id)\nresaveapp(id)\nstop id\n"});
   EXPECT_EQ(c.status, 0) << c.out;
@@ -492,7 +493,11 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
       // A restricted session's applications read and write only inside the data directories.
       {{"text", "loadapp(\"" + (dir_ / "b.app") + "\")\n"}, "b.app' is not allowed in this session. "},
       {{"--app", "text", "savedata(0, \"" + (dir_ / "x.dat") + "\")\n"}, "x.dat' is not allowed in this session. "},
-      // Applications stay loaded when closed: a client loads at most 16 in all (one is there).
+      // Closing the icon of an application a client loaded unloads it, so loads and closes go on
+      // for ever; those left loaded count: a client loads at most 16 in all (one is there).
+      {{"text", "10 for i = 1 to 40\n20 loadapp(\"" + again + "\")\n30 closeapp(getappid(\"" + again +
+                    "\"))\n40 next i\n"},
+       ""},
       {{"text", "10 for i = 1 to 15\n20 loadapp(\"" + app + "\")\n30 next i\n"}, ""},
       {{"text", "loadapp(\"" + app + "\")\n"}, " Cannot have more than 16 applications loaded in a remote session. "},
   };

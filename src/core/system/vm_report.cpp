@@ -101,7 +101,11 @@ int u_vm_report(int32_t min_size, int32_t max_size, const char* path) {
   int e = u_vm_report_to(min_size, max_size, s);
   if (!own && e == 0) std::fprintf(s, "=== VIRTUAL MEMORY USAGE END\n");
   std::fflush(s);
-  if (own) std::fclose(s);
+  if (own) {
+    // The report lost on the way (a full disk, a close that fails) is no report.
+    const bool lost = std::ferror(s) != 0;
+    if ((std::fclose(s) != 0 || lost) && e == 0) e = ERR_CANT_WRITE_FILE;
+  }
   return e;
 }
 
