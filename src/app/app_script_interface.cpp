@@ -17,6 +17,7 @@
 #include "core/system/timer.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 #include "script/session.h"
@@ -90,9 +91,11 @@ constexpr const char* kInvalidData = " Invalid data window id ";
 
 // ---- the id registry
 
+// An id names its object for as long as the object lives: a script may keep one after the object
+// went (a cell of an application a client unloaded), and it then names nothing.
 struct Ids {
   int32_t next = 1;
-  std::unordered_map<int32_t, rt::Object*> objects;
+  std::unordered_map<int32_t, rt::Watch<rt::Object>> objects;  // nodes stay put, as watches need
   std::unordered_map<rt::Object*, int32_t> ids;
 };
 Ids& ids() {
@@ -455,7 +458,12 @@ int32_t script_id_of(rt::Object* object) {
   if (!object) return 0;
   Ids& t = ids();
   auto found = t.ids.find(object);
-  if (found != t.ids.end()) return found->second;
+  if (found != t.ids.end()) {
+    // The id of an object gone before this one came to its address names nothing now.
+    if (t.objects[found->second].get() == object) return found->second;
+    t.objects.erase(found->second);
+    t.ids.erase(found);
+  }
   const int32_t id = t.next++;
   t.ids.emplace(object, id);
   t.objects.emplace(id, object);
@@ -465,8 +473,8 @@ int32_t script_id_of(rt::Object* object) {
 rt::Object* script_object_of(int32_t id, const rt::Class* kind) {
   Ids& t = ids();
   auto found = t.objects.find(id);
-  if (found == t.objects.end()) return nullptr;
-  return found->second->isKindOf(kind) ? found->second : nullptr;
+  rt::Object* o = found == t.objects.end() ? nullptr : found->second.get();
+  return o && o->isKindOf(kind) ? o : nullptr;
 }
 
 void script_id_forget(rt::Object* object) {

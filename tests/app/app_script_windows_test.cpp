@@ -334,11 +334,19 @@ TEST_F(ScriptWindows, ARemoteClientsLoadsAndClosesGiveTheMemoryBack) {
   EXPECT_EQ(desk_->loadedCount(), 1);
   const long grown = long(heap_in_use()) - long(before);
   EXPECT_LT(grown, long(loaded / 20)) << loaded << " bytes per load";
-  // Opened by the client, a loaded application closes to its icon first, then goes.
-  EXPECT_EQ(restricted(nullptr, "20 " + load + "30 openapp(getappid(\"" + file + "\"))\n40 " + close, data), "");
+  // Opened by the client, a loaded application closes to its icon first, then goes; the ids a
+  // script holds of it and of its window configuration name nothing then.
+  const std::string id = restricted(nullptr, "20 " + load + "30 x = getappid(\"" + file + "\")\n40 openapp(x)\n50 " +
+                                                 close + "60 print x\n", data);
+  auto* cfg = static_cast<AppVwCfg*>(script_object_of(std::atoi(id.c_str()), AppVwCfg::staticClass()));
+  ASSERT_NE(cfg, nullptr) << id;
+  ASSERT_NE(cfg->client(), nullptr);
+  const int32_t appId = script_id_of(cfg->client());
   EXPECT_EQ(desk_->loadedCount(), 2);
   EXPECT_EQ(restricted(nullptr, "20 " + close, data), "");
   EXPECT_EQ(desk_->loadedCount(), 1);
+  EXPECT_EQ(script_object_of(std::atoi(id.c_str()), rt::Object::staticClass()), nullptr);
+  EXPECT_EQ(script_object_of(appId, rt::Object::staticClass()), nullptr);
   // The user's application: its window closes, its icon stays, whatever the client asks.
   const std::string mine = "closeapp(getappid(\"" + std::string(cfg_->appFilenameSTR()) + "\"))\n";
   EXPECT_EQ(restricted(nullptr, "20 " + mine + "30 " + mine, data), "");
