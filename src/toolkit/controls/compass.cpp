@@ -380,6 +380,13 @@ Compass* Compass::freeFrontLayers() {
   return this;
 }
 
+void Compass::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  CircleLayer::updateBecause(sender, aspect);
+  if (aspect != rt::Sel(rt::sel<"free">)) return;
+  for (CircButton*& m : markerButtons_)
+    if (m && static_cast<rt::Object*>(m) == sender) m = nullptr;
+}
+
 void Compass::terminate() {
   releaseMarkers();
   if (compassImage_) mp_destroy(compassImage_);

@@ -67,6 +67,8 @@ class Compass : public CircleLayer {
   Layer* acceptDropOfAt(Layer* l, PT p) override;
   Layer* removedLayerAt(Layer* l, PT) override;
   Compass* freeFrontLayers();
+  // A marker freed with the layers around the dial (not through deleteButton) is forgotten.
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
  private:
