@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plots/vq/vq_library.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"
@@ -21,6 +22,9 @@ namespace {
 using P = D3SModelCntrlPnl;
 
 class ModelPanel : public relieftest::ReliefPlot {
+ public:
+  using ReliefPlot::drop;
+
  protected:
   P* open(bool draw) {
     std::vector<int32_t> v(64);
@@ -137,6 +141,45 @@ TEST_F(ModelPanel, SetWritesTheCameraOnlyWithAModel) {
   EXPECT_EQ(cfg()->xRotation(), v->ViewXPosition());
   EXPECT_EQ(cfg()->zFocalPoint(), v->FocalZPosition());
   EXPECT_NE(cfg()->xRotation(), -40) << "the fitted camera";
+}
+
+// The plot's answers to the panel's notices, as the renderer hears them.
+class Heard : public VqLibrary {
+ public:
+  std::vector<std::string> calls;
+  bool placed() const {
+    for (const std::string& c : calls)
+      if (c.rfind("vqSetCameraPosition -40 -120 145", 0) == 0) return true;
+    return false;
+  }
+
+ protected:
+  void noted(const std::string& call) override { calls.push_back(call); }
+};
+
+TEST_F(ModelPanel, AColourSetKeepsTheUsersCameraAndResetPutsTheConfiguredOneBack) {
+  Heard heard;
+  vq_install(&heard);
+  // The plot goes back to the library that made it.
+  struct Restore {
+    ModelPanel* t;
+    ~Restore() {
+      t->drop();
+      vq_install(nullptr);
+    }
+  } restore{this};
+  P* p = open(true);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(heard.placed()) << "the first drawing applies the configured camera";
+  heard.calls.clear();
+  p->changeColorSetUp();
+  EXPECT_FALSE(heard.placed()) << "a new colour set leaves the camera where the user put it";
+  EXPECT_FALSE(heard.calls.empty()) << "but redraws";
+  heard.calls.clear();
+  p->changeLimitModeUp();
+  EXPECT_TRUE(heard.calls.empty()) << "limits wait for Update";
+  p->userReset();
+  EXPECT_TRUE(heard.placed()) << "Reset restores the configured camera";
 }
 
 }  // namespace

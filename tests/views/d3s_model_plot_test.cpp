@@ -52,6 +52,8 @@ class ModelPlot : public relieftest::ReliefPlot {
     vq_install(&rec_);
   }
   void TearDown() override {
+    // The plot goes back to the recorder that made it.
+    drop();
     vq_install(nullptr);
     ReliefPlot::TearDown();
   }
@@ -196,6 +198,29 @@ TEST_F(ModelPlot, ADrawingHandsTheLibraryTheModelItsRangeAndItsPalette) {
   EXPECT_EQ(view->modelAvail(), 0);
   EXPECT_EQ(view->ViewXPosition(), 0);
   EXPECT_EQ(view->RollPosition(), 0);
+}
+
+TEST_F(ModelPlot, PrintingRendersOnBlackWithWhiteTextAndPutsTheScreenBack) {
+  D3SModelPlotVwCfg* c = config(6, 6, std::vector<int32_t>(36, 5), 9, 0);
+  auto* view = static_cast<D3SModelPlotVw*>(viewOf(c));
+  view->show();
+  view->draw();
+  ASSERT_EQ(view->modelAvail(), 1);
+  rec_.calls.clear();
+  EXPECT_EQ(view->printMSWindowAtxAty(nullptr, 0, 0), 1);
+  const std::vector<std::string> want = {"vqSetOffScreenRendering 1", "vqSetBackgroundColor 0 0 0",
+                                         "vqSetAxisLabelColor 1 1 1", "vqSetScalarBarTextColor 1 1 1"};
+  ASSERT_GE(rec_.calls.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(rec_.calls[i], want[i]);
+  const long rendered = rec_.index("vqRender");
+  EXPECT_GT(rendered, 3);
+  EXPECT_GT(rec_.index("vqGetDeviceContext", rendered), rendered);
+  EXPECT_EQ(rec_.calls.back(), "vqSetOffScreenRendering 0");
+  // The screen's background (black with a model) and text colour come back.
+  EXPECT_EQ(rec_.calls[rec_.calls.size() - 4], "vqSetBackgroundColor 0 0 0");
+  EXPECT_EQ(rec_.calls[rec_.calls.size() - 3], "vqSetAxisLabelColor 1 1 1");
+  view->DeletePlot();
+  EXPECT_EQ(view->printMSWindowAtxAty(nullptr, 0, 0), 0) << "nothing to print without a plot";
 }
 
 }  // namespace
