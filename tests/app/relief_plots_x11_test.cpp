@@ -22,7 +22,6 @@
 #include "toolkit/x11_window_fixture.h"
 #include "views/plots/plot_vw.h"
 #include "toolkit/layers/child_window_layer.h"
-#include "runtime/ascii_filer.h"
 #include "views/plots/relief/d3s_model_cntrl_pnl.h"
 #include "views/plots/relief/d3s_model_plot_vw.h"
 #include "views/plots/relief/ob_plot_vw.h"
@@ -190,19 +189,17 @@ TEST_F(ReliefPlotsOnX, AThreeDModelWindowShowsTheLitSphereOnBlackWithItsBar) {
     for (int x = int(l->left()); x < int(l->right()); ++x) differ += s.at(x, y) != t.at(x, y);
   EXPECT_GT(differ, area(l) / 20) << "the screen shows the turned model";
 
-  // The controller's Set keeps the turned camera in the configuration the application saves.
+  // The controller's Set keeps the turned camera in the configuration the application saves
+  // (whose archive round trip the configuration's own test reads back).
   w->createControlPanel();
   w->setParamObject();
   auto* panel = dynamic_cast<D3SModelCntrlPnl*>(w->controlPanel());
   ASSERT_NE(panel, nullptr);
   panel->saveChanges();
-  rt::AsciiFiler out, in;
-  auto* saved = static_cast<D3SModelPlotVwCfg*>(in.readBytes(out.archiveText(cfg)));
-  ASSERT_NE(saved, nullptr);
-  EXPECT_EQ(saved->xRotation(), float(w->ViewXPosition()));
-  EXPECT_EQ(saved->yRotation(), float(w->ViewYPosition()));
-  EXPECT_EQ(saved->zFocalPoint(), float(w->FocalZPosition()));
-  saved->free();
+  EXPECT_EQ(cfg->xRotation(), w->ViewXPosition());
+  EXPECT_EQ(cfg->yRotation(), w->ViewYPosition());
+  EXPECT_EQ(cfg->zFocalPoint(), w->FocalZPosition());
+  EXPECT_NEAR(std::atan2(cfg->yRotation() - cfg->yFocalPoint(), cfg->xRotation() - cfg->xFocalPoint()), after, 1e-5);
   w->deleteControlPanel();
 }
 
