@@ -52,6 +52,9 @@ extern const char* const sim_live_display;
 extern const char* const sim_live_display_broken;
 extern const char* const sim_motion;
 extern const char* const sim_motion_dir;
+extern const char* const sim_pmac;
+extern const char* const sim_pmac_no_configure;
+extern const char* const pmac_var_map;
 extern const char* const sim_spider;
 extern const char* const sim_spider_no_entry;
 extern const char* const source_dir;
@@ -102,6 +105,9 @@ extern const char* const uz_peer;
 #define TS_SIM_LIVE_DISPLAY_BROKEN test_path::sim_live_display_broken
 #define TS_SIM_MOTION test_path::sim_motion
 #define TS_SIM_MOTION_DIR test_path::sim_motion_dir
+#define TS_SIM_PMAC test_path::sim_pmac
+#define TS_SIM_PMAC_NO_CONFIGURE test_path::sim_pmac_no_configure
+#define TS_PMAC_VAR_MAP test_path::pmac_var_map
 #define TS_SIM_SPIDER test_path::sim_spider
 #define TS_SIM_SPIDER_NO_ENTRY test_path::sim_spider_no_entry
 #define TS_SOURCE_DIR test_path::source_dir

@@ -118,8 +118,7 @@ TEST(MotionTable, BindingByDeviceName) {
     mcInfo mc = make_record();
     EXPECT_EQ(mc_bind_driver(nullptr, &mc, c.name), 0);
     EXPECT_EQ(mc.kind, c.kind) << c.name;
-    // The TSX and Nova drivers fill the table; the PMAC kind's operations stay unavailable.
-    EXPECT_EQ(mc_driver_table.controller_kind(&mc), c.kind == 2 ? 0 : c.kind) << c.name;
+    EXPECT_EQ(mc_driver_table.controller_kind(&mc), c.kind) << c.name;
     mc_reset_driver_table(nullptr, &mc);
     EXPECT_EQ(mc.kind, 0);
   }

@@ -1,9 +1,11 @@
 // The device-event multiplexer: the source table, the polling thread's passes and the read that
 // waits for device data and window messages together.
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "core/errors.h"
 #include "platform/win/dev_event.h"
@@ -104,23 +106,22 @@ TEST_F(DevEvent, ADisabledSourceIsNeverPolledUntilEnabledAgain) {
 }
 
 TEST_F(DevEvent, AMotionControllerEventIsFoundAndReset) {
-  HANDLE ev = CreateEventA(true, false, nullptr);
-  devMotionLink link{77, 2, ev};
+  // The controller's library signals its eventfd from a thread of its own.
+  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  devMotionLink link{77, 2, dev_event_from_fd(fd)};
   ASSERT_EQ(dev_add_device(DEV_MOTION, 77, &link), 0);
-  HANDLE th = CreateThread(
-      [](void* e) -> DWORD {
-        Sleep(120);
-        SetEvent(static_cast<HANDLE>(e));
-        return 0;
-      },
-      ev, false, nullptr);
+  std::thread signaller([fd] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    (void)eventfd_write(fd, 1);
+  });
   devInfo out{};
   EXPECT_EQ(dev_data_read(kDevAnyType, &out, 1), DEV_MOTION);
   EXPECT_EQ(out.context, &link);
-  EXPECT_EQ(WaitForSingleObject(ev, 0), DWORD(WAIT_TIMEOUT)) << "reset by the poll";
-  WaitForSingleObject(th, INFINITE);
-  CloseHandle(th);
-  CloseHandle(ev);
+  eventfd_t left = 0;
+  EXPECT_NE(eventfd_read(fd, &left), 0) << "reset by the poll";
+  signaller.join();
+  close(fd);
 }
 
 TEST_F(DevEvent, TableErrors) {

@@ -16,6 +16,7 @@
 #include "files/coord_pairs.h"
 #include "instrument/board_link.h"
 #include "instrument/motion/drivers/nova_driver.h"
+#include "instrument/motion/drivers/pmac_driver.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/motion/motion.h"
 
@@ -131,12 +132,11 @@ mcCommTable mc_comm_table = kDefaultComm;
 int mc_bind_driver(sysInfo*, mcInfo* mc, const char* device_name) {
   std::string name = device_name ? device_name : "";
   for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-  // The PMAC kind keeps the table's defaults until its driver comes, so its operations answer
-  // "not available".
   if (name == "TESSARAYX") {
     mc_tsx_bind(&mc_driver_table, &mc_comm_table);
     mc->kind = MC_KIND_TSX;
   } else if (name.compare(0, 4, "PMAC") == 0) {
+    mc_pmac_bind(&mc_driver_table, &mc_comm_table);
     mc->kind = MC_KIND_PMAC;
   } else {
     mc_nova_bind(&mc_driver_table, &mc_comm_table);

@@ -1,5 +1,6 @@
 #include "platform/win/dev_event.h"
 
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 
 #include <atomic>
@@ -45,10 +46,11 @@ int devPollSerial(intptr_t handle, void*) {
 
 int devPollEvent(intptr_t, void* context) {
   auto* link = static_cast<devMotionLink*>(context);
-  auto ev = static_cast<win::HANDLE>(link ? link->event : nullptr);
-  if (!ev || win::WaitForSingleObject(ev, 0) != win::WAIT_OBJECT_0) return 0;
-  win::ResetEvent(ev);
-  return 1;
+  const int fd = dev_event_fd(link ? link->event : nullptr);
+  if (fd < 0) return 0;
+  // A read of a non-blocking eventfd takes its count, so the event is reset as it is found.
+  eventfd_t count = 0;
+  return eventfd_read(fd, &count) == 0 && count > 0 ? 1 : 0;
 }
 
 int devPollMotionLibrary(intptr_t handle, void*) {

@@ -33,9 +33,13 @@ struct devInfo {
 // The start of a motion controller's connection record, as the multiplexer reads it.
 struct devMotionLink {
   intptr_t handle;
-  int32_t comm_kind;  // 1 serial port, 2 event handle, 3 motion interface library
-  void* event;        // kind 2: the event signalled when the controller has news
+  int32_t comm_kind;  // 1 serial port, 2 event descriptor, 3 motion interface library
+  void* event;        // kind 2: the eventfd a controller library signals when the controller has news
 };
+// Kind 2's event: an eventfd descriptor, which the controller's library writes from its own thread
+// and the polling thread reads without waiting (a read resets it). Null stands for none.
+inline void* dev_event_from_fd(int fd) { return reinterpret_cast<void*>(intptr_t(fd) + 1); }
+inline int dev_event_fd(void* event) { return event ? int(reinterpret_cast<intptr_t>(event) - 1) : -1; }
 
 // What the multiplexer asks of the layers behind its sources; each may be left null (the source
 // then never reports data).

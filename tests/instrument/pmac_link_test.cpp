@@ -1,0 +1,242 @@
+// The PMAC communication library's binding, the device table, the link of a motion record and the
+// variable map, against the simulated library and an outside transcription of the variable lists.
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "core/errors.h"
+#include "instrument/motion/drivers/pmac_vars.h"
+#include "pmac_rig.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+constexpr uint32_t kKey = 0x991A1238;
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+using MapPlain = int (*)(int, char*, uint16_t*, char*, int, int);
+using MapMotor = int (*)(int, int, char*, uint16_t*, char*, int, int);
+
+TEST(PmacVariables, MapEqualsTheTranscribedLists) {
+  const std::string table = run(std::string("/usr/bin/python3 ") + TS_PMAC_VAR_MAP);
+  ASSERT_FALSE(table.empty());
+  std::istringstream in(table);
+  std::string family, letter, type;
+  int code = 0, motor = 0, major = 0, minor = 0, number = 0, result = 0, rows = 0, versions_checked = 0;
+  while (in >> family >> code >> motor >> major >> minor >> letter >> number >> type >> result) {
+    char l = 0, t = 0;
+    uint16_t n = 0;
+    int got = -1;
+    if (family == "action") got = mc_pmac_action_var_map(code, &l, &n, &t, major, minor);
+    else if (family == "general") got = mc_pmac_general_var_map(code, &l, &n, &t, major, minor);
+    else if (family == "interrupt") got = mc_pmac_interrupt_var_map(code, &l, &n, &t, major, minor);
+    else if (family == "joystick") got = mc_pmac_joy_var_map(code, &l, &n, &t, major, minor);
+    else if (family == "pendant") got = mc_pmac_pendant_var_map(code, &l, &n, &t, major, minor);
+    else if (family == "config") got = mc_pmac_config_var_map(code, &l, &n, &t, major, minor);
+    else if (family == "motor") got = mc_pmac_motor_var_map(code, motor, &l, &n, &t, major, minor);
+    else if (family == "motor_config") got = mc_pmac_motor_config_var_map(code, motor, &l, &n, &t, major, minor);
+    const std::string where = family + " " + std::to_string(code) + " motor " + std::to_string(motor) + " on " +
+                              std::to_string(major) + "." + std::to_string(minor);
+    ASSERT_EQ(got, result) << where;
+    if (result == 0 || result == ERR_MC_WRONG_VERSION) {
+      ASSERT_EQ(std::string(1, l), letter) << where;
+      ASSERT_EQ(int(n), number) << where;
+      ASSERT_EQ(std::string(1, t), type) << where;
+    } else {
+      ASSERT_EQ(n, 0xFFFF) << where;
+    }
+    ++rows;
+    if (family == "interrupt" && code == 8) ++versions_checked;
+  }
+  EXPECT_GT(rows, 13000);
+  EXPECT_GE(versions_checked, 18) << "every side of every version bound";
+}
+
+// A motion record of kind 2 with a link through the simulated library.
+struct Linked {
+  PmacRig rig;
+  CapturePrintf cap;
+  mcInfo* mc = rig.open_link("PMAC1");
+};
+
+TEST(PmacVariables, AccessChecksRecordKindAndType) {
+  Linked l;
+  int32_t v = 0;
+  l.mc->rev_major = 1, l.mc->rev_minor = 9;
+  EXPECT_EQ(mc_pmac_put_joy_var_long(l.mc, 12, 1), ERR_PMAC_WRONG_VAR_TYPE) << "joystick 12 is a double";
+  l.mc->rev_major = 3, l.mc->rev_minor = 2;
+  EXPECT_NE(l.cap.text().find("mc_pmac_put_joy_var_long() failed - ERR_PMAC_WRONG_VAR_TYPE\n"), std::string::npos)
+      << l.cap.text();
+  EXPECT_EQ(mc_pmac_get_motor_var_long(l.mc, 50, 1, &v), ERR_PMAC_WRONG_VAR_TYPE);
+  EXPECT_EQ(mc_pmac_get_motor_var_long(l.mc, 59, 9, &v), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mc_pmac_get_motor_var_long(l.mc, 119, 1, &v), ERR_MC_VAR_NOT_DEFINED);
+  l.mc->kind = MC_KIND_NOVA;
+  EXPECT_EQ(mc_pmac_get_general_var_long(l.mc, 1, &v), ERR_MC_WRONG_MC);
+  l.mc->kind = MC_KIND_PMAC;
+  EXPECT_EQ(mc_pmac_get_general_var_long(nullptr, 1, &v), ERR_MC_NOT_AVAIL);
+  // A string puts the variable's lowest byte first.
+  l.rig.set_var('P', 3, double('A' | 'B' << 8 | 'C' << 16 | 'D' << 24));
+  char text[5] = {};
+  EXPECT_EQ(mc_pmac_get_config_var_string(l.mc, 0, text), 0);
+  EXPECT_STREQ(text, "ABCD");
+  // A failed read gives back what went in.
+  l.rig.fail_read('P', 27, 1);
+  v = -77;
+  EXPECT_EQ(mc_pmac_get_general_var_long(l.mc, 1, &v), 0);
+  EXPECT_EQ(v, -77);
+}
+
+TEST(PmacLink, DeviceNamesOpenTheirDevices) {
+  struct Case {
+    const char* name;
+    uint32_t device;
+  } cases[] = {{"PMAC1", 1}, {"pmac1", 1}, {"1", 1}, {"PMAC", 0}, {"Pmac12x", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PmacRig rig;
+    CapturePrintf cap;
+    mcInfo* mc = rig.open_link(c.name);
+    EXPECT_EQ(uint32_t(uint64_t(mc->comm_handle) ^ kKey), c.device) << cap.text();
+    EXPECT_EQ(mc->rev_major, 3);
+    EXPECT_EQ(mc->rev_minor, 2);
+    EXPECT_EQ(rig.var('P', 12), 0) << "out of stand-alone mode";
+    EXPECT_EQ(rig.var('M', 1002), 1) << "host link";
+    EXPECT_EQ(rig.var('I', 64), 0);
+    EXPECT_NE(mc->event_handle, nullptr);
+    EXPECT_EQ(mc_comm_table.close_comm(rig.si(), mc), 0) << cap.text();
+    EXPECT_EQ(mc->comm_handle, -1);
+    EXPECT_EQ(rig.var('P', 12), 1) << "back to stand-alone mode";
+    EXPECT_EQ(rig.var('M', 1002), 0);
+    EXPECT_FALSE(pmac_library_bound());
+  }
+}
+
+TEST(PmacLink, DeviceTableCountsOpensAndHoldsThree) {
+  PmacRig rig;
+  CapturePrintf cap;
+  int32_t state = 0;
+  for (uint32_t d = 0; d < 3; ++d) ASSERT_EQ(pmac_open_device(d, &state), 0);
+  EXPECT_EQ(pmac_open_device(3, &state), ERR_PMAC_TOO_MANY_PMAC_BOARDS);
+  EXPECT_EQ(rig.open_calls(), 3) << "the three open ones untouched";
+  EXPECT_EQ(pmac_open_device(1, &state), 0) << "a second open of a held device";
+  EXPECT_EQ(rig.open_calls(), 3) << "opens the library device once";
+  EXPECT_EQ(pmac_close_device(1), ERR_PMAC_DEVICE_STILL_OPEN);
+  EXPECT_EQ(std::string(rig.log()).find("close 1"), std::string::npos) << "the first close keeps it open";
+  EXPECT_EQ(pmac_close_device(0), ERR_PMAC_DEVICE_STILL_OPEN);
+  EXPECT_EQ(pmac_close_device(2), ERR_PMAC_DEVICE_STILL_OPEN);
+  EXPECT_TRUE(pmac_library_bound());
+  EXPECT_EQ(pmac_close_device(1), 0) << "the last close unbinds";
+  EXPECT_FALSE(pmac_library_bound());
+  EXPECT_EQ(pmac_close_device(1), 0) << "nothing bound";
+}
+
+TEST(PmacLink, BindingFailures) {
+  PmacRig rig;
+  CapturePrintf cap;
+  int32_t state = 0;
+  pmac_set_library(TS_SIM_PMAC_NO_CONFIGURE);
+  EXPECT_EQ(pmac_open_device(0, &state), ERR_PMAC_FUNCTION_MAP);
+  EXPECT_NE(cap.text().find("in loading PMAC library functions from"), std::string::npos) << cap.text();
+  EXPECT_FALSE(pmac_library_bound()) << "unloaded again";
+  pmac_set_library("libNoSuchPmacLibrary.so");
+  EXPECT_EQ(pmac_open_device(0, &state), ERR_PMAC_NO_DLL);
+  EXPECT_NE(cap.text().find("in loading PMAC library libNoSuchPmacLibrary.so."), std::string::npos);
+  // Through the link, the failure is the link's.
+  mcInfo* mc = static_cast<mcInfo*>(dm_calloc(1, sizeof(mcInfo)));
+  mc->comm_handle = -1;
+  rig.si()->motionCtrlInfo = mc;
+  ASSERT_EQ(mc_bind_driver(rig.si(), mc, "PMAC0"), 0);
+  EXPECT_EQ(mc_comm_table.open_comm(rig.si(), "PMAC0", 1, 0), ERR_MC_COMM);
+  EXPECT_NE(cap.text().find("mc_open_comm_pmac() error opening PMAC0 err=342\n"), std::string::npos);
+}
+
+TEST(PmacLink, ControllerStateCharactersTheLastWins) {
+  struct Case {
+    const char* name;
+    const char* output;
+    int32_t state;
+  } cases[] = {{"needs reset then kill switch", "\x03\x05", MC_STATE_KILL_SWITCH},
+               {"kill switch then needs reset", "\x05\x03", MC_STATE_NEEDS_RESET},
+               {"other characters", "\x01\x04", MC_STATE_READY}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Linked l;
+    for (const char* p = c.output; *p; ++p) l.rig.control("output", 0, *p);
+    int32_t v = 0;
+    EXPECT_EQ(mc_pmac_get_general_var_long(l.mc, 33, &v), 0);
+    EXPECT_EQ(l.mc->state, c.state);
+    EXPECT_EQ(l.rig.var('M', 813), 0) << "the host-interrupt flag cleared after reading";
+  }
+}
+
+TEST(PmacLink, OpeningWithoutAnEventAndOnOldPrograms) {
+  {
+    SCOPED_TRACE("an event that cannot be armed");
+    PmacRig rig;
+    CapturePrintf cap;
+    rig.control("arm_fails", 0, 1);
+    mcInfo* mc = rig.open_link("PMAC2");
+    EXPECT_EQ(mc->event_handle, nullptr);
+    EXPECT_NE(mc->comm_handle, -1);
+  }
+  {
+    SCOPED_TRACE("a program before 2.0 has no host link variables");
+    PmacRig rig;
+    CapturePrintf cap;
+    rig.control("version", 1, 9);
+    rig.set_var('M', 1002, 7);
+    mcInfo* mc = rig.open_link("PMAC2");
+    EXPECT_EQ(mc->rev_major, 1);
+    EXPECT_EQ(rig.var('M', 1002), 7);
+    EXPECT_EQ(mc_comm_table.close_comm(rig.si(), mc), 0);
+    EXPECT_EQ(rig.var('M', 1002), 7);
+  }
+  {
+    SCOPED_TRACE("the stored defaults of clamp and focus at open and close");
+    PmacRig rig;
+    CapturePrintf cap;
+    rig.set_var('M', 1008, 2);
+    rig.set_var('P', 93, 1), rig.set_var('P', 87, 0);
+    mcInfo* mc = rig.open_link("PMAC2");
+    EXPECT_EQ(rig.var('P', 93), 0);
+    EXPECT_EQ(rig.var('P', 87), 1);
+    rig.set_var('P', 93, 1), rig.set_var('P', 87, 0);
+    EXPECT_EQ(mc_comm_table.close_comm(rig.si(), mc), 0);
+    EXPECT_EQ(rig.var('P', 93), 0);
+    EXPECT_EQ(rig.var('P', 87), 1);
+  }
+}
+
+TEST(PmacLink, TheLibrarysThreadSignalsTheEventAndTheMultiplexerFindsIt) {
+  Linked l;
+  ASSERT_NE(l.mc->event_handle, nullptr);
+  l.mc->dev_link = devMotionLink{intptr_t(l.mc->comm_handle), l.mc->kind, l.mc->event_handle};
+  ASSERT_EQ(dev_add_device(DEV_MOTION, intptr_t(l.mc->comm_handle), &l.mc->dev_link), 0);
+  l.rig.control("key", 0, 3);
+  devInfo out{};
+  EXPECT_EQ(dev_data_read(kDevAnyType, &out, 1), DEV_MOTION);
+  EXPECT_EQ(out.context, &l.mc->dev_link);
+  int32_t kind = 0, key = 0;
+  EXPECT_EQ(mc_driver_table.get_event(l.mc, &kind, &key), 0) << l.cap.text();
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(key, 3);
+  eventfd_t left = 0;
+  EXPECT_NE(eventfd_read(dev_event_fd(l.mc->event_handle), &left), 0) << "reset when found";
+  EXPECT_EQ(dev_remove_device(intptr_t(l.mc->comm_handle)), 0);
+}
+
+}  // namespace
