@@ -37,11 +37,16 @@ def main():
     y, x = np.mgrid[0:SIDE, 0:SIDE]
     z = (2000 + 3 * x - 2 * y + ((x - 511) ** 2 + (y - 511) ** 2) / 250 + rng.integers(-100, 101, (SIDE, SIDE))).astype(float)
     valid = rng.random((SIDE, SIDE)) >= 0.05
-    t = time.perf_counter()
-    for i in range(10):
-        cx, cy = 100 + (i % 5) * 200, 200 + (i // 5) * 450
-        node(z, valid, cx - 60, cy - 100, 120, 200, cx + 30, cy + 100, 60, 200)
-    peer = (time.perf_counter() - t) * 1e3
+    # The median of several passes, as the benchmark reports its own: the first pass also pays for
+    # numpy's first least-squares call.
+    passes = []
+    for _ in range(7):
+        t = time.perf_counter()
+        for i in range(10):
+            cx, cy = 100 + (i % 5) * 200, 200 + (i // 5) * 450
+            node(z, valid, cx - 60, cy - 100, 120, 200, cx + 30, cy + 100, 60, 200)
+        passes.append((time.perf_counter() - t) * 1e3)
+    peer = sorted(passes)[len(passes) // 2]
     print("numpy BM_MultiTestPass %10.1f ms" % peer)
     exe = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "release", "bench", "bench_multi_test")
     if not os.path.exists(exe):

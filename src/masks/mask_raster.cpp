@@ -21,9 +21,12 @@ void applyPlane(uint8_t* p, size_t n, uint8_t plane, bool on) {
     }
     for (; i < n; ++i) p[i] |= plane;
   } else {
+    // Clearing a plane over the whole image mostly meets bytes that hold none of it: those are
+    // only read, never written back.
     for (; i + 8 <= n; i += 8) {
       uint64_t w;
       std::memcpy(&w, p + i, 8);
+      if (!(w & m)) continue;
       w &= ~m;
       std::memcpy(p + i, &w, 8);
     }

@@ -77,8 +77,30 @@ uint32_t count_marked(const uint8_t* p, int n, uint8_t bits) {
   return count;
 }
 
-// A mask's points and their bounding window; a row is searched from both ends only when it holds
-// a point.
+// Whether any byte of p[0, n) holds one of the bits. Most rows of an editor's mask hold no point
+// (its figures cover a small part of the camera): four independent words at a time let an empty
+// row be passed at the speed of reading it, before any counting.
+bool any_marked(const uint8_t* p, int n, uint8_t bits) {
+  uint64_t a = 0, b = 0, c = 0, d = 0;
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, p + i, 32);
+    a |= w[0], b |= w[1], c |= w[2], d |= w[3];
+  }
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    a |= w;
+  }
+  uint8_t rest = 0;
+  for (; i < n; ++i) rest |= p[i];
+  const uint64_t all = a | b | c | d;
+  return (all & (0x0101010101010101ULL * bits)) != 0 || (rest & bits) != 0;
+}
+
+// A mask's points and their bounding window; a row is counted only when it holds a point, and
+// searched from both ends then.
 struct MaskScan {
   int64_t points = 0;
   int16_t x = 0, y = 0, width = 0, height = 0;
@@ -91,6 +113,7 @@ MaskScan scan_mask(const mask& m) {
   int x0 = W, x1 = -1, y0 = -1, y1 = -1;
   for (int r = 0; r < H; ++r) {
     const uint8_t* p = m.matrix + int64_t(H - 1 - r) * stride;  // rows are stored bottom-up
+    if (!any_marked(p, W, bits)) continue;
     const uint32_t n = count_marked(p, W, bits);
     if (!n) continue;
     out.points += n;
