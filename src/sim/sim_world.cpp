@@ -353,7 +353,11 @@ void SimWorld::render_focus_scene(double t, int64_t frame, int width, int height
         double refl = 1 + s.texture * tex / 6;
         if (s.spot_w > 0 && std::fabs(u - s.spot_x) < s.spot_w / 2 && std::fabs(w - s.spot_y) < s.spot_h / 2)
           refl *= s.spot_gain;
-        const double vis = visibility * std::exp(-(defocus / s.depth) * (defocus / s.depth));
+        double vis = visibility * std::exp(-(defocus / s.depth) * (defocus / s.depth));
+        if (s.slider_w > 0) {
+          const double from_edge = s.slider_w / 2 - std::fabs(u);
+          if (from_edge < 0 || from_edge >= s.rail_w || std::fabs(w) > s.slider_h / 2) vis = 0;
+        }
         v += scale * refl * (a + b * vis * std::cos(-4 * kPi * defocus / wavelength - delta));
         if (noise > 0) v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));
       }

@@ -189,7 +189,9 @@ struct SimWorld {
   // columns (rows run downward). Stage X and Y (inches) move the part under the camera: +X moves
   // it towards larger columns, +Y towards smaller rows, pitch metres per pixel. A box of
   // spot_w x spot_h pixels centred spot_x, spot_y pixels from the frame centre (at X = Y = 0)
-  // reflects spot_gain times as much.
+  // reflects spot_gain times as much. A slider (slider_w > 0, pixels) centred in the frame shows
+  // fringes only on its two rails, rail_w wide along its left and right edges and slider_h long;
+  // the recess between them is too deep to show any.
   struct FocusScene {
     bool on = false;
     double focus = 0;
@@ -200,6 +202,7 @@ struct SimWorld {
     double roll_level = 0, pitch_level = 0;
     double light_width = 1.0;
     double spot_x = 0, spot_y = 0, spot_w = 0, spot_h = 0, spot_gain = 1;
+    double slider_w = 0, slider_h = 0, rail_w = 0;
   };
   FocusScene focus_scene;
   // The stage axes a motion controller moves (user units: inches, degrees), by axis label; 0

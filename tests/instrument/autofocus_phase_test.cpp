@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "analysis/texture/profiles/edge_probe.h"
-#include "autofocus_rig.h"
+#include "phase_af_rig.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/autofocus/phase_autofocus.h"
+#include "instrument/autofocus/phase_autofocus_common.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
@@ -29,66 +30,6 @@ namespace {
 
 using namespace af_rig;
 constexpr double kPi = 3.14159265358979323846;
-
-void install_kernels() {
-  af_set_phase_kernels(&ac_phase_fb, [](const slice* p, double lowest, double ratio, double* cycles, double* power) {
-    return sm_spectrum_peak(p, lowest, ratio, cycles, power, nullptr);
-  });
-}
-
-// The interferometer with its stage and the phase-shift ramps of its 60 Hz mode.
-struct PhaseAfRig {
-  GeneratedRamps ramps{"--no-config"};
-  AfRig rig;
-  int result = -1;
-  PhaseAfRig() {
-    install_kernels();
-    if (rig.result) return;
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    sysInfo* si = rig.si;
-    si->system_type = 6;  // a phase-measuring profiler: phase-shift ramps, no PIFOC
-    if ((result = rr_get_ramp_info(si))) return;
-    si->rampIndex = -1;
-    const rampInfo* e = nullptr;
-    for (int k = 0; k < si->rampCount; ++k) {
-      const rampInfo& r = si->rampTable[k];
-      if (rr_is_pmi_type(r.hdr.rampType) && r.hdr.nBuckets == 5 && std::fabs(r.hdr.cameraRate - si->camera_rate) < 0.5)
-        e = &r;
-    }
-    if (!e) return;
-    // The default gain steps a quarter fringe per frame.
-    const double per_frame = e->hdr.sampleClkFreq * 1000.0 / e->hdr.cameraRate;
-    const int s = e->hdr.trigStartAddr;
-    const double counts = (double(e->points[s + int(4 * per_frame)]) - e->points[s]) / 4;
-    rig.world.kappa = rig.world.wavelength / 8 / (counts * e->hdr.rampGainDflt / 4095.0);
-    rig.world.phase0 = 0;
-    rig.world.b = 80;
-    rig.world.focus_scene.texture = 0.2;
-    ramp_gain = e->hdr.rampGainDflt;
-    result = 0;
-  }
-  ~PhaseAfRig() { rr_free_ramp_table(rig.si); }
-  int16_t ramp_gain = 0;
-  acParms parms() const {
-    acParms p{};
-    p.n_buckets = 5;
-    p.ramp_gain = p.ramp_gain_dflt = ramp_gain;
-    p.min_mod = 12;
-    p.min_mod_count = 200;
-    return p;
-  }
-  // The part level at roll and pitch this far from the stage's (degrees).
-  void tilt_by(double roll, double pitch) {
-    rig.world.focus_scene.roll_level = rig.roll() - roll;
-    rig.world.focus_scene.pitch_level = rig.pitch() - pitch;
-  }
-  double roll_error() const { return rig.roll() - rig.world.focus_scene.roll_level; }
-  double pitch_error() const { return rig.pitch() - rig.world.focus_scene.pitch_level; }
-  // The lateral resolution in phase counts of 4096 a fringe (half a wavelength of height).
-  double lat_res_z() const { return rig.world.pitch / (rig.world.wavelength / 2) * 4096; }
-};
 
 struct RunCase {
   const char* name;
@@ -466,6 +407,24 @@ TEST(PhaseTilt, RemovalPassesAndOffsets) {
   EXPECT_NEAR(p.roll_error(), -0.01, 1e-3);
   EXPECT_NEAR(p.pitch_error(), 0.02, 1e-3);
   EXPECT_NEAR(roll, rig.roll() - r0, 1e-4);
+  // A roll error of 0.012 with offset 0.01 and tolerance 0.005: a pass that is not the last
+  // corrects the raw error; with the offsets counted in every pass (the slider's) nothing moves.
+  p.tilt_by(-0.012, 0);  // a measured roll error of +0.012
+  ASSERT_EQ(ac_acquire(rig.si, &parms, &w, &fb, nullptr), 0);
+  afTiltArea always;
+  always.restrict = [](datamat*) { return 0; };
+  always.offsets_always = true;
+  const double r1 = rig.roll();
+  ASSERT_EQ(af_remove_tilt_by(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, 0.5, true, 0.01, 0,
+                              0.005, 0.005, 0, 0, 0, &always),
+            0);
+  EXPECT_FALSE(adjusted);
+  EXPECT_EQ(rig.roll(), r1);
+  ASSERT_EQ(af_remove_tilt(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, 0.5, false, 0.01, 0,
+                           0.005, 0.005, 0, 0, 0),
+            0);
+  EXPECT_TRUE(adjusted);
+  EXPECT_NEAR(p.roll_error(), 0, 1e-3);
   dm_free_fbmat(&fb);
 }
 

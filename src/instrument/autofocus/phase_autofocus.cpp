@@ -13,6 +13,7 @@
 #include "core/record_alloc.h"
 #include "core/region/mask_apply.h"
 #include "core/result_records.h"
+#include "core/records.h"
 #include "core/row_access.h"
 #include "core/sys_info.h"
 #include "instrument/acquisition/ac_parms.h"
@@ -27,7 +28,8 @@
 namespace {
 
 template <class T>
-void modulation_sum(const fbmat* fb, int32_t threshold, int32_t maxval, int step, double* sum, int64_t* n) {
+void modulation_sum(const fbmat* fb, int32_t threshold, int32_t maxval, int step, const mask* inside, datamat* map,
+                    double* sum, int64_t* n) {
   const windowInfo& w = fb->window;
   const int frames[4] = {0, fb->n_buckets >= 10 ? 2 : 1, fb->n_buckets >= 10 ? 4 : 2, fb->n_buckets >= 10 ? 6 : 3};
   std::vector<void*> rows[4];
@@ -40,10 +42,14 @@ void modulation_sum(const fbmat* fb, int32_t threshold, int32_t maxval, int step
     const T* i1 = static_cast<const T*>(rows[1][size_t(r)]);
     const T* i2 = static_cast<const T*>(rows[2][size_t(r)]);
     const T* i3 = static_cast<const T*>(rows[3][size_t(r)]);
+    int32_t* out = map ? map->matrix + int64_t(r) * w.width : nullptr;
     for (int c = 0; c < w.width; c += step) {
+      if (out) out[c] = kNoData;
+      if (inside && !(*mt_mask_elem(inside, int16_t(w.x + c), int16_t(w.y + r)) & inside->bits)) continue;
       if (i0[c] >= maxval || i1[c] >= maxval || i2[c] >= maxval || i3[c] >= maxval) continue;
       const int32_t d1 = int32_t(i0[c]) - i2[c], d2 = int32_t(i1[c]) - i3[c];
       if (std::abs(d1) + std::abs(d2) < threshold) continue;
+      if (out) out[c] = d1 * d1 + d2 * d2;
       *sum += std::sqrt(double(d1) * d1 + double(d2) * d2);
       ++*n;
     }
@@ -58,27 +64,36 @@ bool rqi_family(int32_t type) {
 
 }  // namespace
 
-int af_contrast(const afContext& cx, const fbmat* fb, int32_t threshold, double* contrast, int32_t* count) {
-  const char* op = fb->elem_size < 2 ? "af_contrast8" : "af_contrast16";
+int af_frames_checked(const fbmat* fb) {
+  if (fb->n_buckets < 4) return ERR_PARAM_OUT_OF_RANGE;
+  if (fb->elem_res < 1) return ERR_BAD_PARAM;
+  return 0;
+}
+
+void af_modulation(const fbmat* fb, int32_t threshold, const mask* inside, datamat* map, double* contrast,
+                   int32_t* count) {
   *contrast = 0, *count = 0;
-  int e = 0;
-  if (fb->n_buckets < 4) e = ERR_PARAM_OUT_OF_RANGE;
-  else if (fb->elem_res < 1) e = ERR_BAD_PARAM;
-  if (e) {
-    af_say(cx, "%s failed: %s\n", op, tb_err_name(e));
-    return e;
-  }
   const int32_t maxval = int32_t((int64_t(1) << std::min(fb->elem_res, 30)) - 1);
   const int64_t area = int64_t(fb->window.width) * fb->window.height;
-  const int step = area < 16384 ? 1 : area < 32768 ? 2 : area < 65536 ? 3 : 4;
+  // The map covers every pixel; the contrast samples a grid as coarse as the window is large.
+  const int step = map ? 1 : area < 16384 ? 1 : area < 32768 ? 2 : area < 65536 ? 3 : 4;
   double sum = 0;
   int64_t n = 0;
-  if (fb->elem_size < 2) modulation_sum<uint8_t>(fb, threshold, maxval, step, &sum, &n);
-  else modulation_sum<uint16_t>(fb, threshold, maxval, step, &sum, &n);
+  if (fb->elem_size < 2) modulation_sum<uint8_t>(fb, threshold, maxval, step, inside, map, &sum, &n);
+  else modulation_sum<uint16_t>(fb, threshold, maxval, step, inside, map, &sum, &n);
   if (n > 0) {
     *contrast = 100 * sum / (double(maxval) * double(n));
     *count = int32_t(n * step * step);
   }
+}
+
+int af_contrast(const afContext& cx, const fbmat* fb, int32_t threshold, double* contrast, int32_t* count) {
+  *contrast = 0, *count = 0;
+  if (int e = af_frames_checked(fb)) {
+    af_say(cx, "%s failed: %s\n", fb->elem_size < 2 ? "af_contrast8" : "af_contrast16", tb_err_name(e));
+    return e;
+  }
+  af_modulation(fb, threshold, nullptr, nullptr, contrast, count);
   return 0;
 }
 
@@ -170,13 +185,20 @@ int af_coarse_focus_lobes(const afContext& cx, sysInfo* si, acParms* ac, const w
 int af_adjust_axis(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb, char axis,
                    afMoveFn move, double step, double max_adjust, double min_contrast, int32_t delay, double* position,
                    double* contrast, int32_t* count, bool* moved) {
+  const afJudge judge = [&](double* c, int32_t* n) { return af_contrast(cx, fb, af_threshold(fb, 5), c, n); };
+  return af_adjust_axis_by(cx, si, ac, window, fb, axis, move, step, max_adjust, min_contrast, delay, position,
+                           contrast, count, moved, judge);
+}
+
+int af_adjust_axis_by(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb, char axis,
+                      afMoveFn move, double step, double max_adjust, double min_contrast, int32_t delay,
+                      double* position, double* contrast, int32_t* count, bool* moved, const afJudge& judge) {
   static const char* const op = "af_adjust_axis";
   if (moved) *moved = false;
   mcInfo* mc = si ? si->motionCtrlInfo : nullptr;
   if (!mc) return ERR_MC_NOT_AVAIL;
   af_say(cx, "BEGIN %s(%c)\n", op, axis);
   const int fail = axis == 'Z' ? ERR_AUTO_FOCUS_FAILED : ERR_AUTO_TILT_FAILED;
-  const int32_t threshold = af_threshold(fb, 5);
   double h = step / 2;
   int moves = 0, e = 0;
   auto good = [&] { return *contrast >= min_contrast && *count >= ac->min_mod_count; };
@@ -197,12 +219,12 @@ int af_adjust_axis(const afContext& cx, sysInfo* si, acParms* ac, const windowIn
     *position = target;
     if (moved) *moved = true;
     if (int err = af_acquire(si, ac, window, fb)) return err;
-    return af_contrast(cx, fb, threshold, contrast, count);
+    return judge(contrast, count);
   };
   do {
     if (*contrast < 0) {
       if (fb->n_buckets < 1 && (e = af_acquire(si, ac, window, fb))) break;
-      if ((e = af_contrast(cx, fb, threshold, contrast, count))) break;
+      if ((e = judge(contrast, count))) break;
       af_say(cx, "      contr = %4.1f  nMod = %5d\n", *contrast, int(*count));
     }
     if (good()) break;

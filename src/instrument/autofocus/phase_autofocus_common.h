@@ -2,6 +2,7 @@
 // acquisition with the autofocus's parameters, the settling pause and the modulation thresholds.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "instrument/autofocus/phase_autofocus.h"
 
@@ -15,3 +16,37 @@ inline int32_t af_threshold(const fbmat* fb, int percent) {
   const int32_t maxval = int32_t((int64_t(1) << (fb->elem_res > 0 ? fb->elem_res : 1)) - 1);
   return maxval * percent / 100;
 }
+
+// Frames enough for a modulation (4; else ERR_PARAM_OUT_OF_RANGE) of a known resolution
+// (ERR_BAD_PARAM).
+int af_frames_checked(const fbmat* fb);
+// The modulation of the four frames of the set: the contrast and count of af_contrast, over the
+// pixels inside the mask when one is given; with a map (over the buffer's window) every pixel is
+// judged and the map receives the squared modulation, no data where the pixel does not count.
+void af_modulation(const fbmat* fb, int32_t threshold, const mask* inside, datamat* map, double* contrast,
+                   int32_t* count);
+// How a search judges the frames in the buffer: contrast and modulated-pixel count.
+using afJudge = std::function<int(double* contrast, int32_t* count)>;
+int af_adjust_axis_by(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb, char axis,
+                      afMoveFn move, double step, double max_adjust, double min_contrast, int32_t delay,
+                      double* position, double* contrast, int32_t* count, bool* moved, const afJudge& judge);
+int af_adjust_tilt_mag_by(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb,
+                          double roll_mag, double pitch_mag, double min_contrast, double* roll, double* pitch,
+                          double max_adjust, double* contrast, int32_t* count, int32_t delay, const afJudge& judge);
+// The part of the connected phase map the tilt is taken from: regions of min_area and more, the
+// map restricted (restrict may fail the removal), and the offsets subtracted in every pass.
+struct afTiltArea {
+  int32_t min_area = 7;
+  std::function<int(datamat* connected)> restrict;
+  bool offsets_always = false;
+};
+int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res, double lat_res_z, int32_t threshold,
+                      double* roll, double* pitch, bool* adjusted, double max_adjust, bool last_pass,
+                      double roll_offset, double pitch_offset, double roll_tol, double pitch_tol, double roll_backlash,
+                      double pitch_backlash, int32_t delay, const afTiltArea* area);
+// The strongest fringe of the profiles, each about its mean, at or above lowest + lowest_per_point x
+// its points cycles and with the peak's share of the mean power at least ratio: cycles per pixel.
+int af_strongest_fringe(const slice* slices, int count, double lowest, double lowest_per_point, double ratio,
+                        double* fringes_per_pixel, double* peak_power);
+// The finer grab; to_mode_1 switches to camera mode 1 from any other mode the camera has.
+int af_higher_res_grab_as(const afContext& cx, sysInfo* si, const windowInfo* window, fbmat* fb, bool to_mode_1);

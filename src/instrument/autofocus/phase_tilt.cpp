@@ -67,6 +67,14 @@ int af_remove_tilt(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res, d
                    double* roll, double* pitch, bool* adjusted, double max_adjust, bool last_pass, double roll_offset,
                    double pitch_offset, double roll_tol, double pitch_tol, double roll_backlash, double pitch_backlash,
                    int32_t delay) {
+  return af_remove_tilt_by(cx, si, fb, phase_res, lat_res_z, threshold, roll, pitch, adjusted, max_adjust, last_pass,
+                           roll_offset, pitch_offset, roll_tol, pitch_tol, roll_backlash, pitch_backlash, delay, nullptr);
+}
+
+int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res, double lat_res_z, int32_t threshold,
+                      double* roll, double* pitch, bool* adjusted, double max_adjust, bool last_pass,
+                      double roll_offset, double pitch_offset, double roll_tol, double pitch_tol, double roll_backlash,
+                      double pitch_backlash, int32_t delay, const afTiltArea* area) {
   static const char* const op = "af_remove_tilt";
   if (adjusted) *adjusted = false;
   mcInfo* mc = si ? si->motionCtrlInfo : nullptr;
@@ -83,11 +91,13 @@ int af_remove_tilt(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res, d
   if (!e) {
     connectParms cp{};
     cp.algorithm = 0, cp.type = 0, cp.phase_res = uint8_t(phase_res);
-    cp.min_area_pixels = 7, cp.max_area_pixels = 2147483647;
+    cp.min_area_pixels = area ? area->min_area : 7, cp.max_area_pixels = 2147483647;
     cp.pre_filter = 0, cp.discon_action = 1, cp.discon_filter = 60.0f, cp.noise_thresh = 0;
     cp.order_by_size = 1, cp.ref_mask = nullptr;
     e = cn_fconn(&phase.m, &connected.m, &cp, nullptr, nullptr);
   }
+  // Only the area asked for is levelled.
+  if (!e && area) e = area->restrict(&connected.m);
   tiltInfo t{};
   if (!e) {
     windowInfo data{};
@@ -103,12 +113,16 @@ int af_remove_tilt(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res, d
     const double roll_err = t.x_tilt * kRadToDeg, pitch_err = t.y_tilt * kRadToDeg;
     af_say(cx, "      rollErr   = %7.4f\n", roll_err);
     af_say(cx, "      pitchErr  = %7.4f\n", pitch_err);
-    const bool offsets = last_pass && (roll_offset != 0 || pitch_offset != 0);
-    if (std::fabs(roll_err) <= roll_tol && std::fabs(pitch_err) <= pitch_tol && !offsets) {
+    // The offsets count in the last pass, or in every comparison when the area says so.
+    const bool with_offsets = last_pass || (area && area->offsets_always);
+    const double d_roll = with_offsets ? roll_err - roll_offset : roll_err;
+    const double d_pitch = with_offsets ? pitch_err - pitch_offset : pitch_err;
+    const bool offsets = last_pass && (roll_offset != 0 || pitch_offset != 0) && !(area && area->offsets_always);
+    const double r_cmp = area && area->offsets_always ? d_roll : roll_err;
+    const double p_cmp = area && area->offsets_always ? d_pitch : pitch_err;
+    if (std::fabs(r_cmp) <= roll_tol && std::fabs(p_cmp) <= pitch_tol && !offsets) {
       af_say(cx, "      tilt ok\n");
     } else {
-      const double d_roll = last_pass ? roll_err - roll_offset : roll_err;
-      const double d_pitch = last_pass ? pitch_err - pitch_offset : pitch_err;
       const double new_roll = *roll + d_roll, new_pitch = *pitch + d_pitch;
       if (std::fabs(new_roll) > max_adjust) {
         af_say(cx, "      newRoll = %7.4f out of range\n", new_roll);
@@ -132,10 +146,18 @@ int af_remove_tilt(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res, d
 int af_adjust_tilt_mag(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb,
                        double roll_mag, double pitch_mag, double min_contrast, double* roll, double* pitch,
                        double max_adjust, double* contrast, int32_t* count, int32_t delay) {
+  if (si && si->motionCtrlInfo && roll_mag == 0 && pitch_mag == 0) return ERR_PARAM_OUT_OF_RANGE;
+  const afJudge judge = [&](double* c, int32_t* n) { return af_contrast(cx, fb, af_threshold(fb, 5), c, n); };
+  return af_adjust_tilt_mag_by(cx, si, ac, window, fb, roll_mag, pitch_mag, min_contrast, roll, pitch, max_adjust,
+                               contrast, count, delay, judge);
+}
+
+int af_adjust_tilt_mag_by(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb,
+                          double roll_mag, double pitch_mag, double min_contrast, double* roll, double* pitch,
+                          double max_adjust, double* contrast, int32_t* count, int32_t delay, const afJudge& judge) {
   static const char* const op = "af_adjust_tilt_mag";
   mcInfo* mc = si ? si->motionCtrlInfo : nullptr;
   if (!mc) return ERR_MC_NOT_AVAIL;
-  if (roll_mag == 0 && pitch_mag == 0) return ERR_PARAM_OUT_OF_RANGE;
   af_say(cx, "BEGIN %s\n", op);
   struct Candidate {
     double roll, pitch, contrast;
@@ -148,7 +170,6 @@ int af_adjust_tilt_mag(const afContext& cx, sysInfo* si, acParms* ac, const wind
   else cand = {{r + a, p + b, 0, 0}, {r + a, p - b, 0, 0}, {r - a, p - b, 0, 0}, {r - a, p + b, 0, 0}};
   const int n = int(cand.size());
   af_say(cx, "      nPos = %d\n", n);
-  const int32_t threshold = af_threshold(fb, 5);
   int e = 0, peak = -1;
   bool done = false;
   double best = 0;
@@ -174,7 +195,7 @@ int af_adjust_tilt_mag(const afContext& cx, sysInfo* si, acParms* ac, const wind
       break;
     }
     af_say(cx, "      newRoll[%d] = %7.4f  newPitch[%d] = %7.4f\n", k, c.roll, k, c.pitch);
-    if ((e = go(k)) || (e = af_contrast(cx, fb, threshold, contrast, count))) break;
+    if ((e = go(k)) || (e = judge(contrast, count))) break;
     af_say(cx, "      contr = %3.0f  nMod = %d (min %d)\n", *contrast, int(*count), int(ac->min_mod_count));
     if (*contrast >= min_contrast && *count >= ac->min_mod_count) {
       done = true;
@@ -222,6 +243,15 @@ int af_get_fb_slices(const fbmat* fb, const windowInfo* window, int count, bool 
 
 int af_calc_tilt_slices(const afContext& cx, const slice* slices, int count, double* fringes_per_pixel) {
   af_say(cx, "BEGIN %s\n", "af_calc_tilt_slices");
+  double best = 0;
+  const int e = af_strongest_fringe(slices, count, 0.05, 0, 100, fringes_per_pixel, &best);
+  af_say(cx, "      tilt = %g  peak power = %g\n", *fringes_per_pixel, best);
+  af_say(cx, "END   %s\n", "af_calc_tilt_slices");
+  return e;
+}
+
+int af_strongest_fringe(const slice* slices, int count, double lowest, double lowest_per_point, double ratio,
+                        double* fringes_per_pixel, double* peak_power) {
   *fringes_per_pixel = 0;
   double best = 0;
   int e = g_spectrum_peak ? 0 : ERR_NOT_IMPLEMENTED;
@@ -240,7 +270,8 @@ int af_calc_tilt_slices(const afContext& cx, const slice* slices, int count, dou
       if (q.z < kNoDataMin) q.z -= mean;
     const slice centred{in.count, in.count, points.data()};
     double cycles = 0, power = 0;
-    e = valid ? g_spectrum_peak(&centred, 0.05, 100, &cycles, &power) : ERR_NOT_ENOUGH_DATA;
+    e = valid ? g_spectrum_peak(&centred, lowest + lowest_per_point * in.count, ratio, &cycles, &power)
+              : ERR_NOT_ENOUGH_DATA;
     // A profile too short, or saturated throughout, has no peak.
     if (e == ERR_NOT_ENOUGH_DATA || e == ERR_ALL_BAD_DATA) {
       e = 0;
@@ -251,8 +282,7 @@ int af_calc_tilt_slices(const afContext& cx, const slice* slices, int count, dou
       *fringes_per_pixel = cycles / slices[i].count;
     }
   }
-  af_say(cx, "      tilt = %g  peak power = %g\n", *fringes_per_pixel, best);
-  af_say(cx, "END   %s\n", "af_calc_tilt_slices");
+  *peak_power = best;
   return e;
 }
 
@@ -293,6 +323,10 @@ bool af_higher_res_possible(const sysInfo* si, int32_t* scale) {
 }
 
 int af_higher_res_grab(const afContext& cx, sysInfo* si, const windowInfo* window, fbmat* fb) {
+  return af_higher_res_grab_as(cx, si, window, fb, false);
+}
+
+int af_higher_res_grab_as(const afContext& cx, sysInfo* si, const windowInfo* window, fbmat* fb, bool to_mode_1) {
   static const char* const op = "af_higher_res_grab";
   if (!af_higher_res_possible(si, nullptr)) return ERR_INVALID_PARAM;
   af_say(cx, "BEGIN %s\n", op);
@@ -300,7 +334,8 @@ int af_higher_res_grab(const afContext& cx, sysInfo* si, const windowInfo* windo
   int e = ac_llc_get_level(si, &level);
   if (cx.debug_level >= 2) (void)pl_clear_overlay(si);
   acqWindowSettings previous{};
-  const bool switch_mode = si->acqModeSlot == 0 && si->primaryModeCount > 1;
+  const bool switch_mode =
+      to_mode_1 ? si->acqModeSlot != 1 && si->primaryModeCount > 1 : si->acqModeSlot == 0 && si->primaryModeCount > 1;
   bool light_raised = false, changed_any = false;
   if (!e && switch_mode) {
     e = ac_llc_set_level(si, level + 500);

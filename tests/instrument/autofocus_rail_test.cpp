@@ -1,0 +1,151 @@
+// The slider's phase autofocus on the simulated interferometer: a slider whose two rails alone show
+// fringes, at a known place, defocus and tilt; the rails the search finds are read back from the
+// video overlay's recorded graphics, the focus and the level from the simulator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "phase_af_rig.h"
+#include "core/errors.h"
+#include "core/frame_queue.h"
+#include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
+#include "core/row_access.h"
+#include "core/text/byte_order.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/autofocus/rail_autofocus.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+using namespace af_rig;
+
+// The rectangles from a modulated area of known size, against the nominal slider.
+TEST(RailRects, FromTheModulatedAreaAndTheNominalSlider) {
+  struct Case {
+    const char* name;
+    int width, height;  // of the modulated area
+    int slider, rail, prox, taper;
+    int result, rail_w, rail_h;
+  } cases[] = {
+      {"ratio 1.175", 470, 300, 400, 40, 0, 0, 0, 47, 300},
+      {"ratio 1.225", 490, 300, 400, 40, 0, 0, ERR_RW_CANT_FIND_RAILS, 0, 0},
+      {"ratio 0.85 keeps the rail width", 340, 300, 400, 40, 0, 0, 0, 40, 300},
+      {"ratio 1.1, rails of 50", 440, 300, 400, 50, 0, 0, 0, 55, 300},
+      {"taper 300, head 20, area 400 high", 400, 400, 400, 50, 20, 300, 0, 50, 280},
+      {"taper 300, head 20, area 200 high", 400, 200, 400, 50, 20, 300, ERR_RW_CANT_FIND_RAILS, 0, 0},
+      {"no higher than the head", 400, 20, 400, 50, 20, 0, ERR_RW_CANT_FIND_RAILS, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rwRails r;
+    dm_init_mask(&r.rail_mask);
+    r.rail_mask.window = {0, 0, 1000, 1000};
+    ASSERT_EQ(dm_alloc_mask(&r.rail_mask), 0);
+    mt_fill_mask(&r.rail_mask, 0);
+    r.slider_width = c.slider, r.rail_width = c.rail, r.prox_length = c.prox, r.taper = c.taper;
+    const windowInfo d{100, 50, int16_t(c.width), int16_t(c.height)};
+    EXPECT_EQ(rw_make_rail_rect_mask(r, &d), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(r.rail_mask.bits, 1);
+      EXPECT_EQ(r.rail1.x, 100);
+      EXPECT_EQ(r.rail1.y, 50 + c.prox);
+      EXPECT_EQ(r.rail1.width, c.rail_w);
+      EXPECT_EQ(r.rail1.height, c.rail_h);
+      EXPECT_EQ(r.rail2.x, 100 + c.width - c.rail_w);
+      EXPECT_EQ(r.rail2.width, c.rail_w);
+      // The mask holds the two rectangles and nothing between them.
+      EXPECT_EQ(*mt_mask_elem(&r.rail_mask, 100, int16_t(50 + c.prox)), 1);
+      EXPECT_EQ(*mt_mask_elem(&r.rail_mask, int16_t(100 + c.rail_w), int16_t(50 + c.prox)), 0);
+      EXPECT_EQ(*mt_mask_elem(&r.rail_mask, int16_t(100 + c.width - 1), int16_t(50 + c.prox + c.rail_h - 1)), 1);
+    } else {
+      EXPECT_EQ(r.rail_mask.bits, 0);
+    }
+    dm_free_mask(&r.rail_mask);
+  }
+  rwRails r;
+  dm_init_mask(&r.rail_mask);
+  r.rail_mask.window = {0, 0, 100, 100};
+  ASSERT_EQ(dm_alloc_mask(&r.rail_mask), 0);
+  r.slider_width = 80, r.rail_width = 10;
+  const windowInfo outside{50, 50, 80, 40};
+  EXPECT_EQ(rw_make_rail_rect_mask(r, &outside), ERR_WINDOWS_MISMATCHED);
+  dm_free_mask(&r.rail_mask);
+}
+
+// The interferometer of the phase autofocus with a slider of 160 x 150 pixels and rails of 30
+// centred in its frame.
+struct SliderRig : PhaseAfRig {
+  SliderRig() {
+    if (result) return;
+    rig.world.focus_scene.slider_w = 160;
+    rig.world.focus_scene.slider_h = 150;
+    rig.world.focus_scene.rail_w = 30;
+    rig.si->displayType = 8;  // the overlay in image coordinates
+  }
+};
+
+struct RailCase {
+  const char* name;
+  double defocus, roll, pitch, max_adj, depth_um, roll_offs;
+  int result;
+};
+
+class RailRun : public testing::TestWithParam<RailCase> {};
+
+TEST_P(RailRun, FindsTheRailsFocusesAndLevelsThem) {
+  const RailCase c = GetParam();
+  CapturePrintf cap;
+  SliderRig s;
+  ASSERT_EQ(s.result, 0) << cap.text();
+  AfRig& rig = s.rig;
+  rig.world.focus_scene.depth = c.depth_um * 1e-6;
+  rig.focus_at(c.defocus);
+  rig.world.focus_scene.roll_level = rig.roll() - c.roll;
+  rig.world.focus_scene.pitch_level = rig.pitch() - c.pitch;
+  const double depth_uin = c.depth_um * 1e-6 / kUin;
+  const Found before(rig);
+  const double z0 = rig.z_uin(), r0 = rig.roll();
+  acParms parms = s.parms();
+  const int W = rig.si->acqWidth, H = rig.si->acqHeight;
+  const windowInfo w{int16_t(W / 2 - 128), int16_t(H / 2 - 120), 256, 240};
+  const int graphics0 = rig.acq.sim.graphics_count();
+  const double tol = 0.004, lat_res_z = rig.world.pitch / (rig.world.wavelength / 2) * 4096;
+  const int e = rw_phase_auto_focus_and_tilt(rig.si, &w, &parms, nullptr, 0, rig.world.pitch, lat_res_z, true,
+                                             depth_uin, c.max_adj, 0, 60, true, 0, 0.5, 20, c.roll_offs, 0, tol,
+                                             tol, 0, 0, 160, 30, 0, 0, 1);
+  EXPECT_EQ(e, c.result) << tb_err_name(e) << "\n" << cap.text();
+  Found(rig).expect_same(before, c.name);
+  if (c.result) {
+    EXPECT_NEAR(rig.z_uin(), z0, 10);
+    EXPECT_NEAR(rig.roll(), r0, 1e-4);
+    return;
+  }
+  EXPECT_LE(std::fabs(rig.focus_error_uin()), depth_uin / 4);
+  EXPECT_NEAR(rig.roll() - rig.world.focus_scene.roll_level, -c.roll_offs, 2 * tol);
+  EXPECT_NEAR(rig.pitch() - rig.world.focus_scene.pitch_level, 0, 2 * tol);
+  // The rails drawn on the overlay: where the simulator put them, 30 pixels wide and 150 long.
+  const int x1 = (W - 160) / 2, x2 = x1 + 160 - 30, y = (H - 150) / 2;
+  std::vector<std::vector<int32_t>> rects;
+  for (int k = graphics0; k < rig.acq.sim.graphics_count(); ++k) {
+    uint8_t b[80];
+    ASSERT_TRUE(rig.acq.sim.graphics_get(k, b));
+    std::vector<int32_t> word(5);
+    for (int i = 0; i < 5; ++i) word[size_t(i)] = int32_t(u_load_le32(b + 4 * i));
+    if (word[0] == 4) rects.push_back(word);
+  }
+  ASSERT_GE(rects.size(), 2u);
+  EXPECT_EQ(rects[0], (std::vector<int32_t>{4, x1, y, x1 + 29, y + 149}));
+  EXPECT_EQ(rects[1], (std::vector<int32_t>{4, x2, y, x2 + 29, y + 149}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RailRun,
+    testing::Values(RailCase{"near_focus", 400, 0.03, -0.02, 1500, 25, 0, 0},
+                    RailCase{"zigzag_and_roll_offset", -700, -0.02, 0.02, 790, 8, 0.01, 0},
+                    RailCase{"out_of_range", 1500, 0.0, 0.0, 300, 8, 0, ERR_AUTO_FOCUS_FAILED}),
+    [](const testing::TestParamInfo<RailCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
