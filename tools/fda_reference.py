@@ -133,39 +133,42 @@ def stats(queue, pfn, nframes, thresh):
     return rows
 
 
-def mm_peaks(x, rule, sep):
+def mm_peaks(q, rule, sep):
+    """Rows of (frame, position) pairs for every pixel of q, a (frames, pixels) array."""
+    from numpy.lib.stride_tricks import sliding_window_view
     from scipy.signal import savgol_coeffs
     a1 = savgol_coeffs(21, 2, deriv=1, use="dot")
     a2 = savgol_coeffs(21, 2, deriv=2, use="dot") / 2
-    x = x.astype(np.int64)
-    n = len(x)
-    m = np.zeros(n, np.int64)
+    x = q.T.astype(np.int64)
+    npix, n = x.shape
+    m = np.zeros((npix, n), np.int64)
     k = np.arange(3, n - 3)
-    a = 7 * (x[k - 1] - x[k + 1]) - x[k - 3] + x[k + 3]
-    b = 4 * (2 * x[k] - x[k - 2] - x[k + 2])
-    m[k] = (a * a + b * b) // 256
-    c, s = np.zeros(n), np.zeros(n)
-    for f in range(10, n - 10):
-        c[f], s[f] = a2 @ m[f - 10:f + 11], a1 @ m[f - 10:f + 11]
+    a = 7 * (x[:, k - 1] - x[:, k + 1]) - x[:, k - 3] + x[:, k + 3]
+    b = 4 * (2 * x[:, k] - x[:, k - 2] - x[:, k + 2])
+    m[:, k] = (a * a + b * b) // 256
+    windows = sliding_window_view(m, 21, axis=1).astype(np.float64)
+    c, s = np.zeros((npix, n)), np.zeros((npix, n))
+    c[:, 10:n - 10], s[:, 10:n - 10] = windows @ a2, windows @ a1
+    rows = np.arange(npix)
 
     def sharpest(allowed):
-        best, v = 0, 0.0
-        for f in range(n):
-            if allowed(f) and c[f] < v:
-                best, v = f, c[f]
-        return best
+        # The first frame of the most negative curvature among those allowed, 0 when none is negative.
+        v = np.where(allowed, c, 0.0)
+        best = np.argmin(v, axis=1)
+        return np.where(v[rows, best] < 0, best, 0)
 
     def refined(f):
-        return f - s[f] / (2 * c[f]) if c[f] < 0 else float(f)
+        cf, sf = c[rows, f], s[rows, f]
+        return np.where(cf < 0, f - sf / (2 * np.where(cf < 0, cf, -1.0)), f.astype(np.float64))
 
-    first = sharpest(lambda f: True)
-    peaks = [(first, refined(first))]
+    first = sharpest(np.ones((npix, n), bool))
+    frames = np.arange(n)[None, :]
     if rule == 3:
-        second = sharpest(lambda f: f <= first - sep or f >= first + sep)
-        peaks = sorted(peaks + [(second, refined(second))])
-    else:
-        peaks = peaks * 2
-    return [v for p in peaks for v in p]
+        second = sharpest((frames <= first[:, None] - sep) | (frames >= first[:, None] + sep))
+        lo, hi = np.minimum(first, second), np.maximum(first, second)
+        # Equal frames keep the first's refined position first, as a sort of pairs would.
+        return np.stack([lo, refined(lo), hi, refined(hi)], axis=1)
+    return np.stack([first, refined(first), first, refined(first)], axis=1)
 
 
 def centroid(kind, raw, pfn, nframes, slots, ramp, minmod):
@@ -299,8 +302,7 @@ def main():
         n = h["window_width"] * h["window_height"]
         q = np.array(sec["pxfbuf"], np.uint8).reshape(h["pxfbuf_qsize"], n)
         rule, sep = int(sys.argv[3]), int(sys.argv[4])
-        rows = [mm_peaks(q[:, i], rule, sep) for i in range(n)]
-        np.array(rows, "<f8").tofile(sys.argv[5])
+        mm_peaks(q, rule, sep).astype("<f8").tofile(sys.argv[5])
     elif mode == "savgol":
         from scipy.signal import savgol_coeffs
         print(" ".join("%.17g" % v for v in savgol_coeffs(21, 2, deriv=1, use="dot")))
