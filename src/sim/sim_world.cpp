@@ -329,13 +329,31 @@ void SimWorld::render_focus_scene(double t, int64_t frame, int width, int height
   const double full = double((1u << bits) - 1);
   const double scale = gain * light * exposure * reflectivity * back;
   // Six fixed sinusoids of about texture_px pixels' period make the texture.
-  double kx[6], ky[6], ph[6];
+  double kx[6], ky[6], ph[6], k2[6];
   for (int i = 0; i < 6; ++i) {
     const double ang = kPi * (0.17 + 0.31 * i), per = s.texture_px * (0.8 + 0.09 * i);
     kx[i] = 2 * kPi / per * std::cos(ang), ky[i] = 2 * kPi / per * std::sin(ang), ph[i] = 1.3 * i;
+    k2[i] = kx[i] * kx[i] + ky[i] * ky[i];
   }
+  // Each sinusoid's phase is a column's part plus a row's: its cosine is taken from the cosines
+  // and sines of the two, one per column and one per row, instead of once per pixel.
+  std::vector<double> col_cos(size_t(ww) * 6), col_sin(size_t(ww) * 6);
+  for (int c = 0; c < ww; ++c) {
+    const double u = wx + c - (width - 1) / 2.0 - shift_x;
+    for (int i = 0; i < 6; ++i) {
+      col_cos[size_t(c) * 6 + size_t(i)] = std::cos(kx[i] * u);
+      col_sin[size_t(c) * 6 + size_t(i)] = std::sin(kx[i] * u);
+    }
+  }
+  double last_defocus = std::nan(""), soften[6] = {}, vis = 0, fringe = 0;
   for (int r = 0; r < wh; ++r) {
     const int y = wy + r;
+    const double row_w = y - (height - 1) / 2.0 - shift_y;
+    double row_cos[6], row_sin[6];
+    for (int i = 0; i < 6; ++i) {
+      row_cos[i] = std::cos(ky[i] * row_w + ph[i]);
+      row_sin[i] = std::sin(ky[i] * row_w + ph[i]);
+    }
     for (int c = 0; c < ww; ++c) {
       const int x = wx + c;
       double v = pedestal_at(x, y);
@@ -345,20 +363,27 @@ void SimWorld::render_focus_scene(double t, int64_t frame, int width, int height
         const double defocus = z - s.focus - h;
         const double blur = s.blur_px_per_m * std::fabs(defocus);
         const double u = px - shift_x, w = py - shift_y;
-        double tex = 0;
-        for (int i = 0; i < 6; ++i) {
-          const double k2 = kx[i] * kx[i] + ky[i] * ky[i];
-          tex += std::exp(-0.5 * k2 * blur * blur) * std::cos(kx[i] * u + ky[i] * w + ph[i]);
+        // The blur and the fringe follow the defocus alone, the same along a row of a part level
+        // across the rows and over the whole frame of a level part.
+        if (defocus != last_defocus) {
+          last_defocus = defocus;
+          for (int i = 0; i < 6; ++i) soften[i] = std::exp(-0.5 * k2[i] * blur * blur);
+          vis = visibility * std::exp(-(defocus / s.depth) * (defocus / s.depth));
+          fringe = std::cos(-4 * kPi * defocus / wavelength - delta);
         }
+        const double* cc = &col_cos[size_t(c) * 6];
+        const double* cs = &col_sin[size_t(c) * 6];
+        double tex = 0;
+        for (int i = 0; i < 6; ++i) tex += soften[i] * (cc[i] * row_cos[i] - cs[i] * row_sin[i]);
         double refl = 1 + s.texture * tex / 6;
         if (s.spot_w > 0 && std::fabs(u - s.spot_x) < s.spot_w / 2 && std::fabs(w - s.spot_y) < s.spot_h / 2)
           refl *= s.spot_gain;
-        double vis = visibility * std::exp(-(defocus / s.depth) * (defocus / s.depth));
+        double shown = vis;
         if (s.slider_w > 0) {
           const double from_edge = s.slider_w / 2 - std::fabs(u);
-          if (from_edge < 0 || from_edge >= s.rail_w || std::fabs(w) > s.slider_h / 2) vis = 0;
+          if (from_edge < 0 || from_edge >= s.rail_w || std::fabs(w) > s.slider_h / 2) shown = 0;
         }
-        v += scale * refl * (a + b * vis * std::cos(-4 * kPi * defocus / wavelength - delta));
+        v += scale * refl * (a + b * shown * fringe);
         if (noise > 0) v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));
       }
       double q = v + 0.5;
