@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """numpy transcription of the white-light phase and modulation types (20, 21, 22).
 
-    phase_types_reference.py RAW PFN CONTRAST NFRAMES WIDTH HEIGHT RAMP MINMOD QUORRES TYPE OUT [SKIP [BITS]]
+    phase_types_reference.py RAW PFN CONTRAST NFRAMES WIDTH HEIGHT RAMP MINMOD QUORRES TYPES OUTS [SKIP [BITS]]
+
+TYPES and OUTS: comma-separated, one output file for each type (the envelope pass, the same for
+every type but 20q, is made once for them all).
 
 RAW: NFRAMES planes of WIDTH x HEIGHT samples, 8-bit, or 16-bit little-endian words when the file
 is twice that size (BITS of them significant, 16 unless given); PFN int32 peak frames; CONTRAST
@@ -130,8 +133,10 @@ def main():
     nframes, width, height = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
     ramp = float(np.float32(sys.argv[7]))
     pct = np.float32(sys.argv[8])
-    quick = sys.argv[10] == "20q"
-    quor, typ, out_path = int(sys.argv[9]), int(sys.argv[10].rstrip("q")), sys.argv[11]
+    types, out_paths = sys.argv[10].split(","), sys.argv[11].split(",")
+    if len(types) != len(out_paths):
+        sys.exit("phase_types_reference: as many OUT files as TYPEs")
+    quor = int(sys.argv[9])
     skip = set(int(v) for v in sys.argv[12].split(",")) if len(sys.argv) > 12 and sys.argv[12] else set()
     n = width * height
     words = np.fromfile(raw, np.uint8).size == 2 * nframes * n
@@ -143,8 +148,17 @@ def main():
     mod_level = int(full * float(pct) / 100)
     mod_strong = int(full * (float(pct) * 2) / 100)
 
-    if quick:
-        return finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level, full)
+    env = envelope(q, a, g, nframes, width, height, skip, mod_level, mod_strong) if any(
+        t != "20q" for t in types) else None
+    for t, out_path in zip(types, out_paths):
+        finish(q, a, g, nframes, width, height, ramp, pct, quor, int(t.rstrip("q")), out_path, skip, mod_level, full,
+               None if t == "20q" else env)
+
+
+def envelope(q, a, g, nframes, width, height, skip, mod_level, mod_strong):
+    """The envelope peaks and heights, the intensities and the cleaned frequencies of every pixel,
+    and the envelope window's length: the same for every type but the quick one."""
+    n = width * height
     # Envelope window from five sample pixels.
     q_step, cnt, total = n // 50, 0, np.float32(0)
     while q_step > 0:
@@ -221,8 +235,7 @@ def main():
                 f = parabola_vertex(freqs[best - 4 + c - 3:best - 4 + c + 4], nine[c - 3:c + 4], f)
             freq[i] = round_away((f * 2 * np.pi / dft_len - np.pi / 2) * 1e6)
     freq = clean(freq.reshape(height, width)).ravel()
-    return finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level, full,
-                  (E, W, inten, freq, env_len))
+    return E, W, inten, freq, env_len
 
 
 def finish(q, a, g, nframes, width, height, ramp, pct, quor, typ, out_path, skip, mod_level, full, env=None):

@@ -1433,6 +1433,18 @@ TEST_F(WhiteLightDriver, PhaseTypesEqualNumpyAndTheKnownSurface) {
       int64_t surface_tol;
     } cases[] = {{AC_FDA_PHASE1, false, 0, -1}, {AC_FDA_PHASE1, true, 0, -1}, {AC_FDA_PHASE2, false, 1, 12},
                  {AC_FDA_PHASE3, false, 1, 160}};
+    // numpy's outputs of every case from one run, which makes the envelope pass they share once.
+    std::string types, refs;
+    for (const Case& c : cases) {
+      const std::string name = std::to_string(c.type) + (c.quick ? "q" : "");
+      types += (types.empty() ? "" : ",") + name;
+      refs += (refs.empty() ? "" : ",") + (dir_ / ("ref" + name + ".bin"));
+    }
+    ASSERT_EQ(run_shell(tool("phase_types_reference.py") + " " + (dir_ / "raw.bin") + " " + (dir_ / "pfn.bin") + " " +
+                        (dir_ / "contrast.bin") + " " + std::to_string(s.info.n_frames) + " " +
+                        std::to_string(w.width) + " " + std::to_string(w.height) + " 1024 2 0 " + types + " " + refs +
+                        " " + std::to_string(skip) + " " + std::to_string(s.q.elem_res)),
+              "");
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.type) + (c.quick ? " quick" : ""));
       std::vector<int32_t> pfn;
@@ -1446,13 +1458,7 @@ TEST_F(WhiteLightDriver, PhaseTypesEqualNumpyAndTheKnownSurface) {
       p.modMat = &mod.m;
       const int32_t env_len = fda_envelope_length();
       ASSERT_EQ(ac_fda(&p, &out.m), 0);
-      ASSERT_EQ(run_shell(tool("phase_types_reference.py") + " " + (dir_ / "raw.bin") + " " + (dir_ / "pfn.bin") + " " +
-                          (dir_ / "contrast.bin") + " " + std::to_string(s.info.n_frames) + " " +
-                          std::to_string(w.width) + " " + std::to_string(w.height) + " 1024 2 0 " +
-                          std::to_string(c.type) + (c.quick ? "q " : " ") + (dir_ / "ref.bin") + " " +
-                          std::to_string(skip) + " " + std::to_string(s.q.elem_res)),
-                "");
-      const std::string raw = TempDir::read(dir_ / "ref.bin");
+      const std::string raw = TempDir::read(dir_ / ("ref" + std::to_string(c.type) + (c.quick ? "q" : "") + ".bin"));
       ASSERT_EQ(raw.size(), size_t(8 * (3 + 7 * n)));
       std::vector<double> ref(raw.size() / 8);
       std::memcpy(ref.data(), raw.data(), raw.size());
