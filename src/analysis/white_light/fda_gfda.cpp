@@ -125,9 +125,12 @@ double ac_gfda_frame_step(const datamat* out, const acmat* inten, double mean, c
     for (int i = 0; i < 7; ++i) {
       b1[i] += basis[i] * y1;
       b2[i] += basis[i] * y2;
-      for (int k = 0; k < 7; ++k) A[i * 7 + k] += basis[i] * basis[k];
+      for (int k = i; k < 7; ++k) A[i * 7 + k] += basis[i] * basis[k];
     }
   }
+  // The normal matrix is symmetric: its lower half is the upper's, summed alike.
+  for (int i = 1; i < 7; ++i)
+    for (int k = 0; k < i; ++k) A[i * 7 + k] = A[k * 7 + i];
   double x1[7], x2[7];
   if (fi_solve_normal(7, 7, A, x1, b1) != 0 || fi_solve_normal(7, 7, A, x2, b2) != 0) return g;
   double v1[13], v2[13];
