@@ -4,6 +4,8 @@
 // oblique plot's limit colouring paints pixels of the limit colour with "Limit Lo" and none with
 // "Limit Off" (colour sets without that colour).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +23,9 @@
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/x11_window_fixture.h"
 #include "views/plots/plot_vw.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/layers/child_window_layer.h"
+#include "toolkit/platform/gp_event.h"
 #include "views/plots/relief/d3s_model_cntrl_pnl.h"
 #include "views/plots/relief/d3s_model_plot_vw.h"
 #include "views/plots/relief/ob_plot_vw.h"
@@ -75,6 +79,18 @@ class ReliefPlotsOnX : public gptest::X11Fixture<DemoAppFixture, 1024, 768> {
         data = static_cast<DataVwCfg*>(fronts->at(int(i)));
     EXPECT_NE(data, nullptr);
     return data;
+  }
+  // The 3-D model window of the sample, chosen from the map's plot menu in a full-screen
+  // application window.
+  D3SModelPlotVw* openModel() {
+    DataVwCfg* data = openDemo();
+    if (!data) return nullptr;
+    window_->outsideExtent(pt_make(1020, 760));
+    gp_backgroundModeFlag = 1;
+    demowin::choose(data, data->plotMenuCltn(), "D_3D_SOLID_PLOT", pt_make(420, 20), pt_make(480, 400));
+    gp_backgroundModeFlag = 0;
+    window_->show();
+    return dynamic_cast<D3SModelPlotVw*>(demowin::window_on(window_, "D_3D_SOLID_PLOT"));
   }
   demowin::TypeThePath dialogs_;
 };
@@ -133,14 +149,7 @@ TEST_F(ReliefPlotsOnX, TheMapsPlotMenuOpensEachPlotAndTheScreenShowsIt) {
 // colour bar at the right when the legend is on, and a turn of the camera that changes the
 // picture and that Set keeps in the configuration.
 TEST_F(ReliefPlotsOnX, AThreeDModelWindowShowsTheLitSphereOnBlackWithItsBar) {
-  DataVwCfg* data = openDemo();
-  ASSERT_NE(data, nullptr);
-  window_->outsideExtent(pt_make(1020, 760));
-  gp_backgroundModeFlag = 1;
-  EXPECT_NE(demowin::choose(data, data->plotMenuCltn(), "D_3D_SOLID_PLOT", pt_make(420, 20), pt_make(480, 400)), nullptr);
-  gp_backgroundModeFlag = 0;
-  window_->show();
-  auto* w = dynamic_cast<D3SModelPlotVw*>(demowin::window_on(window_, "D_3D_SOLID_PLOT"));
+  D3SModelPlotVw* w = openModel();
   ASSERT_NE(w, nullptr) << "the window did not open";
   auto* cfg = static_cast<D3SModelPlotVwCfg*>(w->config());
   cfg->scalesShown(1);
@@ -201,6 +210,44 @@ TEST_F(ReliefPlotsOnX, AThreeDModelWindowShowsTheLitSphereOnBlackWithItsBar) {
   EXPECT_EQ(cfg->zFocalPoint(), w->FocalZPosition());
   EXPECT_NEAR(std::atan2(cfg->yRotation() - cfg->yFocalPoint(), cfg->xRotation() - cfg->xFocalPoint()), after, 1e-5);
   w->deleteControlPanel();
+}
+
+// A user's drag with the left button across half the model's width, through the X server: the
+// camera turns about a quarter round.
+TEST_F(ReliefPlotsOnX, AMouseDragInTheModelTurnsItsCamera) {
+  D3SModelPlotVw* w = openModel();
+  ASSERT_NE(w, nullptr);
+  w->toFront();
+  w->draw();
+  ASSERT_EQ(w->modelAvail(), 1);
+  Layer* l = w->applicationLayer();
+  const double before = std::atan2(w->ViewYPosition() - w->FocalYPosition(), w->ViewXPosition() - w->FocalXPosition());
+  const int x0 = int(l->left()) + 20, y = int(l->top() + l->bottom()) / 2;
+  const int x1 = x0 + int(l->right() - l->left()) / 2;
+  const std::string win = std::to_string(xid());
+  const pid_t pid = spawn({"xdotool", "mousemove", "--window", win, std::to_string(x0), std::to_string(y), "sleep", "0.3",
+                           "mousedown", "1", "sleep", "0.2", "mousemove", "--window", win, std::to_string(x1),
+                           std::to_string(y), "sleep", "0.2", "mouseup", "1"});
+  ASSERT_GT(pid, 0);
+  // Every event goes where the main loop would hand it, until the release.
+  bool released = false;
+  const auto until = xvfb::Clock::now() + xvfb::kPatience;
+  while (!released && xvfb::Clock::now() < until) {
+    if (!EventQ::eventReady()) {
+      usleep(10000);
+      continue;
+    }
+    const uint32_t kind = EventQ::readEvent();
+    root->processEvent();
+    released = kind == kEvLeftButtonUp;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(released) << "xdotool's release never arrived";
+  const double after = std::atan2(w->ViewYPosition() - w->FocalYPosition(), w->ViewXPosition() - w->FocalXPosition());
+  double turned = std::fabs(after - before) * 180 / 3.14159265358979;
+  if (turned > 180) turned = 360 - turned;
+  EXPECT_NEAR(turned, 90, 3);
 }
 
 }  // namespace

@@ -495,8 +495,21 @@ bool gp_holdPointer(windowId* w) {
 void gp_letGoPointer() { ReleaseCapture(); }
 
 void gp_dispatchEventMessage(windowId* w) {
-  if (w && gp_currentEvent.message && gp_currentEvent.message->hwnd == w->handle)
-    DispatchMessageA(gp_currentEvent.message);
+  MSG* m = gp_currentEvent.message;
+  if (!w || !m) return;
+  if (m->hwnd == w->handle) {
+    DispatchMessageA(m);
+    return;
+  }
+  // Our windows take the pointer at the top level: a mouse message over a child window goes to
+  // the child as the system would have addressed it, in the child's client coordinates.
+  if (m->message < WM_MOUSEMOVE || m->message > WM_MBUTTONDBLCLK) return;
+  POINT p{int16_t(m->lParam & 0xFFFF), int16_t((m->lParam >> 16) & 0xFFFF)};
+  MapWindowPoints(m->hwnd, w->handle, &p, 1);
+  MSG child = *m;
+  child.hwnd = w->handle;
+  child.lParam = LPARAM(uint32_t(uint16_t(p.x)) | uint32_t(uint16_t(p.y)) << 16);
+  DispatchMessageA(&child);
 }
 
 void gp_wakeEventRead() { gp_postMainMessage(kMsgWakeRead, 0, 0); }

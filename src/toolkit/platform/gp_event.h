@@ -96,6 +96,8 @@ void gp_releasePointer();
 // when a window holds them already.
 bool gp_holdPointer(windowId* w);
 void gp_letGoPointer();
+// Hands the current event's message to the window's procedure; a mouse message of another
+// window (the top-level one) in the window's client coordinates.
 void gp_dispatchEventMessage(windowId* w);
 int gp_pumpMessages();
 // Makes the main window's waiting event read return (any thread): the reader then looks at what
