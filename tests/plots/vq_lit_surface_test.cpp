@@ -3,6 +3,7 @@
 // drawing order, the mouse's turn of the camera and repeatability of the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -181,6 +182,45 @@ TEST(LitSurface, ADragAcrossHalfTheWidthTurnsTheCameraAQuarter) {
   EXPECT_NEAR(x, 5 - 100, 1e-3);
   EXPECT_NEAR(y, 5, 1e-3);
   EXPECT_NEAR(z, 60, 1e-3);
+}
+
+TEST(LitSurface, ASphereCapIsBrightestWhereItsNormalMeetsTheLight) {
+  // A cap z = sqrt(R^2 - r^2) - R + 8.2 on 41 x 41 samples, in hundredths over a range of 820 so
+  // that the elevation scale (0.2 of 41) keeps it round, seen from above through the camera
+  // light: the brightest pixels are where the surface faces the light, round the apex.
+  const int N = 41;
+  const double R = 60;
+  std::vector<int32_t> v(N * N);
+  for (int r = 0; r < N; ++r)
+    for (int c = 0; c < N; ++c) {
+      const double x = c - 20, y = r - 20;
+      v[size_t(r * N + c)] = int32_t(std::lround(100 * (std::sqrt(R * R - x * x - y * y) - R + 8.2)));
+    }
+  Scene s(N, N, v);
+  s.lib.vqSetData(s.p, &s.m, 0, 820);
+  s.palette({{200, 200, 200}});
+  s.lib.vqSetAmbient(s.p, 0);
+  s.lib.vqSetDiffuse(s.p, 1);
+  s.lib.vqSetSpecular(s.p, 0);
+  s.lib.vqSetCameraPosition(s.p, 20, 20, 400);
+  s.lib.vqSetCameraFocalPoint(s.p, 20, 20, 0);
+  s.lib.vqEnableLightTracking(s.p, 1);
+  const int W = 240, H = 240;
+  const auto px = s.picture(W, H);
+  int best = -1;
+  for (uint32_t p : px) best = std::max(best, int(p >> 8 & 0xFF));
+  // The middle of the brightest pixels (those of the top count, a small round patch).
+  double bx = 0, by = 0, n = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (int(px[size_t(y * W + x)] >> 8 & 0xFF) == best) bx += x + 0.5, by += y + 0.5, ++n;
+  bx /= n, by /= n;
+  EXPECT_LT(n, 200) << "a patch, not the whole cap";
+  double ax = 0, ay = 0, d = 0;
+  ASSERT_TRUE(litsurface::project(*s.p, W, H, litsurface::samplePoint(*s.p, 20, 20), &ax, &ay, &d));
+  EXPECT_NEAR(bx, ax, 3);
+  EXPECT_NEAR(by, ay, 3);
+  EXPECT_NEAR(best, 200, 1) << "full light where the normal meets it";
 }
 
 }  // namespace

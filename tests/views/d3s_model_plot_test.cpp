@@ -13,6 +13,8 @@
 #include "plots/vq/vq_library.h"
 #include "runtime/ascii_filer.h"
 #include "toolkit/graphics/color_map.h"
+#include "toolkit/layers/child_window_layer.h"
+#include "toolkit/platform/gp_event.h"
 #include "views/plots/relief/d3s_model_plot_vw.h"
 #include "views/relief_plot_fixture.h"
 
@@ -221,6 +223,30 @@ TEST_F(ModelPlot, PrintingRendersOnBlackWithWhiteTextAndPutsTheScreenBack) {
   EXPECT_EQ(rec_.calls[rec_.calls.size() - 3], "vqSetAxisLabelColor 1 1 1");
   view->DeletePlot();
   EXPECT_EQ(view->printMSWindowAtxAty(nullptr, 0, 0), 0) << "nothing to print without a plot";
+}
+
+TEST_F(ModelPlot, MouseInputGoesToTheLibraryAndTheWindowsEndReleasesThePlotFirst) {
+  D3SModelPlotVwCfg* c = config(6, 6, std::vector<int32_t>(36, 5), 9, 0);
+  auto* view = static_cast<D3SModelPlotVw*>(viewOf(c));
+  view->show();
+  view->draw();
+  ASSERT_NE(view->plot(), nullptr);
+  const gpEvent kept = gp_currentEvent;
+  for (uint32_t type = 0; type <= kEvNone; ++type) {
+    gp_currentEvent.type = type;
+    EXPECT_EQ(view->isClientMessage(), type >= 1 && type <= 7 ? 1 : 0) << type;
+  }
+  gp_currentEvent = kept;
+  MsWinMessage press{nullptr, win::WM_LBUTTONDOWN, 0, 0};
+  rec_.calls.clear();
+  view->processWndMsg(&press);
+  EXPECT_EQ(rec_.calls, std::vector<std::string>{"vqMsgProc"});
+  MsWinMessage destroy{nullptr, win::WM_DESTROY, 0, 0};
+  rec_.calls.clear();
+  EXPECT_EQ(view->processWndMsg(&destroy), -1) << "no plot to hand it to";
+  EXPECT_EQ(rec_.calls, std::vector<std::string>{"vqReleasePlot"});
+  EXPECT_EQ(view->ViewXPosition(), 0);
+  EXPECT_EQ(view->RollPosition(), 0);
 }
 
 }  // namespace
