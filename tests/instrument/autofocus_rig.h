@@ -49,7 +49,8 @@ struct AfRig {
   tb_check_abort_now_fn saved_now = tb_check_abort_now;
   int result = -1;
 
-  AfRig() {
+  // stage: the motion library's own configuration (null: its default stage of X, Y, Z, R and P).
+  explicit AfRig(const char* stage = nullptr) {
     if (acq.result || !motion.handle) return;
     g_clock = acq.sim.clock();
     motion.set_clock(rig_now);
@@ -62,7 +63,7 @@ struct AfRig {
     link.board().world = &world;
     const std::string config = dir / "stage.cfg";
     std::FILE* f = std::fopen(config.c_str(), "w");
-    std::fputs("# the library reads its own configuration\n", f);
+    std::fputs(stage ? stage : "# the library reads its own configuration\n", f);
     std::fclose(f);
     si->valid = 1;
     si->sysSerial = 100001;
