@@ -1,6 +1,9 @@
 #include "core/map/matrix_rotate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/map/data_window.h"
@@ -173,54 +176,137 @@ int mt_rotate_quarter_about(const datamat* src, datamat* dst, double cx, double 
   return 0;
 }
 
-int mt_rotate_bilinear(const datamat* src, datamat* dst, double cx, double cy, double angle) {
-  if (!src || !dst || !src->matrix || !dst->matrix) return ERR_INVALID_PARAM;
-  const double theta = std::fmod(angle, 360.0) / kDegPerRad;
-  const double c = std::cos(theta), s = std::sin(theta);
+namespace {
+
+// Where a destination point samples the source under the turning rule, for either sampler. X and
+// Y are the point less the centre.
+struct Turn {
+  const datamat* src;
+  double cx, cy, c, s;
+  Turn(const datamat* m, double x, double y, double angle)
+      : src(m), cx(x), cy(y), c(std::cos(std::fmod(angle, 360.0) / kDegPerRad)),
+        s(std::sin(std::fmod(angle, 360.0) / kDegPerRad)) {}
+};
+
+struct PlaneSampler : Turn {
+  using Turn::Turn;
+  int32_t operator()(double X, double Y) const {
+    const double xs = snap(cx + c * X - s * Y) - src->window.x;
+    const double ys = snap(cy + s * X + c * Y) - src->window.y;
+    return plane_at(src, xs, ys);
+  }
+};
+
+struct NearestSampler : Turn {
+  // The upper limits are single-precision values.
+  double u_max, v_max;
+  NearestSampler(const datamat* m, double x, double y, double angle)
+      : Turn(m, x, y, angle), u_max(double(float(m->window.width - 0.5))),
+        v_max(double(float(m->window.height - 0.5))) {}
+  int32_t operator()(double X, double Y) const {
+    const windowInfo& sw = src->window;
+    const double u = cx + c * X - s * Y - sw.x;
+    const double v = cy + s * X + c * Y - sw.y;
+    if (!(u > -0.5 && u < u_max && v > -0.5 && v < v_max)) return kNoData;
+    const double fu = std::floor(u), fv = std::floor(v);
+    int col = int(fu) + (u - fu > 0.5), row = int(fv) + (v - fv > 0.5);
+    // Just below the upper limit the rounding could step past the last pixel.
+    col = col < sw.width ? col : sw.width - 1;
+    row = row < sw.height ? row : sw.height - 1;
+    return src->matrix[int64_t(row) * sw.width + col];
+  }
+};
+
+// Each row of dst reads src only: rows in bands on the shared workers, alike for any thread count.
+template <typename Sampler>
+void turn_into(const Sampler& at, datamat* dst) {
   const windowInfo& ow = dst->window;
-  // Each row of dst reads src only: rows in bands on the shared workers, alike for any thread
-  // count.
   auto body = [&](int32_t first, int32_t end) {
     for (int r = first; r < end; ++r) {
       int32_t* p = dst->matrix + int64_t(r) * ow.width;
-      const double Y = ow.y + r - cy;
-      for (int i = 0; i < ow.width; ++i) {
-        const double X = ow.x + i - cx;
-        const double xs = snap(cx + c * X - s * Y) - src->window.x;
-        const double ys = snap(cy + s * X + c * Y) - src->window.y;
-        p[i] = plane_at(src, xs, ys);
-      }
+      const double Y = ow.y + r - at.cy;
+      for (int i = 0; i < ow.width; ++i) p[i] = at(ow.x + i - at.cx, Y);
     }
   };
   u_parallel_bands(ow.height, 8, body);
+}
+
+// The columns i of a row whose source point may lie within the source's window (a margin of a
+// pixel past either sampler's reach): [first, end).
+template <typename Sampler>
+void reach(const Sampler& at, const windowInfo& ow, double Y, int* first, int* end) {
+  const windowInfo& sw = at.src->window;
+  double lo = -HUGE_VAL, hi = HUGE_VAL;
+  // One bound of X per source axis: a + slope X within [-1, size].
+  auto bound = [&](double a, double slope, int size) {
+    if (std::fabs(slope) < 1e-12) {
+      if (a < -1 || a > size) lo = HUGE_VAL;  // the whole row lies outside
+      return;
+    }
+    double x0 = (-1 - a) / slope, x1 = (size - a) / slope;
+    if (x0 > x1) std::swap(x0, x1);
+    lo = std::fmax(lo, x0), hi = std::fmin(hi, x1);
+  };
+  bound(at.cx - at.s * Y - sw.x, at.c, sw.width);
+  bound(at.cy + at.c * Y - sw.y, at.s, sw.height);
+  if (!(lo <= hi)) {
+    *first = *end = 0;
+    return;
+  }
+  const double i0 = std::floor(lo + at.cx - ow.x) - 1, i1 = std::ceil(hi + at.cx - ow.x) + 2;
+  *first = int(std::fmax(0.0, std::fmin(i0, double(ow.width))));
+  *end = int(std::fmax(double(*first), std::fmin(i1, double(ow.width))));
+}
+
+// The sums and counts of the points with data per column of the window the samples would fill.
+// The sums are of whole numbers in 64 bits, exact in any order, so the row bands' shares are added
+// as they come and the result is alike for any thread count.
+template <typename Sampler>
+void column_sums(const Sampler& at, const windowInfo& ow, int64_t* sums, int32_t* counts) {
+  std::fill(sums, sums + ow.width, 0);
+  std::fill(counts, counts + ow.width, 0);
+  std::mutex lock;
+  auto body = [&](int32_t first, int32_t end) {
+    std::vector<int64_t> s(size_t(ow.width), 0);
+    std::vector<int32_t> n(size_t(ow.width), 0);
+    int lo = ow.width, hi = 0;
+    for (int r = first; r < end; ++r) {
+      const double Y = ow.y + r - at.cy;
+      int i0 = 0, i1 = 0;
+      reach(at, ow, Y, &i0, &i1);
+      for (int i = i0; i < i1; ++i) {
+        const int32_t v = at(ow.x + i - at.cx, Y);
+        if (dm_valid(v)) s[size_t(i)] += v, ++n[size_t(i)];
+      }
+      if (i0 < i1) lo = std::min(lo, i0), hi = std::max(hi, i1);
+    }
+    std::lock_guard<std::mutex> g(lock);
+    for (int i = lo; i < hi; ++i) sums[i] += s[size_t(i)], counts[i] += n[size_t(i)];
+  };
+  u_parallel_bands(ow.height, 16, body);
+}
+
+}  // namespace
+
+int mt_rotate_bilinear(const datamat* src, datamat* dst, double cx, double cy, double angle) {
+  if (!src || !dst || !src->matrix || !dst->matrix) return ERR_INVALID_PARAM;
+  turn_into(PlaneSampler(src, cx, cy, angle), dst);
   return 0;
 }
 
 int mt_rotate(const datamat* src, datamat* dst, double cx, double cy, double angle) {
   if (!src || !dst || !src->matrix || !dst->matrix) return ERR_INVALID_PARAM;
-  mt_fill(dst, kNoData);
-  const double theta = std::fmod(angle, 360.0) / kDegPerRad;
-  const double c = std::cos(theta), s = std::sin(theta);
-  const windowInfo& sw = src->window;
-  const windowInfo& ow = dst->window;
-  // The upper limits are single-precision values.
-  const double u_max = double(float(sw.width - 0.5)), v_max = double(float(sw.height - 0.5));
-  for (int r = 0; r < ow.height; ++r) {
-    int32_t* p = dst->matrix + int64_t(r) * ow.width;
-    const double Y = ow.y + r - cy;
-    for (int i = 0; i < ow.width; ++i) {
-      const double X = ow.x + i - cx;
-      const double u = cx + c * X - s * Y - sw.x;
-      const double v = cy + s * X + c * Y - sw.y;
-      if (!(u > -0.5 && u < u_max && v > -0.5 && v < v_max)) continue;
-      const double fu = std::floor(u), fv = std::floor(v);
-      int col = int(fu) + (u - fu > 0.5), row = int(fv) + (v - fv > 0.5);
-      // Just below the upper limit the rounding could step past the last pixel.
-      col = col < sw.width ? col : sw.width - 1;
-      row = row < sw.height ? row : sw.height - 1;
-      p[i] = src->matrix[int64_t(row) * sw.width + col];
-    }
-  }
+  turn_into(NearestSampler(src, cx, cy, angle), dst);
+  return 0;
+}
+
+int mt_rotated_column_sums(const datamat* src, const windowInfo* win, double cx, double cy, double angle,
+                           bool nearest, int64_t* sums, int32_t* counts) {
+  if (!src || !src->matrix || !win || !sums || !counts) return ERR_INVALID_PARAM;
+  if (nearest)
+    column_sums(NearestSampler(src, cx, cy, angle), *win, sums, counts);
+  else
+    column_sums(PlaneSampler(src, cx, cy, angle), *win, sums, counts);
   return 0;
 }
 

@@ -489,29 +489,26 @@ int mt_radon_projection(slice* out, const datamat* m, double angle, bool fast) {
   };
   const int width = extent(w.width * std::cos(th), w.height * std::sin(th));
   const int height = extent(w.width * std::sin(th), -w.height * std::cos(th));
-  DataOwner r;
-  r.m.window = windowInfo{int16_t(w.x - (width - w.width) / 2), int16_t(w.y - (height - w.height) / 2),
-                          int16_t(width), int16_t(height)};
-  if (int err = dm_alloc_data(&r.m)) return err;
-  std::fill(r.m.matrix, r.m.matrix + area(r.m.window), kNoData);
-  int err = 0;
-  if (std::fabs(angle) <= 0.1)
-    mt_copy_overlap(m, &r.m);
-  else
-    err = fast ? mt_rotate(m, &r.m, cx, cy, angle) : mt_rotate_bilinear(m, &r.m, cx, cy, angle);
-  if (err) return err;
-  if (int e = dm_resize_slice(out, width, 1)) return e;
-  // The column means, summed row by row (the same order per column as column by column, so the
-  // same sums) to read the map in its memory order.
-  std::vector<double> sums(size_t(width), 0.0);
-  std::vector<int> counts(size_t(width), 0);
-  for (int row = 0; row < height; ++row) {
-    const int32_t* p = r.m.matrix + size_t(row) * width;
-    for (int j = 0; j < width; ++j)
-      if (p[j] < kNoDataMin) sums[size_t(j)] += p[j], ++counts[size_t(j)];
+  const windowInfo turned{int16_t(w.x - (width - w.width) / 2), int16_t(w.y - (height - w.height) / 2),
+                         int16_t(width), int16_t(height)};
+  // The column means of the turned map, summed without making it.
+  std::vector<int64_t> sums(size_t(width), 0);
+  std::vector<int32_t> counts(size_t(width), 0);
+  if (std::fabs(angle) <= 0.1) {
+    // Near no turn the map's own columns, as they overlap the turned window.
+    windowInfo both{};
+    if (wn_intersect(&m->window, &turned, &both) == 0)
+      for (int y = both.y; y < both.y + both.height; ++y) {
+        const int32_t* p = m->matrix + size_t(y - m->window.y) * m->window.width + (both.x - m->window.x);
+        for (int i = 0; i < both.width; ++i)
+          if (p[i] < kNoDataMin) sums[size_t(both.x - turned.x + i)] += p[i], ++counts[size_t(both.x - turned.x + i)];
+      }
+  } else if (int err = mt_rotated_column_sums(m, &turned, cx, cy, angle, fast, sums.data(), counts.data())) {
+    return err;
   }
+  if (int e = dm_resize_slice(out, width, 1)) return e;
   for (int j = 0; j < width; ++j)
-    out->items[j] = {j, 0, counts[size_t(j)] ? int32_t(sums[size_t(j)] / counts[size_t(j)]) : kNoData};
+    out->items[j] = {j, 0, counts[size_t(j)] ? int32_t(double(sums[size_t(j)]) / counts[size_t(j)]) : kNoData};
   return 0;
 }
 
