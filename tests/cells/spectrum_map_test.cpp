@@ -21,6 +21,7 @@
 #include "cells/spectrum/texture_angle_cell.h"
 #include "cells/stub_source.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "files/data_file.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/abort_check.h"
@@ -601,6 +602,50 @@ TEST_F(Spectrum, RadonLinesOfAGratingAtSkimagesDips) {
     for (int32_t i = 0; i < count; ++i) mine.push_back(first + (lines[i].start + lines[i].end - 1) / 2.0 - 127.5);
     ASSERT_EQ(mine.size(), dips.size());
     for (size_t i = 0; i < dips.size(); ++i) EXPECT_NEAR(mine[i], dips[i], 1.5) << i;
+  }
+}
+
+// A run's Radon projections, their lines and the texture angle maps come out the same on one
+// thread as on eight, with either rotation of the data.
+TEST_F(Spectrum, SameResultsOnOneThreadAndOnEight) {
+  Map map(300, 200, hatch(300, 200, {{75, 12, 1500}, {160, 20, 1050}, {2, 24, 700}}, {{80, 60, 15}, {220, 140, 20}}));
+  auto results = [&](int threads, int rotation) {
+    u_set_parallel_threads(threads);
+    SpectMatDC* c = spectrum(&map.m);
+    sel(c, "P_REMOVE")->selectionKey(-1);
+    sel(c, "P_RADON_DATA_ROT")->selectionKey(rotation);
+    run(c);
+    EXPECT_EQ(c->textureLayInfoValid(), 1);
+    std::vector<std::vector<int32_t>> all;
+    for (int slot = 0; slot < 6; ++slot) {
+      std::vector<int32_t> v;
+      for (const slice* s : *c->radonCltn(slot))
+        for (int32_t j = 0; j < s->count; ++j) v.push_back(s->items[j].z);
+      int32_t count = 0;
+      const textureLine* lines = c->lineCount(slot, &count);
+      for (int32_t i = 0; i < count; ++i) v.insert(v.end(), {lines[i].start, lines[i].end});
+      all.push_back(v);
+    }
+    for (int s = 1; s <= 6; ++s) {
+      auto* t = static_cast<TextureAngleDC*>(c->textureWindowDC(s));
+      t->dataStale(1);
+      t->requestData();
+      const datamat* m = t->dataValid() ? t->srcMatPtr() : nullptr;
+      all.push_back(m ? std::vector<int32_t>(m->matrix, m->matrix + size_t(m->window.width) * m->window.height)
+                      : std::vector<int32_t>{});
+    }
+    u_set_parallel_threads(0);
+    return all;
+  };
+  for (int rotation : {0, 1}) {
+    SCOPED_TRACE(rotation);
+    const auto one = results(1, rotation);
+    int projections = 0, maps = 0;
+    for (size_t i = 0; i < 6; ++i) projections += !one[i].empty();
+    for (size_t i = 6; i < one.size(); ++i) maps += !one[i].empty();
+    EXPECT_GE(projections, 3);
+    EXPECT_GE(maps, 3);
+    EXPECT_TRUE(results(8, rotation) == one);
   }
 }
 

@@ -258,3 +258,65 @@ int mt_polar_to_cartesian(const datamat* polar, datamat* dst, double cx, double 
   u_parallel_bands(d.height, 8, body);
   return 0;
 }
+
+void mt_polar_band_mask(const uint8_t* columns, int width, int height, int first, int last, const windowInfo* d,
+                        double cx, double cy, uint8_t* keep) {
+  // The polar image as the sampling reads it: the copy of column 0 after the last, and a point has
+  // data when its column and its row have. The plane of four points then gives a value only when
+  // all four have data (a column pair times a row pair never makes three), which is when the
+  // position lies within a run of flagged columns [a, b] and rows first .. last.
+  std::vector<uint8_t> flags(columns, columns + width);
+  flags.push_back(width > 0 ? columns[0] : 0);
+  const int top = std::min(last, height - 1);
+  struct Run {
+    int a, b;
+    double ax, ay, bx, by;  // the directions of its first and last column
+    bool over_half;         // more than half a turn
+  };
+  std::vector<Run> runs;
+  for (int j = 0; j <= width; ++j) {
+    if (!flags[size_t(j)]) continue;
+    const int a = j;
+    while (j + 1 <= width && flags[size_t(j) + 1]) ++j;
+    const double ta = 2 * M_PI * a / width, tb = 2 * M_PI * j / width;
+    runs.push_back({a, j, std::cos(ta), std::sin(ta), std::cos(tb), std::sin(tb), 2 * (j - a) > width});
+  }
+  // The sampling's own steps, for the points near a run's boundary.
+  auto exact = [&](double x, double y) -> uint8_t {
+    const double radius = std::sqrt(x * x + y * y);
+    double dir = std::atan2(y, x);
+    if (dir < 0) dir += 2 * M_PI;
+    const double px = width * dir / (2 * M_PI), py = radius;
+    if (px < 0 || py < 0) return 0;
+    const double c1 = std::ceil(px), r1 = std::ceil(py);
+    if (c1 >= width + 1 || r1 >= height) return 0;
+    const int c0 = int(std::floor(px)), r0 = int(std::floor(py));
+    return flags[size_t(c0)] && flags[size_t(c1)] && r0 >= first && r0 <= last && r1 <= last;
+  };
+  auto body = [&](int32_t row_first, int32_t row_end) {
+    for (int r = row_first; r < row_end; ++r) {
+      uint8_t* out = keep + size_t(r) * d->width;
+      const double y = r + d->y - cy;
+      for (int c = 0; c < d->width; ++c) {
+        const double x = c + d->x - cx;
+        const double radius = std::sqrt(x * x + y * y);
+        out[c] = 0;
+        if (!(radius >= first && radius <= top)) continue;
+        // Which side of a run's boundary directions the point lies, by cross products; far from
+        // them the side is that of the sampling's column position, within its rounding.
+        const double tol = 1e-9 * (std::fabs(x) + std::fabs(y));
+        bool in = false, near = false;
+        for (const Run& k : runs) {
+          const double from_a = k.ax * y - k.ay * x, to_b = x * k.by - y * k.bx;
+          if (std::fabs(from_a) <= tol || std::fabs(to_b) <= tol) {
+            near = true;
+            break;
+          }
+          in = in || (k.over_half ? from_a > 0 || to_b > 0 : from_a > 0 && to_b > 0);
+        }
+        out[c] = near ? exact(x, y) : uint8_t(in);
+      }
+    }
+  };
+  u_parallel_bands(d->height, 8, body);
+}

@@ -34,3 +34,10 @@ void mt_circle_samples(const datamat* m, double cx, double cy, double radius, sl
 void mt_line_samples(const datamat* m, double x0, double y0, double x1, double y1, slice* s, int* first, int* last);
 // The polar image back onto dst's pixels around (cx, cy). ERR_NO_MEM.
 [[nodiscard]] int mt_polar_to_cartesian(const datamat* polar, datamat* dst, double cx, double cy);
+// Where mt_polar_to_cartesian gives data on the points of window d around (cx, cy) from a polar
+// image of width columns and height rows that holds data exactly at the columns flagged in
+// `columns` within rows first .. last: keep (d's points row by row) gets 1 there, 0 elsewhere.
+// The same points as that sampling, found without a direction per point but where one lies within
+// rounding of a column boundary.
+void mt_polar_band_mask(const uint8_t* columns, int width, int height, int first, int last, const windowInfo* d,
+                        double cx, double cy, uint8_t* keep);

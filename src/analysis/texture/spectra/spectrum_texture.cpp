@@ -524,41 +524,68 @@ int mt_float_mask_fill(floatmat* f, const datamat* mask, float value) {
   return 0;
 }
 
+namespace {
+
+// The spectrum kept where keep (in the Cartesian order of the polar sampling, swapped into the
+// transform's) holds 1, made symmetric through the origin (the real part of its inverse is the
+// inverse of that part), in FFTW's sign; each row of the transform then scaled to the inverse and
+// truncated as mt_fft2d writes it back.
+struct BandRows final : FftHalfRows {
+  const float *re, *im;
+  const uint8_t* keep;
+  int32_t* out;
+  int rows, cols;
+  double scale;
+  void half(int32_t y, double* bins) override {
+    const int my = (rows - y) % rows;
+    const size_t r0 = size_t(y) * cols, r1 = size_t(my) * cols;
+    const uint8_t* k0 = keep + size_t(swapped(y, rows)) * cols;
+    const uint8_t* k1 = keep + size_t(swapped(my, rows)) * cols;
+    for (int x = 0; x <= cols / 2; ++x) {
+      const int mx = (cols - x) % cols;
+      const bool a = k0[swapped(x, cols)], b = k1[swapped(mx, cols)];
+      const float ra = a ? re[r0 + x] : 0.0f, ia = a ? im[r0 + x] : 0.0f;
+      const float rb = b ? re[r1 + mx] : 0.0f, ib = b ? im[r1 + mx] : 0.0f;
+      bins[2 * x] = 0.5 * (double(ra) + rb);
+      bins[2 * x + 1] = 0.5 * (-double(ia) + ib);
+    }
+  }
+  void row(int32_t y, const double* values) override { truncated(values, scale, cols, out + size_t(y) * cols); }
+};
+
+}  // namespace
+
 int mt_directional_filter(datamat* out, const floatmat* re, const floatmat* im, double angle, double width,
                           double radius, double half_width, float step) {
   if (angle < 0 || angle > 180) return ERR_ANGLE_IS_OUT_OF_RANGE;
   const int side = re->window.width;
+  if (side > kMaxFft2dSize) return ERR_MATRIX_TOO_LARGE_FOR_FFT;
+  // The band in a polar image of k directions and side / 2 radii: the directions within width / 2
+  // of the angle and of its opposite, over the radii asked for; the spectrum is kept where the
+  // image sampled back onto the transform's points has data.
   const int k = int(360.0 / step + 0.5);
-  DataOwner polar, cart;
-  polar.m.window = windowInfo{0, 0, int16_t(k), int16_t(side / 2)};
-  if (int err = dm_alloc_data(&polar.m)) return err;
-  std::fill(polar.m.matrix, polar.m.matrix + area(polar.m.window), kNoData);
   int r0 = 0, r1 = side / 2 - 1;
   if (half_width >= 0) {
     r0 = std::max(r0, int(radius - half_width + 0.5));
     r1 = std::min(r1, int(radius + half_width + 0.5));
   }
   const int lower = int((angle - width / 2) / step + 0.5), upper = int((angle + width / 2) / step + 0.5);
-  for (int row = r0; row <= r1; ++row) {
-    int32_t* line = polar.m.matrix + size_t(row) * k;
-    for (int base : {0, k / 2})
-      for (int c = lower + base; c <= upper + base; ++c) line[((c % k) + k) % k] = 1000;
-  }
-  cart.m.window = re->window;
-  if (int err = dm_alloc_data(&cart.m)) return err;
-  if (int err = mt_polar_to_cartesian(&polar.m, &cart.m, re->window.x + side / 2, re->window.y + side / 2)) return err;
-  mt_swap_quadrants(&cart.m);
-  FloatOwner mre, mim;
-  mre.m.window = mim.m.window = re->window;
-  if (int err = dm_alloc_float(&mre.m)) return err;
-  if (int err = dm_alloc_float(&mim.m)) return err;
-  std::copy(re->matrix, re->matrix + area(re->window), mre.m.matrix);
-  std::copy(im->matrix, im->matrix + area(im->window), mim.m.matrix);
-  if (int err = mt_float_mask_fill(&mre.m, &cart.m, 0.0f)) return err;
-  if (int err = mt_float_mask_fill(&mim.m, &cart.m, 0.0f)) return err;
+  std::vector<uint8_t> columns(size_t(std::max(k, 1)), 0);
+  for (int base : {0, k / 2})
+    for (int c = lower + base; c <= upper + base; ++c) columns[size_t(((c % k) + k) % k)] = 1;
+  WorkArray<uint8_t> keep(area(re->window));
+  if (!keep.p) return ERR_NO_MEM;
+  mt_polar_band_mask(columns.data(), k, side / 2, r0, r1, &re->window, re->window.x + side / 2,
+                     re->window.y + side / 2, keep.p);
   if (int err = shape(out, re->window)) return err;
-  std::fill(out->matrix, out->matrix + area(out->window), 0);
-  return mt_fft2d(out, &mre.m, &mim.m, FFT_WIN_NONE, FFT_SHAPE_RECTANGLE, side, FFT_INVERSE_WRITE);
+  BandRows io;
+  io.re = re->matrix;
+  io.im = im->matrix;
+  io.keep = keep.p;
+  io.out = out->matrix;
+  io.rows = io.cols = side;
+  io.scale = 1.0 / double(area(re->window));
+  return u_fft_half_rows_2d(side, side, io);
 }
 
 int u_cmp_count_desc(const void* a, const void* b) {
