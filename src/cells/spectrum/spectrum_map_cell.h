@@ -110,6 +110,9 @@ class SpectMatDC : public MatDC {
   void endRun(int err, int32_t message);
   // The slot and plot index (-1: none) of a radonTransform: index.
   LaySlot* radonSlot(int32_t index, int* plot);
+  // The projections of every slot the run's radonTransform: calls will ask for, made together
+  // beforehand; each call then takes its slot's.
+  void projectSlots();
   // The line counts the results show, from the lists.
   void syncLineCounts();
   void warnNoIncludedAngle();
@@ -173,5 +176,7 @@ class SpectMatDC : public MatDC {
   peakvalInfo srcPv_{};
   std::vector<slice*> radonCltns_[6];
   int32_t lineCounts_[6] = {kNoCount, kNoCount, kNoCount, kNoCount, kNoCount, kNoCount};
+  // Per slot: -1, or the result of its projection made beforehand (0 or an error number).
+  int projected_[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   bool usable_ = true;
 };

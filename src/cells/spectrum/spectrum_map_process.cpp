@@ -71,6 +71,7 @@ DataCell* SpectMatDC::process() {
 
   DataOwner logPower, power, acf;
   auto finish = [&](int err, int32_t message) {
+    std::fill(projected_, projected_ + 10, -1);  // none kept past the run: map_ changes
     syncLineCounts();
     endRun(err, message);
     return this;
@@ -161,6 +162,7 @@ DataCell* SpectMatDC::process() {
   // The Radon projections and lines.
   for (int i = 0; i < TextureLay::kMain; ++i) lay_.slot[i].angle = kNoValue;
   lay_.dominantBase = kNoValue;
+  projectSlots();
   for (int i = 0; i < lay_.count; ++i) {
     lay_.slot[i].angle = fold_angle(lay_.slot[i].raw);
     if (int32_t m = radonTransform(i)) return finish(0, m);
@@ -257,7 +259,10 @@ int32_t SpectMatDC::radonTransform(int32_t index) {
   if (!s || !has(s->angle)) return 0;
   const bool fast = dataRot_ && dataRot_->selectionKey() != 0;
   s->radonValid = 0;
-  if (int err = mt_radon_projection(&s->projection, &map_, s->angle, fast)) return errorNumToMessage(err);
+  int& made = projected_[s - lay_.slot];
+  const int err = made >= 0 ? made : mt_radon_projection(&s->projection, &map_, s->angle, fast);
+  made = -1;
+  if (err) return errorNumToMessage(err);
   const int g = lay_trim(s->projection, value_or(edgeTrim_, 0), &s->trimmed);
   if (g < 0) return errorNumToMessage(ERR_NO_MEM);
   double rms = 0;
@@ -269,6 +274,27 @@ int32_t SpectMatDC::radonTransform(int32_t index) {
   s->hasList = true;
   s->radonValid = 1;
   return 0;
+}
+
+void SpectMatDC::projectSlots() {
+  // The slots and angles the loop of the run gives radonTransform:, in its order.
+  LaySlot* slots[TextureLay::kMain + 2];
+  double angles[TextureLay::kMain + 2];
+  slice* outs[TextureLay::kMain + 2];
+  int errs[TextureLay::kMain + 2];
+  int n = 0;
+  auto add = [&](LaySlot& s) {
+    const double angle = fold_angle(s.raw);
+    if (!has(angle)) return;
+    slots[n] = &s, angles[n] = angle, outs[n] = &s.projection;
+    ++n;
+  };
+  for (int i = 0; i < lay_.count && i < TextureLay::kMain; ++i) add(lay_.slot[i]);
+  add(lay_.slot[TextureLay::kZero]);
+  add(lay_.slot[TextureLay::kNinety]);
+  const bool fast = dataRot_ && dataRot_->selectionKey() != 0;
+  mt_radon_projections(outs, &map_, angles, n, fast, errs);
+  for (int i = 0; i < n; ++i) projected_[slots[i] - lay_.slot] = errs[i];
 }
 
 int32_t SpectMatDC::radonMergeAngleData(int32_t* merged) {

@@ -1,6 +1,7 @@
 #include "core/map/matrix_rotate.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -18,32 +19,41 @@ namespace {
 
 constexpr double kDegPerRad = 57.2957795131;
 
+// Floor and ceiling of values well within 64 bits, as std::floor and std::ceil give them, by a
+// conversion instead of a library call per point.
+inline __attribute__((always_inline)) double floor_of(double v) {
+  const double t = double(int64_t(v));
+  return t > v ? t - 1 : t;
+}
+
 // A coordinate within rounding of a whole pixel is taken as that pixel, so that the sampling of
-// quarter angles outside the exact path reads single pixels rather than their neighbours.
-double snap(double v) {
-  const double r = std::nearbyint(v);
+// quarter angles outside the exact path reads single pixels rather than their neighbours. (The
+// nearest whole number as the floor of v + 0.5: the same number wherever it is within 1e-9.)
+inline __attribute__((always_inline)) double snap(double v) {
+  const double r = floor_of(v + 0.5);
   return std::fabs(v - r) < 1e-9 ? r : v;
 }
 
 // The least-squares plane through the four pixels around (x, y) (window-relative), rounded half
-// away from zero; no data outside the window or next to a point without data.
-int32_t plane_at(const datamat* s, double x, double y) {
+// away from zero; no data outside the window or next to a point without data. Written without a
+// branch on the values (their signs are as likely as not) and with one test of their validity.
+inline __attribute__((always_inline)) int32_t plane_at(const datamat* s, double x, double y) {
   const windowInfo& w = s->window;
-  if (!(x >= 0 && y >= 0)) return kNoData;
-  const double cx = std::ceil(x), cy = std::ceil(y);
-  if (!(cx < w.width && cy < w.height)) return kNoData;
-  const int x0 = int(x), y0 = int(y), x1 = int(cx), y1 = int(cy);
-  const int32_t* row0 = s->matrix + int64_t(y0) * w.width;
-  const int32_t* row1 = s->matrix + int64_t(y1) * w.width;
+  if (!(x >= 0 && y >= 0 && x < w.width && y < w.height)) return kNoData;
+  // Not negative: the truncation is the floor, and one more where it falls short the ceiling.
+  const int64_t x0 = int64_t(x), y0 = int64_t(y);
+  const int64_t x1 = x0 + (double(x0) < x), y1 = y0 + (double(y0) < y);
+  if (!(x1 < w.width && y1 < w.height)) return kNoData;
+  const int32_t* row0 = s->matrix + y0 * w.width;
+  const int32_t* row1 = s->matrix + y1 * w.width;
   const int32_t f00 = row0[x0], f01 = row0[x1], f10 = row1[x0], f11 = row1[x1];
-  if (!dm_valid(f00) || !dm_valid(f01) || !dm_valid(f10) || !dm_valid(f11)) return kNoData;
-  const double dx = x - x0 - 0.5, dy = y - y0 - 0.5;
+  if (std::max(std::max(f00, f01), std::max(f10, f11)) >= kNoDataMin) return kNoData;
+  const double dx = x - double(x0) - 0.5, dy = y - double(y0) - 0.5;
   const double a = double(f00), b = double(f01), c = double(f10), d = double(f11);
-  double v = ((d + c - b - a) * dy + (d + b - c - a) * dx) * 0.5 + (a + b + c + d) / 4;
-  v = std::trunc(v < 0 ? v - 0.5 : v + 0.5);
-  return v >= double(kNoDataMin) || v < -2147483648.0 ? kNoData : int32_t(v);
+  const double v = ((d + c - b - a) * dy + (d + b - c - a) * dx) * 0.5 + (a + b + c + d) / 4;
+  const int64_t r = int64_t(v + std::copysign(0.5, v));  // |v| is below 2^34
+  return r >= kNoDataMin || r < INT32_MIN ? kNoData : int32_t(r);
 }
-
 
 // The bounding window of the window's corner pixels moved where the turning rule puts them.
 windowInfo turned_bounds(const windowInfo& w, double cx, double cy, double theta) {
@@ -188,13 +198,15 @@ struct Turn {
         s(std::sin(std::fmod(angle, 360.0) / kDegPerRad)) {}
 };
 
+// The turning rule's sums cx + c X - s Y and cy + s X + c Y are taken apart as (cx + c X) - s Y
+// and (cy + s X) + c Y, the same operations in the same order, so that a row's points can share
+// their Y products and a column's their X products.
 struct PlaneSampler : Turn {
   using Turn::Turn;
-  int32_t operator()(double X, double Y) const {
-    const double xs = snap(cx + c * X - s * Y) - src->window.x;
-    const double ys = snap(cy + s * X + c * Y) - src->window.y;
-    return plane_at(src, xs, ys);
+  int32_t at(double u, double v) const {
+    return plane_at(src, snap(u) - src->window.x, snap(v) - src->window.y);
   }
+  int32_t operator()(double X, double Y) const { return at(cx + c * X - s * Y, cy + s * X + c * Y); }
 };
 
 struct NearestSampler : Turn {
@@ -203,18 +215,19 @@ struct NearestSampler : Turn {
   NearestSampler(const datamat* m, double x, double y, double angle)
       : Turn(m, x, y, angle), u_max(double(float(m->window.width - 0.5))),
         v_max(double(float(m->window.height - 0.5))) {}
-  int32_t operator()(double X, double Y) const {
+  int32_t at(double u, double v) const {
     const windowInfo& sw = src->window;
-    const double u = cx + c * X - s * Y - sw.x;
-    const double v = cy + s * X + c * Y - sw.y;
+    u -= sw.x;
+    v -= sw.y;
     if (!(u > -0.5 && u < u_max && v > -0.5 && v < v_max)) return kNoData;
-    const double fu = std::floor(u), fv = std::floor(v);
+    const double fu = floor_of(u), fv = floor_of(v);
     int col = int(fu) + (u - fu > 0.5), row = int(fv) + (v - fv > 0.5);
     // Just below the upper limit the rounding could step past the last pixel.
     col = col < sw.width ? col : sw.width - 1;
     row = row < sw.height ? row : sw.height - 1;
     return src->matrix[int64_t(row) * sw.width + col];
   }
+  int32_t operator()(double X, double Y) const { return at(cx + c * X - s * Y, cy + s * X + c * Y); }
 };
 
 // Each row of dst reads src only: rows in bands on the shared workers, alike for any thread count.
@@ -258,32 +271,64 @@ void reach(const Sampler& at, const windowInfo& ow, double Y, int* first, int* e
   *end = int(std::fmax(double(*first), std::fmin(i1, double(ow.width))));
 }
 
-// The sums and counts of the points with data per column of the window the samples would fill.
-// The sums are of whole numbers in 64 bits, exact in any order, so the row bands' shares are added
-// as they come and the result is alike for any thread count.
+// The sums and counts of the points with data per column of the windows the samples would fill,
+// all turns' rows spread over the shared workers in one call (one wake of the workers, and the
+// turns' rows balanced among them). The sums are of whole numbers in 64 bits, exact in any order,
+// so the row bands' shares are added as they come and the result is alike for any thread count.
 template <typename Sampler>
-void column_sums(const Sampler& at, const windowInfo& ow, int64_t* sums, int32_t* counts) {
-  std::fill(sums, sums + ow.width, 0);
-  std::fill(counts, counts + ow.width, 0);
+void column_sums(const std::vector<Sampler>& at, mtTurnedColumns* turns, int n) {
+  std::vector<int32_t> start(size_t(n) + 1, 0);  // each turn's first row among all
+  std::vector<std::vector<double>> cols(static_cast<size_t>(n));  // per turn cx + c X, then cy + s X, by column
+  for (int t = 0; t < n; ++t) {
+    const Sampler& on = at[size_t(t)];
+    const windowInfo& ow = turns[t].window;
+    std::vector<double>& k = cols[size_t(t)];
+    k.resize(2 * size_t(ow.width));
+    for (int i = 0; i < ow.width; ++i) {
+      const double X = ow.x + i - on.cx;
+      k[size_t(i)] = on.cx + on.c * X;
+      k[size_t(ow.width) + size_t(i)] = on.cy + on.s * X;
+    }
+    std::fill(turns[t].sums, turns[t].sums + turns[t].window.width, 0);
+    std::fill(turns[t].counts, turns[t].counts + turns[t].window.width, 0);
+    start[size_t(t) + 1] = start[size_t(t)] + turns[t].window.height;
+  }
   std::mutex lock;
   auto body = [&](int32_t first, int32_t end) {
-    std::vector<int64_t> s(size_t(ow.width), 0);
-    std::vector<int32_t> n(size_t(ow.width), 0);
-    int lo = ow.width, hi = 0;
-    for (int r = first; r < end; ++r) {
-      const double Y = ow.y + r - at.cy;
-      int i0 = 0, i1 = 0;
-      reach(at, ow, Y, &i0, &i1);
-      for (int i = i0; i < i1; ++i) {
-        const int32_t v = at(ow.x + i - at.cx, Y);
-        if (dm_valid(v)) s[size_t(i)] += v, ++n[size_t(i)];
+    for (int t = 0; t < n; ++t) {
+      const int32_t r0 = std::max(first, start[size_t(t)]) - start[size_t(t)];
+      const int32_t r1 = std::min(end, start[size_t(t) + 1]) - start[size_t(t)];
+      if (r0 >= r1) continue;
+      const Sampler& on = at[size_t(t)];
+      const windowInfo& ow = turns[t].window;
+      const double* ux = cols[size_t(t)].data();
+      const double* vx = ux + ow.width;
+      std::vector<int64_t> sums(size_t(ow.width), 0);
+      std::vector<int32_t> counts(size_t(ow.width), 0);
+      int lo = ow.width, hi = 0;
+      for (int r = r0; r < r1; ++r) {
+        const double Y = ow.y + r - on.cy;
+        const double sy = on.s * Y, cy = on.c * Y;
+        int i0 = 0, i1 = 0;
+        reach(on, ow, Y, &i0, &i1);
+        for (int i = i0; i < i1; ++i) {
+          const int32_t v = on.at(ux[i] - sy, vx[i] + cy);
+          if (dm_valid(v)) sums[size_t(i)] += v, ++counts[size_t(i)];
+        }
+        if (i0 < i1) lo = std::min(lo, i0), hi = std::max(hi, i1);
       }
-      if (i0 < i1) lo = std::min(lo, i0), hi = std::max(hi, i1);
+      std::lock_guard<std::mutex> g(lock);
+      for (int i = lo; i < hi; ++i) turns[t].sums[i] += sums[size_t(i)], turns[t].counts[i] += counts[size_t(i)];
     }
-    std::lock_guard<std::mutex> g(lock);
-    for (int i = lo; i < hi; ++i) sums[i] += s[size_t(i)], counts[i] += n[size_t(i)];
   };
-  u_parallel_bands(ow.height, 16, body);
+  u_parallel_bands(start[size_t(n)], 16, body);
+}
+
+template <typename Sampler>
+void column_sums_of(const datamat* src, double cx, double cy, mtTurnedColumns* turns, int n) {
+  std::vector<Sampler> at;
+  for (int t = 0; t < n; ++t) at.emplace_back(src, cx, cy, turns[t].angle);
+  column_sums(at, turns, n);
 }
 
 }  // namespace
@@ -300,15 +345,17 @@ int mt_rotate(const datamat* src, datamat* dst, double cx, double cy, double ang
   return 0;
 }
 
-int mt_rotated_column_sums(const datamat* src, const windowInfo* win, double cx, double cy, double angle,
-                           bool nearest, int64_t* sums, int32_t* counts) {
-  if (!src || !src->matrix || !win || !sums || !counts) return ERR_INVALID_PARAM;
+int mt_rotated_column_sums(const datamat* src, double cx, double cy, bool nearest, mtTurnedColumns* turns, int n) {
+  if (!src || !src->matrix || (n > 0 && !turns)) return ERR_INVALID_PARAM;
+  for (int t = 0; t < n; ++t)
+    if (!turns[t].sums || !turns[t].counts) return ERR_INVALID_PARAM;
   if (nearest)
-    column_sums(NearestSampler(src, cx, cy, angle), *win, sums, counts);
+    column_sums_of<NearestSampler>(src, cx, cy, turns, n);
   else
-    column_sums(PlaneSampler(src, cx, cy, angle), *win, sums, counts);
+    column_sums_of<PlaneSampler>(src, cx, cy, turns, n);
   return 0;
 }
+
 
 int mt_rotate_by_angle(datamat* m, const windowInfo* limit, double* cx, double* cy, double angle, int flags) {
   return rotate_by_angle(m, limit, cx, cy, angle, flags, mt_rotate_bilinear);

@@ -42,11 +42,20 @@ enum : int {
 // Nearest-neighbour sampling: a source position exactly half-way between two pixels takes the
 // lower one; points whose source lies outside src stay no data.
 [[nodiscard]] int mt_rotate(const datamat* src, datamat* dst, double cx, double cy, double angle);
-// What the columns of a map of window win filled by mt_rotate (nearest) or mt_rotate_bilinear would
-// hold, without making the map: per column the sum of the points with data and their number
-// (win.width values each). ERR_INVALID_PARAM without a map.
-[[nodiscard]] int mt_rotated_column_sums(const datamat* src, const windowInfo* win, double cx, double cy, double angle,
-                                         bool nearest, int64_t* sums, int32_t* counts);
+// A turned window whose columns mt_rotated_column_sums sums: sums and counts hold window.width
+// values.
+struct mtTurnedColumns {
+  windowInfo window;
+  double angle;
+  int64_t* sums;
+  int32_t* counts;
+};
+// What the columns of maps of the turns' windows filled by mt_rotate (nearest) or
+// mt_rotate_bilinear about (cx, cy) would hold, without making the maps: per column the sum of the
+// points with data and their number. All n turns in one pass over the shared workers, alike for
+// any number of threads. ERR_INVALID_PARAM without a map or an array.
+[[nodiscard]] int mt_rotated_column_sums(const datamat* src, double cx, double cy, bool nearest, mtTurnedColumns* turns,
+                                         int n);
 // Exact quarter and half turns (90, 180 or -90 degrees) about a centre on the half-pixel grid:
 // every source point goes to its turned place in dst when that lies in dst's window; the other
 // points of dst keep their values. ERR_INVALID_PARAM for another angle, a centre off the grid or

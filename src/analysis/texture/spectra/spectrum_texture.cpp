@@ -476,40 +476,70 @@ int mt_autocorr_aspect(const datamat* acf, int level, int side, double fraction,
   return err;
 }
 
-int mt_radon_projection(slice* out, const datamat* m, double angle, bool fast) {
-  if (angle < -90 || angle > 90) return ERR_ANGLE_IS_OUT_OF_RANGE;
+void mt_radon_projections(slice* const* outs, const datamat* m, const double* angles, int n, bool fast, int* errs) {
   windowInfo w{};
-  if (int err = mt_find_data_window(m, nullptr, &w)) return err;
+  const int found = mt_find_data_window(m, nullptr, &w);
   double cx = 0, cy = 0;
   wn_center_d(&w, &cx, &cy);
-  const double th = angle / 57.2957795131;
   auto extent = [](double a, double b) {
     const double v[4] = {0, a, b, a + b};
     return int(*std::max_element(v, v + 4) - *std::min_element(v, v + 4) + 0.5) + 1;
   };
-  const int width = extent(w.width * std::cos(th), w.height * std::sin(th));
-  const int height = extent(w.width * std::sin(th), -w.height * std::cos(th));
-  const windowInfo turned{int16_t(w.x - (width - w.width) / 2), int16_t(w.y - (height - w.height) / 2),
-                         int16_t(width), int16_t(height)};
-  // The column means of the turned map, summed without making it.
-  std::vector<int64_t> sums(size_t(width), 0);
-  std::vector<int32_t> counts(size_t(width), 0);
-  if (std::fabs(angle) <= 0.1) {
+  // The column means of each turned map, summed without making it; the turns far enough from none
+  // together in one pass.
+  struct Projection {
+    std::vector<int64_t> sums;
+    std::vector<int32_t> counts;
+  };
+  std::vector<Projection> work(size_t(std::max(n, 0)));
+  std::vector<mtTurnedColumns> turns;
+  std::vector<int> turned_index;
+  for (int i = 0; i < n; ++i) {
+    const double angle = angles[i];
+    errs[i] = angle < -90 || angle > 90 ? ERR_ANGLE_IS_OUT_OF_RANGE : found;
+    if (errs[i]) continue;
+    const double th = angle / 57.2957795131;
+    const int width = extent(w.width * std::cos(th), w.height * std::sin(th));
+    const int height = extent(w.width * std::sin(th), -w.height * std::cos(th));
+    const windowInfo turned{int16_t(w.x - (width - w.width) / 2), int16_t(w.y - (height - w.height) / 2),
+                           int16_t(width), int16_t(height)};
+    Projection& p = work[size_t(i)];
+    p.sums.assign(size_t(width), 0);
+    p.counts.assign(size_t(width), 0);
+    if (std::fabs(angle) > 0.1) {
+      turns.push_back({turned, angle, p.sums.data(), p.counts.data()});
+      turned_index.push_back(i);
+      continue;
+    }
     // Near no turn the map's own columns, as they overlap the turned window.
     windowInfo both{};
     if (wn_intersect(&m->window, &turned, &both) == 0)
       for (int y = both.y; y < both.y + both.height; ++y) {
-        const int32_t* p = m->matrix + size_t(y - m->window.y) * m->window.width + (both.x - m->window.x);
-        for (int i = 0; i < both.width; ++i)
-          if (p[i] < kNoDataMin) sums[size_t(both.x - turned.x + i)] += p[i], ++counts[size_t(both.x - turned.x + i)];
+        const int32_t* v = m->matrix + size_t(y - m->window.y) * m->window.width + (both.x - m->window.x);
+        for (int k = 0; k < both.width; ++k) {
+          const size_t j = size_t(both.x - turned.x + k);
+          if (v[k] < kNoDataMin) p.sums[j] += v[k], ++p.counts[j];
+        }
       }
-  } else if (int err = mt_rotated_column_sums(m, &turned, cx, cy, angle, fast, sums.data(), counts.data())) {
-    return err;
   }
-  if (int e = dm_resize_slice(out, width, 1)) return e;
-  for (int j = 0; j < width; ++j)
-    out->items[j] = {j, 0, counts[size_t(j)] ? int32_t(double(sums[size_t(j)]) / counts[size_t(j)]) : kNoData};
-  return 0;
+  if (int err = mt_rotated_column_sums(m, cx, cy, fast, turns.data(), int(turns.size())))
+    for (int i : turned_index) errs[i] = err;
+  for (int i = 0; i < n; ++i) {
+    if (errs[i]) continue;
+    const Projection& p = work[size_t(i)];
+    const int width = int(p.sums.size());
+    if ((errs[i] = dm_resize_slice(outs[i], width, 1))) continue;
+    for (int j = 0; j < width; ++j) {
+      const int32_t count = p.counts[size_t(j)];
+      outs[i]->items[j] = {j, 0, count ? int32_t(double(p.sums[size_t(j)]) / count) : kNoData};
+    }
+  }
+}
+
+int mt_radon_projection(slice* out, const datamat* m, double angle, bool fast) {
+  int err = 0;
+  mt_radon_projections(&out, m, &angle, 1, fast, &err);
+  return err;
 }
 
 int mt_float_mask_fill(floatmat* f, const datamat* mask, float value) {

@@ -47,6 +47,9 @@ int u_peak_widths(const float* y, const float* x, int n, const float* heights, c
 [[nodiscard]] int mt_autocorr_aspect(const datamat* acf, int level, int side, double fraction, double* aspect, double* length);
 // Column means of the data turned by the angle (-90 .. 90 degrees).
 [[nodiscard]] int mt_radon_projection(slice* out, const datamat* m, double angle, bool fast);
+// The projections of n angles at once, their turns in one pass over the shared workers: outs[i]
+// and errs[i] as mt_radon_projection gives them for angles[i].
+void mt_radon_projections(slice* const* outs, const datamat* m, const double* angles, int n, bool fast, int* errs);
 // The map behind the spectrum keeping only the directions within width/2 of the angle (and its
 // opposite), within radius +- half_width (negative: all radii).
 [[nodiscard]] int mt_directional_filter(datamat* out, const floatmat* re, const floatmat* im, double angle, double width,
