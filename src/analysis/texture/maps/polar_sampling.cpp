@@ -1,6 +1,7 @@
 #include "analysis/texture/maps/polar_sampling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -112,19 +113,27 @@ int mt_polar_resample(datamat* src, datamat* dst, double cx, double cy) {
   if (!rows.p) return ERR_CANT_CALCULATE;
   int32_t** saved = src->rows;
   src->rows = rows.p;
-  slice s;
-  dm_init_slice(&s);
-  s.count = dst->window.width;
-  int err = dm_alloc_slice(&s);
-  if (!err)
-    for (int r = 0; r < dst->window.height; ++r) {
+  // Each circle reads the source only: circles in bands on the shared workers, each band with its
+  // own samples, alike for any thread count.
+  std::atomic<int> failed{0};
+  auto body = [&](int32_t first, int32_t end) {
+    slice s;
+    dm_init_slice(&s);
+    s.count = dst->window.width;
+    if (int err = dm_alloc_slice(&s)) {
+      failed = err;
+      return;
+    }
+    for (int r = first; r < end; ++r) {
       mt_circle_samples(src, cx, cy, r, &s);
       int32_t* out = dst->matrix + size_t(r) * dst->window.width;
       for (int j = 0; j < s.count; ++j) out[j] = s.items[j].z;
     }
-  dm_free_slice(&s);
+    dm_free_slice(&s);
+  };
+  u_parallel_bands(dst->window.height, 8, body);
   src->rows = saved;
-  return err;
+  return failed;
 }
 
 namespace {
@@ -293,28 +302,54 @@ void mt_polar_band_mask(const uint8_t* columns, int width, int height, int first
     const int c0 = int(std::floor(px)), r0 = int(std::floor(py));
     return flags[size_t(c0)] && flags[size_t(c1)] && r0 >= first && r0 <= last && r1 <= last;
   };
+  auto point = [&](double x, double y) -> uint8_t {
+    const double radius = std::sqrt(x * x + y * y);
+    if (!(radius >= first && radius <= top)) return 0;
+    // Which side of a run's boundary directions the point lies, by cross products; far from them
+    // the side is that of the sampling's column position, within its rounding.
+    const double tol = 1e-9 * (std::fabs(x) + std::fabs(y));
+    bool in = false;
+    for (const Run& k : runs) {
+      const double from_a = k.ax * y - k.ay * x, to_b = x * k.by - y * k.bx;
+      if (std::fabs(from_a) <= tol || std::fabs(to_b) <= tol) return exact(x, y);
+      in = in || (k.over_half ? from_a > 0 || to_b > 0 : from_a > 0 && to_b > 0);
+    }
+    return in;
+  };
+  // The x where alpha + beta x >= -1 (a pixel's slack on the cross products, far beyond their
+  // rounding): [lo, hi], either end unbounded.
+  struct Span {
+    double lo, hi;
+  };
+  auto half_line = [](double alpha, double beta) -> Span {
+    if (beta > 0) return {(-1 - alpha) / beta, HUGE_VAL};
+    if (beta < 0) return {-HUGE_VAL, (-1 - alpha) / beta};
+    return alpha >= -1 ? Span{-HUGE_VAL, HUGE_VAL} : Span{HUGE_VAL, -HUGE_VAL};
+  };
   auto body = [&](int32_t row_first, int32_t row_end) {
+    std::vector<Span> spans;
     for (int r = row_first; r < row_end; ++r) {
       uint8_t* out = keep + size_t(r) * d->width;
+      std::fill(out, out + d->width, uint8_t(0));
       const double y = r + d->y - cy;
-      for (int c = 0; c < d->width; ++c) {
-        const double x = c + d->x - cx;
-        const double radius = std::sqrt(x * x + y * y);
-        out[c] = 0;
-        if (!(radius >= first && radius <= top)) continue;
-        // Which side of a run's boundary directions the point lies, by cross products; far from
-        // them the side is that of the sampling's column position, within its rounding.
-        const double tol = 1e-9 * (std::fabs(x) + std::fabs(y));
-        bool in = false, near = false;
-        for (const Run& k : runs) {
-          const double from_a = k.ax * y - k.ay * x, to_b = x * k.by - y * k.bx;
-          if (std::fabs(from_a) <= tol || std::fabs(to_b) <= tol) {
-            near = true;
-            break;
-          }
-          in = in || (k.over_half ? from_a > 0 || to_b > 0 : from_a > 0 && to_b > 0);
+      // Only the points of a row within a pixel of a run's directions can lie in it: a run's
+      // sides are straight lines across the row.
+      spans.clear();
+      for (const Run& k : runs) {
+        const Span a = half_line(k.ax * y, -k.ay), b = half_line(-y * k.bx, k.by);
+        if (k.over_half) {
+          spans.push_back(a), spans.push_back(b);
+        } else {
+          spans.push_back({std::fmax(a.lo, b.lo), std::fmin(a.hi, b.hi)});
         }
-        out[c] = near ? exact(x, y) : uint8_t(in);
+      }
+      for (const Span& sp : spans) {
+        if (!(sp.lo <= sp.hi)) continue;
+        // The columns, a pixel wider on either side, within the row.
+        auto column = [&](double x) { return std::fmin(std::fmax(x + cx - d->x, -2.0), d->width + 2.0); };
+        const int c0 = std::max(int(std::floor(column(sp.lo))) - 1, 0);
+        const int c1 = std::min(int(std::ceil(column(sp.hi))) + 2, int(d->width));
+        for (int c = c0; c < c1; ++c) out[c] = point(c + d->x - cx, y);
       }
     }
   };

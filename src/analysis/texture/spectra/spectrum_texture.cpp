@@ -48,38 +48,110 @@ int region_at_point(int x, int y, const regionList& list, const shortmat& map) {
   return -1;
 }
 
+// From this many points the passes over a whole spectrum are spread over the shared workers.
+constexpr size_t kSpreadPoints = size_t(1) << 18;
+
+template <typename F>
+void over_rows(int32_t rows, size_t points, F& body) {
+  if (points >= kSpreadPoints)
+    u_parallel_bands(rows, 16, body);
+  else
+    body(0, rows);
+}
+
+// Where mt_swap_quadrants puts index i of n.
+inline int swapped(int i, int n) {
+  const int h = n / 2;
+  return i < h ? i + h : i < 2 * h ? i - h : i;
+}
+
+// The passes' loops are written in vectors of four: the compiler's cost model at -O2 vectorises
+// no loop whose length is known only at run time. Each lane computes what the scalar expression
+// does.
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+
+inline Floats4 load4(const float* p) {
+  Floats4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The largest re^2 + im^2 of n values (0 for none; NaNs are passed over, as by std::max).
+float largest_power(const float* re, const float* im, int n) {
+  Floats4 t4 = {0, 0, 0, 0};
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const Floats4 r = load4(re + x), i = load4(im + x);
+    const Floats4 p = r * r + i * i;
+    t4 = t4 < p ? p : t4;
+  }
+  float t = std::max(std::max(t4[0], t4[1]), std::max(t4[2], t4[3]));
+  for (; x < n; ++x) t = std::max(t, re[x] * re[x] + im[x] * im[x]);
+  return t;
+}
+
 }  // namespace
 
 int mt_fft_log_power(const floatmat* re, const floatmat* im, datamat* out, int* offset) {
   if (int err = shape(out, re->window)) return err;
+  const int rows = re->window.height, cols = re->window.width;
   const size_t n = area(re->window);
-  int32_t low = 0x3FFFFFF;
-  for (size_t k = 0; k < n; ++k) {
-    const float p = re->matrix[k] * re->matrix[k] + im->matrix[k] * im->matrix[k];
-    out->matrix[k] = int32_t(100.0 * std::log(double(p) + 1.0));
-    low = std::min(low, out->matrix[k]);
-  }
-  for (size_t k = 0; k < n; ++k) out->matrix[k] -= low;
+  // Each value goes straight to where the quadrant swap puts it; rows in bands, each with its
+  // smallest value.
+  std::vector<int32_t> row_low(size_t(rows), 0x3FFFFFF);
+  auto logs = [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) {
+      const float* r = re->matrix + size_t(y) * cols;
+      const float* i = im->matrix + size_t(y) * cols;
+      int32_t* o = out->matrix + size_t(swapped(y, rows)) * cols;
+      int32_t low = 0x3FFFFFF;
+      for (int x = 0; x < cols; ++x) {
+        const float p = r[x] * r[x] + i[x] * i[x];
+        const int32_t v = int32_t(100.0 * std::log(double(p) + 1.0));
+        o[swapped(x, cols)] = v;
+        low = std::min(low, v);
+      }
+      row_low[size_t(y)] = low;
+    }
+  };
+  over_rows(rows, n, logs);
+  const int32_t low = rows ? *std::min_element(row_low.begin(), row_low.end()) : 0x3FFFFFF;
+  auto less_low = [&](int32_t first, int32_t end) {
+    for (size_t k = size_t(first) * cols; k < size_t(end) * cols; ++k) out->matrix[k] -= low;
+  };
+  over_rows(rows, n, less_low);
   *offset = low;
-  mt_swap_quadrants(out);
   return 0;
 }
 
 int mt_fft_power_map(const floatmat* re, const floatmat* im, datamat* out, float* scale) {
   if (int err = shape(out, re->window)) return err;
+  const int rows = re->window.height, cols = re->window.width;
   const size_t n = area(re->window);
-  std::vector<float> p(n);
+  std::vector<float> row_top(size_t(rows), 0.0f);
+  auto tops = [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y)
+      row_top[size_t(y)] = largest_power(re->matrix + size_t(y) * cols, im->matrix + size_t(y) * cols, cols);
+  };
+  over_rows(rows, n, tops);
   float top = 0;
-  for (size_t k = 0; k < n; ++k) {
-    p[k] = re->matrix[k] * re->matrix[k] + im->matrix[k] * im->matrix[k];
-    top = std::max(top, p[k]);
-  }
+  for (float t : row_top) top = std::max(top, t);
   // An all-zero spectrum stays zero rather than dividing by its peak.
   const double e = top > 0 ? 100000.0 / top : 0.0;
   const double points = double(n);
   *scale = e > 0 ? float(1.0 / (points * e * points * 0.25)) : 0.0f;
-  for (size_t k = 0; k < n; ++k) out->matrix[k] = int32_t(e * p[k]);
-  mt_swap_quadrants(out);
+  // Each value goes straight to where the quadrant swap puts it.
+  auto scaled = [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) {
+      const float* r = re->matrix + size_t(y) * cols;
+      const float* i = im->matrix + size_t(y) * cols;
+      int32_t* o = out->matrix + size_t(swapped(y, rows)) * cols;
+      for (int x = 0; x < cols; ++x) o[swapped(x, cols)] = int32_t(e * (r[x] * r[x] + i[x] * i[x]));
+    }
+  };
+  over_rows(rows, n, scaled);
   return 0;
 }
 
@@ -280,50 +352,6 @@ int mt_invalidate_below(datamat* m, int level) {
 }
 
 namespace {
-
-// From this many points the autocorrelation's passes are spread over the shared workers.
-constexpr size_t kSpreadPoints = size_t(1) << 18;
-
-template <typename F>
-void over_rows(int32_t rows, size_t points, F& body) {
-  if (points >= kSpreadPoints)
-    u_parallel_bands(rows, 16, body);
-  else
-    body(0, rows);
-}
-
-// Where mt_swap_quadrants puts index i of n.
-inline int swapped(int i, int n) {
-  const int h = n / 2;
-  return i < h ? i + h : i < 2 * h ? i - h : i;
-}
-
-// The passes' loops are written in vectors of four: the compiler's cost model at -O2 vectorises
-// no loop whose length is known only at run time. Each lane computes what the scalar expression
-// does.
-using Floats4 = float __attribute__((vector_size(16)));
-using Ints4 = int32_t __attribute__((vector_size(16)));
-using Doubles4 = double __attribute__((vector_size(32)));
-
-inline Floats4 load4(const float* p) {
-  Floats4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// The largest re^2 + im^2 of n values (0 for none; NaNs are passed over, as by std::max).
-float largest_power(const float* re, const float* im, int n) {
-  Floats4 t4 = {0, 0, 0, 0};
-  int x = 0;
-  for (; x + 4 <= n; x += 4) {
-    const Floats4 r = load4(re + x), i = load4(im + x);
-    const Floats4 p = r * r + i * i;
-    t4 = t4 < p ? p : t4;
-  }
-  float t = std::max(std::max(t4[0], t4[1]), std::max(t4[2], t4[3]));
-  for (; x < n; ++x) t = std::max(t, re[x] * re[x] + im[x] * im[x]);
-  return t;
-}
 
 // (re^2 + im^2) / root of n values, as mt_power_norm forms them.
 void normalised_power(const float* re, const float* im, float root, int n, float* out) {

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "analysis/texture/statistics/map_window.h"
 #include "core/errors.h"
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_loops.h"
 #include "core/numeric/sort.h"
+#include "core/system/parallel_bands.h"
 
 using analysis::examined_window;
 using analysis::window_empty;
@@ -52,33 +54,61 @@ Moments moments_of(const datamat* m, const windowInfo* w, double centre) {
 
 }  // namespace
 
+namespace {
+
+// One row's extremes, sum and count of valid values (a branch-free pass).
+struct RowExtremes {
+  int32_t hi, lo;
+  int64_t sum, n;
+};
+
+RowExtremes row_extremes(const int32_t* p, int width) {
+  int32_t hi = INT32_MIN, lo = INT32_MAX;
+  int64_t row_sum = 0, row_n = 0;
+  for (int c = 0; c < width; ++c) {
+    const int32_t v = p[c];
+    const bool ok = v < kNoDataMin;
+    const int32_t vh = ok ? v : INT32_MIN, vl = ok ? v : INT32_MAX;
+    hi = vh > hi ? vh : hi;
+    lo = vl < lo ? vl : lo;
+    row_sum += ok ? v : 0;
+    row_n += ok;
+  }
+  return {hi, lo, row_sum, row_n};
+}
+
+// From this many points the rows' passes are spread over the shared workers; their results are
+// then taken in row order, as one thread takes them.
+constexpr int64_t kSpreadPoints = int64_t(1) << 18;
+
+}  // namespace
+
 int pv_peakval(const datamat* m, const windowInfo* w, peakvalInfo* pv) {
   std::memset(pv, 0, sizeof *pv);
   if (int err = examined_window(m, &w)) return err;
   if (window_empty(*w)) return ERR_ALL_BAD_DATA;
   auto rows = rows_of(m, w);
+  std::vector<RowExtremes> per_row;
+  if (int64_t(w->width) * w->height >= kSpreadPoints) {
+    per_row.resize(size_t(w->height));
+    auto body = [&](int32_t first, int32_t end) {
+      for (int32_t r = first; r < end; ++r) per_row[size_t(r)] = row_extremes(rows.row(r), w->width);
+    };
+    u_parallel_bands(w->height, 16, body);
+  }
   int32_t peak = INT32_MIN, valley = INT32_MAX;
   int32_t peak_r = 0, peak_c = 0, valley_r = 0, valley_c = 0;
   double sum = 0;
   int64_t n = 0;
   for (int r = 0; r < w->height; ++r) {
     const int32_t* p = rows.row(r);
-    // Row extremes first (a branch-free pass); the position is looked up only when a row beats
-    // the running extreme, and the first point holding the row's extreme wins, as in scan order.
-    int32_t hi = INT32_MIN, lo = INT32_MAX;
-    int64_t row_sum = 0, row_n = 0;
-    for (int c = 0; c < w->width; ++c) {
-      const int32_t v = p[c];
-      const bool ok = v < kNoDataMin;
-      const int32_t vh = ok ? v : INT32_MIN, vl = ok ? v : INT32_MAX;
-      hi = vh > hi ? vh : hi;
-      lo = vl < lo ? vl : lo;
-      row_sum += ok ? v : 0;
-      row_n += ok;
-    }
-    if (row_n == 0) continue;
-    sum += double(row_sum);
-    n += row_n;
+    // Row extremes first; the position is looked up only when a row beats the running extreme,
+    // and the first point holding the row's extreme wins, as in scan order.
+    const RowExtremes e = per_row.empty() ? row_extremes(p, w->width) : per_row[size_t(r)];
+    const int32_t hi = e.hi, lo = e.lo;
+    if (e.n == 0) continue;
+    sum += double(e.sum);
+    n += e.n;
     if (hi > peak) {
       peak = hi;
       peak_r = r;
