@@ -203,7 +203,7 @@ struct Turn {
 // their Y products and a column's their X products.
 struct PlaneSampler : Turn {
   using Turn::Turn;
-  int32_t at(double u, double v) const {
+  inline __attribute__((always_inline)) int32_t at(double u, double v) const {
     return plane_at(src, snap(u) - src->window.x, snap(v) - src->window.y);
   }
   int32_t operator()(double X, double Y) const { return at(cx + c * X - s * Y, cy + s * X + c * Y); }
@@ -215,7 +215,7 @@ struct NearestSampler : Turn {
   NearestSampler(const datamat* m, double x, double y, double angle)
       : Turn(m, x, y, angle), u_max(double(float(m->window.width - 0.5))),
         v_max(double(float(m->window.height - 0.5))) {}
-  int32_t at(double u, double v) const {
+  inline __attribute__((always_inline)) int32_t at(double u, double v) const {
     const windowInfo& sw = src->window;
     u -= sw.x;
     v -= sw.y;
