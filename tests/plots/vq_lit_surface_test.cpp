@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "core/records.h"
 #include "plots/vq/lit_surface.h"
 #include "plots/vq/vq_library.h"
 #include "platform/win/win_types.h"
+#include "test_data.h"
 #include "toolkit/layers/child_window_layer.h"
 
 namespace {
@@ -221,6 +225,76 @@ TEST(LitSurface, ASphereCapIsBrightestWhereItsNormalMeetsTheLight) {
   EXPECT_NEAR(bx, ax, 3);
   EXPECT_NEAR(by, ay, 3);
   EXPECT_NEAR(best, 200, 1) << "full light where the normal meets it";
+}
+
+// Points of a surface under the full lighting formula (ambient, diffuse and specular of the
+// camera light or several of the seven, following the camera or fixed, rolled cameras) against
+// tools/lit_surface_reference.py's numpy transcription of it.
+TEST(LitSurface, TheLitColourFollowsTheFormulaForEveryKindOfLight) {
+  struct Light {
+    int on;
+    double e, a, i, r, g, b;
+  };
+  struct Case {
+    VqVec pos, focal;
+    double roll;
+    VqVec point, normal;
+    uint32_t colour;
+    double ka, kd, ks, power;
+    int follow, head;
+    std::vector<Light> lights;
+  } const cases[] = {
+      {{-40, -120, 145}, {70, 90, 22.5}, 45, {50, 40, 10}, {0.1, -0.2, 1}, 0xC87828, 0.1, 0.7, 0.4, 12, 1, 1, {}},
+      {{300, 50, 60}, {50, 50, 10}, -30, {60, 20, 5}, {0.5, 0.1, 1}, 0x3080F0, 0.2, 0.6, 0.5, 30, 1, 0,
+       {{1, 60, 200, 0.8, 1, 0.5, 0.2}, {1, 20, 45, 0.5, 0.2, 1, 1}}},
+      {{10, 400, 20}, {60, 40, 0}, 90, {40, 60, 2}, {0, 0.3, 1}, 0xFFFFFF, 0, 1, 0.8, 5, 0, 0,
+       {{1, 45, 90, 1, 1, 1, 1}, {0, 10, 10, 1, 1, 1, 1}, {1, 80, 300, 0.3, 1, 0, 0}}},
+      {{20, 20, 400}, {20, 20, 0}, 0, {20, 20, 0}, {0, 0, 1}, 0x808080, 0.3, 0.9, 1, 1, 1, 0,
+       {{1, 90, 0, 1, 1, 1, 1}, {1, 0, 0, 1, 1, 1, 1}}},
+  };
+  std::string in;
+  auto add = [&](double v) { in += std::to_string(v) + " "; };
+  std::vector<VqVec> ours;
+  for (const Case& c : cases) {
+    VqPlot p;
+    p.position = c.pos, p.focal = c.focal, p.roll = c.roll;
+    p.ambient = c.ka, p.diffuse = c.kd, p.specular = c.ks, p.specularPower = c.power;
+    p.follow = c.follow, p.headlight = c.head;
+    for (size_t k = 0; k < c.lights.size(); ++k) {
+      const Light& l = c.lights[k];
+      p.lights[k] = VqLight{l.e, l.a, l.i, l.r, l.g, l.b, l.on};
+    }
+    const double nl = std::sqrt(c.normal.x * c.normal.x + c.normal.y * c.normal.y + c.normal.z * c.normal.z);
+    ours.push_back(litsurface::shade(p, c.point, {c.normal.x / nl, c.normal.y / nl, c.normal.z / nl}, c.colour));
+    for (double v : {c.pos.x, c.pos.y, c.pos.z, c.focal.x, c.focal.y, c.focal.z, c.roll, c.point.x, c.point.y, c.point.z,
+                     c.normal.x, c.normal.y, c.normal.z})
+      add(v);
+    for (int s : {16, 8, 0}) add(double(c.colour >> s & 0xFF));
+    for (double v : {c.ka, c.kd, c.ks, c.power, double(c.follow), double(c.head)}) add(v);
+    for (size_t k = 0; k < 7; ++k) {
+      const Light l = k < c.lights.size() ? c.lights[k] : Light{0, 90, 0, 1, 1, 1, 1};
+      for (double v : {double(l.on), l.e, l.a, l.i, l.r, l.g, l.b}) add(v);
+    }
+    in += "\n";
+  }
+  const std::string dir = ::testing::TempDir();
+  const std::string cases_file = dir + "/lit_cases.txt", out_file = dir + "/lit_out.txt";
+  {
+    std::ofstream f(cases_file);
+    f << in;
+  }
+  const std::string cmd = "/usr/bin/python3 " + std::string(TS_TOOLS_DIR) + "/lit_surface_reference.py < " +
+                          cases_file + " > " + out_file;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::ifstream f(out_file);
+  for (size_t i = 0; i < ours.size(); ++i) {
+    double r = -1, g = -1, b = -1;
+    ASSERT_TRUE(f >> r >> g >> b) << "case " << i;
+    // Within a count of the 8-bit colour.
+    EXPECT_NEAR(ours[i].x, r, 1.0 / 255) << "case " << i;
+    EXPECT_NEAR(ours[i].y, g, 1.0 / 255) << "case " << i;
+    EXPECT_NEAR(ours[i].z, b, 1.0 / 255) << "case " << i;
+  }
 }
 
 }  // namespace
