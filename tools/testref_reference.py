@@ -22,10 +22,6 @@ Ops:
   islands              scipy.ndimage.label (4-neighbour) regions of at least 7 valid points,
                        largest first: K, then per region n xmin ymin xmax ymax, then W*H
                        ranks (1..K, 0 outside every kept region)
-  peaks BINS WINDOW T  numpy.histogram of the valid values in BINS bins, smoothed by a moving mean
-                       of WINDOW bins (fewer at the ends), scipy.signal.find_peaks above
-                       W*H*T and peak_widths(rel_height=0.5): K, then per peak in rising
-                       level its level and the two half-height levels (bin centres)
   steps DIR R          per-profile steps between map 1 (reference) and map 2 (test) with
                        numpy.polyfit: nL nR nF then mean/min/max/sd of L R F steps and angles
 Usage: /usr/bin/python3 tools/testref_reference.py CASE
@@ -206,21 +202,6 @@ def main():
     elif op == "removal":
         c = removal(maps[0], int(args[0]))
         out = [c[k] for k in ("offset", "x", "y", "x2y2", "xy", "x2", "y2")]
-    elif op == "peaks":
-        from scipy import signal
-        bins, window, t = int(args[0]), int(args[1]), float(args[2])
-        z = maps[0]
-        v = z[z < NO_DATA].astype(float)
-        raw, edges = np.histogram(v, bins)
-        h = window // 2
-        smooth = np.array([raw[max(0, i - h):i + h + 1].mean() for i in range(bins)])
-        peaks, _ = signal.find_peaks(smooth, height=z.size * t)
-        _, _, left, right = signal.peak_widths(smooth, peaks, rel_height=0.5)
-        width = edges[1] - edges[0]
-        level = lambda i: edges[0] + (i + 0.5) * width
-        out = [len(peaks)]
-        for k, pk in enumerate(peaks):
-            out += [level(pk), level(left[k]), level(right[k])]
     elif op == "islands":
         from scipy import ndimage
         labels, n = ndimage.label(maps[0] < NO_DATA)

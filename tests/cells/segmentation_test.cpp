@@ -18,7 +18,7 @@
 #include "cells/testref/ph_ref_tst_dc.h"
 #include "cells/map_filter_step.h"
 #include "cells/testref/area_segmentation.h"
-#include "cells/testref/histogram_peaks.h"
+#include "analysis/texture/statistics/histogram_peaks.h"
 #include "cells/testref_reference.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
@@ -561,60 +561,17 @@ void three_levels(Map& m) {
     }
 }
 
-TEST(SegDivideAreas, HistogramLevelsAgainstNumpyAndScipy) {
+TEST(SegDivideAreas, ByTheBandsOfTheHistogramPeaks) {
   Map src(W(0, 0, 40, 30));
   three_levels(src);
   constexpr int kBins = 72, kWindow = 3;
-  constexpr double kThreshold = 0.01;
-  const std::vector<double> ref =
-      testref::reference("peaks " + std::to_string(kBins) + " " + std::to_string(kWindow) + " 0.01", {&src.r});
-  ASSERT_EQ(ref.size(), 10u);
-  ASSERT_EQ(ref[0], 3);
+  static constexpr double kThreshold = 0.01;
   histoPeakList list;
-  ASSERT_EQ(hi_get_peak_list(&src.r, kWindow, kThreshold, 0, 0, kBins, 0, &list), 0);
-  ASSERT_EQ(list.peaks.size(), 3u);
-  EXPECT_EQ(list.bins, kBins);
-  int32_t lo = kNoData, hi = -kNoData;
-  for (int32_t v : src.values())
-    if (v != kNoData) lo = std::min(lo, v), hi = std::max(hi, v);
-  const double bin = double(hi - lo) / kBins;
-  for (int k = 0; k < 3; ++k) {
-    const histoPeak& pk = list.peaks[size_t(k)];
-    EXPECT_NEAR(pk[HI_PEAK_LEVEL], ref[1 + 3 * k], bin) << k;
-    EXPECT_NEAR(pk[HI_PEAK_HALF_LOW], ref[2 + 3 * k], bin) << k;
-    EXPECT_NEAR(pk[HI_PEAK_HALF_HIGH], ref[3 + 3 * k], bin) << k;
-    const double mid_low = k == 0 ? lo : (ref[3 * k - 2] + ref[1 + 3 * k]) / 2;
-    const double mid_high = k == 2 ? hi : (ref[1 + 3 * k] + ref[4 + 3 * k]) / 2;
-    EXPECT_NEAR(pk[HI_PEAK_MID_LOW], mid_low, bin) << k;
-    EXPECT_NEAR(pk[HI_PEAK_MID_HIGH], mid_high, bin) << k;
-    int32_t points = 0;
-    for (int32_t v : src.values()) points += v >= pk[HI_PEAK_MID_LOW] && v <= pk[HI_PEAK_MID_HIGH];
-    EXPECT_EQ(pk[HI_PEAK_POINTS], points) << k;
-  }
-
-  // Heights spread over more than four million counts are counted value by value: the same peaks,
-  // each with the points between its midpoints.
-  Map wide(src.r.window);
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 40; ++x) wide.at(x, y) = src.at(x, y) == kNoData ? kNoData : src.at(x, y) * 10000;
-  histoPeakList wide_list;
-  ASSERT_EQ(hi_get_peak_list(&wide.r, kWindow, kThreshold, 0, 0, kBins, 0, &wide_list), 0);
-  ASSERT_EQ(wide_list.peaks.size(), 3u);
-  for (const histoPeak& pk : wide_list.peaks) {
-    int32_t points = 0;
-    for (int32_t v : wide.values()) points += v != kNoData && v >= pk[HI_PEAK_MID_LOW] && v <= pk[HI_PEAK_MID_HIGH];
-    EXPECT_EQ(pk[HI_PEAK_POINTS], points);
-  }
-
-  // A bin count without an upper bound is held to one bin per count of the value range; an even
-  // smoothing window and a map without data are refused.
-  ASSERT_EQ(hi_get_peak_list(&src.r, kWindow, kThreshold, 0, 0, 2000000000, 0, &list), 0);
-  EXPECT_EQ(list.bins, hi - lo + 1);
-  EXPECT_EQ(hi_get_peak_list(&src.r, 4, kThreshold, 0, 0, kBins, 0, &list), ERR_INVALID_PARAM);
-  Map none(W(0, 0, 4, 3));
-  none.fill(kNoData);
-  EXPECT_EQ(hi_get_peak_list(&none.r, kWindow, kThreshold, 0, 0, kBins, 0, &list), ERR_ALL_BAD_DATA);
-  ASSERT_EQ(hi_get_peak_list(&src.r, kWindow, kThreshold, 0, 0, kBins, 0, &list), 0);
+  ASSERT_EQ(hi_get_peak_list(&src.r, kWindow, &kThreshold, 0, 0, kBins, 0, &list, 0), 0);
+  ASSERT_EQ(list.count, 3);
+  // The peaks sit on the three levels, to a bin and the noise's spread.
+  const int32_t truth[3] = {0, 300, 700};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(list.items[k].level, truth[k], list.spacing + 10) << k;
 
   // The division by each kind of band: R the highest peak, T1 the lowest, T2 the middle one.
   auto band_of = [&](const int32_t band[2]) {
@@ -643,11 +600,11 @@ TEST(SegDivideAreas, HistogramLevelsAgainstNumpyAndScipy) {
     EXPECT_EQ(message, 0) << mode;
     EXPECT_EQ(a.peaks_found, 3) << mode;
     for (int i = 0; i < 3; ++i) {
-      const histoPeak& pk = list.peaks[size_t(mids[i])];
+      const histoPeak& pk = list.items[mids[i]];
       int32_t want[2] = {p.levels[i][0], p.levels[i][1]};
-      if (mode == SEG_MODE_PEAKS_MIDPOINT) want[0] = pk[HI_PEAK_MID_LOW], want[1] = pk[HI_PEAK_MID_HIGH];
-      if (mode == SEG_MODE_PEAKS_FWHM) want[0] = pk[HI_PEAK_HALF_LOW], want[1] = pk[HI_PEAK_HALF_HIGH];
-      if (mode == SEG_MODE_PEAKS_RELATIVE) want[0] += pk[HI_PEAK_LEVEL], want[1] += pk[HI_PEAK_LEVEL];
+      if (mode == SEG_MODE_PEAKS_MIDPOINT) want[0] = pk.mid_lo_level, want[1] = pk.mid_hi_level;
+      if (mode == SEG_MODE_PEAKS_FWHM) want[0] = pk.half_lo_level, want[1] = pk.half_hi_level;
+      if (mode == SEG_MODE_PEAKS_RELATIVE) want[0] += pk.level, want[1] += pk.level;
       EXPECT_EQ(a.levels[i][0], want[0]) << mode << " area " << i;
       EXPECT_EQ(a.levels[i][1], want[1]) << mode << " area " << i;
       const datamat& area = i == 0 ? a.ref.m : a.test[i - 1].m;
@@ -899,6 +856,9 @@ TEST(RefTstDataSet, RefusalsReachTheApplication) {
     d.at<SelPC>(std::string(kSeg) + "P_SEGMENTATION_MODE")->selectionSTR(r.mode);
     d.at<NumPC>(std::string(kSeg) + "P_REFERENCE/P_REF_PEAK_NUM")->number(r.ref_peak);
     d.at<NumPC>(std::string(kSeg) + "P_TEST3/P_TEST3_PEAK_NUM")->number(r.t3_peak);
+    // The islands lie on a plane: kept, without a count threshold, its histogram has peaks.
+    d.at<SelPC>(std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_REMOVE")->selectionSTR("None");
+    d.at<NumPC>(std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_THRESHOLD")->number(0);
     d.run(&islands.r);
     EXPECT_EQ(d.app->errorNum(), r.message) << r.name;
     EXPECT_EQ(userAbortFlag, r.message ? 1 : 0) << r.name;

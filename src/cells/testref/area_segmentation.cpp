@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "cells/testref/histogram_peaks.h"
+#include "analysis/texture/statistics/histogram_peaks.h"
 #include "cells/testref/segmentation.h"
 #include "analysis/texture/fits/poly4_surface.h"
 #include "core/errors.h"
@@ -279,21 +279,21 @@ int divide_histogram(const SegAreaParams& p, const datamat* source, const window
                              : p.histogram_data == 1 ? p.min_intensity_peak_separation
                                                      : 0;
   histoPeakList peaks;
-  if (int err = hi_get_peak_list(&h.m, p.histogram_window, p.histogram_threshold, p.expected_peaks, separation,
-                                 p.histogram_bins, 1, &peaks))
+  if (int err = hi_get_peak_list(&h.m, p.histogram_window, &p.histogram_threshold, p.expected_peaks, separation,
+                                 p.histogram_bins, 1, &peaks, 0))
     return err;
-  a->peaks_found = static_cast<int32_t>(peaks.peaks.size());
-  a->bins_used = peaks.bins;
+  a->peaks_found = peaks.count;
+  a->bins_used = peaks.nbins;
   if (p.min_peak_points > 0) hi_remove_small_peaks(&peaks, p.min_peak_points);
   hi_sort_peaks_by_level(&peaks);
-  const int32_t count = static_cast<int32_t>(peaks.peaks.size());
+  const int32_t count = peaks.count;
   const int32_t peak_of[6] = {p.ref_peak, p.test_peak[0], p.test_peak[1], p.test_peak[2], p.test_peak[3],
                               p.test_peak[4]};
   if (std::any_of(peak_of, peak_of + 6, [&](int32_t n) { return n > count; })) {
     *message = SEG_MSG_TOO_FEW_PEAKS;
     return 0;
   }
-  auto peak = [&](int i) -> const histoPeak& { return peaks.peaks[size_t(peak_of[i] - 1)]; };
+  auto peak = [&](int i) -> const histoPeak& { return peaks.items[peak_of[i] - 1]; };
   auto given = [&](int i) {
     a->levels[i][0] = p.levels[i][0];
     a->levels[i][1] = p.levels[i][1];
@@ -306,8 +306,8 @@ int divide_histogram(const SegAreaParams& p, const datamat* source, const window
       case SEG_MODE_PEAKS_FWHM:
         if (used) {
           const bool mid = p.mode == SEG_MODE_PEAKS_MIDPOINT;
-          a->levels[i][0] = peak(i)[mid ? HI_PEAK_MID_LOW : HI_PEAK_HALF_LOW];
-          a->levels[i][1] = peak(i)[mid ? HI_PEAK_MID_HIGH : HI_PEAK_HALF_HIGH];
+          a->levels[i][0] = mid ? peak(i).mid_lo_level : peak(i).half_lo_level;
+          a->levels[i][1] = mid ? peak(i).mid_hi_level : peak(i).half_hi_level;
         }
         break;
       case SEG_MODE_PEAKS_RELATIVE:
@@ -317,8 +317,8 @@ int divide_histogram(const SegAreaParams& p, const datamat* source, const window
             *message = i == 0 ? SEG_MSG_IMPROPER_REF_LEVELS : SEG_MSG_IMPROPER_TEST_LEVELS;
             return 0;
           }
-          a->levels[i][0] += peak(i)[HI_PEAK_LEVEL];
-          a->levels[i][1] += peak(i)[HI_PEAK_LEVEL];
+          a->levels[i][0] += peak(i).level;
+          a->levels[i][1] += peak(i).level;
         }
         break;
       default:
