@@ -51,7 +51,8 @@ class ReliefPlotsOnX : public gptest::X11Fixture<DemoAppFixture, 1024, 768> {
   static long count(const xvfb::Xwd& s, Layer* l, uint32_t colour) {
     long n = 0;
     for (int y = std::max(0, int(l->top())); y < std::min(int(s.height), int(l->bottom())); ++y)
-      for (int x = std::max(0, int(l->left())); x < std::min(int(s.width), int(l->right())); ++x) n += s.at(x, y) == colour;
+      for (int x = std::max(0, int(l->left())); x < std::min(int(s.width), int(l->right())); ++x)
+        n += s.at(x, y) == colour;
     return n;
   }
   static long area(Layer* l) { return long(l->right() - l->left()) * (l->bottom() - l->top()); }
@@ -173,7 +174,8 @@ TEST_F(ReliefPlotsOnX, AThreeDModelWindowShowsTheLitSphereOnBlackWithItsBar) {
   int barColumns = 0;
   for (int x = int(l->left() + (l->right() - l->left()) * 3 / 4); x < int(l->right()); ++x) {
     int changes = 0;
-    for (int y = int(l->top()) + 1; y < int(l->bottom()); ++y) changes += s.at(x, y) != s.at(x, y - 1) && s.at(x, y) != 0;
+    for (int y = int(l->top()) + 1; y < int(l->bottom()); ++y)
+      changes += s.at(x, y) != s.at(x, y - 1) && s.at(x, y) != 0;
     barColumns += changes > 20;
   }
   EXPECT_GT(barColumns, 4) << "the colour bar at the right";
@@ -184,7 +186,8 @@ TEST_F(ReliefPlotsOnX, AThreeDModelWindowShowsTheLitSphereOnBlackWithItsBar) {
   const int64_t at = int64_t(200) << 16 | 10, to = int64_t(200) << 16 | (10 + halfWidth);
   MSWinLayer* native = w->nativeLayer();
   ASSERT_NE(native, nullptr);
-  for (auto [msg, where] : {std::pair{win::WM_LBUTTONDOWN, at}, std::pair{win::WM_MOUSEMOVE, to}, std::pair{win::WM_LBUTTONUP, to}}) {
+  for (auto [msg, where] :
+       {std::pair{win::WM_LBUTTONDOWN, at}, std::pair{win::WM_MOUSEMOVE, to}, std::pair{win::WM_LBUTTONUP, to}}) {
     MsWinMessage m{native->MsWinHandle(), msg, 0, uint64_t(where)};
     w->processWndMsg(&m);
   }
@@ -225,9 +228,9 @@ TEST_F(ReliefPlotsOnX, AMouseDragInTheModelTurnsItsCamera) {
   const int x0 = int(l->left()) + 20, y = int(l->top() + l->bottom()) / 2;
   const int x1 = x0 + int(l->right() - l->left()) / 2;
   const std::string win = std::to_string(xid());
-  const pid_t pid = spawn({"xdotool", "mousemove", "--window", win, std::to_string(x0), std::to_string(y), "sleep", "0.3",
-                           "mousedown", "1", "sleep", "0.2", "mousemove", "--window", win, std::to_string(x1),
-                           std::to_string(y), "sleep", "0.2", "mouseup", "1"});
+  const pid_t pid = spawn({"xdotool", "mousemove", "--window", win, std::to_string(x0), std::to_string(y), "sleep",
+                           "0.3", "mousedown", "1", "sleep", "0.2", "mousemove", "--window", win,
+                           std::to_string(x1), std::to_string(y), "sleep", "0.2", "mouseup", "1"});
   ASSERT_GT(pid, 0);
   // Every event goes where the main loop would hand it, until the release.
   bool released = false;

@@ -167,25 +167,54 @@ TEST(LitSurface, TheNearerSurfaceHidesWhatLiesBehindItWhateverTheDrawingOrder) {
   EXPECT_EQ(px, s.picture(200, 200)) << "the same picture each time";
 }
 
-TEST(LitSurface, ADragAcrossHalfTheWidthTurnsTheCameraAQuarter) {
+TEST(LitSurface, TheMouseTurnsZoomsPansAndRollsTheCamera) {
   Scene s(10, 10, std::vector<int32_t>(100, 10));
   s.lib.vqSetData(s.p, &s.m, 0, 100);
-  s.lib.vqSetCameraPosition(s.p, 5, -95, 60);
-  s.lib.vqSetCameraFocalPoint(s.p, 5, 5, 0);
   s.p->width = 400, s.p->height = 300;
-  auto send = [&](uint32_t msg, int x, int y) {
-    MsWinMessage m{nullptr, msg, 0, uint64_t(uint32_t(y) << 16 | uint32_t(x))};
+  auto send = [&](uint32_t msg, int x, int y, uint64_t keys = 0) {
+    MsWinMessage m{nullptr, msg, keys, uint64_t(uint32_t(y) << 16 | uint32_t(x))};
     return s.lib.vqMsgProc(s.p, &m);
   };
-  EXPECT_EQ(send(win::WM_LBUTTONDOWN, 100, 150), 0);
-  send(win::WM_MOUSEMOVE, 300, 150);
-  send(win::WM_LBUTTONUP, 300, 150);
-  float x = 0, y = 0, z = 0;
-  s.lib.vqGetCameraPosition(s.p, &x, &y, &z);
-  // From the -y side round to the -x side: the turn carries the picture with the pointer.
+  auto drag = [&](uint32_t down, uint32_t up, int dx, int dy, uint64_t keys = 0) {
+    s.lib.vqSetCameraPosition(s.p, 5, -95, 60);
+    s.lib.vqSetCameraFocalPoint(s.p, 5, 5, 0);
+    s.lib.vqSetRoll(s.p, 0);
+    EXPECT_EQ(send(down, 100, 150, keys), 0);
+    send(win::WM_MOUSEMOVE, 100 + dx, 150 + dy, keys);
+    send(up, 100 + dx, 150 + dy);
+  };
+  float x = 0, y = 0, z = 0, fx = 0, fy = 0, fz = 0, roll = 0;
+  auto read = [&] {
+    s.lib.vqGetCameraPosition(s.p, &x, &y, &z);
+    s.lib.vqGetCameraFocalPoint(s.p, &fx, &fy, &fz);
+    s.lib.vqGetRoll(s.p, &roll);
+  };
+  // Left across half the width: a quarter turn from the -y side round to the -x side, the
+  // picture going with the pointer.
+  drag(win::WM_LBUTTONDOWN, win::WM_LBUTTONUP, 200, 0);
+  read();
   EXPECT_NEAR(x, 5 - 100, 1e-3);
   EXPECT_NEAR(y, 5, 1e-3);
   EXPECT_NEAR(z, 60, 1e-3);
+  // Right upwards: nearer, along the line of sight, by 1.01 per pixel.
+  drag(win::WM_RBUTTONDOWN, win::WM_RBUTTONUP, 0, -50);
+  read();
+  const double far = std::sqrt(100.0 * 100 + 60 * 60);
+  const double near = std::sqrt(double(x - fx) * (x - fx) + double(y - fy) * (y - fy) + double(z - fz) * (z - fz));
+  EXPECT_NEAR(near, far / std::pow(1.01, 50), 1e-3);
+  EXPECT_NEAR(fx, 5, 1e-4);
+  // Middle: camera and focal point move together across the view, the line of sight kept.
+  drag(win::WM_MBUTTONDOWN, win::WM_MBUTTONUP, 30, 0);
+  read();
+  EXPECT_NEAR(x - fx, 0, 1e-3);
+  EXPECT_NEAR(y - fy, -100, 1e-3);
+  EXPECT_LT(fx, 5) << "the scene follows the pointer to the right";
+  // Ctrl with the left button: a roll of 90 degrees for half the width.
+  drag(win::WM_LBUTTONDOWN, win::WM_LBUTTONUP, 200, 0, win::MK_CONTROL);
+  read();
+  EXPECT_NEAR(roll, 90, 1e-3);
+  EXPECT_NEAR(x, 5, 1e-3) << "the camera stays";
+  EXPECT_EQ(send(0x0100, 0, 0), -1) << "other messages are left to the window";
 }
 
 TEST(LitSurface, ASphereCapIsBrightestWhereItsNormalMeetsTheLight) {
@@ -266,8 +295,8 @@ TEST(LitSurface, TheLitColourFollowsTheFormulaForEveryKindOfLight) {
     }
     const double nl = std::sqrt(c.normal.x * c.normal.x + c.normal.y * c.normal.y + c.normal.z * c.normal.z);
     ours.push_back(litsurface::shade(p, c.point, {c.normal.x / nl, c.normal.y / nl, c.normal.z / nl}, c.colour));
-    for (double v : {c.pos.x, c.pos.y, c.pos.z, c.focal.x, c.focal.y, c.focal.z, c.roll, c.point.x, c.point.y, c.point.z,
-                     c.normal.x, c.normal.y, c.normal.z})
+    for (double v : {c.pos.x, c.pos.y, c.pos.z, c.focal.x, c.focal.y, c.focal.z, c.roll, c.point.x, c.point.y,
+                     c.point.z, c.normal.x, c.normal.y, c.normal.z})
       add(v);
     for (int s : {16, 8, 0}) add(double(c.colour >> s & 0xFF));
     for (double v : {c.ka, c.kd, c.ks, c.power, double(c.follow), double(c.head)}) add(v);

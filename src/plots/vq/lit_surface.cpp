@@ -48,7 +48,9 @@ double sideX(const VqPlot& p) { return p.bounds[1] - p.bounds[0]; }
 double sideY(const VqPlot& p) { return p.bounds[3] - p.bounds[2]; }
 double zTop(const VqPlot& p) { return p.elevationScale * std::max(std::fabs(sideX(p)), std::fabs(sideY(p))); }
 
-bool valid(const VqPlot& p, int32_t c, int32_t r) { return p.heights[size_t(r) * size_t(p.columns) + size_t(c)] < kNoValue; }
+bool valid(const VqPlot& p, int32_t c, int32_t r) {
+  return p.heights[size_t(r) * size_t(p.columns) + size_t(c)] < kNoValue;
+}
 
 uint32_t pack(double r, double g, double b) {
   auto byte = [](double v) { return uint32_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
@@ -302,7 +304,10 @@ void pan(VqPlot* p, double dx, double dy, int32_t h) {
 std::vector<VqText> draw(const VqPlot& p, uint32_t* px, int32_t w, int32_t h, int32_t stride) {
   std::vector<VqText> texts;
   if (!px || w <= 0 || h <= 0) return texts;
-  for (int32_t y = 0; y < h; ++y) std::fill(px + size_t(y) * size_t(stride), px + size_t(y) * size_t(stride) + w, p.background);
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t* row = px + size_t(y) * size_t(stride);
+    std::fill(row, row + w, p.background);
+  }
   std::vector<float> depth(size_t(w) * size_t(h), 0.0f);
   Raster ras{px, depth.data(), w, h, stride};
   const uint32_t ink = pack(p.textRgb[0], p.textRgb[1], p.textRgb[2]);
@@ -322,7 +327,8 @@ std::vector<VqText> draw(const VqPlot& p, uint32_t* px, int32_t w, int32_t h, in
         if (!valid(p, c, r)) continue;
         const VqVec at = samplePoint(p, c, r);
         const int32_t v = p.heights[size_t(r) * size_t(p.columns) + size_t(c)];
-        vs[size_t(r) * size_t(p.columns) + size_t(c)] = vertexOf(at, shadeIn(fr, at, sampleNormal(p, c, r), paletteColour(p, v)));
+        const VqVec lit = shadeIn(fr, at, sampleNormal(p, c, r), paletteColour(p, v));
+        vs[size_t(r) * size_t(p.columns) + size_t(c)] = vertexOf(at, lit);
       }
     for (int32_t r = 0; r + 1 < p.rows; ++r)
       for (int32_t c = 0; c + 1 < p.columns; ++c) {

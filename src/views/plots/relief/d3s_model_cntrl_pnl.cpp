@@ -286,7 +286,10 @@ PCntrlPnl* D3SModelCntrlPnl::reset() {
     buttons_[kNorm]->strs(normalsSizeName(normalsIndex_));
   }
   const std::pair<int32_t*, int32_t> latches[] = {
-      {&autoSize_, c->autoSize()}, {&colorFit_, c->colorFit()}, {&axesMode_, c->axesMode()}, {&scalesShown_, c->scalesShown()}};
+      {&autoSize_, c->autoSize()},
+      {&colorFit_, c->colorFit()},
+      {&axesMode_, c->axesMode()},
+      {&scalesShown_, c->scalesShown()}};
   for (int i = 0; i < 4; ++i) {
     *latches[i].first = latches[i].second;
     if (Button* b = buttons_[size_t(kAutoSize + i)]) {
@@ -342,7 +345,7 @@ PCntrlPnl* D3SModelCntrlPnl::reset() {
     on_[size_t(i)] = c->switchOnOff()[i] ? 1 : 0;
     if (compass_) compass_->switchOff(i);
     if (on_[size_t(i)]) {
-      if (compass_) compass_->switchOnAtRedGreenBlue(i, float(azimuth_[size_t(i)]), red_[size_t(i)], green_[size_t(i)], blue_[size_t(i)]);
+      showMarker(i);
       if (!editedFound) {
         updateFromCompass(i);
         editedFound = true;
@@ -352,6 +355,11 @@ PCntrlPnl* D3SModelCntrlPnl::reset() {
     showLightButton(i);
   }
   return this;
+}
+
+void D3SModelCntrlPnl::showMarker(int i) {
+  const size_t k = size_t(i);
+  if (compass_) compass_->switchOnAtRedGreenBlue(i, float(azimuth_[k]), red_[k], green_[k], blue_[k]);
 }
 
 void D3SModelCntrlPnl::showLightButton(int i) {
@@ -479,7 +487,7 @@ D3SModelCntrlPnl* D3SModelCntrlPnl::switchLight() {
   if (!on_[size_t(i)]) {
     on_[size_t(i)] = 1;
     ++lightsOn_;
-    if (compass_) compass_->switchOnAtRedGreenBlue(i, float(azimuth_[size_t(i)]), red_[size_t(i)], green_[size_t(i)], blue_[size_t(i)]);
+    showMarker(i);
     showLightButton(i);
     updateFromCompass(i);
   } else if (lightsOn_ > 1) {

@@ -135,6 +135,7 @@ class D3SModelCntrlPnl : public PCntrlPnl {
   void* zFsValsAddr() { return &zFs_; }
   D3SModelCntrlPnl* getZInput(int which);
   void showLightButton(int i);
+  void showMarker(int i);
   void resize();
   void lightingButtons();
   void showValue(LabelValue* f, double v);

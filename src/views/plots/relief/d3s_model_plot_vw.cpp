@@ -72,6 +72,18 @@ using fcplot::trunc_int;
 
 namespace {
 constexpr int32_t kNoValue = 0x7FFFFFF8;
+
+// The z full-scale record of the parameter object.
+const fsValsInfo* zFsOf(rt::Object* p) {
+  return static_cast<const fsValsInfo*>(p && p->respondsTo(rt::sel<"zFsVals">) ? p->perform(rt::sel<"zFsVals">).ptr()
+                                                                                : nullptr);
+}
+
+// A format for the values in a 9-character field with the decimals, plain when none fits.
+void fieldFormat(const double* v, int32_t n, int16_t decimals, char* format) {
+  if (u_number_format(v, n, 9, 0, decimals, format) != 0)
+    std::snprintf(format, kNumberFormatBytes, "%%.%df", int(decimals));
+}
 }
 
 // ---- the configurations
@@ -321,9 +333,7 @@ int D3SModelPlotVw::getPlotParams() {
   limitValid_ = c && map_plot_limit(c, &K) ? 1 : 0;
   upperLimit_ = K;
   rt::Object* p = paramObject_;
-  auto* fs = static_cast<const fsValsInfo*>(p && p->respondsTo(rt::sel<"zFsVals">) ? p->perform(rt::sel<"zFsVals">).ptr()
-                                                                                     : nullptr);
-  if (fs) {
+  if (const fsValsInfo* fs = zFsOf(p)) {
     // The manual limits are in the z display unit; without a converter they are taken as the
     // internal unit, the unit the display falls back to then.
     auto internal = [&](double v) {
@@ -368,8 +378,7 @@ int D3SModelPlotVw::setPlotData() {
     dm_free_data(&sampled);
     return e;
   }
-  const fsValsInfo* fs = static_cast<const fsValsInfo*>(
-      p && p->respondsTo(rt::sel<"zFsVals">) ? p->perform(rt::sel<"zFsVals">).ptr() : nullptr);
+  const fsValsInfo* fs = zFsOf(p);
   const bool hi = fs && fs->first.set, lo = fs && fs->second.set;
   const int32_t n = sampled.window.width * sampled.window.height;
   for (int32_t i = 0; sampled.matrix && i < n && (hi || lo); ++i) {
@@ -537,7 +546,7 @@ void D3SModelPlotVw::SetScalarBarVisibility(int32_t flag) {
 void D3SModelPlotVw::LabelScalarBar() {
   const double v[2] = {dataMin_ * units_.zScale, dataMax_ * units_.zScale};
   char format[kNumberFormatBytes] = {};
-  if (u_number_format(v, 2, 9, 0, units_.zPrec, format) != 0) std::snprintf(format, sizeof format, "%%.%df", int(units_.zPrec));
+  fieldFormat(v, 2, units_.zPrec, format);
   char lower[20] = {}, upper[20] = {};
   std::snprintf(lower, sizeof lower, format, v[0]);
   std::snprintf(upper, sizeof upper, format, v[1]);
@@ -569,7 +578,7 @@ void D3SModelPlotVw::LabelAxes(const datamat* map, int32_t step) {
   const double v[4] = {w.x * units_.xyScale, (w.x + w.width) * units_.xyScale, (H - (w.y + w.height)) * units_.xyScale,
                        (H - w.y) * units_.xyScale};
   char format[kNumberFormatBytes] = {};
-  if (u_number_format(v, 4, 9, 0, units_.xyPrec, format) != 0) std::snprintf(format, sizeof format, "%%.%df", int(units_.xyPrec));
+  fieldFormat(v, 4, units_.xyPrec, format);
   VqLibrary& lib = vq();
   lib.vqSetXAxisScaleParams(plot_, float(units_.xyScale * step), float(v[0]));
   lib.vqSetYAxisScaleParams(plot_, float(units_.xyScale * step), float(v[2]));
