@@ -430,8 +430,9 @@ namespace {
 
 // The k-th largest value (k from 0).
 int kth_largest(std::vector<int> v, size_t k) {
-  std::sort(v.begin(), v.end(), std::greater<int>());
-  return k < v.size() ? v[k] : 0;
+  if (k >= v.size()) return 0;
+  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end(), std::greater<int>());
+  return v[k];
 }
 
 // The gain controls through ac_acquire from both ends of the light range: the static one (one
