@@ -227,13 +227,14 @@ TEST(HistogramPeaks, EdgeCasesAndRefusals) {
     EXPECT_EQ(list.peak_curve.items[list.items[i].bin].y, float(list.items[i].count));
   }
 
-  // Every valid value equal: one bin, no crossing, an empty list.
+  // Every valid value equal: one bin, no crossing, an empty list without curves.
   Map flat({0, 0, 20, 10}, 55);
   flat.at(3, 3) = kNoData;
   EXPECT_EQ(run(flat, p, &list), 0);
   EXPECT_EQ(list.count, 0);
   EXPECT_EQ(list.nbins, 1);
-  EXPECT_EQ(list.histogram.count, 1);
+  EXPECT_EQ(list.histogram.count, 0);
+  EXPECT_EQ(list.peak_curve.count, 0);
   const Reference flat_ref = reference(flat, p);
   EXPECT_EQ(flat_ref.nbins, 1);
   EXPECT_TRUE(flat_ref.peaks.empty());

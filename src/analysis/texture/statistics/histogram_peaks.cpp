@@ -50,7 +50,7 @@ void write_debug_curve(const char* name, const char* announce, const flt_pnt2_ar
 
 int find_peaks(const datamat* m, int32_t s, const double* threshold, int32_t expected, int32_t min_separation,
                int32_t bins, int32_t lowering, histoPeakList* out, int32_t debug, CurveOwner* histo,
-               CurveOwner* peak_curve) {
+               CurveOwner* peak_curve, bool* stopped) {
   int32_t n = 0;
   if (int err = mt_count_valid(m, nullptr, &n)) return err;
   if (debug) tb_printf("nvalidPts = %d\n", n);
@@ -90,7 +90,11 @@ int find_peaks(const datamat* m, int32_t s, const double* threshold, int32_t exp
       ++crossings;
     }
   }
-  if (crossings == 0) return 0;
+  // Without a crossing the search ends with nothing to hand back, the curves included.
+  if (crossings == 0) {
+    *stopped = true;
+    return 0;
+  }
   out->items = static_cast<histoPeak*>(dm_calloc(size_t(crossings), sizeof(histoPeak)));
   if (!out->items) return ERR_NO_MEM;
 
@@ -212,8 +216,10 @@ int hi_get_peak_list(const datamat* m, int32_t smoothing, const double* threshol
   }
   hi_clear_peak_list(out);
   CurveOwner histo, peak_curve;
-  const int err =
-      find_peaks(m, smoothing, threshold, expected, min_separation, bins, lowering, out, debug, &histo, &peak_curve);
+  bool stopped = false;
+  const int err = find_peaks(m, smoothing, threshold, expected, min_separation, bins, lowering, out, debug, &histo,
+                             &peak_curve, &stopped);
+  if (stopped) return 0;
   if (err) {
     hi_clear_peak_list(out);
     return err;
