@@ -29,6 +29,13 @@ struct instSequences {
   // neither is set), and the drive to position 0 or 1 with its wait.
   int (*tarn_read_zoom)(sysInfo* si, int32_t* position);
   int (*tarn_change_zoom)(sysInfo* si, int position);
+  // The Tarn board's light level and ramp slots, which the light-level and ramp layers drive.
+  int (*tarn_write_llc)(sysInfo* si, int32_t level);
+  int (*tarn_read_llc)(sysInfo* si, int32_t* level);
+  int (*tarn_ramp_load)(sysInfo* si, int slot, int32_t gain, int32_t update_rate, int32_t points,
+                        const uint16_t* values);
+  int (*tarn_ramp_start)(sysInfo* si, int slot);
+  int (*tarn_ramp_idle)(sysInfo* si, int32_t* idle);
   int (*hlf_inst_on)(sysInfo* si);
   int (*hlf_inst_off)(sysInfo* si);
   int (*hlf_inst_test)(sysInfo* si);

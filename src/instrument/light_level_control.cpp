@@ -8,7 +8,6 @@
 #include "core/hooks.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
-#include "instrument/boards/tarn_board.h"
 #include "instrument/inst_dispatch.h"
 
 namespace {
@@ -65,7 +64,7 @@ int write_level(sysInfo* si, int count) {
     case 6:
     case 7: return uz_write_llc(si, count);
     case 9: return si->system_type == 21 ? ERR_WRONG_INSTR_BOARD : ERR_WRONG_SYSTEM_TYPE;
-    case 5: return tarn_write_llc(si, count);
+    case 5: return inst_sequences.tarn_write_llc(si, count);
     default: return ERR_WRONG_INSTR_BOARD;
   }
 }
@@ -130,7 +129,7 @@ int ac_llc_read_level(sysInfo* si, int* level) {
   if (si->board_type == 9 && si->system_type != 21) return ERR_WRONG_SYSTEM_TYPE;
   if (uz_board_present(si)) err = uz_read_llc(si, &v);
   else if (si->board_type == 8) err = can_read_level(si, &v);
-  else if (si->board_type == 5) err = tarn_read_llc(si, &v);
+  else if (si->board_type == 5) err = inst_sequences.tarn_read_llc(si, &v);
   else err = ERR_WRONG_INSTR_BOARD;
   if (err) {
     *level = 0;

@@ -357,4 +357,9 @@ void tarn_attach_sequences() {
   q.tarn_set_llc_range = &tarn_set_llc_range_board;
   q.tarn_read_zoom = &tarn_read_zoom_board;
   q.tarn_change_zoom = &tarn_change_zoom_board;
+  q.tarn_write_llc = &tarn_write_llc;
+  q.tarn_read_llc = &tarn_read_llc;
+  q.tarn_ramp_load = &tarn_ramp_load;
+  q.tarn_ramp_start = &tarn_ramp_start;
+  q.tarn_ramp_idle = &tarn_ramp_idle;
 }

@@ -12,7 +12,7 @@
 #include "core/row_access.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
-#include "instrument/boards/tarn_board.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/ramp_table.h"
 
@@ -65,7 +65,8 @@ int rr_setRampGain(sysInfo* si, int32_t gain) {
     }
     if (gain == e.gain) return 0;
     if (int err = rr_wait_ramp_done(si, 4)) return err;
-    if (int err = tarn_ramp_load(si, e.slot, gain, e.hdr.updateRate, e.hdr.nPoints, e.points)) return err;
+    if (int err = inst_sequences.tarn_ramp_load(si, e.slot, gain, e.hdr.updateRate, e.hdr.nPoints, e.points))
+      return err;
     e.gain = gain;
     return 0;
   }

@@ -10,7 +10,6 @@
 #include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
-#include "instrument/boards/tarn_board.h"
 #include "instrument/inst_dispatch.h"
 
 namespace {
@@ -139,7 +138,8 @@ int rr_load_ramp(sysInfo* si, int index) {
     if ((err = can_download(si, slot, e))) return fail(err);
   } else if (tarn_board(si)) {
     if (!e.points) return fail(ERR_NO_RAMP_INFO);
-    if ((err = tarn_ramp_load(si, slot, e.gain, e.hdr.updateRate, e.hdr.nPoints, e.points))) return fail(err);
+    if ((err = inst_sequences.tarn_ramp_load(si, slot, e.gain, e.hdr.updateRate, e.hdr.nPoints, e.points)))
+      return fail(err);
   } else {
     if (!e.points) return fail(ERR_NO_RAMP_INFO);
     if ((err = uz_download_ramp(si, slot, &e.hdr, e.points))) return fail(err);
@@ -152,7 +152,7 @@ int rr_load_ramp(sysInfo* si, int index) {
 int rr_ramp_start_slot(sysInfo* si, int slot) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (link_board(si)) return uz_ramp_start(si, slot);
-  if (tarn_board(si)) return tarn_ramp_start(si, slot);
+  if (tarn_board(si)) return inst_sequences.tarn_ramp_start(si, slot);
   if (si->board_type == kBoardCan) {
     // The CAN nodes start an entry: the first that the slot holds.
     for (int32_t k = 0; si->rampTable && k < si->rampCount; ++k)
@@ -167,7 +167,7 @@ int rr_ramp_start_index(sysInfo* si, int index) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (!si->rampTable || index < 0 || index >= si->rampCount) return ERR_INVALID_RAMP_INDEX;
   if (link_board(si)) return uz_ramp_start(si, si->rampTable[index].slot);
-  if (tarn_board(si)) return tarn_ramp_start(si, si->rampTable[index].slot);
+  if (tarn_board(si)) return inst_sequences.tarn_ramp_start(si, si->rampTable[index].slot);
   if (si->board_type == kBoardCan) return can_op(rr_can_ramp_ops.start, si, index);
   tb_printf("%s: invalid instrBdType %d\n", "rr_ramp_start_index", int(si->board_type));
   return ERR_WRONG_INSTR_BOARD;
@@ -206,7 +206,7 @@ int rr_wait_ramp_done(sysInfo* si, int seconds) {
       ended = status == 0;
     } else {
       int32_t idle = 0;
-      if (int err = tarn_board(si) ? tarn_ramp_idle(si, &idle) : uz_ramp_idle(si, &idle)) return err;
+      if (int err = tarn_board(si) ? inst_sequences.tarn_ramp_idle(si, &idle) : uz_ramp_idle(si, &idle)) return err;
       ended = idle != 0;
     }
     if (ended) return 0;
