@@ -18,7 +18,8 @@ namespace {
 // score marks an offset with too few pixels taking part (every counted score is at least 0, the
 // levels being the valleys). The map window and the pattern come as differences from their levels
 // with 0 for invalid points, beside 0/1 validity, so the inner loop has no branch: an invalid point
-// adds an exact 0 and the sums are those of the valid pairs in the same order.
+// adds an exact 0 and the sums are those of the valid pairs in the same order. Where every point
+// is valid the validity is not read at all: the same sums, half the loads.
 struct Scores {
   const double* map;      // search window, row-major
   const uint8_t* map_ok;
@@ -27,8 +28,23 @@ struct Scores {
   int32_t map_width, pattern_width, pattern_height, cols;
   int64_t min_count;
   double* out;
+  bool all_valid;  // every point of both windows valid: every offset counts every pair
 
   void operator()(int32_t first, int32_t end) const {
+    if (all_valid) {
+      const bool counted = int64_t(pattern_width) * pattern_height >= min_count;
+      for (int32_t i = first; i < end; ++i)
+        for (int32_t j = 0; j < cols; ++j) {
+          double sum = 0;
+          for (int32_t r = 0; r < pattern_height; ++r) {
+            const double* mp = map + size_t(i + r) * size_t(map_width) + size_t(j);
+            const double* pp = pattern + size_t(r) * size_t(pattern_width);
+            for (int32_t c = 0; c < pattern_width; ++c) sum += mp[c] * pp[c];
+          }
+          out[size_t(i) * size_t(cols) + size_t(j)] = counted ? sum : -1.0;
+        }
+      return;
+    }
     for (int32_t i = first; i < end; ++i)
       for (int32_t j = 0; j < cols; ++j) {
         double sum = 0;
@@ -108,8 +124,9 @@ int fid_find_pattern(const datamat* m, const windowInfo* search, const datamat* 
   }
   differences(m, *search, pv_map.valley, map_d, map_ok);
   differences(pattern, pw, pv_pattern.valley, pat_d, pat_ok);
+  const auto valid = [](const std::vector<uint8_t>& ok) { return std::find(ok.begin(), ok.end(), 0) == ok.end(); };
   Scores body{map_d.data(), map_ok.data(), pat_d.data(), pat_ok.data(), search->width, pw.width, pw.height,
-              cols, min_count, scores.data()};
+              cols, min_count, scores.data(), valid(map_ok) && valid(pat_ok)};
   u_parallel_bands(rows, 4, body);
 
   // Whole scores must stay below the no-data value; halve them all until the largest does.
