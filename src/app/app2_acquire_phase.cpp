@@ -1,6 +1,7 @@
 // The phase measurement: bucket frames grabbed at one wavelength or at two, wrapped, connected
 // and averaged over the acquisitions asked for, then corrected for the ramp's tilt, the sign, the
 // system error and the surface fit, in phase counts of the effective wavelength.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -24,6 +25,7 @@
 #include "core/window.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "instrument/autofocus/phase_autofocus.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
@@ -36,6 +38,8 @@
 #include "model/startup/startup_services.h"
 #include "phase/bucket_phase.h"
 #include "phase/two_wavelength.h"
+#include "units/unit_functions.h"
+#include "units/unit_table.h"
 
 namespace {
 
@@ -43,7 +47,7 @@ constexpr int32_t kMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose
                   kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787;
 constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kFdaPhase1 = 20;
-constexpr uint32_t kDiagMinArea = 0x2000;
+constexpr uint32_t kDiagMinArea = 0x2000, kDiagDebugAutoFocusAndTilt = 0x4000;
 
 bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
 
@@ -88,15 +92,27 @@ int32_t App2::phaseConnect(datamat*, int32_t, datamat* phase, datamat* out, conn
   return e ? errorNumToMessage(e) : 0;
 }
 
-int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo*, acParms*, datamat*) {
+int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat*) {
   const acqParms& ap = acqParms_;
-  if (!ap.valid || ap.acq_mode != 0 || !si) return kMsgInternal;
+  if (!ap.valid || ap.acq_mode != 0 || !si || !ac) return kMsgInternal;
   if (ap.focus && ap.focus_mode == 2) return kMsgNoFocusHardware;
   if (ap.auto_tilt && ap.auto_tilt_mode == 2) return kMsgNoTiltHardware;
-  // The phase method's focus and tilt search belongs to the motion library, which offers none
-  // yet: the request is refused rather than measured unfocused.
-  tb_printf("phaseAutoFocusAndTilt: no automatic focus and tilt on this instrument\n");
-  return errorNumToMessage(ERR_NOT_IMPLEMENTED);
+  // The search grabs with its own modulation floor: a copy, so the caller's record is untouched.
+  acParms copy = *ac;
+  const double maxCount = ap.camera_max_count > 0 ? ap.camera_max_count : app_acquire::camera_full_scale(si);
+  copy.min_mod = std::max(1, int(0.01 * ap.focus_min_mod_pct * maxCount));
+  const int w = ap.wavelen_sel[0] >= 0 && ap.wavelen_sel[0] < 5 ? ap.wavelen_sel[0] : 0;
+  const double countsPerPixel =
+      height_to_phase_counts(ap.phase_res_index, ap.lateral_res, ap.intf_scale_factor, ap.wavelength_in[w], 0, kUnitMeters);
+  const int32_t debug = (startupSettings.diagnosticOptions & kDiagDebugAutoFocusAndTilt) ? 2 : 0;
+  // The frames a reusing caller hands over are not taken: the search grabs its own.
+  const int err = af_phase_auto_focus_and_tilt(
+      si, acWindow, &copy, nullptr, ap.phase_res_index, ap.lateral_res, countsPerPixel, ap.focus != 0, ap.focus_depth,
+      ap.focus_adjust, ap.focus_offset, ap.focus_min_contrast, ap.auto_tilt != 0, ap.auto_tilt_domain,
+      ap.auto_tilt_iterations, ap.auto_tilt_max_adjust, ap.auto_tilt_min_contrast, ap.auto_tilt_x, ap.auto_tilt_y,
+      ap.auto_tilt_x_tol, ap.auto_tilt_y_tol, ap.auto_tilt_roll_backlash, ap.auto_tilt_pitch_backlash,
+      ap.focus_tilt_delay, debug);
+  return err ? errorNumToMessage(err) : 0;
 }
 
 bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* callerAc,

@@ -932,19 +932,18 @@ TEST(Measure, PausesBetweenAveragesAskAndEscapeEnds) {
   }
 }
 
-// Focus and tilt are off by default; asked for, the phase method refuses while the instrument has
-// no automatic focus, and nothing is measured.
-TEST(Measure, FocusAndTiltAskedForAreRefusedWithoutTheirMethod) {
+// Focus and tilt are off by default; asked for, the measurement hands them to the phase method's
+// search, which needs the stage: without a motion controller it says so and nothing is measured.
+TEST(Measure, FocusAndTiltAskedForGoToThePhaseSearchWhichNeedsTheStage) {
   CapturePrintf cap;
   MeasureRig r;
   ASSERT_EQ(r.rig.result, 0) << cap.text();
   r.on("P_FOCUS");
-  r.sel("P_FOCUS_ACTION", 1);  // calculate only: no motion controller is asked
+  r.sel("P_FOCUS_ACTION", 1);
   r.app->measure();
   EXPECT_EQ(userAbortFlag, 1);
-  EXPECT_EQ(r.app->errorNum(), errorNumToMessage(ERR_NOT_IMPLEMENTED));
+  EXPECT_EQ(r.app->errorNum(), 784) << cap.text();  // " There is no active motion controller. "
   EXPECT_FALSE(r.app->dataValid());
-  EXPECT_NE(cap.text().find("phaseAutoFocusAndTilt: no automatic focus and tilt on this instrument\n"), std::string::npos);
 }
 
 // The self test before a manager's own acquisition, and the member values from its record.
