@@ -12,13 +12,13 @@ struct rqiTransSphere {
 };
 
 // The system matrix (A, B, C, D) and the sphere of a converter and a sphere (null or empty names:
-// the saved selections). The configuration tables are not held by this layer yet: the source is
-// a hook, answering ERR_RQI_CONFIG_DATA until one is installed.
+// the saved selections): the configuration tables' (rqi_system_focus_info) unless another source
+// is put in its place.
 using rqiSystemFocusInfoFn = int (*)(const char* converter, const char* sphere, double abcd[4],
                                      rqiTransSphere* out);
 extern rqiSystemFocusInfoFn rqi_get_system_focus_info;
 
-// The first number of "FocusOffset.txt" in the "rqi" directory of the configuration directory.
+// The number of "FocusOffset.txt" in the "rqi" directory of the configuration directory.
 int rqi_get_focus_offset(double* offset);
 
 // The focus position (mm) for a distance (mm): -(A s + B) / (C s + D) + the focus offset, with s
