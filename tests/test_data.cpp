@@ -27,6 +27,7 @@ extern const char* const read_ramp_file = TS_READ_RAMP_FILE;
 extern const char* const remote_bin = TS_REMOTE_BIN;
 extern const char* const scan_peak_reference = TS_SCAN_PEAK_REFERENCE;
 extern const char* const rqi_tables_reference = TS_RQI_TABLES_REFERENCE;
+extern const char* const read_grey_bmp = TS_READ_GREY_BMP;
 extern const char* const scenarios = TS_SCENARIOS;
 extern const char* const script_bin = TS_SCRIPT_BIN;
 extern const char* const sim_awm = TS_SIM_AWM;

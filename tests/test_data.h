@@ -33,6 +33,7 @@ extern const char* const read_ramp_file;
 extern const char* const remote_bin;
 extern const char* const scan_peak_reference;
 extern const char* const rqi_tables_reference;
+extern const char* const read_grey_bmp;
 extern const char* const scenarios;
 extern const char* const script_bin;
 extern const char* const sim_awm;
@@ -87,6 +88,7 @@ extern const char* const uz_peer;
 #define TS_REMOTE_BIN test_path::remote_bin
 #define TS_SCAN_PEAK_REFERENCE test_path::scan_peak_reference
 #define TS_RQI_TABLES_REFERENCE test_path::rqi_tables_reference
+#define TS_READ_GREY_BMP test_path::read_grey_bmp
 #define TS_SCENARIOS test_path::scenarios
 #define TS_SCRIPT_BIN test_path::script_bin
 #define TS_SIM_AWM test_path::sim_awm

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_owner.h"
+#include "files/grey_image.h"
 
 namespace {
 
@@ -37,31 +38,14 @@ int scale_map(const datamat* m, double top, double bottom, VisionImage* out) {
   return 0;
 }
 
-void put_le(std::vector<uint8_t>& b, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
 // An 8-bit file with the grey palette, rows bottom-up and padded to 4 bytes.
 int write_bmp(const char* path, const VisionImage& img) {
-  const uint32_t stride = (uint32_t(img.width) + 3) & ~3u;
-  const uint32_t offset = 14 + 40 + 256 * 4, size = offset + stride * uint32_t(img.height);
-  std::vector<uint8_t> b;
-  b.reserve(size);
-  b.push_back('B'), b.push_back('M');
-  put_le(b, size, 4), put_le(b, 0, 4), put_le(b, offset, 4);
-  put_le(b, 40, 4), put_le(b, uint32_t(img.width), 4), put_le(b, uint32_t(img.height), 4);
-  put_le(b, 1, 2), put_le(b, 8, 2), put_le(b, 0, 4), put_le(b, stride * uint32_t(img.height), 4);
-  put_le(b, 2835, 4), put_le(b, 2835, 4), put_le(b, 256, 4), put_le(b, 0, 4);
-  for (uint32_t i = 0; i < 256; ++i) b.push_back(uint8_t(i)), b.push_back(uint8_t(i)), b.push_back(uint8_t(i)), b.push_back(0);
-  for (int r = img.height - 1; r >= 0; --r) {
-    const uint8_t* row = img.pixels.data() + size_t(r) * img.width;
-    b.insert(b.end(), row, row + img.width);
-    b.insert(b.end(), stride - uint32_t(img.width), 0);
-  }
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return ERR_CANT_CREATE_FILE;
-  const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-  return std::fclose(f) == 0 && ok ? 0 : ERR_CANT_CREATE_FILE;
+  greyImage* g = grey_image_new(img.width, img.height);
+  if (!g) return ERR_NO_MEM;
+  if (g->pixels) std::memcpy(g->pixels, img.pixels.data(), size_t(img.width) * size_t(img.height));
+  const int e = grey_image_write_bmp(path, g);
+  grey_image_free(g);
+  return e;
 }
 
 }  // namespace

@@ -41,7 +41,10 @@ int tarn_check_ps_faults(sysInfo* si) {
 int tarn_hw_on(sysInfo* si) {
   if (!tarn(si)) return ERR_WRONG_INSTR_BOARD;
   if (tarnHwInit()) return ERR_HW_FAIL;
-  if (peralux_attenuator(si) && peraluxInitLLC(si)) return ERR_HW_FAIL;
+  if (peralux_attenuator(si) && peraluxInitLLC(si)) {
+    (void)tarnHwDone();  // a board without its light is not left open
+    return ERR_HW_FAIL;
+  }
   return 0;
 }
 

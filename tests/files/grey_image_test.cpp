@@ -1,0 +1,87 @@
+// Grey images written as BMP files and read back by an outside reader (Pillow,
+// tools/read_grey_bmp.py): size, 256-grey palette, resolution, pixel (0, 0) at the top left; the
+// file's length and padded bottom-up rows; the refusal of a path that cannot be created.
+#include "files/grey_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/errors.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+namespace {
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(GreyImage, BmpFilesAsAnOutsideReaderSeesThem) {
+  struct Row {
+    int width, height;
+    size_t file_size;
+  } rows[] = {{3, 2, 1078 + 8}, {4, 1, 1082}, {5, 3, 1078 + 24}};
+  TempDir dir;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.width) + " x " + std::to_string(r.height));
+    greyImage* g = grey_image_new(r.width, r.height);
+    ASSERT_NE(g, nullptr);
+    grey_image_fill(g, 0);
+    std::string want = std::to_string(r.width) + " " + std::to_string(r.height) + " L grey 2835 2835\n";
+    for (int y = 0; y < r.height; ++y) {
+      for (int x = 0; x < r.width; ++x) {
+        *grey_image_pixel(g, x, y) = uint8_t(10 * y + x + (x == 0 && y == 0 ? 200 : 0));
+        want += std::to_string(*grey_image_pixel(g, x, y)) + (x + 1 < r.width ? " " : "\n");
+      }
+    }
+    const std::string path = dir / "g.bmp";
+    ASSERT_EQ(grey_image_write_bmp(path.c_str(), g), 0);
+    EXPECT_EQ(run("/usr/bin/python3 " + std::string(TS_READ_GREY_BMP) + " " + path), want);
+    const std::string b = bytes_of(path);
+    ASSERT_EQ(b.size(), r.file_size);
+    // The file's last row is the image's top row, (0, 0) first, padded with zeros to the stride.
+    const size_t stride = (size_t(r.width) + 3) / 4 * 4;
+    const std::string top = b.substr(b.size() - stride);
+    EXPECT_EQ(uint8_t(top[0]), 200);
+    EXPECT_EQ(top.substr(size_t(r.width)), std::string(stride - size_t(r.width), '\0'));
+    grey_image_free(g);
+  }
+}
+
+TEST(GreyImage, PathsThatCannotBeWritten) {
+  TempDir dir;
+  greyImage* g = grey_image_new(2, 2);
+  grey_image_fill(g, 7);
+  const std::string path = dir / "missing/g.bmp";
+  CapturePrintf log;
+  EXPECT_EQ(grey_image_write_bmp(path.c_str(), g), ERR_CANT_OPEN_FILE);
+  EXPECT_EQ(log.text(), "Error opening file " + path + ".\n");
+  // A device that takes nothing: the short file is a failure, not a success.
+  log.clear();
+  EXPECT_EQ(grey_image_write_bmp("/dev/full", g), ERR_CANT_WRITE_FILE);
+  EXPECT_EQ(log.text().rfind("LENGTH DID NOT MATCH 2 ", 0), 0u) << log.text();
+  grey_image_free(g);
+  EXPECT_EQ(grey_image_pixel(nullptr, 0, 0), nullptr);
+  greyImage* none = grey_image_new(0, 5);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->pixels, nullptr);
+  grey_image_free(none);
+}
+
+}  // namespace
