@@ -10,6 +10,7 @@
 #include "core/instrument_types.h"
 #include "instrument/boards/rqi_board.h"
 #include "instrument/boards/tarn_board.h"
+#include "instrument/boards/tarn_hw.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
@@ -96,6 +97,40 @@ TEST(BoardPhaseE2E, RqiBoardRecoversTheWorldsPhase) {
   acquire_every_surface_case(rig, cap);
   EXPECT_EQ(rqi_inst_off(si), 0);
   inst_reset_sequences();
+}
+
+}  // namespace
+
+namespace {
+
+// The RWX sets its light through the camera's shutter: 2 to 800 on camera type 18, the shutter
+// value the rest of 800 but at least 2, as the camera answers it back.
+TEST(BoardPhaseE2E, RwxLightLevelThroughTheCameraShutter) {
+  CapturePrintf cap;
+  Started acq(false, 18, kSystemRwx);
+  ASSERT_EQ(acq.result, 0) << cap.text();
+  sysInfo* si = acq.si;
+  si->board_type = kBoardTarn;
+  si->instOn = 1;
+  si->primaryCameraActive = 1;
+  struct Row {
+    int level, result;
+    double shutter;
+  } rows[] = {{800, 0, 2}, {799, 0, 2}, {500, 0, 300}, {2, 0, 798}, {801, ERR_PARAM_OUT_OF_RANGE, -1},
+              {1, ERR_PARAM_OUT_OF_RANGE, -1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.level);
+    EXPECT_EQ(tarn_write_llc(si, r.level), r.result) << cap.text();
+    if (r.result) continue;
+    int32_t level = 0;
+    ASSERT_EQ(tarn_read_llc(si, &level), 0);
+    EXPECT_EQ(level, 800 - int(r.shutter));
+  }
+  si->system_type = kSystemTarn;
+  int level = 0;
+  EXPECT_EQ(llc_shutter_set_level(si, 500), ERR_WRONG_SYSTEM_TYPE);
+  EXPECT_EQ(llc_shutter_get_level(si, &level), ERR_WRONG_SYSTEM_TYPE);
+  si->instOn = 0;
 }
 
 }  // namespace
