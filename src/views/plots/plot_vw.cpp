@@ -1,5 +1,6 @@
 #include "views/plots/plot_vw.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,8 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "model/startup/startup_options.h"
+#include "results/units/un_cvtr.h"
+#include "runtime/ask.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
@@ -21,6 +24,7 @@
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/graphic_layer.h"
+#include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/plot_vw_cfg.h"
 
 TS_CLASS(PlotVw, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
@@ -440,7 +444,7 @@ PCntrlPnl* PCntrlPnl::deleteFromApp() {
   return this;
 }
 
-void PCntrlPnl::layOutButtons(Button* const* buttons, const PanelButton* kinds, int count, int perColumn) {
+void PCntrlPnl::layOutButtons(Button* const* buttons, const PanelButton* kinds, int count, int perColumn, int top) {
   Layer* app = applicationLayer();
   if (!app || count <= 0 || perColumn <= 0 || !buttons[0]) return;
   for (int i = 0; i < count; ++i) {
@@ -457,7 +461,7 @@ void PCntrlPnl::layOutButtons(Button* const* buttons, const PanelButton* kinds, 
     b->outsideExtent(pt_make(122, 25));
   }
   borderWidth(3);
-  const int x0 = app->left() + 5, y0 = app->top() + 5;
+  const int x0 = app->left() + 5, y0 = app->top() + top;
   for (int i = 0; i < count; ++i) {
     Button* b = buttons[i];
     if (i == 0)
@@ -472,7 +476,7 @@ void PCntrlPnl::layOutButtons(Button* const* buttons, const PanelButton* kinds, 
   extent(pt_make(int16_t(pt_x(last) + 5), int16_t(titleH + pt_y(last) + 5)));
   format();
   // The panel moved its application layer: the buttons keep their places in it.
-  const int dx = app->left() + 5 - buttons[0]->outsideLeft(), dy = app->top() + 5 - buttons[0]->outsideTop();
+  const int dx = app->left() + 5 - buttons[0]->outsideLeft(), dy = app->top() + top - buttons[0]->outsideTop();
   if (dx || dy)
     for (int i = 0; i < count; ++i)
       buttons[i]->outsideOrigin(pt_make(int16_t(buttons[i]->outsideLeft() + dx), int16_t(buttons[i]->outsideTop() + dy)));
@@ -493,6 +497,90 @@ void PCntrlPnl::pushed(Button* b) {
     perform(act);
     b->popOut();
   }
+}
+
+void PCntrlPnl::cycleValue(Timer** timer, Button* shown, int32_t* value, int32_t down, int32_t largest,
+                           const char* (*name)(int32_t), bool slow) {
+  if (!*timer) *timer = Timer::create(Timer::staticClass());
+  (*timer)->start();
+  do {
+    if (down)
+      *value = *value - 1 < 0 ? largest : *value - 1;
+    else
+      *value = *value + 1 > largest ? 0 : *value + 1;
+    if (shown) shown->strs(name(*value));
+  } while (repeatStep(timer));
+  if (slow && cycleButtons() != 1) (*timer)->waitUntil(0.5f);
+}
+
+namespace {
+// The labels of the z fields for each pair mode: upper, lower.
+constexpr const char* kZPairLabels[4][2] = {
+    {" zMax: ", " zMin: "}, {" zCtr: ", " zRng: "}, {" zMax: ", " zRng: "}, {" zMin: ", " zRng: "}};
+}  // namespace
+
+int32_t PCntrlPnl::zConvert(const ZFsFields& z, double* v, int32_t toStandard) {
+  if (!z.converter || !z.converter->isKindOf(UnCvtr::staticClass())) return 1;
+  const int32_t s = rt::ask_int(z.cell, rt::sel<"standardZUnits">, 0);
+  auto* c = static_cast<UnCvtr*>(z.converter);
+  const double r = toStandard ? c->convertFromTo(*v, z.unit, s) : c->convertFromTo(*v, s, z.unit);
+  if (!std::isfinite(r)) return 0;
+  *v = r;
+  return 1;
+}
+
+void PCntrlPnl::showZFs(const ZFsFields& z, const fsValsInfo& fs) {
+  if (!z.upper || !z.lower) return;
+  const int32_t was = fieldNotices_;
+  fieldNotices_ = 0;
+  const int pair = fs.mode >= 0 && fs.mode < 4 ? fs.mode : 0;
+  const fsEntry* entries[2] = {&fs.first, &fs.second};
+  LabelValueLabel* fields[2] = {z.upper, z.lower};
+  for (int i = 0; i < 2; ++i) {
+    double v = entries[i]->value;
+    if (entries[i]->set == 1 && zConvert(z, &v, 0))
+      showNumber(fields[i], v, z.decimals);
+    else
+      writeField(fields[i], "");
+    fields[i]->setLabel1STR(kZPairLabels[pair][i]);
+    fields[i]->setLabel2STR(z.unitSTR ? z.unitSTR : "");
+    fields[i]->format();
+  }
+  fieldNotices_ = was;
+}
+
+void PCntrlPnl::takeZInput(const ZFsFields& z, fsValsInfo* fs, int which) {
+  LabelValueLabel* f = which == 0 ? z.upper : z.lower;
+  if (!f || !fs) return;
+  const int32_t was = fieldNotices_;
+  fieldNotices_ = 0;
+  fsEntry* e = which == 0 ? &fs->first : &fs->second;
+  e->set = 0;
+  const double typed = f->valueAsDouble();
+  double v = typed;
+  if (!std::isfinite(typed) || !zConvert(z, &v, 1)) {
+    writeField(f, "");
+  } else {
+    e->set = 1;
+    e->value = v;
+    showNumber(f, typed, z.decimals);
+  }
+  fieldNotices_ = was;
+}
+
+void PCntrlPnl::nextZFsPair(const ZFsFields& z, fsValsInfo* fs) {
+  if (!fs) return;
+  const int32_t was = fieldNotices_;
+  fieldNotices_ = 0;
+  fs->mode = int8_t(fs->mode + 1 > 3 || fs->mode < 0 ? 0 : fs->mode + 1);
+  fs->first.set = fs->second.set = 0;
+  LabelValueLabel* fields[2] = {z.upper, z.lower};
+  for (int i = 0; i < 2; ++i) {
+    if (!fields[i]) continue;
+    fields[i]->setLabel1STR(kZPairLabels[fs->mode][i])->format();
+    writeField(fields[i], "");
+  }
+  fieldNotices_ = was;
 }
 
 bool PCntrlPnl::repeatStep(Timer** timer) {

@@ -18,6 +18,7 @@ class Layer;
 class PlotVwCfg;
 class PCntrlPnl;
 class Timer;
+struct fsValsInfo;
 
 class PlotVw : public StdVw {
   TS_OBJECT(PlotVw)
@@ -150,7 +151,33 @@ class PCntrlPnl : public StdVw {
   // Sets the buttons up as given and lays them out in columns of perColumn from 5 pixels into the
   // application layer, each column right of the one before; the panel ends 5 pixels beyond the
   // last button.
-  void layOutButtons(Button* const* buttons, const PanelButton* kinds, int count, int perColumn);
+  void layOutButtons(Button* const* buttons, const PanelButton* kinds, int count, int perColumn, int top = 5);
+  // One press of a cycle button: steps the value through 0 .. largest (down nonzero: backwards,
+  // each end wrapping to the other), names it on the given button and, held with auto-repeat on,
+  // steps again every half second. A slow step takes the half second even without auto-repeat.
+  void cycleValue(Timer** timer, Button* shown, int32_t* value, int32_t down, int32_t largest,
+                  const char* (*name)(int32_t), bool slow = false);
+  // The two fields of a z full-scale pair (the upper one holds the first value) in the height
+  // display unit; without a converter the values are taken as they are.
+  struct ZFsFields {
+    LabelValueLabel* upper = nullptr;
+    LabelValueLabel* lower = nullptr;
+    rt::Object* converter = nullptr;
+    rt::Object* cell = nullptr;
+    int32_t unit = 0;
+    int32_t decimals = 0;
+    const char* unitSTR = "";
+  };
+  // Between the display unit and the cell's standard one (toStandard nonzero): 0 when the
+  // conversion gives no value (v unchanged), else 1.
+  static int32_t zConvert(const ZFsFields& z, double* v, int32_t toStandard);
+  // Each field shows its value when set and convertible (else nothing) under the pair's labels.
+  void showZFs(const ZFsFields& z, const fsValsInfo& fs);
+  // The typed value of one field (0 upper, 1 lower): kept and shown again, or, when it is no
+  // number or cannot be converted, unset with the field emptied.
+  void takeZInput(const ZFsFields& z, fsValsInfo* fs, int which);
+  // The next pair mode (after 3 comes 0): both values unset, both fields empty.
+  void nextZFsPair(const ZFsFields& z, fsValsInfo* fs);
   // With auto-repeat on, waits out the half second of a held cycle button and takes at most one
   // pending event: true while a mouse button stays down (the timer is started again).
   bool repeatStep(Timer** timer);

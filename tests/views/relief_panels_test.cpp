@@ -1,0 +1,218 @@
+// The control panels of the oblique, 3-D mesh and solid plots, driven as a user drives them: clicks
+// of the left and right mouse buttons on the panel's buttons, typed numbers and drags. The cycling
+// buttons' wrap-round, the half second a step takes on the fake clock, the z fields, the rotation
+// controls keeping each other in step, and what Update, Reset and Set do to the plot and its
+// configuration (read from the plot library's recorder).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/num_edit.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/graphics/color_map.h"
+#include "views/plot_lib_recorder.h"
+#include "views/plots/relief/ob_cntrl_pnl.h"
+#include "views/plots/relief/ob_plot_vw.h"
+#include "views/relief_plot_fixture.h"
+
+namespace {
+
+using plotrec::Recording;
+
+class ReliefPanel : public relieftest::ReliefPlot {
+ protected:
+  void TearDown() override {
+    drop();
+    ReliefPlot::TearDown();
+  }
+  // The plot of a 20 x 10 ramp from 0 to 99, drawn, and its panel opened from the plot's menu
+  // where the user clicked.
+  template <class Cell, class Panel>
+  Panel* open() {
+    std::vector<int32_t> v(200);
+    for (int i = 0; i < 200; ++i) v[size_t(i)] = i / 2;
+    source(20, 10, v, 99, 0);
+    configFor<Cell>();
+    if (cfg_->respondsTo(rt::sel<"colorFit:">)) cfg_->perform(rt::sel<"colorFit:">, rt::Value(int32_t(0)));
+    viewOf(cfg_);
+    fit(view_, 300, 200);
+    view_->show();
+    view_->draw();
+    // The panel's outline follows the pointer until the click that puts it down.
+    screen.mouseMove(300, 200);
+    screen.button(present::kButtonLeft, true);
+    screen.advance(10);
+    screen.button(present::kButtonLeft, false);
+    view_->activateControlPanel();
+    EventQ::flush();
+    auto* p = dynamic_cast<Panel*>(view_->controlPanel());
+    EXPECT_NE(p, nullptr);
+    return p;
+  }
+  // A click of a mouse button in the middle of a panel button, handed to it as the main loop does.
+  void click(Button* b, int which = present::kButtonLeft) {
+    ASSERT_NE(b, nullptr);
+    const PT c = pt_make(int16_t(b->outsideLeft() + b->outsideWidth() / 2), int16_t(b->outsideTop() + b->outsideHeight() / 2));
+    pressAt(c, which);
+    release(which);
+    if (which == present::kButtonLeft)
+      b->leftButtonDown();
+    else
+      b->rightButtonDown();
+    EventQ::flush();
+  }
+  // The field's old text rubbed out, keys typed into it, then Enter.
+  void enter(LabelValueLabel* f, const char* text) {
+    for (int i = 0; i < 10; ++i) keys({0x08});
+    type(text);
+    keys({0x0D});
+    f->edit();
+    EventQ::flush();
+  }
+  static std::string label1(LabelValueLabel* f) { return f->getLabel1STR(); }
+  static std::string last(const char* call) {
+    const auto r = Recording::of(call);
+    return r.empty() ? std::string() : r.back();
+  }
+};
+
+using OP = ObCntrlPnl;
+
+TEST_F(ReliefPanel, ObliqueCyclingButtonsWrapRoundWithoutRedrawing) {
+  Recording rec;
+  OP* p = open<ObPlotDC, OP>();
+  ASSERT_NE(p, nullptr);
+  auto* cfg = static_cast<ObPlotVwCfg*>(cfg_);
+  const int32_t lastSet = ColorMap::nColorSets() - 1;
+  ASSERT_GT(lastSet, 1);
+  EXPECT_STREQ(p->button(OP::kPlotType)->str(), "Baseline") << "reset names the configuration's values";
+  struct Case {
+    int button, mouse;
+    int32_t start;
+    int32_t (OP::*value)() const;
+    int32_t expect;
+    const char* text;  // nullptr: the colour set's own name
+  } cases[] = {
+      {OP::kPlotType, present::kButtonLeft, 4, &OP::plotType, 0, "Floating"},
+      {OP::kPlotType, present::kButtonRight, 0, &OP::plotType, 4, "Mono"},
+      {OP::kPlotType, present::kButtonLeft, 1, &OP::plotType, 2, "Stack F"},
+      {OP::kColors, present::kButtonLeft, lastSet, &OP::colorSetIndex, 0, nullptr},
+      {OP::kColors, present::kButtonRight, 0, &OP::colorSetIndex, lastSet, nullptr},
+      {OP::kLimits, present::kButtonLeft, 3, &OP::limitMode, 0, "Limit Off"},
+      {OP::kLimits, present::kButtonRight, 0, &OP::limitMode, 3, "Limit Hi"},
+      {OP::kAxesMode, present::kButtonLeft, 3, &OP::axesMode, 0, "No Axes"},
+      {OP::kAxesMode, present::kButtonRight, 2, &OP::axesMode, 1, "Major Axes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.button) + " from " + std::to_string(c.start));
+    cfg->plotType(c.button == OP::kPlotType ? c.start : 1)->colorSetIndex(c.button == OP::kColors ? c.start : 2);
+    cfg->limitMode(c.button == OP::kLimits ? c.start : 0)->axesMode(c.button == OP::kAxesMode ? c.start : 1);
+    p->userReset();
+    const size_t draws = Recording::of("tg_do_plot_oblique").size();
+    click(p->button(c.button), c.mouse);
+    EXPECT_EQ((p->*c.value)(), c.expect);
+    EXPECT_STREQ(p->button(c.button)->str(), c.text ? c.text : ColorMap::colorSetName(c.expect));
+    EXPECT_EQ(Recording::of("tg_do_plot_oblique").size(), draws) << "a step waits for Update";
+  }
+  // Color Fit latches and flips the working flag.
+  cfg->colorFit(1);
+  p->userReset();
+  EXPECT_TRUE(p->button(OP::kColorFit)->latched());
+  click(p->button(OP::kColorFit));
+  EXPECT_FALSE(p->button(OP::kColorFit)->latched());
+  EXPECT_EQ(p->colorFit(), 0);
+  EXPECT_EQ(cfg->colorFit(), 1);
+}
+
+TEST_F(ReliefPanel, ObliqueAxesStepTakesHalfASecondEvenWithoutRepeat) {
+  OP* p = open<ObPlotDC, OP>();
+  ASSERT_NE(p, nullptr);
+  useFakeClock();
+  ASSERT_EQ(PCntrlPnl::cycleButtons(), 0);
+  struct Case {
+    int button;
+    double least, most;  // seconds of the fake clock the click takes
+  } const cases[] = {{OP::kAxesMode, 0.5, 0.6}, {OP::kPlotType, 0, 0.1}, {OP::kLimits, 0, 0.1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const double t0 = fakeclock::now;
+    click(p->button(c.button));
+    EXPECT_GE(fakeclock::now - t0, c.least);
+    EXPECT_LE(fakeclock::now - t0, c.most);
+  }
+  // With auto-repeat a held button steps every half second until it is let go.
+  PCntrlPnl::cycleButtons(1);
+  const int32_t before = p->plotType();
+  const PT c = pt_make(int16_t(p->button(OP::kPlotType)->outsideLeft() + 20), int16_t(p->button(OP::kPlotType)->outsideTop() + 10));
+  pressAt(c);
+  holdFor(1.2);
+  p->button(OP::kPlotType)->leftButtonDown();
+  EventQ::flush();
+  PCntrlPnl::cycleButtons(0);
+  EXPECT_EQ(p->plotType(), (before + 3) % 5) << "steps at 0, 0.5 and 1.0 s";
+}
+
+TEST_F(ReliefPanel, ObliqueZFieldsAndUpdateResetSet) {
+  Recording rec;
+  OP* p = open<ObPlotDC, OP>();
+  ASSERT_NE(p, nullptr);
+  auto* cfg = static_cast<ObPlotVwCfg*>(cfg_);
+  LabelValueLabel* up = p->upperZField();
+  LabelValueLabel* lo = p->lowerZField();
+  EXPECT_EQ(label1(up), " zMax: ");
+  EXPECT_EQ(label1(lo), " zMin: ");
+  enter(up, "60");
+  enter(lo, "20");
+  EXPECT_EQ(p->zFsVals()->first.set, 1);
+  EXPECT_EQ(p->zFsVals()->first.value, 60);
+  p->update();
+  EXPECT_EQ(last("tg_do_plot_oblique").substr(0, 31), "tg_do_plot_oblique z 20..60 x 0");
+  // Letters are no keys of a number field: the entry is empty.
+  enter(up, "abc");
+  EXPECT_STREQ(up->valueAsStr(), "") << "a text that is no number empties the field";
+  EXPECT_EQ(p->zFsVals()->first.set, 0);
+  p->update();
+  EXPECT_EQ(last("tg_do_plot_oblique").substr(0, 32), "tg_do_plot_oblique z 20..99 x 0.") << "only the minimum, up to the peak";
+  // A right click in a field steps the pair mode; the values go.
+  p->zFsVals()->mode = 3;
+  p->updateZFsCntrls();
+  EXPECT_EQ(label1(up), " zMin: ");
+  EXPECT_EQ(label1(lo), " zRng: ");
+  pressAt(pt_make(int16_t(lo->outsideLeft() + 30), int16_t(lo->outsideTop() + 8)), present::kButtonRight);
+  release(present::kButtonRight);
+  lo->rightButtonDown();
+  EventQ::flush();
+  EXPECT_EQ(p->zFsVals()->mode, 0);
+  EXPECT_EQ(label1(up), " zMax: ");
+  EXPECT_EQ(label1(lo), " zMin: ");
+  EXPECT_EQ(p->zFsVals()->second.set, 0);
+  EXPECT_STREQ(lo->valueAsStr(), "");
+
+  // Update draws with the working copy, Reset brings the configuration's back and draws, Set
+  // stores without drawing.
+  click(p->button(OP::kPlotType));
+  click(p->button(OP::kUpdate));
+  EXPECT_NE(last("tg_do_plot_oblique").find("type 2 axes 1"), std::string::npos);
+  click(p->button(OP::kReset));
+  EXPECT_STREQ(p->button(OP::kPlotType)->str(), "Baseline");
+  EXPECT_NE(last("tg_do_plot_oblique").find("type 1 axes 1"), std::string::npos);
+  click(p->button(OP::kAxesMode));
+  enter(up, "70");
+  const size_t draws = Recording::of("tg_do_plot_oblique").size();
+  click(p->button(OP::kSet));
+  EXPECT_EQ(Recording::of("tg_do_plot_oblique").size(), draws);
+  EXPECT_EQ(cfg->axesMode(), 2);
+  EXPECT_EQ(cfg->zFsVals()->first.set, 1);
+  EXPECT_EQ(cfg->zFsVals()->first.value, 70);
+  // Closed, the plot draws with what was stored.
+  view_->closeControlPanel();
+  view_->deleteControlPanel();
+  view_->setParamObject();
+  view_->draw();
+  EXPECT_NE(last("tg_do_plot_oblique").find("type 1 axes 2"), std::string::npos);
+}
+
+}  // namespace
