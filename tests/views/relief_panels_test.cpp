@@ -11,9 +11,15 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"
+#include "toolkit/controls/slider.h"
+#include "toolkit/layers/base_layer.h"
+#include "toolkit/layers/d3_plot_echo.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "views/plot_lib_recorder.h"
+#include "views/plots/relief/d3_cntrl_pnl.h"
+#include "views/plots/relief/d3_plot_vw.h"
 #include "views/plots/relief/ob_cntrl_pnl.h"
 #include "views/plots/relief/ob_plot_vw.h"
 #include "views/relief_plot_fixture.h"
@@ -66,6 +72,14 @@ class ReliefPanel : public relieftest::ReliefPlot {
   }
   // The field's old text rubbed out, keys typed into it, then Enter.
   void enter(LabelValueLabel* f, const char* text) {
+    for (int i = 0; i < 10; ++i) keys({0x08});
+    type(text);
+    keys({0x0D});
+    f->edit();
+    EventQ::flush();
+  }
+  // A number typed into a rotation field and entered.
+  void enterValue(LabelValue* f, const char* text) {
     for (int i = 0; i < 10; ++i) keys({0x08});
     type(text);
     keys({0x0D});
@@ -213,6 +227,110 @@ TEST_F(ReliefPanel, ObliqueZFieldsAndUpdateResetSet) {
   view_->setParamObject();
   view_->draw();
   EXPECT_NE(last("tg_do_plot_oblique").find("type 1 axes 2"), std::string::npos);
+}
+
+using DP = D3CntrlPnl;
+
+TEST_F(ReliefPanel, MeshCyclingButtonsAndLatches) {
+  Recording rec;
+  DP* p = open<D3PlotDC, DP>();
+  ASSERT_NE(p, nullptr);
+  auto* cfg = static_cast<D3PlotVwCfg*>(cfg_);
+  const int32_t lastSet = ColorMap::nColorSets() - 1;
+  struct Case {
+    int button, mouse;
+    int32_t start;
+    int32_t (DP::*value)() const;
+    int32_t expect;
+    const char* text;  // nullptr: the colour set's own name
+  } cases[] = {
+      {DP::kStep, present::kButtonLeft, 12, &DP::stepSize, 0, "AutoStep"},
+      {DP::kStep, present::kButtonRight, 0, &DP::stepSize, 12, "Step 12"},
+      {DP::kStep, present::kButtonLeft, 3, &DP::stepSize, 4, "Step 4"},
+      {DP::kColors, present::kButtonRight, 0, &DP::colorSetIndex, lastSet, nullptr},
+      {DP::kColors, present::kButtonLeft, lastSet, &DP::colorSetIndex, 0, nullptr},
+      {DP::kLimits, present::kButtonRight, 0, &DP::limitMode, 3, "Limit Hi"},
+      {DP::kMesh, present::kButtonLeft, 0, &DP::plotType, 1, "Mesh"},
+      {DP::kMesh, present::kButtonLeft, 1, &DP::plotType, 0, "Mono"},
+      {DP::kMesh, present::kButtonRight, 0, &DP::plotType, 1, "Mesh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.button) + " from " + std::to_string(c.start));
+    cfg->stepSize(c.button == DP::kStep ? c.start : 0)->colorSetIndex(c.button == DP::kColors ? c.start : 2);
+    cfg->limitMode(c.button == DP::kLimits ? c.start : 0)->plotType(c.button == DP::kMesh ? c.start : 1);
+    p->userReset();
+    const size_t draws = Recording::of("tg_do_plot_3d").size();
+    click(p->button(c.button), c.mouse);
+    EXPECT_EQ((p->*c.value)(), c.expect);
+    EXPECT_STREQ(p->button(c.button)->str(), c.text ? c.text : ColorMap::colorSetName(c.expect));
+    EXPECT_EQ(Recording::of("tg_do_plot_3d").size(), draws) << "a step waits for Update";
+  }
+  // The unlabelled button does nothing, its latch shows the scales flag after Reset.
+  cfg->scalesShown(1)->axesMode(1);
+  p->userReset();
+  EXPECT_TRUE(p->button(DP::kScales)->latched());
+  click(p->button(DP::kScales));
+  EXPECT_TRUE(p->button(DP::kScales)->latched());
+  EXPECT_EQ(p->scalesShown(), 1);
+  click(p->button(DP::kAxes));
+  EXPECT_EQ(p->axesMode(), 0);
+  click(p->button(DP::kUpdate));
+  EXPECT_NE(last("tg_do_plot_3d").find("axes 0"), std::string::npos) << last("tg_do_plot_3d");
+}
+
+TEST_F(ReliefPanel, MeshRotationControlsFollowEachOtherWithoutEchoing) {
+  Recording rec;
+  DP* p = open<D3PlotDC, DP>();
+  ASSERT_NE(p, nullptr);
+  auto* cfg = static_cast<D3PlotVwCfg*>(cfg_);
+  ASSERT_NE(p->echo(), nullptr);
+  auto number = [&](int axis) { return static_cast<NumEdit*>(p->field(axis)->value())->number(); };
+  // Reset went through the sliders: the configuration's 30, 0, 45 everywhere.
+  EXPECT_NEAR(p->slider(0)->currentValue(), 30.0 / 360, 1e-6);
+  EXPECT_NEAR(number(2), 45, 1e-4);
+  EXPECT_NEAR(p->echo()->zRotation(), 45, 1e-4);
+  // 90 typed in X: the slider goes to a quarter, the echo turns, the plot waits for Update.
+  const size_t draws = Recording::of("tg_do_plot_3d").size();
+  enterValue(p->field(0), "90");
+  EXPECT_FLOAT_EQ(p->slider(0)->currentValue(), 0.25f);
+  EXPECT_EQ(p->xRotation(), 90);
+  EXPECT_NEAR(p->echo()->xRotation(), 90, 1e-4);
+  EXPECT_EQ(Recording::of("tg_do_plot_3d").size(), draws);
+  click(p->button(DP::kUpdate));
+  EXPECT_EQ(last("tg_do_plot_3d").substr(0, 24), "tg_do_plot_3d rot 90 0 4");
+  // A slider moved: its field and the echo follow; the field's notice does not come back.
+  p->slider(1)->updateValue(0.5f);
+  EXPECT_EQ(p->yRotation(), 180);
+  EXPECT_NEAR(number(1), 180, 1e-4);
+  EXPECT_NEAR(p->echo()->yRotation(), 180, 1e-4);
+  // The echo dragged 10 pixels right and 5 up: z by 8 and x by -4 degrees, y left alone.
+  // The drag puts the pointer in the middle of the desktop and reads its moves from there.
+  const D3PlotEcho* e = p->echo();
+  pressAt(pt_make(int16_t(e->left() + 60), int16_t(e->top() + 60)));
+  static present::HeadlessPresenter* s;
+  s = &screen;
+  modalInputSource = [] {
+    const PT centre = desktopCenter();
+    s->mouseMove(pt_x(centre) + 10, pt_y(centre) - 5);
+    s->button(present::kButtonLeft, false);
+    modalInputSource = nullptr;
+  };
+  p->echo()->leftButtonDown();
+  modalInputSource = nullptr;
+  EventQ::flush();
+  EXPECT_NEAR(p->zRotation(), 53, 1e-3);
+  EXPECT_NEAR(p->xRotation(), 86, 1e-3);
+  EXPECT_EQ(p->yRotation(), 180);
+  EXPECT_NEAR(number(0), 86, 1e-3);
+  EXPECT_NEAR(p->slider(2)->currentValue(), 53.0 / 360, 1e-6);
+  EXPECT_NEAR(number(1), 180, 1e-4);
+  // Set stores the rotations and keeps the magnification no control edits.
+  cfg->verticalMag(0.7);
+  click(p->button(DP::kSet));
+  EXPECT_NEAR(cfg->xRotation(), 86, 1e-3);
+  EXPECT_EQ(cfg->yRotation(), 180);
+  EXPECT_NEAR(cfg->zRotation(), 53, 1e-3);
+  EXPECT_EQ(cfg->verticalMag(), 0.5) << "the panel's copy of the magnification from its reset";
 }
 
 }  // namespace

@@ -513,6 +513,30 @@ void PCntrlPnl::cycleValue(Timer** timer, Button* shown, int32_t* value, int32_t
   if (slow && cycleButtons() != 1) (*timer)->waitUntil(0.5f);
 }
 
+void PCntrlPnl::pushedNaming(Button* b) {
+  if (!b) return;
+  const rt::Sel act = b->action();
+  if (!act || act == rt::Sel(rt::sel<"ignore">)) return;
+  namedButton_ = b;
+  pushed(b);
+}
+
+void PCntrlPnl::cycleNamed(Timer** timer, int32_t* value, int32_t down, int32_t largest, const char* (*name)(int32_t),
+                           rt::Sel aspect, bool slow) {
+  cycleValue(timer, namedButton_, value, down, largest, name, slow);
+  changed(aspect);
+}
+
+void PCntrlPnl::watchControls(std::initializer_list<rt::Object*> controls, bool on) {
+  for (rt::Object* o : controls) {
+    if (!o) continue;
+    if (on)
+      o->addDependent(this);
+    else
+      o->removeDependent(this);
+  }
+}
+
 namespace {
 // The labels of the z fields for each pair mode: upper, lower.
 constexpr const char* kZPairLabels[4][2] = {

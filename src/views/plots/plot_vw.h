@@ -6,6 +6,7 @@
 // The control panel is a working copy of the settings in a window of its own.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "plots/tidegraph/tg_types.h"
 #include "views/std_vw.h"
@@ -157,6 +158,14 @@ class PCntrlPnl : public StdVw {
   // steps again every half second. A slow step takes the half second even without auto-repeat.
   void cycleValue(Timer** timer, Button* shown, int32_t* value, int32_t down, int32_t largest,
                   const char* (*name)(int32_t), bool slow = false);
+  // A click on a button whose cycling steps name their values on it: it becomes namedButton_,
+  // then is pushed; "ignore" and an empty action do nothing.
+  void pushedNaming(Button* b);
+  // cycleValue on namedButton_, then the dependents hear the aspect (the plot waits for Update).
+  void cycleNamed(Timer** timer, int32_t* value, int32_t down, int32_t largest, const char* (*name)(int32_t),
+                  rt::Sel aspect, bool slow = false);
+  // Adds the panel to, or removes it from, the dependents of each control there is.
+  void watchControls(std::initializer_list<rt::Object*> controls, bool on);
   // The two fields of a z full-scale pair (the upper one holds the first value) in the height
   // display unit; without a converter the values are taken as they are.
   struct ZFsFields {
@@ -190,6 +199,7 @@ class PCntrlPnl : public StdVw {
   PlotVwCfg* plotConfig_ = nullptr;
   PlotVw* plotView_ = nullptr;
   int32_t fieldNotices_ = 1;
+  Button* namedButton_ = nullptr;
 
  private:
   void writeValue(Layer* value, const char* text);

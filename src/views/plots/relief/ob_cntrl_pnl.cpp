@@ -92,15 +92,7 @@ ObCntrlPnl* ObCntrlPnl::initLayers() {
   return this;
 }
 
-void ObCntrlPnl::watchFields(bool on) {
-  for (LabelValueLabel* f : {upperZ_, lowerZ_}) {
-    if (!f) continue;
-    if (on)
-      f->addDependent(this);
-    else
-      f->removeDependent(this);
-  }
-}
+void ObCntrlPnl::watchFields(bool on) { watchControls({upperZ_, lowerZ_}, on); }
 
 // ---- the working copy
 
@@ -162,39 +154,32 @@ ObCntrlPnl* ObCntrlPnl::saveChanges() {
 }
 
 ObCntrlPnl* ObCntrlPnl::userPushed(Button* b) {
-  if (!b) return this;
-  const rt::Sel act = b->action();
-  if (!act || act == rt::Sel(rt::sel<"ignore">)) return this;
-  lastButton_ = b;
-  pushed(b);
+  pushedNaming(b);
   return this;
 }
 
 // ---- cycling buttons
 
-ObCntrlPnl* ObCntrlPnl::cycle(int32_t* value, int32_t down, int32_t largest, const char* (*name)(int32_t),
-                              rt::Sel aspect, bool slow) {
-  cycleValue(&cycleTimer_, lastButton_, value, down, largest, name, slow);
-  changed(aspect);
+ObCntrlPnl* ObCntrlPnl::changePlotType(int32_t down) {
+  cycleNamed(&cycleTimer_, &plotType_, down, 4, &plotTypeName, rt::sel<"plotType:">);
   return this;
 }
 
-ObCntrlPnl* ObCntrlPnl::changePlotType(int32_t down) {
-  return cycle(&plotType_, down, 4, &plotTypeName, rt::sel<"plotType:">);
-}
-
 ObCntrlPnl* ObCntrlPnl::changeLimitMode(int32_t down) {
-  return cycle(&limitMode_, down, 3, &limitModeName, rt::sel<"limitMode:">);
+  cycleNamed(&cycleTimer_, &limitMode_, down, 3, &limitModeName, rt::sel<"limitMode:">);
+  return this;
 }
 
 // A step of the axes always takes its half second, held or not.
 ObCntrlPnl* ObCntrlPnl::changeAxesMode(int32_t down) {
-  return cycle(&axesMode_, down, 3, &axesModeName, rt::sel<"axesMode:">, true);
+  cycleNamed(&cycleTimer_, &axesMode_, down, 3, &axesModeName, rt::sel<"axesMode:">, true);
+  return this;
 }
 
 ObCntrlPnl* ObCntrlPnl::changeColorSet(int32_t down) {
   const int32_t sets = ColorMap::nColorSets();
-  return cycle(&colorSetIndex_, down, sets > 0 ? sets - 1 : 0, &ColorMap::colorSetName, rt::sel<"colorSetIndex:">);
+  cycleNamed(&cycleTimer_, &colorSetIndex_, down, sets > 0 ? sets - 1 : 0, &ColorMap::colorSetName, rt::sel<"colorSetIndex:">);
+  return this;
 }
 
 // ---- the z fields
@@ -243,7 +228,7 @@ void ObCntrlPnl::updateBecause(rt::Object* sender, rt::Sel aspect) {
       watchFields(false);
       upperZ_ = lowerZ_ = nullptr;
       buttons_.fill(nullptr);
-      lastButton_ = nullptr;
+      namedButton_ = nullptr;
     }
     return;
   }
@@ -276,7 +261,7 @@ void ObCntrlPnl::terminate() {
   // The fields and buttons are front layers of the application layer and go with it.
   upperZ_ = lowerZ_ = nullptr;
   buttons_.fill(nullptr);
-  lastButton_ = nullptr;
+  namedButton_ = nullptr;
   if (cycleTimer_) cycleTimer_->free();
   cycleTimer_ = nullptr;
   PCntrlPnl::terminate();

@@ -85,12 +85,9 @@ class ObCntrlPnl : public PCntrlPnl {
   void* zFsValsAddr() { return &zFs_; }
   void watchFields(bool on);
   bool converterTaken_ = false;
-  ObCntrlPnl* cycle(int32_t* value, int32_t down, int32_t largest, const char* (*name)(int32_t), rt::Sel aspect,
-                    bool slow = false);
 
   Timer* cycleTimer_ = nullptr;
   std::array<Button*, kButtons> buttons_{};
-  Button* lastButton_ = nullptr;
   int32_t plotType_ = 1, limitMode_ = 0, axesMode_ = 1;
   int32_t colorFit_ = 1, colorSetIndex_ = 0, colorSetIndex2_ = 0;
   LabelValueLabel* upperZ_ = nullptr;
