@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+#include <unistd.h>
+
 #include "demo_app_fixture.h"
 #include "demo_windows.h"
 #include "plot_cells/plot_data_cells.h"
@@ -28,6 +30,8 @@
 #include "toolkit/platform/gp_event.h"
 #include "views/plots/relief/d3s_model_cntrl_pnl.h"
 #include "views/plots/relief/d3s_model_plot_vw.h"
+#include "toolkit/controls/button.h"
+#include "views/plots/relief/ob_cntrl_pnl.h"
 #include "views/plots/relief/ob_plot_vw.h"
 
 namespace {
@@ -144,6 +148,54 @@ TEST_F(ReliefPlotsOnX, TheMapsPlotMenuOpensEachPlotAndTheScreenShowsIt) {
   obCfg->limitMode(0);
   ob->draw();
   EXPECT_EQ(count(shot(), l, limitColour), 0) << "Limit Off paints nothing";
+}
+
+// "Show Controller" of the map's oblique plot: the panel comes up over the plot, and the screen
+// shows it there with its buttons lettered and the plot's cycling values named on them.
+TEST_F(ReliefPlotsOnX, TheObliquePlotsControllerShowsOnTheScreen) {
+  DataVwCfg* data = openDemo();
+  ASSERT_NE(data, nullptr);
+  window_->outsideExtent(pt_make(1020, 760));
+  gp_backgroundModeFlag = 1;
+  EXPECT_NE(demowin::choose(data, data->plotMenuCltn(), "D_OBL_PLOT", pt_make(420, 20), pt_make(400, 260)), nullptr);
+  window_->show();
+  auto* ob = dynamic_cast<ObPlotVw*>(demowin::window_on(window_, "D_OBL_PLOT"));
+  ASSERT_NE(ob, nullptr);
+  ob->toFront();
+  const xvfb::Xwd before = shot();
+  gp_backgroundModeFlag = 0;
+  // The panel's outline follows the pointer until a click puts it down: a real click, queued.
+  gp_sync(0);
+  xvfb::run_on(server_->display(), {"xdotool", "mousemove", "--window", std::to_string(xid()), "620", "150", "click", "1"});
+  const auto until = xvfb::Clock::now() + xvfb::kPatience;
+  while (!EventQ::eventReady() && xvfb::Clock::now() < until) usleep(10000);
+  ob->activateControlPanel();
+  auto* panel = dynamic_cast<ObCntrlPnl*>(ob->controlPanel());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->visible());
+  EXPECT_EQ(ob->paramObject(), static_cast<rt::Object*>(panel)) << "the plot draws with the panel's copy";
+  const xvfb::Xwd after = shot();
+  long differ = 0;
+  for (int y = std::max(0, int(panel->top())); y < std::min(int(after.height), int(panel->bottom())); ++y)
+    for (int x = std::max(0, int(panel->left())); x < std::min(int(after.width), int(panel->right())); ++x)
+      differ += before.at(x, y) != after.at(x, y);
+  EXPECT_GT(differ, area(panel) / 4) << "the panel is on the screen";
+  auto* cfg = static_cast<ObPlotVwCfg*>(ob->config());
+  EXPECT_STREQ(panel->button(ObCntrlPnl::kPlotType)->str(), ObCntrlPnl::plotTypeName(cfg->plotType()));
+  for (int i = 0; i < ObCntrlPnl::kButtons; ++i) {
+    SCOPED_TRACE(i);
+    Button* b = panel->button(i);
+    ASSERT_NE(b, nullptr);
+    ASSERT_GE(b->left(), 0);
+    ASSERT_LE(b->right(), int(after.width));
+    // A lettered button: the face has at least two colours in its middle band.
+    const uint32_t face = after.at(int(b->left()) + 3, int(b->top() + b->bottom()) / 2);
+    long other = 0;
+    for (int x = int(b->left()) + 3; x < int(b->right()) - 3; ++x) other += after.at(x, int(b->top() + b->bottom()) / 2) != face;
+    EXPECT_GT(other, 3) << "the text " << b->str() << " is drawn";
+  }
+  ob->closeControlPanel();
+  ob->deleteControlPanel();
 }
 
 // The 3-D model of the sample sphere: the lit surface in the colours of its palette on black, the
