@@ -22,6 +22,8 @@
 #include "views/plots/relief/d3_plot_vw.h"
 #include "views/plots/relief/ob_cntrl_pnl.h"
 #include "views/plots/relief/ob_plot_vw.h"
+#include "views/plots/relief/sd_cntrl_pnl.h"
+#include "views/plots/relief/sd_plot_vw.h"
 #include "views/relief_plot_fixture.h"
 
 namespace {
@@ -331,6 +333,56 @@ TEST_F(ReliefPanel, MeshRotationControlsFollowEachOtherWithoutEchoing) {
   EXPECT_EQ(cfg->yRotation(), 180);
   EXPECT_NEAR(cfg->zRotation(), 53, 1e-3);
   EXPECT_EQ(cfg->verticalMag(), 0.5) << "the panel's copy of the magnification from its reset";
+}
+
+using SP = SdCntrlPnl;
+
+TEST_F(ReliefPanel, SolidPanelStepsItsValuesAndDrawsOnUpdateAndReset) {
+  Recording rec;
+  SP* p = open<SdPlotDC, SP>();
+  ASSERT_NE(p, nullptr);
+  auto* cfg = static_cast<SdPlotVwCfg*>(cfg_);
+  const int32_t lastSet = ColorMap::nColorSets() - 1;
+  cfg->colorSetIndex(lastSet)->plotType(0)->zoomOn(1);
+  p->userReset();
+  EXPECT_TRUE(p->button(SP::kZoom)->latched());
+  EXPECT_STREQ(p->button(SP::kView)->str(), "Top");
+  struct Case {
+    int button;
+    int32_t (SP::*value)() const;
+    int32_t expect;
+    const char* text;
+  } const cases[] = {{SP::kColors, &SP::colorSetIndex, 0, ColorMap::colorSetName(0)},
+                     {SP::kColors, &SP::colorSetIndex, 1, ColorMap::colorSetName(1)},
+                     {SP::kView, &SP::plotType, 1, "Oblique"},
+                     {SP::kView, &SP::plotType, 0, "Top"},
+                     {SP::kView, &SP::plotType, 1, "Oblique"}};
+  const size_t draws = plotrec::log().size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    click(p->button(c.button));
+    EXPECT_EQ((p->*c.value)(), c.expect);
+    EXPECT_STREQ(p->button(c.button)->str(), c.text);
+  }
+  click(p->button(SP::kZoom));
+  EXPECT_EQ(p->zoomOn(), 0);
+  EXPECT_EQ(plotrec::log().size(), draws) << "the steps wait for Update";
+  // Update draws the oblique view of the working copy; Reset the configuration's top view.
+  click(p->button(SP::kUpdate));
+  EXPECT_EQ(Recording::of("tg_plot_solid_oblique").size(), 1u);
+  click(p->button(SP::kReset));
+  EXPECT_STREQ(p->button(SP::kView)->str(), "Top");
+  EXPECT_EQ(p->colorSetIndex(), lastSet);
+  EXPECT_NE(last("tg_plot_solid").find("zoom"), std::string::npos);
+  // Set stores without drawing.
+  click(p->button(SP::kView));
+  click(p->button(SP::kColors));
+  const size_t before = plotrec::log().size();
+  click(p->button(SP::kSet));
+  EXPECT_EQ(plotrec::log().size(), before);
+  EXPECT_EQ(cfg->plotType(), 1);
+  EXPECT_EQ(cfg->colorSetIndex(), 0);
+  EXPECT_EQ(cfg->zoomOn(), 1);
 }
 
 }  // namespace

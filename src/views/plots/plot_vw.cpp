@@ -444,7 +444,8 @@ PCntrlPnl* PCntrlPnl::deleteFromApp() {
   return this;
 }
 
-void PCntrlPnl::layOutButtons(Button* const* buttons, const PanelButton* kinds, int count, int perColumn, int top) {
+void PCntrlPnl::layOutButtons(Button* const* buttons, const PanelButton* kinds, int count, int perColumn, int top,
+                              int width) {
   Layer* app = applicationLayer();
   if (!app || count <= 0 || perColumn <= 0 || !buttons[0]) return;
   for (int i = 0; i < count; ++i) {
@@ -458,7 +459,7 @@ void PCntrlPnl::layOutButtons(Button* const* buttons, const PanelButton* kinds, 
     if (k.kind == 0) b->useDelay(1);
     if (k.kind == 2) b->latchButton(1);
     b->borderWidth(2);
-    b->outsideExtent(pt_make(122, 25));
+    b->outsideExtent(pt_make(int16_t(width), 25));
   }
   borderWidth(3);
   const int x0 = app->left() + 5, y0 = app->top() + top;

@@ -152,7 +152,8 @@ class PCntrlPnl : public StdVw {
   // Sets the buttons up as given and lays them out in columns of perColumn from 5 pixels into the
   // application layer, each column right of the one before; the panel ends 5 pixels beyond the
   // last button.
-  void layOutButtons(Button* const* buttons, const PanelButton* kinds, int count, int perColumn, int top = 5);
+  void layOutButtons(Button* const* buttons, const PanelButton* kinds, int count, int perColumn, int top = 5,
+                     int width = 122);
   // One press of a cycle button: steps the value through 0 .. largest (down nonzero: backwards,
   // each end wrapping to the other), names it on the given button and, held with auto-repeat on,
   // steps again every half second. A slow step takes the half second even without auto-repeat.
