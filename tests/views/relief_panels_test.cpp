@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "results/units/un_cvtr.h"
+#include "results/units/units_mgr.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"
@@ -40,10 +42,17 @@ class ReliefPanel : public relieftest::ReliefPlot {
   // where the user clicked.
   template <class Cell, class Panel>
   Panel* open() {
+    ramp();
+    configFor<Cell>();
+    return openPanel<Panel>();
+  }
+  void ramp() {
     std::vector<int32_t> v(200);
     for (int i = 0; i < 200; ++i) v[size_t(i)] = i / 2;
     source(20, 10, v, 99, 0);
-    configFor<Cell>();
+  }
+  template <class Panel>
+  Panel* openPanel() {
     if (cfg_->respondsTo(rt::sel<"colorFit:">)) cfg_->perform(rt::sel<"colorFit:">, rt::Value(int32_t(0)));
     viewOf(cfg_);
     fit(view_, 300, 200);
@@ -229,6 +238,30 @@ TEST_F(ReliefPanel, ObliqueZFieldsAndUpdateResetSet) {
   view_->setParamObject();
   view_->draw();
   EXPECT_NE(last("tg_do_plot_oblique").find("type 1 axes 2"), std::string::npos);
+}
+
+TEST_F(ReliefPanel, ObliqueZFieldsTakeTheDisplayUnitAndKeepTheStandardOne) {
+  // Micrometres inside and as the standard unit; heights shown in millimetres.
+  ramp();
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  UnCvtr* height = rt::make<LnUnCvtr>();
+  ObPlotDC* c = ObPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, height);
+  c->dataSource(src_);
+  c->process();
+  cell_ = c;
+  cfg_ = static_cast<PlotVwCfg*>(Config::createInterfaceFor(c->configClass(), c, nullptr));
+  cfg_->extent(uint32_t(pt_make(400, 300)));
+  auto* zUnits = static_cast<UnitsMgr*>(static_cast<MatPlotVwCfg*>(cfg_)->zUnitsMgr());
+  ASSERT_TRUE(zUnits && zUnits->currentUnits(19));
+  OP* p = openPanel<OP>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_STREQ(p->upperZField()->getLabel2STR(), static_cast<MatPlotVwCfg*>(cfg_)->zUnitsAbbrevSTR());
+  enter(p->upperZField(), "12");
+  EXPECT_EQ(p->zFsVals()->first.set, 1);
+  EXPECT_NEAR(p->zFsVals()->first.value, 12000, 1e-9) << "12 mm kept as micrometres";
+  EXPECT_DOUBLE_EQ(p->upperZField()->valueAsDouble(), 12) << "and shown as typed";
+  drop();
+  for (UnCvtr* u : {length, height}) u->free();
 }
 
 using DP = D3CntrlPnl;
