@@ -116,7 +116,7 @@ App* App::updatePendentDisplay(void* record) {
     return this;
   }
   const dtMenu* menu = dt_current_menu();
-  (void)mc_driver_table.fkey_label(mc, menu ? menu->display.c_str() : std::string(80, ' ').c_str());
+  (void)mc_driver_table.fkey_label(mc, menu ? menu->label : std::string(80, ' ').c_str());
   return this;
 }
 
@@ -140,13 +140,13 @@ App* App::processMotionCtrlFKeyEvent(void* record, int32_t key) {
     if (is_pmac(mc)) updatePendentDisplay(mc);
     return this;
   }
-  if (key < 1 || key > int32_t(menu->entries.size())) return this;
-  const dtMenuEntry entry = menu->entries[size_t(key - 1)];
+  if (key < 1 || key > int32_t(menu->button_count)) return this;
+  const dtButton entry = menu->buttons[key - 1];
   QuietWhile quiet;
   bool refresh = true;
   const MenuAction* a = menu_action(entry.action);
   if (entry.action == 1) {
-    if (dt_set_fkey_repeat(mc, entry.subMenu)) return this;
+    if (dt_set_fkey_repeat(mc, entry.link)) return this;
   } else if (entry.action == 3 || entry.action == 4 || entry.action == 29 || entry.action == 30) {
     auto* si = static_cast<sysInfo*>(sysInfoPtr());
     const bool coarse = entry.action >= 29;

@@ -12,6 +12,7 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/motion/motion.h"
+#include "instrument/motion/pendant_menu.h"
 #include "instrument/posinstr/z_dmi_moves.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -88,11 +89,7 @@ int32_t InterfHw::initMotion(sysInfo* si, const char* config, const char* device
 InterfHw* InterfHw::initMotionCtrl(int32_t startup) {
   sysInfo* si = si_;
   if (!si) return this;
-  // The pendant menus come with their driver: a menu file is only looked for, and none is read.
-  if (si->pendantMenuFile && *si->pendantMenuFile && find_config(si->pendantMenuFile).empty()) {
-    tb_printf("Cannot access pendent menu file %s\n", si->pendantMenuFile);
-    return this;
-  }
+  if (!dt_load_system_menus(si)) return this;
   if (mcInfo* mc = mc_system_record(si); mc && mc->comm_handle != -1) (void)mc_close(si, mc);
   if (!si->motionConfig || !*si->motionConfig || !si->motionDevice || !*si->motionDevice) {
     tb_printf("No motion controller configuration\n");

@@ -27,6 +27,7 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/live_display.h"
 #include "instrument/motion/motion.h"
+#include "instrument/motion/pendant_menu.h"
 #include "instrument/video_overlay.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -418,14 +419,7 @@ rt::CharString* InterfHw::reset() {
     e = inst_on(si, 0);
     if (!e && board_link_events(si)) enable_link_events(si);
   }
-  if (!e && si->pendantMenuFile && si->pendantMenuFile[0] != '/') {
-    // The pendant menus come with their driver; until then a menu file is only looked for.
-    const char* found = nullptr;
-    if (tb_find_config_file(si->pendantMenuFile, &found) != 0) {
-      tb_printf("Cannot access pendent menu file %s\n", si->pendantMenuFile);
-      return nullptr;
-    }
-  }
+  if (!e && !dt_load_system_menus(si)) return nullptr;
   if (!e) initDynWaveGen(0);
   if (!e) return nullptr;
   char text[1024];

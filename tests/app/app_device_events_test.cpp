@@ -10,6 +10,7 @@
 #include "hardware/device_event_readers.h"
 #include "hardware/interf_hw.h"
 #include "instrument/board_fixture.h"
+#include "instrument/pmac_rig.h"
 #include "runtime/class_def.h"
 #include "toolkit/gp_window_fixture.h"
 
@@ -82,6 +83,19 @@ TEST_F(DeviceEvents, ZoomBoardReportsReachTheApplicationInOrder) {
   hw->free();
   zoom->free();
   cal->free();
+}
+
+TEST_F(DeviceEvents, APmacPendantKeyReachesTheEventQueueAsTheKeysNumber) {
+  install_device_event_readers();
+  PmacRig rig;
+  ASSERT_EQ(rig.set_up(), 0);
+  // The controller's events are read while its position reports are on.
+  ASSERT_EQ(mc_driver_table.enable_pos_report(rig.mc()), 0);
+  rig.control("key", 0, 2);
+  ASSERT_EQ(read(), kReadNoMessage);
+  EXPECT_EQ(ev().type, kEvMotionValue);
+  EXPECT_EQ(ev().key_code, 2);
+  EXPECT_EQ(ev().source, intptr_t(rig.mc()->comm_handle));
 }
 
 }  // namespace

@@ -528,15 +528,19 @@ std::vector<std::string> labels(const FakeMc& f) {
 
 struct Menus {
   Menus() {
-    sub.display = "SUB MENU            ";
-    top.display = "TOP MENU            ";  // 20 characters: two lines of 10
-    top.entries = {{19, nullptr, 0}, {1, &sub, 0}, {3, nullptr, 1}, {99, nullptr, 0}};
+    top.label = top_label;
+    sub.label = sub_label;
+    top.button_count = 4;
+    top.buttons = buttons;
     EXPECT_EQ(dt_set_fkey_repeat(nullptr, &top), 0);
   }
   ~Menus() { (void)dt_set_fkey_repeat(nullptr, nullptr); }
   Menus(const Menus&) = delete;
   Menus& operator=(const Menus&) = delete;
-  dtMenu top, sub;
+  char top_label[21] = "TOP MENU            ";  // 20 characters: two lines of 10
+  char sub_label[21] = "SUB MENU            ";
+  dtMenu top{1, nullptr, nullptr, 0, nullptr}, sub{2, nullptr, &top, 0, nullptr};
+  dtButton buttons[4] = {{19, nullptr, 0}, {1, &sub, 0}, {3, nullptr, 1}, {99, nullptr, 0}};
 };
 
 }  // namespace

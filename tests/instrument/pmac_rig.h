@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/errors.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"

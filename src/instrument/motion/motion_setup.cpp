@@ -15,6 +15,7 @@
 #include "instrument/motion/drivers/ccl_amplifier.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/motion/motion.h"
+#include "instrument/motion/pendant_menu.h"
 #include "instrument/motion/motion_config.h"
 
 namespace {
@@ -260,7 +261,7 @@ int mc_init(sysInfo* si, const char* config_path, const char* device_name, uint8
   if (!mc) return ERR_MC_NOT_AVAIL;
   clear_record(mc);
   const int err = init_steps(si, mc, config_path, device_name, startup, clear_errors);
-  // A pendant menu's label goes to the pendant once the pendant menus are built.
+  if (!err && dt_current_menu()) (void)mc_driver_table.fkey_label(mc, dt_current_menu()->label);
   if (err) {
     tb_printf("mc_init failed: %s\n", tb_err_name(err));
     if (mc->comm_handle != -1) (void)mc_close(si, mc);

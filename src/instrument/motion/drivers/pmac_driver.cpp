@@ -75,7 +75,7 @@ int each_axis(mcInfo* mc, int axis, F&& apply) {
 
 int set_accel(mcInfo* mc, int axis, uint16_t accel) {
   int err = mc_check_state(mc);
-  if (!err && axis > kMcAllAxes) err = ERR_MC_INVALID_AXIS;
+  if (!err && (axis < 0 || axis > kMcAllAxes)) err = ERR_MC_INVALID_AXIS;
   if (!err && (accel < 1 || accel > 32767)) err = ERR_PARAM_OUT_OF_RANGE;
   if (!err)
     err = each_axis(mc, axis, [&](mcAxis& a) {
@@ -88,7 +88,7 @@ int set_accel(mcInfo* mc, int axis, uint16_t accel) {
 
 int set_velocity(mcInfo* mc, int axis, uint16_t rate) {
   int err = mc_check_state(mc);
-  if (!err && axis > kMcAllAxes) err = ERR_MC_INVALID_AXIS;
+  if (!err && (axis < 0 || axis > kMcAllAxes)) err = ERR_MC_INVALID_AXIS;
   if (!err && (rate < 1 || rate > 16383)) err = ERR_PARAM_OUT_OF_RANGE;
   if (!err)
     err = each_axis(mc, axis, [&](mcAxis& a) {
@@ -104,7 +104,7 @@ int set_ss_vel(mcInfo* mc, int, uint16_t) { return mc_check_state(mc); }
 
 int set_mode(mcInfo* mc, int axis, int mode) {
   int err = mc_check_state(mc);
-  if (!err && axis > kMcAllAxes) err = ERR_MC_INVALID_AXIS;
+  if (!err && (axis < 0 || axis > kMcAllAxes)) err = ERR_MC_INVALID_AXIS;
   if (!err && mode != 0 && mode != 1) err = ERR_PARAM_OUT_OF_RANGE;
   if (!err && axis != kMcAllAxes && mc->axis[axis].mode == mode && mc->axis[axis].active &&
       has_motor(mc->axis[axis]))
@@ -154,7 +154,7 @@ int axis_pos_report(mcInfo* mc, int axis, int on) {
   int err = mc_check_state(mc);
   if (err) return fail("mc_axis_pos_report_pmac", err);
   if (!mc_has_feature(3, mc, 0)) return 0;
-  if (axis > kMcAllAxes) {
+  if (axis < 0 || axis > kMcAllAxes) {
     tb_printf("axis %d\n", axis);
     return fail("mc_axis_pos_report_pmac", ERR_MC_INVALID_AXIS);
   }
@@ -252,7 +252,7 @@ int motor_code(mcInfo* mc, int axis, int code, int16_t no_motor, bool again, int
 
 int query(mcInfo* mc, int axis, int16_t* out, int code, bool again, int16_t all_no_motor, const char* log) {
   int err = mc_check_state(mc);
-  if (!err && axis > kMcController) err = ERR_MC_INVALID_AXIS;
+  if (!err && (axis < 0 || axis > kMcController)) err = ERR_MC_INVALID_AXIS;
   if (!err && axis == kMcController) {
     int32_t v = kCodeNotRead;
     err = mc_pmac_get_general_var_long(mc, kGenError, &v);
@@ -268,7 +268,7 @@ int query(mcInfo* mc, int axis, int16_t* out, int code, bool again, int16_t all_
 
 int get_ipos(mcInfo* mc, int axis, int32_t* counts) {
   int err = mc_check_state(mc);
-  if (!err && axis > kMcAllAxes) err = ERR_MC_INVALID_AXIS;
+  if (!err && (axis < 0 || axis > kMcAllAxes)) err = ERR_MC_INVALID_AXIS;
   if (!err) {
     const int first = axis == kMcAllAxes ? 0 : axis, last = axis == kMcAllAxes ? kMcAxes : axis + 1;
     for (int i = first; i < last; ++i) counts[i - first] = kMcUnknownCounts;
@@ -429,7 +429,7 @@ int fkey_label(mcInfo* mc, const char* label) {
 
 int clamp(mcInfo* mc, int axis, bool on) {
   int err = mc_check_state(mc);
-  if (!err && axis > kMcAllAxes) err = ERR_MC_INVALID_AXIS;
+  if (!err && (axis < 0 || axis > kMcAllAxes)) err = ERR_MC_INVALID_AXIS;
   int32_t d = -1;
   if (!err && axis != kMcAllAxes) {
     if (!has_motor(mc->axis[axis])) err = ERR_MC_AXIS_INACTIVE;
@@ -618,7 +618,7 @@ int mc_stop_pmac(mcInfo* mc, int axis) {
   uint32_t device = 0;
   int err = mc_check_state(mc);
   if (!err) err = mc_pmac_device(mc, &device);
-  if (!err && axis > kMcAllAxes) err = ERR_MC_INVALID_AXIS;
+  if (!err && (axis < 0 || axis > kMcAllAxes)) err = ERR_MC_INVALID_AXIS;
   int32_t cs = 0;
   if (!err && axis != kMcAllAxes) {
     const mcAxis& a = mc->axis[axis];

@@ -46,7 +46,7 @@ int request_joysticks(mcInfo* mc, int32_t on, int32_t change, bool touch_error) 
 const char* current_label() {
   static const std::string blanks(80, ' ');
   const dtMenu* menu = dt_current_menu();
-  return menu ? menu->display.c_str() : blanks.c_str();
+  return menu ? menu->label : blanks.c_str();
 }
 
 // The first axis of a motor, or null.
@@ -65,7 +65,7 @@ void mc_pmac_joystick_queue(uint32_t* enable, uint32_t* change) {
 
 int mc_enable_joy_pmac(mcInfo* mc, int axis) {
   int err = mc_check_state(mc);
-  if (!err && axis > kMcAllAxes) err = ERR_MC_INVALID_AXIS;
+  if (!err && (axis < 0 || axis > kMcAllAxes)) err = ERR_MC_INVALID_AXIS;
   if (!err && axis != kMcAllAxes && mc->axis[axis].joy_on) {
     mc->joystick_bits |= uint8_t(1u << axis);
     return 0;
@@ -106,7 +106,7 @@ int mc_enable_joy_pmac(mcInfo* mc, int axis) {
 
 int mc_disable_joy_pmac(mcInfo* mc, int axis) {
   int err = mc_check_state(mc);
-  if (!err && axis > kMcAllAxes) err = ERR_MC_INVALID_AXIS;
+  if (!err && (axis < 0 || axis > kMcAllAxes)) err = ERR_MC_INVALID_AXIS;
   if (!err && axis != kMcAllAxes && !mc->axis[axis].joy_on) {
     mc->joystick_bits &= uint8_t(~(1u << axis));
     return 0;
