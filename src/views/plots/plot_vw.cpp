@@ -369,7 +369,7 @@ int32_t g_cycle_buttons = 0;
 
 TS_CLASS(PCntrlPnl, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("plotView:", plotView), TS_OP("plotConfig:", plotConfig), TS_OP("reset", reset),
-         TS_OP("patchTitle", patchTitle), TS_OP("attach", attach), TS_OP("delete", deleteFromApp),
+         TS_OP("update", update), TS_OP("userReset", userReset), TS_OP("patchTitle", patchTitle), TS_OP("attach", attach), TS_OP("delete", deleteFromApp),
          TS_OP("ignore", ignore));
 
 PCntrlPnl* PCntrlPnl::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView) {
@@ -416,6 +416,17 @@ PCntrlPnl* PCntrlPnl::plotConfig(PlotVwCfg* c) {
 
 PCntrlPnl* PCntrlPnl::reset() {
   subclassResponsibility(rt::sel<"reset">);
+  return this;
+}
+
+PCntrlPnl* PCntrlPnl::update() {
+  changed(rt::sel<"changed">);
+  return this;
+}
+
+PCntrlPnl* PCntrlPnl::userReset() {
+  reset();
+  changed(rt::sel<"userReset">);
   return this;
 }
 

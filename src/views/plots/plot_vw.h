@@ -128,6 +128,10 @@ class PCntrlPnl : public StdVw {
   PlotVwCfg* plotConfig() const { return plotConfig_; }
   // Re-reads the settings from the plot configuration.
   virtual PCntrlPnl* reset();
+  // "Update": the plot redraws with the working copy.
+  PCntrlPnl* update();
+  // "Reset": the configuration's settings again, and the plot redraws with them.
+  PCntrlPnl* userReset();
   PCntrlPnl* patchTitle();
   // Class "createViewOf:masterView:": the window, its shortened title, and a layer that a back
   // layer shares rather than owns.

@@ -34,8 +34,7 @@ TS_CLASS(CaCntrlPnlCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FI
 TS_CLASS(CaPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("redraw:", redraw),
          TS_OP("drawAgain:", drawAgain));
 
-TS_CLASS(CaCntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("update", update),
-         TS_OP("userReset", userReset), TS_OP("saveChanges", saveChanges), TS_OP("userPushed:", userPushed),
+TS_CLASS(CaCntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("saveChanges", saveChanges), TS_OP("userPushed:", userPushed),
          TS_OP("angle1", angle1), TS_OP("angle2", angle2), TS_OP("angle3", angle3), TS_OP("angle4", angle4),
          TS_OP("angle5", angle5), TS_OP("angle6", angle6), TS_OP("ampThres", ampThres), TS_OP("ampBase", ampBase),
          TS_OP("toggleAngle1", toggleAngle1), TS_OP("toggleAngle2", toggleAngle2),
@@ -394,17 +393,6 @@ PCntrlPnl* CaCntrlPnl::reset() {
     else
       b->unlatch();
   }
-  return this;
-}
-
-CaCntrlPnl* CaCntrlPnl::userReset() {
-  reset();
-  changed(rt::sel<"userReset">);
-  return this;
-}
-
-CaCntrlPnl* CaCntrlPnl::update() {
-  changed(rt::sel<"changed">);
   return this;
 }
 

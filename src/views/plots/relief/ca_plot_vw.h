@@ -133,8 +133,6 @@ class CaCntrlPnl : public PCntrlPnl {
   explicit CaCntrlPnl(rt::ArchiveInit a) : PCntrlPnl(a) {}
   StdVw* createLayers() override;
   PCntrlPnl* reset() override;
-  CaCntrlPnl* userReset();
-  CaCntrlPnl* update();
   CaCntrlPnl* saveChanges();
   CaCntrlPnl* userPushed(Button* b);
   Button* button(int i) const { return i >= 0 && i < kButtons ? buttons_[size_t(i)] : nullptr; }

@@ -18,8 +18,7 @@ TS_CLASS(D3CntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIE
          TS_OP("yRotation", yRotation), TS_OP("zRotation", zRotation), TS_OP("plotType", plotType),
          TS_OP("colorSetIndex", colorSetIndex), TS_OP("verticalMag", verticalMag), TS_OP("stepSize", stepSize),
          TS_OP("limitMode", limitMode), TS_OP("axesMode", axesMode), TS_OP("scalesShown", scalesShown),
-         TS_OP("colorFit", colorFit), TS_OP("update", update), TS_OP("userReset", userReset),
-         TS_OP("saveChanges", saveChanges), TS_OP("userPushed:", userPushed),
+         TS_OP("colorFit", colorFit), TS_OP("saveChanges", saveChanges), TS_OP("userPushed:", userPushed),
          TS_OP("changeStepSizeUp", changeStepSizeUp), TS_OP("changeStepSizeDown", changeStepSizeDown),
          TS_OP("changeColorSetUp", changeColorSetUp), TS_OP("changeColorSetDown", changeColorSetDown),
          TS_OP("changeLimitModeUp", changeLimitModeUp), TS_OP("changeLimitModeDown", changeLimitModeDown),
@@ -147,17 +146,6 @@ PCntrlPnl* D3CntrlPnl::reset() {
   }
   // Through the sliders, as a drag would: the echo and the fields follow.
   for (int i = 0; i < 3; ++i) sliders_[size_t(i)]->updateValue(float(rotation_[size_t(i)] / 360));
-  return this;
-}
-
-D3CntrlPnl* D3CntrlPnl::update() {
-  changed(rt::sel<"changed">);
-  return this;
-}
-
-D3CntrlPnl* D3CntrlPnl::userReset() {
-  reset();
-  changed(rt::sel<"userReset">);
   return this;
 }
 

@@ -43,8 +43,6 @@ class D3CntrlPnl : public PCntrlPnl {
   static const char* plotTypeName(int32_t type);
 
   // ---- the buttons
-  D3CntrlPnl* update();
-  D3CntrlPnl* userReset();
   D3CntrlPnl* saveChanges();
   D3CntrlPnl* userPushed(Button* b);
   D3CntrlPnl* changeStepSize(int32_t down);

@@ -14,8 +14,7 @@ TS_CLASS(ObCntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIE
          TS_OP("axesMode", axesMode), TS_OP("limitMode", limitMode), TS_OP("colorFit", colorFit),
          TS_OP("colorSetIndex", colorSetIndex), TS_OP("colorSetIndex2", colorSetIndex2), TS_OP("zFsVals", zFsValsAddr),
          TS_OP("xyUnit:", xyUnit), TS_OP("zUnit:", zUnit), TS_OP("xyUnitSTR:", xyUnitSTR), TS_OP("zUnitSTR:", zUnitSTR),
-         TS_OP("xyDecPlaces:", xyDecPlaces), TS_OP("zDecPlaces:", zDecPlaces), TS_OP("update", update),
-         TS_OP("userReset", userReset), TS_OP("saveChanges", saveChanges), TS_OP("userPushed:", userPushed),
+         TS_OP("xyDecPlaces:", xyDecPlaces), TS_OP("zDecPlaces:", zDecPlaces), TS_OP("saveChanges", saveChanges), TS_OP("userPushed:", userPushed),
          TS_OP("changePlotTypeUp", changePlotTypeUp), TS_OP("changePlotTypeDown", changePlotTypeDown),
          TS_OP("changeLimitModeUp", changeLimitModeUp), TS_OP("changeLimitModeDown", changeLimitModeDown),
          TS_OP("changeAxesModeUp", changeAxesModeUp), TS_OP("changeAxesModeDown", changeAxesModeDown),
@@ -125,17 +124,6 @@ PCntrlPnl* ObCntrlPnl::reset() {
     buttons_[kPlotType]->strs(plotTypeName(plotType_));
     buttons_[kAxesMode]->strs(axesModeName(axesMode_));
   }
-  return this;
-}
-
-ObCntrlPnl* ObCntrlPnl::update() {
-  changed(rt::sel<"changed">);
-  return this;
-}
-
-ObCntrlPnl* ObCntrlPnl::userReset() {
-  reset();
-  changed(rt::sel<"userReset">);
   return this;
 }
 

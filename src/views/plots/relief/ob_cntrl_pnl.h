@@ -49,8 +49,6 @@ class ObCntrlPnl : public PCntrlPnl {
   ObCntrlPnl* zDecPlaces(int32_t n) { return zDecPlaces_ = n < 0 ? 0 : n, this; }
 
   // ---- the buttons
-  ObCntrlPnl* update();
-  ObCntrlPnl* userReset();
   ObCntrlPnl* saveChanges();
   ObCntrlPnl* userPushed(Button* b);
   ObCntrlPnl* changePlotType(int32_t down);

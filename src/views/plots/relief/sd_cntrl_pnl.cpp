@@ -8,7 +8,7 @@
 
 TS_CLASS(SdCntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("colorSetIndex", colorSetIndex), TS_OP("plotType", plotType), TS_OP("zoomOn", zoomOn),
-         TS_OP("update", update), TS_OP("userReset", userReset), TS_OP("saveChanges", saveChanges),
+         TS_OP("saveChanges", saveChanges),
          TS_OP("userPushed:", userPushed), TS_OP("nextColorSet", nextColorSet), TS_OP("nextPlotType", nextPlotType),
          TS_OP("toggleZoomMode", toggleZoomMode), TS_OP("initLayers", initLayers));
 
@@ -49,17 +49,6 @@ PCntrlPnl* SdCntrlPnl::reset() {
     buttons_[kZoom]->latch();
   else
     buttons_[kZoom]->unlatch();
-  return this;
-}
-
-SdCntrlPnl* SdCntrlPnl::update() {
-  changed(rt::sel<"changed">);
-  return this;
-}
-
-SdCntrlPnl* SdCntrlPnl::userReset() {
-  reset();
-  changed(rt::sel<"userReset">);
   return this;
 }
 

@@ -26,8 +26,6 @@ class SdCntrlPnl : public PCntrlPnl {
   int32_t zoomOn() const { return zoomOn_; }
   static const char* plotTypeName(int32_t type);
 
-  SdCntrlPnl* update();
-  SdCntrlPnl* userReset();
   SdCntrlPnl* saveChanges();
   SdCntrlPnl* userPushed(Button* b);
   SdCntrlPnl* nextColorSet();
