@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app2.h"
-#include "app/app_vw.h"
+#include "app/engine/app2.h"
+#include "app/views/app_vw.h"
 #include "app/application_file.h"
 #include "core/record_alloc.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "headless_screen.h"
 #include "model/startup/abort_check.h"
 #include "runtime/class.h"

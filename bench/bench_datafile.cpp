@@ -18,7 +18,7 @@
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/text/byte_order.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "aperture_map.h"
 
 #include "app/app.h"
-#include "cells/test_map_cell.h"
+#include "cells/test_map/test_map_cell.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

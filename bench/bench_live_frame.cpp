@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/texture/statistics/areal_statistics.h"
-#include "app/interf_vw.h"
+#include "app/views/interf_vw.h"
 #include "core/result_records.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "analysis/matrix_filter.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/app.h"
-#include "cells/phase_map_cell.h"
+#include "cells/phase/phase_map_cell.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/matrix_copy.h"

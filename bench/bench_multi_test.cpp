@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/mask_editor.h"
+#include "app/masks/mask_editor.h"
 #include "aperture_map.h"
 #include "cells/testref/ph_multi_tst_dc.h"
 #include "cells/testref/ph_multi_tst_node.h"

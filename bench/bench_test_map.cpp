@@ -14,7 +14,7 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/statistics/subwindow_heights.h"
 #include "app/app.h"
-#include "cells/test_map_cell.h"
+#include "cells/test_map/test_map_cell.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/data_window.h"

@@ -12,7 +12,7 @@
 #include "aperture_map.h"
 
 #include "app/app.h"
-#include "cells/test_map_cell.h"
+#include "cells/test_map/test_map_cell.h"
 #include "model/cells/data_cell.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class.h"

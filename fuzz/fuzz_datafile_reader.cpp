@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/record_alloc.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

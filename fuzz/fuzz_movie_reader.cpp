@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/hooks.h"
-#include "files/movie_file.h"
+#include "files/movies/movie_file.h"
 #include "fuzz_file_input.h"
 
 namespace {

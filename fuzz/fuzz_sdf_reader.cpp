@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/record_alloc.h"
-#include "files/sdf_file.h"
+#include "files/data_file/sdf_file.h"
 #include "fuzz_file_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

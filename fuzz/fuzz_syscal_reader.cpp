@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/hooks.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 #include "fuzz_file_input.h"
 
 namespace {

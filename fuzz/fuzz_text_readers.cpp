@@ -6,10 +6,10 @@
 
 #include "core/hooks.h"
 #include "core/record_alloc.h"
-#include "files/ascii_file.h"
-#include "files/cvg_file.h"
+#include "files/data_file/ascii_file.h"
+#include "files/data_file/cvg_file.h"
 #include "files/header_keys.h"
-#include "files/xyz_file.h"
+#include "files/data_file/xyz_file.h"
 #include "files/zernike_file.h"
 #include "fuzz_file_input.h"
 

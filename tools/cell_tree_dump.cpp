@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "cells/phase_map_cell.h"
+#include "cells/phase/phase_map_cell.h"
 #include "model/cells/cell_tree_dump.h"
 #include "runtime/class.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/app.h"
-#include "app/app_vw.h"
+#include "app/views/app_vw.h"
 #include "app/application_file.h"
 #include "desktop/window_frame.h"
 #include "model/cells/cell_text.h"

@@ -19,7 +19,7 @@
 #include "core/record_alloc.h"
 #include "core/system/runtime_config.h"
 #include "core/window.h"
-#include "files/raw_save.h"
+#include "files/data_file/raw_save.h"
 
 const char* const kFlatRatioFileName = "ratio_matrix.dat";
 

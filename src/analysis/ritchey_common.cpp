@@ -24,7 +24,7 @@
 #include "core/row_access.h"
 #include "core/system/timer.h"
 #include "core/window.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/app.h"
 
 #include "app/editor_window.h"
-#include "cells/frame_map_cells.h"
+#include "cells/maps/frame_map_cells.h"
 #include "core/record_alloc.h"
 #include "runtime/class_def.h"
 #include "units/no_value.h"

@@ -12,7 +12,7 @@
 #include "app/app_features.h"
 #include "core/records.h"
 #include "core/result_records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 #include "model/cells/data_set.h"
 #include "runtime/owners.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/app_cell_values.h"
-#include "app/calibration_file_names.h"
+#include "app/calibration/calibration_file_names.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"

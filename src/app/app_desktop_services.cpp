@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "core/hooks.h"
-#include "app/app_vw.h"
+#include "app/views/app_vw.h"
 #include "app/app_desktop.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"

@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "app/app_desktop.h"
-#include "app/app_vw.h"
+#include "app/views/app_vw.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"

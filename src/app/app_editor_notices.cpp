@@ -3,7 +3,7 @@
 #include "app/app.h"
 
 #include "app/editor_window.h"
-#include "app/mask_editor.h"
+#include "app/masks/mask_editor.h"
 #include "core/hooks.h"
 
 rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {

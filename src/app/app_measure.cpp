@@ -1,7 +1,7 @@
 // The application's measure, analyse and report commands.
 #include "app/app.h"
 #include "app/app_desktop.h"
-#include "app/app_vw.h"
+#include "app/views/app_vw.h"
 
 #include <cstdio>
 #include <string>

@@ -8,7 +8,7 @@
 #include "app/app_cell_search.h"
 #include "app/application_file.h"
 #include "core/record_alloc.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/error_text.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "app/app_host.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "core/errors.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"

@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "app/app_lock.h"
-#include "app/app_script_interface.h"
+#include "app/script/app_script_interface.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "app/app_features.h"
 
 using Feature = int32_t appFeatures::*;

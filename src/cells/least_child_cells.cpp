@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "cells/test_map_cell.h"
+#include "cells/test_map/test_map_cell.h"
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "cells/map_cell.h"
-#include "cells/profile_cell.h"
-#include "cells/profile_result_cells.h"
+#include "cells/profiles/profile_cell.h"
+#include "cells/profiles/profile_result_cells.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
 #include "model/cells/data_set.h"

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "core/errors.h"
-#include "files/ascii_header.h"
+#include "files/data_file/ascii_header.h"
 #include "files/text_io.h"
 
 namespace {

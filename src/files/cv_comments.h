@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 // Writes the twenty comment lines; the SCF line carries the shift count, the SRC line the
 // window's width and height.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 constexpr const char* kErrorCorrectionLibrary = "libErrorCorrection.so";
 constexpr const char* kErrorCorrectionEntry = "ErrorCorrectionTool";

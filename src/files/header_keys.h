@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 // Writes the 95 key lines of the header at the current position. Write errors are not reported.
 void df_dump_header_keys(FILE* f, const dfFileHeader* h);

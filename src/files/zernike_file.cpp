@@ -8,7 +8,7 @@
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
 #include "core/text/byte_order.h"
-#include "files/ascii_header.h"
+#include "files/data_file/ascii_header.h"
 #include "files/cv_comments.h"
 #include "files/text_io.h"
 

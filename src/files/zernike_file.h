@@ -5,7 +5,7 @@
 
 #include "core/records.h"
 #include "core/result_records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 // Term counts the files accept: 3, 4, 9, 16, 25, 36 and 37.
 bool df_zernike_terms_accepted(int n);

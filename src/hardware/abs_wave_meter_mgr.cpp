@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 #include "instrument/wavemeter/awm.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/num_dc.h"

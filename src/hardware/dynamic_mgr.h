@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/sys_info.h"
-#include "files/dyn_movie.h"
+#include "files/movies/dyn_movie.h"
 #include "hardware/instrument_managers.h"
 #include "runtime/ord_cltn.h"
 

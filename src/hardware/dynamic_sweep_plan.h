@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "files/dyn_movie.h"
+#include "files/movies/dyn_movie.h"
 
 struct dynSweepSettings {
   int32_t mode;  // 1 frequency, 2 phase, 3 frequency & phase

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/result_records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 #include "core/sys_info.h"
 #include "runtime/object.h"

@@ -15,7 +15,7 @@
 #include "core/sys_info.h"
 #include "desktop/desktop.h"
 #include "files/ftp_materials.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 #include "files/zernike_file.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acq_manager.h"

@@ -8,7 +8,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/system/serial_port.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 #include "hardware/device_event_readers.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acq_manager.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/app_script_interface.h"
-#include "app/app_script_runners.h"
+#include "app/script/app_script_interface.h"
+#include "app/script/app_script_runners.h"
 #include "core/hooks.h"
 #include "core/system/message_box.h"
 #include "desktop/desktop.h"

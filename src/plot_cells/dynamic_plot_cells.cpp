@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/record_alloc.h"
-#include "files/dyn_movie.h"
+#include "files/movies/dyn_movie.h"
 #include "results/numeric/sweep_data.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

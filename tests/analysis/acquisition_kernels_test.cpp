@@ -22,7 +22,7 @@
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/system/runtime_config.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_maps.h"

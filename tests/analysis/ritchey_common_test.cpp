@@ -13,7 +13,7 @@
 #include "core/errors.h"
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "core/result_records.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"

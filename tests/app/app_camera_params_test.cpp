@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"

@@ -10,18 +10,18 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "app_fixture.h"
 #include "app/data_prompts.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 #include "hardware/interf_hw.h"
 #include "model/startup/error_text.h"
-#include "files/data_file.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file.h"
+#include "files/data_file/data_file_header.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "model/startup/abort_check.h"
 #include "support/rt_errors.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/application_file.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "runtime/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/graph_walk.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"

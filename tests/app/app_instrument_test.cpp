@@ -14,8 +14,8 @@
 
 #include "app/app.h"
 #include "app/application_file.h"
-#include "app/orvane_cal.h"
-#include "app/tarn_cal.h"
+#include "app/calibration/orvane_cal.h"
+#include "app/calibration/tarn_cal.h"
 #include "core/errors.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"

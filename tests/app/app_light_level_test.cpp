@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "app/app_cell_values.h"
 #include "app/app_features.h"
 #include "core/sys_info.h"

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "app/fid_editor.h"
 #include "app/keeping_app.h"
 #include "applications/app_families.h"
 #include "core/phase/region_list.h"
 #include "core/record_alloc.h"
-#include "files/ascii_file.h"
-#include "files/cvg_file.h"
-#include "files/data_file.h"
-#include "files/sdf_file.h"
-#include "files/xyz_file.h"
+#include "files/data_file/ascii_file.h"
+#include "files/data_file/cvg_file.h"
+#include "files/data_file/data_file.h"
+#include "files/data_file/sdf_file.h"
+#include "files/data_file/xyz_file.h"
 #include "hardware/phase_context.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"

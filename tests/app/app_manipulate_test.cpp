@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "app/app_host.h"
 #include "app/data_prompts.h"
 #include "app/fid_editor.h"
 #include "app/keeping_app.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
-#include "files/ascii_file.h"
-#include "files/data_file.h"
+#include "files/data_file/ascii_file.h"
+#include "files/data_file/data_file.h"
 #include "files/error_correction.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"

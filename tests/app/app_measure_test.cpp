@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "core/errors.h"
@@ -22,7 +22,7 @@
 #include "core/hooks.h"
 #include "core/map/frame_modulation.h"
 #include "core/result_records.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "core/window.h"

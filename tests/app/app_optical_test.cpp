@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "app_build.h"
 #include "core/hooks.h"
 #include "core/result_records.h"

@@ -2,7 +2,7 @@
 // frames of the traced acquisition slot.
 #include <gtest/gtest.h>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "core/record_alloc.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"

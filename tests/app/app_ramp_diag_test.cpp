@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "app/ramp_diag_user.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/app_script_interface.h"
+#include "app/script/app_script_interface.h"
 #include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
 #include "script/session.h"

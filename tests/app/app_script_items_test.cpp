@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_script_interface.h"
+#include "app/script/app_script_interface.h"
 #include "app_build.h"
 #include "script_run.h"
 #include "model/startup/abort_check.h"

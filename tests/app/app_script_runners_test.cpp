@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_script_interface.h"
-#include "app/app_script_runners.h"
-#include "app/remote_access_record.h"
+#include "app/script/app_script_interface.h"
+#include "app/script/app_script_runners.h"
+#include "app/remote/remote_access_record.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"

@@ -11,9 +11,9 @@
 
 #include "app/app.h"
 #include "app/app_desktop.h"
-#include "app/app_vw.h"
+#include "app/views/app_vw.h"
 #include "app/application_file.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "demo_windows.h"
 #include "desktop/app_file_fixture.h"
 #include "desktop/std_icon_vw.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "app/app_cell_search.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"

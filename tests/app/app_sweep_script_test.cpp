@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/app_script_interface.h"
+#include "app/script/app_script_interface.h"
 #include "app_build.h"
 #include "model/startup/abort_check.h"
 #include "script/session.h"

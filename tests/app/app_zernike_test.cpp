@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "core/result_records.h"
 #include "files/zernike_file.h"
 #include "model/cells/param_cell.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/interf_cal.h"
+#include "app/calibration/interf_cal.h"
 
 namespace cal_script {
 

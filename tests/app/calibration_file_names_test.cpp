@@ -1,13 +1,13 @@
 // The set-up-named calibration files: squeezed numbers, the three names by calibrator kind and
 // board, and the application's refusals.
-#include "app/calibration_file_names.h"
+#include "app/calibration/calibration_file_names.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/acq_parms.h"

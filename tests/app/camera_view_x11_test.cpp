@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/mask_editor.h"
-#include "app/orvane_cal.h"
+#include "app/masks/mask_editor.h"
+#include "app/calibration/orvane_cal.h"
 #include "instrument/acq_test_support.h"
 #include "toolkit/events/event_queue.h"
 #include "plots/gplatform_hooks.h"

@@ -3,9 +3,9 @@
 // cfg_, opens window_ and gives it files_; all of it is freed afterwards.
 #pragma once
 #include "app/app.h"
-#include "app/app_vw.h"
+#include "app/views/app_vw.h"
 #include "app/application_file.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "model/startup/abort_check.h"
 #include "toolkit/choosers/file_dialog.h"
 #include "toolkit/layer_fixture.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/mask_editor.h"
+#include "app/masks/mask_editor.h"
 #include "core/record_alloc.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"

@@ -2,7 +2,7 @@
 // asks the script for the next input (a click on an item or a button, a line typed into the
 // editor), so each chooser runs as a user would work it. What the choosers did is read back from
 // the file system itself (files written, left alone, removed, directories made).
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 
 #include <sys/stat.h>
 #include <utime.h>

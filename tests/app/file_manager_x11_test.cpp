@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "chooser_screen.h"
 #include "model/startup/startup_options.h"
 #include "platform/present/x11_presenter.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/app.h"
-#include "app/interf_vw.h"
+#include "app/views/interf_vw.h"
 #include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

@@ -1,6 +1,6 @@
 // The calibration markers of the multi-surface editor: placed from camera pixels, read back
 // truncated, replaced by kind, deleted, and saved and loaded as a calibration-marker file.
-#include "app/kvl_mask_editor.h"
+#include "app/masks/kvl_mask_editor.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/mask_editor.h"
+#include "app/masks/mask_editor.h"
 #include "core/record_alloc.h"
 #include "masks/figure.h"
 #include "model/cells/cell_tree_dump.h"

@@ -13,7 +13,7 @@
 
 #include "app/app.h"
 #include "app/chooser_screen.h"
-#include "app/mask_editor.h"
+#include "app/masks/mask_editor.h"
 #include "model/startup/startup_services.h"
 #include "plots/gplatform_hooks.h"
 #include "runtime/class_def.h"

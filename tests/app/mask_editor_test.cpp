@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/interf_cal.h"
-#include "app/mask_editor.h"
+#include "app/calibration/interf_cal.h"
+#include "app/masks/mask_editor.h"
 #include "toolkit/controls/button.h"
 #include "core/record_alloc.h"
 #include "hardware/interf_hw.h"

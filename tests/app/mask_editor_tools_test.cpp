@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/mask_editor.h"
+#include "app/masks/mask_editor.h"
 #include "model/startup/startup_services.h"
 #include "runtime/class_def.h"
 #include "toolkit/layer_fixture.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/mask_editor.h"
+#include "app/masks/mask_editor.h"
 #include "plots/gplatform_hooks.h"
 #include "platform/win/window.h"
 #include "runtime/class_def.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/app2.h"
+#include "app/engine/app2.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "param_cells.h"

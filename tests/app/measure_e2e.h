@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/app2.h"
-#include "files/data_file.h"
-#include "files/syscal.h"
+#include "app/engine/app2.h"
+#include "files/data_file/data_file.h"
+#include "files/syscal/syscal.h"
 #include "hardware/interf_hw.h"
 #include "instrument/can_rig.h"
 #include "instrument/surface_check.h"

@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/app2.h"
-#include "app/app_script_interface.h"
+#include "app/engine/app2.h"
+#include "app/script/app_script_interface.h"
 #include "applications/app_families.h"
 #include "core/errors.h"
-#include "files/data_file.h"
-#include "files/syscal.h"
+#include "files/data_file/data_file.h"
+#include "files/syscal/syscal.h"
 #include "hardware/interf_hw.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level_control.h"

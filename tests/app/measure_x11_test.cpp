@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_vw.h"
+#include "app/views/app_vw.h"
 #include "app/application_file.h"
 #include "app_build.h"
 #include "app_windows.h"

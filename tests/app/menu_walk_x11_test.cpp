@@ -20,9 +20,9 @@
 
 #include "app/app.h"
 #include "app/app_desktop.h"
-#include "app/app_vw.h"
+#include "app/views/app_vw.h"
 #include "app/application_file.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "demo_app_fixture.h"
 #include "model/startup/abort_check.h"
 #include "runtime/ord_cltn.h"

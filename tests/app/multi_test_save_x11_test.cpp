@@ -12,8 +12,8 @@
 
 #include "app/app.h"
 #include "app/application_file.h"
-#include "app/file_manager.h"
-#include "app/mask_editor.h"
+#include "app/file_manager/file_manager.h"
+#include "app/masks/mask_editor.h"
 #include "cells/testref/ph_multi_tst_dc.h"
 #include "cells/testref/ph_multi_tst_node.h"
 #include "core/record_alloc.h"

@@ -1,7 +1,7 @@
 // The objective records (zoom slots, equality that ignores calibrations, copying only from the
 // same class), their files as object archives (a set and an ordered collection round trip, the
 // records' fields in declared order in the text) and where the files are found and stored.
-#include "app/objective.h"
+#include "app/calibration/objective.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/objective_files.h"
+#include "app/calibration/objective_files.h"
 #include "core/fs/config_dirs.h"
 #include "runtime/ascii_filer.h"
 #include "runtime/ord_cltn.h"

@@ -1,9 +1,9 @@
 // The interferometer calibrator's values: the plano resolution scaled by the encoded zoom, the SDC
 // resolution of a record, the radius table and the values line (strings from Python's printf);
 // and the table of which calibrator each application family creates for its instrument.
-#include "app/orvane_cal_values.h"
+#include "app/calibration/orvane_cal_values.h"
 
-#include "app/calibrator_choice.h"
+#include "app/calibration/calibrator_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 
 #include "app/app.h"
 #include "demo_app_fixture.h"
-#include "app/app_vw.h"
+#include "app/views/app_vw.h"
 #include "app/application_file.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "model/cells/cell_text.h"
 #include "model/startup/abort_check.h"
 #include "plots/gplatform_hooks.h"

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "app/app_script_runners.h"
-#include "app/remote_access_record.h"
-#include "app/remote_access_server.h"
+#include "app/script/app_script_runners.h"
+#include "app/remote/remote_access_record.h"
+#include "app/remote/remote_access_server.h"
 #include "script/session.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_vw.h"
+#include "app/views/app_vw.h"
 #include "app/application_file.h"
 #include "views/data_vw.h"
 #include "runtime/char_string.h"

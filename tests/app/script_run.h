@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/app_script_interface.h"
+#include "app/script/app_script_interface.h"
 #include "script/session.h"
 
 inline std::string run_script_lines(void* owner, const std::string& lines) {

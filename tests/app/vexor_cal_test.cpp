@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/objective.h"
-#include "app/objective_files.h"
-#include "app/vexor_cal.h"
+#include "app/calibration/objective.h"
+#include "app/calibration/objective_files.h"
+#include "app/calibration/vexor_cal.h"
 #include "cal_script.h"
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"

@@ -1,6 +1,6 @@
 // The clearing question driven by scripted keys and clicks: the default answer, a box chosen, a
 // checked box clicked again, Cancel and Escape, and the information text cut into its two lines.
-#include "app/zoom_clear_dialog.h"
+#include "app/calibration/zoom_clear_dialog.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // The zoom columns' texts: magnification labels and the cells of one objective at one column's zoom.
-#include "app/zoom_columns.h"
+#include "app/calibration/zoom_columns.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "cells/areal_material_ratio.h"
+#include "cells/texture/areal_material_ratio.h"
 #include "core/record_alloc.h"
 #include "core/result_records.h"
 #include "model/startup/abort_check.h"

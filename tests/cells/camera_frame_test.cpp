@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "cells/frame_map_cells.h"
+#include "cells/maps/frame_map_cells.h"
 #include "cells/profile_support.h"
 #include "core/errors.h"
 #include "instrument/acq_test_support.h"

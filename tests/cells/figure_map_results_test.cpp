@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "cells/figure_map_results.h"
+#include "cells/test_map/figure_map_results.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "model/startup/abort_check.h"

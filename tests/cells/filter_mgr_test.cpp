@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cells/filter_mgr.h"
+#include "cells/managers/filter_mgr.h"
 #include "cells/stub_source.h"
 #include "core/record_alloc.h"
 #include "model/cells/data_set.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "cells/phase_modulation_histogram_cell.h"
-#include "cells/scan_focus_map_cells.h"
+#include "cells/phase/phase_modulation_histogram_cell.h"
+#include "cells/maps/scan_focus_map_cells.h"
 #include "core/record_alloc.h"
 #include "model/cells/cell_tree_dump.h"
 #include "runtime/class.h"

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "cells/intensity_map_cells.h"
+#include "cells/maps/intensity_map_cells.h"
 #include "cells/profile_support.h"
 #include "cells/stub_source.h"
-#include "cells/synthetic_fringe_map_cell.h"
+#include "cells/phase/synthetic_fringe_map_cell.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"

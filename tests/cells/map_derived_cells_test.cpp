@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cells/frame_map_cells.h"
+#include "cells/maps/frame_map_cells.h"
 #include "cells/profile_support.h"
-#include "cells/slope_map_cell.h"
-#include "cells/step_height_profile_cell.h"
+#include "cells/phase/slope_map_cell.h"
+#include "cells/profiles/step_height_profile_cell.h"
 #include "cells/stub_source.h"
 #include "core/errors.h"
 #include "model/cells/cell_tree_dump.h"

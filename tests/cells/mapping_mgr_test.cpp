@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cells/mapping_mgr.h"
+#include "cells/managers/mapping_mgr.h"
 #include "runtime/class.h"
 #include "results/units/lateral_cvtrs.h"
 #include "units/no_value.h"

@@ -8,7 +8,7 @@
 #include "analysis/kernels/material_probability.h"
 #include "analysis/texture/statistics/material_ratio.h"
 #include "app/app.h"
-#include "cells/material_ratio_results.h"
+#include "cells/texture/material_ratio_results.h"
 #include "results/numeric/num_dc.h"
 #include "units/no_value.h"
 #include "runtime/class.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/mask_editor.h"
-#include "cells/clip_mgr.h"
+#include "app/masks/mask_editor.h"
+#include "cells/managers/clip_mgr.h"
 #include "cells/testref/ph_multi_tst_dc.h"
 #include "cells/testref/ph_multi_tst_node.h"
 #include "core/map/matrix_loops.h"
@@ -22,7 +22,7 @@
 #include "core/phase/phase_connect.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"

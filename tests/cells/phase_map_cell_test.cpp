@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "cells/phase_map_cell.h"
+#include "cells/phase/phase_map_cell.h"
 #include "model/cells/cell_tree_dump.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"

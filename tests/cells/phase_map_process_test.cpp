@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "cells/phase_map_cell.h"
+#include "cells/phase/phase_map_cell.h"
 #include "cells/stub_source.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"

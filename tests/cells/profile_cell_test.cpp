@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cells/profile_cell.h"
+#include "cells/profiles/profile_cell.h"
 #include "cells/stub_source.h"
 #include "core/record_alloc.h"
 #include "runtime/class.h"

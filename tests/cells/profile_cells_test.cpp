@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cells/least_child_cells.h"
-#include "cells/phase_profile_cell.h"
+#include "cells/phase/phase_profile_cell.h"
 #include "cells/profile_support.h"
-#include "cells/profile_result_cells.h"
-#include "cells/slice_plot_cells.h"
-#include "cells/roundness_profile_cell.h"
+#include "cells/profiles/profile_result_cells.h"
+#include "cells/profiles/slice_plot_cells.h"
+#include "cells/profiles/roundness_profile_cell.h"
 #include "cells/stub_source.h"
 #include "results/numeric/result_groups.h"
 #include "model/cells/cell_tree_dump.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cells/qdas_rslt_data_mgr.h"
+#include "cells/managers/qdas_rslt_data_mgr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "results/numeric/num_dc.h"

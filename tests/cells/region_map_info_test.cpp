@@ -2,7 +2,7 @@
 // full selection that answers an error, lookups and copies.
 #include <gtest/gtest.h>
 
-#include "cells/region_map_info.h"
+#include "cells/maps/region_map_info.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "runtime/class.h"

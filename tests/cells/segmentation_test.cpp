@@ -16,7 +16,7 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/app.h"
 #include "cells/testref/ph_ref_tst_dc.h"
-#include "cells/map_filter_step.h"
+#include "cells/managers/map_filter_step.h"
 #include "cells/testref/area_segmentation.h"
 #include "analysis/texture/statistics/histogram_peaks.h"
 #include "cells/testref_reference.h"

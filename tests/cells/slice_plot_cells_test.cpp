@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "cells/profile_cell.h"
-#include "cells/slice_plot_cells.h"
+#include "cells/profiles/profile_cell.h"
+#include "cells/profiles/slice_plot_cells.h"
 #include "cells/stub_source.h"
 #include "core/record_alloc.h"
 #include "analysis/wavelength_tuning/mtf_map.h"

@@ -22,7 +22,7 @@
 #include "cells/stub_source.h"
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"

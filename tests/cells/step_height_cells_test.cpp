@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cells/profile_cell.h"
+#include "cells/profiles/profile_cell.h"
 #include "cells/stub_source.h"
 #include "cells/testref_reference.h"
 #include "core/errors.h"

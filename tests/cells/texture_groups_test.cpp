@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "cells/areal_material_ratio.h"
-#include "cells/profile_texture_groups.h"
-#include "cells/texture_map_results.h"
+#include "cells/texture/areal_material_ratio.h"
+#include "cells/profiles/profile_texture_groups.h"
+#include "cells/texture/texture_map_results.h"
 #include "analysis/texture/statistics/height_distribution.h"
 #include "analysis/texture/statistics/profile_roughness.h"
 #include "core/errors.h"

@@ -4,8 +4,8 @@
 
 #include "core/errors.h"
 #include "file_test_support.h"
-#include "files/ascii_file.h"
-#include "files/xyz_file.h"
+#include "files/data_file/ascii_file.h"
+#include "files/data_file/xyz_file.h"
 #include "support/counting_alloc.h"
 
 using namespace files_test;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "files/avi_writer.h"
+#include "files/movies/avi_writer.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 

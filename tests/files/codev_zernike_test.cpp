@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "file_test_support.h"
 #include "files/cv_comments.h"
-#include "files/cvg_file.h"
+#include "files/data_file/cvg_file.h"
 #include "files/zernike_file.h"
 #include "support/counting_alloc.h"
 #include "support/utc_zone.h"

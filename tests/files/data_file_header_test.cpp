@@ -1,4 +1,4 @@
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

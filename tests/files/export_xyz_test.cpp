@@ -1,4 +1,4 @@
-#include "files/export_xyz.h"
+#include "files/data_file/export_xyz.h"
 
 #include <gtest/gtest.h>
 

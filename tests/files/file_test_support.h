@@ -15,7 +15,7 @@
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/record_alloc.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "support/temp_dir.h"
 
 namespace {

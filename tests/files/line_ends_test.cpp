@@ -6,10 +6,10 @@
 #include <string>
 
 #include "file_test_support.h"
-#include "files/ascii_file.h"
-#include "files/cvg_file.h"
-#include "files/sdf_file.h"
-#include "files/xyz_file.h"
+#include "files/data_file/ascii_file.h"
+#include "files/data_file/cvg_file.h"
+#include "files/data_file/sdf_file.h"
+#include "files/data_file/xyz_file.h"
 
 using namespace files_test;
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 
 #include "file_test_support.h"
-#include "files/ascii_file.h"
-#include "files/cvg_file.h"
+#include "files/data_file/ascii_file.h"
+#include "files/data_file/cvg_file.h"
 #include "files/header_keys.h"
-#include "files/sdf_file.h"
+#include "files/data_file/sdf_file.h"
 #include "files/text_io.h"
-#include "files/xyz_file.h"
+#include "files/data_file/xyz_file.h"
 #include "analysis/texture/files/fiducials_csv.h"
 #include "core/record_alloc.h"
 

@@ -6,9 +6,9 @@
 
 #include "core/errors.h"
 #include "core/record_alloc.h"
-#include "files/dyn_movie.h"
-#include "files/data_file_header.h"
-#include "files/movie_file.h"
+#include "files/movies/dyn_movie.h"
+#include "files/data_file/data_file_header.h"
+#include "files/movies/movie_file.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "files/sdf_file.h"
+#include "files/data_file/sdf_file.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"

@@ -5,9 +5,9 @@
 
 #include "core/errors.h"
 #include "file_test_support.h"
-#include "files/data_file.h"
-#include "files/raw_save.h"
-#include "files/zemax_grid_file.h"
+#include "files/data_file/data_file.h"
+#include "files/data_file/raw_save.h"
+#include "files/data_file/zemax_grid_file.h"
 
 using namespace files_test;
 

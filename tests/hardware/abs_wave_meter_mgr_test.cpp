@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/sys_info.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 #include "hardware/abs_wave_meter_mgr.h"
 #include "instrument/wavemeter/awm.h"
 #include "results/numeric/num_dc.h"

@@ -16,7 +16,7 @@
 
 #include "core/fs/config_dirs.h"
 #include "core/sys_info.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acq_manager.h"
 #include "instrument/can/can_bridge.h"

@@ -349,8 +349,8 @@ TEST(BadPixelFile, CalibrationListIsOneBlock) {
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include "files/data_file.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file.h"
+#include "files/data_file/data_file_header.h"
 #include "instrument/phase_acquisition/camera_pedestal.h"
 #include "sim/sim_world.h"
 

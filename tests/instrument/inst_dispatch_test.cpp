@@ -16,7 +16,7 @@
 
 #include "core/errors.h"
 #include "core/system/serial_port.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 #include "instrument/align_view.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"

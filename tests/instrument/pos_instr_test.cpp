@@ -19,7 +19,7 @@
 #include "instrument/pos_instr_rig.h"
 #include "core/errors.h"
 #include "core/system/serial_port.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 #include "instrument/board_registers.h"
 #include "instrument/motion/motion.h"
 #include "instrument/posinstr/serial_readouts.h"

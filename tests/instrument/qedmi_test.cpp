@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "core/errors.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 #include "instrument/boards/register_access.h"
 #include "instrument/pos_instr_rig.h"
 #include "sim/sim_world.h"

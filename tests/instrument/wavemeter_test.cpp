@@ -17,7 +17,7 @@
 
 #include "core/errors.h"
 #include "core/sys_info.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 #include "instrument/wavemeter/awm.h"
 #include "sim/sim_world.h"
 #include "support/capture_printf.h"

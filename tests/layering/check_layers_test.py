@@ -26,7 +26,7 @@ CASES = [
     ("core/fs/path_util.cpp", "#include_next <toolkit/layers/layer.h>\n", True),
     ("core/fs/path_util.cpp", "#define SCRATCH_HEADER <toolkit/layers/layer.h>\n#include SCRATCH_HEADER\n", True),
     # A header without a source of its name belongs to its folder's library.
-    ("core/records.h", '#include "files/data_file.h"\n', True),
+    ("core/records.h", '#include "files/data_file/data_file.h"\n', True),
     # Inside core, a lower topic folder never includes a higher one.
     ("core/fs/path_util.cpp", '#include "core/fit/surface_fit.h"\n', True),
     ("core/fs/path_util.cpp", '#include "../fit/surface_fit.h"\n', True),

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/data_set.h"
 #include "model/cells/param_cell.h"

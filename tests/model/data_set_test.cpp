@@ -5,7 +5,7 @@
 
 #include "cell_tree_fixture.h"
 #include "core/record_alloc.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/menu.h"

@@ -12,7 +12,7 @@
 #include "platform/gdi/gdi.h"
 #include "plots/gkernel/gdevice.h"
 #include "plots/tidegraph/tg_buffer.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "plots/tidegraph/tg_render_file.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "cells/zernike_results.h"
+#include "cells/test_map/zernike_results.h"
 #include "coef_table_cases.h"
 #include "results/stub_cells.h"
 #include "toolkit/platform/gp_window.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "files/dyn_movie.h"
+#include "files/movies/dyn_movie.h"
 #include "plot_cells/dynamic_plot_cells.h"
 #include "plots/gplatform_hooks.h"
 #include "results/numeric/sweep_data.h"

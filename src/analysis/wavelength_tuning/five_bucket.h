@@ -2,7 +2,7 @@
 // phase delays become the amplitude and phase of a sinusoid.
 #pragma once
 
-#include "files/dyn_movie.h"
+#include "files/movies/dyn_movie.h"
 
 // 0 when the sweep allows the analysis; ERR_DYN_ANALYSIS_SWEEP_TYPE (not Frequency & Phase),
 // ERR_DYN_ANALYSIS_PHASE_RANGE (less than 360 degrees), ERR_DYN_ANALYSIS_PHASE_INC (90 not a

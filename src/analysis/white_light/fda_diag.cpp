@@ -14,7 +14,7 @@
 #include "core/region/mask_ops.h"
 #include "core/system/timer.h"
 #include "core/window.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 
 int32_t gTracePixel = -1;
 int32_t mathcad_save = 0;

@@ -19,7 +19,7 @@
 #include "core/row_access.h"
 #include "core/system/timer.h"
 #include "core/window.h"
-#include "files/raw_save.h"
+#include "files/data_file/raw_save.h"
 
 int32_t fdaElapsedMs = 0;
 int32_t fdaFirstBin = 13;

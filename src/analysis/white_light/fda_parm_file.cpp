@@ -14,7 +14,7 @@
 #include "core/record_alloc.h"
 #include "core/text/string_util.h"
 #include "core/window.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 
 namespace {
 

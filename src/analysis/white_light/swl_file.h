@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "core/records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 constexpr uint32_t kSwlMagic1 = 0x0B57959E;
 constexpr uint32_t kSwlMagic2 = 0x0B57959F;

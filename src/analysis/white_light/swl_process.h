@@ -8,7 +8,7 @@
 #include "analysis/white_light/fda_parms.h"
 #include "analysis/white_light/swl_file.h"
 #include "core/result_records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 // What the application asks of the analysis of a scan file; zero-filled by the caller.
 struct swliParms {

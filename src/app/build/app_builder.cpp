@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_manager.h"
-#include "cells/frame_map_cells.h"
+#include "app/file_manager/file_manager.h"
+#include "cells/maps/frame_map_cells.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"

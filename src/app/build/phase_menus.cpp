@@ -2,7 +2,7 @@
 // averaging and resolution, the scan analysis (FDA), phase connection, vibration correction, the
 // surface to remove and the data sign; and the attributes that record them with the data.
 #include "app/build/app_builder.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "runtime/class.h"
 #include "views/params/fname_pc.h"
 #include "views/params/surf_pc.h"

@@ -2,7 +2,7 @@
 // manipulate, auto sequence, script, anti-vibration, miscellaneous, custom and master units,
 // with the mouse settings and the lateral calibrator that follow the units.
 #include "app/build/app_builder.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "units/unit_table.h"
 #include "views/params/fname_pc.h"
 #include "views/params/mouse_pc.h"

@@ -4,7 +4,7 @@
 // recorded) and the zip-stitch menu. Settings files, scripts and '@' codes address these cells by
 // ident, so the idents, labels and choices are fixed.
 #include "app/build/app_builder.h"
-#include "app/file_manager.h"
+#include "app/file_manager/file_manager.h"
 #include "units/unit_table.h"
 #include "views/params/fname_pc.h"
 

@@ -6,7 +6,7 @@
 #include "cells/cell_makers.h"
 #include "cells/figure/figure_sources.h"
 #include "core/result_records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
 

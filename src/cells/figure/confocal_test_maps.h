@@ -2,7 +2,7 @@
 // their Seidel group, the confocal map's ("Radius of Curvature", which also reads the cat's-eye
 // map it is handed) and the cat's-eye map's ("Null Error").
 #pragma once
-#include "cells/test_map_cell.h"
+#include "cells/test_map/test_map_cell.h"
 
 class ConfocalRadCrvDC;
 class CatseyeRadCrvDC;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cells/map_cell.h"
-#include "cells/profile_cell.h"
+#include "cells/profiles/profile_cell.h"
 #include "core/result_records.h"
 #include "units/no_value.h"
 

@@ -9,7 +9,7 @@
 #include "cells/figure/figure_sources.h"
 #include "cells/figure/optical_maps.h"
 #include "cells/regression_lines.h"
-#include "cells/slice_plot_cells.h"
+#include "cells/profiles/slice_plot_cells.h"
 #include "model/cells/cell_text.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/numeric/num_dc.h"

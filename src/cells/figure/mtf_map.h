@@ -6,7 +6,7 @@
 
 #include "analysis/wavelength_tuning/mtf_map.h"
 #include "cells/map_cell.h"
-#include "cells/profile_cell.h"
+#include "cells/profiles/profile_cell.h"
 #include "units/no_value.h"
 
 class NumPC;

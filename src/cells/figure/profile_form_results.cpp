@@ -6,7 +6,7 @@
 #include "analysis/texture/profiles/profile_form.h"
 #include "cells/cell_makers.h"
 #include "cells/figure/figure_sources.h"
-#include "cells/phase_profile_cell.h"
+#include "cells/phase/phase_profile_cell.h"
 #include "results/units/un_cvtr.h"
 #include "runtime/class_def.h"
 

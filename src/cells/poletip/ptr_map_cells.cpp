@@ -11,7 +11,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
-#include "cells/profile_result_cells.h"
+#include "cells/profiles/profile_result_cells.h"
 #include "core/errors.h"
 #include "core/fit/outlier_clip.h"
 #include "core/fit/surface_fit.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cells/phase_map_cell.h"
+#include "cells/phase/phase_map_cell.h"
 
 class NumPC;
 class SelPC;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "analysis/slider/wall_angle.h"
-#include "cells/phase_map_cell.h"
+#include "cells/phase/phase_map_cell.h"
 
 class NumPC;
 

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "cells/cell_makers.h"
-#include "cells/height_map_results.h"
-#include "cells/material_ratio_results.h"
-#include "cells/profile_result_cells.h"
+#include "cells/test_map/height_map_results.h"
+#include "cells/texture/material_ratio_results.h"
+#include "cells/profiles/profile_result_cells.h"
 #include "cells/roughness_waviness/adv_text_mat.h"
-#include "cells/texture_map_results.h"
+#include "cells/texture/texture_map_results.h"
 #include "plot_cells/distr_plot_cells.h"
 #include "plot_cells/hist_plot_cells.h"
 #include "plot_cells/other_plot_cells.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/texture/spectra/profile_spectrum.h"
-#include "cells/profile_cell.h"
+#include "cells/profiles/profile_cell.h"
 #include "core/result_records.h"
 
 class AdvTextSlcDC : public SlcDC {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "cells/cell_makers.h"
-#include "cells/profile_result_cells.h"
-#include "cells/slice_plot_cells.h"
+#include "cells/profiles/profile_result_cells.h"
+#include "cells/profiles/slice_plot_cells.h"
 #include "plot_cells/other_plot_cells.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cells/profile_cell.h"
+#include "cells/profiles/profile_cell.h"
 #include "units/no_value.h"
 
 class SpectMatDC;

@@ -9,7 +9,7 @@
 #include "cells/spectrum/radon_profile_cell.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
-#include "files/raw_save.h"
+#include "files/data_file/raw_save.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "plot_cells/plot_data_cells.h"

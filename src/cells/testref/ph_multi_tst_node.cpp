@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cells/cell_makers.h"
-#include "cells/clip_mgr.h"
-#include "cells/filter_mgr.h"
+#include "cells/managers/clip_mgr.h"
+#include "cells/managers/filter_mgr.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"

@@ -7,8 +7,8 @@
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
-#include "cells/clip_mgr.h"
-#include "cells/filter_mgr.h"
+#include "cells/managers/clip_mgr.h"
+#include "cells/managers/filter_mgr.h"
 #include "cells/testref/ph_multi_tst_node.h"
 #include "cells/testref/segmentation.h"
 #include "core/errors.h"

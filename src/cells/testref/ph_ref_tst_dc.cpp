@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cells/cell_makers.h"
-#include "cells/map_filter_step.h"
+#include "cells/managers/map_filter_step.h"
 #include "core/fit/surface_fit.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "model/startup/abort_check.h"

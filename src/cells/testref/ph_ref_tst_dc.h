@@ -1,4 +1,4 @@
-// The test/reference map above the test-area maps (cells/test_map_cell.h): each run cuts the
+// The test/reference map above the test-area maps (cells/test_map/test_map_cell.h): each run cuts the
 // combined map TR out of the application's connected map and divides it into the reference area
 // and the test areas T1..T5 as its segmentation parameters say; it answers its areas' operations
 // (T1_ to T5_) and the combined map's (TR_) to the cells below it.
@@ -10,8 +10,8 @@ namespace rt {
 class CharString;
 }
 
-#include "cells/map_filter_step.h"
-#include "cells/phase_map_cell.h"
+#include "cells/managers/map_filter_step.h"
+#include "cells/phase/phase_map_cell.h"
 #include "cells/testref/area_segmentation.h"
 #include "cells/testref/ref_tst_params.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cells/cell_makers.h"
-#include "cells/map_filter_step.h"
+#include "cells/managers/map_filter_step.h"
 #include "cells/testref/segmentation.h"
 #include "model/cells/data_set.h"
 #include "model/startup/error_text.h"

@@ -7,7 +7,7 @@
 
 #include "analysis/texture/profiles/step_heights.h"
 #include "cells/cell_makers.h"
-#include "cells/profile_cell.h"
+#include "cells/profiles/profile_cell.h"
 #include "core/errors.h"
 #include "core/map/map_statistics.h"
 #include "units/no_value.h"

@@ -14,7 +14,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
-#include "files/syscal.h"
+#include "files/syscal/syscal.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
-#include "files/data_file.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file.h"
+#include "files/data_file/data_file_header.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 #include "model/cells/data_cell.h"
 
 class DataSet : public DataCell {

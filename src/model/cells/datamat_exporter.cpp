@@ -6,7 +6,7 @@
 
 #include "core/profile/line_slice.h"
 #include "core/record_alloc.h"
-#include "files/export_xyz.h"
+#include "files/data_file/export_xyz.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"

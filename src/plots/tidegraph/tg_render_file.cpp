@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "core/record_alloc.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 #include "platform/gdi/bmp_file.h"
 #include "plots/gkernel/gdevice.h"
 #include "plots/tidegraph/tg_buffer.h"

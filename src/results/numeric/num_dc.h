@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/records.h"
-#include "files/dyn_movie.h"
+#include "files/movies/dyn_movie.h"
 #include "model/cells/data_cell.h"
 #include "results/numeric/result_stats.h"
 #include "results/numeric/sweep_data.h"

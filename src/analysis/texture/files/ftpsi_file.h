@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "core/records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 constexpr uint32_t kFtpsiMagic = 0x0C37A5B0;
 constexpr int32_t kFtpsiFormat = 1;

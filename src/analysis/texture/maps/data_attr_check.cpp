@@ -9,7 +9,7 @@
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
-#include "files/data_file.h"
+#include "files/data_file/data_file.h"
 
 namespace {
 

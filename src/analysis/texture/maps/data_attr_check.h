@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/records.h"
-#include "files/data_file_header.h"
+#include "files/data_file/data_file_header.h"
 
 // Checks the records in order (with a selection, only those whose byte is 1); the first failing
 // rule ends the check with its error and writes its one-line reason (when reason is given). The

@@ -1,0 +1,196 @@
+// The lateral calibrator of the turret microscopes: a panel listing the objective of each turret
+// position (at most six) with its calibration and turret reference coordinates, following and
+// turning the turret, calibrating the objective in place by a drawn line, a typed magnification or
+// a dot-grid target, and keeping it all in the instrument's objective file.
+//
+// Turret reference coordinates are the stage position at which the user put one feature under the
+// video monitor's centre with an objective; a turret change on a motorised turret with a motion
+// controller first moves the stage by the difference of the two objectives' coordinates so that
+// the feature stays in view. The tolerance and the coordinates last used are shared by every panel
+// of the process.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "app/calibration/interf_cal.h"
+#include "app/calibration/objective_files.h"
+#include "instrument/motion/stage_coords.h"
+
+class Button;
+class ObjVw;
+class StringLayer;
+struct sysInfo;
+struct StageAxisInfo;
+namespace app {
+class Objective;
+}
+namespace rt {
+class OrdCltn;
+class Set;
+}  // namespace rt
+
+class VexorCal;
+
+// What the turret panels ask of the user beyond the calibration prompts: a yes/no question
+// (warning: the warning form of the box). Replaceable for scripted runs; null: the toolkit's.
+struct TurretPrompts {
+  bool (*decide)(const char* question, bool warning);
+};
+TurretPrompts set_turret_prompts(const TurretPrompts* prompts);
+
+// Shared by every turret panel: the largest allowed offset per axis between two objectives'
+// reference coordinates (X, Y 1 mm, Z 2 mm in inches, P, R 0.5 degree) and the coordinates last
+// in use on the stage.
+struct TurretReference {
+  StageCoords tolerance;
+  StageCoords coords;
+  float zoomMag;  // the zoom the coordinates apply at; FLT_MAX for none
+};
+TurretReference& turret_reference();
+// Back to the values at start (tests run many panels in one process).
+void reset_turret_reference();
+
+class VexorCalCntrlr : public InterfCalCntrlr {
+  TS_OBJECT(VexorCalCntrlr)
+ public:
+  static constexpr int kPositions = 6;
+  VexorCalCntrlr() = default;
+  explicit VexorCalCntrlr(rt::ArchiveInit a) : InterfCalCntrlr(a) {}
+
+  static VexorCalCntrlr* newFrom(const rt::Class* cls, InterfVw* view);
+  VexorCalCntrlr* masterModel(rt::Object* app);
+  rt::Object* masterModel() const { return masterModel_; }
+
+  // Objective files.
+  VexorCalCntrlr* loadObjectives();
+  // Writes the turret to the instrument's file; nothing without an instrument.
+  VexorCalCntrlr* storeObjectives();
+  int32_t zoomMagRequired() { return 0; }
+
+  // The contract, from the objective in place.
+  app::Objective* currentSelection();
+  float nominalMag() override;
+  float magnification() override;
+  float resolution() override;
+  float obliquity() override;
+  std::string selectionSTR() override;
+  int32_t userRequest() override;
+
+  // Calibration.
+  rt::Object* magnificationSet(float m) override;
+  rt::Object* resolutionSet(float r) override;
+  int32_t doCalibration() override;
+  int32_t getCalibration() override;
+  VexorCalCntrlr* doAutoCal();
+
+  // Turret.
+  InterfCalCntrlr* nextSelection() override { return changeTurretPos(0, true); }
+  InterfCalCntrlr* previousSelection() override { return changeTurretPos(1, true); }
+  VexorCalCntrlr* changeTurretPos(int32_t direction, bool skipEmpty);
+  VexorCalCntrlr* selectTurretPos();
+  VexorCalCntrlr* selectSysObjSTR(const char* label);
+  // The objective at position a (0-based) put in place; the answer is a message number, 0 for
+  // success.
+  int32_t newTurretPos(int32_t a);
+  VexorCalCntrlr* setNoObjectiveTurretPosition();
+
+  // Turret reference coordinates.
+  VexorCalCntrlr* setTurretRefCoords();
+  VexorCalCntrlr* clrAllTurretRefCoords();
+  VexorCalCntrlr* clrCurTurretRefCoords();
+
+  // The objective of a turret position changed through the master list.
+  VexorCalCntrlr* changeObjVwUp() { return changeObjVw(0); }
+  VexorCalCntrlr* changeObjVwDown() { return changeObjVw(1); }
+  VexorCalCntrlr* changeObjVw(int32_t backward);
+  VexorCalCntrlr* ignore() { return this; }
+  InterfVwCntrlr* userPushed(rt::Object* button) override;
+
+  // What the tests and the window read.
+  int32_t turretPosition() const { return turretPosition_; }
+  rt::OrdCltn* objectives() const { return objectives_; }
+  rt::Set* masterObjectives() const { return masterObjectives_; }
+  bool objectiveFilesFound() const { return objectiveFilesFound_; }
+  const std::string& objectiveFilePath() const { return places_.turretStore; }
+  const std::string& fileName() const { return fileName_; }
+  ObjVw* objectiveView(int i) const { return i >= 0 && i < kPositions ? views_[i] : nullptr; }
+  Button* turretButton(int i) const { return i >= 0 && i < kPositions ? turretButtons_[i] : nullptr; }
+  Button* currentTurretButton() const { return currentTurretButton_; }
+  Button* commandButton(const char* text) const;
+  StringLayer* titleLabel() const { return titleLabel_; }
+  ObjVw* editedObjectiveView() const { return edited_; }
+  VexorCalCntrlr* editedObjectiveView(ObjVw* v) {
+    edited_ = v;
+    return this;
+  }
+  void terminate() override;
+
+ protected:
+  const char* selectionRefusal() override;
+
+ private:
+  VexorCal* vexorCal() const;
+  sysInfo* appSysInfo() const;
+  int32_t objectiveCount() const;
+  app::Objective* objectiveAt(int32_t i) const;
+  VexorCalCntrlr* layOut();
+  VexorCalCntrlr* configureTurretAndObjectiveButtons();
+  VexorCalCntrlr* pushTurretButton(int32_t position);
+  VexorCalCntrlr* redrawRow(int32_t position);
+  VexorCalCntrlr* freeObjectives();
+  // The turret turned to position a + 1 by the instrument's own motor: an error number.
+  int moveTurret(int32_t a);
+  // The stage corrected and the turret turned (motorised, motion controller): an error number e
+  // or a message number msg; *used is the coordinates the change brought into use.
+  void correctStageAndTurn(int32_t a, int* e, int* msg, float* used, bool* computed);
+  // The typed value counts as none: the user is asked before it removes the calibration.
+  bool emptyClears();
+  rt::Object* storeCalibrated(app::Objective* o, float m);
+
+  rt::Object* masterModel_ = nullptr;
+  sysInfo* sysInfo_ = nullptr;
+  rt::Set* masterObjectives_ = nullptr;
+  rt::OrdCltn* objectives_ = nullptr;
+  StringLayer* titleLabel_ = nullptr;
+  Button* fringesButton_ = nullptr;
+  Button* dataButton_ = nullptr;
+  Button* autoCalButton_ = nullptr;
+  Button* closeButton_ = nullptr;
+  Button* setTrcButton_ = nullptr;
+  Button* clearAllTrcButton_ = nullptr;
+  Button* clearCurTrcButton_ = nullptr;
+  Button* sourceButton_ = nullptr;
+  ObjVw* views_[kPositions] = {};
+  ObjVw* edited_ = nullptr;
+  Button* turretButtons_[kPositions] = {};
+  Button* currentTurretButton_ = nullptr;
+  app::Objective* nullObjective_ = nullptr;
+  app::ObjectiveFilePlaces places_;
+  int32_t turretPosition_ = 0;
+  float magTolerance_ = 0.5f;
+  bool objectiveFilesFound_ = false;
+  std::string fileName_;
+};
+
+class VexorCal : public InterfCal {
+  TS_OBJECT(VexorCal)
+ public:
+  VexorCal() = default;
+  explicit VexorCal(rt::ArchiveInit a) : InterfCal(a) {}
+
+  static VexorCal* newFrom(const rt::Class* cls, rt::Object* app);
+  InterfVwCntrlr* defaultCntrlr() override;
+  VexorCalCntrlr* turretPanel() const;
+  VexorCal* instrumentIdHardwareType(int32_t id, int32_t type);
+  int32_t hardwareType() const { return hardwareType_; }
+  VexorCal* reloadObjectives();
+  VexorCal* newObjective();
+  VexorCal* newTurretPosition();
+  int32_t newTurretPos(int32_t position);
+  VexorCal* selectSysObjSTR(const char* label);
+  VexorCal* setTurretRefCoords();
+  int32_t isZoomMagRequired();
+
+ private:
+  int32_t hardwareType_ = 0;
+};

@@ -1,0 +1,243 @@
+// What a measurement records of itself: the attribute cells the windows, reports and scripts show
+// next to the data, and the data-file header written in front of them.
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "app/engine/app2.h"
+#include "app/app_cell_values.h"
+#include "core/sys_info.h"
+#include "files/data_file/data_file_header.h"
+#include "hardware/interf_hw.h"
+#include "hardware/phase_context.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/acquisition/acq_selections.h"
+#include "instrument/light_level_control.h"
+
+using namespace app_cells;
+
+namespace {
+
+bool has_instrument(App* app) {
+  rt::Object* hw = app->instrHardwareIfAny();
+  return hw && hw->isKindOf(InterfHw::staticClass());
+}
+
+// The light level of the acquisition on the 0..255 scale, and its percentage.
+double light_value(sysInfo* si, const acParms* ac) {
+  if (!si || si->board_type == 0) return ac->light_level;
+  double v = 0;
+  return ac_llc_counts_to_value(si, ac->light_level, 0, 255, &v) == 0 ? v : double(ac->light_level);
+}
+
+const char* text_or_empty(const char* t) { return t ? t : ""; }
+
+float narrowed(double v) { return v >= double(FLT_MAX) ? FLT_MAX : float(v); }
+
+}  // namespace
+
+App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
+  const acqParms& ap = acqParms_;
+  resetAttributes();
+  for (rt::Object* pc : {phaseContext(0), phaseContext(1)})
+    if (pc && pc->isKindOf(PhaseContext::staticClass()))
+      static_cast<PhaseContext*>(pc)->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
+                                                valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
+  const double v = light_value(si, ac), pct = 100 - v * 100 / 255;
+  if (has_instrument(this)) {
+    setWavelengthInMemberVar(ap.wavelength_in[0]);
+    setNumber(this, "A_WAVE_IN", acqContext_.waveIn);
+    setNumber(this, "A_BAND_IN", ap.bandwidth_in[0]);
+    for (int i = 1; i <= 4; ++i) {
+      char wave[24], band[24];
+      std::snprintf(wave, sizeof wave, i == 2 ? "A_SEC_WAVE_IN" : "A_WAVE_IN_%d", i);
+      std::snprintf(band, sizeof band, "A_BAND_IN_%d", i);
+      if (ap.wavelength_in[i] != 0) setNumber(this, wave, ap.wavelength_in[i]);
+      if (ap.bandwidth_in[i] != 0) setNumber(this, band, ap.bandwidth_in[i]);
+    }
+    setText(this, "A_WAVELEN_SELECT", formatWavelengthSelect(ap.wavelen_sel, ap.n_wavelengths).c_str());
+    if (ap.acq_mode == 0) {
+      setNumber(this, "A_MIN_MOD_PCT", ap.min_mod_pct);
+      setNumber(this, "A_MIN_MOD_CNT", ac->min_mod_count);
+      setState(this, "A_RAMP_CAL", ac->ramp_cal);
+      if (ac->ramp_cal) setNumber(this, "P_RAMP_GAIN", ac->ramp_gain);
+      setNumber(this, "A_RAMP_GAIN", ac->ramp_gain);
+      if (ap.multi_wavelength) setState(this, "A_TWO_WAVELENGTH", ap.n_wavelengths == 2);
+      if (ap.n_wavelengths > 1) setState(this, "A_WAVELENGTH_FOLD", ap.wavelength_fold);
+    } else if (ap.acq_mode == 1 && ap.phase_processing) {
+      setNumber(this, "A_FRINGE_LIMIT", ap.fringe_limit);
+      setNumber(this, "A_FRINGE_SPACING", ap.fringe_spacing);
+      setNumber(this, "A_FRINGE_THRESHOLD", ap.fringe_threshold);
+      setKey(this, "A_FRINGE_ORIENTATION", ap.fringe_orientation);
+      setNumber(this, "A_N_FRINGE_CENTERS", ap.fringe_centers);
+    }
+    setKey(this, "A_ACQUIRE_MODE", ap.acq_mode);
+    setState(this, "A_AGC", ac->sw_llc);
+    setNumber(this, "A_INTENS_AVG_CNT", ap.intens_avg_cnt);
+    setNumber(this, "A_LIGHT_LEVEL", v);
+    setNumber(this, "A_LIGHT_LEVEL_PCT", pct);
+    setNumber(this, "A_LLC_DELAY", ac->llc_settle_time / 1000.0);
+    if (ap.phase_processing) {
+      setNumber(this, "A_PHASE_AVG_CNT", ap.phase_avg_cnt);
+      setNumber(this, "A_PHASE_AVG_MIN_N", ap.phase_avg_min_n);
+      setState(this, "A_PHASE_AVG_PAUSE", ap.phase_avg_pause);
+      setState(this, "A_REMOVE_TILT_BIAS", ap.rem_tilt_bias);
+    }
+    setKey(this, "A_AUTO_CENTER_MODE", ap.auto_center);
+    setState(this, "A_FOCUS", ap.focus);
+    if (ap.focus) setNumber(this, "A_FOCUS_POS", ap.focus_pos);
+    setState(this, "A_AUTO_TILT", ap.auto_tilt);
+    setNumber(this, "A_TARG_RANGE", ac->target_range);
+    setNumber(this, "A_MAX_SAT_PTS", ac->n_sat_skip);
+  }
+  setState(this, "A_REMOVE_FRINGES", removeFringes());
+  setText(this, "A_COMMENT", text_or_empty(ap.comment));
+  if (ap.phase_processing) {
+    setKey(this, "A_DATA_SIGN", ap.data_sign);
+    setKey(this, "A_CONNECT_TYPE", ap.connect_type);
+    setKey(this, "A_CONNECT_ORDER", ap.connect_order);
+    setNumber(this, "A_PRE_CONNECT_FILTER", ap.pre_connect_filter);
+    setKey(this, "A_DISCON_ACTION", ap.discon_action);
+    setNumber(this, "A_DISCON_FILTER", ap.discon_filter);
+    setNumber(this, "A_CONNECT_NOISE_THRESH", ap.connect_noise_thresh);
+    setKey(this, "A_CONNECT_SPIDER", ap.connect_spider);
+    setNumber(this, "A_MIN_AREA_SIZE", ap.min_area);
+    setNumber(this, "A_MAX_AREA_SIZE", ap.max_area);
+    setState(this, "A_PHASE_MOD_CORRECTION", ap.phase_mod_correction);
+    setKey(this, "A_REM_SURF_TYPE", ap.rem_surf_key);
+    setKey(this, "A_SETUP_TYPE", acqContext_.setupType);
+    if (ap.sub_sys_err) setText(this, "A_SYS_ERR_FILE", ap.sys_err_file_name);
+    setState(this, "A_SUB_SYS_ERR", ap.sub_sys_err);
+    setState(this, "A_INTENS_FIELD_FLAT", ap.intens_field_flat);
+    setNumber(this, "A_TRIM_CNT", ap.trim_cnt);
+    setKey(this, "A_TRIM_MODE", ap.trim_mode);
+    setKey(this, "A_PHASE_RES", acqContext_.phaseResKey);
+    setKey(this, "A_SNAP_FRINGE_SUB", ap.snap_sub);
+  }
+  const AcqContext& cx = acqContext_;
+  setNumber(this, "A_F_NUMBER", cx.numericAperture > 0 ? 1 / (2 * cx.numericAperture) : 0);
+  setNumber(this, "A_EXIT_PUPIL_DIAM", cx.exitPupilDiam);
+  setNumber(this, "A_INTF", cx.intfScaleFactor);
+  setNumber(this, "A_CAMERA_SIZE_X", camera().width);
+  setNumber(this, "A_CAMERA_SIZE_Y", camera().height);
+  if (lateralRes() != 0) setNumber(this, "A_LATERAL_RES", lateralRes());
+  setKey(this, "A_CODEV_TYPE", ap.codev_type);
+  setKey(this, "A_COHERENCE_MODE", ap.instr_switches[0]);
+  setKey(this, "A_SURFACE_FILTER", ap.instr_switches[1]);
+  setText(this, "A_OBJECTIVE", text_or_empty(ap.obj_name));
+  setNumber(this, "A_OBL_FACTOR", ap.obliquity_factor);
+  setText(this, "A_PART_LOT_NUM", text_or_empty(ap.part_lot_num));
+  setText(this, "A_PART_NAME", text_or_empty(ap.part_name));
+  setText(this, "A_PART_SER_NUM", text_or_empty(ap.part_ser_num));
+  setText(this, "A_OPER_ID", text_or_empty(ap.oper_id));
+  setNumber(this, "A_PART_THICKNESS", cx.partThickness);
+  setNumber(this, "A_MEASUREMENT_ID", measurementId());
+  setNumber(this, "A_REFRACTIVE_INDEX", cx.refractiveIndex);
+  setCell("A_TIME", rt::sel<"time:">, timeStamp());
+  setKey(this, "A_RING_SPOT_MODE", ringOfFire);
+  if (respondsTo(rt::sel<"setAppSpecificAttrCells">)) perform(rt::sel<"setAppSpecificAttrCells">);
+  return this;
+}
+
+App2* App2::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire) {
+  dfAttr& a = *attr;
+  a = dfAttr{};
+  if (has_instrument(this)) {
+    a.source = 0;
+    if (ap->acq_mode == 0) {
+      // The counts are whole 32-bit numbers: a minimum above 32767 counts stays what it was.
+      a.min_mod = ac->min_mod;
+      a.min_mod_count = ac->min_mod_count;
+      a.min_mod_pct = ap->min_mod_pct;
+      a.ramp_cal = ac->ramp_cal;
+      a.ramp_gain = ac->ramp_gain;
+      a.sfac_limit = 3;
+    }
+    a.acq_type = int16_t(ap->acq_mode);
+    a.intens_avg_cnt = int16_t(ap->intens_avg_cnt);
+    a.sw_llc = ac->sw_llc;
+    a.target_range = float(ac->target_range);
+    if (si && si->board_type != 0) a.light_level_pct = float(100 - lightLevel() * 100 / 255);
+    if (si) {
+      a.sys_type = int16_t(si->system_type);
+      a.sys_board = int16_t(int8_t(si->board_type));
+      a.sys_serial = int16_t(si->sysSerial);
+      a.sys_serial2 = si->sysSerial;
+    }
+    if (ap->phase_processing) {
+      a.rem_tilt_bias = ap->rem_tilt_bias;
+      a.phase_avg_cnt = int16_t(ap->phase_avg_cnt);
+    }
+    a.wavelength_in_1 = ap->wavelength_in[1];
+    a.wavelength_in_2 = ap->wavelength_in[2];
+    a.wavelength_in_3 = ap->wavelength_in[3];
+    a.wavelength_in_4 = ap->wavelength_in[4];
+    acq_copy_text(a.wavelen_select, formatWavelengthSelect(ap->wavelen_sel, ap->n_wavelengths).c_str());
+  }
+  if (ap->phase_processing) {
+    a.rem_fringes = ap->rem_fringes;
+    a.rem_fringes_mode = int16_t(ap->rem_fringes_mode);
+    a.phase_res = ap->phase_res_index;
+    a.min_area = ap->min_area;
+    a.max_area = ap->max_area;
+    a.pre_connect_filter = ap->pre_connect_filter;
+    a.discon_action = int16_t(ap->discon_action);
+    a.discon_filter = ap->discon_filter;
+    a.connect_order = ap->connect_order;
+    a.sign = ap->data_sign;
+    a.sub_sys_err = int16_t(ap->sub_sys_err);
+    if (ap->sub_sys_err) acq_copy_text(a.sys_err_file_name, ap->sys_err_file_name);
+  }
+  a.mod_full_scale = int32_t(ap->camera_max_count);
+  a.time_stamp = int32_t(timeStamp());
+  a.intf_scale_factor = float(ap->intf_scale_factor);
+  a.wavelength_in = float(acqContext_.waveIn);
+  a.num_aperture = float(ap->numeric_aperture);
+  a.exit_pupil_diam = float(ap->exit_pupil_diam);
+  a.obliquity_factor = float(ap->obliquity_factor);
+  a.magnification = 0;
+  a.lateral_res = float(ap->lateral_res);
+  a.sph_distortion_correction = ap->sdc;
+  a.part_radius = float(ap->sdc_part_radius);
+  a.part_na = float(ap->sdc_part_na);
+  a.cal_radius = float(ap->sdc_cal.sdc_cal_radius);
+  a.cal_na = float(ap->sdc_cal.sdc_cal_na);
+  a.part_thickness = float(ap->part_thickness);
+  a.camera_width = int16_t(camera().width);
+  a.camera_height = int16_t(camera().height);
+  a.pixel_width = camera().pixelWidth;
+  a.pixel_height = camera().pixelHeight;
+  a.codev_type = int16_t(ap->codev_type);
+  a.coherence_mode = int16_t(ap->instr_switches[0]);
+  a.surface_filter = int16_t(ap->instr_switches[1]);
+  a.refractive_index = float(ap->refractive_index);
+  a.setup_type = int16_t(ap->setup_type);
+  a.ring_spot_mode = int16_t(ringOfFire);
+  a.surface_type = 0;
+  copyEditorFidsToAttr(&a);
+  acq_copy_text(a.comment, text_or_empty(ap->comment));
+  acq_copy_text(a.obj_name, text_or_empty(ap->obj_name));
+  acq_copy_text(a.part_name, text_or_empty(ap->part_name));
+  acq_copy_text(a.part_ser_num, text_or_empty(ap->part_ser_num));
+  if (ParamCell* zoom = valueCellWithIdent("P_IMAGE_ZOOM"); zoom && zoom->respondsTo(rt::sel<"selectionSTR">))
+    acq_copy_text(a.zoom_descr, text_or_empty(zoom->perform(rt::sel<"selectionSTR">).str()));
+  a.intens_field_flat = int16_t(ap->intens_field_flat);
+  if (ap->intens_field_flat) {
+    acq_copy_text(a.intens_dark_ref_file, ap->intens_field_flat_files[0]);
+    acq_copy_text(a.intens_sys_err_file, ap->intens_field_flat_files[1]);
+  }
+  if (ac->awm_enable) {
+    const double* r = ac->awm_results.values;
+    a.awm_valid = 1;
+    a.awm_vacuum_wavelength = narrowed(r[0]);
+    a.awm_air_wavelength = narrowed(r[1]);
+    a.awm_input_power = narrowed(r[2]);
+    a.awm_air_temperature = narrowed(r[3]);
+    a.awm_air_pressure = narrowed(r[4]);
+    a.awm_air_rel_humidity = narrowed(r[5]);
+    a.awm_air_quality = narrowed(r[6]);
+  }
+  return this;
+}

@@ -1,0 +1,349 @@
+// The phase measurement: bucket frames grabbed at one wavelength or at two, wrapped, connected
+// and averaged over the acquisitions asked for, then corrected for the ramp's tilt, the sign, the
+// system error and the surface fit, in phase counts of the effective wavelength.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/engine/app2.h"
+#include "app/acquire_instrument.h"
+#include "app/app_host.h"
+#include "app/app_cell_values.h"
+#include "core/errors.h"
+#include "core/frame_queue.h"
+#include "core/hooks.h"
+#include "core/phase/noise_connect.h"
+#include "core/fit/surface_remove.h"
+#include "core/map/data_window.h"
+#include "core/map/matrix_arith.h"
+#include "core/map/matrix_trim.h"
+#include "core/phase/phase_connect.h"
+#include "core/record_alloc.h"
+#include "core/region/hole_fill.h"
+#include "core/sys_info.h"
+#include "core/window.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/autofocus/phase_autofocus.h"
+#include "instrument/frame_grabber.h"
+#include "instrument/light_level.h"
+#include "instrument/phase_acquisition/phase_acquire.h"
+#include "instrument/phase_acquisition/phase_average.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_gain.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "model/startup/startup_services.h"
+#include "phase/bucket_phase.h"
+#include "phase/two_wavelength.h"
+#include "units/unit_functions.h"
+#include "units/unit_table.h"
+
+namespace {
+
+constexpr int32_t kMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose = 1187, kMsgInternal = 614,
+                  kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787;
+constexpr int32_t kPhaseLimit = 1 << 26;
+constexpr int32_t kFdaPhase1 = 20;
+constexpr uint32_t kDiagMinArea = 0x2000, kDiagDebugAutoFocusAndTilt = 0x4000;
+
+bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
+
+// The connection's settings of the acquisition's record.
+connectParms connect_parms(const acqParms& ap) {
+  connectParms p{};
+  p.algorithm = uint8_t(ap.connect_alg);
+  p.type = uint8_t(ap.connect_type);
+  p.phase_res = uint8_t(ap.phase_res_index);
+  p.min_area_pixels = ap.min_area > 0 ? ap.min_area : 1;
+  p.max_area_pixels = ap.max_area > 0 ? ap.max_area : INT32_MAX;
+  p.pre_filter = ap.pre_connect_filter;
+  p.discon_action = ap.discon_action;
+  p.discon_filter = ap.discon_filter;
+  p.noise_thresh = ap.connect_noise_thresh;
+  p.spider = ap.connect_spider;
+  p.order_by_size = uint8_t(ap.connect_order);
+  p.ref_mask = ap.ref_mask;
+  return p;
+}
+
+// A prompt that waits for the user only when one may be asked; a script or a quiet run takes the
+// default answer (go on) without asking.
+void prompt(const char* text) {
+  if (interactiveMode && !(App2::quietFlag & 1)) app_host().confirmError(text);
+}
+
+}  // namespace
+
+int32_t App2::phaseConnect(datamat*, int32_t, datamat* phase, datamat* out, connectParms* parms, regionList* list,
+                           shortmat* regionMap) {
+  int e = parms->algorithm ? cn_fconnect_noise(phase, out, parms, list, regionMap)
+                           : cn_fconn(phase, out, parms, list, regionMap);
+  if (!parms->algorithm && acqParms_.valid) acqParms_.discon_filter = parms->discon_filter;
+  if (e == ERR_DELETED_DISCONTINUOUS_REGIONS) {
+    statusNum(331);
+    e = 0;
+  } else if (e == ERR_EXITED_WITH_DISCONTINUITY) {
+    statusNum(893);
+    e = 0;
+  }
+  return e ? errorNumToMessage(e) : 0;
+}
+
+int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat*) {
+  const acqParms& ap = acqParms_;
+  if (!ap.valid || ap.acq_mode != 0 || !si || !ac) return kMsgInternal;
+  if (ap.focus && ap.focus_mode == 2) return kMsgNoFocusHardware;
+  if (ap.auto_tilt && ap.auto_tilt_mode == 2) return kMsgNoTiltHardware;
+  // The search grabs with its own modulation floor: a copy, so the caller's record is untouched.
+  acParms copy = *ac;
+  const double maxCount = ap.camera_max_count > 0 ? ap.camera_max_count : app_acquire::camera_full_scale(si);
+  copy.min_mod = std::max(1, int(0.01 * ap.focus_min_mod_pct * maxCount));
+  const int w = ap.wavelen_sel[0] >= 0 && ap.wavelen_sel[0] < 5 ? ap.wavelen_sel[0] : 0;
+  const double countsPerPixel =
+      height_to_phase_counts(ap.phase_res_index, ap.lateral_res, ap.intf_scale_factor, ap.wavelength_in[w], 0, kUnitMeters);
+  const int32_t debug = (startupSettings.diagnosticOptions & kDiagDebugAutoFocusAndTilt) ? 2 : 0;
+  // The frames a reusing caller hands over are not taken: the search grabs its own.
+  const int err = af_phase_auto_focus_and_tilt(
+      si, acWindow, &copy, nullptr, ap.phase_res_index, ap.lateral_res, countsPerPixel, ap.focus != 0, ap.focus_depth,
+      ap.focus_adjust, ap.focus_offset, ap.focus_min_contrast, ap.auto_tilt != 0, ap.auto_tilt_domain,
+      ap.auto_tilt_iterations, ap.auto_tilt_max_adjust, ap.auto_tilt_min_contrast, ap.auto_tilt_x, ap.auto_tilt_y,
+      ap.auto_tilt_x_tol, ap.auto_tilt_y_tol, ap.auto_tilt_roll_backlash, ap.auto_tilt_pitch_backlash,
+      ap.focus_tilt_delay, debug);
+  return err ? errorNumToMessage(err) : 0;
+}
+
+bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* callerAc,
+                        acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod, datamat*,
+                        datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr, int32_t* uiErr) {
+  acqParms& ap = acqParms_;
+  *uiErr = 0;
+  int err = 0;
+  int32_t msg = 0;
+  if (!ap.valid || !si) {
+    *uiErr = errorNumToMessage(ERR_INVALID_PARAM);
+    return false;
+  }
+  const int r = ap.phase_res_index;
+  bool tiltBias = ap.rem_tilt_bias != 0;
+  connectParms cp = connect_parms(ap);
+  const bool phaseMode = ap.acq_mode == 0, scanMode = ap.acq_mode == 2;
+  const rampInfo* ramp = nullptr;
+  ScanPass scan;
+  if (scanMode) {
+    if (int32_t m = beginScan(si, scan, &err)) {
+      *uiErr = m > 0 ? m : errorNumToMessage(err);
+      return false;
+    }
+  } else if (phaseMode) {
+    if (ap.ramp_index < 0 || ap.ramp_index >= si->rampCount) {
+      *uiErr = errorNumToMessage(ERR_INVALID_RAMP_INDEX);
+      return false;
+    }
+    si->rampIndex = ap.ramp_index;
+    ramp = &si->rampTable[ap.ramp_index];
+  } else {
+    si->rampIndex = -1;
+  }
+
+  // The instrument: live video stopped and the acquisition's light level set, both undone at the
+  // end.
+  app_acquire::InstrumentHold hold;
+  err = hold.begin(si, *callerAc);
+  scan.settlePending = hold.levelChanged();
+
+  acParms ac = *callerAc;
+  windowInfo area = *acWindow;
+  wn_align4_x(&area);
+  wn_align4_y(&area);
+  const bool two = ap.n_wavelengths == 2 && phaseMode;
+  double l1 = ap.wavelength_in[ap.wavelen_sel[0]], l2 = two ? ap.wavelength_in[ap.wavelen_sel[1]] : 0;
+  const float w1 = ap.bandwidth_in[ap.wavelen_sel[0]];
+  if (!err) err = dm_resize_data(cv1, &area, 1);
+  if (!err && mod && !two && !scanMode) err = dm_resize_data(mod, &area, 1);
+  if (!err && two) err = dm_resize_data(cv2, &area, 1);
+
+  const int32_t N = ap.phase_avg_cnt > 1 ? ap.phase_avg_cnt : 1;
+  phaseAverage avg;
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  surfInfo tilt1{}, tilt2{};
+  double lref = 0, rho = 1;
+  bool negativeSynthetic = false;
+  const double fullScale = app_acquire::camera_full_scale(si);
+  const int32_t T = std::max(1, int(ap.min_mod_pct / 100 * fullScale));
+
+  for (int32_t n = 1; n <= N && !err && !msg; ++n) {
+    if (aborted()) {
+      msg = kMsgAborted;
+      break;
+    }
+    if (n > 1 && ap.phase_avg_pause) {
+      hold.pause();
+      char text[80];
+      std::snprintf(text, sizeof text, " Paused before phase averaging iteration %d of %d. ", int(n), int(N));
+      prompt(text);
+      if ((err = hold.resume())) break;
+      if (userAbortFlag) {
+        msg = kMsgAborted;
+        break;
+      }
+    }
+    if (n > 1 && !ap.phase_avg_pause) ac.ramp_cal = 0;
+    // The wrapped phase W of this iteration, at the first wavelength.
+    if (two) {
+      char text[64];
+      if (!ap.auto_wavelength) {
+        std::snprintf(text, sizeof text, " Set %g nm filter ", l1 * 1e9);
+        prompt(text);
+      } else if (n > 1) {
+        prompt(" Switch filters ");
+      }
+    }
+    if (scanMode) {
+      const int32_t m = scanIteration(si, maxWindow, acWindow, &ac, cp, n, N, scan, acMat, cv1, mod, rampSlope,
+                                      peakFrame, &tilt1, &err);
+      if (m > 0) msg = m;
+      if (m) break;
+    }
+    if (!scanMode && n == 1 && (ap.focus || ap.auto_tilt)) {
+      ap.wavelength_in[0] = float(two && ap.auto_wavelength ? (l1 + l2) / 2 : l1);
+      if ((msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr))) break;
+    }
+    if (!scanMode && (err = ac_acquire(si, &ac, acWindow, &fb, nullptr))) break;
+    if (ramp && (err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt1))) break;
+    if (ac.sw_llc) callerAc->light_level = ac.light_level;
+    if (ac.ramp_cal) callerAc->ramp_gain = ac.ramp_gain;
+    const int16_t g1 = ac.ramp_gain;
+    if (!scanMode) {
+      if ((err = dm_resize_data(cv1, &fb.stored, 1))) break;
+      if ((err = ac_phase_fb(&fb, cv1, two ? nullptr : (mod && mod->matrix ? mod : nullptr), T, r))) break;
+      if (si->interlaced && si->grab_skip == 0 && ramp && (err = rr_remove_interlace(cv1, &ramp->hdr, r))) break;
+      // The intensity frames of the last iteration (of the first wavelength) are the caller's.
+      if (n == N && acMat && (err = app_acquire::keep_buckets(fb, nullptr, ap.rem_fringes, fullScale, acMat))) break;
+    }
+    datamat* W = cv1;
+    if (two) {
+      if (aborted()) {
+        msg = kMsgAborted;
+        break;
+      }
+      char text[64];
+      std::snprintf(text, sizeof text, ap.auto_wavelength ? " Switch filters " : " Set %g nm filter ", l2 * 1e9);
+      prompt(text);
+      ac.ramp_gain = int16_t(callerAc->ramp_gain * l2 / l1);
+      err = ac_acquire(si, &ac, acWindow, &fb, nullptr);
+      if (!err && ramp) err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt2);
+      const int16_t g2 = ac.ramp_gain;
+      ac.ramp_gain = callerAc->ramp_gain;
+      if (!err) err = dm_resize_data(cv2, &fb.stored, 1);
+      if (!err) err = ac_phase_fb(&fb, cv2, nullptr, T, r);
+      if (err) break;
+      if (ap.auto_wavelength && n == 1 && callerAc->ramp_cal) {
+        if (g2 == g1) {
+          msg = kMsgAutoWaveFailed;
+          break;
+        }
+        if ((g2 < g1 && l1 < l2) || (g1 < g2 && l2 < l1)) {
+          std::swap(l1, l2);
+          std::swap(ap.wavelen_sel[0], ap.wavelen_sel[1]);
+        }
+      }
+      // The beat phase, cv2 - cv1, whose fringe is the synthetic wavelength.
+      if ((err = ac_phase_difference(cv1, cv2))) break;
+      W = cv2;
+    }
+    if (aborted()) {
+      msg = kMsgAborted;
+      break;
+    }
+    if (ap.trim_cnt > 0 &&
+        (err = ap.trim_mode ? mt_trim_data_outer(W, &W->window, ap.trim_cnt) : mt_trim_data(W, &W->window, ap.trim_cnt)))
+      break;
+    if (n == 1) {
+      windowInfo data{};
+      if ((err = mt_find_data_window(W, &W->window, &data))) break;
+      if ((err = dm_resize_data(cn, &data, 1))) break;
+      if (N > 1 && (err = pa_begin(&avg, &data, N, ap.phase_avg_min_n, stdDev != nullptr))) break;
+    }
+    ap.wavelength_in[0] = float(l1);
+    if (scanMode && ap.fda_res != kFdaPhase1) {
+      // Heights of the scan's analysis, whole already: joined over the gaps it left.
+      if (startupSettings.diagnosticOptions & kDiagMinArea) cp.min_area_pixels = 1;
+      if (ap.auto_data_fill) mt_fill_single_holes(W);
+      if ((err = ac_connect_phase(W, cn, &cp, nullptr, nullptr))) break;
+    } else {
+      if (scanMode && (startupSettings.diagnosticOptions & kDiagMinArea)) cp.min_area_pixels = 1;
+      if ((msg = phaseConnect(nullptr, 0, W, cn, &cp, nullptr, nullptr))) break;
+      if (ap.auto_data_fill) mt_fill_single_holes(cn);
+    }
+    if (scanMode && scan.setup.rampType == 17 && scan.setup.K > 0 && scan.setup.K != 1 &&
+        (err = mt_multiply(cn, scan.setup.K, -kPhaseLimit, kPhaseLimit - 1)))
+      break;
+    if (two) {
+      if (std::fabs(l1 - l2) < 5e-10) {
+        msg = kMsgWavesTooClose;
+        break;
+      }
+      const double synthetic = l1 * l2 / (l1 - l2);
+      if (ap.wavelength_fold) {
+        if ((err = ac_two_wavelength_unwrap(cv1, cn, l1, synthetic, r))) break;
+        if (n == 1) lref = l1;
+        rho = l1 / lref;
+      } else {
+        if (n == 1) {
+          lref = std::fabs(synthetic);
+          negativeSynthetic = synthetic < 0;
+        }
+        rho = std::fabs(synthetic) / lref;
+      }
+    } else {
+      if (n == 1) lref = l1;
+      rho = l1 / lref;
+    }
+    if (n > 1 && std::fabs(rho - 1) > 1e-6 && (err = mt_multiply(cn, rho, -kPhaseLimit, kPhaseLimit - 1))) break;
+    if (N > 1 && (err = pa_add(&avg, cn))) break;
+  }
+
+  if (!err && !msg) {
+    if (N > 1) err = pa_finish(&avg, cn, stdDev);
+    // The ramp's tilt: from the first wavelength's ramp, or the difference of the two for an
+    // unfolded two-wavelength map.
+    if (!err && tiltBias && (ramp || scanMode)) {
+      surfInfo t = tilt1;
+      if (two && !ap.wavelength_fold) {
+        t = tilt2;
+        t.x_coef -= tilt1.x_coef;
+        t.y_coef -= tilt1.y_coef;
+      }
+      err = mt_subtract_fit(cn, &cn->window, &t, -kPhaseLimit, kPhaseLimit - 1);
+    } else {
+      tiltBias = false;
+    }
+    ap.rem_tilt_bias = int8_t(tiltBias && !err);
+    if (!err && scanMode && scan.setup.offset) err = mt_add_const(cn, scan.setup.offset);
+    if (!err && (negativeSynthetic != (ap.data_sign != 0)) != (si->invertData == 1)) err = mt_negate(cn);
+    if (!err && errMat && errMat->matrix && errAttr) {
+      const double rhoE = errAttr->wavelength_in / lref;
+      if (std::fabs(rhoE - 1) > 1e-6) {
+        err = mt_multiply(errMat, rhoE, -kPhaseLimit, kPhaseLimit - 1);
+        errAttr->wavelength_in = float(lref);
+      }
+      if (!err) err = mt_subtract_in_place(cn, errMat, -kPhaseLimit, kPhaseLimit - 1);
+    }
+    if (!err && ap.rem_surf_fit >= 0 && ap.rem_surf_fit <= 3) err = u_fit_remove(cn, ap.rem_surf_fit, nullptr);
+    if (!err) {
+      ap.wavelength_in[0] = float(lref);
+      ap.bandwidth_in[0] = w1;
+    }
+  }
+
+  // The locals released; the instrument is put back as it was found when the hold goes.
+  pa_free(&avg);
+  dm_free_fbmat(&fb);
+  if (!msg && err) msg = errorNumToMessage(err);
+  *uiErr = msg;
+  return msg == 0;
+}

@@ -1,0 +1,184 @@
+// Auto Center of the pole-tip applications: the records built for the centring, the instrument
+// checked as for the focus commands, and the stage moved so that the brightest region of the size
+// the application names comes under the test window; the errors found are published.
+#include <cmath>
+#include <cstdio>
+
+#include "app/acquire_instrument.h"
+#include "app/engine/app2.h"
+#include "app/app_cell_values.h"
+#include "app/app_host.h"
+#include "app/busy_box.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/map/data_window.h"
+#include "core/region/mask_ops.h"
+#include "core/sys_info.h"
+#include "core/window.h"
+#include "hardware/interf_hw.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/align_view.h"
+#include "instrument/motion/auto_center.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/class.h"
+
+using namespace app_cells;
+
+namespace {
+
+constexpr int32_t kMsgNoInstrument = 781, kMsgNotInterferometer = 610, kMsgNoFrameGrabber = 798, kMsgAlignMode = 608,
+                  kMsgEmptyMask = 363, kMsgInternal = 614;
+constexpr int32_t kMsgNoMode = 91, kMsgNotImplemented = 92, kMsgWrongInstrument = 93, kMsgLateralCal = 682,
+                  kMsgNoScanData = 828, kMsgNoObjective = 813, kMsgTestMask = 1100, kMsgTestAndRefMasks = 1098;
+constexpr int32_t kPhaseMode = 0, kScanMode = 2;
+constexpr int32_t kPoleTip = 2, kMrPoleTip = 4, kMrPtrApp = 5;
+
+const mask* editor_mask(rt::Object* editor, rt::Sel op) {
+  const mask* m = editor && editor->respondsTo(op) ? static_cast<const mask*>(editor->perform(op).ptr()) : nullptr;
+  return m && m->matrix ? m : nullptr;
+}
+
+}  // namespace
+
+App2* App2::userAutoCenter() {
+  app_host().pushBusy();
+  execAutoCenter();
+  app_host().popBusy();
+  if (!userAbortFlag) app_host().showFor(" Auto center done. ", 0.5);
+  return this;
+}
+
+App2* App2::execAutoCenter() {
+  if (int32_t m = execAutoCenterSteps()) errorNum(m), userAbortFlag = 1;
+  return this;
+}
+
+int32_t App2::execAutoCenterSteps() {
+  assumeControlOfInstrHardware();
+  rt::Object* hw = instrHardwareIfAny();
+  if (!hw) return kMsgNoInstrument;
+  if (!hw->isKindOf(InterfHw::staticClass())) return kMsgNotInterferometer;
+  if (hw->respondsTo(rt::sel<"newClientApp:">)) hw->perform(rt::sel<"newClientApp:">, static_cast<rt::Object*>(this));
+  sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();
+  if (!si || si->frameGrabberType == 0) return kMsgNoFrameGrabber;
+  int err = 0;
+  if (inst_is_in_align_mode(si, &err)) return kMsgAlignMode;
+  if (err) return errorNumToMessage(err);
+
+  rt::Object* cal = calibrator();
+  rt::Object* editor = maskEditor();
+  acqParms& ap = acqParms_;
+  ap = acqParms{};
+  ap.auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
+  ap.lateral_res = cal && cal->respondsTo(rt::sel<"resolution">) ? cal->perform(rt::sel<"resolution">).dbl() / 1000 : 0;
+  ap.acq_mode = keyOf(this, "P_ACQUISITION_MODE");
+  ap.test_mask = const_cast<mask*>(editor_mask(editor, rt::sel<"testMask">));
+  ap.ref_mask = const_cast<mask*>(editor_mask(editor, rt::sel<"referenceMask">));
+  ap.valid = 1;
+  if (ap.auto_center == 0) {
+    if (analysisMode() != 3) return kMsgNoMode;
+    ap.auto_center = kPoleTip;
+  }
+  if (ap.lateral_res <= 0) return kMsgLateralCal;
+
+  acParms ac{};
+  datamat* input = nullptr;
+  windowInfo window{};
+  const windowInfo* acWindow = nullptr;
+  if (ap.acq_mode == kScanMode) {
+    input = static_cast<datamat*>(scanFocusIntenMatPtr());
+    if (!input->matrix) return kMsgNoScanData;
+    window = windowInfo{0, 0, si->acqWidth, si->acqHeight};
+    acWindow = &window;
+  } else if (const mask* acqMask = editor_mask(editor, rt::sel<"acquisitionMask">)) {
+    const windowInfo camWindow{0, 0, int16_t(camera().width), int16_t(camera().height)};
+    uint8_t empty = 0, full = 0, rect = 0;
+    if (int e = mt_mask_window_status(acqMask, &camWindow, &window, &empty, &full, &rect)) return errorNumToMessage(e);
+    if (empty) return kMsgEmptyMask;
+    if (!full) acWindow = &window;
+    if (!full && !rect) ac.mask = const_cast<mask*>(acqMask);
+  }
+  double level = 0;
+  if (ap.acq_mode == kPhaseMode) {
+    if (int32_t m = fillAcParms(&ac, si, 0, keyOf(this, "P_PHASE_RES"), numberOf(this, "P_FOCUS_MIN_MOD_PCT"),
+                                app_acquire::camera_full_scale(si), 0, 1, &level))
+      return m;
+  } else {
+    ac.n_buckets = 1;
+  }
+  const int32_t msg = autoCenter(si, input, acWindow, &ac, 1, nullptr, 1);
+  resetVideoMonitor();
+  if (!msg) {
+    setNumber(this, "A_AUTO_CENTER_X_ERROR", ap.auto_center_x_error);
+    setNumber(this, "A_AUTO_CENTER_Y_ERROR", ap.auto_center_y_error);
+  }
+  return msg;
+}
+
+int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWindow, acParms*, int32_t okToMoveStage,
+                         int32_t* stageWasMoved, int32_t fromUser) {
+  const char* op = "autoCenter:inputData:acWindow:acParms:okToMoveStage:stageWasMoved:fromUser:";
+  acqParms& ap = acqParms_;
+  if (!ap.valid) {
+    tb_printf("%s: masterModel acqParms structure not set\n", op);
+    return kMsgInternal;
+  }
+  if (!si || si->board_type != 1) return kMsgWrongInstrument;
+  rt::Object* cal = calibrator();
+  if (!cal || !cal->respondsTo(rt::sel<"magnification">) || cal->perform(rt::sel<"magnification">).dbl() == 0)
+    return kMsgNoObjective;
+
+  // The test window: the application that keeps no masks has none to centre on, so it is refused
+  // rather than centred on a window it never set.
+  const rt::Class* mr = rt::class_named("MRPoleTipRecApp");
+  if (mr && isKindOf(mr)) return kMsgTestMask;
+  windowInfo test{};
+  int err = 0;
+  if (ap.auto_center == kPoleTip || ap.auto_center == kMrPtrApp) {
+    if (!ap.test_mask) return kMsgTestMask;
+    err = mt_find_mask_window(ap.test_mask, nullptr, &test);
+  } else if (ap.auto_center == kMrPoleTip) {
+    if (!ap.test_mask || !ap.ref_mask) return kMsgTestAndRefMasks;
+    // The pole tips found in the data and the masks moved onto them come with the slider analyses.
+    tb_printf("%s: unsupported autoCenterMode\n", op);
+    return kMsgNotImplemented;
+  } else {
+    tb_printf("%s: unsupported autoCenterMode\n", op);
+    return kMsgNotImplemented;
+  }
+  if (err) return errorNumToMessage(err);
+  MsgBox* box = fromUser ? show_busy_box(" CENTERING POLE TIPS - DO NOT TOUCH INSTRUMENT ") : nullptr;
+  const double regionX = autoCenterRegionSizeX(), regionY = autoCenterRegionSizeY();
+  int32_t moved = 0, msg = 0;
+  if (ap.acq_mode == kPhaseMode) {
+    // The brightest box of a frame grabbed for the purpose needs the acquisition's own search,
+    // which this instrument does not have.
+    tb_printf("%s: no centring on acquired frames on this instrument\n", op);
+    msg = kMsgNotImplemented;
+  } else if (ap.acq_mode == kScanMode) {
+    if (!inputData || !inputData->matrix) {
+      tb_printf("%s: no inputData\n", op);
+      msg = kMsgNoScanData;
+    } else if (!acWindow) {
+      tb_printf("%s: no source window specified\n", op);
+      msg = kMsgNotImplemented;
+    } else {
+      const windowInfo camWindow{0, 0, int16_t(camera().width), int16_t(camera().height)};
+      windowInfo target{};
+      int32_t fx = 1, fy = 1;
+      err = wn_map_window(&camWindow, &test, acWindow, &target, &fx, &fy);
+      if (!err) {
+        const double res = fx > 0 ? ap.lateral_res / fx : ap.lateral_res * -fx;
+        const int noMove = okToMoveStage ? 0 : 1;
+        err = af_data_auto_center(si, inputData, &target, int(regionX / res), int(regionY / res), res, nullptr, noMove);
+        if (!err && okToMoveStage) moved = 1;
+      }
+    }
+  }
+  if (stageWasMoved) *stageWasMoved = moved;
+  remove_busy_box(box);
+  if (!msg && err) msg = errorNumToMessage(err);
+  return msg;
+}

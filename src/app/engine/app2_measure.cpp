@@ -1,0 +1,318 @@
+// The measurement sequence: the instrument and the application checked, the settings prepared,
+// one acquisition run into maps of its own, and only a measurement that succeeded replaces the
+// application's data; every exit gives back the hand controls it took and reports once.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "app/engine/app2.h"
+#include "app/app_cell_values.h"
+#include "app/app_host.h"
+#include "core/system/timer.h"
+#include "hardware/stage_control.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/align_view.h"
+#include "instrument/can/can_brush_motor.h"
+#include "instrument/can/can_wand.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/motion/motion.h"
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+
+using namespace app_cells;
+
+int32_t App2::quietFlag = 0;
+
+namespace {
+
+constexpr int32_t kMsgNoInstrument = 781, kMsgUnknownInstrument = 1141, kMsgNoCalibrator = 788,
+                  kMsgLateralCal = 679, kMsgNoObjective = 813, kMsgNoMaskEditor = 806, kMsgAcqMaskRequired = 19,
+                  kMsgMasksRequired = 1098, kMsgMasksDisallowed = 1102, kMsgNoLargeAperture = 803,
+                  kMsgPowerOff = 605, kMsgFocusLock = 519, kMsgZoomDoor = 1208, kMsgNoZoom = 229,
+                  kMsgAlignMode = 608, kMsgAborted = 916, kMsgInternal = 614;
+constexpr uint32_t kDiagSynthetic = 0x800;
+// The zoom node whose door and position are checked before measuring.
+constexpr int32_t kLensCodedZoom = 0x267215D5;
+
+bool answers(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) && o->perform(op).integer() != 0; }
+double number(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op).dbl() : 0.0; }
+
+// Power and, on the board with a focus lock, the lock: 0 or the message.
+int32_t board_ready(const sysInfo* si) {
+  if (!si->instOn) return kMsgPowerOff;
+  if (si->board_type == 6 && !si->focusLocked) return kMsgFocusLock;
+  return 0;
+}
+
+// The instrument's self test; a failure marks the instrument off until it is reset.
+int32_t self_test(sysInfo* si, bool largeAperture) {
+  if (int e = inst_test(si, largeAperture ? 1 : 0, 1, 1)) {
+    si->instOn = 0;
+    return errorNumToMessage(e);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t App2::prepareInstrumentForAcquire(void* sysInfoRecord) {
+  auto* si = static_cast<sysInfo*>(sysInfoRecord);
+  if (!si) return kMsgInternal;
+  const bool largeAperture = rampMux() == 1;
+  if (largeAperture && !si->largeApAvail) return kMsgNoLargeAperture;
+  if (si->board_type == 0) return 0;
+  if (int32_t m = board_ready(si)) return m;
+  return self_test(si, largeAperture);
+}
+
+int32_t App2::setMemberVarsFromAcqParms(void* acqParmsRecord) {
+  const auto* ap = static_cast<const acqParms*>(acqParmsRecord);
+  // Only a filled record describes a measurement; its callers pass no other, and one that does
+  // is told so rather than ending the program.
+  if (!ap || !ap->valid) return errorNumToMessage(ERR_INVALID_PARAM);
+  AcqContext& cx = acqContext_;
+  cx.phaseResKey = ap->phase_res;
+  cx.phaseResIndex = ap->phase_res_index;
+  cx.intfScaleFactor = ap->intf_scale_factor;
+  const int first = ap->wavelen_sel[0] >= 0 && ap->wavelen_sel[0] < 5 ? ap->wavelen_sel[0] : 0;
+  setWavelengthInMemberVar(ap->wavelength_in[first]);
+  cx.numericAperture = ap->numeric_aperture;
+  cx.exitPupilDiam = ap->exit_pupil_diam;
+  cx.refractiveIndex = ap->refractive_index;
+  cx.obliquity = ap->obliquity_factor;
+  cx.lateralRes = ap->lateral_res;
+  cx.partThickness = ap->part_thickness;
+  measurementId_ = ap->measurement_id;
+  cx.setupType = ap->setup_type;
+  removeFringes(ap->rem_fringes);
+  cx.materialA = keyOf(this, "P_MATERIAL_A", -1);
+  cx.materialB = keyOf(this, "P_MATERIAL_B", -1);
+  return 0;
+}
+
+App* App2::measure() {
+  acquire();
+  if (!userAbortFlag) analyze();
+  return this;
+}
+
+App2* App2::execAcquireFlags(int32_t flags) {
+  const int32_t quiet = quietFlag;
+  if (flags & 4) quietFlag = 1;
+  acquireOptions(flags);
+  if (!(flags & 2)) childrenSetDataStaleAll(1);
+  quietFlag = quiet;
+  return this;
+}
+
+int32_t App2::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed) {
+  rt::Object* hw = instrHardwareIfAny();
+  if (!hw || !hw->isKindOf(InterfHw::staticClass())) return 0;
+  sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();
+  if (!si) return kMsgNoInstrument;
+  const bool board = si->board_type != 0;
+  if (!board && !(startupSettings.diagnosticOptions & kDiagSynthetic)) return kMsgNoInstrument;
+  auto library = [](int err) { return err ? errorNumToMessage(err) : 0; };
+  if (mcInfo* mc = si->motionCtrlInfo) {
+    if (int e = mc_push_joystick(mc, 0)) return library(e);
+    *joysticksPushed = 1;
+    if (int e = mc_push_pos_report(mc, false)) return library(e);
+    *reportPushed = 1;
+  }
+  const bool largeAperture = rampMux() == 1;
+  if (largeAperture && !si->largeApAvail) return kMsgNoLargeAperture;
+  if (!board) return 0;
+  if (int32_t m = board_ready(si)) return m;
+  if (si->board_type == 8 && (si->zoom == 1 || si->zoom == 2) && si->can && si->can->brushMotorProductId == kLensCodedZoom) {
+    if (can_zoom_door_open(si)) return kMsgZoomDoor;
+    int32_t position = 0;
+    if (int e = can_read_zoom(si, &position)) return library(e);
+    if (position == -2) return kMsgNoZoom;
+  }
+  if (si->board_type == 8 && si->can && (si->wandAvail || si->wand2Avail)) {
+    const canKeypressState modes{uint8_t(si->can->rsKeypressMode & ~2), uint8_t(si->can->zoomKeypressMode & ~2),
+                                 uint8_t(si->can->focusKeypressMode & ~1)};
+    if (int e = can_wand_stack_push(si, &modes)) return library(e);
+    *wandPushed = 1;
+  }
+  if (quietFlag & 1) return 0;
+  if (int32_t m = self_test(si, largeAperture)) return m;
+  int err = 0;
+  if (inst_is_in_align_mode(si, &err)) return kMsgAlignMode;
+  return library(err);
+}
+
+App2* App2::acquireOptions(int32_t options) {
+  // 1. Start: the settings record is made anew; a film map of an earlier measurement goes.
+  acqParms& ap = *static_cast<acqParms*>(acqParmsPtr());
+  ap = acqParms{};
+  acParms ac{};
+  AcqPrepared prepared;
+  std::string text;
+  int32_t msg = 0;
+  int err = 0;
+  releaseFilmMaps();
+  filmMapsOwned(0);
+  mapValid(kFilmThickness, 0)->mapValid(kFilmBottomSurf, 0);
+  uint8_t joysticks = 0, report = 0, wand = 0;
+  sysInfo* si = nullptr;
+
+  // 2 to 9: the instrument and the application; a refusal here leaves everything as it was.
+  assumeControlOfInstrHardware();
+  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* cal = calibrator();
+  rt::Object* editor = maskEditor();
+  if (!hw) msg = kMsgNoInstrument;
+  else if (!hw->isKindOf(InterfHw::staticClass())) msg = kMsgUnknownInstrument;
+  else if (!cal) msg = kMsgNoCalibrator;
+  else if (number(cal, rt::sel<"resolution">) == 0 && answers(this, rt::sel<"lateralCalRequired">)) msg = kMsgLateralCal;
+  else if (number(cal, rt::sel<"obliquity">) == 0) msg = kMsgNoObjective;
+  else if (answers(this, rt::sel<"acqMaskRequired">) && !editor) msg = kMsgNoMaskEditor;
+  else if (answers(this, rt::sel<"acqMaskRequired">) && !answers(editor, rt::sel<"acqMaskDefined">)) msg = kMsgAcqMaskRequired;
+  else if (answers(this, rt::sel<"tstRefMasksRequired">) && !editor) msg = kMsgNoMaskEditor;
+  else if (answers(this, rt::sel<"tstRefMasksRequired">) &&
+           !(answers(editor, rt::sel<"tstMaskDefined">) && answers(editor, rt::sel<"refMaskDefined">)))
+    msg = kMsgMasksRequired;
+  else if (answers(this, rt::sel<"tstRefMasksDisallowed">) &&
+           (answers(editor, rt::sel<"tstMaskDefined">) || answers(editor, rt::sel<"refMaskDefined">)))
+    msg = kMsgMasksDisallowed;
+  if (!msg) {
+    si = static_cast<InterfHw*>(hw)->sysInfoPtr();
+    msg = checkInstBeforeAcq(&joysticks, &report, &wand);
+  }
+  if (!msg) {
+    if (rt::CharString* m = checkSubNyquistSettings()) {
+      if (startupSettings.diagnosticsEnabled) {
+        app_host().showFor(m->str(), 2.0);
+      } else {
+        text = m->str();
+        msg = -1;
+      }
+      m->free();
+    }
+  }
+  const bool early = msg != 0;
+
+  // 10 to 14: the data-needed flags, the camera, the preparation and one acquisition, into maps
+  // of this call; the application's data are replaced only when it succeeded.
+  datamat cn, stdDev, mod, cv1, cv2;
+  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2}) dm_init_data(m);
+  acmat frames;
+  dm_init_ac(&frames);
+  const int32_t validBefore = dataValid();
+  if (!early) {
+    if (!(options & 1)) checkDataNeededAll();
+    if (cameraContext() != 2) {
+      cameraContext(2);
+      if (si && si->board_type != 0 && !(startupSettings.diagnosticOptions & kDiagSynthetic)) setInstrCameraParams();
+      else setUserCameraParams();
+      setAcMatValidIndex(0, 0);
+      mapValid(kScanFocusHeight, 0)->mapValid(kScanFocusInten, 0);
+      for (rt::Object* o : {cal, editor})
+        if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
+    }
+    setPhaseContextNotify(0);
+    msg = prepareAcquisition(&ap, &ac, &prepared, &text);
+  }
+  if (!early && !msg) {
+    const windowInfo maxWindow{0, 0, int16_t(camera().width), int16_t(camera().height)};
+    ap.auto_data_fill = int8_t(valueCellWithIdent("P_AUTO_DATA_FILL") ? stateOf(this, "P_AUTO_DATA_FILL") : 1);
+    ap.valid = 1;
+    const bool diag = startupSettings.diagnosticsEnabled != 0;
+    const bool wantStd = diag && (ap.phase_avg_cnt > 1);
+    const bool wantMod = (diag && ap.phase_mod_correction) || ap.connect_option == 3;
+    int32_t uiErr = 0;
+    if (ap.phase_processing && (startupSettings.diagnosticOptions & kDiagSynthetic)) {
+      // Synthetic data from the generation cells in place of frames: made in the application's
+      // map and held with this call's maps until the measurement is complete.
+      int32_t genMsg = 0;
+      generateInto(maxWindow, prepared.window, prepared.acqMask, &err, &genMsg);
+      std::swap(map(), cn);
+      if (!err && genMsg) msg = genMsg;
+    } else if (!ap.phase_processing) {
+      if (!si || si->board_type == 0) msg = kMsgNoInstrument;
+      else if (stateOf(this, "P_VIBRATION_GEN_ILLUM_PROFILE"))
+        msg = acquireIlluminationProfile(si, prepared, &ac, &frames, &text);
+      else if (!acquireIntensity(si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
+        msg = uiErr ? uiErr : kMsgAborted;
+    } else if (ap.acq_mode == 8) {
+      if (!acquireEFI(si, &prepared.window, &ac, &frames, &cv1, &cn, wantMod ? &mod : nullptr, nullptr,
+                      prepared.errMat, prepared.errAttr, &uiErr))
+        msg = uiErr ? uiErr : kMsgAborted;
+    } else if (!acquirePhase(si, &maxWindow, &prepared.window, &ac, &frames, &cv1, &cv2, &cn,
+                             wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, nullptr, nullptr, nullptr,
+                             prepared.errMat, prepared.errAttr, &uiErr)) {
+      msg = uiErr ? uiErr : kMsgAborted;
+    }
+    // 15. After the acquisition the stage goes back to its zeros. It starts by clearing the abort
+    // flag; an abort the user asked for while the acquisition did not look is kept.
+    if (msg != kMsgAborted) {
+      const int32_t abortAsked = userAbortFlag;
+      const int32_t stage = postAcquireStageControl(si, &ap, focusZeroSet(), tiltZeroRoll(), tiltZeroPitch());
+      if (abortAsked) userAbortFlag = abortAsked;
+      if (!msg) msg = stage;
+    }
+    // The peak and valley of the new map, then the new data are the application's.
+    if (!msg && !userAbortFlag && ap.phase_processing)
+      err = pv_peakval(&cn, &cn.window, static_cast<peakvalInfo*>(peakvalInfoPtr()));
+    if (!msg && !err && !userAbortFlag) {
+      if (ap.phase_processing) {
+        std::swap(map(), cn);
+        setCnMatValidIndex(1, 0);
+      }
+      if (frames.matrix) {
+        std::swap(*acmatPtr(), frames);
+        setAcMatValidIndex(1, 0);
+      }
+      dm_free_data(static_cast<datamat*>(stdDevMatPtr()));
+      dm_free_data(static_cast<datamat*>(modMatPtr()));
+      if (stdDev.matrix) std::swap(*static_cast<datamat*>(stdDevMatPtr()), stdDev);
+      if (mod.matrix) std::swap(*static_cast<datamat*>(modMatPtr()), mod);
+      mapValid(kStdDevMap, static_cast<datamat*>(stdDevMatPtr())->matrix ? 1 : 0);
+      mapValid(kModMap, static_cast<datamat*>(modMatPtr())->matrix ? 1 : 0);
+      setDataStale(0);
+      lateralRes(ap.lateral_res);
+      setTimeStamp(u_time_sec());
+      setAttrCellsFromAcq(&ac, si, prepared.ringMode);
+      setDfAttrFromAcq(dfattrPtr(), &ap, &ac, si, prepared.ringMode);
+    }
+  }
+
+  // 17 and 18: one report; a failure after the checks resets the attributes and the children.
+  if (err && !msg) msg = errorNumToMessage(err);
+  if (msg == -1) {
+    errorNum(-1);
+    errorMessageSTR(text.c_str());
+  } else if (msg) {
+    errorNum(msg);
+  }
+  if (msg) userAbortFlag = 1;
+  if (!early) {
+    if (userAbortFlag) {
+      resetAttributes();
+      // The data of the last good measurement stay the application's.
+      setCnMatValidIndex(validBefore, 0);
+    }
+    setPhaseContextNotify(1);
+    if (!userAbortFlag) analysisMode(0);
+  }
+
+  // 19. Clean-up on every exit.
+  if (si && si->motionCtrlInfo) {
+    if (joysticks) (void)mc_pop_joystick(si->motionCtrlInfo);
+    if (report) (void)mc_pop_pos_report(si->motionCtrlInfo);
+  }
+  if (si && wand) (void)can_wand_stack_pop(si);
+  resetVideoMonitor();
+  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2}) dm_free_data(m);
+  dm_free_ac(&frames);
+  return this;
+}

@@ -1,0 +1,72 @@
+// The application as the data source of its point-trace cell: the intensity of one camera pixel
+// over the frames of an acquisition slot.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/engine/app2.h"
+#include "core/record_alloc.h"
+#include "core/records.h"
+
+namespace {
+
+constexpr int32_t kSourceFrames = 1, kSourceFramesWindow = 4;
+constexpr int16_t kMinTraceFrames = 8;
+
+int32_t intOf(rt::Object* o, rt::Sel s, int32_t dflt) {
+  return o && o->respondsTo(s) ? int32_t(o->perform(s).integer()) : dflt;
+}
+
+// The slot the client traces, or -1 when it does not trace acquisition frames of a slot.
+int32_t slotOf(rt::Object* client, bool windowQuery) {
+  const int32_t src = intOf(client, rt::sel<"ptTraceDataSrc">, 0);
+  if (src != kSourceFrames && !(windowQuery && src == kSourceFramesWindow)) return -1;
+  const int32_t i = intOf(client, rt::sel<"acSrcIndex">, -1);
+  return i >= 0 && i < App::kSlots ? i : -1;
+}
+
+// The intensity of the pixel at camera point (x, y) in each of the n frames, into out.
+bool tracePixel(const acmat* ac, int32_t x, int32_t y, uint16_t* out) {
+  const windowInfo& w = ac->window;
+  if (!ac->matrix || x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height) return false;
+  const int64_t frame = int64_t(w.width) * w.height;
+  const int64_t at = int64_t(y - w.y) * w.width + (x - w.x);
+  for (int16_t f = 0; f < ac->n_frames; ++f) out[f] = ac->matrix[f * frame + at];
+  return true;
+}
+
+}  // namespace
+
+int32_t App2::ptTraceDataSrcInfoValidFor(rt::Object* client) {
+  const int32_t i = slotOf(client, false);
+  return i >= 0 && acMatValid(i) && acmatPtr(i)->n_frames >= kMinTraceFrames ? 1 : 0;
+}
+
+int32_t App2::ptTraceDataSrcInfoValid() {
+  DataCell* trace = nullptr;
+  rt::OrdCltn* kids = children();
+  for (uint32_t i = 0; kids && i < kids->size() && !trace; ++i)
+    if (rt::Object* c = kids->at(int(i)); c->isKindOf(DataCell::staticClass()))
+      if (std::string(static_cast<DataCell*>(c)->identSTR()) == "D_PT_HIST_TRACE") trace = static_cast<DataCell*>(c);
+  return trace ? ptTraceDataSrcInfoValidFor(trace) : 0;
+}
+
+void* App2::ptTraceWindowInfoPtr(rt::Object* client) {
+  const int32_t i = slotOf(client, true);
+  return i >= 0 && acMatValid(i) ? &acmatPtr(i)->window : nullptr;
+}
+
+App2* App2::getPtTraceAtForClient(int32_t index, rt::Object* client) {
+  const int32_t i = slotOf(client, false);
+  if (i < 0 || !client->respondsTo(rt::sel<"getTraceInfoAt:">) || !client->respondsTo(rt::sel<"getTraceCoordAt:">))
+    return this;
+  const acmat* ac = acmatPtr(i);
+  auto* list = static_cast<flt_pnt2_ary*>(client->perform(rt::sel<"getTraceInfoAt:">, index).ptr());
+  auto* point = static_cast<const flt_pnt2*>(client->perform(rt::sel<"getTraceCoordAt:">, index).ptr());
+  const int16_t n = ac->n_frames;
+  if (!list || !point || n <= 0 || dm_resize_flt_pnt2_ary(list, n, 0) != 0) return this;
+  std::vector<uint16_t> values(static_cast<size_t>(n));
+  const bool ok = tracePixel(ac, int32_t(point->x), int32_t(point->y), values.data());
+  for (int16_t j = 0; j < n; ++j) list->items[j] = {float(j), ok ? float(values[size_t(j)]) : 65535.f};
+  return this;
+}

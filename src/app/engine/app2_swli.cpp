@@ -1,0 +1,368 @@
+// Scan-data (white-light) files: the scan held after an acquisition written out with the part's
+// texts, and a scan file analysed with the application's settings as if it had just been scanned,
+// its height map connected and made the application's data.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "analysis/white_light/swl_process.h"
+#include "analysis/flat_field.h"
+#include "app/engine/app2.h"
+#include "app/app_cell_values.h"
+#include "app/app_host.h"
+#include "app/data_prompts.h"
+#include "app/file_manager/file_manager.h"
+#include "cells/least_child_cells.h"
+#include "core/errors.h"
+#include "core/fs/dir_util.h"
+#include "core/map/data_window.h"
+#include "core/phase/phase_connect.h"
+#include "core/record_alloc.h"
+#include "core/region/hole_fill.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "runtime/char_string.h"
+
+using app_cells::keyOf;
+using app_cells::numberOf;
+using app_cells::setKey;
+using app_cells::setNumber;
+using app_cells::setState;
+using app_cells::setText;
+using app_cells::stateOf;
+using app_cells::textOf;
+
+namespace {
+
+constexpr int32_t kMsgNoScan = 832, kMsgLateralCal = 679;
+constexpr int32_t kFileTypeSwli = 24;
+constexpr int32_t kFdaFilmsNorm = 4, kFdaFilms = 5, kFdaAntiVibration = 7, kFdaPhase1 = 20;
+constexpr int16_t kFilmSurface = 301;
+constexpr uint32_t kDiagSaveState = 0x20, kDiagMinArea = 0x2000;
+constexpr int kFrameStackLimit = 100;
+
+rt::CharString* text(const char* t) { return rt::make<rt::CharString>(t); }
+
+FileManager* fileManagerOf(App* app) {
+  rt::Object* fm = app->fileManager();
+  return fm && fm->isKindOf(FileManager::staticClass()) ? static_cast<FileManager*>(fm) : nullptr;
+}
+
+bool filmResolution(int32_t fda) { return fda == kFdaFilmsNorm || fda == kFdaFilms; }
+
+template <size_t N>
+void copyCut(char (&to)[N], const std::string& from, size_t most = N - 1) {
+  const size_t n = std::min(from.size(), std::min(most, N - 1));
+  std::memcpy(to, from.data(), n);
+  to[n] = '\0';
+}
+
+// The working records of one load, released unless installed.
+struct ScanWork {
+  acmat inten{};
+  datamat map{};
+  datamat connected{};
+  datamat thickness{}, bottom{};
+  dfAttr attr{};
+  ~ScanWork() {
+    dm_free_ac(&inten);
+    dm_free_data(&map);
+    dm_free_data(&connected);
+    dm_free_data(&thickness);
+    dm_free_data(&bottom);
+  }
+};
+
+// The check of a calibration file named in the settings: false ends the load without a message
+// (the user declined to replace it, or the file to use is missing).
+bool calibrationFileReady(bool generating, int32_t* generateFlag, const char* path, const char* kind,
+                          bool askUser) {
+  char question[600];
+  if (generating && u_file_status(path)) {
+    if (!askUser) return true;
+    std::snprintf(question, sizeof question, " %s file %s already exists. \n Do you want to replace it? ", kind, path);
+    if (data_prompts().decide(question)) return true;
+    *generateFlag = 0;
+    userAbortFlag = 1;
+    return false;
+  }
+  if (!generating && !u_file_status(path)) {
+    std::snprintf(question, sizeof question, " %s file %s not found. ", kind, path);
+    app_host().confirmError(question);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- saving
+
+App2* App2::userSaveSwli() {
+  if (!ac_swli_scan_held()) {
+    errorNum(kMsgNoScan);
+    userAbortFlag = 1;
+    return this;
+  }
+  FileManager* fm = fileManagerOf(this);
+  if (!fm) return this;
+  fm->setup()->confirmOverwrite(1)->notify(1)->verbose(1);
+  fm->saveForUsing(kFileTypeSwli, this, rt::sel<"saveSwliTo:">, getLastSwliFilePath(), 1);
+  return this;
+}
+
+rt::CharString* App2::saveSwliTo(const char* path) {
+  if (!ac_swli_scan_held()) return text(messageText(kMsgNoScan));
+  const std::string comment = textOf(this, "P_COMMENT"), lot = textOf(this, "P_PART_LOT_NUM"),
+                    part = textOf(this, "P_PART_NAME"), serial = textOf(this, "P_PART_SER_NUM");
+  if (int err = ac_swli_save_scan(path, comment.c_str(), lot.c_str(), part.c_str(), serial.c_str()))
+    return text(errorNumToText(err));
+  setLastSwliFilePathSTR(path);
+  return nullptr;
+}
+
+App2* App2::userResetSwliMemory() {
+  ac_swli_release_scan();
+  return this;
+}
+
+rt::CharString* App2::getLastSwliFilePath() {
+  return lastSwliPath_.empty() ? nullptr : rt::make<rt::CharString>(lastSwliPath_.c_str());
+}
+
+App2* App2::setLastSwliFilePathSTR(const char* path) {
+  lastSwliPath_ = path ? path : "";
+  return this;
+}
+
+// ---- loading
+
+App2* App2::userLoadSwli() {
+  FileManager* fm = fileManagerOf(this);
+  if (!fm) return this;
+  fm->setup()->notify(1)->verbose(1);
+  userSwliLoad_ = true;
+  const int32_t done = fm->loadForUsing(kFileTypeSwli, this, rt::sel<"loadSwliFrom:">, nullptr, 1);
+  userSwliLoad_ = false;
+  if (!done) userAbortFlag = 1;
+  return this;
+}
+
+rt::Object* App2::loadEnvironSwliFrom(const char* path) {
+  rt::OrdCltn* list = children();
+  for (uint32_t i = 0; list && i < list->size(); ++i)
+    if (rt::Object* c = list->at(int(i)); c->isKindOf(EnvironTestDC::staticClass()))
+      return c->respondsTo(rt::sel<"analyzeSwli:">) ? c->perform(rt::sel<"analyzeSwli:">, path).obj() : nullptr;
+  return nullptr;
+}
+
+rt::CharString* App2::loadSwliFrom(const char* path) {
+  rt::CharString* m = loadSwli(path);
+  if (m) userAbortFlag = 1;
+  return m;
+}
+
+rt::CharString* App2::loadSwli(const char* path) {
+  releaseFilmMaps();
+  swliHeader header{};
+  swliInfo info{};
+  if (int err = ac_swli_read_data_file(path, &header, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr))
+    return text(errorNumToText(err));
+  if (info.lateral_res == 0 && respondsTo(rt::sel<"lateralCalRequired">) &&
+      perform(rt::sel<"lateralCalRequired">).integer())
+    return text(messageText(kMsgLateralCal));
+  std::string parmFile = textOf(this, "P_LOAD_SWLI_PARM_FILE");
+  if (parmFile.size() > 20) parmFile.resize(20);
+
+  // The analysis's settings from the cells.
+  swliParms parms{};
+  const int32_t fda = keyOf(this, "P_FDA_RES");
+  const bool films = filmResolution(fda);
+  const uint32_t diag = startupSettings.diagnosticOptions;
+  parms.fdatype = fda;
+  parms.phase_res = keyOf(this, "P_PHASE_RES");
+  parms.noise_thresh = float(numberOf(this, "P_FDA_NOISE_THRESH"));
+  parms.norm_pre_filter = keyOf(this, "P_FDA_PREFILTER_MODE");
+  parms.min_mod_pct = float(numberOf(this, films ? "P_FILMS_MIN_MOD" : "P_MIN_MOD_PCT"));
+  parms.saveState = diag & kDiagSaveState ? 1 : 0;
+  parms.connect = connectParmsFromCells();
+  parms.connect.phase_res = uint8_t(parms.phase_res);
+  parms.connect.ref_mask = nullptr;
+  parms.disp_corr = stateOf(this, "P_FDA_DISP_CORR");
+  parms.full_fft = stateOf(this, "P_FDA_USE_ALL_BINS") & 1;
+  parms.remove_fringes = uint8_t(stateOf(this, "P_REMOVE_FRINGES"));
+  parms.fringe_remove_mode = stateOf(this, "P_REMOVE_FRINGES_MODE");
+  parms.fringe_remove_cnt = keyOf(this, "P_REMOVE_FRINGES_COUNT");
+  parms.mask_ac_mat = 1;
+  filmSettingsFromCells(&parms);
+  parms.gen_system_char = sysCharGenerating_;
+  copyCut(parms.system_char_file, textOf(this, "P_FILMS_SYS_CHAR_FILE_NAME"));
+  parms.gen_phase_correction = antiVibCalGenerating_;
+  copyCut(parms.phase_correction_file, textOf(this, "P_ANTI_VIBRATION_CAL_FILE_NAME"));
+
+  if (parms.refl_ratio_filter && parms.min_refl_ratio > parms.max_refl_ratio)
+    return text(" Error. Films min reflectivity ratio is greater than films max reflectivity ratio ");
+  // A script replaces a calibration file without asking; the user is asked.
+  if (fda == kFdaAntiVibration &&
+      !calibrationFileReady(antiVibCalGenerating_, &parms.gen_phase_correction, parms.phase_correction_file,
+                            "Anti-vibration calibration", userSwliLoad_))
+    return nullptr;
+  ScanWork work;
+  if (films) {
+    const int32_t mode = parms.films_mode;
+    if (mode >= 3 && mode <= 5) {
+      for (datamat* film : {&work.thickness, &work.bottom}) {
+        film->window = {0, 0, int16_t(info.camera_width), int16_t(info.camera_height)};
+        if (int err = dm_alloc_data(film)) return text(errorNumToText(err));
+        std::fill(film->matrix, film->matrix + film->size, -1);
+      }
+      parms.thickMat = &work.thickness;
+      parms.bottomMat = &work.bottom;
+    }
+    if (!calibrationFileReady(sysCharGenerating_, &parms.gen_system_char, parms.system_char_file,
+                              "System characterization", userSwliLoad_))
+      return nullptr;
+  }
+  // A large frame stack gives its memory back before the analysis needs it.
+  if (acmat* frames = acmatPtr(0); frames->matrix && frames->n_frames > kFrameStackLimit) {
+    const windowInfo w = frames->window;
+    dm_free_ac(frames);
+    frames->window = w;
+    frames->n_frames = 1;
+    if (dm_alloc_ac(frames)) return nullptr;
+    std::fill(frames->matrix, frames->matrix + frames->size, uint16_t(0xFFFF));
+  }
+
+  // The analysis.
+  rt::Object* editor = maskEditor();
+  const mask* acqMask = editor && editor->respondsTo(rt::sel<"acquisitionMask">)
+                            ? static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr())
+                            : nullptr;
+  char why[512] = "";
+  if (int err = ac_load_and_process_swli(path, parmFile.c_str(), &parms, acqMask, &work.inten, &work.map,
+                                         &work.attr, why, sizeof why))
+    return text(*why ? why : errorNumToText(err));
+
+  // The connection of the answered map over the window of its data.
+  windowInfo dataWindow{};
+  if (int err = mt_find_data_window(&work.map, &work.map.window, &dataWindow)) return text(errorNumToText(err));
+  work.connected.window = dataWindow;
+  if (int err = dm_alloc_data(&work.connected)) return text(errorNumToText(err));
+  regionList* list = nullptr;
+  shortmat* regions = nullptr;
+  regionRecords(&list, &regions);
+  if (regions)
+    if (int err = dm_resize_short(regions, &work.map.window, 1)) return finishLoad(path, nullptr, 0, err, LoadKind::kScan);
+  const bool autoFill = stateOf(this, "P_AUTO_DATA_FILL", true);
+  work.attr.setup_type = int16_t(keyOf(this, "P_SETUP_TYPE"));
+  if (diag & kDiagMinArea) parms.connect.min_area_pixels = 1;
+  if (fda == kFdaPhase1) {
+    // The library's unwrapping stands in for the acquisition engine's connection.
+    if (int err = cn_fconn(&work.map, &work.connected, &parms.connect, list, regions)) return text(errorNumToText(err));
+    if (autoFill) (void)mt_fill_single_holes(&work.connected);
+  } else {
+    if (autoFill) (void)mt_fill_single_holes(&work.map);
+    if (int err = ac_connect_phase(&work.map, &work.connected, &parms.connect, list, regions))
+      return text(errorNumToText(err));
+  }
+  if (rt::Object* hw = instrHardwareIfAny(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
+    hw->perform(rt::sel<"removeClientApp:">, static_cast<rt::Object*>(this));
+
+  // The results become the application's.
+  *dfattrPtr() = work.attr;
+  acmat* frames = acmatPtr(0);
+  dm_free_ac(frames);
+  *frames = work.inten;
+  work.inten = acmat{};
+  datamat* data = cnmatPtr(0);
+  dm_free_data(data);
+  *data = work.connected;
+  work.connected = datamat{};
+  if (films) {
+    adoptFilmMaps(&work.thickness, &work.bottom);
+    dfAttr& a = *dfattrPtr();
+    a.films_mode = int16_t(parms.films_mode);
+    a.films_btm_top_refl_ratio_filter = int16_t(parms.refl_ratio_filter);
+    a.films_coherence_obliquity_correction = parms.obliquityCorrection;
+    a.films_index_of_refraction = parms.refractionIndex;
+    a.films_min_mod = parms.min_mod_pct;
+    a.films_min_thickness = float(numberOf(this, "P_FILMS_MIN_THICKNESS"));
+    a.films_max_thickness = float(numberOf(this, "P_FILMS_MAX_THICKNESS"));
+    a.films_min_refl_ratio = parms.min_refl_ratio;
+    a.films_max_refl_ratio = parms.max_refl_ratio;
+    a.merit_mode = int16_t(parms.meritMethod);
+    a.films_high2g_processing = int16_t(stateOf(this, "P_FILMS_HIGH2G_PROCESSING"));
+    a.films_fringe_remove_pct = float(parms.film_fringe_remove_pct);
+    copyCut(a.films_sys_char_file, parms.system_char_file, 27);
+  }
+  mapValid(kFilmThickness, 0)->mapValid(kFilmBottomSurf, 0);
+  // The state of a freshly analysed measurement from a file, then its conditions and cells.
+  beginLoad(path);
+  scanParms_ = &parms;
+  scanInfo_ = &info;
+  rt::CharString* answer = finishLoad(path, nullptr, 0, 0, LoadKind::kScan);
+  scanParms_ = nullptr;
+  scanInfo_ = nullptr;
+  return answer;
+}
+
+rt::CharString* App2::flattenLoadedScan() {
+  if (!stateOf(this, "P_INTENS_FIELD_FLAT")) return nullptr;
+  rt::CharString* m = readIntensityFieldFlatFiles();
+  acmat* frames = acmatPtr(0);
+  if (!m) m = checkIntensityFieldFlatSWLIFileParams(frames, dfattrPtr(), scanInfo_, scanParms_);
+  if (m) return m;
+  if (int err = mt_ac_subtract(frames, darkReference(), 0, 0xFFFF)) return text(errorNumToText(err));
+  if (int err = mt_ac_flat(frames, flatScalar())) return text(errorNumToText(err));
+  dfAttr& a = *dfattrPtr();
+  a.intens_field_flat = 1;
+  copyCut(a.intens_dark_ref_file, fieldFlatFileName("P_INTENS_DARK_REF_FILE"), 41);
+  copyCut(a.intens_sys_err_file, fieldFlatFileName("P_INTENS_SYS_ERR_FILE"), 41);
+  return nullptr;
+}
+
+void App2::adoptFilmMaps(datamat* thickness, datamat* bottom) {
+  releaseFilmMaps();
+  auto* mine = static_cast<datamat*>(filmThicknessPtr());
+  auto* mineBottom = static_cast<datamat*>(bottomSurfacePtr());
+  *mine = *thickness;
+  *mineBottom = *bottom;
+  *static_cast<windowInfo*>(filmThicknessWindowInfoPtr()) = thickness->window;
+  *static_cast<windowInfo*>(filmBottomSurfWindowInfoPtr()) = bottom->window;
+  filmMapsOwned(mine->matrix || mineBottom->matrix ? 1 : 0);
+  *thickness = datamat{};
+  *bottom = datamat{};
+  dfattrPtr()->surface_type = kFilmSurface;
+}
+
+void App2::setScanAttrCells() {
+  if (!scanParms_) return;
+  const swliParms& p = *scanParms_;
+  setKey(this, "A_FDA_PREFILTER_MODE", p.norm_pre_filter);
+  setState(this, "A_REMOVE_FRINGES_MODE", p.fringe_remove_mode != 0);
+  setKey(this, "A_REMOVE_FRINGES_COUNT", p.fringe_remove_cnt);
+  setState(this, "A_FDA_DISP_CORR", p.disp_corr != 0);
+  setState(this, "A_FDA_USE_ALL_BINS", p.full_fft != 0);
+  setNumber(this, "A_FDA_SAT_PTS", p.satCount);
+  if (filmResolution(p.fdatype)) {
+    setKey(this, "A_FILMS_MODE", p.films_mode);
+    setKey(this, "A_MERIT_MODE", p.meritMethod);
+    setText(this, "A_FILMS_SYS_CHAR_FILE_NAME", p.system_char_file);
+    setNumber(this, "A_FILMS_COHERENCE_OBLIQUITY_CORRECTION", p.obliquityCorrection);
+    setNumber(this, "A_FILMS_INDEX_OF_REFRACTION", p.refractionIndex);
+    setNumber(this, "A_FILMS_MIN_MOD", p.min_mod_pct);
+    setState(this, "A_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER", p.refl_ratio_filter != 0);
+    // The attribute carries the parameter's ident: only its path tells it apart.
+    if (rt::Object* high2g = lookupCell("APP/A_FILMS_MNU/P_FILMS_HIGH2G_PROCESSING");
+        high2g && high2g->respondsTo(rt::sel<"state:">))
+      high2g->perform(rt::sel<"state:">, int32_t(stateOf(this, "P_FILMS_HIGH2G_PROCESSING")));
+    setNumber(this, "A_FILMS_FRINGE_REMOVE", p.film_fringe_remove_pct);
+    setNumber(this, "A_FILMS_MIN_REFL_RATIO", p.min_refl_ratio);
+    setNumber(this, "A_FILMS_MAX_REFL_RATIO", p.max_refl_ratio);
+    setNumber(this, "A_FILMS_MIN_THICKNESS", numberOf(this, "P_FILMS_MIN_THICKNESS"));
+    setNumber(this, "A_FILMS_MAX_THICKNESS", numberOf(this, "P_FILMS_MAX_THICKNESS"));
+  } else if (p.fdatype == kFdaAntiVibration) {
+    setText(this, "A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME", p.phase_correction_file);
+  }
+}

@@ -1,0 +1,475 @@
+#include "app/file_manager/file_manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/app_host.h"
+#include "app/busy_box.h"
+#include "app/file_manager/file_manager_internal.h"
+#include "core/fs/native_path.h"
+#include "core/fs/user_dirs.h"
+#include "core/fs/volume_path.h"
+#include "core/hooks.h"
+#include "core/text/string_util.h"
+#include "files/file_types.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/dialogs/file_choosers.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/events/timer.h"
+#include "toolkit/layers/modal_wait.h"
+
+TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
+         TS_OP("nFilesSelected", nFilesSelected), TS_OP("initialize", initialize), TS_OP("confirmOverwrite:", confirmOverwrite),
+         TS_OP("confirmRemove:", confirmRemove), TS_OP("notify:", notify), TS_OP("verbose:", verbose),
+         TS_OP("verifyFileType:", verifyFileType), TS_OP("verifySave:", verifySave), TS_OP("nextPath:", nextPath),
+         TS_OP("setPathForType:to:", setPathForTypeTo), TS_OP("save:for:using:name:", saveForUsingName),
+         TS_OP("save:for:saveSelector:doneSelector:name:", saveForSaveSelectorDoneSelectorName),
+         TS_OP("load:for:using:name:", loadForUsingName),
+         TS_OP("load:for:loadSelector:doneSelector:name:", loadForLoadSelectorDoneSelectorName),
+         TS_OP("save:for:using:dfltName:dirs:", saveForUsing), TS_OP("load:for:using:dfltName:dirs:", loadForUsing),
+         TS_OP("save:for:saveSelector:doneSelector:dfltName:dirs:", saveForSaveSelectorDoneSelector),
+         TS_OP("load:for:loadSelector:doneSelector:dfltName:dirs:", loadForLoadSelectorDoneSelector),
+         TS_OP("average:for:using:done:", averageForUsingDone), TS_OP("doFileOpsDialog", doFileOpsDialog),
+         TS_OP("doPathsDialog", doPathsDialog), TS_OP("doSave", doSave), TS_OP("doLoad", doLoad),
+         TS_OP("readDirectory", readDirectory), TS_OP("updateFiles", updateFiles), TS_OP("removeFiles", removeFiles),
+         TS_OP("changeDirectory", changeDirectory), TS_OP("changeDirectoryTo:", changeDirectoryTo),
+         TS_OP("currentPath", currentPath), TS_OP("doDirDialog", doDirDialog),
+         TS_OP("createNewDirectory", createNewDirectory), TS_OP("saveLoadDialogDone", saveLoadDialogDone),
+         TS_OP("fileOpsDialogDone", fileOpsDialogDone), TS_OP("dirDialogDone", dirDialogDone),
+         TS_OP("pathsDialogDone", pathsDialogDone), TS_OP("currentDialogDone", currentDialogDone),
+         TS_OP("closeDialogs", closeDialogs), TS_OP("setPathsTo:", setPathsTo),
+         TS_FACTORY("maxFilenameChars", maxFilenameChars), TS_FACTORY("defaultName:", defaultNameOf),
+         TS_OP("getPathForType:", getPathForType), TS_OP("getFileName:for:dfltName:", getFileNameForDfltName),
+         TS_FACTORY("dfltFilenameFor:", dfltFilenameFor), TS_FACTORY("getFileTypeForPathSTR:", getFileTypeForPathSTR),
+         TS_FACTORY("maxPathnameChars", maxPathnameChars));
+
+namespace {
+
+constexpr int32_t kAnyType = 23;
+// The volume test's code for a drive that does not answer.
+constexpr int32_t kDriveNotReady = 1112;
+
+}  // namespace
+
+namespace fmgr {
+
+std::string canonical(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+std::string textOf(rt::Object* o) {
+  return o && o->is<rt::CharString>() ? static_cast<rt::CharString*>(o)->str() : std::string();
+}
+
+rt::OrdCltn* texts(const std::vector<std::string>& v) {
+  auto* c = rt::make<rt::OrdCltn>();
+  for (const std::string& s : v) c->add(rt::make<rt::CharString>(s.c_str()));
+  return c;
+}
+
+void freeTexts(rt::OrdCltn* c) {
+  c->freeContents();
+  c->free();
+}
+
+// A name typed or picked in a chooser names a file of the chooser's directory, never another place.
+bool plainName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+}  // namespace fmgr
+
+using namespace fmgr;
+
+int32_t FileManager::maxFilenameChars() { return kMaxFilenameChars; }
+int32_t FileManager::maxPathnameChars() { return kMaxPathnameChars; }
+
+// ---- the file types
+
+const char* FileManager::fileTypeStrOf(int32_t type) { return ftype::row(type).name; }
+const char* FileManager::fileExtStrOf(int32_t type) { return ftype::row(type).ext; }
+const char* FileManager::dfltFilenameFor(int32_t type) { return ftype::row(type).defaultName; }
+const char* FileManager::loadTitleFor(int32_t type) { return ftype::row(type).loadTitle; }
+const char* FileManager::saveTitleFor(int32_t type) { return ftype::row(type).saveTitle; }
+const char* FileManager::directoryLabelAt(uint32_t type) {
+  return ftype::row(type < uint32_t(kTypes) ? int(type) : -1).dirLabel;
+}
+int32_t FileManager::getFileTypeForNameSTR(const char* name) const { return ftype::typeForName(name); }
+int32_t FileManager::getFileTypeForPathSTR(const char* path) { return ftype::typeForPath(path); }
+int32_t FileManager::isSameAsType(const char* name, int32_t type) { return ftype::hasExtension(name, type) ? 1 : 0; }
+int32_t FileManager::isUnicodeAllowed(int32_t type) { return ftype::unicodeAllowed(type) ? 1 : 0; }
+
+void FileManager::patchPathSTR(char* path) {
+  if (path) strtrim(path);
+}
+
+namespace {
+
+// The directory the file manager starts in: the working directory, or, when that cannot be read
+// (removed under the program, or not searchable), the user's data directory, with a log line.
+std::string workingDirectory() {
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf)) {
+    FileManager::patchPathSTR(buf);
+    return buf;
+  }
+  const int err = errno;
+  std::string data;
+  if (!u_user_dir(UserDir::Data, &data, true)) data = "/";
+  tb_printf("FileManager: the working directory cannot be read (%s); files start in %s\n", std::strerror(err),
+            data.c_str());
+  return data;
+}
+
+}  // namespace
+
+FileManager::FileManager() {
+  const std::string here = workingDirectory();
+  startDir_ = rt::make<rt::CharString>(here.c_str());
+  for (rt::CharString*& p : paths_) p = rt::make<rt::CharString>(here.c_str());
+}
+
+rt::CharString* FileManager::getPathForType(int32_t type) const {
+  return type >= 0 && type < kTypes ? paths_[size_t(type)] : nullptr;
+}
+
+FileManager* FileManager::setPathForTypeTo(int32_t type, const char* d) {
+  const char* text = d ? d : startDir_->str();
+  if (type < 0 || type >= kTypes) {
+    for (rt::CharString* p : paths_) p->assignSTR(text);
+    return this;
+  }
+  paths_[size_t(type)]->assignSTR(text);
+  // The Q-DAS header and values files are written together, so they keep one directory.
+  constexpr int32_t kQDasHeader = 26, kQDasValues = 27;
+  if (type == kQDasHeader) paths_[kQDasValues]->assignSTR(text);
+  if (type == kQDasValues) paths_[kQDasHeader]->assignSTR(text);
+  return this;
+}
+
+FileManager* FileManager::setPathsTo(const char* d) {
+  paths_[ftype::kConfig]->assignSTR(startDir_->str());
+  for (int32_t t = 1; t < kTypes; ++t) paths_[size_t(t)]->assignSTR(d);
+  return this;
+}
+
+std::string FileManager::pathForType(int32_t type) const {
+  rt::CharString* p = getPathForType(type);
+  return p ? p->str() : std::string();
+}
+
+std::string FileManager::dir() const { return pathForType(type_ >= 0 && type_ < kTypes ? type_ : kAnyType); }
+void FileManager::setDir(const std::string& d) {
+  setPathForTypeTo(type_ >= 0 && type_ < kTypes ? type_ : kAnyType, d.c_str());
+}
+
+std::string FileManager::absoluteDir() {
+  std::string d = canonical(dir().empty() ? "." : dir());
+  return d.empty() ? canonical(".") : d;
+}
+
+// ---- error texts and path tests
+
+rt::CharString* FileManager::errorMsg(int32_t err) {
+  static const struct {
+    int32_t err;
+    const char* text;
+  } kTexts[] = {
+      {ENOENT, " Some component of pathname does not exist. "},
+      {ENOMEM, " Ran out of memory during processing. "},
+      {EACCES, " Access permission denied.\n Owner has protected this file or directory. "},
+      {EEXIST, " File exists. "},
+      {ENOTDIR, " Some component of pathname is not a directory. "},
+      {EISDIR, " Name refers to a directory. "},
+      {ENFILE, " Too many open files on system. "},
+      {EMFILE, " Too many open files for process. "},
+      {EFBIG, " File too large for system. "},
+      {ENOSPC, " No space left on storage device. "},
+      {ENAMETOOLONG, " Pathname too long for system. "},
+      {ENOTEMPTY, " Directory not empty. "},
+      {kDriveNotReady, " Drive not ready. "},
+  };
+  for (const auto& row : kTexts)
+    if (row.err == err) return rt::make<rt::CharString>(row.text);
+  const std::string text = " " + std::string(std::strerror(err)) + ". ";
+  return rt::make<rt::CharString>(text.c_str());
+}
+
+rt::CharString* FileManager::testFileSTRFor(const char* path, int32_t flags) {
+  char native[kNativePathMax];
+  if (!u_native_path(path, native, sizeof native)) return errorMsg(ENOENT);
+  // Tested, never made or cut: creating and truncating flags do not reach the open.
+  const int fd = ::open(native, (flags & ~(O_CREAT | O_TRUNC)) | O_CLOEXEC);
+  if (fd < 0) return errorMsg(errno);
+  ::close(fd);
+  return nullptr;
+}
+
+rt::CharString* FileManager::testPathSTR(const char* path) {
+  if (!path) path = "";
+  if (const int code = u_check_volume(path)) return errorMsg(code);
+  struct stat st;
+  if (::stat(path, &st) != 0) return errorMsg(errno);
+  if (!S_ISDIR(st.st_mode)) {
+    char text[PATH_MAX + 40];
+    std::snprintf(text, sizeof text, " %s is not a directory. ", path);
+    return rt::make<rt::CharString>(text);
+  }
+  return nullptr;
+}
+
+int32_t FileManager::isRootDir(const char* path) {
+  if (!path) return 0;
+  const char* first = std::strchr(path, '/');
+  return first && first == std::strrchr(path, '/') && first[1] == '\0' ? 1 : 0;
+}
+
+
+const char* FileManager::defaultNameOf(const rt::Class*, int32_t type) { return defaultName(type); }
+
+// ---- the request's options
+
+FileManager* FileManager::setup() {
+  lastMessage_.clear();
+  if (chooser_ || pathsDialog_) return currentDialogDone();
+  return initialize();
+}
+
+FileManager* FileManager::initialize() {
+  confirm_ = confirmRemove_ = notify_ = verbose_ = verifySave_ = 1;
+  verifyFileType_ = 0;
+  op_ = {};
+  done_ = {};
+  return this;
+}
+
+FileManager* FileManager::confirmOverwrite(int32_t flag) {
+  confirm_ = flag;
+  return this;
+}
+FileManager* FileManager::confirmRemove(int32_t flag) {
+  confirmRemove_ = flag;
+  return this;
+}
+FileManager* FileManager::notify(int32_t flag) {
+  notify_ = flag;
+  return this;
+}
+FileManager* FileManager::verbose(int32_t flag) {
+  verbose_ = flag;
+  return this;
+}
+FileManager* FileManager::verifyFileType(int32_t flag) {
+  verifyFileType_ = flag;
+  return this;
+}
+FileManager* FileManager::verifySave(int32_t flag) {
+  verifySave_ = flag;
+  return this;
+}
+FileManager* FileManager::nextPath(const char* path) {
+  next_ = path ? path : "";
+  return this;
+}
+
+// The application the request is for: the object itself or the one it belongs to.
+App* FileManager::requestApp() const {
+  rt::Object* o = target_;
+  if (o && !o->isKindOf(App::staticClass()) && o->respondsTo(rt::sel<"masterModel">))
+    o = o->perform(rt::sel<"masterModel">).obj();
+  return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr;
+}
+
+void FileManager::report(const std::string& text) {
+  status_ = text;
+  if (App* app = requestApp()) app_host().messageArea(app, text.c_str());
+}
+
+void FileManager::failure(const std::string& text) {
+  // The message line says what became of the load or save it announced, not that it goes on.
+  report(text);
+  Dialog::confirmErrorSTR(nullptr, text.c_str());
+}
+
+
+void FileManager::showProgress(const char* verb, const std::string& name, const char* direction) {
+  endProgress(false);
+  char text[3 * PATH_MAX];
+  std::snprintf(text, sizeof text, " %s%s file \n     %s \n %s directory \n     %s ", verb, fileTypeStrOf(type_),
+                name.c_str(), direction, currentPath_.c_str());
+  report(text);
+  progress_ = show_busy_box(text);
+  if (progress_) progressTimer_ = Timer::create(nullptr);
+}
+
+void FileManager::endProgress(bool wait) {
+  // The box stays up a second at least, so that it can be read.
+  if (progressTimer_) {
+    if (wait && progress_) progressTimer_->waitUntil(1.0f);
+    progressTimer_->free();
+    progressTimer_ = nullptr;
+  }
+  remove_busy_box(progress_);
+}
+
+void FileManager::showBriefly(const char* text) {
+  report(text);
+  if (modalBackground()) return;
+  MsgBox* box = MsgBox::newMessageSTR(nullptr, text);
+  box->showFor(0.3f);
+  box->deleteLayer();
+}
+
+std::string FileManager::unableText(bool save, const std::string& name, const std::string& where,
+                                    const std::string& reason) const {
+  char text[3 * PATH_MAX];
+  std::snprintf(text, sizeof text, " Unable to %s %s file \n     %s \n %s directory \n     %s \n%s",
+                save ? "save " : "load ", fileTypeStrOf(type_), name.c_str(), save ? "to" : "from", where.c_str(),
+                reason.c_str());
+  return text;
+}
+
+void FileManager::sendPath(const std::string& path, bool chosenForm) {
+  lastPath_ = path;
+  lastMessage_.clear();
+  if (!target_ || !op_) return;
+  // What the file dialog's chosen type brings after the path: the data formats their sag grid
+  // width, the Zernike sheets their vector letter, the fiducial files the type alone.
+  int32_t extra = 0, second = 0;
+  if (chosenForm) switch (chosenType_) {
+      case 2: case 15: case 16: case 17: case 18: case 20: extra = 2, second = sagWidth_; break;
+      case 4: case 19: extra = 2, second = osloVector_; break;
+      case 7: case 37: extra = 1; break;
+      default: break;
+    }
+  // An operation takes as many as it names: the path alone, or the form, where the form has
+  // less filled out with the request's own type and no width or letter.
+  const int32_t type = extra ? chosenType_ : type_;
+  if (extra < 2) second = -1;
+  // The path goes as a string object, the form every client's save and load operation takes;
+  // it lives for the call only.
+  auto* p = rt::make<rt::CharString>(path.c_str());
+  const rt::Value sent(static_cast<rt::Object*>(p));
+  const unsigned takes = rt::colons(op_.name());
+  rt::Value answer = takes >= 3   ? target_->perform(op_, sent, type, second)
+                     : takes == 2 ? target_->perform(op_, sent, type)
+                                  : target_->perform(op_, sent);
+  if (auto* m = answer.as<rt::CharString>(); m && m != p) {
+    lastMessage_ = m->str();
+    m->free();
+  }
+  p->free();
+}
+
+template <class D>
+void FileManager::closeDialog(D*& d) {
+  if (!d) return;
+  d->erase();
+  closing_.push_back(d);
+  d = nullptr;
+}
+
+// ---- closing the dialogs
+
+void FileManager::forgetClient() {
+  if (dependent_ && target_) target_->removeDependent(this);
+  dependent_ = false;
+}
+
+FileManager* FileManager::saveLoadDialogDone() {
+  const int32_t wanted = dirDialogWanted_;
+  if (dirDialog_) {
+    dirDialogDone();
+    dirDialogWanted_ = wanted;
+  }
+  if (chooser_) saveLoadOrigin_ = int32_t(chooser_->outsideOrigin());
+  closeDialog(chooser_);
+  forgetClient();
+  const rt::Sel done = done_;
+  done_ = {};
+  if (done && target_) target_->perform(done);
+  initialize();
+  return this;
+}
+
+FileManager* FileManager::fileOpsDialogDone() {
+  const int32_t wanted = dirDialogWanted_;
+  if (dirDialog_) {
+    dirDialogDone();
+    dirDialogWanted_ = wanted;
+  }
+  if (chooser_) fileOpsOrigin_ = int32_t(chooser_->outsideOrigin());
+  closeDialog(chooser_);
+  const rt::Sel done = done_;
+  done_ = {};
+  if (done && target_) target_->perform(done);
+  initialize();
+  return this;
+}
+
+FileManager* FileManager::dirDialogDone() {
+  if (dirDialog_) dirOrigin_ = int32_t(dirDialog_->outsideOrigin());
+  closeDialog(dirDialog_);
+  dirDialogWanted_ = 0;
+  return this;
+}
+
+FileManager* FileManager::pathsDialogDone() {
+  if (pathsDialog_) pathsOrigin_ = int32_t(pathsDialog_->outsideOrigin());
+  closeDialog(pathsDialog_);
+  initialize();
+  return this;
+}
+
+FileManager* FileManager::currentDialogDone() {
+  if (chooser_ && chooser_->is<FileOpsDialog>()) return fileOpsDialogDone();
+  if (pathsDialog_) return pathsDialogDone();
+  if (chooser_) return saveLoadDialogDone();
+  return this;
+}
+
+void FileManager::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  rt::Object::updateBecause(sender, aspect);
+  if (sender != target_ || !target_) return;
+  if (aspect == rt::Sel(rt::sel<"free">) || aspect == rt::Sel(rt::sel<"close">) ||
+      aspect == rt::Sel(rt::sel<"deactivate">)) {
+    // The client is going: its chooser closes without a word to it.
+    forgetClient();
+    target_ = nullptr;
+    done_ = {};
+    currentDialogDone();
+  }
+}
+
+void FileManager::terminate() {
+  forgetClient();
+  target_ = nullptr;
+  done_ = {};
+  endProgress(false);
+  for (Dialog* d : closing_) d->deleteLayer();
+  closing_.clear();
+  closeDialog(dirDialog_);
+  closeDialog(chooser_);
+  closeDialog(pathsDialog_);
+  for (Dialog* d : closing_) d->deleteLayer();
+  closing_.clear();
+  for (rt::CharString*& p : paths_) {
+    p->free();
+    p = nullptr;
+  }
+  startDir_->free();
+  startDir_ = nullptr;
+  rt::Object::terminate();
+}

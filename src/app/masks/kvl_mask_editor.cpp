@@ -1,0 +1,186 @@
+#include "app/masks/kvl_mask_editor.h"
+
+#include <cmath>
+
+#include "app/file_manager/file_manager.h"
+#include "core/fs/dir_util.h"
+#include "core/record_alloc.h"
+#include "masks/mask_files.h"
+#include "runtime/ask.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+
+TS_CLASS(KVLMaskEditor, MaskEditor, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("newFrom:", newFrom), TS_OP("tstCalMarkerDefined", tstCalMarkerDefined),
+         TS_OP("refCalMarkerDefined", refCalMarkerDefined), TS_OP("delTstCalMarkers", delTstCalMarkers),
+         TS_OP("delRefCalMarkers", delRefCalMarkers), TS_OP("saveCalMarkersTo:", saveCalMarkersTo),
+         TS_OP("loadCalMarkersFrom:", loadCalMarkersFrom), TS_OP("saveCalMarkers", saveCalMarkers),
+         TS_OP("loadCalMarkers", loadCalMarkers));
+
+namespace {
+constexpr int32_t kCalMarkersFileType = 30;
+constexpr const char* kNotAFidsFile = " Not a fiducials file, \n requires conversion, \n or is corrupted. ";
+
+rt::Object* message(const char* text) { return rt::CharString::sprintf("%s", text); }
+const char* textOf(rt::Object* o) {
+  return o && o->is<rt::CharString>() ? static_cast<rt::CharString*>(o)->str() : nullptr;
+}
+std::string namePart(const std::string& p) {
+  const size_t at = p.find_last_of("/\\");
+  return at == std::string::npos ? p : p.substr(at + 1);
+}
+FileManager* manager_of(rt::Object* client) {
+  rt::Object* fm = rt::ask_obj(client, rt::sel<"fileManager">);
+  return fm && fm->is<FileManager>() ? static_cast<FileManager*>(fm) : nullptr;
+}
+void free_array(flt_pnt2_ary* a) {
+  if (!a) return;
+  dm_free_flt_pnt2_ary(a);
+  delete a;
+}
+}  // namespace
+
+KVLMaskEditor* KVLMaskEditor::newFrom(const rt::Class* cls, rt::Object* client) {
+  auto* e = static_cast<KVLMaskEditor*>(MaskEditor::newFrom(cls ? cls : staticClass(), client));
+  e->calMarkers_ = rt::make<FidsGroup>();
+  e->calMarkerFileName_ = FileManager::dfltFilenameFor(kCalMarkersFileType);
+  return e;
+}
+
+Fiducial* KVLMaskEditor::makeCrossCalMarkerOf(float size, realPoint at) { return makeCrossFiducialOf(size, at); }
+
+void KVLMaskEditor::settled() {
+  updateView();
+  updateVideoMonitor();
+  changed();
+}
+
+KVLMaskEditor* KVLMaskEditor::addCalMarker(Fiducial* m, int32_t n) {
+  if (!m) return this;
+  calMarkers_->theSelectionList()->freeContents();
+  calMarkers_->theSelectionList()->add(m);
+  calMarkers_->theMasterList()->add(m->shared());
+  calMarkers_->theDrawList()->add(m->shared());
+  m->number(n);
+  settled();
+  return this;
+}
+
+KVLMaskEditor* KVLMaskEditor::deleteCalMarker(Fiducial* m) {
+  if (!m) return this;
+  // Each list that lets it go gives back its share; the emptied selection the last one.
+  if (calMarkers_->theDrawList()->remove(m)) m->free();
+  if (calMarkers_->theMasterList()->remove(m)) m->free();
+  calMarkers_->theSelectionList()->freeContents();
+  settled();
+  return this;
+}
+
+Fiducial* KVLMaskEditor::markerNumbered(int32_t n) const {
+  rt::OrdCltn* l = calMarkers_ ? calMarkers_->theMasterList() : nullptr;
+  for (uint32_t i = 0; l && i < l->size(); ++i) {
+    auto* f = static_cast<Fiducial*>(l->at(int(i)));
+    if (f->number() == n) return f;
+  }
+  return nullptr;
+}
+
+KVLMaskEditor* KVLMaskEditor::deleteNumbered(int32_t n) {
+  while (Fiducial* f = markerNumbered(n)) deleteCalMarker(f);
+  return this;
+}
+
+int32_t KVLMaskEditor::coords(int32_t n, int16_t* out) {
+  Fiducial* f = markerNumbered(n);
+  if (!f || !out) return kNoMarker;
+  const realPoint p = cameraRealToCameraPixelCoord({f->theCenterX(), f->theCenterY()});
+  out[0] = int16_t(std::trunc(p.x));
+  out[1] = int16_t(std::trunc(p.y));
+  return 0;
+}
+
+void KVLMaskEditor::addFrom(flt_pnt2_ary* a, int32_t n) {
+  if (!a) return;
+  const float s = viewPixelToCameraRealWidth(getDefaultFiducialSize());
+  for (int32_t i = 0; i < a->count; ++i)
+    addCalMarker(makeCrossCalMarkerOf(s, cameraPixelToCameraRealCoord({a->items[i].x, a->items[i].y})), n);
+  free_array(a);
+}
+
+KVLMaskEditor* KVLMaskEditor::newTstCalMarkerCoords(flt_pnt2_ary* a) {
+  if (!a) return this;
+  delTstCalMarkers();
+  addFrom(a, kTestMarker);
+  calMarkers_->theSelectionList()->freeContents();
+  changed();
+  return this;
+}
+
+KVLMaskEditor* KVLMaskEditor::newRefCalMarkerCoords(flt_pnt2_ary* a) {
+  if (!a) return this;
+  delRefCalMarkers();
+  addFrom(a, kRefMarker);
+  calMarkers_->theSelectionList()->freeContents();
+  changed();
+  return this;
+}
+
+KVLMaskEditor* KVLMaskEditor::newCalMarkerCoords(flt_pnt2_ary* test, flt_pnt2_ary* reference) {
+  if (!test && !reference) return this;
+  // Markers of both kinds go, also when one array is nil.
+  calMarkers_->freeContents();
+  addFrom(test, kTestMarker);
+  addFrom(reference, kRefMarker);
+  calMarkers_->theSelectionList()->freeContents();
+  changed();
+  return this;
+}
+
+rt::Object* KVLMaskEditor::saveCalMarkersTo(rt::Object* path) {
+  const char* p = textOf(path);
+  if (!p || !store_mask_file(calMarkers_, p)) return message(" Cannot write file. ");
+  calMarkerFileName_ = namePart(p);
+  return nullptr;
+}
+
+rt::Object* KVLMaskEditor::loadCalMarkersFrom(rt::Object* path) {
+  const char* p = textOf(path);
+  if (!p || !u_file_status(p)) return message(" Cannot open file. ");
+  MaskFileRead read = read_mask_file(p, MaskFileKind::markers);
+  if (!read.root || !read.root->isMemberOf(FidsGroup::staticClass())) {
+    if (read.root) read.root->free();
+    return message(kNotAFidsFile);
+  }
+  calMarkerFileName_ = namePart(p);
+  calMarkers_->free();
+  calMarkers_ = static_cast<FidsGroup*>(read.root);
+  settled();
+  return nullptr;
+}
+
+MaskEditor* KVLMaskEditor::saveCalMarkers() {
+  if (FileManager* fm = manager_of(client())) {
+    fm->setup()->confirmOverwrite(1)->notify(1)->verbose(1);
+    rt::Object* dflt = message(calMarkerFileName_.c_str());
+    fm->saveForUsing(kCalMarkersFileType, this, rt::sel<"saveCalMarkersTo:">, dflt, 1);
+    dflt->free();
+  }
+  return this;
+}
+
+MaskEditor* KVLMaskEditor::loadCalMarkers() {
+  if (FileManager* fm = manager_of(client())) {
+    fm->setup()->notify(1)->verbose(1);
+    rt::Object* dflt = message(calMarkerFileName_.c_str());
+    fm->loadForUsing(kCalMarkersFileType, this, rt::sel<"loadCalMarkersFrom:">, dflt, 1);
+    dflt->free();
+  }
+  return this;
+}
+
+void KVLMaskEditor::terminate() {
+  if (calMarkers_) calMarkers_->free();
+  calMarkers_ = nullptr;
+  MaskEditor::terminate();
+}

@@ -1,8 +1,0 @@
-#include "app/remote_access_record.h"
-
-// Zero, as the program starts: no handle yet reads as closed once the server opens one.
-traServerRecord traServerInfo{};
-int32_t quietMessages = 0;
-char traLastScriptError[512] = "";
-const char* traClientDataDirs = nullptr;
-int32_t traClientScriptIsOurs = 0;

@@ -1,0 +1,310 @@
+// The light, data and measurement operations of the script interface: the light level set, read
+// and adjusted, the light level dialog, automatic data saving, scan data files, the system
+// characterisation and anti-vibration files, where a map lies on the camera, and the
+// application's acquire, analyze, generate and Zernike commands.
+#include <cmath>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/script/app_script_call.h"
+#include "app/script/app_script_interface.h"
+#include "core/records.h"
+#include "hardware/interf_hw.h"
+#include "instrument/light_level_control.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "results/numeric/process_dc.h"
+#include "results/units/un_cvtr.h"
+#include "results/units/unit_text.h"
+#include "results/units/units.h"
+#include "runtime/char_string.h"
+#include "units/no_value.h"
+#include "views/params/num_pc.h"
+
+namespace script_ops {
+namespace {
+
+constexpr int32_t kPixels = 101;
+constexpr int32_t kMetres = 15;
+
+// The instrument check of the light-level operations: the record of the interferometer the
+// application drives, or nil after the failure text.
+sysInfo* interferometer(const Call& call, App* app) {
+  rt::Object* hw = app ? app->instrHardwareIfAny() : nullptr;
+  if (!hw) return call.fail(" There is no active instrument. "), nullptr;
+  if (!hw->isKindOf(InterfHw::staticClass())) return call.fail(" Active instrument is not an interferometer. "), nullptr;
+  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  if (!si || si->board_type == 0) return call.fail(" There is no active instrument. "), nullptr;
+  return si;
+}
+
+// setlight(level [, mode [, value]]): the level in percent (clamped), or the automatic or
+// stepwise adjustment.
+int setLightLevel(const Call& call) {
+  App* app = sessionApp(call);
+  double level = 0, value = 0;
+  int32_t mode = 0;
+  if (!app || !call.real(1, &level) || !call.integer(2, &mode) || !call.real(3, &value)) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  sysInfo* si = interferometer(call, app);
+  if (!si) return 1;
+  userAbortFlag = 0;
+  if (mode == 2 || mode == 3) {
+    app->adjustLightLevel(0);
+    return call.aborted(app);
+  }
+  if (mode == 4) {
+    app->adjustLightLevel2(float(value));
+    return call.aborted(app);
+  }
+  const float percent = float(std::fmin(100.0, std::fmax(0.0, level)));
+  if (const int err = ac_llc_set_level_pct(si, percent, 1)) return call.fail(errorNumToText(err));
+  if (mode == 1) app->setCtrlsToMatchLightLevel();
+  return 0;
+}
+
+int getLightLevel(const Call& call) {
+  App* app = sessionApp(call);
+  const bi_app_arg* result = call.arg(1, 'R');
+  if (!app || !result) return call.malformed();
+  sysInfo* si = interferometer(call, app);
+  if (!si) return 1;
+  userAbortFlag = 0;
+  float percent = 0;
+  if (const int err = ac_llc_get_level_pct(si, &percent)) return call.fail(errorNumToText(err));
+  *static_cast<double*>(result->p) = percent;
+  return 0;
+}
+
+int lightLevelDialog(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  app->openLLCDialog();
+  return call.aborted(app);
+}
+
+// autosavedata: mode 2 asks for the name first; mode 1 numbers the next file on after a save.
+int autoSaveData(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  userAbortFlag = 0;
+  rt::Object* name = app->autoSaveDataFilePC();
+  const int32_t mode = name && name->respondsTo(rt::sel<"mode">) ? name->perform(rt::sel<"mode">).integer() : 0;
+  if (mode == 2 && name->respondsTo(rt::sel<"fromUser">)) name->perform(rt::sel<"fromUser">);
+  app->autoSaveData();
+  if (userAbortFlag) return call.aborted(app);
+  if (mode == 1 && name->respondsTo(rt::sel<"increment">)) name->perform(rt::sel<"increment">);
+  return 0;
+}
+
+// An operation of the application with a file name that answers a message text on failure.
+int withFile(const Call& call, rt::Sel op) {
+  App* app = sessionApp(call);
+  const char* path = call.text(1);
+  if (!app || !path) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  if (!app->respondsTo(op)) return call.fail(kNotImplemented);
+  if (refused(call, path, 0)) return 1;
+  userAbortFlag = 0;
+  return call.outcome(app->perform(op, path).as<rt::CharString>());
+}
+
+int loadEnvScanData(const Call& call) { return withFile(call, rt::sel<"loadEnvironSwliFrom:">); }
+int loadScanData(const Call& call) { return withFile(call, rt::sel<"loadSwliFrom:">); }
+int saveScanData(const Call& call) {
+  const char* path = call.text(1);
+  if (path && refused(call, path, 1)) return 1;
+  return withFile(call, rt::sel<"saveSwliTo:">);
+}
+
+// gensyschar / genantivibrationcal (file, count, second file or none).
+int generateFiles(const Call& call, rt::Sel op) {
+  App* app = sessionApp(call);
+  const char* first = call.text(1);
+  int32_t count = 1;
+  if (!app || !first || !call.integer(2, &count)) return call.malformed();
+  const char* second = call.text(3);
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  if (!app->respondsTo(op)) return call.fail(kNotImplemented);
+  if (refused(call, first, 1) || (second && refused(call, second, 0))) return 1;
+  userAbortFlag = 0;
+  return call.outcome(app->perform(op, first, second, count).as<rt::CharString>());
+}
+int generateSysChar(const Call& call) { return generateFiles(call, rt::sel<"generateSysChar:::">); }
+int generateAntiVibrationCal(const Call& call) { return generateFiles(call, rt::sel<"generateAntiVibrationCal:::">); }
+
+// ---- where a map lies on the camera
+
+// Camera width and height in pixels and the lateral resolution in metres per pixel (0: unknown).
+void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res) {
+  const cameraParams& c = app->camera();
+  if (app->anyHeightOrIntensityDataValid()) {
+    *w = c.width, *h = c.height, *res = app->lateralRes();
+    return;
+  }
+  if (app->cameraContext() != 2) {
+    auto number = [](rt::Object* cell) {
+      return cell && cell->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(cell)->number() : 0.0;
+    };
+    *w = int32_t(number(app->cameraSizeXPC())), *h = int32_t(number(app->cameraSizeYPC()));
+    const double r = number(app->cameraResPC());
+    *res = is_no_value(r) ? 0 : r;
+    return;
+  }
+  *w = c.width, *h = c.height;
+  rt::Object* cal = app->calibrator();
+  *res = cal && cal->respondsTo(rt::sel<"resolution">) ? float(cal->perform(rt::sel<"resolution">).dbl()) / 1000.0 : 0;
+}
+
+// The unit code and the resolution in that unit per pixel; false after the failure text.
+bool lateralUnit(const Call& call, App* app, const char* text, int32_t* code, double* perPixel) {
+  *perPixel = 1;
+  if (!text || !*text) return *code = kPixels, true;
+  const int32_t c = lookup_unit_text(text);
+  if (c <= 0) return call.failf(" Unknown unit specification '%s' ", text), false;
+  *code = c;
+  if (c == kPixels) return true;
+  int32_t w = 0, h = 0;
+  double r = 0;
+  cameraSizeAndRes(app, &w, &h, &r);
+  if (r == 0) return call.failf(" Cannot convert to '%s'; camera res is unknown ", text), false;
+  const double v = LnUnCvtr::classConvert(r, kMetres, c);
+  if (is_no_value(v))
+    return call.failf(" Incompatible unit specification '%s'; internal unit is %s ", text, Units::nameSTR(kMetres)), false;
+  *perPixel = v;
+  return true;
+}
+
+// getdataorgx ... getdatactry: one of six outputs (the others are none) of the map's window.
+int getDataGeometry(const Call& call) {
+  App* app = sessionApp(call);
+  int32_t id = 0;
+  if (!app || !call.integer(1, &id)) return call.malformed();
+  const char* unit = call.text(2);
+  int which = -1;
+  double* out = nullptr;
+  for (int k = 0; k < 6; ++k)
+    if (const bi_app_arg* r = call.arg(3 + k, 'R')) which = k, out = static_cast<double*>(r->p);
+  if (!out) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  rt::Object* target = id == 0 ? app : script_object_of(id, rt::Object::staticClass());
+  const rt::Sel mat = rt::sel<"datamatPtr">;
+  if (!target || !target->respondsTo(mat)) return call.fail(" Invalid data window id ");
+  if (target != app && target->respondsTo(rt::sel<"requestData">)) target->perform(rt::sel<"requestData">);
+  const bool valid = target->respondsTo(rt::sel<"dataValid">) && target->perform(rt::sel<"dataValid">).integer();
+  const auto* m = static_cast<const datamat*>(target->perform(mat).ptr());
+  if (!valid || !m) return call.fail(" No valid data points. ");
+  int32_t code = kPixels;
+  double s = 1;
+  if (!lateralUnit(call, app, unit, &code, &s)) return 1;
+  int32_t W = 0, H = 0;
+  double res = 0;
+  cameraSizeAndRes(app, &W, &H, &res);
+  const double cx = code == kPixels ? 0 : (W - 1) / 2.0, cy = code == kPixels ? 0 : (H - 1) / 2.0;
+  const double x = m->window.x, y = m->window.y, w = m->window.width, h = m->window.height;
+  const double values[6] = {s * (x - cx),         s * (H - y - h - cy), s * w, s * h, s * (x + (w - 1) / 2 - cx),
+                            s * (H - 1 - (y + (h - 1) / 2) - cy)};
+  *out = values[which];
+  return 0;
+}
+
+// ---- the application's commands
+
+int command(const Call& call, rt::Sel op, bool withOptions) {
+  App* app = sessionApp(call);
+  int32_t options = 0;
+  if (!app || (withOptions && !call.integer(1, &options))) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  if (!app->respondsTo(op)) return call.fail(kNotImplemented);
+  userAbortFlag = 0;
+  if (withOptions)
+    app->perform(op, options);
+  else
+    app->perform(op);
+  return call.aborted(app);
+}
+int acquire(const Call& call) { return command(call, rt::sel<"execAcquire:">, true); }
+int analyze(const Call& call) { return command(call, rt::sel<"execAnalyze:">, true); }
+int generate(const Call& call) { return command(call, rt::sel<"execGenerate">, false); }
+
+int getZernikes(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  const rt::Sel op = rt::sel<"execGetZernikes">;
+  if (!app->respondsTo(op)) return call.fail(kNotImplemented);
+  userAbortFlag = 0;
+  return call.outcome(app->perform(op).as<rt::CharString>());
+}
+
+// ---- reports and process statistics
+
+int logReports(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  userAbortFlag = 0;
+  app->doReports();
+  return call.aborted(app);
+}
+
+ProcessDC* processStats(App* app) {
+  DataCell* c = app->processDC();
+  return c && c->isKindOf(ProcessDC::staticClass()) ? static_cast<ProcessDC*>(c) : nullptr;
+}
+
+int storeProcessStats(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  ProcessDC* stats = processStats(app);
+  if (!app->anyDataValid() || !stats) return call.fail(" There are no valid results to store. ");
+  stats->accumulate();
+  return 0;
+}
+
+int clearProcessStats(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  if (ProcessDC* stats = processStats(app)) stats->clearMemory();
+  return 0;
+}
+
+}  // namespace
+
+const Operation kMeasureOperations[] = {
+    {"tqs_log_reports", logReports},
+    {"tqs_store_process_stats", storeProcessStats},
+    {"tqs_clear_process_stats", clearProcessStats},
+    {"tqs_set_light_level", setLightLevel},
+    {"tqs_get_light_level", getLightLevel},
+    {"tqs_light_level_dialog", lightLevelDialog},
+    {"tqs_autosave_data", autoSaveData},
+    {"tqs_load_env_scan_data", loadEnvScanData},
+    {"tqs_load_scan_data", loadScanData},
+    {"tqs_save_scan_data", saveScanData},
+    {"tqs_generate_sys_char", generateSysChar},
+    {"tqs_generate_anti_vibration_cal", generateAntiVibrationCal},
+    {"tqs_get_data_geometry", getDataGeometry},
+    {"tqs_acquire", acquire},
+    {"tqs_analyze", analyze},
+    {"tqs_generate", generate},
+    {"tqs_get_zernikes", getZernikes},
+};
+const size_t kMeasureOperationCount = sizeof kMeasureOperations / sizeof kMeasureOperations[0];
+
+}  // namespace script_ops

@@ -1,0 +1,642 @@
+#include "cells/test_map/figure_map_results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/z_angle.h"
+#include "cells/cell_makers.h"
+#include "cells/param_group_notice.h"
+#include "core/errors.h"
+#include "core/fit/surface_fit.h"
+#include "core/map/data_extent.h"
+#include "core/map/map_clone.h"
+#include "core/map/map_statistics.h"
+#include "core/map/matrix_clip.h"
+#include "core/map/matrix_copy.h"
+#include "core/record_alloc.h"
+#include "core/window.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "units/no_value.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "views/params/bool_pc.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
+
+namespace {
+constexpr int32_t kMetres = 15;
+constexpr int32_t kPixels = 101;
+constexpr int32_t kCounts = 102;
+constexpr int32_t kPixelArea = 107;
+constexpr int32_t kMsgInvalidParameter = 650;
+
+// Menu key 0 unless the program was started with diagnostics.
+void diagnostics_only(ParamCell* c) {
+  if (c && !startupSettings.diagnosticsEnabled) c->menuKey(0);
+}
+
+void watch(ParamCell* c, rt::Object* watcher) {
+  if (c) c->rt::Object::addDependent(watcher);
+}
+template <class C>
+void unwatch(C*& c, rt::Object* watcher) {
+  if (c) c->rt::Object::removeDependent(watcher);
+  c = nullptr;
+}
+}  // namespace
+
+// ---- Z angles
+
+TS_CLASS(ZAngleDC, MnuDC, TS_DATACELL_DESC "@@dddi@@", rt::Archivable::yes,
+         TS_FIELDS(mvaPC_, spacerPC_, mvaLeft_, mvaRight_, spacer_, heightUnits_, heightConverter_, client_),
+         ::rt::class_op<"masterModel:client:heightUnits:heightUnitsConverter:lateralUnits:lateralUnitsConverter:"
+                        "angleUnits:angleUnitsConverter:",
+                        &ZAngleDC::make>(),
+         TS_OP("addParamsToDC:", addParamsToDC), TS_OP("addActuatorsToDC:", addActuatorsToDC),
+         TS_OP("addAttribsToDC:", addAttribsToDC), TS_OP("mvaLeft", mvaLeft), TS_OP("mvaRight", mvaRight),
+         TS_OP("spacer", spacer));
+
+ZAngleDC* ZAngleDC::make(const rt::Class* cls, rt::Object* model, rt::Object* client, int32_t heightUnits,
+                         rt::Object* height, int32_t, rt::Object*, int32_t angleUnits, rt::Object* angle) {
+  DataCell* d = DataCell::masterModelNew(cls ? cls : staticClass(), model);
+  if (!d) return nullptr;
+  auto* g = static_cast<ZAngleDC*>(d);
+  g->labelSTR("Z Angle")->identSTR("D_Z_ANGLE")->menuKey(3);
+  g->dataSelector(rt::sel<"datamatPtr">);
+  g->heightUnits_ = heightUnits;
+  g->heightConverter_ = height;
+  g->client_ = client;
+  static const struct {
+    const char* label;
+    const char* ident;
+    rt::Sel op;
+  } kResults[] = {{"MVA Z Angle Avg (Left)", "D_MVA_Z_ANGLE_LEFT", rt::sel<"mvaLeft">},
+                  {"MVA Z Angle Avg (Right)", "D_MVA_Z_ANGLE_RIGHT", rt::sel<"mvaRight">},
+                  {"Spacer Z Angle Avg", "D_SPACER_Z_ANGLE", rt::sel<"spacer">}};
+  for (const auto& r : kResults)
+    if (NumDC* n = g->addResult(NumDC::staticClass(), r.label, r.ident, angleUnits, angle)) n->dataSelector(r.op);
+  return g;
+}
+
+ZAngleDC* ZAngleDC::addParamsToDC(DataCell* cell) {
+  if (!cell) return this;
+  auto* menu = rt::make<MnuPC>();
+  menu->identSTR("P_Z_ANGLES")->labelSTR("Z Angles");
+  diagnostics_only(menu);
+  unwatch(mvaPC_, this);
+  unwatch(spacerPC_, this);
+  mvaPC_ = new_bool("P_MVA_Z_ANGLES", "MVA Z Angles:");
+  spacerPC_ = new_bool("P_SPACER_Z_ANGLE", "Spacer Z Angles:");
+  for (BoolPC* b : {mvaPC_, spacerPC_}) {
+    b->state(0);
+    watch(b, this);
+    menu->addChild(b);
+  }
+  cell->addParam(menu);
+  return this;
+}
+
+DataCell* ZAngleDC::process() {
+  setDataValid(0);
+  setDataStale(1);
+  // The results read the group's doubles when they process: whatever they read before is old now.
+  childrenSetDataStaleAll(1);
+  const bool mva = mvaPC_ && mvaPC_->state();
+  const bool spacer = spacerPC_ && spacerPC_->state();
+  if (!mva && !spacer) return this;
+  rt::Object* model = masterModel();
+  const double r = model_lateral_res(model);
+  const double h = convert_units(heightConverter_, 1.0, heightUnits_, kMetres);
+  // The parent's map is taken as it is: the group asks only whether it is valid.
+  if (!sourceValid()) return this;
+  rt::Object* source = dataSource();
+  const auto* m = dataSelector() && source->respondsTo(dataSelector())
+                      ? static_cast<const datamat*>(source->perform(dataSelector()).ptr())
+                      : nullptr;
+  int err = m ? 0 : ERR_ALL_BAD_DATA;
+  if (!err && mva) err = mt_mva_z_angles(m, &mvaLeft_, &mvaRight_, r, h);
+  if (!err && spacer) err = mt_spacer_z_angle(m, r, h, &spacer_);
+  if (err) {
+    if (model) model->perform(rt::sel<"errorNum:">, errorNumToMessage(err));
+    userAbortFlag = 1;
+    return this;
+  }
+  setDataValid(1);
+  setDataStale(0);
+  return this;
+}
+
+void ZAngleDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  MnuDC::updateBecause(sender, aspect);
+  if (!sender || (sender != mvaPC_ && sender != spacerPC_)) return;
+  if (aspect == rt::Sel(rt::sel<"changed">)) {
+    setDataStale(1);
+  } else if (aspect == rt::Sel(rt::sel<"free">)) {
+    if (sender == mvaPC_) mvaPC_ = nullptr;
+    if (sender == spacerPC_) spacerPC_ = nullptr;
+  }
+}
+
+void ZAngleDC::terminate() {
+  unwatch(mvaPC_, this);
+  unwatch(spacerPC_, this);
+  MnuDC::terminate();
+}
+
+// ---- top-area methods
+
+namespace {
+
+bool valid_at(const datamat* m, int x, int y, int32_t* v) {
+  const windowInfo& w = m->window;
+  if (x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height) return false;
+  *v = m->matrix[(y - w.y) * w.width + (x - w.x)];
+  return dm_valid(*v);
+}
+
+// The map between its pixels (bilinear); false where a neighbour has no data.
+bool sample(const datamat* m, double x, double y, double* out) {
+  const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+  const double fx = x - x0, fy = y - y0;
+  int32_t v00, v10, v01, v11;
+  if (!valid_at(m, x0, y0, &v00)) return false;
+  // A neighbour that takes no part (weight 0) need not hold data: pixel centres sample exactly.
+  v10 = v00, v01 = v00, v11 = v00;
+  if (fx > 0 && !valid_at(m, x0 + 1, y0, &v10)) return false;
+  if (fy > 0 && !valid_at(m, x0, y0 + 1, &v01)) return false;
+  if (fx > 0 && fy > 0 && !valid_at(m, x0 + 1, y0 + 1, &v11)) return false;
+  *out = (1 - fy) * ((1 - fx) * v00 + fx * v10) + fy * ((1 - fx) * v01 + fx * v11);
+  return true;
+}
+
+constexpr double kStep = 0.1;
+
+// How far the data stay at or above the level from (x, y) along (dx, dy), in steps of 0.1 pixel,
+// the end interpolated between the last two samples; negative when the start is below it.
+double reach(const datamat* m, double x, double y, double dx, double dy, double level) {
+  double v0 = 0;
+  if (!sample(m, x, y, &v0) || v0 < level) return -1;
+  const double limit = double(m->window.width) + m->window.height;
+  for (double t = kStep; t <= limit; t += kStep) {
+    double v1 = 0;
+    if (!sample(m, x + t * dx, y + t * dy, &v1)) return t - kStep;
+    if (v1 < level) return t - kStep + kStep * (v0 - level) / (v0 - v1);
+    v0 = v1;
+  }
+  return limit;
+}
+
+// Positions 0.1 pixel apart across a band of the given width centred on c.
+std::vector<double> band(double c, double width) {
+  std::vector<double> at;
+  const int n = int(std::floor(width / kStep + 1e-9));
+  for (int k = 0; k <= n; ++k) at.push_back(c - width / 2 + k * kStep);
+  return at;
+}
+
+// The longest and the mean of the chords that exist (length >= 0).
+void chords(const std::vector<double>& lengths, double* longest, double* mean) {
+  double sum = 0, top = 0;
+  int n = 0;
+  for (double l : lengths)
+    if (l >= 0) sum += l, top = std::max(top, l), ++n;
+  *longest = n ? top : 0;
+  *mean = n ? sum / n : 0;
+}
+
+bool bad_settings(double yRake, double xRake, double depth) {
+  return !(yRake > kStep) || !(xRake > kStep) || !(depth > 0);
+}
+
+}  // namespace
+
+int fi_top_area_paraboloid(const datamat* m, double yRake, double xRake, double depth, areaResults* out) {
+  if (!m || !m->matrix || !out || bad_settings(yRake, xRake, depth)) return ERR_INVALID_PARAM;
+  surfInfo f{};
+  double rms = 0;
+  if (int err = fi_fit_poly_surf(m, nullptr, FIT_CYLINDER, &f, &rms)) return err;
+  // z = c + a u + b v + d u v + e u^2 + g v^2 about the fit centre, v down the rows.
+  const double a = f.x_coef, b = f.y_coef, d = f.xy_coef, e = f.x2_coef, g = f.y2_coef;
+  const double det = 4 * e * g - d * d;
+  if (!(e < 0 && det > 0)) return ERR_CANT_CALCULATE;
+  const double u0 = (-2 * g * a + d * b) / det, v0 = (-2 * e * b + d * a) / det;
+  const double peak = f.offset + a * u0 + b * v0 + d * u0 * v0 + e * u0 * u0 + g * v0 * v0;
+  // About the peak the contour is e u^2 + d u v + g v^2 = -depth: each chord from its quadratic.
+  auto yChord = [&](double u) {
+    const double disc = d * d * u * u - 4 * g * (e * u * u + depth);
+    return disc > 0 ? std::sqrt(disc) / std::fabs(g) : -1.0;
+  };
+  auto xChord = [&](double v) {
+    const double disc = d * d * v * v - 4 * e * (g * v * v + depth);
+    return disc > 0 ? std::sqrt(disc) / std::fabs(e) : -1.0;
+  };
+  // The contour of the fitted surface is centred on its peak: the bands lie across it there.
+  std::vector<double> ys, xs;
+  for (double u : band(0, yRake)) ys.push_back(yChord(u));
+  for (double v : band(0, xRake)) xs.push_back(xChord(v));
+  *out = {};
+  chords(xs, &out->sizeX, &out->meanSizeX);
+  chords(ys, &out->sizeY, &out->meanSizeY);
+  constexpr double kAreaStep = 0.01;
+  double area = 0;
+  for (int side : {1, -1})
+    for (int k = 0;; ++k) {
+      const double l = yChord(side * (k + 0.5) * kAreaStep);
+      if (l < 0) break;
+      area += l * kAreaStep;
+    }
+  out->area = area;
+  out->peak = peak;
+  out->peakLocX = f.center_x + u0;
+  out->peakLocY = f.center_y + v0;
+  return 0;
+}
+
+int mt_top_area_edge(const datamat* m, double yRake, double xRake, double depth, areaResults* out) {
+  if (!m || !m->matrix || !out || bad_settings(yRake, xRake, depth)) return ERR_INVALID_PARAM;
+  peakvalInfo pv{};
+  if (int err = pv_peakval(m, nullptr, &pv)) return err;
+  sizeInfo size{};
+  if (int err = mt_size_info(m, nullptr, &size)) return err;
+  const double level = double(pv.peak) - depth;
+  const double cx = size.centroid_x, cy = size.centroid_y;
+  auto yChord = [&](double x) {
+    const double up = reach(m, x, cy, 0, -1, level), down = reach(m, x, cy, 0, 1, level);
+    return up < 0 || down < 0 ? -1.0 : up + down;
+  };
+  auto xChord = [&](double y) {
+    const double left = reach(m, cx, y, -1, 0, level), right = reach(m, cx, y, 1, 0, level);
+    return left < 0 || right < 0 ? -1.0 : left + right;
+  };
+  std::vector<double> ys, xs;
+  for (double x : band(cx, yRake)) ys.push_back(yChord(x));
+  for (double y : band(cy, xRake)) xs.push_back(xChord(y));
+  *out = {};
+  chords(xs, &out->sizeX, &out->meanSizeX);
+  chords(ys, &out->sizeY, &out->meanSizeY);
+  double area = 0;
+  const double l0 = yChord(cx);
+  if (l0 >= 0) {
+    area = l0 * kStep;
+    for (int side : {1, -1})
+      for (int k = 1;; ++k) {
+        const double l = yChord(cx + side * k * kStep);
+        if (l < 0) break;
+        area += l * kStep;
+      }
+  }
+  out->area = area;
+  out->peak = pv.peak;
+  out->peakLocX = pv.peak_x;
+  out->peakLocY = pv.peak_y;
+  return 0;
+}
+
+// ---- the top-area group
+
+TS_CLASS(TopAreaFitDC, MnuDC, TS_DATACELL_DESC "@@@@@", rt::Archivable::yes,
+         TS_FIELDS(paramTree_, attribTree_, lateral_, area_, height_),
+         ::rt::class_op<"masterModel:areaUnCvtr:heightUnCvtr:lateralUnCvtr:menuLabelSTR:", &TopAreaFitDC::make>(),
+         TS_OP("localDataSelector:", localDataSelector), TS_OP("getActuatorCellTree", getActuatorCellTree),
+         TS_OP("getParamCellTree", getParamCellTree), TS_OP("getAttribCellTree", getAttribCellTree),
+         TS_OP("getPbFitParmsPtr", pbFitParmsRecord));
+
+namespace {
+const char* const kLabels[] = {"Top Area Fit Type:",          "Top Area Data:",
+                               "Top Area Local Data Low Clip:", "Top Area Low Clip:",
+                               "Top Area Low Clip Pct:",      "Top Area Low Clip Mode:",
+                               "Top Area Size X Rake Width:", "Top Area Size Y Rake Width:"};
+const char* const kParamIdents[] = {"P_PBFIT_FIT_TYPE",       "P_PBFIT_DATA",          "P_PBFIT_LOCAL_LOW_CLIP",
+                                    "P_PBFIT_LOW_CLIP",       "P_PBFIT_LOW_CLIP_PERC", "P_PBFIT_LOW_CLIP_MODE",
+                                    "P_PBFIT_SIZE_X_RAKE_WIDTH", "P_PBFIT_SIZE_Y_RAKE_WIDTH"};
+const char* const kAttribIdents[] = {"A_PBFIT_FIT_TYPE",       "A_PBFIT_DATA",          "A_PBFIT_LOCAL_LOW_CLIP",
+                                     "A_PBFIT_LOW_CLIP",       "A_PBFIT_LOW_CLIP_PERC", "A_PBFIT_LOW_CLIP_MODE",
+                                     "A_PBFIT_SIZE_X_RAKE_WIDTH", "A_PBFIT_SIZE_Y_RAKE_WIDTH"};
+
+int32_t key_of(ParamCell* c) { return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c)->selectionKey() : 0; }
+double number_in(ParamCell* c, int32_t units) {
+  if (!c || !c->isKindOf(NumPC::staticClass())) return kNoValue;
+  auto* n = static_cast<NumPC*>(c);
+  if (is_no_value(n->number())) return kNoValue;
+  return units ? n->numberInUnits(units) : n->number();
+}
+bool has(double v) { return !is_no_value(v) && !std::isnan(v); }
+}  // namespace
+
+TopAreaFitDC* TopAreaFitDC::make(const rt::Class* cls, rt::Object* model, rt::Object* area, rt::Object* height,
+                                 rt::Object* lateral, const char* menuLabel) {
+  DataCell* d = DataCell::masterModelNew(cls ? cls : staticClass(), model);
+  if (!d) return nullptr;
+  auto* g = static_cast<TopAreaFitDC*>(d);
+  dm_init_data(&g->localMap_);
+  if (menuLabel && *menuLabel) std::snprintf(g->menuLabel_, sizeof g->menuLabel_, "%s", menuLabel);
+  g->labelSTR(g->menuLabel_)->identSTR("D_PARABALOID_FIT")->menuKey(3);
+  g->dataSelector(rt::sel<"datamatPtr">);
+  g->lateral_ = lateral;
+  g->area_ = area;
+  g->height_ = height;
+  static const struct {
+    const char* label;
+    const char* ident;
+    int32_t units;
+    int value;  // index into the values, in the results record's order
+  } kResults[] = {{"Top Area Peak", "D_PBFIT_PEAK", kCounts, 4},
+                  {"Top Area Peak Loc X", "D_PBFIT_PEAK_LOC_X", kPixels, 5},
+                  {"Top Area Peak Loc Y", "D_PBFIT_PEAK_LOC_Y", kPixels, 6},
+                  {"Top Area", "D_PBFIT_AREA", kPixelArea, 7},
+                  {"Top Area Size X", "D_PBFIT_SIZE_X", kPixels, 0},
+                  {"Top Area Size Y", "D_PBFIT_SIZE_Y", kPixels, 1},
+                  {"Top Area Mean Size X", "D_PBFIT_MEAN_SIZE_X", kPixels, 2},
+                  {"Top Area Mean Size Y", "D_PBFIT_MEAN_SIZE_Y", kPixels, 3}};
+  for (const auto& r : kResults) {
+    rt::Object* c = r.units == kCounts ? height : r.units == kPixelArea ? area : lateral;
+    if (NumDC* n = g->addResult(NumDC::staticClass(), r.label, r.ident, r.units, c)) n->dataType('d');
+  }
+  g->bindResults();
+  g->createParamCells();
+  g->createAttribCells();
+  return g;
+}
+
+TopAreaFitDC::TopAreaFitDC(const TopAreaFitDC& o)
+    : MnuDC(o), localSel_(o.localSel_), parms_(o.parms_), lateral_(o.lateral_), area_(o.area_), height_(o.height_) {
+  dm_init_data(&localMap_);
+  std::memcpy(menuLabel_, o.menuLabel_, sizeof menuLabel_);
+  std::copy(std::begin(o.values_), std::end(o.values_), std::begin(values_));
+}
+
+void TopAreaFitDC::bindResults() {
+  static const int kValueOf[8] = {4, 5, 6, 7, 0, 1, 2, 3};
+  for (int i = 0; i < 8; ++i)
+    if (NumDC* n = result(i)) n->dataPtr(&values_[kValueOf[i]]);
+}
+
+// Parameters and attributes share classes, keys, units and display settings; the attributes'
+// rake widths are pixels starting at 0.
+void TopAreaFitDC::createParamCells() {
+  paramTree_ = rt::make<MnuPC>();
+  paramTree_->identSTR("P_PARABALOID_FIT")->labelSTR(menuLabel_);
+  paramTree_->rt::Object::addDependent(this);
+  attribTree_ = rt::make<MnuPC>();
+  attribTree_->identSTR("A_PARABALOID_FIT")->labelSTR(menuLabel_);
+  attribTree_->rt::Object::addDependent(this);
+  for (int attr = 0; attr < 2; ++attr) {
+    const char* const* idents = attr ? kAttribIdents : kParamIdents;
+    ParamCell** cells = attr ? attribs_ : params_;
+    auto numberCell = [&](int i, int32_t units, rt::Object* cvtr, int width, int prec) {
+      auto* n = rt::make<NumPC>();
+      n->identSTR(idents[i])->labelSTR(kLabels[i]);
+      if (units) n->internalUnitsUnitsConverter(units, cvtr);
+      n->hugeAllowed(1)->defaultWidth(width)->defaultPrec(prec);
+      n->number(kNoValue);
+      return n;
+    };
+    cells[kFitType] = SelPC::withEntries(idents[kFitType], kLabels[kFitType],
+                                         {{1, "Parabaloid"}, {2, "Edge"}, {3, "Standard"}});
+    cells[kData] = SelPC::withEntries(idents[kData], kLabels[kData], {{1, "Standard"}, {2, "Local"}});
+    cells[kLocalLowClip] = numberCell(kLocalLowClip, kMetres, height_, 7, 1);
+    cells[kLowClip] = numberCell(kLowClip, kMetres, height_, 7, 1);
+    NumPC* pct = numberCell(kLowClipPct, 0, nullptr, 3, 0);
+    pct->maxNumber(100)->minNumber(-100);
+    cells[kLowClipPct] = pct;
+    cells[kLowClipMode] =
+        SelPC::withEntries(idents[kLowClipMode], kLabels[kLowClipMode], {{0, "Fixed"}, {1, "Pct Peak"}});
+    for (int i : {kXRake, kYRake}) {
+      NumPC* rake = attr ? numberCell(i, kPixels, lateral_, 7, 1) : numberCell(i, kMetres, lateral_, 7, 1);
+      if (attr)
+        rake->number(0);
+      else
+        rake->minNumber(0);
+      cells[i] = rake;
+    }
+    if (!attr) {
+      static_cast<SelPC*>(cells[kFitType])->selectionKey(1);
+      static_cast<SelPC*>(cells[kData])->selectionKey(1);
+      static_cast<SelPC*>(cells[kLowClipMode])->selectionKey(0);
+    }
+    diagnostics_only(cells[kData]);
+    diagnostics_only(cells[kLocalLowClip]);
+    MnuPC* tree = attr ? attribTree_ : paramTree_;
+    for (int i = 0; i < kCells; ++i) {
+      if (attr) cells[i]->readOnly(1);
+      watch(cells[i], this);
+      tree->addChild(cells[i]);
+    }
+  }
+}
+void TopAreaFitDC::createAttribCells() {}
+
+ParamCell* TopAreaFitDC::getParamCellTree() const { return paramTree_; }
+ParamCell* TopAreaFitDC::getAttribCellTree() const { return attribTree_; }
+
+TopAreaFitDC* TopAreaFitDC::localDataSelector(rt::Sel s) {
+  localSel_ = s;
+  return this;
+}
+
+int32_t TopAreaFitDC::setPbFitParms(pbFitParms* p) {
+  if (!p) return kMsgInvalidParameter;
+  p->fitType = key_of(params_[kFitType]);
+  p->dataMode = key_of(params_[kData]);
+  p->localLowClip = number_in(params_[kLocalLowClip], kCounts);
+  p->lowClip = number_in(params_[kLowClip], kCounts);
+  p->lowClipPct = number_in(params_[kLowClipPct], 0);
+  p->lowClipMode = key_of(params_[kLowClipMode]);
+  p->sizeXRakeWidth = number_in(params_[kXRake], kPixels);
+  p->sizeYRakeWidth = number_in(params_[kYRake], kPixels);
+  p->parmsSet = 1;
+  return verifyPbFitParms(p);
+}
+
+TopAreaFitDC* TopAreaFitDC::setAttributesFromPbFitParms() {
+  if (!parms_.parmsSet) return this;
+  auto key = [](ParamCell* c, int32_t k) {
+    if (c && c->isKindOf(SelPC::staticClass())) static_cast<SelPC*>(c)->selectionKey(k);
+  };
+  auto number = [](ParamCell* c, double v, int32_t units) {
+    if (!c || !c->isKindOf(NumPC::staticClass())) return;
+    auto* n = static_cast<NumPC*>(c);
+    if (!has(v) || !units)
+      n->number(v);
+    else
+      n->numberInUnits(v, units);
+  };
+  key(attribs_[kFitType], parms_.fitType);
+  key(attribs_[kData], parms_.dataMode);
+  number(attribs_[kLocalLowClip], parms_.localLowClip, kCounts);
+  number(attribs_[kLowClip], parms_.lowClip, kCounts);
+  number(attribs_[kLowClipPct], parms_.lowClipPct, 0);
+  key(attribs_[kLowClipMode], parms_.lowClipMode);
+  number(attribs_[kXRake], parms_.sizeXRakeWidth, kPixels);
+  number(attribs_[kYRake], parms_.sizeYRakeWidth, kPixels);
+  return this;
+}
+
+int32_t TopAreaFitDC::processFitDataLocal(datamat* m, pbFitParms* p) { return clipData(m, p, 1); }
+
+int32_t TopAreaFitDC::clipData(datamat* m, pbFitParms* p, int32_t localOnly) {
+  if (!m || !p) return kMsgInvalidParameter;
+  const double depth = localOnly ? p->localLowClip : p->lowClip;
+  if (!has(depth)) return 0;
+  peakvalInfo pv{};
+  int err = pv_peakval(m, &m->window, &pv);
+  // Halves away from zero.
+  if (!err) err = mt_clip_below(m, &m->window, int32_t(std::round(double(pv.peak) - depth)));
+  return err ? errorNumToMessage(err) : 0;
+}
+
+int32_t TopAreaFitDC::calcPercPeakClip(datamat* m, pbFitParms* p) {
+  if (!m || !p) return kMsgInvalidParameter;
+  peakvalInfo pv{};
+  if (int err = pv_peakval(m, &m->window, &pv)) return errorNumToMessage(err);
+  p->lowClip = p->lowClipPct / 100 * pv.peak;
+  return 0;
+}
+
+int32_t TopAreaFitDC::calcTopAreaByPixels(datamat* m, pbFitParms* p, areaResults* r) {
+  if (!m || !p || !r) return kMsgInvalidParameter;
+  if (int32_t message = clipData(m, p, 0)) return message;
+  int32_t count = 0;
+  sizeInfo size{};
+  peakvalInfo pv{};
+  int err = mt_count_valid(m, &m->window, &count);
+  if (!err) err = mt_size_info(m, &m->window, &size);
+  if (!err) err = pv_peakval(m, &m->window, &pv);
+  if (err) return errorNumToMessage(err);
+  r->area = count;
+  r->sizeX = size.max_width;
+  r->sizeY = size.max_height;
+  r->meanSizeX = size.avg_width;
+  r->meanSizeY = size.avg_height;
+  r->peak = pv.peak;
+  r->peakLocX = pv.peak_x;
+  r->peakLocY = pv.peak_y;
+  // Bands across the middle of the map; one that does not fit in the map is the whole map.
+  const windowInfo& w = m->window;
+  const int16_t xRake = int16_t(std::max(1.0, std::trunc(p->sizeXRakeWidth)));
+  const int16_t yRake = int16_t(std::max(1.0, std::trunc(p->sizeYRakeWidth)));
+  windowInfo rows{w.x, int16_t(int32_t(w.y + w.height / 2) - int32_t(p->sizeXRakeWidth / 2)), w.width, xRake};
+  windowInfo cols{int16_t(int32_t(w.x + w.width / 2) - int32_t(p->sizeYRakeWidth / 2)), w.y, yRake, w.height};
+  if (!wn_inside(&rows, &w)) rows = w;
+  if (!wn_inside(&cols, &w)) cols = w;
+  sizeInfo band{};
+  if ((err = mt_size_info(m, &rows, &band))) return errorNumToMessage(err);
+  r->meanSizeX = band.avg_width;
+  if ((err = mt_size_info(m, &cols, &band))) return errorNumToMessage(err);
+  r->meanSizeY = band.avg_height;
+  return 0;
+}
+
+void TopAreaFitDC::clearResults() {
+  setDataValid(0);
+  for (double& v : values_) v = kNoValue;
+  parms_ = {};
+}
+
+DataCell* TopAreaFitDC::reset(int32_t flags) {
+  MnuDC::reset(flags);
+  clearResults();
+  return this;
+}
+
+void TopAreaFitDC::fail(int32_t err, bool library) {
+  rt::Object* model = masterModel();
+  if (model) model->perform(library ? rt::Sel(rt::sel<"tberrNum:">) : rt::Sel(rt::sel<"errorNum:">), err);
+  userAbortFlag = 1;
+  for (double& v : values_) v = kNoValue;
+}
+
+DataCell* TopAreaFitDC::process() {
+  clearResults();
+  bindResults();
+  // The results read the group's doubles when they process: whatever they read before is old now.
+  childrenSetDataStaleAll(1);
+  if (!sourceReady()) return this;
+  if (int32_t message = setPbFitParms(&parms_)) return fail(message, false), this;
+  rt::Object* source = dataSource();
+  datamat* m = nullptr;
+  if (parms_.dataMode == 1) {
+    if (dataSelector() && source->respondsTo(dataSelector()))
+      m = static_cast<datamat*>(source->perform(dataSelector()).ptr());
+  } else if (parms_.dataMode == 2 && localSel_ && source->respondsTo(localSel_)) {
+    if (auto* local = static_cast<const datamat*>(source->perform(localSel_).ptr()); local && local->matrix) {
+      int err = dm_resize_data(&localMap_, &local->window, 1);
+      if (!err) err = mt_extract(local, &localMap_);
+      if (err) return fail(err, true), this;
+      m = &localMap_;
+    }
+  }
+  if (!m || !m->matrix) return this;
+  pbFitParms& p = parms_;
+  const bool settings = has(p.sizeXRakeWidth) && p.sizeXRakeWidth != 0 && has(p.sizeYRakeWidth) &&
+                        p.sizeYRakeWidth != 0 &&
+                        (p.lowClipMode == 0 ? has(p.lowClip) : p.lowClipMode == 1 ? has(p.lowClipPct) : true);
+  if (!settings) return this;
+  if (p.dataMode == 2)
+    if (int32_t message = processFitDataLocal(m, &p)) return fail(message, false), this;
+  if (p.lowClipMode == 1)
+    if (int32_t message = calcPercPeakClip(m, &p)) return fail(message, false), this;
+  areaResults r{};
+  switch (p.fitType) {
+    case 1:
+    case 2:
+      if (int err = (p.fitType == 1 ? fi_top_area_paraboloid : mt_top_area_edge)(m, p.sizeYRakeWidth,
+                                                                                p.sizeXRakeWidth, p.lowClip, &r))
+        return fail(err, true), this;
+      break;
+    case 3: {
+      datamat copy{};
+      dm_init_data(&copy);
+      int32_t message = 0;
+      if (int err = dm_clone(m, &copy)) {
+        dm_free_data(&copy);
+        return fail(err, true), this;
+      }
+      message = calcTopAreaByPixels(&copy, &p, &r);
+      dm_free_data(&copy);
+      if (message) return fail(message, false), this;
+      break;
+    }
+    default:
+      return this;
+  }
+  const double got[8] = {r.sizeX, r.sizeY, r.meanSizeX, r.meanSizeY, r.peak, r.peakLocX, r.peakLocY, r.area};
+  std::copy(std::begin(got), std::end(got), std::begin(values_));
+  setAttributesFromPbFitParms();
+  setDataValid(1);
+  setDataStale(0);
+  return this;
+}
+
+void TopAreaFitDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  MnuDC::updateBecause(sender, aspect);
+  if (!sender) return;
+  const bool freed = aspect == rt::Sel(rt::sel<"free">);
+  const int i = paramGroupNotice(sender, freed, paramTree_, attribTree_, params_, attribs_, kCells);
+  if (i >= 0 && aspect == rt::Sel(rt::sel<"changed">)) setDataStale(1);
+}
+
+void TopAreaFitDC::terminate() {
+  for (int i = 0; i < kCells; ++i) {
+    unwatch(params_[i], this);
+    unwatch(attribs_[i], this);
+  }
+  // The trees belong to the creator's lists once added there; those never added are freed here.
+  for (MnuPC** t : {&paramTree_, &attribTree_}) {
+    if (!*t) continue;
+    (*t)->rt::Object::removeDependent(this);
+    if (!(*t)->parent()) (*t)->free();
+    *t = nullptr;
+  }
+  dm_free_data(&localMap_);
+  MnuDC::terminate();
+}

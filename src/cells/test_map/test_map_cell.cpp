@@ -1,0 +1,868 @@
+// The test-surface map cell: its creation with the whole cell tree, its accessors, its reaction to
+// changes of its parameters and of the application, and its release.
+#include "cells/test_map/test_map_cell.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "cells/cell_makers.h"
+#include "cells/managers/map_filter_step.h"
+#include "cells/test_map/zernike_results.h"
+#include "cells/managers/clip_mgr.h"
+#include "cells/test_map/height_map_results.h"
+#include "cells/least_child_cells.h"
+#include "cells/profiles/profile_result_cells.h"
+#include "cells/texture/texture_map_results.h"
+#include "core/record_alloc.h"
+#include "model/cells/datamat_exporter.h"
+#include "model/startup/startup_options.h"
+#include "plot_cells/plot_data_cells.h"
+#include "results/figure/figure_results.h"
+#include "results/numeric/map_results.h"
+#include "results/numeric/roughness_results.h"
+#include "results/numeric/result_groups.h"
+#include "units/no_value.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "views/close_window_of_button.h"
+#include "views/params/bool_pc.h"
+#include "views/params/fname_pc.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/surf_pc.h"
+
+#define TS_MATDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@"
+TS_CLASS(PhTstDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
+         ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:", &PhTstDC::masterModelConverters>(),
+         TS_OP("windowInfoSelector:", windowInfoSelector), TS_OP("segmentingDoneSelector:", segmentingDoneSelector),
+         TS_OP("worldCoordExtentSelector:", worldCoordExtentSelector),
+         TS_OP("windowInfoSelector", windowInfoSelector), TS_OP("segmentingDoneSelector", segmentingDoneSelector),
+         TS_OP("worldCoordExtentSelector", worldCoordExtentSelector),
+         TS_OP("createDataExporters", createDataExporters), TS_OP("freeDataExporters", freeDataExporters),
+         TS_OP("worldCoordExtent", worldCoordExtent), TS_OP("windowInfoPtr", windowInfoRecord),
+         TS_OP("radius", radius), TS_OP("allSurfInfoPtr", allSurfInfoRecord),
+         TS_OP("plnSurfInfoPtr", plnSurfInfoRecord), TS_OP("sphSurfInfoPtr", sphSurfInfoRecord),
+         TS_OP("cylSurfInfoPtr", cylSurfInfoRecord), TS_OP("removedSurfInfoPtr", removedSurfInfoRecord),
+         TS_OP("surfaceRemovedOrSubtracted", surfaceRemovedOrSubtracted), TS_OP("nomRadCrvPC", nomRadCrvPC),
+         TS_OP("toolOffsetSignPC", toolOffsetSignPC), TS_OP("removeTypePC", removeTypePC),
+         TS_OP("userCloseWindow", userCloseWindow),
+         TS_OP("preZernikeProcess:errorMessageSTR:window:filterDataFlag:", preZernikeProcessRecords),
+         TS_OP("filterData:errorMessageSTR:", filterDataRecord),
+         TS_OP("processZernikeAndRemove:updateGlobals:updateAttrCells:window:", processZernikeAndRemoveRecord),
+         TS_OP("autoRunScript", autoRunScript),
+         TS_OP("requestZernikeInfo", requestZernikeInfo), TS_OP("calcZernikeInfo", calcZernikeInfo),
+         TS_OP("zernikeInfoValid", zernikeInfoValid), TS_OP("zernikeInfoPtr", zernikeInfoRecord),
+         TS_OP("zerngenInfoPtr", zerngenInfoRecord), TS_OP("seidelInfoPtr", seidelInfoRecord),
+         TS_OP("saveZernikes", saveZernikes), TS_OP("saveZernikesTo:", saveZernikesTo),
+         TS_OP("setLastZernikesFilePathSTR:", setLastZernikesFilePathSTR),
+         TS_OP("getLastZernikesFilePath", getLastZernikesFilePath), TS_OP("requestAfcInfo", requestAfcInfo),
+         TS_OP("calcAfcInfo", calcAfcInfo), TS_OP("afcInfoValid", afcInfoValid), TS_OP("afcInfoPtr", afcInfoRecord),
+         TS_OP("requestProbInfo", requestProbInfo), TS_OP("calcProbInfo", calcProbInfo),
+         TS_OP("probInfoValid", probInfoValid), TS_OP("probInfoPtr", probInfoRecord),
+         TS_OP("probInfoInvalidate", probInfoInvalidate), TS_OP("requestCsaX", requestCsaX),
+         TS_OP("requestCsaY", requestCsaY), TS_OP("calcCsaX", calcCsaX), TS_OP("calcCsaY", calcCsaY),
+         TS_OP("csaXValid", csaXValid), TS_OP("csaYValid", csaYValid), TS_OP("csaXVector", csaXRecord),
+         TS_OP("csaYVector", csaYRecord), TS_OP("requestAvgXPsd", requestAvgXPsd),
+         TS_OP("requestAvgYPsd", requestAvgYPsd), TS_OP("calcAvgXPsd", calcAvgXPsd), TS_OP("calcAvgYPsd", calcAvgYPsd),
+         TS_OP("avgXPsdValid", avgXPsdValid), TS_OP("avgYPsdValid", avgYPsdValid),
+         TS_OP("avgXPsdInfo", avgXPsdRecord), TS_OP("avgYPsdInfo", avgYPsdRecord), TS_OP("saveEachData", saveEachData),
+         TS_OP("addCustomControl:", addCustomControl), TS_OP("freeCustomControls", freeCustomControls));
+TS_CLASS(PhTstFThDC, PhTstDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(PhTstFBtDC, PhTstDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS());
+
+namespace {
+
+constexpr int32_t kMetres = 15;
+constexpr int32_t kRadians = 36;
+constexpr int32_t kSquareMetres = 45;
+constexpr int32_t kPixels = 101;
+constexpr int32_t kCounts = 102;
+constexpr int32_t kPerPixel = 106;
+constexpr int32_t kPixelArea = 107;
+constexpr int32_t kPerMetre = 115;
+constexpr int32_t kAngstromSquareMicrons = 303;
+constexpr double kPi = 3.141592653589793;
+
+// Menu key 0 unless the program was started with special diagnostics.
+template <class C>
+C* diagnostic_only(C* c) {
+  if (c && !startupSettings.diagnosticsEnabled) c->menuKey(0);
+  return c;
+}
+
+SelPC* selection(const char* ident, const char* label, SelPC::Entries e) {
+  return SelPC::withEntries(ident, label, e);
+}
+
+NumPC* number(const char* ident, const char* label, int32_t units = 0, rt::Object* converter = nullptr) {
+  auto* c = rt::make<NumPC>();
+  c->identSTR(ident)->labelSTR(label);
+  if (units || converter) c->internalUnitsUnitsConverter(units, converter);
+  return c;
+}
+
+MnuPC* menu(const char* ident, const char* label) {
+  auto* m = rt::make<MnuPC>();
+  m->identSTR(ident)->labelSTR(label);
+  return m;
+}
+
+ActPC* button(const char* ident, const char* label, rt::Object* client, rt::Sel action) {
+  auto* b = rt::make<ActPC>();
+  b->labelSTR(label)->identSTR(ident);
+  b->client(client)->actionSelector(action);
+  return b;
+}
+
+const SelPC::Entries kFilterKinds = {{0, "Off"}, {1, "Low Pass"}, {2, "High Pass"}, {3, "Band Pass"}, {4, "Band Reject"}};
+const SelPC::Entries kFilterTypes = {{0, "Average"},      {1, "Median"},
+                                     {2, "2 Sigma"},      {3, "FFT Auto"},
+                                     {4, "FFT Fixed"},    {5, "Gauss Spline"},
+                                     {7, "Gauss Spline Auto"}, {6, "Robust Gauss Spline"},
+                                     {8, "Robust Gauss Spline Auto"}};
+const SelPC::Entries kWindowTypes = {{0, "None"}, {2, "Uniform"}, {3, "Hanning"}, {4, "Hamming"}};
+const SelPC::Entries kWindowShapes = {{0, "Rectangle"}, {1, "Circle"}};
+const SelPC::Entries kTrimModes = {{0, "All"}, {1, "Outside"}};
+const SelPC::Entries kCutoffShapes = {{1, "Sinusoid"}, {2, "Gaussian"}};
+const SelPC::Entries kOffOn = {{0, "Off"}, {1, "On"}};
+const SelPC::Entries kZernTerms = {{0, "None"}, {3, "3"},   {4, "4"},   {9, "9"},
+                                   {16, "16"},  {25, "25"}, {36, "36"}, {37, "37"}};
+const SelPC::Entries kZernSamples = {{1, " 1"}, {2, " 2"}, {3, " 3"}, {4, " 4"}};
+const SelPC::Entries kCsaRefTypes = {{0, "Area"}, {1, "PV"}};
+
+// The ident and label this cell shows under the test map.
+DataCell* named(DataCell* c, const char* ident, const char* label) {
+  if (c) c->identSTR(ident)->labelSTR(label);
+  return c;
+}
+
+void attribute_value(ParamCell* cell, double v) {
+  if (!cell) return;
+  if (cell->isKindOf(SelPC::staticClass()))
+    static_cast<SelPC*>(cell)->selectionKey(static_cast<int32_t>(v));
+  else if (cell->isKindOf(NumPC::staticClass()))
+    static_cast<NumPC*>(cell)->number(v);
+  else if (cell->isKindOf(BoolPC::staticClass()))
+    static_cast<BoolPC*>(cell)->state(static_cast<int32_t>(v));
+  else if (cell->respondsTo(rt::sel<"selectionKey:">))
+    cell->perform(rt::sel<"selectionKey:">, static_cast<int32_t>(v));
+}
+
+}  // namespace
+
+PhTstDC::PhTstDC() {
+  for (double& v : values_) v = kNoValue;
+  csaRefHeight_ = kNoValue;
+}
+PhTstDC::PhTstDC(rt::ArchiveInit a) : MatDC(a) {
+  for (double& v : values_) v = kNoValue;
+  csaRefHeight_ = kNoValue;
+}
+// A copy shares the cells by reference, as the data-cell copy does; its records start empty, so it
+// owns no buffer of the original's.
+PhTstDC::PhTstDC(const PhTstDC& other)
+    : MatDC(other),
+      lateralCvtr_(other.lateralCvtr_),
+      heightCvtr_(other.heightCvtr_),
+      windowSel_(other.windowSel_),
+      segmentedSel_(other.segmentedSel_),
+      extentSel_(other.extentSel_) {
+  for (double& v : values_) v = kNoValue;
+  csaRefHeight_ = kNoValue;
+}
+
+PhTstDC* PhTstDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
+                                        rt::Object* height) {
+  // 1-2
+  auto* c = static_cast<PhTstDC*>(MatDC::masterModelNew(cls ? cls : staticClass(), model));
+  if (!c || !c->isKindOf(staticClass())) return nullptr;
+  c->identSTR("D_PH_TST_MAT");
+  // 3
+  c->windowSel_ = rt::sel<"windowInfoPtr">;
+  c->segmentedSel_ = rt::sel<"T1_segmentingDone">;
+  c->lateralCvtr_ = lateral;
+  c->heightCvtr_ = height;
+  // 4
+  rt::Object* angle = model_converter(model, rt::sel<"angleUnitsConverter">);
+  // 5
+  rt::Object* autoAp = nullptr;
+  if (const rt::Class* a = rt::class_named("AutoApMgr"))
+    autoAp = a->perform(rt::sel<"masterModel:lateralUnCvtr:angleUnCvtr:client:options:">, model, lateral, angle, c,
+                        int32_t{255})
+                 .obj();
+  c->autoApMgr_ = autoAp;
+  c->clipMgr_ = ClipMgr::masterModelHeightUnCvtrClientOptions(ClipMgr::staticClass(), model, height, c, 0);
+  // 6
+  c->createDataExporters();
+  // 7: the records start empty and not valid (the constructor's state).
+  c->buildButtons(model);
+  c->buildParameters(model);
+  c->buildAttributes(model);
+  c->buildChildren(model);
+  // 13
+  if (model) model->rt::Object::addDependent(c);
+  c->updateEnabled_ = 1;
+  return c;
+}
+
+void PhTstDC::buildButtons(rt::Object* model) {
+  addActuator(button("B_SAVE_DATA", "Save Data", this, rt::sel<"saveData">));
+  addActuator(button("B_SAVE_EACH_DATA", "Save Each Data", this, rt::sel<"saveEachData">));
+  if (dataExporter_) {
+    MnuPC* m = menu("B_EXPORT_DATA", "Export Data");
+    m->addChild(button("B_EXPORT_HEIGHT_MAP", "Export Height Map", dataExporter_, rt::sel<"userExportMap">));
+    m->addChild(button("B_EXPORT_HEIGHT_PROFILE_X", "Export Height Profile X", dataExporter_,
+                       rt::sel<"userExportProfileX">));
+    m->addChild(button("B_EXPORT_HEIGHT_PROFILE_Y", "Export Height Profile Y", dataExporter_,
+                       rt::sel<"userExportProfileY">));
+    addActuator(m);
+  }
+  if (!rt::kind_of_named(model, "FTPApp")) addActuator(button("B_SAVE_ZERNIKES", "Save Zernikes", this, rt::sel<"saveZernikes">));
+  closeWinPC_ = button("B_CLOSE_WIN", "Close Window", this, rt::sel<"userCloseWindow">);
+  addActuator(closeWinPC_);
+}
+
+void PhTstDC::buildParameters(rt::Object* model) {
+  const bool ftp = rt::kind_of_named(model, "FTPApp");
+  rt::Object* linear = model_converter(model, rt::sel<"linearUnitsConverter">);
+  rt::Object* angle = model_converter(model, rt::sel<"angleUnitsConverter">);
+  rt::Object* freq = model_converter(model, rt::sel<"spatialFreqUnitsConverter">);
+  rt::Object* area = model_converter(model, rt::sel<"areaUnitsConverter">);
+  auto add = [this](ParamCell* c) {
+    c->rt::Object::addDependent(this);
+    addParam(c);
+  };
+  if (autoApMgr_) autoApMgr_->perform(rt::sel<"addParamsShared">);
+  minAreaSizePC_ = number("P_MIN_AREA_SIZE", "Min Area Size:");
+  minAreaSizePC_->minNumber(0)->defaultPrec(0);
+  minAreaSizePC_->number(0);
+  add(minAreaSizePC_);
+  trimCntPC_ = number("P_TRIM_CNT", "Trim:");
+  trimCntPC_->minNumber(0)->defaultPrec(0);
+  trimCntPC_->number(0);
+  add(trimCntPC_);
+  trimModePC_ = selection("P_TRIM_MODE", "Trim Mode:", kTrimModes);
+  trimModePC_->dropDownMenu(0)->selectionKey(0);
+  add(trimModePC_);
+  spikesPC_ = new_bool("P_SPIKES", "Remove Spikes:");
+  spikesPC_->state(0);
+  add(spikesPC_);
+  spikeHtPC_ = number("P_SPIKE_HT", "Spike Height(xRMS):");
+  spikeHtPC_->minNumber(0)->defaultWidth(5)->defaultPrec(2);
+  spikeHtPC_->number(7.5);
+  add(spikeHtPC_);
+  filterPC_ = selection("P_FILTER", "Filter:", kFilterKinds);
+  filterPC_->selectionKey(0);
+  add(filterPC_);
+  filterTypePC_ = selection("P_FILTER_TYPE", "Filter Type:", kFilterTypes);
+  filterTypePC_->selectionKey(0);
+  add(filterTypePC_);
+  filterWindowTypePC_ = diagnostic_only(selection("P_FILTER_WINDOW_TYPE", "Filter Window Type:", kWindowTypes));
+  filterWindowTypePC_->selectionKey(0);
+  add(filterWindowTypePC_);
+  filterWindowShapePC_ = diagnostic_only(selection("P_FILTER_WINDOW_SHAPE", "Filter Window Shape:", kWindowShapes));
+  filterWindowShapePC_->dropDownMenu(0)->selectionKey(0);
+  add(filterWindowShapePC_);
+  filterSizePC_ = selection("P_FILTER_SIZE", "Filter Window Size:", {})->addNumberedKeys(3, 49, 2);
+  filterSizePC_->selectionKey(3);
+  add(filterSizePC_);
+  auto cutoff = [&](NumPC*& field, const char* ident, const char* label, int32_t units, rt::Object* cvtr) {
+    field = number(ident, label, units, cvtr);
+    field->minNumber(0)->hugeAllowed(1)->defaultWidth(11)->defaultPrec(5);
+    field->number(kNoValue);
+    add(field);
+  };
+  cutoff(cutoffFreqPC_, "P_CUTOFF_FREQ", "Filter Low Freq:", kPerMetre, freq);
+  cutoff(cutoffWavePC_, "P_CUTOFF_WAVE", "Filter Low Wavelen:", kMetres, linear);
+  cutoff(hiCutoffFreqPC_, "P_HI_CUTOFF_FREQ", "Filter High Freq:", kPerMetre, freq);
+  cutoff(hiCutoffWavePC_, "P_HI_CUTOFF_WAVE", "Filter High Wavelen:", kMetres, linear);
+  auto spline = [&](NumPC*& field, const char* ident, const char* label, double min, double value) {
+    field = number(ident, label);
+    field->minNumber(min)->defaultWidth(9)->defaultPrec(6);
+    field->number(value);
+    add(field);
+  };
+  spline(splineTensionPC_, "P_SPLINE_TENSION", "Spline Tension:", 0, 0.625242);
+  splineTensionPC_->maxNumber(1);
+  spline(splineBeatonCoefPC_, "P_SPLINE_BEATON_COEF", "Spline Beaton Coef:", 0, 4.447806654);
+  spline(splineFillPC_, "P_SPLINE_FILL", "Spline Fill:", -2, 100);
+  filterCutoffPC_ = selection("P_FILTER_CUTOFF", "Filter Cutoff:", kCutoffShapes);
+  filterCutoffPC_->dropDownMenu(0)->selectionKey(1);
+  add(filterCutoffPC_);
+  filterTrimPC_ = new_bool("P_FILTER_TRIM", "Filter Trim:");
+  filterTrimPC_->state(1);
+  add(filterTrimPC_);
+  // The removal cell: the bit-set selection, or the interferometer family's mode cell.
+  if (!ftp && (rt::kind_of_named(model, "OrvaneApp") || rt::kind_of_named(model, "KVLApp"))) {
+    SurfPC* s = SurfPC::newCell(nullptr);
+    s->enabledModes(0xF0)->currentMode(2);
+    s->selectionKey(3);
+    removeTypePC_ = s;
+  } else {
+    SurfSelPC* s = SurfSelPC::newCell(nullptr);
+    if (!ftp) s->addKeyLabelSTR(removal::kFixRadSphere, "Fix Rad Sphere");
+    s->addKeyLabelSTR(removal::kFixAngleCone, "Fix Angle Cone");
+    s->addKeyLabelSTR(removal::kVarAngleCone, "Var Angle Cone");
+    s->addKeyLabelSTR(removal::kFourthOrder, "4th Order");
+    s->selectionKey(3);
+    removeTypePC_ = s;
+  }
+  add(removeTypePC_);
+  subtractPC_ = selection("P_SUBTRACT", "Subtract:", {{0, "Off"}});
+  if (!ftp) subtractPC_->addKeyLabelSTR(1, "Gen Zern")->dropDownMenu(0);
+  subtractPC_->selectionKey(0);
+  add(subtractPC_);
+  sphereRadiusPC_ = number("P_SPHERE_RADIUS", "Sphere Radius:", kMetres, linear);
+  sphereRadiusPC_->number(0);
+  add(sphereRadiusPC_);
+  coneAnglePC_ = number("P_CONE_ANGLE", "Cone Angle:", kRadians, angle);
+  coneAnglePC_->maxNumber(kPi)->minNumber(-kPi)->hugeAllowed(1);
+  coneAnglePC_->number(0);
+  add(coneAnglePC_);
+  if (!ftp) {
+    zernTermsPC_ = selection("P_ZERN_TERMS", "Zernike Terms:", kZernTerms);
+    zernTermsPC_->selectionKey(0);
+    add(zernTermsPC_);
+    zernSamplePC_ = selection("P_ZERN_SAMPLE", "Zernike Sample:", kZernSamples);
+    zernSamplePC_->selectionKey(1);
+    add(zernSamplePC_);
+  }
+  nomRadCrvPC_ = number("P_NOM_RAD_CURV", "Nominal RadCrv:", kMetres, linear);
+  nomRadCrvPC_->number(0);
+  add(nomRadCrvPC_);
+  toolOffsetSignPC_ = selection("P_TOOL_OFFSET_SIGN", "Tool Offset Sign:", {{0, "Unchanged"}, {1, "Changed"}});
+  toolOffsetSignPC_->dropDownMenu(0)->selectionKey(0);
+  add(toolOffsetSignPC_);
+  dataFillPC_ = selection("P_DATA_FILL", "Data Fill:", kOffOn);
+  dataFillPC_->dropDownMenu(0)->selectionKey(0);
+  add(dataFillPC_);
+  dataFillMaxPC_ = number("P_DATA_FILL_MAX", "Data Fill Max:");
+  dataFillMaxPC_->minNumber(-1)->defaultWidth(5)->defaultPrec(0);
+  dataFillMaxPC_->number(25);
+  add(dataFillMaxPC_);
+  if (clipMgr_) clipMgr_->addParamsShared();
+  // The volume, Z-angle and top-area cells add their menus now and become children later.
+  DataCell* vol = make_cell("VolDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:">,
+                            {model, int32_t{kCounts}, heightCvtr_});
+  if (vol) {
+    vol->dataSelector(rt::sel<"datamatPtr">);
+    vol->perform(rt::sel<"addParamsToDC:">, this);
+  }
+  DataCell* zAngle = make_cell(
+      "ZAngleDC",
+      rt::sel<"masterModel:client:heightUnits:heightUnitsConverter:lateralUnits:lateralUnitsConverter:angleUnits:"
+              "angleUnitsConverter:">,
+      {model, this, int32_t{kCounts}, heightCvtr_, int32_t{kPixels}, lateralCvtr_, int32_t{kRadians}, angle});
+  if (zAngle) {
+    diagnostic_only(zAngle);
+    zAngle->perform(rt::sel<"addParamsToDC:">, this);
+  }
+  DataCell* topArea = make_cell("TopAreaFitDC",
+                                rt::sel<"masterModel:areaUnCvtr:heightUnCvtr:lateralUnCvtr:menuLabelSTR:">,
+                                {model, area, heightCvtr_, lateralCvtr_, rt::Value()});
+  if (topArea)
+    if (rt::Object* tree = topArea->perform(rt::sel<"getParamCellTree">).obj())
+      if (tree->isKindOf(ParamCell::staticClass())) addParam(static_cast<ParamCell*>(tree));
+  // Kept as children-to-be: the result table places them.
+  pendingChildren_[0] = zAngle;
+  pendingChildren_[1] = vol;
+  pendingChildren_[2] = topArea;
+  tpDC_ = TpDC::masterModelUnits(TpDC::staticClass(), model, kCounts, heightCvtr_, nullptr);
+  MnuPC* bear = menu("P_BEAR_RATIO", "Bearing Ratio");
+  if (tpDC_) {
+    tpDC_->dataSource(this);
+    if (tpDC_->respondsTo(rt::sel<"client:">)) tpDC_->perform(rt::sel<"client:">, this);
+    if (MnuPC* t = static_cast<TpDC*>(tpDC_)->getParamCellTree()) bear->addChild(t);
+  }
+  addParam(bear);
+  MnuPC* custom = menu("P_CUSTOM", "Custom");
+  auto* createNew = rt::make<ParamCell>();
+  createNew->identSTR("P_CREATE_NEW")->labelSTR("Create New");
+  createNew->menuKey(2);
+  custom->addChild(createNew);
+  addParam(custom);
+  MnuPC* script = menu("P_SCRIPT", "Script");
+  autoRunScriptPC_ = new_bool("P_AUTO_RUN_SCRIPT", "Auto Run Script:");
+  autoRunScriptPC_->state(0);
+  autoRunScriptPC_->rt::Object::addDependent(this);
+  script->addChild(autoRunScriptPC_);
+  scriptRecursionPC_ = diagnostic_only(selection("P_AUTO_RUN_SCRIPT_RECURSION", "Script Recursion:",
+                                                 {{0, "Disallowed"}, {1, "Allowed"}}));
+  scriptRecursionPC_->dropDownMenu(0)->selectionKey(0);
+  scriptRecursionPC_->rt::Object::addDependent(this);
+  script->addChild(scriptRecursionPC_);
+  scriptFilePC_ = static_cast<FNamePC*>(StrPC::newCapacity(FNamePC::staticClass(), 20));
+  scriptFilePC_->identSTR("P_SCRIPT_FILE")->labelSTR("Script File:");
+  scriptFilePC_->defaultWidth(20);
+  const char* dflt = "MyScript.scr";
+  rt::Object* name = nullptr;
+  if (const rt::Class* fm = rt::class_named("FileManager"))
+    if (fm->respondsTo(rt::sel<"dfltFilenameFor:">)) name = fm->perform(rt::sel<"dfltFilenameFor:">, int32_t{12}).obj();
+  if (name && name->isKindOf(rt::CharString::staticClass())) dflt = static_cast<rt::CharString*>(name)->str();
+  scriptFilePC_->string(dflt);
+  if (name) name->free();
+  scriptFilePC_->rt::Object::addDependent(this);
+  script->addChild(scriptFilePC_);
+  addParam(script);
+  MnuPC* csa = menu("P_CSA", "CSA");
+  csaRefTypePC_ = selection("P_CSA_REF_TYPE", "CSA Reference Type:", kCsaRefTypes);
+  csaRefTypePC_->dropDownMenu(0)->selectionKey(0);
+  csaRefTypePC_->rt::Object::addDependent(this);
+  csa->addChild(csaRefTypePC_);
+  csaRefPercPC_ = number("P_CSA_REF_PERC", "CSA Reference (%):");
+  csaRefPercPC_->minNumber(0)->maxNumber(100)->hugeAllowed(1)->defaultWidth(5)->defaultPrec(2);
+  csaRefPercPC_->number(kNoValue);
+  csaRefPercPC_->rt::Object::addDependent(this);
+  csa->addChild(csaRefPercPC_);
+  addParam(csa);
+}
+
+void PhTstDC::buildAttributes(rt::Object* model) {
+  const bool ftp = rt::kind_of_named(model, "FTPApp");
+  rt::Object* linear = model_converter(model, rt::sel<"linearUnitsConverter">);
+  rt::Object* angle = model_converter(model, rt::sel<"angleUnitsConverter">);
+  rt::Object* freq = model_converter(model, rt::sel<"spatialFreqUnitsConverter">);
+  auto add = [this](ParamCell* c) {
+    c->readOnly(1);
+    addAttrib(c);
+  };
+  if (autoApMgr_) autoApMgr_->perform(rt::sel<"addAttribsShared">);
+  minAreaSizeAttr_ = number("A_MIN_AREA_SIZE", "Min Area Size:");
+  minAreaSizeAttr_->defaultPrec(0);
+  add(minAreaSizeAttr_);
+  trimCntAttr_ = number("A_TRIM_CNT", "Trimmed:");
+  trimCntAttr_->defaultPrec(0);
+  add(trimCntAttr_);
+  trimModeAttr_ = selection("A_TRIM_MODE", "Trim Mode:", kTrimModes);
+  add(trimModeAttr_);
+  spikesAttr_ = new_bool("A_SPIKES", "Spikes Removed:");
+  add(spikesAttr_);
+  spikeHtAttr_ = number("A_SPIKE_HT", "Spike Height(xRMS):");
+  spikeHtAttr_->defaultWidth(5)->defaultPrec(2);
+  add(spikeHtAttr_);
+  filterAttr_ = selection("A_FILTER", "Filter:", kFilterKinds);
+  add(filterAttr_);
+  filterTypeAttr_ = selection("A_FILTER_TYPE", "Filter Type:", kFilterTypes);
+  add(filterTypeAttr_);
+  filterSizeAttr_ = selection("A_FILTER_SIZE", "Filter Window Size:", {})->addNumberedKeys(3, 49, 2);
+  add(filterSizeAttr_);
+  filterWindowTypeAttr_ = diagnostic_only(selection("A_FILTER_WINDOW_TYPE", "Filter Window Type:", kWindowTypes));
+  add(filterWindowTypeAttr_);
+  filterWindowShapeAttr_ = diagnostic_only(selection("A_FILTER_WINDOW_SHAPE", "Filter Window Shape:", kWindowShapes));
+  add(filterWindowShapeAttr_);
+  auto cutoff = [&](NumPC*& field, const char* ident, const char* label, int32_t units, rt::Object* cvtr) {
+    field = number(ident, label, units, cvtr);
+    field->defaultWidth(11)->defaultPrec(5);
+    add(field);
+  };
+  cutoff(cutoffFreqAttr_, "A_CUTOFF_FREQ", "Filter Low Freq:", kPerMetre, freq);
+  cutoff(cutoffWaveAttr_, "A_CUTOFF_WAVE", "Filter Low Wavelen:", kMetres, linear);
+  cutoff(hiCutoffFreqAttr_, "A_HI_CUTOFF_FREQ", "Filter High Freq:", kPerMetre, freq);
+  cutoff(hiCutoffWaveAttr_, "A_HI_CUTOFF_WAVE", "Filter High Wavelen:", kMetres, linear);
+  filterCutoffAttr_ = selection("A_FILTER_CUTOFF", "Filter Cutoff:", kCutoffShapes);
+  add(filterCutoffAttr_);
+  filterTrimAttr_ = new_bool("A_FILTER_TRIM", "Filter Trim:");
+  add(filterTrimAttr_);
+  if (removeTypePC_ && removeTypePC_->isKindOf(SurfPC::staticClass())) {
+    remSurfTypeAttr_ = SurfPC::newCell(nullptr);
+  } else {
+    SurfSelPC* s = SurfSelPC::newCell(nullptr);
+    s->addKeyLabelSTR(removal::kFixRadSphere, "Fix Rad Sphere");
+    s->addKeyLabelSTR(removal::kVarRadSphere, "Var Rad Sphere");
+    s->addKeyLabelSTR(removal::kFixAngleCone, "Fix Angle Cone");
+    s->addKeyLabelSTR(removal::kVarAngleCone, "Var Angle Cone");
+    s->addKeyLabelSTR(removal::kFourthOrder, "4th Order");
+    remSurfTypeAttr_ = s;
+  }
+  remSurfTypeAttr_->identSTR("A_REM_SURF_TYPE")->labelSTR("Removed:");
+  add(remSurfTypeAttr_);
+  subtractAttr_ = selection("A_SUBTRACT", "Subtracted:", {{0, "Off"}});
+  if (!ftp) subtractAttr_->addKeyLabelSTR(1, "Gen Zern");
+  add(subtractAttr_);
+  sphereRadiusAttr_ = number("A_SPHERE_RADIUS", "Sphere Radius:", kMetres, linear);
+  add(sphereRadiusAttr_);
+  coneAngleAttr_ = number("A_CONE_ANGLE", "Cone Angle:", kRadians, angle);
+  add(coneAngleAttr_);
+  if (!ftp) {
+    zernTermsAttr_ = selection("A_ZERN_TERMS", "Zernike Terms:", kZernTerms);
+    add(zernTermsAttr_);
+    zernSampleAttr_ = selection("A_ZERN_SAMPLE", "Zernike Sampled:", kZernSamples);
+    add(zernSampleAttr_);
+  }
+  fillAttr_ = selection("A_FILL", "Data Fill:", kOffOn);
+  fillAttr_->dropDownMenu(0);
+  add(fillAttr_);
+  dataFillMaxAttr_ = number("A_DATA_FILL_MAX", "Data Fill Max:");
+  dataFillMaxAttr_->defaultWidth(5)->defaultPrec(0);
+  add(dataFillMaxAttr_);
+  if (clipMgr_) clipMgr_->addAttribsShared();
+  if (DataCell* topArea = pendingChildren_[2])
+    if (rt::Object* tree = topArea->perform(rt::sel<"getAttribCellTree">).obj())
+      if (tree->isKindOf(ParamCell::staticClass())) addAttrib(static_cast<ParamCell*>(tree));
+  MnuPC* bear = menu("A_BEAR_RATIO", "Bearing Ratio");
+  if (tpDC_)
+    if (MnuPC* t = static_cast<TpDC*>(tpDC_)->getAttribCellTree()) bear->addChild(t);
+  add(bear);
+  MnuPC* csa = menu("A_CSA", "CSA");
+  csaRefTypeAttr_ = selection("A_CSA_REF_TYPE", "CSA Reference Type:", kCsaRefTypes);
+  csaRefTypeAttr_->dropDownMenu(0);
+  csaRefTypeAttr_->readOnly(1);
+  csa->addChild(csaRefTypeAttr_);
+  add(csa);
+}
+
+void PhTstDC::buildChildren(rt::Object* model) {
+  const bool ftp = rt::kind_of_named(model, "FTPApp");
+  rt::Object* angle = model_converter(model, rt::sel<"angleUnitsConverter">);
+  rt::Object* area = model_converter(model, rt::sel<"areaUnitsConverter">);
+  rt::Object* lat = lateralCvtr_;
+  rt::Object* ht = heightCvtr_;
+  auto add = [this](DataCell* c) {
+    if (c) addChild(c);
+    return c;
+  };
+  // A numeric result of the cell's own: it reads one of the fourteen values.
+  auto own = [&](DataCell* group, const char* ident, const char* label, int32_t units, rt::Object* cvtr, double* v,
+                 int32_t prec) {
+    NumDC* c = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, units, cvtr);
+    if (!c) return c;
+    c->labelSTR(label)->identSTR(ident)->menuKey(3);
+    c->dataSource(this);
+    c->dataType('d');
+    c->dataPtr(v);
+    if (prec >= 0) c->internalPrec(prec);
+    if (group)
+      group->addChild(c);
+    else
+      addChild(c);
+    return c;
+  };
+  auto result = [&](const rt::Class* cls, const char* ident, const char* label, int32_t units, rt::Object* cvtr) {
+    NumDC* c = NumDC::masterModelInternalUnitsUnitsConverter(cls, model, units, cvtr);
+    if (c) c->menuKey(3);
+    return add(named(c, ident, label));
+  };
+  auto group = [&](const char* ident, const char* label) {
+    DataCell* g = DataCell::masterModelNew(MnuDC::staticClass(), model);
+    if (g) g->identSTR(ident)->labelSTR(label)->menuKey(3);
+    return add(g);
+  };
+  // 1
+  PvDC* pv = PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(
+      PvDC::staticClass(), model, kPixels, lat, kCounts, ht);
+  if (pv) peakvalDC(add(pv));
+  // 2-5
+  add(SizeDC::masterModelInternalUnitsUnitsConverter(SizeDC::staticClass(), model, kPixels, lat));
+  add(make_cell("MinEnclRectDC",
+                rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:angleUnits:angleUnitsConverter:">,
+                {model, int32_t{kPixels}, lat, int32_t{kRadians}, angle}));
+  add(pendingChildren_[0]);
+  add(CentroidDC::masterModelInternalUnitsUnitsConverter(CentroidDC::staticClass(), model, kPixels, lat));
+  // 6-11
+  result(RaDC::staticClass(), "D_RA", "Ra", kCounts, ht);
+  avgHgtDC_ = own(nullptr, "D_AVG_HT", "AvgHgt", kCounts, ht, &values_[kAvgHgt], -1);
+  result(RmsDC::staticClass(), "D_RMS", "rms", kCounts, ht);
+  add(make_cell("RmsResidDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:">, {model, int32_t{kCounts}, ht}));
+  result(NpDC::staticClass(), "D_NP", "Points", 0, nullptr);
+  if (NumDC* a = static_cast<NumDC*>(own(nullptr, "D_AREA", "Area", kPixelArea, area, &values_[kArea], -1))) {
+    a->defaultWidth(14)->defaultPrec(10);
+    areaDC_ = a;
+  }
+  // 12-19
+  add(RskuDC::masterModelNew(RskuDC::staticClass(), model));
+  result(RzDDC::staticClass(), "D_RZD", "Rtm", kCounts, ht);
+  result(RzIDC::staticClass(), "D_RZI", "Rz", kCounts, ht);
+  result(R3zIDC::staticClass(), "D_R3ZI", "R3z", kCounts, ht);
+  result(SwHtDC::staticClass(), "D_SW_HT", "H", kCounts, ht);
+  add(make_cell("HomogDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:">, {model, int32_t{kCounts}, ht}));
+  add(make_cell("RadCrvDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:">, {model, int32_t{kCounts}, ht}));
+  add(make_cell("RzDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:">, {model, int32_t{kCounts}, ht}));
+  // 20-22: the sphere radius converts with the height converter, the cone origin with the lateral.
+  own(nullptr, "D_SPHERE_RADIUS", "Sphere Radius", kMetres, ht, &values_[kSphereRadius], 6);
+  own(nullptr, "D_CONE_ANGLE", "Cone Angle", kRadians, angle, &values_[kConeAngle], 6);
+  if (DataCell* origin = group("D_CONE_ORIGIN", "Cone Origin")) {
+    own(origin, "D_CONE_ORIGIN_X", "Cone Origin X:", kMetres, lat, &values_[kConeOriginX], 6);
+    own(origin, "D_CONE_ORIGIN_Y", "Cone Origin Y:", kMetres, lat, &values_[kConeOriginY], 6);
+    own(origin, "D_CONE_ORIGIN_Z", "Cone Origin Z:", kMetres, lat, &values_[kConeOriginZ], 6);
+  }
+  // 23-31
+  result(SagDC::staticClass(), "D_SAG", "Sag", kCounts, ht);
+  result(SagxDC::staticClass(), "D_SAGX", "Sag X", kCounts, ht);
+  result(SagyDC::staticClass(), "D_SAGY", "Sag Y", kCounts, ht);
+  result(PwrDC::staticClass(), "D_POWER", "Power", kCounts, ht);
+  result(PwrxDC::staticClass(), "D_PWRX", "Pwr X", kCounts, ht);
+  result(PwryDC::staticClass(), "D_PWRY", "Pwr Y", kCounts, ht);
+  result(AstMagDC::staticClass(), "D_ASTMAG", "AstMag", kCounts, ht);
+  result(AstAngDC::staticClass(), "D_ASTANG", "AstAng", kRadians, angle);
+  result(CylTwistDC::staticClass(), "D_CYLTWIST", "Twist", kCounts, ht);
+  // 32-35
+  add(TiltDC::masterModelLateralHeight(TiltDC::staticClass(), model, kPixels, lat, kCounts, ht));
+  add(pendingChildren_[1]);
+  if (clipMgr_) clipMgr_->addResults();
+  add(DiamDC::masterModelLateralUnitsConverter(DiamDC::staticClass(), model, lat));
+  // 36-39
+  DataCell* bear = add(BearRatioDC::masterModelUnits(BearRatioDC::staticClass(), model, kCounts, ht, area));
+  if (bear) bear->dataSource(this);
+  add(pendingChildren_[2]);
+  if (bear && tpDC_) bear->addChild(tpDC_);
+  matProbDC_ = add(named(MatProbDC::masterModelUnits(MatProbDC::staticClass(), model, kCounts, ht),
+                         "D_MAT_PROBABILITY", "Mat Prob"));
+  if (matProbDC_) matProbDC_->dataSource(this);
+  add(make_cell("IsoFlatnessDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:">,
+                {model, int32_t{kCounts}, ht}));
+  // 40-42
+  if (!ftp) {
+    zernikeDC_ = add(named(ZernikeDC::masterModelHeight(ZernikeDC::staticClass(), model, kCounts, ht), "D_ZERNIKES",
+                           "Zernikes"));
+    seidelDC_ = add(named(SeidelDC::masterModelHeight(SeidelDC::staticClass(), model, kCounts, ht), "D_SEIDELS",
+                          "Seidels"));
+    if (DataCell* iso = group("D_ISO_PARAM", "ISO Parameters")) {
+      static const struct {
+        const char* ident;
+        const char* label;
+        Value v;
+      } kIso[] = {{"D_SRPM_ISO", "SRpm ISO", kSrpmIso},   {"D_SRVM_ISO", "SRvm ISO", kSrvmIso},
+                  {"D_SRZ_ISO", "SRz ISO", kSrzIso},      {"D_SRTM_ISO", "SRtm ISO", kSrtmIso},
+                  {"D_SRMAX_ISO", "SRmax ISO", kSrmaxIso}, {"D_SR3Z_ISO", "SR3z ISO", kSr3zIso},
+                  {"D_SPT_ISO", "SPt ISO", kSptIso}};
+      for (const auto& i : kIso) own(iso, i.ident, i.label, kCounts, ht, &values_[i.v], 6);
+    }
+  }
+  // 43-49
+  for (int32_t x : {1, 0})
+    add(Pv1CsaDC::made(Pv1CsaDC::staticClass(), model, kPixels, lat, kSquareMetres, area, x));
+  own(nullptr, "D_CSA_REF_HEIGHT", "CSA Reference", kCounts, ht, &csaRefHeight_, 6);
+  ogiveDC_ = add(make_cell("OgiveDC", rt::sel<"masterModel:">, {model}));
+  add(diagnostic_only(ChecksumDC::masterModelNew(ChecksumDC::staticClass(), model)));
+  if (DataCell* custom = group("D_CUSTOM", "Custom")) {
+    custom->dataSource(this);
+    DataCell* createNew = DataCell::masterModelNew(DataCell::staticClass(), model);
+    if (createNew) {
+      createNew->identSTR("D_CREATE_NEW")->labelSTR("Create New")->menuKey(3);
+      custom->addChild(createNew);
+    }
+  }
+  add(ProcStatsDC::masterModelNew(ProcStatsDC::staticClass(), model));
+  // 50-54
+  const rt::Sel mapPlot = rt::sel<"masterModel:xyUnits:xyUnitsConverter:zUnits:zUnitsConverter:">;
+  static const struct {
+    const char* cls;
+    const char* ident;
+    const char* label;
+  } kMapPlots[] = {{"FcPlotDC", "D_FC_PLOT", "Filled Plot"},
+                   {"ObPlotDC", "D_OBL_PLOT", "Oblique Plot"},
+                   {"D3PlotDC", "D_3D_PLOT", "3D Plot"},
+                   {"D3SModelPlotDC", "D_3D_SOLID_PLOT", "3D Model"},
+                   {"SdPlotDC", "D_SD_PLOT", "Solid Plot"}};
+  for (const auto& p : kMapPlots) {
+    DataCell* c = add(named(make_cell(p.cls, mapPlot, {model, int32_t{kPixels}, lat, int32_t{kCounts}, ht}), p.ident,
+                            p.label));
+    if (c && std::strcmp(p.ident, "D_FC_PLOT") == 0 && c->respondsTo(rt::sel<"sliceAbility:">))
+      c->perform(rt::sel<"sliceAbility:">, int32_t{0xFBFF});
+  }
+  // 55-61
+  add(named(make_cell("HistPlotDC", rt::sel<"masterModel:xUnits:xUnitsConverter:">, {model, int32_t{kCounts}, ht}),
+            "D_HIST_PLOT", "Histogram"));
+  // The profile plots' own factory takes both axes; these plots have the y axis alone.
+  auto profilePlot = [&](const char* cls, int32_t xUnits, rt::Object* xc, int32_t yUnits, rt::Object* yc) -> D2PlotDC* {
+    const rt::Class* k = rt::class_named(cls);
+    if (k && k->isSubclassOf(ProfilePlotDC::staticClass())) return ProfilePlotDC::made(k, model, xUnits, xc, yUnits, yc);
+    return k && k->isSubclassOf(D2PlotDC::staticClass()) ? D2PlotDC::masterModelUnits(k, model, xUnits, xc, yUnits, yc)
+                                                         : nullptr;
+  };
+  add(named(profilePlot("BearRatPlotDC", 0, nullptr, kCounts, ht), "D_BEAR_RATIO_PLOT",
+            "Bearing Ratio Plot"));
+  matProbPlotDC_ = add(named(profilePlot("MatProbPlotDC", 0, nullptr, kCounts, ht),
+                             "D_MATERIAL_PROB_PLOT", "Material Probability"));
+  if (matProbPlotDC_ && matProbPlotDC_->respondsTo(rt::sel<"objectUpdate:">))
+    matProbPlotDC_->perform(rt::sel<"objectUpdate:">, matProbDC_);
+  static const struct {
+    const char* ident;
+    const char* label;
+    const char* data;
+    const char* request;
+    const char* valid;
+  } kPsd[] = {{"D_AVG_X_PSD_SLICE_PLOT", "Average X PSD", "avgXPsdInfo", "requestAvgXPsd", "avgXPsdValid"},
+              {"D_AVG_Y_PSD_SLICE_PLOT", "Average Y PSD", "avgYPsdInfo", "requestAvgYPsd", "avgYPsdValid"}},
+    kCsa[] = {{"D_X_CROSS_SECTION_AREA", "CSA X Direction", "csaXVector", "requestCsaX", "csaXValid"},
+              {"D_Y_CROSS_SECTION_AREA", "CSA Y Direction", "csaYVector", "requestCsaY", "csaYValid"}};
+  auto wire = [&](DataCell* c, const auto& d) {
+    if (!named(c, d.ident, d.label)) return;
+    c->dataSource(this);
+    c->dataSelector(rt::intern(d.data))->dataRequestSelector(rt::intern(d.request));
+    c->dataValidSelector(rt::intern(d.valid));
+    add(c);
+  };
+  for (const auto& d : kPsd) {
+    rt::Object* density = model_converter(model, rt::sel<"powerDensityUnitsConverter">);
+    rt::Object* freq = model_converter(model, rt::sel<"lateralSpatFreqUnitsConverter">);
+    wire(profilePlot("AvgSlicePlotDC", kPerPixel, freq, kAngstromSquareMicrons, density), d);
+  }
+  for (const auto& d : kCsa)
+    wire(profilePlot("CsaPlotDC", kPixels, lat, kSquareMetres, area), d);
+  pendingChildren_[0] = pendingChildren_[1] = pendingChildren_[2] = nullptr;
+}
+
+// ---- operation names and accessors
+
+PhTstDC* PhTstDC::windowInfoSelector(rt::Sel s) {
+  windowSel_ = s;
+  return this;
+}
+PhTstDC* PhTstDC::segmentingDoneSelector(rt::Sel s) {
+  segmentedSel_ = s;
+  return this;
+}
+PhTstDC* PhTstDC::worldCoordExtentSelector(rt::Sel s) {
+  extentSel_ = s;
+  return this;
+}
+
+const rt::Class* PhTstDC::configClass() { return rt::class_named("DataVwCfg"); }
+
+uint32_t PhTstDC::worldCoordExtent() {
+  rt::Object* source = dataSource();
+  if (extentSel_ && source && source->respondsTo(extentSel_)) return source->perform(extentSel_).pt();
+  rt::Object* model = masterModel();
+  return model && model->respondsTo(rt::sel<"cameraCoordExtent">) ? model->perform(rt::sel<"cameraCoordExtent">).pt()
+                                                                   : 0;
+}
+
+ParamCell* PhTstDC::nomRadCrvPC() const { return nomRadCrvPC_; }
+ParamCell* PhTstDC::toolOffsetSignPC() const { return toolOffsetSignPC_; }
+
+int32_t PhTstDC::preZernikeProcessRecords(void* m, void* message, void* w, int32_t filterFlag) {
+  return preZernikeProcess(static_cast<datamat*>(m), static_cast<char*>(message), static_cast<windowInfo*>(w),
+                           filterFlag);
+}
+int32_t PhTstDC::filterDataRecord(void* m, void* message) {
+  return filterData(static_cast<datamat*>(m), static_cast<char*>(message));
+}
+int32_t PhTstDC::processZernikeAndRemoveRecord(void* m, int32_t updateGlobals, int32_t updateAttrCells, void* w) {
+  return processZernikeAndRemove(static_cast<datamat*>(m), updateGlobals, updateAttrCells,
+                                 static_cast<windowInfo*>(w));
+}
+
+PhTstDC* PhTstDC::userCloseWindow() {
+  if (closeWinPC_) closeWindowOfButton(closeWinPC_);
+  return this;
+}
+
+PhTstDC* PhTstDC::createDataExporters() {
+  rt::Object* model = masterModel();
+  if (dataExporter_ || !rt::kind_of_named(model, "AsphereApp")) return this;
+  auto* e = rt::make<DatamatExporter>();
+  e->masterModel(model)->dataSource(this)->dataValidSelector(rt::sel<"dataValid">);
+  e->dataSelector(rt::sel<"datamatPtr">)->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
+  e->xyUnitsConverter(lateralCvtr_)->zUnitsConverter(heightCvtr_);
+  e->xyUnitIn(kPixels)->xyUnitOut(19)->zUnitIn(kCounts)->zUnitOut(19);
+  dataExporter_ = e;
+  return this;
+}
+
+PhTstDC* PhTstDC::freeDataExporters() {
+  if (dataExporter_) dataExporter_->free();
+  dataExporter_ = nullptr;
+  return this;
+}
+
+// ---- changes
+
+void PhTstDC::watchedCells(ParamCell* out[kWatched]) const {
+  ParamCell* const cells[kWatched] = {
+      autoRunScriptPC_, scriptRecursionPC_, coneAnglePC_,        csaRefTypePC_,      csaRefPercPC_,
+      dataFillMaxPC_,   dataFillPC_,        filterPC_,           filterSizePC_,      filterCutoffPC_,
+      filterTrimPC_,    filterTypePC_,      filterWindowShapePC_, filterWindowTypePC_, hiCutoffFreqPC_,
+      hiCutoffWavePC_,  cutoffFreqPC_,      cutoffWavePC_,       minAreaSizePC_,     nomRadCrvPC_,
+      spikesPC_,        removeTypePC_,      scriptFilePC_,       sphereRadiusPC_,    spikeHtPC_,
+      splineTensionPC_, splineBeatonCoefPC_, splineFillPC_,      subtractPC_,        toolOffsetSignPC_,
+      trimCntPC_,       trimModePC_,        zernSamplePC_,       zernTermsPC_};
+  for (int i = 0; i < kWatched; ++i) out[i] = cells[i];
+}
+
+bool PhTstDC::isWatched(rt::Object* sender) const {
+  if (!sender) return false;
+  ParamCell* cells[kWatched];
+  watchedCells(cells);
+  for (ParamCell* c : cells)
+    if (c && c == sender) return true;
+  rt::Object* model = masterModel();
+  if (model && model->respondsTo(rt::sel<"maskEditor">) && model->perform(rt::sel<"maskEditor">).obj() == sender)
+    return true;
+  if (rt::OrdCltn* controls = customControls())
+    for (uint32_t i = 0; i < controls->size(); ++i)
+      if (controls->at(static_cast<int>(i)) == sender) return true;
+  return false;
+}
+
+void PhTstDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  if (!updateEnabled_) return;
+  MatDC::updateBecause(sender, aspect);
+  const bool changedAspect = aspect == rt::sel<"changed">;
+  const bool watched = isWatched(sender);
+  bool stale = watched && changedAspect;
+  if (!watched && sender && sender == masterModel() && aspect == rt::sel<"zerngenInfoPtr"> && subtractPC_ &&
+      subtractPC_->selectionKey() == 1)
+    stale = true;
+  if (stale) {
+    dataStale(1);
+    changed(rt::sel<"dataStale:">);
+  }
+  if (changedAspect) coupleCutoffs(sender);
+}
+
+// The frequency and wavelength of each cut-off hold reciprocal values, or both no value.
+void PhTstDC::coupleCutoffs(rt::Object* sender) {
+  if (!sender) return;
+  updateEnabled_ = 0;
+  couple_cutoffs(sender, cutoffFreqPC_, cutoffWavePC_, hiCutoffFreqPC_, hiCutoffWavePC_);
+  updateEnabled_ = 1;
+}
+
+PhTstDC* PhTstDC::addCustomControl(ParamCell* control) {
+  add_heard_custom_control(this, control);
+  return this;
+}
+
+PhTstDC* PhTstDC::freeCustomControls() {
+  free_heard_custom_controls(this);
+  return this;
+}
+
+void PhTstDC::terminate() {
+  clearAnalyses();
+  dm_free_flt_pnt2_ary(&afc_.curve);
+  dm_free_flt_pnt2_ary(&prob_.curve);
+  for (int i = 0; i < 2; ++i) {
+    dm_free_flt_pnt2_ary(&psd_[i].curve);
+    dm_free_flt_pnt2_ary(&csa_[i]);
+  }
+  // In the release order: the script and CSA cells first, then the filter cells.
+  ParamCell* const cells[kWatched] = {
+      autoRunScriptPC_,   scriptRecursionPC_, csaRefTypePC_,       csaRefPercPC_,     coneAnglePC_,
+      dataFillMaxPC_,     dataFillPC_,        filterPC_,           filterTypePC_,     filterWindowShapePC_,
+      filterWindowTypePC_, filterCutoffPC_,   filterTrimPC_,       filterSizePC_,     hiCutoffFreqPC_,
+      hiCutoffWavePC_,    cutoffFreqPC_,      cutoffWavePC_,       minAreaSizePC_,    nomRadCrvPC_,
+      spikesPC_,          removeTypePC_,      scriptFilePC_,       sphereRadiusPC_,   spikeHtPC_,
+      splineTensionPC_,   splineBeatonCoefPC_, splineFillPC_,      subtractPC_,       toolOffsetSignPC_,
+      trimCntPC_,         trimModePC_,        zernSamplePC_,       zernTermsPC_};
+  for (ParamCell* c : cells)
+    if (c) c->removeDependent(this);
+  if (masterModel()) masterModel()->removeDependent(this);
+  freeCustomControls();
+  if (clipMgr_) clipMgr_->free();
+  clipMgr_ = nullptr;
+  if (autoApMgr_) autoApMgr_->free();
+  autoApMgr_ = nullptr;
+  freeDataExporters();
+  if (lastZernikesFilePath_) lastZernikesFilePath_->free();
+  lastZernikesFilePath_ = nullptr;
+  dm_free_data(&work_);
+  dm_free_data(&local_);
+  MatDC::terminate();
+}
+
+// The attribute helper the pipeline shares.
+void set_attribute(ParamCell* cell, double v) { attribute_value(cell, v); }

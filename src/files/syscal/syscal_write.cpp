@@ -1,0 +1,441 @@
+// Writing the system calibration file: every line the reader takes, in a fixed order, into a
+// replacement file that takes the target's place only when every line was written and every
+// check passed.
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+
+#include "core/fs/config_dirs.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/fs/replacing_file.h"
+#include "files/syscal/syscal.h"
+#include "files/syscal/syscal_lex.h"
+#include "files/text_io.h"
+
+namespace {
+
+constexpr int W = 22;  // the keyword field's width
+constexpr size_t kTargetMax = 271;
+
+bool in(int v, std::initializer_list<int> set) {
+  for (int s : set)
+    if (v == s) return true;
+  return false;
+}
+
+// A text value as the reader takes it back: quoted when it holds blanks or a comment mark.
+std::string tv(const char* text) {
+  if (!std::strpbrk(text, " \t#")) return text;
+  return std::string("\"") + text + "\"";
+}
+
+class Out {
+ public:
+  explicit Out(FILE* f) : f_(f) {}
+  void put(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    va_list ap;
+    va_start(ap, fmt);
+    if (std::vfprintf(f_, fmt, ap) < 0) failed_ = true;
+    va_end(ap);
+  }
+  bool failed() const { return failed_ || std::ferror(f_); }
+
+ private:
+  FILE* f_;
+  bool failed_ = false;
+};
+
+// The light-level range line is needed when a range differs from the board's default.
+int llc_range_level(const sysInfo* si) {
+  int bt = si->board_type, st = si->system_type;
+  const sysLlcSet* l = si->llc;
+  auto is = [](const sysLlcSet& s, int lo, int hi) { return s.rangeLow == lo && s.rangeHigh == hi; };
+  int level = 0;
+  if ((bt == 3 || bt == 6) && !is(l[0], 10, 159)) level = 1;
+  if ((bt == 5 || st == 21) && !is(l[0], 0, 4095)) level = 1;
+  if (bt == 8 && in(st, {11, 13, 22, 28, 29, 34, 35}) && !is(l[0], 0, 65535)) level = 1;
+  if (bt == 1 || (bt == 8 && st == 31)) {
+    if (!is(l[0], 0, 4095)) level = 1;
+    if (!is(l[1], 0, 100)) level = 2;
+  }
+  return level;
+}
+
+void write_mags(Out& o, const char* key, const double* m, int st) {
+  if (in(st, {14, 16, 17, 21})) {
+    o.put("%-*s  %6.4f  %6.4f\n", W, key, m[0], m[1]);
+  } else if (m[0] != 0) {
+    o.put("%-*s  %6.4f", W, key, m[0]);
+    for (int i = 1; i < kSysMags && m[i] != 0; ++i) o.put("  %6.4f", m[i]);
+    o.put("\n");
+  }
+}
+
+void write_period(Out& o, const char* key, int32_t s) {
+  o.put("%-*s  %d:%02d:%02d:%02d", W, key, s / 86400, s / 3600 % 24, s / 60 % 60, s % 60);
+}
+
+void write_ftp(Out& o, const sysInfo* si) {
+  const ftpInfo* f = si->ftp;
+  if (f->materialsFile[0]) o.put("%-*s  %s\n", W, "FTPMaterials", tv(f->materialsFile).c_str());
+  o.put("%-*s  %.8g  %.8g  %.8g  %.8g\n", W, "FTPSys", f->sys[0], f->sys[1], f->sys[2], f->sys[3]);
+  o.put("%-*s  %.8g\n", W, "FTPDmiScale", f->dmiScale);
+  o.put("%-*s  %.8g\n", W, "FTPImageRot", f->imageRot);
+  if (std::isfinite(f->zeroPtPos[0])) {
+    o.put("%-*s  %g", W, "FTPZeroPtPos", f->zeroPtPos[0]);
+    if (std::isfinite(f->zeroPtPos[1])) o.put("  %.6g\n", f->zeroPtPos[1]);
+    else o.put("\n");
+  }
+  for (int table = 0; table < 2; ++table) {
+    for (int i = 0; i < si->magCount; ++i) {
+      const double* row = table == 0 ? f->disper[i] : f->avgK0[i];
+      if (!(row[0] < FLT_MAX)) continue;
+      o.put("%-*s  %d  %.6g", W, table == 0 ? "FTPDisper" : "FTPAvg_K0", i, row[0]);
+      for (int k = 1; k < kFtpRowValues && row[k] < FLT_MAX; ++k) o.put("  %.6g", row[k]);
+      o.put("\n");
+    }
+  }
+  for (int i = 0; i < si->magCount; ++i)
+    o.put("%-*s  %d  %.3g  %.3g\n", W, "FTPDmiCenter", i, f->dmiCenter[i][0], f->dmiCenter[i][1]);
+  for (int i = 0; i < si->magCount; ++i)
+    o.put("%-*s  %d  %.3g  %.3g\n", W, "FTPTiltCenter", i, f->tiltCenter[i][0],
+          f->tiltCenter[i][1]);
+  write_period(o, "FTPZeroGagePer", f->zeroGagePeriod);
+  o.put("\n");
+  write_period(o, "FTPTemperature", f->tempPeriod);
+  o.put("   %0.2f\n", f->tempThreshold);
+  if (f->logFile[0]) {
+    o.put("%-*s  %s", W, "FTPLog", tv(f->logFile).c_str());
+    if (f->logLimit1 != 1000000 || f->logLimit2 != 500000)
+      o.put("  %d  %d", f->logLimit1, f->logLimit2);
+    o.put("\n");
+  }
+}
+
+void write_pid(Out& o, const sysPid* pid, char axis) {
+  auto values = [&](const sysPidHalf& h) {
+    o.put("  %d  %d  %d  %d  %d  %d  %g  %g  %g  %g\n", h.p1, h.p2, h.p3, h.p4, h.p5, h.p6,
+          double(h.r[0]), double(h.r[1]), double(h.r[2]), double(h.r[3]));
+  };
+  bool fast = !si_pid_half_is_default(pid->fast), slow = !si_pid_half_is_default(pid->slow);
+  const sysPidHalf &a = pid->fast, &b = pid->slow;
+  bool same = a.p1 == b.p1 && a.p2 == b.p2 && a.p3 == b.p3 && a.p4 == b.p4 && a.p5 == b.p5 &&
+              a.p6 == b.p6 && std::memcmp(a.r, b.r, sizeof a.r) == 0;
+  char key[32];
+  if (fast && slow && same) {
+    o.put("PidVals_%c", axis);
+    values(a);
+    return;
+  }
+  if (fast) {
+    std::snprintf(key, sizeof key, "PidVals_%c Fast", axis);
+    o.put("%-*s", W, key);
+    values(a);
+  }
+  if (slow) {
+    std::snprintf(key, sizeof key, "PidVals_%c Slow", axis);
+    o.put("%-*s", W, key);
+    values(b);
+  }
+}
+
+bool radius_scale_set(const sysRadiusScale& s) {
+  return s.present == 1 || s.enabled == 1 || s.factor1 > 0 || s.factor2 > 0 || s.factor3 > 0 ||
+         s.count != 0;
+}
+
+// Every line in its order; the result of the checks (0 when every type could be written).
+int write_lines(Out& o, const sysInfo* si) {
+  int result = 0;
+  const int st = si->system_type, bt = si->board_type;
+  o.put("# Quor System Calibration File\n");
+  if (si->instrName) o.put("%-*s  \"%s\"\n", W, "InstrName", si->instrName);
+  if (si->unitNumber) o.put("%-*s  %d\n", W, "Unit", si->unitNumber);
+  if (!((st >= 4 && st <= 8) || (st >= 10 && st <= 35))) {
+    syscal_write_msg("System type undefined.");
+    result = ERR_SB_CAL_INFO_INCOMPLETE;
+  }
+  o.put("%-*s  %02d  %02d  %d  %s\n", W, si_system_type_name(st), si->systemCode / 100,
+        si->systemCode % 100, si->sysSerial, si->rFlag ? "R" : "");
+  o.put("%-*s  %s  %d  %s\n", W, "Version", si_frame_grabber_name(si->frameGrabberType),
+        si->boardVersion, si_board_type_name(bt));
+  if (bt == 8) {
+    if (!si->can) {
+      syscal_write_msg("canInfo = NULL");
+      result = ERR_INVALID_PARAM;
+    } else {
+      const uint8_t* m = si->can->macAddress;
+      o.put("%-*s  %2.2X  %2.2X  %2.2X  %2.2X  %2.2X  %2.2X\n", W, "MacAddress", m[0], m[1], m[2],
+            m[3], m[4], m[5]);
+    }
+  } else if (si->instrComm) {
+    o.put("%-*s  %s\n", W, "InstrComm", tv(si->instrComm).c_str());
+  }
+  int ct = si->cameraType;
+  if (!((ct >= 1 && ct <= 9) || (ct >= 11 && ct <= 32)) && bt != 0) {
+    syscal_write_msg("Camera Type undefined.");
+    result = ERR_SB_CAL_INFO_INCOMPLETE;
+  }
+  const uint8_t* cc = si->cameraCustom;
+  o.put("%-*s  %s", W, "Camera Type", si_camera_type_name(ct));
+  // The flag of a custom camera follows the name (the reader takes it after "custom").
+  int flag = (bt == 1 || bt == 7) ? cc[kCamInterlaceFlag]
+             : (bt == 3 || bt == 6) ? cc[kCamFieldCtrl]
+             : (ct == 12 && (bt == 8 || bt == 9)) ? cc[kCamInterlaceFlag]
+                                                  : 0;
+  if (flag) o.put("  %d\n", flag);
+  o.put("\n");
+  if (si->cameraFiles[0]) {
+    o.put("%-*s  %s", W, "Camera File", tv(si->cameraFiles[0]).c_str());
+    if (si->cameraFiles[1]) o.put("  %s", tv(si->cameraFiles[1]).c_str());
+    if (si->cameraFiles[2]) {
+      if (!si->cameraFiles[1]) o.put(" NULL");
+      o.put("  %s", tv(si->cameraFiles[2]).c_str());
+    }
+    o.put("\n");
+  }
+  if (ct == 12 && (bt == 3 || bt == 6))
+    o.put("%-*s  %d  %d\n", W, "Camera Config", cc[kCamInterlaceFlag], cc[1]);
+  if (ct == 12 && (bt == 1 || bt == 7))
+    o.put("%-*s  %d  %d  %d  %d  %d  %d  %d  %d\n", W, "Camera Config", cc[2], cc[3], cc[4], cc[5],
+          cc[6], cc[8], cc[7], cc[kCamFieldCtrl]);
+  if (si->cameraDark > 0) o.put("%-*s  %d\n", W, "Camera Dark", si->cameraDark);
+  if (si->cameraAlign) o.put("%-*s  %s\n", W, "Camera Align", si_camera_align_name(si->cameraAlign));
+  int bad = 0;
+  while (bad < kSysBadPixels && si->calBadPixels[bad][0] >= 0) ++bad;
+  if (bad == 0 && (si->badPixelFileFlag || si->badPixelFileName)) {
+    o.put("%-*s  %d", W, "Camera Bpix", si->badPixelFileFlag);
+    if (si->badPixelFileName) o.put("  %s", tv(si->badPixelFileName).c_str());
+    o.put("\n");
+  }
+  for (int i = 0; i < bad; ++i) {
+    if (i % 6 == 0) o.put("%-*s  ", W, "Camera BPixels");
+    else o.put(" ");
+    o.put("[%d,%d]", si->calBadPixels[i][0], si->calBadPixels[i][1]);
+    if (i % 6 == 5 || i + 1 == bad) o.put("\n");
+  }
+  if (si->cameraOptions) o.put("%-*s  %d\n", W, "Camera Options", si->cameraOptions);
+  if (si->rampConfigFile && std::strcmp(si->rampConfigFile, kRampConfigDefault) != 0)
+    o.put("%-*s  %s\n", W, "Ramp Config", tv(si->rampConfigFile).c_str());
+
+  if (!(si->lightType >= 1 && si->lightType <= 5) && bt != 0) {
+    syscal_write_msg("Light Type undefined.");
+    result = ERR_SB_CAL_INFO_INCOMPLETE;
+  }
+  char key[64];
+  std::snprintf(key, sizeof key, "Light %s", si_light_type_name(si->lightType));
+  o.put("%-*s  ", W, key);
+  for (int i = 0; i < kSysWavelengths; ++i) {
+    const sysWavelength& e = si->wavelengths[i];
+    if (i > 0 && e.wavelength == 0) break;
+    if (i > 0) o.put(" ");
+    if (e.bandwidth != 0) o.put("[%.6f,%.6f]", e.wavelength * 1e6, e.bandwidth * 1e6);
+    else o.put("%.6f", e.wavelength * 1e6);
+  }
+  o.put("\n");
+  if (si->llcInstrType && si->llcInstrPort)
+    o.put("%-*s  %s  %s\n", W, "LLC Instr", si_llc_instr_name(si->llcInstrType),
+          tv(si->llcInstrPort).c_str());
+  const sysLlcSet* l = si->llc;
+  int level = llc_range_level(si);
+  if (level) {
+    o.put("%-*s  %d  %d", W, "LLC Range", l[0].rangeLow, l[0].rangeHigh);
+    if (level == 2) o.put("  %d  %d", l[1].rangeLow, l[1].rangeHigh);
+    o.put("\n");
+  }
+  if (l[1].config) o.put("%-*s  %d  %d\n", W, "LLC Config", l[0].config, l[1].config);
+  else if (l[0].config != 1) o.put("%-*s  %d\n", W, "LLC Config", l[0].config);
+  if (si->lightType == 5) o.put("%-*s  %d\n", W, "LLC Freq", l[0].freq);
+  if (in(st, {4, 8, 18, 19, 23, 25, 26, 27, 30, 32, 33}))
+    o.put("%-*s  %d\n", W, "LLC Target", l[0].target);
+  if (si->llcOptions) o.put("%-*s  %d\n", W, "LLC Options", si->llcOptions);
+  if (l[0].curLimitA) {
+    o.put("%-*s  %d  %d", W, "LLC AvgCurLimit", l[0].curLimitA, l[0].curLimitB);
+    if (l[1].curLimitA) o.put("  %d  %d", l[1].curLimitA, l[1].curLimitB);
+    o.put("\n");
+  }
+  if (l[0].fwdVoltageA) {
+    o.put("%-*s  %d  %d", W, "LLC FwdVoltage", l[0].fwdVoltageA, l[0].fwdVoltageB);
+    if (l[1].fwdVoltageA) o.put("  %d  %d", l[1].fwdVoltageA, l[1].fwdVoltageB);
+    o.put("\n");
+  }
+  if (si->pztPower >= 0) o.put("%-*s  %d\n", W, "PztPwr", si->pztPower);
+  if (si->adcClock) o.put("%-*s  %d\n", W, "ADC Clock", si->adcClock);
+  if (si->pifoc) {
+    if (in(st, {5, 7, 11, 13, 16, 20}))
+      o.put("%-*s  %d  %.6f  %.6f\n", W, "Pifoc", si->pifoc->id, si->pifoc->scale,
+            si->pifoc->beta);
+    else
+      o.put("%-*s  %d\n", W, "Pifoc", si->pifoc->id);
+    if (si->pifocPolarity) o.put("%-*s  %d\n", W, "PifocPolarity", si->pifocPolarity);
+    if (si->pifoc->type) o.put("%-*s  %d\n", W, "PifocType", si->pifoc->type);
+  }
+  write_mags(o, "SysMag", si->sysMags, st);
+  write_mags(o, "NomMag", si->nomMags, st);
+  if (si->splitDir == 1 || si->splitDir == 2)
+    o.put("%-*s  %d  %d\n", W, si->splitDir == 1 ? "Camera SplitX" : "Camera SplitY",
+          si->splitFirst, si->splitSecond);
+  if (si->splitDir)
+    for (int i = 0; i < si->magCount; ++i)
+      o.put("%-*s  %d  %d  %d\n", W, "Camera Trans", i, si->cameraTrans[i][0],
+            si->cameraTrans[i][1]);
+  if (st == 16 && si->ftp) write_ftp(o, si);
+  if (si->scanCal[1] != 0 && si->scanCal[1] != 1)
+    o.put("%-*s  %g  %g\n", W, "ScanCal", si->scanCal[0], si->scanCal[1]);
+  else if (si->scanCal[0] != 0 && si->scanCal[0] != 1)
+    o.put("%-*s  %g\n", W, "ScanCal", si->scanCal[0]);
+  if (si->turret) {
+    if (si->turret2 == 5) o.put("%-*s  %d\n", W, "Turret", si->turret);
+    else o.put("%-*s  %d  %d\n", W, "Turret", si->turret, si->turret2);
+  }
+  if (si->zoom) o.put("%-*s  %d\n", W, "Zoom", si->zoom);
+  if (!si->useDualBrushMotor) o.put("IgnoreDualBrushMotor\n");
+  if (!si->useLaps) o.put("IgnoreLAPS\n");
+  if (!si->useWand) o.put("IgnoreWand\n");
+  if (!si->useFocusNdw) o.put("IgnoreFocusNDW\n");
+  if (!si->useZoom) o.put("IgnoreZoom\n");
+  if (!si->usePzt) o.put("IgnorePZT\n");
+  if (si->ringSpot == 1) o.put("RingSpot\n");
+  if (si->diffDiskRate != -1) o.put("%-*s  %g\n", W, "DiffDiskRate", double(si->diffDiskRate));
+  if (si->diffDiskFraction != 0.85f)
+    o.put("%-*s  %g\n", W, "DiffDiskFraction", double(si->diffDiskFraction));
+  if (si->xAxisBacklash != 0) o.put("%-*s  %g\n", W, "XAxisBacklash", si->xAxisBacklash);
+  if (si->yAxisBacklash != 0) o.put("%-*s  %g\n", W, "YAxisBacklash", si->yAxisBacklash);
+  if (si->zAxisCal != 0 && si->zAxisCal != 1) o.put("%-*s  %g\n", W, "ZAxisCal", double(si->zAxisCal));
+  if (si->zAxisBacklash != 0 && si->zAxisBacklash != 5)
+    o.put("%-*s  %g\n", W, "ZAxisBacklash", si->zAxisBacklash);
+  if (si->zEncoder) o.put("%-*s  %d\n", W, "ZEncoder", si->zEncoder);
+  if (si->zCanClosedLoop) o.put("%-*s  %d\n", W, "ZCanClosedLoop", si->zCanClosedLoop);
+  for (int i = 0; i < kSysMags; ++i) {
+    const sysSdcCal& e = si->sdcCal[i];
+    bool set = e.a != 0 && e.b != 0;
+    for (float f : e.f) set = set && f != FLT_MAX;
+    if (set)
+      o.put("%-*s  %d  %g  %g  %g  %g  %g  %g  %g  %g\n", W, "SdcCal", i, double(e.f[2]),
+            double(e.f[3]), double(e.f[4]), double(e.f[5]), double(e.f[0]), double(e.f[1]), e.b,
+            e.a);
+  }
+  if (st == 17) {
+    o.put("%-*s  %g\n", W, "RadCrvFocCal", double(si->radCrvFocCal));
+    o.put("%-*s  %g\n", W, "RadCrvPwrCal", double(si->radCrvPwrCal));
+  }
+  // The reader requires the line of these systems, so they keep it when it says 0.
+  if (si->invertData || st == 14 || st == 16 || st == 17) o.put("%-*s  %d\n", W, "InvertData", si->invertData);
+  if (si->noIntensAvg) o.put("NoIntensAvg\n");
+  if (si->touchScreen) o.put("TouchScreen\n");
+  if (si->motionConfig && si->motionDevice)
+    o.put("%-*s  %s  %s\n", W, "MotionCtrl", tv(si->motionConfig).c_str(),
+          tv(si->motionDevice).c_str());
+  if (si->posInstrType && si->posInstrNames[0]) {
+    o.put("%-*s  %s  %s", W, "PosInstr", si_pos_instr_name(si->posInstrType),
+          tv(si->posInstrNames[0]).c_str());
+    if (si->posInstrNames[1]) o.put("  %s\n", tv(si->posInstrNames[1]).c_str());
+    else o.put("\n");
+  }
+  if (si->tempSensorType && si->tempSensorPort)
+    o.put("%-*s  %s  %s\n", W, "TempSensor", si_temp_sensor_name(si->tempSensorType),
+          tv(si->tempSensorPort).c_str());
+  if (si->pendantMenuFile) o.put("%-*s  %s\n", W, "PendentMenu", tv(si->pendantMenuFile).c_str());
+  for (int a = 0; a < kSysAxes; ++a)
+    if (si->axisCompFiles[a]) {
+      std::snprintf(key, sizeof key, "AxisComp_%c", kSysAxisLetters[a]);
+      o.put("%-*s  %s\n", W, key, tv(si->axisCompFiles[a]).c_str());
+    }
+  for (int a = 0; a < kSysAxes; ++a)
+    if (si->pid[a]) write_pid(o, si->pid[a], kSysAxisLetters[a]);
+  if (si->wmComm) o.put("%-*s  %s\n", W, "wmComm", tv(si->wmComm).c_str());
+  if (si->wmSysGain > 0) o.put("%-*s  %f\n", W, "wmSysGain", double(si->wmSysGain));
+  if (si->wmMonOpd > 0) o.put("%-*s  %f\n", W, "wmMonOPD", si->wmMonOpd);
+  if (si->wmTuneRange[0] > 0 && std::isfinite(si->wmTuneRange[0]))
+    o.put("%-*s  %.3f  %.3f\n", W, "wmTuneRange", si->wmTuneRange[0] / 1e9,
+          si->wmTuneRange[1] / 1e9);
+  if (si->wmTuneRate[0] > 0 && std::isfinite(si->wmTuneRate[0]))
+    o.put("%-*s  %.3f  %.3f\n", W, "wmTuneRate", si->wmTuneRate[0] / 1e9, si->wmTuneRate[1] / 1e9);
+  if (si->ftpsiInvertData) o.put("%-*s  %d\n", W, "FtpsiInvertData", si->ftpsiInvertData);
+  if (si->absWaveMeterPort && si->absWaveMeterPort[0])
+    o.put("%-*s  %d  %s\n", W, "AbsWaveMeter", si->absWaveMeterMode,
+          tv(si->absWaveMeterPort).c_str());
+  if (si->gpibDev)
+    o.put("%-*s  %d  %d  %d\n", W, "DynWaveGen", si->gpibDev->board, si->gpibDev->primary,
+          si->gpibDev->secondary);
+  if (const sysEncZoom* z = si->encZoom) {
+    o.put("%-*s  %d\n", W, "RqiEncZoomConfig", z->config);
+    if (z->backlash > 0) o.put("%-*s  %d\n", W, "RqiEncZoomBacklash", z->backlash);
+    if (z->progLimLow > 0 || z->progLimHigh > 0)
+      o.put("%-*s  %d  %d\n", W, "RqiEncZoomProgLim", z->progLimLow, z->progLimHigh);
+    if (z->wandLimLow > 0 || z->wandLimHigh > 0)
+      o.put("%-*s  %d  %d\n", W, "RqiEncZoomWandLim", z->wandLimLow, z->wandLimHigh);
+    if (z->stdMagCount > 0) {
+      o.put("%-*s  %g", W, "RqiEncZoomStdMags", z->stdMags[0]);
+      for (int i = 1; i < z->stdMagCount; ++i) o.put("  %g", z->stdMags[i]);
+      o.put("\n");
+    }
+    if (z->calFile) o.put("%-*s  %s\n", W, "RqiEncZoomCalFile", tv(z->calFile).c_str());
+  }
+  const sysRadiusScale* scales[2] = {&si->encodedRadiusScale, &si->intfRadiusScale};
+  const char* names[2] = {"EncodedRadiusScale", "IntfRadiusScale"};
+  for (int k = 0; k < 2; ++k)
+    if (radius_scale_set(*scales[k]))
+      o.put("%-*s  %d  %g  %g  %d  %g\n", W, names[k], scales[k]->enabled, scales[k]->factor1,
+            scales[k]->factor2, scales[k]->count, scales[k]->factor3);
+  if (si->sleepTimeout != 14400) {
+    int s = si->sleepTimeout;
+    o.put("%-*s  %d:%02d:%02d", W, "SleepTimeout", s / 3600, s / 60 % 60, s % 60);
+  }
+  return result;
+}
+
+}  // namespace
+
+int syscal_write_record(const sysInfo* si, const char* name) {
+  CNumericLocale c_locale;
+  char target[kTargetMax + 1];
+  if (name && *name) {
+    if (std::strlen(name) > kTargetMax) {
+      syscal_msg_begin("Error writing system calibration file", ":\n");
+      syscal_write_msg("File name too long.");
+      return ERR_PARAM_OUT_OF_RANGE;
+    }
+    std::snprintf(target, sizeof target, "%s", name);
+  } else {
+    const char* dir = tb_get_config_dir();
+    std::snprintf(target, sizeof target, "%s/%s", dir ? dir : ".",
+                  tb_get_host_suffix_name(si->calFileNum));
+  }
+  char head[1008];
+  std::snprintf(head, sizeof head, " \"%s\":\n", target);
+  syscal_msg_begin("Error writing system calibration file", head);
+
+  ReplacingFile file;
+  if (file.open(target)) {
+    syscal_write_msg("Cannot open temp file \"%s\": %s", file.temp_path(),
+                     std::strerror(file.error()));
+    return ERR_CANT_WRITE_FILE;
+  }
+  Out out(file.file());
+  int result = write_lines(out, si);
+  if (result) return result;  // the replacement is abandoned: the old file stays
+  if (out.failed()) {
+    syscal_write_msg("Cannot write temp file \"%s\"", file.temp_path());
+    return ERR_CANT_WRITE_FILE;
+  }
+  if (int e = file.commit(true)) {
+    syscal_write_msg("Cannot replace \"%s\": %s", target, std::strerror(file.error()));
+    return e;
+  }
+  return 0;
+}
+
+int syscal_write_file(int index, const char* name) {
+  if (index < 0 || index >= kSysInfoCount) return ERR_PARAM_OUT_OF_RANGE;
+  sysInfo* si = &sysInfoTable[index];
+  si_close_cal_file(si);
+  return syscal_write_record(si, name);
+}
