@@ -230,7 +230,7 @@ TEST(ZDmiMoves, SmartZHome) {
   ASSERT_EQ(mc->axis[mc->z_axis].home_type, 5);
   rig.si()->encodedRadiusScale = sysRadiusScale{1, 1, 0.0005, 0, 10, 0};
   ASSERT_EQ(pi_dmiCtrl_initDmi(rig.si(), 0), 0);
-  rig.world.stage_travel = 1.27e-3;  // the part 0.05 inch further
+  rig.world.stage_travel = 1.27e-3;  // the workpiece 0.05 inch further
   ASSERT_EQ(mc_smart_z_home(rig.si(), mc), 0);
   EXPECT_NEAR(mc_get_focus_zero(mc), -0.05, 1e-6);
   CapturePrintf log;
