@@ -47,11 +47,7 @@ class BandPlotsOnX : public plottest::Drawing<gptest::X11Fixture<LayerFixture>> 
   bool drivesInput() const override { return false; }
 };
 
-uint32_t rgb_of(int32_t index) {
-  uint8_t r = 0, g = 0, b = 0;
-  gp_getRGB(index, &r, &g, &b);
-  return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
-}
+using plottest::rgb_of;
 
 // How many periods a sequence of levels holds: it counts as high above two thirds of its range
 // and as low below one third, and each period is one high and one low stretch.

@@ -11,39 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "core/record_alloc.h"
 #include "runtime/ascii_filer.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/button.h"
 #include "views/plots/relief/ca_plot_vw.h"
+#include "test_data.h"
+#include "views/lay_source_stub.h"
 #include "views/relief_plot_fixture.h"
-
-// A texture-direction source: six directions, the lay curves (entry 1 the amplitude over the
-// directions) and the threshold.
-class LaySourceStub : public DataCell {
-  TS_OBJECT(LaySourceStub)
- public:
-  double angles[6] = {};
-  CurveCltn curves;
-  double threshold = 0.5;
-  void* anglesToPlot(void* count) {
-    *static_cast<int32_t*>(count) = 6;
-    return angles;
-  }
-  void* lay() { return &curves; }
-  double ampThreshold() const { return threshold; }
-  DataCell* process() override {
-    setDataValid(1);
-    return this;
-  }
-  void terminate() override {
-    for (flt_pnt2_ary& c : curves) dm_free_flt_pnt2_ary(&c);
-    curves.clear();
-    DataCell::terminate();
-  }
-};
-TS_CLASS(LaySourceStub, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("anglesToPlot:", anglesToPlot), TS_OP("textureLayCltn", lay), TS_OP("ampThreshold", ampThreshold));
 
 namespace {
 
@@ -70,11 +44,7 @@ class AnglePlot : public relieftest::ReliefPlot {
     lay_ = rt::make<LaySourceStub>();
     lay_->masterModel(model());
     for (int i = 0; i < 6; ++i) lay_->angles[i] = dirs[size_t(i)];
-    lay_->curves.resize(2);
-    flt_pnt2_ary& c = lay_->curves[1];
-    EXPECT_EQ(dm_resize_flt_pnt2_ary(&c, int32_t(amp.size()), 0), 0);
-    for (size_t p = 0; p < amp.size(); ++p) c.items[p] = {float(p), amp[p]};
-    c.count = int32_t(amp.size());
+    lay_->amplitudes(amp);
     CaPlotDC* cell = CaPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
     cell->dataSource(lay_)->perform(rt::sel<"client:">, static_cast<rt::Object*>(lay_));
     cell->process();
@@ -124,26 +94,8 @@ TEST_F(AnglePlot, TheProfileIsWhereTheFormulasPutIt) {
   TempDir tmp;
   std::ofstream(tmp / "amp.f32", std::ios::binary)
       .write(reinterpret_cast<const char*>(amp.data()), std::streamsize(amp.size() * 4));
-  const std::string script =
-      "import numpy as np, sys\n"
-      "y = np.fromfile(sys.argv[1], dtype='<f4').astype(np.float64)\n"
-      "W, H = 500, 300\n"
-      "s = W * 125 // H if W > H else H * 125 // W\n"
-      "cx, cy = W // 2, int(H * 0.85)\n"
-      "base = min(cx - 45, cy - 45) // 4\n"
-      "m = max(0.0, y.max())\n"
-      "first = [int(y[p] / m * s + 0.5) for p in range(91)]\n"
-      "second = [int(y[180 - k] / m * s + 0.5) for k in range(91)]\n"
-      "pts = []\n"
-      "for i in range(91):\n"
-      "    r = base + second[i]; a = -i * np.pi / 180\n"
-      "    pts.append((int(cx + r * np.sin(a)), int(cy - r * np.cos(a))))\n"
-      "for i in range(91):\n"
-      "    r = base + first[i]; a = i * np.pi / 180\n"
-      "    pts.append((int(cx + r * np.sin(a)), int(cy - r * np.cos(a))))\n"
-      "print(' '.join('%d,%d' % p for p in pts))\n";
-  std::ofstream(tmp / "ref.py") << script;
-  const std::string cmd = "/usr/bin/python3 " + (tmp / "ref.py") + " " + (tmp / "amp.f32") + " > " + (tmp / "out.txt");
+  const std::string cmd = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/ca_plot_reference.py " +
+                          (tmp / "amp.f32") + " 500 300 > " + (tmp / "out.txt");
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(tmp / "out.txt");
   for (size_t k = 0; k < pts.size(); ++k) {

@@ -64,11 +64,7 @@ class FilledPlotOnX : public plottest::Drawing<gptest::X11Fixture<LayerFixture>>
   }
 };
 
-uint32_t rgb_of(int32_t index) {
-  uint8_t r = 0, g = 0, b = 0;
-  gp_getRGB(index, &r, &g, &b);
-  return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
-}
+using plottest::rgb_of;
 
 TEST_F(FilledPlotOnX, TheWindowShowsTheMapAndItsColourScale) {
   ColorMap* colours = this->colours();

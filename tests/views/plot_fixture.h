@@ -2,6 +2,7 @@
 // display's colour map, made on demand and taken down again with the test, so that no test leaves a
 // kernel, a copy hook or a platform palette behind for the next one.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "plots/gplatform_hooks.h"
@@ -13,6 +14,13 @@
 #include "toolkit/platform/gp_window.h"
 
 namespace plottest {
+
+// The 0xRRGGBB value the display shows for a colour index, as a screenshot holds it.
+inline uint32_t rgb_of(int32_t index) {
+  uint8_t r = 0, g = 0, b = 0;
+  gp_getRGB(index, &r, &g, &b);
+  return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
 
 // A fixture with a display (the layer fixture or one built on it, such as the X server's) whose
 // plots draw with the display's colour map. What a test puts in `owned_` is freed first, in order

@@ -65,11 +65,7 @@ class ProfilePlotOnX : public plottest::Drawing<gptest::X11Fixture<LayerFixture>
   CurveSource* source_ = rt::make<CurveSource>();
 };
 
-uint32_t rgb_of(int32_t index) {
-  uint8_t r = 0, g = 0, b = 0;
-  gp_getRGB(index, &r, &g, &b);
-  return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
-}
+using plottest::rgb_of;
 
 double damped(double t) { return 2 * std::exp(-t / 8) * std::sin(t); }
 
