@@ -237,6 +237,40 @@ TEST_F(VexorCalTest, AForeignOrEmptyFileCountsAsMissing) {
   EXPECT_EQ(cal->obliquity(), 0.0f);
 }
 
+// The rule both microscope panels judge a calibration by; the zoom panel names the nominal as it
+// shows it, times its zoom. Expected values worked by hand from n(1 +- 0.5) and [0.1n, 3n].
+TEST(CalibratedMagnification, AcceptsWithinTheToleranceOrTheProvisionalRange) {
+  constexpr const char* kOutOfRange =
+      " Cannot calibrate. \n Magnification %g is out of range [%g,%g] (%g%% of nominal %g). ";
+  constexpr const char* kUnreasonable = " Cannot calibrate. \n Magnification %g is unreasonable. Range is [%g,%g]. ";
+  const struct {
+    float x, z, shownZoom;
+    float stored;  // when accepted
+    const char* refusal;
+    double a, b, c, d, e;
+  } rows[] = {
+      {30, 2, 1, 15, nullptr, 0, 0, 0, 0, 0},  // the upper edge is inside
+      {10, 2, 1, 5, nullptr, 0, 0, 0, 0, 0},   // and the lower
+      {32, 2, 1, 0, kOutOfRange, 16, 5, 15, 50, 10},
+      {9, 2, 1, 0, kOutOfRange, 4.5, 5, 15, 50, 10},
+      {21, 2, 2, 10.5f, nullptr, 0, 0, 0, 0, 0},
+      {31, 2, 2, 0, kOutOfRange, 15.5, 5, 15, 50, 20},
+      {25, 0, 1, -25, nullptr, 0, 0, 0, 0, 0},
+      {30, 0, 2, -30, nullptr, 0, 0, 0, 0, 0},
+      {31, 0, 1, 0, kUnreasonable, 31, 1, 30, 0, 0},
+      {0.5f, 0, 1, 0, kUnreasonable, 0.5, 1, 30, 0, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.x << " at zoom " << r.z << " shown at " << r.shownZoom);
+    float stored = 12345;
+    const std::string answer = judge_calibrated_mag(r.x, 10, r.z, 0.5f, r.shownZoom, &stored);
+    char want[256] = "";
+    if (r.refusal) std::snprintf(want, sizeof want, r.refusal, r.a, r.b, r.c, r.d, r.e);
+    EXPECT_EQ(answer, want);
+    EXPECT_FLOAT_EQ(stored, r.refusal ? 12345.0f : r.stored);
+  }
+}
+
 TEST_F(VexorCalTest, TypedMagnificationsByImageZoom) {
   constexpr const char* kOutOfRange =
       " Cannot calibrate. \n Magnification %g is out of range [%g,%g] (%g%% of nominal %g). ";

@@ -86,6 +86,29 @@ TurretPrompts set_turret_prompts(const TurretPrompts* p) {
   return old;
 }
 
+std::string judge_calibrated_mag(float x, float n, float z, float tolerance, float shownZoom, float* stored) {
+  char text[256];
+  if (z != 0) {
+    const float y = x / z;
+    const float hi = n * (1 + tolerance), lo = n * (1 - tolerance);
+    if (y > hi || y < lo) {
+      std::snprintf(text, sizeof text,
+                    " Cannot calibrate. \n Magnification %g is out of range [%g,%g] (%g%% of nominal %g). ",
+                    double(y), double(lo), double(hi), double(100 * tolerance), double(n * shownZoom));
+      return text;
+    }
+    *stored = y;
+    return {};
+  }
+  if (x > 3 * n || x < 0.1f * n) {
+    std::snprintf(text, sizeof text, " Cannot calibrate. \n Magnification %g is unreasonable. Range is [%g,%g]. ",
+                  double(x), double(0.1f * n), double(3 * n));
+    return text;
+  }
+  *stored = -x;
+  return {};
+}
+
 TurretReference& turret_reference() { return reference; }
 void reset_turret_reference() { reference = make_reference(); }
 
@@ -367,29 +390,13 @@ rt::Object* VexorCalCntrlr::magnificationSet(float m) {
     storeObjectives();
     return nullptr;
   }
-  const float n = o->nomMag(), t = magTolerance_;
   const float z = view() ? view()->zoomMag() : 0.0f;
-  char text[256];
-  if (z != 0) {
-    const float m1 = m / z;
-    const float hi = n * (1 + t), lo = n * (1 - t);
-    if (m1 > hi || m1 < lo) {
-      std::snprintf(text, sizeof text,
-                    " Cannot calibrate. \n Magnification %g is out of range [%g,%g] (%g%% of nominal %g). ",
-                    double(m1), double(lo), double(hi), double(100 * t), double(n));
-      return new_text(text);
-    }
-    o->calMag(m1);
-    storeObjectives();
-  } else {
-    if (m > 3 * n || m < 0.1f * n) {
-      std::snprintf(text, sizeof text, " Cannot calibrate. \n Magnification %g is unreasonable. Range is [%g,%g]. ",
-                    double(m), double(0.1f * n), double(3 * n));
-      return new_text(text);
-    }
-    // Made without the image zoom: provisional, and not written to the objective file.
-    o->calMag(-m);
-  }
+  float stored = 0;
+  const std::string refusal = judge_calibrated_mag(m, o->nomMag(), z, magTolerance_, 1, &stored);
+  if (!refusal.empty()) return new_text(refusal.c_str());
+  o->calMag(stored);
+  // Made without the image zoom, a calibration is provisional and not written to the file.
+  if (z != 0) storeObjectives();
   if (turretPosition_ >= 0) {
     if (VexorCal* c = vexorCal()) c->showSelection();
     redrawRow(turretPosition_);

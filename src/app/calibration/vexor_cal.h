@@ -50,6 +50,13 @@ TurretReference& turret_reference();
 // Back to the values at start (tests run many panels in one process).
 void reset_turret_reference();
 
+// A calibrated magnification x judged against the nominal n. With the data's image zoom z (not 0)
+// the objective's own y = x / z must lie within n(1 +- tolerance), and a refusal names the nominal
+// as the panel shows it at its zoom (shownZoom; 1 on a panel without zoom columns). Without a zoom,
+// x within [0.1n, 3n] is kept as -x, a provisional calibration. Answers the refusal's text, or an
+// empty text with *stored set to the value to keep.
+std::string judge_calibrated_mag(float x, float n, float z, float tolerance, float shownZoom, float* stored);
+
 class VexorCalCntrlr : public InterfCalCntrlr {
   TS_OBJECT(VexorCalCntrlr)
  public:
