@@ -271,6 +271,62 @@ TEST(CalibratedMagnification, AcceptsWithinTheToleranceOrTheProvisionalRange) {
   }
 }
 
+// The stage offset between two objectives' reference coordinates (inches, degrees), shared by both
+// microscope panels; X, Y within 1 mm (0.03937 in), P within 0.5 degree. Offsets worked by hand.
+TEST(TurretOffset, DifferencesWithinToleranceAndInheritedCoordinates) {
+  constexpr float U = FLT_MAX;
+  const struct {
+    const char* name;
+    float from[6], to[6], last[6];
+    int answer;
+    float offset[6];  // U: no offset on that axis
+    float lastAfter0;  // the coordinates last in use, X, afterwards
+  } rows[] = {
+      {"forward", {1, 2, 0.5f, U, U, U}, {1.02f, 2.01f, 0.51f, U, U, U}, {U, U, U, U, U, U}, 0,
+       {0.02f, 0.01f, 0.01f, U, U, U}, U},
+      {"back", {1.02f, 2.01f, 0.51f, U, U, U}, {1, 2, 0.5f, U, U, U}, {U, U, U, U, U, U}, 0,
+       {-0.02f, -0.01f, -0.01f, U, U, U}, U},
+      {"1.27 mm apart", {1, 2, 0.5f, U, U, U}, {1.05f, 2, 0.5f, U, U, U}, {U, U, U, U, U, U}, 1131,
+       {}, U},
+      {"0.6 degree of pitch", {1, 2, 0.5f, 0, U, U}, {1, 2, 0.5f, 0.6f, U, U}, {U, U, U, U, U, U}, 1131, {}, U},
+      {"to one without", {1, 2, 0.5f, U, U, U}, {U, U, U, U, U, U}, {U, U, U, U, U, U}, 0,
+       {0, 0, 0, U, U, U}, 1},
+      {"from one without", {U, U, U, U, U, U}, {1.01f, 2, 0.5f, U, U, U}, {1, 2, 0.5f, U, U, U}, 0,
+       {0.01f, 0, 0, U, U, U}, 1},
+      {"only the axes both have", {1, 2, U, U, U, U}, {1.01f, 2.02f, 0.5f, U, U, U}, {U, U, U, U, U, U}, 0,
+       {0.01f, 0.02f, U, U, U, U}, U},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    reset_turret_reference();
+    TurretReference& ref = turret_reference();
+    for (int j = 0; j < 6; ++j) ref.coords[j] = r.last[j];
+    StageCoords offset;
+    float used[6] = {};
+    bool anyAxis = false;
+    EXPECT_EQ(turret_offset(r.from, r.to, ref, offset, used, &anyAxis), r.answer);
+    EXPECT_FLOAT_EQ(ref.coords[0], r.lastAfter0);
+    if (r.answer != 0) continue;
+    EXPECT_TRUE(anyAxis);
+    for (int j = 0; j < 6; ++j) {
+      if (r.offset[j] == U) {
+        EXPECT_EQ(offset[j], U) << j;
+      } else {
+        EXPECT_NEAR(offset[j], r.offset[j], 1e-6) << j;
+      }
+    }
+  }
+  // Neither side nor the last in use has coordinates: no axis to correct.
+  reset_turret_reference();
+  const float none[6] = {U, U, U, U, U, U};
+  StageCoords offset;
+  float used[6];
+  bool anyAxis = true;
+  EXPECT_EQ(turret_offset(none, none, turret_reference(), offset, used, &anyAxis), 0);
+  EXPECT_FALSE(anyAxis);
+  reset_turret_reference();
+}
+
 TEST_F(VexorCalTest, TypedMagnificationsByImageZoom) {
   constexpr const char* kOutOfRange =
       " Cannot calibrate. \n Magnification %g is out of range [%g,%g] (%g%% of nominal %g). ";

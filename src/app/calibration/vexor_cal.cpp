@@ -109,6 +109,29 @@ std::string judge_calibrated_mag(float x, float n, float z, float tolerance, flo
   return {};
 }
 
+int turret_offset(const float* from, const float* to, TurretReference& ref, StageCoords offset, float* used,
+                  bool* anyAxis) {
+  float C[app::kRefCoordCount], N[app::kRefCoordCount];
+  std::memcpy(C, from, sizeof C);
+  std::memcpy(N, to, sizeof N);
+  if (sc_is_set(C[SC_X]) && !sc_is_set(N[SC_X]))
+    for (int j = 0; j < app::kRefCoordCount; ++j)
+      if (sc_is_set(C[j])) ref.coords[j] = C[j];
+  if (!sc_is_set(C[SC_X])) std::memcpy(C, ref.coords, sizeof C);
+  if (!sc_is_set(N[SC_X])) std::memcpy(N, ref.coords, sizeof N);
+  sc_clear_coords(offset);
+  *anyAxis = false;
+  for (int j = 0; j < app::kRefCoordCount; ++j) {
+    if (!sc_is_set(C[j]) || !sc_is_set(N[j])) continue;
+    *anyAxis = true;
+    offset[j] = N[j] - C[j];
+    if (sc_is_set(ref.tolerance[j]) && std::fabs(double(offset[j])) > double(ref.tolerance[j]))
+      return kMsgTrcOutOfRange;
+  }
+  std::memcpy(used, N, sizeof N);
+  return 0;
+}
+
 TurretReference& turret_reference() { return reference; }
 void reset_turret_reference() { reference = make_reference(); }
 
@@ -547,31 +570,15 @@ int VexorCalCntrlr::moveTurret(int32_t a) {
 }
 
 void VexorCalCntrlr::correctStageAndTurn(int32_t a, int* e, int* msg, float* used, bool* computed) {
-  float C[app::kRefCoordCount], N[app::kRefCoordCount];
   Objective* from = objectiveAt(turretPosition_);
-  for (int j = 0; j < app::kRefCoordCount; ++j) {
-    C[j] = from ? from->refCoords()[j] : reference.coords[j];
-    N[j] = objectiveAt(a)->refCoords()[j];
-  }
-  if (sc_is_set(C[SC_X]) && !sc_is_set(N[SC_X]))
-    for (int j = 0; j < app::kRefCoordCount; ++j)
-      if (sc_is_set(C[j])) reference.coords[j] = C[j];
-  if (!sc_is_set(C[SC_X])) std::memcpy(C, reference.coords, sizeof C);
-  if (!sc_is_set(N[SC_X])) std::memcpy(N, reference.coords, sizeof N);
   StageCoords offset;
-  sc_clear_coords(offset);
   bool anyAxis = false;
-  for (int j = 0; j < app::kRefCoordCount; ++j) {
-    if (!sc_is_set(C[j]) || !sc_is_set(N[j])) continue;
-    anyAxis = true;
-    offset[j] = N[j] - C[j];
-    if (sc_is_set(reference.tolerance[j]) && std::fabs(double(offset[j])) > double(reference.tolerance[j])) {
-      *msg = kMsgTrcOutOfRange;
-      if (interactiveMode) refuseText(messageText(kMsgTrcOutOfRange));
-      return;
-    }
+  *msg = turret_offset(from ? from->refCoords() : reference.coords, objectiveAt(a)->refCoords(), reference, offset,
+                       used, &anyAxis);
+  if (*msg != 0) {
+    if (interactiveMode) refuseText(messageText(*msg));
+    return;
   }
-  std::memcpy(used, N, sizeof N);
   *computed = true;
   if (!anyAxis) {
     *e = moveTurret(a);

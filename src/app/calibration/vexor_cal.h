@@ -57,6 +57,15 @@ void reset_turret_reference();
 // empty text with *stored set to the value to keep.
 std::string judge_calibrated_mag(float x, float n, float z, float tolerance, float shownZoom, float* stored);
 
+// The stage offset that keeps a feature in view when the objective with the six reference
+// coordinates `from` gives way to the one with `to`. A side without X set stands on the coordinates
+// last in use (ref.coords), which first take the leaving side's set axes when the coming side has
+// none, so that a change to or from an objective without coordinates moves nothing. Axes set on
+// both sides get offset = to - from. Answers 1131 when one exceeds ref.tolerance; else 0, with
+// `used` the coming side's coordinates as compared and *anyAxis whether an axis was formed.
+int turret_offset(const float* from, const float* to, TurretReference& ref, StageCoords offset, float* used,
+                  bool* anyAxis);
+
 class VexorCalCntrlr : public InterfCalCntrlr {
   TS_OBJECT(VexorCalCntrlr)
  public:
