@@ -1,7 +1,8 @@
 // The mask editor's panel on a headless screen: every button (label, colour, group, actions,
 // active, highlighted, pushed in) against a transcription of the panel's tables in each state,
 // the radio sets, the masks' Define, Show and Undef, the questions of Clear and Delete answered by
-// script, the entry boxes with their units, formats and Apply, and the keys.
+// script, the entry boxes with their units, formats and Apply, and the keys; and the multi-surface
+// editor's panel with its calibration-marker mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +14,15 @@
 
 #include "app/app.h"
 #include "app/chooser_screen.h"
+#include "app/masks/kvl_mask_ed_cntrlr.h"
+#include "app/masks/kvl_mask_editor.h"
 #include "app/masks/mask_editor.h"
+#include "core/record_alloc.h"
 #include "model/startup/startup_services.h"
 #include "plots/gplatform_hooks.h"
+#include "runtime/char_string.h"
 #include "runtime/class_def.h"
+#include "support/temp_dir.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/dialogs/confirmer.h"
@@ -79,12 +85,13 @@ class MaskPanel : public ChooserScreen<ModalScriptFixture, 800, 600> {
     saved_ = dialog_services;
     dialog_services.confirmError = &noteError;
     errors.clear();
+    questions.clear();
     client = rt::make<PanelClient>();
     client->lateral = rt::make<UnitCellStub>();
     client->lateral->key = 6;  // camera pixels
     client->angle = rt::make<UnitCellStub>();
     client->angle->key = 4;  // degrees
-    editor = MaskEditor::newFrom(MaskEditor::staticClass(), client);
+    editor = makeEditor();
     editor->attachTo(root);
     // Taller than the screen: the top of the picture is left above it, the panel on it.
     editor->outsideOrigin(pt_make(0, int16_t(600 - kEditorHeight)));
@@ -94,6 +101,7 @@ class MaskPanel : public ChooserScreen<ModalScriptFixture, 800, 600> {
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(editor->outsideHeight(), kEditorHeight);
   }
+  virtual MaskEditor* makeEditor() { return MaskEditor::newFrom(MaskEditor::staticClass(), client); }
   void TearDown() override {
     editor->erase();
     editor->removeFromBackLayer();
@@ -113,6 +121,16 @@ class MaskPanel : public ChooserScreen<ModalScriptFixture, 800, 600> {
     b->leftButtonDown();
   }
   void push(P::Slot s) { push(panel->slot(s)); }
+  // The answer to the next question, given by the script; the question is noted.
+  void answer(bool yes) {
+    then([this, yes] {
+      Confirmer* c = shown_front<Confirmer>();
+      ASSERT_NE(c, nullptr);
+      questions.push_back(c->question());
+      StringLayer* field = yes ? c->yes() : c->no();
+      clickNow(pt_make(field->centerX(), field->centerY()));
+    });
+  }
   // The user's value in a box: the edit accepted as its field stores it.
   void type(LabelValueLabel* box, const char* text) { static_cast<StringLayer*>(box->value())->assignSTR(text); }
   std::string value(LabelValueLabel* box) const { return box->valueAsStr(); }
@@ -201,6 +219,23 @@ const Transcribed kMasks[36] = {
     {"Undef", "green", 8, "undefIt", "ignore"},
 };
 
+// One line of the dump for grid button i as transcribed, by the enable rules for n figures of
+// which s selected.
+void dumpLine(std::ostream& o, int i, const Transcribed& t, int n, int s, bool in, const std::string& toolkitColour) {
+  bool active = true, lit = false;
+  if (i == P::kPick || i == P::kPickAll) {
+    active = n > 0;
+    lit = i == P::kPick ? (s >= 1 && (s == 1 || s < n)) : (s > 1 && s == n);
+  }
+  if (i == P::kPickNext) active = s == 1 && n > 1;
+  if (i == P::kFill || i == P::kUnfill || i == P::kDelete || t.group == 3) active = s > 0;
+  // Show and Undef wait for a defined mask (the other modes leave them as they were).
+  if (i == P::kShow || i == P::kUndef) active = false;
+  const std::string colour = std::string(t.colour) == "default" ? toolkitColour : t.colour;
+  o << i << " '" << t.label << "' " << (active ? colour : "grey") << ' ' << t.group << ' ' << t.left << ' '
+    << t.control << ' ' << (active ? 'A' : '-') << (lit ? 'H' : '-') << (in ? 'I' : '-') << '\n';
+}
+
 // The dump the tables give for a state: n figures, s selected, in masks or fiducials mode.
 std::string expectedDump(int n, int s, bool fiducials, const std::string& toolkitColour) {
   std::ostringstream o;
@@ -214,20 +249,7 @@ std::string expectedDump(int n, int s, bool fiducials, const std::string& toolki
     if (fiducials && i == P::kAuto) t.label = "Group A", t.left = "selectNextFidsGroup";
     if (fiducials && i == P::kLoad) t.left = "loadFiducials";
     if (fiducials && i == P::kSave) t.left = "saveFiducials";
-    // The enable rules.
-    bool active = true, lit = false, in = false;
-    if (i == P::kPick || i == P::kPickAll) {
-      active = n > 0;
-      lit = i == P::kPick ? (s >= 1 && (s == 1 || s < n)) : (s > 1 && s == n);
-    }
-    if (i == P::kPickNext) active = s == 1 && n > 1;
-    if (i == P::kFill || i == P::kUnfill || i == P::kDelete || t.group == 3) active = s > 0;
-    // Show and Undef wait for a defined mask (fiducials mode leaves them as they were).
-    if (i == P::kShow || i == P::kUndef) active = false;
-    if (i == P::kFringes || (!fiducials && i == P::kAcq)) in = true;
-    const std::string colour = std::string(t.colour) == "default" ? toolkitColour : t.colour;
-    o << i << " '" << t.label << "' " << (active ? colour : "grey") << ' ' << t.group << ' ' << t.left << ' '
-      << t.control << ' ' << (active ? 'A' : '-') << (lit ? 'H' : '-') << (in ? 'I' : '-') << '\n';
+    dumpLine(o, i, t, n, s, i == P::kFringes || (!fiducials && i == P::kAcq), toolkitColour);
   }
   return o.str();
 }
@@ -336,15 +358,6 @@ TEST_F(MaskPanel, DefineShowAndUndefWithTest) {
 
 // Clear and Delete ask first; the answers come from the script.
 TEST_F(MaskPanel, ClearAndDeleteAskFirst) {
-  auto answer = [this](bool yes) {
-    then([this, yes] {
-      Confirmer* c = shown_front<Confirmer>();
-      ASSERT_NE(c, nullptr);
-      questions.push_back(c->question());
-      StringLayer* field = yes ? c->yes() : c->no();
-      clickNow(pt_make(field->centerX(), field->centerY()));
-    });
-  };
   figures(3, 1);
   answer(false);
   push(P::kDelete);
@@ -513,6 +526,156 @@ TEST_F(MaskPanel, KeysStepNudgeAndResize) {
   EXPECT_EQ(key(kKeyRight, 0), 1) << "consumed";
   EXPECT_EQ(editor->drawList()->size(), n);
   EXPECT_EQ(first->theCenterX(), x1);
+}
+
+// The multi-surface editor's panel: a third mode for the calibration markers.
+class KvlPanel : public MaskPanel {
+ protected:
+  MaskEditor* makeEditor() override { return KVLMaskEditor::newFrom(KVLMaskEditor::staticClass(), client); }
+  KVLMaskEditor* kvl() const { return static_cast<KVLMaskEditor*>(editor); }
+  std::string title() const { return static_cast<StdLayer2*>(editor)->str(); }
+  std::vector<int> markers() const {
+    std::vector<int> n;
+    rt::OrdCltn* l = kvl()->calMarkers()->theMasterList();
+    for (uint32_t i = 0; i < l->size(); ++i) n.push_back(static_cast<Fiducial*>(l->at(int(i)))->number());
+    return n;
+  }
+  // A left click in the picture at a camera pixel, run by the current tool.
+  void clickInPicture(realPoint pixel) {
+    const realPoint on = editor->cameraRealToScreenPixelCoord(editor->cameraPixelToCameraRealCoord(pixel));
+    pressAt(pt_make(int16_t(std::lround(on.x)), int16_t(std::lround(on.y))));
+    release();
+    editor->control();
+    EventQ::flush();
+  }
+};
+
+// The dump in calibration-marker mode, reached from fiducials mode: the fiducials-mode labels
+// relabelled once more, n markers of which s selected; Cross and Test pushed in.
+std::string expectedCalMarkersDump(int n, int s, const std::string& toolkitColour) {
+  std::ostringstream o;
+  for (int i = 0; i < 36; ++i) {
+    Transcribed t = kMasks[i];
+    const bool blank = i == P::kCircle || i == P::kEllipse || i == P::kPolygon || i == P::kSquare ||
+                       i == P::kRectangle || i == P::kAcq || i == P::kCopy || i == P::kFill || i == P::kUnfill ||
+                       i == P::kDefine || i == P::kBg || i == P::kAuto || i == P::kShow || i == P::kUndef ||
+                       i == P::kRotate;
+    if (blank) t.label = "", t.left = "ignore";
+    if (i == P::kCurve) t.label = "Cross", t.control = "crossFromUser";
+    if (i == P::kLoad) t.left = "loadCalMarkers";
+    if (i == P::kSave) t.left = "saveCalMarkers";
+    dumpLine(o, i, t, n, s, i == P::kFringes || i == P::kCurve || i == P::kTest, toolkitColour);
+  }
+  return o.str();
+}
+
+TEST_F(KvlPanel, ModeButtonCyclesThroughCalMarkersWithTitlesAndLabels) {
+  ASSERT_TRUE(panel->is<KVLMaskEdCntrlr>());
+  Button* plain = Button::str(Button::staticClass(), "");
+  const std::string toolkit = colourName(plain->colorIndex());
+  plain->free();
+  const struct {
+    int mode;
+    const char* title;
+    const char* label;
+  } cycle[] = {{1, "Fiducial Editor", " Fiducials "}, {2, "Cal Marker Editor", " Cal Markers "},
+               {0, "Mask Editor", " Masks "}, {1, "Fiducial Editor", " Fiducials "},
+               {2, "Cal Marker Editor", " Cal Markers "}};
+  for (const auto& c : cycle) {
+    push(panel->modeButton());
+    EXPECT_EQ(panel->theBasicMode(), c.mode);
+    EXPECT_EQ(editor->basicMode(), c.mode);
+    EXPECT_EQ(title(), c.title);
+    EXPECT_EQ(panel->modeButton()->str(), std::string(c.label));
+    if (c.mode == 0) EXPECT_EQ(dump(), expectedDump(0, 0, false, toolkit)) << "masks mode restored";
+  }
+  EXPECT_EQ(dump(), expectedCalMarkersDump(0, 0, toolkit));
+  EXPECT_EQ(panel->shapeButton(), panel->slot(P::kCurve));
+  EXPECT_EQ(panel->controlButton(), panel->slot(P::kCurve));
+  EXPECT_EQ(panel->usageButton(), panel->slot(P::kTest));
+  // The editor works on the markers' lists now.
+  EXPECT_EQ(editor->masterList(), kvl()->calMarkers()->theMasterList());
+  EXPECT_EQ(editor->drawList(), kvl()->calMarkers()->theDrawList());
+  EXPECT_EQ(editor->selectionList(), kvl()->calMarkers()->theSelectionList());
+  // Three markers, two selected.
+  kvl()->newTstCalMarkerCoords(nullptr);
+  flt_pnt2_ary* a = new flt_pnt2_ary{};
+  a->count = 3;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(a), 0);
+  for (int i = 0; i < 3; ++i) a->items[i] = {40.0f * float(i + 1), 60.0f};
+  kvl()->newTstCalMarkerCoords(a);
+  for (int i = 0; i < 2; ++i) editor->selectionList()->add(editor->drawList()->at(i)->shared());
+  panel->updateButtons();
+  EXPECT_EQ(dump(), expectedCalMarkersDump(3, 2, toolkit));
+  // Deleting the two selected keeps the unselected third.
+  Fiducial* third = static_cast<Fiducial*>(editor->drawList()->at(2));
+  answer(true);
+  push(P::kDelete);
+  ASSERT_EQ(editor->drawList()->size(), 1u);
+  EXPECT_EQ(editor->drawList()->at(0), third);
+  EXPECT_EQ(kvl()->calMarkers()->theMasterList()->size(), 1u);
+  EXPECT_EQ(editor->numFiguresSelected(), 0);
+  // Pick All, then Delete: the group is empty.
+  push(P::kPickAll);
+  EXPECT_EQ(editor->numFiguresSelected(), 1);
+  answer(true);
+  push(P::kDelete);
+  EXPECT_EQ(markers(), std::vector<int>{});
+  EXPECT_EQ(editor->drawList()->size(), 0u);
+}
+
+// By hand one marker of each kind: Test pushed, the first click places 65000 and the second
+// nothing; with Ref pushed the next places 65001. Clear asks and takes only the markers.
+TEST_F(KvlPanel, HandPlacedMarkersAndClear) {
+  editor->addCircleOf(0.2f, {0, 0});
+  push(panel->modeButton());
+  editor->addCrossOf(0.1f, {0, 0});
+  EXPECT_EQ(kvl()->tstCalMarkerDefined(), 0) << "fiducials mode adds a fiducial";
+  push(panel->modeButton());
+  ASSERT_EQ(panel->theBasicMode(), 2);
+  clickInPicture({100, 80});
+  EXPECT_EQ(markers(), std::vector<int>{65000});
+  EXPECT_EQ(editor->numFiguresSelected(), 1) << "the new marker is the one selected";
+  clickInPicture({200, 80});
+  EXPECT_EQ(markers(), std::vector<int>{65000}) << "a second test marker is refused";
+  push(P::kRef);
+  EXPECT_EQ(static_cast<KVLMaskEdCntrlr*>(panel)->refBtnPushed(), 1);
+  EXPECT_EQ(static_cast<KVLMaskEdCntrlr*>(panel)->testBtnPushed(), 0);
+  clickInPicture({200, 80});
+  clickInPicture({250, 80});
+  EXPECT_EQ(markers(), (std::vector<int>{65000, 65001}));
+  int16_t xy[2] = {0, 0};
+  ASSERT_EQ(kvl()->refCalMarkerCoords(xy), 0);
+  EXPECT_NEAR(xy[0], 200, 1);
+  EXPECT_NEAR(xy[1], 80, 1);
+  answer(false);
+  push(panel->clearButton());
+  EXPECT_EQ(markers().size(), 2u) << "declined";
+  answer(true);
+  push(panel->clearButton());
+  EXPECT_EQ(markers(), std::vector<int>{});
+  EXPECT_EQ(editor->theMasksGroup()->theMasterList()->size(), 1u) << "the mask figure stays";
+  EXPECT_EQ(editor->fidsGroups()->getTotalNumFiducials(), 1) << "the fiducial stays";
+  push(panel->clearButton());  // nothing left: no question
+  EXPECT_EQ(questions, (std::vector<std::string>{" Delete all cal markers? ", " Delete all cal markers? "}));
+}
+
+// A marker file loaded in marker mode becomes the group the editor works on.
+TEST_F(KvlPanel, LoadedMarkersAreTheWorkingLists) {
+  TempDir dir;
+  push(panel->modeButton());
+  push(panel->modeButton());
+  clickInPicture({100, 80});
+  const std::string path = dir.path() + "/m.clm";
+  auto* p = rt::make<rt::CharString>(path.c_str());
+  EXPECT_EQ(kvl()->saveCalMarkersTo(p), nullptr);
+  kvl()->delTstCalMarkers();
+  EXPECT_EQ(kvl()->loadCalMarkersFrom(p), nullptr);
+  p->free();
+  EXPECT_EQ(markers(), std::vector<int>{65000});
+  EXPECT_EQ(editor->drawList(), kvl()->calMarkers()->theDrawList());
+  EXPECT_EQ(editor->masterList()->size(), 1u);
+  EXPECT_EQ(panel->usageButton(), panel->slot(P::kTest)) << "the panel was reset";
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "app/file_manager/file_manager.h"
+#include "app/masks/kvl_mask_ed_cntrlr.h"
 #include "core/fs/dir_util.h"
 #include "core/record_alloc.h"
 #include "masks/mask_files.h"
+#include "plots/gkernel/gpick.h"
+#include "plots/gkernel/gprimitives.h"
 #include "runtime/ask.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -50,12 +53,6 @@ KVLMaskEditor* KVLMaskEditor::newFrom(const rt::Class* cls, rt::Object* client) 
 
 Fiducial* KVLMaskEditor::makeCrossCalMarkerOf(float size, realPoint at) { return makeCrossFiducialOf(size, at); }
 
-void KVLMaskEditor::settled() {
-  updateView();
-  updateVideoMonitor();
-  changed();
-}
-
 KVLMaskEditor* KVLMaskEditor::addCalMarker(Fiducial* m, int32_t n) {
   if (!m) return this;
   calMarkers_->theSelectionList()->freeContents();
@@ -63,7 +60,7 @@ KVLMaskEditor* KVLMaskEditor::addCalMarker(Fiducial* m, int32_t n) {
   calMarkers_->theMasterList()->add(m->shared());
   calMarkers_->theDrawList()->add(m->shared());
   m->number(n);
-  settled();
+  redrawAndTell();
   return this;
 }
 
@@ -73,7 +70,7 @@ KVLMaskEditor* KVLMaskEditor::deleteCalMarker(Fiducial* m) {
   if (calMarkers_->theDrawList()->remove(m)) m->free();
   if (calMarkers_->theMasterList()->remove(m)) m->free();
   calMarkers_->theSelectionList()->freeContents();
-  settled();
+  redrawAndTell();
   return this;
 }
 
@@ -108,22 +105,29 @@ void KVLMaskEditor::addFrom(flt_pnt2_ary* a, int32_t n) {
   free_array(a);
 }
 
+KVLMaskEditor* KVLMaskEditor::settledAfterSetting() {
+  calMarkers_->theSelectionList()->freeContents();
+  if (basicMode() == 2) {
+    if (MaskEdCntrlr* p = panel()) p->reset();
+    updateView();
+    updateVideoMonitor();
+  }
+  changed();
+  return this;
+}
+
 KVLMaskEditor* KVLMaskEditor::newTstCalMarkerCoords(flt_pnt2_ary* a) {
   if (!a) return this;
   delTstCalMarkers();
   addFrom(a, kTestMarker);
-  calMarkers_->theSelectionList()->freeContents();
-  changed();
-  return this;
+  return settledAfterSetting();
 }
 
 KVLMaskEditor* KVLMaskEditor::newRefCalMarkerCoords(flt_pnt2_ary* a) {
   if (!a) return this;
   delRefCalMarkers();
   addFrom(a, kRefMarker);
-  calMarkers_->theSelectionList()->freeContents();
-  changed();
-  return this;
+  return settledAfterSetting();
 }
 
 KVLMaskEditor* KVLMaskEditor::newCalMarkerCoords(flt_pnt2_ary* test, flt_pnt2_ary* reference) {
@@ -132,9 +136,7 @@ KVLMaskEditor* KVLMaskEditor::newCalMarkerCoords(flt_pnt2_ary* test, flt_pnt2_ar
   calMarkers_->freeContents();
   addFrom(test, kTestMarker);
   addFrom(reference, kRefMarker);
-  calMarkers_->theSelectionList()->freeContents();
-  changed();
-  return this;
+  return settledAfterSetting();
 }
 
 rt::Object* KVLMaskEditor::saveCalMarkersTo(rt::Object* path) {
@@ -155,7 +157,12 @@ rt::Object* KVLMaskEditor::loadCalMarkersFrom(rt::Object* path) {
   calMarkerFileName_ = namePart(p);
   calMarkers_->free();
   calMarkers_ = static_cast<FidsGroup*>(read.root);
-  settled();
+  // The working lists of mode 2 were the old group's.
+  setLists();
+  updateView();
+  updateVideoMonitor();
+  if (MaskEdCntrlr* p = panel()) p->reset();
+  changed();
   return nullptr;
 }
 
@@ -177,6 +184,84 @@ MaskEditor* KVLMaskEditor::loadCalMarkers() {
     dflt->free();
   }
   return this;
+}
+
+// ---- calibration-marker mode
+
+MaskEditor* KVLMaskEditor::setTitleForBasicMode() {
+  if (basicMode() != 2) return MaskEditor::setTitleForBasicMode();
+  assignSTR("Cal Marker Editor");
+  return this;
+}
+
+Figure* KVLMaskEditor::addCrossOf(float size, realPoint at) {
+  if (basicMode() != 2) return MaskEditor::addCrossOf(size, at);
+  MaskEdCntrlr* p = panel();
+  auto* kvl = p && p->is<KVLMaskEdCntrlr>() ? static_cast<KVLMaskEdCntrlr*>(p) : nullptr;
+  // By hand at most one marker of each kind: a second needs the first deleted.
+  int32_t n = 0;
+  if (kvl && kvl->testBtnPushed() && !tstCalMarkerDefined()) n = kTestMarker;
+  else if (kvl && kvl->refBtnPushed() && !refCalMarkerDefined()) n = kRefMarker;
+  if (!n) return nullptr;
+  Fiducial* m = makeCrossCalMarkerOf(size, at);
+  addCalMarker(m, n);
+  return m;
+}
+
+MaskEditor* KVLMaskEditor::deleteSelectedFigures() {
+  if (basicMode() != 2) return MaskEditor::deleteSelectedFigures();
+  rt::OrdCltn* sel = calMarkers_->theSelectionList();
+  if (sel->size() == calMarkers_->theDrawList()->size()) {
+    calMarkers_->freeContents();
+  } else {
+    for (uint32_t i = 0; i < sel->size(); ++i) {
+      rt::Object* m = sel->at(int(i));
+      if (calMarkers_->theDrawList()->remove(m)) m->free();
+      if (calMarkers_->theMasterList()->remove(m)) m->free();
+    }
+    sel->freeContents();
+  }
+  return redrawAndTell();
+}
+
+MaskEditor* KVLMaskEditor::drawFiguresSolidOn(int device) {
+  MaskEditor::drawFiguresSolidOn(device);
+  if (basicMode() != 2) return this;
+  rt::OrdCltn* l = calMarkers_->theDrawList();
+  for (uint32_t i = 0; i < l->size(); ++i) {
+    auto* f = static_cast<Figure*>(l->at(int(i)));
+    fill_color_index(device, f->isFilled() ? 255 : 0);
+    f->drawSolidOn(device);
+  }
+  return this;
+}
+
+MaskEditor* KVLMaskEditor::drawFiguresOutlinedOn(int device) {
+  MaskEditor::drawFiguresOutlinedOn(device);
+  rt::OrdCltn* l = calMarkers_->theDrawList();
+  if (basicMode() != 2 || l->isEmpty()) return this;
+  line_color_index(device, 255);
+  text_color_index(device, 255);
+  text_alignment(device, 6, 2, 0, 0);
+  character_height(device, getFiducialCharHeight());
+  for (uint32_t i = 0; i < l->size(); ++i) static_cast<Figure*>(l->at(int(i)))->drawOutlinedOn(device);
+  return this;
+}
+
+MaskEditor* KVLMaskEditor::setLists() {
+  MaskEditor::setLists();
+  if (basicMode() == 2 && calMarkers_)
+    useListsOf(calMarkers_->theMasterList(), calMarkers_->theDrawList(), calMarkers_->theSelectionList());
+  return this;
+}
+
+MaskEditor* KVLMaskEditor::reset() {
+  if (basicMode() == 2) calMarkers_->freeContents();
+  return MaskEditor::reset();
+}
+
+InterfVwCntrlr* KVLMaskEditor::defaultCntrlr() {
+  return KVLMaskEdCntrlr::newFrom(KVLMaskEdCntrlr::staticClass(), this);
 }
 
 void KVLMaskEditor::terminate() {

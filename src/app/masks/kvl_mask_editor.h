@@ -44,6 +44,17 @@ class KVLMaskEditor : public MaskEditor {
   MaskEditor* saveCalMarkers();
   MaskEditor* loadCalMarkers();
   const std::string& calMarkerFileName() const { return calMarkerFileName_; }
+
+  // In calibration-marker mode (2) these work on the markers; otherwise as the mask editor's.
+  MaskEditor* setTitleForBasicMode() override;
+  // A marker of the kind chosen on the panel, unless one of that kind exists: then nil.
+  Figure* addCrossOf(float size, realPoint at) override;
+  MaskEditor* deleteSelectedFigures() override;
+  MaskEditor* drawFiguresSolidOn(int device) override;
+  MaskEditor* drawFiguresOutlinedOn(int device) override;
+  MaskEditor* setLists() override;
+  MaskEditor* reset() override;
+  InterfVwCntrlr* defaultCntrlr() override;
   void terminate() override;
 
  private:
@@ -51,7 +62,8 @@ class KVLMaskEditor : public MaskEditor {
   KVLMaskEditor* deleteNumbered(int32_t n);
   int32_t coords(int32_t n, int16_t* out);
   void addFrom(flt_pnt2_ary* a, int32_t n);
-  void settled();
+  // After markers were set from coordinates: none selected, the panel and views brought up to date.
+  KVLMaskEditor* settledAfterSetting();
 
   FidsGroup* calMarkers_ = nullptr;
   std::string calMarkerFileName_;

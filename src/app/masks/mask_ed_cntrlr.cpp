@@ -111,11 +111,7 @@ rt::Sel named(const char* op) { return rt::intern(op); }
 
 bool isIgnore(rt::Sel s) { return !s || s == rt::Sel(rt::sel<"ignore">); }
 
-// A button made blank and inert, or given back its masks-mode label and left action.
-void blank(Button* b) {
-  b->strs("");
-  b->leftButtonAction(rt::sel<"ignore">)->middleButtonAction(rt::sel<"ignore">)->rightButtonAction(rt::sel<"ignore">);
-}
+// A button given back its masks-mode label and left action.
 void restore(Button* b, const GridSpec& g) {
   b->strs(g.label);
   b->leftButtonAction(named(g.left));
@@ -124,6 +120,11 @@ void restore(Button* b, const GridSpec& g) {
 int16_t buttonHeight() { return startupSettings.touchScreen ? 38 : 24; }
 
 }  // namespace
+
+void MaskEdCntrlr::blank(Button* b) {
+  b->strs("");
+  b->leftButtonAction(rt::sel<"ignore">)->middleButtonAction(rt::sel<"ignore">)->rightButtonAction(rt::sel<"ignore">);
+}
 
 MaskEdCntrlr* MaskEdCntrlr::newFrom(const rt::Class* cls, InterfVw* view) {
   auto* p = static_cast<MaskEdCntrlr*>(InterfVwCntrlr::newFrom(cls, view));
@@ -271,7 +272,9 @@ MaskEdCntrlr* MaskEdCntrlr::setupForBasicMode() {
 }
 
 MaskEdCntrlr* MaskEdCntrlr::setupForBasicModeMasks() {
-  for (Slot s : {kRotate, kFill, kUnfill, kAcq, kTest, kRef, kDefine, kShow, kUndef})
+  // Every button another mode may have blanked or relabelled.
+  for (Slot s : {kCircle, kEllipse, kPolygon, kSquare, kRectangle, kCopy, kRotate, kFill, kUnfill, kAcq, kTest, kRef,
+                 kDefine, kShow, kUndef})
     restore(slot(s), kGridSpecs[s]);
   restore(slot(kCurve), kGridSpecs[kCurve]);
   slot(kCurve)->controlAction(rt::sel<"curveFromUser">);
@@ -539,7 +542,8 @@ MaskEdCntrlr* MaskEdCntrlr::closeEditor() {
 
 MaskEdCntrlr* MaskEdCntrlr::setUsageInfo() {
   MaskEditor* e = editor();
-  if (basicMode_ == 1 || !e || !usageButton_) return this;
+  // Outside masks mode Test and Ref only choose; there is no mask to define.
+  if (basicMode_ != 0 || !e || !usageButton_) return this;
   int32_t defined = 0;
   if (usageButton_ == slot(kAcq)) {
     defineAction_ = rt::sel<"defineAcqMask">, showAction_ = rt::sel<"showAcqMask">, undefAction_ = rt::sel<"undefAcqMask">;
@@ -634,7 +638,9 @@ MaskEdCntrlr* MaskEdCntrlr::doClear() {
   MaskEditor* e = editor();
   if (!e) return this;
   if (e->anyFiguresExist()) {
-    const char* q = basicMode_ == 1 ? " Delete all fiducials? " : " Delete all mask figures? ";
+    const char* q = basicMode_ == 1   ? " Delete all fiducials? "
+                    : basicMode_ == 2 ? " Delete all cal markers? "
+                                      : " Delete all mask figures? ";
     if (Confirmer::askSTR(q) != 1) return this;
   }
   e->reset();

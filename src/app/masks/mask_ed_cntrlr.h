@@ -118,6 +118,10 @@ class MaskEdCntrlr : public InterfVwCntrlr {
 
   void terminate() override;
 
+ protected:
+  // A button made blank and inert.
+  static void blank(Button* b);
+
  private:
   bool isOneOf(Button* b, std::initializer_list<Slot> slots) const;
   // Writes a value the user did not type, in the given format: the box's notice of it lights nothing.
@@ -128,14 +132,18 @@ class MaskEdCntrlr : public InterfVwCntrlr {
   double lateralToShown(double v) const;
 
   std::array<Button*, kGrid> grid_{};
+
+ protected:
   Button *clearButton_ = nullptr, *applyButton_ = nullptr, *modeButton_ = nullptr;
   LabelValueLabel *upperBox_ = nullptr, *lowerBox_ = nullptr;
   rt::Sel defineAction_{}, showAction_{}, undefAction_{};
   Button *shapeButton_ = nullptr, *operationButton_ = nullptr, *displayButton_ = nullptr;
   Button *usageButton_ = nullptr, *currentButton_ = nullptr, *controlButton_ = nullptr;
+  int32_t basicMode_ = 0;
+
+ private:
   rt::Object* angleUnitSystemPC_ = nullptr;
   int32_t angleUnits_ = 33;
-  int32_t basicMode_ = 0;
   int32_t boxMode_ = 0;
   int32_t applyPending_ = 0;
   int32_t boxEditArmed_ = 1;

@@ -991,11 +991,16 @@ MaskEditor* MaskEditor::setLists() {
   return this;
 }
 
+MaskEditor* MaskEditor::setTitleForBasicMode() {
+  if (basicMode_ == 0) assignSTR("Mask Editor");
+  else if (basicMode_ == 1) assignSTR("Fiducial Editor");
+  return this;
+}
+
 MaskEditor* MaskEditor::setBasicMode() {
   MaskEdCntrlr* p = panel();
   basicMode_ = p ? p->theBasicMode() : 0;
-  if (basicMode_ == 0) assignSTR("Mask Editor");
-  else if (basicMode_ == 1) assignSTR("Fiducial Editor");
+  setTitleForBasicMode();
   setLists();
   updateView();
   updateVideoMonitor();

@@ -106,7 +106,7 @@ class MaskEditor : public InterfVw {
   Figure* addEllipseOf(float major, float minor, realPoint at);
   Figure* addSquareOf(float side, realPoint at);
   Figure* addRectangleOf(float width, float height, realPoint at);
-  Figure* addCrossOf(float size, realPoint at);
+  virtual Figure* addCrossOf(float size, realPoint at);
   Figure* addPolyIrregFrom(rt::OrdCltn* points);
   Figure* addCurveFrom(rt::OrdCltn* points);
 
@@ -150,7 +150,7 @@ class MaskEditor : public InterfVw {
   MaskEditor* deleteFiducial(Fiducial* f);
   // 1 done, 0 for a number outside 0 (all) to the primary group's count.
   int32_t deleteFiducialNum(int32_t n);
-  MaskEditor* deleteSelectedFigures();
+  virtual MaskEditor* deleteSelectedFigures();
   MaskEditor* fillFigures(rt::OrdCltn* list);
   MaskEditor* fillSelectedFigures();
   MaskEditor* unfillSelectedFigures();
@@ -203,8 +203,8 @@ class MaskEditor : public InterfVw {
   int32_t addFiducial2(Fiducial* f);
   rt::Object* createCrossFidAt(realPoint at, int32_t centre, int32_t* number);
   MaskEditor* makeDfltMaskFromFigure(Figure* f);
-  MaskEditor* drawFiguresSolidOn(int device);
-  MaskEditor* drawFiguresOutlinedOn(int device);
+  virtual MaskEditor* drawFiguresSolidOn(int device);
+  virtual MaskEditor* drawFiguresOutlinedOn(int device);
 
   // ---- centring
   MaskEditor* setCenterOfFigure(Figure* f);
@@ -242,8 +242,9 @@ class MaskEditor : public InterfVw {
   // ---- mode, state, counts
   MaskEditor* setBasicMode();
   int32_t basicMode() const { return basicMode_; }
-  MaskEditor* setLists();
-  MaskEditor* reset();
+  virtual MaskEditor* setLists();
+  virtual MaskEditor* setTitleForBasicMode();
+  virtual MaskEditor* reset();
   MaskEditor* toggleAutoInclude();
   int32_t autoInclude() const { return autoInclude_; }
   int32_t bgIncluded() const { return bgIncluded_; }
@@ -313,13 +314,19 @@ class MaskEditor : public InterfVw {
   MaskEdCntrlr* panel() const;
   void terminate() override;
 
+ protected:
+  MaskEditor* redrawAndTell();
+  // The working lists of a subclass's own group.
+  void useListsOf(rt::OrdCltn* master, rt::OrdCltn* draw, rt::OrdCltn* selection) {
+    masterList_ = master, drawList_ = draw, selectionList_ = selection;
+  }
+
  private:
   MaskEditor* boxFromUser(int kind);
   // The default box the size of the selection's rectangle r on the screen, centred on it.
   EchoBox2* selectionBox(QuadF* r);
   MaskEditor* moveOrCopyFromUser(bool copy);
   MaskEditor* sizeSelectionFromUser(bool adjust);
-  MaskEditor* redrawAndTell();
   MaskEditor* fillOrUnfill(rt::OrdCltn* list, int32_t on);
   void deleteByMode(Figure* f);
   static bool degenerate(Figure* f);
