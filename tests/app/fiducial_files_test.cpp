@@ -1,6 +1,6 @@
 // The mask editor's fiducials files: the comma-separated file read back by Python's csv module,
 // the reading rules as a table of small files (the groups kept on every refusal), and the archive
-// of one group or of all five.
+// of one group or of all five, and a fiducials file loaded by name from its directory.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/file_manager/file_manager.h"
 #include "app/masks/mask_editor.h"
 #include "core/record_alloc.h"
 #include "runtime/char_string.h"
@@ -18,14 +19,17 @@
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 
-// The editor's client: a 640 x 480 camera.
+// The editor's client: a 640 x 480 camera and, for loads by name, a file manager.
 class FidClient : public rt::Object {
   TS_OBJECT(FidClient)
  public:
   cameraParams cam{1e-5f, 1e-5f, 640, 480};
+  rt::Object* files = nullptr;
   void* cameraParamsPtr() { return &cam; }
+  rt::Object* fileManager() const { return files; }
 };
-TS_CLASS(FidClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr));
+TS_CLASS(FidClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
+         TS_OP("fileManager", fileManager));
 
 namespace {
 
@@ -208,6 +212,22 @@ TEST_F(FiducialFiles, ArchivesHoldOneGroupUntilAnotherIsUsed) {
   // Other types write nothing.
   EXPECT_EQ(saveAs(dir / "x", 3), "");
   EXPECT_FALSE(std::ifstream(dir / "x").good());
+}
+
+// A fiducials file named by a script or an application is found in the fiducials' directory.
+TEST_F(FiducialFiles, LoadByNameReadsFromTheFiducialsDirectory) {
+  auto* fm = rt::make<FileManager>();
+  fm->setPathForTypeTo(7, dir.path().c_str());
+  client->files = fm;
+  set(0, {{10, 20}, {30, 40}});
+  ASSERT_EQ(saveAs(dir / "two.fid", 7), "");
+  set(0, {});
+  auto* name = rt::make<rt::CharString>("two.fid");
+  EXPECT_EQ(editor->loadFiducialsNamed(name), 1);
+  name->free();
+  EXPECT_TRUE(near(get(0), {{10, 20}, {30, 40}}));
+  client->files = nullptr;
+  fm->free();
 }
 
 }  // namespace
