@@ -678,4 +678,24 @@ TEST_F(KvlPanel, LoadedMarkersAreTheWorkingLists) {
   EXPECT_EQ(panel->usageButton(), panel->slot(P::kTest)) << "the panel was reset";
 }
 
+// The markers are drawn in their mode only: the picture with a marker differs from the one
+// without it, and back in masks mode the picture is the masks picture of before.
+TEST_F(KvlPanel, MarkersAreDrawnInTheirModeOnly) {
+  const GraphicBuffer* pic = editor->view()->imagePtr();
+  const size_t bytes = size_t((pic->width + 3) & ~3) * size_t(pic->height);
+  auto picture = [&] { return std::vector<uint8_t>(pic->data, pic->data + bytes); };
+  const std::vector<uint8_t> masks = picture();
+  push(panel->modeButton());
+  push(panel->modeButton());
+  const std::vector<uint8_t> none = picture();
+  clickInPicture({160, 120});
+  ASSERT_EQ(markers(), std::vector<int>{65000});
+  const std::vector<uint8_t> marked = picture();
+  EXPECT_NE(marked, none);
+  EXPECT_GT(std::count(marked.begin(), marked.end(), uint8_t(255)), std::count(none.begin(), none.end(), uint8_t(255)));
+  push(panel->modeButton());
+  ASSERT_EQ(editor->basicMode(), 0);
+  EXPECT_EQ(picture(), masks);
+}
+
 }  // namespace
