@@ -46,6 +46,13 @@ inline void report_library_error(rt::Object* model, int err) {
   userAbortFlag = 1;
 }
 
+// A failure of a map cell's own checks goes to the application as its message number and stops
+// the current update pass.
+inline void report_message(rt::Object* model, int32_t number) {
+  if (model) model->perform(rt::sel<"errorNum:">, number);
+  userAbortFlag = 1;
+}
+
 // A class of another subsystem made by name with one of its factories; nil when it is not built.
 inline DataCell* make_cell(const char* cls, rt::Sel factory, std::initializer_list<rt::Value> args) {
   const rt::Class* c = rt::class_named(cls);

@@ -1,18 +1,14 @@
 #include "cells/least_child_cells.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
-#include <string>
 
 #include "cells/test_map/test_map_cell.h"
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
-#include "views/params/iso_sel_pc.h"
 #include "views/params/mnu_pc.h"
-#include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "cells/cell_makers.h"
 
@@ -57,67 +53,6 @@ TS_LEAST_MAKE(AsphereAnalysisDC, DataSet, "D_ASPHERE_ANALYSIS", "Asphere Analysi
 TS_CLASS(AsphereRotVarMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(AsphereRotVarMatDC, MatDC, "D_ASPHERE_ROT_VAR_MAP", "Asphere Rotationally Variant Map")
-TS_CLASS(IsoMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"),
-         TS_OP("configClass", configClass));
-
-IsoMatDC* IsoMatDC::make(const rt::Class* cls, rt::Object* model) {
-  auto* c = static_cast<IsoMatDC*>(MatDC::masterModelNew(cls ? cls : staticClass(), model));
-  if (!c) return c;
-  c->identSTR("D_ISO")->labelSTR("ISO 10110-5");
-  constexpr int32_t kCounts = 102, kMetres = 15;
-  rt::Object* height = model_converter(model, rt::sel<"heightUnitsConverter">);
-  rt::Object* linear = model_converter(model, rt::sel<"linearUnitsConverter">);
-  static const struct {
-    const char* label;
-    const char* ident;
-    int32_t prec;
-  } kResults[] = {{"SAG: ", "D_SAG", 2},    {"IRR: ", "D_IRR", 2},    {"RSI: ", "D_RSI", 2},
-                  {"RMSt: ", "D_RMS_T", 3}, {"RMSi: ", "D_RMS_I", 3}, {"RMSa: ", "D_RMS_A", 3}};
-  for (const auto& r : kResults)
-    if (NumDC* n = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, kCounts, height)) {
-      n->labelSTR(r.label)->identSTR(r.ident)->menuKey(3);
-      n->defaultWidth(7)->defaultPrec(r.prec);
-      c->addChild(n);
-    }
-  static const struct {
-    const char* label;
-    const char* ident;
-    double value;
-    int32_t prec;
-  } kLengths[] = {{"Radius  (nominal): ", "RAD_N", 0, 2},
-                  {"Radius (measured): ", "RAD_M", 0, 2},
-                  {"Wavelength:        ", "WAVE", 546.07e-9, 2},
-                  {"Part Diameter:     ", "PART_DIAM", 0, 1}};
-  auto length = [&](const char* prefix, const auto& l, int32_t prec) {
-    auto* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMetres, linear);
-    n->identSTR((std::string(prefix) + l.ident).c_str())->labelSTR(l.label);
-    n->minNumber(0)->defaultWidth(7)->defaultPrec(prec);
-    n->number(l.value);
-    return n;
-  };
-  for (const auto& l : kLengths) {
-    NumPC* p = length("P_", l, l.prec);
-    p->rt::Object::addDependent(c);
-    c->addParam(p);
-  }
-  IsoSelPC* selection = IsoSelPC::newCell(nullptr);
-  selection->rt::Object::addDependent(c);
-  c->addParam(selection);
-  for (const auto& l : kLengths) {
-    NumPC* a = length("A_", l, std::strcmp(l.ident, "WAVE") == 0 ? 4 : l.prec);
-    a->readOnly(1);
-    c->addAttrib(a);
-  }
-  SelPC* surface = SelPC::withEntries("A_SURF", "Surface Type: ", {{0, "Plane"}, {1, "Sphere"}});
-  surface->readOnly(1);
-  c->addAttrib(surface);
-  IsoSelPC* used = IsoSelPC::newCell(nullptr);
-  used->readOnly(1);
-  c->addAttrib(used);
-  return c;
-}
-
-const rt::Class* IsoMatDC::configClass() { return rt::class_named("IsoVwCfg"); }
 TS_CLASS(DmiTestDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY2("masterModel:dmiCtrl:linearUnitsConverter:"));
 TS_LEAST_MAKE(DmiTestDC, DataSet, "D_DMI_TEST", "DMI Test")

@@ -43,18 +43,6 @@ TS_LEAST_CHILD_CELL(DmiTestDC, DataSet);
 TS_LEAST_CHILD_CELL(EnvironTestDC, DataSet);
 TS_LEAST_CHILD_CELL(MicroLynxDC, DataSet);
 
-// The ISO 10110-5 map as its window needs it until the analysis comes: its six results in phase
-// counts (holding what number: sets), its four length parameters in metres, the result selection,
-// the recorded attributes and the surface type; shown in the ISO results window.
-class IsoMatDC : public MatDC {
-  TS_OBJECT(IsoMatDC)
- public:
-  IsoMatDC() = default;
-  explicit IsoMatDC(rt::ArchiveInit a) : MatDC(a) {}
-  static IsoMatDC* make(const rt::Class* cls, rt::Object* model);
-  const rt::Class* configClass() override;
-};
-
 // The point trace of the intensity map: besides the factory, the acquisition source it traces
 // and the operation that answers its window.
 class PtTraceDC : public DataSet {

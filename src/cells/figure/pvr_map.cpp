@@ -238,8 +238,7 @@ void* PvrDC::scaled(peakvalInfo* own) {
 // ---- processing
 
 DataCell* PvrDC::failMessage(int32_t number) {
-  if (rt::Object* model = masterModel()) model->perform(rt::sel<"errorNum:">, number);
-  userAbortFlag = 1;
+  report_message(masterModel(), number);
   return this;
 }
 
