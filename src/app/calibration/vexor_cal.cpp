@@ -132,6 +132,29 @@ int turret_offset(const float* from, const float* to, TurretReference& ref, Stag
   return 0;
 }
 
+int turret_stage_read(StageAxisInfo* stage, mcInfo* mc, StageCoords start) {
+  sc_init_stage_info(stage);
+  if (int e = sc_set_motion_info(stage, mc)) return e;
+  stage->present = 1;
+  return sc_get_coords(stage, start);
+}
+
+int turret_stage_move(StageAxisInfo* stage, const StageCoords start, const StageCoords offset) {
+  StageCoords target;
+  sc_copy_coords(start, target);
+  for (int j = 0; j < app::kRefCoordCount; ++j)
+    if (sc_is_set(target[j]) && sc_is_set(offset[j])) target[j] += offset[j];
+  const int err = sc_move_to_coords(stage, target, 0, 1);
+  if (err) turret_stage_back(stage, start);
+  return err;
+}
+
+void turret_stage_back(StageAxisInfo* stage, const StageCoords start) {
+  // The axes that did move come to rest before they are sent back.
+  (void)sc_wait_for_stop_mask(stage, stage->axesMask);
+  (void)sc_move_to_coords(stage, start, 0, 1);
+}
+
 TurretReference& turret_reference() { return reference; }
 void reset_turret_reference() { reference = make_reference(); }
 
@@ -585,21 +608,12 @@ void VexorCalCntrlr::correctStageAndTurn(int32_t a, int* e, int* msg, float* use
     return;
   }
   StageAxisInfo stage{};
-  sc_init_stage_info(&stage);
-  if ((*e = sc_set_motion_info(&stage, sysInfo_->motionCtrlInfo)) != 0) return;
-  stage.present = 1;
-  StageCoords start, target;
+  StageCoords start;
   // Without the stage's position the correction cannot be made: nothing moves.
-  if ((*e = sc_get_coords(&stage, start)) != 0) return;
-  sc_copy_coords(start, target);
-  for (int j = 0; j < app::kRefCoordCount; ++j)
-    if (sc_is_set(target[j]) && sc_is_set(offset[j])) target[j] += offset[j];
+  if ((*e = turret_stage_read(&stage, sysInfo_->motionCtrlInfo, start)) != 0) return;
   if (a != turretPosition_) {
-    if (int err = sc_move_to_coords(&stage, target, 0, 1)) {
+    if (int err = turret_stage_move(&stage, start, offset)) {
       *msg = kMsgTrcMotionError;
-      // The axes that did move come to rest before they are sent back.
-      (void)sc_wait_for_stop_mask(&stage, stage.axesMask);
-      (void)sc_move_to_coords(&stage, start, 0, 1);
       if (interactiveMode) {
         const std::string t = std::string(messageText(kMsgTrcMotionError)) + "\n" +
                               messageText(errorNumToMessage(err));
@@ -608,10 +622,7 @@ void VexorCalCntrlr::correctStageAndTurn(int32_t a, int* e, int* msg, float* use
       return;
     }
   }
-  if ((*e = moveTurret(a)) != 0) {
-    (void)sc_wait_for_stop_mask(&stage, stage.axesMask);
-    (void)sc_move_to_coords(&stage, start, 0, 1);
-  }
+  if ((*e = moveTurret(a)) != 0) turret_stage_back(&stage, start);
 }
 
 int32_t VexorCalCntrlr::newTurretPos(int32_t a) {
@@ -704,11 +715,8 @@ VexorCalCntrlr* VexorCalCntrlr::setTurretRefCoords() {
   }
   if (gc && decide(" Do you want to set turret reference \n coordinates for the current objective ? ")) {
     StageAxisInfo stage{};
-    sc_init_stage_info(&stage);
     StageCoords s;
-    e = sc_set_motion_info(&stage, sysInfo_->motionCtrlInfo);
-    stage.present = 1;
-    if (!e) e = sc_get_coords(&stage, s);
+    e = turret_stage_read(&stage, sysInfo_->motionCtrlInfo, s);
     bool inRange = true;
     for (int i = 0; !e && inRange && i < std::min(objectiveCount(), int32_t(kPositions)); ++i) {
       if (i == turretPosition_) continue;

@@ -21,6 +21,7 @@ class ObjVw;
 class StringLayer;
 struct sysInfo;
 struct StageAxisInfo;
+struct mcInfo;
 namespace app {
 class Objective;
 }
@@ -65,6 +66,14 @@ std::string judge_calibrated_mag(float x, float n, float z, float tolerance, flo
 // `used` the coming side's coordinates as compared and *anyAxis whether an axis was formed.
 int turret_offset(const float* from, const float* to, TurretReference& ref, StageCoords offset, float* used,
                   bool* anyAxis);
+
+// A stage correction on a turret change, in the order a panel needs its steps: the stage bound to
+// the motion controller with its position read (an error number: without it nothing can be
+// corrected), moved by an offset on its known axes and waited for (a move that fails is undone and
+// answers its error number), and sent back to where it was.
+int turret_stage_read(StageAxisInfo* stage, mcInfo* mc, StageCoords start);
+int turret_stage_move(StageAxisInfo* stage, const StageCoords start, const StageCoords offset);
+void turret_stage_back(StageAxisInfo* stage, const StageCoords start);
 
 class VexorCalCntrlr : public InterfCalCntrlr {
   TS_OBJECT(VexorCalCntrlr)
