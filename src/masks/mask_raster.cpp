@@ -45,14 +45,63 @@ void MaskRaster::camera(int32_t width, int32_t height, float xMin, float xMax, f
   sy_ = yMax > yMin ? double(height_) / (double(yMax) - double(yMin)) : 1.0;
 }
 
-void MaskRaster::clearPlane(const MaskImage& image, uint8_t plane) const {
-  if (image.bits) applyPlane(image.bits, size_t(image.rowBytes) * size_t(image.height), plane, false);
+void MaskRaster::forget() {
+  for (Band& b : bands_) b = Band{};
 }
 
-void MaskRaster::span(const MaskImage& image, int32_t row, int32_t x0, int32_t x1, uint8_t plane, bool on) const {
+void MaskRaster::follow(const MaskImage& image) {
+  if (image.bits == banded_ && image.height == bandedHeight_ && image.rowBytes == bandedRowBytes_) return;
+  forget();
+  banded_ = image.bits;
+  bandedHeight_ = image.height;
+  bandedRowBytes_ = image.rowBytes;
+}
+
+bool MaskRaster::rowsHolding(const MaskImage& image, uint8_t plane, int32_t& lo, int32_t& hi) const {
+  if (!image.bits || image.bits != banded_ || image.height != bandedHeight_ || image.rowBytes != bandedRowBytes_)
+    return false;
+  lo = image.height, hi = -1;
+  for (int bit = 0; bit < 8; ++bit) {
+    if (!(plane & (1u << bit))) continue;
+    const Band& b = bands_[bit];
+    if (!b.known) return false;
+    if (b.lo <= b.hi) lo = std::min(lo, b.lo), hi = std::max(hi, b.hi);
+  }
+  return true;
+}
+
+void MaskRaster::clearPlane(const MaskImage& image, uint8_t plane) {
+  if (!image.bits) return;
+  follow(image);
+  // The rows that may hold any of the plane's bits: all of them while one bit is unknown.
+  int32_t lo = image.height, hi = -1;
+  for (int bit = 0; bit < 8; ++bit) {
+    if (!(plane & (1u << bit))) continue;
+    const Band& b = bands_[bit];
+    lo = std::min(lo, b.known ? b.lo : 0);
+    hi = std::max(hi, b.known ? b.hi : image.height - 1);
+  }
+  lo = std::max(lo, int32_t(0)), hi = std::min(hi, image.height - 1);
+  if (lo <= hi)
+    applyPlane(image.bits + size_t(lo) * size_t(image.rowBytes), size_t(image.rowBytes) * size_t(hi - lo + 1), plane,
+               false);
+  for (int bit = 0; bit < 8; ++bit)
+    if (plane & (1u << bit)) bands_[bit] = Band{true, 0, -1};
+}
+
+void MaskRaster::span(const MaskImage& image, int32_t row, int32_t x0, int32_t x1, uint8_t plane, bool on) {
   x0 = std::max(x0, int32_t(0));
   x1 = std::min(x1, std::min(width_, image.width) - 1);
   if (x0 > x1 || row < 0 || row >= image.height) return;
+  if (on) {
+    follow(image);
+    for (int bit = 0; bit < 8; ++bit) {
+      Band& b = bands_[bit];
+      if (!(plane & (1u << bit)) || !b.known) continue;
+      b.lo = b.hi < b.lo ? row : std::min(b.lo, row);
+      b.hi = std::max(b.hi, row);
+    }
+  }
   applyPlane(image.bits + size_t(row) * size_t(image.rowBytes) + size_t(x0), size_t(x1 - x0 + 1), plane, on);
 }
 

@@ -5,7 +5,9 @@
 // camera paints only the pixels it covers.
 //
 // A painter keeps its work buffers between requests: painting allocates only when a shape has
-// more edges or the camera more rows than any painted before.
+// more edges or the camera more rows than any painted before. It also keeps, per plane, the band
+// of rows it has set bits in since the plane was last cleared, so that clearing an image it alone
+// writes touches only those rows; whoever writes the image by other means says so with forget().
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -25,7 +27,13 @@ class MaskRaster {
   void camera(int32_t width, int32_t height, float xMin, float xMax, float yMin, float yMax);
 
   // The plane's bit becomes 0 in every byte.
-  void clearPlane(const MaskImage& image, uint8_t plane) const;
+  void clearPlane(const MaskImage& image, uint8_t plane);
+  // The image was written other than through this painter: the next clear of each plane covers
+  // the image whole.
+  void forget();
+  // The image rows [lo, hi] outside which no byte holds any of the plane's bits; false while this
+  // painter cannot tell.
+  bool rowsHolding(const MaskImage& image, uint8_t plane, int32_t& lo, int32_t& hi) const;
   // Sets the plane's bit (on) or clears it over the shape's area; an invisible shape paints nothing.
   void paint(const MaskImage& image, Geometric* shape, uint8_t plane, bool on);
   // A mask: the plane cleared, the background figure painted when filled (an outlined one with no
@@ -38,7 +46,9 @@ class MaskRaster {
   double pixelY(double y) const { return (y - yMin_) * sy_ - 0.5; }
 
  private:
-  void span(const MaskImage& image, int32_t row, int32_t x0, int32_t x1, uint8_t plane, bool on) const;
+  void span(const MaskImage& image, int32_t row, int32_t x0, int32_t x1, uint8_t plane, bool on);
+  // Whether the bands describe this image; when not, they are forgotten and follow it from now on.
+  void follow(const MaskImage& image);
   void paintEllipse(const MaskImage& image, double cx, double cy, double rx, double ry, uint8_t plane, bool on);
   void paintPolygon(const MaskImage& image, rt::OrdCltn* points, uint8_t plane, bool on);
 
@@ -48,4 +58,12 @@ class MaskRaster {
   std::vector<int32_t> rowStart_;   // per row, where its crossings start in crossings_
   std::vector<int32_t> rowFill_;    // per row, how many crossings were placed so far
   std::vector<double> crossings_;   // the x of each edge crossing a row's centre line, by row
+  // Per plane bit, the rows [lo, hi] that may hold it; unknown until the plane is first cleared.
+  struct Band {
+    bool known = false;
+    int32_t lo = 0, hi = -1;
+  };
+  Band bands_[8];
+  const uint8_t* banded_ = nullptr;  // the image the bands describe
+  int32_t bandedHeight_ = 0, bandedRowBytes_ = 0;
 };

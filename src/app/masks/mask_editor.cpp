@@ -59,7 +59,8 @@ constexpr int32_t kMasksFileType = 3;
 
 TS_CLASS(MaskEditor, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("newFrom:", newFrom), TS_OP("printMasksGroup", printMasksGroup), TS_OP("defaultMask", defaultMaskPtr), TS_OP("acquisitionMask", acquisitionMaskPtr),
-         TS_OP("testMask", testMaskPtr), TS_OP("referenceMask", referenceMaskPtr), TS_OP("acqMaskDefined", acqMaskDefined),
+         TS_OP("testMask", testMaskPtr), TS_OP("referenceMask", referenceMaskPtr),
+         TS_OP("testMaskRows", testMaskRowsPtr), TS_OP("referenceMaskRows", referenceMaskRowsPtr), TS_OP("acqMaskDefined", acqMaskDefined),
          TS_OP("tstMaskDefined", tstMaskDefined), TS_OP("refMaskDefined", refMaskDefined),
          TS_OP("defineAcqMask", defineAcqMask), TS_OP("defineTstMask", defineTstMask),
          TS_OP("defineRefMask", defineRefMask), TS_OP("undefAcqMask", undefAcqMask),
@@ -208,6 +209,7 @@ MaskEditor* MaskEditor::setMasks() {
     vdc_extent(maskDevice_, c.xMin, c.yMin, 0, c.xMax, c.yMax, 1);
   }
   raster_.camera(c.cameraWidth, c.cameraHeight, c.xMin, c.xMax, c.yMin, c.yMax);
+  raster_.forget();
   const uint8_t bits[4] = {1, 2, 4, 8};
   for (int i = 0; i < 4; ++i) {
     masks_[i] = mask{};
@@ -306,6 +308,18 @@ mask* MaskEditor::referenceMask() {
   if (group_->refDefined() != 1) return nullptr;
   makeMaskFromAndUsing(group_->theRefMaskList(), group_->theRefCursor(), 8);
   return maskRecord(3);
+}
+
+windowInfo* MaskEditor::maskRows(int i) {
+  const MaskImage img = image();
+  const mask& m = masks_[i];
+  int32_t lo = 0, hi = -1;
+  if (!img.bits || m.matrix != img.bits || m.window.height != img.height || !raster_.rowsHolding(img, m.bits, lo, hi))
+    return nullptr;
+  // The window counts its rows from the image's last row: image row k is window row height-1-k.
+  maskRows_ = windowInfo{m.window.x, m.window.y, m.window.width, 0};
+  if (lo <= hi) maskRows_.y = int16_t(m.window.y + m.window.height - 1 - hi), maskRows_.height = int16_t(hi - lo + 1);
+  return &maskRows_;
 }
 
 // ---- defining masks
@@ -1071,6 +1085,7 @@ MaskEditor* MaskEditor::updateVideoMonitor() {
 
 MaskEditor* MaskEditor::figuresToMasksSMD() {
   if (maskDevice_ < 0 || !masksImage_.data) return this;
+  raster_.forget();  // the device writes the image itself
   write_enable(maskDevice_, 255);
   clear_control(maskDevice_, 65);
   clear_view_surface(maskDevice_);

@@ -339,6 +339,9 @@ class MaskEditor : public InterfVw {
   Figure* added(Figure* figure, Fiducial* fiducial);
   MaskImage image() const;
   mask* maskRecord(int i) { return &masks_[i]; }
+  // The rows of mask i's window outside which it holds no point, as its image stands; nil when
+  // the painter cannot tell.
+  windowInfo* maskRows(int i);
   MaskEditor* undef(rt::OrdCltn* list, Figure* background, MasksGroup* (MasksGroup::*flag)(int32_t));
   MaskEditor* defineMask(rt::OrdCltn* list, Figure* background, MasksGroup* (MasksGroup::*flag)(int32_t));
   // Frees the collection after its figures went into the lists.
@@ -358,6 +361,7 @@ class MaskEditor : public InterfVw {
   int32_t maskDevice_ = -1;
   tg_smd_buffer masksImage_{};
   mask masks_[4]{};
+  windowInfo maskRows_{};  // maskRows' answer
   int32_t figurePlane_ = 128;
   int32_t basicMode_ = 0;
   Button* closeButton_ = nullptr;
@@ -369,6 +373,8 @@ class MaskEditor : public InterfVw {
   void* acquisitionMaskPtr() { return acquisitionMask(); }
   void* testMaskPtr() { return testMask(); }
   void* referenceMaskPtr() { return referenceMask(); }
+  void* testMaskRowsPtr() { return maskRows(2); }
+  void* referenceMaskRowsPtr() { return maskRows(3); }
   void* coordsPtr(int32_t g) { return getFiducialCoordsForGroup(g); }
   void* primaryCoordsPtr() { return getPrimaryFiducialCoords(); }
   MaskEditor* setCoordsPtr(int32_t g, void* a) { return setFiducialCoordsForGroup(g, static_cast<flt_pnt2_ary*>(a)); }

@@ -74,6 +74,11 @@ const mask* editor_mask(rt::Object* editor, rt::Sel op) {
   return editor && editor->respondsTo(op) ? static_cast<const mask*>(editor->perform(op).ptr()) : nullptr;
 }
 
+// The rows of the editor's mask just painted that can hold its points, nil when it cannot tell.
+const windowInfo* editor_rows(rt::Object* editor, const mask* mk, rt::Sel op) {
+  return mk && editor->respondsTo(op) ? static_cast<const windowInfo*>(editor->perform(op).ptr()) : nullptr;
+}
+
 // The area cut out of the work map: its window, the mask applied when its pixels leave holes in it.
 int cut_area(const datamat* work, const windowInfo& w, const mask* mk, int32_t applyMask, datamat* out) {
   if (int err = dm_resize_data(out, &w, 1)) return err;
@@ -218,13 +223,17 @@ int32_t PhMultiTstNode::segmentData(const datamat* s, const trSegParms* seg, con
     // 2-4
     const mask* testMask = editor_mask(editor_, rt::sel<"testMask">);
     int32_t testArea = 0, testApply = 0;
-    if ((err = seg_test_mask_window(testMask, &testArea, &testApply, &s->window, &testWindow_, &message)) || message)
+    if ((err = seg_test_mask_window(testMask, &testArea, &testApply, &s->window, &testWindow_, &message,
+                                    editor_rows(editor_, testMask, rt::sel<"testMaskRows">))) ||
+        message)
       return;
     windowInfo inside = testWindow_;
     if ((err = mt_find_data_window(s, &inside, &testWindow_))) return;
     const mask* refMask = editor_mask(editor_, rt::sel<"referenceMask">);
     int32_t refArea = 0, refApply = 0;
-    if ((err = seg_ref_mask_window(refMask, &refArea, &refApply, &s->window, &refWindow_, &message)) || message)
+    if ((err = seg_ref_mask_window(refMask, &refArea, &refApply, &s->window, &refWindow_, &message,
+                                   editor_rows(editor_, refMask, rt::sel<"referenceMaskRows">))) ||
+        message)
       return;
     inside = refWindow_;
     if ((err = mt_find_data_window(s, &inside, &refWindow_))) return;

@@ -100,18 +100,21 @@ bool any_marked(const uint8_t* p, int n, uint8_t bits) {
 }
 
 // A mask's points and their bounding window; a row is counted only when it holds a point, and
-// searched from both ends then.
+// searched from both ends then. Only the rows of the window that rows names are read (all of them
+// without it): whoever painted the mask knows the others hold no point.
 struct MaskScan {
   int64_t points = 0;
   int16_t x = 0, y = 0, width = 0, height = 0;
 };
-MaskScan scan_mask(const mask& m) {
+MaskScan scan_mask(const mask& m, const windowInfo* rows) {
   MaskScan out;
   const int W = m.window.width, H = m.window.height;
   const int32_t stride = mask_padded_width(m.window);
   const uint8_t bits = m.bits;
   int x0 = W, x1 = -1, y0 = -1, y1 = -1;
-  for (int r = 0; r < H; ++r) {
+  const int from = rows ? std::max(int(rows->y) - m.window.y, 0) : 0;
+  const int to = rows ? std::min(int(rows->y) - m.window.y + rows->height, H) : H;
+  for (int r = from; r < to; ++r) {
     const uint8_t* p = m.matrix + int64_t(H - 1 - r) * stride;  // rows are stored bottom-up
     if (!any_marked(p, W, bits)) continue;
     const uint32_t n = count_marked(p, W, bits);
@@ -142,8 +145,9 @@ MaskScan scan_mask(const mask& m) {
   return out;
 }
 
-int mask_window(const mask* mk, int32_t* area_flag, int32_t* apply_mask, const windowInfo* data_window,
-                windowInfo* window, int32_t* message, int32_t empty_msg, int32_t disjoint_msg) {
+int mask_window(const mask* mk, const windowInfo* rows, int32_t* area_flag, int32_t* apply_mask,
+                const windowInfo* data_window, windowInfo* window, int32_t* message, int32_t empty_msg,
+                int32_t disjoint_msg) {
   *area_flag = 0;
   *apply_mask = 0;
   if (!mk) {
@@ -152,7 +156,7 @@ int mask_window(const mask* mk, int32_t* area_flag, int32_t* apply_mask, const w
   }
   // A mask without storage has no window of points: it lies beside any data.
   const bool stored = mk->matrix != nullptr;
-  const MaskScan extent = stored ? scan_mask(*mk) : MaskScan{};
+  const MaskScan extent = stored ? scan_mask(*mk, rows) : MaskScan{};
   const bool empty = stored && extent.points == 0;
   const bool full = stored && extent.points == int64_t(mk->window.width) * mk->window.height;
   const bool rectangular = stored && extent.points == int64_t(extent.width) * extent.height;
@@ -285,14 +289,14 @@ int seg_remove_pv(datamat* m, windowInfo* w, const surfInfo* removal, peakvalInf
 }
 
 int seg_test_mask_window(const mask* mk, int32_t* area_flag, int32_t* apply_mask, const windowInfo* data_window,
-                         windowInfo* window, int32_t* message) {
-  return mask_window(mk, area_flag, apply_mask, data_window, window, message, SEG_MSG_EMPTY_TEST_MASK,
+                         windowInfo* window, int32_t* message, const windowInfo* rows) {
+  return mask_window(mk, rows, area_flag, apply_mask, data_window, window, message, SEG_MSG_EMPTY_TEST_MASK,
                      SEG_MSG_NO_POINTS_IN_TEST_MASK);
 }
 
 int seg_ref_mask_window(const mask* mk, int32_t* area_flag, int32_t* apply_mask, const windowInfo* data_window,
-                        windowInfo* window, int32_t* message) {
-  return mask_window(mk, area_flag, apply_mask, data_window, window, message, SEG_MSG_EMPTY_REF_MASK,
+                        windowInfo* window, int32_t* message, const windowInfo* rows) {
+  return mask_window(mk, rows, area_flag, apply_mask, data_window, window, message, SEG_MSG_EMPTY_REF_MASK,
                      SEG_MSG_NO_POINTS_IN_REF_MASK);
 }
 

@@ -71,11 +71,14 @@ enum : int32_t {
 // The window to process under a test (reference) mask, or the data window without one. area_flag
 // says a mask restricts the area, apply_mask that its pixels do not fill their bounding window. An
 // empty mask sets message 367 (366) and answers 0; a mask beside the data sets 844 (842) and
-// answers ERR_WINDOWS_DISJOINT. The message is written only then; the caller clears it first.
+// answers ERR_WINDOWS_DISJOINT. The message is written only then; the caller clears it first. rows,
+// when given, are the rows of the mask's window outside which it holds no point: only they are read.
 [[nodiscard]] int seg_test_mask_window(const mask* mk, int32_t* area_flag, int32_t* apply_mask,
-                                       const windowInfo* data_window, windowInfo* window, int32_t* message);
+                                       const windowInfo* data_window, windowInfo* window, int32_t* message,
+                                       const windowInfo* rows = nullptr);
 [[nodiscard]] int seg_ref_mask_window(const mask* mk, int32_t* area_flag, int32_t* apply_mask,
-                                      const windowInfo* data_window, windowInfo* window, int32_t* message);
+                                      const windowInfo* data_window, windowInfo* window, int32_t* message,
+                                      const windowInfo* rows = nullptr);
 // out holds the valid points of both maps over the union of their windows, the second winning
 // where both are valid; out's buffer is reused when large enough.
 [[nodiscard]] int seg_merge_areas(const datamat* first, const datamat* second, datamat* out);
