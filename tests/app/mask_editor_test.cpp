@@ -274,6 +274,18 @@ TEST_F(MaskEditorTest, DefinedMasksShareTheDrawnShapesAndHoldTheirPlanes) {
   EXPECT_EQ(plane(4)[10][40], '1');
   EXPECT_EQ(plane(4)[20][20], '0');
 
+  // The rows the scans may skip hold no point of the plane: each row of the plane with a point
+  // (window row H-1-k for image row k) lies within the answer, and the answer is not the whole.
+  const auto* rows = static_cast<const windowInfo*>(editor->perform(rt::sel<"testMaskRows">).ptr());
+  ASSERT_NE(rows, nullptr);
+  EXPECT_LT(rows->height, H);
+  const auto tp2 = plane(4);
+  for (int k = 0; k < H; ++k)
+    if (tp2[size_t(k)].find('1') != std::string::npos) {
+      EXPECT_GE(H - 1 - k, rows->y) << k;
+      EXPECT_LT(H - 1 - k, rows->y + rows->height) << k;
+    }
+
   editor->undefTstMask();
   EXPECT_EQ(editor->testMask(), nullptr);
   EXPECT_TRUE(editor->theMasksGroup()->theTstCursor()->isFilled());
