@@ -293,9 +293,33 @@ TEST_F(TopArea, PixelsAboveTheClipLevel) {
 }
 
 TEST_F(TopArea, ContoursOfAParaboloidAndOfACone) {
-  // An elliptic paraboloid leaning across the axes, peak 1e5 counts at (20.3, 18.6):
-  // z = peak + e u^2 + d u v + g v^2. Its contour at depth D is an ellipse whose chords through the
-  // centre are 2 sqrt(D / -e) across x and 2 sqrt(D / -g) across y, of area pi D / sqrt(e g - d^2/4).
+  // z = 1000 - (x - 50)^2 - 2 (y - 40)^2 cut 100 below its peak: the ellipse of half-axes 10 along
+  // x and sqrt(50) along y, of area pi 10 sqrt(50). The map is symmetric about the peak, so both
+  // methods centre their bands there. Across a band of columns of width w the mean y chord is the
+  // mean of 2 sqrt((100 - u^2) / 2) at u = -w/2, -w/2 + 0.1, ... w/2.
+  fill(&source->map_, {30, 25, 41, 31}, [](int x, int y) { return 1000.0 - (x - 50) * (x - 50) - 2.0 * (y - 40) * (y - 40); });
+  const double yRake = 4, xRake = 2;
+  double meanY = 0;
+  for (int k = 0; k <= 40; ++k) meanY += 2 * std::sqrt((100 - std::pow(-2 + 0.1 * k, 2)) / 2) / 41;
+  struct Case {
+    const char* name;
+    int32_t type;
+    double tol, areaTol;
+  } const cases[] = {{"fitted surface", 1, 1e-6, 0.05}, {"along the data", 2, 0.1, 1.5}};
+  for (const Case& k : cases) {
+    set(k.type, 100, xRake, yRake);
+    EXPECT_NEAR(value(g, "D_PBFIT_PEAK"), 1000, 1e-6) << k.name;
+    EXPECT_NEAR(value(g, "D_PBFIT_PEAK_LOC_X"), 50, 1e-6) << k.name;
+    EXPECT_NEAR(value(g, "D_PBFIT_PEAK_LOC_Y"), 40, 1e-6) << k.name;
+    EXPECT_NEAR(value(g, "D_PBFIT_SIZE_X"), 20, k.tol) << k.name;
+    EXPECT_NEAR(value(g, "D_PBFIT_SIZE_Y"), 2 * std::sqrt(50), k.tol) << k.name;
+    EXPECT_NEAR(value(g, "D_PBFIT_MEAN_SIZE_Y"), meanY, k.tol) << k.name;
+    EXPECT_NEAR(value(g, "D_PBFIT_AREA"), M_PI * 10 * std::sqrt(50), k.areaTol) << k.name;
+    EXPECT_EQ(app->errorNum(), 0) << k.name;
+  }
+
+  // An elliptic paraboloid leaning across the axes, peak 1e5 counts at (20.3, 18.6), with holes:
+  // z = peak + e u^2 + d u v + g v^2, whose contour at depth D has the area pi D / sqrt(e g - d^2/4).
   const double e = -30, d = -10, gg = -20, D = 5000, x0 = 20.3, y0 = 18.6;
   fill(&source->map_, {2, 3, 40, 36}, [&](int x, int y) {
     const double u = x - x0, v = y - y0;
@@ -305,13 +329,7 @@ TEST_F(TopArea, ContoursOfAParaboloidAndOfACone) {
   EXPECT_NEAR(value(g, "D_PBFIT_PEAK"), 1e5, 0.5);
   EXPECT_NEAR(value(g, "D_PBFIT_PEAK_LOC_X"), x0, 1e-3);
   EXPECT_NEAR(value(g, "D_PBFIT_PEAK_LOC_Y"), y0, 1e-3);
-  EXPECT_NEAR(value(g, "D_PBFIT_SIZE_X"), 2 * std::sqrt(D / -e), 1e-3);
-  EXPECT_NEAR(value(g, "D_PBFIT_SIZE_Y"), 2 * std::sqrt(D / -gg), 1e-3);
   EXPECT_NEAR(value(g, "D_PBFIT_AREA"), M_PI * D / std::sqrt(e * gg - d * d / 4), 0.05);
-  // The chords across a band one pixel wide are shorter off the centre.
-  const double meanY = value(g, "D_PBFIT_MEAN_SIZE_Y");
-  EXPECT_LT(meanY, 2 * std::sqrt(D / -gg));
-  EXPECT_GT(meanY, 2 * std::sqrt(D / -gg) - 0.05);
 
   // A cone 1000 counts a pixel steep, apex 1e5 at (21, 17): its contour at depth 10000 is the
   // circle of radius 10 around the apex, walked along the data.

@@ -842,7 +842,9 @@ TEST_F(TestMap, VolumesAboveBelowAndUnderTheReference) {
   EXPECT_NEAR(fresh("D_CELL_VOL")->number(), 128e-21, 1e-30);
   // Below every height: nothing to measure, reported.
   reference->number(-5e-9);
+  app->errorNum(0);
   EXPECT_EQ(fresh("D_CELL_VOL")->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_ALL_BAD_DATA));
   EXPECT_EQ(userAbortFlag, 1);
   userAbortFlag = 0;
   // No lateral calibration: no volume.

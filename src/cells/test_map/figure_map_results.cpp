@@ -1,11 +1,13 @@
 #include "cells/test_map/figure_map_results.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "analysis/slider/top_area.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/z_angle.h"
 #include "cells/cell_makers.h"
@@ -150,155 +152,6 @@ void ZAngleDC::terminate() {
   unwatch(mvaPC_, this);
   unwatch(spacerPC_, this);
   MnuDC::terminate();
-}
-
-// ---- top-area methods
-
-namespace {
-
-bool valid_at(const datamat* m, int x, int y, int32_t* v) {
-  const windowInfo& w = m->window;
-  if (x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height) return false;
-  *v = m->matrix[(y - w.y) * w.width + (x - w.x)];
-  return dm_valid(*v);
-}
-
-// The map between its pixels (bilinear); false where a neighbour has no data.
-bool sample(const datamat* m, double x, double y, double* out) {
-  const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-  const double fx = x - x0, fy = y - y0;
-  int32_t v00, v10, v01, v11;
-  if (!valid_at(m, x0, y0, &v00)) return false;
-  // A neighbour that takes no part (weight 0) need not hold data: pixel centres sample exactly.
-  v10 = v00, v01 = v00, v11 = v00;
-  if (fx > 0 && !valid_at(m, x0 + 1, y0, &v10)) return false;
-  if (fy > 0 && !valid_at(m, x0, y0 + 1, &v01)) return false;
-  if (fx > 0 && fy > 0 && !valid_at(m, x0 + 1, y0 + 1, &v11)) return false;
-  *out = (1 - fy) * ((1 - fx) * v00 + fx * v10) + fy * ((1 - fx) * v01 + fx * v11);
-  return true;
-}
-
-constexpr double kStep = 0.1;
-
-// How far the data stay at or above the level from (x, y) along (dx, dy), in steps of 0.1 pixel,
-// the end interpolated between the last two samples; negative when the start is below it.
-double reach(const datamat* m, double x, double y, double dx, double dy, double level) {
-  double v0 = 0;
-  if (!sample(m, x, y, &v0) || v0 < level) return -1;
-  const double limit = double(m->window.width) + m->window.height;
-  for (double t = kStep; t <= limit; t += kStep) {
-    double v1 = 0;
-    if (!sample(m, x + t * dx, y + t * dy, &v1)) return t - kStep;
-    if (v1 < level) return t - kStep + kStep * (v0 - level) / (v0 - v1);
-    v0 = v1;
-  }
-  return limit;
-}
-
-// Positions 0.1 pixel apart across a band of the given width centred on c.
-std::vector<double> band(double c, double width) {
-  std::vector<double> at;
-  const int n = int(std::floor(width / kStep + 1e-9));
-  for (int k = 0; k <= n; ++k) at.push_back(c - width / 2 + k * kStep);
-  return at;
-}
-
-// The longest and the mean of the chords that exist (length >= 0).
-void chords(const std::vector<double>& lengths, double* longest, double* mean) {
-  double sum = 0, top = 0;
-  int n = 0;
-  for (double l : lengths)
-    if (l >= 0) sum += l, top = std::max(top, l), ++n;
-  *longest = n ? top : 0;
-  *mean = n ? sum / n : 0;
-}
-
-bool bad_settings(double yRake, double xRake, double depth) {
-  return !(yRake > kStep) || !(xRake > kStep) || !(depth > 0);
-}
-
-}  // namespace
-
-int fi_top_area_paraboloid(const datamat* m, double yRake, double xRake, double depth, areaResults* out) {
-  if (!m || !m->matrix || !out || bad_settings(yRake, xRake, depth)) return ERR_INVALID_PARAM;
-  surfInfo f{};
-  double rms = 0;
-  if (int err = fi_fit_poly_surf(m, nullptr, FIT_CYLINDER, &f, &rms)) return err;
-  // z = c + a u + b v + d u v + e u^2 + g v^2 about the fit centre, v down the rows.
-  const double a = f.x_coef, b = f.y_coef, d = f.xy_coef, e = f.x2_coef, g = f.y2_coef;
-  const double det = 4 * e * g - d * d;
-  if (!(e < 0 && det > 0)) return ERR_CANT_CALCULATE;
-  const double u0 = (-2 * g * a + d * b) / det, v0 = (-2 * e * b + d * a) / det;
-  const double peak = f.offset + a * u0 + b * v0 + d * u0 * v0 + e * u0 * u0 + g * v0 * v0;
-  // About the peak the contour is e u^2 + d u v + g v^2 = -depth: each chord from its quadratic.
-  auto yChord = [&](double u) {
-    const double disc = d * d * u * u - 4 * g * (e * u * u + depth);
-    return disc > 0 ? std::sqrt(disc) / std::fabs(g) : -1.0;
-  };
-  auto xChord = [&](double v) {
-    const double disc = d * d * v * v - 4 * e * (g * v * v + depth);
-    return disc > 0 ? std::sqrt(disc) / std::fabs(e) : -1.0;
-  };
-  // The contour of the fitted surface is centred on its peak: the bands lie across it there.
-  std::vector<double> ys, xs;
-  for (double u : band(0, yRake)) ys.push_back(yChord(u));
-  for (double v : band(0, xRake)) xs.push_back(xChord(v));
-  *out = {};
-  chords(xs, &out->sizeX, &out->meanSizeX);
-  chords(ys, &out->sizeY, &out->meanSizeY);
-  constexpr double kAreaStep = 0.01;
-  double area = 0;
-  for (int side : {1, -1})
-    for (int k = 0;; ++k) {
-      const double l = yChord(side * (k + 0.5) * kAreaStep);
-      if (l < 0) break;
-      area += l * kAreaStep;
-    }
-  out->area = area;
-  out->peak = peak;
-  out->peakLocX = f.center_x + u0;
-  out->peakLocY = f.center_y + v0;
-  return 0;
-}
-
-int mt_top_area_edge(const datamat* m, double yRake, double xRake, double depth, areaResults* out) {
-  if (!m || !m->matrix || !out || bad_settings(yRake, xRake, depth)) return ERR_INVALID_PARAM;
-  peakvalInfo pv{};
-  if (int err = pv_peakval(m, nullptr, &pv)) return err;
-  sizeInfo size{};
-  if (int err = mt_size_info(m, nullptr, &size)) return err;
-  const double level = double(pv.peak) - depth;
-  const double cx = size.centroid_x, cy = size.centroid_y;
-  auto yChord = [&](double x) {
-    const double up = reach(m, x, cy, 0, -1, level), down = reach(m, x, cy, 0, 1, level);
-    return up < 0 || down < 0 ? -1.0 : up + down;
-  };
-  auto xChord = [&](double y) {
-    const double left = reach(m, cx, y, -1, 0, level), right = reach(m, cx, y, 1, 0, level);
-    return left < 0 || right < 0 ? -1.0 : left + right;
-  };
-  std::vector<double> ys, xs;
-  for (double x : band(cx, yRake)) ys.push_back(yChord(x));
-  for (double y : band(cy, xRake)) xs.push_back(xChord(y));
-  *out = {};
-  chords(xs, &out->sizeX, &out->meanSizeX);
-  chords(ys, &out->sizeY, &out->meanSizeY);
-  double area = 0;
-  const double l0 = yChord(cx);
-  if (l0 >= 0) {
-    area = l0 * kStep;
-    for (int side : {1, -1})
-      for (int k = 1;; ++k) {
-        const double l = yChord(cx + side * k * kStep);
-        if (l < 0) break;
-        area += l * kStep;
-      }
-  }
-  out->area = area;
-  out->peak = pv.peak;
-  out->peakLocX = pv.peak_x;
-  out->peakLocY = pv.peak_y;
-  return 0;
 }
 
 // ---- the top-area group
@@ -588,11 +441,18 @@ DataCell* TopAreaFitDC::process() {
   areaResults r{};
   switch (p.fitType) {
     case 1:
-    case 2:
-      if (int err = (p.fitType == 1 ? fi_top_area_paraboloid : mt_top_area_edge)(m, p.sizeYRakeWidth,
-                                                                                p.sizeXRakeWidth, p.lowClip, &r))
+    case 2: {
+      // The y sizes are taken across the band of columns (the y rake width), the x sizes across
+      // the band of rows; the centre is found by the method itself.
+      const topAreaOut out{&r.meanSizeX, &r.meanSizeY, &r.sizeX, &r.sizeY, &r.area, &r.peak, &r.peakLocX, &r.peakLocY};
+      if (int err = (p.fitType == 1 ? fi_top_area_fit : mt_top_area_edges)(m, -1, -1, p.sizeYRakeWidth,
+                                                                         p.sizeXRakeWidth, p.lowClip, out))
         return fail(err, true), this;
+      // A band that cuts the cap nowhere has no mean size.
+      for (double* mean : {&r.meanSizeX, &r.meanSizeY})
+        if (*mean == DBL_MAX) *mean = kNoValue;
       break;
+    }
     case 3: {
       datamat copy{};
       dm_init_data(&copy);

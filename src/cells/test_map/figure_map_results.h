@@ -73,15 +73,6 @@ struct areaResults {
   double sizeX, sizeY, meanSizeX, meanSizeY, peak, peakLocX, peakLocY, area;
 };
 
-// The top of a raised feature, measured on a fitted quadratic surface ("Parabaloid"), along lines
-// through the data ("Edge") or pixel by pixel on the data clipped below the contour level peak -
-// depth ("Standard"): the x and y chord lengths of the contour across bands of the rake widths
-// (the longest and the mean), the peak and its position, and the area inside the contour.
-// Both methods on lines need the rake widths above 0.1 pixel and a positive depth
-// (ERR_INVALID_PARAM); a fitted surface without a maximum is ERR_CANT_CALCULATE.
-[[nodiscard]] int fi_top_area_paraboloid(const datamat* m, double yRake, double xRake, double depth, areaResults* out);
-[[nodiscard]] int mt_top_area_edge(const datamat* m, double yRake, double xRake, double depth, areaResults* out);
-
 // "Top Area", "D_PARABALOID_FIT" (or the menu label given): the results above with their
 // parameters ("P_PARABALOID_FIT") and the attributes that show the settings of the last run
 // ("A_PARABALOID_FIT"). Made by "masterModel:areaUnCvtr:heightUnCvtr:lateralUnCvtr:menuLabelSTR:".
