@@ -630,6 +630,34 @@ void sim_board_sleep(int32_t ms) {
   if (g_virtual_clock) g_virtual_clock->advance(ms / 1000.0);
 }
 
+void SimBoardPort::serve_delivered(int ms, bool await_input) {
+  // A byte the program wrote may still be on its way to the master side.
+  pollfd in{master_, POLLIN, 0};
+  if (await_input && poll(&in, 1, 0) <= 0) (void)poll(&in, 1, 20);
+  if (!serve()) return;
+  // The pseudo terminal hands written bytes to the slave's queue a moment later; polling a second
+  // descriptor of the slave sees them arrive without taking them.
+  const int fd = open(slave_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  pollfd p{fd, POLLIN, 0};
+  (void)poll(&p, 1, ms);
+  close(fd);
+}
+
+void sim_board_sleep_serving(int32_t ms) {
+  std::vector<SimBoardPort*> ports;
+  SimClock* clock;
+  {
+    std::lock_guard<std::mutex> g(g_ports_lock);
+    ports = g_virtual_ports;
+    clock = g_virtual_clock;
+  }
+  for (SimBoardPort* p : ports) p->serve_delivered(200, true);
+  if (clock) clock->advance(ms / 1000.0);
+  // What the devices send on their own by the end of the pause.
+  for (SimBoardPort* p : ports) p->serve_delivered(200, false);
+}
+
 double sim_board_clock_sec() {
   std::lock_guard<std::mutex> g(g_ports_lock);
   return g_virtual_clock ? g_virtual_clock->now() : 0;

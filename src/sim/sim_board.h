@@ -168,6 +168,10 @@ class SimBoardPort {
 
  private:
   friend int sim_board_wait(int fd, short events, int ms);
+  friend void sim_board_sleep_serving(int32_t ms);
+  // Serves the port (first giving the program's last bytes a moment to arrive when await_input is
+  // set) and, when it wrote, waits up to ms for the bytes to reach the slave's queue.
+  void serve_delivered(int ms, bool await_input);
   SimSerialDevice* board_;
   SimClock* clock_;
   int master_ = -1;
@@ -185,6 +189,10 @@ int sim_board_wait(int fd, short events, int ms);
 // The sleep and the clocks the instrument layer uses, on the clock of the virtual-clock ports
 // (the calendar clock counts from sim_board_epoch).
 void sim_board_sleep(int32_t ms);
+// The same sleep for devices that answer during the program's pauses rather than while it waits
+// to read (a text terminal polled for waiting bytes): the ports are served before and after the
+// clock advances, and what they sent has reached the program's end of the line when it returns.
+void sim_board_sleep_serving(int32_t ms);
 int64_t sim_board_time_sec();
 double sim_board_clock_sec();
 constexpr int64_t sim_board_epoch = 1800000000;
