@@ -8,6 +8,8 @@
 
 #include "app/engine/app2.h"
 #include "app/app_features.h"
+#include "core/map/data_extent.h"
+#include "core/result_records.h"
 
 using Feature = int32_t appFeatures::*;
 
@@ -90,7 +92,20 @@ TS_LEAST_APP(OrvaneAngApp, OrvaneApp);
 TS_LEAST_APP(PHomApp, OrvaneApp, App* createChildren() override; int32_t phomValid() const { return 0; });
 TS_LEAST_APP(ThreeFlatApp, OrvaneApp);
 TS_LEAST_APP(TwoSphereApp, OrvaneApp);
-TS_LEAST_APP(RadSlApp, OrvaneApp);
+// The radius-scale application's surface map with what it reads: the transmission sphere's
+// f-number, the part's diameter, the slide distance and the stored cat's-eye data of the last
+// acquisition (all 0 in a new application: the two-position acquisition fills them).
+TS_LEAST_APP(RadSlApp, OrvaneApp, App* createChildren() override;
+             double catseyeLateralRadius() const { return catseyeLateralRadius_; }
+             void* catseyeSizeInfoPtr() { return &catseyeSizeInfo_; }
+             void* catseyeSphSurfInfoPtr() { return &catseyeSphSurfInfo_; }
+             double slideDistance() const { return slideDistance_; }
+             double TS_fnumber() const { return tsFNumber_; }
+             double partDiameter() const { return partDiameter_; }
+             double dmiPosition() const { return dmiPosition_; }
+             protected: double catseyeLateralRadius_ = 0; dataExtent catseyeSizeInfo_{};
+             surfInfo catseyeSphSurfInfo_{}; double slideDistance_ = 0, tsFNumber_ = 0, partDiameter_ = 0,
+                                                    dmiPosition_ = 0;);
 TS_LEAST_APP(RadSl3ZApp, OrvaneApp);
 TS_LEAST_APP(RitcheyCommonApp, OrvaneApp);
 TS_LEAST_APP(PeraluxApp, OrvaneApp, TS_APP_SYSTEM(17));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "applications/app_families.h"
 #include "core/record_alloc.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/cells/datamat_exporter.h"
@@ -21,6 +22,7 @@
 #include "results/units/height_cvtrs.h"
 #include "units/no_value.h"
 #include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "views/params/bool_pc.h"
@@ -482,6 +484,83 @@ TEST(AppTree, ThePolishedHomogeneityApplicationShowsItsMapThroughTheHomogeneityC
   homogeneity->requestData();
   EXPECT_TRUE(is_no_value(homogeneity->number()));
   app->free();
+}
+
+namespace {
+
+// The radius-scale application after a cat's-eye measurement of a part of 25 mm with an f/3.3
+// transmission sphere, as its two-position acquisition leaves it.
+class MeasuredRadSlApp : public RadSlApp {
+  TS_OBJECT(MeasuredRadSlApp)
+ public:
+  void measuredAt(double fnumber, double diameter) {
+    tsFNumber_ = fnumber;
+    partDiameter_ = diameter;
+    slideDistance_ = 0.02;
+    dmiPosition_ = 0.125;
+  }
+};
+
+}  // namespace
+
+TS_CLASS(MeasuredRadSlApp, RadSlApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
+// The radius-scale application shows its connected map as the radius slide map, which reads the
+// transmission sphere, the part and the slide from the application: a new application has no
+// f-number yet, so the map refuses to compute its focus errors until a measurement sets one.
+TEST(AppTree, TheRadiusScaleApplicationShowsItsSurfaceMapFromItsOwnSettings) {
+  Options options;
+  for (const char* cls : {"RadSlApp", "MeasuredRadSlApp"}) {
+    SCOPED_TRACE(cls);
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    const std::string sets = datasets(app);
+    EXPECT_NE(sets.find("APP\tIyMatDC\tD_IY_MAT\tIntensity Map\n"), std::string::npos) << sets;
+    EXPECT_NE(sets.find("APP\tRadSlMatDC\tD_RAD_SL_MAT\tSurface Map\n"), std::string::npos) << sets;
+    EXPECT_NE(sets.find("D_RAD_SL_MAT\tPhSlcDC\tD_PH_SLC\tSurface Profile\n"), std::string::npos) << sets;
+    EXPECT_EQ(app->lookupCell("APP/D_MAT"), nullptr) << "the surface map is the only phase map";
+    auto* map = static_cast<DataCell*>(app->lookupCell("APP/D_RAD_SL_MAT"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->dataSelector(), rt::Sel(rt::sel<"cnmatPtr">));
+    const bool measured = std::string(cls) == "MeasuredRadSlApp";
+    if (measured) static_cast<MeasuredRadSlApp*>(app)->measuredAt(3.3, 0.025);
+    // A sphere of 2 counts per pixel squared on a disk of radius 20.
+    datamat& m = app->map();
+    dm_free_data(&m);
+    m.window = windowInfo{0, 0, 48, 44};
+    ASSERT_EQ(dm_alloc_data(&m), 0);
+    for (int y = 0; y < 44; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const int r2 = (x - 24) * (x - 24) + (y - 22) * (y - 22);
+        m.matrix[y * 48 + x] = r2 > 400 ? kNoData : 2 * r2 + 100;
+      }
+    app->markDataValid(1);
+    app->errorNum(0);
+    userAbortFlag = 0;
+    map->requestData();
+    auto* points = static_cast<NumDC*>(app->lookupCell("APP/D_RAD_SL_MAT/D_CATSEYE_POINTS"));
+    auto* dmi = static_cast<NumDC*>(app->lookupCell("APP/D_RAD_SL_MAT/D_DMI_POSITION"));
+    ASSERT_NE(points, nullptr);
+    ASSERT_NE(dmi, nullptr);
+    if (!measured) {
+      EXPECT_FALSE(map->dataValid());
+      EXPECT_STREQ(app->errorMessageSTR(), " Cannot calculate result. ");
+      EXPECT_EQ(userAbortFlag, 1);
+    } else {
+      // A new application's set-up is the cat's eye alone: the residual of the sphere is flat.
+      ASSERT_TRUE(map->dataValid()) << app->errorNum();
+      EXPECT_LE(static_cast<peakvalInfo*>(map->perform(rt::sel<"peakvalInfoPtr">).ptr())->pv, 1);
+      points->requestData();
+      int inside = 0;
+      for (int i = 0; i < 48 * 44; ++i) inside += m.matrix[i] != kNoData;
+      EXPECT_DOUBLE_EQ(points->number(), inside);
+      dmi->requestData();
+      EXPECT_DOUBLE_EQ(dmi->number(), 0.125);
+      EXPECT_EQ(app->errorNum(), 0);
+    }
+    userAbortFlag = 0;
+    app->free();
+  }
 }
 
 // The test/reference map shows the tilt of its first area as "Tilt (All)" and keeps a wedge group

@@ -18,6 +18,7 @@
 #include "core/map/data_extent.h"
 #include "core/record_alloc.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "result_values.h"
 #include "results/figure/figure_results.h"
 #include "runtime/class_def.h"
@@ -230,6 +231,50 @@ TEST_F(RadiusSlide, PerfectSphereShowsFlatAndZeroPowersGiveTheSlideDistance) {
   EXPECT_NEAR(value("D_CONFOCAL_ERROR"), 0, 1e-15);
   EXPECT_DOUBLE_EQ(value("D_CATSEYE_ERROR"), 0);
   EXPECT_NEAR(value("D_RAD_CURV"), app->slide, 1e-15);
+}
+
+// An f-number below 0.5 has no beam angle and the confocal beam needs the part's diameter: the map
+// refuses instead of showing no numbers; the cat's eye alone needs no diameter.
+TEST_F(RadiusSlide, RefusesFocusErrorsThatHaveNoNumber) {
+  struct Row {
+    const char* name;
+    int32_t setup;
+    double n, diameter;
+    bool refused;
+  } const rows[] = {
+      {"f/0.4 in the full set-up", 2, 0.4, 0.025, true},
+      {"f/0.49 at the cat's eye", 0, 0.49, 0.025, true},
+      {"f-number 0 at the confocal position", 1, 0, 0.025, true},
+      {"no part diameter at the confocal position", 1, 3.3, 0, true},
+      {"no part diameter in the full set-up", 2, 3.3, 0, true},
+      {"no part diameter at the cat's eye alone", 0, 3.3, 0, false},
+      {"f/0.5, the fastest beam", 2, 0.5, 0.025, false},
+  };
+  app->catseyeFit = {};
+  app->catseyeFit.x2y2_coef = 0.5;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    app->setup = r.setup;
+    app->n = r.n;
+    app->diameter = r.diameter;
+    app->slide = 0.01;
+    disk(36, 60, 50, [](double x, double y) { return 0.7 * (x * x + y * y); });
+    app->errorNum(0);
+    userAbortFlag = 0;
+    run();
+    EXPECT_EQ(map->dataValid(), r.refused ? 0 : 1);
+    EXPECT_EQ(userAbortFlag, r.refused ? 1 : 0);
+    if (r.refused) {
+      EXPECT_STREQ(messageText(app->errorNum()), " Cannot calculate result. ");
+      EXPECT_EQ(value("D_CATSEYE_ERROR"), kNoValue);
+      EXPECT_EQ(value("D_CONFOCAL_ERROR"), kNoValue);
+      continue;
+    }
+    EXPECT_EQ(app->errorNum(), 0);
+    // e(P, n) = P / (1 - sqrt(1 - 1 / (4 n^2))) with the cat's-eye sag P of its fit and radius.
+    const double p = 0.5 * 30 * 30 * app->counts->metresPerCount;
+    EXPECT_NEAR(value("D_CATSEYE_ERROR"), p / (1 - std::sqrt(1 - 1 / (4 * r.n * r.n))), 1e-12);
+  }
 }
 
 TEST_F(RadiusSlide, InvalidApplicationDataLeaveTheMapNotValidWithoutMessage) {

@@ -16,12 +16,25 @@ TS_LEAST_APP_CLASS(OrvaneAngApp, OrvaneApp);
 TS_LEAST_APP_CLASS(PHomApp, OrvaneApp, TS_OP("phomValid", phomValid));
 TS_LEAST_APP_CLASS(ThreeFlatApp, OrvaneApp);
 TS_LEAST_APP_CLASS(TwoSphereApp, OrvaneApp);
-TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp);
+TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp, TS_OP("catseyeLateralRadius", catseyeLateralRadius),
+                   TS_OP("catseyeSizeInfoPtr", catseyeSizeInfoPtr), TS_OP("catseyeSphSurfInfoPtr", catseyeSphSurfInfoPtr),
+                   TS_OP("slideDistance", slideDistance), TS_OP("TS_fnumber", TS_fnumber),
+                   TS_OP("partDiameter", partDiameter), TS_OP("dmiPosition", dmiPosition));
 TS_LEAST_APP_CLASS(RadSl3ZApp, OrvaneApp);
 TS_LEAST_APP_CLASS(RitcheyCommonApp, OrvaneApp);
 TS_LEAST_APP_CLASS(PeraluxApp, OrvaneApp);
 
 namespace {
+
+// A cell of the cells' library made by name; nil when that class is not linked.
+template <class... A>
+DataCell* made(const char* cls, rt::Sel factory, A... args) {
+  const rt::Class* k = rt::class_named(cls);
+  rt::Object* o = k ? k->perform(factory, args...).obj() : nullptr;
+  if (o && o->isKindOf(DataCell::staticClass())) return static_cast<DataCell*>(o);
+  if (o) o->free();
+  return nullptr;
+}
 
 rt::Object* assist(const char* className, App* app) {
   const rt::Class* cls = rt::class_named(className);
@@ -82,13 +95,7 @@ appFeatures PHomApp::fill() { return ThreeFlatApp::fill(); }
 // The intensity map, then the homogeneity map over the application's map with its profiles: no
 // phase map of the application's own.
 App* PHomApp::createChildren() {
-  auto make = [this](const char* cls, rt::Sel factory, auto... args) -> DataCell* {
-    const rt::Class* k = rt::class_named(cls);
-    rt::Object* o = k ? k->perform(factory, this, args...).obj() : nullptr;
-    if (o && o->isKindOf(DataCell::staticClass())) return static_cast<DataCell*>(o);
-    if (o) o->free();
-    return nullptr;
-  };
+  auto make = [this](const char* cls, rt::Sel factory, auto... args) { return made(cls, factory, this, args...); };
   if (DataCell* iy = make("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, lateralUnitsConverter())) {
     iy->labelSTR("Intensity Map");
     iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
@@ -116,6 +123,34 @@ appFeatures RadSlApp::fill() {
                       &F::environmentalFeature, &F::intensAvgFeature, &F::lightLevelFeature, &F::maskEditorFeature,
                       &F::stageControlFeature, &F::connectAlgFeature, &F::rampCalFeature, &F::dmiFeature,
                       &F::ringSpotFeature, &F::scriptFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
+}
+
+// The intensity map and its profile, the surface map and its profile: the surface map is the
+// application's only phase map.
+App* RadSlApp::createChildren() {
+  auto attach = [this](DataCell* c, DataCell* parent, const char* label) {
+    if (!c) return c;
+    c->labelSTR(label);
+    parent->addChild(c);
+    datasets()->add(c);
+    return c;
+  };
+  if (DataCell* iy = attach(made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, this, lateralUnitsConverter()),
+                            this, "Intensity Map")) {
+    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
+    intensDC(iy);
+    attach(made("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, this,
+                lateralUnitsConverter(), rt::Value()),
+           iy, "Intensity Profile");
+  }
+  DataCell* map = attach(made("RadSlMatDC", rt::sel<"masterModel:heightUnitsConverter:">, this, heightUnitsConverter()),
+                         this, "Surface Map");
+  if (!map) return this;
+  map->dataSelector(rt::sel<"cnmatPtr">);
+  attach(made("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+              this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(), heightUnitsConverter()),
+         map, "Surface Profile");
+  return this;
 }
 
 appFeatures RadSl3ZApp::fill() {

@@ -34,6 +34,7 @@ TS_CLASS(RadSlMatDC, MatDC, TS_MATDC_DESC "ddddddddddiii", rt::Archivable::yes,
 namespace {
 
 constexpr int32_t kCounts = 102, kMetres = 15;
+constexpr int32_t kMsgCannotCalculate = 171;
 constexpr int32_t kLow = -67108864, kHigh = 67108863;
 
 }  // namespace
@@ -138,6 +139,14 @@ DataCell* RadSlMatDC::process() {
   rt::Object* app = dataSource();
   const int32_t t = int32_t(figure::number(app, rt::sel<"setupType">, 0));
   const bool confocal = t == kConfocalOnly || t == kRadius, catseye = t == kCatseyeOnly || t == kRadius;
+  const double n = figure::number(app, rt::sel<"TS_fnumber">, 0);
+  const double diameter = figure::number(app, rt::sel<"partDiameter">, 0);
+  // A beam faster than f/0.5 has no real half-angle, and the confocal beam's f-number needs the
+  // part's diameter: the focus errors would be no numbers at all.
+  if (!(n >= 0.5) || (confocal && !(diameter != 0))) {
+    report_message(masterModel(), kMsgCannotCalculate);
+    return this;
+  }
 
   datamat* m = ownMap();
   if (int err = mt_find_data_window(in, &in->window, &window_)) return failLibrary(err);
@@ -154,8 +163,6 @@ DataCell* RadSlMatDC::process() {
   peakvalInfo* pv = peakvalInfoPtr();
   if (int err = pv_peakval(m, &m->window, pv)) return failLibrary(err);
 
-  const double n = figure::number(app, rt::sel<"TS_fnumber">, 0);
-  const double diameter = figure::number(app, rt::sel<"partDiameter">, 0);
   slideDistance_ = figure::number(app, rt::sel<"slideDistance">, 0);
   const double q = std::fabs(slideDistance_) / diameter;
   rt::Object* height = heightUnitsConverter_;
