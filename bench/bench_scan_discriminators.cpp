@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "instrument/acquisition/scan_discriminators.h"
+#include "core/scan_discriminators.h"
 
 namespace {
 

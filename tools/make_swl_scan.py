@@ -67,6 +67,8 @@ NFRAMES = 256
 QSIZE = 64
 WINDOW = (8, 4, 40, 30)      # x, y, width, height
 COUNTS_PER_FRAME = 4096 * FRINGES_PER_FRAME
+# The piezo's gain and the scan calibrations the scan ran with: none of them changes the step.
+SCAN_GAINS = dict(pifoc_gain=1.0, ramp_scan_cal=1.0, sys_scan_cal=1.0, slow_ramp_scaler=1.0)
 
 
 def surface(kind):
@@ -111,7 +113,7 @@ def film(out):
     stack = np.clip(np.rint(s), 0, 255).astype(np.uint8)
     pfn = np.rint(hts / STEP).astype(int)
     info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
-                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
+                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME, **SCAN_GAINS,
                 lateral_res=1e-6, obj_mag=20.0, comment="film")
     contrast = (100 * np.ones(hts.shape, int)).ravel().tolist()
     swl_struct.write4(out, WINDOW, NFRAMES, 1, 8, stack.ravel().tolist(), pfn.ravel().tolist(), contrast, info)
@@ -137,7 +139,7 @@ def whole_scan(kind, out):
     stack = np.clip(np.rint(s), 0, 255).astype(np.uint8)
     pfn = np.rint(top / STEP).astype(int)
     info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
-                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
+                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME, **SCAN_GAINS,
                 lateral_res=1e-6, obj_mag=20.0, comment=kind)
     contrast = (100 * np.ones(top.shape, int)).ravel().tolist()
     swl_struct.write4(out, WINDOW, NFRAMES, 1, 8, stack.ravel().tolist(), pfn.ravel().tolist(), contrast, info)
@@ -193,7 +195,7 @@ def uneven(kind, out, noise, seed):
     pfn = np.rint(hts / STEP).astype(int)
     info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH,
                 wavelength_band=BAND if band is None else band * 1e-9,
-                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME,
+                intf_scale_factor=0.5, sign=1, n_frames=NFRAMES, fringes_per_frame=FRINGES_PER_FRAME, **SCAN_GAINS,
                 lateral_res=1e-6, obj_mag=20.0, comment=kind)
     contrast = (scale * contrast).ravel().tolist()
     swl_struct.write4(out, (x0, y0, w, h), NFRAMES, elem, res, stack.ravel().tolist(), pfn.ravel().tolist(),
@@ -239,7 +241,7 @@ def main():
         queue[(pfn + k) % QSIZE, rows, cols] = stack[f, rows, cols]
     info = dict(camera_width=640, camera_height=480, wavelength_mean=WAVELENGTH, wavelength_band=BAND,
                 intf_scale_factor=0.5, sign=-1 if down else 1, n_frames=NFRAMES,
-                fringes_per_frame=FRINGES_PER_FRAME, lateral_res=1e-6, obj_mag=20.0, comment=kind)
+                fringes_per_frame=FRINGES_PER_FRAME, **SCAN_GAINS, lateral_res=1e-6, obj_mag=20.0, comment=kind)
     contrast = (100 * np.ones(hts.shape, int)).ravel().tolist()
     swl_struct.write4(out, WINDOW, QSIZE, 1, 8, queue.ravel().tolist(), pfn.ravel().tolist(), contrast, info)
     truth = np.rint(hts / STEP * COUNTS_PER_FRAME).astype("<i4")

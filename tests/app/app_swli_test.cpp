@@ -423,31 +423,31 @@ TEST_F(Swli, ScanFileAgainstTheFieldFlatteningFiles) {
   const char* zoom = " Image Zoom must match for Intensity Field Flattening. ";
   struct Case {
     const char* name;
-    void (*change)(swliParms&, swliInfo&, dfAttr&, acmat&);
+    void (*change)(swliLoadParms&, swliInfo&, dfAttr&, acmat&);
     const char* answer;  // null: none
   } cases[] = {
-      {"all alike", [](swliParms&, swliInfo&, dfAttr&, acmat&) {}, nullptr},
-      {"fringes kept in the scan", [](swliParms& p, swliInfo&, dfAttr&, acmat&) { p.remove_fringes = 0; }, fringes},
-      {"another camera height", [](swliParms&, swliInfo& h, dfAttr&, acmat&) { h.camera_height = 240; }, camera},
-      {"another pixel", [](swliParms&, swliInfo& h, dfAttr&, acmat&) { h.pixel_width = 4e-6f; }, camera},
-      {"another range", [](swliParms&, swliInfo&, dfAttr&, acmat& i) { i.range = 4095; }, range},
-      {"another objective", [](swliParms&, swliInfo& h, dfAttr&, acmat&) { std::snprintf(h.obj_name, 12, "20X"); },
+      {"all alike", [](swliLoadParms&, swliInfo&, dfAttr&, acmat&) {}, nullptr},
+      {"fringes kept in the scan", [](swliLoadParms& p, swliInfo&, dfAttr&, acmat&) { p.remove_fringes = 0; }, fringes},
+      {"another camera height", [](swliLoadParms&, swliInfo& h, dfAttr&, acmat&) { h.camera_height = 240; }, camera},
+      {"another pixel", [](swliLoadParms&, swliInfo& h, dfAttr&, acmat&) { h.pixel_width = 4e-6f; }, camera},
+      {"another range", [](swliLoadParms&, swliInfo&, dfAttr&, acmat& i) { i.range = 4095; }, range},
+      {"another objective", [](swliLoadParms&, swliInfo& h, dfAttr&, acmat&) { std::snprintf(h.obj_name, 12, "20X"); },
        objective},
       {"another objective the file does not name",
-       [](swliParms&, swliInfo& h, dfAttr& a, acmat&) { std::snprintf(h.obj_name, 12, "20X"), a.obj_name[0] = 0; },
+       [](swliLoadParms&, swliInfo& h, dfAttr& a, acmat&) { std::snprintf(h.obj_name, 12, "20X"), a.obj_name[0] = 0; },
        nullptr},
       {"another zoom after another objective",
-       [](swliParms&, swliInfo& h, dfAttr& a, acmat&) {
+       [](swliLoadParms&, swliInfo& h, dfAttr& a, acmat&) {
          std::snprintf(h.obj_name, 12, "20X"), std::snprintf(a.zoom_descr, 8, "2.0X");
        },
        zoom},
       {"the optics checked whatever the camera gave",
-       [](swliParms& p, swliInfo&, dfAttr& a, acmat&) { p.remove_fringes = 0, std::snprintf(a.zoom_descr, 8, "2.0X"); },
+       [](swliLoadParms& p, swliInfo&, dfAttr& a, acmat&) { p.remove_fringes = 0, std::snprintf(a.zoom_descr, 8, "2.0X"); },
        zoom},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    swliParms parms{};
+    swliLoadParms parms{};
     parms.remove_fringes = 1;
     swliInfo header{};
     header.camera_width = 640, header.camera_height = 480;

@@ -1,4 +1,4 @@
-#include "instrument/acquisition/scan_discriminators.h"
+#include "core/scan_discriminators.h"
 
 #include <gtest/gtest.h>
 

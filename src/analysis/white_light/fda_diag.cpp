@@ -64,6 +64,11 @@ const char* fda_diag_dir() {
   return g_dir.c_str();
 }
 
+std::string fda_diag_file(const char* name) {
+  (void)make_diag_dir();
+  return dump_path(name);
+}
+
 void fda_set_diag_dir(const char* dir) {
   g_dir_set = dir != nullptr;
   g_dir = dir ? dir : "";

@@ -3,6 +3,7 @@
 // directory and the dump writers.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/records.h"
 #include "core/result_records.h"
@@ -146,6 +147,15 @@ struct swliLoadParms {
   int32_t LoopCount;
   char extraLines[5][kFdaTextBytes];
   uint8_t repair_signal;
+  // The application's settings that travel with the record and that the analysis does not read:
+  // the connection it applies to the answered map, and what it writes of the film settings into
+  // the data set's header and attribute cells.
+  connectParms connect;
+  int32_t disp_corr;
+  int32_t films_mode;
+  int32_t refl_ratio_filter;
+  float min_refl_ratio, max_refl_ratio;
+  double film_fringe_remove_pct;
 };
 
 // "AC_FDA_RES_..." for -4 to 7, "UNKNOWN FDA TYPE" for every other value.
@@ -162,6 +172,8 @@ extern int32_t mathcad_save;
 // them in the working directory). The text is kept until the next set.
 const char* fda_diag_dir();
 void fda_set_diag_dir(const char* dir);
+// The path of a dump named `name`, the directory created when missing (a failure is logged).
+std::string fda_diag_file(const char* name);
 
 // Writes a map as the phase map of a binary data file named `name` in the dump directory,
 // creating the directory when missing; the header carries the record's wavelength, lateral

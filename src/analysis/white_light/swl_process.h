@@ -10,52 +10,42 @@
 #include "core/result_records.h"
 #include "files/data_file/data_file_header.h"
 
-// What the application asks of the analysis of a scan file; zero-filled by the caller.
-struct swliParms {
-  int32_t fdatype;
-  int32_t phase_res;  // 0, 1, 2: 4096, 32768, 131072 counts per fringe
-  float noise_thresh;
-  int32_t norm_pre_filter;  // 5, 7, or -1 for none
-  float min_mod_pct;
-  int32_t saveState;
-  connectParms connect;
-  int32_t disp_corr;
-  int32_t full_fft;
-  uint8_t remove_fringes;
-  int32_t fringe_remove_mode;
-  int32_t fringe_remove_cnt;
-  uint8_t mask_ac_mat;  // the frames outside the acquisition mask are not analysed
-  int32_t films_mode;
-  int32_t gen_system_char;
-  char system_char_file[kFdaTextBytes];
-  float obliquityCorrection;
-  float refractionIndex;
-  int32_t refl_ratio_filter;
-  float min_refl_ratio, max_refl_ratio;
-  int32_t meritMethod;
-  int32_t filmsHigh2G;
-  double film_fringe_remove_pct;
-  float meritThreshold;
-  int32_t gen_phase_correction;
-  char phase_correction_file[kFdaTextBytes];
-  datamat* thickMat;   // film thickness, optional, filled for the film analyses
-  datamat* bottomMat;  // film bottom surface, optional
-  // Answered: the saturated points of the analysis.
-  int32_t satCount;
-};
+// The analysis fields that follow from the application's connection settings in the record: the
+// values the data-file header carries.
+void swli_connection_to_fda(swliLoadParms* r);
 
-// The analysis settings of the record (type, resolution, thresholds, connection, films and the
-// calibration files), with nothing of a scan in it yet.
-fdaParms fda_settings_of(const swliParms& s);
+// Loads a scan file back into the record and analyses it as if it had just been scanned: the
+// record's settings (the caller's, then the parameter file's when one is named, read before and
+// again after the file's own values are filled in, so that its values win), the file's frames,
+// optics and step, a mask from `mask_file` when named, and, where the file holds the whole scan,
+// the peak frames found again from its frames. Answers the map in `out` (the frame
+// window; the points outside `msk`, or else outside the file's mask, no data), the intensity in
+// `inten` (the scan's frames, or one frame the analysis fills with remove_fringes set) and the
+// data-file attributes in `attr`, each optional but `out` (unneeded with skip_fda); whatever they
+// held is released first. The record's references to the load's own frames and maps are cleared
+// again on return. 0, or an error number with, where there is one, its explanation in msg.
+// Nothing is deleted; "disc.swl" and "repaired.swl" are written only when asked, into the
+// analysis's dump directory.
+[[nodiscard]] int ac_load_and_process_swli(const char* path, const char* parmFile, swliLoadParms* parms,
+                                           const mask* msk, acmat* inten, datamat* out, dfAttr* attr, char* msg,
+                                           size_t msgSize);
 
-// Reads the scan file (and, when named, the parameter override file), analyses it as the record
-// asks and answers the one-frame intensity, the height map in the phase counts of phase_res over
-// the scan window and the data-file attributes of the scan (each record given is freed first).
-// Points outside the acquisition mask (when given and mask_ac_mat is set) are not analysed.
-// 0, or an error number with, where there is one, its explanation in msg (cleared first).
-[[nodiscard]] int ac_load_and_process_swli(const char* path, const char* parmFile, swliParms* parms,
-                                           const mask* acqMask, acmat* inten, datamat* map, dfAttr* attr,
-                                           char* msg, size_t msgSize);
+// The discriminator of the scan acquisition over a stored whole scan: the frames around each
+// pixel's largest rise into a new queue of `qsize` frames, with the peak frames and the rises
+// (contrasts) over the scan's window. The three outputs must be empty (ERR_INVALID_PARAM, as for
+// a scan without frames or of other than 1- or 2-byte samples); on failure they are freed.
+[[nodiscard]] int swli_rerun_discriminator(const fbmat* scan, int32_t qsize, fbmat* queue, datamat* pfn,
+                                           shortmat* contrast);
+
+// The intensity frames of the record's scan (ramBuf when it has frames, else pxfbuf) for the
+// information block's frame count: copied from a whole scan, else each frame taken from the
+// queue slot around the pixel's peak frame and 65535 elsewhere; with inten_cntrl the frame-to-
+// frame differences (0 equal, 1 falling, 2 rising) of a whole scan.
+[[nodiscard]] int swli_build_intensity(const swliLoadParms* parms, const swliInfo* info, acmat* inten);
+
+// The signal repair of a whole scan in pxfbuf, which keeps every sample as it is, and with an
+// information block the queue written as "repaired.swl" in the dump directory.
+void swli_repair_signal(swliLoadParms* parms, const swliInfo* info);
 
 // ---- the held scan
 // Takes over a scan as the acquisition leaves it (the frame queue and the peak frames: their

@@ -16,7 +16,7 @@
 #include "app/scan_setup.h"
 
 struct regionList;
-struct swliParms;
+struct swliLoadParms;
 struct swliInfo;
 struct connectParms;
 struct acqParms;
@@ -474,7 +474,7 @@ class App2 : public App {
   // A loaded scan file against the field-flattening files: the fringes removed, the camera of its
   // header, the intensity's range, then its objective and image zoom (the last mismatch found).
   rt::CharString* checkIntensityFieldFlatSWLIFileParams(const acmat* inten, const dfAttr* scanAttr,
-                                                        const swliInfo* header, const swliParms* parms);
+                                                        const swliInfo* header, const swliLoadParms* parms);
   const doublemat* flatScalar() const;
   const acmat* darkReference() const;
   dfAttr* fieldFlatAttrRecord();
@@ -506,7 +506,7 @@ class App2 : public App {
   // application family; the not-implemented message without one.
   int32_t centre(sysInfo* si, void* inputData, windowInfo* window, int32_t okToMoveStage, int32_t* moved);
   // The film settings of a scan analysis from the film cells.
-  void filmSettingsFromCells(swliParms* p);
+  void filmSettingsFromCells(swliLoadParms* p);
   // The film maps of a scan become the application's (its own released first).
   void adoptFilmMaps(datamat* thickness, datamat* bottom);
   // Set while a system characterisation or anti-vibration calibration file is generated.
@@ -609,7 +609,7 @@ class App2 : public App {
   // and read back: null or the message.
   rt::CharString* parkMasks(bool* parked);
   rt::CharString* restoreMasks();
-  const swliParms* scanParms_ = nullptr;
+  const swliLoadParms* scanParms_ = nullptr;
   const swliInfo* scanInfo_ = nullptr;
   // The loaded scan's frames corrected by the field-flattening files when "Intensity Field
   // Flattening:" is on: null, or the message that ends the load.

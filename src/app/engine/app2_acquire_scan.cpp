@@ -98,7 +98,7 @@ void scanProgress(int, void* window, int show) {
 // analysis settings, which the scan hands on untouched to the analysis hook below.
 struct ScanRecord {
   fda_anal scan{};
-  swliParms settings{};
+  swliLoadParms settings{};
   int32_t flags = 0;  // bit 0: search every transform bin
   int32_t focusError = kNoFocusError;
   datamat* modMat = nullptr;
@@ -111,7 +111,7 @@ static_assert(offsetof(ScanRecord, scan) == 0, "the scan sees the record's first
 // application put beside them.
 int analyseScan(fda_anal* f, datamat* out) {
   auto* rec = reinterpret_cast<ScanRecord*>(f);
-  fdaParms p = fda_settings_of(rec->settings);
+  fdaParms p = rec->settings.fda;
   if (rec->flags & 1) p.fdaOptions |= kFdaOptAllBins;
   p.ac_mat = f->intensMat;
   p.wavelengthMean = float(f->wavelengthMean);
@@ -139,7 +139,7 @@ int analyseScan(fda_anal* f, datamat* out) {
   p.RamptoPhase = f->rampToPhase;
   p.fp90 = f->fp90;
   const int e = ac_fda(&p, out);
-  rec->settings.satCount = p.satCount;
+  rec->settings.fda.satCount = p.satCount;
   return e;
 }
 
@@ -263,17 +263,18 @@ int32_t App2::beginScan(sysInfo* si, ScanPass& pass, int* err) {
   return 0;
 }
 
-void App2::filmSettingsFromCells(swliParms* p) {
+void App2::filmSettingsFromCells(swliLoadParms* p) {
+  fdaParms& f = p->fda;
   p->films_mode = keyOf(this, "P_FILMS_MODE");
-  p->obliquityCorrection = float(numberOf(this, "P_FILMS_COHERENCE_OBLIQUITY_CORRECTION"));
-  p->refractionIndex = float(numberOf(this, "P_FILMS_INDEX_OF_REFRACTION"));
+  f.obliquityCorrection = float(numberOf(this, "P_FILMS_COHERENCE_OBLIQUITY_CORRECTION"));
+  f.refractionIndex = float(numberOf(this, "P_FILMS_INDEX_OF_REFRACTION"));
   p->refl_ratio_filter = stateOf(this, "P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER");
   p->min_refl_ratio = float(numberOf(this, "P_FILMS_MIN_REFL_RATIO"));
   p->max_refl_ratio = float(numberOf(this, "P_FILMS_MAX_REFL_RATIO"));
-  p->meritMethod = keyOf(this, "P_MERIT_MODE");
-  p->filmsHigh2G = stateOf(this, "P_FILMS_HIGH2G_PROCESSING") ? 0 : 1;
+  f.meritMethod = keyOf(this, "P_MERIT_MODE");
+  f.filmsHigh2G = stateOf(this, "P_FILMS_HIGH2G_PROCESSING") ? 0 : 1;
   p->film_fringe_remove_pct = numberOf(this, "P_FILMS_FRINGE_REMOVE");
-  p->meritThreshold = 40.0f;
+  f.meritThreshold = 40.0f;
 }
 
 int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,
@@ -356,23 +357,26 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
     f.swInfo = reinterpret_cast<const uint8_t*>(&version);
     f.numDisper = ap.disp_region_count;
     f.dispRgnMap = static_cast<shortmat*>(ap.disp_region_map);
-    swliParms& set = rec.settings;
-    set.fdatype = fda;
-    set.phase_res = ap.phase_res_index;
-    set.noise_thresh = float(ap.fda_noise_thresh);
-    set.norm_pre_filter = ap.fda_prefilter_mode;
-    set.min_mod_pct = ap.min_mod_pct;
-    set.saveState = intensityOut && (diag & kDiagSaveFda) ? 1 : 0;
+    swliLoadParms& set = rec.settings;
+    fdaParms& an = set.fda;
+    an.fdaType = fda;
+    an.QuorRes = ap.phase_res_index;
+    an.noise_thresh = float(ap.fda_noise_thresh);
+    an.norm_pre_filter = std::max(0, int(ap.fda_prefilter_mode));
+    an.min_mod_pct = ap.min_mod_pct;
+    an.saveState = intensityOut && (diag & kDiagSaveFda) ? 1 : 0;
     set.connect = cp;
+    swli_connection_to_fda(&set);
     set.disp_corr = ap.fda_disp_corr;
     set.remove_fringes = uint8_t(ap.rem_fringes);
-    set.fringe_remove_mode = ap.rem_fringes_mode;
-    set.fringe_remove_cnt = ap.rem_fringes_count;
+    an.fringe_remove_mode = ap.rem_fringes_mode;
+    an.fringe_remove_cnt = ap.rem_fringes_count;
+    an.intensityLocationPercent = 50;
     filmSettingsFromCells(&set);
-    set.gen_system_char = sysCharGenerating_;
-    (void)acq_copy_text(set.system_char_file, sysCharGenerating_ ? ap.sys_char_file : scanCalPath_.c_str());
-    set.gen_phase_correction = antiVibCalGenerating_;
-    (void)acq_copy_text(set.phase_correction_file, antiVibCalGenerating_ ? ap.anti_vib_cal_file : scanCalPath_.c_str());
+    an.gen_system_char = sysCharGenerating_;
+    (void)acq_copy_text(an.system_char_file, sysCharGenerating_ ? ap.sys_char_file : scanCalPath_.c_str());
+    an.gen_phase_correction = antiVibCalGenerating_;
+    (void)acq_copy_text(an.phase_correction_file, antiVibCalGenerating_ ? ap.anti_vib_cal_file : scanCalPath_.c_str());
     rec.flags = s.q > 1 || ap.fda_use_all_bins ? 1 : 0;
     rec.modMat = mod;
     rec.rampSlopeMat = rampSlope;
@@ -392,8 +396,8 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
           if ((*err = dm_resize_data(film, &cv1->window, 0))) return -1;
           std::fill(film->matrix, film->matrix + int64_t(film->window.width) * film->window.height, -1);
         }
-        set.thickMat = &pass.thickness;
-        set.bottomMat = &pass.bottom;
+        an.thickMat = &pass.thickness;
+        an.bottomMat = &pass.bottom;
       }
     } else if (fda == kFdaAntiVibration) {
       f.keepScanData = 1;
@@ -411,7 +415,7 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
     ap.focus_error = rec.focusError >= kNoFocusError
                          ? DBL_MAX
                          : phase_counts_to_height(ap.phase_res_index, rec.focusError, ap.intf_scale_factor, l1, 0, kInches);
-    ap.fda_sat_pts = set.satCount;
+    ap.fda_sat_pts = an.satCount;
     if (filmType(fda)) adoptFilmMaps(&pass.thickness, &pass.bottom);
 
     // 11. The plane the scan adds.

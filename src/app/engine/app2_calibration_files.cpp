@@ -257,7 +257,7 @@ rt::CharString* App2::checkIntensityFieldFlatSystemParams(void* sysInfoRecord, c
 }
 
 rt::CharString* App2::checkIntensityFieldFlatSWLIFileParams(const acmat* inten, const dfAttr* scanAttr,
-                                                            const swliInfo* header, const swliParms* parms) {
+                                                            const swliInfo* header, const swliLoadParms* parms) {
   const dfAttr& flat = *fieldFlatAttrRecord();
   const char* refusal = nullptr;
   if (!(parms && parms->remove_fringes && flat.rem_fringes)) refusal = kFringesMessage;

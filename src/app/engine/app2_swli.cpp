@@ -176,36 +176,39 @@ rt::CharString* App2::loadSwli(const char* path) {
   if (parmFile.size() > 20) parmFile.resize(20);
 
   // The analysis's settings from the cells.
-  swliParms parms{};
+  swliLoadParms parms{};
+  fdaParms& an = parms.fda;
   const int32_t fda = keyOf(this, "P_FDA_RES");
   const bool films = filmResolution(fda);
   const uint32_t diag = startupSettings.diagnosticOptions;
-  parms.fdatype = fda;
-  parms.phase_res = keyOf(this, "P_PHASE_RES");
-  parms.noise_thresh = float(numberOf(this, "P_FDA_NOISE_THRESH"));
-  parms.norm_pre_filter = keyOf(this, "P_FDA_PREFILTER_MODE");
-  parms.min_mod_pct = float(numberOf(this, films ? "P_FILMS_MIN_MOD" : "P_MIN_MOD_PCT"));
-  parms.saveState = diag & kDiagSaveState ? 1 : 0;
+  an.fdaType = fda;
+  an.QuorRes = keyOf(this, "P_PHASE_RES");
+  an.noise_thresh = float(numberOf(this, "P_FDA_NOISE_THRESH"));
+  an.norm_pre_filter = std::max(0, int(keyOf(this, "P_FDA_PREFILTER_MODE")));
+  an.min_mod_pct = float(numberOf(this, films ? "P_FILMS_MIN_MOD" : "P_MIN_MOD_PCT"));
+  an.saveState = diag & kDiagSaveState ? 1 : 0;
   parms.connect = connectParmsFromCells();
-  parms.connect.phase_res = uint8_t(parms.phase_res);
+  parms.connect.phase_res = uint8_t(an.QuorRes);
   parms.connect.ref_mask = nullptr;
+  swli_connection_to_fda(&parms);
   parms.disp_corr = stateOf(this, "P_FDA_DISP_CORR");
-  parms.full_fft = stateOf(this, "P_FDA_USE_ALL_BINS") & 1;
+  an.fdaOptions = stateOf(this, "P_FDA_USE_ALL_BINS") & 1 ? kFdaOptAllBins : 0;
   parms.remove_fringes = uint8_t(stateOf(this, "P_REMOVE_FRINGES"));
-  parms.fringe_remove_mode = stateOf(this, "P_REMOVE_FRINGES_MODE");
-  parms.fringe_remove_cnt = keyOf(this, "P_REMOVE_FRINGES_COUNT");
+  an.fringe_remove_mode = stateOf(this, "P_REMOVE_FRINGES_MODE");
+  an.fringe_remove_cnt = keyOf(this, "P_REMOVE_FRINGES_COUNT");
+  an.intensityLocationPercent = 50;
   parms.mask_ac_mat = 1;
   filmSettingsFromCells(&parms);
-  parms.gen_system_char = sysCharGenerating_;
-  copyCut(parms.system_char_file, textOf(this, "P_FILMS_SYS_CHAR_FILE_NAME"));
-  parms.gen_phase_correction = antiVibCalGenerating_;
-  copyCut(parms.phase_correction_file, textOf(this, "P_ANTI_VIBRATION_CAL_FILE_NAME"));
+  an.gen_system_char = sysCharGenerating_;
+  copyCut(an.system_char_file, textOf(this, "P_FILMS_SYS_CHAR_FILE_NAME"));
+  an.gen_phase_correction = antiVibCalGenerating_;
+  copyCut(an.phase_correction_file, textOf(this, "P_ANTI_VIBRATION_CAL_FILE_NAME"));
 
   if (parms.refl_ratio_filter && parms.min_refl_ratio > parms.max_refl_ratio)
     return text(" Error. Films min reflectivity ratio is greater than films max reflectivity ratio ");
   // A script replaces a calibration file without asking; the user is asked.
   if (fda == kFdaAntiVibration &&
-      !calibrationFileReady(antiVibCalGenerating_, &parms.gen_phase_correction, parms.phase_correction_file,
+      !calibrationFileReady(antiVibCalGenerating_, &an.gen_phase_correction, an.phase_correction_file,
                             "Anti-vibration calibration", userSwliLoad_))
     return nullptr;
   ScanWork work;
@@ -217,10 +220,10 @@ rt::CharString* App2::loadSwli(const char* path) {
         if (int err = dm_alloc_data(film)) return text(errorNumToText(err));
         std::fill(film->matrix, film->matrix + film->size, -1);
       }
-      parms.thickMat = &work.thickness;
-      parms.bottomMat = &work.bottom;
+      an.thickMat = &work.thickness;
+      an.bottomMat = &work.bottom;
     }
-    if (!calibrationFileReady(sysCharGenerating_, &parms.gen_system_char, parms.system_char_file,
+    if (!calibrationFileReady(sysCharGenerating_, &an.gen_system_char, an.system_char_file,
                               "System characterization", userSwliLoad_))
       return nullptr;
   }
@@ -284,17 +287,17 @@ rt::CharString* App2::loadSwli(const char* path) {
     dfAttr& a = *dfattrPtr();
     a.films_mode = int16_t(parms.films_mode);
     a.films_btm_top_refl_ratio_filter = int16_t(parms.refl_ratio_filter);
-    a.films_coherence_obliquity_correction = parms.obliquityCorrection;
-    a.films_index_of_refraction = parms.refractionIndex;
-    a.films_min_mod = parms.min_mod_pct;
+    a.films_coherence_obliquity_correction = an.obliquityCorrection;
+    a.films_index_of_refraction = an.refractionIndex;
+    a.films_min_mod = an.min_mod_pct;
     a.films_min_thickness = float(numberOf(this, "P_FILMS_MIN_THICKNESS"));
     a.films_max_thickness = float(numberOf(this, "P_FILMS_MAX_THICKNESS"));
     a.films_min_refl_ratio = parms.min_refl_ratio;
     a.films_max_refl_ratio = parms.max_refl_ratio;
-    a.merit_mode = int16_t(parms.meritMethod);
+    a.merit_mode = int16_t(an.meritMethod);
     a.films_high2g_processing = int16_t(stateOf(this, "P_FILMS_HIGH2G_PROCESSING"));
     a.films_fringe_remove_pct = float(parms.film_fringe_remove_pct);
-    copyCut(a.films_sys_char_file, parms.system_char_file, 27);
+    copyCut(a.films_sys_char_file, an.system_char_file, 27);
   }
   mapValid(kFilmThickness, 0)->mapValid(kFilmBottomSurf, 0);
   // The state of a freshly analysed measurement from a file, then its conditions and cells.
@@ -338,20 +341,21 @@ void App2::adoptFilmMaps(datamat* thickness, datamat* bottom) {
 
 void App2::setScanAttrCells() {
   if (!scanParms_) return;
-  const swliParms& p = *scanParms_;
-  setKey(this, "A_FDA_PREFILTER_MODE", p.norm_pre_filter);
-  setState(this, "A_REMOVE_FRINGES_MODE", p.fringe_remove_mode != 0);
-  setKey(this, "A_REMOVE_FRINGES_COUNT", p.fringe_remove_cnt);
+  const swliLoadParms& p = *scanParms_;
+  const fdaParms& f = p.fda;
+  setKey(this, "A_FDA_PREFILTER_MODE", keyOf(this, "P_FDA_PREFILTER_MODE"));
+  setState(this, "A_REMOVE_FRINGES_MODE", f.fringe_remove_mode != 0);
+  setKey(this, "A_REMOVE_FRINGES_COUNT", f.fringe_remove_cnt);
   setState(this, "A_FDA_DISP_CORR", p.disp_corr != 0);
-  setState(this, "A_FDA_USE_ALL_BINS", p.full_fft != 0);
-  setNumber(this, "A_FDA_SAT_PTS", p.satCount);
-  if (filmResolution(p.fdatype)) {
+  setState(this, "A_FDA_USE_ALL_BINS", (f.fdaOptions & kFdaOptAllBins) != 0);
+  setNumber(this, "A_FDA_SAT_PTS", f.satCount);
+  if (filmResolution(f.fdaType)) {
     setKey(this, "A_FILMS_MODE", p.films_mode);
-    setKey(this, "A_MERIT_MODE", p.meritMethod);
-    setText(this, "A_FILMS_SYS_CHAR_FILE_NAME", p.system_char_file);
-    setNumber(this, "A_FILMS_COHERENCE_OBLIQUITY_CORRECTION", p.obliquityCorrection);
-    setNumber(this, "A_FILMS_INDEX_OF_REFRACTION", p.refractionIndex);
-    setNumber(this, "A_FILMS_MIN_MOD", p.min_mod_pct);
+    setKey(this, "A_MERIT_MODE", f.meritMethod);
+    setText(this, "A_FILMS_SYS_CHAR_FILE_NAME", f.system_char_file);
+    setNumber(this, "A_FILMS_COHERENCE_OBLIQUITY_CORRECTION", f.obliquityCorrection);
+    setNumber(this, "A_FILMS_INDEX_OF_REFRACTION", f.refractionIndex);
+    setNumber(this, "A_FILMS_MIN_MOD", f.min_mod_pct);
     setState(this, "A_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER", p.refl_ratio_filter != 0);
     // The attribute carries the parameter's ident: only its path tells it apart.
     if (rt::Object* high2g = lookupCell("APP/A_FILMS_MNU/P_FILMS_HIGH2G_PROCESSING");
@@ -362,7 +366,7 @@ void App2::setScanAttrCells() {
     setNumber(this, "A_FILMS_MAX_REFL_RATIO", p.max_refl_ratio);
     setNumber(this, "A_FILMS_MIN_THICKNESS", numberOf(this, "P_FILMS_MIN_THICKNESS"));
     setNumber(this, "A_FILMS_MAX_THICKNESS", numberOf(this, "P_FILMS_MAX_THICKNESS"));
-  } else if (p.fdatype == kFdaAntiVibration) {
-    setText(this, "A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME", p.phase_correction_file);
+  } else if (f.fdaType == kFdaAntiVibration) {
+    setText(this, "A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME", f.phase_correction_file);
   }
 }

@@ -8,7 +8,7 @@
 
 #include "core/records.h"
 #include "core/sys_info.h"
-#include "instrument/acquisition/scan_discriminators.h"
+#include "core/scan_discriminators.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/scan/scan_acquire.h"
 
