@@ -19,6 +19,7 @@
 #include "core/fit/normal_solve.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/system/parallel_bands.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
@@ -503,6 +504,50 @@ TEST_F(Films, KnownFilmsForEverySurfaceType) {
   EXPECT_GT(ac.matrix[0], 60);
   EXPECT_LT(ac.matrix[0], 200);
   dm_free_ac(&ac);
+}
+
+TEST(FilmsBottomPlane, LevellingReachesTheOptimumScipyFinds) {
+  // A film's top tilted 300 and -200 counts a pixel about the centre, stepped a little from pixel
+  // to pixel, over two thicknesses, with one point of no data; the histogram bins of 0.2 um and
+  // the start simplex of 0.02 um a pixel as the bottom plane takes them. numpy's transcription of
+  // the objective (tools/tip_tilt_reference.py) gives our optimum nearly the density of the one
+  // scipy's Nelder-Mead finds from the same simplex (the objective is a step function: both stop
+  // on a plateau, ours once its three vertices share one value), at a tilt that moves no pixel by
+  // a bin from scipy's.
+  const windowInfo w{0, 0, 48, 36};
+  const int64_t n = int64_t(w.width) * w.height;
+  const double cx = 24, cy = 18;
+  const int32_t bin = 2739;
+  const double s = 274;
+  DataOwner top, thick;
+  ASSERT_EQ(top.alloc(w, 0), 0);
+  ASSERT_EQ(thick.alloc(w, 0), 0);
+  for (int64_t i = 0; i < n; ++i) {
+    const double c = double(i % w.width) - cx, r = double(i / w.width) - cy;
+    top.m.matrix[i] = 40000 + int32_t(std::lround(300 * c - 200 * r)) + int32_t((i * 7919) % 11) * 60;
+    thick.m.matrix[i] = i % w.width < w.width / 2 ? 30000 : 45000 + int32_t(i % 5) * 100;
+  }
+  top.m.matrix[100] = kNoData;
+  fdaParms p{};
+  double tilt[2];
+  ASSERT_EQ(films_level_top(&p, &top.m, &thick.m, cx, cy, bin, s, 7.3e-5, tilt), 0);
+  TempDir dir;
+  TempDir::write(dir / "top.i32", std::string(reinterpret_cast<const char*>(top.m.matrix), size_t(4 * n)));
+  TempDir::write(dir / "thick.i32", std::string(reinterpret_cast<const char*>(thick.m.matrix), size_t(4 * n)));
+  char args[256];
+  std::snprintf(args, sizeof args, " %d %g %g %d %g %.17g %.17g", int(w.width), cx, cy, int(bin), s, tilt[0], tilt[1]);
+  std::istringstream out(run_shell(tool("tip_tilt_reference.py") + " " + (dir / "top.i32") + " " +
+                                   (dir / "thick.i32") + args));
+  double x = 0, y = 0, best = 0, at_ours = 1;
+  ASSERT_TRUE(out >> x >> y >> best >> at_ours);
+  // Levelled, the points of each thickness fill one or two bins: a density near n / 2.
+  EXPECT_LT(best, -0.45 * double(n));
+  EXPECT_LE(at_ours, 0.99 * best) << "scipy " << x << ", " << y << "; ours " << tilt[0] << ", " << tilt[1];
+  const double pixelBin = bin / cx;
+  EXPECT_NEAR(tilt[0], x, pixelBin);
+  EXPECT_NEAR(tilt[1], y, pixelBin);
+  EXPECT_NEAR(tilt[0], 300, pixelBin);
+  EXPECT_NEAR(tilt[1], -200, pixelBin);
 }
 
 TEST_F(Films, BottomPlaneOfATiltedFilm) {

@@ -182,7 +182,9 @@ TEST_F(Reload, EveryTypeGivesTheLiveMapBitForBit) {
     fbmat& queue = found.queue;
     datamat& pfn = found.pfn.m;
     shortmat& contrast = found.contrast.m;
-    if (s.whole()) ASSERT_EQ(swli_rerun_discriminator(&s.q, 64, &queue, &pfn, &contrast), 0);
+    if (s.whole()) {
+      ASSERT_EQ(swli_rerun_discriminator(&s.q, 64, &queue, &pfn, &contrast), 0);
+    }
     for (int32_t type : c.types) {
       SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(type));
       swliLoadParms r = settings(type);

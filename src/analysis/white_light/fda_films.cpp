@@ -563,6 +563,25 @@ class TipTiltSolve : public SimplexNLSolve {
   bool first_ = true;
 };
 
+}  // namespace
+
+int films_level_top(const fdaParms* p, const datamat* top, const datamat* thick, double cx, double cy, int32_t bin,
+                    double s, double um, double tilt[2]) {
+  TipTiltSolve solve(p, top, thick, cx, cy, bin, um);
+  if (!solve.ready()) return ERR_NO_MEM;
+  solve.tolerance = 1e-7;
+  solve.maxEvaluations = 1000;
+  const double start[3][2] = {{0, 0}, {s, s}, {0, s}};
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 2; ++j) solve.vertices[k][j] = start[k][j];
+  (void)solve.solve();
+  tilt[0] = solve.vertices[0][0];
+  tilt[1] = solve.vertices[0][1];
+  return 0;
+}
+
+namespace {
+
 int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
   const windowInfo win = out->window;
   const int64_t n = wn_area(win);
@@ -595,16 +614,9 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
   const double cx = icx - win.x, cy = icy - win.y;
   const auto w = int32_t(0.2 / u);
   if (w <= 0) return ERR_CANT_CALCULATE;
-  TipTiltSolve solve(p, &T0.m, &H.m, cx, cy, w, u);
-  if (!solve.ready()) return ERR_NO_MEM;
-  solve.tolerance = 1e-7;
-  solve.maxEvaluations = 1000;
-  const double s = 0.02 / u;
-  const double start[3][2] = {{0, 0}, {s, s}, {0, s}};
-  for (int k = 0; k < 3; ++k)
-    for (int j = 0; j < 2; ++j) solve.vertices[k][j] = start[k][j];
-  (void)solve.solve();
-  const double xc = solve.vertices[0][0], yc = solve.vertices[0][1];
+  double tilt[2];
+  if (int e = films_level_top(p, &T0.m, &H.m, cx, cy, w, 0.02 / u, u, tilt)) return e;
+  const double xc = tilt[0], yc = tilt[1];
   level(&T0.m, xc, yc, cx, cy, &T.m);
   if (p->saveState) {
     tb_printf("x_coef = %lf y_coef=%lf\n", xc * u, yc * u);

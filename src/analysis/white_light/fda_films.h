@@ -51,9 +51,15 @@ struct filmBottomPlane {
 };
 extern filmBottomPlane gFilmBottomPlane;
 
-// The two-parameter simplex search of the bottom plane: the tilt (counts per pixel, about
-// centre) of the top surface that makes its two-dimensional histogram against the thickness the
-// sharpest, its objective minus that histogram's top density.
-class SimplexNLSolve;
-struct TipTiltHistogram;
+// The mean count of the densest bins of a histogram (those from the count at which the bins
+// counted down from the largest first hold more than a fifth of all points), their number in
+// dense_bins.
 [[nodiscard]] double films_top_density(const datamat* hist, int32_t* dense_bins);
+// The two-parameter simplex search of the bottom plane: the tilt of a film's top (counts per pixel along the columns and the rows, about the column
+// and row cx, cy) that levels it so that the film separates most sharply: the simplex search
+// (tolerance 1e-7, at most 1000 evaluations, started at (0, 0), (s, s), (0, s)) over minus the
+// top density of the histogram, in bins of `bin` counts, of the levelled top against the
+// thickness; um (micrometres a count) scales the logged coefficients. Answers the best vertex in
+// tilt; ERR_NO_MEM when the search cannot start.
+[[nodiscard]] int films_level_top(const fdaParms* p, const datamat* top, const datamat* thick, double cx, double cy,
+                                  int32_t bin, double s, double um, double tilt[2]);

@@ -340,7 +340,7 @@ struct Loader {
     if (!(l.q.matrix || l.q.blocks)) return fail(ERR_NOT_A_DATA_FILE, " SWLI data file \"%s\": The pxfbuf matrix is null. ");
     if (r.mask_file[0])
       if (int e = maskFromFile(r, l)) return e;
-    char detail[kMsgBytes];
+    char detail[256];  // the checks' explanations are one short line
     int e = ac_swli_check_matrices(&l.info, &l.q, &l.pfn, &l.contrast, &l.msk, &l.region, true, detail, sizeof detail);
     if (!e) e = ac_swli_check_info(&l.info, detail, sizeof detail);
     if (e) {
