@@ -87,7 +87,9 @@ TS_LEAST_APP(KinoformAsphereApp, AsphereApp);
 TS_LEAST_APP(MRAsphereApp, AsphereApp);
 TS_LEAST_APP(CornCubeApp, OrvaneApp);
 TS_LEAST_APP(DiskFlatApp, OrvaneApp);
-TS_LEAST_APP(OrvaneAngApp, OrvaneApp);
+// The intensity map, the angles data set and, under it, the wavefront/surface map of its test
+// area: the application's only data cells.
+TS_LEAST_APP(OrvaneAngApp, OrvaneApp, App* createChildren() override;);
 // Until its measurements and their combination exist it holds no homogeneity result.
 TS_LEAST_APP(PHomApp, OrvaneApp, App* createChildren() override; int32_t phomValid() const { return 0; });
 TS_LEAST_APP(ThreeFlatApp, OrvaneApp);

@@ -17,7 +17,8 @@ TEST(CellsRegistration, EveryClassResolvesByName) {
                            "PoleTipEtchMatDC", "MRPoleTipEtchMatDC", "WallAngMatDC", "TrimPtrMatDC",
                            "TrimPolesAllMatDC", "TrimPoleMatDC", "Tilt2DC", "TltDC", "TltAngDC", "WedgeDC",
                            "PrismAngErrDC", "CamberDC", "Sag1DC", "Rad1DC", "QuadTestDC", "ConfocalRadCrvDC",
-                           "CatseyeRadCrvDC", "ConfocalDC", "CatseyeDC", "IsoFlatness2DC", "MHFlatnessDC", "PHomMatDC", "PHomSlcDC"})
+                           "CatseyeRadCrvDC", "ConfocalDC", "CatseyeDC", "IsoFlatness2DC", "MHFlatnessDC", "PHomMatDC", "PHomSlcDC",
+                           "OrvaneAngAngleDC", "OrvaneAngSurfDC"})
     ASSERT_NE(rt::class_named(name), nullptr) << name;
   EXPECT_TRUE(rt::class_named("PhMatDC")->isSubclassOf(rt::class_named("MatDC")));
   EXPECT_TRUE(rt::class_named("MatDC")->isSubclassOf(rt::class_named("DataSet")));

@@ -90,6 +90,34 @@ appFeatures ThreeFlatApp::fill() {
                       &F::ringSpotFeature, &F::scriptFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
 }
 appFeatures OrvaneAngApp::fill() { return ThreeFlatApp::fill(); }
+
+App* OrvaneAngApp::createChildren() {
+  auto attach = [this](DataCell* c, DataCell* parent) {
+    if (!c) return c;
+    parent->addChild(c);
+    datasets()->add(c);
+    return c;
+  };
+  if (DataCell* iy = attach(made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, this, lateralUnitsConverter()),
+                            this)) {
+    iy->labelSTR("Intensity Map");
+    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
+    intensDC(iy);
+  }
+  DataCell* angles = attach(made("OrvaneAngAngleDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
+                                 this, lateralUnitsConverter(), heightUnitsConverter()),
+                            this);
+  if (!angles) return this;
+  angles->dataSelector(rt::sel<"cnmatPtr">);
+  if (DataCell* surface = made("OrvaneAngSurfDC",
+                               rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:angleUnitsConverter:">,
+                               this, lateralUnitsConverter(), heightUnitsConverter(), angleUnitsConverter())) {
+    surface->dataSelector(rt::sel<"T_datamatPtr">);
+    surface->perform(rt::sel<"windowInfoSelector:">, rt::Sel(rt::sel<"T_windowInfoPtr">));
+    attach(surface, angles);
+  }
+  return this;
+}
 appFeatures PHomApp::fill() { return ThreeFlatApp::fill(); }
 
 // The intensity map, then the homogeneity map over the application's map with its profiles: no
