@@ -381,12 +381,17 @@ TEST_F(Reload, PassesParameterFileAndSkippedAnalysis) {
   Scan s(dir_, "tilt");
   s.info.num_disper = 3;
   s.write(1, 1, 1, 1);
-  // LoopCount 3: three passes, the average over the second and third, the least of all three.
+  // LoopCount 3: three passes, the average over the second and third, the least of all three;
+  // one status report that the analysis starts, none when it is skipped.
+  static std::vector<int> reports;
+  reports.clear();
+  swli_set_status_report([](int number) { reports.push_back(number); });
   {
     swliLoadParms r = settings(AC_FDA_RES_HIGH_2G);
     r.LoopCount = 3;
     DataOwner out;
     ASSERT_EQ(reload(s, &r, &out), 0) << log_;
+    EXPECT_EQ(reports, std::vector<int>{2});
     std::vector<double> times;
     double ave = -1, least = -1;
     std::istringstream lines(log_);
@@ -415,6 +420,7 @@ TEST_F(Reload, PassesParameterFileAndSkippedAnalysis) {
     EXPECT_EQ(r.fda.sys_disper[1], kNoFloat);
     // Skipped: no analysis, no map, and still the scan's values in the record.
     EXPECT_EQ(log_.find("ac_fda Pass"), std::string::npos);
+    EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(r.fda.nframes, 256);
     // A bad line fails the first pass with the reader's message.
     TempDir::write(parm, "qsize 32\n");
@@ -422,6 +428,7 @@ TEST_F(Reload, PassesParameterFileAndSkippedAnalysis) {
     EXPECT_NE(std::string(msg).find("qsize = 32 is out of range [64,2048]"), std::string::npos);
     EXPECT_NE(log_.find("ERROR reading swli param first pass\n"), std::string::npos);
   }
+  swli_set_status_report(nullptr);
 }
 
 TEST_F(Reload, AMaskFileOverridesTheScansMask) {

@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int32_t kMinQueue = 64;
+void (*g_status_report)(int number) = nullptr;
 constexpr size_t kMsgBytes = 1024;
 
 float countsPerFringe(int32_t res) { return res == 0 ? 4096.f : res == 1 ? 32768.f : 131072.f; }
@@ -173,6 +174,8 @@ void forgetLoad(swliLoadParms* r, const Load& l) {
 }
 
 }  // namespace
+
+void swli_set_status_report(void (*report)(int number)) { g_status_report = report; }
 
 void swli_connection_to_fda(swliLoadParms* r) {
   fdaParms& p = r->fda;
@@ -456,6 +459,7 @@ struct Loader {
     out->window = l.q.window;
     if (int e = dm_alloc_data(out)) return e;
     if (r.LoopCount < 1) r.LoopCount = 1;
+    if (g_status_report) g_status_report(kSwliReportFdaStart);
     const mask* outside = msk && msk->matrix ? msk : l.msk.matrix ? &l.msk : nullptr;
     double sum = 0, least = 86400000;
     int err = 0;

@@ -30,6 +30,11 @@ void swli_connection_to_fda(swliLoadParms* r);
                                            const mask* msk, acmat* inten, datamat* out, dfAttr* attr, char* msg,
                                            size_t msgSize);
 
+// The status report a load sends as its analysis starts (2, "FDA_START"): the program's hook
+// hands it to the remote-access client while that link is active. None unless set.
+constexpr int kSwliReportFdaStart = 2;
+void swli_set_status_report(void (*report)(int number));
+
 // The discriminator of the scan acquisition over a stored whole scan: the frames around each
 // pixel's largest rise into a new queue of `qsize` frames, with the peak frames and the rises
 // (contrasts) over the scan's window. The three outputs must be empty (ERR_INVALID_PARAM, as for
