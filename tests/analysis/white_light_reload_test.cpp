@@ -210,18 +210,28 @@ TEST_F(Reload, EveryTypeGivesTheLiveMapBitForBit) {
 }
 
 TEST_F(Reload, FilmsGiveTheLiveMapsBitForBit) {
-  // A system characterisation from a solid whole scan, then a film over a substrate analysed live
-  // and reloaded: the film's whole scan is analysed from its frames without peak frames, and the
-  // top and thickness maps come back the same.
-  const std::string sysChar = dir_ / "sys.txt";
+  // A system characterisation generated from a solid whole scan, live (from the 64-frame queue
+  // the discriminator found, with the whole scan in memory) and reloaded: the same file. Then a
+  // film over a substrate analysed live and reloaded: the film's whole scan is analysed from its
+  // frames without peak frames, and the top and thickness maps come back the same.
+  const std::string sysChar = dir_ / "sys.txt", sysLive = dir_ / "sys_live.txt";
   {
     Scan solid(dir_, "solid");
     swliLoadParms r = settings(AC_FDA_RES_TOP_SLICE_NORM);
-    std::snprintf(r.fda.system_char_file, kFdaTextBytes, "%s", sysChar.c_str());
     r.fda.gen_system_char = 1;
+    std::snprintf(r.fda.system_char_file, kFdaTextBytes, "%s", sysLive.c_str());
+    Peaks found;
+    ASSERT_EQ(swli_rerun_discriminator(&solid.q, 64, &found.queue, &found.pfn.m, &found.contrast.m), 0);
+    fdaParms p = live(r, solid, found.queue, &found.pfn.m, &found.contrast.m);
+    DataOwner want;
+    ASSERT_EQ(want.alloc(solid.q.window, 0), 0);
+    ASSERT_EQ(ac_fda(&p, &want.m), 0);
+    std::snprintf(r.fda.system_char_file, kFdaTextBytes, "%s", sysChar.c_str());
     DataOwner out;
     ASSERT_EQ(reload(solid, &r, &out), 0) << log_;
     ASSERT_TRUE(u_file_status(sysChar.c_str()));
+    EXPECT_EQ(TempDir::read(sysChar), TempDir::read(sysLive));
+    EXPECT_TRUE(std::equal(out.m.matrix, out.m.matrix + out.m.size, want.m.matrix));
   }
   Scan s(dir_, "tfilm");
   s.write(1.0f, 1.0f, 1.0f, 1.0f);

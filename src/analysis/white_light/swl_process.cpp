@@ -306,7 +306,8 @@ struct Loader {
   Load l;
   char message[kMsgBytes] = "";
   bool whole = false;  // the file's queue holds every frame of the scan
-  bool apart = false;  // the discriminator's queue kept beside the file's
+  bool apart = false;     // the discriminator's queue kept beside the file's
+  bool replaced = false;  // the discriminator's queue in place of the file's, which it keeps
 
   Loader(const char* path_, const char* parmFile_, swliLoadParms& r_)
       : path(path_), parmFile(parmFile_ && *parmFile_ ? parmFile_ : nullptr), r(r_), p(r_.fda) {}
@@ -388,8 +389,12 @@ struct Loader {
     }
     std::swap(l.pfn, l.newPfn);
     std::swap(l.contrast, l.newContrast);
-    if (film && r.qsize > 0) std::swap(l.q, l.newQ);
-    else apart = true;
+    if (film && r.qsize > 0) {
+      std::swap(l.q, l.newQ);
+      replaced = true;
+    } else {
+      apart = true;
+    }
     return 0;
   }
 
@@ -427,8 +432,9 @@ struct Loader {
       p.contrast = reinterpret_cast<uint16_t*>(l.contrast.matrix);
       p.pxfbuf = apart ? l.newQ : l.q;
     }
+    // The scan in memory is the whole scan, also where a queue took its place.
     pxfbuf_init(&p.ramBuf);
-    if (whole) p.ramBuf = l.q;
+    if (whole) p.ramBuf = replaced ? l.newQ : l.q;
     if (inten && !r.remove_fringes) {
       if (int e = swli_build_intensity(&r, &l.info, inten)) return e;
     } else if (inten) {
