@@ -28,20 +28,8 @@
     return c;                                                                     \
   }
 
-TS_CLASS(ModMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY1("masterModel:lateralUnitsConverter:"));
-TS_LEAST_MAKE(ModMatDC, MatDC, "D_MOD_MAT", "Modulation Map")
-TS_CLASS(StdDevMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY2("masterModel:lateralUnitsConverter:heightUnitsConverter:"));
-TS_LEAST_MAKE(StdDevMatDC, MatDC, "D_STD_DEV_MAT", "Std Deviation Map")
-TS_CLASS(RampCalMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY1("masterModel:lateralUnitsConverter:"));
-TS_LEAST_MAKE(RampCalMatDC, MatDC, "D_RAMP_CAL_MAT", "PZT Calibration Map")
 TS_CLASS(RampSlopeMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(RampSlopeMatDC, MatDC, "D_RAMP_SLOPE_MAT", "Ramp Slope Map")
-TS_CLASS(PeakFrameMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY2("masterModel:lateralUnitsConverter:heightUnitsConverter:"));
-TS_LEAST_MAKE(PeakFrameMatDC, MatDC, "D_PEAK_FRAME_MAT", "Peak Frame Map")
 TS_CLASS(BrdfDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(BrdfDC, DataSet, "D_BRDF", "BRDF")
 TS_CLASS(AsphereJobDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),

@@ -30,11 +30,7 @@
     }                                                                                                    \
   }
 
-TS_LEAST_CHILD_CELL(ModMatDC, MatDC);
-TS_LEAST_CHILD_CELL(StdDevMatDC, MatDC);
-TS_LEAST_CHILD_CELL(RampCalMatDC, MatDC);
 TS_LEAST_CHILD_CELL(RampSlopeMatDC, MatDC);
-TS_LEAST_CHILD_CELL(PeakFrameMatDC, MatDC);
 TS_LEAST_CHILD_CELL(BrdfDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereJobDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereAnalysisDC, DataSet);

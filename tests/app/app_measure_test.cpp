@@ -51,6 +51,8 @@
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "support/run_shell.h"
+#include <fstream>
 #include "measure_cal.h"
 #include "param_cells.h"
 #include "test_data.h"
@@ -1758,6 +1760,72 @@ TEST(ScanMeasure, FocusRoutineRunsOnceAndItsRefusalEndsTheScan) {
   EXPECT_EQ(r.app->focusCalls, 1);
   EXPECT_TRUE(r.app->focusWindow) << "the acquisition window is not the camera";
   EXPECT_FALSE(r.app->focusSpecial);
+}
+
+// The peak-frame window of a scan: filled only in diagnostics mode and only while the window is
+// open; the frame of each pixel's peak follows the known surface at the ramp's slope per frame
+// (numpy's line fit of frame against height).
+TEST(ScanMeasure, DiagnosticsFillThePeakFrameMapOfAnOpenWindow) {
+  for (const bool diag : {false, true}) {
+    SCOPED_TRACE(diag ? "diagnostics" : "no diagnostics");
+    ScanMeasure r;
+    ASSERT_GE(r.ramp, 0);
+    startupSettings.diagnosticsEnabled = diag ? 1 : 0;
+    DataCell* cell = rt::class_named("PeakFrameMatDC")
+                         ->perform(rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, r.app,
+                                   rt::Value(), rt::Value())
+                         .as<DataCell>();
+    ASSERT_NE(cell, nullptr);
+    r.app->addChild(cell);
+    cell->dataSelector(rt::sel<"peakFrameMatPtr">)->dataValidSelector(rt::sel<"peakFrameDataValid">);
+    rt::Object* window = rt::make<rt::Object>();
+    cell->rt::Object::addDependent(window);
+    CapturePrintf cap;
+    TempDir dir;
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+    cell->process();
+    EXPECT_EQ(r.app->errorNum(), 0);
+    ASSERT_EQ(cell->dataValid(), diag ? 1 : 0);
+    if (diag) {
+      const auto* pf = static_cast<const datamat*>(r.app->peakFrameMatPtr());
+      const int w = pf->window.width, h = pf->window.height;
+      std::vector<double> height(size_t(w) * h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          height[size_t(y) * w + x] = r.world.surface_phase(pf->window.x + x, pf->window.y + y, r.si->acqWidth,
+                                                            r.si->acqHeight) *
+                                      r.world.wavelength / (4 * kSurfacePi);
+      const std::string path = dir / "peaks.bin";
+      FILE* f = std::fopen(path.c_str(), "wb");
+      put(f, pf->matrix, height.size() * 4);
+      put(f, height.data(), height.size() * 8);
+      std::fclose(f);
+      std::ofstream(dir / "fit.py") << "import sys, numpy as np\n"
+                                       "n = int(sys.argv[2])\n"
+                                       "raw = open(sys.argv[1], 'rb').read()\n"
+                                       "pf = np.frombuffer(raw[:4 * n], dtype='<i4')\n"
+                                       "h = np.frombuffer(raw[4 * n:], dtype='<f8')\n"
+                                       "ok = pf < 0x7FFFFFF8\n"
+                                       "a, b = np.polyfit(h[ok] * 1e9, pf[ok].astype(float), 1)\n"
+                                       "res = pf[ok] - (a * h[ok] * 1e9 + b)\n"
+                                       "print(a, np.sqrt((res * res).mean()), ok.sum(), np.ptp(pf[ok]))\n";
+      double slope = 0, residual = -1;
+      long long valid = -1, spread = -1;
+      const std::string out = run_shell("/usr/bin/python3 " + (dir / "fit.py") + " " + path + " " +
+                                        std::to_string(height.size()));
+      ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf %lld %lld", &slope, &residual, &valid, &spread), 4) << out;
+      EXPECT_GT(valid, 64 * 32 * 9 / 10);
+      const double perFrame = r.si->rampTable[r.ramp].hdr.rampSlope;  // nm
+      EXPECT_NEAR(std::fabs(slope) * perFrame, 1.0, 0.05);
+      EXPECT_LT(residual, 1.0) << "frames off the line";
+      EXPECT_EQ(static_cast<const peakvalInfo*>(cell->perform(rt::sel<"peakvalInfoPtr">).ptr())->pv, spread);
+    } else {
+      EXPECT_EQ(r.app->peakFrameDataValid(), 0);
+    }
+    cell->rt::Object::removeDependent(window);
+    window->free();
+  }
 }
 
 TEST(ScanSetup, LabelsAndWindowsOfEachKindOfScan) {

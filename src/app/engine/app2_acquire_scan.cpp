@@ -107,6 +107,15 @@ struct ScanRecord {
 };
 static_assert(offsetof(ScanRecord, scan) == 0, "the scan sees the record's first member");
 
+// The scan's peak frame of each pixel of its window as a map: a pixel whose peak was never
+// found (frame 0) has no data.
+int copyPeakFrames(const int32_t* pfn, const windowInfo& window, datamat* out) {
+  if (int e = dm_resize_data(out, &window, 0)) return e;
+  const int64_t n = int64_t(window.width) * window.height;
+  for (int64_t k = 0; k < n; ++k) out->matrix[k] = pfn[k] ? pfn[k] : kNoData;
+  return 0;
+}
+
 // The analysis of a scan that the application started: the scan's frames with the settings the
 // application put beside them.
 int analyseScan(fda_anal* f, datamat* out) {
@@ -138,8 +147,9 @@ int analyseScan(fda_anal* f, datamat* out) {
   p.contrast = f->contrast;
   p.RamptoPhase = f->rampToPhase;
   p.fp90 = f->fp90;
-  const int e = ac_fda(&p, out);
+  int e = ac_fda(&p, out);
   rec->settings.fda.satCount = p.satCount;
+  if (!e && rec->peakFrameMat && f->pfn) e = copyPeakFrames(f->pfn, f->window, rec->peakFrameMat);
   return e;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
+#include "app/app_cell_search.h"
 #include "app/app_host.h"
 #include "core/system/timer.h"
 #include "hardware/stage_control.h"
@@ -203,8 +204,8 @@ App2* App2::acquireOptions(int32_t options) {
 
   // 10 to 14: the data-needed flags, the camera, the preparation and one acquisition, into maps
   // of this call; the application's data are replaced only when it succeeded.
-  datamat cn, stdDev, mod, cv1, cv2;
-  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2}) dm_init_data(m);
+  datamat cn, stdDev, mod, cv1, cv2, rampSlope, peakFrame;
+  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2, &rampSlope, &peakFrame}) dm_init_data(m);
   acmat frames;
   dm_init_ac(&frames);
   const int32_t validBefore = dataValid();
@@ -229,6 +230,13 @@ App2* App2::acquireOptions(int32_t options) {
     const bool diag = startupSettings.diagnosticsEnabled != 0;
     const bool wantStd = diag && (ap.phase_avg_cnt > 1);
     const bool wantMod = (diag && ap.phase_mod_correction) || ap.connect_option == 3;
+    // The scan's by-product maps only for a window that shows them.
+    auto shown = [this](const char* ident) {
+      const DataCell* c = app_cells::find_data_cell(this, ident);
+      return c && c->dataNeeded();
+    };
+    const bool wantRampSlope = shown("D_RAMP_SLOPE_MAT");
+    const bool wantPeakFrame = diag && shown("D_PEAK_FRAME_MAT");
     int32_t uiErr = 0;
     if (ap.phase_processing && (startupSettings.diagnosticOptions & kDiagSynthetic)) {
       // Synthetic data from the generation cells in place of frames: made in the application's
@@ -248,7 +256,8 @@ App2* App2::acquireOptions(int32_t options) {
                       prepared.errMat, prepared.errAttr, &uiErr))
         msg = uiErr ? uiErr : kMsgAborted;
     } else if (!acquirePhase(si, &maxWindow, &prepared.window, &ac, &frames, &cv1, &cv2, &cn,
-                             wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, nullptr, nullptr, nullptr,
+                             wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, nullptr,
+                             wantRampSlope ? &rampSlope : nullptr, wantPeakFrame ? &peakFrame : nullptr,
                              prepared.errMat, prepared.errAttr, &uiErr)) {
       msg = uiErr ? uiErr : kMsgAborted;
     }
@@ -272,12 +281,20 @@ App2* App2::acquireOptions(int32_t options) {
         std::swap(*acmatPtr(), frames);
         setAcMatValidIndex(1, 0);
       }
-      dm_free_data(static_cast<datamat*>(stdDevMatPtr()));
-      dm_free_data(static_cast<datamat*>(modMatPtr()));
-      if (stdDev.matrix) std::swap(*static_cast<datamat*>(stdDevMatPtr()), stdDev);
-      if (mod.matrix) std::swap(*static_cast<datamat*>(modMatPtr()), mod);
-      mapValid(kStdDevMap, static_cast<datamat*>(stdDevMatPtr())->matrix ? 1 : 0);
-      mapValid(kModMap, static_cast<datamat*>(modMatPtr())->matrix ? 1 : 0);
+      const struct {
+        Map kind;
+        void* own;
+        datamat* made;
+      } results[] = {{kStdDevMap, stdDevMatPtr(), &stdDev},
+                     {kModMap, modMatPtr(), &mod},
+                     {kRampSlopeMap, rampSlopeMatPtr(), &rampSlope},
+                     {kPeakFrameMap, peakFrameMatPtr(), &peakFrame}};
+      for (const auto& r : results) {
+        auto* own = static_cast<datamat*>(r.own);
+        dm_free_data(own);
+        if (r.made->matrix) std::swap(*own, *r.made);
+        mapValid(r.kind, own->matrix ? 1 : 0);
+      }
       setDataStale(0);
       lateralRes(ap.lateral_res);
       setTimeStamp(u_time_sec());
@@ -312,7 +329,7 @@ App2* App2::acquireOptions(int32_t options) {
   }
   if (si && wand) (void)can_wand_stack_pop(si);
   resetVideoMonitor();
-  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2}) dm_free_data(m);
+  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2, &rampSlope, &peakFrame}) dm_free_data(m);
   dm_free_ac(&frames);
   return this;
 }
