@@ -39,14 +39,6 @@ inline BoolPC* new_bool(const char* ident, const char* label) {
   return c;
 }
 
-// A button whose press performs action on client.
-inline ActPC* new_button(const char* ident, const char* label, rt::Object* client, rt::Sel action) {
-  auto* b = rt::make<ActPC>();
-  b->labelSTR(label)->identSTR(ident);
-  b->client(client)->actionSelector(action);
-  return b;
-}
-
 // A library error of a map cell's processing goes to the application (as its message) and stops
 // the current update pass.
 inline void report_library_error(rt::Object* model, int err) {

@@ -41,9 +41,6 @@ TS_LEAST_MAKE(AsphereAnalysisDC, DataSet, "D_ASPHERE_ANALYSIS", "Asphere Analysi
 TS_CLASS(AsphereRotVarMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(AsphereRotVarMatDC, MatDC, "D_ASPHERE_ROT_VAR_MAP", "Asphere Rotationally Variant Map")
-TS_CLASS(DmiTestDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY2("masterModel:dmiCtrl:linearUnitsConverter:"));
-TS_LEAST_MAKE(DmiTestDC, DataSet, "D_DMI_TEST", "DMI Test")
 TS_CLASS(EnvironTestDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(EnvironTestDC, DataSet, "D_ENVIRON_TEST", "Environment Test")

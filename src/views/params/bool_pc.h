@@ -63,6 +63,14 @@ class ActPC : public ParamCell {
   rt::Sel action_;
 };
 
+// A button whose press performs action on client.
+inline ActPC* new_button(const char* ident, const char* label, rt::Object* client, rt::Sel action) {
+  auto* b = rt::make<ActPC>();
+  b->labelSTR(label)->identSTR(ident);
+  b->client(client)->actionSelector(action);
+  return b;
+}
+
 // The command button's cell ("B_UNIX_CMD") and the script button's ("B_TESSASCRIPT"): no value of
 // their own; each of their items holds its own command line or script file.
 class ExecPC : public ParamCell {
