@@ -28,8 +28,6 @@
     return c;                                                                     \
   }
 
-TS_CLASS(RampSlopeMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(RampSlopeMatDC, MatDC, "D_RAMP_SLOPE_MAT", "Ramp Slope Map")
 TS_CLASS(BrdfDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(BrdfDC, DataSet, "D_BRDF", "BRDF")
 TS_CLASS(AsphereJobDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),

@@ -30,7 +30,6 @@
     }                                                                                                    \
   }
 
-TS_LEAST_CHILD_CELL(RampSlopeMatDC, MatDC);
 TS_LEAST_CHILD_CELL(BrdfDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereJobDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereAnalysisDC, DataSet);
