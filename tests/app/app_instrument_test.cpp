@@ -525,6 +525,18 @@ TEST(InstrumentBinding, TheApplicationMakesItsCalibratorAndHandsItTheInstrument)
     if (cal) cal->free();
     app->free();
   }
+  // A CAN profiler with a zoom changer: the zoom microscope's calibrator and its panel.
+  seen.zoom = 2;
+  for (int32_t type : {0, 22, 31}) {
+    auto* app = static_cast<App*>(rt::class_named("VexorApp")->create());
+    rt::Object* cal = app->createCalibrator(type, type, &seen, nullptr);
+    EXPECT_STREQ(cal ? cal->isA()->name() : nullptr, "VexorCal2") << type;
+    rt::Object* panel = cal ? cal->perform(rt::sel<"cntrlr">).obj() : nullptr;
+    EXPECT_STREQ(panel ? panel->isA()->name() : nullptr, "VexorCalCntrlr2") << type;
+    if (cal) cal->free();
+    app->free();
+  }
+  seen.zoom = 0;
 
   // The instrument context: the instrument's number and aperture, its plano value cleared, no
   // calibrating until instrument data are shown.

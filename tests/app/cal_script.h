@@ -23,6 +23,12 @@ struct Script {
   std::vector<std::string> captions, errors;
   std::deque<bool> answers;         // to yes/no questions; none left: no
   std::vector<std::string> questions;
+  std::deque<int32_t> choices;      // to the three-box questions; none left: 0
+  struct Choice {
+    int kind;  // 1 coordinates, 2 calibrations, 3 the zoom door
+    float nomMag, zoomMag;
+  };
+  std::vector<Choice> asked;
 };
 inline Script script;
 
@@ -49,5 +55,15 @@ inline bool scriptedDecide(const char* question, bool) {
   script.answers.pop_front();
   return a;
 }
+
+inline int32_t scriptedChoice(int kind, float nom, float zoom) {
+  script.asked.push_back({kind, nom, zoom});
+  if (script.choices.empty()) return 0;
+  const int32_t c = script.choices.front();
+  script.choices.pop_front();
+  return c;
+}
+inline int32_t scriptedClearChoice(rt::Object*, int kind, float nom, float zoom) { return scriptedChoice(kind, nom, zoom); }
+inline int32_t scriptedDoorChoice(rt::Object*, float zoom) { return scriptedChoice(3, 0, zoom); }
 
 }  // namespace cal_script

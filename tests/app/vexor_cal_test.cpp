@@ -19,6 +19,7 @@
 #include "app/calibration/objective_files.h"
 #include "app/calibration/vexor_cal.h"
 #include "cal_script.h"
+#include "scope_fixture.h"
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/records.h"
@@ -39,122 +40,12 @@
 
 using app::Objective;
 using namespace cal_script;
-
-// The application: 10 um square pixels, the instrument record, the image zoom of the data, its
-// phase and fringe cells; it counts the calibrator's notices.
-class ScopeClient : public rt::Object {
-  TS_OBJECT(ScopeClient)
- public:
-  cameraParams cam{1e-5f, 1e-5f, 170, 170};
-  sysInfo* si = nullptr;
-  double zoom = 1;
-  rt::Object* data = nullptr;
-  int resolutionNotices = 0, objectiveNotices = 0, turretNotices = 0, monitorResets = 0;
-  void* sysInfoPtr() { return si; }
-  void* cameraParamsPtr() { return &cam; }
-  int32_t cameraContext() const { return 2; }
-  double zoomMag() const { return zoom; }
-  rt::Object* dataCell() const { return data; }
-  ScopeClient* resetVideoMonitor() {
-    ++monitorResets;
-    return this;
-  }
-  void updateBecause(rt::Object*, rt::Sel aspect) override {
-    if (aspect == rt::Sel(rt::sel<"resolution">)) ++resolutionNotices;
-    if (aspect == rt::Sel(rt::sel<"newObjective">)) ++objectiveNotices;
-    if (aspect == rt::Sel(rt::sel<"newTurretPosition">)) ++turretNotices;
-  }
-};
-TS_CLASS(ScopeClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
-         TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", dataCell), TS_OP("fringeDataCell", dataCell),
-         TS_OP("sysInfoPtr", sysInfoPtr), TS_OP("zoomMag", zoomMag), TS_OP("resetVideoMonitor", resetVideoMonitor));
-
-class ScopeMap : public rt::Object {
-  TS_OBJECT(ScopeMap)
- public:
-  datamat dm{};
-  std::vector<int32_t> values;
-  void* datamatPtr() { return &dm; }
-};
-TS_CLASS(ScopeMap, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr));
+using namespace scope;
 
 namespace {
 
-struct Lens {
-  const char* label;
-  float nom;
-  int32_t dispPos;
-};
-
-Objective* lens(const Lens& l) {
-  auto* o = rt::make<Objective>();
-  o->labelSTR(l.label)->naSTR("0.30")->nomMag(l.nom)->dispPos(l.dispPos);
-  return o;
-}
-
-// A master set and a turret of objective records written by the archive writer.
-void write_files(const std::string& dir, const char* base, const std::vector<Lens>& master,
-                 const std::vector<Lens>& turret, const char* turretSuffix = "dflt") {
-  auto* m = rt::make<rt::Set>();
-  for (const Lens& l : master) m->add(lens(l));
-  ASSERT_TRUE(rt::archive_store(m, (dir + "/" + base + ".master").c_str()));
-  auto* t = rt::make<rt::OrdCltn>();
-  for (const Lens& l : turret) t->add(lens(l));
-  ASSERT_TRUE(rt::archive_store(t, (dir + "/" + base + "." + turretSuffix).c_str()));
-  m->freeContents(), m->free();
-  t->freeContents(), t->free();
-}
-
-const std::vector<Lens> kMaster = {{"  5X Mich  ", 5, 0}, {" 10X Mirau ", 10, 1}, {" 20X Mirau ", 20, 2}};
-const std::vector<Lens> kTurret = {{" 10X Mirau ", 10, 1}, {" 20X Mirau ", 20, 2}, {"   Empty   ", 0, 0}};
-
-class VexorCalTest : public ::testing::Test {
+class VexorCalTest : public ScopeBench<VexorCal, VexorCalCntrlr> {
  protected:
-  void SetUp() override {
-    static const CalPrompts scripted{&scriptedLine, &scriptedNumber, &scriptedError};
-    static const TurretPrompts answers{&scriptedDecide};
-    oldCal_ = set_cal_prompts(&scripted);
-    oldTurret_ = set_turret_prompts(&answers);
-    script = Script{};
-    reset_turret_reference();
-    if (const char* c = std::getenv("TB_CONFIG_DIR")) oldCfg_ = c, hadCfg_ = true;
-    ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
-    ASSERT_EQ(mkdir(cfg().c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(cwd().c_str(), 0755), 0);
-    setenv("TB_CONFIG_DIR", cfg().c_str(), 1);
-    tb_reset_config_dirs();
-    ASSERT_EQ(chdir(cwd().c_str()), 0);
-    client = rt::make<ScopeClient>();
-    map = rt::make<ScopeMap>();
-    map->values.assign(170 * 170, 100);
-    map->dm.window = windowInfo{0, 0, 170, 170};
-    map->dm.matrix = map->values.data();
-    client->data = map;
-    cal = VexorCal::newFrom(VexorCal::staticClass(), client);
-    cal->addDependent(client);
-    panel = cal->turretPanel();
-  }
-  void TearDown() override {
-    cal->removeDependent(client);
-    cal->free();
-    client->free();
-    map->free();
-    set_cal_prompts(&oldCal_);
-    set_turret_prompts(&oldTurret_);
-    if (chdir(oldCwd_) != 0) ADD_FAILURE() << "cannot go back to " << oldCwd_;
-    if (hadCfg_) setenv("TB_CONFIG_DIR", oldCfg_.c_str(), 1);
-    else unsetenv("TB_CONFIG_DIR");
-    tb_reset_config_dirs();
-  }
-  std::string cfg() const { return dir_ / "cfg"; }
-  std::string cwd() const { return dir_ / "work"; }
-  std::string row(int i) const { return panel->objectiveView(i)->str() ? panel->objectiveView(i)->str() : ""; }
-  std::string lastError() const { return script.errors.empty() ? "" : script.errors.back(); }
-  // The instrument's turret file as read back, or none.
-  rt::OrdCltn* reread(const std::string& path) {
-    std::string msg;
-    return app::objective_turret_read(path, false, &msg);
-  }
   // Instrument 3 of hardware type 12 on the default turret, position 1 in place, data shown.
   void instrument(double zoom) {
     write_files(cfg(), "objs4b", kMaster, kTurret);
@@ -163,17 +54,6 @@ class VexorCalTest : public ::testing::Test {
     ASSERT_EQ(panel->newTurretPos(0), 0);
     ASSERT_EQ(cal->getPhaseData(), 1);
   }
-
-  TempDir dir_;
-  std::string oldCfg_;
-  bool hadCfg_ = false;
-  char oldCwd_[4096] = {};
-  CalPrompts oldCal_{};
-  TurretPrompts oldTurret_{};
-  ScopeClient* client = nullptr;
-  ScopeMap* map = nullptr;
-  VexorCal* cal = nullptr;
-  VexorCalCntrlr* panel = nullptr;
 };
 
 TEST_F(VexorCalTest, ObjectivesLoadPerHardwareTypeAndTheFirstSaveCreatesTheInstrumentsFile) {
@@ -515,52 +395,6 @@ TEST_F(VexorCalTest, SteppingPassesOverEmptyPositionsAndWraps) {
 
 // ---- the turret on the simulated board and stage
 
-// Instrument 3, a VKTR profiler (system 12) with a motorised turret of five positions, and a
-// TSX stage (X, Y, Z, roll, pitch) homed, sharing the board's clock.
-struct TurretRig {
-  TempDir dir;
-  SimMotion sim;
-  std::unique_ptr<TsxSystem> tsx;
-  std::unique_ptr<Link> link;
-  sysInfo* si = nullptr;
-  TurretRig() {
-    const std::string config = dir / "stage.cfg";
-    std::ofstream(config) << "# the library reads its own configuration\n";
-    tsx = std::make_unique<TsxSystem>(config);
-    EXPECT_EQ(tsx->result, 0);
-    EXPECT_EQ(mc_find_stage_home(tsx->mc()), 0);
-    EXPECT_EQ(mc_find_pr_home(tsx->mc()), 0);
-    link = std::make_unique<Link>(1, 12);
-    sim.set_clock(&sim_board_clock_sec);
-    si = link->si();
-    si->sysSerial = 3;
-    si->turret = 1;
-    si->turretPos = 1;
-    si->motionCtrlInfo = tsx->mc();
-  }
-  ~TurretRig() {
-    si->motionCtrlInfo = nullptr;
-    link.reset();
-    tsx.reset();
-  }
-  // Counts per unit: X and Y 100000 an inch, Z 200000 an inch.
-  void at(double x, double y, double z) {
-    sim.control("position", 0, x * 100000), sim.control("position", 1, y * 100000);
-    sim.control("position", 2, z * 200000);
-  }
-  double x() const { return sim.position(0) / 100000; }
-  double y() const { return sim.position(1) / 100000; }
-  double z() const { return sim.position(2) / 200000; }
-  int turret() { return link->board().state.motor_position[0]; }
-  // Pitch in degrees, 1000 counts a degree.
-  double pitch() const { return sim.position(4) / 1000; }
-};
-
-void coords(Objective* o, float x, float y, float z) {
-  float c[6] = {x, y, z, FLT_MAX, FLT_MAX, FLT_MAX};
-  o->refCoords(c);
-}
-
 TEST_F(VexorCalTest, TurretChangesCorrectTheStage) {
   TurretRig rig;
   client->si = rig.si;
@@ -603,7 +437,9 @@ TEST_F(VexorCalTest, TurretChangesCorrectTheStage) {
     EXPECT_EQ(rig.turret(), r.turret);
     EXPECT_EQ(panel->turretPosition(), r.answer ? from : r.to);
     EXPECT_EQ(panel->currentTurretButton(), panel->turretButton(panel->turretPosition()));
-    if (r.answer == outOfRange) EXPECT_EQ(lastError(), " A turret reference coordinate is out of range. ");
+    if (r.answer == outOfRange) {
+      EXPECT_EQ(lastError(), " A turret reference coordinate is out of range. ");
+    }
   }
   // The coordinates inherited from objective 1 stay the reference.
   EXPECT_FLOAT_EQ(turret_reference().coords[SC_X], 1.0f);

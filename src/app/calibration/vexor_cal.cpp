@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/calibration/objective.h"
+#include "app/calibration/zoom_clear_dialog.h"
 #include "calibration/lat_cal.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -40,7 +41,7 @@ namespace {
 bool toolkitDecide(const char* question, bool warning) {
   return (warning ? Dialog::decideWarningSTR(nullptr, question) : Dialog::decideSTR(nullptr, question)) != 0;
 }
-const TurretPrompts kToolkitTurret{&toolkitDecide};
+const TurretPrompts kToolkitTurret{&toolkitDecide, &ask_clear_choice, &ask_zoom_door_choice};
 TurretPrompts turretPrompts = kToolkitTurret;
 
 bool decide(const char* question, bool warning = false) { return turretPrompts.decide(question, warning); }
@@ -83,8 +84,12 @@ rt::CharString* new_text(const char* text) { return rt::CharString::str(rt::Char
 TurretPrompts set_turret_prompts(const TurretPrompts* p) {
   const TurretPrompts old = turretPrompts;
   turretPrompts = p && p->decide ? *p : kToolkitTurret;
+  if (!turretPrompts.clearChoice) turretPrompts.clearChoice = kToolkitTurret.clearChoice;
+  if (!turretPrompts.doorChoice) turretPrompts.doorChoice = kToolkitTurret.doorChoice;
   return old;
 }
+
+const TurretPrompts& turret_prompts() { return turretPrompts; }
 
 std::string judge_calibrated_mag(float x, float n, float z, float tolerance, float shownZoom, float* stored) {
   char text[256];
@@ -155,6 +160,32 @@ void turret_stage_back(StageAxisInfo* stage, const StageCoords start) {
   (void)sc_move_to_coords(stage, start, 0, 1);
 }
 
+std::string turret_excess_reason(const float* other, const StageCoords s, const StageCoords tolerance, int k,
+                                 const float* zoom) {
+  for (int j = 0; j < app::kRefCoordCount; ++j) {
+    if (!sc_is_set(other[j]) || !sc_is_set(s[j])) continue;
+    const double d = double(other[j]) - double(s[j]);
+    if (!sc_is_set(tolerance[j]) || std::fabs(d) <= double(tolerance[j])) continue;
+    const float excess = float(std::fabs(d) - double(tolerance[j]));
+    const char letter = kScAxisLetters[j];
+    // The zoom the coordinates belong to stands between the objective and the axis.
+    char at[48] = "";
+    if (zoom) std::snprintf(at, sizeof at, "%.3f%s", double(*zoom), "X Zoom, ");
+    char reason[320];
+    if (j <= SC_Z) {
+      const bool z = j == SC_Z;
+      std::snprintf(reason, sizeof reason, "%s%d%s%s%c%s%s%f%s%s%s%f%s", " Out of range with objective ", k + 1, ", ",
+                    at, letter, " Axis ", "\n by ", double(excess) * (z ? 25400.0 : 25.4), " ", z ? "um" : "mm",
+                    " ( ", double(excess), " inches ).");
+    } else {
+      std::snprintf(reason, sizeof reason, "%s%d%s%s%c%s%s%f%s%s%s", " Out of Range with objective ", k + 1, ", ", at,
+                    letter, " Axis ", "\n by ", double(excess), " ", "deg", ". ");
+    }
+    return reason;
+  }
+  return {};
+}
+
 TurretReference& turret_reference() { return reference; }
 void reset_turret_reference() { reference = make_reference(); }
 
@@ -186,84 +217,93 @@ VexorCalCntrlr* VexorCalCntrlr::newFrom(const rt::Class* cls, InterfVw* view) {
     p->views_[i] = static_cast<ObjVw*>(Button::str(ObjVw::staticClass(), ""));
     p->turretButtons_[i] = Button::str(Button::staticClass(), "");
   }
-  p->nullObjective_ = rt::make<Objective>();
-  p->nullObjective_->labelSTR("   None    ")->obliquity(0);
+  p->nullObjective_ = rt::make<Objective>()->labelSTR("   None    ")->obliquity(0);
   p->initStuff();
-  p->layOut();
+  p->layOut(p->clearAllTrcButton_, rt::sel<"clrAllTurretRefCoords">, p->clearCurTrcButton_,
+            rt::sel<"clrCurTurretRefCoords">, 0);
   return p;
 }
 
-VexorCalCntrlr* VexorCalCntrlr::layOut() {
+int16_t VexorCalCntrlr::rightOf(LayerMedium* l) { return int16_t(l->outsideLeft() + l->outsideWidth()); }
+int16_t VexorCalCntrlr::bottomOf(LayerMedium* l) { return int16_t(l->outsideTop() + l->outsideHeight()); }
+
+void VexorCalCntrlr::startLayout(int32_t position) {
   magTolerance_ = 0.5f;
   objectives_ = nullptr;
   currentTurretButton_ = nullptr;
-  turretPosition_ = 0;
+  turretPosition_ = position;
   edited_ = nullptr;
+}
+
+void VexorCalCntrlr::settle(Button* b) {
+  b->borderWidth(2);
+  b->client(this);
+  addFrontLayer(b);
+}
+
+void VexorCalCntrlr::placeTurretColumn(int16_t y) {
   const bool touch = startupSettings.touchScreen != 0;
-  const int16_t turretSide = touch ? 38 : 30, turretHigh = touch ? 38 : 24, commandHigh = touch ? 38 : 32;
-  titleLabel_->borderWidth(2);
-  addFrontLayer(titleLabel_);
-  titleLabel_->outsideExtent(pt_make(titleLabel_->outsideWidth(), 20));
-  const auto right = [](LayerMedium* l) { return int16_t(l->outsideLeft() + l->outsideWidth()); };
-  const auto bottom = [](LayerMedium* l) { return int16_t(l->outsideTop() + l->outsideHeight()); };
-  const auto settle = [this](Button* b) {
-    b->borderWidth(2);
-    b->client(this);
-    addFrontLayer(b);
-  };
-  int16_t y = int16_t(top() + titleLabel_->outsideHeight() + 5);
+  const int16_t side = touch ? 38 : 30, high = rowHeight();
   for (int i = 0; i < kPositions; ++i) {
     Button* t = turretButtons_[i];
     settle(t);
     char digit[4];
     std::snprintf(digit, sizeof digit, "%1d", i + 1);
     t->strs(digit)->group(3)->leftButtonAction(rt::sel<"selectTurretPos">);
-    t->outsideExtent(pt_make(turretSide, turretHigh));
+    t->outsideExtent(pt_make(side, high));
     t->outsideOrigin(pt_make(int16_t(left() + 4), y));
-    y = int16_t(bottom(t) + 5);
+    y = int16_t(bottomOf(t) + 5);
   }
-  titleLabel_->outsideOrigin(pt_make(int16_t(right(turretButtons_[0]) + 2), top()));
+}
+
+void VexorCalCntrlr::placeRows() {
   for (int i = 0; i < kPositions; ++i) {
     ObjVw* v = views_[i];
     settle(v);
     v->group(2)->leftButtonAction(rt::sel<"changeObjVwUp">);
     v->rightButtonAction(rt::sel<"changeObjVwDown">);
-    v->outsideExtent(pt_make(titleLabel_->outsideWidth(), turretHigh));
-    v->outsideOrigin(pt_make(int16_t(right(turretButtons_[i]) + 2), turretButtons_[i]->outsideTop()));
+    v->outsideExtent(pt_make(titleLabel_->outsideWidth(), rowHeight()));
+    v->outsideOrigin(pt_make(int16_t(rightOf(turretButtons_[i]) + 2), turretButtons_[i]->outsideTop()));
   }
-  const struct {
-    Button* b;
-    rt::Sel action;
-    int32_t group;
-  } column1[] = {{setTrcButton_, rt::sel<"setTurretRefCoords">, 0},
-                 {clearAllTrcButton_, rt::sel<"clrAllTurretRefCoords">, 0},
-                 {clearCurTrcButton_, rt::sel<"clrCurTurretRefCoords">, 0},
-                 {autoCalButton_, rt::sel<"doAutoCal">, 0}},
-    column2[] = {{fringesButton_, rt::sel<"getIntensityData">, 1},
-                 {dataButton_, rt::sel<"getPhaseData">, 1},
-                 {closeButton_, rt::sel<"closeView">, 0}};
-  int16_t x = int16_t(right(views_[0]) + 4);
-  y = views_[0]->outsideTop();
-  for (const auto& row : column1) {
-    settle(row.b);
-    row.b->group(row.group)->leftButtonAction(row.action);
-    row.b->outsideExtent(pt_make(140, commandHigh));
-    row.b->outsideOrigin(pt_make(x, y));
-    y = int16_t(bottom(row.b) + 5);
+}
+
+void VexorCalCntrlr::placeCommands(const CommandRow* rows, int n, int16_t x, int16_t y, int16_t high) {
+  if (startupSettings.touchScreen) high = std::max<int16_t>(high, 38);
+  for (int i = 0; i < n; ++i) {
+    settle(rows[i].button);
+    rows[i].button->group(rows[i].group)->leftButtonAction(rows[i].action);
+    rows[i].button->outsideExtent(pt_make(140, high));
+    rows[i].button->outsideOrigin(pt_make(x, y));
+    y = int16_t(bottomOf(rows[i].button) + 5);
   }
-  x = int16_t(right(setTrcButton_) + 4);
-  y = setTrcButton_->outsideTop();
-  for (const auto& row : column2) {
-    settle(row.b);
-    row.b->group(row.group)->leftButtonAction(row.action);
-    row.b->outsideExtent(pt_make(140, commandHigh));
-    row.b->outsideOrigin(pt_make(x, y));
-    y = int16_t(bottom(row.b) + 5);
-  }
-  const int16_t lowest = std::max(bottom(views_[kPositions - 1]), bottom(closeButton_));
-  extent(pt_make(int16_t(right(closeButton_) + 4 - left()), int16_t(lowest - top())));
+}
+
+void VexorCalCntrlr::finishLayout() {
+  const int16_t lowest = std::max(bottomOf(views_[kPositions - 1]), bottomOf(closeButton_));
+  extent(pt_make(int16_t(rightOf(closeButton_) + 4 - left()), int16_t(lowest - top())));
   sourceButton_ = fringesButton_;
   sourceButton_->pushIn();
+}
+
+VexorCalCntrlr* VexorCalCntrlr::layOut(Button* second, rt::Sel secondAction, Button* third, rt::Sel thirdAction,
+                                       int32_t position) {
+  startLayout(position);
+  titleLabel_->borderWidth(2);
+  addFrontLayer(titleLabel_);
+  titleLabel_->outsideExtent(pt_make(titleLabel_->outsideWidth(), 20));
+  placeTurretColumn(int16_t(top() + titleLabel_->outsideHeight() + 5));
+  titleLabel_->outsideOrigin(pt_make(int16_t(rightOf(turretButtons_[0]) + 2), top()));
+  placeRows();
+  const CommandRow column1[] = {{setTrcButton_, rt::sel<"setTurretRefCoords">, 0},
+                                {second, secondAction, 0},
+                                {third, thirdAction, 0},
+                                {autoCalButton_, rt::sel<"doAutoCal">, 0}},
+                   column2[] = {{fringesButton_, rt::sel<"getIntensityData">, 1},
+                                {dataButton_, rt::sel<"getPhaseData">, 1},
+                                {closeButton_, rt::sel<"closeView">, 0}};
+  placeCommands(column1, 4, int16_t(rightOf(views_[0]) + 4), views_[0]->outsideTop(), 32);
+  placeCommands(column2, 3, int16_t(rightOf(setTrcButton_) + 4), setTrcButton_->outsideTop(), 32);
+  finishLayout();
   return this;
 }
 
@@ -276,6 +316,10 @@ VexorCal* VexorCalCntrlr::vexorCal() const {
   return view() && view()->is<VexorCal>() ? static_cast<VexorCal*>(view()) : nullptr;
 }
 
+rt::Object* VexorCalCntrlr::appCall(rt::Sel s) const {
+  return masterModel_ && masterModel_->respondsTo(s) ? masterModel_->perform(s).obj() : nullptr;
+}
+
 sysInfo* VexorCalCntrlr::appSysInfo() const {
   return masterModel_ && masterModel_->respondsTo(rt::sel<"sysInfoPtr">)
              ? static_cast<sysInfo*>(masterModel_->perform(rt::sel<"sysInfoPtr">).ptr())
@@ -284,9 +328,20 @@ sysInfo* VexorCalCntrlr::appSysInfo() const {
 
 int32_t VexorCalCntrlr::objectiveCount() const { return objectives_ ? int32_t(objectives_->size()) : 0; }
 
-Objective* VexorCalCntrlr::objectiveAt(int32_t i) const {
+rt::Object* VexorCalCntrlr::recordAt(int32_t i) const {
   if (i < 0 || i >= objectiveCount()) return nullptr;
-  return static_cast<Objective*>(objectives_->at(i));
+  return objectives_->at(i);
+}
+
+Objective* VexorCalCntrlr::objectiveAt(int32_t i) const {
+  rt::Object* o = recordAt(i);
+  return o && o->isMemberOf(Objective::staticClass()) ? static_cast<Objective*>(o) : nullptr;
+}
+
+rt::Object* VexorCalCntrlr::selection() const {
+  // A position the instrument reports beyond the objectives loaded has no objective in place.
+  rt::Object* o = recordAt(turretPosition_);
+  return o ? o : nullObjective_;
 }
 
 Button* VexorCalCntrlr::commandButton(const char* text) const {
@@ -306,13 +361,28 @@ VexorCalCntrlr* VexorCalCntrlr::freeObjectives() {
   return this;
 }
 
+const char* VexorCalCntrlr::objectiveBase(int32_t id) {
+  VexorCal* c = vexorCal();
+  return app::objective_base_name(c ? c->hardwareType() : 0, id, false);
+}
+
 VexorCalCntrlr* VexorCalCntrlr::loadObjectives() {
   freeObjectives();
   VexorCal* c = vexorCal();
   const int32_t id = c ? c->instrumentId() : -1;
-  const char* base = app::objective_base_name(c ? c->hardwareType() : 0, id, false);
+  const char* base = objectiveBase(id);
   objectiveFilesFound_ = true;
   places_ = app::objective_file_places(base, id);
+  if (places_.master.empty() && mayFallBack()) {
+    // A zoom instrument without the zoom objectives' files works with the plain ones.
+    const char* plain = app::objective_fallback_base_name(base);
+    app::ObjectiveFilePlaces other = plain ? app::objective_file_places(plain, id) : app::ObjectiveFilePlaces{};
+    if (!other.master.empty()) {
+      base = plain;
+      places_ = other;
+      fellBack();
+    }
+  }
   std::string message;
   fileName_ = std::string(base) + ".master";
   if (!places_.master.empty()) masterObjectives_ = app::objective_master_read(places_.master, &message);
@@ -326,7 +396,7 @@ VexorCalCntrlr* VexorCalCntrlr::loadObjectives() {
         else if (sysInfo_->turret == kTurretEncoded && p == 0) turretPosition_ = -1;
       }
       if (places_.turretRead != places_.dflt) fileName_ = places_.turretRead.substr(places_.turretRead.rfind('/') + 1);
-      objectives_ = app::objective_turret_read(places_.turretRead, false, &message);
+      objectives_ = app::objective_turret_read(places_.turretRead, zoomRecords(), &message);
     }
   }
   // A file that cannot be read, or holds anything but objective records, counts as missing: the
@@ -338,22 +408,23 @@ VexorCalCntrlr* VexorCalCntrlr::loadObjectives() {
     objectiveFilesFound_ = false;
     configureTurretAndObjectiveButtons();
     turretPosition_ = -1;
-    nullObjective_->labelSTR("No Objective");
+    with_objective(nullObjective_, [](auto* o) { o->labelSTR("No Objective"); });
     pushTurretButton(-1);
     if (c) c->showSelection();
     changed(rt::sel<"loadObjectives">);
     if (c) c->newObjective();
     return this;
   }
-  nullObjective_->labelSTR("   None    ");
+  with_objective(nullObjective_, [](auto* o) { o->labelSTR("   None    "); });
   for (int i = 0; i < kPositions && i < objectiveCount(); ++i) {
-    views_[i]->objectiveSet(objectiveAt(i));
+    views_[i]->objectiveSet(recordAt(i));
     views_[i]->leftButtonAction(rt::sel<"changeObjVwUp">);
     views_[i]->rightButtonAction(rt::sel<"changeObjVwDown">);
     turretButtons_[i]->leftButtonAction(rt::sel<"selectTurretPos">);
   }
   configureTurretAndObjectiveButtons();
   pushTurretButton(turretPosition_);
+  objectivesLoaded();
   if (c) c->showSelection();
   changed(rt::sel<"loadObjectives">);
   if (c) c->newObjective();
@@ -387,14 +458,19 @@ VexorCalCntrlr* VexorCalCntrlr::storeObjectives() {
 // ---- the contract
 
 Objective* VexorCalCntrlr::currentSelection() {
-  // A position the instrument reports beyond the objectives loaded has no objective in place.
   Objective* o = objectiveAt(turretPosition_);
-  return o ? o : nullObjective_;
+  return o ? o : static_cast<Objective*>(nullObjective_);
 }
 
-float VexorCalCntrlr::nominalMag() { return currentSelection()->nomMag(); }
-float VexorCalCntrlr::obliquity() { return currentSelection()->obliquity(); }
-std::string VexorCalCntrlr::selectionSTR() { return currentSelection()->labelSTR(); }
+float VexorCalCntrlr::nominalMag() {
+  return with_objective(selection(), [](auto* o) { return o->nomMag(); });
+}
+float VexorCalCntrlr::obliquity() {
+  return with_objective(selection(), [](auto* o) { return o->obliquity(); });
+}
+std::string VexorCalCntrlr::selectionSTR() {
+  return with_objective(selection(), [](auto* o) { return std::string(o->labelSTR()); });
+}
 
 float VexorCalCntrlr::magnification() {
   Objective* o = currentSelection();
@@ -424,7 +500,7 @@ const char* VexorCalCntrlr::selectionRefusal() {
 
 VexorCalCntrlr* VexorCalCntrlr::redrawRow(int32_t position) {
   // A row shows a record only while the turret holds it.
-  if (position < kPositions && objectiveAt(position)) views_[position]->objectiveSet(objectiveAt(position));
+  if (position < kPositions && recordAt(position)) views_[position]->objectiveSet(recordAt(position));
   return this;
 }
 
@@ -561,7 +637,7 @@ VexorCalCntrlr* VexorCalCntrlr::changeTurretPos(int32_t direction, bool skipEmpt
     if (d > last) d = 0;
     if (d < 0) d = last;
     if (d == c) return this;
-    if (!skipEmpty || objectiveAt(d)->nomMag() != 0) {
+    if (!skipEmpty || with_objective(recordAt(d), [](auto* o) { return o->nomMag(); }) != 0) {
       newTurretPos(d);
       return this;
     }
@@ -578,7 +654,7 @@ VexorCalCntrlr* VexorCalCntrlr::selectTurretPos() {
 VexorCalCntrlr* VexorCalCntrlr::selectSysObjSTR(const char* label) {
   if (!label || (sysInfo_ && sysInfo_->turret > 0)) return this;
   for (int i = 0; i < kPositions && i < objectiveCount(); ++i) {
-    if (std::strcmp(objectiveAt(i)->labelSTR(), label) != 0) continue;
+    if (std::strcmp(with_objective(recordAt(i), [](auto* o) { return o->labelSTR(); }), label) != 0) continue;
     if (i != turretPosition_) newTurretPos(i);
     return this;
   }
@@ -657,19 +733,20 @@ int32_t VexorCalCntrlr::newTurretPos(int32_t a) {
       }
       const float* now = computed ? used : o->refCoords();
       for (int j = 0; j < app::kRefCoordCount; ++j) reference.coords[j] = now[j];
-      // The light level follows the objective when the application asks for it.
-      if (masterModel_ && masterModel_->respondsTo(rt::sel<"turretLLCPC">)) {
-        rt::Object* llc = masterModel_->perform(rt::sel<"turretLLCPC">).obj();
-        if (llc && llc->respondsTo(rt::sel<"state">) && llc->perform(rt::sel<"state">).integer() &&
-            masterModel_->respondsTo(rt::sel<"adjustLightLevel:">))
-          masterModel_->perform(rt::sel<"adjustLightLevel:">, int32_t(1));
-      }
+      adjustLightForObjective();
     }
   }
   pushTurretButton(turretPosition_);
   if (e != 0 && msg == 0) msg = errorNumToMessage(e);
   if (msg != 0) tb_printf("Error changing objective selection: %s\n", messageText(msg));
   return msg;
+}
+
+void VexorCalCntrlr::adjustLightForObjective() {
+  rt::Object* llc = appCall(rt::sel<"turretLLCPC">);
+  if (llc && llc->respondsTo(rt::sel<"state">) && llc->perform(rt::sel<"state">).integer() &&
+      masterModel_->respondsTo(rt::sel<"adjustLightLevel:">))
+    masterModel_->perform(rt::sel<"adjustLightLevel:">, int32_t(1));
 }
 
 VexorCalCntrlr* VexorCalCntrlr::setNoObjectiveTurretPosition() {
@@ -686,18 +763,44 @@ VexorCalCntrlr* VexorCalCntrlr::setNoObjectiveTurretPosition() {
 
 // ---- turret reference coordinates
 
+std::string VexorCalCntrlr::trcRefusal() {
+  const auto refusal = [](const char* reason) { return std::string(kCannotSetTrc) + "\n" + reason; };
+  VexorCal* c = vexorCal();
+  if (!c || c->instrumentId() == -1 || !sysInfo_) return refusal(kNoInstrumentReason);
+  if (!sysInfo_->motionCtrlInfo) return refusal(" There is no active motion controller. ");
+  if (sysInfo_->turret != kTurretMotorised) return refusal(" A motorized turret is required. ");
+  if (nominalMag() == 0) return refusal(kNoObjectiveInPlace);
+  return {};
+}
+
+const char* VexorCalCntrlr::trcQuestion() const {
+  return " Do you want to set turret reference \n coordinates for the current objective ? ";
+}
+
+std::string VexorCalCntrlr::trcExcess(const StageCoords s) {
+  for (int i = 0; i < std::min(objectiveCount(), int32_t(kPositions)); ++i) {
+    if (i == turretPosition_) continue;
+    const std::string reason = turret_excess_reason(objectiveAt(i)->refCoords(), s, reference.tolerance, i, nullptr);
+    if (!reason.empty()) return reason;
+  }
+  return {};
+}
+
+void VexorCalCntrlr::storeTrc(const StageCoords s) {
+  Objective* o = currentSelection();
+  o->refCoords(s);
+  redrawRow(turretPosition_);
+  storeObjectives();
+  for (int j = 0; j < app::kRefCoordCount; ++j) reference.coords[j] = o->refCoords()[j];
+}
+
 VexorCalCntrlr* VexorCalCntrlr::setTurretRefCoords() {
   const auto refuse = [this](const char* reason) {
     const std::string t = std::string(kCannotSetTrc) + "\n" + reason;
     refuseText(t.c_str());
-    return this;
   };
-  VexorCal* c = vexorCal();
-  if (!c || c->instrumentId() == -1 || !sysInfo_) return refuse(kNoInstrumentReason);
-  if (!sysInfo_->motionCtrlInfo) return refuse(" There is no active motion controller. ");
-  if (sysInfo_->turret != kTurretMotorised) return refuse(" A motorized turret is required. ");
-  Objective* o = currentSelection();
-  if (o->nomMag() == 0) return refuse(kNoObjectiveInPlace);
+  const std::string refusal = trcRefusal();
+  if (!refusal.empty()) return refuseText(refusal.c_str()), this;
   int16_t size[2] = {0, 0};
   pl_get_live_size(sysInfo_, size);
   const liveDisplay camera{size[0], size[1], 1};
@@ -713,40 +816,14 @@ VexorCalCntrlr* VexorCalCntrlr::setTurretRefCoords() {
     (void)em_cross(gc, flt_pnt2{origin.x + extent.x / 2, origin.y + extent.y / 2}, flt_pnt2{arm, arm}, 255);
     sysInfo_->videoMonitorUsed |= kOverlayCrosses;
   }
-  if (gc && decide(" Do you want to set turret reference \n coordinates for the current objective ? ")) {
+  if (gc && decide(trcQuestion())) {
     StageAxisInfo stage{};
     StageCoords s;
     e = turret_stage_read(&stage, sysInfo_->motionCtrlInfo, s);
-    bool inRange = true;
-    for (int i = 0; !e && inRange && i < std::min(objectiveCount(), int32_t(kPositions)); ++i) {
-      if (i == turretPosition_) continue;
-      const float* r = objectiveAt(i)->refCoords();
-      for (int j = 0; j < app::kRefCoordCount; ++j) {
-        if (!sc_is_set(r[j]) || !sc_is_set(s[j])) continue;
-        const double d = double(r[j]) - double(s[j]);
-        if (!sc_is_set(reference.tolerance[j]) || std::fabs(d) <= double(reference.tolerance[j])) continue;
-        const float excess = float(std::fabs(d) - double(reference.tolerance[j]));
-        char reason[256];
-        const char letter = kScAxisLetters[j];
-        if (j <= SC_Z) {
-          const bool z = j == SC_Z;
-          std::snprintf(reason, sizeof reason, "%s%d%s%c%s%s%f%s%s%s%f%s", " Out of range with objective ", i + 1,
-                        ", ", letter, " Axis ", "\n by ", double(excess) * (z ? 25400.0 : 25.4), " ",
-                        z ? "um" : "mm", " ( ", double(excess), " inches ).");
-        } else {
-          std::snprintf(reason, sizeof reason, "%s%d%s%c%s%s%f%s%s%s", " Out of Range with objective ", i + 1, ", ",
-                        letter, " Axis ", "\n by ", double(excess), " ", "deg", ". ");
-        }
-        refuse(reason);
-        inRange = false;
-        break;
-      }
-    }
-    if (!e && inRange) {
-      o->refCoords(s);
-      redrawRow(turretPosition_);
-      storeObjectives();
-      for (int j = 0; j < app::kRefCoordCount; ++j) reference.coords[j] = o->refCoords()[j];
+    if (!e) {
+      const std::string excess = trcExcess(s);
+      if (excess.empty()) storeTrc(s);
+      else refuse(excess.c_str());
     }
   }
   if (e) refuse(messageText(errorNumToMessage(e)));
@@ -793,28 +870,28 @@ VexorCalCntrlr* VexorCalCntrlr::changeObjVw(int32_t backward) {
   int k = -1;
   for (int i = 0; i < kPositions; ++i)
     if (views_[i] == edited_) k = i;
-  Objective* o = objectiveAt(k);
+  rt::Object* o = recordAt(k);
   if (!o || !masterObjectives_ || masterObjectives_->size() == 0) return this;
-  if ((o->calMag() != 0 || any_set(o->refCoords())) &&
+  if (hasCalOrTrc(o) &&
       !decide(" Changing the objective will cancel its calibration \n and its turret reference coordinates. \n Do you "
               "want to continue ? "))
     return this;
-  o->resetRefCoords();
-  o->calMag(0);
+  clearCalAndTrc(o);
   redrawRow(k);
+  const auto dispPos = [](rt::Object* r) { return with_objective(r, [](auto* x) { return x->dispPos(); }); };
   const int32_t last = int32_t(masterObjectives_->size()) - 1;
-  int32_t t = o->dispPos() + (backward ? -1 : 1);
+  int32_t t = dispPos(o) + (backward ? -1 : 1);
   if (t > last) t = 0;
   if (t < 0) t = last;
   rt::Object* chosen = masterObjectives_->lastElement();
   for (uint32_t i = 0; i < masterObjectives_->size(); ++i) {
-    auto* m = static_cast<Objective*>(masterObjectives_->at(int(i)));
-    if (m->dispPos() == t) {
+    rt::Object* m = masterObjectives_->at(int(i));
+    if (dispPos(m) == t) {
       chosen = m;
       break;
     }
   }
-  o->copyContentsFrom(chosen);
+  with_objective(o, [chosen](auto* x) { x->copyContentsFrom(chosen); });
   views_[k]->objectiveSet(o);
   if (k == turretPosition_) {
     VexorCal* c = vexorCal();
@@ -822,8 +899,18 @@ VexorCalCntrlr* VexorCalCntrlr::changeObjVw(int32_t backward) {
     changed(rt::sel<"changeObjVw:">);
     if (c) c->newObjective();
   }
+  objectiveChanged();
   storeObjectives();
   return this;
+}
+
+bool VexorCalCntrlr::hasCalOrTrc(rt::Object* o) {
+  Objective* p = static_cast<Objective*>(o);
+  return p->calMag() != 0 || any_set(p->refCoords());
+}
+
+void VexorCalCntrlr::clearCalAndTrc(rt::Object* o) {
+  static_cast<Objective*>(o)->resetRefCoords()->calMag(0);
 }
 
 InterfVwCntrlr* VexorCalCntrlr::userPushed(rt::Object* b) {

@@ -13,8 +13,10 @@
 #include <string>
 
 #include "app/calibration/interf_cal.h"
+#include "app/calibration/objective.h"
 #include "app/calibration/objective_files.h"
 #include "instrument/motion/stage_coords.h"
+#include "model/startup/startup_options.h"
 
 class Button;
 class ObjVw;
@@ -22,9 +24,6 @@ class StringLayer;
 struct sysInfo;
 struct StageAxisInfo;
 struct mcInfo;
-namespace app {
-class Objective;
-}
 namespace rt {
 class OrdCltn;
 class Set;
@@ -34,9 +33,15 @@ class VexorCal;
 
 // What the turret panels ask of the user beyond the calibration prompts: a yes/no question
 // (warning: the warning form of the box). Replaceable for scripted runs; null: the toolkit's.
+// The zoom microscope's choices: what to clear (kind 1 reference coordinates, 2 calibrations) of
+// the objective nomMag at zoom zoomMag, and what after the zoom door was opened; each answers
+// 0 (nothing), 1, 2 or 3. Null members: the toolkit's dialogs.
 struct TurretPrompts {
   bool (*decide)(const char* question, bool warning);
+  int32_t (*clearChoice)(rt::Object* app, int kind, float nomMag, float zoomMag) = nullptr;
+  int32_t (*doorChoice)(rt::Object* app, float zoomMag) = nullptr;
 };
+const TurretPrompts& turret_prompts();
 TurretPrompts set_turret_prompts(const TurretPrompts* prompts);
 
 // Shared by every turret panel: the largest allowed offset per axis between two objectives'
@@ -75,6 +80,21 @@ int turret_stage_read(StageAxisInfo* stage, mcInfo* mc, StageCoords start);
 int turret_stage_move(StageAxisInfo* stage, const StageCoords start, const StageCoords offset);
 void turret_stage_back(StageAxisInfo* stage, const StageCoords start);
 
+// Either objective record (a plain one or one with per-zoom slots) through the operations both
+// answer alike.
+template <class F>
+decltype(auto) with_objective(rt::Object* o, F&& f) {
+  if (o->isMemberOf(app::Objective2::staticClass())) return f(static_cast<app::Objective2*>(o));
+  return f(static_cast<app::Objective*>(o));
+}
+
+// The first axis on which the stage position s lies beyond the tolerance from another objective's
+// coordinates `other` (its axes not set are not compared): the reason " Out of range with
+// objective k, ..." with the excess in the axis's units, naming the zoom (zoom not null) the
+// coordinates belong to; empty when all are within.
+std::string turret_excess_reason(const float* other, const StageCoords s, const StageCoords tolerance, int k,
+                                 const float* zoom);
+
 class VexorCalCntrlr : public InterfCalCntrlr {
   TS_OBJECT(VexorCalCntrlr)
  public:
@@ -87,10 +107,10 @@ class VexorCalCntrlr : public InterfCalCntrlr {
   rt::Object* masterModel() const { return masterModel_; }
 
   // Objective files.
-  VexorCalCntrlr* loadObjectives();
+  virtual VexorCalCntrlr* loadObjectives();
   // Writes the turret to the instrument's file; nothing without an instrument.
   VexorCalCntrlr* storeObjectives();
-  int32_t zoomMagRequired() { return 0; }
+  virtual int32_t zoomMagRequired() { return 0; }
 
   // The contract, from the objective in place.
   app::Objective* currentSelection();
@@ -116,13 +136,13 @@ class VexorCalCntrlr : public InterfCalCntrlr {
   VexorCalCntrlr* selectSysObjSTR(const char* label);
   // The objective at position a (0-based) put in place; the answer is a message number, 0 for
   // success.
-  int32_t newTurretPos(int32_t a);
+  virtual int32_t newTurretPos(int32_t a);
   VexorCalCntrlr* setNoObjectiveTurretPosition();
 
   // Turret reference coordinates.
   VexorCalCntrlr* setTurretRefCoords();
-  VexorCalCntrlr* clrAllTurretRefCoords();
-  VexorCalCntrlr* clrCurTurretRefCoords();
+  virtual VexorCalCntrlr* clrAllTurretRefCoords();
+  virtual VexorCalCntrlr* clrCurTurretRefCoords();
 
   // The objective of a turret position changed through the master list.
   VexorCalCntrlr* changeObjVwUp() { return changeObjVw(0); }
@@ -141,7 +161,7 @@ class VexorCalCntrlr : public InterfCalCntrlr {
   ObjVw* objectiveView(int i) const { return i >= 0 && i < kPositions ? views_[i] : nullptr; }
   Button* turretButton(int i) const { return i >= 0 && i < kPositions ? turretButtons_[i] : nullptr; }
   Button* currentTurretButton() const { return currentTurretButton_; }
-  Button* commandButton(const char* text) const;
+  virtual Button* commandButton(const char* text) const;
   StringLayer* titleLabel() const { return titleLabel_; }
   ObjVw* editedObjectiveView() const { return edited_; }
   VexorCalCntrlr* editedObjectiveView(ObjVw* v) {
@@ -153,24 +173,70 @@ class VexorCalCntrlr : public InterfCalCntrlr {
  protected:
   const char* selectionRefusal() override;
 
- private:
+  rt::Object* appCall(rt::Sel s) const;
   VexorCal* vexorCal() const;
   sysInfo* appSysInfo() const;
   int32_t objectiveCount() const;
+  // The record at turret position i (either kind), or null beyond the objectives.
+  rt::Object* recordAt(int32_t i) const;
+  // The same when it is a plain objective record, else null.
   app::Objective* objectiveAt(int32_t i) const;
-  VexorCalCntrlr* layOut();
+  // The record in place, or the null objective.
+  rt::Object* selection() const;
+  // The plain layout: the turret column, the rows, a column of Set TRC, the two buttons given and
+  // Auto Cal, and one of Fringes, Data and Close; turret position `position` before any load.
+  VexorCalCntrlr* layOut(Button* second, rt::Sel secondAction, Button* third, rt::Sel thirdAction, int32_t position);
+  // The steps both layouts share: the panel's state before any load, a control made the panel's,
+  // the turret buttons in a column from y, the rows beside them as wide as the title, a column of
+  // commands from (x, y) of the height given (at least 38 with the touch-screen option), and the
+  // panel's extent with Fringes pushed in.
+  struct CommandRow {
+    Button* button;
+    rt::Sel action;
+    int32_t group;
+  };
+  static int16_t rightOf(LayerMedium* l);
+  static int16_t bottomOf(LayerMedium* l);
+  static int16_t rowHeight() { return startupSettings.touchScreen ? 38 : 24; }
+  void startLayout(int32_t position);
+  void settle(Button* b);
+  void placeTurretColumn(int16_t y);
+  void placeRows();
+  void placeCommands(const CommandRow* rows, int n, int16_t x, int16_t y, int16_t high);
+  void finishLayout();
   VexorCalCntrlr* configureTurretAndObjectiveButtons();
   VexorCalCntrlr* pushTurretButton(int32_t position);
   VexorCalCntrlr* redrawRow(int32_t position);
   VexorCalCntrlr* freeObjectives();
+  // The base name of the objective files for the calibrator's instrument, whether a missing
+  // master file may fall back on its plain base, and the kind of records a turret file must hold.
+  virtual const char* objectiveBase(int32_t id);
+  virtual bool mayFallBack() { return false; }
+  virtual void fellBack() {}
+  virtual bool zoomRecords() const { return false; }
+  // After a load with objectives (the panel's own views follow them).
+  virtual void objectivesLoaded() {}
   // The turret turned to position a + 1 by the instrument's own motor: an error number.
   int moveTurret(int32_t a);
+  // The light level follows the objective when the application asks for it.
+  void adjustLightForObjective();
+  // The checks Set TRC makes before it draws its cross: the text of the refusal, or empty.
+  virtual std::string trcRefusal();
+  virtual const char* trcQuestion() const;
+  // Against the other objectives' coordinates: the reason the stage position s is refused, or
+  // empty; then what storing it means.
+  virtual std::string trcExcess(const StageCoords s);
+  virtual void storeTrc(const StageCoords s);
+  // An objective's calibration or coordinates, as changing it would cancel them; their clearing;
+  // the columns that follow the change.
+  virtual bool hasCalOrTrc(rt::Object* o);
+  virtual void clearCalAndTrc(rt::Object* o);
+  virtual void objectiveChanged() {}
   // The stage corrected and the turret turned (motorised, motion controller): an error number e
   // or a message number msg; *used is the coordinates the change brought into use.
   void correctStageAndTurn(int32_t a, int* e, int* msg, float* used, bool* computed);
   // The typed value counts as none: the user is asked before it removes the calibration.
   bool emptyClears();
-  rt::Object* storeCalibrated(app::Objective* o, float m);
 
   rt::Object* masterModel_ = nullptr;
   sysInfo* sysInfo_ = nullptr;
@@ -189,7 +255,7 @@ class VexorCalCntrlr : public InterfCalCntrlr {
   ObjVw* edited_ = nullptr;
   Button* turretButtons_[kPositions] = {};
   Button* currentTurretButton_ = nullptr;
-  app::Objective* nullObjective_ = nullptr;
+  rt::Object* nullObjective_ = nullptr;
   app::ObjectiveFilePlaces places_;
   int32_t turretPosition_ = 0;
   float magTolerance_ = 0.5f;
