@@ -54,7 +54,7 @@ bool file_exists(const char* path) {
 
 // ---- Zernike
 
-PhTstDC* PhTstDC::requestZernikeInfo() {
+TestMapCell* TestMapCell::requestZernikeInfo() {
   if (!zernikeDC_ || userAbortFlag) return this;
   rt::Object* model = masterModel();
   if (model && model->respondsTo(rt::sel<"checkAbort">) && model->perform(rt::sel<"checkAbort">).integer()) {
@@ -72,7 +72,7 @@ PhTstDC* PhTstDC::requestZernikeInfo() {
   return this;
 }
 
-PhTstDC* PhTstDC::calcZernikeInfo() {
+TestMapCell* TestMapCell::calcZernikeInfo() {
   zernikeValid_ = 0;
   rt::Object* source = dataSource();
   if (!source) return this;
@@ -108,7 +108,7 @@ PhTstDC* PhTstDC::calcZernikeInfo() {
   return this;
 }
 
-PhTstDC* PhTstDC::saveZernikes() {
+TestMapCell* TestMapCell::saveZernikes() {
   rt::Object* model = masterModel();
   if (!model) return this;
   if (!zernikeValid_) {
@@ -127,7 +127,7 @@ PhTstDC* PhTstDC::saveZernikes() {
   return this;
 }
 
-rt::CharString* PhTstDC::saveZernikesTo(const char* path) {
+rt::CharString* TestMapCell::saveZernikesTo(const char* path) {
   if (!zernikeValid_) return rt::CharString::sprintf("%s", messageText(kMsgNoZernikes));
   swinfo sw{};
   sw.type = 1;
@@ -142,7 +142,7 @@ rt::CharString* PhTstDC::saveZernikesTo(const char* path) {
   return nullptr;
 }
 
-PhTstDC* PhTstDC::setLastZernikesFilePathSTR(const char* path) {
+TestMapCell* TestMapCell::setLastZernikesFilePathSTR(const char* path) {
   if (!path) return this;
   if (!lastZernikesFilePath_)
     lastZernikesFilePath_ = rt::CharString::sprintf("%s", path);
@@ -151,18 +151,18 @@ PhTstDC* PhTstDC::setLastZernikesFilePathSTR(const char* path) {
   return this;
 }
 
-rt::CharString* PhTstDC::getLastZernikesFilePath() {
+rt::CharString* TestMapCell::getLastZernikesFilePath() {
   return lastZernikesFilePath_ && *lastZernikesFilePath_->str() ? lastZernikesFilePath_ : nullptr;
 }
 
 // ---- material ratio and probability
 
-PhTstDC* PhTstDC::requestAfcInfo() {
+TestMapCell* TestMapCell::requestAfcInfo() {
   if (!afcValid_) calcAfcInfo();
   return this;
 }
 
-PhTstDC* PhTstDC::calcAfcInfo() {
+TestMapCell* TestMapCell::calcAfcInfo() {
   afcValid_ = 0;
   requestData();
   if (!dataValid()) return this;
@@ -172,6 +172,8 @@ PhTstDC* PhTstDC::calcAfcInfo() {
     afc_.ref_level = pv_.mean;
     afc_.peak_level = pv_.peak;
     err = calc_afc_info(&map_, pv_.peak, pv_.valley, &afc_);
+    // The bottom surface's curve keeps reference 0 and its heights unshifted.
+    if (!err) afc_.ref_mode = 0;
     if (!err && tpDC_) {
       SelPC* reference = static_cast<TpDC*>(tpDC_)->TpReferencePC();
       afc_.ref_mode = reference ? reference->selectionKey() : 0;
@@ -188,12 +190,12 @@ PhTstDC* PhTstDC::calcAfcInfo() {
   return this;
 }
 
-PhTstDC* PhTstDC::requestProbInfo() {
+TestMapCell* TestMapCell::requestProbInfo() {
   if (!probValid_) calcProbInfo();
   return this;
 }
 
-PhTstDC* PhTstDC::calcProbInfo() {
+TestMapCell* TestMapCell::calcProbInfo() {
   probValid_ = 0;
   if (!dataValid()) return this;
   probLowSigma_ = -3.5f;
@@ -225,32 +227,32 @@ PhTstDC* PhTstDC::calcProbInfo() {
   return this;
 }
 
-PhTstDC* PhTstDC::probInfoInvalidate() {
+TestMapCell* TestMapCell::probInfoInvalidate() {
   probValid_ = 0;
   return this;
 }
 
 // ---- cross-section areas
 
-PhTstDC* PhTstDC::requestCsaX() {
+TestMapCell* TestMapCell::requestCsaX() {
   if (!csaValid_[0]) calcCsaX();
   return this;
 }
-PhTstDC* PhTstDC::requestCsaY() {
+TestMapCell* TestMapCell::requestCsaY() {
   if (!csaValid_[1]) calcCsaY();
   return this;
 }
-PhTstDC* PhTstDC::calcCsaX() {
+TestMapCell* TestMapCell::calcCsaX() {
   calcCsa(0);
   return this;
 }
-PhTstDC* PhTstDC::calcCsaY() {
+TestMapCell* TestMapCell::calcCsaY() {
   calcCsa(1);
   return this;
 }
 
 // Axis 0: one point per row; 1: one per column.
-int32_t PhTstDC::calcCsa(int axis) {
+int32_t TestMapCell::calcCsa(int axis) {
   csaRefHeight_ = kNoValue;
   csaValid_[axis] = 0;
   flt_pnt2_ary& out = csa_[axis];
@@ -334,24 +336,24 @@ int32_t PhTstDC::calcCsa(int axis) {
 
 // ---- averaged spectra
 
-PhTstDC* PhTstDC::requestAvgXPsd() {
+TestMapCell* TestMapCell::requestAvgXPsd() {
   if (!psdValid_[0]) calcAvgXPsd();
   return this;
 }
-PhTstDC* PhTstDC::requestAvgYPsd() {
+TestMapCell* TestMapCell::requestAvgYPsd() {
   if (!psdValid_[1]) calcAvgYPsd();
   return this;
 }
-PhTstDC* PhTstDC::calcAvgXPsd() {
+TestMapCell* TestMapCell::calcAvgXPsd() {
   calcAvgPsd(0);
   return this;
 }
-PhTstDC* PhTstDC::calcAvgYPsd() {
+TestMapCell* TestMapCell::calcAvgYPsd() {
   calcAvgPsd(1);
   return this;
 }
 
-int32_t PhTstDC::calcAvgPsd(int axis) {
+int32_t TestMapCell::calcAvgPsd(int axis) {
   psdValid_[axis] = 0;
   if (!dataValid()) return 0;
   rt::Object* cvtr = model_height_converter();
@@ -368,7 +370,7 @@ int32_t PhTstDC::calcAvgPsd(int axis) {
   return 0;
 }
 
-rt::Object* PhTstDC::model_height_converter() {
+rt::Object* TestMapCell::model_height_converter() {
   rt::Object* model = masterModel();
   return model && model->respondsTo(rt::sel<"heightUnitsConverter">)
              ? model->perform(rt::sel<"heightUnitsConverter">).obj()
@@ -377,7 +379,7 @@ rt::Object* PhTstDC::model_height_converter() {
 
 // ---- per-region data files
 
-rt::CharString* PhTstDC::saveEachData() {
+rt::CharString* TestMapCell::saveEachData() {
   datamat* m = datamatPtr();
   shortmat regions{};
   dm_init_short(&regions);

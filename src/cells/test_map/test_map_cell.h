@@ -11,6 +11,13 @@
 // The material-ratio, probability, cross-section and spectrum records and the Zernike fit of the
 // filtered source map are computed on request (the request, calc, valid and pointer operations
 // named after each record) and every processing run invalidates them.
+//
+// The film maps are built on the same machinery: the bottom (secondary) surface "D_PH_BOT_SURF_MAT",
+// which keeps the surface analysis less the exports, the fourth-order removal, the cone origin, the
+// ISO, cross-section and spectrum cells, and the film thickness "D_PH_FTHICK_SURF_MAT", which keeps
+// masks, trim, spikes, a low-pass filter, fill, peak-to-valley, rms, area and tilt and measures the
+// film volume. Each has a mask editor of its own, loaded from the masks file its "Masks" group
+// names, and a mask adjustment manager.
 #pragma once
 #include <cstdint>
 
@@ -60,24 +67,31 @@ struct avgPsdInfo {
 
 struct TestMapPass;
 
-class PhTstDC : public MatDC {
-  TS_OBJECT(PhTstDC)
+// What the test-surface map and the two film maps share: the fields, the factory steps, the
+// pipeline steps and the services. The three classes derive from MatDC each; this base is not a
+// class of the run time, so none of them is a kind of another. Which map a cell is decides the
+// cells its factory builds and the pipeline it runs.
+class TestMapCell : public MatDC {
  public:
-  PhTstDC();
-  explicit PhTstDC(rt::ArchiveInit a);
-  PhTstDC(const PhTstDC& other);
+  enum class Kind { surface, filmBottom, filmThickness };
+  TestMapCell();
+  explicit TestMapCell(rt::ArchiveInit a);
+  TestMapCell(const TestMapCell& other);
 
   // ---- creation (test_map_cell.cpp)
-  static PhTstDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
-                                        rt::Object* height);
-  PhTstDC* windowInfoSelector(rt::Sel s);
-  PhTstDC* segmentingDoneSelector(rt::Sel s);
-  PhTstDC* worldCoordExtentSelector(rt::Sel s);
+  // The map cell of class cls (a class of that kind) with its whole tree.
+  static TestMapCell* build(Kind kind, const rt::Class* cls, rt::Object* model, rt::Object* lateral,
+                            rt::Object* height);
+  Kind kind() const { return kind_; }
+  bool isFilm() const { return kind_ != Kind::surface; }
+  TestMapCell* windowInfoSelector(rt::Sel s);
+  TestMapCell* segmentingDoneSelector(rt::Sel s);
+  TestMapCell* worldCoordExtentSelector(rt::Sel s);
   rt::Sel windowInfoSelector() const { return windowSel_; }
   rt::Sel segmentingDoneSelector() const { return segmentedSel_; }
   rt::Sel worldCoordExtentSelector() const { return extentSel_; }
-  PhTstDC* createDataExporters();
-  PhTstDC* freeDataExporters();
+  TestMapCell* createDataExporters();
+  TestMapCell* freeDataExporters();
 
   // ---- accessors
   const rt::Class* configClass() override;
@@ -103,7 +117,7 @@ class PhTstDC : public MatDC {
                kSrpmIso, kSrvmIso, kSrzIso, kSrtmIso, kSrmaxIso, kSr3zIso, kSptIso, kValues };
   double value(Value v) const { return values_[v]; }
   double csaRefHeight() const { return csaRefHeight_; }
-  PhTstDC* userCloseWindow();
+  TestMapCell* userCloseWindow();
 
   // ---- processing (test_map_process.cpp)
   DataCell* process() override;
@@ -120,37 +134,37 @@ class PhTstDC : public MatDC {
   DataCell* reset(int32_t flags) override;
 
   // ---- derived analyses and files (test_map_analyses.cpp)
-  PhTstDC* requestZernikeInfo();
-  PhTstDC* calcZernikeInfo();
+  TestMapCell* requestZernikeInfo();
+  TestMapCell* calcZernikeInfo();
   int32_t zernikeInfoValid() const { return zernikeValid_; }
   zernikeInfo* zernikeInfoPtr() { return &zernike_; }
   zerngenInfo* zerngenInfoPtr() { return &zerngen_; }
   seidelInfo* seidelInfoPtr() { return &seidel_; }
-  PhTstDC* saveZernikes();
+  TestMapCell* saveZernikes();
   rt::CharString* saveZernikesTo(const char* path);
-  PhTstDC* setLastZernikesFilePathSTR(const char* path);
+  TestMapCell* setLastZernikesFilePathSTR(const char* path);
   rt::CharString* getLastZernikesFilePath();
-  PhTstDC* requestAfcInfo();
-  PhTstDC* calcAfcInfo();
+  TestMapCell* requestAfcInfo();
+  TestMapCell* calcAfcInfo();
   int32_t afcInfoValid() const { return afcValid_; }
   afcInfo* afcInfoPtr() { return &afc_; }
-  PhTstDC* requestProbInfo();
-  PhTstDC* calcProbInfo();
+  TestMapCell* requestProbInfo();
+  TestMapCell* calcProbInfo();
   int32_t probInfoValid() const { return probValid_; }
   probInfo* probInfoPtr() { return &prob_; }
-  PhTstDC* probInfoInvalidate();
-  PhTstDC* requestCsaX();
-  PhTstDC* requestCsaY();
-  PhTstDC* calcCsaX();
-  PhTstDC* calcCsaY();
+  TestMapCell* probInfoInvalidate();
+  TestMapCell* requestCsaX();
+  TestMapCell* requestCsaY();
+  TestMapCell* calcCsaX();
+  TestMapCell* calcCsaY();
   int32_t csaXValid() const { return csaValid_[0]; }
   int32_t csaYValid() const { return csaValid_[1]; }
   flt_pnt2_ary* csaXVector() { return &csa_[0]; }
   flt_pnt2_ary* csaYVector() { return &csa_[1]; }
-  PhTstDC* requestAvgXPsd();
-  PhTstDC* requestAvgYPsd();
-  PhTstDC* calcAvgXPsd();
-  PhTstDC* calcAvgYPsd();
+  TestMapCell* requestAvgXPsd();
+  TestMapCell* requestAvgYPsd();
+  TestMapCell* calcAvgXPsd();
+  TestMapCell* calcAvgYPsd();
   int32_t avgXPsdValid() const { return psdValid_[0]; }
   int32_t avgYPsdValid() const { return psdValid_[1]; }
   avgPsdInfo* avgXPsdInfo() { return &psd_[0]; }
@@ -159,9 +173,35 @@ class PhTstDC : public MatDC {
 
   // ---- services (test_map_cell.cpp)
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
-  PhTstDC* addCustomControl(ParamCell* control);
-  PhTstDC* freeCustomControls();
+  TestMapCell* addCustomControl(ParamCell* control);
+  TestMapCell* freeCustomControls();
   void terminate() override;
+
+  // Takes the cell at the path out of its list for good (a parameter first stops being heard) and
+  // forgets the field that named it; nothing for a path that finds nothing.
+  TestMapCell* removeCellAt(const char* path);
+
+  // ---- the film maps' own (test_map_cell.cpp, test_map_process.cpp)
+  // The film preparation: the source through the masks (the own editor's when a masks file is
+  // named), the mask adjustment, the aperture, trim, spikes, small areas and the filter.
+  int32_t preZernikeProcessFilm(datamat* m, char* message);
+  // Loads "directory\name" into the own mask editor; nil, or a new text with the message.
+  rt::CharString* loadMasks(rt::CharString* name, rt::CharString* dir);
+  rt::Object* maskEditor() const { return maskEditor_; }
+  TestMapCell* openMaskEditor();
+  TestMapCell* closeMaskEditor();
+  rt::Object* maskAdjustMgr() const { return maskAdjustMgr_; }
+  double filmVolume() const { return filmVolume_; }
+  // What the own mask editor asks of the cell as its master model is the application's.
+  template <rt::FixedString S>
+  rt::Value forwarded() {
+    rt::Object* model = masterModel();
+    return model && model->respondsTo(rt::sel<S>) ? model->perform(rt::sel<S>) : rt::Value();
+  }
+  rt::Object* noVideoMonitor() { return nullptr; }
+  int32_t preZernikeProcessFilmRecords(void* m, void* message) {
+    return preZernikeProcessFilm(static_cast<datamat*>(m), static_cast<char*>(message));
+  }
 
   // By-name forms taking and answering plain record pointers.
   int32_t preZernikeProcessRecords(void* m, void* message, void* w, int32_t filterFlag);
@@ -193,6 +233,7 @@ class PhTstDC : public MatDC {
   void buildParameters(rt::Object* model);
   void buildAttributes(rt::Object* model);
   void buildChildren(rt::Object* model);
+  void buildChildrenTail(rt::Object* model);
   // The cells whose change makes the map stale, in the watched order; nil where not built.
   static constexpr int kWatched = 34;
   void watchedCells(ParamCell* out[kWatched]) const;
@@ -212,8 +253,20 @@ class PhTstDC : public MatDC {
   // The removal the bits select: 0 a fit record (filled in k.removed), -1 Zernike, -2 sphere, -3 cone,
   // -4 fourth order, or a message number; also the Zernike term count the pass fits.
   int32_t removeSurfaces(int32_t mode, int32_t bits, TestMapPass& k);
+  // The film maps' factory steps and pipelines.
+  void buildFilmManagers(rt::Object* model, rt::Object* lateral, rt::Object* height);
+  void addMasksParams();
+  void addMasksAttribs();
+  void addMaskAdjustTree(rt::Sel get, char list);
+  void releaseFilmManagers();
+  void beginRun();
+  bool finishRun(datamat& work, char* buffer, int32_t& message);
+  DataCell* processFilm();
+  int32_t measureThickness(datamat* a, int* err, bool* quiet);
+  void recordThicknessAttributes();
 
  private:
+  Kind kind_ = Kind::surface;
   rt::Object* lateralCvtr_ = nullptr;
   rt::Object* heightCvtr_ = nullptr;
   rt::Object* autoApMgr_ = nullptr;
@@ -315,6 +368,17 @@ class PhTstDC : public MatDC {
   int32_t csaValid_[2] = {0, 0};
   flt_pnt2_ary csa_[2]{};
   double csaRefHeight_;
+  // The film maps' own: their mask editor, mask adjustment, masks file cells, thickness unit and
+  // film volume (nil, 0 and no value in the test-surface map).
+  rt::Object* maskEditor_ = nullptr;
+  rt::Object* maskAdjustMgr_ = nullptr;
+  ParamCell* masksDirPC_ = nullptr;
+  ParamCell* maskFilePC_ = nullptr;
+  ParamCell* masksDirAttr_ = nullptr;
+  ParamCell* maskFileAttr_ = nullptr;
+  DataCell* filmVolumeDC_ = nullptr;
+  int32_t heightUnitsCode_ = 0;
+  double filmVolume_;
   // The Z-angle, volume and top-area cells between their creation with the parameters and their
   // place among the children.
   DataCell* pendingChildren_[3] = {nullptr, nullptr, nullptr};
@@ -322,19 +386,34 @@ class PhTstDC : public MatDC {
   datamat work_{}, local_{};
 };
 
-// The film maps: the thickness and the secondary surface.
-class PhTstFThDC : public PhTstDC {
+// The test-surface map.
+class PhTstDC : public TestMapCell {
+  TS_OBJECT(PhTstDC)
+ public:
+  PhTstDC() = default;
+  explicit PhTstDC(rt::ArchiveInit a) : TestMapCell(a) {}
+  PhTstDC(const PhTstDC&) = default;
+  static PhTstDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
+                                        rt::Object* height);
+};
+
+// The film maps: the thickness and the secondary (bottom) surface.
+class PhTstFThDC : public TestMapCell {
   TS_OBJECT(PhTstFThDC)
  public:
   PhTstFThDC() = default;
-  explicit PhTstFThDC(rt::ArchiveInit a) : PhTstDC(a) {}
+  explicit PhTstFThDC(rt::ArchiveInit a) : TestMapCell(a) {}
   PhTstFThDC(const PhTstFThDC&) = default;
+  static PhTstFThDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
+                                           rt::Object* height);
 };
 
-class PhTstFBtDC : public PhTstDC {
+class PhTstFBtDC : public TestMapCell {
   TS_OBJECT(PhTstFBtDC)
  public:
   PhTstFBtDC() = default;
-  explicit PhTstFBtDC(rt::ArchiveInit a) : PhTstDC(a) {}
+  explicit PhTstFBtDC(rt::ArchiveInit a) : TestMapCell(a) {}
   PhTstFBtDC(const PhTstFBtDC&) = default;
+  static PhTstFBtDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
+                                           rt::Object* height);
 };

@@ -49,6 +49,8 @@
 #include "runtime/ord_cltn.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
+#include "cells/managers/own_mask_editor.h"
+#include "analysis/texture/statistics/height_distribution.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -69,6 +71,9 @@ constexpr int32_t kMsgSphereRadius = 1072;
 constexpr int32_t kMsgConeAngle = 625;
 constexpr int32_t kMsgConeAngleSmall = 312;
 constexpr int32_t kMsgScriptRecursion = 1034;
+constexpr int32_t kMetresUnit = 15;
+// An error already reported where it happened.
+constexpr int kReported = -1;
 
 double number_of(const NumPC* c) { return c ? c->number() : kNoValue; }
 int32_t whole(double v) { return is_no_value(v) || !std::isfinite(v) ? 0 : static_cast<int32_t>(v); }
@@ -144,30 +149,30 @@ struct TestMapPass {
   int32_t zernTerms = 0, sample = 1;
 };
 
-int32_t PhTstDC::keyOf(const ParamCell* c) {
+int32_t TestMapCell::keyOf(const ParamCell* c) {
   if (!c) return 0;
   rt::Object* o = const_cast<ParamCell*>(c);
   return o->respondsTo(rt::sel<"selectionKey">) ? static_cast<int32_t>(o->perform(rt::sel<"selectionKey">).integer())
                                                   : 0;
 }
 
-double PhTstDC::unitFactor(rt::Object* cvtr, int32_t from, int32_t to) {
+double TestMapCell::unitFactor(rt::Object* cvtr, int32_t from, int32_t to) {
   if (!cvtr || !cvtr->respondsTo(rt::sel<"convert:from:to:">)) return 1.0;
   return cvtr->perform(rt::sel<"convert:from:to:">, 1.0, from, to).dbl();
 }
 
-datamat* PhTstDC::sourceMap() {
+datamat* TestMapCell::sourceMap() {
   rt::Object* source = dataSource();
   if (!source || !dataSelector() || !source->respondsTo(dataSelector())) return nullptr;
   return static_cast<datamat*>(source->perform(dataSelector()).ptr());
 }
 
-double PhTstDC::lateralRes() {
+double TestMapCell::lateralRes() {
   rt::Object* model = masterModel();
   return model && model->respondsTo(rt::sel<"lateralRes">) ? model->perform(rt::sel<"lateralRes">).dbl() : 0.0;
 }
 
-void PhTstDC::reportMessage(int32_t message, const char* text) {
+void TestMapCell::reportMessage(int32_t message, const char* text) {
   rt::Object* model = masterModel();
   if (model) {
     model->perform(rt::sel<"errorNum:">, message);
@@ -176,21 +181,38 @@ void PhTstDC::reportMessage(int32_t message, const char* text) {
   userAbortFlag = 1;
 }
 
-void PhTstDC::reportLibraryError(int err) {
+void TestMapCell::reportLibraryError(int err) {
   rt::Object* model = masterModel();
   if (model) model->perform(rt::sel<"mberrNum:">, err);
   userAbortFlag = 1;
 }
 
-void PhTstDC::clearAnalyses() {
+void TestMapCell::clearAnalyses() {
   zernikeValid_ = afcValid_ = probValid_ = 0;
   csaValid_[0] = csaValid_[1] = 0;
   psdValid_[0] = psdValid_[1] = 0;
 }
 
-DataCell* PhTstDC::process() {
-  bool scriptFailed = false;
-  // 1-2
+// The end of a run whose steps all succeeded: the new map goes to the cell, which is valid, then the
+// automatic script runs; true when the script failed (its text in buffer, message -1).
+bool TestMapCell::finishRun(datamat& work, char* buffer, int32_t& message) {
+  std::swap(map_, work);
+  if (autoApMgr_) autoApMgr_->perform(rt::sel<"setAutoApAttrCells">);
+  setDataValid(1);
+  setDataStale(0);
+  // Every result and plot below holds what it read from the old map.
+  childrenStale();
+  rt::CharString* text = autoRunScript();
+  if (!text) return false;
+  message = -1;
+  std::snprintf(buffer, kMessageSize, "%s", text->str());
+  text->free();
+  setDataValid(0);
+  return true;
+}
+
+// The first step of every run: nothing valid, the custom results reset.
+void TestMapCell::beginRun() {
   setDataValid(0);
   clearAnalyses();
   if (matProbPlotDC_ && matProbPlotDC_->respondsTo(rt::sel<"dataValid:">))
@@ -199,6 +221,13 @@ DataCell* PhTstDC::process() {
     for (uint32_t i = 0; i < custom->size(); ++i)
       if (rt::Object* c = custom->at(static_cast<int>(i)); c && c->isKindOf(DataCell::staticClass()))
         static_cast<DataCell*>(c)->customReset();
+}
+
+DataCell* TestMapCell::process() {
+  if (isFilm()) return processFilm();
+  bool scriptFailed = false;
+  // 1-2
+  beginRun();
   // 3
   rt::Object* source = dataSource();
   if (!source) return this;
@@ -246,22 +275,8 @@ DataCell* PhTstDC::process() {
     err = mt_subwindow_heights(&work, &window_, 5, &values_[kSrpmIso], &values_[kSrvmIso], &values_[kSrzIso],
                                &values_[kSrtmIso], &values_[kSrmaxIso], &values_[kSr3zIso], nullptr);
   // 14
-  if (!message && !err) {
-    std::swap(map_, work);
-    if (autoApMgr_) autoApMgr_->perform(rt::sel<"setAutoApAttrCells">);
-    setDataValid(1);
-    setDataStale(0);
-    // Every result and plot below holds what it read from the old map.
-    childrenStale();
-    // 15
-    if (rt::CharString* text = autoRunScript()) {
-      scriptFailed = true;
-      message = -1;
-      std::snprintf(buffer, sizeof buffer, "%s", text->str());
-      text->free();
-      setDataValid(0);
-    }
-  }
+  // 15
+  if (!message && !err) scriptFailed = finishRun(work, buffer, message);
   // 16
   if (!message && err) message = errorNumToMessage(err);
   if (message) {
@@ -272,7 +287,137 @@ DataCell* PhTstDC::process() {
   return this;
 }
 
-DataCell* PhTstDC::dataStale(int32_t flag) {
+// The film maps' run: one pass over the prepared map, the bottom surface through the fits and the
+// removal, the thickness through its fits, peak and valley, area and film volume. Like the test
+// map, a run that does not finish leaves the cell without a map.
+DataCell* TestMapCell::processFilm() {
+  const bool thickness = kind_ == Kind::filmThickness;
+  bool scriptFailed = false;
+  // 1
+  beginRun();
+  // 2: no data, or a map without its values, is nothing to process and nothing to report.
+  rt::Object* source = dataSource();
+  if (!source) return this;
+  if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
+  if (dataValidSelector() && source->respondsTo(dataValidSelector()) && !source->perform(dataValidSelector()).integer())
+    return this;
+  const datamat* src = sourceMap();
+  if (!src || !src->matrix) return this;
+  // 3
+  for (int v : {kSphereRadius, kConeAngle, kAvgHgt, kArea}) values_[v] = kNoValue;
+  filmVolume_ = kNoValue;
+  removedPtr_ = nullptr;
+  // 4
+  if (maskEditor_) {
+    if (maskEditor_->respondsTo(rt::sel<"newContext">)) maskEditor_->perform(rt::sel<"newContext">);
+    if (maskEditor_->respondsTo(rt::sel<"newData">)) maskEditor_->perform(rt::sel<"newData">);
+  }
+  char buffer[kMessageSize] = "";
+  int32_t message = 0;
+  int err = 0;
+  bool quiet = false;
+  // 5
+  if (maskAdjustMgr_)
+    if (rt::Object* t = maskAdjustMgr_->perform(rt::sel<"findTarget">).obj()) {
+      message = -1;
+      std::snprintf(buffer, sizeof buffer, "%s",
+                    t->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(t)->str() : "");
+      t->free();
+    }
+  // 6-7: the film maps know no segmentation.
+  const uint32_t extent = worldCoordExtent();
+  const double r = lateralRes();
+  if (!message && autoApMgr_)
+    message = static_cast<int32_t>(
+        autoApMgr_
+            ->perform(rt::sel<"prepareMaskUsingDataMat:coordExt:lateralRes:segmentingDone:">,
+                      rt::Value::record(const_cast<datamat*>(src), 0), static_cast<int64_t>(extent), r, int32_t{0})
+            .integer());
+  // 8: into the working map, not the cell's.
+  datamat& work = work_;
+  if (!message) message = preZernikeProcess(&work, buffer, nullptr, 1);
+  // 9-20
+  if (!message) message = thickness ? measureThickness(&work, &err, &quiet) : processZernikeAndRemove(&work, 1, 1, nullptr);
+  if (!message && !err && !quiet) {
+    if (thickness) recordThicknessAttributes();
+    // 21
+    scriptFailed = finishRun(work, buffer, message);
+  }
+  // 22; a failed volume was reported as the library's error already.
+  if (quiet || err == kReported) {
+    if (!dataValid()) dm_free_data(&map_);
+    return this;
+  }
+  if (!message && err) message = errorNumToMessage(err);
+  if (message) {
+    if (!dataValid() && !scriptFailed) dm_free_data(&map_);
+    reportMessage(message, buffer);
+  }
+  return this;
+}
+
+// Steps 9 to 18 of the thickness map on its prepared map: the fits kept as information, fill, peak
+// and valley, the valid area and the film volume above level 0. quiet: stopped without a message
+// (no lateral calibration).
+int32_t TestMapCell::measureThickness(datamat* a, int* errOut, bool* quiet) {
+  int& err = *errOut;
+  const uint32_t extent = worldCoordExtent();
+  const int lastRow = static_cast<int>(extent & 0xFFFF) - 1;
+  // 9-10
+  windowInfo fw{};
+  if ((err = mt_find_data_window(a, nullptr, &fw))) return 0;
+  window_ = fw;
+  radius_ = std::sqrt(max_valid_radius2(a, fw));
+  if ((err = fi_fit_all_surfs(a, &fw, &allSurf_))) return 0;
+  split_fits(allSurf_, plane_, sphere_, cylinder_);
+  // 11: the fits are those of the unfilled map.
+  if (keyOf(dataFillPC_) == 1 && (err = mt_fill_data_holes(a, whole(number_of(dataFillMaxPC_))))) return 0;
+  // 12
+  all_surf_info_flip_y(&allSurf_, lastRow);
+  for (surfInfo* s : {&plane_, &sphere_, &cylinder_}) surf_info_flip_y(s, lastRow);
+  // 13-15
+  if (const int32_t area = whole(number_of(minAreaSizePC_)); area > 0) (void)cn_reconnect(a, nullptr, area);
+  if ((err = pv_peakval(a, &fw, &pv_))) return 0;
+  if (areaDC_ && areaDC_->dataNeeded() == 1) {
+    int32_t count = 0;
+    if ((err = mt_count_valid(a, nullptr, &count))) return 0;
+    values_[kArea] = count;
+  }
+  // 16
+  const double r = lateralRes();
+  if (r == 0) {
+    *quiet = true;
+    return 0;
+  }
+  // 17-18
+  double net = 0, above = 0, below = 0;
+  if (int e = mt_volume_up_down(a, nullptr, 0, &net, &above, &below)) {
+    reportLibraryError(e);
+    err = kReported;
+    return 0;
+  }
+  // A converter that does not know the thickness unit gives no volume rather than a wrong one.
+  const double metres = unitFactor(heightCvtr_, heightUnitsCode_, kMetresUnit);
+  if (!has_value(metres) || !std::isfinite(metres)) return kMsgInvalidParameter;
+  filmVolume_ = r * r * above * metres;
+  return 0;
+}
+
+// Step 20: the settings the run used.
+void TestMapCell::recordThicknessAttributes() {
+  const int32_t spikes = spikesPC_ ? spikesPC_->state() : 0;
+  const int32_t fill = keyOf(dataFillPC_);
+  set_attribute(trimCntAttr_, whole(number_of(trimCntPC_)));
+  set_attribute(trimModeAttr_, keyOf(trimModePC_));
+  set_attribute(spikesAttr_, spikes);
+  if (spikes) set_attribute(spikeHtAttr_, number_of(spikeHtPC_));
+  set_attribute(fillAttr_, fill);
+  if (fill == 1) set_attribute(dataFillMaxAttr_, number_of(dataFillMaxPC_));
+  set_attribute(filterAttr_, keyOf(filterPC_));
+  set_attribute(minAreaSizeAttr_, number_of(minAreaSizePC_));
+}
+
+DataCell* TestMapCell::dataStale(int32_t flag) {
   MatDC::dataStale(flag);
   if (flag) childrenStale();
   return this;
@@ -280,14 +425,14 @@ DataCell* PhTstDC::dataStale(int32_t flag) {
 
 // The direct children only: a group computes its members when it is asked again, and a member,
 // which has nothing to compute from by itself, is never made stale on its own.
-void PhTstDC::childrenStale() {
+void TestMapCell::childrenStale() {
   if (rt::OrdCltn* kids = children())
     for (uint32_t i = 0; i < kids->size(); ++i)
       if (auto* c = kids->at(static_cast<int>(i)); c && c->isKindOf(DataCell::staticClass()))
         static_cast<DataCell*>(c)->dataStale(1);
 }
 
-int32_t PhTstDC::preZernikeProcess(datamat* m, char* message, windowInfo* w, int32_t filterFlag) {
+int32_t TestMapCell::preZernikeProcess(datamat* m, char* message, windowInfo* w, int32_t filterFlag) {
   // 1-2
   empty_text(message);
   int32_t msg = 0;
@@ -322,22 +467,41 @@ int32_t PhTstDC::preZernikeProcess(datamat* m, char* message, windowInfo* w, int
     return true;
   };
   [&] {
-    // 3: the default mask of the mask editor.
+    // 3: the default mask of the mask editor; a film map with a masks file named loads it into its
+    // own editor on every run and masks with that.
     rt::Object* model = masterModel();
     rt::Object* editor =
         model && model->respondsTo(rt::sel<"maskEditor">) ? model->perform(rt::sel<"maskEditor">).obj() : nullptr;
+    if (isFilm() && maskFilePC_) {
+      const char* name = static_cast<StrPC*>(maskFilePC_)->string();
+      if (name && *name) {
+        rt::CharString* dir = static_cast<DirNamePC*>(masksDirPC_)->formattedDirString();
+        rt::CharString* failed = load_masks_file(maskEditor_, name, dir ? dir->str() : nullptr);
+        if (dir) dir->free();
+        if (failed) {
+          msg = -1;
+          if (message) std::snprintf(message, kMessageSize, "%s", failed->str());
+          failed->free();
+          return;
+        }
+        editor = maskEditor_;
+      }
+    }
     if (editor && editor->respondsTo(rt::sel<"defaultMask">) && !segmented()) {
       if (auto* mk = static_cast<const mask*>(editor->perform(rt::sel<"defaultMask">).ptr())) {
+        // A rectangle narrows the map to the rectangle of inside pixels, not to the mask's window.
+        dataExtent inside{};
         uint8_t empty = 0, full = 0, rect = 0;
-        mt_mask_status(mk, nullptr, &empty, &full, &rect);
+        mt_mask_status(mk, &inside, &empty, &full, &rect);
         if (empty) {
           msg = kMsgEmptyMask;
           return;
         }
         if (!full) {
           if (rect) {
+            const windowInfo bounds{inside.x, inside.y, inside.width, inside.height};
             windowInfo both{};
-            if (wn_intersect(&t, &mk->window, &both)) {
+            if (wn_intersect(&t, &bounds, &both)) {
               msg = kMsgNoPointsInMask;
               return;
             }
@@ -346,6 +510,18 @@ int32_t PhTstDC::preZernikeProcess(datamat* m, char* message, windowInfo* w, int
             return;
           }
         }
+      }
+    }
+    // The film maps move the mask figures onto the target found in the data.
+    if (isFilm() && maskAdjustMgr_ && editor) {
+      rt::Object* t = maskAdjustMgr_->perform(rt::sel<"moveMaskFiguresToTarget:">, editor).obj();
+      if (t) {
+        msg = -1;
+        if (message)
+          std::snprintf(message, kMessageSize, "%s",
+                        t->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(t)->str() : "");
+        t->free();
+        return;
       }
     }
     // 4: the automatic aperture.
@@ -381,9 +557,9 @@ int32_t PhTstDC::preZernikeProcess(datamat* m, char* message, windowInfo* w, int
     if (spikesPC_ && spikesPC_->state())
       if ((err = mt_remove_spikes_about_fit(dest, number_of(spikeHtPC_)))) return;
     if (const int32_t area = whole(number_of(minAreaSizePC_)); area > 0) (void)cn_reconnect(dest, nullptr, area);
-    // 10
+    // 10: a film map always filters.
     empty_text(message);
-    if (filterFlag) msg = filterData(dest, message);
+    if (filterFlag || isFilm()) msg = filterData(dest, message);
   }();
   // 11
   if (!msg && err) msg = errorNumToMessage(err);
@@ -392,7 +568,7 @@ int32_t PhTstDC::preZernikeProcess(datamat* m, char* message, windowInfo* w, int
   return msg;
 }
 
-int32_t PhTstDC::filterData(datamat* m, char* message) {
+int32_t TestMapCell::filterData(datamat* m, char* message) {
   empty_text(message);
   const MapFilterCells params{filterPC_,          filterTypePC_,      filterTrimPC_,       filterSizePC_,
                               filterCutoffPC_,    filterWindowTypePC_, filterWindowShapePC_, cutoffFreqPC_,
@@ -415,7 +591,7 @@ int32_t PhTstDC::filterData(datamat* m, char* message) {
   return answer;
 }
 
-int32_t PhTstDC::removeSurfaces(int32_t mode, int32_t f, TestMapPass& k) {
+int32_t TestMapCell::removeSurfaces(int32_t mode, int32_t f, TestMapPass& k) {
   using namespace removal;
   if (f <= 0) return 0;
   // 8: the selection.
@@ -465,7 +641,7 @@ int32_t PhTstDC::removeSurfaces(int32_t mode, int32_t f, TestMapPass& k) {
   return how == kFit ? 0 : -how;
 }
 
-int32_t PhTstDC::processZernikeAndRemove(datamat* m, int32_t updateGlobals, int32_t updateAttrCells, windowInfo* w) {
+int32_t TestMapCell::processZernikeAndRemove(datamat* m, int32_t updateGlobals, int32_t updateAttrCells, windowInfo* w) {
   using namespace removal;
   // 1-2
   setDataValid(0);
@@ -701,7 +877,7 @@ int32_t PhTstDC::processZernikeAndRemove(datamat* m, int32_t updateGlobals, int3
   return 0;
 }
 
-rt::CharString* PhTstDC::autoRunScript() {
+rt::CharString* TestMapCell::autoRunScript() {
   if (!autoRunScriptPC_ || !autoRunScriptPC_->state()) return nullptr;
   if (!scriptRunning_) {
     scriptRunning_ = 1;
@@ -717,17 +893,19 @@ rt::CharString* PhTstDC::autoRunScript() {
   return nullptr;
 }
 
-DataCell* PhTstDC::clear() {
+DataCell* TestMapCell::clear() {
   MatDC::clear();
   dm_free_flt_pnt2_ary(&prob_.curve);
   dm_free_flt_pnt2_ary(&afc_.curve);
   return this;
 }
 
-DataCell* PhTstDC::reset(int32_t flags) {
+DataCell* TestMapCell::reset(int32_t flags) {
   MatDC::reset(flags);
   if (clipMgr_) clipMgr_->reset();
   if (autoApMgr_) autoApMgr_->perform(rt::sel<"reset">);
   clearAnalyses();
   return this;
 }
+
+int32_t TestMapCell::preZernikeProcessFilm(datamat* m, char* message) { return preZernikeProcess(m, message, nullptr, 1); }

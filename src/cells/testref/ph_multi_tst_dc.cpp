@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cells/cell_makers.h"
+#include "cells/managers/own_mask_editor.h"
 #include "cells/testref/mask_adjust_mgr.h"
 #include "cells/testref/ph_multi_tst_node.h"
 #include "cells/testref/ref_tst_params.h"
@@ -204,13 +205,7 @@ PhMultiTstDC* PhMultiTstDC::maskEditor(rt::Object* editor) {
 const rt::Class* PhMultiTstDC::configClass() { return rt::class_named("MultiDataVwCfg"); }
 
 PhMultiTstDC* PhMultiTstDC::openMaskEditor() {
-  if (!maskEditor_) return this;
-  if (maskEditor_->respondsTo(rt::sel<"visible">) && maskEditor_->perform(rt::sel<"visible">).integer()) {
-    maskEditor_->perform(rt::sel<"toFront">);
-    return this;
-  }
-  if (maskEditor_->respondsTo(rt::sel<"prepareToOpen">)) maskEditor_->perform(rt::sel<"prepareToOpen">);
-  changed(rt::sel<"openMaskEditor">);
+  open_own_mask_editor(this, maskEditor_);
   return this;
 }
 
@@ -349,7 +344,7 @@ rt::CharString* PhMultiTstDC::loadTestRefMasksMaskDir(rt::Object* file, rt::Obje
   auto text = [](rt::Object* o) {
     return o && o->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(o)->str() : nullptr;
   };
-  return load_test_ref_masks(maskEditor_, text(file), text(dir));
+  return load_masks_file(maskEditor_, text(file), text(dir));
 }
 
 void PhMultiTstDC::updateBecause(rt::Object* sender, rt::Sel aspect) {

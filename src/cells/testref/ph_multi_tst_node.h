@@ -58,11 +58,6 @@ struct trAreaParms {
   int32_t surface_fit, min_area, max_area;
 };
 
-// Loads a masks file into a mask editor: nil, or a new text that the caller frees (no editor, a
-// missing name or directory, or the editor's refusal under the path it tried). Stored names may
-// carry '\' or '/'; the path is joined with '/'.
-rt::CharString* load_test_ref_masks(rt::Object* editor, const char* file, const char* dir);
-
 class PhMultiTstNode : public rt::Object {
   TS_OBJECT(PhMultiTstNode)
  public:

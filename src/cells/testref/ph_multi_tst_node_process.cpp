@@ -9,6 +9,7 @@
 #include "cells/cell_makers.h"
 #include "cells/managers/clip_mgr.h"
 #include "cells/managers/filter_mgr.h"
+#include "cells/managers/own_mask_editor.h"
 #include "cells/testref/ph_multi_tst_node.h"
 #include "cells/testref/segmentation.h"
 #include "core/errors.h"
@@ -88,29 +89,6 @@ int cut_area(const datamat* work, const windowInfo& w, const mask* mk, int32_t a
 
 }  // namespace
 
-rt::CharString* load_test_ref_masks(rt::Object* editor, const char* file, const char* dir) {
-  if (!editor) return text_of_message(kMsgNoMaskEditor);
-  if (!file || !*file || !dir || !*dir) return text_of_message(kMsgInvalidParameter);
-  // Names stored by other systems separate with '\'; here the path is joined with '/'.
-  std::string path = dir;
-  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-  path += '/';
-  path += file;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  auto* p = rt::CharString::str(rt::CharString::staticClass(), path.c_str());
-  rt::Object* answer = editor->respondsTo(rt::sel<"loadMasksFrom:">)
-                           ? editor->perform(rt::sel<"loadMasksFrom:">, static_cast<rt::Object*>(p)).obj()
-                           : text_of_message(kMsgNoMaskEditor);
-  rt::CharString* result = nullptr;
-  if (answer) {
-    const char* why = answer->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(answer)->str() : "";
-    result = rt::CharString::sprintf(messageText(kMsgMasksLoad), path.c_str(), why);
-    answer->free();
-  }
-  p->free();
-  return result;
-}
 
 rt::CharString* PhMultiTstNode::process() {
   // 1-2
@@ -138,7 +116,7 @@ rt::CharString* PhMultiTstNode::process() {
     rt::CharString* dir = dirCell && dirCell->isKindOf(DirNamePC::staticClass())
                               ? static_cast<DirNamePC*>(dirCell)->formattedDirString()
                               : nullptr;
-    text = load_test_ref_masks(editor_, file.c_str(), dir ? dir->str() : nullptr);
+    text = load_masks_file(editor_, file.c_str(), dir ? dir->str() : nullptr);
     if (dir) dir->free();
   }
   if (!text && maskAdjustMgr_ && maskAdjustMgr_->respondsTo(rt::sel<"moveMaskFiguresToTarget:">)) {

@@ -1,0 +1,52 @@
+#include "cells/managers/own_mask_editor.h"
+
+#include <cstdint>
+#include <string>
+
+#include "model/cells/data_cell.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+
+namespace {
+
+constexpr int32_t kMsgMasksLoad = 439;
+constexpr int32_t kMsgInvalidParameter = 650;
+constexpr int32_t kMsgNoMaskEditor = 806;
+
+rt::CharString* message_text(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
+
+}  // namespace
+
+rt::CharString* load_masks_file(rt::Object* editor, const char* file, const char* dir) {
+  if (!editor) return message_text(kMsgNoMaskEditor);
+  if (!file || !*file || !dir || !*dir) return message_text(kMsgInvalidParameter);
+  // Names stored by other systems separate with '\'; here the path is joined with '/'.
+  std::string path = dir;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  path += '/';
+  path += file;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  auto* p = rt::CharString::str(rt::CharString::staticClass(), path.c_str());
+  rt::Object* answer = editor->respondsTo(rt::sel<"loadMasksFrom:">)
+                           ? editor->perform(rt::sel<"loadMasksFrom:">, static_cast<rt::Object*>(p)).obj()
+                           : message_text(kMsgNoMaskEditor);
+  rt::CharString* result = nullptr;
+  if (answer) {
+    const char* why = answer->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(answer)->str() : "";
+    result = rt::CharString::sprintf(messageText(kMsgMasksLoad), path.c_str(), why);
+    answer->free();
+  }
+  p->free();
+  return result;
+}
+
+void open_own_mask_editor(DataCell* cell, rt::Object* editor) {
+  if (!editor) return;
+  if (editor->respondsTo(rt::sel<"visible">) && editor->perform(rt::sel<"visible">).integer()) {
+    editor->perform(rt::sel<"toFront">);
+    return;
+  }
+  if (editor->respondsTo(rt::sel<"prepareToOpen">)) editor->perform(rt::sel<"prepareToOpen">);
+  cell->changed(rt::sel<"openMaskEditor">);
+}
