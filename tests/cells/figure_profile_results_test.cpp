@@ -5,6 +5,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@
 #include "cells/profile_support.h"
 #include "cells/result_values.h"
 #include "cells/stub_source.h"
+#include "core/record_alloc.h"
+#include "model/cells/cell_tree_dump.h"
+#include "test_data.h"
+#include "views/params/sel_pc.h"
 #include "core/errors.h"
 #include "support/counting_alloc.h"
 #include "files/data_file/data_file_header.h"
@@ -74,9 +80,12 @@ class RadiusApp : public App {
   int32_t catseyeDataValid() const { return catseye; }
   void* confocalDfattrPtr() { return &con; }
   void* catseyeDfattrPtr() { return &cat; }
+  void* confocalMap() { return &conMap; }
+  void* catseyeMap() { return &catMap; }
   rt::Object* heights() const { return waves; }
   int32_t confocal = 1, catseye = 1;
   dfAttr con{}, cat{};
+  datamat conMap{}, catMap{};
   rt::Object* waves = nullptr;
 };
 
@@ -101,7 +110,7 @@ TS_CLASS(RadiusMap, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable:
 TS_CLASS(RadiusApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("confocalDataValid", confocalDataValid), TS_OP("catseyeDataValid", catseyeDataValid),
          TS_OP("confocalDfattrPtr", confocalDfattrPtr), TS_OP("catseyeDfattrPtr", catseyeDfattrPtr),
-         TS_OP("heightUnitsConverter", heights));
+         TS_OP("confocalMap", confocalMap), TS_OP("catseyeMap", catseyeMap), TS_OP("heightUnitsConverter", heights));
 TS_CLASS(HundredCountWaves, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
 
 namespace {
@@ -456,6 +465,79 @@ TEST_F(RadiusGroups, TheMapsCarryTheirGroupsAfterTheSeidelGroup) {
     m->freeChildren();
     m->free();
   }
+}
+
+// The two maps' trees as the test-surface map's listing less the cells the table takes out, with
+// the radius group after the Seidel group (listings derived by tools/map_variant_trees.py).
+TEST_F(RadiusGroups, TheMapsTreesMatchTheirListings) {
+  ConfocalDC* con = ConfocalDC::make(nullptr, app, nullptr, waves);
+  CatseyeDC* cat = CatseyeDC::make(nullptr, app, nullptr, waves);
+  ASSERT_TRUE(con && cat);
+  for (const auto& [m, file] : {std::pair<PhTstDC*, const char*>{con, "tree_ConfocalDC.tsv"}, {cat, "tree_CatseyeDC.tsv"}}) {
+    std::ifstream in(std::string(TS_TEST_DATA) + "/cells/" + file);
+    std::stringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(cell_tree_dump(m), want.str()) << file;
+    // The fields of the cells taken out are nil; the removal cell and the cone origin stay.
+    EXPECT_NE(m->removeTypePC(), nullptr);
+    EXPECT_NE(m->lookupCell((std::string(m->identSTR()) + "/D_CONE_ORIGIN").c_str()), nullptr);
+    EXPECT_EQ(m->lookupCell((std::string(m->identSTR()) + "/P_SPHERE_RADIUS").c_str()), nullptr);
+    EXPECT_EQ(m->perform(rt::sel<"nomRadCrvPC">).obj() == nullptr, m == con);
+  }
+  for (PhTstDC* m : {static_cast<PhTstDC*>(con), static_cast<PhTstDC*>(cat)}) {
+    m->freeChildren();
+    m->free();
+  }
+}
+
+// A sphere measured at the two positions: each map is the residual paraboloid of its position's
+// focus error over a disc of radius 15 pixels. The radius group reads both maps' sphere fits and
+// Seidel focus terms, and finds the distance moved corrected by the two null errors: the power
+// x2y2 R^2 and the focus 2 Z3 - 6 Z8 of a paraboloid are both k R^2, in waves of 100 counts.
+TEST_F(RadiusGroups, TheRadiusOfASphereMeasuredAtBothPositions) {
+  ConfocalDC* con = ConfocalDC::make(nullptr, app, nullptr, waves);
+  CatseyeDC* cat = CatseyeDC::make(nullptr, app, nullptr, waves);
+  ASSERT_TRUE(con && cat);
+  app->camera() = cameraParams{1e-5f, 1e-5f, 31, 31};
+  app->addChild(con);
+  app->addChild(cat);
+  con->identSTR("D_CONFOCAL_PH_TST_MAT");
+  cat->identSTR("D_CATSEYE_PH_TST_MAT");
+  con->dataSelector(rt::sel<"confocalMap">)->dataValidSelector(rt::sel<"confocalDataValid">);
+  cat->dataSelector(rt::sel<"catseyeMap">)->dataValidSelector(rt::sel<"catseyeDataValid">);
+  EXPECT_EQ(con->catseyeDataSource(cat), con->radCrvDC());
+  // Counts per pixel squared: whole counts everywhere, so the fits are exact.
+  const double kCon = 2, kCat = -1;
+  for (auto [m, k] : {std::pair{&app->conMap, kCon}, std::pair{&app->catMap, kCat}}) {
+    windowInfo w{0, 0, 31, 31};
+    ASSERT_EQ(dm_resize_data(m, &w, 0), 0);
+    for (int y = 0; y < 31; ++y)
+      for (int x = 0; x < 31; ++x) {
+        const double r2 = (x - 15) * (x - 15) + (y - 15) * (y - 15);
+        m->matrix[y * 31 + x] = r2 > 15 * 15 ? kNoData : int32_t(std::lround(3000 + k * r2));
+      }
+  }
+  for (PhTstDC* m : {static_cast<PhTstDC*>(con), static_cast<PhTstDC*>(cat)}) {
+    auto sel = [m](const char* ident) {
+      return static_cast<SelPC*>(m->lookupCell((std::string(m->identSTR()) + "/" + ident).c_str()));
+    };
+    sel("P_REM_SURF_TYPE")->selectionKey(0);
+    sel("P_ZERN_TERMS")->selectionKey(9);
+    m->process();
+    ASSERT_EQ(m->dataValid(), 1) << m->identSTR();
+  }
+  EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
+  const double conError = kCon * 225 / 100, catError = kCat * 225 / 100;
+  const double distance = 0.25;
+  EXPECT_NEAR(member_value(con->radCrvDC(), "D_CONFOCAL_DISTANCE_MOVED"), distance, 1e-7);
+  EXPECT_NEAR(member_value(con->radCrvDC(), "D_CONFOCAL_POWER_ERR"), conError, 1e-5);
+  EXPECT_NEAR(member_value(con->radCrvDC(), "D_CONFOCAL_FOCUS_ERR"), conError, 1e-5);
+  EXPECT_NEAR(member_value(con->radCrvDC(), "D_RADIUS_CURVATURE_POWER"), distance + catError - conError, 1e-5);
+  EXPECT_NEAR(member_value(con->radCrvDC(), "D_RADIUS_CURVATURE_FOCUS"), distance + catError - conError, 1e-5);
+  EXPECT_NEAR(member_value(cat->nullErrorDC(), "D_CATSEYE_POWER_ERR"), catError, 1e-5);
+  EXPECT_NEAR(member_value(cat->nullErrorDC(), "D_CATSEYE_FOCUS_ERR"), catError, 1e-5);
+  dm_free_data(&app->conMap);
+  dm_free_data(&app->catMap);
 }
 
 }  // namespace
