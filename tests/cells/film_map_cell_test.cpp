@@ -51,9 +51,17 @@ class FilmUnits : public rt::Object {
   }
 };
 
+// A converter that knows lengths only, as a length converter does: counts give no value.
+class LengthsOnly : public rt::Object {
+  TS_OBJECT(LengthsOnly)
+ public:
+  double convert(double v, int32_t from, int32_t to) { return from == 102 || to == 102 ? kNoValue : v; }
+};
+
 }  // namespace
 
 TS_CLASS(FilmUnits, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
+TS_CLASS(LengthsOnly, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
 
 namespace {
 
@@ -346,6 +354,23 @@ TEST_F(Films, MasksComeFromTheMasksGroupsFile) {
   EXPECT_NE(std::string(app->errorMessageSTR()).find(" Error loading masks file \n     "), std::string::npos)
       << app->errorMessageSTR();
   EXPECT_EQ(static_cast<datamat*>(thick->perform(rt::sel<"datamatPtr">).ptr())->matrix, nullptr);
+}
+
+// A thickness converter that cannot turn counts into metres gives no volume: the run reports it and
+// leaves no map, where the volume would otherwise be the largest double times the area.
+TEST_F(Films, ThicknessWithoutAMetreForItsCountsIsRefused) {
+  auto* lengths = rt::make<LengthsOnly>();
+  TestMapCell* other = PhTstFThDC::masterModelConverters(nullptr, app, units, lengths);
+  name(other, "D_PH_FTHICK_SURF_MAT", "filmThicknessPtr", "filmThicknessDataValid", "filmThicknessWindowInfoPtr");
+  run(other);
+  EXPECT_EQ(other->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 650);
+  EXPECT_TRUE(is_no_value(other->filmVolume()));
+  EXPECT_EQ(static_cast<datamat*>(other->perform(rt::sel<"datamatPtr">).ptr())->matrix, nullptr);
+  app->removeItem(other);
+  other->freeChildren();
+  other->free();
+  lengths->free();
 }
 
 // No film data, or film data without values, is nothing to process and nothing to report.
