@@ -518,6 +518,7 @@ TEST(AppTree, TheRadiusScaleApplicationShowsItsSurfaceMapFromItsOwnSettings) {
     EXPECT_NE(sets.find("APP\tIyMatDC\tD_IY_MAT\tIntensity Map\n"), std::string::npos) << sets;
     EXPECT_NE(sets.find("APP\tRadSlMatDC\tD_RAD_SL_MAT\tSurface Map\n"), std::string::npos) << sets;
     EXPECT_NE(sets.find("D_RAD_SL_MAT\tPhSlcDC\tD_PH_SLC\tSurface Profile\n"), std::string::npos) << sets;
+    EXPECT_NE(sets.find("APP\tDmiTestDC\tD_DMI_TEST\tDMI Test\n"), std::string::npos) << sets;
     EXPECT_EQ(app->lookupCell("APP/D_MAT"), nullptr) << "the surface map is the only phase map";
     auto* map = static_cast<DataCell*>(app->lookupCell("APP/D_RAD_SL_MAT"));
     ASSERT_NE(map, nullptr);

@@ -36,6 +36,27 @@ DataCell* made(const char* cls, rt::Sel factory, A... args) {
   return nullptr;
 }
 
+// A cell of the application's tree: a child of its parent, labelled when a label is given, and
+// one of the application's data sets.
+DataCell* attach(App* app, DataCell* c, DataCell* parent, const char* label = nullptr) {
+  if (!c) return c;
+  if (label) c->labelSTR(label);
+  parent->addChild(c);
+  app->datasets()->add(c);
+  return c;
+}
+
+// The application's "Intensity Map" of its acquired frames, its intensity cell.
+DataCell* intensity_map(App* app) {
+  DataCell* iy = attach(app, made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, app,
+                                  app->lateralUnitsConverter()),
+                        app, "Intensity Map");
+  if (!iy) return nullptr;
+  iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
+  app->intensDC(iy);
+  return iy;
+}
+
 rt::Object* assist(const char* className, App* app) {
   const rt::Class* cls = rt::class_named(className);
   rt::Sel make = rt::sel<"masterModel:stageControlMgr:">;
@@ -92,19 +113,9 @@ appFeatures ThreeFlatApp::fill() {
 appFeatures OrvaneAngApp::fill() { return ThreeFlatApp::fill(); }
 
 App* OrvaneAngApp::createChildren() {
-  auto attach = [this](DataCell* c, DataCell* parent) {
-    if (!c) return c;
-    parent->addChild(c);
-    datasets()->add(c);
-    return c;
-  };
-  if (DataCell* iy = attach(made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, this, lateralUnitsConverter()),
-                            this)) {
-    iy->labelSTR("Intensity Map");
-    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-    intensDC(iy);
-  }
-  DataCell* angles = attach(made("OrvaneAngAngleDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
+  intensity_map(this);
+  DataCell* angles = attach(this,
+                            made("OrvaneAngAngleDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
                                  this, lateralUnitsConverter(), heightUnitsConverter()),
                             this);
   if (!angles) return this;
@@ -114,7 +125,7 @@ App* OrvaneAngApp::createChildren() {
                                this, lateralUnitsConverter(), heightUnitsConverter(), angleUnitsConverter())) {
     surface->dataSelector(rt::sel<"T_datamatPtr">);
     surface->perform(rt::sel<"windowInfoSelector:">, rt::Sel(rt::sel<"T_windowInfoPtr">));
-    attach(surface, angles);
+    attach(this, surface, angles);
   }
   return this;
 }
@@ -124,13 +135,7 @@ appFeatures PHomApp::fill() { return ThreeFlatApp::fill(); }
 // phase map of the application's own.
 App* PHomApp::createChildren() {
   auto make = [this](const char* cls, rt::Sel factory, auto... args) { return made(cls, factory, this, args...); };
-  if (DataCell* iy = make("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, lateralUnitsConverter())) {
-    iy->labelSTR("Intensity Map");
-    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-    addChild(iy);
-    datasets()->add(iy);
-    intensDC(iy);
-  }
+  intensity_map(this);
   DataCell* map = make("PHomMatDC", rt::sel<"masterModel:">);
   if (!map) return this;
   map->dataSelector(rt::sel<"datamatPtr">);
@@ -153,31 +158,27 @@ appFeatures RadSlApp::fill() {
                       &F::ringSpotFeature, &F::scriptFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
 }
 
-// The intensity map and its profile, the surface map and its profile: the surface map is the
-// application's only phase map.
+// The intensity map and its profile, the surface map and its profile, and the DMI drift test: the
+// surface map is the application's only phase map.
 App* RadSlApp::createChildren() {
-  auto attach = [this](DataCell* c, DataCell* parent, const char* label) {
-    if (!c) return c;
-    c->labelSTR(label);
-    parent->addChild(c);
-    datasets()->add(c);
-    return c;
-  };
-  if (DataCell* iy = attach(made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, this, lateralUnitsConverter()),
-                            this, "Intensity Map")) {
-    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-    intensDC(iy);
-    attach(made("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, this,
+  if (DataCell* iy = intensity_map(this))
+    attach(this,
+           made("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, this,
                 lateralUnitsConverter(), rt::Value()),
            iy, "Intensity Profile");
+  if (DataCell* map = attach(this, made("RadSlMatDC", rt::sel<"masterModel:heightUnitsConverter:">, this,
+                                        heightUnitsConverter()),
+                             this, "Surface Map")) {
+    map->dataSelector(rt::sel<"cnmatPtr">);
+    attach(this,
+           made("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(), heightUnitsConverter()),
+           map, "Surface Profile");
   }
-  DataCell* map = attach(made("RadSlMatDC", rt::sel<"masterModel:heightUnitsConverter:">, this, heightUnitsConverter()),
-                         this, "Surface Map");
-  if (!map) return this;
-  map->dataSelector(rt::sel<"cnmatPtr">);
-  attach(made("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-              this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(), heightUnitsConverter()),
-         map, "Surface Profile");
+  attach(this,
+         made("DmiTestDC", rt::sel<"masterModel:dmiCtrl:linearUnitsConverter:">, this, dmiCtrl(),
+              linearUnitsConverter()),
+         this);
   return this;
 }
 
