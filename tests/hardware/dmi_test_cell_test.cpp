@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,33 @@
 #include "toolkit/layer_fixture.h"
 #include "views/params/num_pc.h"
 
-// An application as far as the test asks it: its hardware, its index of air and its message area.
+// The process statistics of an application that stores its results automatically.
+class StoringStats : public rt::Object {
+  TS_OBJECT(StoringStats)
+ public:
+  int stored = 0;
+  int32_t autoStore() const { return 1; }
+  rt::Object* accumulate() {
+    ++stored;
+    return this;
+  }
+};
+TS_CLASS(StoringStats, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("autoStore", autoStore),
+         TS_OP("accumulate", accumulate));
+
+// An application as far as the test asks it: its hardware, its index of air, its message area,
+// its process statistics and its video monitor.
 class DriftApp : public rt::Object {
   TS_OBJECT(DriftApp)
  public:
   rt::Object* hw = nullptr;
+  rt::Object* stats = nullptr;
+  int monitorResets = 0;
+  rt::Object* processDC() { return stats; }
+  rt::Object* resetVideoMonitor() {
+    ++monitorResets;
+    return this;
+  }
   double index = 1.000271;
   std::vector<int32_t> messages;
   rt::Object* assumeControlOfInstrHardware() { return hw; }
@@ -39,7 +62,7 @@ class DriftApp : public rt::Object {
 };
 TS_CLASS(DriftApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware), TS_OP("indexAir", indexAir),
-         TS_OP("errorNum:", errorNum));
+         TS_OP("errorNum:", errorNum), TS_OP("processDC", processDC), TS_OP("resetVideoMonitor", resetVideoMonitor));
 
 // The result window: the number of readings each time a result cell tells it changed.
 class ResultWatcher : public rt::Object {
@@ -60,17 +83,30 @@ using namespace pos_instr_rig;
 class RecordingQdx : public SimQdx {
  public:
   std::vector<long long> counts;
+  std::function<void()> afterRead;
 
  protected:
   void answer(const std::string& c, std::string* reply) override {
     SimQdx::answer(c, reply);
-    if (c == "R? 1,M") counts.push_back(std::stoll(*reply));
+    if (c != "R? 1,M") return;
+    counts.push_back(std::stoll(*reply));
+    if (afterRead) afterRead();
   }
 };
 
-// The test's clock: the start and `readings` more reads at one second, then a second later.
-int g_calls = 0, g_readings = 0;
-int64_t test_clock() { return ++g_calls <= g_readings + 1 ? 1000 : 1001; }
+// The test's clock: the start and `readings` more reads at one second, then a second later; or,
+// with a trigger, always the same second, and at the trigger's call (the loop's look before its
+// reading number `call` - 1) the trigger runs.
+int g_calls = 0, g_readings = 0, g_trigger_call = -1;
+std::function<void()> g_trigger;
+int64_t test_clock() {
+  ++g_calls;
+  if (g_trigger_call > 0) {
+    if (g_calls == g_trigger_call) g_trigger();
+    return 1000;
+  }
+  return g_calls <= g_readings + 1 ? 1000 : 1001;
+}
 
 class DmiDrift : public layertest::LayerFixture {
  protected:
@@ -79,10 +115,13 @@ class DmiDrift : public layertest::LayerFixture {
     LayerFixture::SetUp();
     saved_ = DmiTestDC::clock;
     DmiTestDC::clock = test_clock;
+    g_trigger_call = -1;
     userAbortFlag = 0;
   }
   void TearDown() override {
     DmiTestDC::clock = saved_;
+    g_trigger_call = -1;
+    userAbortFlag = 0;
     LayerFixture::TearDown();
   }
   int64_t (*saved_)() = nullptr;
@@ -99,6 +138,7 @@ struct Rig {
   DataCell* readings = nullptr;
   explicit Rig(int n) {
     app->hw = hw;
+    qdx->mode = 24;  // the test's default mode, "Freq 1"
     qdx->gauge.noise = 40e-9;
     qdx->gauge.drift = 3e-9;
     test = rt::class_named("DmiTestDC")
@@ -189,4 +229,69 @@ TEST_F(DmiDrift, DeclinedLaserWarningEndsSilently) {
   EXPECT_EQ(r.test->driftRange(), 0);
   EXPECT_TRUE(r.watcher->seen.empty());
   EXPECT_LE(r.qdx->counts.size(), before + 1) << "at most the opening read";
+}
+
+// A test that stops early keeps every reading in its statistics, and its results as refreshed last
+// (after the first or the last tenth reading); the stop is reported.
+TEST_F(DmiDrift, AbortOrReadFailureEndsTheTestWithItsMessage) {
+  struct Case {
+    const char* name;
+    int after;  // readings before the stop
+    bool abort;
+    std::vector<double> refreshes;
+  } cases[] = {
+      {"Escape after 13 readings", 13, true, {1, 10}},
+      {"the readout falls silent after 7", 7, false, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r(0);
+    r.test->testTimeCell()->number(1);
+    g_trigger_call = c.after + 2;
+    g_trigger = [&] {
+      if (c.abort)
+        userAbortFlag = 1;
+      else
+        r.qdx->silent = true;
+    };
+    r.test->testDmiDrift();
+    EXPECT_EQ(r.test->numReadings(), c.after);
+    ASSERT_EQ(r.app->messages.size(), 1u);
+    if (c.abort)
+      EXPECT_EQ(r.app->messages[0], 916);
+    else
+      EXPECT_NE(r.app->messages[0], 0);
+    EXPECT_EQ(r.watcher->seen, c.refreshes);
+    userAbortFlag = 0;
+  }
+}
+
+// The live read, ended here by Escape, records how far the stage moved from where the DMI was
+// opened, whatever ended it, and the application stores it with its results; the reset opens the
+// DMI again.
+TEST_F(DmiDrift, LiveReadRecordsThePositionAndResetStartsTheCountAgain) {
+  Rig r(0);
+  StoringStats* stats = rt::make<StoringStats>();
+  r.app->stats = stats;
+  r.qdx->gauge.noise = r.qdx->gauge.drift = 0;
+  // The stage moves while the position is tracked from where the DMI was opened.
+  const double travel = 2.5e-4;
+  const size_t reads = r.qdx->counts.size();
+  r.qdx->afterRead = [&] {
+    r.readout.world.stage_travel = travel;
+    if (r.qdx->counts.size() >= reads + 3) userAbortFlag = 1;
+  };
+  r.test->readDmi();
+  r.qdx->afterRead = nullptr;
+  EXPECT_EQ(r.app->messages, std::vector<int32_t>{916});
+  r.app->messages.clear();
+  userAbortFlag = 0;
+  EXPECT_NEAR(r.test->dmiPosition(), travel, 2 * 633e-9 / 256);
+  EXPECT_EQ(stats->stored, 1);
+  EXPECT_EQ(r.app->monitorResets, 1);
+  const int resets = r.qdx->resets;
+  r.test->resetDmi();
+  EXPECT_TRUE(r.app->messages.empty());
+  EXPECT_EQ(r.qdx->resets, resets + 1);
+  stats->free();
 }
