@@ -20,13 +20,17 @@ tests. The board plays points at 4000 / (65536 - updateRate) kHz: 10 kHz for the
 With --tarn the PMI ramps suit the Tarn board: their points lie about 4096 in 14 bits, and bit 15
 marks the points of the trigger window, whose first the board's camera trigger follows.
 
+With --phase-scans the configuration also derives four FDA Res Phase ramps from the SWLI ramp, each
+named "+": filter 2 with objective 10 at slopes 100 and 120 nm per frame, filter 2 with objective
+20, and filter 3 with objective 10 (both at 100).
+
 Further fixtures on request: --pifoc-info TE T1 writes the PIFOC information file
 "pifoc.<pifoc>" ("te t1 leakage", leakage 0) beside the ramps; --materials PATH writes an FTP
 materials file with one material (a relative PATH lies in OUTDIR).
 
 Usage: make_ramps.py OUTDIR --serial N --pifoc N --rate HZ [HZ ...] [--board B] [--step COUNTS]
                      [--no-config] [--config NAME] [--pmi-only] [--list] [--pifoc-info TE T1] [--materials PATH]
-                     [--tarn]
+                     [--tarn] [--phase-scans]
 """
 import argparse
 import os
@@ -130,6 +134,7 @@ def main():
     ap.add_argument("--pifoc-info", nargs=2, type=int, metavar=("TE", "T1"))
     ap.add_argument("--materials")
     ap.add_argument("--tarn", action="store_true")
+    ap.add_argument("--phase-scans", action="store_true")
     a = ap.parse_args()
     os.makedirs(a.outdir, exist_ok=True)
     made = {}
@@ -155,6 +160,10 @@ def main():
                      % (scans[0][0], 20, a.rate, 0, 0, 0.25, 81, 0, 1.0, 0))
         lines.append(" SWLI %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
                      % ("+", 10, a.rate, 0, 0, 0.25, 81, 0, 1.0, 1))
+        if a.phase_scans:
+            for word, slope, mag in (("BTW2", 100, 10), ("BTW2", 120, 10), ("BTW2", 100, 20), ("BTW3", 100, 10)):
+                lines.append(" %-4s %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
+                             % (word, "+", 10, a.rate, 0, 0, 0.25, slope, mag, 1.0, 0))
         lines.append(" BTW2 %-22s %6.2f %6.2f %2d %2d %5.3f %8.4f %6.2f %7.5f %1d"
                      % (scans[1][0], 30, a.rate, 0, 0, 0.75, 243, 10, 1.0, 0))
     if not a.no_config:

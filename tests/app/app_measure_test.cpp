@@ -35,6 +35,9 @@
 #include "instrument/phase_rig.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_slots.h"
+#include "instrument/ramps/ramp_table.h"
+#include "model/startup/startup_services.h"
+#include "views/params/bool_pc.h"
 #include "instrument/board_registers.h"
 #include "instrument/scan/scan_acquire.h"
 #include "app/scan_setup.h"
@@ -53,6 +56,7 @@
 #include "support/temp_dir.h"
 #include "support/run_shell.h"
 #include <fstream>
+#include <sstream>
 #include "measure_cal.h"
 #include "param_cells.h"
 #include "test_data.h"
@@ -1597,9 +1601,10 @@ struct ScanProfilerRig {
   sysPifoc pifoc{};
   int result = -1;
 
-  ScanProfilerRig() {
+  // The generator's options for the 60 Hz ramps: without a configuration file unless given.
+  explicit ScanProfilerRig(const std::string& options = "--no-config") {
     const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
+                            " --serial 100001 --pifoc 12345 --rate 60 " + options;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     si->valid = 1;
     si->sysSerial = 100001;
@@ -1826,6 +1831,73 @@ TEST(ScanMeasure, DiagnosticsFillThePeakFrameMapOfAnOpenWindow) {
     cell->rt::Object::removeDependent(window);
     window->free();
   }
+}
+
+// The ramp slope map of the application adjusting the generated table's derived phase-scan ramps
+// without dialogs: the current ramp, loaded in the instrument, and the other ramp of its filter
+// and objective get the new slope; the file the outside reader reads holds the table, and the
+// table read back from it at the next switch-on has the same slopes.
+TEST(RampSlopeAdjustment, GeneratedPhaseScanRampsTakeTheNewSlopeThroughTheFile) {
+  ScanProfilerRig rig("--phase-scans");
+  ASSERT_EQ(rig.result, 0);
+  sysInfo* si = rig.si;
+  ASSERT_EQ(si->rampCfgUsed, 1);
+  std::vector<int> derived;
+  for (int k = 0; k < si->rampCount; ++k)
+    if (si->rampTable[k].hdr.rampType == 17 && si->rampTable[k].fileName[0] == '+') derived.push_back(k);
+  ASSERT_EQ(derived.size(), 4u) << "filter 2 at objective 10 twice, at 20, filter 3";
+  const int current = derived[0];
+  ASSERT_EQ(rr_load_ramp(si, current), 0);
+  si->rampIndex = current;
+  MeasureApp* app = rt::make<MeasureApp>();
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  measure_bind(app, si, 600e-9, &hw, &cal);
+  DataCell* cell = rt::class_named("RampSlopeMatDC")->perform(rt::sel<"masterModel:">, app).as<DataCell>();
+  ASSERT_NE(cell, nullptr);
+  app->addChild(cell);
+  auto* map = static_cast<datamat*>(app->rampSlopeMatPtr());
+  const windowInfo w{0, 0, 8, 6};
+  ASSERT_EQ(dm_resize_data(map, &w, 0), 0);
+  for (int k = 0; k < 48; ++k) map->matrix[k] = 25000 + (k % 7) * 300;  // microradians
+  app->mapValid(App::kRampSlopeMap, 1);
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  double sum = 0;
+  for (int k = 0; k < 48; ++k) sum += map->matrix[k];
+  const double factor = 1 - 2e-6 * (sum / 48) / M_PI;
+  std::vector<float> want;
+  for (int k = 0; k < si->rampCount; ++k) want.push_back(si->rampTable[k].hdr.rampSlope);
+  const float s = float(factor * want[size_t(current)]);
+  want[size_t(current)] = want[size_t(derived[1])] = s;
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 0;
+  CapturePrintf cap;
+  ActPC* button = nullptr;
+  for (uint32_t i = 0; i < cell->actuators()->size(); ++i) {
+    auto* b = static_cast<ActPC*>(cell->actuators()->at(int(i)));
+    if (std::string(b->identSTR()) == "B_ADJUST_RAMP_SLOPE") button = b;
+  }
+  ASSERT_NE(button, nullptr);
+  button->actuate();
+  interactiveMode = interactive;
+  EXPECT_EQ(userAbortFlag, 0) << app->errorMessageSTR() << cap.text();
+  for (int k = 0; k < si->rampCount; ++k) EXPECT_FLOAT_EQ(si->rampTable[k].hdr.rampSlope, want[size_t(k)]) << k;
+  const std::string cfg = rig.ramps.dir / "ramps/rampcfg.txt";
+  const std::string read = run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_ramp_config.py " + cfg);
+  std::istringstream lines(read);
+  std::string type, name;
+  double slope = 0;
+  std::vector<double> file;
+  while (lines >> type >> name >> slope) file.push_back(slope);
+  ASSERT_EQ(file.size(), want.size()) << read;
+  for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(file[k], want[k], 5e-5) << k;
+  // The next switch-on reads the table from the file.
+  rr_free_ramp_table(si);
+  ASSERT_EQ(rr_get_ramp_info(si), 0) << cap.text();
+  ASSERT_EQ(si->rampCount, int32_t(want.size()));
+  for (int k = 0; k < si->rampCount; ++k) EXPECT_NEAR(si->rampTable[k].hdr.rampSlope, want[size_t(k)], 5e-5) << k;
+  measure_unbind(app, hw, cal);
 }
 
 TEST(ScanSetup, LabelsAndWindowsOfEachKindOfScan) {

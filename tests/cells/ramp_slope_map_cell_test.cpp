@@ -27,6 +27,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "support/run_shell.h"
+#include "test_data.h"
 #include "support/temp_dir.h"
 #include "toolkit/modal_script.h"
 
@@ -146,18 +147,11 @@ struct SlopeMap : ::testing::Test {
   }
 };
 
-// The configuration file's ramp lines as an outside parser reads them: type, name, then the ten
-// numbers; the slope of each line in order.
+// The slope of each ramp line of the configuration file, in order, as the outside reader of its
+// line format reads them.
 std::vector<double> parsed_slopes(const std::string& path) {
-  const std::string out = run_shell(
-      "/usr/bin/python3 -c \"import sys\n"
-      "for line in open(sys.argv[1]):\n"
-      "    f = line.split()\n"
-      "    if not f or f[0].startswith('#'): continue\n"
-      "    assert len(f) == 11, line\n"
-      "    float(f[2]); float(f[3]); int(f[4]); int(f[5]); float(f[6]); float(f[8]); float(f[9]); int(f[10])\n"
-      "    print(f[0], f[1], f[7])\n\" " +
-      path);
+  const std::string out =
+      run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_ramp_config.py " + path);
   std::vector<double> slopes;
   std::istringstream in(out);
   std::string type, name;
