@@ -270,10 +270,18 @@ int mt_sort_corner_cube_regions(regionList* list) {
   if (!list || (list->count != 3 && list->count != 6) || !list->items) return ERR_INVALID_PARAM;
   auto cx = [](const regionInfo& r) { return int16_t((r.xmin + r.xmax) / 2); };
   auto cy = [](const regionInfo& r) { return int16_t((r.ymin + r.ymax) / 2); };
+  // Equal box centres go in increasing region id, so the facets' order depends only on the
+  // regions found, never on the order the finder happened to list them in.
+  auto by = [](auto key, bool descending) {
+    return [key, descending](const regionInfo& l, const regionInfo& r) {
+      const int16_t a = key(l), b = key(r);
+      if (a != b) return descending ? a > b : a < b;
+      return l.region < r.region;
+    };
+  };
   regionInfo* a = list->items;
-  std::stable_sort(a, a + list->count, [&](const regionInfo& l, const regionInfo& r) { return cx(l) > cx(r); });
-  std::stable_sort(a, a + 3, [&](const regionInfo& l, const regionInfo& r) { return cy(l) < cy(r); });
-  if (list->count == 6)
-    std::stable_sort(a + 3, a + 6, [&](const regionInfo& l, const regionInfo& r) { return cy(l) > cy(r); });
+  std::sort(a, a + list->count, by(cx, true));
+  std::sort(a, a + 3, by(cy, false));
+  if (list->count == 6) std::sort(a + 3, a + 6, by(cy, true));
   return 0;
 }

@@ -30,5 +30,9 @@
                             windowInfo* out_w, double* cx, double* cy);
 // out = the map's value where the region map holds the id, else no data, over out's window.
 [[nodiscard]] int mt_extract_region(const datamat* m, const shortmat* region_map, int16_t id, datamat* out);
-// Orders the three or six corner-cube facets: rightmost first, then by row within each half.
+// Orders the three or six corner-cube facets by their box centres: all rightmost first, then the
+// first three by increasing and (of six) the last three by decreasing row; equal centres by
+// increasing region id. ERR_INVALID_PARAM (order unchanged) for another count.
 [[nodiscard]] int mt_sort_corner_cube_regions(regionList* list);
+// The name the corner-cube map knows the same ordering by.
+[[nodiscard]] inline int cn_order_cube_sectors(regionList* list) { return mt_sort_corner_cube_regions(list); }

@@ -2,6 +2,7 @@
 // and the corner-cube order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "analysis/region_lists.h"
@@ -150,6 +151,22 @@ TEST(RegionLists, ExtractAndCornerCubeOrder) {
   list.count = 4;
   EXPECT_EQ(mt_sort_corner_cube_regions(&list), ERR_INVALID_PARAM);
   EXPECT_EQ(items[0].region, 3) << "order unchanged";
+
+  // Equal box centres (ids 7 and 2 share one x, 9 and 4 one x and one y, 5 and 1 one x and one
+  // y): increasing id at each sort, whatever order the regions come in.
+  const regionInfo tied[6] = {rec(7, 40, 10), rec(2, 40, 30), rec(9, 41, 50), rec(4, 41, 50), rec(5, 10, 20),
+                              rec(1, 10, 20)};
+  const int wantTied[6] = {2, 4, 9, 1, 5, 7};
+  int perm[6] = {0, 1, 2, 3, 4, 5};
+  int orders = 0;
+  do {
+    for (int i = 0; i < 6; ++i) items[i] = tied[perm[i]];
+    list.count = 6;
+    ASSERT_EQ(cn_order_cube_sectors(&list), 0);
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(items[i].region, wantTied[i]) << "order " << orders << " place " << i;
+    ++orders;
+  } while (std::next_permutation(perm, perm + 6));
+  EXPECT_EQ(orders, 720);
 }
 
 }  // namespace
