@@ -1,6 +1,9 @@
 #include "cells/figure/optical_maps.h"
 
+#include "cells/cell_makers.h"
 #include "cells/figure/figure_sources.h"
+#include "core/map/data_window.h"
+#include "core/map/matrix_copy.h"
 #include "plot_cells/plot_data_cells.h"
 
 namespace figure {
@@ -16,6 +19,22 @@ const datamat* source_map(DataCell* c, rt::Sel windowSel, const windowInfo** win
   const auto* w = windowSel ? record<const windowInfo>(source, windowSel) : nullptr;
   if (window) *window = w ? w : &in->window;
   return in;
+}
+
+bool take_data_window(MatDC* c, const datamat* in, windowInfo* window) {
+  if (int err = mt_find_data_window(in, &in->window, window)) {
+    report_library_error(c->masterModel(), err);
+    return false;
+  }
+  if (c->sizeTo(window->x, window->y, window->width, window->height)) {
+    userAbortFlag = 1;
+    return false;
+  }
+  if (int err = mt_extract(in, c->ownMap())) {
+    report_library_error(c->masterModel(), err);
+    return false;
+  }
+  return true;
 }
 
 Optics model_optics(rt::Object* model) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cells/map_cell.h"
 #include "core/records.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
@@ -26,6 +27,11 @@ T* own_param(const DataCell* c, const char* ident) {
 // The map a run analyses: the source brought up to date and asked whether it is valid, then its
 // map and (through windowSel, else the map's own) its window; null when there is none to analyse.
 const datamat* source_map(DataCell* c, rt::Sel windowSel, const windowInfo** window);
+
+// The map cell's own map becomes the source's data cut to the bounding window of its valid points
+// (given in *window too). A failure is reported (a library error to the application, a map that
+// cannot be sized already by the cell) and answers false with the update pass stopped.
+bool take_data_window(MatDC* c, const datamat* in, windowInfo* window);
 
 // Wavelength (metres), the phase scale (interferometer scale factor times obliquity) and the phase
 // resolution code of the application.

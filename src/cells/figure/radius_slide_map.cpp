@@ -8,8 +8,6 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/data_extent.h"
-#include "core/map/data_window.h"
-#include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/figure/figure_results.h"
@@ -149,12 +147,7 @@ DataCell* RadSlMatDC::process() {
   }
 
   datamat* m = ownMap();
-  if (int err = mt_find_data_window(in, &in->window, &window_)) return failLibrary(err);
-  if (sizeTo(window_.x, window_.y, window_.width, window_.height)) {
-    userAbortFlag = 1;
-    return this;
-  }
-  if (int err = mt_extract(in, m)) return failLibrary(err);
+  if (!figure::take_data_window(this, in, &window_)) return this;
   if (confocal)
     if (int err = fi_fit_poly_surf(m, &m->window, FIT_CYLINDER, &cylinder_, nullptr)) return failLibrary(err);
   surfInfo sphere{};
