@@ -237,6 +237,9 @@ class App : public DataSet {
   App* openMaskEditor();
   // Makes the application's mask editor when it has none.
   App* createMaskEditor();
+  // The cells that follow the mask editor's changes become its dependents once it exists: none of
+  // the base application's.
+  virtual App* addMaskEditorChildDependents() { return this; }
   App* closeMaskEditor();
   App* openCalibrator();
   App* closeCalibrator();

@@ -13,6 +13,8 @@ rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
       leastEditors_[index] = index == 0 ? static_cast<rt::Object*>(MaskEditor::newFrom(MaskEditor::staticClass(), this))
                                         : EditorWindow::titled(title);
       leastEditors_[index]->addDependent(this);
+      *slot = leastEditors_[index];
+      if (index == 0) addMaskEditorChildDependents();
     }
     *slot = leastEditors_[index];
   }

@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "applications/app_families.h"
+#include "cells/map_cell.h"
 #include "core/record_alloc.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/cells/datamat_exporter.h"
@@ -448,6 +449,60 @@ TEST(AppTree, TheConnectedMapReachesTheFirstTestArea) {
   EXPECT_DOUBLE_EQ(pv->number(), 115.0);
   // The whole map's peak/valley cell is the test/reference map's own.
   EXPECT_EQ(tr->perform(rt::sel<"TR_peakvalDC">).obj(), tr->perform(rt::sel<"peakvalDC">).obj());
+  app->free();
+}
+
+// The corner-cube application shows its wavefront through the two corner-cube maps, the masked
+// one under the first and a dependent of the mask editor once that exists; "Cube Setup:" in the
+// interferometer group decides between a plane and only the piston removed from the wavefront.
+TEST(AppTree, TheCornerCubeApplicationShowsItsWavefrontThroughTheCornerCubeMaps) {
+  Options options;
+  App* app = build("CornCubeApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(idents(app->children()).rfind("D_IY_MAT D_CORN_CUBE_MAT_1", 0), 0u) << idents(app->children());
+  EXPECT_EQ(idents(app->datasets()).rfind("APP D_IY_MAT D_IY_SLC D_CORN_CUBE_MAT_1 D_PH_SLC D_CORN_CUBE_MAT_2 D_PH_SLC", 0),
+            0u)
+      << idents(app->datasets());
+  auto* wavefront = static_cast<DataCell*>(app->lookupCell("APP/D_CORN_CUBE_MAT_1"));
+  auto* masked = static_cast<DataCell*>(app->lookupCell("APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2"));
+  ASSERT_NE(wavefront, nullptr);
+  ASSERT_NE(masked, nullptr);
+  EXPECT_STREQ(wavefront->labelSTR(), "Wavefront Map");
+  EXPECT_STREQ(masked->labelSTR(), "Wavefront Map (Masked)");
+  auto* maskedProfile = static_cast<DataCell*>(app->lookupCell("APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2/D_PH_SLC"));
+  ASSERT_NE(maskedProfile, nullptr);
+  EXPECT_STREQ(maskedProfile->labelSTR(), "Wavefront Profile (Masked)");
+  auto* setup = static_cast<SelPC*>(app->lookupCell("APP/P_INTF/P_CUBE_SETUP"));
+  ASSERT_NE(setup, nullptr);
+  EXPECT_STREQ(setup->labelSTR(), "Cube Setup:");
+  EXPECT_EQ(app->lookupCell("APP/P_CUBE_SETUP"), nullptr);
+  EXPECT_EQ(app->perform(rt::sel<"cubeSetup">).integer(), 0);
+
+  app->perform(rt::sel<"createMaskEditor">);
+  rt::Object* editor = app->maskEditor();
+  ASSERT_NE(editor, nullptr);
+  rt::OrdCltn* heard = editor->dependents();
+  ASSERT_NE(heard, nullptr);
+  EXPECT_TRUE(heard->contains(masked));
+
+  // A plane rising 3 counts a pixel along x with a bump: single pass keeps only the bump, double
+  // pass the plane too.
+  datamat& m = app->map();
+  dm_free_data(&m);
+  m.window = windowInfo{0, 0, 9, 7};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  for (int i = 0; i < 63; ++i) m.matrix[i] = 3 * (i % 9) + (i == 31 ? 630 : 0);
+  app->markDataValid(1);
+  for (int32_t key : {0, 1}) {
+    setup->selectionKey(key);
+    EXPECT_EQ(app->perform(rt::sel<"cubeSetup">).integer(), key);
+    userAbortFlag = 0;
+    wavefront->dataStale(1);
+    wavefront->requestData();
+    ASSERT_TRUE(wavefront->dataValid());
+    const peakvalInfo* pv = static_cast<MatDC*>(wavefront)->peakvalInfoPtr();
+    EXPECT_EQ(pv->pv, key == 0 ? 630 : 642) << key;
+  }
   app->free();
 }
 
