@@ -225,6 +225,7 @@ struct sysInfo {
   uint8_t rFlag;
   int32_t cameraType;     // 0-32
   int32_t lightType;      // 0-5
+  int32_t lightOptions;   // bit 2 with light type 5: the light keeps the camera's exposure
   sysWavelength wavelengths[kSysWavelengths];
   int32_t magZoomIds[kSysMags];
   double nomMags[kSysMags];
@@ -366,6 +367,9 @@ struct sysInfo {
   rampInfo* rampTable;
   int32_t rampCount, pmiRampCount;
   int32_t rampIndex;      // the ramp the next acquisition uses, -1 = none
+  int32_t useFocusRamps;  // 1 focus scans by the piezo ramps of the table, 2 phase shifting by the board's
+  double focusBacklash;   // um of Z backlash taken up before and after a scan focus
+  uint8_t hasHwAutoFocus; // focus and tilt hardware of the instrument's own
   int8_t rampCfgUsed;     // the table came from the ramp configuration file
   int32_t rampMux;        // 0 the PZT, 1 the large-aperture PZT
   uint8_t rampSlots[kSysRampSlots];

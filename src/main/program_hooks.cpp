@@ -1,9 +1,11 @@
 #include "main/program_hooks.h"
 
 #include "analysis/texture/profiles/edge_probe.h"
+#include "analysis/texture/statistics/histogram_peaks.h"
 #include "analysis/white_light/fda_phase.h"
 #include "analysis/white_light/swl_process.h"
 #include "instrument/autofocus/phase_autofocus.h"
+#include "instrument/autofocus/scan_focus.h"
 #include "model/startup/startup_services.h"
 #include "phase/bucket_phase.h"
 
@@ -21,4 +23,6 @@ void install_program_hooks() {
   af_set_phase_kernels(&ac_phase_fb, [](const slice* p, double lowest, double ratio, double* cycles, double* power) {
     return sm_spectrum_peak(p, lowest, ratio, cycles, power, nullptr);
   });
+  // The scan focus keeps the surface it focuses on by the histogram's peaks.
+  af_set_peak_range(&hi_focus_surface_range);
 }

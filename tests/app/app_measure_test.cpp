@@ -1439,12 +1439,11 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(r.app->errorNum(), 786);
   userAbortFlag = 0;
-  // Without its own procedures the application has no focus search: refused, not measured.
+  // The application's own procedures need the stage this instrument does not have.
   r.app->ownProcedures = false;
   r.app->execAutoFocus();
   EXPECT_EQ(userAbortFlag, 1);
-  EXPECT_EQ(r.app->errorNum(), errorNumToMessage(ERR_NOT_IMPLEMENTED));
-  EXPECT_NE(cap.text().find("autoFocus: no automatic focus or tilt search on this instrument\n"), std::string::npos);
+  EXPECT_EQ(r.app->errorNum(), 784) << "There is no active motion controller.";
   userAbortFlag = 0;
   r.app->instrHardware(nullptr);
   r.app->execAutoTilt();
@@ -1452,6 +1451,72 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
   userAbortFlag = 0;
   r.app->instrHardware(r.hw);
   r.si->frameGrabberType = grabber;
+}
+
+// The procedures behind the commands, on this instrument without a stage: each refusal in the
+// order the checks come, the method chosen by acquisition mode, and "Calc. Only" letting them
+// start without a motion controller.
+TEST(FocusTiltProcedures, ChecksInOrderAndTheMethodByAcquisitionMode) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  ASSERT_EQ(r.si->motionCtrlInfo, nullptr);
+  struct Row {
+    const char* name;
+    int kind;  // 0 focus, 1 focus and tilt, 2 tilt
+    int32_t acq_mode, action, focus_mode, tilt_mode;
+    uint8_t hardware;
+    double magnification;
+    int32_t want;
+  } rows[] = {
+      {"no stage to move", 0, 0, 0, 1, 1, 0, 10, 784},
+      {"tilt with no stage to move", 2, 1, 0, 1, 1, 0, 10, 784},
+      {"no objective on the profiler", 0, 1, 1, 1, 1, 0, 0, 813},
+      {"fringe mode: nothing to adjust", 0, 1, 1, 1, 1, 0, 10, 0},
+      {"mode 7: nothing to adjust", 1, 7, 1, 1, 1, 0, 10, 0},
+      {"fringe mode has no tilt method", 2, 1, 1, 1, 1, 0, 10, 108},
+      {"focus hardware missing", 0, 0, 1, 2, 1, 0, 10, 786},
+      {"tilt hardware missing", 2, 0, 1, 1, 2, 0, 10, 787},
+      {"focus and tilt: tilt hardware missing", 1, 0, 1, 1, 2, 0, 10, 787},
+      {"focus and tilt: one by hardware, one not", 1, 0, 1, 2, 1, 1, 10, 517},
+  };
+  auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    *ap = acqParms{};
+    ap->valid = 1;
+    ap->acq_mode = row.acq_mode;
+    ap->focus = row.kind != 2;
+    ap->auto_tilt = row.kind != 0;
+    ap->focus_action = row.action;
+    r.sel("P_FOCUS_ACTION", row.action);
+    ap->focus_mode = row.focus_mode;
+    ap->auto_tilt_mode = row.tilt_mode;
+    ap->focus_pos = ap->auto_tilt_roll_pos = -1;
+    r.si->hasHwAutoFocus = row.hardware;
+    r.cal->magnificationValue = row.magnification;
+    acParms ac{};
+    int32_t err = -1;
+    const bool ok = row.kind == 0   ? r.app->autoFocus(r.si, nullptr, &ac, &err)
+                    : row.kind == 1 ? r.app->autoFocusAndTilt(r.si, nullptr, &ac, &err)
+                                    : r.app->autoTilt(r.si, nullptr, &ac, &err);
+    EXPECT_EQ(err, row.want) << cap.text();
+    EXPECT_EQ(ok, row.want == 0);
+    if (row.want == 0) {
+      // Without a stage nothing is read: the positions say so.
+      if (row.kind != 2) { EXPECT_EQ(ap->focus_pos, DBL_MAX); }
+      if (row.kind != 0) { EXPECT_EQ(ap->auto_tilt_roll_pos, DBL_MAX); }
+    }
+  }
+  r.si->hasHwAutoFocus = 0;
+  r.cal->magnificationValue = 10;
+  // An unfilled settings record is refused, not a program end.
+  *ap = acqParms{};
+  acParms ac{};
+  int32_t err = 0;
+  EXPECT_FALSE(r.app->autoFocus(r.si, nullptr, &ac, &err));
+  EXPECT_EQ(err, 614);
+  EXPECT_NE(cap.text().find("masterModel acqParms structure not set"), std::string::npos);
 }
 
 // A Snap Fringe measurement: one frame of the known sphere under a tilt carrier of about 30

@@ -21,11 +21,13 @@ class MeasureCal : public rt::Object {
   double resolution() { return 2.2; }
   double obliquity() { return obliquityValue; }
   double nominalMag() { return 10; }
+  double magnification() { return magnificationValue; }
+  double magnificationValue = 10;
   const char* selectionSTR() { return "10X"; }
   double obliquityValue = 1;
 };
 TS_CLASS(MeasureCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
-         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("selectionSTR", selectionSTR));
+         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("magnification", magnification), TS_OP("selectionSTR", selectionSTR));
 
 inline int16_t default_gain(const sysInfo* si) {
   for (int k = 0; k < si->rampCount; ++k) {

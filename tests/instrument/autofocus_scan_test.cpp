@@ -4,6 +4,7 @@
 // simulator put the truth, and every exit by the state it leaves in the simulator.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "instrument/autofocus/autofocus.h"
+#include "instrument/autofocus/scan_focus.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level_control.h"
 #include "instrument/motion/motion.h"
@@ -235,6 +237,58 @@ TEST(FringeScanRules, MousePressTiltAndNothingRequested) {
   EXPECT_EQ(af_fringe_contr_scan_focus_and_tilt(rig.si, &w, 0, &change, 5, false, 1000, 0, false, 0, 0, 0, 0, 0,
                                                 nullptr),
             0);
+}
+
+// The white-light scan focus refuses what it cannot do before anything moves, with the error
+// numbers of its callers' table, and gives back what it changed.
+TEST(WhiteLightScanFocus, SetUpRefusals) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  mcInfo* mc = rig.mc();
+  const Found before(rig);
+  const double z0 = rig.z_uin();
+  struct Row {
+    const char* name;
+    bool focus, tilt, no_controller, no_motion;
+    int32_t rate_code, camera_type;
+    double lateral_res;
+    int want;
+  } rows[] = {
+      {"neither focus nor tilt", false, false, false, false, 1, 20, 1e-6, 0},
+      {"no controller", true, false, true, false, 1, 20, 1e-6, ERR_MC_NOT_AVAIL},
+      {"tilt without lateral resolution", false, true, false, false, 1, 20, 0, ERR_LATERAL_RES_UNKNOWN},
+      {"unsupported camera", true, false, false, false, 1, 99, 1e-6, ERR_INVALID_PARAM},
+      {"1.25 fringes a frame need a ramp", true, false, false, false, 5, 20, 1e-6,
+       ERR_NO_RAMP_DATA_FOR_FOCUS_SCAN_RATE},
+      {"measure only: the motor scan has no controller", true, false, true, true, 1, 20, 1e-6, ERR_NO_RAMP_INFO},
+  };
+  const int32_t camera = rig.si->cameraType;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf log;
+    rig.si->cameraType = row.camera_type;
+    rig.si->motionCtrlInfo = row.no_controller ? nullptr : mc;
+    afScanRequest q;
+    q.focus = row.focus, q.tilt = row.tilt;
+    q.no_motion = row.no_motion ? 1 : 0;
+    q.rate_code = row.rate_code;
+    q.lateral_res = row.lateral_res;
+    q.wavelength = 600e-9;
+    q.max_adjust = 400;
+    q.direction = 1;
+    q.max_tilt = 1;
+    double change = 0, roll = 0, pitch = 0;
+    q.focus_change = &change, q.roll_change = &roll, q.pitch_change = &pitch;
+    EXPECT_EQ(af_scan_focus_and_tilt(rig.si, q), row.want) << log.text();
+    EXPECT_EQ(change, DBL_MAX) << "no change found";
+    rig.si->motionCtrlInfo = mc;
+    rig.si->cameraType = camera;
+    if (row.camera_type == 99) { EXPECT_NE(log.text().find("unsupported camera type 99"), std::string::npos); }
+  }
+  Found(rig).expect_same(before, "after the refusals");
+  EXPECT_NEAR(rig.z_uin(), z0, 1e-3) << "Z is where it was";
+  // The queue of fast focusing by sub-Nyquist code.
+  for (auto [code, want] : {std::pair{1, 64}, {3, 64}, {5, 32}, {7, 16}, {21, 16}}) EXPECT_EQ(af_fast_focus_qsize(code), want);
 }
 
 }  // namespace

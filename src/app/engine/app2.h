@@ -397,14 +397,26 @@ class App2 : public App {
   App2* execAutoFocus();
   App2* execAutoFocusAndTilt();
   App2* execAutoTilt();
-  // The procedures of the commands (true when *uiErr is 0). The motion library has no focus or
-  // tilt search yet: they refuse with the not-implemented message.
+  // The procedures of the commands (true when *uiErr is 0): the instrument and its stage checked,
+  // the stage's joystick and position reports held and the light set while the method chosen by
+  // the acquisition mode runs, and where the stage ended read into the settings record.
   virtual bool autoFocus(sysInfo* si, const windowInfo* acWindow, acParms* ac, int32_t* uiErr);
   virtual bool autoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, int32_t* uiErr);
   virtual bool autoTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, int32_t* uiErr);
   // "phaseAutoFocusAndTilt::::": the phase method of the automatic focus and tilt; 0 or a message
   // number. The data map, when given, is the focus routine's to reuse.
   virtual int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat* data);
+  // "scanAutoFocusAndTilt:::::": the scan method; the mode record (camera mode, frame skip and
+  // sampling as two floats and an integer) replaces the camera's own for the scan, and the window
+  // of the scan-focus data goes to dataWindow; either may be null. 0 or a message number.
+  virtual int32_t scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, void* mode,
+                                       windowInfo* dataWindow);
+  int32_t scanAutoFocusAndTiltOp(void* si, void* acWindow, void* ac, void* mode, void* dataWindow) {
+    return scanAutoFocusAndTilt(static_cast<sysInfo*>(si), static_cast<const windowInfo*>(acWindow),
+                                static_cast<acParms*>(ac), mode, static_cast<windowInfo*>(dataWindow));
+  }
+  // One of the three procedures (0 focus, 1 focus and tilt, 2 tilt): 0 or a message number.
+  int32_t focusProcedure(int32_t kind, sysInfo* si, const windowInfo* acWindow, acParms* ac);
   // "phaseConnect:::::::": 0 or a message number; the guide is for the families that use one.
   virtual int32_t phaseConnect(datamat* guide, int32_t guideKind, datamat* phase, datamat* out, connectParms* parms,
                                regionList* list, shortmat* regionMap);

@@ -11,6 +11,7 @@
 
 #include "analysis/white_light/fda_driver.h"
 #include "analysis/white_light/swl_process.h"
+#include "app/acquire_instrument.h"
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
 #include "app/busy_box.h"
@@ -116,42 +117,64 @@ int copyPeakFrames(const int32_t* pfn, const windowInfo& window, datamat* out) {
   return 0;
 }
 
+// What every analysis of a scan takes from the scan's record: its frames, peak frames and
+// geometry, and the optics it was made with.
+void fromScan(fda_anal* f, fdaParms* p) {
+  p->ac_mat = f->intensMat;
+  p->wavelengthMean = float(f->wavelengthMean);
+  p->wavelengthBand = float(f->wavelengthBand);
+  p->fringesPerFrame = f->fringesPerFrame;
+  p->objectiveMag = f->objectiveMag;
+  p->keepSwli = f->keepScanData;
+  p->writeSwli = f->saveScanData;
+  p->lateralRes = f->lateralRes;
+  p->pixelWidth = f->pixelWidth;
+  p->pixelHeight = f->pixelHeight;
+  p->num_disper = f->numDisper;
+  p->disp_rgn_map = f->dispRgnMap;
+  for (int k = 0; k < kFdaMaxDisper; ++k)
+    p->sys_disper[k] = p->sys_avg_k0[k] = p->matl_pcor[k] = p->matl_disper[k] = kNoFloat;
+  p->cameraWidth = int16_t(f->cameraWidth);
+  p->cameraHeight = int16_t(f->cameraHeight);
+  p->scanWindow = f->window;
+  p->nframes = f->nFrames;
+  p->pxfbuf = f->queue;
+  p->ramBuf = f->allFrames;
+  p->pfn = f->pfn;
+  p->contrast = f->contrast;
+  p->RamptoPhase = f->rampToPhase;
+  p->fp90 = f->fp90;
+}
+
 // The analysis of a scan that the application started: the scan's frames with the settings the
 // application put beside them.
 int analyseScan(fda_anal* f, datamat* out) {
   auto* rec = reinterpret_cast<ScanRecord*>(f);
   fdaParms p = rec->settings.fda;
   if (rec->flags & 1) p.fdaOptions |= kFdaOptAllBins;
-  p.ac_mat = f->intensMat;
-  p.wavelengthMean = float(f->wavelengthMean);
-  p.wavelengthBand = float(f->wavelengthBand);
-  p.fringesPerFrame = f->fringesPerFrame;
-  p.objectiveMag = f->objectiveMag;
-  p.keepSwli = f->keepScanData;
-  p.writeSwli = f->saveScanData;
-  p.lateralRes = f->lateralRes;
-  p.pixelWidth = f->pixelWidth;
-  p.pixelHeight = f->pixelHeight;
-  p.num_disper = f->numDisper;
-  p.disp_rgn_map = f->dispRgnMap;
-  for (int k = 0; k < kFdaMaxDisper; ++k)
-    p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+  fromScan(f, &p);
   p.modMat = rec->modMat;
-  p.cameraWidth = int16_t(f->cameraWidth);
-  p.cameraHeight = int16_t(f->cameraHeight);
-  p.scanWindow = f->window;
-  p.nframes = f->nFrames;
-  p.pxfbuf = f->queue;
-  p.ramBuf = f->allFrames;
-  p.pfn = f->pfn;
-  p.contrast = f->contrast;
-  p.RamptoPhase = f->rampToPhase;
-  p.fp90 = f->fp90;
   int e = ac_fda(&p, out);
   rec->settings.fda.satCount = p.satCount;
   if (!e && rec->peakFrameMat && f->pfn) e = copyPeakFrames(f->pfn, f->window, rec->peakFrameMat);
   return e;
 }
+
+}  // namespace
+
+// The focus scan's analysis: the analysis' own defaults with the type and the modulation floor
+// the focus asks for; its record is the scan's alone.
+int app_acquire::analyseFocusScan(fda_anal* f, datamat* out) {
+  fdaParms p{};
+  p.intensityLocationPercent = 50;
+  p.fdaType = f->fdaType;
+  p.QuorRes = f->QuorRes;
+  if (f->minModPct > 0) p.min_mod_pct = f->minModPct;
+  fromScan(f, &p);
+  return ac_fda(&p, out);
+}
+
+namespace {
 
 // While the application's scan runs, its analysis is the scan's.
 class AnalysisHook {

@@ -17,6 +17,14 @@
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/align_view.h"
+#include "instrument/autofocus/autofocus.h"
+#include "instrument/autofocus/scan_focus.h"
+#include "app/busy_box.h"
+#include "instrument/acquisition_status.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+#include "instrument/light_level.h"
+#include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 
@@ -47,19 +55,179 @@ void publish(App* app, const char* ident, double value, bool none, int32_t units
   else setNumber(app, ident, value);
 }
 
-bool refuse(const char* what, int32_t* uiErr) {
-  tb_printf("%s: no automatic focus or tilt search on this instrument\n", what);
-  *uiErr = errorNumToMessage(ERR_NOT_IMPLEMENTED);
+}  // namespace
+
+// ---- the procedures: checks, the instrument held, the method by acquisition mode ----
+
+namespace {
+
+constexpr uint32_t kDiagDebugAutoFocusAndTilt = 0x4000;
+constexpr int32_t kMsgInternal = 614, kMsgNoController = 784, kMsgBadStage = 222, kMsgZNotHomed = 224,
+                  kMsgNoTiltAxes = 168, kMsgNoObjective = 813, kMsgNoFocusHw = 786, kMsgNoTiltHw = 787,
+                  kMsgFocusTiltMixed = 517, kMsgNoTiltMethod = 108, kMsgHwFocusMissing = 586,
+                  kMsgHwTiltMissing = 587;
+constexpr uint16_t kNoAxis = MC_AXIS_NOT_FOUND;
+
+// No instrument of this system carries focus or tilt hardware of its own.
+bool has_focus_hardware(const sysInfo* si) { return si && si->hasHwAutoFocus; }
+
+// The instruments whose procedures need an objective chosen.
+bool needs_objective(const sysInfo* si) {
+  if (si->board_type == 1) return true;
+  if (si->board_type != 8) return false;
+  for (int t : {11, 13, 22, 28, 29, 31, 34, 35})
+    if (si->system_type == t) return true;
   return false;
+}
+
+bool axis_missing(uint16_t a) { return a == kNoAxis || a >= kMcAxes; }
+
+// What a procedure holds while the instrument moves and gives back on every exit, in this order:
+// the joystick and position-report states, the light level, the warning box.
+struct ProcedureHold {
+  mcInfo* mc = nullptr;
+  sysInfo* si = nullptr;
+  bool joystick = false, reports = false;
+  int lightChanged = 0, previousMode = 0, previousLevel = 0, lightChanged2 = 0;
+  MsgBox* box = nullptr;
+  ~ProcedureHold() {
+    if (mc && reports) (void)mc_pop_pos_report(mc);
+    if (mc && joystick) (void)mc_pop_joystick(mc);
+    if (si) restoreLightLevel(si, lightChanged, previousMode, previousLevel);
+    remove_busy_box(box);
+  }
+  int push(mcInfo* m) {
+    mc = m;
+    if (!mc) return 0;
+    if (int e = mc_push_joystick(mc, 0)) return e;
+    joystick = true;
+    if (int e = mc_push_pos_report(mc, false)) return e;
+    reports = true;
+    return 0;
+  }
+  int light(sysInfo* s, const acParms& ac) {
+    si = s;
+    return setTemporaryLightLevel(si, ac.light_level, ac.llc_settle_time, &lightChanged, &previousMode,
+                                  &previousLevel, &lightChanged2);
+  }
+};
+
+// A homed axis's position into *out (the largest double first); 0 or the read's error.
+int read_axis(mcInfo* mc, uint16_t axis, double* out, int (*reader)(mcInfo*, float*)) {
+  *out = DBL_MAX;
+  if (!mc || axis_missing(axis) || !mc->axis[axis].homed) return 0;
+  float p = 0;
+  if (int e = reader ? reader(mc, &p) : mc_get_pos(mc, axis, &p)) return e;
+  *out = p;
+  return 0;
 }
 
 }  // namespace
 
-bool App2::autoFocus(sysInfo*, const windowInfo*, acParms*, int32_t* uiErr) { return refuse("autoFocus", uiErr); }
-bool App2::autoFocusAndTilt(sysInfo*, const windowInfo*, acParms*, int32_t* uiErr) {
-  return refuse("autoFocusAndTilt", uiErr);
+int32_t App2::focusProcedure(int32_t kind, sysInfo* si, const windowInfo* acWindow, acParms* ac) {
+  static const char* const names[] = {"autoFocus::::", "autoFocusAndTilt::::", "autoTilt:acWindow:acParms:uiErr:"};
+  acqParms& ap = acqParms_;
+  if (!ap.valid) {
+    tb_printf("%s: masterModel acqParms structure not set\n", names[kind]);
+    return kMsgInternal;
+  }
+  if (!si || !ac) return kMsgInternal;
+  if (kind == kFocusAndTilt) ap.focus_action = keyOf(this, "P_FOCUS_ACTION");
+  if (ap.focus_action < 0 || ap.focus_action > 1) ap.focus_action = 0;
+
+  // The stage.
+  mcInfo* mc = si->motionCtrlInfo;
+  if (!mc && ap.focus_action == 0) return kMsgNoController;
+  if (mc) {
+    if (int e = mc_check_state(mc)) return errorNumToMessage(e);
+    if (kind == kTilt) {
+      if (axis_missing(mc->r_axis) || axis_missing(mc->p_axis)) return kMsgNoTiltAxes;
+    } else {
+      if (si->board_type != 7) {
+        if (axis_missing(mc->z_axis)) return kMsgBadStage;
+        if (mc_has_feature(2, mc, uint32_t(si->sysSerial)) && !mc->axis[mc->z_axis].homed) return kMsgZNotHomed;
+      }
+      if (kind == kFocusAndTilt && ap.auto_tilt && (axis_missing(mc->r_axis) || axis_missing(mc->p_axis)))
+        return kMsgNoTiltAxes;
+    }
+  }
+  if (needs_objective(si)) {
+    rt::Object* cal = calibrator();
+    if (!cal || !cal->respondsTo(rt::sel<"magnification">) || cal->perform(rt::sel<"magnification">).dbl() == 0)
+      return kMsgNoObjective;
+  }
+
+  // Focus or tilt hardware the instrument does not have.
+  const bool hw = has_focus_hardware(si);
+  const bool focusHw = kind != kTilt && ap.focus_mode == 2, tiltHw = kind != kFocus && ap.auto_tilt_mode == 2;
+  if (focusHw && !hw) return kMsgNoFocusHw;
+  if (kind == kFocusAndTilt && tiltHw && !hw) return kMsgNoTiltHw;
+  if (kind == kTilt && tiltHw && !hw) return kMsgNoTiltHw;
+  if (kind == kFocusAndTilt && focusHw != tiltHw) return kMsgFocusTiltMixed;
+
+  ProcedureHold hold;
+  if (!quietFlag) hold.box = show_busy_box(autoFocusStatusText(kind != kTilt, kind != kFocus));
+  if (int e = hold.push(mc)) return errorNumToMessage(e);
+  if (!focusHw && !tiltHw)
+    if (int e = hold.light(si, *ac)) return errorNumToMessage(e);
+
+  // The method by acquisition mode.
+  int32_t msg = 0;
+  const int32_t mode = ap.acq_mode;
+  const bool finder = mode == 3 || mode == 8 || mode == 4 || mode == 5;
+  if (finder) {
+    aftRequest q;
+    q.find = ap.auto_focus_mode_on != 0;
+    q.find_mode = ap.auto_focus_mode == 1 ? 2 : 0;
+    q.focus = kind != kTilt;
+    q.focus_mode = kind != kTilt ? ap.focus_mode : 0;
+    q.focus_method = kind != kTilt ? 1 : 0;
+    q.focus_max_adjust = kind != kTilt ? ap.focus_adjust : 0;
+    q.focus_offset = kind != kTilt ? ap.focus_offset : 0;
+    q.tilt = kind != kFocus;
+    q.tilt_mode = kind != kFocus ? ap.auto_tilt_mode : 0;
+    q.tilt_method = kind != kFocus ? 1 : 0;
+    q.tilt_probe_step = kind != kFocus ? 0.5 : 0;
+    q.tilt_step = kind != kFocus ? 0.25 : 0;
+    q.tilt_max_adjust = kind != kFocus ? ap.auto_tilt_max_adjust : 0;
+    q.roll_offset = kind != kFocus ? ap.auto_tilt_x : 0;
+    q.pitch_offset = kind != kFocus ? ap.auto_tilt_y : 0;
+    if (int e = aft_auto_find_focus_and_tilt(si, acWindow, q)) msg = errorNumToMessage(e);
+  } else if (mode == 2 || (kind != kTilt && mode == 0 && ap.focus_mode == 3)) {
+    msg = scanAutoFocusAndTilt(si, acWindow, ac, nullptr, nullptr);
+  } else if (mode == 0) {
+    si->rampIndex = -1;  // the next phase acquisition loads its ramp again
+    msg = phaseAutoFocusAndTilt(si, acWindow, ac, nullptr);
+  } else if (kind == kTilt) {
+    msg = kMsgNoTiltMethod;
+  }
+  if (msg) return msg;
+
+  // Where the stage ended.
+  if (kind != kTilt) {
+    ap.focus_pos = DBL_MAX;
+    if (si->board_type != 7 && mc)
+      if (int e = read_axis(mc, mc->z_axis, &ap.focus_pos, nullptr)) return errorNumToMessage(e);
+  }
+  if (kind != kFocus) {
+    ap.auto_tilt_roll_pos = ap.auto_tilt_pitch_pos = DBL_MAX;
+    if (mc) {
+      if (int e = read_axis(mc, mc->r_axis, &ap.auto_tilt_roll_pos, mc_get_roll_pos)) return errorNumToMessage(e);
+      if (int e = read_axis(mc, mc->p_axis, &ap.auto_tilt_pitch_pos, mc_get_pitch_pos)) return errorNumToMessage(e);
+    }
+  }
+  return 0;
 }
-bool App2::autoTilt(sysInfo*, const windowInfo*, acParms*, int32_t* uiErr) { return refuse("autoTilt", uiErr); }
+
+bool App2::autoFocus(sysInfo* si, const windowInfo* w, acParms* ac, int32_t* uiErr) {
+  return (*uiErr = focusProcedure(kFocus, si, w, ac)) == 0;
+}
+bool App2::autoFocusAndTilt(sysInfo* si, const windowInfo* w, acParms* ac, int32_t* uiErr) {
+  return (*uiErr = focusProcedure(kFocusAndTilt, si, w, ac)) == 0;
+}
+bool App2::autoTilt(sysInfo* si, const windowInfo* w, acParms* ac, int32_t* uiErr) {
+  return (*uiErr = focusProcedure(kTilt, si, w, ac)) == 0;
+}
 
 App2* App2::execAutoFocus() {
   if (int32_t m = execFocusTilt(kFocus)) errorNum(m), userAbortFlag = 1;
@@ -199,4 +367,90 @@ int32_t App2::execFocusTilt(int32_t kind) {
     publish(this, "A_FOCUS_ROLL_ADJUST", ap.roll_adjustment, ap.roll_adjustment == HUGE_VAL, kDegrees);
   }
   return msg;
+}
+
+// ---- the scan method ----
+
+namespace {
+
+// The gauge's own scan focus is not offered by this system.
+int af_gauge_scan_focus_and_tilt() { return ERR_NOT_IMPLEMENTED; }
+
+}  // namespace
+
+int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms*, void* mode,
+                                   windowInfo* dataWindow) {
+  acqParms& ap = acqParms_;
+  if (!ap.valid) {
+    tb_printf("scanAutoFocusAndTilt:::::: masterModel acqParms structure not set\n");
+    return kMsgInternal;
+  }
+  if (!si) return kMsgInternal;
+  const bool hw = has_focus_hardware(si);
+  mcInfo* mc = si->motionCtrlInfo;
+  if (ap.focus && si->board_type != 7) {
+    if (ap.focus_action != 1 && mc) {
+      if (int e = mc_check_state(mc)) return errorNumToMessage(e);
+      if (mc_has_feature(2, mc, uint32_t(si->sysSerial)) && !axis_missing(mc->z_axis) && !mc->axis[mc->z_axis].homed)
+        return kMsgZNotHomed;
+    }
+    if (ap.focus_mode == 2) return hw ? kMsgHwFocusMissing : kMsgNoFocusHw;
+  }
+  if (ap.auto_tilt && ap.auto_tilt_mode == 2) return hw ? kMsgHwTiltMissing : kMsgNoTiltHw;
+  const int32_t debug = (startupSettings.diagnosticOptions & kDiagDebugAutoFocusAndTilt) ? 2 : 0;
+  const int w = ap.wavelen_sel[0] >= 0 && ap.wavelen_sel[0] < 5 ? ap.wavelen_sel[0] : 0;
+  const rt::Class* gauge = rt::class_named("FTPApp");
+  if (gauge && isKindOf(gauge)) return errorNumToMessage(af_gauge_scan_focus_and_tilt());
+
+  // The slider geometry (half widths, cut-end offset, taper) belongs to the slider application,
+  // which this system does not have: all 0, no size check and no cut.
+  acqWindowSettings request{}, used{};
+  if (mode) {
+    struct Sampling {
+      float mode, skip;
+      int32_t sample;
+    };
+    const auto* m = static_cast<const Sampling*>(mode);
+    request = acqWindowSettings{int32_t(m->mode), int32_t(m->skip), m->sample, {}};
+  }
+  afScanRequest q;
+  q.window = acWindow;
+  q.mode = mode ? &request : nullptr;
+  q.mode_out = &used;
+  q.lateral_res = ap.lateral_res;
+  q.lateral_res_out = &ap.scan_focus_cam_res;
+  q.nominal_mag = ap.nominal_mag;
+  q.wavelength = ap.wavelength_in[w];
+  q.light_offset = ap.focus_ll_offset_pct;
+  q.min_mod = ap.focus_min_mod_pct;
+  q.focus = ap.focus != 0;
+  q.direction = ap.focus_scan_direction;
+  q.rate_code = ap.focus_scan_rate;
+  q.max_adjust = ap.focus_adjust;
+  q.offset = ap.focus_offset;
+  q.focus_data = ap.focus_data;
+  q.surfaces = ap.focus_n_surfaces;
+  q.focus_surface = ap.focus_surface;
+  q.focus_change = &ap.focus_adjustment;
+  q.tilt = ap.auto_tilt != 0;
+  q.max_tilt = ap.auto_tilt_max_adjust;
+  q.roll_offset = ap.auto_tilt_x, q.pitch_offset = ap.auto_tilt_y;
+  q.roll_tol = ap.auto_tilt_x_tol, q.pitch_tol = ap.auto_tilt_y_tol;
+  q.roll_backlash = ap.auto_tilt_roll_backlash, q.pitch_backlash = ap.auto_tilt_pitch_backlash;
+  q.roll_change = &ap.roll_adjustment, q.pitch_change = &ap.pitch_adjustment;
+  q.delay = ap.focus_tilt_delay;
+  q.height_out = static_cast<datamat*>(ap.scan_focus_height_mat);
+  q.intensity_out = static_cast<datamat*>(ap.scan_focus_inten_mat);
+  q.debug = debug;
+  q.no_motion = ap.focus_action;
+  q.fast_fraction = ap.focus_bailout;
+  app_acquire::FocusScanAnalysis analysis;
+  int e = af_scan_focus_and_tilt(si, q);
+  // A surface out of reach is looked for once more over the larger retry range.
+  if ((e == ERR_AUTO_FOCUS_FAILED || e == ERR_AUTO_FOCUS_FAILED_RANGE) && ap.focus_retry_adjust > ap.focus_adjust) {
+    q.max_adjust = ap.focus_retry_adjust;
+    e = af_scan_focus_and_tilt(si, q);
+  }
+  if (dataWindow && !e) *dataWindow = used.window;
+  return e ? errorNumToMessage(e) : 0;
 }

@@ -27,6 +27,7 @@ struct fda_anal {
   shortmat* dispRgnMap;
   datamat *fdaOut1, *fdaOut2, *fdaOut3;
   int32_t topSliceRam;
+  float minModPct;  // the analysis' modulation floor, percent (0: its own default)
   // Filled by the scan.
   int32_t cameraWidth, cameraHeight;
   windowInfo window;

@@ -241,6 +241,22 @@ void hi_sort_peaks_by_level(histoPeakList* list) {
             [](const histoPeak& a, const histoPeak& b) { return a.level > b.level; });
 }
 
+int hi_focus_surface_range(const datamat* m, int32_t expected, int32_t focus_surface, int32_t debug, int32_t* npeaks,
+                           int32_t* lo, int32_t* hi) {
+  *npeaks = 0;
+  histoPeakList peaks;
+  const double threshold = 0.0003;
+  if (int e = hi_get_peak_list(m, 11, &threshold, expected, 0, 0, 1, &peaks, debug)) return e;
+  *npeaks = peaks.count;
+  *lo = peaks.min, *hi = peaks.max;
+  if (peaks.count < 2) return 0;
+  if (focus_surface == 0) hi_sort_peaks_by_level(&peaks);
+  else if (focus_surface == 1) hi_sort_peaks_by_size(&peaks);
+  else return ERR_INVALID_PARAM;
+  *lo = peaks.items[0].valley_lo_level, *hi = peaks.items[0].valley_hi_level;
+  return 0;
+}
+
 void hi_sort_peaks_by_size(histoPeakList* list) {
   std::sort(list->items, list->items + list->count,
             [](const histoPeak& a, const histoPeak& b) { return a.valley_points > b.valley_points; });

@@ -66,6 +66,14 @@ void hi_sort_peaks_by_size(histoPeakList* list);
 // Releases the peaks and both curves; count 0.
 void hi_clear_peak_list(histoPeakList* list);
 
+// The height range of the surface a focus search keeps among several: the peaks of the map's
+// histogram (smoothing 11, threshold 0.03 % of the window's points, `expected` of them) and, with
+// more than one, the valley-bounded range of the highest (focus_surface 0) or the largest (1)
+// peak (another focus_surface: ERR_INVALID_PARAM); *npeaks receives the count. With one peak or
+// none the range is the map's extremes.
+[[nodiscard]] int hi_focus_surface_range(const datamat* m, int32_t expected, int32_t focus_surface, int32_t debug,
+                                         int32_t* npeaks, int32_t* lo, int32_t* hi);
+
 // The file names of the debug histograms.
 extern const char* const kRawHistogramFileName;
 extern const char* const kSmoothedHistogramFileName;
