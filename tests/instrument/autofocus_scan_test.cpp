@@ -16,6 +16,8 @@
 #include "core/sys_info.h"
 #include "instrument/autofocus/autofocus.h"
 #include "instrument/autofocus/scan_focus.h"
+#include "analysis/white_light/fda_driver.h"
+#include "instrument/scan/scan_acquire.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level_control.h"
 #include "instrument/motion/motion.h"
@@ -289,6 +291,115 @@ TEST(WhiteLightScanFocus, SetUpRefusals) {
   EXPECT_NEAR(rig.z_uin(), z0, 1e-3) << "Z is where it was";
   // The queue of fast focusing by sub-Nyquist code.
   for (auto [code, want] : {std::pair{1, 64}, {3, 64}, {5, 32}, {7, 16}, {21, 16}}) EXPECT_EQ(af_fast_focus_qsize(code), want);
+}
+
+// The analysis of the focus scan: the peak-frame centroid at the record's modulation floor.
+int centroid_analysis(fda_anal* f, datamat* out) {
+  fdaParms p{};
+  p.fdaType = f->fdaType;
+  p.pxfbuf = f->queue;
+  p.ramBuf = f->allFrames;
+  p.pfn = f->pfn;
+  p.contrast = f->contrast;
+  p.ac_mat = f->intensMat;
+  p.nframes = f->nFrames;
+  p.fringesPerFrame = f->fringesPerFrame;
+  p.RamptoPhase = f->rampToPhase;
+  p.wavelengthMean = float(f->wavelengthMean);
+  p.wavelengthBand = 250e-9f;
+  p.cameraWidth = int16_t(f->cameraWidth);
+  p.cameraHeight = int16_t(f->cameraHeight);
+  p.scanWindow = f->window;
+  p.intensityLocationPercent = 50;
+  p.min_mod_pct = f->minModPct;
+  p.noise_thresh = 10;
+  for (int k = 0; k < kFdaMaxDisper; ++k)
+    p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
+  return ac_fda(&p, out);
+}
+
+// A white-light part on the stage: a scan by the Z motor at a quarter fringe a frame, the
+// controller's speed set exactly (it sets speeds in coarse steps), and the part's surface
+// `defocus` metres from the focus where Z stands.
+struct WhiteLightRig {
+  AfRig rig;
+  acVkFdaDriverFn saved = ac_vk_fda_driver;
+  explicit WhiteLightRig(double defocus) {
+    if (rig.result) return;
+    SimWorld& w = rig.world;
+    w.focus_scene.on = false;
+    w.white_light = true;
+    w.wl_band = 250e-9;
+    w.radius = 0, w.tilt_x = 2e-4, w.tilt_y = -1e-4;
+    w.bits = 8, w.a = 120, w.b = 100;
+    rig.si->scanCal[0] = rig.si->scanCal[1] = 1;
+    mcInfo* mc = rig.mc();
+    const int z = mc->z_axis;
+    const uint16_t rate = mc->axis[z].prog_rate;
+    float achieved = 0;
+    const double fps = rig.si->camera_rate / (rig.si->grab_skip + 1);
+    rig.result = mc_set_lin_velocity(mc, z, float(fps * 0.081 * kMcMicronsToInches), &achieved);
+    if (!rig.result) rig.result = mc_driver_table.set_velocity(mc, z, rate);
+    w.wl_mean = 8 * achieved / kMcMicronsToInches / fps * 1e-6;
+    w.piston = w.focus_at(g_clock->now()) + defocus;
+    ac_vk_fda_driver = centroid_analysis;
+  }
+  ~WhiteLightRig() {
+    ac_vk_fda_driver = saved;
+    ac_vk_free_globals();
+  }
+  // How far the focus is from the surface at the middle of the window (metres).
+  double focus_error(const windowInfo& win) const {
+    const int cx = win.x + win.width / 2, cy = win.y + win.height / 2;
+    return rig.world.focus_at(g_clock->now()) - rig.world.surface_height(cx, cy, rig.si->acqWidth, rig.si->acqHeight);
+  }
+};
+
+// The scan by the Z motor measures the part and moves Z until the surface's centre height is at
+// the scan's reference height plus the offset: the simulator then finds the focus on the part,
+// and the tilt reported is the part's.
+TEST(WhiteLightScanFocus, TheMotorScanBringsThePartIntoFocus) {
+  const windowInfo win{64, 48, 64, 32};
+  struct Row {
+    double defocus_um, offset_uin;
+  } rows[] = {{4, 0}, {-6, 0}, {2, 79}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.defocus_um);
+    WhiteLightRig wl(row.defocus_um * 1e-6);
+    ASSERT_EQ(wl.rig.result, 0);
+    const Found before(wl.rig);
+    CapturePrintf log;
+    afScanRequest q;
+    q.window = &win;
+    const acqWindowSettings mode{1, 0, 1, {}};  // the rig's mode, whose rate set the speed
+    q.mode = &mode;
+    q.focus = true;
+    q.rate_code = 1;
+    q.direction = 1;
+    q.wavelength = wl.rig.world.wl_mean;
+    q.lateral_res = wl.rig.world.pitch;
+    q.min_mod = 2;
+    q.max_adjust = 10 * 39.37;
+    q.offset = row.offset_uin;
+    double change = 0, roll = 0, pitch = 0;
+    q.focus_change = &change;
+    // The tilt measured on the plane, reported as the error from level (the tolerance 0).
+    q.tilt = true, q.max_tilt = 1;
+    q.roll_change = &roll, q.pitch_change = &pitch;
+    const double to_surface = -wl.focus_error(win);  // metres the focus must rise
+    ASSERT_EQ(af_scan_focus_and_tilt(wl.rig.si, q), 0) << log.text();
+    // Within four frames of the scan (its frames start a little past the run-up's end), well
+    // inside the coherence length; the offset raises the focus above the surface.
+    const double frame = wl.rig.world.wl_mean / 8;
+    EXPECT_NEAR(wl.focus_error(win), row.offset_uin / 39.37 * 1e-6, 4 * frame);
+    EXPECT_NEAR(change / 39.3701 * 1e-6, to_surface + row.offset_uin / 39.37 * 1e-6, 4 * frame);
+    EXPECT_LT(4 * frame, wl.rig.world.coherence_length());
+    // Heights rise along the columns by tilt_x and down the rows by tilt_y; pitch is taken up them.
+    const double deg = 180 / M_PI;
+    EXPECT_NEAR(roll, std::atan(wl.rig.world.tilt_x) * deg, 0.02 * std::fabs(wl.rig.world.tilt_x) * deg);
+    EXPECT_NEAR(pitch, std::atan(-wl.rig.world.tilt_y) * deg, 0.02 * std::fabs(wl.rig.world.tilt_y) * deg);
+    Found(wl.rig).expect_same(before, "after the scan focus");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and pitch moves. Everything the call changes is given back on every exit.
 #include "instrument/autofocus/scan_focus.h"
 
+#include <sys/stat.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -55,6 +57,7 @@ void dlog(int debug, const char* fmt, double v) {
 
 std::string diag_path(const char* name) {
   const std::string dir = af_diagnostics_dir();
+  if (!dir.empty()) (void)::mkdir(dir.c_str(), 0777);
   return dir.empty() ? std::string(name) : dir + "/" + name;
 }
 
