@@ -4,6 +4,8 @@
 // simulator put the truth, and every exit by the state it leaves in the simulator.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +19,11 @@
 #include "instrument/autofocus/autofocus.h"
 #include "instrument/autofocus/scan_focus.h"
 #include "analysis/white_light/fda_driver.h"
+#include "analysis/texture/statistics/histogram_peaks.h"
 #include "instrument/scan/scan_acquire.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "support/run_shell.h"
+#include "test_data.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level_control.h"
 #include "instrument/motion/motion.h"
@@ -400,6 +406,145 @@ TEST(WhiteLightScanFocus, TheMotorScanBringsThePartIntoFocus) {
     EXPECT_NEAR(pitch, std::atan(-wl.rig.world.tilt_y) * deg, 0.02 * std::fabs(wl.rig.world.tilt_y) * deg);
     Found(wl.rig).expect_same(before, "after the scan focus");
   }
+}
+
+// A part with a step down of 3 um across the window, the step side three quarters of it: by
+// height the histogram's highest peak is the narrow upper side, its largest the lower one, and
+// the focus goes to the plane of the side the request names at the window's centre.
+TEST(WhiteLightScanFocus, ASteppedPartIsFocusedOnTheSurfaceAskedFor) {
+  af_set_peak_range(&hi_focus_surface_range);
+  const windowInfo win{64, 48, 64, 32};
+  for (const int32_t surface : {0, 1}) {
+    SCOPED_TRACE(surface);
+    WhiteLightRig wl(0);
+    ASSERT_EQ(wl.rig.result, 0);
+    SimWorld& w = wl.rig.world;
+    w.step_column = 80, w.step_height = -3e-6;
+    w.tilt_x = 1e-4, w.tilt_y = 0;
+    CapturePrintf log;
+    afScanRequest q;
+    q.window = &win;
+    const acqWindowSettings mode{1, 0, 1, {}};
+    q.mode = &mode;
+    q.focus = true;
+    q.rate_code = 1;
+    q.direction = 1;
+    q.wavelength = w.wl_mean;
+    q.lateral_res = w.pitch;
+    q.min_mod = 2;
+    q.max_adjust = 10 * 39.37;
+    q.surfaces = 2;
+    q.focus_surface = surface;
+    const double centre_step_side = -wl.focus_error(win);  // the centre pixel lies on the step side
+    const double want = surface == 0 ? centre_step_side - w.step_height : centre_step_side;
+    double change = 0;
+    q.focus_change = &change;
+    ASSERT_EQ(af_scan_focus_and_tilt(wl.rig.si, q), 0) << log.text();
+    EXPECT_NEAR(change / 39.3701 * 1e-6, want, 4 * w.wl_mean / 8) << "upper side " << centre_step_side - w.step_height
+                                                                   << " m, lower side " << centre_step_side << " m";
+  }
+  af_set_peak_range(nullptr);
+}
+
+// The scan's choices, read from its debug lines: a fast fraction outside (0, 1) is no fast
+// focusing; the fewest frames it scans with is 16; a ramp whose usable length is just the
+// length asked for is taken and stays selected after the call, one a little shorter is not.
+TEST(WhiteLightScanFocus, QueueRampAndFastChoices) {
+  WhiteLightRig wl(0);
+  ASSERT_EQ(wl.rig.result, 0);
+  sysInfo* si = wl.rig.si;
+  const windowInfo win{64, 48, 64, 32};
+  const acqWindowSettings mode{1, 0, 1, {}};
+  auto request = [&](double wavelength, double max_adjust, double fast) {
+    afScanRequest q;
+    q.window = &win, q.mode = &mode;
+    q.focus = true, q.rate_code = 1, q.direction = 1;
+    q.wavelength = wavelength, q.lateral_res = wl.rig.world.pitch, q.min_mod = 2;
+    q.max_adjust = max_adjust, q.fast_fraction = fast;
+    q.debug = 1, q.no_motion = 1;
+    return q;
+  };
+  const double lambda = wl.rig.world.wl_mean;
+  // The motor scan of no range: 5 um grown, trunc(5 / (lambda / 8) + 0.5) frames.
+  struct QueueRow {
+    const char* name;
+    double wavelength, fast;
+    const char* line;
+    int want;  // 0: not this refusal
+  } queue_rows[] = {
+      {"16 frames", 8 * 5.0e-6 / 16, 1, "qsize           = 16\n", 0},
+      {"15 frames", 8 * 5.0e-6 / 15, 1, "nFrames < 16", ERR_PARAM_OUT_OF_RANGE},
+      {"fast fraction 0 is not fast", lambda, 0, "discr_mode      = RAM1\n", 0},
+      {"fast fraction 1.5 is not fast", lambda, 1.5, "discr_mode      = RAM1\n", 0},
+      {"fast fraction 0.5", lambda, 0.5, "discr_mode      = NORM\n", 0},
+  };
+  for (const QueueRow& row : queue_rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf log;
+    const int e = af_scan_focus_and_tilt(si, request(row.wavelength, row.name[0] == 'f' ? 400 : 0, row.fast));
+    EXPECT_NE(log.text().find(row.line), std::string::npos) << log.text();
+    if (row.want) { EXPECT_EQ(e, row.want); } else { EXPECT_NE(e, ERR_PARAM_OUT_OF_RANGE); }
+  }
+  // A table of one scan ramp for 400 uin (2 x 400 / 39.37 um), usable length = scanLen - 64
+  // frames of its slope.
+  const double wanted = 2 * 400 / 39.37, slope = 0.25 * 1e9 * lambda * 0.5;
+  for (const double spare : {0.0, -0.01}) {
+    SCOPED_TRACE(spare);
+    rampInfo entry{};
+    std::snprintf(entry.fileName, sizeof entry.fileName, "%s", "scan.rmp");
+    entry.hdr.rampType = 0, entry.hdr.polar = 98, entry.hdr.cameraRate = float(si->camera_rate);
+    entry.hdr.fringesPerFrame = 0.25f, entry.hdr.rampSlope = float(slope), entry.hdr.nBuckets = 400;
+    entry.hdr.scanLen = float(wanted + 64 * slope / 1000 + spare);
+    entry.direction = 1, entry.durationMs = 5000;
+    rampInfo* const table = si->rampTable;
+    const int32_t count = si->rampCount, use = si->useFocusRamps;
+    si->rampTable = &entry, si->rampCount = 1, si->useFocusRamps = 1;
+    CapturePrintf log;
+    (void)af_scan_focus_and_tilt(si, request(lambda, 400, 1));
+    const bool taken = spare >= 0;
+    EXPECT_EQ(log.text().find("Using PIFOC/POWFOC\n") != std::string::npos, taken) << log.text();
+    EXPECT_EQ(si->rampIndex, taken ? 0 : -1);
+    si->rampTable = table, si->rampCount = count, si->useFocusRamps = use, si->rampIndex = -1;
+  }
+}
+
+// At debug level 1 the steps' maps go to the diagnostic data files, which an outside reader
+// reads as maps of the window; the final one holds the surface's heights in phase counts (4096 a
+// half wavelength), whose slopes are the part's tilt.
+TEST(WhiteLightScanFocus, DebugRunWritesTheStepsAsDataFiles) {
+  WhiteLightRig wl(2e-6);
+  ASSERT_EQ(wl.rig.result, 0);
+  TempDir dir;
+  af_set_diagnostics_dir(dir.path().c_str());
+  const windowInfo win{64, 48, 64, 32};
+  const acqWindowSettings mode{1, 0, 1, {}};
+  afScanRequest q;
+  q.window = &win, q.mode = &mode;
+  q.focus = true, q.rate_code = 1, q.direction = 1;
+  q.wavelength = wl.rig.world.wl_mean, q.lateral_res = wl.rig.world.pitch, q.min_mod = 2;
+  q.max_adjust = 10 * 39.37;
+  q.debug = 1;
+  CapturePrintf log;
+  ASSERT_EQ(af_scan_focus_and_tilt(wl.rig.si, q), 0) << log.text();
+  af_set_diagnostics_dir(nullptr);
+  const std::string reader = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_file.py ";
+  for (const char* name : {"fat1.dat", "fat2.dat", "fat3a.dat", "fat4.dat"}) {
+    SCOPED_TRACE(name);
+    const std::string out = run_shell(reader + (dir / name) + " | head -1");
+    EXPECT_EQ(out.substr(0, 5), "64 32") << out;
+  }
+  EXPECT_EQ(access((dir / "fat3b.dat").c_str(), F_OK), -1) << "one surface: no clipped map";
+  const std::string fit = run_shell(
+      "/usr/bin/python3 -c \"import sys, numpy as np; sys.path.insert(0, '" + std::string(TS_TEST_DATA) +
+      "/../../tools'); import read_data_file as r; p, a = r.read('" + (dir / "fat4.dat") +
+      "'); p = p.astype(float); p[p >= 0x7FFFFFF8] = np.nan; y, x = np.nonzero(~np.isnan(p)); "
+      "A = np.c_[x, y, np.ones_like(x)]; c = np.linalg.lstsq(A, p[y, x], rcond=None)[0]; print(c[0], c[1])\"");
+  double sx = 0, sy = 0;
+  ASSERT_EQ(std::sscanf(fit.c_str(), "%lf %lf", &sx, &sy), 2) << fit;
+  const double per_count = wl.rig.world.wl_mean / 2 / 4096;  // metres
+  const double want = wl.rig.world.tilt_x * wl.rig.world.pitch / per_count;  // counts a pixel
+  EXPECT_NEAR(sx, want, 0.02 * want);
+  EXPECT_NEAR(sy, wl.rig.world.tilt_y * wl.rig.world.pitch / per_count, 0.02 * want);
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ int clip_to_surface(datamat* work, const afScanRequest& q, int min_peaks) {
     if (q.debug > 0) tb_printf("hi_get_peak_list failed\n");
     return e;
   }
-  dlog(q.debug, "Histogram npeaks = %d\n", npeaks);
+  if (q.debug > 0) tb_printf("Histogram npeaks = %d\n", int(npeaks));
   if (npeaks < min_peaks) return 0;
   return mt_clip_range(work, nullptr, lo, hi);
 }
@@ -323,7 +323,7 @@ void choose_ramp(sysInfo* si, const afScanRequest& q, double fpf, double slope, 
                  RampChoice* r) {
   si->rampIndex = -1;
   if (si->useFocusRamps != 1 || !si->rampTable) return;
-  dlog(q.debug, "Searching %d ramps\n", si->rampCount);
+  if (q.debug > 0) tb_printf("Searching %d ramps\n", int(si->rampCount));
   for (int k = 0; k < si->rampCount; ++k) {
     const rampInfo& e = si->rampTable[k];
     const rr_ramp_hdr_t& h = e.hdr;
@@ -331,7 +331,9 @@ void choose_ramp(sysInfo* si, const afScanRequest& q, double fpf, double slope, 
     if (h.grabSkip != 0 || e.direction != q.direction || std::fabs(h.fringesPerFrame - fpf) > 0.001) continue;
     if (std::fabs(h.rampSlope - slope) > 0.2 * slope) continue;
     if (h.objMag != 0 && std::fabs(h.objMag - q.nominal_mag) > 0.2) continue;
-    if (h.nBuckets < 32 || h.scanLen - fast_q * h.rampSlope / 1000 < wanted) continue;
+    // The header keeps lengths in single precision: a usable length equal to the one asked for
+    // is taken within a tenth of a nanometre.
+    if (h.nBuckets < 32 || double(h.scanLen) - fast_q * double(h.rampSlope) / 1000 < wanted - 1e-4) continue;
     if (r->index >= 0 && e.durationMs >= si->rampTable[r->index].durationMs) continue;
     r->index = k;
   }
@@ -616,7 +618,7 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
       if (int r2 = dm_resize_data(q.intensity_out, &intensity.m.window, 0)) return r2;
       if (int r2 = mt_copy(&intensity.m, q.intensity_out)) return r2;
     }
-    write_diag(debug, "Writing final height data to file %s\n", 4, attr, nullptr, q.height_out ? q.height_out : &heights.m);
+    write_diag(debug, "Writing final height data to file %s\n", 4, attr, nullptr, &heights.m);
     surfInfo plane{};
     double rms = 0;
     if (int r2 = fi_fit_poly_surf(&heights.m, nullptr, FIT_PLANE, &plane, &rms)) return r2;
