@@ -142,4 +142,33 @@ struct Found {
   }
 };
 
+// A white-light part under the stage in place of the focus scene: a scan by the Z motor at a
+// quarter fringe a frame in the rig's camera mode (slot 1, no skip, no sampling), the source's
+// mean wavelength chosen so that the controller sets that speed exactly (it sets speeds in coarse
+// steps), and the part's surface `defocus` metres from the focus where Z stands.
+inline int white_light_part(AfRig& rig, double defocus) {
+  SimWorld& w = rig.world;
+  w.focus_scene.on = false;
+  w.white_light = true;
+  w.wl_band = 250e-9;
+  w.radius = 0, w.tilt_x = 2e-4, w.tilt_y = -1e-4;
+  w.bits = 8, w.a = 120, w.b = 100;
+  rig.si->scanCal[0] = rig.si->scanCal[1] = 1;
+  mcInfo* mc = rig.mc();
+  const int z = mc->z_axis;
+  const uint16_t rate = mc->axis[z].prog_rate;
+  const double fps = rig.si->camera_rate / (rig.si->grab_skip + 1);
+  float achieved = 0;
+  if (int e = mc_set_lin_velocity(mc, z, float(fps * 0.081 * kMcMicronsToInches), &achieved)) return e;
+  if (int e = mc_driver_table.set_velocity(mc, z, rate)) return e;
+  w.wl_mean = 8 * achieved / kMcMicronsToInches / fps * 1e-6;
+  w.piston = w.focus_at(g_clock->now()) + defocus;
+  return 0;
+}
+// How far the focus is from the surface at the middle of the window (metres).
+inline double white_light_focus_error(const AfRig& rig, const windowInfo& win) {
+  const int cx = win.x + win.width / 2, cy = win.y + win.height / 2;
+  return rig.world.focus_at(g_clock->now()) - rig.world.surface_height(cx, cy, rig.si->acqWidth, rig.si->acqHeight);
+}
+
 }  // namespace af_rig

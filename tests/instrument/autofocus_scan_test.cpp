@@ -324,41 +324,19 @@ int centroid_analysis(fda_anal* f, datamat* out) {
   return ac_fda(&p, out);
 }
 
-// A white-light part on the stage: a scan by the Z motor at a quarter fringe a frame, the
-// controller's speed set exactly (it sets speeds in coarse steps), and the part's surface
-// `defocus` metres from the focus where Z stands.
+// The stage's white-light part with the scan's analysis the program would install.
 struct WhiteLightRig {
   AfRig rig;
   acVkFdaDriverFn saved = ac_vk_fda_driver;
   explicit WhiteLightRig(double defocus) {
-    if (rig.result) return;
-    SimWorld& w = rig.world;
-    w.focus_scene.on = false;
-    w.white_light = true;
-    w.wl_band = 250e-9;
-    w.radius = 0, w.tilt_x = 2e-4, w.tilt_y = -1e-4;
-    w.bits = 8, w.a = 120, w.b = 100;
-    rig.si->scanCal[0] = rig.si->scanCal[1] = 1;
-    mcInfo* mc = rig.mc();
-    const int z = mc->z_axis;
-    const uint16_t rate = mc->axis[z].prog_rate;
-    float achieved = 0;
-    const double fps = rig.si->camera_rate / (rig.si->grab_skip + 1);
-    rig.result = mc_set_lin_velocity(mc, z, float(fps * 0.081 * kMcMicronsToInches), &achieved);
-    if (!rig.result) rig.result = mc_driver_table.set_velocity(mc, z, rate);
-    w.wl_mean = 8 * achieved / kMcMicronsToInches / fps * 1e-6;
-    w.piston = w.focus_at(g_clock->now()) + defocus;
+    if (!rig.result) rig.result = white_light_part(rig, defocus);
     ac_vk_fda_driver = centroid_analysis;
   }
   ~WhiteLightRig() {
     ac_vk_fda_driver = saved;
     ac_vk_free_globals();
   }
-  // How far the focus is from the surface at the middle of the window (metres).
-  double focus_error(const windowInfo& win) const {
-    const int cx = win.x + win.width / 2, cy = win.y + win.height / 2;
-    return rig.world.focus_at(g_clock->now()) - rig.world.surface_height(cx, cy, rig.si->acqWidth, rig.si->acqHeight);
-  }
+  double focus_error(const windowInfo& win) const { return white_light_focus_error(rig, win); }
 };
 
 // The scan by the Z motor measures the part and moves Z until the surface's centre height is at
