@@ -163,6 +163,7 @@ Library& lib() {
 }
 
 bool motor_node(uint8_t node) { return node == 64 || node == 66 || node == 68 || node == 70; }
+constexpr uint8_t kBrushMotorNode = 63;
 
 void put(Node& n, uint16_t index, uint8_t sub, uint32_t value, int width) {
   auto& bytes = n.objects[key(index, sub)];
@@ -333,6 +334,8 @@ void model_write(Library& l, uint8_t node, uint16_t index, uint8_t sub, uint32_t
     if (index == 0x2000 && value == 1) start_pzt_ramp(l, node);
     return;
   }
+  // The dual brush motor's objective turret arrives at the position written, in its detent.
+  if (node == kBrushMotorNode && index == 0x2000) put(l.nodes[node], 0x2002, 0, value, 1);
   if (!motor_node(node)) return;
   Node& n = l.nodes[node];
   if (index == 0x2020 && node == 64 && value == 3) l.homing = true, l.home_reads = 0;

@@ -16,6 +16,9 @@
 #include "app/calibration/vexor_cal2.h"
 #include "cal_script.h"
 #include "core/errors.h"
+#include "instrument/can/can_brush_motor.h"
+#include "instrument/can_sim.h"
+#include "instrument/frame_grabber_overlay.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "scope_fixture.h"
@@ -404,9 +407,22 @@ TEST_F(ZoomRigBench, TurretAndZoomChangesCorrectTheStage) {
   EXPECT_FLOAT_EQ(turret_reference().zoomMag, 0.5f);
   EXPECT_NEAR(turret_reference().coords[SC_X], 1.01, 1e-6);
   EXPECT_NE(panel->zoomButton(1)->pushedIn(), 0);
-  // A zoom button moves a motorised zoom to its column's choice.
+  // A zoom button while the changer's door is open is undone and reported; closed, the button
+  // moves a motorised zoom to its column's choice.
   rig->si->zoom = 2;
   mgr->binding = 1;
+  canPdoMsg door{};
+  door.cobId = 5 << 7 | 63, door.data[0] = 0x08;
+  int32_t codes[4];
+  can_decode_brmtr_pdo(rig->si, &door, codes, 4);
+  ASSERT_TRUE(can_zoom_door_open(rig->si));
+  panel->userPushed(panel->zoomButton(0));
+  EXPECT_EQ(client->error, 1208);
+  EXPECT_EQ(mgr->moves, 0);
+  EXPECT_EQ(choices->index, 1);
+  EXPECT_NE(panel->zoomButton(1)->pushedIn(), 0) << "the selection's button again";
+  EXPECT_EQ(panel->zoomButton(0)->pushedIn(), 0);
+  can_brmtr_reset_decoder();
   panel->userPushed(panel->zoomButton(0));
   EXPECT_EQ(mgr->moves, 1);
   EXPECT_EQ(client->zoomNotices, 1);
@@ -424,6 +440,62 @@ TEST_F(ZoomRigBench, TurretAndZoomChangesCorrectTheStage) {
   EXPECT_EQ(rig->si->turretPos, 2);
   EXPECT_EQ(rig->turret(), 1) << "nothing turns it";
   EXPECT_NEAR(rig->x(), 0.3, 2e-5);
+}
+
+// The CAN profiler's turret (the dual brush motor node) turns first; when the stage cannot follow
+// it turns back, and a turret still moving turns nothing and moves no stage.
+TEST_F(ZoomRigBench, TheCanProfilersTurretTurnsFirst) {
+  SimCan can;
+  ASSERT_NE(can.handle, nullptr);
+  can.set_node(63, 1, 0);
+  can.set<uint32_t>(63, 0x1018, 2, 0x267215D5);
+  can.set<uint8_t>(63, 0x2001, 0, 0xC0);
+  can.set<uint8_t>(63, 0x2002, 0, 1);
+  ASSERT_TRUE(can.connect());
+  // The stage settles on the board's clock, which the board's own waits advance.
+  inst_sleep_ms = can.saved_sleep;
+  rig->si->board_type = 8, rig->si->system_type = 22;
+  cal->instrumentIdHardwareType(3, 22);
+  ASSERT_EQ(panel->turretPosition(), 0);
+  at(lensAt(0), 2, 1.0f, 2.0f, 0.5f);
+  at(lensAt(1), 2, 1.02f, 2.01f, 0.51f);
+  // The positions written to the turret, in order.
+  const auto written = [&] {
+    std::vector<int> w;
+    std::string log = can.log();
+    for (size_t at = log.find("sdo 63 2000/0"); at != std::string::npos; at = log.find("sdo 63 2000/0", at + 1))
+      w.push_back(std::atoi(log.c_str() + log.find("= ", at) + 2));
+    return w;
+  };
+  const struct {
+    const char* what;
+    int to;
+    bool failMove, moving;
+    int answer;
+    std::vector<int> turns;
+    double dx;
+    int position;  // the panel's afterwards
+  } rows[] = {
+      {"1 to 2", 1, false, false, 0, {2}, 0.02, 1},
+      {"2 back to 1", 0, false, false, 0, {1}, -0.02, 0},
+      {"the stage cannot follow", 1, true, false, 1132, {2, 1}, 0, 0},
+      {"the turret still moving", 1, false, true, errorNumToMessage(ERR_TURRET_IS_MOVING), {}, 0, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    rig->at(0.3, -0.2, 0.1);
+    if (r.failMove) rig->sim.control("limit_hi", 0, 0.3 * 100000 + 10);
+    if (r.moving) can.set<uint8_t>(63, 0x2001, 0, 0xD0);
+    can.clear_log();
+    EXPECT_EQ(panel->newTurretPos(r.to), r.answer);
+    rig->sim.control("limit_hi", 0, 1e9);
+    can.set<uint8_t>(63, 0x2001, 0, 0xC0);
+    EXPECT_EQ(written(), r.turns);
+    EXPECT_NEAR(rig->x() - 0.3, r.dx, 2e-5);
+    EXPECT_EQ(panel->turretPosition(), r.position);
+    EXPECT_EQ(le(can.object(63, 0x2002, 0)), uint32_t(r.position + 1)) << "the objective named is the one in place";
+  }
+  rig->si->board_type = 1, rig->si->system_type = 12;
 }
 
 TEST_F(ZoomRigBench, SettingReferenceCoordinatesAtTheZoom) {
@@ -473,7 +545,20 @@ TEST_F(ZoomRigBench, SettingReferenceCoordinatesAtTheZoom) {
   rig->at(1.01, 2.0, 0.5);
   script.answers = {true};
   script.errors.clear();
+  rig->si->displayType = 0, rig->si->acqWidth = 640, rig->si->acqHeight = 480;
+  fg_take_commands();
   panel->setTurretRefCoords();
+  // The cross the user centres the feature under: a point at the live picture's centre and four
+  // arms from 0.15 to 0.5 of a quarter of its smaller side.
+  const double cx = 640 / 2.0, cy = 480 / 2.0, arm = 480 / 4.0;
+  const std::vector<fgGraphicsCommand> drawn = fg_take_commands();
+  ASSERT_EQ(drawn.size(), 5u);
+  const auto field = [&](int i, int at) { return fg_command_field(drawn[size_t(i)], at); };
+  EXPECT_EQ(field(0, 4), int(cx));
+  EXPECT_EQ(field(0, 8), int(cy));
+  EXPECT_EQ(field(1, 4), int(cx - 0.5 * arm));
+  EXPECT_EQ(field(1, 12), int(cx - 0.15 * arm));
+  EXPECT_EQ(field(4, 16), int(cy + 0.15 * arm));
   EXPECT_TRUE(script.errors.empty()) << lastError();
   EXPECT_NEAR(lensAt(0)->refCoords2(2)[0], 1.01, 1e-5);
   EXPECT_EQ(lensAt(0)->refCoords2(0.5f)[0], U);
