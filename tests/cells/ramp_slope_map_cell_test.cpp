@@ -30,6 +30,9 @@
 #include "test_data.h"
 #include "support/temp_dir.h"
 #include "toolkit/modal_script.h"
+#include "toolkit/controls/num_edit.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/dialogs/msg_box.h"
 
 // The application as the ramp slope map asks it: the system record, the map and the messages.
 class SlopeApp : public rt::Object {
@@ -257,6 +260,13 @@ TEST_F(SlopeMap, FailureOnAnotherRampRestoresTheTableAndKeepsTheFile) {
 
 namespace {
 
+// The text of the entry or question a modal wait has put up now.
+std::string shown_text() {
+  if (auto* field = layertest::shown_front<NumField>()) return field->promptLayer()->str();
+  if (auto* box = layertest::shown_front<MsgBox>()) return box->messageText();
+  return "";
+}
+
 // The same with the user at the dialogs, answering from a script.
 class SlopeMapDialogs : public layertest::ModalScriptFixture {
  protected:
@@ -276,6 +286,61 @@ class SlopeMapDialogs : public layertest::ModalScriptFixture {
 };
 
 }  // namespace
+
+// The application, its map of mean `mean` and a table of the current ramp (243 nm per frame) and
+// one that matches it (200), with the ramp slope map processed over them.
+struct Scene {
+  SlopeApp* app = rt::make<SlopeApp>();
+  datamat m{};
+  Table t{{{}, {17, 2, 10, 200}}, 0};
+  RampSlopeMatDC* cell = nullptr;
+  explicit Scene(double mean) {
+    dm_init_data(&m);
+    m.window = {0, 0, 6, 5};
+    if (dm_alloc_data(&m)) std::abort();
+    for (int k = 0; k < 30; ++k) m.matrix[k] = int32_t(mean) + (k % 5 - 2) * 7;
+    app->map = &m;
+    app->si = &t.si;
+    cell = RampSlopeMatDC::masterModelNew(nullptr, app);
+    cell->dataSource(app);
+    cell->process();
+  }
+  ~Scene() {
+    cell->freeChildren();
+    cell->freeActuators();
+    cell->free();
+    app->free();
+    dm_free_data(&m);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+};
+
+// The entry offers the range, and the confirmation shows the current and the new slope.
+TEST_F(SlopeMapDialogs, QuestionsShowTheRangeAndBothSlopes) {
+  Scene scene(60000);
+  std::string entry, confirm, all;
+  // Each answer is given after the text shown at that moment is read.
+  auto answer_after_reading = [&](std::string* text, int vk) {
+    then([this, text, vk] {
+      *text = shown_text();
+      screen.press(vk);
+    });
+  };
+  answer_after_reading(&entry, win::VK_RETURN);
+  answer_after_reading(&confirm, win::VK_RETURN);
+  answer_after_reading(&all, win::VK_ESCAPE);
+  rt::CharString* answer = scene.cell->execAdjustRampSlope(0);
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_EQ(entry, " Enter slope scale factor (+0.8 to +1.2) ");
+  char text[160];
+  std::snprintf(text, sizeof text,
+                " Current slope is  %8.4f nm/frame \n New slope will be %8.4f nm/frame \n Do you want to make the "
+                "change ? ",
+                243.0, double(float(scene.cell->scaleFactor() * 243.0f)));
+  EXPECT_EQ(confirm, text);
+  EXPECT_EQ(all, " Apply the change to all phase scan ramps \n using the same filter and objective ? ");
+}
 
 // The factor offered is the computed one; the user may type another, cancel, keep 1, decline the
 // change, or take it for the current ramp alone or for all matching ramps.
@@ -299,36 +364,20 @@ TEST_F(SlopeMapDialogs, AnswersDecideWhatChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SlopeApp* app = rt::make<SlopeApp>();
-    datamat m;
-    dm_init_data(&m);
-    m.window = {0, 0, 6, 5};
-    ASSERT_EQ(dm_alloc_data(&m), 0);
-    for (int k = 0; k < 30; ++k) m.matrix[k] = int32_t(c.mean) + (k % 5 - 2) * 7;
-    app->map = &m;
-    Table t({{}, {17, 2, 10, 200}}, 0);
-    app->si = &t.si;
-    RampSlopeMatDC* cell = RampSlopeMatDC::masterModelNew(nullptr, app);
-    cell->dataSource(app);
-    cell->process();
+    Scene scene(c.mean);
     for (int k : c.keys) key(k == '.' ? 0xBE : k);
-    rt::CharString* answer = cell->execAdjustRampSlope(0);
+    rt::CharString* answer = scene.cell->execAdjustRampSlope(0);
     EXPECT_EQ(answer, nullptr);
     if (answer) answer->free();
     const float s = float(c.factor * 243.0f);
-    EXPECT_FLOAT_EQ(t.entries[0].hdr.rampSlope, c.factor ? s : 243.0f);
-    EXPECT_FLOAT_EQ(t.entries[1].hdr.rampSlope, c.all ? s : 200.0f);
+    EXPECT_FLOAT_EQ(scene.t.entries[0].hdr.rampSlope, c.factor ? s : 243.0f);
+    EXPECT_FLOAT_EQ(scene.t.entries[1].hdr.rampSlope, c.all ? s : 200.0f);
     if (c.factor)
-      EXPECT_EQ(parsed_slopes(t.cfg).size(), 2u);
+      EXPECT_EQ(parsed_slopes(scene.t.cfg).size(), 2u);
     else
-      EXPECT_EQ(t.file(), "# the old configuration\n");
+      EXPECT_EQ(scene.t.file(), "# the old configuration\n");
     EXPECT_EQ(userAbortFlag, 0);
     EXPECT_TRUE(layertest::scriptSteps().empty()) << "every answer was asked for, and no more";
     layertest::scriptSteps().clear();
-    cell->freeChildren();
-    cell->freeActuators();
-    cell->free();
-    app->free();
-    dm_free_data(&m);
   }
 }

@@ -24,6 +24,7 @@
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/graphics/color_map.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/layers/base_layer.h"
 #include "views/params/bool_pc.h"
@@ -82,8 +83,11 @@ class TouchedRamps {
 double ask_factor(double f) {
   NumField* field = NumField::descrSTRNumberMinMax("slope scale factor", f, kLowestFactor, kHighestFactor);
   if (!field) return DBL_MAX;
+  // Flat on the 3-D background with a yellow border, as the program's other flat entry boxes.
   field->looks3D(0);
   field->borderWidth(5);
+  if (stdBackground3D) field->insideColor(stdBackground3D);
+  if (stdYellow) field->borderColor(stdYellow);
   if (BaseLayer* desk = BaseLayer::current()) field->outsideCenter(desk->displayCenter());
   // A key still queued from before must not end the entry.
   EventQ::flush();
