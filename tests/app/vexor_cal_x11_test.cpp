@@ -1,8 +1,8 @@
 // The microscope calibrators' panels on a private X server, judged on the X server's screenshot:
 // the turret panel's rows, turret buttons and commands; the zoom microscope's panel with its zoom
 // columns (cells green where calibrated or with coordinates, yellow for a nominal, white for none;
-// headers white for a column in use and light grey for one without a zoom) and without them; and a
-// real click on turret button 2 that turns the board's turret and moves the stage.
+// headers white for a column in use and light grey for one without a zoom) and without them; and,
+// on either panel, a real click on turret button 2 that turns the board's turret and moves the stage.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -153,6 +153,8 @@ class ScopePanelsOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreen
     for (const char* c : commands) EXPECT_GT(ink(s, p->commandButton(c)), 20) << c;
   }
 
+  void clickTurretButtonTwo(TurretRig& rig, VexorCalCntrlr* p);
+
   std::unique_ptr<ScopeDirs> dirs;
   ColorMap* colors = nullptr;
   CalPrompts oldCal{};
@@ -235,18 +237,11 @@ TEST_F(ScopePanelsOnX, TheZoomPanelShowsItsColumns) {
   }
 }
 
-TEST_F(ScopePanelsOnX, ClickingTurretButtonTwoTurnsTheTurretAndMovesTheStage) {
-  TurretRig rig;
-  rig.si->nomMags[0] = 2, rig.si->zoom = 2;
-  hw->si = rig.si;
-  client->si = rig.si;
-  write_files<Objective2>(dirs->cfg(), "objs6bzm", kMaster, kTurret);
-  auto* p = static_cast<VexorCalCntrlr2*>(open<VexorCal2>());
-  static_cast<VexorCal2*>(cal)->instrumentIdHardwareType(3, 22);
+// Objective 1 at (1, 2, 0.5) in, objective 2 at (1.02, 2.01, 0.51) in: a real click on turret
+// button 2 turns the board's turret to 2 and moves the stage by (+0.02, +0.01, +0.01) in, and the
+// screen shows button 2 pushed in and button 1 out.
+void ScopePanelsOnX::clickTurretButtonTwo(TurretRig& rig, VexorCalCntrlr* p) {
   ASSERT_EQ(p->turretPosition(), 0);
-  const float a[6] = {1, 2, 0.5f, U, U, U}, b[6] = {1.02f, 2.01f, 0.51f, U, U, U};
-  static_cast<Objective2*>(p->objectives()->at(0))->setImgZoomMagResetCalResetTrc(2, false, true)->refCoords2(2, a);
-  static_cast<Objective2*>(p->objectives()->at(1))->setImgZoomMagResetCalResetTrc(2, false, true)->refCoords2(2, b);
   rig.at(0.3, -0.2, 0.1);
   const xvfb::Xwd before = shot("before.xwd");
   Button* two = p->turretButton(1);
@@ -267,6 +262,32 @@ TEST_F(ScopePanelsOnX, ClickingTurretButtonTwoTurnsTheTurretAndMovesTheStage) {
   const xvfb::Xwd after = shot("after.xwd");
   EXPECT_NE(framed(before, two), framed(after, two)) << "button 2 is shown pushed in";
   EXPECT_NE(framed(before, p->turretButton(0)), framed(after, p->turretButton(0))) << "and button 1 out";
+}
+
+const float kOne[6] = {1, 2, 0.5f, U, U, U}, kTwo[6] = {1.02f, 2.01f, 0.51f, U, U, U};
+
+TEST_F(ScopePanelsOnX, OnTheTurretPanelAClickOnButtonTwoTurnsTheTurretAndMovesTheStage) {
+  TurretRig rig;
+  client->si = rig.si;
+  write_files(dirs->cfg(), "objs4b", kMaster, kTurret);
+  VexorCalCntrlr* p = open<VexorCal>();
+  static_cast<VexorCal*>(cal)->instrumentIdHardwareType(3, 12);
+  static_cast<app::Objective*>(p->objectives()->at(0))->refCoords(kOne);
+  static_cast<app::Objective*>(p->objectives()->at(1))->refCoords(kTwo);
+  clickTurretButtonTwo(rig, p);
+}
+
+TEST_F(ScopePanelsOnX, OnTheZoomPanelAClickOnButtonTwoTurnsTheTurretAndMovesTheStage) {
+  TurretRig rig;
+  rig.si->nomMags[0] = 2, rig.si->zoom = 2;
+  hw->si = rig.si;
+  client->si = rig.si;
+  write_files<Objective2>(dirs->cfg(), "objs6bzm", kMaster, kTurret);
+  auto* p = static_cast<VexorCalCntrlr2*>(open<VexorCal2>());
+  static_cast<VexorCal2*>(cal)->instrumentIdHardwareType(3, 22);
+  static_cast<Objective2*>(p->objectives()->at(0))->setImgZoomMagResetCalResetTrc(2, false, true)->refCoords2(2, kOne);
+  static_cast<Objective2*>(p->objectives()->at(1))->setImgZoomMagResetCalResetTrc(2, false, true)->refCoords2(2, kTwo);
+  clickTurretButtonTwo(rig, p);
 }
 
 }  // namespace
