@@ -541,6 +541,16 @@ TEST_F(ZoomRigBench, SettingReferenceCoordinatesAtTheZoom) {
                 double(float(excess)) * 25.4, double(float(excess)));
   EXPECT_EQ(lastError(), refuse + want);
   EXPECT_EQ(lensAt(0)->refCoords2(2)[0], U);
+  // A pitch 0.7 degree off objective 2's: by 0.2 degree, in the angle form.
+  const float pitched[6] = {U, U, U, 0.7f, U, U};
+  lensAt(1)->refCoords2(0.5f, pitched);
+  script.answers = {true};
+  panel->setTurretRefCoords();
+  std::snprintf(want, sizeof want, " Out of Range with objective 2, 0.500X Zoom, P Axis \n by %f deg. ",
+                double(float(std::fabs(double(0.7f) - rig->pitch()) - 0.5)));
+  EXPECT_EQ(lastError(), refuse + want);
+  EXPECT_NEAR(std::fabs(double(0.7f) - rig->pitch()) - 0.5, 0.2, 1e-3);
+  at(lensAt(1), 0.5f, 1.0f, 2.0f, 0.5f);
   // Within range: stored at 2X only, shown, written and the reference.
   rig->at(1.01, 2.0, 0.5);
   script.answers = {true};
@@ -565,7 +575,7 @@ TEST_F(ZoomRigBench, SettingReferenceCoordinatesAtTheZoom) {
   EXPECT_EQ(trcText(0, 0), "yes");
   EXPECT_EQ(trcText(1, 0), "no");
   EXPECT_NEAR(turret_reference().coords[SC_X], 1.01, 1e-5);
-  EXPECT_EQ(client->monitorResets, 2) << "the cross is removed after each";
+  EXPECT_EQ(client->monitorResets, 3) << "the cross is removed after each";
   rt::OrdCltn* back = reread(cfg() + "/objs6bzm.3", true);
   ASSERT_NE(back, nullptr);
   EXPECT_NEAR(static_cast<Objective2*>(back->at(0))->refCoords2(2)[0], 1.01, 1e-5);
