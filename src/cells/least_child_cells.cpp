@@ -42,9 +42,6 @@ TS_LEAST_MAKE(AsphereRotVarMatDC, MatDC, "D_ASPHERE_ROT_VAR_MAP", "Asphere Rotat
 TS_CLASS(EnvironTestDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(EnvironTestDC, DataSet, "D_ENVIRON_TEST", "Environment Test")
-TS_CLASS(MicroLynxDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY1("masterModel:linearUnitsConverter:"));
-TS_LEAST_MAKE(MicroLynxDC, DataSet, "D_MICRO_LYNX", "MicroLYNX")
 
 TS_CLASS(PtTraceDC, DataSet, TS_DATASET_DESC "i*", rt::Archivable::yes, TS_FIELDS(acSrcIndex_, windowInfoSel_),
          TS_FACTORY("masterModel:options:results:plots:", masterModelOptionsResultsPlots),

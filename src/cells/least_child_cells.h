@@ -35,7 +35,6 @@ TS_LEAST_CHILD_CELL(AsphereJobDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereAnalysisDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereRotVarMatDC, MatDC);
 TS_LEAST_CHILD_CELL(EnvironTestDC, DataSet);
-TS_LEAST_CHILD_CELL(MicroLynxDC, DataSet);
 
 // The point trace of the intensity map: besides the factory, the acquisition source it traces
 // and the operation that answers its window.

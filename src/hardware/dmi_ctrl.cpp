@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "hardware/desktop_readouts.h"
 #include "hardware/interf_hw.h"
 #include "instrument/motion/motion.h"
 #include "instrument/posinstr/pos_instr_ctrl.h"
@@ -30,48 +31,12 @@ constexpr int32_t kMsgAborted = 916;          // " Processing aborted. "
 constexpr int32_t kMillimetres = 19;
 constexpr const char* kPosFormat = "%12.5f mm  %12.7f in";
 
-// A one-line read-out: a border of 2, flat, sized to its text plus 20 pixels and twice its height.
-StringLayer* readout_layer(const char* text) {
-  StringLayer* l = StringLayer::str(StringLayer::staticClass(), text);
-  l->borderWidth(2);
-  l->looks3D(0);
-  if (stdYellow) l->color(stdYellow);
-  if (stdBlack) l->insideColor(stdBlack);
-  DispText* t = DispText::strFont(text, l->font());
-  const PT e = t->defaultExtent();
-  t->free();
-  l->extent(pt_make(pt_x(e) + 20, 2 * pt_y(e)));
-  return l;
-}
-
-void place_below(LayerMedium* layer, const LayerMedium* above) {
-  const PT c = above->outsideBottomCenter();
-  layer->outsideTopCenter(pt_make(pt_x(c), pt_y(c) + 25));
-}
-
-void show_on_desktop(Layer* layer) {
-  if (layer->visible()) return;
-  if (baseLayer) layer->attachTo(baseLayer);
-  layer->show();
-}
-
-// The desktop's display centre (the middle of its layer when it is no full desktop).
-PT desktop_centre() {
-  if (!baseLayer) return pt_make(0, 0);
-  return baseLayer->isKindOf(BaseLayer::staticClass()) ? static_cast<BaseLayer*>(baseLayer)->displayCenter()
-                                                       : baseLayer->center();
-}
-
-void take_off_desktop(Layer* layer) {
-  if (!layer) return;
-  layer->erase();
-  layer->removeFromBackLayer();
-}
-
 // A flag of the record, 1 when there is no record to ask.
 int32_t flag_or_one(const sysInfo* state, uint8_t sysInfo::*flag) { return state ? state->*flag : 1; }
 
 }  // namespace
+
+using namespace desktop_readouts;
 
 DmiCtrl* DmiCtrl::newForModel(const rt::Class* cls, rt::Object* model) {
   auto* d = static_cast<DmiCtrl*>((cls ? cls : staticClass())->create());

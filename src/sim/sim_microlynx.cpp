@@ -117,9 +117,9 @@ std::string SimMicroLynx::answer(const std::string& line) {
     return "";
   }
   if (c.rfind("MOVA ", 0) == 0) {
-    if (hostmode != 1 || !homed || moving()) return "";
-    double target = std::strtod(c.c_str() + 5, nullptr);
     settle();
+    if (hostmode != 1 || !homed || t1_ >= 0) return "";
+    double target = std::strtod(c.c_str() + 5, nullptr);
     target = std::clamp(target, limit_lo, limit_hi);
     if (zstop_enabled && target > zstop_at && position <= zstop_at) target = zstop_at;
     start(target, std::fabs(target - position) / speed);
@@ -133,6 +133,7 @@ void SimMicroLynx::handle(const std::vector<uint8_t>& frame, std::vector<uint8_t
   std::string line(frame.begin(), frame.end());
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   received.push_back(line);
+  if (observer) observer(line);
   if (silent) return;
   std::string reply;
   if (echo) reply = line + "\r\n";

@@ -6,6 +6,7 @@
 // idle, echo off, a joystick that will not let go or will not take over, over-long replies.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ class SimMicroLynx : public SimSerialDevice {
   // What arrived: every command line without its carriage return, escapes included.
   std::vector<std::string> received;
   int count(const std::string& command) const;
+  // Told each command line as it arrives, before the controller answers it (a test's script).
+  std::function<void(const std::string&)> observer;
 
   size_t frame_size(const uint8_t* data, size_t n) const override;
   void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override;

@@ -333,7 +333,7 @@ constexpr const char* kClearDatasets =
     "APP\tIsoMatDC\tD_ISO\tISO 10110-5\n"
     "APP\tRegionMapDC\tD_REGION_MAP\tRegion Map\n"
     "APP\tEnvironTestDC\tD_ENVIRON_TEST\tEnvironment Test\n"
-    "APP\tMicroLynxDC\tD_MICRO_LYNX\tMicroLYNX\n"
+    "APP\tMicroLynxDC\tD_MICRO_LYNX\tMicro LYNX\n"
     "APP\tProcessDC\tD_PROCESS\tProcess\n";
 
 std::string datasets(App* app) {

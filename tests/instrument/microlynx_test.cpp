@@ -285,27 +285,27 @@ TEST(MicroLynx, MovesAndTheirRefusals) {
     bool homed;
     int hostmode;
     double zstop_at;
-    bool never_idle;
+    double speed;
     int32_t target;
     int result;
     int moves_sent;
   };
   const Row rows[] = {
-      {"a move", true, 1, 1e12, false, 900, 0, 1},
-      {"inside the dead band: no move sent", true, 1, 1e12, false, 102, 0, 0},
-      {"at the dead band's edge", true, 1, 1e12, false, 95, 0, 0},
-      {"up at the Z-stop limit", true, 1, 100, false, 900, ERR_MICROLYNX_IN_ZSTOP, 0},
-      {"down at the Z-stop limit", true, 1, 100, false, -900, 0, 1},
-      {"not homed", false, 1, 1e12, false, 900, ERR_MICROLYNX_NO_HOME, 0},
-      {"under the joystick", true, 0, 1e12, false, 900, ERR_MICROLYNX_JOY_ENABLED, 0},
-      {"a controller that never starts", true, 1, 1e12, true, 900, ERR_POS_INSTR_COMM, 4},
+      {"a move", true, 1, 1e12, 2000, 900, 0, 1},
+      {"inside the dead band: no move sent", true, 1, 1e12, 2000, 102, 0, 0},
+      {"at the dead band's edge", true, 1, 1e12, 2000, 95, 0, 0},
+      {"up at the Z-stop limit", true, 1, 100, 2000, 900, ERR_MICROLYNX_IN_ZSTOP, 0},
+      {"down at the Z-stop limit", true, 1, 100, 2000, -900, 0, 1},
+      {"not homed", false, 1, 1e12, 2000, 900, ERR_MICROLYNX_NO_HOME, 0},
+      {"under the joystick", true, 0, 1e12, 2000, 900, ERR_MICROLYNX_JOY_ENABLED, 0},
+      {"an axis too slow to be seen moving", true, 1, 1e12, 1e-3, 900, ERR_POS_INSTR_COMM, 4},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     MicroLynxRig rig;
     rig.ready(100);
     rig.ml.dead_band = 5;
-    rig.ml.homed = r.homed, rig.ml.hostmode = r.hostmode, rig.ml.never_idle = r.never_idle;
+    rig.ml.homed = r.homed, rig.ml.hostmode = r.hostmode, rig.ml.speed = r.speed;
     if (r.zstop_at < 1e12) rig.ml.zstop_enabled = true, rig.ml.zstop_at = r.zstop_at;
     CapturePrintf log;
     EXPECT_EQ(pi_microlynx_move(&rig.si, r.target), r.result);
