@@ -503,6 +503,37 @@ TEST(AppTree, TheCornerCubeApplicationShowsItsWavefrontThroughTheCornerCubeMaps)
     const peakvalInfo* pv = static_cast<MatDC*>(wavefront)->peakvalInfoPtr();
     EXPECT_EQ(pv->pv, key == 0 ? 630 : 642) << key;
   }
+
+  // Through the application's own mask editor the auto mask cuts a hexagon of six planar facets
+  // (inscribed radius 60 about the camera's centre) into its six sectors, the three right of the
+  // centre first.
+  setup->selectionKey(0);
+  dm_free_data(&m);
+  m.window = windowInfo{0, 0, 320, 240};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  for (int row = 0; row < 240; ++row)
+    for (int col = 0; col < 320; ++col) {
+      const double dx = col - 159.5, dy = row - 120;
+      const bool in = std::fabs(dx) <= 60 && std::fabs(dx) / 2 + std::fabs(dy) * std::sqrt(3.0) / 2 <= 60;
+      const int facet = int(std::floor((std::atan2(dy, dx) * 180 / M_PI + 210) / 60)) % 6;
+      m.matrix[row * 320 + col] = in ? int32_t(std::lround((facet + 1) * dx - (facet - 2) * dy)) : kNoData;
+    }
+  app->markDataValid(1);
+  static_cast<BoolPC*>(app->lookupCell("APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2/P_AUTO_MASK"))->state(1);
+  userAbortFlag = 0;
+  app->errorNum(0);
+  wavefront->dataStale(1);
+  masked->dataStale(1);
+  masked->requestData();
+  EXPECT_EQ(app->errorNum(), 0);
+  ASSERT_TRUE(masked->dataValid());
+  EXPECT_EQ(static_cast<rt::OrdCltn*>(editor->perform(rt::sel<"figures">).obj())->size(), 6u);
+  for (int k = 1; k <= 6; ++k) {
+    const auto* sector = static_cast<const datamat*>(masked->perform(rt::intern("sectorMatPtr_" + std::to_string(k))).ptr());
+    ASSERT_NE(sector, nullptr);
+    EXPECT_EQ(sector->window.x + sector->window.width / 2 > 160, k <= 3) << k;
+    EXPECT_GT(sector->window.width * sector->window.height, 1000) << k;
+  }
   app->free();
 }
 
