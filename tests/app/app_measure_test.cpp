@@ -1523,42 +1523,62 @@ TEST(FocusTiltProcedures, ChecksInOrderAndTheMethodByAcquisitionMode) {
 // The Focus command of an application in scan mode on a white-light instrument with a stage:
 // the scan method measures the part with a Z-motor scan analysed by the application's own focus
 // analysis and moves Z until the simulator finds the focus on the part's surface at the middle of
-// the data; the adjustment is published in the attribute cell.
+// the data; the adjustment is published in the attribute cell. A part beyond the scan's range is
+// looked for once more over the retry range, when that is the larger.
 TEST(FocusTiltProcedures, TheScanMethodFocusesAWhiteLightPart) {
-  CapturePrintf cap;
-  af_rig::AfRig rig;
-  ASSERT_EQ(rig.result, 0) << cap.text();
-  // The camera mode the scan focus chooses for this camera (mode 0, sampling 2), so that the part's
-  // wavelength makes the scan's speed one the controller sets exactly.
-  acqWindowSettings mode{0, 0, 2, {}};
-  ASSERT_EQ(pl_set_acq_window(rig.si, nullptr, &mode, nullptr, nullptr), 0);
-  ASSERT_EQ(pl_update_sysinfo(rig.si, 0), 0);
-  ASSERT_EQ(af_rig::white_light_part(rig, 3e-6), 0);
-  rig.world.tilt_x = rig.world.tilt_y = 0;
-  auto* app = rt::make<MeasureApp>();
-  InterfHw* hw = nullptr;
-  MeasureCal* cal = nullptr;
-  measure_bind(app, rig.si, rig.world.wl_mean, &hw, &cal);
-  test_cells::sel(app, "P_ACQUISITION_MODE", 2);
-  test_cells::sel(app, "P_FOCUS_MODE", 1);
-  test_cells::sel(app, "P_FOCUS_SCAN_RATE", 1);
-  test_cells::sel(app, "P_SCAN_DIRECTION", 1);
-  test_cells::num(app, "P_FOCUS_ADJUST", 6 * 39.37);
-  test_cells::num(app, "P_FOCUS_MIN_MOD_PCT", 2);
-  test_cells::num(app, "P_FOCUS_OFFSET", 0);
-  test_cells::num(app, "A_FOCUS_ADJUST", -1);
-  if (!rig.si->frameGrabberType) rig.si->frameGrabberType = 2;
-  userAbortFlag = 0;
-  const windowInfo whole{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
-  const double to_surface = -af_rig::white_light_focus_error(rig, whole);
-  app->execAutoFocus();
-  EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << cap.text();
-  const double frame = rig.world.wl_mean / 8;
-  EXPECT_NEAR(af_rig::white_light_focus_error(rig, whole), 0, 4 * frame) << cap.text();
-  EXPECT_NEAR(app_cells::numberOf(app, "A_FOCUS_ADJUST") / 39.3701 * 1e-6, to_surface, 4 * frame);
-  userAbortFlag = 0;
-  measure_unbind(app, hw, cal);
-  ac_vk_free_globals();
+  struct Row {
+    const char* name;
+    double defocus_um, adjust_um, retry_um;
+    bool found;
+  } rows[] = {{"within the range", 3, 6, 0, true},
+              {"beyond it, found on the retry", 9, 4, 12, true},
+              {"beyond it, no larger retry range", 9, 4, 4, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf cap;
+    af_rig::AfRig rig;
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    // The camera mode the scan focus chooses for this camera (mode 0, sampling 2), so that the
+    // part's wavelength makes the scan's speed one the controller sets exactly.
+    acqWindowSettings mode{0, 0, 2, {}};
+    ASSERT_EQ(pl_set_acq_window(rig.si, nullptr, &mode, nullptr, nullptr), 0);
+    ASSERT_EQ(pl_update_sysinfo(rig.si, 0), 0);
+    ASSERT_EQ(af_rig::white_light_part(rig, row.defocus_um * 1e-6), 0);
+    rig.world.tilt_x = rig.world.tilt_y = 0;
+    auto* app = rt::make<MeasureApp>();
+    InterfHw* hw = nullptr;
+    MeasureCal* cal = nullptr;
+    measure_bind(app, rig.si, rig.world.wl_mean, &hw, &cal);
+    test_cells::sel(app, "P_ACQUISITION_MODE", 2);
+    test_cells::sel(app, "P_FOCUS_MODE", 1);
+    test_cells::sel(app, "P_FOCUS_SCAN_RATE", 1);
+    test_cells::sel(app, "P_SCAN_DIRECTION", 1);
+    test_cells::num(app, "P_FOCUS_ADJUST", row.adjust_um * 39.37);
+    test_cells::num(app, "P_FOCUS_RETRY_ADJUST", row.retry_um * 39.37);
+    test_cells::num(app, "P_FOCUS_MIN_MOD_PCT", 2);
+    test_cells::num(app, "P_FOCUS_OFFSET", 0);
+    test_cells::num(app, "A_FOCUS_ADJUST", -1);
+    if (!rig.si->frameGrabberType) rig.si->frameGrabberType = 2;
+    userAbortFlag = 0;
+    const windowInfo whole{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
+    const double to_surface = -af_rig::white_light_focus_error(rig, whole);
+    const double frame = rig.world.wl_mean / 8;
+    app->execAutoFocus();
+    if (row.found) {
+      EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << cap.text();
+      EXPECT_NEAR(af_rig::white_light_focus_error(rig, whole), 0, 4 * frame) << cap.text();
+      EXPECT_NEAR(app_cells::numberOf(app, "A_FOCUS_ADJUST") / 39.3701 * 1e-6, to_surface, 4 * frame);
+    } else {
+      EXPECT_EQ(userAbortFlag, 1);
+      EXPECT_TRUE(app->errorNum() == errorNumToMessage(ERR_AUTO_FOCUS_FAILED) ||
+                  app->errorNum() == errorNumToMessage(ERR_AUTO_FOCUS_FAILED_RANGE))
+          << app->errorNum() << cap.text();
+      EXPECT_NEAR(-af_rig::white_light_focus_error(rig, whole), to_surface, 1e-9) << "Z back where it was";
+    }
+    userAbortFlag = 0;
+    measure_unbind(app, hw, cal);
+    ac_vk_free_globals();
+  }
 }
 
 // A Snap Fringe measurement: one frame of the known sphere under a tilt carrier of about 30

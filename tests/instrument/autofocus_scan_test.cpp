@@ -12,6 +12,7 @@
 #include <string>
 
 #include "autofocus_rig.h"
+#include "board_fixture.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
@@ -22,6 +23,8 @@
 #include "analysis/texture/statistics/histogram_peaks.h"
 #include "instrument/scan/scan_acquire.h"
 #include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_table.h"
+#include "instrument/board_registers.h"
 #include "support/run_shell.h"
 #include "test_data.h"
 #include "instrument/frame_grabber.h"
@@ -523,6 +526,85 @@ TEST(WhiteLightScanFocus, DebugRunWritesTheStepsAsDataFiles) {
   const double want = wl.rig.world.tilt_x * wl.rig.world.pitch / per_count;  // counts a pixel
   EXPECT_NEAR(sx, want, 0.02 * want);
   EXPECT_NEAR(sy, wl.rig.world.tilt_y * wl.rig.world.pitch / per_count, 0.02 * want);
+}
+
+// The same part scanned by the objective's piezo: the scan ramps of the 60 Hz mode in the table,
+// the simulated PIFOC moving the focus by the played ramp, Z moving only for the focus itself.
+struct PifocRig {
+  GeneratedRamps ramps{"--no-config"};
+  WhiteLightRig wl;
+  sysPifoc pifoc{};
+  int ramp = -1;
+  explicit PifocRig(double defocus) : wl(defocus) {
+    if (wl.rig.result) return;
+    sysInfo* si = wl.rig.si;
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
+                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
+    if ((wl.rig.result = std::system(cmd.c_str()))) return;
+    si->pifoc = &pifoc;
+    pifoc.serial = 12345, pifoc.offset = 32768, pifoc.noGainCorrection = 1;
+    if ((wl.rig.result = rr_get_ramp_info(si)) || (wl.rig.result = uz_write_pzt_type(si, 1))) return;
+    SimWorld& w = wl.rig.world;
+    w.wl_mean = 648e-9;  // a quarter fringe per 81 nm frame, the scan ramps' step
+    for (int k = 0; k < si->rampCount; ++k) {
+      const rampInfo& e = si->rampTable[k];
+      if (e.hdr.rampType == 0 && std::fabs(e.hdr.cameraRate - si->camera_rate) < 0.5 && e.points) ramp = k;
+    }
+    if (ramp < 0) {
+      wl.rig.result = ERR_NO_RAMP_INFO;
+      return;
+    }
+    const rampInfo& e = si->rampTable[ramp];
+    const double per_frame = e.hdr.sampleClkFreq * 1000.0 / e.hdr.cameraRate;
+    const int s = e.hdr.trigStartAddr;
+    const double counts = (double(e.points[s + int(8 * per_frame)]) - e.points[s]) / 8;
+    // A rising ramp lowers the focus on this instrument.
+    w.pifoc_m_per_count = -e.hdr.rampSlope * 1e-9 / counts;
+    // The piezo at rest, and the part where the rig put it from there.
+    w.pifoc_level = w.pifoc_offset;
+    w.piston = w.focus_at(g_clock->now()) + defocus;
+    si->useFocusRamps = 1;
+    si->rampIndex = -1;
+  }
+  ~PifocRig() {
+    rr_free_ramp_table(wl.rig.si);
+    wl.rig.si->pifoc = nullptr;
+    wl.rig.si->useFocusRamps = 0;
+  }
+};
+
+// With a scan ramp of the table long enough, the scan is the piezo's: the ramp chosen stays
+// selected, the piezo comes back to rest, and Z alone brings the part into focus.
+TEST(WhiteLightScanFocus, ThePiezoScanBringsThePartIntoFocus) {
+  const windowInfo win{64, 48, 64, 32};
+  for (const double defocus_um : {2.0, -2.5}) {
+    SCOPED_TRACE(defocus_um);
+    PifocRig r(defocus_um * 1e-6);
+    ASSERT_EQ(r.wl.rig.result, 0);
+    sysInfo* si = r.wl.rig.si;
+    const Found before(r.wl.rig);
+    CapturePrintf log;
+    afScanRequest q;
+    q.window = &win;
+    const acqWindowSettings mode{1, 0, 1, {}};
+    q.mode = &mode;
+    q.focus = true, q.rate_code = 1;
+    q.direction = si->rampTable[r.ramp].direction;
+    q.wavelength = r.wl.rig.world.wl_mean, q.lateral_res = r.wl.rig.world.pitch, q.min_mod = 2;
+    q.max_adjust = 5 * 39.37;
+    q.debug = 1;
+    double change = 0;
+    q.focus_change = &change;
+    const double to_surface = -r.wl.focus_error(win);
+    ASSERT_EQ(af_scan_focus_and_tilt(si, q), 0) << log.text();
+    EXPECT_NE(log.text().find("Using PIFOC/POWFOC\n"), std::string::npos) << log.text();
+    EXPECT_GE(si->rampIndex, 0);
+    EXPECT_EQ(r.wl.rig.world.pifoc_level, 32768) << "the piezo at rest";
+    const double frame = r.wl.rig.world.wl_mean / 8;
+    EXPECT_NEAR(r.wl.focus_error(win), 0, 4 * frame) << log.text();
+    EXPECT_NEAR(change / 39.3701 * 1e-6, to_surface, 4 * frame);
+    Found(r.wl.rig).expect_same(before, "after the piezo scan");
+  }
 }
 
 }  // namespace
