@@ -605,6 +605,31 @@ TEST(WhiteLightScanFocus, ThePiezoScanBringsThePartIntoFocus) {
     EXPECT_NEAR(change / 39.3701 * 1e-6, to_surface, 4 * frame);
     Found(r.wl.rig).expect_same(before, "after the piezo scan");
   }
+  // Measure only: no controller is needed, the change and the tilt are reported, nothing moves.
+  PifocRig r(1.5e-6);
+  ASSERT_EQ(r.wl.rig.result, 0);
+  sysInfo* si = r.wl.rig.si;
+  mcInfo* mc = si->motionCtrlInfo;
+  si->motionCtrlInfo = nullptr;
+  afScanRequest q;
+  q.window = &win;
+  const acqWindowSettings mode{1, 0, 1, {}};
+  q.mode = &mode;
+  q.focus = true, q.tilt = true, q.max_tilt = 1, q.rate_code = 1;
+  q.direction = si->rampTable[r.ramp].direction;
+  q.wavelength = r.wl.rig.world.wl_mean, q.lateral_res = r.wl.rig.world.pitch, q.min_mod = 2;
+  q.max_adjust = 5 * 39.37;
+  q.no_motion = 1;
+  double change = 0, roll = 0, pitch = 0;
+  q.focus_change = &change, q.roll_change = &roll, q.pitch_change = &pitch;
+  const double to_surface = -r.wl.focus_error(win);
+  CapturePrintf log;
+  const int e = af_scan_focus_and_tilt(si, q);
+  si->motionCtrlInfo = mc;
+  ASSERT_EQ(e, 0) << log.text();
+  EXPECT_NEAR(change / 39.3701 * 1e-6, to_surface, 4 * r.wl.rig.world.wl_mean / 8);
+  EXPECT_NEAR(-r.wl.focus_error(win), to_surface, 1e-12) << "nothing moved";
+  EXPECT_NEAR(roll, std::atan(r.wl.rig.world.tilt_x) * 180 / M_PI, 0.02 * std::fabs(r.wl.rig.world.tilt_x) * 180 / M_PI);
 }
 
 }  // namespace
