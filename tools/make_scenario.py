@@ -11,6 +11,9 @@ the program and the simulator agree by construction:
                   reads it from the configuration folder (TB_CONFIG_DIR)
   sim_posinstr.ini  the simulated serial position readout's settings (only with a serial
                   [posinstr] kind)
+  sim_regbus.ini  the simulated register bus's boards: the Tarn instrument board at unit 0 and its
+                knobs (only with a Tarn board); the bus reads it from the configuration folder
+                (TB_CONFIG_DIR) at its first open
   sim_awm.ini     the simulated wavelength meter's settings: the room's air and the meter's knobs
                   (only with [awm]); the meter reads it from the configuration folder (TB_CONFIG_DIR)
 
@@ -65,6 +68,13 @@ A scenario is an INI file:
                 type (default 1), written as the calibration's "AbsWaveMeter" line; the meter's
                 knobs quality, power, fail_initialize, fail_acquire, fail_shutdown and error (the
                 text of a failure) go to sim_awm.ini with the room's air
+  [tarn]        optional, with a Tarn board: knobs of the simulated board (zoom, zoom_polls,
+                zoom_stuck, zoom_oc, stack_fault, ground_fault, hv_tripped, ctrlr_good, inst_good,
+                busy_stuck, shutter_fails, switch_a, switch_b, switch_c, board_type, versions)
+  [rqi]         optional: the RQI configuration tables in OUTDIR/rqi: tables = reference writes
+                those of rqi_tables_reference.py (two mainframes, three spheres and an alias, two
+                converters, three adapters, the selections and offsets); mainframe, sphere and
+                converter replace the selections' one-line files
   [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
                 eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
                 power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200); the EEPROM defaults to
@@ -79,6 +89,7 @@ import subprocess
 import sys
 
 LINK_BOARDS = (1, 3, 6, 7)
+TARN_BOARD = 5
 # Read-outs inside the ranges the switch-on sequences accept.
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
@@ -270,6 +281,21 @@ def zfr_text(name, coefficients):
     return "\r\n".join(rows) + "\r\n"
 
 
+RQI_SELECTIONS = (("mainframe", "Mainframe.txt"), ("sphere", "TransSphere.txt"), ("converter", "ApertCvtr.txt"))
+
+
+def write_rqi(rqi, outdir):
+    if rqi.get("tables", "reference") != "reference":
+        raise ValueError("rqi: tables = reference is the one set of tables")
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import rqi_tables_reference
+    rqi_tables_reference.write_tables(outdir)
+    for key, fname in RQI_SELECTIONS:
+        if key in rqi:
+            with open(os.path.join(outdir, "rqi", fname), "w") as f:
+                f.write(rqi[key] + "\n")
+
+
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario")
@@ -330,6 +356,13 @@ def main(argv):
         with open(os.path.join(a.outdir, "DuVud.ini"), "w") as f:
             f.write("; The simulated acquisition library's knobs (written by make_scenario.py).\n[Simulation]\n")
             f.write("".join("%s = %s\n" % kv for kv in knobs))
+    if int(ident["board_type"]) == TARN_BOARD:
+        tarn = dict(cp["tarn"]) if cp.has_section("tarn") else {}
+        with open(os.path.join(a.outdir, "sim_regbus.ini"), "w") as f:
+            f.write("; The simulated register bus's boards (written by make_scenario.py).\n[tarn 0]\n")
+            f.write("".join("%s = %d\n" % (k, int(v, 0)) for k, v in tarn.items()))
+    if cp.has_section("rqi"):
+        write_rqi(dict(cp["rqi"]), a.outdir)
     if int(ident["board_type"]) in LINK_BOARDS:
         with open(os.path.join(a.outdir, "sim_board.ini"), "w") as f:
             f.write(board_text(ident, board))

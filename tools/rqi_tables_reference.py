@@ -14,8 +14,6 @@ Usage: rqi_tables_reference.py OUTDIR
 import os
 import sys
 
-import numpy as np
-
 MAINFRAMES = [("4in Main", 101.6, (1, 10, 0, 1)), ("6in Main", 152.4, (1, 20, -0.001, 1))]
 SPHERES = [("TS 4in F3.3", 101.6, (1, 0, -0.003, 1), 330), ("TS4 alias", None, None, None),
            ("TS 25mm F1", 25, (1, 0, -0.04, 1), 25), ("TS 6in F7", 152.4, (1, 0, -0.001, 1), 1000)]
@@ -41,6 +39,7 @@ CASES = [
 
 
 def mat(abcd):
+    import numpy as np  # here, so that writing the tables alone (the scenario generator) does without numpy
     return np.array(abcd, dtype=float).reshape(2, 2)
 
 
@@ -49,8 +48,9 @@ def write(path, text):
         f.write(text)
 
 
-def main():
-    out = os.path.join(sys.argv[1], "rqi")
+def write_tables(outdir):
+    """The tables and one-line files into OUTDIR/rqi (the scenario generator writes them too)."""
+    out = os.path.join(outdir, "rqi")
     os.makedirs(out, exist_ok=True)
     rows = ["Name,Aperture,A,B,C,D,Spare1,Spare2"]
     rows += ["%s,%g,%s,x,y" % (n, ap, ",".join(" %g " % v for v in m)) for n, ap, m in MAINFRAMES]
@@ -68,6 +68,9 @@ def main():
     write(os.path.join(out, "ReceptacleOffset.txt"), "%g\n" % RECEPTACLE)
     write(os.path.join(out, "FocusOffset.txt"), "%g\n" % FOCUS_OFFSET)
 
+
+def main():
+    write_tables(sys.argv[1])
     mainframes = {n: m for n, _, m in MAINFRAMES}
     spheres, last = {}, None
     for n, ap, m, ref in SPHERES:

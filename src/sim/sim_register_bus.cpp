@@ -3,14 +3,18 @@
 // instrument board (its byte registers below, before the QEDMI's). Its three
 // channels count the world's travel in sixty-fourths of the laser wavelength in the world's air,
 // each through a gauge of its own (the count scale a channel's configuration corrects, offset,
-// drift, noise); its status bytes and signal strengths are what the test sets. One offset is two
+// drift, noise); its status bytes and signal strengths are what the test sets. Without boards of a
+// test's own, the first open places those of the configuration folder's "sim_regbus.ini", which
+// the scenario generator writes. One offset is two
 // registers: read, 0 is the general status and 4, 8, 12 the counts; written, 0 is the command and
 // 4, 8, 12 the control words. Every access is recorded. Besides the driver's calls it exports
 // "SimRegBus*" functions that only the tests call.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -47,6 +51,7 @@ struct Bus {
   int32_t fail_code = 0;
   SimWorld* world = nullptr;
   SimClock* clock = nullptr;
+  bool file_looked_for = false;  // the configuration's bus file, once after a reset
   std::string trace;
   void note(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
     char t[128];
@@ -249,11 +254,45 @@ bool tarn_read(Bus& b, Tarn& t, uint32_t offset, int width, uint32_t* value) {
   }
 }
 
+void tarn_set(Tarn& t, const char* name, int value);
+
+// The configuration folder's bus file: a "[tarn N]" or "[qedmi N]" section a board at unit N, a
+// Tarn's knobs as "name = number" lines (those of SimRegBusTarnSet). Looked for at the first open
+// after a reset, and only while no test has placed boards of its own.
+void load_bus_file(Bus& b) {
+  if (b.file_looked_for || !b.units.empty() || !b.tarns.empty()) return;
+  b.file_looked_for = true;
+  const char* dir = std::getenv("TB_CONFIG_DIR");
+  if (!dir || !*dir) return;
+  std::ifstream in(std::string(dir) + "/sim_regbus.ini");
+  Tarn* tarn = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == ';') continue;
+    unsigned unit = 0;
+    char kind[16] = {};
+    if (line[first] == '[') {
+      tarn = nullptr;
+      if (std::sscanf(line.c_str() + first, "[%15[a-z] %u]", kind, &unit) != 2 || unit > 255) continue;
+      if (!std::strcmp(kind, "qedmi")) b.units[int(unit)] = Qedmi{};
+      if (!std::strcmp(kind, "tarn")) {
+        delete b.tarns[int(unit)];
+        tarn = b.tarns[int(unit)] = new Tarn{};
+      }
+      continue;
+    }
+    char name[32] = {};
+    int value = 0;
+    if (tarn && std::sscanf(line.c_str() + first, "%31[a-z_] = %i", name, &value) == 2) tarn_set(*tarn, name, value);
+  }
+}
+
 }  // namespace
 
 SIM_EXPORT int32_t RegBusOpen(const char* device, int32_t* handle) {
   Bus& b = bus();
   std::lock_guard<std::mutex> g(b.lock);
+  load_bus_file(b);
   *handle = -1;
   int unit = -1;
   if (!device || std::sscanf(device, "\\\\.\\RUZavu%d", &unit) != 1 || (!b.units.count(unit) && !b.tarns.count(unit))) return kFileNotFound;
@@ -310,6 +349,7 @@ SIM_EXPORT void SimRegBusReset() {
   b.tarns.clear();
   b.fail_offset = b.fail_direction = -1, b.fail_code = 0;
   b.world = nullptr, b.clock = nullptr;
+  b.file_looked_for = false;
   b.trace.clear();
 }
 
@@ -375,15 +415,8 @@ const TarnField kTarnFields[] = {
     {"switch_a", nullptr, &Tarn::switch_a}, {"switch_b", nullptr, &Tarn::switch_b},
     {"switch_c", nullptr, &Tarn::switch_c}, {"shutter_fails", nullptr, &Tarn::shutter_fails},
 };
-}  // namespace
 
-// A knob or state of the Tarn board at `unit` by name (the fields above, and "board_type",
-// "versions"); reads also give "motor", "ramp", "llc", "pzt", "start", "end", "rate".
-SIM_EXPORT void SimRegBusTarnSet(int unit, const char* name, int value) {
-  std::lock_guard<std::mutex> g(bus().lock);
-  auto it = bus().tarns.find(unit);
-  if (it == bus().tarns.end()) return;
-  Tarn& t = *it->second;
+void tarn_set(Tarn& t, const char* name, int value) {
   if (!std::strcmp(name, "board_type")) t.board_type = uint8_t(value);
   if (!std::strcmp(name, "versions")) t.versions = uint8_t(value);
   for (const TarnField& f : kTarnFields)
@@ -391,6 +424,15 @@ SIM_EXPORT void SimRegBusTarnSet(int unit, const char* name, int value) {
       if (f.i) t.*f.i = value;
       else t.*f.f = value != 0;
     }
+}
+}  // namespace
+
+// A knob or state of the Tarn board at `unit` by name (the fields above, and "board_type",
+// "versions"); reads also give "motor", "ramp", "llc", "pzt", "start", "end", "rate".
+SIM_EXPORT void SimRegBusTarnSet(int unit, const char* name, int value) {
+  std::lock_guard<std::mutex> g(bus().lock);
+  auto it = bus().tarns.find(unit);
+  if (it != bus().tarns.end()) tarn_set(*it->second, name, value);
 }
 
 SIM_EXPORT int SimRegBusTarnGet(int unit, const char* name) {

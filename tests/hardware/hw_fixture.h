@@ -204,6 +204,8 @@ struct HwRig {
     saved_board_sleep_ = inst_sleep_ms, saved_time_ = inst_time_sec, saved_clock_ = inst_clock_sec;
     inst_sleep_ms = sim_board_sleep, inst_time_sec = sim_board_time_sec, inst_clock_sec = sim_board_clock_sec;
   }
+  // The served board's state, as the simulator holds it (null before served_board).
+  SimBoard* board() const { return board_.get(); }
   const char* bus_log() const {
     auto* log = reinterpret_cast<const char* (*)()>(dlsym(bus_handle_, "SimCanLog"));
     return log ? log() : "";

@@ -5,6 +5,7 @@
 #include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
+#include "instrument/camera_control.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
@@ -188,4 +189,7 @@ void rqi_attach_sequences() {
   q.rqi_inst_on = &rqi_inst_on;
   q.rqi_inst_off = &rqi_inst_off;
   q.rqi_inst_test = &rqi_inst_test;
+  // The HLF board gates the camera and takes its exposure code; live video sets both.
+  pl_board_link.camera_enable = &uz_hlf_shutter_state;
+  pl_board_link.set_exposure = &uz_hlf_shutter_output;
 }

@@ -343,7 +343,10 @@ int tarn_inst_off(sysInfo* si) {
   if (!tarn(si)) return ERR_WRONG_INSTR_BOARD;
   if (int e = tarn_set_power(si, 0)) return e;
   const int level = peralux_attenuator(si) ? inst_current_llc(si)->rangeHigh : 0;
-  if (int e = tarn_set_llc_level(si, level)) return e;
+  // The RWX's light level is its camera's shutter, whose levels start at 2: the level 0 would be
+  // refused every time and the board never closed.
+  if (si->system_type != kSystemRwx)
+    if (int e = tarn_set_llc_level(si, level)) return e;
   if (int e = tarn_change_shutter(si, 0)) return e;
   tarn_hw_off(si);
   mark_open(si, false);

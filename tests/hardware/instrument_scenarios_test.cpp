@@ -1,0 +1,180 @@
+// The generated instruments switched on by the hardware start-up: each scenario of the generator
+// gives the calibration file and the simulator's settings, the simulator places its boards and
+// devices where the program looks for them, and the start-up's switch-on succeeds with the
+// devices answering as the simulator sees them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hw_fixture.h"
+#include "instrument/boards/rqi_board.h"
+#include "instrument/boards/tarn_board.h"
+#include "instrument/reg_bus_sim.h"
+#include "sim/sim_attenuator.h"
+#include "instrument/rqi/rqi_tables.h"
+
+namespace {
+
+std::string joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& t : v) s += t + "\n";
+  return s;
+}
+
+// The start-up on the rig's scenario, answering no question: the log.
+std::string start_up(HwRig&) {
+  userAbortFlag = 1;
+  CapturePrintf cap;
+  InterfHw::initAllInterfHardware();
+  return cap.text();
+}
+
+// The board instruments: the board served from the generated settings, the start-up switching it
+// on through the instrument's own sequences.
+TEST(GeneratedInstruments, LinkBoardsSwitchOnAtStartUp) {
+  struct Case {
+    const char* scenario;
+    int serial;
+    std::function<void(HwRig&, const SimBoardState&)> check;
+  } cases[] = {
+      {"rqi_board.ini", 100009,
+       [](HwRig& rig, const SimBoardState& b) {
+         EXPECT_EQ(b.pzt_power, 1);  // the PZT supply the calibration asks for
+         EXPECT_EQ(b.llc_mode, 1);
+         // The generated tables are the instrument's: the saved selections' system matrix and
+         // focus position equal numpy's composition of the same tables.
+         rqi_forget_config_data();
+         const std::string cmd = std::string("/usr/bin/python3 ") + TS_RQI_TABLES_REFERENCE + " " +
+                                 (rig.dir / "reference") + " > " + (rig.dir / "expected.txt");
+         ASSERT_EQ(std::system(cmd.c_str()), 0);
+         std::ifstream in(rig.dir / "expected.txt");
+         std::string line;
+         ASSERT_TRUE(std::getline(in, line));
+         ASSERT_EQ(line.rfind("4in Main\tNONE\tTS 4in F3.3\t", 0), 0u) << line;
+         std::istringstream numbers(line.substr(line.rfind('\t') + 1));
+         double want[5] = {};
+         for (double& v : want) numbers >> v;
+         double m[4] = {}, focus = 0;
+         ASSERT_EQ(rqi_system_focus_info(nullptr, nullptr, m, nullptr), 0);
+         for (int k = 0; k < 4; ++k) EXPECT_NEAR(m[k], want[k], 1e-12 * (1 + std::fabs(want[k])));
+         ASSERT_EQ(rqi_calc_focus_pos("", "", 30, &focus), 0);
+         EXPECT_NEAR(focus, want[4], 1e-9 * (1 + std::fabs(want[4])));
+         rqi_forget_config_data();
+       }},
+      {"hlf_board.ini", 100010,
+       [](HwRig&, const SimBoardState& b) {
+         EXPECT_EQ(b.focus_lock, 3);
+         EXPECT_EQ(b.shutter_state, 1);  // the camera gated on
+         EXPECT_NE(b.shutter_output, 0);  // live video wrote the camera's exposure code
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    HwRig rig;
+    rig.scenario(c.scenario);
+    rig.served_board();
+    rig.ramps(c.serial, 0, 30);
+    rqi_attach_sequences();
+    const std::string log = start_up(rig);
+    const std::vector<std::string> shown = {"box: Initializing frame grabber. ", "box: Initializing instrument. ",
+                                            "box: Initializing camera. "};
+    EXPECT_EQ(hw_test::g_shown, shown) << joined(hw_test::g_shown) << log;
+    EXPECT_EQ(rig.si->acqRunning, 1);
+    EXPECT_EQ(rig.si->instOn, 1) << log;
+    EXPECT_NE(log.find("Instrument on at "), std::string::npos) << log;
+    c.check(rig, rig.board()->state);
+  }
+}
+
+// The whole file, its first line beginning with `head` replaced by `line`.
+void replace_line(const std::string& path, const std::string& head, const std::string& line) {
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("\n" + head);
+  ASSERT_NE(at, std::string::npos) << head;
+  text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+  std::ofstream(path) << text;
+}
+
+// The Tarn board instruments: the register bus places the generated board where the program
+// opens it, a Peralux attenuator answers on the port its calibration names, and the start-up
+// switches the instrument on through the board's registers.
+TEST(GeneratedInstruments, TarnBoardsSwitchOnAtStartUp) {
+  struct Case {
+    const char* what;
+    const char* scenario;
+    int serial;
+    std::vector<std::pair<std::string, std::string>> lines;  // calibration lines replaced (head, line)
+    int attenuator;  // the DD100MC (1) or DD100MC_B (2) served on COM5; 0 none
+    bool absent;     // the instrument has no shutter and zoom on the board
+    std::vector<std::string> commands;  // what the attenuator received
+    const char* log;
+  } cases[] = {
+      {"Tarn on the board's converter", "tarn_board.ini", 100011, {}, 0, false, {}, "Instrument on at "},
+      {"Peralux with a DD100MC", "peralux_board.ini", 100012, {}, 1, true, {"F", "S100\n"}, "Instrument on at "},
+      {"Peralux with a DD100MC_B", "peralux_board.ini", 100012, {{"LLC Instr", "LLC Instr  DD100MC_B  COM5"}}, 2,
+       true, {"\r", "F", "S100\r"}, "Instrument on at "},
+      {"Peralux without an attenuator", "peralux_board.ini", 100012, {{"LLC Instr", "NomMag  1"}}, 0, true, {},
+       "peraluxInitLLC: No LLC hardware.  SW LLC Unavailable.\n"},
+      {"Peralux on the board's converter", "peralux_board.ini", 100012, {{"LLC Instr", "LLC Instr  Tarn"}}, 0,
+       false, {}, "Instrument on at "},
+      {"RWX with its FireWire camera", "rwx_board.ini", 100013, {}, 0, true, {}, "Instrument on at "},
+      {"RWX with a CameraLink camera", "rwx_board.ini", 100013,
+       {{"Version", "Version  CameraLink  1  Tarn"}, {"Camera Type", "Camera Type  adimec1000"}}, 0, true, {},
+       "Instrument on at "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HwRig rig;
+    rig.scenario(c.scenario);
+    for (const auto& [head, line] : c.lines) replace_line(rig.dir / "system.cal", head, line);
+    rig.ramps(c.serial, 0, 30);
+    SimRegBus bus;  // the bus the program binds, as the configuration names it
+    ASSERT_NE(bus.handle, nullptr);
+    SimClock clock;
+    std::unique_ptr<SimAttenuator> attenuator;
+    std::unique_ptr<SimBoardPort> port;
+    if (c.attenuator) {
+      attenuator = std::make_unique<SimAttenuator>(c.attenuator == 2);
+      port = std::make_unique<SimBoardPort>(attenuator.get(), &clock);
+      sio_set_device(5, port->slave_path().c_str());
+    }
+    tarn_attach_sequences();
+    void (*saved_sleep)(int32_t) = inst_sleep_ms;
+    inst_sleep_ms = hw_test::no_sleep;
+    const std::string log = start_up(rig);
+    inst_sleep_ms = saved_sleep;
+    const std::vector<std::string> shown = {"box: Initializing frame grabber. ", "box: Initializing instrument. ",
+                                            "box: Initializing camera. "};
+    EXPECT_EQ(hw_test::g_shown, shown) << joined(hw_test::g_shown) << log;
+    EXPECT_EQ(rig.si->instOn, 1) << log;
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    // The board the simulator placed at unit 0 is the one switched on: open, high voltage and
+    // both PZT switches on, the shutter open and the zoom driven to its first end where the
+    // instrument has them.
+    EXPECT_EQ(bus.open_count(), 1);
+    EXPECT_EQ(bus.tarn_get(0, "ramp"), 0x54);
+    EXPECT_EQ(bus.tarn_get(0, "motor"), c.absent ? 0 : 0x10 | 0x1);
+    EXPECT_EQ(bus.tarn_get(0, "zoom"), c.absent ? -1 : 0);
+    EXPECT_EQ(bus.tarn_get(0, "zoom_polls"), 3);  // the scenario's knob
+    if (attenuator) {
+      EXPECT_EQ(attenuator->commands, c.commands);
+      EXPECT_EQ(attenuator->level, 100);  // the light range's low end
+    }
+    InterfHw::shutdownAllInstruments();
+    EXPECT_EQ(bus.open_count(), 0);
+    if (attenuator) EXPECT_EQ(attenuator->level, 0);
+    sio_set_device(5, nullptr);
+  }
+}
+
+}  // namespace
