@@ -1,7 +1,7 @@
 // The DMI drift test on the simulated QDX readout with a drifting, noisy gauge: the statistics of
 // a complete test against numpy over the readings the simulator sent, the refreshes of the
 // result cells during the test, and the unstable laser the user declines to measure with.
-#include "hardware/dmi_test_cell.h"
+#include "cells/diagnostics/dmi_test_dc.h"
 
 #include <gtest/gtest.h>
 

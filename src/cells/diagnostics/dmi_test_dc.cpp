@@ -1,4 +1,4 @@
-#include "hardware/dmi_test_cell.h"
+#include "cells/diagnostics/dmi_test_dc.h"
 
 #include <cfloat>
 #include <cmath>
@@ -184,7 +184,7 @@ DmiTestDC* DmiTestDC::testDmiDrift() {
 DmiTestDC* DmiTestDC::readDmi() {
   DmiCtrl* d = dmi();
   if (!d) return this;
-  Cursor::push(Cursor::plusCursor());
+  Cursor::push(Cursor::builtin(Cursor::kCross));
   int32_t m = d->initDmi();
   if (!m) {
     configureDmi();
