@@ -11,6 +11,11 @@ the program and the simulator agree by construction:
                   reads it from the configuration folder (TB_CONFIG_DIR)
   sim_posinstr.ini  the simulated serial position readout's settings (only with a serial
                   [posinstr] kind)
+  sim_pmac.ini    the simulated PMAC controller's variables: its program's version (P1, P2) and the
+                configuration it holds (P3-P8), so that the motion configuration file matches
+                (only with a PMAC [motion] device); the library reads it from the configuration
+                folder (TB_CONFIG_DIR) at its first open
+  <pendant file>  the hand pendant's menu file (only with [pendant])
   sim_regbus.ini  the simulated register bus's boards: the Tarn instrument board at unit 0 and its
                 knobs (only with a Tarn board); the bus reads it from the configuration folder
                 (TB_CONFIG_DIR) at its first open
@@ -30,6 +35,13 @@ A scenario is an INI file:
   [axis L]      optional, in stage order: one axis of that stage, labelled L (node, pitch,
                 home_type, zero, min, max, acceleration, velocity, home_seconds, home_found,
                 homed); without them the library's default stage stands
+                With a PMAC device (device PMAC1, ...) config is instead the program's motion
+                configuration file: each axis's motor (its PMAC motor number), home_type,
+                steps_per_rev, pitch (revolutions an inch), microstep, min, max, rate and accel;
+                [motion] also gives program (the controller program's version, default 3.2),
+                name (the configuration's name, default pmacstage) and version (default 1 0)
+  [pendant]     optional: the hand pendant's menu file (file, written as the calibration's
+                "PendentMenu" line) and its lines (lines, as they stand, either format)
   [files]       optional: materials (the FTP materials file to write, with one material)
   [snapfringe]  optional: Snapfringe subtraction files, one a line: file name = its Zernike
                 coefficients (3, 4, 9, 16, 25, 36 or 37 of them), written as CODE V Zernike
@@ -94,7 +106,7 @@ TARN_BOARD = 5
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
 
-def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramps=None, radius=None):
+def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramps=None, radius=None, pendant=None):
     lines = ["# Quor System Calibration File"]
     for c in ident.get("comment", "").splitlines():
         if c.strip():
@@ -121,6 +133,8 @@ def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramp
         lines.append(awm_line(awm))
     if ramps:
         lines.append("%-24s%s" % ("Ramp Config", ramps["config"]))
+    if pendant:
+        lines.append("%-24s%s" % ("PendentMenu", pendant["file"]))
     return "\n".join(lines) + "\n"
 
 
@@ -180,6 +194,44 @@ def readout_text(pos, air):
     rows += [(k, pos.get(k, d)) for k, d in READOUT_KNOBS]
     rows += [(k, air.get(k, d)) for k, d in AIR_KNOBS]
     return "".join("%s=%s\n" % kv for kv in rows)
+
+
+def is_pmac(motion):
+    return motion is not None and motion.get("device", "").upper().startswith("PMAC")
+
+
+PMAC_AXIS_DEFAULTS = (("home_type", "1"), ("steps_per_rev", "200"), ("pitch", "5"), ("microstep", "10"),
+                      ("min", "-2"), ("max", "2"), ("rate", "2000"), ("accel", "1000"))
+
+
+def pmac_motion_text(motion, axes):
+    """The program's motion configuration of a PMAC stage: one AXIS block an axis, then the
+    configuration's name and version, which the controller must hold too."""
+    out = ["PMAC stage of the simulated instrument (written by make_scenario.py)"]
+    for number, (label, keys) in enumerate(axes):
+        k = dict(PMAC_AXIS_DEFAULTS)
+        k.update(keys)
+        out += ["AXIS %d" % number, "NAME " + label, "GOT_AXIS 1", "GOT_LIMITS 1", "HOME_TYPE " + k["home_type"],
+                "STEPS_PER_REV " + k["steps_per_rev"], "PITCH_GEARRATIO %s revs_per_in" % k["pitch"],
+                "MICROSTEP " + k["microstep"], "TRAVEL 0 %s %s" % (k["min"], k["max"]), "PROG_RATE " + k["rate"],
+                "PROG_ACCEL " + k["accel"], "MOTOR_NUM " + k.get("motor", str(number + 1))]
+    out.append("CONFIG %s %s" % (motion.get("name", "pmacstage"), motion.get("version", "1 0")))
+    return "\n".join(out) + "\n"
+
+
+def pmac_vars_text(motion):
+    """P1, P2: the controller program's version; P3-P6 the configuration's name, four characters a
+    variable, the first in the lowest byte; P7, P8 its version."""
+    major, minor = motion.get("program", "3.2").split(".")
+    rows = [("P1", int(major)), ("P2", int(minor))]
+    name = motion.get("name", "pmacstage").encode()[:16].ljust(16, b"\0")
+    for v in range(4):
+        word = int.from_bytes(name[4 * v:4 * v + 4], "little")
+        rows.append(("P%d" % (3 + v), word - (1 << 32) if word >= 1 << 31 else word))
+    cmaj, cmin = motion.get("version", "1 0").split()
+    rows += [("P7", int(cmaj)), ("P8", int(cmin))]
+    return "; The simulated PMAC controller's variables (written by make_scenario.py).\n" + \
+        "".join("%s = %d\n" % kv for kv in rows)
 
 
 def motion_cal_lines(motion):
@@ -320,9 +372,10 @@ def main(argv):
     air = dict(cp["air"]) if cp.has_section("air") else {}
     awm = dict(cp["awm"]) if cp.has_section("awm") else None
     ramps = dict(cp["ramps"]) if cp.has_section("ramps") else None
+    pendant = dict(cp["pendant"]) if cp.has_section("pendant") else None
     radius = dict(cp["radius"]) if cp.has_section("radius") else None
     with open(os.path.join(a.outdir, name), "w") as f:
-        f.write(calibration_text(ident, cal, motion, can, pos, awm, ramps, radius))
+        f.write(calibration_text(ident, cal, motion, can, pos, awm, ramps, radius, pendant))
     if cp.has_section("qedmi") and pos and pos.get("config"):
         with open(os.path.join(a.outdir, pos["config"]), "w") as f:
             f.write(qedmi_text(dict(cp["qedmi"])))
@@ -341,7 +394,13 @@ def main(argv):
             f.write(readout_text(pos, air))
     if motion is not None:
         with open(os.path.join(a.outdir, motion.get("config", "sim_motion.cfg")), "w") as f:
-            f.write(motion_text(motion, axes))
+            f.write(pmac_motion_text(motion, axes) if is_pmac(motion) else motion_text(motion, axes))
+    if is_pmac(motion):
+        with open(os.path.join(a.outdir, "sim_pmac.ini"), "w") as f:
+            f.write(pmac_vars_text(motion))
+    if pendant:
+        with open(os.path.join(a.outdir, pendant["file"]), "w") as f:
+            f.write("".join(line.strip() + "\n" for line in pendant.get("lines", "").splitlines() if line.strip()))
     files = dict(cp["files"]) if cp.has_section("files") else {}
     if files.get("materials"):
         with open(os.path.join(a.outdir, files["materials"]), "w") as f:

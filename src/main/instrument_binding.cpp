@@ -17,6 +17,7 @@
 #include "instrument/can/can_library.h"
 #include "instrument/gpib/gpib_library.h"
 #include "instrument/gpib/wave_gen.h"
+#include "instrument/motion/drivers/pmac_link.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/posinstr/usded2.h"
 #include "main/instrument_layers.h"
@@ -86,6 +87,7 @@ std::string startupCalibrationFile() {
   if (cal.empty()) return cal;
   acq_set_library(acquisitionLibrary().c_str());
   mc_tsx_set_library(beside_program(kMwiLibraryName).c_str());
+  pmac_set_library(beside_program(kPmacLibraryName).c_str());
   can_set_library(beside_program(kCanLibraryName).c_str());
   gpib_set_library(beside_program(kGpibLibraryName).c_str());
   const std::string bus = iniValue("RegisterBusLibrary");

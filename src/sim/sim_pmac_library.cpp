@@ -6,7 +6,9 @@
 // The controller's unsolicited output (1 position report, 2 or 14 key, 3 needs reset, 4, 5 kill
 // switch) waits to be read and raises the host interrupt, which a thread of the library signals on
 // the eventfd the host armed. Besides the entry points it exports "SimPmac*" functions that only the
-// tests call: the variables, the clock, the knobs, the pendant's display and the log.
+// tests call: the variables, the clock, the knobs, the pendant's display and the log. The first
+// open after a reset takes variables from the configuration folder's "sim_pmac.ini" ("P1 = 3"
+// lines: the program's version and the configuration it holds), which the scenario generator writes.
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -18,7 +20,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -77,6 +81,7 @@ struct Library {
   double action_seconds = 0;
   bool arm_fails = false;
   bool kill_during_homing = false;
+  bool file_looked_for = false;
   // The host interrupt: the eventfd and the thread that signals it.
   int event_fd = -1;
   bool signal = false, stop = false;
@@ -300,6 +305,7 @@ void defaults(Library& l) {
   l.pending = 0, l.busy = false, l.done_at = 0;
   l.toggle_mode = 0, l.never_complete = false, l.action_seconds = 0;
   l.arm_fails = false, l.kill_during_homing = false;
+  l.file_looked_for = false;
   var(l, 'P', 1) = 3, var(l, 'P', 2) = 2;
   var(l, 'P', 12) = 1;
   var(l, 'P', 953) = 1;
@@ -313,11 +319,28 @@ void defaults(Library& l) {
 
 using Guard = std::lock_guard<std::mutex>;
 
+// The scenario's variables, once after a reset, at the first open.
+void load_settings(Library& l) {
+  if (l.file_looked_for) return;
+  l.file_looked_for = true;
+  const char* dir = std::getenv("TB_CONFIG_DIR");
+  if (!dir || !*dir) return;
+  std::ifstream in(std::string(dir) + "/sim_pmac.ini");
+  for (std::string line; std::getline(in, line);) {
+    char letter = 0;
+    unsigned number = 0;
+    double value = 0;
+    if (std::sscanf(line.c_str(), " %c%u = %lf", &letter, &number, &value) == 3 && std::strchr("PQIM", letter))
+      var(l, letter, number) = value;
+  }
+}
+
 }  // namespace
 
 SIM_EXPORT int32_t OpenPmacDevice(uint32_t device) {
   Library& l = lib();
   Guard g(l.lock);
+  load_settings(l);
   ++l.open_calls;
   ++l.opens[device];
   note(l, "open %u", device);

@@ -18,6 +18,8 @@
 #include "hw_fixture.h"
 #include "instrument/boards/rqi_board.h"
 #include "instrument/boards/tarn_board.h"
+#include "instrument/motion/drivers/pmac_link.h"
+#include "instrument/motion/pendant_menu.h"
 #include "instrument/reg_bus_sim.h"
 #include "sim/sim_attenuator.h"
 #include "instrument/rqi/rqi_tables.h"
@@ -174,6 +176,56 @@ TEST(GeneratedInstruments, TarnBoardsSwitchOnAtStartUp) {
     EXPECT_EQ(bus.open_count(), 0);
     if (attenuator) EXPECT_EQ(attenuator->level, 0);
     sio_set_device(5, nullptr);
+  }
+}
+
+// A stage on the PMAC controller: the controller the library simulates holds the generated
+// configuration, the start-up sets the stage up from the generated motion file (the axes homed
+// at set-up homed, the others asked about) and reads the pendant's menus in either format, and
+// the controller's display shows the first menu's label centred in its 40-character line.
+TEST(GeneratedInstruments, PmacStageAndPendantAtStartUp) {
+  const char* const formats[] = {
+      nullptr,  // the scenario's own file, of the second format
+      "Quor ASCII Menu File - Format 1\n40,2,0,2\n1,-1,\"top\"\n\"STAGE MENU\"\n1,2\n5,0\n2,1,\"sub\"\n"
+      "\"FOCUS MENU\"\n1,1\n0,0\n",
+  };
+  for (const char* format : formats) {
+    SCOPED_TRACE(format ? "first format" : "second format");
+    HwRig rig;
+    rig.scenario("pmac_stage.ini");
+    if (format) std::ofstream(rig.dir / "pendant.mnu") << format;
+    void* library = dlopen(TS_SIM_PMAC, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    auto reset = reinterpret_cast<void (*)()>(dlsym(library, "SimPmacReset"));
+    auto display = reinterpret_cast<const char* (*)()>(dlsym(library, "SimPmacDisplay"));
+    auto set_clock = reinterpret_cast<void (*)(double (*)())>(dlsym(library, "SimPmacSetClock"));
+    ASSERT_TRUE(reset && display && set_clock);
+    reset();
+    // The controller's time is the motion layer's: its waits advance it.
+    static double now = 100;
+    set_clock([] { return now; });
+    void (*saved_sleep)(int32_t) = inst_sleep_ms;
+    double (*saved_clock)() = inst_clock_sec;
+    inst_sleep_ms = [](int32_t ms) { now += ms / 1000.0; };
+    inst_clock_sec = [] { return now; };
+    pmac_set_library(TS_SIM_PMAC);
+    const std::string log = start_up(rig);
+    const std::vector<std::string> shown = {
+        "box: Initializing frame grabber. ", "box: Initializing instrument. ", "box: Initializing camera. ",
+        "box: Initializing motion controller. ", "ask: The following axes are not homed: \n X, Y \n Home the axes now? "};
+    EXPECT_EQ(hw_test::g_shown, shown) << joined(hw_test::g_shown) << log;
+    ASSERT_NE(rig.si->motionCtrlInfo, nullptr) << log;
+    EXPECT_EQ(rig.si->motionCtrlInfo->kind, MC_KIND_PMAC);
+    EXPECT_NE(log.find("Motion Controller Firmware version: major = 3\tminor = 2\n"), std::string::npos) << log;
+    EXPECT_EQ(dt_menu_count(), 2);
+    // (40 - 10) / 2 blanks before the label, the second line blank.
+    EXPECT_EQ(std::string(display()), std::string(15, ' ') + "STAGE MENU" + std::string(55, ' '));
+    InterfHw::shutdownAllInstruments();
+    pmac_set_library(nullptr);
+    inst_sleep_ms = saved_sleep, inst_clock_sec = saved_clock;
+    reset();
+    set_clock(nullptr);
+    dlclose(library);
   }
 }
 
