@@ -21,6 +21,7 @@
 
 #include "desktop/app_file_fixture.h"
 #include "support/program_on_display.h"
+#include "support/served_board.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -463,45 +464,6 @@ TEST_F(ProgramOnDisplay, IdleProgramStaysAsleep) {
   answerQuit(true);
   EXPECT_EQ(wait_exit(), 0);
 }
-
-// The simulated instrument board of a scenario served on a pseudo terminal by the board program,
-// for as long as the object lives; port() is the terminal's path.
-class ServedBoard {
- public:
-  explicit ServedBoard(const std::string& settings) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]), close(out[0]);
-      execl(TS_SIM_BOARD, TS_SIM_BOARD, settings.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]), close(out[1]);
-    stdin_ = in[1];
-    // One line: the port name the configuration uses, then the terminal's path.
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    if (size_t blank = line.find(' '); blank != std::string::npos) port_ = line.substr(blank + 1);
-  }
-  ~ServedBoard() {
-    if (stdin_ >= 0) close(stdin_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  std::string port_;
-};
 
 // A profiler whose stage has an axis that never finds its home (the search runs on until its
 // 50 s time limit): the start-up asks whether to home, shows the search, and Escape typed on the

@@ -1,0 +1,105 @@
+// The program started in the background on each generated instrument, as a user starts it: the
+// generator's configuration in the configuration folder, the simulated board served on a pseudo
+// terminal by the board program or placed on the register bus by the bus library the
+// initialisation file names, the PMAC library beside the program. The start-up switches the
+// instrument on, and the program, with nothing else to do, switches it off again and ends.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program_env.h"
+#include "support/served_board.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+namespace {
+
+// Runs the program in the background to its end (killed after two minutes): its exit status.
+int run_program(const TempDir& dir) {
+  std::vector<std::string> env = program_env(dir, {});
+  std::vector<char*> envp;
+  for (std::string& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string exe = TS_TESSARAY_BIN, mode = "-backgroundMode";
+  char* argv[] = {exe.data(), mode.data(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, (dir / "work").c_str());
+  posix_spawn_file_actions_addopen(&fa, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) return -1;
+  int status = 0;
+  for (int i = 0; i < 1200; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -2;
+}
+
+// Each instrument: its scenario, whether its board is served on a terminal, the initialisation
+// file's further lines, and the log's lines in order.
+TEST(GeneratedInstrumentsInTheProgram, SwitchOnAtStartAndOffAtTheEnd) {
+  struct Case {
+    const char* scenario;
+    const char* calibration;
+    int serial;
+    bool served;
+    bool register_bus;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"rqi_board.ini", "simrqi.1", 100009, true, false, {"Instrument on at ", "Instrument off at "}},
+      {"hlf_board.ini", "simhlf.1", 100010, true, false,
+       {"Instrument on at ", "Disabling shutter gate\n", "Instrument off at "}},
+      {"tarn_board.ini", "simtarn.1", 100011, false, true, {"Instrument on at ", "Instrument off at "}},
+      {"rwx_board.ini", "simrwx.1", 100013, false, true, {"Instrument on at ", "Instrument off at "}},
+      {"pmac_stage.ini", "simpmac.1", 100014, false, false,
+       {"Motion Controller Firmware version: major = 3\tminor = 2\n", "Closing motion controller\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    TempDir dir;
+    ASSERT_TRUE(make_program_dirs(dir));
+    const std::string generate = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + TS_SCENARIOS + "/" +
+                                 c.scenario + " " + (dir / "cfg");
+    ASSERT_EQ(std::system(generate.c_str()), 0);
+    const std::string ramps = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (dir / "cfg/ramps") +
+                              " --serial " + std::to_string(c.serial) + " --pifoc 0 --rate 30";
+    ASSERT_EQ(std::system(ramps.c_str()), 0);
+    std::string ini = "[FFT]\nMax2DPower=3\nMax1DPower=4\n[Instrument]\nCalibrationFile=" + std::string(c.calibration) +
+                      "\nAcquisitionLibrary=libDuVud.so\n";
+    if (c.register_bus) ini += "RegisterBusLibrary=" + std::string(TS_SIM_REGBUS) + "\n";
+    std::unique_ptr<ServedBoard> board;
+    if (c.served) {
+      board = std::make_unique<ServedBoard>(dir / "cfg/sim_board.ini");
+      ASSERT_FALSE(board->port().empty());
+      ini += "[SerialPorts]\nCOM4=" + board->port() + "\n";
+    }
+    TempDir::write(dir / "cfg/Tessaray.ini", ini);
+    TempDir::write(dir / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+    EXPECT_EQ(run_program(dir), 0) << TempDir::read(dir / "out.txt");
+    const std::string log = TempDir::read(dir / "work/TessaLog.txt");
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = log.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_EQ(log.find("TS_INST_INIT_ERR"), std::string::npos) << log;
+  }
+}
+
+}  // namespace
