@@ -71,11 +71,11 @@ double fiducial_pattern(double u, double v) {
 }  // namespace
 
 double SimWorld::target_reflectivity(int x, int y, int width, int height) const {
-  double mark = 1;
+  double mark = step_column >= 0 && x >= step_column ? step_reflectivity : 1;
   if (fiducial.on && fiducial.size > 0) {
     const double u = ((x - (width - 1) / 2.0) * pitch - fiducial.x0) / fiducial.size;
     const double v = ((y - (height - 1) / 2.0) * pitch - fiducial.y0) / fiducial.size;
-    mark = 1 + fiducial.contrast * fiducial_pattern(u, v);
+    mark *= 1 + fiducial.contrast * fiducial_pattern(u, v);
   }
   const DotTarget& t = dot_target;
   if (!t.on || t.pitch <= 0) return mark;
@@ -217,7 +217,7 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
   const double full = double((1u << bits) - 1);
   const double scale = gain * light * exposure * reflectivity;
   const double bv = b * visibility;
-  const bool target = dot_target.on || fiducial.on;
+  const bool target = dot_target.on || fiducial.on || (step_column >= 0 && step_reflectivity != 1);
   // Without a target, noise or a pedestal pattern a row is the pedestal outside the frame and one
   // formula inside it, in a loop the compiler vectorises: rounding v + 0.5 towards zero once it is
   // clipped to [0, full] is the floor of the clipped value.

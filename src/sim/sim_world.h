@@ -24,6 +24,8 @@ struct SimWorld {
   // A step of step_height metres on the columns from step_column on (none while it is negative).
   double step_height = 0;
   int step_column = -1;
+  // The share of the light the step's columns reflect (a second material there).
+  double step_reflectivity = 1;
   double pitch = 5e-6;
   double wavelength = 632.8e-9;
   // Intensity: I = ped + gain * L * tau * r * (A + B V cos(phi - delta)) + noise, quantised to
@@ -172,7 +174,7 @@ struct SimWorld {
     double x0 = 0, y0 = 0, size = 0, contrast = 0.5;
   };
   FiducialMark fiducial;
-  // The target's and the mark's reflectivity at a pixel (1 with neither).
+  // The target's, the mark's and the step's reflectivity at a pixel (1 with none).
   double target_reflectivity(int x, int y, int width, int height) const;
   void render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                    uint16_t* dest, int stride) const;

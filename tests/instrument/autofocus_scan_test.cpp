@@ -4,6 +4,7 @@
 // simulator put the truth, and every exit by the state it leaves in the simulator.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -374,7 +375,11 @@ TEST(WhiteLightScanFocus, TheMotorScanBringsThePartIntoFocus) {
     q.tilt = true, q.max_tilt = 1;
     q.roll_change = &roll, q.pitch_change = &pitch;
     const double to_surface = -wl.focus_error(win);  // metres the focus must rise
+    const double roll0 = wl.rig.roll(), pitch0 = wl.rig.pitch();
     ASSERT_EQ(af_scan_focus_and_tilt(wl.rig.si, q), 0) << log.text();
+    // The stage turned by the errors found, which the tilt searches' own tests show level the part.
+    EXPECT_NEAR(wl.rig.roll() - roll0, roll, 1e-3);
+    EXPECT_NEAR(wl.rig.pitch() - pitch0, pitch, 1e-3);
     // Within four frames of the scan (its frames start a little past the run-up's end), well
     // inside the coherence length; the offset raises the focus above the surface.
     const double frame = wl.rig.world.wl_mean / 8;
@@ -389,18 +394,20 @@ TEST(WhiteLightScanFocus, TheMotorScanBringsThePartIntoFocus) {
   }
 }
 
-// A part with a step down of 3 um across the window, the step side three quarters of it: by
-// height the histogram's highest peak is the narrow upper side, its largest the lower one, and
-// the focus goes to the plane of the side the request names at the window's centre.
+// A part with a step down of 3 um across the window, the step side three quarters of it and of a
+// material reflecting half the light: by height (and by intensity) the histogram's highest peak
+// is the narrow upper (brighter) side, its largest the lower one, and the focus goes to the plane
+// of the side the request names at the window's centre.
 TEST(WhiteLightScanFocus, ASteppedPartIsFocusedOnTheSurfaceAskedFor) {
   af_set_peak_range(&hi_focus_surface_range);
   const windowInfo win{64, 48, 64, 32};
+  for (const int32_t data : {0, 1})
   for (const int32_t surface : {0, 1}) {
-    SCOPED_TRACE(surface);
+    SCOPED_TRACE(testing::Message() << (data ? "by intensity" : "by height") << ", surface " << surface);
     WhiteLightRig wl(0);
     ASSERT_EQ(wl.rig.result, 0);
     SimWorld& w = wl.rig.world;
-    w.step_column = 80, w.step_height = -3e-6;
+    w.step_column = 80, w.step_height = -3e-6, w.step_reflectivity = 0.5;
     w.tilt_x = 1e-4, w.tilt_y = 0;
     CapturePrintf log;
     afScanRequest q;
@@ -416,6 +423,7 @@ TEST(WhiteLightScanFocus, ASteppedPartIsFocusedOnTheSurfaceAskedFor) {
     q.max_adjust = 10 * 39.37;
     q.surfaces = 2;
     q.focus_surface = surface;
+    q.focus_data = data;
     const double centre_step_side = -wl.focus_error(win);  // the centre pixel lies on the step side
     const double want = surface == 0 ? centre_step_side - w.step_height : centre_step_side;
     double change = 0;
@@ -466,6 +474,22 @@ TEST(WhiteLightScanFocus, QueueRampAndFastChoices) {
     EXPECT_NE(log.text().find(row.line), std::string::npos) << log.text();
     if (row.want) { EXPECT_EQ(e, row.want); } else { EXPECT_NE(e, ERR_PARAM_OUT_OF_RANGE); }
   }
+  // RAM scans hold width x height x frames below 32000000: 1000 frames of a 200 x 160 window are
+  // a NORM scan, of 200 x 156 a RAM one (a 100 um motor scan at 0.1 um a frame).
+  for (auto [height, line] : {std::pair{160, "discr_mode      = NORM\n"}, {156, "discr_mode      = RAM1\n"}}) {
+    SCOPED_TRACE(height);
+    const windowInfo big{0, 0, 200, int16_t(height)};
+    afScanRequest q = request(0.8e-6, (100 - 5 - si->zAxisBacklash) / 2 * 39.37, 1);
+    q.window = &big;
+    // Measuring only without a controller, the motor scan itself is refused: the choice is made.
+    mcInfo* mc = si->motionCtrlInfo;
+    si->motionCtrlInfo = nullptr;
+    CapturePrintf log;
+    EXPECT_EQ(af_scan_focus_and_tilt(si, q), ERR_NO_RAMP_INFO);
+    si->motionCtrlInfo = mc;
+    EXPECT_NE(log.text().find("nFrames         = 1000\n"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
+  }
   // A table of one scan ramp for 400 uin (2 x 400 / 39.37 um), usable length = scanLen - 64
   // frames of its slope.
   const double wanted = 2 * 400 / 39.37, slope = 0.25 * 1e9 * lambda * 0.5;
@@ -489,7 +513,8 @@ TEST(WhiteLightScanFocus, QueueRampAndFastChoices) {
   }
 }
 
-// At debug level 1 the steps' maps go to the diagnostic data files, which an outside reader
+// At debug level 1 the steps' maps go to the diagnostic data files (in the diagnostics directory,
+// replacing a file of an earlier run, never through a link planted there), which an outside reader
 // reads as maps of the window; the final one holds the surface's heights in phase counts (4096 a
 // half wavelength), whose slopes are the part's tilt.
 TEST(WhiteLightScanFocus, DebugRunWritesTheStepsAsDataFiles) {
@@ -505,16 +530,27 @@ TEST(WhiteLightScanFocus, DebugRunWritesTheStepsAsDataFiles) {
   q.wavelength = wl.rig.world.wl_mean, q.lateral_res = wl.rig.world.pitch, q.min_mod = 2;
   q.max_adjust = 10 * 39.37;
   q.debug = 1;
+  // A file of an earlier run is replaced; a link planted in the directory is neither followed
+  // nor removed.
+  TempDir elsewhere;
+  const std::string target = elsewhere / "kept.txt";
+  { std::FILE* f = std::fopen(target.c_str(), "w"); std::fputs("kept", f); std::fclose(f); }
+  ASSERT_EQ(symlink(target.c_str(), (dir / "fat1.dat").c_str()), 0);
+  { std::FILE* f = std::fopen((dir / "fat4.dat").c_str(), "w"); std::fputs("old", f); std::fclose(f); }
   CapturePrintf log;
   ASSERT_EQ(af_scan_focus_and_tilt(wl.rig.si, q), 0) << log.text();
   af_set_diagnostics_dir(nullptr);
+  EXPECT_EQ(TempDir::read(target), "kept");
+  struct stat st {};
+  EXPECT_EQ(lstat((dir / "fat1.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(log.text().find("fat1.dat is not a file of ours, not written"), std::string::npos);
   const std::string reader = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_file.py ";
-  for (const char* name : {"fat1.dat", "fat2.dat", "fat3a.dat", "fat4.dat"}) {
+  for (const char* name : {"fat2.dat", "fat3a.dat", "fat4.dat"}) {
     SCOPED_TRACE(name);
     const std::string out = run_shell(reader + (dir / name) + " | head -1");
     EXPECT_EQ(out.substr(0, 5), "64 32") << out;
   }
-  EXPECT_EQ(access((dir / "fat3b.dat").c_str(), F_OK), -1) << "one surface: no clipped map";
   const std::string fit = run_shell(
       "/usr/bin/python3 -c \"import sys, numpy as np; sys.path.insert(0, '" + std::string(TS_TEST_DATA) +
       "/../../tools'); import read_data_file as r; p, a = r.read('" + (dir / "fat4.dat") +

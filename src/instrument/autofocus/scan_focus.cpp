@@ -61,11 +61,23 @@ std::string diag_path(const char* name) {
   return dir.empty() ? std::string(name) : dir + "/" + name;
 }
 
+// A name in the diagnostics directory that holds something other than a file (a link, a
+// directory): never written through nor deleted.
+bool foreign(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 // The diagnostic data file of one step, written only at a debug level above 0.
 void write_diag(int debug, const char* what, int file, const dfAttr& attr, const acmat* ac, const datamat* m) {
   if (debug <= 0) return;
   tb_printf(what, kAfScanDiagnosticFiles[file]);
-  if (int e = df_write_data_file(diag_path(kAfScanDiagnosticFiles[file]).c_str(), nullptr, &attr, ac, m))
+  const std::string path = diag_path(kAfScanDiagnosticFiles[file]);
+  if (foreign(path)) {
+    tb_printf("%s: %s is not a file of ours, not written\n", kOp, path.c_str());
+    return;
+  }
+  if (int e = df_write_data_file(path.c_str(), nullptr, &attr, ac, m))
     tb_printf("%s: cannot write %s (%s)\n", kOp, kAfScanDiagnosticFiles[file], tb_err_name(e));
 }
 
@@ -411,7 +423,8 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
   const int debug = q.debug;
   if (debug > 0) {
     tb_printf("----------------- SCAN FOCUS/TILT START ---------------\n");
-    for (const char* f : kAfScanDiagnosticFiles) (void)std::remove(diag_path(f).c_str());
+    for (const char* f : kAfScanDiagnosticFiles)
+      if (const std::string path = diag_path(f); !foreign(path)) (void)std::remove(path.c_str());
   }
   if (q.focus_change) *q.focus_change = DBL_MAX;
   if (q.roll_change) *q.roll_change = DBL_MAX;
