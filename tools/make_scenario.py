@@ -89,8 +89,9 @@ A scenario is an INI file:
                 converter replace the selections' one-line files
   [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
                 eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
-                power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200); the EEPROM defaults to
-                the identity, the version to board_version
+                power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200, and the RQI board's
+                dd_voltchk, pzt3, pzt3_pwrchk, pzt3_status); the EEPROM defaults to the identity, the
+                version to board_version
 
 Usage: make_scenario.py SCENARIO OUTDIR [--cal-name NAME]
 """
@@ -102,6 +103,8 @@ import sys
 
 LINK_BOARDS = (1, 3, 6, 7)
 TARN_BOARD = 5
+# The RQI board's attenuator voltage code and its large-aperture PZT: connected, switched on, trip bits.
+RQI_KNOBS = ("dd_voltchk", "pzt3", "pzt3_pwrchk", "pzt3_status")
 # Read-outs inside the ranges the switch-on sequences accept.
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
@@ -274,6 +277,7 @@ def board_text(ident, board):
         ("pzt_chk", value("pzt_chk", 0)),
     ]
     rows += [(k, value(k, v)) for k, v in READOUTS.items()]
+    rows += [(k, value(k, 0)) for k in RQI_KNOBS if k in board]
     return "".join("%s=%s\n" % (k, v) for k, v in rows)
 
 

@@ -471,7 +471,9 @@ bool sim_board_settings(const char* path, SimBoard* board, std::string* port) {
     const Field bytes[] = {{"ee_system", &s.ee_system}, {"ee_camera", &s.ee_camera}, {"ee_light", &s.ee_light},
                            {"ee_board", &s.ee_board},   {"version", &s.version},     {"syserr", &s.syserr},
                            {"power_chk", &s.power_chk}, {"pzt_chk", &s.pzt_chk},     {"adc_p12", &s.adc_p12},
-                           {"adc_n15", &s.adc_n15},     {"adc_p15", &s.adc_p15},     {"adc_p200", &s.adc_p200}};
+                           {"adc_n15", &s.adc_n15},     {"adc_p15", &s.adc_p15},     {"adc_p200", &s.adc_p200},
+                           {"dd_voltchk", &s.dd_voltchk}, {"pzt3", &s.pzt3},         {"pzt3_pwrchk", &s.pzt3_pwrchk},
+                           {"pzt3_status", &s.pzt3_status}};
     bool known = false;
     for (const Field& f : bytes)
       if (key == f.key) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "hw_fixture.h"
 #include "instrument/boards/rqi_board.h"
 #include "instrument/boards/tarn_board.h"
@@ -94,6 +95,63 @@ TEST(GeneratedInstruments, LinkBoardsSwitchOnAtStartUp) {
     EXPECT_EQ(rig.si->instOn, 1) << log;
     EXPECT_NE(log.find("Instrument on at "), std::string::npos) << log;
     c.check(rig, rig.board()->state);
+  }
+}
+
+// The scenarios' knobs reach the simulated boards: a board that reports a fault fails the
+// start-up's switch-on with its error and log lines (NO to the retry and to quitting goes on
+// without the instrument) and is left closed; a fault the switch-on only logs lets it pass.
+TEST(GeneratedInstruments, ScenarioKnobsGiveTheSwitchOnsErrors) {
+  struct Case {
+    const char* what;
+    const char* scenario;
+    int serial;
+    const char* knobs;  // lines added to the scenario's last section ([board] or [tarn])
+    int result;
+    const char* line;
+  } cases[] = {
+      {"an RQI +15 V supply code", "rqi_board.ini", 100009, "power_chk = 5\nadc_p15 = 232\n", ERR_INST_POWER,
+       "+15V PS test value 232 out of range [215,231]\n"},
+      {"an RQI large-aperture PZT switched off", "rqi_board.ini", 100009, "pzt3 = 1\n", ERR_INST_POWER,
+       "Large Aperture PZT Switch Not On\n"},
+      {"an RQI large-aperture PZT tripped", "rqi_board.ini", 100009, "pzt3 = 1\npzt3_pwrchk = 1\npzt3_status = 5\n",
+       ERR_PZT_TRIP, "Large Aperture PZT Overcurrent Trip #1 #3\n"},
+      {"the RQI attenuator out passes", "rqi_board.ini", 100009, "dd_voltchk = 20\n", 0,
+       "Error: Attenuator in out position\n"},
+      {"an HLF +12 V supply code", "hlf_board.ini", 100010, "power_chk = 1\n", ERR_INST_POWER,
+       "+12V PS test value 204 out of range [197,210]\n"},
+      {"a Tarn controller supply fault", "tarn_board.ini", 100011, "ctrlr_good = 0\n", ERR_INST_POWER,
+       "Controller board power supply fault\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HwRig rig;
+    rig.scenario(c.scenario, c.knobs);
+    rig.ramps(c.serial, 0, 30);
+    const bool tarn = std::string(c.scenario) == "tarn_board.ini";
+    std::unique_ptr<SimRegBus> bus;
+    if (tarn) {
+      bus = std::make_unique<SimRegBus>();
+      tarn_attach_sequences();
+    } else {
+      rig.served_board();
+      rqi_attach_sequences();
+    }
+    void (*saved_sleep)(int32_t) = inst_sleep_ms;
+    if (tarn) inst_sleep_ms = hw_test::no_sleep;
+    const std::string log = start_up(rig);
+    inst_sleep_ms = saved_sleep;
+    std::vector<std::string> shown = {"box: Initializing frame grabber. ", "box: Initializing instrument. "};
+    if (c.result) {
+      shown.push_back("ask: Error initializing instrument. \n" + std::string(errorNumToText(c.result)) + "\n Retry ? ");
+      shown.push_back("ask: Do you want to quit (YES), or \n continue without an active instrument (NO) ? ");
+    } else {
+      shown.push_back("box: Initializing camera. ");
+    }
+    EXPECT_EQ(hw_test::g_shown, shown) << joined(hw_test::g_shown) << log;
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_EQ(rig.si->instOn, c.result ? 0 : 1);
+    if (bus) EXPECT_EQ(bus->open_count(), c.result ? 0 : 1);
   }
 }
 
