@@ -39,9 +39,6 @@ TS_LEAST_MAKE(AsphereAnalysisDC, DataSet, "D_ASPHERE_ANALYSIS", "Asphere Analysi
 TS_CLASS(AsphereRotVarMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(AsphereRotVarMatDC, MatDC, "D_ASPHERE_ROT_VAR_MAP", "Asphere Rotationally Variant Map")
-TS_CLASS(EnvironTestDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(EnvironTestDC, DataSet, "D_ENVIRON_TEST", "Environment Test")
 
 TS_CLASS(PtTraceDC, DataSet, TS_DATASET_DESC "i*", rt::Archivable::yes, TS_FIELDS(acSrcIndex_, windowInfoSel_),
          TS_FACTORY("masterModel:options:results:plots:", masterModelOptionsResultsPlots),

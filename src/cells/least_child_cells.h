@@ -34,7 +34,6 @@ TS_LEAST_CHILD_CELL(BrdfDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereJobDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereAnalysisDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereRotVarMatDC, MatDC);
-TS_LEAST_CHILD_CELL(EnvironTestDC, DataSet);
 
 // The point trace of the intensity map: besides the factory, the acquisition source it traces
 // and the operation that answers its window.

@@ -171,11 +171,12 @@ double frame_time(const Library& l, const Mode& m, int64_t frame, bool live) {
 }
 
 // The reference phase of a frame: without a played ramp frame k of the world's fixed steps, else
-// the phase at the frame's time.
+// the phase of the played ramp; either with what the surroundings add at the frame's time.
 double frame_delta(const Library& l, const Mode& m, int64_t frame, bool live) {
   const SimWorld& w = l.world;
-  if (!w.ramp.started) return w.reference_phase(frame);
-  return w.reference_phase_at(frame_time(l, m, frame, live));
+  const double t = frame_time(l, m, frame, live);
+  if (!w.ramp.started) return w.reference_phase(frame) + w.disturbance_at(t);
+  return w.reference_phase_at(t);
 }
 
 // A subsampled frame: each delivered pixel is the rounded mean of its sx x sy camera pixels, as a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -418,9 +419,18 @@ double SimWorld::focus_at(double t) const {
   return stage + pifoc_m_per_count * (pifoc_level - pifoc_offset);
 }
 
+double SimWorld::disturbance_at(double t) const {
+  double d = vibration_amp * std::sin(2 * kPi * vibration_hz * t) + drift * t;
+  if (phase_noise > 0) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &t, sizeof bits);
+    d += phase_noise * gaussian(seed ^ 0x5EED0F7A5Eull ^ bits);
+  }
+  return d;
+}
+
 double SimWorld::reference_phase_at(double t) const {
-  return phase0 + 4 * kPi * pzt_displacement(t) / wavelength +
-         vibration_amp * std::sin(2 * kPi * vibration_hz * t) + drift * t;
+  return phase0 + 4 * kPi * pzt_displacement(t) / wavelength + disturbance_at(t);
 }
 
 double SimWorld::ramp_end() const {

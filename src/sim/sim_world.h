@@ -77,11 +77,16 @@ struct SimWorld {
   double pzt_gain = 0;
   double kappa = 0;    // metres per drive count at full gain
   double epsilon = 0;
+  // What the surroundings add to the reference phase at time t, with or without a ramp playing:
+  // vibration_amp sin(2 pi vibration_hz t) + drift t + Gaussian noise of phase_noise rms (one
+  // draw per instant, the same for every pixel of a frame).
   double vibration_amp = 0, vibration_hz = 0;  // radians, Hz
   double drift = 0;                            // radians per second
+  double phase_noise = 0;                      // radians rms
+  double disturbance_at(double t) const;
   double drive(double t) const;
   double pzt_displacement(double t) const;
-  // The reference phase at time t: phase0 + 4 pi d(t) / lambda + vibration + drift.
+  // The reference phase at time t: phase0 + 4 pi d(t) / lambda + the disturbance.
   double reference_phase_at(double t) const;
   // When the started ramp has played its last point.
   double ramp_end() const;
@@ -117,6 +122,8 @@ struct SimWorld {
   double light_tau = 0.3;
   void set_light(double target, double t);
   double light_at(double t) const;
+  // Frame `frame` without a ramp: the fixed steps alone (the disturbance is the caller's, at the
+  // frame's time).
   double reference_phase(int64_t frame) const { return phase0 + double(frame) * step; }
   // Frame `frame` of a width x height camera: the window (wx, wy, ww, wh) of it into dest, rows
   // `stride` values apart. Deterministic for a given seed and frame.

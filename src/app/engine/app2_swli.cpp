@@ -12,6 +12,7 @@
 #include "app/app_host.h"
 #include "app/data_prompts.h"
 #include "app/file_manager/file_manager.h"
+#include "cells/diagnostics/environ_test_dc.h"
 #include "cells/least_child_cells.h"
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
