@@ -248,9 +248,10 @@ TEST(EnvironmentTest, ScriptRunWithoutGainControlOrSetUpMessage) {
 namespace {
 
 // A scan file of `frames` frames of width x 40 pixels: 12 vertical fringes shifted by a vibration
-// of kScanBin cycles in 128 frames, the peak-frame map all at frame 60.
+// of kScanBin cycles in 128 frames and by `ramp` fringes a frame, at full contrast on the frames
+// `first` to `last` and a tenth of it on the others; the peak-frame map all at frame 60.
 constexpr int kScanBin = 16;
-void write_scan(const std::string& path, int frames, int width) {
+void write_scan(const std::string& path, int frames, int width, double ramp = 0, int first = 0, int last = 1 << 30) {
   fbmat fb;
   dm_init_fbmat(&fb);
   fb.elem_size = 2, fb.elem_res = 12;
@@ -259,11 +260,12 @@ void write_scan(const std::string& path, int frames, int width) {
   std::vector<void*> rows(40);
   for (int f = 0; f < frames; ++f) {
     mt_get_fb_rows(&fb, &w, f, rows.data());
-    const double delta = kAmplitude * std::sin(2 * M_PI * kScanBin * f / 128.0);
+    const double delta = kAmplitude * std::sin(2 * M_PI * kScanBin * f / 128.0) + 2 * M_PI * ramp * f;
+    const double b = f >= first && f <= last ? 1000 : 100;
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < width; ++x)
         static_cast<uint16_t*>(rows[size_t(y)])[x] =
-            uint16_t(std::lround(1500 + 1000 * std::cos(2 * M_PI * 12 * x / width - delta)));
+            uint16_t(std::lround(1500 + b * std::cos(2 * M_PI * 12 * x / width - delta)));
   }
   datamat pfn{};
   dm_init_data(&pfn);
@@ -274,6 +276,7 @@ void write_scan(const std::string& path, int frames, int width) {
   swliInfo info{};
   info.wavelength_mean = 600e-9f;
   info.n_frames = frames;
+  info.fringes_per_frame = float(ramp);
   EXPECT_EQ(ac_swli_write_data_file(path.c_str(), &sw, &info, &fb, &pfn, nullptr, nullptr, nullptr), 0);
   dm_free_fbmat(&fb);
   dm_free_data(&pfn);
@@ -313,4 +316,32 @@ TEST(EnvironmentTest, ScanFiles) {
   rt::CharString* m = r.cell->analyzeSwli("");
   EXPECT_STREQ(m ? m->str() : "", " Internal error ");
   if (m) m->free();
+}
+
+// "SWLI Static:" off and "Remove Line:" off: the scan's phase ramp of 0.1 fringe a frame comes
+// out and only the well modulated middle stays: of the frames 50 to 250 that carry fringes, 90 to 210, with zero mean
+// and no more left of the ramp (30 nm a frame) than the vibration's swing.
+TEST(EnvironmentTest, AScanLosesItsPhaseRampAndItsPoorlyModulatedEnds) {
+  CapturePrintf cap;
+  TempWorkingDir here;
+  Rig r;
+  r.cell->swliStaticCell()->state(0);
+  r.cell->removeLineCell()->state(0);  // no straight line to hide a ramp left behind
+  const double rate = r.cell->swliRateCell()->number();
+  write_scan("ramp.swl", 300, 256, 0.1, 50, 250);
+  rt::CharString* m = r.cell->analyzeSwli("ramp.swl");
+  EXPECT_EQ(m, nullptr) << m->str() << cap.text();
+  if (m) m->free();
+  ASSERT_EQ(r.cell->envirNoiseInfoValid(), 1);
+  const flt_pnt2_ary& t = r.cell->noiseCurve();
+  ASSERT_EQ(t.count, 121);
+  EXPECT_NEAR(t.items[0].x, 90 / rate, 1e-5);
+  EXPECT_NEAR(t.items[120].x, 210 / rate, 1e-5);
+  double sum = 0, worst = 0;
+  for (int i = 0; i < t.count; ++i) sum += t.items[i].y, worst = std::max(worst, std::fabs(double(t.items[i].y)));
+  const double swing = kAmplitude * 600e-9 / (4 * M_PI) * 1e9;
+  EXPECT_NEAR(sum / t.count, 0, 0.01 * swing);
+  EXPECT_LT(worst, 1.5 * swing);
+  EXPECT_GT(worst, 0.5 * swing);
+  EXPECT_EQ(r.cell->spectrumCurve().count, 64);
 }
