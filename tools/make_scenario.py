@@ -16,6 +16,8 @@ the program and the simulator agree by construction:
                 (only with a PMAC [motion] device); the library reads it from the configuration
                 folder (TB_CONFIG_DIR) at its first open
   <pendant file>  the hand pendant's menu file (only with [pendant])
+  sim_attenuator.ini  the simulated light-level attenuator's model and port (only with
+                [attenuator]), which the sim_board tool serves
   sim_regbus.ini  the simulated register bus's boards: the Tarn instrument board at unit 0 and its
                 knobs (only with a Tarn board); the bus reads it from the configuration folder
                 (TB_CONFIG_DIR) at its first open
@@ -83,6 +85,8 @@ A scenario is an INI file:
   [tarn]        optional, with a Tarn board: knobs of the simulated board (zoom, zoom_polls,
                 zoom_stuck, zoom_oc, stack_fault, ground_fault, hv_tripped, ctrlr_good, inst_good,
                 busy_stuck, shutter_fails, switch_a, switch_b, switch_c, board_type, versions)
+  [attenuator]  optional: the Peralux light-level attenuator: model (dd100mc or dd100mc_b) and
+                port (e.g. COM5), written as the calibration's "LLC Instr" line
   [rqi]         optional: the RQI configuration tables in OUTDIR/rqi: tables = reference writes
                 those of rqi_tables_reference.py (two mainframes, three spheres and an alias, two
                 converters, three adapters, the selections and offsets); mainframe, sphere and
@@ -109,7 +113,8 @@ RQI_KNOBS = ("dd_voltchk", "pzt3", "pzt3_pwrchk", "pzt3_status")
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
 
-def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramps=None, radius=None, pendant=None):
+def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramps=None, radius=None, pendant=None,
+                     attenuator=None):
     lines = ["# Quor System Calibration File"]
     for c in ident.get("comment", "").splitlines():
         if c.strip():
@@ -138,6 +143,8 @@ def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramp
         lines.append("%-24s%s" % ("Ramp Config", ramps["config"]))
     if pendant:
         lines.append("%-24s%s" % ("PendentMenu", pendant["file"]))
+    if attenuator:
+        lines.append("%-24s%s  %s" % ("LLC Instr", attenuator["model"].upper(), attenuator["port"]))
     return "\n".join(lines) + "\n"
 
 
@@ -377,9 +384,13 @@ def main(argv):
     awm = dict(cp["awm"]) if cp.has_section("awm") else None
     ramps = dict(cp["ramps"]) if cp.has_section("ramps") else None
     pendant = dict(cp["pendant"]) if cp.has_section("pendant") else None
+    attenuator = dict(cp["attenuator"]) if cp.has_section("attenuator") else None
     radius = dict(cp["radius"]) if cp.has_section("radius") else None
     with open(os.path.join(a.outdir, name), "w") as f:
-        f.write(calibration_text(ident, cal, motion, can, pos, awm, ramps, radius, pendant))
+        f.write(calibration_text(ident, cal, motion, can, pos, awm, ramps, radius, pendant, attenuator))
+    if attenuator:
+        with open(os.path.join(a.outdir, "sim_attenuator.ini"), "w") as f:
+            f.write("model=%s\nport=%s\n" % (attenuator["model"].lower(), attenuator["port"]))
     if cp.has_section("qedmi") and pos and pos.get("config"):
         with open(os.path.join(a.outdir, pos["config"]), "w") as f:
             f.write(qedmi_text(dict(cp["qedmi"])))

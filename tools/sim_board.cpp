@@ -1,26 +1,55 @@
 // A simulated instrument board on a pseudo terminal, for running the program (or a script) against
 // it by hand: reads the board's settings written by tools/make_scenario.py, prints the terminal's
 // path (the slave, which the configuration's COM map points at) and serves until stdin closes.
+// Settings naming an attenuator's model ("model=dd100mc" or "dd100mc_b", sim_attenuator.ini)
+// serve that light-level attenuator instead.
 //   sim_board <dir>/sim_board.ini
+//   sim_board <dir>/sim_attenuator.ini
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 
+#include "sim/sim_attenuator.h"
 #include "sim/sim_board.h"
+
+namespace {
+
+// The attenuator's settings: its model and the port name the configuration uses; false when
+// the file names no model.
+bool attenuator_settings(const char* path, bool* model_b, std::string* port) {
+  std::ifstream in(path);
+  bool named = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("model=", 0) == 0) named = true, *model_b = line.substr(6) == "dd100mc_b";
+    if (line.rfind("port=", 0) == 0) *port = line.substr(5);
+  }
+  return named;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: sim_board SETTINGS\n");
     return 2;
   }
-  SimBoard board(1);
+  std::unique_ptr<SimSerialDevice> device;
   std::string port;
-  if (!sim_board_settings(argv[1], &board, &port)) {
-    std::fprintf(stderr, "sim_board: cannot read %s\n", argv[1]);
-    return 1;
+  bool model_b = false;
+  if (attenuator_settings(argv[1], &model_b, &port)) {
+    device = std::make_unique<SimAttenuator>(model_b);
+  } else {
+    auto board = std::make_unique<SimBoard>(1);
+    if (!sim_board_settings(argv[1], board.get(), &port)) {
+      std::fprintf(stderr, "sim_board: cannot read %s\n", argv[1]);
+      return 1;
+    }
+    device = std::move(board);
   }
-  SimBoardPort served(&board, nullptr);
+  SimBoardPort served(device.get(), nullptr);
   if (!served.ok()) {
     std::fprintf(stderr, "sim_board: no pseudo terminal\n");
     return 1;

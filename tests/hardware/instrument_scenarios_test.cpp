@@ -151,7 +151,9 @@ TEST(GeneratedInstruments, ScenarioKnobsGiveTheSwitchOnsErrors) {
     EXPECT_EQ(hw_test::g_shown, shown) << joined(hw_test::g_shown) << log;
     EXPECT_NE(log.find(c.line), std::string::npos) << log;
     EXPECT_EQ(rig.si->instOn, c.result ? 0 : 1);
-    if (bus) EXPECT_EQ(bus->open_count(), c.result ? 0 : 1);
+    if (bus) {
+      EXPECT_EQ(bus->open_count(), c.result ? 0 : 1);
+    }
   }
 }
 
@@ -232,7 +234,9 @@ TEST(GeneratedInstruments, TarnBoardsSwitchOnAtStartUp) {
     }
     InterfHw::shutdownAllInstruments();
     EXPECT_EQ(bus.open_count(), 0);
-    if (attenuator) EXPECT_EQ(attenuator->level, 0);
+    if (attenuator) {
+      EXPECT_EQ(attenuator->level, 0);
+    }
     sio_set_device(5, nullptr);
   }
 }
@@ -270,7 +274,8 @@ TEST(GeneratedInstruments, PmacStageAndPendantAtStartUp) {
     const std::string log = start_up(rig);
     const std::vector<std::string> shown = {
         "box: Initializing frame grabber. ", "box: Initializing instrument. ", "box: Initializing camera. ",
-        "box: Initializing motion controller. ", "ask: The following axes are not homed: \n X, Y \n Home the axes now? "};
+        "box: Initializing motion controller. ",
+        "ask: The following axes are not homed: \n X, Y \n Home the axes now? "};
     EXPECT_EQ(hw_test::g_shown, shown) << joined(hw_test::g_shown) << log;
     ASSERT_NE(rig.si->motionCtrlInfo, nullptr) << log;
     EXPECT_EQ(rig.si->motionCtrlInfo->kind, MC_KIND_PMAC);

@@ -1,8 +1,9 @@
 // The program started in the background on each generated instrument, as a user starts it: the
-// generator's configuration in the configuration folder, the simulated board served on a pseudo
-// terminal by the board program or placed on the register bus by the bus library the
-// initialisation file names, the PMAC library beside the program. The start-up switches the
-// instrument on, and the program, with nothing else to do, switches it off again and ends.
+// generator's configuration in the configuration folder, the simulated board (or attenuator)
+// served on a pseudo terminal by the board program or placed on the register bus by the bus
+// library the initialisation file names, the PMAC library beside the program. The start-up
+// switches the instrument on, and the program, with nothing else to do, switches it off again
+// and ends.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -51,23 +52,27 @@ int run_program(const TempDir& dir) {
   return -2;
 }
 
-// Each instrument: its scenario, whether its board is served on a terminal, the initialisation
-// file's further lines, and the log's lines in order.
+// Each instrument: its scenario, the device served on a terminal (a board or an attenuator),
+// whether the register bus is named, and the log's lines in order.
 TEST(GeneratedInstrumentsInTheProgram, SwitchOnAtStartAndOffAtTheEnd) {
   struct Case {
     const char* scenario;
     const char* calibration;
     int serial;
-    bool served;
+    const char* served;  // the settings of the device served on a terminal, and its port's name
+    const char* port;
     bool register_bus;
     std::vector<std::string> lines;
   } cases[] = {
-      {"rqi_board.ini", "simrqi.1", 100009, true, false, {"Instrument on at ", "Instrument off at "}},
-      {"hlf_board.ini", "simhlf.1", 100010, true, false,
+      {"rqi_board.ini", "simrqi.1", 100009, "sim_board.ini", "COM4", false,
+       {"Instrument on at ", "Instrument off at "}},
+      {"hlf_board.ini", "simhlf.1", 100010, "sim_board.ini", "COM4", false,
        {"Instrument on at ", "Disabling shutter gate\n", "Instrument off at "}},
-      {"tarn_board.ini", "simtarn.1", 100011, false, true, {"Instrument on at ", "Instrument off at "}},
-      {"rwx_board.ini", "simrwx.1", 100013, false, true, {"Instrument on at ", "Instrument off at "}},
-      {"pmac_stage.ini", "simpmac.1", 100014, false, false,
+      {"tarn_board.ini", "simtarn.1", 100011, nullptr, nullptr, true, {"Instrument on at ", "Instrument off at "}},
+      {"peralux_board.ini", "simperalux.1", 100012, "sim_attenuator.ini", "COM5", true,
+       {"Instrument on at ", "Instrument off at "}},
+      {"rwx_board.ini", "simrwx.1", 100013, nullptr, nullptr, true, {"Instrument on at ", "Instrument off at "}},
+      {"pmac_stage.ini", "simpmac.1", 100014, nullptr, nullptr, false,
        {"Motion Controller Firmware version: major = 3\tminor = 2\n", "Closing motion controller\n"}},
   };
   for (const Case& c : cases) {
@@ -85,9 +90,9 @@ TEST(GeneratedInstrumentsInTheProgram, SwitchOnAtStartAndOffAtTheEnd) {
     if (c.register_bus) ini += "RegisterBusLibrary=" + std::string(TS_SIM_REGBUS) + "\n";
     std::unique_ptr<ServedBoard> board;
     if (c.served) {
-      board = std::make_unique<ServedBoard>(dir / "cfg/sim_board.ini");
+      board = std::make_unique<ServedBoard>(dir / (std::string("cfg/") + c.served));
       ASSERT_FALSE(board->port().empty());
-      ini += "[SerialPorts]\nCOM4=" + board->port() + "\n";
+      ini += "[SerialPorts]\n" + std::string(c.port) + "=" + board->port() + "\n";
     }
     TempDir::write(dir / "cfg/Tessaray.ini", ini);
     TempDir::write(dir / "cfg/Tessaray.cfg", "# Tessaray default config\n");
