@@ -13,9 +13,11 @@
 #include <type_traits>
 
 #include "can_sim.h"
+#include "motion_sim.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/boards/register_access.h"
+#include "instrument/posinstr/qdx501.h"
 #include "instrument/posinstr/qedmi.h"
 #include "instrument/posinstr/usded2.h"
 #include "instrument/board_link.h"
@@ -212,6 +214,57 @@ struct Usded2Rig {
   ~Usded2Rig() {
     (void)pi_dmiCtrl_closeDmi(&si, 0);
     clear_record(&si);
+  }
+};
+
+// The QDX501 board as the CAN DMI node (kind 8) of the simulated bridge, counting the world's
+// travel at a 256th of the board's wavelength in the world's air.
+struct CanDmiRig {
+  SimCan can;
+  SimWorld world;
+  SimClock clock;
+  sysInfo si{};
+  explicit CanDmiRig(const char* device = "13") {
+    EXPECT_TRUE(can.connect());
+    can.set_node(kCanDmiNode, 1, 0);
+    can.attach_world(&world, &clock);
+    reset_record(&si, 8, device);
+    si.board_type = kBoardCan;
+    si.indexAir = 1.0;
+    si.dmiMode = 25;
+  }
+  ~CanDmiRig() {
+    if (si.posInstrHandle != -1) (void)pi_dmiCtrl_closeDmi(&si, 0);
+    can.attach_world(nullptr, nullptr);
+    clear_record(&si);
+  }
+  void status(uint32_t word) { can.set(kCanDmiNode, 0x1002, 0, word); }
+};
+
+// The QDX501 board reached through a TSX controller set up on the simulated motion library
+// (kind 10), counting the world's travel as the CAN node does.
+struct TsxDmiRig {
+  SimMotion sim;
+  TempDir dir;
+  std::string config = dir / "stage.cfg";
+  std::unique_ptr<TsxSystem> sys;
+  SimWorld world;
+  sysInfo* si = nullptr;
+  explicit TsxDmiRig(const char* device = "13") {
+    std::ofstream(config) << "# the library reads its own configuration\n";
+    sys = std::make_unique<TsxSystem>(config);
+    EXPECT_EQ(sys->result, 0);
+    si = sys->si;
+    reset_record(si, 10, device);
+    si->indexAir = 1.0;
+    si->dmiMode = 25;
+    sim.attach_world(&world);
+  }
+  ~TsxDmiRig() {
+    if (si->posInstrHandle != -1) (void)pi_dmiCtrl_closeDmi(si, 0);
+    sim.attach_world(nullptr);
+    clear_record(si);
+    sys.reset();
   }
 };
 

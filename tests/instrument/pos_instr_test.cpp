@@ -1,7 +1,8 @@
 // The position-instrument controller against simulated instruments reading the world's stage
 // travel: the Pelta counter on the RQI board, the QDX, Heidenhain and Metronics readouts on
-// pseudo terminals, a motion controller's Z encoder. Expected readings come from the travel the
-// world was given and from the index of air of an independent transcription of Edlen's formula.
+// pseudo terminals, a motion controller's Z encoder, the QDX501 board on the CAN DMI node and
+// through the TSX library. Expected readings come from the travel the world was given and from
+// the index of air of an independent transcription of Edlen's formula.
 #include "instrument/posinstr/pos_instr_ctrl.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ TEST(PosInstrCtrl, ReadingsEqualTheWorldsTravel) {
       {"QDX, freq 1", 2, 24, false, -0.002, 0.0355, 632.991528e-6 / 256},
       {"QDX, freq 2", 2, 25, false, 0.0, 0.1, 632.991501e-6 / 256},
       {"Heidenhain", 3, 24, false, 0.004, -0.00825, 1e-4},
+      {"QDX501 on the CAN node", 8, 25, false, 0.001, 0.0135, 632.99e-6 / 256},
+      {"QDX501 through the TSX library, moving back", 10, 25, false, 0.0205, -0.001, 632.99e-6 / 256},
       {"Metronics in mm", 9, 24, false, 0.001, 0.0137, 1e-4},
       {"Metronics in inches", 9, 25, true, -0.003, 0.0254, 25.4e-5},
       {"Renishaw StepNet", 11, 24, false, 0.0012, -0.0207, 2e-5},
@@ -83,9 +86,17 @@ TEST(PosInstrCtrl, ReadingsEqualTheWorldsTravel) {
     std::unique_ptr<ReadoutRig> serial;
     std::unique_ptr<PeltaRig> pelta;
     std::unique_ptr<StepNetRig> stepnet;
+    std::unique_ptr<CanDmiRig> can_dmi;
+    std::unique_ptr<TsxDmiRig> tsx_dmi;
     SimWorld* world = nullptr;
     sysInfo* si = nullptr;
-    if (c.kind == 1) {
+    if (c.kind == 8) {
+      can_dmi = std::make_unique<CanDmiRig>();
+      world = &can_dmi->world, si = &can_dmi->si;
+    } else if (c.kind == 10) {
+      tsx_dmi = std::make_unique<TsxDmiRig>();
+      world = &tsx_dmi->world, si = tsx_dmi->si;
+    } else if (c.kind == 1) {
       pelta = std::make_unique<PeltaRig>();
       pelta->link.board().pelta_mode = c.mode;
       world = &pelta->world, si = pelta->link.si();
@@ -143,7 +154,11 @@ TEST(PosInstrCtrl, KindTable) {
       {4, true, true, false, true, -5.0},
       // The encoder bus is opened at every initialisation and keeps no handle.
       {7, false, false, true, false, 3.0},
+      // The QDX501 board presets its selected channels to 0 at initialisation, on the CAN node or
+      // through the TSX library; the reading is turned round by mode 24.
+      {8, true, true, false, true, -3.0},
       {9, true, false, true, true, 3.0},
+      {10, true, true, false, true, -3.0},
       // The interpolators count from the origin their initialisation sets in the node.
       {11, true, false, false, true, 3.0},
       {12, true, false, false, true, 3.0},
@@ -155,9 +170,17 @@ TEST(PosInstrCtrl, KindTable) {
     std::unique_ptr<StepNetRig> stepnet;
     std::unique_ptr<QedmiRig> qedmi;
     std::unique_ptr<Usded2Rig> usded2;
+    std::unique_ptr<CanDmiRig> can_dmi;
+    std::unique_ptr<TsxDmiRig> tsx_dmi;
     SimWorld* world = nullptr;
     sysInfo* si = nullptr;
-    if (r.kind == 4) {
+    if (r.kind == 8) {
+      can_dmi = std::make_unique<CanDmiRig>();
+      world = &can_dmi->world, si = &can_dmi->si;
+    } else if (r.kind == 10) {
+      tsx_dmi = std::make_unique<TsxDmiRig>();
+      world = &tsx_dmi->world, si = tsx_dmi->si;
+    } else if (r.kind == 4) {
       qedmi = std::make_unique<QedmiRig>();
       world = &qedmi->world, si = &qedmi->si;
     } else if (r.kind == 7) {
@@ -181,7 +204,9 @@ TEST(PosInstrCtrl, KindTable) {
     }
     world->stage_travel = 0.002;
     if (r.kind == 1) pelta->link.board().state.pelta_pos = 800;
-    ASSERT_EQ(pi_dmiCtrl_set_indexAir(si, r.kind == 4 || r.kind == 11 ? world->index_of_air() : 1.0), 0);
+    ASSERT_EQ(pi_dmiCtrl_set_indexAir(si, r.kind == 4 || r.kind == 8 || r.kind == 10 || r.kind == 11
+                                                    ? world->index_of_air()
+                                                    : 1.0), 0);
     ASSERT_EQ(pi_dmiCtrl_set_dmiMode(si, 24), 0);
     EXPECT_EQ(si->posInstrHandle, -1);
     ASSERT_EQ(pi_dmiCtrl_initDmi(si, 0), 0);

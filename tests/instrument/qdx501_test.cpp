@@ -28,27 +28,7 @@ using pos_instr_rig::reset_record;
 
 bool logged(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
 
-// Kind 8 on the simulated bridge with the DMI node present, counting the world's travel.
-struct CanDmi {
-  SimCan can;
-  SimWorld world;
-  SimClock clock;
-  sysInfo si{};
-  CanDmi(const char* device = "13") {
-    EXPECT_TRUE(can.connect());
-    can.set_node(kCanDmiNode, 1, 0);
-    can.attach_world(&world, &clock);
-    reset_record(&si, 8, device);
-    si.board_type = kBoardCan;
-    si.indexAir = 1.0;
-    si.dmiMode = 25;
-  }
-  ~CanDmi() {
-    can.attach_world(nullptr, nullptr);
-    clear_record(&si);
-  }
-  void status(uint32_t word) { can.set(kCanDmiNode, 0x1002, 0, word); }
-};
+using CanDmi = pos_instr_rig::CanDmiRig;
 
 TEST(Qdx501, ScaleOfACountFromThePublishedWavelength) {
   // 1000 x 2 x 6.32992e-7 x 512 / 512, by python3: 0.001265984.
@@ -210,23 +190,12 @@ TEST(Qdx501, ControllerReadsTheWorldsTravelToOneCount) {
 }
 
 // Kind 10 through the TSX motion library.
-struct TsxDmi : SimMotion {
-  TempDir dir;
-  std::string config = dir / "stage.cfg";
-  sysInfo* si = nullptr;
-  TsxDmi() { std::ofstream(config) << "# the library reads its own configuration\n"; }
-};
-
 TEST(Qdx501, ThroughTheTsxLibrary) {
-  TsxDmi sim;
-  TsxSystem sys(sim.config);
-  ASSERT_EQ(sys.result, 0);
-  sysInfo* si = sys.si;
-  reset_record(si, 10, "13");
-  si->indexAir = 1.0;
-  si->dmiMode = 25;
-  SimWorld world;
-  sim.attach_world(&world);
+  pos_instr_rig::TsxDmiRig rig;
+  TsxSystem& sys = *rig.sys;
+  SimMotion& sim = rig.sim;
+  SimWorld& world = rig.world;
+  sysInfo* si = rig.si;
   world.stage_travel = 2e-3;
   ASSERT_EQ(pi_dmiCtrl_initDmi(si, 1), 0);
   EXPECT_EQ(si->posInstrHandle, int32_t(sys.mc()->comm_handle));
@@ -248,8 +217,6 @@ TEST(Qdx501, ThroughTheTsxLibrary) {
   EXPECT_EQ(pi_dmiCtrl_closeDmi(si, 0), 0);
   // The motion controller keeps its connection.
   EXPECT_NE(sys.mc()->comm_handle, -1);
-  sim.attach_world(nullptr);
-  clear_record(si);
 }
 
 TEST(Qdx501, TsxKindNeedsTheTsxControllerAndTheLibrarysDmiEntries) {
