@@ -45,6 +45,8 @@ class StdVw : public BorderLayer {
   int32_t lockFlags() const { return lockFlags_; }
   int32_t isLocked() const { return lockFlags_ ? 1 : 0; }
   const char* str() const;
+  // The title bar is there and not hidden.
+  bool titleShown() const;
 
   // ---- the parts a kind of window may replace
   virtual StdVw* createLayers();
@@ -182,7 +184,6 @@ class StdVw : public BorderLayer {
  private:
   StdVw* placeBox(Layer* box, int left, int right);
   StdVw* numberFromUser(const char* what, bool margin, bool xHalf);
-  bool titleShown() const;
 
   StdVwCfg* config_ = nullptr;
   rt::Object* client_ = nullptr;

@@ -2,7 +2,9 @@
 // at creation, its archive round trip and what reading clamps; the sampling step and the normals
 // grid; and the calls a drawing makes, recorded in place of the renderer: the plot's set-up, the
 // model and its range, a manual z maximum flattening what rises above it, the palette bytes, the
-// camera and lights, and the release of the plot after which the camera answers 0.
+// camera and lights, and the release of the plot after which the camera answers 0; the frame of
+// a native-window view: a press on it drags the window unless locked, the middle button opens
+// the controller even on a locked window, the child window below the title bar's two lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +17,13 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/child_window_layer.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layers/child_window_border_layer.h"
 #include "views/plots/relief/d3s_model_plot_vw.h"
 #include "views/relief_plot_fixture.h"
+#include "views/std_ms_win_vw.h"
 
 namespace {
 
@@ -62,6 +69,15 @@ class ModelPlot : public relieftest::ReliefPlot {
   D3SModelPlotVwCfg* config(int w, int h, std::vector<int32_t> v, double peak, double valley) {
     source(w, h, std::move(v), peak, valley);
     return static_cast<D3SModelPlotVwCfg*>(configFor<D3SModelPlotDC>());
+  }
+  // A small flat map's plot window at (40, 30), shown.
+  D3SModelPlotVw* shownWindow() {
+    auto* view = static_cast<D3SModelPlotVw*>(viewOf(config(4, 4, std::vector<int32_t>(16, 1), 1, 0)));
+    view->extent(pt_make(200, 150));
+    view->origin(pt_make(40, 30));
+    view->show();
+    EventQ::sync();
+    return view;
   }
   Recorder rec_;
 };
@@ -247,6 +263,110 @@ TEST_F(ModelPlot, MouseInputGoesToTheLibraryAndTheWindowsEndReleasesThePlotFirst
   EXPECT_EQ(rec_.calls, std::vector<std::string>{"vqReleasePlot"});
   EXPECT_EQ(view->ViewXPosition(), 0);
   EXPECT_EQ(view->RollPosition(), 0);
+}
+
+// A press on the frame drags the window; locked against moving the press is not taken. The
+// middle button opens the controller even with every lock set, and again only brings it forward.
+TEST_F(ModelPlot, TheFrameOfANativeWindowPlotDragsItAndItsMiddleButtonOpensTheController) {
+  D3SModelPlotVw* view = shownWindow();
+  StringLayer* title = view->titleLayer();
+  ASSERT_NE(title, nullptr);
+  const PT grip = pt_make(int16_t(title->centerX()), int16_t(title->centerY()));
+  const PT before = view->outsideOrigin();
+  // The press waits in the queue with the moves, as the frame's drag reads them.
+  auto drag = [&](PT from) {
+    screen.mouseMove(pt_x(from), pt_y(from));
+    screen.button(present::kButtonLeft, true);
+    moveTo(pt_make(int16_t(pt_x(from) + 30), int16_t(pt_y(from) + 20)));
+    screen.advance(10);
+    screen.button(present::kButtonLeft, false);
+  };
+  drag(grip);
+  EXPECT_EQ(view->leftButtonDown(), 1);
+  EventQ::flush();
+  EXPECT_EQ(pt_x(view->outsideOrigin()) - pt_x(before), 30);
+  EXPECT_EQ(pt_y(view->outsideOrigin()) - pt_y(before), 20);
+
+  view->setLockAll(1);
+  ASSERT_EQ(view->lockFlags(), StdVw::kLockAll);
+  const PT locked = view->outsideOrigin();
+  const PT grip2 = pt_make(int16_t(title->centerX()), int16_t(title->centerY()));
+  drag(grip2);
+  EXPECT_EQ(view->leftButtonDown(), 0) << "a locked window leaves the press to what lies behind";
+  EventQ::flush();
+  EXPECT_EQ(view->outsideOrigin(), locked);
+
+  // The middle press, then the click that puts the controller's outline down.
+  auto middle = [&] {
+    pressAt(grip2, present::kButtonMiddle);
+    release(present::kButtonMiddle);
+    screen.mouseMove(300, 200);
+    screen.button(present::kButtonLeft, true);
+    screen.advance(10);
+    screen.button(present::kButtonLeft, false);
+    EXPECT_EQ(view->middleButtonDown(), 1);
+    EventQ::flush();
+  };
+  middle();
+  PCntrlPnl* panel = view->controlPanel();
+  ASSERT_NE(panel, nullptr) << "the locked window still opens its controller";
+  EXPECT_EQ(view->paramObject(), panel);
+  middle();
+  EXPECT_EQ(view->controlPanel(), panel) << "the open controller comes forward, no second one";
+  view->setLockAll(0);
+}
+
+// The child window starts under the title bar's shadow and highlight lines, or at the top of the
+// window when the title bar is hidden.
+TEST_F(ModelPlot, TheNativeWindowLiesBelowTheTitleBarsLines) {
+  D3SModelPlotVw* view = shownWindow();
+  ASSERT_EQ(view->looks3D(), 1);
+  Layer* app = view->applicationLayer();
+  ASSERT_TRUE(app->isKindOf(MSBorderLayer::staticClass()));
+  EXPECT_EQ(static_cast<MSBorderLayer*>(app)->borderWidth(), 0);
+  StringLayer* title = view->titleLayer();
+  const int below = title->outsideTop() + title->outsideHeight();
+  EXPECT_EQ(app->outsideTop(), below + 2);
+  // Across the frame from its first column, the line's end point left out as lines end.
+  for (int x : {view->outsideLeft() + 1, view->centerX(), view->outsideLeft() + view->outsideWidth() - 3}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(at(x, below), stdShadow3D->colorIndex());
+    EXPECT_EQ(at(x, below + 1), stdHilite3D->colorIndex());
+  }
+  view->toggleTitleBar();
+  EventQ::sync();
+  EXPECT_EQ(app->outsideTop(), view->top()) << "no title bar: from the top edge";
+  view->toggleTitleBar();
+}
+
+// A native-window view of no particular kind answers none of the child window's questions; the
+// window shows and takes a press inside without them.
+TEST_F(ModelPlot, AnyNativeWindowViewShowsAndTakesAPressWithoutAPlot) {
+  D3SModelPlotVwCfg* c = config(4, 4, std::vector<int32_t>(16, 1), 1, 0);
+  StdVw* w = StdVw::createViewOf(StdMsWinVw::staticClass(), c, nullptr);
+  ASSERT_NE(w, nullptr);
+  w->attachTo(root);
+  w->origin(pt_make(20, 20));
+  w->show();
+  EventQ::sync();
+  Layer* app = w->applicationLayer();
+  ASSERT_TRUE(app->isKindOf(MSWinLayer::staticClass()));
+  EXPECT_FALSE(w->respondsTo(rt::sel<"displayMSWindow">));
+  EXPECT_FALSE(w->respondsTo(rt::sel<"isClientMessage">));
+  EXPECT_EQ(w->perform(rt::sel<"isMsWinMessage">).integer(), 0);
+  EXPECT_EQ(w->perform(rt::sel<"processWndMsg:">, rt::Value::record(nullptr, 0)).integer(), -1);
+  EXPECT_EQ(w->perform(rt::sel<"printMSWindow:atx:aty:">, rt::Value::record(nullptr, 0), int32_t(0), int32_t(0))
+                .integer(),
+            0);
+  pressAt(pt_make(int16_t(app->centerX()), int16_t(app->centerY())), present::kButtonMiddle);
+  release(present::kButtonMiddle);
+  app->processEvent();
+  EXPECT_EQ(w->middleButtonDown(), 0) << "the middle button is not the frame's";
+  EventQ::flush();
+  app->display();
+  EventQ::sync();
+  w->removeFromBackLayer();
+  w->free();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_region.h"
 #include "views/plots/fc_plot_vw_internal.h"
+#include "views/std_ms_win_vw.h"
 #include "views/plots/relief/map_limit_levels.h"
 #include "views/plots/relief/plot_lib_calls.h"
 
@@ -58,7 +59,8 @@ TS_CLASS(D3SModelPlotVwCfg, MatPlotVwCfg,
          TS_OP("zFsVals:", zFsValsFrom), TS_OP("datamatPtr", datamatPtr), TS_OP("matPvDC", matPvDC));
 TS_CLASS(D3SModelCntrlPnlCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(MSWinPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_OP("isMsWinMessage", isMsWinMessage), TS_OP("processWndMsg:", processWndMsg));
+         TS_OP("isMsWinMessage", isMsWinMessage), TS_OP("processWndMsg:", processWndMsg),
+         TS_OP("printMSWindow:atx:aty:", printMSWindowAtxAty));
 TS_CLASS(D3SModelPlotVw, MSWinPlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("displayMSWindow", displayMSWindow), TS_OP("isClientMessage", isClientMessage),
          TS_OP("MsWinDC", MsWinDC), TS_OP("MsWinReleaseDC:", MsWinReleaseDC), TS_OP("modelAvail", modelAvail),
@@ -136,11 +138,13 @@ const rt::Class* D3SModelCntrlPnlCfg::normalViewClass() { return rt::class_named
 // ---- the native-window plot
 
 Layer* MSWinPlotVw::defaultApplicationLayer() {
-  MSWinLayer* l = MSWinLayer::newFrom(MSBorderLayer::staticClass(), this);
-  if (!l) return PlotVw::defaultApplicationLayer();
-  static_cast<MSBorderLayer*>(l)->borderWidth(0);
-  return l;
+  Layer* l = StdMsWinVw::nativeApplicationLayer(this);
+  return l ? l : PlotVw::defaultApplicationLayer();
 }
+
+int MSWinPlotVw::leftButtonDown() { return StdMsWinVw::frameLeftButtonDown(this); }
+
+Layer* MSWinPlotVw::paintBackground() { return StdMsWinVw::paintFrame(this); }
 
 MSWinLayer* MSWinPlotVw::nativeLayer() const {
   Layer* l = applicationLayer();

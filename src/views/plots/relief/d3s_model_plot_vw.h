@@ -142,7 +142,8 @@ class D3SModelCntrlPnlCfg : public StdVwCfg {
 };
 
 // A plot window whose plot lives in a native child window: the plot window's controller, menu
-// and parameter object, with the child window's messages handed to the view. The middle button
+// and parameter object, with the frame of a native-window view (StdMsWinVw) and the child
+// window's messages handed to the view. The middle button
 // on the window opens the controller (the child window takes its own clicks), a window locked
 // against closing still opens it, and the child window stays awake while the application is
 // inactive.
@@ -158,6 +159,8 @@ class MSWinPlotVw : public PlotVw {
   virtual int64_t processWndMsg(void*) { return -1; }
   virtual int printMSWindowAtxAty(void*, int32_t, int32_t) { return 0; }
   int middleButtonDown() override;
+  int leftButtonDown() override;
+  Layer* paintBackground() override;
 
  protected:
   bool panelLockedWithWindow() const override { return false; }
