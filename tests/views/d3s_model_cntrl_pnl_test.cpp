@@ -1,7 +1,8 @@
 // The 3-D model plot's control panel over a plot of a small map: the sliders' and fields' values
 // as the working copy keeps them, the cycling buttons wrapping round, the lights' switches, the
-// compass section's height and the lighting buttons' exclusions, and "Set" writing the camera
-// only when the plot has a model.
+// compass section's height and the lighting buttons' exclusions, "Set" writing the camera
+// only when the plot has a model, the z limits' pairs, a marker's colour from the colour chooser
+// and a held cycling button stepping every half second.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,9 +10,12 @@
 
 #include "plots/vq/vq_library.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/circle_layer.h"
+#include "toolkit/controls/compass.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/slider.h"
+#include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "views/plots/relief/d3s_model_cntrl_pnl.h"
 #include "views/plots/relief/d3s_model_plot_vw.h"
@@ -22,6 +26,9 @@ namespace {
 using P = D3SModelCntrlPnl;
 
 class ModelPanel : public relieftest::ReliefPlot {
+ public:
+  static void updateFromCompassOf(P* p, int32_t i) { p->updateFromCompass(i); }
+
  public:
   using ReliefPlot::drop;
 
@@ -48,6 +55,14 @@ class ModelPanel : public relieftest::ReliefPlot {
   static void leftClick(P* p, Button* b) {
     b->rightButtonAction(b->leftButtonAction());
     p->userPushed(b);
+  }
+  // A press of a mouse button in the middle of a layer, handed to it as the main loop does.
+  void pressOn(Layer* l, int which) {
+    pressAt(pt_make(int16_t(l->outsideLeft() + l->outsideWidth() / 2), int16_t(l->outsideTop() + l->outsideHeight() / 2)),
+            which);
+    release(which);
+    which == present::kButtonLeft ? l->leftButtonDown() : l->rightButtonDown();
+    EventQ::flush();
   }
 };
 
@@ -180,6 +195,126 @@ TEST_F(ModelPanel, AColourSetKeepsTheUsersCameraAndResetPutsTheConfiguredOneBack
   EXPECT_TRUE(heard.calls.empty()) << "limits wait for Update";
   p->userReset();
   EXPECT_TRUE(heard.placed()) << "Reset restores the configured camera";
+}
+
+TEST_F(ModelPanel, ARightClickInAZFieldStepsThePairAndTheRecordSetsTheRange) {
+  P* p = open(false);
+  ASSERT_NE(p, nullptr);
+  LabelValueLabel* up = p->upperZField();
+  LabelValueLabel* lo = p->lowerZField();
+  fsValsInfo* fs = p->zFsVals();
+  ASSERT_EQ(fs->mode, 0);
+  fs->first = {1, 40};
+  fs->second = {1, 10};
+  p->updateZFsCntrls();
+  pressOn(lo, present::kButtonRight);
+  EXPECT_EQ(fs->mode, 1);
+  EXPECT_EQ(fs->first.set, 0) << "a new pair starts unset";
+  EXPECT_EQ(fs->second.set, 0);
+  EXPECT_EQ(std::string(up->getLabel1STR()), " zCtr: ");
+  EXPECT_EQ(std::string(lo->getLabel1STR()), " zRng: ");
+  EXPECT_STREQ(up->valueAsStr(), "");
+  for (int i = 0; i < 3; ++i) pressOn(up, present::kButtonRight);
+  EXPECT_EQ(fs->mode, 0) << "after the fourth pair the first again";
+  EXPECT_EQ(std::string(up->getLabel1STR()), " zMax: ");
+
+  // The panel's record, not the configuration's, applied by the pair's rule to the data range
+  // 0..63 of the map. With D = 63 and C = 31.5 before the change:
+  struct Case {
+    int8_t mode;
+    fsEntry first, second;
+    int32_t answer;
+    double min, max;
+  } const cases[] = {
+      {0, {0, 0}, {0, 0}, 0, 0, 63},        // nothing set: the range stays
+      {0, {1, 50}, {0, 0}, 1, 0, 50},       // maximum only
+      {1, {1, 40}, {1, 20}, 1, 30, 50},     // centre 40, range 20
+      {1, {0, 0}, {1, -10}, 1, 26.5, 36.5}, // range only, about C, |R|
+      {2, {1, 20}, {0, 0}, 1, -43, 20},     // maximum 20: min(0, 20 - 63)
+      {3, {0, 0}, {1, -5}, 1, 5, 63},       // range -5 only: min + |R|, the maximum stays as D >= R
+  };
+  cfg()->zFsVals()->mode = 0;
+  cfg()->zFsVals()->first = {1, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    fs->mode = c.mode;
+    fs->first = c.first;
+    fs->second = c.second;
+    double lo_ = 0, hi = 63;
+    const rt::Value r = p->perform(rt::sel<"setMinMax:::">, int32_t(3), rt::Value::record(&lo_, 0), rt::Value::record(&hi, 0));
+    EXPECT_EQ(r.integer(), c.answer);
+    EXPECT_DOUBLE_EQ(lo_, c.min);
+    EXPECT_DOUBLE_EQ(hi, c.max);
+  }
+  double v = 12.5;
+  EXPECT_EQ(p->perform(rt::sel<"zCnvrt:dir:">, rt::Value::record(&v, 0), int32_t(1)).integer(), 1);
+  EXPECT_EQ(v, 12.5) << "the panel keeps the display unit";
+}
+
+TEST_F(ModelPanel, ARightClickOnAMarkerChoosesTheLightsColour) {
+  P* p = open(false);
+  ASSERT_NE(p, nullptr);
+  leftClick(p, p->lightButton(2));
+  ASSERT_EQ(p->switchOnOff()[2], 1);
+  updateFromCompassOf(p, 0);
+  ASSERT_EQ(p->editedLight(), 0);
+  static int asked = 0;
+  asked = 0;
+  Compass::setColorChooser([](int32_t rgb[3]) {
+    ++asked;
+    rgb[0] = 255;
+    rgb[1] = 51;
+    rgb[2] = 0;
+    return 1;
+  });
+  struct Restore {
+    ~Restore() { Compass::setColorChooser(nullptr); }
+  } restore;
+  CircButton* m = p->compass()->marker(2);
+  ASSERT_NE(m, nullptr);
+  pressOn(m, present::kButtonRight);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(p->editedLight(), 2) << "the marker's light is edited first";
+  const double* red = static_cast<const double*>(p->perform(rt::sel<"lightRed">).ptr());
+  const double* green = static_cast<const double*>(p->perform(rt::sel<"lightGreen">).ptr());
+  const double* blue = static_cast<const double*>(p->perform(rt::sel<"lightBlue">).ptr());
+  EXPECT_DOUBLE_EQ(red[2], 1.0);
+  EXPECT_DOUBLE_EQ(green[2], 0.2);
+  EXPECT_DOUBLE_EQ(blue[2], 0.0);
+  EXPECT_DOUBLE_EQ(red[0], 1.0) << "the other lights keep theirs";
+  EXPECT_DOUBLE_EQ(blue[0], 1.0);
+  p->saveChanges();
+  EXPECT_DOUBLE_EQ(cfg()->lightGreen()[2], 0.2) << "Set keeps it";
+  // A cancelled choice changes nothing.
+  Compass::setColorChooser([](int32_t*) { return 0; });
+  pressOn(m, present::kButtonRight);
+  EXPECT_DOUBLE_EQ(green[2], 0.2);
+}
+
+TEST_F(ModelPanel, AHeldCyclingButtonStepsEveryHalfSecondUntilLetGo) {
+  P* p = open(false);
+  ASSERT_NE(p, nullptr);
+  useFakeClock();
+  ASSERT_EQ(PCntrlPnl::cycleButtons(), 0);
+  Button* step = p->button(P::kStep);
+  step->rightButtonAction(rt::sel<"changeStepSizeDown">);
+  pressOn(step, present::kButtonLeft);
+  EXPECT_EQ(p->stepSize(), 1) << "without auto-repeat one step a click";
+  PCntrlPnl::cycleButtons(1);
+  struct Restore {
+    ~Restore() { PCntrlPnl::cycleButtons(0); }
+  } restore;
+  pressAt(pt_make(int16_t(step->outsideLeft() + 20), int16_t(step->outsideTop() + 10)));
+  holdFor(1.2);
+  step->leftButtonDown();
+  EventQ::flush();
+  EXPECT_EQ(p->stepSize(), 4) << "steps at 0, 0.5 and 1.0 s";
+  EXPECT_EQ(std::string(step->str()), "Step 4");
+  pressAt(pt_make(int16_t(step->outsideLeft() + 20), int16_t(step->outsideTop() + 10)), present::kButtonRight);
+  holdFor(0.7, present::kButtonRight);
+  step->rightButtonDown();
+  EventQ::flush();
+  EXPECT_EQ(p->stepSize(), 2) << "the right button steps back, twice in 0.7 s";
 }
 
 }  // namespace

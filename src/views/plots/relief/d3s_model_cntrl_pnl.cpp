@@ -30,7 +30,10 @@ TS_CLASS(D3SModelCntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, 
          TS_OP("lightIntensity", lightIntensityAddr), TS_OP("lightRed", lightRedAddr),
          TS_OP("lightGreen", lightGreenAddr), TS_OP("lightBlue", lightBlueAddr), TS_OP("switchOnOff", switchOnOffAddr),
          TS_OP("zFsVals", zFsValsAddr), TS_OP("zUnit:", zUnit), TS_OP("zUnitSTR:", zUnitSTR),
-         TS_OP("zDecPlaces:", zDecPlaces), TS_OP("updateZFsCntrls", updateZFsCntrls), TS_OP("update", update),
+         TS_OP("zDecPlaces:", zDecPlaces), TS_OP("updateZFsCntrls", updateZFsCntrls),
+         TS_OP("setMinMax:::", setMinMaxAddr), TS_OP("updateMinMax", updateMinMax),
+         TS_OP("getZInputUpper", getZInputUpper), TS_OP("getZInputLower", getZInputLower),
+         TS_OP("changeZFSPair", changeZFSPair), TS_OP("zCnvrt:dir:", zCnvrtAddr), TS_OP("compassCtl:", compassCtl), TS_OP("update", update),
          TS_OP("userReset", userReset), TS_OP("saveChanges", saveChanges), TS_OP("changeStepSizeUp", changeStepSizeUp),
          TS_OP("changeStepSizeDown", changeStepSizeDown), TS_OP("changeColorSetUp", changeColorSetUp),
          TS_OP("changeColorSetDown", changeColorSetDown), TS_OP("changeLimitModeUp", changeLimitModeUp),
@@ -47,10 +50,6 @@ namespace {
 constexpr const char* kLimitNames[] = {"Limit Off", "Limit Lo", "Limit Ctr", "Limit Hi"};
 constexpr const char* kNormalsNames[] = {"Normals Off",  "Normals 1/4",  "Normals 1/8",  "Normals 1/10", "Normals 1/16",
                                          "Normals 1/20", "Normals 1/25", "Normals 1/30", "Normals 1/40"};
-// The labels of the z fields for each pair mode: upper, lower.
-constexpr const char* kZPairLabels[4][2] = {
-    {" zMax: ", " zMin: "}, {" zCtr: ", " zRng: "}, {" zMax: ", " zRng: "}, {" zMin: ", " zRng: "}};
-
 struct FieldSpec {
   const char* label;
   double start;
@@ -467,16 +466,16 @@ D3SModelCntrlPnl* D3SModelCntrlPnl::flip(int32_t* v, rt::Sel aspect) {
 
 D3SModelCntrlPnl* D3SModelCntrlPnl::toggleCompassCtl() {
   compassCtl_ = !compassCtl_;
-  resize();
-  return this;
+  return compassCtl(compassCtl_);
 }
 
-void D3SModelCntrlPnl::resize() {
-  if (heightWithout_ == 0) return;
+D3SModelCntrlPnl* D3SModelCntrlPnl::compassCtl(int32_t) {
+  if (heightWithout_ == 0) return this;
   const bool shown = visible() != 0;
   if (shown) erase();
   extent(pt_make(pt_x(extent()), int16_t(compassCtl_ ? heightWith_ : heightWithout_)));
   if (shown) show();
+  return this;
 }
 
 // ---- lights
@@ -559,43 +558,41 @@ D3SModelCntrlPnl* D3SModelCntrlPnl::zUnitSTR(const char* text) {
   return this;
 }
 
+PCntrlPnl::ZFsFields D3SModelCntrlPnl::zFields() const {
+  ZFsFields z;
+  z.upper = upperZ_;
+  z.lower = lowerZ_;
+  z.decimals = zDecPlaces_;
+  z.unitSTR = zUnitSTR_;
+  return z;
+}
+
 D3SModelCntrlPnl* D3SModelCntrlPnl::updateZFsCntrls() {
-  if (!upperZ_) return this;
-  const int32_t before = fieldNotices_;
-  fieldNotices_ = 0;
-  const int pair = zFs_.mode >= 0 && zFs_.mode < 4 ? zFs_.mode : 0;
-  const fsEntry* entries[2] = {&zFs_.first, &zFs_.second};
-  LabelValueLabel* fields[2] = {upperZ_, lowerZ_};
-  for (int i = 0; i < 2; ++i) {
-    if (entries[i]->set == 1)
-      showNumber(fields[i], entries[i]->value, zDecPlaces_);
-    else
-      writeField(fields[i], "");
-    fields[i]->setLabel1STR(kZPairLabels[pair][i]);
-    fields[i]->setLabel2STR(zUnitSTR_);
-    fields[i]->format();
-  }
-  fieldNotices_ = before;
+  showZFs(zFields(), zFs_);
   return this;
 }
 
-D3SModelCntrlPnl* D3SModelCntrlPnl::getZInput(int which) {
-  LabelValueLabel* f = which == 0 ? upperZ_ : lowerZ_;
-  fsEntry* e = which == 0 ? &zFs_.first : &zFs_.second;
-  if (!f) return this;
-  const int32_t before = fieldNotices_;
-  fieldNotices_ = 0;
-  e->set = 0;
-  const double v = f->valueAsDouble();
-  if (!std::isfinite(v)) {
-    writeField(f, "");
-  } else {
-    e->set = 1;
-    e->value = v;
-    showNumber(f, v, zDecPlaces_);
-  }
-  fieldNotices_ = before;
+D3SModelCntrlPnl* D3SModelCntrlPnl::getZInputUpper() {
+  takeZInput(zFields(), &zFs_, 0);
   return this;
+}
+
+D3SModelCntrlPnl* D3SModelCntrlPnl::getZInputLower() {
+  takeZInput(zFields(), &zFs_, 1);
+  return this;
+}
+
+D3SModelCntrlPnl* D3SModelCntrlPnl::changeZFSPair() {
+  nextZFsPair(zFields(), &zFs_);
+  return this;
+}
+
+int32_t D3SModelCntrlPnl::zCnvrt(double* v, int32_t toStandard) { return zConvert(zFields(), v, toStandard); }
+
+int32_t D3SModelCntrlPnl::setMinMax(int32_t flag, double* min, double* max) {
+  PlotVwCfg* c = plotConfig();
+  if (!c || !min || !max || !c->isKindOf(D3SModelPlotVwCfg::staticClass())) return 0;
+  return static_cast<D3SModelPlotVwCfg*>(c)->setMinMax(flag, &zFs_, min, max);
 }
 
 // ---- notices of the controls
@@ -699,7 +696,10 @@ void D3SModelCntrlPnl::updateBecause(rt::Object* sender, rt::Sel aspect) {
     return;
   }
   if (sender == upperZ_ || sender == lowerZ_) {
-    if (aspect == rt::Sel(rt::sel<"value:">)) getZInput(sender == upperZ_ ? 0 : 1);
+    if (aspect == rt::Sel(rt::sel<"value:">))
+      sender == upperZ_ ? getZInputUpper() : getZInputLower();
+    else if (aspect == rt::Sel(rt::sel<"rightButtonDown">))
+      changeZFSPair();
     fieldNotices_ = 1;
   }
 }

@@ -77,6 +77,17 @@ class D3SModelCntrlPnl : public PCntrlPnl {
   D3SModelCntrlPnl* zUnitSTR(const char* text);
   D3SModelCntrlPnl* zDecPlaces(int32_t n) { return zDecPlaces_ = n < 0 ? 0 : n, this; }
   D3SModelCntrlPnl* updateZFsCntrls();
+  // The z full-scale record of the panel applied to a range by the configuration's rule: 1 when
+  // it set the range, 0 otherwise (the range stays). The flag is handed on unread.
+  int32_t setMinMax(int32_t flag, double* min, double* max);
+  // The panel keeps no range of its own to refresh.
+  D3SModelCntrlPnl* updateMinMax() { return this; }
+  D3SModelCntrlPnl* getZInputUpper();
+  D3SModelCntrlPnl* getZInputLower();
+  // The next pair of z limits (a right click in either z field): both limits unset.
+  D3SModelCntrlPnl* changeZFSPair();
+  // The limits stay in the plot's z display unit (the panel has no converter): always 1.
+  int32_t zCnvrt(double* v, int32_t toStandard);
 
   // ---- the buttons
   D3SModelCntrlPnl* update();
@@ -101,6 +112,8 @@ class D3SModelCntrlPnl : public PCntrlPnl {
   D3SModelCntrlPnl* toggleAutoLight() { return flip(&autoLight_, rt::sel<"autoLight:">); }
   D3SModelCntrlPnl* toggleFollowCamera() { return flip(&followCamera_, rt::sel<"followCamera:">); }
   D3SModelCntrlPnl* toggleCompassCtl();
+  // The panel's height for the current compass state (the argument is not read).
+  D3SModelCntrlPnl* compassCtl(int32_t);
   D3SModelCntrlPnl* switchLight();
   D3SModelCntrlPnl* userPushed(Button* b);
 
@@ -133,10 +146,13 @@ class D3SModelCntrlPnl : public PCntrlPnl {
   void* lightBlueAddr() { return blue_.data(); }
   void* switchOnOffAddr() { return on_.data(); }
   void* zFsValsAddr() { return &zFs_; }
-  D3SModelCntrlPnl* getZInput(int which);
+  ZFsFields zFields() const;
+  int32_t setMinMaxAddr(int32_t flag, void* min, void* max) {
+    return setMinMax(flag, static_cast<double*>(min), static_cast<double*>(max));
+  }
+  int32_t zCnvrtAddr(void* v, int32_t toStandard) { return v ? zCnvrt(static_cast<double*>(v), toStandard) : 0; }
   void showLightButton(int i);
   void showMarker(int i);
-  void resize();
   void lightingButtons();
   void showValue(LabelValue* f, double v);
   void watch(bool on);
