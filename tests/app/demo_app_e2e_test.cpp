@@ -236,13 +236,7 @@ TEST_F(DemoApp, ARoundTripLoadsAndTheUnitsFollowTheNewApplication) {
       ASSERT_EQ(why, nullptr) << why->str();
       EXPECT_TRUE(TempDir::read(again) == first) << "a second save of the loaded layout changes the file";
     }
-    window_->free();
-    window_ = nullptr;
-    cfg_->freeFrontConfigs();
-    cfg_->free();
-    cfg_ = nullptr;
-    app_->free();
-    app_ = nullptr;
+    closeApp();
   }
 }
 

@@ -19,15 +19,22 @@ class DemoAppFixture : public plottest::Drawing<layertest::LayerFixture> {
   }
   void TearDown() override {
     fdlg::setFileDialogUser(nullptr);
+    closeApp();
+    if (files_) files_->free();
+    userAbortFlag = 0;
+    Drawing::TearDown();
+  }
+  // The application window, its layout and the application freed; the file manager stays.
+  void closeApp() {
     if (window_) window_->free();
     if (cfg_) {
       cfg_->freeFrontConfigs();
       cfg_->free();
     }
     if (app_) app_->free();
-    if (files_) files_->free();
-    userAbortFlag = 0;
-    Drawing::TearDown();
+    window_ = nullptr;
+    cfg_ = nullptr;
+    app_ = nullptr;
   }
   App* app_ = nullptr;
   AppVwCfg* cfg_ = nullptr;

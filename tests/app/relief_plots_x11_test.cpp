@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -61,12 +62,13 @@ class ReliefPlotsOnX : public gptest::X11Fixture<DemoAppFixture, 1024, 768> {
   }
   static long area(Layer* l) { return long(l->right() - l->left()) * (l->bottom() - l->top()); }
   // The bundled demonstration application with the sample map loaded: the map's data window.
-  DataVwCfg* openDemo() {
-    rt::CharString* why = loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &app_, &cfg_);
+  DataVwCfg* openDemo(const std::string& appFile = std::string(TS_BUNDLED_CFG) + "/Demo.app") {
+    rt::CharString* why = loadAppFrom(appFile.c_str(), &app_, &cfg_);
     EXPECT_EQ(why, nullptr) << why->str();
     if (why) return nullptr;
     userAbortFlag = 0;
-    app_->fileManager(files_ = rt::make<FileManager>());
+    if (!files_) files_ = rt::make<FileManager>();
+    app_->fileManager(files_);
     root->originExtent(0, pt_make(1024, 768));
     window_ = AppVw::forApp(app_, cfg_);
     window_->attachTo(root);
@@ -96,6 +98,29 @@ class ReliefPlotsOnX : public gptest::X11Fixture<DemoAppFixture, 1024, 768> {
     gp_backgroundModeFlag = 0;
     window_->show();
     return dynamic_cast<D3SModelPlotVw*>(demowin::window_on(window_, "D_3D_SOLID_PLOT"));
+  }
+  // Left button down, a move across half the model's width and up, as the native window hands
+  // them to the view.
+  static void turnHalfWidth(D3SModelPlotVw* w) {
+    Layer* l = w->applicationLayer();
+    const int32_t halfWidth = int32_t(l->right() - l->left()) / 2;
+    const int64_t at = int64_t(200) << 16 | 10, to = int64_t(200) << 16 | (10 + halfWidth);
+    MSWinLayer* native = w->nativeLayer();
+    ASSERT_NE(native, nullptr);
+    for (auto [msg, where] :
+         {std::pair{win::WM_LBUTTONDOWN, at}, std::pair{win::WM_MOUSEMOVE, to}, std::pair{win::WM_LBUTTONUP, to}}) {
+      MsWinMessage m{native->MsWinHandle(), msg, 0, uint64_t(where)};
+      w->processWndMsg(&m);
+    }
+  }
+  // The middle of the model's area in a screenshot, row by row: the surface lies there, clear of
+  // the other windows of the application that may overlap the plot's edges.
+  static std::vector<uint32_t> areaOf(const xvfb::Xwd& s, Layer* l) {
+    std::vector<uint32_t> px;
+    const int W = int(l->right() - l->left()), H = int(l->bottom() - l->top());
+    for (int y = int(l->top()) + H / 8; y < int(l->top()) + H * 3 / 4; ++y)
+      for (int x = int(l->left()) + W / 8; x < int(l->left()) + W * 7 / 8; ++x) px.push_back(s.at(x, y));
+    return px;
   }
   demowin::TypeThePath dialogs_;
 };
@@ -234,15 +259,7 @@ TEST_F(ReliefPlotsOnX, AThreeDModelWindowShowsTheLitSphereOnBlackWithItsBar) {
 
   // A turn of the camera as the mouse makes it changes the picture; Set keeps the camera.
   const double before = std::atan2(w->ViewYPosition() - w->FocalYPosition(), w->ViewXPosition() - w->FocalXPosition());
-  const int32_t halfWidth = int32_t(l->right() - l->left()) / 2;
-  const int64_t at = int64_t(200) << 16 | 10, to = int64_t(200) << 16 | (10 + halfWidth);
-  MSWinLayer* native = w->nativeLayer();
-  ASSERT_NE(native, nullptr);
-  for (auto [msg, where] :
-       {std::pair{win::WM_LBUTTONDOWN, at}, std::pair{win::WM_MOUSEMOVE, to}, std::pair{win::WM_LBUTTONUP, to}}) {
-    MsWinMessage m{native->MsWinHandle(), msg, 0, uint64_t(where)};
-    w->processWndMsg(&m);
-  }
+  turnHalfWidth(w);
   const double after = std::atan2(w->ViewYPosition() - w->FocalYPosition(), w->ViewXPosition() - w->FocalXPosition());
   double turned = std::fabs(after - before) * 180 / 3.14159265358979;
   if (turned > 180) turned = 360 - turned;
@@ -303,6 +320,63 @@ TEST_F(ReliefPlotsOnX, AMouseDragInTheModelTurnsItsCamera) {
   double turned = std::fabs(after - before) * 180 / 3.14159265358979;
   if (turned > 180) turned = 360 - turned;
   EXPECT_NEAR(turned, 90, 3);
+}
+
+// The camera a user turned and kept with Set survives saving the application and opening it
+// again: the reopened model shows the same picture on the screen.
+TEST_F(ReliefPlotsOnX, SetSaveAndReopenKeepTheModelsCameraAndPicture) {
+  D3SModelPlotVw* w = openModel();
+  ASSERT_NE(w, nullptr);
+  w->extent(pt_make(480, 400));
+  w->toFront();
+  w->show();
+  w->draw();
+  ASSERT_EQ(w->modelAvail(), 1);
+  turnHalfWidth(w);
+  w->createControlPanel();
+  w->setParamObject();
+  auto* panel = dynamic_cast<D3SModelCntrlPnl*>(w->controlPanel());
+  ASSERT_NE(panel, nullptr);
+  panel->saveChanges();
+  w->deleteControlPanel();
+  w->setParamObject();
+  w->draw();
+  const double camera[7] = {w->ViewXPosition(), w->ViewYPosition(), w->ViewZPosition(), w->FocalXPosition(),
+                            w->FocalYPosition(), w->FocalZPosition(), w->RollPosition()};
+  const PT size = w->applicationLayer()->outsideExtent();
+  const std::vector<uint32_t> picture = areaOf(shot(), w->applicationLayer());
+
+  // Where the menu put it counts as the user's place, as a window the user put down does.
+  w->config()->placed(1);
+  TempDir dir;
+  const std::string path = dir / "turned.app";
+  rt::CharString* why = saveAppTo(app_, cfg_, path.c_str());
+  ASSERT_EQ(why, nullptr) << why->str();
+  closeApp();
+
+  ASSERT_NE(openDemo(path), nullptr);
+  window_->outsideExtent(pt_make(1020, 760));
+  window_->show();
+  auto* again = dynamic_cast<D3SModelPlotVw*>(demowin::window_on(window_, "D_3D_SOLID_PLOT"));
+  ASSERT_NE(again, nullptr) << "the saved application opens the model window again";
+  again->toFront();
+  again->show();
+  again->draw();
+  ASSERT_EQ(again->modelAvail(), 1);
+  const double reopened[7] = {again->ViewXPosition(), again->ViewYPosition(), again->ViewZPosition(),
+                              again->FocalXPosition(), again->FocalYPosition(), again->FocalZPosition(),
+                              again->RollPosition()};
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(reopened[i], camera[i], 1e-6 * (1 + std::fabs(camera[i]))) << i;
+  ASSERT_EQ(again->applicationLayer()->outsideExtent(), size) << "the window as large as it was";
+  const std::vector<uint32_t> shown = areaOf(shot(), again->applicationLayer());
+  ASSERT_EQ(shown.size(), picture.size());
+  long differ = 0, surface = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    differ += shown[i] != picture[i];
+    surface += picture[i] != 0;
+  }
+  EXPECT_GT(surface, long(picture.size()) / 10) << "the surface is in the compared part";
+  EXPECT_EQ(differ, 0) << "the reopened model as it was saved";
 }
 
 }  // namespace
