@@ -2,7 +2,8 @@
 // at creation, its archive round trip and what reading clamps; the sampling step and the normals
 // grid; and the calls a drawing makes, recorded in place of the renderer: the plot's set-up, the
 // model and its range, a manual z maximum flattening what rises above it, the palette bytes, the
-// camera and lights, and the release of the plot after which the camera answers 0; the frame of
+// camera and lights, a drawing without valid data, the controller's notices by aspect, and the
+// release of the plot after which the camera answers 0; the frame of
 // a native-window view: a press on it drags the window unless locked, the middle button opens
 // the controller even on a locked window, the child window below the title bar's two lines.
 #include <gtest/gtest.h>
@@ -367,6 +368,70 @@ TEST_F(ModelPlot, AnyNativeWindowViewShowsAndTakesAPressWithoutAPlot) {
   EventQ::sync();
   w->removeFromBackLayer();
   w->free();
+}
+
+// The cell's validity is its own to set; the test reaches it as the cell's processing does.
+struct ValiditySetter : DataCell {
+  using DataCell::setDataValid;
+};
+
+// Without valid data the model is cleared, axes, bar and normals go, and the native window shows
+// its own background; valid again, the model comes back.
+TEST_F(ModelPlot, ADrawingWithoutValidDataClearsTheModelAndShowsTheWindowsBackground) {
+  D3SModelPlotVw* view = shownWindow();
+  view->draw();
+  ASSERT_TRUE(rec_.has("vqSetData 4 4 0 1"));
+  auto invalidate = &ValiditySetter::setDataValid;
+  (cell_->*invalidate)(0);
+  // A colour of its own for the window, which the picture never has.
+  ASSERT_TRUE(view->applicationLayer()->isKindOf(MSBorderLayer::staticClass()));
+  static_cast<MSBorderLayer*>(view->applicationLayer())->insideColor(stdHilite3D);
+  rec_.calls.clear();
+  view->draw();
+  EventQ::sync();
+  for (const char* call : {"vqDisableGlyph", "vqClearData"}) EXPECT_TRUE(rec_.has(call)) << call;
+  EXPECT_EQ(rec_.first("vqSetData"), "") << "no model handed over";
+  EXPECT_EQ(rec_.first("vqRender"), "") << "nothing rendered";
+  Layer* app = view->applicationLayer();
+  EXPECT_EQ(at(app->centerX(), app->centerY()), stdHilite3D->colorIndex()) << "the window's background on the screen";
+  (cell_->*invalidate)(1);
+  rec_.calls.clear();
+  view->draw();
+  EventQ::sync();
+  EXPECT_TRUE(rec_.has("vqSetData 4 4 0 1"));
+  EXPECT_EQ(rec_.calls.back(), "vqRender");
+}
+
+// What each notice of the controller does to the picture: redrawn keeping the user's camera,
+// left for the next Update, or redrawn from the configured camera after Reset.
+TEST_F(ModelPlot, TheControllersNoticesRedrawOrWaitByTheirAspect) {
+  D3SModelPlotVw* view = shownWindow();
+  view->draw();
+  view->createControlPanel();
+  view->setParamObject();
+  PCntrlPnl* panel = view->controlPanel();
+  ASSERT_NE(panel, nullptr);
+  const std::string placed = rec_.first("vqSetCameraPosition");
+  ASSERT_NE(placed, "");
+  struct Case {
+    rt::Sel aspect;
+    bool rendered, cameraPlaced;
+  } const cases[] = {
+      {rt::sel<"update">, true, false},       {rt::sel<"colorSetIndex:">, true, false},
+      {rt::sel<"axesMode:">, true, false},    {rt::sel<"scalesShown:">, true, false},
+      {rt::sel<"autoLight:">, true, false},   {rt::sel<"followCamera:">, true, false},
+      {rt::sel<"limitMode:">, false, false},  {rt::sel<"stepSize:">, false, false},
+      {rt::sel<"surfaceNorm:">, false, false}, {rt::sel<"userReset">, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.aspect.name());
+    rec_.calls.clear();
+    view->updateBecause(panel, c.aspect);
+    EventQ::sync();
+    EXPECT_EQ(rec_.has("vqRender"), c.rendered);
+    EXPECT_EQ(rec_.first("vqSetCameraPosition") != "", c.cameraPlaced);
+  }
+  view->deleteControlPanel();
 }
 
 }  // namespace
