@@ -18,6 +18,8 @@ the program and the simulator agree by construction:
   <pendant file>  the hand pendant's menu file (only with [pendant])
   sim_attenuator.ini  the simulated light-level attenuator's model and port (only with
                 [attenuator]), which the sim_board tool serves
+  sim_nova.ini  the simulated Nova controller's port, firmware revision, stored configuration and
+                axes (only with a Nova [motion] device), which the sim_board tool serves
   sim_regbus.ini  the simulated register bus's boards: the Tarn instrument board at unit 0 and its
                 knobs (only with a Tarn board); the bus reads it from the configuration folder
                 (TB_CONFIG_DIR) at its first open
@@ -42,6 +44,9 @@ A scenario is an INI file:
                 steps_per_rev, pitch (revolutions an inch), microstep, min, max, rate and accel;
                 [motion] also gives program (the controller program's version, default 3.2),
                 name (the configuration's name, default pmacstage) and version (default 1 0)
+                With a Nova device (its serial port, device COM7, ...) config is the same motion
+                configuration without motors; [motion] gives firmware (the controller's revision,
+                default 2.3), name (default novastage) and version (default 1 0)
   [pendant]     optional: the hand pendant's menu file (file, written as the calibration's
                 "PendentMenu" line) and its lines (lines, as they stand, either format)
   [files]       optional: materials (the FTP materials file to write, with one material)
@@ -210,23 +215,44 @@ def is_pmac(motion):
     return motion is not None and motion.get("device", "").upper().startswith("PMAC")
 
 
+def is_nova(motion):
+    # The Nova controller is the one reached on a serial port.
+    return motion is not None and motion.get("device", "").upper().startswith("COM")
+
+
 PMAC_AXIS_DEFAULTS = (("home_type", "1"), ("steps_per_rev", "200"), ("pitch", "5"), ("microstep", "10"),
                       ("min", "-2"), ("max", "2"), ("rate", "2000"), ("accel", "1000"))
 
 
-def pmac_motion_text(motion, axes):
-    """The program's motion configuration of a PMAC stage: one AXIS block an axis, then the
-    configuration's name and version, which the controller must hold too."""
-    out = ["PMAC stage of the simulated instrument (written by make_scenario.py)"]
+def stage_motion_text(motion, axes):
+    """The program's motion configuration of a PMAC or Nova stage: one AXIS block an axis (a PMAC
+    axis with its motor), then the configuration's name and version, which the controller must hold
+    too."""
+    pmac = is_pmac(motion)
+    out = ["%s stage of the simulated instrument (written by make_scenario.py)" % ("PMAC" if pmac else "Nova")]
     for number, (label, keys) in enumerate(axes):
         k = dict(PMAC_AXIS_DEFAULTS)
         k.update(keys)
         out += ["AXIS %d" % number, "NAME " + label, "GOT_AXIS 1", "GOT_LIMITS 1", "HOME_TYPE " + k["home_type"],
                 "STEPS_PER_REV " + k["steps_per_rev"], "PITCH_GEARRATIO %s revs_per_in" % k["pitch"],
                 "MICROSTEP " + k["microstep"], "TRAVEL 0 %s %s" % (k["min"], k["max"]), "PROG_RATE " + k["rate"],
-                "PROG_ACCEL " + k["accel"], "MOTOR_NUM " + k.get("motor", str(number + 1))]
-    out.append("CONFIG %s %s" % (motion.get("name", "pmacstage"), motion.get("version", "1 0")))
+                "PROG_ACCEL " + k["accel"]]
+        if pmac:
+            out.append("MOTOR_NUM " + k.get("motor", str(number + 1)))
+    out.append("CONFIG %s %s" % (stage_name(motion), motion.get("version", "1 0")))
     return "\n".join(out) + "\n"
+
+
+def stage_name(motion):
+    return motion.get("name", "pmacstage" if is_pmac(motion) else "novastage")
+
+
+def nova_text(motion, axes):
+    """The simulated Nova controller's settings, which the sim_board tool serves on the port the
+    device names: its firmware revision, the configuration it stores and its axes."""
+    rows = [("controller", "nova"), ("port", motion["device"].upper()), ("firmware", motion.get("firmware", "2.3")),
+            ("name", stage_name(motion)), ("version", motion.get("version", "1 0")), ("axes", len(axes))]
+    return "; The simulated Nova controller (written by make_scenario.py).\n" + "".join("%s=%s\n" % kv for kv in rows)
 
 
 def pmac_vars_text(motion):
@@ -409,7 +435,11 @@ def main(argv):
             f.write(readout_text(pos, air))
     if motion is not None:
         with open(os.path.join(a.outdir, motion.get("config", "sim_motion.cfg")), "w") as f:
-            f.write(pmac_motion_text(motion, axes) if is_pmac(motion) else motion_text(motion, axes))
+            staged = is_pmac(motion) or is_nova(motion)
+            f.write(stage_motion_text(motion, axes) if staged else motion_text(motion, axes))
+    if is_nova(motion):
+        with open(os.path.join(a.outdir, "sim_nova.ini"), "w") as f:
+            f.write(nova_text(motion, axes))
     if is_pmac(motion):
         with open(os.path.join(a.outdir, "sim_pmac.ini"), "w") as f:
             f.write(pmac_vars_text(motion))

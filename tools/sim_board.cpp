@@ -2,18 +2,23 @@
 // it by hand: reads the board's settings written by tools/make_scenario.py, prints the terminal's
 // path (the slave, which the configuration's COM map points at) and serves until stdin closes.
 // Settings naming an attenuator's model ("model=dd100mc" or "dd100mc_b", sim_attenuator.ini)
-// serve that light-level attenuator instead.
+// serve that light-level attenuator instead; settings naming a Nova stage controller
+// ("controller=nova", sim_nova.ini) serve that controller, in real time, with the firmware
+// revision, the stored configuration's name and version, and the number of axes they give.
 //   sim_board <dir>/sim_board.ini
 //   sim_board <dir>/sim_attenuator.ini
+//   sim_board <dir>/sim_nova.ini
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "sim/sim_attenuator.h"
 #include "sim/sim_board.h"
+#include "sim/sim_nova.h"
 
 namespace {
 
@@ -29,6 +34,30 @@ bool attenuator_settings(const char* path, bool* model_b, std::string* port) {
   return named;
 }
 
+// The Nova controller's settings into a controller; false when the file names no Nova controller
+// or a value is not understood.
+bool nova_settings(const char* path, SimNova* nova, std::string* port) {
+  std::ifstream in(path);
+  bool named = false, good = true;
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (line.empty() || line[0] == ';' || line[0] == '#' || eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "controller") named = value == "nova";
+    else if (key == "port") *port = value;
+    else if (key == "name") nova->config_name = value;
+    else if (key == "firmware") good &= std::sscanf(value.c_str(), "%hu.%hu", &nova->rev_major, &nova->rev_minor) == 2;
+    else if (key == "version")
+      good &= std::sscanf(value.c_str(), "%hu %hu", &nova->config_major, &nova->config_minor) == 2;
+    else if (key == "axes") {
+      const int n = std::atoi(value.c_str());
+      good &= n >= 1 && n <= 6;
+      for (int i = 0; i < 6; ++i) nova->axis[i].present = i < n;
+    }
+  }
+  return named && good;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,8 +68,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<SimSerialDevice> device;
   std::string port;
   bool model_b = false;
+  auto nova = std::make_unique<SimNova>();
   if (attenuator_settings(argv[1], &model_b, &port)) {
     device = std::make_unique<SimAttenuator>(model_b);
+  } else if (nova_settings(argv[1], nova.get(), &port)) {
+    device = std::move(nova);
   } else {
     auto board = std::make_unique<SimBoard>(1);
     if (!sim_board_settings(argv[1], board.get(), &port)) {

@@ -527,7 +527,10 @@ SimBoardPort::SimBoardPort(SimSerialDevice* board, SimClock* clock) : board_(boa
           std::lock_guard<std::mutex> g(lock_);
           if (stop_) return;
         }
-        if (poll(&p, 1, 20) > 0) serve();
+        // Served at every input and at least every 20 ms: a device's own lines (a home search
+        // that ends) go out while the program only waits to read.
+        (void)poll(&p, 1, 20);
+        serve();
       }
     });
   }

@@ -25,6 +25,11 @@ double SimNovaAxis::position(double t) const {
 }
 bool SimNovaAxis::moving(double t) const { return home_due >= 0 || position(t) != to; }
 
+double SimNova::now() const {
+  if (clock) return clock->now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
 SimNova::SimNova() {
   for (int i = 0; i < 3; ++i) axis[i].present = true;
 }

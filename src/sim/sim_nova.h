@@ -4,6 +4,7 @@
 // an axis at its limit with error 18, and sends lines of its own (position reports, function
 // keys, emergency stop, needs reset). Knobs damage the line as a faulty link would.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,9 +60,12 @@ class SimNova : public SimSerialDevice {
   size_t frame_size(const uint8_t* data, size_t n) const override;
   void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override;
   void tick(std::vector<uint8_t>* out) override;
-  double now() const { return clock ? clock->now() : 0.0; }
+  // The simulation's time; without a clock (served by its own thread) the controller keeps real
+  // time, so that its moves and home searches end while the program waits.
+  double now() const;
 
  private:
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   void command(const std::string& text, std::vector<uint8_t>* out);
   void start_move(int a, double target);
 };

@@ -1,9 +1,9 @@
 // The program started in the background on each generated instrument, as a user starts it: the
-// generator's configuration in the configuration folder, the simulated board (or attenuator)
-// served on a pseudo terminal by the board program or placed on the register bus by the bus
-// library the initialisation file names, the PMAC library beside the program. The start-up
-// switches the instrument on, and the program, with nothing else to do, switches it off again
-// and ends.
+// generator's configuration in the configuration folder, the simulated board (or attenuator, or
+// Nova stage controller) served on a pseudo terminal by the board program or placed on the
+// register bus by the bus library the initialisation file names, the PMAC library beside the
+// program. The start-up switches the instrument on (or sets its stage up), and the program, with
+// nothing else to do, switches it off again and ends.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -74,6 +74,8 @@ TEST(GeneratedInstrumentsInTheProgram, SwitchOnAtStartAndOffAtTheEnd) {
       {"rwx_board.ini", "simrwx.1", 100013, nullptr, nullptr, true, {"Instrument on at ", "Instrument off at "}},
       {"pmac_stage.ini", "simpmac.1", 100014, nullptr, nullptr, false,
        {"Motion Controller Firmware version: major = 3\tminor = 2\n", "Closing motion controller\n"}},
+      {"nova_stage.ini", "simnova.1", 100015, "sim_nova.ini", "COM7", false,
+       {"Motion Controller Firmware version: major = 2\tminor = 3\n", "Closing motion controller\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
