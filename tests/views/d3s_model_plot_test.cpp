@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -432,6 +435,35 @@ TEST_F(ModelPlot, TheControllersNoticesRedrawOrWaitByTheirAspect) {
     EXPECT_EQ(rec_.first("vqSetCameraPosition") != "", c.cameraPlaced);
   }
   view->deleteControlPanel();
+}
+
+// The axes number the map in the camera frame's coordinates, the y axis from the frame's bottom,
+// with a format whose texts fit the 9 characters of a label.
+TEST_F(ModelPlot, TheAxesCountYFromTheBottomOfTheCameraFrame) {
+  std::vector<int32_t> v(100);
+  for (int i = 0; i < 100; ++i) v[size_t(i)] = i;
+  source(10, 10, v, 99, 0);
+  // The map lies at (4, 3) of a 30 x 40 frame.
+  src_->map.window = windowInfo{4, 3, 10, 10};
+  src_->frame = 30u << 16 | 40u;
+  auto* c = static_cast<D3SModelPlotVwCfg*>(configFor<D3SModelPlotDC>());
+  c->axesMode(1);
+  auto* view = static_cast<D3SModelPlotVw*>(viewOf(c));
+  view->show();
+  view->draw();
+  EXPECT_TRUE(rec_.has("vqEnableAxes 1"));
+  EXPECT_EQ(rec_.first("vqSetXAxisScaleParams"), "vqSetXAxisScaleParams 1 4");
+  EXPECT_EQ(rec_.first("vqSetYAxisScaleParams"), "vqSetYAxisScaleParams 1 27") << "40 - (3 + 10)";
+  const std::string call = rec_.first("vqSetAxisLabelFormat");
+  // Recorded with the format in quotes.
+  ASSERT_GT(call.size(), 23u) << call;
+  const std::string format = call.substr(22, call.size() - 23);
+  for (double value : {4.0, 14.0, 27.0, 37.0}) {
+    char text[64];
+    std::snprintf(text, sizeof text, format.c_str(), value);
+    EXPECT_LE(std::strlen(text), 9u) << text;
+    EXPECT_NEAR(std::strtod(text, nullptr), value, 0.5) << text;
+  }
 }
 
 }  // namespace
