@@ -22,7 +22,17 @@ profile FILE: the averaged frame (x, y, width, height, uint16) and the program's
   from numpy's profile (each valid value over the largest valid value, 0 elsewhere, over the
   frame's window widened to multiples of 4), and the number of points where the saved map is not
   the frame's raw values (0 in the widening).
-File layout (surface, average, frame, modulation, profile): int32 header words, then the arrays, all little-endian.
+pupil FILE: width, height, a flag, then float64 centre x and y (window pixels; negative: the
+  window's centre), sine s, calibrated diameter and sphere radius, then the map (int32) and the
+  program's remapped map (int32). numpy remaps the map so that the image radius follows the arc:
+  the pupil diameter D is twice the farthest valid point, s' = s D / calibrated diameter, and each
+  point at radius r takes the value at radius sin(2 r asin(s') / D) D / (2 s') on its ray, from the
+  least-squares plane of the four pixels around that position, or of three of them when the
+  fourth is missing and the position lies in their triangle, rounded half away from zero. With the
+  flag, a least-squares plane is taken from both maps and the program's may be of either sign.
+  Prints the largest difference (counts), the number of points whose validity differs, s' and the
+  length per pixel 2 radius asin(s') / D.
+File layout (surface, average, frame, modulation, profile, pupil): int32 header words, then the arrays, all little-endian.
 """
 import struct
 import sys
@@ -184,6 +194,76 @@ def header(path):
     print('file_size=%d' % len(raw))
 
 
+def pupil_value(m, x, y):
+    h, w = m.shape
+    if x < 0 or y < 0 or np.ceil(x) >= w or np.ceil(y) >= h:
+        return None
+    x0, y0, x1, y1 = int(x), int(y), int(np.ceil(x)), int(np.ceil(y))
+    corners = [(x0, y0), (x1, y0), (x0, y1), (x1, y1)]
+    good = [(cx, cy) for cx, cy in corners if m[cy, cx] < NO_DATA]
+    fx, fy = x - x0, y - y0
+    local = [(cx - x0, cy - y0) for cx, cy in good]
+    if len(good) < 3:
+        return None
+    if len(good) == 3:
+        # inside the triangle of the three (boundary included), by barycentric coordinates
+        (ax, ay), (bx, by), (qx, qy) = local
+        t = np.array([[bx - ax, qx - ax], [by - ay, qy - ay]], float)
+        if abs(np.linalg.det(t)) < 1e-12:
+            return None
+        u, v = np.linalg.solve(t, [fx - ax, fy - ay])
+        if u < -1e-9 or v < -1e-9 or u + v > 1 + 1e-9:
+            return None
+    a = np.array([[1.0, lx, ly] for lx, ly in local])
+    z = np.array([float(m[cy, cx]) for cx, cy in good])
+    coef, *_ = np.linalg.lstsq(a, z, rcond=None)
+    return float(half_away(coef[0] + coef[1] * fx + coef[2] * fy))
+
+
+def pupil(path):
+    raw = open(path, 'rb').read()
+    w, h, flag = np.frombuffer(raw[:12], '<i4')
+    cx, cy, s, cal, radius = np.frombuffer(raw[12:52], '<f8')
+    m = np.frombuffer(raw[52:52 + 4 * w * h], '<i4').reshape(h, w)
+    got = np.frombuffer(raw[52 + 4 * w * h:], '<i4').reshape(h, w)
+    if cx < 0 or cy < 0:
+        cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
+    ys, xs = np.nonzero(m < NO_DATA)
+    d = 2 * np.sqrt(((xs - cx) ** 2 + (ys - cy) ** 2).max())
+    s2 = s * d / cal
+    g = np.arcsin(s2)
+    want = np.full((h, w), float(NO_DATA))
+    ii, jj = np.mgrid[0:h, 0:w]
+    r = np.hypot(jj - cx, ii - cy)
+    th = np.arctan2(ii - cy, jj - cx)
+    rho = np.sin(2 * r * g / d) * (d / 2) / s2
+    px, py = cx + rho * np.cos(th), cy + rho * np.sin(th)
+    inside = (px >= 0) & (py >= 0) & (np.ceil(px) < w) & (np.ceil(py) < h)
+    x0 = np.where(inside, np.floor(px), 0).astype(int)
+    y0 = np.where(inside, np.floor(py), 0).astype(int)
+    x1, y1 = np.minimum(x0 + 1, w - 1), np.minimum(y0 + 1, h - 1)
+    z = np.stack([m[y0, x0], m[y0, x1], m[y1, x0], m[y1, x1]], axis=-1)
+    four = inside & (z < NO_DATA).all(axis=-1)
+    # the least-squares plane through the unit square's corners, by numpy's pseudo-inverse
+    pinv = np.linalg.pinv(np.array([[1.0, 0, 0], [1, 1, 0], [1, 0, 1], [1, 1, 1]]))
+    coef = np.einsum('kc,ijc->ijk', pinv, z.astype(float))
+    fx, fy = px - x0, py - y0
+    want[four] = half_away(coef[..., 0] + coef[..., 1] * fx + coef[..., 2] * fy)[four]
+    for i, j in zip(*np.nonzero(inside & ~four)):
+        v = pupil_value(m, px[i, j], py[i, j])
+        if v is not None:
+            want[i, j] = v
+    vw, vg = want < NO_DATA, got < NO_DATA
+    both = vw & vg
+    if flag:
+        a = remove_fit(want, both, True)
+        b = remove_fit(got, both, True)
+        diff = min(np.abs(a - b)[both].max(), np.abs(a + b)[both].max())
+    else:
+        diff = np.abs(want - got)[both].max()
+    print(diff, int((vw != vg).sum()), repr(s2), repr(2 * radius * g / d))
+
+
 if __name__ == '__main__':
     {'surface': surface, 'average': average, 'header': header, 'frame': frame,
-     'modulation': modulation, 'profile': profile}[sys.argv[1]](*sys.argv[2:])
+     'modulation': modulation, 'profile': profile, 'pupil': pupil}[sys.argv[1]](*sys.argv[2:])

@@ -1,12 +1,18 @@
 // The spherical distortion calibration on a measured disc with holes, against scipy's centre of
-// mass of the valid points and numpy's arc length per pixel; and its refusals.
+// mass of the valid points and numpy's arc length per pixel; the correction's remapping against
+// numpy's; and their refusals.
 #include "analysis/wavelength_tuning/sdc_calibration.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -62,6 +68,71 @@ TEST(SdcCalibration, Refusals) {
   diam = 0;
   EXPECT_EQ(mt_sdc_calibration(&d.m, &diam, &cx, &cy, &na, 0.025, 0.012, &lat), ERR_ALL_BAD_DATA);
   EXPECT_EQ(diam, 0);
+}
+
+// The disc, a dome on it, remapped about a centre of its own and about the window's centre:
+// numpy's remapping of the same map (its planes through four or three neighbours computed by least
+// squares), the scaled sine and the length per pixel.
+TEST(PupilDistortion, RemapsAlongTheArcAsNumpyDoes) {
+  TempDir dir;
+  Disc d;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 128; ++x)
+      if (dm_valid(d.data[y * 128 + x])) d.data[y * 128 + x] = int32_t(20000 - 9 * ((x - 61.3) * (x - 61.3) + (y - 47.8) * (y - 47.8)));
+  const struct {
+    double cx, cy, s, cal;
+  } rows[] = {{71.3, 52.8, 0.4, 84.0}, {-1, -1, 0.2, 80.0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.cx);
+    std::vector<int32_t> out(d.data.size(), 5);
+    datamat o = d.m;
+    o.matrix = out.data();
+    double s = r.s, k = -1;
+    ASSERT_EQ(mt_pupil_distortion_correct(&d.m, &o, r.cx, r.cy, &s, 0.05, r.cal, &k), 0);
+    const std::string path = dir / "pupil.bin";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const int32_t head[3] = {128, 100, 0};
+    const double parms[5] = {r.cx < 0 ? -1 : r.cx - 10, r.cy < 0 ? -1 : r.cy - 5, r.s, r.cal, 0.05};
+    std::fwrite(head, sizeof head, 1, f);
+    std::fwrite(parms, sizeof parms, 1, f);
+    std::fwrite(d.data.data(), 4, d.data.size(), f);
+    std::fwrite(out.data(), 4, out.size(), f);
+    std::fclose(f);
+    double diff = -1, s2 = 0, k2 = 0;
+    long long validity = -1;
+    ASSERT_EQ(std::sscanf(run_shell("/usr/bin/python3 " + std::string(TS_MEASURE_REFERENCE) + " pupil " + path).c_str(),
+                          "%lf %lld %lf %lf", &diff, &validity, &s2, &k2),
+              4);
+    EXPECT_LE(diff, 1) << "rounding of the plane at a half";
+    EXPECT_EQ(validity, 0);
+    EXPECT_NEAR(s, s2, 1e-12);
+    EXPECT_NEAR(k, k2, 1e-15);
+  }
+}
+
+TEST(PupilDistortion, CopiesWithoutASineAndRefusesWhatItCannotMap) {
+  Disc d;
+  std::vector<int32_t> out(d.data.size(), 5);
+  datamat o = d.m;
+  o.matrix = out.data();
+  double s = 0, k = -1;
+  ASSERT_EQ(mt_pupil_distortion_correct(&d.m, &o, -1, -1, &s, 0.05, 80, &k), 0);
+  EXPECT_EQ(out, d.data);
+  const struct {
+    double s, cal;
+    bool same;
+    windowInfo w;
+    int err;
+  } rows[] = {{1.0, 80, false, d.m.window, ERR_PARAM_OUT_OF_RANGE},
+              {0.3, 0, false, d.m.window, ERR_PARAM_OUT_OF_RANGE},
+              {0.9, 40, false, d.m.window, ERR_PARAM_OUT_OF_RANGE},  // the pupil reaches past 90 degrees
+              {0.3, 80, true, d.m.window, ERR_INVALID_PARAM},
+              {0.3, 80, false, {11, 5, 128, 100}, ERR_IMPROPER_WINDOW}};
+  for (const auto& r : rows) {
+    s = r.s;
+    o.window = r.w;
+    EXPECT_EQ(mt_pupil_distortion_correct(&d.m, r.same ? &d.m : &o, -1, -1, &s, 0.05, r.cal, &k), r.err) << r.s;
+  }
 }
 
 }  // namespace

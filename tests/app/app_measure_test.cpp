@@ -17,6 +17,7 @@
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
+#include "app/data_prompts.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
@@ -310,6 +311,14 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
       {"no instrument", [](MeasureRig& r) { r.app->instrHardware(nullptr); }, 781},
       {"no calibrator", [](MeasureRig& r) { r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr); }, 788},
       {"no objective", [](MeasureRig& r) { r.cal->obliquityValue = 0; }, 813},
+      {"distortion correction uncalibrated", [](MeasureRig& r) { r.on("P_SPH_DISTORTION_CORRECTION"); }, 1036},
+      {"distortion correction without a part radius",
+       [](MeasureRig& r) {
+         r.on("P_SPH_DISTORTION_CORRECTION");
+         r.cal->sdc.valid = 1;
+         r.num("P_PART_RADIUS", 0);
+       },
+       1037},
       {"power off", [](MeasureRig& r) { r.si->instOn = 0; }, 605},
       {"no ramp for the buckets", [](MeasureRig& r) { r.si->rampCount = 0; }, 819},
       {"abort during the grab", [](MeasureRig&) {}, 916},
@@ -2204,4 +2213,108 @@ TEST(ScanCalibration, AntiVibrationMeasurementRunsWithoutItsSettingsAndPutsThemB
   r.app->instrumentParts(r.cal, r.editor, nullptr, nullptr, nullptr);
   editor->free();
   EXPECT_EQ(chdir(old), 0);
+}
+
+namespace {
+std::vector<std::string> g_questions;
+bool g_answer = false;
+bool decide_for_test(const char* question) {
+  g_questions.push_back(question);
+  return g_answer;
+}
+}  // namespace
+
+// The CAN interferometer with its zoom diffuser disk: a pulled beam attenuator refuses before
+// anything is acquired; disks that do not reach their speed within ten seconds stop a script at
+// once and let a user at the instrument decide; without the disk check nobody waits.
+TEST(Measure, BeamAttenuatorAndDiffuserDisksGateTheCanInterferometer) {
+  CapturePrintf cap;
+  struct Case {
+    const char* name;
+    uint8_t status;  // the disk node's status: bit 8 while the attenuator is pushed in
+    int speedReads;  // -1: never at speed
+    int32_t interactive;
+    bool answer, checkSpeed;
+    int32_t msg;
+    size_t questions;
+  } cases[] = {
+      {"attenuator pulled out", 0x00, 0, 1, true, true, 30, 0},
+      {"disks at speed", 0x08, 0, 1, true, true, 0, 0},
+      {"disks slow to start", 0x08, 3, 1, false, true, 0, 0},
+      {"never at speed in a script", 0x08, -1, 0, true, true, 43, 0},
+      {"never at speed, the user goes on", 0x08, -1, 1, true, true, 0, 1},
+      {"never at speed, the user stops", 0x08, -1, 1, false, true, 43, 1},
+      {"speed not checked", 0x08, -1, 1, false, false, 0, 0},
+  };
+  DataPrompts prompts = data_prompts();
+  prompts.decide = decide_for_test;
+  const DataPrompts saved = set_data_prompts(&prompts);
+  const int32_t interactive = interactiveMode;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureOn<CanRig> r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    r.rig.can.set_node(70, 1, 0);
+    r.rig.can.set<uint8_t>(70, 0x2000, 0, 1);  // the disk turns
+    r.rig.can.set<uint8_t>(70, 0x2001, 0, c.status);
+    r.rig.can.set<uint32_t>(70, 0x1002, 0, 0);
+    r.rig.can.set_disk_speed_reads(c.speedReads);
+    r.si->ddZoomAvail = 1;
+    r.on("P_CHECK_DIFF_DISK_SPEED", c.checkSpeed);
+    g_questions.clear();
+    g_answer = c.answer;
+    interactiveMode = c.interactive;
+    r.app->measure();
+    interactiveMode = interactive;
+    EXPECT_EQ(userAbortFlag, c.msg ? 1 : 0) << cap.text();
+    if (c.msg) {
+      EXPECT_EQ(r.app->errorNum(), c.msg);
+      EXPECT_FALSE(r.app->dataValid()) << "nothing was measured";
+      EXPECT_EQ(r.si->rampIndex, -1) << "no acquisition ran";
+    } else {
+      EXPECT_TRUE(r.app->dataValid());
+    }
+    ASSERT_EQ(g_questions.size(), c.questions);
+    if (c.questions) EXPECT_EQ(g_questions[0], " Diffuser Disk is not at the desired speed. \n Do you want to continue? ");
+    r.rig.can.set_disk_speed_reads(1);
+  }
+  set_data_prompts(&saved);
+}
+
+// The sphere measured with the spherical distortion correction: the map is the connected map
+// spread along the arc as numpy spreads it (about the calibrated centre, its sine scaled to the
+// measured pupil), with the length per pixel along the sphere as the map's lateral resolution.
+TEST(Measure, SphericalDistortionCorrectionSpreadsTheMapAlongTheArc) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  const double cx = r.si->acqWidth / 2.0 + 3.5, cy = r.si->acqHeight / 2.0 - 2.25;
+  r.cal->sdc = acqSdcCal{1, cx, cy, double(r.si->acqWidth) * 0.9, 0.004, 0.02, 0.3, {}};
+  r.on("P_SPH_DISTORTION_CORRECTION");
+  r.num("P_PART_RADIUS", 0.015);
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  ASSERT_EQ(r.app->iterations.size(), 1u);
+  const datamat& m = r.app->map();
+  ASSERT_TRUE(same_window(m.window, r.app->window));
+  const std::string path = dir / "pupil.bin";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const int32_t head[3] = {m.window.width, m.window.height, 1};
+  const double parms[5] = {cx - m.window.x, cy - m.window.y, 0.3, double(r.si->acqWidth) * 0.9, 0.015};
+  put(f, head, sizeof head);
+  put(f, parms, sizeof parms);
+  const size_t n = size_t(m.window.width) * m.window.height;
+  put(f, r.app->iterations[0].data(), n * 4);
+  put(f, m.matrix, n * 4);
+  std::fclose(f);
+  double diff = -1, sine = 0, perPixel = 0;
+  long long validity = -1;
+  ASSERT_EQ(std::sscanf(python("pupil", path).c_str(), "%lf %lld %lf %lf", &diff, &validity, &sine, &perPixel), 4);
+  EXPECT_LE(diff, 2) << "the plane taken out, rounded in both";
+  EXPECT_EQ(validity, 0);
+  const auto* ap = static_cast<const acqParms*>(r.app->acqParmsPtr());
+  EXPECT_NEAR(ap->sdc_part_na, sine, 1e-12);
+  EXPECT_NEAR(r.app->lateralRes(), perPixel, 1e-15);
+  EXPECT_GT(perPixel, 0);
 }

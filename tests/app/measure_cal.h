@@ -10,6 +10,7 @@
 #include "app/engine/app2.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "param_cells.h"
 #include "runtime/class_def.h"
 
@@ -25,9 +26,13 @@ class MeasureCal : public rt::Object {
   double magnificationValue = 10;
   const char* selectionSTR() { return "10X"; }
   double obliquityValue = 1;
+  // The spherical distortion calibration (unusable until a test fills it).
+  acqSdcCal sdc{};
+  void* sdcCalibration() { return &sdc; }
 };
 TS_CLASS(MeasureCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
-         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("magnification", magnification), TS_OP("selectionSTR", selectionSTR));
+         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("magnification", magnification), TS_OP("selectionSTR", selectionSTR),
+         TS_OP("sdcCalibration", sdcCalibration));
 
 inline int16_t default_gain(const sysInfo* si) {
   for (int k = 0; k < si->rampCount; ++k) {

@@ -302,6 +302,10 @@ class App2 : public App {
   // Whether the instrument may measure: 0 or a message number. The hand controls it took away
   // are told in the three flags, so that the caller gives back exactly those.
   virtual int32_t checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed);
+  // On the CAN interferometers: the beam attenuator pushed in and the diffuser disks at their
+  // speed (waiting for them, and asking whether to go on when they do not get there): 0 or a
+  // message number.
+  int32_t checkBeamAndDiffuserDisks(sysInfo* si);
   // One phase measurement into cn (see the acquisition records for the inputs): true when *uiErr
   // is 0, else *uiErr holds the message number.
   virtual bool acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,

@@ -10,6 +10,7 @@
 #include "app/acquire_instrument.h"
 #include "app/app_host.h"
 #include "app/app_cell_values.h"
+#include "analysis/wavelength_tuning/sdc_calibration.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
@@ -17,6 +18,7 @@
 #include "core/fit/surface_remove.h"
 #include "core/map/data_window.h"
 #include "core/map/matrix_arith.h"
+#include "core/map/matrix_copy.h"
 #include "core/map/matrix_trim.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
@@ -309,6 +311,22 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
 
   if (!err && !msg) {
     if (N > 1) err = pa_finish(&avg, cn, stdDev);
+    // A sphere's map spread evenly along its arc; the length per pixel is then along the surface.
+    if (!err && ap.sdc) {
+      datamat corrected;
+      dm_init_data(&corrected);
+      double sine = ap.sdc_cal.sdc_cal_na, perPixel = 0;
+      err = dm_resize_data(&corrected, &cn->window, 1);
+      if (!err)
+        err = mt_pupil_distortion_correct(cn, &corrected, ap.sdc_cal.sdc_center_x, ap.sdc_cal.sdc_center_y, &sine,
+                                          ap.sdc_part_radius, ap.sdc_cal.sdc_cal_diameter, &perPixel);
+      if (!err) err = mt_copy(&corrected, cn);
+      dm_free_data(&corrected);
+      if (!err) {
+        ap.sdc_part_na = sine;
+        ap.lateral_res = perPixel;
+      }
+    }
     // The ramp's tilt: from the first wavelength's ramp, or the difference of the two for an
     // unfolded two-wavelength map.
     if (!err && tiltBias && (ramp || scanMode)) {

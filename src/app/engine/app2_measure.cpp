@@ -9,6 +9,7 @@
 #include "app/app_cell_values.h"
 #include "app/app_cell_search.h"
 #include "app/app_host.h"
+#include "app/data_prompts.h"
 #include "core/system/timer.h"
 #include "hardware/stage_control.h"
 #include "core/errors.h"
@@ -19,6 +20,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/align_view.h"
 #include "instrument/can/can_brush_motor.h"
+#include "instrument/can/can_nodes.h"
 #include "instrument/can/can_wand.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/motion/motion.h"
@@ -38,7 +40,10 @@ constexpr int32_t kMsgNoInstrument = 781, kMsgUnknownInstrument = 1141, kMsgNoCa
                   kMsgLateralCal = 679, kMsgNoObjective = 813, kMsgNoMaskEditor = 806, kMsgAcqMaskRequired = 19,
                   kMsgMasksRequired = 1098, kMsgMasksDisallowed = 1102, kMsgNoLargeAperture = 803,
                   kMsgPowerOff = 605, kMsgFocusLock = 519, kMsgZoomDoor = 1208, kMsgNoZoom = 229,
-                  kMsgAlignMode = 608, kMsgAborted = 916, kMsgInternal = 614;
+                  kMsgAlignMode = 608, kMsgAborted = 916, kMsgInternal = 614, kMsgSdcInvalid = 1036,
+                  kMsgSdcRadius = 1037;
+// How long the diffuser disks may take to reach their speed before a measurement.
+constexpr uint16_t kDiskSpeedWaitMs = 10000;
 constexpr uint32_t kDiagSynthetic = 0x800;
 // The zoom node whose door and position are checked before measuring.
 constexpr int32_t kLensCodedZoom = 0x267215D5;
@@ -50,6 +55,17 @@ double number(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->pe
 int32_t board_ready(const sysInfo* si) {
   if (!si->instOn) return kMsgPowerOff;
   if (si->board_type == 6 && !si->focusLocked) return kMsgFocusLock;
+  return 0;
+}
+
+// The lateral calibrator's spherical distortion calibration: 0, or the message when it has none
+// that can be used.
+int32_t sdc_calibration(rt::Object* cal, acqSdcCal* out) {
+  const auto* c = cal->respondsTo(rt::sel<"sdcCalibration">)
+                      ? static_cast<const acqSdcCal*>(cal->perform(rt::sel<"sdcCalibration">).ptr())
+                      : nullptr;
+  if (!c || !c->valid) return kMsgSdcInvalid;
+  *out = *c;
   return 0;
 }
 
@@ -151,6 +167,23 @@ int32_t App2::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed
   return library(err);
 }
 
+int32_t App2::checkBeamAndDiffuserDisks(sysInfo* si) {
+  if (inst_has_beam_attenuator(si)) {
+    int attenuated = 0;
+    if (int e = can_beam_attenuated(si, &attenuated)) return errorNumToMessage(e);
+    if (attenuated) return errorNumToMessage(ERR_BEAM_ATTENUATOR);
+  }
+  if (inst_is_rqi_can(si) && checkDiffuserDiskSpeed() == 1) {
+    int e = can_wait_for_dd_at_speed(si, kDiskSpeedWaitMs);
+    // Only someone at the instrument can decide to measure with slow disks; a script stops.
+    if (e == ERR_CAN_DD_NOT_AT_SPEED && interactiveMode && !(quietFlag & 1) &&
+        data_prompts().decide(" Diffuser Disk is not at the desired speed. \n Do you want to continue? "))
+      e = 0;
+    if (e) return errorNumToMessage(e);
+  }
+  return 0;
+}
+
 App2* App2::acquireOptions(int32_t options) {
   // 1. Start: the settings record is made anew; a film map of an earlier measurement goes.
   acqParms& ap = *static_cast<acqParms*>(acqParmsPtr());
@@ -171,11 +204,29 @@ App2* App2::acquireOptions(int32_t options) {
   rt::Object* hw = instrHardwareIfAny();
   rt::Object* cal = calibrator();
   rt::Object* editor = maskEditor();
+  // The spherical distortion correction measures along the sphere: its calibration and the
+  // part's radius stand in for the lateral resolution.
+  const bool sdc = valueCellWithIdent("P_SPH_DISTORTION_CORRECTION") && stateOf(this, "P_SPH_DISTORTION_CORRECTION");
+  acqSdcCal sdcCal{};
+  const double partRadius = sdc ? numberOf(this, "P_PART_RADIUS") : 0;
+  double encZoomMag = 0;
+  rt::Object* encZoom = getRqiEncZoomMgr();
   if (!hw) msg = kMsgNoInstrument;
   else if (!hw->isKindOf(InterfHw::staticClass())) msg = kMsgUnknownInstrument;
   else if (!cal) msg = kMsgNoCalibrator;
-  else if (number(cal, rt::sel<"resolution">) == 0 && answers(this, rt::sel<"lateralCalRequired">)) msg = kMsgLateralCal;
-  else if (number(cal, rt::sel<"obliquity">) == 0) msg = kMsgNoObjective;
+  else if (sdc && !(msg = sdc_calibration(cal, &sdcCal)) && !(partRadius > 0)) msg = kMsgSdcRadius;
+  else if (!sdc && number(cal, rt::sel<"resolution">) == 0 && answers(this, rt::sel<"lateralCalRequired">))
+    msg = kMsgLateralCal;
+  auto readZoom = [&]() -> int32_t {
+    if (!encZoom || !encZoom->respondsTo(rt::sel<"getRqiEncZoomCurMag:">)) return 0;
+    const int e = int(encZoom->perform(rt::sel<"getRqiEncZoomCurMag:">, rt::Value::record(&encZoomMag, 0)).integer());
+    return e ? errorNumToMessage(e) : 0;
+  };
+  if (msg) {
+    // refused above
+  } else if (int32_t m = readZoom()) {
+    msg = m;
+  } else if (number(cal, rt::sel<"obliquity">) == 0) msg = kMsgNoObjective;
   else if (answers(this, rt::sel<"acqMaskRequired">) && !editor) msg = kMsgNoMaskEditor;
   else if (answers(this, rt::sel<"acqMaskRequired">) && !answers(editor, rt::sel<"acqMaskDefined">)) msg = kMsgAcqMaskRequired;
   else if (answers(this, rt::sel<"tstRefMasksRequired">) && !editor) msg = kMsgNoMaskEditor;
@@ -200,6 +251,7 @@ App2* App2::acquireOptions(int32_t options) {
       m->free();
     }
   }
+  if (!msg && si) msg = checkBeamAndDiffuserDisks(si);
   const bool early = msg != 0;
 
   // 10 to 14: the data-needed flags, the camera, the preparation and one acquisition, into maps
@@ -222,6 +274,13 @@ App2* App2::acquireOptions(int32_t options) {
     }
     setPhaseContextNotify(0);
     msg = prepareAcquisition(&ap, &ac, &prepared, &text);
+    ap.enc_zoom_mag = encZoomMag;
+    if (sdc) {
+      ap.sdc = 1;
+      ap.sdc_cal = sdcCal;
+      ap.sdc_part_radius = partRadius;
+      ap.lateral_res = 0;
+    }
   }
   if (!early && !msg) {
     const windowInfo maxWindow{0, 0, int16_t(camera().width), int16_t(camera().height)};
