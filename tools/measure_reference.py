@@ -32,6 +32,10 @@ pupil FILE: width, height, a flag, then float64 centre x and y (window pixels; n
   flag, a least-squares plane is taken from both maps and the program's may be of either sign.
   Prints the largest difference (counts), the number of points whose validity differs, s' and the
   length per pixel 2 radius asin(s') / D.
+wrapped FILE TRUTH COUNTS: a saved data file of wrapped phase (COUNTS a fringe) and the true
+  surface phase (width, height, float64 radians of the camera's points); prints the largest
+  circular difference (radians) left after the mean circular offset, and the number of valid
+  points.
 File layout (surface, average, frame, modulation, profile, pupil): int32 header words, then the arrays, all little-endian.
 """
 import struct
@@ -171,7 +175,9 @@ HEADER = [
     ('sign', 232, '>h'), ('camera_width', 234, '>h'), ('camera_height', 236, '>h'), ('sys_type', 238, '>h'),
     ('sys_board', 240, '>h'), ('sys_serial', 242, '>h'), ('obj_name', 246, '12s'), ('part_name', 258, '40s'),
     ('phase_avg_cnt', 300, '>h'), ('part_ser_num', 320, '40s'), ('rem_tilt_bias', 364, '>h'),
-    ('max_area', 368, '>i'), ('wrapped', 374, '>h'), ('wavelength_in_1', 386, '>f'), ('wavelen_select', 398, '8s'),
+    ('max_area', 368, '>i'), ('wrapped', 374, '>h'), ('wavelength_in_2', 380, '>f'), ('wavelength_fold', 384, '>h'),
+    ('wavelength_in_1', 386, '>f'), ('wavelength_in_3', 390, '>f'), ('wavelength_in_4', 394, '>f'),
+    ('wavelen_select', 398, '8s'),
     ('pixel_width', 486, '>f'), ('light_level_pct', 498, '>f'), ('coherence_mode', 530, '<h'),
     ('min_mod_pct', 710, '<f'), ('mod_full_scale', 714, '<i'), ('ring_spot_mode', 718, '<h'),
     ('sys_serial2', 798, '<i'), ('awm_valid', 1218, '<i'), ('awm_vacuum_wavelength', 1222, '<f'),
@@ -192,6 +198,21 @@ def header(path):
             v = '%.9g' % v
         print('%s=%s' % (name, v))
     print('file_size=%d' % len(raw))
+
+
+def wrapped(path, truth_path, counts):
+    raw = open(path, 'rb').read()
+    size, = struct.unpack_from('>i', raw, 6)
+    ac, = struct.unpack_from('>i', raw, 60)
+    x0, y0, w, h = struct.unpack_from('>hhhh', raw, 64)
+    m = np.frombuffer(raw, '>i4', w * h, size + ac).reshape(h, w)
+    t = open(truth_path, 'rb').read()
+    tw, th = np.frombuffer(t[:8], '<i4')
+    truth = np.frombuffer(t[8:], '<f8').reshape(th, tw)[y0:y0 + h, x0:x0 + w]
+    valid = m < NO_DATA
+    z = np.exp(1j * (m[valid] * 2 * np.pi / float(counts) - truth[valid]))
+    offset = np.angle(z.mean())
+    print(np.abs(np.angle(z * np.exp(-1j * offset))).max(), valid.sum())
 
 
 def pupil_value(m, x, y):
@@ -266,4 +287,5 @@ def pupil(path):
 
 if __name__ == '__main__':
     {'surface': surface, 'average': average, 'header': header, 'frame': frame,
-     'modulation': modulation, 'profile': profile, 'pupil': pupil}[sys.argv[1]](*sys.argv[2:])
+     'modulation': modulation, 'profile': profile, 'pupil': pupil,
+     'wrapped': wrapped}[sys.argv[1]](*sys.argv[2:])

@@ -38,19 +38,6 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Runs in a fresh directory and comes back.
-struct InDir {
-  InDir() : old(getcwd(nullptr, 0)) { EXPECT_EQ(chdir(dir.path().c_str()), 0); }
-  ~InDir() {
-    EXPECT_EQ(chdir(old), 0);
-    free(old);
-  }
-  InDir(const InDir&) = delete;
-  InDir& operator=(const InDir&) = delete;
-  TempDir dir;
-  char* old;
-};
-
 struct Map {
   Map() {
     dm.window = {0, 0, 8, 4};
@@ -78,7 +65,7 @@ bool answer(const char* caption, const char* dflt, int, bool, std::string* out) 
 }  // namespace
 
 TEST(DebugFiles, ConvertedMapsTakeTheLettersAToZAndRoundAgain) {
-  InDir here;
+  InTempDir here;
   RecordingHost host;  // the box's reading time is not waited
   App2* app = rt::make<App2>();
   auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
@@ -125,7 +112,7 @@ TEST(DebugFiles, ConvertedMapsTakeTheLettersAToZAndRoundAgain) {
 }
 
 TEST(DebugFiles, TheDebugNamePromptAndItsAnswers) {
-  InDir here;
+  InTempDir here;
   RecordingHost host;
   const DataPrompts prompts{nullptr, &answer};
   const DataPrompts old = set_data_prompts(&prompts);

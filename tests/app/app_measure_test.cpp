@@ -438,10 +438,7 @@ namespace {
 
 // The header fields of a saved file as an outside reader (Python's struct, at the offsets and
 // byte orders of the header table) sees them.
-std::map<std::string, std::string> saved_header(App2* app, const std::string& path) {
-  swinfo sw{};
-  sw.type = 1;
-  EXPECT_EQ(df_write_data_file(path.c_str(), &sw, app->dfattrPtr(), nullptr, &app->map()), 0);
+std::map<std::string, std::string> header_fields(const std::string& path) {
   std::map<std::string, std::string> fields;
   std::string out = python("header", path);
   size_t at = 0;
@@ -452,6 +449,13 @@ std::map<std::string, std::string> saved_header(App2* app, const std::string& pa
     at = end == std::string::npos ? out.size() : end + 1;
   }
   return fields;
+}
+
+std::map<std::string, std::string> saved_header(App2* app, const std::string& path) {
+  swinfo sw{};
+  sw.type = 1;
+  EXPECT_EQ(df_write_data_file(path.c_str(), &sw, app->dfattrPtr(), nullptr, &app->map()), 0);
+  return header_fields(path);
 }
 
 double as_number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
@@ -2317,4 +2321,87 @@ TEST(Measure, SphericalDistortionCorrectionSpreadsTheMapAlongTheArc) {
   EXPECT_NEAR(ap->sdc_part_na, sine, 1e-12);
   EXPECT_NEAR(r.app->lateralRes(), perPixel, 1e-15);
   EXPECT_GT(perPixel, 0);
+}
+
+namespace {
+
+// The converted-phase files a directory holds, by name.
+std::vector<std::string> cv_files(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const std::string& n : dir.entries())
+    if (n.find("cv") == 1) names.push_back(n);
+  return names;
+}
+}  // namespace
+
+// Diagnostic option 0x100000: the wrapped phase of each wavelength is written under the next
+// letter, read back by an outside reader as the world's surface phase wrapped at that wavelength,
+// with the measurement's header marked wrapped at that wavelength and without its wavelength
+// list; the second wavelength's letter follows the first's.
+TEST(Measure, ConvertedPhaseFilesHoldTheWrappedPhaseOfEachWavelength) {
+  CapturePrintf cap;
+  const double l1 = 632.8e-9, l2 = 600e-9;
+  char letter = 0;
+  for (int waves : {1, 2}) {
+    SCOPED_TRACE(waves);
+    InTempDir here;
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    FilterHost host;
+    host.world = &r.world;
+    const int32_t interactive = interactiveMode;
+    interactiveMode = 1;
+    if (waves == 2) {
+      r.text("P_WAVELEN_SELECT", "1,2");
+      r.num("P_WAVE_IN_1", l1);
+      r.num("P_SEC_WAVE_IN", l2);
+    }
+    startupSettings.diagnosticOptions = 0x100000;
+    r.app->measure();
+    interactiveMode = interactive;
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+    const std::vector<std::string> files = cv_files(here.dir);
+    ASSERT_EQ(files.size(), size_t(waves)) << cap.text();
+    if (letter) EXPECT_EQ(files[0][0], letter == 'Z' ? 'A' : letter + 1);
+    letter = files[0][0];
+    if (waves == 1) {
+      EXPECT_EQ(files[0], std::string(1, letter) + "cv.dat");
+      EXPECT_NE(cap.text().find("Saving converted phase data to file " + files[0] + "\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(files, (std::vector<std::string>{std::string(1, letter) + "cv1.dat", std::string(1, letter) + "cv2.dat"}));
+      EXPECT_NE(cap.text().find("Saving converted phase data to files " + files[0] + " and " + files[1] + "\n"),
+                std::string::npos);
+    }
+    for (int k = 0; k < waves; ++k) {
+      const double wave = waves == 1 ? r.world.wavelength : k == 0 ? l1 : l2;
+      r.world.wavelength = wave;
+      const int w = r.si->acqWidth, h = r.si->acqHeight;
+      std::vector<double> truth(size_t(w) * h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) truth[size_t(y) * w + x] = r.world.surface_phase(x, y, w, h);
+      const std::string tp = here.dir / "truth.bin";
+      FILE* f = std::fopen(tp.c_str(), "wb");
+      const int32_t head[2] = {w, h};
+      put(f, head, sizeof head);
+      put(f, truth.data(), truth.size() * sizeof(double));
+      std::fclose(f);
+      const std::string path = here.dir / files[k];
+      double worst = -1;
+      long long valid = 0;
+      ASSERT_EQ(std::sscanf(python("wrapped", path + " " + tp + " 4096").c_str(), "%lf %lld", &worst, &valid), 2);
+      EXPECT_GT(valid, int64_t(w) * h * 9 / 10);
+      EXPECT_LT(worst, 0.05) << files[k];
+      auto cv = header_fields(path);
+      auto own = saved_header(r.app, here.dir / "own.dat");
+      EXPECT_EQ(cv["wrapped"], "1");
+      EXPECT_EQ(own["wrapped"], "0");
+      EXPECT_NEAR(as_number(cv["wavelength_in"]), wave, wave * 1e-6);
+      for (const char* field : {"wavelength_fold", "wavelength_in_1", "wavelength_in_2", "wavelength_in_3", "wavelength_in_4"})
+        EXPECT_EQ(as_number(cv[field]), 0) << field;
+      EXPECT_EQ(cv["wavelen_select"], "0:");
+      if (waves == 2) EXPECT_NE(own["wavelen_select"], "0:");
+      for (const char* field : {"comment", "lateral_res", "intf_scale_factor", "time_stamp", "phase_res", "camera_width"})
+        EXPECT_EQ(cv[field], own[field]) << field;
+    }
+  }
 }

@@ -55,3 +55,17 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// A temporary directory that is the working directory while it lives; the earlier one comes back
+// before the directory goes.
+struct InTempDir {
+  InTempDir() : old(getcwd(nullptr, 0)) { EXPECT_EQ(chdir(dir.path().c_str()), 0); }
+  ~InTempDir() {
+    EXPECT_EQ(chdir(old), 0);
+    free(old);
+  }
+  InTempDir(const InTempDir&) = delete;
+  InTempDir& operator=(const InTempDir&) = delete;
+  TempDir dir;
+  char* old;
+};

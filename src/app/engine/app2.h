@@ -474,6 +474,10 @@ class App2 : public App {
   // shown, never passed to the caller.
   App2* saveCvData(void* map, int32_t c);
   App2* saveDebugDataDescr(void* map, const char* descr);
+  // The wrapped maps of the measurement just made, one per wavelength, under the next rolling
+  // letter with the application's data-file attributes; the window saying so stays up a second
+  // unless the run is quiet. Empty, or the text of the failure to show.
+  std::string saveConvertedPhaseFiles(datamat* cv1, datamat* cv2);
   // The held map (null when none) and its attributes.
   datamat* sysErrMat();
   // The held map's record itself, empty (no matrix) until a file was read.

@@ -11,6 +11,8 @@
 #include "app/busy_box.h"
 #include "app/data_prompts.h"
 #include "core/errors.h"
+#include "core/hooks.h"
+#include "core/map/matrix_arith.h"
 #include "core/text/string_util.h"
 #include "files/data_file/data_file.h"
 #include "instrument/acquisition/acq_parms.h"
@@ -27,7 +29,8 @@ char next_cv_letter() { return g_cv_letter = g_cv_letter >= 'Z' ? 'A' : char(g_c
 // An information box kept on view at least `seconds` after it appeared when the write went well.
 class ReadableBox {
  public:
-  explicit ReadableBox(const std::string& text) : box_(show_busy_box(text)), shown_(std::chrono::steady_clock::now()) {}
+  explicit ReadableBox(const std::string& text, bool show = true)
+      : box_(show ? show_busy_box(text) : nullptr), shown_(std::chrono::steady_clock::now()) {}
   ~ReadableBox() { remove_busy_box(box_); }
   ReadableBox(const ReadableBox&) = delete;
   ReadableBox& operator=(const ReadableBox&) = delete;
@@ -73,6 +76,53 @@ App2* App2::saveCvData(void* map, int32_t c) {
   }
   std::fflush(stdout);
   return this;
+}
+
+std::string App2::saveConvertedPhaseFiles(datamat* cv1, datamat* cv2) {
+  const acqParms& ap = acqParms_;
+  const bool two = ap.n_wavelengths == 2 && cv2 && cv2->matrix;
+  char name1[16], name2[16] = "", text[96];
+  const char l = next_cv_letter();
+  if (two) {
+    std::snprintf(name1, sizeof name1, "%ccv1.dat", l);
+    std::snprintf(name2, sizeof name2, "%ccv2.dat", l);
+    std::snprintf(text, sizeof text, "Saving converted phase data to files %s and %s", name1, name2);
+  } else {
+    std::snprintf(name1, sizeof name1, "%ccv.dat", l);
+    std::snprintf(text, sizeof text, "Saving converted phase data to file %s", name1);
+  }
+  tb_printf("%s\n", text);
+  char shown[160];
+  std::snprintf(shown, sizeof shown, "Diagnostic option 0x%x:\n%s", 0x100000u, text);
+  ReadableBox box(shown, !(quietFlag & 1));
+  // The wrapped maps of one wavelength each, under the measurement's own attributes.
+  dfAttr attr = *dfattrPtr();
+  attr.wrapped = 1;
+  attr.wavelength_fold = 0;
+  attr.wavelength_in_1 = attr.wavelength_in_2 = attr.wavelength_in_3 = attr.wavelength_in_4 = 0;
+  std::memset(attr.wavelen_select, 0, sizeof attr.wavelen_select);
+  auto wave = [&ap](int k) { return ap.wavelen_sel[k] >= 0 && ap.wavelen_sel[k] < 5 ? ap.wavelength_in[ap.wavelen_sel[k]] : 0.0f; };
+  attr.wavelength_in = wave(0);
+  const swinfo sw = softwareRecord();
+  int err = df_write_data_file(name1, &sw, &attr, nullptr, cv1);
+  if (!err && two) {
+    // The second map holds the beat of the two; the first added back gives the second wavelength's
+    // own wrapped phase.
+    err = mt_add_into(cv1, cv2);
+    attr.wavelength_in = wave(1);
+    if (!err) err = df_write_data_file(name2, &sw, &attr, nullptr, cv2);
+  }
+  std::string failed;
+  if (err) {
+    tb_print_err(err);
+    char buf[160];
+    std::snprintf(buf, sizeof buf, " Error saving converted phase data: %s ", tb_err_name(err));
+    failed = buf;
+  } else {
+    box.keepFor(1.0);
+  }
+  std::fflush(stdout);
+  return failed;
 }
 
 App2* App2::saveDebugDataDescr(void* map, const char* descr) {

@@ -44,7 +44,7 @@ constexpr int32_t kMsgNoInstrument = 781, kMsgUnknownInstrument = 1141, kMsgNoCa
                   kMsgSdcRadius = 1037;
 // How long the diffuser disks may take to reach their speed before a measurement.
 constexpr uint16_t kDiskSpeedWaitMs = 10000;
-constexpr uint32_t kDiagSynthetic = 0x800;
+constexpr uint32_t kDiagSynthetic = 0x800, kDiagConvertedPhase = 0x100000;
 // The zoom node whose door and position are checked before measuring.
 constexpr int32_t kLensCodedZoom = 0x267215D5;
 
@@ -359,6 +359,15 @@ App2* App2::acquireOptions(int32_t options) {
       setTimeStamp(u_time_sec());
       setAttrCellsFromAcq(&ac, si, prepared.ringMode);
       setDfAttrFromAcq(dfattrPtr(), &ap, &ac, si, prepared.ringMode);
+      // 16. Converted-phase files on request; failing to write them is told, the measurement
+      // stays good.
+      if (ap.phase_processing && (startupSettings.diagnosticOptions & kDiagConvertedPhase) && cv1.matrix) {
+        const std::string failed = saveConvertedPhaseFiles(&cv1, &cv2);
+        if (!failed.empty()) {
+          errorNum(-1);
+          errorMessageSTR(failed.c_str());
+        }
+      }
     }
   }
 
