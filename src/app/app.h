@@ -464,6 +464,14 @@ class App : public DataSet {
   int32_t checkDiffuserDiskSpeed();
   // "Intens Avgs:" enabled except in the Phase and Snap Fringe acquisition modes.
   App* setIntensAvgCtrlStatus();
+  // "Manual Shutter:" enabled in Snap Fringe mode (or with the diagnostic option) on the
+  // instruments whose camera has a manual shutter; elsewhere the shutter is opened wide (100).
+  App* setManualShutterStatus();
+  // The frame stream averaged Snap Fringe frames come through: sized for the averaging count in
+  // that mode, freed in any other.
+  App* resizeFbmatStream();
+  // The stream, while it holds frames' room; else null.
+  fbmat* heldFrameStream();
   // Whether the focus zero is set (1) and the tilt zero the tilt axes return to after a pattern
   // measurement with auto tilt (HUGE_VAL: none).
   int32_t focusZeroSet() const { return focusZeroSet_; }
@@ -759,6 +767,9 @@ class App : public DataSet {
   int32_t getCameraPixelUndersample();
   int32_t getCameraFrameUndersample();
   double getCameraFrameRate();
+  // The camera gain cell's key (1, 2 or 4) to the acquisition device, on the cameras that have
+  // a gain; the others ignore the cell.
+  App* updateCameraGain();
   // The pixel size of data whose attributes carry none, by system type and image height.
   static float attrPixelSize(int32_t sysType, int32_t height);
   // The factor by which an undersampled input mode of a camera type enlarges its pixels.
@@ -960,6 +971,14 @@ class App : public DataSet {
   int32_t liveData_ = 0;
   int32_t liveDispEvent_ = 0;
   rt::Object* snapCalMeasCells_[6]{};
+  // Owns its buffer, released with the application.
+  struct FrameStream {
+    fbmat f{};
+    FrameStream() = default;
+    FrameStream(const FrameStream&) = delete;
+    FrameStream& operator=(const FrameStream&) = delete;
+    ~FrameStream();
+  } frameStream_;
   rt::Object* snapCalTiltAngleCells_[6]{};
   rt::Object* snapCalTiltMagCells_[6]{};
   // Made by newApp and released by releaseBuilt.

@@ -8,6 +8,7 @@
 #include "app/app_cell_values.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
+#include "instrument/frame_grabber.h"
 #include "views/params/sel_pc.h"
 
 namespace {
@@ -25,6 +26,19 @@ App* App::setUserCameraParams() {
   camera_.height = int32_t(app_cells::numberOf(this, "P_CAMERA_SIZE_Y"));
   if (!(app_cells::keyOf(this, "P_GEN_COORD_SYS") == 1 && dataValid()))
     camera_.pixelHeight = camera_.pixelWidth = float(2 * 1.1e-5);
+  return this;
+}
+
+App* App::updateCameraGain() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (!si) return this;
+  switch (si->cameraType) {
+    case 19: case 20: case 23: case 26: case 27:
+      (void)pl_set_gain(si, app_cells::keyOf(this, "P_CAMERA_GAIN"));  // a refusal is logged there
+      break;
+    default:
+      break;
+  }
   return this;
 }
 

@@ -1,11 +1,14 @@
 // The align/view and ring/spot switches of the instruments that have them, kept in step with the
-// application's two mode controls whichever side changes, and the diffuser-disk check. The
-// instrument side is the RQI board's registers or the CAN nodes.
+// application's two mode controls whichever side changes, the diffuser-disk check, the manual
+// shutter's state and the Snap Fringe frame stream. The instrument side is the RQI board's
+// registers or the CAN nodes.
+#include <algorithm>
 #include <cstring>
 
 #include "app/app.h"
 #include "app/app_cell_values.h"
 #include "core/errors.h"
+#include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
@@ -18,6 +21,7 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/motion/motion.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
 #include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -196,3 +200,52 @@ App* App::setIntensAvgCtrlStatus() {
   else count->disable();
   return this;
 }
+
+// Only the instruments of system types 23 and 26 let the user set the shutter, and only in Snap
+// Fringe mode unless the diagnostic option allows it: elsewhere the camera takes whole frames.
+App* App::setManualShutterStatus() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  ParamCell* c = cellWithIdent("P_MANUAL_SHUTTER");
+  if (!si || !c || !c->isKindOf(NumPC::staticClass())) return this;
+  if ((si->system_type != 23 && si->system_type != 26) || si->cameraType == 12) return this;
+  constexpr uint32_t kEnableManualShutter = 0x40000000;
+  constexpr int32_t kSnapFringe = 8;
+  auto* cell = static_cast<NumPC*>(c);
+  const bool allowed = app_cells::keyOf(this, "P_ACQUISITION_MODE") == kSnapFringe ||
+                       (startupSettings.diagnosticOptions & kEnableManualShutter) != 0;
+  if (allowed && camera_has_manual_shutter(si)) {
+    cell->enable();
+  } else {
+    (void)fg_set_manual_shutter(si, 100);
+    cell->disable();
+  }
+  return this;
+}
+
+// Averaged Snap Fringe frames are grabbed in the viewing mode's pixels over the measuring mode's
+// undersampled window; one frame needs no stream, and any other mode gives its memory back.
+App* App::resizeFbmatStream() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  fbmat& f = frameStream_.f;
+  constexpr int32_t kSnapFringe = 8;
+  int err = 0;
+  if (app_cells::keyOf(this, "P_ACQUISITION_MODE") == kSnapFringe && si && si->frameGrabberType != 0) {
+    const int32_t n = int32_t(app_cells::numberOf(this, "P_PHASE_AVG_CNT"));
+    if (n >= 2) {
+      const int view = si->liveModeSlot >= 0 && si->liveModeSlot < 6 ? si->liveModeSlot : 0;
+      const int meas = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
+      const int under = std::max<int>(1, si->acqSubsample);
+      f.elem_size = si->modeParams[6 + view];
+      f.elem_res = si->modeParams[12 + view];
+      const windowInfo w{0, 0, int16_t(si->modeSizes[meas][0] / under), int16_t(si->modeSizes[meas][1] / under)};
+      err = dm_resize_fbmat(&f, &w, n, 0);
+    }
+  } else if (f.matrix || f.blocks) {
+    dm_free_fbmat(&f);
+  }
+  return err ? tberrNum(err) : this;
+}
+
+fbmat* App::heldFrameStream() { return frameStream_.f.matrix || frameStream_.f.blocks ? &frameStream_.f : nullptr; }
+
+App::FrameStream::~FrameStream() { dm_free_fbmat(&f); }

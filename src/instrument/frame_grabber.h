@@ -37,6 +37,10 @@ int pl_set_trig(sysInfo* si, double mode);
 int fg_set_trig(sysInfo* si, int trigger);
 // The camera's manual-shutter range in its own units (100..100 where it has none).
 void fg_get_shutter_range(const sysInfo* si, double* minimum, double* maximum);
+// Sets the manual shutter, clamped to that range; for the cameras that count in microseconds of
+// the frame period the value is a percentage of the period. ERR_INVALID_PARAM on a camera without
+// a manual shutter.
+int fg_set_manual_shutter(sysInfo* si, double value);
 int pl_interlaced(sysInfo* si);
 int pl_input_inverted(sysInfo* si);
 bool pl_display_portrait(const sysInfo* si);

@@ -120,6 +120,18 @@ void fg_get_shutter_range(const sysInfo* si, double* minimum, double* maximum) {
   *maximum = std::min(81900.0, 0.9825 * 1e6 / rate);
 }
 
+int fg_set_manual_shutter(sysInfo* si, double value) {
+  const int type = si->cameraType;
+  if (type < 15 || type > 32 || type == 16 || type == 17 || type == 18 || type == 29) return ERR_INVALID_PARAM;
+  if (type == 15 || type == 21 || type == 22 || type == 25) {
+    double rate = 0;
+    if (acq_library() && query_mode("DATA RATE", &rate) && rate > 0) value = value * (1e6 / rate) / 100;
+  }
+  double lo = 0, hi = 0;
+  fg_get_shutter_range(si, &lo, &hi);
+  return pl_set_shutter(si, std::clamp(value, lo, hi));
+}
+
 int pl_interlaced(sysInfo*) {
   double v = 0;
   if (!acq_library() || !query_mode("DATA INTERLACE", &v)) {

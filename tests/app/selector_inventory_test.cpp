@@ -23,18 +23,17 @@ struct Row {
 
 // The selectors still unanswered, by the feature that brings them.
 constexpr Row kUnanswered[] = {
-    {"resizeFbmatStream", "acquisition mode"},
-    {"setShutterSpeed", "camera mode, shutter and gain"},
-    {"saveShutterSpeed", "camera mode, shutter and gain"},
-    {"setShutterSpeedSelections", "camera mode, shutter and gain"},
-    {"setManualShutter", "camera mode, shutter and gain"},
-    {"setManualShutterRange", "camera mode, shutter and gain"},
-    {"setManualShutterStatus", "camera mode, shutter and gain"},
-    {"updateCameraGain", "camera mode, shutter and gain"},
-    {"checkSubNyquistSettings", "camera mode, shutter and gain"},
-    {"userLoadSwli", "white-light scans"},
-    {"userSaveSwli", "white-light scans"},
-    {"userResetSwliMemory", "white-light scans"},
+    // Sent only by the plain application class, whose cells and buttons name operations of the
+    // measurement engine's class.
+    {"setShutterSpeed", "measurement engine"},
+    {"saveShutterSpeed", "measurement engine"},
+    {"setShutterSpeedSelections", "measurement engine"},
+    {"setManualShutter", "measurement engine"},
+    {"setManualShutterRange", "measurement engine"},
+    {"checkSubNyquistSettings", "measurement engine"},
+    {"userLoadSwli", "measurement engine"},
+    {"userSaveSwli", "measurement engine"},
+    {"userResetSwliMemory", "measurement engine"},
     {"userRemote", "remote sessions"},
 };
 

@@ -333,8 +333,8 @@ class App2 : public App {
   // The settings of the last single-frame processing.
   const efiParams& efiParms() const { return efiParms_; }
   double efiHeightPerCount() const { return efiHeightPerCount_; }
-  // The frame stream averaged single frames come through; none in this application.
-  virtual fbmat* frameStream() { return nullptr; }
+  // The frame stream averaged single frames come through, once sized for them.
+  virtual fbmat* frameStream() { return heldFrameStream(); }
 
   // ---- centring the pole tips (app2_auto_center.cpp): the command builds the records and runs
   // the procedure, which brings the brightest region of the size the application names onto the
