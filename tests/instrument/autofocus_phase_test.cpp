@@ -43,6 +43,8 @@ struct RunCase {
   int result;
   double first_z = 0;  // uin: the first position the coarse search names (0: not checked)
   double depth_um = 25;  // the simulated depth of focus, also the search's
+  int lost_repeats = 0;  // grabs in a row that lose their third frame
+  double light = 1;      // the part's light (4: every fringe clipped at full scale)
 };
 
 class PhaseRun : public testing::TestWithParam<RunCase> {};
@@ -57,6 +59,11 @@ TEST_P(PhaseRun, EndsFocusedAndLevelOrWhereItBegan) {
   ASSERT_EQ(p.result, 0) << cap.text();
   AfRig& rig = p.rig;
   rig.world.b = c.b;
+  rig.world.light = c.light;
+  if (c.lost_repeats) {
+    rig.acq.sim.control("lost_repeats", c.lost_repeats);
+    rig.acq.sim.control("lost_frame", 2);
+  }
   rig.world.focus_scene.depth = c.depth_um * 1e-6;
   rig.focus_at(c.defocus);
   p.tilt_by(c.roll, c.pitch);
@@ -94,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{"zigzag_below", -700, -0.02, 0.03, 790, 80, 20, 0.5, 0, 0, 157.5, 8},
                     RunCase{"fringe_frequency_first", 300, 0.08, 0.0, 700, 80, 47, 0.5, 1, 0},
                     RunCase{"no_fringes", 300, 0.02, 0.02, 700, 0, 20, 0.5, 1, ERR_AUTO_FOCUS_FAILED},
-                    RunCase{"tilt_beyond_max", 300, 0.05, 0.0, 700, 80, 20, 0.03, 1, ERR_AUTO_TILT_FAILED}),
+                    RunCase{"tilt_beyond_max", 300, 0.05, 0.0, 700, 80, 20, 0.03, 1, ERR_AUTO_TILT_FAILED},
+                    RunCase{"frames_lost", 300, 0.02, 0.02, 700, 80, 20, 0.5, 1, ERR_LOST_FRAME, 0, 25, 1000},
+                    RunCase{"saturated", 300, 0.02, 0.02, 700, 80, 20, 0.5, 1, ERR_AUTO_FOCUS_FAILED, 0, 25, 0, 4}),
     [](const testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
 
 // Neither focus nor tilt: nothing moves and nothing is acquired.
