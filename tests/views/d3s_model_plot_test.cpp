@@ -17,6 +17,10 @@
 
 #include "core/records.h"
 #include "plots/vq/vq_library.h"
+#include "results/units/height_cvtrs.h"
+#include "results/units/un_cvtr.h"
+#include "results/units/units.h"
+#include "results/units/units_mgr.h"
 #include "runtime/ascii_filer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/child_window_layer.h"
@@ -464,6 +468,34 @@ TEST_F(ModelPlot, TheAxesCountYFromTheBottomOfTheCameraFrame) {
     EXPECT_LE(std::strlen(text), 9u) << text;
     EXPECT_NEAR(std::strtod(text, nullptr), value, 0.5) << text;
   }
+}
+
+// Heights asked for in waves with no wavelength to convert by stay in the internal unit: the bar
+// is labelled with the internal values and that unit's abbreviation.
+TEST_F(ModelPlot, AHeightUnitWithoutAFiniteFactorKeepsTheInternalOne) {
+  std::vector<int32_t> v(100);
+  for (int i = 0; i < 100; ++i) v[size_t(i)] = i;
+  source(10, 10, v, 99, 0);
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  UnCvtr* height = rt::make<HtUnCvtr>();
+  ASSERT_EQ(height->convertFromTo(1.0, 17, 23), HUGE_VAL) << "micrometres to waves needs a wavelength";
+  D3SModelPlotDC* c = D3SModelPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, height);
+  c->dataSource(src_);
+  c->process();
+  cell_ = c;
+  cfg_ = static_cast<PlotVwCfg*>(Config::createInterfaceFor(c->configClass(), c, nullptr));
+  auto* cfg = static_cast<D3SModelPlotVwCfg*>(cfg_);
+  auto* zUnits = static_cast<UnitsMgr*>(cfg->zUnitsMgr());
+  ASSERT_TRUE(zUnits && zUnits->currentUnits(23)) << "heights asked for in waves";
+  cfg->scalesShown(1)->colorFit(0);
+  auto* view = static_cast<D3SModelPlotVw*>(viewOf(cfg));
+  view->show();
+  view->draw();
+  EXPECT_STREQ(view->zLabel(), Units::abbrevSTR(17)) << "the internal unit's abbreviation";
+  const std::string bar = rec_.first("vqSetScalarBarLabels");
+  EXPECT_NE(bar.find("99"), std::string::npos) << bar;
+  drop();
+  for (UnCvtr* u : {length, height}) u->free();
 }
 
 }  // namespace
