@@ -21,8 +21,9 @@ the program and the simulator agree by construction:
   sim_nova.ini  the simulated Nova controller's port, firmware revision, stored configuration and
                 axes (only with a Nova [motion] device), which the sim_board tool serves
   sim_regbus.ini  the simulated register bus's boards: the Tarn instrument board at unit 0 and its
-                knobs (only with a Tarn board); the bus reads it from the configuration folder
-                (TB_CONFIG_DIR) at its first open
+                knobs (with a Tarn board), a QEDMI position instrument at the unit its device
+                text ends in (with a QEDMI [posinstr]); the bus reads it from the configuration
+                folder (TB_CONFIG_DIR) at its first open
   sim_awm.ini     the simulated wavelength meter's settings: the room's air and the meter's knobs
                   (only with [awm]); the meter reads it from the configuration folder (TB_CONFIG_DIR)
 
@@ -177,6 +178,15 @@ def qedmi_text(qedmi):
         if qedmi.get(key):
             lines.append("%s %s" % (word, qedmi[key]))
     return "\n".join(lines) + "\n"
+
+
+def qedmi_bus_unit(pos):
+    """The register-bus unit of a QEDMI position instrument: the digits its device text ends in."""
+    if not pos or pos["kind"].upper() != "QEDMI":
+        return None
+    device = pos["device"]
+    digits = device[len(device.rstrip("0123456789")):]
+    return int(digits) if digits else None
 
 
 def posinstr_line(pos):
@@ -460,11 +470,15 @@ def main(argv):
         with open(os.path.join(a.outdir, "DuVud.ini"), "w") as f:
             f.write("; The simulated acquisition library's knobs (written by make_scenario.py).\n[Simulation]\n")
             f.write("".join("%s = %s\n" % kv for kv in knobs))
-    if int(ident["board_type"]) == TARN_BOARD:
-        tarn = dict(cp["tarn"]) if cp.has_section("tarn") else {}
+    qedmi_unit = qedmi_bus_unit(pos)
+    if int(ident["board_type"]) == TARN_BOARD or qedmi_unit is not None:
         with open(os.path.join(a.outdir, "sim_regbus.ini"), "w") as f:
-            f.write("; The simulated register bus's boards (written by make_scenario.py).\n[tarn 0]\n")
-            f.write("".join("%s = %d\n" % (k, int(v, 0)) for k, v in tarn.items()))
+            f.write("; The simulated register bus's boards (written by make_scenario.py).\n")
+            if int(ident["board_type"]) == TARN_BOARD:
+                tarn = dict(cp["tarn"]) if cp.has_section("tarn") else {}
+                f.write("[tarn 0]\n" + "".join("%s = %d\n" % (k, int(v, 0)) for k, v in tarn.items()))
+            if qedmi_unit is not None:
+                f.write("[qedmi %d]\n" % qedmi_unit)
     if cp.has_section("rqi"):
         write_rqi(dict(cp["rqi"]), a.outdir)
     if int(ident["board_type"]) in LINK_BOARDS:

@@ -76,6 +76,11 @@ TEST(GeneratedInstrumentsInTheProgram, SwitchOnAtStartAndOffAtTheEnd) {
        {"Motion Controller Firmware version: major = 3\tminor = 2\n", "Closing motion controller\n"}},
       {"nova_stage.ini", "simnova.1", 100015, "sim_nova.ini", "COM7", false,
        {"Motion Controller Firmware version: major = 2\tminor = 3\n", "Closing motion controller\n"}},
+      // The focus, homed first by the start-up's homing, takes its zero from the QEDMI board; the
+      // other axes are homed only when that succeeded.
+      {"qedmi_nova.ini", "simqedmi.1", 65016, "sim_nova.ini", "COM7", true,
+       {"Z Axis not homed.\n", "QEDMI configuration file \"", "qedmi.cfg\"\r\n", "Finding all home positions.",
+        "Closing motion controller\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
