@@ -498,4 +498,16 @@ TEST_F(ModelPlot, AHeightUnitWithoutAFiniteFactorKeepsTheInternalOne) {
   for (UnCvtr* u : {length, height}) u->free();
 }
 
+// The cell's own height abbreviation titles the bar, cut to the 9 characters of a label.
+TEST_F(ModelPlot, TheBarsTitleIsTheCellsAbbreviationCutToNineCharacters) {
+  D3SModelPlotVwCfg* c = config(4, 4, std::vector<int32_t>(16, 1), 1, 0);
+  c->scalesShown(1);
+  cell_->zLabelAbbrev("nanometres");
+  auto* view = static_cast<D3SModelPlotVw*>(viewOf(c));
+  view->show();
+  view->draw();
+  EXPECT_STREQ(view->zLabel(), "nanometre");
+  EXPECT_TRUE(rec_.has(R"(vqSetScalarBarTitle "nanometre")")) << rec_.first("vqSetScalarBarTitle");
+}
+
 }  // namespace
