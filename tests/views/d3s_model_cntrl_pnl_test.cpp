@@ -1,8 +1,8 @@
 // The 3-D model plot's control panel over a plot of a small map: the sliders' and fields' values
 // as the working copy keeps them, the cycling buttons wrapping round, the lights' switches, the
 // compass section's height and the lighting buttons' exclusions, "Set" writing the camera
-// only when the plot has a model, the z limits' pairs, a marker's colour from the colour chooser
-// and a held cycling button stepping every half second.
+// only when the plot has a model, the z limits' pairs, a marker's colour from the colour chooser,
+// a held cycling button stepping every half second and the azimuth placing its marker.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -315,6 +315,29 @@ TEST_F(ModelPanel, AHeldCyclingButtonStepsEveryHalfSecondUntilLetGo) {
   step->rightButtonDown();
   EventQ::flush();
   EXPECT_EQ(p->stepSize(), 2) << "the right button steps back, twice in 0.7 s";
+}
+
+TEST_F(ModelPanel, AzimuthsPutTheMarkerClockwiseFromTheTopAnd360IsTheTop) {
+  P* p = open(false);
+  ASSERT_NE(p, nullptr);
+  Compass* compass = p->compass();
+  CircButton* m = compass->marker(0);
+  ASSERT_NE(m, nullptr);
+  auto typed = [&](const char* text) {
+    auto* e = static_cast<NumEdit*>(p->field(P::kAzimuthF)->value());
+    e->assignSTR(text);
+    p->updateBecause(p->field(P::kAzimuthF), rt::sel<"value:">);
+  };
+  typed("0");
+  const PT top = m->outsideOrigin();
+  EXPECT_NEAR(m->centerX(), compass->centerX(), 1) << "0 is straight up";
+  EXPECT_LT(m->centerY(), compass->centerY());
+  typed("90");
+  EXPECT_GT(m->centerX(), compass->centerX()) << "90 is to the right";
+  EXPECT_NEAR(m->centerY(), compass->centerY(), 1);
+  typed("360");
+  EXPECT_EQ(p->lightAzimuth()[0], 360);
+  EXPECT_EQ(m->outsideOrigin(), top) << "360 at the top, like 0";
 }
 
 }  // namespace
