@@ -35,6 +35,7 @@
 #include "instrument/can_rig.h"
 #include "instrument/phase_rig.h"
 #include "instrument/autofocus_rig.h"
+#include "instrument/motion_sim.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/ramp_table.h"
@@ -2403,5 +2404,51 @@ TEST(Measure, ConvertedPhaseFilesHoldTheWrappedPhaseOfEachWavelength) {
       for (const char* field : {"comment", "lateral_res", "intf_scale_factor", "time_stamp", "phase_res", "camera_width"})
         EXPECT_EQ(cv[field], own[field]) << field;
     }
+  }
+}
+
+// With a motion controller the measurement takes the joysticks and the position reports away and
+// gives back exactly what it took, on every way out: a refusal of the checks, a failure of the
+// preparation, an abort during the grab, and a measurement that succeeded.
+TEST(Measure, JoysticksAndReportsComeBackOnEveryExit) {
+  CapturePrintf cap;
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int32_t msg;
+  } cases[] = {{"measured", 0}, {"power off", 605}, {"no ramp for the buckets", 819}, {"abort during the grab", 916}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    SimMotion motion;
+    ASSERT_NE(motion.handle, nullptr);
+    const std::string config = dir / "stage.cfg";
+    TempDir::write(config, "# the library reads its own configuration\n");
+    r.si->motionConfig = si_strdup(config.c_str());
+    r.si->motionDevice = si_strdup("TessarayX");
+    r.si->zAxisCal = 1;
+    ASSERT_EQ(mc_setup(r.si, 0), 0) << cap.text();
+    mcInfo* mc = r.si->motionCtrlInfo;
+    const uint8_t joysticks = mc->joystick_bits, reports = mc->pos_report_on;
+    const int32_t joystickTop = mc->joystick_top, reportTop = mc->pos_report_top;
+    const int32_t rampCount = r.si->rampCount;
+    if (c.msg == 605) r.si->instOn = 0;
+    if (c.msg == 819) r.si->rampCount = 0;
+    {
+      AbortHook hook(c.msg == 916 ? 1 : -1, -1);
+      r.app->measure();
+    }
+    r.si->rampCount = rampCount;
+    EXPECT_EQ(userAbortFlag, c.msg ? 1 : 0) << cap.text();
+    if (c.msg) EXPECT_EQ(r.app->errorNum(), c.msg);
+    EXPECT_EQ(mc->joystick_top, joystickTop);
+    EXPECT_EQ(mc->pos_report_top, reportTop);
+    EXPECT_EQ(mc->joystick_bits, joysticks);
+    EXPECT_EQ(mc->pos_report_on, reports);
+    (void)mc_close(r.si, mc);
+    mc_free_record(r.si);
+    si_free_text(&r.si->motionConfig);
+    si_free_text(&r.si->motionDevice);
   }
 }
