@@ -33,7 +33,8 @@ constexpr int kAxes = 8;
 constexpr int64_t kHandle = 0x5EED;
 constexpr double kInchMetres = 0.0254;
 
-struct Axis {
+struct Axis : SimMove {
+  Axis() { speed = 1; }
   bool present = false;
   char label = 0;
   int32_t node = 0;
@@ -41,8 +42,6 @@ struct Axis {
   double pitch = 100000;  // counts per unit
   double zero = 0, min = 0, max = 0;
   double accel = 100000, velocity = 50000;  // counts/s^2, counts/s
-  // Motion: from `from` at t0 toward `to` at `speed` counts per second.
-  double from = 0, to = 0, t0 = 0, speed = 1;
   int16_t mode = 0;
   bool homing = false, homed = false, home_found = true;
   double home_seconds = 2, home_t0 = 0;
@@ -55,11 +54,6 @@ struct Axis {
   double lash = 0, scale_error = 0;
   double load0 = 0;  // where the load stood when the motion began
 
-  double position(double t) const {
-    const double d = to - from, travelled = speed * (t - t0);
-    if (std::fabs(d) <= travelled) return to;
-    return from + (d > 0 ? travelled : -travelled);
-  }
   // The load dragged along by the motor through the play.
   double load(double t) const {
     const double m = position(t), half = lash / 2;
@@ -72,16 +66,10 @@ struct Axis {
   bool moving(double t) const { return homing ? t < home_t0 + home_seconds : position(t) != to; }
 };
 
-double real_clock() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  return duration<double>(steady_clock::now() - start).count();
-}
-
 struct Library {
   std::mutex lock;
   Axis axis[kAxes];
-  double (*clock)() = real_clock;
+  double (*clock)() = sim_real_clock;
   bool initialised = false, open = false;
   int32_t open_code = 0;
   double open_seconds = 0;
@@ -555,7 +543,7 @@ SIM_EXPORT void SimMwiReset() {
 }
 
 // The time source of the simulation (null: real time).
-SIM_EXPORT void SimMwiSetClock(double (*clock)()) { lib().clock = clock ? clock : real_clock; }
+SIM_EXPORT void SimMwiSetClock(double (*clock)()) { lib().clock = clock ? clock : sim_real_clock; }
 
 // The world whose focus follows the Z axis.
 SIM_EXPORT void SimMwiAttachWorld(SimWorld* world) {

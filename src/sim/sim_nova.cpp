@@ -18,17 +18,9 @@ char checksum(const std::string& text) {
 
 }  // namespace
 
-double SimNovaAxis::position(double t) const {
-  const double d = to - from, travelled = speed * (t - t0);
-  if (std::fabs(d) <= travelled) return to;
-  return from + (d > 0 ? travelled : -travelled);
-}
 bool SimNovaAxis::moving(double t) const { return home_due >= 0 || position(t) != to; }
 
-double SimNova::now() const {
-  if (clock) return clock->now();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-}
+double SimNova::now() const { return clock ? clock->now() : sim_real_clock(); }
 
 SimNova::SimNova() {
   for (int i = 0; i < 3; ++i) axis[i].present = true;

@@ -4,17 +4,15 @@
 // an axis at its limit with error 18, and sends lines of its own (position reports, function
 // keys, emergency stop, needs reset). Knobs damage the line as a faulty link would.
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "sim/sim_board.h"
+#include "sim/sim_world.h"
 
-struct SimNovaAxis {
+struct SimNovaAxis : SimMove {
   bool present = false;
-  double from = 0, to = 0, t0 = 0;  // counts: a move from `from` at t0 toward `to`
-  double speed = 20000;             // counts per second
   double limit_lo = -1e9, limit_hi = 1e9;  // counts
   bool homed = false, home_found = true;
   double home_seconds = 1, home_due = -1;  // when a search for home answers (-1: none running)
@@ -23,7 +21,6 @@ struct SimNovaAxis {
   int mode = 0;
   uint16_t error = 0;
   uint16_t config = 1;  // the "GC" value
-  double position(double t) const;
   bool moving(double t) const;
 };
 
@@ -65,7 +62,6 @@ class SimNova : public SimSerialDevice {
   double now() const;
 
  private:
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   void command(const std::string& text, std::vector<uint8_t>* out);
   void start_move(int a, double target);
 };

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdarg>
@@ -30,6 +29,7 @@
 #include <utility>
 
 #include "instrument/motion/drivers/pmac_entry_points.h"
+#include "sim/sim_world.h"
 
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -39,31 +39,19 @@ constexpr int kMotors = 8;
 constexpr int kKillError = 21;
 enum : int32_t { kMoving = 1, kStopped = 2, kStoppedError = 3, kJoystick = 6, kKill = 7 };
 
-struct Motor {
-  double from = 0, to = 0, t0 = 0, speed = 20000;  // counts, s; a move from `from` at t0
+struct Motor : SimMove {
   bool homing = false;
   double home_t0 = 0, home_seconds = 1;
   bool home_found = true, skip_home_ok = false;
   bool joystick_stuck = false;
-  double position(double t) const {
-    const double d = to - from, travelled = speed * (t - t0);
-    if (std::fabs(d) <= travelled) return to;
-    return from + (d > 0 ? travelled : -travelled);
-  }
   bool moving(double t) const { return homing || position(t) != to; }
 };
-
-double real_clock() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  return duration<double>(steady_clock::now() - start).count();
-}
 
 using Key = std::pair<char, uint32_t>;
 
 struct Library {
   std::mutex lock;
-  double (*clock)() = real_clock;
+  double (*clock)() = sim_real_clock;
   std::map<Key, double> vars;
   std::map<Key, int> fail_reads;  // reads of the variable that fail (-1: all of them)
   std::map<uint32_t, int> opens;  // device -> opens of the library device
@@ -474,7 +462,7 @@ SIM_EXPORT void SimPmacReset() {
 }
 
 // The time source of the simulation (null: real time).
-SIM_EXPORT void SimPmacSetClock(double (*clock)()) { lib().clock = clock ? clock : real_clock; }
+SIM_EXPORT void SimPmacSetClock(double (*clock)()) { lib().clock = clock ? clock : sim_real_clock; }
 
 SIM_EXPORT void SimPmacSetVar(char letter, uint32_t number, double value) {
   Library& l = lib();

@@ -1,6 +1,7 @@
 #include "sim/sim_world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -481,4 +482,16 @@ int64_t sim_dmi_counts(const SimWorld* world, double metres, int mode, int per_f
 int64_t sim_qdx501_counts(const SimWorld* world, double t) {
   if (!world) return 0;
   return std::llround(world->travel_at(t) * 256.0 * world->index_of_air() / 6.32992e-7);
+}
+
+double SimMove::position(double t) const {
+  const double d = to - from, travelled = speed * (t - t0);
+  if (std::fabs(d) <= travelled) return to;
+  return from + (d > 0 ? travelled : -travelled);
+}
+
+double sim_real_clock() {
+  using namespace std::chrono;
+  static const auto start = steady_clock::now();
+  return duration<double>(steady_clock::now() - start).count();
 }

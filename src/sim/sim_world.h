@@ -254,6 +254,18 @@ int64_t sim_dmi_counts(const SimWorld* world, double metres, int mode, int per_f
 // with the board's vacuum wavelength and the world's index of air n; 0 without a world.
 int64_t sim_qdx501_counts(const SimWorld* world, double t);
 
+// A motion at constant speed from `from` at t0 toward `to`, in a controller's counts and seconds:
+// how the simulated controllers' axes move.
+struct SimMove {
+  double from = 0, to = 0, t0 = 0;
+  double speed = 20000;  // counts per second
+  double position(double t) const;
+};
+
+// Seconds of real time since the first call: the time of a simulated controller that no test's
+// clock drives.
+double sim_real_clock();
+
 // Time of the simulated instrument: it advances only when told to, so waits cost nothing.
 class SimClock {
  public:
