@@ -103,8 +103,10 @@ TEST(GeneratedInstrumentsInTheProgram, SwitchOnAtStartAndOffAtTheEnd) {
     }
     TempDir::write(dir / "cfg/Tessaray.ini", ini);
     TempDir::write(dir / "cfg/Tessaray.cfg", "# Tessaray default config\n");
-    EXPECT_EQ(run_program(dir), 0) << TempDir::read(dir / "out.txt");
+    const int status = run_program(dir);
     const std::string log = TempDir::read(dir / "work/TessaLog.txt");
+    // An end by a signal after the switch-off shows only in the log's last lines.
+    EXPECT_EQ(status, 0) << TempDir::read(dir / "out.txt") << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     size_t at = 0;
     for (const std::string& line : c.lines) {
       at = log.find(line, at);
