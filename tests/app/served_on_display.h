@@ -1,0 +1,138 @@
+// The built program on a private X server, seen as a person sees it: an interferometer
+// application saved with one item the person added from its control window's menu, and the words
+// an outside OCR program reads in the X server's screenshot, with their places on the screen.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/views/app_vw.h"
+#include "app/application_file.h"
+#include "views/data_vw.h"
+#include "runtime/char_string.h"
+#include "model/cells/cell_text.h"
+#include "model/startup/abort_check.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
+#include "support/program_on_display.h"
+#include "toolkit/platform/gp_types.h"
+
+namespace served {
+
+// The menu entry (submenus searched too) that adds the item with the ident.
+inline rt::Object* entryFor(rt::OrdCltn* list, const std::string& ident) {
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    rt::Object* e = list->at(static_cast<int>(i));
+    rt::Object* cell = e->respondsTo(rt::sel<"dataObject">) ? e->perform(rt::sel<"dataObject">).obj() : nullptr;
+    if (cell && cells::text_of(cell, "identSTR") == ident) return e;
+    rt::Object* kids = e->respondsTo(rt::sel<"children">) ? e->perform(rt::sel<"children">).obj() : nullptr;
+    if (kids && kids->isKindOf(rt::OrdCltn::staticClass()))
+      if (rt::Object* found = entryFor(static_cast<rt::OrdCltn*>(kids), ident)) return found;
+  }
+  return nullptr;
+}
+
+// An interferometer application whose control window holds the item with the ident, added
+// through the window's menu as a person adds it, saved as the program saves it. "" when written.
+inline std::string writeAppWithItem(const std::string& dir, const char* name, const std::string& ident) {
+  if (!rt::freeze_classes()) return "no classes";
+  const rt::Class* cls = rt::class_named("OrvaneApp");
+  App* app = cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
+  userAbortFlag = 0;
+  if (!app) return "no interferometer application class";
+  auto* cfg = rt::make<AppVwCfg>();
+  cfg->client(app);
+  cfg->createSystemConfigs();
+  cfg->appIdNum(1);
+  cfg->origin(uint32_t(pt_make(8, 8)))->extent(uint32_t(pt_make(900, 600)));
+  cfg->newParamViewConfig();
+  rt::OrdCltn* fronts = cfg->frontConfigs();
+  auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(220, 120)));
+  rt::OrdCltn* menu = controls->actuatorMenuCltn();
+  std::string why;
+  if (rt::Object* entry = entryFor(menu, ident)) {
+    const uint32_t before = controls->frontConfigs() ? controls->frontConfigs()->size() : 0;
+    controls->menuSelection(entry);
+    rt::OrdCltn* items = controls->frontConfigs();
+    if (items && items->size() > before)
+      static_cast<Config*>(items->at(static_cast<int>(items->size() - 1)))->origin(uint32_t(pt_make(40, 80)));
+    else
+      why = "the entry added no item";
+  } else {
+    why = "no " + ident + " entry";
+  }
+  if (menu) menu->freeContents()->free();
+  char cwd[4096];
+  if (why.empty() && getcwd(cwd, sizeof cwd) && chdir(dir.c_str()) == 0) {
+    if (rt::CharString* saved = saveAppTo(app, cfg, name)) {
+      why = saved->str();
+      saved->free();
+    }
+    if (chdir(cwd) != 0) why = "no way back";
+  }
+  cfg->freeFrontConfigs();
+  cfg->free();
+  app->free();
+  return why;
+}
+
+struct Word {
+  std::string text;
+  int x, y, w, h;
+};
+
+class ServedOnDisplay : public xvfb::ProgramOnDisplayTest {
+ protected:
+  // The words an outside OCR program reads in the X server's screenshot, scaled up three times
+  // (the program's small fonts), with their places on the screen.
+  std::vector<Word> words() {
+    const std::string xwd = dir_ / "screen.xwd", ppm = dir_ / "screen.pgm";
+    std::vector<Word> out;
+    xvfb::Xwd shot;
+    if (xvfb::run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", xwd}) != 0 ||
+        !xvfb::read_xwd(xwd, &shot))
+      return out;
+    // Light text (white on the title bars' blue, on the buttons' teal) as black on white, which
+    // the OCR program reads best.
+    {
+      std::FILE* f = std::fopen(ppm.c_str(), "wb");
+      if (!f) return out;
+      std::fprintf(f, "P5\n%d %d\n255\n", shot.width * 3, shot.height * 3);
+      std::vector<unsigned char> row(size_t(shot.width) * 3);
+      for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+          const uint32_t p = shot.at(x, y);
+          const int luma = (299 * int((p >> 16) & 255) + 587 * int((p >> 8) & 255) + 114 * int(p & 255)) / 1000;
+          for (int k = 0; k < 3; ++k) row[size_t(x * 3 + k)] = luma > 160 ? 0 : 255;
+        }
+        for (int k = 0; k < 3; ++k) std::fwrite(row.data(), 1, row.size(), f);
+      }
+      std::fclose(f);
+    }
+    std::string tsv;
+    if (xvfb::run_on(shared_->display(), {"tesseract", ppm, "-", "--psm", "11", "tsv"}, &tsv) != 0) return out;
+    std::istringstream in(tsv);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> f;
+      std::istringstream cols(line);
+      for (std::string c; std::getline(cols, c, '\t');) f.push_back(c);
+      if (f.size() < 12 || f[0] != "5" || f[11].empty()) continue;
+      out.push_back({f[11], std::stoi(f[6]) / 3, std::stoi(f[7]) / 3, std::stoi(f[8]) / 3, std::stoi(f[9]) / 3});
+    }
+    return out;
+  }
+  static std::string joined(const std::vector<Word>& w) {
+    std::string s;
+    for (const Word& x : w) s += x.text + " ";
+    return s;
+  }
+  std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt") + TempDir::read(dir_ / "out.txt"); }
+};
+
+}  // namespace served
