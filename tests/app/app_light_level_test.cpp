@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
@@ -22,6 +24,7 @@
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "param_cells.h"
+#include "script_run.h"
 
 // A dynamic measurement manager that drives the light level or leaves it to the application.
 class LightDynamicMgr : public rt::Object {
@@ -61,6 +64,7 @@ struct LightRig {
   SimWorld& world = rig.world;
   LightApp* app = nullptr;
   InterfHw* hw = nullptr;
+  sysPifoc pifoc{};
 
   LightRig() {
     resetStartupOptions();
@@ -82,6 +86,7 @@ struct LightRig {
     }
   }
   ~LightRig() {
+    si->pifoc = nullptr;
     for (const char* ident : {"P_LIGHT_LEVEL", "P_LIGHT_LEVEL_PCT", "P_DYN_LIGHT_LEVEL", "P_DYN_LIGHT_LEVEL_PCT"})
       app->valueCellWithIdent(ident)->removeDependent(app);
     app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -94,6 +99,28 @@ struct LightRig {
   }
   LightRig(const LightRig&) = delete;
   LightRig& operator=(const LightRig&) = delete;
+
+  // The scan acquisition on the PIFOC's scan ramp at the camera's rate, with a light bright
+  // enough to saturate at the start. False when the instrument has no such ramp.
+  bool on_scan_ramp() {
+    pifoc.offset = 32768;
+    pifoc.serial = 12345;
+    si->pifoc = &pifoc;
+    rr_free_ramp_table(si);
+    if (rr_get_ramp_info(si) != 0) return false;
+    int scan = -1;
+    for (int i = 0; i < si->rampCount && scan < 0; ++i) {
+      const rampInfo& e = si->rampTable[i];
+      if (e.hdr.rampType == 0 && std::fabs(e.hdr.cameraRate - si->camera_rate) < 0.1 && e.hdr.nBuckets > 0) scan = i;
+    }
+    if (scan < 0) return false;
+    test_cells::sel(app, "P_ACQUISITION_MODE", 2);
+    test_cells::sel(app, "P_SCAN_LENGTH", 0);
+    static_cast<SelPC*>(app->valueCellWithIdent("P_SCAN_LENGTH"))->addKeyLabelSTR(scan, "scan")->selectionKey(scan);
+    test_cells::num(app, "P_MAX_SAT_PTS", 5);
+    world.gain = 2.5;
+    return true;
+  }
 
   double cell(const char* ident) { return app_cells::numberOf(app, ident); }
   // Sets a cell as the user does: its change reaches the application.
@@ -179,6 +206,68 @@ TEST(LightLevel, AutomaticLevelThroughTheStaticGainControl) {
   EXPECT_NEAR(r.cell("P_LIGHT_LEVEL"), 255 - 2.55 * r.cell("P_LIGHT_LEVEL_PCT"), 1e-9);
 }
 
+// A script's setlight and getlight on the simulated instrument: a level in percent, clamped to
+// 0..100, reaches the instrument and only with mode 1 the light-level cells; modes 2 and 3 run the
+// automatic level, mode 4 the saturation check in steps of its value (3 % without one).
+TEST(LightLevel, TheScriptsLevelAndItsAdjustments) {
+  CapturePrintf cap;
+  LightRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  const sysLlcSet& set = *inst_current_llc(r.si);
+  float step = 0;
+  ASSERT_EQ(ac_llc_pct_per_count(r.si, &step), 0);
+  auto instrument = [&] {
+    float now = -1;
+    EXPECT_EQ(ac_llc_get_level_pct(r.si, &now), 0);
+    return double(now);
+  };
+  r.user_sets("P_LIGHT_LEVEL_PCT", 20);
+  // The percent runs against the counts (as the cells show it): 0 % is the top of the range.
+  const struct {
+    const char* line;
+    double percent;
+    int counts;  // -1: anywhere
+    double cell;
+  } rows[] = {
+      {"setlight(50)", 50, -1, 20},
+      {"setlight(50, 1)", 50, -1, 50},
+      {"setlight(150, 1)", 100, set.rangeLow, 100},
+      {"setlight(-5)", 0, set.rangeHigh, 100},
+      {"setlight(37.5, 7)", 37.5, -1, 100},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    const std::string printed = run_script_lines(r.app, std::string("10 ") + row.line + "\n20 print getlight()\n");
+    EXPECT_NEAR(instrument(), row.percent, step);
+    EXPECT_NEAR(std::stod(printed), instrument(), 1e-4) << printed;
+    if (row.counts >= 0) EXPECT_EQ(inst_current_camera(r.si)->light_level, row.counts);
+    EXPECT_NEAR(r.cell("P_LIGHT_LEVEL_PCT"), row.cell, step) << "the cells move with mode 1 only";
+    EXPECT_EQ(userAbortFlag, 0);
+  }
+
+  // The automatic level from far too dark, by either mode.
+  test_cells::num(r.app, "P_TARG_RANGE", 0.2);
+  for (const char* mode : {"2", "3"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(run_script_lines(r.app, std::string("10 setlight(5, 1)\n20 setlight(0, ") + mode + ")\n"), "")
+        << cap.text();
+    EXPECT_GT(instrument(), 5) << "brighter than it started";
+    EXPECT_NEAR(r.cell("P_LIGHT_LEVEL_PCT"), instrument(), 0.5) << "the cells follow the level reached";
+  }
+
+  // The saturation check from 90 % steps the light down in whole steps of the value given.
+  ASSERT_TRUE(r.on_scan_ramp()) << cap.text();
+  for (const auto& [line, want] : {std::pair{"setlight(0, 4, 5)", 5.0}, std::pair{"setlight(0, 4)", 3.0}}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(run_script_lines(r.app, std::string("10 setlight(90, 1)\n20 ") + line + "\n"), "") << cap.text();
+    EXPECT_FLOAT_EQ(App::agcStepPct(), float(want));
+    const double steps = (90 - instrument()) / want;
+    EXPECT_GE(steps, 1) << instrument();
+    EXPECT_NEAR(steps, std::round(steps), 0.02) << instrument();
+  }
+  EXPECT_EQ(userAbortFlag, 0);
+}
+
 // The scan saturation check on the PIFOC's scan ramp: from 90 % the light comes down in whole
 // steps of the step given until a whole ramp passes, and the cells follow; the extended scan is
 // refused, and steps outside (0, 20] do nothing to the light.
@@ -186,23 +275,7 @@ TEST(LightLevel, ScanSaturationCheckStepsTheLightDownOnTheScanRamp) {
   CapturePrintf cap;
   LightRig r;
   ASSERT_EQ(r.rig.result, 0) << cap.text();
-  sysPifoc pifoc{};
-  pifoc.offset = 32768;
-  pifoc.serial = 12345;
-  r.si->pifoc = &pifoc;
-  rr_free_ramp_table(r.si);
-  ASSERT_EQ(rr_get_ramp_info(r.si), 0) << cap.text();
-  int scan = -1;
-  for (int i = 0; i < r.si->rampCount && scan < 0; ++i) {
-    const rampInfo& e = r.si->rampTable[i];
-    if (e.hdr.rampType == 0 && std::fabs(e.hdr.cameraRate - r.si->camera_rate) < 0.1 && e.hdr.nBuckets > 0) scan = i;
-  }
-  ASSERT_GE(scan, 0);
-  test_cells::sel(r.app, "P_ACQUISITION_MODE", 2);
-  test_cells::sel(r.app, "P_SCAN_LENGTH", 0);
-  static_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_LENGTH"))->addKeyLabelSTR(scan, "scan")->selectionKey(scan);
-  test_cells::num(r.app, "P_MAX_SAT_PTS", 5);
-  r.world.gain = 2.5;  // bright enough to saturate at the start
+  ASSERT_TRUE(r.on_scan_ramp()) << cap.text();
   r.user_sets("P_LIGHT_LEVEL_PCT", 90);
   const float start = 90;
 
@@ -231,7 +304,6 @@ TEST(LightLevel, ScanSaturationCheckStepsTheLightDownOnTheScanRamp) {
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(r.app->errorNum(), 1020);
   userAbortFlag = 0;
-  r.si->pifoc = nullptr;
 }
 
 // The light-level range reaches the Tarn board's own entry, and only on that board.

@@ -10,6 +10,7 @@
 
 #include "app_build.h"
 #include "model/startup/abort_check.h"
+#include "core/record_alloc.h"
 #include "core/records.h"
 #include "script/session.h"
 #include "script_run.h"
@@ -97,6 +98,43 @@ TEST_F(ScriptApplications, MeasurementCommandsAndTheMapsPlaceOnTheCamera) {
   std::snprintf(want, sizeof want, "%g,%g,%g,%g,%g,%g\n", x, H - y - h, w, h, x + (w - 1) / 2, H - 1 - (y + (h - 1) / 2));
   EXPECT_EQ(printed.substr(0, printed.find('\n') + 1), want) << printed;
   EXPECT_NE(printed.find(" Unknown unit specification 'furlong' "), std::string::npos) << printed;
+}
+
+// In a length unit both axes count from the centre of the camera, in the unit's share of the
+// lateral resolution (metres per pixel): a map from the camera's first column starts half the
+// camera's width left of the centre, and in pixels the centre of a map of the camera's full
+// height lies half the height up.
+TEST_F(ScriptApplications, TheMapsPlaceInALengthUnitCountsFromTheCamerasCentre) {
+  const std::string sample = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
+  ASSERT_EQ(run_script_lines(app_, "10 loaddata(\"" + sample + "\")\n"), "");
+  auto* m = static_cast<datamat*>(app_->perform(rt::sel<"datamatPtr">).ptr());
+  ASSERT_NE(m, nullptr);
+  const double W = app_->camera().width, H = app_->camera().height, res = app_->lateralRes();
+  ASSERT_GT(res, 0);
+  // The map over the camera's full height from its first column, its right part cut away.
+  windowInfo window{0, 0, int16_t(W / 2), int16_t(H)};
+  ASSERT_EQ(dm_resize_data(m, &window, 0), 0);
+  const double w = W / 2;
+  EXPECT_EQ(std::stod(run_script_lines(app_, "10 print getdatactry(0, \"pix\")\n")), (H - 1) / 2);
+  // Metres per unit from the units' definitions.
+  const struct {
+    const char* unit;
+    double perMetre;
+  } units[] = {{"mm", 1e3}, {"Micrometers", 1e6}, {"in", 1 / 0.0254}};
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.unit);
+    const double s = res * u.perMetre;
+    const std::string q = std::string("(0, \"") + u.unit + "\")";
+    std::istringstream printed(run_script_lines(app_, "10 print getdataorgx" + q + "\n20 print getdataorgy" + q +
+                                                          "\n30 print getdatasizx" + q + "\n40 print getdatactrx" + q +
+                                                          "\n50 print getdatactry" + q + "\n"));
+    const double want[] = {-s * (W - 1) / 2, -s * (H - 1) / 2, s * w, s * ((w - 1) / 2 - (W - 1) / 2), 0};
+    for (double v : want) {
+      double got = NAN;
+      printed >> got;
+      EXPECT_NEAR(got, v, 1e-5 * s * W) << printed.str();
+    }
+  }
 }
 
 TEST_F(ScriptApplications, SavedResultsAreTheSettingsFollowedByEveryResultComputed) {
