@@ -14,6 +14,7 @@
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "script/session.h"
 
 using app_cells::find_ident;
 
@@ -82,6 +83,15 @@ App* App::autoSaveData() {
 
   char buf[512];
   std::error_code ec;
+  // A remote client's script saves only where its session may write, the directory made for the
+  // file included.
+  auto refused = [&](const std::string& place) {
+    if (bi_session_may_open(place.c_str(), 1)) return false;
+    std::snprintf(buf, sizeof buf, " Writing to '%s' is not allowed in this session. ", place.c_str());
+    return true;
+  };
+  const std::string path = dir.empty() ? file : dir + "/" + file;
+  if (!dir.empty() && !std::filesystem::is_directory(dir, ec) && refused(dir)) return fail(buf);
   if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir, ec)) {
@@ -101,9 +111,9 @@ App* App::autoSaveData() {
     if (sagWidth > cn_[0].window.width) return fail(" Auto Save Data Sag Width must be less than width of data.");
   }
 
+  if (refused(path)) return fail(buf);
   std::snprintf(buf, sizeof buf, " Saving data file \"%s\" to directory \n \"%s\" ", file.c_str(), dir.c_str());
   app_host().showFor(buf, 0);
-  std::string path = dir.empty() ? file : dir + "/" + file;
   if (rt::CharString* m = saveDataToAsWith(path.c_str(), type, sagWidth)) {
     std::string text = m->str();
     m->free();

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/script/app_script_interface.h"
 #include "app_fixture.h"
+#include "script/session.h"
 #include "core/errors.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -350,6 +352,47 @@ TEST(AppAutoSave, EveryReasonFailsTheSameWay) {
       EXPECT_EQ(a->dirAttr->dataValid(), 0) << c.name << ": the attributes were reset first";
     }
   }
+}
+
+// A remote client's script saves automatically only below its session's data directory: a
+// directory elsewhere is refused before it is made, one to be made below the data directory is
+// made and written.
+TEST(AppAutoSave, ARestrictedSessionsScriptSavesOnlyBelowItsDataDirectory) {
+  TempDir dir;
+  const std::string data = dir / "data", outside = dir / "outside";
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+  TempDir::write(dir / "data/save.scr", "5 on error gosub 9000\n10 autosavedata()\n8990 end\n9000 print errm$\n9010 error return\n");
+  bi_host host{};
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
+  const struct {
+    std::string dir;
+    std::string refused;  // empty: saved
+  } cases[] = {
+      {outside, " Writing to '" + outside + "' is not allowed in this session. "},
+      {data, ""},
+      {data + "/made", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    AppScope s;
+    s.app->setDataSize(7);
+    s.app->saveDir->valueDescr(c.dir.c_str());
+    s.app->saveFile->valueDescr("run.dat");
+    char printed[512] = {};
+    bi_value stop{};
+    EXPECT_EQ(bi_run_restricted_session(s.app, (dir / "data/save.scr").c_str(), 1, data.c_str(), printed, &stop), 0);
+    struct stat st {};
+    if (c.refused.empty()) {
+      EXPECT_STREQ(printed, "");
+      EXPECT_EQ(stat((c.dir + "/run.dat").c_str(), &st), 0);
+    } else {
+      EXPECT_NE(std::string(printed).find(c.refused), std::string::npos) << printed;
+      EXPECT_NE(stat(c.dir.c_str(), &st), 0) << "the directory was made";
+    }
+    userAbortFlag = 0;
+  }
+  bi_set_host(nullptr);
 }
 
 TEST(AppAutoSave, SagWidthEqualToTheDataWidthPassesTheCheck) {
