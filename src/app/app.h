@@ -17,7 +17,9 @@
 #include "runtime/owners.h"
 
 class MsgBox;
+class NumPC;
 class ParamCell;
+class SelPC;
 struct mcInfo;
 struct sysInfo;
 
@@ -318,6 +320,8 @@ class App : public DataSet {
   App* userReset();
   App* execResetData();
   App* userResetData();
+  // "Reset SWLI Memory": the white-light scan held for saving is let go.
+  App* userResetSwliMemory();
   // "Reset Env": the cells of the environmental menu ("P_ENVIRONMENTAL") lose their values.
   App* resetEnvParams();
   int32_t illumValid() const { return illumValid_; }
@@ -767,6 +771,20 @@ class App : public DataSet {
   int32_t getCameraPixelUndersample();
   int32_t getCameraFrameUndersample();
   double getCameraFrameRate();
+  // ---- the camera's exposure: the shutter-speed list or the manual shutter, the user's value kept
+  // in one slot for ordinary acquisitions and one for sub-Nyquist scans
+  App* saveShutterSpeed();
+  double getSavedShutterSpeed() { return shutterSlot(); }
+  App* restoreSavedShutterSpeed();
+  App* setShutterSpeedSelections();
+  App* setManualShutterRange();
+  App* setShutterSpeed();
+  App* setManualShutter();
+  rt::CharString* getSubNyquistShutterSpeedSTR();
+  double getSubNyquistManualShutter();
+  App* setSubNyquistShutter();
+  // Null, or a new text saying how the exposure must be set for the sub-Nyquist scan.
+  rt::CharString* checkSubNyquistSettings();
   // The camera gain cell's key (1, 2 or 4) to the acquisition device, on the cameras that have
   // a gain; the others ignore the cell.
   App* updateCameraGain();
@@ -971,6 +989,13 @@ class App : public DataSet {
   int32_t liveData_ = 0;
   int32_t liveDispEvent_ = 0;
   rt::Object* snapCalMeasCells_[6]{};
+  double savedShutter_[2] = {std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::infinity()};  // ordinary, sub-Nyquist; infinity: none saved
+  SelPC* shutterSpeedCell();
+  NumPC* manualShutterCell();
+  int32_t subNyquistFactor();
+  double& shutterSlot();
+  std::string subNyquistShutterLabel();
   // Owns its buffer, released with the application.
   struct FrameStream {
     fbmat f{};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/app_cell_search.h"
+#include "analysis/white_light/swl_process.h"
 #include "app/app_host.h"
 #include "hardware/interf_hw.h"
 #include "hardware/phase_context.h"
@@ -104,6 +105,11 @@ App* App::userResetData() {
   app_host().pushBusy();
   execResetData();
   app_host().popBusy();
+  return this;
+}
+
+App* App::userResetSwliMemory() {
+  ac_swli_release_scan();
   return this;
 }
 

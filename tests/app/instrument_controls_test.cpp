@@ -143,3 +143,28 @@ TEST(CameraControls, TheSnapFringeStreamFollowsTheAveragingCountAndTheMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application class itself, made as the program makes a new one, answers its own shutter
+// cells: the time the user types reaches the camera, and is kept as the user's value.
+TEST(CameraControls, ThePlainApplicationsManualShutterReachesTheCamera) {
+  CapturePrintf cap;
+  ControlsRig r(20, 6);
+  App* app = App::newApp(App::staticClass());
+  ASSERT_NE(app, nullptr);
+  app->instrHardware(r.hw);
+  auto* cell = static_cast<NumPC*>(app->valueCellWithIdent("P_MANUAL_SHUTTER"));
+  ASSERT_NE(cell, nullptr);
+  app->perform(rt::sel<"setManualShutterRange">);  // as the instrument's refills send it
+  EXPECT_EQ(cell->minNumber(), 1);
+  EXPECT_EQ(cell->maxNumber(), 100);
+  cell->enable();
+  cell->perform(rt::sel<"number:">, 40.0);
+  EXPECT_EQ(r.shutter(), 40);
+  EXPECT_EQ(app->getSavedShutterSpeed(), 40);
+  app->instrHardware(nullptr);
+  app->free();
+}
+
+}  // namespace

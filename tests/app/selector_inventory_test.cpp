@@ -23,17 +23,10 @@ struct Row {
 
 // The selectors still unanswered, by the feature that brings them.
 constexpr Row kUnanswered[] = {
-    // Sent only by the plain application class, whose cells and buttons name operations of the
-    // measurement engine's class.
-    {"setShutterSpeed", "measurement engine"},
-    {"saveShutterSpeed", "measurement engine"},
-    {"setShutterSpeedSelections", "measurement engine"},
-    {"setManualShutter", "measurement engine"},
-    {"setManualShutterRange", "measurement engine"},
-    {"checkSubNyquistSettings", "measurement engine"},
+    // The plain application class shows the scan buttons, but saving and loading a scan belong
+    // to the measurement engine's class.
     {"userLoadSwli", "measurement engine"},
     {"userSaveSwli", "measurement engine"},
-    {"userResetSwliMemory", "measurement engine"},
     {"userRemote", "remote sessions"},
 };
 

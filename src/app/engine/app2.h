@@ -212,7 +212,6 @@ class App2 : public App {
   // The name of the file generated last (as given or built).
   const std::string& sysCharGenPath() const { return sysCharGenPath_; }
   const std::string& antiVibCalGenPath() const { return antiVibCalGenPath_; }
-  App2* userResetSwliMemory();
   rt::CharString* getLastSwliFilePath();
   App2* setLastSwliFilePathSTR(const char* path);
   const std::string& lastSwliFilePath() const { return lastSwliPath_; }
@@ -444,20 +443,6 @@ class App2 : public App {
     acqContext_.waveIn = wave;
     return this;
   }
-  // ---- the camera's exposure: the shutter-speed list or the manual shutter, the user's value kept
-  // in one slot for ordinary acquisitions and one for sub-Nyquist scans
-  App2* saveShutterSpeed();
-  double getSavedShutterSpeed() { return shutterSlot(); }
-  App2* restoreSavedShutterSpeed();
-  App2* setShutterSpeedSelections();
-  App2* setManualShutterRange();
-  App2* setShutterSpeed();
-  App2* setManualShutter();
-  rt::CharString* getSubNyquistShutterSpeedSTR();
-  double getSubNyquistManualShutter();
-  App2* setSubNyquistShutter();
-  // Null, or a new text saying how the exposure must be set for the sub-Nyquist scan.
-  rt::CharString* checkSubNyquistSettings();
   // The attribute cells and the data-file attributes of the acquisition just made.
   virtual App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire);
   virtual App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire);
@@ -680,12 +665,6 @@ class App2 : public App {
   void finishSnapMeasurement(int32_t message);
   bool snapMeasurementAllowed();
   int32_t execAutoCenterSteps();
-  double savedShutter_[2] = {HUGE_VAL, HUGE_VAL};  // ordinary, sub-Nyquist; HUGE_VAL: none saved
-  SelPC* shutterSpeedCell();
-  NumPC* manualShutterCell();
-  int32_t subNyquistFactor();
-  double& shutterSlot();
-  std::string subNyquistShutterLabel();
   acqParms acqParms_{};
   AcqContext acqContext_;
   std::string scanCalPath_;

@@ -123,11 +123,6 @@ rt::CharString* App2::saveSwliTo(const char* path) {
   return nullptr;
 }
 
-App2* App2::userResetSwliMemory() {
-  ac_swli_release_scan();
-  return this;
-}
-
 rt::CharString* App2::getLastSwliFilePath() {
   return lastSwliPath_.empty() ? nullptr : rt::make<rt::CharString>(lastSwliPath_.c_str());
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/engine/app2.h"
+#include "app/app.h"
 #include "app/app_cell_values.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
@@ -39,20 +39,20 @@ constexpr int kCameraTypeFixedRange = 25;
 
 }  // namespace
 
-SelPC* App2::shutterSpeedCell() { return app_cells::selectionOf(this, "P_SHUTTER_SPEED"); }
+SelPC* App::shutterSpeedCell() { return app_cells::selectionOf(this, "P_SHUTTER_SPEED"); }
 
-NumPC* App2::manualShutterCell() {
+NumPC* App::manualShutterCell() {
   ParamCell* c = valueCellWithIdent("P_MANUAL_SHUTTER");
   return c && c->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(c) : nullptr;
 }
 
-int32_t App2::subNyquistFactor() {
+int32_t App::subNyquistFactor() {
   return valueCellWithIdent("P_SCAN_TYPE") ? sub_nyquist_factor(keyOf(this, "P_SCAN_TYPE")) : 0;
 }
 
-double& App2::shutterSlot() { return savedShutter_[subNyquistFactor() ? 1 : 0]; }
+double& App::shutterSlot() { return savedShutter_[subNyquistFactor() ? 1 : 0]; }
 
-App2* App2::saveShutterSpeed() {
+App* App::saveShutterSpeed() {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
   if (!si) return this;
   if (inst_has_shutter_speed(si)) {
@@ -63,7 +63,7 @@ App2* App2::saveShutterSpeed() {
   return this;
 }
 
-App2* App2::restoreSavedShutterSpeed() {
+App* App::restoreSavedShutterSpeed() {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
   if (!si) return this;
   const int32_t reactions = cellUpdatesEnabled();
@@ -85,7 +85,7 @@ App2* App2::restoreSavedShutterSpeed() {
   return this;
 }
 
-App2* App2::setShutterSpeedSelections() {
+App* App::setShutterSpeedSelections() {
   SelPC* s = shutterSpeedCell();
   if (!s) return this;
   if (shutterSlot() == HUGE_VAL) saveShutterSpeed();
@@ -117,7 +117,7 @@ App2* App2::setShutterSpeedSelections() {
   return restoreSavedShutterSpeed();
 }
 
-App2* App2::setManualShutterRange() {
+App* App::setManualShutterRange() {
   NumPC* m = manualShutterCell();
   if (!m) return this;
   if (shutterSlot() == HUGE_VAL) saveShutterSpeed();
@@ -129,7 +129,7 @@ App2* App2::setManualShutterRange() {
   return restoreSavedShutterSpeed();
 }
 
-App2* App2::setShutterSpeed() {
+App* App::setShutterSpeed() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   SelPC* s = shutterSpeedCell();
   if (!si || !s || si->frameGrabberType == 0 || !inst_has_shutter_speed(si)) return this;
@@ -138,7 +138,7 @@ App2* App2::setShutterSpeed() {
   return this;
 }
 
-App2* App2::setManualShutter() {
+App* App::setManualShutter() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   NumPC* m = manualShutterCell();
   if (!si || !m || !m->isEnabled() || !camera_has_manual_shutter(si)) return this;
@@ -146,14 +146,14 @@ App2* App2::setManualShutter() {
   return this;
 }
 
-double App2::getSubNyquistManualShutter() {
+double App::getSubNyquistManualShutter() {
   NumPC* m = manualShutterCell();
   if (!m) return 0;
   const int f = subNyquistFactor();
   return f ? m->maxNumber() / f : m->maxNumber();
 }
 
-std::string App2::subNyquistShutterLabel() {
+std::string App::subNyquistShutterLabel() {
   SelPC* s = shutterSpeedCell();
   const int f = subNyquistFactor();
   const int32_t under = std::max(1, getCameraFrameUndersample());
@@ -175,11 +175,11 @@ std::string App2::subNyquistShutterLabel() {
   return "OFF";
 }
 
-rt::CharString* App2::getSubNyquistShutterSpeedSTR() {
+rt::CharString* App::getSubNyquistShutterSpeedSTR() {
   return rt::make<rt::CharString>(subNyquistShutterLabel().c_str());
 }
 
-App2* App2::setSubNyquistShutter() {
+App* App::setSubNyquistShutter() {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
   if (!si || !valueCellWithIdent("P_SCAN_TYPE")) return this;
   SelPC* s = shutterSpeedCell();
@@ -195,7 +195,7 @@ App2* App2::setSubNyquistShutter() {
   return this;
 }
 
-rt::CharString* App2::checkSubNyquistSettings() {
+rt::CharString* App::checkSubNyquistSettings() {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
   if (!si || startupSettings.diagnosticsEnabled || !subNyquistFactor()) return nullptr;
   char text[160];
