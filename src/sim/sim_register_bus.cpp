@@ -53,6 +53,7 @@ struct Bus {
   SimClock* clock = nullptr;
   bool file_looked_for = false;  // the configuration's bus file, once after a reset
   std::string trace;
+  ~Bus();  // frees the Tarn boards it holds
   void note(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
     char t[128];
     va_list ap;
@@ -121,6 +122,10 @@ struct Tarn {
   bool playing = false;
   int starts = 0;
 };
+
+Bus::~Bus() {
+  for (auto& t : tarns) delete t.second;
+}
 
 constexpr double kTarnZero = 8192 - 7692;  // the ramp's zero on the 0..16383 scale of the codes
 

@@ -24,8 +24,10 @@ inline bool make_program_dirs(const TempDir& dir) {
 }
 
 // The inherited environment without TB_, XDG_ and DISPLAY, after the entries of first (which win
-// over anything inherited), with the user directories inside dir and leak checks off (the
-// program is killed at the end of most tests). TB_CONFIG_DIR and TB_WORK_DIR only when asked for.
+// over anything inherited), with the user directories inside dir and leak checks off unless the
+// inherited sanitizer options ask for them (they come first and win, as the test script's do: a
+// program that ends normally is then checked for leaks). TB_CONFIG_DIR and TB_WORK_DIR only when
+// asked for.
 inline std::vector<std::string> program_env(const TempDir& dir, std::vector<std::string> first,
                                             bool config_dir = true, bool work_dir = true) {
   std::vector<std::string> e = std::move(first);
