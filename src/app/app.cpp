@@ -32,7 +32,7 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("copyEditorFidsToAttr:", copyEditorFidsToAttr), TS_OP("fileManager", fileManager),
          TS_OP("resetAttributes", resetAttributes), TS_OP("resetContextAttributes", resetContextAttributes),
          TS_OP("addStaticAttributesToCltn:", addStaticAttributesToCltn), TS_OP("execReset", execReset),
-         TS_OP("userReset", userReset), TS_OP("execResetData", execResetData), TS_OP("userResetData", userResetData),
+         TS_OP("userReset", userReset), TS_OP("execResetData", execResetData), TS_OP("userResetData", userResetData), TS_OP("userRemote", userRemote),
          TS_OP("resetAutoMasking:", resetAutoMasking), TS_OP("resetEnvParams", resetEnvParams), TS_OP("execMeasure", execMeasure), TS_OP("measure", measure),
          TS_OP("userMeasure", userMeasure), TS_OP("execAnalyze", execAnalyze), TS_OP("analyze", analyze),
          TS_OP("userAnalyze", userAnalyze), TS_OP("userRemoteAccess", userRemoteAccess),

@@ -320,6 +320,9 @@ class App : public DataSet {
   App* userReset();
   App* execResetData();
   App* userResetData();
+  // "Remote": the button is kept for the layouts that place it; pressing it does nothing (remote
+  // sessions are entered by "Remote Access").
+  App* userRemote() { return this; }
   // "Reset SWLI Memory": the white-light scan held for saving is let go.
   App* userResetSwliMemory();
   // "Reset Env": the cells of the environmental menu ("P_ENVIRONMENTAL") lose their values.

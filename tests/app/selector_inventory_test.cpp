@@ -27,7 +27,6 @@ constexpr Row kUnanswered[] = {
     // to the measurement engine's class.
     {"userLoadSwli", "measurement engine"},
     {"userSaveSwli", "measurement engine"},
-    {"userRemote", "remote sessions"},
 };
 
 class Inventory : public layertest::LayerFixture {
