@@ -130,7 +130,8 @@ TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no
          TS_OP("getDfAttrPtrArrayAddr", getDfAttrPtrArrayAddr), TS_OP("acqParmsPtr", acqParmsPtr),
          TS_OP("cameraParamsPtr", cameraParamsPtr), TS_OP("fringeDataCell", fringeDataCell),
          TS_OP("phaseDataCell", phaseDataCell), TS_OP("intensDataCell", intensDataCell),
-         TS_OP("processDC", processDC), TS_OP("datasets", datasets), TS_OP("lateralRes", lateralRes),
+         TS_OP("processDC", processDC), TS_OP("datasets", datasets),
+         TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenuCltnWithSelectorReceiver), TS_OP("lateralRes", lateralRes),
          TS_OP("dataLateralRes", dataLateralRes), TS_OP("removeFringes", removeFringes),
          TS_OP("appFeaturesPtr", appFeaturesRecord), TS_FACTORY("appFeaturesPtr", classFeaturesRecord),
          TS_OP("masterAngleUnitSystemPC", masterAngleUnitSystemPC), TS_OP("scPatternEditor", scPatternEditor),
@@ -247,4 +248,22 @@ void App::terminate() {
   message_ = nullptr;
   contextAttributes_ = staticAttributes_ = videoMonitorMarkers_ = nullptr;
   DataSet::terminate();
+}
+
+// Each data set is one entry, and a data set's entry holds those of the data sets below it; one
+// whose parent data set is listed is therefore reached through that entry, so no cell is offered
+// twice. The application itself, first in the list, has its window already.
+rt::OrdCltn* App::dataSetMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  auto* top = rt::make<rt::OrdCltn>();
+  for (uint32_t i = 0; i < datasets_->size(); ++i) {
+    rt::Object* d = datasets_->at(static_cast<int>(i));
+    if (d == this || !d->isKindOf(DataCell::staticClass()) || !static_cast<DataCell*>(d)->namesConfigClass()) continue;
+    DataCell* parent = static_cast<DataCell*>(d)->parent();
+    const bool nested = d->isKindOf(DataSet::staticClass()) && parent && parent != this &&
+                        parent->isKindOf(DataSet::staticClass()) && datasets_->contains(parent);
+    if (!nested) top->add(d);
+  }
+  rt::OrdCltn* menu = menuCltnWithSelectorReceiverFromList(op, receiver, top);
+  top->free();
+  return menu ? menu : rt::make<rt::OrdCltn>();
 }

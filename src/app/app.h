@@ -192,6 +192,9 @@ class App : public DataSet {
   App* processDC(DataCell* cell);
   // The application's data sets: itself first, then the data cells the builder lists.
   rt::OrdCltn* datasets() const { return datasets_; }
+  // The data-set menu: a new collection (the caller's) of entries that send op to receiver with
+  // the chosen data set.
+  rt::OrdCltn* dataSetMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
   // Metres per camera pixel of the current data, 0 when the lateral calibration is unknown.
   double lateralRes() const { return lateralRes_; }
   double dataLateralRes() const { return lateralRes_; }

@@ -44,9 +44,9 @@ class AppVwCfg : public StdVwCfg {
   AppVwCfg* findAndInitSystemConfigs();
   AppVwCfg* newPanelButtonViewConfig();
   AppVwCfg* initPanelButtonViewConfig(Config* panelButton);
-  // The application's data-set menu: an entry per data set of the application, its own data sets
-  // nested under it, each adding a top-level data window on its cell through menuSelection:. Nil
-  // when the application has none.
+  // The application's data-set menu (the application's dataSetMenuCltnWithSelector:receiver:),
+  // each entry adding a top-level data window on its cell through menuSelection:. Nil when the
+  // application has none.
   rt::OrdCltn* dataViewMenuCltn();
   // A control window ("Controls") on the application, added to the application window.
   AppVwCfg* newParamViewConfig();

@@ -52,7 +52,9 @@ AppVwCfg* AppVwCfg::createSystemConfigs() {
 rt::OrdCltn* AppVwCfg::dataViewMenuCltn() {
   App* app = app_of(this);
   if (!app) return nullptr;
-  rt::OrdCltn* list = app->menuCltnWithSelectorReceiverFromList(rt::sel<"menuSelection:">, this, app->datasets());
+  rt::OrdCltn* list = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">,
+                                   static_cast<rt::Object*>(this))
+                          .as<rt::OrdCltn>();
   if (list && list->size() == 0) {
     list->free();
     list = nullptr;

@@ -1,16 +1,20 @@
-// A node of the multi-test map saved on a real X server (a private Xvfb): its "Save Data" button
-// stands in a data window on the map (made as an entry of a data-set menu makes it), a real click
-// (xdotool) presses it, the program's file dialog opens on the screen, the name typed into it and
-// Return save the node's test map, and the program goes on. The file is read by an outside reader
-// (tools/read_data_file.py) and holds the node's area as its masks file cut it out.
+// A node of the multi-test map saved on a real X server (a private Xvfb) as a user gets there:
+// real presses and releases (xdotool) open the application window's menu, cascade through "New
+// Data Window ..." to the map and sweep out its data window; in that window the button menu
+// cascades to node 1's "Save Data", which the user drags into place and clicks; the program's file
+// dialog takes the file's name. The screenshots show the window and the button where the
+// user put them, the file is read by an outside reader (tools/read_data_file.py) and holds the
+// node's area as its masks file cut it out, and the program goes on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/views/app_vw.h"
 #include "app/application_file.h"
 #include "app/file_manager/file_manager.h"
 #include "app/masks/mask_editor.h"
@@ -25,7 +29,11 @@
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "test_data.h"
+#include "toolkit/choosers/file_dialog.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/geometry/rect_list.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/x11_window_fixture.h"
@@ -37,6 +45,90 @@ namespace {
 
 using namespace layertest;
 constexpr int kWidth = 800, kHeight = 600;
+
+// Where the program puts a menu it opens at p: there, moved inside the screen.
+void put_as_opened(Layer* menu, PT p) {
+  menu->outsideOrigin(p);
+  if (Quad* area = popup_display_area()) {
+    RectList* box = menu->displayBox();
+    box->translateWithin(area);
+    menu->outsideOrigin(box->origin());
+    RectList::release(box);
+  }
+}
+
+// The row of an open menu showing the text.
+MenuItem* row_of(Layer* menu, const std::string& text) {
+  for (uint32_t i = 0; i < menu->frontLayerCount(); ++i)
+    if (Layer* l = menu->frontLayerAtIndex(i); l->isKindOf(MenuItem::staticClass())) {
+      auto* item = static_cast<MenuItem*>(l);
+      if (item->menu() && item->menu()->str() && text == item->menu()->str()) return item;
+    }
+  return nullptr;
+}
+
+// The xdotool words that press the right button at p in the window, cascade through the rows of
+// the texts (each sub-menu opened beside its row, as the program opens it) and release on the
+// last; empty when a row is missing from the menu the popup shows.
+std::vector<std::string> menu_walk(const std::string& w, PopUpMenu* popup, PT p, const std::vector<std::string>& texts) {
+  auto move = [&](int x, int y) {
+    return std::vector<std::string>{"mousemove", "--window", w, std::to_string(x), std::to_string(y), "sleep", "0.3"};
+  };
+  std::vector<std::string> out = move(pt_x(p), pt_y(p));
+  for (const char* word : {"mousedown", "3", "sleep", "0.5"}) out.push_back(word);
+  put_as_opened(popup, p);
+  Layer* menu = popup;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    MenuItem* row = row_of(menu, texts[i]);
+    if (!row) {
+      std::string rows;
+      for (uint32_t k = 0; k < menu->frontLayerCount(); ++k)
+        if (Layer* l = menu->frontLayerAtIndex(k); l->isKindOf(MenuItem::staticClass()))
+          if (Menu* e = static_cast<MenuItem*>(l)->menu(); e && e->str()) rows += std::string(" \"") + e->str() + "\"";
+      ADD_FAILURE() << "no row \"" << texts[i] << "\" in the menu of" << rows;
+      return {};
+    }
+    for (auto part : {move(row->outsideLeft() + 6, row->centerY()), move(row->outsideRight() - 3, row->centerY())})
+      out.insert(out.end(), part.begin(), part.end());
+    if (i + 1 == texts.size()) break;
+    PopUpMenu* sub = row->subMenu();
+    if (!sub) {
+      ADD_FAILURE() << "\"" << texts[i] << "\" opens no sub-menu";
+      return {};
+    }
+    put_as_opened(sub, pt_make(row->adjacentRight(), int16_t(row->adjacentTop() - sub->borderWidth())));
+    menu = sub;
+  }
+  for (const char* word : {"mouseup", "3"}) out.push_back(word);
+  return out;
+}
+
+// The file dialog's user: types the name into the name line and accepts it.
+struct TypeTheName : fdlg::FileDialogUser {
+  std::string name, said;
+  int shown = 0;
+  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
+    ++shown;
+    s.typeName(name);
+    return fdlg::Answer::Ok;
+  }
+  void message(const std::string&, const std::string& text) override { said += text; }
+  bool ask(const std::string&) override { return false; }
+};
+
+// One xdotool command line of the words.
+std::string xdotool_line(const std::string& program, const std::vector<std::string>& words) {
+  std::string line = program;
+  for (const std::string& word : words) line += " '" + word + "'";
+  return line;
+}
+
+// The server's picture of the window.
+bool shoot(const std::string& display, unsigned long window, const std::string& file, xvfb::Xwd* out) {
+  gp_sync(0);
+  return xvfb::screenshot(display, window, file, out);
+}
+
 constexpr int kSide = 64;  // camera pixels, square
 constexpr double kPix = 0.01;
 
@@ -48,10 +140,15 @@ class MultiTestSaveOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight
     root->originExtent(0, pt_make(kWidth, kHeight));
     app = static_cast<App*>(rt::class_named("App")->create());
     app->camera() = cameraParams{1e-5f, 1e-5f, kSide, kSide};
+    // The program started with "-z": only then do the nodes' buttons come in the menus.
+    startupSettings.diagnosticsEnabled = 1;
+    // Hung on the application and listed among its data sets, as an application with the
+    // multi-test feature builds it.
     ds = PhMultiTstDC::make(nullptr, app, nullptr, nullptr, nullptr);
     app->addChild(ds);
     ds->labelSTR("Surface/Wavefront Multi Test Map");
     ds->dataSelector(rt::sel<"cnmatPtr">);
+    app->datasets()->add(ds);
     ds->masksDirPC()->string(std::string(dir.path()).c_str());
     fm = rt::make<FileManager>();
     for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, dir.path().c_str());
@@ -72,18 +169,56 @@ class MultiTestSaveOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight
     fm->free();
     app->free();
     userAbortFlag = 0;
+    resetStartupOptions();
     X11Fixture::TearDown();
+  }
+  // Runs the xdotool steps in the background while the program waits for the press of the kind
+  // and hands it to the layer, as the event loop does; then waits for xdotool. Each step after the
+  // first waits until the program has moved the pointer (it puts it where the user goes on from:
+  // the corner of a window being swept, the middle of an item to drag), for at most ten seconds.
+  void userDoes(const std::vector<std::vector<std::string>>& steps, uint32_t press, const std::function<void()>& handle) {
+    ASSERT_FALSE(steps.empty());
+    const std::string where = xdotool + " getmouselocation | cut -d' ' -f1,2";
+    std::string script;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      ASSERT_FALSE(steps[i].empty());
+      if (i > 0)
+        script += " && n=0 && while [ \"$(" + where + ")\" = \"$at\" ] && [ $n -lt 50 ]; do sleep 0.2; n=$((n+1)); done && sleep 0.3";
+      script += (i > 0 ? " && " : "") + xdotool_line(xdotool, steps[i]) + " && at=$(" + where + ")";
+    }
+    startHelper("/bin/sh", {"/bin/sh", "-c", script});
+    ASSERT_TRUE(readUntilEvent(press)) << "xdotool's press never arrived";
+    handle();
+    EXPECT_EQ(helperDone(), 0);
   }
 
   App* app = nullptr;
   PhMultiTstDC* ds = nullptr;
   FileManager* fm = nullptr;
   AppVwCfg* appCfg = nullptr;
-  DataVw* window = nullptr;
+  AppVw* window = nullptr;
   TempDir dir;
+  const std::string xdotool = xvfb::find_program("xdotool");
 };
 
-TEST_F(MultiTestSaveOnX, ARealClickOnANodesSaveDataSavesThroughTheDialogAndTheProgramGoesOn) {
+// The first layer of the tree, from l down, of the class.
+template <class T>
+T* first_of(Layer* l) {
+  if (l->isKindOf(T::staticClass())) return static_cast<T*>(l);
+  for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
+    if (T* found = first_of<T>(l->frontLayerAtIndex(i))) return found;
+  return nullptr;
+}
+
+// Pixels of the row (or column) from a to b that the two pictures show differently.
+int changed_along(const xvfb::Xwd& before, const xvfb::Xwd& after, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) n += before.at(x, y) != after.at(x, y);
+  return n;
+}
+
+TEST_F(MultiTestSaveOnX, FromTheApplicationsMenuToANodesSavedFile) {
   // The connected map: a tilted plane with no holes.
   datamat& m = app->map();
   windowInfo all{0, 0, kSide, kSide};
@@ -111,44 +246,76 @@ TEST_F(MultiTestSaveOnX, ARealClickOnANodesSaveDataSavesThroughTheDialogAndThePr
   PhMultiTstNode* node = ds->node(1);
   ASSERT_EQ(node->testValid(), 1) << "node 1 did not process";
 
-  // The map's window with node 1's "Save Data" button in it, on the screen.
-  rt::Object* save = ds->lookupCell("D_MULTI_TST_MAT/B_TR1/B_T1_ACT_MNU/B_SAVE_DATA");
-  ASSERT_NE(save, nullptr);
-  auto* cfg = static_cast<DataVwCfg*>(Config::createInterfaceFor(ds->configClass(), ds, appCfg));
-  ASSERT_NE(cfg, nullptr);
-  appCfg->addFrontConfig(cfg);
-  cfg->placed(1);  // as a window the user has put down: its items are built when it opens
-  cfg->addFrontConfig(Config::createInterfaceFor(save->perform(rt::sel<"configClass">).cls(), save, cfg));
-  window = static_cast<DataVw*>(
-      cfg->perform(rt::sel<"normalViewClass">).cls()->perform(rt::sel<"createViewOf:masterView:">, cfg,
-                                                             static_cast<Layer*>(root)).obj());
-  ASSERT_NE(window, nullptr);
+  // The application's window, as the desktop opens it.
+  window = AppVw::forApp(app, appCfg);
   window->attachTo(root);
-  window->outsideOrigin(pt_make(20, 20));
+  window->outsideOrigin(pt_make(0, 0));
+  window->extent(pt_make(kWidth - 10, kHeight - 10));
   window->show();
-  ActVw* button = nullptr;
-  Layer* area = window->applicationLayer();
-  for (uint32_t i = 0; i < area->frontLayerCount() && !button; ++i)
-    if (area->frontLayerAtIndex(i)->is<ActVw>()) button = static_cast<ActVw*>(area->frontLayerAtIndex(i));
-  ASSERT_NE(button, nullptr) << "no button in the window";
-  gp_sync(0);
+  appCfg->activateAll();
+  const std::string w = std::to_string(xid()), display = server_->display();
+  xvfb::Xwd before, opened, placed;
+  ASSERT_TRUE(shoot(display, xid(), dir / "before.xwd", &before));
 
-  // The user clicks the button, waits for the dialog, types the file's name over the one it offers
-  // and presses Return.
+  // Its menu, "New Data Window ...", the map; then the window swept from (x0, y0) to (x1, y1). The
+  // sweep's press ends the move of the box's corner and its release the sizing; the program moves
+  // the pointer between them, hence the pauses.
+  const int x0 = 60, y0 = 60, x1 = 500, y1 = 400;
+  std::vector<std::string> words =
+      menu_walk(w, window->windowMenu(), pt_make(300, 200), {"New Data Window ...", "Surface/Wavefront Multi Test Map"});
+  const auto at = [](int v) { return std::to_string(v); };
+  words.insert(words.begin(), {"windowfocus", "--sync", w});
+  userDoes({words,
+            {"mousemove", "--window", w, at(x0), at(y0), "sleep", "0.3", "mousedown", "1"},
+            {"mousemove", "--window", w, at(x1), at(y1), "sleep", "0.3", "mouseup", "1"}},
+           kEvRightButtonDown, [&] { window->rightButtonDown(); });
+  auto* data = first_of<DataVw>(window);
+  ASSERT_NE(data, nullptr) << "no data window";
+  EXPECT_EQ(data->config()->client(), ds) << "the window shows another cell";
+  // Its corner is where the user let go.
+  EXPECT_NEAR(data->outsideRight(), x1, 1);
+  EXPECT_NEAR(data->outsideBottom(), y1, 1);
+  // The X server shows its title bar and its left edge.
+  ASSERT_TRUE(shoot(display, xid(), dir / "opened.xwd", &opened));
+  const int l = data->outsideLeft(), t = data->outsideTop(), r = data->outsideRight(), b = data->outsideBottom();
+  EXPECT_GT(r - l, 200);
+  EXPECT_GT(b - t, 200);
+  EXPECT_GT(changed_along(before, opened, l + 4, t + 2, r - 4, t + 2), (r - l) * 3 / 4) << "no title bar";
+  EXPECT_GT(changed_along(before, opened, l, t + 30, l, b - 4), (b - t - 34) * 3 / 4) << "no left edge";
+
+  // The window's menu: "New Button ...", node 1's group, its test group, "Save Data"; the button
+  // comes under the pointer, and the user drags it to (bx, by).
+  const int bx = 200, by = 200;
+  {
+    Menu1* menu = data->defaultMenu();
+    auto* popup = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2));
+    words = menu_walk(w, popup, pt_make(400, 300), {"New Button ...", "Test + Ref 1 ...", "Test ...", "Save Data"});
+    popup->free();
+    menu->free();
+  }
+  userDoes({words, {"mousedown", "1", "sleep", "0.3", "mousemove", "--window", w, at(bx), at(by), "sleep", "0.3", "mouseup", "1"}},
+           kEvRightButtonDown, [&] { data->rightButtonDown(); });
+  auto* button = first_of<ActVw>(data);
+  ASSERT_NE(button, nullptr) << "no button in the window";
+  EXPECT_EQ(button->config()->client(), ds->lookupCell("D_MULTI_TST_MAT/B_TR1/B_T1_ACT_MNU/B_SAVE_DATA"));
+  // Drawn where it was put: its face carries the label's marks.
+  ASSERT_TRUE(shoot(display, xid(), dir / "placed.xwd", &placed));
+  EXPECT_GT(changed_along(opened, placed, button->left() + 2, button->top() + 2, button->right() - 2,
+                          button->bottom() - 2),
+            20)
+      << "the button is not drawn at " << button->left() << "," << button->top();
+
+  // The user clicks the button; the program's file dialog takes the file's name in its name line
+  // and is accepted.
   const std::string saved = dir / "node1.dat";
-  const std::string w = std::to_string(xid()), xdotool = xvfb::find_program("xdotool");
-  std::string script;
-  for (const std::string& c : std::vector<std::string>{
-           "windowfocus --sync " + w,
-           "mousemove --window " + w + " " + std::to_string(button->centerX()) + " " + std::to_string(button->centerY()),
-           "sleep 0.3", "click 1", "sleep 1", "key --repeat 12 BackSpace", "type --delay 30 node1.dat", "key Return",
-           // A dialog still open after that (a refused name) is cancelled rather than left waiting.
-           "sleep 3", "key Escape"})
-    script += xdotool + " " + c + " && ";
-  startHelper("/bin/sh", {"/bin/sh", "-c", script + "true"});
-  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's click never arrived";
-  button->leftButtonDown();
-  EXPECT_EQ(helperDone(), 0);
+  TypeTheName user;
+  user.name = saved;
+  fdlg::setFileDialogUser(&user);
+  userDoes({{"mousemove", "--window", w, at(button->centerX()), at(button->centerY()), "sleep", "0.3", "click", "1"}},
+           kEvLeftButtonDown, [&] { button->leftButtonDown(); });
+  fdlg::setFileDialogUser(nullptr);
+  EXPECT_EQ(user.shown, 1) << "the dialog was not shown once";
+  EXPECT_EQ(user.said, "");
 
   // The file is there and holds the node's test area.
   struct stat st {};

@@ -290,7 +290,13 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   PopUpMenu* menu = w->windowMenu();
   const PT press = pt_make(w->centerX(), w->centerY());
   menu->outsideOrigin(press);
-  Layer* save = menu->lastFrontLayer();
+  Layer* save = nullptr;
+  for (uint32_t i = 0; i < menu->frontLayerCount() && !save; ++i)
+    if (auto* row = static_cast<MenuItem*>(menu->frontLayerAtIndex(i));
+        row->isKindOf(MenuItem::staticClass()) && row->menu() && row->menu()->str() &&
+        std::string(row->menu()->str()) == "Save Application")
+      save = row;
+  ASSERT_NE(save, nullptr);
   screen.mouseMove(pt_x(press), pt_y(press));
   screen.button(present::kButtonRight, true);
   screen.mouseMove(save->centerX(), save->centerY());

@@ -46,9 +46,8 @@ TEST(DataSet, MenusOfferTheCellsByKey) {
   EXPECT_EQ(entry->dataObject(), t.app);
   EXPECT_EQ(entry->receiver(), t.files);
   EXPECT_EQ(entry->selector(), op);
-  ASSERT_NE(entry->children(), nullptr);
-  ASSERT_EQ(entry->children()->size(), 1u);
-  EXPECT_STREQ(static_cast<Menu1*>(entry->children()->at(0))->str(), "Sub Set");
+  // The sub set has no window of its own to open: its entry is left out.
+  EXPECT_TRUE(entry->children() == nullptr || entry->children()->size() == 0u);
   entry->free();
 
   rt::OrdCltn* results = t.app->menuCltnSelectorReceiver(3, op, t.files);

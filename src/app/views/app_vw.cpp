@@ -66,6 +66,8 @@ AppVw* AppVw::forApp(App* app, AppVwCfg* cfg) {
   w->message_->attachTo(w->applicationLayer());
   w->extent(pt_make(480, 320));
   if (app) app->addDependent(w);
+  // A window the configuration gains from a menu is built here.
+  if (cfg) cfg->addDependent(w);
   // The views the application's configuration describes (as far as their classes exist).
   if (rt::OrdCltn* fronts = cfg ? cfg->frontConfigs() : nullptr) {
     w->beginNotice();
@@ -126,6 +128,12 @@ StdLayer2* AppVw::format() {
 Menu1* AppVw::defaultMenu() {
   Menu1* menu = StdLayer2::defaultMenu();
   menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Save Application", rt::sel<"resaveApp">, this));
+  // The application's data sets, each opening a data window of its own in this one.
+  if (rt::OrdCltn* sets = cfg_ ? cfg_->dataViewMenuCltn() : nullptr) {
+    Menu* head = menu->append(Menu::str(Menu1::staticClass(), "New Data Window ..."));
+    for (uint32_t i = 0; i < sets->size(); ++i) head->append(static_cast<Menu*>(sets->at(int(i))));
+    sets->free();
+  }
   return menu;
 }
 
@@ -150,6 +158,7 @@ StdLayer2* AppVw::iconize() {
 
 void AppVw::terminate() {
   if (app_) app_->removeDependent(this);
+  if (cfg_) cfg_->removeDependent(this);
   if (g_clientWindow == this) g_clientWindow = nullptr;
   if (notice_) notice_->free();
   notice_ = nullptr;
@@ -185,6 +194,17 @@ int AppVw::processEvent() {
 
 void AppVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   StdLayer2::updateBecause(sender, aspect);
+  if (cfg_ && sender == cfg_ && aspect == rt::Sel(rt::sel<"newConfig:">)) {
+    rt::OrdCltn* fronts = cfg_->frontConfigs();
+    rt::Object* newest = fronts && fronts->size() ? fronts->at(int(fronts->size() - 1)) : nullptr;
+    if (newest && newest->isKindOf(Config::staticClass())) {
+      beginNotice();
+      Layer* view = buildViewFor(static_cast<Config*>(newest));
+      sendNotice();
+      if (view && visible()) view->show();
+    }
+    return;
+  }
   if (!app_ || sender != app_) return;
   struct Notice {
     rt::Sel open, close;

@@ -1,6 +1,7 @@
 // Data cell: fields, identity, the tree and the two lookups.
 #include "model/cells/data_cell.h"
 
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "model/startup/error_text.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 
 TS_CLASS(DataCell, rt::Object, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::yes,
          TS_FIELDS(masterModel_, parameters_, parent_, dataSource_, dataRequestSel_, dataValidSel_, dataPtr_,
@@ -346,6 +348,19 @@ rt::Object* DataCell::menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver)
 const rt::Class* DataCell::configClass() {
   subclassResponsibility(rt::sel<"configClass">);
   return nullptr;
+}
+
+namespace {
+void quiet(rt::Object*, const char*, va_list) {}
+}  // namespace
+
+// Asked without the report the base's answer makes: a cell without a window is simply not
+// offered where windows are made.
+bool DataCell::namesConfigClass() const {
+  const rt::ErrorHook was = rt::set_error_hook(quiet);
+  const rt::Class* cls = const_cast<DataCell*>(this)->configClass();
+  rt::set_error_hook(was);
+  return cls != nullptr;
 }
 
 DataCell* DataCell::masterModelNilInMethod(rt::Sel op) {

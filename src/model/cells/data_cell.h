@@ -73,6 +73,8 @@ class DataCell : public rt::Object {
   virtual DataCell* describeContext(rt::CharString* text);
   virtual rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
   virtual const rt::Class* configClass();
+  // Whether the cell's class names a window configuration of its own (the base names none).
+  bool namesConfigClass() const;
   DataCell* masterModelNilInMethod(rt::Sel op);
 
   // Whether an ident names a custom result or a custom plot.

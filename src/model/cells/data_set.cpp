@@ -40,12 +40,19 @@ DataSet::DataSet() { menuKey(1); }
 
 // ---- menus
 
+namespace {
+
+// A data set below another is offered in its entry when it has a window to open.
+bool offered(DataCell* d) { return d->namesConfigClass(); }
+
+}  // namespace
+
 rt::Object* DataSet::menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
   rt::Object* entry = DataCell::menuWithSelectorReceiver(op, receiver);
   if (!entry || !children()) return entry;
   for (uint32_t i = 0; i < children()->size(); ++i) {
     rt::Object* c = children()->at(static_cast<int>(i));
-    if (!c->isKindOf(staticClass())) continue;
+    if (!c->isKindOf(staticClass()) || !offered(static_cast<DataSet*>(c))) continue;
     if (rt::Object* sub = static_cast<DataSet*>(c)->menuWithSelectorReceiver(op, receiver))
       entry->perform(rt::sel<"append:">, sub);
   }
