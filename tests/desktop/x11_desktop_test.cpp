@@ -239,7 +239,7 @@ const ScreenCase kScreenCases[] = {
     {"into Desktop", false, {8}, {{true, 9}, {false, 7}}, nullptr, false},
     {"into Desktop and Options", false, {8, 6}, {{true, 9}, {false, 7}, {false, 4}}, nullptr, false},
     {"an application window's menu", true, {}, {{true, 8}}, nullptr, false},
-    {"into New Data Window", true, {7}, {{true, 8}, {false, 6}}, nullptr, false},
+    {"into New Data Window", true, {7}, {{true, 8}, {false, 7}}, nullptr, false},
     {"the quit question, Escape", false, {}, {}, "Escape", false},
     {"the quit question, Return", false, {}, {}, "Return", true},
 };
