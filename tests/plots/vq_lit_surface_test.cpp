@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/system/parallel_bands.h"
 #include "plots/vq/lit_surface.h"
 #include "plots/vq/vq_library.h"
 #include "platform/win/win_types.h"
@@ -165,6 +166,52 @@ TEST(LitSurface, TheNearerSurfaceHidesWhatLiesBehindItWhateverTheDrawingOrder) {
   EXPECT_GT(at >> 16 & 0xFF, 0u) << "the block's colour";
   EXPECT_EQ(at & 0xFF, 0u) << "none of the floor's";
   EXPECT_EQ(px, s.picture(200, 200)) << "the same picture each time";
+}
+
+TEST(LitSurface, ARolledPlaneLeavesNoPixelInsideItUndrawnForAnyNumberOfThreads) {
+  // The picture is rasterised in bands of rows and the map in runs of columns, each skipped where
+  // it cannot reach the band: a plane seen aslant and rolled crosses every band diagonally, so a
+  // run or band edge dropped shows as a line of background inside its outline.
+  const int W = 200, H = 150, PW = 320, PH = 240;
+  Scene s(W, H, std::vector<int32_t>(size_t(W) * H, 50));
+  s.lib.vqSetData(s.p, &s.m, 0, 100);
+  s.palette({{200, 120, 40}});
+  s.lib.vqSetCameraPosition(s.p, -60, -80, 220);
+  s.lib.vqSetCameraFocalPoint(s.p, 100, 75, 0);
+  s.lib.vqSetRoll(s.p, 30);
+  const auto px = s.picture(PW, PH);
+  double cx[4], cy[4], d = 0;
+  const int corner[4][2] = {{0, 0}, {W - 1, 0}, {W - 1, H - 1}, {0, H - 1}};
+  for (int k = 0; k < 4; ++k)
+    ASSERT_TRUE(litsurface::project(*s.p, PW, PH, litsurface::samplePoint(*s.p, corner[k][0], corner[k][1]), &cx[k],
+                                    &cy[k], &d));
+  const double ymin = *std::min_element(cy, cy + 4), ymax = *std::max_element(cy, cy + 4);
+  ASSERT_GT(ymax - ymin, 120) << "the plane spans many bands";
+  // Signed distance of a pixel centre from each edge, the outline taken in its own turning sense.
+  const double turn = (cx[1] - cx[0]) * (cy[2] - cy[0]) - (cy[1] - cy[0]) * (cx[2] - cx[0]) > 0 ? 1 : -1;
+  int inside = 0, empty = 0;
+  for (int y = 0; y < PH; ++y)
+    for (int x = 0; x < PW; ++x) {
+      bool in = true;
+      for (int k = 0; k < 4 && in; ++k) {
+        const int n = (k + 1) % 4;
+        const double ex = cx[n] - cx[k], ey = cy[n] - cy[k];
+        const double dist = turn * (ex * (y + 0.5 - cy[k]) - ey * (x + 0.5 - cx[k])) / std::hypot(ex, ey);
+        in = dist >= 1.5;
+      }
+      if (!in) continue;
+      ++inside;
+      if (px[size_t(y) * PW + x] == 0) ++empty;
+    }
+  EXPECT_GT(inside, 10000);
+  EXPECT_EQ(empty, 0) << "background pixels inside the plane's outline";
+  u_set_parallel_threads(1);
+  const auto alone = s.picture(PW, PH);
+  u_set_parallel_threads(5);
+  const auto five = s.picture(PW, PH);
+  u_set_parallel_threads(0);
+  EXPECT_EQ(alone, px);
+  EXPECT_EQ(five, px);
 }
 
 TEST(LitSurface, TheMouseTurnsZoomsPansAndRollsTheCamera) {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+
+#include "core/system/parallel_bands.h"
 
 namespace litsurface {
 
@@ -67,14 +70,17 @@ struct Raster {
   uint32_t* px;
   float* depth;
   int32_t w, h, stride;
+  // The rows this raster may write, [top, bottom): a band of the picture drawn by one thread.
+  int32_t top = 0, bottom = 0;
 
   void triangle(const Vertex& a, const Vertex& b, const Vertex& c, bool smooth) {
     const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (std::fabs(area) < 1e-12) return;
     const int32_t x0 = std::max(0, int32_t(std::floor(std::min({a.x, b.x, c.x}))));
     const int32_t x1 = std::min(w - 1, int32_t(std::ceil(std::max({a.x, b.x, c.x}))));
-    const int32_t y0 = std::max(0, int32_t(std::floor(std::min({a.y, b.y, c.y}))));
-    const int32_t y1 = std::min(h - 1, int32_t(std::ceil(std::max({a.y, b.y, c.y}))));
+    const int32_t y0 = std::max(top, int32_t(std::floor(std::min({a.y, b.y, c.y}))));
+    const int32_t y1 = std::min(bottom - 1, int32_t(std::ceil(std::max({a.y, b.y, c.y}))));
+    if (y0 > y1 || x0 > x1) return;
     const double k = 1.0 / area;
     // Barycentric weights as planes over the picture, stepped along each row.
     const double ax = (b.y - c.y) * k, ay = (c.x - b.x) * k, a0 = (b.x * c.y - b.y * c.x) * k;
@@ -308,8 +314,10 @@ std::vector<VqText> draw(const VqPlot& p, uint32_t* px, int32_t w, int32_t h, in
     uint32_t* row = px + size_t(y) * size_t(stride);
     std::fill(row, row + w, p.background);
   }
-  std::vector<float> depth(size_t(w) * size_t(h), 0.0f);
-  Raster ras{px, depth.data(), w, h, stride};
+  thread_local std::vector<float> keptDepth;
+  std::vector<float>& depth = keptDepth;
+  depth.assign(size_t(w) * size_t(h), 0.0f);
+  Raster ras{px, depth.data(), w, h, stride, 0, h};
   const uint32_t ink = pack(p.textRgb[0], p.textRgb[1], p.textRgb[2]);
   const Frame fr = frameOf(p, w, h);
   auto vertexOf = [&](VqVec world, VqVec colour) {
@@ -321,24 +329,63 @@ std::vector<VqText> draw(const VqPlot& p, uint32_t* px, int32_t w, int32_t h, in
     return v;
   };
   if (p.hasModel()) {
-    std::vector<Vertex> vs(size_t(p.columns) * size_t(p.rows));
-    for (int32_t r = 0; r < p.rows; ++r)
-      for (int32_t c = 0; c < p.columns; ++c) {
-        if (!valid(p, c, r)) continue;
-        const VqVec at = samplePoint(p, c, r);
-        const int32_t v = p.heights[size_t(r) * size_t(p.columns) + size_t(c)];
-        const VqVec lit = shadeIn(fr, at, sampleNormal(p, c, r), paletteColour(p, v));
-        vs[size_t(r) * size_t(p.columns) + size_t(c)] = vertexOf(at, lit);
+    // Lit and projected once per sample, then the picture's bands rasterise the triangles that
+    // reach them, each band alone and in the map's order, so the picture is the same for any
+    // number of threads. The buffers stay between frames: a whole map's vertices are tens of MB.
+    const int32_t cols = p.columns, rows = p.rows;
+    // Each row's vertices in runs of kRun + 1 columns (neighbouring runs share one), with the
+    // picture rows their projections span: a band skips a run of triangles that cannot reach it.
+    constexpr int32_t kRun = 16;
+    const int32_t runs = (cols - 1 + kRun - 1) / kRun;
+    // Named through references: a thread-local named inside the bands would be each worker's own.
+    thread_local std::vector<Vertex> keptVertices;
+    thread_local std::vector<float> keptTops, keptBottoms;
+    std::vector<Vertex>& vs = keptVertices;
+    std::vector<float>&runTop = keptTops, &runBottom = keptBottoms;
+    vs.assign(size_t(cols) * size_t(rows), Vertex{});
+    runTop.assign(size_t(rows) * size_t(runs), std::numeric_limits<float>::infinity());
+    runBottom.assign(size_t(rows) * size_t(runs), -std::numeric_limits<float>::infinity());
+    auto lightRows = [&](int32_t first, int32_t end) {
+      for (int32_t r = first; r < end; ++r) {
+        Vertex* row = &vs[size_t(r) * size_t(cols)];
+        for (int32_t c = 0; c < cols; ++c) {
+          if (!valid(p, c, r)) continue;
+          const VqVec at = samplePoint(p, c, r);
+          const int32_t v = p.heights[size_t(r) * size_t(cols) + size_t(c)];
+          row[c] = vertexOf(at, shadeIn(fr, at, sampleNormal(p, c, r), paletteColour(p, v)));
+        }
+        for (int32_t j = 0; j < runs; ++j) {
+          float top = std::numeric_limits<float>::infinity(), bottom = -top;
+          for (int32_t c = j * kRun, last = std::min(cols - 1, c + kRun); c <= last; ++c)
+            if (row[c].ok) top = std::min(top, float(row[c].y)), bottom = std::max(bottom, float(row[c].y));
+          runTop[size_t(r) * size_t(runs) + size_t(j)] = top;
+          runBottom[size_t(r) * size_t(runs) + size_t(j)] = bottom;
+        }
       }
-    for (int32_t r = 0; r + 1 < p.rows; ++r)
-      for (int32_t c = 0; c + 1 < p.columns; ++c) {
-        const Vertex& a = vs[size_t(r) * size_t(p.columns) + size_t(c)];
-        const Vertex& b = vs[size_t(r) * size_t(p.columns) + size_t(c + 1)];
-        const Vertex& cc = vs[size_t(r + 1) * size_t(p.columns) + size_t(c)];
-        const Vertex& d = vs[size_t(r + 1) * size_t(p.columns) + size_t(c + 1)];
-        if (a.ok && b.ok && cc.ok) ras.triangle(a, b, cc, p.smooth != 0);
-        if (b.ok && d.ok && cc.ok) ras.triangle(b, d, cc, p.smooth != 0);
+    };
+    u_parallel_bands(rows, 8, lightRows);
+    const bool smooth = p.smooth != 0;
+    auto rasterBand = [&](int32_t first, int32_t end) {
+      Raster band = ras;
+      band.top = first, band.bottom = end;
+      for (int32_t r = 0; r + 1 < rows; ++r) {
+        const Vertex* upper = &vs[size_t(r) * size_t(cols)];
+        const Vertex* lower = upper + cols;
+        const float* tops = &runTop[size_t(r) * size_t(runs)];
+        const float* bottoms = &runBottom[size_t(r) * size_t(runs)];
+        for (int32_t j = 0; j < runs; ++j) {
+          if (std::min(tops[j], tops[j + runs]) > float(end) ||
+              std::max(bottoms[j], bottoms[j + runs]) < float(first - 1))
+            continue;
+          for (int32_t c = j * kRun, last = std::min(cols - 1, c + kRun); c < last; ++c) {
+            const Vertex &a = upper[c], &b = upper[c + 1], &cc = lower[c], &d = lower[c + 1];
+            if (a.ok && b.ok && cc.ok) band.triangle(a, b, cc, smooth);
+            if (b.ok && d.ok && cc.ok) band.triangle(b, d, cc, smooth);
+          }
+        }
       }
+    };
+    u_parallel_bands(h, 16, rasterBand);
     // Surface normals as arrows on a grid.
     if (p.glyphRows > 0 && p.glyphColumns > 0) {
       const double len = 0.06 * std::max(std::fabs(sideX(p)), std::fabs(sideY(p)));
