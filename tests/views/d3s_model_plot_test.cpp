@@ -3,7 +3,8 @@
 // grid; and the calls a drawing makes, recorded in place of the renderer: the plot's set-up, the
 // model and its range, a manual z maximum flattening what rises above it, the palette bytes, the
 // camera and lights, a drawing without valid data, the controller's notices by aspect, and the
-// release of the plot after which the camera answers 0; the frame of
+// release of the plot after which the camera answers 0, the units notices stopped while the
+// configuration is deactivated, the box that explains normals too dense; the frame of
 // a native-window view: a press on it drags the window unless locked, the middle button opens
 // the controller even on a locked window, the child window below the title bar's two lines.
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@
 #include "toolkit/layers/child_window_layer.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/controls/string_layer.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/events/timer.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layers/child_window_border_layer.h"
@@ -508,6 +511,82 @@ TEST_F(ModelPlot, TheBarsTitleIsTheCellsAbbreviationCutToNineCharacters) {
   view->draw();
   EXPECT_STREQ(view->zLabel(), "nanometre");
   EXPECT_TRUE(rec_.has(R"(vqSetScalarBarTitle "nanometre")")) << rec_.first("vqSetScalarBarTitle");
+}
+
+// While the configuration is deactivated (its window iconised, another application current) a
+// change of the height unit is not drawn; activated again, the view follows the unit once more.
+TEST_F(ModelPlot, TheConfigurationsDeactivateAndActivateStopAndResumeTheUnitsNotices) {
+  std::vector<int32_t> v(100);
+  for (int i = 0; i < 100; ++i) v[size_t(i)] = i;
+  source(10, 10, v, 99, 0);
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  UnCvtr* height = rt::make<HtUnCvtr>();
+  D3SModelPlotDC* c = D3SModelPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, height);
+  c->dataSource(src_);
+  c->process();
+  cell_ = c;
+  cfg_ = static_cast<PlotVwCfg*>(Config::createInterfaceFor(c->configClass(), c, nullptr));
+  auto* cfg = static_cast<D3SModelPlotVwCfg*>(cfg_);
+  auto* zUnits = static_cast<UnitsMgr*>(cfg->zUnitsMgr());
+  // The unit chosen is the program's, kept from whatever chose one before.
+  ASSERT_TRUE(zUnits && zUnits->currentUnits(17));
+  cfg->scalesShown(1)->colorFit(0);
+  auto* view = static_cast<D3SModelPlotVw*>(viewOf(cfg));
+  view->show();
+  view->draw();
+  const std::string micrometres = Units::abbrevSTR(17);
+  ASSERT_EQ(view->zLabel(), micrometres);
+  struct Step {
+    const char* aspect;  // sent by the configuration first, or none
+    int32_t unit;
+    bool drawn;
+  } const steps[] = {{nullptr, 16, true}, {"deactivate", 17, false}, {"activate", 16, true}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.aspect ? st.aspect : "active");
+    if (st.aspect) cfg->changed(rt::Sel(rt::intern(st.aspect)));
+    rec_.calls.clear();
+    ASSERT_TRUE(zUnits->currentUnits(st.unit));
+    EventQ::sync();
+    EXPECT_EQ(rec_.has("vqRender"), st.drawn);
+    if (st.drawn) EXPECT_STREQ(view->zLabel(), Units::abbrevSTR(st.unit));
+  }
+  drop();
+  for (UnCvtr* u : {length, height}) u->free();
+}
+
+// Normals asked closer than one sample apart: the box says why for a second, and the model is
+// drawn without them.
+TEST_F(ModelPlot, NormalsTooDenseAreExplainedForASecondAndLeftOut) {
+  // The last step, a fortieth of the smaller side: under one sample of a 20 x 12 map.
+  D3SModelPlotVwCfg* c = config(20, 12, std::vector<int32_t>(240, 1), 1, 0);
+  c->surfaceNorm(8);
+  auto* view = static_cast<D3SModelPlotVw*>(viewOf(c));
+  view->show();
+  // Each sleep of the box's wait advances the fake clock; the box is looked for meanwhile.
+  static std::string shown;
+  static double firstSeen = -1, lastSeen = -1;
+  shown.clear();
+  firstSeen = lastSeen = -1;
+  useFakeClock();
+  static const TimerHooks hooks{fakeclock::clock, [](int32_t ms) {
+                                  fakeclock::now += ms / 1000.0;
+                                  for (uint32_t i = baseLayer->frontLayerCount(); i-- > 0;)
+                                    if (Layer* l = baseLayer->frontLayerAtIndex(i);
+                                        l->isKindOf(MsgBox::staticClass()) && l->visible()) {
+                                      shown = static_cast<MsgBox*>(l)->messageText();
+                                      if (firstSeen < 0) firstSeen = fakeclock::now;
+                                      lastSeen = fakeclock::now;
+                                    }
+                                },
+                                nullptr};
+  timer_set_hooks(&hooks);
+  rec_.calls.clear();
+  view->draw();
+  timer_set_hooks(nullptr);
+  EXPECT_EQ(shown, " Cannot show Surface Normals. Data is \n too small for size specified. ");
+  EXPECT_NEAR(lastSeen - firstSeen, 1.0, 0.03) << "up for a second";
+  EXPECT_TRUE(rec_.has("vqDisableGlyph"));
+  EXPECT_EQ(rec_.calls.back(), "vqRender") << "the model drawn all the same";
 }
 
 }  // namespace
