@@ -90,6 +90,21 @@ class ModelPlot : public relieftest::ReliefPlot {
     EventQ::sync();
     return view;
   }
+  // A 10 x 10 ramp 0..99 in micrometres, its cell given length and height converters (the
+  // caller frees them after drop()), and the configuration of its window.
+  D3SModelPlotVwCfg* rampWithUnits(UnCvtr** length, UnCvtr** height) {
+    std::vector<int32_t> v(100);
+    for (int i = 0; i < 100; ++i) v[size_t(i)] = i;
+    source(10, 10, v, 99, 0);
+    *length = rt::make<LnUnCvtr>();
+    *height = rt::make<HtUnCvtr>();
+    D3SModelPlotDC* c = D3SModelPlotDC::masterModelUnits(nullptr, model(), 17, *length, 17, *height);
+    c->dataSource(src_);
+    c->process();
+    cell_ = c;
+    cfg_ = static_cast<PlotVwCfg*>(Config::createInterfaceFor(c->configClass(), c, nullptr));
+    return static_cast<D3SModelPlotVwCfg*>(cfg_);
+  }
   Recorder rec_;
 };
 
@@ -476,18 +491,9 @@ TEST_F(ModelPlot, TheAxesCountYFromTheBottomOfTheCameraFrame) {
 // Heights asked for in waves with no wavelength to convert by stay in the internal unit: the bar
 // is labelled with the internal values and that unit's abbreviation.
 TEST_F(ModelPlot, AHeightUnitWithoutAFiniteFactorKeepsTheInternalOne) {
-  std::vector<int32_t> v(100);
-  for (int i = 0; i < 100; ++i) v[size_t(i)] = i;
-  source(10, 10, v, 99, 0);
-  UnCvtr* length = rt::make<LnUnCvtr>();
-  UnCvtr* height = rt::make<HtUnCvtr>();
+  UnCvtr *length = nullptr, *height = nullptr;
+  D3SModelPlotVwCfg* cfg = rampWithUnits(&length, &height);
   ASSERT_EQ(height->convertFromTo(1.0, 17, 23), HUGE_VAL) << "micrometres to waves needs a wavelength";
-  D3SModelPlotDC* c = D3SModelPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, height);
-  c->dataSource(src_);
-  c->process();
-  cell_ = c;
-  cfg_ = static_cast<PlotVwCfg*>(Config::createInterfaceFor(c->configClass(), c, nullptr));
-  auto* cfg = static_cast<D3SModelPlotVwCfg*>(cfg_);
   auto* zUnits = static_cast<UnitsMgr*>(cfg->zUnitsMgr());
   ASSERT_TRUE(zUnits && zUnits->currentUnits(23)) << "heights asked for in waves";
   cfg->scalesShown(1)->colorFit(0);
@@ -516,17 +522,8 @@ TEST_F(ModelPlot, TheBarsTitleIsTheCellsAbbreviationCutToNineCharacters) {
 // While the configuration is deactivated (its window iconised, another application current) a
 // change of the height unit is not drawn; activated again, the view follows the unit once more.
 TEST_F(ModelPlot, TheConfigurationsDeactivateAndActivateStopAndResumeTheUnitsNotices) {
-  std::vector<int32_t> v(100);
-  for (int i = 0; i < 100; ++i) v[size_t(i)] = i;
-  source(10, 10, v, 99, 0);
-  UnCvtr* length = rt::make<LnUnCvtr>();
-  UnCvtr* height = rt::make<HtUnCvtr>();
-  D3SModelPlotDC* c = D3SModelPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, height);
-  c->dataSource(src_);
-  c->process();
-  cell_ = c;
-  cfg_ = static_cast<PlotVwCfg*>(Config::createInterfaceFor(c->configClass(), c, nullptr));
-  auto* cfg = static_cast<D3SModelPlotVwCfg*>(cfg_);
+  UnCvtr *length = nullptr, *height = nullptr;
+  D3SModelPlotVwCfg* cfg = rampWithUnits(&length, &height);
   auto* zUnits = static_cast<UnitsMgr*>(cfg->zUnitsMgr());
   // The unit chosen is the program's, kept from whatever chose one before.
   ASSERT_TRUE(zUnits && zUnits->currentUnits(17));
