@@ -125,8 +125,16 @@ TEST_F(RecordGroups, BearingRatioRecordWithVolumesOverThePixelArea) {
   for (uint32_t i = 0; i < g->children()->size(); ++i)
     keys += std::to_string(static_cast<DataCell*>(g->children()->at(int(i)))->menuKey());
   EXPECT_EQ(keys, "333333330033");
+  // The volume converter the group made goes with it: once its results and the group are gone,
+  // only the share held here is left.
+  rt::Object* volumes = static_cast<NumDC*>(g->children()->at(10))->unitsConverter();
+  ASSERT_NE(volumes, nullptr);
+  EXPECT_EQ(volumes, static_cast<NumDC*>(g->children()->at(11))->unitsConverter());
+  volumes->shared();
   g->freeChildren();
   g->free();
+  EXPECT_EQ(volumes->shareCount(), 1u);
+  volumes->free();
 }
 
 }  // namespace

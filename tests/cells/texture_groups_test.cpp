@@ -12,7 +12,9 @@
 
 #include "cells/texture/areal_material_ratio.h"
 #include "cells/profiles/profile_texture_groups.h"
+#include "cells/texture/material_ratio_results.h"
 #include "cells/texture/texture_map_results.h"
+#include "profile_support.h"
 #include "analysis/texture/statistics/height_distribution.h"
 #include "analysis/texture/statistics/profile_roughness.h"
 #include "core/errors.h"
@@ -148,6 +150,16 @@ TEST_F(TextureGroups, HeightBandSkewnessAndKurtosisAgreeWithNumpy) {
   EXPECT_FALSE(g->dataValid());
   EXPECT_FALSE(member(g, 0)->dataValid());
   EXPECT_TRUE(app->messages.empty() && app->libraryErrors.empty());
+  EXPECT_EQ(userAbortFlag, 0);
+  // A window without columns is a fault the application hears of (" Internal error "), with the
+  // sequence in progress stopped.
+  Map narrow(3, 2, std::vector<int32_t>(6, 5));
+  narrow.m.window.width = 0;
+  cell->map = &narrow.m;
+  refresh(g);
+  EXPECT_FALSE(g->dataValid());
+  EXPECT_EQ(app->libraryErrors, std::vector<int32_t>{ERR_IMPROPER_WINDOW});
+  EXPECT_EQ(userAbortFlag, 1);
   release(g);
   cell->map = nullptr;
 }
@@ -188,16 +200,33 @@ TEST_F(TextureGroups, AreaHeightFailuresAsTheUserMeetsThem) {
   std::vector<int32_t> v(81);
   for (int i = 0; i < 81; ++i) v[size_t(i)] = (i / 9) / 3 == 1 && (i % 9) / 3 == 1 ? X : (i * 37) % 101;
   Map middle(9, 9, v);
+  // One peak area of 85000 points (100, its top 1000), far beyond what a fixed fill stack of
+  // 75000 entries holds, beside single points kept apart by holes: peaks 800, 700, 600, 500 and
+  // valleys -1000 .. -5000. The mean, 99.86, truncates to 99. Rz = (3600 + 15000) / 5 = 3720 and
+  // R3z = 700 - (-3000) = 3700, not " Region too complicated. ".
+  std::vector<int32_t> big(400 * 250, X);
+  for (int y = 0; y < 250; ++y)
+    for (int x = 0; x < 340; ++x) big[size_t(y * 400 + x)] = 100;
+  big[size_t(125 * 400 + 170)] = 1000;
+  const int32_t singles[] = {800, 700, 600, 500, -1000, -2000, -3000, -4000, -5000};
+  for (int k = 0; k < 9; ++k) big[size_t((20 + 20 * k) * 400 + 370)] = singles[k];
+  Map wide(400, 250, big);
   struct Case {
     datamat* map;
     const char* cls;
+    bool starved;     // no memory for the routine's work
     int32_t message;  // 0: none
     bool valid;
+    double value;  // checked when valid
   } const cases[] = {
-      {&holes.m, "RzIDC", 0, false},  {&holes.m, "RzDDC", 0, false},   {&holes.m, "R3zIDC", 0, false},
-      {&holes.m, "SwHtDC", 841, false}, {&narrow.m, "RzIDC", 614, false}, {&narrow.m, "RzDDC", 614, false},
-      {&narrow.m, "R3zIDC", 614, false}, {&narrow.m, "SwHtDC", 614, false}, {&middle.m, "RzDDC", 0, false},
-      {&middle.m, "SwHtDC", 0, true},
+      {&holes.m, "RzIDC", false, 0, false, 0},      {&holes.m, "RzDDC", false, 0, false, 0},
+      {&holes.m, "R3zIDC", false, 0, false, 0},     {&holes.m, "SwHtDC", false, 841, false, 0},
+      {&narrow.m, "RzIDC", false, 614, false, 0},   {&narrow.m, "RzDDC", false, 614, false, 0},
+      {&narrow.m, "R3zIDC", false, 614, false, 0},  {&narrow.m, "SwHtDC", false, 614, false, 0},
+      {&middle.m, "RzDDC", false, 0, false, 0},     {&middle.m, "SwHtDC", false, 0, true, kNoValue},
+      {&middle.m, "RzIDC", true, 809, false, 0},    {&middle.m, "R3zIDC", true, 809, false, 0},
+      {&middle.m, "SwHtDC", true, 809, false, 0},   {&wide.m, "RzIDC", false, 0, true, 3720},
+      {&wide.m, "R3zIDC", false, 0, true, 3700},
   };
   for (const Case& c : cases) {
     cell->map = c.map;
@@ -208,11 +237,17 @@ TEST_F(TextureGroups, AreaHeightFailuresAsTheUserMeetsThem) {
                   .as<NumDC>();
     ASSERT_NE(r, nullptr) << c.cls;
     r->dataSource(cell);
-    r->process();
-    SCOPED_TRACE(std::string(c.cls) + " on map " + std::to_string(&c - cases));
+    {
+      CountingAllocator alloc;
+      if (c.starved) alloc.fail_after(0);
+      r->process();
+    }
+    SCOPED_TRACE(std::string(c.cls) + " case " + std::to_string(&c - cases));
     EXPECT_EQ(bool(r->dataValid()), c.valid);
     if (!c.valid) {
       EXPECT_TRUE(is_no_value(r->number()) || c.message != 0) << r->number();
+    } else if (!is_no_value(c.value)) {
+      EXPECT_DOUBLE_EQ(r->number(), c.value);
     }
     EXPECT_EQ(app->messages, c.message ? std::vector<int32_t>{c.message} : std::vector<int32_t>{});
     EXPECT_EQ(userAbortFlag, c.message ? 1 : 0);
@@ -436,6 +471,27 @@ TEST_F(TextureGroups, IsoFiguresAgreeWithNumpy) {
   }
   EXPECT_DOUBLE_EQ(static_cast<Num1DC*>(member(g, 0))->valueAt(1),
                    static_cast<Num1DC*>(member(g, 0))->valueAt(0) + 1000);
+  // Pt is the largest peak-to-valley of a sampling length, not of the whole profile: a ramp
+  // 0 .. 14 cut into five lengths of three points has Pt 2 where the profile's own is 14.
+  std::vector<int32_t> ramp(15);
+  for (int i = 0; i < 15; ++i) ramp[size_t(i)] = i;
+  ReferenceProfile rising(ramp);
+  const std::vector<slice*> unfiltered = {&rising.s};
+  EXPECT_EQ(g->calcPtISOOf(const_cast<std::vector<slice*>*>(&unfiltered)), 0);
+  EXPECT_DOUBLE_EQ(static_cast<Num1DC*>(member(g, 6))->valueAt(0), 2);
+  // Without room for the arrays the application hears " Out of memory. " and the program goes
+  // on, the group not valid.
+  g->clear();
+  {
+    CountingAllocator alloc;
+    alloc.fail_after(0);
+    refresh(g);
+    EXPECT_EQ(g->calcPtISO(&unfiltered, 1), ERR_NO_MEM);
+  }
+  EXPECT_FALSE(g->dataValid());
+  EXPECT_EQ(app->messages, (std::vector<int32_t>{809, 809}));
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
   // No profiles: empty arrays, a valid group.
   cell->profiles.clear();
   refresh(g);
@@ -565,3 +621,61 @@ TEST_F(TextureGroups, ProfileMaterialRatioReportsTheFirstFailingProfileOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// One line of a result or group as the golden listing has it: path, class, label, menu key and,
+// for a numeric result, its internal unit, width, decimals and internal precision.
+void list_results(std::string& out, DataCell* c, const std::string& prefix) {
+  const std::string path = prefix + c->identSTR();
+  out += path + '\t' + c->name() + '\t' + c->labelSTR() + '\t' + std::to_string(c->menuKey());
+  if (c->isKindOf(NumDC::staticClass())) {
+    auto* n = static_cast<NumDC*>(c);
+    for (int32_t v : {n->internalUnits(), n->defaultWidth(), n->defaultPrec(), n->internalPrec()})
+      out += '\t' + std::to_string(v);
+  } else {
+    out += "\t-\t-\t-\t-";
+  }
+  out += '\n';
+  if (rt::OrdCltn* kids = c->children())
+    for (uint32_t i = 0; i < kids->size(); ++i) list_results(out, static_cast<DataCell*>(kids->at(int(i))), path + '/');
+}
+
+}  // namespace
+
+// Every texture result and group as its creators make it (heights in phase counts with the height
+// converter, lateral figures in pixels), against the names, menu keys, units and precisions that
+// saved files and result windows rely on.
+TEST_F(TextureGroups, EveryResultAsSavedFilesAndWindowsKnowIt) {
+  auto* interpolated = rt::make<BoolPC>();
+  std::vector<DataCell*> cells;
+  auto made = [&](const char* cls, int32_t units) {
+    const rt::Class* k = rt::class_named(cls);
+    rt::Value v = units < 0 ? k->perform(rt::sel<"masterModel:">, app)
+                            : k->perform(rt::sel<"masterModel:internalUnits:unitsConverter:">, app, units, counts);
+    cells.push_back(v.as<DataCell>());
+  };
+  for (const char* cls : {"RaDC", "RqDC", "RtDC", "WaDC", "WqDC", "WtDC", "RzIDC", "RzDDC", "R3zIDC", "SwHtDC",
+                          "Ra1DC", "Rq1DC", "Rt1DC", "Wa1DC", "Wq1DC", "Wt1DC", "RzI1DC", "RzD1DC", "R3zI1DC",
+                          "SwHt1DC"})
+    made(cls, 102);
+  made("Rsk1DC", -1);
+  made("Rku1DC", -1);
+  for (const char* cls : {"S1DC", "Sm1DC", "AutocovLenDC"}) made(cls, 101);
+  cells.push_back(RzDC::masterModelHeight(nullptr, app, 102, counts));
+  cells.push_back(RskuDC::masterModelNew(nullptr, app));
+  cells.push_back(MatProbDC::masterModelUnits(nullptr, app, 102, counts));
+  cells.push_back(BearRatioDC::masterModelUnits(nullptr, app, 102, counts, nullptr));
+  cells.push_back(TpDC::masterModelUnits(nullptr, app, 102, counts, nullptr));
+  cells.push_back(TpDC::masterModelUnits(Tp1DC::staticClass(), app, 102, counts, nullptr));
+  cells.push_back(Pv1IsoDC::masterModelUnits(nullptr, app, 101, nullptr, 102, counts));
+  cells.push_back(ProfLenDC::masterModelUnits(nullptr, app, 102, counts, 15, nullptr, interpolated));
+  std::string listing = "path\tclass\tlabel\tkey\tunits\twidth\tprec\tinternal\n";
+  for (DataCell* c : cells) {
+    ASSERT_NE(c, nullptr);
+    list_results(listing, c, "");
+  }
+  EXPECT_EQ(listing, golden_file("texture_results.tsv"));
+  for (DataCell* c : cells) release(c);
+  interpolated->free();
+}

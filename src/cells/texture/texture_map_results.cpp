@@ -61,7 +61,7 @@ DataCell* RskuDC::process() {
   const datamat* m = result_map(this);
   if (!m) return this;
   double skew = 0, kurtosis = 0;
-  const int err = mt_rsk_rku(m, nullptr, &skew, &kurtosis);
+  const int err = mt_rsk_rku(m, &m->window, &skew, &kurtosis);
   if (err == ERR_ALL_BAD_DATA || err == ERR_CANT_CALCULATE) return this;
   if (err) {
     report_library_error(masterModel(), err);
