@@ -328,6 +328,10 @@ class App : public DataSet {
   App* userRemote() { return this; }
   // "Reset SWLI Memory": the white-light scan held for saving is let go.
   App* userResetSwliMemory();
+  // "Save SWLI" and "Load SWLI": a scan is saved and loaded by the measurement engine's class,
+  // which answers them; on this class they report that the subclass should have.
+  App* userSaveSwli();
+  App* userLoadSwli();
   // "Reset Env": the cells of the environmental menu ("P_ENVIRONMENTAL") lose their values.
   App* resetEnvParams();
   int32_t illumValid() const { return illumValid_; }

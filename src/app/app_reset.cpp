@@ -113,6 +113,16 @@ App* App::userResetSwliMemory() {
   return this;
 }
 
+App* App::userSaveSwli() {
+  subclassResponsibility(rt::sel<"userSaveSwli">);
+  return this;
+}
+
+App* App::userLoadSwli() {
+  subclassResponsibility(rt::sel<"userLoadSwli">);
+  return this;
+}
+
 App* App::resetEnvParams() {
   ParamCell* env = find_ident(this, "P_ENVIRONMENTAL");
   rt::OrdCltn* cells = env ? env->children() : nullptr;

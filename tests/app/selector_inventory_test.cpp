@@ -7,6 +7,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "app/app.h"
 
 #include "model/startup/abort_check.h"
 #include "selector_inventory.h"
@@ -21,13 +24,9 @@ struct Row {
   const char* feature;
 };
 
-// The selectors still unanswered, by the feature that brings them.
-constexpr Row kUnanswered[] = {
-    // The plain application class shows the scan buttons, but saving and loading a scan belong
-    // to the measurement engine's class.
-    {"userLoadSwli", "measurement engine"},
-    {"userSaveSwli", "measurement engine"},
-};
+// The selectors still unanswered, by the feature that brings them: none now. A row names a
+// selector and its feature, as {"userRemote", "remote sessions"}.
+const std::vector<Row> kUnanswered = {};
 
 class Inventory : public layertest::LayerFixture {
  protected:
@@ -62,6 +61,21 @@ TEST_F(Inventory, EverySelectorSentIsAnsweredOrTabledAndTheTableOnlyShrinks) {
   for (const auto& [selector, where] : unanswered)
     EXPECT_EQ(tabled.count(selector), 1u) << selector << " is sent but nothing answers it: " << where;
   RecordProperty("unanswered", int(unanswered.size()));
+}
+
+// The plain application class shows the scan buttons; saving and loading a scan belong to the
+// measurement engine's class, so here they report that and the program goes on.
+TEST_F(Inventory, ThePlainApplicationsScanButtonsReportThatTheMeasuringClassAnswersThem) {
+  App* app = App::newApp(App::staticClass());
+  ASSERT_NE(app, nullptr);
+  for (const char* op : {"userSaveSwli", "userLoadSwli"}) {
+    RtErrors errors;
+    ASSERT_TRUE(app->respondsTo(rt::Sel(rt::intern(op))));
+    app->perform(rt::Sel(rt::intern(op)));
+    EXPECT_EQ(errors.last(), std::string("Class : |App|\nMethod: |") + op + "|\nShould have implemented the |" + op +
+                                 "| method.");
+  }
+  app->free();
 }
 
 }  // namespace
