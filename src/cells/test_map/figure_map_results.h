@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "analysis/z_angle.h"
 #include "core/records.h"
 #include "results/numeric/result_groups.h"
 
@@ -45,10 +46,10 @@ class ZAngleDC : public MnuDC {
   void terminate() override;
 
  private:
-  static double shown(double a) { return a == 2147483640.0 ? kNoValue : a; }
+  static double shown(double a) { return a == kNoAngle ? kNoValue : a; }
   BoolPC* mvaPC_ = nullptr;
   BoolPC* spacerPC_ = nullptr;
-  double mvaLeft_ = 2147483640.0, mvaRight_ = 2147483640.0, spacer_ = 2147483640.0;
+  double mvaLeft_ = kNoAngle, mvaRight_ = kNoAngle, spacer_ = kNoAngle;
   int32_t heightUnits_ = 0;
   rt::Object* heightConverter_ = nullptr;
   rt::Object* client_ = nullptr;
