@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/app.h"
@@ -20,6 +22,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "test_data.h"
 
 namespace {
 
@@ -164,6 +167,34 @@ TEST_F(FigureGroups, TiltOfPlanesInTheFourCellsThatShowIt) {
   EXPECT_TRUE(is_no_value(member_value(tilt2, "D_TILT_X")));
   EXPECT_EQ(tilt2->dataValid(), 0);
   EXPECT_TRUE(is_no_value(fresh_value(folded)));
+}
+
+// The rise across an elliptic test area of 41 x 25 points with holes (tools/
+// figure_results_reference.py): the tangent of the tilt times the pixel size and the width of the
+// area turned against the tilt direction, as numpy turns it by four-neighbour sampling.
+TEST_F(FigureGroups, RiseAcrossATurnedTestAreaAsNumpyTurnsIt) {
+  auto* tilt2 = under(Tilt2DC::make(nullptr, app, 102, nm));
+  source->map_.window = {0, 0, 41, 25};
+  ASSERT_EQ(dm_alloc_data(&source->map_), 0);
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 41; ++x) {
+      const uint32_t u = uint32_t(uint64_t(x) * 2654435761u + uint64_t(y) * 40503u);
+      const bool inside = 144 * (x - 20) * (x - 20) + 400 * (y - 12) * (y - 12) <= 57600;
+      source->map_.matrix[y * 41 + x] = inside && (u >> 3) % 9 != 0 ? 100 * x : kNoData;
+    }
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/figure_results_reference.txt");
+  ASSERT_TRUE(in.good());
+  std::string line, word;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    double x = 0, y = 0, rise = 0;
+    if (!(row >> word) || word != "zmag" || !(row >> x >> y >> rise)) continue;
+    plane(x, y);
+    EXPECT_NEAR(member_value(tilt2, "D_TILT_ZMAG"), rise, 1e-9 * rise) << x << " " << y;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 6);
 }
 
 // "Tilt Angle" folds: exactly plus or minus a quarter turn stays, just past it turns over.

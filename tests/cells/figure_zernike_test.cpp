@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "analysis/texture/fits/zernike_fit.h"
 #include "app/app.h"
 #include "cells/figure/homogeneity_map.h"
+#include "cells/profile_support.h"
 #include "cells/result_values.h"
 #include "cells/test_map/test_map_cell.h"
 #include "core/record_alloc.h"
@@ -41,12 +43,15 @@ class FitSource : public DataCell {
   void* seidel() { return &seid; }
   void* cylinder() { return &cyl; }
   void* sphere() { return &sph; }
+  void* plane() { return &pln; }
+  void* allFits() { return &all; }
   void* window() { return &win; }
   void* peakval() { return &pv; }
   double radius() const { return r; }
   zernikeInfo zern{};
   seidelInfo seid{};
-  surfInfo cyl{}, sph{};
+  surfInfo cyl{}, sph{}, pln{};
+  allSurfInfo all{};
   windowInfo win{};
   peakvalInfo pv{};
   double r = 10;
@@ -123,6 +128,7 @@ TS_CLASS(FitSource, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable:
          TS_OP("requestZernikeInfo", requestZernikeInfo), TS_OP("zernikeInfoValid", zernikeInfoValid),
          TS_OP("sourceValid", sourceValid), TS_OP("zernikeInfoPtr", zernike), TS_OP("seidelInfoPtr", seidel),
          TS_OP("cylSurfInfoPtr", cylinder), TS_OP("sphSurfInfoPtr", sphere), TS_OP("windowInfoPtr", window),
+         TS_OP("plnSurfInfoPtr", plane), TS_OP("allSurfInfoPtr", allFits),
          TS_OP("peakvalInfoPtr", peakval), TS_OP("radius", radius));
 TS_CLASS(CameraSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("dataValid", dataValid),
          TS_OP("datamatPtr", datamatPtr), TS_OP("windowInfoPtr", windowInfoPtr),
@@ -180,6 +186,16 @@ struct FigureRecords : ::testing::Test {
     source->zern.center_y = 240;
     source->zern.radius2 = 40000;
     source->zern.npoints = 123456;
+  }
+  // A test-surface map cell over the camera's map that removes nothing and fits 37 terms.
+  PhTstDC* mapCell(CameraSource* camera, rt::Object* lateral, rt::Object* heights) {
+    PhTstDC* cell = PhTstDC::masterModelConverters(nullptr, app, lateral, heights);
+    cell->dataSource(camera);
+    cell->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
+    cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
+    static_cast<SelPC*>(cell->lookupCell("D_PH_TST_MAT/P_REM_SURF_TYPE"))->selectionKey(0);
+    static_cast<SelPC*>(cell->lookupCell("D_PH_TST_MAT/P_ZERN_TERMS"))->selectionKey(37);
+    return cell;
   }
   // The listing of a cell brought up to date with its group.
   static std::vector<std::string> listing(DataCell* c, int32_t level) {
@@ -430,6 +446,69 @@ TEST_F(FigureRecords, LazyGroupsAndTheirResults) {
   listener->free();
 }
 
+// One table for the groups of a map: nothing is fitted until a result is asked for; a result asked
+// again from a group that is valid and not stale makes no new fit; a fit that fails leaves the
+// group not valid and its result without value, while the group keeps its copy of the last record
+// or its last numbers.
+TEST_F(FigureRecords, GroupsFitWhenAskedAndKeepTheirRecordsWhenTheFitFails) {
+  auto* cvt = rt::make<TestConverter>();
+  terms(9);
+  const double c[9] = {0, 0, 0, 1, 0, 0, 0, 0, 0.5};
+  zernike_seidel(c, 9, &source->seid);
+  source->pln.type = 1;
+  source->pln.x_coef = 3, source->pln.y_coef = 4;
+  source->all.sph_x2y2_coef = -0.5;
+  auto* zern = under(ZernikeDC::masterModelHeight(nullptr, app, 102, waves));
+  auto* seid = under(SeidelDC::masterModelHeight(nullptr, app, 102, waves));
+  auto* tilt = under(TiltDC::masterModelLateralHeight(nullptr, app, 101, cvt, 102, cvt));
+  auto* rad = under(RadCrvDC::masterModelHeight(nullptr, app, 102, waves));
+  // The plain groups ask the map as the Zernike groups do, so that its fits are counted.
+  for (DataCell* g : {static_cast<DataCell*>(tilt), static_cast<DataCell*>(rad)})
+    g->dataRequestSelector(rt::sel<"requestZernikeInfo">)->dataValidSelector(rt::sel<"sourceValid">);
+  struct Row {
+    const char* name;
+    DataCell* group;
+    const char* result;
+    double value;
+    std::function<double()> kept;  // the group's own copy, or none
+  } const rows[] = {
+      {"Zernike coefficient", zern, "D_COEFS_0_15/D_COEF_1", 2.01,
+       [&] { return static_cast<zernikeInfo*>(zern->zernikeInfoPtr())->coef[2][1]; }},
+      {"Seidel focus", seid, "D_FOCUS_MAG", -1, [&] { return static_cast<seidelInfo*>(seid->seidelInfoPtr())->focusMag; }},
+      // A pixel of a micrometre is 1000 counts of a nanometre.
+      {"tilt", tilt, "D_TILT_X", std::atan2(3, 1000), [&] { return *static_cast<double*>(tilt->tiltXPtr()); }},
+      {"radius", rad, "D_RADCRV", 1000.0 * 1000 / (2 * 0.5), nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    source->valid = 1;
+    source->requests = 0;
+    r.group->setDataStaleAll(1);
+    auto* n = static_cast<NumDC*>(r.group->lookupCell((std::string(r.group->identSTR()) + "/" + r.result).c_str()));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(source->requests, 0);
+    n->requestData();
+    ASSERT_EQ(n->dataValid(), 1);
+    EXPECT_NEAR(n->number(), r.value, 1e-12 * std::fabs(r.value));
+    const int fits = source->requests;
+    EXPECT_GT(fits, 0);
+    n->dataStale(1);
+    n->requestData();
+    EXPECT_EQ(source->requests, fits);
+    EXPECT_EQ(n->dataValid(), 1);
+    // The map's fit fails and the map marks its results stale.
+    source->valid = 0;
+    r.group->setDataStaleAll(1);
+    n->requestData();
+    EXPECT_EQ(r.group->dataValid(), 0);
+    EXPECT_EQ(n->dataValid(), 0);
+    if (r.kept) {
+      EXPECT_NEAR(r.kept(), r.value, 1e-12 * std::fabs(r.value));
+    }
+  }
+  cvt->free();
+}
+
 // ---- the map cell's fit against numpy
 
 // The integer map of tools/zernike_reference.py (73 x 69 points at (12, 7), an aperture of radius
@@ -454,12 +533,7 @@ TEST_F(FigureRecords, MapCellFitEqualsNumpyLeastSquaresInEveryRow) {
       m.matrix[y * 100 + x] =
           20000 + 370 * dx - 230 * dy + 3 * dx * dx - 2 * dy * dy + dx * dy + dx * dx * dx - 2 * dx * dy * dy + noise;
     }
-  PhTstDC* cell = PhTstDC::masterModelConverters(nullptr, app, nullptr, waves);
-  cell->dataSource(camera);
-  cell->dataSelector(rt::sel<"datamatPtr">)->dataValidSelector(rt::sel<"dataValid">);
-  cell->worldCoordExtentSelector(rt::sel<"worldCoordExtent">);
-  static_cast<SelPC*>(cell->lookupCell("D_PH_TST_MAT/P_REM_SURF_TYPE"))->selectionKey(0);
-  static_cast<SelPC*>(cell->lookupCell("D_PH_TST_MAT/P_ZERN_TERMS"))->selectionKey(37);
+  PhTstDC* cell = mapCell(camera, nullptr, waves);
   auto* all = static_cast<ZernDC*>(cell->lookupCell("D_PH_TST_MAT/D_ZERNIKES/D_ZERN_POLY"));
   ASSERT_NE(all, nullptr);
   all->requestData();
@@ -498,6 +572,163 @@ TEST_F(FigureRecords, MapCellFitEqualsNumpyLeastSquaresInEveryRow) {
   cell->free();
   dm_free_data(&m);
   camera->free();
+}
+
+// Synthetic surfaces with holes as the map cell sees them (tools/figure_results_reference.py
+// builds the same maps from the same integer formulas): a 73 x 69 map at (12, 7) in an aperture of
+// radius 33 cut to 28 rows either side of its centre, a hashed ninth of the points holes, pixels
+// of 10 micrometres, counts of a nanometre. Every result the reference lists (tilt, power, sag,
+// twist, astigmatism, radius group, Seidel terms, rms) and every Zernike row equal numpy's least
+// squares; the spheres and cylinders have their known radius, a centimetre, with its sign.
+TEST_F(FigureRecords, ResultsOfSyntheticSurfacesEqualNumpyFits) {
+  constexpr int64_t kR = 10000000, kP2 = 100000000, kA = 3000, kAp = 33;
+  enum Kind { kPlane, kSphere, kCylinder, kZernike };
+  struct Surface {
+    const char* name;
+    Kind kind;
+    int64_t p0, p1, p2;
+    const char* radiusPath;  // a radius the surface has by construction, or none
+    double radius;
+  } const surfaces[] = {
+      {"tilted plane", kPlane, 0, 0, 0, nullptr, 0},
+      {"convex sphere", kSphere, 1, 0, 0, "D_RADCRV/D_RADCRV", double(kR)},
+      {"concave sphere", kSphere, -1, 0, 0, "D_RADCRV/D_RADCRV", -double(kR)},
+      // Curved across (3, 4) / 5: along x by 9 / 25 of the curvature.
+      {"convex cylinder across (3, 4)", kCylinder, 1, 3, 4, "D_RADCRV/D_RADCRV_X", kR * 25.0 / 9},
+      {"concave cylinder across y", kCylinder, -1, 0, 5, "D_RADCRV/D_RADCRV_Y", -double(kR)},
+      {"astigmatism at 45 degrees", kZernike, 5, 0, 0, nullptr, 0},
+      {"coma along y", kZernike, 7, 0, 0, nullptr, 0},
+      {"spherical aberration", kZernike, 8, 0, 0, nullptr, 0},
+      {"quadrafoil", kZernike, 16, 0, 0, nullptr, 0},
+  };
+  // Heights at world offsets from the map's centre, y upward.
+  auto height = [&](const Surface& s, int64_t dx, int64_t dy) -> int32_t {
+    double v = 0;
+    const int64_t r2 = dx * dx + dy * dy, a2 = kAp * kAp;
+    switch (s.kind) {
+      case kPlane:
+        return int32_t(20000 + 37 * dx - 23 * dy);
+      case kSphere:
+        v = double(s.p0) * (std::sqrt(double(kR * kR - kP2 * r2)) - double(kR));
+        break;
+      case kCylinder: {
+        const int64_t u = s.p1 * dx + s.p2 * dy;
+        v = double(s.p0) * (std::sqrt(double(kR * kR - kP2 / 25 * u * u)) - double(kR));
+        break;
+      }
+      case kZernike: {
+        int64_t n = 0, d = 1;
+        if (s.p0 == 5) n = 2 * dx * dy, d = a2;
+        if (s.p0 == 7) n = (3 * r2 - 2 * a2) * dy, d = a2 * kAp;
+        if (s.p0 == 8) n = 6 * r2 * r2 - 6 * r2 * a2 + a2 * a2, d = a2 * a2;
+        if (s.p0 == 16) n = dx * dx * dx * dx - 6 * dx * dx * dy * dy + dy * dy * dy * dy, d = a2 * a2;
+        v = double(kA * n) / double(d);
+        break;
+      }
+    }
+    return int32_t(20000 + int64_t(std::floor(v + 0.5)));
+  };
+
+  // The reference: per surface its results by path and its seven Zernike rows.
+  struct Expected {
+    std::vector<std::pair<std::string, double>> values;
+    std::vector<std::string> orders;
+  };
+  std::vector<std::pair<std::string, Expected>> want;
+  {
+    std::ifstream in(std::string(TS_TEST_DATA) + "/cells/figure_results_reference.txt");
+    ASSERT_TRUE(in.good());
+    std::string line, word;
+    while (std::getline(in, line)) {
+      std::istringstream row(line);
+      row >> word;
+      if (word == "case") {
+        want.emplace_back(line.substr(5), Expected{});
+      } else if (word == "value" && !want.empty()) {
+        std::string path;
+        double v = 0;
+        row >> path >> v;
+        want.back().second.values.emplace_back(path, v);
+      } else if (word == "order" && !want.empty()) {
+        want.back().second.orders.push_back(line);
+      }
+    }
+  }
+  ASSERT_EQ(want.size(), std::size(surfaces));
+  double lastRow2Rms = 0;
+  {
+    std::istringstream row(want.back().second.orders.at(2));
+    std::string word;
+    int j = 0, n = 0;
+    row >> word >> j >> n >> lastRow2Rms;
+  }
+
+  auto* cvt = rt::make<TestConverter>();
+  cvt->res_ = 1e-5;
+  app->lateralRes(1e-5);
+  auto* camera = rt::make<CameraSource>();
+  datamat& m = camera->map;
+  dm_init_data(&m);
+  m.window = {0, 0, 100, 90};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  PhTstDC* cell = mapCell(camera, cvt, cvt);
+  auto* all = static_cast<ZernDC*>(cell->lookupCell("D_PH_TST_MAT/D_ZERNIKES/D_ZERN_POLY"));
+  ASSERT_NE(all, nullptr);
+  auto result = [&](const std::string& path) {
+    auto* n = static_cast<NumDC*>(cell->lookupCell(("D_PH_TST_MAT/" + path).c_str()));
+    EXPECT_NE(n, nullptr) << path;
+    return n ? fresh_value(n) : kNoValue;
+  };
+
+  for (size_t k = 0; k < std::size(surfaces); ++k) {
+    const Surface& s = surfaces[k];
+    SCOPED_TRACE(s.name);
+    ASSERT_EQ(want[k].first, s.name);
+    const int x0 = 12, y0 = 7, w = 73, h = 69, cx = (w - 1) >> 1, cy = (h - 1) >> 1;
+    for (int i = 0; i < 100 * 90; ++i) m.matrix[i] = kNoData;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        const int x = x0 + c, y = y0 + r, dx = c - cx, dy = cy - r;
+        const uint32_t u = uint32_t(uint64_t(x) * 2654435761u + uint64_t(y) * 40503u);
+        if ((u >> 3) % 9 == 0 || dx * dx + dy * dy > kAp * kAp || std::abs(dy) > 28) continue;
+        m.matrix[y * 100 + x] = height(s, dx, dy);
+      }
+    cell->setDataStaleAll(1);
+    // The residual of an exact fit (the plane) is the fit's own rounding, some 1e-5 counts.
+    const double rmsFloor = 1e-4;
+    for (const auto& [path, v] : want[k].second.values)
+      EXPECT_NEAR(result(path), v, 1e-7 * std::fabs(v) + (path == "D_ZERNIKES/D_RMS" ? rmsFloor : 1e-7)) << path;
+    if (s.radiusPath) {
+      EXPECT_NEAR(result(s.radiusPath), s.radius, 0.002 * std::fabs(s.radius)) << s.radiusPath;
+    }
+    all->requestData();
+    ASSERT_EQ(all->dataValid(), 1);
+    const auto* info = static_cast<const zernikeInfo*>(all->zernikeInfoPtr());
+    ASSERT_EQ(want[k].second.orders.size(), 7u);
+    for (const std::string& line : want[k].second.orders) {
+      std::istringstream row(line);
+      std::string word;
+      int j = 0, n = 0;
+      double rms = 0;
+      row >> word >> j >> n >> rms;
+      EXPECT_NEAR(info->rms[j], rms, 1e-7 * rms + rmsFloor) << j;
+      for (int i = 0; i < n; ++i) {
+        double c = 0;
+        ASSERT_TRUE(row >> c);
+        EXPECT_NEAR(info->coef[j][i], c, 1e-7 * std::fabs(c) + 1e-6) << j << " " << i;
+      }
+    }
+  }
+  // A new term count marks the map stale: the next request fits 9 terms, the last row 2.
+  static_cast<SelPC*>(cell->lookupCell("D_PH_TST_MAT/P_ZERN_TERMS"))->selectionKey(9);
+  EXPECT_TRUE(is_no_value(result("D_ZERNIKES/D_COEFS_0_15/D_COEF_9")));
+  EXPECT_NEAR(result("D_ZERNIKES/D_RMS"), lastRow2Rms, 1e-7 * lastRow2Rms + 1e-4);
+  EXPECT_EQ(app->errorNum(), 0);
+  cell->freeChildren();
+  cell->free();
+  dm_free_data(&m);
+  camera->free();
+  cvt->free();
 }
 
 // ---- homogeneity map
