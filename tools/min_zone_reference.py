@@ -35,6 +35,10 @@ def points(kind, w, hgt, x0, y0, seed):
                 if v % 17 == 0:
                     continue
                 z = ((x - 25) ** 2 + (y - 25) ** 2) * 4 + 7 * x + v % 200
+            elif kind == "tilted bowl":  # the map of the ISO flatness group's test
+                if v % 17 == 0:
+                    continue
+                z = ((x - 20) ** 2 + (y - 20) ** 2) * 4 + 7 * x - 5 * y + v % 200
             else:  # "ramp": an exact tilted plane
                 z = 1000 + 6 * x - 4 * y
             pts.append((x, y, z))
@@ -59,6 +63,7 @@ CASES = {
     "noise 40 x 30": points("noise", 40, 30, 3, 5, 1),
     "bowl 50 x 50": points("bowl", 50, 50, 0, 0, 2),
     "steep 16 x 12": points("steep", 16, 12, 0, 0, 2),
+    "tilted bowl": points("tilted bowl", 40, 40, 0, 0, 7),
     "two maps": points("noise", 24, 20, 2, 2, 3) + [(x, y, z + 70000 + 5 * x) for x, y, z in points("noise", 24, 20, 2, 2, 4)],
 }
 for name, pts in CASES.items():

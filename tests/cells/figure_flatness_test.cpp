@@ -101,10 +101,14 @@ TEST_F(Flatness, MinimumZoneAndItsTiltAsScipyFindsThem) {
     return v % 17 == 0 ? kNoData : ((x - 20) * (x - 20) + (y - 20) * (y - 20)) * 4 + 7 * x - 5 * y + int32_t(v % 200);
   });
   EXPECT_NEAR(member_value(g, "D_ISO_FLATNESS"), 3127.724097594209, 3127.724097594209 * 1e-6);
-  map(12, 9, [](int x, int y) { return (x + 2 * y) % 7 == 0 ? kNoData : 30 * x + 20 * y; });
-  EXPECT_NEAR(member_value(g, "D_ISO_FLATNESS"), 0, 1e-9);
+  // The zone's planes: linprog's slopes a and b in counts a pixel (tools/min_zone_reference.py,
+  // "tilted bowl"), b turned upward in world orientation; a pixel is 10000 counts.
   auto* tilt = static_cast<DataCell*>(g->lookupCell("D_ISO_FLATNESS_AND_TILT/D_TILT"));
   ASSERT_NE(tilt, nullptr);
+  EXPECT_NEAR(member_value(tilt, "D_TILT_X"), std::atan2(3.0769230769231064, 10000), 1e-10);
+  EXPECT_NEAR(member_value(tilt, "D_TILT_Y"), std::atan2(5.368421052631587, 10000), 1e-10);
+  map(12, 9, [](int x, int y) { return (x + 2 * y) % 7 == 0 ? kNoData : 30 * x + 20 * y; });
+  EXPECT_NEAR(member_value(g, "D_ISO_FLATNESS"), 0, 1e-9);
   // One pixel is 10000 counts.
   EXPECT_NEAR(member_value(tilt, "D_TILT_X"), std::atan2(30, 10000), 1e-9);
   EXPECT_NEAR(member_value(tilt, "D_TILT_Y"), std::atan2(-20, 10000), 1e-9);
