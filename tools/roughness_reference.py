@@ -14,6 +14,10 @@ Lines:
   lengths L Lo Lr                              (A metres per pixel, E metres per count)
   zmap W H v...                                (a map whose valid values sum to exactly 0)
   iso25178 Sa Sq Sz Ssk Sku
+  directional SRzX SRzY SRz                    (after areal or rzmap: the five-point heights of
+                                                the rows, the columns and the lines through the
+                                                centre, as the library's rule gives them)
+  rzmap W H v...                               (a map for the directional heights only)
   zprofile N v...                              (no holes, N a multiple of 5, summing to 0)
   iso4287 Ra Rq Rsk Rku Rpm Rvm Rz Rmax        (Rpm .. Rmax over five sampling lengths)
   sine N v...                                  (a clean sinusoid about 0)
@@ -98,6 +102,53 @@ def separate_extremes(z, n):
     return (sum(peaks) - sum(valleys)) / 5 if n == 5 else peaks[2] - valleys[2]
 
 
+def five_point(z):
+    """Five-point height of one line of a map, None without one (also for a line without data)."""
+    return separate_extremes(z, 5) if (~np.isnan(z)).any() else None
+
+
+def bresenham(x1, y1, x2, y2):
+    """The pixels of the line from (x1, y1) to (x2, y2), max(|dx|, |dy|) + 1 of them, the diagonal
+    step taken while the error term is not negative."""
+    dx, dy = abs(x2 - x1), abs(y2 - y1)
+    sx, sy = (1 if x2 >= x1 else -1), (1 if y2 >= y1 else -1)
+    x_major = dx >= dy
+    major, minor = (dx, dy) if x_major else (dy, dx)
+    x, y, err, out = x1, y1, 2 * minor - major, []
+    for _ in range(major + 1):
+        out.append((x, y))
+        if err >= 0:
+            x, y, err = x + sx, y + sy, err + 2 * minor - 2 * major
+        else:
+            if x_major:
+                x += sx
+            else:
+                y += sy
+            err += 2 * minor
+    return out
+
+
+def directional(z):
+    """SRzX and SRzY: the mean five-point height of the rows and of the columns that have one.
+    SRz: of the lines joining mirrored border points through the centre (each column of the top
+    edge to its mirror on the bottom edge, then each inner row of the left edge to its mirror on the
+    right edge), the heights that are not 0, kept as single floats and sorted, the mean of the upper
+    half (from index trunc(k / 2))."""
+    h, w = z.shape
+    rows = [r for r in (five_point(z[j, :]) for j in range(h)) if r is not None]
+    cols = [r for r in (five_point(z[:, i]) for i in range(w)) if r is not None]
+    x1, y1 = w - 1, h - 1
+    ends = [(c, 0, x1 - c, y1) for c in range(w)] + [(0, r, x1, y1 - r) for r in range(1, y1)]
+    radial = []
+    for a, b, c, d in ends:
+        rz = five_point(np.array([z[y, x] for x, y in bresenham(a, b, c, d)]))
+        if rz is not None and np.float32(rz) != 0:
+            radial.append(float(np.float32(rz)))
+    radial.sort()
+    return [np.mean(rows) if rows else None, np.mean(cols) if cols else None,
+            np.mean(radial[len(radial) // 2:]) if radial else None]
+
+
 def iso(z):
     """Five sampling lengths by point count, the first n mod 5 one point longer; a length
     without a valid point is left out. R3z is the mean of the lengths' third-peak-to-third-valley
@@ -151,6 +202,7 @@ def main():
     for z in maps:
         print("map", z.shape[1], z.shape[0], ints(z.ravel()))
         print("areal", " ".join(fmt(x) for x in areal(z)))
+        print("directional", " ".join(fmt(x) for x in directional(z)))
 
     profiles = []
     p = rng.integers(-500, 500, size=53).astype(float)
@@ -207,6 +259,12 @@ def main():
         z = np.round(1000 * np.sin(2 * np.pi * np.arange(n) / period))
         print("sine", n, ints(z))
         print("separate", fmt(separate_extremes(z, 5)), fmt(separate_extremes(z, 3)))
+
+    # Rows of one height each: no row has a peak, the columns and the lines through the centre do.
+    z = np.repeat(np.round(300 * np.sin(2 * np.pi * np.arange(30) / 5.0) + 7 * np.arange(30))[:, None], 12, axis=1)
+    z[[3, 17], 5] = np.nan
+    print("rzmap", 12, 30, ints(z.ravel()))
+    print("directional", " ".join(fmt(x) for x in directional(z)))
 
 
 def zero_sum(z):

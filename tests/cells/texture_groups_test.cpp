@@ -335,6 +335,38 @@ TEST_F(TextureGroups, DirectionalHeightsBringTheSourceUpToDateAndShowFailures) {
   cell->map = nullptr;
 }
 
+// SRzX, SRzY and SRz against numpy's transcription of the five-point rule over the rows, the
+// columns and the lines through the centre; on a map whose rows each hold one height the rows
+// have no figure while the others are computed and the group is valid.
+TEST_F(TextureGroups, DirectionalHeightsAgreeWithNumpy) {
+  std::vector<const RoughnessReference::MapCase*> cases;
+  for (const auto& mc : ref.maps) cases.push_back(&mc);
+  for (const auto& mc : ref.directionalMaps) cases.push_back(&mc);
+  ASSERT_EQ(cases.size(), 4u);
+  for (const auto* mc : cases) {
+    ASSERT_EQ(mc->directional.size(), 3u);
+    Map map(int16_t(mc->w), int16_t(mc->h), mc->z);
+    cell->map = &map.m;
+    RzDC* g = RzDC::masterModelHeight(nullptr, app, 102, counts);
+    g->dataSource(cell);
+    for (int k = 0; k < 3; ++k) {
+      NumDC* n = member(g, k);
+      const double want = mc->directional[size_t(k)];
+      if (is_no_value(want)) {
+        EXPECT_FALSE(n->dataValid()) << n->labelSTR();
+        EXPECT_TRUE(is_no_value(n->number())) << n->labelSTR();
+      } else {
+        EXPECT_TRUE(RoughnessReference::near(n->number(), want)) << n->labelSTR() << ": " << n->number()
+                                                                 << " numpy " << want;
+      }
+    }
+    EXPECT_TRUE(g->dataValid());
+    EXPECT_TRUE(app->messages.empty() && app->libraryErrors.empty());
+    release(g);
+  }
+  cell->map = nullptr;
+}
+
 struct Lengths : TextureGroups {
   BoolPC* interpolated = rt::make<BoolPC>();
   ProfLenDC* g = nullptr;

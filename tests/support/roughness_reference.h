@@ -20,6 +20,7 @@ struct RoughnessReference {
     std::vector<int32_t> z;
     std::vector<double> want;  // Ra RaMean Rq Rmax H Rsk Rku; mean-line maps: Sa Sq Sz Ssk Sku
     std::vector<double> gwy;   // mean-line maps: Gwyddion's Sa Sq Sz Ssk Sku
+    std::vector<double> directional;  // SRzX SRzY SRz
   };
   struct ProfileCase {
     std::vector<int32_t> z;
@@ -38,6 +39,7 @@ struct RoughnessReference {
   std::vector<ProfileCase> profiles;
   std::vector<LengthCase> lengths;
   std::vector<MapCase> meanLineMaps;
+  std::vector<MapCase> directionalMaps;  // maps for the directional heights only
   std::vector<ProfileCase> meanLineProfiles, sinusoids;
 
   RoughnessReference() {
@@ -62,6 +64,13 @@ struct RoughnessReference {
         l >> n >> c.a >> c.e >> c.x0 >> c.y0 >> c.x1 >> c.y1;
         c.z = values(l, n);
         lengths.push_back(c);
+      } else if (kind == "rzmap") {
+        MapCase c;
+        l >> c.w >> c.h;
+        c.z = values(l, c.w * c.h);
+        directionalMaps.push_back(c);
+      } else if (kind == "directional") {
+        (directionalMaps.empty() ? maps : directionalMaps).back().directional = figures(l);
       } else if (kind == "areal") {
         maps.back().want = figures(l);
       } else if (kind == "each") {
