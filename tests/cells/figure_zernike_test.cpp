@@ -446,6 +446,41 @@ TEST_F(FigureRecords, LazyGroupsAndTheirResults) {
   listener->free();
 }
 
+// A new height unit: each listing that shows values tells its window once; the Zernike listing only
+// while it is valid, the Seidel listing (which shows "?" when it is not) either way.
+TEST_F(FigureRecords, ANewHeightUnitRedrawsTheListings) {
+  auto* zern = under(ZernikeDC::masterModelHeight(nullptr, app, 102, waves));
+  auto* seid = under(SeidelDC::masterModelHeight(nullptr, app, 102, waves));
+  auto* zernAll = static_cast<DataCell*>(zern->lookupCell("D_ZERNIKES/D_ZERN_POLY"));
+  auto* seidAll = static_cast<DataCell*>(seid->lookupCell("D_SEIDELS/D_ALL"));
+  ASSERT_TRUE(zernAll && seidAll);
+  terms(9);
+  const double c[9] = {0, 1, 0, 1, 0, 1, 0, 0, 0};
+  zernike_seidel(c, 9, &source->seid);
+  struct Row {
+    const char* name;
+    DataCell* listing;
+    int32_t valid;
+    int notices;
+  } const rows[] = {{"Zernike, valid", zernAll, 1, 1},
+                    {"Zernike, not valid", zernAll, 0, 0},
+                    {"Seidel, valid", seidAll, 1, 1},
+                    {"Seidel, not valid", seidAll, 0, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    source->valid = r.valid;
+    r.listing->parent()->setDataStaleAll(1);
+    r.listing->requestData();
+    ASSERT_EQ(r.listing->dataValid(), r.valid);
+    auto* listener = rt::make<Listener>();
+    r.listing->addDependent(listener);
+    waves->changed();
+    EXPECT_EQ(listener->notices, r.notices);
+    r.listing->removeDependent(listener);
+    listener->free();
+  }
+}
+
 // One table for the groups of a map: nothing is fitted until a result is asked for; a result asked
 // again from a group that is valid and not stale makes no new fit; a fit that fails leaves the
 // group not valid and its result without value, while the group keeps its copy of the last record
