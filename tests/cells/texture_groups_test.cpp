@@ -429,6 +429,17 @@ TEST_F(Lengths, WorkedCases) {
     }
   }
   EXPECT_TRUE(g->dataValid());
+  // Without a pixel size or a height scale there are no lengths, and nothing to tell the user.
+  for (auto [res, metres] : {std::pair{-1e-6, 1e-9}, {HUGE_VAL, 1e-9}, {1e-6, HUGE_VAL}}) {
+    app->lateralRes_ = res;
+    counts->metres = metres;
+    refresh(g);
+    EXPECT_FALSE(g->dataValid()) << res << " " << metres;
+    EXPECT_FALSE(member(g, 2)->dataValid()) << res << " " << metres;
+  }
+  EXPECT_TRUE(app->messages.empty());
+  app->lateralRes_ = 1e-6;
+  counts->metres = 1e-9;
   // Profiles not sampled evenly have no lengths.
   interpolated->state(0);
   refresh(g);
