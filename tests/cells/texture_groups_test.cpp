@@ -25,6 +25,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "support/capture_printf.h"
 #include "support/counting_alloc.h"
 #include "support/roughness_reference.h"
 #include "views/params/bool_pc.h"
@@ -646,12 +647,18 @@ TEST_F(TextureGroups, ProfileMaterialRatioReportsTheFirstFailingProfileOnce) {
   EXPECT_FALSE(is_no_value(height->valueAt(0)));
   EXPECT_TRUE(is_no_value(height->valueAt(1)));
   EXPECT_FALSE(is_no_value(height->valueAt(2)));
-  // No room for any profile's sorted copy: one report, of the first failure, and no values.
+  // No room for any profile's sorted copy: one report, of the first failure, whose index the
+  // log names, and no values.
+  std::string log;
   {
+    CapturePrintf printed;
     CountingAllocator alloc;
     alloc.fail_after(0);
     refresh(g);
+    log = printed.text();
   }
+  EXPECT_NE(log.find("profile 0 of 3"), std::string::npos) << log;
+  EXPECT_EQ(log.find("profile 2"), std::string::npos) << log;
   EXPECT_TRUE(g->dataValid());
   ASSERT_EQ(app->libraryErrors.size(), 1u);
   EXPECT_EQ(app->libraryErrors[0], ERR_NO_MEM);
