@@ -22,6 +22,7 @@
 #include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/map/frame_modulation.h"
+#include "analysis/texture/frames/intensity_image.h"
 #include "core/result_records.h"
 #include "files/data_file/data_file.h"
 #include "instrument/acquisition/ac_parms.h"
@@ -1592,6 +1593,136 @@ TEST(FocusTiltProcedures, TheScanMethodFocusesAWhiteLightPart) {
     userAbortFlag = 0;
     measure_unbind(app, hw, cal);
     ac_vk_free_globals();
+  }
+}
+
+// ---- Auto Center
+
+// A pole-tip application centring on a region of 40 by 30 pixels of the simulated camera.
+class CentringApp : public MeasureApp {
+  TS_OBJECT(CentringApp)
+ public:
+  CentringApp() = default;
+  CentringApp(const CentringApp&) = delete;
+  double pitch = 0;
+  double autoCenterRegionSizeX() override { return 40.5 * pitch; }
+  double autoCenterRegionSizeY() override { return 30.5 * pitch; }
+};
+TS_CLASS(CentringApp, MeasureApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
+// The lateral calibrator of the simulated camera's pixels (millimetres per pixel).
+class CentringCal : public rt::Object {
+  TS_OBJECT(CentringCal)
+ public:
+  double millimetres = 0;
+  double resolution() { return millimetres; }
+  double magnification() { return 10; }
+  double nominalMag() { return 10; }
+  double obliquity() { return 1; }
+};
+TS_CLASS(CentringCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
+         TS_OP("magnification", magnification), TS_OP("nominalMag", nominalMag), TS_OP("obliquity", obliquity));
+
+// A mask editor holding a rectangular test mask and no acquisition mask.
+class CentringEditor : public rt::Object {
+  TS_OBJECT(CentringEditor)
+ public:
+  CentringEditor() {
+    dm_init_mask(&test);
+    test.bits = 1;
+  }
+  CentringEditor(const CentringEditor&) = delete;
+  ~CentringEditor() override { dm_free_mask(&test); }
+  void* testMask() { return &test; }
+  void* acquisitionMask() { return nullptr; }
+  mask test{};
+};
+TS_CLASS(CentringEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", testMask),
+         TS_OP("acquisitionMask", acquisitionMask));
+
+// Auto Center of a pole-tip application on the simulated stage: the bright region of the part
+// comes under the centre of the test mask, whether it is found in frames grabbed for it (phase
+// mode) or in the scan focus's intensity map (scan mode). Where the region lies is the simulator's
+// own account of the part and the stage; the joystick, the reports and the light are given back.
+TEST(AutoCenter, TheBrightRegionComesUnderTheTestMask) {
+  const struct {
+    const char* name;
+    int32_t acqMode;
+  } rows[] = {{"phase: frames grabbed for it", 0}, {"scan: the scan focus intensity map", 2}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf cap;
+    // The phase-shift ramps of both camera modes, for the buckets grabbed in phase mode.
+    GeneratedRamps ramps{"--no-config"};
+    const std::string more = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
+                             " --serial 100001 --pifoc 12345 --rate 60 --no-config";
+    ASSERT_EQ(std::system(more.c_str()), 0);
+    af_rig::AfRig rig;
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    sysPifoc pifoc{};  // the profiler's ramps come with its piezo focus
+    pifoc.serial = 12345;
+    pifoc.offset = 32768;
+    pifoc.noGainCorrection = 1;
+    rig.si->pifoc = &pifoc;
+    ASSERT_EQ(rr_get_ramp_info(rig.si), 0) << cap.text();
+    rig.si->rampIndex = -1;
+    auto& scene = rig.world.focus_scene;
+    scene.spot_x = -70, scene.spot_y = 35, scene.spot_w = 40, scene.spot_h = 30, scene.spot_gain = 2.5;
+    rig.focus_at(0);
+    rig.world.a = 60;
+    if (!rig.si->frameGrabberType) rig.si->frameGrabberType = 2;
+    auto* app = rt::make<CentringApp>();
+    app->pitch = rig.world.pitch;
+    InterfHw* hw = nullptr;
+    MeasureCal* unused = nullptr;
+    measure_bind(app, rig.si, rig.world.wavelength, &hw, &unused);
+    auto* cal = rt::make<CentringCal>();
+    cal->millimetres = rig.world.pitch * 1000;
+    auto* editor = rt::make<CentringEditor>();
+    const windowInfo camera{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
+    const windowInfo test{int16_t(camera.width / 2 + 20), int16_t(camera.height / 2 - 40), 60, 40};
+    ASSERT_EQ(dm_resize_mask(&editor->test, &camera, 0), 0);
+    std::memset(editor->test.matrix, 0, size_t(mask_padded_width(camera)) * size_t(camera.height));
+    for (int y = test.y; y < test.y + test.height; ++y)
+      std::memset(mt_mask_elem(&editor->test, test.x, int16_t(y)), 1, size_t(test.width));
+    app->instrumentParts(cal, editor, nullptr, nullptr, nullptr);
+    auto* modeCell = SelPC::withEntries("P_AUTO_CENTER_MODE", "Auto Center Mode:", {{0, "None"}, {2, "Pole Tip"}});
+    app->addParam(modeCell);
+    modeCell->selectionKey(2);
+    test_cells::sel(app, "P_ACQUISITION_MODE", row.acqMode);
+    if (row.acqMode == 2) {
+      // The scan focus left the part's intensity in its map.
+      fbmat fb;
+      dm_init_fbmat(&fb);
+      fb.elem_size = 1, fb.elem_res = 8;
+      windowInfo whole = camera;
+      ASSERT_EQ(dm_resize_fbmat(&fb, &whole, 1, 0), 0);
+      ASSERT_EQ(fg_grab_buckets(rig.si, &fb, 1, 5), 0) << cap.text();
+      auto* inten = static_cast<datamat*>(app->scanFocusIntenMatPtr());
+      ASSERT_EQ(dm_resize_data(inten, &fb.window, 0), 0);
+      ASSERT_EQ(mt_copy_fb_frame_to_data(&fb, 0, 1, inten), 0);
+      dm_free_fbmat(&fb);
+    }
+    const af_rig::Found before(rig);
+    userAbortFlag = 0;
+    app->userAutoCenter();
+    EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+    // Where the simulator now shows the bright region's centre (pixels, rows downwards).
+    float x = 0, y = 0;
+    ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->x_axis, &x), 0);
+    ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->y_axis, &y), 0);
+    const double col = camera.width / 2.0 + scene.spot_x + x * 0.0254 / rig.world.pitch;
+    const double line = camera.height / 2.0 + scene.spot_y - y * 0.0254 / rig.world.pitch;
+    EXPECT_NEAR(col, test.x + test.width / 2.0, 1.0);
+    EXPECT_NEAR(line, test.y + test.height / 2.0, 1.0);
+    af_rig::Found(rig).expect_same(before, row.name);
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    cal->free();
+    editor->free();
+    userAbortFlag = 0;
+    measure_unbind(app, hw, unused);
+    rr_free_ramp_table(rig.si);
+    rig.si->pifoc = nullptr;
   }
 }
 

@@ -19,6 +19,8 @@
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/align_view.h"
+#include "hardware/auto_center.h"
+#include "instrument/light_level.h"
 #include "instrument/motion/auto_center.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -117,7 +119,7 @@ int32_t App2::execAutoCenterSteps() {
   return msg;
 }
 
-int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWindow, acParms*, int32_t okToMoveStage,
+int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWindow, acParms* ac, int32_t okToMoveStage,
                          int32_t* stageWasMoved, int32_t fromUser) {
   const char* op = "autoCenter:inputData:acWindow:acParms:okToMoveStage:stageWasMoved:fromUser:";
   acqParms& ap = acqParms_;
@@ -153,10 +155,17 @@ int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWi
   const double regionX = autoCenterRegionSizeX(), regionY = autoCenterRegionSizeY();
   int32_t moved = 0, msg = 0;
   if (ap.acq_mode == kPhaseMode) {
-    // The brightest box of a frame grabbed for the purpose needs the acquisition's own search,
-    // which this instrument does not have.
-    tb_printf("%s: no centring on acquired frames on this instrument\n", op);
-    msg = kMsgNotImplemented;
+    // The brightest box of frames grabbed for the purpose, at the centring's own light level; the
+    // stage moves whatever the caller allows, as the phase acquisition has no scan to repeat.
+    int changed = 0, previousMode = 0, previousLevel = 0, changed2 = 0;
+    err = ac ? setTemporaryLightLevel(si, ac->light_level, ac->llc_settle_time, &changed, &previousMode,
+                                      &previousLevel, &changed2)
+             : ERR_INVALID_PARAM;
+    if (!err) {
+      si->rampIndex = -1;  // the next phase acquisition loads its ramp again
+      err = af_auto_center_acquire(si, ac, &test, regionX / ap.lateral_res, regionY / ap.lateral_res, ap.lateral_res);
+    }
+    restoreLightLevel(si, changed, previousMode, previousLevel);
   } else if (ap.acq_mode == kScanMode) {
     if (!inputData || !inputData->matrix) {
       tb_printf("%s: no inputData\n", op);
