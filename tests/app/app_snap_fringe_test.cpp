@@ -21,6 +21,7 @@
 #include "app/data_prompts.h"
 #include "applications/app_families.h"
 #include "core/record_alloc.h"
+#include "core/row_access.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
@@ -79,6 +80,21 @@ class SnapCalApp : public OrvaneApp {
   }
 };
 TS_CLASS(SnapCalApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
+// A mask editor whose acquisition mask the test lays down.
+class ApertureEditor : public rt::Object {
+  TS_OBJECT(ApertureEditor)
+ public:
+  ApertureEditor() {
+    dm_init_mask(&held);
+    held.bits = 1;
+  }
+  ApertureEditor(const ApertureEditor&) = delete;
+  ~ApertureEditor() override { dm_free_mask(&held); }
+  void* acquisitionMask() { return &held; }
+  mask held{};
+};
+TS_CLASS(ApertureEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acquisitionMask", acquisitionMask));
 
 // The lateral calibrator: 2 micrometres per pixel, or none when resolution is 0.
 class SnapTestCal : public rt::Object {
@@ -143,6 +159,23 @@ double plane_direction(const datamat& m) {
   return std::atan2(s[2][3] / s[2][2], s[1][3] / s[1][1]) * 180 / kPi;
 }
 
+// One 12-bit frame of 24 fringes across the camera's diagonal, saturated (no data) outside the
+// aperture.
+int carrier_frame(acmat* frames, const windowInfo& aperture) {
+  dm_init_ac(frames);
+  const windowInfo w{0, 0, kSide, kSide};
+  if (int e = dm_resize_ac(frames, &w, 1, 0)) return e;
+  frames->range = 4095;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const bool inside = x >= aperture.x && x < aperture.x + aperture.width && y >= aperture.y &&
+                          y < aperture.y + aperture.height;
+      const double fringe = std::cos(2 * kPi * 24 * (x - y) / (kSide * std::sqrt(2.0)));
+      frames->matrix[y * kSide + x] = inside ? uint16_t(std::lround(2000 + 1500 * fringe)) : uint16_t(0xFFFF);
+    }
+  return 0;
+}
+
 class SnapCal : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -183,6 +216,15 @@ class SnapCal : public ::testing::Test {
     userAbortFlag = 0;
   }
   const App2::SnapCalibration& c() const { return app->snapCalibration(); }
+  // The settings record of a Snap Fringe processing at 2 micrometres a pixel, no fit removed.
+  acqParms* efiRecord() {
+    auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+    *ap = acqParms{};
+    ap->rem_surf_fit = -1;
+    ap->lateral_res = 2e-6;
+    ap->wavelength_in[0] = float(app_cells::numberOf(app, "P_WAVE_IN"));
+    return ap;
+  }
   int32_t doneKey(int s) { return int32_t(app->snapCalMeasCell(s)->perform(rt::sel<"selectionKey">).integer()); }
   double number(rt::Object* cell) { return cell->perform(rt::sel<"number">).dbl(); }
 
@@ -466,20 +508,10 @@ TEST_F(SnapCal, ErrorFilesFromElsewhereAreReadLineByLine) {
 // difference it makes grows in proportion to the coma coefficient, and a running calibration
 // measurement is never corrected by the calibration it is making.
 TEST_F(SnapCal, TheCalibrationInUseIsRemovedInProportion) {
-  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
-  *ap = acqParms{};
-  ap->rem_surf_fit = -1;
-  ap->lateral_res = 2e-6;
-  ap->wavelength_in[0] = float(app_cells::numberOf(app, "P_WAVE_IN"));
+  acqParms* ap = efiRecord();
   const windowInfo w{0, 0, kSide, kSide};
   acmat frames;
-  dm_init_ac(&frames);
-  ASSERT_EQ(dm_resize_ac(&frames, &w, 1, 0), 0);
-  frames.range = 4095;
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x)
-      frames.matrix[y * kSide + x] =
-          uint16_t(std::lround(2000 + 1500 * std::cos(2 * kPi * 24 * (x - y) / (kSide * std::sqrt(2.0)))));
+  ASSERT_EQ(carrier_frame(&frames, w), 0);
   datamat cv{}, cn{};
   int32_t uiErr = -1;
   ASSERT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, nullptr, nullptr, &uiErr), 1) << uiErr;
@@ -511,6 +543,70 @@ TEST_F(SnapCal, TheCalibrationInUseIsRemovedInProportion) {
   }
   dm_free_data(&cv);
   dm_free_data(&cn);
+  dm_free_ac(&frames);
+}
+
+// With an acquisition mask the calibration's aperture is the frame's data, not the calibration's
+// own circle: centred on the middle of the data window in both directions, its radius half the
+// window's width. A wide, short aperture away from the camera's centre gives the same correction as
+// the calibration's circle placed there by hand.
+TEST_F(SnapCal, AMaskedApertureIsCentredOnItsDataWindow) {
+  acqParms* ap = efiRecord();
+  const windowInfo w{0, 0, kSide, kSide};
+  const windowInfo aperture{20, 30, 120, 60};
+  auto inside = [&](int x, int y) {
+    return x >= aperture.x && x < aperture.x + aperture.width && y >= aperture.y && y < aperture.y + aperture.height;
+  };
+  acmat frames;
+  ASSERT_EQ(carrier_frame(&frames, aperture), 0);
+  auto* editor = rt::make<ApertureEditor>();
+  ASSERT_EQ(dm_resize_mask(&editor->held, &w, 0), 0);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) *mt_mask_elem(&editor->held, int16_t(x), int16_t(y)) = inside(x, y) ? 1 : 0;
+  const std::string file = dir / "SnapErr.txt";
+  // What the calibration takes off the map, with or without the mask and the file's circle.
+  auto removed = [&](bool masked, int cx, int cy, int radius) {
+    app->instrumentParts(cal, masked ? editor : nullptr, nullptr, nullptr, nullptr);
+    datamat cv{}, cn{};
+    int32_t uiErr = -1;
+    std::vector<double> out;
+    ap->snap_sub = 0;
+    EXPECT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, nullptr, nullptr, &uiErr), 1) << uiErr;
+    const std::vector<int32_t> plain(cn.matrix, cn.matrix + cn.size);
+    FILE* f = std::fopen(file.c_str(), "w");
+    std::fprintf(f, "Radius\t%d\nCenterX\t%d\nCenterY %d\nz6\t\t0 60 0\nz4\t\t90 0 0\n", radius, cx, cy);
+    std::fclose(f);
+    EXPECT_EQ(app->readSnapErrFile(file.c_str()), 0);
+    ap->snap_sub = 2;
+    EXPECT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, nullptr, nullptr, &uiErr), 1) << uiErr;
+    for (int i = 0; i < cn.size; ++i)
+      out.push_back(plain[size_t(i)] >= kNoDataMin || cn.matrix[i] >= kNoDataMin ? NAN
+                                                                                  : double(plain[size_t(i)]) - cn.matrix[i]);
+    dm_free_data(&cv);
+    dm_free_data(&cn);
+    app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+    return out;
+  };
+  const int cx = aperture.x + aperture.width / 2, cy = aperture.y + aperture.height / 2, r = aperture.width / 2;
+  const std::vector<double> byMask = removed(true, 0, 0, 1);  // the file's circle is not used
+  const std::vector<double> byHand = removed(false, cx, cy, r);
+  const std::vector<double> widthForHeight = removed(false, cx, aperture.y + r, r);
+  // The two maps' planes differ by the mask's edge, so the tilt that scales the terms differs a
+  // little: the same correction within 2 % of its size, against a third of it for the wrong row.
+  double largest = 0, off = 0, apart = 0;
+  int compared = 0;
+  for (size_t i = 0; i < byMask.size(); ++i) {
+    if (std::isnan(byMask[i]) || std::isnan(byHand[i]) || std::isnan(widthForHeight[i])) continue;
+    ++compared;
+    largest = std::max(largest, std::fabs(byHand[i]));
+    off = std::max(off, std::fabs(byMask[i] - byHand[i]));
+    apart = std::max(apart, std::fabs(byMask[i] - widthForHeight[i]));
+  }
+  EXPECT_GT(compared, aperture.width * aperture.height / 20) << "the corrections overlap where the map has data";
+  EXPECT_GT(largest, 20) << "the predicted aberration is removed";
+  EXPECT_LT(off, 0.02 * largest);
+  EXPECT_GT(apart, 0.3 * largest) << "a centre half the width below the top is another correction";
+  editor->free();
   dm_free_ac(&frames);
 }
 
