@@ -1959,6 +1959,82 @@ struct ScanMeasure : MeasureOn<ScanProfilerRig, ScanApp> {
 
 }  // namespace
 
+// The user's change of acquisition mode on the PIFOC profiler, answered by the table's answer:
+// from Phase to Scan the PIFOC is switched to its scan configuration and prepared by its exercise
+// on the simulated board's clock, and the other application sharing the instrument follows; a
+// declined change stays on Phase and touches nothing; a switch the board refuses runs no
+// preparation and is reported.
+int g_switch_answer = 0;
+std::vector<std::string> g_switch_questions;
+int switch_question(const char* q) {
+  g_switch_questions.push_back(q);
+  return g_switch_answer;
+}
+
+TEST(AcquireModeSwitch, ToScanPreparesThePifocAndEveryApplicationFollows) {
+  const struct {
+    const char* name;
+    int answer, refusals;
+    bool switched, prepared;
+    const char* other;  // the other application's mode afterwards
+  } rows[] = {{"answered yes", 1, 0, true, true, "Scan"},
+              {"declined", 0, 0, false, false, "Phase"},
+              {"refused by the board", 1, 50, false, false, "Phase"}};
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 1;
+  App::AskYesNo saved = App::setAcquireModeQuestion(&switch_question);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf cap;
+    MeasureOn<ScanProfilerRig> r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    if (!r.si->frameGrabberType) r.si->frameGrabberType = 2;
+    ASSERT_EQ(uz_write_pzt_type(r.si, 2), 0);  // in its phase configuration, not yet prepared
+    r.si->phaseShiftKind = 2;
+    r.rig.pifoc.cooked = 0;
+    auto* other = rt::make<MeasureApp>();
+    other->instrHardware(r.hw);
+    other->addParam(SelPC::withEntries("P_ACQUISITION_MODE", "Acquisition Mode:", {}));
+    r.hw->newClientApp(r.app);
+    r.hw->newClientApp(other);
+    for (App* a : {static_cast<App*>(r.app), static_cast<App*>(other)}) {
+      a->setAcquireModeSelections();
+      a->setAcquireModePC();
+      EXPECT_STREQ(app_cells::selectionOf(a, "P_ACQUISITION_MODE")->selectionLabel(), "Phase");
+    }
+    r.app->saveAcquireMode();
+    SelPC* cell = app_cells::selectionOf(r.app, "P_ACQUISITION_MODE");
+    cell->selectionKey(2);  // the user picks "Scan"
+    g_switch_answer = row.answer;
+    g_switch_questions.clear();
+    r.rig.link.board().faults.nak = row.refusals;
+    const double t0 = r.rig.link.clock().now();
+    r.rig.link.board().received.clear();
+    r.app->errorNum(0);
+    r.app->setAcquireMode();
+    r.rig.link.board().faults.nak = 0;
+    const double took = r.rig.link.clock().now() - t0;
+    EXPECT_EQ(g_switch_questions, std::vector<std::string>{" Change to Scan mode ? "});
+    EXPECT_EQ(r.si->phaseShiftKind, row.switched ? 1 : 2);
+    EXPECT_EQ(r.rig.pifoc.cooked, row.prepared ? 1 : 0);
+    // Thirty exercise cycles, each driving the PIFOC up to 40000 and back, or none.
+    int cycles = 0;
+    for (const auto& f : r.rig.link.board().received)
+      cycles += f.size() > 3 && f[1] == uz_code(1, UZ_PIFOC_LEVEL) && f[2] == (40000 >> 8) && f[3] == (40000 & 255);
+    EXPECT_EQ(cycles, row.prepared ? 30 : 0);
+    if (row.prepared) {
+      EXPECT_GT(took, 0) << "the moves settle in the board's time";
+    }
+    EXPECT_EQ(r.app->errorNum() != 0, row.refusals > 0) << r.app->errorNum();
+    EXPECT_STREQ(cell->selectionLabel(), row.answer ? "Scan" : "Phase") << "a declined change goes back";
+    EXPECT_STREQ(app_cells::selectionOf(other, "P_ACQUISITION_MODE")->selectionLabel(), row.other);
+    other->instrHardware(nullptr);
+    other->free();
+  }
+  App::setAcquireModeQuestion(saved);
+  interactiveMode = interactive;
+}
+
 TEST(ScanMeasure, KnownSphereComesBackFromTheScanOfTheApplication) {
   ScanMeasure r;
   ASSERT_GE(r.ramp, 0);
