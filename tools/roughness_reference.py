@@ -10,6 +10,7 @@ Lines:
   profile N v...
   each Ra Rq Rsk Rku Rmax Rtm H RaZero RskZero RkuZero Rz R3z   (- for no value)
   iso Rpm Rvm Rz Rmax Pt R3z                   (five sampling lengths of the profile above)
+  spacing S Sm                                 (its points at x = 0, 1, ..., y = 0)
   length N A E x0 y0 x1 y1 v...                (points evenly spaced from (x0, y0) to (x1, y1))
   lengths L Lo Lr                              (A metres per pixel, E metres per count)
   zmap W H v...                                (a map whose valid values sum to exactly 0)
@@ -149,6 +150,69 @@ def directional(z):
             np.mean(radial[len(radial) // 2:]) if radial else None]
 
 
+def mean_spacing(z):
+    """Sm: the mean distance between successive upward crossings of the mean line, each crossing
+    at (x + f, y + f) of the point before it, f = (m - a) / (b - a); an upward search alternates
+    with a downward one (a > m >= b), and a pair of two missing values breaks the chain and starts
+    the upward search again at the pair after it. The points lie at x = index, y = 0."""
+    n = len(z)
+    valid = ~np.isnan(z)
+    if n <= 2 or not valid.any():
+        return None
+    m = z[valid].mean()
+    total, count, whole, prev, up = 0.0, 0, False, None, True
+    for j in range(n - 1):
+        a, b = z[j], z[j + 1]
+        if np.isnan(a) and np.isnan(b):
+            whole, up = False, True
+        elif np.isnan(a) or np.isnan(b):
+            continue
+        elif up and a <= m < b:
+            f = (m - a) / (b - a)
+            point = (j + f, f)
+            if whole:
+                total += np.hypot(point[0] - prev[0], point[1] - prev[1])
+                count += 1
+            whole, prev, up = True, point, False
+        elif not up and a > m >= b:
+            up = True
+    return total / count if count else None
+
+
+def peak_spacing(z):
+    """S: the mean distance between successive counted local peaks. A local valley (lower than its
+    left neighbour, not above its right one) is searched for, then a local peak (higher than its
+    left neighbour, not below its right one): it counts when it rises pv / 100 or more above that
+    valley (single precision), and the valley search starts again; a peak below the valley also
+    starts it again, any other keeps the valley. Three missing values in a row break the chain
+    (and send a peak search back to the valley search). Distances in single precision."""
+    n = len(z)
+    valid = ~np.isnan(z)
+    if n <= 2 or not valid.any():
+        return None
+    h = np.float32(np.float32(z[valid].max() - z[valid].min()) / np.float32(100))
+    total, count, whole, prev, valley, looking_for_valley = 0.0, 0, False, None, None, True
+    for i in range(1, n - 1):
+        a, b, c = z[i - 1], z[i], z[i + 1]
+        if np.isnan(a) and np.isnan(b) and np.isnan(c):
+            whole, looking_for_valley = False, True
+            continue
+        if np.isnan(a) or np.isnan(b) or np.isnan(c):
+            continue
+        if looking_for_valley:
+            if b < a and b <= c:
+                valley, looking_for_valley = b, False
+        elif b > a and b >= c:
+            if np.float32(b - valley) >= h:
+                if whole:
+                    total += float(np.float32(abs(i - prev)))
+                    count += 1
+                whole, prev, looking_for_valley = True, i, True
+            elif b < valley:
+                looking_for_valley = True
+    return total / count if count else None
+
+
 def iso(z):
     """Five sampling lengths by point count, the first n mod 5 one point longer; a length
     without a valid point is left out. R3z is the mean of the lengths' third-peak-to-third-valley
@@ -227,6 +291,7 @@ def main():
         print("profile", len(p), ints(p))
         print("each", " ".join(fmt(x) for x in profile(p)))
         print("iso", " ".join(fmt(x) for x in iso(p)))
+        print("spacing", fmt(peak_spacing(p)), fmt(mean_spacing(p)))
 
     for n, a, e, end in [(64, 1e-6, 1e-9, (63, 20)), (101, 2.5e-6, 3e-9, (0, 100)), (37, 1e-6, 1e-9, (36, 36))]:
         z = rng.integers(-2000, 2000, size=n).astype(float)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "analysis/texture/spectra/profile_spectrum.h"
@@ -161,6 +162,26 @@ TEST_F(RoughnessResults, PerProfileFiguresAgreeWithNumpy) {
     EXPECT_EQ(r->nValid(), valid) << c.cls;
     EXPECT_EQ(r->number(), r->valueAt(0)) << c.cls;
     EXPECT_TRUE(r->dataValid()) << c.cls;
+    r->free();
+  }
+  source->profiles.clear();
+}
+
+// S and Sm with the profiles' points one pixel apart along x: the distances in pixels.
+TEST_F(RoughnessResults, SpacingsAgreeWithNumpy) {
+  std::vector<Profile> profiles;
+  for (const auto& p : ref.profiles) profiles.emplace_back(p.z);
+  for (Profile& p : profiles) source->profiles.push_back(&p.s);
+  for (auto [cls, figure] : {std::pair{"S1DC", 0}, std::pair{"Sm1DC", 1}}) {
+    auto* r = make<Num1DC>(cls);
+    r->process();
+    ASSERT_EQ(r->nValues(), int32_t(profiles.size())) << cls;
+    for (size_t i = 0; i < profiles.size(); ++i) {
+      ASSERT_EQ(ref.profiles[i].spacing.size(), 2u);
+      const double want = ref.profiles[i].spacing[size_t(figure)];
+      EXPECT_TRUE(near(r->valueAt(int32_t(i)), want))
+          << cls << " profile " << i << ": " << r->valueAt(int32_t(i)) << " numpy " << want;
+    }
     r->free();
   }
   source->profiles.clear();

@@ -26,6 +26,7 @@ struct RoughnessReference {
     std::vector<int32_t> z;
     std::vector<double> want;  // Ra Rq Rsk Rku Rmax Rtm H RaZero RskZero RkuZero Rz R3z
     std::vector<double> iso;   // Rpm Rvm Rz Rmax Pt R3z
+    std::vector<double> spacing;  // S Sm
     // Mean-line profiles: Ra Rq Rsk Rku Rpm Rvm Rz Rmax; sinusoids: Rz R3z. In gwy Gwyddion's.
     std::vector<double> gwy;
   };
@@ -57,7 +58,7 @@ struct RoughnessReference {
       } else if (kind == "profile") {
         int n;
         l >> n;
-        profiles.push_back({values(l, n), {}, {}, {}});
+        profiles.push_back({values(l, n), {}, {}, {}, {}});
       } else if (kind == "length") {
         int n;
         LengthCase c;
@@ -77,6 +78,8 @@ struct RoughnessReference {
         profiles.back().want = figures(l);
       } else if (kind == "iso") {
         profiles.back().iso = figures(l);
+      } else if (kind == "spacing") {
+        profiles.back().spacing = figures(l);
       } else if (kind == "lengths") {
         lengths.back().want = figures(l);
       } else if (kind == "zmap") {
@@ -87,7 +90,7 @@ struct RoughnessReference {
       } else if (kind == "zprofile" || kind == "sine") {
         int n;
         l >> n;
-        (kind == "sine" ? sinusoids : meanLineProfiles).push_back({values(l, n), {}, {}, {}});
+        (kind == "sine" ? sinusoids : meanLineProfiles).push_back({values(l, n), {}, {}, {}, {}});
       } else if (kind == "iso25178") {
         meanLineMaps.back().want = figures(l);
       } else if (kind == "iso4287") {
