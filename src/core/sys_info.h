@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/records.h"
+#include "core/sdc_info.h"
 
 constexpr int kSysInfoCount = 4;
 constexpr int kSysInfoHandles = 5;
@@ -86,11 +87,6 @@ struct sysPidHalf {
 };
 struct sysPid {
   sysPidHalf fast, slow;
-};
-
-struct sysSdcCal {
-  double a, b;
-  float f[6];  // F1-F6; the largest float = unset
 };
 
 struct sysRadiusScale {
@@ -289,7 +285,8 @@ struct sysInfo {
   uint8_t invertData;
   ftpInfo* ftp;           // owned
   uint8_t touchScreen;
-  sysSdcCal sdcCal[kSysMags];
+  // The calibration file's A is diamM, B radCrv, F1-F6 camCenter, camDiamEnd1, camDiamEnd2.
+  sdcInfo sdcCal[kSysMags];
   float radCrvFocCal, radCrvPwrCal;
   uint8_t noIntensAvg;
   uint8_t usePzt, useLaps, useWand, useZoom;

@@ -548,8 +548,15 @@ TEST_F(PeraluxCalTest, APlanoCalibrationIsWrittenToTheCalibrationFile) {
 
 TEST_F(PeraluxCalTest, TheSphericalRecordIsKeptBySensorCoordinates) {
   // Stored records that are not usable: a coordinate unset, no radius.
-  si->sdcCal[0] = sysSdcCal{0.006, 0.02, {FLT_MAX, 0, -0.3f, 0.2f, 0.2f, 0.2f}};
-  si->sdcCal[1] = sysSdcCal{0.006, 0, {0, 0, -0.3f, 0.2f, 0.2f, 0.2f}};
+  auto stored = [](double diamM, double radCrv, float cx) {
+    sdcInfo s{};
+    s.diamM = diamM, s.radCrv = radCrv;
+    s.camCenter[0] = cx, s.camCenter[1] = 0, s.camDiamEnd1[0] = -0.3f, s.camDiamEnd1[1] = 0.2f;
+    s.camDiamEnd2[0] = s.camDiamEnd2[1] = 0.2f;
+    return s;
+  };
+  si->sdcCal[0] = stored(0.006, 0.02, FLT_MAX);
+  si->sdcCal[1] = stored(0.006, 0, 0);
   cal->instrumentIdPztDrive(3, 0);
   zoom->setSphericalRes();
   for (int i = 0; i < 2; ++i, cal->nextSelection()) {
@@ -570,12 +577,14 @@ TEST_F(PeraluxCalTest, TheSphericalRecordIsKeptBySensorCoordinates) {
   const sdcInfo s = *cal->sdcCalibration();
   EXPECT_NEAR(s.latRes, 0.00012547356064723835, 0.00012547356064723835 * 1e-6);
   readBack(&back);
-  const sysSdcCal& e = back.sdcCal[0];
-  EXPECT_NEAR(e.a, 0.006, 1e-9);
-  EXPECT_NEAR(e.b, 0.02, 1e-9);
+  const sdcInfo& e = back.sdcCal[0];
+  EXPECT_NEAR(e.diamM, 0.006, 1e-9);
+  EXPECT_NEAR(e.radCrv, 0.02, 1e-9);
   const float want[6] = {s.camCenter[0], s.camCenter[1], s.camDiamEnd1[0], s.camDiamEnd1[1], s.camDiamEnd2[0],
                          s.camDiamEnd2[1]};
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(e.f[k], want[k], 1e-5) << k;
+  const float got[6] = {e.camCenter[0], e.camCenter[1], e.camDiamEnd1[0], e.camDiamEnd1[1], e.camDiamEnd2[0],
+                        e.camDiamEnd2[1]};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(got[k], want[k], 1e-5) << k;
   // Half the pixel size: the same sensor coordinates span twice the pixels.
   client->cam = cameraParams{0.5e-5f, 0.5e-5f, 128, 96};
   cal->getContext();

@@ -76,9 +76,9 @@ TEST(SysCalRead, ProfilerOnLinkBoard) {
   EXPECT_EQ(s.turret2, 6);
   EXPECT_EQ(s.useWand, 0);
   EXPECT_DOUBLE_EQ(s.zAxisBacklash, 2.5);
-  EXPECT_FLOAT_EQ(s.sdcCal[2].f[2], 0.1f);  // the first value is F3
-  EXPECT_FLOAT_EQ(s.sdcCal[2].f[0], 0.5f);
-  EXPECT_DOUBLE_EQ(s.sdcCal[2].a, 8);
+  EXPECT_FLOAT_EQ(s.sdcCal[2].camDiamEnd1[0], 0.1f);  // the first value is F3
+  EXPECT_FLOAT_EQ(s.sdcCal[2].camCenter[0], 0.5f);  // F1
+  EXPECT_DOUBLE_EQ(s.sdcCal[2].diamM, 8);  // A
   EXPECT_EQ(str(s.posInstrNames[1]), "COM5");
   ASSERT_NE(s.pid[5], nullptr);  // X
   EXPECT_EQ(s.pid[5]->fast.p6, 5);
@@ -192,8 +192,8 @@ TEST(SysCalRead, KeysNotInTheFileTakeTheirResetValues) {
       {"posInstrHandle", double(s.posInstrHandle), -1},
       {"tempSensorType", double(s.tempSensorType), 0}, {"llcInstrType", double(s.llcInstrType), 0},
       {"turret", double(s.turret), 0}, {"turret2", double(s.turret2), 5}, {"zoom", double(s.zoom), 0},
-      {"touchScreen", double(s.touchScreen), 0}, {"sdcCal 2 a", s.sdcCal[2].a, 0},
-      {"sdcCal 2 b", s.sdcCal[2].b, 0}, {"sdcCal 2 F6", s.sdcCal[2].f[5], FLT_MAX},
+      {"touchScreen", double(s.touchScreen), 0}, {"sdcCal 2 a", s.sdcCal[2].diamM, 0},
+      {"sdcCal 2 b", s.sdcCal[2].radCrv, 0}, {"sdcCal 2 F6", s.sdcCal[2].camDiamEnd2[1], FLT_MAX},
       {"radCrvFocCal", s.radCrvFocCal, 1}, {"radCrvPwrCal", s.radCrvPwrCal, 1},
       {"noIntensAvg", double(s.noIntensAvg), 0}, {"usePzt", double(s.usePzt), 1}, {"useLaps", double(s.useLaps), 1},
       {"useWand", double(s.useWand), 1}, {"useZoom", double(s.useZoom), 1}, {"ringSpot", double(s.ringSpot), 0},
@@ -472,7 +472,7 @@ TEST(SysCalRead, ResetTwiceIsHarmless) {
   syscal_reset(&r.si);
   syscal_reset(&r.si);
   EXPECT_STREQ(si_ramp_config_name(&r.si), "rampcfg.txt");
-  EXPECT_EQ(r.si.sdcCal[0].f[0], FLT_MAX);
+  EXPECT_EQ(r.si.sdcCal[0].camCenter[0], FLT_MAX);
 }
 
 }  // namespace

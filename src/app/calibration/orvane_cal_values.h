@@ -1,31 +1,15 @@
 // What the interferometer calibrator keeps and shows: the spherical distortion calibration record
-// (copied as one block into the acquisition parameters, so its layout is fixed), the plano
-// resolution scaled by the encoded zoom, and the panel's values line.
+// (copied as one block into the acquisition parameters), the plano resolution scaled by the
+// encoded zoom, and the panel's values line.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
 
+#include "core/sdc_info.h"
 #include "instrument/acquisition/acq_parms.h"
 
-struct sdcInfo {
-  uint8_t valid;                  // 1 when the record holds a usable calibration
-  double centerPixX, centerPixY;  // centre of the measured area, camera pixels
-  double diamPix;                 // its diameter, camera pixels
-  double diamM;                   // its diameter, metres
-  double radCrv;                  // radius of curvature of the calibration sphere, metres
-  double na;                      // (diamM / 2) / radCrv
-  double latRes;                  // metres per pixel along the sphere
-  float camCenter[2];             // the centre and the drawn diameter's ends, calibrated camera
-  float camDiamEnd1[2];           // coordinates (mm on the sensor)
-  float camDiamEnd2[2];
-};
-static_assert(std::is_standard_layout_v<sdcInfo> && std::is_trivially_copyable_v<sdcInfo>);
-static_assert(offsetof(sdcInfo, centerPixX) == 8 && offsetof(sdcInfo, diamPix) == 24 &&
-              offsetof(sdcInfo, radCrv) == 40 && offsetof(sdcInfo, latRes) == 56 &&
-              offsetof(sdcInfo, camCenter) == 64 && offsetof(sdcInfo, camDiamEnd1) == 72 &&
-              offsetof(sdcInfo, camDiamEnd2) == 80 && sizeof(sdcInfo) == 88);
 // The acquisition takes the record as its own block: the fields it reads lie where the record keeps
 // them.
 static_assert(sizeof(acqSdcCal) == sizeof(sdcInfo) && offsetof(acqSdcCal, valid) == offsetof(sdcInfo, valid) &&

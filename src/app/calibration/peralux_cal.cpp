@@ -14,22 +14,6 @@
 namespace {
 using cal_text::kCannotWrite;
 
-// The system information keeps a spherical record by what its calibration file holds: the
-// sensor coordinates of the centre and of the diameter's ends, the diameter (A) and the radius (B).
-sdcInfo from_system(const sysSdcCal& e) {
-  sdcInfo s{};
-  s.camCenter[0] = e.f[0], s.camCenter[1] = e.f[1];
-  s.camDiamEnd1[0] = e.f[2], s.camDiamEnd1[1] = e.f[3];
-  s.camDiamEnd2[0] = e.f[4], s.camDiamEnd2[1] = e.f[5];
-  s.diamM = e.a;
-  s.radCrv = e.b;
-  return s;
-}
-sysSdcCal to_system(const sdcInfo& s) {
-  return sysSdcCal{s.diamM, s.radCrv, {s.camCenter[0], s.camCenter[1], s.camDiamEnd1[0], s.camDiamEnd1[1],
-                                       s.camDiamEnd2[0], s.camDiamEnd2[1]}};
-}
-
 // A stored record is usable only with all its sensor coordinates set and a radius and diameter.
 uint8_t usable_record(const sdcInfo& s) {
   for (float f : {s.camCenter[0], s.camCenter[1], s.camDiamEnd1[0], s.camDiamEnd1[1], s.camDiamEnd2[0],
@@ -106,7 +90,8 @@ PeraluxCalCntrlr* PeraluxCalCntrlr::newSelectionIndex(uint32_t i) {
     nominalZoom_ = float(si->nomMags[i]);
     // A zoom not calibrated answers no resolution rather than another zoom's.
     magnification_ = si->sysMags[i] > 0 ? float(si->sysMags[i]) : 0.0f;
-    sdcInfo s = from_system(si->sdcCal[i]);
+    // Whether the record is usable follows from what the calibration file keeps of it.
+    sdcInfo s = si->sdcCal[i];
     s.valid = usable_record(s);
     *sdcCalibrationRecord() = s;
   }
@@ -158,9 +143,9 @@ int32_t PeraluxCalCntrlr::doSDCCalibration() {
     if (okToCal()) refuseText(" No zoom to calibrate. ");
     return 0;
   }
-  const sysSdcCal before = si->sdcCal[selectionIndex_];
+  const sdcInfo before = si->sdcCal[selectionIndex_];
   if (OrvaneCalCntrlr::doSDCCalibration() == 0) return 0;
-  si->sdcCal[selectionIndex_] = to_system(*sdcCalibrationRecord());
+  si->sdcCal[selectionIndex_] = *sdcCalibrationRecord();
   if (syscal_write_file(si->sysIndex, nullptr) != 0) {
     si->sdcCal[selectionIndex_] = before;
     sdcCalibrationRecord()->valid = 0;

@@ -403,17 +403,19 @@ int h_flag(Reader& r, const std::string& w) {
 int h_sdccal(Reader& r, const std::string&) {
   int i = r.geti(0, 14);
   if (r.err) return r.err;
-  sysSdcCal& e = r.si->sdcCal[i];
-  const int slot[6] = {2, 3, 4, 5, 0, 1};  // F3-F6, then F1, F2
+  sdcInfo& e = r.si->sdcCal[i];
+  // F3-F6 (the diameter's ends), then F1, F2 (the centre).
+  float* const slot[6] = {&e.camDiamEnd1[0], &e.camDiamEnd1[1], &e.camDiamEnd2[0],
+                          &e.camDiamEnd2[1], &e.camCenter[0],   &e.camCenter[1]};
   for (int k = 0; k < 8; ++k) {
     int c = r.peek_class();
     if (c == kEndClass) return 0;
     if (c != kNumberClass) return r.set(ERR_SB_CALFILE_SYNTAX), r.err;
     if (k < 6) {
-      e.f[slot[k]] = float(r.getrc(-3.4028235e38, 3.4028235e38));
+      *slot[k] = float(r.getrc(-3.4028235e38, 3.4028235e38));
     } else {
       double v = r.getrc(0, 3.4028235e38);
-      (k == 6 ? e.b : e.a) = v;
+      (k == 6 ? e.radCrv : e.diamM) = v;  // B, then A
     }
     if (r.err) return r.err;
   }

@@ -57,8 +57,10 @@ void syscal_reset(sysInfo* si) {
     si->magZoomIds[i] = -2;
     si->nomMags[i] = si->sysMags[i] = 0;
     si->cameraTrans[i][0] = si->cameraTrans[i][1] = 0;
-    si->sdcCal[i].a = si->sdcCal[i].b = 0;
-    for (float& f : si->sdcCal[i].f) f = FLT_MAX;
+    sdcInfo& e = si->sdcCal[i];
+    e = sdcInfo{};
+    e.camCenter[0] = e.camCenter[1] = e.camDiamEnd1[0] = e.camDiamEnd1[1] = FLT_MAX;
+    e.camDiamEnd2[0] = e.camDiamEnd2[1] = FLT_MAX;
   }
   si->magCount = 0;
   si->scanCal[0] = si->scanCal[1] = 1.0;

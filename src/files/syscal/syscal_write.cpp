@@ -314,13 +314,14 @@ int write_lines(Out& o, const sysInfo* si) {
   if (si->zEncoder) o.put("%-*s  %d\n", W, "ZEncoder", si->zEncoder);
   if (si->zCanClosedLoop) o.put("%-*s  %d\n", W, "ZCanClosedLoop", si->zCanClosedLoop);
   for (int i = 0; i < kSysMags; ++i) {
-    const sysSdcCal& e = si->sdcCal[i];
-    bool set = e.a != 0 && e.b != 0;
-    for (float f : e.f) set = set && f != FLT_MAX;
+    const sdcInfo& e = si->sdcCal[i];
+    const float f[6] = {e.camDiamEnd1[0], e.camDiamEnd1[1], e.camDiamEnd2[0],
+                        e.camDiamEnd2[1], e.camCenter[0],   e.camCenter[1]};
+    bool set = e.diamM != 0 && e.radCrv != 0;
+    for (float v : f) set = set && v != FLT_MAX;
     if (set)
-      o.put("%-*s  %d  %g  %g  %g  %g  %g  %g  %g  %g\n", W, "SdcCal", i, double(e.f[2]),
-            double(e.f[3]), double(e.f[4]), double(e.f[5]), double(e.f[0]), double(e.f[1]), e.b,
-            e.a);
+      o.put("%-*s  %d  %g  %g  %g  %g  %g  %g  %g  %g\n", W, "SdcCal", i, double(f[0]), double(f[1]),
+            double(f[2]), double(f[3]), double(f[4]), double(f[5]), e.radCrv, e.diamM);
   }
   if (st == 17) {
     o.put("%-*s  %g\n", W, "RadCrvFocCal", double(si->radCrvFocCal));
