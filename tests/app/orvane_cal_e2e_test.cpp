@@ -1,0 +1,199 @@
+// The interferometer application's own lateral calibrator on the simulated CAN interferometer: a
+// calibration target of round dots on a known pitch under the camera, which sees the part through
+// the system magnification (one camera pixel spans the pixel size over the magnification of the
+// part); the live fringes fetched with "Fringes", a line drawn between the first and the last dot
+// of a row as scipy finds them in the picture and the length between them typed give the world's
+// lateral pitch, within one pixel of the line's length, also after the encoded zoom moved.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/calibration/orvane_cal.h"
+#include "app/engine/app2.h"
+#include "cal_script.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/can/rqi_enc_zoom.h"
+#include "instrument/can_rig.h"
+#include "runtime/ask.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "toolkit/controls/button.h"
+#include "support/capture_printf.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+// A dependent of the calibrator: the "resolution" notices it hears.
+class CalEar : public rt::Object {
+  TS_OBJECT(CalEar)
+ public:
+  int heard = 0;
+  void updateBecause(rt::Object*, rt::Sel aspect) override {
+    if (aspect == rt::Sel(rt::sel<"resolution">)) ++heard;
+  }
+};
+TS_CLASS(CalEar, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+using namespace cal_script;
+
+constexpr double kTargetPitch = 0.2e-3, kDotDiameter = 0.1e-3;  // metres on the part
+
+// The CAN interferometer with the interferometer application as the program makes it, the
+// calibrator it creates, given the instrument as a reset gives it, and a dot target under the
+// camera on a flat part square to the beam, so that no fringe crosses it.
+class OrvaneCalOnTheCanInterferometer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const CalPrompts scripted{&scriptedLine, &scriptedNumber, &scriptedError};
+    old = set_cal_prompts(&scripted);
+    script = Script{};
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    ASSERT_EQ(rig.use_mode(0), 0) << cap.text();
+    // The CameraLink grabber the instrument's calibration names with its camera.
+    rig.si->frameGrabberType = 8;
+    app = rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App2>();
+    ASSERT_NE(app, nullptr);
+    hw = InterfHw::withSysInfo(nullptr, rig.si);
+    app->instrHardware(hw);
+    app->setInstrContext();
+    ASSERT_NE(app->calibrator(), nullptr);
+    ASSERT_TRUE(app->calibrator()->is<OrvaneCal>()) << app->calibrator()->isA()->name();
+    cal = static_cast<OrvaneCal*>(app->calibrator());
+    ear = rt::make<CalEar>();
+    cal->addDependent(ear);
+    pixelMm = cal->getCameraInfo().pixelSize;
+    ASSERT_GT(pixelMm, 0);
+    SimWorld& world = rig.world;
+    world.radius = 0, world.tilt_x = world.tilt_y = 0;
+    world.dot_target.on = true;
+    world.dot_target.pitch = kTargetPitch, world.dot_target.diameter = kDotDiameter;
+    world.dot_target.x0 = 0.3 * kTargetPitch, world.dot_target.y0 = -0.2 * kTargetPitch;
+  }
+  void TearDown() override {
+    if (ear) cal->removeDependent(ear), ear->free();
+    if (app) app->instrHardware(nullptr), app->free();
+    if (hw) hw->free();
+    rqi_enc_zoom_free(rig.si);
+    set_cal_prompts(&old);
+  }
+  // The camera sees the part through the system magnification m: one camera pixel spans the
+  // pixel size over m of it.
+  void optics(double m) { rig.world.pitch = pixelMm * 1e-3 / m; }
+
+  // The calibrator opened, "Fringes" pushed, a line drawn from the first to the last dot of the
+  // picture's middle row as scipy finds them and the target's length between them typed; the
+  // line's length in view pixels.
+  double calibrateAcrossTheDots() {
+    cal->prepareToOpen();
+    OrvaneCalCntrlr* panel = cal->panel();
+    EXPECT_NE(panel, nullptr);
+    if (!panel) return 0;
+    panel->userPushed(panel->fringesButton());
+    EXPECT_EQ(cal->canCalibrate(), 1) << cap.text();
+    EXPECT_EQ(cal->currentDataType(), 2);
+    const datamat* dm = cal->currentDatamatPtr();
+    EXPECT_NE(dm, nullptr);
+    if (!dm) return 0;
+    const int w = dm->window.width, h = dm->window.height;
+    // The dots of the picture: above halfway between ground and dot.
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (int i = 0; i < w * h; ++i) lo = std::min(lo, dm->matrix[i]), hi = std::max(hi, dm->matrix[i]);
+    EXPECT_GT(hi - lo, 100) << "the target shows";
+    std::vector<int32_t> marks(size_t(w) * h);
+    for (int i = 0; i < w * h; ++i) marks[size_t(i)] = dm->matrix[i] > (lo + hi) / 2 ? 1 : 0;
+    std::ofstream(dir / "dots.raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(marks.data()), std::streamsize(marks.size() * 4));
+    const double pitchPx = kTargetPitch / rig.world.pitch;
+    std::istringstream found(run_shell(std::string("/usr/bin/python3 ") + TS_DOT_GRID_REFERENCE + " " +
+                                       (dir / "dots.raw") + " " + std::to_string(w) + " " + std::to_string(h) + " " +
+                                       std::to_string(pitchPx)));
+    int rows = 0, cols = 0;
+    double spacing = 0;
+    EXPECT_TRUE(found >> rows >> cols >> spacing) << found.str();
+    EXPECT_GE(cols, 5);
+    if (cols < 5) return 0;
+    std::vector<std::pair<double, double>> dots(size_t(rows) * cols);
+    for (auto& d : dots) found >> d.first >> d.second;
+    const auto& first = dots[size_t(rows / 2) * cols];
+    const auto& last = dots[size_t(rows / 2) * cols + cols - 1];
+    const realPoint a = cal->cameraPixelToViewPixelCoord({float(first.first), float(first.second)});
+    const realPoint b = cal->cameraPixelToViewPixelCoord({float(last.first), float(last.second)});
+    script.from = pt_make(int16_t(std::lround(a.x)), int16_t(std::lround(a.y)));
+    script.to = pt_make(int16_t(std::lround(b.x)), int16_t(std::lround(b.y)));
+    script.numbers = {{(cols - 1) * kTargetPitch * 1e3, false}};
+    // The press on the picture calibrates.
+    cal->perform(rt::sel<"calibrate">);
+    EXPECT_TRUE(script.errors.empty()) << script.errors.front();
+    return std::hypot(double(pt_x(script.to) - pt_x(script.from)), double(pt_y(script.to) - pt_y(script.from)));
+  }
+
+  CalPrompts old{};
+  CapturePrintf cap;
+  TempDir dir;
+  CanRig rig;
+  App2* app = nullptr;
+  InterfHw* hw = nullptr;
+  OrvaneCal* cal = nullptr;
+  CalEar* ear = nullptr;
+  double pixelMm = 0;
+};
+
+TEST_F(OrvaneCalOnTheCanInterferometer, ALineBetweenTheTargetsDotsGivesTheWorldsLateralPitch) {
+  EXPECT_EQ(cal->instrumentId(), rig.si->sysSerial);
+  EXPECT_EQ(cal->aperture(), 0);
+  EXPECT_EQ(cal->resolution(), 0.0f) << "the context cleared the aperture's calibration";
+  optics(2.5);
+  const double length = calibrateAcrossTheDots();
+  ASSERT_GT(length, 100);
+  EXPECT_EQ(ear->heard, 1);
+  const double want = rig.world.pitch * 1e3;  // mm per camera pixel
+  EXPECT_NEAR(cal->resolution(), want, want / length);
+  EXPECT_NEAR(cal->magnification(), 2.5, 2.5 / length);
+}
+
+// The encoded zoom on node 64, its positions 1000, 2000 and 3000 the magnifications 1, 2 and 4,
+// in front of an objective of 1.25: calibrated at zoom 2 and read at zoom 4, the resolution is
+// half and is the world's pitch there; the zoom manager's report of the move refreshes the panel.
+TEST_F(OrvaneCalOnTheCanInterferometer, CalibratedAtZoomTwoAndReadAtFourTheResolutionHalves) {
+  sysInfo* si = rig.si;
+  ASSERT_EQ(rqi_enc_zoom_create(si), 0);
+  sysEncZoom* z = si->encZoom;
+  z->config = 1, z->progLimLow = 1000, z->progLimHigh = 50000, z->wandLimLow = 500, z->wandLimHigh = 55000;
+  const std::string zoomCal = dir / "ZoomCal.txt";
+  std::ofstream(zoomCal) << "Zoom calibration\n1000 1.0\n2000 2.0\n3000 4.0\n";
+  z->calFile = si_strdup(zoomCal.c_str());
+  rig.can.set_node(64, 1, 0);
+  rig.can.set<uint32_t>(64, 0x1018, 3, 0x00040003);
+  rig.can.set<uint8_t>(64, 0x2001, 0, 0);
+  rig.can.set<uint8_t>(64, 0x2002, 0, 3);
+  rig.can.set<uint8_t>(64, 0x200F, 0, 3);
+  rig.can.set<int32_t>(64, 0x6064, 0, 2000);
+  rig.can.set<int32_t>(64, 0x60F4, 0, 0);
+  optics(1.25 * 2);
+  const double length = calibrateAcrossTheDots();
+  ASSERT_GT(length, 100);
+  OrvaneCalCntrlr* panel = cal->panel();
+  EXPECT_FLOAT_EQ(panel->getRqiEncZoomMagCal(), 2.0f) << "the zoom read when it was calibrated";
+  const float atTwo = cal->resolution();
+  EXPECT_NEAR(atTwo, rig.world.pitch * 1e3, rig.world.pitch * 1e3 / length);
+
+  char msg[kEncZoomMsgBytes] = {};
+  ASSERT_EQ(rqi_enc_zoom_set_mag(si, 4.0, msg), 0) << msg;
+  optics(1.25 * 4);
+  EXPECT_FLOAT_EQ(cal->resolution(), atTwo / 2);
+  EXPECT_NEAR(cal->resolution(), rig.world.pitch * 1e3, rig.world.pitch * 1e3 / length);
+  ASSERT_NE(app->getRqiEncZoomMgr(), nullptr);
+  app->getRqiEncZoomMgr()->perform(rt::sel<"processInstrRqiZoomChangeEvent">);
+  EXPECT_EQ(panel->valuesText().rfind(panel->resToDisplaySTR(atTwo / 2), 0), 0u) << panel->valuesText();
+  EXPECT_EQ(ear->heard, 1);
+}
+
+}  // namespace
