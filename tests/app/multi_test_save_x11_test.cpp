@@ -2,15 +2,19 @@
 // real presses and releases (xdotool) open the application window's menu, cascade through "New
 // Data Window ..." to the map and sweep out its data window; in that window the button menu
 // cascades to node 1's "Save Data", which the user drags into place and clicks; the program's file
-// dialog takes the file's name. The screenshots show the window and the button where the
+// dialog, waiting for input, takes the path the user types and Return. The screenshots show the window and the button where the
 // user put them, the file is read by an outside reader (tools/read_data_file.py) and holds the
 // node's area as its masks file cut it out, and the program goes on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -29,12 +33,12 @@
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "test_data.h"
-#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/geometry/rect_list.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/x11_window_fixture.h"
 #include "views/act_vw.h"
@@ -102,19 +106,6 @@ std::vector<std::string> menu_walk(const std::string& w, PopUpMenu* popup, PT p,
   for (const char* word : {"mouseup", "3"}) out.push_back(word);
   return out;
 }
-
-// The file dialog's user: types the name into the name line and accepts it.
-struct TypeTheName : fdlg::FileDialogUser {
-  std::string name, said;
-  int shown = 0;
-  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
-    ++shown;
-    s.typeName(name);
-    return fdlg::Answer::Ok;
-  }
-  void message(const std::string&, const std::string& text) override { said += text; }
-  bool ask(const std::string&) override { return false; }
-};
 
 // One xdotool command line of the words.
 std::string xdotool_line(const std::string& program, const std::vector<std::string>& words) {
@@ -305,17 +296,40 @@ TEST_F(MultiTestSaveOnX, FromTheApplicationsMenuToANodesSavedFile) {
             20)
       << "the button is not drawn at " << button->left() << "," << button->top();
 
-  // The user clicks the button; the program's file dialog takes the file's name in its name line
-  // and is accepted.
+  // The user clicks the button; once the program's own file dialog waits for input, the user
+  // clears the name it offers, types the file's path into its name line and presses Return.
   const std::string saved = dir / "node1.dat";
-  TypeTheName user;
-  user.name = saved;
-  fdlg::setFileDialogUser(&user);
+  static std::string typed;
+  static pid_t typist;
+  static std::string erase;
+  typed = saved;
+  erase.clear();
+  for (int i = 0; i < 40; ++i) erase += " BackSpace";
+  typist = -1;
+  modalInputSource = [] {
+    if (typist < 0)
+      typist = spawn({"sh", "-c", "xdotool key --delay 20 " + erase + " && xdotool type --delay 40 '" + typed +
+                                      "' && xdotool key Return"});
+  };
+  // A dialog that refuses what was typed waits for more: the test ends instead of hanging.
+  std::atomic<bool> answered{false};
+  std::thread watchdog([&answered] {
+    const auto until = xvfb::Clock::now() + xvfb::kPatience;
+    while (!answered && xvfb::Clock::now() < until) usleep(20000);
+    if (!answered) {
+      std::fprintf(stderr, "the file dialog did not take the typed path\n");
+      std::_Exit(1);
+    }
+  });
   userDoes({{"mousemove", "--window", w, at(button->centerX()), at(button->centerY()), "sleep", "0.3", "click", "1"}},
            kEvLeftButtonDown, [&] { button->leftButtonDown(); });
-  fdlg::setFileDialogUser(nullptr);
-  EXPECT_EQ(user.shown, 1) << "the dialog was not shown once";
-  EXPECT_EQ(user.said, "");
+  answered = true;
+  watchdog.join();
+  modalInputSource = nullptr;
+  ASSERT_GT(typist, 0) << "the dialog never waited for input";
+  int typistStatus = -1;
+  waitpid(typist, &typistStatus, 0);
+  EXPECT_EQ(typistStatus, 0);
 
   // The file is there and holds the node's test area.
   struct stat st {};

@@ -6,7 +6,7 @@
 
 #include "core/key_codes.h"
 #include "runtime/class_def.h"
-#include "toolkit/layers/base_layer.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/font.h"
@@ -202,8 +202,10 @@ fdlg::Answer FileDialogLayer::run(fdlg::Session& s, uint32_t& failCode) {
   open();
   fdlg::Answer answer = fdlg::Answer::Cancel;
   for (bool done = false; !done;) {
-    uint32_t type = EventQ::readEvent();
-    if (auto* root = BaseLayer::current()) root->betweenEvents();
+    // The shared modal read: a scripted source is asked for input, and a dialog that nobody could
+    // ever answer (no display, no script) is left as cancelled instead of waiting for ever.
+    uint32_t type = modalRead();
+    if (type == kEvTimeout && modalNobodyToAnswer()) break;
     const gpEvent& e = gp_currentEvent;
     bool redraw = false;
     if (type == kEvKeyboard) {
