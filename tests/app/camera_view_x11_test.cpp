@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -19,7 +18,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -559,18 +557,9 @@ TEST_F(CameraViewOnX, ALineDrawnAndItsLengthTypedCalibrate) {
   modalInputSource = [] {
     if (lengthAsked && typist < 0) typist = spawn({"sh", "-c", "xdotool type --delay 60 0.5 && xdotool key Return"});
   };
-  std::atomic<bool> done{false};
-  std::thread watchdog([&done] {
-    const auto until = xvfb::Clock::now() + xvfb::kPatience;
-    while (!done && xvfb::Clock::now() < until) usleep(20000);
-    if (!done) {
-      std::fprintf(stderr, "the calibration never got its line or its length\n");
-      std::_Exit(1);
-    }
-  });
+  xvfb::Watchdog watchdog("the calibration never got its line or its length");
   cal->perform(rt::sel<"calibrate">);
-  done = true;
-  watchdog.join();
+  watchdog.disarm();
   modalInputSource = nullptr;
   set_cal_prompts(&toolkitPrompts);
   waitpid(drag, &status, 0);

@@ -9,12 +9,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -312,19 +310,10 @@ TEST_F(MultiTestSaveOnX, FromTheApplicationsMenuToANodesSavedFile) {
                                       "' && xdotool key Return"});
   };
   // A dialog that refuses what was typed waits for more: the test ends instead of hanging.
-  std::atomic<bool> answered{false};
-  std::thread watchdog([&answered] {
-    const auto until = xvfb::Clock::now() + xvfb::kPatience;
-    while (!answered && xvfb::Clock::now() < until) usleep(20000);
-    if (!answered) {
-      std::fprintf(stderr, "the file dialog did not take the typed path\n");
-      std::_Exit(1);
-    }
-  });
+  xvfb::Watchdog watchdog("the file dialog did not take the typed path");
   userDoes({{"mousemove", "--window", w, at(button->centerX()), at(button->centerY()), "sleep", "0.3", "click", "1"}},
            kEvLeftButtonDown, [&] { button->leftButtonDown(); });
-  answered = true;
-  watchdog.join();
+  watchdog.disarm();
   modalInputSource = nullptr;
   ASSERT_GT(typist, 0) << "the dialog never waited for input";
   int typistStatus = -1;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace xvfb {
@@ -209,5 +211,31 @@ int mismatches_until_shown(const std::string& display, unsigned long id, const s
   }
   return bad;
 }
+
+// Ends the test program with a message when it is not disarmed within the patience of the X
+// tests: a modal wait that never got the input a test sent would otherwise wait for ever.
+class Watchdog {
+ public:
+  explicit Watchdog(const char* what)
+      : thread_([this, what] {
+          const auto until = Clock::now() + kPatience;
+          while (!done_ && Clock::now() < until) usleep(20000);
+          if (!done_) {
+            std::fprintf(stderr, "%s\n", what);
+            std::_Exit(1);
+          }
+        }) {}
+  ~Watchdog() { disarm(); }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  void disarm() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
 
 }  // namespace xvfb

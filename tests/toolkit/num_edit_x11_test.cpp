@@ -5,11 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "runtime/class_def.h"
@@ -104,19 +102,10 @@ TEST_F(NumberFieldOnX, TheInputBoxTakesWhatTheUserTypes) {
     if (typist < 0) typist = spawn({"sh", "-c", "xdotool type --delay 60 4711 && xdotool key Return"});
   };
   // A box that never got the keys would wait for ever: the test ends instead.
-  std::atomic<bool> done{false};
-  std::thread watchdog([&done] {
-    auto until = xvfb::Clock::now() + xvfb::kPatience;
-    while (!done && xvfb::Clock::now() < until) usleep(20000);
-    if (!done) {
-      std::fprintf(stderr, "the input box never got its keys\n");
-      std::_Exit(1);
-    }
-  });
+  xvfb::Watchdog watchdog("the input box never got its keys");
   char out[16] = "";
   getNumberFromUser("Count:", "1", 6, out, nullptr);
-  done = true;
-  watchdog.join();
+  watchdog.disarm();
   modalInputSource = nullptr;
   ASSERT_GT(typist, 0);
   waitpid(typist, &status, 0);

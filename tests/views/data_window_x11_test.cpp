@@ -5,10 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "model/cells/data_set.h"
 #include "platform/present/x11_presenter.h"
@@ -71,21 +69,12 @@ TEST_F(DataWindowOnX, AResultChosenFromTheMenuIsDraggedIntoPlace) {
            std::to_string(cy + 45) + " sleep 0.2 mousemove --window " + win + " " + std::to_string(cx + 120) +
            " " + std::to_string(cy + 90) + " sleep 0.2 mouseup 1"});
   ASSERT_GT(mover, 0);
-  std::atomic<bool> done{false};
-  std::thread watchdog([&done] {
-    auto until = xvfb::Clock::now() + xvfb::kPatience;
-    while (!done && xvfb::Clock::now() < until) usleep(20000);
-    if (!done) {
-      std::fprintf(stderr, "the drag never ended\n");
-      std::_Exit(1);
-    }
-  });
+  xvfb::Watchdog watchdog("the drag never ended");
   rt::OrdCltn* results = cfg->resultMenuCltn();
   ASSERT_NE(results, nullptr);
   ASSERT_EQ(results->size(), 1u);
   cfg->menuSelection(results->at(0));
-  done = true;
-  watchdog.join();
+  watchdog.disarm();
   results->freeContents()->free();
   int status = 0;
   waitpid(mover, &status, 0);

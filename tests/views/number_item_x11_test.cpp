@@ -5,10 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "platform/present/x11_presenter.h"
 #include "results/units/un_cvtr.h"
@@ -49,18 +47,9 @@ class NumberItemOnX : public gptest::X11Fixture<LayerFixture> {
     modalInputSource = [] {
       if (typist < 0) typist = spawn({"sh", "-c", "xdotool type --delay 60 '" + typed + "' && xdotool key Return"});
     };
-    std::atomic<bool> done{false};
-    std::thread watchdog([&done] {
-      auto until = xvfb::Clock::now() + xvfb::kPatience;
-      while (!done && xvfb::Clock::now() < until) usleep(20000);
-      if (!done) {
-        std::fprintf(stderr, "the entry field never got its keys\n");
-        std::_Exit(1);
-      }
-    });
+    xvfb::Watchdog watchdog("the entry field never got its keys");
     EXPECT_EQ(view->leftButtonDown(), 1);
-    done = true;
-    watchdog.join();
+    watchdog.disarm();
     modalInputSource = nullptr;
     ASSERT_GT(typist, 0);
     waitpid(typist, &status, 0);
