@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "instrument/ramps/ramp_entry.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
@@ -226,11 +227,33 @@ TEST(CameraMode, ChoicesOfEachCameraType) {
     std::vector<Mode> modes;
     bool scan;
     Choices want;
+    std::vector<std::pair<float, int16_t>> ramps = {};  // type-0 ramps: camera rate, grab skip
   };
+  // The XC7500S's modes: a 60 Hz and a 30 Hz full frame and a slower large one.
+  const std::vector<Mode> xc7500s = {{640, 480, 59.94, 8}, {640, 480, 29.97, 8}, {1024, 768, 15, 8}};
   const Case cases[] = {
       {"type 13 in phase", 13, {{640, 480, 120, 8}, {640, 480, 238, 8}}, false,
        {{0x011, "640x480 120 Hz"}, {0x111, "640x480 238 Hz"}, {0x121, "320x240 238 Hz"}}},
       {"type 13 in scan", 13, {{640, 480, 60, 8}}, true, {{0x011, "640x480 60 Hz"}}},
+      {"type 13 within a hertz of its rates", 13, {{640, 480, 119.3, 8}, {640, 480, 238.9, 8}}, false,
+       {{0x011, "640x480 119 Hz"}, {0x111, "640x480 239 Hz"}, {0x121, "320x240 239 Hz"}}},
+      {"type 13 a hertz and a half off", 13, {{640, 480, 121.5, 8}}, false, {{0x11, "Unknown"}}},
+      {"type 8 in scan without ramps", 8, xc7500s, true,
+       {{0x121, "320x240 30 Hz"}, {0x111, "640x480 30 Hz"}, {0x112, "640x480 15 Hz"}}},
+      {"type 8 in scan with both ramps", 8, xc7500s, true,
+       {{0x121, "320x240 30 Hz"},
+        {0x011, "640x480 60 Hz"},
+        {0x221, "512x384 15 Hz"},
+        {0x111, "640x480 30 Hz"},
+        {0x112, "640x480 15 Hz"},
+        {0x114, "640x480 7 Hz"}},
+       {{59.82f, 0}, {29.97f, 3}}},
+      {"type 8 in scan, a ramp of another skip", 8, xc7500s, true,
+       {{0x121, "320x240 30 Hz"}, {0x111, "640x480 30 Hz"}, {0x112, "640x480 15 Hz"}},
+       {{59.82f, 2}}},
+      {"type 8 in phase, ramps aside", 8, xc7500s, false,
+       {{0x011, "640x480 60 Hz"}, {0x221, "512x384 15 Hz"}, {0x111, "640x480 30 Hz"}},
+       {{59.82f, 0}, {29.97f, 3}}},
       {"type 6 at 100 Hz only", 6, {{640, 480, 100, 8}}, false, {{0x11, "Unknown"}}},
       {"type 6 at 60 Hz in scan", 6, {{640, 480, 60, 8}}, true, {{0x011, "640x480 60 Hz"}, {0x013, "640x480 20 Hz"}}},
       {"type 19, one 10-bit mode", 19, {{640, 480, 110, 10}}, false,
@@ -254,6 +277,11 @@ TEST(CameraMode, ChoicesOfEachCameraType) {
   };
   for (const Case& c : cases) {
     CameraRig r(c.type, c.modes, c.scan);
+    std::vector<rampInfo> table(c.ramps.size());
+    for (size_t k = 0; k < table.size(); ++k)
+      table[k].hdr.cameraRate = c.ramps[k].first, table[k].hdr.grabSkip = c.ramps[k].second;
+    r.si.rampTable = table.empty() ? nullptr : table.data();
+    r.si.rampCount = int32_t(table.size());
     EXPECT_EQ(r.choices(), c.want) << c.name;
     EXPECT_EQ(r.camera->selectionIndex(), 0) << c.name;
   }
