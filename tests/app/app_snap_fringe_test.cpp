@@ -81,7 +81,7 @@ class SnapCalApp : public OrvaneApp {
 };
 TS_CLASS(SnapCalApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
-// A mask editor whose acquisition mask the test lays down.
+// A mask editor whose acquisition mask or test mask the test lays down.
 class ApertureEditor : public rt::Object {
   TS_OBJECT(ApertureEditor)
  public:
@@ -91,10 +91,13 @@ class ApertureEditor : public rt::Object {
   }
   ApertureEditor(const ApertureEditor&) = delete;
   ~ApertureEditor() override { dm_free_mask(&held); }
-  void* acquisitionMask() { return &held; }
+  void* acquisitionMask() { return asTest ? nullptr : &held; }
+  void* testMask() { return asTest ? &held : nullptr; }
   mask held{};
+  bool asTest = false;
 };
-TS_CLASS(ApertureEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acquisitionMask", acquisitionMask));
+TS_CLASS(ApertureEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acquisitionMask", acquisitionMask),
+         TS_OP("testMask", testMask));
 
 // The lateral calibrator: 2 micrometres per pixel, or none when resolution is 0.
 class SnapTestCal : public rt::Object {
@@ -655,6 +658,52 @@ TEST_F(SnapCal, AutoCenterRefusesWhatItCannotCentre) {
       EXPECT_EQ(app_cells::numberOf(app, "A_AUTO_CENTER_X_ERROR"), 123);
     }
   }
+  userAbortFlag = 0;
+}
+
+// The MR pole-tip recession application keeps no test and reference windows of its own: its Auto
+// Center is refused before anything moves, where the plain application with the same test mask
+// centres.
+TEST_F(SnapCal, TheMrPoleTipApplicationIsRefusedItsCentring) {
+  auto* editor = rt::make<ApertureEditor>();
+  editor->asTest = true;
+  const windowInfo w{0, 0, kSide, kSide};
+  ASSERT_EQ(dm_resize_mask(&editor->held, &w, 0), 0);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) *mt_mask_elem(&editor->held, int16_t(x), int16_t(y)) = x >= 40 && x < 100 ? 1 : 0;
+  si.frameGrabberType = 8;
+  auto* mr = static_cast<App2*>(rt::class_named("MRPoleTipRecApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(mr, nullptr);
+  const struct {
+    const char* what;
+    App2* app;
+    int32_t message;
+  } cases[] = {{"the plain application", app, 0}, {"the MR pole-tip application", mr, 1100}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.app->instrHardware(hw);
+    k.app->instrumentParts(cal, editor, nullptr, nullptr, nullptr);
+    SelPC* modeCell = app_cells::selectionOf(k.app, "P_AUTO_CENTER_MODE");
+    if (!modeCell) {
+      modeCell = SelPC::withEntries("P_AUTO_CENTER_MODE", "Auto Center Mode:", {{2, "Pole Tip"}});
+      k.app->addParam(modeCell);
+    }
+    modeCell->selectionKey(2);
+    SelPC* acq = app_cells::selectionOf(k.app, "P_ACQUISITION_MODE");
+    if (!acq->hasKey(8)) acq->addKeyLabelSTR(8, "Snap Fringe");
+    acq->selectionKey(8);
+    userAbortFlag = 0;
+    k.app->errorNum(0);
+    const size_t shown = host.shown.size();
+    k.app->userAutoCenter();
+    EXPECT_EQ(k.app->errorNum(), k.message);
+    EXPECT_EQ(userAbortFlag, k.message ? 1 : 0);
+    EXPECT_EQ(host.shown.size(), shown + (k.message ? 0 : 1)) << "the closing message after a centring";
+    k.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  mr->instrHardware(nullptr);
+  mr->free();
+  editor->free();
   userAbortFlag = 0;
 }
 
