@@ -240,11 +240,23 @@ class App : public DataSet {
   // editor the instrument's application did not give is a least window of the application's own,
   // made when it is first opened. An editor already on view only comes to the front.
   App* openMaskEditor();
-  // Makes the application's mask editor when it has none.
+  // Makes the application's mask editor when it has none, and loads the masks and then the
+  // fiducials into it when their "Auto Load" cells ask for them; a failed masks file is reported
+  // (errorNum: -1) and keeps the fiducials from loading.
   App* createMaskEditor();
-  // The cells that follow the mask editor's changes become its dependents once it exists: none of
-  // the base application's.
-  virtual App* addMaskEditorChildDependents() { return this; }
+  // Loads the file of one kind (3 masks, 7 fiducials, 30 calibration markers), named by the kind's
+  // directory and file cells, into the mask editor: null on success or without an editor or a
+  // known kind, else the error text for the caller to report and free.
+  rt::CharString* autoLoadMaskEditorFile(int32_t kind);
+  // Lets go of the mask editor: its dependents are unregistered and an editor the application
+  // made is deleted.
+  App* freeMaskEditor();
+  // The map cells that follow the mask editor's changes: the test/reference map and the test map,
+  // and the two film maps with the films feature. Registered when the editor is made.
+  virtual App* addMaskEditorChildDependents();
+  virtual App* removeMaskEditorChildDependents();
+  // The auto-loads of a new mask editor.
+  App* autoLoadMaskEditorFiles();
   App* closeMaskEditor();
   App* openCalibrator();
   App* closeCalibrator();

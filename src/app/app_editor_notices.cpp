@@ -1,10 +1,22 @@
 // The application's editors (mask editor, calibrator, pattern editor): opened once each and
-// announced to its dependents, and the debug plot notices.
+// announced to its dependents, the mask editor's files loaded when it is made and the maps that
+// follow its masks, and the debug plot notices.
 #include "app/app.h"
 
+#include <cstdio>
+#include <string>
+
+#include "app/app_cell_search.h"
+#include "app/app_cell_values.h"
+#include "app/busy_box.h"
 #include "app/editor_window.h"
 #include "app/masks/mask_editor.h"
 #include "core/hooks.h"
+#include "model/cells/data_cell.h"
+#include "model/startup/startup_services.h"
+#include "runtime/char_string.h"
+#include "toolkit/choosers/file_dialog.h"
+#include "toolkit/events/timer.h"
 
 rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
   if (!*slot) {
@@ -14,7 +26,10 @@ rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
                                         : EditorWindow::titled(title);
       leastEditors_[index]->addDependent(this);
       *slot = leastEditors_[index];
-      if (index == 0) addMaskEditorChildDependents();
+      if (index == 0) {
+        addMaskEditorChildDependents();
+        autoLoadMaskEditorFiles();
+      }
     }
     *slot = leastEditors_[index];
   }
@@ -34,6 +49,122 @@ App* App::openEditor(rt::Object** slot, int index, const char* title, rt::Sel no
 
 App* App::createMaskEditor() {
   editorIn(&maskEditor_, 0, "Mask Editor");
+  return this;
+}
+
+namespace {
+
+// The directory and file cells of a mask-editor file kind, its loading operation and its texts.
+struct EditorFileKind {
+  int32_t kind;
+  const char *dirCell, *fileCell;
+  rt::Sel load;
+  const char *loading, *failed;
+};
+
+const EditorFileKind kEditorFiles[] = {
+    {3, "P_MASKS_DIR", "P_MASKS_FILE", rt::sel<"loadMasksFrom:">,
+     " Loading masks file \n     %s \n from directory \n     %s ", " Error loading masks file \n     %s \n%s"},
+    {7, "P_FIDUCIALS_DIR", "P_FIDUCIALS_FILE", rt::sel<"loadFiducialsFrom:">,
+     " Loading fiducials file \n     %s \n from directory \n     %s ", " Error loading fiducials file \n     %s \n%s"},
+    {30, "P_CAL_MARKERS_DIR", "P_CAL_MARKERS_FILE", rt::sel<"loadCalMarkersFrom:">,
+     " Loading cal markers file \n     %s \n from directory \n     %s ",
+     " Error loading cal markers file \n     %s \n%s"},
+};
+
+}  // namespace
+
+rt::CharString* App::autoLoadMaskEditorFile(int32_t kind) {
+  const EditorFileKind* k = nullptr;
+  for (const EditorFileKind& f : kEditorFiles)
+    if (f.kind == kind) k = &f;
+  if (!maskEditor_ || !k) return nullptr;
+  const std::string dir = app_cells::textOf(this, k->dirCell), file = app_cells::textOf(this, k->fileCell);
+  // Directories written on the instrument's own systems end in a backslash, or none.
+  std::string native = dir;
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  const std::string path = fdlg::joinPath(native, file);
+  char text[1200];
+  MsgBox* box = nullptr;
+  Timer* shown = nullptr;
+  if (interactiveMode) {
+    std::snprintf(text, sizeof text, k->loading, file.c_str(), dir.c_str());
+    if ((box = show_busy_box(text))) shown = Timer::create(nullptr);
+  }
+  rt::Object* answer = nullptr;
+  if (maskEditor_->respondsTo(k->load)) {
+    rt::Owned<rt::CharString> arg(rt::make<rt::CharString>(path.c_str()));
+    answer = maskEditor_->perform(k->load, static_cast<rt::Object*>(arg.get())).obj();
+  } else {
+    answer = rt::make<rt::CharString>(" Cannot open file. ");
+  }
+  // A loaded file's box stays long enough to be read.
+  if (shown) {
+    if (!answer) shown->waitUntil(1.0f);
+    shown->free();
+  }
+  remove_busy_box(box);
+  if (!answer) return nullptr;
+  auto* why = answer->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(answer) : nullptr;
+  std::snprintf(text, sizeof text, k->failed, path.c_str(), why ? why->str() : "");
+  answer->free();
+  return rt::make<rt::CharString>(text);
+}
+
+App* App::autoLoadMaskEditorFiles() {
+  auto report = [this](rt::CharString* m) {
+    errorNum(-1);
+    errorMessage(m);
+    m->free();
+  };
+  bool masksLoaded = true;
+  if (app_cells::stateOf(this, "P_AUTO_LOAD_MASKS"))
+    if (rt::CharString* m = autoLoadMaskEditorFile(3)) report(m), masksLoaded = false;
+  if (masksLoaded && app_cells::stateOf(this, "P_AUTO_LOAD_FIDUCIALS"))
+    if (rt::CharString* m = autoLoadMaskEditorFile(7)) report(m);
+  return this;
+}
+
+App* App::freeMaskEditor() {
+  if (!maskEditor_) return this;
+  rt::Object* e = maskEditor_;
+  e->removeDependent(this);
+  removeMaskEditorChildDependents();
+  maskEditor_ = nullptr;
+  if (e == leastEditors_[0]) {
+    leastEditors_[0] = nullptr;
+    static_cast<Layer*>(e)->deleteLayer();
+  }
+  return this;
+}
+
+namespace {
+
+// The map cells that hear the mask editor's changes.
+template <class F>
+void each_mask_dependent(App* app, F f) {
+  const appFeatures* features = app->appFeaturesPtr();
+  const bool films = features && features->filmsFeature;
+  static const struct {
+    const char* ident;
+    bool film;
+  } kDependents[] = {
+      {"D_REF_TST_MAT", false}, {"D_PH_TST_MAT", false}, {"D_PH_FTHICK_SURF_MAT", true}, {"D_PH_BOT_SURF_MAT", true}};
+  for (const auto& d : kDependents)
+    if (!d.film || films)
+      if (DataCell* c = app_cells::find_data_cell(app, d.ident)) f(c);
+}
+
+}  // namespace
+
+App* App::addMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor_) each_mask_dependent(this, [editor](DataCell* c) { editor->addDependent(c); });
+  return this;
+}
+
+App* App::removeMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor_) each_mask_dependent(this, [editor](DataCell* c) { editor->removeDependent(c); });
   return this;
 }
 App* App::openMaskEditor() { return openEditor(&maskEditor_, 0, "Mask Editor", rt::sel<"openMaskEditor">); }

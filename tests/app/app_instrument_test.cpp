@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_cell_search.h"
 #include "app/application_file.h"
+#include "app/masks/mask_editor.h"
+#include "app_build.h"
 #include "app/calibration/orvane_cal.h"
 #include "app/calibration/tarn_cal.h"
 #include "core/errors.h"
+#include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/motion/motion.h"
@@ -24,7 +28,9 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/startup_services.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 #include "views/panel_button_vw_cfg.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
@@ -647,4 +653,81 @@ TEST(InstrumentBinding, InstrumentNameAndObjectiveCells) {
   g_log.clear();
   f.app->updateBecause(aperture, rt::sel<"changed">);
   EXPECT_TRUE(g_log.empty()) << g_log.front();
+}
+
+// The mask editor made on first use loads the masks and fiducials its cells name, and the maps
+// that hear its changes are registered with it.
+TEST(MaskEditorBinding, AutoLoadsItsFilesAndTellsTheMaps) {
+  Options options;
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 0;  // as in a script: no box, no wait
+  TempDir dir;
+  const std::string corpus = std::string(TS_TEST_DATA) + "/fuzz/fuzz_mask_files/";
+  TempDir::write(dir / "masks.mas", TempDir::read(corpus + "masks.mas"));
+  TempDir::write(dir / "fiducials.fid", TempDir::read(corpus + "fiducials.fid"));
+  TempDir::write("cwd_masks.mas", TempDir::read(corpus + "masks.mas"));
+  struct Case {
+    std::string masksDir, masksFile;
+    bool masks, fiducials;
+    bool masksLoaded, fiducialsLoaded;
+    std::string error;  // the reported text, empty for none
+  } cases[] = {
+      {dir.path(), "masks.mas", true, true, true, true, ""},
+      // The directory as the instrument's own systems write it, with its backslash.
+      {dir.path() + "\\", "masks.mas", true, false, true, false, ""},
+      {"", "cwd_masks.mas", true, false, true, false, ""},
+      {dir.path(), "masks.mas", false, true, false, true, ""},
+      {dir.path(), "masks.mas", false, false, false, false, ""},
+      // A masks file that fails keeps the fiducials from loading.
+      {dir.path(), "gone.mas", true, true, false, false,
+       " Error loading masks file \n     " + (dir / "gone.mas") + " \n Cannot open file. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.masksDir + " " + c.masksFile);
+    App* app = build("App");
+    ASSERT_NE(app, nullptr);
+    auto text = [app](const char* ident, const std::string& t) {
+      ParamCell* cell = app->valueCellWithIdent(ident);
+      ASSERT_NE(cell, nullptr) << ident;
+      cell->perform(rt::sel<"string:">, t.c_str());
+    };
+    auto flag = [app](const char* ident, bool on) { static_cast<BoolPC*>(app->valueCellWithIdent(ident))->state(on); };
+    text("P_MASKS_DIR", c.masksDir);
+    text("P_MASKS_FILE", c.masksFile);
+    text("P_FIDUCIALS_DIR", dir.path());
+    text("P_FIDUCIALS_FILE", "fiducials.fid");
+    flag("P_AUTO_LOAD_MASKS", c.masks);
+    flag("P_AUTO_LOAD_FIDUCIALS", c.fiducials);
+    app->errorNum(0);
+    app->createMaskEditor();
+    auto* editor = static_cast<MaskEditor*>(app->maskEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->numFiguresAvailable() > 0, c.masksLoaded);
+    int32_t fiducials = 0;
+    for (int32_t g = 0; g < editor->getNumFiducialGroups(); ++g)
+      if (flt_pnt2_ary* a = editor->getFiducialCoordsForGroup(g)) {
+        fiducials += a->count;
+        dm_free_flt_pnt2_ary(a);
+        delete a;
+      }
+    EXPECT_EQ(fiducials > 0, c.fiducialsLoaded);
+    EXPECT_EQ(app->errorNum(), c.error.empty() ? 0 : -1);
+    if (!c.error.empty()) {
+      EXPECT_EQ(std::string(app->errorMessageSTR()), c.error);
+    }
+
+    // A change of the masks makes both maps stale; a freed editor has no dependents left.
+    DataCell* maps[] = {app_cells::find_data_cell(app, "D_REF_TST_MAT"), app_cells::find_data_cell(app, "D_PH_TST_MAT")};
+    for (DataCell* m : maps) {
+      ASSERT_NE(m, nullptr);
+      m->dataStale(0);
+    }
+    editor->changed();
+    for (DataCell* m : maps) EXPECT_EQ(m->dataStale(), 1) << m->identSTR();
+    app->freeMaskEditor();
+    EXPECT_EQ(app->maskEditor(), nullptr);
+    app->free();
+  }
+  std::remove("cwd_masks.mas");
+  interactiveMode = interactive;
 }
