@@ -9,9 +9,11 @@ intensities follow closed formulas that the tests repeat:
   system error map, phase counts:  v(x, y) = 3 x^2 - 2 y^2 + 5 x y - 700, no data at (0, 0)
   dark reference counts:           d(x, y) = 20 + (x + y) % 5
   intensity system error counts:   s(x, y) = d(x, y) + 1000 + 10 x + 5 y
+  dispersion region ids:           r(x, y) = x * regions // width, ids from gap on one higher
 
   tools/make_calibration_maps.py syserr PATH WIDTH HEIGHT [key=value ...]
   tools/make_calibration_maps.py dark|ise|empty PATH WIDTH HEIGHT [key=value ...]
+  tools/make_calibration_maps.py regions PATH WIDTH HEIGHT [regions=N] [gap=G]
 
 Keys: phase_res, coherence_mode, surface_filter, rem_fringes (integers), pixel (float, metres,
 both pixel sizes), obj_name, zoom_descr (texts), range (intensity range, default 4095).
@@ -50,6 +52,11 @@ def ise_value(x, y):
     return dark_value(x, y) + 1000 + 10 * x + 5 * y
 
 
+def region_value(x, width, regions, gap):
+    r = x * regions // width
+    return r + 1 if gap is not None and r >= gap else r
+
+
 def data_file(kind, width, height, opts):
     header = bytearray(HEADER_SIZE)
     values = dict(magic_number=0x881B036F, header_format=1, header_size=HEADER_SIZE,
@@ -57,6 +64,12 @@ def data_file(kind, width, height, opts):
     body = b''
     if kind == 'syserr':
         cells = [sys_err_value(x, y) for y in range(height) for x in range(width)]
+        body = struct.pack('>%di' % len(cells), *cells)
+        values.update(cn_width=width, cn_height=height, cn_n_bytes=len(body))
+    elif kind == 'regions':
+        regions, gap = int(opts.pop('regions', 3)), opts.pop('gap', None)
+        gap = None if gap is None else int(gap)
+        cells = [region_value(x, width, regions, gap) for y in range(height) for x in range(width)]
         body = struct.pack('>%di' % len(cells), *cells)
         values.update(cn_width=width, cn_height=height, cn_n_bytes=len(body))
     elif kind in ('dark', 'ise'):
@@ -100,6 +113,9 @@ def fixtures():
     write('empty', d + 'ff_dark_noint.dat', 32, 24, **flat)
     write('ise', d + 'ff_ise_range.dat', 32, 24, range=1023, **flat)
     write('ise', d + 'ff_ise_zoom.dat', 32, 24, **dict(flat, zoom_descr='2.0X'))
+    write('regions', d + 'regions_32x24.dat', 32, 24, regions=4)
+    write('regions', d + 'regions_gap.dat', 32, 24, regions=3, gap=1)
+    write('regions', d + 'regions_16x12.dat', 16, 12, regions=2)
 
 
 if __name__ == '__main__':

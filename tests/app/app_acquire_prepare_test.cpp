@@ -22,6 +22,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
 #include "param_cells.h"
@@ -299,6 +300,40 @@ TEST(AcquirePrepare, RefusalsComeInTheirOrder) {
       EXPECT_EQ(r.message, c.text) << c.name;
     }
     EXPECT_EQ(r.ap.valid, c.want == 0 ? 1 : 0) << c.name;
+  }
+}
+
+// What the user reads for each numbered refusal of the preparation.
+TEST(AcquirePrepare, RefusalsHaveTheirTexts) {
+  const struct {
+    int number;
+    const char* text;
+  } texts[] = {
+      {670, " Invalid wavelength select entry. "},
+      {927, " PZT calibration required for auto wavelength detection. "},
+      {1048, " Setup Type is inconsistent with instrument configuration. "},
+      {679, " Lateral calibration required. "},
+      {718, " Mask editor does not match current camera. "},
+      {363, " Empty acquisition mask. "},
+      {612, " Intensity averaging is not allowed \n for this camera/instrument configuration. "},
+      {819, " No ramp data. "},
+      {615, " Invalid acquisition mode. "},
+      {475, " FDA Res must be set to Low for Extended scans. "},
+      {1001, " Remove Fringes Mode requires Discr Mode RAM. "},
+      {490, " Selected Scan Type is not compatible with films fda. "},
+      {397, " Error. Extended scan not allowed. "},
+      {398, " FDA Films mode requires RAM acquire. "},
+      {399, " Error. Scan length too short. \n Choose a longer scan. "},
+      {362, " Transmission sphere subtract information is not loaded. \n Turn off Snapfringe Subtract. "},
+      {500, " Acquisition Mode must be Scan for Intensity Field Flattening. "},
+      {630, " Invalid FDA dispersion region map file. \n Regions IDs must be assigned in the range 0 to N-1, \n"
+            " where N is the total number of regions."},
+      {631, " Invalid FDA dispersion region map file. \n The region map window must enclose or match the acquisition"
+            " window. "},
+  };
+  for (const auto& t : texts) {
+    const char* shown = messageText(t.number);
+    EXPECT_STREQ(shown ? shown : "(none)", t.text) << t.number;
   }
 }
 
@@ -662,4 +697,52 @@ TEST(ConnectParms, FromTheSettingsInTheirFieldOrder) {
   EXPECT_EQ(cp.order_by_size, 1);
   EXPECT_EQ(cp.ref_mask, &ref);
   app->free();
+}
+
+// The dispersion regions of an FDA scan from a region map file: ids 0 to N-1 over a window that
+// holds the acquisition window. The fixture writer numbers the regions r = x * N / width.
+TEST(DispersionRegionMap, ReadCheckedAndHandedToTheScan) {
+  const struct {
+    const char* file;
+    int32_t want;
+    std::string text;
+  } cases[] = {
+      {"regions_32x24.dat", 0, ""},
+      {"regions_gap.dat", 630, ""},
+      {"regions_16x12.dat", 631, ""},
+      {"missing.dat", -1, " Error loading FDA dispersion region map file \n     " + kFixtures + "/missing.dat \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Rig r(kPmi);
+    small_camera(r);
+    r.sel("P_ACQUISITION_MODE", 2);
+    r.sel("P_SCAN_LENGTH", r.ramp(0, 64, 95, 80));
+    r.sel("P_SCAN_TYPE", 1);
+    r.sel("P_DISCR_MODE", 2);
+    r.sel("P_FDA_RES", 3);
+    r.sel("P_FDA_DISP_REGION_MAP", 1);
+    r.text("P_FDA_DISP_REGION_MAP_FILE", (kFixtures + "/" + c.file).c_str());
+    EXPECT_EQ(r.prepare(), c.want) << r.message;
+    if (c.want == -1) {
+      EXPECT_EQ(r.message.substr(0, c.text.size()), c.text);
+      EXPECT_GT(r.message.size(), c.text.size()) << "the reason follows";
+    }
+    const auto* map = static_cast<const shortmat*>(r.app->regionMapPtr());
+    if (c.want != 0) {
+      EXPECT_EQ(r.ap.disp_region_map, nullptr);
+      EXPECT_EQ(map->matrix, nullptr) << "a refused map is not kept";
+      continue;
+    }
+    ASSERT_EQ(r.ap.disp_region_map, map);
+    EXPECT_EQ(r.ap.disp_region_count, 4);
+    ASSERT_EQ(map->window.width, 32);
+    ASSERT_EQ(map->window.height, 24);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(map->matrix[y * 32 + x], x * 4 / 32) << x << "," << y;
+    // Without the "From File" choice no map is handed on.
+    r.sel("P_FDA_DISP_REGION_MAP", 0);
+    ASSERT_EQ(r.prepare(), 0) << r.message;
+    EXPECT_EQ(r.ap.disp_region_map, nullptr);
+  }
 }

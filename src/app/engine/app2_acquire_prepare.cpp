@@ -9,6 +9,7 @@
 #include "app/acquire_instrument.h"
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
+#include "analysis/texture/maps/data_attr_check.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
@@ -359,6 +360,27 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
       }
       scanCalPath_ = path;
     }
+  }
+
+  // The dispersion regions of an FDA scan, read from the region map file the cell names.
+  if (phaseProc && si && mode == 2 && fda == 3 && keyOf(this, "P_FDA_DISP_REGION_MAP") == 1) {
+    const std::string file = textOf(this, "P_FDA_DISP_REGION_MAP_FILE");
+    int16_t smallest = 0, largest = 0, count = 0;
+    if (int err = df_load_region_map(file.c_str(), &regionMap_, &smallest, &largest, &count)) {
+      std::snprintf(buf, sizeof buf, " Error loading FDA dispersion region map file \n     %.60s \n%.60s", file.c_str(),
+                    errorNumToText(err));
+      *text = buf;
+      return -1;
+    }
+    int32_t refusal = 0;
+    if (smallest != 0 || largest != count - 1) refusal = 630;
+    else if (!wn_inside(&out->window, &regionMap_.window)) refusal = 631;
+    if (refusal) {
+      dm_free_short(&regionMap_);
+      return refusal;
+    }
+    ap->disp_region_map = &regionMap_;
+    ap->disp_region_count = count;
   }
   ap->valid = 1;
   return 0;
