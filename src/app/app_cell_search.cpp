@@ -43,7 +43,32 @@ ParamCell* find_in_params(rt::OrdCltn* params, const char* ident) {
   return nullptr;
 }
 
+// The first cell of a parameter list, parameter or result cell, whose identifier is `ident`.
+rt::Object* find_any_in_params(rt::OrdCltn* params, const char* ident) {
+  for (uint32_t i = 0; params && i < params->size(); ++i) {
+    rt::Object* p = params->at(static_cast<int>(i));
+    if (p->isKindOf(DataCell::staticClass())) {
+      if (std::strcmp(static_cast<DataCell*>(p)->identSTR(), ident) == 0) return p;
+      continue;
+    }
+    if (!p->isKindOf(ParamCell::staticClass())) continue;
+    auto* cell = static_cast<ParamCell*>(p);
+    if (std::strcmp(cell->identSTR(), ident) == 0) return cell;
+    if (rt::Object* below = find_any_in_params(cell->children(), ident)) return below;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+rt::Object* find_attribute(DataCell* root, const char* ident) {
+  if (rt::Object* p = find_any_in_params(root->parameters(), ident)) return p;
+  if (rt::Object* a = find_any_in_params(root->attributes(), ident)) return a;
+  rt::OrdCltn* kids = root->children();
+  for (uint32_t i = 0; kids && i < kids->size(); ++i)
+    if (rt::Object* p = find_attribute(static_cast<DataCell*>(kids->at(static_cast<int>(i))), ident)) return p;
+  return nullptr;
+}
 
 // The tree in the order collect_tree_params lists it, stopping at the first match.
 ParamCell* find_ident(DataCell* root, const char* ident) {

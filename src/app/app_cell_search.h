@@ -4,6 +4,7 @@
 class DataCell;
 class ParamCell;
 namespace rt {
+class Object;
 class OrdCltn;
 }
 
@@ -16,6 +17,8 @@ void collect_params(rt::OrdCltn* params, rt::OrdCltn* out);
 void collect_tree_params(DataCell* root, rt::OrdCltn* out, bool withAttributes);
 // The first parameter or attribute cell of the tree whose identifier is `ident`, else null.
 ParamCell* find_ident(DataCell* root, const char* ident);
+// As find_ident, but the result cells that attribute menus hold count too.
+rt::Object* find_attribute(DataCell* root, const char* ident);
 // The first data cell below `root` whose identifier is `ident`, depth first, else null.
 DataCell* find_data_cell(DataCell* root, const char* ident);
 

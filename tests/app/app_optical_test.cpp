@@ -14,7 +14,19 @@
 #include "model/startup/startup_options.h"
 #include "param_cells.h"
 #include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "runtime/str.h"
+
+// A result whose limits state is set by the test: 1 within, 2 above, 3 below.
+class JudgedResult : public rt::Object {
+  TS_OBJECT(JudgedResult)
+ public:
+  JudgedResult() = default;
+  int32_t limitsState() const { return state; }
+  int32_t state = 1;
+};
+TS_CLASS(JudgedResult, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("limitsState", limitsState));
 
 namespace {
 
@@ -193,4 +205,36 @@ TEST(AppOptical, LabelLookUpAsksEachChildDataCell) {
   EXPECT_EQ(b.app->perform(lookup, labels, 1, rt::Value::record(&fail, 0)).obj(), nullptr);
   labels->freeContents();
   labels->free();
+}
+
+// The verdict of the limits over the results: pass (1) while every result is within its limits,
+// fail (0) with one outside, and the limits switch and status text with it.
+TEST(AppOptical, LimitsGiveTheVerdict) {
+  Built b;
+  ASSERT_NE(b.app, nullptr);
+  rt::OrdCltn* results = b.app->resultsCltn();
+  ASSERT_NE(results, nullptr);
+  auto* judged = rt::make<JudgedResult>();
+  results->add(judged);
+  const struct {
+    int32_t state;
+    double verdict;
+    int32_t limits;
+  } cases[] = {{1, 1, 1}, {2, 0, 0}, {3, 0, 0}, {1, 1, 1}};
+  for (const auto& c : cases) {
+    judged->state = c.state;
+    b.app->perform(rt::sel<"processLimits">);
+    rt::Object* verdict = b.app->lookupCell("APP/A_MISC/A_PASS_FAIL");
+    ASSERT_NE(verdict, nullptr);
+    EXPECT_EQ(verdict->perform(rt::sel<"number">).dbl(), c.verdict) << c.state;
+    ParamCell* limits = b.app->cellWithIdent("A_LIMITS");
+    ASSERT_NE(limits, nullptr);
+    EXPECT_EQ(limits->perform(rt::sel<"state">).integer(), c.limits) << c.state;
+    ParamCell* status = b.app->cellWithIdent("A_LIMITS_STATUS");
+    ASSERT_NE(status, nullptr);
+    const std::string text = status->perform(rt::sel<"string">).str();
+    EXPECT_EQ(text, c.state == 1 ? "Pass" : "Fail") << c.state;
+  }
+  results->remove(judged);
+  judged->free();
 }
