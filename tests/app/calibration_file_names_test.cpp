@@ -11,6 +11,8 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "param_cells.h"
+#include "script_run.h"
 #include "views/params/sel_pc.h"
 
 namespace {
@@ -86,6 +88,31 @@ TEST(CalibrationFileNames, TheApplicationsRefusals) {
     EXPECT_EQ(name, "");
     m->free();
   }
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+}
+
+// A script reads the system error file's name: the cell's own, or the one built from measured
+// data, or the refusal as its error text.
+TEST(CalibrationFileNames, TheScriptReadsTheSysErrFileName) {
+  App2* app = rt::make<App2>();
+  sysInfo si;
+  std::memset(&si, 0, sizeof si);
+  si.valid = 1, si.board_type = 1;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  const std::string line = "10 print getsyserrfn$()\n";
+  test_cells::text(app, "P_SYS_ERR_FILE", "Flat20.dat");
+  EXPECT_EQ(run_script_lines(app, line), "Flat20.dat\n");
+  test_cells::text(app, "P_SYS_ERR_FILE", "@");
+  EXPECT_EQ(run_script_lines(app, line),
+            "200:\n Cannot automatically generate a Sys Err File name \n unless data was measured (not loaded or generated). \n");
+  // Measured data of a 640 by 480 camera.
+  app->dfattrPtr()->camera_width = 640, app->dfattrPtr()->camera_height = 480;
+  app->dfattrPtr()->source = 0;
+  app->cameraContext(2);
+  EXPECT_EQ(run_script_lines(app, line), "06400480.dat\n");
   app->instrHardware(nullptr);
   app->free();
   hw->free();

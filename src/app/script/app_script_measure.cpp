@@ -3,7 +3,9 @@
 // characterisation and anti-vibration files, where a map lies on the camera, and the
 // application's acquire, analyze, generate and Zernike commands.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "app/script/app_script_call.h"
@@ -121,6 +123,23 @@ int saveScanData(const Call& call) {
   const char* path = call.text(1);
   if (path && refused(call, path, 1)) return 1;
   return withFile(call, rt::sel<"saveSwliTo:">);
+}
+
+// getsyserrfn$: the system error file's name, built from the measured data when the cell asks for
+// it with "@"; a refusal becomes the error text.
+int getSysErrFileName(const Call& call) {
+  App* app = sessionApp(call);
+  const bi_app_arg* result = call.arg(1, 'T');
+  if (!app || !result || result->i < 1) return call.malformed();
+  char* out = static_cast<char*>(result->p);
+  out[0] = '\0';
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  userAbortFlag = 0;
+  std::string name;
+  if (rt::CharString* refusal = app->getSysErrFileName(name)) return call.outcome(refusal);
+  std::snprintf(out, size_t(result->i), "%s", name.c_str());
+  return 0;
 }
 
 // gensyschar / genantivibrationcal (file, count, second file or none).
@@ -304,6 +323,7 @@ const Operation kMeasureOperations[] = {
     {"tqs_analyze", analyze},
     {"tqs_generate", generate},
     {"tqs_get_zernikes", getZernikes},
+    {"tqs_get_sys_err_file_name", getSysErrFileName},
 };
 const size_t kMeasureOperationCount = sizeof kMeasureOperations / sizeof kMeasureOperations[0];
 
