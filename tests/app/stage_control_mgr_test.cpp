@@ -2,6 +2,7 @@
 // finds for each stage (Cartesian or polar, the read-out's layout and labels), the emergency-stop
 // states, the lock, travel checks and clamped readings, moves and the stage origin as the
 // simulated library's log shows them, the home searches and the texts of the library's errors;
+// positions in their own units and coordinate systems, moved, checked, read and combined;
 // the position read-out's entries and titles, and what it shows of a burst of the controller's
 // position reports in each mode. Time is the simulation's; waits end through the simulation or a
 // scripted abort.
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 #include "core/errors.h"
 #include "hardware/device_event_readers.h"
 #include "hardware/interf_hw.h"
+#include "hardware/sc_position.h"
 #include "instrument/motion_sim.h"
 #include "runtime/char_string.h"
 #include "support/capture_printf.h"
@@ -311,6 +314,118 @@ TEST(StageControlMgr, MovesTheOriginAndFailedChecksAsTheLibrarySeesThem) {
   EXPECT_EQ(Rig::answer(r.sc->gotoCoordsAxesMask(slow, 1)), " Processing aborted. ");
   EXPECT_EQ(r.sc->isLocked(), 0);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(r.sim.joystick(i), 1) << i;
+}
+
+// Positions carry their own units: one in millimetres moves the inch stage by 25.4 mm to the inch,
+// is checked against the travel in the stage's units, and the current position reads back in any
+// unit asked for; slots 6 and 7 never take part.
+TEST(StageControlMgr, PositionsAreMovedCheckedAndFilledInTheirOwnUnits) {
+  constexpr int32_t kMm = 19, kInches = 14, kDegrees = 33, kRadians = 36;
+  Rig r;
+  r.configure();
+  r.home();
+  set_positions(r);
+  ASSERT_EQ(r.sc->getLinUnit(), kInches);
+  ASSERT_EQ(r.sc->getAngUnit(), kDegrees);
+  rt::Object* now = r.sc->getCurrentPosition();
+  ASSERT_NE(now, nullptr);
+  auto* here = static_cast<SCPosition*>(now);
+  EXPECT_EQ(here->getCoordSys(), SC_CARTESIAN);
+  StageCoords mm = {0, 0, 0, 0, 0, 0, 7, 9};
+  here->getCoordsIntoLinUnitAngUnit(mm, kMm, kRadians);
+  const double want[6] = {0.3175 * 25.4, -0.5 * 25.4, 0.2 * 25.4, -1.8 * M_PI / 180, 1.44 * M_PI / 180, U};
+  for (int s = 0; s < 5; ++s) EXPECT_NEAR(mm[s], want[s], 1e-5) << s;
+  EXPECT_EQ(mm[SC_T], U) << "no rotary stage";
+  EXPECT_EQ(mm[6], 7);
+  EXPECT_EQ(mm[7], 9);
+  now->free();
+
+  auto* p = rt::make<SCPosition>();
+  p->setStageControlMgr(r.sc)->setLinUnit(kMm)->setAngUnit(kDegrees);
+  StageCoords to = {12.7f, -6.35f, U, U, U, U, U, U};
+  p->setCoords(to);
+  r.log();
+  EXPECT_EQ(Rig::answer(r.sc->gotoPosition(p)), "");
+  EXPECT_EQ(r.sim.position(0), 50000);
+  EXPECT_EQ(r.sim.position(1), -25000);
+  r.log();
+  // 60 mm is beyond the 2 inches of travel: the message names the stage's value.
+  StageCoords far = {U, 60.0f, U, U, U, U, U, U};
+  p->setCoords(far);
+  const char* beyond = " Coordinate out of range on the Y axis\n value: 2.362 (min = -2.000, max = 2.000) ";
+  EXPECT_EQ(Rig::answer(r.sc->validatePosition(p)), beyond);
+  EXPECT_EQ(Rig::answer(r.sc->gotoPosition(p)), beyond);
+  EXPECT_EQ(r.log(), "") << "nothing moved";
+  // A polar position is not this stage's: refused, nothing moved.
+  StageCoords polar = {U, U, U, U, U, U, U, U};
+  p->setCoords(polar);
+  p->setCoordSys(SC_POLAR);
+  EXPECT_EQ(Rig::answer(r.sc->gotoPosition(p)), "invalid coordinate system");
+  EXPECT_EQ(Rig::answer(r.sc->getPositionInto(p)), "invalid coordinate system");
+  EXPECT_EQ(r.log(), "");
+  p->free();
+  // Unhomed, there is no current position.
+  r.mc()->axis[0].homed = 0;
+  EXPECT_EQ(r.sc->getCurrentPosition(), nullptr);
+}
+
+// A position changes its system through the manager and only when that works; an offset of the
+// other system is added in that system, in this position's units.
+TEST(StageControlMgr, APositionTurnsPolarAndBackAndAddsAcrossSystemsAndUnits) {
+  Rig r;
+  r.configure();
+  auto* p = rt::make<SCPosition>();
+  p->setStageControlMgr(r.sc)->setLinUnit(14)->setAngUnit(33);
+  StageCoords c = {3, 4, U, U, U, U, 1, 2};
+  p->setCoords(c);
+  p->setCoordSys(SC_POLAR);
+  ASSERT_EQ(p->getCoordSys(), SC_POLAR);
+  StageCoords got;
+  p->getCoordsInto(got);
+  EXPECT_NEAR(got[SC_X], 5, 1e-5);
+  EXPECT_EQ(got[SC_Y], U);
+  EXPECT_NEAR(got[SC_T], std::atan2(4.0, 3.0) * 180 / M_PI, 1e-4);
+  p->setCoordSys(SC_CARTESIAN);
+  p->getCoordsInto(got);
+  EXPECT_NEAR(got[SC_X], 3, 1e-5);
+  EXPECT_NEAR(got[SC_Y], 4, 1e-5);
+  EXPECT_EQ(got[6], 1);
+  EXPECT_EQ(got[7], 2);
+  // Only Z set: there is nothing to turn; the user is told and the system stays.
+  StageCoords onlyZ = {U, U, 1, U, U, U, U, U};
+  p->setCoords(onlyZ);
+  r.cap.clear();
+  p->setCoordSys(SC_POLAR);
+  EXPECT_EQ(p->getCoordSys(), SC_CARTESIAN);
+  EXPECT_NE(r.cap.text().find("Invalid coordinates"), std::string::npos) << r.cap.text();
+
+  // In its own units: 25.4 mm adds an inch.
+  StageCoords base = {1, 2, U, U, U, U, U, U};
+  p->setCoords(base);
+  auto* o = rt::make<SCPosition>();
+  o->setStageControlMgr(r.sc)->setLinUnit(19)->setAngUnit(33);
+  StageCoords inch = {25.4f, U, 5, U, U, U, U, U};
+  o->setCoords(inch);
+  p->add(o);
+  p->getCoordsInto(got);
+  EXPECT_NEAR(got[SC_X], 2, 1e-5);
+  EXPECT_NEAR(got[SC_Y], 2, 1e-6) << "not set in the offset";
+  EXPECT_EQ(got[SC_Z], U) << "not set here";
+  p->subtract(o);
+  p->getCoordsInto(got);
+  EXPECT_NEAR(got[SC_X], 1, 1e-5);
+  // A polar offset of an inch at 90 degrees lengthens the radius and turns the angle.
+  StageCoords turn = {25.4f, U, U, U, U, 90, U, U};
+  o->clear()->setCoordSys(SC_POLAR)->setCoords(turn);
+  ASSERT_EQ(o->getCoordSys(), SC_POLAR) << "an empty position takes any system";
+  p->add(o);
+  p->getCoordsInto(got);
+  EXPECT_EQ(p->getCoordSys(), SC_CARTESIAN);
+  const double radius = std::hypot(1.0, 2.0) + 1, angle = std::atan2(2.0, 1.0) + M_PI / 2;
+  EXPECT_NEAR(got[SC_X], radius * std::cos(angle), 1e-4);
+  EXPECT_NEAR(got[SC_Y], radius * std::sin(angle), 1e-4);
+  o->free();
+  p->free();
 }
 
 TEST(StageControlMgr, HomeSearchesAndTheirMessages) {

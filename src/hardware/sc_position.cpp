@@ -1,0 +1,132 @@
+#include "hardware/sc_position.h"
+
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "units/unit_functions.h"
+
+TS_CLASS(SCPosition, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("setStageControlMgr:", setStageControlMgr), TS_OP("setCoordSys:", setCoordSys),
+         TS_OP("getCoordSys", getCoordSys), TS_OP("setLinUnit:", setLinUnit), TS_OP("getLinUnit", getLinUnit),
+         TS_OP("setAngUnit:", setAngUnit), TS_OP("getAngUnit", getAngUnit), TS_OP("clear", clear),
+         TS_OP("isSet", isSet), TS_OP("setCoords:", setCoords), TS_OP("getCoordsInto:", getCoordsInto),
+         TS_OP("setCoords:linUnit:angUnit:", setCoordsLinUnitAngUnit),
+         TS_OP("getCoordsInto:linUnit:angUnit:", getCoordsIntoLinUnitAngUnit), TS_OP("add:", add),
+         TS_OP("subtract:", subtract));
+
+namespace {
+
+constexpr int kExchanged = 6;  // X, Y, Z, P, R, T
+
+bool linear(int slot) { return slot <= SC_Z || slot >= SC_A; }
+
+// A set value from one unit to another of its kind; a value that cannot be converted is not set.
+float converted(float v, int slot, int32_t from, int32_t to) {
+  if (!sc_is_set(v) || from == to) return v;
+  const double c = linear(slot) ? convert_length_units(v, from, to) : convert_angle_units(v, from, to);
+  return c == kNoValue ? kScNotSet : float(c);
+}
+
+}  // namespace
+
+SCPosition::SCPosition() { sc_clear_coords(coords_); }
+
+SCPosition* SCPosition::setStageControlMgr(rt::Object* mgr) {
+  mgr_ = mgr;
+  return this;
+}
+
+bool SCPosition::convert(float* coords, int32_t system) {
+  rt::CharString* m = nullptr;
+  if (!mgr_) {
+    m = rt::make<rt::CharString>(" Invalid coordinates ");
+  } else {
+    m = static_cast<rt::CharString*>(
+        mgr_->perform(rt::sel<"convertCoords:to:">, rt::Value::record(coords, 0), system).obj());
+  }
+  if (!m) return true;
+  rt::Object* app = mgr_ && mgr_->respondsTo(rt::sel<"masterModel">) ? mgr_->perform(rt::sel<"masterModel">).obj() : nullptr;
+  if (app && app->respondsTo(rt::sel<"errorMessageSTR:">)) app->perform(rt::sel<"errorMessageSTR:">, m->str());
+  m->free();
+  return false;
+}
+
+SCPosition* SCPosition::setCoordSys(int32_t system) {
+  if (system == coordSys_) return this;
+  if (!isSet()) {
+    coordSys_ = system;
+    return this;
+  }
+  StageCoords c;
+  sc_copy_coords(coords_, c);
+  if (!convert(c, system)) return this;
+  sc_copy_coords(c, coords_);
+  coordSys_ = system;
+  return this;
+}
+
+SCPosition* SCPosition::setLinUnit(int32_t code) {
+  linUnit_ = code;
+  return this;
+}
+
+SCPosition* SCPosition::setAngUnit(int32_t code) {
+  angUnit_ = code;
+  return this;
+}
+
+SCPosition* SCPosition::clear() {
+  title_.clear();
+  sc_clear_coords(coords_);
+  return this;
+}
+
+int32_t SCPosition::isSet() const {
+  int flag = 0;
+  sc_is_coords_set(coords_, &flag);
+  return flag;
+}
+
+SCPosition* SCPosition::setCoords(void* coords) {
+  if (coords) sc_copy_coords(static_cast<const float*>(coords), coords_);
+  return this;
+}
+
+SCPosition* SCPosition::getCoordsInto(void* coords) {
+  if (coords) sc_copy_coords(coords_, static_cast<float*>(coords));
+  return this;
+}
+
+SCPosition* SCPosition::setCoordsLinUnitAngUnit(void* coords, int32_t lin, int32_t ang) {
+  const auto* in = static_cast<const float*>(coords);
+  for (int s = 0; in && s < kExchanged; ++s) coords_[s] = converted(in[s], s, linear(s) ? lin : ang, linear(s) ? linUnit_ : angUnit_);
+  return this;
+}
+
+SCPosition* SCPosition::getCoordsIntoLinUnitAngUnit(void* coords, int32_t lin, int32_t ang) {
+  auto* out = static_cast<float*>(coords);
+  for (int s = 0; out && s < kExchanged; ++s) out[s] = converted(coords_[s], s, linear(s) ? linUnit_ : angUnit_, linear(s) ? lin : ang);
+  return this;
+}
+
+SCPosition* SCPosition::add(rt::Object* other) { return combine(other, 1); }
+
+SCPosition* SCPosition::subtract(rt::Object* other) { return combine(other, -1); }
+
+SCPosition* SCPosition::combine(rt::Object* other, int sign) {
+  if (!other || !other->isKindOf(staticClass())) {
+    error(sign > 0 ? rt::Sel(rt::sel<"add:">) : rt::Sel(rt::sel<"subtract:">), "not an SCPosition");
+    return this;
+  }
+  auto* o = static_cast<SCPosition*>(other);
+  StageCoords offset, c;
+  sc_clear_coords(offset);
+  for (int s = 0; s < kScSlots; ++s)
+    offset[s] = converted(o->coords_[s], s, linear(s) ? o->linUnit_ : o->angUnit_, linear(s) ? linUnit_ : angUnit_);
+  sc_copy_coords(coords_, c);
+  const int32_t own = coordSys_, theirs = o->coordSys_;
+  if (theirs != own && !convert(c, theirs)) return this;
+  sign > 0 ? sc_add_coords(offset, c) : sc_subtract_coords(offset, c);
+  if (theirs != own && !convert(c, own)) return this;
+  sc_copy_coords(c, coords_);
+  return this;
+}
