@@ -27,6 +27,7 @@
 #include "core/instrument_types.h"
 #include "core/text/string_util.h"
 #include "instrument/board_fixture.h"
+#include "instrument/tarn_rig.h"
 #include "instrument/boards/ftp_board.h"
 #include "instrument/inst_dispatch.h"
 #include "support/capture_printf.h"
@@ -749,6 +750,43 @@ TEST_F(StepCalTest, TheTarnZoomStepsAreItsSelections) {
   step->perform(rt::sel<"instrumentId:">, int32_t(-1));
   EXPECT_EQ(p->selectionSTR(), std::string(14, ' '));
   EXPECT_EQ(p->sysInfoRecord(), nullptr);
+}
+
+// The Tarn calibrator on the Tarn board of the simulated register bus (record 0): the zoom's end
+// switches are the steps, and a zoom that never reaches its end leaves the step where it was.
+TEST(TarnCalOnTheBoard, TheZoomsEndSwitchesAreItsSteps) {
+  TarnRig rig;
+  ASSERT_EQ(tarnHwInit(), 0);
+  rig.si->nomMags[0] = 1.0, rig.si->nomMags[1] = 2.5;
+  rig.si->sysMags[0] = 0.98;
+  auto* client = rt::make<CalClient>();
+  client->si = rig.si;
+  auto* cal = static_cast<TarnCal*>(TarnCal::newFrom(TarnCal::staticClass(), client));
+  auto* p = static_cast<TarnCalCntrlr*>(cal->stepPanel());
+  rig.set("zoom", 1);
+  cal->perform(rt::sel<"instrumentId:">, int32_t(3));
+  EXPECT_EQ(p->selectionIndex(), 1u) << "the zoom stands at its upper end";
+  EXPECT_EQ(p->selectionSTR(), " 2.500X Zoom ");
+  {
+    CapturePrintf log;
+    rig.set("zoom", -1);
+    cal->perform(rt::sel<"instrumentId:">, int32_t(3));
+    EXPECT_NE(log.text().find("tarn_read_zoom returned -1\n"), std::string::npos) << log.text();
+  }
+  EXPECT_EQ(p->selectionIndex(), 0u) << "between its ends: the first step";
+  EXPECT_EQ(rig.get("zoom"), 0) << "and the zoom driven there";
+  EXPECT_FLOAT_EQ(cal->resolution(), kPixMm / 0.98f);
+  cal->nextSelection();
+  EXPECT_EQ(p->selectionIndex(), 1u);
+  EXPECT_EQ(rig.get("zoom"), 1);
+  rig.set("zoom_stuck", 1);
+  CapturePrintf log;
+  cal->previousSelection();
+  EXPECT_EQ(p->selectionIndex(), 1u) << "the zoom did not arrive";
+  EXPECT_NE(log.text().find("tarn_change_zoom: time out error\n"), std::string::npos) << log.text();
+  EXPECT_EQ(p->selectionSTR(), " 2.500X Zoom ");
+  cal->free();
+  client->free();
 }
 
 // What a store answers, as text ("" for nil).
