@@ -23,6 +23,7 @@
 #include "app/app.h"
 #include "app/masks/mask_editor.h"
 #include "app/calibration/orvane_cal.h"
+#include "cal_on_x.h"
 #include "instrument/acq_test_support.h"
 #include "toolkit/events/event_queue.h"
 #include "plots/gplatform_hooks.h"
@@ -482,26 +483,7 @@ TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {
 
 }  // namespace
 
-// Hears the calibrator's "resolution" notices.
-class ResolutionEar : public rt::Object {
-  TS_OBJECT(ResolutionEar)
- public:
-  int heard = 0;
-  void updateBecause(rt::Object*, rt::Sel aspect) override {
-    if (aspect == rt::Sel(rt::sel<"resolution">)) ++heard;
-  }
-};
-TS_CLASS(ResolutionEar, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
-
 namespace {
-
-// The length prompt of the calibration: the toolkit's, noted when it is asked.
-CalPrompts toolkitPrompts;
-bool lengthAsked = false;
-bool notedNumber(InterfCal* c, const char* caption, double dflt, const char* format, double* out) {
-  lengthAsked = true;
-  return toolkitPrompts.number(c, caption, dflt, format, out);
-}
 
 // The interferometer calibrator opened on the instrument's phase data: "Data" clicked, a line
 // dragged across the picture and its length typed with real input; the values line the screen
@@ -540,30 +522,8 @@ TEST_F(CameraViewOnX, ALineDrawnAndItsLengthTypedCalibrate) {
   // The line: pressed on the picture, dragged 120 view pixels to the right, released.
   GraphicLayer* image = cal->view();
   const int x0 = image->left() + 20, y = image->top() + 40, x1 = x0 + 120;
-  const pid_t drag = spawn({"sh", "-c", "xdotool mousemove --sync --window " + win + " " + std::to_string(x0) + " " +
-                                            std::to_string(y) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove --sync --window " +
-                                            win + " " + std::to_string(x0 + 60) + " " + std::to_string(y) +
-                                            " sleep 0.1 mousemove --sync --window " + win + " " + std::to_string(x1) + " " +
-                                            std::to_string(y) + " sleep 0.2 mouseup 1"});
-  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "the press on the picture never arrived";
   // The length is typed once its box waits for input.
-  toolkitPrompts = set_cal_prompts(nullptr);
-  CalPrompts mixed = toolkitPrompts;
-  mixed.number = &notedNumber;
-  set_cal_prompts(&mixed);
-  lengthAsked = false;
-  static pid_t typist;
-  typist = -1;
-  modalInputSource = [] {
-    if (lengthAsked && typist < 0) typist = spawn({"sh", "-c", "xdotool type --delay 60 0.5 && xdotool key Return"});
-  };
-  xvfb::Watchdog watchdog("the calibration never got its line or its length");
-  cal->perform(rt::sel<"calibrate">);
-  watchdog.disarm();
-  modalInputSource = nullptr;
-  set_cal_prompts(&toolkitPrompts);
-  waitpid(drag, &status, 0);
-  if (typist > 0) waitpid(typist, &status, 0);
+  cal_on_x::drag_and_type(&spawn, &readUntilEvent, cal, xid(), x0, y, x1, "0.5");
 
   const int16_t z = cal->getViewInfo().zoomCode;
   ASSERT_GT(z, 0);

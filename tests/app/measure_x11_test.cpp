@@ -6,15 +6,18 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "app/calibration/orvane_cal.h"
 #include "app/views/app_vw.h"
 #include "app/application_file.h"
 #include "app_build.h"
 #include "app_windows.h"
+#include "cal_on_x.h"
 #include "applications/app_families.h"
 #include "instrument/frame_grabber.h"
 #include "measure_e2e.h"
@@ -23,6 +26,11 @@
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "plots/gplatform_hooks.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/layers/graphic_layer.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -85,6 +93,59 @@ class MeasureOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
     X11Fixture::TearDown();
     rig.reset();
   }
+  // The application's window with a control window holding the buttons of the idents, each
+  // placed as the user drops it from the button menu; the buttons' items, in order.
+  std::vector<Layer*> windowWithButtons(App* app, std::initializer_list<const char*> idents) {
+    cfg = rt::make<AppVwCfg>();
+    cfg->client(app);
+    cfg->createSystemConfigs();
+    cfg->appIdNum(1);
+    cfg->origin(uint32_t(pt_make(8, 8)))->extent(uint32_t(pt_make(600, 400)));
+    cfg->newParamViewConfig();
+    rt::OrdCltn* fronts = cfg->frontConfigs();
+    EXPECT_NE(fronts, nullptr);
+    if (!fronts) return {};
+    auto* controls = static_cast<ItemsVwCfg*>(fronts->at(int(fronts->size() - 1)));
+    controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(200, 160)));
+    int16_t y = 70;
+    for (const char* ident : idents) {
+      rt::OrdCltn* buttons = controls->actuatorMenuCltn();
+      rt::Object* entry = find_entry(buttons, ident);
+      EXPECT_NE(entry, nullptr) << "the button menu offers " << ident;
+      if (entry) controls->menuSelection(entry);
+      buttons->freeContents()->free();
+      // Placed as the user drops it, in the control window (offsets from the application
+      // window's top left corner).
+      rt::OrdCltn* items = controls->frontConfigs();
+      if (entry && items && items->size() > 0)
+        static_cast<Config*>(items->at(int(items->size() - 1)))->origin(uint32_t(pt_make(40, y)));
+      y = int16_t(y + 50);
+    }
+    window = AppVw::forApp(app, cfg);
+    EXPECT_NE(window, nullptr);
+    if (!window) return {};
+    window->attachTo(root);
+    window->outsideOrigin(pt_make(0, 0));
+    window->show();
+    cfg->activateAll();
+    gp_sync(0);
+    std::vector<Layer*> found;
+    for (const char* ident : idents) {
+      found.push_back(find_view(window, ident));
+      EXPECT_NE(found.back(), nullptr) << "no " << ident << " item in the window";
+    }
+    return found;
+  }
+  // A real click on the layer, heard as the press it is.
+  void click(Layer* l) {
+    const pid_t p = spawn({"sh", "-c", "xdotool mousemove --sync --window " + std::to_string(xid()) + " " +
+                                         std::to_string(l->centerX()) + " " + std::to_string(l->centerY()) +
+                                         " sleep 0.2 click 1"});
+    ASSERT_GT(p, 0);
+    ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's click never arrived";
+    int status = 0;
+    waitpid(p, &status, 0);
+  }
   std::unique_ptr<CanRig> rig;
   AppVwCfg* cfg = nullptr;
   AppVw* window = nullptr;
@@ -108,36 +169,10 @@ TEST_F(MeasureOnX, AClickOnMeasureSavesTheKnownSurface) {
   bind(static_cast<App2*>(app), si, world.wavelength, &hw, &cal);
 
   // The window: a control window, and in it the Measure button from the button menu.
-  cfg = rt::make<AppVwCfg>();
-  cfg->client(app);
-  cfg->createSystemConfigs();
-  cfg->appIdNum(1);
-  cfg->origin(uint32_t(pt_make(8, 8)))->extent(uint32_t(pt_make(600, 400)));
-  cfg->newParamViewConfig();
-  rt::OrdCltn* fronts = cfg->frontConfigs();
-  ASSERT_NE(fronts, nullptr);
-  auto* controls = static_cast<ItemsVwCfg*>(fronts->at(int(fronts->size() - 1)));
-  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(200, 120)));
-  rt::OrdCltn* buttons = controls->actuatorMenuCltn();
-  rt::Object* entry = find_entry(buttons, "B_MEASURE");
-  ASSERT_NE(entry, nullptr) << "the button menu offers Measure";
-  controls->menuSelection(entry);
-  buttons->freeContents()->free();
-  // Placed as the user drops it, in the control window (offsets from the application window's
-  // top left corner).
-  rt::OrdCltn* items = controls->frontConfigs();
-  ASSERT_NE(items, nullptr);
-  ASSERT_GT(items->size(), 0u);
-  static_cast<Config*>(items->at(int(items->size() - 1)))->origin(uint32_t(pt_make(40, 70)));
-  window = AppVw::forApp(app, cfg);
-  ASSERT_NE(window, nullptr);
-  window->attachTo(root);
-  window->outsideOrigin(pt_make(0, 0));
-  window->show();
-  cfg->activateAll();
-  gp_sync(0);
-  Layer* button = find_view(window, "B_MEASURE");
-  ASSERT_NE(button, nullptr) << "no Measure item in the window";
+  const std::vector<Layer*> buttons = windowWithButtons(app, {"B_MEASURE"});
+  ASSERT_EQ(buttons.size(), 1u);
+  Layer* button = buttons[0];
+  ASSERT_NE(button, nullptr);
   // The X server shows the button where the click goes: its face carries the label's marks.
   {
     gp_sync(0);
@@ -152,13 +187,7 @@ TEST_F(MeasureOnX, AClickOnMeasureSavesTheKnownSurface) {
     EXPECT_GT(all - most, 20) << "the Measure button is not drawn at " << button->left() << "," << button->top();
   }
 
-  const pid_t click = spawn({"sh", "-c", "xdotool mousemove --sync --window " + std::to_string(xid()) + " " +
-                                             std::to_string(button->centerX()) + " " +
-                                             std::to_string(button->centerY()) + " sleep 0.2 click 1"});
-  ASSERT_GT(click, 0);
-  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's click never arrived";
-  int status = 0;
-  waitpid(click, &status, 0);
+  click(button);
   // The live video runs while the button is pressed, as the program keeps it running.
   ASSERT_EQ(fg_set_live(si, 1), 0);
   button->leftButtonDown();
@@ -178,6 +207,114 @@ TEST_F(MeasureOnX, AClickOnMeasureSavesTheKnownSurface) {
   free_app_windows(window, cfg);
   userAbortFlag = 0;
   measure_unbind(static_cast<App2*>(app), hw, cal);
+  resetStartupOptions();
+}
+
+// The application's own calibrator on the screen: Measure and Calibrate clicked in the
+// application's window, "Data" clicked on the calibrator that Calibrate opened, a line dragged on
+// the measured phase map and its length typed; the values line the X server shows is the text of
+// the typed length over the line's camera pixels, and the application hears "resolution".
+TEST_F(MeasureOnX, CalibrateOpensTheCalibratorOnWhichALineAndItsLengthCalibrate) {
+  CapturePrintf cap;
+  userAbortFlag = 0;
+  ASSERT_EQ(rig->result, 0);
+  ASSERT_EQ(rig->use_mode(0), 0);
+  SimWorld& world = rig->world;
+  sysInfo* si = rig->si;
+  set_surface_for_mode(world, 0);
+  // The program's drawing devices and colours, which the calibrator's picture draws with.
+  gdev_install_platform_hooks();
+  ColorMap* colors = ColorMap::createFor(display);
+  colors->putColorMap();
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  // The instrument bound as for Measure, the calibrator the application made kept.
+  rt::Object* own = app->calibrator();
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(own->is<OrvaneCal>()) << own->isA()->name();
+  auto* cal = static_cast<OrvaneCal*>(own);
+  InterfHw* hw = nullptr;
+  MeasureCal* stub = nullptr;
+  bind(static_cast<App2*>(app), si, world.wavelength, &hw, &stub);
+  app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+  app->setInstrContext();
+  ASSERT_EQ(cal->aperture(), 0);
+  const std::vector<Layer*> buttons = windowWithButtons(app, {"B_MEASURE", "B_CALIB"});
+  ASSERT_EQ(buttons.size(), 2u);
+  ASSERT_NE(buttons[0], nullptr);
+  ASSERT_NE(buttons[1], nullptr);
+  click(buttons[0]);
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  buttons[0]->leftButtonDown();
+  ASSERT_TRUE(static_cast<App2*>(app)->dataValid()) << static_cast<App2*>(app)->errorNum() << " " << cap.text();
+
+  // Calibrate: the calibrator's window comes up.
+  click(buttons[1]);
+  buttons[1]->leftButtonDown();
+  ASSERT_NE(cal->backLayer(), nullptr) << "Calibrate opened no window";
+  ASSERT_TRUE(cal->visible());
+  OrvaneCalCntrlr* panel = cal->panel();
+  ASSERT_NE(panel, nullptr);
+  auto* ear = rt::make<ResolutionEar>();
+  cal->addDependent(ear);
+  Button* data = panel->dataButton();
+  click(data);
+  data->leftButtonDown();
+  ASSERT_EQ(cal->canCalibrate(), 1);
+  ASSERT_EQ(cal->currentDataType(), 3) << "the phase data shown";
+  gp_sync(0);
+  TempDir dir;
+  xvfb::Xwd before;
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), dir / "before.xwd", &before));
+
+  // The line: pressed on the picture, dragged 150 view pixels to the right, released; the length
+  // typed once its box waits for input.
+  GraphicLayer* image = cal->view();
+  const int x0 = image->left() + 20, y = image->top() + 40, x1 = x0 + 150;
+  cal_on_x::drag_and_type(&spawn, &readUntilEvent, cal, xid(), x0, y, x1, "0.75");
+
+  const int16_t z = cal->getViewInfo().zoomCode;
+  const double cameraPx = z > 0 ? 150.0 / z : 150.0 * -z;
+  const double want = 0.75 / cameraPx;  // mm per camera pixel
+  EXPECT_EQ(ear->heard, 1);
+  EXPECT_NEAR(cal->resolution(), want, want * 1e-5);
+  EXPECT_TRUE(own->dependents() && own->dependents()->contains(app)) << "the application hears the calibrator";
+  // The screen: the values line changed where "undefined" stood, and it is the expected text as
+  // the panel draws a text.
+  gp_sync(0);
+  xvfb::Xwd after;
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), dir / "after.xwd", &after));
+  StringLayer* values = nullptr;
+  for (uint32_t i = 0; i < panel->frontLayerCount(); ++i) {
+    Layer* l = panel->frontLayerAtIndex(i);
+    if (l->is<StringLayer>() && !l->is<Button>() && static_cast<StringLayer*>(l)->str() &&
+        panel->valuesText() == static_cast<StringLayer*>(l)->str())
+      values = static_cast<StringLayer*>(l);
+  }
+  ASSERT_NE(values, nullptr);
+  char text[96];
+  std::snprintf(text, sizeof text, "%*.*f um/pixel     0       infinity  ", 5, want < 0.01 ? 3 : 2,
+                double(float(want * 1000)));
+  values->assignSTR(text);
+  gp_sync(0);
+  xvfb::Xwd expected;
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), dir / "expected.xwd", &expected));
+  long changed = 0, differ = 0;
+  for (int yy = values->top(); yy < values->bottom(); ++yy)
+    for (int xx = values->left(); xx < values->right(); ++xx) {
+      changed += before.at(xx, yy) != after.at(xx, yy);
+      differ += after.at(xx, yy) != expected.at(xx, yy);
+    }
+  EXPECT_GT(changed, 20) << "the values line on the screen did not change";
+  EXPECT_EQ(differ, 0) << "the screen shows \"" << panel->valuesText() << "\", not \"" << text << "\"";
+
+  cal->removeDependent(ear);
+  ear->free();
+  free_app_windows(window, cfg);
+  userAbortFlag = 0;
+  measure_unbind(static_cast<App2*>(app), hw, stub);
+  colors->free();
   resetStartupOptions();
 }
 
