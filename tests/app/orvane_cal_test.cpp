@@ -595,6 +595,44 @@ TEST_F(PeraluxCalTest, TheSphericalRecordIsKeptBySensorCoordinates) {
   EXPECT_EQ(t.camDiamEnd1[0], s.camDiamEnd1[0]);
 }
 
+// What cannot be stored is not kept: a spherical calibration whose file cannot be written leaves
+// the system's record as it was and the panel's not usable; without a listed zoom nothing is
+// calibrated at all.
+TEST_F(PeraluxCalTest, ACalibrationThatCannotBeStoredIsNotKept) {
+  si->sdcCal[0].diamM = 0.004, si->sdcCal[0].radCrv = 0.03;
+  cal->instrumentIdPztDrive(3, 0);
+  zoom->setSphericalRes();
+  sphere(map->values);
+  ASSERT_EQ(cal->getPhaseData(), 1);
+  setenv("TB_CONFIG_DIR", (dir / "missing/deeper").c_str(), 1);
+  tb_reset_config_dirs();
+  const int16_t z = cal->getViewInfo().zoomCode;
+  ASSERT_GT(z, 0);
+  line(4, 20, 4 + 48 * z, 20);
+  type({{6, false}, {20, false}});
+  cal->calibrateBySetUp();
+  EXPECT_EQ(lastError(), " Cannot write file. ");
+  EXPECT_EQ(cal->sdcCalibration()->valid, 0);
+  EXPECT_EQ(client->resolutionNotices, 0);
+  EXPECT_EQ(si->sdcCal[0].diamM, 0.004) << "the system's record as it was";
+  EXPECT_EQ(si->sdcCal[0].radCrv, 0.03);
+  EXPECT_EQ(si->sdcCal[0].camDiamEnd1[0], FLT_MAX);
+
+  std::fill(std::begin(si->nomMags), std::end(si->nomMags), 0.0);
+  cal->instrumentIdPztDrive(3, 0);
+  ASSERT_EQ(zoom->nSelections(), 0u);
+  ASSERT_EQ(cal->getPhaseData(), 1);
+  cal->calibrateBySetUp();
+  EXPECT_EQ(lastError(), " No zoom to calibrate. ");
+  zoom->setPlanoRes();
+  type({{0.002, false}});
+  script.errors.clear();
+  cal->calFromUser();
+  EXPECT_EQ(lastError(), " No zoom to calibrate. ");
+  EXPECT_EQ(cal->resolution(), 0.0f);
+  EXPECT_EQ(client->resolutionNotices, 0);
+}
+
 }  // namespace
 
 // ---- the calibrators that step through listed magnifications: the Tarn zoom and the gauge's
