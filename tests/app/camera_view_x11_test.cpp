@@ -25,6 +25,9 @@
 #include "app/calibration/orvane_cal.h"
 #include "cal_on_x.h"
 #include "instrument/acq_test_support.h"
+#include "core/instrument_types.h"
+#include "instrument/board_fixture.h"
+#include "platform/win/sync.h"
 #include "toolkit/events/event_queue.h"
 #include "plots/gplatform_hooks.h"
 #include "runtime/class_def.h"
@@ -40,6 +43,7 @@
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_locks.h"
 #include "toolkit/x11_window_fixture.h"
 #include "test_data.h"
 
@@ -67,6 +71,32 @@ class ZoomOnlyVw : public InterfVw {
   int32_t allowZoomingView() const override { return 1; }
 };
 TS_CLASS(ZoomOnlyVw, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+
+// An editor that looks at its picture each time it has painted its figures: whether the figure
+// plane lies inside the circle at the camera's centre and not beside it, and which live frame (the
+// number of frames finished before) the painting belongs to.
+class FrameEditor : public MaskEditor {
+  TS_OBJECT(FrameEditor)
+ public:
+  std::vector<int32_t> frames;
+  int withFigure = 0, withoutFigure = 0;
+  std::atomic<bool> live{false};
+  InterfVw* figuresToView() override {
+    MaskEditor::figuresToView();
+    frames.push_back(liveFrames());
+    if (liveMode()) live = true;
+    const bool in = planeAt({0, 0}), beside = planeAt({0.5f, 0});
+    (in && !beside ? withFigure : withoutFigure)++;
+    return this;
+  }
+  bool planeAt(realPoint mm) const {
+    const GraphicBuffer* g = view()->imagePtr();
+    const realPoint v = cameraRealToViewPixelCoord(mm);
+    const int x = int(v.x), row = g->height - 1 - int(v.y);
+    return g->data[row * ((g->width + 3) & ~3) + x] & figurePlane();
+  }
+};
+TS_CLASS(FrameEditor, MaskEditor, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 
 class PhaseMap : public rt::Object {
   TS_OBJECT(PhaseMap)
@@ -122,7 +152,7 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
   }
   template <class V>
   V* open(const rt::Class* cls) {
-    view = cls == MaskEditor::staticClass() ? MaskEditor::newFrom(cls, client) : InterfVw::newFrom(cls, client);
+    view = cls->isSubclassOf(MaskEditor::staticClass()) ? MaskEditor::newFrom(cls, client) : InterfVw::newFrom(cls, client);
     view->attachTo(root);
     view->outsideOrigin(pt_make(4, 4));
     view->prepareToOpen();
@@ -146,9 +176,9 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
     return run_shell(std::string("/usr/bin/python3 ") + TS_PICTURE_REFERENCE + " " + (dir / "data.raw") + " " + (dir / "picture.raw") +
                      " " + args.str());
   }
-  // Data pushed on the editor's panel (taken on the press): the editor shows the phase data.
-  static void pushData(MaskEditor* e) {
-    Button* data = e->panel()->slot(MaskEdCntrlr::kData);
+  // Data (or Fringes) pushed on the editor's panel (taken on the press).
+  static void pushData(MaskEditor* e, MaskEdCntrlr::Slot slot = MaskEdCntrlr::kData) {
+    Button* data = e->panel()->slot(slot);
     gp_currentEvent = gpEvent{};
     gp_currentEvent.position = pt_make(data->centerX(), data->centerY());
     gp_currentEvent.type = kEvLeftButtonDown;
@@ -157,6 +187,15 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
     data->leftButtonDown();
     data->waitWhileMouseButtonDown(1);
     gp_currentEvent = gpEvent{};
+  }
+  // The simulated acquisition device's frame grabber under the client, with the surface over its
+  // camera; nil when the device did not start.
+  sysInfo* grabber(Started& started) {
+    if (started.result != 0) return nullptr;
+    started.si->frameGrabberType = 1;
+    surface(started.si->acqWidth, started.si->acqHeight);
+    client->si = started.si;
+    return started.si;
   }
   xvfb::Xwd shot(const char* name) {
     gp_sync(0);
@@ -176,9 +215,12 @@ TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
   surface(2400, 1800);
   auto* v = open<InterfVw>(InterfVw::staticClass());
   ASSERT_EQ(v->getViewInfo().zoomCode, -3) << "the fit of a camera three times the room";
-  for (int zoom : {-3, -2, 1, 2, 4}) {
+  // Each zoom with its read-out, camera pixels to view pixels.
+  const std::pair<int, const char*> zooms[] = {{-3, "3:1"}, {-2, "2:1"}, {1, "1:1"}, {2, "1:2"}, {4, "1:4"}};
+  for (const auto& [zoom, readout] : zooms) {
     SCOPED_TRACE(zoom);
     ASSERT_EQ(v->getViewInfo().zoomCode, zoom);
+    EXPECT_EQ(v->zoomReadoutText(), readout);
     ASSERT_EQ(v->getPhaseData(), 1);
     EXPECT_EQ(checkPicture(0), "1\n");
     v->zoomInOnCenterPnt({1000.5f, 700});
@@ -263,11 +305,8 @@ TEST_F(CameraViewOnX, WithoutLiveAndPanTheZoomButtonStandsAtThePanelsLeftEdge) {
 
 TEST_F(CameraViewOnX, LiveVideoRunsFrameAfterFrameAndEndsOnEscapeOrAFailure) {
   Started started;
-  ASSERT_EQ(started.result, 0);
-  sysInfo* si = started.si;
-  si->frameGrabberType = 1;
-  surface(si->acqWidth, si->acqHeight);
-  client->si = si;
+  sysInfo* si = grabber(started);
+  ASSERT_NE(si, nullptr);
   auto* e = open<MaskEditor>(MaskEditor::staticClass());
   e->addCircleOf(0.5f, {0, 0});
   // The phase data as the picture to come back after live video.
@@ -288,36 +327,131 @@ TEST_F(CameraViewOnX, LiveVideoRunsFrameAfterFrameAndEndsOnEscapeOrAFailure) {
   client->context = 2;
   ASSERT_EQ(fg_set_live(si, 1), 0);
   ASSERT_EQ(si->acqRunning, 1) << "live video runs";
+  // The instrument board with the align/view switch, on its own pseudo terminal.
+  Link board(kBoardRqi, kSystemRqi);
   struct Knob {
     const char* name;
     std::function<void()> set, reset;
     int frames;
-    bool fails;
+    bool fails, escapeUnread;
   } knobs[] = {
-      {"Escape after the first frame", [] {}, [] {}, 1, false},
+      {"Escape after the first frame", [] {}, [] {}, 1, false, false},
+      {"align mode: nothing grabbed", [&] { board.board().state.av_mode = 1; },
+       [&] { board.board().state.av_mode = 0; }, 0, false, true},
       {"live frames lost", [&] { started.sim.control("lose_live", 1); }, [&] { started.sim.control("lose_live", 0); }, 0,
-       true},
-      {"modes differ: frames grabbed one by one", [&] { si->liveSubsample = 2; }, [&] {}, 1, false},
+       true, true},
+      {"modes differ: frames grabbed one by one", [&] { si->liveSubsample = 2; }, [&] {}, 1, false, false},
       {"modes differ, a lost frame", [&] { si->liveSubsample = 2, started.sim.control("lost_frame", 0); },
-       [&] { started.sim.control("lost_frame", -1); }, 0, true},
+       [&] { started.sim.control("lost_frame", -1); }, 0, true, true},
       {"modes differ, a time-out", [&] { si->liveSubsample = 2, started.sim.control("timeout_frame", 0); },
-       [&] { started.sim.control("timeout_frame", -1); }, 0, true},
+       [&] { started.sim.control("timeout_frame", -1); }, 0, true, true},
   };
   for (const Knob& k : knobs) {
     SCOPED_TRACE(k.name);
     k.set();
     escapeWaits();
     const int32_t err = e->performLiveMode();
-    if (k.fails) {
-      EXPECT_NE(err, 0);
-      EventQ::readEvent();  // the Escape nobody read
-    } else {
-      EXPECT_EQ(err, 0);
-    }
+    if (k.fails) EXPECT_NE(err, 0);
+    else EXPECT_EQ(err, 0);
+    // The loop reads the Escape only when it ran a frame.
+    EXPECT_EQ(EventQ::eventReady() != 0, k.escapeUnread);
+    if (EventQ::eventReady()) EventQ::readEvent();
     EXPECT_EQ(e->liveFrames(), k.frames);
     k.reset();
     EXPECT_EQ(si->acqRunning, 1) << "live video on after";
     EXPECT_EQ(e->currentDataType(), 3) << "the data shown again";
+  }
+}
+
+// Live video as the user runs it: the Live button pushed with Fringes shown, ended by a click on
+// Live and by Escape from the X server's mouse and keyboard; the figures are on every frame, and a
+// script's claim of the GUI lock while it runs is granted between frames, not after the loop.
+TEST_F(CameraViewOnX, TheUserEndsLiveVideoByLiveOrEscapeWithTheFiguresOnEveryFrame) {
+  if (xvfb::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+  Started started;
+  sysInfo* si = grabber(started);
+  ASSERT_NE(si, nullptr);
+  client->context = 2;
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  auto* e = open<FrameEditor>(FrameEditor::staticClass());
+  e->dfltCursorExclude();
+  e->addCircleOf(0.5f, {0, 0});
+  pushData(e, MaskEdCntrlr::kFringes);
+  ASSERT_EQ(e->panel()->userRequest(), 2);
+  ASSERT_TRUE(e->liveButton()->activated()) << "live video is offered over the fringes";
+  const std::string win = std::to_string(xid());
+  const std::string overPicture = "xdotool mousemove --sync --window " + win + " " +
+                                  std::to_string(e->view()->left() + 10) + " " + std::to_string(e->view()->top() + 10);
+
+  // A script's thread: once live video runs it claims the GUI lock, notes whether the loop still
+  // runs when it is granted, and then ends live video as the user would.
+  struct Script {
+    FrameEditor* e;
+    std::string end, display;
+    int granted = -1, liveWhenGranted = -1, framesWhenGranted = -1;
+  };
+  auto runScript = [](void* a) -> win::DWORD {
+    auto* s = static_cast<Script*>(a);
+    const auto until = xvfb::Clock::now() + xvfb::kPatience;
+    while (!s->e->live && xvfb::Clock::now() < until) usleep(5000);
+    usleep(100000);
+    s->granted = NT_ClaimLaykitLock(3000);
+    if (s->granted) {
+      s->liveWhenGranted = s->e->liveMode();
+      s->framesWhenGranted = s->e->liveFrames();
+      NT_ReleaseLaykitLock();
+    }
+    // Spawned without forking this threaded process.
+    std::string display = "DISPLAY=" + s->display;
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), s->end.data(), nullptr};
+    char* envp[] = {display.data(), nullptr};
+    pid_t p = -1;
+    if (posix_spawnp(&p, "sh", nullptr, nullptr, argv, envp) == 0) waitpid(p, nullptr, 0);
+    return 0;
+  };
+  const std::string clickLive = "xdotool mousemove --sync --window " + win + " " +
+                                std::to_string(e->liveButton()->centerX()) + " " +
+                                std::to_string(e->liveButton()->centerY()) + " sleep 0.2 click 1";
+  const std::string escape = overPicture + " sleep 0.2 key Escape";
+  for (const std::string& end : {clickLive, escape}) {
+    SCOPED_TRACE(end);
+    e->frames.clear();
+    e->withFigure = e->withoutFigure = 0;
+    e->live = false;
+    Script script{e, end, server_->display()};
+    win::DWORD id = 0;
+    win::HANDLE thread = win::CreateThread(runScript, &script, true, &id);
+    NT_ConfigureLaykitLocking(win::GetCurrentThreadId(), id);
+    ASSERT_EQ(NT_ClaimLaykitLock(0), 1);
+    win::ResumeThread(thread);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&done] {
+      const auto until = xvfb::Clock::now() + 2 * xvfb::kPatience;
+      while (!done && xvfb::Clock::now() < until) usleep(20000);
+      if (!done) {
+        std::fprintf(stderr, "live video never ended\n");
+        std::_Exit(1);
+      }
+    });
+    e->toggleLiveMode();
+    done = true;
+    watchdog.join();
+    NT_ReleaseLaykitLock();
+    win::WaitForSingleObject(thread, win::INFINITE);
+    win::CloseHandle(thread);
+    NT_ConfigureLaykitLocking(0, 0);
+
+    EXPECT_EQ(script.granted, 1);
+    EXPECT_EQ(script.liveWhenGranted, 1) << "the script waited for the loop to end";
+    EXPECT_GT(script.framesWhenGranted, 0);
+    const int32_t n = e->liveFrames();
+    EXPECT_GT(n, script.framesWhenGranted) << "live video went on after the script's turn";
+    for (int32_t i = 0; i < n; ++i)
+      EXPECT_GE(std::count(e->frames.begin(), e->frames.end(), i), 1) << "frame " << i << " without its figures";
+    EXPECT_EQ(e->withoutFigure, 0);
+    EXPECT_EQ(e->liveMode(), 0);
+    EXPECT_FALSE(e->liveButton()->highlighted());
+    EXPECT_EQ(si->acqRunning, 1) << "live video on after";
   }
 }
 

@@ -31,6 +31,7 @@
 #include "support/capture_printf.h"
 #include "support/overlay_record.h"
 #include "toolkit/controls/menu.h"
+#include "toolkit/display/cursor.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -672,6 +673,10 @@ TEST_F(MaskEditorTest, ThePanelFollowsTheLateralUnitSystem) {
     EXPECT_EQ(p->readoutUnits(), r.unit);
     EXPECT_EQ(p->readoutDecimals(), r.decimals);
   }
+  // Coming from the picture's cross-hair, the pointer over the panel is the standard arrow.
+  Cursor::builtin(Cursor::kCross)->beCursor();
+  EXPECT_EQ(p->cursorMove(), 1);
+  EXPECT_EQ(Cursor::current(), Cursor::builtin(Cursor::kArrow));
   editor->dataCell(nullptr);
   editor->free();
   editor = nullptr;
@@ -763,11 +768,13 @@ TEST_F(MaskEditorMonitor, OutlinesGoToTheMonitorAsOneBitmap) {
   editor->dfltCursorExclude();
   add("ellipse 1 300 50 60 60");
   EXPECT_EQ(fg_take_commands().size(), 2u) << "an added figure goes to the monitor";
+  editor->defineTstMask();
   const int before = started.sim.graphics_count();
   // Masks asked before the update lose their planes to it.
   editor->defaultMask();
-  const auto inside = plane(1);
-  EXPECT_EQ(inside[50][300], '1');
+  ASSERT_NE(editor->testMask(), nullptr);
+  EXPECT_EQ(plane(1)[50][300], '1');
+  EXPECT_EQ(plane(4)[50][300], '1');
   editor->updateVideoMonitor();
   std::vector<fgGraphicsCommand> sent = fg_take_commands();
   ASSERT_EQ(sent.size(), 2u);
@@ -789,6 +796,7 @@ TEST_F(MaskEditorMonitor, OutlinesGoToTheMonitorAsOneBitmap) {
   std::vector<uint8_t> bitmap(644 * 100);
   ASSERT_EQ(started.sim.graphics_image(before + 1, bitmap.data(), int64_t(bitmap.size())), int64_t(bitmap.size()));
   EXPECT_EQ(plane(1)[50][300], '0') << "the default plane is spoilt";
+  EXPECT_EQ(plane(4)[50][300], '0') << "and the test plane";
   EXPECT_TRUE(started.si->videoMonitorUsed & kOverlayMasks);
 
   // The bitmap is the masks image flipped, 255 where the image is 255.

@@ -3,6 +3,7 @@
 #include "app/views/interf_vw.h"
 #include "runtime/ask.h"
 #include "runtime/class_def.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/graphics/disp_object.h"
 
 TS_CLASS(InterfVwCntrlr, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
@@ -43,6 +44,11 @@ InterfVwCntrlr* InterfVwCntrlr::getContext() { return updateUnits(); }
 void InterfVwCntrlr::updateBecause(rt::Object* sender, rt::Sel aspect) {
   BorderLayer::updateBecause(sender, aspect);
   if (sender && sender == unitSystem_) updateUnits();
+}
+
+int InterfVwCntrlr::cursorMove() {
+  if (Cursor* c = Cursor::builtin(Cursor::kArrow)) c->beCursor();
+  return 1;
 }
 
 InterfVwCntrlr* InterfVwCntrlr::closeView() {

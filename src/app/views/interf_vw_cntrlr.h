@@ -32,6 +32,8 @@ class InterfVwCntrlr : public BorderLayer {
   virtual InterfVwCntrlr* newData() { return this; }
   virtual InterfVwCntrlr* userPushed(rt::Object*) { return this; }
   int keyboardEvent() override { return 0; }
+  // Over the panel the pointer is the standard arrow, whatever the picture beside it showed.
+  int cursorMove() override;
   InterfVwCntrlr* closeView();
   InterfVwCntrlr* ignore() { return this; }
 
