@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/texture/statistics/areal_statistics.h"
 #include "app/views/interf_vw.h"
 #include "core/result_records.h"
 
@@ -22,11 +21,11 @@ void BM_LiveFrameAtZoomMinus2(benchmark::State& state) {
   frame.matrix = values.data();
   std::vector<uint8_t> buffer(size_t(kSide) * kSide), picture(size_t(kSide / 2) * (kSide / 2));
   tg_smd_buffer b{kSide, kSide, buffer.data(), 8, -1};
-  int32_t table[2000];
+  ivGreyLevels levels;
   for (auto _ : state) {
     peakvalInfo pv{};
-    if (pv_peakval(&frame, nullptr, &pv) != 0) state.SkipWithError("no peak");
-    iv_plot_grey(&frame, pv, 0, &b, table);
+    if (!iv_valid_extremes(&frame, &pv.peak, &pv.valley)) state.SkipWithError("no peak");
+    iv_plot_grey(&frame, pv, 0, &b, levels);
     iv_zoom_copy(b, picture.data(), kSide / 2, kSide / 2, -2);
     benchmark::DoNotOptimize(picture.data());
   }

@@ -1,9 +1,12 @@
 // The camera view and the mask editor on a private X server: the picture's grey levels and its zoom
-// copy against a numpy rendering of the index rule for every zoom from -3 to 4, the zoom steps,
-// buttons and read-outs, panning with its edges and the remainders of a drag, the wheel and Ctrl
-// with the keypad keys, a screenshot of the editor over a phase map with a filled circle at zoom 2
-// against numpy's picture of data and figure plane, and the lateral calibrator calibrated by a line
-// dragged and a length typed with real input.
+// copy against a numpy rendering of the index rule for every zoom from -3 to 4 (and the drawing
+// kernel's levels beyond the peak and valley), the zoom steps, buttons and read-outs, panning with
+// its edges and the remainders of a drag, a drag with the X mouse, the wheel and Ctrl with the
+// keypad keys, live video with its knobs and ended by the user with the figures on every frame, a
+// script's claims of the GUI lock served during live video and a drag, screenshots of the editor
+// over a phase map at zoom 2 with a filled circle and with a fiducial against numpy's picture of
+// data, figure plane and outlines, and the lateral calibrator calibrated by a line dragged and a
+// length typed with real input.
 #include <gtest/gtest.h>
 
 #include "toolkit/display/cursor.h"
@@ -11,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -111,6 +115,59 @@ namespace {
 
 using namespace layertest;
 constexpr int kScreenW = 1280, kScreenH = 1024;
+
+// A script's thread beside the main thread, as the script interpreter and the remote-access
+// server run one: once ready() holds it claims the GUI lock (for 3 s at most), runs probe() under
+// it, gives it back, and then runs a shell command on the X server (what the user does next). The
+// main thread holds a lock meanwhile, as it does whenever it is not waiting for events.
+class ScriptTurn {
+ public:
+  ScriptTurn(std::function<bool()> ready, std::function<void()> probe, std::string command, std::string display)
+      : ready_(std::move(ready)), probe_(std::move(probe)), command_(std::move(command)), display_("DISPLAY=" + display) {
+    win::DWORD id = 0;
+    thread_ = win::CreateThread(&run, this, true, &id);
+    NT_ConfigureLaykitLocking(win::GetCurrentThreadId(), id);
+    held_ = NT_ClaimLaykitLock(0) == 1;
+    win::ResumeThread(thread_);
+  }
+  ~ScriptTurn() { finish(); }
+  // Waits for the thread and ends the locking; whether its claim was granted.
+  bool finish() {
+    if (thread_) {
+      if (held_) NT_ReleaseLaykitLock();
+      win::WaitForSingleObject(thread_, win::INFINITE);
+      win::CloseHandle(thread_);
+      thread_ = nullptr;
+      NT_ConfigureLaykitLocking(0, 0);
+    }
+    return held_ && granted_ == 1;
+  }
+
+ private:
+  static win::DWORD run(void* a) {
+    auto* s = static_cast<ScriptTurn*>(a);
+    const auto until = xvfb::Clock::now() + xvfb::kPatience;
+    while (!s->ready_() && xvfb::Clock::now() < until) usleep(5000);
+    usleep(100000);
+    s->granted_ = NT_ClaimLaykitLock(3000);
+    if (s->granted_) {
+      s->probe_();
+      NT_ReleaseLaykitLock();
+    }
+    // Spawned without forking this threaded process.
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), s->command_.data(), nullptr};
+    char* envp[] = {s->display_.data(), nullptr};
+    pid_t p = -1;
+    if (posix_spawnp(&p, "sh", nullptr, nullptr, argv, envp) == 0) waitpid(p, nullptr, 0);
+    return 0;
+  }
+  std::function<bool()> ready_;
+  std::function<void()> probe_;
+  std::string command_, display_;
+  win::HANDLE thread_ = nullptr;
+  bool held_ = false;
+  int granted_ = -1;
+};
 
 class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH> {
  protected:
@@ -233,6 +290,99 @@ TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
   ASSERT_EQ(v->getPhaseData(), 1);
   EXPECT_EQ(checkPicture(0), "1\n");
   EXPECT_EQ(v->currentDataType(), 3);
+}
+
+// The grey levels straight from the drawing kernel against numpy's index rule, for values inside
+// and beyond the peak and valley given, in a narrow range (a camera frame's) and a wide one, all
+// equal, with points without data, and a matrix reaching past the buffer on two sides.
+TEST_F(CameraViewOnX, GreyLevelsFollowTheIndexRuleBeyondThePeakAndValleyToo) {
+  struct Case {
+    const char* name;
+    int w, h, bw, bh, ox, oy;
+    std::function<int32_t(int, int)> value;
+    bool ownExtremes;
+    int32_t peak, valley;
+  } cases[] = {
+      {"a frame within its own extremes", 300, 7, 300, 7, 0, 0,
+       [](int r, int c) { return int32_t(2048 + 1500 * std::sin(c * 0.02 + r * 0.3)); }, true, 0, 0},
+      {"beyond a narrower peak and valley, with no data", 100, 40, 100, 40, 0, 0,
+       [](int r, int c) { return (r * 100 + c) % 97 == 0 ? (c % 2 ? kNoData : INT32_MAX) : int32_t(r * 100 + c); }, false,
+       3000, 1000},
+      {"a wide range beyond its peak and valley", 100, 40, 100, 40, 0, 0,
+       [](int r, int c) { return int32_t((r * 100 + c - 2000) * 2500); }, false, 4000000, -4000000},
+      {"all equal", 9, 5, 9, 5, 0, 0, [](int, int) { return int32_t(77); }, true, 0, 0},
+      {"past the buffer's left and bottom", 10, 10, 9, 8, -3, 5, [](int r, int c) { return int32_t(r * 10 + c); }, true, 0,
+       0},
+  };
+  std::string args;
+  std::vector<std::vector<uint8_t>> got;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    std::vector<int32_t> values(size_t(k.w) * k.h);
+    for (int r = 0; r < k.h; ++r)
+      for (int c = 0; c < k.w; ++c) values[size_t(r) * k.w + c] = k.value(r, c);
+    datamat m{};
+    m.window = windowInfo{0, 0, int16_t(k.w), int16_t(k.h)};
+    m.matrix = values.data();
+    peakvalInfo pv{};
+    pv.peak = k.peak, pv.valley = k.valley;
+    if (k.ownExtremes) ASSERT_TRUE(iv_valid_extremes(&m, &pv.peak, &pv.valley)) << k.name;
+    const int rb = (k.bw + 3) & ~3;
+    got.emplace_back(size_t(rb) * k.bh, 0xEE);
+    tg_smd_buffer b{int16_t(k.bw), int16_t(k.bh), got.back().data(), 8, -1};
+    ivGreyLevels levels;
+    iv_plot_grey(&m, pv, pt_make(int16_t(k.ox), int16_t(k.oy)), &b, levels);
+    const std::string raw = dir / ("values" + std::to_string(i) + ".raw");
+    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
+    args += " " + raw + " " + std::to_string(k.w) + "," + std::to_string(k.h) + "," + std::to_string(k.bw) + "," +
+            std::to_string(k.bh) + "," + std::to_string(k.ox) + "," + std::to_string(k.oy) + "," +
+            std::to_string(k.ownExtremes ? 1 : 0) + "," + std::to_string(pv.peak) + "," + std::to_string(pv.valley);
+  }
+  // numpy: the extremes of the valid values where the kernel found its own, and each buffer byte.
+  const std::string code = R"(
+import sys, numpy as np
+start, size, black = map(int, sys.argv[1:4])
+table = start + (np.arange(2000, dtype=np.float32) * np.float32(np.float32(size) / np.float32(2000))).astype(np.int64)
+a = sys.argv[4:]
+for i in range(0, len(a), 2):
+    w, h, bw, bh, ox, oy, own, peak, valley = map(int, a[i + 1].split(','))
+    v = np.fromfile(a[i], '<i4').reshape(h, w).astype(np.int64)
+    valid = v < 0x7FFFFFF8
+    if own:
+        print(int(v[valid].max() == peak and v[valid].min() == valley), end=' ')
+    hi = peak + 1 if peak == valley else peak
+    t = np.floor((v - valley) * (2000.0 / (hi - valley + 1)))
+    idx = np.where(v > hi, 1999, np.where(v < valley, 0, np.minimum(t, 1999))).astype(np.int64)
+    grey = np.where(valid, table[idx], black)
+    buf = np.full((bh, (bw + 3) & ~3), 0xEE, np.int64)
+    for r in range(h):
+        if 0 <= oy + r < bh:
+            for c in range(w):
+                if 0 <= ox + c < bw:
+                    buf[bh - 1 - (oy + r), ox + c] = grey[r, c]
+    print(''.join('%02x' % x for x in buf.ravel()))
+)";
+  std::ofstream(dir / "grey.py") << code;
+  std::istringstream out(run_shell("/usr/bin/python3 " + (dir / "grey.py") + " " + std::to_string(ColorMap::colorSetStart(6)) +
+                                   " " + std::to_string(ColorMap::colorSetSize(6)) + " " +
+                                   std::to_string(stdBlack->colorIndex()) + args));
+  ASSERT_GT(ColorMap::colorSetSize(6), 20) << "the grey set is there to draw with";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    std::string line;
+    ASSERT_TRUE(std::getline(out, line)) << "numpy gave no answer";
+    if (cases[i].ownExtremes) {
+      EXPECT_EQ(line.substr(0, 2), "1 ") << "the extremes of the values with data";
+      line = line.substr(2);
+    }
+    std::string hex;
+    for (uint8_t x : got[i]) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", x);
+      hex += two;
+    }
+    EXPECT_EQ(hex, line);
+  }
 }
 
 TEST_F(CameraViewOnX, MapsSmallerThanTheCameraOrBeyondItAreDrawnWhereTheyLie) {
@@ -383,32 +533,6 @@ TEST_F(CameraViewOnX, TheUserEndsLiveVideoByLiveOrEscapeWithTheFiguresOnEveryFra
   const std::string overPicture = "xdotool mousemove --sync --window " + win + " " +
                                   std::to_string(e->view()->left() + 10) + " " + std::to_string(e->view()->top() + 10);
 
-  // A script's thread: once live video runs it claims the GUI lock, notes whether the loop still
-  // runs when it is granted, and then ends live video as the user would.
-  struct Script {
-    FrameEditor* e;
-    std::string end, display;
-    int granted = -1, liveWhenGranted = -1, framesWhenGranted = -1;
-  };
-  auto runScript = [](void* a) -> win::DWORD {
-    auto* s = static_cast<Script*>(a);
-    const auto until = xvfb::Clock::now() + xvfb::kPatience;
-    while (!s->e->live && xvfb::Clock::now() < until) usleep(5000);
-    usleep(100000);
-    s->granted = NT_ClaimLaykitLock(3000);
-    if (s->granted) {
-      s->liveWhenGranted = s->e->liveMode();
-      s->framesWhenGranted = s->e->liveFrames();
-      NT_ReleaseLaykitLock();
-    }
-    // Spawned without forking this threaded process.
-    std::string display = "DISPLAY=" + s->display;
-    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), s->end.data(), nullptr};
-    char* envp[] = {display.data(), nullptr};
-    pid_t p = -1;
-    if (posix_spawnp(&p, "sh", nullptr, nullptr, argv, envp) == 0) waitpid(p, nullptr, 0);
-    return 0;
-  };
   const std::string clickLive = "xdotool mousemove --sync --window " + win + " " +
                                 std::to_string(e->liveButton()->centerX()) + " " +
                                 std::to_string(e->liveButton()->centerY()) + " sleep 0.2 click 1";
@@ -418,34 +542,21 @@ TEST_F(CameraViewOnX, TheUserEndsLiveVideoByLiveOrEscapeWithTheFiguresOnEveryFra
     e->frames.clear();
     e->withFigure = e->withoutFigure = 0;
     e->live = false;
-    Script script{e, end, server_->display()};
-    win::DWORD id = 0;
-    win::HANDLE thread = win::CreateThread(runScript, &script, true, &id);
-    NT_ConfigureLaykitLocking(win::GetCurrentThreadId(), id);
-    ASSERT_EQ(NT_ClaimLaykitLock(0), 1);
-    win::ResumeThread(thread);
-    std::atomic<bool> done{false};
-    std::thread watchdog([&done] {
-      const auto until = xvfb::Clock::now() + 2 * xvfb::kPatience;
-      while (!done && xvfb::Clock::now() < until) usleep(20000);
-      if (!done) {
-        std::fprintf(stderr, "live video never ended\n");
-        std::_Exit(1);
-      }
-    });
-    e->toggleLiveMode();
-    done = true;
-    watchdog.join();
-    NT_ReleaseLaykitLock();
-    win::WaitForSingleObject(thread, win::INFINITE);
-    win::CloseHandle(thread);
-    NT_ConfigureLaykitLocking(0, 0);
-
-    EXPECT_EQ(script.granted, 1);
-    EXPECT_EQ(script.liveWhenGranted, 1) << "the script waited for the loop to end";
-    EXPECT_GT(script.framesWhenGranted, 0);
+    // A script's claim of the GUI lock once live video runs: granted while it still runs. Then
+    // the user ends live video.
+    int liveWhenGranted = -1, framesWhenGranted = -1;
+    ScriptTurn script([e] { return e->live.load(); },
+                      [&] { liveWhenGranted = e->liveMode(), framesWhenGranted = e->liveFrames(); }, end,
+                      server_->display());
+    {
+      xvfb::Watchdog dog("live video never ended");
+      e->toggleLiveMode();
+    }
+    EXPECT_TRUE(script.finish());
+    EXPECT_EQ(liveWhenGranted, 1) << "the script waited for the loop to end";
+    EXPECT_GT(framesWhenGranted, 0);
     const int32_t n = e->liveFrames();
-    EXPECT_GT(n, script.framesWhenGranted) << "live video went on after the script's turn";
+    EXPECT_GT(n, framesWhenGranted) << "live video went on after the script's turn";
     for (int32_t i = 0; i < n; ++i)
       EXPECT_GE(std::count(e->frames.begin(), e->frames.end(), i), 1) << "frame " << i << " without its figures";
     EXPECT_EQ(e->withoutFigure, 0);
@@ -556,13 +667,58 @@ TEST_F(CameraViewOnX, ZoomStepsButtonsReadoutsAndPanning) {
   EXPECT_EQ(e->masksImage().width, 320) << "the masks follow the camera";
 }
 
+// Panning by dragging in pan mode with the X server's mouse: the shown part follows the pointer by
+// whole camera pixels, the remainders carried from one movement to the next, and a script's claim
+// of the GUI lock during the drag is granted while the drag goes on.
+TEST_F(CameraViewOnX, ADragInPanModeFollowsThePointerAndLetsAScriptIn) {
+  if (xvfb::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+  surface(640, 480);
+  auto* e = open<MaskEditor>(MaskEditor::staticClass());
+  e->toggleZoomMode();
+  e->zoomIn();
+  e->zoomIn();
+  ASSERT_EQ(e->getViewInfo().zoomCode, 4);
+  e->panViewBy(pt_make(-1000, -1000));
+  e->panViewBy(pt_make(100, 100));  // room to move every way
+  e->setPanMode(1);
+  const int16_t x0 = e->getViewInfo().originX, y0 = e->getViewInfo().originY;
+  // 41 view pixels right and then 22 down at zoom 4: 10 camera pixels left and 5 up, with 1 and 2
+  // view pixels carried and never enough to make another.
+  const std::string win = std::to_string(xid());
+  const int px = e->view()->left() + 100, py = e->view()->top() + 100;
+  auto move = [&](int x, int y) {
+    return "mousemove --sync --window " + win + " " + std::to_string(x) + " " + std::to_string(y);
+  };
+  const pid_t drag = spawn({"sh", "-c", "xdotool " + move(px, py) + " sleep 0.2 mousedown 1 sleep 0.2 " + move(px + 41, py) +
+                                            " sleep 0.4 " + move(px + 41, py + 22) + " sleep 0.2 mouseup 1"});
+  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "the press on the picture never arrived";
+  std::atomic<bool> dragging{true};
+  bool draggingWhenGranted = false;
+  {
+    ScriptTurn script([&] { return dragging.load(); }, [&] { draggingWhenGranted = dragging; }, "true",
+                      server_->display());
+    {
+      xvfb::Watchdog dog("the drag never ended");
+      e->control();
+    }
+    dragging = false;
+    EXPECT_TRUE(script.finish());
+  }
+  int status = 0;
+  waitpid(drag, &status, 0);
+  EXPECT_TRUE(draggingWhenGranted) << "the script waited for the drag to end";
+  EXPECT_EQ(e->getViewInfo().originX, x0 - 10) << "the picture follows the pointer to the right";
+  EXPECT_EQ(e->getViewInfo().originY, y0 + 5) << "and down";
+}
+
 TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {
   surface(320, 240);
   auto* e = open<MaskEditor>(MaskEditor::staticClass());
   ASSERT_EQ(e->getViewInfo().zoomCode, 2);
   pushData(e);
   e->dfltCursorExclude();
-  // A filled circle of 60 camera pixels about camera pixel (100.5, 120.5), and a fiducial.
+  // A filled circle of 60 camera pixels about camera pixel (100.5, 120.5), and a fiducial near
+  // (209.5, 169.5).
   e->addCircleOf(0.6f, {(100.5f - 159.5f) * 0.01f, (120.5f - 119.5f) * 0.01f});
   static_cast<MaskEdCntrlr*>(e->cntrlr())->setBasicMode(1);
   e->addCrossOf(0.2f, {0.5f, 0.5f});
@@ -613,6 +769,46 @@ TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {
   for (const auto& [index, c] : colourOf) shown.insert(c);
   EXPECT_GT(shown.size(), 20u) << "in as many colours";
   EXPECT_GT(compared, g->width * g->height * 9 / 10);
+
+  // The outline colour is the one colour of index 255 on the screen.
+  std::set<uint32_t> outlineColours;
+  for (int y = 0; y < g->height; ++y)
+    for (int x = 0; x < g->width; ++x)
+      if (g->data[(g->height - 1 - y) * rb + x] == 255) outlineColours.insert(s.at(e->view()->left() + x, e->view()->top() + y));
+  ASSERT_EQ(outlineColours.size(), 1u);
+  const uint32_t outline = *outlineColours.begin();
+  // The screen colour at a camera point, or at any view pixel next to it.
+  auto outlineNear = [&](const xvfb::Xwd& shot, double camX, double camY) {
+    const int x = int(std::lround(2 * camX + 0.5)), y = g->height - 1 - int(std::lround(2 * camY + 0.5));
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (shot.at(e->view()->left() + x + dx, e->view()->top() + y + dy) == outline) return true;
+    return false;
+  };
+  // The circle's line lies on numpy's circle, all the way round.
+  int degrees = 0;
+  for (int deg = 0; deg < 360; ++deg) {
+    bool on = false;
+    for (double r = 29.0; r <= 31.0 && !on; r += 0.25)
+      on = outlineNear(s, 100.5 + r * std::cos(deg * M_PI / 180), 120.5 + r * std::sin(deg * M_PI / 180));
+    degrees += on;
+  }
+  EXPECT_EQ(degrees, 360) << "the circle's outline on the screen";
+
+  // In fiducials mode the screen shows the data without the masks' figures, and the fiducial (placed
+  // where the data under it centre it): its cross of 20 camera pixels in the outline colour, its
+  // numbers around it (not compared).
+  static_cast<MaskEdCntrlr*>(e->cntrlr())->setBasicMode(1);
+  auto* fid = static_cast<Figure*>(e->currentFidsGroup()->theMasterList()->at(0));
+  const realPoint at = e->cameraRealToCameraPixelCoord({fid->theCenterX(), fid->theCenterY()});
+  EXPECT_EQ(checkPicture(0, "ignore " + std::to_string(at.x) + " " + std::to_string(at.y) + " 40"), "1\n");
+  const xvfb::Xwd f = shot("fiducial.xwd");
+  // Its four arms, from 3.5 to 9.5 camera pixels out (a gap is left around the centre).
+  int arms = 0;
+  for (double t = 3.5; t <= 9.5; t += 0.5)
+    for (int side : {-1, 1}) arms += outlineNear(f, at.x + side * t, at.y) + outlineNear(f, at.x, at.y + side * t);
+  EXPECT_EQ(arms, 13 * 4);
+  EXPECT_FALSE(outlineNear(f, 100.5 + 30, 120.5)) << "no circle in fiducials mode";
 }
 
 }  // namespace

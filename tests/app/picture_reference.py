@@ -2,7 +2,7 @@
 """The camera view's picture by numpy, independently of the program.
 
 Run as: picture_reference.py DATA PICTURE W H OX OY VW VH ZOOM PW PH SET_START SET_SIZE BLACK PLANE
-  [CX CY R]
+  [CX CY R] [ignore X Y HALF]
 DATA: the map, W x H little-endian int32, matrix rows from the top (camera y = H - 1 - row), no data
 at 0x7FFFFFF8 and above. PICTURE: the picture's memory image, PW x PH bytes, rows bottom-up padded
 to 4. The shown part starts at camera pixel (OX, OY) and is VW x VH; ZOOM is the view's zoom code.
@@ -10,6 +10,8 @@ Grey levels: 2000 levels stretched over the valid values of the shown part, entr
 being SET_START + trunc(float32(i) * float32(SET_SIZE / 2000)); no data BLACK. With PLANE, a filled
 circle of centre (CX, CY) and radius R (camera pixels) sets that bit and the rest of the picture
 has it cleared; view pixels within 2 camera pixels of its edge are not compared (the outline).
+With ignore, view pixels within HALF camera pixels of camera point (X, Y) across or up are not
+compared either (a fiducial's cross and numbers).
 Prints 1 when the picture equals, else the count of differing pixels and the first of them.
 """
 import sys
@@ -39,15 +41,20 @@ def main(a):
         img = buf
     img = img[:ph, :pw].astype(np.int64)
     ignore = np.zeros(img.shape, bool)
+    f = z if z >= 2 else 1.0 / (-z if z <= -2 else 1)
+    jj, ii = np.mgrid[0:img.shape[0], 0:img.shape[1]]
+    camx = (ii - (f - 1) / 2) / f + ox
+    camy = (jj - (f - 1) / 2) / f + oy
+    rest = a[15:]
     if plane:
-        cx, cy, r = map(float, a[15:18])
-        f = z if z >= 2 else 1.0 / (-z if z <= -2 else 1)
-        jj, ii = np.mgrid[0:img.shape[0], 0:img.shape[1]]
-        camx = (ii - (f - 1) / 2) / f + ox
-        camy = (jj - (f - 1) / 2) / f + oy
+        cx, cy, r = map(float, rest[:3])
+        rest = rest[3:]
         d = np.hypot(camx - cx, camy - cy)
         img = np.where(d < r, img | plane, img & ~plane)
         ignore = np.abs(d - r) < 2
+    if rest[:1] == ["ignore"]:
+        x, y, half = map(float, rest[1:4])
+        ignore |= (np.abs(camx - x) <= half) & (np.abs(camy - y) <= half)
     rb = (pw + 3) & ~3
     got = pic.reshape(ph, rb)[:, :pw].astype(np.int64)
     bad = (got[:img.shape[0], :img.shape[1]] != img) & ~ignore

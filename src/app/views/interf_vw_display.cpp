@@ -1,5 +1,6 @@
 // The camera view's display, zoom and pan (its geometry is interf_vw.cpp).
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <vector>
 
 #include "analysis/texture/frames/intensity_image.h"
-#include "analysis/texture/statistics/areal_statistics.h"
 #include "app/views/interf_vw.h"
 
 #include "toolkit/display/cursor.h"
@@ -20,6 +20,7 @@
 #include "core/key_codes.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 #include "instrument/align_view.h"
 #include "instrument/frame_grabber.h"
@@ -281,31 +282,110 @@ int32_t InterfVw::getDataAndPlotIt() {
   return answer;
 }
 
-void iv_plot_grey(const datamat* m, const peakvalInfo& pv, PT offset, tg_smd_buffer* b, int32_t table[2000]) {
+namespace {
+// From this many values a grey drawing or a search for the extremes is spread over the workers.
+constexpr int64_t kSpreadValues = int64_t(1) << 18;
+constexpr int32_t kBandRows = 16;
+
+// Lowers (raises) an extreme shared by the bands.
+void lower(std::atomic<int32_t>& to, int32_t v) {
+  for (int32_t old = to.load(); v < old && !to.compare_exchange_weak(old, v);) {
+  }
+}
+void raise(std::atomic<int32_t>& to, int32_t v) {
+  for (int32_t old = to.load(); v > old && !to.compare_exchange_weak(old, v);) {
+  }
+}
+
+// Rows [first, end) of the matrix (columns [c0, c1)) into the buffer, each value's colour found by
+// colourOf. Branch-free per pixel so that the compiler keeps the loop tight.
+template <class ColourOf>
+void grey_rows(const datamat* m, tg_smd_buffer* b, int32_t ox, int32_t oy, int32_t c0, int32_t c1, int32_t first,
+               int32_t end, uint8_t black, const ColourOf& colourOf) {
+  const int32_t bh = b->height, rb = rowBytes(b->width);
+  for (int32_t r = first; r < end; ++r) {
+    const int32_t* v = m->matrix + int64_t(r) * m->window.width + c0;
+    uint8_t* out = b->data + size_t(bh - 1 - (oy + r)) * size_t(rb) + size_t(ox + c0);
+    for (int32_t c = 0; c < c1 - c0; ++c) {
+      const int32_t x = v[c];
+      const uint8_t colour = colourOf(x);
+      out[c] = x >= kNoDataMin ? black : colour;
+    }
+  }
+}
+}  // namespace
+
+void iv_plot_grey(const datamat* m, const peakvalInfo& pv, PT offset, tg_smd_buffer* b, ivGreyLevels& levels) {
+  int32_t* table = levels.table;
   const int32_t max = pv.peak == pv.valley ? pv.peak + 1 : pv.peak, min = pv.valley;
   const int32_t start = ColorMap::colorSetStart(kGreySet);
   const float step = float(ColorMap::colorSetSize(kGreySet)) / float(kLevels);
   for (int32_t i = 0; i < kLevels; ++i) table[i] = start + int32_t(float(i) * step);
   const double factor = double(kLevels) / (double(max) - double(min) + 1);
-  const int32_t black = blackIndex();
-  const int32_t bw = b->width, bh = b->height, rb = rowBytes(bw);
+  const uint8_t black = uint8_t(blackIndex());
+  const int32_t bw = b->width, bh = b->height;
   const int32_t ox = pt_x(offset), oy = pt_y(offset);
   // Parts of the matrix beyond the buffer are left out.
   const int32_t c0 = std::max(0, -ox), c1 = std::min<int32_t>(m->window.width, bw - ox);
   const int32_t r0 = std::max(0, -oy), r1 = std::min<int32_t>(m->window.height, bh - oy);
-  for (int32_t r = r0; r < r1; ++r) {
-    const int32_t* v = m->matrix + int64_t(r) * m->window.width;
-    uint8_t* out = b->data + size_t(bh - 1 - (oy + r)) * size_t(rb) + size_t(ox);
-    for (int32_t c = c0; c < c1; ++c) {
-      const int32_t x = v[c];
-      int32_t colour;
-      if (x >= kNoDataMin) colour = black;
-      else if (x > max) colour = table[kLevels - 1];
-      else if (x < min) colour = table[0];
-      else colour = table[std::min<int32_t>(int32_t((double(x) - double(min)) * factor), kLevels - 1)];
-      out[c] = uint8_t(colour);
-    }
+  if (r1 <= r0 || c1 <= c0) return;
+  // The index rule: below the valley the first level, above the peak the last, else the level of
+  // (value - valley) x 2000 / (peak - valley + 1) truncated; clamping the product before the
+  // truncation gives exactly that.
+  auto level = [&](int32_t x) {
+    const double t = std::clamp((double(x) - double(min)) * factor, 0.0, double(kLevels - 1));
+    return uint8_t(table[int32_t(t)]);
+  };
+  const int64_t span = int64_t(max) - int64_t(min) + 1;
+  const bool direct = span <= ivGreyLevels::kDirectValues && levels.direct.size() > size_t(span);
+  if (direct) {
+    // Entry k is the colour of valley + k; the entry after the peak's stands for every value above.
+    uint8_t* d = levels.direct.data();
+    for (int64_t k = 0; k <= span; ++k) d[k] = level(int32_t(std::min<int64_t>(int64_t(min) + k, INT32_MAX)));
   }
+  const uint8_t* d = levels.direct.data();
+  auto band = [&](int32_t first, int32_t end) {
+    first += r0, end += r0;
+    if (direct) {
+      grey_rows(m, b, ox, oy, c0, c1, first, end, black, [&](int32_t x) {
+        const int64_t k = std::clamp<int64_t>(int64_t(x) - min, 0, span);
+        return d[k];
+      });
+    } else {
+      grey_rows(m, b, ox, oy, c0, c1, first, end, black, level);
+    }
+  };
+  if (int64_t(c1 - c0) * (r1 - r0) >= kSpreadValues) u_parallel_bands(r1 - r0, kBandRows, band);
+  else band(0, r1 - r0);
+}
+
+bool iv_valid_extremes(const datamat* m, int32_t* peak, int32_t* valley) {
+  const int32_t w = m->window.width, h = m->window.height;
+  if (!m->matrix || w <= 0 || h <= 0) return false;
+  std::atomic<int32_t> hi{INT32_MIN}, lo{INT32_MAX};
+  std::atomic<bool> any{false};
+  auto band = [&](int32_t first, int32_t end) {
+    int32_t bandHi = INT32_MIN, bandLo = INT32_MAX;
+    for (int32_t r = first; r < end; ++r) {
+      const int32_t* v = m->matrix + int64_t(r) * w;
+      for (int32_t c = 0; c < w; ++c) {
+        const int32_t x = v[c];
+        const bool ok = x < kNoDataMin;
+        bandHi = std::max(bandHi, ok ? x : INT32_MIN);
+        bandLo = std::min(bandLo, ok ? x : INT32_MAX);
+      }
+    }
+    // Only a value with data brings the band's extremes together (a lone INT32_MIN included).
+    if (bandLo > bandHi) return;
+    any = true;
+    raise(hi, bandHi);
+    lower(lo, bandLo);
+  };
+  if (int64_t(w) * h >= kSpreadValues) u_parallel_bands(h, kBandRows, band);
+  else band(0, h);
+  if (!any) return false;
+  *peak = hi, *valley = lo;
+  return true;
 }
 
 void iv_zoom_copy(const tg_smd_buffer& from, uint8_t* to, int32_t dw, int32_t dh, int32_t zoom) {
@@ -337,10 +417,10 @@ InterfVw* InterfVw::plotDataToBuffer(const datamat* m, const peakvalInfo* given,
   if (!m || !m->matrix || !plotBuf_.data) return this;
   peakvalInfo own{};
   if (!given) {
-    if (pv_peakval(m, nullptr, &own) != 0) return this;
+    if (!iv_valid_extremes(m, &own.peak, &own.valley)) return this;
     given = &own;
   }
-  iv_plot_grey(m, *given, offset, &plotBuf_, greyTable_);
+  iv_plot_grey(m, *given, offset, &plotBuf_, grey_);
   return this;
 }
 
