@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/app_cell_search.h"
 #include "model/cells/param_cell.h"
 #include "views/params/sel_pc.h"
 
@@ -42,8 +43,11 @@ inline void setKey(App* app, const char* ident, int32_t key) {
   if (c && c->respondsTo(rt::sel<"selectionKey:">)) c->perform(rt::sel<"selectionKey:">, key);
 }
 
+// A number goes to a parameter cell or to a result cell of the attribute menus (the light level,
+// focus position and measurement id an acquisition records).
 inline void setNumber(App* app, const char* ident, double v) {
-  ParamCell* c = app->valueCellWithIdent(ident);
+  rt::Object* c = app->valueCellWithIdent(ident);
+  if (!c) c = find_attribute(app, ident);
   if (c && c->respondsTo(rt::sel<"number:">)) c->perform(rt::sel<"number:">, v);
 }
 

@@ -30,6 +30,7 @@
 #include "core/window.h"
 #include "core/record_alloc.h"
 #include "hardware/interf_hw.h"
+#include "app_build.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/phase_acquisition/phase_average.h"
 #include "instrument/inst_dispatch.h"
@@ -581,6 +582,39 @@ TEST(Measure, AttributeCellsRecordTheAcquisition) {
   EXPECT_EQ(r.app->valueCellWithIdent("A_ACQUIRE_MODE")->perform(rt::sel<"selectionKey">).integer(), 0);
   EXPECT_EQ(text("A_COMMENT"), "measured");
   EXPECT_EQ(text("A_OBJECTIVE"), "10X");
+}
+
+// In an application's own tree the light level, gain and focus position of an acquisition are
+// result cells of the attribute menus, and they receive the acquisition's values too.
+TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
+  App* built = build("OrvaneApp");
+  ASSERT_NE(built, nullptr);
+  auto* app = static_cast<App2*>(built);
+  sysInfo si;
+  std::memset(&si, 0, sizeof si);
+  si.valid = 1;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  *ap = acqParms{};
+  ap->valid = 1, ap->acq_mode = 0, ap->n_wavelengths = 1;
+  acParms ac{};
+  ac.light_level = 102;  // without a board, already on the 0..255 scale
+  ac.ramp_gain = 1234;
+  app->setAttrCellsFromAcq(&ac, &si, 0);
+  const struct {
+    const char* path;
+    double want;
+  } results[] = {{"APP/A_CAPTURE/A_LIGHT_LEVEL", 102}, {"APP/A_CAPTURE/A_LIGHT_LEVEL_PCT", 100 - 102 * 100.0 / 255},
+                 {"APP/A_CAPTURE/A_RAMP_GAIN", 1234}};
+  for (const auto& r : results) {
+    rt::Object* cell = app->lookupCell(r.path);
+    ASSERT_NE(cell, nullptr) << r.path;
+    EXPECT_NEAR(cell->perform(rt::sel<"number">).dbl(), r.want, 1e-9) << r.path;
+  }
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
 }
 
 // A phase acquisition asked for before the settings record was filled is refused with a
