@@ -24,6 +24,13 @@ Ops:
                        ranks (1..K, 0 outside every kept region)
   steps DIR R          per-profile steps between map 1 (reference) and map 2 (test) with
                        numpy.polyfit: nL nR nF then mean/min/max/sd of L R F steps and angles
+  areas R              the areas of map 1 named by map 2 (1 the reference, 2.. the test areas):
+                       a plane fitted to the reference's window by least squares and taken off
+                       every area; per area: points, mean, PV, rms (the reference about 0, a test
+                       area about its mean), Ra likewise, the plane of what remains and the
+                       area's own plane before the removal (x and y slopes, y upward); then the
+                       reference plane's piston and the x, y angles atan2(a, R) - atan2(b, R)
+                       between the own planes of (1, 2), (2, 3), (3, 1)
 Usage: /usr/bin/python3 tools/testref_reference.py CASE
 """
 import math
@@ -278,6 +285,36 @@ def main():
         out = [len(kinds[0]), len(kinds[1]), len(kinds[2])]
         for k in range(6):
             out += stats(kinds[k])
+    elif op == "areas":
+        r = float(args[0])
+        z, labels = maps
+        h, w = z.shape
+        Y, X = np.mgrid[0:h, 0:w].astype(float)
+
+        def plane(sel, values):
+            ys, xs = np.nonzero(sel)
+            cx = xs.min() + centre(xs.max() - xs.min() + 1)
+            cy = ys.min() + centre(ys.max() - ys.min() + 1)
+            a = np.stack([np.ones(len(xs)), ys - cy, xs - cx], axis=1)
+            return np.linalg.lstsq(a, values[sel].astype(float), rcond=None)[0], cx, cy
+
+        ref = (labels == 1) & (z < NO_DATA)
+        (p0, py, px), cx, cy = plane(ref, z)
+        removed = z - (p0 + py * (Y - cy) + px * (X - cx))
+        own = {}
+        for k in range(1, int(labels.max()) + 1):
+            sel = (labels == k) & (z < NO_DATA)
+            v = removed[sel]
+            spread = v if k == 1 else v - v.mean()
+            (_, ry, rx), _, _ = plane(sel, removed)
+            (_, oy, ox), _, _ = plane(sel, z)
+            own[k] = (ox, -oy)
+            out += [sel.sum(), v.mean(), v.max() - v.min(), math.sqrt((spread ** 2).mean()),
+                    np.abs(spread).mean(), rx, -ry, ox, -oy]
+        out.append(p0)
+        for a, b in ((1, 2), (2, 3), (3, 1)):
+            out += [math.atan2(own[a][0], r) - math.atan2(own[b][0], r),
+                    math.atan2(own[a][1], r) - math.atan2(own[b][1], r)]
     else:
         sys.exit("unknown op " + op)
     print(" ".join(repr(float(v)) for v in out))

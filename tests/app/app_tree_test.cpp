@@ -423,14 +423,19 @@ TEST(AppTree, TheConnectedMapReachesTheFirstTestArea) {
   ASSERT_NE(t1map, nullptr);
   ASSERT_NE(t1map->matrix, nullptr);
   EXPECT_NE(t1map, app->cnmatPtr());
-  EXPECT_EQ(tr->perform(rt::sel<"T1_windowInfoPtr">).ptr(), &t1map->window);
+  // Its window is the window of its data.
+  const auto* t1window = static_cast<const windowInfo*>(tr->perform(rt::sel<"T1_windowInfoPtr">).ptr());
+  ASSERT_NE(t1window, nullptr);
+  EXPECT_EQ(t1window->width, 4);
+  EXPECT_EQ(t1window->height, 3);
   EXPECT_EQ(t1map->window.width, 4);
   EXPECT_EQ(t1map->window.height, 3);
   EXPECT_TRUE(std::equal(std::begin(values), std::end(values), t1map->matrix));
   EXPECT_EQ(tr->perform(rt::sel<"T1_dataValid">).integer(), 1);
   EXPECT_EQ(tr->perform(rt::sel<"T1_segmentingDone">).integer(), 0);
-  for (const char* op : {"T2_dataValid", "T5_dataValid", "T3_worldCoordExtent"})
-    EXPECT_EQ(tr->perform(rt::intern(op)).integer(), 0) << op;
+  for (const char* op : {"T2_dataValid", "T5_dataValid"}) EXPECT_EQ(tr->perform(rt::intern(op)).integer(), 0) << op;
+  // A further test without a data file of its own lies in the camera's frame.
+  EXPECT_EQ(tr->perform(rt::sel<"T3_worldCoordExtent">).integer(), int64_t{app->cameraCoordExtent()});
   // With nothing removed, the first area's peak-to-valley is the map's, 125 - 10 counts.
   auto* t1 = static_cast<DataCell*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT"));
   auto* remove = static_cast<ParamCell*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/P_REM_SURF_TYPE"));
@@ -652,7 +657,8 @@ TEST(AppTree, TheRadiusScaleApplicationShowsItsSurfaceMapFromItsOwnSettings) {
 
 // The test/reference map shows the tilt of its first area as "Tilt (All)" and keeps a wedge group
 // out of the menus, both from the plane of the map: on a plane rising 3 counts a pixel along x and
-// falling 2 along y the tangents of the angles stand as the slopes do, whatever the pixel size.
+// falling 2 a row the tangents of the angles stand as the slopes do, whatever the pixel size,
+// with y upward as the world has it (rows grow downward).
 TEST(AppTree, TheTestReferenceMapShowsTheTiltOfItsAreaAndHidesItsWedge) {
   Options options;
   App* app = build("App");
@@ -684,7 +690,7 @@ TEST(AppTree, TheTestReferenceMapShowsTheTiltOfItsAreaAndHidesItsWedge) {
   const double tx = value("APP/D_REF_TST_MAT/D_TILT/D_TILT_X"), ty = value("APP/D_REF_TST_MAT/D_TILT/D_TILT_Y");
   ASSERT_TRUE(tilt->dataValid());
   EXPECT_GT(tx, 0);
-  EXPECT_NEAR(std::tan(ty) / std::tan(tx), -2.0 / 3.0, 1e-9);
+  EXPECT_NEAR(std::tan(ty) / std::tan(tx), 2.0 / 3.0, 1e-9);
   EXPECT_NEAR(std::tan(value("APP/D_REF_TST_MAT/D_TILT/D_TILT_MAG")), std::hypot(std::tan(tx), std::tan(ty)), 1e-12);
   EXPECT_NEAR(value("APP/D_REF_TST_MAT/D_TILT/D_TILT_ANG"), std::atan2(ty, tx), 1e-12);
   EXPECT_FALSE(is_no_value(value("APP/D_REF_TST_MAT/D_TILT/D_TILT_ZMAG")));

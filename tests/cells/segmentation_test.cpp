@@ -15,7 +15,12 @@
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/app.h"
+#include "cells/cell_makers.h"
 #include "cells/testref/ph_ref_tst_dc.h"
+#include "plot_cells/plot_data_cells.h"
+#include "results/numeric/map_results.h"
+#include "results/numeric/num_dc.h"
+#include "results/numeric/roughness_results.h"
 #include "cells/managers/map_filter_step.h"
 #include "cells/testref/area_segmentation.h"
 #include "analysis/texture/statistics/histogram_peaks.h"
@@ -548,12 +553,17 @@ TEST(SegDivideAreas, MessagesHaveTheirTexts) {
 
 // Three levels 0, 300 and 700 in column bands, with noise of three summed uniforms of +-10 and a
 // hole every 17th point, on a 40 x 30 map.
-void three_levels(Map& m) {
-  uint32_t seed = 12345;
-  auto uniform = [&] {
+// Uniform integers in [-10, 10] from a linear congruential sequence.
+struct Uniform {
+  uint32_t seed;
+  int32_t operator()() {
     seed = seed * 1103515245u + 12345u;
     return static_cast<int32_t>((seed >> 16) % 21) - 10;
-  };
+  }
+};
+
+void three_levels(Map& m) {
+  Uniform uniform{12345};
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) {
       const int32_t base = x < 13 ? 0 : x < 27 ? 300 : 700;
@@ -1036,10 +1046,12 @@ TEST(RefTstDataSet, AttributesRecordWhatASuccessfulRunUsed) {
   EXPECT_EQ(d.at<SelPC>("A_FILTER/A_FILTER_TYPE")->selectionIndex(), -1);
   const double refLow = num("A_SEGMENTATION/A_REFERENCE/A_REF_MASK_LO");
 
-  // Islands use no band: the recorded bands stay. A refused run changes nothing.
+  // Islands use no band: the recorded bands stay. A refused run changes nothing. (The
+  // fourth-order surface needs 15 points, more than the reference island has.)
   Map islands(W(3, 2, 24, 16));
   islands_map(islands);
   d.at<SelPC>(seg + "P_SEGMENTATION_MODE")->selectionSTR("Islands");
+  d.at<SelPC>("P_REM_SURF_TYPE")->selectionSTR("None");
   d.run(&islands.r);
   ASSERT_TRUE(d.ds->dataValid());
   EXPECT_EQ(num("A_SEGMENTATION/A_REFERENCE/A_REF_MASK_LO"), refLow);
@@ -1078,4 +1090,181 @@ TEST(RefTstDataSet, SaveAndCloseButtons) {
     EXPECT_TRUE(d.ds->respondsTo(b->actionSelector())) << b->identSTR();
   }
   EXPECT_EQ(got, "B_SAVE_DATA Save Data;B_CLOSE_WIN Close Window;");
+}
+
+namespace {
+
+// Three levels 0, 1000 and 2000 in column bands on a plane rising 3 counts a column and falling 2
+// a row, with the noise of three_levels and a hole every 17th point; the area each point belongs
+// to (1 the middle band, 2 the top one, 3 the bottom one) in labels.
+void tilted_steps(Map& m, Map& labels) {
+  Uniform uniform{777};
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const int band = x < 13 ? 0 : x < 27 ? 1 : 2;
+      labels.at(x, y) = band == 1 ? 1 : band == 2 ? 2 : 3;
+      m.at(x, y) = (y * 40 + x) % 17 == 5 ? kNoData : 1000 * band + 3 * x - 2 * y + uniform() + uniform() + uniform();
+    }
+}
+
+}  // namespace
+
+// Every area is freed of the plane fitted on the reference: its points, mean, peak-to-valley, rms
+// and Ra as the result cells show them, its planes before and after the removal (turned to world
+// y) and the angles between areas equal numpy's least squares; TR is rebuilt from the areas.
+TEST(RefTstDataSet, AreasLoseTheReferencePlaneAsNumpyFitsIt) {
+  DataSetOn d;
+  Map src(W(0, 0, 40, 30)), labels(W(0, 0, 40, 30));
+  tilted_steps(src, labels);
+  const std::string seg = kSeg;
+  d.at<SelPC>(seg + "P_SEGMENTATION_MODE")->selectionSTR("Peaks Midpoint");
+  d.at<SelPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_REMOVE")->selectionSTR("None");
+  d.at<SelPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_FILTER_SIZE")->selectionKey(3);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_N_BINS")->number(72);
+  d.at<NumPC>(seg + "P_TEST2/P_TEST2_PEAK_NUM")->number(3);
+  d.at<NumPC>(seg + "P_TEST3/P_TEST3_PEAK_NUM")->number(2);  // the reference's level again
+  d.at<SelPC>("P_REM_SURF_TYPE")->selectionSTR("Plane");
+  d.app->lateralRes(2e-6);
+  d.run(&src.r);
+  ASSERT_TRUE(d.ds->dataValid()) << d.app->errorNum();
+  rt::Object* height = d.app->perform(rt::sel<"heightUnitsConverter">).obj();
+  const double r = convert_units(height, 2e-6, 15, 102);
+  const std::vector<double> want =
+      testref::reference("areas " + std::to_string(r), {&src.r, &labels.r});
+  ASSERT_EQ(want.size(), 3u * 9 + 1 + 6);
+  auto result = [&](const std::string& path) {
+    auto* n = d.at<NumDC>(path);
+    if (!n) return kNoValue;
+    n->requestData();
+    return n->number();
+  };
+  struct Area {
+    const char* name;
+    int index;  // into the data set's records: 0 R, 1.. T1..
+    const char* points;
+    const char* mean;
+    const char* pv;
+    const char* rms;
+    const char* ra;
+  } const areas[] = {
+      {"R", 0, nullptr, nullptr, "D_PV_ATTR_REF/D_PV", "D_RMS_REF", "D_RA_REF"},
+      {"T1", 1, "D_NP", "D_AVG_HT", "D_PV_ATTR_TEST/D_PV", "D_RMS_TEST", "D_RA_TEST"},
+      {"T2", 2, nullptr, "D_AVGHT_TEST2", nullptr, nullptr, nullptr},
+  };
+  for (int k = 0; k < 3; ++k) {
+    const Area& a = areas[k];
+    SCOPED_TRACE(a.name);
+    const double* w = &want[9 * k];
+    const peakvalInfo& pv = *d.ds->areaPeakval(a.index);
+    EXPECT_NEAR(pv.pv, w[2], 1.0);
+    if (a.points) EXPECT_EQ(result(a.points), w[0]);
+    if (a.mean) EXPECT_NEAR(result(a.mean), w[1], 0.5);
+    if (a.pv) EXPECT_NEAR(result(a.pv), w[2], 1.0);
+    if (a.rms) EXPECT_NEAR(result(a.rms), w[3], 0.5);
+    if (a.ra) EXPECT_NEAR(result(a.ra), w[4], 0.5);
+    if (a.index > 0) {  // the reference keeps its plane before the removal
+      const surfInfo& after = *d.ds->areaPlane(a.index);
+      EXPECT_NEAR(after.x_coef, w[5], 1e-2);
+      EXPECT_NEAR(after.y_coef, w[6], 1e-2);
+    }
+  }
+  EXPECT_NEAR(d.ds->areaPlane(0)->x_coef, want[7], 1e-9);
+  EXPECT_NEAR(d.ds->areaPlane(0)->y_coef, want[8], 1e-9);
+  // T1 and T2 lie on the reference's plane: what remains is their step, 1000 counts each way.
+  EXPECT_NEAR(result("D_AVG_HT"), 1000, 5);
+  EXPECT_NEAR(result("D_REF_PISTON"), want[27], 1e-6);
+  const char* const angles[] = {"D_ANGLEX_RT", "D_ANGLEY_RT", "D_ANGLEX_TT2", "D_ANGLEY_TT2"};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(result(std::string("D_ANGLE_MNU/") + angles[i]), want[28 + i], 1e-9) << angles[i];
+  // T3 repeats the reference: T1 against it is RT negated, T2 against it numpy's (T2, R).
+  EXPECT_NEAR(result("D_ANGLE_MNU/D_ANGLEX_TT3"), -want[28], 1e-9);
+  EXPECT_NEAR(result("D_ANGLE_MNU/D_ANGLEY_T2T3"), want[33], 1e-9);
+  EXPECT_TRUE(is_no_value(result("D_ANGLE_MNU/D_ANGLEX_TT4")));
+  EXPECT_NE(d.ds->removedSurfInfoPtr(), nullptr);
+  // TR holds the three bands' points, freed of the plane.
+  EXPECT_EQ(result("D_NP_TR"), want[0] + want[9] + want[18]);
+}
+
+// The result groups, value cells and plots as their table gives them (a listing transcribed from
+// it): two groups named "D_SIZE", the first found by path; the step groups and the wedge out of
+// the menus, the extended step listed only with diagnostics; each child reading its own area.
+TEST(RefTstDataSet, ResultTreeMatchesTheTranscribedListing) {
+  std::ifstream in(std::string(TS_TEST_DATA) + "/cells/tree_PhRefTstDC_results.tsv");
+  std::stringstream file;
+  file << in.rdbuf();
+  const int32_t was = startupSettings.diagnosticsEnabled;
+  for (int32_t diagnostics : {0, 1}) {
+    SCOPED_TRACE(diagnostics);
+    startupSettings.diagnosticsEnabled = diagnostics;
+    DataSetOn d;
+    std::istringstream dump(cell_tree_dump(d.ds));
+    std::string got;
+    for (std::string line; std::getline(dump, line);)
+      if (line.rfind("D_REF_TST_MAT/D_", 0) == 0) got += line + "\n";
+    std::string want = file.str();
+    if (diagnostics) {
+      const std::string hidden = "Ext Step Height\t0", listed = "Ext Step Height\t3";
+      want.replace(want.find(hidden), hidden.size(), listed);
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_STREQ(d.at<DataCell>("D_SIZE")->labelSTR(), "Size (All)");
+    struct Wiring {
+      const char* path;
+      const char* data;
+      const char* valid;  // "": the data set's own
+    } const rows[] = {
+        {"D_PV_ATTR_ALL", "TR_peakvalInfoPtr", ""},   {"D_PV_ATTR_TEST", "T1_peakvalInfoPtr", ""},
+        {"D_PV_ATTR_REF", "R_peakvalInfoPtr", "R_dataValid"},
+        {"D_AVG_HT", "T1_datamatPtr", ""},            {"D_AVGHT_TEST4", "T4_datamatPtr", "T4_dataValid"},
+        {"D_RMS_REF", "R_datamatPtr", "R_dataValid"}, {"D_RA_TEST", "T1_datamatPtr", ""},
+        {"D_NP_TR", "TR_datamatPtr", ""},             {"D_TILT_REF", "R_plnSurfInfoPtr", "R_dataValid"},
+        {"D_VOLUME", "T1_datamatPtr", ""},            {"D_FC_PLOT_REF", "R_datamatPtr", "R_dataValid"},
+        {"D_HIST_PLOT", "TR_datamatPtr", ""},
+    };
+    for (const Wiring& w : rows) {
+      auto* c = d.at<DataCell>(w.path);
+      ASSERT_NE(c, nullptr);
+      EXPECT_STREQ(c->dataSelector().name(), w.data) << w.path;
+      if (*w.valid) EXPECT_STREQ(c->dataValidSelector().name(), w.valid) << w.path;
+    }
+    EXPECT_EQ(d.at<RmsDC>("D_RMS_TEST")->removePiston(), 1);
+    EXPECT_EQ(d.at<RmsDC>("D_RMS_REF")->removePiston(), 0);
+    EXPECT_EQ(d.at<RaDC>("D_RA_TEST")->removePiston(), 1);
+    EXPECT_EQ(d.at<FcPlotDC>("D_FC_PLOT")->sliceAbility(), 0xFFFF);
+    EXPECT_EQ(d.at<FcPlotDC>("D_FC_PLOT_REF")->sliceAbility(), 1);
+    EXPECT_EQ(d.ds->perform(rt::sel<"T3_peakvalDC">).obj(), nullptr);
+    EXPECT_EQ(d.ds->perform(rt::sel<"R_peakvalDC">).obj(), d.ds->lookupCell("D_REF_TST_MAT/D_PV_ATTR_REF"));
+  }
+  startupSettings.diagnosticsEnabled = was;
+}
+
+// With the fourth-order removal and no reference the surface taken off is the one fitted to the
+// test area in this run, not one left from an earlier run: a fourth-order surface leaves the test
+// area flat to the rounding; the areas' own surfaces are not fitted, so no angle has a value.
+TEST(RefTstDataSet, TheFourthOrderSurfaceComesFromTheTestAreaWithoutAReference) {
+  DataSetOn d;
+  Map quartic(W(0, 0, 30, 24));
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const double u = x - 14.5, v = y - 11.5;
+      quartic.at(x, y) = static_cast<int32_t>(std::lround(400 + 3 * u - 2 * v + 0.5 * u * v + 0.02 * u * u * u * v -
+                                                          0.01 * v * v * v * v));
+    }
+  Map other(W(0, 0, 30, 24));
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 30; ++x) other.at(x, y) = 50 * x + 9 * y * y;
+  d.at<SelPC>("P_REM_SURF_TYPE")->selectionSTR("4th Order");
+  d.app->lateralRes(2e-6);
+  // An earlier run fits another surface; this one has no reference (no mask editor, no masks).
+  d.run(&other.r);
+  ASSERT_TRUE(d.ds->dataValid());
+  d.run(&quartic.r);
+  ASSERT_TRUE(d.ds->dataValid()) << d.app->errorNum();
+  EXPECT_EQ(d.ds->refValid(), 0);
+  EXPECT_LE(d.ds->areaPeakval(1)->pv, 2);  // the map and the removal each rounded
+  EXPECT_EQ(d.ds->removedSurfInfoPtr(), nullptr);
+  for (const char* path : {"D_ANGLE_MNU/D_ANGLEX_RT", "D_ANGLE_MNU/D_ANGLEY_TT2", "D_REF_PISTON"}) {
+    auto* n = d.at<NumDC>(path);
+    n->requestData();
+    EXPECT_TRUE(is_no_value(n->number())) << path;
+  }
 }

@@ -21,6 +21,9 @@
 
 void SegAreas::clear_flags() {
   ref_valid = 0;
+  ref_done = 0;
+  removed_set = 0;
+  fits_valid = 0;
   peaks_found = 0;
   bins_used = 0;
   for (auto& l : levels) l[0] = l[1] = kNoData;

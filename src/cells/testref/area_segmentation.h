@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "analysis/texture/fits/poly4_surface.h"
 #include "core/record_owner.h"
 #include "core/records.h"
+#include "core/result_records.h"
 
 // Segmentation modes, as the mode selection's keys.
 enum : int32_t {
@@ -57,7 +59,24 @@ struct SegAreaParams {
   int32_t min_intensity_peak_separation = 0;  // intensity histogram
   int32_t expected_peaks = 0;
   int32_t min_peak_points = 0;
+  // The processing of the areas (seg_process_areas), indexed R, T1..T5 as above.
+  struct Clean {
+    int32_t trim = 0;
+    double sigma_clip = 0.0;
+    int32_t fit_type = 1;  // the area's own surface, fitted before the removal
+    int32_t min_area = 0, max_area = 0;
+  } clean[6];
+  int32_t data_fill = 0;       // 1: holes filled
+  int32_t data_fill_max = 25;  // largest hole filled, -1 any size
+  int32_t removal_key = 0;     // the removal selection's key; kRemoveFourthOrder the fourth-order surface
+  int32_t removal_mode = 1;
+  int32_t remove_mode_plane = 0;
+  int32_t test_offset = 0, ref_offset = 0;  // height offsets of the test areas and of R
+  int32_t y_extent = 0;  // the camera's height: the fits are turned to world y about it
 };
+
+// The removal key of the fourth-order surface.
+constexpr int32_t kRemoveFourthOrder = 8192;
 
 // The mask editor's side of a division: whether there is an editor and its two masks (null when
 // the editor has none).
@@ -77,6 +96,19 @@ struct SegAreas {
   int32_t levels[6][2] = {};       // the level bands used (R, T1..T5), kNoData where none was
   int32_t peaks_found = 0;         // peaks of the histogram before any was dropped
   int32_t bins_used = 0;           // the bins of the histogram searched, 0 without one
+  // What the processing of the areas left, R, T1..T5: the window of each area's data, its peak and
+  // valley, its plane and its own surface fitted (both in world orientation; none for the
+  // fourth-order removal); the surface removed from every area and whether it was one (a piston
+  // or more), the fourth-order surface, and the piston of R's plane.
+  windowInfo window[6] = {};
+  peakvalInfo pv[6] = {};
+  surfInfo plane[6] = {}, fit[6] = {};
+  int32_t fits_valid = 0;
+  surfInfo removed{};
+  int32_t removed_set = 0;
+  poly4Info poly4{};
+  int32_t ref_done = 0;
+  double ref_piston = 0.0;
   // Scratch of the histogram modes, kept so that a run on a map of the same size allocates nothing.
   DataOwner histogram, work;
   void clear_flags();
@@ -89,3 +121,15 @@ struct SegAreas {
 // an intensity map answers ERR_NOT_IMPLEMENTED.
 [[nodiscard]] int seg_divide_areas(const SegAreaParams& p, const datamat* source, const SegEditorMasks& editor,
                                    SegAreas* a, int32_t* message);
+
+// After a division: cleans every valid area, fits the surface to remove on R (on T1 without R)
+// and subtracts it from every area, fits each area's plane and own surface and finds its peak and
+// valley, rebuilds TR from the areas (a further test area only when its peak number names no area
+// before it) and turns the fits to world y. Answers 0 or the first library error; a missing T1 is
+// ERR_NOT_IMPLEMENTED.
+[[nodiscard]] int seg_process_areas(const SegAreaParams& p, SegAreas* a);
+
+// The fourteen angles between areas (x then y of RT, TT2, TT3, TT4, T2T3, T2T4, T3T4) from their
+// own surfaces' slopes with r height counts per pixel; a pair with an invalid area, and every
+// pair when r is not positive or the areas have no fits, is left as it was.
+void seg_area_angles(const SegAreas& a, double r, double angles[14]);

@@ -22,7 +22,12 @@ class PhRefTstDC : public PhMatDC {
   explicit PhRefTstDC(rt::ArchiveInit a) : PhMatDC(a) {}
   // A copy shares the cells, as data-cell copies do, and starts without areas.
   PhRefTstDC(const PhRefTstDC& other)
-      : PhMatDC(other), cells_(other.cells_), attribs_(other.attribs_), closeWin_(other.closeWin_) {}
+      : PhMatDC(other),
+        cells_(other.cells_),
+        attribs_(other.attribs_),
+        closeWin_(other.closeWin_),
+        refPvDC_(other.refPvDC_),
+        testPvDC_(other.testPvDC_) {}
   static constexpr int32_t kAreas = 5;
   static PhRefTstDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
                                            rt::Object* linear, rt::Object* height);
@@ -37,6 +42,17 @@ class PhRefTstDC : public PhMatDC {
   // The reference area and whether the last run made it.
   datamat* refMap() { return &areas_.ref.m; }
   int32_t refValid() const { return areas_.ref_valid; }
+  int32_t refValidNow() { return dataValid() ? areas_.ref_valid : 0; }
+  // Area i (0 R, 1..5 T1..T5): its peak and valley, its plane and its window.
+  peakvalInfo* areaPeakval(int32_t i) { return i >= 0 && i < 6 ? &areas_.pv[i] : nullptr; }
+  surfInfo* areaPlane(int32_t i) { return i >= 0 && i < 6 ? &areas_.plane[i] : nullptr; }
+  // The surface the last run took off every area; null when it removed none.
+  surfInfo* removedSurfInfoPtr() { return areas_.removed_set ? &areas_.removed : nullptr; }
+  // The values the result cells show by address, in the order "Ref Piston", "N Peaks Found", then
+  // the x and y angles of RT, TT2, TT3, TT4, T2T3, T2T4, T3T4; the largest double where a run set
+  // none.
+  static constexpr int kValues = 16;
+  const double* values() const { return values_; }
   const SegAreas& areas() const { return areas_; }
   const RefTstCells& cells() const { return cells_; }
   const RefTstCells& attribs() const { return attribs_; }
@@ -56,11 +72,17 @@ class PhRefTstDC : public PhMatDC {
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
-  // The plane fitted to test area 1 as it is now; nothing without a fit.
-  void* areaPlaneFit();
-  // The whole map and its peak/valley cell.
+  // The whole map, its peak/valley record and cell, and its window.
   void* wholeMap() { return datamatPtr(); }
   DataCell* wholePeakvalDC() { return peakvalDC(); }
+  void* wholePeakval() { return peakvalInfoPtr(); }
+  void* wholeWindow() { return datamatPtr() ? &datamatPtr()->window : nullptr; }
+  // The reference area's and the test area's peak/valley groups; the further tests have none.
+  DataCell* refPeakvalDC() { return refPvDC_; }
+  DataCell* testPeakvalDC() { return testPvDC_; }
+  DataCell* noPeakvalDC() { return nullptr; }
+  void* refMapRecord() { return refMap(); }
+  void* removedSurfRecord() { return removedSurfInfoPtr(); }
   // The by-name forms of one area (T1_datamatPtr ...).
   template <int N>
   void* mapOf() { return areaMap(N); }
@@ -72,8 +94,15 @@ class PhRefTstDC : public PhMatDC {
   int32_t segmentedOf() { return areaSegmented(N); }
   template <int N>
   uint32_t extentOf() { return areaExtent(N); }
+  template <int I>
+  void* peakvalOf() { return areaPeakval(I); }
+  template <int I>
+  void* planeOf() { return areaPlane(I); }
 
  private:
+  // The result groups, value cells and plots under the data set, in menu order.
+  void buildResults(rt::Object* model, rt::Object* lateral, rt::Object* linear, rt::Object* height,
+                    DataCell* volume);
   // The masks the application's mask editor holds; none when it has no editor yet.
   SegEditorMasks editorMasks();
   const datamat* intensityMap();
@@ -88,5 +117,8 @@ class PhRefTstDC : public PhMatDC {
   bool coupling_ = false;
   // The areas keep their buffers between runs, so a run of the same size allocates nothing.
   SegAreas areas_;
-  surfInfo areaPlane_{};
+  double values_[kValues] = {};
+  rt::Object* angleConverter_ = nullptr;
+  DataCell* refPvDC_ = nullptr;
+  DataCell* testPvDC_ = nullptr;
 };

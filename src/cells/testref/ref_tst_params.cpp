@@ -277,7 +277,7 @@ int32_t key(const SelPC* s) { return s ? s->selectionKey() : 0; }
 
 }  // namespace
 
-void ref_tst_build_params(DataSet* ds, rt::Object* model, rt::Object* linear, RefTstCells* c) {
+void ref_tst_build_params(DataSet* ds, rt::Object* model, rt::Object* linear, RefTstCells* c, rt::Object* volume) {
   Builder b{ds, c};
   rt::Object* freq = model_converter(model, rt::sel<"spatialFreqUnitsConverter">);
   c->removeType = removal_cell(model);
@@ -298,6 +298,7 @@ void ref_tst_build_params(DataSet* ds, rt::Object* model, rt::Object* linear, Re
   c->dataFillMax = b.number("P_DATA_FILL_MAX", "Data Fill Max:", 25);
   c->dataFillMax->minNumber(-1)->defaultWidth(5)->defaultPrec(0);
   ds->addParam(c->dataFillMax);
+  if (volume && volume->respondsTo(rt::sel<"addParamsToDC:">)) volume->perform(rt::sel<"addParamsToDC:">, ds);
   c->nomStepHeight = b.hidden(b.number("P_NOM_STEP_HT", "NomStepHt:", 0, kMetres, linear));
   c->nomStepHeight->minNumber(0);
   ds->addParam(c->nomStepHeight);
@@ -501,6 +502,24 @@ SegAreaParams ref_tst_snapshot(const RefTstCells& c, rt::Object* heightConverter
   p.min_intensity_peak_separation = to_int(c.minIntensityPeakSeparation->number(), 0);
   p.expected_peaks = to_int(c.expectedPeaks->number(), 0);
   p.min_peak_points = to_int(c.minPeakArea->number(), 0);
+  for (int i = 0; i < RT_AREAS; ++i) {
+    const RefTstAreaCells& a = c.area[i];
+    SegAreaParams::Clean& k = p.clean[i];
+    k.trim = to_int(a.trim->number(), 0);
+    k.sigma_clip = a.sigmaClip->number();
+    if (is_no_value(k.sigma_clip)) k.sigma_clip = 0.0;
+    k.fit_type = seg_surface_to_fit_type(key(a.surface));
+    k.min_area = to_int(a.minArea->number(), 0);
+    k.max_area = to_int(a.maxArea->number(), 0);
+  }
+  p.data_fill = key(c.dataFill);
+  p.data_fill_max = to_int(c.dataFillMax->number(), -1);
+  if (c.removeType && c.removeType->respondsTo(rt::sel<"selectionKey">))
+    p.removal_key = static_cast<int32_t>(c.removeType->perform(rt::sel<"selectionKey">).integer());
+  p.removal_mode = c.removeType && c.removeType->respondsTo(rt::sel<"currentMode">)
+                       ? static_cast<int32_t>(c.removeType->perform(rt::sel<"currentMode">).integer())
+                       : 1;
+  p.remove_mode_plane = c.removeMode && c.removeMode->state();
   return p;
 }
 

@@ -82,7 +82,9 @@ struct RefTstCells {
 // value cell. The removal cell is a bit-set surface cell for the interferometer family and a
 // selection otherwise; the linear converter serves every length, the application's
 // spatial-frequency converter the two frequencies.
-void ref_tst_build_params(DataSet* ds, rt::Object* model, rt::Object* linear, RefTstCells* c);
+// The volume result group, when given, adds its own parameter group after "P_DATA_FILL_MAX".
+void ref_tst_build_params(DataSet* ds, rt::Object* model, rt::Object* linear, RefTstCells* c,
+                          rt::Object* volume = nullptr);
 
 // Builds the attribute tree into the data set: read-only cells that record what a run used.
 void ref_tst_build_attribs(DataSet* ds, rt::Object* model, rt::Object* linear, RefTstCells* attribs);
