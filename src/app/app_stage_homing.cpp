@@ -11,6 +11,7 @@
 #include "hardware/dmi_ctrl.h"
 #include "hardware/interf_hw.h"
 #include "instrument/motion/motion.h"
+#include "instrument/posinstr/z_dmi_moves.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -170,9 +171,10 @@ rt::CharString* App::execHomeZAxis() {
   // Zeroed by the position instrument: the focus zero is where the instrument reads 0.
   constexpr int32_t kInches = 14;
   rt::Object* o = dmiCtrl();
-  if (!o || !o->isKindOf(DmiCtrl::staticClass()) || !static_cast<DmiCtrl*>(o)->isInitialized()) return nullptr;
+  if (!o || !o->isKindOf(DmiCtrl::staticClass()) || !mc_z_dmi_enabled(si)) return nullptr;
   double p = 0;
-  if (int err = static_cast<DmiCtrl*>(o)->getPosInUnits(&p, kInches)) return library_message(err);
+  // The controller answers a message number of its own, not a library error.
+  if (int32_t message = static_cast<DmiCtrl*>(o)->getPosInUnits(&p, kInches)) return message_of(message);
   return library_message(mc_set_focus_zero_to(mc, float(-p)));
 }
 
