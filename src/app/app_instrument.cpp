@@ -308,11 +308,16 @@ App* App::setVectorMotion() {
 }
 
 App* App::setVectorMotion(int32_t state) {
-  auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
-  if (!mc || mc_check_state(mc) != 0) return this;
-  app_host().pushBusy();
-  if (int err = mc_driver_table.vect_motion(mc, state & 0xFF)) tb_printf("setVectorMotion failed: %s\n", errorNumToText(err));
-  app_host().popBusy();
+  auto* mc = static_cast<mcInfo*>(mcInfoPtr());
+  if (!mc) return this;
+  // The stop state or the controller's refusal goes to the log only: the cell shows what the
+  // controller then reports.
+  int32_t message = mc_estop_message(mc);
+  if (!message) {
+    AppBusy busy;
+    message = tberr(mc_driver_table.vect_motion(mc, state & 0xFF));
+  }
+  if (message) tb_printf("setVectorMotion failed: %s\n", messageText(message));
   return this;
 }
 

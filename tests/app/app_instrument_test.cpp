@@ -28,7 +28,9 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/startup/startup_services.h"
+#include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "views/panel_button_vw_cfg.h"
@@ -365,9 +367,12 @@ TEST(InstrumentChanges, ReactionsToCalibratorEditorsAndZoomCell) {
 }
 
 // A controller that records the vector motion it is told and answers a scripted reading.
-int g_vector_set = -1, g_vector_read = 0, g_vector_read_error = 0;
+int g_vector_set = -1, g_vector_set_error = 0, g_vector_read = 0, g_vector_read_error = 0;
 int vector_kind(mcInfo*) { return MC_KIND_TSX; }
-int vector_set(mcInfo*, int on) { return g_vector_set = on, 0; }
+int vector_set(mcInfo*, int on) {
+  g_vector_set = on;
+  return g_vector_set_error;
+}
 int vector_get(mcInfo*, int* on) {
   *on = g_vector_read;
   return g_vector_read_error;
@@ -381,12 +386,16 @@ TEST(InstrumentChanges, VectorMotionFollowsTheCellAndTheCellTheController) {
     int read, read_error;
     int sent;        // what the controller was told, -1 nothing
     int32_t shown;   // the cell afterwards
+    int set_error = 0;
+    int32_t logged = 0;  // the message the log names, 0 none
   } cases[] = {
       {"no motion controller", false, 0, 0, 0, -1, 1},
       {"controller takes it", true, 0, 1, 0, 1, 1},
       {"controller reports it off", true, 0, 0, 0, 1, 0},
       {"controller cannot say", true, 0, 1, ERR_MC_COMM, 1, 0},
-      {"kill switch pressed: only read back", true, MC_STATE_KILL_SWITCH, 0, 0, -1, 0},
+      {"kill switch pressed: only read back", true, MC_STATE_KILL_SWITCH, 0, 0, -1, 0, 0, 676},
+      {"stop was pressed: only read back", true, MC_STATE_NEEDS_RESET, 0, 0, -1, 0, 0, 1013},
+      {"controller refuses", true, 0, 0, 0, 1, 0, ERR_MC_COMM, errorNumToMessage(ERR_MC_COMM)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -398,7 +407,8 @@ TEST(InstrumentChanges, VectorMotionFollowsTheCellAndTheCellTheController) {
     mc_driver_table.controller_kind = vector_kind;
     mc_driver_table.vect_motion = vector_set;
     mc_driver_table.get_vect_motion = vector_get;
-    g_vector_set = -1, g_vector_read = c.read, g_vector_read_error = c.read_error;
+    g_vector_set = -1, g_vector_read = c.read, g_vector_read_error = c.read_error, g_vector_set_error = c.set_error;
+    CapturePrintf log;
     auto* cell = rt::make<BoolPC>();
     cell->identSTR("P_VECTOR_MOTION");
     f.app->addParam(cell);
@@ -409,6 +419,11 @@ TEST(InstrumentChanges, VectorMotionFollowsTheCellAndTheCellTheController) {
     f.app->updateBecause(cell, rt::sel<"changed">);
     EXPECT_EQ(g_vector_set, c.sent);
     EXPECT_EQ(cell->state(), c.shown);
+    // A refusal is only logged, with the message's text.
+    const std::string& text = log.text();
+    const size_t at = text.find("setVectorMotion failed");
+    const std::string want = c.logged ? std::string("setVectorMotion failed: ") + messageText(c.logged) + "\n" : "";
+    EXPECT_EQ(at == std::string::npos ? "" : text.substr(at, want.size()), want);
     mc_reset_driver_table(nullptr, nullptr);
   }
 }
