@@ -1,6 +1,7 @@
-// The instrument's own reports, sent by the simulated board on its serial link, read by the
-// program's device readers into window events and handed to the application: the zoom and turret
-// reports of the zoom board, in the order they were sent.
+// The instrument's own reports, sent by the simulated board on its serial link or by the nodes of
+// the simulated CAN bridge, read by the program's device readers into window events and handed to
+// the application: the zoom and turret reports of the zoom board, the wand's keys and the
+// ring/spot switch of a CAN interferometer, in the order they were sent.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,8 +11,11 @@
 #include "hardware/device_event_readers.h"
 #include "hardware/interf_hw.h"
 #include "instrument/board_fixture.h"
+#include "instrument/can_rig.h"
 #include "instrument/pmac_rig.h"
+#include "mode_switch_app.h"
 #include "runtime/class_def.h"
+#include "support/capture_printf.h"
 #include "toolkit/gp_window_fixture.h"
 
 namespace {
@@ -37,6 +41,7 @@ class EventProbe : public rt::Object {
 
 TS_CLASS(EventProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setImageZoomSelection:", select),
          TS_OP("newTurretPos:", turret));
+
 
 namespace {
 
@@ -96,6 +101,87 @@ TEST_F(DeviceEvents, APmacPendantKeyReachesTheEventQueueAsTheKeysNumber) {
   EXPECT_EQ(ev().type, kEvMotionValue);
   EXPECT_EQ(ev().key_code, 2);
   EXPECT_EQ(ev().source, intptr_t(rig.mc()->comm_handle));
+}
+
+// The wand's first key flips the align/view mode: every application of the instrument follows,
+// the align camera comes in with the light opened to its align level, and the next flip brings
+// the view camera back with the wheel where it stood. The second key measures; the ring/spot
+// switch's reports set the receiving application's control. The align/view control's own toggle
+// then switches the instrument the same way.
+TEST_F(DeviceEvents, TheWandAndTheSwitchesOfACanInterferometerInArrivalOrder) {
+  install_device_event_readers();
+  CapturePrintf cap;
+  CanRig rig(true, 30000, true);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  sysInfo* si = rig.si;
+  // A ring/spot changer the software selects: the rig has no node for it, and its switch's
+  // reports are all that this test sends.
+  si->ringSpot = 1, si->ddRsAvail = 1;
+  ASSERT_GT(si->secondaryModeCount, 0);
+  si->liveModeSlot = si->acqModeSlot = 1;
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  ASSERT_EQ(ac_llc_set_level(si, 20000), 0);
+  const uint32_t viewing = le(rig.can.object(64, 0x2028, 0));
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, si);
+  ModeSwitchApp* apps[2] = {rt::make<ModeSwitchApp>(), rt::make<ModeSwitchApp>()};
+  for (ModeSwitchApp* a : apps) {
+    a->errorReportMode(App::kReportLog);
+    a->instrHardware(hw);
+    hw->newClientApp(a);
+    a->setAlignViewModeSelections();
+    a->setRingSpotModeSelections();
+    ASSERT_EQ(a->av->size(), 2);
+    ASSERT_EQ(a->rs->size(), 2);
+  }
+  ASSERT_EQ(apps[0]->av->selectionKey(), 0) << "view mode at the start";
+  struct Step {
+    const char* what;
+    canPdoMsg report;
+    uint32_t type;
+    int32_t av, rs, measured;  // the controls afterwards (align/view of both), the measurements
+    uint32_t wheel;            // the ND wheel's raw value afterwards
+  } steps[] = {
+      {"wand key 1: align", pdo(0x1C8, {1}), kEvAlignView, 1, -1, 0, 0xFFFF},
+      {"switch at ring", pdo(0x2C4, {0, 0, 1}), kEvSerial27, 1, 0, 0, 0xFFFF},
+      {"wand key 2: measure", pdo(0x1C8, {2}), kEvCan35, 1, 0, 1, 0xFFFF},
+      {"switch at spot", pdo(0x2C4, {0, 0, 2}), kEvSerial27, 1, 1, 1, 0xFFFF},
+      {"wand key 1: view", pdo(0x1C8, {1}), kEvAlignView, 0, 1, 1, viewing},
+  };
+  for (const Step& st : steps) rig.can.send_pdos(&st.report, 1, 0);
+  ASSERT_TRUE(rig.can.wait_delivered(5000));
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    ASSERT_EQ(read(), kReadNoMessage);
+    ASSERT_EQ(ev().type, st.type);
+    gpEvent e = ev();
+    EXPECT_EQ(apps[0]->processInstrumentEvent(&e), 1);
+    for (ModeSwitchApp* a : apps) EXPECT_EQ(a->av->selectionKey(), st.av);
+    EXPECT_EQ(apps[0]->rs->selectionKey(), st.rs);
+    EXPECT_EQ(apps[1]->rs->selectionKey(), -1) << "the switch's report is the receiving application's";
+    EXPECT_EQ(apps[0]->measured, st.measured);
+    EXPECT_EQ(apps[1]->measured, 0);
+    uint8_t mode = 255;
+    ASSERT_EQ(can_get_av_mode(si, &mode), 0);
+    EXPECT_EQ(mode, st.av) << "the camera the instrument shows";
+    EXPECT_EQ(le(rig.can.object(64, 0x2028, 0)), st.wheel);
+    EXPECT_EQ(apps[0]->errorNum(), 0) << cap.text();
+  }
+  // The control's own toggle, in either application, does the same from the program's side.
+  for (int32_t mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    apps[1]->userToggleAlignView();
+    EXPECT_EQ(apps[1]->errorNum(), 0) << cap.text();
+    for (ModeSwitchApp* a : apps) EXPECT_EQ(a->av->selectionKey(), mode);
+    uint8_t shown = 255;
+    ASSERT_EQ(can_get_av_mode(si, &shown), 0);
+    EXPECT_EQ(shown, mode);
+    EXPECT_EQ(le(rig.can.object(64, 0x2028, 0)), mode ? 0xFFFFu : viewing);
+  }
+  for (ModeSwitchApp* a : apps) {
+    a->instrHardware(nullptr);
+    a->free();
+  }
+  hw->free();
 }
 
 }  // namespace

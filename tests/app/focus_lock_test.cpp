@@ -14,12 +14,12 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/board_link.h"
+#include "mode_switch_app.h"
 #include "platform/win/dev_event.h"
 #include "runtime/class_def.h"
 #include "sim/sim_board.h"
 #include "toolkit/platform/gp_event.h"
 #include "support/capture_printf.h"
-#include "views/params/sel_act_pc.h"
 #include "views/params/sel_pc.h"
 
 class FocusLockApp : public App {
@@ -35,31 +35,6 @@ class FocusLockApp : public App {
 };
 TS_CLASS(FocusLockApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
-// An application with the two mode controls of the instruments that have the switches.
-class ModeSwitchApp : public App {
-  TS_OBJECT(ModeSwitchApp)
- public:
-  ModeSwitchApp() {
-    av = rt::make<SelActPC>();
-    av->identSTR("P_ALIGN_VIEW_TOGGLE");
-    av->labelSTR("Align/View Mode");
-    av->client(this)->actionSelector(rt::sel<"userToggleAlignView">);
-    rs = rt::make<SelPC>();
-    rs->identSTR("P_RING_SPOT_TOGGLE");
-    rs->labelSTR("Ring/Spot Mode");
-    addParam(av);
-    addParam(rs);
-    rs->addDependent(this);
-  }
-  App* measure() override {
-    ++measured;
-    return this;
-  }
-  SelActPC* av;
-  SelPC* rs;
-  int measured = 0;
-};
-TS_CLASS(ModeSwitchApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
