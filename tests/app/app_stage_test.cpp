@@ -5,6 +5,7 @@
 // behind the motion layer's operation table: moves arrive at once, the stop entry is recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -605,4 +606,51 @@ TEST(AppPendant, MenuActionsRunWithoutQuestionsAndRefreshTheDisplay) {
   EXPECT_EQ(dt_current_menu(), &m.sub);
   EXPECT_EQ(labels(r.fake), Log{"SUB MENU            "});
   interactiveMode = 0;
+}
+
+// The pendant's two lines of ten characters: each line centred (the odd blank on the right) or cut.
+std::string pendant_lines(const std::string& text) {
+  std::string out;
+  for (size_t from = 0, nl = 0; from <= text.size(); from = nl + 1) {
+    nl = text.find('\n', from);
+    if (nl == std::string::npos) nl = text.size();
+    const std::string line = text.substr(from, std::min<size_t>(nl - from, 10));
+    const size_t left = (10 - line.size()) / 2;
+    out += std::string(left, ' ') + line + std::string(10 - left - line.size(), ' ');
+  }
+  return out;
+}
+
+TEST(AppPendant, EachMenuActionRunsItsCommand) {
+  struct Case {
+    int32_t action;
+    const char* display;
+    const char* homed;  // the axes homed afterwards, of an unhomed stage
+    bool origin;        // a homed stage went to its origin
+  } cases[] = {
+      {16, "FINDING\nXY HOME", "XY", false},   {17, "FINDING\nTILT HOME", "RP", false},
+      {18, "FINDING\nZ HOME", "Z", false},     {19, "FINDING\nALL HOMES", "XYZRP", false},
+      {24, "GOING TO\nSTAGE ORIGIN", "", true}, {5, "FEATURE\nNOT IMPLEMENTED", "", false},
+      {12, "FEATURE\nNOT IMPLEMENTED", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    PatternRig r;
+    Menus m;
+    m.buttons[0].action = c.action;
+    r.fake.kind = MC_KIND_PMAC;
+    if (!c.origin)
+      for (mcAxis& a : r.mc.axis) a.homed = 0;
+    for (int i = 0; i < 5; ++i) r.fake.target[i] = float(i + 1);
+    gpEvent key1 = motion_event(kEvMotionValue, 1);
+    r.app->processMotionCtrlEvent(&key1);
+    EXPECT_EQ(labels(r.fake), (Log{pendant_lines(c.display), "TOP MENU            "})) << "shown, then the menu again";
+    std::string homed;
+    for (int i = 0; i < 5 && !c.origin; ++i)
+      if (r.mc.axis[i].homed) homed += r.mc.axis[i].label;
+    EXPECT_EQ(homed, c.homed);
+    // The origin of the stage: X, Y and the tilt axes at 0, the focus left where it stood.
+    const float at_origin[5] = {0, 0, 3, 0, 0};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r.fake.target[i], c.origin ? at_origin[i] : float(i + 1)) << i;
+  }
 }
