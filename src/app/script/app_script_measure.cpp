@@ -1,7 +1,8 @@
 // The light, data and measurement operations of the script interface: the light level set, read
 // and adjusted, the light level dialog, automatic data saving, scan data files, the system
-// characterisation and anti-vibration files, where a map lies on the camera, and the
-// application's acquire, analyze, generate and Zernike commands.
+// characterisation and anti-vibration files, where a map lies on the camera, the camera
+// resolution read and given to the calibrator, and the application's acquire, analyze, generate
+// and Zernike commands.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "results/units/un_cvtr.h"
 #include "results/units/unit_text.h"
 #include "results/units/units.h"
+#include "runtime/ask.h"
 #include "runtime/char_string.h"
 #include "units/no_value.h"
 #include "views/params/num_pc.h"
@@ -28,6 +30,7 @@ namespace {
 
 constexpr int32_t kPixels = 101;
 constexpr int32_t kMetres = 15;
+constexpr int32_t kMillimetres = 19;
 
 // The instrument check of the light-level operations: the record of the interferometer the
 // application drives, or nil after the failure text.
@@ -201,6 +204,55 @@ bool lateralUnit(const Call& call, App* app, const char* text, int32_t* code, do
   return true;
 }
 
+// The unit a camera resolution is given or asked in: required, and known; 0 after the failure
+// text.
+int32_t resolutionUnit(const Call& call, const char* text) {
+  if (!text || !*text) return call.fail(" A unit specification is required "), 0;
+  const int32_t c = lookup_unit_text(text);
+  if (c <= 0) return call.failf(" Unknown unit specification '%s' ", text), 0;
+  return c;
+}
+
+// getcamres(unit): the lateral camera resolution per pixel in a length unit; 0 while unknown.
+int getCameraResolution(const Call& call) {
+  App* app = sessionApp(call);
+  const char* text = call.text(1);
+  const bi_app_arg* result = call.arg(2, 'R');
+  if (!app || !result) return call.malformed();
+  const int32_t c = resolutionUnit(call, text);
+  if (!c) return 1;
+  int32_t w = 0, h = 0;
+  double r = 0;
+  cameraSizeAndRes(app, &w, &h, &r);
+  const double v = LnUnCvtr::classConvert(r, kMetres, c);
+  if (is_no_value(v))
+    return call.failf(" Incompatible unit specification '%s'; internal unit is %s ", text, Units::nameSTR(kMetres));
+  *static_cast<double*>(result->p) = v;
+  return 0;
+}
+
+// setcamres(value, unit): the calibrator's panel takes the resolution in millimetres per pixel;
+// what it answers is the failure text. An application without a calibrator keeps what it has.
+int setCameraResolution(const Call& call) {
+  App* app = sessionApp(call);
+  double value = 0;
+  const char* text = call.text(2);
+  if (!app || !call.real(1, &value)) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  const int32_t c = resolutionUnit(call, text);
+  if (!c) return 1;
+  const double mm = LnUnCvtr::classConvert(value, c, kMillimetres);
+  if (is_no_value(mm))
+    return call.failf(" Incompatible unit specification '%s'; internal unit is %s ", text,
+                      Units::nameSTR(kMillimetres));
+  rt::Object* panel = rt::ask_obj(app->calibrator(), rt::sel<"cntrlr">);
+  if (!panel || !panel->respondsTo(rt::sel<"resolution:">)) return 0;
+  rt::Object* why = panel->perform(rt::sel<"resolution:">, float(mm)).obj();
+  if (why && !why->is<rt::CharString>()) return why->free(), call.fail("");
+  return call.outcome(static_cast<rt::CharString*>(why));
+}
+
 // getdataorgx ... getdatactry: one of six outputs (the others are none) of the map's window.
 int getDataGeometry(const Call& call) {
   App* app = sessionApp(call);
@@ -319,6 +371,8 @@ const Operation kMeasureOperations[] = {
     {"tqs_generate_sys_char", generateSysChar},
     {"tqs_generate_anti_vibration_cal", generateAntiVibrationCal},
     {"tqs_get_data_geometry", getDataGeometry},
+    {"tqs_get_camera_resolution", getCameraResolution},
+    {"tqs_set_camera_resolution", setCameraResolution},
     {"tqs_acquire", acquire},
     {"tqs_analyze", analyze},
     {"tqs_generate", generate},

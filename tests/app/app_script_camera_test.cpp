@@ -1,0 +1,53 @@
+// A script reads the lateral camera resolution in a length unit and gives the calibrator one: the
+// unit required and known, the resolution converted, the calibrator's panel given millimetres per
+// pixel, and what the panel refuses as the script's error text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "app/calibration/orvane_cal.h"
+#include "app/calibration/tarn_cal.h"
+#include "app_build.h"
+#include "script_run.h"
+
+namespace {
+
+TEST(CameraResolutionScript, ReadInALengthUnitAndGivenToTheCalibrator) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(app->calibrator() && app->calibrator()->is<OrvaneCal>());
+  auto* cal = static_cast<OrvaneCal*>(app->calibrator());
+  // The instrument's small aperture, which the plano calibration is kept for.
+  cal->instrumentIdPztDrive(5, 0);
+  app->cameraContext(2);
+  EXPECT_EQ(run_script_lines(app,
+                             "10 print getcamres(\"\")\n"
+                             "20 print getcamres(\"pix\")\n"
+                             "30 print getcamres(\"um\")\n"
+                             "40 setcamres(2.5, \"um\")\n"
+                             "50 print getcamres(\"nm\")\n"
+                             "60 setcamres(1, \"furlong\")\n"
+                             "70 setcamres(1, \"pix\")\n"
+                             "80 setcamres(1, \"\")\n"),
+            "200:\n A unit specification is required \n"
+            "200:\n Incompatible unit specification 'pix'; internal unit is Meters \n"
+            "0\n"
+            "2500\n"
+            "200:\n Unknown unit specification 'furlong' \n"
+            "200:\n Incompatible unit specification 'pix'; internal unit is Millimeters \n"
+            "200:\n A unit specification is required \n");
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.0025f) << "2.5 um a pixel";
+
+  // A panel that refuses: its message is the script's error text, and nothing changes.
+  auto* tarn = TarnCal::newFrom(TarnCal::staticClass(), app);
+  app->instrumentParts(tarn, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(run_script_lines(app, "10 setcamres(-1, \"mm\")\n20 setcamres(2, \"um\")\n"),
+            "200:\ninvalid res = -1\n200:\nnSel = 0\n");
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  tarn->free();
+  app->free();
+}
+
+}  // namespace
