@@ -13,6 +13,7 @@
 #include "app/masks/mask_editor.h"
 #include "model/startup/startup_services.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/graphics/color_map.h"
@@ -524,18 +525,68 @@ TEST_F(MaskEdits, EachEditRedrawsAndTellsAsItsRowSays) {
          e->anyFiguresSelected();
        }, 0, 0, 0, 0},
       {"step to the next", [](MaskEditor* e, Figure*) { e->selectNextFigure(); }, 1, 0, 0, 0},
+      {"background excluded", [](MaskEditor* e, Figure*) { e->dfltCursorExclude(); }, 0, 0, 1, 1},
+      {"move an empty list by: never ends early",
+       [](MaskEditor* e, Figure*) {
+         rt::Owned<rt::OrdCltn> none(rt::make<rt::OrdCltn>());
+         e->moveFiguresBy(none.get(), {0.1f, 0});
+       },
+       1, 1, 1, 0},
+      {"resize an empty list: ends early",
+       [](MaskEditor* e, Figure*) {
+         rt::Owned<rt::OrdCltn> none(rt::make<rt::OrdCltn>());
+         e->resizeFiguresTo(none.get(), 50);
+       },
+       0, 0, 0, 0},
+      {"pick the selected rectangle again: redrawn after the blink, selected once",
+       [this](MaskEditor* e, Figure*) {
+         // On the rectangle's right edge, away from the other figures.
+         const realPoint s = e->cameraRealToScreenPixelCoord({0.7f, -0.3f});
+         pressAt(pt_make(int16_t(std::lround(s.x)), int16_t(std::lround(s.y))));
+         release();
+         e->selectFiguresFromUser();
+         EventQ::flush();
+         EXPECT_EQ(e->numFiguresSelected(), 1) << "the rectangle was selected already";
+       },
+       1, 0, 0, 0},
+      {"pick nothing: nothing redrawn",
+       [this](MaskEditor* e, Figure*) {
+         const realPoint s = e->cameraRealToScreenPixelCoord({-1.2f, -1.0f});
+         pressAt(pt_make(int16_t(std::lround(s.x)), int16_t(std::lround(s.y))));
+         release();
+         e->selectFiguresFromUser();
+         EventQ::flush();
+       },
+       0, 0, 0, 0},
   };
-  for (const Row& r : rows) {
+  auto count = [&](const Row& r, const std::function<void()>& edit) {
     SCOPED_TRACE(r.what);
-    editor->theMasksGroup()->freeContents();
-    three();
-    select({1});
     counted()->views = counted()->monitors = ear->changed = panel()->resets = 0;
-    r.edit(editor, fig(1));
+    edit();
     EXPECT_EQ(counted()->views, r.views);
     EXPECT_EQ(counted()->monitors, r.monitors);
     EXPECT_EQ(ear->changed, r.changed);
     EXPECT_EQ(panel()->resets, r.resets);
+  };
+  for (const Row& r : rows) {
+    editor->theMasksGroup()->freeContents();
+    three();
+    select({1});
+    count(r, [&] { r.edit(editor, fig(1)); });
+  }
+  // In fiducials mode, from a group of three crosses.
+  const std::vector<Row> fids = {
+      {"delete fiducial number 2", [](MaskEditor* e, Figure*) { EXPECT_EQ(e->deleteFiducialNum(2), 1); }, 1, 1, 1, 0},
+      {"delete fiducial number 7: refused", [](MaskEditor* e, Figure*) { EXPECT_EQ(e->deleteFiducialNum(7), 0); }, 0, 0, 0, 0},
+      {"delete one fiducial", [](MaskEditor* e, Figure* f) { e->deleteFiducial(static_cast<Fiducial*>(f)); }, 0, 0, 1, 0},
+      {"delete the selected fiducial", [](MaskEditor* e, Figure*) { e->deleteSelectedFigures(); }, 1, 1, 1, 0},
+  };
+  editor->panel()->setBasicMode(1);
+  for (const Row& r : fids) {
+    editor->currentFidsGroup()->freeContents();
+    for (float x : {-0.2f, 0.f, 0.2f}) editor->addCrossOf(0.1f, {x, 0});
+    select({1});
+    count(r, [&] { r.edit(editor, fig(1)); });
   }
 }
 
