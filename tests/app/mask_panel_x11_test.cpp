@@ -1,7 +1,9 @@
-// The mask editor tried as a new user would, on a private X server with xdotool's real input: over
-// a phase map, Circle and a drag, Circle and a smaller drag inside it, Pick on the inner outline,
-// Unfill, Test and Define. The screen shows the ring and Test lit, and the editor's test mask is
-// scikit-image's ring (tests/app/mask_reference.py).
+// The mask editor tried as a new user would, on a private X server with xdotool's real input: the
+// application, its phase map loaded, opens its editor from its "Mask Data" button; there Circle
+// and a drag, Circle and a smaller drag inside it, Pick on the inner outline, Unfill, BG Incl (the
+// background out), Test and Define. The screen shows the ring and Test lit, the editor's test
+// mask is scikit-image's ring (tests/app/mask_reference.py), and the application's surface map,
+// processed again, holds data on that ring alone.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,7 +16,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/application_file.h"
 #include "app/masks/mask_editor.h"
+#include "app/views/app_vw.h"
+#include "app_build.h"
+#include "core/record_alloc.h"
+#include "model/cells/data_cell.h"
+#include "model/startup/abort_check.h"
 #include "plots/gplatform_hooks.h"
 #include "platform/win/window.h"
 #include "runtime/class_def.h"
@@ -30,28 +38,8 @@
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/x11_window_fixture.h"
 #include "test_data.h"
-
-// The application: a camera of 320 x 240 pixels of 10 micrometres and a loaded phase map.
-class RingClient : public rt::Object {
-  TS_OBJECT(RingClient)
- public:
-  cameraParams cam{1e-5f, 1e-5f, 320, 240};
-  rt::Object* phase = nullptr;
-  void* cameraParamsPtr() { return &cam; }
-  int32_t cameraContext() const { return 0; }
-  rt::Object* phaseDataCell() const { return phase; }
-};
-TS_CLASS(RingClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
-         TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", phaseDataCell));
-
-class RingMap : public rt::Object {
-  TS_OBJECT(RingMap)
- public:
-  datamat dm{};
-  std::vector<int32_t> values;
-  void* datamatPtr() { return &dm; }
-};
-TS_CLASS(RingMap, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr));
+#include "views/act_vw.h"
+#include "views/item_configs.h"
 
 namespace {
 
@@ -70,29 +58,45 @@ class MaskPanelOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH>
     colors = ColorMap::createFor(display);
     colors->putColorMap();
     gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    map = rt::make<RingMap>();
-    map->values.resize(size_t(kW) * kH);
+    // The application with a camera of 320 x 240 pixels of 10 micrometres and its phase map
+    // loaded: a slope of fringes with data everywhere.
+    app = build("App");
+    ASSERT_NE(app, nullptr);
+    app->camera() = cameraParams{1e-5f, 1e-5f, kW, kH};
+    datamat& m = app->map();
+    windowInfo all{0, 0, kW, kH};
+    ASSERT_EQ(dm_resize_data(&m, &all, 0), 0);
     for (int r = 0; r < kH; ++r)
-      for (int c = 0; c < kW; ++c) map->values[size_t(r) * kW + c] = int32_t(8000 * std::sin(c * 0.07 + r * 0.05));
-    map->dm.window = windowInfo{0, 0, kW, kH};
-    map->dm.matrix = map->values.data();
-    client = rt::make<RingClient>();
-    client->phase = map;
-    editor = MaskEditor::newFrom(MaskEditor::staticClass(), client);
-    editor->attachTo(root);
-    editor->outsideOrigin(pt_make(4, 4));
-    editor->prepareToOpen();
-    editor->show();
+      for (int c = 0; c < kW; ++c) m.matrix[r * kW + c] = int32_t(8000 * std::sin(c * 0.07 + r * 0.05));
+    app->markDataValid(1);
+    // Its window with its "Mask Data" button, as an application file lays them out.
+    appCfg = rt::make<AppVwCfg>();
+    appCfg->client(app);
+    window = AppVw::forApp(app, appCfg);
+    window->attachTo(root);
+    window->outsideOrigin(pt_make(0, 0));
+    window->extent(pt_make(kScreenW - 10, kScreenH - 10));
+    window->show();
+    appCfg->activateAll();
     win = std::to_string(xid());
   }
   void TearDown() override {
     if (!started_) return;
-    editor->erase();
-    editor->removeFromBackLayer();
-    editor->free();
-    client->free();
-    map->free();
+    if (window) {
+      window->erase();
+      window->removeFromBackLayer();
+      window->free();
+    }
+    // The application owns its editor; off the screen first.
+    if (editor && editor->backLayer()) {
+      editor->erase();
+      editor->removeFromBackLayer();
+    }
+    appCfg->freeFrontConfigs();
+    appCfg->free();
+    if (app) app->free();
     colors->free();
+    userAbortFlag = 0;
     X11Fixture::TearDown();
   }
   std::string at(int x, int y) const {
@@ -131,13 +135,64 @@ class MaskPanelOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH>
 
   TempDir dir;
   ColorMap* colors = nullptr;
-  RingClient* client = nullptr;
-  RingMap* map = nullptr;
+  App* app = nullptr;
+  AppVwCfg* appCfg = nullptr;
+  AppVw* window = nullptr;
   MaskEditor* editor = nullptr;
   std::string win;
 };
 
 TEST_F(MaskPanelOnX, ANewUserDrawsARingAndDefinesTheTestMask) {
+  // The application's surface map before any mask: the whole map.
+  auto* surface = static_cast<DataCell*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT"));
+  ASSERT_NE(surface, nullptr);
+  // What the server reported before (the pointer entering the window, the drags) is no user's
+  // interrupt of the processing.
+  auto settle = [] {
+    while (EventQ::eventReady()) EventQ::readEvent();
+    userAbortFlag = 0;
+  };
+  settle();
+  auto pointsOf = [](DataCell* c) {
+    const datamat* d = static_cast<const datamat*>(c->perform(rt::sel<"datamatPtr">).ptr());
+    int n = 0;
+    for (int i = 0; d && i < d->window.width * d->window.height; ++i) n += d->matrix[i] != kNoData;
+    return n;
+  };
+  surface->requestData();
+  ASSERT_EQ(surface->dataValid(), 1) << "the surface map did not process";
+  EXPECT_EQ(pointsOf(surface), kW * kH);
+  // "Mask Data": the application opens its editor.
+  auto* masks = app->lookupCell("APP/B_MASKS");
+  ASSERT_NE(masks, nullptr);
+  auto* cfg = static_cast<ActVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), masks, appCfg));
+  {
+    // A new button comes under the pointer; the user puts it down with a click.
+    const pid_t p = spawn({"sh", "-c", "xdotool " + at(200, 150) + " sleep 0.3 click 1"});
+    xvfb::Watchdog watchdog("the new button was never put down");
+    appCfg->newConfig(cfg);
+    watchdog.disarm();
+    int st = 0;
+    waitpid(p, &st, 0);
+    while (EventQ::eventReady()) EventQ::readEvent();
+  }
+  ActVw* button = nullptr;
+  Layer* items = window->applicationLayer();
+  for (uint32_t i = 0; i < items->frontLayerCount(); ++i)
+    if (items->frontLayerAtIndex(i)->isKindOf(ActVw::staticClass())) button = static_cast<ActVw*>(items->frontLayerAtIndex(i));
+  ASSERT_NE(button, nullptr) << "the window shows no button";
+  {
+    const pid_t p = spawn({"sh", "-c", "xdotool " + at(button->centerX(), button->centerY()) + " sleep 0.1 click 1"});
+    ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "the click on \"Mask Data\" never arrived";
+    root->processEvent();
+    int st = 0;
+    waitpid(p, &st, 0);
+    while (EventQ::eventReady()) EventQ::readEvent();
+  }
+  editor = dynamic_cast<MaskEditor*>(app->maskEditor());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->visible()) << "the editor was not opened";
+  ASSERT_EQ(editor->backLayer(), root);
   MaskEdCntrlr* panel = editor->panel();
   ASSERT_NE(panel, nullptr);
   GraphicLayer* pic = editor->view();
@@ -162,6 +217,9 @@ TEST_F(MaskPanelOnX, ANewUserDrawsARingAndDefinesTheTestMask) {
   click(panel->slot(MaskEdCntrlr::kUnfill));
   EXPECT_FALSE(inner->isFilled());
   EXPECT_TRUE(outer->isFilled());
+  // BG Incl: the area outside the figures leaves the masks, so that the test mask is the ring.
+  click(panel->slot(MaskEdCntrlr::kBg));
+  ASSERT_EQ(editor->bgIncluded(), 0);
   Button* test = panel->slot(MaskEdCntrlr::kTest);
   click(test);
   gp_sync(0);
@@ -196,12 +254,15 @@ TEST_F(MaskPanelOnX, ANewUserDrawsARingAndDefinesTheTestMask) {
   const tg_smd_buffer& img = editor->masksImage();
   const int rb = (img.width + 3) & ~3;
   const int bg = editor->theMasksGroup()->theTstCursor()->isFilled() ? 1 : 0;
+  EXPECT_EQ(bg, 0) << "the background stayed in the test mask";
   std::ofstream(dir / "ring.txt") << kW << ' ' << kH << ' ' << bg << '\n'
                                   << asEllipse(outer) << '\n'
                                   << asEllipse(inner) << '\n';
   std::istringstream want(run_shell(std::string("/usr/bin/python3 ") + TS_MASK_REFERENCE + " " + (dir / "ring.txt")));
   int rows = 0, wrong = 0, inside = 0;
+  std::vector<std::string> wanted;
   for (std::string line; std::getline(want, line) && line != "--"; ++rows) {
+    wanted.push_back(line);
     ASSERT_EQ(int(line.size()), kW);
     for (int c = 0; c < kW; ++c) {
       const char got = (img.data[rows * rb + c] & m->bits) ? '1' : '0';
@@ -212,7 +273,31 @@ TEST_F(MaskPanelOnX, ANewUserDrawsARingAndDefinesTheTestMask) {
   }
   EXPECT_EQ(rows, kH) << "the reference did not run";
   EXPECT_EQ(wrong, 0);
-  EXPECT_GT(inside, 1000) << "the ring has no area";
+  // The ring's area between the two circles' diameters (61 and 31 view pixels).
+  const double area = M_PI / 4 * (std::pow(61.0 / z, 2) - std::pow(31.0 / z, 2));
+  EXPECT_GT(inside, area / 2) << "the ring has no area";
+
+  // The application processes its surface map again, over the ring alone.
+  settle();
+  surface->requestData();
+  ASSERT_EQ(surface->dataValid(), 1) << "the surface map did not process with the test mask";
+  const datamat* d = static_cast<const datamat*>(surface->perform(rt::sel<"datamatPtr">).ptr());
+  ASSERT_NE(d, nullptr);
+  int data = 0, outside = 0, missing = 0;
+  for (int r = 0; r < kH; ++r)
+    for (int c = 0; c < kW; ++c) {
+      const char w = wanted[size_t(r)][size_t(c)];
+      const int dr = r - d->window.y, dc = c - d->window.x;
+      const bool has = dr >= 0 && dc >= 0 && dr < d->window.height && dc < d->window.width &&
+                       d->matrix[dr * d->window.width + dc] != kNoData;
+      data += has;
+      if (w == '?') continue;
+      outside += has && w == '0';
+      missing += !has && w == '1';
+    }
+  EXPECT_EQ(outside, 0) << "data outside the ring";
+  EXPECT_EQ(missing, 0) << "ring pixels without data";
+  EXPECT_NEAR(data, area, 0.1 * area);
 }
 
 }  // namespace
