@@ -20,10 +20,13 @@
 #include "hardware/interf_hw.h"
 #include "instrument/can/rqi_enc_zoom.h"
 #include "instrument/can_rig.h"
+#include "measure_e2e.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "views/params/bool_pc.h"
 #include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
-#include "toolkit/controls/button.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -88,7 +91,7 @@ class OrvaneCalOnTheCanInterferometer : public ::testing::Test {
   // pixel size over m of it.
   void optics(double m) { rig.world.pitch = pixelMm * 1e-3 / m; }
 
-  // The calibrator opened, "Fringes" pushed, a line drawn from the first to the last dot of the
+  // The calibrator opened on the live fringes, a line drawn from the first to the last dot of the
   // picture's middle row as scipy finds them and the target's length between them typed; the
   // line's length in view pixels.
   double calibrateAcrossTheDots() {
@@ -96,8 +99,10 @@ class OrvaneCalOnTheCanInterferometer : public ::testing::Test {
     OrvaneCalCntrlr* panel = cal->panel();
     EXPECT_NE(panel, nullptr);
     if (!panel) return 0;
-    panel->userPushed(panel->fringesButton());
-    EXPECT_EQ(cal->canCalibrate(), 1) << cap.text();
+    // What "Fringes" does (the panel starts with it pushed in).
+    EXPECT_EQ(panel->userRequest(), 2);
+    EXPECT_EQ(cal->getIntensityData(), 1) << cap.text();
+    EXPECT_EQ(cal->canCalibrate(), 1);
     EXPECT_EQ(cal->currentDataType(), 2);
     const datamat* dm = cal->currentDatamatPtr();
     EXPECT_NE(dm, nullptr);
@@ -194,6 +199,95 @@ TEST_F(OrvaneCalOnTheCanInterferometer, CalibratedAtZoomTwoAndReadAtFourTheResol
   app->getRqiEncZoomMgr()->perform(rt::sel<"processInstrRqiZoomChangeEvent">);
   EXPECT_EQ(panel->valuesText().rfind(panel->resToDisplaySTR(atTwo / 2), 0), 0u) << panel->valuesText();
   EXPECT_EQ(ear->heard, 1);
+}
+
+// The spherical distortion calibration on the simulated instrument's sphere: measured by the
+// application's Measure with the part dark beyond column 400 (no data there), the phase map shown
+// with "Data", a line drawn across it and the diameter and the sphere's radius typed; the record's
+// centre is scipy's centre of mass of the map's valid points, its aperture and lateral resolution
+// numpy's of the line and the typed values.
+TEST(OrvaneCalOnTheSimulatedSphere, TheSphericalCalibrationOfAMeasuredSphere) {
+  static const CalPrompts scripted{&scriptedLine, &scriptedNumber, &scriptedError};
+  const CalPrompts old = set_cal_prompts(&scripted);
+  script = Script{};
+  CapturePrintf cap;
+  TempDir dir;
+  resetStartupOptions();
+  userAbortFlag = 0;
+  CanRig rig(false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(), bundled_instrument);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  SimWorld& world = rig.world;
+  set_surface_for_mode(world, 0);
+  world.step_column = 400, world.step_reflectivity = 0;
+  auto* app = rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App2>();
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  ASSERT_TRUE(app->calibrator() && app->calibrator()->is<OrvaneCal>());
+  auto* cal = static_cast<OrvaneCal*>(app->calibrator());
+  InterfHw* hw = nullptr;
+  MeasureCal* stub = nullptr;
+  bind(app, rig.si, world.wavelength, &hw, &stub);
+  app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+  app->setInstrContext();
+  ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
+  ASSERT_NE(measure, nullptr);
+  measure->press();
+  ASSERT_TRUE(app->dataValid()) << app->errorNum() << " " << cap.text();
+
+  cal->prepareToOpen();
+  OrvaneCalCntrlr* panel = cal->panel();
+  // What "Spherical" and "Data" do.
+  panel->setSphericalRes();
+  ASSERT_EQ(cal->getPhaseData(), 1);
+  ASSERT_EQ(cal->currentDataType(), 3) << "the phase data shown";
+  const datamat* dm = cal->currentDatamatPtr();
+  ASSERT_NE(dm, nullptr);
+  // The line: across the data, 300 camera pixels long.
+  const realPoint a = cal->cameraPixelToViewPixelCoord({40, 200});
+  const realPoint b = cal->cameraPixelToViewPixelCoord({340, 200});
+  script.from = pt_make(int16_t(std::lround(a.x)), int16_t(std::lround(a.y)));
+  script.to = pt_make(int16_t(std::lround(b.x)), int16_t(std::lround(b.y)));
+  const int16_t z = cal->getViewInfo().zoomCode;
+  const double linePx = std::hypot(double(pt_x(script.to) - pt_x(script.from)), double(pt_y(script.to) - pt_y(script.from)));
+  const double D = z > 0 ? linePx / z : linePx * -z;
+  script.numbers = {{3.0, false}, {12.5, false}};  // the diameter and the radius, mm
+  cal->perform(rt::sel<"calibrate">);
+  EXPECT_TRUE(script.errors.empty()) << script.errors.front();
+  const sdcInfo& s = *cal->sdcCalibration();
+  ASSERT_EQ(s.valid, 1);
+
+  // scipy and numpy: the centre of mass of the valid points (plus the window's origin), the
+  // aperture and the arc length per pixel.
+  const int w = dm->window.width, h = dm->window.height;
+  std::ofstream(dir / "map.raw", std::ios::binary)
+      .write(reinterpret_cast<const char*>(dm->matrix), std::streamsize(size_t(w) * h * 4));
+  char args[160];
+  std::snprintf(args, sizeof args, " %d %d %d %d %.17g", w, h, dm->window.x, dm->window.y, D);
+  std::istringstream want(run_shell(
+      std::string("/usr/bin/python3 -c \"import sys, numpy as np; from scipy import ndimage\n"
+                  "f, w, h, x0, y0, D = sys.argv[1], *map(int, sys.argv[2:6]), float(sys.argv[6])\n"
+                  "m = np.fromfile(f, dtype='<i4').reshape(h, w) < 0x7FFFFFF8\n"
+                  "cy, cx = ndimage.center_of_mass(m)\n"
+                  "na = (0.003 / 2) / 0.0125\n"
+                  "print('%.12f %.12f %.15f %.15e' % (cx + x0, cy + y0, na, 2 * 0.0125 * np.arcsin(na) / D))\" ") +
+      (dir / "map.raw") + args));
+  double cx = 0, cy = 0, na = 0, lat = 0;
+  ASSERT_TRUE(want >> cx >> cy >> na >> lat) << want.str();
+  EXPECT_LT(cx, 250) << "the dark columns moved the centre from the frame's middle";
+  EXPECT_NEAR(s.centerPixX, cx, 1e-6);
+  EXPECT_NEAR(s.centerPixY, cy, 1e-6);
+  EXPECT_NEAR(s.diamPix, D, 1e-4);
+  EXPECT_DOUBLE_EQ(s.diamM, 0.003);
+  EXPECT_DOUBLE_EQ(s.radCrv, 0.0125);
+  EXPECT_NEAR(s.na, na, 1e-15);
+  EXPECT_NEAR(s.latRes, lat, lat * 1e-6);
+
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  measure_unbind(app, hw, stub);
+  resetStartupOptions();
+  set_cal_prompts(&old);
 }
 
 }  // namespace
