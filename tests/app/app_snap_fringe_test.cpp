@@ -19,9 +19,14 @@
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "app/data_prompts.h"
+#include "app/masks/mask_editor.h"
+#include "param_cells.h"
+#include "core/map/data_window.h"
+#include "masks/figure.h"
 #include "applications/app_families.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
@@ -98,6 +103,18 @@ class ApertureEditor : public rt::Object {
 };
 TS_CLASS(ApertureEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acquisitionMask", acquisitionMask),
          TS_OP("testMask", testMask));
+
+// An application centring on MR pole tips 8 pixels wide with a region 20 pixels high, at the
+// lateral resolution it is given.
+class PoleTipCentringApp : public SnapCalApp {
+  TS_OBJECT(PoleTipCentringApp)
+ public:
+  double res = 0;
+  double autoCenterRegionSizeX() override { return 40 * res; }
+  double autoCenterRegionSizeY() override { return 20 * res; }
+  double autoCenterNomP1Width() override { return 8 * res; }
+};
+TS_CLASS(PoleTipCentringApp, SnapCalApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
 // The lateral calibrator: 2 micrometres per pixel, or none when resolution is 0.
 class SnapTestCal : public rt::Object {
@@ -704,6 +721,122 @@ TEST_F(SnapCal, TheMrPoleTipApplicationIsRefusedItsCentring) {
   mr->instrHardware(nullptr);
   mr->free();
   editor->free();
+  userAbortFlag = 0;
+}
+
+// MR pole-tip centring on the scan focus's intensity map: a bright band with the tips above it
+// (columns 100-107, band rows 100-109: the tips stand at column 103, row 99). Test and reference
+// masks that still fit in the acquisition mask once on the tips are moved there, the stage left
+// alone, and the test mask's offset from the camera's centre published in inches; masks that would
+// leave it need the stage (none here), or are refused when the stage may not move; a map without
+// tips is refused.
+TEST_F(SnapCal, MrPoleTipsBringTheMasksOntoThem) {
+  auto* pt = static_cast<PoleTipCentringApp*>(rt::class_named("PoleTipCentringApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(pt, nullptr);
+  constexpr int16_t kW = 320, kH = 240;  // the application's camera without data
+  si.board_type = 1, si.frameGrabberType = 8, si.acqWidth = kW, si.acqHeight = kH;
+  pt->instrHardware(hw);
+  pt->camera() = cameraParams{2.2e-5f, 2.2e-5f, kW, kH};
+  pt->res = cal->resolutionValue / 1000;
+  SelPC* modeCell = SelPC::withEntries("P_AUTO_CENTER_MODE", "Auto Center Mode:", {{4, "MR Pole Tip"}});
+  pt->addParam(modeCell);
+  modeCell->selectionKey(4);
+  SelPC* acq = app_cells::selectionOf(pt, "P_ACQUISITION_MODE");
+  if (!acq->hasKey(2)) acq->addKeyLabelSTR(2, "Scan");
+  acq->selectionKey(2);
+  auto* inten = static_cast<datamat*>(pt->scanFocusIntenMatPtr());
+  const windowInfo w{0, 0, kW, kH};
+  ASSERT_EQ(dm_resize_data(inten, &w, 0), 0);
+  const int16_t pole[2] = {(100 + 107) / 2, (100 + 109) / 2 - 20 / 4};
+  auto lay = [&](bool tips) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool band = y >= 100 && y < 110, tip = y >= 90 && y < 100 && x >= 100 && x < 108;
+        inten->matrix[y * kW + x] = tips && (band || tip) ? 1000 : 100;
+      }
+  };
+  // The masks: rectangles of the camera's pixels (centre x, centre y, width, height), each mask
+  // defined with its own rectangle filled and the others left open.
+  auto rect = [&](MaskEditor* e, float x, float y, float wd, float ht) {
+    const realPoint size = e->cameraPixelToCameraRealExtent({wd, ht});
+    Figure* f = e->makeRectangleFigureOf(size.x, size.y, e->cameraPixelToCameraRealCoord({x, y}));
+    e->addFigure(f);
+    return f;
+  };
+  auto define = [&](MaskEditor* e, Figure* filled, MaskEditor* (MaskEditor::*op)()) {
+    rt::OrdCltn* drawn = e->figures();
+    for (uint32_t i = 0; i < drawn->size(); ++i) static_cast<Figure*>(drawn->at(int(i)))->isFilled(0);
+    filled->isFilled(1);
+    (e->*op)();
+  };
+  auto centre_of = [](const mask* m) {
+    windowInfo b{};
+    EXPECT_EQ(mt_find_mask_window(m, nullptr, &b), 0);
+    return std::pair<double, double>{b.x + (b.width - 1) / 2.0, b.y + (b.height - 1) / 2.0};
+  };
+  const struct {
+    const char* what;
+    bool tips, smallAcquisitionMask, viaCommand;
+    int32_t message;
+  } cases[] = {{"the masks fit on the tips", true, false, true, 0},
+               {"no tips in the data", false, false, true, 88},
+               {"the masks would leave the acquisition mask: the stage must move", true, true, true, 784},
+               {"the same when the stage may not move", true, true, false, 89}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    MaskEditor* e = MaskEditor::newFrom(MaskEditor::staticClass(), pt);
+    e->dfltCursorExclude();
+    Figure* a = k.smallAcquisitionMask ? rect(e, 50, 50, 60, 60) : nullptr;
+    Figure* t = rect(e, 50, 60, 20, 12);
+    Figure* r = rect(e, 50, 40, 20, 8);
+    if (a) define(e, a, &MaskEditor::defineAcqMask);
+    define(e, t, &MaskEditor::defineTstMask);
+    define(e, r, &MaskEditor::defineRefMask);
+    ASSERT_NE(e->testMask(), nullptr);
+    ASSERT_NE(e->referenceMask(), nullptr);
+    pt->instrumentParts(cal, e, nullptr, nullptr, nullptr);
+    const auto test0 = centre_of(e->testMask()), ref0 = centre_of(e->referenceMask());
+    lay(k.tips);
+    test_cells::num(pt, "A_AUTO_CENTER_X_ERROR", 123);
+    test_cells::num(pt, "A_AUTO_CENTER_Y_ERROR", 123);
+    userAbortFlag = 0;
+    pt->errorNum(0);
+    int32_t msg = 0;
+    if (k.viaCommand) {
+      pt->execAutoCenter();
+      msg = pt->errorNum();
+    } else {
+      auto* ap = static_cast<acqParms*>(pt->acqParmsPtr());
+      ap->test_mask = e->testMask(), ap->ref_mask = e->referenceMask();
+      ap->auto_center = 4, ap->acq_mode = 2, ap->lateral_res = pt->res, ap->valid = 1;
+      const windowInfo data{0, 0, kW, kH};
+      acParms ac{};
+      int32_t moved = -1;
+      msg = pt->autoCenter(&si, inten, &data, &ac, 0, &moved, 0);
+      EXPECT_EQ(moved, 0);
+    }
+    EXPECT_EQ(msg, k.message);
+    const auto test1 = centre_of(e->testMask()), ref1 = centre_of(e->referenceMask());
+    if (k.message == 0) {
+      EXPECT_NEAR(test1.first, pole[0], 1.0);
+      EXPECT_NEAR(test1.second, pole[1], 1.0);
+      EXPECT_NEAR(ref1.first - test1.first, ref0.first - test0.first, 1.0) << "the reference moves with it";
+      EXPECT_NEAR(ref1.second - test1.second, ref0.second - test0.second, 1.0);
+      // The test figures' centre from the camera's centre, in inches, y up the camera.
+      const double inch = 39.37 * pt->res;
+      const realPoint c = e->cameraRealToCameraPixelCoord(e->tstMaskCenter());
+      EXPECT_NEAR(app_cells::numberOf(pt, "A_AUTO_CENTER_X_ERROR"), inch * (c.x - (kW / 2.0 - 0.5)), 1e-3 * inch);
+      EXPECT_NEAR(app_cells::numberOf(pt, "A_AUTO_CENTER_Y_ERROR"), inch * (c.y - (kH / 2.0 - 0.5)), 1e-3 * inch);
+      EXPECT_NEAR(c.x, pole[0], 1.0);
+    } else if (k.message != 784) {
+      EXPECT_EQ(test1, test0) << "the masks stay";
+      EXPECT_EQ(app_cells::numberOf(pt, "A_AUTO_CENTER_X_ERROR"), 123);
+    }
+    pt->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    e->free();
+  }
+  pt->instrHardware(nullptr);
+  pt->free();
   userAbortFlag = 0;
 }
 

@@ -1,6 +1,8 @@
 // Auto Center of the pole-tip applications: the records built for the centring, the instrument
 // checked as for the focus commands, and the stage moved so that the brightest region of the size
-// the application names comes under the test window; the errors found are published.
+// the application names comes under the test window, or the test and reference masks moved onto
+// the MR pole tips found in a scan (the stage moved when they would not fit); the errors found
+// are published.
 #include <cmath>
 #include <cstdio>
 
@@ -9,6 +11,8 @@
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "app/busy_box.h"
+#include "app/masks/mask_editor.h"
+#include "analysis/slider/pole_tip_levels.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/data_window.h"
@@ -22,6 +26,7 @@
 #include "hardware/auto_center.h"
 #include "instrument/light_level.h"
 #include "instrument/motion/auto_center.h"
+#include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/class.h"
@@ -41,6 +46,126 @@ const mask* editor_mask(rt::Object* editor, rt::Sel op) {
   const mask* m = editor && editor->respondsTo(op) ? static_cast<const mask*>(editor->perform(op).ptr()) : nullptr;
   return m && m->matrix ? m : nullptr;
 }
+
+constexpr int32_t kMsgNoPoleTips = 88, kMsgMasksCannotMove = 89, kMsgNoController = 784;
+constexpr double kInchesPerMetre = 39.37;
+
+// A camera window in the pixels of the scan's data (the scale factors are the centring's own).
+int map_to_data(const windowInfo& camera, const windowInfo& w, const windowInfo* data, windowInfo* out) {
+  int32_t fx = 1, fy = 1;
+  return wn_map_window(&camera, &w, data, out, &fx, &fy);
+}
+
+// Centring the MR pole tips found in the scan's intensity map under the test and reference masks:
+// the mask figures are moved onto them when both windows then fit in the acquisition mask, else
+// the stage brings the tips under the masks put back at the real origin.
+struct PoleTipCentring {
+  App2* app;
+  sysInfo* si;
+  const datamat* data;
+  const windowInfo* dataWindow;
+  windowInfo camera;
+  int32_t fx, fy;
+  double res;  // metres per data pixel
+  bool mayMove;
+
+  // A data-pixel length in camera pixels (whole-number division for a finer data grid).
+  static int to_camera(int v, int32_t f) { return f > 0 ? v / f : v * -f; }
+
+  int32_t run(acqParms& ap, const windowInfo& testData, const windowInfo& referenceCamera, double regionY,
+              double p1Width, int32_t* moved, int* err) {
+    MaskEditor* editor = mask_editor();
+    if (!editor) return kMsgTestAndRefMasks;
+    // The acquisition mask's window in data pixels, kept clear of the border a coarser camera
+    // grid leaves.
+    const mask* acqMask = editor_mask(editor, rt::sel<"acquisitionMask">);
+    ap.acq_mask = const_cast<mask*>(acqMask);
+    windowInfo maskCamera = camera, maskData{}, referenceData{};
+    if (acqMask && (*err = mt_find_mask_window(acqMask, nullptr, &maskCamera))) return 0;
+    if ((*err = map_to_data(camera, maskCamera, dataWindow, &maskData))) return 0;
+    if (fx > 1 || fy > 1) {
+      maskData.x = int16_t(maskData.x + fx), maskData.y = int16_t(maskData.y + fy);
+      maskData.width = int16_t(maskData.width - 2 * fx), maskData.height = int16_t(maskData.height - 2 * fy);
+    }
+    if ((*err = map_to_data(camera, referenceCamera, dataWindow, &referenceData))) return 0;
+
+    int16_t pole[2] = {0, 0};
+    int32_t level = 0;
+    *err = rw_find_mr_pole_tips(data, int(p1Width + 0.5), int(regionY + 0.5), pole, &level);
+    if (*err == ERR_NOT_ENOUGH_DATA || *err == ERR_PTR_NO_POLE_DATA) {
+      *err = 0;
+      return kMsgNoPoleTips;
+    }
+    if (*err) return 0;
+
+    if (rw_moved_windows_inside(&maskData, &testData, &referenceData, pole)) {
+      // The figures follow the tips; camera pixels count y upwards, data rows downwards.
+      int16_t offset[2];
+      wn_offset_from_center(&testData, pole, offset);
+      const float dx = float(to_camera(offset[0], fx)), dy = float(to_camera(offset[1], fy));
+      const realPoint t = editor->cameraRealToCameraPixelCoord(editor->tstMaskCenter());
+      const realPoint r = editor->cameraRealToCameraPixelCoord(editor->refMaskCenter());
+      const realPoint newTest{t.x + dx, t.y - dy};
+      editor->moveTstMaskListFiguresTo(editor->cameraPixelToCameraRealCoord(newTest));
+      editor->moveRefMaskListFiguresTo(editor->cameraPixelToCameraRealCoord({r.x + dx, r.y - dy}));
+      editor->testMask();
+      editor->referenceMask();
+      const realPoint origin = editor->cameraRealToCameraPixelCoord({0, 0});
+      ap.auto_center_x_error = kInchesPerMetre * ap.lateral_res * (newTest.x - origin.x);
+      ap.auto_center_y_error = kInchesPerMetre * ap.lateral_res * (newTest.y - origin.y);
+      return 0;
+    }
+    if (!mayMove) return kMsgMasksCannotMove;
+    return move_stage(editor, acqMask != nullptr, pole, moved, err);
+  }
+
+  // The masks back at the real origin and the stage moved so that the tips come under the test
+  // mask there; the joystick and the position reports are given back on every exit.
+  int32_t move_stage(MaskEditor* editor, bool acquisitionMask, const int16_t pole[2], int32_t* moved, int* err) {
+    mcInfo* mc = si->motionCtrlInfo;
+    if (!mc) return kMsgNoController;
+    if (mc->x_axis == MC_AXIS_NOT_FOUND || mc->y_axis == MC_AXIS_NOT_FOUND) {
+      *err = ERR_MC_INVALID_CONFIG;
+      return 0;
+    }
+    *moved = 1;
+    struct Hold {
+      mcInfo* mc;
+      bool joystick = false, reports = false;
+      ~Hold() {
+        if (reports) (void)mc_pop_pos_report(mc);
+        if (joystick) (void)mc_pop_joystick(mc);
+      }
+    } hold{mc};
+    if ((*err = mc_push_joystick(mc, 0))) return 0;
+    hold.joystick = true;
+    if ((*err = mc_push_pos_report(mc, false))) return 0;
+    hold.reports = true;
+    if (acquisitionMask) {
+      editor->moveTstMaskListFiguresTo({0, 0});
+      editor->moveRefMaskListFiguresTo({0, 0});
+    } else {
+      editor->moveAllFiguresTo({0, 0});
+    }
+    const mask* test = editor->testMask();
+    editor->referenceMask();
+    windowInfo testCamera{}, testData{};
+    if (!test) return kMsgTestMask;
+    if ((*err = mt_find_mask_window(test, nullptr, &testCamera))) return 0;
+    if ((*err = map_to_data(camera, testCamera, dataWindow, &testData))) return 0;
+    int16_t offset[2];
+    wn_offset_from_center(&testData, pole, offset);
+    float x = 0, y = 0;
+    if ((*err = mc_get_x_pos(mc, &x)) || (*err = mc_get_y_pos(mc, &y))) return 0;
+    *err = mc_move_xy_abs(mc, x - offset[0] * res * kInchesPerMetre, y + offset[1] * res * kInchesPerMetre, true);
+    return 0;
+  }
+
+  MaskEditor* mask_editor() {
+    rt::Object* e = app->maskEditor();
+    return e && e->isKindOf(MaskEditor::staticClass()) ? static_cast<MaskEditor*>(e) : nullptr;
+  }
+};
 
 }  // namespace
 
@@ -136,16 +261,15 @@ int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWi
   // rather than centred on a window it never set.
   const rt::Class* mr = rt::class_named("MRPoleTipRecApp");
   if (mr && isKindOf(mr)) return kMsgTestMask;
-  windowInfo test{};
+  windowInfo test{}, reference{};
   int err = 0;
   if (ap.auto_center == kPoleTip || ap.auto_center == kMrPtrApp) {
     if (!ap.test_mask) return kMsgTestMask;
     err = mt_find_mask_window(ap.test_mask, nullptr, &test);
   } else if (ap.auto_center == kMrPoleTip) {
     if (!ap.test_mask || !ap.ref_mask) return kMsgTestAndRefMasks;
-    // The pole tips found in the data and the masks moved onto them come with the slider analyses.
-    tb_printf("%s: unsupported autoCenterMode\n", op);
-    return kMsgNotImplemented;
+    err = mt_find_mask_window(ap.test_mask, nullptr, &test);
+    if (!err) err = mt_find_mask_window(ap.ref_mask, nullptr, &reference);
   } else {
     tb_printf("%s: unsupported autoCenterMode\n", op);
     return kMsgNotImplemented;
@@ -178,8 +302,11 @@ int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWi
       windowInfo target{};
       int32_t fx = 1, fy = 1;
       err = wn_map_window(&camWindow, &test, acWindow, &target, &fx, &fy);
-      if (!err) {
-        const double res = fx > 0 ? ap.lateral_res / fx : ap.lateral_res * -fx;
+      const double res = fx > 0 ? ap.lateral_res / fx : ap.lateral_res * -fx;
+      if (!err && ap.auto_center == kMrPoleTip) {
+        PoleTipCentring c{this, si, inputData, acWindow, camWindow, fx, fy, res, okToMoveStage != 0};
+        msg = c.run(ap, target, reference, regionY / res, autoCenterNomP1Width() / res, &moved, &err);
+      } else if (!err) {
         const int noMove = okToMoveStage ? 0 : 1;
         err = af_data_auto_center(si, inputData, &target, int(regionX / res), int(regionY / res), res, nullptr, noMove);
         if (!err && okToMoveStage) moved = 1;
