@@ -18,6 +18,9 @@
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "app/data_prompts.h"
+#include "app/masks/mask_editor.h"
+#include "masks/figure.h"
+#include "core/map/data_window.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
@@ -1641,6 +1644,7 @@ class CentringApp : public MeasureApp {
   double pitch = 0;
   double autoCenterRegionSizeX() override { return 40.5 * pitch; }
   double autoCenterRegionSizeY() override { return 30.5 * pitch; }
+  double autoCenterNomP1Width() override { return 8 * pitch; }
 };
 TS_CLASS(CentringApp, MeasureApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
@@ -1674,6 +1678,29 @@ class CentringEditor : public rt::Object {
 TS_CLASS(CentringEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", testMask),
          TS_OP("acquisitionMask", acquisitionMask));
 
+// A pole-tip application bound to the instrument of the simulated stage, with a calibrator of the
+// simulated camera's pixels.
+struct CentringBind {
+  CentringApp* app = rt::make<CentringApp>();
+  CentringCal* cal = rt::make<CentringCal>();
+  InterfHw* hw = nullptr;
+  MeasureCal* unused = nullptr;
+  explicit CentringBind(af_rig::AfRig& rig) {
+    if (!rig.si->frameGrabberType) rig.si->frameGrabberType = 2;
+    app->pitch = rig.world.pitch;
+    measure_bind(app, rig.si, rig.world.wavelength, &hw, &unused);
+    cal->millimetres = rig.world.pitch * 1000;
+  }
+  ~CentringBind() {
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    cal->free();
+    userAbortFlag = 0;
+    measure_unbind(app, hw, unused);
+  }
+  CentringBind(const CentringBind&) = delete;
+  CentringBind& operator=(const CentringBind&) = delete;
+};
+
 // Auto Center of a pole-tip application on the simulated stage: the bright region of the part
 // comes under the centre of the test mask, whether it is found in frames grabbed for it (phase
 // mode) or in the scan focus's intensity map (scan mode). Where the region lies is the simulator's
@@ -1704,14 +1731,8 @@ TEST(AutoCenter, TheBrightRegionComesUnderTheTestMask) {
     scene.spot_x = -70, scene.spot_y = 35, scene.spot_w = 40, scene.spot_h = 30, scene.spot_gain = 2.5;
     rig.focus_at(0);
     rig.world.a = 60;
-    if (!rig.si->frameGrabberType) rig.si->frameGrabberType = 2;
-    auto* app = rt::make<CentringApp>();
-    app->pitch = rig.world.pitch;
-    InterfHw* hw = nullptr;
-    MeasureCal* unused = nullptr;
-    measure_bind(app, rig.si, rig.world.wavelength, &hw, &unused);
-    auto* cal = rt::make<CentringCal>();
-    cal->millimetres = rig.world.pitch * 1000;
+    CentringBind bind(rig);
+    CentringApp* app = bind.app;
     auto* editor = rt::make<CentringEditor>();
     const windowInfo camera{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
     const windowInfo test{int16_t(camera.width / 2 + 20), int16_t(camera.height / 2 - 40), 60, 40};
@@ -1719,7 +1740,7 @@ TEST(AutoCenter, TheBrightRegionComesUnderTheTestMask) {
     std::memset(editor->test.matrix, 0, size_t(mask_padded_width(camera)) * size_t(camera.height));
     for (int y = test.y; y < test.y + test.height; ++y)
       std::memset(mt_mask_elem(&editor->test, test.x, int16_t(y)), 1, size_t(test.width));
-    app->instrumentParts(cal, editor, nullptr, nullptr, nullptr);
+    app->instrumentParts(bind.cal, editor, nullptr, nullptr, nullptr);
     auto* modeCell = SelPC::withEntries("P_AUTO_CENTER_MODE", "Auto Center Mode:", {{0, "None"}, {2, "Pole Tip"}});
     app->addParam(modeCell);
     modeCell->selectionKey(2);
@@ -1751,13 +1772,85 @@ TEST(AutoCenter, TheBrightRegionComesUnderTheTestMask) {
     EXPECT_NEAR(line, test.y + test.height / 2.0, 1.0);
     af_rig::Found(rig).expect_same(before, row.name);
     app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
-    cal->free();
     editor->free();
-    userAbortFlag = 0;
-    measure_unbind(app, hw, unused);
     rr_free_ramp_table(rig.si);
     rig.si->pifoc = nullptr;
   }
+}
+
+// MR pole tips found in a scan whose masks would leave the acquisition mask: the test and
+// reference masks go back to the middle of the camera and the simulated stage moves the tips
+// under the test mask there, by the data's pixels at the calibration's resolution; the joystick,
+// the reports and the light are given back.
+TEST(AutoCenter, MrPoleTipsOutOfTheMaskAreBroughtUnderItByTheStage) {
+  CapturePrintf cap;
+  af_rig::AfRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  CentringBind bind(rig);
+  CentringApp* app = bind.app;
+  MaskEditor* editor = MaskEditor::newFrom(MaskEditor::staticClass(), app);
+  const int W = rig.si->acqWidth, H = rig.si->acqHeight;
+  editor->dfltCursorExclude();
+  // An acquisition mask about the camera's centre, test and reference masks on its left.
+  auto rect = [&](float x, float y, float wd, float ht) {
+    const realPoint size = editor->cameraPixelToCameraRealExtent({wd, ht});
+    Figure* f = editor->makeRectangleFigureOf(size.x, size.y, editor->cameraPixelToCameraRealCoord({x, y}));
+    editor->addFigure(f);
+    return f;
+  };
+  Figure* figures[3] = {rect(W / 2.0f, H / 2.0f, 80, 80), rect(W / 2.0f - 20, H / 2.0f, 20, 12),
+                        rect(W / 2.0f - 20, H / 2.0f + 20, 20, 8)};
+  MaskEditor* (MaskEditor::*define[3])() = {&MaskEditor::defineAcqMask, &MaskEditor::defineTstMask,
+                                            &MaskEditor::defineRefMask};
+  for (int i = 0; i < 3; ++i) {
+    for (Figure* f : figures) f->isFilled(0);
+    figures[i]->isFilled(1);
+    (editor->*define[i])();
+  }
+  ASSERT_NE(editor->testMask(), nullptr);
+  ASSERT_EQ(editor->testMask()->window.width, W) << "the editor's camera is the instrument's";
+  app->instrumentParts(bind.cal, editor, nullptr, nullptr, nullptr);
+  auto* modeCell = SelPC::withEntries("P_AUTO_CENTER_MODE", "Auto Center Mode:", {{4, "MR Pole Tip"}});
+  app->addParam(modeCell);
+  modeCell->selectionKey(4);
+  test_cells::sel(app, "P_ACQUISITION_MODE", 2);
+  // The scan focus's intensity: a bright band 10 rows high with the 8 tip columns above it, near
+  // the camera's corner, where the masks moved onto them would leave the acquisition mask.
+  auto* inten = static_cast<datamat*>(app->scanFocusIntenMatPtr());
+  const windowInfo camera{0, 0, int16_t(W), int16_t(H)};
+  ASSERT_EQ(dm_resize_data(inten, &camera, 0), 0);
+  const int band = H - 40, tips = W - 40;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const bool bright = (y >= band && y < band + 10) || (y >= band - 15 && y < band && x >= tips && x < tips + 8);
+      inten->matrix[size_t(y) * W + x] = bright ? 1000 : 100;
+    }
+  const double pole[2] = {double((tips + tips + 7) / 2), double((band + band + 9) / 2 - 31 / 4)};
+  float x0 = 0, y0 = 0;
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->x_axis, &x0), 0);
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->y_axis, &y0), 0);
+  const af_rig::Found before(rig);
+  userAbortFlag = 0;
+  app->execAutoCenter();
+  EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+  // The test figures now centred on the camera's middle, and the stage moved by the tips' offset
+  // from the test mask there (within a pixel: the centre of an even width lies between two).
+  const realPoint middle = editor->cameraRealToCameraPixelCoord(editor->tstMaskCenter());
+  EXPECT_NEAR(middle.x, W / 2.0 - 0.5, 0.5);
+  EXPECT_NEAR(middle.y, H / 2.0 - 0.5, 0.5);
+  windowInfo t{};
+  ASSERT_EQ(mt_find_mask_window(editor->testMask(), nullptr, &t), 0);
+  const double cx = t.x + (t.width - 1) / 2.0, cy = t.y + (t.height - 1) / 2.0;
+  float x1 = 0, y1 = 0;
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->x_axis, &x1), 0);
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->y_axis, &y1), 0);
+  const double inch = 39.37 * rig.world.pitch;
+  EXPECT_GT(std::fabs(x1 - x0), 50 * inch) << "the tips were far from the mask";
+  EXPECT_NEAR(x1 - x0, -(pole[0] - cx) * inch, inch);
+  EXPECT_NEAR(y1 - y0, (pole[1] - cy) * inch, inch);
+  af_rig::Found(rig).expect_same(before, "centring");
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
 }
 
 // A Snap Fringe measurement: one frame of the known sphere under a tilt carrier of about 30
