@@ -19,6 +19,8 @@
 #include "toolkit/graphics/color_map.h"
 #include "plots/gplatform_hooks.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_locks.h"
+#include "platform/win/sync.h"
 
 // The editor's client: a camera of 320 x 240 pixels of 10 micrometres.
 class ToolsClient : public rt::Object {
@@ -783,6 +785,85 @@ TEST_F(MaskEdits, MouseEditsFollowTheBox) {
   editor->moveFiguresFromUser();
   editor->resizeFiguresFromUser();
   EXPECT_EQ(editor->drawList()->size(), n);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's calls as the script built-ins make them, a thin caller standing in for those: from
+// the script's own thread, each under the GUI lock claimed without time limit and released after
+// it, while the main thread pumps its messages. Each edit lands as the same call made on the main
+// thread would, and redraws.
+TEST_F(MaskEdits, ScriptCallsRunOnTheScriptThreadUnderTheGuiLock) {
+  three();
+  struct Run {
+    MaskEditor* editor;
+    std::vector<std::function<void(MaskEditor*)>> steps;
+    int claimed = 0;
+    win::DWORD thread = 0;
+    Box moved{}, turned{};
+  } run{editor, {}};
+  const float pi2 = float(M_PI / 2);
+  Figure *rect = fig(1), *circle = fig(0);
+  int32_t first = 0, second = 0, gone = -1;
+  rt::Object* refusedFirst = editor;  // the answer replaces it: nil on success
+  run.steps = {
+      [&](MaskEditor* e) { EXPECT_EQ(e->findFigureClosestTo({0.45f, -0.25f}), rect); },
+      [&](MaskEditor* e) { e->moveFigureTo(rect, {0.2f, 0.1f}); },
+      [&](MaskEditor* e) { e->resizeFigureTo(rect, 50); },
+      [&](MaskEditor* e) { e->rotateFigureBy(rect, pi2); },
+      [&](MaskEditor* e) { e->adjustFigureTo(circle, 0.3f, 0.2f); },
+      [&](MaskEditor* e) {
+        e->moveAllFiguresTo({1, 1});
+        run.moved = unionOf(boxes());
+      },
+      [&](MaskEditor* e) { e->resizeAllFiguresTo(200); },
+      [&](MaskEditor* e) {
+        e->rotateAllFiguresBy(pi2);
+        run.turned = unionOf(boxes());
+      },
+      [&](MaskEditor* e) { e->adjustAllFiguresTo(2, 1); },
+      [&](MaskEditor* e) { e->panel()->setBasicMode(1); },
+      [&](MaskEditor* e) { refusedFirst = e->createCrossFidAt({0, 0}, 0, &first); },
+      [&](MaskEditor* e) { EXPECT_EQ(e->createCrossFidAt({0.2f, 0}, 0, &second), nullptr); },
+      [&](MaskEditor* e) { gone = e->deleteFiducialNum(0); },
+      [&](MaskEditor* e) { e->panel()->updateIoBoxes(); },
+  };
+  counted()->views = 0;
+  EXPECT_EQ(gp_runInBackground(
+                [](void* a) -> win::DWORD {
+                  auto* r = static_cast<Run*>(a);
+                  r->thread = win::GetCurrentThreadId();
+                  for (auto& step : r->steps) {
+                    r->claimed += NT_ClaimLaykitLock(0);
+                    step(r->editor);
+                    NT_ReleaseLaykitLock();
+                  }
+                  return 0;
+                },
+                &run),
+            0);
+  EXPECT_NE(run.thread, win::GetCurrentThreadId());
+  EXPECT_EQ(run.claimed, int(run.steps.size()));
+  // The rectangle of 0.6 x 0.2 moved, halved and turned a quarter before the group's edits.
+  EXPECT_NEAR(rect->theRotation(), pi2, 1e-6) << "turning the group keeps the stored turn";
+  EXPECT_NEAR(run.moved.cx(), 1, 1e-6);
+  EXPECT_NEAR(run.moved.cy(), 1, 1e-6);
+  // Doubled, turned a quarter, then adjusted to 2 x 1 about its centre: the group's box.
+  editor->panel()->setBasicMode(0);
+  const Box u = unionOf(boxes());
+  EXPECT_NEAR(u.w(), 2, 1e-5);
+  EXPECT_NEAR(u.h(), 1, 1e-5);
+  EXPECT_NEAR(u.cx(), run.turned.cx(), 1e-5);
+  EXPECT_NEAR(u.cy(), run.turned.cy(), 1e-5);
+  EXPECT_GE(counted()->views, 9) << "every edit redrew";
+  // The fiducials: numbered 1 and 2, then all deleted.
+  EXPECT_EQ(refusedFirst, nullptr);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+  EXPECT_EQ(gone, 1);
+  EXPECT_EQ(editor->fidsGroups()->getPrimaryFidsGroup()->getNumFids(), 0);
 }
 
 }  // namespace
