@@ -35,6 +35,7 @@
 #include "toolkit/events/event_queue.h"
 #include "plots/gplatform_hooks.h"
 #include "runtime/class_def.h"
+#include "panel_push.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -233,18 +234,8 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
     return run_shell(std::string("/usr/bin/python3 ") + TS_PICTURE_REFERENCE + " " + (dir / "data.raw") + " " + (dir / "picture.raw") +
                      " " + args.str());
   }
-  // Data (or Fringes) pushed on the editor's panel (taken on the press).
-  static void pushData(MaskEditor* e, MaskEdCntrlr::Slot slot = MaskEdCntrlr::kData) {
-    Button* data = e->panel()->slot(slot);
-    gp_currentEvent = gpEvent{};
-    gp_currentEvent.position = pt_make(data->centerX(), data->centerY());
-    gp_currentEvent.type = kEvLeftButtonDown;
-    gp_currentEvent.left_down = 1;
-    data->waitWhileMouseButtonDown(0);
-    data->leftButtonDown();
-    data->waitWhileMouseButtonDown(1);
-    gp_currentEvent = gpEvent{};
-  }
+  // Data (or Fringes) pushed on the editor's panel.
+  static void pushData(MaskEditor* e, MaskEdCntrlr::Slot slot = MaskEdCntrlr::kData) { pushOnPanel(e, slot); }
   // The simulated acquisition device's frame grabber under the client, with the surface over its
   // camera; nil when the device did not start.
   sysInfo* grabber(Started& started) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "instrument/frame_grabber_overlay.h"
 #include "masks/mask_files.h"
 #include "plots/gkernel/gdevice.h"
+#include "plots/gkernel/gprimitives.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -488,6 +490,56 @@ TEST_F(MaskEditorTest, FiducialsAreCentredOnTheDataUnderThem) {
   EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 1) << "deleted again";
   editor->dataCell(nullptr);
   client->phase = nullptr;
+}
+
+// Adding and painting: a figure goes to the masks group in either mode, a fiducial added to a
+// group is numbered one above its count, the default plane takes a figure's shape filled or not,
+// and the masks' solids start with the background figure.
+TEST_F(MaskEditorTest, AddingAndPaintingKeepToTheirListsAndPlanes) {
+  auto* panel = static_cast<MaskEdCntrlr*>(editor->cntrlr());
+  panel->setBasicMode(1);
+  Figure* f = editor->makeCircleFigureOf(float(10 * kPix), mm(20, 20));
+  f->isFilled(0);
+  editor->addFigure(f);
+  EXPECT_EQ(editor->theMasksGroup()->theMasterList()->size(), 1u);
+  EXPECT_EQ(editor->theMasksGroup()->theSelectionList()->at(0), f);
+  EXPECT_EQ(f->shareCount(), 3u);
+  EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 0) << "fiducials mode adds no fiducial for a figure";
+
+  FidsGroup* g = editor->fidsGroups()->getFidsGroupAt(3);
+  for (int i = 0; i < 3; ++i) {
+    Fiducial* x = editor->makeCrossFiducialOf(0.1f, mm(10 + 5 * i, 10));
+    editor->addFiducialToGroup(x, g);
+    x->number(70 + i);
+  }
+  Fiducial* fourth = editor->makeCrossFiducialOf(0.1f, mm(40, 10));
+  editor->addFiducialToGroup(fourth, g);
+  EXPECT_EQ(fourth->number(), 4) << "one above the count, whatever the others carry";
+  ASSERT_EQ(g->theSelectionList()->size(), 1u);
+  EXPECT_EQ(g->theSelectionList()->at(0), fourth);
+
+  // The outlined circle of 10 pixels about (20, 20) fills the default plane: scipy's disc.
+  editor->makeDfltMaskFromFigure(f);
+  const auto p = plane(1);
+  EXPECT_EQ(p[20][20], '1');
+  EXPECT_EQ(p[20][27], '0');
+  EXPECT_NEAR(count(p, '1'), M_PI * 25, 8);
+
+  // Masks mode, the background outlined, no figure: the solids paint the camera field 0.
+  panel->setBasicMode(0);
+  editor->reset();
+  editor->dfltCursorExclude();
+  const tg_smd_buffer& img = editor->masksImage();
+  const int rb = (W + 3) & ~3;
+  std::memset(img.data, 0xA5, size_t(rb) * H);
+  write_enable(editor->maskDevice(), 0xFF);
+  editor->drawFiguresSolidOn(editor->maskDevice());
+  make_picture_current(editor->maskDevice());
+  int nonzero = 0;
+  for (int r = 0; r < H; ++r)
+    for (int c = 0; c < W; ++c) nonzero += img.data[r * rb + c] != 0;
+  EXPECT_EQ(nonzero, 0);
+
 }
 
 TEST_F(MaskEditorTest, MasksFilesRoundTripAndRefuseOtherFiles) {

@@ -11,6 +11,8 @@
 
 #include "app/app.h"
 #include "app/masks/mask_editor.h"
+#include "model/startup/error_text.h"
+#include "panel_push.h"
 #include "model/startup/startup_services.h"
 #include "runtime/class_def.h"
 #include "runtime/owners.h"
@@ -22,16 +24,34 @@
 #include "toolkit/platform/gp_locks.h"
 #include "platform/win/sync.h"
 
-// The editor's client: a camera of 320 x 240 pixels of 10 micrometres.
+// The editor's client: a camera of 320 x 240 pixels of 10 micrometres, and phase data when given.
 class ToolsClient : public rt::Object {
   TS_OBJECT(ToolsClient)
  public:
   cameraParams cam{1e-5f, 1e-5f, 320, 240};
+  rt::Object* phase = nullptr;
   void* cameraParamsPtr() { return &cam; }
   int32_t cameraContext() const { return 0; }
+  rt::Object* phaseDataCell() const { return phase; }
 };
 TS_CLASS(ToolsClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
-         TS_OP("cameraContext", cameraContext));
+         TS_OP("cameraContext", cameraContext), TS_OP("phaseDataCell", phaseDataCell));
+
+// A phase map: a block of data in the camera's upper left, nothing elsewhere.
+class ToolsMap : public rt::Object {
+  TS_OBJECT(ToolsMap)
+ public:
+  datamat dm{};
+  std::vector<int32_t> values = std::vector<int32_t>(320 * 240, kNoData);
+  ToolsMap() {
+    for (int r = 20; r < 120; ++r)
+      for (int c = 20; c < 120; ++c) values[size_t(r * 320 + c)] = 7;
+    dm.window = windowInfo{0, 0, 320, 240};
+    dm.matrix = values.data();
+  }
+  void* datamatPtr() { return &dm; }
+};
+TS_CLASS(ToolsMap, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr));
 
 namespace {
 
@@ -278,6 +298,48 @@ TEST_F(MaskTools, CrossesAndFiducialsAreNumberedOneAboveTheLast) {
   ASSERT_EQ(g->theSelectionList()->size(), 1u);
   EXPECT_EQ(g->theSelectionList()->at(0), g->theMasterList()->at(3));
   EXPECT_TRUE(editor->theMasksGroup()->theMasterList()->isEmpty());
+}
+
+// With Data pushed and fiducial centres taken from the data, a cross placed off the data is taken
+// back and its message shown in a box, but not while boxes are off (a script running); placed on
+// the block it moves to the block's centre of mass, matrix row and column 69.5.
+TEST_F(MaskTools, AFiducialThatCannotBeCentredIsTakenBackWithABoxOnlyWhenInteractive) {
+  auto* map = rt::make<ToolsMap>();
+  client->phase = map;
+  MaskEdCntrlr* panel = editor->panel();
+  panel->setBasicMode(1);
+  pushOnPanel(editor, MaskEdCntrlr::kData);
+  ASSERT_EQ(panel->findFiducialCenter(), 1);
+  ASSERT_EQ(editor->dataCell(), map);
+  const int z = editor->getViewInfo().zoomCode;
+  ASSERT_GE(z, 1);
+  const int32_t keep = interactiveMode;
+  struct Row {
+    int32_t interactive;
+    size_t boxes;
+  } rows[] = {{1, 1}, {0, 0}};
+  for (const Row& r : rows) {
+    shown.clear();
+    interactiveMode = r.interactive;
+    pressAt(at(250 * z, 200 * z));
+    release();
+    editor->crossFromUser();
+    EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 0) << "taken back";
+    ASSERT_EQ(shown.size(), r.boxes);
+    if (r.boxes) EXPECT_EQ(shown[0], errorNumToText(346));
+  }
+  interactiveMode = keep;
+  pressAt(at(40 * z, 50 * z));
+  release();
+  editor->crossFromUser();
+  ASSERT_EQ(editor->currentFidsGroup()->getNumFids(), 1);
+  auto* f = static_cast<Figure*>(editor->currentFidsGroup()->theMasterList()->at(0));
+  EXPECT_NEAR(f->theCenterX(), (69.5 - 159.5) * kPix, 1e-4 * kPix);
+  EXPECT_NEAR(f->theCenterY(), (239 - 69.5 - 119.5) * kPix, 1e-4 * kPix);
+  EXPECT_TRUE(shown.empty());
+  editor->dataCell(nullptr);
+  client->phase = nullptr;
+  map->free();
 }
 
 }  // namespace
