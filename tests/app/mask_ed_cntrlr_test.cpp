@@ -45,6 +45,15 @@ class UnitCellStub : public rt::Object {
 };
 TS_CLASS(UnitCellStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("selectionKey", selectionKey));
 
+// A listener of the editor that counts its close notices.
+class CloseEar : public rt::Object {
+  TS_OBJECT(CloseEar)
+ public:
+  int closes = 0;
+  void updateBecause(rt::Object*, rt::Sel aspect) override { closes += aspect == rt::Sel(rt::sel<"close">); }
+};
+TS_CLASS(CloseEar, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 // The application: a camera of 320 x 240 pixels of 10 micrometres and its two unit systems.
 class PanelClient : public rt::Object {
   TS_OBJECT(PanelClient)
@@ -528,6 +537,81 @@ TEST_F(MaskPanel, KeysStepNudgeAndResize) {
   EXPECT_EQ(first->theCenterX(), x1);
 }
 
+// The selection and state buttons: Pick Next steps and Pick All selects every figure, both popping
+// out again; Fill and Unfill take the whole selection; BG and Auto switch the editor's inclusions
+// and show the state (a circle drawn under "Auto Excl" is outlined); in fiducials mode the centring
+// button switches what a new fiducial does, which needs Data shown as well, and the group button
+// steps through the five groups by name; Close tells the editor's listeners.
+TEST_F(MaskPanel, StateButtonsSwitchTheEditorAndShowIt) {
+  figures(3, 1);
+  push(P::kPickNext);
+  ASSERT_EQ(editor->numFiguresSelected(), 1);
+  EXPECT_EQ(editor->selectionList()->at(0), editor->drawList()->at(1));
+  EXPECT_FALSE(panel->slot(P::kPickNext)->pushedIn());
+  push(P::kPickAll);
+  EXPECT_EQ(editor->numFiguresSelected(), 3);
+  EXPECT_TRUE(panel->slot(P::kPickAll)->highlighted());
+  EXPECT_FALSE(panel->slot(P::kPickAll)->pushedIn());
+  auto filled = [&] {
+    int n = 0;
+    for (uint32_t i = 0; i < editor->drawList()->size(); ++i)
+      n += static_cast<Figure*>(editor->drawList()->at(int(i)))->isFilled();
+    return n;
+  };
+  push(P::kUnfill);
+  EXPECT_EQ(filled(), 0);
+  push(P::kFill);
+  EXPECT_EQ(filled(), 3);
+
+  struct Row {
+    const char* what;
+    P::Slot slot;
+    const char* label;                 // the button's label afterwards
+    std::function<int32_t()> state;    // what the push switched
+    int32_t want;
+  };
+  const std::vector<Row> masks = {
+      {"background out", P::kBg, "BG Excl", [&] { return editor->bgIncluded(); }, 0},
+      {"background in", P::kBg, "BG Incl", [&] { return editor->bgIncluded(); }, 1},
+      {"new figures outlined", P::kAuto, "Auto Excl", [&] { return editor->autoInclude(); }, 0},
+  };
+  const std::vector<Row> fiducials = {
+      {"centring off", P::kBg, "DCntr Off", [&] { return panel->fidsCentroid(); }, 0},
+      {"centring on", P::kBg, "DCntr On", [&] { return panel->fidsCentroid(); }, 1},
+      {"group B", P::kAuto, "Group B", [&] { return int32_t(editor->fidsGroupIndex()); }, 1},
+      {"group C", P::kAuto, "Group C", [&] { return int32_t(editor->fidsGroupIndex()); }, 2},
+      {"group D", P::kAuto, "Group D", [&] { return int32_t(editor->fidsGroupIndex()); }, 3},
+      {"group E", P::kAuto, "Group E", [&] { return int32_t(editor->fidsGroupIndex()); }, 4},
+      {"back to group A", P::kAuto, "Group A", [&] { return int32_t(editor->fidsGroupIndex()); }, 0},
+  };
+  auto run = [&](const std::vector<Row>& rows) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.what);
+      push(r.slot);
+      EXPECT_EQ(std::string(panel->slot(r.slot)->str()), r.label);
+      EXPECT_EQ(r.state(), r.want);
+    }
+  };
+  run(masks);
+  editor->addCircleOf(0.2f, {0, 0.5f});
+  EXPECT_EQ(static_cast<Figure*>(editor->drawList()->at(3))->isFilled(), 0) << "drawn under Auto Excl";
+  push(panel->modeButton());
+  ASSERT_EQ(panel->theBasicMode(), 1);
+  run(fiducials);
+  EXPECT_EQ(panel->findFiducialCenter(), 0) << "the fringes are shown";
+  push(P::kData);
+  EXPECT_EQ(panel->findFiducialCenter(), 1);
+  push(P::kBg);
+  EXPECT_EQ(panel->findFiducialCenter(), 0);
+
+  auto* listener = rt::make<CloseEar>();
+  editor->addDependent(listener);
+  push(P::kClose);
+  EXPECT_EQ(listener->closes, 1);
+  editor->removeDependent(listener);
+  listener->free();
+}
+
 // The multi-surface editor's panel: a third mode for the calibration markers.
 class KvlPanel : public MaskPanel {
  protected:
@@ -587,7 +671,9 @@ TEST_F(KvlPanel, ModeButtonCyclesThroughCalMarkersWithTitlesAndLabels) {
     EXPECT_EQ(editor->basicMode(), c.mode);
     EXPECT_EQ(title(), c.title);
     EXPECT_EQ(panel->modeButton()->str(), std::string(c.label));
-    if (c.mode == 0) EXPECT_EQ(dump(), expectedDump(0, 0, false, toolkit)) << "masks mode restored";
+    if (c.mode == 0) {
+      EXPECT_EQ(dump(), expectedDump(0, 0, false, toolkit)) << "masks mode restored";
+    }
   }
   EXPECT_EQ(dump(), expectedCalMarkersDump(0, 0, toolkit));
   EXPECT_EQ(panel->shapeButton(), panel->slot(P::kCurve));
