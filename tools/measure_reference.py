@@ -36,6 +36,9 @@ wrapped FILE TRUTH COUNTS: a saved data file of wrapped phase (COUNTS a fringe) 
   surface phase (width, height, float64 radians of the camera's points); prints the largest
   circular difference (radians) left after the mean circular offset, and the number of valid
   points.
+modcorr FILE: a phase map and a modulation map, each as x, y, width, height and int32 values;
+  fits phase = a x modulation + b by least squares over the points valid in both and prints
+  |a| times the modulation's spread there, |b| and the number of those points.
 File layout (surface, average, frame, modulation, profile, pupil): int32 header words, then the arrays, all little-endian.
 """
 import struct
@@ -285,7 +288,27 @@ def pupil(path):
     print(diff, int((vw != vg).sum()), repr(s2), repr(2 * radius * g / d))
 
 
+def load_window(raw, at):
+    x, y, w, h = np.frombuffer(raw[at:at + 16], '<i4')
+    m = np.frombuffer(raw[at + 16:at + 16 + 4 * w * h], '<i4').reshape(h, w)
+    return (x, y, w, h), m, at + 16 + 4 * w * h
+
+
+def modcorr(path):
+    raw = open(path, 'rb').read()
+    (px, py, pw, ph), p, at = load_window(raw, 0)
+    (mx, my, mw, mh), m, _ = load_window(raw, at)
+    x0, y0 = max(px, mx), max(py, my)
+    x1, y1 = min(px + pw, mx + mw), min(py + ph, my + mh)
+    P = p[y0 - py:y1 - py, x0 - px:x1 - px]
+    M = m[y0 - my:y1 - my, x0 - mx:x1 - mx]
+    ok = (P < NO_DATA) & (M < NO_DATA)
+    a, b = np.polyfit(M[ok].astype(float), P[ok].astype(float), 1)
+    spread = float(M[ok].max()) - float(M[ok].min())
+    print(abs(a) * spread, abs(b), int(ok.sum()))
+
+
 if __name__ == '__main__':
     {'surface': surface, 'average': average, 'header': header, 'frame': frame,
      'modulation': modulation, 'profile': profile, 'pupil': pupil,
-     'wrapped': wrapped}[sys.argv[1]](*sys.argv[2:])
+     'wrapped': wrapped, 'modcorr': modcorr}[sys.argv[1]](*sys.argv[2:])

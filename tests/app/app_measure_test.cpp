@@ -25,6 +25,7 @@
 #include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/map/frame_modulation.h"
+#include "core/map/matrix_copy.h"
 #include "analysis/texture/frames/intensity_image.h"
 #include "core/result_records.h"
 #include "files/data_file/data_file.h"
@@ -696,6 +697,62 @@ TEST(Measure, SystemErrorMapIsSubtracted) {
     EXPECT_LE(worst, spread + 1);
     ASSERT_NE(r.app->sysErrMat(), nullptr) << "held for the next measurement";
   }
+}
+
+namespace {
+
+void put_window(FILE* f, const datamat& m) {
+  const int32_t head[4] = {m.window.x, m.window.y, m.window.width, m.window.height};
+  put(f, head, sizeof head);
+  put(f, m.matrix, sizeof(int32_t) * size_t(m.window.width) * m.window.height);
+}
+
+}  // namespace
+
+// A step of a second, darker material: its phase follows the modulation exactly. With the phase
+// modulation correction the measured map keeps no least-squares line against the modulation map
+// (numpy's polyfit); the same measurement without it keeps the step along that line.
+TEST(Measure, PhaseModCorrectionTakesOffWhatFollowsTheModulation) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  startupSettings.diagnosticsEnabled = 1;
+  r.world.step_height = 40e-9;
+  r.world.step_column = r.si->acqWidth / 2;
+  r.world.step_reflectivity = 0.35;
+  r.sel("P_REM_SURF_TYPE", 0);
+  datamat modulation;
+  dm_init_data(&modulation);
+  for (bool correct : {true, false}) {
+    SCOPED_TRACE(correct);
+    r.on("P_PHASE_MOD_CORRECTION", correct);
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+    if (correct) {
+      const auto* mod = static_cast<const datamat*>(r.app->modMatPtr());
+      ASSERT_NE(mod->matrix, nullptr);
+      ASSERT_EQ(dm_resize_data(&modulation, &mod->window, 0), 0);
+      ASSERT_EQ(mt_copy(mod, &modulation), 0);
+    }
+    const std::string path = dir / "modcorr.bin";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    put_window(f, r.app->map());
+    put_window(f, modulation);
+    std::fclose(f);
+    double line = -1, offset = -1;
+    long long points = 0;
+    std::sscanf(python("modcorr", path).c_str(), "%lf %lf %lld", &line, &offset, &points);
+    EXPECT_GT(points, int64_t(r.si->acqWidth) * r.si->acqHeight * 8 / 10);
+    if (correct) {
+      EXPECT_GE(line, 0);
+      EXPECT_LT(line, 1);
+      EXPECT_LT(offset, 1);
+    } else {
+      EXPECT_GT(line, 100) << "the step follows the modulation";
+    }
+  }
+  dm_free_data(&modulation);
 }
 
 namespace {

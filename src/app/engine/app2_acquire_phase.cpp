@@ -20,6 +20,7 @@
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_trim.h"
+#include "core/map/mod_correlation.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/region/hole_fill.h"
@@ -341,6 +342,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       tiltBias = false;
     }
     ap.rem_tilt_bias = int8_t(tiltBias && !err);
+    if (!err && mod && mod->matrix && ap.phase_mod_correction) err = mt_remove_mod_correlation(cn, mod);
     if (!err && scanMode && scan.setup.offset) err = mt_add_const(cn, scan.setup.offset);
     if (!err && (negativeSynthetic != (ap.data_sign != 0)) != (si->invertData == 1)) err = mt_negate(cn);
     if (!err && errMat && errMat->matrix && errAttr) {
