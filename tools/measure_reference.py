@@ -39,6 +39,11 @@ wrapped FILE TRUTH COUNTS: a saved data file of wrapped phase (COUNTS a fringe) 
 modcorr FILE: a phase map and a modulation map, each as x, y, width, height and int32 values;
   fits phase = a x modulation + b by least squares over the points valid in both and prints
   |a| times the modulation's spread there, |b| and the number of those points.
+regions FILE: a connected map (x, y, width, height, int32), its region map (int16 of the same
+  window, -32768 for no region) and the region list (count, then npoints, id, xmin, ymin, xmax,
+  ymax per region, camera pixels); labels the valid points 4-connected with scipy and prints the
+  number of labels, the number of points whose region does not match them one to one, and the
+  number of list rows whose count or bounding box differs from their label's.
 File layout (surface, average, frame, modulation, profile, pupil): int32 header words, then the arrays, all little-endian.
 """
 import struct
@@ -308,7 +313,40 @@ def modcorr(path):
     print(abs(a) * spread, abs(b), int(ok.sum()))
 
 
+def regions(path):
+    from scipy import ndimage
+    raw = open(path, 'rb').read()
+    (x0, y0, w, h), m, at = load_window(raw, 0)
+    ids = np.frombuffer(raw[at:at + 2 * w * h], '<i2').reshape(h, w)
+    at += 2 * w * h
+    n = int(np.frombuffer(raw[at:at + 4], '<i4')[0])
+    rows = np.frombuffer(raw[at + 4:at + 4 + 24 * n], '<i4').reshape(n, 6)
+    valid = m < NO_DATA
+    labels, count = ndimage.label(valid)
+    bad = int((ids[~valid] != -32768).sum())
+    pairs = set(zip(labels[valid].tolist(), ids[valid].tolist()))
+    by_id = {}
+    for lab, rid in pairs:
+        by_id.setdefault(rid, set()).add(lab)
+    by_label = {}
+    for lab, rid in pairs:
+        by_label.setdefault(lab, set()).add(rid)
+    for lab, rid in pairs:
+        if len(by_id[rid]) > 1 or len(by_label[lab]) > 1:
+            bad += int(((labels == lab) & (ids == rid)).sum())
+    wrong = 0
+    for npoints, rid, xmin, ymin, xmax, ymax in rows:
+        labs = by_id.get(int(rid), set())
+        if len(labs) != 1:
+            wrong += 1
+            continue
+        ys, xs = np.nonzero(labels == next(iter(labs)))
+        box = (xs.min() + x0, ys.min() + y0, xs.max() + x0, ys.max() + y0)
+        wrong += int(npoints != len(xs) or tuple(int(v) for v in (xmin, ymin, xmax, ymax)) != box)
+    print(count, bad, wrong + abs(n - count))
+
+
 if __name__ == '__main__':
     {'surface': surface, 'average': average, 'header': header, 'frame': frame,
      'modulation': modulation, 'profile': profile, 'pupil': pupil,
-     'wrapped': wrapped, 'modcorr': modcorr}[sys.argv[1]](*sys.argv[2:])
+     'wrapped': wrapped, 'modcorr': modcorr, 'regions': regions}[sys.argv[1]](*sys.argv[2:])

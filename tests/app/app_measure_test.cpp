@@ -29,6 +29,7 @@
 #include "analysis/texture/frames/intensity_image.h"
 #include "core/result_records.h"
 #include "files/data_file/data_file.h"
+#include "files/error_correction.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "core/window.h"
@@ -753,6 +754,130 @@ TEST(Measure, PhaseModCorrectionTakesOffWhatFollowsTheModulation) {
     }
   }
   dm_free_data(&modulation);
+}
+
+// The vibration-tolerant conversion in place of the bucket kernel, through the stand-in plug-in
+// (it fills the map with 1000 x frames + 10 x method + phase resolution code and answers its
+// minimum modulation in percent as the error: 10 is too few fringes): the map is the plug-in's,
+// too few fringes ends the measurement unless the average-error setting drops the iteration, and
+// when every iteration is dropped the acquisition gives a map without data, which the measurement
+// reports as such.
+TEST(Measure, VibrationCorrectedPhaseComesFromThePlugIn) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  std::string tool = TS_MEASURE_REFERENCE;
+  tool = tool.substr(0, tool.rfind('/')) + "/make_calibration_maps.py";
+  const std::string profile = dir / "illum.dat";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + tool + " syserr " + profile + " " + std::to_string(r.si->acqWidth) +
+                         " " + std::to_string(r.si->acqHeight))
+                            .c_str()),
+            0);
+  ec_set_library(TS_EC_PLUGIN);
+  r.sel("P_VIBRATION_CORRECTION", 1);
+  r.sel("P_REM_SURF_TYPE", 0);
+  r.on("P_REMOVE_TILT_BIAS", false);
+  r.num("P_PHASE_AVG_CNT", 3);
+  struct Case {
+    const char* name;
+    const char* profile;
+    double minModPct;
+    bool dropFewFringes;
+    int32_t error;  // 0, a message number, or -1 for a text
+    const char* text;
+    bool data;
+  } cases[] = {
+      {"converted", "illum.dat", 0.4, false, 0, "", true},
+      {"too few fringes", "illum.dat", 10, false, 776, "", false},
+      {"every iteration dropped", "illum.dat", 10, true, 841, "", false},
+      {"no profile", "", 0.4, false, -1, " Cannot read illumination profile file. ", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    r.app->illumValid(0);
+    r.text("P_ILLUMINATION_FILE", k.profile[0] ? profile.c_str() : "");
+    r.num("P_MIN_MOD_PCT", k.minModPct);
+    r.sel("P_VIBRATION_CORRECTION_AVG_ERROR", k.dropFewFringes ? 1 : 0);
+    r.app->errorNum(0);
+    r.app->measure();
+    EXPECT_EQ(r.app->errorNum(), k.error);
+    if (k.error == -1) {
+      EXPECT_STREQ(r.app->errorMessageSTR(), k.text);
+    }
+    EXPECT_EQ(userAbortFlag, k.error ? 1 : 0);
+    userAbortFlag = 0;
+    if (k.error) continue;
+    const datamat& m = r.app->map();
+    ASSERT_NE(m.matrix, nullptr);
+    const int64_t n = int64_t(m.window.width) * m.window.height;
+    EXPECT_GE(n, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
+    const int64_t valid = std::count_if(m.matrix, m.matrix + n, [](int32_t v) { return dm_valid(v); });
+    if (!k.data) {
+      EXPECT_EQ(valid, 0);
+      continue;
+    }
+    // The plug-in's constant at every point (the sphere's phase varies), connected as one
+    // region.
+    EXPECT_EQ(valid, n);
+    EXPECT_TRUE(std::all_of(m.matrix, m.matrix + n, [&](int32_t v) { return v == m.matrix[0]; }));
+  }
+  ec_set_library(nullptr);
+}
+
+// A measuring application that keeps the regions of its connection and counts their processing.
+class RegionApp : public MeasureApp {
+  TS_OBJECT(RegionApp)
+ public:
+  RegionApp() = default;
+  RegionApp(const RegionApp&) = delete;
+  int32_t regionListRequired() override { return 1; }
+  int32_t regionMapRequired() override { return 1; }
+  int32_t processRegionList() override { return ++processed, answer; }
+  int processed = 0;
+  int32_t answer = 0;
+};
+TS_CLASS(RegionApp, MeasureApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
+// Three saturated camera columns split the surface in two: the application's region map and list, after
+// an averaged measurement, are the two parts scipy labels on the map, and the regions are
+// processed once; the processing's message ends the measurement.
+TEST(Measure, RegionsOfTheConnectionReachTheApplication) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureOn<PhaseRig, RegionApp> r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  for (int y = 0; y < r.si->acqHeight; ++y)
+    for (int x = r.si->acqWidth / 3; x < r.si->acqWidth / 3 + 3; ++x) r.world.bad_pixels.push_back({x, y, true});
+  r.num("P_PHASE_AVG_CNT", 2);
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  EXPECT_EQ(r.app->processed, 1);
+  const datamat& m = r.app->map();
+  const auto* ids = static_cast<const shortmat*>(r.app->regionMapPtr());
+  const auto* list = static_cast<const regionList*>(r.app->regionListPtr());
+  ASSERT_TRUE(same_window(ids->window, m.window));
+  const std::string path = dir / "regions.bin";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  put_window(f, m);
+  put(f, ids->matrix, sizeof(int16_t) * size_t(m.window.width) * m.window.height);
+  put(f, &list->count, 4);
+  for (int i = 0; i < list->count; ++i) {
+    const regionInfo& g = list->items[i];
+    const int32_t row[6] = {g.npoints, g.region, g.xmin, g.ymin, g.xmax, g.ymax};
+    put(f, row, sizeof row);
+  }
+  std::fclose(f);
+  int labels = -1, bad = -1, wrong = -1;
+  std::sscanf(python("regions", path).c_str(), "%d %d %d", &labels, &bad, &wrong);
+  EXPECT_EQ(labels, 2);
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(wrong, 0);
+
+  r.app->answer = 331;
+  r.app->measure();
+  EXPECT_EQ(r.app->errorNum(), 331);
+  EXPECT_EQ(userAbortFlag, 1);
 }
 
 namespace {

@@ -306,11 +306,12 @@ class App2 : public App {
   // message number.
   int32_t checkBeamAndDiffuserDisks(sysInfo* si);
   // One phase measurement into cn (see the acquisition records for the inputs): true when *uiErr
-  // is 0, else *uiErr holds the message number.
+  // is 0, else *uiErr holds the message number, or -1 with the text in acquireMessage().
   virtual bool acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,
                             acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,
                             datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr,
                             int32_t* uiErr);
+  const std::string& acquireMessage() const { return acquireMessage_; }
   // "acquireIntensity:acWindow:acParms:acMat:modMat:rampCalMat:uiErr:": one set of frames (a
   // plain frame, or the buckets of the phase ramp in the Phase mode) into acMat, with the
   // modulation and PZT-calibration maps of the buckets when given; the light level and ramp gain
@@ -667,6 +668,7 @@ class App2 : public App {
   int32_t execAutoCenterSteps();
   acqParms acqParms_{};
   AcqContext acqContext_;
+  std::string acquireMessage_;
   std::string scanCalPath_;
   // A calibration directory cell's text as a directory: empty means the file manager's start
   // directory, "." the working directory; backslashes become slashes.

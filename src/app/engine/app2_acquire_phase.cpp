@@ -17,6 +17,7 @@
 #include "core/phase/noise_connect.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/data_window.h"
+#include "core/map/frame_modulation.h"
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_trim.h"
@@ -47,7 +48,9 @@
 namespace {
 
 constexpr int32_t kMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose = 1187, kMsgInternal = 614,
-                  kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787;
+                  kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787, kMsgMoreFringes = 776;
+// The answer of a conversion whose iteration is left out of the average.
+constexpr int32_t kDropped = -2;
 constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kFdaPhase1 = 20;
 constexpr uint32_t kDiagMinArea = 0x2000, kDiagDebugAutoFocusAndTilt = 0x4000;
@@ -177,6 +180,39 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   bool negativeSynthetic = false;
   const double fullScale = app_acquire::camera_full_scale(si);
   const int32_t T = std::max(1, int(ap.min_mod_pct / 100 * fullScale));
+  // The vibration-tolerant conversion in place of the bucket kernel; an iteration with too few
+  // fringes for it may be left out of the average instead of ending the measurement.
+  const bool vibration = !scanMode && keyOfVibration() > 0;
+  const bool dropFewFringes = vibration && app_cells::keyOf(this, "P_VIBRATION_CORRECTION_AVG_ERROR") > 0;
+  acquireMessage_.clear();
+  // The wrapped phase of the frames in fb into out: 0 (a library error in err), a message number,
+  // -1 with the text in acquireMessage_, or kDropped.
+  auto wrap = [&](datamat* out, datamat* modOut) -> int32_t {
+    if (!vibration) {
+      err = dm_resize_data(out, &fb.stored, 1);
+      if (!err) err = ac_phase_fb(&fb, out, modOut, T, r);
+      return 0;
+    }
+    setDfAttrFromAcq(dfattrPtr(), &ap, callerAc, si, 0);
+    acmat frames;
+    dm_init_ac(&frames);
+    err = dm_resize_ac(&frames, &fb.stored, fb.n_buckets, 0);
+    std::string text;
+    if (!err) {
+      frames.range = uint16_t(fullScale);
+      err = mt_copy_fb_to_ac(&fb, &frames, false);
+    }
+    if (!err) text = vibrationConvert(&frames, out, r);
+    dm_free_ac(&frames);
+    if (err || text.empty()) return 0;
+    if (text == messageText(kMsgMoreFringes)) return dropFewFringes ? kDropped : kMsgMoreFringes;
+    acquireMessage_ = text;
+    return -1;
+  };
+  // Some iteration was converted and accumulated: the data window and the reference wavelength
+  // are those of the first such iteration.
+  bool haveFirst = false;
+  auto* regionMap = static_cast<shortmat*>(ap.region_map);
 
   for (int32_t n = 1; n <= N && !err && !msg; ++n) {
     if (aborted()) {
@@ -220,12 +256,19 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     if (ac.sw_llc) callerAc->light_level = ac.light_level;
     if (ac.ramp_cal) callerAc->ramp_gain = ac.ramp_gain;
     const int16_t g1 = ac.ramp_gain;
+    // The outputs of every iteration with the vibration-tolerant conversion, since any may be the
+    // last one kept; else those of the last iteration.
+    const bool outputs = n == N || vibration;
     if (!scanMode) {
-      if ((err = dm_resize_data(cv1, &fb.stored, 1))) break;
-      if ((err = ac_phase_fb(&fb, cv1, two ? nullptr : (mod && mod->matrix ? mod : nullptr), T, r))) break;
+      const int32_t m = wrap(cv1, two ? nullptr : (mod && mod->matrix ? mod : nullptr));
+      if (err || m > 0 || m == -1) {
+        msg = m;
+        break;
+      }
+      if (m == kDropped) continue;
       if (si->interlaced && si->grab_skip == 0 && ramp && (err = rr_remove_interlace(cv1, &ramp->hdr, r))) break;
-      // The intensity frames of the last iteration (of the first wavelength) are the caller's.
-      if (n == N && acMat && (err = app_acquire::keep_buckets(fb, nullptr, ap.rem_fringes, fullScale, acMat))) break;
+      // The intensity frames (of the first wavelength) are the caller's.
+      if (outputs && acMat && (err = app_acquire::keep_buckets(fb, nullptr, ap.rem_fringes, fullScale, acMat))) break;
     }
     datamat* W = cv1;
     if (two) {
@@ -241,9 +284,13 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       if (!err && ramp) err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt2);
       const int16_t g2 = ac.ramp_gain;
       ac.ramp_gain = callerAc->ramp_gain;
-      if (!err) err = dm_resize_data(cv2, &fb.stored, 1);
-      if (!err) err = ac_phase_fb(&fb, cv2, nullptr, T, r);
       if (err) break;
+      const int32_t m = wrap(cv2, nullptr);
+      if (err || m > 0 || m == -1) {
+        msg = m;
+        break;
+      }
+      if (m == kDropped) continue;
       if (ap.auto_wavelength && n == 1 && callerAc->ramp_cal) {
         if (g2 == g1) {
           msg = kMsgAutoWaveFailed;
@@ -265,21 +312,25 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     if (ap.trim_cnt > 0 &&
         (err = ap.trim_mode ? mt_trim_data_outer(W, &W->window, ap.trim_cnt) : mt_trim_data(W, &W->window, ap.trim_cnt)))
       break;
-    if (n == 1) {
+    const bool first = !haveFirst;
+    if (first) {
       windowInfo data{};
       if ((err = mt_find_data_window(W, &W->window, &data))) break;
       if ((err = dm_resize_data(cn, &data, 1))) break;
       if (N > 1 && (err = pa_begin(&avg, &data, N, ap.phase_avg_min_n, stdDev != nullptr))) break;
+      if (regionMap && (err = dm_resize_short(regionMap, &data, 1))) break;
     }
+    regionList* list = outputs ? ap.region_list : nullptr;
+    shortmat* regions = outputs ? regionMap : nullptr;
     ap.wavelength_in[0] = float(l1);
     if (scanMode && ap.fda_res != kFdaPhase1) {
       // Heights of the scan's analysis, whole already: joined over the gaps it left.
       if (startupSettings.diagnosticOptions & kDiagMinArea) cp.min_area_pixels = 1;
       if (ap.auto_data_fill) mt_fill_single_holes(W);
-      if ((err = ac_connect_phase(W, cn, &cp, nullptr, nullptr))) break;
+      if ((err = ac_connect_phase(W, cn, &cp, list, regions))) break;
     } else {
       if (scanMode && (startupSettings.diagnosticOptions & kDiagMinArea)) cp.min_area_pixels = 1;
-      if ((msg = phaseConnect(nullptr, 0, W, cn, &cp, nullptr, nullptr))) break;
+      if ((msg = phaseConnect(nullptr, 0, W, cn, &cp, list, regions))) break;
       if (ap.auto_data_fill) mt_fill_single_holes(cn);
     }
     if (scanMode && scan.setup.rampType == 17 && scan.setup.K > 0 && scan.setup.K != 1 &&
@@ -293,24 +344,31 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       const double synthetic = l1 * l2 / (l1 - l2);
       if (ap.wavelength_fold) {
         if ((err = ac_two_wavelength_unwrap(cv1, cn, l1, synthetic, r))) break;
-        if (n == 1) lref = l1;
+        if (first) lref = l1;
         rho = l1 / lref;
       } else {
-        if (n == 1) {
+        if (first) {
           lref = std::fabs(synthetic);
           negativeSynthetic = synthetic < 0;
         }
         rho = std::fabs(synthetic) / lref;
       }
     } else {
-      if (n == 1) lref = l1;
+      if (first) lref = l1;
       rho = l1 / lref;
     }
-    if (n > 1 && std::fabs(rho - 1) > 1e-6 && (err = mt_multiply(cn, rho, -kPhaseLimit, kPhaseLimit - 1))) break;
+    if (!first && std::fabs(rho - 1) > 1e-6 && (err = mt_multiply(cn, rho, -kPhaseLimit, kPhaseLimit - 1))) break;
     if (N > 1 && (err = pa_add(&avg, cn))) break;
+    haveFirst = true;
   }
 
-  if (!err && !msg) {
+  if (!err && !msg && !haveFirst) {
+    // Every iteration had too few fringes: a map without data over the acquisition window, and
+    // nothing left to correct in it.
+    err = dm_resize_data(cn, &area, 0);
+    if (!err) std::fill(cn->matrix, cn->matrix + int64_t(area.width) * area.height, kNoData);
+    ap.rem_tilt_bias = 0;
+  } else if (!err && !msg) {
     if (N > 1) err = pa_finish(&avg, cn, stdDev);
     // A sphere's map spread evenly along its arc; the length per pixel is then along the surface.
     if (!err && ap.sdc) {

@@ -440,6 +440,10 @@ void App2::fillConnection(acqParms* ap) {
     ap->connect_type = keyOf(this, "P_CONNECT_TYPE");
     ap->connect_order = int8_t(keyOf(this, "P_CONNECT_ORDER"));
   }
+  // The regions the connection finds, for the applications that use them.
+  shortmat* regions = nullptr;
+  regionRecords(&ap->region_list, &regions);
+  ap->region_map = regions;
   const int32_t surf = ap->rem_surf_key = keyOf(this, "P_REM_SURF_TYPE");
   ap->rem_surf_fit = surf == 0 ? -1 : surf == 1 ? 0 : surf == 3 ? 1 : surf == 7 ? 2 : 3;
 }

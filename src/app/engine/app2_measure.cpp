@@ -319,6 +319,7 @@ App2* App2::acquireOptions(int32_t options) {
                              wantRampSlope ? &rampSlope : nullptr, wantPeakFrame ? &peakFrame : nullptr,
                              prepared.errMat, prepared.errAttr, &uiErr)) {
       msg = uiErr ? uiErr : kMsgAborted;
+      if (msg == -1) text = acquireMessage();
     }
     // 15. After the acquisition the stage goes back to its zeros. It starts by clearing the abort
     // flag; an abort the user asked for while the acquisition did not look is kept.
@@ -329,6 +330,7 @@ App2* App2::acquireOptions(int32_t options) {
       if (!msg) msg = stage;
     }
     // The peak and valley of the new map, then the new data are the application's.
+    if (!msg && !userAbortFlag && ap.phase_processing && ap.region_list) msg = regionListMessage();
     if (!msg && !userAbortFlag && ap.phase_processing)
       err = pv_peakval(&cn, &cn.window, static_cast<peakvalInfo*>(peakvalInfoPtr()));
     if (!msg && !err && !userAbortFlag) {

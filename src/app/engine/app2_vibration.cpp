@@ -116,6 +116,7 @@ int32_t App2::keyOfVibration() {
 
 void App2::terminate() {
   dm_free_double(&illumMap_);
+  invalidateRegionList();
   dm_free_short(&regionMap_);
   endAverage();
   if (lastZernikesText_) lastZernikesText_->free();
