@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -326,7 +328,9 @@ TEST_F(MaskTools, AFiducialThatCannotBeCentredIsTakenBackWithABoxOnlyWhenInterac
     editor->crossFromUser();
     EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 0) << "taken back";
     ASSERT_EQ(shown.size(), r.boxes);
-    if (r.boxes) EXPECT_EQ(shown[0], errorNumToText(346));
+    if (r.boxes) {
+      EXPECT_EQ(shown[0], errorNumToText(346));
+    }
   }
   interactiveMode = keep;
   pressAt(at(40 * z, 50 * z));
@@ -772,7 +776,15 @@ TEST_F(MaskEdits, PickingFindsOutlinesAndCollects) {
       EventQ::flush();
       return editor->selectionList()->isEmpty() ? nullptr : editor->selectionList()->at(0);
     };
+    // The picked figure blinks three times black and white, 35 ms each, waiting on the clock
+    // rather than spinning.
+    const auto wall0 = std::chrono::steady_clock::now();
+    const std::clock_t cpu0 = std::clock();
     EXPECT_EQ(pickAt(0, cross), fig(1)) << "the later circle lies on top";
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    EXPECT_GE(wall, 0.21);
+    EXPECT_LT(cpu, wall / 2) << "the blink keeps the processor busy";
     EXPECT_EQ(pickAt(0, 0), nullptr) << "inside both areas, away from the outlines";
     // Left of the left circle's leftmost point by a little less and a little more than half the
     // box (1/60 of the shown width).
