@@ -1,15 +1,17 @@
 // The mask editor tried as a new user would, on a private X server with xdotool's real input: the
 // application, its phase map loaded, opens its editor from its "Mask Data" button; there Circle
 // and a drag, Circle and a smaller drag inside it, Pick on the inner outline, Unfill, BG Incl (the
-// background out), Test and Define. The screen shows the ring and Test lit, the editor's test
-// mask is scikit-image's ring (tests/app/mask_reference.py), and the application's surface map,
-// processed again, holds data on that ring alone.
+// background out), Test and Define. The screen shows the ring and Test lit and, while Show is held,
+// the mask alone; the editor's test mask is scikit-image's ring (tests/app/mask_reference.py), and
+// the application's surface map, processed again, holds data on that ring alone.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -246,6 +248,47 @@ TEST_F(MaskPanelOnX, ANewUserDrawsARingAndDefinesTheTestMask) {
     SCOPED_TRACE(t);
     EXPECT_EQ(after.at(cx + int(std::lround(22 * std::cos(t))), cy + int(std::lround(22 * std::sin(t)))), ring);
     EXPECT_NE(after.at(cx + int(std::lround(7 * std::cos(t))), cy + int(std::lround(7 * std::sin(t)))), ring);
+  }
+
+  // Show held down: the picture is the test mask, the ring in the figure plane's colour and the
+  // hole and the outside alike, until the button comes up; the editor waits for that on the event
+  // queue, the processor idle. Then the picture of before returns.
+  {
+    Button* show = panel->slot(MaskEdCntrlr::kShow);
+    ASSERT_TRUE(show->activated());
+    const std::string held = dir / "held.xwd";
+    const pid_t p = spawn({"sh", "-c",
+                           "xdotool " + at(show->centerX(), show->centerY()) + " sleep 0.1 mousedown 1 sleep 0.6 && xwd -silent -id " +
+                               win + " -out " + held + " && sleep 0.1 && xdotool mouseup 1"});
+    ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "the press on Show never arrived";
+    const auto wall0 = std::chrono::steady_clock::now();
+    const std::clock_t cpu0 = std::clock();
+    show->leftButtonDown();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    int st = 0;
+    waitpid(p, &st, 0);
+    ASSERT_EQ(st, 0) << "the held picture was not taken";
+    EXPECT_GE(wall, 0.5) << "Show did not wait for the release";
+    EXPECT_LT(cpu, wall / 2) << "Show keeps the processor busy while held";
+    xvfb::Xwd shown;
+    ASSERT_TRUE(xvfb::read_xwd(held, &shown));
+    const uint32_t in = shown.at(cx + 22, cy), out = shown.at(cx, cy);
+    EXPECT_NE(in, out);
+    for (double t = 0; t < 2 * M_PI; t += 0.3) {
+      SCOPED_TRACE(t);
+      const double c = std::cos(t), sn = std::sin(t);
+      EXPECT_EQ(shown.at(cx + int(std::lround(22 * c)), cy + int(std::lround(22 * sn))), in);
+      EXPECT_EQ(shown.at(cx + int(std::lround(7 * c)), cy + int(std::lround(7 * sn))), out) << "the hole";
+      EXPECT_EQ(shown.at(cx + int(std::lround(45 * c)), cy + int(std::lround(45 * sn))), out) << "the outside";
+    }
+    gp_sync(0);
+    xvfb::Xwd back;
+    ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), dir / "back.xwd", &back));
+    long changed = 0;
+    for (int y = pic->top(); y < pic->bottom(); ++y)
+      for (int x = pic->left(); x < pic->right(); ++x) changed += back.at(x, y) != after.at(x, y);
+    EXPECT_EQ(changed, 0) << "the picture did not return after Show";
   }
 
   // The test mask against scikit-image's rendering of the two figures and the background.
