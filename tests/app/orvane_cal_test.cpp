@@ -40,6 +40,8 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/menu.h"
+#include "views/menu_entries.h"
 
 // The zoom manager: the magnification the instrument's encoded zoom reads now.
 class EncZoomStub : public rt::Object {
@@ -293,6 +295,21 @@ TEST_F(OrvaneCalTest, TypedResolutionsAreKeptPerAperture) {
   EXPECT_EQ(cal->resolution(), 0.0f);
   cal->previousSelection();
   EXPECT_FLOAT_EQ(cal->resolution(), 0.05f);
+}
+
+// The calibrator window's menu; its "Enter Cal" is the typed calibration.
+TEST_F(OrvaneCalTest, TheWindowMenusEnterCalTypesTheResolution) {
+  instrument();
+  Menu1* m = cal->defaultMenu();
+  EXPECT_EQ(menu_entries(m), "Lateral Calibrator [Enter Cal, Move, Close, To Front, To Back]");
+  auto* enter = static_cast<Menu*>(m->children()->at(0));
+  ASSERT_EQ(enter->receiver(), cal);
+  type({{0.002, false}});
+  enter->receiver()->perform(enter->selector());
+  EXPECT_EQ(script.captions, (std::vector<std::string>{"Enter resolution (mm/pixel) "}));
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.002f);
+  EXPECT_EQ(client->resolutionNotices, 1);
+  m->free();
 }
 
 TEST_F(OrvaneCalTest, TheEncodedZoomScalesThePlanoResolution) {

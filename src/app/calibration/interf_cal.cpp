@@ -195,6 +195,14 @@ InterfCal* InterfCal::newFrom(const rt::Class* cls, rt::Object* app) {
 
 InterfVwCntrlr* InterfCal::defaultCntrlr() { return InterfVwCntrlr::newFrom(InterfCalCntrlr::staticClass(), this); }
 
+Menu1* InterfCal::defaultMenu() {
+  return windowMenu("Lateral Calibrator", {{"Enter Cal", rt::sel<"calFromUser">},
+                                           {"Move", rt::sel<"moveFromUser">},
+                                           {"Close", rt::sel<"close">},
+                                           {"To Front", rt::sel<"toFront">},
+                                           {"To Back", rt::sel<"toBack">}});
+}
+
 InterfCalCntrlr* InterfCal::calPanel() const {
   return cntrlr() && cntrlr()->is<InterfCalCntrlr>() ? static_cast<InterfCalCntrlr*>(cntrlr()) : nullptr;
 }

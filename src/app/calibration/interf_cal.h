@@ -100,6 +100,9 @@ class InterfCal : public InterfVw {
   InterfVwCntrlr* defaultCntrlr() override;
   InterfCalCntrlr* calPanel() const;
   bool hasStretchBox() const override { return false; }
+  // "Lateral Calibrator": "Enter Cal" (the typed calibration), "Move", "Close", "To Front" and
+  // "To Back", each sent to the calibrator.
+  Menu1* defaultMenu() override;
 
   float nominalMag();
   float magnification();

@@ -484,18 +484,18 @@ int32_t InterfVw::sigDecPlacesFor(int32_t unit) {
   return int32_t(std::max(0.0, std::trunc(0.999999 - std::log10(size))));
 }
 
-Menu1* InterfVw::defaultMenu() {
-  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "Interferometer View"));
-  const struct {
-    const char* label;
-    rt::Sel op;
-  } items[] = {{"Move", rt::sel<"moveFromUser">},
-               {"Close", rt::sel<"close">},
-               {"To Front", rt::sel<"toFront">},
-               {"To Back", rt::sel<"toBack">},
-               {"Copy to Clipboard", rt::sel<"copytoClipBoard">}};
-  for (const auto& item : items) menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), item.label, item.op, this));
+Menu1* InterfVw::windowMenu(const char* title, std::initializer_list<MenuEntry> entries) {
+  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), title));
+  for (const MenuEntry& e : entries) menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), e.label, e.op, this));
   return menu;
+}
+
+Menu1* InterfVw::defaultMenu() {
+  return windowMenu("Interferometer View", {{"Move", rt::sel<"moveFromUser">},
+                                            {"Close", rt::sel<"close">},
+                                            {"To Front", rt::sel<"toFront">},
+                                            {"To Back", rt::sel<"toBack">},
+                                            {"Copy to Clipboard", rt::sel<"copytoClipBoard">}});
 }
 
 InterfVw* InterfVw::copytoClipBoard() {

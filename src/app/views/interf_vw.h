@@ -11,6 +11,7 @@
 // pixel per n x n camera pixels; -1 is the same as 1 everywhere, and 0 is never stored.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,12 @@ class InterfVw : public StdLayer2 {
   // The creation steps of newFrom: for a view made by a subclass's factory.
   void initFrom(rt::Object* client);
   void createViewComponents();
+  // A window menu of the title whose entries, labels with their operations, go to this view.
+  struct MenuEntry {
+    const char* label;
+    rt::Sel op;
+  };
+  Menu1* windowMenu(const char* title, std::initializer_list<MenuEntry> entries);
 
  private:
   // The factor of the zoom code: the zoom, or 1 / n for -n.
