@@ -1,6 +1,6 @@
 // The ramp diagnostics of the application: the checks in the order a user meets them, the ramp's
 // information text (its CRC against zlib's), the ramp-data text file saved and read back, the
-// reading faults, the slope prompt's range, and the run's failure path.
+// reading faults, the slope prompt's range, and the run on the simulated board and its failure.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +19,8 @@
 #include "core/sys_info.h"
 #include "core/system/timer.h"
 #include "hardware/interf_hw.h"
+#include "instrument/board_fixture.h"
+#include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/ramp_diag.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "model/startup/abort_check.h"
@@ -44,7 +46,9 @@ struct ScriptedUser : RampDiagUser {
     return this;
   }
   void removeBox(void*) override { --open; }
-  void waitSecond() override { ++seconds; }
+  void waitSecond() override {
+    if (++seconds == escapeAt) userAbortFlag = 1;  // the user's Escape during that second
+  }
   bool next(std::string* answer) {
     if (answers.empty()) return false;
     *answer = answers.front();
@@ -53,7 +57,7 @@ struct ScriptedUser : RampDiagUser {
   }
   std::deque<std::string> answers;
   std::vector<std::string> prompts, defaults, shown;
-  int open = 0, seconds = 0;
+  int open = 0, seconds = 0, escapeAt = 0;
 };
 
 // An instrument record with one scan ramp of 50 points (i * 13) and a phase ramp, an application
@@ -298,6 +302,40 @@ TEST(RampDiag, AFailedRunTakesItsBoxAway) {
   EXPECT_EQ(r.user.shown.back().rfind(" Running ramp \n\n", 0), 0u);
   EXPECT_NE(r.user.shown.back().find(" \n Press Esc to abort. "), std::string::npos);
   EXPECT_EQ(r.user.seconds, 0);
+}
+
+// On the simulated VKTR board with its PIFOC: a ramp the board does not hold is loaded first,
+// then played for its duration rounded to whole seconds (2.6 s: 3), or until the user's Escape,
+// and either way ended with the piezo back at rest and the box gone.
+TEST(RampDiag, ARunLoadsThePointsPlaysThemAndPutsThePiezoBack) {
+  for (int escapeAt : {0, 1}) {
+    SCOPED_TRACE(escapeAt);
+    Link link(1, 7);
+    Rig r;
+    *si_comm_port(&r.si) = *si_comm_port(link.si());  // the rig's record talks to the board
+    sysPifoc pifoc{};
+    pifoc.offset = 32768;
+    r.si.pifoc = &pifoc;
+    std::memset(r.si.rampSlots, 0xFF, sizeof r.si.rampSlots);
+    for (rampInfo& e : r.ramps) e.slot = kRampNoSlot;
+    r.ramps[0].durationMs = 2600;
+    r.user.escapeAt = escapeAt;
+    EXPECT_EQ(r.diag(5), "");
+    ASSERT_EQ(r.user.shown.size(), 2u);
+    EXPECT_EQ(r.user.shown[0].rfind(" Loading ramp \n\n Nom Scan Len ", 0), 0u) << r.user.shown[0];
+    EXPECT_EQ(r.user.shown[1].rfind(" Running ramp \n\n Nom Scan Len ", 0), 0u) << r.user.shown[1];
+    EXPECT_EQ(r.user.open, 0) << "both boxes gone";
+    EXPECT_EQ(r.user.seconds, escapeAt ? 1 : 3);
+    const uint8_t slot = r.ramps[0].slot;
+    ASSERT_NE(slot, kRampNoSlot) << "the entry now lives in the board";
+    const SimBoardState& board = link.board().state;
+    ASSERT_LT(slot, board.slots.size());
+    EXPECT_EQ(board.slots[slot].points, std::vector<uint16_t>(r.ramps[0].points, r.ramps[0].points + 50));
+    EXPECT_EQ(board.running_slot, -1) << "the ramp was ended";
+    EXPECT_EQ(board.pifoc_level, 32768) << "the piezo at rest";
+    r.si.pifoc = nullptr;
+    *si_comm_port(&r.si) = kClosedHandle;
+  }
 }
 
 }  // namespace
