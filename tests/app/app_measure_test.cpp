@@ -1187,6 +1187,63 @@ TEST(Measure, FocusAndTiltAskedForGoToThePhaseSearchWhichNeedsTheStage) {
   EXPECT_FALSE(r.app->dataValid());
 }
 
+// A measuring application whose centring notes how it was asked and answers `answer`.
+class CentringNoteApp : public MeasureApp {
+  TS_OBJECT(CentringNoteApp)
+ public:
+  CentringNoteApp() = default;
+  CentringNoteApp(const CentringNoteApp&) = delete;
+  int32_t autoCenter(sysInfo*, datamat* input, const windowInfo* window, acParms*, int32_t okToMove,
+                     int32_t* moved, int32_t fromUser) override {
+    ++calls;
+    asked = input == nullptr && window != nullptr && okToMove == 1 && moved == nullptr && fromUser == 0;
+    return answer;
+  }
+  int calls = 0;
+  bool asked = false;
+  int32_t answer = 0;
+};
+TS_CLASS(CentringNoteApp, MeasureApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
+// Centring of the pole tips before the first of the averaged phase acquisitions: asked once, with
+// the stage free to move and no input map; its message ends the measurement, and it refuses to
+// run while the light or the ramp gain are adjusted automatically.
+TEST(Measure, CentringComesBeforeTheFirstPhaseAcquisitionOnly) {
+  CapturePrintf cap;
+  MeasureOn<PhaseRig, CentringNoteApp> r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.num("P_PHASE_AVG_CNT", 2);
+  const struct {
+    const char* name;
+    int mode;
+    bool agc;
+    int32_t answer, error;
+    int calls;
+  } cases[] = {
+      {"pole tips centred", 2, false, 0, 0, 1},
+      {"centring fails", 4, false, 88, 88, 1},
+      {"with automatic light level", 5, true, 0, 90, 0},
+      {"no centring", 0, false, 0, 0, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    r.sel("P_AUTO_CENTER_MODE", k.mode);
+    r.on("P_AGC", k.agc);
+    r.app->answer = k.answer;
+    r.app->calls = 0;
+    r.app->iterations.clear();
+    r.app->errorNum(0);
+    r.app->measure();
+    EXPECT_EQ(r.app->errorNum(), k.error) << cap.text();
+    EXPECT_EQ(r.app->calls, k.calls);
+    if (k.calls) {
+      EXPECT_TRUE(r.app->asked);
+    }
+    EXPECT_EQ(r.app->iterations.size(), k.error ? 0u : 2u);
+    userAbortFlag = 0;
+  }
+}
+
 // The self test before a manager's own acquisition, and the member values from its record.
 TEST(AcquisitionRecords, SelfTestAndMemberValuesForOtherCallers) {
   ShutterRig r(20, 30);
@@ -2035,6 +2092,19 @@ TEST(AutoCenter, MrPoleTipsOutOfTheMaskAreBroughtUnderItByTheStage) {
   editor->free();
 }
 
+namespace {
+
+// The known sphere, flat enough that its slope stays well below the carrier's everywhere (the
+// sidebands do not meet), under a carrier of 30 fringes in the direction `angle`.
+void under_carrier(MeasureRig& r, double angle) {
+  r.world.radius = 5;
+  r.world.tilt_x = r.world.tilt_y = 0;
+  r.world.carrier_fringes = 30;
+  r.world.carrier_angle = angle;
+}
+
+}  // namespace
+
 // A Snap Fringe measurement: one frame of the known sphere under a tilt carrier of about 30
 // fringes at 45 degrees, made into the connected map by its spatial carrier, equals the world's
 // surface phase once piston and tilt (the carrier among it) are left aside (numpy), over the
@@ -2043,11 +2113,7 @@ TEST(SnapFringe, OneCarrierFrameGivesTheSurfacePhase) {
   CapturePrintf cap;
   TempDir dir;
   MeasureRig r;
-  // A sphere whose slope stays well below the carrier's everywhere: the sidebands do not meet.
-  r.world.radius = 5;
-  r.world.tilt_x = r.world.tilt_y = 0;
-  r.world.carrier_fringes = 30;
-  r.world.carrier_angle = kSurfacePi / 4;
+  under_carrier(r, kSurfacePi / 4);
   r.sel("P_ACQUISITION_MODE", 8);
   // The application's own settings: normalised fringes, the default filter widths, and a
   // connection that filters discontinuities rather than deleting their regions.
@@ -2071,6 +2137,32 @@ TEST(SnapFringe, OneCarrierFrameGivesTheSurfacePhase) {
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(r.app->errorNum(), 809) << "no frame stream to average";
   userAbortFlag = 0;
+}
+
+// A Fringe measurement: one frame of the known sphere under a carrier of 30 straight fringes
+// across the rows, made into the connected map fringe by fringe, equals the world's surface phase
+// once piston and tilt (the carrier among them) are left aside (numpy), within the frame's
+// sampling of a fringe; the frame kept is the one analysed.
+TEST(Measure, FringeModeGivesTheSurfaceFromOneCarrierFrame) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  under_carrier(r, 0);
+  r.sel("P_ACQUISITION_MODE", 1);
+  r.num("P_FRINGE_THRESHOLD", 0.25);
+  r.num("P_FRINGE_LIMIT", 2);
+  r.num("P_FRINGE_SPACING", 0.7);
+  r.sel("P_FRINGE_ORIENTATION", 0);
+  r.on("P_REMOVE_TILT_BIAS");
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  EXPECT_EQ(r.si->rampIndex, -1);
+  EXPECT_EQ(r.app->acmatPtr()->n_frames, 1);
+  EXPECT_EQ(static_cast<acqParms*>(r.app->acqParmsPtr())->rem_tilt_bias, 0) << "no ramp tilt to remove";
+  const auto [worst, valid] = surface_error(r, dir / "fringe.bin", 24);
+  EXPECT_GT(valid, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
+  EXPECT_GE(worst, 0);
+  EXPECT_LT(worst, 0.05) << cap.text();
 }
 
 // Loaded Snap Fringe frames processed again without an instrument: the camera's depth from the

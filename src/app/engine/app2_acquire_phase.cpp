@@ -9,6 +9,7 @@
 #include "app/engine/app2.h"
 #include "app/acquire_instrument.h"
 #include "app/app_host.h"
+#include "app/busy_box.h"
 #include "app/app_cell_values.h"
 #include "analysis/wavelength_tuning/sdc_calibration.h"
 #include "core/errors.h"
@@ -41,6 +42,8 @@
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "phase/bucket_phase.h"
+#include "phase/single_frame_phase.h"
+#include "analysis/wavelength_tuning/ac_frames.h"
 #include "phase/two_wavelength.h"
 #include "units/unit_functions.h"
 #include "units/unit_table.h"
@@ -48,7 +51,7 @@
 namespace {
 
 constexpr int32_t kMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose = 1187, kMsgInternal = 614,
-                  kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787, kMsgMoreFringes = 776;
+                  kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787, kMsgMoreFringes = 776, kMsgCenteringWithAgc = 90;
 // The answer of a conversion whose iteration is left out of the average.
 constexpr int32_t kDropped = -2;
 constexpr int32_t kPhaseLimit = 1 << 26;
@@ -119,6 +122,27 @@ int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acP
       ap.auto_tilt_x_tol, ap.auto_tilt_y_tol, ap.auto_tilt_roll_backlash, ap.auto_tilt_pitch_backlash,
       ap.focus_tilt_delay, debug);
   return err ? errorNumToMessage(err) : 0;
+}
+
+int App2::singleFramePhase(const fbmat& fb, datamat* phase, acmat* acMat, double fullScale) {
+  acqParms& ap = acqParms_;
+  acmat frame;
+  dm_init_ac(&frame);
+  int err = dm_resize_ac(&frame, &fb.stored, 1, 0);
+  if (!err) {
+    frame.range = uint16_t(fullScale);
+    err = mt_copy_fb_to_ac(&fb, &frame, false);
+  }
+  if (!err) err = dm_resize_data(phase, &fb.stored, 1);
+  if (!err)
+    err = ac_single_frame_phase(&frame, phase, ap.fringe_threshold, ap.fringe_limit, ap.fringe_spacing,
+                                ap.fringe_orientation, ap.phase_res_index, &ap.fringe_centers);
+  // The kept frame shows the fringe crossings the analysis drew into it.
+  if (!err && acMat) err = dm_resize_ac(acMat, &frame.window, 1, 0);
+  if (!err && acMat) err = mt_copy_ac_frames(&frame, acMat);
+  if (!err && acMat) acMat->range = uint16_t(fullScale);
+  dm_free_ac(&frame);
+  return err;
 }
 
 bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* callerAc,
@@ -212,6 +236,9 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   // Some iteration was converted and accumulated: the data window and the reference wavelength
   // are those of the first such iteration.
   bool haveFirst = false;
+  // One frame of many straight fringes in place of buckets: its phase by the spatial carrier.
+  const bool single = !scanMode && ac.n_buckets == 1;
+  const bool centring = ap.auto_center == 2 || ap.auto_center == 4 || ap.auto_center == 5;
   auto* regionMap = static_cast<shortmat*>(ap.region_map);
 
   for (int32_t n = 1; n <= N && !err && !msg; ++n) {
@@ -247,7 +274,19 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       if (m > 0) msg = m;
       if (m) break;
     }
-    if (!scanMode && n == 1 && (ap.focus || ap.auto_tilt)) {
+    if (!scanMode && !single && !two && n == 1 && centring) {
+      // The pole tips brought under the test mask before the first grab; the light and ramp gain
+      // must stay as they are while it looks.
+      if (ac.sw_llc || ac.ramp_cal) {
+        msg = kMsgCenteringWithAgc;
+        break;
+      }
+      MsgBox* box = (quietFlag & 1) ? nullptr : show_busy_box(" CENTERING POLE TIPS - DO NOT TOUCH INSTRUMENT ");
+      msg = autoCenter(si, nullptr, acWindow, &ac, 1, nullptr, 0);
+      remove_busy_box(box);
+      if (msg) break;
+    }
+    if (!scanMode && !single && n == 1 && (ap.focus || ap.auto_tilt)) {
       ap.wavelength_in[0] = float(two && ap.auto_wavelength ? (l1 + l2) / 2 : l1);
       if ((msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr))) break;
     }
@@ -259,7 +298,10 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     // The outputs of every iteration with the vibration-tolerant conversion, since any may be the
     // last one kept; else those of the last iteration.
     const bool outputs = n == N || vibration;
-    if (!scanMode) {
+    if (single) {
+      if ((err = singleFramePhase(fb, cv1, n == N ? acMat : nullptr, fullScale))) break;
+      tiltBias = false;
+    } else if (!scanMode) {
       const int32_t m = wrap(cv1, two ? nullptr : (mod && mod->matrix ? mod : nullptr));
       if (err || m > 0 || m == -1) {
         msg = m;
