@@ -1,5 +1,7 @@
 #include "app/busy_box.h"
 
+#include "app/app_host.h"
+
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/layers/modal_wait.h"
 
@@ -16,4 +18,14 @@ void remove_busy_box(MsgBox*& box) {
   box->erase();
   box->deleteLayer();
   box = nullptr;
+}
+
+ReadableBox::ReadableBox(const std::string& text, bool show)
+    : box_(show ? show_busy_box(text) : nullptr), shown_(std::chrono::steady_clock::now()) {}
+
+void ReadableBox::keepFor(double seconds) {
+  if (!box_) return;  // nothing on the screen to read
+  const std::chrono::duration<double> left =
+      shown_ + std::chrono::duration<double>(seconds) - std::chrono::steady_clock::now();
+  if (left.count() > 0) app_host().waitAbortable(left.count());
 }

@@ -2,6 +2,7 @@
 // What is drawn behind it meanwhile (a loaded map) shows when it goes: the layers behind repaint
 // the place.
 #pragma once
+#include <chrono>
 #include <string>
 
 class MsgBox;
@@ -9,3 +10,19 @@ class MsgBox;
 MsgBox* show_busy_box(const std::string& text);
 // Removes the box, if any, and nulls the pointer.
 void remove_busy_box(MsgBox*& box);
+
+// An information box kept on view at least a given time after it appeared, so that it can be
+// read; none when `show` is false or there is no screen.
+class ReadableBox {
+ public:
+  explicit ReadableBox(const std::string& text, bool show = true);
+  ~ReadableBox() { remove_busy_box(box_); }
+  ReadableBox(const ReadableBox&) = delete;
+  ReadableBox& operator=(const ReadableBox&) = delete;
+  // Waits (abortably) until `seconds` have passed since the box appeared.
+  void keepFor(double seconds);
+
+ private:
+  MsgBox* box_;
+  std::chrono::steady_clock::time_point shown_;
+};

@@ -64,6 +64,7 @@
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "support/temp_working_dir.h"
 #include "support/run_shell.h"
 #include <fstream>
 #include <sstream>
@@ -638,6 +639,75 @@ TEST(Measure, PhaseAcquisitionRefusesAnUnfilledRecord) {
                                    nullptr, nullptr, nullptr, &msg));
   EXPECT_EQ(msg, errorNumToMessage(ERR_INVALID_PARAM));
   EXPECT_EQ(cn.matrix, nullptr);
+}
+
+// The simulated acquisition reads each iteration's wrapped phase from "ACQ01.dat", "ACQ02.dat",
+// ... in the working directory: two files of a bowl three fringes deep, the second with a third
+// of a fringe of piston, average to the bowl (piston aside) at every point; a missing file ends
+// the acquisition with the reader's error.
+TEST(Measure, SimulatedAcquisitionReadsTheWrappedPhaseOfEachIteration) {
+  CapturePrintf cap;
+  TempWorkingDir here;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.app->measure();  // takes the instrument
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  auto& ap = *static_cast<acqParms*>(r.app->acqParmsPtr());
+  acParms ac{};
+  App2::AcqPrepared prepared;
+  std::string text;
+  ASSERT_EQ(r.app->prepareAcquisition(&ap, &ac, &prepared, &text), 0) << text;
+  ap.acq_mode = 6;
+  ap.rem_tilt_bias = 0;
+  ap.rem_surf_fit = -1;
+  ap.phase_avg_cnt = 2;
+  ap.phase_avg_min_n = 1;
+  ap.valid = 1;
+  const int64_t fringe[] = {4096, 32768, 131072};
+  const int64_t R = fringe[ap.phase_res_index];
+  const windowInfo w{0, 0, 64, 48};
+  auto truth = [&](int x, int y) { return 3.0 * R * ((x - 31.5) * (x - 31.5) + (y - 23.5) * (y - 23.5)) / (40.0 * 40.0); };
+  for (int file = 1; file <= 2; ++file) {
+    datamat m;
+    dm_init_data(&m);
+    ASSERT_EQ(dm_resize_data(&m, &w, 0), 0);
+    for (int y = 0; y < w.height; ++y)
+      for (int x = 0; x < w.width; ++x)
+        m.matrix[y * w.width + x] = int32_t(std::fmod(std::floor(truth(x, y) + (file - 1) * R / 3.0), double(R)));
+    dfAttr attr{};
+    attr.wrapped = 1;
+    char name[16];
+    std::snprintf(name, sizeof name, "ACQ%02d.dat", file);
+    ASSERT_EQ(df_write_data_file(name, nullptr, &attr, nullptr, &m), 0);
+    dm_free_data(&m);
+  }
+  App2::quietFlag = 1;
+  datamat cv1, cv2, cn;
+  for (datamat* m : {&cv1, &cv2, &cn}) dm_init_data(m);
+  int32_t msg = -1;
+  EXPECT_TRUE(r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1, &cv2, &cn, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, &msg))
+      << msg << " " << cap.text();
+  EXPECT_EQ(r.si->rampIndex, -1);
+  ASSERT_TRUE(same_window(cn.window, w));
+  // The map against the bowl: one offset everywhere, within the rounding of the average.
+  const int sign = r.si->invertData == 1 ? -1 : 1;
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (int y = 0; y < w.height; ++y)
+    for (int x = 0; x < w.width; ++x) {
+      const int32_t v = cn.matrix[y * w.width + x];
+      ASSERT_TRUE(dm_valid(v)) << x << "," << y;
+      const double d = sign * v - truth(x, y);
+      lo = std::min(lo, d), hi = std::max(hi, d);
+    }
+  EXPECT_LE(hi - lo, 2.0);
+
+  ap.phase_avg_cnt = 3;
+  ap.valid = 1;
+  EXPECT_FALSE(r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1, &cv2, &cn, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, &msg));
+  EXPECT_EQ(msg, errorNumToMessage(ERR_CANT_OPEN_FILE)) << "ACQ03.dat is missing";
+  for (datamat* m : {&cv1, &cv2, &cn}) dm_free_data(m);
 }
 
 // A system error map made by the calibration-file generator for the simulated camera is

@@ -28,6 +28,7 @@
 #include "core/region/hole_fill.h"
 #include "core/sys_info.h"
 #include "core/window.h"
+#include "files/data_file/data_file.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/autofocus/phase_autofocus.h"
@@ -56,6 +57,7 @@ constexpr int32_t kMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose
 constexpr int32_t kDropped = -2;
 constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kFdaPhase1 = 20;
+constexpr int32_t kSimulatedMode = 6;
 constexpr uint32_t kDiagMinArea = 0x2000, kDiagDebugAutoFocusAndTilt = 0x4000;
 
 bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
@@ -237,7 +239,9 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   // are those of the first such iteration.
   bool haveFirst = false;
   // One frame of many straight fringes in place of buckets: its phase by the spatial carrier.
-  const bool single = !scanMode && ac.n_buckets == 1;
+  // Mode 6 reads the wrapped phase of each iteration from a saved data file instead of grabbing.
+  const bool simulated = ap.acq_mode == kSimulatedMode;
+  const bool single = !scanMode && !simulated && ac.n_buckets == 1;
   const bool centring = ap.auto_center == 2 || ap.auto_center == 4 || ap.auto_center == 5;
   auto* regionMap = static_cast<shortmat*>(ap.region_map);
 
@@ -274,7 +278,18 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       if (m > 0) msg = m;
       if (m) break;
     }
-    if (!scanMode && !single && !two && n == 1 && centring) {
+    if (simulated) {
+      char name[16], text[96];
+      std::snprintf(name, sizeof name, "ACQ%02d.dat", int(n));
+      std::snprintf(text, sizeof text, " SIMULATED ACQUISITION \n Loading data from file %s ", name);
+      ReadableBox box(text, !(quietFlag & 1));
+      // The reader gives the map a buffer of its own.
+      dm_free_data(cv1);
+      err = df_read_data_file(name, nullptr, nullptr, nullptr, cv1);
+      if (err) break;
+      box.keepFor(1.0);
+    }
+    if (!scanMode && !simulated && !single && !two && n == 1 && centring) {
       // The pole tips brought under the test mask before the first grab; the light and ramp gain
       // must stay as they are while it looks.
       if (ac.sw_llc || ac.ramp_cal) {
@@ -286,11 +301,11 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       remove_busy_box(box);
       if (msg) break;
     }
-    if (!scanMode && !single && n == 1 && (ap.focus || ap.auto_tilt)) {
+    if (!scanMode && !simulated && !single && n == 1 && (ap.focus || ap.auto_tilt)) {
       ap.wavelength_in[0] = float(two && ap.auto_wavelength ? (l1 + l2) / 2 : l1);
       if ((msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr))) break;
     }
-    if (!scanMode && (err = ac_acquire(si, &ac, acWindow, &fb, nullptr))) break;
+    if (!scanMode && !simulated && (err = ac_acquire(si, &ac, acWindow, &fb, nullptr))) break;
     if (ramp && (err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt1))) break;
     if (ac.sw_llc) callerAc->light_level = ac.light_level;
     if (ac.ramp_cal) callerAc->ramp_gain = ac.ramp_gain;
@@ -301,7 +316,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     if (single) {
       if ((err = singleFramePhase(fb, cv1, n == N ? acMat : nullptr, fullScale))) break;
       tiltBias = false;
-    } else if (!scanMode) {
+    } else if (!scanMode && !simulated) {
       const int32_t m = wrap(cv1, two ? nullptr : (mod && mod->matrix ? mod : nullptr));
       if (err || m > 0 || m == -1) {
         msg = m;

@@ -1,7 +1,6 @@
 // Phase maps written out for an engineer to inspect: a converted (wrapped) map under a rolling
 // name in the current directory, and a map under a name the user gives. The information box
 // stays up a moment so it can be read; a failure is shown and the caller goes on.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,26 +24,6 @@ namespace {
 char g_cv_letter = 'Z';
 
 char next_cv_letter() { return g_cv_letter = g_cv_letter >= 'Z' ? 'A' : char(g_cv_letter + 1); }
-
-// An information box kept on view at least `seconds` after it appeared when the write went well.
-class ReadableBox {
- public:
-  explicit ReadableBox(const std::string& text, bool show = true)
-      : box_(show ? show_busy_box(text) : nullptr), shown_(std::chrono::steady_clock::now()) {}
-  ~ReadableBox() { remove_busy_box(box_); }
-  ReadableBox(const ReadableBox&) = delete;
-  ReadableBox& operator=(const ReadableBox&) = delete;
-  void keepFor(double seconds) {
-    if (!box_) return;  // nothing on the screen to read
-    const std::chrono::duration<double> left =
-        shown_ + std::chrono::duration<double>(seconds) - std::chrono::steady_clock::now();
-    if (left.count() > 0) app_host().waitAbortable(left.count());
-  }
-
- private:
-  MsgBox* box_;
-  std::chrono::steady_clock::time_point shown_;
-};
 
 }  // namespace
 
