@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "bundled_instrument.h"
 #include "hardware/device_event_readers.h"
 #include "hardware/interf_hw.h"
 #include "instrument/board_fixture.h"
+#include "instrument/can/can_wand.h"
 #include "instrument/can_rig.h"
 #include "instrument/pmac_rig.h"
 #include "mode_switch_app.h"
@@ -107,16 +109,17 @@ TEST_F(DeviceEvents, APmacPendantKeyReachesTheEventQueueAsTheKeysNumber) {
 // the align camera comes in with the light opened to its align level, and the next flip brings
 // the view camera back with the wheel where it stood. The second key measures; the ring/spot
 // switch's reports set the receiving application's control. The align/view control's own toggle
-// then switches the instrument the same way.
+// then switches the instrument the same way, and a ring/spot mode chosen in its control moves the
+// changer when it is elsewhere.
 TEST_F(DeviceEvents, TheWandAndTheSwitchesOfACanInterferometerInArrivalOrder) {
   install_device_event_readers();
   CapturePrintf cap;
-  CanRig rig(true, 30000, true);
+  // The bundled instrument and its bus: with the wand and the ring/spot node, whose changer the
+  // software selects.
+  CanRig rig(true, 30000, true, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(), bundled_instrument);
   ASSERT_EQ(rig.result, 0) << cap.text();
   sysInfo* si = rig.si;
-  // A ring/spot changer the software selects: the rig has no node for it, and its switch's
-  // reports are all that this test sends.
-  si->ringSpot = 1, si->ddRsAvail = 1;
+  ASSERT_EQ(si->ddRsAvail, 1);
   ASSERT_GT(si->secondaryModeCount, 0);
   si->liveModeSlot = si->acqModeSlot = 1;
   ASSERT_EQ(fg_set_live(si, 1), 0);
@@ -176,6 +179,24 @@ TEST_F(DeviceEvents, TheWandAndTheSwitchesOfACanInterferometerInArrivalOrder) {
     ASSERT_EQ(can_get_av_mode(si, &shown), 0);
     EXPECT_EQ(shown, mode);
     EXPECT_EQ(le(rig.can.object(64, 0x2028, 0)), mode ? 0xFFFFu : viewing);
+  }
+  // A mode chosen in the control drives the changer's motor there (ring by a positive current,
+  // spot by a negative one), unless the changer is there already: after the switch's reports
+  // the control says spot while the changer stands at ring.
+  auto current = [&] { return int16_t(le(rig.can.object(68, 0x2034, 0))); };
+  const struct {
+    int32_t mode;
+    int16_t sign;  // of the current driven, 0 none
+  } choices[] = {{0, 0}, {1, -1}, {0, 1}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.mode);
+    rig.can.set<int16_t>(68, 0x2034, 0, 0);
+    apps[0]->rs->selectionKey(c.mode);
+    EXPECT_EQ(apps[0]->errorNum(), 0) << cap.text();
+    uint8_t at = 255;
+    ASSERT_EQ(can_get_rs_mode(si, &at), 0);
+    EXPECT_EQ(at, c.mode);
+    EXPECT_EQ((current() > 0) - (current() < 0), c.sign);
   }
   for (ModeSwitchApp* a : apps) {
     a->instrHardware(nullptr);

@@ -17,6 +17,7 @@
 #include "files/data_file/data_file.h"
 #include "files/syscal/syscal.h"
 #include "hardware/interf_hw.h"
+#include "bundled_instrument.h"
 #include "instrument/can_rig.h"
 #include "instrument/surface_check.h"
 #include "measure_cal.h"
@@ -64,27 +65,6 @@ inline Check check_saved(App2* app, const SimWorld& world, const sysInfo* si, co
     pclose(p);
   }
   return c;
-}
-
-// The bundled instrument's calibration file as the program reads it: its system and board, and
-// the parts in use (the rig's record keeps its camera, ramps and light set-up).
-inline void bundled_instrument(sysInfo& s) {
-  auto cal = std::make_unique<sysInfo>();
-  ASSERT_EQ(syscal_read_record(cal.get(), (std::string(TS_BUNDLED_CFG) + "/CanRqi.cal").c_str()), 0);
-  EXPECT_EQ(cal->system_type, 23);
-  EXPECT_EQ(cal->board_type, 8);
-  EXPECT_EQ(cal->llc[0].rangeHigh, s.llc[0].rangeHigh);
-  EXPECT_EQ(cal->llc[0].target, s.llc[0].target);
-  s.usePzt = cal->usePzt, s.useLaps = cal->useLaps, s.useWand = cal->useWand, s.useZoom = cal->useZoom;
-  s.useFocusNdw = cal->useFocusNdw, s.useDualBrushMotor = cal->useDualBrushMotor, s.ringSpot = cal->ringSpot;
-  s.diffDiskRate = cal->diffDiskRate, s.diffDiskFraction = cal->diffDiskFraction;
-  // The calibration's list of the camera's bad pixels (none here), which the acquisition marks.
-  std::memcpy(s.calBadPixels, cal->calBadPixels, sizeof s.calBadPixels);
-  ASSERT_NE(cal->can, nullptr);
-  EXPECT_EQ(std::memcmp(cal->can->macAddress, SimCan::kMac, 6), 0) << "the bridge the rig's record finds";
-  can_free_info(cal.get());
-  si_free_text(&cal->calFilePath);
-  si_free_text(&cal->rampConfigFile);
 }
 
 // A setting of the application's own cell, as its control takes it.
