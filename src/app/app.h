@@ -693,10 +693,15 @@ class App : public DataSet {
   rt::CharString* saveRegressionTestValuesTo(const char* path);
   rt::OrdCltn* settingsLines();
   const char* lastSettingsPath() const { return lastSettingsPath_ ? lastSettingsPath_->str() : ""; }
-  // The application's own text (nil until a settings file was saved or loaded).
-  rt::CharString* getLastSettingsFilePath() const { return lastSettingsPath_; }
+  // The application's own text (nil until a settings file was saved or loaded, or while empty).
+  rt::CharString* getLastSettingsFilePath() const {
+    return lastSettingsPath_ && lastSettingsPath_->length() ? lastSettingsPath_ : nullptr;
+  }
   // Stores the path and shows it, relative to the working directory, in "A_SETTINGS_FILE".
   App* setLastSettingsFilePathSTR(const char* path);
+  // Keeps the path as the data set does and shows it, relative to the working directory, in
+  // "A_DATA_FILE"; nil empties that cell.
+  DataSet* setLastDataFilePathSTR(const char* path) override;
   // The "Save Settings" and "Load Settings" buttons: a settings file (type 9) chosen through
   // the file manager; a failure is reported as the application's error.
   static constexpr int32_t kSettingsFileType = 9;

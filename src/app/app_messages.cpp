@@ -70,9 +70,9 @@ App* App::errorReportMode(int32_t mode) {
 }
 
 App* App::statusMessageSTR(const char* text) {
-  if (rt::Object* cell = lookupCell("APP/A_STATUS"))
-    if (cell->isKindOf(ParamCell::staticClass()))
-      if (rt::CharString* m = static_cast<ParamCell*>(cell)->valueDescr(text ? text : "")) m->free();
+  // The status cell lies in the attribute menu of the application's tree.
+  if (ParamCell* cell = cellWithIdent("A_STATUS"); cell && cell->respondsTo(rt::sel<"string:">))
+    cell->perform(rt::sel<"string:">, text ? text : "");
   return this;
 }
 

@@ -160,16 +160,31 @@ rt::CharString* App::loadSettingsFrom(const char* path) {
   return rt::make<rt::CharString>((" Settings not applied: \n" + failures).c_str());
 }
 
-App* App::setLastSettingsFilePathSTR(const char* path) {
-  if (!path) return this;
-  if (!lastSettingsPath_) lastSettingsPath_ = rt::make<rt::CharString>("");
-  lastSettingsPath_->assignSTR(path);
+namespace {
+
+// Shows a file's path, relative to the working directory, in the attribute cell of that ident.
+void show_path(App* app, const char* ident, const char* path) {
   std::error_code ec;
   std::filesystem::path p(path);
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   std::string shown = !ec && p.is_absolute() ? p.lexically_proximate(cwd).string() : p.string();
-  if (rt::Object* cell = lookupCell("APP/A_SETTINGS_FILE"); cell && cell->isKindOf(ParamCell::staticClass()))
-    if (rt::CharString* m = static_cast<ParamCell*>(cell)->valueDescr(shown.c_str())) m->free();
+  if (ParamCell* cell = app->cellWithIdent(ident); cell && cell->respondsTo(rt::sel<"string:">))
+    cell->perform(rt::sel<"string:">, shown.c_str());
+}
+
+}  // namespace
+
+App* App::setLastSettingsFilePathSTR(const char* path) {
+  if (!path) return this;
+  if (!lastSettingsPath_) lastSettingsPath_ = rt::make<rt::CharString>("");
+  lastSettingsPath_->assignSTR(path);
+  show_path(this, "A_SETTINGS_FILE", path);
+  return this;
+}
+
+DataSet* App::setLastDataFilePathSTR(const char* path) {
+  DataSet::setLastDataFilePathSTR(path);
+  show_path(this, "A_DATA_FILE", path ? path : "");
   return this;
 }
 

@@ -8,7 +8,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-TS_CLASS(TextPC, ParamCell, "#SS@@@@@iiic*", rt::Archivable::yes, TS_FIELDS(value_));
+TS_CLASS(TextPC, ParamCell, "#SS@@@@@iiic*", rt::Archivable::yes, TS_FIELDS(value_), TS_OP("string:", string));
 TS_CLASS(CounterPC, ParamCell, "#SS@@@@@iiiciiii", rt::Archivable::yes, TS_FIELDS(kind_, mode_, value_, fromUser_),
          TS_OP("counterKind", counterKind), TS_OP("counterMode", counterMode), TS_OP("fromUser", fromUser),
          TS_OP("increment", increment));
@@ -24,6 +24,11 @@ rt::CharString* TextPC::valueDescr(const char* text) {
   setValid(1);
   changed();
   return nullptr;
+}
+
+TextPC* TextPC::string(const char* text) {
+  valueDescr(text);
+  return this;
 }
 
 ParamCell* TextPC::copyContentsFrom(ParamCell* other) {

@@ -33,6 +33,8 @@ class TextPC : public ParamCell {
   TextPC(const TextPC&) = default;
   rt::CharString* valueDescr() override { return dataValid() ? rt::make<rt::CharString>(value_.text()) : nullptr; }
   rt::CharString* valueDescr(const char* text) override;
+  // "string:", as the program's text cells take their text.
+  TextPC* string(const char* text);
   ParamCell* copyContentsFrom(ParamCell* other) override;
   using ParamCell::valueDescr;
   rt::Str value_;

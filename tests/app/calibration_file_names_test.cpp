@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/engine/app2.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "app_build.h"
 #include "param_cells.h"
 #include "script_run.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 
 namespace {
 
@@ -116,6 +119,31 @@ TEST(CalibrationFileNames, TheScriptReadsTheSysErrFileName) {
   app->instrHardware(nullptr);
   app->free();
   hw->free();
+}
+
+// The last data and settings files are shown in the application's tree relative to the working
+// directory, and so is the status line; the settings getter answers nil for an empty path.
+TEST(CalibrationFileNames, TheLastPathsAndTheStatusShowInTheTree) {
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto text = [app](const char* path) {
+    rt::Object* cell = app->lookupCell(path);
+    EXPECT_NE(cell, nullptr) << path;
+    return cell ? std::string(static_cast<StrPC*>(cell)->string()) : std::string("(none)");
+  };
+  const std::string cwd = std::filesystem::current_path().string();
+  app->setLastDataFilePathSTR((cwd + "/runs/part1.dat").c_str());
+  EXPECT_EQ(text("APP/A_MISC/A_DATA_FILE"), "runs/part1.dat");
+  EXPECT_STREQ(app->getLastDataFilePath()->str(), (cwd + "/runs/part1.dat").c_str());
+  app->setLastDataFilePathSTR(nullptr);
+  EXPECT_EQ(text("APP/A_MISC/A_DATA_FILE"), "");
+  app->setLastSettingsFilePathSTR((cwd + "/setup/flat.set").c_str());
+  EXPECT_EQ(text("APP/A_MISC/A_SETTINGS_FILE"), "setup/flat.set");
+  app->setLastSettingsFilePathSTR("");
+  EXPECT_EQ(app->getLastSettingsFilePath(), nullptr);
+  app->statusMessageSTR(" Measuring. ");
+  EXPECT_EQ(text("APP/A_MISC/A_STATUS"), " Measuring. ");
+  app->free();
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ class DataSet : public DataCell {
   virtual DataSet* loadData();
   virtual rt::CharString* loadDataFrom(const char* path);
   DataSet* setLastDataFilePath(rt::CharString* text);
-  DataSet* setLastDataFilePathSTR(const char* text);
+  // Keeps the path as the last data file (nil keeps the one there is); applications also show it.
+  virtual DataSet* setLastDataFilePathSTR(const char* text);
   rt::CharString* getLastDataFilePath();
 
   // ---- scripts
