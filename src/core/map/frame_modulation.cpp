@@ -1,5 +1,6 @@
 #include "core/map/frame_modulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -31,6 +32,30 @@ const uint8_t* fb_plane(const fbmat* fb, int b) {
 }
 
 int32_t fb_resolution(const fbmat* fb) { return fb->elem_res > 0 ? fb->elem_res : fb->elem_size < 2 ? 8 : 16; }
+
+bool has_storage(const fbmat* fb) { return (fb->matrix || fb->blocks) && (fb->elem_size == 1 || fb->elem_size == 2); }
+
+bool inside_stored(const windowInfo& w, const fbmat* fb) {
+  const windowInfo& s = fb->stored;
+  return w.x >= s.x && w.y >= s.y && w.x + w.width <= s.x + s.width && w.y + w.height <= s.y + s.height;
+}
+
+// Buckets first .. first + n - 1 of the queue under out's window, one plane after the other.
+void copy_buckets(const fbmat* fb, int first, int n, const windowInfo& w, bool keep, uint16_t* out) {
+  const windowInfo& s = fb->stored;
+  const uint32_t level = uint32_t((uint64_t(1) << std::min(fb_resolution(fb), 16)) - 1);
+  const uint16_t over = keep ? uint16_t(level) : uint16_t(0xFFFF);
+  const int64_t row_bytes = int64_t(s.width) * fb->elem_size;
+  for (int b = first; b < first + n; ++b) {
+    const uint8_t* base = fb_plane(fb, b) + (int64_t(w.y) - s.y) * row_bytes + (int64_t(w.x) - s.x) * fb->elem_size;
+    for (int r = 0; r < w.height; ++r, base += row_bytes) {
+      for (int c = 0; c < w.width; ++c) {
+        const uint32_t v = fb->elem_size == 1 ? base[c] : reinterpret_cast<const uint16_t*>(base)[c];
+        *out++ = v >= level ? over : uint16_t(v);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -68,25 +93,17 @@ int mt_fb_modulation(const fbmat* fb, datamat* out) {
 }
 
 int mt_copy_fb_to_ac(const fbmat* fb, acmat* dst, bool keep) {
-  if (!fb || !dst || !dst->matrix || (!fb->matrix && !fb->blocks) || (fb->elem_size != 1 && fb->elem_size != 2))
-    return ERR_BAD_PARAM;
+  if (!fb || !dst || !dst->matrix || !has_storage(fb)) return ERR_BAD_PARAM;
   if (dst->n_frames < 1 || dst->n_frames > fb->n_buckets) return ERR_BAD_PARAM;
-  const windowInfo& w = dst->window;
-  const windowInfo& s = fb->stored;
-  if (w.x < s.x || w.y < s.y || w.x + w.width > s.x + s.width || w.y + w.height > s.y + s.height)
-    return ERR_IMPROPER_WINDOW;
-  const uint32_t level = uint32_t((uint64_t(1) << std::min(fb_resolution(fb), 16)) - 1);
-  const uint16_t over = keep ? uint16_t(level) : uint16_t(0xFFFF);
-  const int64_t row_bytes = int64_t(s.width) * fb->elem_size;
-  uint16_t* out = dst->matrix;
-  for (int b = 0; b < dst->n_frames; ++b) {
-    const uint8_t* base = fb_plane(fb, b) + (int64_t(w.y) - s.y) * row_bytes + (int64_t(w.x) - s.x) * fb->elem_size;
-    for (int r = 0; r < w.height; ++r, base += row_bytes) {
-      for (int c = 0; c < w.width; ++c) {
-        const uint32_t v = fb->elem_size == 1 ? base[c] : reinterpret_cast<const uint16_t*>(base)[c];
-        *out++ = v >= level ? over : uint16_t(v);
-      }
-    }
-  }
+  if (!inside_stored(dst->window, fb)) return ERR_IMPROPER_WINDOW;
+  copy_buckets(fb, 0, dst->n_frames, dst->window, keep, dst->matrix);
+  return 0;
+}
+
+int fb_get_frame(const fbmat* fb, acmat* dst, int frame, bool keep) {
+  if (!fb || !dst || !dst->matrix || dst->n_frames < 1 || !has_storage(fb)) return ERR_BAD_PARAM;
+  if (frame < 0 || frame >= fb->n_buckets) return ERR_PARAM_OUT_OF_RANGE;
+  if (!inside_stored(dst->window, fb)) return ERR_WINDOWS_MISMATCHED;
+  copy_buckets(fb, frame, 1, dst->window, keep, dst->matrix);
   return 0;
 }
