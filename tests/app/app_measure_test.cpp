@@ -2178,7 +2178,8 @@ void under_carrier(MeasureRig& r, double angle) {
 // A Snap Fringe measurement: one frame of the known sphere under a tilt carrier of about 30
 // fringes at 45 degrees, made into the connected map by its spatial carrier, equals the world's
 // surface phase once piston and tilt (the carrier among it) are left aside (numpy), over the
-// whole window; the frame is the application's, and the frame-stream average has no stream.
+// whole window; the frame is the application's. Averaged, the frames come through the frame
+// stream, without which there is no room for them.
 TEST(SnapFringe, OneCarrierFrameGivesTheSurfacePhase) {
   CapturePrintf cap;
   TempDir dir;
@@ -2202,10 +2203,25 @@ TEST(SnapFringe, OneCarrierFrameGivesTheSurfacePhase) {
   EXPECT_GE(worst, 0);
   EXPECT_LT(worst, 0.1) << cap.text();
 
-  r.num("P_PHASE_AVG_CNT", 2);
+  r.num("P_PHASE_AVG_CNT", 3);
   r.app->measure();
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(r.app->errorNum(), 809) << "no frame stream to average";
+  userAbortFlag = 0;
+
+  // With the stream the three frames are grabbed in one go, each connected on its own, and their
+  // average is the surface again.
+  if (!r.si->frameGrabberType) r.si->frameGrabberType = 2;
+  r.app->resizeFbmatStream();
+  ASSERT_NE(r.app->frameStream(), nullptr);
+  const size_t connected = r.app->iterations.size();
+  cap.clear();
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  EXPECT_EQ(r.app->iterations.size(), connected + 3);
+  const auto [worst3, valid3] = surface_error(r, dir / "snap3.bin", 24);
+  EXPECT_EQ(valid3, int64_t(r.si->acqWidth) * r.si->acqHeight);
+  EXPECT_LT(worst3, 0.1) << cap.text();
   userAbortFlag = 0;
 }
 

@@ -19,7 +19,9 @@
 #include "core/fit/surface_remove.h"
 #include "core/hooks.h"
 #include "core/map/data_window.h"
+#include "core/map/frame_modulation.h"
 #include "core/map/matrix_arith.h"
+#include "core/map/matrix_average.h"
 #include "core/map/matrix_rotate.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
@@ -74,8 +76,8 @@ bool App2::acquireEFI(sysInfo* si, const windowInfo* acWindow, acParms* ac, acma
   } else if (acqParms_.phase_avg_cnt < 2) {
     grabbed = acquireIntensity(si, acWindow, ac, acMat, modMat, rampCalMat, uiErr);
   } else if (!frameStream()) {
-    // Frames to average come through the application's frame stream, which this application
-    // has not made.
+    // Frames to average come through the application's frame stream: without one there is no
+    // room for them.
     *uiErr = kMsgOutOfMemory;
   } else {
     grabbed = acquireIntenStrm(si, acWindow, ac, acMat, frameStream(), uiErr);
@@ -118,10 +120,12 @@ connectParms App2::efiConnectParms() {
 
 int32_t App2::processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, datamat* cvMat1, datamat* cnMat,
                          datamat* errMat, dfAttr* errAttr, int32_t* uiErr) {
-  // Without a frame there is nothing to make the map from: the map held stays.
-  if (!acMat || !acMat->matrix || acMat->n_frames < 1) return -1;
-  auto* si = static_cast<sysInfo*>(sys);
+  // Without a frame, or a stream of them to average, there is nothing to make the map from: the
+  // map held stays.
   const acqParms& ap = acqParms_;
+  const bool averaged = ap.phase_avg_cnt >= 2;
+  if (!acMat || (!averaged && (!acMat->matrix || acMat->n_frames < 1))) return -1;
+  auto* si = static_cast<sysInfo*>(sys);
   *uiErr = 0;
   int err = dm_resize_data(cvMat1, acWindow, 0);
   if (!err) err = dm_resize_data(cnMat, acWindow, 0);
@@ -138,20 +142,36 @@ int32_t App2::processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, da
   }
   if (!err && bits < 8) *uiErr = kMsgNoCameraBits;
 
-  if (!err && !*uiErr && ap.phase_avg_cnt >= 2) {
-    // Averaged frames come from the application's frame stream, which this application has not
-    // made.
-    *uiErr = kMsgOutOfMemory;
-  } else if (!err && !*uiErr) {
-    *uiErr = processIntensDatamat(acMat, cvMat1, &efiParms_, bits);
-    if (!*uiErr && checkAbort(this)) *uiErr = kMsgAborted;
-    if (!*uiErr) {
+  // The frame of acMat made into the connected map.
+  auto connect = [&]() -> int32_t {
+    int32_t m = processIntensDatamat(acMat, cvMat1, &efiParms_, bits);
+    if (!m && checkAbort(this)) m = kMsgAborted;
+    if (!m) {
       regionList* list = nullptr;
       shortmat* regions = nullptr;
       regionRecords(&list, &regions);
       if (regions) err = dm_resize_short(regions, &cvMat1->window, 1);
-      if (!err) *uiErr = phaseConnect(nullptr, 0, cvMat1, cnMat, &cp, list, regions);
+      if (!err) m = phaseConnect(nullptr, 0, cvMat1, cnMat, &cp, list, regions);
     }
+    return m;
+  };
+  FloatOwner sum;
+  ShortOwner count;
+  if (!err && !*uiErr && !averaged) {
+    *uiErr = connect();
+  } else if (!err && !*uiErr) {
+    // Each frame of the stream connected on its own, the maps averaged point by point.
+    fbmat* stream = frameStream();
+    if (!stream) *uiErr = kMsgOutOfMemory;
+    if (!*uiErr) err = dm_resize_ac(acMat, acWindow, 1, 1);
+    if (!*uiErr && !err) err = sum.alloc(*acWindow, FLT_MAX);
+    if (!*uiErr && !err) err = count.alloc(*acWindow, int16_t(0));
+    for (int j = 0; !*uiErr && !err && j < ap.phase_avg_cnt; ++j) {
+      err = fb_get_frame(stream, acMat, j, false);
+      if (!err) *uiErr = connect();
+      if (!err && !*uiErr) err = mt_accumulate(cnMat, &sum.m, &count.m);
+    }
+    if (!*uiErr && !err) err = mt_average(cnMat, &sum.m, &count.m, ap.phase_avg_min_n);
   }
   if (!err && !*uiErr) {
     if (dfAttr* attr = dfattrPtr()) {
