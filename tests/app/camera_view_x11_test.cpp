@@ -35,11 +35,14 @@
 #include "toolkit/events/event_queue.h"
 #include "plots/gplatform_hooks.h"
 #include "runtime/class_def.h"
+#include "model/startup/startup_options.h"
 #include "panel_push.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/fixture.h"
+#include "toolkit/controls/scroll_bar3.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
@@ -700,6 +703,87 @@ TEST_F(CameraViewOnX, ADragInPanModeFollowsThePointerAndLetsAScriptIn) {
   EXPECT_TRUE(draggingWhenGranted) << "the script waited for the drag to end";
   EXPECT_EQ(e->getViewInfo().originX, x0 - 10) << "the picture follows the pointer to the right";
   EXPECT_EQ(e->getViewInfo().originY, y0 + 5) << "and down";
+}
+
+// The editor's scroll bars: none on a touch screen, none while the whole camera is shown; zoomed
+// in so far that part of it is hidden, the vertical bar stands left of the picture and the
+// horizontal one below it, on the screen; they follow a pan, and a click on an arrow with the X
+// mouse pans by one camera pixel.
+TEST_F(CameraViewOnX, TheScrollBarsStandBesideAZoomedPictureAndPanIt) {
+  if (xvfb::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+  surface(640, 480);
+  // On a touch screen the editor has neither zoom panel nor scroll bars.
+  startupSettings.touchScreen = 1;
+  MaskEditor* touch = MaskEditor::newFrom(MaskEditor::staticClass(), client);
+  startupSettings.touchScreen = 0;
+  EXPECT_EQ(touch->zoomButton(), nullptr);
+  EXPECT_EQ(touch->scroller(), nullptr);
+  touch->free();
+
+  auto* e = open<MaskEditor>(MaskEditor::staticClass());
+  ASSERT_NE(e->scroller(), nullptr);
+  EXPECT_EQ(e->horizScrollBar(), nullptr);
+  EXPECT_EQ(e->vertScrollBar(), nullptr);
+  const xvfb::Xwd whole = shot("whole.xwd");
+  const int16_t leftWhole = e->view()->outsideLeft(), topWhole = e->view()->outsideTop();
+  e->toggleZoomMode();
+  e->zoomIn();
+  e->zoomIn();
+  ASSERT_EQ(e->getViewInfo().zoomCode, 4);
+  ScrollBar3* h = e->horizScrollBar();
+  ScrollBar3* v = e->vertScrollBar();
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(v, nullptr);
+  GraphicLayer* pic = e->view();
+  EXPECT_EQ(h->outsideTop(), pic->outsideBottom() + 2) << "below the picture";
+  EXPECT_EQ(h->outsideLeft(), pic->outsideLeft());
+  EXPECT_EQ(h->outsideWidth(), pic->outsideWidth());
+  EXPECT_EQ(h->outsideHeight(), 20);
+  EXPECT_EQ(v->outsideRight(), pic->outsideLeft() - 2) << "left of the picture";
+  EXPECT_EQ(v->outsideTop(), pic->outsideTop());
+  EXPECT_EQ(v->outsideHeight(), pic->outsideHeight());
+  EXPECT_EQ(v->outsideWidth(), 20);
+  EXPECT_EQ(pic->outsideWidth(), e->getViewInfo().pictureWidth + 4);
+  // The window keeps its size, so the picture of the same size moved over: 11 right, 11 up.
+  EXPECT_EQ(pic->outsideLeft() - leftWhole, 11);
+  EXPECT_EQ(pic->outsideTop() - topWhole, -11);
+  // On the screen where the bars stand the window changed.
+  const xvfb::Xwd zoomed = shot("zoomed.xwd");
+  for (ScrollBar3* bar : {h, v}) {
+    int changed = 0, all = 0;
+    for (int y = bar->outsideTop(); y <= bar->outsideBottom(); ++y)
+      for (int x = bar->outsideLeft(); x <= bar->outsideRight(); ++x, ++all) changed += whole.at(x, y) != zoomed.at(x, y);
+    EXPECT_GT(changed, all / 4) << (bar == h ? "horizontal" : "vertical");
+  }
+
+  // A pan to the right moves the horizontal bar's thumb right.
+  e->panViewBy(pt_make(-1000, -1000));
+  const int16_t thumb = h->bar()->outsideLeft();
+  e->panViewBy(pt_make(100, 0));
+  EXPECT_GT(h->bar()->outsideLeft(), thumb);
+
+  // A click on each bar's arrow towards the end: one camera pixel right, one down.
+  e->panViewBy(pt_make(0, 100));
+  const std::string win = std::to_string(xid());
+  for (ScrollBar3* bar : {h, v}) {
+    SCOPED_TRACE(bar == h ? "horizontal" : "vertical");
+    const int16_t x0 = e->getViewInfo().originX, y0 = e->getViewInfo().originY;
+    Layer* arrow = bar->moreArrowButton();
+    const pid_t click = spawn({"sh", "-c", "xdotool mousemove --sync --window " + win + " " +
+                                               std::to_string(arrow->centerX()) + " " + std::to_string(arrow->centerY()) +
+                                               " sleep 0.2 click 1"});
+    ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "the click never arrived";
+    arrow->leftButtonDown();
+    int status = 0;
+    waitpid(click, &status, 0);
+    EXPECT_EQ(e->getViewInfo().originX, bar == h ? x0 + 1 : x0);
+    EXPECT_EQ(e->getViewInfo().originY, bar == h ? y0 : y0 - 1);
+  }
+
+  // Back to the whole camera: the bars go.
+  e->toggleZoomMode();
+  EXPECT_EQ(e->horizScrollBar(), nullptr);
+  EXPECT_EQ(e->vertScrollBar(), nullptr);
 }
 
 TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {

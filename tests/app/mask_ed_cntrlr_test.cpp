@@ -80,8 +80,8 @@ std::vector<std::string> questions;
 void noteError(const char* text) { errors.push_back(text ? text : ""); }
 
 // The editor is wider than the fixture's window: the window covers the screen, so that a press
-// on any of the panel's buttons reaches it.
-constexpr int kEditorHeight = 749;
+// on any of the panel's buttons reaches it. Its frame keeps room for the scroll bars.
+constexpr int kEditorHeight = 749 + 21;
 
 class MaskPanel : public ChooserScreen<ModalScriptFixture, 800, 600> {
  protected:

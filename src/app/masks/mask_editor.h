@@ -304,6 +304,7 @@ class MaskEditor : public InterfVw {
   bool hasStretchBox() const override { return false; }
   int32_t allowZoomingView() const override { return 1; }
   int32_t allowPanningViewWithMouse() const override { return 1; }
+  int32_t allowPanningViewWithScrollBars() const override { return 1; }
   int32_t allowLiveView() const override { return 1; }
   // The figures of the mode over the picture: fills in the figure plane, outlines in colour 255.
   InterfVw* figuresToView() override;

@@ -17,6 +17,8 @@
 #include "toolkit/graphics/disp_object.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/layers/border_layer.h"
+#include "toolkit/controls/coop_layer.h"
+#include "toolkit/controls/scroll_bar3.h"
 #include "toolkit/layers/layer.h"
 #include "toolkit/platform/gp_clipboard.h"
 
@@ -36,7 +38,7 @@ TS_CLASS(InterfVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELD
          TS_OP("cameraPixelToCameraRealWidth:", cameraPixelToCameraRealWidthByName),
          TS_OP("control", control), TS_OP("redraw:", redraw), TS_OP("userPushed:", userPushed), TS_OP("ignore", ignore),
          TS_OP("toggleZoomMode", toggleZoomMode), TS_OP("zoomIn", zoomIn), TS_OP("zoomOut", zoomOut),
-         TS_OP("togglePanMode", togglePanMode), TS_OP("zoomOutMax", zoomOutMax), TS_OP("updateView", updateView),
+         TS_OP("togglePanMode", togglePanMode), TS_OP("panViewWithScrollBars:", panViewWithScrollBars), TS_OP("zoomOutMax", zoomOutMax), TS_OP("updateView", updateView),
          TS_OP("clearLiveModeFlag", clearLiveModeFlag), TS_OP("getPhaseData", getPhaseData),
          TS_OP("getIntensityData", getIntensityData),
          TS_OP("toggleLiveMode", toggleLiveMode), TS_OP("updateLiveModeButton", updateLiveModeButton));
@@ -97,7 +99,8 @@ void InterfVw::terminate() {
   client_ = nullptr;
   // Freed with the window's layers already when it was deleted whole; else freed here.
   if (frontLayerCount() > 0) {
-    for (Layer* l : {static_cast<Layer*>(picture_g_), zoomPanel_, static_cast<Layer*>(cntrlr_)}) {
+    for (Layer* l : {static_cast<Layer*>(picture_g_), zoomPanel_, static_cast<Layer*>(cntrlr_),
+                     static_cast<Layer*>(horizBar_), static_cast<Layer*>(vertBar_)}) {
       if (!l) continue;
       l->removeFromBackLayer();
       l->freeFrontLayers();
@@ -105,6 +108,9 @@ void InterfVw::terminate() {
     }
   }
   picture_g_ = nullptr, zoomPanel_ = nullptr, cntrlr_ = nullptr, picture_ = nullptr;
+  horizBar_ = nullptr, vertBar_ = nullptr;
+  if (scroller_) scroller_->free();
+  scroller_ = nullptr;
   if (plotDevice_ >= 0) gclose(plotDevice_);
   plotDevice_ = -1;
   StdLayer2::terminate();

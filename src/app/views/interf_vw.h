@@ -22,6 +22,8 @@
 
 class InterfVwCntrlr;
 class GraphicLayer;
+class CoopLayer;
+class ScrollBar3;
 class Button;
 class StringLayer;
 struct peakvalInfo;
@@ -205,6 +207,7 @@ class InterfVw : public StdLayer2 {
   // The class options: zoom panel (Zoom, + and -), Pan button, Live button; the base has none.
   virtual int32_t allowZoomingView() const { return 0; }
   virtual int32_t allowPanningViewWithMouse() const { return 0; }
+  virtual int32_t allowPanningViewWithScrollBars() const { return 0; }
   virtual int32_t allowLiveView() const { return 0; }
   GraphicLayer* view() const { return picture_g_; }
   // getContext, resources, layout, newData: what the opener does before it shows the window.
@@ -230,6 +233,14 @@ class InterfVw : public StdLayer2 {
   InterfVw* deallocResources();
   virtual InterfVw* setResources();
   InterfVw* doLayout();
+  // The scroller's contents: the whole camera at this zoom, the shown part's start and size, one
+  // camera pixel a step (with scroll bars only).
+  InterfVw* setScrollParams();
+  InterfVw* createHorizScrollBar();
+  InterfVw* createVertScrollBar();
+  CoopLayer* scroller() const { return scroller_; }
+  ScrollBar3* horizScrollBar() const { return horizBar_; }
+  ScrollBar3* vertScrollBar() const { return vertBar_; }
   // Recomputes limits and view record about the centre (camera pixels) at the zoom, lays the
   // window out again when its size changed and brings the buttons and the read-out up to date.
   int32_t setupView(realPoint centre, int32_t zoom, int32_t keepLayout);
@@ -336,6 +347,9 @@ class InterfVw : public StdLayer2 {
   Button* zoomInButton_ = nullptr;
   Button* zoomOutButton_ = nullptr;
   StringLayer* zoomReadout_ = nullptr;
+  CoopLayer* scroller_ = nullptr;
+  ScrollBar3* horizBar_ = nullptr;
+  ScrollBar3* vertBar_ = nullptr;
   int32_t plotDevice_ = -1;
   tg_smd_buffer plotBuf_{};
   ivGreyLevels grey_;

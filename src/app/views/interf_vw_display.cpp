@@ -25,16 +25,20 @@
 #include "instrument/align_view.h"
 #include "instrument/frame_grabber.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gprimitives.h"
 #include "plots/tidegraph/tg_buffer.h"
 #include "runtime/ask.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/coop_layer.h"
+#include "toolkit/controls/scroll_bar3.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
+#include "toolkit/geometry/quad.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_event.h"
 
@@ -64,6 +68,15 @@ void InterfVw::createViewComponents() {
   picture_ = picture_g_;
   Layer* area = applicationLayer();
   if (area) area->addFrontLayer(picture_g_, pt_make(4, 4));
+  // A touch screen gets neither the zoom panel nor scroll bars.
+  if (startupSettings.touchScreen) return;
+  if (allowPanningViewWithScrollBars()) {
+    // The scroll bars' client: it holds the camera's extent at this zoom and the shown part, and
+    // hands each scroll to the view.
+    scroller_ = CoopLayer::newFrom(CoopLayer::staticClass(), this);
+    scroller_->scrollContentsSelector(rt::sel<"panViewWithScrollBars:">);
+    scrollBars(1);
+  }
   if (!allowZoomingView()) return;
   zoomPanel_ = static_cast<Layer*>(rt::make<BorderLayer>());
   static_cast<BorderLayer*>(zoomPanel_)->borderWidth(0);
@@ -140,9 +153,55 @@ InterfVw* InterfVw::dataState(int32_t s) {
   return this;
 }
 
+InterfVw* InterfVw::createHorizScrollBar() {
+  if (!scroller_ || horizBar_) return this;
+  horizBar_ = ScrollBar3::horizontalInterfaceFor(ScrollBar3::staticClass(), scroller_);
+  if (horizBar_) horizBar_->noPageButtons();
+  return this;
+}
+
+InterfVw* InterfVw::createVertScrollBar() {
+  if (!scroller_ || vertBar_) return this;
+  vertBar_ = ScrollBar3::verticalInterfaceFor(ScrollBar3::staticClass(), scroller_);
+  // Reversed, so that the bar runs with camera y upward.
+  if (vertBar_) vertBar_->directionReversed(1)->noPageButtons();
+  return this;
+}
+
+InterfVw* InterfVw::setScrollParams() {
+  if (!scroller_) return this;
+  auto* q = rt::make<Quad>();
+  q->originExtent(0, pt_make(view_.fullWidth, view_.fullHeight));
+  scroller_->maxContentsArea(q);
+  scroller_->contentsStart(pt_make(view_.scrollX, view_.scrollY));
+  scroller_->extent(pt_make(view_.pictureWidth, view_.pictureHeight));
+  scroller_->increaseUnitSize(pt_make(view_.scrollUnit, view_.scrollUnit));
+  scroller_->decreaseUnitSize(pt_make(view_.scrollUnit, view_.scrollUnit));
+  scroller_->changed(rt::sel<"contentsStart">);
+  return this;
+}
+
+namespace {
+// A scroll bar is made while the camera can be panned its way and freed when it cannot.
+void keep_bar(InterfVw* v, ScrollBar3*& bar, bool wanted, InterfVw* (InterfVw::*make)()) {
+  if (wanted) {
+    (v->*make)();
+  } else if (bar) {
+    bar->removeFromBackLayer();
+    bar->free();
+    bar = nullptr;
+  }
+}
+}  // namespace
+
 InterfVw* InterfVw::doLayout() {
   Layer* area = applicationLayer();
   if (!area || !picture_g_) return this;
+  if (scroller_) {
+    if (view_.canPanX || view_.canPanY) setScrollParams();
+    keep_bar(this, horizBar_, view_.canPanX == 1, &InterfVw::createHorizScrollBar);
+    keep_bar(this, vertBar_, view_.canPanY == 1, &InterfVw::createVertScrollBar);
+  }
   const int16_t top = zoomPanel_ ? int16_t(zoomPanel_->outsideHeight() + 4) : 4;
   const int16_t frameW = int16_t(std::max<int>(limits_.windowWidth, picture_g_->outsideWidth() + 8));
   const int16_t panelW = cntrlr_ ? cntrlr_->outsideWidth() : 0;
@@ -154,6 +213,22 @@ InterfVw* InterfVw::doLayout() {
   if (zoomPanel_) place(zoomPanel_, 2);
   const int16_t frameH = int16_t(std::max<int>(limits_.windowHeight, picture_g_->outsideHeight() + 8));
   place(picture_g_, int16_t(top + (frameH - picture_g_->outsideHeight()) / 2));
+  // The bars: the vertical one left of the picture, the horizontal one below it, the picture
+  // moved over to make room for them.
+  const int16_t dx = vertBar_ ? 11 : 0, dy = horizBar_ ? -11 : 0;
+  picture_g_->outsideOrigin(pt_make(int16_t(picture_g_->outsideLeft() + dx), int16_t(picture_g_->outsideTop() + dy)));
+  if (horizBar_) {
+    if (horizBar_->backLayer() != area) area->addFrontLayer(horizBar_);
+    horizBar_->outsideExtent(pt_make(picture_g_->outsideWidth(), 20));
+    horizBar_->outsideOrigin(pt_make(picture_g_->outsideLeft(), int16_t(picture_g_->outsideBottom() + 2)));
+    horizBar_->format();
+  }
+  if (vertBar_) {
+    if (vertBar_->backLayer() != area) area->addFrontLayer(vertBar_);
+    vertBar_->outsideExtent(pt_make(20, picture_g_->outsideHeight()));
+    vertBar_->outsideOrigin(pt_make(int16_t(picture_g_->outsideLeft() - 2 - 19), picture_g_->outsideTop()));
+    vertBar_->format();
+  }
   int16_t bottom = int16_t(top + frameH);
   if (cntrlr_ && cntrlr_->backLayer() == area) {
     place(cntrlr_, bottom);
@@ -172,10 +247,15 @@ int32_t InterfVw::setupView(realPoint centre, int32_t zoom, int32_t keepLayout) 
   const bool pictureChanged = oldView.pictureWidth != view_.pictureWidth || oldView.pictureHeight != view_.pictureHeight;
   const bool panChanged = oldView.canPanX != view_.canPanX || oldView.canPanY != view_.canPanY;
   if (shown) {
+    const bool relaid = windowChanged || pictureChanged || panChanged || !keepLayout;
+    if (windowChanged) erase();
     setResources();
-    if (windowChanged || pictureChanged || panChanged || !keepLayout) doLayout();
+    if (relaid) doLayout();
+    else setScrollParams();
     clearPlotBuf();
     copyPlotBufToView();
+    // A new layout (the picture moved, scroll bars come or go) is drawn whole.
+    if (relaid) show();
   } else if (windowChanged || pictureChanged) {
     setResources();
     doLayout();
