@@ -16,7 +16,6 @@
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "toolkit/choosers/file_dialog.h"
-#include "toolkit/events/timer.h"
 
 rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
   if (!*slot) {
@@ -86,25 +85,19 @@ rt::CharString* App::autoLoadMaskEditorFile(int32_t kind) {
     if (c == '\\') c = '/';
   const std::string path = fdlg::joinPath(native, file);
   char text[1200];
-  MsgBox* box = nullptr;
-  Timer* shown = nullptr;
-  if (interactiveMode) {
-    std::snprintf(text, sizeof text, k->loading, file.c_str(), dir.c_str());
-    if ((box = show_busy_box(text))) shown = Timer::create(nullptr);
-  }
+  std::snprintf(text, sizeof text, k->loading, file.c_str(), dir.c_str());
   rt::Object* answer = nullptr;
-  if (maskEditor_->respondsTo(k->load)) {
-    rt::Owned<rt::CharString> arg(rt::make<rt::CharString>(path.c_str()));
-    answer = maskEditor_->perform(k->load, static_cast<rt::Object*>(arg.get())).obj();
-  } else {
-    answer = rt::make<rt::CharString>(" Cannot open file. ");
+  {
+    ReadableBox box(text, interactiveMode != 0);
+    if (maskEditor_->respondsTo(k->load)) {
+      rt::Owned<rt::CharString> arg(rt::make<rt::CharString>(path.c_str()));
+      answer = maskEditor_->perform(k->load, static_cast<rt::Object*>(arg.get())).obj();
+    } else {
+      answer = rt::make<rt::CharString>(" Cannot open file. ");
+    }
+    // A loaded file's box stays long enough to be read.
+    if (!answer) box.keepFor(1.0);
   }
-  // A loaded file's box stays long enough to be read.
-  if (shown) {
-    if (!answer) shown->waitUntil(1.0f);
-    shown->free();
-  }
-  remove_busy_box(box);
   if (!answer) return nullptr;
   auto* why = answer->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(answer) : nullptr;
   std::snprintf(text, sizeof text, k->failed, path.c_str(), why ? why->str() : "");
