@@ -367,9 +367,8 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     const std::string file = textOf(this, "P_FDA_DISP_REGION_MAP_FILE");
     int16_t smallest = 0, largest = 0, count = 0;
     if (int err = df_load_region_map(file.c_str(), &regionMap_, &smallest, &largest, &count)) {
-      std::snprintf(buf, sizeof buf, " Error loading FDA dispersion region map file \n     %.60s \n%.60s", file.c_str(),
-                    errorNumToText(err));
-      *text = buf;
+      const char* why = errorNumToText(err);
+      *text = " Error loading FDA dispersion region map file \n     " + file + " \n" + (why ? why : "");
       return -1;
     }
     int32_t refusal = 0;
