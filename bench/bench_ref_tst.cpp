@@ -1,8 +1,9 @@
 // One processing run of the test/reference data set on the 1024 x 1024 aperture map (5 % holes)
 // with a step of 20000 counts over its right half: "Histogram" mode with the reference and test
 // areas in two level bands, without a filter and with a 49 x 49 median low pass of the combined
-// map; and "Editor" mode with a circular test mask and a rectangular reference mask. The areas'
-// maps are the data set's own and are reused from run to run. bench/scipy_ref_tst_bench.py runs
+// map; and "Editor" mode with a circular test mask and a rectangular reference mask; each run then
+// processes the areas (their fits, peaks and valleys, and the combined map rebuilt from them). The
+// areas' maps are the data set's own and are reused from run to run. bench/scipy_ref_tst_bench.py runs
 // this program and numpy/scipy doing the same steps, and prints the ratios.
 #include <benchmark/benchmark.h>
 

@@ -14,6 +14,10 @@ same run as that program, with the ratios.
   Editor      the test mask (a circle) and the reference mask (a rectangle) each narrowed to the
               valid points under it, the combined map cut to the union of the two windows, the
               areas cut out and masked; peak and valley of the combined map
+Then, in every row, the processing of the two areas: the reference's plane (least squares,
+numpy.linalg.lstsq); per area its data window, its own plane before and after the removal of the
+surface (none is removed in these runs) and its peak and valley; the combined map rebuilt from the
+areas' valid points and cut to its data window, with its peak and valley.
 
 Our figures are Google Benchmark's real time. Run from the repository root after
 scripts/build release:
@@ -44,7 +48,35 @@ def box(valid):
 
 def area(tr, keep):
     b = box(keep)
-    return np.where(keep[b], tr[b], NO_DATA)
+    return np.where(keep[b], tr[b], NO_DATA), (b[0].start, b[1].start)
+
+
+def plane(a):
+    ok = a != NO_DATA
+    ys, xs = np.nonzero(ok)
+    m = np.stack([np.ones(len(xs)), ys - ys.mean(), xs - xs.mean()], axis=1)
+    return np.linalg.lstsq(m, a[ok].astype(float), rcond=None)[0]
+
+
+def process_areas(shape, areas):
+    """areas: (map, (y0, x0)) of the reference first, then the test area."""
+    plane(areas[0][0])
+    for a, _ in areas:
+        b = box(a != NO_DATA)
+        w = a[b]
+        plane(w)
+        plane(w)
+        v = w[w != NO_DATA]
+        v.min(), v.max()
+    tr = np.full(shape, NO_DATA, dtype=np.int32)
+    for a, (y0, x0) in areas:
+        ok = a != NO_DATA
+        region = tr[y0:y0 + a.shape[0], x0:x0 + a.shape[1]]
+        region[ok] = a[ok]
+    b = box(tr != NO_DATA)
+    tr = tr[b]
+    v = tr[tr != NO_DATA]
+    return v.min(), v.max()
 
 
 def histogram_run(z, median):
@@ -64,7 +96,7 @@ def histogram_run(z, median):
         raise SystemExit("fewer than two peaks")
     ref = area(tr, ok & (tr >= -5000) & (tr <= STEP // 2))
     test = area(tr, ok & (tr >= STEP // 2) & (tr <= 2 * STEP))
-    return values.min(), values.max(), ref, test, widths
+    return values.min(), values.max(), widths, process_areas(tr.shape, [ref, test])
 
 
 def editor_run(z, test_mask, ref_mask):
@@ -79,9 +111,9 @@ def editor_run(z, test_mask, ref_mask):
     def cut(b, m):
         sub = (slice(b[0].start - u[0].start, b[0].stop - u[0].start),
                slice(b[1].start - u[1].start, b[1].stop - u[1].start))
-        return np.where(m[b], tr[sub], NO_DATA)
+        return np.where(m[b], tr[sub], NO_DATA), (sub[0].start, sub[1].start)
 
-    return values.min(), values.max(), cut(tb, test_mask), cut(rb, ref_mask)
+    return values.min(), values.max(), process_areas(tr.shape, [cut(rb, ref_mask), cut(tb, test_mask)])
 
 
 def best_of(n, f):

@@ -5,8 +5,10 @@
 #include "cells/testref/segmentation.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -31,6 +33,8 @@
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
+#include "files/data_file/data_file.h"
+#include "support/temp_dir.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/cells/data_set.h"
 #include "model/startup/abort_check.h"
@@ -1078,18 +1082,32 @@ TEST(RefTstDataSet, AttributesRecordWhatASuccessfulRunUsed) {
   EXPECT_EQ(d.at<BoolPC>("A_FILTER/A_FILTER_TRIM")->state(), 0);
 }
 
-// The data set's buttons act on the data set.
-TEST(RefTstDataSet, SaveAndCloseButtons) {
+// The data set's buttons as their table gives them, each acting on the data set.
+TEST(RefTstDataSet, ButtonTreeActsOnTheDataSet) {
   DataSetOn d;
+  std::istringstream dump(cell_tree_dump(d.ds));
   std::string got;
-  rt::OrdCltn* buttons = d.ds->actuators();
-  for (uint32_t i = 0; buttons && i < buttons->size(); ++i) {
-    auto* b = static_cast<ActPC*>(buttons->at(static_cast<int>(i)));
-    got += std::string(b->identSTR()) + " " + b->labelSTR() + ";";
-    EXPECT_EQ(b->client(), d.ds);
-    EXPECT_TRUE(d.ds->respondsTo(b->actionSelector())) << b->identSTR();
+  for (std::string line; std::getline(dump, line);) {
+    if (line.rfind("D_REF_TST_MAT/B_", 0) != 0) continue;
+    std::istringstream cols(line);
+    std::string path, cls, label;
+    std::getline(cols, path, '\t');
+    std::getline(cols, cls, '\t');
+    std::getline(cols, label, '\t');
+    got += path.substr(14) + " " + cls + " " + label + "\n";
   }
-  EXPECT_EQ(got, "B_SAVE_DATA Save Data;B_CLOSE_WIN Close Window;");
+  std::string want =
+      "B_SAVE_DATA ActPC Save Data\nB_CLOSE_WIN ActPC Close Window\nB_SEGMENTATION MnuPC Segmentation\n";
+  for (const char* n : {"2", "3", "4", "5"})
+    want += std::string("B_SEGMENTATION/B_SEGMENTATION_") + n + " MnuPC Test " + n + "\nB_SEGMENTATION/B_SEGMENTATION_" +
+            n + "/B_SELECT_TEST" + n + "_DATA ActPC Select Test " + n + " Data File\n";
+  EXPECT_EQ(got, want);
+  for (const char* path : {"B_SAVE_DATA", "B_CLOSE_WIN", "B_SEGMENTATION/B_SEGMENTATION_4/B_SELECT_TEST4_DATA"}) {
+    auto* b = d.at<ActPC>(path);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->client(), d.ds) << path;
+    EXPECT_TRUE(d.ds->respondsTo(b->actionSelector())) << path;
+  }
 }
 
 namespace {
@@ -1266,5 +1284,184 @@ TEST(RefTstDataSet, TheFourthOrderSurfaceComesFromTheTestAreaWithoutAReference) 
     auto* n = d.at<NumDC>(path);
     n->requestData();
     EXPECT_TRUE(is_no_value(n->number())) << path;
+  }
+}
+
+namespace {
+
+// A data file of one data set written by the program's own writer: a 10 x 8 map at (3, 2) of
+// 100 + 7x - 3y, taken with the pixel and phase resolution given on a camera of the size given.
+int write_test_file(const std::string& path, float lateral, int16_t phase, int16_t width, int16_t height) {
+  Map m(W(3, 2, 10, 8));
+  for (int y = 2; y < 10; ++y)
+    for (int x = 3; x < 13; ++x) m.at(x, y) = 100 + 7 * x - 3 * y;
+  swinfo sw{};
+  sw.type = 1;
+  dfAttr a{};
+  a.camera_width = width;
+  a.camera_height = height;
+  a.intf_scale_factor = 0.5f;
+  a.wavelength_in = 632.8e-9f;
+  a.obliquity_factor = 1;
+  a.lateral_res = lateral;
+  a.phase_res = phase;
+  return df_write_data_file(path.c_str(), &sw, &a, nullptr, &m.r);
+}
+
+}  // namespace
+
+// Test 2 from its data file: loaded when it was taken at the application's pixel and phase
+// resolution, its camera size its extent and its whole path recorded; a file that does not fit
+// fails the run with its message, which names the test and the file.
+TEST(RefTstDataSet, TestTwoFromItsDataFile) {
+  InTempDir cwd;
+  DataSetOn d;
+  d.app->dfattrPtr()->lateral_res = 2.5e-6f;
+  d.app->dfattrPtr()->phase_res = 1;
+  Map flat(W(0, 0, 20, 16));
+  flat.fill(7);
+  auto* file = d.at<StrPC>(std::string(kSeg) + "P_TEST2/P_TEST2_DATAFILE");
+  const std::string name = "1 step-a.dat";
+  ASSERT_EQ(write_test_file(name, 2.5e-6f, 1, 40, 30), 0);
+  file->string(name.c_str());
+  d.run(&flat.r);
+  ASSERT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
+  EXPECT_EQ(d.flag("T2_dataValid"), 1);
+  EXPECT_EQ(d.flag("T2_worldCoordExtent"), (40 << 16) | 30);
+  const datamat& t2 = d.test(2);
+  ASSERT_NE(t2.matrix, nullptr);
+  EXPECT_EQ(t2.window.x, 3);
+  EXPECT_EQ(t2.window.width, 10);
+  EXPECT_EQ(t2.matrix[1 * 10 + 2], 100 + 7 * 5 - 3 * 3);
+  EXPECT_STREQ(d.at<StrPC>("A_SEGMENTATION/A_TEST2/A_TEST2_DATAFILE")->string(), name.c_str());
+  // Given up, the test lies in the camera's frame again.
+  file->string("");
+  EXPECT_EQ(d.flag("T2_worldCoordExtent"), d.flag("worldCoordExtent"));
+
+  const struct {
+    const char* name;
+    float lateral;
+    int16_t phase, width;
+    bool written;
+    const char* text;
+  } rows[] = {
+      {"another pixel", 5e-6f, 1, 40, true,
+       " Test 2 Data Window error. Lateral resolution mismatch. Unable to load 1 step-a.dat "},
+      {"another phase resolution", 2.5e-6f, 2, 40, true,
+       " Test 2 Data Window error. Phase resolution mismatch. Unable to load 1 step-a.dat "},
+      {"no camera size", 2.5e-6f, 1, 0, true, " Invalid attribute information in data file. \n 1 step-a.dat "},
+      {"no such file", 2.5e-6f, 1, 40, false, " Test Window 2 load data error. Unable to load file 1 step-a.dat "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::remove(name.c_str());
+    if (r.written) ASSERT_EQ(write_test_file(name, r.lateral, r.phase, r.width, 30), 0);
+    file->string(name.c_str());
+    d.app->errorMessageSTR("");
+    d.run(&flat.r);
+    EXPECT_FALSE(d.ds->dataValid());
+    EXPECT_EQ(d.flag("T2_dataValid"), 0);
+    EXPECT_EQ(d.app->errorNum(), -1);
+    EXPECT_STREQ(d.app->errorMessageSTR(), r.text);
+    EXPECT_EQ(userAbortFlag, 1);
+    file->string("");
+  }
+  // Islands never read data files.
+  std::remove(name.c_str());
+  file->string(name.c_str());
+  d.at<SelPC>(std::string(kSeg) + "P_SEGMENTATION_MODE")->selectionSTR("Islands");
+  d.at<NumPC>(std::string(kSeg) + "P_REFERENCE/P_REF_PEAK_NUM")->number(1);
+  d.run(&flat.r);
+  EXPECT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
+}
+
+// The names a data-file cell takes, and the file choice: the whole path kept whatever its
+// length, the cell showing the name of a file in the working directory however its directory is
+// spelt, and 100 "*" for a long path elsewhere, which the check then reads from the choice.
+TEST(RefTstDataSet, DataFileNamesAndTheChoice) {
+  InTempDir cwd;
+  DataSetOn d;
+  auto* file = d.at<StrPC>(std::string(kSeg) + "P_TEST3/P_TEST3_DATAFILE");
+  const struct {
+    std::string text;
+    int32_t valid;
+  } names[] = {{"1 step-a.dat", 1},   {"  step.dat\t", 1}, {"(step.dat", 0},        {"", 0},
+               {"step?.dat", 0},      {"dir\\step.dat", 1}, {"dir/step.dat", 1},     {"_step.dat", 0},
+               {"/data/step.dat", 1},
+               {std::string(276, 'a'), 1}, {std::string(277, 'a'), 0}};
+  for (const auto& n : names) {
+    file->string(n.text.c_str());
+    EXPECT_EQ(d.ds->isTestWinDataFnValid(3), n.valid) << '"' << n.text << '"';
+  }
+  EXPECT_EQ(d.ds->isTestWinDataFnValid(6), 0);
+
+  auto choose = [&](int32_t test, const std::string& path) {
+    d.ds->perform(rt::intern("selectTest" + std::to_string(test) + "Data"));
+    rt::CharString* s = rt::CharString::str(rt::CharString::staticClass(), path.c_str());
+    d.ds->selectTestDataFile(s);
+    s->free();
+  };
+  // Here, spelt with its directory twice over: the cell shows the name; test 3's only.
+  choose(3, cwd.dir.path() + "/./step.dat");
+  EXPECT_STREQ(file->string(), "step.dat");
+  EXPECT_EQ(d.ds->testFileName(3), cwd.dir.path() + "/./step.dat");
+  EXPECT_STREQ(d.at<StrPC>(std::string(kSeg) + "P_TEST4/P_TEST4_DATAFILE")->string(), "");
+  // A path of 600 characters elsewhere: stars shown, the path kept whole and checked.
+  std::string deep = cwd.dir.path();
+  for (int i = 0; deep.size() < 560; ++i) {
+    deep += "/" + std::string(100, char('a' + i));
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  }
+  const std::string far = deep + "/far.dat";
+  choose(3, far);
+  EXPECT_EQ(std::string(file->string()), std::string(100, '*'));
+  EXPECT_EQ(d.ds->testFileName(3), far);
+  EXPECT_EQ(d.ds->isTestWinDataFnValid(3), 0) << "longer than a name may be";
+  // Loaded, the run records the whole path.
+  d.app->dfattrPtr()->lateral_res = 2.5e-6f;
+  d.app->dfattrPtr()->phase_res = 1;
+  const std::string near = cwd.dir.path() + "/" + std::string(200, 'n') + "/t.dat";
+  ASSERT_EQ(mkdir((cwd.dir.path() + "/" + std::string(200, 'n')).c_str(), 0700), 0);
+  ASSERT_EQ(write_test_file(near, 2.5e-6f, 1, 40, 30), 0);
+  choose(3, near);
+  ASSERT_EQ(d.ds->isTestWinDataFnValid(3), 1);
+  Map flat(W(0, 0, 20, 16));
+  flat.fill(7);
+  d.run(&flat.r);
+  ASSERT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
+  EXPECT_EQ(d.flag("T3_dataValid"), 1);
+  EXPECT_EQ(std::string(d.at<StrPC>("A_SEGMENTATION/A_TEST3/A_TEST3_DATAFILE")->string()), near);
+}
+
+// The cut-offs the filter step records, by the worked examples: "FFT Auto" on a map whose smaller
+// side is 100 pixels uses 10 and 30 cycles a side, 0.1 and 0.3 cycles a pixel; a median high pass
+// of 7 at 2 um a pixel cuts at a wavelength of 7 pixels, 14 um (71428.6 1/m).
+TEST(RefTstDataSet, TheFilterRecordsItsCutoffs) {
+  Map wide(W(0, 0, 120, 100));
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 120; ++x) wide.at(x, y) = 1000 + ((x * 37 + y * 11) % 23);
+  const struct {
+    const char* kind;
+    const char* type;
+    double res;
+    const char* attr;
+    double want;
+  } rows[] = {
+      {"Band Pass", "FFT Auto", 1e-6, "A_FILTER/A_CUTOFF_FREQ", 0.1 / 1e-6},
+      {"Band Pass", "FFT Auto", 1e-6, "A_FILTER/A_HI_CUTOFF_FREQ", 0.3 / 1e-6},
+      {"Band Pass", "FFT Auto", 1e-6, "A_FILTER/A_HI_CUTOFF_WAVE", 1e-6 / 0.3},
+      {"Hi-Pass", "Median", 2e-6, "A_FILTER/A_CUTOFF_WAVE", 1.4e-5},
+      {"Hi-Pass", "Median", 2e-6, "A_FILTER/A_CUTOFF_FREQ", 1 / 1.4e-5},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.type) + " " + r.attr);
+    DataSetOn d;
+    d.app->lateralRes(r.res);
+    d.at<SelPC>("P_FILTER/P_FILTER")->selectionSTR(r.kind);
+    d.at<SelPC>("P_FILTER/P_FILTER_TYPE")->selectionSTR(r.type);
+    d.at<SelPC>("P_FILTER/P_FILTER_SIZE")->selectionKey(7);
+    d.run(&wide.r);
+    ASSERT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
+    EXPECT_NEAR(d.at<NumPC>(r.attr)->number(), r.want, 1e-9 * r.want);
   }
 }

@@ -71,7 +71,9 @@ int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* mes
     if (kind != kHighPass && !cutoff(30.0, p.highFreq, p.highWave, &high)) return MAP_FILTER_MSG_WAVELENGTH;
     int err = 0;
     if (type == 3 || type == 4) {
-      err = mt_filter_fft(m, &low, &high, kind != kBandReject, shape, windowType, windowShape, message);
+      // The filter moves the cut-offs to its nearest frequency bins; the record keeps them as asked.
+      double lowBin = low, highBin = high;
+      err = mt_filter_fft(m, &lowBin, &highBin, kind != kBandReject, shape, windowType, windowShape, message);
     } else {
       // Spline cut-offs are wavelengths in millimetres.
       const int robust = type == 6 || type == 8 ? 2 : 1;

@@ -70,6 +70,15 @@ int prepare_tr(const SegAreaParams& p, const datamat* source, const windowInfo& 
   return 0;
 }
 
+// Test n's area from its data file: -2 when it names none, else 0 (the area valid) or the
+// message that ends the division.
+int32_t area_from_file(const SegAreaParams& p, int n, SegAreas* a) {
+  if (!p.test_file) return -2;
+  const int32_t answer = p.test_file(n + 1, &a->test[n].m);
+  if (answer == 0) a->test_valid[n] = 1;
+  return answer;
+}
+
 // The window of the source's valid points inside w.
 int narrow_to_data(const datamat* source, windowInfo* w) {
   const windowInfo within = *w;
@@ -120,6 +129,16 @@ int divide_editor(const SegAreaParams& p, const datamat* source, const windowInf
   }
   for (int n = 1; n < 5; ++n) {
     datamat* t = &a->test[n].m;
+    if (const int32_t file = area_from_file(p, n, a); file != -2) {
+      if ((*message = file)) return 0;
+      // Without masks of its own the file's map is cut by the editor's.
+      if (use_test)
+        if (int err = mt_mask_data(e.test, t)) return err;
+      if (use_ref)
+        if (int err = mt_mask_data(e.reference, t)) return err;
+      a->test_segmented[n] = 1;
+      continue;
+    }
     int err = 0;
     switch (p.test_peak[n]) {
       case SEG_PEAK_UNUSED: dm_free_data(t); break;
@@ -340,6 +359,10 @@ int divide_histogram(const SegAreaParams& p, const datamat* source, const window
   a->test_valid[0] = a->test_segmented[0] = 1;
   for (int n = 1; n < 5; ++n) {
     datamat* t = &a->test[n].m;
+    if (const int32_t file = area_from_file(p, n, a); file != -2) {
+      if ((*message = file)) return 0;
+      continue;
+    }
     if (p.test_peak[n] == SEG_PEAK_UNUSED) {
       dm_free_data(t);
       continue;

@@ -22,6 +22,7 @@
 #include "runtime/class_def.h"
 #include "views/close_window_of_button.h"
 #include "views/params/bool_pc.h"
+#include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -30,7 +31,11 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
                         &PhRefTstDC::masterModelConverters>(),
          TS_OP("TR_datamatPtr", wholeMap), TS_OP("TR_peakvalDC", wholePeakvalDC), TS_OP("autoRunScript", autoRunScript),
-         TS_OP("userCloseWindow", userCloseWindow), TS_OP("TR_peakvalInfoPtr", wholePeakval),
+         TS_OP("userCloseWindow", userCloseWindow), TS_OP("selectTestDataFile:", selectTestDataFile),
+         ::rt::op<"selectTest2Data", &PhRefTstDC::selectTestNData<2>>(),
+         ::rt::op<"selectTest3Data", &PhRefTstDC::selectTestNData<3>>(),
+         ::rt::op<"selectTest4Data", &PhRefTstDC::selectTestNData<4>>(),
+         ::rt::op<"selectTest5Data", &PhRefTstDC::selectTestNData<5>>(), TS_OP("TR_peakvalInfoPtr", wholePeakval),
          TS_OP("TR_windowInfoPtr", wholeWindow), TS_OP("R_datamatPtr", refMapRecord),
          TS_OP("R_dataValid", refValidNow), TS_OP("R_peakvalDC", refPeakvalDC), TS_OP("T1_peakvalDC", testPeakvalDC),
          TS_OP("T_peakvalDC", testPeakvalDC), TS_OP("T2_peakvalDC", noPeakvalDC), TS_OP("T3_peakvalDC", noPeakvalDC),
@@ -124,6 +129,20 @@ PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* 
   c->closeWin_->labelSTR("Close Window")->identSTR("B_CLOSE_WIN");
   c->closeWin_->client(c)->actionSelector(rt::sel<"userCloseWindow">);
   c->addActuator(c->closeWin_);
+  // "Segmentation": a group per further test with the button that chooses its data file.
+  auto* segmentation = rt::make<MnuPC>();
+  segmentation->identSTR("B_SEGMENTATION")->labelSTR("Segmentation");
+  for (int n = 2; n <= 5; ++n) {
+    const std::string d = std::to_string(n);
+    auto* group = rt::make<MnuPC>();
+    group->identSTR(("B_SEGMENTATION_" + d).c_str())->labelSTR(("Test " + d).c_str());
+    auto* select = rt::make<ActPC>();
+    select->labelSTR(("Select Test " + d + " Data File").c_str())->identSTR(("B_SELECT_TEST" + d + "_DATA").c_str());
+    select->client(c)->actionSelector(rt::intern("selectTest" + d + "Data"));
+    group->addChild(select);
+    segmentation->addChild(group);
+  }
+  c->addActuator(segmentation);
   // The volume group's parameters join the parameter tree; the group itself the results.
   DataCell* volume =
       make_cell("VolDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:">, {model, int32_t{kUnitQuors}, height});
@@ -349,6 +368,12 @@ DataCell* PhRefTstDC::process() {
   SegAreaParams p = ref_tst_snapshot(cells_, height);
   if (p.histogram_data == 1 && p.mode >= SEG_MODE_HISTOGRAM && p.mode <= SEG_MODE_PEAKS_FWHM) p.intensity = intensityMap();
   p.filter = [this](datamat* m) { return filterData(m); };
+  for (int n = 2; n <= 5; ++n) {
+    const StrPC* file = cells_.area[RT_AREA_T1 + n - 1].dataFile;
+    if (!file || !file->string() || !*file->string()) testExtent_[n - 2] = 0;
+  }
+  fileText_.clear();
+  if (p.mode != SEG_MODE_ISLANDS) p.test_file = [this](int32_t n, datamat* area) { return testFromFile(n, area); };
   auto offset = [model](rt::Sel s) {
     return model && model->respondsTo(s) ? static_cast<int32_t>(model->perform(s).integer()) : 0;
   };
@@ -364,8 +389,11 @@ DataCell* PhRefTstDC::process() {
   if (!err && !message) err = pv_peakval(&areas_.tr.m, &areas_.tr.m.window, peakvalInfoPtr());
   if (err || message) {
     areas_.clear_flags();
-    if (message == -1 && filterText_[0]) {
-      if (model) model->perform(rt::sel<"errorMessageSTR:">, static_cast<const char*>(filterText_));
+    if (message == -1 && (filterText_[0] || !fileText_.empty())) {
+      if (model) {
+        model->perform(rt::sel<"errorNum:">, int32_t{-1});
+        model->perform(rt::sel<"errorMessageSTR:">, fileText_.empty() ? filterText_ : fileText_.c_str());
+      }
       userAbortFlag = 1;
     } else if (message) {
       reportMessage(message);
@@ -380,6 +408,9 @@ DataCell* PhRefTstDC::process() {
   if (lateral > 0) seg_area_angles(areas_, convert_units(height, lateral, kUnitMeters, kUnitQuors), values_ + 2);
   // What the run used, recorded only now that it has succeeded.
   ref_tst_record(cells_, attribs_, p, areas_, height);
+  for (int n = 2; n <= 5; ++n)
+    if (StrPC* a = attribs_.area[RT_AREA_T1 + n - 1].dataFile; a && !testFiles_[n - 2].fileName.empty())
+      a->string(testFiles_[n - 2].fileName.c_str());
   const RefTstCells& a = attribs_;
   map_filter_record(filtered_, MapFilterCells{nullptr, a.filterType, a.filterTrim, a.filterSize, a.filterCutoff,
                                               a.windowType, a.windowShape, a.cutoffFreq, a.cutoffWave,
@@ -418,6 +449,10 @@ void PhRefTstDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
     setDataStale(1);
     changed(rt::sel<"dataStale:">);
   }
+  // A data file given up: the test lies in the camera's frame again.
+  for (int n = 2; n <= 5 && changedAspect; ++n)
+    if (const StrPC* file = cells_.area[RT_AREA_T1 + n - 1].dataFile; file && sender == file && !*file->string())
+      testExtent_[n - 2] = 0;
   if (own && changedAspect) {
     coupling_ = true;
     couple_cutoffs(sender, cells_.cutoffFreq, cells_.cutoffWave, cells_.hiCutoffFreq, cells_.hiCutoffWave);
@@ -453,4 +488,7 @@ int32_t PhRefTstDC::areaSegmented(int32_t n) const { return n >= 1 && n <= kArea
 windowInfo* PhRefTstDC::areaWindow(int32_t n) { return n >= 1 && n <= kAreas ? &areas_.window[n] : nullptr; }
 
 // Without data files of their own the test areas lie in the camera's frame.
-uint32_t PhRefTstDC::areaExtent(int32_t n) { return n >= 1 && n <= kAreas ? worldCoordExtent() : 0; }
+uint32_t PhRefTstDC::areaExtent(int32_t n) {
+  if (n < 1 || n > kAreas) return 0;
+  return n >= 2 && testExtent_[n - 2] ? testExtent_[n - 2] : worldCoordExtent();
+}

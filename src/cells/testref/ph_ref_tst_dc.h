@@ -4,6 +4,7 @@
 // (T1_ to T5_) and the combined map's (TR_) to the cells below it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class ActPC;
 namespace rt {
@@ -69,6 +70,25 @@ class PhRefTstDC : public PhMatDC {
   // "Close Window": closes the window that shows the button.
   PhRefTstDC* userCloseWindow();
 
+  // ---- tests 2 to 5 from data files (ph_ref_tst_files.cpp)
+  // "Select Test n Data File": the file manager's load dialog for data files, its choice going to
+  // selectTestDataFile: for test n.
+  PhRefTstDC* selectTestData(int32_t n);
+  template <int N>
+  PhRefTstDC* selectTestNData() { return selectTestData(N); }
+  // The chosen file of the test being chosen: its whole path kept, the data-file cell showing its
+  // name (in the working directory), its path, or 100 "*" for a long path elsewhere. Nil.
+  rt::Object* selectTestDataFile(rt::Object* name);
+  // 1 when test n (2..5) names a data file that passes the name check, else 0.
+  int32_t isTestWinDataFnValid(int32_t n);
+  // Loads test n's data file into its area: 0, a message number, or -1 with the text in
+  // *text (the file that cannot be opened or does not match the application's data).
+  int32_t loadTestWinData(int32_t n, std::string* text);
+  // Reads the file and fills test area n (its map, extent and validity): 0 or a message number.
+  int32_t loadDataTestWindow(const char* path, int32_t n);
+  // The whole path of test n's data file as last chosen or named.
+  const std::string& testFileName(int32_t n) const { return testFiles_[n >= 2 && n <= 5 ? n - 2 : 0].fileName; }
+
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
@@ -103,6 +123,9 @@ class PhRefTstDC : public PhMatDC {
   // The result groups, value cells and plots under the data set, in menu order.
   void buildResults(rt::Object* model, rt::Object* lateral, rt::Object* linear, rt::Object* height,
                     DataCell* volume);
+  // The area of test n (2..5) from its data file, when it names one: -2 when it does not, else 0
+  // or the message that ends the run (-1: the text is in fileText_).
+  int32_t testFromFile(int32_t n, datamat* area);
   // The masks the application's mask editor holds; none when it has no editor yet.
   SegEditorMasks editorMasks();
   const datamat* intensityMap();
@@ -118,6 +141,14 @@ class PhRefTstDC : public PhMatDC {
   // The areas keep their buffers between runs, so a run of the same size allocates nothing.
   SegAreas areas_;
   double values_[kValues] = {};
+  struct TestFile {
+    std::string fileName;  // whole: a path has no length of its own here
+    int32_t valid = 0;
+  };
+  TestFile testFiles_[4];
+  uint32_t testExtent_[4] = {};  // 0: the camera's
+  int32_t selectTestNum_ = 0;
+  std::string fileText_;
   rt::Object* angleConverter_ = nullptr;
   DataCell* refPvDC_ = nullptr;
   DataCell* testPvDC_ = nullptr;

@@ -30,6 +30,8 @@ constexpr int32_t kPerMetre = 115;
 constexpr int32_t kScriptFileType = 12;
 constexpr int32_t kFourthOrderKey = 8192;
 constexpr int32_t kMsgScriptRecursion = 1034;
+// The data-file attributes record the whole path the run read.
+constexpr int32_t kLongestPath = 4096;
 
 const SelPC::Entries kFilterTypes = {{0, "Average"},      {1, "Median"},           {2, "2 Sigma"},
                                      {3, "FFT Auto"},     {4, "FFT Fixed"},        {5, "Gauss Spline"},
@@ -356,7 +358,7 @@ MnuPC* build_area_attribs(Builder& b, int area, rt::Object* linear) {
   Builder::children(g, a.peak, a.sigmaClip, a.surface, a.trim);
   if (area > RT_AREA_T1) {
     a.dataFile = b.text(StrPC::staticClass(), ("A_TEST" + d + "_DATAFILE").c_str(),
-                        ("Test" + d + " Data File:").c_str(), 283, 60, "");
+                        ("Test" + d + " Data File:").c_str(), kLongestPath, 60, "");
     a.masksFile = b.text(FNamePC::staticClass(), ("A_T" + d + "_MASK_FILE").c_str(),
                          ("Test " + d + " Masks File:").c_str(), 40, 20, "");
     a.masksDir = b.text(DirNamePC::staticClass(), ("A_T" + d + "_MASKS_DIR").c_str(),
