@@ -1366,6 +1366,18 @@ TEST(RefTstDataSet, TestTwoFromItsDataFile) {
     EXPECT_EQ(userAbortFlag, 1);
     file->string("");
   }
+  // The test's masks file is loaded into the data set's own editor; one that cannot be read fails
+  // the run with the editor's words.
+  ASSERT_NE(d.ds->maskEditorL(), nullptr);
+  ASSERT_EQ(write_test_file(name, 2.5e-6f, 1, 40, 30), 0);
+  file->string(name.c_str());
+  d.at<StrPC>(std::string(kSeg) + "P_TEST2/P_T2_MASKS/P_T2_MASK_FILE")->string("none.mas");
+  d.app->errorMessageSTR("");
+  d.run(&flat.r);
+  EXPECT_FALSE(d.ds->dataValid());
+  EXPECT_EQ(std::string(d.app->errorMessageSTR()).rfind(" Error loading masks file", 0), 0u) << d.app->errorMessageSTR();
+  d.at<StrPC>(std::string(kSeg) + "P_TEST2/P_T2_MASKS/P_T2_MASK_FILE")->string("");
+  file->string("");
   // Islands never read data files.
   std::remove(name.c_str());
   file->string(name.c_str());

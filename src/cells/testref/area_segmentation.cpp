@@ -70,12 +70,12 @@ int prepare_tr(const SegAreaParams& p, const datamat* source, const windowInfo& 
   return 0;
 }
 
-// Test n's area from its data file: -2 when it names none, else 0 (the area valid) or the
-// message that ends the division.
+// Test n's area from its data file: -2 when it names none, 0 loaded, 1 loaded and cut by masks
+// of its own (the area valid in both), else the message that ends the division.
 int32_t area_from_file(const SegAreaParams& p, int n, SegAreas* a) {
   if (!p.test_file) return -2;
   const int32_t answer = p.test_file(n + 1, &a->test[n].m);
-  if (answer == 0) a->test_valid[n] = 1;
+  if (answer == 0 || answer == 1) a->test_valid[n] = 1;
   return answer;
 }
 
@@ -130,13 +130,17 @@ int divide_editor(const SegAreaParams& p, const datamat* source, const windowInf
   for (int n = 1; n < 5; ++n) {
     datamat* t = &a->test[n].m;
     if (const int32_t file = area_from_file(p, n, a); file != -2) {
-      if ((*message = file)) return 0;
+      if (file != 0 && file != 1) {
+        *message = file;
+        return 0;
+      }
+      a->test_segmented[n] = 1;
+      if (file == 1) continue;
       // Without masks of its own the file's map is cut by the editor's.
       if (use_test)
         if (int err = mt_mask_data(e.test, t)) return err;
       if (use_ref)
         if (int err = mt_mask_data(e.reference, t)) return err;
-      a->test_segmented[n] = 1;
       continue;
     }
     int err = 0;
@@ -360,7 +364,10 @@ int divide_histogram(const SegAreaParams& p, const datamat* source, const window
   for (int n = 1; n < 5; ++n) {
     datamat* t = &a->test[n].m;
     if (const int32_t file = area_from_file(p, n, a); file != -2) {
-      if ((*message = file)) return 0;
+      if (file != 0 && file != 1) {
+        *message = file;
+        return 0;
+      }
       continue;
     }
     if (p.test_peak[n] == SEG_PEAK_UNUSED) {

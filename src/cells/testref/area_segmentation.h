@@ -46,7 +46,8 @@ struct SegAreaParams {
   // division. None: TR is not filtered.
   std::function<int32_t(datamat*)> filter;
   // Tests 2 to 5 from data files (every mode but islands): for test n, -2 when it names none,
-  // else 0 with its area filled, or the message that ends the division. None: no test has one.
+  // 0 with its area filled, 1 filled and cut by masks of its own (else the editor's cut it), or
+  // the message that ends the division. None: no test has one.
   std::function<int32_t(int32_t n, datamat* area)> test_file;
   // The histogram modes. Areas are indexed R, T1..T5; levels are in the histogram map's counts.
   int32_t fill[6] = {1, 1, 1, 1, 1, 1};  // mask-mode keys (segmentation.h)

@@ -32,6 +32,8 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
                         &PhRefTstDC::masterModelConverters>(),
          TS_OP("TR_datamatPtr", wholeMap), TS_OP("TR_peakvalDC", wholePeakvalDC), TS_OP("autoRunScript", autoRunScript),
          TS_OP("userCloseWindow", userCloseWindow), TS_OP("selectTestDataFile:", selectTestDataFile),
+         TS_OP("maskEditorL", maskEditorL), TS_OP("openMaskEditor", openMaskEditor),
+         TS_OP("closeMaskEditor", closeMaskEditor),
          ::rt::op<"selectTest2Data", &PhRefTstDC::selectTestNData<2>>(),
          ::rt::op<"selectTest3Data", &PhRefTstDC::selectTestNData<3>>(),
          ::rt::op<"selectTest4Data", &PhRefTstDC::selectTestNData<4>>(),
@@ -124,6 +126,12 @@ PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* 
   if (!c) return nullptr;
   c->identSTR("D_REF_TST_MAT")->labelSTR("Surface/Wavefront Map (T+R)");
   c->angleConverter_ = rt::make<AnUnCvtr>();
+  // The masks of tests 2 to 5: the data set hears its own editor, which is driven directly.
+  if (const rt::Class* e = rt::class_named("MaskEditor")) c->localEditor_ = e->perform(rt::sel<"newFrom:">, c).obj();
+  if (c->localEditor_) {
+    c->rt::Object::removeDependent(c->localEditor_);
+    c->localEditor_->addDependent(c);
+  }
   for (double& v : c->values_) v = kNoValue;
   c->closeWin_ = rt::make<ActPC>();
   c->closeWin_->labelSTR("Close Window")->identSTR("B_CLOSE_WIN");
@@ -373,6 +381,9 @@ DataCell* PhRefTstDC::process() {
     if (!file || !file->string() || !*file->string()) testExtent_[n - 2] = 0;
   }
   fileText_.clear();
+  if (localEditor_)
+    for (rt::Sel op : {rt::Sel(rt::sel<"newContext">), rt::Sel(rt::sel<"newData">)})
+      if (localEditor_->respondsTo(op)) localEditor_->perform(op);
   if (p.mode != SEG_MODE_ISLANDS) p.test_file = [this](int32_t n, datamat* area) { return testFromFile(n, area); };
   auto offset = [model](rt::Sel s) {
     return model && model->respondsTo(s) ? static_cast<int32_t>(model->perform(s).integer()) : 0;
@@ -474,6 +485,11 @@ void PhRefTstDC::terminate() {
   cells_ = RefTstCells{};
   if (angleConverter_) angleConverter_->free();
   angleConverter_ = nullptr;
+  if (localEditor_) {
+    localEditor_->removeDependent(this);
+    localEditor_->free();
+  }
+  localEditor_ = nullptr;
   // The combined map is the areas' own; the cell must not keep pointing at it.
   datamatPtr(nullptr);
   PhMatDC::terminate();

@@ -86,6 +86,15 @@ class PhRefTstDC : public PhMatDC {
   int32_t loadTestWinData(int32_t n, std::string* text);
   // Reads the file and fills test area n (its map, extent and validity): 0 or a message number.
   int32_t loadDataTestWindow(const char* path, int32_t n);
+  // Test n's masks file into the local mask editor, when the test names one: 0, -1 (its refusal
+  // shown), or 806 without a local editor. *own is set when the editor then has a default mask.
+  int32_t useLocalMasks(int32_t n, int32_t* own);
+  // Test n's area cut by the local editor's default mask. 0.
+  int32_t applyLocalMasks(int32_t n);
+  // The data set's own mask editor, for the masks of tests 2 to 5; shown, its closing announced.
+  rt::Object* maskEditorL() const { return localEditor_; }
+  PhRefTstDC* openMaskEditor();
+  PhRefTstDC* closeMaskEditor();
   // The whole path of test n's data file as last chosen or named.
   const std::string& testFileName(int32_t n) const { return testFiles_[n >= 2 && n <= 5 ? n - 2 : 0].fileName; }
 
@@ -123,8 +132,9 @@ class PhRefTstDC : public PhMatDC {
   // The result groups, value cells and plots under the data set, in menu order.
   void buildResults(rt::Object* model, rt::Object* lateral, rt::Object* linear, rt::Object* height,
                     DataCell* volume);
-  // The area of test n (2..5) from its data file, when it names one: -2 when it does not, else 0
-  // or the message that ends the run (-1: the text is in fileText_).
+  // The area of test n (2..5) from its data file, when it names one: -2 when it does not, 0 loaded,
+  // 1 loaded and cut by its own masks, else the message that ends the run (-1: the text is in
+  // fileText_).
   int32_t testFromFile(int32_t n, datamat* area);
   // The masks the application's mask editor holds; none when it has no editor yet.
   SegEditorMasks editorMasks();
@@ -149,6 +159,7 @@ class PhRefTstDC : public PhMatDC {
   uint32_t testExtent_[4] = {};  // 0: the camera's
   int32_t selectTestNum_ = 0;
   std::string fileText_;
+  rt::Object* localEditor_ = nullptr;
   rt::Object* angleConverter_ = nullptr;
   DataCell* refPvDC_ = nullptr;
   DataCell* testPvDC_ = nullptr;

@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "cells/cell_makers.h"
+#include "cells/managers/own_mask_editor.h"
+#include "core/region/mask_apply.h"
 #include "cells/testref/ph_ref_tst_dc.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
@@ -17,6 +19,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
+#include "views/params/fname_pc.h"
 #include "views/params/str_pc.h"
 
 namespace {
@@ -29,6 +32,7 @@ constexpr int32_t kMsgLoadError = 464;
 constexpr int32_t kMsgPhaseMismatch = 465;
 constexpr int32_t kMsgInvalidAttributes = 622;
 constexpr int32_t kMsgInvalidParameter = 650;
+constexpr int32_t kMsgNoMaskEditor = 806;
 constexpr int kMostDataSets = 10;
 
 std::string trimmed(const std::string& s) {
@@ -194,5 +198,52 @@ int32_t PhRefTstDC::loadDataTestWindow(const char* path, int32_t n) {
 int32_t PhRefTstDC::testFromFile(int32_t n, datamat*) {
   if (!isTestWinDataFnValid(n)) return -2;
   fileText_.clear();
-  return loadTestWinData(n, &fileText_);
+  if (const int32_t message = loadTestWinData(n, &fileText_)) return message;
+  int32_t own = 0;
+  if (const int32_t message = useLocalMasks(n, &own)) return message;
+  if (!own) return 0;
+  if (const int32_t message = applyLocalMasks(n)) return message;
+  return 1;
+}
+
+int32_t PhRefTstDC::useLocalMasks(int32_t n, int32_t* own) {
+  *own = 0;
+  rt::Object* model = masterModel();
+  if (n < 2 || n > 5) {
+    if (model) model->perform(rt::sel<"errorMessageSTR:">, "Invalid Test WIndow");
+    return -1;
+  }
+  const RefTstAreaCells& c = cells_.area[RT_AREA_T1 + n - 1];
+  const std::string file = c.masksFile && c.masksFile->string() ? c.masksFile->string() : "";
+  if (file.empty()) return 0;
+  if (!localEditor_) return kMsgNoMaskEditor;
+  rt::CharString* dir = c.masksDir && c.masksDir->isKindOf(DirNamePC::staticClass())
+                            ? static_cast<DirNamePC*>(c.masksDir)->formattedDirString()
+                            : nullptr;
+  rt::CharString* why = load_masks_file(localEditor_, file.c_str(), dir ? dir->str() : "");
+  if (dir) dir->free();
+  if (why) {
+    if (model) model->perform(rt::sel<"errorMessageSTR:">, why->str());
+    why->free();
+    return -1;
+  }
+  *own = localEditor_->respondsTo(rt::sel<"defaultMask">) && localEditor_->perform(rt::sel<"defaultMask">).ptr();
+  return 0;
+}
+
+int32_t PhRefTstDC::applyLocalMasks(int32_t n) {
+  if (n < 2 || n > 5 || !localEditor_ || !localEditor_->respondsTo(rt::sel<"defaultMask">)) return 0;
+  if (const auto* mk = static_cast<const mask*>(localEditor_->perform(rt::sel<"defaultMask">).ptr()))
+    (void)mt_mask_data(mk, &areas_.test[n - 1].m);
+  return 0;
+}
+
+PhRefTstDC* PhRefTstDC::openMaskEditor() {
+  open_own_mask_editor(this, localEditor_);
+  return this;
+}
+
+PhRefTstDC* PhRefTstDC::closeMaskEditor() {
+  changed(rt::sel<"closeMaskEditor">);
+  return this;
 }
