@@ -1,6 +1,7 @@
 // The ramp diagnostics of the application: the checks in the order a user meets them, the ramp's
 // information text (its CRC against zlib's), the ramp-data text file saved and read back, the
-// reading faults, the slope prompt's range, and the run on the simulated board and its failure.
+// reading faults, the slope prompt's range, the run on the simulated board and its failure, and
+// the reload of the ramp files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "hardware/interf_hw.h"
 #include "instrument/board_fixture.h"
 #include "instrument/ramps/ramp_slots.h"
+#include "instrument/ramps/ramp_table.h"
 #include "instrument/ramps/ramp_diag.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "model/startup/abort_check.h"
@@ -336,6 +338,54 @@ TEST(RampDiag, ARunLoadsThePointsPlaysThemAndPutsThePiezoBack) {
     r.si.pifoc = nullptr;
     *si_comm_port(&r.si) = kClosedHandle;
   }
+}
+
+// The generated ramp files of an instrument (serial 100001, PIFOC 12345) read into its table on
+// the simulated VKTR board; Reload Ramps reads them again, so a ramp changed from a ramp-data
+// file is as its file has it afterwards.
+TEST(RampDiag, ReloadReadsTheRampFilesAgainAndDropsAChange) {
+  GeneratedRamps files;
+  Link link(1, 7);
+  Rig r;
+  *si_comm_port(&r.si) = *si_comm_port(link.si());
+  sysPifoc pifoc{};
+  pifoc.serial = 12345;
+  r.si.pifoc = &pifoc;
+  r.si.sysSerial = 100001;
+  r.si.rampTable = nullptr, r.si.rampCount = 0;  // the rig's own table stays the rig's
+  ASSERT_EQ(rr_get_ramp_info(&r.si), 0);
+  test_cells::sel(r.app, "P_SCAN_DIRECTION", 2);  // the generated scan ramp's direction here
+  r.app->setScanLengthSelections();
+  auto* length = static_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_LENGTH"));
+  ASSERT_EQ(length->selectionKey(), 4);
+  rampInfo* e = &r.si.rampTable[4];
+  const uint32_t crc = rr_ramp_points_crc(*e);
+  const uint16_t first = e->points[0];
+  // The ramp's points saved, the first one edited and read back: a changed ramp, marked so.
+  r.user.answers = {"ramp.txt"};
+  ASSERT_EQ(r.diag(2), "");
+  std::ifstream in("ramp.txt");
+  std::string text, line;
+  bool edited = false;
+  while (std::getline(in, line)) {
+    if (!edited && line.rfind("#", 0) != 0) line = std::to_string(first ^ 1), edited = true;
+    text += line + "\n";
+  }
+  write("ramp.txt", text);
+  r.user.answers = {"ramp.txt"};
+  ASSERT_EQ(r.diag(3), "");
+  ASSERT_EQ(rr_ramp_modified_word(e->hdr), 1);
+  ASSERT_NE(rr_ramp_points_crc(*e), crc);
+  // Reloading reads the files again: the change is gone and the scan length still chosen.
+  EXPECT_EQ(r.diag(6), "");
+  e = &r.si.rampTable[4];
+  EXPECT_EQ(rr_ramp_modified_word(e->hdr), 0);
+  EXPECT_EQ(e->points[0], first);
+  EXPECT_EQ(rr_ramp_points_crc(*e), crc);
+  EXPECT_EQ(length->selectionKey(), 4);
+  rr_free_ramp_table(&r.si);
+  r.si.pifoc = nullptr;
+  *si_comm_port(&r.si) = kClosedHandle;
 }
 
 }  // namespace
