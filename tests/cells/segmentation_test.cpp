@@ -1477,3 +1477,25 @@ TEST(RefTstDataSet, TheFilterRecordsItsCutoffs) {
     EXPECT_NEAR(d.at<NumPC>(r.attr)->number(), r.want, 1e-9 * r.want);
   }
 }
+
+// The count settings that have no maximum where they are entered are held to the map in the
+// processing: a billion histogram bins over a range of a billion levels and the largest hole of a
+// billion points run like their bounds.
+TEST(RefTstDataSet, CountsWithoutAMaximumAreHeldToTheMap) {
+  DataSetOn d;
+  Map levels(W(0, 0, 40, 30));
+  three_levels(levels);
+  levels.at(39, 29) = 1000000000;
+  const std::string seg = kSeg;
+  d.at<SelPC>(seg + "P_SEGMENTATION_MODE")->selectionSTR("Peaks Midpoint");
+  d.at<SelPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_REMOVE")->selectionSTR("None");
+  d.at<SelPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_FILTER_SIZE")->selectionKey(3);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_N_BINS")->number(1e9);
+  d.at<NumPC>(seg + "P_REFERENCE/P_REF_PEAK_NUM")->number(0);
+  d.at<NumPC>(seg + "P_TEST/P_TEST_PEAK_NUM")->number(0);
+  d.at<SelPC>("P_DATA_FILL")->selectionSTR("On");
+  d.at<NumPC>("P_DATA_FILL_MAX")->number(1e9);
+  d.run(&levels.r);
+  ASSERT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
+  EXPECT_LE(d.at<NumPC>("A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_N_BINS")->number(), 40 * 30);
+}

@@ -304,9 +304,13 @@ int divide_histogram(const SegAreaParams& p, const datamat* source, const window
   const int32_t separation = p.histogram_data == 0   ? p.min_peak_separation
                              : p.histogram_data == 1 ? p.min_intensity_peak_separation
                                                      : 0;
+  // The bins have no upper bound where they are entered; more bins than points tell nothing more
+  // and would only cost memory over a wide range of levels.
+  const int64_t points = std::max<int64_t>(int64_t(h.m.window.width) * h.m.window.height, 127);
+  const int32_t bins = static_cast<int32_t>(std::min<int64_t>(p.histogram_bins, points));
   histoPeakList peaks;
   if (int err = hi_get_peak_list(&h.m, p.histogram_window, &p.histogram_threshold, p.expected_peaks, separation,
-                                 p.histogram_bins, 1, &peaks, 0))
+                                 bins, 1, &peaks, 0))
     return err;
   a->peaks_found = peaks.count;
   a->bins_used = peaks.nbins;
