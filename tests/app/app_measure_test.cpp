@@ -641,6 +641,20 @@ TEST(Measure, PhaseAcquisitionRefusesAnUnfilledRecord) {
   EXPECT_EQ(cn.matrix, nullptr);
 }
 
+namespace {
+
+// The application's acquisition records filled as a measurement fills them, after a measurement
+// has taken the instrument, for the tests that call the phase acquisition themselves.
+void prepare_records(MeasureRig& r, acParms* ac, CapturePrintf& cap) {
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  App2::AcqPrepared prepared;
+  std::string text;
+  ASSERT_EQ(r.app->prepareAcquisition(static_cast<acqParms*>(r.app->acqParmsPtr()), ac, &prepared, &text), 0) << text;
+}
+
+}  // namespace
+
 // The simulated acquisition reads each iteration's wrapped phase from "ACQ01.dat", "ACQ02.dat",
 // ... in the working directory: two files of a bowl three fringes deep, the second with a third
 // of a fringe of piston, average to the bowl (piston aside) at every point; a missing file ends
@@ -650,13 +664,9 @@ TEST(Measure, SimulatedAcquisitionReadsTheWrappedPhaseOfEachIteration) {
   TempWorkingDir here;
   MeasureRig r;
   ASSERT_EQ(r.rig.result, 0) << cap.text();
-  r.app->measure();  // takes the instrument
-  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
   auto& ap = *static_cast<acqParms*>(r.app->acqParmsPtr());
   acParms ac{};
-  App2::AcqPrepared prepared;
-  std::string text;
-  ASSERT_EQ(r.app->prepareAcquisition(&ap, &ac, &prepared, &text), 0) << text;
+  ASSERT_NO_FATAL_FAILURE(prepare_records(r, &ac, cap));
   ap.acq_mode = 6;
   ap.rem_tilt_bias = 0;
   ap.rem_surf_fit = -1;
@@ -708,6 +718,56 @@ TEST(Measure, SimulatedAcquisitionReadsTheWrappedPhaseOfEachIteration) {
                                    nullptr, nullptr, nullptr, &msg));
   EXPECT_EQ(msg, errorNumToMessage(ERR_CANT_OPEN_FILE)) << "ACQ03.dat is missing";
   for (datamat* m : {&cv1, &cv2, &cn}) dm_free_data(m);
+}
+
+// The PZT calibration map of the phase buckets, 256 cos(step): from averaged 16-bit frames it is
+// the world's step of 90 degrees times (1 + epsilon) at every point; a measurement whose PZT
+// Calibration Map window is open in diagnostics grabs into the frame buffer, which has none, and
+// says so, keeping the data it had.
+TEST(Measure, PztCalibrationMapOfTheBuckets) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.world.epsilon = 0.2;
+  auto& ap = *static_cast<acqParms*>(r.app->acqParmsPtr());
+  acParms ac{};
+  ASSERT_NO_FATAL_FAILURE(prepare_records(r, &ac, cap));
+  ap.valid = 1;
+  ac.avg_count = 2;
+  const windowInfo w{0, 0, int16_t(r.si->acqWidth), int16_t(r.si->acqHeight)};
+  datamat cv1, cv2, cn, pzt;
+  for (datamat* m : {&cv1, &cv2, &cn, &pzt}) dm_init_data(m);
+  int32_t msg = -1;
+  EXPECT_TRUE(r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1, &cv2, &cn, nullptr, nullptr, &pzt, nullptr,
+                                  nullptr, nullptr, nullptr, &msg))
+      << msg << " " << cap.text();
+  ASSERT_NE(pzt.matrix, nullptr);
+  const int64_t n = int64_t(pzt.window.width) * pzt.window.height;
+  std::vector<int32_t> v;
+  for (int64_t i = 0; i < n; ++i)
+    if (dm_valid(pzt.matrix[i])) v.push_back(pzt.matrix[i]);
+  EXPECT_GT(int64_t(v.size()), n * 9 / 10);
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  EXPECT_NEAR(v[v.size() / 2], 256 * std::cos(kSurfacePi / 2 * 1.2), 4);
+  for (datamat* m : {&cv1, &cv2, &cn, &pzt}) dm_free_data(m);
+
+  startupSettings.diagnosticsEnabled = 1;
+  DataCell* cell = rt::class_named("RampCalMatDC")
+                       ->perform(rt::sel<"masterModel:lateralUnitsConverter:">, r.app, rt::Value())
+                       .as<DataCell>();
+  ASSERT_NE(cell, nullptr);
+  r.app->addChild(cell);
+  rt::Object* window = rt::make<rt::Object>();
+  cell->rt::Object::addDependent(window);
+  const std::vector<int32_t> before(r.app->map().matrix,
+                                    r.app->map().matrix + int64_t(r.app->map().window.width) * r.app->map().window.height);
+  r.app->measure();
+  EXPECT_EQ(r.app->errorNum(), errorNumToMessage(ERR_NOT_IMPLEMENTED));
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), r.app->map().matrix)) << "the earlier map stays";
+  cell->rt::Object::removeDependent(window);
+  window->free();
 }
 
 // A system error map made by the calibration-file generator for the simulated camera is

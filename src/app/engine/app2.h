@@ -312,9 +312,10 @@ class App2 : public App {
                             datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr,
                             int32_t* uiErr);
   const std::string& acquireMessage() const { return acquireMessage_; }
-  // The phase of the single fringe frame in fb into phase by its spatial carrier, with the frame
-  // and its crossings into acMat when given: 0 or a library error.
-  int singleFramePhase(const fbmat& fb, datamat* phase, acmat* acMat, double fullScale);
+  // The phase of the single fringe frame (the averaged frame when it holds data, else fb's) into
+  // phase by its spatial carrier, with the frame and its crossings into acMat when given: 0 or a
+  // library error.
+  int singleFramePhase(const fbmat& fb, acmat* averaged, datamat* phase, acmat* acMat, double fullScale);
   // "acquireIntensity:acWindow:acParms:acMat:modMat:rampCalMat:uiErr:": one set of frames (a
   // plain frame, or the buckets of the phase ramp in the Phase mode) into acMat, with the
   // modulation and PZT-calibration maps of the buckets when given; the light level and ramp gain

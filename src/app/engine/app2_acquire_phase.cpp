@@ -44,6 +44,7 @@
 #include "model/startup/startup_services.h"
 #include "phase/bucket_phase.h"
 #include "phase/single_frame_phase.h"
+#include "phase/phase_step.h"
 #include "analysis/wavelength_tuning/ac_frames.h"
 #include "phase/two_wavelength.h"
 #include "units/unit_functions.h"
@@ -86,6 +87,20 @@ void prompt(const char* text) {
   if (interactiveMode && !(App2::quietFlag & 1)) app_host().confirmError(text);
 }
 
+// The buckets as 16-bit frames: the averaged frames when the grab made them, else the frame
+// buffer's copied into `copy` (their range the camera's full scale).
+int frames_16(const fbmat& fb, acmat* averaged, double fullScale, acmat* copy, acmat** out) {
+  *out = averaged;
+  if (averaged->matrix) return 0;
+  *out = copy;
+  int err = dm_resize_ac(copy, &fb.stored, fb.n_buckets, 0);
+  if (!err) {
+    copy->range = uint16_t(fullScale);
+    err = mt_copy_fb_to_ac(&fb, copy, false);
+  }
+  return err;
+}
+
 }  // namespace
 
 int32_t App2::phaseConnect(datamat*, int32_t, datamat* phase, datamat* out, connectParms* parms, regionList* list,
@@ -126,30 +141,27 @@ int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acP
   return err ? errorNumToMessage(err) : 0;
 }
 
-int App2::singleFramePhase(const fbmat& fb, datamat* phase, acmat* acMat, double fullScale) {
+int App2::singleFramePhase(const fbmat& fb, acmat* averaged, datamat* phase, acmat* acMat, double fullScale) {
   acqParms& ap = acqParms_;
-  acmat frame;
-  dm_init_ac(&frame);
-  int err = dm_resize_ac(&frame, &fb.stored, 1, 0);
-  if (!err) {
-    frame.range = uint16_t(fullScale);
-    err = mt_copy_fb_to_ac(&fb, &frame, false);
-  }
-  if (!err) err = dm_resize_data(phase, &fb.stored, 1);
+  acmat copy;
+  dm_init_ac(&copy);
+  acmat* frame = nullptr;
+  int err = frames_16(fb, averaged, fullScale, &copy, &frame);
+  if (!err) err = dm_resize_data(phase, &frame->window, 1);
   if (!err)
-    err = ac_single_frame_phase(&frame, phase, ap.fringe_threshold, ap.fringe_limit, ap.fringe_spacing,
+    err = ac_single_frame_phase(frame, phase, ap.fringe_threshold, ap.fringe_limit, ap.fringe_spacing,
                                 ap.fringe_orientation, ap.phase_res_index, &ap.fringe_centers);
   // The kept frame shows the fringe crossings the analysis drew into it.
-  if (!err && acMat) err = dm_resize_ac(acMat, &frame.window, 1, 0);
-  if (!err && acMat) err = mt_copy_ac_frames(&frame, acMat);
+  if (!err && acMat) err = dm_resize_ac(acMat, &frame->window, 1, 0);
+  if (!err && acMat) err = mt_copy_ac_frames(frame, acMat);
   if (!err && acMat) acMat->range = uint16_t(fullScale);
-  dm_free_ac(&frame);
+  dm_free_ac(&copy);
   return err;
 }
 
 bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* callerAc,
-                        acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod, datamat*,
-                        datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr, int32_t* uiErr) {
+                        acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,
+                        datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr, int32_t* uiErr) {
   acqParms& ap = acqParms_;
   *uiErr = 0;
   int err = 0;
@@ -201,6 +213,9 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   phaseAverage avg;
   fbmat fb;
   dm_init_fbmat(&fb);
+  // The averaged grabs' frames, when the acquisition averages them.
+  acmat frames16;
+  dm_init_ac(&frames16);
   surfInfo tilt1{}, tilt2{};
   double lref = 0, rho = 1;
   bool negativeSynthetic = false;
@@ -215,21 +230,18 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   // -1 with the text in acquireMessage_, or kDropped.
   auto wrap = [&](datamat* out, datamat* modOut) -> int32_t {
     if (!vibration) {
-      err = dm_resize_data(out, &fb.stored, 1);
-      if (!err) err = ac_phase_fb(&fb, out, modOut, T, r);
+      err = dm_resize_data(out, frames16.matrix ? &frames16.window : &fb.stored, 1);
+      if (!err) err = frames16.matrix ? ac_phase_fb16(&frames16, out, modOut, T, r) : ac_phase_fb(&fb, out, modOut, T, r);
       return 0;
     }
     setDfAttrFromAcq(dfattrPtr(), &ap, callerAc, si, 0);
-    acmat frames;
-    dm_init_ac(&frames);
-    err = dm_resize_ac(&frames, &fb.stored, fb.n_buckets, 0);
+    acmat copy;
+    dm_init_ac(&copy);
+    acmat* frames = nullptr;
+    err = frames_16(fb, &frames16, fullScale, &copy, &frames);
     std::string text;
-    if (!err) {
-      frames.range = uint16_t(fullScale);
-      err = mt_copy_fb_to_ac(&fb, &frames, false);
-    }
-    if (!err) text = vibrationConvert(&frames, out, r);
-    dm_free_ac(&frames);
+    if (!err) text = vibrationConvert(frames, out, r);
+    dm_free_ac(&copy);
     if (err || text.empty()) return 0;
     if (text == messageText(kMsgMoreFringes)) return dropFewFringes ? kDropped : kMsgMoreFringes;
     acquireMessage_ = text;
@@ -305,7 +317,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       ap.wavelength_in[0] = float(two && ap.auto_wavelength ? (l1 + l2) / 2 : l1);
       if ((msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr))) break;
     }
-    if (!scanMode && !simulated && (err = ac_acquire(si, &ac, acWindow, &fb, nullptr))) break;
+    if (!scanMode && !simulated && (err = ac_acquire(si, &ac, acWindow, &fb, &frames16))) break;
     if (ramp && (err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt1))) break;
     if (ac.sw_llc) callerAc->light_level = ac.light_level;
     if (ac.ramp_cal) callerAc->ramp_gain = ac.ramp_gain;
@@ -314,7 +326,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     // last one kept; else those of the last iteration.
     const bool outputs = n == N || vibration;
     if (single) {
-      if ((err = singleFramePhase(fb, cv1, n == N ? acMat : nullptr, fullScale))) break;
+      if ((err = singleFramePhase(fb, &frames16, cv1, n == N ? acMat : nullptr, fullScale))) break;
       tiltBias = false;
     } else if (!scanMode && !simulated) {
       const int32_t m = wrap(cv1, two ? nullptr : (mod && mod->matrix ? mod : nullptr));
@@ -324,8 +336,14 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       }
       if (m == kDropped) continue;
       if (si->interlaced && si->grab_skip == 0 && ramp && (err = rr_remove_interlace(cv1, &ramp->hdr, r))) break;
-      // The intensity frames (of the first wavelength) are the caller's.
-      if (outputs && acMat && (err = app_acquire::keep_buckets(fb, nullptr, ap.rem_fringes, fullScale, acMat))) break;
+      // The intensity frames (of the first wavelength) are the caller's, with the PZT calibration
+      // of their buckets, which the frame buffer's form does not offer.
+      if (outputs && acMat && (err = app_acquire::keep_buckets(fb, &frames16, ap.rem_fringes, fullScale, acMat))) break;
+      if (outputs && rampCal) {
+        err = dm_resize_data(rampCal, frames16.matrix ? &frames16.window : &fb.stored, 0);
+        if (!err) err = frames16.matrix ? cv_benwick(&frames16, T, rampCal) : cv_benwick_fb(&fb, T, rampCal);
+        if (err) break;
+      }
     }
     datamat* W = cv1;
     if (two) {
@@ -337,7 +355,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       std::snprintf(text, sizeof text, ap.auto_wavelength ? " Switch filters " : " Set %g nm filter ", l2 * 1e9);
       prompt(text);
       ac.ramp_gain = int16_t(callerAc->ramp_gain * l2 / l1);
-      err = ac_acquire(si, &ac, acWindow, &fb, nullptr);
+      err = ac_acquire(si, &ac, acWindow, &fb, &frames16);
       if (!err && ramp) err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt2);
       const int16_t g2 = ac.ramp_gain;
       ac.ramp_gain = callerAc->ramp_gain;
@@ -478,6 +496,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   // The locals released; the instrument is put back as it was found when the hold goes.
   pa_free(&avg);
   dm_free_fbmat(&fb);
+  dm_free_ac(&frames16);
   if (!msg && err) msg = errorNumToMessage(err);
   *uiErr = msg;
   return msg == 0;

@@ -256,8 +256,8 @@ App2* App2::acquireOptions(int32_t options) {
 
   // 10 to 14: the data-needed flags, the camera, the preparation and one acquisition, into maps
   // of this call; the application's data are replaced only when it succeeded.
-  datamat cn, stdDev, mod, cv1, cv2, rampSlope, peakFrame;
-  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2, &rampSlope, &peakFrame}) dm_init_data(m);
+  datamat cn, stdDev, mod, cv1, cv2, rampCal, rampSlope, peakFrame;
+  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2, &rampCal, &rampSlope, &peakFrame}) dm_init_data(m);
   acmat frames;
   dm_init_ac(&frames);
   const int32_t validBefore = dataValid();
@@ -296,6 +296,7 @@ App2* App2::acquireOptions(int32_t options) {
     };
     const bool wantRampSlope = shown("D_RAMP_SLOPE_MAT");
     const bool wantPeakFrame = diag && shown("D_PEAK_FRAME_MAT");
+    const bool wantRampCal = diag && shown("D_RAMP_CAL_MAT");
     int32_t uiErr = 0;
     if (ap.phase_processing && (startupSettings.diagnosticOptions & kDiagSynthetic)) {
       // Synthetic data from the generation cells in place of frames: made in the application's
@@ -311,11 +312,12 @@ App2* App2::acquireOptions(int32_t options) {
       else if (!acquireIntensity(si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
         msg = uiErr ? uiErr : kMsgAborted;
     } else if (ap.acq_mode == 8) {
-      if (!acquireEFI(si, &prepared.window, &ac, &frames, &cv1, &cn, wantMod ? &mod : nullptr, nullptr,
+      if (!acquireEFI(si, &prepared.window, &ac, &frames, &cv1, &cn, wantMod ? &mod : nullptr,
+                      wantRampCal ? &rampCal : nullptr,
                       prepared.errMat, prepared.errAttr, &uiErr))
         msg = uiErr ? uiErr : kMsgAborted;
     } else if (!acquirePhase(si, &maxWindow, &prepared.window, &ac, &frames, &cv1, &cv2, &cn,
-                             wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, nullptr,
+                             wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, wantRampCal ? &rampCal : nullptr,
                              wantRampSlope ? &rampSlope : nullptr, wantPeakFrame ? &peakFrame : nullptr,
                              prepared.errMat, prepared.errAttr, &uiErr)) {
       msg = uiErr ? uiErr : kMsgAborted;
@@ -348,6 +350,7 @@ App2* App2::acquireOptions(int32_t options) {
         datamat* made;
       } results[] = {{kStdDevMap, stdDevMatPtr(), &stdDev},
                      {kModMap, modMatPtr(), &mod},
+                     {kRampCalMap, rampCalMatPtr(), &rampCal},
                      {kRampSlopeMap, rampSlopeMatPtr(), &rampSlope},
                      {kPeakFrameMap, peakFrameMatPtr(), &peakFrame}};
       for (const auto& r : results) {
@@ -399,7 +402,7 @@ App2* App2::acquireOptions(int32_t options) {
   }
   if (si && wand) (void)can_wand_stack_pop(si);
   resetVideoMonitor();
-  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2, &rampSlope, &peakFrame}) dm_free_data(m);
+  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2, &rampCal, &rampSlope, &peakFrame}) dm_free_data(m);
   dm_free_ac(&frames);
   return this;
 }
