@@ -17,6 +17,8 @@
 #include "cells/figure/homogeneity_map.h"
 #include "cells/profile_support.h"
 #include "cells/result_values.h"
+#include "cells/test_map/figure_map_results.h"
+#include "cells/test_map/height_map_results.h"
 #include "cells/test_map/test_map_cell.h"
 #include "core/record_alloc.h"
 #include "test_data.h"
@@ -24,9 +26,12 @@
 #include "cells/test_map/zernike_results.h"
 #include "model/startup/abort_check.h"
 #include "results/figure/figure_results.h"
+#include "results/units/un_cvtr.h"
+#include "runtime/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "runtime/char_string.h"
 
 namespace {
@@ -542,6 +547,66 @@ TEST_F(FigureRecords, GroupsFitWhenAskedAndKeepTheirRecordsWhenTheFitFails) {
     }
   }
   cvt->free();
+}
+
+// ---- what a cell read from a file names
+
+// A record cell read from a file with what its links name, each named object held by a list that
+// stands for its owner (the application for a height converter, the menu of the cell's parameters
+// for a switch or the reference height: neither is written with the cell). Every object named has
+// the shares it had before, its owner's alone, so that freeing the copy frees it.
+TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
+  auto items = [](DataCell* c) {
+    std::vector<rt::Object*> out;
+    rt::OrdCltn* list = static_cast<ParamCell*>(c->parameters()->at(0))->children();
+    for (uint32_t i = 0; i < list->size(); ++i) out.push_back(list->at(int(i)));
+    return out;
+  };
+  auto* zAngle = ZAngleDC::make(nullptr, app, nullptr, 102, nullptr, 101, nullptr, 36, nullptr);
+  zAngle->addParamsToDC(zAngle);
+  auto* volume = VolDC::make(nullptr, app, 102, nullptr);
+  volume->addParamsToDC(volume);
+  rt::Object* zernCvtr = rt::make<LnUnCvtr>();
+  rt::Object* seidCvtr = rt::make<LnUnCvtr>();
+  struct Row {
+    const char* name;
+    DataCell* cell;
+    std::vector<rt::Object*> named;
+  } const rows[] = {{"Zernike record", ZernDC::make(nullptr, app, 15, zernCvtr), {zernCvtr}},
+                    {"Seidel record", SeidDC::make(nullptr, app, 15, seidCvtr), {seidCvtr}},
+                    {"Z angle switches", zAngle, items(zAngle)},
+                    {"volume reference height", volume, items(volume)}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_FALSE(r.named.empty());
+    auto* graph = rt::make<rt::OrdCltn>();
+    for (rt::Object* o : r.named) graph->add(o);
+    graph->add(r.cell);
+    rt::ReadResult read = rt::archive_read_bytes(rt::archive_text(graph), "cell.app");
+    graph->free();
+    ASSERT_EQ(read.error, "");
+    auto* copy = static_cast<rt::OrdCltn*>(read.root);
+    const size_t n = r.named.size();
+    ASSERT_EQ(copy->size(), n + 1);
+    rt::Object* cell = copy->at(int(n));
+    std::vector<rt::Watch<rt::Object>> gone;
+    for (size_t i = 0; i < n; ++i) {
+      rt::Object* o = copy->at(int(i));
+      EXPECT_EQ(o->shareCount(), r.named[i]->shareCount()) << i;
+      gone.emplace_back(o);
+      // The copy of a record cell still hears of its converter's changes.
+      if (o->is<UnCvtr>()) {
+        rt::OrdCltn* hearing = o->dependents();
+        EXPECT_TRUE(hearing && hearing->contains(cell));
+      }
+    }
+    copy->freeContents();
+    copy->free();
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(gone[i].get(), nullptr) << i;
+  }
+  for (const Row& r : rows) r.cell->free();
+  zernCvtr->free();
+  seidCvtr->free();
 }
 
 // ---- the map cell's fit against numpy

@@ -50,7 +50,7 @@ void watch(ParamCell* c, rt::Object* watcher) {
   if (c) c->rt::Object::addDependent(watcher);
 }
 template <class C>
-void unwatch(C*& c, rt::Object* watcher) {
+void unwatch(C& c, rt::Object* watcher) {
   if (c) c->rt::Object::removeDependent(watcher);
   c = nullptr;
 }
@@ -140,12 +140,7 @@ DataCell* ZAngleDC::process() {
 void ZAngleDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MnuDC::updateBecause(sender, aspect);
   if (!sender || (sender != mvaPC_ && sender != spacerPC_)) return;
-  if (aspect == rt::Sel(rt::sel<"changed">)) {
-    setDataStale(1);
-  } else if (aspect == rt::Sel(rt::sel<"free">)) {
-    if (sender == mvaPC_) mvaPC_ = nullptr;
-    if (sender == spacerPC_) spacerPC_ = nullptr;
-  }
+  if (aspect == rt::Sel(rt::sel<"changed">)) setDataStale(1);
 }
 
 void ZAngleDC::terminate() {

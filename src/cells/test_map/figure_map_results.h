@@ -7,6 +7,7 @@
 #include "analysis/z_angle.h"
 #include "core/records.h"
 #include "results/numeric/result_groups.h"
+#include "runtime/owners.h"
 
 class BoolPC;
 class MnuPC;
@@ -47,8 +48,9 @@ class ZAngleDC : public MnuDC {
 
  private:
   static double shown(double a) { return a == kNoAngle ? kNoValue : a; }
-  BoolPC* mvaPC_ = nullptr;
-  BoolPC* spacerPC_ = nullptr;
+  // The switches belong to the menu the group adds to its map cell's parameters.
+  rt::Watch<BoolPC> mvaPC_;
+  rt::Watch<BoolPC> spacerPC_;
   double mvaLeft_ = kNoAngle, mvaRight_ = kNoAngle, spacer_ = kNoAngle;
   int32_t heightUnits_ = 0;
   rt::Object* heightConverter_ = nullptr;

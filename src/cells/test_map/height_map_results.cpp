@@ -74,6 +74,8 @@ void VolDC::bindResults() {
     if (NumDC* n = result(i)) n->dataPtr(fields[i]);
 }
 
+NumPC* VolDC::refHeightPC() const { return refHeightPC_; }
+
 VolDC* VolDC::addParamsToDC(rt::Object* cell) {
   if (!cell) return this;
   auto* menu = rt::make<MnuPC>();
@@ -192,11 +194,7 @@ DataCell* VolDC::dataStale(int32_t flag) {
 
 void VolDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MnuDC::updateBecause(sender, aspect);
-  if (!sender || sender != refHeightPC_) return;
-  if (aspect == rt::Sel(rt::sel<"changed">))
-    dataStale(1);
-  else if (aspect == rt::Sel(rt::sel<"free">))
-    refHeightPC_ = nullptr;
+  if (sender && sender == refHeightPC_ && aspect == rt::Sel(rt::sel<"changed">)) dataStale(1);
 }
 
 void VolDC::terminate() {

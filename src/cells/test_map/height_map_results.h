@@ -10,6 +10,7 @@
 
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
+#include "runtime/owners.h"
 
 class NumPC;
 
@@ -25,7 +26,7 @@ class VolDC : public MnuDC {
   VolDC* addParamsToDC(rt::Object* cell);
   VolDC* addActuatorsToDC(DataCell*) { return this; }
   VolDC* addAttribsToDC(DataCell*) { return this; }
-  NumPC* refHeightPC() const { return refHeightPC_; }
+  NumPC* refHeightPC() const;
 
   VolDC* requestVolUpDnNetData();
   int32_t isVolUpDnNetDataValid() const { return upValid_; }
@@ -51,7 +52,7 @@ class VolDC : public MnuDC {
   // The results' data addresses are the group's own fields; a group read from a file binds them again.
   void bindResults();
 
-  NumPC* refHeightPC_ = nullptr;
+  rt::Watch<NumPC> refHeightPC_;  // the menu added to the map cell's parameters holds it
   int32_t heightUnits_ = 0;
   rt::Object* heightConverter_ = nullptr;
   rt::Object* volumeConverter_ = nullptr;

@@ -105,11 +105,8 @@ const rt::Class* ZernDC::configClass() { return rt::class_named("ZernVwCfg"); }
 
 void ZernDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (sender && sender == heightConverter_) {
-    // A converter that goes is forgotten; a changed one shows the table anew.
-    if (aspect == rt::sel<"free">)
-      heightConverter_ = nullptr;
-    else if (aspect == rt::sel<"changed"> && dataValid())
-      changed();
+    // A changed converter shows the table anew.
+    if (aspect == rt::sel<"changed"> && dataValid()) changed();
     return;
   }
   DataCell::updateBecause(sender, aspect);
@@ -273,10 +270,7 @@ const rt::Class* SeidDC::configClass() { return rt::class_named("SeidVwCfg"); }
 
 void SeidDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (sender && sender == heightConverter_) {
-    if (aspect == rt::sel<"free">)
-      heightConverter_ = nullptr;
-    else if (aspect == rt::sel<"changed">)
-      changed();
+    if (aspect == rt::sel<"changed">) changed();
     return;
   }
   DataCell::updateBecause(sender, aspect);

@@ -14,6 +14,7 @@
 #include "analysis/texture/fits/zernike_fit.h"
 #include "model/cells/data_cell.h"
 #include "results/numeric/result_groups.h"
+#include "runtime/owners.h"
 
 // "All" ("D_ZERN_POLY"): the parent group's record, whole.
 class ZernDC : public DataCell {
@@ -37,7 +38,7 @@ class ZernDC : public DataCell {
  private:
   zernikeInfo info_{};
   int32_t heightUnits_ = 0;
-  rt::Object* heightConverter_ = nullptr;
+  rt::Watch<rt::Object> heightConverter_;  // the application's
 };
 
 class ZernikeDC : public MnuDC {
@@ -84,7 +85,7 @@ class SeidDC : public DataCell {
  private:
   seidelInfo info_{};
   int32_t heightUnits_ = 0;
-  rt::Object* heightConverter_ = nullptr;
+  rt::Watch<rt::Object> heightConverter_;  // the application's
 };
 
 class SeidelDC : public MnuDC {
