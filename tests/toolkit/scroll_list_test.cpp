@@ -361,7 +361,7 @@ TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
   };
   const double few = best(4000, 3);
   ASSERT_FALSE(HasFatalFailure());
-  const double many = best(40000, 2);
+  const double many = best(40000, 3);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_LT(many, 15 * few) << few << " s for 4000 items, " << many << " s for 40000";
 }
