@@ -5,7 +5,6 @@
 // Besides the entry points it exports "SimMwi*" functions that only the tests call: the axes, the
 // clock, the knobs and the log of the calls that move or switch something.
 #include <algorithm>
-#include <cfloat>
 #include <cstdarg>
 #include <chrono>
 #include <cmath>
@@ -26,15 +25,15 @@
 namespace {
 
 // Codes of the library (the program translates them).
-enum : int32_t { kOk = 0, kBusy = 12, kAtLimit = 18, kKill = 21, kNotAvailable = 267, kComm = 275 };
+enum : int32_t { kOk = 0, kBusy = 12, kKill = 21, kNotAvailable = 267, kComm = 275 };
 enum : int32_t { kMoving = 1, kStopped = 2, kStoppedError = 3 };
 constexpr uint32_t kDmiFine = 0x106;  // reference and both measurement signals present
 constexpr int kAxes = 8;
 constexpr int64_t kHandle = 0x5EED;
 constexpr double kInchMetres = 0.0254;
 
-struct Axis : SimMove {
-  Axis() { speed = 1; }
+struct Axis : SimAxis {
+  Axis() { speed = 1, home_seconds = 2; }
   bool present = false;
   char label = 0;
   int32_t node = 0;
@@ -43,27 +42,10 @@ struct Axis : SimMove {
   double zero = 0, min = 0, max = 0;
   double accel = 100000, velocity = 50000;  // counts/s^2, counts/s
   int16_t mode = 0;
-  bool homing = false, homed = false, home_found = true;
-  double home_seconds = 2, home_t0 = 0;
-  bool joystick = false, joystick_stuck = false;
+  bool homed = false;
   bool report = false;
-  int32_t error = 0;
-  double limit_lo = -DBL_MAX, limit_hi = DBL_MAX;  // counts
-  // The mechanics behind the motor: the load lags the motor by up to `lash` counts of play (half
-  // each side) when the motion turns round, and the world sees its travel scale_error too long.
-  double lash = 0, scale_error = 0;
-  double load0 = 0;  // where the load stood when the motion began
-
-  // The load dragged along by the motor through the play.
-  double load(double t) const {
-    const double m = position(t), half = lash / 2;
-    if (to > from) return std::max(load0, m - half);
-    if (to < from) return std::min(load0, m + half);
-    return load0;
-  }
-  // A new motion from where the motor stands: the load stays where the old one left it.
-  void begin(double t) { load0 = load(t); }
-  bool moving(double t) const { return homing ? t < home_t0 + home_seconds : position(t) != to; }
+  // The world sees the load's travel scale_error too long.
+  double scale_error = 0;
 };
 
 struct Library {
@@ -73,7 +55,7 @@ struct Library {
   bool initialised = false, open = false;
   int32_t open_code = 0;
   double open_seconds = 0;
-  bool kill = false;
+  SimKillSwitch kill;
   int32_t needs_reset_code = 0;
   std::deque<int32_t> events;
   std::string log, error_text, config_file;
@@ -137,19 +119,13 @@ void note(Library& l, const char* fmt, ...) {
 // Brings an axis up to the time: a home search that ended, a move that reached a limit.
 void settle(Library& l, Axis& a) {
   const double t = now(l);
-  if (a.homing && t >= a.home_t0 + a.home_seconds) {
+  if (a.home_ended(t)) {
     a.homing = false;
     a.homed = a.home_found;
     a.from = a.to = 0;
     a.load0 = 0;
   }
-  if (a.homing) return;
-  const double p = a.position(t);
-  if (p <= a.limit_lo || p >= a.limit_hi) {
-    const double at = p <= a.limit_lo ? a.limit_lo : a.limit_hi;
-    a.from = a.to = at;
-    a.error = kAtLimit;
-  }
+  a.settle(t);
 }
 
 Axis* axis_of(Library& l, int16_t axis) {
@@ -220,7 +196,7 @@ void load_config(Library& l, const char* path) {
     if (controller) {
       if (k == "open_code") l.open_code = int32_t(v);
       else if (k == "open_seconds") l.open_seconds = v;
-      else if (k == "kill") l.kill = v != 0;
+      else if (k == "kill") l.kill.set(v != 0, l.axis, now(l));
       continue;
     }
     if (count < 0) continue;
@@ -252,7 +228,7 @@ void load_config(Library& l, const char* path) {
 
 }  // namespace
 
-SIM_EXPORT int32_t CheckForEStopEvent_MWI(int64_t) { return lib().kill ? 1 : 0; }
+SIM_EXPORT int32_t CheckForEStopEvent_MWI(int64_t) { return lib().kill.on ? 1 : 0; }
 SIM_EXPORT int32_t InitMotionWrapperInterface_MWI() {
   Guard g(lib().lock);
   lib().initialised = true;
@@ -318,9 +294,9 @@ AXIS_GETTER(GetAcceleration_MWI, double, a->accel)
 AXIS_GETTER(GetVelocity_MWI, double, a->velocity)
 AXIS_GETTER(GetHomeState_MWI, uint8_t, a->homed ? 1 : 0)
 AXIS_GETTER(GetIsJoystickEnabled_MWI, uint8_t, a->joystick ? 1 : 0)
-AXIS_GETTER(GetAxisError_MWI, int32_t, l.kill ? kKill : a->error)
+AXIS_GETTER(GetAxisError_MWI, int32_t, l.kill.on ? kKill : a->error)
 AXIS_GETTER(GetAxisStatus_MWI, int32_t,
-            l.kill ? 7 : a->moving(now(l)) ? kMoving : a->error ? kStoppedError : kStopped)
+            l.kill.on ? 7 : a->moving(now(l)) ? kMoving : a->error ? kStoppedError : kStopped)
 #ifndef SIM_MWI_NO_GETPOSITION
 AXIS_GETTER(GetPosition_MWI, double, std::floor(a->position(now(l)) + 0.5))
 #endif
@@ -350,15 +326,10 @@ SIM_EXPORT int32_t Move_MWI(int64_t, int16_t axis, int32_t counts) {
   Guard g(l.lock);
   Axis* a = axis_of(l, axis);
   if (!a) return fail(l, kNotAvailable, "no such axis");
-  if (l.kill) return fail(l, kKill, "kill switch");
+  if (l.kill.on) return fail(l, kKill, "kill switch");
   if (a->moving(now(l))) return fail(l, kBusy, "axis busy");
-  const double here = a->position(now(l));
-  a->begin(now(l));
-  a->from = here;
-  a->to = a->mode == 1 ? double(counts) : here + counts;
-  a->t0 = now(l);
+  a->move_to(now(l), a->mode == 1 ? double(counts) : a->position(now(l)) + counts);
   a->speed = a->velocity > 0 ? a->velocity : 1;
-  a->error = 0;
   note(l, "Move %c %d", a->label, counts);
   return kOk;
 }
@@ -368,7 +339,8 @@ SIM_EXPORT int32_t FindHome_MWI(int64_t, int16_t axis) {
   Guard g(l.lock);
   Axis* a = axis_of(l, axis);
   if (!a) return fail(l, kNotAvailable, "no such axis");
-  a->homing = true, a->homed = false, a->home_t0 = now(l), a->error = 0;
+  a->start_home(now(l));
+  a->homed = false;
   note(l, "FindHome %c", a->label);
   return kOk;
 }
@@ -376,13 +348,8 @@ SIM_EXPORT int32_t FindHome_MWI(int64_t, int16_t axis) {
 SIM_EXPORT int32_t Stop_MWI(int64_t) {
   Library& l = lib();
   Guard g(l.lock);
-  for (Axis& a : l.axis) {
-    if (!a.present) continue;
-    const double p = a.position(now(l));
-    a.begin(now(l));
-    a.from = a.to = p;
-    a.homing = false;
-  }
+  for (Axis& a : l.axis)
+    if (a.present) a.stop(now(l));
   note(l, "Stop");
   return kOk;
 }
@@ -393,9 +360,7 @@ SIM_EXPORT int32_t StopAxis_MWI(int64_t, int16_t axis) {
   Guard g(l.lock);
   Axis* a = axis_of(l, axis);
   if (!a) return fail(l, kNotAvailable, "no such axis");
-  a->begin(now(l));
-  a->from = a->to = a->position(now(l));
-  a->homing = false;
+  a->stop(now(l));
   note(l, "StopAxis %c", a->label);
   return kOk;
 }
@@ -408,7 +373,7 @@ int32_t joystick(int16_t axis, bool on) {
   for (int i = 0; i < kAxes; ++i) {
     Axis& a = l.axis[i];
     if (!a.present || (axis >= 0 && axis != i)) continue;
-    if (!a.joystick_stuck) a.joystick = on;
+    a.take_joystick(on);
   }
   if (axis < 0) note(l, "%sJoystick", on ? "Enable" : "Disable");
   else note(l, "%sAxisJoystick %c", on ? "Enable" : "Disable", l.axis[axis < kAxes ? axis : 0].label);
@@ -435,11 +400,11 @@ SIM_EXPORT int32_t DisablePositionReports_MWI(int64_t) {
 }
 
 SIM_EXPORT int32_t GetStatus_MWI(int64_t, int32_t* status) {
-  *status = lib().kill ? kKill : 0;
+  *status = lib().kill.on ? kKill : 0;
   return kOk;
 }
 SIM_EXPORT int32_t GetError_MWI(int64_t, int32_t* error) {
-  *error = lib().kill ? kKill : 0;
+  *error = lib().kill.on ? kKill : 0;
   return kOk;
 }
 
@@ -531,7 +496,7 @@ SIM_EXPORT void SimMwiReset() {
   Library& l = lib();
   Guard g(l.lock);
   defaults(l);
-  l.open_code = 0, l.open_seconds = 0, l.kill = false;
+  l.open_code = 0, l.open_seconds = 0, l.kill = SimKillSwitch{};
   l.events.clear();
   l.log.clear();
   l.error_text.clear();
@@ -570,7 +535,7 @@ SIM_EXPORT int SimMwiControl(const char* knob, int slot, double value) {
   const std::string k = knob;
   if (k == "open_code") return l.open_code = int32_t(value), 0;
   if (k == "open_seconds") return l.open_seconds = value, 0;
-  if (k == "kill") return l.kill = value != 0, 0;
+  if (k == "kill") return l.kill.set(value != 0, l.axis, now(l)), 0;
   if (k == "event") return l.events.push_back(int32_t(value)), 0;
   if (k == "dmi_status") return l.dmi_status = uint32_t(value), 0;
   // The capture buffer: `slot` counts stepping by `value` from 0.

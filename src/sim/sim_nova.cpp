@@ -18,8 +18,6 @@ char checksum(const std::string& text) {
 
 }  // namespace
 
-bool SimNovaAxis::moving(double t) const { return home_due >= 0 || position(t) != to; }
-
 double SimNova::now() const { return clock ? clock->now() : sim_real_clock(); }
 
 SimNova::SimNova() {
@@ -34,12 +32,15 @@ std::vector<uint8_t> SimNova::line(const std::string& text) const {
   return out;
 }
 
+void SimNova::stop(SimNovaAxis& x, double t) {
+  x.stop(t);
+  x.from = x.to = x.load0 = std::round(x.to);
+}
+
 std::vector<uint8_t> SimNova::kill_switch() {
   const double t = now();
-  for (SimNovaAxis& a : axis) {
-    a.from = a.to = std::round(a.position(t));
-    a.home_due = -1;
-  }
+  kill.set(true, axis, t);
+  for (SimNovaAxis& a : axis) a.from = a.to = a.load0 = std::round(a.to);
   controller_error = 21;
   return line("EP");
 }
@@ -51,14 +52,7 @@ size_t SimNova::frame_size(const uint8_t* data, size_t n) const {
 }
 
 void SimNova::start_move(int a, double target) {
-  SimNovaAxis& x = axis[a];
-  const double t = now();
-  x.from = x.position(t);
-  x.to = std::fmin(std::fmax(target, x.limit_lo), x.limit_hi);
-  x.t0 = t;
-  x.error = 0;
-  // A target beyond a limit switch stops the axis at the switch with the limit error.
-  if (x.to != target) x.error = 18;
+  axis[a].move_to(now(), target);
 }
 
 void SimNova::handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) {
@@ -113,6 +107,7 @@ void SimNova::command(const std::string& text, std::vector<uint8_t>* out) {
   std::istringstream in(text.substr(2));
   const std::string code = text.substr(0, 2);
   const double t = now();
+  for (SimNovaAxis& x : axis) x.settle(t);
   long a = -1, v = 0;
   char buf[96];
   auto each = [&](long axis_no, auto fn) {
@@ -124,7 +119,7 @@ void SimNova::command(const std::string& text, std::vector<uint8_t>* out) {
     if (code == "MM") each(a, [&](SimNovaAxis& x) { x.mode = int(v); });
   } else if (code == "JE" || code == "JD") {
     in >> a;
-    each(a, [&](SimNovaAxis& x) { x.joystick = code == "JE"; });
+    each(a, [&](SimNovaAxis& x) { x.take_joystick(code == "JE"); });
   } else if (code == "PE" || code == "PD") {
     reports = code == "PE";
   } else if (code == "FE" || code == "FD") {
@@ -139,10 +134,7 @@ void SimNova::command(const std::string& text, std::vector<uint8_t>* out) {
     }
   } else if (code == "ST") {
     in >> a;
-    each(a, [&](SimNovaAxis& x) {
-      x.from = x.to = std::round(x.position(t));
-      x.home_due = -1;
-    });
+    each(a, [&](SimNovaAxis& x) { stop(x, t); });
   } else if (code == "RS" || code == "RE") {
     std::string r = code;
     for (const SimNovaAxis& x : axis) {
@@ -175,12 +167,15 @@ void SimNova::command(const std::string& text, std::vector<uint8_t>* out) {
     if (a >= 0 && a < kAxes) {
       SimNovaAxis& x = axis[a];
       x.homed = false;
-      x.home_due = t + x.home_seconds;
+      x.start_home(t);
     }
   } else if (code == "ZH") {
     in >> v;
     SimNovaAxis& z = axis[2];
-    z.from = z.to = double(v);
+    // The axis's counts start afresh where it stands; its switches stay where they are.
+    const double shift = double(v) - z.position(t);
+    z.limit_lo += shift, z.limit_hi += shift;
+    z.from = z.to = z.load0 = double(v);
     z.t0 = t;
     z.error = 0;
     z.homed = zh_error == 0;
@@ -196,8 +191,8 @@ void SimNova::tick(std::vector<uint8_t>* out) {
   char buf[64];
   for (int i = 0; i < kAxes; ++i) {
     SimNovaAxis& x = axis[i];
-    if (x.home_due < 0 || t < x.home_due) continue;
-    x.home_due = -1;
+    if (!x.home_ended(t)) continue;
+    x.homing = false;
     x.homed = x.home_found;
     if (x.home_found) x.from = x.to = x.home_counts;
     std::snprintf(buf, sizeof buf, "FH %d %d ", i, x.home_found ? 1 : 0);

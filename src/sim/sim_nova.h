@@ -11,17 +11,12 @@
 #include "sim/sim_board.h"
 #include "sim/sim_world.h"
 
-struct SimNovaAxis : SimMove {
+struct SimNovaAxis : SimAxis {
   bool present = false;
-  double limit_lo = -1e9, limit_hi = 1e9;  // counts
-  bool homed = false, home_found = true;
-  double home_seconds = 1, home_due = -1;  // when a search for home answers (-1: none running)
-  double home_counts = 0;                  // where the search leaves the axis
-  bool joystick = false;
+  bool homed = false;
+  double home_counts = 0;  // where the search leaves the axis
   int mode = 0;
-  uint16_t error = 0;
   uint16_t config = 1;  // the "GC" value
-  bool moving(double t) const;
 };
 
 struct SimNovaFaults {
@@ -39,6 +34,7 @@ class SimNova : public SimSerialDevice {
  public:
   SimNova();
   SimNovaAxis axis[6];
+  SimKillSwitch kill;
   SimNovaFaults faults;
   uint16_t rev_major = 2, rev_minor = 3;
   std::string config_name = "novastage";
@@ -52,7 +48,7 @@ class SimNova : public SimSerialDevice {
   std::vector<std::string> raw;  // the same lines as they arrived, checksum and LF included
   // A line as the controller frames it: text, checksum, CR (or CR LF).
   std::vector<uint8_t> line(const std::string& text) const;
-  // The kill switch: every axis stops, the controller reports error 21 and sends "EP".
+  // The kill switch thrown: every axis stops, the controller reports error 21 and sends "EP".
   std::vector<uint8_t> kill_switch();
   size_t frame_size(const uint8_t* data, size_t n) const override;
   void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override;
@@ -64,4 +60,6 @@ class SimNova : public SimSerialDevice {
  private:
   void command(const std::string& text, std::vector<uint8_t>* out);
   void start_move(int a, double target);
+  // Stops an axis on a whole count: the controller counts steps.
+  void stop(SimNovaAxis& x, double t);
 };

@@ -39,12 +39,8 @@ constexpr int kMotors = 8;
 constexpr int kKillError = 21;
 enum : int32_t { kMoving = 1, kStopped = 2, kStoppedError = 3, kJoystick = 6, kKill = 7 };
 
-struct Motor : SimMove {
-  bool homing = false;
-  double home_t0 = 0, home_seconds = 1;
-  bool home_found = true, skip_home_ok = false;
-  bool joystick_stuck = false;
-  bool moving(double t) const { return homing || position(t) != to; }
+struct Motor : SimAxis {
+  bool skip_home_ok = false;
 };
 
 using Key = std::pair<char, uint32_t>;
@@ -59,7 +55,7 @@ struct Library {
   Motor motor[kMotors];
   std::deque<char> output;
   std::string log, display, last_command;
-  bool kill = false;
+  SimKillSwitch kill;
   // The handshake: a request taken on the next call, busy until done_at.
   int pending = 0;
   bool busy = false;
@@ -125,19 +121,13 @@ void emit(Library& l, char c) {
   }
 }
 
-void stop_motor(Library& l, Motor& m) {
-  const double t = now(l);
-  m.from = m.to = m.position(t);
-  m.homing = false;
-}
-
 // The program's cycle, brought up to the time: held moves, finished homing, the handshake.
 void run_program(Library& l) {
   const double t = now(l);
   for (int i = 0; i < kMotors; ++i) {
     Motor& m = l.motor[i];
     const int n = i + 1;
-    if (m.homing && t >= m.home_t0 + m.home_seconds) {
+    if (m.home_ended(t)) {
       m.homing = false;
       m.from = m.to = 0;
       const int bit = 1 << i;
@@ -151,14 +141,12 @@ void run_program(Library& l) {
     // A go flag starts the move unless delayed motion holds it.
     if (geti(l, 'P', motor_var(n, 63)) == 1 && geti(l, 'P', 28) == 0) {
       var(l, 'P', motor_var(n, 63)) = 0;
-      if (l.kill) {
+      if (l.kill.on) {
         var(l, 'P', motor_var(n, 58)) = kKillError;
         continue;
       }
-      const double here = m.position(t), d = get(l, 'P', motor_var(n, 50));
-      m.from = here;
-      m.to = geti(l, 'P', motor_var(n, 52)) == 1 ? d : here + d;
-      m.t0 = t;
+      const double d = get(l, 'P', motor_var(n, 50));
+      m.move_to(t, geti(l, 'P', motor_var(n, 52)) == 1 ? d : m.position(t) + d);
       const double rate = get(l, 'I', motor_var(n, 16));  // counts per millisecond
       m.speed = rate > 0 ? rate * 1000 : 20000;
       var(l, 'P', motor_var(n, 58)) = 0;
@@ -185,11 +173,13 @@ void run_program(Library& l) {
     case 9: {  // joystick masks: P71 the motors on, P72 those changed
       const int on = geti(l, 'P', 71), change = geti(l, 'P', 72) & all;
       for (int i = 0; i < kMotors; ++i) {
-        if (!(change >> i & 1) || l.motor[i].joystick_stuck) continue;
-        var(l, 'P', motor_var(i + 1, 51)) = (on >> i & 1) ? 2 : 0;
-        if (on >> i & 1) stop_motor(l, l.motor[i]);
+        Motor& m = l.motor[i];
+        if (!(change >> i & 1) || !m.take_joystick(on >> i & 1)) continue;
+        var(l, 'P', motor_var(i + 1, 51)) = m.joystick ? 2 : 0;
+        // The joystick takes the motor from the program's move.
+        if (m.joystick) m.stop(t);
       }
-      var(l, 'P', 27) = l.kill ? kKillError : 0;
+      var(l, 'P', 27) = l.kill.on ? kKillError : 0;
       break;
     }
     case 14: {  // home the motors of P21
@@ -197,13 +187,11 @@ void run_program(Library& l) {
       var(l, 'P', 22) = 0, var(l, 'P', 23) = 0, var(l, 'P', 30) = 11;
       for (int i = 0; i < kMotors; ++i)
         if (mask >> i & 1) {
-          Motor& m = l.motor[i];
-          m.homing = true, m.home_t0 = t;
+          l.motor[i].start_home(t);
           var(l, 'M', motor_var(i + 1, 45)) = 0;
         }
       if (l.kill_during_homing) {
-        l.kill = true;
-        for (Motor& m : l.motor) stop_motor(l, m);
+        l.kill.set(true, l.motor, t);
         var(l, 'P', 27) = kKillError;
         emit(l, 5);
       }
@@ -222,7 +210,7 @@ void run_program(Library& l) {
       var(l, 'P', 30) = 0;
       break;
     case 6:  // stop
-      for (Motor& m : l.motor) stop_motor(l, m);
+      for (Motor& m : l.motor) m.stop(t);
       break;
     default:  // 4, a change of vector motion, and others: nothing to move
       break;
@@ -238,14 +226,14 @@ double read_var(Library& l, char letter, uint32_t number) {
       const Motor& m = l.motor[n - 1];
       if (nn == 67) return std::floor(m.position(t) + 0.5);
       if (nn == 59) {
-        if (l.kill) return kKill;
+        if (l.kill.on) return kKill;
         if (geti(l, 'P', motor_var(n, 51)) >= 2) return kJoystick;
         if (m.moving(t)) return kMoving;
         return geti(l, 'P', motor_var(n, 58)) ? kStoppedError : kStopped;
       }
     }
   }
-  if (letter == 'P' && number == 27 && l.kill) return kKillError;
+  if (letter == 'P' && number == 27 && l.kill.on) return kKillError;
   return get(l, letter, number);
 }
 
@@ -289,7 +277,7 @@ void defaults(Library& l) {
   for (Motor& m : l.motor) m = Motor{};
   l.output.clear();
   l.log.clear(), l.display.assign(80, ' '), l.last_command.clear();
-  l.kill = false;
+  l.kill = SimKillSwitch{};
   l.pending = 0, l.busy = false, l.done_at = 0;
   l.toggle_mode = 0, l.never_complete = false, l.action_seconds = 0;
   l.arm_fails = false, l.kill_during_homing = false;
@@ -388,12 +376,12 @@ SIM_EXPORT int32_t PmacGetResponseA(uint32_t, char* response, uint32_t size, con
   l.last_command = c;
   if (c == "\x01") {
     note(l, "abort all");
-    for (Motor& m : l.motor) stop_motor(l, m);
+    for (Motor& m : l.motor) m.stop(now(l));
   } else if (c.size() > 1 && c[0] == '&') {
     const int cs = std::atoi(c.c_str() + 1);
     note(l, "abort cs %d", cs);
     for (int n = 1; n <= kMotors; ++n)
-      if (geti(l, 'P', motor_var(n, 62)) == cs) stop_motor(l, l.motor[n - 1]);
+      if (geti(l, 'P', motor_var(n, 62)) == cs) l.motor[n - 1].stop(now(l));
   } else if (c.compare(0, 9, "DISPLAY \"") == 0 && c.size() >= 10 && c.back() == '"') {
     l.display = c.substr(9, c.size() - 10);
     note(l, "display");
@@ -494,11 +482,8 @@ SIM_EXPORT int SimPmacControl(const char* knob, int slot, double value) {
   const std::string k = knob;
   if (k == "version") return var(l, 'P', 1) = slot, var(l, 'P', 2) = value, 0;
   if (k == "kill") {
-    l.kill = value != 0;
-    if (l.kill) {
-      for (Motor& m : l.motor) stop_motor(l, m);
-      emit(l, 5);
-    }
+    l.kill.set(value != 0, l.motor, now(l));
+    if (l.kill.on) emit(l, 5);
     return 0;
   }
   if (k == "needs_reset") return emit(l, 3), 0;

@@ -490,6 +490,50 @@ double SimMove::position(double t) const {
   return from + (d > 0 ? travelled : -travelled);
 }
 
+double SimAxis::load(double t) const {
+  const double m = position(t), half = lash / 2;
+  if (to > from) return std::max(load0, m - half);
+  if (to < from) return std::min(load0, m + half);
+  return load0;
+}
+
+void SimAxis::move_to(double t, double target) {
+  load0 = load(t);
+  from = position(t);
+  to = std::clamp(target, limit_lo, limit_hi);
+  t0 = t;
+  error = 0;
+}
+
+void SimAxis::stop(double t) {
+  load0 = load(t);
+  from = to = position(t);
+  homing = false;
+}
+
+void SimAxis::settle(double t) {
+  if (homing) return;
+  // An axis leaving a switch, or left standing on it, runs free of it.
+  const double p = position(t);
+  if ((p <= limit_lo && to < from) || (p >= limit_hi && to > from) || p < limit_lo || p > limit_hi) {
+    load0 = load(t);
+    from = to = std::clamp(p, limit_lo, limit_hi);
+    error = kLimitError;
+  }
+}
+
+bool SimAxis::take_joystick(bool on) {
+  if (joystick_stuck) return false;
+  joystick = on;
+  return true;
+}
+
+void SimAxis::start_home(double t) {
+  homing = true;
+  home_t0 = t;
+  error = 0;
+}
+
 double sim_real_clock() {
   using namespace std::chrono;
   static const auto start = steady_clock::now();

@@ -1,6 +1,7 @@
 // The simulated instrument's world: a known test surface under an interferometer, rendered into
 // camera frames at their (virtual) time. Every device simulator reads this one model.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -260,6 +261,54 @@ struct SimMove {
   double from = 0, to = 0, t0 = 0;
   double speed = 20000;  // counts per second
   double position(double t) const;
+};
+
+// An axis of a simulated controller: the constant-speed move, the limit switches, the joystick
+// that may own it, a search for home and the play between the motor and the load it drives.
+// Every simulated controller's axes are these; each front end speaks its controller's language
+// over them.
+struct SimAxis : SimMove {
+  // The error of an axis that stands at a limit switch, the same on every controller.
+  static constexpr int32_t kLimitError = 18;
+  // The switches (counts): a move stops at the one it runs into, with the limit error.
+  double limit_lo = -1e300, limit_hi = 1e300;
+  int32_t error = 0;
+  // The joystick owns the axis while on; a stuck knob no longer follows the controller.
+  bool joystick = false, joystick_stuck = false;
+  // A search for home: running since home_t0, it takes home_seconds and finds home or not.
+  bool homing = false, home_found = true;
+  double home_t0 = 0, home_seconds = 1;
+  // The load lags the motor by up to `lash` counts of play (half each side) when the motion
+  // turns round; load0 is where it stood when the motion began.
+  double lash = 0, load0 = 0;
+
+  double load(double t) const;
+  bool moving(double t) const { return homing || position(t) != to; }
+  // A move from where the axis stands toward `target`, which a limit switch may cut short (the
+  // move's speed is set after it: where the axis stands follows the last move's).
+  void move_to(double t, double target);
+  // The axis stands where it is: the move or the search for home ends.
+  void stop(double t);
+  // Brings the axis up to the time: one that ran into a switch (or stands past one) stands at it
+  // with the limit error.
+  void settle(double t);
+  // The joystick taken (on) or given back: false, and nothing changes, while the knob is stuck.
+  bool take_joystick(bool on);
+  void start_home(double t);
+  // Whether a running search has taken its time (the front end ends it its own way).
+  bool home_ended(double t) const { return homing && t >= home_t0 + home_seconds; }
+};
+
+// The kill switch of a controller: thrown, every axis stops where it stands (the front end
+// refuses moves while it is on, as its controller does).
+struct SimKillSwitch {
+  bool on = false;
+  template <class Axis, size_t N>
+  void set(bool thrown, Axis (&axes)[N], double t) {
+    on = thrown;
+    if (on)
+      for (Axis& a : axes) a.stop(t);
+  }
 };
 
 // Seconds of real time since the first call: the time of a simulated controller that no test's

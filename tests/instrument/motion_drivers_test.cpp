@@ -23,6 +23,8 @@ struct Stage {
   virtual ~Stage() = default;
   virtual mcInfo* mc() = 0;
   virtual double at(int axis) = 0;
+  virtual void advance(double seconds) = 0;
+  virtual void kill() = 0;
 };
 
 struct TsxStage : Stage {
@@ -37,6 +39,8 @@ struct TsxStage : Stage {
   }
   mcInfo* mc() override { return sys->mc(); }
   double at(int axis) override { return sim.position(axis) / 100000.0; }  // the library's stage
+  void advance(double seconds) override { motion_sim::g_now.store(motion_sim::g_now.load() + seconds); }
+  void kill() override { sim.control("kill", 0, 1); }
 };
 
 struct NovaStage : Stage {
@@ -47,6 +51,8 @@ struct NovaStage : Stage {
   }
   mcInfo* mc() override { return rig.mc(); }
   double at(int axis) override { return rig.nova().axis[axis].position(rig.clock().now()) / 10000.0; }
+  void advance(double seconds) override { rig.clock().advance(seconds); }
+  void kill() override { rig.port().send_bytes(rig.nova().kill_switch()); }
 };
 
 struct PmacStage : Stage {
@@ -54,17 +60,21 @@ struct PmacStage : Stage {
   PmacStage() { EXPECT_EQ(rig.set_up(), 0); }
   mcInfo* mc() override { return rig.mc(); }
   double at(int axis) override { return rig.position(axis + 1) / 10000.0; }  // motors 1 and 2
+  void advance(double seconds) override { pmac_rig::g_now += seconds; }
+  void kill() override { rig.control("kill", 0, 1); }
+};
+
+struct Driver {
+  const char* name;
+  std::function<std::unique_ptr<Stage>()> make;
+};
+const Driver kDrivers[] = {
+    {"TSX", [] { return std::unique_ptr<Stage>(new TsxStage); }},
+    {"Nova", [] { return std::unique_ptr<Stage>(new NovaStage); }},
+    {"PMAC", [] { return std::unique_ptr<Stage>(new PmacStage); }},
 };
 
 TEST(MotionDrivers, OneTableOfMovesHomingAndLimitsOverEveryDriver) {
-  struct Driver {
-    const char* name;
-    std::function<std::unique_ptr<Stage>()> make;
-  } drivers[] = {
-      {"TSX", [] { return std::unique_ptr<Stage>(new TsxStage); }},
-      {"Nova", [] { return std::unique_ptr<Stage>(new NovaStage); }},
-      {"PMAC", [] { return std::unique_ptr<Stage>(new PmacStage); }},
-  };
   struct Case {
     const char* name;
     int (*run)(mcInfo*);
@@ -89,7 +99,7 @@ TEST(MotionDrivers, OneTableOfMovesHomingAndLimitsOverEveryDriver) {
        },
        0, 0, 0},
   };
-  for (const Driver& d : drivers) {
+  for (const Driver& d : kDrivers) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(d.name) + ": " + c.name);
       CapturePrintf cap;
@@ -101,6 +111,28 @@ TEST(MotionDrivers, OneTableOfMovesHomingAndLimitsOverEveryDriver) {
       EXPECT_NEAR(stage->at(1), c.y, 1e-4);
       EXPECT_EQ(stage->mc()->joystick_bits, 0x3F) << "the joysticks given back";
     }
+  }
+}
+
+// The kill switch stops every axis of each controller where it stands, in the middle of a move.
+TEST(MotionDrivers, KillSwitchStopsEveryAxisOfEveryController) {
+  for (const Driver& d : kDrivers) {
+    SCOPED_TRACE(d.name);
+    CapturePrintf cap;
+    std::unique_ptr<Stage> stage = d.make();
+    ASSERT_NE(stage->mc(), nullptr) << cap.text();
+    ASSERT_EQ(mc_find_stage_home(stage->mc()), 0) << cap.text();
+    ASSERT_EQ(mc_move_xy_abs(stage->mc(), 1, -1, false), 0) << cap.text();
+    stage->advance(0.2);
+    stage->kill();
+    const double x = stage->at(0), y = stage->at(1);
+    stage->advance(5);
+    EXPECT_EQ(stage->at(0), x);
+    EXPECT_EQ(stage->at(1), y);
+    EXPECT_GT(x, 0);
+    EXPECT_LT(x, 1);
+    EXPECT_LT(y, 0);
+    EXPECT_GT(y, -1);
   }
 }
 
