@@ -1,12 +1,14 @@
 // The camera view's geometry: the window that fits each camera (the four layout cases), the part
 // shown at a zoom, the conversions between camera pixels, view pixels, screen pixels and
-// calibrated millimetres at zooms 1, 4, -2 and -1, the camera record and the unit services. The
-// expected values are worked out by hand from the geometry (pixel centres on integers, y up in the
-// camera and down in the view).
+// calibrated millimetres at zooms 1, 4, -2 and -1, the camera record and the unit services, and
+// which cell each data fetch shows with the data type it leaves. The expected values are worked
+// out by hand from the geometry (pixel centres on integers, y up in the camera and down in the
+// view).
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "app/app.h"
 #include "app/views/interf_vw.h"
@@ -38,6 +40,21 @@ TS_CLASS(CameraClientStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("instrLateralRes", instrLateralRes), TS_OP("dataLateralRes", dataLateralRes),
          TS_OP("fringeDataCell", fringeDataCell), TS_OP("intensDataCell", intensDataCell),
          TS_OP("phaseDataCell", phaseDataCell));
+
+// A data cell answering its matrix: a small ramp over the camera.
+class MapCellStub : public rt::Object {
+  TS_OBJECT(MapCellStub)
+ public:
+  std::vector<int32_t> values = std::vector<int32_t>(64 * 48, 0);
+  datamat dm{};
+  MapCellStub() {
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int32_t(i);
+    dm.window = windowInfo{0, 0, 64, 48};
+    dm.matrix = values.data();
+  }
+  void* datamatPtr() { return &dm; }
+};
+TS_CLASS(MapCellStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr));
 
 namespace {
 
@@ -281,6 +298,45 @@ TEST_F(CameraView, KeepsItsCameraRecordAndLateralUnits) {
   view->setResolution();
   EXPECT_FLOAT_EQ(view->lateralResolution(), 0.002f);
   phase->free();
+}
+
+// Which cell each fetch shows and the data type it leaves: in the instrument context the intensity
+// fetch takes the live fringes, else the intensity map; a cell without a matrix shows nothing.
+TEST_F(CameraView, EachFetchTakesItsCellAndSetsTheDataType) {
+  camera(64, 48);
+  auto* fringes = rt::make<MapCellStub>();
+  auto* intens = rt::make<MapCellStub>();
+  auto* phase = rt::make<MapCellStub>();
+  auto* empty = rt::make<MapCellStub>();
+  empty->dm.matrix = nullptr;
+  struct Row {
+    const char* name;
+    int32_t context;
+    rt::Object *fringe, *intensity, *phaseCell;
+    bool phaseFetch;
+    int32_t answer, type;
+    rt::Object* shown;
+  } rows[] = {
+      {"instrument context: the live fringes", 2, fringes, intens, phase, false, 1, 1, fringes},
+      {"data context: the intensity map", 0, fringes, intens, phase, false, 1, 2, intens},
+      {"instrument context without fringes", 2, nullptr, intens, phase, false, 0, 0, nullptr},
+      {"an intensity cell without a matrix", 0, fringes, empty, phase, false, 0, 0, empty},
+      {"the phase map", 2, fringes, intens, phase, true, 1, 3, phase},
+      {"a phase cell without a matrix", 0, fringes, intens, empty, true, 0, 0, empty},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    client->context = r.context;
+    client->fringe = r.fringe, client->intens = r.intensity, client->phase = r.phaseCell;
+    EXPECT_EQ(r.phaseFetch ? view->getPhaseData() : view->getIntensityData(), r.answer);
+    EXPECT_EQ(view->currentDataType(), r.type);
+    EXPECT_EQ(view->dataCell(), r.shown);
+  }
+  client->fringe = client->intens = client->phase = nullptr;
+  view->dataCell(nullptr);
+  for (rt::Object* o : {static_cast<rt::Object*>(fringes), static_cast<rt::Object*>(intens),
+                        static_cast<rt::Object*>(phase), static_cast<rt::Object*>(empty)})
+    o->free();
 }
 
 }  // namespace

@@ -245,8 +245,7 @@ int32_t InterfCal::noData() {
   dataCell(nullptr);
   currentDataType(0);
   canCalibrate_ = 0;
-  clearPlotBuf();
-  updateView();
+  clearView();
   return 0;
 }
 

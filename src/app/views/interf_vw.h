@@ -222,6 +222,8 @@ class InterfVw : public StdLayer2 {
   InterfVw* copyPlotBufToView(int32_t zoom);
   InterfVw* copyPlotBufToView() { return copyPlotBufToView(view_.zoomCode); }
   InterfVw* clearPlotBuf();
+  // When shown: a blank picture until the next data.
+  InterfVw* clearView();
   virtual InterfVw* updateView();
   // Draws the figures of a subclass over the picture's memory image.
   virtual InterfVw* figuresToView() { return this; }

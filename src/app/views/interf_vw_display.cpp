@@ -509,6 +509,12 @@ InterfVw* InterfVw::clearPlotBuf() {
   return this;
 }
 
+InterfVw* InterfVw::clearView() {
+  if (!visible()) return this;
+  clearPlotBuf();
+  return updateView();
+}
+
 InterfVw* InterfVw::copyPlotBufToView(int32_t zoom) {
   GraphicBuffer* g = picture_g_ && picture_g_->isAwake() ? picture_g_->imagePtr() : nullptr;
   if (plotBuf_.data && g && g->data) iv_zoom_copy(plotBuf_, g->data, g->width, g->height, zoom);
