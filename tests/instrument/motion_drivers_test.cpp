@@ -1,8 +1,8 @@
-// The motion layer's moves, homing and travel limits as one table run unchanged over the three
-// drivers, each against its simulated controller: the TSX driver on the motion-wrapper library,
-// the Nova controller on its serial line and the PMAC controller through its communication
-// library. Where each axis ends is read from the simulator, in its counts over the stage's
-// counts an inch.
+// The motion layer's moves, homing, travel limits and aborted waits as one table run unchanged
+// over the three drivers, each against its simulated controller: the TSX driver on the
+// motion-wrapper library, the Nova controller on its serial line and the PMAC controller through
+// its communication library. Where each axis ends is read from the simulator, in its counts over
+// the stage's counts an inch.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,6 +25,8 @@ struct Stage {
   virtual double at(int axis) = 0;
   virtual void advance(double seconds) = 0;
   virtual void kill() = 0;
+  // The user aborts at the n-th abort check from now.
+  virtual void abort_after(int n) = 0;
 };
 
 struct TsxStage : Stage {
@@ -41,6 +43,7 @@ struct TsxStage : Stage {
   double at(int axis) override { return sim.position(axis) / 100000.0; }  // the library's stage
   void advance(double seconds) override { motion_sim::g_now.store(motion_sim::g_now.load() + seconds); }
   void kill() override { sim.control("kill", 0, 1); }
+  void abort_after(int n) override { sim.abort_after(n); }
 };
 
 struct NovaStage : Stage {
@@ -53,6 +56,7 @@ struct NovaStage : Stage {
   double at(int axis) override { return rig.nova().axis[axis].position(rig.clock().now()) / 10000.0; }
   void advance(double seconds) override { rig.clock().advance(seconds); }
   void kill() override { rig.port().send_bytes(rig.nova().kill_switch()); }
+  void abort_after(int n) override { rig.abort_after(n); }
 };
 
 struct PmacStage : Stage {
@@ -62,6 +66,7 @@ struct PmacStage : Stage {
   double at(int axis) override { return rig.position(axis + 1) / 10000.0; }  // motors 1 and 2
   void advance(double seconds) override { pmac_rig::g_now += seconds; }
   void kill() override { rig.control("kill", 0, 1); }
+  void abort_after(int n) override { rig.abort_after(n); }
 };
 
 struct Driver {
@@ -75,11 +80,14 @@ const Driver kDrivers[] = {
 };
 
 TEST(MotionDrivers, OneTableOfMovesHomingAndLimitsOverEveryDriver) {
+  // Where an aborted move leaves X: short of its target, standing.
+  constexpr double kShort = -99;
   struct Case {
     const char* name;
     int (*run)(mcInfo*);
     int result;
     double x, y;  // inches, where the simulator has the axes at the end
+    int abort_at = -1;
   } cases[] = {
       {"absolute move", [](mcInfo* mc) { return mc_move_axis_abs(mc, 0, 1, 0.5, true); }, 0, 0.5, 0},
       {"relative move with take-up",
@@ -98,6 +106,8 @@ TEST(MotionDrivers, OneTableOfMovesHomingAndLimitsOverEveryDriver) {
          return mc_find_stage_home(mc);
        },
        0, 0, 0},
+      {"a wait the user aborts stops the axis", [](mcInfo* mc) { return mc_move_axis_abs(mc, 0, 1, 1, true); },
+       ERR_TIDEBASE_ABORTED, kShort, 0, 3},
   };
   for (const Driver& d : kDrivers) {
     for (const Case& c : cases) {
@@ -106,8 +116,16 @@ TEST(MotionDrivers, OneTableOfMovesHomingAndLimitsOverEveryDriver) {
       std::unique_ptr<Stage> stage = d.make();
       ASSERT_NE(stage->mc(), nullptr) << cap.text();
       ASSERT_EQ(mc_find_stage_home(stage->mc()), 0) << cap.text();
+      stage->abort_after(c.abort_at);
       EXPECT_EQ(c.run(stage->mc()), c.result) << cap.text();
-      EXPECT_NEAR(stage->at(0), c.x, 1e-4);
+      if (c.x == kShort) {
+        const double x = stage->at(0);
+        stage->advance(5);
+        EXPECT_EQ(stage->at(0), x);
+        EXPECT_LT(x, 0.999);
+      } else {
+        EXPECT_NEAR(stage->at(0), c.x, 1e-4);
+      }
       EXPECT_NEAR(stage->at(1), c.y, 1e-4);
       EXPECT_EQ(stage->mc()->joystick_bits, 0x3F) << "the joysticks given back";
     }
