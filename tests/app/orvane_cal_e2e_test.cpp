@@ -18,6 +18,8 @@
 #include "cal_script.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "instrument/can/rqi_enc_zoom.h"
 #include "instrument/can_rig.h"
 #include "measure_e2e.h"
@@ -86,6 +88,24 @@ class OrvaneCalOnTheCanInterferometer : public ::testing::Test {
     if (hw) hw->free();
     rqi_enc_zoom_free(rig.si);
     set_cal_prompts(&old);
+  }
+  // An encoded zoom node at magnification 2 whose calibration file gives 1, 2 and 4 at the
+  // positions 1000, 2000 and 3000.
+  void zoomNode() {
+    sysInfo* si = rig.si;
+    ASSERT_EQ(rqi_enc_zoom_create(si), 0);
+    sysEncZoom* z = si->encZoom;
+    z->config = 1, z->progLimLow = 1000, z->progLimHigh = 50000, z->wandLimLow = 500, z->wandLimHigh = 55000;
+    const std::string zoomCal = dir / "ZoomCal.txt";
+    std::ofstream(zoomCal) << "Zoom calibration\n1000 1.0\n2000 2.0\n3000 4.0\n";
+    z->calFile = si_strdup(zoomCal.c_str());
+    rig.can.set_node(64, 1, 0);
+    rig.can.set<uint32_t>(64, 0x1018, 3, 0x00040003);
+    rig.can.set<uint8_t>(64, 0x2001, 0, 0);
+    rig.can.set<uint8_t>(64, 0x2002, 0, 3);
+    rig.can.set<uint8_t>(64, 0x200F, 0, 3);
+    rig.can.set<int32_t>(64, 0x6064, 0, 2000);
+    rig.can.set<int32_t>(64, 0x60F4, 0, 0);
   }
   // The camera sees the part through the system magnification m: one camera pixel spans the
   // pixel size over m of it.
@@ -169,19 +189,7 @@ TEST_F(OrvaneCalOnTheCanInterferometer, ALineBetweenTheTargetsDotsGivesTheWorlds
 // half and is the world's pitch there; the zoom manager's report of the move refreshes the panel.
 TEST_F(OrvaneCalOnTheCanInterferometer, CalibratedAtZoomTwoAndReadAtFourTheResolutionHalves) {
   sysInfo* si = rig.si;
-  ASSERT_EQ(rqi_enc_zoom_create(si), 0);
-  sysEncZoom* z = si->encZoom;
-  z->config = 1, z->progLimLow = 1000, z->progLimHigh = 50000, z->wandLimLow = 500, z->wandLimHigh = 55000;
-  const std::string zoomCal = dir / "ZoomCal.txt";
-  std::ofstream(zoomCal) << "Zoom calibration\n1000 1.0\n2000 2.0\n3000 4.0\n";
-  z->calFile = si_strdup(zoomCal.c_str());
-  rig.can.set_node(64, 1, 0);
-  rig.can.set<uint32_t>(64, 0x1018, 3, 0x00040003);
-  rig.can.set<uint8_t>(64, 0x2001, 0, 0);
-  rig.can.set<uint8_t>(64, 0x2002, 0, 3);
-  rig.can.set<uint8_t>(64, 0x200F, 0, 3);
-  rig.can.set<int32_t>(64, 0x6064, 0, 2000);
-  rig.can.set<int32_t>(64, 0x60F4, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(zoomNode());
   optics(1.25 * 2);
   const double length = calibrateAcrossTheDots();
   ASSERT_GT(length, 100);
@@ -199,6 +207,27 @@ TEST_F(OrvaneCalOnTheCanInterferometer, CalibratedAtZoomTwoAndReadAtFourTheResol
   app->getRqiEncZoomMgr()->perform(rt::sel<"processInstrRqiZoomChangeEvent">);
   EXPECT_EQ(panel->valuesText().rfind(panel->resToDisplaySTR(atTwo / 2), 0), 0u) << panel->valuesText();
   EXPECT_EQ(ear->heard, 1);
+}
+
+// The encoded zoom's magnification as a measurement reads it from the manager, the calibration
+// file's value at the node's position, before and after the zoom moved, goes into the data-file
+// attributes of the acquisition.
+TEST_F(OrvaneCalOnTheCanInterferometer, TheEncodedZoomsMagnificationIsRecordedWithTheData) {
+  ASSERT_NO_FATAL_FAILURE(zoomNode());
+  rt::Object* zoom = app->getRqiEncZoomMgr();
+  ASSERT_NE(zoom, nullptr);
+  for (const double mag : {2.0, 4.0}) {
+    SCOPED_TRACE(mag);
+    char msg[kEncZoomMsgBytes] = {};
+    ASSERT_EQ(rqi_enc_zoom_set_mag(rig.si, mag, msg), 0) << msg;
+    acqParms ap{};
+    ASSERT_EQ(zoom->perform(rt::sel<"getRqiEncZoomCurMag:">, rt::Value::record(&ap.enc_zoom_mag, 0)).integer(), 0);
+    EXPECT_DOUBLE_EQ(ap.enc_zoom_mag, mag);
+    acParms ac{};
+    dfAttr attr{};
+    app->setDfAttrFromAcq(&attr, &ap, &ac, rig.si, 0);
+    EXPECT_FLOAT_EQ(attr.enc_zoom, float(mag));
+  }
 }
 
 // The spherical distortion calibration on the simulated instrument's sphere: measured by the

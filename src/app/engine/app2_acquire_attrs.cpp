@@ -175,6 +175,7 @@ App2* App2::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* s
     a.wavelength_in_3 = ap->wavelength_in[3];
     a.wavelength_in_4 = ap->wavelength_in[4];
     acq_copy_text(a.wavelen_select, formatWavelengthSelect(ap->wavelen_sel, ap->n_wavelengths).c_str());
+    if (getRqiEncZoomMgr()) a.enc_zoom = float(ap->enc_zoom_mag);
   }
   if (ap->phase_processing) {
     a.rem_fringes = ap->rem_fringes;
