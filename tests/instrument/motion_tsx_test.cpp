@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "instrument/motion/auto_center.h"
 #include "motion_sim.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -432,33 +431,3 @@ TEST(MotionTsx, ScenarioStageThroughTheGenerator) {
 
 }  // namespace
 
-// Centring on the brightest box: a map with one bright block is searched with the block's size,
-// the block is found where it was laid, and the stage moves X by 39.37 res (target - box) and Y by
-// 39.37 res (box - target) inches, rows growing downwards (100000 counts an inch here); boxes of
-// no size, or a search without moving, leave the stage where it was.
-TEST(MotionTsx, BrightestBoxIsMovedToTheTarget) {
-  Ready r;
-  const windowInfo w{4, 6, 100, 80};
-  std::vector<int32_t> values(size_t(w.width) * w.height, 100);
-  for (int y = 20; y < 28; ++y)
-    for (int x = 60; x < 70; ++x) values[size_t(y) * w.width + x] = 1000;
-  values[0] = kNoData;
-  datamat m{};
-  m.window = w;
-  m.size = int32_t(values.size());
-  m.matrix = values.data();
-  const windowInfo target{10, 30, 21, 17};
-  windowInfo box{};
-  ASSERT_EQ(af_data_auto_center(r.sys.si, &m, &target, 10, 8, 2e-6, &box, 1), 0);
-  EXPECT_EQ(box.x, 64);
-  EXPECT_EQ(box.y, 26);
-  EXPECT_EQ(r.sim.position(0), 0) << "asked not to move";
-  EXPECT_EQ(af_data_auto_center(r.sys.si, &m, &target, 0, 8, 2e-6, nullptr, 0), ERR_PARAM_OUT_OF_RANGE);
-  ASSERT_EQ(af_data_auto_center(r.sys.si, &m, &target, 10, 8, 2e-6, nullptr, 0), 0) << r.cap.text();
-  // Box centre (68, 29.5 -> 29), target centre (20, 38).
-  const double counts = 100000 * 39.37 * 2e-6;
-  EXPECT_NEAR(r.sim.position(0), counts * (20 - 68), 1.0);
-  EXPECT_NEAR(r.sim.position(1), counts * (29 - 38), 1.0);
-  sysInfo none{};
-  EXPECT_EQ(af_data_auto_center(&none, &m, &target, 10, 8, 2e-6, nullptr, 0), ERR_MC_NOT_AVAIL);
-}

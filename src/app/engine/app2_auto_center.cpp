@@ -25,7 +25,6 @@
 #include "instrument/align_view.h"
 #include "hardware/auto_center.h"
 #include "instrument/light_level.h"
-#include "instrument/motion/auto_center.h"
 #include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -308,7 +307,7 @@ int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWi
         msg = c.run(ap, target, reference, regionY / res, autoCenterNomP1Width() / res, &moved, &err);
       } else if (!err) {
         const int noMove = okToMoveStage ? 0 : 1;
-        err = af_data_auto_center(si, inputData, &target, int(regionX / res), int(regionY / res), res, nullptr, noMove);
+        err = af_auto_center_data(si, inputData, &target, regionX / res, regionY / res, res, nullptr, noMove);
         if (!err && okToMoveStage) moved = 1;
       }
     }
