@@ -552,9 +552,10 @@ TEST_F(FigureRecords, GroupsFitWhenAskedAndKeepTheirRecordsWhenTheFitFails) {
 // ---- what a cell read from a file names
 
 // A record cell read from a file with what its links name, each named object held by a list that
-// stands for its owner (the application for a height converter, the menu of the cell's parameters
-// for a switch or the reference height: neither is written with the cell). Every object named has
-// the shares it had before, its owner's alone, so that freeing the copy frees it.
+// stands for its owner (the application for a converter, the menu of the cell's parameters for a
+// switch or the reference height, the map cell for a group's client: none is written with the
+// cell). Every object named has the shares it had before, its owner's alone, so that freeing the
+// copy frees it.
 TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
   auto items = [](DataCell* c) {
     std::vector<rt::Object*> out;
@@ -568,16 +569,28 @@ TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
   volume->addParamsToDC(volume);
   rt::Object* zernCvtr = rt::make<LnUnCvtr>();
   rt::Object* seidCvtr = rt::make<LnUnCvtr>();
+  rt::Object* resultCvtr = rt::make<LnUnCvtr>();
+  rt::Object* volumeCvtr = rt::make<LnUnCvtr>();
+  rt::Object* angleCvtr = rt::make<LnUnCvtr>();
+  auto* client = rt::make<DataCell>();
   struct Row {
     const char* name;
     DataCell* cell;
     std::vector<rt::Object*> named;
-  } const rows[] = {{"Zernike record", ZernDC::make(nullptr, app, 15, zernCvtr), {zernCvtr}},
-                    {"Seidel record", SeidDC::make(nullptr, app, 15, seidCvtr), {seidCvtr}},
-                    {"Z angle switches", zAngle, items(zAngle)},
-                    {"volume reference height", volume, items(volume)}};
+    bool hears;  // the cell is its converter's dependent
+  } const rows[] = {
+      {"Zernike record", ZernDC::make(nullptr, app, 15, zernCvtr), {zernCvtr}, true},
+      {"Seidel record", SeidDC::make(nullptr, app, 15, seidCvtr), {seidCvtr}, true},
+      {"Z angle switches", zAngle, items(zAngle), false},
+      {"volume reference height", volume, items(volume), false},
+      {"result's units converter",
+       NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), app, 15, resultCvtr), {resultCvtr}, true},
+      {"volume height converter", VolDC::make(nullptr, app, 102, volumeCvtr), {volumeCvtr}, false},
+      {"Z angle height converter and client",
+       ZAngleDC::make(nullptr, app, client, 102, angleCvtr, 101, nullptr, 36, nullptr), {angleCvtr, client}, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
+    ASSERT_TRUE(r.cell);
     ASSERT_FALSE(r.named.empty());
     auto* graph = rt::make<rt::OrdCltn>();
     for (rt::Object* o : r.named) graph->add(o);
@@ -594,19 +607,19 @@ TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
       rt::Object* o = copy->at(int(i));
       EXPECT_EQ(o->shareCount(), r.named[i]->shareCount()) << i;
       gone.emplace_back(o);
-      // The copy of a record cell still hears of its converter's changes.
-      if (o->is<UnCvtr>()) {
+      // The copy still hears of its converter's changes.
+      if (r.hears && o->is<UnCvtr>()) {
         rt::OrdCltn* hearing = o->dependents();
         EXPECT_TRUE(hearing && hearing->contains(cell));
       }
     }
     copy->freeContents();
     copy->free();
-    for (size_t i = 0; i < n; ++i) EXPECT_EQ(gone[i].get(), nullptr) << i;
+    for (size_t i = 0; i < gone.size(); ++i) EXPECT_EQ(gone[i].get(), nullptr) << i;
   }
   for (const Row& r : rows) r.cell->free();
-  zernCvtr->free();
-  seidCvtr->free();
+  for (rt::Object* o : {zernCvtr, seidCvtr, resultCvtr, volumeCvtr, angleCvtr, static_cast<rt::Object*>(client)})
+    o->free();
 }
 
 // ---- the map cell's fit against numpy

@@ -337,9 +337,10 @@ TEST(NumDC, ResultsAndTheirLimitsReadBackFromTheArchive) {
   r2->limitsMgr()->hiLimit(1.0);  // still the limits manager's dependent
   EXPECT_EQ(r2->limitsState(), 1);
   EXPECT_EQ(r12->doMean(), 0);
+  // What the results name is the list's alone, as in the original.
   for (uint32_t i = 0; i < list->size(); ++i) {
     rt::Object* o = list->at(i);
-    while (o->shareCount() > 1) o->free();
+    EXPECT_EQ(o->shareCount(), 1u) << o->name();
     o->free();
   }
   list->free();

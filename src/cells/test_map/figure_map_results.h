@@ -53,8 +53,8 @@ class ZAngleDC : public MnuDC {
   rt::Watch<BoolPC> spacerPC_;
   double mvaLeft_ = kNoAngle, mvaRight_ = kNoAngle, spacer_ = kNoAngle;
   int32_t heightUnits_ = 0;
-  rt::Object* heightConverter_ = nullptr;
-  rt::Object* client_ = nullptr;
+  rt::Watch<rt::Object> heightConverter_;  // the application's
+  rt::Watch<rt::Object> client_;           // the map cell the group reads for
 };
 
 // The settings of one top-area run, in phase counts and pixels.

@@ -54,8 +54,8 @@ class VolDC : public MnuDC {
 
   rt::Watch<NumPC> refHeightPC_;  // the menu added to the map cell's parameters holds it
   int32_t heightUnits_ = 0;
-  rt::Object* heightConverter_ = nullptr;
-  rt::Object* volumeConverter_ = nullptr;
+  rt::Watch<rt::Object> heightConverter_;  // the application's
+  rt::Object* volumeConverter_ = nullptr;   // the group's own: its results watch it
   double volUp_ = 0, volDn_ = 0, volNet_ = 0, volRef_ = 0;
   int32_t upStale_ = 0, refStale_ = 0;
   int32_t upValid_ = 0, refValid_ = 0;

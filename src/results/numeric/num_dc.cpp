@@ -411,7 +411,7 @@ DataCell* NumDC::createControlChartDC() {
     std::string label = std::string("Control Chart (") + labelSTR() + ")";
     chart_->labelSTR(label.c_str());
   }
-  chart_->perform(rt::sel<"yUnits:yUnitsConverter:">, standardUnits_, unitsConverter_);
+  chart_->perform(rt::sel<"yUnits:yUnitsConverter:">, standardUnits_, unitsConverter_.get());
   addChild(chart_);
   return chart_;
 }
@@ -430,7 +430,7 @@ DataCell* NumDC::createHistogramDC() {
     std::string label = std::string("Histogram (") + labelSTR() + ")";
     histogram_->labelSTR(label.c_str());
   }
-  histogram_->perform(rt::sel<"xUnits:xUnitsConverter:">, standardUnits_, unitsConverter_);
+  histogram_->perform(rt::sel<"xUnits:xUnitsConverter:">, standardUnits_, unitsConverter_.get());
   addChild(histogram_);
   return histogram_;
 }
@@ -492,10 +492,7 @@ rt::Object* NumDC::copy() {
 
 void NumDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (sender && sender == unitsConverter_) {
-    if (aspect == rt::sel<"free">)
-      unitsConverter_ = nullptr;
-    else
-      changed();
+    if (aspect != rt::sel<"free">) changed();
     return;
   }
   if (sender && sender == limitsMgr_) {

@@ -15,6 +15,7 @@
 #include "model/cells/data_cell.h"
 #include "results/numeric/result_stats.h"
 #include "results/numeric/sweep_data.h"
+#include "runtime/owners.h"
 #include "units/no_value.h"
 
 class LimitsMgr;
@@ -145,7 +146,7 @@ class NumDC : public DataCell {
 
   double value_ = kNoValue;
   int32_t internalUnits_ = 0;
-  rt::Object* unitsConverter_ = nullptr;
+  rt::Watch<rt::Object> unitsConverter_;  // the application's or the owning group's
   int32_t standardUnits_ = 0;
   int8_t dataType_ = 'd';
   int32_t defaultWidth_ = 10;
