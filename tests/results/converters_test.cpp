@@ -198,9 +198,10 @@ TEST(Converters, AHeightConverterReadBackStillTellsItsDependentsOfAWavelengthCha
 
   ht2->removeDependent(dependent);
   dependent->free();
+  // The inputs are the list's alone, as in the original.
   for (uint32_t i = 0; i < list->size(); ++i) {
     rt::Object* o = list->at(i);
-    while (o->shareCount() > 1) o->free();
+    EXPECT_EQ(o->shareCount(), 1u) << o->name();
     o->free();
   }
   list->free();

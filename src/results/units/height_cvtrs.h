@@ -31,9 +31,9 @@ class HtUnCvtr : public UnCvtr {
   phase_scale scaleNow() const;
   double heightFromTo(double value, int32_t from, int32_t to) const;
   int inputCount() const override { return 2; }
-  rt::Object** input(int i) override { return i == 0 ? &context_ : &waveOut_; }
-  rt::Object* context_ = nullptr;
-  rt::Object* waveOut_ = nullptr;
+  Input* input(int i) override { return i == 0 ? &context_ : &waveOut_; }
+  Input context_;
+  Input waveOut_;
 };
 
 // Heights divided by a length (the part thickness): ratio units 1001 plain, 1002 percent, 1003
@@ -49,10 +49,10 @@ class HtRatioUnCvtr : public HtUnCvtr {
 
  protected:
   int inputCount() const override { return 3; }
-  rt::Object** input(int i) override { return i == 2 ? &divisor_ : HtUnCvtr::input(i); }
+  Input* input(int i) override { return i == 2 ? &divisor_ : HtUnCvtr::input(i); }
 
  private:
-  rt::Object* divisor_ = nullptr;
+  Input divisor_;
 };
 
 // Slopes: internal 85 (four times the phase counts per pixel), 81 uin/mil, 82 um/mm, 83 waves per
@@ -72,15 +72,15 @@ class SlUnCvtr : public UnCvtr {
 
  protected:
   int inputCount() const override { return 3; }
-  rt::Object** input(int i) override { return i == 0 ? &context_ : i == 1 ? &res_ : &waveOut_; }
+  Input* input(int i) override { return i == 0 ? &context_ : i == 1 ? &res_ : &waveOut_; }
 
  private:
   double toRise(double value, int32_t code) const;    // dimensionless rise per run
   double fromRise(double rise, int32_t code) const;
-  rt::Object* client_ = nullptr;
-  rt::Object* context_ = nullptr;
-  rt::Object* res_ = nullptr;
-  rt::Object* waveOut_ = nullptr;
+  Input client_;
+  Input context_;
+  Input res_;
+  Input waveOut_;
 };
 
 // Velocities: internal 104 (phase counts per revolution-scaled time), 131-142 the lengths 11-22
@@ -98,9 +98,9 @@ class VelUnCvtr : public UnCvtr {
   virtual int32_t firstCode() const { return 131; }
   virtual double rateFactor(double rpm) const;
   int inputCount() const override { return 2; }
-  rt::Object** input(int i) override { return i == 0 ? &context_ : &disk_; }
-  rt::Object* context_ = nullptr;
-  rt::Object* disk_ = nullptr;
+  Input* input(int i) override { return i == 0 ? &context_ : &disk_; }
+  Input context_;
+  Input disk_;
 };
 
 // Accelerations: internal 105, 151-162 the lengths per second squared, rate factor (2 pi RPM/60)^2.

@@ -22,11 +22,11 @@ class LateralBase : public UnCvtr {
   virtual int power() const = 0;
   bool isValidUnit(int32_t code) const override;
   int inputCount() const override { return 1; }
-  rt::Object** input(int) override { return &resCell_; }
+  Input* input(int) override { return &resCell_; }
   double resolution() const;
 
  private:
-  rt::Object* resCell_ = nullptr;
+  Input resCell_;
 };
 
 #define TS_LATERAL_CVTR(C, pix, first, pw)                  \

@@ -37,7 +37,7 @@ double UnCvtr::convertByFactors(double value, int32_t from, int32_t to) const {
   return value * unit_factor(to) / unit_factor(from);
 }
 
-void UnCvtr::watch(rt::Object** slot, rt::Object* o) {
+void UnCvtr::watch(Input* slot, rt::Object* o) {
   if (*slot == o) return;
   if (*slot) (*slot)->removeDependent(this);
   *slot = o;
@@ -51,11 +51,9 @@ double UnCvtr::numberOf(rt::Object* cell) {
 
 void UnCvtr::updateBecause(rt::Object* sender, rt::Sel aspect) {
   for (int i = 0; i < inputCount(); ++i) {
-    rt::Object** slot = input(i);
-    if (*slot != sender) continue;
-    if (aspect == rt::sel<"free">) {
-      *slot = nullptr;
-    } else {
+    if (*input(i) != sender) continue;
+    // An input that goes is forgotten by its watch; a changed one changes the scale.
+    if (aspect != rt::sel<"free">) {
       changed();
       return;
     }

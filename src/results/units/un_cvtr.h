@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/object.h"
+#include "runtime/owners.h"
 
 class UnCvtr : public rt::Object {
   TS_OBJECT(UnCvtr)
@@ -38,10 +39,12 @@ class UnCvtr : public rt::Object {
   // Equal codes: the value; a no-value input stays no value; otherwise both codes must be valid
   // and the value scales by the unit factors.
   double convertByFactors(double value, int32_t from, int32_t to) const;
-  // The cells and contexts the converter reads; it is their dependent.
+  // The cells and contexts the converter reads; it is their dependent. Their owners are the
+  // application's: a converter read from a file or copied takes no share of them.
+  using Input = rt::Watch<rt::Object>;
   virtual int inputCount() const { return 0; }
-  virtual rt::Object** input(int) { return nullptr; }
-  void watch(rt::Object** slot, rt::Object* o);
+  virtual Input* input(int) { return nullptr; }
+  void watch(Input* slot, rt::Object* o);
   // The number a cell answers by name ("number"), no value without one.
   static double numberOf(rt::Object* cell);
 };
