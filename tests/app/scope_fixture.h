@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -234,6 +235,30 @@ struct ScopeDirs {
   std::string oldCfg;
   bool hadCfg = false;
   char oldCwd[4096] = {};
+};
+
+// The zoom microscope behind a zoom panel: instrument 3 of system type 22 on board 8 at zoom 2
+// (nominal magnifications 2 and 0.5), its zoom manager at 2X and the zoom selection cell with
+// the given choices, bound to the application.
+struct ZoomScope {
+  void bindZoom(ScopeClient* client, std::vector<std::string> labels) {
+    si.board_type = 8, si.system_type = 22, si.zoom = 2, si.sysSerial = 3;
+    si.nomMags[0] = 2, si.nomMags[1] = 0.5;
+    hw = rt::make<ScopeHw>();
+    hw->si = &si;
+    mgr = rt::make<ScopeZoomMgr>();
+    mgr->hw = hw;
+    mgr->nominal = 2;
+    choices = rt::make<ScopeZoomChoices>();
+    choices->choices = std::move(labels);
+    client->zoomMgr = mgr, client->zoomChoices = choices, client->si = &si;
+  }
+  void freeZoom() { mgr->free(), hw->free(), choices->free(); }
+
+  sysInfo si{};
+  ScopeHw* hw = nullptr;
+  ScopeZoomMgr* mgr = nullptr;
+  ScopeZoomChoices* choices = nullptr;
 };
 
 // The bench for a calibrator of class Cal with its panel Panel: configuration and working

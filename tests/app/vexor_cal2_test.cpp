@@ -38,26 +38,16 @@ constexpr float U = FLT_MAX;
 // The zoom panel's bench: zoom objective files in the configuration directory before the
 // calibrator is made (so that it builds its zoom columns), a zoom manager over the instrument
 // record and the choices 2X, 0.5X and Free with 2X selected.
-class ZoomBench : public ScopeBench<VexorCal2, VexorCalCntrlr2> {
+class ZoomBench : public ScopeBench<VexorCal2, VexorCalCntrlr2>, public ZoomScope {
  protected:
   virtual bool zoomFiles() const { return true; }
   void beforeCalibrator() override {
-    si.board_type = 8, si.system_type = 22, si.zoom = 2, si.sysSerial = 3;
-    si.nomMags[0] = 2, si.nomMags[1] = 0.5;
-    hw = rt::make<ScopeHw>();
-    hw->si = &si;
-    mgr = rt::make<ScopeZoomMgr>();
-    mgr->hw = hw;
-    mgr->nominal = 2;
-    choices = rt::make<ScopeZoomChoices>();
-    choices->choices = {" 2X ", "0.5X", " Free "};
-    client->zoomMgr = mgr, client->zoomChoices = choices;
-    client->si = &si;
+    bindZoom(client, {" 2X ", "0.5X", " Free "});
     if (zoomFiles()) write_files<Objective2>(cfg(), "objs6bzm", kMaster, kTurret);
   }
   void TearDown() override {
     ScopeBench::TearDown();
-    mgr->free(), hw->free(), choices->free();
+    freeZoom();
   }
   Objective2* lensAt(int i) { return static_cast<Objective2*>(panel->objectives()->at(i)); }
   std::string calText(int c, int r) { return panel->calCell(c, r)->str(); }
@@ -73,11 +63,6 @@ class ZoomBench : public ScopeBench<VexorCal2, VexorCalCntrlr2> {
     if (a) a->free();
     return s;
   }
-
-  sysInfo si{};
-  ScopeHw* hw = nullptr;
-  ScopeZoomMgr* mgr = nullptr;
-  ScopeZoomChoices* choices = nullptr;
 };
 
 class PlainBench : public ZoomBench {

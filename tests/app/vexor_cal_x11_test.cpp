@@ -54,7 +54,7 @@ bool grey(uint32_t p) {
   return !white(p) && c.r > 120 && std::abs(c.r - c.g) < 12 && std::abs(c.g - c.b) < 12;
 }
 
-class ScopePanelsOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH> {
+class ScopePanelsOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH>, public ZoomScope {
  protected:
   void SetUp() override {
     X11Fixture::SetUp();
@@ -71,16 +71,7 @@ class ScopePanelsOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreen
     oldCal = set_cal_prompts(&scripted);
     oldTurret = set_turret_prompts(&answers);
     client = rt::make<ScopeClient>();
-    si.board_type = 8, si.system_type = 22, si.zoom = 2, si.sysSerial = 3;
-    si.nomMags[0] = 2, si.nomMags[1] = 0.5;
-    hw = rt::make<ScopeHw>();
-    hw->si = &si;
-    mgr = rt::make<ScopeZoomMgr>();
-    mgr->hw = hw;
-    mgr->nominal = 2;
-    choices = rt::make<ScopeZoomChoices>();
-    choices->choices = {" 2X ", "0.5X"};
-    client->zoomMgr = mgr, client->zoomChoices = choices, client->si = &si;
+    bindZoom(client, {" 2X ", "0.5X"});
   }
   void TearDown() override {
     if (!started_) return;
@@ -89,7 +80,8 @@ class ScopePanelsOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreen
       cal->removeFromBackLayer();
       cal->free();
     }
-    client->free(), mgr->free(), hw->free(), choices->free();
+    client->free();
+    freeZoom();
     set_cal_prompts(&oldCal);
     set_turret_prompts(&oldTurret);
     dirs.reset();
@@ -160,10 +152,6 @@ class ScopePanelsOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreen
   CalPrompts oldCal{};
   TurretPrompts oldTurret{};
   ScopeClient* client = nullptr;
-  sysInfo si{};
-  ScopeHw* hw = nullptr;
-  ScopeZoomMgr* mgr = nullptr;
-  ScopeZoomChoices* choices = nullptr;
   InterfCal* cal = nullptr;
 };
 
