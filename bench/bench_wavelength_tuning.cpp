@@ -1,5 +1,5 @@
 // Minimum-zone flatness of 10^5 points (a 400 x 250 map of noise on a tilt and a bowl) and the MTF
-// map of a 1024 x 1024 wavefront (a disc with a little defocus). bench/scipy_wavelength_tuning_bench.py
+// map of a wavefront of 512, 1024 and 2048 on a side (a disc with a little defocus). bench/scipy_wavelength_tuning_bench.py
 // times scipy's linear-programming zone and numpy's MTF of the same data in the same run.
 #include <benchmark/benchmark.h>
 
@@ -32,17 +32,20 @@ void BM_MinZoneFlatness100k(benchmark::State& state) {
 }
 BENCHMARK(BM_MinZoneFlatness100k)->Unit(benchmark::kMillisecond);
 
-void BM_MtfMap1024(benchmark::State& state) {
-  constexpr int kSide = 1024;
-  std::vector<int32_t> z(size_t(kSide) * kSide, kNoData);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const double u = (x - 511.5) / 512, v = (y - 511.5) / 512, r2 = u * u + v * v;
-      if (r2 <= 1) z[size_t(y) * kSide + x] = int32_t(4096 * 0.1 * (2 * r2 - 1));
+// The MTF map of a wavefront of the given side (state.range(0)). The transfer function itself
+// is of the 32 x 32 pupil sampled from it, on one thread at every side.
+void BM_MtfMap(benchmark::State& state) {
+  const int side = int(state.range(0));
+  const double centre = (side - 1) / 2.0, radius = side / 2.0;
+  std::vector<int32_t> z(size_t(side) * side, kNoData);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const double u = (x - centre) / radius, v = (y - centre) / radius, r2 = u * u + v * v;
+      if (r2 <= 1) z[size_t(y) * side + x] = int32_t(4096 * 0.1 * (2 * r2 - 1));
     }
   datamat src{}, out{};
-  src.window = {0, 0, kSide, kSide};
-  src.size = kSide * kSide;
+  src.window = {0, 0, int16_t(side), int16_t(side)};
+  src.size = side * side;
   src.matrix = z.data();
   std::vector<int32_t> o(64 * 64);
   out.window = {0, 0, 64, 64};
@@ -52,6 +55,6 @@ void BM_MtfMap1024(benchmark::State& state) {
   for (auto _ : state)
     if (mtf_compute_map(&src, &src.window, &out, 0, 1.0, &info)) state.SkipWithError("mtf");
 }
-BENCHMARK(BM_MtfMap1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MtfMap)->ArgName("side")->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace

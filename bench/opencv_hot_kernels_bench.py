@@ -9,8 +9,8 @@ real-to-complex transforms in double and single precision writing the same full 
 kernels: the autocorrelation map of a map's spectrum against numpy's irfft2 of the normalised
 power's half (which holds all of it, the power being symmetric) scaled and centred as ours, the
 row-averaged power spectrum against scipy.fft.rfft along the rows, the power and the mean (bench_spectral),
-and the transfer function of a 32 x 32 pupil against numpy's |fft2(|fft2(pupil)|^2)| on 64 x 64
-(bench_wavelength_tuning).
+and the transfer function of a 32 x 32 pupil sampled from a wavefront of each side against
+numpy's |fft2(|fft2(pupil)|^2)| on 64 x 64 (bench_wavelength_tuning).
 
 OpenCV comes from Debian's python3-opencv, a dependency of this script only (the build and the
 tests do not need it): the script installs it with apt-get when it is missing. OpenCV's medianBlur
@@ -130,10 +130,10 @@ def main():
         peers[f"BM_AutocorrMap/side:{side}/one:1/real_time"] = ("numpy irfft2 autocorrelation", autocorrelation, 3)
         peers[f"BM_AvgXPsdSides/side:{side}/one:1/real_time"] = ("scipy rfft, power, mean", row_spectrum, 5)
         peers[f"BM_FilterAverage/49/1/{side}"] = ("cv2.blur 49 float32", lambda f=f: cv2.blur(f, (49, 49)), 20)
+        peers[f"BM_MtfMap/side:{side}"] = ("numpy |fft2(|fft2|^2)| 32 -> 64", mtf(side), 50)
         if side == 1024:
             peers["BM_FilterMedian/5/1/1024"] = ("cv2.medianBlur 5 float32", lambda f=f: cv2.medianBlur(f, 5), 20)
             peers["BM_FilterMedian/7/1/1024"] = ("scipy median_filter 7", lambda z=z: ndimage.median_filter(z, 7), 3)
-            peers["BM_MtfMap1024"] = ("numpy |fft2(|fft2|^2)| 32 -> 64", mtf(), 50)
             peers["BM_Histogram65536/0/1024/real_time/hist"] = (
                 "numpy.histogram 65536", lambda h=h, lo=lo, hi=hi: np.histogram(h[h < NO_DATA], 65536, (lo, hi + 1)), 10)
     mine, theirs, their_call = {}, {}, {}
@@ -143,7 +143,7 @@ def main():
         got.update(ours("bench_stats", "BM_Histogram65536/0/", args.core))
         got.update(ours("bench_fft", "BM_(WrapperReal(Data|Single)OneThread|DirectRealToComplex/side:[0-9]+/single:[01])", args.core))
         got.update(ours("bench_spectral", "BM_(AutocorrMap|AvgXPsdSides)/side:[0-9]+/one:1", args.core))
-        got.update(ours("bench_wavelength_tuning", "BM_MtfMap1024", args.core))
+        got.update(ours("bench_wavelength_tuning", "BM_MtfMap/", args.core))
         for k, t in got.items():
             mine[k] = min(mine.get(k, float("inf")), t)
         for k, (_, fn, runs) in peers.items():

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The minimum-zone flatness of 10^5 points against scipy.optimize.linprog's zone between two
-parallel planes (HiGHS), and the MTF map of a 1024 x 1024 wavefront against numpy (the pupil
+parallel planes (HiGHS), and the MTF map of a wavefront of 512, 1024 and 2048 on a side against numpy (the pupil
 sampled on 32 x 32 points, padded to 64, |fft2|^2, |fft2| of that, centred), on the data of
 bench/bench_wavelength_tuning.cpp and in the same run; ratio = peer time / ours (above 1: ours is
 faster). Also prints both flatness values.
@@ -38,14 +38,16 @@ def zone(x, y, z):
     return r.x[3] / np.sqrt(1 + a * a + b * b)
 
 
-def mtf():
-    y, x = np.mgrid[0:1024, 0:1024]
-    u, v = (x - 511.5) / 512, (y - 511.5) / 512
+def mtf(side=1024):
+    y, x = np.mgrid[0:side, 0:side]
+    c, r = (side - 1) / 2, side / 2
+    u, v = (x - c) / r, (y - c) / r
     r2 = u * u + v * v
     w = np.where(r2 <= 1, 0.1 * (2 * r2 - 1), np.nan)
+    step = side // 32
 
     def run():
-        small = w[16::32, 16::32]
+        small = w[step // 2::step, step // 2::step]
         field = np.zeros((64, 64), complex)
         field[:32, :32] = np.where(np.isnan(small), 0, np.exp(2j * np.pi * np.nan_to_num(small)))
         psf = np.abs(np.fft.fft2(field)) ** 2
@@ -61,7 +63,8 @@ def main():
     x, y, z = zone_points()
     flat = zone(x, y, z)
     peers = {"BM_MinZoneFlatness100k": ("linprog zone (HiGHS)", best(lambda: zone(x, y, z), 3)),
-             "BM_MtfMap1024": ("numpy fft2 MTF 32 -> 64", best(mtf(), 20))}
+             **{f"BM_MtfMap/side:{side}": (f"numpy fft2 MTF {side}: 32 -> 64", best(mtf(side), 20))
+                for side in (512, 1024, 2048)}}
     print(f"flatness: ours {mine['BM_MinZoneFlatness100k']['flatness']:.3f}, linprog {flat:.3f} counts")
     print(f"{'ours':26s} {'ms':>9s}   {'peer':26s} {'ms':>9s}  ratio")
     for name, (label, ref) in peers.items():

@@ -359,15 +359,20 @@ void line_pass(int n, int m, bool reduced, int f, int16_t* counters, int slot, i
 
 }  // namespace
 
+// Built also for AVX2 like the transform: the extremes are taken eight lanes wide, in 32 bits
+// (the values' own width), and widened once for the peak.
+TS_AVX2_CLONES
 int fxfft_guard_stages(datamat* re, datamat* im, int m) {
   const size_t count = size_t(m) * m;
-  int64_t hi = INT32_MIN, lo = INT32_MAX;
-  for (const datamat* d : {re, im})
+  int32_t hi = INT32_MIN, lo = INT32_MAX;
+  for (const datamat* d : {re, im}) {
+    const int32_t* v = d->matrix;
     for (size_t i = 0; i < count; ++i) {
-      hi = std::max<int64_t>(hi, d->matrix[i]);
-      lo = std::min<int64_t>(lo, d->matrix[i]);
+      hi = std::max(hi, v[i]);
+      lo = std::min(lo, v[i]);
     }
-  const int64_t peak = std::max(hi, -lo);
+  }
+  const int64_t peak = std::max<int64_t>(hi, -int64_t(lo));
   if (peak > kFxLimit) {
     int k = 0;
     while ((peak >> k) > kFxLimit) ++k;
@@ -382,6 +387,8 @@ int fxfft_guard_stages(datamat* re, datamat* im, int m) {
   return 9;
 }
 
+// Built also for AVX2: the rows' and columns' shifts to a common scale run eight lanes wide.
+TS_AVX2_CLONES
 int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first_row, int last_row,
                        int /*window_size*/, bool reduced) {
   const int m = reduced ? 64 : n;
