@@ -14,6 +14,7 @@
 #include "core/map/matrix_loops.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 
 namespace mt_filter {
@@ -87,9 +88,26 @@ int32_t* Work::begin_row(int r, bool copied) {
   return high_pass_ == 1 ? row_ : data_rows_[r];
 }
 
-void Work::end_row(int r, int c_lo, int c_hi) {
+void Work::end_row(int r, int c_lo, int c_hi) { end_row(r, c_lo, c_hi, row_); }
+
+void Work::copy_rows(int first, int end) {
+  for (int r = first; r < end; ++r) {
+    int32_t* copy = copy_of(r);
+    std::memcpy(copy, data_rows_[r], sizeof(int32_t) * size_t(width_));
+    in_rows_[r] = copy;
+  }
+}
+
+void Work::rows_copied() {
+  saved_lo_ = 0;
+  saved_hi_ = height_;
+}
+
+int32_t* Work::out_row(int r, int32_t* buffer) const { return high_pass_ == 1 ? buffer : data_rows_[r]; }
+
+void Work::end_row(int r, int c_lo, int c_hi, const int32_t* buffer) {
   if (high_pass_ == 1 && c_hi > c_lo)
-    combine_row(data_rows_[r] + c_lo, in_rows_[r] + c_lo, row_ + c_lo, c_hi - c_lo, high_pass_);
+    combine_row(data_rows_[r] + c_lo, in_rows_[r] + c_lo, buffer + c_lo, c_hi - c_lo, high_pass_);
 }
 
 bool Work::aborted() { return tb_check_abort(nullptr) != 0; }
@@ -145,60 +163,122 @@ int mt_filter_unpad(datamat* dst, const windowInfo* dst_w, const datamat* padded
 
 namespace mt_filter {
 
+namespace {
+
+// The box mean of the centres of rows first .. end - 1 from the rows as they were (in): the
+// column totals of the valid values (sum and count, packed) over the kernel's rows, gathered for
+// the first row and moved down one row per row of centres; along a row, their running totals, so
+// that a kernel's total is the difference of two. The sums are exact, so the truncated means
+// equal those of the definition, and a band of rows gives the same means as the whole. begin(r)
+// answers where row r's means go, end(r, c_lo, c_hi) completes it; false from end stops the band.
+template <typename Begin, typename End>
+void mean_rows(int32_t* const* in, const Span& sp, int W, int H, int kw, int kh, int keep_edges, int first, int end,
+               uint64_t* col, uint64_t* run, Begin&& begin, End&& finish_row) {
+  const int hx = sp.hx, hy = sp.hy, full = kw * kh;
+  const mt_median::MeanSteps& steps = mt_median::mean_steps_at_level();
+  for (int c = 0; c < W; ++c) col[c] = 0;
+  for (int r = first - hy; r < first + hy; ++r)
+    if (r >= 0 && r < H) steps.move_columns(in[r], nullptr, col, W);
+  const uint64_t* T = run;
+  for (int r = first; r < end; ++r) {
+    // The kernel's rows move down one: the row below comes in, the one above goes out.
+    const bool leaves = r > first && r - hy - 1 >= 0;
+    steps.move_columns(r + hy < H ? in[r + hy] : nullptr, leaves ? in[r - hy - 1] : nullptr, col, W);
+    steps.prefix(col, run, W);
+    int32_t* dst = begin(r);
+    const int32_t* centre = in[r];
+    // Kernels cut by the window's sides (at most kernel-half of them at each side, or the
+    // whole of a window narrower than the kernel) through the same steps, their totals at the
+    // cut sides gathered first; the whole ones straight from the running totals.
+    auto cut_means = [&](int from, int to) {
+      uint64_t left[2 * kMaxFilterKernel], right[2 * kMaxFilterKernel];
+      for (int c = from; c < to; ++c) {
+        left[c - from] = T[c - hx > 0 ? c - hx : 0];
+        right[c - from] = T[c + hx + 1 < W ? c + hx + 1 : W];
+      }
+      steps.means(left, right, centre + from, dst + from, to - from, full, keep_edges != 0);
+    };
+    const int inner_lo = sp.col_lo > hx ? sp.col_lo : hx;
+    const int inner_hi = sp.col_hi < W - hx ? sp.col_hi : W - hx;
+    int c = sp.col_lo;
+    if (c < inner_lo) {
+      const int to = inner_lo < sp.col_hi ? inner_lo : sp.col_hi;
+      cut_means(c, to);
+      c = to;
+    }
+    if (c < inner_hi) {
+      steps.means(T + c - hx, T + c + hx + 1, centre + c, dst + c, inner_hi - c, full, keep_edges != 0);
+      c = inner_hi;
+    }
+    if (c < sp.col_hi) cut_means(c, sp.col_hi);
+    if (!finish_row(r, sp.col_lo, sp.col_hi)) return;
+  }
+}
+
+// From this many centres the mean is taken in bands of rows on the shared workers, each band
+// at least kMeanBandRows rows: every band gathers its kernel's rows above afresh, which a band
+// of many rows repays.
+constexpr int64_t kThreadedMeanPoints = int64_t(1) << 18;
+constexpr int kMeanBandRows = 64;
+
+int mean_shares(const Span& sp) {
+  const int64_t rows = sp.row_hi - sp.row_lo, points = rows * (sp.col_hi - sp.col_lo);
+  if (points < kThreadedMeanPoints) return 1;
+  return int(std::max<int64_t>(1, std::min<int64_t>(u_parallel_threads(), rows / kMeanBandRows)));
+}
+
+}  // namespace
+
 int average_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges, bool clipped) {
   Work work(d, w, high_pass);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
-  const int hx = sp.hx, hy = sp.hy, full = kw * kh;
   int32_t* const* in = work.data();
-  // Column totals of the valid values (sum and count, packed) over the kernel's rows, moved down
-  // one row per row of centres; along a row, their running totals, so that a kernel's total is
-  // the difference of two. The sums are exact, so the truncated means equal those of the
-  // definition.
-  mt_loops::Scratch<uint64_t> col(W > 0 ? W : 1), run(W + 1);
-  if (!col.p || !run.p) return ERR_NO_MEM;
-  const mt_median::MeanSteps& steps = mt_median::mean_steps_at_level();
-  if (!sp.empty()) {
-    for (int c = 0; c < W; ++c) col.p[c] = 0;
-    for (int r = sp.row_lo - hy; r < sp.row_lo + hy; ++r)
-      if (r >= 0 && r < H) steps.move_columns(in[r], nullptr, col.p, W);
-    const uint64_t* T = run.p;
-    for (int r = sp.row_lo; r < sp.row_hi; ++r) {
-      // The kernel's rows move down one: the row below comes in, the one above goes out.
-      const bool leaves = r > sp.row_lo && r - hy - 1 >= 0;
-      steps.move_columns(r + hy < H ? in[r + hy] : nullptr, leaves ? in[r - hy - 1] : nullptr, col.p, W);
-      steps.prefix(col.p, run.p, W);
-      int32_t* dst = work.begin_row(r);
-      const int32_t* centre = in[r];
-      // Kernels cut by the window's sides (at most kernel-half of them at each side, or the
-      // whole of a window narrower than the kernel) through the same steps, their totals at the
-      // cut sides gathered first; the whole ones straight from the running totals.
-      auto cut_means = [&](int from, int to) {
-        uint64_t left[2 * kMaxFilterKernel], right[2 * kMaxFilterKernel];
-        for (int c = from; c < to; ++c) {
-          left[c - from] = T[c - hx > 0 ? c - hx : 0];
-          right[c - from] = T[c + hx + 1 < W ? c + hx + 1 : W];
-        }
-        steps.means(left, right, centre + from, dst + from, to - from, full, keep_edges != 0);
-      };
-      const int inner_lo = sp.col_lo > hx ? sp.col_lo : hx;
-      const int inner_hi = sp.col_hi < W - hx ? sp.col_hi : W - hx;
-      int c = sp.col_lo;
-      if (c < inner_lo) {
-        const int to = inner_lo < sp.col_hi ? inner_lo : sp.col_hi;
-        cut_means(c, to);
-        c = to;
-      }
-      if (c < inner_hi) {
-        steps.means(T + c - hx, T + c + hx + 1, centre + c, dst + c, inner_hi - c, full, keep_edges != 0);
-        c = inner_hi;
-      }
-      if (c < sp.col_hi) cut_means(c, sp.col_hi);
-      work.end_row(r, sp.col_lo, sp.col_hi);
-      if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
+  const int shares = sp.empty() ? 1 : mean_shares(sp);
+  if (shares == 1) {
+    mt_loops::Scratch<uint64_t> col(W > 0 ? W : 1), run(W + 1);
+    if (!col.p || !run.p) return ERR_NO_MEM;
+    if (!sp.empty()) {
+      bool stopped = false;
+      mean_rows(in, sp, W, H, kw, kh, keep_edges, sp.row_lo, sp.row_hi, col.p, run.p,
+                [&](int r) { return work.begin_row(r); },
+                [&](int r, int c_lo, int c_hi) {
+                  work.end_row(r, c_lo, c_hi);
+                  stopped = Work::aborted();
+                  return !stopped;
+                });
+      if (stopped) return ERR_TIDEBASE_ABORTED;
     }
+    work.finish(kw, kh, keep_edges);
+    return 0;
   }
+  // In bands on the shared workers: every row copied first (the bands read rows their neighbours
+  // write), each band with totals and a row of means of its own. The abort hook is asked before
+  // the first row is written only, as it is not the workers' to ask.
+  const size_t band_words = 2 * size_t(W) + 1 + (size_t(W) + 1) / 2;
+  mt_loops::Scratch<uint64_t> scratch(int32_t(band_words * size_t(shares)));
+  if (!scratch.p) return ERR_NO_MEM;
+  if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
+  auto copy_rows = [&](int32_t first, int32_t end) { work.copy_rows(first, end); };
+  u_parallel_bands(H, 16, copy_rows);
+  work.rows_copied();
+  auto bands = [&](int32_t first, int32_t end) {
+    for (int32_t share = first; share < end; ++share) {
+      uint64_t* col = scratch.p + size_t(share) * band_words;
+      uint64_t* run = col + W;
+      int32_t* row = reinterpret_cast<int32_t*>(run + W + 1);
+      const int rows = sp.row_hi - sp.row_lo;
+      const int r0 = sp.row_lo + int(int64_t(rows) * share / shares);
+      const int r1 = sp.row_lo + int(int64_t(rows) * (share + 1) / shares);
+      mean_rows(in, sp, W, H, kw, kh, keep_edges, r0, r1, col, run, [&](int r) { return work.out_row(r, row); },
+                [&](int r, int c_lo, int c_hi) {
+                  work.end_row(r, c_lo, c_hi, row);
+                  return true;
+                });
+    }
+  };
+  u_parallel_bands(shares, 1, bands);
   work.finish(kw, kh, keep_edges);
   return 0;
 }

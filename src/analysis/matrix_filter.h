@@ -22,7 +22,9 @@ constexpr int kMaxFilterKernel = 50;
 // raise an even size to the next odd one (50 becomes 51: ERR_PARAM_OUT_OF_RANGE); the median
 // answers 0 at once for a 1 x 1 kernel and refuses an even width, then an even height, with
 // ERR_INVALID_PARAM. Empty window: ERR_PARAM_OUT_OF_RANGE. ERR_NO_MEM; ERR_TIDEBASE_ABORTED.
-// high_pass == 1 selects the high-pass result; keep_edges == 0 trims the edges.
+// high_pass == 1 selects the high-pass result; keep_edges == 0 trims the edges. The mean of
+// 2^18 centres or more is taken in bands of rows on the shared workers (the same means on any
+// number of threads), asking the abort hook before its first row only.
 int mt_filter_average(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges);
 [[nodiscard]] int mt_filter_median(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges);
 int mt_filter_2sigma(datamat* m, const windowInfo* w, int kw, int kh, int high_pass, int keep_edges);

@@ -69,6 +69,15 @@ class Work {
   // point or the filtered value has none, else the data value minus the filtered value (no data
   // when the difference leaves the range of valid values).
   void end_row(int r, int c_lo, int c_hi);
+  // For computations spread over threads, with kept_rows == 0: copy_rows copies rows first ..
+  // end - 1 (threads may copy rows of their own at once), rows_copied records that every row is
+  // copied, once all are; then each thread writes rows of its own, out_row answering where row r's
+  // values go (the thread's row buffer of the window's width when high_pass == 1) and end_row
+  // completing it from that buffer.
+  void copy_rows(int first, int end);
+  void rows_copied();
+  int32_t* out_row(int r, int32_t* buffer) const;
+  void end_row(int r, int c_lo, int c_hi, const int32_t* buffer);
   // Asks the abort hook; true when the computation must stop.
   static bool aborted();
   // Trims the edges when keep_edges == 0; the rows written stay.

@@ -20,6 +20,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 #include "support/counting_alloc.h"
 #include "test_data.h"
@@ -323,6 +324,50 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
     }
     mt_median::set_level(before);
   }
+}
+
+// A map large enough to be averaged in bands of rows on the shared workers: the same means as
+// the definition on one thread, on three, and on more threads than bands, inside a larger map
+// (rows of the map's stride, the columns around the window left alone), low-pass and high-pass,
+// edges kept and trimmed; an abort asked before the first row leaves the map as it was.
+TEST(MovingFilters, BandedMeanEqualsTheDefinitionOnAnyThreads) {
+  std::mt19937 rng(7);
+  const int mw = 620, w = 600, h = 480, x0 = 12;  // the window: map columns 12 .. 611
+  std::vector<int32_t> v(size_t(mw) * h);
+  for (auto& x : v) x = rng() % 10 == 0 ? kNoData : int32_t(rng() % 200001) - 100000;
+  std::vector<int32_t> inside;
+  for (int r = 0; r < h; ++r) inside.insert(inside.end(), v.begin() + r * mw + x0, v.begin() + r * mw + x0 + w);
+  const windowInfo win = W(x0, 0, w, h);
+  for (int kernel : {9, 15})
+    for (int keep = 0; keep < 2; ++keep)
+      for (int high = 0; high < 2; ++high) {
+        std::vector<int32_t> want = brute_mean(inside, w, h, kernel, kernel, keep);
+        if (high)
+          for (size_t i = 0; i < want.size(); ++i)
+            want[i] = dm_valid(inside[i]) && dm_valid(want[i]) ? inside[i] - want[i] : kNoData;
+        for (int threads : {1, 3, 40}) {
+          SCOPED_TRACE("kernel " + std::to_string(kernel) + " keep " + std::to_string(keep) + " high " +
+                       std::to_string(high) + " threads " + std::to_string(threads));
+          u_set_parallel_threads(threads);
+          DataMap m(W(0, 0, mw, h), v);
+          ASSERT_EQ(mt_filter_average(m.p(), &win, kernel, kernel, high, keep), 0);
+          u_set_parallel_threads(0);
+          for (int r = 0; r < h; ++r)
+            for (int c = 0; c < mw; ++c) {
+              const bool in = c >= x0 && c < x0 + w;
+              const int32_t expected = in ? want[size_t(r) * w + c - x0] : v[size_t(r) * mw + c];
+              ASSERT_EQ(m.buf[size_t(r) * mw + c], expected) << "at " << c << "," << r;
+            }
+        }
+      }
+  const auto saved = tb_check_abort;
+  tb_check_abort = [](void*) { return 1; };
+  u_set_parallel_threads(3);
+  DataMap m(W(0, 0, mw, h), v);
+  EXPECT_EQ(mt_filter_average(m.p(), &win, 9, 9, 0, 1), ERR_TIDEBASE_ABORTED);
+  u_set_parallel_threads(0);
+  tb_check_abort = saved;
+  EXPECT_EQ(m.buf, v);
 }
 
 // A map larger than the caches keep (over 8 MB), which the 3 x 3 median with kept edges takes
