@@ -17,6 +17,8 @@
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/app.h"
+#include "app/masks/mask_editor.h"
+#include "masks/figure.h"
 #include "cells/cell_makers.h"
 #include "cells/testref/ph_ref_tst_dc.h"
 #include "plot_cells/plot_data_cells.h"
@@ -1101,12 +1103,24 @@ TEST(RefTstDataSet, ButtonTreeActsOnTheDataSet) {
   for (const char* n : {"2", "3", "4", "5"})
     want += std::string("B_SEGMENTATION/B_SEGMENTATION_") + n + " MnuPC Test " + n + "\nB_SEGMENTATION/B_SEGMENTATION_" +
             n + "/B_SELECT_TEST" + n + "_DATA ActPC Select Test " + n + " Data File\n";
+  // The mask adjustment's button follows the data set's own.
+  want += "B_MASK_ADJUST MnuPC Mask Adjust\nB_MASK_ADJUST/B_ADJUST_NOW ActPC Adjust Now\n";
   EXPECT_EQ(got, want);
   for (const char* path : {"B_SAVE_DATA", "B_CLOSE_WIN", "B_SEGMENTATION/B_SEGMENTATION_4/B_SELECT_TEST4_DATA"}) {
     auto* b = d.at<ActPC>(path);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->client(), d.ds) << path;
     EXPECT_TRUE(d.ds->respondsTo(b->actionSelector())) << path;
+  }
+  // "Adjust Now" reaches the application's editor through the data set: without one it says so,
+  // with one and no method it moves nothing and says nothing.
+  auto* adjust = d.at<ActPC>("B_MASK_ADJUST/B_ADJUST_NOW");
+  ASSERT_NE(adjust, nullptr);
+  for (bool editor : {false, true}) {
+    if (editor) d.app->createMaskEditor();
+    d.app->errorMessageSTR("");
+    adjust->actuate();
+    EXPECT_STREQ(d.app->errorMessageSTR(), editor ? "" : " No mask editor. ") << editor;
   }
 }
 
@@ -1498,4 +1512,163 @@ TEST(RefTstDataSet, CountsWithoutAMaximumAreHeldToTheMap) {
   d.run(&levels.r);
   ASSERT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
   EXPECT_LE(d.at<NumPC>("A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_N_BINS")->number(), 40 * 30);
+}
+
+// With "Auto Aperture:" on, the reference area keeps only the points inside the aperture placed
+// on its own data window: the points equal the aperture's pixel rule (a circle between its two
+// radii about the window's centre, or a rectangle of whole pixels), the test area keeps its
+// points, and the aperture used is recorded; impossible sizes fail the run with their message.
+TEST(RefTstDataSet, ReferenceIsCutToItsAperture) {
+  Map src(W(0, 0, 40, 30)), labels(W(0, 0, 40, 30));
+  tilted_steps(src, labels);
+  // The middle band is the reference: columns 13 to 26 of every row, its window's centre
+  // (19.5, 14.5) and its smaller side 14.
+  const double cx = 19.5, cy = 14.5, side = 14;
+  struct Row {
+    const char* name;
+    int32_t shape;  // 0 circle, 1 rectangle
+    double outer, inner;  // diameters, or widths with heights outerH and innerH
+    double outerH, innerH;
+    int32_t message;
+    std::function<bool(int x, int y)> inside;
+  } const rows[] = {
+      {"disc", 0, 80, 0, 0, 0, 0,
+       [&](int x, int y) {
+         const double R = side * 80 / 100 / 2, d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+         return d2 < R * R;
+       }},
+      {"ring", 0, 100, 50, 0, 0, 0,
+       [&](int x, int y) {
+         const double R = side / 2, r = side * 50 / 100 / 2, d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+         return r * r < d2 && d2 < R * R;
+       }},
+      // 7 by 15 pixels from (int)(19.5 - 3.5 + 0.5) = 16 and (int)(14.5 - 7.5 + 0.5) = 7.
+      {"rectangle", 1, 50, 0, 50, 0, 0, [](int x, int y) { return x >= 16 && x < 23 && y >= 7 && y < 22; }},
+      {"no size", 0, 0, 0, 0, 0, 81, nullptr},
+  };
+  const std::string seg = kSeg, ap = "P_AUTO_APERTURE_MENU/";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    DataSetOn d;
+    d.at<SelPC>(seg + "P_SEGMENTATION_MODE")->selectionSTR("Peaks Midpoint");
+    d.at<SelPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_REMOVE")->selectionSTR("None");
+    d.at<SelPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_FILTER_SIZE")->selectionKey(3);
+    d.at<NumPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_N_BINS")->number(72);
+    d.at<BoolPC>(ap + "P_AUTO_APERTURE")->state(1);
+    d.at<SelPC>(ap + "P_APERTURE_SHAPE")->selectionKey(r.shape);
+    if (r.shape == 0) {
+      d.at<NumPC>(ap + "P_APERTURE_CIRCLE/P_APERTURE_OD_SIZE")->number(r.outer);
+      d.at<NumPC>(ap + "P_APERTURE_CIRCLE/P_APERTURE_ID_SIZE")->number(r.inner);
+    } else {
+      d.at<NumPC>(ap + "P_APERTURE_RECT/P_APERTURE_OWIDTH_SIZE")->number(r.outer);
+      d.at<NumPC>(ap + "P_APERTURE_RECT/P_APERTURE_OHEIGHT_SIZE")->number(r.outerH);
+      d.at<NumPC>(ap + "P_APERTURE_RECT/P_APERTURE_IWIDTH_SIZE")->number(r.inner);
+      d.at<NumPC>(ap + "P_APERTURE_RECT/P_APERTURE_IHEIGHT_SIZE")->number(r.innerH);
+    }
+    d.run(&src.r);
+    if (r.message) {
+      EXPECT_FALSE(d.ds->dataValid());
+      EXPECT_EQ(d.app->errorNum(), r.message);
+      EXPECT_EQ(d.flag("R_dataValid"), 0);
+      continue;
+    }
+    ASSERT_TRUE(d.ds->dataValid()) << d.app->errorNum();
+    const datamat& ref = *d.ds->refMap();
+    int kept = 0, wanted = 0, wrong = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool want = labels.at(x, y) == 1 && src.at(x, y) != kNoData && r.inside(x, y);
+        const bool in = x >= ref.window.x && x < ref.window.x + ref.window.width && y >= ref.window.y &&
+                        y < ref.window.y + ref.window.height;
+        const bool got = in && ref.matrix[(y - ref.window.y) * ref.window.width + (x - ref.window.x)] != kNoData;
+        wanted += want;
+        kept += got;
+        wrong += want != got;
+      }
+    EXPECT_EQ(wrong, 0) << kept << " kept, " << wanted << " wanted";
+    EXPECT_GT(wanted, 20);
+    // The test area is not cut.
+    int test = 0, top = 0;
+    const datamat& t1 = d.test(1);
+    for (int i = 0; i < t1.window.width * t1.window.height; ++i) test += t1.matrix[i] != kNoData;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) top += labels.at(x, y) == 2 && src.at(x, y) != kNoData;
+    EXPECT_EQ(test, top);
+    EXPECT_EQ(d.at<BoolPC>("A_AUTO_APERTURE_MENU/A_AUTO_APERTURE")->state(), 1);
+    EXPECT_EQ(d.at<SelPC>("A_AUTO_APERTURE_MENU/A_APERTURE_SHAPE")->selectionKey(), r.shape);
+    EXPECT_DOUBLE_EQ(d.at<NumPC>("A_AUTO_APERTURE_MENU/A_APERTURE_CTR_X")->number(), cx);
+  }
+}
+
+// In "Editor" mode the mask adjustment moves the editor's figures onto the raised square it finds
+// before the masks are read: a square test figure of the square's size drawn elsewhere then cuts
+// out exactly the square, judged by its known edges; without a method the figure stays where it
+// was drawn, and an adjustment without figures fails the run with its words.
+TEST(RefTstDataSet, EditorMasksFollowTheAdjustedFigures) {
+  // The application's camera: 320 x 240 pixels of 22 micrometres. The square rises 500 counts
+  // over columns 200 to 239 and map rows 60 to 99 of a tilted plane.
+  constexpr int kW = 320, kH = 240, kX0 = 200, kY0 = 60, kSide = 40;
+  constexpr double kMm = 0.022;
+  auto mesa = [](int x, int y) { return x >= kX0 && x < kX0 + kSide && y >= kY0 && y < kY0 + kSide; };
+  struct Row {
+    const char* name;
+    int32_t method;  // 0 none, 3 peak region
+    bool figure;
+    const char* text;  // the failure shown, or null
+    bool onMesa;
+  } const rows[] = {
+      {"peak region", 3, true, nullptr, true},
+      {"no method", 0, true, nullptr, false},
+      {"peak region without figures", 3, false, " Error adjusting mask. \n There are no mask figures to adjust. ", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    DataSetOn d;
+    datamat* map = static_cast<datamat*>(d.app->datamatPtr());
+    map->window = W(0, 0, kW, kH);
+    ASSERT_EQ(dm_alloc_data(map), 0);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) map->matrix[y * kW + x] = 5000 + 2 * x - y + (mesa(x, y) ? 500 : 0);
+    d.app->createMaskEditor();
+    auto* editor = static_cast<MaskEditor*>(d.app->maskEditor());
+    ASSERT_NE(editor, nullptr);
+    // Drawn centred on camera pixel (80, 69) counted from the bottom row, map row 170.
+    if (r.figure) {
+      editor->dfltCursorExclude();
+      Figure* f = editor->makeSquareFigureOf(float(kSide * kMm), {float((80 - 159.5) * kMm), float((69 - 119.5) * kMm)});
+      f->isFilled(1);
+      editor->addFigure(f);
+      editor->defineTstMask();
+    }
+    d.at<SelPC>("P_MASK_ADJUST/P_ADJUST_METHOD")->selectionKey(r.method);
+    d.at<NumPC>("P_MASK_ADJUST/P_PEAK_REGION/P_PEAK_REGION_LO_CLIP")->numberInUnits(250, 102);
+    d.app->errorMessageSTR("");
+    d.run(map);
+    if (r.text) {
+      EXPECT_FALSE(d.ds->dataValid());
+      EXPECT_EQ(d.app->errorNum(), -1);
+      EXPECT_STREQ(d.app->errorMessageSTR(), r.text);
+      continue;
+    }
+    ASSERT_TRUE(d.ds->dataValid()) << d.app->errorNum() << d.app->errorMessageSTR();
+    const datamat& t1 = d.test(1);
+    int points = 0, onMesa = 0;
+    for (int y = t1.window.y; y < t1.window.y + t1.window.height; ++y)
+      for (int x = t1.window.x; x < t1.window.x + t1.window.width; ++x)
+        if (t1.matrix[(y - t1.window.y) * t1.window.width + (x - t1.window.x)] != kNoData) ++points, onMesa += mesa(x, y);
+    EXPECT_GT(points, kSide * kSide * 9 / 10);
+    if (r.onMesa) {
+      // The figure's edges lie on the square's, to the pixel its outline is drawn with.
+      EXPECT_NEAR(t1.window.x, kX0, 1);
+      EXPECT_NEAR(t1.window.y, kY0, 1);
+      EXPECT_NEAR(t1.window.x + t1.window.width, kX0 + kSide, 1);
+      EXPECT_NEAR(t1.window.y + t1.window.height, kY0 + kSide, 1);
+      EXPECT_GE(onMesa, points - 2 * 2 * kSide);
+      EXPECT_EQ(d.at<SelPC>("A_MASK_ADJUST/A_ADJUSTMENT_METHOD")->selectionKey(), 3);
+    } else {
+      EXPECT_EQ(onMesa, 0);
+      EXPECT_NEAR(t1.window.x + t1.window.width / 2.0, 80, 1);
+      EXPECT_NEAR(t1.window.y + t1.window.height / 2.0, 170, 1);
+    }
+  }
 }

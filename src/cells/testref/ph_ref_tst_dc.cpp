@@ -7,6 +7,9 @@
 
 #include "cells/cell_makers.h"
 #include "cells/managers/map_filter_step.h"
+#include "cells/testref/auto_ap_mgr.h"
+#include "cells/testref/mask_adjust_mgr.h"
+#include "results/numeric/result_groups.h"
 #include "core/fit/surface_fit.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "model/startup/abort_check.h"
@@ -32,7 +35,7 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
                         &PhRefTstDC::masterModelConverters>(),
          TS_OP("TR_datamatPtr", wholeMap), TS_OP("TR_peakvalDC", wholePeakvalDC), TS_OP("autoRunScript", autoRunScript),
          TS_OP("userCloseWindow", userCloseWindow), TS_OP("selectTestDataFile:", selectTestDataFile),
-         TS_OP("maskEditorL", maskEditorL), TS_OP("openMaskEditor", openMaskEditor),
+         TS_OP("maskEditorL", maskEditorL), TS_OP("maskEditor", maskEditor), TS_OP("openMaskEditor", openMaskEditor),
          TS_OP("closeMaskEditor", closeMaskEditor),
          ::rt::op<"selectTest2Data", &PhRefTstDC::selectTestNData<2>>(),
          ::rt::op<"selectTest3Data", &PhRefTstDC::selectTestNData<3>>(),
@@ -94,6 +97,8 @@ namespace {
 
 constexpr int32_t kPixels = 101;
 constexpr int32_t kRadians = 36;
+// Every aperture option but the mask editor's figures: the aperture cuts the reference map itself.
+constexpr int32_t kApertureOptions = 0xFD;
 
 // The label of each member a result group answers by name.
 void label_members(DataCell* g, std::initializer_list<std::pair<rt::Sel, const char*>> members) {
@@ -132,6 +137,12 @@ PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* 
     c->rt::Object::removeDependent(c->localEditor_);
     c->localEditor_->addDependent(c);
   }
+  // The reference's own aperture, offered only as a mask of the manager's; the adjustment that
+  // moves the editor's figures onto a target before the editor's masks are read.
+  c->autoApMgr_ = AutoApMgr::masterModelLateralAngleClientOptions(nullptr, model, lateral, c->angleConverter_, c,
+                                                                   kApertureOptions);
+  if (c->autoApMgr_) c->autoApMgr_->mnuLabelSTR("Auto Aperture Ref");
+  c->maskAdjustMgr_ = MaskAdjustMgr::masterModelClient(nullptr, model, c, lateral, height, nullptr, 0);
   for (double& v : c->values_) v = kNoValue;
   c->closeWin_ = rt::make<ActPC>();
   c->closeWin_->labelSTR("Close Window")->identSTR("B_CLOSE_WIN");
@@ -151,11 +162,18 @@ PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* 
     segmentation->addChild(group);
   }
   c->addActuator(segmentation);
+  // The managers' cells come before the data set's own in the actuators, parameters and
+  // attributes.
+  if (c->maskAdjustMgr_) c->addActuator(c->maskAdjustMgr_->getActuatorCellTree());
+  if (c->autoApMgr_) c->autoApMgr_->addParamsShared();
+  if (c->maskAdjustMgr_) c->addParam(c->maskAdjustMgr_->getParamCellTree());
   // The volume group's parameters join the parameter tree; the group itself the results.
   DataCell* volume =
       make_cell("VolDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:">, {model, int32_t{kUnitQuors}, height});
   if (volume) volume->dataSelector(rt::sel<"T1_datamatPtr">);
   ref_tst_build_params(c, model, linear, &c->cells_, volume);
+  if (c->autoApMgr_) c->autoApMgr_->addAttribsShared();
+  if (c->maskAdjustMgr_) c->addAttrib(c->maskAdjustMgr_->getAttribCellTree());
   ref_tst_build_attribs(c, model, linear, &c->attribs_);
   c->buildResults(model, lateral, linear, height, volume);
   return c;
@@ -297,6 +315,8 @@ void PhRefTstDC::buildResults(rt::Object* model, rt::Object* lateral, rt::Object
   // arrow shows.
   add(volume);
   if (DataCell* wedge = add(make_cell("WedgeDC", heightMade, {model, int32_t{kUnitQuors}, height}))) wedge->menuKey(0);
+  // 26: the target the mask adjustment found.
+  if (maskAdjustMgr_) add(maskAdjustMgr_->getResultCellTree());
   // 27
   add(make_cell("ProcStatsDC", rt::sel<"masterModel:">, {model}));
   // 28-34: the whole map's plots, its histogram, and the reference's filled plot.
@@ -328,9 +348,7 @@ SegEditorMasks PhRefTstDC::editorMasks() {
   // area, as it does under an editor without masks, instead of refusing every run.
   SegEditorMasks e;
   e.present = true;
-  rt::Object* model = masterModel();
-  rt::Object* editor = model && model->respondsTo(rt::sel<"maskEditor">) ? model->perform(rt::sel<"maskEditor">).obj()
-                                                                          : nullptr;
+  rt::Object* editor = maskEditor();
   if (!editor) return e;
   auto mask_of = [editor](rt::Sel s) {
     return editor->respondsTo(s) ? static_cast<const mask*>(editor->perform(s).ptr()) : nullptr;
@@ -349,6 +367,30 @@ const datamat* PhRefTstDC::intensityMap() {
   dc->requestData();
   if (!dc->dataValid() || !dc->respondsTo(rt::sel<"datamatPtr">)) return nullptr;
   return static_cast<const datamat*>(dc->perform(rt::sel<"datamatPtr">).ptr());
+}
+
+rt::Object* PhRefTstDC::maskEditor() {
+  rt::Object* model = masterModel();
+  return model && model->respondsTo(rt::sel<"maskEditor">) ? model->perform(rt::sel<"maskEditor">).obj() : nullptr;
+}
+
+int32_t PhRefTstDC::adjustMasks() {
+  rt::Object* editor = maskEditor();
+  if (!editor || !maskAdjustMgr_) return 0;
+  rt::Object* text = maskAdjustMgr_->adjustMask(editor);
+  if (!text) return 0;
+  fileText_ = static_cast<rt::CharString*>(text)->str();
+  text->free();
+  return -1;
+}
+
+int32_t PhRefTstDC::referenceAperture() {
+  if (!autoApMgr_) return 0;
+  datamat* r = &areas_.ref.m;
+  if (const int32_t message = autoApMgr_->prepareMask(r, static_cast<int32_t>(worldCoordExtent()),
+                                                      model_lateral_res(masterModel()), 0))
+    return message;
+  return autoApMgr_->applyLocalMaskToData(r);
 }
 
 void PhRefTstDC::reportMessage(int32_t message) {
@@ -391,11 +433,13 @@ DataCell* PhRefTstDC::process() {
   p.test_offset = offset(rt::sel<"testRegionOffset">);
   p.ref_offset = offset(rt::sel<"refRegionOffset">);
   p.y_extent = static_cast<int32_t>(worldCoordExtent() & 0xFFFF);
-  int32_t message = 0;
+  if (autoApMgr_) autoApMgr_->reset();
+  int32_t message = p.mode == SEG_MODE_EDITOR ? adjustMasks() : 0;
   filtered_ = MapFilterApplied{};
-  int err = seg_divide_areas(p, source, editorMasks(), &areas_, &message);
+  int err = message ? 0 : seg_divide_areas(p, source, editorMasks(), &areas_, &message);
   if (p.mode >= SEG_MODE_HISTOGRAM && p.mode <= SEG_MODE_PEAKS_FWHM && (err || message || areas_.peaks_found))
     values_[1] = areas_.peaks_found;
+  if (!err && !message && areas_.ref_valid) message = referenceAperture();
   if (!err && !message) err = seg_process_areas(p, &areas_);
   if (!err && !message) err = pv_peakval(&areas_.tr.m, &areas_.tr.m.window, peakvalInfoPtr());
   if (err || message) {
@@ -419,6 +463,7 @@ DataCell* PhRefTstDC::process() {
   if (lateral > 0) seg_area_angles(areas_, convert_units(height, lateral, kUnitMeters, kUnitQuors), values_ + 2);
   // What the run used, recorded only now that it has succeeded.
   ref_tst_record(cells_, attribs_, p, areas_, height);
+  if (autoApMgr_) autoApMgr_->setAutoApAttrCells();
   for (int n = 2; n <= 5; ++n)
     if (StrPC* a = attribs_.area[RT_AREA_T1 + n - 1].dataFile; a && !testFiles_[n - 2].fileName.empty())
       a->string(testFiles_[n - 2].fileName.c_str());
@@ -447,8 +492,7 @@ void PhRefTstDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (!sender || coupling_) return;
   rt::Object* model = masterModel();
   const bool changedAspect = aspect == rt::sel<"changed">;
-  rt::Object* editor = model && model->respondsTo(rt::sel<"maskEditor">) ? model->perform(rt::sel<"maskEditor">).obj()
-                                                                          : nullptr;
+  rt::Object* editor = maskEditor();
   const bool own = std::find(cells_.leaves.begin(), cells_.leaves.end(), sender) != cells_.leaves.end();
   // The application announces a change of its editor's masks under the editor's name.
   const bool masks = (changedAspect && editor && sender == editor) ||
@@ -490,6 +534,10 @@ void PhRefTstDC::terminate() {
     localEditor_->free();
   }
   localEditor_ = nullptr;
+  if (autoApMgr_) autoApMgr_->free();
+  autoApMgr_ = nullptr;
+  if (maskAdjustMgr_) maskAdjustMgr_->free();
+  maskAdjustMgr_ = nullptr;
   // The combined map is the areas' own; the cell must not keep pointing at it.
   datamatPtr(nullptr);
   PhMatDC::terminate();

@@ -7,6 +7,8 @@
 #include <string>
 
 class ActPC;
+class AutoApMgr;
+class MaskAdjustMgr;
 namespace rt {
 class CharString;
 }
@@ -93,6 +95,8 @@ class PhRefTstDC : public PhMatDC {
   int32_t applyLocalMasks(int32_t n);
   // The data set's own mask editor, for the masks of tests 2 to 5; shown, its closing announced.
   rt::Object* maskEditorL() const { return localEditor_; }
+  // The application's mask editor, whose masks divide the map in "Editor" mode; nil without one.
+  rt::Object* maskEditor();
   PhRefTstDC* openMaskEditor();
   PhRefTstDC* closeMaskEditor();
   // The whole path of test n's data file as last chosen or named.
@@ -140,6 +144,10 @@ class PhRefTstDC : public PhMatDC {
   SegEditorMasks editorMasks();
   const datamat* intensityMap();
   void reportMessage(int32_t message);
+  // The mask adjustment before the editor's masks are read: 0, or -1 with its text in fileText_.
+  int32_t adjustMasks();
+  // The reference's aperture cut from R's map: 0 or the manager's message number.
+  int32_t referenceAperture();
 
   RefTstCells cells_;
   RefTstCells attribs_;
@@ -158,9 +166,13 @@ class PhRefTstDC : public PhMatDC {
   TestFile testFiles_[4];
   uint32_t testExtent_[4] = {};  // 0: the camera's
   int32_t selectTestNum_ = 0;
+  // The text of the failure that ended the run: a test file's, or the mask adjustment's.
   std::string fileText_;
   rt::Object* localEditor_ = nullptr;
   rt::Object* angleConverter_ = nullptr;
+  // The data set's own; a copy has none.
+  AutoApMgr* autoApMgr_ = nullptr;
+  MaskAdjustMgr* maskAdjustMgr_ = nullptr;
   DataCell* refPvDC_ = nullptr;
   DataCell* testPvDC_ = nullptr;
 };
