@@ -18,6 +18,7 @@
 #include "app_build.h"
 #include "app_windows.h"
 #include "cal_on_x.h"
+#include "ref_tst_on_screen.h"
 #include "applications/app_families.h"
 #include "instrument/frame_grabber.h"
 #include "measure_e2e.h"
@@ -146,6 +147,14 @@ class MeasureOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
     int status = 0;
     waitpid(p, &status, 0);
   }
+  // The interferometer application as the program makes it, bound to the rig's instrument.
+  App2* measuringApp(InterfHw** hw, MeasureCal** cal) {
+    App* app = build("OrvaneApp");
+    EXPECT_NE(app, nullptr);
+    userAbortFlag = 0;
+    if (app) bind(static_cast<App2*>(app), rig->si, rig->world.wavelength, hw, cal);
+    return static_cast<App2*>(app);
+  }
   std::unique_ptr<CanRig> rig;
   AppVwCfg* cfg = nullptr;
   AppVw* window = nullptr;
@@ -161,12 +170,10 @@ TEST_F(MeasureOnX, AClickOnMeasureSavesTheKnownSurface) {
   sysInfo* si = rig->si;
   set_surface_for_mode(world, 0);
   world.noise = 0;
-  App* app = build("OrvaneApp");
-  ASSERT_NE(app, nullptr);
-  userAbortFlag = 0;
   InterfHw* hw = nullptr;
   MeasureCal* cal = nullptr;
-  bind(static_cast<App2*>(app), si, world.wavelength, &hw, &cal);
+  App* app = measuringApp(&hw, &cal);
+  ASSERT_NE(app, nullptr);
 
   // The window: a control window, and in it the Measure button from the button menu.
   const std::vector<Layer*> buttons = windowWithButtons(app, {"B_MEASURE"});
@@ -314,6 +321,63 @@ TEST_F(MeasureOnX, CalibrateOpensTheCalibratorOnWhichALineAndItsLengthCalibrate)
   free_app_windows(window, cfg);
   userAbortFlag = 0;
   measure_unbind(static_cast<App2*>(app), hw, stub);
+  colors->free();
+  resetStartupOptions();
+}
+
+// The test/reference map after a real Measure: the bundled interferometer looks at a flat part
+// with a 100 nm step on its right half, a little askew; the user sets "Peaks Midpoint" and
+// plane removal in the map's settings, opens its data window with the filled plot and
+// "AvgHgt (Test)" from the window's menus, and clicks Measure. The X server's screenshot shows
+// the measured map in two flat levels, and an outside OCR program reads the test area's average
+// height as the step within the noise.
+TEST_F(MeasureOnX, AMeasuredStepShowsOnTheTestReferenceMap) {
+  if (xvfb::find_program("tesseract").empty()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  CapturePrintf cap;
+  userAbortFlag = 0;
+  ASSERT_EQ(rig->result, 0);
+  ASSERT_EQ(rig->use_mode(0), 0);
+  SimWorld& world = rig->world;
+  sysInfo* si = rig->si;
+  set_surface_for_mode(world, 0);
+  // Lying a little askew: 16 nm across the frame along x and 7 nm along y, under the step.
+  world.radius = 0;
+  world.tilt_x = 5e-6, world.tilt_y = -3e-6;
+  world.step_height = 100e-9;
+  world.step_column = si->acqWidth / 2;
+  world.noise = 2;
+  gdev_install_platform_hooks();
+  ColorMap* colors = ColorMap::createFor(display);
+  colors->putColorMap();
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  App* app = measuringApp(&hw, &cal);
+  ASSERT_NE(app, nullptr);
+  ASSERT_EQ(windowWithButtons(app, {"B_MEASURE"}).size(), 1u);
+  window->outsideExtent(pt_make(1020, 760));
+  ASSERT_NO_FATAL_FAILURE(reftst::open_windows(cfg, pt_make(230, 20)));
+  window->show();
+  cfg->activateAll();
+  ASSERT_NO_FATAL_FAILURE(reftst::enter_settings(app));
+  Layer* button = find_view(window, "B_MEASURE");
+  ASSERT_NE(button, nullptr);
+  click(button);
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  button->leftButtonDown();
+  ASSERT_EQ(userAbortFlag, 0) << static_cast<App2*>(app)->errorNum() << " " << cap.text();
+  ASSERT_TRUE(static_cast<App2*>(app)->dataValid()) << "the click measured";
+  auto* map = static_cast<DataCell*>(app->lookupCell((std::string(app->identSTR()) + "/D_REF_TST_MAT").c_str()));
+  ASSERT_NE(map, nullptr);
+  map->requestData();
+  ASSERT_TRUE(map->dataValid()) << static_cast<App2*>(app)->errorNum() << " " << cap.text();
+  gp_sync(0);
+  TempDir shots;
+  xvfb::Xwd shot;
+  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), shots / "window.xwd", &shot));
+  reftst::expect_step_shown(server_->display(), window, shot, shots.path(), world.wavelength * 1e9, 100.0, 2.0);
+  free_app_windows(window, cfg);
+  userAbortFlag = 0;
+  measure_unbind(static_cast<App2*>(app), hw, cal);
   colors->free();
   resetStartupOptions();
 }

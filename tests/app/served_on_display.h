@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -120,6 +125,58 @@ inline std::vector<Word> ocr_words(const std::string& display, const xvfb::Xwd& 
     out.push_back({f[11], std::stoi(f[6]) / 3, std::stoi(f[7]) / 3, std::stoi(f[8]) / 3, std::stoi(f[9]) / 3});
   }
   return out;
+}
+
+inline std::string joined(const std::vector<Word>& seen) {
+  std::string s;
+  for (const Word& w : seen) s += w.text + " ";
+  return s;
+}
+
+// The number that follows the words on their line, and the word after it (its unit).
+inline bool value_after(const std::vector<Word>& seen, const std::vector<std::string>& label, double* value,
+                        std::string* unit) {
+  for (size_t i = 0; i + label.size() < seen.size(); ++i) {
+    bool match = true;
+    for (size_t k = 0; k < label.size() && match; ++k) match = seen[i + k].text.rfind(label[k], 0) == 0;
+    if (!match) continue;
+    const Word& last = seen[i + label.size() - 1];
+    for (size_t j = i + label.size(); j < seen.size(); ++j) {
+      const Word& w = seen[j];
+      if (std::abs(w.y - last.y) > last.h || w.x < last.x) continue;
+      // OCR reads a zero of the program's font as the letter o at times.
+      std::string digits = w.text;
+      for (char& c : digits)
+        if (c == 'o' || c == 'O') c = '0';
+      char* end = nullptr;
+      const double v = std::strtod(digits.c_str(), &end);
+      if (end == digits.c_str()) continue;
+      *value = v;
+      *unit = j + 1 < seen.size() && std::abs(seen[j + 1].y - w.y) <= w.h ? seen[j + 1].text : "";
+      return true;
+    }
+  }
+  return false;
+}
+
+// The value in a height unit as the programs show it, one of them in waves of wave_nm: its
+// number per nanometre, 0 for a unit that is none of them.
+inline double per_nanometre(const std::string& unit, double wave_nm) {
+  if (unit == "nm") return 1.0;
+  if (unit == "um") return 1e-3;
+  if (unit == "wave" || unit == "Wave") return 1 / wave_nm;
+  return 0.0;
+}
+
+// The commonest colour of the screenshot's rectangle [x0, x1) x [y0, y1) and its share of it.
+inline std::pair<uint32_t, double> dominant_colour(const xvfb::Xwd& shot, int x0, int x1, int y0, int y1) {
+  std::map<uint32_t, long> n;
+  long all = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) ++n[shot.at(x, y)], ++all;
+  if (!all) return {0, 0.0};
+  auto best = std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  return {best->first, double(best->second) / double(all)};
 }
 
 class ServedOnDisplay : public xvfb::ProgramOnDisplayTest {
