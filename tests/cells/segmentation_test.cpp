@@ -1348,6 +1348,19 @@ TEST(RefTstDataSet, TestTwoFromItsDataFile) {
   EXPECT_EQ(t2.window.width, 10);
   EXPECT_EQ(t2.matrix[1 * 10 + 2], 100 + 7 * 5 - 3 * 3);
   EXPECT_STREQ(d.at<StrPC>("A_SEGMENTATION/A_TEST2/A_TEST2_DATAFILE")->string(), name.c_str());
+  // A wide name loads by its own path and is recorded as it is; one that names no file says so.
+  const std::string wide = "(\xe6\xae\xb5\xe5\xb7\xae) Stufe-\xc3\xa4.dat";
+  ASSERT_EQ(write_test_file(wide, 2.5e-6f, 1, 40, 30), 0);
+  file->string(wide.c_str());
+  d.run(&flat.r);
+  ASSERT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
+  EXPECT_EQ(d.flag("T2_dataValid"), 1);
+  EXPECT_STREQ(d.at<StrPC>("A_SEGMENTATION/A_TEST2/A_TEST2_DATAFILE")->string(), wide.c_str());
+  std::remove(wide.c_str());
+  d.app->errorMessageSTR("");
+  d.run(&flat.r);
+  EXPECT_FALSE(d.ds->dataValid());
+  EXPECT_EQ(std::string(d.app->errorMessageSTR()), " Test Window 2 load data error. Unable to load file " + wide + " ");
   // Given up, the test lies in the camera's frame again.
   file->string("");
   EXPECT_EQ(d.flag("T2_worldCoordExtent"), d.flag("worldCoordExtent"));
@@ -1401,6 +1414,54 @@ TEST(RefTstDataSet, TestTwoFromItsDataFile) {
   EXPECT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
 }
 
+// A test with a masks file of its own: the file's default mask, drawn in another editor of the
+// application's camera and saved, is loaded into the data set's own editor and cuts the loaded
+// area to the figure's pixels (those whose centres it covers); the application's editor masks
+// nothing of it.
+TEST(RefTstDataSet, ATestsOwnMasksCutItsLoadedArea) {
+  InTempDir cwd;
+  DataSetOn d;
+  d.app->dfattrPtr()->lateral_res = 2.5e-6f;
+  d.app->dfattrPtr()->phase_res = 1;
+  ASSERT_EQ(write_test_file("step.dat", 2.5e-6f, 1, 40, 30), 0);
+  // The application's camera: 320 x 240 pixels of 22 micrometres, rows counted up from the
+  // bottom. A rectangle of 5 x 4 pixels on map columns 5 to 9 and map rows 4 to 7: its edges lie
+  // half-way between pixels.
+  constexpr double kMm = 0.022;
+  auto* drawn = MaskEditor::newFrom(MaskEditor::staticClass(), d.app);
+  drawn->dfltCursorExclude();
+  Figure* f = drawn->makeRectangleFigureOf(float(5 * kMm), float(4 * kMm),
+                                           {float((7 - 159.5) * kMm), float((239 - 5.5 - 119.5) * kMm)});
+  f->isFilled(1);
+  drawn->addFigure(f);
+  auto* path = rt::make<rt::CharString>("t2.mas");
+  rt::Object* refused = drawn->saveMasksTo(path);
+  path->free();
+  drawn->free();
+  ASSERT_EQ(refused, nullptr) << static_cast<rt::CharString*>(refused)->str();
+  const std::string seg = kSeg;
+  d.at<StrPC>(seg + "P_TEST2/P_TEST2_DATAFILE")->string("step.dat");
+  d.at<StrPC>(seg + "P_TEST2/P_T2_MASKS/P_T2_MASK_FILE")->string("t2.mas");
+  Map flat(W(0, 0, 20, 16));
+  flat.fill(7);
+  d.run(&flat.r);
+  ASSERT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
+  ASSERT_EQ(d.flag("T2_dataValid"), 1);
+  const datamat& t2 = d.test(2);
+  ASSERT_NE(t2.matrix, nullptr);
+  int wrong = 0, kept = 0;
+  // The file's map covers columns 3 to 12 and rows 2 to 9.
+  for (int y = t2.window.y; y < t2.window.y + t2.window.height; ++y)
+    for (int x = t2.window.x; x < t2.window.x + t2.window.width; ++x) {
+      const bool got = t2.matrix[(y - t2.window.y) * t2.window.width + (x - t2.window.x)] != kNoData;
+      const bool want = x >= 5 && x <= 9 && y >= 4 && y <= 7;
+      wrong += got != want;
+      kept += got;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(kept, 20);
+}
+
 // The names a data-file cell takes, and the file choice: the whole path kept whatever its
 // length, the cell showing the name of a file in the working directory however its directory is
 // spelt, and 100 "*" for a long path elsewhere, which the check then reads from the choice.
@@ -1414,7 +1475,11 @@ TEST(RefTstDataSet, DataFileNamesAndTheChoice) {
   } names[] = {{"1 step-a.dat", 1},   {"  step.dat\t", 1}, {"(step.dat", 0},        {"", 0},
                {"step?.dat", 0},      {"dir\\step.dat", 1}, {"dir/step.dat", 1},     {"_step.dat", 0},
                {"/data/step.dat", 1},
-               {std::string(276, 'a'), 1}, {std::string(277, 'a'), 0}};
+               {std::string(276, 'a'), 1}, {std::string(277, 'a'), 0},
+               // Wide names (characters beyond the narrow set, in UTF-8) are not checked
+               // against the character sets; blanks round them still go.
+               {"Stufe-\xc3\xa4.dat", 1}, {"(\xe6\xae\xb5\xe5\xb7\xae).dat", 1}, {" \xc3\xa4 ", 1},
+               {std::string(278, 'a') + "\xc3\xa4", 1}};
   for (const auto& n : names) {
     file->string(n.text.c_str());
     EXPECT_EQ(d.ds->isTestWinDataFnValid(3), n.valid) << '"' << n.text << '"';

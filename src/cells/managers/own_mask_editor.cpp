@@ -50,3 +50,8 @@ void open_own_mask_editor(DataCell* cell, rt::Object* editor) {
   if (editor->respondsTo(rt::sel<"prepareToOpen">)) editor->perform(rt::sel<"prepareToOpen">);
   cell->changed(rt::sel<"openMaskEditor">);
 }
+
+rt::Value ask_master_model(DataCell* cell, rt::Sel op) {
+  rt::Object* model = cell ? cell->masterModel() : nullptr;
+  return model && model->respondsTo(op) ? model->perform(op) : rt::Value();
+}

@@ -63,16 +63,7 @@
 #define TS_MAP_FILM_OPS                                                                                          \
   TS_OP("preZernikeProcess:errorMessageSTR:", preZernikeProcessFilmRecords),                                     \
       TS_OP("loadMasks:maskDir:", loadMasks), TS_OP("maskEditor", maskEditor),                                   \
-      TS_OP("openMaskEditor", openMaskEditor), TS_OP("closeMaskEditor", closeMaskEditor),                        \
-      TS_OP("masterLateralUnitSystemPC", forwarded<"masterLateralUnitSystemPC">),                                \
-      TS_OP("masterAngleUnitSystemPC", forwarded<"masterAngleUnitSystemPC">),                                    \
-      TS_OP("fringeDataCell", forwarded<"fringeDataCell">), TS_OP("phaseDataCell", forwarded<"phaseDataCell">),  \
-      TS_OP("intensDataCell", forwarded<"intensDataCell">), TS_OP("cameraContext", forwarded<"cameraContext">),  \
-      TS_OP("zoomMag", forwarded<"zoomMag">), TS_OP("instrLateralRes", forwarded<"instrLateralRes">),            \
-      TS_OP("dataLateralRes", forwarded<"dataLateralRes">), TS_OP("cameraParamsPtr", forwarded<"cameraParamsPtr">), \
-      TS_OP("assumeControlOfInstrHardware", forwarded<"assumeControlOfInstrHardware">),                          \
-      TS_OP("fileManager", forwarded<"fileManager">), TS_OP("videoMonitorContext", noVideoMonitor),              \
-      TS_OP("videoMonitorMasks", noVideoMonitor)
+      TS_OP("openMaskEditor", openMaskEditor), TS_OP("closeMaskEditor", closeMaskEditor), TS_OWN_EDITOR_CLIENT_OPS
 
 TS_CLASS(PhTstDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:", &PhTstDC::masterModelConverters>(),

@@ -24,6 +24,7 @@
 #include "analysis/texture/fits/zernike_fit.h"
 #include "analysis/texture/statistics/material_ratio.h"
 #include "analysis/kernels/material_probability.h"
+#include "cells/managers/own_mask_editor.h"
 #include "cells/map_cell.h"
 #include "core/result_records.h"
 
@@ -195,8 +196,7 @@ class TestMapCell : public MatDC {
   // What the own mask editor asks of the cell as its master model is the application's.
   template <rt::FixedString S>
   rt::Value forwarded() {
-    rt::Object* model = masterModel();
-    return model && model->respondsTo(rt::sel<S>) ? model->perform(rt::sel<S>) : rt::Value();
+    return ask_master_model(this, rt::sel<S>);
   }
   rt::Object* noVideoMonitor() { return nullptr; }
   int32_t preZernikeProcessFilmRecords(void* m, void* message) {

@@ -14,6 +14,7 @@ class CharString;
 }
 
 #include "cells/managers/map_filter_step.h"
+#include "cells/managers/own_mask_editor.h"
 #include "cells/phase/phase_map_cell.h"
 #include "cells/testref/area_segmentation.h"
 #include "cells/testref/ref_tst_params.h"
@@ -97,6 +98,12 @@ class PhRefTstDC : public PhMatDC {
   rt::Object* maskEditorL() const { return localEditor_; }
   // The application's mask editor, whose masks divide the map in "Editor" mode; nil without one.
   rt::Object* maskEditor();
+  // What the own editor asks of the data set as its master model is the application's.
+  template <rt::FixedString S>
+  rt::Value forwarded() {
+    return ask_master_model(this, rt::sel<S>);
+  }
+  rt::Object* noVideoMonitor() { return nullptr; }
   PhRefTstDC* openMaskEditor();
   PhRefTstDC* closeMaskEditor();
   // The whole path of test n's data file as last chosen or named.

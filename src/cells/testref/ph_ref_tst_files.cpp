@@ -55,6 +55,14 @@ bool is_name(const std::string& s) {
   return true;
 }
 
+// A name holding characters outside the narrow set, as UTF-8 carries them (bytes of 0x80 and
+// above).
+bool is_wide_name(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return true;
+  return false;
+}
+
 // Older files name directories with '\'.
 std::string native(std::string path) {
   for (char& c : path)
@@ -125,7 +133,9 @@ int32_t PhRefTstDC::isTestWinDataFnValid(int32_t n) {
   const std::string text = cell && cell->string() ? cell->string() : "";
   // The stars stand for the path the choice stored.
   if (text.empty() || text[0] != '*') f.fileName = trimmed(text);
-  f.valid = is_name(f.fileName);
+  // A name with characters beyond the narrow set is a wide name: the file system's own, taken
+  // as it is, since the character sets are those of narrow names.
+  f.valid = is_wide_name(f.fileName) ? !f.fileName.empty() : is_name(f.fileName);
   return f.valid;
 }
 
