@@ -529,13 +529,13 @@ void PhRefTstDC::terminate() {
   cells_ = RefTstCells{};
   if (angleConverter_) angleConverter_->free();
   angleConverter_ = nullptr;
+  if (autoApMgr_) autoApMgr_->free();
+  autoApMgr_ = nullptr;
   if (localEditor_) {
     localEditor_->removeDependent(this);
     localEditor_->free();
   }
   localEditor_ = nullptr;
-  if (autoApMgr_) autoApMgr_->free();
-  autoApMgr_ = nullptr;
   if (maskAdjustMgr_) maskAdjustMgr_->free();
   maskAdjustMgr_ = nullptr;
   // The combined map is the areas' own; the cell must not keep pointing at it.
