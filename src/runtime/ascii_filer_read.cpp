@@ -401,8 +401,9 @@ struct AsciiFiler::Reader {
           return f.fail("Field " + std::string(field) + " cannot hold a reference");
       }
     }
-    // A watching field owns no share of what it names.
-    if (!x.decl || !x.decl->type->watches) ++r.refs;
+    // A watching field owns no share of what it names, nor does an object's field naming the object
+    // itself (a layer is its own controller): as in a deep copy, or that share would never go.
+    if ((!x.decl || !x.decl->type->watches) && !(x.decl && x.target == x.from)) ++r.refs;
     return true;
   }
 

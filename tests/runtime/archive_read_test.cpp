@@ -127,6 +127,31 @@ TEST(ArchiveRead, AGraphReadsBackWithItsReferencesSharesAndWakeUp) {
   destroy_graph(ra);
 }
 
+// A field naming its own object (a layer is its own controller) owns no share of it, read from a
+// file as in a deep copy: the one free of its owner ends it.
+TEST(ArchiveRead, AnObjectNamingItselfTakesNoShareOfItself) {
+  auto* a = rt::make<Probe>();
+  a->other_ = a;
+  auto* list = rt::make<rt::OrdCltn>();
+  list->add(a);
+  for (bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "read from a file" : "deep-copied");
+    rt::Object* copy = fromFile ? read(rt::archive_text(list)).root : list->deepCopy();
+    ASSERT_TRUE(copy && copy->is<rt::OrdCltn>());
+    auto* back = static_cast<rt::OrdCltn*>(copy);
+    ASSERT_EQ(back->size(), 1u);
+    auto* b = static_cast<Probe*>(back->at(0));
+    back->free();
+    EXPECT_EQ(b->other_, b);
+    EXPECT_EQ(b->shareCount(), 1u);
+    const int before = Probe::terminated;
+    b->free();
+    EXPECT_EQ(Probe::terminated, before + 1);
+  }
+  list->free();
+  a->free();
+}
+
 #define H3 "#AsciiFiler i3 \n"
 
 // An owner that lets go of a record while the graph wakes (a bitmap its image record): the record

@@ -217,7 +217,7 @@ rt::Object* MenuItem::awakeFrom(rt::AsciiFiler* filer) {
 
 void MenuItem::disownLinks() {
   BorderLayer::disownLinks();
-  if (selectedItem_) selectedItem_->notOwner();
+  if (selectedItem_ && selectedItem_ != this) selectedItem_->notOwner();  // a row chosen names itself
   if (menu_) menu_->notOwner();
 }
 
