@@ -113,14 +113,10 @@ LabelCheckBox* LabelCheckBox::checkBox(CheckBoxLayer* box) {
   if (box == checkBox_) return this;
   if (checkBox_) {
     checkBox_->removeFromBackLayer();
-    checkBox_->removeDependent(this);
     checkBox_->free();
   }
   checkBox_ = box;
-  if (box) {
-    box->attachTo(this);
-    box->addDependent(this);
-  }
+  if (box) box->attachTo(this);
   extent(defaultExtent());
   return this;
 }
@@ -171,19 +167,10 @@ LabelCheckBox* LabelCheckBox::enabled(int32_t on) {
 
 int LabelCheckBox::leftButtonDown() { return checkBox_ ? checkBox_->followPress(this) : 1; }
 
-// The box is a front layer, which may be freed with the front layers before this one ends.
-void LabelCheckBox::updateBecause(rt::Object* sender, rt::Sel aspect) {
-  StringLayer::updateBecause(sender, aspect);
-  if (sender && sender == checkBox_ && aspect == rt::sel<"free">) checkBox_ = nullptr;
-}
-
 void LabelCheckBox::terminate() {
-  if (checkBox_) {
-    checkBox_->removeDependent(this);
-    if (checkBox_->backLayer() == this) {
-      checkBox_->removeFromBackLayer();
-      checkBox_->free();
-    }
+  if (checkBox_ && checkBox_->backLayer() == this) {
+    checkBox_->removeFromBackLayer();
+    checkBox_->free();
   }
   checkBox_ = nullptr;
   StringLayer::terminate();

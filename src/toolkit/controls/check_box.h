@@ -2,6 +2,7 @@
 // is released inside it; and a text label carrying one, which a click anywhere on the label flips
 // too. Neither tells anybody: owners read isChecked when they need the state.
 #pragma once
+#include "runtime/owners.h"
 #include "toolkit/controls/string_layer.h"
 
 class CheckBoxLayer : public BorderLayer {
@@ -51,9 +52,9 @@ class LabelCheckBox : public StringLayer {
   int32_t isEnabled() const { return checkBox_ ? checkBox_->isEnabled() : 0; }
   int leftButtonDown() override;
   void terminate() override;
-  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 
  private:
-  CheckBoxLayer* checkBox_ = nullptr;
+  // A front layer, which may be freed with the front layers before this one ends.
+  rt::Watch<CheckBoxLayer> checkBox_;
   int8_t labelOnRight_ = 1;
 };

@@ -251,7 +251,6 @@ Compass* Compass::createButtonAtRedGreenBlue(int32_t slot, float angle, double r
   m->leftButtonAction(rt::sel<"updateInfo">);
   m->rightButtonAction(rt::sel<"userChangeColor">);
   m->setVisible(1);
-  m->addDependent(this);
   m->attachTo(this);
   m->extent(pt_make(20, 20));
   m->radius(10);
@@ -277,7 +276,6 @@ Compass* Compass::deleteButton(int32_t slot) {
   if (slot < 0 || slot >= kSlots || !markerButtons_[slot]) return this;
   CircButton* m = markerButtons_[slot];
   markerButtons_[slot] = nullptr;
-  m->removeDependent(this);
   m->erase();
   m->removeFromBackLayer();
   m->free();
@@ -378,13 +376,6 @@ Compass* Compass::freeFrontLayers() {
   releaseMarkers();
   Layer::freeFrontLayers();
   return this;
-}
-
-void Compass::updateBecause(rt::Object* sender, rt::Sel aspect) {
-  CircleLayer::updateBecause(sender, aspect);
-  if (aspect != rt::Sel(rt::sel<"free">)) return;
-  for (CircButton*& m : markerButtons_)
-    if (m && static_cast<rt::Object*>(m) == sender) m = nullptr;
 }
 
 void Compass::terminate() {

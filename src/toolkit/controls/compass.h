@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "runtime/owners.h"
 #include "toolkit/controls/circle_layer.h"
 #include "toolkit/platform/gp_types.h"
 
@@ -67,8 +68,6 @@ class Compass : public CircleLayer {
   Layer* acceptDropOfAt(Layer* l, PT p) override;
   Layer* removedLayerAt(Layer* l, PT) override;
   Compass* freeFrontLayers();
-  // A marker freed with the layers around the dial (not through deleteButton) is forgotten.
-  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
  private:
@@ -79,7 +78,8 @@ class Compass : public CircleLayer {
   void releaseMarkers();
   int32_t digitColor(int32_t r, int32_t g, int32_t b) const;
 
-  CircButton* markerButtons_[kSlots] = {};
+  // A marker freed with the layers around the dial (not through deleteButton) is forgotten.
+  rt::Watch<CircButton> markerButtons_[kSlots];
   rt::Object* client_ = nullptr;
   ColorMap* colorMap_ = nullptr;
   int32_t textColorIndex_ = 0;

@@ -3,6 +3,7 @@
 // press of any mouse button (the arrow buttons of the scroll bars, which then run their own
 // repeat loops). Both hold a share of their image.
 #pragma once
+#include "runtime/owners.h"
 #include "toolkit/layers/border_layer.h"
 
 class BitMap;
@@ -36,7 +37,7 @@ class Fixture : public BorderLayer {
   virtual int press();
 
  private:
-  rt::Object* client_ = nullptr;
+  rt::Watch<rt::Object> client_;  // served, not owned (a scroll bar its arrows stand on)
   rt::Sel action_;
   BitMap* image_ = nullptr;
 };

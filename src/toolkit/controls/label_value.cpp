@@ -183,9 +183,7 @@ const char* LabelValue::valueAsStr() const {
 
 void LabelValue::updateBecause(rt::Object* sender, rt::Sel aspect) {
   StringLayer::updateBecause(sender, aspect);
-  if (!sender || sender != value_) return;
-  if (aspect == rt::sel<"free">) value_ = nullptr;
-  else changed(rt::sel<"value:">);
+  if (sender && sender == value_ && aspect != rt::sel<"free">) changed(rt::sel<"value:">);
 }
 
 void LabelValue::terminate() {
@@ -312,7 +310,7 @@ LabelValueLabel* LabelValueLabel::edit() {
 
 PT LabelValueLabel::defaultExtent() const {
   int w = 2, h = 0;
-  for (Layer* part : {static_cast<Layer*>(label1_), value_, static_cast<Layer*>(label2_)})
+  for (Layer* part : {static_cast<Layer*>(label1_), value_.get(), static_cast<Layer*>(label2_)})
     if (part) {
       const PT e = part->defaultExtent();
       w += pt_x(e) + 2;
@@ -326,7 +324,7 @@ LabelValueLabel* LabelValueLabel::format() {
   extent(defaultExtent());
   int x = left() + 2;
   const int y = centerY();
-  for (Layer* part : {static_cast<Layer*>(label1_), value_, static_cast<Layer*>(label2_)})
+  for (Layer* part : {static_cast<Layer*>(label1_), value_.get(), static_cast<Layer*>(label2_)})
     if (part) {
       part->outsideLeft(int16_t(x));
       part->centerY(int16_t(y));
@@ -370,14 +368,12 @@ int LabelValueLabel::rightButtonDown() {
 
 void LabelValueLabel::updateBecause(rt::Object* sender, rt::Sel aspect) {
   BorderLayer::updateBecause(sender, aspect);
-  if (!sender || sender != value_) return;
-  if (aspect == rt::sel<"free">) value_ = nullptr;
-  else changed(rt::sel<"value:">);
+  if (sender && sender == value_ && aspect != rt::sel<"free">) changed(rt::sel<"value:">);
 }
 
 void LabelValueLabel::terminate() {
   if (frontLayers()) {
-    for (Layer* part : {static_cast<Layer*>(label1_), value_, static_cast<Layer*>(label2_)})
+    for (Layer* part : {static_cast<Layer*>(label1_), value_.get(), static_cast<Layer*>(label2_)})
       if (part) {
         if (part == value_) part->removeDependent(this);
         part->removeFromBackLayer();

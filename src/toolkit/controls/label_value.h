@@ -3,6 +3,7 @@
 // below it as a front layer, and the item hears its changes and passes them on as "value:".
 // Owners place the item, run edit, and read the value back with valueAsStr, valueAsDouble ...
 #pragma once
+#include "runtime/owners.h"
 #include "toolkit/controls/string_layer.h"
 
 class LabelValue : public StringLayer {
@@ -42,7 +43,7 @@ class LabelValue : public StringLayer {
   void terminate() override;
 
  private:
-  Layer* value_ = nullptr;
+  rt::Watch<Layer> value_;  // a front layer, which may be freed with them before this one ends
   int32_t vertical_ = 0;
 };
 
@@ -82,7 +83,7 @@ class LabelValueLabel : public BorderLayer {
  private:
   StringLayer* makeLabel(const char* text);
 
-  Layer* value_ = nullptr;
+  rt::Watch<Layer> value_;  // a front layer, which may be freed with them before this one ends
   StringLayer* label1_ = nullptr;
   StringLayer* label2_ = nullptr;
   int32_t enabled_ = 1;

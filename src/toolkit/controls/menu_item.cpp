@@ -193,8 +193,6 @@ void MenuItem::updateBecause(rt::Object* sender, rt::Sel aspect) {
     addSubMenu();
   } else if (aspect == rt::sel<"remove:"> && subMenu_ && subMenu_->menu() && subMenu_->menu()->size() == 0) {
     removeSubMenu();
-  } else if (aspect == rt::sel<"free">) {
-    menu_ = nullptr;
   }
 }
 

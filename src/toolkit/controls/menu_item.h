@@ -5,9 +5,10 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/owners.h"
+#include "toolkit/controls/menu.h"
 #include "toolkit/controls/menu_layer.h"
 
-class Menu;
 class PersisMenu;
 class PopUpMenu;
 
@@ -73,7 +74,7 @@ class MenuItem : public BorderLayer {
   int32_t fromSubMenu_ = 0;
   MenuItem* selectedItem_ = nullptr;
   PopUpMenu* subMenu_ = nullptr;
-  Menu* menu_ = nullptr;
+  rt::Watch<Menu> menu_;  // the entry shown; its menu model owns it
   PT displayPoint_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "runtime/class_def.h"
 #include "toolkit/controls/fixture.h"
+#include "toolkit/controls/scroll_bar_parts.h"
 #include "toolkit/controls/scroll_images.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/color_map.h"
@@ -275,6 +276,11 @@ int ScrollBar::buttonDown() {
     endScroll();
   }
   return 1;
+}
+
+void ScrollBar::disownLinks() {
+  OpaqueLayer::disownLinks();
+  scroll_bar_parts::disown_parts({trough_, buttonPanel_, bar_, moreButton_, lessButton_});
 }
 
 void ScrollBar::terminate() {

@@ -58,6 +58,7 @@ class ScrollBar : public OpaqueLayer {
   int leftButtonUp() override { return 1; }
   int middleButtonUp() override { return 1; }
   int rightButtonUp() override { return 1; }
+  void disownLinks() override;
   void terminate() override;
 
   int16_t barPixelLength() const { return barPixelLength_; }

@@ -339,8 +339,6 @@ void ScrollBar2::updateBecause(rt::Object* sender, rt::Sel aspect) {
   } else if (aspect == rt::sel<"extent:">) {
     extent(defaultExtent());
     repaint();
-  } else if (aspect == rt::sel<"free">) {
-    client_ = nullptr;
   }
 }
 
@@ -352,7 +350,7 @@ rt::Object* ScrollBar2::awakeFrom(rt::AsciiFiler* filer) {
 
 void ScrollBar2::disownLinks() {
   BorderLayer::disownLinks();
-  if (client_) client_->notOwner();
+  disown_parts({increaseArrowButton_, decreaseArrowButton_, increasePageMarker_, decreasePageMarker_, bar_});
 }
 
 void ScrollBar2::terminate() {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/owners.h"
 #include "toolkit/layers/border_layer.h"
 
 class BitMap;
@@ -89,7 +90,7 @@ class ScrollBar2 : public BorderLayer {
   // first look).
   void repeat(ScrollBar2* (ScrollBar2::*step)(), bool (*trigger)(int32_t key), int32_t key);
 
-  Layer* client_ = nullptr;
+  rt::Watch<Layer> client_;  // served, not owned: whoever placed the client frees it
   int16_t orientation_ = 0;
   int16_t barPixelLength_ = 0;
   int16_t elevatorStart_ = 0;

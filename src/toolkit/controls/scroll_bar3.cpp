@@ -343,7 +343,18 @@ void ScrollBar3::updateBecause(rt::Object* sender, rt::Sel aspect) {
   BorderLayer::updateBecause(sender, aspect);
   if (!sender || sender != client_) return;
   if (aspect == rt::sel<"maxContentsArea"> || aspect == rt::sel<"contentsStart">) formatBar();
-  else if (aspect == rt::sel<"free">) client_ = nullptr;
+}
+
+// Dependents are not kept in a file: a bar read back follows its client again.
+rt::Object* ScrollBar3::awakeFrom(rt::AsciiFiler* filer) {
+  BorderLayer::awakeFrom(filer);
+  if (client_) client_->addDependent(this);
+  return this;
+}
+
+void ScrollBar3::disownLinks() {
+  BorderLayer::disownLinks();
+  disown_parts({lessArrowButton_, moreArrowButton_, morePageButton_, lessPageButton_, bar_});
 }
 
 void ScrollBar3::terminate() {

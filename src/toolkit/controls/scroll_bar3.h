@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/owners.h"
 #include "toolkit/layers/border_layer.h"
 
 class Fixture;
@@ -64,6 +65,8 @@ class ScrollBar3 : public BorderLayer {
   int rightButtonDown() override { return 1; }
   int keyboardEvent() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
+  void disownLinks() override;
   void terminate() override;
 
   double scaleFactor() const { return scaleFactor_; }
@@ -84,7 +87,7 @@ class ScrollBar3 : public BorderLayer {
   // Order A (one step, then one per 0.12 s) or order B (the step before the wait, so two at once).
   void repeat(ScrollBar3* (ScrollBar3::*step)(), bool (*trigger)(int32_t key), int32_t key, bool stepFirst);
 
-  Layer* client_ = nullptr;
+  rt::Watch<Layer> client_;  // served, not owned: whoever placed the client frees it
   int32_t orientation_ = 0;
   int32_t barPixelLength_ = 0;
   int32_t elevatorStart_ = 0;

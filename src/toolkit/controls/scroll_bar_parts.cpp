@@ -51,4 +51,9 @@ void free_parts(Layer* owner, std::initializer_list<Layer**> parts) {
   }
 }
 
+void disown_parts(std::initializer_list<Layer*> parts) {
+  for (Layer* part : parts)
+    if (part && part->backLayer() && part->backLayer()->hasFrontLayer(part)) part->notOwner();
+}
+
 }  // namespace scroll_bar_parts

@@ -36,6 +36,9 @@ BorderLayer* add_bar(Layer* owner);
 bool drop_page_buttons(Layer* owner, Fixture*& a, Fixture*& b);
 // Takes each part still on owner off and frees it, in the order given, and clears every pointer.
 void free_parts(Layer* owner, std::initializer_list<Layer**> parts);
+// For a bar read from a file or deep-copied: the list of front layers a part stands in holds its
+// share, so the bar's own link to the part gives its share back and the bar's one free ends it.
+void disown_parts(std::initializer_list<Layer*> parts);
 
 // One step now, then steps every kRepeat seconds while trigger(key) holds. With stepFirst the step
 // comes before each wait (so two at once when the trigger holds at the first look), otherwise after.

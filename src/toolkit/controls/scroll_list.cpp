@@ -524,13 +524,7 @@ int ScrollList::keyboardEvent() {
 void ScrollList::updateBecause(rt::Object* sender, rt::Sel aspect) {
   OpaqueLayer::updateBecause(sender, aspect);
   if (!sender) return;
-  if (sender == theList_) {
-    if (aspect == rt::sel<"free">) {
-      theList_->removeDependent(this);
-      theList_ = nullptr;
-    }
-    return;
-  }
+  if (sender == theList_) return;
   if (sender->is<DropItem>() && appLayer_->hasFrontLayer(static_cast<Layer*>(sender))) {
     if (aspect == rt::sel<"leftButtonDown">) select(static_cast<DropItem*>(sender));
     else if (aspect == rt::sel<"rightButtonDown">) deselect();

@@ -8,11 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "toolkit/layers/opaque_layer.h"
 
-namespace rt {
-class OrdCltn;
-}
 class LayerScroller;
 class Menu;
 class RubberLine;
@@ -149,7 +148,7 @@ class ScrollList : public OpaqueLayer {
   rt::Object* hScroller_ = nullptr;
   RubberLine* dropLine_ = nullptr;
   Timer* timer_ = nullptr;
-  rt::OrdCltn* theList_ = nullptr;
+  rt::Watch<rt::OrdCltn> theList_;  // the model, its owner's
   DropItem* selection_ = nullptr;
   int32_t acceptY_ = kNoLine;
   int32_t vScrollerShown_ = 1;

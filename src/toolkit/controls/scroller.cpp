@@ -54,6 +54,8 @@ Scroller* Scroller::setClient(rt::Object* c) {
   return this;
 }
 
+Layer* Scroller::getClient() const { return client_; }
+
 Scroller* Scroller::widget(rt::Object* w) {
   if (!w || w == this) {
     error(rt::sel<"widget:">, "bad object");
@@ -110,12 +112,7 @@ void Scroller::updateBecause(rt::Object* sender, rt::Sel aspect) {
   rt::Object::updateBecause(sender, aspect);
   if (busy_ || !sender) return;
   if (sender == client_) {
-    if (aspect == rt::sel<"contentsAreaChanged">) {
-      updateWidget();
-    } else if (aspect == rt::sel<"free">) {
-      client_->removeDependent(this);
-      client_ = nullptr;
-    }
+    if (aspect == rt::sel<"contentsAreaChanged">) updateWidget();
   } else if (sender == widget_) {
     if (aspect == rt::sel<"positionChanged">) updateClient();
     else if (aspect == rt::sel<"startScroll">) startScroll();
@@ -133,11 +130,6 @@ rt::Object* Scroller::awakeFrom(rt::AsciiFiler* filer) {
   if (client_) client_->addDependent(this);
   if (widget_) widget_->addDependent(this);
   return this;
-}
-
-void Scroller::disownLinks() {
-  rt::Object::disownLinks();
-  if (client_) client_->notOwner();
 }
 
 void Scroller::terminate() {

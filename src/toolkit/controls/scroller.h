@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/object.h"
+#include "runtime/owners.h"
 #include "toolkit/platform/gp_types.h"
 
 class Layer;
@@ -23,7 +24,7 @@ class Scroller : public rt::Object {
   virtual Scroller* initialize();
 
   virtual Scroller* setClient(rt::Object* c);
-  Layer* getClient() const { return client_; }
+  Layer* getClient() const;
   Scroller* widget(rt::Object* w);
   rt::Object* widget() const { return widget_; }
   virtual rt::Object* defaultWidget();
@@ -44,7 +45,6 @@ class Scroller : public rt::Object {
   virtual Scroller* endScroll() { return this; }
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
-  void disownLinks() override;
   void terminate() override;
 
  protected:
@@ -54,7 +54,7 @@ class Scroller : public rt::Object {
     return widget_ ? widget_->perform(op, a) : rt::Value();
   }
 
-  Layer* client_ = nullptr;
+  rt::Watch<Layer> client_;  // served, not owned
   rt::Object* widget_ = nullptr;
   int32_t busy_ = 0;
 };

@@ -210,13 +210,7 @@ int ChooseDialog::keyboardEvent() {
 
 void ChooseDialog::updateBecause(rt::Object* sender, rt::Sel aspect) {
   Dialog::updateBecause(sender, aspect);
-  // The grid and the editor line are front layers, freed with them before the dialog ends.
-  if (aspect == rt::sel<"free">) {
-    if (sender == chooser_) chooser_ = nullptr;
-    if (sender == editor_) editor_ = nullptr;
-    return;
-  }
-  if (!notificationsOn_ || !sender) return;
+  if (!notificationsOn_ || !sender || aspect == rt::sel<"free">) return;
   if (sender == chooser_ && aspect == rt::sel<"userPushed:"> && choiceSelector_) {
     rt::Object* chosen = chooser_->itemsSelected();
     if (!chosen) {

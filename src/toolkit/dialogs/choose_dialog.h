@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/owners.h"
+#include "toolkit/controls/chooser.h"
+#include "toolkit/controls/label_value.h"
 #include "toolkit/dialogs/dialog.h"
 
 namespace rt {
@@ -62,8 +65,9 @@ class ChooseDialog : public Dialog {
   // Next and Prev drawn greyed, and taking no press, where there is no page to turn to.
   void showActive();
 
-  Chooser* chooser_ = nullptr;
-  LabelValue* editor_ = nullptr;
+  // The grid and the editor line are front layers, which may be freed with them before the dialog.
+  rt::Watch<Chooser> chooser_;
+  rt::Watch<LabelValue> editor_;
   std::vector<std::string> items_;
   rt::OrdCltn* pageItems_ = nullptr;
   rt::CharString* selection_ = nullptr;
