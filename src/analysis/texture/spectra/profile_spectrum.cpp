@@ -240,7 +240,7 @@ void add_line(float* sx, float* sy, const float* y, int first, int end, const Li
 }
 
 // From this many points the lines' spectra are taken on the shared workers, in chunks of lines.
-constexpr int64_t kSpreadPoints = int64_t(1) << 19;
+constexpr int64_t kSpreadPoints = int64_t(1) << 18;
 constexpr int kChunkLines = 32;
 
 // Averages the spectra of `lines` profiles of `length` points. A line that cannot be transformed

@@ -46,7 +46,7 @@ void sm_psd_accumulate(const spectrumInfo* info, int length, double height_facto
                        flt_pnt2_ary* sum);
 // The power spectral density averaged over all rows (x) or all columns (y) of the map. The result
 // is the last row's (column's) transform status; ERR_INVALID_PARAM without values or output.
-// From 2^19 points the lines are transformed on the shared workers, in chunks whose sums are added
+// From 2^18 points the lines are transformed on the shared workers, in chunks whose sums are added
 // in order, so the average is the same for any number of threads.
 [[nodiscard]] int mt_avg_x_psd(const datamat* m, double pixel_size, double height_factor, flt_pnt2_ary* out);
 [[nodiscard]] int mt_avg_y_psd(const datamat* m, double pixel_size, double height_factor, flt_pnt2_ary* out);

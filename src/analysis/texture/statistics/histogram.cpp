@@ -19,7 +19,7 @@
 namespace {
 
 // Maps of fewer points are binned on the calling thread by the threaded variant.
-constexpr int64_t kThreadedPoints = int64_t(1) << 19;
+constexpr int64_t kThreadedPoints = int64_t(1) << 18;
 
 // The binning rule of one call: bounds, bin count, bin width and the split threshold.
 struct Binning {

@@ -17,7 +17,7 @@
 // bound every valid value. B = 0: index mode, counts[v] += 1 for every valid v (the caller clears
 // the counts and sizes them above every value), and B becomes the largest value + 1.
 void hi_histo(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t* counts);
-// As hi_histo, with the binned mode spread over the shared workers (maps below 2^19 points stay
+// As hi_histo, with the binned mode spread over the shared workers (maps below 2^18 points stay
 // on the calling thread); the counts are the same as hi_histo's but for values lying exactly on a
 // bin edge, and the same for any number of threads.
 void hi_histo_mt(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t* counts);
