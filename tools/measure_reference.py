@@ -44,6 +44,18 @@ regions FILE: a connected map (x, y, width, height, int32), its region map (int1
   ymax per region, camera pixels); labels the valid points 4-connected with scipy and prints the
   number of labels, the number of points whose region does not match them one to one, and the
   number of list rows whose count or bounding box differs from their label's.
+sphere FILE: width and height (int32); float64 the field's centre x and y and squared radius (the
+  correction's whole pixels), the fringe angle phi (radians), the fringe scale s, the count factor
+  g and the term count n; the 37 stored Zernike coefficients (float64, upward rows); the map
+  without and with the correction (int32). numpy evaluates the stored terms (Fringe numbering,
+  the angle from the +x axis toward the rows' upward direction) with the astigmatism terms
+  (4, 5, 11, 12, 20, 21, 31, 32) times s^2 and the coma terms (6, 7, 13, 14, 22, 23, 33, 34)
+  times s, all times g, truncated, over the circle, and turns it by pi/4 (single precision) - phi
+  about the field's centre (the point (X, Y) takes the surface at cx + cos a (X - cx) -
+  sin a (Y - cy), cy + sin a (X - cx) + cos a (Y - cy)). Prints the largest difference of what the
+  correction removed from numpy's surface (over the points valid in both maps whose source lies
+  two pixels inside the circle), the largest |surface| there, the number of those points, and the
+  number of corrected points more than 1.5 pixels outside the circle.
 File layout (surface, average, frame, modulation, profile, pupil): int32 header words, then the arrays, all little-endian.
 """
 import struct
@@ -346,7 +358,37 @@ def regions(path):
     print(count, bad, wrong + abs(n - count))
 
 
+def sphere(path):
+    sys.path.insert(0, __file__.rsplit('/', 1)[0])
+    from zernike_reference import basis
+    raw = open(path, 'rb').read()
+    w, h = np.frombuffer(raw[:8], '<i4')
+    cx, cy, r2, phi, s, g, n = np.frombuffer(raw[8:64], '<f8')
+    coef = np.frombuffer(raw[64:64 + 37 * 8], '<f8').copy()
+    at = 64 + 37 * 8
+    plain = np.frombuffer(raw[at:at + 4 * w * h], '<i4').reshape(h, w)
+    corrected = np.frombuffer(raw[at + 4 * w * h:at + 8 * w * h], '<i4').reshape(h, w)
+    coef[int(n):] = 0
+    coef[[4, 5, 11, 12, 20, 21, 31, 32]] *= s * s
+    coef[[6, 7, 13, 14, 22, 23, 33, 34]] *= s
+    coef *= g
+    radius = np.sqrt(r2)
+    a = 0.785398006439209 - phi
+    y, x = np.mgrid[0:h, 0:w].astype(float)
+    xs = cx + np.cos(a) * (x - cx) - np.sin(a) * (y - cy)
+    ys = cy + np.sin(a) * (x - cx) + np.cos(a) * (y - cy)
+    rho = np.hypot(xs - cx, ys - cy) / radius
+    theta = np.arctan2(-(ys - cy), xs - cx)
+    surf = np.trunc(basis(np.minimum(rho, 1), theta) @ coef)
+    both = (plain < NO_DATA) & (corrected < NO_DATA)
+    inner = both & (rho <= 1 - 2 / radius)
+    removed = plain.astype(np.int64) - corrected
+    d = np.abs(removed[inner] - surf[inner])
+    away = (corrected < NO_DATA) & (np.hypot(x - cx, y - cy) > radius + 1.5)
+    print(d.max() if d.size else -1, np.abs(surf[inner]).max() if d.size else 0, inner.sum(), away.sum())
+
+
 if __name__ == '__main__':
     {'surface': surface, 'average': average, 'header': header, 'frame': frame,
      'modulation': modulation, 'profile': profile, 'pupil': pupil,
-     'wrapped': wrapped, 'modcorr': modcorr, 'regions': regions}[sys.argv[1]](*sys.argv[2:])
+     'wrapped': wrapped, 'modcorr': modcorr, 'regions': regions, 'sphere': sphere}[sys.argv[1]](*sys.argv[2:])

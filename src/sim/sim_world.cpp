@@ -73,6 +73,9 @@ double fiducial_pattern(double u, double v) {
 }  // namespace
 
 double SimWorld::target_reflectivity(int x, int y, int width, int height) const {
+  if (field_stop.radius > 0 && std::hypot((x - (width - 1) / 2.0) * pitch - field_stop.x0,
+                                          (y - (height - 1) / 2.0) * pitch - field_stop.y0) > field_stop.radius)
+    return 0;
   double mark = step_column >= 0 && x >= step_column ? step_reflectivity : 1;
   if (fiducial.on && fiducial.size > 0) {
     const double u = ((x - (width - 1) / 2.0) * pitch - fiducial.x0) / fiducial.size;
@@ -219,7 +222,8 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
   const double full = double((1u << bits) - 1);
   const double scale = gain * light * exposure * reflectivity;
   const double bv = b * visibility;
-  const bool target = dot_target.on || fiducial.on || (step_column >= 0 && step_reflectivity != 1);
+  const bool target =
+      dot_target.on || fiducial.on || field_stop.radius > 0 || (step_column >= 0 && step_reflectivity != 1);
   // Without a target, noise or a pedestal pattern a row is the pedestal outside the frame and one
   // formula inside it, in a loop the compiler vectorises: rounding v + 0.5 towards zero once it is
   // clipped to [0, full] is the floor of the clipped value.

@@ -182,7 +182,14 @@ struct SimWorld {
     double x0 = 0, y0 = 0, size = 0, contrast = 0.5;
   };
   FiducialMark fiducial;
-  // The target's, the mark's and the step's reflectivity at a pixel (1 with none).
+  // The round field of the interferometer's optics (a transmission sphere's aperture): the light
+  // reaches the camera only within `radius` metres of (x0, y0) from the frame centre, the pedestal
+  // alone outside; the whole frame while radius is 0.
+  struct FieldStop {
+    double x0 = 0, y0 = 0, radius = 0;
+  };
+  FieldStop field_stop;
+  // The target's, the mark's, the step's and the field's reflectivity at a pixel (1 with none).
   double target_reflectivity(int x, int y, int width, int height) const;
   void render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                    uint16_t* dest, int stride) const;

@@ -1785,6 +1785,40 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
   EXPECT_EQ(ac.min_mod, 0) << "no modulation threshold without phase";
 }
 
+// The Snap Fringe subtraction of a filled record: the chosen transmission sphere's records, as the
+// start-up read them, only for the sphere correction in Snap Fringe mode and only when its file
+// was read; otherwise no sphere and no records.
+TEST(AcquisitionRecords, TheChosenSpheresRecordsAreHandedOnWhenRead) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  snapfringeSubtract* slots = sf_subtract_slots(r.si);
+  ASSERT_NE(slots, nullptr);
+  const struct {
+    const char* name;
+    int mode, sub, sphere;
+    bool read;
+    int32_t sphereKept;
+    bool handed;
+  } rows[] = {{"the sphere's file read", 8, 1, 3, true, 3, true},
+              {"its file not read", 8, 1, 3, false, 0, false},
+              {"the error file's correction", 8, 2, 3, true, 0, false},
+              {"phase mode", 0, 1, 3, true, 0, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    slots->loaded[3] = row.read ? 1 : 0;
+    r.sel("P_ACQUISITION_MODE", row.mode);
+    r.sel("P_SNAP_FRINGE_SUB", row.sub);
+    r.sel("P_SNAP_FRINGE_TRANS_SPHERE", row.sphere);
+    acqParms ap{};
+    ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0) << cap.text();
+    EXPECT_EQ(ap.snap_trans_sphere, row.sphereKept);
+    EXPECT_EQ(ap.snap_sub_zernikes, row.handed ? &slots->zernike[3] : nullptr);
+    EXPECT_EQ(ap.snap_sub_attr, row.handed ? &slots->attr[3] : nullptr);
+  }
+  slots->loaded[3] = 0;
+}
+
 // The Focus, Focus / Tilt and Auto Tilt commands: the records they build for the procedure (focus
 // settings in, the focus threshold over the camera's full scale, no mask and no window without a
 // mask editor), the results published in the attribute cells, the closing message only after a

@@ -662,6 +662,10 @@ class App2 : public App {
   connectParms efiConnectParms();
   // The aberration the calibration in use predicts for the frame's tilt, removed: 0 or an error.
   int subtractSnapErrFile(const acmat* acMat, datamat* cnMat);
+  // The chosen transmission sphere's stored error, scaled to the fringes of the frame and turned
+  // to their direction, removed: 0 or an error; *noFringes, and nothing removed, when the frame
+  // shows no fringe direction to follow.
+  int subtractTransSphere(const acmat* acMat, datamat* cnMat, bool* noFringes);
   SnapCalibration snapCal_;
   std::string lastSnapErrPath_;
   rt::Owned<rt::CharString> lastSnapErrText_;

@@ -16,6 +16,7 @@
 #include "core/numeric/numeric_util.h"
 #include "core/sys_info.h"
 #include "core/window.h"
+#include "hardware/interf_hw.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/acquisition/acq_selections.h"
@@ -41,6 +42,20 @@ constexpr int32_t kMsgInternal = 614;
 const char* cell_text(App* app, const char* ident) {
   ParamCell* c = app->valueCellWithIdent(ident);
   return c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : nullptr;
+}
+
+// The chosen transmission sphere's subtraction records, as the start-up read them; a sphere whose
+// file was not read is no sphere.
+void point_at_sphere(acqParms* ap, const sysInfo* si) {
+  snapfringeSubtract* slots = sf_subtract_slots(si);
+  const int32_t s = ap->snap_trans_sphere;
+  if (slots && s > 0 && s < 9 && slots->loaded[s]) {
+    ap->snap_sub_zernikes = &slots->zernike[s];
+    ap->snap_sub_attr = &slots->attr[s];
+  } else {
+    ap->snap_trans_sphere = 0;
+    ap->snap_sub_zernikes = ap->snap_sub_attr = nullptr;
+  }
 }
 
 }  // namespace
@@ -133,6 +148,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
   if (mode == 8 && snap == 1) {
     ap->snap_sub = 1;
     ap->snap_trans_sphere = keyOf(this, "P_SNAP_FRINGE_TRANS_SPHERE");
+    point_at_sphere(ap, si);
   } else if (mode == 8 && snap == 2 &&
              !(respondsTo(rt::sel<"snapCalInCalibration">) && perform(rt::sel<"snapCalInCalibration">).integer())) {
     if (cal_number("resolution") == 0) return 679;
@@ -656,8 +672,8 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
     std::snprintf(ap->sys_err_file_name, sizeof ap->sys_err_file_name, "%s", textOf(this, "P_SYS_ERR_FILE").c_str());
   }
   ap->snap_sub = mode == 8 ? int8_t(keyOf(this, "P_SNAP_FRINGE_SUB")) : 0;
-  ap->snap_trans_sphere = ap->snap_sub ? keyOf(this, "P_SNAP_FRINGE_TRANS_SPHERE") : 0;
-  ap->snap_sub_zernikes = nullptr, ap->snap_sub_attr = nullptr;
+  ap->snap_trans_sphere = ap->snap_sub == 1 ? keyOf(this, "P_SNAP_FRINGE_TRANS_SPHERE") : 0;
+  point_at_sphere(ap, si);
   // 17 to 19. The groups the options ask for.
   if (options & 0x2) ap->auto_focus_mode = keyOf(this, "P_AUTO_FOCUS_MODE");
   if (options & 0x4) ap->auto_center = keyOf(this, "P_AUTO_CENTER_MODE");

@@ -9,6 +9,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/fits/zernike_fit.h"
 #include "analysis/texture/fits/zernike_surface.h"
+#include "analysis/texture/frames/field_circle.h"
 #include "analysis/texture/frames/intensity_image.h"
 #include "analysis/texture/frames/spatial_carrier.h"
 #include "app/engine/app2.h"
@@ -41,13 +42,16 @@ using namespace app_cells;
 namespace {
 
 constexpr int32_t kMsgNotSet = 23, kMsgAborted = 916, kMsgNoInstrument = 781, kMsgOutOfMemory = 809,
-                  kMsgNoCameraBits = 131, kMsgNotImplemented = 867;
+                  kMsgNoCameraBits = 131, kMsgNotImplemented = 867, kMsgNoFringeDirection = 360;
 constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kMetres = 15, kPhaseCounts = 102, kWaves = 23;
 constexpr int kComaTerms[8] = {6, 7, 13, 14, 22, 23, 33, 34};
 constexpr int kAstigTerms[8] = {4, 5, 11, 12, 20, 21, 31, 32};
 constexpr double kDegrees = 57.29577951308232;
 constexpr int kRotateAboutWindowCentre = MT_ROT_SAME_WINDOW | MT_ROT_WINDOW_CENTRE;
+// The transmission-sphere records were measured with 30 fringes at 45 degrees (the angle as the
+// records hold it, in single precision).
+constexpr double kSphereFringes = 30, kSphereFringeAngle = 0.785398006439209;
 
 // The number of bits of a largest camera count 2^b - 1 (255 gives 8, 4095 gives 12).
 int32_t bits_of_range(uint32_t range) {
@@ -202,16 +206,15 @@ int32_t App2::processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, da
     if (!err) err = mt_subtract_in_place(cnMat, errMat, -kPhaseLimit, kPhaseLimit - 1);
   }
   if (!err && !*uiErr && normalise) (void)efi_process(nullptr, nullptr, &efiParms_, 1, bits, 0);
+  // A frame whose fringes show no direction the sphere's error can follow is left uncorrected:
+  // its surface is still removed, and the user is told to adjust the cavity.
+  bool noFringes = false;
   if (!err && !*uiErr) {
     if (ap.snap_sub == 2 && !snapCalInCalibration()) err = subtractSnapErrFile(acMat, cnMat);
-    else if (ap.snap_sub == 1) {
-      // The stored transmission-sphere records have no reader yet, so the preparation never
-      // hands one on; a record asking for it is refused rather than left uncorrected.
-      tb_printf("processEFI: no transmission sphere correction on this instrument\n");
-      *uiErr = kMsgNotImplemented;
-    }
+    else if (ap.snap_sub == 1) err = subtractTransSphere(acMat, cnMat, &noFringes);
+    if (noFringes) *uiErr = kMsgNoFringeDirection;
   }
-  if (!err && !*uiErr && ap.rem_surf_fit >= 0) err = u_fit_remove(cnMat, ap.rem_surf_fit, nullptr);
+  if (!err && (!*uiErr || noFringes) && ap.rem_surf_fit >= 0) err = u_fit_remove(cnMat, ap.rem_surf_fit, nullptr);
   if (normalise) (void)efi_process(nullptr, nullptr, &efiParms_, 1, bits, 0);
   if (!*uiErr && err) *uiErr = errorNumToMessage(err);
   return *uiErr == 0;
@@ -274,5 +277,56 @@ int App2::subtractSnapErrFile(const acmat* acMat, datamat* cnMat) {
   if (!e) e = zernike_surface_37(&surface.m, &z, 0);
   if (!e) e = mt_rotate_by_angle(&surface.m, nullptr, nullptr, nullptr, -a, kRotateAboutWindowCentre);
   if (!e) e = mt_subtract_in_place(cnMat, &surface.m, -kPhaseLimit, kPhaseLimit - 1);
+  return e;
+}
+
+int App2::subtractTransSphere(const acmat* acMat, datamat* cnMat, bool* noFringes) {
+  *noFringes = false;
+  const acqParms& ap = acqParms_;
+  const auto* stored = static_cast<const zerngenInfo*>(ap.snap_sub_zernikes);
+  const auto* attr = static_cast<const dfAttr*>(ap.snap_sub_attr);
+  auto* cvtr = static_cast<UnCvtr*>(heightUnitsConverter());
+  if (!stored || !attr || !cvtr) return ERR_INVALID_PARAM;
+
+  // The field and its fringes, from the first frame.
+  DataOwner frame;
+  int e = dm_resize_data(&frame.m, &acMat->window, 0);
+  if (!e) e = mt_copy_ac_frame_to_data(acMat, 0, 0, &frame.m);
+  double cx = 0, cy = 0, radius = 0;
+  if (!e) e = efi_find_field_circle(&frame.m, 0, 0.8726646259971648, 0.017453292519943295, 7.0, &cx, &cy, &radius);
+  if (e) return e;
+  double angle = -1, perPixel = 0;
+  int32_t fringes = 0;
+  e = efi_fringe_angle_count(&frame.m, &angle, &fringes, &perPixel);
+  if (e == ERR_ALL_BAD_DATA || e == ERR_CANT_CALCULATE || (!e && angle < 0)) {
+    *noFringes = true;
+    return 0;
+  }
+  if (e) return e;
+
+  // The stored error grows with the fringes across the field as the calibration's does: the
+  // astigmatism with their square, the coma with their number.
+  zerngenInfo z = *stored;
+  const double s = perPixel * 2 * radius / kSphereFringes;
+  for (int t : kAstigTerms) z.coef[t] *= s * s;
+  for (int t : kComaTerms) z.coef[t] *= s;
+  // From the stored record's counts to this measurement's.
+  const double perFringe = attr->phase_res == 0 ? 4096 : attr->phase_res == 1 ? 32768 : 131072;
+  double g = double(attr->intf_scale_factor) * attr->obliquity_factor * attr->wavelength_in /
+             (perFringe * numberOf(this, "P_WAVE_IN"));
+  g *= cvtr->convertFromTo(1, kWaves, kPhaseCounts);
+  zerngen_info_flip_y(&z, int(cameraCoordExtent() & 0xFFFF) - 1);
+  for (int t = 0; t < z.nterms && t < kZernikeTerms; ++t) z.coef[t] *= g;
+  // The field was found on the frame itself, in the map's own rows: its centre is placed after
+  // the records' upward rows are turned into the map's, and the error is turned about it.
+  z.center_x = int16_t(cx);
+  z.center_y = int16_t(cy);
+  z.radius2 = int32_t(radius * radius);
+
+  double rx = z.center_x, ry = z.center_y;
+  e = zernike_surface_37(&frame.m, &z, 0);
+  if (!e) e = mt_rotate_by_angle(&frame.m, nullptr, &rx, &ry, (kSphereFringeAngle - angle) * 57.2957795131,
+                                 MT_ROT_SAME_WINDOW);
+  if (!e) e = mt_subtract_in_place(cnMat, &frame.m, -kPhaseLimit, kPhaseLimit - 1);
   return e;
 }
