@@ -125,8 +125,8 @@ struct Preparation {
     u_format_hms(hms, seconds_left < 0 ? 0 : seconds_left);
     char text[96];
     std::snprintf(text, sizeof text, " Preparing for Scan mode. \n Time remaining: %9.9s ", hms);
-    p->box->messageSTR(text);
-    p->box->repaint();
+    // Rewritten in place: a new message would take the shown box off the screen.
+    p->box->messageSprintf("%s", text);
   }
 };
 
