@@ -54,7 +54,7 @@ D2PlotDC* D2PlotDC::masterModelUnits(const rt::Class* cls, rt::Object* model, in
 namespace {
 // Changes the converter a plot cell follows: it leaves the old one's dependents (unless the other
 // axis still uses it) and joins the new.
-void follow(D2PlotDC* cell, rt::Object*& slot, rt::Object* other, rt::Object* converter) {
+void follow(D2PlotDC* cell, rt::Watch<rt::Object>& slot, rt::Object* other, rt::Object* converter) {
   if (slot == converter) return;
   if (slot && slot != other) slot->removeDependent(cell);
   slot = converter;
@@ -208,12 +208,7 @@ DataCell* D2PlotDC::clear() {
 void D2PlotDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   DataCell::updateBecause(sender, aspect);
   if (!sender || (sender != xyConverter_ && sender != zConverter_)) return;
-  if (aspect == rt::sel<"free">) {
-    if (sender == xyConverter_) xyConverter_ = nullptr;
-    if (sender == zConverter_) zConverter_ = nullptr;
-  } else if (aspect == rt::sel<"changed"> && dataValid()) {
-    changed();
-  }
+  if (aspect == rt::sel<"changed"> && dataValid()) changed();
 }
 
 void D2PlotDC::terminate() {
@@ -381,8 +376,12 @@ void MatPlotDC::pvNumberCells(rt::Object* out[3]) {
 
 void MatPlotDC::watchPvCells(bool on) {
   if (watchingPv_ == int32_t(on)) return;
-  if (on) pvNumberCells(watched_);
-  for (rt::Object*& c : watched_) {
+  if (on) {
+    rt::Object* cells[3];
+    pvNumberCells(cells);
+    for (int i = 0; i < 3; ++i) watched_[i] = cells[i];
+  }
+  for (rt::Watch<rt::Object>& c : watched_) {
     if (!c) continue;
     if (on) {
       c->perform(rt::sel<"addDependent:">, static_cast<rt::Object*>(this));
@@ -426,15 +425,6 @@ DataCell* MatPlotDC::process() {
   setDataValid(1);
   setDataStale(0);
   return this;
-}
-
-void MatPlotDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
-  DataCell::updateBecause(sender, aspect);
-  if (aspect != rt::sel<"free">) return;
-  if (sender == xyUnitsConverter_) xyUnitsConverter_ = nullptr;
-  if (sender == zUnitsConverter_) zUnitsConverter_ = nullptr;
-  for (rt::Object*& c : watched_)
-    if (c == sender) c = nullptr;
 }
 
 void MatPlotDC::terminate() {

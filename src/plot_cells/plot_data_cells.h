@@ -12,6 +12,7 @@
 
 #include "core/records.h"
 #include "model/cells/data_cell.h"
+#include "runtime/owners.h"
 #include "runtime/str.h"
 
 // The curves a 2-D plot draws, one record per curve; the records own their buffers.
@@ -175,9 +176,10 @@ class D2PlotDC : public DataCell {
   CurveCltn& curves() { return curves_; }
   int32_t histogramBinsValue() const { return histogramBins_; }
   int32_t xyUnits_ = 0;
-  rt::Object* xyConverter_ = nullptr;
+  // The converters are the application's: the cell follows them and owns no share.
+  rt::Watch<rt::Object> xyConverter_;
   int32_t zUnits_ = 0;
-  rt::Object* zConverter_ = nullptr;
+  rt::Watch<rt::Object> zConverter_;
   double limit_[4] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
   int32_t limitSet_[4] = {};
 
@@ -263,7 +265,6 @@ class MatPlotDC : public DataCell {
   DataCell* addDependent(rt::Object* dependent) override;
   void dependentRemoved(rt::Object* dependent) override;
   DataCell* process() override;
-  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
  protected:
@@ -283,8 +284,8 @@ class MatPlotDC : public DataCell {
   rt::Str zLabelAbbrev_;
   int32_t internalXYUnits_ = 0;
   int32_t internalZUnits_ = 0;
-  rt::Object* xyUnitsConverter_ = nullptr;
-  rt::Object* zUnitsConverter_ = nullptr;
+  rt::Watch<rt::Object> xyUnitsConverter_;  // the application's, as the line plot's
+  rt::Watch<rt::Object> zUnitsConverter_;
   int32_t internalXYPrec_ = 0;
   int32_t internalZPrec_ = 0;
   int32_t defaultColorSetIndex_ = 2;
@@ -294,7 +295,7 @@ class MatPlotDC : public DataCell {
   int32_t watchingPv_ = 0;  // not saved: the peak/valley number cells are being watched
   // Not saved: the cells watched, kept so that they are let go of even after the PV cell that
   // handed them out has gone (a tree frees its children in any order).
-  rt::Object* watched_[3] = {nullptr, nullptr, nullptr};
+  rt::Watch<rt::Object> watched_[3];
 };
 
 // The class's own copies of the factories, so that ObPlotDC::masterModelUnits(nullptr, ...) makes

@@ -25,6 +25,7 @@
 #include "views/params/sel_pc.h"
 #include "cells/test_map/zernike_results.h"
 #include "model/startup/abort_check.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/units/un_cvtr.h"
 #include "runtime/ascii_filer.h"
@@ -573,6 +574,11 @@ TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
   rt::Object* volumeCvtr = rt::make<LnUnCvtr>();
   rt::Object* angleCvtr = rt::make<LnUnCvtr>();
   auto* client = rt::make<DataCell>();
+  rt::Object* plotX = rt::make<LnUnCvtr>();
+  rt::Object* plotY = rt::make<LnUnCvtr>();
+  rt::Object* plotBoth = rt::make<LnUnCvtr>();
+  rt::Object* mapXY = rt::make<LnUnCvtr>();
+  rt::Object* mapZ = rt::make<LnUnCvtr>();
   struct Row {
     const char* name;
     DataCell* cell;
@@ -587,7 +593,11 @@ TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
        NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), app, 15, resultCvtr), {resultCvtr}, true},
       {"volume height converter", VolDC::make(nullptr, app, 102, volumeCvtr), {volumeCvtr}, false},
       {"Z angle height converter and client",
-       ZAngleDC::make(nullptr, app, client, 102, angleCvtr, 101, nullptr, 36, nullptr), {angleCvtr, client}, false}};
+       ZAngleDC::make(nullptr, app, client, 102, angleCvtr, 101, nullptr, 36, nullptr), {angleCvtr, client}, false},
+      {"line plot's converters", D2PlotDC::masterModelUnits(nullptr, app, 11, plotX, 102, plotY), {plotX, plotY}, false},
+      {"line plot's one converter of both axes", D2PlotDC::masterModelUnits(nullptr, app, 11, plotBoth, 11, plotBoth),
+       {plotBoth}, false},
+      {"map plot's converters", MatPlotDC::masterModelXyZ(nullptr, app, 11, mapXY, 102, mapZ), {mapXY, mapZ}, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     ASSERT_TRUE(r.cell);
@@ -618,7 +628,8 @@ TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
     for (size_t i = 0; i < gone.size(); ++i) EXPECT_EQ(gone[i].get(), nullptr) << i;
   }
   for (const Row& r : rows) r.cell->free();
-  for (rt::Object* o : {zernCvtr, seidCvtr, resultCvtr, volumeCvtr, angleCvtr, static_cast<rt::Object*>(client)})
+  for (rt::Object* o : {zernCvtr, seidCvtr, resultCvtr, volumeCvtr, angleCvtr, static_cast<rt::Object*>(client), plotX,
+                        plotY, plotBoth, mapXY, mapZ})
     o->free();
 }
 
