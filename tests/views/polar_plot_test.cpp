@@ -47,7 +47,7 @@ class PolarPlot : public plottest::Drawing<LayerFixture> {
     drop();
     source_->free();
     model_->free();
-    length_->free();
+    if (length_) length_->free();
     Drawing::TearDown();
   }
   void drop() {
@@ -297,6 +297,24 @@ TEST_F(PolarPlot, PanelRingsRangeAndMeanWithUpdateSetReset) {
   p->saveChanges();
   EXPECT_EQ(cfg_->meanVisible(), 1);
   EXPECT_EQ(cfg_->divisionFsVal()->value, 8);
+}
+
+// The panel hears of the plot's y converter only while its window is active; a converter that goes
+// while the window is inactive is forgotten all the same, so that the window active again follows
+// none and its entries convert nothing.
+TEST_F(PolarPlot, PanelForgetsAConverterThatGoesWhileItsWindowIsInactive) {
+  plot({ring({-2, 6}, 9)});
+  PolarCntrlPnl* p = panel();
+  view_->draw();
+  ASSERT_TRUE(length_->dependents() && length_->dependents()->contains(p));
+  p->config()->changed(rt::sel<"deactivate">);
+  ASSERT_FALSE(length_->dependents() && length_->dependents()->contains(p));
+  length_->free();
+  length_ = nullptr;
+  p->config()->changed(rt::sel<"activate">);
+  double v = 2.5;
+  EXPECT_EQ(p->yCnvrt(&v, 1), 1);
+  EXPECT_EQ(v, 2.5);
 }
 
 // The golden picture of tools/polar_golden.py, drawn by PIL from the polar formulas: every grid,

@@ -573,7 +573,7 @@ PolarCntrlPnl* PolarCntrlPnl::initLayers() {
 }
 
 void PolarCntrlPnl::watch(bool on) {
-  for (rt::Object* o : {yCvtr_, static_cast<rt::Object*>(yFirst_), static_cast<rt::Object*>(ySecond_),
+  for (rt::Object* o : {yCvtr_.get(), static_cast<rt::Object*>(yFirst_), static_cast<rt::Object*>(ySecond_),
                         static_cast<rt::Object*>(divisionField_)}) {
     if (!o) continue;
     if (on)
@@ -732,7 +732,6 @@ void PolarCntrlPnl::updateBecause(rt::Object* sender, rt::Sel aspect) {
   PCntrlPnl::updateBecause(sender, aspect);
   if (!sender) return;
   if (aspect == rt::Sel(rt::sel<"free">)) {
-    if (sender == yCvtr_) yCvtr_ = nullptr;
     if (sender == yFirst_ || sender == ySecond_ || sender == divisionField_ || sender == scaleField_) {
       for (rt::Object* o : {static_cast<rt::Object*>(yFirst_), static_cast<rt::Object*>(ySecond_),
                             static_cast<rt::Object*>(divisionField_)})

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "runtime/owners.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/plot_vw.h"
 #include "views/plots/profile_cntrl_pnl.h"
@@ -177,7 +178,7 @@ class PolarCntrlPnl : public PCntrlPnl {
   LabelValueLabel* yFirst_ = nullptr;
   LabelValueLabel* ySecond_ = nullptr;
   Button* buttons_[6] = {};
-  rt::Object* yCvtr_ = nullptr;
+  rt::Watch<rt::Object> yCvtr_;  // the plot cell's y converter, the application's
   LabelValue* divisionField_ = nullptr;
   LabelValueLabel* scaleField_ = nullptr;
   int32_t yUnit_ = 0, yDecPlaces_ = 0;
