@@ -38,7 +38,7 @@ PhaseContext* PhaseContext::newWithCells(const rt::Class* cls, rt::Object* scale
 
 PhaseContext* PhaseContext::bindCells(rt::Object* scale, rt::Object* waveIn, rt::Object* phaseRes,
                                       rt::Object* obliquity) {
-  for (rt::Object*& c : cells_)
+  for (rt::Watch<rt::Object>& c : cells_)
     if (c) c->removeDependent(this);
   const double oldScale = scale_, oldWave = waveIn_, oldObliquity = obliquity_;
   const int32_t oldRes = phaseRes_;
@@ -79,11 +79,9 @@ void PhaseContext::updateBecause(rt::Object* sender, rt::Sel aspect) {
   rt::Object::updateBecause(sender, aspect);
   for (int i = 0; i < 4; ++i) {
     if (!sender || cells_[i] != sender) continue;
-    // A cell that goes is forgotten; the context keeps the value it last read.
-    if (aspect == rt::Sel(rt::sel<"free">)) {
-      cells_[i] = nullptr;
-    } else if (aspect == rt::Sel(rt::sel<"changed">)) {
-      // Every change of a cell is passed on, whether or not its value moved.
+    // A cell that goes is forgotten by its watch, the context keeping the value it last read;
+    // every change of a cell is passed on, whether or not its value moved.
+    if (aspect == rt::Sel(rt::sel<"changed">)) {
       refresh(i);
       if (notify_) changed();
     }
@@ -92,7 +90,7 @@ void PhaseContext::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 void PhaseContext::terminate() {
-  for (rt::Object*& c : cells_) {
+  for (rt::Watch<rt::Object>& c : cells_) {
     if (c) c->removeDependent(this);
     c = nullptr;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/object.h"
+#include "runtime/owners.h"
 
 class PhaseContext : public rt::Object {
   TS_OBJECT(PhaseContext)
@@ -35,7 +36,7 @@ class PhaseContext : public rt::Object {
 
  private:
   void refresh(int which);
-  rt::Object* cells_[4]{};
+  rt::Watch<rt::Object> cells_[4];  // the application's parameter cells
   double scale_ = 0, waveIn_ = 0, obliquity_ = 1;
   int32_t phaseRes_ = 0;
   int32_t notify_ = 1;

@@ -362,7 +362,7 @@ StdVw* StdVw::close() {
   const bool shown = visible();
   if (!iconView_ && config_) {
     const rt::Class* cls = config_->iconViewClass();
-    rt::Object* icon = cls ? cls->perform(rt::sel<"createViewOf:masterView:normalView:">, config_, masterView_,
+    rt::Object* icon = cls ? cls->perform(rt::sel<"createViewOf:masterView:normalView:">, config_.get(), masterView_,
                                           static_cast<Layer*>(this))
                                  .obj()
                            : nullptr;
@@ -486,15 +486,12 @@ StdVw* StdVw::toggleTitleBar() {
 void StdVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   BorderLayer::updateBecause(sender, aspect);
   if (sender && sender == config_) {
-    if (aspect == rt::Sel(rt::sel<"free">)) config_ = nullptr;
-    else if (aspect == rt::Sel(rt::sel<"titleSTR:">)) updateTitle();
+    if (aspect == rt::Sel(rt::sel<"titleSTR:">)) updateTitle();
     else if (aspect == rt::Sel(rt::sel<"menuChanged">)) menuValid_ = 0;
     else if (aspect == rt::Sel(rt::sel<"deactivate">)) {
       freeMenus();
       changed(rt::sel<"deactivate">);
     }
-  } else if (sender && sender == iconView_ && aspect == rt::Sel(rt::sel<"free">)) {
-    iconView_ = nullptr;
   }
 }
 

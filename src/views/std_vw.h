@@ -8,11 +8,12 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/owners.h"
 #include "toolkit/layers/border_layer.h"
+#include "views/std_vw_cfg.h"
 
 class Menu1;
 class PopUpMenu;
-class StdVwCfg;
 class StringLayer;
 namespace rt {
 class CharString;
@@ -185,10 +186,11 @@ class StdVw : public BorderLayer {
   StdVw* placeBox(Layer* box, int left, int right);
   StdVw* numberFromUser(const char* what, bool margin, bool xHalf);
 
-  StdVwCfg* config_ = nullptr;
+  rt::Watch<StdVwCfg> config_;  // the window's configuration, which the application's tree holds
   rt::Object* client_ = nullptr;
   Layer* masterView_ = nullptr;
-  Layer* iconView_ = nullptr;
+  // The view frees its icon; the desktop frees it with its other layers while attached.
+  rt::Watch<Layer> iconView_;
   StringLayer* titleLayer_ = nullptr;
   Layer* closeBox_ = nullptr;
   Layer* stretchBox_ = nullptr;

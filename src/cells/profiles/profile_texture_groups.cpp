@@ -159,7 +159,6 @@ Pv1IsoDC* Pv1IsoDC::masterModelUnits(const rt::Class* cls, rt::Object* model, in
   if (NumDC* rpm = g->rpmSlcISODC()) {
     rpm->mappingMgr(nullptr);
     g->rpmLimits_ = rpm->limitsMgr();
-    if (g->rpmLimits_) g->rpmLimits_->addDependent(g);
   }
   return g;
 }
@@ -211,13 +210,7 @@ DataCell* Pv1IsoDC::clear() {
   return this;
 }
 
-void Pv1IsoDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
-  MnuDC::updateBecause(sender, aspect);
-  if (sender && sender == rpmLimits_ && aspect == rt::Sel(rt::sel<"free">)) rpmLimits_ = nullptr;
-}
-
 void Pv1IsoDC::terminate() {
-  if (rpmLimits_) rpmLimits_->removeDependent(this);
   rpmLimits_ = nullptr;
   for (ProfileArray& a : arrays_) a.release();
   spare_.release();

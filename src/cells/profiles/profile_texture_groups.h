@@ -9,6 +9,7 @@
 
 #include "core/records.h"
 #include "results/numeric/result_groups.h"
+#include "runtime/owners.h"
 
 // Per-profile values of a group, the record its result reads, in the library's memory.
 struct ProfileArray {
@@ -87,7 +88,6 @@ class Pv1IsoDC : public MnuDC {
   NumDC* ptSlcISODC() const { return result(kPt); }
   DataCell* process() override;
   DataCell* clear() override;
-  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
 
  private:
@@ -96,5 +96,5 @@ class Pv1IsoDC : public MnuDC {
   ProfileArray arrays_[kFigures];
   ProfileArray spare_;
   int32_t ptsInPvSpecValid_ = 0;
-  rt::Object* rpmLimits_ = nullptr;
+  rt::Watch<rt::Object> rpmLimits_;  // the Rpm result's limits, which the result owns
 };

@@ -496,9 +496,7 @@ void PhMultiTstNode::updateBecause(rt::Object* sender, rt::Sel aspect) {
   rt::Object::updateBecause(sender, aspect);
   for (int k = 0; k < kCells; ++k) {
     if (!sender || sender != params_[k]) continue;
-    if (aspect == rt::Sel(rt::sel<"free">)) {
-      params_[k] = nullptr;
-    } else if (aspect == rt::Sel(rt::sel<"changed">)) {
+    if (aspect == rt::Sel(rt::sel<"changed">)) {
       stale_ = 1;
       if (k == kMaskFile) TR_setChildrenActiveIfMaskSpecified();
       changed(rt::sel<"dataStale:">);
@@ -508,7 +506,7 @@ void PhMultiTstNode::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 void PhMultiTstNode::terminate() {
-  for (ParamCell*& c : params_) {
+  for (rt::Watch<ParamCell>& c : params_) {
     if (c) c->rt::Object::removeDependent(this);
     c = nullptr;
   }

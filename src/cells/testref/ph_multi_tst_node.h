@@ -16,6 +16,7 @@
 #include "core/records.h"
 #include "core/result_records.h"
 #include "runtime/object.h"
+#include "runtime/owners.h"
 
 struct dfAttr;
 class ClipMgr;
@@ -173,7 +174,7 @@ class PhMultiTstNode : public rt::Object {
   windowInfo refWindow_{};
   DataOwner topArea_;
   DataCell* refPvDC_ = nullptr;
-  ParamCell* params_[multi_tst::kCells] = {};
+  rt::Watch<ParamCell> params_[multi_tst::kCells];  // the menus below hold them
   ParamCell* attribs_[multi_tst::kCells] = {};
   // P_TR, P_TR_SEG, P_TEST_MNU; D_TR_RSLT_MNU, D_TR_PLT_MNU; A_TR_MNU, A_TR_SEG, A_TEST_MNU.
   MnuPC* menus_[3] = {};
