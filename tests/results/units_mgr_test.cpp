@@ -90,6 +90,23 @@ TEST(UnitsMgr, QuantitiesWithoutAMasterOrDefaultsUseTheirOwnUnits) {
   for (UnitsMgr* m : {ht, vel, lt}) m->free();
 }
 
+// A manager disengaged from its master cell (its window closed) hears nothing of it, yet forgets
+// the cell once the application frees it: engaging again finds no master until it is given one.
+TEST(UnitsMgr, AMasterCellFreedWhileDisengagedIsForgotten) {
+  App a;
+  auto* m = UnitsMgr::masterConfig(rt::class_named("LnUnitsMgr"), a.app);
+  m->disengageClients();
+  a.app->linear_->free();
+  a.app->linear_ = nullptr;
+  EXPECT_EQ(m->masterCell(), nullptr);
+  EXPECT_EQ(m->engageClients(), 0);
+  App other;
+  EXPECT_EQ(m->engageClients(other.app), 1);
+  other.app->linear_->selectionKey(1);
+  EXPECT_EQ(m->currentUnits(), 16);
+  m->free();
+}
+
 // The master cell belongs to the application, which a loaded file rebuilds: the archive keeps
 // the units and leaves the cell out, and engaging with the master links the manager to the
 // cell of the application it is given. A file that holds a copy of the cell (as files once did)

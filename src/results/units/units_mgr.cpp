@@ -190,7 +190,6 @@ void UnitsMgr::followMaster() {
 void UnitsMgr::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (sender == masterCell_ && sender) {
     if (aspect == rt::sel<"free">) {
-      masterCell_ = nullptr;
       masterRead_ = false;
       engaged_ = 0;
     } else {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/object.h"
+#include "runtime/owners.h"
 
 struct unit_family;
 
@@ -48,7 +49,10 @@ class UnitsMgr : public rt::Object {
  private:
   void followMaster();
   void dropMasterRead();
-  rt::Object* masterCell_ = nullptr;
+  // The application's cell, watched even while the manager is disengaged from it. A copy read
+  // from an older file keeps only the share it was made with, freed by the first of the managers
+  // that read it to let it go.
+  rt::Watch<rt::Object> masterCell_;
   bool masterRead_ = false;  // a cell read from a file, the manager's own
   int32_t unitSystem_ = 0;
   int32_t units_[10] = {};
