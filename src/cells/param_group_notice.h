@@ -1,15 +1,9 @@
-// What a notice means to a result group that owns a parameter tree, an attribute tree and a row of
-// parameter and attribute cells it watches: a cell that was freed is forgotten, so the group never
-// reads it again, and the group learns which of its parameters spoke.
+// Which parameter of a result group spoke: the group watches a row of parameter cells (a cell
+// that is freed is forgotten by its watch) and learns from a notice which of them changed.
 #pragma once
 
-namespace rt {
-class Object;
-}
-class MnuPC;
-class ParamCell;
+#include "model/cells/param_cell.h"
+#include "runtime/owners.h"
 
-// Forgets `sender` wherever the group holds it when `freed`; answers the index of the parameter
-// cell `sender` is among `params[0..n)`, or -1 when it is none of them.
-int paramGroupNotice(rt::Object* sender, bool freed, MnuPC*& paramTree, MnuPC*& attribTree,
-                     ParamCell** params, ParamCell** attribs, int n);
+// The index of the parameter cell `sender` is among `params[0..n)`, or -1 when it is none of them.
+int paramGroupNotice(rt::Object* sender, const rt::Watch<ParamCell>* params, int n);

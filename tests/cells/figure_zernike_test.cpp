@@ -20,8 +20,10 @@
 #include "cells/test_map/figure_map_results.h"
 #include "cells/test_map/height_map_results.h"
 #include "cells/test_map/test_map_cell.h"
+#include "cells/texture/areal_material_ratio.h"
 #include "core/record_alloc.h"
 #include "test_data.h"
+#include "views/params/mnu_pc.h"
 #include "views/params/sel_pc.h"
 #include "cells/test_map/zernike_results.h"
 #include "model/startup/abort_check.h"
@@ -554,9 +556,9 @@ TEST_F(FigureRecords, GroupsFitWhenAskedAndKeepTheirRecordsWhenTheFitFails) {
 
 // A record cell read from a file with what its links name, each named object held by a list that
 // stands for its owner (the application for a converter, the menu of the cell's parameters for a
-// switch or the reference height, the map cell for a group's client: none is written with the
-// cell). Every object named has the shares it had before, its owner's alone, so that freeing the
-// copy frees it.
+// switch or the reference height, the map cell for a group's client, the creator's parameters for
+// a group's trees: none is written with the cell). Every object named has the shares it had
+// before, its owner's alone, so that freeing the copy frees it.
 TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
   auto items = [](DataCell* c) {
     std::vector<rt::Object*> out;
@@ -579,6 +581,9 @@ TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
   rt::Object* plotBoth = rt::make<LnUnCvtr>();
   rt::Object* mapXY = rt::make<LnUnCvtr>();
   rt::Object* mapZ = rt::make<LnUnCvtr>();
+  auto trees = [](auto* group) { return std::vector<rt::Object*>{group->getParamCellTree(), group->getAttribCellTree()}; };
+  auto* topArea = TopAreaFitDC::make(nullptr, app, nullptr, nullptr, nullptr, "Top Area");
+  auto* ratio = TpDC::masterModelUnits(nullptr, app, 0, nullptr, "Stp");
   struct Row {
     const char* name;
     DataCell* cell;
@@ -597,7 +602,9 @@ TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
       {"line plot's converters", D2PlotDC::masterModelUnits(nullptr, app, 11, plotX, 102, plotY), {plotX, plotY}, false},
       {"line plot's one converter of both axes", D2PlotDC::masterModelUnits(nullptr, app, 11, plotBoth, 11, plotBoth),
        {plotBoth}, false},
-      {"map plot's converters", MatPlotDC::masterModelXyZ(nullptr, app, 11, mapXY, 102, mapZ), {mapXY, mapZ}, false}};
+      {"map plot's converters", MatPlotDC::masterModelXyZ(nullptr, app, 11, mapXY, 102, mapZ), {mapXY, mapZ}, false},
+      {"top area fit's parameter trees", topArea, trees(topArea), false},
+      {"material ratio group's parameter trees", ratio, trees(ratio), false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     ASSERT_TRUE(r.cell);
@@ -623,6 +630,9 @@ TEST_F(FigureRecords, ACellReadWithWhatItNamesLeavesEachOneToItsOwner) {
         EXPECT_TRUE(hearing && hearing->contains(cell));
       }
     }
+    // Each goes as its owner frees it: a parameter tree with its children.
+    for (size_t i = 0; i < n; ++i)
+      if (rt::Object* o = copy->at(int(i)); o->is<ParamCell>()) static_cast<ParamCell*>(o)->freeChildren();
     copy->freeContents();
     copy->free();
     for (size_t i = 0; i < gone.size(); ++i) EXPECT_EQ(gone[i].get(), nullptr) << i;

@@ -239,7 +239,7 @@ void TopAreaFitDC::createParamCells() {
   attribTree_->rt::Object::addDependent(this);
   for (int attr = 0; attr < 2; ++attr) {
     const char* const* idents = attr ? kAttribIdents : kParamIdents;
-    ParamCell** cells = attr ? attribs_ : params_;
+    rt::Watch<ParamCell>* cells = attr ? attribs_ : params_;
     auto numberCell = [&](int i, int32_t units, rt::Object* cvtr, int width, int prec) {
       auto* n = rt::make<NumPC>();
       n->identSTR(idents[i])->labelSTR(kLabels[i]);
@@ -475,8 +475,7 @@ DataCell* TopAreaFitDC::process() {
 void TopAreaFitDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MnuDC::updateBecause(sender, aspect);
   if (!sender) return;
-  const bool freed = aspect == rt::Sel(rt::sel<"free">);
-  const int i = paramGroupNotice(sender, freed, paramTree_, attribTree_, params_, attribs_, kCells);
+  const int i = paramGroupNotice(sender, params_, kCells);
   if (i >= 0 && aspect == rt::Sel(rt::sel<"changed">)) setDataStale(1);
 }
 
@@ -486,7 +485,7 @@ void TopAreaFitDC::terminate() {
     unwatch(attribs_[i], this);
   }
   // The trees belong to the creator's lists once added there; those never added are freed here.
-  for (MnuPC** t : {&paramTree_, &attribTree_}) {
+  for (rt::Watch<MnuPC>* t : {&paramTree_, &attribTree_}) {
     if (!*t) continue;
     (*t)->rt::Object::removeDependent(this);
     if (!(*t)->parent()) (*t)->free();

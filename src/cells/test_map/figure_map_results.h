@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "results/numeric/result_groups.h"
 #include "runtime/owners.h"
+#include "views/params/mnu_pc.h"
 
 class BoolPC;
 class MnuPC;
@@ -121,11 +122,13 @@ class TopAreaFitDC : public MnuDC {
   rt::Sel localSel_;
   char menuLabel_[64] = "Top Area";
   pbFitParms parms_{};
-  ParamCell* params_[kCells] = {};
-  ParamCell* attribs_[kCells] = {};
+  // The cells are their trees' children; the trees are the creator's once it adds them to its
+  // own, and the group's otherwise.
+  rt::Watch<ParamCell> params_[kCells];
+  rt::Watch<ParamCell> attribs_[kCells];
   double values_[8] = {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
-  MnuPC* paramTree_ = nullptr;
-  MnuPC* attribTree_ = nullptr;
+  rt::Watch<MnuPC> paramTree_;
+  rt::Watch<MnuPC> attribTree_;
   rt::Object* lateral_ = nullptr;
   rt::Object* area_ = nullptr;
   rt::Object* height_ = nullptr;

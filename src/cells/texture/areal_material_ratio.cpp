@@ -217,7 +217,7 @@ void TpDC::createParamCells() {
   for (int attr = 0; attr < 2; ++attr) {
     auto* tree = rt::make<MnuPC>();
     tree->identSTR(attr ? "A_TP" : "P_TP")->labelSTR(menuLabel_);
-    ParamCell** cells = attr ? attribs_ : params_;
+    rt::Watch<ParamCell>* cells = attr ? attribs_ : params_;
     for (int i = 0; i < kCells; ++i) {
       const std::string ident = std::string(attr ? "A_" : "P_") + kCellIdents[i];
       const std::string label = label_for(kCellLabels[i], labelMode_, profile);
@@ -382,8 +382,7 @@ DataCell* TpDC::process() {
 void TpDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MnuDC::updateBecause(sender, aspect);
   if (!sender) return;
-  const bool freed = aspect == rt::Sel(rt::sel<"free">);
-  const int i = paramGroupNotice(sender, freed, paramTree_, attribTree_, params_, attribs_, kCells);
+  const int i = paramGroupNotice(sender, params_, kCells);
   if (i < 0 || aspect != rt::Sel(rt::sel<"changed">)) return;
   setDataStale(1);
   // The client shows a curve measured from the reference: it follows the new one.
@@ -392,13 +391,13 @@ void TpDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 void TpDC::terminate() {
-  for (ParamCell*& c : params_) {
+  for (rt::Watch<ParamCell>& c : params_) {
     if (c) c->rt::Object::removeDependent(this);
     c = nullptr;
   }
-  for (ParamCell*& c : attribs_) c = nullptr;
+  for (rt::Watch<ParamCell>& c : attribs_) c = nullptr;
   // The trees belong to the creator's lists once added there; those never added are freed here.
-  for (MnuPC** t : {&paramTree_, &attribTree_}) {
+  for (rt::Watch<MnuPC>* t : {&paramTree_, &attribTree_}) {
     if (*t && !(*t)->parent()) {
       (*t)->freeChildren();
       (*t)->free();

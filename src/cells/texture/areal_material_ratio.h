@@ -11,9 +11,9 @@
 
 #include "core/records.h"
 #include "results/numeric/result_groups.h"
+#include "runtime/owners.h"
+#include "views/params/mnu_pc.h"
 
-class MnuPC;
-class ParamCell;
 class SelPC;
 namespace rt {
 class AsciiFiler;
@@ -98,11 +98,13 @@ class TpDC : public MnuDC {
   char menuLabel_[64] = "Stp";
   int32_t labelMode_ = 1;
   tpParms parms_{};
-  ParamCell* params_[kCells] = {};
-  ParamCell* attribs_[kCells] = {};
+  // The cells are their trees' children; the trees are the creator's once it adds them to its
+  // own, and the group's otherwise.
+  rt::Watch<ParamCell> params_[kCells];
+  rt::Watch<ParamCell> attribs_[kCells];
   double values_[kTpResults] = {};
-  MnuPC* paramTree_ = nullptr;
-  MnuPC* attribTree_ = nullptr;
+  rt::Watch<MnuPC> paramTree_;
+  rt::Watch<MnuPC> attribTree_;
   int32_t units_ = 0;
   rt::Object* converter_ = nullptr;
   rt::Object* client_ = nullptr;
