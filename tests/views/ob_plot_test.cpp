@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "results/units/un_cvtr.h"
 #include "runtime/ascii_filer.h"
 #include "support/temp_dir.h"
 #include "views/plot_lib_recorder.h"
@@ -79,6 +80,25 @@ TEST_F(ObliquePlot, DrawingHandsTheLibraryTheRangeAndTheLimitLevels) {
     EXPECT_TRUE(Recording::of("tg_report_error").empty());
     drop();
   }
+}
+
+// The view hears of its cell's converters only while its window is active; one the application
+// frees while the window is inactive is forgotten all the same, and the window active again
+// draws without it.
+TEST_F(ObliquePlot, AConverterFreedWhileTheWindowIsInactiveIsForgotten) {
+  auto* lateral = rt::make<LnUnCvtr>();
+  source(20, 10, std::vector<int32_t>(200, 0), 10, 0);
+  auto* v = static_cast<ObPlotVw*>(viewOf(configFor<ObPlotDC>(lateral)));
+  auto hears = [&] { return lateral->dependents() && lateral->dependents()->contains(v); };
+  ASSERT_TRUE(hears());
+  cfg()->changed(rt::sel<"deactivate">);
+  ASSERT_FALSE(hears());
+  lateral->free();
+  cfg()->changed(rt::sel<"activate">);
+  Recording rec;
+  v->draw();
+  EXPECT_EQ(Recording::of("tg_do_plot_oblique").size(), 1u);
+  EXPECT_TRUE(Recording::of("tg_report_error").empty());
 }
 
 TEST_F(ObliquePlot, AxisTextsAreTheCellsAbbreviationsCutToNine) {

@@ -56,10 +56,11 @@ class ReliefPlot : public plottest::Drawing<layertest::LayerFixture> {
     if (lim.nominal != HUGE_VAL) lm->nominalValue(lim.nominal);
     if (lim.allowance != HUGE_VAL) lm->hiAllowance(lim.allowance);
   }
-  // The plot cell of the class over the source, and its own kind of configuration.
+  // The plot cell of the class over the source, and its own kind of configuration; a lateral
+  // converter given is the cell's in micrometres.
   template <class Cell>
-  PlotVwCfg* configFor() {
-    Cell* c = Cell::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  PlotVwCfg* configFor(rt::Object* lateral = nullptr) {
+    Cell* c = Cell::masterModelUnits(nullptr, model(), lateral ? 17 : 0, lateral, 0, nullptr);
     c->dataSource(src_);
     c->process();
     EXPECT_EQ(c->dataValid(), 1);

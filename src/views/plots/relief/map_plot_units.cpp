@@ -13,7 +13,7 @@ void MapPlotUnits::follow(rt::Object* view, MatPlotVwCfg* cfg, MatPlotDC* cell) 
 }
 
 void MapPlotUnits::watch(rt::Object* view, bool on) {
-  for (rt::Object* o : {xyUnitsMgr, zUnitsMgr, xyUnitsConverter, zUnitsConverter}) {
+  for (rt::Object* o : {xyUnitsMgr.get(), zUnitsMgr.get(), xyUnitsConverter.get(), zUnitsConverter.get()}) {
     if (!o) continue;
     if (on)
       o->addDependent(view);
@@ -37,16 +37,7 @@ void MapPlotUnits::update(const char* plot, MatPlotDC* c) {
 
 int MapPlotUnits::notice(rt::Object* sender, rt::Sel aspect) {
   if (!sender) return 0;
-  const bool freed = aspect == rt::Sel(rt::sel<"free">);
-  for (rt::Object** slot : {&xyUnitsMgr, &zUnitsMgr, &xyUnitsConverter, &zUnitsConverter}) {
-    if (*slot != sender) continue;
-    if (freed) {
-      *slot = nullptr;
-      return 0;
-    }
-    const bool manager = slot == &xyUnitsMgr || slot == &zUnitsMgr;
-    if (manager) return aspect == rt::Sel(rt::sel<"currentUnits">) ? 1 : 0;
-    return aspect == rt::Sel(rt::sel<"changed">) ? 2 : 0;
-  }
+  if (sender == xyUnitsMgr || sender == zUnitsMgr) return aspect == rt::Sel(rt::sel<"currentUnits">) ? 1 : 0;
+  if (sender == xyUnitsConverter || sender == zUnitsConverter) return aspect == rt::Sel(rt::sel<"changed">) ? 2 : 0;
   return 0;
 }

@@ -5,15 +5,17 @@
 #include <cstdint>
 
 #include "runtime/object.h"
+#include "runtime/owners.h"
 
 class MatPlotDC;
 class MatPlotVwCfg;
 
+// Watched: the view hears of them only while its window is active, and each goes with its owner.
 struct MapPlotUnits {
-  rt::Object* xyUnitsMgr = nullptr;
-  rt::Object* zUnitsMgr = nullptr;
-  rt::Object* xyUnitsConverter = nullptr;
-  rt::Object* zUnitsConverter = nullptr;
+  rt::Watch<rt::Object> xyUnitsMgr;
+  rt::Watch<rt::Object> zUnitsMgr;
+  rt::Watch<rt::Object> xyUnitsConverter;
+  rt::Watch<rt::Object> zUnitsConverter;
   int32_t xyUnit = 0, zUnit = 0;
   char xyLabel[10] = {};
   char zLabel[10] = {};
@@ -26,6 +28,6 @@ struct MapPlotUnits {
   void release(rt::Object* view);
   void update(const char* plot, MatPlotDC* cell);
   // What a notice from the sender is: 1 a manager's new units, 2 a converter's change, 0 none of
-  // theirs or a freed one (forgotten).
+  // theirs or a freed one.
   int notice(rt::Object* sender, rt::Sel aspect);
 };
