@@ -181,9 +181,9 @@ double frame_delta(const Library& l, const Mode& m, int64_t frame, bool live) {
 
 // A subsampled frame: each delivered pixel is the rounded mean of its sx x sy camera pixels, as a
 // binning camera delivers it.
-void render_subsampled(const Library& l, const Mode& m, double delta, int64_t frame, int x, int y, int w, int h,
+void render_subsampled(const SimWorld& posed, const Mode& m, double delta, int64_t frame, int x, int y, int w, int h,
                        int sx, int sy, void* dest) {
-  const SimWorld world = l.world.at_depth(m.bits);
+  const SimWorld world = posed.at_depth(m.bits);
   std::vector<uint16_t> full(size_t(w) * sx * h * sy);
   world.render_at(delta, frame, m.width, m.height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
   for (int r = 0; r < h; ++r)
@@ -439,12 +439,19 @@ SIM_EXPORT int ReadDevice(void* request) {
     return 1;
   }
   const double delta = frame_delta(l, *m, frame, live);
+  // On a nulling bench the stage's axes pose the cavity at the frame's time.
+  SimWorld bench;
+  const SimWorld* world = &l.world;
+  if (l.world.null_bench.on) {
+    bench = l.world.posed(frame_time(l, *m, frame, live));
+    world = &bench;
+  }
   if (!live) l.grab_light = l.world.light;
   // The frame's number in the noise key only (its time stays the grab's own): the key keeps 24
   // bits of it, room for grabs of up to 4096 frames before the serial wraps.
   if (!live && l.grab_noise) frame += (l.grab_serial % 4096) << 12;
   if (sx > 1 || sy > 1) {
-    render_subsampled(l, *m, delta, frame, x, y, w, h, sx, sy, dest);
+    render_subsampled(*world, *m, delta, frame, x, y, w, h, sx, sy, dest);
   } else if (l.cache) {
     // Frames rendered once in the mode's pixel size, then copied.
     const size_t px = m->bits > 8 ? 2 : 1;
@@ -465,10 +472,10 @@ SIM_EXPORT int ReadDevice(void* request) {
       for (int r = 0; r < h; ++r)
         std::memcpy(out + size_t(r) * w * px, l.cached.data() + size_t(y + r) * row + size_t(x) * px, size_t(w) * px);
   } else if (m->bits > 8) {
-    l.world.at_depth(m->bits).render_at(delta, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
+    world->at_depth(m->bits).render_at(delta, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
   } else {
     std::vector<uint16_t> row(size_t(w) * h);
-    const SimWorld eight = l.world.at_depth(m->bits);
+    const SimWorld eight = world->at_depth(m->bits);
     eight.render_at(delta, frame, m->width, m->height, x, y, w, h, row.data(), w);
     auto* out = static_cast<uint8_t*>(dest);
     for (size_t i = 0; i < row.size(); ++i) out[i] = uint8_t(row[i]);

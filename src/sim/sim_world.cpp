@@ -105,6 +105,18 @@ double SimWorld::surface_phase(int x, int y, int width, int height) const {
   return 4 * kPi * surface_height(x, y, width, height) / wavelength;
 }
 
+SimWorld SimWorld::posed(double t) const {
+  SimWorld w = *this;
+  if (!null_bench.on) return w;
+  w.tilt_x += null_bench.x_tilt * (stage_at('X', t) - null_bench.x0);
+  w.tilt_y += null_bench.y_tilt * (stage_at('Y', t) - null_bench.y0);
+  if (null_bench.curvature != 0) {
+    const double c = (radius != 0 ? 1 / radius : 0) + null_bench.curvature * (stage_at('Z', t) - null_bench.z0);
+    w.radius = c != 0 ? 1 / c : 0;
+  }
+  return w;
+}
+
 double SimWorld::coherence_length() const { return wl_mean * wl_mean / (kPi * wl_band); }
 
 SimWorld SimWorld::at_depth(int depth) const {

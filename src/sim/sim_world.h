@@ -229,6 +229,19 @@ struct SimWorld {
   double stage_at(char label, double t) const {
     return stage_axis ? stage_axis(label, t, stage_axis_context) : 0.0;
   }
+  // A nulling bench: the stage's X and Y axes tilt the cavity and its Z axis changes its
+  // curvature, each in proportion to the axis position (inches), so that a nulling loop has a
+  // known pose to reach. posed(t) is the world as the axes stand at time t (the world itself
+  // without a bench): tilt_x + x_tilt (X - x0), tilt_y + y_tilt (Y - y0) (radians) and a
+  // curvature 1 / radius + curvature (Z - z0) (per metre; flat at 0), the world's own surface
+  // where the axes stand at x0, y0, z0.
+  struct NullBench {
+    bool on = false;
+    double x_tilt = 0, y_tilt = 0, curvature = 0;
+    double x0 = 0, y0 = 0, z0 = 0;
+  };
+  NullBench null_bench;
+  SimWorld posed(double t) const;
   // The light the part reflects back into the camera at the stage tilt of time t (0..1).
   double focus_scene_light(double t) const;
   void render_focus_scene(double t, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,

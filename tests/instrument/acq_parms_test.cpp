@@ -74,7 +74,7 @@ TEST(AcqRecords, FieldsLieInOrderWithTheirWidths) {
                FIELD(A, auto_tilt_domain, 8), FIELD(A, auto_tilt_iterations, 4), FIELD(A, auto_tilt_max_adjust, 8),
                FIELD(A, auto_tilt_roll_pos, 8), FIELD(A, auto_tilt_pitch_pos, 8), FIELD(A, sdc, 1),
                FIELD(A, sdc_cal, 88), FIELD(A, sdc_part_radius, 8), FIELD(A, sdc_part_na, 8),
-               FIELD(A, auto_null_block, sizeof(acqManagerBlock)), FIELD(A, rad_crv_block, sizeof(acqManagerBlock)),
+               FIELD(A, auto_null_block, 216), FIELD(A, rad_crv_block, sizeof(acqManagerBlock)),
                FIELD(A, auto_data_fill, 1), FIELD(A, light_level_value, 8), FIELD(A, camera_max_count, 8),
                FIELD(A, multi_wavelength, 4), FIELD(A, sub_sys_err, 4), FIELD(A, sys_err_file_name, 28),
                FIELD(A, snap_sub, 4), FIELD(A, snap_trans_sphere, 4), FIELD(A, snap_sub_zernikes, 8),

@@ -37,6 +37,31 @@ inline int input_abort(void*) {
 
 constexpr double kUin = 2.54e-8;  // metres per microinch
 
+// The motion library's stage of the configuration text (null: its default stage of X, Y, Z, R
+// and P) set up for the instrument of si and homed: 0 or the first error.
+inline int home_stage(sysInfo* si, const std::string& config, const char* stage = nullptr) {
+  std::FILE* f = std::fopen(config.c_str(), "w");
+  std::fputs(stage ? stage : "# the library reads its own configuration\n", f);
+  std::fclose(f);
+  si->valid = 1;
+  si->sysSerial = 100001;
+  si->motionConfig = si_strdup(config.c_str());
+  si->motionDevice = si_strdup("TessarayX");
+  si->zAxisCal = 1;
+  if (int e = mc_setup(si, 0)) return e;
+  mcInfo* mc = si->motionCtrlInfo;
+  for (uint16_t a : {mc->z_axis, mc->r_axis, mc->p_axis, mc->x_axis, mc->y_axis})
+    if (int e = mc_driver_table.find_home(mc, a)) return e;
+  return mc_wait_for_stop(mc, kMcAllAxes);
+}
+// What home_stage set up, closed and released.
+inline void release_stage(sysInfo* si) {
+  if (mcInfo* mc = si->motionCtrlInfo) (void)mc_close(si, mc);
+  mc_free_record(si);
+  si_free_text(&si->motionConfig);
+  si_free_text(&si->motionDevice);
+}
+
 // The simulated interferometer with its stage: camera and motion library on one virtual clock,
 // the VKTR board for the light level, the part of the focus searches under the camera.
 struct AfRig {
@@ -61,20 +86,7 @@ struct AfRig {
     tb_check_abort_now = input_now;
     tb_check_abort = input_abort;
     link.board().world = &world;
-    const std::string config = dir / "stage.cfg";
-    std::FILE* f = std::fopen(config.c_str(), "w");
-    std::fputs(stage ? stage : "# the library reads its own configuration\n", f);
-    std::fclose(f);
-    si->valid = 1;
-    si->sysSerial = 100001;
-    si->motionConfig = si_strdup(config.c_str());
-    si->motionDevice = si_strdup("TessarayX");
-    si->zAxisCal = 1;
-    if ((result = mc_setup(si, 0))) return;
-    mcInfo* mc = si->motionCtrlInfo;
-    for (uint16_t a : {mc->z_axis, mc->r_axis, mc->p_axis, mc->x_axis, mc->y_axis})
-      if ((result = mc_driver_table.find_home(mc, a))) return;
-    if ((result = mc_wait_for_stop(mc, kMcAllAxes))) return;
+    if ((result = home_stage(si, dir / "stage.cfg", stage))) return;
     motion.attach_world(&world);
     // A depth of focus of 25 um (about 1000 uin) with the texture blurred by a pixel every 5 um:
     // a quarter of it spans the 100 uin frame step and the frame that live video runs behind.
@@ -93,10 +105,7 @@ struct AfRig {
   ~AfRig() {
     tb_check_abort_now = saved_now;
     motion.attach_world(nullptr);
-    if (mcInfo* mc = si->motionCtrlInfo) (void)mc_close(si, mc);
-    mc_free_record(si);
-    si_free_text(&si->motionConfig);
-    si_free_text(&si->motionDevice);
+    release_stage(si);
     si->valid = 0;
   }
   mcInfo* mc() const { return si->motionCtrlInfo; }

@@ -522,6 +522,9 @@ class App2 : public App {
   // Set while a system characterisation or anti-vibration calibration file is generated.
   int32_t sysCharGenerating() const { return sysCharGenerating_; }
   int32_t antiVibCalGenerating() const { return antiVibCalGenerating_; }
+  // The nulling manager fills its group of the record for one stage of settings (0x40 the
+  // nulling, 0x80 its calibration); 0 without a manager, else its answer.
+  int32_t autoNullSettings(acqParms* ap, sysInfo* si, uint32_t stage);
   // The phase-connection record of the settings; all zero for a null record.
   App2* setCnParmsFromAcq(connectParms* cp, const acqParms* ap);
   // Whether the application's setup type suits the instrument; the base accepts every one.

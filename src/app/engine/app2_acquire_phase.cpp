@@ -317,7 +317,29 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       ap.wavelength_in[0] = float(two && ap.auto_wavelength ? (l1 + l2) / 2 : l1);
       if ((msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr))) break;
     }
-    if (!scanMode && !simulated && (err = ac_acquire(si, &ac, acWindow, &fb, &frames16))) break;
+    // Automatic nulling takes the first grab's place: the stage is moved to a null and the frames
+    // of its last acquisition, at the final position, are the measurement's. Averaged grabs leave
+    // their frames elsewhere, so those are grabbed afresh at the null.
+    bool reuse = false;
+    if (!scanMode && !simulated && !single && !two && n == 1 && ap.auto_null_block.auto_null && autoNullMgr() &&
+        autoNullMgr()->respondsTo(rt::sel<"autoNull:acParms:acWindow:acqParms:fbMat:">)) {
+      char text[96];
+      if (startupSettings.diagnosticsEnabled)
+        std::snprintf(text, sizeof text, " ACQUIRING - DO NOT TOUCH INSTRUMENT \n           %d bucket phase ",
+                      int(ac.n_buckets));
+      else
+        std::snprintf(text, sizeof text, " ACQUIRING - DO NOT TOUCH INSTRUMENT \n              Phase ");
+      ReadableBox box(text, displayAcquireMsgBox() && !(quietFlag & 1));
+      msg = int32_t(autoNullMgr()
+                        ->perform(rt::sel<"autoNull:acParms:acWindow:acqParms:fbMat:">, rt::Value::record(si, 0),
+                                  rt::Value::record(&ac, 0), rt::Value::record(const_cast<windowInfo*>(acWindow), 0),
+                                  rt::Value::record(&ap, 0), rt::Value::record(&fb, 0))
+                        .integer());
+      if (msg == -1 && errorMessageSTR()) acquireMessage_ = errorMessageSTR();
+      if (msg) break;
+      reuse = ac.avg_count <= 0 && fb.n_buckets > 0;
+    }
+    if (!scanMode && !simulated && !reuse && (err = ac_acquire(si, &ac, acWindow, &fb, &frames16))) break;
     if (ramp && (err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt1))) break;
     if (ac.sw_llc) callerAc->light_level = ac.light_level;
     if (ac.ramp_cal) callerAc->ramp_gain = ac.ramp_gain;

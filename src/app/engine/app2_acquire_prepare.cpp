@@ -223,7 +223,9 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     ap->instr_switches[0] = out->switches[0], ap->instr_switches[1] = out->switches[1];
   }
 
-  // 9. Focus and tilt.
+  // 9. The nulling settings, then focus and tilt.
+  if (board && appFeaturesPtr() && appFeaturesPtr()->autoNullFeature)
+    if (int32_t m = autoNullSettings(ap, si, 0x40)) return m;
   if (board) {
     ap->auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
     ap->auto_center_on = ap->auto_center != 0;
@@ -555,6 +557,14 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
   return 0;
 }
 
+int32_t App2::autoNullSettings(acqParms* ap, sysInfo* si, uint32_t stage) {
+  rt::Object* m = autoNullMgr();
+  if (!m || !m->respondsTo(rt::sel<"setAcqParms:sysInfoPtr:options:">)) return 0;
+  return int32_t(m->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(ap, 0),
+                            rt::Value::record(si, 0), stage)
+                     .integer());
+}
+
 int32_t App2::setAcqParmsSysInfoPtrOptions(void* record, void* sysInfoRecord, uint32_t options) {
   auto* ap = static_cast<acqParms*>(record);
   if (!ap) return kMsgInternal;
@@ -695,6 +705,11 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
       ap->lateral_res = 0;
     }
   }
+  // 20. The nulling manager's group, one stage per call.
+  if (appFeaturesPtr() && appFeaturesPtr()->autoNullFeature)
+    for (uint32_t stage : {0x40u, 0x80u})
+      if (options & stage)
+        if (int32_t m = autoNullSettings(ap, si, stage)) return m;
   // 21 to 23. The instrument and the part.
   if (valueCellWithIdent("P_DMI_AVG")) ap->dmi_avg = int32_t(numberOf(this, "P_DMI_AVG"));
   ap->camera_width = int16_t(camera().width), ap->camera_height = int16_t(camera().height);

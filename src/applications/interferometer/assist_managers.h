@@ -1,6 +1,6 @@
-// The interferometer's assistance managers in their least forms: automatic nulling and radius of
-// curvature (made with the application and its stage-control manager) and the encoded zoom. They
-// add no cells yet; the menus they add come with the managers. The encoded zoom's manager reads
+// The interferometer's assistance managers: the base of those made with the application and its
+// stage-control manager (automatic nulling, in its own file, and radius of curvature, whose least
+// form adds no cells yet) and the encoded zoom. The encoded zoom's manager reads
 // the zoom's magnification and tells the calibrator when it changes.
 #pragma once
 #include "hardware/instrument_managers.h"
@@ -15,12 +15,6 @@ class AssistMgr : public InstrumentMgr {
 
  private:
   rt::Object* stages_ = nullptr;
-};
-
-class AutoNullMgr : public AssistMgr {
-  TS_OBJECT(AutoNullMgr)
- public:
-  AutoNullMgr() = default;
 };
 
 class RadCrvMgr : public AssistMgr {

@@ -22,6 +22,50 @@ struct acqSdcCal {
 struct acqManagerBlock {
   alignas(8) uint8_t bytes[128];
 };
+// The automatic-nulling manager's group: its settings in the units the nulling loop works in
+// (calibration factors in millimetres per wave, focus and power factors negated; cut-offs in
+// cycles per metre and metres, HUGE_VAL for none; pass limits in waves; steps and correction
+// limits in millimetres).
+struct acqAutoNull {
+  uint8_t auto_null;
+  int32_t auto_null_mode;
+  int32_t auto_null_min_area;
+  int32_t auto_null_trim_count;
+  int32_t auto_null_trim_mode;
+  uint8_t auto_null_remove_spikes;
+  double auto_null_spike_height;
+  int32_t auto_null_filter;
+  int32_t auto_null_filter_type;
+  uint8_t auto_null_filter_trim;
+  double auto_null_hi_cutoff_freq;
+  double auto_null_cutoff_freq;
+  double auto_null_hi_cutoff_wave;
+  double auto_null_cutoff_wave;
+  int32_t auto_null_filter_cutoff;
+  int32_t auto_null_window_type;
+  int32_t auto_null_window_shape;
+  int32_t auto_null_window_size;
+  double auto_null_tilt_x_cal;
+  double auto_null_tilt_y_cal;
+  double auto_null_focus_cal;
+  double auto_null_power_cal;
+  uint8_t auto_null_use_catseye_cal;
+  double auto_null_catseye_focus_cal;
+  double auto_null_catseye_power_cal;
+  double auto_null_tilt_pass_limit;
+  double auto_null_focus_pass_limit;
+  double auto_null_power_pass_limit;
+  int32_t auto_null_iterations;
+  int32_t auto_null_zern_terms;
+  int32_t auto_null_zern_sample;
+  float auto_null_cal_x_step;
+  float auto_null_cal_y_step;
+  float auto_null_cal_z_step;
+  float auto_null_lat_correct_limit;
+  float auto_null_z_correct_limit;
+  float auto_null_cal_fq_pass_limit;
+};
+static_assert(sizeof(acqAutoNull) == 216);
 struct acqMultiSurfaceBlock {
   alignas(8) uint8_t bytes[512];
 };
@@ -128,7 +172,7 @@ struct acqParms {
   acqSdcCal sdc_cal;
   double sdc_part_radius;
   double sdc_part_na;
-  acqManagerBlock auto_null_block;
+  acqAutoNull auto_null_block;
   acqManagerBlock rad_crv_block;
   int8_t auto_data_fill;
   double light_level_value;  // 0-255

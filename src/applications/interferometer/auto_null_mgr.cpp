@@ -1,0 +1,652 @@
+#include "applications/interferometer/auto_null_mgr.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+
+#include "analysis/matrix_filter.h"
+#include "analysis/surf_info_helpers.h"
+#include "analysis/texture/filters/areal_fft_filter.h"
+#include "analysis/texture/filters/areal_gauss_filter.h"
+#include "analysis/texture/fits/zernike_fit.h"
+#include "app/acquire_instrument.h"
+#include "app/busy_box.h"
+#include "app/engine/app2.h"
+#include "core/errors.h"
+#include "core/frame_queue.h"
+#include "core/fit/outlier_clip.h"
+#include "core/fit/surface_fit.h"
+#include "core/hooks.h"
+#include "core/map/data_extent.h"
+#include "core/map/data_window.h"
+#include "core/map/map_clone.h"
+#include "core/map/matrix_arith.h"
+#include "core/map/matrix_trim.h"
+#include "core/record_alloc.h"
+#include "core/region/hole_fill.h"
+#include "core/region/mask_ops.h"
+#include "core/region/region_ops.h"
+#include "core/sys_info.h"
+#include "core/window.h"
+#include "hardware/stage_control_mgr.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/motion/motion.h"
+#include "instrument/phase_acquisition/phase_acquire.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_gain.h"
+#include "instrument/ramps/ramp_slots.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "phase/bucket_phase.h"
+#include "results/units/un_cvtr.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "units/unit_functions.h"
+#include "units/unit_table.h"
+#include "views/params/bool_pc.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+TS_CLASS(AutoNullMgr, AssistMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("masterModel:stageControlMgr:", newForModelStages),
+         TS_OP("addParametersToMasterModel", addParametersToMasterModel),
+         TS_OP("setAcqParms:sysInfoPtr:options:", setAcqParmsSysInfoPtrOptions),
+         TS_OP("autoNull:acParms:acWindow:acqParms:fbMat:", autoNull));
+
+namespace {
+
+constexpr int32_t kMicrometers = 18, kMillimeters = 19, kInches = 14, kPerMeter = 115;
+constexpr int32_t kMsgInvalidParam = 650, kMsgInternal = 614, kMsgAborted = 916, kMsgLateralCal = 679,
+                  kMsgBadFilterWave = 633, kMsgBandNeedsFft = 117, kMsgMaskCamera = 718, kMsgEmptyMask = 363,
+                  kMsgPhaseMode = 891, kMsgOneWavelength = 864, kMsgLateralLimit = 47, kMsgZLimit = 52;
+constexpr int32_t kPhaseLimit = 1 << 26;
+constexpr uint32_t kNullSettings = 0x40, kCalSettings = 0x80;
+enum : int32_t { kLowPass = 1, kHighPass = 2, kBandReject = 4 };
+enum : int32_t { kAverage = 0, kMedian = 1, kTwoSigma = 2, kFftAuto = 3, kFftFixed = 4 };
+
+bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
+bool diagnostics() { return startupSettings.diagnosticsEnabled != 0; }
+bool huge(double v) { return v == HUGE_VAL || v >= DBL_MAX; }
+
+NumPC* number(MnuPC* g, const char* ident, const char* label, double value, double lo, double hi, int32_t units = 0,
+              rt::Object* converter = nullptr) {
+  NumPC* n = units ? NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), units, converter) : rt::make<NumPC>();
+  n->labelSTR(label)->identSTR(ident);
+  n->minNumber(lo)->maxNumber(hi);
+  n->number(value);
+  g->addChild(n);
+  return n;
+}
+SelPC* choice(MnuPC* g, const char* ident, const char* label, SelPC::Entries entries, int32_t key,
+              bool dropDown = true) {
+  SelPC* s = SelPC::withEntries(ident, label, entries);
+  s->selectionKey(key);
+  if (!dropDown) s->dropDownMenu(0);
+  g->addChild(s);
+  return s;
+}
+BoolPC* flag(MnuPC* g, const char* ident, const char* label, int32_t state) {
+  auto* b = rt::make<BoolPC>();
+  b->labelSTR(label)->identSTR(ident);
+  b->state(state);
+  g->addChild(b);
+  return b;
+}
+template <class C>
+C* diagnosticOnly(C* c) {
+  if (!diagnostics()) c->menuKey(0);
+  return c;
+}
+// A cut-off cell that starts without a value.
+NumPC* cutoff(MnuPC* g, const char* ident, const char* label, int32_t units, rt::Object* converter) {
+  NumPC* n = number(g, ident, label, 0, 0, kNoValue, units, converter);
+  n->hugeAllowed(1);
+  n->number(kNoValue);
+  n->defaultWidth(11)->defaultPrec(5);
+  return n;
+}
+
+double in_mm(NumPC* c) { return c->convertFromInternalToUnits(c->number(), kMillimeters); }
+double inches(double mm) { return convert_length_units(mm, kMillimeters, kInches); }
+
+// The library error's message, or the message itself.
+int32_t message_of(int err) { return err ? errorNumToMessage(err) : 0; }
+
+}  // namespace
+
+int auto_null_mode_has_tilt(int mode) { return mode == 1 || mode == 4 || mode == 5; }
+int auto_null_mode_has_z(int mode) { return mode >= 2 && mode <= 5; }
+
+AutoNullMgr* AutoNullMgr::newForModelStages(const rt::Class* cls, rt::Object* model, rt::Object* stages) {
+  auto* m = static_cast<AutoNullMgr*>(AssistMgr::newForModelStages(cls ? cls : staticClass(), model, stages));
+  m->lengthConverter_ = rt::make<LnUnCvtr>();
+  m->frequencyConverter_ = rt::make<SfUnCvtr>();
+  return m;
+}
+
+void AutoNullMgr::terminate() {
+  for (rt::Object** c : {&lengthConverter_, &frequencyConverter_})
+    if (*c) (*c)->free(), *c = nullptr;
+  AssistMgr::terminate();
+}
+
+App2* AutoNullMgr::app() const { return dynamic_cast<App2*>(model_); }
+
+AutoNullMgr* AutoNullMgr::addParametersToMasterModel() {
+  App2* a = app();
+  if (!a) return this;
+  rt::Object* linear = a->linearUnitsConverter();
+  rt::Object* height = a->heightUnitsConverterI();
+  auto* g = rt::make<MnuPC>();
+  g->identSTR("P_AUTO_NULL")->labelSTR("Auto Null");
+  a->addParam(g);
+  on_ = flag(g, "P_AUTO_NULL", "Auto Null:", 0);
+  mode_ = choice(g, "P_AUTO_NULL_MODE", "Auto Null Mode:",
+                 {{1, "Tilt"}, {2, "Focus"}, {3, "Power"}, {4, "Tilt & Focus"}, {5, "Tilt & Power"}}, 1);
+  minArea_ = number(g, "P_AUTO_NULL_MIN_AREA_SIZE", "Auto Null Min Area Size:", 0, 0, kNoValue);
+  minArea_->defaultPrec(0);
+  trimCount_ = number(g, "P_AUTO_NULL_TRIM_CNT", "Auto Null Trim:", 0, 0, kNoValue);
+  trimCount_->defaultPrec(0);
+  trimMode_ = choice(g, "P_AUTO_NULL_TRIM_MODE", "Auto Null Trim Mode:", {{0, "All"}, {1, "Outside"}}, 0, false);
+  spikes_ = flag(g, "P_AUTO_NULL_SPIKES", "Auto Null Remove Spikes:", 0);
+  spikeHeight_ = number(g, "P_AUTO_NULL_SPIKE_HT", "Auto Null Spike Height(xRMS):", 7.5, 0, kNoValue);
+  spikeHeight_->defaultWidth(5)->defaultPrec(2);
+  filter_ = choice(g, "P_AUTO_NULL_FILTER", "Auto Null Filter:",
+                   {{0, "Off"}, {1, "Low Pass"}, {2, "High Pass"}, {3, "Band Pass"}, {4, "Band Reject"}}, 0);
+  filterType_ = choice(g, "P_AUTO_NULL_FILTER_TYPE", "Auto Null Filter Type:",
+                       {{0, "Average"}, {1, "Median"}, {2, "2 Sigma"}, {3, "FFT Auto"}, {4, "FFT Fixed"}}, 0);
+  windowType_ = diagnosticOnly(choice(g, "P_AUTO_NULL_FILTER_WINDOW_TYPE", "Auto Null Filter Window Type:",
+                                      {{0, "None"}, {2, "Uniform"}, {3, "Hanning"}, {4, "Hamming"}}, 0));
+  windowShape_ = diagnosticOnly(choice(g, "P_AUTO_NULL_FILTER_WINDOW_SHAPE", "Auto Null Filter Window Shape:",
+                                       {{0, "Rectangle"}, {1, "Circle"}}, 0, false));
+  windowSize_ = SelPC::withEntries("P_AUTO_NULL_FILTER_SIZE", "Auto Null Filter Window Size:", {});
+  for (int size = 3; size <= 49; size += 2) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", size);
+    windowSize_->addKeyLabelSTR(size, text);
+  }
+  windowSize_->selectionKey(3);
+  g->addChild(windowSize_);
+  cutoffFreq_ = cutoff(g, "P_AUTO_NULL_CUTOFF_FREQ", "Auto Null Filter Low Freq:", kPerMeter, frequencyConverter_);
+  cutoffWave_ = cutoff(g, "P_AUTO_NULL_CUTOFF_WAVE", "Auto Null Filter Low Wavelen:", kUnitMeters, lengthConverter_);
+  hiCutoffFreq_ = cutoff(g, "P_AUTO_NULL_HI_CUTOFF_FREQ", "Auto Null Filter High Freq:", kPerMeter, frequencyConverter_);
+  hiCutoffWave_ = cutoff(g, "P_AUTO_NULL_HI_CUTOFF_WAVE", "Auto Null Filter High Wavelen:", kUnitMeters, lengthConverter_);
+  filterCutoff_ = choice(g, "P_AUTO_NULL_FILTER_CUTOFF", "Auto Null Filter Cutoff:", {{1, "Sinusoid"}, {2, "Gaussian"}}, 1,
+                         false);
+  filterTrim_ = flag(g, "P_AUTO_NULL_FILTER_TRIM", "Auto Null Filter Trim:", 1);
+  constexpr double kFactor = 10000000;
+  tiltXCal_ = number(g, "P_AUTO_NULL_TLTX_CAL", "Auto Null Tilt X Cal Factor:", 0, -kFactor, kFactor, kMicrometers, linear);
+  tiltYCal_ = number(g, "P_AUTO_NULL_TLTY_CAL", "Auto Null Tilt Y Cal Factor:", 0, -kFactor, kFactor, kMicrometers, linear);
+  focusCal_ = number(g, "P_AUTO_NULL_FOCUS_CAL", "Auto Null Focus Cal Factor:", 0, 0, kFactor, kMicrometers, linear);
+  powerCal_ = number(g, "P_AUTO_NULL_POWER_CAL", "Auto Null Power Cal Factor:", 0, -kFactor, kFactor, kMicrometers, linear);
+  useCatseye_ = flag(g, "P_AUTO_NULL_USE_CAT_CAL_FACTOR", "Auto Null Use Catseye Cal Factor:", 0);
+  catseyeFocusCal_ = number(g, "P_AUTO_NULL_CATSEYE_FOCUS_CAL", "Auto Null Catseye Focus Cal Factor:", 0, 0, kFactor,
+                            kMicrometers, linear);
+  catseyePowerCal_ = number(g, "P_AUTO_NULL_CATSEYE_POWER_CAL", "Auto Null Catseye Power Cal Factor:", 0, -kFactor,
+                            kFactor, kMicrometers, linear);
+  tiltPass_ = number(g, "P_AUTO_NULL_TLT_PASS_LIMIT", "Auto Null Tilt Pass Limit:", 1, 0, 100, kUnitWaves, height);
+  focusPass_ = number(g, "P_AUTO_NULL_FOCUS_PASS_LIMIT", "Auto Null Focus Pass Limit:", 1, 0, 100, kUnitWaves, height);
+  powerPass_ = number(g, "P_AUTO_NULL_POWER_PASS_LIMIT", "Auto Null Power Pass Limit:", 1, 0, 100, kUnitWaves, height);
+  iterations_ = number(g, "P_AUTO_NULL_ITERATIONS", "Auto Null Iterations:", 5, 1, kNoValue);
+  iterations_->defaultWidth(4)->defaultPrec(0);
+  zernTerms_ = diagnosticOnly(choice(g, "P_AUTO_NULL_ZERN_TERMS", "Auto Null Zernike Terms:",
+                                     {{9, "9"}, {16, "16"}, {25, "25"}, {36, "36"}, {37, "37"}}, 9));
+  zernSample_ = diagnosticOnly(
+      choice(g, "P_AUTO_NULL_ZERN_SAMPLE", "Auto Null Zernike Sample:", {{1, "1"}, {2, "2"}, {3, "3"}, {4, "4"}}, 1));
+  latLimit_ = number(g, "P_AUTO_NULL_LAT_CORRECT_LIMIT", "Auto Null Lateral Correct Limit:", 0.05, 0.001, 100,
+                     kMillimeters, linear);
+  zLimit_ = number(g, "P_AUTO_NULL_Z_CORRECT_LIMIT", "Auto Null Z Correct Limit:", 0.08, 0.001, 100, kMillimeters, linear);
+  calXStep_ = number(g, "P_AUTO_NULL_CAL_X_STEP", "Auto Null Calibrate X Step:", 0.45, 0, 100000, kMicrometers, linear);
+  calYStep_ = number(g, "P_AUTO_NULL_CAL_Y_STEP", "Auto Null Calibrate Y Step:", 0.45, 0, 100000, kMicrometers, linear);
+  calZStep_ = number(g, "P_AUTO_NULL_CAL_Z_STEP", "Auto Null Calibrate Z Step:", 1, 0, 100000, kMicrometers, linear);
+  calFitQuality_ = diagnosticOnly(number(g, "P_AUTO_NULL_CAL_FQ_PASS_LIMIT",
+                                         "Auto Null Calibrate Fit Quality Pass Limit (%):", 99, 0, 100));
+  calFitQuality_->defaultWidth(4)->defaultPrec(2);
+  return this;
+}
+
+int32_t AutoNullMgr::setAcqParmsSysInfoPtrOptions(void* record, void*, uint32_t options) {
+  auto* ap = static_cast<acqParms*>(record);
+  if (!ap) return kMsgInternal;
+  acqAutoNull& n = ap->auto_null_block;
+  if ((options & kNullSettings) && on_) {
+    n.auto_null = uint8_t(on_->state() ? 1 : 0);
+    n.auto_null_mode = mode_->selectionKey();
+    n.auto_null_min_area = int32_t(std::trunc(minArea_->number()));
+    n.auto_null_trim_count = int32_t(std::trunc(trimCount_->number()));
+    n.auto_null_trim_mode = trimMode_->selectionKey();
+    n.auto_null_remove_spikes = uint8_t(spikes_->state() ? 1 : 0);
+    n.auto_null_spike_height = spikeHeight_->number();
+    n.auto_null_filter = filter_->selectionKey();
+    n.auto_null_filter_type = filterType_->selectionKey();
+    n.auto_null_filter_trim = uint8_t(filterTrim_->state() ? 1 : 0);
+    n.auto_null_hi_cutoff_freq = hiCutoffFreq_->number();
+    n.auto_null_cutoff_freq = cutoffFreq_->number();
+    n.auto_null_hi_cutoff_wave = hiCutoffWave_->number();
+    n.auto_null_cutoff_wave = cutoffWave_->number();
+    n.auto_null_filter_cutoff = filterCutoff_->selectionKey();
+    n.auto_null_window_type = windowType_->selectionKey();
+    n.auto_null_window_shape = windowShape_->selectionKey();
+    n.auto_null_window_size = windowSize_->selectionKey();
+    // Focus and power move Z against the sign of what they measure: the record holds them negated.
+    n.auto_null_tilt_x_cal = in_mm(tiltXCal_);
+    n.auto_null_tilt_y_cal = in_mm(tiltYCal_);
+    n.auto_null_focus_cal = -in_mm(focusCal_);
+    n.auto_null_power_cal = -in_mm(powerCal_);
+    n.auto_null_use_catseye_cal = uint8_t(useCatseye_->state() ? 1 : 0);
+    n.auto_null_catseye_focus_cal = -in_mm(catseyeFocusCal_);
+    n.auto_null_catseye_power_cal = -in_mm(catseyePowerCal_);
+    n.auto_null_tilt_pass_limit = tiltPass_->number();
+    n.auto_null_focus_pass_limit = focusPass_->number();
+    n.auto_null_power_pass_limit = powerPass_->number();
+    n.auto_null_iterations = int32_t(std::trunc(iterations_->number()));
+    n.auto_null_lat_correct_limit = latLimit_ ? float(in_mm(latLimit_)) : 0.05f;
+    n.auto_null_z_correct_limit = zLimit_ ? float(in_mm(zLimit_)) : 0.08f;
+  }
+  if ((options & kCalSettings) && on_) {
+    n.auto_null_cal_x_step = float(in_mm(calXStep_));
+    n.auto_null_cal_y_step = float(in_mm(calYStep_));
+    n.auto_null_cal_z_step = float(in_mm(calZStep_));
+    n.auto_null_cal_fq_pass_limit = calFitQuality_ ? float(calFitQuality_->number()) / 100 : 0.99f;
+  }
+  if (!(options & (kNullSettings | kCalSettings))) return 0;
+  n.auto_null_zern_terms = zernTerms_ ? zernTerms_->selectionKey() : 9;
+  n.auto_null_zern_sample = zernSample_ ? zernSample_->selectionKey() : 1;
+  return 0;
+}
+
+// ---- checks against the stage
+
+int32_t AutoNullMgr::stageAnswer(rt::Sel op) const {
+  rt::Object* s = stages();
+  return s && s->respondsTo(op) ? int32_t(s->perform(op).integer()) : 0;
+}
+
+int32_t AutoNullMgr::checkAutoNullParameters(const acqParms* ap) {
+  if (!stageAnswer(rt::sel<"areStagesPresent">)) return 160;
+  if (!stageAnswer(rt::sel<"areStagesHomed">)) return 1073;
+  if (ap->acq_mode != 0) return 165;
+  switch (ap->auto_null_block.auto_null_mode) {
+    case 1: return checkAutoNullTiltParams(ap);
+    case 2: return checkAutoNullFocusParams(ap);
+    case 3: return checkAutoNullPowerParams(ap);
+    case 4:
+      if (int32_t m = checkAutoNullTiltParams(ap)) return m;
+      return checkAutoNullFocusParams(ap);
+    case 5:
+      if (int32_t m = checkAutoNullTiltParams(ap)) return m;
+      return checkAutoNullPowerParams(ap);
+    default: return 0;
+  }
+}
+
+int32_t AutoNullMgr::checkAutoNullTiltParams(const acqParms* ap) {
+  if (!stageAnswer(rt::sel<"xStageExists">)) return 161;
+  if (!stageAnswer(rt::sel<"yStageExists">)) return 162;
+  if (ap->auto_null_block.auto_null_tilt_x_cal == 0) return 620;
+  if (ap->auto_null_block.auto_null_tilt_y_cal == 0) return 621;
+  return 0;
+}
+
+int32_t AutoNullMgr::checkAutoNullFocusParams(const acqParms* ap) {
+  if (!stageAnswer(rt::sel<"zStageExists">)) return 163;
+  if (stageAnswer(rt::sel<"zStageIsLowPrecision">) == 1) return 164;
+  return ap->auto_null_block.auto_null_focus_cal == 0 ? 617 : 0;
+}
+
+int32_t AutoNullMgr::checkAutoNullPowerParams(const acqParms* ap) {
+  if (!stageAnswer(rt::sel<"zStageExists">)) return 163;
+  if (stageAnswer(rt::sel<"zStageIsLowPrecision">) == 1) return 164;
+  return ap->auto_null_block.auto_null_power_cal == 0 ? 618 : 0;
+}
+
+// ---- one nulling acquisition
+
+int32_t AutoNullMgr::autoNullAcquire(datamat* map, sysInfo* si, acParms* ac, const windowInfo* window, acqParms* ap,
+                                     fbmat* fb, datamat* errMat) {
+  windowInfo area{};
+  if (window) {
+    area = *window;
+  } else {
+    App2* a = app();
+    if (!a) return kMsgInvalidParam;
+    a->setInstrCameraParams();
+    area = windowInfo{0, 0, int16_t(a->camera().width), int16_t(a->camera().height)};
+    if (ac && ac->mask) {
+      if (wn_compare(&ac->mask->window, &area) != WN_EQUAL) return kMsgMaskCamera;
+      windowInfo bounds{};
+      uint8_t empty = 0, full = 0, rect = 0;
+      if (int e = mt_mask_window_status(ac->mask, &ac->mask->window, &bounds, &empty, &full, &rect)) return message_of(e);
+      if (empty) return kMsgEmptyMask;
+      area = bounds;
+    }
+  }
+  int32_t result = acquireConnectedPhaseData(map, si, ac, &area, ap, fb);
+  if (!result && errMat && errMat->matrix)
+    result = message_of(mt_subtract_in_place(map, errMat, -kPhaseLimit, kPhaseLimit - 1));
+  return result;
+}
+
+int32_t AutoNullMgr::acquireConnectedPhaseData(datamat* map, sysInfo* si, acParms* ac, const windowInfo* window,
+                                               acqParms* ap, fbmat* fb) {
+  App2* a = app();
+  if (!map || !si || !ap || !ac || !a) return kMsgInvalidParam;
+  if (ap->acq_mode != 0) return kMsgPhaseMode;
+  if (ap->n_wavelengths != 1) return kMsgOneWavelength;
+  const bool negate = ap->data_sign != 0;
+  const double minModFraction = ap->min_mod_pct / 100;
+  fbmat own;
+  dm_init_fbmat(&own);
+  fbmat* frames = fb ? fb : &own;
+  datamat wrapped;
+  dm_init_data(&wrapped);
+  int err = 0;
+  int32_t msg = 0;
+  windowInfo wide = *window;
+  wn_align4_x(&wide);
+  wn_align4_y(&wide);
+  err = dm_resize_data(&wrapped, &wide, 1);
+  const rampInfo* ramp = nullptr;
+  if (!err) {
+    ap->ramp_index = si->rampIndex;
+    if (si->rampIndex >= 0 && si->rampIndex < si->rampCount) ramp = &si->rampTable[si->rampIndex];
+    if (!ramp) err = ERR_INVALID_RAMP_INDEX;
+  }
+  if (!err && ramp->slot == kRampNoSlot) {
+    char text[64];
+    if (diagnostics())
+      std::snprintf(text, sizeof text, " Loading ramp data for %d bucket acquisition. ", int(ramp->hdr.nBuckets));
+    else
+      std::snprintf(text, sizeof text, " Loading ramp data for phase acquisition. ");
+    MsgBox* box = (App2::quietFlag & 1) ? nullptr : show_busy_box(text);
+    err = rr_load_ramp(si, si->rampIndex);
+    remove_busy_box(box);
+  }
+  acParms copy = *ac;
+  if (!err && aborted()) msg = kMsgAborted;
+  {
+    // The instrument for the grab: live video stopped and the acquisition's level set, both
+    // given back when the hold goes, whatever happens.
+    app_acquire::InstrumentHold hold;
+    if (!err && !msg) err = hold.begin(si, *ac);
+    if (!err && !msg) err = ac_acquire(si, &copy, window, frames, nullptr);
+    if (!err && !msg) {
+      if (copy.sw_llc) ac->light_level = copy.light_level;
+      if (copy.ramp_cal) ac->ramp_gain = copy.ramp_gain;
+      const int32_t minMod = std::max(1, int(minModFraction * app_acquire::camera_full_scale(si)));
+      err = ac_phase_fb(frames, &wrapped, nullptr, minMod, ap->phase_res_index);
+    }
+    if (!err && !msg && si->interlaced && si->grab_skip == 0)
+      err = rr_remove_interlace(&wrapped, &ramp->hdr, ap->phase_res_index);
+  }
+  if (!err && !msg && aborted()) msg = kMsgAborted;
+  if (!err && !msg && ap->trim_cnt > 0) err = mt_trim_data_mode(&wrapped, &wrapped.window, ap->trim_cnt, ap->trim_mode);
+  if (!err && !msg) {
+    windowInfo data{};
+    err = mt_find_data_window(&wrapped, &wrapped.window, &data);
+    if (!err) err = dm_resize_data(map, &data, 1);
+    auto* regions = static_cast<shortmat*>(ap->region_map);
+    if (!err && regions) err = dm_resize_short(regions, &data, 1);
+  }
+  if (!err && !msg) {
+    connectParms cp{};
+    a->setCnParmsFromAcq(&cp, ap);
+    msg = a->phaseConnect(nullptr, 0, &wrapped, map, &cp, ap->region_list, static_cast<shortmat*>(ap->region_map));
+  }
+  if (!err && !msg) {
+    ap->wavelength_in[0] = ap->wavelength_in[ap->wavelen_sel[0]];
+    if (ap->auto_data_fill) mt_fill_single_holes(map);
+    if (negate != (si->invertData == 1)) err = mt_negate(map);
+  }
+  if (!fb) dm_free_fbmat(&own);
+  dm_free_data(&wrapped);
+  return msg ? msg : message_of(err);
+}
+
+// ---- processing and measuring
+
+int32_t AutoNullMgr::processAutoNullData(datamat* map, acqParms* ap, std::string* message) {
+  if (!map || !ap) return kMsgInvalidParam;
+  if (int32_t m = trimRemSpikesMinArea(map, ap)) return m;
+  return filterData(map, ap, message);
+}
+
+int32_t AutoNullMgr::trimRemSpikesMinArea(datamat* map, const acqParms* ap) {
+  if (!map || !ap) return kMsgInvalidParam;
+  const acqAutoNull& n = ap->auto_null_block;
+  int err = 0;
+  if (n.auto_null_trim_count > 0)
+    err = mt_trim_data_mode(map, &map->window, n.auto_null_trim_count, n.auto_null_trim_mode == 1);
+  if (!err && n.auto_null_remove_spikes) err = mt_remove_spikes_about_fit(map, n.auto_null_spike_height);
+  if (!err && n.auto_null_min_area > 0) (void)cn_reconnect(map, &map->window, n.auto_null_min_area);
+  return message_of(err);
+}
+
+int32_t AutoNullMgr::filterData(datamat* map, acqParms* ap, std::string* message) {
+  if (message) message->clear();
+  if (!map || !ap) return kMsgInvalidParam;
+  acqAutoNull& n = ap->auto_null_block;
+  const int32_t filter = n.auto_null_filter, type = n.auto_null_filter_type;
+  if (filter == 0) return 0;
+  if (type != kFftFixed)
+    n.auto_null_cutoff_freq = n.auto_null_hi_cutoff_freq = n.auto_null_cutoff_wave = n.auto_null_hi_cutoff_wave = HUGE_VAL;
+  const double pixel = ap->lateral_res;
+  if (type == kFftAuto || type == kFftFixed) {
+    if (!diagnostics()) n.auto_null_window_type = n.auto_null_window_shape = 0;
+    if (pixel == 0) return kMsgLateralCal;
+    int side = 0;
+    if (int e = mt_min_side(map, &side)) return message_of(e);
+    // A cut-off in cycles per pixel from the record's frequency, else its wavelength.
+    auto fixed = [&](double freq, double wave, double* out) {
+      if (!huge(freq)) *out = freq * pixel;
+      else if (!huge(wave)) *out = pixel / wave;
+      else return false;
+      return true;
+    };
+    double low = HUGE_VAL, high = HUGE_VAL;
+    if (filter != kLowPass) {
+      if (type == kFftAuto) low = 10.0 / side;
+      else if (!fixed(n.auto_null_cutoff_freq, n.auto_null_cutoff_wave, &low)) return kMsgBadFilterWave;
+    }
+    if (filter != kHighPass) {
+      if (type == kFftAuto) high = 30.0 / side;
+      else if (!fixed(n.auto_null_hi_cutoff_freq, n.auto_null_hi_cutoff_wave, &high)) return kMsgBadFilterWave;
+    }
+    char text[256] = "";
+    const int e = mt_filter_fft(map, &low, &high, uint8_t(filter == kBandReject ? 0 : 1), n.auto_null_filter_cutoff,
+                                n.auto_null_window_type, n.auto_null_window_shape, text);
+    if (e == ERR_CANT_CALCULATE) {
+      if (!text[0]) return kMsgBadFilterWave;
+      if (message) *message = text;
+      return -1;
+    }
+    if (e) return message_of(e);
+    if (!huge(low)) {
+      n.auto_null_cutoff_freq = low / pixel;
+      n.auto_null_cutoff_wave = 1 / n.auto_null_cutoff_freq;
+    }
+    if (!huge(high)) {
+      n.auto_null_hi_cutoff_freq = high / pixel;
+      n.auto_null_hi_cutoff_wave = 1 / n.auto_null_hi_cutoff_freq;
+    }
+    if (n.auto_null_filter_trim == 1) return message_of(mt_trim_data_mode(map, &map->window, 5, 1));
+    return 0;
+  }
+  if (filter != kLowPass && filter != kHighPass) return kMsgBandNeedsFft;
+  const int k = n.auto_null_window_size, high = filter == kHighPass;
+  const int keepEdges = n.auto_null_filter_trim == 0;
+  int e = 0;
+  if (type == kMedian) e = mt_filter_median(map, &map->window, k, k, high, keepEdges);
+  else if (type == kTwoSigma) e = mt_filter_2sigma(map, &map->window, k, k, high, keepEdges);
+  else e = mt_filter_average(map, &map->window, k, k, high, keepEdges);
+  if (e) return message_of(e);
+  if (pixel != 0) {
+    const double wave = k * pixel;
+    if (high) n.auto_null_cutoff_wave = wave, n.auto_null_cutoff_freq = 1 / wave;
+    else n.auto_null_hi_cutoff_wave = wave, n.auto_null_hi_cutoff_freq = 1 / wave;
+  }
+  return 0;
+}
+
+int32_t AutoNullMgr::getAutoNullPower(double* power, double* focus, double* tiltMag, double* tiltAng,
+                                      const datamat* map, const acqParms* ap) {
+  if (userAbortFlag) return kMsgAborted;
+  App2* a = app();
+  datamat work;
+  dm_init_data(&work);
+  int err = dm_clone(map, &work);
+  windowInfo w{};
+  if (!err) err = mt_find_data_window(&work, &work.window, &w);
+  int32_t r2 = 0;
+  if (!err) err = mt_max_valid_radius2(&work, &w, &r2);
+  surfInfo sphere{};
+  double rms = 0;
+  if (!err) err = fi_fit_poly_surf(&work, &w, 2, &sphere, &rms);
+  const int flipAt = a ? int(a->cameraCoordExtent() & 0xFFFF) - 1 : 0;
+  if (!err) surf_info_flip_y(&sphere, flipAt);
+  const int w0 = ap->wavelen_sel[0] >= 0 && ap->wavelen_sel[0] < 5 ? ap->wavelen_sel[0] : 0;
+  const double lambda = ap->wavelength_in[w0];
+  auto waves = [&](double counts) {
+    return phase_counts_to_height(ap->phase_res_index, counts, ap->intf_scale_factor, lambda, lambda, kUnitWaves);
+  };
+  seidelInfo seidel{};
+  if (!err && ap->auto_null_block.auto_null_zern_terms <= 0) err = ERR_BAD_PARAM;
+  if (!err)
+    err = zernike_fit(&work, &w, -1, -1, ap->auto_null_block.auto_null_zern_sample, ap->auto_null_block.auto_null_zern_terms,
+                      nullptr, nullptr, &seidel);
+  if (!err) {
+    seidel_info_flip_y(&seidel);
+    *power = waves(sphere.x2y2_coef * r2);
+    *tiltAng = seidel.tiltAng;
+    *focus = waves(seidel.focusMag);
+    *tiltMag = waves(seidel.tiltMag);
+  }
+  dm_free_data(&work);
+  return message_of(err);
+}
+
+// ---- the loop
+
+int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* acWindow, void* acqParmsRecord,
+                              void* fbRecord) {
+  auto* si = static_cast<sysInfo*>(sysInfoRecord);
+  auto* ac = static_cast<acParms*>(acParmsRecord);
+  auto* ap = static_cast<acqParms*>(acqParmsRecord);
+  auto* window = static_cast<const windowInfo*>(acWindow);
+  auto* fb = static_cast<fbmat*>(fbRecord);
+  if (!si || !ac || !ap) return kMsgInvalidParam;
+  const acqAutoNull& n = ap->auto_null_block;
+  App2* a = app();
+  int32_t result = 0;
+  int motion = 0;
+  datamat map;
+  dm_init_data(&map);
+  mcInfo* mc = si->motionCtrlInfo;
+  float target[kMcAxes], running[kMcAxes];
+  std::fill(target, target + kMcAxes, kMcNoValue);
+  std::fill(running, running + kMcAxes, kMcNoValue);
+  const bool tilt = auto_null_mode_has_tilt(n.auto_null_mode), z = auto_null_mode_has_z(n.auto_null_mode);
+  auto present = [&](uint16_t axis) { return axis != MC_AXIS_NOT_FOUND && axis < kMcAxes; };
+  auto move = [&] {
+    float copy[kMcAxes];
+    std::copy(target, target + kMcAxes, copy);
+    int e = mc_points(mc, copy);
+    if (!e) e = mc_wait_for_stop(mc, kMcAllAxes);
+    return e;
+  };
+  // Set-up: the settings checked, every axis read and held where it stands (the directions the
+  // mode does not correct are left alone).
+  if (!mc) motion = ERR_MC_NOT_AVAIL;
+  if (!motion) result = checkAutoNullParameters(ap);
+  if (!motion && !result) motion = mc_driver_table.set_mode(mc, kMcAllAxes, 1);
+  if (!motion && !result) motion = mc_get_pos(mc, kMcAllAxes, running);
+  if (!motion && !result) {
+    std::copy(running, running + kMcAxes, target);
+    if (!tilt) {
+      if (present(mc->x_axis)) target[mc->x_axis] = kMcNoValue;
+      if (present(mc->y_axis)) target[mc->y_axis] = kMcNoValue;
+    }
+    if (!z && present(mc->z_axis)) target[mc->z_axis] = kMcNoValue;
+    motion = move();
+  }
+  datamat* errMat = nullptr;
+  if (!motion && !result && ap->sub_sys_err && a) {
+    if (rt::CharString* why = a->setSysErrMat(si, ap)) {
+      a->errorNum(-1);
+      a->errorMessageSTR(why->str());
+      userAbortFlag = 1;
+      why->free();
+    } else {
+      errMat = a->sysErrMat();
+    }
+  }
+  bool moved = false, done = false;
+  for (int32_t i = 0; !motion && !result && i < n.auto_null_iterations; ++i) {
+    double power = 0, focus = 0, tiltMag = 0, tiltAng = 0;
+    float dx = 0, dy = 0, dz = 0;
+    bool needed = false;
+    if ((result = autoNullAcquire(&map, si, ac, window, ap, fb, errMat))) break;
+    std::string text;
+    if ((result = processAutoNullData(&map, ap, &text))) {
+      if (result == -1 && !text.empty() && a) a->errorMessageSTR(text.c_str());
+      break;
+    }
+    if ((result = getAutoNullPower(&power, &focus, &tiltMag, &tiltAng, &map, ap))) break;
+    moved = false;
+    if (aborted()) {
+      result = kMsgAborted;
+      break;
+    }
+    if (tilt && tiltMag > n.auto_null_tilt_pass_limit) {
+      dx = float(n.auto_null_tilt_x_cal * tiltMag * std::cos(tiltAng));
+      dy = float(n.auto_null_tilt_y_cal * tiltMag * std::sin(tiltAng));
+      // A move as large the other way is as far beyond the stage's safe step: sizes are compared.
+      if (std::fabs(dx) > n.auto_null_lat_correct_limit || std::fabs(dy) > n.auto_null_lat_correct_limit) {
+        result = kMsgLateralLimit;
+        break;
+      }
+      dx = float(inches(dx)), dy = float(inches(dy));
+      needed = true;
+    }
+    const int32_t mode = n.auto_null_mode;
+    const bool byFocus = (mode == 2 || mode == 4) && std::fabs(focus) > n.auto_null_focus_pass_limit;
+    const bool byPower = (mode == 3 || mode == 5) && std::fabs(power) > n.auto_null_power_pass_limit;
+    if (byFocus || byPower) {
+      dz = byFocus ? float(n.auto_null_focus_cal * focus) : float(n.auto_null_power_cal * power);
+      if (std::fabs(dz) > n.auto_null_z_correct_limit) {
+        result = kMsgZLimit;
+        break;
+      }
+      dz = float(inches(dz));
+      needed = true;
+    }
+    if (!needed) {
+      done = true;
+      break;
+    }
+    // A correction of zero leaves its axis alone; an axis whose position is unknown is not moved.
+    const std::pair<uint16_t, float> steps[] = {{mc->x_axis, dx}, {mc->y_axis, dy}, {mc->z_axis, dz}};
+    for (auto [axis, d] : steps) {
+      if (!present(axis)) continue;
+      if (d == 0 || running[axis] == kMcNoValue) {
+        target[axis] = kMcNoValue;
+      } else {
+        running[axis] += d;
+        target[axis] = running[axis];
+      }
+    }
+    if ((motion = move())) break;
+    moved = true;
+  }
+  // Frames for a caller that measures from them: those of the stage's final position.
+  if (!motion && !result && !done && moved && !userCommandActive_)
+    result = autoNullAcquire(&map, si, ac, window, ap, fb, nullptr);
+  dm_free_data(&map);
+  if (!result && motion) result = errorNumToMessage(motion);
+  return result;
+}

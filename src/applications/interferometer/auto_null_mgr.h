@@ -1,0 +1,114 @@
+// Automatic nulling: the manager measures the cavity, reduces the map to tilt, focus and power in
+// waves and moves the X and Y stage axes (tilt) or the Z axis (focus or power) by calibrated
+// millimetres per wave until what its mode corrects lies inside the pass limits. It adds the
+// "Auto Null" settings to its application and fills the nulling group of an acquisition record
+// from them; the measurement runs the loop in place of its first phase grab.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "applications/interferometer/assist_managers.h"
+#include "core/records.h"
+
+class App2;
+class BoolPC;
+class NumPC;
+class SelPC;
+struct acParms;
+struct acqParms;
+struct sysInfo;
+
+// Whether a nulling mode key (1 "Tilt" .. 5 "Tilt & Power") corrects tilt, and whether it moves Z.
+int auto_null_mode_has_tilt(int mode);
+int auto_null_mode_has_z(int mode);
+
+class AutoNullMgr : public AssistMgr {
+  TS_OBJECT(AutoNullMgr)
+ public:
+  AutoNullMgr() = default;
+  // "masterModel:stageControlMgr:": also the manager's own length and frequency converters.
+  static AutoNullMgr* newForModelStages(const rt::Class* cls, rt::Object* model, rt::Object* stages);
+
+  // The "Auto Null" parameter group and its cells, kept by the manager.
+  AutoNullMgr* addParametersToMasterModel();
+  // "setAcqParms:sysInfoPtr:options:": option 0x40 fills the nulling settings, 0x80 the step
+  // calibration's; 0, or 614 without a record.
+  int32_t setAcqParmsSysInfoPtrOptions(void* acqParmsRecord, void* sysInfoRecord, uint32_t options);
+
+  // The settings against the stage: 0 or the message number of the first reason not to null.
+  int32_t checkAutoNullParameters(const acqParms* ap);
+  int32_t checkAutoNullTiltParams(const acqParms* ap);
+  int32_t checkAutoNullFocusParams(const acqParms* ap);
+  int32_t checkAutoNullPowerParams(const acqParms* ap);
+
+  // "autoNull:acParms:acWindow:acqParms:fbMat:": the nulling loop (window and frame buffer may be
+  // null). With a frame buffer the last acquisition's frames are left in it at the stage's final
+  // position. 0 or a message number (-1 with the text handed to the application).
+  int32_t autoNull(void* sysInfoRecord, void* acParmsRecord, void* acWindow, void* acqParmsRecord, void* fbRecord);
+
+  // One nulling acquisition: the connected phase of one phase-shifting grab into map, less the
+  // system-error map when one is given. 0 or a message number.
+  int32_t autoNullAcquire(datamat* map, sysInfo* si, acParms* ac, const windowInfo* window, acqParms* ap,
+                          fbmat* fb, datamat* errMat);
+  // Trim, spikes, small regions and the filter of the settings; 0, -1 (the text in message) or
+  // a message number.
+  int32_t processAutoNullData(datamat* map, acqParms* ap, std::string* message);
+  // Power from a sphere fit, focus and tilt from the Zernike fit, in waves (the angle in
+  // radians); 0 or a message number.
+  int32_t getAutoNullPower(double* power, double* focus, double* tiltMag, double* tiltAng, const datamat* map,
+                           const acqParms* ap);
+
+  int32_t userCommandActive() const { return userCommandActive_; }
+  void terminate() override;
+
+ private:
+  App2* app() const;
+  rt::Object* stages() const { return stageControlMgr(); }
+  int32_t stageAnswer(rt::Sel op) const;
+  int32_t trimRemSpikesMinArea(datamat* map, const acqParms* ap);
+  int32_t filterData(datamat* map, acqParms* ap, std::string* message);
+  int32_t acquireConnectedPhaseData(datamat* map, sysInfo* si, acParms* ac, const windowInfo* window, acqParms* ap,
+                                    fbmat* fb);
+
+  // The parameter cells, in the group's order of the settings record.
+  BoolPC* on_ = nullptr;
+  SelPC* mode_ = nullptr;
+  NumPC* minArea_ = nullptr;
+  NumPC* trimCount_ = nullptr;
+  SelPC* trimMode_ = nullptr;
+  BoolPC* spikes_ = nullptr;
+  NumPC* spikeHeight_ = nullptr;
+  SelPC* filter_ = nullptr;
+  SelPC* filterType_ = nullptr;
+  SelPC* windowType_ = nullptr;
+  SelPC* windowShape_ = nullptr;
+  SelPC* windowSize_ = nullptr;
+  NumPC* cutoffFreq_ = nullptr;
+  NumPC* cutoffWave_ = nullptr;
+  NumPC* hiCutoffFreq_ = nullptr;
+  NumPC* hiCutoffWave_ = nullptr;
+  SelPC* filterCutoff_ = nullptr;
+  BoolPC* filterTrim_ = nullptr;
+  NumPC* tiltXCal_ = nullptr;
+  NumPC* tiltYCal_ = nullptr;
+  NumPC* focusCal_ = nullptr;
+  NumPC* powerCal_ = nullptr;
+  BoolPC* useCatseye_ = nullptr;
+  NumPC* catseyeFocusCal_ = nullptr;
+  NumPC* catseyePowerCal_ = nullptr;
+  NumPC* tiltPass_ = nullptr;
+  NumPC* focusPass_ = nullptr;
+  NumPC* powerPass_ = nullptr;
+  NumPC* iterations_ = nullptr;
+  SelPC* zernTerms_ = nullptr;
+  SelPC* zernSample_ = nullptr;
+  NumPC* latLimit_ = nullptr;
+  NumPC* zLimit_ = nullptr;
+  NumPC* calXStep_ = nullptr;
+  NumPC* calYStep_ = nullptr;
+  NumPC* calZStep_ = nullptr;
+  NumPC* calFitQuality_ = nullptr;
+  rt::Object* lengthConverter_ = nullptr;
+  rt::Object* frequencyConverter_ = nullptr;
+  int32_t userCommandActive_ = 0;
+};

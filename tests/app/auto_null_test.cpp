@@ -1,0 +1,330 @@
+// Automatic nulling inside a measurement on the simulated nulling bench: the stage's X and Y axes
+// tilt the cavity and Z changes its curvature, so the loop's moves are judged by the pose the
+// world ends in, and the measured map must be the surface at that pose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "app/app_cell_values.h"
+#include "app/engine/app2.h"
+#include "app_build.h"
+#include "applications/interferometer/auto_null_mgr.h"
+#include "core/map/map_clone.h"
+#include "core/record_alloc.h"
+#include "stage_rig.h"
+#include "core/hooks.h"
+#include "core/sys_info.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/boards/vktr_board.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/motion/motion.h"
+#include "instrument/autofocus_rig.h"
+#include "instrument/motion_sim.h"
+#include "instrument/phase_rig.h"
+#include "instrument/surface_check.h"
+#include "support/temp_dir.h"
+#include "measure_e2e.h"
+#include "model/startup/abort_check.h"
+#include "param_cells.h"
+#include "views/params/bool_pc.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Row {
+  const char* name;
+  int mode;                        // "Auto Null Mode:" key
+  double tilt_x, tilt_y, radius;   // the cavity with the stage at its start
+  double tilt_x_factor_scale;      // 0: the factor cell left at 0
+  int32_t message;                 // what the measurement answers (0: measured)
+};
+
+// The world's surface phase at the pose of time t minus the map (radians), piston aside: the
+// largest difference over the valid points.
+double map_error(const App2* app, const SimWorld& world, const sysInfo* si, double t) {
+  const datamat& m = const_cast<App2*>(app)->map();
+  const SimWorld posed = world.posed(t);
+  const int w = m.window.width, h = m.window.height;
+  double sum = 0;
+  long n = 0;
+  auto diff = [&](int x, int y) {
+    const double counts = m.matrix[size_t(y) * w + x];
+    return counts * 2 * kPi / 4096 -
+           posed.surface_phase(m.window.x + x, m.window.y + y, si->acqWidth, si->acqHeight);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (m.matrix[size_t(y) * w + x] != kNoData) sum += diff(x, y), ++n;
+  const double mean = n ? sum / n : 0;
+  double worst = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (m.matrix[size_t(y) * w + x] != kNoData) worst = std::max(worst, std::fabs(diff(x, y) - mean));
+  return n ? worst : HUGE_VAL;
+}
+
+// The profiler of the measurement tests on a stage of X, Y, Z, roll and pitch, homed, the
+// camera and the motion library on one virtual clock.
+struct NullRig {
+  PhaseRig phase;
+  SimMotion motion;
+  TempDir dir;
+  sysInfo* si = phase.si;
+  SimWorld& world = phase.world;
+  int result = -1;
+  NullRig() {
+    if (phase.result || !motion.handle || (result = phase.use_mode(0))) return;
+    af_rig::g_clock = phase.acq.sim.clock();
+    motion.set_clock(af_rig::rig_now);
+    inst_sleep_ms = af_rig::rig_sleep;
+    inst_clock_sec = af_rig::rig_now;
+    if ((result = af_rig::home_stage(si, dir / "stage.cfg"))) return;
+    motion.attach_world(&world);
+    si->instOn = 1;
+    for (sysLlcSet& l : si->llc) l.rangeLow = 0, l.rangeHigh = 4095;
+    vk_attach_sequences();
+  }
+  ~NullRig() {
+    inst_reset_sequences();
+    motion.attach_world(nullptr);
+    af_rig::release_stage(si);
+  }
+};
+
+}  // namespace
+
+TEST(AutoNull, TheMeasurementNullsTheBenchFirst) {
+  const Row rows[] = {
+      {"tilt", 1, 1.5e-4, -1e-4, 0, 1, 0},
+      {"tilt and power", 5, 1.2e-4, 0.6e-4, 5, 1, 0},
+      {"tilt without its X factor", 1, 1.5e-4, -1e-4, 0, 0, 620},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf cap;
+    NullRig rig;
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    SimWorld& world = rig.world;
+    set_surface_for_mode(world, 0);
+    world.tilt_x = row.tilt_x, world.tilt_y = row.tilt_y, world.radius = row.radius;
+    // Radians of tilt and metres^-1 of curvature per inch of the axes.
+    const double t0 = af_rig::rig_now();
+    world.null_bench = {true, 1e-2, 1e-2, 50, world.stage_at('X', t0), world.stage_at('Y', t0), world.stage_at('Z', t0)};
+    sysInfo* si = rig.si;
+    ASSERT_GT(si->acqWidth, 0);
+
+    App* built = build("OrvaneApp");
+    auto* app = dynamic_cast<App2*>(built);
+    ASSERT_NE(app, nullptr);
+    app->errorReportMode(App::kReportLog);
+    InterfHw* hw = nullptr;
+    MeasureCal* cal = nullptr;
+    bind(app, si, world.wavelength, &hw, &cal);
+    ASSERT_NE(app->autoNullMgr(), nullptr);
+    // The factors a bench of these proportions needs (millimetres of stage per wave of tilt at the
+    // pupil's edge, per wave of power there): the pupil is the camera's half diagonal, the map
+    // reads up the columns, so a tilt along y shows with the other sign.
+    const double half_diagonal = 0.5 * std::hypot(si->acqWidth - 1, si->acqHeight - 1) * world.pitch;
+    const double lambda = world.wavelength;
+    const double x_factor_um = -25.4e3 * lambda / (half_diagonal * world.null_bench.x_tilt);
+    const double y_factor_um = 25.4e3 * lambda / (half_diagonal * world.null_bench.y_tilt);
+    const double power_factor_um = 50.8e3 * lambda / (world.null_bench.curvature * half_diagonal * half_diagonal);
+    auto* on = dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"));
+    ASSERT_NE(on, nullptr);
+    on->state(1);
+    set_cell(app, "P_AUTO_NULL_MODE", row.mode);
+    set_cell(app, "P_AUTO_NULL_TLTX_CAL", x_factor_um * row.tilt_x_factor_scale);
+    set_cell(app, "P_AUTO_NULL_TLTY_CAL", y_factor_um);
+    set_cell(app, "P_AUTO_NULL_POWER_CAL", power_factor_um);
+    set_cell(app, "P_AUTO_NULL_TLT_PASS_LIMIT", 0.02);
+    set_cell(app, "P_AUTO_NULL_POWER_PASS_LIMIT", 0.02);
+    set_cell(app, "P_AUTO_NULL_LAT_CORRECT_LIMIT", 1);
+    set_cell(app, "P_AUTO_NULL_Z_CORRECT_LIMIT", 1);
+    set_cell(app, "P_AUTO_NULL_ITERATIONS", 6);
+
+    // The pose's residue in waves at the pupil's edge, as the world holds it.
+    auto tilt_waves = [&] {
+      const SimWorld posed = world.posed(af_rig::rig_now());
+      return std::hypot(posed.tilt_x, posed.tilt_y) * half_diagonal / lambda;
+    };
+    auto power_waves = [&] {
+      const SimWorld posed = world.posed(af_rig::rig_now());
+      return posed.radius == 0 ? 0.0 : std::fabs(half_diagonal * half_diagonal / (2 * posed.radius) / lambda);
+    };
+    const double tilt_before = tilt_waves(), power_before = power_waves();
+    ASSERT_GT(tilt_before, 0.2);
+    userAbortFlag = 0;
+    app->measure();
+    if (row.message) {
+      EXPECT_EQ(app->errorNum(), row.message) << cap.text();
+      EXPECT_EQ(userAbortFlag, 1);
+      EXPECT_NEAR(tilt_waves(), tilt_before, 1e-12) << "nothing moved";
+    } else {
+      ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+      EXPECT_LT(tilt_waves(), 0.02) << cap.text();
+      if (row.radius != 0) {
+        EXPECT_GT(power_before, 0.2);
+        EXPECT_LT(power_waves(), 0.02);
+      } else {
+        EXPECT_NEAR(power_waves(), 0, 1e-12) << "Z is not the tilt's";
+      }
+      // The measurement's frames are those of the final pose: its map is that surface within the
+      // floor of 8-bit buckets.
+      EXPECT_LT(map_error(app, world, si, af_rig::rig_now()), 0.15) << cap.text();
+    }
+    userAbortFlag = 0;
+    measure_unbind(app, hw, cal);
+  }
+}
+
+// The settings reach the record in the loop's units: factors in millimetres per wave with focus
+// and power negated, counts truncated, the fit quality as a fraction; each option fills only its
+// own fields (and both the Zernike keys).
+TEST(AutoNull, SettingsFillTheRecordByOption) {
+  App* app = build("OrvaneApp");
+  rt::Object* mgr = app->autoNullMgr();
+  ASSERT_NE(mgr, nullptr);
+  const struct {
+    const char* ident;
+    double value;
+  } cells[] = {{"P_AUTO_NULL_TLTX_CAL", 2},       {"P_AUTO_NULL_TLTY_CAL", -3},    {"P_AUTO_NULL_FOCUS_CAL", 2},
+               {"P_AUTO_NULL_POWER_CAL", -4},     {"P_AUTO_NULL_CATSEYE_FOCUS_CAL", 5},
+               {"P_AUTO_NULL_CATSEYE_POWER_CAL", 6}, {"P_AUTO_NULL_ITERATIONS", 5.9}, {"P_AUTO_NULL_TRIM_CNT", 2.7},
+               {"P_AUTO_NULL_CAL_X_STEP", 0.45}, {"P_AUTO_NULL_CAL_Z_STEP", 1},   {"P_AUTO_NULL_LAT_CORRECT_LIMIT", 0.2}};
+  for (const auto& c : cells) set_cell(app, c.ident, c.value);
+  auto fill = [&](acqParms* ap, uint32_t options) {
+    return int32_t(mgr->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(ap, 0),
+                                rt::Value::record(nullptr, 0), options)
+                       .integer());
+  };
+  acqParms none{};
+  none.auto_null_block.auto_null_iterations = -7;
+  none.auto_null_block.auto_null_cal_x_step = -7;
+  acqParms nulling = none, calibration = none, nothing = none;
+  EXPECT_EQ(fill(&nulling, 0x40), 0);
+  EXPECT_EQ(fill(&calibration, 0x80), 0);
+  EXPECT_EQ(fill(&nothing, 0), 0);
+  EXPECT_EQ(std::memcmp(&nothing.auto_null_block, &none.auto_null_block, sizeof none.auto_null_block), 0);
+  const acqAutoNull& n = nulling.auto_null_block;
+  EXPECT_DOUBLE_EQ(n.auto_null_tilt_x_cal, 0.002);
+  EXPECT_DOUBLE_EQ(n.auto_null_tilt_y_cal, -0.003);
+  EXPECT_DOUBLE_EQ(n.auto_null_focus_cal, -0.002);
+  EXPECT_DOUBLE_EQ(n.auto_null_power_cal, 0.004);
+  EXPECT_DOUBLE_EQ(n.auto_null_catseye_focus_cal, -0.005);
+  EXPECT_DOUBLE_EQ(n.auto_null_catseye_power_cal, -0.006);
+  EXPECT_EQ(n.auto_null_iterations, 5);
+  EXPECT_EQ(n.auto_null_trim_count, 2);
+  EXPECT_FLOAT_EQ(n.auto_null_lat_correct_limit, 0.2f);
+  EXPECT_FLOAT_EQ(n.auto_null_z_correct_limit, 0.08f);
+  EXPECT_EQ(n.auto_null_cutoff_freq, HUGE_VAL) << "no value";
+  EXPECT_EQ(n.auto_null_zern_terms, 9);
+  EXPECT_EQ(n.auto_null_zern_sample, 1);
+  EXPECT_FLOAT_EQ(n.auto_null_cal_x_step, -7) << "a calibration field under the nulling option";
+  const acqAutoNull& c = calibration.auto_null_block;
+  EXPECT_FLOAT_EQ(c.auto_null_cal_x_step, 0.00045f);
+  EXPECT_FLOAT_EQ(c.auto_null_cal_z_step, 0.001f);
+  EXPECT_FLOAT_EQ(c.auto_null_cal_fq_pass_limit, 0.99f);
+  EXPECT_EQ(c.auto_null_iterations, -7) << "a nulling field under the calibration option";
+  EXPECT_EQ(c.auto_null_zern_terms, 9);
+  EXPECT_EQ(fill(nullptr, 0x40), 614);
+  app->free();
+}
+
+// The processing of a map by the settings, on a plane of 200 x 120 points: the filters' cut-offs
+// written back with the pixel size, and the refusals before anything is filtered.
+TEST(AutoNull, FiltersRecordTheCutOffsTheyUsed) {
+  auto* mgr = AutoNullMgr::newForModelStages(nullptr, nullptr, nullptr);
+  datamat plane;
+  dm_init_data(&plane);
+  const windowInfo w{0, 0, 200, 120};
+  ASSERT_EQ(dm_resize_data(&plane, &w, 0), 0);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) plane.matrix[y * 200 + x] = 40 * x + 25 * y + ((x * 7 + y * 3) % 5) * 30;
+  struct Case {
+    const char* name;
+    int filter, type, size;
+    double pixel, hi_wave;
+    int32_t answer;
+    double low_freq, high_freq, bin;  // expected cut-offs (per metre, 0: none) within `bin` per metre
+  } cases[] = {
+      {"FFT Auto band pass", 3, 3, 3, 1e-5, HUGE_VAL, 0, (10.0 / 120) / 1e-5, (30.0 / 120) / 1e-5, (1.0 / 256) / 1e-5},
+      {"FFT Fixed low pass from the high wavelength", 1, 4, 3, 1e-5, 1e-3, 0, 0, 1e3, (1.0 / 256) / 1e-5},
+      {"FFT Fixed low pass with no high cut-off", 1, 4, 3, 1e-5, HUGE_VAL, 633, 0, 0, 0},
+      {"FFT without a lateral calibration", 1, 3, 3, 0, HUGE_VAL, 679, 0, 0, 0},
+      {"median high pass", 2, 1, 5, 2e-6, HUGE_VAL, 0, 1e5, 0, 1e-6},
+      {"band reject with a kernel filter", 4, 0, 3, 1e-5, HUGE_VAL, 117, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    datamat map;
+    dm_init_data(&map);
+    ASSERT_EQ(dm_clone(&plane, &map), 0);
+    acqParms ap{};
+    acqAutoNull& n = ap.auto_null_block;
+    n.auto_null_filter = c.filter, n.auto_null_filter_type = c.type, n.auto_null_window_size = c.size;
+    n.auto_null_filter_cutoff = 1, n.auto_null_filter_trim = 0;
+    n.auto_null_cutoff_freq = n.auto_null_hi_cutoff_freq = n.auto_null_cutoff_wave = HUGE_VAL;
+    n.auto_null_hi_cutoff_wave = c.hi_wave;
+    ap.lateral_res = c.pixel;
+    std::string text;
+    EXPECT_EQ(mgr->processAutoNullData(&map, &ap, &text), c.answer);
+    if (c.answer) {
+      EXPECT_EQ(std::memcmp(map.matrix, plane.matrix, sizeof(int32_t) * 24000), 0) << "the map is left as it was";
+    } else {
+      const struct {
+        double expected, freq, wave;
+      } sides[] = {{c.low_freq, n.auto_null_cutoff_freq, n.auto_null_cutoff_wave},
+                   {c.high_freq, n.auto_null_hi_cutoff_freq, n.auto_null_hi_cutoff_wave}};
+      for (const auto& s : sides) {
+        if (s.expected == 0) {
+          EXPECT_EQ(s.freq, HUGE_VAL);
+          continue;
+        }
+        EXPECT_NEAR(s.freq, s.expected, c.bin);
+        EXPECT_NEAR(s.wave * s.freq, 1, 1e-12);
+      }
+    }
+    dm_free_data(&map);
+  }
+  dm_free_data(&plane);
+  mgr->free();
+}
+
+// The settings are checked against the stage in the Part's order before anything moves.
+TEST(AutoNull, ChecksTheStageAndTheFactorsFirst) {
+  struct Case {
+    const char* name;
+    const char* axes;  // the controller's axes ("" its default X, Y, Z, R, P; null none)
+    bool homed;
+    int acq_mode, mode;
+    double tilt_x, tilt_y, focus;
+    int32_t answer;
+  } cases[] = {
+      {"no motion controller", nullptr, true, 0, 1, 1, 1, 1, 160},
+      {"not homed", "", false, 0, 1, 1, 1, 1, 1073},
+      {"fringe mode", "", true, 1, 1, 1, 1, 1, 165},
+      {"tilt without a Y stage", "[axis X]\n[axis Z]\n", true, 0, 1, 1, 1, 1, 162},
+      {"tilt and focus without the X factor", "", true, 0, 4, 0, 1, 0, 620},
+      {"tilt and focus without the focus factor", "", true, 0, 4, 1, 1, 0, 617},
+      {"focus mode ignores the tilt factors", "", true, 0, 2, 0, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stage_rig::Rig r;
+    if (c.axes) {
+      r.configure(c.axes);
+      if (c.homed) r.home();
+    }
+    auto* mgr = static_cast<AutoNullMgr*>(r.app->autoNullMgr());
+    acqParms ap{};
+    ap.acq_mode = c.acq_mode;
+    acqAutoNull& n = ap.auto_null_block;
+    n.auto_null_mode = c.mode;
+    n.auto_null_tilt_x_cal = c.tilt_x, n.auto_null_tilt_y_cal = c.tilt_y, n.auto_null_focus_cal = -c.focus;
+    EXPECT_EQ(mgr->checkAutoNullParameters(&ap), c.answer);
+  }
+}
