@@ -1,13 +1,13 @@
-# One precompiled header for every test program of a build tree.
+# One precompiled header for many targets of a build tree (the libraries' and the test programs').
 #
 # The compiler cache must never hand a precompiled header made in another tree to this one: clang
 # records the absolute path of the header it was made from and refuses the file once that tree is
-# gone. So the header is made in each tree (one compilation, outside the cache), and the test
+# gone. So the header is made in each tree (one compilation, outside the cache), and the
 # sources compiled against it are looked up in the cache by a checksum of what went into it (the
 # cache's pch_external_checksum: it hashes <file>.sum in place of the precompiled file), which is
 # the same in every clone. The checksum covers the compiler, the flags and every header file read;
 # a changed header (a package upgrade) reconfigures the tree and so renews it.
-function(ts_test_pch target)
+function(ts_pch target)
   target_precompile_headers(${target} PRIVATE ${ARGN})
   set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "")
 
@@ -19,24 +19,30 @@ function(ts_test_pch target)
   file(WRITE ${dir}/pch_contents.cxx "${text}")
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
   separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+  if(pic)
+    list(APPEND flags -fPIC)
+  endif()
   get_directory_property(options COMPILE_OPTIONS)
   foreach(option IN LISTS options)
     if(NOT option MATCHES "\\$<")
       list(APPEND flags ${option})
     endif()
   endforeach()
-  get_target_property(gtest_defs GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
-  foreach(def IN LISTS gtest_defs)
-    if(def)
-      list(APPEND flags -D${def})
-    endif()
-  endforeach()
+  if(TARGET GTest::gtest)
+    get_target_property(gtest_defs GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
+    foreach(def IN LISTS gtest_defs)
+      if(def)
+        list(APPEND flags -D${def})
+      endif()
+    endforeach()
+  endif()
   execute_process(
     COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=c++20 -E -P -MD -MF ${dir}/pch_contents.d
             -x c++ ${dir}/pch_contents.cxx -o ${dir}/pch_contents.i
     RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "The test headers do not preprocess: ${flags}")
+    message(FATAL_ERROR "The precompiled headers of ${target} do not preprocess: ${flags}")
   endif()
   file(READ ${dir}/pch_contents.d deps)
   string(REPLACE "\\\n" " " deps "${deps}")
