@@ -2268,6 +2268,16 @@ void under_carrier(MeasureRig& r, double angle) {
   r.world.carrier_angle = angle;
 }
 
+// Snap Fringe with the application's own settings: normalised fringes, the default filter
+// widths, and a connection that filters discontinuities rather than deleting their regions.
+void snap_fringe_mode(MeasureRig& r) {
+  r.sel("P_ACQUISITION_MODE", 8);
+  r.sel("P_EFI_INTENS_NORM", 1);
+  r.num("P_EFI_SIGMA_MAIN_PEAK", 0);
+  r.sel("P_DISCON_ACTION", 1);
+  r.num("P_DISCON_FILTER", 60);
+}
+
 }  // namespace
 
 // A Snap Fringe measurement: one frame of the known sphere under a tilt carrier of about 30
@@ -2280,13 +2290,7 @@ TEST(SnapFringe, OneCarrierFrameGivesTheSurfacePhase) {
   TempDir dir;
   MeasureRig r;
   under_carrier(r, kSurfacePi / 4);
-  r.sel("P_ACQUISITION_MODE", 8);
-  // The application's own settings: normalised fringes, the default filter widths, and a
-  // connection that filters discontinuities rather than deleting their regions.
-  r.sel("P_EFI_INTENS_NORM", 1);
-  r.num("P_EFI_SIGMA_MAIN_PEAK", 0);
-  r.sel("P_DISCON_ACTION", 1);
-  r.num("P_DISCON_FILTER", 60);
+  snap_fringe_mode(r);
   r.app->measure();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
   const acmat& f = *r.app->acmatPtr();
@@ -3020,42 +3024,50 @@ TEST(Measure, BeamAttenuatorAndDiffuserDisksGateTheCanInterferometer) {
   set_data_prompts(&saved);
 }
 
-// The sphere measured with the spherical distortion correction: the map is the connected map
-// spread along the arc as numpy spreads it (about the calibrated centre, its sine scaled to the
-// measured pupil), with the length per pixel along the sphere as the map's lateral resolution.
+// The sphere measured with the spherical distortion correction, by phase shifting and by Snap
+// Fringe: the map is the connected map spread along the arc as numpy spreads it (about the
+// calibrated centre, its sine scaled to the measured pupil), with the length per pixel along the
+// sphere as the map's lateral resolution.
 TEST(Measure, SphericalDistortionCorrectionSpreadsTheMapAlongTheArc) {
-  CapturePrintf cap;
-  TempDir dir;
-  MeasureRig r;
-  ASSERT_EQ(r.rig.result, 0) << cap.text();
-  const double cx = r.si->acqWidth / 2.0 + 3.5, cy = r.si->acqHeight / 2.0 - 2.25;
-  r.cal->sdc = acqSdcCal{1, cx, cy, double(r.si->acqWidth) * 0.9, 0.004, 0.02, 0.3, {}};
-  r.on("P_SPH_DISTORTION_CORRECTION");
-  r.num("P_PART_RADIUS", 0.015);
-  r.app->measure();
-  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
-  ASSERT_EQ(r.app->iterations.size(), 1u);
-  const datamat& m = r.app->map();
-  ASSERT_TRUE(same_window(m.window, r.app->window));
-  const std::string path = dir / "pupil.bin";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  const int32_t head[3] = {m.window.width, m.window.height, 1};
-  const double parms[5] = {cx - m.window.x, cy - m.window.y, 0.3, double(r.si->acqWidth) * 0.9, 0.015};
-  put(f, head, sizeof head);
-  put(f, parms, sizeof parms);
-  const size_t n = size_t(m.window.width) * m.window.height;
-  put(f, r.app->iterations[0].data(), n * 4);
-  put(f, m.matrix, n * 4);
-  std::fclose(f);
-  double diff = -1, sine = 0, perPixel = 0;
-  long long validity = -1;
-  ASSERT_EQ(std::sscanf(python("pupil", path).c_str(), "%lf %lld %lf %lf", &diff, &validity, &sine, &perPixel), 4);
-  EXPECT_LE(diff, 2) << "the plane taken out, rounded in both";
-  EXPECT_EQ(validity, 0);
-  const auto* ap = static_cast<const acqParms*>(r.app->acqParmsPtr());
-  EXPECT_NEAR(ap->sdc_part_na, sine, 1e-12);
-  EXPECT_NEAR(r.app->lateralRes(), perPixel, 1e-15);
-  EXPECT_GT(perPixel, 0);
+  for (const int mode : {0, 8}) {
+    SCOPED_TRACE(mode ? "Snap Fringe" : "phase");
+    CapturePrintf cap;
+    TempDir dir;
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    if (mode == 8) {
+      under_carrier(r, kSurfacePi / 4);
+      snap_fringe_mode(r);
+    }
+    const double cx = r.si->acqWidth / 2.0 + 3.5, cy = r.si->acqHeight / 2.0 - 2.25;
+    r.cal->sdc = acqSdcCal{1, cx, cy, double(r.si->acqWidth) * 0.9, 0.004, 0.02, 0.3, {}};
+    r.on("P_SPH_DISTORTION_CORRECTION");
+    r.num("P_PART_RADIUS", 0.015);
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+    ASSERT_EQ(r.app->iterations.size(), 1u);
+    const datamat& m = r.app->map();
+    ASSERT_TRUE(same_window(m.window, r.app->window));
+    const std::string path = dir / "pupil.bin";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const int32_t head[3] = {m.window.width, m.window.height, 1};
+    const double parms[5] = {cx - m.window.x, cy - m.window.y, 0.3, double(r.si->acqWidth) * 0.9, 0.015};
+    put(f, head, sizeof head);
+    put(f, parms, sizeof parms);
+    const size_t n = size_t(m.window.width) * m.window.height;
+    put(f, r.app->iterations[0].data(), n * 4);
+    put(f, m.matrix, n * 4);
+    std::fclose(f);
+    double diff = -1, sine = 0, perPixel = 0;
+    long long validity = -1;
+    ASSERT_EQ(std::sscanf(python("pupil", path).c_str(), "%lf %lld %lf %lf", &diff, &validity, &sine, &perPixel), 4);
+    EXPECT_LE(diff, 2) << "the plane taken out, rounded in both";
+    EXPECT_EQ(validity, 0);
+    const auto* ap = static_cast<const acqParms*>(r.app->acqParmsPtr());
+    EXPECT_NEAR(ap->sdc_part_na, sine, 1e-12);
+    EXPECT_NEAR(r.app->lateralRes(), perPixel, 1e-15);
+    EXPECT_GT(perPixel, 0);
+  }
 }
 
 namespace {

@@ -665,6 +665,10 @@ class App2 : public App {
   connectParms efiConnectParms();
   // The aberration the calibration in use predicts for the frame's tilt, removed: 0 or an error.
   int subtractSnapErrFile(const acmat* acMat, datamat* cnMat);
+  // The map of a sphere spread evenly along its arc by the spherical distortion calibration of
+  // the record, the part's numerical aperture and the length per pixel along it recorded: 0 or
+  // an error.
+  int correctSphericalDistortion(datamat* cn);
   // The chosen transmission sphere's stored error, scaled to the fringes of the frame and turned
   // to their direction, removed: 0 or an error; *noFringes, and nothing removed, when the frame
   // shows no fringe direction to follow.

@@ -25,6 +25,7 @@
 #include "core/map/mod_correlation.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/hole_fill.h"
 #include "core/sys_info.h"
 #include "core/window.h"
@@ -467,22 +468,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     ap.rem_tilt_bias = 0;
   } else if (!err && !msg) {
     if (N > 1) err = pa_finish(&avg, cn, stdDev);
-    // A sphere's map spread evenly along its arc; the length per pixel is then along the surface.
-    if (!err && ap.sdc) {
-      datamat corrected;
-      dm_init_data(&corrected);
-      double sine = ap.sdc_cal.sdc_cal_na, perPixel = 0;
-      err = dm_resize_data(&corrected, &cn->window, 1);
-      if (!err)
-        err = mt_pupil_distortion_correct(cn, &corrected, ap.sdc_cal.sdc_center_x, ap.sdc_cal.sdc_center_y, &sine,
-                                          ap.sdc_part_radius, ap.sdc_cal.sdc_cal_diameter, &perPixel);
-      if (!err) err = mt_copy(&corrected, cn);
-      dm_free_data(&corrected);
-      if (!err) {
-        ap.sdc_part_na = sine;
-        ap.lateral_res = perPixel;
-      }
-    }
+    if (!err && ap.sdc) err = correctSphericalDistortion(cn);
     // The ramp's tilt: from the first wavelength's ramp, or the difference of the two for an
     // unfolded two-wavelength map.
     if (!err && tiltBias && (ramp || scanMode)) {
@@ -522,4 +508,21 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   if (!msg && err) msg = errorNumToMessage(err);
   *uiErr = msg;
   return msg == 0;
+}
+
+int App2::correctSphericalDistortion(datamat* cn) {
+  // A sphere's map spread evenly along its arc; the length per pixel is then along the surface.
+  acqParms& ap = acqParms_;
+  DataOwner corrected;
+  double sine = ap.sdc_cal.sdc_cal_na, perPixel = 0;
+  int err = dm_resize_data(&corrected.m, &cn->window, 1);
+  if (!err)
+    err = mt_pupil_distortion_correct(cn, &corrected.m, ap.sdc_cal.sdc_center_x, ap.sdc_cal.sdc_center_y, &sine,
+                                      ap.sdc_part_radius, ap.sdc_cal.sdc_cal_diameter, &perPixel);
+  if (!err) err = mt_copy(&corrected.m, cn);
+  if (!err) {
+    ap.sdc_part_na = sine;
+    ap.lateral_res = perPixel;
+  }
+  return err;
 }

@@ -42,7 +42,7 @@ using namespace app_cells;
 namespace {
 
 constexpr int32_t kMsgNotSet = 23, kMsgAborted = 916, kMsgNoInstrument = 781, kMsgOutOfMemory = 809,
-                  kMsgNoCameraBits = 131, kMsgNotImplemented = 867, kMsgNoFringeDirection = 360;
+                  kMsgNoCameraBits = 131, kMsgNoFringeDirection = 360;
 constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kMetres = 15, kPhaseCounts = 102, kWaves = 23;
 constexpr int kComaTerms[8] = {6, 7, 13, 14, 22, 23, 33, 34};
@@ -188,10 +188,7 @@ int32_t App2::processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, da
       attr->connect_order = int16_t(cp.order_by_size);
     }
     if (ap.auto_data_fill) mt_fill_single_holes(cnMat);
-    if (ap.sdc) {
-      tb_printf("processEFI: no spherical distortion correction on this instrument\n");
-      *uiErr = kMsgNotImplemented;
-    }
+    if (ap.sdc) err = correctSphericalDistortion(cnMat);
   }
   if (!err && !*uiErr) {
     const int s = si && si->invertData == 1 ? 1 : 0;
