@@ -246,6 +246,29 @@ TEST(Fft, ImaginaryPartsBeyondTheFirstValuesAreNotDropped) {
   }
 }
 
+// The same on a map large enough for the workers to read its imaginary parts in bands: one value
+// far into the plane, none in the real parts, gives i v exp(+2 pi i (u x0 / cols + w y0 / rows))
+// at every bin, on one thread and on several.
+TEST(Fft, ImaginaryPartsOfALargeMapAreReadWhole) {
+  constexpr int kSide = 512, kRow = 300, kCol = 17;
+  constexpr float kValue = 2.0f;
+  for (int threads : {1, 5}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    FloatMap re(kSide, kSide), im(kSide, kSide);
+    im.values[size_t(kRow) * kSide + kCol] = kValue;
+    u_set_parallel_threads(threads);
+    ASSERT_EQ(u_fft(&re.m, &im.m, kSide, 2, 0), 0);
+    u_set_parallel_threads(0);
+    for (int w = 0; w < kSide; ++w)
+      for (int u = 0; u < kSide; ++u) {
+        const double t = 2 * M_PI * double((int64_t(u) * kCol + int64_t(w) * kRow) % kSide) / kSide;
+        const size_t k = size_t(w) * kSide + u;
+        ASSERT_NEAR(re.values[k], -kValue * std::sin(t), 1e-4) << u << "," << w;
+        ASSERT_NEAR(im.values[k], kValue * std::cos(t), 1e-4) << u << "," << w;
+      }
+  }
+}
+
 TEST(Fft, ForwardThenInverseRestoresTheData) {
   FloatMap re(64, 64), im(64, 64);
   for (size_t k = 0; k < re.values.size(); ++k) {

@@ -578,7 +578,20 @@ template <class P>
 int real_forward_2d_in(const float* in, float* re, float* im, int rows, int cols, const float* check_im) {
   using Complex = typename P::Complex;
   using Real = typename P::Real;
-  if (check_im && !all_plus_zero(check_im, size_t(rows) * size_t(cols))) return kNotReal;
+  const bool spread = size_t(rows) * size_t(cols) >= kParallelPoints;
+  if (check_im) {
+    // On large maps the workers read the plane in bands: on one thread this read of every value
+    // took a tenth of the transform's time on five.
+    std::atomic<bool> not_real{false};
+    auto scan = [&](int32_t first, int32_t end) {
+      if (!not_real.load(std::memory_order_relaxed) &&
+          !all_plus_zero(check_im + size_t(first) * size_t(cols), size_t(end - first) * size_t(cols)))
+        not_real = true;
+    };
+    if (spread) u_parallel_bands(rows, 16, scan);
+    else scan(0, rows);
+    if (not_real) return kNotReal;
+  }
   const int bins = rows / 2 + 1;                    // column bins kept
   const size_t gs = round_up(size_t(rows), 8) + 8;  // doubles between gathered columns
   const size_t go = round_up(size_t(bins), 4);      // complex values between column spectra
@@ -592,7 +605,6 @@ int real_forward_2d_in(const float* in, float* re, float* im, int rows, int cols
   // the rows (made here, so that the output is written whole or not at all); the column blocks'
   // buffers are the calling thread's share of the buffer and each worker's own kept scratch; a
   // worker that cannot get them leaves its blocks undone and says so before anything is written.
-  const bool spread = size_t(rows) * size_t(cols) >= kParallelPoints;
   const int32_t shares = spread ? std::min<int32_t>(bins, 4 * u_parallel_threads()) : 1;
   const size_t row_size = round_up(size_t(cols), 4);
   // Sizes in the precision's complex values (a real gathered column takes half as many); the
