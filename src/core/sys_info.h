@@ -307,6 +307,7 @@ struct sysInfo {
 
   // Wave monitor and wavelength tuning.
   char* wmComm;           // owned, kept over resets
+  int32_t wmLink;         // the monitor's serial link, -1 while closed (set by the reset)
   float wmSysGain;
   int32_t wmCalStatus;
   double wmMonOpd;

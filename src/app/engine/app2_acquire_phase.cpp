@@ -2,6 +2,7 @@
 // and averaged over the acquisitions asked for, then corrected for the ramp's tilt, the sign, the
 // system error and the surface fit, in phase counts of the effective wavelength.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -39,6 +40,8 @@
 #include "instrument/phase_acquisition/phase_average.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_gain.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/wave_monitor/wave_monitor.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -100,6 +103,24 @@ int frames_16(const fbmat& fb, acmat* averaged, double fullScale, acmat* copy, a
     err = mt_copy_fb_to_ac(&fb, copy, false);
   }
   return err;
+}
+
+// The wavelength meter's reading of a grab on a wavelength-tuning system goes back to the caller
+// (the air wavelength from the vacuum one where the meter gave none), and the measurement's
+// wavelength becomes the one the laser was tuned to at mid-ramp, as the wave monitor watched it.
+// Without a reading the wavelength asked for is the nominal one; on the tuning systems without a
+// monitor the nominal wavelength is the best known.
+int tuned_wavelength(sysInfo* si, const acParms& ac, acParms* caller, double* l1) {
+  caller->awm_results = ac.awm_results;
+  double& air = caller->awm_results.values[1];
+  const double vacuum = caller->awm_results.values[0];
+  if (air >= DBL_MAX && vacuum > 0 && vacuum < DBL_MAX && caller->index_air > 0) air = vacuum / caller->index_air;
+  const double nominal = air > 0 && air < DBL_MAX ? air * 1e-9 : *l1;
+  if (!si_has_wave_monitor(si)) {
+    *l1 = nominal;
+    return 0;
+  }
+  return wm_calc_tuned_value(si, nominal, nullptr, l1);
 }
 
 }  // namespace
@@ -341,6 +362,9 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       reuse = ac.avg_count <= 0 && fb.n_buckets > 0;
     }
     if (!scanMode && !simulated && !reuse && (err = ac_acquire(si, &ac, acWindow, &fb, &frames16))) break;
+    if (!scanMode && !simulated && !single && !two && !reuse && sys_type_is_wm_system(si) && ac.awm_enable &&
+        (err = tuned_wavelength(si, ac, callerAc, &l1)))
+      break;
     if (ramp && (err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt1))) break;
     if (ac.sw_llc) callerAc->light_level = ac.light_level;
     if (ac.ramp_cal) callerAc->ramp_gain = ac.ramp_gain;

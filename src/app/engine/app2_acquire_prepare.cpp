@@ -217,6 +217,12 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     if (int32_t m = fillAcParms(ac, si, mode, cx.phaseResKey, minModPct, out->maxCount, out->intensAvgCount,
                                 snapFrames > 0 ? snapFrames : 1, &level))
       return m;
+    // A phase measurement reads the wavelength meter during its grab when the meter's manager
+    // asks for it, with the air's index for a meter that reads in vacuum only.
+    if (mode == 0 && absWaveMeterMgr() && absWaveMeterMgr()->respondsTo(rt::sel<"autoAcquisitionEnabled">)) {
+      ac->awm_enable = int8_t(absWaveMeterMgr()->perform(rt::sel<"autoAcquisitionEnabled">).integer() ? 1 : 0);
+      ac->index_air = indexAir();
+    }
     // Recorded with the data: without them every data file would say 0.
     ap->light_level_value = level;
     ap->camera_max_count = out->maxCount;

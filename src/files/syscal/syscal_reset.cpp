@@ -90,6 +90,7 @@ void syscal_reset(sysInfo* si) {
   si->xAxisBacklash = si->yAxisBacklash = 0;
   si->posInstrType = 0;
   si->posInstrHandle = -1;
+  si->wmLink = -1;
   si->dmiMode = 24;
   si->indexAir = 1.0002714;
   si->errorDetect = si->laserStable = 1;

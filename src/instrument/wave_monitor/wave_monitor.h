@@ -1,0 +1,33 @@
+// The wave-monitor board of the wavelength-tuning interferometers (system types 19 and 30): it
+// watches the tuning laser through a reference cavity of known optical path difference (the
+// monitor OPD, sysInfo's wmMonOpd) and records a phase, an intensity and a frame-sync time for
+// every bucket of a ramp. From the monitor phase the tuned wavelength of a measurement follows.
+// Every function answers an error number (0 = success).
+#pragma once
+#include <cstdint>
+
+#include "core/records.h"
+
+struct sysInfo;
+
+// Whether the system has the board (types 19 and 30 of the tuning systems); false without a
+// valid record.
+bool si_has_wave_monitor(const sysInfo* si);
+
+// "BS?": the index of the acquisition's first bucket in the per-bucket table (the second of the
+// two numbers the board answers); a negative one is ERR_PARAM_OUT_OF_RANGE.
+int wm_get_vs_tab_start_index(int32_t* link, int32_t* index);
+// "RT?": the per-bucket table from record `start` on. Each array given is resized to the count
+// and receives the records' frame-sync times, phases (radians) and intensities.
+int wm_read_bucket_table(int32_t* link, int32_t* count, int32_t* header, int_ary* sync, dbl_ary* phase,
+                         dbl_ary* intensity, int32_t start);
+// The table of the last ramp from its first acquisition bucket on.
+int wm_read_bucket_data(int32_t* link, int32_t* count, int32_t* header, int_ary* sync, dbl_ary* phase,
+                        dbl_ary* intensity);
+// The tuned wavelength (metres) of a ramp started at the nominal wavelength x: with the monitor
+// OPD L, the first phase p0 and the middle one m (the mean of the two middle ones for an even
+// count), 2 pi L x / (2 pi L - (m - p0) x): the wavenumber moves by the phase change at mid-ramp
+// over 2 pi L. Without a phase array the board's table is read. ERR_INVALID_PARAM for a missing
+// record or out value, x not above 0 or no value, and a table without phases; *out is then the
+// largest double.
+int wm_calc_tuned_value(sysInfo* si, double x, const dbl_ary* phase, double* out);

@@ -1,0 +1,71 @@
+#include "sim/sim_wave_monitor.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "sim/sim_world.h"
+
+namespace {
+constexpr uint8_t kAck = 6, kNak = 21, kCr = 13;
+constexpr double kLight = 299792458.0;
+constexpr double kPi = 3.14159265358979323846;
+
+void put32(std::vector<uint8_t>* out, const void* v) {
+  const auto* b = static_cast<const uint8_t*>(v);
+  out->insert(out->end(), b, b + 4);
+}
+}  // namespace
+
+double SimWaveMonitor::frequency(int32_t k) const {
+  const double start = start_wavelength_ > 0 ? start_wavelength_ : (world ? world->wavelength : wavelength);
+  return kLight / start + double(k - lead) * step_hz;
+}
+
+size_t SimWaveMonitor::frame_size(const uint8_t* d, size_t n) const {
+  for (size_t i = 0; i < n; ++i)
+    if (d[i] == kCr) return i + 1;
+  return 0;
+}
+
+void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>* out) {
+  const std::string command(f.begin(), f.end() - 1);
+  commands.push_back(command);
+  if (silent) return;
+  if (nak > 0) {
+    --nak;
+    out->push_back(kNak);
+    return;
+  }
+  if (command.rfind("RS=", 0) == 0) {
+    ++ramps;
+    start_wavelength_ = world ? world->wavelength : wavelength;
+    table_.clear();
+    const double nu0 = kLight / start_wavelength_;
+    for (int32_t k = 0; k < lead + buckets; ++k) {
+      const double phase = phase_offset - 2 * kPi * opd * (frequency(k) - nu0) / kLight;
+      table_.push_back({k * 1000, float(phase), 2000 + k});
+    }
+    out->push_back(kAck);
+  } else if (command.rfind("CL=", 0) == 0) {
+    opd = std::atof(command.c_str() + 3) * 1e-7;
+    out->push_back(kAck);
+  } else if (command == "BS?") {
+    const int32_t b = lead, a = lead - fg_offset;
+    put32(out, &a);
+    put32(out, &b);
+    out->push_back(kAck);
+  } else if (command == "RT?") {
+    const int32_t n = int32_t(table_.size());
+    put32(out, &n);
+    put32(out, &header);
+    for (const Record& r : table_) {
+      put32(out, &r.sync);
+      put32(out, &r.phase);
+      put32(out, &r.intensity);
+    }
+    out->push_back(kAck);
+  } else {
+    out->push_back(kNak);
+  }
+}

@@ -1,0 +1,48 @@
+// The wave-monitor board of a wavelength-tuning interferometer at the far end of its serial
+// port. Started by "RS=", it records one ramp: the laser's optical frequency steps by step_hz
+// from one bucket to the next, starting at the world's wavelength (or `wavelength` without a
+// world) at the acquisition's first bucket, which `lead` records of the board's table precede.
+// Its reference cavity of path difference opd (metres; "CL=" sets it in units of 1e-7 m) turns
+// each bucket's frequency into the phase phase_offset - 2 pi opd (nu - nu0) / c (the board's
+// phase falls as the frequency rises, as an ideal ramp's does), which "RT?" reports with a
+// frame-sync time and an intensity per record; "BS?" answers the record of the
+// first acquisition bucket (and that less fg_offset). Commands end with a carriage return;
+// answers end with ACK, a refusal is NAK.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/sim_board.h"
+
+class SimWaveMonitor : public SimSerialDevice {
+ public:
+  const SimWorld* world = nullptr;
+  double wavelength = 632.8e-9;
+  double opd = 0.1;
+  double step_hz = 0;
+  double phase_offset = 0;
+  int32_t buckets = 5;
+  int32_t lead = 0;
+  int32_t fg_offset = 0;
+  int32_t header = 0;
+  // Fault knobs: commands refused (counting down), answers never given.
+  int nak = 0;
+  bool silent = false;
+  std::vector<std::string> commands;  // as received, without the carriage return
+  int ramps = 0;                      // ramps started
+
+  // The optical frequency (Hz) of record k of the last ramp.
+  double frequency(int32_t k) const;
+  size_t frame_size(const uint8_t* data, size_t n) const override;
+  void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override;
+
+ private:
+  struct Record {
+    int32_t sync;
+    float phase;
+    int32_t intensity;
+  };
+  std::vector<Record> table_;
+  double start_wavelength_ = 0;
+};

@@ -1,0 +1,142 @@
+// The wavelength a measurement on a wavelength-tuning interferometer records: the wavelength
+// meter's reading of its grab, and on the systems with a wave monitor the wavelength the laser
+// was tuned to at mid-ramp, read from the simulated monitor's table over its serial link. The
+// ramp control of the grab (the monitor's ramp commands) is a script here; the monitor's table
+// and the meter are the simulated devices'.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app_build.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "instrument/boards/vktr_board.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
+#include "instrument/ramps/ramp_gain.h"
+#include "instrument/phase_rig.h"
+#include "instrument/surface_check.h"
+#include "instrument/wavemeter/awm.h"
+#include "instrument/wave_monitor/wm_comm.h"
+#include "measure_e2e.h"
+#include "model/startup/abort_check.h"
+#include "sim/sim_wave_monitor.h"
+#include "support/capture_printf.h"
+#include "test_data.h"
+
+namespace {
+
+constexpr double kC = 299792458.0;
+
+int g_replies = 0;
+
+// The grab's ramp control: a linear ramp watched for its end, started on the monitor ("RS=1", so
+// that the board records the ramp), ended at the second status reply, valid; and the tuning range
+// that the ramp gain sets, taken.
+int settings(sysInfo*, wmRampSettings* out, double) { return *out = wmRampSettings{1, 1, 1, 5, 0, 0}, 0; }
+int ready(sysInfo*, int) { return 0; }
+int start(sysInfo* si, uint32_t) {
+  g_replies = 0;
+  char_ary ack;
+  dm_init_char_ary(&ack);
+  const int e = wm_comm_write_rd(&si->wmLink, "RS=1", &ack, 0, 0, WM_RESP_ACK, 0);
+  dm_free_char_ary(&ack);
+  return e;
+}
+int start2(sysInfo*, int32_t, int32_t, int32_t) { return ERR_INVALID_PARAM; }
+int none(sysInfo*) { return 0; }
+int status(sysInfo*, wmStatus* s) { return *s = wmStatus{0, false}, 0; }
+int verdict(const wmStatus*) { return 0; }
+int available(sysInfo*, int32_t* n) { return *n = 1, 0; }
+int read_status(sysInfo*, int8_t* done, int8_t* rdy) { return *done = ++g_replies >= 2, *rdy = 1, 0; }
+int fg_start(sysInfo*, int32_t* i) { return *i = 0, 0; }
+int trigger(sysInfo*, int) { return 0; }
+const WaveMonitorOps kRampScript{settings, ready, start, start2, none, none, status, verdict, verdict, none,
+                                 available, read_status, fg_start, trigger,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+TEST(TunedWavelength, TheMeasurementRecordsTheLasersWavelengthAtMidRamp) {
+  struct Row {
+    const char* name;
+    int system;          // 19 has the wave monitor, 27 tunes without one
+    double step_hz;      // the board's tuning a bucket
+    int32_t lead;        // records of the board's table before the acquisition
+  } rows[] = {{"with the monitor", 19, 8e9, 0}, {"a lead-in and tuning down", 19, -6e9, 3}, {"without a monitor", 27, 8e9, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf cap;
+    PhaseRig rig;
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    ASSERT_EQ(rig.use_mode(0), 0);
+    sysInfo* si = rig.si;
+    SimWorld& world = rig.world;
+    set_surface_for_mode(world, 0);
+    si->instOn = 1;
+    for (sysLlcSet& s : si->llc) s.rangeLow = 0, s.rangeHigh = 4095;
+    vk_attach_sequences();
+    // The meter reads the world's wavelength; the monitor watches the same laser.
+    void* meter = dlopen(TS_SIM_AWM, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(meter, nullptr);
+    reinterpret_cast<void (*)()>(dlsym(meter, "SimAwmReset"))();
+    reinterpret_cast<void (*)(const SimWorld*)>(dlsym(meter, "SimAwmAttachWorld"))(&world);
+    si->absWaveMeterMode = 1;
+    si->absWaveMeterPort = si_strdup(TS_SIM_AWM);
+    SimWaveMonitor board;
+    board.world = &world;
+    board.step_hz = row.step_hz, board.lead = row.lead, board.buckets = 5, board.opd = 0.12;
+    SimBoardPort port(&board, rig.acq.sim.clock());
+    si->wmLink = -1;
+    ASSERT_EQ(wm_comm_open_fd(&si->wmLink, port.slave_path().c_str()), 0);
+    si->wmMonOpd = board.opd;
+    si->system_type = row.system;
+    ac_wm_set_ops(&kRampScript);
+    rr_wm_tuning = [](sysInfo*, int32_t) { return 0; };  // the tuning range the ramp gain sets
+
+    auto* app = dynamic_cast<App2*>(build("OrvaneApp"));
+    ASSERT_NE(app, nullptr);
+    app->errorReportMode(App::kReportLog);
+    InterfHw* hw = nullptr;
+    MeasureCal* cal = nullptr;
+    bind(app, si, world.wavelength, &hw, &cal);
+    set_cell(app, "P_AWM_ACQUISITION_MODE", 1);
+    userAbortFlag = 0;
+    app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+    // The meter's air wavelength, as it reported it with the data.
+    const dfAttr* attr = app->dfattrPtr();
+    ASSERT_EQ(attr->awm_valid, 1);
+    const double x = attr->awm_air_wavelength * 1e-9;
+    EXPECT_NEAR(x, world.wavelength / world.index_of_air(), 1e-13);
+    const double recorded = static_cast<acqParms*>(app->acqParmsPtr())->wavelength_in[0];
+    if (row.system == 19) {
+      // The middle of five buckets is the third: the laser two steps on from x.
+      const double expected = kC / (kC / x + 2 * row.step_hz);
+      EXPECT_NEAR(recorded, expected, 2e-13) << cap.text();
+      EXPECT_GT(std::fabs(recorded - x), 1e-11);
+      // The table is read once, of the measurement's own ramp (the gain controls' grabs ramp too).
+      const std::vector<std::string>& c = board.commands;
+      ASSERT_GE(c.size(), 3u);
+      EXPECT_EQ(std::vector<std::string>(c.end() - 3, c.end()), (std::vector<std::string>{"RS=1", "BS?", "RT?"}));
+      EXPECT_EQ(std::count(c.begin(), c.end(), "BS?"), 1);
+    } else {
+      EXPECT_NEAR(recorded, x, 1e-13);
+      EXPECT_EQ(std::count(board.commands.begin(), board.commands.end(), "BS?"), 0) << "no monitor to ask";
+    }
+    measure_unbind(app, hw, cal);
+    ac_wm_set_ops(nullptr);
+    rr_wm_tuning = nullptr;
+    EXPECT_EQ(wm_comm_close(&si->wmLink), 0);
+    si_free_text(&si->absWaveMeterPort);
+    si->absWaveMeterMode = 0;
+    inst_reset_sequences();
+    if (awm_loaded()) (void)awm_shutdown();
+    dlclose(meter);
+  }
+}
