@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app_cell_values.h"
 #include "app/engine/app2.h"
@@ -29,6 +30,8 @@
 #include "model/startup/abort_check.h"
 #include "param_cells.h"
 #include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
 #include "support/capture_printf.h"
 
 namespace {
@@ -42,6 +45,15 @@ struct Row {
   double tilt_x_factor_scale;      // 0: the factor cell left at 0
   int32_t message;                 // what the measurement answers (0: measured)
 };
+
+// A cell's value as its control shows it: the state, the key or the number (NaN without the cell).
+double cell_value(App* app, const char* ident) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  if (auto* b = dynamic_cast<BoolPC*>(c)) return b->state();
+  if (auto* s = dynamic_cast<SelPC*>(c)) return s->selectionKey();
+  if (auto* n = dynamic_cast<NumPC*>(c)) return n->number();
+  return NAN;
+}
 
 // The world's surface phase at the pose of time t minus the map (radians), piston aside: the
 // largest difference over the valid points.
@@ -175,6 +187,18 @@ TEST(AutoNull, TheMeasurementNullsTheBenchFirst) {
       // The measurement's frames are those of the final pose: its map is that surface within the
       // floor of 8-bit buckets.
       EXPECT_LT(map_error(app, world, si, af_rig::rig_now()), 0.15) << cap.text();
+      // The measurement's attributes show the nulling settings it ran with, in the settings' units.
+      const struct {
+        const char* ident;
+        double expected;
+      } shown[] = {{"A_AUTO_NULL", 1},
+                   {"A_AUTO_NULL_OP", double(row.mode)},
+                   {"A_AUTO_NULL_TLTX_CAL", x_factor_um},
+                   {"A_AUTO_NULL_TLTY_CAL", y_factor_um},
+                   {"A_AUTO_NULL_POWER_CAL", power_factor_um},
+                   {"A_AUTO_NULL_TLT_PASS_LIMIT", 0.02},
+                   {"A_AUTO_NULL_ITERATIONS", 6}};
+      for (const auto& c : shown) EXPECT_NEAR(cell_value(app, c.ident), c.expected, 1e-9 * (1 + std::fabs(c.expected))) << c.ident;
     }
     userAbortFlag = 0;
     measure_unbind(app, hw, cal);
@@ -327,4 +351,79 @@ TEST(AutoNull, ChecksTheStageAndTheFactorsFirst) {
     n.auto_null_tilt_x_cal = c.tilt_x, n.auto_null_tilt_y_cal = c.tilt_y, n.auto_null_focus_cal = -c.focus;
     EXPECT_EQ(mgr->checkAutoNullParameters(&ap), c.answer);
   }
+}
+
+// The attributes of a run show its record as the settings show them (micrometres per wave, the
+// focus and power factors with the settings' sign, the fit quality in per cent), and what a
+// record's settings skip keeps the attribute of the run before.
+TEST(AutoNull, AttributesShowTheRecordOfTheRun) {
+  App* app = build("OrvaneApp");
+  rt::Object* mgr = app->autoNullMgr();
+  ASSERT_NE(mgr, nullptr);
+  acqParms base{};
+  acqAutoNull& b = base.auto_null_block;
+  b.auto_null = 1, b.auto_null_mode = 4, b.auto_null_min_area = 12, b.auto_null_trim_count = 2;
+  b.auto_null_trim_mode = 1, b.auto_null_remove_spikes = 1, b.auto_null_spike_height = 5;
+  b.auto_null_filter = 1, b.auto_null_filter_type = 4, b.auto_null_filter_trim = 1;
+  b.auto_null_hi_cutoff_freq = 2000, b.auto_null_hi_cutoff_wave = 5e-4, b.auto_null_cutoff_freq = 100;
+  b.auto_null_cutoff_wave = 1e-2, b.auto_null_filter_cutoff = 2, b.auto_null_window_type = 3;
+  b.auto_null_window_shape = 1, b.auto_null_window_size = 7;
+  b.auto_null_tilt_x_cal = 0.002, b.auto_null_tilt_y_cal = -0.003, b.auto_null_focus_cal = -0.002;
+  b.auto_null_power_cal = 0.004, b.auto_null_use_catseye_cal = 1, b.auto_null_catseye_focus_cal = -0.005;
+  b.auto_null_catseye_power_cal = -0.006, b.auto_null_tilt_pass_limit = 0.1, b.auto_null_focus_pass_limit = 0.2;
+  b.auto_null_power_pass_limit = 0.3, b.auto_null_iterations = 5, b.auto_null_zern_terms = 16;
+  b.auto_null_zern_sample = 2, b.auto_null_cal_fq_pass_limit = 0.99f;
+  struct Shown {
+    const char* ident;
+    double value;
+  };
+  struct Case {
+    const char* name;
+    void (*first)(acqAutoNull&);
+    void (*second)(acqAutoNull&);
+    std::vector<Shown> shown;
+  } cases[] = {
+      {"units and signs", [](acqAutoNull&) {}, [](acqAutoNull&) {},
+       {{"A_AUTO_NULL", 1}, {"A_AUTO_NULL_OP", 4}, {"A_AUTO_NULL_MIN_AREA_SIZE", 12}, {"A_AUTO_NULL_TRIM_CNT", 2},
+        {"A_AUTO_NULL_TLTX_CAL", 2}, {"A_AUTO_NULL_TLTY_CAL", -3}, {"A_AUTO_NULL_FOCUS_CAL", 2},
+        {"A_AUTO_NULL_POWER_CAL", -4}, {"A_AUTO_NULL_USE_CAT_CAL_FACTOR", 1}, {"A_AUTO_NULL_CATSEYE_FOCUS_CAL", 5},
+        {"A_AUTO_NULL_CATSEYE_POWER_CAL", 6}, {"A_AUTO_NULL_TLT_PASS_LIMIT", 0.1}, {"A_AUTO_NULL_POWER_PASS_LIMIT", 0.3},
+        {"A_AUTO_NULL_ITERATIONS", 5}, {"A_AUTO_NULL_ZERN_TERMS", 16}, {"A_AUTO_NULL_ZERN_SAMPLE", 2},
+        {"A_AUTO_NULL_CAL_FQ_PASS_LIMIT", 99}, {"A_AUTO_NULL_HI_CUTOFF_WAVE", 5e-4}, {"A_AUTO_NULL_CUTOFF_FREQ", 100}}},
+      {"a kernel filter after an FFT one sets only the window size",
+       [](acqAutoNull&) {},
+       [](acqAutoNull& n) {
+         n.auto_null_filter_type = 1, n.auto_null_window_size = 9, n.auto_null_filter_cutoff = 1;
+         n.auto_null_window_type = 4, n.auto_null_window_shape = 0;
+       },
+       {{"A_AUTO_NULL_FILTER_TYPE", 1}, {"A_AUTO_NULL_FILTER_SIZE", 9}, {"A_AUTO_NULL_FILTER_CUTOFF", 2},
+        {"A_AUTO_NULL_FILTER_WINDOW_TYPE", 3}, {"A_AUTO_NULL_FILTER_WINDOW_SHAPE", 1}}},
+      {"FFT Auto after a kernel filter sets the window but not its size",
+       [](acqAutoNull& n) { n.auto_null_filter_type = 1, n.auto_null_window_size = 7; },
+       [](acqAutoNull& n) {
+         n.auto_null_filter_type = 3, n.auto_null_window_size = 9, n.auto_null_filter_cutoff = 1;
+         n.auto_null_window_type = 4, n.auto_null_window_shape = 0;
+       },
+       {{"A_AUTO_NULL_FILTER_SIZE", 7}, {"A_AUTO_NULL_FILTER_CUTOFF", 1}, {"A_AUTO_NULL_FILTER_WINDOW_TYPE", 4},
+        {"A_AUTO_NULL_FILTER_WINDOW_SHAPE", 0}}},
+      {"nulling off changes only its flag", [](acqAutoNull&) {},
+       [](acqAutoNull& n) { n.auto_null = 0, n.auto_null_mode = 1, n.auto_null_tilt_x_cal = 0.009; },
+       {{"A_AUTO_NULL", 0}, {"A_AUTO_NULL_OP", 4}, {"A_AUTO_NULL_TLTX_CAL", 2}}},
+      {"a cut-off without a value keeps the one before", [](acqAutoNull&) {},
+       [](acqAutoNull& n) { n.auto_null_hi_cutoff_freq = HUGE_VAL, n.auto_null_cutoff_freq = 300; },
+       {{"A_AUTO_NULL_HI_CUTOFF_FREQ", 2000}, {"A_AUTO_NULL_CUTOFF_FREQ", 300}}},
+      {"spikes left in keep the height shown", [](acqAutoNull&) {},
+       [](acqAutoNull& n) { n.auto_null_remove_spikes = 0, n.auto_null_spike_height = 9; },
+       {{"A_AUTO_NULL_SPIKES", 0}, {"A_AUTO_NULL_SPIKE_HT", 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    acqParms first = base, second = base;
+    c.first(first.auto_null_block);
+    c.second(second.auto_null_block);
+    for (acqParms* r : {&first, &second}) mgr->perform(rt::sel<"updateAttributes:">, rt::Value::record(r, 0));
+    // The fit quality is held in single precision.
+    for (const Shown& s : c.shown) EXPECT_NEAR(cell_value(app, s.ident), s.value, 1e-6 * (1 + std::fabs(s.value))) << s.ident;
+  }
+  app->free();
 }

@@ -55,6 +55,8 @@
 TS_CLASS(AutoNullMgr, AssistMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("masterModel:stageControlMgr:", newForModelStages),
          TS_OP("addParametersToMasterModel", addParametersToMasterModel),
+         TS_OP("addAttributesToMasterModel", addAttributesToMasterModel), TS_OP("updateAttributes:", updateAttributes),
+         TS_OP("setAttrCellsFromDfAttr:", setAttrCellsFromDfAttr),
          TS_OP("setAcqParms:sysInfoPtr:options:", setAcqParmsSysInfoPtrOptions),
          TS_OP("autoNull:acParms:acWindow:acqParms:fbMat:", autoNull));
 
@@ -108,6 +110,36 @@ NumPC* cutoff(MnuPC* g, const char* ident, const char* label, int32_t units, rt:
   n->hugeAllowed(1);
   n->number(kNoValue);
   n->defaultWidth(11)->defaultPrec(5);
+  return n;
+}
+
+// The read-only mirror of a setting in the attribute group: its class, entries, unit, converter,
+// width and decimals, none of its default or limits; the setting's label unless given.
+BoolPC* mirror(MnuPC* g, BoolPC*, const char* ident, const char* label) {
+  auto* b = rt::make<BoolPC>();
+  b->labelSTR(label)->identSTR(ident);
+  b->readOnly(1);
+  g->addChild(b);
+  return b;
+}
+SelPC* mirror(MnuPC* g, SelPC* p, const char* ident, const char* label) {
+  SelPC* s = SelPC::withEntries(ident, label, {});
+  for (int32_t i = 0; i < p->size(); ++i) s->addKeyLabelSTR(p->keyAt(i), p->labelAt(i));
+  s->menuKey(p->menuKey());
+  s->readOnly(1);
+  g->addChild(s);
+  return s;
+}
+NumPC* mirror(MnuPC* g, NumPC* p, const char* ident, const char* label) {
+  NumPC* n = p->internalUnits() ? NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), p->internalUnits(),
+                                                                         p->unitsConverter())
+                                : rt::make<NumPC>();
+  n->labelSTR(label)->identSTR(ident);
+  n->hugeAllowed(p->hugeAllowed());
+  n->defaultWidth(p->defaultWidth())->defaultPrec(p->defaultPrec());
+  n->menuKey(p->menuKey());
+  n->readOnly(1);
+  g->addChild(n);
   return n;
 }
 
@@ -207,6 +239,98 @@ AutoNullMgr* AutoNullMgr::addParametersToMasterModel() {
   calFitQuality_ = diagnosticOnly(number(g, "P_AUTO_NULL_CAL_FQ_PASS_LIMIT",
                                          "Auto Null Calibrate Fit Quality Pass Limit (%):", 99, 0, 100));
   calFitQuality_->defaultWidth(4)->defaultPrec(2);
+  return this;
+}
+
+AutoNullMgr* AutoNullMgr::addAttributesToMasterModel() {
+  App2* a = app();
+  if (!a || !on_) return this;
+  auto* g = rt::make<MnuPC>();
+  g->identSTR("A_AUTO_NULL")->labelSTR("Auto Null");
+  a->addAttrib(g);
+  Attributes& t = attr_;
+  auto same = [&](auto* p, const char* ident) { return mirror(g, p, ident, p->labelSTR()); };
+  t.on = same(on_, "A_AUTO_NULL");
+  t.mode = same(mode_, "A_AUTO_NULL_OP");
+  t.minArea = same(minArea_, "A_AUTO_NULL_MIN_AREA_SIZE");
+  t.trimCount = mirror(g, trimCount_, "A_AUTO_NULL_TRIM_CNT", "Auto Null Trimmed:");
+  t.trimMode = same(trimMode_, "A_AUTO_NULL_TRIM_MODE");
+  t.spikes = mirror(g, spikes_, "A_AUTO_NULL_SPIKES", "Auto Null Spikes Removed:");
+  t.spikeHeight = same(spikeHeight_, "A_AUTO_NULL_SPIKE_HT");
+  t.filter = same(filter_, "A_AUTO_NULL_FILTER");
+  t.filterType = same(filterType_, "A_AUTO_NULL_FILTER_TYPE");
+  t.windowSize = same(windowSize_, "A_AUTO_NULL_FILTER_SIZE");
+  t.windowType = same(windowType_, "A_AUTO_NULL_FILTER_WINDOW_TYPE");
+  t.windowShape = same(windowShape_, "A_AUTO_NULL_FILTER_WINDOW_SHAPE");
+  t.cutoffFreq = same(cutoffFreq_, "A_AUTO_NULL_CUTOFF_FREQ");
+  t.cutoffWave = same(cutoffWave_, "A_AUTO_NULL_CUTOFF_WAVE");
+  t.hiCutoffFreq = same(hiCutoffFreq_, "A_AUTO_NULL_HI_CUTOFF_FREQ");
+  t.hiCutoffWave = same(hiCutoffWave_, "A_AUTO_NULL_HI_CUTOFF_WAVE");
+  for (NumPC* c : {t.cutoffFreq, t.cutoffWave, t.hiCutoffFreq, t.hiCutoffWave}) c->number(kNoValue);
+  t.filterCutoff = same(filterCutoff_, "A_AUTO_NULL_FILTER_CUTOFF");
+  t.filterTrim = same(filterTrim_, "A_AUTO_NULL_FILTER_TRIM");
+  t.tiltXCal = same(tiltXCal_, "A_AUTO_NULL_TLTX_CAL");
+  t.tiltYCal = same(tiltYCal_, "A_AUTO_NULL_TLTY_CAL");
+  t.focusCal = same(focusCal_, "A_AUTO_NULL_FOCUS_CAL");
+  t.powerCal = same(powerCal_, "A_AUTO_NULL_POWER_CAL");
+  t.useCatseye = mirror(g, useCatseye_, "A_AUTO_NULL_USE_CAT_CAL_FACTOR", "Use Catseye Auto Null Cal Factor:");
+  t.catseyeFocusCal = same(catseyeFocusCal_, "A_AUTO_NULL_CATSEYE_FOCUS_CAL");
+  t.catseyePowerCal = same(catseyePowerCal_, "A_AUTO_NULL_CATSEYE_POWER_CAL");
+  t.tiltPass = same(tiltPass_, "A_AUTO_NULL_TLT_PASS_LIMIT");
+  t.focusPass = same(focusPass_, "A_AUTO_NULL_FOCUS_PASS_LIMIT");
+  t.powerPass = same(powerPass_, "A_AUTO_NULL_POWER_PASS_LIMIT");
+  t.iterations = same(iterations_, "A_AUTO_NULL_ITERATIONS");
+  t.zernTerms = same(zernTerms_, "A_AUTO_NULL_ZERN_TERMS");
+  t.zernSample = same(zernSample_, "A_AUTO_NULL_ZERN_SAMPLE");
+  t.calFitQuality = same(calFitQuality_, "A_AUTO_NULL_CAL_FQ_PASS_LIMIT");
+  return this;
+}
+
+AutoNullMgr* AutoNullMgr::updateAttributes(void* record) {
+  const auto* ap = static_cast<const acqParms*>(record);
+  Attributes& t = attr_;
+  if (!ap || !t.on) return this;
+  const acqAutoNull& n = ap->auto_null_block;
+  t.on->state(n.auto_null);
+  if (!n.auto_null) return this;
+  t.mode->selectionKey(n.auto_null_mode);
+  t.minArea->number(n.auto_null_min_area);
+  t.trimCount->number(n.auto_null_trim_count);
+  t.trimMode->selectionKey(n.auto_null_trim_mode);
+  t.spikes->state(n.auto_null_remove_spikes);
+  if (n.auto_null_remove_spikes) t.spikeHeight->number(n.auto_null_spike_height);
+  t.filter->selectionKey(n.auto_null_filter);
+  t.filterType->selectionKey(n.auto_null_filter_type);
+  t.filterTrim->state(n.auto_null_filter_trim);
+  if (n.auto_null_filter_type == kFftAuto || n.auto_null_filter_type == kFftFixed) {
+    t.filterCutoff->selectionKey(n.auto_null_filter_cutoff);
+    t.windowType->selectionKey(n.auto_null_window_type);
+    t.windowShape->selectionKey(n.auto_null_window_shape);
+  } else {
+    t.windowSize->selectionKey(n.auto_null_window_size);
+  }
+  const std::pair<NumPC*, double> cutoffs[] = {{t.hiCutoffFreq, n.auto_null_hi_cutoff_freq},
+                                               {t.hiCutoffWave, n.auto_null_hi_cutoff_wave},
+                                               {t.cutoffFreq, n.auto_null_cutoff_freq},
+                                               {t.cutoffWave, n.auto_null_cutoff_wave}};
+  for (auto [cell, v] : cutoffs)
+    if (!huge(v)) cell->number(v);
+  // Back from millimetres per wave to the setting's unit, focus and power with the setting's sign.
+  auto factor = [](NumPC* c, double mm) { c->number(c->convertToInternalFromUnits(mm, kMillimeters)); };
+  factor(t.tiltXCal, n.auto_null_tilt_x_cal);
+  factor(t.tiltYCal, n.auto_null_tilt_y_cal);
+  factor(t.focusCal, -n.auto_null_focus_cal);
+  factor(t.powerCal, -n.auto_null_power_cal);
+  t.useCatseye->state(n.auto_null_use_catseye_cal);
+  factor(t.catseyeFocusCal, -n.auto_null_catseye_focus_cal);
+  factor(t.catseyePowerCal, -n.auto_null_catseye_power_cal);
+  t.tiltPass->number(n.auto_null_tilt_pass_limit);
+  t.focusPass->number(n.auto_null_focus_pass_limit);
+  t.powerPass->number(n.auto_null_power_pass_limit);
+  t.iterations->number(n.auto_null_iterations);
+  if (t.zernTerms) t.zernTerms->selectionKey(n.auto_null_zern_terms);
+  if (t.zernSample) t.zernSample->selectionKey(n.auto_null_zern_sample);
+  if (t.calFitQuality) t.calFitQuality->number(double(n.auto_null_cal_fq_pass_limit) * 100);
   return this;
 }
 

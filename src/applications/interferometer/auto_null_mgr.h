@@ -12,7 +12,9 @@
 
 class App2;
 class BoolPC;
+class MnuPC;
 class NumPC;
+class ParamCell;
 class SelPC;
 struct acParms;
 struct acqParms;
@@ -31,6 +33,12 @@ class AutoNullMgr : public AssistMgr {
 
   // The "Auto Null" parameter group and its cells, kept by the manager.
   AutoNullMgr* addParametersToMasterModel();
+  // The "Auto Null" attribute group: read-only mirrors of the settings, which updateAttributes:
+  // fills from the record of a run as the settings showed them.
+  AutoNullMgr* addAttributesToMasterModel();
+  AutoNullMgr* updateAttributes(void* acqParmsRecord);
+  // No nulling attribute is restored from a data file.
+  AutoNullMgr* setAttrCellsFromDfAttr(void*) { return this; }
   // "setAcqParms:sysInfoPtr:options:": option 0x40 fills the nulling settings, 0x80 the step
   // calibration's; 0, or 614 without a record.
   int32_t setAcqParmsSysInfoPtrOptions(void* acqParmsRecord, void* sysInfoRecord, uint32_t options);
@@ -108,6 +116,41 @@ class AutoNullMgr : public AssistMgr {
   NumPC* calYStep_ = nullptr;
   NumPC* calZStep_ = nullptr;
   NumPC* calFitQuality_ = nullptr;
+  // The attribute cells, each the mirror of its setting.
+  struct Attributes {
+    BoolPC* on = nullptr;
+    SelPC* mode = nullptr;
+    NumPC* minArea = nullptr;
+    NumPC* trimCount = nullptr;
+    SelPC* trimMode = nullptr;
+    BoolPC* spikes = nullptr;
+    NumPC* spikeHeight = nullptr;
+    SelPC* filter = nullptr;
+    SelPC* filterType = nullptr;
+    SelPC* windowSize = nullptr;
+    SelPC* windowType = nullptr;
+    SelPC* windowShape = nullptr;
+    NumPC* cutoffFreq = nullptr;
+    NumPC* cutoffWave = nullptr;
+    NumPC* hiCutoffFreq = nullptr;
+    NumPC* hiCutoffWave = nullptr;
+    SelPC* filterCutoff = nullptr;
+    BoolPC* filterTrim = nullptr;
+    NumPC* tiltXCal = nullptr;
+    NumPC* tiltYCal = nullptr;
+    NumPC* focusCal = nullptr;
+    NumPC* powerCal = nullptr;
+    BoolPC* useCatseye = nullptr;
+    NumPC* catseyeFocusCal = nullptr;
+    NumPC* catseyePowerCal = nullptr;
+    NumPC* tiltPass = nullptr;
+    NumPC* focusPass = nullptr;
+    NumPC* powerPass = nullptr;
+    NumPC* iterations = nullptr;
+    SelPC* zernTerms = nullptr;
+    SelPC* zernSample = nullptr;
+    NumPC* calFitQuality = nullptr;
+  } attr_;
   rt::Object* lengthConverter_ = nullptr;
   rt::Object* frequencyConverter_ = nullptr;
   int32_t userCommandActive_ = 0;
