@@ -1,0 +1,109 @@
+// Who frees a record held by a record owner: the storage moves with the record from holder to
+// holder (returned from a function, kept in a growing vector), the holder left behind frees
+// nothing, a holder given another record frees its own first, and a released record is its new
+// keeper's. Every block is counted back through the allocation hooks, and a second free of one is
+// the sanitizer build's fault.
+#include "core/record_owner.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "support/counting_alloc.h"
+
+namespace {
+
+constexpr windowInfo kWindow{2, 3, 8, 5};
+
+int give(DataOwner& o) { return o.alloc(kWindow); }
+int give(ShortOwner& o) { return o.alloc(kWindow); }
+int give(MaskOwner& o) { return o.alloc(kWindow); }
+int give(SliceOwner& o) { return o.alloc(12); }
+int give(DblAryOwner& o) { return o.alloc(7); }
+
+const void* storage(const DataOwner& o) { return o.m.matrix; }
+const void* storage(const ShortOwner& o) { return o.m.matrix; }
+const void* storage(const MaskOwner& o) { return o.m.matrix; }
+const void* storage(const SliceOwner& o) { return o.a.items; }
+const void* storage(const DblAryOwner& o) { return o.a.items; }
+
+void free_record(datamat& r) { dm_free_data(&r); }
+void free_record(shortmat& r) { dm_free_short(&r); }
+void free_record(mask& r) { dm_free_mask(&r); }
+void free_record(slice& r) { dm_free_slice(&r); }
+void free_record(dbl_ary& r) { dm_free_dbl_ary(&r); }
+
+template <class Owner>
+class RecordOwner : public ::testing::Test {};
+using Owners = ::testing::Types<DataOwner, ShortOwner, MaskOwner, SliceOwner, DblAryOwner>;
+TYPED_TEST_SUITE(RecordOwner, Owners);
+
+// A function answering the record it filled, as a reader answers the map of a file.
+template <class Owner>
+Owner filled() {
+  Owner o;
+  EXPECT_EQ(give(o), 0);
+  return o;
+}
+
+TYPED_TEST(RecordOwner, TheStorageMovesWithTheRecordAndIsFreedOnce) {
+  CountingAllocator counter;
+  {
+    TypeParam a = filled<TypeParam>();
+    ASSERT_NE(storage(a), nullptr);
+    ASSERT_EQ(counter.live_blocks(), 1u);
+    const void* block = storage(a);
+    TypeParam b(std::move(a));
+    EXPECT_EQ(storage(b), block);
+    EXPECT_EQ(storage(a), nullptr);  // NOLINT: the moved-from holder is empty and reusable
+    EXPECT_EQ(counter.live_blocks(), 1u);
+    ASSERT_EQ(give(a), 0);
+    EXPECT_EQ(counter.live_blocks(), 2u);
+  }
+  EXPECT_EQ(counter.live_blocks(), 0u);
+}
+
+TYPED_TEST(RecordOwner, AHolderGivenAnotherRecordFreesItsOwnFirst) {
+  CountingAllocator counter;
+  {
+    TypeParam a = filled<TypeParam>(), b = filled<TypeParam>();
+    const void* kept = storage(b);
+    ASSERT_EQ(counter.live_blocks(), 2u);
+    a = std::move(b);
+    EXPECT_EQ(storage(a), kept);
+    EXPECT_EQ(storage(b), nullptr);  // NOLINT
+    EXPECT_EQ(counter.live_blocks(), 1u);
+    TypeParam& same = a;
+    a = std::move(same);
+    EXPECT_EQ(storage(a), kept);
+    EXPECT_EQ(counter.live_blocks(), 1u);
+  }
+  EXPECT_EQ(counter.live_blocks(), 0u);
+}
+
+// A vector of holders moves them as it grows; each record is freed once, when the vector ends.
+TYPED_TEST(RecordOwner, AGrowingVectorOfHoldersFreesEachRecordOnce) {
+  CountingAllocator counter;
+  {
+    std::vector<TypeParam> v;
+    for (int i = 0; i < 40; ++i) v.push_back(filled<TypeParam>());
+    EXPECT_EQ(counter.live_blocks(), 40u);
+    v.erase(v.begin() + 3, v.begin() + 13);
+    EXPECT_EQ(counter.live_blocks(), 30u);
+  }
+  EXPECT_EQ(counter.live_blocks(), 0u);
+}
+
+TYPED_TEST(RecordOwner, AReleasedRecordIsItsKeepersToFree) {
+  CountingAllocator counter;
+  auto kept = [&] {
+    TypeParam a = filled<TypeParam>();
+    return a.release();
+  }();
+  EXPECT_EQ(counter.live_blocks(), 1u) << "the holder's end freed nothing";
+  free_record(kept);
+  EXPECT_EQ(counter.live_blocks(), 0u);
+}
+
+}  // namespace
