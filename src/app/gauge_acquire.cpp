@@ -12,6 +12,7 @@
 #include "core/hooks.h"
 #include "core/map/matrix_crop.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/mask_apply.h"
 #include "core/sys_info.h"
 #include "core/window.h"
@@ -88,12 +89,11 @@ struct GaugeRun {
   int32_t* userMessage;
   bool restartLive = false;
   MsgBox* box = nullptr;
-  datamat local{};
+  DataOwner local{};
   int err = 0;
   ~GaugeRun() {
     if (restartLive && !si->acqRunning) (void)fg_set_live(si, 1);
     remove_busy_box(box);
-    dm_free_data(&local);
     if (*userMessage == 0 && err) *userMessage = errorNumToMessage(err);
   }
   int32_t fail(int e) {
@@ -191,18 +191,18 @@ int32_t ftpAcquire(rt::Object* app, sysInfo* si, const windowInfo* compareWindow
   windowInfo window = *acqWindow;
   wn_align4_x(&window);
   wn_align4_y(&window);
-  if (int e = dm_resize_data(&run.local, &window, 1)) return run.fail(e);
+  if (int e = dm_resize_data(&run.local.m, &window, 1)) return run.fail(e);
   // Only the first pass is reached: the measurement that would follow it is not available.
   if (checkAbort(app)) return run.message(916);
   if (ap->phase_avg_cnt <= 1) {
     if (frames)
-      if (int e = dm_resize_ac(frames, &run.local.window, 1, 1)) return run.fail(e);
+      if (int e = dm_resize_ac(frames, &run.local.m.window, 1, 1)) return run.fail(e);
     std::snprintf(ap->scan_descr, 20, "%s", scan_text(multiplier, bipolar, length).c_str());
   }
-  const int64_t cells = int64_t(run.local.window.width) * run.local.window.height;
-  if (run.local.matrix) std::fill(run.local.matrix, run.local.matrix + cells, 0);
+  const int64_t cells = int64_t(run.local.m.window.width) * run.local.m.window.height;
+  if (run.local.m.matrix) std::fill(run.local.m.matrix, run.local.m.matrix + cells, 0);
   const mask* mk = maskHolder ? maskHolder->mask : nullptr;
-  if (int e = mk ? mt_mask_data(mk, &run.local) : mt_crop_data(&run.local, acqWindow)) return run.fail(e);
+  if (int e = mk ? mt_mask_data(mk, &run.local.m) : mt_crop_data(&run.local.m, acqWindow)) return run.fail(e);
   if (ap->focus || ap->auto_tilt) {
     MsgBox* focusing = show_busy_box(autoFocusStatusText(ap->focus, ap->auto_tilt));
     const int sel = ap->wavelen_sel[0];

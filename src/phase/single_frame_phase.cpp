@@ -10,6 +10,7 @@
 #include "analysis/matrix_rotate90.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/window.h"
 
 namespace {
@@ -113,18 +114,6 @@ void ramp(int32_t c, int32_t d, int64_t R, int32_t* row, int32_t W) {
   for (int32_t j = j0, k = 0; j <= (d >> 5) && j < W; ++j, ++k) row[j] = int32_t(p0 + ((k * s + 256) >> 9));
 }
 
-struct Turned {
-  acmat f;
-  datamat p;
-  Turned() {
-    dm_init_ac(&f);
-    dm_init_data(&p);
-  }
-  ~Turned() {
-    dm_free_ac(&f);
-    dm_free_data(&p);
-  }
-};
 
 int single_frame(acmat* fr, datamat* ph, double slope_ratio, double tolerance, double filter_factor, int64_t R,
                  int* crossings) {
@@ -212,13 +201,15 @@ int ac_single_frame_phase(acmat* frames, datamat* phase, double slope_ratio, dou
   const int64_t R = phase_res == 0 ? 4096 : phase_res == 1 ? 32768 : 131072;
   if (!rotate) return single_frame(frames, phase, slope_ratio, tolerance, filter_factor, R, crossings);
 
-  Turned t;
-  if (int err = mt_rotate90_ac(frames, nullptr, &t.f, 90)) return err;
-  if (int err = mt_rotate90(phase, nullptr, &t.p, 90)) return err;
+  // The turned frames and phase, freed on every path.
+  AcOwner f;
+  DataOwner p;
+  if (int err = mt_rotate90_ac(frames, nullptr, &f.m, 90)) return err;
+  if (int err = mt_rotate90(phase, nullptr, &p.m, 90)) return err;
   int count = 0;
-  if (int err = single_frame(&t.f, &t.p, slope_ratio, tolerance, filter_factor, R, &count)) return err;
-  if (int err = mt_rotate90_ac(&t.f, nullptr, frames, -90)) return err;
-  if (int err = mt_rotate90(&t.p, nullptr, phase, -90)) return err;
+  if (int err = single_frame(&f.m, &p.m, slope_ratio, tolerance, filter_factor, R, &count)) return err;
+  if (int err = mt_rotate90_ac(&f.m, nullptr, frames, -90)) return err;
+  if (int err = mt_rotate90(&p.m, nullptr, phase, -90)) return err;
   if (crossings) *crossings = count;
   return 0;
 }

@@ -446,7 +446,7 @@ TEST_F(Reload, AMaskFileOverridesTheScansMask) {
   // computed exactly inside the block; the warning and the reading go to the log.
   Scan s(dir_, "tilt");
   const windowInfo& w = s.q.window;
-  OwnedMatrix<mask, dm_init_mask, dm_alloc_mask, dm_free_mask> left(w);
+  MaskOwner left(w);
   ASSERT_EQ(left.alloc(), 0);
   left.m.bits = 1;
   std::memset(left.m.matrix, 0, size_t(left.m.size));

@@ -46,10 +46,10 @@ int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count
   const int32_t half = C / 2;
   const int dump = id + 1000;
   Maps maps(4);
-  datamat& A = maps.m[0];
-  datamat& Cg = maps.m[1];
-  datamat& Mf = maps.m[2];
-  datamat& Wt = maps.m[3];
+  datamat& A = maps[0];
+  datamat& Cg = maps[1];
+  datamat& Mf = maps[2];
+  datamat& Wt = maps[3];
   shortmat islands_map;
   dm_init_short(&islands_map);
   regionList islands{0, nullptr};
@@ -230,8 +230,8 @@ int ac_fda_connect_islands(fdaParms* p, datamat* N, datamat* H, int32_t g, int32
   for (int32_t j = 0; !e && j < islands.count; ++j) {
     const int16_t id = int16_t(islands.items[j].region);
     if (p->saveState) tb_printf("Processing Region ID %d\n", id);
-    datamat& n = maps.m[0];
-    datamat& h = maps.m[1];
+    datamat& n = maps[0];
+    datamat& h = maps[1];
     std::fill(n.matrix, n.matrix + wn_area(w), kNoData);
     std::fill(h.matrix, h.matrix + wn_area(w), kNoData);
     if ((e = mt_copy_region_data(N, &w, &ids, id, 1, &n)) || (e = mt_copy_region_data(H, &w, &ids, id, 1, &h))) break;

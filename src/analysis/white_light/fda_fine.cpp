@@ -169,10 +169,10 @@ int ac_fda_fine(fdaParms* p, datamat* out) {
     return e;
   }
   Maps maps(4);
-  datamat& Nn = maps.m[0];
-  datamat& Df = maps.m[1];
-  datamat& Tn = maps.m[2];
-  datamat& Un = maps.m[3];
+  datamat& Nn = maps[0];
+  datamat& Df = maps[1];
+  datamat& Tn = maps[2];
+  datamat& Un = maps[3];
   floatmat phi0;
   dm_init_float(&phi0);
   phi0.window = w;

@@ -35,13 +35,13 @@ struct GapSums {
 // from E and B. Wk receives normal + gap.
 int filtered_gap(const fdaParms* p, int k, datamat& E, datamat& B, datamat& D, datamat& Wk, Maps& x, double g,
                  int32_t C, GapSums* sums) {
-  datamat& Sn = x.m[0];
-  datamat& Cs = x.m[1];
-  datamat& J = x.m[2];
-  datamat& Gc = x.m[3];
-  datamat& Gf = x.m[4];
-  datamat& O = x.m[5];     // fringes moved
-  datamat& Diff = x.m[6];  // phase height minus normal + gap, before the unwrap
+  datamat& Sn = x[0];
+  datamat& Cs = x[1];
+  datamat& J = x[2];
+  datamat& Gc = x[3];
+  datamat& Gf = x[4];
+  datamat& O = x[5];     // fringes moved
+  datamat& Diff = x[6];  // phase height minus normal + gap, before the unwrap
   const int64_t n = wn_area(E.window);
   const double toCounts = C / (2 * M_PI);
   const int32_t half = C / 2;
@@ -135,11 +135,11 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
   const int64_t n = wn_area(w);
   if (n <= 0) return ERR_ALL_BAD_DATA;
   Maps maps(5), extra(filtered ? 7 : 0);
-  datamat& F = maps.m[0];   // normal height
-  datamat& B = maps.m[1];   // coarse height, then the phase height
-  datamat& E = maps.m[2];   // normal height in phase counts at K
-  datamat& Wk = maps.m[3];  // filter work, then gap before unwrapping
-  datamat& D = maps.m[4];   // gap
+  datamat& F = maps[0];   // normal height
+  datamat& B = maps[1];   // coarse height, then the phase height
+  datamat& E = maps[2];   // normal height in phase counts at K
+  datamat& Wk = maps[3];  // filter work, then gap before unwrapping
+  datamat& D = maps[4];   // gap
   shortmat R;
   dm_init_short(&R);
   R.window = w;
@@ -276,8 +276,8 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
       cs += std::cos(a);
       ++cnt;
       if (filtered) {
-        extra.m[0].matrix[i] = int32_t(std::sin(a) * 10000);
-        extra.m[1].matrix[i] = int32_t(std::cos(a) * 10000);
+        extra[0].matrix[i] = int32_t(std::sin(a) * 10000);
+        extra[1].matrix[i] = int32_t(std::cos(a) * 10000);
       }
     }
     const double g = std::atan2(ss, cs) * toCounts;
@@ -303,7 +303,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
     }
     if (filtered) {
       e = filtered_gap(p, k, E, B, D, Wk, extra, g, C, &fsums);
-      for (datamat& d : extra.m) std::fill(d.matrix, d.matrix + n, kNoData);
+      extra.fill(kNoData);
       if (e) break;
     }
     // Every phase value to within half a fringe of the normal height plus the mean gap.

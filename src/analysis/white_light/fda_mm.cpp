@@ -13,6 +13,7 @@
 #include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
 
@@ -63,15 +64,9 @@ double refine(const int32_t* M, int32_t n, int32_t k, double c) {
 struct Layer {
   fdaParms rec{};
   std::vector<int32_t> pfn;
-  datamat out;
-  Layer() {
-    dm_init_data(&out);
-    pxfbuf_init(&rec.pxfbuf);
-  }
-  ~Layer() {
-    dm_free_data(&out);
-    pxfbuf_free(&rec.pxfbuf);
-  }
+  DataOwner out;
+  Layer() { pxfbuf_init(&rec.pxfbuf); }
+  ~Layer() { pxfbuf_free(&rec.pxfbuf); }
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
 };
@@ -214,9 +209,8 @@ int ac_fda_mm(fdaParms* p, datamat* out) {
     L.rec.pfn = L.pfn.data();
     L.rec.ramBuf = fbmat{};
     L.rec.process_as_mm = 0;
-    L.out.window = w;
-    if (int e = dm_alloc_data(&L.out)) return e;
-    std::memcpy(L.out.matrix, out->matrix, size_t(n) * sizeof(int32_t));
+    if (int e = L.out.alloc(w)) return e;
+    std::memcpy(L.out.m.matrix, out->matrix, size_t(n) * sizeof(int32_t));
   }
   const uint32_t full = ram.elem_res >= 16 ? 0xFFFFu : (1u << ram.elem_res) - 1;
   // Every pixel writes only its own points of the layers: any number of threads gives the same.
@@ -232,19 +226,19 @@ int ac_fda_mm(fdaParms* p, datamat* out) {
       double refined[kMaxLayers] = {};
       if (find_peaks(frames, refined, series.data(), full, layers, nframes, p->mmRule, p->mmMinPeakSep, int32_t(i),
                      M.data(), C.data()) != 0) {
-        for (int32_t j = 0; j < layers; ++j) layer[j].out.matrix[i] = kNoData;
+        for (int32_t j = 0; j < layers; ++j) layer[j].out.m.matrix[i] = kNoData;
         continue;
       }
       for (int32_t j = 0; j < layers; ++j) {
         Layer& L = layer[j];
         const int32_t e = frames[j];
         if (e < 32 || e > nframes - 32) {
-          L.out.matrix[i] = kNoData;
+          L.out.m.matrix[i] = kNoData;
           continue;
         }
         L.pfn[size_t(i)] = e;
         if (p->fdaType == AC_FDA_RES_CENTROID) {
-          L.out.matrix[i] = int32_t(double(p->RamptoPhase) * refined[j]);
+          L.out.m.matrix[i] = int32_t(double(p->RamptoPhase) * refined[j]);
           continue;
         }
         if (ram.elem_size == 1)
@@ -263,12 +257,12 @@ int ac_fda_mm(fdaParms* p, datamat* out) {
       if (p->saveState) {
         char name[32];
         std::snprintf(name, sizeof name, "Layer%d.swl", int(j));
-        if (int e = fda_diag_save_swli(name, &L.rec, &L.out)) return e;
+        if (int e = fda_diag_save_swli(name, &L.rec, &L.out.m)) return e;
       }
       // Each layer's own dumps go below the run's, in a folder of its own.
       const std::string sub = dir.empty() ? "Layer" + std::to_string(j) : dir + "/Layer" + std::to_string(j);
       fda_set_diag_dir(sub.c_str());
-      result = ac_fda(&L.rec, &L.out);
+      result = ac_fda(&L.rec, &L.out.m);
       fda_set_diag_dir(dir.c_str());
     }
   }
@@ -276,8 +270,8 @@ int ac_fda_mm(fdaParms* p, datamat* out) {
     const float m0 = p->mmScales[0];
     const float s = m0 > 0.1f && m0 < 10.0f ? 1.0f / m0 : 1.0f;
     for (int64_t i = 0; i < n; ++i) {
-      int32_t& a = layer[0].out.matrix[i];
-      int32_t& b = layer[1].out.matrix[i];
+      int32_t& a = layer[0].out.m.matrix[i];
+      int32_t& b = layer[1].out.m.matrix[i];
       if (dm_valid(a) && dm_valid(b)) {
         const float d = float(int64_t(b) - a) * s;
         out->matrix[i] = int32_t(d < 0 ? d - 0.5f : d + 0.5f);
@@ -286,10 +280,10 @@ int ac_fda_mm(fdaParms* p, datamat* out) {
       }
     }
   } else {
-    std::memcpy(out->matrix, layer[0].out.matrix, size_t(n) * sizeof(int32_t));
+    std::memcpy(out->matrix, layer[0].out.m.matrix, size_t(n) * sizeof(int32_t));
   }
   if (p->saveState) {
-    for (int32_t j = 0; j < layers; ++j) (void)fda_diag_save_fmt(p, "fda_mm_layer_%d.dat", j, &layer[j].out);
+    for (int32_t j = 0; j < layers; ++j) (void)fda_diag_save_fmt(p, "fda_mm_layer_%d.dat", j, &layer[j].out.m);
     (void)fda_diag_save(p, "fda_mm_out.dat", out);
   }
   return result;

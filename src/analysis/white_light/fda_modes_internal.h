@@ -11,6 +11,7 @@
 #include "analysis/white_light/fda_parms.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/window.h"
 
 namespace fdamodes {
@@ -76,24 +77,21 @@ inline float dispersion_angle(const pixelFit& f) { return float(f.first_bin) * f
 void log_orig_disp(int k, double angle, float given);
 
 // Scratch maps of one window, released at the end.
-struct Maps {
-  std::vector<datamat> m;
-  explicit Maps(int count) : m(size_t(count)) {
-    for (datamat& d : m) dm_init_data(&d);
-  }
-  ~Maps() {
-    for (datamat& d : m) dm_free_data(&d);
-  }
-  Maps(const Maps&) = delete;
-  Maps& operator=(const Maps&) = delete;
+class Maps {
+ public:
+  explicit Maps(int count) : maps_(size_t(count)) {}
+  datamat& operator[](size_t i) { return maps_[i].m; }
   int alloc(const windowInfo& w) {
-    for (datamat& d : m) {
-      d.window = w;
-      if (int e = dm_alloc_data(&d)) return e;
-      std::fill(d.matrix, d.matrix + wn_area(w), kNoData);
-    }
+    for (DataOwner& d : maps_)
+      if (int e = d.alloc(w, kNoData)) return e;
     return 0;
   }
+  void fill(int32_t value) {
+    for (DataOwner& d : maps_) std::fill(d.m.matrix, d.m.matrix + wn_area(d.m.window), value);
+  }
+
+ private:
+  std::vector<DataOwner> maps_;
 };
 
 // A failed step's name and error, logged.

@@ -17,6 +17,7 @@
 #include "core/frame_queue.h"
 #include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
 #include "analysis/texture/statistics/areal_statistics.h"
@@ -241,22 +242,6 @@ int bucket_phase(fdaParms* p, datamat* W, const floatmat* E, const datamat* todo
   return e;
 }
 
-// Working maps of one run, freed on every path.
-struct PhaseMaps {
-  datamat W;
-  floatmat E;
-  PhaseMaps() {
-    dm_init_data(&W);
-    dm_init_float(&E);
-  }
-  ~PhaseMaps() {
-    dm_free_data(&W);
-    dm_free_float(&E);
-  }
-  PhaseMaps(const PhaseMaps&) = delete;
-  PhaseMaps& operator=(const PhaseMaps&) = delete;
-};
-
 }  // namespace
 
 void fda_set_bucket_phase(fda_bucket_phase_fn fn) { bucketPhase = fn; }
@@ -440,11 +425,14 @@ int ac_fda_phase_types(fdaParms* p, datamat* out) {
   p->bucketHeight = kNoData;
   modLevel = int32_t(double(full_scale(ram)) * double(p->min_mod_pct) / 100);
   if (!p->gen_peak_frame) p->gen_peak_frame = fda_peak_frame_mid;
-  PhaseMaps maps;
-  maps.W.window = maps.E.window = w;
-  if (int e = dm_alloc_data(&maps.W)) return e;
+  // The working maps of the run, freed on every path.
+  DataOwner work(w);
+  FloatOwner envelope(w);
+  datamat& W = work.m;
+  floatmat& E = envelope.m;
+  if (int e = work.alloc()) return e;
   const int64_t n = wn_area(w);
-  std::copy(out->matrix, out->matrix + n, maps.W.matrix);
+  std::copy(out->matrix, out->matrix + n, W.matrix);
   if (p->ac_mat) mt_fill_ac(p->ac_mat, 255);
   if (int e = reset_map(p->freqMat, w)) return e;
   if (int e = reset_map(p->envMat, w)) return e;
@@ -454,9 +442,7 @@ int ac_fda_phase_types(fdaParms* p, datamat* out) {
     return ERR_INVALID_PARAM;
   }
   const bool quick = p->fdaType == AC_FDA_PHASE1 && ((!p->freqMat && !p->envMat) || p->nframes < L);
-  datamat& W = maps.W;
-  if (int e = dm_alloc_float(&maps.E)) return e;
-  std::fill(maps.E.matrix, maps.E.matrix + n, kNoFloat);
+  if (int e = envelope.alloc(w, kNoFloat)) return e;
   if (quick) {
     std::vector<int32_t> s(size_t(std::max(p->nframes, 0)));
     for (int64_t i = 0; i < n; ++i) {
@@ -468,27 +454,24 @@ int ac_fda_phase_types(fdaParms* p, datamat* out) {
       p->ac_mat->matrix[i] = max4(s.data(), nf, s0 + 1, s0 + 9);
     }
   } else {
-    if (int e = ac_fda_modulation(p, &maps.E, &W)) return e;
+    if (int e = ac_fda_modulation(p, &E, &W)) return e;
     if (p->envMat)
-      for (int64_t i = 0; i < n; ++i) p->envMat->matrix[i] = to_counts(maps.E.matrix[i], p->RamptoPhase);
+      for (int64_t i = 0; i < n; ++i) p->envMat->matrix[i] = to_counts(E.matrix[i], p->RamptoPhase);
   }
   if (p->fdaType != AC_FDA_PHASE3)
-    if (int e = bucket_phase(p, &W, &maps.E, out)) return e;
+    if (int e = bucket_phase(p, &W, &E, out)) return e;
   switch (p->fdaType) {
     case AC_FDA_PHASE1: std::copy(W.matrix, W.matrix + n, out->matrix); return 0;
     case AC_FDA_PHASE2: {
       // Into a copy, so that the output changes only on success.
-      datamat result;
-      dm_init_data(&result);
-      result.window = w;
-      int e = dm_alloc_data(&result);
-      if (!e) e = ac_fda_phase(&result, &W, &maps.E, p->RamptoPhase, p->QuorRes);
-      if (!e) std::copy(result.matrix, result.matrix + n, out->matrix);
-      dm_free_data(&result);
+      DataOwner result(w);
+      int e = result.alloc();
+      if (!e) e = ac_fda_phase(&result.m, &W, &E, p->RamptoPhase, p->QuorRes);
+      if (!e) std::copy(result.m.matrix, result.m.matrix + n, out->matrix);
       return e;
     }
     default:
-      for (int64_t i = 0; i < n; ++i) out->matrix[i] = to_counts(maps.E.matrix[i], p->RamptoPhase);
+      for (int64_t i = 0; i < n; ++i) out->matrix[i] = to_counts(E.matrix[i], p->RamptoPhase);
       return 0;
   }
 }

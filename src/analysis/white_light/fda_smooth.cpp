@@ -13,6 +13,7 @@
 #include "core/phase/noise_connect.h"
 #include "core/phase/region_list.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/region_ops.h"
 #include "core/window.h"
 
@@ -28,19 +29,12 @@ double wrap_pi(double a) {
 
 // The maps of one smooth run over the output window, released at the end.
 struct SmoothMaps {
-  datamat N, Wm, H, T, U;
-  shortmat V, M;
+  DataOwner N, Wm, H, T, U;
+  ShortOwner V, M;
   pixelFit* fits = nullptr;
   std::vector<float> phi0;
-  SmoothMaps() {
-    for (datamat* m : {&N, &Wm, &H, &T, &U}) dm_init_data(m);
-    dm_init_short(&V);
-    dm_init_short(&M);
-  }
+  SmoothMaps() = default;
   ~SmoothMaps() {
-    for (datamat* m : {&N, &Wm, &H, &T, &U}) dm_free_data(m);
-    dm_free_short(&V);
-    dm_free_short(&M);
     if (fits) dm_free(fits);
   }
   SmoothMaps(const SmoothMaps&) = delete;
@@ -49,15 +43,10 @@ struct SmoothMaps {
     const int64_t n = wn_area(w);
     fits = static_cast<pixelFit*>(dm_alloc(size_t(n + 2) * sizeof(pixelFit)));
     if (!fits) return ERR_NO_MEM;
-    for (datamat* m : {&N, &Wm, &H, &T, &U}) {
-      m->window = w;
-      if (int e = dm_alloc_data(m)) return e;
-      std::fill(m->matrix, m->matrix + n, kNoData);
-    }
-    for (shortmat* m : {&V, &M}) {
-      m->window = w;
-      if (int e = dm_alloc_short(m)) return e;
-    }
+    for (DataOwner* m : {&N, &Wm, &H, &T, &U})
+      if (int e = m->alloc(w, kNoData)) return e;
+    for (ShortOwner* m : {&V, &M})
+      if (int e = m->alloc(w)) return e;
     phi0.assign(size_t(n), kNoFloat);
     return 0;
   }
@@ -68,9 +57,9 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
   const int64_t n = wn_area(w);
   if (n <= 0) return ERR_ALL_BAD_DATA;
   if (int e = s.alloc(w)) return e;
-  if (int e = prepare_regions(p, w, &s.V, "fda_disp_reg_mat.dat")) return e;
+  if (int e = prepare_regions(p, w, &s.V.m, "fda_disp_reg_mat.dat")) return e;
   for (int64_t i = 0; i < n; ++i)
-    if (s.V.matrix[i] != kNoRegion && (s.V.matrix[i] < 0 || s.V.matrix[i] >= kFdaMaxDisper)) return ERR_INVALID_PARAM;
+    if (s.V.m.matrix[i] != kNoRegion && (s.V.m.matrix[i] < 0 || s.V.m.matrix[i] >= kFdaMaxDisper)) return ERR_INVALID_PARAM;
   p->mod_thresh = p->min_mod_pct * 6.872e12f * p->min_mod_pct;
   int32_t computed = 0;
   if (int e = fda_extract_all(p, out, s.fits, &computed)) return e;
@@ -93,19 +82,19 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
   const int nd = p->num_disper;
   Region reg[kFdaMaxDisper];
   for (int64_t i = 0; i < n; ++i) {
-    const int16_t id = s.V.matrix[i];
+    const int16_t id = s.V.m.matrix[i];
     if (!dm_valid(out->matrix[i]) || id == kNoRegion || id >= nd) continue;
     Region& r = reg[id];
     ++r.n;
-    s.N.matrix[i] = out->matrix[i] + int32_t(F * fit[i].slope);
+    s.N.m.matrix[i] = out->matrix[i] + int32_t(F * fit[i].slope);
     r.k0 += fit[i].k0;
     r.add_angle(double(s.phi0[size_t(i)]));
   }
   for (int k = 0; k < nd; ++k)
     if (reg[k].n) reg[k].angle = reg[k].mean_angle();
   if (p->saveState) {
-    (void)fda_diag_save(p, "fda_normal_orig.dat", &s.N);
-    (void)fda_diag_save_short(p, "fda_region_mat.dat", &s.V);
+    (void)fda_diag_save(p, "fda_normal_orig.dat", &s.N.m);
+    (void)fda_diag_save_short(p, "fda_region_mat.dat", &s.V.m);
     for (int k = 0; k < nd; ++k) log_orig_disp(k, reg[k].angle, p->sys_disper[k]);
   }
   // Registration: the measured mean angle is system dispersion + material dispersion - the
@@ -141,22 +130,22 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
 
   const float G = 1.0f / (16.0f * scanCal);
   for (int64_t i = 0; i < n; ++i) {
-    const int16_t id = s.V.matrix[i];
+    const int16_t id = s.V.m.matrix[i];
     if (!dm_valid(out->matrix[i]) || id == kNoRegion || id >= nd || !reg[id].n) continue;
     const double phi = s.phi0[size_t(i)];
     const int32_t q = int32_t(phi > 0 ? (phi + M_PI) / kTwoPi : (phi - M_PI) / kTwoPi);
-    s.Wm.matrix[i] = q;
+    s.Wm.m.matrix[i] = q;
     const float K = float(reg[id].K);
     float I = float((double(fit[i].slope) * (double(K) - fit[i].first_bin) + fit[i].phase + kTwoPi * q) / double(K) *
                         double(F) -
                     reg[id].PC);
     I += I > 0 ? 0.5f : I < 0 ? -0.5f : 0.0f;
-    s.H.matrix[i] = int32_t((float(out->matrix[i]) + I) * K * G + 0.5f);
+    s.H.m.matrix[i] = int32_t((float(out->matrix[i]) + I) * K * G + 0.5f);
   }
   if (p->saveState) {
-    (void)fda_diag_save(p, "fda_wrap.dat", &s.Wm);
-    (void)fda_diag_save(p, "fda_high.dat", &s.H);
-    (void)fda_diag_save(p, "fda_normal.dat", &s.N);
+    (void)fda_diag_save(p, "fda_wrap.dat", &s.Wm.m);
+    (void)fda_diag_save(p, "fda_high.dat", &s.H.m);
+    (void)fda_diag_save(p, "fda_normal.dat", &s.N.m);
   }
 
   const connectParms cp = island_parms(p, 2);
@@ -168,18 +157,18 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
     if (!r.n) continue;
     const double L = 16.0 * double(scanCal) / r.K;
     p->one_fringe[k] = float(C * L);
-    std::fill(s.T.matrix, s.T.matrix + n, kNoData);
-    std::fill(s.U.matrix, s.U.matrix + n, kNoData);
-    std::fill(s.M.matrix, s.M.matrix + n, kNoRegion);
-    if (int e = mt_copy_region_data(&s.H, &w, &s.V, int16_t(k), 1, &s.T)) return e;
+    std::fill(s.T.m.matrix, s.T.m.matrix + n, kNoData);
+    std::fill(s.U.m.matrix, s.U.m.matrix + n, kNoData);
+    std::fill(s.M.m.matrix, s.M.m.matrix + n, kNoRegion);
+    if (int e = mt_copy_region_data(&s.H.m, &w, &s.V.m, int16_t(k), 1, &s.T.m)) return e;
     regionList islands{0, nullptr};
-    int e = cn_fconnect_noise(&s.T, &s.U, &cp, &islands, &s.M);
+    int e = cn_fconnect_noise(&s.T.m, &s.U.m, &cp, &islands, &s.M.m);
     if (p->saveState) {
-      (void)fda_diag_save_fmt(p, "fda_extracted%d.dat", k, &s.T);
-      (void)fda_diag_save_fmt(p, "fda_connected%d.dat", k, &s.U);
+      (void)fda_diag_save_fmt(p, "fda_extracted%d.dat", k, &s.T.m);
+      (void)fda_diag_save_fmt(p, "fda_connected%d.dat", k, &s.U.m);
       char name[64];
       std::snprintf(name, sizeof name, "fda_connect_region_mat_%d.dat", k);
-      (void)fda_diag_save_short(p, name, &s.M);
+      (void)fda_diag_save_short(p, name, &s.M.m);
     }
     if (e) {
       region_list_empty(&islands);
@@ -193,7 +182,7 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
         tb_printf("Writing Region \n");
         char name[64];
         std::snprintf(name, sizeof name, "fda_r%d_%d.dat", k, int(j));
-        dump_where(p, name, out, [&](int64_t i) { return s.M.matrix[i] == isl.region ? s.U.matrix[i] : kNoData; });
+        dump_where(p, name, out, [&](int64_t i) { return s.M.m.matrix[i] == isl.region ? s.U.m.matrix[i] : kNoData; });
       }
       // The box is in camera pixels. The phase connection joins points whose wrapped phases
       // agree, which a step of whole fringes does across the step: one offset for the island would
@@ -204,10 +193,10 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
       for (int32_t y = isl.ymin - w.y; y <= isl.ymax - w.y; ++y)
         for (int32_t x = isl.xmin - w.x; x <= isl.xmax - w.x; ++x) {
           const int64_t i = y * W + x;
-          if (s.M.matrix[i] == isl.region) s.U.matrix[i] = int32_t(double(s.U.matrix[i]) * L + 0.5);
+          if (s.M.m.matrix[i] == isl.region) s.U.m.matrix[i] = int32_t(double(s.U.m.matrix[i]) * L + 0.5);
         }
       const double A = r.angle;
-      auto order = [&](int64_t i) { return (double(s.N.matrix[i]) - (A * E + r.DC) - s.U.matrix[i]) / P; };
+      auto order = [&](int64_t i) { return (double(s.N.m.matrix[i]) - (A * E + r.DC) - s.U.m.matrix[i]) / P; };
       const int32_t bx = isl.xmin - w.x, by = isl.ymin - w.y, bw = isl.xmax - isl.xmin + 1, bh = isl.ymax - isl.ymin + 1;
       std::vector<int32_t> part(size_t(bw) * size_t(bh), -1);
       std::vector<int64_t> queue;
@@ -215,14 +204,14 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
       for (int32_t y0 = 0; y0 < bh; ++y0)
         for (int32_t x0 = 0; x0 < bw; ++x0) {
           const int64_t seed = (by + y0) * W + bx + x0;
-          if (s.M.matrix[seed] != isl.region || part[size_t(y0) * bw + x0] >= 0) continue;
+          if (s.M.m.matrix[seed] != isl.region || part[size_t(y0) * bw + x0] >= 0) continue;
           part[size_t(y0) * bw + x0] = parts;
           queue.assign(1, seed);
           double sumN = 0, sumU = 0;
           for (size_t at = 0; at < queue.size(); ++at) {
             const int64_t i = queue[at];
-            sumN += s.N.matrix[i];
-            sumU += s.U.matrix[i];
+            sumN += s.N.m.matrix[i];
+            sumU += s.U.m.matrix[i];
             const int32_t x = int32_t(i % W) - bx, y = int32_t(i / W) - by;
             const double di = order(i);
             const int32_t nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
@@ -230,7 +219,7 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
               if (nx[k] < 0 || nx[k] >= bw || ny[k] < 0 || ny[k] >= bh) continue;
               const int64_t j = (by + ny[k]) * W + bx + nx[k];
               int32_t& pj = part[size_t(ny[k]) * bw + nx[k]];
-              if (pj >= 0 || s.M.matrix[j] != isl.region || std::fabs(order(j) - di) >= 0.5) continue;
+              if (pj >= 0 || s.M.m.matrix[j] != isl.region || std::fabs(order(j) - di) >= 0.5) continue;
               pj = parts;
               queue.push_back(j);
             }
@@ -238,7 +227,7 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
           ++parts;
           const int64_t m = int64_t(queue.size());
           if (m < cp.min_area_pixels) {
-            for (int64_t i : queue) s.U.matrix[i] = kNoData;
+            for (int64_t i : queue) s.U.m.matrix[i] = kNoData;
             unsettled += m;
             continue;
           }
@@ -253,7 +242,7 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
             else if (A < 0 && Q > 0)
               offset -= int64_t(P);
           }
-          for (int64_t i : queue) out->matrix[i] = int32_t(offset + s.U.matrix[i]);
+          for (int64_t i : queue) out->matrix[i] = int32_t(offset + s.U.m.matrix[i]);
         }
     }
     region_list_empty(&islands);
@@ -264,7 +253,7 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
   if (p->saveState) {
     tb_printf("Writing fda_dispersion.dat \n");
     dump_where(p, "fda_dispersion.dat", out, [&](int64_t i) {
-      return dm_valid(s.N.matrix[i]) && dm_valid(s.H.matrix[i]) ? s.N.matrix[i] - s.H.matrix[i] : kNoData;
+      return dm_valid(s.N.m.matrix[i]) && dm_valid(s.H.m.matrix[i]) ? s.N.m.matrix[i] - s.H.m.matrix[i] : kNoData;
     });
   }
   return 0;

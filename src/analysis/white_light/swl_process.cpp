@@ -19,6 +19,7 @@
 #include "core/map/intensity_invert.h"
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/mask_apply.h"
 #include "core/region/mask_ops.h"
 #include "core/scan_discriminators.h"
@@ -67,26 +68,20 @@ int32_t sample(const fbmat* q, int32_t b, int64_t at) {
 struct Load {
   swliInfo info{};
   fbmat q{};
-  datamat pfn{};
-  shortmat contrast{};
-  mask msk{};
-  shortmat region{};
+  DataOwner pfn;
+  ShortOwner contrast;
+  MaskOwner msk;
+  ShortOwner region;
   fbmat newQ{};
-  datamat newPfn{};
-  shortmat newContrast{};
-  datamat maskMap{};
-  datamat film[2]{};
+  DataOwner newPfn;
+  ShortOwner newContrast;
+  DataOwner maskMap;
+  DataOwner film[2];
   Load() {
     for (fbmat* f : {&q, &newQ}) pxfbuf_init(f);
-    for (datamat* d : {&pfn, &newPfn, &maskMap, &film[0], &film[1]}) dm_init_data(d);
-    for (shortmat* s : {&contrast, &region, &newContrast}) dm_init_short(s);
-    dm_init_mask(&msk);
   }
   ~Load() {
     for (fbmat* f : {&q, &newQ}) pxfbuf_free(f);
-    for (datamat* d : {&pfn, &newPfn, &maskMap, &film[0], &film[1]}) dm_free_data(d);
-    for (shortmat* s : {&contrast, &region, &newContrast}) dm_free_short(s);
-    dm_free_mask(&msk);
   }
   Load(const Load&) = delete;
   Load& operator=(const Load&) = delete;
@@ -142,21 +137,21 @@ bool scanStep(const swliInfo& info, int32_t res, float* step) {
 // The mask of the file named by mask_file in place of the scan's: set where its map is valid.
 int maskFromFile(const swliLoadParms& r, Load& l) {
   tb_printf("reading mask_file `%s`\n", r.mask_file);
-  dm_free_data(&l.maskMap);
-  if (int e = df_read_data_file(r.mask_file, nullptr, nullptr, nullptr, &l.maskMap)) return e;
+  dm_free_data(&l.maskMap.m);
+  if (int e = df_read_data_file(r.mask_file, nullptr, nullptr, nullptr, &l.maskMap.m)) return e;
   const windowInfo& q = l.q.window;
-  const windowInfo& m = l.maskMap.window;
+  const windowInfo& m = l.maskMap.m.window;
   if (m.x < q.x || m.y < q.y || m.x + m.width > q.x + q.width || m.y + m.height > q.y + q.height) {
     tb_printf("ERROR: Mask data file window is mismatched with pxfbuf window\n");
     tb_printf("pxfbuf win x=%d y=%d w=%d h=%d\n", q.x, q.y, q.width, q.height);
     tb_printf("mask_data_mat win x=%d y=%d w=%d h=%d\n", m.x, m.y, m.width, m.height);
     return ERR_WINDOWS_MISMATCHED;
   }
-  if (l.msk.matrix) tb_printf("WARNING: mask data file overrides mask matrix in \"%s\"\n", r.mask_file);
-  if (int e = dm_resize_mask(&l.msk, &q, 0)) return e;
-  std::memset(l.msk.matrix, 0, size_t(l.msk.size));
-  l.msk.bits = 1;
-  return mt_mask_from_data(&l.maskMap, &l.msk, 0, 1);
+  if (l.msk.m.matrix) tb_printf("WARNING: mask data file overrides mask matrix in \"%s\"\n", r.mask_file);
+  if (int e = dm_resize_mask(&l.msk.m, &q, 0)) return e;
+  std::memset(l.msk.m.matrix, 0, size_t(l.msk.m.size));
+  l.msk.m.bits = 1;
+  return mt_mask_from_data(&l.maskMap.m, &l.msk.m, 0, 1);
 }
 
 // Clears the record's references to the load's records, which end with it.
@@ -165,12 +160,12 @@ void forgetLoad(swliLoadParms* r, const Load& l) {
   auto ours = [&](const fbmat& f) { return f.matrix && (f.matrix == l.q.matrix || f.matrix == l.newQ.matrix); };
   if (ours(p.pxfbuf)) pxfbuf_init(&p.pxfbuf);
   if (ours(p.ramBuf)) pxfbuf_init(&p.ramBuf);
-  if (p.pfn && (p.pfn == l.pfn.matrix || p.pfn == l.newPfn.matrix)) p.pfn = nullptr;
+  if (p.pfn && (p.pfn == l.pfn.m.matrix || p.pfn == l.newPfn.m.matrix)) p.pfn = nullptr;
   const auto* c = reinterpret_cast<const int16_t*>(p.contrast);
-  if (c && (c == l.contrast.matrix || c == l.newContrast.matrix)) p.contrast = nullptr;
-  if (p.disp_rgn_map == &l.region) p.disp_rgn_map = nullptr;
-  if (p.thickMat == &l.film[0]) p.thickMat = nullptr;
-  if (p.bottomMat == &l.film[1]) p.bottomMat = nullptr;
+  if (c && (c == l.contrast.m.matrix || c == l.newContrast.m.matrix)) p.contrast = nullptr;
+  if (p.disp_rgn_map == &l.region.m) p.disp_rgn_map = nullptr;
+  if (p.thickMat == &l.film[0].m) p.thickMat = nullptr;
+  if (p.bottomMat == &l.film[1].m) p.bottomMat = nullptr;
 }
 
 }  // namespace
@@ -323,7 +318,7 @@ struct Loader {
       return ERR_INVALID_PARAM;
     }
     gTracePixel = -1;
-    if (int e = ac_swli_read_data_file(path, nullptr, nullptr, &l.info, &l.q, &l.pfn, &l.contrast, &l.msk, &l.region))
+    if (int e = ac_swli_read_data_file(path, nullptr, nullptr, &l.info, &l.q, &l.pfn.m, &l.contrast.m, &l.msk.m, &l.region.m))
       return e;
     const windowInfo& w = l.q.window;
     tb_printf("SWLI Window(x=%d,y=%d,w=%d,h=%d) LR=%f um\n", w.x, w.y, w.width, w.height,
@@ -345,7 +340,7 @@ struct Loader {
     if (r.mask_file[0])
       if (int e = maskFromFile(r, l)) return e;
     char detail[256];  // the checks' explanations are one short line
-    int e = ac_swli_check_matrices(&l.info, &l.q, &l.pfn, &l.contrast, &l.msk, &l.region, true, detail, sizeof detail);
+    int e = ac_swli_check_matrices(&l.info, &l.q, &l.pfn.m, &l.contrast.m, &l.msk.m, &l.region.m, true, detail, sizeof detail);
     if (!e) e = ac_swli_check_info(&l.info, detail, sizeof detail);
     if (e) {
       std::snprintf(message, sizeof message, " SWLI data file \"%s\": \n %s%s", path,
@@ -372,23 +367,23 @@ struct Loader {
   int peaks() {
     const bool film = filmType(p.fdaType);
     if (film && whole && !p.gen_system_char) {
-      dm_free_data(&l.pfn);
-      dm_free_short(&l.contrast);
+      dm_free_data(&l.pfn.m);
+      dm_free_short(&l.contrast.m);
       return 0;
     }
     // A queue around each pixel's peak holds its frames out of scan order: the peaks are found
     // again only from the scan itself, and a file of such a queue keeps the maps it has.
     if (!whole) return 0;
-    if (int e = swli_rerun_discriminator(&l.q, r.qsize > 0 ? r.qsize : kMinQueue, &l.newQ, &l.newPfn, &l.newContrast))
+    if (int e = swli_rerun_discriminator(&l.q, r.qsize > 0 ? r.qsize : kMinQueue, &l.newQ, &l.newPfn.m, &l.newContrast.m))
       return fail(e, " Error running discriminator. ");
     if (r.save_disc_swli) {
       const std::string disc = fda_diag_file("disc.swl");
-      if (int e = ac_swli_write_data_file(disc.c_str(), nullptr, &l.info, &l.newQ, &l.newPfn, &l.newContrast,
-                                          l.msk.matrix ? &l.msk : nullptr, l.region.matrix ? &l.region : nullptr))
+      if (int e = ac_swli_write_data_file(disc.c_str(), nullptr, &l.info, &l.newQ, &l.newPfn.m, &l.newContrast.m,
+                                          l.msk.m.matrix ? &l.msk.m : nullptr, l.region.m.matrix ? &l.region.m : nullptr))
         tb_printf("ac_swli_write_data_file failed: %s\n", tb_err_name(e));
     }
-    std::swap(l.pfn, l.newPfn);
-    std::swap(l.contrast, l.newContrast);
+    std::swap(l.pfn.m, l.newPfn.m);
+    std::swap(l.contrast.m, l.newContrast.m);
     if (film && r.qsize > 0) {
       std::swap(l.q, l.newQ);
       replaced = true;
@@ -407,7 +402,7 @@ struct Loader {
     p.num_disper = i.num_disper;
     p.objectiveMag = i.obj_mag;
     p.lateralRes = i.lateral_res;
-    if (l.region.matrix) p.disp_rgn_map = &l.region;
+    if (l.region.m.matrix) p.disp_rgn_map = &l.region.m;
     for (int k = 0; k < kFdaMaxDisper; ++k)
       p.sys_disper[k] = p.sys_avg_k0[k] = p.matl_pcor[k] = p.matl_disper[k] = kNoFloat;
     p.cameraWidth = int16_t(i.camera_width);
@@ -428,8 +423,8 @@ struct Loader {
     if (filmType(p.fdaType) && l.q.qsize == N && p.gen_system_char) {
       p.pxfbuf = l.q;
     } else {
-      p.pfn = l.pfn.matrix;
-      p.contrast = reinterpret_cast<uint16_t*>(l.contrast.matrix);
+      p.pfn = l.pfn.m.matrix;
+      p.contrast = reinterpret_cast<uint16_t*>(l.contrast.m.matrix);
       p.pxfbuf = apart ? l.newQ : l.q;
     }
     // The scan in memory is the whole scan, also where a queue took its place.
@@ -449,9 +444,9 @@ struct Loader {
       datamat** outs[2] = {&p.thickMat, &p.bottomMat};
       for (int k = 0; k < 2; ++k) {
         if (*outs[k]) continue;
-        if (int e = dm_resize_data(&l.film[k], &w, 0)) return e;
-        mt_fill(&l.film[k], -1);
-        *outs[k] = &l.film[k];
+        if (int e = dm_resize_data(&l.film[k].m, &w, 0)) return e;
+        mt_fill(&l.film[k].m, -1);
+        *outs[k] = &l.film[k].m;
       }
     }
     fdaElapsedMs = 0;
@@ -466,7 +461,7 @@ struct Loader {
     if (int e = dm_alloc_data(out)) return e;
     if (r.LoopCount < 1) r.LoopCount = 1;
     if (g_status_report) g_status_report(kSwliReportFdaStart);
-    const mask* outside = msk && msk->matrix ? msk : l.msk.matrix ? &l.msk : nullptr;
+    const mask* outside = msk && msk->matrix ? msk : l.msk.m.matrix ? &l.msk.m : nullptr;
     double sum = 0, least = 86400000;
     int err = 0;
     for (int32_t pass = 0; pass < r.LoopCount; ++pass) {
@@ -493,8 +488,8 @@ struct Loader {
   // turned back.
   int finishIntensity(acmat* inten) {
     if (!inten) return 0;
-    if (l.msk.matrix && r.mask_ac_mat == 1)
-      if (int e = mt_mask_ac(&l.msk, inten, 0)) return e;
+    if (l.msk.m.matrix && r.mask_ac_mat == 1)
+      if (int e = mt_mask_ac(&l.msk.m, inten, 0)) return e;
     if (l.q.elem_size == 2 && r.fix_sim200_ac_mat == 1) return mt_invert_ac(inten);
     return 0;
   }

@@ -11,6 +11,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "app/calibration/calibration_files.h"
 #include "analysis/texture/frames/spatial_carrier.h"
+#include "core/record_owner.h"
 #include "core/result_records.h"
 #include "runtime/owners.h"
 #include "app/scan_setup.h"
@@ -498,8 +499,8 @@ class App2 : public App {
     bool averageIntensity = false;
     bool settlePending = false;  // the light level was changed for the acquisition
     int32_t qsize = 64;
-    datamat intensity{};  // the connection's guide
-    datamat thickness{}, bottom{};
+    DataOwner intensity;  // the connection's guide
+    DataOwner thickness, bottom;
     ScanPass() = default;
     ScanPass(const ScanPass&) = delete;
     ScanPass& operator=(const ScanPass&) = delete;

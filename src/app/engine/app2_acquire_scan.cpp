@@ -283,9 +283,6 @@ int32_t scan_setup(sysInfo* si, acqParms* ap, bool quiet, ScanSetup* s, int* err
 App2::ScanPass::~ScanPass() {
   remove_busy_box(acquiring);
   remove_busy_box(okToMove);
-  dm_free_data(&intensity);
-  dm_free_data(&thickness);
-  dm_free_data(&bottom);
 }
 
 int32_t App2::beginScan(sysInfo* si, ScanPass& pass, int* err) {
@@ -425,12 +422,12 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
         qsize = film_queue_size(ap.film_max_thickness, index, s.entry->hdr.rampSlope);
       }
       if (set.films_mode >= 3 && set.films_mode <= 5) {
-        for (datamat* film : {&pass.thickness, &pass.bottom}) {
+        for (datamat* film : {&pass.thickness.m, &pass.bottom.m}) {
           if ((*err = dm_resize_data(film, &cv1->window, 0))) return -1;
           std::fill(film->matrix, film->matrix + int64_t(film->window.width) * film->window.height, -1);
         }
-        an.thickMat = &pass.thickness;
-        an.bottomMat = &pass.bottom;
+        an.thickMat = &pass.thickness.m;
+        an.bottomMat = &pass.bottom.m;
       }
     } else if (fda == kFdaAntiVibration) {
       f.keepScanData = 1;
@@ -449,7 +446,7 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
                          ? DBL_MAX
                          : phase_counts_to_height(ap.phase_res_index, rec.focusError, ap.intf_scale_factor, l1, 0, kInches);
     ap.fda_sat_pts = an.satCount;
-    if (filmType(fda)) adoptFilmMaps(&pass.thickness, &pass.bottom);
+    if (filmType(fda)) adoptFilmMaps(&pass.thickness.m, &pass.bottom.m);
 
     // 11. The plane the scan adds.
     *err = s.ramp < 0 ? rr_get_ext_scan_tilt_info(si, ap.phase_res_index, ap.scan_direction, s.F, tilt)
@@ -462,7 +459,7 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
     if (si->cameraType == 14 && (*err = mt_invert_ac(acMat))) return -1;
     if (centring || ap.connect_option == 1 || ap.connect_option == 4 || ap.connect_option == 5) {
       if (!ap.rem_fringes) return kMsgFringesRemoved;
-      if ((*err = copyFrameToData(*acMat, &pass.intensity))) return -1;
+      if ((*err = copyFrameToData(*acMat, &pass.intensity.m))) return -1;
     }
 
     // 13. Centring after the scan; a stage that moved asks for the scan once more, then never.
@@ -470,7 +467,7 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
     windowInfo camera{0, 0, int16_t(si->acqWidth / std::max<int>(1, si->acqSubsample)),
                       int16_t(si->acqHeight / std::max<int>(1, si->acqSubsample))};
     int32_t moved = 0;
-    if (int32_t answer = centre(si, &pass.intensity, &camera, pass.okToMoveStage ? 1 : 0, &moved)) return answer;
+    if (int32_t answer = centre(si, &pass.intensity.m, &camera, pass.okToMoveStage ? 1 : 0, &moved)) return answer;
     if (!moved) break;
     pass.okToMoveStage = false;
     if ((*err = emptyHeights())) return -1;

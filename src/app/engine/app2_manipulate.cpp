@@ -32,6 +32,7 @@
 #include "core/numeric/numeric_util.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/hole_fill.h"
 #include "core/region/mask_apply.h"
 #include "core/window.h"
@@ -464,14 +465,8 @@ double fringeCounts(int res) { return res == 0 ? 4096.0 : res == 1 ? 32768.0 : 1
 // The work records of one combination, freed on every path.
 struct FileMaps {
   dfAttr attr{};
-  datamat map{};
-  datamat aligned{};
-  FileMaps() = default;
-  FileMaps(const FileMaps&) = delete;
-  ~FileMaps() {
-    dm_free_data(&map);
-    dm_free_data(&aligned);
-  }
+  DataOwner map;
+  DataOwner aligned;
 };
 
 }  // namespace
@@ -514,20 +509,20 @@ rt::CharString* App2::combineWithFile(Manip& m, int32_t interactive, const char*
   if (type == -1) return earlyExit(232, 0);
   if (type != ftype::kData) return earlyExit(866, 0);
   FileMaps file;
-  if (int err = df_read_data_file(path.c_str(), nullptr, &file.attr, nullptr, &file.map))
+  if (int err = df_read_data_file(path.c_str(), nullptr, &file.attr, nullptr, &file.map.m))
     return err == ERR_NO_MEM ? earlyExit(0, err) : earlyExit(kMsgCannotRead, 0);
   lastManipPath_ = path;
   char reason[512] = "";
-  if (check_data_attrs(&file.attr, nullptr, &file.map, 1, reason)) {
+  if (check_data_attrs(&file.attr, nullptr, &file.map.m, 1, reason)) {
     char msg[600];
     std::snprintf(msg, sizeof msg, messageText(622), reason);
     userAbortFlag = 1;
     return rt::make<rt::CharString>(msg);
   }
-  if (!file.map.matrix) return earlyExit(816, 0);
+  if (!file.map.m.matrix) return earlyExit(816, 0);
   if (file.attr.camera_width != camera().width || file.attr.camera_height != camera().height)
     return earlyExit(323, 0);
-  datamat* fileMap = &file.map;
+  datamat* fileMap = &file.map.m;
   if (n > 0) {
     if (file.attr.n_fiducials_a != n) return earlyExit(477, 0);
     double cx[7], cy[7], rx[7], ry[7];
@@ -537,13 +532,12 @@ rt::CharString* App2::combineWithFile(Manip& m, int32_t interactive, const char*
       rx[i] = file.attr.fiducials_a[2 * i];
       ry[i] = file.attr.fiducials_a[2 * i + 1];
     }
-    file.aligned.window = dm->window;
-    if (int err = dm_alloc_data(&file.aligned)) return earlyExit(0, err);
+    if (int err = file.aligned.alloc(dm->window)) return earlyExit(0, err);
     fidXform xf{};
     xf.n_pairs = n;
-    if (int err = mt_register_by_fiducials(cx, cy, rx, ry, similarity ? 1 : 0, &xf, &file.map, &file.aligned))
+    if (int err = mt_register_by_fiducials(cx, cy, rx, ry, similarity ? 1 : 0, &xf, &file.map.m, &file.aligned.m))
       return earlyExit(0, err);
-    fileMap = &file.aligned;
+    fileMap = &file.aligned.m;
     m.aligned = n;
     m.alignErr = xf.rms_resid;
   } else if (m.code != 13 && wn_compare(&dm->window, &fileMap->window) == WN_DISJOINT) {

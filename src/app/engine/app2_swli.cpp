@@ -19,6 +19,7 @@
 #include "core/map/data_window.h"
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/hole_fill.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -61,18 +62,9 @@ void copyCut(char (&to)[N], const std::string& from, size_t most = N - 1) {
 
 // The working records of one load, released unless installed.
 struct ScanWork {
-  acmat inten{};
-  datamat map{};
-  datamat connected{};
-  datamat thickness{}, bottom{};
+  AcOwner inten;
+  DataOwner map, connected, thickness, bottom;
   dfAttr attr{};
-  ~ScanWork() {
-    dm_free_ac(&inten);
-    dm_free_data(&map);
-    dm_free_data(&connected);
-    dm_free_data(&thickness);
-    dm_free_data(&bottom);
-  }
 };
 
 // The check of a calibration file named in the settings: false ends the load without a message
@@ -211,13 +203,11 @@ rt::CharString* App2::loadSwli(const char* path) {
   if (films) {
     const int32_t mode = parms.films_mode;
     if (mode >= 3 && mode <= 5) {
-      for (datamat* film : {&work.thickness, &work.bottom}) {
-        film->window = {0, 0, int16_t(info.camera_width), int16_t(info.camera_height)};
-        if (int err = dm_alloc_data(film)) return text(errorNumToText(err));
-        std::fill(film->matrix, film->matrix + film->size, -1);
-      }
-      an.thickMat = &work.thickness;
-      an.bottomMat = &work.bottom;
+      const windowInfo cameraWindow{0, 0, int16_t(info.camera_width), int16_t(info.camera_height)};
+      for (DataOwner* film : {&work.thickness, &work.bottom})
+        if (int err = film->alloc(cameraWindow, -1)) return text(errorNumToText(err));
+      an.thickMat = &work.thickness.m;
+      an.bottomMat = &work.bottom.m;
     }
     if (!calibrationFileReady(sysCharGenerating_, &an.gen_system_char, an.system_char_file,
                               "System characterization", userSwliLoad_))
@@ -239,30 +229,29 @@ rt::CharString* App2::loadSwli(const char* path) {
                             ? static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr())
                             : nullptr;
   char why[512] = "";
-  if (int err = ac_load_and_process_swli(path, parmFile.c_str(), &parms, acqMask, &work.inten, &work.map,
+  if (int err = ac_load_and_process_swli(path, parmFile.c_str(), &parms, acqMask, &work.inten.m, &work.map.m,
                                          &work.attr, why, sizeof why))
     return text(*why ? why : errorNumToText(err));
 
   // The connection of the answered map over the window of its data.
   windowInfo dataWindow{};
-  if (int err = mt_find_data_window(&work.map, &work.map.window, &dataWindow)) return text(errorNumToText(err));
-  work.connected.window = dataWindow;
-  if (int err = dm_alloc_data(&work.connected)) return text(errorNumToText(err));
+  if (int err = mt_find_data_window(&work.map.m, &work.map.m.window, &dataWindow)) return text(errorNumToText(err));
+  if (int err = work.connected.alloc(dataWindow)) return text(errorNumToText(err));
   regionList* list = nullptr;
   shortmat* regions = nullptr;
   regionRecords(&list, &regions);
   if (regions)
-    if (int err = dm_resize_short(regions, &work.map.window, 1)) return finishLoad(path, nullptr, 0, err, LoadKind::kScan);
+    if (int err = dm_resize_short(regions, &work.map.m.window, 1)) return finishLoad(path, nullptr, 0, err, LoadKind::kScan);
   const bool autoFill = stateOf(this, "P_AUTO_DATA_FILL", true);
   work.attr.setup_type = int16_t(keyOf(this, "P_SETUP_TYPE"));
   if (diag & kDiagMinArea) parms.connect.min_area_pixels = 1;
   if (fda == kFdaPhase1) {
     // The library's unwrapping stands in for the acquisition engine's connection.
-    if (int err = cn_fconn(&work.map, &work.connected, &parms.connect, list, regions)) return text(errorNumToText(err));
-    if (autoFill) (void)mt_fill_single_holes(&work.connected);
+    if (int err = cn_fconn(&work.map.m, &work.connected.m, &parms.connect, list, regions)) return text(errorNumToText(err));
+    if (autoFill) (void)mt_fill_single_holes(&work.connected.m);
   } else {
-    if (autoFill) (void)mt_fill_single_holes(&work.map);
-    if (int err = ac_connect_phase(&work.map, &work.connected, &parms.connect, list, regions))
+    if (autoFill) (void)mt_fill_single_holes(&work.map.m);
+    if (int err = ac_connect_phase(&work.map.m, &work.connected.m, &parms.connect, list, regions))
       return text(errorNumToText(err));
   }
   if (rt::Object* hw = instrHardwareIfAny(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
@@ -272,14 +261,12 @@ rt::CharString* App2::loadSwli(const char* path) {
   *dfattrPtr() = work.attr;
   acmat* frames = acmatPtr(0);
   dm_free_ac(frames);
-  *frames = work.inten;
-  work.inten = acmat{};
+  *frames = work.inten.release();
   datamat* data = cnmatPtr(0);
   dm_free_data(data);
-  *data = work.connected;
-  work.connected = datamat{};
+  *data = work.connected.release();
   if (films) {
-    adoptFilmMaps(&work.thickness, &work.bottom);
+    adoptFilmMaps(&work.thickness.m, &work.bottom.m);
     dfAttr& a = *dfattrPtr();
     a.films_mode = int16_t(parms.films_mode);
     a.films_btm_top_refl_ratio_filter = int16_t(parms.refl_ratio_filter);
