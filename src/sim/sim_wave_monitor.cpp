@@ -1,6 +1,7 @@
 #include "sim/sim_wave_monitor.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,7 +38,7 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     out->push_back(kNak);
     return;
   }
-  if (command.rfind("RS=", 0) == 0) {
+  if (command.rfind("RS=", 0) == 0 || command.rfind("QR=", 0) == 0) {
     ++ramps;
     start_wavelength_ = world ? world->wavelength : wavelength;
     table_.clear();
@@ -46,6 +47,27 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
       const double phase = phase_offset - 2 * kPi * opd * (frequency(k) - nu0) / kLight;
       table_.push_back({k * 1000, float(phase), 2000 + k});
     }
+    running_ = ramp_polls;
+    out->push_back(kAck);
+  } else if (command == "RS?") {
+    out->push_back(running_ > 0 ? 1 : 2);
+    if (running_ > 0) --running_;
+    out->push_back(kAck);
+  } else if (command == "RA=") {
+    running_ = 0;
+    out->push_back(kAck);
+  } else if (command == "MS?") {
+    const uint32_t words[9] = {0, 0, 0, 0, 0, 0, 0, 0, status_flags};
+    for (const uint32_t& w : words) put32(out, &w);
+    out->push_back(kAck);
+  } else if (command.rfind("RR=", 0) == 0) {
+    if (std::sscanf(command.c_str() + 3, "%d,%d", &range_mhz, &range_buckets) != 2) {
+      out->push_back(kNak);
+      return;
+    }
+    const float value = float(range_mhz);
+    put32(out, &value);
+    put32(out, &range_buckets);
     out->push_back(kAck);
   } else if (command.rfind("CL=", 0) == 0) {
     opd = std::atof(command.c_str() + 3) * 1e-7;

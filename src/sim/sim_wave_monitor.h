@@ -1,13 +1,16 @@
 // The wave-monitor board of a wavelength-tuning interferometer at the far end of its serial
-// port. Started by "RS=", it records one ramp: the laser's optical frequency steps by step_hz
+// port. Started by "RS=" (or "QR="), it records one ramp: the laser's optical frequency steps by step_hz
 // from one bucket to the next, starting at the world's wavelength (or `wavelength` without a
 // world) at the acquisition's first bucket, which `lead` records of the board's table precede.
 // Its reference cavity of path difference opd (metres; "CL=" sets it in units of 1e-7 m) turns
 // each bucket's frequency into the phase phase_offset - 2 pi opd (nu - nu0) / c (the board's
 // phase falls as the frequency rises, as an ideal ramp's does), which "RT?" reports with a
 // frame-sync time and an intensity per record; "BS?" answers the record of the
-// first acquisition bucket (and that less fg_offset). Commands end with a carriage return;
-// answers end with ACK, a refusal is NAK.
+// first acquisition bucket (and that less fg_offset). A started ramp runs for `ramp_polls` "RS?"
+// requests (status byte bit 0 running), then has finished (bit 1), as an idle board has; "RA="
+// stops it. "MS?" answers nine status words whose last is status_flags; "RR=" keeps the range
+// (MHz) and bucket count it is sent and answers a float and an int32. Commands end with a
+// carriage return; answers end with ACK, a refusal is NAK.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,6 +29,9 @@ class SimWaveMonitor : public SimSerialDevice {
   int32_t lead = 0;
   int32_t fg_offset = 0;
   int32_t header = 0;
+  int32_t ramp_polls = 1;
+  uint32_t status_flags = 0x20008001;  // calibrated, laser on, last ramp valid
+  int32_t range_mhz = 0, range_buckets = 0;
   // Fault knobs: commands refused (counting down), answers never given.
   int nak = 0;
   bool silent = false;
@@ -45,4 +51,5 @@ class SimWaveMonitor : public SimSerialDevice {
   };
   std::vector<Record> table_;
   double start_wavelength_ = 0;
+  int32_t running_ = 0;  // "RS?" requests the ramp still runs for
 };

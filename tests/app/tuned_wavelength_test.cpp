@@ -1,8 +1,8 @@
 // The wavelength a measurement on a wavelength-tuning interferometer records: the wavelength
 // meter's reading of its grab, and on the systems with a wave monitor the wavelength the laser
 // was tuned to at mid-ramp, read from the simulated monitor's table over its serial link. The
-// ramp control of the grab (the monitor's ramp commands) is a script here; the monitor's table
-// and the meter are the simulated devices'.
+// grab runs the ramp through the monitor's own commands, and the ramp gain sends it its tuning
+// range; the monitor and the meter are the simulated devices.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -17,11 +17,10 @@
 #include "core/record_alloc.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/inst_dispatch.h"
-#include "instrument/phase_acquisition/ext_ramp_grab.h"
-#include "instrument/ramps/ramp_gain.h"
 #include "instrument/phase_rig.h"
 #include "instrument/surface_check.h"
 #include "instrument/wavemeter/awm.h"
+#include "instrument/ramps/ramp_entry.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "measure_e2e.h"
 #include "model/startup/abort_check.h"
@@ -32,33 +31,6 @@
 namespace {
 
 constexpr double kC = 299792458.0;
-
-int g_replies = 0;
-
-// The grab's ramp control: a linear ramp watched for its end, started on the monitor ("RS=1", so
-// that the board records the ramp), ended at the second status reply, valid; and the tuning range
-// that the ramp gain sets, taken.
-int settings(sysInfo*, wmRampSettings* out, double) { return *out = wmRampSettings{1, 1, 1, 5, 0, 0}, 0; }
-int ready(sysInfo*, int) { return 0; }
-int start(sysInfo* si, uint32_t) {
-  g_replies = 0;
-  char_ary ack;
-  dm_init_char_ary(&ack);
-  const int e = wm_comm_write_rd(&si->wmLink, "RS=1", &ack, 0, 0, WM_RESP_ACK, 0);
-  dm_free_char_ary(&ack);
-  return e;
-}
-int start2(sysInfo*, int32_t, int32_t, int32_t) { return ERR_INVALID_PARAM; }
-int none(sysInfo*) { return 0; }
-int status(sysInfo*, wmStatus* s) { return *s = wmStatus{0, false}, 0; }
-int verdict(const wmStatus*) { return 0; }
-int available(sysInfo*, int32_t* n) { return *n = 1, 0; }
-int read_status(sysInfo*, int8_t* done, int8_t* rdy) { return *done = ++g_replies >= 2, *rdy = 1, 0; }
-int fg_start(sysInfo*, int32_t* i) { return *i = 0, 0; }
-int trigger(sysInfo*, int) { return 0; }
-const WaveMonitorOps kRampScript{settings, ready, start, start2, none, none, status, verdict, verdict, none,
-                                 available, read_status, fg_start, trigger,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -91,13 +63,15 @@ TEST(TunedWavelength, TheMeasurementRecordsTheLasersWavelengthAtMidRamp) {
     SimWaveMonitor board;
     board.world = &world;
     board.step_hz = row.step_hz, board.lead = row.lead, board.buckets = 5, board.opd = 0.12;
-    SimBoardPort port(&board, rig.acq.sim.clock());
+    // The board answers in real time, while the grab goes on taking frames.
+    SimBoardPort port(&board, nullptr);
     si->wmLink = -1;
     ASSERT_EQ(wm_comm_open_fd(&si->wmLink, port.slave_path().c_str()), 0);
     si->wmMonOpd = board.opd;
     si->system_type = row.system;
-    ac_wm_set_ops(&kRampScript);
-    rr_wm_tuning = [](sysInfo*, int32_t) { return 0; };  // the tuning range the ramp gain sets
+    // The ramps' loop status, and the system gain that turns a ramp gain into a range.
+    for (int32_t k = 0; k < si->rampCount; ++k) si->rampTable[k].hdr.reserved180[0] = 1;
+    si->wmSysGain = 0.0375f;
 
     auto* app = dynamic_cast<App2*>(build("OrvaneApp"));
     ASSERT_NE(app, nullptr);
@@ -120,18 +94,27 @@ TEST(TunedWavelength, TheMeasurementRecordsTheLasersWavelengthAtMidRamp) {
       const double expected = kC / (kC / x + 2 * row.step_hz);
       EXPECT_NEAR(recorded, expected, 2e-13) << cap.text();
       EXPECT_GT(std::fabs(recorded - x), 1e-11);
-      // The table is read once, of the measurement's own ramp (the gain controls' grabs ramp too).
+      // The table is read once, of the measurement's own ramp (the gain controls' grabs ramp too):
+      // the ramp started, polled until it ended, checked, its first bucket asked for, then the
+      // table.
       const std::vector<std::string>& c = board.commands;
-      ASSERT_GE(c.size(), 3u);
-      EXPECT_EQ(std::vector<std::string>(c.end() - 3, c.end()), (std::vector<std::string>{"RS=1", "BS?", "RT?"}));
-      EXPECT_EQ(std::count(c.begin(), c.end(), "BS?"), 1);
+      const auto last = std::find(c.rbegin(), c.rend(), "RS=1").base() - 1;
+      ASSERT_GE(c.end() - last, 6) << cap.text();
+      EXPECT_EQ(std::vector<std::string>(c.end() - 4, c.end()), (std::vector<std::string>{"MS?", "BS?", "BS?", "RT?"}));
+      EXPECT_EQ(std::vector<std::string>(last + 1, c.end() - 4), std::vector<std::string>(c.end() - 4 - last - 1, "RS?"));
+      EXPECT_EQ(std::count(c.begin(), c.end(), "RT?"), 1);
     } else {
       EXPECT_NEAR(recorded, x, 1e-13);
-      EXPECT_EQ(std::count(board.commands.begin(), board.commands.end(), "BS?"), 0) << "no monitor to ask";
+      EXPECT_EQ(std::count(board.commands.begin(), board.commands.end(), "RT?"), 0) << "no monitor to ask";
     }
+    ASSERT_GE(si->rampIndex, 0);
+    const rampInfo& ramp = si->rampTable[si->rampIndex];
+    // The ramp gain's tuning range: the gain times the system gain in whole MHz, with the ramp's
+    // bucket count.
+    EXPECT_EQ(board.range_mhz, int32_t(std::trunc(double(float(ramp.gain) * si->wmSysGain))));
+    EXPECT_GT(board.range_mhz, 0);
+    EXPECT_EQ(board.range_buckets, ramp.hdr.nBuckets);
     measure_unbind(app, hw, cal);
-    ac_wm_set_ops(nullptr);
-    rr_wm_tuning = nullptr;
     EXPECT_EQ(wm_comm_close(&si->wmLink), 0);
     si_free_text(&si->absWaveMeterPort);
     si->absWaveMeterMode = 0;

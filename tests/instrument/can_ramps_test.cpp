@@ -173,12 +173,14 @@ TEST(CanRamps, SegmentGainsAreFourTimesTheBoardsWithinTheNodesRange) {
       << log.text();
   EXPECT_EQ("", std::string(r.sim.log()));
   EXPECT_EQ(4095, r.table[0].gain);
-  // A scan ramp takes no gain on the CAN nodes; a wave-monitor system's gain needs the monitor.
+  // A scan ramp takes no gain on the CAN nodes; a wave-monitor system's gain goes to the monitor,
+  // whose link is closed here, and none to the nodes.
   si->rampIndex = 1;
   EXPECT_EQ(0, rr_setRampGain(si, 1000));
   EXPECT_EQ("", std::string(r.sim.log()));
   si->system_type = 30;
-  EXPECT_EQ(ERR_WRONG_SYSTEM_TYPE, rr_setRampGain(si, 1000));
+  EXPECT_EQ(ERR_WM_COMM, rr_setRampGain(si, 1000));
+  EXPECT_EQ("", std::string(r.sim.log()));
 }
 
 }  // namespace

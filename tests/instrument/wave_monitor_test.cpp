@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
 #include "instrument/wave_monitor/wm_comm.h"
+#include "instrument/wave_monitor/wm_ramp.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
 
@@ -150,4 +154,145 @@ TEST(WaveMonitor, LinkAnswersAndFailures) {
   EXPECT_NE(cap.text().find("wm_comm_read: ERR_WM_TIMEOUT"), std::string::npos) << cap.text();
   EXPECT_NE(cap.text().find("error reading response to command \"BS?\""), std::string::npos) << cap.text();
   dm_free_dbl_ary(&phase);
+}
+
+// The ramp commands as the board receives them, and what it answers.
+TEST(WaveMonitorRamp, CommandsAndAnswers) {
+  CapturePrintf cap;
+  MonitorRig rig;
+  int32_t* link = &rig.si.wmLink;
+  float value = 0;
+  int32_t count = 0;
+  ASSERT_EQ(wm_set_ramp_range(link, 712, 80, &value, &count), 0) << cap.text();
+  EXPECT_EQ(rig.board.range_mhz, 712);
+  EXPECT_EQ(rig.board.range_buckets, 80);
+  EXPECT_EQ(value, 712.0f);
+  EXPECT_EQ(count, 80);
+  EXPECT_EQ(wm_set_ramp_start(link, 0), 0);
+  EXPECT_EQ(wm_set_quad_ramp(link, 240, 1000, 1), 0);
+  EXPECT_EQ(wm_ramp_abort(link), 0);
+  // A loop status other than 0 or 1 is refused before anything is sent.
+  EXPECT_EQ(wm_set_ramp_start(link, 2), ERR_INVALID_PARAM);
+  EXPECT_NE(cap.text().find("wm_set_ramp_start: invalid loop_status = 2\n"), std::string::npos) << cap.text();
+  rig.board.fg_offset = 3;
+  int32_t index = -1;
+  EXPECT_EQ(wm_get_fg_start_index(link, &index), 0);
+  EXPECT_EQ(index, 3);
+  rig.board.fg_offset = -2;
+  EXPECT_EQ(wm_get_fg_start_index(link, &index), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_NE(cap.text().find("wm_get_fg_start_index: invalid fg_idx = -2\n"), std::string::npos) << cap.text();
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(rig.board.commands,
+            (std::vector<std::string>{"RR=712,80", "RS=0", "QR=240,1000,1", "RA=", "BS?", "BS?"}));
+  // A status asked for and read later, as the grab polls: running, then finished.
+  rig.board.ramp_polls = 1;
+  ASSERT_EQ(wm_set_ramp_start(link, 1), 0);
+  int8_t not_running = -1, finished = -1;
+  for (int expect_done : {0, 1}) {
+    ASSERT_EQ(wm_ramp_status_request(link), 0);
+    ASSERT_EQ(wm_ramp_status_read(link, &not_running, &finished), 0) << cap.text();
+    EXPECT_EQ(not_running, expect_done);
+    EXPECT_EQ(finished, expect_done);
+  }
+}
+
+// Waiting for a ramp's end: 20 polls a second 50 ms apart; a ramp still running when they are
+// used up is stopped.
+TEST(WaveMonitorRamp, WaitingForTheEnd) {
+  struct Row {
+    const char* name;
+    int32_t running_polls;  // requests that find the ramp running
+    int seconds;
+    int result;
+    std::vector<std::string> commands;
+  } rows[] = {
+      {"an idle board", 0, 0, 0, {"RS?"}},
+      {"no time: one poll, then stopped", 5, 0, ERR_RAMP_WAIT_TIMEOUT, {"RS?", "RA="}},
+      {"ends within the time", 3, 1, 0, {"RS?", "RS?", "RS?", "RS?"}},
+      {"outlasts a second", 25, 1, ERR_RAMP_WAIT_TIMEOUT, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    MonitorRig rig;
+    rig.board.ramp_polls = r.running_polls;
+    if (r.running_polls) ASSERT_EQ(wm_set_ramp_start(&rig.si.wmLink, 1), 0);
+    rig.board.commands.clear();
+    const double t0 = sim_board_clock_sec();
+    EXPECT_EQ(wm_wait_ramp_end(&rig.si, r.seconds), r.result) << cap.text();
+    std::vector<std::string> expected = r.commands;
+    if (expected.empty()) expected.assign(20, "RS?"), expected.push_back("RA=");
+    EXPECT_EQ(rig.board.commands, expected);
+    const size_t polls = std::count(expected.begin(), expected.end(), "RS?");
+    EXPECT_NEAR(sim_board_clock_sec() - t0, 0.05 * double(r.result ? polls : polls - 1), 0.011);
+  }
+  CapturePrintf cap;
+  MonitorRig rig;
+  rig.board.silent = true;
+  EXPECT_EQ(wm_wait_ramp_end(&rig.si, 1), ERR_WM_TIMEOUT);
+}
+
+// The monitor's health and the last ramp's quality from the status flags, read from the board or
+// given.
+TEST(WaveMonitorRamp, StatusChecks) {
+  struct Row {
+    const char* name;
+    uint32_t flags;
+    int require_calibrated;
+    int status_result, ramp_result;
+    const char* lines;  // what the status check logs after its first line, or null for nothing
+    const char* ramp_line;
+  } rows[] = {
+      {"sound", 0x20008001, 1, 0, 0, nullptr, nullptr},
+      {"uncalibrated, not asked", 0x20008000, 0, 0, 0, nullptr, nullptr},
+      {"uncalibrated, asked", 0x20008000, 1, ERR_WM_INST_NOT_CALIBRATED, 0, nullptr, nullptr},
+      {"laser off", 0x20000001, 1, ERR_HW_FAIL, 0, "  Laser not on\n", nullptr},
+      {"a TEC error", 0x20000001 | 0x8000 | 0x2000, 1, ERR_HW_FAIL, 0, "  TEC error\n", nullptr},
+      {"every fault", 0x00003E01, 1, ERR_HW_FAIL, ERR_HW_FAIL,
+       "  Laser not on\n  TEC error\n  Current error\n  Ref error\n  ADC error\n  Comm error\n", ""},
+      {"mode hop, DAC rail, low signal", 0x00008087, 1, 0, ERR_HW_FAIL, nullptr, ", Mode hop, DAC rail"},
+      {"a mode hop", 0x00008003, 1, 0, ERR_HW_FAIL, nullptr, ", Mode hop"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (bool from_board : {false, true}) {
+      CapturePrintf cap;
+      MonitorRig rig;
+      rig.board.status_flags = r.flags;
+      wmStatus given{r.flags, false};
+      sysInfo* si = from_board ? &rig.si : nullptr;
+      const wmStatus* st = from_board ? nullptr : &given;
+      EXPECT_EQ(wm_check_status(si, r.require_calibrated, st), r.status_result) << cap.text();
+      char first[64];
+      std::snprintf(first, sizeof first, "wm_check_status: status = 0x%8.8X\n", unsigned(r.flags));
+      const std::string text = cap.text();
+      if (r.lines) {
+        const size_t at = text.find(first);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.substr(at + std::strlen(first)), r.lines);
+      } else {
+        EXPECT_EQ(text, "");
+      }
+      cap.clear();
+      EXPECT_EQ(wm_ramp_check(si, st), r.ramp_result);
+      if (r.ramp_line) {
+        char line[128];
+        std::snprintf(line, sizeof line, "wm_ramp_check: last ramp not valid, status = 0x%8.8X%s\n", unsigned(r.flags),
+                      r.ramp_line);
+        EXPECT_NE(cap.text().find(line), std::string::npos) << cap.text();
+      } else {
+        EXPECT_EQ(cap.text(), "");
+      }
+      if (from_board) {
+        wmStatus read{};
+        ASSERT_EQ(wm_get_status(&rig.si.wmLink, &read), 0);
+        EXPECT_EQ(read.flags, r.flags);
+        EXPECT_EQ(read.mode_hop, (r.flags & 2) != 0);
+      }
+    }
+  }
+  CapturePrintf cap;
+  EXPECT_EQ(wm_check_status(nullptr, 0, nullptr), ERR_INVALID_PARAM);
+  EXPECT_EQ(wm_ramp_check(nullptr, nullptr), ERR_INVALID_PARAM);
+  EXPECT_EQ(cap.text(), "wm_check_status: invalid param\nwm_ramp_check: invalid param\n");
 }

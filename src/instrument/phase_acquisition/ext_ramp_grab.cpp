@@ -8,10 +8,13 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/system/serial_port.h"
 #include "instrument/acquisition/frame_buffer_rotate.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/bucket_grab.h"
+#include "instrument/ramps/ramp_gain.h"
+#include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wavemeter/awm.h"
 
 namespace {
@@ -23,7 +26,26 @@ constexpr int kLeastExternalFrames = 360;
 constexpr int kReadyWait = 90;
 constexpr int kFirstFrameTimeout = 10;
 
-const WaveMonitorOps* g_ops = nullptr;
+// The board's own commands over its link; the switch-on's and the sleep mode's steps are not
+// among them.
+int board_settings(sysInfo* si, wmRampSettings* out, double gain) { return wm_ramp_settings(si, out, int32_t(gain)); }
+int board_start(sysInfo* si, uint32_t loop_status) { return wm_set_ramp_start(&si->wmLink, loop_status); }
+int board_quad(sysInfo* si, int32_t n, int32_t rate, int32_t quad) { return wm_set_quad_ramp(&si->wmLink, n, rate, quad); }
+int board_flush(sysInfo* si) { return wm_flush_inp(&si->wmLink); }
+int board_abort(sysInfo* si) { return wm_ramp_abort(&si->wmLink); }
+int board_status(sysInfo* si, wmStatus* out) { return wm_get_status(&si->wmLink, out); }
+int board_check(const wmStatus* st) { return wm_check_status(nullptr, 1, st); }
+int board_ramp_check(const wmStatus* st) { return wm_ramp_check(nullptr, st); }
+int board_query(sysInfo* si) { return wm_ramp_status_request(&si->wmLink); }
+int board_available(sysInfo* si, int32_t* n) { return sio_bytes_available(si->wmLink, n) ? ERR_WM_COMM : 0; }
+int board_read_status(sysInfo* si, int8_t* done, int8_t* ready) { return wm_ramp_status_read(&si->wmLink, done, ready); }
+int board_fg_start(sysInfo* si, int32_t* index) { return wm_get_fg_start_index(&si->wmLink, index); }
+const WaveMonitorOps kBoardOps{board_settings, wm_wait_ramp_end, board_start, board_quad, board_flush, board_abort,
+                               board_status, board_check, board_ramp_check, board_query, board_available,
+                               board_read_status, board_fg_start, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr};
+
+const WaveMonitorOps* g_ops = &kBoardOps;
 
 int none_installed() { return ERR_WRONG_SYSTEM_TYPE; }
 
@@ -184,7 +206,7 @@ struct Grab {
 
 }  // namespace
 
-void ac_wm_set_ops(const WaveMonitorOps* ops) { g_ops = ops; }
+void ac_wm_set_ops(const WaveMonitorOps* ops) { g_ops = ops ? ops : &kBoardOps; }
 const WaveMonitorOps* ac_wm_ops() { return g_ops; }
 
 int ac_wm_check_ext_ramp_end(sysInfo* si, extRampTrack* t, int32_t k) {

@@ -6,8 +6,8 @@
 // so that the first bucket is the one taken when the ramp began, and trims the buffer to the
 // buckets asked for. Without a current ramp it is a plain grab of the buffer's buckets.
 //
-// The wave monitor is reached through the table of operations below, which its layer installs;
-// until one is installed every wave-monitor step answers ERR_WRONG_SYSTEM_TYPE. The absolute
+// The wave monitor is reached through the table of operations below: the board's own commands
+// unless another table is installed; a step the table lacks answers ERR_WRONG_SYSTEM_TYPE. The absolute
 // wavelength meter, read during the grab when the context asks for it, is the meter interface's.
 #pragma once
 #include <cstdint>
@@ -15,23 +15,7 @@
 #include "core/sys_info.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acquisition_context.h"
-
-// How the current ramp is run: type 1 (armed with the loop status) or 2 (armed with the requested
-// count and the two parameters, truncated), 0 invalid; external 1 when its end is detected while
-// grabbing.
-struct wmRampSettings {
-  uint32_t ramp_type;
-  uint32_t loop_status;
-  uint32_t external;
-  int32_t requested;
-  double first, second;
-};
-
-// The wave monitor's status record; only the flags this grab reads.
-struct wmStatus {
-  uint32_t flags;
-  bool mode_hop;
-};
+#include "instrument/wave_monitor/wm_ramp.h"
 
 // The end check of an external ramp.
 struct extRampTrack {
@@ -74,7 +58,7 @@ struct WaveMonitorOps {
   int (*print_cal)(sysInfo* si);
   int (*init_ramp_info)(sysInfo* si);
 };
-// Installs the wave monitor's operations (null: none); the installed table (null: none).
+// Installs a table of the wave monitor's operations (null: the board's own); the table in use.
 void ac_wm_set_ops(const WaveMonitorOps* ops);
 const WaveMonitorOps* ac_wm_ops();
 

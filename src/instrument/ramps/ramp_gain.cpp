@@ -45,7 +45,27 @@ double readout_fraction(const sysInfo* si) {
 
 }  // namespace
 
-int (*rr_wm_tuning)(sysInfo* si, int32_t gain) = nullptr;
+int wm_ramp_settings(sysInfo* si, wmRampSettings* out, int32_t gain) {
+  if (!si || !out) return ERR_INVALID_PARAM;
+  if (si->rampIndex < 0) return 0;
+  if (!si->rampTable || si->rampIndex >= si->rampCount) return ERR_NO_RAMP_INFO;
+  const rr_ramp_hdr_t& h = si->rampTable[si->rampIndex].hdr;
+  const float mhz = float(gain) * si->wmSysGain;
+  *out = wmRampSettings{1, uint32_t(h.reserved180[0]), 1, h.nBuckets, double(mhz) * 1e6, 0};
+  return 0;
+}
+
+int rr_wm_set_tuning(sysInfo* si, int32_t gain) {
+  wmRampSettings r{};
+  if (int e = wm_ramp_settings(si, &r, gain)) return e;
+  const double mhz = std::trunc(r.first / 1e6);
+  if (!(std::fabs(mhz) < 2e9)) return ERR_PARAM_OUT_OF_RANGE;
+  float value = 0;
+  int32_t count = 0;
+  return wm_set_ramp_range(&si->wmLink, int32_t(mhz), r.requested, &value, &count);
+}
+
+int (*rr_wm_tuning)(sysInfo* si, int32_t gain) = rr_wm_set_tuning;
 
 int32_t rr_phase_counts(int resolution) {
   return resolution == 0 ? 4096 : resolution == 1 ? 32768 : resolution == 2 ? 131072 : 0;

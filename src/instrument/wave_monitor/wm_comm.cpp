@@ -15,14 +15,6 @@ namespace {
 constexpr uint8_t kAck = 6, kNak = 21;
 constexpr int32_t kFirstByteSeconds = 10;
 
-std::string stamp() {
-  char text[32] = "";
-  const std::time_t now = std::time(nullptr);
-  struct tm t;
-  if (localtime_r(&now, &t)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
-  return text;
-}
-
 bool read_byte(int32_t port, uint8_t* b) {
   size_t got = 0;
   return sio_read_data(port, b, 1, &got) == 0 && got == 1;
@@ -56,6 +48,14 @@ int read_bytes(int32_t port, uint8_t* out, int32_t from, int32_t to, int32_t of,
 }
 
 }  // namespace
+
+std::string wm_time_stamp() {
+  char text[32] = "";
+  const std::time_t now = std::time(nullptr);
+  struct tm t;
+  if (localtime_r(&now, &t)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
+  return text;
+}
 
 int wm_comm_open_fd(int32_t* port, const char* device) {
   int err = sio_open(device, port);
@@ -102,7 +102,7 @@ int wm_comm_read(int32_t* port, char_ary* answer, int32_t len, int32_t item, int
   if (!port || !answer) return ERR_INVALID_PARAM;
   std::string detail;
   auto fail = [&](int err) {
-    tb_printf("%s %s: %s", stamp().c_str(), "wm_comm_read", tb_err_name(err));
+    tb_printf("%s %s: %s", wm_time_stamp().c_str(), "wm_comm_read", tb_err_name(err));
     if (!detail.empty()) tb_printf(": %s\n", detail.c_str());
     else tb_printf("\n");
     dm_free_char_ary(answer);
@@ -178,7 +178,7 @@ int wm_comm_write_rd(int32_t* port, const char* command, char_ary* answer, int32
   if (int e = wm_comm_write(port, command)) return e;
   const int e = wm_comm_read(port, answer, len, item, kind, timeout);
   if (e)
-    tb_printf("%s %s: error reading response to command \"%s\": %s\n", stamp().c_str(), "wm_comm_write_rd", command,
+    tb_printf("%s %s: error reading response to command \"%s\": %s\n", wm_time_stamp().c_str(), "wm_comm_write_rd", command,
               tb_err_name(e));
   return e;
 }

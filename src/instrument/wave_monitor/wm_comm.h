@@ -5,8 +5,12 @@
 // serial library (-1 while closed).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/records.h"
+
+// The local time of the link's log lines.
+std::string wm_time_stamp();
 
 enum : int { WM_RESP_ACK = 1, WM_RESP_READ = 2, WM_RESP_READ_ACK = 3, WM_RESP_SIZE_READ_ACK = 4 };
 
