@@ -5,9 +5,10 @@
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/layers/modal_wait.h"
 
-MsgBox* show_busy_box(const std::string& text) {
+MsgBox* show_busy_box(const std::string& text, bool warning) {
   if (modalBackground()) return nullptr;
-  MsgBox* box = MsgBox::newMessageSTR(nullptr, text.c_str());
+  MsgBox* box = warning ? MsgBox::newWarningMessageSTR(nullptr, text.c_str()) : MsgBox::newMessageSTR(nullptr, text.c_str());
+  if (!box) return nullptr;
   box->setVisible(1);
   box->repaint();
   return box;

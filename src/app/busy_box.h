@@ -7,7 +7,8 @@
 
 class MsgBox;
 
-MsgBox* show_busy_box(const std::string& text);
+// A warning box instead with `warning`.
+MsgBox* show_busy_box(const std::string& text, bool warning = false);
 // Removes the box, if any, and nulls the pointer.
 void remove_busy_box(MsgBox*& box);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_cell_values.h"
+#include "app/app_host.h"
 #include "app/engine/app2.h"
 #include "app_build.h"
 #include "applications/interferometer/auto_null_mgr.h"
@@ -107,6 +108,111 @@ struct NullRig {
   }
 };
 
+// The bench of a row: the world posed as the row says, with the stage tilting and curving the
+// cavity, and an interferometer application on the rig with Auto Null on and the factors a bench
+// of these proportions needs.
+struct Bench {
+  NullRig rig;
+  App2* app = nullptr;
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  double half_diagonal = 0, x_factor_um = 0, y_factor_um = 0, power_factor_um = 0;
+  ~Bench() {
+    userAbortFlag = 0;
+    if (app) measure_unbind(app, hw, cal);
+  }
+  // The pose's residues in waves at the pupil's edge, as the world holds them.
+  double tilt_waves() const {
+    const SimWorld posed = rig.world.posed(af_rig::rig_now());
+    return std::hypot(posed.tilt_x, posed.tilt_y) * half_diagonal / rig.world.wavelength;
+  }
+  double power_waves() const {
+    const SimWorld posed = rig.world.posed(af_rig::rig_now());
+    return posed.radius == 0 ? 0.0
+                             : std::fabs(half_diagonal * half_diagonal / (2 * posed.radius) / rig.world.wavelength);
+  }
+};
+
+void set_up(Bench& b, const Row& row) {
+  ASSERT_EQ(b.rig.result, 0);
+  SimWorld& world = b.rig.world;
+  set_surface_for_mode(world, 0);
+  world.tilt_x = row.tilt_x, world.tilt_y = row.tilt_y, world.radius = row.radius;
+  // Radians of tilt and metres^-1 of curvature per inch of the axes.
+  const double t0 = af_rig::rig_now();
+  world.null_bench = {true, 1e-2, 1e-2, 50, world.stage_at('X', t0), world.stage_at('Y', t0), world.stage_at('Z', t0)};
+  sysInfo* si = b.rig.si;
+  ASSERT_GT(si->acqWidth, 0);
+  App* built = build("OrvaneApp");
+  b.app = dynamic_cast<App2*>(built);
+  ASSERT_NE(b.app, nullptr);
+  App2* app = b.app;
+  app->errorReportMode(App::kReportLog);
+  bind(app, si, world.wavelength, &b.hw, &b.cal);
+  // The camera's full mode offered as the instrument list offers it (mode 0, no undersampling),
+  // so that the application's camera is the rig's whenever it reads it from the instrument.
+  auto* modes = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_CAMERA_MODE"));
+  ASSERT_NE(modes, nullptr);
+  modes->addKeyLabelSTR(0x011, "Full")->selectionKey(0x011);
+  app->setInstrCameraParams();
+  ASSERT_EQ(app->camera().width, si->acqWidth);
+  ASSERT_EQ(app->camera().height, si->acqHeight);
+  set_cell(app, "P_RAMP_GAIN", default_gain(si));  // the mode's change starts the gain afresh
+  ASSERT_NE(app->autoNullMgr(), nullptr);
+  // The factors a bench of these proportions needs (millimetres of stage per wave of tilt at the
+  // pupil's edge, per wave of power there): the pupil is the camera's half diagonal, the map
+  // reads up the columns, so a tilt along y shows with the other sign.
+  b.half_diagonal = 0.5 * std::hypot(si->acqWidth - 1, si->acqHeight - 1) * world.pitch;
+  const double lambda = world.wavelength, r = b.half_diagonal;
+  b.x_factor_um = -25.4e3 * lambda / (r * world.null_bench.x_tilt);
+  b.y_factor_um = 25.4e3 * lambda / (r * world.null_bench.y_tilt);
+  b.power_factor_um = 50.8e3 * lambda / (world.null_bench.curvature * r * r);
+  auto* on = dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"));
+  ASSERT_NE(on, nullptr);
+  on->state(1);
+  set_cell(app, "P_AUTO_NULL_MODE", row.mode);
+  set_cell(app, "P_AUTO_NULL_TLTX_CAL", b.x_factor_um * row.tilt_x_factor_scale);
+  set_cell(app, "P_AUTO_NULL_TLTY_CAL", b.y_factor_um);
+  set_cell(app, "P_AUTO_NULL_POWER_CAL", b.power_factor_um);
+  set_cell(app, "P_AUTO_NULL_TLT_PASS_LIMIT", 0.02);
+  set_cell(app, "P_AUTO_NULL_POWER_PASS_LIMIT", 0.02);
+  set_cell(app, "P_AUTO_NULL_LAT_CORRECT_LIMIT", 1);
+  set_cell(app, "P_AUTO_NULL_Z_CORRECT_LIMIT", 1);
+  set_cell(app, "P_AUTO_NULL_ITERATIONS", 6);
+  ASSERT_GT(b.tilt_waves(), 0.2);
+  userAbortFlag = 0;
+}
+
+// The attributes show the nulling settings of the run, in the settings' units.
+void expect_settings_shown(const Bench& b, const Row& row) {
+  const struct {
+    const char* ident;
+    double expected;
+  } shown[] = {{"A_AUTO_NULL", 1},
+               {"A_AUTO_NULL_OP", double(row.mode)},
+               {"A_AUTO_NULL_TLTX_CAL", b.x_factor_um},
+               {"A_AUTO_NULL_TLTY_CAL", b.y_factor_um},
+               {"A_AUTO_NULL_POWER_CAL", b.power_factor_um},
+               {"A_AUTO_NULL_TLT_PASS_LIMIT", 0.02},
+               {"A_AUTO_NULL_ITERATIONS", 6}};
+  for (const auto& c : shown) EXPECT_NEAR(cell_value(b.app, c.ident), c.expected, 1e-9 * (1 + std::fabs(c.expected))) << c.ident;
+}
+
+// What the application asks of its desktop while a command runs.
+struct Host : AppHost {
+  AppHost* previous = set_app_host(this);
+  std::vector<std::string> calls;
+  ~Host() override { set_app_host(previous); }
+  void messageArea(App*, const char*) override {}
+  void confirmError(const char* text) override { calls.push_back(std::string("error:") + text); }
+  void showFor(const char* text, double seconds) override {
+    calls.push_back(std::string("shown:") + text + "@" + std::to_string(seconds).substr(0, 3));
+  }
+  void pushBusy() override { calls.push_back("busy"); }
+  void popBusy() override { calls.push_back("idle"); }
+  void flushEvents() override {}
+};
+
 }  // namespace
 
 TEST(AutoNull, TheMeasurementNullsTheBenchFirst) {
@@ -118,90 +224,65 @@ TEST(AutoNull, TheMeasurementNullsTheBenchFirst) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     CapturePrintf cap;
-    NullRig rig;
-    ASSERT_EQ(rig.result, 0) << cap.text();
-    SimWorld& world = rig.world;
-    set_surface_for_mode(world, 0);
-    world.tilt_x = row.tilt_x, world.tilt_y = row.tilt_y, world.radius = row.radius;
-    // Radians of tilt and metres^-1 of curvature per inch of the axes.
-    const double t0 = af_rig::rig_now();
-    world.null_bench = {true, 1e-2, 1e-2, 50, world.stage_at('X', t0), world.stage_at('Y', t0), world.stage_at('Z', t0)};
-    sysInfo* si = rig.si;
-    ASSERT_GT(si->acqWidth, 0);
-
-    App* built = build("OrvaneApp");
-    auto* app = dynamic_cast<App2*>(built);
-    ASSERT_NE(app, nullptr);
-    app->errorReportMode(App::kReportLog);
-    InterfHw* hw = nullptr;
-    MeasureCal* cal = nullptr;
-    bind(app, si, world.wavelength, &hw, &cal);
-    ASSERT_NE(app->autoNullMgr(), nullptr);
-    // The factors a bench of these proportions needs (millimetres of stage per wave of tilt at the
-    // pupil's edge, per wave of power there): the pupil is the camera's half diagonal, the map
-    // reads up the columns, so a tilt along y shows with the other sign.
-    const double half_diagonal = 0.5 * std::hypot(si->acqWidth - 1, si->acqHeight - 1) * world.pitch;
-    const double lambda = world.wavelength;
-    const double x_factor_um = -25.4e3 * lambda / (half_diagonal * world.null_bench.x_tilt);
-    const double y_factor_um = 25.4e3 * lambda / (half_diagonal * world.null_bench.y_tilt);
-    const double power_factor_um = 50.8e3 * lambda / (world.null_bench.curvature * half_diagonal * half_diagonal);
-    auto* on = dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"));
-    ASSERT_NE(on, nullptr);
-    on->state(1);
-    set_cell(app, "P_AUTO_NULL_MODE", row.mode);
-    set_cell(app, "P_AUTO_NULL_TLTX_CAL", x_factor_um * row.tilt_x_factor_scale);
-    set_cell(app, "P_AUTO_NULL_TLTY_CAL", y_factor_um);
-    set_cell(app, "P_AUTO_NULL_POWER_CAL", power_factor_um);
-    set_cell(app, "P_AUTO_NULL_TLT_PASS_LIMIT", 0.02);
-    set_cell(app, "P_AUTO_NULL_POWER_PASS_LIMIT", 0.02);
-    set_cell(app, "P_AUTO_NULL_LAT_CORRECT_LIMIT", 1);
-    set_cell(app, "P_AUTO_NULL_Z_CORRECT_LIMIT", 1);
-    set_cell(app, "P_AUTO_NULL_ITERATIONS", 6);
-
-    // The pose's residue in waves at the pupil's edge, as the world holds it.
-    auto tilt_waves = [&] {
-      const SimWorld posed = world.posed(af_rig::rig_now());
-      return std::hypot(posed.tilt_x, posed.tilt_y) * half_diagonal / lambda;
-    };
-    auto power_waves = [&] {
-      const SimWorld posed = world.posed(af_rig::rig_now());
-      return posed.radius == 0 ? 0.0 : std::fabs(half_diagonal * half_diagonal / (2 * posed.radius) / lambda);
-    };
-    const double tilt_before = tilt_waves(), power_before = power_waves();
-    ASSERT_GT(tilt_before, 0.2);
-    userAbortFlag = 0;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up(b, row)) << cap.text();
+    App2* app = b.app;
+    const double tilt_before = b.tilt_waves(), power_before = b.power_waves();
     app->measure();
     if (row.message) {
       EXPECT_EQ(app->errorNum(), row.message) << cap.text();
       EXPECT_EQ(userAbortFlag, 1);
-      EXPECT_NEAR(tilt_waves(), tilt_before, 1e-12) << "nothing moved";
+      EXPECT_NEAR(b.tilt_waves(), tilt_before, 1e-12) << "nothing moved";
     } else {
       ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
-      EXPECT_LT(tilt_waves(), 0.02) << cap.text();
+      EXPECT_LT(b.tilt_waves(), 0.02) << cap.text();
       if (row.radius != 0) {
         EXPECT_GT(power_before, 0.2);
-        EXPECT_LT(power_waves(), 0.02);
+        EXPECT_LT(b.power_waves(), 0.02);
       } else {
-        EXPECT_NEAR(power_waves(), 0, 1e-12) << "Z is not the tilt's";
+        EXPECT_NEAR(b.power_waves(), 0, 1e-12) << "Z is not the tilt's";
       }
       // The measurement's frames are those of the final pose: its map is that surface within the
       // floor of 8-bit buckets.
-      EXPECT_LT(map_error(app, world, si, af_rig::rig_now()), 0.15) << cap.text();
-      // The measurement's attributes show the nulling settings it ran with, in the settings' units.
-      const struct {
-        const char* ident;
-        double expected;
-      } shown[] = {{"A_AUTO_NULL", 1},
-                   {"A_AUTO_NULL_OP", double(row.mode)},
-                   {"A_AUTO_NULL_TLTX_CAL", x_factor_um},
-                   {"A_AUTO_NULL_TLTY_CAL", y_factor_um},
-                   {"A_AUTO_NULL_POWER_CAL", power_factor_um},
-                   {"A_AUTO_NULL_TLT_PASS_LIMIT", 0.02},
-                   {"A_AUTO_NULL_ITERATIONS", 6}};
-      for (const auto& c : shown) EXPECT_NEAR(cell_value(app, c.ident), c.expected, 1e-9 * (1 + std::fabs(c.expected))) << c.ident;
+      EXPECT_LT(map_error(app, b.rig.world, b.rig.si, af_rig::rig_now()), 0.15) << cap.text();
+      expect_settings_shown(b, row);
     }
-    userAbortFlag = 0;
-    measure_unbind(app, hw, cal);
+  }
+}
+
+// The "Auto Null" button as the user presses it: the run under the busy cursor, the bench nulled,
+// the attributes showing the settings and the done message for half a second; a refused run gives
+// its message in the message area, raises the abort flag and shows no done message.
+TEST(AutoNull, TheButtonNullsTheBench) {
+  const Row rows[] = {
+      {"tilt and power", 5, 1.2e-4, 0.6e-4, 5, 1, 0},
+      {"tilt without its X factor", 1, 1.5e-4, -1e-4, 0, 0, 620},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up(b, row)) << cap.text();
+    App2* app = b.app;
+    auto* button = dynamic_cast<ActPC*>(app->lookupCell("APP/B_AUTO_NULL/B_AUTO_NULL"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_STREQ(button->labelSTR(), "Auto Null");
+    const double tilt_before = b.tilt_waves();
+    Host host;
+    button->press();
+    if (row.message) {
+      EXPECT_EQ(app->errorNum(), row.message) << cap.text();
+      EXPECT_STREQ(app->errorMessageSTR(), " Invalid Auto Null Tilt X Cal Factor. ");
+      EXPECT_EQ(userAbortFlag, 1);
+      EXPECT_NEAR(b.tilt_waves(), tilt_before, 1e-12) << "nothing moved";
+      EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"}));
+    } else {
+      ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+      EXPECT_LT(b.tilt_waves(), 0.02) << cap.text();
+      EXPECT_LT(b.power_waves(), 0.02);
+      expect_settings_shown(b, row);
+      EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle", "shown: Auto Null done. @0.5"}));
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "analysis/texture/filters/areal_gauss_filter.h"
 #include "analysis/texture/fits/zernike_fit.h"
 #include "app/acquire_instrument.h"
+#include "app/app_host.h"
 #include "app/busy_box.h"
 #include "app/engine/app2.h"
 #include "core/errors.h"
@@ -57,6 +58,8 @@ TS_CLASS(AutoNullMgr, AssistMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("addParametersToMasterModel", addParametersToMasterModel),
          TS_OP("addAttributesToMasterModel", addAttributesToMasterModel), TS_OP("updateAttributes:", updateAttributes),
          TS_OP("setAttrCellsFromDfAttr:", setAttrCellsFromDfAttr),
+         TS_OP("addActuatorsToMasterModel", addActuatorsToMasterModel), TS_OP("userAutoNull", userAutoNull),
+         TS_OP("execAutoNull", execAutoNull),
          TS_OP("setAcqParms:sysInfoPtr:options:", setAcqParmsSysInfoPtrOptions),
          TS_OP("autoNull:acParms:acWindow:acqParms:fbMat:", autoNull));
 
@@ -66,6 +69,7 @@ constexpr int32_t kMicrometers = 18, kMillimeters = 19, kInches = 14, kPerMeter 
 constexpr int32_t kMsgInvalidParam = 650, kMsgInternal = 614, kMsgAborted = 916, kMsgLateralCal = 679,
                   kMsgBadFilterWave = 633, kMsgBandNeedsFft = 117, kMsgMaskCamera = 718, kMsgEmptyMask = 363,
                   kMsgPhaseMode = 891, kMsgOneWavelength = 864, kMsgLateralLimit = 47, kMsgZLimit = 52;
+constexpr int32_t kMsgDoNotTouch = 102, kMsgNullDone = 1157;
 constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr uint32_t kNullSettings = 0x40, kCalSettings = 0x80;
 enum : int32_t { kLowPass = 1, kHighPass = 2, kBandReject = 4 };
@@ -334,6 +338,67 @@ AutoNullMgr* AutoNullMgr::updateAttributes(void* record) {
   return this;
 }
 
+AutoNullMgr* AutoNullMgr::addActuatorsToMasterModel() {
+  App2* a = app();
+  if (!a) return this;
+  auto* g = rt::make<MnuPC>();
+  g->identSTR("B_AUTO_NULL")->labelSTR("Auto Null");
+  auto* b = rt::make<ActPC>();
+  b->identSTR("B_AUTO_NULL")->labelSTR("Auto Null");
+  b->client(this)->actionSelector(rt::sel<"userAutoNull">);
+  g->addChild(b);
+  a->addActuator(g);
+  return this;
+}
+
+// ---- the command
+
+AutoNullMgr* AutoNullMgr::userAutoNull() {
+  app_host().pushBusy();
+  userCommandActive_ = 1;
+  const int32_t result = execAutoNull();
+  userCommandActive_ = 0;
+  app_host().popBusy();
+  if (result != 0) {
+    if (App2* a = app()) a->errorNum(result);
+    userAbortFlag = 1;
+  }
+  if (userAbortFlag) return this;
+  app_host().showFor(messageText(kMsgNullDone), 0.5);
+  return this;
+}
+
+int32_t AutoNullMgr::execAutoNull() {
+  App2* a = app();
+  if (!a) return kMsgInternal;
+  acqParms ap{};
+  acParms ac{};
+  auto* lock = dynamic_cast<SCMgr*>(stages());
+  sysInfo* si = nullptr;
+  int32_t result = a->checkInstrumentIsInterfHw();
+  if (!result && !(si = static_cast<sysInfo*>(a->sysInfoPtr()))) result = kMsgInternal;
+  if (!result) result = a->prepareInstrumentForAcquire(si);
+  if (!result) result = a->setAcqParmsSysInfoPtrOptions(&ap, si, kNullSettings);
+  if (!result) result = a->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, si);
+  if (!result) result = checkAutoNullParameters(&ap);
+  rt::CharString* refused = nullptr;
+  if (!result && lock) refused = lock->getLock();
+  MsgBox* warning = nullptr;
+  if (!result && !refused) {
+    warning = show_busy_box(messageText(kMsgDoNotTouch), true);
+    result = autoNull(si, &ac, nullptr, &ap, nullptr);
+    if (!result) updateAttributes(&ap);
+  }
+  if (lock) lock->releaseLock();
+  remove_busy_box(warning);
+  if (refused) {
+    // The stage's reason is not the user's business: the run failed inside the program.
+    refused->free();
+    result = kMsgInternal;
+  }
+  return result;
+}
+
 int32_t AutoNullMgr::setAcqParmsSysInfoPtrOptions(void* record, void*, uint32_t options) {
   auto* ap = static_cast<acqParms*>(record);
   if (!ap) return kMsgInternal;
@@ -477,7 +542,8 @@ int32_t AutoNullMgr::acquireConnectedPhaseData(datamat* map, sysInfo* si, acParm
   err = dm_resize_data(&wrapped, &wide, 1);
   const rampInfo* ramp = nullptr;
   if (!err) {
-    ap->ramp_index = si->rampIndex;
+    // The record's ramp becomes the instrument's: a run of its own has set no other.
+    si->rampIndex = ap->ramp_index;
     if (si->rampIndex >= 0 && si->rampIndex < si->rampCount) ramp = &si->rampTable[si->rampIndex];
     if (!ramp) err = ERR_INVALID_RAMP_INDEX;
   }

@@ -37,6 +37,15 @@ class AutoNullMgr : public AssistMgr {
   // fills from the record of a run as the settings showed them.
   AutoNullMgr* addAttributesToMasterModel();
   AutoNullMgr* updateAttributes(void* acqParmsRecord);
+  // The "Auto Null" button group: the "Auto Null" button runs userAutoNull.
+  AutoNullMgr* addActuatorsToMasterModel();
+  // The button's command: execAutoNull under the busy cursor, then its error in the application's
+  // message area (the user-abort flag raised) or " Auto Null done. " for half a second.
+  AutoNullMgr* userAutoNull();
+  // One nulling run with the current settings on the application's instrument, the stage locked
+  // and the warning box up meanwhile; the attributes show the settings of a run that succeeded.
+  // 0 or a message number.
+  int32_t execAutoNull();
   // No nulling attribute is restored from a data file.
   AutoNullMgr* setAttrCellsFromDfAttr(void*) { return this; }
   // "setAcqParms:sysInfoPtr:options:": option 0x40 fills the nulling settings, 0x80 the step
