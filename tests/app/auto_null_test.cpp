@@ -3,7 +3,10 @@
 // world ends in, and the measured map must be the surface at that pose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +17,10 @@
 #include "app_build.h"
 #include "applications/interferometer/auto_null_mgr.h"
 #include "core/map/map_clone.h"
+#include "model/startup/startup_options.h"
+#include "files/data_file/data_file_header.h"
+#include "files/data_file/data_file.h"
+#include "core/fs/config_dirs.h"
 #include "core/record_alloc.h"
 #include "stage_rig.h"
 #include "core/hooks.h"
@@ -58,8 +65,7 @@ double cell_value(App* app, const char* ident) {
 
 // The world's surface phase at the pose of time t minus the map (radians), piston aside: the
 // largest difference over the valid points.
-double map_error(const App2* app, const SimWorld& world, const sysInfo* si, double t) {
-  const datamat& m = const_cast<App2*>(app)->map();
+double map_error(const datamat& m, const SimWorld& world, const sysInfo* si, double t) {
   const SimWorld posed = world.posed(t);
   const int w = m.window.width, h = m.window.height;
   double sum = 0;
@@ -244,7 +250,7 @@ TEST(AutoNull, TheMeasurementNullsTheBenchFirst) {
       }
       // The measurement's frames are those of the final pose: its map is that surface within the
       // floor of 8-bit buckets.
-      EXPECT_LT(map_error(app, b.rig.world, b.rig.si, af_rig::rig_now()), 0.15) << cap.text();
+      EXPECT_LT(map_error(app->map(), b.rig.world, b.rig.si, af_rig::rig_now()), 0.15) << cap.text();
       expect_settings_shown(b, row);
     }
   }
@@ -507,4 +513,71 @@ TEST(AutoNull, AttributesShowTheRecordOfTheRun) {
     for (const Shown& s : c.shown) EXPECT_NEAR(cell_value(app, s.ident), s.value, 1e-6 * (1 + std::fabs(s.value))) << s.ident;
   }
   app->free();
+}
+
+// With the diagnostic option for it a nulling run leaves its trail in the log directory: its
+// settings in the record's units (metres per wave, focus and power negated) and each iteration,
+// and the maps as acquired and as processed, the last of them the surface at the pose the run
+// ended in. Without the option the directory stays empty.
+TEST(AutoNull, TheDebugOptionLeavesATrailInTheLogDirectory) {
+  const Row row{"tilt and power", 5, 1.2e-4, 0.6e-4, 5, 1, 0};
+  for (bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "asked" : "not asked");
+    struct LogDir {
+      TempDir dir;
+      uint32_t options = startupSettings.diagnosticOptions;
+      LogDir() {
+        setenv("TB_LOG_DIR", dir.path().c_str(), 1);
+        tb_reset_config_dirs();
+      }
+      ~LogDir() {
+        startupSettings.diagnosticOptions = options;
+        unsetenv("TB_LOG_DIR");
+        tb_reset_config_dirs();
+      }
+    } log;
+    if (asked) startupSettings.diagnosticOptions |= 0x1000;
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up(b, row)) << cap.text();
+    ASSERT_EQ(b.app->autoNullMgr()->perform(rt::sel<"execAutoNull">).integer(), 0) << cap.text();
+    EXPECT_LT(b.tilt_waves(), 0.02);
+    if (!asked) {
+      EXPECT_TRUE(log.dir.entries().empty());
+      continue;
+    }
+    std::ifstream in(log.dir / "auto_null_dbg.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Start Auto Null");
+    auto value = [&](const std::string& label) -> double {
+      for (const std::string& l : lines)
+        if (l.rfind(label, 0) == 0) return std::atof(l.c_str() + label.size());
+      ADD_FAILURE() << "no line " << label;
+      return NAN;
+    };
+    auto count = [&](const std::string& label) {
+      return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(label, 0) == 0; });
+    };
+    EXPECT_NEAR(value("Tilt X Cal Factor: "), b.x_factor_um * 1e-6, 1e-5 * std::fabs(b.x_factor_um * 1e-6));
+    EXPECT_NEAR(value("Tilt Power Cal Factor: "), -b.power_factor_um * 1e-6, 1e-5 * b.power_factor_um * 1e-6);
+    EXPECT_EQ(value("Max Iterations: "), 6);
+    EXPECT_EQ(value("Tilt Pass Limit: "), 0.02);
+    const long n = count("Iteration: ");
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(count("X correction: "), n - 1) << "the last iteration is inside the limits and moves nothing";
+    std::vector<std::string> expected{"auto_null_dbg.txt"};
+    for (long i = 1; i <= n; ++i)
+      for (const char* kind : {"anProc", "anRaw"}) expected.push_back(kind + std::to_string(i) + ".dat");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(log.dir.entries(), expected);
+    // The last map as acquired is the surface at the pose the run ended in.
+    datamat last;
+    dm_init_data(&last);
+    dfAttr attr{};
+    ASSERT_EQ(df_read_data_file((log.dir / ("anRaw" + std::to_string(n) + ".dat")).c_str(), nullptr, &attr, nullptr, &last), 0);
+    EXPECT_LT(map_error(last, b.rig.world, b.rig.si, af_rig::rig_now()), 0.15);
+    dm_free_data(&last);
+  }
 }

@@ -464,6 +464,8 @@ class App2 : public App {
   // asks for a name and writes the map with the application's data-file attributes. Failures are
   // shown, never passed to the caller.
   App2* saveCvData(void* map, int32_t c);
+  // The program's software record that heads the data files it writes.
+  static swinfo softwareRecord();
   App2* saveDebugDataDescr(void* map, const char* descr);
   // The wrapped maps of the measurement just made, one per wavelength, under the next rolling
   // letter with the application's data-file attributes; the window saying so stays up a second
@@ -596,7 +598,6 @@ class App2 : public App {
   AvgState* avg_ = nullptr;
   void setZernikeCells(const zerngenInfo& z, double factor, bool withGeometry);
   void zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z);
-  static swinfo softwareRecord();
   zerngenInfo zerngen_{};
   int32_t noiseSeed_ = 0;
   std::string lastZernikesPath_;

@@ -16,6 +16,9 @@
 #include "app/busy_box.h"
 #include "app/engine/app2.h"
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
+#include "files/data_file/data_file.h"
+#include "files/data_file/data_file_header.h"
 #include "core/frame_queue.h"
 #include "core/fit/outlier_clip.h"
 #include "core/fit/surface_fit.h"
@@ -149,6 +152,89 @@ NumPC* mirror(MnuPC* g, NumPC* p, const char* ident, const char* label) {
 
 double in_mm(NumPC* c) { return c->convertFromInternalToUnits(c->number(), kMillimeters); }
 double inches(double mm) { return convert_length_units(mm, kMillimeters, kInches); }
+
+// The debug trail of a nulling run: a text file and the maps of every iteration, in the log
+// directory (never wherever the program happens to run) and only when the diagnostic option asks
+// for it. Write errors are the trail's own: the run goes on.
+constexpr uint32_t kDebugAutoNull = 0x1000;
+class DebugTrail {
+ public:
+  DebugTrail(App2* app, sysInfo* si, acParms* ac, acqParms* ap) : app_(app), si_(si), ac_(ac), ap_(ap) {
+    const char* dir = (startupSettings.diagnosticOptions & kDebugAutoNull) ? tb_get_log_dir() : nullptr;
+    if (!dir) return;
+    dir_ = dir;
+    f_ = std::fopen((dir_ + "/auto_null_dbg.txt").c_str(), "w");
+    if (!f_) return;
+    std::fprintf(f_, "Start Auto Null\n");
+    const acqAutoNull& n = ap->auto_null_block;
+    std::fprintf(f_, "Subtact Sys Err: %d\n", int(ap->sub_sys_err));
+    if (ap->sub_sys_err) std::fprintf(f_, "Sys Err filename: %s\n", ap->sys_err_file_name);
+    std::fprintf(f_, "Min Area: %d\nTrim Count: %d\nTrim Mode: %d\nRemove Spikes: %d\n", n.auto_null_min_area,
+                 n.auto_null_trim_count, n.auto_null_trim_mode, int(n.auto_null_remove_spikes));
+    if (n.auto_null_remove_spikes) std::fprintf(f_, "Remove Spike Height: %g (waves)\n", n.auto_null_spike_height);
+    std::fprintf(f_, "Filter: %d\n", n.auto_null_filter);
+    if (n.auto_null_filter != 0)
+      std::fprintf(f_,
+                   "Filter Type: %d\nFilter Trim: %d\nFilter Hi Freq: %g (1/m)\nFilter Hi Wave: %g (meters)\n"
+                   "Filter Lo Freq: %g (1/m)\nFilter Lo Wave: %g (meters)\nFilter Cutoff: %d\n"
+                   "Filter Window Type: %d\nFilter Window Shape: %d\nFilter Size: %d\n",
+                   n.auto_null_filter_type, int(n.auto_null_filter_trim), n.auto_null_hi_cutoff_freq,
+                   n.auto_null_hi_cutoff_wave, n.auto_null_cutoff_freq, n.auto_null_cutoff_wave, n.auto_null_filter_cutoff,
+                   n.auto_null_window_type, n.auto_null_window_shape, n.auto_null_window_size);
+    std::fprintf(f_, "Zern Terms: %d\nZern Sample: %d\n", n.auto_null_zern_terms, n.auto_null_zern_sample);
+    std::fprintf(f_,
+                 "Tilt X Cal Factor: %g (m/wave)\nTilt Y Cal Factor: %g (m/wave)\nTilt Focus Cal Factor: %g (m/wave)\n"
+                 "Tilt Power Cal Factor: %g (m/wave)\nMax Iterations: %d\nTilt Pass Limit: %g (waves)\n"
+                 "Power Pass Limit: %g (waves)\nFocus Pass Limit: %g (waves)\nLateral correct limit: %g (m)\n"
+                 "Z correct limit: %g (m)\n",
+                 n.auto_null_tilt_x_cal / 1000, n.auto_null_tilt_y_cal / 1000, n.auto_null_focus_cal / 1000,
+                 n.auto_null_power_cal / 1000, n.auto_null_iterations, n.auto_null_tilt_pass_limit,
+                 n.auto_null_power_pass_limit, n.auto_null_focus_pass_limit,
+                 double(n.auto_null_lat_correct_limit) / 1000, double(n.auto_null_z_correct_limit) / 1000);
+  }
+  ~DebugTrail() {
+    if (f_) std::fclose(f_);
+  }
+  DebugTrail(const DebugTrail&) = delete;
+  DebugTrail& operator=(const DebugTrail&) = delete;
+  bool on() const { return f_ != nullptr; }
+  // The map as a data file of the run, its header from the acquisition records.
+  void save(const datamat* map, const std::string& name) const {
+    if (!f_ || !app_ || !map) return;
+    dfAttr attr{};
+    app_->setDfAttrFromAcq(&attr, ap_, ac_, si_, 0);
+    const swinfo sw = App2::softwareRecord();
+    (void)df_write_data_file((dir_ + "/" + name).c_str(), &sw, &attr, nullptr, map);
+  }
+  void save(const datamat* map, const char* kind, int iteration) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "an%s%d.dat", kind, iteration + 1);
+    save(map, name);
+  }
+  void iteration(int i, double tiltMag, double tiltAng, double power, double focus) const {
+    if (f_)
+      std::fprintf(f_, "\nIteration: %d\nTilt Mag: %g (waves)\nTilt Ang: %g (waves)\nPower: %g (waves)\nFocus: %g (waves)\n",
+                   i + 1, tiltMag, tiltAng, power, focus);
+  }
+  void corrections(double xMm, double yMm, double zMm) const {
+    if (f_)
+      std::fprintf(f_, "X correction: %g (meters)\nY correction: %g (meters)\nZ correction: %g (meters)\n", xMm / 1000,
+                   yMm / 1000, zMm / 1000);
+  }
+  void final(const datamat* map) const {
+    if (!f_) return;
+    save(map, "anRawFinal.dat");
+    std::fprintf(f_, "Moved during final iteration, measure performed.\n\nRaw Data File: %s\n", "anRawFinal.dat");
+  }
+
+ private:
+  App2* app_;
+  sysInfo* si_;
+  acParms* ac_;
+  acqParms* ap_;
+  std::string dir_;
+  FILE* f_ = nullptr;
+};
 
 // The library error's message, or the message itself.
 int32_t message_of(int err) { return err ? errorNumToMessage(err) : 0; }
@@ -776,17 +862,22 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
     }
   }
   bool moved = false, done = false;
+  const DebugTrail trail(a, si, ac, ap);
   for (int32_t i = 0; !motion && !result && i < n.auto_null_iterations; ++i) {
     double power = 0, focus = 0, tiltMag = 0, tiltAng = 0;
     float dx = 0, dy = 0, dz = 0;
+    double xMm = 0, yMm = 0, zMm = 0;
     bool needed = false;
     if ((result = autoNullAcquire(&map, si, ac, window, ap, fb, errMat))) break;
+    trail.save(&map, "Raw", i);
     std::string text;
     if ((result = processAutoNullData(&map, ap, &text))) {
       if (result == -1 && !text.empty() && a) a->errorMessageSTR(text.c_str());
       break;
     }
+    trail.save(&map, "Proc", i);
     if ((result = getAutoNullPower(&power, &focus, &tiltMag, &tiltAng, &map, ap))) break;
+    trail.iteration(i, tiltMag, tiltAng, power, focus);
     moved = false;
     if (aborted()) {
       result = kMsgAborted;
@@ -800,6 +891,7 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
         result = kMsgLateralLimit;
         break;
       }
+      xMm = dx, yMm = dy;
       dx = float(inches(dx)), dy = float(inches(dy));
       needed = true;
     }
@@ -812,6 +904,7 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
         result = kMsgZLimit;
         break;
       }
+      zMm = dz;
       dz = float(inches(dz));
       needed = true;
     }
@@ -819,6 +912,7 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
       done = true;
       break;
     }
+    trail.corrections(xMm, yMm, zMm);
     // A correction of zero leaves its axis alone; an axis whose position is unknown is not moved.
     const std::pair<uint16_t, float> steps[] = {{mc->x_axis, dx}, {mc->y_axis, dy}, {mc->z_axis, dz}};
     for (auto [axis, d] : steps) {
@@ -834,8 +928,10 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
     moved = true;
   }
   // Frames for a caller that measures from them: those of the stage's final position.
-  if (!motion && !result && !done && moved && !userCommandActive_)
+  if (!motion && !result && !done && moved && !userCommandActive_) {
     result = autoNullAcquire(&map, si, ac, window, ap, fb, nullptr);
+    if (!result) trail.final(&map);
+  }
   dm_free_data(&map);
   if (!result && motion) result = errorNumToMessage(motion);
   return result;
