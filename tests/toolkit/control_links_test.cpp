@@ -148,24 +148,27 @@ TEST_F(ControlLinks, AControlReadOrCopiedLeavesWhatItNamesToItsOwnerAndForgetsIt
 TEST_F(ControlLinks, AControlForgetsAPartDeletedBeforeIt) {
   const struct {
     const char* name;
-    std::function<Layer*()> make;
-    std::function<rt::Object*(Layer*)> part;
+    std::function<rt::Object*()> make;
+    std::function<rt::Object*(rt::Object*)> part;
   } cases[] = {
-      {"labelled check box's box", [] { return static_cast<Layer*>(LabelCheckBox::str("Remove tilt")); },
-       [](Layer* l) -> rt::Object* { return static_cast<LabelCheckBox*>(l)->checkBox(); }},
-      {"prompt's value", [] { return static_cast<Layer*>(LabelValue::str("Length: ")); },
-       [](Layer* l) -> rt::Object* { return static_cast<LabelValue*>(l)->value(); }},
+      {"labelled check box's box", [] { return static_cast<rt::Object*>(LabelCheckBox::str("Remove tilt")); },
+       [](rt::Object* l) -> rt::Object* { return static_cast<LabelCheckBox*>(l)->checkBox(); }},
+      {"prompt's value", [] { return static_cast<rt::Object*>(LabelValue::str("Length: ")); },
+       [](rt::Object* l) -> rt::Object* { return static_cast<LabelValue*>(l)->value(); }},
       {"labelled value's value",
-       [] { return static_cast<Layer*>(LabelValueLabel::createInterfaceForLabel1Label2(nullptr, "Tilt", "deg")); },
-       [](Layer* l) -> rt::Object* { return static_cast<LabelValueLabel*>(l)->value(); }},
-      {"choose dialog's grid", [] { return static_cast<Layer*>(ChooseDialog::rowsColsChoiceLen(nullptr, 2, 2, 8)); },
-       [](Layer* l) -> rt::Object* { return static_cast<ChooseDialog*>(l)->theChooser(); }},
-      {"save dialog's editor line", [] { return static_cast<Layer*>(SaveDialog::newFromAddDirs(nullptr, 0)); },
-       [](Layer* l) -> rt::Object* { return static_cast<ChooseDialog*>(l)->editor(); }},
+       [] { return static_cast<rt::Object*>(LabelValueLabel::createInterfaceForLabel1Label2(nullptr, "Tilt", "deg")); },
+       [](rt::Object* l) -> rt::Object* { return static_cast<LabelValueLabel*>(l)->value(); }},
+      {"choose dialog's grid", [] { return static_cast<rt::Object*>(ChooseDialog::rowsColsChoiceLen(nullptr, 2, 2, 8)); },
+       [](rt::Object* l) -> rt::Object* { return static_cast<ChooseDialog*>(l)->theChooser(); }},
+      {"save dialog's editor line", [] { return static_cast<rt::Object*>(SaveDialog::newFromAddDirs(nullptr, 0)); },
+       [](rt::Object* l) -> rt::Object* { return static_cast<ChooseDialog*>(l)->editor(); }},
+      {"scroller's bar",
+       [] { return static_cast<rt::Object*>(Scroller::newVerticalFor(LayerScroller::staticClass(), client_layer())); },
+       [](rt::Object* l) -> rt::Object* { return static_cast<Scroller*>(l)->widget(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Layer* control = c.make();
+    rt::Object* control = c.make();
     ASSERT_TRUE(control);
     rt::Object* part = c.part(control);
     ASSERT_TRUE(part);
@@ -173,7 +176,48 @@ TEST_F(ControlLinks, AControlForgetsAPartDeletedBeforeIt) {
     part->perform(rt::sel<"delete">);
     ASSERT_EQ(gone.get(), nullptr);
     EXPECT_EQ(c.part(control), nullptr);
-    control->perform(rt::sel<"delete">);
+    if (control->is<Scroller>()) {
+      Layer* client = static_cast<Scroller*>(control)->getClient();
+      control->free();
+      client->free();
+    } else {
+      control->perform(rt::sel<"delete">);
+    }
+  }
+}
+
+// A scroller's bar stands on a layer, whose list of front layers holds its share: a scroller
+// read from a file or deep-copied with that layer takes no second share of it, so that the
+// scroller's end deletes its bar.
+TEST_F(ControlLinks, AScrollerReadOrCopiedWithItsBarOnALayerEndsTheBar) {
+  for (bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "read from a file" : "deep-copied");
+    BorderLayer* client = client_layer();
+    BorderLayer* panel = client_layer();
+    Scroller* scroller = Scroller::newVerticalFor(LayerScroller::staticClass(), client);
+    scroller->attachTo(panel);
+    auto* owners = rt::make<rt::OrdCltn>();
+    owners->add(client)->add(panel)->add(scroller);
+    rt::Object* read = fromFile ? rt::archive_read_bytes(rt::archive_text(owners), "controls.app").root
+                                : owners->deepCopy();
+    ASSERT_TRUE(read && read->is<rt::OrdCltn>());
+    auto* copy = static_cast<rt::OrdCltn*>(read);
+    ASSERT_EQ(copy->size(), 3u);
+    rt::Object *clientCopy = copy->at(0), *panelCopy = copy->at(1);
+    auto* scrollerCopy = static_cast<Scroller*>(copy->at(2));
+    copy->free();
+    ASSERT_TRUE(scrollerCopy->widget());
+    EXPECT_EQ(static_cast<Layer*>(scrollerCopy->widget())->backLayer(), panelCopy);
+    EXPECT_EQ(scrollerCopy->widget()->shareCount(), 1u);
+    rt::Watch<rt::Object> bar(scrollerCopy->widget());
+    scrollerCopy->free();
+    EXPECT_EQ(bar.get(), nullptr);
+    while (bar.get()) bar.get()->free();
+    for (rt::Object* o : {panelCopy, clientCopy}) o->free();
+    owners->free();
+    for (rt::Object* o : {static_cast<rt::Object*>(scroller), static_cast<rt::Object*>(panel),
+                          static_cast<rt::Object*>(client)})
+      o->free();
   }
 }
 

@@ -117,10 +117,6 @@ void Scroller::updateBecause(rt::Object* sender, rt::Sel aspect) {
     if (aspect == rt::sel<"positionChanged">) updateClient();
     else if (aspect == rt::sel<"startScroll">) startScroll();
     else if (aspect == rt::sel<"endScroll">) endScroll();
-    else if (aspect == rt::sel<"free">) {
-      widget_->removeDependent(this);
-      widget_ = nullptr;
-    }
   }
 }
 

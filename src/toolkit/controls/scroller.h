@@ -55,7 +55,9 @@ class Scroller : public rt::Object {
   }
 
   rt::Watch<Layer> client_;  // served, not owned
-  rt::Object* widget_ = nullptr;
+  // The scroller's own, which it deletes; the layer the widget is attached to may free it first.
+  // Attached, the widget's share is its back layer's list of front layers.
+  rt::Watch<rt::Object> widget_;
   int32_t busy_ = 0;
 };
 
