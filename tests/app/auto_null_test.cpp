@@ -414,11 +414,19 @@ TEST(AutoNull, ChecksTheStageAndTheFactorsFirst) {
     int acq_mode, mode;
     double tilt_x, tilt_y, focus;
     int32_t answer;
+    // Where the check's number carries another message in the program's table, the check answers
+    // -1 and the application shows this text.
+    const char* text = nullptr;
   } cases[] = {
       {"no motion controller", nullptr, true, 0, 1, 1, 1, 1, 160},
       {"not homed", "", false, 0, 1, 1, 1, 1, 1073},
-      {"fringe mode", "", true, 1, 1, 1, 1, 1, 165},
+      {"fringe mode", "", true, 1, 1, 1, 1, 1, -1,
+       " Cannot perform auto null adjustment. \n Phase acquisition required. \n Try again. "},
+      {"tilt without an X stage", "[axis Y]\n[axis Z]\n", true, 0, 1, 1, 1, 1, -1,
+       " Cannot perform auto null adjustment. \n There is no X stage present. "},
       {"tilt without a Y stage", "[axis X]\n[axis Z]\n", true, 0, 1, 1, 1, 1, 162},
+      {"focus without a Z stage", "[axis X]\n[axis Y]\n", true, 0, 2, 1, 1, 1, -1,
+       " Cannot perform auto null adjustment. \n There is no Z stage present. "},
       {"tilt and focus without the X factor", "", true, 0, 4, 0, 1, 0, 620},
       {"tilt and focus without the focus factor", "", true, 0, 4, 1, 1, 0, 617},
       {"focus mode ignores the tilt factors", "", true, 0, 2, 0, 0, 1, 0},
@@ -436,7 +444,9 @@ TEST(AutoNull, ChecksTheStageAndTheFactorsFirst) {
     acqAutoNull& n = ap.auto_null_block;
     n.auto_null_mode = c.mode;
     n.auto_null_tilt_x_cal = c.tilt_x, n.auto_null_tilt_y_cal = c.tilt_y, n.auto_null_focus_cal = -c.focus;
+    r.app->errorMessageSTR("");
     EXPECT_EQ(mgr->checkAutoNullParameters(&ap), c.answer);
+    if (c.text) EXPECT_STREQ(r.app->errorMessageSTR(), c.text);
   }
 }
 

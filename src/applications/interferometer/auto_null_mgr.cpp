@@ -542,10 +542,29 @@ int32_t AutoNullMgr::stageAnswer(rt::Sel op) const {
   return s && s->respondsTo(op) ? int32_t(s->perform(op).integer()) : 0;
 }
 
+// Four of the stage checks' message numbers carry other messages in the program's table (161
+// " Not a data file. ", 163 the phase discontinuity, 164 and 165 the position instrument and the
+// focus scan ramp): those checks give their own text to the application and answer -1, as a run
+// that fails with a text of its own does, so the user reads why the nulling was refused.
+int32_t AutoNullMgr::refuse(int32_t message) const {
+  const char* text = nullptr;
+  switch (message) {
+    case 161: text = " Cannot perform auto null adjustment. \n There is no X stage present. "; break;
+    case 163: text = " Cannot perform auto null adjustment. \n There is no Z stage present. "; break;
+    case 164: text = " Cannot perform auto null adjustment. \n Incompatible Z stage. "; break;
+    case 165: text = " Cannot perform auto null adjustment. \n Phase acquisition required. \n Try again. "; break;
+    default: return message;
+  }
+  App2* a = app();
+  if (!a) return message;
+  a->errorMessageSTR(text);
+  return -1;
+}
+
 int32_t AutoNullMgr::checkAutoNullParameters(const acqParms* ap) {
   if (!stageAnswer(rt::sel<"areStagesPresent">)) return 160;
   if (!stageAnswer(rt::sel<"areStagesHomed">)) return 1073;
-  if (ap->acq_mode != 0) return 165;
+  if (ap->acq_mode != 0) return refuse(165);
   switch (ap->auto_null_block.auto_null_mode) {
     case 1: return checkAutoNullTiltParams(ap);
     case 2: return checkAutoNullFocusParams(ap);
@@ -561,7 +580,7 @@ int32_t AutoNullMgr::checkAutoNullParameters(const acqParms* ap) {
 }
 
 int32_t AutoNullMgr::checkAutoNullTiltParams(const acqParms* ap) {
-  if (!stageAnswer(rt::sel<"xStageExists">)) return 161;
+  if (!stageAnswer(rt::sel<"xStageExists">)) return refuse(161);
   if (!stageAnswer(rt::sel<"yStageExists">)) return 162;
   if (ap->auto_null_block.auto_null_tilt_x_cal == 0) return 620;
   if (ap->auto_null_block.auto_null_tilt_y_cal == 0) return 621;
@@ -569,14 +588,14 @@ int32_t AutoNullMgr::checkAutoNullTiltParams(const acqParms* ap) {
 }
 
 int32_t AutoNullMgr::checkAutoNullFocusParams(const acqParms* ap) {
-  if (!stageAnswer(rt::sel<"zStageExists">)) return 163;
-  if (stageAnswer(rt::sel<"zStageIsLowPrecision">) == 1) return 164;
+  if (!stageAnswer(rt::sel<"zStageExists">)) return refuse(163);
+  if (stageAnswer(rt::sel<"zStageIsLowPrecision">) == 1) return refuse(164);
   return ap->auto_null_block.auto_null_focus_cal == 0 ? 617 : 0;
 }
 
 int32_t AutoNullMgr::checkAutoNullPowerParams(const acqParms* ap) {
-  if (!stageAnswer(rt::sel<"zStageExists">)) return 163;
-  if (stageAnswer(rt::sel<"zStageIsLowPrecision">) == 1) return 164;
+  if (!stageAnswer(rt::sel<"zStageExists">)) return refuse(163);
+  if (stageAnswer(rt::sel<"zStageIsLowPrecision">) == 1) return refuse(164);
   return ap->auto_null_block.auto_null_power_cal == 0 ? 618 : 0;
 }
 

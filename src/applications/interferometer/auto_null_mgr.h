@@ -82,6 +82,7 @@ class AutoNullMgr : public AssistMgr {
   App2* app() const;
   rt::Object* stages() const { return stageControlMgr(); }
   int32_t stageAnswer(rt::Sel op) const;
+  int32_t refuse(int32_t message) const;
   int32_t trimRemSpikesMinArea(datamat* map, const acqParms* ap);
   int32_t filterData(datamat* map, acqParms* ap, std::string* message);
   int32_t acquireConnectedPhaseData(datamat* map, sysInfo* si, acParms* ac, const windowInfo* window, acqParms* ap,
