@@ -7,6 +7,7 @@
 
 #include "core/sys_info.h"
 #include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level.h"
 #include "instrument/light_level_control.h"
@@ -94,5 +95,12 @@ inline double camera_full_scale(const sysInfo* si) {
 // hold data, else the queue's. More than four buckets with the fringes removed give one intensity
 // image; otherwise the first bucket, or every bucket with the diagnostic option that keeps them.
 int keep_buckets(const fbmat& fb, const acmat* frames, bool removeFringes, double fullScale, acmat* out);
+
+// The fringe contrasts of a set of more than three buckets (the 16-bit frames when they hold data,
+// else the queue's) into the slots the record names (each a double, either absent): the reference
+// inside the reference mask, the test inside the test mask, the threshold min_mod_pct of the full
+// scale. Without either mask both are the whole frames' and the test's is a copy. A contrast that
+// cannot be measured is the largest double; the acquisition goes on.
+void fringe_contrasts(const fbmat& fb, const acmat* frames, const acqParms& ap);
 
 }  // namespace app_acquire

@@ -172,6 +172,8 @@ class App : public DataSet {
   double fringeContrastRef() const { return fringeContrastRef_; }
   double fringeContrastTest() const { return fringeContrastTest_; }
   App* fringeContrasts(double ref, double test);
+  // Where an acquisition writes the reference (0) or test (1) fringe contrast.
+  double* fringeContrastSlot(int which) { return which ? &fringeContrastTest_ : &fringeContrastRef_; }
 
   // The cells the measurement path asks for: the camera-frame cell; the application itself while
   // its data are valid; the intensity cell (requested first) while its data are valid.

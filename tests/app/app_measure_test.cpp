@@ -63,6 +63,7 @@
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
+#include "support/image_contrast_reference.h"
 #include "support/temp_dir.h"
 #include "support/temp_working_dir.h"
 #include "support/run_shell.h"
@@ -1562,7 +1563,7 @@ TEST(Measure, IntensModeKeepsOneFrameOfTheFringes) {
 
 // The buckets of one phase ramp grabbed as intensity, kept whole (diagnostic option 0x1), from
 // the frame queue of a single grab and from the 16-bit frames of an averaged one: the modulation
-// map of each equals numpy's formula on the same frames.
+// map and the fringe contrast of each equal numpy's on the same frames.
 TEST(IntensityModulation, BucketsOfTheInstrumentAgreeWithNumpy) {
   CapturePrintf cap;
   TempDir dir;
@@ -1584,10 +1585,19 @@ TEST(IntensityModulation, BucketsOfTheInstrumentAgreeWithNumpy) {
     datamat mod;
     dm_init_data(&mod);
     int32_t uiErr = -1;
+    double contrasts[2] = {0, 0};
+    ap->fringe_contrast_mats[0] = &contrasts[0], ap->fringe_contrast_mats[1] = &contrasts[1];
     ASSERT_TRUE(r.app->acquireIntensity(r.si, &prepared.window, &ac, &frames, &mod, nullptr, &uiErr))
         << uiErr << cap.text();
     EXPECT_EQ(uiErr, 0);
     ASSERT_EQ(frames.n_frames, buckets);
+    // The fringe contrast of the same buckets (no masks: the test's is the reference's).
+    double want = -1;
+    const ImageContrastCase c{frames.n_frames, frames.window.width, frames.window.height, frames.range, frames.range,
+                              frames.matrix, nullptr};
+    ASSERT_EQ(std::sscanf(image_contrast_reference(c, ap->min_mod_pct / 100).c_str(), "%lf", &want), 1);
+    EXPECT_NEAR(contrasts[0], want, 1e-9 * want);
+    EXPECT_EQ(contrasts[1], contrasts[0]);
     ASSERT_TRUE(same_window(frames.window, mod.window));
     const size_t n = size_t(mod.window.width) * mod.window.height;
     EXPECT_GT(std::count_if(mod.matrix, mod.matrix + n, [](int32_t v) { return v < kNoData && v > 1000; }),
@@ -3197,4 +3207,110 @@ TEST(Measure, JoysticksAndReportsComeBackOnEveryExit) {
     si_free_text(&r.si->motionConfig);
     si_free_text(&r.si->motionDevice);
   }
+}
+
+// A mask editor with a reference and a test mask (and no acquisition mask), whose inside pixels
+// the tests decide.
+class ContrastMaskEditor : public rt::Object {
+  TS_OBJECT(ContrastMaskEditor)
+ public:
+  ContrastMaskEditor() {
+    dm_init_mask(&ref);
+    dm_init_mask(&test);
+  }
+  ContrastMaskEditor(const ContrastMaskEditor&) = delete;
+  ~ContrastMaskEditor() override {
+    dm_free_mask(&ref);
+    dm_free_mask(&test);
+  }
+  void* referenceMask() { return &ref; }
+  void* testMask() { return &test; }
+  void* acquisitionMask() { return nullptr; }
+  // A w x h mask at the origin whose inside pixels are those `in` picks (bit 1, rows bottom-up).
+  static void make(mask* m, int w, int h, const std::function<bool(int, int)>& in) {
+    m->window = {0, 0, int16_t(w), int16_t(h)};
+    ASSERT_EQ(dm_alloc_mask(m), 0);
+    m->bits = 1;
+    const int pad = (w + 3) & ~3;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) m->matrix[int64_t(h - 1 - y) * pad + x] = in(x, y) ? 1 : 0;
+  }
+  mask ref{}, test{};
+};
+TS_CLASS(ContrastMaskEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("referenceMask", referenceMask),
+         TS_OP("testMask", testMask), TS_OP("acquisitionMask", acquisitionMask));
+
+// The fringe contrasts are measured from the buckets of a measurement only while the intensity
+// map shows one of its fringe-contrast results: then the reference's and the test's equal numpy's
+// on the buckets the application keeps (all of them, diagnostic option 0x1), inside the mask
+// editor's reference and test masks (a disc and a ring), or both the whole frames' without masks,
+// near twice the world's modulation in percent of the full scale; the result cells show them.
+TEST(Measure, FringeContrastsOfTheBucketsWhileTheIntensityMapShowsThem) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  startupSettings.diagnosticOptions = 0x1;
+  DataCell* iy = rt::class_named("IyMatDC")
+                     ->perform(rt::sel<"masterModel:lateralUnitsConverter:">, r.app, rt::Value())
+                     .as<DataCell>();
+  ASSERT_NE(iy, nullptr);
+  r.app->addChild(iy);
+  r.app->intensDC(iy);
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+  EXPECT_EQ(r.app->fringeContrastRef(), HUGE_VAL) << "nobody shows them: not measured";
+  EXPECT_EQ(r.app->fringeContrastTest(), HUGE_VAL);
+
+  auto* shown = static_cast<DataCell*>(iy->lookupCell("D_IY_MAT/D_FRINGE_CONTRAST"));
+  auto* shownTest = static_cast<DataCell*>(iy->lookupCell("D_IY_MAT/D_FRINGE_CONTRAST_TEST"));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shownTest, nullptr);
+  rt::Object* window = rt::make<rt::Object>();
+  shown->rt::Object::addDependent(window);
+  const int W = r.si->acqWidth, H = r.si->acqHeight;
+  auto* editor = rt::make<ContrastMaskEditor>();
+  const double cx = 0.5 * W, cy = 0.5 * H, R = 0.45 * std::min(W, H);
+  ContrastMaskEditor::make(&editor->ref, W, H, [&](int x, int y) { return std::hypot(x - cx, y - cy) < 0.4 * R; });
+  ContrastMaskEditor::make(&editor->test, W, H, [&](int x, int y) {
+    const double d = std::hypot(x - cx, y - cy);
+    return d > 0.6 * R && d < R;
+  });
+  for (bool masks : {false, true}) {
+    SCOPED_TRACE(masks ? "reference and test masks" : "no mask editor");
+    r.app->instrumentParts(r.cal, masks ? editor : nullptr, nullptr, nullptr, nullptr);
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+    const acmat& f = *r.app->acmatPtr();
+    ASSERT_GT(f.n_frames, 3);
+    const int w = f.window.width, h = f.window.height;
+    std::vector<uint8_t> refIn(size_t(w) * h), testIn(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const auto at = [&](const mask& m) {
+          return m.matrix[int64_t(H - 1 - (y + f.window.y)) * ((W + 3) & ~3) + x + f.window.x];
+        };
+        refIn[size_t(y) * w + x] = at(editor->ref);
+        testIn[size_t(y) * w + x] = at(editor->test);
+      }
+    ImageContrastCase c{f.n_frames, w, h, f.range, f.range, f.matrix, masks ? refIn.data() : nullptr};
+    const double f5 = 0.05;  // "P_MIN_MOD_PCT" 5
+    double want = 0, wantTest = 0;
+    ASSERT_EQ(std::sscanf(image_contrast_reference(c, f5).c_str(), "%lf", &want), 1);
+    c.inside = masks ? testIn.data() : nullptr;
+    ASSERT_EQ(std::sscanf(image_contrast_reference(c, f5).c_str(), "%lf", &wantTest), 1);
+    EXPECT_NEAR(r.app->fringeContrastRef(), want, 1e-9 * want);
+    EXPECT_NEAR(r.app->fringeContrastTest(), wantTest, 1e-9 * wantTest);
+    // The world's fringes: a step of 90 degrees a bucket gives twice the modulation everywhere.
+    const double modulation = r.world.b * r.world.light * r.world.gain * r.world.exposure;
+    EXPECT_NEAR(want, 200 * modulation / f.range, 0.05 * want);
+    if (masks) EXPECT_GT(std::fabs(want - wantTest), 1e-6 * want) << "the two masks hold different pixels";
+    else EXPECT_EQ(r.app->fringeContrastTest(), r.app->fringeContrastRef());
+    for (DataCell* cell : {shown, shownTest}) cell->process();
+    EXPECT_EQ(shown->perform(rt::sel<"number">).dbl(), r.app->fringeContrastRef());
+    EXPECT_EQ(shownTest->perform(rt::sel<"number">).dbl(), r.app->fringeContrastTest());
+  }
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
+  shown->rt::Object::removeDependent(window);
+  window->free();
 }

@@ -10,6 +10,7 @@
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
+#include "analysis/image_contrast.h"
 #include "analysis/texture/frames/intensity_image.h"
 #include "analysis/texture/frames/spatial_carrier.h"
 #include "analysis/wavelength_tuning/ac_frames.h"
@@ -102,6 +103,21 @@ int app_acquire::keep_buckets(const fbmat& fb, const acmat* frames, bool removeF
   return keep_frames(fb, frames, w, all ? buckets : int16_t(1), fullScale, out);
 }
 
+void app_acquire::fringe_contrasts(const fbmat& fb, const acmat* frames, const acqParms& ap) {
+  const bool averaged = frames && frames->matrix;
+  if ((averaged ? frames->n_frames : fb.n_buckets) <= 3) return;
+  auto* ref = static_cast<double*>(ap.fringe_contrast_mats[0]);
+  auto* test = static_cast<double*>(ap.fringe_contrast_mats[1]);
+  const double f = ap.min_mod_pct / 100;
+  auto contrast = [&](const mask* m, double* out) {
+    (void)(averaged ? mt_ac_image_contrast(frames, f, m, out) : mt_fb_image_contrast(&fb, f, m, out));
+  };
+  if (ref) contrast(ap.ref_mask, ref);
+  if (!test) return;
+  if (ref && !ap.ref_mask && !ap.test_mask) *test = *ref;
+  else contrast(ap.test_mask, test);
+}
+
 bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* callerAc, acmat* acMat, datamat* modMat,
                             datamat* rampCalMat, int32_t* uiErr) {
   acqParms& ap = acqParms_;
@@ -166,6 +182,7 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
       if (!err) err = g.averaged() ? cv_benwick(&g.frames, T, rampCalMat) : cv_benwick_fb(&g.fb, T, rampCalMat);
     }
     if (!msg && !err && acMat) err = app_acquire::keep_buckets(g.fb, &g.frames, ap.rem_fringes, fullScale, acMat);
+    if (!msg && !err && acMat) app_acquire::fringe_contrasts(g.fb, &g.frames, ap);
   }
   if (!err && !msg) {
     if (aborted()) msg = kMsgAborted;

@@ -386,6 +386,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       // The intensity frames (of the first wavelength) are the caller's, with the PZT calibration
       // of their buckets, which the frame buffer's form does not offer.
       if (outputs && acMat && (err = app_acquire::keep_buckets(fb, &frames16, ap.rem_fringes, fullScale, acMat))) break;
+      if (outputs && acMat) app_acquire::fringe_contrasts(fb, &frames16, ap);
       if (outputs && rampCal) {
         err = dm_resize_data(rampCal, frames16.matrix ? &frames16.window : &fb.stored, 0);
         if (!err) err = frames16.matrix ? cv_benwick(&frames16, T, rampCal) : cv_benwick_fb(&fb, T, rampCal);

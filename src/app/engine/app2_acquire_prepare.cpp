@@ -467,6 +467,13 @@ void App2::fillConnection(acqParms* ap) {
   shortmat* regions = nullptr;
   regionRecords(&ap->region_list, &regions);
   ap->region_map = regions;
+  // The intensity map's fringe-contrast results are measured from the buckets only while one of
+  // them is shown.
+  DataCell* intensity = intensDataCellIfAny();
+  const bool contrasts = intensity && intensity->respondsTo(rt::sel<"fringeContrastNeeded">) &&
+                         intensity->perform(rt::sel<"fringeContrastNeeded">).integer();
+  ap->fringe_contrast_mats[0] = contrasts ? fringeContrastSlot(0) : nullptr;
+  ap->fringe_contrast_mats[1] = contrasts ? fringeContrastSlot(1) : nullptr;
   const int32_t surf = ap->rem_surf_key = keyOf(this, "P_REM_SURF_TYPE");
   ap->rem_surf_fit = surf == 0 ? -1 : surf == 1 ? 0 : surf == 3 ? 1 : surf == 7 ? 2 : 3;
 }
