@@ -284,6 +284,9 @@ struct sysInfo {
   int32_t zoom;           // 0 none, 2 motorized
   uint8_t invertData;
   ftpInfo* ftp;           // owned
+  // The gauge's two surfaces in the camera (left, right), and whether Auto Tilt may be told which.
+  int32_t tiltSideEnable;
+  windowInfo surfaceWindows[2];
   uint8_t touchScreen;
   // The calibration file's A is diamM, B radCrv, F1-F6 camCenter, camDiamEnd1, camDiamEnd2.
   sdcInfo sdcCal[kSysMags];

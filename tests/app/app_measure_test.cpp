@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <functional>
 #include <algorithm>
 #include <string>
@@ -1984,6 +1985,79 @@ TEST(FocusTiltProcedures, ChecksInOrderAndTheMethodByAcquisitionMode) {
   EXPECT_FALSE(r.app->autoFocus(r.si, nullptr, &ac, &err));
   EXPECT_EQ(err, 614);
   EXPECT_NE(cap.text().find("masterModel acqParms structure not set"), std::string::npos);
+}
+
+// The scan method of the gauge application works on its two surfaces (the left and right halves
+// of the camera): the side Auto Tilt is told to work on must agree with the setup (bit 0: the
+// left surface is not measured) and hold part of the acquisition mask, or of the window without a
+// mask; a side not offered by the instrument is the gauge's choice. What passes reaches the
+// gauge's own scan focus, which this system does not offer.
+TEST(FocusTiltProcedures, TheGaugesScanMethodChecksItsTwoSurfaces) {
+  CapturePrintf cap;
+  Options options;
+  App2* app = static_cast<App2*>(build("FTPApp"));
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(app->valueCellWithIdent("P_AUTO_TILT_SIDE"), nullptr);
+  std::unique_ptr<sysInfo> si(new sysInfo{});
+  si->board_type = 7;
+  si->surfaceWindows[0] = {0, 0, 32, 48};
+  si->surfaceWindows[1] = {32, 0, 32, 48};
+  mask m;
+  dm_init_mask(&m);
+  m.window = {0, 0, 64, 48};
+  ASSERT_EQ(dm_alloc_mask(&m), 0);
+  m.bits = 1;
+  enum Inside { kNoMask, kLeftOnly, kRightOnly };
+  struct Row {
+    const char* name;
+    int setup, enable, side;
+    bool focus, tilt;
+    Inside inside;
+    windowInfo window;  // width 0: none
+    int32_t want;
+  };
+  const int32_t reached = errorNumToMessage(ERR_NOT_IMPLEMENTED);
+  const Row rows[] = {
+      {"tilt on the left, which the setup leaves out", 1, 1, 0, false, true, kLeftOnly, {}, 109},
+      {"tilt on the right, the mask only on the left", 0, 1, 1, false, true, kLeftOnly, {}, 21},
+      {"tilt on the left, the mask on the left", 0, 1, 0, true, true, kLeftOnly, {}, reached},
+      {"tilt on the left, the window only over the right", 0, 1, 0, false, true, kNoMask, {40, 4, 16, 16}, 21},
+      {"tilt on the right, the window over both", 0, 1, 1, false, true, kNoMask, {24, 4, 16, 16}, reached},
+      {"tilt on the right, no mask or window: the surfaces", 0, 1, 1, false, true, kNoMask, {}, reached},
+      {"the side not offered: the gauge chooses", 0, 0, 1, false, true, kLeftOnly, {}, reached},
+      {"focus only: no side asked", 1, 1, 0, true, false, kRightOnly, {}, reached},
+  };
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test_cells::sel(app, "P_SETUP_TYPE", row.setup);
+    test_cells::sel(app, "P_AUTO_TILT_SIDE", row.side);
+    si->tiltSideEnable = row.enable;
+    const int pad = (m.window.width + 3) & ~3;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const bool in = row.inside == kLeftOnly ? x >= 4 && x < 20 && y >= 10 && y < 30
+                        : row.inside == kRightOnly ? x >= 40 && x < 60 && y >= 10 && y < 30
+                                                   : false;
+        m.matrix[(47 - y) * pad + x] = in ? 1 : 0;
+      }
+    *ap = acqParms{};
+    ap->valid = 1;
+    ap->acq_mode = 2;
+    ap->focus = row.focus;
+    ap->auto_tilt = row.tilt;
+    ap->focus_mode = ap->auto_tilt_mode = 1;
+    acParms ac{};
+    ac.mask = row.inside == kNoMask ? nullptr : &m;
+    const windowInfo* window = row.window.width ? &row.window : nullptr;
+    EXPECT_EQ(app->scanAutoFocusAndTilt(si.get(), window, &ac, nullptr, nullptr), row.want) << cap.text();
+  }
+  // The gauge's messages as its user reads them.
+  EXPECT_STREQ(messageText(109), " The Auto Tilt Side is inconsistent with the Setup Type. ");
+  EXPECT_STREQ(messageText(21), " The acquisition mask does not include points for the specified Auto Tilt Surface. ");
+  EXPECT_STREQ(messageText(867), " Option is not implemented. ");
+  dm_free_mask(&m);
+  app->free();
 }
 
 // The Focus command of an application in scan mode on a white-light instrument with a stage:

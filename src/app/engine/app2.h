@@ -424,6 +424,11 @@ class App2 : public App {
     return scanAutoFocusAndTilt(static_cast<sysInfo*>(si), static_cast<const windowInfo*>(acWindow),
                                 static_cast<acParms*>(ac), mode, static_cast<windowInfo*>(dataWindow));
   }
+  // The scan method of the gauge application: its two surfaces' parts of the acquisition mask or
+  // window (the side Auto Tilt works on checked against the setup), then the gauge's scan focus
+  // with the scan flags of the diagnostic options. 0 or a message number.
+  int32_t gaugeScanFocusAndTilt(sysInfo* si, const windowInfo* acWindow, const acParms* ac, int32_t flags,
+                                int32_t debug, double wavelength);
   // One of the three procedures (0 focus, 1 focus and tilt, 2 tilt): 0 or a message number.
   int32_t focusProcedure(int32_t kind, sysInfo* si, const windowInfo* acWindow, acParms* ac);
   // "phaseConnect:::::::": 0 or a message number; the guide is for the families that use one.

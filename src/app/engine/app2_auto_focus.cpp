@@ -19,6 +19,9 @@
 #include "instrument/align_view.h"
 #include "instrument/autofocus/autofocus.h"
 #include "instrument/autofocus/scan_focus.h"
+#include "instrument/autofocus/scan_focus2.h"
+#include "core/map/data_window.h"
+#include "core/window.h"
 #include "app/busy_box.h"
 #include "instrument/acquisition_status.h"
 #include "model/startup/startup_options.h"
@@ -62,6 +65,8 @@ void publish(App* app, const char* ident, double value, bool none, int32_t units
 namespace {
 
 constexpr uint32_t kDiagDebugAutoFocusAndTilt = 0x4000;
+constexpr uint32_t kDiagAftSaveScanData = 0x8000, kDiagAftSaveHeights = 0x10000, kDiagAftNoMotion = 0x20000;
+constexpr int32_t kMsgNoTiltSurface = 21, kMsgTiltSideAgainstSetup = 109, kMsgOptionNotImplemented = 867;
 constexpr int32_t kMsgInternal = 614, kMsgNoController = 784, kMsgBadStage = 222, kMsgZNotHomed = 224,
                   kMsgNoTiltAxes = 168, kMsgNoObjective = 813, kMsgNoFocusHw = 786, kMsgNoTiltHw = 787,
                   kMsgFocusTiltMixed = 517, kMsgNoTiltMethod = 108, kMsgHwFocusMissing = 586,
@@ -371,14 +376,68 @@ int32_t App2::execFocusTilt(int32_t kind) {
 
 // ---- the scan method ----
 
-namespace {
+int32_t App2::gaugeScanFocusAndTilt(sysInfo* si, const windowInfo* acWindow, const acParms* ac, int32_t flags,
+                                    int32_t debug, double wavelength) {
+  acqParms& ap = acqParms_;
+  const int32_t setup = keyOf(this, "P_SETUP_TYPE", 0);
+  const bool leftUnused = (setup & 1) != 0;
+  int32_t side = -1;
+  if (ap.auto_tilt && si->tiltSideEnable == 1 && valueCellWithIdent("P_AUTO_TILT_SIDE")) {
+    side = keyOf(this, "P_AUTO_TILT_SIDE");
+    if (side == 2) return kMsgOptionNotImplemented;
+    if (side == 0 && leftUnused) return kMsgTiltSideAgainstSetup;
+  }
+  // Each surface's part of the acquisition: inside the mask, or the window, or the whole surface.
+  windowInfo left{}, right{};
+  bool haveLeft = false, haveRight = false;
+  const mask* m = ac ? ac->mask : nullptr;
+  if (m) {
+    haveLeft = !leftUnused && mt_find_mask_window(m, &si->surfaceWindows[0], &left) == 0;
+    haveRight = mt_find_mask_window(m, &si->surfaceWindows[1], &right) == 0;
+  } else if (acWindow) {
+    haveLeft = wn_intersect(acWindow, &si->surfaceWindows[0], &left) == 0;
+    haveRight = wn_intersect(acWindow, &si->surfaceWindows[1], &right) == 0;
+  } else {
+    left = si->surfaceWindows[0], right = si->surfaceWindows[1];
+    haveLeft = haveRight = true;
+  }
+  if (ap.auto_tilt && ((side == 0 && !haveLeft) || (side == 1 && !haveRight))) return kMsgNoTiltSurface;
+  afGaugeScanRequest q;
+  q.window = acWindow;
+  q.acq_mask = m;
+  q.left = haveLeft ? &left : nullptr;
+  q.right = haveRight ? &right : nullptr;
+  q.lateral_res = ap.lateral_res;
+  q.wavelength = wavelength;
+  q.min_mod = ap.focus_min_mod_pct;
+  q.scan_rate = ap.focus_scan_rate;
+  q.focus_data = ap.focus_data;
+  q.surfaces = ap.focus_n_surfaces;
+  q.focus_surface = ap.focus_surface;
+  q.focus = ap.focus != 0;
+  // The gauge works in micrometres; the record holds microinches.
+  q.half_range = ap.focus_adjust / 39.37;
+  q.retry_half_range = ap.focus_retry_adjust / 39.37;
+  q.focus_offset = ap.focus_offset / 39.37;
+  q.tilt = ap.auto_tilt != 0;
+  q.tilt_side = side;
+  q.max_tilt = ap.auto_tilt_max_adjust;
+  q.roll_offset = ap.auto_tilt_x, q.pitch_offset = ap.auto_tilt_y;
+  q.roll_tol = ap.auto_tilt_x_tol, q.pitch_tol = ap.auto_tilt_y_tol;
+  q.roll_backlash = ap.auto_tilt_roll_backlash, q.pitch_backlash = ap.auto_tilt_pitch_backlash;
+  q.delay = ap.focus_tilt_delay;
+  q.flags = flags;
+  q.lateral_res_out = &ap.scan_focus_cam_res;
+  q.height_out = static_cast<datamat*>(ap.scan_focus_height_mat);
+  q.intensity_out = static_cast<datamat*>(ap.scan_focus_inten_mat);
+  const int e = af_gauge_scan_focus_and_tilt(si, q);
+  if (debug > 0)
+    if (rt::Object* sc = stageControlMgr(); sc && sc->respondsTo(rt::sel<"showPositions">))
+      if (auto* shown = sc->perform(rt::sel<"showPositions">).as<rt::Object>()) shown->free();
+  return e ? errorNumToMessage(e) : 0;
+}
 
-// The gauge's own scan focus is not offered by this system.
-int af_gauge_scan_focus_and_tilt() { return ERR_NOT_IMPLEMENTED; }
-
-}  // namespace
-
-int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms*, void* mode,
+int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, void* mode,
                                    windowInfo* dataWindow) {
   acqParms& ap = acqParms_;
   if (!ap.valid) {
@@ -400,7 +459,13 @@ int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acPa
   const int32_t debug = (startupSettings.diagnosticOptions & kDiagDebugAutoFocusAndTilt) ? 2 : 0;
   const int w = ap.wavelen_sel[0] >= 0 && ap.wavelen_sel[0] < 5 ? ap.wavelen_sel[0] : 0;
   const rt::Class* gauge = rt::class_named("FTPApp");
-  if (gauge && isKindOf(gauge)) return errorNumToMessage(af_gauge_scan_focus_and_tilt());
+  if (gauge && isKindOf(gauge)) {
+    const uint32_t o = startupSettings.diagnosticOptions;
+    const int32_t flags = ((o & kDiagAftSaveScanData) ? kAfGaugeSaveScanData : 0) |
+                          ((o & kDiagAftSaveHeights) ? kAfGaugeSaveHeights : 0) |
+                          ((o & kDiagAftNoMotion) ? kAfGaugeNoMotion : 0);
+    return gaugeScanFocusAndTilt(si, acWindow, ac, flags, debug, ap.wavelength_in[w]);
+  }
 
   // The slider geometry (half widths, cut-end offset, taper) belongs to the slider application,
   // which this system does not have: all 0, no size check and no cut.

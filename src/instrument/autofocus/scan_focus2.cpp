@@ -185,3 +185,5 @@ int af_scan_focus2_and_tilt(sysInfo* si, const afScan2Request& q) {
   if (live && !si->acqRunning) (void)fg_set_live(si, 1);
   return e;
 }
+
+int af_gauge_scan_focus_and_tilt(sysInfo*, const afGaugeScanRequest&) { return ERR_NOT_IMPLEMENTED; }

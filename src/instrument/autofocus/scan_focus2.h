@@ -34,6 +34,32 @@ struct afScan2Request {
 
 [[nodiscard]] int af_scan_focus2_and_tilt(sysInfo* si, const afScan2Request& request);
 
+// The gauge's scan focus and tilt on its two surfaces (left and right halves of the camera), with
+// lengths in micrometres. Scan flags: save the scan data (1), save the heights (2), do not move
+// (4). Like the two-axis form, the measurement of the surfaces is not offered here: every call
+// answers ERR_NOT_IMPLEMENTED and moves nothing.
+constexpr int32_t kAfGaugeSaveScanData = 1, kAfGaugeSaveHeights = 2, kAfGaugeNoMotion = 4;
+struct afGaugeScanRequest {
+  const windowInfo* window = nullptr;
+  const mask* acq_mask = nullptr;
+  const windowInfo* left = nullptr;   // null: the surface is not measured
+  const windowInfo* right = nullptr;
+  double lateral_res = 0, wavelength = 632.8e-9, min_mod = 0;
+  int32_t scan_rate = 0, focus_data = 0, surfaces = 1, focus_surface = 0;
+  bool focus = false;
+  double half_range = 0, retry_half_range = 0, focus_offset = 0;  // um
+  bool tilt = false;
+  int32_t tilt_side = -1;  // 0 left, 1 right, -1 chosen by the gauge
+  double max_tilt = 0, roll_offset = 0, pitch_offset = 0, roll_tol = 0, pitch_tol = 0;
+  double roll_backlash = 0, pitch_backlash = 0;
+  int32_t delay = 0;  // ms after the moves
+  int32_t flags = 0;
+  double* lateral_res_out = nullptr;
+  datamat* height_out = nullptr;
+  datamat* intensity_out = nullptr;
+};
+[[nodiscard]] int af_gauge_scan_focus_and_tilt(sysInfo* si, const afGaugeScanRequest& request);
+
 // The acquisition-mode request by camera type and rate; ERR_INVALID_PARAM for others.
 [[nodiscard]] int af_scan2_default_acq_mode(const sysInfo* si, acqWindowSettings* mode);
 
