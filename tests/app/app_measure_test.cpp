@@ -36,6 +36,7 @@
 #include "core/window.h"
 #include "core/record_alloc.h"
 #include "hardware/interf_hw.h"
+#include "hardware/phase_context.h"
 #include "app_build.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/phase_acquisition/phase_average.h"
@@ -58,6 +59,7 @@
 #include "core/row_access.h"
 #include "views/params/sel_pc.h"
 #include "instrument/surface_check.h"
+#include "instrument/light_level_control.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -187,13 +189,14 @@ void put(FILE* f, const void* p, size_t n) { ASSERT_EQ(std::fwrite(p, 1, n, f), 
 // largest difference in radians (border pixels from the edges left out) and the number of valid
 // points.
 template <class R>
-std::pair<double, int64_t> surface_error(const R& r, const std::string& path, int border = 0) {
+std::pair<double, int64_t> surface_error(const R& r, const std::string& path, int border = 0, int sign = 1) {
   const datamat& m = r.app->map();
   const int w = m.window.width, h = m.window.height;
   std::vector<double> truth(size_t(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      truth[size_t(y) * w + x] = r.world.surface_phase(m.window.x + x, m.window.y + y, r.si->acqWidth, r.si->acqHeight);
+      truth[size_t(y) * w + x] =
+          sign * r.world.surface_phase(m.window.x + x, m.window.y + y, r.si->acqWidth, r.si->acqHeight);
   FILE* f = std::fopen(path.c_str(), "wb");
   const int32_t head[3] = {w, h, 4096};
   put(f, head, sizeof head);
@@ -209,14 +212,14 @@ std::pair<double, int64_t> surface_error(const R& r, const std::string& path, in
 }  // namespace
 
 // One measurement of the known sphere: the map is connected, covers the acquisition window and
-// equals the surface phase within the floor of the 5-bucket algorithm on 12-bit frames; the data
-// are valid and analysed.
+// equals the surface phase (times sign) within the floor of the 5-bucket algorithm on 12-bit
+// frames; the data are valid and analysed.
 template <class R>
-void expect_known_surface(R& r, const std::string& path, CapturePrintf& cap) {
+void expect_known_surface(R& r, const std::string& path, CapturePrintf& cap, int sign = 1) {
   r.app->measure();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
   EXPECT_TRUE(r.app->dataValid());
-  const auto [worst, valid] = surface_error(r, path);
+  const auto [worst, valid] = surface_error(r, path, 0, sign);
   EXPECT_GT(valid, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
   // The floor of the library's own check: half a count, the intensity quantisation and the
   // ramp's sampling of a step.
@@ -235,6 +238,9 @@ TEST(Measure, KnownSurfaceComesBackConnected) {
   MeasureRig r;
   ASSERT_EQ(r.rig.result, 0) << cap.text();
   expect_known_surface(r, dir / "surface.bin", cap);
+  // "Inverted" data are the surface upside down.
+  r.sel("P_DATA_SIGN", 1);
+  expect_known_surface(r, dir / "surface.bin", cap, -1);
 }
 
 // The same on the CAN interferometer, switched on through its bridge: its self test is the
@@ -594,7 +600,8 @@ TEST(Measure, AttributeCellsRecordTheAcquisition) {
 }
 
 // In an application's own tree the light level, gain and focus position of an acquisition are
-// result cells of the attribute menus, and they receive the acquisition's values too.
+// result cells of the attribute menus, and they receive the acquisition's values too; the phase
+// contexts follow the attribute cells from then on.
 TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
   App* built = build("OrvaneApp");
   ASSERT_NE(built, nullptr);
@@ -620,6 +627,18 @@ TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
     rt::Object* cell = app->lookupCell(r.path);
     ASSERT_NE(cell, nullptr) << r.path;
     EXPECT_NEAR(cell->perform(rt::sel<"number">).dbl(), r.want, 1e-9) << r.path;
+  }
+  // The data's scale and sign now follow the recorded attributes, not the settings of the next
+  // measurement: both phase contexts read the attribute cells.
+  test_cells::num(app, "A_WAVE_IN", 5.5e-7);
+  test_cells::num(app, "A_INTF", 0.25);
+  test_cells::num(app, "P_WAVE_IN", 6.1e-7);
+  test_cells::num(app, "P_INTF_SF", 1);
+  for (int i : {0, 1}) {
+    auto* pc = static_cast<PhaseContext*>(app->phaseContext(i));
+    ASSERT_NE(pc, nullptr);
+    EXPECT_DOUBLE_EQ(pc->wavelengthIn(), 5.5e-7) << i;
+    EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.25) << i;
   }
   app->instrHardware(nullptr);
   app->free();
@@ -1408,7 +1427,7 @@ TEST(AcquisitionRecords, SelfTestAndMemberValuesForOtherCallers) {
 // With the synthetic-data option the measurement generates its map from the generation cells:
 // the default paraboloid of a tenth of a wave per pixel squared about the window's centre pixel
 // (width / 2, height / 2; one count per wave without a phase context), whose peak-to-valley is
-// that of the corner at the origin.
+// that of the corner at the origin and whose rms is the paraboloid's.
 TEST(Measure, SyntheticDataOptionGeneratesTheMap) {
   CapturePrintf cap;
   MeasureRig r;
@@ -1424,11 +1443,23 @@ TEST(Measure, SyntheticDataOptionGeneratesTheMap) {
   const double hx = m.window.width / 2, hy = m.window.height / 2;
   const auto* pv = static_cast<const peakvalInfo*>(r.app->peakvalInfoPtr());
   EXPECT_NEAR(pv->pv, 0.1 * (hx * hx + hy * hy), 2);
+  // The rms about the mean against the paraboloid's own (a sum over the same grid).
+  double sum = 0, sum2 = 0, fsum = 0, fsum2 = 0;
+  const int64_t n = int64_t(m.window.width) * m.window.height;
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < m.window.width; ++x) {
+      const double f = 0.1 * ((x - hx) * (x - hx) + (y - hy) * (y - hy));
+      const int32_t v = m.matrix[int64_t(y) * m.window.width + x];
+      ASSERT_TRUE(dm_valid(v)) << x << "," << y;
+      sum += v, sum2 += double(v) * v, fsum += f, fsum2 += f * f;
+    }
+  const double rms = std::sqrt(sum2 / n - (sum / n) * (sum / n)), frms = std::sqrt(fsum2 / n - (fsum / n) * (fsum / n));
+  EXPECT_NEAR(rms, frms, 0.5);
   EXPECT_EQ(cap.text().find("ac_acquire"), std::string::npos) << "no frames were grabbed";
 }
 
-// Live video running before a measurement runs again after it, whether the measurement succeeded
-// or was aborted during the grab.
+// Live video running before a measurement runs again after it, at the light level it had, whether
+// the measurement succeeded or was aborted during the grab.
 TEST(Measure, LiveVideoRunsAgainAfterEveryMeasurement) {
   CapturePrintf cap;
   MeasureRig r;
@@ -1437,12 +1468,14 @@ TEST(Measure, LiveVideoRunsAgainAfterEveryMeasurement) {
     SCOPED_TRACE(abort ? "aborted" : "measured");
     ASSERT_EQ(fg_set_live(r.si, 1), 0) << cap.text();
     ASSERT_TRUE(r.si->acqRunning);
+    ASSERT_EQ(ac_llc_set_level(r.si, 60), 0) << cap.text();
     {
       AbortHook hook(abort ? 1 : -1, -1);
       r.app->measure();
     }
     EXPECT_EQ(userAbortFlag, abort ? 1 : 0) << r.app->errorNum() << cap.text();
     EXPECT_TRUE(r.si->acqRunning) << "live video again";
+    EXPECT_EQ(inst_current_camera(r.si)->light_level, 60) << "the live light level again";
     userAbortFlag = 0;
   }
   (void)fg_set_live(r.si, 0);

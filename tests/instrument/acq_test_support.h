@@ -62,6 +62,10 @@ struct Started {
     acq_set_lock_path(lock.c_str());
     acq_set_library(TS_SIM_DUVUD);
     if (sim.control) sim.control("secondary", secondary ? 1 : 0);
+    // The simulated camera library outlives each test in the process: every rig starts at the
+    // same simulated instant, so that what a test measures does not depend on the tests before it
+    // (where a ramp's start falls between the camera's frames depends on that instant).
+    if (sim.clock) sim.clock()->set(0);
     std::memset(si, 0, sizeof *si);
     si->cameraType = camera_type;
     si->system_type = system_type;
