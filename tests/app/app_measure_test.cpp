@@ -3361,6 +3361,7 @@ TEST(Measure, FringeContrastsOfTheBucketsWhileTheIntensityMapShowsThem) {
                      ->perform(rt::sel<"masterModel:lateralUnitsConverter:">, r.app, rt::Value())
                      .as<DataCell>();
   ASSERT_NE(iy, nullptr);
+  iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
   r.app->addChild(iy);
   r.app->intensDC(iy);
   r.app->measure();

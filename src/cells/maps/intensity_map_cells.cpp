@@ -249,7 +249,8 @@ DataCell* IyMatDC::process() {
       if (rt::Object* o = custom->at(static_cast<int>(i)); o->isKindOf(DataCell::staticClass()))
         static_cast<DataCell*>(o)->customReset();
   const acmat* ac = frames();
-  if (!ac) return this;
+  // A record without frames has nothing to show: the map would be read before anything filled it.
+  if (!ac || ac->n_frames <= 0 || !ac->matrix) return this;
   err = sizeTo(ac->window.x, ac->window.y, ac->window.width, ac->window.height);
   if (err) return this;  // reported by sizeTo
   const int32_t n = ac->n_frames;
