@@ -621,9 +621,11 @@ int sim_board_wait(int fd, short events, int ms) {
     }
     if (sio_wait_poll(fd, events, 0) >= 0) return 0;
     if (round == 0) {
-      std::vector<pollfd> masters;
+      // The program's own port is watched too: a device served in real time on its own thread
+      // answers there while the virtual boards stay silent, and its answer ends the wait.
+      std::vector<pollfd> masters{pollfd{fd, POLLIN, 0}};
       for (SimBoardPort* p : ports) masters.push_back(pollfd{p->master_, POLLIN, 0});
-      poll(masters.data(), masters.size(), 200);
+      if (poll(masters.data(), masters.size(), 200) > 0 && (masters[0].revents & POLLIN)) return 0;
     }
   }
   if (clock) clock->advance(ms / 1000.0);
