@@ -21,6 +21,7 @@ constexpr int kSysInfoCameras = 4;
 constexpr int kSysRampSlots = 256;
 
 struct rampInfo;  // an entry of the instrument layer's ramp table
+struct wmRamp;    // an entry of the wave monitor's ramp table
 
 constexpr int kSysMags = 15;            // magnification slots
 constexpr int kSysWavelengths = 4;      // wavelength table entries
@@ -320,6 +321,23 @@ struct sysInfo {
   int32_t wmMaxMemory;    // bytes
   double wmCl;            // the monitor's CL and SS settings, sent at switch-on
   float wmSs;
+  // What the monitor last reported (wm_read_cal_info): its status words, its calibration, the
+  // reply format bits of its flags and its own tuning limits (Hz, Hz per second).
+  uint32_t wmPoweredS, wmCalAgeS;
+  int64_t wmCalTime;      // seconds since 1970; 0 while not calibrated
+  uint8_t wmCalibrated;
+  uint32_t wmStatusFlags;
+  float wmReading1, wmReading2;
+  float wmAdcGain[4];     // channels A to D
+  uint16_t wmAdcOffs[4];
+  double wmPhsOffs[3];    // 01, 12, 23
+  uint32_t wmFormat;
+  double wmMonRangeMin, wmMonRangeMax, wmMonRateMin, wmMonRateMax;
+  // The monitor's own ramp table (owned, wm_build_ramp_table) and whether it is the active one;
+  // while it is, rampIndex points into it and rampTable stays the standard table.
+  wmRamp* wmRampTable;
+  int32_t wmRampCount;
+  int8_t wmRampActive;
   uint8_t ftpsiInvertData;
   int32_t absWaveMeterMode;
   char* absWaveMeterPort;  // owned

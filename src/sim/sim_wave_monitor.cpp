@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "sim/sim_world.h"
 
@@ -33,8 +34,8 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
   const std::string command(f.begin(), f.end() - 1);
   commands.push_back(command);
   if (silent) return;
-  if (nak > 0) {
-    --nak;
+  if (nak > 0 || (!refuse.empty() && command == refuse)) {
+    if (nak > 0) --nak;
     out->push_back(kNak);
     return;
   }
@@ -57,8 +58,22 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     running_ = 0;
     out->push_back(kAck);
   } else if (command == "MS?") {
-    const uint32_t words[9] = {0, 0, 0, 0, 0, 0, 0, 0, status_flags};
-    for (const uint32_t& w : words) put32(out, &w);
+    put32(out, &word0);
+    for (const float* w : {&reading1, &reading2, &range_max_mhz, &rate_min_mhz, &rate_max_mhz}) put32(out, w);
+    for (const uint32_t* w : {&cal_age_s, &powered_s, &status_flags}) put32(out, w);
+    out->push_back(kAck);
+  } else if (command == "CC?") {
+    if (status_flags & 0x40000000) {
+      for (const float& g : adc_gain) put32(out, &g);
+      put32(out, &sys_gain);
+      for (const uint16_t& o : adc_offs) out->insert(out->end(), {uint8_t(o), uint8_t(o >> 8)});
+      for (const float& p : phs_offs) put32(out, &p);
+    } else {
+      put32(out, &sys_gain);
+    }
+    out->push_back(kAck);
+  } else if (command.rfind("SS=", 0) == 0) {
+    sys_gain = float(std::atof(command.c_str() + 3));
     out->push_back(kAck);
   } else if (command.rfind("RR=", 0) == 0) {
     if (std::sscanf(command.c_str() + 3, "%d,%d", &range_mhz, &range_buckets) != 2) {

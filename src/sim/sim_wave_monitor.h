@@ -8,9 +8,12 @@
 // frame-sync time and an intensity per record; "BS?" answers the record of the
 // first acquisition bucket (and that less fg_offset). A started ramp runs for `ramp_polls` "RS?"
 // requests (status byte bit 0 running), then has finished (bit 1), as an idle board has; "RA="
-// stops it. "MS?" answers nine status words whose last is status_flags; "RR=" keeps the range
-// (MHz) and bucket count it is sent and answers a float and an int32. Commands end with a
-// carriage return; answers end with ACK, a refusal is NAK.
+// stops it. "MS?" answers nine status words: word0, the two readings, the board's largest range
+// and its rates (MHz, MHz per second), the seconds since its calibration, the laser's powered
+// time and status_flags; "CC?" its calibration, 40 bytes when the flags name the extended format
+// (bit 30), else the system gain alone; "SS=" sets that gain. "RR=" keeps the range (MHz) and
+// bucket count it is sent and answers a float and an int32. Commands end with a carriage return;
+// answers end with ACK, a refusal is NAK.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,9 +34,18 @@ class SimWaveMonitor : public SimSerialDevice {
   int32_t header = 0;
   int32_t ramp_polls = 1;
   uint32_t status_flags = 0x20008001;  // calibrated, laser on, last ramp valid
+  uint32_t word0 = 0;
+  float reading1 = 0, reading2 = 0;
+  float range_max_mhz = 150000, rate_min_mhz = 0, rate_max_mhz = 1e7;
+  uint32_t cal_age_s = 0, powered_s = 0;
+  float adc_gain[4] = {1, 1, 1, 1};
+  float sys_gain = 1;
+  uint16_t adc_offs[4] = {};
+  float phs_offs[3] = {};
   int32_t range_mhz = 0, range_buckets = 0;
-  // Fault knobs: commands refused (counting down), answers never given.
+  // Fault knobs: commands refused (counting down), a command always refused, answers never given.
   int nak = 0;
+  std::string refuse;
   bool silent = false;
   std::vector<std::string> commands;  // as received, without the carriage return
   int ramps = 0;                      // ramps started

@@ -21,6 +21,7 @@
 #include "instrument/surface_check.h"
 #include "instrument/wavemeter/awm.h"
 #include "instrument/ramps/ramp_entry.h"
+#include "instrument/wave_monitor/wave_monitor.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "measure_e2e.h"
 #include "model/startup/abort_check.h"
@@ -69,6 +70,10 @@ TEST(TunedWavelength, TheMeasurementRecordsTheLasersWavelengthAtMidRamp) {
     ASSERT_EQ(wm_comm_open_fd(&si->wmLink, port.slave_path().c_str()), 0);
     si->wmMonOpd = board.opd;
     si->system_type = row.system;
+    // The calibration file's tuning limits (maximum first) and, as the switch-on reads them, the
+    // monitor's calibration and own limits: the ramp gain's range must keep within them.
+    si->wmTuneRange[0] = 150e9, si->wmTuneRange[1] = 0, si->wmTuneRate[0] = 1e12, si->wmTuneRate[1] = 0;
+    if (row.system == 19) ASSERT_EQ(wm_read_cal_info(si), 0) << cap.text();
     // The ramps' loop status, and the system gain that turns a ramp gain into a range.
     for (int32_t k = 0; k < si->rampCount; ++k) si->rampTable[k].hdr.reserved180[0] = 1;
     si->wmSysGain = 0.0375f;

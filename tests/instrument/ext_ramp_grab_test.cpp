@@ -44,7 +44,7 @@ int start(sysInfo*, uint32_t) { return ++g.calls, ++g.arms, g.replies_read = 0; 
 int start2(sysInfo*, int32_t, int32_t, int32_t) { return ++g.calls, ++g.arms, g.replies_read = 0; }
 int flush(sysInfo*) { return ++g.calls, 0; }
 int abort_ramp(sysInfo*) { return ++g.calls, ++g.aborts, 0; }
-int status(sysInfo*, wmStatus* s) { return ++g.calls, *s = wmStatus{0, g.mode_hop}, 0; }
+int status(sysInfo*, wmStatus* s) { return ++g.calls, *s = wmStatus{}, s->mode_hop = g.mode_hop, 0; }
 int check(const wmStatus*) { return ++g.calls, 0; }
 int ramp_check(const wmStatus*) {
   ++g.calls;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -259,7 +260,8 @@ TEST(WaveMonitorRamp, StatusChecks) {
       CapturePrintf cap;
       MonitorRig rig;
       rig.board.status_flags = r.flags;
-      wmStatus given{r.flags, false};
+      wmStatus given{};
+      given.flags = r.flags;
       sysInfo* si = from_board ? &rig.si : nullptr;
       const wmStatus* st = from_board ? nullptr : &given;
       EXPECT_EQ(wm_check_status(si, r.require_calibrated, st), r.status_result) << cap.text();
@@ -295,4 +297,213 @@ TEST(WaveMonitorRamp, StatusChecks) {
   EXPECT_EQ(wm_check_status(nullptr, 0, nullptr), ERR_INVALID_PARAM);
   EXPECT_EQ(wm_ramp_check(nullptr, nullptr), ERR_INVALID_PARAM);
   EXPECT_EQ(cap.text(), "wm_check_status: invalid param\nwm_ramp_check: invalid param\n");
+}
+
+// The calibration as the board reports it, by its reply format: an extended board's gains,
+// offsets and phase offsets, a basic board's system gain alone, a board naming no format asked
+// for its status again; an uncalibrated one read no further. What the log shows follows.
+TEST(WaveMonitor, CalibrationReadByReplyFormatAndPrinted) {
+  struct Row {
+    const char* name;
+    uint32_t flags;
+    bool extended;  // the 40-byte calibration
+    std::vector<std::string> commands;
+  } rows[] = {{"extended", 0x60008001, true, {"MS?", "CC?"}},
+              {"basic", 0xA0008001, false, {"MS?", "CC?"}},
+              {"no format named", 0x20008001, false, {"MS?", "MS?", "CC?"}},
+              {"not calibrated", 0x60008000, true, {"MS?"}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    MonitorRig rig;
+    SimWaveMonitor& b = rig.board;
+    b.status_flags = r.flags;
+    b.reading1 = 1.5f, b.reading2 = -2.25f, b.range_max_mhz = 19000, b.rate_min_mhz = 125, b.rate_max_mhz = 4750;
+    b.cal_age_s = 3600, b.powered_s = 86400;
+    const float gains[4] = {1.25f, 0.5f, 2.0f, 0.75f}, phases[3] = {0.125f, -1.5f, 3.0f};
+    const uint16_t offs[4] = {100, 65535, 0, 4097};
+    for (int k = 0; k < 4; ++k) b.adc_gain[k] = gains[k], b.adc_offs[k] = offs[k];
+    for (int k = 0; k < 3; ++k) b.phs_offs[k] = phases[k];
+    b.sys_gain = 0.0375f;
+    sysInfo& si = rig.si;
+    si.wmSysGain = 9, si.wmMonRangeMax = 7;  // what a calibration not read leaves
+    const int64_t before = int64_t(std::time(nullptr));
+    ASSERT_EQ(wm_read_cal_info(&si), 0) << cap.text();
+    const int64_t after = int64_t(std::time(nullptr));
+    EXPECT_EQ(b.commands, r.commands);
+    const bool calibrated = r.flags & 1;
+    EXPECT_EQ(si.wmCalibrated, calibrated ? 1 : 0);
+    EXPECT_EQ(si.wmStatusFlags, r.flags);
+    EXPECT_EQ(si.wmFormat, r.flags & 0xF0000000u);
+    EXPECT_EQ(si.wmReading1, 1.5f);
+    EXPECT_EQ(si.wmReading2, -2.25f);
+    EXPECT_EQ(si.wmCalAgeS, 3600u);
+    EXPECT_EQ(si.wmPoweredS, 86400u);
+    if (!calibrated) {
+      EXPECT_EQ(si.wmCalTime, 0);
+      EXPECT_EQ(si.wmSysGain, 9.0f);
+      EXPECT_EQ(si.wmMonRangeMax, 7.0);
+    } else {
+      EXPECT_GE(si.wmCalTime, before - 3600);
+      EXPECT_LE(si.wmCalTime, after - 3600);
+      EXPECT_EQ(si.wmSysGain, 0.0375f);
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(si.wmAdcGain[k], r.extended ? gains[k] : 0.0f);
+        EXPECT_EQ(si.wmAdcOffs[k], r.extended ? offs[k] : 0);
+      }
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(si.wmPhsOffs[k], r.extended ? double(phases[k]) : 0.0);
+      EXPECT_EQ(si.wmMonRangeMin, 0.0);
+      EXPECT_EQ(si.wmMonRangeMax, 19000e6);
+      EXPECT_EQ(si.wmMonRateMin, 125e6);
+      EXPECT_EQ(si.wmMonRateMax, 4750e6);
+    }
+    cap.clear();
+    ASSERT_EQ(wm_print_cal(&si), 0);
+    std::string expected = "Wave monitor not calibrated\n";
+    if (calibrated) {
+      char when[32];
+      const std::time_t t = std::time_t(si.wmCalTime);
+      std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+      expected = std::string("Wave monitor calibrated ") + when + "\n";
+      if (r.flags & 0x40000000)
+        expected +=
+            "ADC Gain A : 1.250000\nADC Gain B : 0.500000\nADC Gain C : 2.000000\nADC Gain D : 0.750000\n"
+            "ADC Offs A : 100\nADC Offs B : 65535\nADC Offs C : 0\nADC Offs D : 4097\n"
+            "Phs Offs 01: 0.125000\nPhs Offs 12: -1.500000\nPhs Offs 23: 3.000000\n";
+      expected += "System Gain: 0.037500\n";
+    }
+    EXPECT_EQ(cap.text(), expected);
+  }
+  // A calibration the board refuses to give leaves the calibration as it was, the status read.
+  CapturePrintf cap;
+  MonitorRig rig;
+  rig.board.status_flags = 0x60008001;
+  rig.board.refuse = "CC?";
+  rig.si.wmSysGain = 9;
+  EXPECT_EQ(wm_read_cal_info(&rig.si), ERR_WM_READ) << "a NAK where 40 bytes were due";
+  EXPECT_EQ(rig.si.wmSysGain, 9.0f);
+  EXPECT_EQ(rig.si.wmMonRangeMax, 0.0);
+  EXPECT_EQ(rig.si.wmStatusFlags, 0x60008001u);
+}
+
+// The monitor OPD goes out in whole tenths of a micrometre, the fraction dropped; the system gain
+// in "%f" form.
+TEST(WaveMonitor, SettingsSentToTheBoard) {
+  CapturePrintf cap;
+  MonitorRig rig;
+  struct Case {
+    double opd;
+    const char* command;
+  } cases[] = {{0.0000125, "CL=125"}, {0.0000125999, "CL=125"}, {0.12, "CL=1200000"}, {0.35, "CL=3500000"}};
+  for (const Case& c : cases) {
+    rig.board.commands.clear();
+    ASSERT_EQ(wm_set_cl(&rig.si.wmLink, c.opd), 0) << cap.text();
+    EXPECT_EQ(rig.board.commands, std::vector<std::string>{c.command});
+  }
+  EXPECT_DOUBLE_EQ(rig.board.opd, 0.35);
+  rig.board.commands.clear();
+  ASSERT_EQ(wm_set_ss(&rig.si.wmLink, 0.0375f), 0);
+  EXPECT_EQ(rig.board.commands, std::vector<std::string>{"SS=0.037500"});
+  EXPECT_EQ(rig.board.sys_gain, 0.0375f);
+  rig.board.nak = 1;
+  EXPECT_EQ(wm_set_cl(&rig.si.wmLink, 0.1), ERR_WM_NAK);
+}
+
+namespace {
+
+// A tuning system's record at 40 frames per second: its configured limits (rates 1e6 to 5e9 Hz/s,
+// ranges 1e9 to 30e9 Hz) and, for type 19, a calibrated monitor allowing ranges to 19e9 Hz and
+// rates from 1e8 to 4.75e9 Hz/s.
+sysInfo tuning_record(int system, bool calibrated = true) {
+  sysInfo si{};
+  si.valid = 1;
+  si.system_type = system;
+  si.camera_rate = 40;
+  si.wmTuneRate[0] = 5e9, si.wmTuneRate[1] = 1e6;
+  si.wmTuneRange[0] = 30e9, si.wmTuneRange[1] = 1e9;
+  si.wmCalibrated = calibrated;
+  si.wmMonRangeMin = 0, si.wmMonRangeMax = 19e9, si.wmMonRateMin = 1e8, si.wmMonRateMax = 4.75e9;
+  return si;
+}
+
+}  // namespace
+
+// The limits by system: the configured ones narrowed by a calibrated monitor, none at all from
+// one not calibrated, and the wide defaults for other systems and without a record.
+TEST(WaveMonitorRamp, TuneLimitsBySystem) {
+  const sysInfo monitor = tuning_record(19), uncalibrated = tuning_record(19, false), tuner = tuning_record(27),
+                other = tuning_record(6);
+  struct Row {
+    const char* name;
+    const sysInfo* si;
+    wmTuneLimits expected;
+  } rows[] = {{"no record", nullptr, {0, DBL_MAX, 0, 1.5e11}},
+              {"not a tuning system", &other, {0, DBL_MAX, 0, 1.5e11}},
+              {"tuning without a monitor", &tuner, {1e6, 5e9, 1e9, 30e9}},
+              {"a calibrated monitor", &monitor, {1e8, 4.75e9, 1e9, 19e9}},
+              {"a monitor not calibrated", &uncalibrated, {0, 0, 0, 0}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    wmTuneLimits l{-1, -1, -1, -1};
+    ASSERT_EQ(wm_get_tune_limits(r.si, &l), 0);
+    EXPECT_EQ(l.rate_min, r.expected.rate_min);
+    EXPECT_EQ(l.rate_max, r.expected.rate_max);
+    EXPECT_EQ(l.range_min, r.expected.range_min);
+    EXPECT_EQ(l.range_max, r.expected.range_max);
+  }
+}
+
+// A scan fitted to the limits (rate = range x frame rate / buckets): a rate too fast takes more
+// buckets, 19e9 Hz over 80 buckets at 40 frames per second (9.5e9 Hz/s against 4.75e9) 160; the
+// range is never changed. The ramp check of the same limits refuses instead, with a line.
+TEST(WaveMonitorRamp, ScansFittedAndRampsVerified) {
+  const sysInfo monitor = tuning_record(19), uncalibrated = tuning_record(19, false);
+  sysInfo fast = tuning_record(19);
+  fast.camera_rate = 1000;
+  struct Row {
+    const char* name;
+    const sysInfo* si;
+    int32_t n;
+    double range;
+    int fitted;
+    int32_t n_after;
+    int verified;
+    const char* line;
+  } rows[] = {
+      {"fits", &monitor, 160, 9.5e9, 0, 160, 0, ""},
+      {"the largest range", &monitor, 160, 19e9, 0, 160, 0, ""},
+      {"a range 1 Hz too large", &monitor, 160, 19e9 + 1, ERR_WM_TUNE_RANGE_TOO_LARGE, 160,
+       ERR_WM_TUNE_RANGE_TOO_LARGE, "wm_verify_ramp_in_limits: req_range = 1.9e+10 too large\n"},
+      {"too fast", &monitor, 80, 19e9, 0, 160, ERR_WM_TUNE_RANGE_TOO_LARGE,
+       "wm_verify_ramp_in_limits: req_rate = 9.5e+09 too fast\n"},
+      {"3800 buckets", &monitor, 3800, 19e9, 0, 3800, 0, ""},
+      {"3801 buckets", &monitor, 3801, 19e9, ERR_WM_NUM_BUCKETS_TOO_LARGE, 3801, ERR_WM_NUM_BUCKETS_TOO_LARGE,
+       "wm_verify_ramp_in_limits: req_buckets = 3801 is too big\n"},
+      {"too fast for 3800 buckets", &fast, 100, 19e9, ERR_WM_NUM_BUCKETS_TOO_LARGE, 4000,
+       ERR_WM_TUNE_RANGE_TOO_LARGE, "wm_verify_ramp_in_limits: req_rate = 1.9e+11 too fast\n"},
+      {"too slow", &monitor, 3000, 1e9, ERR_WM_TUNE_RATE_TOO_SLOW, 3000, ERR_WM_TUNE_RATE_TOO_SLOW,
+       "wm_verify_ramp_in_limits: req_rate = 1.33333e+07 is too slow\n"},
+      {"the slowest rate", &monitor, 400, 1e9, ERR_WM_TUNE_RATE_TOO_SLOW, 400, ERR_WM_TUNE_RATE_TOO_SLOW,
+       "wm_verify_ramp_in_limits: req_rate = 1e+08 is too slow\n"},
+      {"a monitor not calibrated", &uncalibrated, 160, 1e6, ERR_WM_TUNE_RANGE_TOO_LARGE, 160,
+       ERR_WM_TUNE_RANGE_TOO_LARGE, "wm_verify_ramp_in_limits: req_range = 1e+06 too large\n"},
+      {"no buckets", &monitor, 0, 1e9, ERR_INVALID_PARAM, 0, ERR_INVALID_PARAM, ""},
+      {"no record, the largest range", nullptr, 3800, 1.5e11, 0, 3800, ERR_INVALID_PARAM, ""},
+      {"no record, a range too large", nullptr, 3800, 1.5e11 + 1, ERR_WM_TUNE_RANGE_TOO_LARGE, 3800,
+       ERR_INVALID_PARAM, ""},
+      {"no record, 3801 buckets", nullptr, 3801, 1, ERR_WM_NUM_BUCKETS_TOO_LARGE, 3801, ERR_INVALID_PARAM, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    int32_t n = r.n;
+    double range = r.range;
+    EXPECT_EQ(wm_check_scan_settings(r.si, &n, &range), r.fitted);
+    EXPECT_EQ(n, r.n_after);
+    EXPECT_EQ(range, r.range);
+    EXPECT_EQ(cap.text(), "");
+    const wmRampSettings ramp{1, 1, 1, r.n, r.range, 0};
+    EXPECT_EQ(wm_verify_ramp_in_limits(r.si, &ramp), r.verified);
+    EXPECT_EQ(cap.text(), r.line);
+  }
 }

@@ -58,6 +58,7 @@ int wm_ramp_settings(sysInfo* si, wmRampSettings* out, int32_t gain) {
 int rr_wm_set_tuning(sysInfo* si, int32_t gain) {
   wmRampSettings r{};
   if (int e = wm_ramp_settings(si, &r, gain)) return e;
+  if (int e = wm_verify_ramp_in_limits(si, &r)) return e;
   const double mhz = std::trunc(r.first / 1e6);
   if (!(std::fabs(mhz) < 2e9)) return ERR_PARAM_OUT_OF_RANGE;
   float value = 0;

@@ -2,18 +2,24 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/wave_monitor/wm_comm.h"
+#include "instrument/wave_monitor/wm_ramp.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kRecordBytes = 12, kHeaderBytes = 4;
+constexpr int32_t kCalBytes = 40, kGainBytes = 4;
+constexpr double kHzPerMhz = 1e6;
 
 int32_t int_at(const uint8_t* p) {
   int32_t v;
@@ -26,7 +32,124 @@ float float_at(const uint8_t* p) {
   return v;
 }
 
+uint16_t u16_at(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// What a calibration reply holds; the basic format leaves all but the system gain 0.
+struct Calibration {
+  float adc_gain[4] = {};
+  float sys_gain = 0;
+  uint16_t adc_offs[4] = {};
+  float phs_offs[3] = {};
+};
+
+int read_extended_cal(int32_t* link, Calibration* c) {
+  char_ary reply;
+  dm_init_char_ary(&reply);
+  if (int e = wm_comm_write_rd(link, "CC?", &reply, kCalBytes, 0, WM_RESP_READ_ACK, 0)) return e;
+  const uint8_t* p = reply.items;
+  for (int k = 0; k < 4; ++k) c->adc_gain[k] = float_at(p + 4 * k);
+  c->sys_gain = float_at(p + 16);
+  for (int k = 0; k < 4; ++k) c->adc_offs[k] = u16_at(p + 20 + 2 * k);
+  for (int k = 0; k < 3; ++k) c->phs_offs[k] = float_at(p + 28 + 4 * k);
+  dm_free_char_ary(&reply);
+  return 0;
+}
+
+std::string local_time(int64_t t) {
+  char text[32] = "";
+  const std::time_t when = std::time_t(t);
+  struct tm parts;
+  if (localtime_r(&when, &parts)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
 }  // namespace
+
+bool si_is_wm_system(const sysInfo* si) { return si && si->valid && sys_type_is_wm_system(si); }
+
+int wm_set_cl(int32_t* link, double opd) {
+  const double units = std::trunc(opd * 1e7);
+  // Only the value's low 32 bits go out, as a signed number; a value past 64 bits has none.
+  if (!(std::fabs(units) < 9.2e18)) return ERR_PARAM_OUT_OF_RANGE;
+  char text[32];
+  std::snprintf(text, sizeof text, "CL=%d", int(int32_t(uint32_t(uint64_t(int64_t(units))))));
+  return wm_command_ack(link, text);
+}
+
+int wm_set_ss(int32_t* link, float gain) {
+  char text[64];
+  std::snprintf(text, sizeof text, "SS=%f", double(gain));
+  return wm_command_ack(link, text);
+}
+
+int wm_get_sys_gain(int32_t* link, float* gain) {
+  if (!gain) return ERR_INVALID_PARAM;
+  char_ary reply;
+  dm_init_char_ary(&reply);
+  if (int e = wm_comm_write_rd(link, "CC?", &reply, kGainBytes, 0, WM_RESP_READ_ACK, 0)) return e;
+  *gain = float_at(reply.items);
+  dm_free_char_ary(&reply);
+  return 0;
+}
+
+int wm_read_cal_info(sysInfo* si) {
+  if (!si) return ERR_INVALID_PARAM;
+  const int64_t now = int64_t(std::time(nullptr));
+  wmStatus st{};
+  if (int e = wm_get_status(&si->wmLink, &st)) return e;
+  si->wmReading1 = st.reading1;
+  si->wmReading2 = st.reading2;
+  si->wmStatusFlags = st.flags;
+  si->wmFormat = st.flags & WM_FORMAT_BITS;
+  si->wmCalibrated = st.flags & WM_STATUS_CALIBRATED;
+  si->wmPoweredS = st.powered_s;
+  si->wmCalAgeS = st.cal_age_s;
+  if (!si->wmCalibrated) {
+    si->wmCalTime = 0;
+    return 0;
+  }
+  si->wmCalTime = now - int64_t(st.cal_age_s);
+  uint32_t format = st.flags;
+  if (!(format & WM_STATUS_EXTENDED) && !(format & WM_STATUS_BASIC)) {
+    // A board that names no reply format in its flags is asked once more.
+    wmStatus again{};
+    if (int e = wm_get_status(&si->wmLink, &again)) return e;
+    format = again.flags;
+  }
+  Calibration c;
+  if (int e = format & WM_STATUS_EXTENDED ? read_extended_cal(&si->wmLink, &c)
+                                          : wm_get_sys_gain(&si->wmLink, &c.sys_gain))
+    return e;
+  si->wmSysGain = c.sys_gain;
+  for (int k = 0; k < 4; ++k) si->wmAdcGain[k] = c.adc_gain[k], si->wmAdcOffs[k] = c.adc_offs[k];
+  for (int k = 0; k < 3; ++k) si->wmPhsOffs[k] = c.phs_offs[k];
+  si->wmMonRangeMin = 0;
+  si->wmMonRangeMax = double(st.range_max_mhz) * kHzPerMhz;
+  si->wmMonRateMin = double(st.rate_min_mhz) * kHzPerMhz;
+  si->wmMonRateMax = double(st.rate_max_mhz) * kHzPerMhz;
+  return 0;
+}
+
+int wm_print_cal(const sysInfo* si) {
+  if (!si) return ERR_INVALID_PARAM;
+  if (!si->wmCalibrated) {
+    tb_printf("Wave monitor not calibrated\n");
+    return 0;
+  }
+  tb_printf("Wave monitor calibrated %s\n", local_time(si->wmCalTime).c_str());
+  if (si->wmFormat & WM_STATUS_EXTENDED) {
+    for (int k = 0; k < 4; ++k) tb_printf("ADC Gain %c : %f\n", 'A' + k, double(si->wmAdcGain[k]));
+    for (int k = 0; k < 4; ++k) tb_printf("ADC Offs %c : %u\n", 'A' + k, unsigned(si->wmAdcOffs[k]));
+    static const char* const pairs[3] = {"01", "12", "23"};
+    for (int k = 0; k < 3; ++k) tb_printf("Phs Offs %s: %f\n", pairs[k], si->wmPhsOffs[k]);
+  }
+  tb_printf("System Gain: %f\n", double(si->wmSysGain));
+  return 0;
+}
 
 bool si_has_wave_monitor(const sysInfo* si) {
   return si && si->valid && (si->system_type == 19 || si->system_type == 30);

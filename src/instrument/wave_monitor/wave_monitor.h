@@ -13,6 +13,23 @@ struct sysInfo;
 // Whether the system has the board (types 19 and 30 of the tuning systems); false without a
 // valid record.
 bool si_has_wave_monitor(const sysInfo* si);
+// Whether the system tunes its wavelength (types 19, 27, 30, 32, 33); false without a valid record.
+bool si_is_wm_system(const sysInfo* si);
+
+// "CL=": the monitor OPD (metres) in whole units of 1e-7 m, the fraction dropped.
+int wm_set_cl(int32_t* link, double opd);
+// "SS=": the system gain.
+int wm_set_ss(int32_t* link, float gain);
+// "CC?" of a basic-format board: its system gain.
+int wm_get_sys_gain(int32_t* link, float* gain);
+// The board's status and, when it is calibrated, its calibration into the record: the status
+// words, the calibration time (now less the seconds since), the ADC gains and offsets, the phase
+// offsets and the system gain (a basic-format board gives the gain alone, the rest 0) and the
+// board's tuning limits in Hz. A failed calibration read leaves the calibration as it was.
+int wm_read_cal_info(sysInfo* si);
+// The calibration as lines of the log: a monitor not calibrated in one line; gains, offsets and
+// phase offsets only from an extended-format board.
+int wm_print_cal(const sysInfo* si);
 
 // "BS?": the index of the acquisition's first bucket in the per-bucket table (the second of the
 // two numbers the board answers); a negative one is ERR_PARAM_OUT_OF_RANGE.

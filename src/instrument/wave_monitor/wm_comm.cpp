@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/sys_info.h"
 #include "core/system/serial_port.h"
 
 namespace {
@@ -181,4 +182,17 @@ int wm_comm_write_rd(int32_t* port, const char* command, char_ary* answer, int32
     tb_printf("%s %s: error reading response to command \"%s\": %s\n", wm_time_stamp().c_str(), "wm_comm_write_rd", command,
               tb_err_name(e));
   return e;
+}
+
+int wm_command_ack(int32_t* port, const char* command) {
+  char_ary ack;
+  dm_init_char_ary(&ack);
+  const int e = wm_comm_write_rd(port, command, &ack, 0, 0, WM_RESP_ACK, 0);
+  dm_free_char_ary(&ack);
+  return e;
+}
+
+int wm_comm_open(sysInfo* si) {
+  if (!si) return ERR_INVALID_PARAM;
+  return wm_comm_open_fd(&si->wmLink, si->wmComm ? si->wmComm : "");
 }

@@ -9,6 +9,8 @@
 
 #include "core/records.h"
 
+struct sysInfo;
+
 // The local time of the link's log lines.
 std::string wm_time_stamp();
 
@@ -30,3 +32,7 @@ int wm_comm_read(int32_t* port, char_ary* answer, int32_t len, int32_t item, int
 // wm_comm_write, then wm_comm_read.
 int wm_comm_write_rd(int32_t* port, const char* command, char_ary* answer, int32_t len, int32_t item, int kind,
                      int32_t timeout);
+// A command answered by an acknowledge only.
+int wm_command_ack(int32_t* port, const char* command);
+// The record's link opened afresh on its device (wmComm): ERR_WM_COMM as wm_comm_open_fd.
+int wm_comm_open(sysInfo* si);

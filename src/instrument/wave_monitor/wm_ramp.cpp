@@ -1,5 +1,8 @@
 #include "instrument/wave_monitor/wm_ramp.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +12,7 @@
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
+#include "instrument/wave_monitor/wave_monitor.h"
 #include "instrument/wave_monitor/wm_comm.h"
 
 namespace {
@@ -17,14 +21,17 @@ constexpr int32_t kStatusBytes = 36, kFlagsWord = 8;
 constexpr uint32_t kErrorBits = 0x3E00;
 constexpr uint8_t kRunning = 0x1, kFinished = 0x2;
 constexpr int32_t kPollMs = 50, kPollsPerSecond = 20, kStatusTimeout = 10;
+constexpr double kTolerance = 0.001;
+constexpr double kRangeWithoutRecord = 1.5e11;
 
-// A command answered by an acknowledge only.
-int command_ack(int32_t* link, const char* text) {
-  char_ary ack;
-  dm_init_char_ary(&ack);
-  const int e = wm_comm_write_rd(link, text, &ack, 0, 0, WM_RESP_ACK, 0);
-  dm_free_char_ary(&ack);
-  return e;
+// The scan's tuning rate: its range over its duration of n frames at the camera's rate. A scan
+// without buckets or a camera without a rate has none (ERR_INVALID_PARAM), rather than an
+// infinite one.
+int scan_rate(const sysInfo* si, int32_t n, double range, double* rate) {
+  const double f = si->camera_rate;
+  if (n < 1 || !(f > 0) || !std::isfinite(range)) return ERR_INVALID_PARAM;
+  *rate = range / (double(n) / f);
+  return 0;
 }
 
 // The status byte of a "RS?" answer already asked for.
@@ -56,11 +63,18 @@ int wm_get_status(int32_t* link, wmStatus* out) {
   char_ary reply;
   dm_init_char_ary(&reply);
   if (int e = wm_comm_write_rd(link, "MS?", &reply, kStatusBytes, 0, WM_RESP_READ_ACK, 0)) return e;
-  uint32_t flags = 0;
-  std::memcpy(&flags, reply.items + 4 * kFlagsWord, 4);
+  const uint8_t* w = reply.items;
+  std::memcpy(&out->word0, w, 4);
+  std::memcpy(&out->reading1, w + 4, 4);
+  std::memcpy(&out->reading2, w + 8, 4);
+  std::memcpy(&out->range_max_mhz, w + 12, 4);
+  std::memcpy(&out->rate_min_mhz, w + 16, 4);
+  std::memcpy(&out->rate_max_mhz, w + 20, 4);
+  std::memcpy(&out->cal_age_s, w + 24, 4);
+  std::memcpy(&out->powered_s, w + 28, 4);
+  std::memcpy(&out->flags, w + 4 * kFlagsWord, 4);
   dm_free_char_ary(&reply);
-  out->flags = flags;
-  out->mode_hop = flags & WM_STATUS_MODE_HOP;
+  out->mode_hop = out->flags & WM_STATUS_MODE_HOP;
   return 0;
 }
 
@@ -111,16 +125,16 @@ int wm_set_ramp_start(int32_t* link, uint32_t loop_status) {
   }
   char text[16];
   std::snprintf(text, sizeof text, "RS=%d", int(loop_status));
-  return command_ack(link, text);
+  return wm_command_ack(link, text);
 }
 
 int wm_set_quad_ramp(int32_t* link, int32_t buckets, int32_t rate, int32_t quad) {
   char text[48];
   std::snprintf(text, sizeof text, "QR=%d,%d,%d", int(buckets), int(rate), int(quad));
-  return command_ack(link, text);
+  return wm_command_ack(link, text);
 }
 
-int wm_ramp_abort(int32_t* link) { return command_ack(link, "RA="); }
+int wm_ramp_abort(int32_t* link) { return wm_command_ack(link, "RA="); }
 
 int wm_ramp_status_request(int32_t* link) { return wm_comm_write(link, "RS?"); }
 
@@ -164,5 +178,75 @@ int wm_get_fg_start_index(int32_t* link, int32_t* index) {
     return ERR_PARAM_OUT_OF_RANGE;
   }
   *index = int32_t(i);
+  return 0;
+}
+
+int wm_get_tune_limits(const sysInfo* si, wmTuneLimits* out) {
+  if (!out) return ERR_INVALID_PARAM;
+  *out = wmTuneLimits{};
+  const bool monitor = si_has_wave_monitor(si);
+  if (monitor && !si->wmCalibrated) return 0;
+  if (si_is_wm_system(si)) {
+    // The calibration file writes each pair as maximum, then minimum.
+    *out = wmTuneLimits{si->wmTuneRate[1], si->wmTuneRate[0], si->wmTuneRange[1], si->wmTuneRange[0]};
+  } else {
+    *out = wmTuneLimits{0, DBL_MAX, 0, kRangeWithoutRecord};
+  }
+  if (monitor) {
+    out->rate_min = std::max(out->rate_min, si->wmMonRateMin);
+    out->rate_max = std::min(out->rate_max, si->wmMonRateMax);
+    out->range_min = std::max(out->range_min, si->wmMonRangeMin);
+    out->range_max = std::min(out->range_max, si->wmMonRangeMax);
+  }
+  return 0;
+}
+
+int wm_check_scan_settings(const sysInfo* si, int32_t* n, double* range) {
+  if (!n || !range) return ERR_INVALID_PARAM;
+  if (!si) {
+    if (*range - kRangeWithoutRecord > kTolerance) return ERR_WM_TUNE_RANGE_TOO_LARGE;
+    return *n > kWmMaxBuckets ? ERR_WM_NUM_BUCKETS_TOO_LARGE : 0;
+  }
+  wmTuneLimits l{};
+  (void)wm_get_tune_limits(si, &l);
+  double r = 0;
+  if (int e = scan_rate(si, *n, *range, &r)) return e;
+  if (*range - l.range_max > kTolerance) return ERR_WM_TUNE_RANGE_TOO_LARGE;
+  if (r - l.rate_max > kTolerance) {
+    // Too fast: the same range over more buckets. No rate at all is allowed: too fast at any count.
+    if (!(l.rate_max > 0)) return ERR_WM_TUNE_RANGE_TOO_LARGE;
+    const double more = std::trunc(r / l.rate_max * double(*n));
+    *n = more > INT32_MAX ? INT32_MAX : int32_t(more);
+  }
+  if (*n > kWmMaxBuckets) return ERR_WM_NUM_BUCKETS_TOO_LARGE;
+  if (r - l.rate_min < kTolerance) return ERR_WM_TUNE_RATE_TOO_SLOW;
+  return 0;
+}
+
+int wm_verify_ramp_in_limits(const sysInfo* si, const wmRampSettings* ramp) {
+  if (!si || !ramp) return ERR_INVALID_PARAM;
+  constexpr const char* kName = "wm_verify_ramp_in_limits";
+  wmTuneLimits l{};
+  (void)wm_get_tune_limits(si, &l);
+  const int32_t n = ramp->requested;
+  const double range = ramp->first;
+  double r = 0;
+  if (int e = scan_rate(si, n, range, &r)) return e;
+  if (range - l.range_max > kTolerance) {
+    tb_printf("%s: req_range = %g too large\n", kName, range);
+    return ERR_WM_TUNE_RANGE_TOO_LARGE;
+  }
+  if (r - l.rate_max > kTolerance) {
+    tb_printf("%s: req_rate = %g too fast\n", kName, r);
+    return ERR_WM_TUNE_RANGE_TOO_LARGE;
+  }
+  if (n > kWmMaxBuckets) {
+    tb_printf("%s: req_buckets = %d is too big\n", kName, int(n));
+    return ERR_WM_NUM_BUCKETS_TOO_LARGE;
+  }
+  if (r - l.rate_min < kTolerance) {
+    tb_printf("%s: req_rate = %g is too slow\n", kName, r);
+    return ERR_WM_TUNE_RATE_TOO_SLOW;
+  }
   return 0;
 }
