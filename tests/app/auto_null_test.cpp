@@ -8,13 +8,16 @@
 #include <fstream>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
+#include "app/data_prompts.h"
 #include "app/engine/app2.h"
 #include "app_build.h"
+#include "applications/interferometer/auto_null_cal_dialog.h"
 #include "applications/interferometer/auto_null_mgr.h"
 #include "core/map/map_clone.h"
 #include "model/startup/startup_options.h"
@@ -41,6 +44,9 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "support/capture_printf.h"
+#include "support/run_shell.h"
+#include "toolkit/controls/check_box.h"
+#include "toolkit/modal_script.h"
 
 namespace {
 
@@ -203,6 +209,21 @@ void expect_settings_shown(const Bench& b, const Row& row) {
                {"A_AUTO_NULL_ITERATIONS", 6}};
   for (const auto& c : shown) EXPECT_NEAR(cell_value(b.app, c.ident), c.expected, 1e-9 * (1 + std::fabs(c.expected))) << c.ident;
 }
+
+// The log directory of a test, with the diagnostic options given back afterwards.
+struct LogDir {
+  TempDir dir;
+  uint32_t options = startupSettings.diagnosticOptions;
+  LogDir() {
+    setenv("TB_LOG_DIR", dir.path().c_str(), 1);
+    tb_reset_config_dirs();
+  }
+  ~LogDir() {
+    startupSettings.diagnosticOptions = options;
+    unsetenv("TB_LOG_DIR");
+    tb_reset_config_dirs();
+  }
+};
 
 // What the application asks of its desktop while a command runs.
 struct Host : AppHost {
@@ -446,7 +467,9 @@ TEST(AutoNull, ChecksTheStageAndTheFactorsFirst) {
     n.auto_null_tilt_x_cal = c.tilt_x, n.auto_null_tilt_y_cal = c.tilt_y, n.auto_null_focus_cal = -c.focus;
     r.app->errorMessageSTR("");
     EXPECT_EQ(mgr->checkAutoNullParameters(&ap), c.answer);
-    if (c.text) EXPECT_STREQ(r.app->errorMessageSTR(), c.text);
+    if (c.text) {
+      EXPECT_STREQ(r.app->errorMessageSTR(), c.text);
+    }
   }
 }
 
@@ -533,19 +556,7 @@ TEST(AutoNull, TheDebugOptionLeavesATrailInTheLogDirectory) {
   const Row row{"tilt and power", 5, 1.2e-4, 0.6e-4, 5, 1, 0};
   for (bool asked : {false, true}) {
     SCOPED_TRACE(asked ? "asked" : "not asked");
-    struct LogDir {
-      TempDir dir;
-      uint32_t options = startupSettings.diagnosticOptions;
-      LogDir() {
-        setenv("TB_LOG_DIR", dir.path().c_str(), 1);
-        tb_reset_config_dirs();
-      }
-      ~LogDir() {
-        startupSettings.diagnosticOptions = options;
-        unsetenv("TB_LOG_DIR");
-        tb_reset_config_dirs();
-      }
-    } log;
+    LogDir log;
     if (asked) startupSettings.diagnosticOptions |= 0x1000;
     CapturePrintf cap;
     Bench b;
@@ -589,5 +600,247 @@ TEST(AutoNull, TheDebugOptionLeavesATrailInTheLogDirectory) {
     ASSERT_EQ(df_read_data_file((log.dir / ("anRaw" + std::to_string(n) + ".dat")).c_str(), nullptr, &attr, nullptr, &last), 0);
     EXPECT_LT(map_error(last, b.rig.world, b.rig.si, af_rig::rig_now()), 0.15);
     dm_free_data(&last);
+  }
+}
+
+namespace {
+
+// The calibration debug file as an outside reader takes it: per axis header, the ten fine points
+// fitted by numpy (position against value, metres per wave) beside the file's own result, and the
+// number of rough steps. One line per axis: "axis steps fitted written".
+constexpr const char* kCalDebugReader = R"(
+import sys, re, numpy as np
+lines = open(sys.argv[1]).read().split('\n')
+assert lines[0] == 'Start Auto Null Calibrate', lines[0]
+axes = []
+for l in lines:
+    m = re.match(r'Calibrating axis: (\d+)$', l)
+    if m: axes.append({'axis': int(m.group(1)), 'rough': 0, 'val': [], 'pos': [], 'step': None})
+    elif not axes: continue
+    elif l.startswith('Value: '): axes[-1]['rough'] += 1
+    elif l.startswith('Val: '):
+        v, p = re.match(r'Val: (\S+) Pos: (\S+)$', l).groups()
+        axes[-1]['val'].append(float(v)); axes[-1]['pos'].append(float(p))
+    elif l.startswith('Calibrated step: '): axes[-1]['step'] = float(l.split(': ')[1])
+for a in axes:
+    assert len(a['val']) == 10, a
+    slope = np.polyfit(np.array(a['val']), np.array(a['pos']), 1)[0]
+    print(a['axis'], a['rough'] - 1, '%.9g' % slope, '%.9g' % a['step'])
+)";
+
+struct CalAxis {
+  int axis, steps;
+  double fitted, written;  // metres per wave
+};
+
+std::vector<CalAxis> read_cal_debug(const std::string& dir) {
+  const std::string script = dir + "/reader.py";
+  FILE* f = std::fopen(script.c_str(), "w");
+  if (!f) return {};
+  std::fputs(kCalDebugReader, f);
+  std::fclose(f);
+  const std::string out = run_shell("/usr/bin/python3 " + script + " " + dir + "/auto_null_cal_dbg.txt");
+  std::remove(script.c_str());
+  std::vector<CalAxis> axes;
+  std::istringstream in(out);
+  for (CalAxis a{}; in >> a.axis >> a.steps >> a.fitted >> a.written;) axes.push_back(a);
+  if (axes.empty()) ADD_FAILURE() << out;
+  return axes;
+}
+
+// The bench for the step calibration: each axis's calibration step moves its quantity by 0.4
+// wave.
+void set_up_calibration(Bench& b) {
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"calibration", 1, 1.5e-4, -1e-4, 0, 1, 0}));
+  set_cell(b.app, "P_AUTO_NULL_CAL_X_STEP", 0.4 * std::fabs(b.x_factor_um));
+  set_cell(b.app, "P_AUTO_NULL_CAL_Y_STEP", 0.4 * std::fabs(b.y_factor_um));
+  set_cell(b.app, "P_AUTO_NULL_CAL_Z_STEP", 0.4 * std::fabs(b.power_factor_um));
+}
+
+}  // namespace
+
+// The step calibration on the nulling bench: each axis is stepped by its calibration step, 0.4
+// wave of its quantity a step, so the rough search stops after three steps, and the factor its
+// ten points fit is the bench's own travel per wave (the cell gets its size); every axis ends
+// where it started. The debug file, read by numpy, holds the points and the same slope in metres
+// per wave.
+TEST(AutoNullCalibration, EachAxisGetsTheBenchsTravelPerWave) {
+  LogDir log;
+  startupSettings.diagnosticOptions |= 0x1000;
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up_calibration(b)) << cap.text();
+  App2* app = b.app;
+  auto* mgr = static_cast<AutoNullMgr*>(app->autoNullMgr());
+  for (const char* c : {"P_AUTO_NULL_TLTX_CAL", "P_AUTO_NULL_TLTY_CAL", "P_AUTO_NULL_FOCUS_CAL", "P_AUTO_NULL_POWER_CAL"})
+    set_cell(app, c, 0);
+  mcInfo* mc = b.rig.si->motionCtrlInfo;
+  float before[kMcAxes];
+  ASSERT_EQ(mc_get_pos(mc, kMcAllAxes, before), 0);
+  Host host;
+  ASSERT_EQ(mgr->perform(rt::sel<"autoNullCalibrateX:Y:Focus:Power:">, 1, 1, 1, 1).integer(), 0)
+      << app->errorMessageSTR() << cap.text();
+  const struct {
+    const char* cell;
+    double expected;
+  } factors[] = {{"P_AUTO_NULL_TLTX_CAL", std::fabs(b.x_factor_um)},
+                 {"P_AUTO_NULL_TLTY_CAL", std::fabs(b.y_factor_um)},
+                 {"P_AUTO_NULL_FOCUS_CAL", b.power_factor_um},
+                 {"P_AUTO_NULL_POWER_CAL", b.power_factor_um}};
+  for (const auto& f : factors) EXPECT_NEAR(cell_value(app, f.cell), f.expected, 0.01 * (1 + f.expected)) << f.cell;
+  float after[kMcAxes];
+  ASSERT_EQ(mc_get_pos(mc, kMcAllAxes, after), 0);
+  for (uint16_t a : {mc->x_axis, mc->y_axis, mc->z_axis}) EXPECT_EQ(after[a], before[a]) << "axis " << a << " back";
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"shown: Setting auto null X-axis (Tilt X) factor. @2.0",
+                                                  "shown: Setting auto null Y-axis (Tilt Y) factor. @2.0",
+                                                  "shown: Setting auto null Z-axis (FocMag) factor. @2.0",
+                                                  "shown: Setting auto null Z-axis (Power) factor. @2.0"}));
+  const std::vector<CalAxis> axes = read_cal_debug(log.dir.path());
+  ASSERT_EQ(axes.size(), 4u);
+  // Signed as the quantities run with the travel: tilt X is minus the map's x tilt, and on this
+  // bench pure curvature shows as much focus as power.
+  const double expected[] = {b.x_factor_um, -b.y_factor_um, b.power_factor_um, b.power_factor_um};
+  const int numbers[] = {mc->x_axis, mc->y_axis, mc->z_axis, mc->z_axis};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(axes[i].axis, numbers[i]);
+    EXPECT_EQ(axes[i].steps, 3);
+    // The file keeps six digits ("%g") of each position.
+    EXPECT_NEAR(axes[i].written, axes[i].fitted, 2e-4 * std::fabs(axes[i].fitted));
+    EXPECT_NEAR(axes[i].fitted, expected[i] * 1e-6, 0.01 * std::fabs(expected[i]) * 1e-6);
+  }
+}
+
+namespace {
+std::vector<std::string> g_questions;
+std::vector<bool> g_answers;
+bool answer_in_turn(const char* question) {
+  g_questions.push_back(question);
+  const bool yes = g_questions.size() <= g_answers.size() && g_answers[g_questions.size() - 1];
+  return yes;
+}
+}  // namespace
+
+// A fit below the fit-quality limit (100 %, which no measured line reaches) is put to the user:
+// refusing it for tilt X leaves that factor alone and asks whether to go on; going on calibrates
+// tilt Y, whose fit is accepted, and the calibration succeeds with only that factor changed.
+TEST(AutoNullCalibration, APoorFitIsTheUsersToRefuse) {
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up_calibration(b)) << cap.text();
+  App2* app = b.app;
+  set_cell(app, "P_AUTO_NULL_CAL_FQ_PASS_LIMIT", 100);
+  set_cell(app, "P_AUTO_NULL_TLTX_CAL", 7);
+  set_cell(app, "P_AUTO_NULL_TLTY_CAL", 7);
+  DataPrompts prompts = data_prompts();
+  prompts.decide = answer_in_turn;
+  const DataPrompts saved = set_data_prompts(&prompts);
+  g_questions.clear();
+  g_answers = {false, true, true};
+  Host host;
+  const int32_t result =
+      int32_t(app->autoNullMgr()->perform(rt::sel<"autoNullCalibrateX:Y:Focus:Power:">, 1, 1, 0, 0).integer());
+  set_data_prompts(&saved);
+  EXPECT_EQ(result, 0) << app->errorMessageSTR() << cap.text();
+  ASSERT_EQ(g_questions.size(), 3u);
+  for (size_t i : {size_t(0), size_t(2)}) {
+    double quality = 0, limit = 0;
+    ASSERT_EQ(std::sscanf(g_questions[i].c_str(),
+                          " Auto null calibration has calculated a fit \n quality of %lf for this axes cal factor. \n"
+                          " The recommended fit quality is %lf.",
+                          &quality, &limit),
+              2)
+        << g_questions[i];
+    EXPECT_GT(quality, 0.999);
+    EXPECT_LE(quality, 1.0) << "shown to four places";
+    EXPECT_EQ(limit, 1.0);
+  }
+  EXPECT_EQ(g_questions[1], " Calibration factor for X-axis (Tilt X) not set. \n Would you like to continue? ");
+  EXPECT_EQ(cell_value(app, "P_AUTO_NULL_TLTX_CAL"), 7);
+  EXPECT_NEAR(cell_value(app, "P_AUTO_NULL_TLTY_CAL"), std::fabs(b.y_factor_um), 0.01 * std::fabs(b.y_factor_um));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"shown: Setting auto null Y-axis (Tilt Y) factor. @2.0"}));
+}
+
+namespace {
+
+// The screen of the dialog tests; an application built before has started the toolkit for its
+// colours alone, and the fixture starts it afresh on its own screen.
+class AutoNullCalibrateButtons : public layertest::ModalScriptFixture {
+ protected:
+  void SetUp() override {
+    if (gp_isInitialized()) gp_shutdown();
+    ModalScriptFixture::SetUp();
+  }
+};
+
+}  // namespace
+
+// The calibration buttons as the user presses them, the axis dialog answered with clicks and
+// keys: only the boxes left checked are calibrated, into the normal factors or, from the
+// cat's-eye button (whose tilt boxes are disabled), the cat's-eye ones; a cancel shows its note
+// and nothing else; no box checked is refused in the message area.
+TEST_F(AutoNullCalibrateButtons, CalibrateTheAxesTheDialogKeeps) {
+  enum Box { kX, kY, kFocus, kPower };
+  const struct Case {
+    const char* name;
+    const char* button;
+    std::vector<Box> unchecked;  // clicked before Return
+    bool escape;
+    bool tiltEnabled;
+    const char* setCell;  // the factor that gets the bench's power travel per wave, or null
+    int32_t message;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"tilt Y only", "B_AUTO_NULL_CALIBRATE", {kX, kFocus, kPower}, false, true, "P_AUTO_NULL_TLTY_CAL", 0,
+       {"busy", "shown: Setting auto null Y-axis (Tilt Y) factor. @2.0", "idle",
+        "shown: Auto null calibration done. @0.5"}},
+      {"cancelled", "B_AUTO_NULL_CALIBRATE", {}, true, true, nullptr, 0,
+       {"busy", "shown: Auto null calibration canceled. @0.5", "idle"}},
+      {"no box left", "B_AUTO_NULL_CALIBRATE", {kX, kY, kFocus, kPower}, false, true, nullptr, 151, {"busy", "idle"}},
+      {"cat's-eye focus", "B_AUTO_NULL_CATSEYE_CALIBRATE", {kX, kPower}, false, false, "P_AUTO_NULL_CATSEYE_FOCUS_CAL",
+       0,
+       {"busy", "shown: Setting auto null catseye Z-axis (FocMag) factor. @2.0", "idle",
+        "shown: Auto null catseye calibration done. @0.5"}},
+  };
+  const char* factors[] = {"P_AUTO_NULL_TLTX_CAL",          "P_AUTO_NULL_TLTY_CAL",          "P_AUTO_NULL_FOCUS_CAL",
+                           "P_AUTO_NULL_POWER_CAL",         "P_AUTO_NULL_CATSEYE_FOCUS_CAL", "P_AUTO_NULL_CATSEYE_POWER_CAL"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up_calibration(b)) << cap.text();
+    App2* app = b.app;
+    for (const char* f : factors) set_cell(app, f, 7);
+    auto* button = dynamic_cast<ActPC*>(app->lookupCell((std::string("APP/B_AUTO_NULL/") + c.button).c_str()));
+    ASSERT_NE(button, nullptr);
+    // The user's clicks and keys, the first also reading which boxes the dialog enabled.
+    std::vector<std::function<void()>> input;
+    if (c.escape) input.push_back([this] { screen.press(win::VK_ESCAPE); });
+    for (Box box : c.unchecked)
+      input.push_back([this, box] { clickNow(AutoNullCalDialog::shown()->checkBox(box)->center()); });
+    if (!c.escape) input.push_back([this] { screen.press(win::VK_RETURN); });
+    std::vector<int> enabled;
+    for (size_t i = 0; i < input.size(); ++i)
+      then([&, i, act = input[i]] {
+        if (i == 0)
+          if (AutoNullCalDialog* d = AutoNullCalDialog::shown())
+            for (int k = 0; k < 4; ++k) enabled.push_back(d->checkBox(k)->isEnabled());
+        act();
+      });
+    Host host;
+    button->press();
+    EXPECT_EQ(enabled, (std::vector<int>{c.tiltEnabled, c.tiltEnabled, 1, 1}));
+    EXPECT_EQ(host.calls, c.calls) << app->errorMessageSTR() << cap.text();
+    EXPECT_EQ(userAbortFlag, c.message ? 1 : 0);
+    if (c.message) {
+      EXPECT_EQ(app->errorNum(), c.message);
+    }
+    const double travel = std::string(c.setCell ? c.setCell : "").find("TLTY") != std::string::npos
+                              ? std::fabs(b.y_factor_um)
+                              : b.power_factor_um;
+    for (const char* f : factors) {
+      const bool set = c.setCell && std::strcmp(f, c.setCell) == 0;
+      EXPECT_NEAR(cell_value(app, f), set ? travel : 7, set ? 0.01 * travel : 1e-12) << f;
+    }
   }
 }

@@ -14,6 +14,8 @@
 #include "app/acquire_instrument.h"
 #include "app/app_host.h"
 #include "app/busy_box.h"
+#include "app/data_prompts.h"
+#include "applications/interferometer/auto_null_cal_dialog.h"
 #include "app/engine/app2.h"
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
@@ -62,7 +64,15 @@ TS_CLASS(AutoNullMgr, AssistMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("addAttributesToMasterModel", addAttributesToMasterModel), TS_OP("updateAttributes:", updateAttributes),
          TS_OP("setAttrCellsFromDfAttr:", setAttrCellsFromDfAttr),
          TS_OP("addActuatorsToMasterModel", addActuatorsToMasterModel), TS_OP("userAutoNull", userAutoNull),
-         TS_OP("execAutoNull", execAutoNull),
+         TS_OP("execAutoNull", execAutoNull), TS_OP("userAutoNullCalibrate", userAutoNullCalibrate),
+         TS_OP("userAutoNullCatseyeCalibrate", userAutoNullCatseyeCalibrate),
+         TS_OP("execAutoNullCalibrate", execAutoNullCalibrate),
+         TS_OP("execAutoNullCatseyeCalibrate", execAutoNullCatseyeCalibrate),
+         TS_OP("anyAutoNullAxisExists", anyAutoNullAxisExists),
+         TS_OP("anyAutoNullCatseyeAxisExists", anyAutoNullCatseyeAxisExists),
+         TS_OP("defaultAutoNullCalDialog", defaultAutoNullCalDialog),
+         TS_OP("defaultAutoNullCatseyeCalDialog", defaultAutoNullCatseyeCalDialog),
+         TS_OP("autoNullCalibrateX:Y:Focus:Power:", autoNullCalibrate),
          TS_OP("setAcqParms:sysInfoPtr:options:", setAcqParmsSysInfoPtrOptions),
          TS_OP("autoNull:acParms:acWindow:acqParms:fbMat:", autoNull));
 
@@ -153,6 +163,31 @@ NumPC* mirror(MnuPC* g, NumPC* p, const char* ident, const char* label) {
 double in_mm(NumPC* c) { return c->convertFromInternalToUnits(c->number(), kMillimeters); }
 double inches(double mm) { return convert_length_units(mm, kMillimeters, kInches); }
 
+// The processing settings of a run's record, first in both debug files.
+void log_processing_params(FILE* f, const acqParms* ap) {
+  if (!f || !ap) return;
+  const acqAutoNull& n = ap->auto_null_block;
+  std::fprintf(f, "Subtact Sys Err: %d\n", int(ap->sub_sys_err));
+  if (ap->sub_sys_err) std::fprintf(f, "Sys Err filename: %s\n", ap->sys_err_file_name);
+  std::fprintf(f, "Min Area: %d\nTrim Count: %d\nTrim Mode: %d\nRemove Spikes: %d\n", n.auto_null_min_area,
+               n.auto_null_trim_count, n.auto_null_trim_mode, int(n.auto_null_remove_spikes));
+  if (n.auto_null_remove_spikes) std::fprintf(f, "Remove Spike Height: %g (waves)\n", n.auto_null_spike_height);
+  std::fprintf(f, "Filter: %d\n", n.auto_null_filter);
+  if (n.auto_null_filter != 0)
+    std::fprintf(f,
+                 "Filter Type: %d\nFilter Trim: %d\nFilter Hi Freq: %g (1/m)\nFilter Hi Wave: %g (meters)\n"
+                 "Filter Lo Freq: %g (1/m)\nFilter Lo Wave: %g (meters)\nFilter Cutoff: %d\n"
+                 "Filter Window Type: %d\nFilter Window Shape: %d\nFilter Size: %d\n",
+                 n.auto_null_filter_type, int(n.auto_null_filter_trim), n.auto_null_hi_cutoff_freq,
+                 n.auto_null_hi_cutoff_wave, n.auto_null_cutoff_freq, n.auto_null_cutoff_wave, n.auto_null_filter_cutoff,
+                 n.auto_null_window_type, n.auto_null_window_shape, n.auto_null_window_size);
+  std::fprintf(f, "Zern Terms: %d\nZern Sample: %d\n", n.auto_null_zern_terms, n.auto_null_zern_sample);
+}
+
+// A debug file of the log directory when the diagnostic option asks for the nulling's trail
+// (never wherever the program happens to run); null otherwise or when it cannot be written.
+FILE* open_debug_file(const char* name, std::string* dir = nullptr);
+
 // The debug trail of a nulling run: a text file and the maps of every iteration, in the log
 // directory (never wherever the program happens to run) and only when the diagnostic option asks
 // for it. Write errors are the trail's own: the run goes on.
@@ -160,28 +195,11 @@ constexpr uint32_t kDebugAutoNull = 0x1000;
 class DebugTrail {
  public:
   DebugTrail(App2* app, sysInfo* si, acParms* ac, acqParms* ap) : app_(app), si_(si), ac_(ac), ap_(ap) {
-    const char* dir = (startupSettings.diagnosticOptions & kDebugAutoNull) ? tb_get_log_dir() : nullptr;
-    if (!dir) return;
-    dir_ = dir;
-    f_ = std::fopen((dir_ + "/auto_null_dbg.txt").c_str(), "w");
+    f_ = open_debug_file("auto_null_dbg.txt", &dir_);
     if (!f_) return;
     std::fprintf(f_, "Start Auto Null\n");
+    log_processing_params(f_, ap);
     const acqAutoNull& n = ap->auto_null_block;
-    std::fprintf(f_, "Subtact Sys Err: %d\n", int(ap->sub_sys_err));
-    if (ap->sub_sys_err) std::fprintf(f_, "Sys Err filename: %s\n", ap->sys_err_file_name);
-    std::fprintf(f_, "Min Area: %d\nTrim Count: %d\nTrim Mode: %d\nRemove Spikes: %d\n", n.auto_null_min_area,
-                 n.auto_null_trim_count, n.auto_null_trim_mode, int(n.auto_null_remove_spikes));
-    if (n.auto_null_remove_spikes) std::fprintf(f_, "Remove Spike Height: %g (waves)\n", n.auto_null_spike_height);
-    std::fprintf(f_, "Filter: %d\n", n.auto_null_filter);
-    if (n.auto_null_filter != 0)
-      std::fprintf(f_,
-                   "Filter Type: %d\nFilter Trim: %d\nFilter Hi Freq: %g (1/m)\nFilter Hi Wave: %g (meters)\n"
-                   "Filter Lo Freq: %g (1/m)\nFilter Lo Wave: %g (meters)\nFilter Cutoff: %d\n"
-                   "Filter Window Type: %d\nFilter Window Shape: %d\nFilter Size: %d\n",
-                   n.auto_null_filter_type, int(n.auto_null_filter_trim), n.auto_null_hi_cutoff_freq,
-                   n.auto_null_hi_cutoff_wave, n.auto_null_cutoff_freq, n.auto_null_cutoff_wave, n.auto_null_filter_cutoff,
-                   n.auto_null_window_type, n.auto_null_window_shape, n.auto_null_window_size);
-    std::fprintf(f_, "Zern Terms: %d\nZern Sample: %d\n", n.auto_null_zern_terms, n.auto_null_zern_sample);
     std::fprintf(f_,
                  "Tilt X Cal Factor: %g (m/wave)\nTilt Y Cal Factor: %g (m/wave)\nTilt Focus Cal Factor: %g (m/wave)\n"
                  "Tilt Power Cal Factor: %g (m/wave)\nMax Iterations: %d\nTilt Pass Limit: %g (waves)\n"
@@ -236,8 +254,22 @@ class DebugTrail {
   FILE* f_ = nullptr;
 };
 
+FILE* open_debug_file(const char* name, std::string* dir) {
+  const char* logs = (startupSettings.diagnosticOptions & kDebugAutoNull) ? tb_get_log_dir() : nullptr;
+  if (!logs) return nullptr;
+  if (dir) *dir = logs;
+  return std::fopen((std::string(logs) + "/" + name).c_str(), "w");
+}
+
 // The library error's message, or the message itself.
 int32_t message_of(int err) { return err ? errorNumToMessage(err) : 0; }
+
+// Stage positions and travel per wave are in inches; the calibration's debug file writes them in
+// metres, as its labels say.
+constexpr double kInchMetres = 0.0254;
+constexpr int32_t kMsgCalibrating = 44, kMsgNoAxesChosen = 151, kMsgNoCalStage = 153, kMsgNoCalX = 154,
+                  kMsgNoCalY = 155, kMsgNoCalZ = 156, kMsgCalZLowPrecision = 157, kMsgPoorCorrelation = 176,
+                  kMsgCalDone = 1155, kMsgCatseyeCalDone = 1156;
 
 }  // namespace
 
@@ -429,10 +461,19 @@ AutoNullMgr* AutoNullMgr::addActuatorsToMasterModel() {
   if (!a) return this;
   auto* g = rt::make<MnuPC>();
   g->identSTR("B_AUTO_NULL")->labelSTR("Auto Null");
-  auto* b = rt::make<ActPC>();
-  b->identSTR("B_AUTO_NULL")->labelSTR("Auto Null");
-  b->client(this)->actionSelector(rt::sel<"userAutoNull">);
-  g->addChild(b);
+  const struct {
+    const char* ident;
+    const char* label;
+    rt::Sel action;
+  } buttons[] = {{"B_AUTO_NULL", "Auto Null", rt::sel<"userAutoNull">},
+                 {"B_AUTO_NULL_CALIBRATE", "Auto Null Calibrate", rt::sel<"userAutoNullCalibrate">},
+                 {"B_AUTO_NULL_CATSEYE_CALIBRATE", "Auto Null Catseye Calibrate", rt::sel<"userAutoNullCatseyeCalibrate">}};
+  for (const auto& button : buttons) {
+    auto* b = rt::make<ActPC>();
+    b->identSTR(button.ident)->labelSTR(button.label);
+    b->client(this)->actionSelector(button.action);
+    g->addChild(b);
+  }
   a->addActuator(g);
   return this;
 }
@@ -827,6 +868,20 @@ int32_t AutoNullMgr::getAutoNullPower(double* power, double* focus, double* tilt
 
 // ---- the loop
 
+datamat* AutoNullMgr::sysErrMatFor(sysInfo* si, acqParms* ap) {
+  App2* a = app();
+  if (!ap->sub_sys_err || !a) return nullptr;
+  // An unreadable map is the application's error; the run stops at its next abort test.
+  if (rt::CharString* why = a->setSysErrMat(si, ap)) {
+    a->errorNum(-1);
+    a->errorMessageSTR(why->str());
+    userAbortFlag = 1;
+    why->free();
+    return nullptr;
+  }
+  return a->sysErrMat();
+}
+
 int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* acWindow, void* acqParmsRecord,
                               void* fbRecord) {
   auto* si = static_cast<sysInfo*>(sysInfoRecord);
@@ -869,17 +924,7 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
     if (!z && present(mc->z_axis)) target[mc->z_axis] = kMcNoValue;
     motion = move();
   }
-  datamat* errMat = nullptr;
-  if (!motion && !result && ap->sub_sys_err && a) {
-    if (rt::CharString* why = a->setSysErrMat(si, ap)) {
-      a->errorNum(-1);
-      a->errorMessageSTR(why->str());
-      userAbortFlag = 1;
-      why->free();
-    } else {
-      errMat = a->sysErrMat();
-    }
-  }
+  datamat* errMat = !motion && !result ? sysErrMatFor(si, ap) : nullptr;
   bool moved = false, done = false;
   const DebugTrail trail(a, si, ac, ap);
   for (int32_t i = 0; !motion && !result && i < n.auto_null_iterations; ++i) {
@@ -952,6 +997,300 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
     if (!result) trail.final(&map);
   }
   dm_free_data(&map);
+  if (!result && motion) result = errorNumToMessage(motion);
+  return result;
+}
+
+// ---- measuring once
+
+int32_t AutoNullMgr::autoNullMeasure(sysInfo* si, acParms* ac, acqParms* ap, double* power, double* focus,
+                                     double* tiltMag, double* tiltAng, double* tiltX, double* tiltY) {
+  if (!si || !ac || !ap) return kMsgInvalidParam;
+  App2* a = app();
+  datamat* errMat = sysErrMatFor(si, ap);
+  datamat map;
+  dm_init_data(&map);
+  double p = 0, f = 0, mag = 0, angle = 0;
+  std::string text;
+  int32_t result = autoNullAcquire(&map, si, ac, nullptr, ap, nullptr, errMat);
+  if (!result && (result = processAutoNullData(&map, ap, &text)) == -1 && !text.empty() && a)
+    a->errorMessageSTR(text.c_str());
+  if (!result) result = getAutoNullPower(&p, &f, &mag, &angle, &map, ap);
+  dm_free_data(&map);
+  if (result) return result;
+  if (power) *power = p;
+  if (focus) *focus = f;
+  if (tiltMag) *tiltMag = mag;
+  if (tiltAng) *tiltAng = angle;
+  if (tiltX) *tiltX = -mag * std::cos(angle);
+  if (tiltY) *tiltY = mag * std::sin(angle);
+  return 0;
+}
+
+// ---- the calibration commands
+
+int32_t AutoNullMgr::anyAutoNullAxisExists() {
+  return stageAnswer(rt::sel<"xStageExists">) || stageAnswer(rt::sel<"yStageExists">) ||
+                 anyAutoNullCatseyeAxisExists()
+             ? 1
+             : 0;
+}
+
+int32_t AutoNullMgr::anyAutoNullCatseyeAxisExists() {
+  return stageAnswer(rt::sel<"zStageExists">) && stageAnswer(rt::sel<"zStageIsLowPrecision">) != 1 ? 1 : 0;
+}
+
+AutoNullCalDialog* AutoNullMgr::defaultAutoNullCalDialog() {
+  AutoNullCalDialog* d = AutoNullCalDialog::make();
+  const int32_t z = anyAutoNullCatseyeAxisExists();
+  d->calTiltX(stageAnswer(rt::sel<"xStageExists">) ? 1 : 0)->calTiltY(stageAnswer(rt::sel<"yStageExists">) ? 1 : 0);
+  d->calFocus(z)->calPower(z);
+  return d;
+}
+
+AutoNullCalDialog* AutoNullMgr::defaultAutoNullCatseyeCalDialog() {
+  AutoNullCalDialog* d = defaultAutoNullCalDialog();
+  d->calTiltX(0)->calTiltY(0);
+  return d;
+}
+
+int32_t AutoNullMgr::execAutoNullCalibrate() { return calibrateCommand(false); }
+int32_t AutoNullMgr::execAutoNullCatseyeCalibrate() { return calibrateCommand(true); }
+
+int32_t AutoNullMgr::calibrateCommand(bool catseye) {
+  calibrationCancelled_ = false;
+  App2* a = app();
+  if (!a) return kMsgInternal;
+  int32_t result = a->checkInstrumentIsInterfHw();
+  if (result) return result;
+  if (!(catseye ? anyAutoNullCatseyeAxisExists() : anyAutoNullAxisExists())) return kMsgNoCalStage;
+  AutoNullCalDialog* dialog = catseye ? defaultAutoNullCatseyeCalDialog() : defaultAutoNullCalDialog();
+  if (dialog->askUserToCal()) {
+    catseyeCalibration_ = catseye ? 1 : 0;
+    result = autoNullCalibrate(dialog->calTiltX(), dialog->calTiltY(), dialog->calFocus(), dialog->calPower());
+    catseyeCalibration_ = 0;
+  } else {
+    // Cancelling is the user's choice, not a failure: its own note, no error and no done message.
+    app_host().showFor(catseye ? " Auto null catseye calibration canceled. " : " Auto null calibration canceled. ", 0.5);
+    calibrationCancelled_ = true;
+  }
+  dialog->deleteLayer();
+  return result;
+}
+
+AutoNullMgr* AutoNullMgr::userAutoNullCalibrate() { return userCalibrate(false); }
+AutoNullMgr* AutoNullMgr::userAutoNullCatseyeCalibrate() { return userCalibrate(true); }
+
+AutoNullMgr* AutoNullMgr::userCalibrate(bool catseye) {
+  app_host().pushBusy();
+  const int32_t result = catseye ? execAutoNullCatseyeCalibrate() : execAutoNullCalibrate();
+  app_host().popBusy();
+  if (result != 0) {
+    if (App2* a = app()) a->errorNum(result);
+    userAbortFlag = 1;
+  }
+  if (userAbortFlag || calibrationCancelled_) return this;
+  app_host().showFor(messageText(catseye ? kMsgCatseyeCalDone : kMsgCalDone), 0.5);
+  return this;
+}
+
+// ---- the step calibration
+
+int32_t AutoNullMgr::setAutoNullCalibrateParameters(sysInfo* si, acParms* ac, acqParms* ap) {
+  App2* a = app();
+  if (!si || !ac || !ap || !a) return kMsgInternal;
+  *ac = acParms{};
+  *ap = acqParms{};
+  if (int32_t m = a->setAcqParmsSysInfoPtrOptions(ap, si, kCalSettings)) return m;
+  return a->setAcParmsAcqParmsSysInfoPtr(ac, ap, si);
+}
+
+int32_t AutoNullMgr::userDosentWantToContinue(const char* axis, int more) {
+  char text[200];
+  if (more) {
+    std::snprintf(text, sizeof text, " Calibration factor for %s not set. \n Would you like to continue? ", axis);
+    return data_prompts().decide(text) ? 0 : 1;
+  }
+  std::snprintf(text, sizeof text, " Calibration factor for %s not set. ", axis);
+  app_host().showFor(text, 2);
+  return 1;
+}
+
+int32_t AutoNullMgr::autoNullCalibrate(int32_t tiltX, int32_t tiltY, int32_t focus, int32_t power) {
+  const bool wanted[4] = {tiltX == 1, tiltY == 1, focus == 1, power == 1};
+  const bool z = wanted[2] || wanted[3];
+  if (wanted[0] && !stageAnswer(rt::sel<"xStageExists">)) return kMsgNoCalX;
+  if (wanted[1] && !stageAnswer(rt::sel<"yStageExists">)) return kMsgNoCalY;
+  // This number carries another message in the program's table: the text goes to the
+  // application, as the nulling's own stage checks do.
+  if (z && !stageAnswer(rt::sel<"zStageExists">)) {
+    App2* a = app();
+    if (!a) return kMsgNoCalZ;
+    a->errorMessageSTR(" Cannot calibrate auto null for Z-axis. \n There is no Z stage present. ");
+    return -1;
+  }
+  if (z && stageAnswer(rt::sel<"zStageIsLowPrecision">) == 1) return kMsgCalZLowPrecision;
+  int remaining = int(std::count(wanted, wanted + 4, true));
+  if (!remaining) return kMsgNoAxesChosen;
+  App2* a = app();
+  auto* si = a ? static_cast<sysInfo*>(a->sysInfoPtr()) : nullptr;
+  if (!si) return kMsgInternal;
+  mcInfo* mc = si->motionCtrlInfo;
+  int motion = mc ? 0 : ERR_MC_NOT_AVAIL;
+  int32_t result = 0;
+  acParms ac{};
+  acqParms ap{};
+  bool joystick = false, reports = false;
+  if (!motion) result = a->prepareInstrumentForAcquire(si);
+  if (!motion && !result) result = setAutoNullCalibrateParameters(si, &ac, &ap);
+  // At the cat's eye the spot fills no mask drawn for the part.
+  if (!motion && !result && catseyeCalibration_) ac.mask = nullptr;
+  if (!motion && !result) joystick = (motion = mc_push_joystick(mc, 0)) == 0;
+  if (!motion && !result) reports = (motion = mc_push_pos_report(mc, false)) == 0;
+  if (!motion && !result) {
+    FILE* debug = open_debug_file("auto_null_cal_dbg.txt");
+    if (debug) {
+      std::fprintf(debug, "Start Auto Null Calibrate\n");
+      log_processing_params(debug, &ap);
+    }
+    NumPC* cells[4] = {tiltXCal_, tiltYCal_, catseyeCalibration_ ? catseyeFocusCal_ : focusCal_,
+                       catseyeCalibration_ ? catseyePowerCal_ : powerCal_};
+    for (int row = 0; row < 4 && !result; ++row) {
+      if (!wanted[row]) continue;
+      --remaining;
+      float factor = 0;
+      const int32_t answer = autoNullCalAxis(row, &factor, &ac, &ap, si, mc, debug);
+      if (answer == kMsgAborted || answer == kMsgPoorCorrelation) {
+        if (userDosentWantToContinue(kAutoNullAxisNames[row], remaining > 0)) break;
+        continue;
+      }
+      if (answer) {
+        result = answer;
+        break;
+      }
+      char text[120];
+      std::snprintf(text, sizeof text,
+                    catseyeCalibration_ && row >= 2 ? " Setting auto null catseye %s factor. "
+                                                    : " Setting auto null %s factor. ",
+                    kAutoNullAxisNames[row]);
+      app_host().showFor(text, 2);
+      if (cells[row]) cells[row]->number(std::fabs(double(factor)));
+    }
+    if (debug) std::fclose(debug);
+  }
+  int restore = 0;
+  if (reports) restore = mc_pop_pos_report(mc);
+  if (joystick) {
+    const int e = mc_pop_joystick(mc);
+    if (!restore) restore = e;
+  }
+  if (!motion) motion = restore;
+  if (!result && motion) result = errorNumToMessage(motion);
+  return result;
+}
+
+int32_t AutoNullMgr::autoNullCalAxis(int row, float* out, acParms* ac, acqParms* ap, sysInfo* si, mcInfo* mc,
+                                     FILE* debug) {
+  if (!si) return message_of(ERR_SYS_INFO_NOT_AVAIL);
+  if (!mc) return message_of(ERR_MC_NOT_AVAIL);
+  if (!ac || !ap || !out || row < 0 || row > 3) return message_of(ERR_INVALID_PARAM);
+  const uint16_t axis = row == 0 ? mc->x_axis : row == 1 ? mc->y_axis : mc->z_axis;
+  if (axis >= kMcAxes) return message_of(ERR_MC_INVALID_AXIS);
+  const acqAutoNull& n = ap->auto_null_block;
+  const double stepMm = row == 0 ? n.auto_null_cal_x_step : row == 1 ? n.auto_null_cal_y_step : n.auto_null_cal_z_step;
+  char text[200];
+  std::snprintf(text, sizeof text, messageText(kMsgCalibrating), kAutoNullAxisNames[row]);
+  MsgBox* box = show_busy_box(text);
+  if (debug) std::fprintf(debug, "\nCalibrating axis: %d\n", int(axis));
+  const float step = float(inches(stepMm));
+  // The quantity of the row from one measurement; an abort ends this axis only.
+  auto measure = [&](double* value) {
+    double q[4] = {};
+    const int32_t r = autoNullMeasure(si, ac, ap, &q[3], &q[2], nullptr, nullptr, &q[0], &q[1]);
+    if (r == kMsgAborted) userAbortFlag = 0;
+    *value = q[row];
+    return r;
+  };
+  auto moveTo = [&](float position) {
+    int e = mc_point(mc, axis, position);
+    if (!e) e = mc_wait_for_stop(mc, axis);
+    return e;
+  };
+  int32_t result = 0;
+  float position = kMcNoValue, start = kMcNoValue;
+  bool haveStart = false;
+  int motion = mc_driver_table.set_mode(mc, axis, 1);
+  if (!motion) motion = mc_get_pos(mc, axis, &position);
+  if (!motion) motion = moveTo(position);
+  if (!motion) haveStart = (motion = mc_get_pos(mc, axis, &start)) == 0;
+  double first = 0, value = 0;
+  if (!motion) result = measure(&first);
+  if (!motion && !result && debug)
+    std::fprintf(debug, "Start rough inch/wave calculation.\nValue: %g (waves) Position: %g (m)\n", first,
+                 start * kInchMetres);
+  // A step that cannot move the axis would search for ever.
+  float commanded = start;
+  if (!motion && !result && !(commanded + step != commanded && step > 0)) result = kMsgInvalidParam;
+  while (!motion && !result) {
+    commanded += step;
+    if ((motion = moveTo(commanded)) || (result = measure(&value))) break;
+    if (debug) std::fprintf(debug, "Value: %g (waves) Position: %g (m)\n", value, commanded * kInchMetres);
+    if (std::fabs(value - first) >= 1) break;
+  }
+  float fine = 0;
+  if (!motion && !result) {
+    const float roughSlope = float((value - first) / (double(commanded) - start));
+    fine = 1 / roughSlope;
+    if (debug) std::fprintf(debug, "Rough step: %g (m/wave)\n", fine * kInchMetres);
+    motion = moveTo(start);
+  }
+  // The sums in double precision: positions inches from the origin move by thousandths, and in
+  // single precision n Sxx - Sx^2 would be mostly rounding.
+  double sx = 0, sxx = 0, sy = 0, syy = 0, sxy = 0;
+  constexpr int kPoints = 10;
+  if (!motion && !result && debug) std::fprintf(debug, "Begin fine step calculation.\n");
+  commanded = start;
+  for (int k = 0; k < kPoints && !motion && !result; ++k) {
+    double y = 0;
+    float x = 0;
+    if ((result = measure(&y)) || (motion = mc_get_pos(mc, axis, &x))) break;
+    if (debug) std::fprintf(debug, "Val: %g Pos: %g\n", y, x * kInchMetres);
+    sx += x, sxx += double(x) * x, sy += y, syy += y * y, sxy += x * y;
+    commanded += fine;
+    motion = moveTo(commanded);
+  }
+  remove_busy_box(box);
+  if (!motion && !result) {
+    const double m = kPoints, vx = m * sxx - sx * sx, vy = m * syy - sy * sy, cxy = m * sxy - sx * sy;
+    const double slope = vx / cxy;
+    const double quality = vx > 0 && vy > 0 ? cxy * cxy / (vx * vy) : 0;
+    if (debug) std::fprintf(debug, "Calclulation complete.\nCalibrated step: %g\n", slope * kInchMetres);
+    const float factor = float(convert_length_units(slope, kInches, kMicrometers));
+    if (!std::isfinite(slope)) {
+      // Values that did not change with the travel give no factor at all.
+      *out = 0;
+      result = kMsgPoorCorrelation;
+    } else if (double(n.auto_null_cal_fq_pass_limit) > quality) {
+      char question[400];
+      std::snprintf(question, sizeof question,
+                    " Auto null calibration has calculated a fit \n quality of %1.4f for this axes cal factor. \n The "
+                    "recommended fit quality is %1.4f. \n Would you like to use the calculated cal factor? ",
+                    quality, double(n.auto_null_cal_fq_pass_limit));
+      if (data_prompts().decide(question)) {
+        *out = factor;
+      } else {
+        *out = 0;
+        result = kMsgPoorCorrelation;
+      }
+    } else {
+      *out = factor;
+    }
+  }
+  remove_busy_box(box);
+  // The axis ends where it started, whatever happened.
+  int back = mc_wait_for_stop(mc, axis);
+  if (!back && haveStart) back = moveTo(start);
+  if (!motion) motion = back;
   if (!result && motion) result = errorNumToMessage(motion);
   return result;
 }

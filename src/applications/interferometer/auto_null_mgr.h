@@ -2,15 +2,18 @@
 // waves and moves the X and Y stage axes (tilt) or the Z axis (focus or power) by calibrated
 // millimetres per wave until what its mode corrects lies inside the pass limits. It adds the
 // "Auto Null" settings to its application and fills the nulling group of an acquisition record
-// from them; the measurement runs the loop in place of its first phase grab.
+// from them; the measurement runs the loop in place of its first phase grab. Its step calibration
+// measures the millimetres per wave themselves by stepping each axis on the instrument.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "applications/interferometer/assist_managers.h"
 #include "core/records.h"
 
 class App2;
+class AutoNullCalDialog;
 class BoolPC;
 class MnuPC;
 class NumPC;
@@ -18,6 +21,7 @@ class ParamCell;
 class SelPC;
 struct acParms;
 struct acqParms;
+struct mcInfo;
 struct sysInfo;
 
 // Whether a nulling mode key (1 "Tilt" .. 5 "Tilt & Power") corrects tilt, and whether it moves Z.
@@ -37,7 +41,8 @@ class AutoNullMgr : public AssistMgr {
   // fills from the record of a run as the settings showed them.
   AutoNullMgr* addAttributesToMasterModel();
   AutoNullMgr* updateAttributes(void* acqParmsRecord);
-  // The "Auto Null" button group: the "Auto Null" button runs userAutoNull.
+  // The "Auto Null" button group: "Auto Null" runs userAutoNull, "Auto Null Calibrate"
+  // userAutoNullCalibrate and "Auto Null Catseye Calibrate" userAutoNullCatseyeCalibrate.
   AutoNullMgr* addActuatorsToMasterModel();
   // The button's command: execAutoNull under the busy cursor, then its error in the application's
   // message area (the user-abort flag raised) or " Auto Null done. " for half a second.
@@ -46,6 +51,34 @@ class AutoNullMgr : public AssistMgr {
   // and the warning box up meanwhile; the attributes show the settings of a run that succeeded.
   // 0 or a message number.
   int32_t execAutoNull();
+  // The calibration commands: the axes asked for in the dialog, then the step calibration, under
+  // the busy cursor; the error in the message area (the user-abort flag raised), nothing more
+  // after a cancel, else the done message for half a second.
+  AutoNullMgr* userAutoNullCalibrate();
+  AutoNullMgr* userAutoNullCatseyeCalibrate();
+  // The dialog and the calibration: 0 (also after a cancel, which shows its own message) or a
+  // message number. The cat's-eye form offers only focus and power, measures without the
+  // acquisition mask and sets the cat's-eye factors.
+  int32_t execAutoNullCalibrate();
+  int32_t execAutoNullCatseyeCalibrate();
+  // Whether any axis, or the Z axis for the cat's-eye factors, can be calibrated (1 or 0).
+  int32_t anyAutoNullAxisExists();
+  int32_t anyAutoNullCatseyeAxisExists();
+  // The axis dialogs with the boxes of the stage's axes enabled (the caller deletes them).
+  AutoNullCalDialog* defaultAutoNullCalDialog();
+  AutoNullCalDialog* defaultAutoNullCatseyeCalDialog();
+  // "autoNullCalibrateX:Y:Focus:Power:": each axis asked for (1) is stepped until its quantity
+  // has changed by a wave, then measured at ten points a wave apart; the fitted travel per wave
+  // becomes its factor in micrometres per wave. 0 or a message number (-1 with the text handed
+  // to the application).
+  int32_t autoNullCalibrate(int32_t tiltX, int32_t tiltY, int32_t focus, int32_t power);
+  // The calibration's own records: the application's general settings and the calibration
+  // group only, so none of the nulling's processing applies. 0 or a message number.
+  int32_t setAutoNullCalibrateParameters(sysInfo* si, acParms* ac, acqParms* ap);
+  // One acquisition reduced to power, focus and tilt (magnitude, angle, and X = -mag cos, Y = mag
+  // sin), in waves; each out value may be null. 0 or a message number.
+  int32_t autoNullMeasure(sysInfo* si, acParms* ac, acqParms* ap, double* power, double* focus, double* tiltMag,
+                          double* tiltAng, double* tiltX, double* tiltY);
   // No nulling attribute is restored from a data file.
   AutoNullMgr* setAttrCellsFromDfAttr(void*) { return this; }
   // "setAcqParms:sysInfoPtr:options:": option 0x40 fills the nulling settings, 0x80 the step
@@ -76,6 +109,7 @@ class AutoNullMgr : public AssistMgr {
                            const acqParms* ap);
 
   int32_t userCommandActive() const { return userCommandActive_; }
+  int32_t catseyeCalibration() const { return catseyeCalibration_; }
   void terminate() override;
 
  private:
@@ -85,6 +119,12 @@ class AutoNullMgr : public AssistMgr {
   int32_t refuse(int32_t message) const;
   int32_t trimRemSpikesMinArea(datamat* map, const acqParms* ap);
   int32_t filterData(datamat* map, acqParms* ap, std::string* message);
+  // The system-error map the record asks to subtract, or null.
+  datamat* sysErrMatFor(sysInfo* si, acqParms* ap);
+  int32_t calibrateCommand(bool catseye);
+  AutoNullMgr* userCalibrate(bool catseye);
+  int32_t autoNullCalAxis(int row, float* out, acParms* ac, acqParms* ap, sysInfo* si, mcInfo* mc, FILE* debug);
+  int32_t userDosentWantToContinue(const char* axis, int more);
   int32_t acquireConnectedPhaseData(datamat* map, sysInfo* si, acParms* ac, const windowInfo* window, acqParms* ap,
                                     fbmat* fb);
 
@@ -164,4 +204,7 @@ class AutoNullMgr : public AssistMgr {
   rt::Object* lengthConverter_ = nullptr;
   rt::Object* frequencyConverter_ = nullptr;
   int32_t userCommandActive_ = 0;
+  int32_t catseyeCalibration_ = 0;
+  // Set when the last calibration command was cancelled in its dialog.
+  bool calibrationCancelled_ = false;
 };
