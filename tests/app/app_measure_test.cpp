@@ -42,6 +42,7 @@
 #include "instrument/phase_acquisition/phase_average.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/can_rig.h"
+#include "instrument/can/can_wand.h"
 #include "instrument/phase_rig.h"
 #include "instrument/autofocus_rig.h"
 #include "instrument/motion_sim.h"
@@ -3084,6 +3085,19 @@ bool decide_for_test(const char* question) {
 }
 }  // namespace
 
+namespace {
+// The zoom node of the CAN interferometer with its diffuser disk turning: its status (bit 8 while
+// the beam attenuator is pushed in) and the speed reads before the disks are at speed (-1: never).
+void fit_zoom_disk_node(MeasureOn<CanRig>& r, uint8_t status, int speedReads) {
+  r.rig.can.set_node(70, 1, 0);
+  r.rig.can.set<uint8_t>(70, 0x2000, 0, 1);
+  r.rig.can.set<uint8_t>(70, 0x2001, 0, status);
+  r.rig.can.set<uint32_t>(70, 0x1002, 0, 0);
+  r.rig.can.set_disk_speed_reads(speedReads);
+  r.si->ddZoomAvail = 1;
+}
+}  // namespace
+
 // The CAN interferometer with its zoom diffuser disk: a pulled beam attenuator refuses before
 // anything is acquired; disks that do not reach their speed within ten seconds stop a script at
 // once and let a user at the instrument decide; without the disk check nobody waits.
@@ -3114,12 +3128,7 @@ TEST(Measure, BeamAttenuatorAndDiffuserDisksGateTheCanInterferometer) {
     SCOPED_TRACE(c.name);
     MeasureOn<CanRig> r;
     ASSERT_EQ(r.rig.result, 0) << cap.text();
-    r.rig.can.set_node(70, 1, 0);
-    r.rig.can.set<uint8_t>(70, 0x2000, 0, 1);  // the disk turns
-    r.rig.can.set<uint8_t>(70, 0x2001, 0, c.status);
-    r.rig.can.set<uint32_t>(70, 0x1002, 0, 0);
-    r.rig.can.set_disk_speed_reads(c.speedReads);
-    r.si->ddZoomAvail = 1;
+    fit_zoom_disk_node(r, c.status, c.speedReads);
     r.on("P_CHECK_DIFF_DISK_SPEED", c.checkSpeed);
     g_questions.clear();
     g_answer = c.answer;
@@ -3313,6 +3322,73 @@ TEST(Measure, JoysticksAndReportsComeBackOnEveryExit) {
     mc_free_record(r.si);
     si_free_text(&r.si->motionConfig);
     si_free_text(&r.si->motionDevice);
+  }
+}
+
+// With a wand the measurement takes the zoom node's keys away (the keypress mode's bit 1 cleared)
+// and writes back what it took on every way out after the push: a success, a pulled beam
+// attenuator, diffuser disks that never reach their speed in a script, a failure of the
+// preparation and an abort during the grab; a refusal before the push writes nothing.
+TEST(Measure, TheWandsKeysComeBackOnEveryExit) {
+  CapturePrintf cap;
+  struct Case {
+    const char* name;
+    std::function<void(MeasureOn<CanRig>&)> inject;
+    int32_t msg;
+    bool pushed;
+  } cases[] = {
+      {"measured", [](MeasureOn<CanRig>&) {}, 0, true},
+      {"power off", [](MeasureOn<CanRig>& r) { r.si->instOn = 0; }, 605, false},
+      {"attenuator pulled out", [](MeasureOn<CanRig>& r) { r.rig.can.set<uint8_t>(70, 0x2001, 0, 0x00); }, 30, true},
+      {"disks never at speed in a script",
+       [](MeasureOn<CanRig>& r) {
+         r.rig.can.set_disk_speed_reads(-1);
+         r.on("P_CHECK_DIFF_DISK_SPEED", true);
+         interactiveMode = 0;
+       },
+       43, true},
+      {"no ramp for the buckets", [](MeasureOn<CanRig>& r) { r.si->rampCount = 0; }, 819, true},
+      {"abort during the grab", [](MeasureOn<CanRig>&) {}, 916, true},
+  };
+  const int32_t interactive = interactiveMode;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureOn<CanRig> r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    // The wand and the zoom node with its diffuser disk at speed and the attenuator pushed in; the
+    // zoom keys the wand's own (bits 0 and 1).
+    r.rig.can.set_node(72, 1, 0);
+    fit_zoom_disk_node(r, 0x08, 0);
+    r.rig.can.set<uint8_t>(70, 0x2044, 8, 0x03);
+    r.si->useWand = 1, r.si->wandAvail = 1;
+    r.si->can->zoomKeypressMode = 0x03;
+    r.on("P_CHECK_DIFF_DISK_SPEED", false);
+    ASSERT_EQ(can_wand_stack_create(r.si, 10), 0);
+    const int32_t top = r.si->can->wandTop, rampCount = r.si->rampCount, instOn = r.si->instOn;
+    c.inject(r);
+    r.rig.can.clear_log();
+    {
+      AbortHook hook(c.msg == 916 ? 1 : -1, -1);
+      r.app->measure();
+    }
+    interactiveMode = interactive;
+    r.si->rampCount = rampCount;
+    r.si->instOn = instOn;  // switched off as it was switched on
+    EXPECT_EQ(userAbortFlag, c.msg ? 1 : 0) << cap.text();
+    if (c.msg) {
+      EXPECT_EQ(r.app->errorNum(), c.msg) << cap.text();
+    }
+    // The writes to the zoom node's keypress register, in order: the push's, then the pop's.
+    std::vector<std::string> writes;
+    std::istringstream log(r.rig.can.log());
+    for (std::string line; std::getline(log, line);)
+      if (line.rfind("sdo 70 2044/8", 0) == 0) writes.push_back(line);
+    const std::vector<std::string> pushAndPop{"sdo 70 2044/8 1 bytes = 1", "sdo 70 2044/8 1 bytes = 3"};
+    EXPECT_EQ(writes, c.pushed ? pushAndPop : std::vector<std::string>());
+    EXPECT_EQ(le(r.rig.can.object(70, 0x2044, 8)) & 0xFF, 0x03u);
+    EXPECT_EQ(r.si->can->zoomKeypressMode, 0x03);
+    EXPECT_EQ(r.si->can->wandTop, top);
+    r.rig.can.set_disk_speed_reads(1);
   }
 }
 
