@@ -46,6 +46,7 @@
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "toolkit/controls/check_box.h"
+#include "toolkit/controls/text_layer.h"
 #include "toolkit/modal_script.h"
 
 namespace {
@@ -716,52 +717,159 @@ std::vector<std::string> g_questions;
 std::vector<bool> g_answers;
 bool answer_in_turn(const char* question) {
   g_questions.push_back(question);
-  const bool yes = g_questions.size() <= g_answers.size() && g_answers[g_questions.size() - 1];
-  return yes;
+  return g_questions.size() <= g_answers.size() && g_answers[g_questions.size() - 1];
+}
+// The user's Escape at the n-th abort check (0 never).
+int g_abort_at = 0, g_checks = 0;
+int abort_at_check(void*) {
+  if (++g_checks != g_abort_at) return 0;
+  userAbortFlag = 1;
+  return 1;
 }
 }  // namespace
 
-// A fit below the fit-quality limit (100 %, which no measured line reaches) is put to the user:
-// refusing it for tilt X leaves that factor alone and asks whether to go on; going on calibrates
-// tilt Y, whose fit is accepted, and the calibration succeeds with only that factor changed.
-TEST(AutoNullCalibration, APoorFitIsTheUsersToRefuse) {
-  CapturePrintf cap;
-  Bench b;
-  ASSERT_NO_FATAL_FAILURE(set_up_calibration(b)) << cap.text();
-  App2* app = b.app;
-  set_cell(app, "P_AUTO_NULL_CAL_FQ_PASS_LIMIT", 100);
-  set_cell(app, "P_AUTO_NULL_TLTX_CAL", 7);
-  set_cell(app, "P_AUTO_NULL_TLTY_CAL", 7);
-  DataPrompts prompts = data_prompts();
-  prompts.decide = answer_in_turn;
-  const DataPrompts saved = set_data_prompts(&prompts);
-  g_questions.clear();
-  g_answers = {false, true, true};
-  Host host;
-  const int32_t result =
-      int32_t(app->autoNullMgr()->perform(rt::sel<"autoNullCalibrateX:Y:Focus:Power:">, 1, 1, 0, 0).integer());
-  set_data_prompts(&saved);
-  EXPECT_EQ(result, 0) << app->errorMessageSTR() << cap.text();
-  ASSERT_EQ(g_questions.size(), 3u);
-  for (size_t i : {size_t(0), size_t(2)}) {
-    double quality = 0, limit = 0;
-    ASSERT_EQ(std::sscanf(g_questions[i].c_str(),
-                          " Auto null calibration has calculated a fit \n quality of %lf for this axes cal factor. \n"
-                          " The recommended fit quality is %lf.",
-                          &quality, &limit),
-              2)
-        << g_questions[i];
-    EXPECT_GT(quality, 0.999);
-    EXPECT_LE(quality, 1.0) << "shown to four places";
-    EXPECT_EQ(limit, 1.0);
+// What stops an axis is put to the user: a fit below the fit-quality limit (100 %, which no
+// measured line reaches) is the user's to refuse, and an abort ends that axis only. Either leaves
+// the axis's factor alone and asks whether to go on while another axis follows, or says the factor
+// was not set after the last; going on calibrates the next axis as usual, stopping ends the
+// calibration without an error.
+TEST(AutoNullCalibration, WhatStopsAnAxisIsTheUsersToDecide) {
+  constexpr const char* kFit = "fit";  // the fit-quality question, with the fit shown
+  constexpr const char* kGoOn = " Calibration factor for X-axis (Tilt X) not set. \n Would you like to continue? ";
+  struct Case {
+    const char* name;
+    double fitLimit;
+    int abortAt;
+    int32_t tiltY;  // whether tilt Y follows tilt X
+    std::vector<bool> answers;
+    std::vector<std::string> questions;
+    bool yCalibrated;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"a poor fit refused, then going on", 100, 0, 1, {false, true, true}, {kFit, kGoOn, kFit}, true,
+       {"shown: Setting auto null Y-axis (Tilt Y) factor. @2.0"}},
+      {"an abort, then going on", 99, 3, 1, {true}, {kGoOn}, true,
+       {"shown: Setting auto null Y-axis (Tilt Y) factor. @2.0"}},
+      {"an abort, then stopping", 99, 3, 1, {false}, {kGoOn}, false, {}},
+      {"an abort in the last axis", 99, 3, 0, {}, {}, false,
+       {"shown: Calibration factor for X-axis (Tilt X) not set. @2.0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up_calibration(b)) << cap.text();
+    App2* app = b.app;
+    set_cell(app, "P_AUTO_NULL_CAL_FQ_PASS_LIMIT", c.fitLimit);
+    set_cell(app, "P_AUTO_NULL_TLTX_CAL", 7);
+    set_cell(app, "P_AUTO_NULL_TLTY_CAL", 7);
+    DataPrompts prompts = data_prompts();
+    prompts.decide = answer_in_turn;
+    const DataPrompts saved = set_data_prompts(&prompts);
+    g_questions.clear();
+    g_answers = c.answers;
+    g_checks = 0, g_abort_at = c.abortAt;
+    auto* savedAbort = tb_check_abort;
+    if (c.abortAt) tb_check_abort = abort_at_check;
+    Host host;
+    const int32_t result = int32_t(
+        app->autoNullMgr()->perform(rt::sel<"autoNullCalibrateX:Y:Focus:Power:">, 1, c.tiltY, 0, 0).integer());
+    tb_check_abort = savedAbort;
+    set_data_prompts(&saved);
+    EXPECT_EQ(result, 0) << app->errorMessageSTR() << cap.text();
+    EXPECT_EQ(userAbortFlag, 0) << "the abort ended its axis";
+    ASSERT_EQ(g_questions.size(), c.questions.size());
+    for (size_t i = 0; i < c.questions.size(); ++i) {
+      if (c.questions[i] != kFit) {
+        EXPECT_EQ(g_questions[i], c.questions[i]);
+        continue;
+      }
+      double quality = 0, limit = 0;
+      ASSERT_EQ(std::sscanf(g_questions[i].c_str(),
+                            " Auto null calibration has calculated a fit \n quality of %lf for this axes cal factor. \n"
+                            " The recommended fit quality is %lf.",
+                            &quality, &limit),
+                2)
+          << g_questions[i];
+      EXPECT_GT(quality, 0.999);
+      EXPECT_LE(quality, 1.0) << "shown to four places";
+      EXPECT_EQ(limit, 1.0);
+    }
+    EXPECT_EQ(cell_value(app, "P_AUTO_NULL_TLTX_CAL"), 7);
+    if (c.yCalibrated) {
+      EXPECT_NEAR(cell_value(app, "P_AUTO_NULL_TLTY_CAL"), std::fabs(b.y_factor_um), 0.01 * std::fabs(b.y_factor_um));
+    } else {
+      EXPECT_EQ(cell_value(app, "P_AUTO_NULL_TLTY_CAL"), 7);
+    }
+    EXPECT_EQ(host.calls, c.shown);
   }
-  EXPECT_EQ(g_questions[1], " Calibration factor for X-axis (Tilt X) not set. \n Would you like to continue? ");
-  EXPECT_EQ(cell_value(app, "P_AUTO_NULL_TLTX_CAL"), 7);
-  EXPECT_NEAR(cell_value(app, "P_AUTO_NULL_TLTY_CAL"), std::fabs(b.y_factor_um), 0.01 * std::fabs(b.y_factor_um));
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"shown: Setting auto null Y-axis (Tilt Y) factor. @2.0"}));
+}
+
+// Before any dialog or move, the calibration refuses axes the stage lacks, in the order tilt X,
+// tilt Y, Z; a Z stage of low precision is no axis to calibrate, and with no other the commands
+// refuse without asking; no axis asked for is refused last.
+TEST(AutoNullCalibration, RefusesAxesTheStageLacks) {
+  struct Case {
+    const char* name;
+    const char* axes;
+    bool lowPrecision;
+    int command;  // 0 the axes below, 1 the calibrate command, 2 the cat's-eye one
+    int32_t tiltX, tiltY, focus, power;
+    int32_t answer;
+    const char* text = nullptr;  // the application's text where the answer is -1
+  } cases[] = {
+      {"only a low-precision Z: calibrate", "[axis Z]\n", true, 1, 0, 0, 0, 0, 153},
+      {"only a low-precision Z: cat's eye", "[axis Z]\n", true, 2, 0, 0, 0, 0, 153},
+      {"no Z: cat's eye", "[axis X]\n[axis Y]\n", false, 2, 0, 0, 0, 0, 153},
+      {"tilt X without an X stage", "[axis Y]\n[axis Z]\n", false, 0, 1, 1, 1, 1, 154},
+      {"tilt Y without a Y stage", "[axis X]\n[axis Z]\n", false, 0, 0, 1, 0, 1, 155},
+      {"focus without a Z stage", "[axis X]\n[axis Y]\n", false, 0, 1, 1, 1, 0, -1,
+       " Cannot calibrate auto null for Z-axis. \n There is no Z stage present. "},
+      {"power on a low-precision Z", "[axis X]\n[axis Y]\n[axis Z]\n", true, 0, 0, 0, 0, 1, 157},
+      {"nothing asked for", "", false, 0, 0, 0, 0, 0, 151},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stage_rig::Rig r;
+    void (*lowPrecision)(sysInfo*, mcInfo*) = [](sysInfo* si, mcInfo*) { si->posInstrType = 1; };
+    r.configure(c.axes, c.lowPrecision ? lowPrecision : nullptr);
+    r.home();
+    auto* mgr = static_cast<AutoNullMgr*>(r.app->autoNullMgr());
+    r.app->errorMessageSTR("");
+    Host host;
+    const int32_t answer = c.command == 1   ? mgr->execAutoNullCalibrate()
+                           : c.command == 2 ? mgr->execAutoNullCatseyeCalibrate()
+                                            : mgr->autoNullCalibrate(c.tiltX, c.tiltY, c.focus, c.power);
+    EXPECT_EQ(answer, c.answer);
+    if (c.text) {
+      EXPECT_STREQ(r.app->errorMessageSTR(), c.text);
+    }
+    EXPECT_TRUE(host.calls.empty()) << "nothing shown, nothing asked";
+    EXPECT_EQ(r.log(), "") << "nothing moved";
+  }
 }
 
 namespace {
+
+// The boxes in two rows of two under the message: 10 pixels below it and either side of its
+// centre, the second row 2 pixels under the first, left edges aligned.
+void expect_boxes_laid_out(AutoNullCalDialog* d) {
+  Layer* message = d->textLayer();
+  ASSERT_NE(message, nullptr);
+  const int centre = pt_x(message->outsideCenter()), bottom = message->adjacentBottom();
+  LabelCheckBox *x = d->checkBox(0), *y = d->checkBox(1), *focus = d->checkBox(2), *power = d->checkBox(3);
+  EXPECT_EQ(x->outsideTop(), bottom + 10);
+  EXPECT_EQ(y->outsideTop(), bottom + 10);
+  EXPECT_EQ(x->outsideLeft() + x->outsideWidth(), centre - 10);
+  EXPECT_EQ(y->outsideLeft(), centre + 10);
+  EXPECT_EQ(focus->outsideTop(), x->adjacentBottom() + 2);
+  EXPECT_EQ(power->outsideTop(), y->adjacentBottom() + 2);
+  EXPECT_EQ(focus->outsideLeft(), x->outsideLeft());
+  EXPECT_EQ(power->outsideLeft(), y->outsideLeft());
+  EXPECT_STREQ(d->titleLayer()->str(), " Auto Null Calibrate ");
+  EXPECT_STREQ(x->str(), "X-axis (Tilt X)");
+  EXPECT_STREQ(power->str(), "Z-axis (Power)");
+}
 
 // The screen of the dialog tests; an application built before has started the toolkit for its
 // colours alone, and the fixture starts it afresh on its own screen.
@@ -823,8 +931,10 @@ TEST_F(AutoNullCalibrateButtons, CalibrateTheAxesTheDialogKeeps) {
     for (size_t i = 0; i < input.size(); ++i)
       then([&, i, act = input[i]] {
         if (i == 0)
-          if (AutoNullCalDialog* d = AutoNullCalDialog::shown())
+          if (AutoNullCalDialog* d = AutoNullCalDialog::shown()) {
             for (int k = 0; k < 4; ++k) enabled.push_back(d->checkBox(k)->isEnabled());
+            expect_boxes_laid_out(d);
+          }
         act();
       });
     Host host;
