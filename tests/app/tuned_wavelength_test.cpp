@@ -23,6 +23,8 @@
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/wave_monitor/wave_monitor.h"
 #include "instrument/wave_monitor/wm_comm.h"
+#include "instrument/ramps/wm_ramp_table.h"
+#include "instrument/wave_monitor/wm_ramp.h"
 #include "measure_e2e.h"
 #include "model/startup/abort_check.h"
 #include "sim/sim_wave_monitor.h"
@@ -74,6 +76,9 @@ TEST(TunedWavelength, TheMeasurementRecordsTheLasersWavelengthAtMidRamp) {
     // monitor's calibration and own limits: the ramp gain's range must keep within them.
     si->wmTuneRange[0] = 150e9, si->wmTuneRange[1] = 0, si->wmTuneRate[0] = 1e12, si->wmTuneRate[1] = 0;
     if (row.system == 19) ASSERT_EQ(wm_read_cal_info(si), 0) << cap.text();
+    // The switch-on leaves the monitor's own ramp table active; the measurement runs the
+    // standard table's ramp.
+    if (row.system == 19) ASSERT_EQ(wm_build_ramp_table(si), 0);
     // The ramps' loop status, and the system gain that turns a ramp gain into a range.
     for (int32_t k = 0; k < si->rampCount; ++k) si->rampTable[k].hdr.reserved180[0] = 1;
     si->wmSysGain = 0.0375f;
@@ -113,6 +118,7 @@ TEST(TunedWavelength, TheMeasurementRecordsTheLasersWavelengthAtMidRamp) {
       EXPECT_EQ(std::count(board.commands.begin(), board.commands.end(), "RT?"), 0) << "no monitor to ask";
     }
     ASSERT_GE(si->rampIndex, 0);
+    EXPECT_EQ(si->wmRampActive, 0);
     const rampInfo& ramp = si->rampTable[si->rampIndex];
     // The ramp gain's tuning range: the gain times the system gain in whole MHz, with the ramp's
     // bucket count.

@@ -16,6 +16,7 @@
 #include "instrument/phase_acquisition/bucket_grab.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/wavemeter/awm.h"
+#include "instrument/ramps/wm_ramp_table.h"
 #include "phase_rig.h"
 #include "support/capture_printf.h"
 #include "test_data.h"
@@ -34,14 +35,19 @@ struct Script {
   bool mode_hop = false;
   // What happened.
   int calls = 0, replies_read = 0, arms = 0, aborts = 0;
+  int settings_asked = 0;
+  std::vector<int32_t> quad_args;  // of the last quadratic ramp armed
 };
 Script g;
 
-int settings(sysInfo*, wmRampSettings* out, double) { return ++g.calls, *out = g.settings, 0; }
+int settings(sysInfo*, wmRampSettings* out, double) { return ++g.calls, ++g.settings_asked, *out = g.settings, 0; }
 int ready(sysInfo*, int) { return ++g.calls, 0; }
 // Each armed ramp runs from the start: its replies are counted anew.
 int start(sysInfo*, uint32_t) { return ++g.calls, ++g.arms, g.replies_read = 0; }
-int start2(sysInfo*, int32_t, int32_t, int32_t) { return ++g.calls, ++g.arms, g.replies_read = 0; }
+int start2(sysInfo*, int32_t n, int32_t rate, int32_t quad) {
+  g.quad_args = {n, rate, quad};
+  return ++g.calls, ++g.arms, g.replies_read = 0;
+}
 int flush(sysInfo*) { return ++g.calls, 0; }
 int abort_ramp(sysInfo*) { return ++g.calls, ++g.aborts, 0; }
 int status(sysInfo*, wmStatus* s) { return ++g.calls, *s = wmStatus{}, s->mode_hop = g.mode_hop, 0; }
@@ -241,3 +247,54 @@ TEST(ExternalRampGrab, PlainGrabsAndRefusals) {
 }
 
 }  // namespace
+
+// One grab of a 16 x 4 window at the current ramp; the buffer's bucket count afterwards.
+int grab_once(sysInfo* si, int32_t* buckets) {
+  const windowInfo win{40, 20, 16, 4};
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = 2;
+  fb.elem_res = 12;
+  int e = dm_resize_fbmat(&fb, &win, 1, 0);
+  acContext ctx;
+  ac_init_context(&ctx, si, &fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
+  if (!e) e = ac_wm_grab_frames(&ctx, 0, 0);
+  *buckets = fb.n_buckets;
+  dm_free_fbmat(&fb);
+  return e;
+}
+
+// On a system with a wave monitor whose own table is active the grab runs that table's current
+// ramp as it stands (the quadratic ramp of an extended board: 80 buckets, rate 4000, coefficient
+// 1250); with the standard table selected again the ramp comes from the standard entry.
+TEST(ExternalRampGrab, TheMonitorsOwnTableGivesItsRamp) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  sysInfo* si = rig.si;
+  si->system_type = 19;
+  si->wmFormat = 0x40000000;
+  ASSERT_EQ(wm_build_ramp_table(si), 0);
+  for (bool own : {true, false}) {
+    SCOPED_TRACE(own ? "the monitor's table" : "the standard table");
+    Scripted s;
+    g.done_at_reply = 20;
+    g.settings = wmRampSettings{2, 1, 1, 40, 7, 9};
+    ASSERT_EQ(si_select_mode_table(si, own ? 0 : 1), 0);
+    si->rampIndex = 1;
+    int32_t buckets = 0;
+    EXPECT_EQ(grab_once(si, &buckets), 0) << cap.text();
+    EXPECT_EQ(g.settings_asked, own ? 0 : 1);
+    EXPECT_EQ(g.quad_args, (own ? std::vector<int32_t>{80, 4000, 1250} : std::vector<int32_t>{40, 7, 9}));
+    EXPECT_EQ(buckets, own ? 80 : 40);
+  }
+  // An index past the monitor's table is refused before anything is asked of the monitor.
+  Scripted s;
+  ASSERT_EQ(si_select_mode_table(si, 0), 0);
+  si->rampIndex = 2;
+  int32_t buckets = 0;
+  EXPECT_EQ(grab_once(si, &buckets), ERR_NO_RAMP_INFO);
+  EXPECT_EQ(g.calls, 0);
+  si->rampIndex = -1;
+}

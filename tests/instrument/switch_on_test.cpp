@@ -12,8 +12,16 @@
 #include "core/errors.h"
 #include "instrument/board_registers.h"
 #include "instrument/boards/rqi_board.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
+#include "instrument/rqi/kvl_board.h"
+#include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
+#include "instrument/wave_monitor/wm_comm.h"
+#include "instrument/ramps/wm_ramp_table.h"
+#include "instrument/wave_monitor/wm_ramp.h"
+#include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
 #include "tarn_rig.h"
 
@@ -337,6 +345,112 @@ TEST(HlfSwitchOn, OnTestOffAndKnobs) {
     EXPECT_EQ(hlf_inst_on(on.link.si()), r.result) << log.text();
     expect_lines_in_order(log.text(), r.lines);
     EXPECT_FALSE(on.open());
+  }
+}
+
+// ---- RQI board with the wave monitor --------------------------------------------------------
+
+// The monitor on its own pseudo terminal on the board's clock, named in the record as the
+// calibration file names it.
+struct MonitorOn {
+  SimWaveMonitor board;
+  SimBoardPort port;
+  sysInfo* si;
+  MonitorOn(LinkOn& on) : port(&board, &on.link.clock()), si(on.link.si()) {
+    kvl_attach_sequences();
+    si->wmLink = -1;
+    si->wmComm = si_strdup(port.slave_path().c_str());
+    si->wmMonOpd = 0.12;
+    si->wmSysGain = 0.0375f;
+  }
+  ~MonitorOn() {
+    (void)wm_comm_close(&si->wmLink);
+    si_free_text(&si->wmComm);
+    cb_free_bad_pixels(si);  // type 19's switch-on loads them
+  }
+};
+
+// Switching on: the monitor's link opened, the monitor OPD sent in tenths of a micrometre (type
+// 19) or the system gain (type 27), its calibration read and printed, the standard ramps loaded
+// and marked as in the instrument, type 19 getting the monitor's own table, active; the test
+// of the board's supplies; switching off closes both links.
+TEST(KvlSwitchOn, OnTestAndOff) {
+  struct Row {
+    const char* name;
+    int system;
+    uint32_t flags;
+    std::vector<std::string> commands;
+    const char* gain;  // the system gain read back: the board's own, or the one type 27 sent it
+  } rows[] = {{"type 19, an extended monitor", kSystemKvl, 0x60008001, {"CL=1200000", "MS?", "CC?"}, "0.500000"},
+              {"type 27, a basic monitor", kSystemRqiMs, 0xA0008001, {"SS=0.037500", "MS?", "CC?"}, "0.037500"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    LinkOn on(kBoardRqi, r.system);
+    MonitorOn mon(on);
+    sysInfo* si = on.link.si();
+    mon.board.status_flags = r.flags;
+    mon.board.sys_gain = 0.5f;
+    mon.board.range_max_mhz = 19000;
+    CapturePrintf log;
+    ASSERT_EQ(inst_sequences.kvl_inst_on(si), 0) << log.text();
+    EXPECT_EQ(mon.board.commands, r.commands);
+    EXPECT_EQ(si->wmCalibrated, 1);
+    EXPECT_EQ(si->wmSysGain, float(std::atof(r.gain)));
+    EXPECT_EQ(si->wmMonRangeMax, 19000e6);
+    expect_lines_in_order(log.text(),
+                          {"Wave monitor calibrated ", std::string("System Gain: ") + r.gain + "\n", "Instrument on at "});
+    EXPECT_EQ(si->cameras[0].llc_mode, 1);  // "Auto"
+    ASSERT_GT(si->rampCount, 0);
+    for (int32_t k = 0; k < si->rampCount; ++k) {
+      EXPECT_EQ(si->rampTable[k].slot, k);
+      EXPECT_EQ(si->rampTable[k].hdr.reserved180[0], r.system == kSystemKvl ? 1 : 0);
+    }
+    const bool own = r.system == kSystemKvl;
+    EXPECT_EQ(si->wmRampActive, own ? 1 : 0);
+    ASSERT_EQ(si->wmRampTable != nullptr, own);
+    if (own) EXPECT_EQ(si->wmRampTable[1].n_buckets, 80);
+    EXPECT_TRUE(on.open());
+    EXPECT_GE(si->wmLink, 0);
+    on.board().dd_voltchk = 20;
+    log.clear();
+    EXPECT_EQ(inst_sequences.kvl_inst_test(si, 1, 1), ERR_HW_FAIL);
+    EXPECT_EQ(inst_sequences.kvl_inst_test(si, 0, 1), 0);
+    EXPECT_EQ(log.text(), "Error: Attenuator in out position\nError: Attenuator in out position\n");
+    on.board().dd_voltchk = 0;
+    log.clear();
+    ASSERT_EQ(inst_sequences.kvl_inst_off(si), 0);
+    EXPECT_FALSE(on.open());
+    EXPECT_EQ(si->wmLink, -1);
+    expect_time_line(log.text(), "Instrument off", inst_time_sec());
+  }
+}
+
+// A switch-on that fails on the monitor's side closes both links after its line.
+TEST(KvlSwitchOn, MonitorFailures) {
+  struct Row {
+    const char* what;
+    std::function<void(MonitorOn&)> knob;
+    int result;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"no monitor device", [](MonitorOn& m) { si_free_text(&m.si->wmComm), m.si->wmComm = si_strdup("/nonexistent/tty"); },
+       ERR_WM_COMM, {"wm_comm_open_fd: error initializing device /nonexistent/tty", "kvl_inst_on: ERR_WM_COMM\n"}},
+      {"the OPD refused", [](MonitorOn& m) { m.board.refuse = "CL=1200000"; }, ERR_WM_NAK,
+       {"kvl_inst_on: ERR_WM_NAK\n"}},
+      {"a silent monitor", [](MonitorOn& m) { m.board.silent = true; }, ERR_WM_TIMEOUT,
+       {"kvl_inst_on: ERR_WM_TIMEOUT\n"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    LinkOn on(kBoardRqi, kSystemKvl);
+    MonitorOn mon(on);
+    r.knob(mon);
+    CapturePrintf log;
+    EXPECT_EQ(inst_sequences.kvl_inst_on(on.link.si()), r.result) << log.text();
+    expect_lines_in_order(log.text(), r.lines);
+    EXPECT_FALSE(on.open());
+    EXPECT_EQ(on.link.si()->wmLink, -1);
+    EXPECT_EQ(on.link.si()->wmRampTable, nullptr);
   }
 }
 

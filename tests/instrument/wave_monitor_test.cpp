@@ -18,7 +18,10 @@
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_table.h"
 #include "instrument/wave_monitor/wm_comm.h"
+#include "instrument/ramps/wm_ramp_table.h"
 #include "instrument/wave_monitor/wm_ramp.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
@@ -506,4 +509,81 @@ TEST(WaveMonitorRamp, ScansFittedAndRampsVerified) {
     EXPECT_EQ(wm_verify_ramp_in_limits(r.si, &ramp), r.verified);
     EXPECT_EQ(cap.text(), r.line);
   }
+}
+
+// The tables by system and reply format: the standard entries marked as in the instrument (slot
+// = index), their direction flag 1 and loop status 0 on types 27, 32, 33, 1 on 19 and 30, which
+// also get the monitor's own two-entry table, active; the table selection between the two.
+TEST(WaveMonitorRamp, TablesBySystemAndReplyFormat) {
+  struct Row {
+    const char* name;
+    int system;
+    uint32_t format;
+    int result;
+    int32_t loop_status;
+    bool own;
+    wmRamp quadratic;
+  } rows[] = {{"extended board", 19, 0x40000000, 0, 1, true, {2, 1, 1, 80, 19000.0, 4000.0, 1250.0}},
+              {"basic board", 30, 0x80000000, 0, 1, true, {2, 1, 1, 240, 30000.0, 1000.0, 1.625}},
+              {"a board naming no format", 19, 0, 0, 1, true, {0, 0, 0, 0, 0, 0, 0}},
+              {"type 27", 27, 0x40000000, 0, 0, false, {}},
+              {"type 32", 32, 0, 0, 0, false, {}},
+              {"type 33", 33, 0x80000000, 0, 0, false, {}},
+              {"not a tuning system", 6, 0x40000000, ERR_UNKNOWN, 7, false, {}}};
+  constexpr int32_t kEntries = 3;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    sysInfo si{};
+    si.valid = 1;
+    si.system_type = r.system;
+    si.wmFormat = r.format;
+    si.rampTable = static_cast<rampInfo*>(dm_alloc(kEntries * sizeof(rampInfo)));
+    ASSERT_NE(si.rampTable, nullptr);
+    std::memset(si.rampTable, 0, kEntries * sizeof(rampInfo));
+    si.rampCount = kEntries;
+    for (int32_t k = 0; k < kEntries; ++k) {
+      si.rampTable[k].slot = 255;
+      si.rampTable[k].hdr.reserved180[0] = 7;
+    }
+    EXPECT_EQ(wm_init_ramp_info(&si), r.result);
+    EXPECT_EQ(cap.text(), r.result ? "wm_init_ramp_info: invalid system type\n" : "");
+    for (int32_t k = 0; k < kEntries; ++k) {
+      EXPECT_EQ(si.rampTable[k].slot, r.result ? 255 : k);
+      EXPECT_EQ(si.rampTable[k].hdr.reserved180[0], r.loop_status);
+      EXPECT_EQ(si.rampTable[k].hdr.reserved180[1], r.result ? 0 : 1);
+    }
+    ASSERT_EQ(si.wmRampTable != nullptr, r.own);
+    EXPECT_EQ(si.wmRampActive, r.own ? 1 : 0);
+    EXPECT_EQ(si.rampCount, kEntries) << "the standard table stays";
+    if (r.own) {
+      ASSERT_EQ(si.wmRampCount, 2);
+      const wmRamp& linear = si.wmRampTable[0];
+      EXPECT_EQ(std::vector<double>({double(linear.type), double(linear.loop_status), double(linear.ext_end),
+                                     double(linear.n_buckets), linear.range, linear.rate, linear.quad}),
+                std::vector<double>({1, 1, 1, 0, 0, 0, 0}));
+      const wmRamp& q = si.wmRampTable[1];
+      const wmRamp& e = r.quadratic;
+      EXPECT_EQ(std::vector<double>({double(q.type), double(q.loop_status), double(q.ext_end), double(q.n_buckets),
+                                     q.range, q.rate, q.quad}),
+                std::vector<double>({double(e.type), double(e.loop_status), double(e.ext_end), double(e.n_buckets),
+                                     e.range, e.rate, e.quad}));
+      EXPECT_EQ(wm_find_ramp_index(&si, 1), 0);
+      EXPECT_EQ(wm_find_ramp_index(&si, 2), e.type == 2 ? 1 : -1);
+      // The standard table selected, no monitor ramp is found; selected back, they are.
+      EXPECT_EQ(si_select_mode_table(&si, 1), 0);
+      EXPECT_EQ(wm_find_ramp_index(&si, 1), -1);
+      EXPECT_EQ(si_select_mode_table(&si, 0), 0);
+      EXPECT_EQ(wm_find_ramp_index(&si, 1), 0);
+      si.valid = 0;
+      EXPECT_EQ(wm_find_ramp_index(&si, 1), -1);
+    } else {
+      EXPECT_EQ(wm_find_ramp_index(&si, 1), -1);
+    }
+    rr_free_ramp_table(&si);
+    EXPECT_EQ(si.wmRampTable, nullptr);
+    EXPECT_EQ(si.wmRampActive, 0);
+  }
+  EXPECT_EQ(si_select_mode_table(nullptr, 0), 0);
+  EXPECT_EQ(wm_find_ramp_index(nullptr, 1), -1);
 }

@@ -24,6 +24,8 @@
 #include "instrument/phase_acquisition/frame_average.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
+#include "instrument/ramps/wm_ramp_table.h"
+#include "instrument/wave_monitor/wm_ramp.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -207,6 +209,10 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
     const int bits = si->modeParams[12 + slot];
     if (bits > 0 && bits < 32) out->maxCount = std::ldexp(1.0, bits) - 1;
+    // The measurement's ramps are the standard table's: on the systems with a wave monitor the
+    // switch-on left the monitor's own table active.
+    if (si->system_type == 19 || si->system_type == 30)
+      if (int e = si_select_mode_table(si, 1)) return errorNumToMessage(e);
     out->ringMode = si->ringSpot ? 1 : 0;
     if (valueCellWithIdent("P_DMI_AVG")) ap->dmi_avg = int32_t(numberOf(this, "P_DMI_AVG"));
     ac->mask = out->acqMask;

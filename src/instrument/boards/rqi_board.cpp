@@ -21,9 +21,6 @@ constexpr int kSystemNoDdCheck = 18;
 constexpr int kRange[3][2] = {{197, 210}, {215, 231}, {7, 22}};
 
 bool open_link(sysInfo* si) { return *si_comm_port(si) != kClosedHandle; }
-void close_link(sysInfo* si) {
-  if (open_link(si)) (void)ur_closeUZ(si_comm_port(si));
-}
 
 // A nonzero power-check code: its error, and for a supply code the supply's value. The first
 // supply code of the board is first_supply (two codes per supply).
@@ -34,16 +31,6 @@ int report_supply(sysInfo* si, int32_t code, int first_supply) {
   return err;
 }
 
-int fail_on(const char* name, sysInfo* si, int e) {
-  tb_printf("%s: %s\n", name, tb_err_name(e));
-  close_link(si);
-  return e;
-}
-
-int load_ramps(sysInfo* si) {
-  const int e = rr_get_ramp_info(si);
-  return e == ERR_NO_RAMP_INFO ? 0 : e;
-}
 
 int pzt_supply_test(sysInfo* si) {
   const bool p250 = si->pztPower > 200;
@@ -78,6 +65,34 @@ int large_aperture_checks(sysInfo* si) {
 
 }  // namespace
 
+void rqi_close_link(sysInfo* si) {
+  if (open_link(si)) (void)ur_closeUZ(si_comm_port(si));
+}
+
+int rqi_switch_on_failed(const char* name, sysInfo* si, int e) {
+  tb_printf("%s: %s\n", name, tb_err_name(e));
+  rqi_close_link(si);
+  return e;
+}
+
+int rqi_load_ramps(sysInfo* si) {
+  const int e = rr_get_ramp_info(si);
+  return e == ERR_NO_RAMP_INFO ? 0 : e;
+}
+
+int rqi_llc_from_board_then_auto(sysInfo* si) {
+  int32_t mode = 0;
+  if (int e = uz_read_llcMode(si, &mode)) return e;
+  inst_current_camera(si)->llc_mode = mode;
+  return ac_llc_mode(si, 1);
+}
+
+int rqi_camera_by_align_switch(sysInfo* si) {
+  int32_t av = 0;
+  if (int e = uz_av_mode(si, &av)) return e;
+  return av == 1 ? pl_set_av_camera_mode(si, 1) : 0;
+}
+
 // ---- HLF board ----------------------------------------------------------------------------
 
 int hlf_inst_test(sysInfo* si) {
@@ -96,8 +111,8 @@ int hlf_inst_on(sysInfo* si) {
     inst_current_camera(si)->llc_mode = 0;
     e = hlf_inst_test(si);
   }
-  if (!e) e = load_ramps(si);
-  if (e) return fail_on("hlf_inst_on", si, e);
+  if (!e) e = rqi_load_ramps(si);
+  if (e) return rqi_switch_on_failed("hlf_inst_on", si, e);
   inst_print_time("Instrument on");
   return 0;
 }
@@ -105,7 +120,7 @@ int hlf_inst_on(sysInfo* si) {
 int hlf_inst_off(sysInfo* si) {
   tb_printf("Disabling shutter gate\n");
   if (int e = uz_hlf_shutter_state(si, 0)) return e;
-  close_link(si);
+  rqi_close_link(si);
   inst_print_time("Instrument off");
   return 0;
 }
@@ -142,7 +157,7 @@ int rqi_inst_test(sysInfo* si, int large_aperture, int strict, int recover) {
 }
 
 int rqi_inst_on(sysInfo* si) {
-  auto failed = [&](int e) { return fail_on("rqi_inst_on", si, e); };
+  auto failed = [&](int e) { return rqi_switch_on_failed("rqi_inst_on", si, e); };
   int e = uz_open_and_identify(si);
   if (e) return failed(e);
   if (si->boardVersion < 13) si->ringSpot = 0;
@@ -160,14 +175,9 @@ int rqi_inst_on(sysInfo* si) {
     if ((e = uz_pzt3_reset(si)) || (e = rqi_inst_test(si, 1, 0, 0))) return failed(e);
     si->useLaps = 1;
   }
-  int32_t mode = 0;
-  if ((e = uz_read_llcMode(si, &mode))) return failed(e);
-  inst_current_camera(si)->llc_mode = mode;
-  if ((e = ac_llc_mode(si, 1))) return failed(e);
-  if ((e = load_ramps(si))) return failed(e);
-  int32_t av = 0;
-  if ((e = uz_av_mode(si, &av))) return failed(e);
-  if (av == 1 && (e = pl_set_av_camera_mode(si, 1))) return failed(e);
+  if ((e = rqi_llc_from_board_then_auto(si))) return failed(e);
+  if ((e = rqi_load_ramps(si))) return failed(e);
+  if ((e = rqi_camera_by_align_switch(si))) return failed(e);
   inst_print_time("Instrument on");
   return 0;
 }
@@ -176,7 +186,7 @@ int rqi_inst_off(sysInfo* si) {
   if (int e = ac_llc_mode(si, 1)) return e;
   if (si->pztPower >= 0)
     if (int e = uz_write_pzt_power(si, 0)) return e;
-  close_link(si);
+  rqi_close_link(si);
   inst_print_time("Instrument off");
   return 0;
 }

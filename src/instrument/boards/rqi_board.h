@@ -18,4 +18,14 @@ int rqi_inst_off(sysInfo* si);
 // 18, the DD voltage check, whose attenuator-out code passes unless strict is set.
 int rqi_test_supplies(sysInfo* si, int strict);
 
+// The steps the switch-ons of these boards share: the failure line with the sequence's name and
+// the board link closed (the error answered); the ramps loaded, a missing ramp configuration
+// being no failure; the board's light-level mode kept for the camera, then "Auto"; the camera in
+// its align mode when the align/view switch stands at align.
+void rqi_close_link(sysInfo* si);
+int rqi_switch_on_failed(const char* name, sysInfo* si, int e);
+int rqi_load_ramps(sysInfo* si);
+int rqi_llc_from_board_then_auto(sysInfo* si);
+int rqi_camera_by_align_switch(sysInfo* si);
+
 void rqi_attach_sequences();

@@ -16,6 +16,7 @@
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wavemeter/awm.h"
+#include "instrument/ramps/wm_ramp_table.h"
 
 namespace {
 
@@ -260,7 +261,10 @@ int ac_wm_grab_frames(acContext* c, int32_t avg_count, int keep_sat) {
   sysInfo* si = g.si;
   g.requested = g.fb->n_buckets;
   if (si->rampIndex >= 0) {
-    if (int e = call(&WaveMonitorOps::ramp_settings, si, &g.set, 1000.0)) return e;
+    // The monitor's own table holds its ramps as they are run; a standard entry is turned into one.
+    const bool own = si->wmRampActive && (si->system_type == 19 || si->system_type == 30);
+    if (int e = own ? wm_current_ramp(si, &g.set) : call(&WaveMonitorOps::ramp_settings, si, &g.set, 1000.0))
+      return e;
     if (g.set.ramp_type == 0) {
       tb_printf("%s: invalid ramp type\n", kName);
       return ERR_INVALID_PARAM;

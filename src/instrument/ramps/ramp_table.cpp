@@ -15,6 +15,7 @@
 #include "core/hooks.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/ramps/ramp_slots.h"
+#include "instrument/ramps/wm_ramp_table.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ void rr_free_ramp_table(sysInfo* si) {
   si->rampTable = nullptr;
   si->rampCount = 0;
   si->pmiRampCount = 0;
+  // The monitor's table is built from the standard one's switch-on and goes with it.
+  wm_free_ramp_table(si);
   std::memset(si->rampSlots, 0xFF, sizeof si->rampSlots);
 }
 
