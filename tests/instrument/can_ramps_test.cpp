@@ -179,6 +179,11 @@ TEST(CanRamps, SegmentGainsAreFourTimesTheBoardsWithinTheNodesRange) {
   EXPECT_EQ(0, rr_setRampGain(si, 1000));
   EXPECT_EQ("", std::string(r.sim.log()));
   si->system_type = 30;
+  // Its range, 1000 x the system gain MHz over the ramp's buckets at the camera's rate, within
+  // the calibrated monitor's limits.
+  si->wmSysGain = 1, si->camera_rate = 60, r.table[1].hdr.nBuckets = 100;
+  si->wmCalibrated = 1, si->wmMonRangeMax = 1e12, si->wmMonRateMax = 1e15;
+  si->wmTuneRange[0] = 1e12, si->wmTuneRate[0] = 1e15;
   EXPECT_EQ(ERR_WM_COMM, rr_setRampGain(si, 1000));
   EXPECT_EQ("", std::string(r.sim.log()));
 }
