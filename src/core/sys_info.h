@@ -319,8 +319,6 @@ struct sysInfo {
   double wmTuneRate[2];
   int32_t wmMaxBuckets;
   int32_t wmMaxMemory;    // bytes
-  double wmCl;            // the monitor's CL and SS settings, sent at switch-on
-  float wmSs;
   // What the monitor last reported (wm_read_cal_info): its status words, its calibration, the
   // reply format bits of its flags and its own tuning limits (Hz, Hz per second).
   uint32_t wmPoweredS, wmCalAgeS;

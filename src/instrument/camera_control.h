@@ -32,6 +32,7 @@ struct plBoardLink {
   int (*set_exposure)(sysInfo* si, int32_t code);
   int (*can_digital_out)(sysInfo* si, int value);
   int (*can_sync_gen)(sysInfo* si, double rate);
+  int (*can_fg_trigger)(sysInfo* si, int on);  // the bridge's frame-grabber trigger output
 };
 extern plBoardLink pl_board_link;
 

@@ -91,7 +91,17 @@ int pl_set_trig(sysInfo*, double mode) {
   return 0;
 }
 
-int fg_set_trig(sysInfo* si, int trigger) { return pl_set_trig(si, trigger == 1 ? 2 : 1); }
+int fg_set_trig(sysInfo* si, int trigger) {
+  // A ramp-driven grab on a CAN instrument waits with the bridge's trigger output off until its
+  // ramp has started; every other grab runs with it on, unless a digital scanner triggers.
+  const auto trig = pl_board_link.can_fg_trigger;
+  if (trigger == 1) {
+    if (si && si->board_type == kBoardCan && trig) (void)trig(si, 0);
+    return pl_set_trig(si, 2);
+  }
+  if (si && si->board_type == kBoardCan && trig && !inst_has_pi_scanner(si)) (void)trig(si, 1);
+  return pl_set_trig(si, 1);
+}
 
 void fg_get_shutter_range(const sysInfo* si, double* minimum, double* maximum) {
   *minimum = *maximum = 100;

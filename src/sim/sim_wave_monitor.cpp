@@ -62,6 +62,12 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     for (const float* w : {&reading1, &reading2, &range_max_mhz, &rate_min_mhz, &rate_max_mhz}) put32(out, w);
     for (const uint32_t* w : {&cal_age_s, &powered_s, &status_flags}) put32(out, w);
     out->push_back(kAck);
+  } else if (command == "LO=1" || command == "LO=0") {
+    if (!laser_stuck) status_flags = command == "LO=1" ? status_flags | 0x8000u : status_flags & ~0x8000u;
+    out->push_back(kAck);
+  } else if (command == "LO?") {
+    put32(out, &status_flags);
+    out->push_back(kAck);
   } else if (command == "CC?") {
     if (status_flags & 0x40000000) {
       for (const float& g : adc_gain) put32(out, &g);

@@ -12,7 +12,8 @@
 // and its rates (MHz, MHz per second), the seconds since its calibration, the laser's powered
 // time and status_flags; "CC?" its calibration, 40 bytes when the flags name the extended format
 // (bit 30), else the system gain alone; "SS=" sets that gain. "RR=" keeps the range (MHz) and
-// bucket count it is sent and answers a float and an int32. Commands end with a carriage return;
+// bucket count it is sent and answers a float and an int32. "LO=" switches the laser (bit 15 of
+// the flags) and "LO?" answers the flags. Commands end with a carriage return;
 // answers end with ACK, a refusal is NAK.
 #pragma once
 #include <cstdint>
@@ -47,6 +48,7 @@ class SimWaveMonitor : public SimSerialDevice {
   int nak = 0;
   std::string refuse;
   bool silent = false;
+  bool laser_stuck = false;  // "LO=" acknowledged, the laser never switching
   std::vector<std::string> commands;  // as received, without the carriage return
   int ramps = 0;                      // ramps started
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cfloat>
 #include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -43,6 +44,9 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/can_rig.h"
 #include "instrument/can/can_wand.h"
+#include "instrument/wave_monitor/wm_comm.h"
+#include "instrument/wave_monitor/wm_ramp.h"
+#include "sim/sim_wave_monitor.h"
 #include "instrument/phase_rig.h"
 #include "instrument/autofocus_rig.h"
 #include "instrument/motion_sim.h"
@@ -254,6 +258,111 @@ TEST(Measure, KnownSurfaceComesBackOnTheCanInterferometer) {
   expect_known_surface(r, dir / "surface.bin", cap);
   EXPECT_EQ(r.si->board_type, 8);
   EXPECT_TRUE(r.world.ramp.started) << "the node played the ramp";
+}
+
+namespace {
+
+// The wave monitor of the CAN tuning interferometer (system 30) on its pseudo terminal, there
+// before the instrument is switched on: calibrated in the extended reply format, its last ramp
+// valid, its laser off.
+struct MonitorPort {
+  SimWaveMonitor board;
+  SimBoardPort port{&board, nullptr};
+  MonitorPort() {
+    board.status_flags = 0x60000001;
+    board.cal_age_s = 3600, board.powered_s = 7200;
+    board.range_max_mhz = 150000, board.rate_min_mhz = 10, board.rate_max_mhz = 4750;
+    board.sys_gain = 0.0375f;
+    for (int k = 0; k < 4; ++k) board.adc_gain[k] = 1.25f + 0.25f * k, board.adc_offs[k] = uint16_t(100 + k);
+    board.phs_offs[0] = 0.5f, board.phs_offs[1] = -0.25f, board.phs_offs[2] = 0.125f;
+  }
+};
+
+// The CAN interferometer as system 30: its monitor's link named in the record as the calibration
+// names it, the monitor OPD of the calibration.
+struct CanMonitorRig : MonitorPort, CanRig {
+  CanMonitorRig()
+      : CanRig(false, 0, false, nullptr, [this](sysInfo& s) {
+          s.system_type = 30;
+          s.wmComm = si_strdup(port.slave_path().c_str());
+          s.wmMonOpd = 0.0123456789;
+          // The system's tuning limits as the calibration file writes them, maximum first.
+          s.wmTuneRange[0] = 2e11, s.wmTuneRange[1] = 0;
+          s.wmTuneRate[0] = 1e10, s.wmTuneRate[1] = 0;
+        }) {}
+  ~CanMonitorRig() {
+    (void)wm_comm_close(&si->wmLink);
+    si_free_text(&si->wmComm);
+  }
+};
+
+}  // namespace
+
+// The tuning interferometer with a wave monitor switches on through the dispatch and brings its
+// monitor up: the laser switched on and waited for, the monitor OPD sent in units of 1e-7 m
+// (truncated), the calibration read in the extended format and logged, and the monitor's own
+// ramps built. A measurement then grabs along the monitor's external ramp, the bridge's
+// frame-grabber trigger output on, and gives the known surface; the laser's tuning steps the
+// phase a quarter wave a frame (the world's fixed steps) and no PZT ramp plays.
+TEST(Measure, KnownSurfaceComesBackOnTheCanTuningInterferometer) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureOn<CanMonitorRig> r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  sysInfo* si = r.si;
+  SimWaveMonitor& board = r.rig.board;
+  const std::vector<std::string> on(board.commands.begin(), board.commands.begin() + std::min<size_t>(6, board.commands.size()));
+  EXPECT_EQ(on, (std::vector<std::string>{"MS?", "LO=1", "LO?", "CL=123456", "MS?", "CC?"}));
+  EXPECT_NE(board.status_flags & 0x8000u, 0u) << "the laser is on";
+  EXPECT_NEAR(board.opd, 0.0123456, 1e-12);
+  // The calibration as the board reported it, its limits in Hz.
+  EXPECT_EQ(si->wmCalibrated, 1);
+  const int64_t now = int64_t(std::time(nullptr));
+  EXPECT_LE(si->wmCalTime, now - 3600);
+  EXPECT_GE(si->wmCalTime, now - 3600 - 600);
+  EXPECT_FLOAT_EQ(si->wmSysGain, 0.0375f);
+  EXPECT_FLOAT_EQ(si->wmAdcGain[3], 2.0f);
+  EXPECT_EQ(si->wmAdcOffs[2], 102);
+  EXPECT_DOUBLE_EQ(si->wmPhsOffs[1], -0.25);
+  EXPECT_DOUBLE_EQ(si->wmMonRangeMax, 1.5e11);
+  EXPECT_DOUBLE_EQ(si->wmMonRateMin, 1e7);
+  EXPECT_DOUBLE_EQ(si->wmMonRateMax, 4.75e9);
+  for (const char* line : {"ADC Gain B : 1.500000\n", "ADC Offs D : 103\n", "Phs Offs 23: 0.125000\n",
+                           "System Gain: 0.037500\n"})
+    EXPECT_NE(cap.text().find(line), std::string::npos) << line;
+  // The monitor's own ramps are active after the switch-on: the linear one and the chirp of the
+  // extended format; the configuration's ramps are held, none downloaded, loop status 1.
+  EXPECT_EQ(si->wmRampActive, 1);
+  ASSERT_EQ(si->wmRampCount, 2);
+  EXPECT_EQ(si->wmRampTable[0].type, 1u);
+  EXPECT_EQ(si->wmRampTable[1].type, 2u);
+  EXPECT_EQ(si->wmRampTable[1].n_buckets, 80);
+  EXPECT_DOUBLE_EQ(si->wmRampTable[1].quad, 1250.0);
+  ASSERT_GT(si->rampCount, 0);
+  for (int32_t k = 0; k < si->rampCount; ++k) {
+    EXPECT_EQ(si->rampTable[k].slot, k);
+    EXPECT_EQ(si->rampTable[k].hdr.reserved180[0], 1);
+  }
+  board.commands.clear();
+  r.rig.can.clear_log();
+  expect_known_surface(r, dir / "surface.bin", cap);
+  EXPECT_EQ(si->wmRampActive, 0) << "the measurement runs along the configuration's ramps";
+  EXPECT_FALSE(r.world.ramp.started) << "no PZT ramp";
+  // The grab along the monitor's ramp holds the bridge's trigger output off until the ramp is
+  // armed, then switches it on; it stays on.
+  std::vector<uint32_t> trigger;
+  std::istringstream log(r.rig.can.log());
+  for (std::string line; std::getline(log, line);) {
+    unsigned bytes = 0, value = 0;
+    if (std::sscanf(line.c_str(), "sdo 127 2010/5 %u bytes = %u", &bytes, &value) == 2) trigger.push_back(value);
+  }
+  ASSERT_GE(trigger.size(), 2u) << r.rig.can.log();
+  EXPECT_NE(std::adjacent_find(trigger.begin(), trigger.end(), [](uint32_t a, uint32_t b) { return a == 0 && b == 1; }),
+            trigger.end());
+  EXPECT_EQ(trigger.back(), 1u);
+  EXPECT_EQ(le(r.rig.can.object(127, 0x2010, 5)) & 0xFF, 1u) << "the trigger output on";
+  EXPECT_NE(std::find(board.commands.begin(), board.commands.end(), "RS=1"), board.commands.end());
+  EXPECT_NE(std::find(board.commands.begin(), board.commands.end(), "BS?"), board.commands.end());
 }
 
 namespace {

@@ -4,9 +4,12 @@
 // the VKTR profiler.
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "can_rig.h"
+#include "instrument/frame_grabber.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
 #include "support/capture_printf.h"
 #include "surface_check.h"
@@ -47,6 +50,41 @@ TEST(CanPhaseE2E, KnownSurfaceBackThroughTheTriplePztNode) {
     EXPECT_DOUBLE_EQ(w.ramp.clock_hz, ramp.hdr.sampleClkFreq * 1000.0);
     expect_surface_back(*rig.si, w, fb, c);
     dm_free_fbmat(&fb);
+  }
+}
+
+// The frame grabber's trigger modes on the CAN interferometer: a ramp-driven grab first switches
+// the bridge's trigger output off (a grab along an external ramp switches it on once the ramp is
+// armed), a free-running grab switches it on, unless a digital scanner does the triggering.
+TEST(CanFrameGrabber, TriggerOutputFollowsTheTriggerMode) {
+  CapturePrintf cap;
+  CanRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  sysPifoc scanner{};
+  scanner.type = 1;
+  struct Case {
+    const char* name;
+    int trigger;
+    bool scanner;
+    double mode;
+    const char* written;  // the trigger output's write, none when null
+  } cases[] = {{"ramp-driven", 1, false, 2, "= 0"},
+               {"free running", 2, false, 1, "= 1"},
+               {"ramp-driven with a digital scanner", 1, true, 2, "= 0"},
+               {"free running with a digital scanner", 2, true, 1, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sysPifoc* own = rig.si->pifoc;
+    if (c.scanner) rig.si->pifoc = &scanner;
+    rig.can.clear_log();
+    EXPECT_EQ(fg_set_trig(rig.si, c.trigger), 0);
+    rig.si->pifoc = own;
+    EXPECT_EQ(rig.acq.sim.setting("TRIGGER MODE"), c.mode);
+    std::vector<std::string> writes;
+    std::istringstream log(rig.can.log());
+    for (std::string line; std::getline(log, line);)
+      if (line.rfind("sdo 127 2010/5 ", 0) == 0) writes.push_back(line.substr(line.find('=')));
+    EXPECT_EQ(writes, c.written ? std::vector<std::string>{c.written} : std::vector<std::string>());
   }
 }
 

@@ -148,6 +148,7 @@ struct CanRig {
     dev_init_cntrl(1);
     pl_board_link.can_sync_gen = nullptr;
     pl_board_link.can_digital_out = nullptr;
+    pl_board_link.can_fg_trigger = nullptr;
     llc_can_ops = llcCanOps{};
     cb_free_bad_pixels(si);
     rr_free_ramp_table(si);

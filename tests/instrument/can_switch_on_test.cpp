@@ -340,15 +340,17 @@ TEST(CanSwitchOn, WaveMonitorSystemsBringTheMonitorUp) {
     ScriptedMonitor::laser_word = c.laser_word;
     Instrument inst(23);
     inst.si->system_type = c.system_type;
-    inst.si->wmCl = 2.5, inst.si->wmSs = 0.75f;
+    inst.si->wmMonOpd = 2.5, inst.si->wmSysGain = 0.75f;
     CapturePrintf log;
     ASSERT_EQ(0, can_inst_on(inst.si.get())) << log.text();
     EXPECT_EQ(c.calls, ScriptedMonitor::calls);
   }
-  // Without the monitor's layer the switch-on stops there.
+  // Without a link to the monitor the switch-on stops there.
   Instrument inst(23);
   inst.si->system_type = 30;
-  EXPECT_EQ(ERR_WRONG_SYSTEM_TYPE, can_inst_on(inst.si.get()));
+  CapturePrintf log;
+  EXPECT_EQ(ERR_WM_COMM, can_inst_on(inst.si.get()));
+  EXPECT_EQ(-1, inst.si->wmLink);
 }
 
 TEST(CanSleepMode, WaveMonitorLaserGoesOffAndComesBack) {

@@ -587,3 +587,53 @@ TEST(WaveMonitorRamp, TablesBySystemAndReplyFormat) {
   EXPECT_EQ(si_select_mode_table(nullptr, 0), 0);
   EXPECT_EQ(wm_find_ramp_index(nullptr, 1), -1);
 }
+
+namespace {
+int g_abort_calls = 0;
+int abort_on_second(void*) { return ++g_abort_calls >= 2; }
+}  // namespace
+
+// The laser switched and waited for: at once when it follows, ten reads a second apart and a line
+// when it never does, the user's abort ending the wait.
+TEST(WaveMonitor, LaserSwitchedAndWaitedFor) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    int on;
+    bool stuck, abort;
+    int error;
+    size_t reads;
+  } cases[] = {{"off to on", 0x1, 1, false, false, 0, 1},
+               {"on to off", 0x8001, 0, false, false, 0, 1},
+               {"never switches", 0x1, 1, true, false, ERR_WM_LASER_CONTROL_TIMEOUT, 10},
+               {"the user stops the wait", 0x1, 1, true, true, ERR_TIDEBASE_ABORTED, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MonitorRig rig;
+    rig.board.status_flags = c.flags;
+    rig.board.laser_stuck = c.stuck;
+    auto saved = tb_check_abort;
+    g_abort_calls = 0;
+    if (c.abort) tb_check_abort = abort_on_second;
+    CapturePrintf log;
+    const double t0 = rig.clock.now();
+    EXPECT_EQ(wm_set_laser_with_wait(&rig.si.wmLink, c.on), c.error);
+    tb_check_abort = saved;
+    ASSERT_FALSE(rig.board.commands.empty());
+    EXPECT_EQ(rig.board.commands[0], c.on ? "LO=1" : "LO=0");
+    EXPECT_EQ(size_t(std::count(rig.board.commands.begin(), rig.board.commands.end(), "LO?")), c.reads);
+    EXPECT_NEAR(rig.clock.now() - t0, double(c.reads), 0.05) << "a second before each read";
+    EXPECT_EQ((rig.board.status_flags & 0x8000u) != 0, c.stuck ? false : c.on == 1);
+    const bool timedOut = c.error == ERR_WM_LASER_CONTROL_TIMEOUT;
+    EXPECT_EQ(log.text().find("wm_set_laser_with_wait: timeout waiting for laser to switch ON\n") != std::string::npos,
+              timedOut);
+  }
+  // The laser word as the board answers it; nothing from a board that refuses.
+  MonitorRig rig;
+  uint32_t word = 7;
+  ASSERT_EQ(wm_get_laser_state(&rig.si.wmLink, &word), 0);
+  EXPECT_EQ(word, rig.board.status_flags);
+  rig.board.nak = 1;
+  EXPECT_NE(wm_get_laser_state(&rig.si.wmLink, &word), 0);
+  EXPECT_EQ(word, 0u);
+}

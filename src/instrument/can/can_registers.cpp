@@ -505,6 +505,7 @@ void can_attach_ramps() {
   // camera rate with the sync generator.
   pl_board_link.can_digital_out = [](sysInfo* si, int value) { return can_bridge_write_digitalout(si, uint8_t(value)); };
   pl_board_link.can_sync_gen = can_write_syncgen;
+  pl_board_link.can_fg_trigger = can_write_fg_trigger;
   rr_can_ramp_ops = rrCanRampOps{pzt_download,
                                  can_read_pztramp_status,
                                  can_write_pztramp_gain,

@@ -29,7 +29,7 @@ int can_wm_switch_on(sysInfo* si) {
     wmStatus status{};
     if (int e = call(&WaveMonitorOps::get_status, si, &status)) return e;
     if (int e = laser_on_unless_on(si, status.flags)) return e;
-    if (int e = call(&WaveMonitorOps::set_cl, si, si->wmCl)) return e;
+    if (int e = call(&WaveMonitorOps::set_cl, si, si->wmMonOpd)) return e;
     if (int e = call(&WaveMonitorOps::read_cal_info, si)) return e;
     if (int e = call(&WaveMonitorOps::print_cal, si)) return e;
     if (int e = call(&WaveMonitorOps::init_ramp_info, si)) return e;
@@ -38,7 +38,7 @@ int can_wm_switch_on(sysInfo* si) {
   uint32_t laser = 0;
   if (int e = call(&WaveMonitorOps::get_laser_status, si, &laser)) return e;
   if (int e = laser_on_unless_on(si, laser)) return e;
-  return call(&WaveMonitorOps::set_ss, si, si->wmSs);
+  return call(&WaveMonitorOps::set_ss, si, si->wmSysGain);
 }
 
 int can_wm_set_laser(sysInfo* si, int on, bool wait) {

@@ -10,10 +10,12 @@
 #include "core/hooks.h"
 #include "core/system/serial_port.h"
 #include "instrument/acquisition/frame_buffer_rotate.h"
+#include "instrument/camera_control.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/bucket_grab.h"
 #include "instrument/ramps/ramp_gain.h"
+#include "instrument/wave_monitor/wave_monitor.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wavemeter/awm.h"
 #include "instrument/ramps/wm_ramp_table.h"
@@ -27,8 +29,8 @@ constexpr int kLeastExternalFrames = 360;
 constexpr int kReadyWait = 90;
 constexpr int kFirstFrameTimeout = 10;
 
-// The board's own commands over its link; the switch-on's and the sleep mode's steps are not
-// among them.
+// The board's own commands over its link, the CAN bridge's frame-grabber trigger output as the
+// CAN layer attaches it, and the steps the CAN switch-on and sleep mode ask of the monitor.
 int board_settings(sysInfo* si, wmRampSettings* out, double gain) { return wm_ramp_settings(si, out, int32_t(gain)); }
 int board_start(sysInfo* si, uint32_t loop_status) { return wm_set_ramp_start(&si->wmLink, loop_status); }
 int board_quad(sysInfo* si, int32_t n, int32_t rate, int32_t quad) { return wm_set_quad_ramp(&si->wmLink, n, rate, quad); }
@@ -41,10 +43,25 @@ int board_query(sysInfo* si) { return wm_ramp_status_request(&si->wmLink); }
 int board_available(sysInfo* si, int32_t* n) { return sio_bytes_available(si->wmLink, n) ? ERR_WM_COMM : 0; }
 int board_read_status(sysInfo* si, int8_t* done, int8_t* ready) { return wm_ramp_status_read(&si->wmLink, done, ready); }
 int board_fg_start(sysInfo* si, int32_t* index) { return wm_get_fg_start_index(&si->wmLink, index); }
-const WaveMonitorOps kBoardOps{board_settings, wm_wait_ramp_end, board_start, board_quad, board_flush, board_abort,
-                               board_status, board_check, board_ramp_check, board_query, board_available,
-                               board_read_status, board_fg_start, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, nullptr};
+int board_fg_trigger(sysInfo* si, int on) {
+  return pl_board_link.can_fg_trigger ? pl_board_link.can_fg_trigger(si, on) : ERR_WRONG_INSTR_BOARD;
+}
+// A link left open by an earlier switch-on is closed first, so that a retry starts clean.
+int board_reopen(sysInfo* si) {
+  if (int e = wm_comm_close(&si->wmLink)) return e;
+  return wm_comm_open(si);
+}
+int board_laser_state(sysInfo* si, uint32_t* out) { return wm_get_laser_state(&si->wmLink, out); }
+int board_laser(sysInfo* si, int on) { return wm_set_laser(&si->wmLink, on); }
+int board_laser_wait(sysInfo* si, int on) { return wm_set_laser_with_wait(&si->wmLink, on); }
+int board_cl(sysInfo* si, double opd) { return wm_set_cl(&si->wmLink, opd); }
+int board_ss(sysInfo* si, float gain) { return wm_set_ss(&si->wmLink, gain); }
+int board_print_cal(sysInfo* si) { return wm_print_cal(si); }
+const WaveMonitorOps kBoardOps{board_settings,  wm_wait_ramp_end,  board_start,      board_quad,       board_flush,
+                               board_abort,     board_status,      board_check,      board_ramp_check, board_query,
+                               board_available, board_read_status, board_fg_start,   board_fg_trigger, board_reopen,
+                               board_laser_state, board_laser,     board_laser_wait, board_cl,         board_ss,
+                               wm_read_cal_info, board_print_cal,  wm_init_ramp_info};
 
 const WaveMonitorOps* g_ops = &kBoardOps;
 

@@ -7,7 +7,8 @@
 // buckets asked for. Without a current ramp it is a plain grab of the buffer's buckets.
 //
 // The wave monitor is reached through the table of operations below: the board's own commands
-// unless another table is installed; a step the table lacks answers ERR_WRONG_SYSTEM_TYPE. The absolute
+// over its link, with the CAN bridge's trigger output as the CAN layer attaches it, unless another
+// table is installed; a step the table lacks answers ERR_WRONG_SYSTEM_TYPE. The absolute
 // wavelength meter, read during the grab when the context asks for it, is the meter interface's.
 #pragma once
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
+#include "instrument/board_link.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wave_monitor/wm_ramp.h"
@@ -20,6 +21,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kRecordBytes = 12, kHeaderBytes = 4;
 constexpr int32_t kCalBytes = 40, kGainBytes = 4;
 constexpr double kHzPerMhz = 1e6;
+// The laser is read a second apart, ten times, until it has switched.
+constexpr int kLaserReads = 10, kLaserReadMs = 1000;
 
 int32_t int_at(const uint8_t* p) {
   int32_t v;
@@ -226,4 +229,31 @@ int wm_calc_tuned_value(sysInfo* si, double x, const dbl_ary* phase, double* out
   }
   dm_free_dbl_ary(&read);
   return err;
+}
+
+int wm_get_laser_state(int32_t* link, uint32_t* out) {
+  if (!out) return ERR_INVALID_PARAM;
+  *out = 0;
+  char_ary reply;
+  dm_init_char_ary(&reply);
+  if (int e = wm_comm_write_rd(link, "LO?", &reply, 4, 0, WM_RESP_READ_ACK, 0)) return e;
+  *out = uint32_t(int_at(reply.items));
+  dm_free_char_ary(&reply);
+  return 0;
+}
+
+int wm_set_laser(int32_t* link, int on) { return wm_command_ack(link, on == 1 ? "LO=1" : "LO=0"); }
+
+int wm_set_laser_with_wait(int32_t* link, int on) {
+  if (int e = wm_set_laser(link, on)) return e;
+  const bool wanted = on == 1;
+  for (int k = 0; k < kLaserReads; ++k) {
+    inst_sleep_ms(kLaserReadMs);
+    uint32_t word = 0;
+    if (int e = wm_get_laser_state(link, &word)) return e;
+    if (((word & WM_STATUS_LASER_ON) != 0) == wanted) return 0;
+    if (tb_check_abort && tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
+  }
+  tb_printf("%s: timeout waiting for laser to switch %s\n", "wm_set_laser_with_wait", wanted ? "ON" : "OFF");
+  return ERR_WM_LASER_CONTROL_TIMEOUT;
 }

@@ -27,6 +27,13 @@ int wm_get_sys_gain(int32_t* link, float* gain);
 // offsets and the system gain (a basic-format board gives the gain alone, the rest 0) and the
 // board's tuning limits in Hz. A failed calibration read leaves the calibration as it was.
 int wm_read_cal_info(sysInfo* si);
+// "LO?": the laser word, bit 15 set while the laser is on; 0 on failure.
+int wm_get_laser_state(int32_t* link, uint32_t* out);
+// "LO=1" when on is 1, else "LO=0".
+int wm_set_laser(int32_t* link, int on);
+// The laser switched, then its state read once a second until it is as asked: after ten reads
+// ERR_WM_LASER_CONTROL_TIMEOUT with a line, ERR_TIDEBASE_ABORTED when the user stops the wait.
+int wm_set_laser_with_wait(int32_t* link, int on);
 // The calibration as lines of the log: a monitor not calibrated in one line; gains, offsets and
 // phase offsets only from an extended-format board.
 int wm_print_cal(const sysInfo* si);
