@@ -26,16 +26,26 @@ struct FuzzScratchDir {
       std::abort();
     }
   }
-  // Only a directory of this user's, never what a link names.
+  // Only a directory of this user's, never what a link names; what a reader made inside it
+  // (directories too) goes with it, else a later process of the same number finds it taken.
   void clear() const {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return;
-    if (DIR* d = opendir(path.c_str())) {
-      while (const dirent* e = readdir(d))
-        if (e->d_name[0] != '.') unlink((path + "/" + e->d_name).c_str());
+    remove_tree(path);
+  }
+  static void remove_tree(const std::string& dir) {
+    if (DIR* d = opendir(dir.c_str())) {
+      while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string entry = dir + "/" + name;
+        struct stat st;
+        if (lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) remove_tree(entry);
+        else unlink(entry.c_str());
+      }
       closedir(d);
     }
-    rmdir(path.c_str());
+    rmdir(dir.c_str());
   }
   ~FuzzScratchDir() {
     if (!path.empty()) clear();
