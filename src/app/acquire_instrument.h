@@ -4,6 +4,7 @@
 #pragma once
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "core/sys_info.h"
 #include "instrument/acquisition/ac_parms.h"
@@ -90,6 +91,14 @@ inline double camera_full_scale(const sysInfo* si) {
   const int bits = si->modeParams[12 + slot];
   return bits > 0 && bits < 32 ? std::ldexp(1.0, bits) - 1 : 255.0;
 }
+
+// The text of the warning window up while a phase (mode 0, with its bucket count) or a fringe
+// (mode 1) acquisition grabs, more precise in diagnostic mode; empty for the other modes.
+std::string acquiring_text(int acqMode, int buckets);
+
+// Makes the phase ramp at `index` resident, under a window saying so unless `quiet`: 0 or a
+// library error. A resident ramp loads nothing and shows nothing.
+int load_phase_ramp(sysInfo* si, int index, int16_t rampGain, bool quiet);
 
 // The frames of a set of buckets the acquisition leaves its caller: the 16-bit frames when they
 // hold data, else the queue's. More than four buckets with the fringes removed give one intensity

@@ -435,6 +435,7 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
     const char* name;
     std::function<void(MeasureRig&)> inject;
     int32_t msg;
+    const char* text = nullptr;  // the words the user reads, where the row checks them
   } cases[] = {
       {"no instrument", [](MeasureRig& r) { r.app->instrHardware(nullptr); }, 781},
       {"no calibrator", [](MeasureRig& r) { r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr); }, 788},
@@ -449,6 +450,13 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
        1037},
       {"power off", [](MeasureRig& r) { r.si->instOn = 0; }, 605},
       {"no ramp for the buckets", [](MeasureRig& r) { r.si->rampCount = 0; }, 819},
+      {"two wavelengths 0.3 nm apart",
+       [](MeasureRig& r) {
+         r.text("P_WAVELEN_SELECT", "1,2");
+         r.num("P_WAVE_IN_1", 632.8e-9);
+         r.num("P_SEC_WAVE_IN", 632.5e-9);
+       },
+       1187, " Wavelength separation is too small. "},
       {"abort during the grab", [](MeasureRig&) {}, 916},
       {"escape the acquisition did not see", [](MeasureRig&) {}, 0},
   };
@@ -475,6 +483,9 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
       // The user reads words, not a blank box.
       const std::string text = r.app->errorMessageSTR() ? r.app->errorMessageSTR() : "";
       EXPECT_NE(text.find_first_not_of(" \n"), std::string::npos) << c.msg;
+      if (c.text) {
+        EXPECT_EQ(text, c.text);
+      }
     }
     EXPECT_TRUE(r.app->dataValid());
     EXPECT_EQ(r.app->cameraContext(), 2);

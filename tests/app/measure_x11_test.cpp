@@ -20,7 +20,11 @@
 #include "cal_on_x.h"
 #include "ref_tst_on_screen.h"
 #include "applications/app_families.h"
+#include "instrument/board_link.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "core/hooks.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "measure_e2e.h"
 #include "model/cells/cell_text.h"
 #include "model/startup/abort_check.h"
@@ -214,6 +218,81 @@ TEST_F(MeasureOnX, AClickOnMeasureSavesTheKnownSurface) {
   free_app_windows(window, cfg);
   userAbortFlag = 0;
   measure_unbind(static_cast<App2*>(app), hw, cal);
+  resetStartupOptions();
+}
+
+namespace {
+
+// The boxes on the screen while the instrument works: each visible box's text, in order, once per
+// time it was seen first, looked for at every abort poll of the grab and every wait of the board.
+std::vector<std::string> g_seen;
+tb_check_abort_fn g_savedAbort = nullptr;
+void (*g_savedSleep)(int32_t) = nullptr;
+void note_boxes() {
+  MsgBox* box = shown_front<MsgBox>();
+  const std::string text = box ? box->messageText() : "";
+  if (!text.empty() && (g_seen.empty() || g_seen.back() != text)) g_seen.push_back(text);
+}
+int NotingAbortCheck(void* p) {
+  note_boxes();
+  return g_savedAbort ? g_savedAbort(p) : 0;
+}
+void NotingSleep(int32_t ms) {
+  note_boxes();
+  if (g_savedSleep) g_savedSleep(ms);
+}
+
+}  // namespace
+
+// The phase measurement's box as the user sees it: the "do not touch" window is up while the
+// buckets are grabbed (the bucket count in it in diagnostic mode), also after a ramp the
+// instrument did not hold was loaded first; a quiet run shows none, and none stays up afterwards.
+TEST_F(MeasureOnX, TheDoNotTouchWindowIsUpWhileTheBucketsAreGrabbed) {
+  CapturePrintf cap;
+  userAbortFlag = 0;
+  ASSERT_EQ(rig->result, 0);
+  ASSERT_EQ(rig->use_mode(0), 0);
+  set_surface_for_mode(rig->world, 0);
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  App2* app = measuringApp(&hw, &cal);
+  ASSERT_NE(app, nullptr);
+  g_savedAbort = tb_check_abort, g_savedSleep = inst_sleep_ms;
+  tb_check_abort = NotingAbortCheck, inst_sleep_ms = NotingSleep;
+  const struct {
+    bool diagnostics, quiet, resident;
+    const char* seen;  // printf'd with the bucket count; null: no box
+  } cases[] = {
+      {false, false, true, " ACQUIRING - DO NOT TOUCH INSTRUMENT \n              Phase "},
+      {false, false, false, " ACQUIRING - DO NOT TOUCH INSTRUMENT \n              Phase "},
+      {true, false, true, " ACQUIRING - DO NOT TOUCH INSTRUMENT \n           %d bucket phase "},
+      {false, true, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.diagnostics) + std::to_string(c.quiet) + std::to_string(c.resident));
+    startupSettings.diagnosticsEnabled = c.diagnostics;
+    App2::quietFlag = c.quiet;
+    app->measure();  // makes the record's ramp the instrument's
+    ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+    ASSERT_GE(rig->si->rampIndex, 0);
+    rampInfo& ramp = rig->si->rampTable[rig->si->rampIndex];
+    if (!c.resident) ramp.slot = kRampNoSlot;
+    g_seen.clear();
+    app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+    EXPECT_NE(ramp.slot, kRampNoSlot) << "the ramp is the instrument's again";
+    std::vector<std::string> want;
+    if (c.seen) {
+      char text[96];
+      std::snprintf(text, sizeof text, c.seen, int(ramp.hdr.nBuckets));
+      want.push_back(text);
+    }
+    EXPECT_EQ(g_seen, want);
+    EXPECT_EQ(shown_front<MsgBox>(), nullptr) << "no box stays up";
+  }
+  tb_check_abort = g_savedAbort, inst_sleep_ms = g_savedSleep;
+  App2::quietFlag = 0;
+  measure_unbind(app, hw, cal);
   resetStartupOptions();
 }
 

@@ -40,6 +40,7 @@
 #include "instrument/phase_acquisition/phase_average.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_gain.h"
+#include "instrument/ramps/ramp_slots.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/wave_monitor/wave_monitor.h"
 #include "model/startup/abort_check.h"
@@ -210,6 +211,10 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     }
     si->rampIndex = ap.ramp_index;
     ramp = &si->rampTable[ap.ramp_index];
+    if ((err = app_acquire::load_phase_ramp(si, ap.ramp_index, callerAc->ramp_gain, quietFlag & 1))) {
+      *uiErr = errorNumToMessage(err);
+      return false;
+    }
   } else {
     si->rampIndex = -1;
   }
@@ -277,6 +282,9 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   const bool simulated = ap.acq_mode == kSimulatedMode;
   const bool single = !scanMode && !simulated && ac.n_buckets == 1;
   const bool centring = ap.auto_center == 2 || ap.auto_center == 4 || ap.auto_center == 5;
+  // The "do not touch" window up while the instrument grabs, unless the run is quiet.
+  const std::string acquiring = quietFlag & 1 ? "" : app_acquire::acquiring_text(ap.acq_mode, ramp ? ramp->hdr.nBuckets : 1);
+  auto acquiringBox = [&](bool show) { return show && !acquiring.empty() ? show_busy_box(acquiring, true) : nullptr; };
   auto* regionMap = static_cast<shortmat*>(ap.region_map);
 
   for (int32_t n = 1; n <= N && !err && !msg; ++n) {
@@ -337,7 +345,10 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     }
     if (!scanMode && !simulated && !single && n == 1 && (ap.focus || ap.auto_tilt)) {
       ap.wavelength_in[0] = float(two && ap.auto_wavelength ? (l1 + l2) / 2 : l1);
-      if ((msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr))) break;
+      MsgBox* box = acquiringBox(true);
+      msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr);
+      remove_busy_box(box);
+      if (msg) break;
     }
     // Automatic nulling takes the first grab's place: the stage is moved to a null and the frames
     // of its last acquisition, at the final position, are the measurement's. Averaged grabs leave
@@ -345,23 +356,24 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     bool reuse = false;
     if (!scanMode && !simulated && !single && !two && n == 1 && ap.auto_null_block.auto_null && autoNullMgr() &&
         autoNullMgr()->respondsTo(rt::sel<"autoNull:acParms:acWindow:acqParms:fbMat:">)) {
-      char text[96];
-      if (startupSettings.diagnosticsEnabled)
-        std::snprintf(text, sizeof text, " ACQUIRING - DO NOT TOUCH INSTRUMENT \n           %d bucket phase ",
-                      int(ac.n_buckets));
-      else
-        std::snprintf(text, sizeof text, " ACQUIRING - DO NOT TOUCH INSTRUMENT \n              Phase ");
-      ReadableBox box(text, displayAcquireMsgBox() && !(quietFlag & 1));
+      MsgBox* box = acquiringBox(displayAcquireMsgBox());
       msg = int32_t(autoNullMgr()
                         ->perform(rt::sel<"autoNull:acParms:acWindow:acqParms:fbMat:">, rt::Value::record(si, 0),
                                   rt::Value::record(&ac, 0), rt::Value::record(const_cast<windowInfo*>(acWindow), 0),
                                   rt::Value::record(&ap, 0), rt::Value::record(&fb, 0))
                         .integer());
+      remove_busy_box(box);
       if (msg == -1 && errorMessageSTR()) acquireMessage_ = errorMessageSTR();
       if (msg) break;
       reuse = ac.avg_count <= 0 && fb.n_buckets > 0;
     }
-    if (!scanMode && !simulated && !reuse && (err = ac_acquire(si, &ac, acWindow, &fb, &frames16))) break;
+    if (!scanMode && !simulated && !reuse) {
+      // An application running a sequence of its own may keep the bucket grab's window down.
+      MsgBox* box = acquiringBox(single || two || displayAcquireMsgBox());
+      err = ac_acquire(si, &ac, acWindow, &fb, &frames16);
+      remove_busy_box(box);
+      if (err) break;
+    }
     if (!scanMode && !simulated && !single && !two && !reuse && sys_type_is_wm_system(si) && ac.awm_enable &&
         (err = tuned_wavelength(si, ac, callerAc, &l1)))
       break;
@@ -403,7 +415,9 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       std::snprintf(text, sizeof text, ap.auto_wavelength ? " Switch filters " : " Set %g nm filter ", l2 * 1e9);
       prompt(text);
       ac.ramp_gain = int16_t(callerAc->ramp_gain * l2 / l1);
+      MsgBox* box = acquiringBox(true);
       err = ac_acquire(si, &ac, acWindow, &fb, &frames16);
+      remove_busy_box(box);
       if (!err && ramp) err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt2);
       const int16_t g2 = ac.ramp_gain;
       ac.ramp_gain = callerAc->ramp_gain;
@@ -549,5 +563,33 @@ int App2::correctSphericalDistortion(datamat* cn) {
     ap.sdc_part_na = sine;
     ap.lateral_res = perPixel;
   }
+  return err;
+}
+
+std::string app_acquire::acquiring_text(int acqMode, int buckets) {
+  const bool diagnostics = startupSettings.diagnosticsEnabled != 0;
+  if (acqMode == 1) return messageText(diagnostics ? 11 : 10);
+  if (acqMode != 0) return "";
+  if (buckets < 1) return messageText(3);
+  if (!diagnostics) return messageText(16);
+  char text[96];
+  std::snprintf(text, sizeof text, messageText(17), buckets);
+  return text;
+}
+
+int app_acquire::load_phase_ramp(sysInfo* si, int index, int16_t rampGain, bool quiet) {
+  rampInfo& ramp = si->rampTable[index];
+  if (ramp.slot != kRampNoSlot) return 0;
+  char text[96];
+  if (startupSettings.diagnosticsEnabled)
+    std::snprintf(text, sizeof text, messageText(702), int(ramp.hdr.nBuckets));
+  else
+    std::snprintf(text, sizeof text, "%s", messageText(701));
+  // The board that takes a gain with the ramp data gets the acquisition's, as the grab's own load
+  // would give it.
+  if (si->board_type == 5) ramp.loadGain = rampGain;
+  MsgBox* box = quiet ? nullptr : show_busy_box(text);
+  const int err = rr_load_ramp(si, index);
+  remove_busy_box(box);
   return err;
 }

@@ -693,16 +693,7 @@ int32_t AutoNullMgr::acquireConnectedPhaseData(datamat* map, sysInfo* si, acParm
     if (si->rampIndex >= 0 && si->rampIndex < si->rampCount) ramp = &si->rampTable[si->rampIndex];
     if (!ramp) err = ERR_INVALID_RAMP_INDEX;
   }
-  if (!err && ramp->slot == kRampNoSlot) {
-    char text[64];
-    if (diagnostics())
-      std::snprintf(text, sizeof text, " Loading ramp data for %d bucket acquisition. ", int(ramp->hdr.nBuckets));
-    else
-      std::snprintf(text, sizeof text, " Loading ramp data for phase acquisition. ");
-    MsgBox* box = (App2::quietFlag & 1) ? nullptr : show_busy_box(text);
-    err = rr_load_ramp(si, si->rampIndex);
-    remove_busy_box(box);
-  }
+  if (!err) err = app_acquire::load_phase_ramp(si, si->rampIndex, ac->ramp_gain, App2::quietFlag & 1);
   acParms copy = *ac;
   if (!err && aborted()) msg = kMsgAborted;
   {
