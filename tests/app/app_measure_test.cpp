@@ -57,6 +57,9 @@
 #include "views/params/bool_pc.h"
 #include "instrument/board_registers.h"
 #include "instrument/scan/scan_acquire.h"
+#include "instrument/wave_monitor/wm_comm.h"
+#include "sim/sim_board.h"
+#include "sim/sim_wave_monitor.h"
 #include "app/scan_setup.h"
 #include "core/fs/dir_util.h"
 #include <unistd.h>
@@ -1335,6 +1338,47 @@ TEST(PreAcquisitionChecks, AnswerTheFirstReasonNotToMeasure) {
   r.app->instrHardware(nullptr);
   uint8_t joy = 0, report = 0, wand = 0;
   EXPECT_EQ(r.app->checkInstBeforeAcq(&joy, &report, &wand), 0);
+}
+
+// On a tuning system with a wave monitor the monitor's status is asked before a measurement: an
+// uncalibrated monitor or one whose laser is off stops it before anything is grabbed, with the
+// message of the monitor's error; a quiet run does not ask.
+TEST(PreAcquisitionChecks, TheWaveMonitorMustBeCalibratedWithItsLaserOn) {
+  CapturePrintf cap;
+  const struct {
+    const char* name;
+    uint32_t flags;
+    int err;
+  } cases[] = {
+      {"laser off", 0x20000001, ERR_HW_FAIL},
+      {"not calibrated", 0x20008000, ERR_WM_INST_NOT_CALIBRATED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    SimWaveMonitor board;
+    board.world = &r.world;
+    board.status_flags = c.flags;
+    SimBoardPort port(&board, nullptr);
+    r.si->wmLink = -1;
+    ASSERT_EQ(wm_comm_open_fd(&r.si->wmLink, port.slave_path().c_str()), 0);
+    r.si->system_type = 19;
+    r.app->measure();
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(r.app->errorNum(), errorNumToMessage(c.err)) << cap.text();
+    EXPECT_FALSE(r.app->dataValid());
+    EXPECT_TRUE(r.app->iterations.empty()) << "nothing measured";
+    EXPECT_NE(std::find(board.commands.begin(), board.commands.end(), "MS?"), board.commands.end());
+    userAbortFlag = 0;
+    board.commands.clear();
+    uint8_t joy = 0, report = 0, wand = 0;
+    App2::quietFlag = 1;
+    EXPECT_EQ(r.app->checkInstBeforeAcq(&joy, &report, &wand), 0);
+    App2::quietFlag = 0;
+    EXPECT_TRUE(board.commands.empty());
+    (void)wm_comm_close(&r.si->wmLink);
+  }
 }
 
 namespace {

@@ -13,17 +13,21 @@
 #include "core/system/timer.h"
 #include "hardware/stage_control.h"
 #include "core/errors.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/align_view.h"
+#include "instrument/boards/ftp_board.h"
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_wand.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/motion/motion.h"
+#include "instrument/wave_monitor/wave_monitor.h"
+#include "instrument/wave_monitor/wm_ramp.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -164,7 +168,18 @@ int32_t App2::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed
   if (int32_t m = self_test(si, largeAperture)) return m;
   int err = 0;
   if (inst_is_in_align_mode(si, &err)) return kMsgAlignMode;
-  return library(err);
+  if (err) return library(err);
+  if (si->board_type == kBoardFtp) {
+    // A DMI whose laser lost lock or whose beam was cut must count again from a reset.
+    if (int e = ftp_check_dmi_laser(si)) {
+      (void)ftp_reset_dmi(si);
+      return library(e);
+    }
+  }
+  // The tuning systems' monitor must be calibrated with its laser on; the systems that tune
+  // without a monitor board have no status to ask.
+  if (si_is_wm_system(si) && si_has_wave_monitor(si)) return library(wm_check_status(si, 1, nullptr));
+  return 0;
 }
 
 int32_t App2::checkBeamAndDiffuserDisks(sysInfo* si) {
