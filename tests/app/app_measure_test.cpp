@@ -219,6 +219,17 @@ std::pair<double, int64_t> surface_error(const R& r, const std::string& path, in
 
 }  // namespace
 
+// The floor of the library's own check of a measured map, in radians: half a count, the
+// intensity quantisation and the ramp's sampling of a step.
+template <class R>
+double surface_floor(const R& r) {
+  const rampInfo& ramp = r.si->rampTable[r.si->rampIndex];
+  const double per_frame = ramp.hdr.sampleClkFreq * 1000.0 / ramp.hdr.cameraRate;
+  const double step = ramp.hdr.nBuckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
+  const double modulation = r.world.b * r.world.light * r.world.gain * r.world.exposure;
+  return 0.5 * 2 * kSurfacePi / 4096 + 4 * 0.5 / modulation + 2 * step / per_frame;
+}
+
 // One measurement of the known sphere: the map is connected, covers the acquisition window and
 // equals the surface phase (times sign) within the floor of the 5-bucket algorithm on 12-bit
 // frames; the data are valid and analysed.
@@ -229,14 +240,8 @@ void expect_known_surface(R& r, const std::string& path, CapturePrintf& cap, int
   EXPECT_TRUE(r.app->dataValid());
   const auto [worst, valid] = surface_error(r, path, 0, sign);
   EXPECT_GT(valid, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
-  // The floor of the library's own check: half a count, the intensity quantisation and the
-  // ramp's sampling of a step.
   ASSERT_GE(r.si->rampIndex, 0);
-  const rampInfo& ramp = r.si->rampTable[r.si->rampIndex];
-  const double per_frame = ramp.hdr.sampleClkFreq * 1000.0 / ramp.hdr.cameraRate;
-  const double step = ramp.hdr.nBuckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
-  const double modulation = r.world.b * r.world.light * r.world.gain * r.world.exposure;
-  EXPECT_LT(worst, 0.5 * 2 * kSurfacePi / 4096 + 4 * 0.5 / modulation + 2 * step / per_frame) << cap.text();
+  EXPECT_LT(worst, surface_floor(r)) << cap.text();
   EXPECT_GE(worst, 0);
 }
 
@@ -249,6 +254,62 @@ TEST(Measure, KnownSurfaceComesBackConnected) {
   // "Inverted" data are the surface upside down.
   r.sel("P_DATA_SIGN", 1);
   expect_known_surface(r, dir / "surface.bin", cap, -1);
+}
+
+// Each instrument (the VKTR profiler's 5 buckets, the CAN interferometer's 7) averaging N
+// measurements of the sphere with read noise: the averaged map equals the surface phase (piston
+// and tilt aside, numpy) within the floor of one noiseless measurement and six times the rms
+// phase noise that N averages of the buckets' noise leave, sqrt(2 / buckets) noise / modulation
+// / sqrt(N).
+template <class R>
+void expect_averaged_surface(R& r, const std::string& path, CapturePrintf& cap, int n, double noise) {
+  r.world.noise = noise;
+  r.num("P_PHASE_AVG_CNT", n);
+  r.num("P_PHASE_AVG_MIN_N_PCT", 100);
+  r.app->iterations.clear();
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  EXPECT_EQ(r.app->iterations.size(), size_t(n));
+  const auto [worst, valid] = surface_error(r, path);
+  EXPECT_GT(valid, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
+  ASSERT_GE(r.si->rampIndex, 0);
+  const rampInfo& ramp = r.si->rampTable[r.si->rampIndex];
+  const double modulation = r.world.b * r.world.light * r.world.gain * r.world.exposure;
+  const double spread = std::sqrt(2.0 / ramp.hdr.nBuckets) * noise / modulation / std::sqrt(double(n));
+  EXPECT_LT(worst, surface_floor(r) + 6 * spread) << ramp.hdr.nBuckets << " buckets " << cap.text();
+  EXPECT_GE(worst, 0);
+}
+
+TEST(Measure, AveragedMapsOfEachInstrumentAreTheKnownSurface) {
+  CapturePrintf cap;
+  TempDir dir;
+  const struct {
+    bool can;
+    int buckets, n;
+    double noise;
+  } rows[] = {{false, 5, 3, 4}, {false, 7, 2, 4}, {true, 7, 3, 0}, {true, 7, 2, 4}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.can ? "CAN " : "VKTR ") + std::to_string(row.buckets) + " buckets x" +
+                 std::to_string(row.n) + " noise " + std::to_string(row.noise));
+    // Five buckets are measured where the instrument holds no seven-bucket ramp.
+    auto only = [&](sysInfo* si) {
+      for (int k = 0; k < si->rampCount; ++k)
+        if (si->rampTable[k].hdr.nBuckets > row.buckets) si->rampTable[k].hdr.rampType = -1;
+    };
+    if (row.can) {
+      MeasureOn<CanRig> r;
+      ASSERT_EQ(r.rig.result, 0) << cap.text();
+      only(r.si);
+      expect_averaged_surface(r, dir / "surface.bin", cap, row.n, row.noise);
+      EXPECT_EQ(r.si->rampTable[r.si->rampIndex].hdr.nBuckets, row.buckets);
+    } else {
+      MeasureRig r;
+      ASSERT_EQ(r.rig.result, 0) << cap.text();
+      only(r.si);
+      expect_averaged_surface(r, dir / "surface.bin", cap, row.n, row.noise);
+      EXPECT_EQ(r.si->rampTable[r.si->rampIndex].hdr.nBuckets, row.buckets);
+    }
+  }
 }
 
 // The same on the CAN interferometer, switched on through its bridge: its self test is the
