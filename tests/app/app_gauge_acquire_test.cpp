@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "app/engine/app2.h"
 #include "app/gauge_acquire.h"
 #include "core/errors.h"
 #include "core/sys_info.h"
+#include "hardware/interf_hw.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/board_fixture.h"
 #include "instrument/boards/ftp_board.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/motion/motion.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "model/startup/abort_check.h"
@@ -164,6 +167,44 @@ TEST(GaugeAcquire, AFailedDmiReadingResetsTheDmisAndClearsTheirMarks) {
   EXPECT_EQ(g.link.board().state.qdx_resets, 1);
   for (uint8_t v : g.si->ftp->dmiValid) EXPECT_EQ(v, 0);
   EXPECT_EQ(log_of(g.si->ftp->logFile).rfind("# QDX_RESET ", 0), 0u) << log_of(g.si->ftp->logFile);
+}
+
+// Before a measurement on the gauge its DMI laser is checked: a laser out of lock or a cut beam
+// refuses with the laser's message and resets the DMI; a quiet run does not look.
+TEST(GaugeAcquire, TheDmiLaserIsCheckedBeforeAMeasurement) {
+  const struct {
+    const char* name;
+    uint8_t locked, measerr;
+    int32_t quiet;
+    int err, resets;
+  } cases[] = {
+      {"locked", 1, 0, 0, 0, 0},
+      {"out of lock", 0, 0, 0, ERR_QDX_LASER_UNSTABLE, 1},
+      {"beam cut", 1, 1, 0, ERR_QDX_BEAM_INTERRUPTED, 1},
+      {"beam cut, quiet", 1, 1, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf out;
+    Gauge g;
+    g.si->motionCtrlInfo = nullptr;
+    g.si->instOn = 1;
+    ftp_attach_sequences();  // the gauge board's own self test
+    g.link.board().state.qdx_locked = c.locked;
+    g.link.board().state.qdx_measerr = c.measerr;
+    App2* app = rt::make<App2>();
+    InterfHw* hw = InterfHw::withSysInfo(nullptr, g.si);
+    app->instrHardware(hw);
+    App2::quietFlag = c.quiet;
+    uint8_t joy = 0, report = 0, wand = 0;
+    EXPECT_EQ(app->checkInstBeforeAcq(&joy, &report, &wand), c.err ? errorNumToMessage(c.err) : 0) << out.text();
+    App2::quietFlag = 0;
+    inst_reset_sequences();
+    EXPECT_EQ(g.link.board().state.qdx_resets, c.resets);
+    app->instrHardware(nullptr);
+    app->free();
+    hw->free();
+  }
 }
 
 TEST(GaugeAcquire, ResetAndZeroOfTheGaugeAxesWithTheirLogLines) {
