@@ -201,12 +201,7 @@ void PanelButtonVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
     if (aspect == rt::Sel(rt::sel<"newImageZoom">) || aspect == rt::Sel(rt::sel<"setCameraMode">)) changed(aspect);
     return;
   }
-  if (sender == unitCell_) {
-    if (aspect == rt::Sel(rt::sel<"changed">))
-      unitSystem(selection_key_of(sender));
-    else if (aspect == rt::Sel(rt::sel<"free">))
-      unitCell_ = nullptr;
-  }
+  if (sender == unitCell_ && aspect == rt::Sel(rt::sel<"changed">)) unitSystem(selection_key_of(sender));
 }
 
 Config* PanelButtonVwCfg::disengageClients() {
@@ -221,7 +216,8 @@ rt::Object* PanelButtonVwCfg::fileOutFor(rt::AsciiFiler* filer) {
   rt::Object* cal = calibrator_;
   rt::Object* cell = unitCell_;
   rt::Str texts[4] = {std::move(selection_), std::move(zoom_), std::move(resolution_), std::move(fieldOfView_)};
-  calibrator_ = unitCell_ = nullptr;
+  calibrator_ = nullptr;
+  unitCell_ = nullptr;
   rt::Object* answer = ItemVwCfg::fileOutFor(filer);
   calibrator_ = cal;
   unitCell_ = cell;

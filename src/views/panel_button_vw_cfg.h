@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/owners.h"
 #include "runtime/str.h"
 #include "views/item_configs.h"
 
@@ -56,7 +57,7 @@ class PanelButtonVwCfg : public ItemVwCfg {
   void forgetUnitCell();
 
   rt::Object* calibrator_ = nullptr;
-  rt::Object* unitCell_ = nullptr;
+  rt::Watch<rt::Object> unitCell_;  // the application's, which frees it
   rt::Str selection_;
   rt::Str zoom_;
   rt::Str resolution_;

@@ -6,12 +6,15 @@
 // that residual's mean), and their items' report texts show them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "demo_app_fixture.h"
@@ -32,6 +35,7 @@
 #include "support/temp_dir.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "toolkit/choosers/file_dialog.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
@@ -238,6 +242,50 @@ TEST_F(DemoApp, ARoundTripLoadsAndTheUnitsFollowTheNewApplication) {
     }
     closeApp();
   }
+}
+
+// Every configuration of the layout bound to one of the application's unit-system cells.
+void unit_bindings(Config* c, std::vector<std::pair<Config*, rt::Sel>>& out) {
+  if (c->isKindOf(rt::class_named("UNumVwCfg"))) out.emplace_back(c, rt::sel<"masterUnitSystemPC">);
+  if (c->isKindOf(rt::class_named("PanelButtonVwCfg"))) out.emplace_back(c, rt::sel<"linearUnitSystemPC">);
+  for (uint32_t i = 0; c->frontConfigs() && i < c->frontConfigs()->size(); ++i)
+    unit_bindings(static_cast<Config*>(c->frontConfigs()->at(int(i))), out);
+}
+
+// The demonstration's result items and panel button follow the application's unit-system cells
+// without a share of them: opening the window leaves the cells the share counts the application
+// gave them, and closing it frees them with the application.
+TEST_F(DemoApp, TheUnitItemsFollowTheApplicationsCellsWithoutOwningThem) {
+  rt::CharString* why = loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &app_, &cfg_);
+  ASSERT_EQ(why, nullptr) << why->str();
+  userAbortFlag = 0;
+  struct Cell {
+    rt::Watch<rt::Object> cell;
+    uint32_t shares;
+  };
+  std::vector<Cell> cells;
+  for (const char* op : {"masterLinearUnitSystemPC", "masterLateralUnitSystemPC", "masterHeightUnitSystemPC"})
+    if (rt::Object* cell = app_->perform(rt::intern(op)).obj()) cells.push_back({cell, cell->shareCount()});
+  ASSERT_EQ(cells.size(), 3u);
+  window_ = AppVw::forApp(app_, cfg_);
+  window_->attachTo(root);
+  window_->show();
+  cfg_->activateAll();
+  std::vector<std::pair<Config*, rt::Sel>> bound;
+  unit_bindings(cfg_, bound);
+  int items = 0, buttons = 0;
+  for (auto& [c, op] : bound) {
+    rt::Object* cell = c->perform(op).obj();
+    EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [&](const Cell& k) { return k.cell == cell; }))
+        << c->name() << " follows no unit-system cell of the application";
+    ++(c->isKindOf(rt::class_named("PanelButtonVwCfg")) ? buttons : items);
+  }
+  EXPECT_GE(items, 2) << "the PV and rms items";
+  EXPECT_EQ(buttons, 1);
+  for (const Cell& k : cells) EXPECT_EQ(k.cell->shareCount(), k.shares) << k.cell->name();
+  // Closed as the desktop closes it: the window, its layout, then the application.
+  closeApp();
+  for (const Cell& k : cells) EXPECT_EQ(k.cell.get(), nullptr) << "freed with the application";
 }
 
 // The bundled file is what its generator writes: regenerated, it is the same byte for byte.

@@ -32,7 +32,9 @@
 #include "runtime/ord_cltn.h"
 #include "views/number/u_num_vw.h"
 #include "views/number/u_num_vw_cfg.h"
+#include "views/panel_button_vw_cfg.h"
 #include "views/unit_scene.h"
+#include "runtime/ascii_filer.h"
 
 // A linear mapping of a result: scale 2, offset 1 (the result's unit), adjustable and active.
 class StubMapping : public rt::Object {
@@ -802,6 +804,71 @@ TEST_F(NumberItem, StatisticRowsOfTheMemory) {
   }
   result->free();
   model->free();
+}
+
+// The unit items and the panel button follow a unit-system cell that the application owns. A file
+// never holds that binding (it is written as nil), but one that does, naming a cell the file's own
+// tree keeps, must give the configuration no share of it: the cell ends with its owner, and the
+// configuration's binding with the cell, instead of pointing at freed memory.
+TEST(UnitCellFollowers, AFileNamingTheCellGivesTheConfigurationNoShare) {
+  struct Case {
+    const char* what;
+    int fromEnd;  // the binding's place on its record's line, counted from the last field
+  };
+  UnitScene s;
+  NumDC* r = s.result(17);
+  for (const Case& c : {Case{"LnNumVwCfg", 5}, Case{"PanelButtonVwCfg", 8}}) {
+    SCOPED_TRACE(c.what);
+    Config* cfg = std::string(c.what) == "PanelButtonVwCfg"
+                      ? PanelButtonVwCfg::createInterfaceForApp(nullptr, s.app, s.master)
+                      : Config::createInterfaceFor(Units::numVwCfgClass(s.length), r, s.master);
+    ASSERT_STREQ(cfg->name(), c.what);
+    auto binding = [&](rt::Object* o) {
+      return o->perform(o->is<PanelButtonVwCfg>() ? rt::Sel(rt::sel<"linearUnitSystemPC">)
+                                                  : rt::Sel(rt::sel<"masterUnitSystemPC">))
+          .obj();
+    };
+    ASSERT_EQ(binding(cfg), s.app->linear_);
+    EXPECT_EQ(s.app->linear_->shareCount(), 1u) << "bound, not shared";
+    // The small file holds the configuration alone, without the application.
+    cfg->masterConfig(nullptr);
+    if (cfg->client() == s.app) cfg->client(nullptr);
+    auto* list = rt::make<rt::OrdCltn>();
+    list->add(s.app->linear_->shared());
+    list->add(cfg);
+    std::string text = rt::archive_text(list);
+    list->removeAt(1);
+    list->freeContents()->free();
+    // The cell is the file's record 3 (after the list and its array); the binding is written nil.
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+      lines.push_back(text.substr(at, nl - at));
+    ASSERT_GE(lines.size(), 5u);
+    ASSERT_NE(lines[3].find("#StubSelection"), std::string::npos) << text;
+    std::string& line = lines[4];
+    ASSERT_NE(line.find(std::string("#") + c.what), std::string::npos) << text;
+    size_t at = line.size();
+    while (at && line[at - 1] == ' ') --at;
+    for (int k = 0; k < c.fromEnd; ++k) at = line.rfind(' ', at - 1);
+    ASSERT_EQ(line.compare(at + 1, 3, "@0 "), 0) << line;
+    line.replace(at + 1, 2, "@3");
+    std::string edited;
+    for (const std::string& l : lines) edited += l + "\n";
+
+    rt::ReadResult read = rt::archive_read_bytes(edited, "bound.app");
+    ASSERT_EQ(read.error, "");
+    auto* back = static_cast<rt::OrdCltn*>(read.root);
+    rt::Object* cell = back->at(0);
+    rt::Object* readCfg = back->at(1);
+    ASSERT_EQ(binding(readCfg), cell);
+    EXPECT_EQ(cell->shareCount(), 1u) << "the list's share only";
+    back->remove(cell);
+    cell->free();
+    EXPECT_EQ(binding(readCfg), nullptr) << "the binding ends with the cell";
+    back->freeContents()->free();
+    cfg->free();
+  }
+  r->free();
 }
 
 }  // namespace

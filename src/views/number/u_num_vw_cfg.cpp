@@ -147,11 +147,7 @@ UNumVwCfg* UNumVwCfg::numberInUnits(double v, int32_t units) {
 void UNumVwCfg::updateBecause(rt::Object* sender, rt::Sel aspect) {
   NumVwCfg::updateBecause(sender, aspect);
   if (!sender || sender != masterUnitSystemPC_) return;
-  if (aspect == rt::Sel(rt::sel<"free">)) {
-    masterUnitSystemPC_ = nullptr;
-  } else if (aspect == rt::Sel(rt::sel<"changed">)) {
-    if (useMasterUnitSystem_) unitSystem(masterKey());
-  }
+  if (aspect == rt::Sel(rt::sel<"changed">) && useMasterUnitSystem_) unitSystem(masterKey());
 }
 
 int32_t UNumVwCfg::engageClients() {

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/owners.h"
 #include "views/number/num_vw_cfg.h"
 
 struct unit_family;
@@ -61,7 +62,7 @@ class UNumVwCfg : public NumVwCfg {
  private:
   int32_t masterKey() const;
 
-  rt::Object* masterUnitSystemPC_ = nullptr;
+  rt::Watch<rt::Object> masterUnitSystemPC_;  // the application's cell, which it frees
   int32_t useMasterUnitSystem_ = 1;
   int8_t unitSystem_ = 0;
 };
