@@ -87,6 +87,31 @@ struct OwnedArray {
   }
 };
 
+// N records of one family side by side, for the readers that fill entry i of an array of them (a
+// data file's data sets: df_r_mult_bin_dataset and the check of their attributes take the arrays
+// whole, so a row of single holders, which is no array of records, would not do). Each entry starts
+// empty and is freed on every way out unless released.
+template <class Rec, int N, void (*Init)(Rec*), void (*Free)(Rec*)>
+struct OwnedRecords {
+  Rec at[N];
+  OwnedRecords() {
+    for (Rec& r : at) Init(&r);
+  }
+  ~OwnedRecords() {
+    for (Rec& r : at) Free(&r);
+  }
+  OwnedRecords(const OwnedRecords&) = delete;
+  OwnedRecords& operator=(const OwnedRecords&) = delete;
+  Rec* data() { return at; }
+  Rec& operator[](int i) { return at[i]; }
+  // Entry i with its storage; the entry is left empty.
+  [[nodiscard]] Rec release(int i) {
+    Rec r = at[i];
+    Init(&at[i]);
+    return r;
+  }
+};
+
 using DataOwner = OwnedMatrix<datamat, dm_init_data, dm_alloc_data, dm_free_data>;
 using ShortOwner = OwnedMatrix<shortmat, dm_init_short, dm_alloc_short, dm_free_short>;
 using FloatOwner = OwnedMatrix<floatmat, dm_init_float, dm_alloc_float, dm_free_float>;
@@ -96,3 +121,7 @@ using MaskOwner = OwnedMatrix<mask, dm_init_mask, dm_alloc_mask, dm_free_mask>;
 using SliceOwner = OwnedArray<slice, dm_init_slice, dm_alloc_slice, dm_free_slice>;
 using CurveOwner = OwnedArray<flt_pnt2_ary, dm_init_flt_pnt2_ary, dm_alloc_flt_pnt2_ary, dm_free_flt_pnt2_ary>;
 using DblAryOwner = OwnedArray<dbl_ary, dm_init_dbl_ary, dm_alloc_dbl_ary, dm_free_dbl_ary>;
+template <int N>
+using DataOwners = OwnedRecords<datamat, N, dm_init_data, dm_free_data>;
+template <int N>
+using AcOwners = OwnedRecords<acmat, N, dm_init_ac, dm_free_ac>;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,53 @@ TYPED_TEST(RecordOwner, AReleasedRecordIsItsKeepersToFree) {
   }();
   EXPECT_EQ(counter.live_blocks(), 1u) << "the holder's end freed nothing";
   free_record(kept);
+  EXPECT_EQ(counter.live_blocks(), 0u);
+}
+
+// A reader fills entry i of an array of records; a row of owners hands it that array, starts each
+// entry empty, frees every filled one on the way out and leaves a released one to its keeper.
+template <class Rec>
+int fill_entries(Rec* entries, int n) {  // as df_r_mult_bin_dataset fills its data sets
+  for (int i = 0; i < n; i += 2) {
+    entries[i].window = kWindow;
+    if constexpr (std::is_same_v<Rec, acmat>) {
+      entries[i].n_frames = 3;
+      if (int e = dm_alloc_ac(&entries[i])) return e;
+    } else if (int e = dm_alloc_data(&entries[i])) {
+      return e;
+    }
+  }
+  return 0;
+}
+
+// Fills the row as a reader does and answers entry 2, released.
+template <class Row>
+auto fill_and_release(Row& row, CountingAllocator& counter) {
+  for (auto& r : row.at) EXPECT_EQ(r.matrix, nullptr) << "every entry starts empty";
+  EXPECT_EQ(fill_entries(row.data(), 5), 0);
+  EXPECT_EQ(counter.live_blocks(), 3u);
+  auto kept = row.release(2);
+  EXPECT_NE(kept.matrix, nullptr);
+  EXPECT_EQ(row[2].matrix, nullptr);
+  return kept;
+}
+
+TEST(OwnedRecords, AReadersArrayIsFreedEntryByEntryButWhatIsReleased) {
+  CountingAllocator counter;
+  datamat map;
+  {
+    DataOwners<5> maps;
+    map = fill_and_release(maps, counter);
+  }
+  EXPECT_EQ(counter.live_blocks(), 1u) << "the released map only";
+  dm_free_data(&map);
+  acmat frames;
+  {
+    AcOwners<5> row;
+    frames = fill_and_release(row, counter);
+  }
+  EXPECT_EQ(counter.live_blocks(), 1u) << "the released frames only";
+  dm_free_ac(&frames);
   EXPECT_EQ(counter.live_blocks(), 0u);
 }
 

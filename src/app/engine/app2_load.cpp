@@ -10,6 +10,7 @@
 #include "analysis/texture/maps/data_attr_check.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/engine/app2.h"
+#include "app/engine/data_sets.h"
 #include "app/app_cell_search.h"
 #include "app/file_manager/file_manager.h"
 #include "hardware/phase_context.h"
@@ -59,31 +60,14 @@ constexpr const char* kOutOfLimits = " Some result is out of limits. ";
 
 rt::CharString* text(const char* t) { return rt::make<rt::CharString>(t); }
 
-// What one read of a file gives: up to ten data sets, owned until moved into the slots.
-struct Sets {
-  swinfo sw[App::kSlots]{};
-  dfAttr attr[App::kSlots]{};
-  acmat ac[App::kSlots]{};
-  datamat cn[App::kSlots]{};
-  int count = 0;
-  Sets() = default;
-  Sets(const Sets&) = delete;
-  ~Sets() {
-    for (int i = 0; i < App::kSlots; ++i) {
-      dm_free_ac(&ac[i]);
-      dm_free_data(&cn[i]);
-    }
-  }
-};
-
 // Reads the file by its kind; 0 or a library error, or -1 (cannot open) / -2 (unsupported).
-int readSets(const char* path, Sets& s) {
+int readSets(const char* path, DataSets& s) {
   const int type = startupSettings.useWindowsDialogs ? ftype::typeForPath(path) : ftype::kData;
   switch (type) {
     case -1: return -1;
     case ftype::kData: {
       int64_t offsets[App::kSlots] = {};
-      const int err = df_r_mult_bin_dataset(path, App::kSlots, &s.count, offsets, s.sw, s.attr, s.ac, s.cn);
+      const int err = df_r_mult_bin_dataset(path, App::kSlots, &s.count, offsets, s.sw, s.attr, s.ac.data(), s.cn.data());
       return err;
     }
     case ftype::kAscii: s.count = 1; return df_read_ascii_file(path, &s.sw[0], &s.attr[0], &s.ac[0], &s.cn[0]);
@@ -94,16 +78,14 @@ int readSets(const char* path, Sets& s) {
   }
 }
 
-void moveMap(datamat& to, datamat& from) {
+void moveMap(datamat& to, datamat from) {
   dm_free_data(&to);
   to = from;
-  from = datamat{};
 }
 
-void moveFrames(acmat& to, acmat& from) {
+void moveFrames(acmat& to, acmat from) {
   dm_free_ac(&to);
   to = from;
-  from = acmat{};
 }
 
 // Counts per fringe of a phase resolution code.
@@ -135,13 +117,13 @@ int32_t App2::supportsMultiData() {
 }
 
 rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
-  Sets sets;
+  DataSets sets;
   const int err = readSets(path, sets);
   if (err == -1) return text(messageText(kMsgCannotOpen));
   if (err == -2) return text(kUnsupported);
   if (err) return text(errorNumToText(err));
   char reason[256] = "";
-  if (check_data_attrs_multi(sets.attr, sets.ac, sets.cn, 0, sets.count, nullptr, reason)) {
+  if (check_data_attrs_multi(sets.attr, sets.ac.data(), sets.cn.data(), 0, sets.count, nullptr, reason)) {
     char msg[512];
     std::snprintf(msg, sizeof msg, kInvalidAttributes, reason);
     return text(msg);
@@ -159,8 +141,8 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
   freeCnMatsOnLoad();
   if (doesntSupportMultiData()) {
     if (sets.count > 0) {
-      moveMap(*cnmatPtr(0), sets.cn[0]);
-      moveFrames(*acmatPtr(0), sets.ac[0]);
+      moveMap(*cnmatPtr(0), sets.cn.release(0));
+      moveFrames(*acmatPtr(0), sets.ac.release(0));
       *dfattrPtr() = sets.attr[0];
     }
     return nullptr;
@@ -173,8 +155,8 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
     } else if (slot < 0 || slot >= kSlots) {
       tb_printf("Invalid arrayIndex %d\n", int(slot));
     } else {
-      if (sets.cn[i].matrix) moveMap(*cnmatPtr(slot), sets.cn[i]);
-      if (sets.ac[i].matrix) moveFrames(*acmatPtr(slot), sets.ac[i]);
+      if (sets.cn[i].matrix) moveMap(*cnmatPtr(slot), sets.cn.release(i));
+      if (sets.ac[i].matrix) moveFrames(*acmatPtr(slot), sets.ac.release(i));
       *attrs[slot] = sets.attr[i];
       continue;
     }

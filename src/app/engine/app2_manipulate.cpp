@@ -15,6 +15,7 @@
 #include "analysis/texture/maps/data_attr_check.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/engine/app2.h"
+#include "app/engine/data_sets.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "app/data_prompts.h"
@@ -574,26 +575,15 @@ rt::CharString* App2::combineWithFile(Manip& m, int32_t interactive, const char*
 
 // Every data set of the file from its own slot's connected map, as stored.
 int App2::subtractDataSets(const char* path, Manip& m) {
-  struct Sets {
-    swinfo sw[kSlots]{};
-    dfAttr attr[kSlots]{};
-    acmat ac[kSlots]{};
-    datamat cn[kSlots]{};
-    ~Sets() {
-      for (int i = 0; i < kSlots; ++i) {
-        dm_free_ac(&ac[i]);
-        dm_free_data(&cn[i]);
-      }
-    }
-  } sets;
-  int count = 0;
+  DataSets sets;
   int64_t offsets[kSlots] = {};
-  if (int err = df_r_mult_bin_dataset(path, kSlots, &count, offsets, sets.sw, sets.attr, sets.ac, sets.cn)) {
+  if (int err = df_r_mult_bin_dataset(path, kSlots, &sets.count, offsets, sets.sw, sets.attr, sets.ac.data(),
+                                      sets.cn.data())) {
     if (err == ERR_NO_MEM) return err;
     m.msg = kMsgCannotRead;
     return 0;
   }
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < sets.count; ++i) {
     int32_t slot = slotOfSurfaceType(sets.attr[i].surface_type);
     if (slot < 0) {
       tb_printf("Unknown surfaceType %d\n", int(sets.attr[i].surface_type));

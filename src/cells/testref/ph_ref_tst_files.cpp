@@ -14,6 +14,7 @@
 #include "cells/testref/ph_ref_tst_dc.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "files/data_file/data_file.h"
 #include "analysis/texture/maps/data_attr_check.h"
 #include "model/startup/abort_check.h"
@@ -170,14 +171,14 @@ int32_t PhRefTstDC::loadDataTestWindow(const char* path, int32_t n) {
                         : nullptr;
   swinfo sw[kMostDataSets] = {};
   dfAttr attrs[kMostDataSets] = {};
-  acmat acs[kMostDataSets] = {};
-  datamat dms[kMostDataSets] = {};
+  AcOwners<kMostDataSets> acs;
+  DataOwners<kMostDataSets> dms;
   int64_t offsets[kMostDataSets] = {};
   int read = 0;
   int32_t message = 0;
-  if (int err = df_r_mult_bin_dataset(native(path).c_str(), kMostDataSets, &read, offsets, sw, attrs, acs, dms)) {
+  if (int err = df_r_mult_bin_dataset(native(path).c_str(), kMostDataSets, &read, offsets, sw, attrs, acs.data(), dms.data())) {
     message = errorNumToMessage(err);
-  } else if (int bad = check_data_attrs_multi(attrs, acs, dms, 0, read, nullptr, nullptr)) {
+  } else if (int bad = check_data_attrs_multi(attrs, acs.data(), dms.data(), 0, read, nullptr, nullptr)) {
     message = errorNumToMessage(bad);
   } else if (read < 1 || !dms[0].matrix) {
     message = kMsgInvalidAttributes;
@@ -197,10 +198,6 @@ int32_t PhRefTstDC::loadDataTestWindow(const char* path, int32_t n) {
                            static_cast<uint16_t>(attrs[0].camera_height);
       areas_.test_valid[n - 1] = 1;
     }
-  }
-  for (int i = 0; i < kMostDataSets; ++i) {
-    dm_free_data(&dms[i]);
-    dm_free_ac(&acs[i]);
   }
   return message;
 }

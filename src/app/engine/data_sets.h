@@ -1,0 +1,15 @@
+// What one read of a data file gives the measurement engine: up to ten data sets in the arrays
+// the data-file readers fill entry by entry, each map and frame stack owned until it is moved
+// into a slot of the application.
+#pragma once
+#include "app/app.h"
+#include "core/record_owner.h"
+#include "files/data_file/data_file_header.h"
+
+struct DataSets {
+  swinfo sw[App::kSlots]{};
+  dfAttr attr[App::kSlots]{};
+  AcOwners<App::kSlots> ac;
+  DataOwners<App::kSlots> cn;
+  int count = 0;
+};
