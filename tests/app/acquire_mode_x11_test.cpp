@@ -18,7 +18,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
-#include "scan_profiler_rig.h"
+#include "instrument/scan_profiler_rig.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"

@@ -81,7 +81,7 @@
 #include <fstream>
 #include <sstream>
 #include "measure_cal.h"
-#include "scan_profiler_rig.h"
+#include "instrument/scan_profiler_rig.h"
 #include "param_cells.h"
 #include "test_data.h"
 

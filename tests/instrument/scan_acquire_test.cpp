@@ -14,6 +14,7 @@
 #include "acq_test_support.h"
 #include "board_fixture.h"
 #include "motion_sim.h"
+#include "scan_profiler_rig.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "instrument/board_registers.h"
@@ -38,70 +39,26 @@ std::vector<int> peak_reference(const char* args) {
   return out;
 }
 
-// The simulated VKTR PIFOC profiler with the generated ramps for its 30 Hz 12-bit and 60 Hz
-// 8-bit modes, its focus driven by the played ramp, and a white-light source.
-struct ScanRig {
-  Started acq;
-  GeneratedRamps ramps{"--no-config"};
-  Link link{1, 7, acq.sim.clock ? acq.sim.clock() : nullptr};
-  sysInfo* si = acq.si;
-  SimWorld& world = *acq.sim.world();
-  sysPifoc pifoc{};
-  int result = -1;
-
+// The profiler rig with a white-light source over a tilted surface, in either of its modes.
+struct ScanRig : ScanProfilerRig {
   ScanRig() {
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    si->valid = 1;
-    si->sysSerial = 100001;
-    si->scanCal[0] = si->scanCal[1] = 1;
-    link.board().world = &world;
-    if (acq.result) return;
-    si->pifoc = &pifoc;
-    si->pifoc->serial = 12345;
-    si->pifoc->offset = 32768;
-    si->pifoc->noGainCorrection = 1;
-    if ((result = rr_get_ramp_info(si))) return;
-    if ((result = uz_write_pzt_type(si, 1))) return;
+    if (result) return;
     world.white_light = true;
     world.wl_mean = 648e-9;  // a quarter fringe per 81 nm frame
     world.wl_band = 250e-9;
     world.radius = 0, world.tilt_x = 2e-3, world.tilt_y = -1e-3, world.piston = 0.5e-6;
     world.light = 1;
-    si->rampIndex = -1;
   }
-  ~ScanRig() {
-    ac_vk_free_globals();
-    rr_free_ramp_table(si);
-    si->pifoc = nullptr;
-    si->valid = 0;
-  }
-  // The 20 um scan ramp of a camera rate.
-  int scan_ramp(double rate) const {
-    for (int k = 0; k < si->rampCount; ++k) {
-      const rampInfo& e = si->rampTable[k];
-      if (e.hdr.rampType == 0 && std::fabs(e.hdr.cameraRate - rate) < 0.1 && e.points) return k;
-    }
-    return -1;
-  }
-  // Mode slot 0 (12-bit, 30 Hz) or 1 (8-bit, 60 Hz); the scan ramp of its rate becomes current,
-  // and the simulated PIFOC moves the ramp's slope per frame.
+  // Mode slot 0 (12-bit, 30 Hz) or 1 (8-bit, 60 Hz); the scan ramp of its rate becomes current
+  // and the simulated PIFOC follows it.
   int use(int slot) {
-    acqWindowSettings req{slot, si->grab_skip, si->acqSubsample, {}};
-    if (int e = pl_set_acq_window(si, nullptr, &req, nullptr, nullptr)) return e;
-    if (int e = pl_update_sysinfo(si, 0)) return e;
-    si->rampIndex = scan_ramp(slot == 0 ? 30 : 60);
+    if (int e = use_mode(slot)) return e;
+    si->rampIndex = scan_ramp_at(slot == 0 ? 30 : 60);
     // Fringes well inside the pixel range: 12-bit frames at the world's own levels, 8-bit ones lower.
     world.bits = slot == 1 ? 8 : 12;  // the counts are the mode's
     if (slot == 1) world.a = 120, world.b = 100;
     if (si->rampIndex < 0) return ERR_NO_RAMP_INFO;
-    const rampInfo& e = si->rampTable[si->rampIndex];
-    const double per_frame = e.hdr.sampleClkFreq * 1000.0 / e.hdr.cameraRate;
-    const int s = e.hdr.trigStartAddr;
-    const double counts = (double(e.points[s + int(8 * per_frame)]) - e.points[s]) / 8;
-    // The profiler (system 7, no PIFOC polarity) scans a rising ramp top-down: the focus falls.
-    world.pifoc_m_per_count = -e.hdr.rampSlope * 1e-9 / counts;
+    follow_ramp(si->rampIndex);
     return 0;
   }
   std::string ramp_file() const {

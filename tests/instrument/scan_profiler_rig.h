@@ -1,5 +1,5 @@
 // The simulated VKTR PIFOC profiler on its board's virtual clock, for the tests that scan with it
-// or switch its PIFOC between phase and scan.
+// (the acquisition's and the application's) or switch its PIFOC between phase and scan.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -51,23 +51,34 @@ struct ScanProfilerRig {
     si->pifoc = nullptr;
     si->valid = 0;
   }
+  // Mode slot 0 (12-bit, 30 Hz) or 1 (8-bit, 60 Hz) becomes the acquisition's.
   int use_mode(int slot) {
     acqWindowSettings req{slot, si->grab_skip, si->acqSubsample, {}};
     int e = pl_set_acq_window(si, nullptr, &req, nullptr, nullptr);
     if (!e) e = pl_update_sysinfo(si, 0);
     return e;
   }
-  // The 20 um scan ramp of the 30 Hz mode; the simulated PIFOC moves its slope per frame.
-  int scan_ramp() {
+  // The 20 um scan ramp of a camera rate; -1 without one.
+  int scan_ramp_at(double rate) const {
     for (int k = 0; k < si->rampCount; ++k) {
       const rampInfo& e = si->rampTable[k];
-      if (e.hdr.rampType != 0 || std::fabs(e.hdr.cameraRate - 30) > 0.1 || !e.points) continue;
-      const double per_frame = e.hdr.sampleClkFreq * 1000.0 / e.hdr.cameraRate;
-      const int s = e.hdr.trigStartAddr;
-      const double counts = (double(e.points[s + int(8 * per_frame)]) - e.points[s]) / 8;
-      world.pifoc_m_per_count = -e.hdr.rampSlope * 1e-9 / counts;
-      return k;
+      if (e.hdr.rampType == 0 && std::fabs(e.hdr.cameraRate - rate) < 0.1 && e.points) return k;
     }
     return -1;
+  }
+  // The simulated PIFOC moves ramp k's slope per frame. The profiler (system 7, no PIFOC
+  // polarity) scans a rising ramp top-down: the focus falls.
+  void follow_ramp(int k) {
+    const rampInfo& e = si->rampTable[k];
+    const double per_frame = e.hdr.sampleClkFreq * 1000.0 / e.hdr.cameraRate;
+    const int s = e.hdr.trigStartAddr;
+    const double counts = (double(e.points[s + int(8 * per_frame)]) - e.points[s]) / 8;
+    world.pifoc_m_per_count = -e.hdr.rampSlope * 1e-9 / counts;
+  }
+  // The 20 um scan ramp of the 30 Hz mode, followed by the simulated PIFOC.
+  int scan_ramp() {
+    const int k = scan_ramp_at(30);
+    if (k >= 0) follow_ramp(k);
+    return k;
   }
 };
