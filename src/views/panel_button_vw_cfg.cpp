@@ -86,8 +86,15 @@ PanelButtonVwCfg* PanelButtonVwCfg::linearUnitSystemPC(rt::Object* cell) {
 }
 
 void PanelButtonVwCfg::forgetUnitCell() {
-  if (unitCell_) unitCell_->removeDependent(this);
+  rt::Object* cell = unitCell_;
+  const bool read = unitCellRead_;
   unitCell_ = nullptr;
+  unitCellRead_ = false;
+  if (!cell) return;
+  if (read)
+    cell->free();
+  else
+    cell->removeDependent(this);
 }
 
 PanelButtonVwCfg* PanelButtonVwCfg::selectionText(const char* text, rt::Sel aspect) {
@@ -226,6 +233,11 @@ rt::Object* PanelButtonVwCfg::fileOutFor(rt::AsciiFiler* filer) {
   resolution_ = std::move(texts[2]);
   fieldOfView_ = std::move(texts[3]);
   return answer;
+}
+
+rt::Object* PanelButtonVwCfg::awakeFrom(rt::AsciiFiler* filer) {
+  unitCellRead_ = unitCell_ != nullptr;
+  return ItemVwCfg::awakeFrom(filer);
 }
 
 void PanelButtonVwCfg::terminate() {

@@ -50,6 +50,7 @@ class PanelButtonVwCfg : public ItemVwCfg {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   Config* disengageClients() override;
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   void terminate() override;
 
  private:
@@ -57,7 +58,11 @@ class PanelButtonVwCfg : public ItemVwCfg {
   void forgetUnitCell();
 
   rt::Object* calibrator_ = nullptr;
-  rt::Watch<rt::Object> unitCell_;  // the application's, which frees it
+  // The application's linear unit-system cell, which the application frees. A copy of it read
+  // from an older file keeps only the share it was made with, freed by the first configuration
+  // that read it to let it go.
+  rt::Watch<rt::Object> unitCell_;
+  bool unitCellRead_ = false;  // the cell is such a copy
   rt::Str selection_;
   rt::Str zoom_;
   rt::Str resolution_;

@@ -806,11 +806,12 @@ TEST_F(NumberItem, StatisticRowsOfTheMemory) {
   model->free();
 }
 
-// The unit items and the panel button follow a unit-system cell that the application owns. A file
-// never holds that binding (it is written as nil), but one that does, naming a cell the file's own
-// tree keeps, must give the configuration no share of it: the cell ends with its owner, and the
-// configuration's binding with the cell, instead of pointing at freed memory.
-TEST(UnitCellFollowers, AFileNamingTheCellGivesTheConfigurationNoShare) {
+// The unit items and the panel button follow a unit-system cell that the application owns, and
+// files leave it out (nil). An older file held a copy of it, named by the configurations alone:
+// read, the copy has the one share it was made with and no more however many configurations name
+// it; the first of them to bind to the application's own cell frees it, the others forget it, and
+// the application's cell gains no share.
+TEST(UnitCellFollowers, ACopyOfTheCellInAnOlderFileIsFreedByTheFirstToLetItGo) {
   struct Case {
     const char* what;
     int fromEnd;  // the binding's place on its record's line, counted from the last field
@@ -819,54 +820,79 @@ TEST(UnitCellFollowers, AFileNamingTheCellGivesTheConfigurationNoShare) {
   NumDC* r = s.result(17);
   for (const Case& c : {Case{"LnNumVwCfg", 5}, Case{"PanelButtonVwCfg", 8}}) {
     SCOPED_TRACE(c.what);
-    Config* cfg = std::string(c.what) == "PanelButtonVwCfg"
-                      ? PanelButtonVwCfg::createInterfaceForApp(nullptr, s.app, s.master)
-                      : Config::createInterfaceFor(Units::numVwCfgClass(s.length), r, s.master);
-    ASSERT_STREQ(cfg->name(), c.what);
+    const bool button = std::string(c.what) == "PanelButtonVwCfg";
+    auto make = [&] {
+      return button ? PanelButtonVwCfg::createInterfaceForApp(nullptr, s.app, s.master)
+                    : Config::createInterfaceFor(Units::numVwCfgClass(s.length), r, s.master);
+    };
     auto binding = [&](rt::Object* o) {
-      return o->perform(o->is<PanelButtonVwCfg>() ? rt::Sel(rt::sel<"linearUnitSystemPC">)
-                                                  : rt::Sel(rt::sel<"masterUnitSystemPC">))
+      return o->perform(button ? rt::Sel(rt::sel<"linearUnitSystemPC">) : rt::Sel(rt::sel<"masterUnitSystemPC">))
           .obj();
     };
-    ASSERT_EQ(binding(cfg), s.app->linear_);
-    EXPECT_EQ(s.app->linear_->shareCount(), 1u) << "bound, not shared";
-    // The small file holds the configuration alone, without the application.
-    cfg->masterConfig(nullptr);
-    if (cfg->client() == s.app) cfg->client(nullptr);
+    auto bindToApplication = [&](Config* cfg) {
+      if (button) {
+        static_cast<PanelButtonVwCfg*>(cfg)->linearUnitSystemPC(s.app->linear_);
+      } else {
+        cfg->masterConfig(s.master);
+        static_cast<UNumVwCfg*>(cfg)->accessMasterUnitSystemPC();
+      }
+    };
+    // Two configurations as this program writes them: bound, yet their records name no cell.
     auto* list = rt::make<rt::OrdCltn>();
-    list->add(s.app->linear_->shared());
-    list->add(cfg);
-    std::string text = rt::archive_text(list);
-    list->removeAt(1);
+    for (int k = 0; k < 2; ++k) {
+      Config* cfg = make();
+      ASSERT_STREQ(cfg->name(), c.what);
+      ASSERT_EQ(binding(cfg), s.app->linear_);
+      cfg->masterConfig(nullptr);  // the small file holds the configurations alone
+      if (cfg->client() == s.app) cfg->client(nullptr);
+      list->add(cfg);
+    }
+    EXPECT_EQ(s.app->linear_->shareCount(), 1u) << "bound, not shared";
+    const std::string text = rt::archive_text(list);
     list->freeContents()->free();
-    // The cell is the file's record 3 (after the list and its array); the binding is written nil.
+    // The older file: one more record, the copy, which both bindings name.
     std::vector<std::string> lines;
     for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
       lines.push_back(text.substr(at, nl - at));
-    ASSERT_GE(lines.size(), 5u);
-    ASSERT_NE(lines[3].find("#StubSelection"), std::string::npos) << text;
-    std::string& line = lines[4];
-    ASSERT_NE(line.find(std::string("#") + c.what), std::string::npos) << text;
-    size_t at = line.size();
-    while (at && line[at - 1] == ' ') --at;
-    for (int k = 0; k < c.fromEnd; ++k) at = line.rfind(' ', at - 1);
-    ASSERT_EQ(line.compare(at + 1, 3, "@0 "), 0) << line;
-    line.replace(at + 1, 2, "@3");
-    std::string edited;
-    for (const std::string& l : lines) edited += l + "\n";
+    const std::string copyRecord = "@" + std::to_string(lines.size());
+    int named = 0;
+    for (std::string& line : lines) {
+      if (line.find(std::string(" #") + c.what + " ") == std::string::npos) continue;
+      size_t at = line.size();
+      while (at && line[at - 1] == ' ') --at;
+      for (int k = 0; k < c.fromEnd; ++k) at = line.rfind(' ', at - 1);
+      ASSERT_EQ(line.compare(at + 1, 3, "@0 "), 0) << "written nil: " << line;
+      line.replace(at + 1, 2, copyRecord);
+      ++named;
+    }
+    ASSERT_EQ(named, 2) << text;
+    std::string older;
+    for (const std::string& l : lines) older += l + "\n";
+    older += "0 #StubSelection i1 \n";
 
-    rt::ReadResult read = rt::archive_read_bytes(edited, "bound.app");
+    rt::ReadResult read = rt::archive_read_bytes(older, "older.app");
     ASSERT_EQ(read.error, "");
     auto* back = static_cast<rt::OrdCltn*>(read.root);
-    rt::Object* cell = back->at(0);
-    rt::Object* readCfg = back->at(1);
-    ASSERT_EQ(binding(readCfg), cell);
-    EXPECT_EQ(cell->shareCount(), 1u) << "the list's share only";
-    back->remove(cell);
-    cell->free();
-    EXPECT_EQ(binding(readCfg), nullptr) << "the binding ends with the cell";
+    auto* first = static_cast<Config*>(back->at(0));
+    auto* second = static_cast<Config*>(back->at(1));
+    rt::Watch<rt::Object> copy(binding(first));
+    ASSERT_NE(copy.get(), nullptr);
+    ASSERT_NE(copy.get(), s.app->linear_);
+    EXPECT_EQ(binding(second), copy.get());
+    EXPECT_EQ(copy->shareCount(), 1u) << "the share it was made with only";
+    bindToApplication(first);
+    EXPECT_EQ(binding(first), s.app->linear_);
+    EXPECT_EQ(copy.get(), nullptr) << "the copy is freed";
+    EXPECT_EQ(binding(second), nullptr) << "and forgotten by the other";
+    bindToApplication(second);
+    EXPECT_EQ(binding(second), s.app->linear_);
+    EXPECT_EQ(s.app->linear_->shareCount(), 1u);
+    s.app->linear_->selectionKey(1);
+    const int32_t system = button ? static_cast<PanelButtonVwCfg*>(second)->unitSystem()
+                                  : static_cast<UNumVwCfg*>(second)->unitSystem();
+    EXPECT_EQ(system, 1) << "follows the application's";
+    s.app->linear_->selectionKey(2);
     back->freeContents()->free();
-    cfg->free();
   }
   r->free();
 }

@@ -93,8 +93,15 @@ UNumVwCfg* UNumVwCfg::accessMasterUnitSystemPC() {
 }
 
 void UNumVwCfg::releaseMaster() {
-  if (masterUnitSystemPC_) masterUnitSystemPC_->removeDependent(this);
+  rt::Object* master = masterUnitSystemPC_;
+  const bool read = masterRead_;
   masterUnitSystemPC_ = nullptr;
+  masterRead_ = false;
+  if (!master) return;
+  if (read)
+    master->free();
+  else
+    master->removeDependent(this);
 }
 
 rt::Object* UNumVwCfg::application() const {
@@ -171,9 +178,16 @@ rt::Object* UNumVwCfg::fileOutFor(rt::AsciiFiler* filer) {
   return answer;
 }
 
+rt::Object* UNumVwCfg::awakeFrom(rt::AsciiFiler* filer) {
+  masterRead_ = masterUnitSystemPC_ != nullptr;
+  return NumVwCfg::awakeFrom(filer);
+}
+
 rt::Object* UNumVwCfg::copy() {
   auto* c = static_cast<UNumVwCfg*>(NumVwCfg::copy());
-  if (c && c->masterUnitSystemPC_) c->masterUnitSystemPC_->addDependent(c);
+  if (!c) return c;
+  c->masterRead_ = false;  // a copy read from a file stays the original's to free
+  if (c->masterUnitSystemPC_ && !masterRead_) c->masterUnitSystemPC_->addDependent(c);
   return c;
 }
 

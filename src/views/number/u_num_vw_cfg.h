@@ -48,6 +48,7 @@ class UNumVwCfg : public NumVwCfg {
   int32_t engageClients() override;
   Config* disengageClients() override;
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   rt::Object* copy() override;
   void terminate() override;
 
@@ -62,7 +63,11 @@ class UNumVwCfg : public NumVwCfg {
  private:
   int32_t masterKey() const;
 
-  rt::Watch<rt::Object> masterUnitSystemPC_;  // the application's cell, which it frees
+  // The application's cell, which the application frees. An older file held a copy of it, which
+  // nothing else in the file owns: read, the copy keeps only the share it was made with, freed by
+  // the first configuration that read it to let it go.
+  rt::Watch<rt::Object> masterUnitSystemPC_;
+  bool masterRead_ = false;  // the master is such a copy
   int32_t useMasterUnitSystem_ = 1;
   int8_t unitSystem_ = 0;
 };
