@@ -94,6 +94,22 @@ class Watch {
   Object* o_ = nullptr;
 };
 
+// Lets go of what a watch names: an object read from an older file in place of another owner's
+// (the holder's own, as `read` says) is freed; otherwise the holder stops listening to it. Either
+// way the watch is null and `read` false afterwards.
+template <class T>
+void let_go(Watch<T>& w, bool& read, Object* listener) {
+  T* o = w.get();
+  const bool own = read;
+  w = nullptr;
+  read = false;
+  if (!o) return;
+  if (own)
+    o->free();
+  else
+    o->removeDependent(listener);
+}
+
 template <class T>
 struct is_watch : std::false_type {};
 template <class T>

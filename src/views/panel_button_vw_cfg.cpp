@@ -85,17 +85,7 @@ PanelButtonVwCfg* PanelButtonVwCfg::linearUnitSystemPC(rt::Object* cell) {
   return this;
 }
 
-void PanelButtonVwCfg::forgetUnitCell() {
-  rt::Object* cell = unitCell_;
-  const bool read = unitCellRead_;
-  unitCell_ = nullptr;
-  unitCellRead_ = false;
-  if (!cell) return;
-  if (read)
-    cell->free();
-  else
-    cell->removeDependent(this);
-}
+void PanelButtonVwCfg::forgetUnitCell() { rt::let_go(unitCell_, unitCellRead_, this); }
 
 PanelButtonVwCfg* PanelButtonVwCfg::selectionText(const char* text, rt::Sel aspect) {
   selection_.assign(text ? text : "");

@@ -392,6 +392,36 @@ TEST(Owners, AWatchBecomesNullWhenItsObjectIsFreed) {
   EXPECT_EQ(n.newDestructions(), 5);
 }
 
+// Letting go of a watched object: the holder's own copy (read from a file) is freed, another
+// owner's is left to that owner with the holder no longer listening; the watch ends null.
+TEST(Owners, LettingGoFreesTheHoldersOwnCopyAndLeavesAnotherOwnersObject) {
+  Counts n;
+  Probe* listener = probe("listener");
+  int ended = 0;
+  for (bool read : {false, true}) {
+    SCOPED_TRACE(read ? "the holder's copy" : "another owner's");
+    Probe* named = probe("named");
+    named->addDependent(listener);
+    rt::Watch<Probe> w(named);
+    rt::Watch<Probe> other(named);
+    bool own = read;
+    rt::let_go(w, own, listener);
+    EXPECT_EQ(w.get(), nullptr);
+    EXPECT_FALSE(own);
+    if (read) ++ended;
+    EXPECT_EQ(n.newDestructions(), ended);
+    EXPECT_EQ(other.get(), read ? nullptr : named);
+    if (!read) {
+      EXPECT_EQ(named->dependents()->size(), 0u) << "no longer listening";
+      named->free();
+      EXPECT_EQ(n.newDestructions(), ++ended);
+    }
+    rt::let_go(w, own, listener);  // nothing named: nothing happens
+  }
+  listener->free();
+  EXPECT_EQ(n.newDestructions(), ended + 1);
+}
+
 // Holder fields archive and copy as references; the watching one takes no share, so what it names
 // is freed by its owner alone and the watch follows.
 TEST(Owners, HolderFieldsAreReferencesAndAWatchingOneTakesNoShare) {

@@ -92,17 +92,7 @@ UNumVwCfg* UNumVwCfg::accessMasterUnitSystemPC() {
   return this;
 }
 
-void UNumVwCfg::releaseMaster() {
-  rt::Object* master = masterUnitSystemPC_;
-  const bool read = masterRead_;
-  masterUnitSystemPC_ = nullptr;
-  masterRead_ = false;
-  if (!master) return;
-  if (read)
-    master->free();
-  else
-    master->removeDependent(this);
-}
+void UNumVwCfg::releaseMaster() { rt::let_go(masterUnitSystemPC_, masterRead_, this); }
 
 rt::Object* UNumVwCfg::application() const {
   Config* master = masterConfig();
