@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/utc_zone.h"
 
 namespace {
@@ -34,7 +35,8 @@ TEST(Checksums, BufferAndStreamForms) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data.size());
     EXPECT_EQ(u_crc32_buffer(int32_t(c.data.size()), c.data.data()), c.buffer);
-    std::string path = testing::TempDir() + "crc_case.bin";
+    TempDir dir;
+    std::string path = dir / "crc_case.bin";
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(c.data.data(), 1, c.data.size(), f);
     std::fclose(f);
@@ -71,7 +73,8 @@ TEST(Checksums, EveryLengthAndAlignmentAgreesWithTheBitRule) {
       ASSERT_EQ(u_crc32_buffer(int32_t(n), bytes.data() + align), crcBitByBit(0, bytes.data() + align, n))
           << n << " bytes at offset " << align;
   // Files around the folding's and the blocks' bounds, and past the stream buffer.
-  std::string path = testing::TempDir() + "crc_sizes.bin";
+  TempDir dir;
+  std::string path = dir / "crc_sizes.bin";
   for (size_t n : {size_t(63), size_t(64), size_t(511), size_t(512 + 80), bytes.size()}) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_EQ(std::fwrite(bytes.data(), 1, n, f), n);

@@ -16,6 +16,7 @@
 #include "plots/vq/lit_surface.h"
 #include "plots/vq/vq_library.h"
 #include "platform/win/win_types.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/layers/child_window_layer.h"
 
@@ -353,8 +354,8 @@ TEST(LitSurface, TheLitColourFollowsTheFormulaForEveryKindOfLight) {
     }
     in += "\n";
   }
-  const std::string dir = ::testing::TempDir();
-  const std::string cases_file = dir + "/lit_cases.txt", out_file = dir + "/lit_out.txt";
+  TempDir dir;
+  const std::string cases_file = dir / "lit_cases.txt", out_file = dir / "lit_out.txt";
   {
     std::ofstream f(cases_file);
     f << in;

@@ -341,7 +341,8 @@ TEST(ArchiveRead, NonFilesAndHugeFilesAreRefusedAtOnce) {
 TEST(ArchiveRead, ReadFromByNameOnAnyClass) {
   auto* c = rt::make<Circle>();
   c->radius(3);
-  std::string path = testing::TempDir() + "circle.app";
+  TempDir dir;
+  std::string path = dir / "circle.app";
   ASSERT_TRUE(c->storeOn(path.c_str()));
   c->free();
   rt::Value v = rt::Object::staticClass()->perform(rt::sel<"readFrom:">, path.c_str());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "script_fixture.h"
 #include "test_data.h"
 
@@ -95,7 +96,8 @@ TEST(Workspace, SavedProgramLoadsBackTheSame) {
   ASSERT_EQ(LoadFile(Data("control.scr").c_str(), 0, 0), 1);
   session.Feed("430 x = 0.1 + 1234567.25 + 3.14159265358979 + maxreal\n440 data 1e-30, 6.02214076e23\n");
   std::string listing = session.Listing();
-  std::string path = testing::TempDir() + "/saved.scr";
+  TempDir dir;
+  std::string path = dir / "saved.scr";
   ASSERT_EQ(SaveFile(path.c_str(), 0), 0);
   ASSERT_EQ(LoadFile(path.c_str(), 0, 0), 1);
   EXPECT_EQ(session.Listing(), listing);
