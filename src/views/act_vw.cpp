@@ -241,8 +241,9 @@ void ActVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 void ActVw::terminate() {
-  // The group's members are the view's too.
-  if (group_) group_->freeFrontLayers();
+  // The group's members are the view's too. A back layer that ends this view ends its front
+  // layers first, the group among them: the group is only reached while it is still one of them.
+  if (group_ && hasFrontLayer(group_)) group_->freeFrontLayers();
   group_ = nullptr;
   bitmapLayer_ = nullptr;
   freeFrontLayers();

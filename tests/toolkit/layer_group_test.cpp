@@ -43,10 +43,14 @@ TEST_F(LayerGroupTest, StartsWithoutBorderAndAutoSizingOff) {
   EXPECT_EQ(g->borderWidth(), 0);
   EXPECT_EQ(g->autoSizing(), 0);
   EXPECT_EQ(g->layersPerRow(), 32767);
-  g->autoSizing(1)->layersPerRow(2);
-  g->initialize();
-  EXPECT_EQ(g->autoSizing(), 0);
-  EXPECT_EQ(g->layersPerRow(), 32767);
+  // Initialising starts a group afresh, forgetting its back and front layers with the rest: one
+  // attached to none, as at its creation, since its back layer would go on listing it.
+  LayerGroup* fresh = LayerGroup::create(LayerGroup::staticClass());
+  fresh->autoSizing(1)->layersPerRow(2);
+  fresh->initialize();
+  EXPECT_EQ(fresh->autoSizing(), 0);
+  EXPECT_EQ(fresh->layersPerRow(), 32767);
+  fresh->free();
   g->format();  // no front layers: nothing happens
   EXPECT_EQ(box(g), "(0,0)-(9,9)");
   g->addFrontLayer(nullptr);

@@ -130,8 +130,18 @@ void Layer::terminate() {
   removeFromBackLayer();
   if (frontLayers_) {
     // Front layers are detached, not freed: whoever else holds them keeps them.
-    for (uint32_t i = 0; i < frontLayers_->size(); ++i)
-      static_cast<Layer*>(frontLayers_->at(static_cast<int>(i)))->backLayer(nullptr);
+    for (uint32_t i = 0; i < frontLayers_->size(); ++i) {
+      Layer* front = static_cast<Layer*>(frontLayers_->at(static_cast<int>(i)));
+#ifndef NDEBUG
+      // Ended while still listed here: it had forgotten this back layer (initialised again, say)
+      // and so never took itself off. The shipped build would write into freed memory here.
+      if (front->isReleased()) {
+        rt::report(nullptr, "Class : |%s|\nMethod: |backLayer:|\nmessage sent to a freed object", front->name());
+        continue;
+      }
+#endif
+      front->backLayer(nullptr);
+    }
     frontLayers_->free();
     frontLayers_ = nullptr;
   }
@@ -154,6 +164,14 @@ Layer* Layer::deleteLayer() {
 }
 
 Layer* Layer::freeFrontLayers() {
+#ifndef NDEBUG
+  // A layer kept by a pointer after its back layer ended it: the shipped build would read freed
+  // memory here. Only the debug builds keep a released object's memory (in quarantine) to tell.
+  if (isReleased()) {
+    rt::report(nullptr, "Class : |%s|\nMethod: |freeFrontLayers|\nmessage sent to a freed object", name());
+    return nullptr;
+  }
+#endif
   if (!frontLayers_) return this;
   std::vector<Layer*> doomed;
   for (uint32_t i = 0; i < frontLayers_->size(); ++i) {
