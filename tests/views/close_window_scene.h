@@ -72,7 +72,9 @@ class CloseWindowScene {
   }
   ~CloseWindowScene() {
     for (int k : {4, 6, 3, 1}) cell_->removeDependent(cfgs_[k]);
-    for (Config* c : cfgs_) c->free();
+    // Each front before its back: the scene links them by the front's pointer alone, which the
+    // back does not know of, so a back ended first would leave its front pointing at nothing.
+    for (int k : {1, 3, 4, 6, 0, 2, 5, 7}) cfgs_[k]->free();
   }
   CloseWindowScene(const CloseWindowScene&) = delete;
   CloseWindowScene& operator=(const CloseWindowScene&) = delete;

@@ -10,6 +10,7 @@
 #include "model/startup/error_text.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 
 TS_CLASS(Config, rt::Object, "#SS@@@@@LLii", rt::Archivable::yes,
          TS_FIELDS(masterConfig_, client_, clientPathName_, backConfig_, frontConfigs_, origin_, extent_,
@@ -208,6 +209,14 @@ Config* Config::attachTo(Config* back) {
 }
 
 Config* Config::removeFrontConfig(Config* front) {
+#ifndef NDEBUG
+  // A front that outlived its back and still points at it: the shipped build would read freed
+  // memory here. Only the debug builds keep a released object's memory (in quarantine) to tell.
+  if (isReleased()) {
+    rt::report(nullptr, "Class : |%s|\nMethod: |removeFrontConfig:|\nmessage sent to a freed object", name());
+    return nullptr;
+  }
+#endif
   if (!frontConfigs_) return nullptr;
   frontConfigs_->remove(front);
   if (front) front->backConfig(nullptr);
