@@ -39,6 +39,14 @@ std::vector<int> peak_reference(const char* args) {
   return out;
 }
 
+// The out map says on entry where a scan measures (no data where not), as the application empties
+// its height map inside the mask before a scan: here every point of the window.
+int measure_everywhere(datamat* out, const windowInfo& w) {
+  if (int e = dm_resize_data(out, &w, 0)) return e;
+  std::fill(out->matrix, out->matrix + int64_t(w.width) * w.height, 0);
+  return 0;
+}
+
 // The profiler rig with a white-light source over a tilted surface, in either of its modes.
 struct ScanRig : ScanProfilerRig {
   ScanRig() {
@@ -114,6 +122,9 @@ struct ScanCase {
   int lost_tries;  // tries that lose frame 100
 };
 
+// A case prints as its name: gtest would otherwise print its bytes, the padding among them.
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 class RampScan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(RampScan, PeakFramesBracketTheSurface) {
@@ -129,7 +140,7 @@ TEST_P(RampScan, PeakFramesBracketTheSurface) {
   CapturePrintf log;
   datamat out;
   dm_init_data(&out);
-  ASSERT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+  ASSERT_EQ(measure_everywhere(&out, kWindow), 0);
   fda_anal f = scan_record();
   const int e = ac_vk_measure(rig.si, &out, nullptr, c.mode, 1, &f, 64, 0, 0, 0, 0, 1, 0, nullptr, nullptr, nullptr);
   const int lost_lines = [&] {
@@ -200,7 +211,7 @@ TEST(RampScan, ConvexSphereComesOutConvexInEveryType) {
     CapturePrintf log;
     datamat out;
     dm_init_data(&out);
-    ASSERT_EQ(dm_resize_data(&out, &win, 0), 0);
+    ASSERT_EQ(measure_everywhere(&out, win), 0);
     fda_anal f = scan_record();
     g_fda_type = f.fdaType = type;
     ac_vk_fda_driver = analyse_scan;
@@ -280,7 +291,7 @@ TEST(RampScan, SetUpChecks) {
     rig.si->rampIndex = c.ramp;
     datamat out;
     dm_init_data(&out);
-    ASSERT_EQ(dm_resize_data(&out, &c.window, 0), 0);
+    ASSERT_EQ(measure_everywhere(&out, c.window), 0);
     fda_anal f = scan_record();
     f.fringesPerFrame = c.fpf;
     f.fdaType = c.fda_type;
@@ -306,7 +317,7 @@ TEST(RampScan, LiveVideoComesBackAfterAFailedGrab) {
   rig.acq.sim.control("lost_frame", 5);
   datamat out;
   dm_init_data(&out);
-  ASSERT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+  ASSERT_EQ(measure_everywhere(&out, kWindow), 0);
   fda_anal f = scan_record();
   CapturePrintf log;
   EXPECT_EQ(ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 0, nullptr, nullptr, nullptr),
@@ -439,6 +450,8 @@ struct MotorCase {
   int direction = 1;     // 1 up, 2 down
 };
 
+void PrintTo(const MotorCase& c, std::ostream* os) { *os << c.name; }
+
 class MotorScan : public testing::TestWithParam<MotorCase> {};
 
 TEST_P(MotorScan, PeakFramesBracketTheSurface) {
@@ -461,7 +474,7 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   CapturePrintf log;
   datamat out;
   dm_init_data(&out);
-  ASSERT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+  ASSERT_EQ(measure_everywhere(&out, kWindow), 0);
   fda_anal f = scan_record();
   f.wavelengthMean = wavelength;
   const double len = 10;  // um asked for
@@ -531,7 +544,7 @@ TEST(MotorScan, FocusSearchIsCentredAndEndsWhereItIs) {
     CapturePrintf log;
     datamat out;
     dm_init_data(&out);
-    ASSERT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+    ASSERT_EQ(measure_everywhere(&out, kWindow), 0);
     fda_anal f = scan_record();
     f.wavelengthMean = wavelength;
     const int e = ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 1, 0, 0, 0, 1, len, nullptr, nullptr,
@@ -588,7 +601,7 @@ TEST(MotorScan, UnhomedZIsRefusedBeforeAnyMove) {
   rig.motion.clear_log();
   datamat out;
   dm_init_data(&out);
-  ASSERT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+  ASSERT_EQ(measure_everywhere(&out, kWindow), 0);
   fda_anal f = scan_record();
   CapturePrintf log;
   EXPECT_EQ(ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 10, nullptr, nullptr, nullptr),
@@ -621,7 +634,7 @@ struct Scan {
   fda_anal f = scan_record();
   explicit Scan(ScanRig& r) : rig(r) {
     dm_init_data(&out);
-    EXPECT_EQ(dm_resize_data(&out, &kWindow, 0), 0);
+    EXPECT_EQ(measure_everywhere(&out, kWindow), 0);
   }
   ~Scan() { dm_free_data(&out); }
   int run(int mode, int qsize = 64, int bailout = 0, double fraction = 0) {
