@@ -39,6 +39,9 @@ struct MaskOwner {
     k.window = w;
     k.bits = 1;
     EXPECT_EQ(dm_alloc_mask(&k), 0);
+    // Cleared as the application's masks are: a fill sets one plane and keeps the others' bits,
+    // which would otherwise be whatever the allocation held.
+    mt_fill_mask(&k, 0);
   }
   ~MaskOwner() { dm_free_mask(&k); }
   bool in(int x, int y) {  // map coordinates

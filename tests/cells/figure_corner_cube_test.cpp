@@ -61,6 +61,8 @@ class CubeEditor : public rt::Object {
     dm_init_mask(&mask_);
     mask_.window = {0, 0, kCamW, kCamH};
     EXPECT_EQ(dm_alloc_mask(&mask_), 0);
+    // The editor's mask image starts cleared: its figures are painted into one plane of it.
+    mt_fill_mask(&mask_, 0);
     mask_.bits = 1;
     raster_.camera(kCamW, kCamH, -kCamW / 2.f, kCamW / 2.f, -kCamH / 2.f, kCamH / 2.f);
   }
