@@ -246,7 +246,27 @@ TEST(SwlFile, Layout4RoundTripAgreesWithTheStructReaderAndIsByteExact) {
     swliHeader h;
     swinfo sw2;
     swliInfo info2;
-    ASSERT_EQ(ac_swli_read_data_file(path.c_str(), &h, &sw2, &info2, &r.q, &r.pfn, &r.contrast, &r.msk, &r.region), 0);
+    {
+      CountingAllocator garbage;
+      garbage.fill_fresh(0xA5);
+      ASSERT_EQ(ac_swli_read_data_file(path.c_str(), &h, &sw2, &info2, &r.q, &r.pfn, &r.contrast, &r.msk, &r.region),
+                0);
+    }
+    // The planes' widening beyond the window (the discriminator runs over it) reads as 0, not as
+    // whatever the allocation held: the file has the window's pixels only.
+    const windowInfo &st = r.q.stored, &wi = r.q.window;
+    int64_t padding = 0, unwritten = 0;
+    for (int k = 0; k < r.q.qsize; ++k)
+      for (int y = st.y; y < st.y + st.height; ++y)
+        for (int x = st.x; x < st.x + st.width; ++x) {
+          if (x >= wi.x && x < wi.x + wi.width && y >= wi.y && y < wi.y + wi.height) continue;
+          const auto* at = static_cast<const uint8_t*>(r.q.blocks[k]) +
+                           (int64_t(y - st.y) * st.width + (x - st.x)) * r.q.elem_size;
+          ++padding;
+          for (int b = 0; b < r.q.elem_size; ++b) unwritten += at[b] != 0;
+        }
+    EXPECT_GT(padding, 0);
+    EXPECT_EQ(unwritten, 0);
     EXPECT_EQ(std::memcmp(&info2, &info, sizeof info), 0);
     EXPECT_STREQ(sw2.date, sw.date);
     EXPECT_EQ(sw2.vers.bug, 1);

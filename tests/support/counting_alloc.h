@@ -33,6 +33,9 @@ class CountingAllocator {
   size_t allocations() const { return allocations_; }
   // The next n allocations succeed, every later one fails (-1: never fail).
   void fail_after(long n) { fail_after_ = n; }
+  // Fresh bytes (not those calloc clears or realloc keeps) hold `byte` instead of whatever the
+  // heap left there, so that a reader of memory nothing wrote sees the same garbage every run.
+  void fill_fresh(int byte) { fill_ = byte; }
 
  private:
   struct Saved {
@@ -45,6 +48,7 @@ class CountingAllocator {
   size_t live_bytes_ = 0;
   size_t allocations_ = 0;
   long fail_after_ = -1;
+  int fill_ = -1;
   static inline CountingAllocator* current_ = nullptr;
 
   bool should_fail() {
@@ -60,6 +64,7 @@ class CountingAllocator {
   static void* alloc(size_t n) {
     if (current_->should_fail()) return nullptr;
     void* p = std::malloc(n ? n : 1);
+    if (p && current_->fill_ >= 0) std::memset(p, current_->fill_, n);
     current_->track(p, n);
     return p;
   }
@@ -72,6 +77,7 @@ class CountingAllocator {
   static void* realloc_(void* old, size_t n) {
     if (current_->should_fail()) return nullptr;
     void* p = std::malloc(n ? n : 1);
+    if (p && current_->fill_ >= 0) std::memset(p, current_->fill_, n);
     if (old) {
       size_t keep = current_->blocks_.at(old);
       std::memcpy(p, old, keep < n ? keep : n);

@@ -343,7 +343,11 @@ int read_queue(Reader& r, const QueueSpec& s, fbmat* q) {
     from_file_order(at, s.size / s.elem_size, s.elem_size, s.big_endian);
     return 0;
   }
+  // The file holds the window's pixels only: the planes' widening to multiples of 4 starts
+  // cleared, since the discriminator runs over whole stored planes before it drops the padding.
+  const size_t plane_bytes = size_t(q->stored.width) * size_t(q->stored.height) * size_t(s.elem_size);
   for (int32_t k = 0; k < s.qsize; ++k) {
+    std::memset(plane_of(q, k), 0, plane_bytes);
     if (rows_contiguous(q)) {
       uint8_t* at = plane_of(q, k) + row_offset(q, 0);
       if (int e = r.read(at, row * s.window.height)) return e;
