@@ -335,6 +335,9 @@ TEST_F(Reload, RefusalsAndTheirMessages) {
          pxfbuf_init(&q32);
          q32.window = s.q.window, q32.elem_size = 1, q32.elem_res = 8, q32.qsize = 32;
          ASSERT_EQ(pxfbuf_alloc_queue(&q32), 0);
+         // Dark frames: only their count matters, but the file gets their bytes.
+         for (int k = 0; k < q32.qsize; ++k)
+           std::memset(q32.blocks[k], 0, size_t(q32.stored.width) * size_t(q32.stored.height));
          std::swap(q32, s.q);
          s.write(1, 1, 1, 1);
          std::swap(q32, s.q);

@@ -90,6 +90,8 @@ TEST(StructDump, FrameQueueAndConnectionParameters) {
   f.elem_res = 8;
   f.window = {0, 0, 4, 2};
   ASSERT_EQ(dm_resize_fbmat(&f, &f.window, 3, 0), 0);
+  // The three frames' 24 bytes, which the checksum covers.
+  for (int i = 0; i < 24; ++i) static_cast<uint8_t*>(f.matrix)[i] = uint8_t(7 * i + 1);
   std::string text = dumped([&](FILE* s) { dm_dump_fbmat(s, &f); });
   EXPECT_TRUE(std::regex_search(text, std::regex("^alloc_size       = [0-9]+\n\\[ alloc_win\nx ")))
       << text;
@@ -97,7 +99,9 @@ TEST(StructDump, FrameQueueAndConnectionParameters) {
   EXPECT_NE(text.find("n_blocks         = 3\n[ window\n"), std::string::npos) << text;
   EXPECT_NE(text.find("] stored\nmatrix           = " + hex8(f.matrix) + "\nqsize"),
             std::string::npos);
-  EXPECT_TRUE(std::regex_search(text, std::regex("\ncrc              = 0x[0-9A-F]{8}\n$")));
+  // zlib's CRC-32 of those bytes without its inversions before and after:
+  // ~zlib.crc32(bytes(7 * i + 1 for i in range(24)), 0xFFFFFFFF).
+  EXPECT_TRUE(std::regex_search(text, std::regex("\ncrc              = 0xA076336C\n$"))) << text;
   dm_free_fbmat(&f);
 
   mask ref{};

@@ -130,6 +130,7 @@ TEST(FileTypes, WrittenDataFilesAndOutsideImagesAreRecognised) {
   datamat dm{};
   dm.window = {0, 0, 4, 4};
   ASSERT_EQ(dm_alloc_data(&dm), 0);
+  for (int i = 0; i < 16; ++i) dm.matrix[i] = i;  // the map's values are the file's bytes
   const int err = df_write_data_file((dir / "d.dat").c_str(), nullptr, nullptr, nullptr, &dm);
   dm_free_data(&dm);
   ASSERT_EQ(err, 0);
