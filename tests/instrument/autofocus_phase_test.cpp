@@ -47,6 +47,9 @@ struct RunCase {
   double light = 1;      // the part's light (4: every fringe clipped at full scale)
 };
 
+// A case prints as its name: gtest would otherwise print its bytes, the padding among them.
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 class PhaseRun : public testing::TestWithParam<RunCase> {};
 
 // The stage ends in focus within a quarter of the depth and level within the tolerances, or, on

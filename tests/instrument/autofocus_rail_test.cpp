@@ -93,6 +93,9 @@ struct RailCase {
   int result;
 };
 
+// A case prints as its name: gtest would otherwise print its bytes, the padding among them.
+void PrintTo(const RailCase& c, std::ostream* os) { *os << c.name; }
+
 class RailRun : public testing::TestWithParam<RailCase> {};
 
 TEST_P(RailRun, FindsTheRailsFocusesAndLevelsThem) {

@@ -51,6 +51,9 @@ struct ImageCase {
   bool live;
 };
 
+// A case prints as its name: gtest would otherwise print its bytes, the padding among them.
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
 class ImageScan : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(ImageScan, EndsNearTheSimulatedFocusAndRestoresWhatItChanged) {
@@ -163,6 +166,8 @@ struct FringeCase {
   bool input_aborts;
   int result;
 };
+
+void PrintTo(const FringeCase& c, std::ostream* os) { *os << c.name; }
 
 class FringeScan : public testing::TestWithParam<FringeCase> {};
 

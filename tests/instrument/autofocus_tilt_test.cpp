@@ -46,6 +46,9 @@ struct TiltCase {
   double tolerance;  // of the final tilt from the peak plus the offsets; < 0 unchecked
 };
 
+// A case prints as its name: gtest would otherwise print its bytes, the padding among them.
+void PrintTo(const TiltCase& c, std::ostream* os) { *os << c.name; }
+
 class TiltSearch : public testing::TestWithParam<TiltCase> {};
 
 TEST_P(TiltSearch, EndsAtTheSimulatedPeakAndRestoresWhatItChanged) {
@@ -174,6 +177,8 @@ struct FindCase {
 };
 
 constexpr const char* kHw = "find_mode = AFT_MODE_HARDWARE only implemented for Castrel instruments\n";
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 
 class Find : public testing::TestWithParam<FindCase> {};
 
