@@ -67,6 +67,9 @@ struct Started {
     // (where a ramp's start falls between the camera's frames depends on that instant).
     if (sim.clock) sim.clock()->set(0);
     std::memset(si, 0, sizeof *si);
+    // Closed, as the record's reset leaves it: a zero would be descriptor 0, which the monitor's
+    // switch-on closes as a link left open.
+    si->wmLink = -1;
     si->cameraType = camera_type;
     si->system_type = system_type;
     result = acq_mgrinit(1, nullptr);
