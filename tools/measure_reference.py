@@ -56,6 +56,11 @@ sphere FILE: width and height (int32); float64 the field's centre x and y and sq
   correction removed from numpy's surface (over the points valid in both maps whose source lies
   two pixels inside the circle), the largest |surface| there, the number of those points, and the
   number of corrected points more than 1.5 pixels outside the circle.
+steperror BUCKETS EPSILON: the phase error of the published bucket combinations (5 frames:
+  2 (I1 - I3) over 2 I2 - I0 - I4; 7 frames: 7 (I2 - I4) + I6 - I0 over 8 I3 - 4 I1 - 4 I5) on
+  noiseless frames I_k = cos(phi + (k - c) a) stepped a = pi/2 (1 + EPSILON) about the centre frame
+  c; prints its peak-to-peak over phi (radians), what a step miscalibrated by EPSILON may leave
+  in a map after its piston.
 File layout (surface, average, frame, modulation, profile, pupil): int32 header words, then the arrays, all little-endian.
 """
 import struct
@@ -388,7 +393,21 @@ def sphere(path):
     print(d.max() if d.size else -1, np.abs(surf[inner]).max() if d.size else 0, inner.sum(), away.sum())
 
 
+def steperror(buckets, epsilon):
+    n, a = int(buckets), np.pi / 2 * (1 + float(epsilon))
+    phi = np.linspace(0, 2 * np.pi, 7200, endpoint=False)
+    c = (n - 1) // 2
+    i = [np.cos(phi + (k - c) * a) for k in range(n)]
+    if n == 5:
+        num, den = 2 * (i[1] - i[3]), 2 * i[2] - i[0] - i[4]
+    else:
+        num, den = 7 * (i[2] - i[4]) + i[6] - i[0], 8 * i[3] - 4 * i[1] - 4 * i[5]
+    e = np.angle(np.exp(1j * (np.arctan2(num, den) - phi)))
+    print(e.max() - e.min())
+
+
 if __name__ == '__main__':
     {'surface': surface, 'average': average, 'header': header, 'frame': frame,
      'modulation': modulation, 'profile': profile, 'pupil': pupil,
-     'wrapped': wrapped, 'modcorr': modcorr, 'regions': regions, 'sphere': sphere}[sys.argv[1]](*sys.argv[2:])
+     'wrapped': wrapped, 'modcorr': modcorr, 'regions': regions, 'sphere': sphere,
+     'steperror': steperror}[sys.argv[1]](*sys.argv[2:])

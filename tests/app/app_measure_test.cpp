@@ -43,6 +43,8 @@
 #include "instrument/phase_acquisition/phase_average.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/can_rig.h"
+#include "instrument/can/can_brush_motor.h"
+#include "instrument/can/can_events.h"
 #include "instrument/can/can_wand.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wave_monitor/wm_ramp.h"
@@ -260,10 +262,15 @@ TEST(Measure, KnownSurfaceComesBackConnected) {
 // measurements of the sphere with read noise: the averaged map equals the surface phase (piston
 // and tilt aside, numpy) within the floor of one noiseless measurement and six times the rms
 // phase noise that N averages of the buckets' noise leave, sqrt(2 / buckets) noise / modulation
-// / sqrt(N).
+// / sqrt(N). A phase shifter miscalibrated by epsilon adds what the bucket combination makes of
+// that step (numpy's peak-to-peak over the phase); a frame lost once in the first grab is grabbed
+// again, and the map is the same surface.
 template <class R>
-void expect_averaged_surface(R& r, const std::string& path, CapturePrintf& cap, int n, double noise) {
+void expect_averaged_surface(R& r, const std::string& path, CapturePrintf& cap, int n, double noise,
+                             double epsilon = 0, bool lost = false) {
   r.world.noise = noise;
+  r.world.epsilon = epsilon;
+  if (lost) r.rig.acq.sim.control("lost_frame", 2);
   r.num("P_PHASE_AVG_CNT", n);
   r.num("P_PHASE_AVG_MIN_N_PCT", 100);
   r.app->iterations.clear();
@@ -276,7 +283,12 @@ void expect_averaged_surface(R& r, const std::string& path, CapturePrintf& cap, 
   const rampInfo& ramp = r.si->rampTable[r.si->rampIndex];
   const double modulation = r.world.b * r.world.light * r.world.gain * r.world.exposure;
   const double spread = std::sqrt(2.0 / ramp.hdr.nBuckets) * noise / modulation / std::sqrt(double(n));
-  EXPECT_LT(worst, surface_floor(r) + 6 * spread) << ramp.hdr.nBuckets << " buckets " << cap.text();
+  double step_error = -1;
+  std::sscanf(python("steperror", std::to_string(ramp.hdr.nBuckets) + " " + std::to_string(epsilon)).c_str(), "%lf",
+              &step_error);
+  ASSERT_GE(step_error, 0);
+  EXPECT_LT(worst, surface_floor(r) * (1 + std::fabs(epsilon)) + 6 * spread + step_error)
+      << ramp.hdr.nBuckets << " buckets " << cap.text();
   EXPECT_GE(worst, 0);
 }
 
@@ -286,11 +298,15 @@ TEST(Measure, AveragedMapsOfEachInstrumentAreTheKnownSurface) {
   const struct {
     bool can;
     int buckets, n;
-    double noise;
-  } rows[] = {{false, 5, 3, 4}, {false, 7, 2, 4}, {true, 7, 3, 0}, {true, 7, 2, 4}};
+    double noise, epsilon = 0;
+    bool lost = false;
+  } rows[] = {{false, 5, 3, 4},         {false, 7, 2, 4},         {true, 7, 3, 0},
+              {true, 7, 2, 4},          {false, 5, 2, 0, 0.1},    {false, 7, 1, 0, -0.1},
+              {true, 7, 2, 0, 0.08},    {false, 5, 2, 4, 0, true}, {true, 7, 1, 0, 0, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.can ? "CAN " : "VKTR ") + std::to_string(row.buckets) + " buckets x" +
-                 std::to_string(row.n) + " noise " + std::to_string(row.noise));
+                 std::to_string(row.n) + " noise " + std::to_string(row.noise) + " epsilon " +
+                 std::to_string(row.epsilon) + (row.lost ? " a frame lost" : ""));
     // Five buckets are measured where the instrument holds no seven-bucket ramp.
     auto only = [&](sysInfo* si) {
       for (int k = 0; k < si->rampCount; ++k)
@@ -300,13 +316,13 @@ TEST(Measure, AveragedMapsOfEachInstrumentAreTheKnownSurface) {
       MeasureOn<CanRig> r;
       ASSERT_EQ(r.rig.result, 0) << cap.text();
       only(r.si);
-      expect_averaged_surface(r, dir / "surface.bin", cap, row.n, row.noise);
+      expect_averaged_surface(r, dir / "surface.bin", cap, row.n, row.noise, row.epsilon, row.lost);
       EXPECT_EQ(r.si->rampTable[r.si->rampIndex].hdr.nBuckets, row.buckets);
     } else {
       MeasureRig r;
       ASSERT_EQ(r.rig.result, 0) << cap.text();
       only(r.si);
-      expect_averaged_surface(r, dir / "surface.bin", cap, row.n, row.noise);
+      expect_averaged_surface(r, dir / "surface.bin", cap, row.n, row.noise, row.epsilon, row.lost);
       EXPECT_EQ(r.si->rampTable[r.si->rampIndex].hdr.nBuckets, row.buckets);
     }
   }
@@ -521,6 +537,13 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
          r.num("P_SEC_WAVE_IN", 632.5e-9);
        },
        1187, " Wavelength separation is too small. "},
+      // A frame lost again in the pass grabbed anew.
+      {"a frame lost twice",
+       [](MeasureRig& r) {
+         r.rig.acq.sim.control("lost_repeats", 2);
+         r.rig.acq.sim.control("lost_frame", 2);
+       },
+       errorNumToMessage(ERR_LOST_FRAME)},
       {"abort during the grab", [](MeasureRig&) {}, 916},
       {"escape the acquisition did not see", [](MeasureRig&) {}, 0},
   };
@@ -1471,36 +1494,63 @@ struct FilterHost : AppHost {
 // Two wavelengths, 632.8 and 600 nm: a step of 400 nm (far more than a quarter of either wave)
 // on the tilted sphere comes back through the synthetic wavelength, in its counts, equal to the
 // surface phase at the synthetic wavelength within the two maps' floors; the effective wavelength
-// recorded is the synthetic one.
+// recorded is the synthetic one. On the VKTR profiler and on the CAN tuning interferometer; the
+// plain CAN interferometer's system has no wavelength selection and measures the one wavelength
+// of its cell without asking for a filter.
 TEST(Measure, TwoWavelengthsRecoverAStepBeyondAQuarterWave) {
   CapturePrintf cap;
   TempDir dir;
-  MeasureRig r;
+  auto measure = [&](auto& r) {
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    const double l1 = 632.8e-9, l2 = 600e-9, synthetic = l1 * l2 / (l1 - l2);
+    FilterHost host;
+    host.world = &r.world;
+    const int32_t interactive = interactiveMode;
+    interactiveMode = 1;
+    r.world.radius = 3;
+    r.world.step_height = 400e-9;
+    r.world.step_column = r.si->acqWidth / 2;
+    r.text("P_WAVELEN_SELECT", "1,2");
+    r.num("P_WAVE_IN_1", l1);
+    r.num("P_SEC_WAVE_IN", l2);
+    r.app->measure();
+    interactiveMode = interactive;
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+    EXPECT_EQ(host.prompts, (std::vector<std::string>{" Set 632.8 nm filter ", " Set 600 nm filter "}));
+    const auto* ap = static_cast<const acqParms*>(r.app->acqParmsPtr());
+    EXPECT_NEAR(ap->wavelength_in[0], synthetic, synthetic * 1e-5);  // of the wavelengths as floats
+    // The surface phase at the synthetic wavelength.
+    r.world.wavelength = synthetic;
+    const auto [worst, valid] = surface_error(r, dir / "two.bin");
+    EXPECT_GT(valid, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
+    const double step_phase = 4 * kSurfacePi * 400e-9 / synthetic;
+    EXPECT_GE(worst, 0);
+    EXPECT_LT(worst, step_phase / 4) << "the step is in the map, where it belongs";
+  };
+  {
+    SCOPED_TRACE("VKTR");
+    MeasureRig r;
+    measure(r);
+  }
+  {
+    SCOPED_TRACE("CAN tuning");
+    MeasureOn<CanMonitorRig> r;
+    measure(r);
+  }
+  MeasureOn<CanRig> r;
   ASSERT_EQ(r.rig.result, 0) << cap.text();
-  const double l1 = 632.8e-9, l2 = 600e-9, synthetic = l1 * l2 / (l1 - l2);
   FilterHost host;
   host.world = &r.world;
   const int32_t interactive = interactiveMode;
   interactiveMode = 1;
-  r.world.radius = 3;
-  r.world.step_height = 400e-9;
-  r.world.step_column = r.si->acqWidth / 2;
   r.text("P_WAVELEN_SELECT", "1,2");
-  r.num("P_WAVE_IN_1", l1);
-  r.num("P_SEC_WAVE_IN", l2);
+  r.num("P_WAVE_IN", 612e-9);
+  r.num("P_SEC_WAVE_IN", 600e-9);
   r.app->measure();
   interactiveMode = interactive;
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
-  EXPECT_EQ(host.prompts, (std::vector<std::string>{" Set 632.8 nm filter ", " Set 600 nm filter "}));
-  const auto* ap = static_cast<const acqParms*>(r.app->acqParmsPtr());
-  EXPECT_NEAR(ap->wavelength_in[0], synthetic, synthetic * 1e-5);  // of the wavelengths as floats
-  // The surface phase at the synthetic wavelength.
-  r.world.wavelength = synthetic;
-  const auto [worst, valid] = surface_error(r, dir / "two.bin");
-  EXPECT_GT(valid, int64_t(r.si->acqWidth) * r.si->acqHeight * 9 / 10);
-  const double step_phase = 4 * kSurfacePi * 400e-9 / synthetic;
-  EXPECT_GE(worst, 0);
-  EXPECT_LT(worst, step_phase / 4) << "the step is in the map, where it belongs";
+  EXPECT_TRUE(host.prompts.empty());
+  EXPECT_FLOAT_EQ(float(static_cast<const acqParms*>(r.app->acqParmsPtr())->wavelength_in[0]), 612e-9f);
 }
 
 // From a script nobody is asked to change the filter: the measurement runs without a prompt.
@@ -3550,10 +3600,23 @@ TEST(Measure, JoysticksAndReportsComeBackOnEveryExit) {
   }
 }
 
+namespace {
+// A lens-coded zoom changer on the brush-motor node of a brush-motor system, the lens in the light
+// path given by its raw id (15: between lenses).
+void fit_coded_zoom(MeasureOn<CanRig>& r, uint8_t raw) {
+  r.si->system_type = 22;
+  r.si->zoom = 1;
+  r.si->can->brushMotorProductId = int32_t(0x267215D5u);
+  r.rig.can.set_node(63, 1, 0);
+  r.rig.can.set<uint8_t>(63, 0x2012, 0, raw);
+}
+}  // namespace
+
 // With a wand the measurement takes the zoom node's keys away (the keypress mode's bit 1 cleared)
 // and writes back what it took on every way out after the push: a success, a pulled beam
 // attenuator, diffuser disks that never reach their speed in a script, a failure of the
-// preparation and an abort during the grab; a refusal before the push writes nothing.
+// preparation, the align camera in use and an abort during the grab; a refusal before the push
+// (power off, the zoom door open, no lens in the light path) writes nothing.
 TEST(Measure, TheWandsKeysComeBackOnEveryExit) {
   CapturePrintf cap;
   struct Case {
@@ -3573,6 +3636,18 @@ TEST(Measure, TheWandsKeysComeBackOnEveryExit) {
        },
        43, true},
       {"no ramp for the buckets", [](MeasureOn<CanRig>& r) { r.si->rampCount = 0; }, 819, true},
+      {"the zoom door open",
+       [](MeasureOn<CanRig>& r) {
+         fit_coded_zoom(r, 3);
+         // The changer reports its door open, as the instrument's events are decoded.
+         const canPdoMsg door = pdo(0x2BF, {0x08, 15});
+         int32_t codes[8];
+         ASSERT_GE(can_decode_pdo(r.si, &door, codes, 8), 1);
+         ASSERT_EQ(codes[0], CAN_EVENT_ZOOM_DOOR_OPEN);
+       },
+       1208, false},
+      {"no lens in the light path", [](MeasureOn<CanRig>& r) { fit_coded_zoom(r, 15); }, 229, false},
+      {"the align camera in use", [](MeasureOn<CanRig>& r) { r.si->primaryCameraActive = 0; }, 608, true},
       {"abort during the grab", [](MeasureOn<CanRig>&) {}, 916, true},
   };
   const int32_t interactive = interactiveMode;
@@ -3590,6 +3665,9 @@ TEST(Measure, TheWandsKeysComeBackOnEveryExit) {
     r.on("P_CHECK_DIFF_DISK_SPEED", false);
     ASSERT_EQ(can_wand_stack_create(r.si, 10), 0);
     const int32_t top = r.si->can->wandTop, rampCount = r.si->rampCount, instOn = r.si->instOn;
+    const int32_t type = r.si->system_type;
+    const int32_t zoom = r.si->zoom;
+    const int8_t primary = r.si->primaryCameraActive;
     c.inject(r);
     r.rig.can.clear_log();
     {
@@ -3599,6 +3677,8 @@ TEST(Measure, TheWandsKeysComeBackOnEveryExit) {
     interactiveMode = interactive;
     r.si->rampCount = rampCount;
     r.si->instOn = instOn;  // switched off as it was switched on
+    r.si->system_type = type, r.si->zoom = zoom, r.si->primaryCameraActive = primary;
+    can_brmtr_reset_decoder();
     EXPECT_EQ(userAbortFlag, c.msg ? 1 : 0) << cap.text();
     if (c.msg) {
       EXPECT_EQ(r.app->errorNum(), c.msg) << cap.text();
