@@ -49,6 +49,9 @@ std::string log_of(const std::string& path) { return Slurp(path); }
 struct Gauge {
   Gauge() {
     si = link.si();
+    // The link's record is the process's own: a case run before this one may have left its live
+    // acquisition running, which the gauge would stop first.
+    si->acqRunning = 0;
     EXPECT_EQ(ftp_alloc_info(si), 0);
     std::snprintf(si->ftp->logFile, sizeof si->ftp->logFile, "%s", (dir / "gauge.log").c_str());
     std::memset(&mc, 0, sizeof mc);
