@@ -359,11 +359,13 @@ TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
     }
     return least;
   };
-  const double few = best(4000, 3);
+  // Linear is 10 times (measured 10-17 on a loaded machine, where the larger walk's items no
+  // longer stay in the cache); a step that is quadratic in the items is near 100 times.
+  const double few = best(4000, 5);
   ASSERT_FALSE(HasFatalFailure());
   const double many = best(40000, 3);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_LT(many, 15 * few) << few << " s for 4000 items, " << many << " s for 40000";
+  EXPECT_LT(many, 30 * few) << few << " s for 4000 items, " << many << " s for 40000";
 }
 
 // A list is saved without its model, items or selection (they belong to the model's owner) and
