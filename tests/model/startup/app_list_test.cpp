@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,11 @@ struct FakeDesktop {
     static std::vector<std::string> v;
     return v;
   }
-  static ts_app_view* load(const char* f) { return reinterpret_cast<ts_app_view*>(const_cast<char*>(f)); }
+  // The name handed in may be a buffer of the caller's frame: the view keeps its own copy.
+  static ts_app_view* load(const char* f) {
+    static std::deque<std::string> names;
+    return reinterpret_cast<ts_app_view*>(names.emplace_back(f).data());
+  }
   static void place(ts_app_view*, uint32_t) {}
   static uint32_t pos() { return 0; }
   static void open(ts_app_view* v) { opened().push_back(reinterpret_cast<const char*>(v)); }
