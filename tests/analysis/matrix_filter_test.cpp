@@ -149,31 +149,39 @@ TEST(FilterReference, KeptEdgesAgreeWithScipyOnValidPoints) {
   }
 }
 
-// The median of the definition, by sorting each kernel.
-std::vector<int32_t> brute_median(const std::vector<int32_t>& v, int w, int h, int kw, int kh, int keep) {
-  std::vector<int32_t> out(v.size(), kNoData);
+// The median of the definition: the middle of each kernel's sorted values (the mean of the two
+// middle ones, truncated toward zero, for an even count). The middle places are picked with
+// nth_element, which leaves there what a full sort would; raw pointers and one kernel buffer,
+// since this code is compiled unoptimised and runs over large kernels.
+std::vector<int32_t> brute_median(const std::vector<int32_t>& in, int w, int h, int kw, int kh, int keep) {
+  std::vector<int32_t> result(in.size(), kNoData);
+  std::vector<int32_t> kernel(size_t(kw) * kh);
+  const int32_t* v = in.data();
+  int32_t* out = result.data();
+  int32_t* k = kernel.data();
   const int hx = kw / 2, hy = kh / 2;
   for (int r = 0; r < h; ++r)
     for (int c = 0; c < w; ++c) {
-      if (!dm_valid(v[size_t(r) * w + c])) continue;
-      std::vector<int32_t> k;
-      bool whole = true;
-      for (int i = r - hy; i <= r + hy; ++i)
-        for (int j = c - hx; j <= c + hx; ++j) {
-          if (i < 0 || i >= h || j < 0 || j >= w) {
-            whole = false;
-            continue;
-          }
-          const int32_t x = v[size_t(i) * w + j];
-          if (dm_valid(x)) k.push_back(x);
+      if (!(v[size_t(r) * w + c] < kNoDataMin)) continue;
+      const int i0 = std::max(r - hy, 0), i1 = std::min(r + hy, h - 1);
+      const int j0 = std::max(c - hx, 0), j1 = std::min(c + hx, w - 1);
+      bool whole = i0 == r - hy && i1 == r + hy && j0 == c - hx && j1 == c + hx;
+      size_t n = 0;
+      for (int i = i0; i <= i1; ++i) {
+        const int32_t* row = v + size_t(i) * w;
+        for (int j = j0; j <= j1; ++j) {
+          const int32_t x = row[j];
+          if (x < kNoDataMin) k[n++] = x;
           else whole = false;
         }
+      }
       if (!keep && !whole) continue;
-      std::sort(k.begin(), k.end());
-      const size_t n = k.size();
-      out[size_t(r) * w + c] = n % 2 ? k[n / 2] : int32_t((int64_t(k[n / 2 - 1]) + k[n / 2]) / 2);
+      std::nth_element(k, k + n / 2, k + n);
+      const int32_t upper = k[n / 2];
+      out[size_t(r) * w + c] =
+          n % 2 ? upper : int32_t((int64_t(*std::max_element(k, k + n / 2)) + upper) / 2);
     }
-  return out;
+  return result;
 }
 
 TEST(MedianFilter, EqualsTheSortedDefinitionWithTiesHolesAndExtremes) {
@@ -200,19 +208,35 @@ TEST(MedianFilter, EqualsTheSortedDefinitionWithTiesHolesAndExtremes) {
 }
 
 // The mean of the definition: the sum of the kernel's valid values divided by their count,
-// truncated toward zero; with edges trimmed, only where the whole kernel has data.
-std::vector<int32_t> brute_mean(const std::vector<int32_t>& v, int w, int h, int kw, int kh, int keep) {
-  std::vector<int32_t> out(v.size(), kNoData);
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) {
-      if (!dm_valid(v[size_t(r) * w + c])) continue;
+// truncated toward zero; with edges trimmed, only where the whole kernel has data. The kernel's
+// sum and count are those of its columns, each summed once per row of centres (this code is
+// compiled unoptimised, and the large kernels would otherwise cost seconds).
+std::vector<int32_t> brute_mean(const std::vector<int32_t>& in, int w, int h, int kw, int kh, int keep) {
+  std::vector<int32_t> result(in.size(), kNoData);
+  std::vector<int64_t> col_sum_buf(static_cast<size_t>(w)), col_n_buf(static_cast<size_t>(w));
+  const int32_t* v = in.data();
+  int32_t* out = result.data();
+  int64_t* col_sum = col_sum_buf.data();
+  int64_t* col_n = col_n_buf.data();
+  for (int r = 0; r < h; ++r) {
+    const int i0 = std::max(r - kh / 2, 0), i1 = std::min(r + kh / 2, h - 1);
+    for (int j = 0; j < w; ++j) {
       int64_t sum = 0, n = 0;
-      for (int i = r - kh / 2; i <= r + kh / 2; ++i)
-        for (int j = c - kw / 2; j <= c + kw / 2; ++j)
-          if (i >= 0 && i < h && j >= 0 && j < w && dm_valid(v[size_t(i) * w + j])) sum += v[size_t(i) * w + j], ++n;
+      for (int i = i0; i <= i1; ++i) {
+        const int32_t x = v[size_t(i) * w + j];
+        if (x < kNoDataMin) sum += x, ++n;
+      }
+      col_sum[j] = sum;
+      col_n[j] = n;
+    }
+    for (int c = 0; c < w; ++c) {
+      if (!(v[size_t(r) * w + c] < kNoDataMin)) continue;
+      int64_t sum = 0, n = 0;
+      for (int j = std::max(c - kw / 2, 0); j <= std::min(c + kw / 2, w - 1); ++j) sum += col_sum[j], n += col_n[j];
       if (keep || n == int64_t(kw) * kh) out[size_t(r) * w + c] = int32_t(sum / n);
     }
-  return out;
+  }
+  return result;
 }
 
 // The vector paths (the 3 x 3, 5 x 5 and 7 x 7 medians and the mean, at every instruction-set
@@ -339,12 +363,16 @@ TEST(MovingFilters, BandedMeanEqualsTheDefinitionOnAnyThreads) {
   for (int r = 0; r < h; ++r) inside.insert(inside.end(), v.begin() + r * mw + x0, v.begin() + r * mw + x0 + w);
   const windowInfo win = W(x0, 0, w, h);
   for (int kernel : {9, 15})
-    for (int keep = 0; keep < 2; ++keep)
+    for (int keep = 0; keep < 2; ++keep) {
+      const std::vector<int32_t> mean = brute_mean(inside, w, h, kernel, kernel, keep);
       for (int high = 0; high < 2; ++high) {
-        std::vector<int32_t> want = brute_mean(inside, w, h, kernel, kernel, keep);
-        if (high)
-          for (size_t i = 0; i < want.size(); ++i)
-            want[i] = dm_valid(inside[i]) && dm_valid(want[i]) ? inside[i] - want[i] : kNoData;
+        // The whole map as it must come out: the window filtered, the columns around it as they were.
+        std::vector<int32_t> expected = v;
+        for (int r = 0; r < h; ++r)
+          for (int c = 0; c < w; ++c) {
+            const int32_t d = inside[size_t(r) * w + c], f = mean[size_t(r) * w + c];
+            expected[size_t(r) * mw + x0 + c] = !high ? f : dm_valid(d) && dm_valid(f) ? d - f : kNoData;
+          }
         for (int threads : {1, 3, 40}) {
           SCOPED_TRACE("kernel " + std::to_string(kernel) + " keep " + std::to_string(keep) + " high " +
                        std::to_string(high) + " threads " + std::to_string(threads));
@@ -352,14 +380,12 @@ TEST(MovingFilters, BandedMeanEqualsTheDefinitionOnAnyThreads) {
           DataMap m(W(0, 0, mw, h), v);
           ASSERT_EQ(mt_filter_average(m.p(), &win, kernel, kernel, high, keep), 0);
           u_set_parallel_threads(0);
-          for (int r = 0; r < h; ++r)
-            for (int c = 0; c < mw; ++c) {
-              const bool in = c >= x0 && c < x0 + w;
-              const int32_t expected = in ? want[size_t(r) * w + c - x0] : v[size_t(r) * mw + c];
-              ASSERT_EQ(m.buf[size_t(r) * mw + c], expected) << "at " << c << "," << r;
-            }
+          if (m.buf == expected) continue;
+          const size_t at = size_t(std::mismatch(m.buf.begin(), m.buf.end(), expected.begin()).first - m.buf.begin());
+          ASSERT_EQ(m.buf[at], expected[at]) << "at " << at % mw << "," << at / mw;
         }
       }
+    }
   const auto saved = tb_check_abort;
   tb_check_abort = [](void*) { return 1; };
   u_set_parallel_threads(3);
