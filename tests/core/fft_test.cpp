@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,20 +35,43 @@ struct FloatMap {
 };
 
 // The transform the wrappers promise, computed directly: sign +1 forward, -1 and 1/N inverse.
+// The exponentials come from tables of whole turns' fractions (u y mod rows, v x mod cols), so
+// that the sum, in plain doubles over raw pointers, costs no sine or cosine in its inner loop:
+// this code is compiled unoptimised, and the direct sums of the larger maps took seconds.
 std::vector<std::complex<double>> reference(const std::vector<float>& re,
                                             const std::vector<float>& im, int rows, int cols,
                                             bool inverse) {
   std::vector<std::complex<double>> out(re.size());
-  double s = inverse ? -1.0 : 1.0;
+  const double s = inverse ? -1.0 : 1.0;
+  std::vector<double> row_cos(static_cast<size_t>(rows)), row_sin(row_cos.size());
+  std::vector<double> col_cos(static_cast<size_t>(cols)), col_sin(col_cos.size());
+  for (int k = 0; k < rows; ++k) {
+    row_cos[size_t(k)] = std::cos(s * 2 * M_PI * k / rows);
+    row_sin[size_t(k)] = std::sin(s * 2 * M_PI * k / rows);
+  }
+  for (int k = 0; k < cols; ++k) {
+    col_cos[size_t(k)] = std::cos(s * 2 * M_PI * k / cols);
+    col_sin[size_t(k)] = std::sin(s * 2 * M_PI * k / cols);
+  }
+  const float* r = re.data();
+  const float* i = im.data();
+  const double *rc = row_cos.data(), *rs = row_sin.data(), *cc = col_cos.data(), *cs = col_sin.data();
   for (int u = 0; u < rows; ++u)
     for (int v = 0; v < cols; ++v) {
-      std::complex<double> sum = 0;
-      for (int y = 0; y < rows; ++y)
+      double sum_re = 0, sum_im = 0;
+      for (int y = 0; y < rows; ++y) {
+        const int ty = int(int64_t(u) * y % rows);
+        const float* rr = r + size_t(y) * cols;
+        const float* ir = i + size_t(y) * cols;
         for (int x = 0; x < cols; ++x) {
-          double a = s * 2 * M_PI * (double(u) * y / rows + double(v) * x / cols);
-          sum += std::complex<double>(re[size_t(y) * cols + x], im[size_t(y) * cols + x]) *
-                 std::polar(1.0, a);
+          const int tx = int(int64_t(v) * x % cols);
+          // e^(i (a + b)) from the two tables
+          const double c = rc[ty] * cc[tx] - rs[ty] * cs[tx], sn = rs[ty] * cc[tx] + rc[ty] * cs[tx];
+          sum_re += rr[x] * c - ir[x] * sn;
+          sum_im += rr[x] * sn + ir[x] * c;
         }
+      }
+      const std::complex<double> sum(sum_re, sum_im);
       out[size_t(u) * cols + v] = inverse ? sum / double(rows * cols) : sum;
     }
   return out;
@@ -130,14 +155,16 @@ TEST(Fft, RealInputGivesTheGeneralPathsSpectrum) {
                {40, 1, 2, true},  {33, 70, 2, true}, {64, 64, 2, false}};
   // Columns go through the two-dimensional real transform in blocks of 32: widths below, at and
   // past a block with a partial last one, odd and even heights, a single column.
+  std::vector<std::complex<double>> direct_sums[std::size(cases)];
   auto check = [&](const Case& c, int level) {
     FloatMap re(c.rows, c.cols), im(c.rows, c.cols), gre(c.rows, c.cols), gim(c.rows, c.cols);
     for (size_t k = 0; k < re.values.size(); ++k) re.values[k] = gre.values[k] = float(std::sin(0.9 * k) * 10 + 0.3 * k);
     std::fill(gim.values.begin(), gim.values.end(), -0.0f);
     // The direct sum for the smaller maps; the larger ones are held to the general path alone.
     const bool direct = c.rows * c.cols <= 2000;
-    const auto want = direct ? reference(re.values, im.values, c.rows, c.cols, false)
-                             : std::vector<std::complex<double>>();
+    // Both levels transform the same map: its direct sum is taken once.
+    std::vector<std::complex<double>>& want = direct_sums[&c - cases];
+    if (direct && want.empty()) want = reference(re.values, im.values, c.rows, c.cols, false);
     auto run = [&](FloatMap& r, FloatMap& i) {
       void* a = c.dims == 1 ? static_cast<void*>(r.values.data()) : &r.m;
       void* b = c.dims == 1 ? static_cast<void*>(i.values.data()) : &i.m;

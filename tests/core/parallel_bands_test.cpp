@@ -62,11 +62,14 @@ TEST(ParallelBands, BackToBackCallsDoEveryBandOnceBeforeReturning) {
   std::atomic<int32_t> faults{0}, off_caller{0};
   // nested: each band calls again and notes a thread other than its own running the inner bands.
   auto drive = [&](int32_t n, int32_t min_band, bool changes_threads, bool nested) {
-    std::vector<std::atomic<int32_t>> hits(static_cast<size_t>(n));
+    // Counted with the atomic builtins on plain integers: this code is compiled unoptimised, and
+    // std::atomic's member calls made the counting most of the test's time.
+    std::vector<int32_t> counted(static_cast<size_t>(n));
+    int32_t* const hits = counted.data();
     for (int32_t call = 0; call < 300; ++call) {
       if (changes_threads) u_set_parallel_threads(counts[call % 6]);
       auto body = [&](int32_t first, int32_t end) {
-        for (int32_t i = first; i < end; ++i) hits[size_t(i)].fetch_add(1, std::memory_order_relaxed);
+        for (int32_t i = first; i < end; ++i) __atomic_fetch_add(hits + i, 1, __ATOMIC_RELAXED);
         if (!nested) return;
         const std::thread::id outer = std::this_thread::get_id();
         auto inner = [&](int32_t, int32_t) {
@@ -75,8 +78,8 @@ TEST(ParallelBands, BackToBackCallsDoEveryBandOnceBeforeReturning) {
         u_parallel_bands(64, 1, inner);
       };
       u_parallel_bands(n, min_band, body);
-      for (auto& h : hits)
-        if (h.exchange(0, std::memory_order_relaxed) != 1) faults.fetch_add(1);
+      for (int32_t i = 0; i < n; ++i)
+        if (__atomic_exchange_n(hits + i, 0, __ATOMIC_RELAXED) != 1) faults.fetch_add(1);
     }
   };
   for (const auto& c : cases) drive(c.n, c.min_band, true, true);

@@ -3,6 +3,7 @@
 // the bounds that keep hostile maps from overrunning the work arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -82,17 +83,23 @@ connectParms parms(uint8_t type, uint8_t res, int32_t discon_action = 2) {
 std::map<int, int64_t> fringe_orders(Map& out, Map& truth, Shorts& ids, int32_t F) {
   std::map<int, int64_t> k;
   const windowInfo& w = out.r.window;
+  // Each check is asserted only where it fails: this runs over a million points unoptimised.
   for (int y = w.y; y < w.y + w.height; ++y)
     for (int x = w.x; x < w.x + w.width; ++x) {
       const int id = ids.at(x, y);
       if (id == kNoRegion) {
-        EXPECT_EQ(out.at(x, y), kNoData) << x << "," << y;
+        if (out.at(x, y) != kNoData) {
+          EXPECT_EQ(out.at(x, y), kNoData) << x << "," << y;
+        }
         continue;
       }
       const int64_t d = int64_t(out.at(x, y)) - truth.at(x, y);
-      EXPECT_EQ(d % F, 0) << "not whole fringes at " << x << "," << y;
-      auto [it, fresh] = k.emplace(id, d / F);
-      if (!fresh) {
+      if (d % F != 0) {
+        EXPECT_EQ(d % F, 0) << "not whole fringes at " << x << "," << y;
+      }
+      const auto it = k.find(id);
+      if (it == k.end()) k.emplace(id, d / F);
+      else if (it->second != d / F) {
         EXPECT_EQ(it->second, d / F) << "region " << id << " split at " << x << "," << y;
       }
     }
@@ -133,7 +140,8 @@ TEST(PhaseConnect, WrappedSurfacesConnectBackToWholeFringes) {
     for (uint8_t type : {3, 0, 1}) {
       SCOPED_TRACE(int(type));
       Map data(W(3, 5, 100, 75)), out(W(3, 5, 100, 75));
-      for (size_t i = 0; i < s.data.values().size(); ++i) data.r.matrix[i] = s.data.r.matrix[i];
+      const std::vector<int32_t> wrapped = s.data.values();
+      std::copy(wrapped.begin(), wrapped.end(), data.r.matrix);
       Shorts ids(W(3, 5, 100, 75));
       regionList list{0, nullptr};
       connectParms p = parms(type, c.res);
@@ -435,8 +443,11 @@ TEST(RegionFinder, HostileMapsEndWithTheirErrors) {
   ASSERT_EQ(cn_fconn(&m, &out, &p, &list, &ids), 0);
   ASSERT_EQ(list.count, 1);
   EXPECT_EQ(list.items[0].npoints, comb_points);
-  for (int y = 0; y < S; ++y)
-    for (int x = 0; x < S; ++x) ASSERT_EQ(out.at(x, y), m.at(x, y)) << x << "," << y;
+  const std::vector<int32_t> got = out.values(), want = m.values();
+  if (got != want) {
+    const size_t at = size_t(std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
+    ASSERT_EQ(got[at], want[at]) << at % S << "," << at / S;
+  }
   region_list_empty(&list);
 }
 
@@ -614,7 +625,8 @@ TEST(NoiseConnect, NoisyPatchIsLeftOutAndTheRestStaysRight) {
   EXPECT_EQ(*orders.begin() % F, 0);
   EXPECT_GT(kept, 90 * 60 - 2 * 12 * 10);
   // The ordinary connection, retrying its noise filter, keeps no more.
-  for (size_t i = 0; i < s.data.values().size(); ++i) data.r.matrix[i] = s.data.r.matrix[i];
+  const std::vector<int32_t> wrapped = s.data.values();
+  std::copy(wrapped.begin(), wrapped.end(), data.r.matrix);
   connectParms o = parms(3, 1, 1);
   o.discon_filter = 60;
   (void)cn_fconn(&data, &ordinary, &o, nullptr, nullptr);

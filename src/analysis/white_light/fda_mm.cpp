@@ -35,13 +35,31 @@ const SgTables& sg() {
 double sg_apply(const int32_t* M, int32_t n, int32_t k, double* slope) {
   if (slope) *slope = 0;
   if (k < kHalfWidth || k >= n - kHalfWidth) return 0;
+  const SgTables& t = sg();
+  const int32_t* m = M + k - kHalfWidth;
   double c = 0, s = 0;
-  for (int32_t i = -kHalfWidth; i <= kHalfWidth; ++i) {
-    c += sg().a2[i + kHalfWidth] * M[k + i];
-    s += sg().a1[i + kHalfWidth] * M[k + i];
+  for (int32_t i = 0; i <= 2 * kHalfWidth; ++i) {
+    c += t.a2[i] * m[i];
+    s += t.a1[i] * m[i];
   }
   if (slope) *slope = s;
   return c;
+}
+
+// The curvature at every frame, as sg_apply gives it: the slope, needed only at the peaks, is
+// left out of this loop over every frame of every pixel.
+void sg_curvatures(const int32_t* M, int32_t n, double* C) {
+  const SgTables& t = sg();
+  for (int32_t k = 0; k < n; ++k) {
+    if (k < kHalfWidth || k >= n - kHalfWidth) {
+      C[k] = 0;
+      continue;
+    }
+    const int32_t* m = M + k - kHalfWidth;
+    double c = 0;
+    for (int32_t i = 0; i <= 2 * kHalfWidth; ++i) c += t.a2[i] * m[i];
+    C[k] = c;
+  }
 }
 
 // The frame of the most negative curvature, or 0 when none is negative.
@@ -125,7 +143,7 @@ int find_peaks(int32_t* frames, double* refined, const uint16_t* x, uint32_t ful
   if (n <= 0) return ERR_CANT_CALCULATE;
   int32_t largest = 0;
   if (int e = mm_modulation(x, full, M, n, &largest)) return e;
-  for (int32_t k = 0; k < n; ++k) C[k] = sg_apply(M, n, k, nullptr);
+  sg_curvatures(M, n, C);
   const int32_t K = sharpest(C, n);
   const bool trace = pixel == gTracePixel;
   if (trace) {

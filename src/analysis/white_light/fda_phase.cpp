@@ -94,16 +94,23 @@ int32_t peak_frequency(const int32_t* s, int32_t from) {
   int64_t sum = 0;
   for (int32_t j = 0; j < dftLen; ++j) sum += s[from + j];
   const int64_t mean = sum / dftLen;
+  double v[128];  // dftLen is 64 or 128
+  for (int32_t j = 0; j < dftLen; ++j) v[j] = double(s[from + j] - mean);
+  // The fine search around the coarse peak revisits three of the coarse frequencies: each
+  // amplitude is computed once.
+  double amp[kFreqs];
+  bool known[kFreqs] = {};
   auto amplitude = [&](int i) {
+    if (known[i]) return amp[i];
     double re = 0, im = 0;
     const double* c = &dftCos[size_t(i) * size_t(dftLen)];
     const double* sn = &dftSin[size_t(i) * size_t(dftLen)];
     for (int32_t j = 0; j < dftLen; ++j) {
-      const double v = double(s[from + j] - mean);
-      re += v * c[j];
-      im += v * sn[j];
+      re += v[j] * c[j];
+      im += v[j] * sn[j];
     }
-    return std::hypot(re, im);
+    known[i] = true;
+    return amp[i] = std::hypot(re, im);
   };
   int best = 0;
   double top = amplitude(0);
