@@ -243,6 +243,10 @@ void fda_gfda_release() {
 void fda_spec8_gfda(const uint8_t* s, int32_t centre, fdaBand band, fdaBin* bins, uint8_t* flags, int32_t* strongest,
                     float* power, float threshold, bool phases) {
   const bool covered = centre >= 32 && centre < g_gfda.count - 32;
+  // The samples about the first, once for all the band's bins.
+  double d[64];
+  if (covered)
+    for (int n = 0; n < 64; ++n) d[n] = double(s[n]) - double(s[0]);
   for (int32_t b = 0; b < band.count; ++b) {
     const int32_t k = band.first + b - kGfdaFirst;
     if (!covered || k < 0 || k >= kGfdaBins) {
@@ -253,9 +257,8 @@ void fda_spec8_gfda(const uint8_t* s, int32_t centre, fdaBand band, fdaBin* bins
     const double* e = &g_gfda.weights[(size_t(centre - 32) * kGfdaBins + size_t(k)) * 128];
     double x = 0, y = 0;
     for (int n = 0; n < 64; ++n) {
-      const double d = double(s[n]) - double(s[0]);
-      x += d * e[2 * n];
-      y += d * e[2 * n + 1];
+      x += d[n] * e[2 * n];
+      y += d[n] * e[2 * n + 1];
     }
     // Scaled as the integer band routine's values, so that one threshold serves both.
     const double scaled = 262144.0;
