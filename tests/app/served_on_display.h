@@ -105,10 +105,13 @@ inline std::vector<Word> ocr_words(const std::string& display, const xvfb::Xwd& 
     std::fprintf(f, "P5\n%d %d\n255\n", shot.width * 3, shot.height * 3);
     std::vector<unsigned char> row(size_t(shot.width) * 3);
     for (int y = 0; y < shot.height; ++y) {
-      for (int x = 0; x < shot.width; ++x) {
-        const uint32_t p = shot.at(x, y);
+      // Plain pointers: test code is built unoptimised.
+      const uint32_t* from = shot.pixels.data() + size_t(y) * size_t(shot.width);
+      unsigned char* to = row.data();
+      for (int x = 0; x < shot.width; ++x, to += 3) {
+        const uint32_t p = from[x];
         const int luma = (299 * int((p >> 16) & 255) + 587 * int((p >> 8) & 255) + 114 * int(p & 255)) / 1000;
-        for (int k = 0; k < 3; ++k) row[size_t(x * 3 + k)] = luma > 160 ? 0 : 255;
+        to[0] = to[1] = to[2] = luma > 160 ? 0 : 255;
       }
       for (int k = 0; k < 3; ++k) std::fwrite(row.data(), 1, row.size(), f);
     }
@@ -182,13 +185,21 @@ inline std::pair<uint32_t, double> dominant_colour(const xvfb::Xwd& shot, int x0
 class ServedOnDisplay : public xvfb::ProgramOnDisplayTest {
  protected:
   // The words OCR reads in the X server's screenshot of the whole screen.
+  // A screen alike to the last one read gives the same words: the OCR program, a second or more
+  // of work, reads only what changed, and a wait for something to appear polls an unchanged
+  // screen many times.
   std::vector<Word> words() {
     const std::string xwd = dir_ / "screen.xwd";
     xvfb::Xwd shot;
     if (xvfb::run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", xwd}) != 0 ||
         !xvfb::read_xwd(xwd, &shot))
       return {};
-    return ocr_words(shared_->display(), shot, dir_.path());
+    if (!read_.pixels.empty() && shot.width == read_.width && shot.height == read_.height &&
+        shot.pixels == read_.pixels)
+      return readWords_;
+    readWords_ = ocr_words(shared_->display(), shot, dir_.path());
+    read_ = std::move(shot);
+    return readWords_;
   }
   static std::string joined(const std::vector<Word>& w) {
     std::string s;
@@ -196,6 +207,10 @@ class ServedOnDisplay : public xvfb::ProgramOnDisplayTest {
     return s;
   }
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt") + TempDir::read(dir_ / "out.txt"); }
+
+ private:
+  xvfb::Xwd read_;               // the last screen the OCR program read
+  std::vector<Word> readWords_;  // and what it read there
 };
 
 }  // namespace served

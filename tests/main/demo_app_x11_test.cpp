@@ -97,8 +97,10 @@ class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
     long unlike = -1;
     wait_for([&] {
       if (!shot(&now)) return false;
+      // Plain pointers: test code is built unoptimised, and this runs on every screenshot.
+      const uint32_t *a = now.pixels.data(), *b = picture.pixels.data();
       unlike = 0;
-      for (size_t i = 0; i < now.pixels.size(); ++i) unlike += now.pixels[i] != picture.pixels[i];
+      for (size_t i = 0; i < now.pixels.size(); ++i) unlike += a[i] != b[i];
       return unlike == 0;
     });
     return unlike;

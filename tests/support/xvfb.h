@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,8 +45,7 @@ inline std::string find_program(const char* name) {
 // With output set, its standard output is collected there.
 inline int run_on(const std::string& display, const std::vector<std::string>& args, std::string* output = nullptr) {
   if (args.empty()) return -1;
-  // Everything the child needs is made before the fork: a child of a threaded test may only call
-  // what is safe after fork (another thread may hold the allocator's lock at that moment).
+  // Everything the child needs is made before it starts.
   const std::string program = args[0].find('/') == std::string::npos ? find_program(args[0].c_str()) : args[0];
   if (program.empty()) return -1;
   std::vector<char*> argv;
@@ -64,15 +64,25 @@ inline int run_on(const std::string& display, const std::vector<std::string>& ar
   envp.push_back(nullptr);
   int fds[2] = {-1, -1};
   if (output && pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(output ? fds[1] : null, 1);
-    if (output) close(fds[0]);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+  // Spawned rather than forked: a fork copies the page tables of the whole test process (a
+  // sanitizer's shadow memory among them) only for the child to drop them at once in its exec,
+  // and the tests take screenshots by the hundred.
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (output) {
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    if (fds[1] != 1) posix_spawn_file_actions_addclose(&fa, fds[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_RDWR, 0);
+  }
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDWR, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) {
+    if (output) close(fds[0]), close(fds[1]);
+    return -1;
   }
   if (output) {
     close(fds[1]);
@@ -174,15 +184,19 @@ inline bool read_xwd(const std::string& file, Xwd* out) {
   out->width = int32_t(width);
   out->height = int32_t(height);
   out->pixels.resize(size_t(width) * height);
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = &b[at + size_t(y) * line + size_t(x) * bytes];
-      uint32_t v = bytes == 3 ? (order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
-                                            : uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16)
-                   : order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
-                                : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
-      out->pixels[size_t(y) * width + x] = v & 0xFFFFFF;
+  // Through plain pointers: test code is built unoptimised, and a screen is a million pixels read
+  // many times over in a test's waits.
+  uint32_t* to = out->pixels.data();
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* p = b.data() + at + size_t(y) * line;
+    for (uint32_t x = 0; x < width; ++x, p += bytes) {
+      // The low three bytes in memory order 0 (LSB first), the high ones in order 1; the pixel's
+      // fourth byte is dropped.
+      const uint8_t* rgb = bytes == 4 && order != 0 ? p + 1 : p;
+      *to++ = order == 0 ? uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16
+                         : uint32_t(rgb[2]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[0]) << 16;
     }
+  }
   return true;
 }
 

@@ -102,13 +102,17 @@ int32_t brightest(const fbmat& fb, const windowInfo& w, std::vector<uint32_t>& h
   const int32_t full = int32_t(hist.size()) - 1;
   std::fill(hist.begin(), hist.end(), 0u);
   const int stride = fb.stored.width;
-  for (int r = 0; r < std::min<int>(w.height, fb.stored.height); ++r)
-    for (int c = 0; c < std::min<int>(w.width, stride); ++c) {
-      const size_t i = size_t(r) * size_t(stride) + size_t(c);
-      const int32_t v = fb.elem_size == 1 ? static_cast<const uint8_t*>(fb.blocks[0])[i]
-                                          : static_cast<const uint16_t*>(fb.blocks[0])[i];
-      ++hist[size_t(std::min(v, full))];
+  const int rows = std::min<int>(w.height, fb.stored.height), cols = std::min<int>(w.width, stride);
+  // The thread reads a whole frame ten times a second: one loop per pixel size, over row pointers.
+  uint32_t* const h = hist.data();
+  const auto count = [&](const auto* pixels) {
+    for (int r = 0; r < rows; ++r) {
+      const auto* row = pixels + size_t(r) * size_t(stride);
+      for (int c = 0; c < cols; ++c) ++h[std::min<int32_t>(row[c], full)];
     }
+  };
+  if (fb.elem_size == 1) count(static_cast<const uint8_t*>(fb.blocks[0]));
+  else count(static_cast<const uint16_t*>(fb.blocks[0]));
   uint32_t sum = 0;
   int32_t v = full;
   for (; v >= 0; --v) {
