@@ -391,6 +391,70 @@ int ag_sample_plan(const sysInfo* si, int n, float interval, int* count, short_a
   return 0;
 }
 
+namespace {
+
+// The four buckets of a quality sample and where their counts go.
+struct quad_buckets {
+  int start, d;
+  int32_t full, min_mod;
+  uint32_t* hist;      // full + 1 entries
+  uint32_t* hist_mod;  // full + 1 entries
+};
+
+// The row of a mask at camera row y from the window's left column x0 on, or null without a mask.
+const uint8_t* mask_row(const mask* m, int x0, int y) {
+  return m && m->matrix ? mt_mask_elem(m, int16_t(x0), int16_t(y)) : nullptr;
+}
+
+// min(v, top) and max(v, low) of counts (|values| below 2^30) by the sign of the difference: no
+// comparison, which the sanitizer build would trace at every pixel.
+inline int32_t at_most(int32_t v, int32_t top) {
+  const int32_t d = top - v;
+  return v + (d & (d >> 31));
+}
+inline int32_t at_least(int32_t v, int32_t low) {
+  const int32_t d = v - low;
+  return v - (d & (d >> 31));
+}
+
+// The sums of the quality sample over the staggered grid of for_grid, a row at a time through row
+// pointers: the frames are the camera's whole window, so this loop is most of an AGC step's time.
+template <typename T>
+void quad_quality(const fbmat* fb, const acParms* p, int step, const quad_buckets& q, int64_t* sum, int64_t* count) {
+  const windowInfo& w = fb->window;
+  const int a = step < 1 ? 1 : step;
+  const T* frame[4];
+  for (int k = 0; k < 4; ++k) frame[k] = static_cast<const T*>(fb->blocks[q.start + k * q.d]);
+  // A mask whose matrix is missing holds no pixel.
+  const bool no_mask = (p->mask && !p->mask->matrix) || (p->bpix_mask && !p->bpix_mask->matrix);
+  if (no_mask) return;
+  int64_t s = 0, n = 0;
+  int r = 0;
+  for (int y = 0; y < w.height; y += a, ++r) {
+    const int cy = w.y + y;
+    const size_t at = size_t(cy - fb->stored.y) * size_t(fb->stored.width) + size_t(w.x - fb->stored.x);
+    const T *f0 = frame[0] + at, *f1 = frame[1] + at, *f2 = frame[2] + at, *f3 = frame[3] + at;
+    const uint8_t* m1 = mask_row(p->mask, w.x, cy);
+    const uint8_t* m2 = mask_row(p->bpix_mask, w.x, cy);
+    const uint8_t b1 = p->mask ? p->mask->bits : 0, b2 = p->bpix_mask ? p->bpix_mask->bits : 0;
+    for (int x = r % a; x < w.width; x += a) {
+      if ((m1 && !(m1[x] & b1)) || (m2 && !(m2[x] & b2))) continue;
+      const int32_t i0 = at_most(f0[x], q.full), i1 = at_most(f1[x], q.full);
+      const int32_t i2 = at_most(f2[x], q.full), i3 = at_most(f3[x], q.full);
+      s += i0 + i1 + i2 + i3;
+      n += 4;
+      const int32_t M = at_least(std::abs(i0 - i2), std::abs(i1 - i3));
+      if (M > q.min_mod) {
+        ++q.hist[i0], ++q.hist[i1], ++q.hist[i2], ++q.hist[i3];
+        ++q.hist_mod[M];
+      }
+    }
+  }
+  *sum += s, *count += n;
+}
+
+}  // namespace
+
 int ag_data_quality(const fbmat* fb, const acParms* p, int step, int start, float interval, agQuality* q) {
   if (fb->elem_res < 1) return ERR_BAD_PARAM;
   const int32_t full = (int32_t(1) << fb->elem_res) - 1;
@@ -410,18 +474,9 @@ int ag_data_quality(const fbmat* fb, const acParms* p, int step, int start, floa
     return ERR_NO_MEM;
   }
   int64_t sum = 0, count = 0;
-  for_grid(fb->window, step, [&](int x, int y) {
-    if (!inside(p->mask, x, y) || !inside(p->bpix_mask, x, y)) return;
-    int32_t I[4];
-    for (int k = 0; k < 4; ++k) I[k] = std::min(sample(fb, start + k * d, x, y), full);
-    sum += I[0] + I[1] + I[2] + I[3];
-    count += 4;
-    const int32_t M = std::max(std::abs(I[0] - I[2]), std::abs(I[1] - I[3]));
-    if (M > p->min_mod) {
-      for (int32_t v : I) ++hist[size_t(v)];
-      ++hist_mod[size_t(M)];
-    }
-  });
+  const quad_buckets buckets{start, d, full, p->min_mod, hist.data(), hist_mod.data()};
+  if (fb->elem_size == 1) quad_quality<uint8_t>(fb, p, step, buckets, &sum, &count);
+  else quad_quality<uint16_t>(fb, p, step, buckets, &sum, &count);
   const int32_t a2 = (step < 1 ? 1 : step) * (step < 1 ? 1 : step);
   q->max_mod = skip_brightest(hist, p->n_sat_skip < 0 ? 0 : p->n_sat_skip);
   q->avg = count ? int32_t((sum + count / 2) / count) : 0;
