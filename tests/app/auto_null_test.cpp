@@ -103,7 +103,7 @@ struct NullRig {
   SimWorld& world = phase.world;
   int result = -1;
   NullRig() {
-    if (phase.result || !motion.handle || (result = phase.use_mode(0))) return;
+    if (phase.result || !motion.handle || (result = phase.use_mode(1))) return;
     af_rig::g_clock = phase.acq.sim.clock();
     motion.set_clock(af_rig::rig_now);
     inst_sleep_ms = af_rig::rig_sleep;
@@ -149,7 +149,10 @@ struct Bench {
 void set_up(Bench& b, const Row& row) {
   ASSERT_EQ(b.rig.result, 0);
   SimWorld& world = b.rig.world;
-  set_surface_for_mode(world, 0);
+  set_surface_for_mode(world, 1);
+  // The half mode's pixel spans twice the full mode's on the part: the field, and with it every
+  // residue in waves at the pupil's edge, is the full mode's.
+  world.pitch = 2 * SimWorld{}.pitch;
   world.tilt_x = row.tilt_x, world.tilt_y = row.tilt_y, world.radius = row.radius;
   // Radians of tilt and metres^-1 of curvature per inch of the axes.
   const double t0 = af_rig::rig_now();
@@ -162,11 +165,11 @@ void set_up(Bench& b, const Row& row) {
   App2* app = b.app;
   app->errorReportMode(App::kReportLog);
   bind(app, si, world.wavelength, &b.hw, &b.cal);
-  // The camera's full mode offered as the instrument list offers it (mode 0, no undersampling),
+  // The camera's half mode offered as the instrument list offers it (mode 1, no undersampling),
   // so that the application's camera is the rig's whenever it reads it from the instrument.
   auto* modes = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_CAMERA_MODE"));
   ASSERT_NE(modes, nullptr);
-  modes->addKeyLabelSTR(0x011, "Full")->selectionKey(0x011);
+  modes->addKeyLabelSTR(0x111, "Half")->selectionKey(0x111);
   app->setInstrCameraParams();
   ASSERT_EQ(app->camera().width, si->acqWidth);
   ASSERT_EQ(app->camera().height, si->acqHeight);
