@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "model/cells/cell_tree_dump.h"
@@ -17,14 +18,25 @@ inline App* build(const char* className) {
   return cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
 }
 
-// The dump lines of the cells below a path (the path's own line included).
-inline std::string dump_under(App* app, const std::string& path) {
-  std::istringstream in(cell_tree_dump(app));
-  std::string line, out;
-  while (std::getline(in, line))
-    if (line.rfind(path + "\t", 0) == 0 || line.rfind(path + "/", 0) == 0) out += line + "\n";
+// The lines of a listing that begin with `start` and go on with one of `next` (any character when
+// empty), each with its newline. A listing has tens of thousands of lines: they are compared in
+// place rather than copied out one by one.
+inline std::string dump_lines(const std::string& dump, const std::string& start, const char* next = "") {
+  std::string out;
+  for (size_t at = 0; at < dump.size();) {
+    size_t end = dump.find('\n', at);
+    end = end == std::string::npos ? dump.size() : end + 1;
+    if (dump.compare(at, start.size(), start) == 0 && end - at > start.size() &&
+        (!*next || std::string_view(next).find(dump[at + start.size()]) != std::string_view::npos))
+      out.append(dump, at, end - at);
+    at = end;
+  }
+  if (!out.empty() && out.back() != '\n') out += '\n';
   return out;
 }
+
+// The dump lines of the cells below a path (the path's own line included).
+inline std::string dump_under(App* app, const std::string& path) { return dump_lines(cell_tree_dump(app), path, "\t/"); }
 
 struct Options {
   Options() { resetStartupOptions(); }

@@ -708,13 +708,7 @@ TEST(AppMenus, ApplicationAndSettingsFilesOfEveryClassRoundTrip) {
     num("P_SNAP_FR_INCREMENT", 3);
   };
   // The listing lines of the parameters.
-  auto params = [](App* app) {
-    std::istringstream in(cell_tree_dump(app));
-    std::string line, all;
-    while (std::getline(in, line))
-      if (line.rfind("APP/P_", 0) == 0) all += line + "\n";
-    return all;
-  };
+  auto params = [](App* app) { return dump_lines(cell_tree_dump(app), "APP/P_"); };
   for (const char* cls : classes) {
     SCOPED_TRACE(cls);
     TempDir dir;
