@@ -98,23 +98,33 @@ void mt_circle_slice(const datamat* m, double cx, double cy, double radius, slic
   }
 }
 
-void mt_interp_line_slice(const datamat* m, double x1, double y1, double x2, double y2, slice* s, int* first,
-                          int* last) {
+namespace {
+
+// The interpolated line slice over a row table of the map's window (null when none could be had:
+// every sample without data).
+void line_slice_rows(const windowInfo& w, const int32_t* const* rows, double x1, double y1, double x2, double y2,
+                     slice* s, int* first, int* last) {
   *first = *last = -1;
-  const windowInfo& w = m->window;
-  MapRows rows(m);
   const int32_t n = s->count;
   for (int32_t i = 0; i < n; ++i) {
     const double t = n > 1 ? double(i) / (n - 1) : 0.0;
     const double x = x1 + t * (x2 - x1), y = y1 + t * (y2 - y1);
     slice_pt& p = s->items[i];
     p = {int32_t(x), int32_t(y), kNoData};
-    if (rows.table.p && inside(x - w.x, y - w.y, w)) {
-      p.z = mt_interp_at(x - w.x, y - w.y, rows.table.p);
+    if (rows && inside(x - w.x, y - w.y, w)) {
+      p.z = mt_interp_at(x - w.x, y - w.y, rows);
       if (*first < 0) *first = i;
       *last = i;
     }
   }
+}
+
+}  // namespace
+
+void mt_interp_line_slice(const datamat* m, double x1, double y1, double x2, double y2, slice* s, int* first,
+                          int* last) {
+  MapRows rows(m);
+  line_slice_rows(m->window, rows.table.p, x1, y1, x2, y2, s, first, last);
 }
 
 void mt_wide_line_slice(const datamat* m, int x1, int y1, int x2, int y2, double width, slice* s, int* first,
@@ -140,10 +150,12 @@ void mt_wide_line_slice(const datamat* m, int x1, int y1, int x2, int y2, double
   SliceOwner cross;
   if (samples > 0 && cross.alloc(samples)) return;
   const double ox = h * sx * std::sin(theta), oy = h * sy * std::cos(theta);
+  // One row table serves every cross-section: building it per sample costs the map's height each.
+  MapRows rows(m);
   double a = x1, b = y1;
   for (int32_t i = 0; i < s->count; ++i, a += step_x, b += step_y) {
     int cf, cl;
-    mt_interp_line_slice(m, a + ox, b - oy, a - ox, b + oy, &cross.a, &cf, &cl);
+    line_slice_rows(m->window, rows.table.p, a + ox, b - oy, a - ox, b + oy, &cross.a, &cf, &cl);
     bool counted;
     s->items[i] = {int32_t(a), int32_t(b), cross_section_value(cross.a, cf, cl, &counted)};
     if (counted) {
@@ -161,6 +173,7 @@ void mt_wide_circle_slice(const datamat* m, double cx, double cy, double radius,
   const int32_t samples = 2 * int32_t(std::ceil(h)) + 1;
   SliceOwner cross;
   if (samples > 0 && cross.alloc(samples)) return;
+  MapRows rows(m);
   const int32_t n = s->count;
   const double step = 2 * M_PI / n;
   double a = 0;
@@ -171,8 +184,8 @@ void mt_wide_circle_slice(const datamat* m, double cx, double cy, double radius,
     p = {px, py, kNoData};
     if (px < 0 || py < 0 || px >= w.width || py >= w.height) continue;
     int cf, cl;
-    mt_interp_line_slice(m, cx + (radius - h) * c, cy + (radius - h) * sn, cx + (radius + h) * c,
-                         cy + (radius + h) * sn, &cross.a, &cf, &cl);
+    line_slice_rows(w, rows.table.p, cx + (radius - h) * c, cy + (radius - h) * sn, cx + (radius + h) * c,
+                    cy + (radius + h) * sn, &cross.a, &cf, &cl);
     bool counted;
     p.z = cross_section_value(cross.a, cf, cl, &counted);
   }
