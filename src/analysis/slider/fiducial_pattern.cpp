@@ -33,8 +33,35 @@ struct Scores {
   void operator()(int32_t first, int32_t end) const {
     if (all_valid) {
       const bool counted = int64_t(pattern_width) * pattern_height >= min_count;
-      for (int32_t i = first; i < end; ++i)
-        for (int32_t j = 0; j < cols; ++j) {
+      for (int32_t i = first; i < end; ++i) {
+        // Four neighbouring offsets at a time share each pattern load; each offset's sum adds its
+        // products in the same order as alone, so the scores are the same to the last bit.
+        int32_t j = 0;
+        for (; j + 4 <= cols; j += 4) {
+          double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+          for (int32_t r = 0; r < pattern_height; ++r) {
+            const double* mp = map + size_t(i + r) * size_t(map_width) + size_t(j);
+            const double* pp = pattern + size_t(r) * size_t(pattern_width);
+            // The map's values slide through m0..m3: one new load per column.
+            double m0 = mp[0], m1 = mp[1], m2 = mp[2];
+            for (int32_t c = 0; c < pattern_width; ++c) {
+              const double p = pp[c], m3 = mp[c + 3];
+              s0 += m0 * p;
+              s1 += m1 * p;
+              s2 += m2 * p;
+              s3 += m3 * p;
+              m0 = m1;
+              m1 = m2;
+              m2 = m3;
+            }
+          }
+          double* o = out + size_t(i) * size_t(cols) + size_t(j);
+          o[0] = counted ? s0 : -1.0;
+          o[1] = counted ? s1 : -1.0;
+          o[2] = counted ? s2 : -1.0;
+          o[3] = counted ? s3 : -1.0;
+        }
+        for (; j < cols; ++j) {
           double sum = 0;
           for (int32_t r = 0; r < pattern_height; ++r) {
             const double* mp = map + size_t(i + r) * size_t(map_width) + size_t(j);
@@ -43,6 +70,7 @@ struct Scores {
           }
           out[size_t(i) * size_t(cols) + size_t(j)] = counted ? sum : -1.0;
         }
+      }
       return;
     }
     for (int32_t i = first; i < end; ++i)
