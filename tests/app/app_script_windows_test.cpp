@@ -27,6 +27,7 @@
 #include "test_data.h"
 #include "toolkit/display/display.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/fake_clock.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/graphic_kernel.h"
@@ -48,6 +49,8 @@ class ScriptWindows : public gptest::GpWindowFixture {
     win::SetWindowPos(gp_mainHwnd(), nullptr, 0, 0, 1024, 768, win::SWP_NOMOVE | win::SWP_NOZORDER);
     drain();
     EventQ::initialize();
+    // The progress boxes of the loads stay up their second by spinning on the clock.
+    fakeclock::hurry();
     gdev_install_platform_hooks();
     gp_releaseWindowDC(gp_mainHwnd(), nullptr);
     Display* display = Display::overWindow(main);
@@ -79,6 +82,7 @@ class ScriptWindows : public gptest::GpWindowFixture {
     plot->updateSliceDataCell(1);
   }
   void TearDown() override {
+    fakeclock::uninstall();
     fdlg::setFileDialogUser(nullptr);
     if (desk_) desk_->free();
     colours_->free();

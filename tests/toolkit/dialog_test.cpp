@@ -19,11 +19,11 @@
 #include "toolkit/dialogs/prompter.h"
 #include "toolkit/dialogs/system_box.h"
 #include "core/system/message_box.h"
-#include "core/system/timer.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/events/timer.h"
+#include "toolkit/fake_clock.h"
 #include "toolkit/platform/gp_window.h"
 
 // Counts the times it is asked to accept.
@@ -43,29 +43,19 @@ int g_served = 0;
 
 void served() { ++g_served; }
 
-// The wall clock with a step added at every reading: a button answered for the user is held in
-// for its press delay by spinning on the clock, which these tests do not judge, so each spin ends
-// after a few dozen readings instead of holding a processor for the whole delay. Time never runs
-// slower than the wall clock, so no wait ends later than it would.
-double hurried_clock() {
-  static double s_ahead = 0;
-  s_ahead += 0.005;
-  return u_perf_counter() * 1e-9 + s_ahead;
-}
-
 class DialogTest : public ModalScriptFixture {
  protected:
   void SetUp() override {
     ModalScriptFixture::SetUp();
-    const TimerHooks hurried{&hurried_clock, nullptr, nullptr};
-    timer_set_hooks(&hurried);
+    // A button answered for the user spins through its press delay.
+    fakeclock::hurry();
     g_served = 0;
     modalServeBetweenEvents = served;
     probe(root, 30, 40, 200, 120, kRed);
     probe(root, 150, 100, 120, 120, kBlue);
   }
   void TearDown() override {
-    timer_set_hooks(nullptr);
+    fakeclock::uninstall();
     gp_backgroundModeFlag = 0;
     ModalScriptFixture::TearDown();
   }

@@ -1,6 +1,7 @@
 // A fake clock for repeat loops: every look at it is a millisecond later, and a held mouse button
 // or key is let go at a set time, so a test counts repeats without waiting.
 #pragma once
+#include "core/system/timer.h"
 #include "platform/present/headless_presenter.h"
 #include "toolkit/events/timer.h"
 
@@ -33,6 +34,21 @@ inline void uninstall() {
   static const TimerHooks none{nullptr, nullptr, nullptr};
   timer_set_hooks(&none);
 }
+
+// The wall clock with 5 ms added at every look: a fixed busy wait (a button held in for its press
+// delay, a progress box kept up for a second) spins through a few dozen looks instead of holding
+// a processor for the whole delay, where the delay is not what a test judges. Time never runs
+// slower than the wall clock, so a wait that sleeps between looks ends no later than it would.
+inline double hurried() {
+  static double ahead = 0;
+  ahead += 0.005;
+  return double(u_perf_counter()) * 1e-9 + ahead;
+}
+inline void hurry() {
+  static const TimerHooks hooks{hurried, nullptr, nullptr};
+  timer_set_hooks(&hooks);
+}
+
 // Lets go of the mouse button (or key, when nonzero) after the given seconds from now.
 inline void releaseAfter(double seconds, int button = present::kButtonLeft, int key = 0) {
   releaseButton = button;
