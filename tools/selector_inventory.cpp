@@ -6,10 +6,12 @@
 #include <set>
 
 #include "app/app.h"
+#include "app/app_cell_search.h"
 #include "app/views/app_vw.h"
 #include "app/application_file.h"
 #include "desktop/window_frame.h"
 #include "model/cells/cell_text.h"
+#include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -82,9 +84,15 @@ std::vector<Sent> collect(App* app, AppVwCfg* cfg, Layer* base, const std::strin
   std::vector<Sent> out;
   Collector c{name, &out, {}};
   c.cells(app);
-  // The reactions to the cells the application has, and the refills of its choices.
+  // The reactions to the cells the application has, and the refills of its choices. The tree's
+  // identifiers are gathered in one walk: a search of the tree per reaction costs a walk each.
+  std::set<std::string> idents;
+  auto* params = rt::make<rt::OrdCltn>();
+  app_cells::collect_tree_params(app, params, true);
+  for (uint32_t i = 0; i < params->size(); ++i) idents.insert(static_cast<ParamCell*>(params->at(int(i)))->identSTR());
+  params->free();
   for (const auto& [ident, op] : App::cellReactions())
-    if (app->cellWithIdent(ident.c_str())) c.add("choice", app, op, ident);
+    if (idents.count(ident)) c.add("choice", app, op, ident);
   for (rt::Sel op : App::instrumentChoiceRefills()) c.add("refill", app, op, "newInstrHardware:");
   if (base && cfg) {
     AppVw* window = AppVw::forApp(app, cfg);
