@@ -634,13 +634,12 @@ SIM_EXPORT const char* GetFirstInputModeName() {
   l.mode_cursor = 0;
   return c && !c->modes.empty() ? c->modes[l.mode_cursor++].name : nullptr;
 }
-#ifndef SIM_DROP_ENTRY
+// libDuVudBroken leaves this entry out of its exports (CMakeLists.txt).
 SIM_EXPORT const char* GetNextInputModeName() {
   Library& l = lib();
   Camera* c = camera_of(l, l.current_input);
   return c && l.mode_cursor < c->modes.size() ? c->modes[l.mode_cursor++].name : nullptr;
 }
-#endif
 SIM_EXPORT uint32_t GetInputModeId(const char* name) {
   Library& l = lib();
   Camera* c = camera_of(l, l.current_input);

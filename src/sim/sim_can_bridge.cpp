@@ -638,7 +638,7 @@ SIM_EXPORT int32_t CAN_UnregisterPDOs() {
   });
 }
 
-#ifndef SIM_CAN_NO_GETPDO
+// libQuorCANopenBroken leaves this entry out of its exports (CMakeLists.txt).
 SIM_EXPORT int32_t CAN_GetPDO(canPdoMsg* pdo) {
   return entry(__func__, false, [&](Library& l) -> int32_t {
     if (l.inbox.empty()) return kCanNoPdo;
@@ -647,7 +647,6 @@ SIM_EXPORT int32_t CAN_GetPDO(canPdoMsg* pdo) {
     return kCanOk;
   });
 }
-#endif
 
 SIM_EXPORT int32_t CAN_RegisterEvents(CanPdoCallback pdo, CanEmcyCallback emcy) {
   return entry(__func__, false, [&](Library& l) -> int32_t {
@@ -657,9 +656,8 @@ SIM_EXPORT int32_t CAN_RegisterEvents(CanPdoCallback pdo, CanEmcyCallback emcy) 
   });
 }
 
-#ifndef SIM_CAN_NO_VERSION
+// libQuorCANopenBroken leaves this entry out of its exports (CMakeLists.txt).
 SIM_EXPORT uint32_t CAN_VersionResource() { return lib().dll_version; }
-#endif
 
 // --- for the tests ---
 

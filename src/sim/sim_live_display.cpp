@@ -35,9 +35,8 @@ SIM_EXPORT void SetLDQuorScale(double scale, int selection) {
   keep(&received().scale, scale);
 }
 SIM_EXPORT void SetLDMinArea(float area) { keep(&received().min_area, area); }
-#ifndef SIM_DROP_ENTRY
+// libvodidaacqBroken leaves this entry out of its exports (CMakeLists.txt).
 SIM_EXPORT void RunLDCommand(float code) { keep(&received().command, code); }
-#endif
 
 // The tests' view: the value last received by "fringes", "phase_res", "scale", "selection",
 // "min_area" or "command" (-1: never), and "calls" in all.

@@ -297,13 +297,12 @@ AXIS_GETTER(GetIsJoystickEnabled_MWI, uint8_t, a->joystick ? 1 : 0)
 AXIS_GETTER(GetAxisError_MWI, int32_t, l.kill.on ? kKill : a->error)
 AXIS_GETTER(GetAxisStatus_MWI, int32_t,
             l.kill.on ? 7 : a->moving(now(l)) ? kMoving : a->error ? kStoppedError : kStopped)
-#ifndef SIM_MWI_NO_GETPOSITION
+// libMotionWrapper_no_getposition and libMotionWrapper_no_position leave this entry out of their
+// exports (CMakeLists.txt).
 AXIS_GETTER(GetPosition_MWI, double, std::floor(a->position(now(l)) + 0.5))
-#endif
-#ifndef SIM_MWI_NO_POSITION_PAIR
+// libMotionWrapper_no_position leaves these entries out of its exports (CMakeLists.txt).
 AXIS_GETTER(GetActualPosition_MWI, double, std::floor(a->position(now(l)) + 0.5))
 AXIS_GETTER(GetCommandedPosition_MWI, double, std::floor(a->position(now(l)) + 0.5))
-#endif
 #undef AXIS_GETTER
 
 #define AXIS_SETTER(Name, T, body)                                          \
@@ -354,7 +353,7 @@ SIM_EXPORT int32_t Stop_MWI(int64_t) {
   return kOk;
 }
 
-#ifndef SIM_MWI_NO_STOPAXIS
+// libMotionWrapper_no_stopaxis leaves this entry out of its exports (CMakeLists.txt).
 SIM_EXPORT int32_t StopAxis_MWI(int64_t, int16_t axis) {
   Library& l = lib();
   Guard g(l.lock);
@@ -364,7 +363,6 @@ SIM_EXPORT int32_t StopAxis_MWI(int64_t, int16_t axis) {
   note(l, "StopAxis %c", a->label);
   return kOk;
 }
-#endif
 
 namespace {
 int32_t joystick(int16_t axis, bool on) {
@@ -423,7 +421,7 @@ SIM_EXPORT int32_t GetEvent_MWI(int64_t, int32_t* code) {
   return kOk;
 }
 
-#ifndef SIM_MWI_MINIMAL
+// libMotionWrapper_minimal leaves these entries out of its exports (CMakeLists.txt).
 SIM_EXPORT int32_t RegisterCanEvents_MWI(int64_t, MwiCanPdoFn pdo, MwiCanEmcyFn emcy) {
   Guard g(lib().lock);
   lib().pdo = pdo, lib().emcy = emcy;
@@ -488,7 +486,6 @@ SIM_EXPORT int32_t GetExternalClosedLoopAmplifierFault_MWI(int64_t, int16_t, uin
 SIM_EXPORT int32_t GetExternalClosedLoopEnabled_MWI(int64_t, int16_t, uint8_t* f) { return *f = 0, kOk; }
 SIM_EXPORT int32_t GetSupportsExternalClosedLoop_MWI(int64_t, int16_t, uint8_t* f) { return *f = 0, kOk; }
 SIM_EXPORT int32_t SetExternalClosedLoopEnabled_MWI(int64_t, int16_t, uint8_t) { return kOk; }
-#endif
 
 // ---- what only the tests call ----------------------------------------------------------------
 

@@ -432,9 +432,8 @@ SIM_EXPORT void PmacFlush(uint32_t) {
   note(l, "flush");
 }
 
-#ifndef SIM_PMAC_NO_CONFIGURE
+// libPComm32_no_configure leaves this entry out of its exports (CMakeLists.txt).
 SIM_EXPORT void PmacConfigure() {}
-#endif
 SIM_EXPORT void PmacINTRFuncCallInit() {}
 SIM_EXPORT void PmacDownloadA() {}
 SIM_EXPORT void PmacAbortDownload() {}

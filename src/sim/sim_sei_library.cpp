@@ -89,9 +89,8 @@ SIM_EXPORT int32_t ED2GetPosition1(int32_t sei, float* position) {
 }
 SIM_EXPORT int32_t ED2GetPosition2(int32_t, float* position) { return *position = 0, 1; }
 SIM_EXPORT int32_t ED2SetPosition1(int32_t, float) { return 1; }
-#ifndef SIM_SEI_NO_SET_POSITION2
+// libSEIDrv32_no_set_position2 leaves this entry out of its exports (CMakeLists.txt).
 SIM_EXPORT int32_t ED2SetPosition2(int32_t, float) { return 1; }
-#endif
 
 // ---- what only the tests call ----------------------------------------------------------------
 

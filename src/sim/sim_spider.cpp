@@ -22,7 +22,7 @@ namespace {
 int32_t g_last_counts = 0;
 }  // namespace
 
-#ifndef SIM_SPIDER_NO_ENTRY
+// libTs8TsxAnalysisNoEntry leaves this entry out of its exports (CMakeLists.txt).
 // Values from here up are no data.
 constexpr int32_t kNoDataMin = 0x7FFFFFF8;
 
@@ -52,6 +52,5 @@ SIM_EXPORT int tsx_connect_spider(datamat* map, int32_t counts) {
   }
   return any ? 1 : 0;
 }
-#endif
 
 SIM_EXPORT int32_t SimSpiderLastCounts() { return g_last_counts; }

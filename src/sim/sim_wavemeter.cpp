@@ -5,8 +5,8 @@
 // Besides the entry points it exports "SimAwm*" functions that only the tests call: the world,
 // the knobs, the call counts and requests of the host services from this or another thread.
 //
-// Variants for the binding's paths: SIM_AWM_NO_VACUUM lacks a required entry, SIM_AWM_VERSION
-// sets the version answered, SIM_AWM_MINIMAL has only the three required entries.
+// Variants for the binding's paths (CMakeLists.txt): one lacks a required entry, SIM_AWM_VERSION
+// sets the version answered, one has only the three required entries.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,11 +123,10 @@ SIM_EXPORT int AWM_Acquire(double timeout_s) {
   return 0;
 }
 
-#ifndef SIM_AWM_NO_VACUUM
+// libSimAbsWaveMeter_no_vacuum leaves this entry out of its exports (CMakeLists.txt).
 SIM_EXPORT double AWM_GetVacuumWavelength() { return meter().vacuum_nm; }
-#endif
 
-#ifndef SIM_AWM_MINIMAL
+// libSimAbsWaveMeter_minimal leaves these entries out of its exports (CMakeLists.txt).
 SIM_EXPORT int AWM_Initialize() {
   Meter& m = meter();
   ++m.initialize_calls;
@@ -164,7 +163,6 @@ SIM_EXPORT int AWM_GetSequenceWavelengthArray(double*, int) { return 0; }
 SIM_EXPORT int AWM_GetSequenceTimeArray(double*, int) { return 0; }
 SIM_EXPORT int AWM_EnableMeasuring() { return 0; }
 SIM_EXPORT int AWM_DisableMeasuring() { return 0; }
-#endif
 
 // ---- for the tests
 

@@ -5,7 +5,7 @@ Run as: layer_outline.py <table> <README.md> [--write]
 The outline lists every library of src/ lowest first, with its folder and the libraries it sits on
 directly (what it reaches through those is left out). A library that only wraps its objects
 (`ts_x` linking `ts_x_objects` whole) is listed as one; the simulated device libraries that the
-program loads at run time are listed together per folder. Without --write it exits 1 when the
+program loads at run time, with the objects their variants share, are listed together per folder. Without --write it exits 1 when the
 README's outline differs from the table's, printing both.
 """
 import os
@@ -31,7 +31,8 @@ def outline(targets):
         if t["type"] == "EXECUTABLE" or name in alias.values():
             continue
         key = shown(name)
-        if t["type"] == "MODULE_LIBRARY":
+        module_objects = name.endswith("_objects") and targets.get(name[:-len("_objects")], {}).get("type") == "MODULE_LIBRARY"
+        if t["type"] == "MODULE_LIBRARY" or module_objects:
             key = f"{t['dir']}: run-time libraries"
         elif t["type"] == "INTERFACE_LIBRARY" and not t["deps"]:
             key = f"{t['dir']}: entry headers"
