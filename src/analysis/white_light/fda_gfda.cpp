@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "analysis/texture/statistics/height_distribution.h"
@@ -51,11 +52,55 @@ void trace_range(const fdaParms* p, const char* what, int32_t lo, int32_t hi, do
   if (p->saveState) tb_printf("%sMinFrame=%d MaxFrame=%d diff=%d aveK0=%lf\n", what, lo, hi, hi - lo, mean);
 }
 
+// The points of a map that can join a pixel group (a value, and an intensity that normalises),
+// in order of their height in frames v * l. A group takes the points whose height lies within
+// pixelGroupOffset of it: one stretch of this order, found by bisection, where a pass over the
+// whole map for each of the hundreds of steps a scan's positions measure cost most of the time.
+struct GroupOrder {
+  const datamat* out = nullptr;
+  const acmat* inten = nullptr;
+  double l = 0;
+  std::vector<double> height;  // v * l, ascending
+  std::vector<int64_t> at;     // the point of each
+
+  void build(const datamat* o, const acmat* in, double scale) {
+    if (o == out && in == inten && scale == l && !at.empty()) return;
+    out = o, inten = in, l = scale;
+    std::vector<std::pair<double, int64_t>> points;
+    const int64_t n = wn_area(o->window);
+    for (int64_t j = 0; j < n; ++j) {
+      const int32_t v = o->matrix[j];
+      if (!dm_valid(v)) continue;
+      const uint16_t I = in && in->matrix ? in->matrix[j] : 0;
+      if (I == 0 || I == 0xFFFF) continue;
+      points.emplace_back(v * scale, j);
+    }
+    std::sort(points.begin(), points.end());
+    height.resize(points.size());
+    at.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i) height[i] = points[i].first, at[i] = points[i].second;
+  }
+  // The points of group r, in map order (the order of the fit's sums).
+  void group(int32_t r, std::vector<int64_t>& picked) const {
+    const auto below = [&](double h0) { return (h0 - r) - 0.5 < -pixelGroupOffset; };
+    const auto within = [&](double h0) { return !((h0 - r) - 0.5 > pixelGroupOffset); };
+    const auto lo = std::partition_point(height.begin(), height.end(), below);
+    const auto hi = std::partition_point(lo, height.end(), within);
+    picked.assign(at.begin() + (lo - height.begin()), at.begin() + (hi - height.begin()));
+    std::sort(picked.begin(), picked.end());
+  }
+};
+
+double frame_step(const GroupOrder* order, const datamat* out, const acmat* inten, double mean,
+                  const uint8_t* frame_k, const uint8_t* frame_k1, int32_t group, int32_t first, int32_t last,
+                  double l, double g, const surfInfo* plane);
+
 // The scan and its frame buffers, read once per step estimate.
 struct Frames {
   const fbmat* q;
   int32_t count;
   std::vector<uint8_t> a, b;
+  GroupOrder order;
   void load(int32_t k) {
     copy_frame(*q, k, a);
     copy_frame(*q, k + 1, b);
@@ -63,14 +108,21 @@ struct Frames {
   double step(const fdaParms* p, const datamat* out, double mean, int32_t k, int32_t group, int32_t first,
               int32_t last, double l, double g) {
     load(k);
-    return ac_gfda_frame_step(out, p->ac_mat, mean, a.data(), b.data(), group, first, last, l, g, &p->gfda_plane);
+    return step_loaded(p, out, mean, group, first, last, l, g);
+  }
+  // The step between the frames loaded, measured on the given group.
+  double step_loaded(const fdaParms* p, const datamat* out, double mean, int32_t group, int32_t first,
+                     int32_t last, double l, double g) {
+    if (std::isfinite(l)) order.build(out, p->ac_mat, l);
+    return frame_step(std::isfinite(l) ? &order : nullptr, out, p->ac_mat, mean, a.data(), b.data(), group, first,
+                      last, l, g, &p->gfda_plane);
   }
 };
 
 Frames frames_of(const fdaParms* p) {
   const bool ram = has_frames(p->ramBuf);
   const fbmat& q = ram ? p->ramBuf : p->pxfbuf;
-  return Frames{&q, std::min(p->nframes, frames_held(q, ram)), {}, {}};
+  return Frames{&q, std::min(p->nframes, frames_held(q, ram)), {}, {}, {}};
 }
 
 // The 13-sample phase measure of values at eighths of a turn: its two quadrature sums.
@@ -84,6 +136,16 @@ void phasor(const double* x, double* D, double* E) {
 double ac_gfda_frame_step(const datamat* out, const acmat* inten, double mean, const uint8_t* frame_k,
                           const uint8_t* frame_k1, int32_t group, int32_t first, int32_t last, double l, double g,
                           const surfInfo* plane) {
+  return frame_step(nullptr, out, inten, mean, frame_k, frame_k1, group, first, last, l, g, plane);
+}
+
+namespace {
+
+// The step as ac_gfda_frame_step measures it; with an order of the map's points, over the
+// group's points alone (the others fail the tests below), in the same order.
+double frame_step(const GroupOrder* order, const datamat* out, const acmat* inten, double mean,
+                  const uint8_t* frame_k, const uint8_t* frame_k1, int32_t group, int32_t first, int32_t last,
+                  double l, double g, const surfInfo* plane) {
   const int32_t r = std::clamp(group, first, last);
   const windowInfo& w = out->window;
   const int64_t n = wn_area(w);
@@ -95,14 +157,14 @@ double ac_gfda_frame_step(const datamat* out, const acmat* inten, double mean, c
   // gentle tilt) it gives any step at all.
   constexpr int kSpan = 8;
   bool reached[kSpan] = {};
-  for (int64_t j = 0; j < n; ++j) {
+  const auto visit = [&](int64_t j) {
     const int32_t v = out->matrix[j];
-    if (!dm_valid(v)) continue;
+    if (!dm_valid(v)) return;
     const uint16_t I = inten && inten->matrix ? inten->matrix[j] : 0;
     // A point without an intensity cannot be normalised.
-    if (I == 0 || I == 0xFFFF) continue;
+    if (I == 0 || I == 0xFFFF) return;
     const double h = v * l - r;
-    if (std::fabs(h - 0.5) > pixelGroupOffset) continue;
+    if (std::fabs(h - 0.5) > pixelGroupOffset) return;
     const int e = int((h - 0.5 + pixelGroupOffset) / (2 * pixelGroupOffset) * kSpan);
     reached[std::clamp(e, 0, kSpan - 1)] = true;
     double P = 0;
@@ -112,6 +174,13 @@ double ac_gfda_frame_step(const datamat* out, const acmat* inten, double mean, c
     }
     phi.push_back((h - 0.5) * g + P * l * g);
     at.push_back(j);
+  };
+  if (order) {
+    std::vector<int64_t> picked;
+    order->group(r, picked);
+    for (int64_t j : picked) visit(j);
+  } else {
+    for (int64_t j = 0; j < n; ++j) visit(j);
   }
   if (std::find(std::begin(reached), std::end(reached), false) != std::end(reached)) return g;
   const auto [lo, hi] = std::minmax_element(phi.begin(), phi.end());
@@ -150,6 +219,8 @@ double ac_gfda_frame_step(const datamat* out, const acmat* inten, double mean, c
   return std::acos(std::clamp((D1 * D2 + E1 * E2) / norm, -1.0, 1.0));
 }
 
+}  // namespace
+
 int ac_gfda_gen_correction(fdaParms* p, const datamat* out, double mean, int32_t first, int32_t last, double l,
                            double g) {
   std::fill(std::begin(p->phase_correction), std::end(p->phase_correction), 0.0);
@@ -168,8 +239,7 @@ int ac_gfda_gen_correction(fdaParms* p, const datamat* out, double mean, int32_t
     double v[21];
     f.load(m);
     for (int t = 0; t < 21; ++t)
-      v[t] = ac_gfda_frame_step(out, p->ac_mat, mean, f.a.data(), f.b.data(), m - 10 + t, first, last, l, g,
-                                &p->gfda_plane);
+      v[t] = f.step_loaded(p, out, mean, m - 10 + t, first, last, l, g);
     for (int t = 0; t < 21; ++t) p->phase_correction[t] += v[t] / v[10];
   }
   for (double& x : p->phase_correction) x /= double(d + 1);
