@@ -1,8 +1,6 @@
 // Searches of an application's cell tree that its files share.
 #include "app/app_cell_search.h"
 
-#include <cstring>
-
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 
@@ -30,14 +28,25 @@ void collect_tree_params(DataCell* root, rt::OrdCltn* out, bool withAttributes) 
 
 namespace {
 
+// Whether two identifiers are the same text. A search compares the one wanted with every cell of
+// an application's tree, often for one it does not hold, and identifiers mostly differ within
+// their first few characters: compared in place, not through a call that measures both first.
+bool same_ident(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
 // The first parameter cell of a parameter list whose identifier is `ident`, in the order
 // collect_params lists them, walking no further than it.
 ParamCell* find_in_params(rt::OrdCltn* params, const char* ident) {
-  for (uint32_t i = 0; params && i < params->size(); ++i) {
+  if (!params) return nullptr;
+  const uint32_t n = params->size();
+  const rt::Class* paramClass = ParamCell::staticClass();
+  for (uint32_t i = 0; i < n; ++i) {
     rt::Object* p = params->at(static_cast<int>(i));
-    if (!p->isKindOf(ParamCell::staticClass())) continue;
+    if (!p->isKindOf(paramClass)) continue;
     auto* cell = static_cast<ParamCell*>(p);
-    if (std::strcmp(cell->identSTR(), ident) == 0) return cell;
+    if (same_ident(cell->identSTR(), ident)) return cell;
     if (ParamCell* below = find_in_params(cell->children(), ident)) return below;
   }
   return nullptr;
@@ -48,12 +57,12 @@ rt::Object* find_any_in_params(rt::OrdCltn* params, const char* ident) {
   for (uint32_t i = 0; params && i < params->size(); ++i) {
     rt::Object* p = params->at(static_cast<int>(i));
     if (p->isKindOf(DataCell::staticClass())) {
-      if (std::strcmp(static_cast<DataCell*>(p)->identSTR(), ident) == 0) return p;
+      if (same_ident(static_cast<DataCell*>(p)->identSTR(), ident)) return p;
       continue;
     }
     if (!p->isKindOf(ParamCell::staticClass())) continue;
     auto* cell = static_cast<ParamCell*>(p);
-    if (std::strcmp(cell->identSTR(), ident) == 0) return cell;
+    if (same_ident(cell->identSTR(), ident)) return cell;
     if (rt::Object* below = find_any_in_params(cell->children(), ident)) return below;
   }
   return nullptr;
@@ -75,7 +84,8 @@ ParamCell* find_ident(DataCell* root, const char* ident) {
   if (ParamCell* p = find_in_params(root->parameters(), ident)) return p;
   if (ParamCell* a = find_in_params(root->attributes(), ident)) return a;
   rt::OrdCltn* kids = root->children();
-  for (uint32_t i = 0; kids && i < kids->size(); ++i)
+  const uint32_t n = kids ? kids->size() : 0;
+  for (uint32_t i = 0; i < n; ++i)
     if (ParamCell* p = find_ident(static_cast<DataCell*>(kids->at(static_cast<int>(i))), ident)) return p;
   return nullptr;
 }
@@ -86,7 +96,7 @@ DataCell* find_data_cell(DataCell* root, const char* ident) {
     rt::Object* k = kids->at(int(i));
     if (!k->isKindOf(DataCell::staticClass())) continue;
     auto* d = static_cast<DataCell*>(k);
-    if (std::strcmp(d->identSTR(), ident) == 0) return d;
+    if (same_ident(d->identSTR(), ident)) return d;
     if (DataCell* deeper = find_data_cell(d, ident)) return deeper;
   }
   return nullptr;

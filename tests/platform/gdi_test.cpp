@@ -62,6 +62,28 @@ TEST(GdiEdges, FilledRectanglesExcludeRightAndBottomLinesExcludeTheEndPoint) {
   EXPECT_EQ(l.at(0, 0), 0x0000FFu);
 }
 
+// Solid fills of every length around the ones a row's fill treats apart (a few pixels stored
+// one by one, the rest copied from them): each row holds the brush's value from its left edge up
+// to, not including, its right one, and the pixels either side keep theirs.
+TEST(GdiEdges, SolidFillsOfEveryLengthCoverTheirSpanExactly) {
+  const int widths[] = {1, 2, 15, 16, 17, 31, 32, 33, 47, 64, 65, 100, 255, 256, 257, 600};
+  for (const int w : widths) {
+    SCOPED_TRACE(w);
+    Canvas c(w + 7, 3, 0x123456);
+    RECT r{3, 1, 3 + w, 2};
+    HBRUSH br = CreateSolidBrush(RGB(0xAB, 0xCD, 0xEF));
+    FillRect(c.dc, &r, br);
+    DeleteObject(br);
+    int wrong = 0;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w + 7; ++x) {
+        const bool inside = y == 1 && x >= 3 && x < 3 + w;
+        wrong += c.at(x, y) != (inside ? 0xABCDEFu : 0x123456u);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(GdiEdges, LinesFarOutsideAreClippedWithoutWalkingThemAndKeepTheirPixels) {
   Canvas c(16, 16);
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));

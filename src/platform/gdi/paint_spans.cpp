@@ -7,6 +7,24 @@
 
 namespace gdi {
 
+namespace {
+
+// n pixels of one value: a few stored one by one, then the written part copied onto the rest,
+// doubling. Windows repaint their backgrounds a screen at a time, and a copy is one checked call
+// in a sanitizer build where a loop checks every store.
+void fill_value32(uint32_t* d, int32_t n, uint32_t v) {
+  constexpr int32_t kFirst = 16;
+  int32_t done = n < kFirst ? n : kFirst;
+  for (int32_t i = 0; i < done; ++i) d[i] = v;
+  while (done < n) {
+    const int32_t k = done < n - done ? done : n - done;
+    std::memcpy(d + done, d, size_t(k) * sizeof *d);
+    done += k;
+  }
+}
+
+}  // namespace
+
 SpanPainter::~SpanPainter() {
   rl_free(&clip_);
   if (pat_) dm_free(pat_);
@@ -105,8 +123,7 @@ void SpanPainter::paint(int32_t y, int32_t x0, int32_t x1) {
     if (s_->bpp == 32) {
       uint32_t* d = surface_row32(s_, y) + x0;
       if (r.a == 0) {
-        uint32_t v = r.b & mask_;
-        for (int32_t i = 0; i < n; ++i) d[i] = v;
+        fill_value32(d, n, r.b & mask_);
       } else {
         for (int32_t i = 0; i < n; ++i) d[i] = ((d[i] & r.a) ^ r.b) & mask_;
       }
