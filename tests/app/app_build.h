@@ -35,8 +35,12 @@ inline std::string dump_lines(const std::string& dump, const std::string& start,
   return out;
 }
 
-// The dump lines of the cells below a path (the path's own line included).
-inline std::string dump_under(App* app, const std::string& path) { return dump_lines(cell_tree_dump(app), path, "\t/"); }
+// The dump lines of the cells below a path (the path's own line included), of a listing made
+// once for several paths or of the application's own.
+inline std::string dump_under(const std::string& dump, const std::string& path) {
+  return dump_lines(dump, path, "\t/");
+}
+inline std::string dump_under(App* app, const std::string& path) { return dump_under(cell_tree_dump(app), path); }
 
 struct Options {
   Options() { resetStartupOptions(); }

@@ -252,8 +252,9 @@ TEST(AppMenus, ListingsEqualTheTranscribedTables) {
   for (const Case& c : cases) {
     App* app = build(c.cls);
     ASSERT_NE(app, nullptr) << c.cls;
+    const std::string all = cell_tree_dump(app);
     std::string seen;
-    for (const std::string& m : c.menus) seen += dump_under(app, m);
+    for (const std::string& m : c.menus) seen += dump_under(all, m);
     EXPECT_EQ(seen, c.expected) << c.cls;
     app->free();
   }
@@ -748,8 +749,9 @@ TEST(AppMenus, GenerateSubMenusHoldTheirCoefficientCells) {
   App* app = build("OrvaneApp");
   ASSERT_NE(app, nullptr);
   // The cells directly below a sub-menu whose idents begin "P_COEF_", in order.
+  const std::string all = cell_tree_dump(app);
   auto coefs = [&](const std::string& path) {
-    std::istringstream in(dump_under(app, path));
+    std::istringstream in(dump_under(all, path));
     std::string line;
     std::vector<std::string> idents;
     while (std::getline(in, line)) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -511,13 +512,18 @@ TEST(AppNew, MenusOfFiveClassesEqualTheTranscribedListings) {
       App* app = build(c.cls);
       ASSERT_NE(app, nullptr);
       // The lines of those menus, in the order the tree holds them.
-      std::istringstream in(cell_tree_dump(app));
-      std::string line, seen;
-      while (std::getline(in, line)) {
-        const std::string top = line.substr(4, line.find_first_of("/\t", 4) - 4);
-        if (line.rfind("APP/", 0) == 0 && std::find(c.menus.begin(), c.menus.end(), top) != c.menus.end())
-          seen += line + "\n";
+      const std::string all = cell_tree_dump(app);
+      std::string seen;
+      for (size_t at = 0; at < all.size();) {
+        const size_t next = all.find('\n', at);
+        const size_t end = next == std::string::npos ? all.size() : next + 1;
+        const std::string_view line(all.data() + at, end - at);
+        at = end;
+        if (line.substr(0, 4) != "APP/") continue;
+        const std::string_view top = line.substr(4, line.find_first_of("/\t\n", 4) - 4);
+        if (std::find(c.menus.begin(), c.menus.end(), top) != c.menus.end()) seen += line;
       }
+      if (!seen.empty() && seen.back() != '\n') seen += '\n';
       std::string expected = c.expected;
       for (const std::string& ident : c.offeredInDiagnostics) {
         const size_t at = expected.find("\t", expected.find("/" + ident + "\t") + ident.size() + 2);
@@ -555,7 +561,8 @@ TEST(AppNew, MiscellaneousMenusEqualTheTranscribedListing) {
     if (diag)
       for (const char* hidden : {"Load SWLI Parm File:\t0", "Vector Motion:\t0"})
         want.replace(want.find(hidden), std::strlen(hidden), std::string(hidden, std::strlen(hidden) - 1) + "2");
-    EXPECT_EQ(dump_under(app, "APP/P_MISC") + dump_under(app, "APP/A_MISC"), want) << diag;
+    const std::string all = cell_tree_dump(app);
+    EXPECT_EQ(dump_under(all, "APP/P_MISC") + dump_under(all, "APP/A_MISC"), want) << diag;
     app->free();
   }
 }
@@ -1096,10 +1103,11 @@ TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
   for (const auto& c : cases) {
     App* app = build(c.cls);
     ASSERT_NE(app, nullptr);
+    const std::string all = cell_tree_dump(app);
     std::string seen;
     for (const char* m : {"APP/P_PHASE_CORRECTION", "APP/A_PHASE_CORRECTION", "APP/P_DISTORTION_CORRECTION",
                           "APP/A_DISTORTION_CORRECTION"})
-      seen += dump_under(app, m);
+      seen += dump_under(all, m);
     EXPECT_EQ(seen, c.expected) << c.cls;
     // The bounds of the optical constants.
     if (auto* n = static_cast<NumPC*>(app->valueCellWithIdent("P_TEST_REGION_N"))) {
