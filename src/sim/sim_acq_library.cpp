@@ -108,6 +108,7 @@ struct Library {
   int overlay_w = 0, overlay_h = 0;
   // The focus at which each grab frame of a white-light scan was rendered (NaN: not rendered).
   std::vector<double> frame_focus;
+  std::vector<uint16_t> focus_frame;  // the camera pixels of the part of the focus searches
   // On-board processing: the started scan and, once a result is read, its results.
   struct OnBoard {
     int frames = 0, q = 0, x = 0, y = 0, w = 0, h = 0;
@@ -405,17 +406,39 @@ SIM_EXPORT int ReadDevice(void* request) {
     const double t = frame_time(l, *m, frame, live);
     if (!live && t > l.clock.now()) l.clock.set(t);
     const SimWorld world = l.world.at_depth(m->bits);
-    std::vector<uint16_t> full(size_t(w) * sx * h * sy);
+    if (sx == 1 && sy == 1) {
+      if (m->bits > 8)
+        world.render_focus_scene(t, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
+      else
+        world.render_focus_scene(t, frame, m->width, m->height, x, y, w, h, static_cast<uint8_t*>(dest), w);
+      return 1;
+    }
+    // Kept from frame to frame: a search reads hundreds of frames of one size.
+    std::vector<uint16_t>& full = l.focus_frame;
+    full.resize(size_t(w) * sx * h * sy);
     world.render_focus_scene(t, frame, m->width, m->height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
-    for (int r = 0; r < h; ++r)
+    // A delivered pixel's camera pixels lie sx apart along a camera row and a row apart down.
+    const size_t line_px = size_t(w) * size_t(sx);
+    const uint32_t cells = uint32_t(sx * sy), half = cells / 2;
+    const bool wide = m->bits > 8;
+    for (int r = 0; r < h; ++r) {
+      const uint16_t* const rows = full.data() + size_t(r) * size_t(sy) * line_px;
+      uint16_t* const out16 = static_cast<uint16_t*>(dest) + size_t(r) * size_t(w);
+      uint8_t* const out8 = static_cast<uint8_t*>(dest) + size_t(r) * size_t(w);
       for (int c = 0; c < w; ++c) {
+        const uint16_t* const p = rows + size_t(c) * size_t(sx);
         uint32_t sum = 0;
-        for (int j = 0; j < sy; ++j)
-          for (int i = 0; i < sx; ++i) sum += full[size_t(r * sy + j) * (w * sx) + c * sx + i];
-        const uint32_t mean = (sum + uint32_t(sx * sy) / 2) / uint32_t(sx * sy);
-        if (m->bits > 8) static_cast<uint16_t*>(dest)[size_t(r) * w + c] = uint16_t(mean);
-        else static_cast<uint8_t*>(dest)[size_t(r) * w + c] = uint8_t(mean);
+        if (sx == 2 && sy == 2) {
+          sum = uint32_t(p[0]) + p[1] + p[line_px] + p[line_px + 1];
+        } else {
+          for (int j = 0; j < sy; ++j)
+            for (int i = 0; i < sx; ++i) sum += p[size_t(j) * line_px + size_t(i)];
+        }
+        const uint32_t mean = (sum + half) / cells;
+        if (wide) out16[c] = uint16_t(mean);
+        else out8[c] = uint8_t(mean);
       }
+    }
     return 1;
   }
   if (l.world.white_light) {

@@ -246,10 +246,15 @@ struct SimWorld {
   double focus_scene_light(double t) const;
   void render_focus_scene(double t, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                           uint16_t* dest, int stride) const;
+  void render_focus_scene(double t, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
+                          uint8_t* dest, int stride) const;
 
  private:
   // The window's surface heights and its fringe term (cached: see sim_world.cpp), then its counts.
   const std::vector<double>& window_heights(int width, int height, int wx, int wy, int ww, int wh) const;
+  template <class Count>
+  void focus_scene_into(double t, int64_t frame, int width, int height, int wx, int wy, int ww, int wh, Count* dest,
+                        int stride) const;
   template <class Fringe>
   const double* window_fringe(int kind, const double (&args)[4], Fringe fringe, int width, int height, int wx,
                               int wy, int ww, int wh) const;
