@@ -221,7 +221,9 @@ const double* SimWorld::window_fringe(int kind, const double (&args)[4], Fringe 
   PaintCache& pc = paint_cache;
   if (pc.fringe_valid && pc.fringe_kind == kind && std::equal(args, args + 4, pc.fringe_args)) return pc.fringe.data();
   pc.fringe.resize(h.size());
-  for (size_t i = 0; i < h.size(); ++i) pc.fringe[i] = fringe(h[i]);
+  const double* const from = h.data();
+  double* const to = pc.fringe.data();
+  for (size_t i = 0, n = h.size(); i < n; ++i) to[i] = fringe(from[i]);
   pc.fringe_kind = kind;
   ++pc.fringe_generation;
   std::copy(args, args + 4, pc.fringe_args);
@@ -240,6 +242,8 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
   // formula inside it, in a loop the compiler vectorises: rounding v + 0.5 towards zero once it is
   // clipped to [0, full] is the floor of the clipped value.
   const bool plain = !target && !(noise > 0) && pedestal_pattern == 0;
+  const bool flat = pedestal_pattern == 0, noisy = noise > 0;
+  const double base = pedestal, level = a, spread = noise;
   const auto count = [full](double v) {
     double t = v + 0.5;
     t = t < 0 ? 0 : t;
@@ -269,21 +273,25 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
     if (plain) {
       const bool in = y >= 0 && y < height;
       const int c0 = in ? std::clamp(-wx, 0, ww) : ww, c1 = in ? std::clamp(width - wx, c0, ww) : ww;
-      const uint16_t dark = count(pedestal);
+      const uint16_t dark = count(base);
       std::fill(row, row + c0, dark);
-      for (int c = c0; c < c1; ++c) row[c] = count(pedestal + scale * (a + bv * f[c]));
+      for (int c = c0; c < c1; ++c) row[c] = count(base + scale * (level + bv * f[c]));
       std::fill(row + c1, row + ww, dark);
       continue;
     }
-    for (int c = 0; c < ww; ++c) {
-      int x = wx + c;
-      double v = pedestal_at(x, y);
-      if (x >= 0 && y >= 0 && x < width && y < height) {
-        const double r = target ? target_reflectivity(x, y, width, height) : 1;
-        v += scale * r * (a + bv * f[c]);
-        if (noise > 0)
-          v += noise * gaussian(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20) ^ uint64_t(x));
-      }
+    // The same split of the row, each pixel inside the frame then adding its own terms; the loop
+    // reads locals, which a sanitizer build does not check at every read as it does members.
+    const bool in = y >= 0 && y < height;
+    const int c0 = in ? std::clamp(-wx, 0, ww) : ww, c1 = in ? std::clamp(width - wx, c0, ww) : ww;
+    for (int c = 0; c < c0; ++c) row[c] = count(pedestal_at(wx + c, y));
+    for (int c = c1; c < ww; ++c) row[c] = count(pedestal_at(wx + c, y));
+    const uint64_t key = seed ^ (uint64_t(frame) << 40) ^ (uint64_t(y) << 20);
+    for (int c = c0; c < c1; ++c) {
+      const int x = wx + c;
+      double v = flat ? base : pedestal_at(x, y);
+      const double refl = target ? target_reflectivity(x, y, width, height) : 1;
+      v += scale * refl * (level + bv * f[c]);
+      if (noisy) v += spread * gaussian(key ^ uint64_t(x));
       row[c] = count(v);
     }
   }
@@ -308,7 +316,8 @@ void SimWorld::render_at(double delta, int64_t frame, int width, int height, int
   if (ww <= 0 || wh <= 0) return;
   const double args[4] = {delta, wavelength, 0, 0};
   const double* f = window_fringe(
-      1, args, [&](double h) { return std::cos(4 * kPi * h / wavelength - delta); }, width, height, wx, wy, ww, wh);
+      1, args, [wl = wavelength, delta](double h) { return std::cos(4 * kPi * h / wl - delta); }, width, height, wx,
+      wy, ww, wh);
   paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);
 }
 
@@ -319,9 +328,9 @@ void SimWorld::render_scan(double z, int64_t frame, int width, int height, int w
   const double args[4] = {z, l, wl_mean, wl_alpha};
   const double* f = window_fringe(
       2, args,
-      [&](double h) {
+      [z, l, mean = wl_mean, alpha = wl_alpha](double h) {
         const double d = z - h;
-        return std::exp(-(d / l) * (d / l)) * std::cos(4 * kPi * d / wl_mean + wl_alpha);
+        return std::exp(-(d / l) * (d / l)) * std::cos(4 * kPi * d / mean + alpha);
       },
       width, height, wx, wy, ww, wh);
   paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -531,14 +532,27 @@ int ag_data_quality_minmax(const fbmat* fb, const acParms* p, int step, agQualit
     std::fill(hi.matrix, hi.matrix + n, -1);
     std::fill(lo.matrix, lo.matrix + n, kNoExtreme);
     const int a = step < 1 ? 1 : step;
-    for (int k = 0; k < fb->n_buckets; k += a)
-      for_grid(w, a, [&](int x, int y) {
-        if (!inside(p->mask, x, y) || !inside(p->bpix_mask, x, y)) return;
-        const int32_t v = sample(fb, k, x, y);
-        const size_t i = size_t(y - w.y) * size_t(w.width) + size_t(x - w.x);
-        hi.matrix[i] = std::max(hi.matrix[i], v);
-        lo.matrix[i] = std::min(lo.matrix[i], v);
-      });
+    // The grid's pixels inside both masks, found once for all the buckets: where each lies in a
+    // bucket and in the extremes.
+    std::vector<std::pair<size_t, size_t>> points;
+    for_grid(w, a, [&](int x, int y) {
+      if (!inside(p->mask, x, y) || !inside(p->bpix_mask, x, y)) return;
+      points.emplace_back(size_t(y - fb->stored.y) * size_t(fb->stored.width) + size_t(x - fb->stored.x),
+                          size_t(y - w.y) * size_t(w.width) + size_t(x - w.x));
+    });
+    int32_t* const top = hi.matrix;
+    int32_t* const bottom = lo.matrix;
+    const auto extremes = [&](const auto* bucket) {
+      for (const auto& [at, i] : points) {
+        const int32_t v = bucket[at];
+        top[i] = std::max(top[i], v);
+        bottom[i] = std::min(bottom[i], v);
+      }
+    };
+    for (int k = 0; k < fb->n_buckets; k += a) {
+      if (fb->elem_size == 1) extremes(static_cast<const uint8_t*>(fb->blocks[k]));
+      else extremes(static_cast<const uint16_t*>(fb->blocks[k]));
+    }
     e = ag_quality_from_extremes(p, fb, step, &hi, &lo, q);
   }
   dm_free_data(&hi);
