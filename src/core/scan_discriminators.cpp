@@ -21,33 +21,32 @@ void standard(int32_t P, int32_t R, int32_t b, const uint32_t* cur, const uint32
   const int32_t g = discr_guard_frame(b, R);
   S* slot = ring + int64_t(b % R) * P;
   int32_t settled = 0;
-  // Whole words first: the pixels of a word are taken apart with shifts, without re-reading.
+  // A word at a time: its pixels are taken apart with shifts, without re-reading. The last word
+  // may hold fewer than a word's pixels. The pixel's work is written out in the loop rather than
+  // called: a sanitizer build leaves such a call in place, and it cost more than the work.
   constexpr int per = 4 / int(sizeof(S));
   constexpr int bits = 8 * int(sizeof(S));
   constexpr uint32_t lane = sizeof(S) == 1 ? 0xFFu : 0xFFFFu;
-  auto one = [&](int64_t x, int32_t c, int32_t e) {
-    int32_t d = c - e;
-    if constexpr (K == Rise::kAbsMasked) d = std::abs(d);
-    const int32_t rise = d & clear;
-    if (rise > int32_t(peak_rise[x])) {
-      peak_frame[x] = b;
-      peak_rise[x] = uint16_t(rise);
-      slot[x] = S(c);
-      if constexpr (kCount) bail->flags[x] = 0;
-    } else if (peak_frame[x] >= g || (peak_frame[x] == 0 && peak_rise[x] == 0)) {
-      slot[x] = S(c);
-    } else if constexpr (kCount) {
-      bail->flags[x] = 1;
-      ++settled;
-    }
-  };
-  const int64_t words = P / per;
-  for (int64_t w = 0; w < words; ++w) {
+  for (int64_t w = 0, x = 0; x < P; ++w) {
     const uint32_t cw = cur[w], ew = earlier[w];
-    for (int j = 0; j < per; ++j)
-      one(w * per + j, int32_t((cw >> (bits * j)) & lane), int32_t((ew >> (bits * j)) & lane));
+    for (int j = 0; j < per && x < P; ++j, ++x) {
+      const int32_t c = int32_t((cw >> (bits * j)) & lane);
+      int32_t d = c - int32_t((ew >> (bits * j)) & lane);
+      if constexpr (K == Rise::kAbsMasked) d = std::abs(d);
+      const int32_t rise = d & clear;
+      if (rise > int32_t(peak_rise[x])) {
+        peak_frame[x] = b;
+        peak_rise[x] = uint16_t(rise);
+        slot[x] = S(c);
+        if constexpr (kCount) bail->flags[x] = 0;
+      } else if (peak_frame[x] >= g || (peak_frame[x] == 0 && peak_rise[x] == 0)) {
+        slot[x] = S(c);
+      } else if constexpr (kCount) {
+        bail->flags[x] = 1;
+        ++settled;
+      }
+    }
   }
-  for (int64_t x = words * per; x < P; ++x) one(x, pixel<S>(cur, x), pixel<S>(earlier, x));
   if constexpr (kCount) bail->settled = settled;
 }
 
