@@ -175,9 +175,36 @@ struct PaintCache {
   double counts_args[5] = {};  // full, scale, a, b x visibility, pedestal
   std::vector<SimBadPixel> counts_bad;
   std::vector<uint16_t> counts;
+  // The target's reflectivity per window pixel (0 outside the frame, never read there), for the
+  // frame, window and target in the key: it does not change from one frame of a still target to
+  // the next, and the field stop's and dots' geometry per pixel costs more than the frame's noise.
+  std::vector<double> reflectivity_key;
+  std::vector<double> reflectivity;
 };
 
 thread_local PaintCache paint_cache;
+
+const double* target_reflectivities(const SimWorld& w, PaintCache& pc, int width, int height, int wx, int wy, int ww,
+                                    int wh) {
+  const SimWorld::DotTarget& t = w.dot_target;
+  const SimWorld::FiducialMark& f = w.fiducial;
+  const std::vector<double> key = {double(width), double(height), double(wx), double(wy), double(ww), double(wh),
+                                   w.pitch, double(w.step_column), w.step_reflectivity, double(f.on), f.x0, f.y0,
+                                   f.size, f.contrast, w.field_stop.x0, w.field_stop.y0, w.field_stop.radius,
+                                   double(t.on), t.pitch, t.diameter, t.x0, t.y0, t.angle, t.dots, t.ground};
+  if (key == pc.reflectivity_key && pc.reflectivity.size() == size_t(ww) * size_t(wh)) return pc.reflectivity.data();
+  pc.reflectivity.assign(size_t(ww) * size_t(wh), 0.0);
+  for (int r = 0; r < wh; ++r) {
+    const int y = wy + r;
+    if (y < 0 || y >= height) continue;
+    for (int c = 0; c < ww; ++c) {
+      const int x = wx + c;
+      if (x >= 0 && x < width) pc.reflectivity[size_t(r) * ww + c] = w.target_reflectivity(x, y, width, height);
+    }
+  }
+  pc.reflectivity_key = key;
+  return pc.reflectivity.data();
+}
 
 }  // namespace
 
@@ -266,9 +293,11 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
       std::copy_n(pc.counts.data() + size_t(r) * ww, ww, dest + int64_t(r) * stride);
     return;
   }
+  const double* reflectivity = target ? target_reflectivities(*this, pc, width, height, wx, wy, ww, wh) : nullptr;
   for (int r = 0; r < wh; ++r) {
     uint16_t* row = dest + int64_t(r) * stride;
     const double* f = fringe + size_t(r) * ww;
+    const double* row_refl = reflectivity ? reflectivity + size_t(r) * ww : nullptr;
     int y = wy + r;
     if (plain) {
       const bool in = y >= 0 && y < height;
@@ -289,7 +318,7 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
     for (int c = c0; c < c1; ++c) {
       const int x = wx + c;
       double v = flat ? base : pedestal_at(x, y);
-      const double refl = target ? target_reflectivity(x, y, width, height) : 1;
+      const double refl = row_refl ? row_refl[c] : 1;
       v += scale * refl * (level + bv * f[c]);
       if (noisy) v += spread * gaussian(key ^ uint64_t(x));
       row[c] = count(v);
