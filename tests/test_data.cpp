@@ -30,6 +30,7 @@ extern const char* const rqi_tables_reference = TS_RQI_TABLES_REFERENCE;
 extern const char* const read_grey_bmp = TS_READ_GREY_BMP;
 extern const char* const scenarios = TS_SCENARIOS;
 extern const char* const script_bin = TS_SCRIPT_BIN;
+extern const char* const script_cache = TS_SCRIPT_CACHE;
 extern const char* const sim_awm = TS_SIM_AWM;
 extern const char* const sim_awm_dir = TS_SIM_AWM_DIR;
 extern const char* const sim_awm_minimal = TS_SIM_AWM_MINIMAL;

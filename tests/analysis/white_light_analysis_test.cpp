@@ -25,6 +25,7 @@
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
 #include "phase/bucket_phase.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/counting_alloc.h"
 #include "support/run_shell.h"
@@ -207,9 +208,11 @@ struct SynthScan {
   // `seed` 0 leaves the generator's own seed.
   SynthScan(const TempDir& dir, const char* kind, double noise = 0, int seed = 0) {
     const std::string path = dir / (std::string(kind) + ".swl");
-    EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path + " " + std::to_string(noise) +
-                        (seed ? " " + std::to_string(seed) : std::string())),
-              "");
+    const ScriptAnswer made = run_python_cached(
+        std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py",
+        {kind, script_output(path), std::to_string(noise) + (seed ? " " + std::to_string(seed) : std::string())});
+    EXPECT_TRUE(made.ok());
+    EXPECT_EQ(made.text(), "");
     load(path);
   }
   // A scan kept as a file with its known surface beside it (FILE.truth); no peak intensities.

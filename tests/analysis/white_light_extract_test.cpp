@@ -23,6 +23,7 @@
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -329,7 +330,9 @@ struct Maps {
 TEST(WhiteLightExtract, SyntheticScanAgreesWithNumpyForAnyNumberOfThreads) {
   TempDir dir;
   const std::string path = dir / "sphere.swl";
-  ASSERT_EQ(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py sphere " + path), "");
+  const ScriptAnswer made = run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py", {"sphere", script_output(path)});
+  ASSERT_TRUE(made.ok());
+  ASSERT_EQ(made.text(), "");
   Scan s;
   ASSERT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &s.info, &s.q, &s.pfn, nullptr, nullptr, nullptr), 0);
   fdaParms p = s.parms();

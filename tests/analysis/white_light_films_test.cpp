@@ -21,6 +21,7 @@
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/system/parallel_bands.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -369,7 +370,9 @@ struct FilmScan {
   std::vector<int32_t> top, bottom, thick;
   FilmScan(const TempDir& dir, const char* kind) {
     const std::string path = dir / (std::string(kind) + ".swl");
-    EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path), "");
+    const ScriptAnswer made = run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py", {kind, script_output(path)});
+    EXPECT_TRUE(made.ok());
+    EXPECT_EQ(made.text(), "");
     pxfbuf_init(&q);
     dm_init_data(&pfn);
     dm_init_short(&contrast);

@@ -26,6 +26,7 @@
 #include "core/region/mask_ops.h"
 #include "files/data_file/data_file.h"
 #include "phase/bucket_phase.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/counting_alloc.h"
 #include "support/run_shell.h"
@@ -47,7 +48,9 @@ struct Scan {
     pxfbuf_init(&q);
     dm_init_data(&pfn);
     dm_init_short(&contrast);
-    EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path), "");
+    const ScriptAnswer made = run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py", {kind, script_output(path)});
+    EXPECT_TRUE(made.ok());
+    EXPECT_EQ(made.text(), "");
     EXPECT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &q, &pfn, &contrast, nullptr, nullptr), 0);
   }
   ~Scan() {

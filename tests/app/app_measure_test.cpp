@@ -75,6 +75,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/image_contrast_reference.h"
 #include "support/temp_dir.h"
@@ -2512,9 +2513,9 @@ TEST(AutoCenter, TheBrightRegionComesUnderTheTestMask) {
     CapturePrintf cap;
     // The phase-shift ramps of both camera modes, for the buckets grabbed in phase mode.
     GeneratedRamps ramps{"--no-config"};
-    const std::string more = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                             " --serial 100001 --pifoc 12345 --rate 60 --no-config";
-    ASSERT_EQ(std::system(more.c_str()), 0);
+    const ScriptAnswer more = run_python_cached(
+        TS_MAKE_RAMPS, {script_output(ramps.dir / "ramps"), "--serial 100001 --pifoc 12345 --rate 60 --no-config"});
+    ASSERT_TRUE(more.ok()) << more.text();
     af_rig::AfRig rig;
     ASSERT_EQ(rig.result, 0) << cap.text();
     sysPifoc pifoc{};  // the profiler's ramps come with its piezo focus

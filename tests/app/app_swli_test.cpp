@@ -26,6 +26,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "support/script_cache.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -69,7 +70,9 @@ struct Scan {
   std::string path;
   std::vector<int32_t> truth;
   Scan(const TempDir& dir, const char* kind) : path(dir / (std::string(kind) + ".swl")) {
-    EXPECT_EQ(run_shell(tool("make_swl_scan.py") + " " + kind + " " + path), "");
+    const ScriptAnswer made = run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py", {kind, script_output(path)});
+    EXPECT_TRUE(made.ok());
+    EXPECT_EQ(made.text(), "");
     const std::string t = TempDir::read(path + ".truth");
     truth.resize(t.size() / 4);
     std::memcpy(truth.data(), t.data(), truth.size() * 4);

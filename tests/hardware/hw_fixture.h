@@ -35,6 +35,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -157,18 +158,19 @@ struct HwRig {
     std::ifstream in(std::string(TS_SCENARIOS) + "/" + name);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(dir / "scenario.ini") << text << "\n" << extra;
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + (dir / "scenario.ini") + " " + dir.path() +
-                            " --cal-name system.cal";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const ScriptAnswer made = run_python_cached(
+        TS_MAKE_SCENARIO, {script_input(dir / "scenario.ini"), script_output(dir.path()), "--cal-name system.cal"});
+    ASSERT_TRUE(made.ok()) << made.text();
     hw_test::g_calibration = dir / "system.cal";
   }
   // The instrument's ramp files in the configuration's ramps folder, for its serial number and
   // PIFOC at the camera's rate.
   void ramps(int serial, int pifoc, int rate) {
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (dir / "ramps") + " --serial " +
-                            std::to_string(serial) + " --pifoc " + std::to_string(pifoc) + " --rate " +
-                            std::to_string(rate);
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const ScriptAnswer made =
+        run_python_cached(TS_MAKE_RAMPS, {script_output(dir / "ramps"), "--serial " + std::to_string(serial) + " --pifoc " +
+                                                                            std::to_string(pifoc) + " --rate " +
+                                                                            std::to_string(rate)});
+    ASSERT_TRUE(made.ok()) << made.text();
   }
   void acq_control(const char* knob, double value) {
     if (auto* control = reinterpret_cast<int (*)(const char*, double)>(dlsym(acq_handle_, "SimAcqControl")))

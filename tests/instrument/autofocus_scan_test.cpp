@@ -26,6 +26,7 @@
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
 #include "instrument/board_registers.h"
+#include "support/script_cache.h"
 #include "support/run_shell.h"
 #include "test_data.h"
 #include "instrument/frame_grabber.h"
@@ -579,9 +580,10 @@ struct PifocRig {
   explicit PifocRig(double defocus) : wl(defocus) {
     if (wl.rig.result) return;
     sysInfo* si = wl.rig.si;
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
-    if ((wl.rig.result = std::system(cmd.c_str()))) return;
+    if ((wl.rig.result = run_python_cached(TS_MAKE_RAMPS, {script_output(ramps.dir / "ramps"),
+                                                           "--serial 100001 --pifoc 12345 --rate 60 --no-config"})
+                             .status))
+      return;
     si->pifoc = &pifoc;
     pifoc.serial = 12345, pifoc.offset = 32768, pifoc.noGainCorrection = 1;
     if ((wl.rig.result = rr_get_ramp_info(si)) || (wl.rig.result = uz_write_pzt_type(si, 1))) return;

@@ -14,6 +14,7 @@
 #include "instrument/board_link.h"
 #include "platform/win/dev_event.h"
 #include "sim/sim_board.h"
+#include "support/script_cache.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
@@ -83,9 +84,9 @@ struct GeneratedRamps {
     setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
     setenv("TB_RAMPS_DIR", (dir / "ramps").c_str(), 1);
     tb_reset_config_dirs();
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " +
-                            (dir / "ramps") + " --serial 100001 --pifoc 12345 --rate 30 " + extra;
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const ScriptAnswer made =
+        run_python_cached(TS_MAKE_RAMPS, {script_output(dir / "ramps"), "--serial 100001 --pifoc 12345 --rate 30 " + extra});
+    EXPECT_TRUE(made.ok()) << made.text();
   }
   ~GeneratedRamps() {
     unsetenv("TB_CONFIG_DIR");

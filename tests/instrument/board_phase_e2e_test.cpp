@@ -16,6 +16,7 @@
 #include "instrument/phase_acquisition/phase_acquire.h"
 #include "phase_rig.h"
 #include "reg_bus_sim.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "surface_check.h"
 
@@ -36,9 +37,10 @@ struct TarnPhaseRig {
     return c;
   }
   TarnPhaseRig() {
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 60 --no-config --tarn --pmi-only";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const ScriptAnswer made =
+        run_python_cached(TS_MAKE_RAMPS, {script_output(ramps.dir / "ramps"),
+                                          "--serial 100001 --pifoc 12345 --rate 60 --no-config --tarn --pmi-only"});
+    EXPECT_TRUE(made.ok()) << made.text();
     clock() = acq.sim.clock();
     inst_sleep_ms = [](int32_t ms) { clock()->advance(ms / 1000.0); };
     bus.add_tarn(0);

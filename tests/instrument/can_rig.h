@@ -29,6 +29,7 @@
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/ramps/ramp_table.h"
+#include "support/script_cache.h"
 #include "test_data.h"
 
 namespace can_rig {
@@ -83,9 +84,9 @@ struct CanRig {
     if (bus_file) {
       EXPECT_EQ(std::system(("cp " + std::string(bus_file) + " " + (ramps.dir / "sim_can_bus.ini")).c_str()), 0);
     }
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const ScriptAnswer made = run_python_cached(
+        TS_MAKE_RAMPS, {script_output(ramps.dir / "ramps"), "--serial 100001 --pifoc 12345 --rate 60 --no-config"});
+    EXPECT_TRUE(made.ok()) << made.text();
     can_rig::g_clock = acq.sim.clock();
     inst_sleep_ms = can_rig::sleep, inst_time_sec = can_rig::time_sec, inst_clock_sec = can_rig::clock_sec;
     if (acq.result || !can.attach_world) return;

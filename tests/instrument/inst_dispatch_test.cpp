@@ -22,6 +22,7 @@
 #include "instrument/board_registers.h"
 #include "platform/win/dev_event.h"
 #include "sim/sim_board.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "board_fixture.h"
@@ -383,8 +384,7 @@ TEST(InstCapability, TestsByBoardSystemCameraAndOptions) {
 namespace {
 
 int RunGenerator(const std::string& scenario, const std::string& out, const std::string& extra = "") {
-  std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + scenario + " " + out + " " + extra;
-  return std::system(cmd.c_str());
+  return run_python_cached(TS_MAKE_SCENARIO, {script_input(scenario), script_output(out), extra}).status;
 }
 
 // The generator writes both sides from one scenario: the program's calibration file and the

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "motion_sim.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -403,7 +404,7 @@ TEST(MotionTsx, ScenarioStageThroughTheGenerator) {
                              "velocity = 10000\n"
                              "[axis X]\nnode = 0\npitch = 25400\nhome_type = 1\nmin = -1\nmax = 1\n";
   const std::string out = dir / "out";
-  ASSERT_EQ(std::system((std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + scenario + " " + out).c_str()), 0);
+  ASSERT_TRUE(run_python_cached(TS_MAKE_SCENARIO, {script_input(scenario), script_output(out)}).ok());
   std::ifstream cal(out + "/simstage.1");
   const std::string text((std::istreambuf_iterator<char>(cal)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("\nmotionctrl              stage.cfg  TessarayX\n"), std::string::npos) << text;

@@ -12,6 +12,7 @@
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
 #include "phase/bucket_phase.h"
+#include "support/script_cache.h"
 #include "test_data.h"
 
 namespace af_rig {
@@ -30,9 +31,9 @@ struct PhaseAfRig {
   PhaseAfRig() {
     install_kernels();
     if (rig.result) return;
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const ScriptAnswer made = run_python_cached(
+        TS_MAKE_RAMPS, {script_output(ramps.dir / "ramps"), "--serial 100001 --pifoc 12345 --rate 60 --no-config"});
+    EXPECT_TRUE(made.ok()) << made.text();
     sysInfo* si = rig.si;
     si->system_type = 6;  // a phase-measuring profiler: phase-shift ramps, no PIFOC
     if ((result = rr_get_ramp_info(si))) return;

@@ -14,6 +14,7 @@
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
 #include "instrument/ramps/ramp_table.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "surface_check.h"
 #include "test_data.h"
@@ -88,9 +89,9 @@ struct PhaseRig {
 
   // The VKTR profiler of system type 6, or another board of the serial link.
   explicit PhaseRig(int board = 1, int system = 6) : link(board, system, acq.sim.clock ? acq.sim.clock() : nullptr) {
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 60 --no-config";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const ScriptAnswer made = run_python_cached(
+        TS_MAKE_RAMPS, {script_output(ramps.dir / "ramps"), "--serial 100001 --pifoc 12345 --rate 60 --no-config"});
+    EXPECT_TRUE(made.ok()) << made.text();
     si->valid = 1;
     si->sysSerial = 100001;
     link.board().world = &world;

@@ -25,6 +25,7 @@
 #include "sim/sim_board.h"
 #include "sim/sim_pos_readout.h"
 #include "reg_bus_sim.h"
+#include "support/script_cache.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
@@ -52,8 +53,7 @@ inline bool make_scenario(const TempDir& dir, const std::string& sections) {
     std::ifstream base(std::string(TS_SCENARIOS) + "/vktr_pmi.ini");
     out << base.rdbuf() << sections;
   }
-  const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + scenario + " " + dir.path();
-  return std::system(cmd.c_str()) == 0;
+  return run_python_cached(TS_MAKE_SCENARIO, {script_input(scenario), script_output(dir.path())}).ok();
 }
 
 // The position fields as the record's reset leaves them, with the kind and its device.

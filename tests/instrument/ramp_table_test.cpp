@@ -29,6 +29,7 @@
 #include "instrument/board_registers.h"
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/saver_faults.h"
 #include "support/special_files.h"
@@ -466,15 +467,13 @@ struct Generated {
 };
 
 bool Generate(const std::string& dir, Generated* g, const std::string& extra = "") {
-  const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + dir +
-                          " --serial 100001 --pifoc 12345 --rate 30 --list " + extra + " > " + dir +
-                          "/headers.txt";
-  if (std::system(cmd.c_str()) != 0) return false;
-  std::istringstream in(Slurp(dir + "/headers.txt"));
+  const ScriptAnswer made =
+      run_python_cached(TS_MAKE_RAMPS, {script_output(dir), "--serial 100001 --pifoc 12345 --rate 30 --list " + extra});
+  if (!made.ok()) return false;
+  std::istringstream in(made.out);
   std::string name, key;
   double value;
   while (in >> name >> key >> value) g->headers[name][key] = value;
-  std::remove((dir + "/headers.txt").c_str());
   return !g->headers.empty();
 }
 

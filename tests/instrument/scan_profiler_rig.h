@@ -15,6 +15,7 @@
 #include "instrument/ramps/ramp_table.h"
 #include "instrument/scan/scan_acquire.h"
 #include "sim/sim_world.h"
+#include "support/script_cache.h"
 #include "test_data.h"
 
 // The simulated VKTR PIFOC profiler in its 12-bit 30 Hz mode with the generated scan ramps, its
@@ -30,9 +31,9 @@ struct ScanProfilerRig {
 
   // The generator's options for the 60 Hz ramps: without a configuration file unless given.
   explicit ScanProfilerRig(const std::string& options = "--no-config") {
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (ramps.dir / "ramps") +
-                            " --serial 100001 --pifoc 12345 --rate 60 " + options;
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const ScriptAnswer made = run_python_cached(
+        TS_MAKE_RAMPS, {script_output(ramps.dir / "ramps"), "--serial 100001 --pifoc 12345 --rate 60 " + options});
+    EXPECT_TRUE(made.ok()) << made.text();
     si->valid = 1;
     si->sysSerial = 100001;
     si->scanCal[0] = si->scanCal[1] = 1;

@@ -20,6 +20,7 @@
 #include "files/syscal/syscal.h"
 #include "instrument/wavemeter/awm.h"
 #include "sim/sim_world.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -293,8 +294,7 @@ TEST_F(Wavemeter, GeneratedScenarioNamesTheMeterTheProgramLoads) {
     out << base.rdbuf() << "\n[awm]\nlibrary = " << TS_SIM_AWM << "\npower = 1.25\n"
         << "\n[air]\ntemperature = 23.5\npressure = 748\nhumidity = 35\n";
   }
-  const std::string cmd = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + scenario + " " + dir.path();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_TRUE(run_python_cached(TS_MAKE_SCENARIO, {script_input(scenario), script_output(dir.path())}).ok());
   std::ifstream cal(dir / "simvktr.1");
   const std::string text((std::istreambuf_iterator<char>(cal)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find(std::string("\nAbsWaveMeter            1  ") + TS_SIM_AWM + "\n"), std::string::npos) << text;

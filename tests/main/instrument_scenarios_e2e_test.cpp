@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/script_cache.h"
 #include "support/program_env.h"
 #include "support/served_board.h"
 #include "support/temp_dir.h"
@@ -86,12 +87,12 @@ TEST(GeneratedInstrumentsInTheProgram, SwitchOnAtStartAndOffAtTheEnd) {
     SCOPED_TRACE(c.scenario);
     TempDir dir;
     ASSERT_TRUE(make_program_dirs(dir));
-    const std::string generate = std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + TS_SCENARIOS + "/" +
-                                 c.scenario + " " + (dir / "cfg");
-    ASSERT_EQ(std::system(generate.c_str()), 0);
-    const std::string ramps = std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (dir / "cfg/ramps") +
-                              " --serial " + std::to_string(c.serial) + " --pifoc 0 --rate 30";
-    ASSERT_EQ(std::system(ramps.c_str()), 0);
+    const ScriptAnswer generate = run_python_cached(
+        TS_MAKE_SCENARIO, {script_input(std::string(TS_SCENARIOS) + "/" + c.scenario), script_output(dir / "cfg")});
+    ASSERT_TRUE(generate.ok()) << generate.text();
+    const ScriptAnswer ramps = run_python_cached(
+        TS_MAKE_RAMPS, {script_output(dir / "cfg/ramps"), "--serial " + std::to_string(c.serial) + " --pifoc 0 --rate 30"});
+    ASSERT_TRUE(ramps.ok()) << ramps.text();
     std::string ini = "[FFT]\nMax2DPower=3\nMax1DPower=4\n[Instrument]\nCalibrationFile=" + std::string(c.calibration) +
                       "\nAcquisitionLibrary=libDuVud.so\n";
     if (c.register_bus) ini += "RegisterBusLibrary=" + std::string(TS_SIM_REGBUS) + "\n";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "desktop/app_file_fixture.h"
+#include "support/script_cache.h"
 #include "support/program_on_display.h"
 #include "support/served_board.h"
 
@@ -478,10 +479,9 @@ TEST_F(ProgramOnDisplay, EscapeOrARemoteAbortEndsTheStartUpSearchForAHomeThatIsN
   const std::string z = "home_type = 5\n";  // the focus axis is homed already
   scenario.replace(scenario.find(z), z.size(), z + "homed = 1\n");
   TempDir::write(dir_ / "scenario.ini", scenario);
-  ASSERT_EQ(system((std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + (dir_ / "scenario.ini") + " " + (dir_ / "cfg")).c_str()), 0);
-  ASSERT_EQ(system((std::string("/usr/bin/python3 ") + TS_MAKE_RAMPS + " " + (dir_ / "cfg/ramps") + " --serial 100005 --pifoc 4711 --rate 30")
-                       .c_str()),
-            0);
+  ASSERT_TRUE(run_python_cached(TS_MAKE_SCENARIO, {script_input(dir_ / "scenario.ini"), script_output(dir_ / "cfg")}).ok());
+  ASSERT_TRUE(
+      run_python_cached(TS_MAKE_RAMPS, {script_output(dir_ / "cfg/ramps"), "--serial 100005 --pifoc 4711 --rate 30"}).ok());
   auto log = [&] { return TempDir::read(dir_ / "work/TessaLog.txt"); };
   // How many pixels of the colour the screen shows (a box's title bar: green for a message or a
   // question, red for an error).
@@ -567,7 +567,9 @@ TEST_F(ProgramOnDisplay, EscapeOrARemoteAbortEndsTheStartUpSearchForAHomeThatIsN
 // instrument cannot be talked to (the log has the port's error), not that something went wrong
 // inside the program; answered No twice the program goes on without the instrument.
 TEST_F(ProgramOnDisplay, ABoardWhosePortCannotBeOpenedIsReportedInWords) {
-  ASSERT_EQ(system((std::string("/usr/bin/python3 ") + TS_MAKE_SCENARIO + " " + TS_SCENARIOS + "/vktr_pifoc.ini " + (dir_ / "cfg")).c_str()), 0);
+  ASSERT_TRUE(run_python_cached(TS_MAKE_SCENARIO, {script_input(std::string(TS_SCENARIOS) + "/vktr_pifoc.ini"),
+                                                   script_output(dir_ / "cfg")})
+                  .ok());
   TempDir::write(dir_ / "cfg/Tessaray.ini",
                  "[FFT]\nMax2DPower=3\nMax1DPower=4\n[Instrument]\nCalibrationFile=simpifoc.1\n"
                  "AcquisitionLibrary=libDuVud.so\n[SerialPorts]\nCOM4=" + (dir_ / "no-such-tty") + "\n");
