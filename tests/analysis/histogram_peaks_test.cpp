@@ -16,6 +16,7 @@
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -56,7 +57,10 @@ Reference reference(const Map& map, const Params& p, const std::string& debug_di
     }
   }
   const std::string tool = std::string(TS_TEST_DATA) + "/../../tools/histogram_peaks_reference.py";
-  const std::string said = run_shell("/usr/bin/python3 " + tool + " " + (dir / "case.txt"));
+  // The debugging folder the case names is read too, when there is one.
+  std::vector<ScriptArg> args{script_input(dir / "case.txt")};
+  if (!debug_dir.empty()) args.push_back(script_reads(debug_dir));
+  const std::string said = run_python_cached(tool, args).text();
   std::istringstream in(said);
   Reference r;
   size_t k = 0;

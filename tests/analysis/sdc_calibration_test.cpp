@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "support/script_cache.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -100,7 +101,7 @@ TEST(PupilDistortion, RemapsAlongTheArcAsNumpyDoes) {
     std::fclose(f);
     double diff = -1, s2 = 0, k2 = 0;
     long long validity = -1;
-    ASSERT_EQ(std::sscanf(run_shell("/usr/bin/python3 " + std::string(TS_MEASURE_REFERENCE) + " pupil " + path).c_str(),
+    ASSERT_EQ(std::sscanf(run_python_cached(TS_MEASURE_REFERENCE, {"pupil", script_input(path)}).text().c_str(),
                           "%lf %lld %lf %lf", &diff, &validity, &s2, &k2),
               4);
     EXPECT_LE(diff, 1) << "rounding of the plane at a half";

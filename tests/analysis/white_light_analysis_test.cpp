@@ -1158,8 +1158,10 @@ TEST_F(WhiteLightDriver, PixelStatisticsDumpsEqualNumpy) {
   }
   char thresh[64];
   std::snprintf(thresh, sizeof thresh, "%.9g", double(p.mod_thresh));
-  ASSERT_EQ(run_shell(tool("fda_reference.py") + " stats " + (dir_ / "queue.bin") + " " + (dir_ / "pfn.bin") + " " +
-                std::to_string(s.info.n_frames) + " " + thresh + " " + (dir_ / "stats.bin")),
+  ASSERT_EQ(run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/fda_reference.py",
+                              {"stats", script_input(dir_ / "queue.bin"), script_input(dir_ / "pfn.bin"),
+                               std::to_string(s.info.n_frames) + " " + thresh, script_output(dir_ / "stats.bin")})
+                .text(),
             "");
   const std::string raw = TempDir::read(dir_ / "stats.bin");
   ASSERT_EQ(raw.size(), size_t(n * 12 * 8));
@@ -1244,9 +1246,12 @@ TEST_F(WhiteLightDriver, CentroidHeightsEqualNumpyAndTheKnownSurface) {
     }
     TempDir::write(dir_ / "raw.bin", raw_planes(s.q));
     TempDir::write(dir_ / "pfn.bin", std::string(reinterpret_cast<const char*>(s.pfn.matrix), size_t(4 * n)));
-    ASSERT_EQ(run_shell(tool("fda_reference.py") + " centroid " + (c.ram ? "ram " : "norm ") + (dir_ / "raw.bin") + " " +
-                        (dir_ / "pfn.bin") + " " + std::to_string(s.info.n_frames) + " " +
-                        std::to_string(s.q.qsize) + " 1024 2 " + (dir_ / "c.bin")),
+    ASSERT_EQ(run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/fda_reference.py",
+                                {std::string("centroid ") + (c.ram ? "ram" : "norm"), script_input(dir_ / "raw.bin"),
+                                 script_input(dir_ / "pfn.bin"),
+                                 std::to_string(s.info.n_frames) + " " + std::to_string(s.q.qsize) + " 1024 2",
+                                 script_output(dir_ / "c.bin")})
+                  .text(),
               "");
     const std::string raw = TempDir::read(dir_ / "c.bin");
     ASSERT_EQ(raw.size(), size_t(8 * n));
@@ -1646,7 +1651,7 @@ TEST(WhiteLightPhase, CombinedHeightTakesTheNearestFringeOrder) {
 TEST(WhiteLightMultiModulation, CurvatureTablesEqualScipySavgol) {
   double a1[21], a2[21];
   mm_sg_coeffs(10, a1, a2);
-  std::istringstream ref(run_shell(tool("fda_reference.py") + " savgol"));
+  std::istringstream ref(run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/fda_reference.py", {"savgol"}).text());
   for (double* t : {a1, a2})
     for (int i = 0; i < 21; ++i) {
       double v = 0;
@@ -1680,8 +1685,9 @@ TEST_F(WhiteLightDriver, MultiModulationPeaksAndLayersOfAFilm) {
   // The peaks of every pixel equal the numpy transcription, for both rules.
   for (int32_t rule : {0, 3}) {
     SCOPED_TRACE(rule);
-    ASSERT_EQ(run_shell(tool("fda_reference.py") + " mm " + (dir_ / "film.swl") + " " + std::to_string(rule) + " 25 " +
-                        (dir_ / "mm.bin")),
+    ASSERT_EQ(run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/fda_reference.py", {"mm", script_input(dir_ / "film.swl"), std::to_string(rule) + " 25",
+                                     script_output(dir_ / "mm.bin")})
+                  .text(),
               "");
     const std::string raw = TempDir::read(dir_ / "mm.bin");
     ASSERT_EQ(raw.size(), size_t(n * 4 * 8));

@@ -31,8 +31,8 @@
 
 namespace {
 
-std::string reference(const std::string& args) {
-  return run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/fda_reference.py " + args);
+std::string reference(const std::vector<ScriptArg>& args) {
+  return run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/fda_reference.py", args).text();
 }
 std::vector<double> numbers(const std::string& text) {
   std::vector<double> v;
@@ -62,7 +62,7 @@ TEST(WhiteLightSpectrum, FixedPointTransformEqualsTheIntegerReference) {
   add([](int) { return 255; });
   for (int r = 0; r < 200; ++r) add([&](int) { return int(rng() % 256); });
   write_bytes(dir / "in.bin", rows);
-  ASSERT_EQ(reference("dft64 " + (dir / "in.bin") + " " + (dir / "out.txt")), "");
+  ASSERT_EQ(reference({"dft64", script_input(dir / "in.bin"), script_output(dir / "out.txt")}), "");
   const std::vector<double> want = numbers(TempDir::read(dir / "out.txt"));
   ASSERT_EQ(want.size(), rows.size() / 64 * 18);
   for (size_t r = 0; r < rows.size() / 64; ++r) {
@@ -116,8 +116,9 @@ TEST(WhiteLightSpectrum, EveryRoutineFollowsTheCommonConvention) {
       write_bytes(dir / "s.bin", s8);
     else
       write_bytes(dir / "s.bin", s16);
-    ASSERT_EQ(reference("spectrum " + (dir / "s.bin") + " " + std::to_string(c.bytes) + " " + std::to_string(c.first) +
-                        " " + std::to_string(c.count) + " " + (dir / "o.txt")),
+    ASSERT_EQ(reference({"spectrum", script_input(dir / "s.bin"),
+                         std::to_string(c.bytes) + " " + std::to_string(c.first) + " " + std::to_string(c.count),
+                         script_output(dir / "o.txt")}),
               "");
     const std::vector<double> want = numbers(TempDir::read(dir / "o.txt"));
     ASSERT_EQ(want.size(), size_t(rows * 2 * c.count));
@@ -202,8 +203,8 @@ TEST(WhiteLightSpectrum, UnevenFramesWeightedByTheirIntervals) {
   write_bytes(dir / "s.bin", s8);
   for (int32_t centre : {32, 60, count - 33}) {
     SCOPED_TRACE(centre);
-    ASSERT_EQ(reference("gfda " + (dir / "pos.bin") + " " + (dir / "s.bin") + " " + std::to_string(centre) + " " +
-                        (dir / "o.txt")),
+    ASSERT_EQ(reference({"gfda", script_input(dir / "pos.bin"), script_input(dir / "s.bin"), std::to_string(centre),
+                         script_output(dir / "o.txt")}),
               "");
     const std::vector<double> want = numbers(TempDir::read(dir / "o.txt"));
     ASSERT_EQ(want.size(), size_t(rows * 16));
@@ -260,7 +261,7 @@ TEST(WhiteLightSpectrum, PhaseFitEqualsWeightedPolyfit) {
     sets.push_back(b);
   }
   TempDir::write(dir / "fit.bin", bytes);
-  ASSERT_EQ(reference("fit " + (dir / "fit.bin") + " " + (dir / "fit.txt")), "");
+  ASSERT_EQ(reference({"fit", script_input(dir / "fit.bin"), script_output(dir / "fit.txt")}), "");
   const std::vector<double> want = numbers(TempDir::read(dir / "fit.txt"));
   ASSERT_EQ(want.size(), sets.size() * 2);
   for (size_t r = 0; r < sets.size(); ++r) {
@@ -339,7 +340,8 @@ TEST(WhiteLightExtract, SyntheticScanAgreesWithNumpyForAnyNumberOfThreads) {
   fdaFirstBin = 13, fdaBinCount = 8;
   fdaSpectrumFn8 = fda_spec8_band;
   const int64_t n = wn_area(s.q.window);
-  ASSERT_EQ(reference("extract " + path + " 1024 " + std::to_string(double(p.mod_thresh)) + " " + (dir / "ref.bin")), "");
+  ASSERT_EQ(reference({"extract", script_input(path), "1024 " + std::to_string(double(p.mod_thresh)),
+                       script_output(dir / "ref.bin")}), "");
   const std::string ref = TempDir::read(dir / "ref.bin");
   ASSERT_EQ(ref.size(), size_t(n) * 5 * 8);
   const auto* want = reinterpret_cast<const double*>(ref.data());

@@ -184,14 +184,13 @@ struct MeasureOn {
 };
 using MeasureRig = MeasureOn<PhaseRig>;
 
-std::string python(const std::string& mode, const std::string& path) {
-  const std::string cmd = std::string("/usr/bin/python3 ") + TS_MEASURE_REFERENCE + " " + mode + " " + path;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[256];
-  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-  if (p) pclose(p);
-  return out;
+// numpy's stdout for `mode` on the file at `path` (none when empty), with more arguments after it.
+std::string python(const std::string& mode, const std::string& path, std::vector<ScriptArg> more = {}) {
+  std::vector<ScriptArg> args{mode};
+  if (!path.empty()) args.push_back(script_input(path));
+  if (mode == "profile") args.push_back(script_reads(path + ".dat"));  // the data file saved beside it
+  args.insert(args.end(), more.begin(), more.end());
+  return run_python_cached(TS_MEASURE_REFERENCE, args).out;
 }
 
 void put(FILE* f, const void* p, size_t n) { ASSERT_EQ(std::fwrite(p, 1, n, f), n); }
@@ -216,7 +215,7 @@ std::pair<double, int64_t> surface_error(const R& r, const std::string& path, in
   std::fclose(f);
   double worst = -1;
   long long valid = 0;
-  std::sscanf(python("surface", path + " " + std::to_string(border)).c_str(), "%lf %lld", &worst, &valid);
+  std::sscanf(python("surface", path, {std::to_string(border)}).c_str(), "%lf %lld", &worst, &valid);
   return {worst, valid};
 }
 
@@ -285,7 +284,7 @@ void expect_averaged_surface(R& r, const std::string& path, CapturePrintf& cap, 
   const double modulation = r.world.b * r.world.light * r.world.gain * r.world.exposure;
   const double spread = std::sqrt(2.0 / ramp.hdr.nBuckets) * noise / modulation / std::sqrt(double(n));
   double step_error = -1;
-  std::sscanf(python("steperror", std::to_string(ramp.hdr.nBuckets) + " " + std::to_string(epsilon)).c_str(), "%lf",
+  std::sscanf(python("steperror", "", {std::to_string(ramp.hdr.nBuckets) + " " + std::to_string(epsilon)}).c_str(), "%lf",
               &step_error);
   ASSERT_GE(step_error, 0);
   EXPECT_LT(worst, surface_floor(r) * (1 + std::fabs(epsilon)) + 6 * spread + step_error)
@@ -3537,7 +3536,7 @@ TEST(Measure, ConvertedPhaseFilesHoldTheWrappedPhaseOfEachWavelength) {
       const std::string path = here.dir / files[k];
       double worst = -1;
       long long valid = 0;
-      ASSERT_EQ(std::sscanf(python("wrapped", path + " " + tp + " 4096").c_str(), "%lf %lld", &worst, &valid), 2);
+      ASSERT_EQ(std::sscanf(python("wrapped", path, {script_input(tp), "4096"}).c_str(), "%lf %lld", &worst, &valid), 2);
       EXPECT_GT(valid, int64_t(w) * h * 9 / 10);
       EXPECT_LT(worst, 0.05) << files[k];
       auto cv = header_fields(path);

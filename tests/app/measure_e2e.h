@@ -24,6 +24,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
+#include "support/script_cache.h"
 #include "test_data.h"
 
 constexpr int kNanometres = 22;  // unit code
@@ -56,14 +57,12 @@ inline Check check_saved(App2* app, const SimWorld& world, const sysInfo* si, co
   std::fwrite(head, sizeof head, 1, f);
   std::fwrite(h.data(), sizeof(double), h.size(), f);
   std::fclose(f);
-  const std::string cmd = std::string("/usr/bin/python3 ") + TS_MEASURE_E2E_REFERENCE + " " + data + " " + truth;
   Check c;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p) {
-    EXPECT_EQ(std::fscanf(p, "%lf %lf %lf %lf %lld %lld", &c.worst, &c.rms_diff, &c.pv, &c.rms, &c.valid, &c.misplaced),
-              6);
-    pclose(p);
-  }
+  const ScriptAnswer numpy = run_python_cached(TS_MEASURE_E2E_REFERENCE, {script_input(data), script_input(truth)});
+  EXPECT_EQ(std::sscanf(numpy.out.c_str(), "%lf %lf %lf %lf %lld %lld", &c.worst, &c.rms_diff, &c.pv, &c.rms, &c.valid,
+                        &c.misplaced),
+            6)
+      << numpy.text();
   return c;
 }
 

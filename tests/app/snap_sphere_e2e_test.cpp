@@ -20,6 +20,7 @@
 #include "measure_e2e.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -179,7 +180,7 @@ TEST(SnapSphere, TheStoredErrorIsRemovedAtTheFringesOfTheFrame) {
     std::fclose(f);
     double worst = -1, largest = 0;
     long long compared = 0, outside = -1;
-    const std::string numpy = run_shell(std::string("/usr/bin/python3 ") + TS_MEASURE_REFERENCE + " sphere " + path);
+    const std::string numpy = run_python_cached(TS_MEASURE_REFERENCE, {"sphere", script_input(path)}).text();
     ASSERT_EQ(std::sscanf(numpy.c_str(), "%lf %lf %lld %lld", &worst, &largest, &compared, &outside), 4) << numpy;
     EXPECT_GT(compared, 2 * fr * fr) << "most of the field compared";
     EXPECT_GT(largest, 100) << "a correction of some size";

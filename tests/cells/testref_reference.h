@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "support/script_cache.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -34,7 +35,7 @@ inline std::vector<double> reference(const std::string& op, const std::vector<co
     for (const datamat* m : maps) write_map(o, *m);
   }
   const std::string tool = std::string(TS_TEST_DATA) + "/../../tools/testref_reference.py";
-  const std::string out = run_shell("/usr/bin/python3 " + tool + " " + path);
+  const std::string out = run_python_cached(tool, {script_input(path)}).text();
   std::istringstream in(out);
   std::vector<double> v;
   for (std::string t; in >> t;) {

@@ -19,6 +19,7 @@
 #include "core/phase/phase_connect_kernels.h"
 #include "core/record_alloc.h"
 #include "matrix_test_maps.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -515,12 +516,14 @@ std::vector<int32_t> reference(Map& m, const std::string& what, int32_t F) {
     std::ofstream f(dir / "in.bin", std::ios::binary);
     f.write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * 4));
   }
-  const std::string cmd = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/unwrap_reference.py " +
-                          what.substr(0, what.find(' ')) + " " + (dir / "in.bin") + " " +
-                          std::to_string(m.r.window.width) + " " + std::to_string(m.r.window.height) + " " +
-                          std::to_string(F) + (what.find(' ') == std::string::npos ? "" : what.substr(what.find(' '))) +
-                          " " + (dir / "out.bin");
-  EXPECT_EQ(run_shell(cmd), "");
+  const ScriptAnswer numpy = run_python_cached(
+      std::string(TS_TEST_DATA) + "/../../tools/unwrap_reference.py",
+      {what.substr(0, what.find(' ')), script_input(dir / "in.bin"),
+       std::to_string(m.r.window.width) + " " + std::to_string(m.r.window.height) + " " + std::to_string(F) +
+           (what.find(' ') == std::string::npos ? "" : what.substr(what.find(' '))),
+       script_output(dir / "out.bin")});
+  EXPECT_TRUE(numpy.ok());
+  EXPECT_EQ(numpy.text(), "");
   std::vector<int32_t> out(v.size(), 0);
   std::ifstream f(dir / "out.bin", std::ios::binary);
   f.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size() * 4));

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "phase/bucket_phase.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "test_data.h"
 
@@ -245,8 +246,8 @@ TEST(PhaseAcquireE2E, MapsEqualTheNumpyTranscription) {
           f.write(reinterpret_cast<const char*>(&v), 2);
         }
     }
-    const std::string cmd = std::string("/usr/bin/python3 ") + TS_ACQUIRED_PHASE_REFERENCE + " " + in + " " + out;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const ScriptAnswer numpy = run_python_cached(TS_ACQUIRED_PHASE_REFERENCE, {script_input(in), script_output(out)});
+    ASSERT_TRUE(numpy.ok()) << numpy.text();
     std::vector<int32_t> want(2 * P);
     std::ifstream(out, std::ios::binary).read(reinterpret_cast<char*>(want.data()), std::streamsize(8 * P));
     datamat phase, mod;

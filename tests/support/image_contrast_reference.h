@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/script_cache.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -37,5 +38,6 @@ inline std::string image_contrast_reference(const ImageContrastCase& c, double f
   std::fwrite(c.frames, 2, plane * c.n, o);
   if (c.inside) std::fwrite(c.inside, 1, plane, o);
   std::fclose(o);
-  return run_shell("/usr/bin/python3 " + std::string(TS_TOOLS_DIR) + "/image_contrast_reference.py image " + path);
+  return run_python_cached(std::string(TS_TOOLS_DIR) + "/image_contrast_reference.py", {"image", script_input(path)})
+      .text();
 }

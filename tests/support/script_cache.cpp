@@ -310,6 +310,10 @@ ScriptAnswer run_python_cached_in(const std::string& cache_dir, const std::strin
         inputs.push_back(a.text);
         direct += " " + shell_quoted(a.text);
         break;
+      case ScriptArg::Reads:
+        field(key, "r");
+        field(key, tree_hash(a.text));
+        break;
       case ScriptArg::Output: {
         std::error_code ec;
         const bool folder = fs::is_directory(a.text, ec);
@@ -338,7 +342,7 @@ ScriptAnswer run_python_cached_in(const std::string& cache_dir, const std::strin
         command += " " + a.text;
       } else if (a.kind == ScriptArg::Input) {
         command += " " + shell_quoted(inputs[i++]);
-      } else {
+      } else if (a.kind == ScriptArg::Output) {
         const std::string slot = stage + "/o" + std::to_string(o);
         fs::create_directories(slot, ec);
         staged.push_back(slot + "/" + stage_names[o]);

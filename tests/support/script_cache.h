@@ -12,6 +12,8 @@
 // The caller names each path on the command line by what the script does with it:
 //   script_input(p)   a file or folder the script reads (its bytes enter the key, not its name)
 //   script_output(p)  a file or folder the script writes (the answer is copied there)
+//   script_reads(p)   a file or folder the script reads without its name on the command line
+//                     (one it finds beside an input, or one another input names)
 // Plain words ("--rate 30", several words in one string are fine) go in as they are; a word that
 // names an existing path is refused, since its bytes would not be in the key. A script whose
 // answer depends on anything else (the time, the environment, the working directory) is run with
@@ -25,7 +27,7 @@
 #include <vector>
 
 struct ScriptArg {
-  enum Kind { Words, Input, Output };
+  enum Kind { Words, Input, Output, Reads };
   ScriptArg(const char* words) : kind(Words), text(words) {}
   ScriptArg(std::string words) : kind(Words), text(std::move(words)) {}
   ScriptArg(Kind k, std::string t) : kind(k), text(std::move(t)) {}
@@ -35,6 +37,7 @@ struct ScriptArg {
 
 inline ScriptArg script_input(std::string path) { return ScriptArg(ScriptArg::Input, std::move(path)); }
 inline ScriptArg script_output(std::string path) { return ScriptArg(ScriptArg::Output, std::move(path)); }
+inline ScriptArg script_reads(std::string path) { return ScriptArg(ScriptArg::Reads, std::move(path)); }
 
 struct ScriptAnswer {
   int status = -1;  // the script's exit status (0: success); -1 when it could not be started

@@ -20,14 +20,16 @@
 namespace {
 
 // A script that says how often it ran (a dot a run where TS_RUNS names, outside its arguments),
-// copies its input into its output with a random number, and prints both.
+// copies its input (and the file beside it, when there is one) into its output with a random
+// number, and prints both.
 const char* kCopier =
     "import os, random, sys\n"
     "open(os.environ['TS_RUNS'], 'a').write('.')\n"
     "src, dst = sys.argv[1], sys.argv[2]\n"
     "word = sys.argv[3] if len(sys.argv) > 3 else ''\n"
     "token = random.getrandbits(60)\n"
-    "open(dst, 'w').write(open(src).read() + word + ' %d' % token)\n"
+    "extra = open(src + '.extra').read() if os.path.exists(src + '.extra') else ''\n"
+    "open(dst, 'w').write(open(src).read() + extra + word + ' %d' % token)\n"
     "print('wrote', dst, 'from', src, token)\n"
     "print('made', dst, file=sys.stderr)\n";
 
@@ -44,7 +46,7 @@ struct Cache : testing::Test {
   void TearDown() override { unsetenv("TS_RUNS"); }
   int runs() const { return int(TempDir::read(dir / "runs").size()); }
   ScriptAnswer copy(const std::string& out, const std::string& words = "") {
-    return run_python_cached_in(cache, script, {script_input(in), script_output(out), words});
+    return run_python_cached_in(cache, script, {script_input(in), script_output(out), words, script_reads(in + ".extra")});
   }
 };
 
@@ -89,6 +91,7 @@ TEST_F(Cache, AnyChangeOfWhatTheAnswerDependsOnRunsTheScriptAgain) {
       {"input bytes", [](Cache& c) { TempDir::write(c.in, "beta"); }, "a.txt", ""},
       {"script bytes", [](Cache& c) { TempDir::write(c.script, std::string(kCopier) + "# edited\n"); }, "a.txt", ""},
       {"a module beside it", [](Cache& c) { TempDir::write(c.dir / "helper.py", "X = 1\n"); }, "a.txt", ""},
+      {"a file it reads unnamed", [](Cache& c) { TempDir::write(c.in + ".extra", "+"); }, "a.txt", ""},
       {"a word", [](Cache&) {}, "a.txt", "more"},
       {"the output's name", [](Cache&) {}, "b.txt", "more"},
   };
@@ -102,7 +105,7 @@ TEST_F(Cache, AnyChangeOfWhatTheAnswerDependsOnRunsTheScriptAgain) {
     ASSERT_TRUE(copy(dir / c.out, c.words).ok());
     EXPECT_EQ(runs(), expected) << c.what;
   }
-  EXPECT_EQ(TempDir::read(dir / "b.txt").substr(0, 8), "betamore");
+  EXPECT_EQ(TempDir::read(dir / "b.txt").substr(0, 9), "beta+more");
 }
 
 TEST_F(Cache, FailureIsToldAndNotKept) {

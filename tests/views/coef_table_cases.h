@@ -12,6 +12,7 @@
 #include "analysis/wavelength_tuning/mtf_map.h"
 #include "runtime/class_def.h"
 #include "runtime/object.h"
+#include "support/script_cache.h"
 #include "support/run_shell.h"
 #include "views/coef_table_vw.h"
 #include "test_data.h"
@@ -127,7 +128,7 @@ inline mtfInfo mtf_record() {
 }
 
 inline std::string golden(const std::string& args) {
-  return run_shell(std::string("/usr/bin/python3 ") + TS_SOURCE_DIR + "/tools/coef_table_golden.py " + args);
+  return run_python_cached(std::string(TS_SOURCE_DIR) + "/tools/coef_table_golden.py", {args}).text();
 }
 
 inline const char* ink_name(coef_tables::Ink ink) {
