@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,19 +24,18 @@
 #include "instrument/scan/scan_acquire.h"
 #include "instrument/scan/scan_grab.h"
 #include "analysis/white_light/fda_driver.h"
+#include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "test_data.h"
 
 namespace {
 
 // The peak frame numpy's reference script gives each pixel, for the arguments it is handed.
-std::vector<int> peak_reference(const char* args) {
+std::vector<int> peak_reference(const std::vector<ScriptArg>& args) {
   std::vector<int> out;
-  FILE* p = popen((std::string("/usr/bin/python3 ") + TS_SCAN_PEAK_REFERENCE + args).c_str(), "r");
-  if (!p) return out;
+  std::istringstream in(run_python_cached(TS_SCAN_PEAK_REFERENCE, args).out);
   int v;
-  while (std::fscanf(p, "%d", &v) == 1) out.push_back(v);
-  pclose(p);
+  while (in >> v) out.push_back(v);
   return out;
 }
 
@@ -77,11 +77,11 @@ struct ScanRig : ScanProfilerRig {
   std::vector<int> reference(const windowInfo& w) const {
     const rampInfo& e = si->rampTable[si->rampIndex];
     char args[512];
-    std::snprintf(args, sizeof args, " %s %.17g %.17g %d %d %d %d %d %d %d %.17g %.17g %.17g %.17g %.17g",
-                  ramp_file().c_str(), double(e.hdr.cameraRate), world.pifoc_m_per_count, int(e.hdr.nBuckets),
+    std::snprintf(args, sizeof args, "%.17g %.17g %d %d %d %d %d %d %d %.17g %.17g %.17g %.17g %.17g",
+                  double(e.hdr.cameraRate), world.pifoc_m_per_count, int(e.hdr.nBuckets),
                   int(si->acqWidth), int(si->acqHeight), w.x, w.y, w.width, w.height, world.pitch, world.piston,
                   world.tilt_x, world.tilt_y, world.radius);
-    return peak_reference(args);
+    return peak_reference({script_input(ramp_file()), args});
   }
 };
 
@@ -97,10 +97,10 @@ std::vector<int> focus_reference(SimControls& sim, const SimWorld& world, const 
     std::fclose(f);
   }
   char args[512];
-  std::snprintf(args, sizeof args, " --focus %s %d %d %d %d %d %d %.17g %.17g %.17g %.17g %.17g", path.c_str(),
-                int(si->acqWidth), int(si->acqHeight), w.x, w.y, w.width, w.height, world.pitch, world.piston,
-                world.tilt_x, world.tilt_y, world.radius);
-  return peak_reference(args);
+  std::snprintf(args, sizeof args, "%d %d %d %d %d %d %.17g %.17g %.17g %.17g %.17g", int(si->acqWidth),
+                int(si->acqHeight), w.x, w.y, w.width, w.height, world.pitch, world.piston, world.tilt_x, world.tilt_y,
+                world.radius);
+  return peak_reference({"--focus", script_input(path), args});
 }
 
 fda_anal scan_record() {
