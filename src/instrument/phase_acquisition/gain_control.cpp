@@ -326,9 +326,11 @@ int check_sat(const fbmat* fb, uint32_t n_sat, int32_t* excess) {
   const windowInfo& w = fb->window;
   // Counted a row at a time over the row's own samples (a loop the compiler vectorises), with the
   // early answer between rows: a count alone, without the excess, needs no more than the tolerance.
-  auto count_row = [full, width = size_t(std::max<int>(w.width, 0))](const auto* p) {
+  // A sample equals full where their bits differ nowhere: (v ^ full) - 1 wraps to its top bit only
+  // from 0 (both are below 2^31), with no comparison for the sanitizer build to trace at each pixel.
+  auto count_row = [full = uint32_t(full), width = size_t(std::max<int>(w.width, 0))](const auto* p) {
     uint32_t c = 0;
-    for (size_t x = 0; x < width; ++x) c += uint32_t(int32_t(p[x]) == full);
+    for (size_t x = 0; x < width; ++x) c += ((uint32_t(p[x]) ^ full) - 1u) >> 31;
     return c;
   };
   uint32_t n = 0;
