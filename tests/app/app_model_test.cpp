@@ -291,7 +291,15 @@ TEST(AppMeasure, UserCommandsShowDoneOnlyWithoutAbort) {
   EXPECT_EQ(host.calls[3].rfind("confirm: Analysis time: ", 0), 0u) << host.calls[3];
 }
 
-using AppCloseWindow = layertest::LayerFixture;
+// An application loaded by an earlier case of the process leaves the display open (its calibrator
+// button opens it); the window layer starts from a closed one.
+class AppCloseWindow : public layertest::LayerFixture {
+ protected:
+  void SetUp() override {
+    if (gp_isInitialized()) gp_shutdown();
+    LayerFixture::SetUp();
+  }
+};
 
 TEST_F(AppCloseWindow, TheCloseWindowButtonClosesTheWindowItWasPressedIn) {
   AppScope s;
