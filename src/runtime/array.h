@@ -18,7 +18,7 @@ class Array : public Object {
  protected:
   Array() = default;
   Array(const Array& other);
-  void* elementsAddr() const { return elements_; }
+  [[gnu::always_inline]] void* elementsAddr() const { return elements_; }
   // Grows to n elements, the new ones zero; a smaller n changes nothing.
   void growTo(uint32_t n);
   bool inRange(uint32_t index, Sel op) const;

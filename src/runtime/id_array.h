@@ -18,7 +18,7 @@ class IdArray : public Array {
   using Array::capacity;
   // "capacity:" n: grows to n slots, keeping the elements.
   IdArray* capacity(uint32_t n);
-  Object** elements() const { return static_cast<Object**>(elementsAddr()); }
+  [[gnu::always_inline]] Object** elements() const { return static_cast<Object**>(elementsAddr()); }
   Object* at(uint32_t index) const;
   // Stores an element and answers the one that was there.
   Object* atPut(uint32_t index, Object* o);

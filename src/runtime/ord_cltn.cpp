@@ -24,8 +24,6 @@ constexpr uint32_t kFirstCapacity = 4;  // most collections (dependents lists am
 
 uint32_t OrdCltn::capacity() const { return contents_ ? contents_->capacity() : 0; }
 
-Object** OrdCltn::slots() const { return contents_ ? contents_->elements() : nullptr; }
-
 bool OrdCltn::makeRoom() {
   if (!contents_) contents_ = make<IdArray>(kFirstCapacity);
   if (lastIndex_ == contents_->capacity()) contents_->capacity(contents_->capacity() * 2);
@@ -80,9 +78,9 @@ OrdCltn* OrdCltn::addContentsOf(OrdCltn* other) {
   return this;
 }
 
-Object* OrdCltn::at(int index) const {
-  if (badIndex(index, size(), sel<"at:">)) return nullptr;
-  return slots()[index];
+Object* OrdCltn::outOfRange(int index) const {
+  badIndex(index, size(), sel<"at:">);
+  return nullptr;
 }
 
 int OrdCltn::offsetOf(Object* o) const {

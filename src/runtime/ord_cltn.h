@@ -4,18 +4,17 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/id_array.h"
 #include "runtime/object.h"
 
 namespace rt {
-
-class IdArray;
 
 class OrdCltn : public Object {
   TS_OBJECT(OrdCltn)
  public:
   OrdCltn() = default;
 
-  uint32_t size() const { return lastIndex_ - firstIndex_; }
+  [[gnu::always_inline]] uint32_t size() const { return lastIndex_ - firstIndex_; }
   bool isEmpty() const { return size() == 0; }
   uint32_t capacity() const override;
 
@@ -30,7 +29,11 @@ class OrdCltn : public Object {
   Object* atPut(int index, Object* o);
   OrdCltn* addContentsOf(OrdCltn* other);
 
-  Object* at(int index) const;
+  // Inlined even where the sanitizer build would call it: the layer tree's walks read an element
+  // at every step.
+  [[gnu::always_inline]] Object* at(int index) const {
+    return index >= 0 && static_cast<uint32_t>(index) < size() ? slots()[index] : outOfRange(index);
+  }
   Object* firstElement() const { return size() ? at(0) : nullptr; }
   Object* lastElement() const { return size() ? at(static_cast<int>(size()) - 1) : nullptr; }
   bool contains(Object* o) const { return offsetOf(o) >= 0; }
@@ -55,7 +58,8 @@ class OrdCltn : public Object {
   const char* checkArchived() override;
 
  private:
-  Object** slots() const;
+  [[gnu::always_inline]] Object** slots() const { return contents_ ? contents_->elements() : nullptr; }
+  Object* outOfRange(int index) const;
   bool makeRoom();
   bool badIndex(int index, uint32_t limit, Sel op) const;
 

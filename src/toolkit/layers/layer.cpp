@@ -312,12 +312,6 @@ OrdCltn* Layer::returnFrontLayers() {
   return c;
 }
 
-uint32_t Layer::frontLayerCount() const { return frontLayers_ ? frontLayers_->size() : 0; }
-
-Layer* Layer::frontLayerAtIndex(uint32_t i) const {
-  return i < frontLayerCount() ? static_cast<Layer*>(frontLayers_->at(static_cast<int>(i))) : nullptr;
-}
-
 Layer* Layer::firstFrontLayer() const { return frontLayerAtIndex(0); }
 
 Layer* Layer::lastFrontLayer() const {

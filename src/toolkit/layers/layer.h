@@ -7,12 +7,10 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/ord_cltn.h"
 #include "toolkit/layers/layer_medium.h"
 #include "toolkit/geometry/rect_list.h"
 
-namespace rt {
-class OrdCltn;
-}
 class BitMap;
 class EchoBox2;
 
@@ -79,8 +77,12 @@ class Layer : public LayerMedium {
   Layer* frontLayerCovering(RectList* area);
   Layer* firstFrontLayerCovering(RectList* area);
   Layer* frontmostLayerCovering(RectList* area);
-  uint32_t frontLayerCount() const;
-  Layer* frontLayerAtIndex(uint32_t i) const;
+  // Inlined even where the sanitizer build would call them: every announcement walks the whole
+  // tree through these.
+  [[gnu::always_inline]] uint32_t frontLayerCount() const { return frontLayers_ ? frontLayers_->size() : 0; }
+  [[gnu::always_inline]] Layer* frontLayerAtIndex(uint32_t i) const {
+    return i < frontLayerCount() ? static_cast<Layer*>(frontLayers_->at(static_cast<int>(i))) : nullptr;
+  }
 
   // ---- geometry
   Quad* origin(PT p) override;
