@@ -51,13 +51,14 @@ bool decode_w(const char16_t* text, int32_t n, Decoded* d) {
   return true;
 }
 
+// Caller's advances are kept within what any surface could show, so positions never overflow.
+constexpr int64_t kFar = int64_t(1) << 24;
+
 void lay_out(FontInstance* fi, const Decoded& d, const int* dx, Layout* l) {
   size_t n = d.cps.size();
   l->cps = d.cps;
   l->glyphs.resize(n);
   l->pen.resize(n);
-  // Caller's advances are kept within what any surface could show, so positions never overflow.
-  constexpr int64_t kFar = int64_t(1) << 24;
   int64_t u = 0;
   for (size_t i = 0; i < n; ++i) {
     uint32_t g = font_glyph_index(fi, d.cps[i]);
@@ -67,6 +68,16 @@ void lay_out(FontInstance* fi, const Decoded& d, const int* dx, Layout* l) {
     u = std::clamp(u, -kFar, kFar);
   }
   l->width = LONG(u);
+}
+
+// The pen after the code points at the font's own advances, from u: the width lay_out finds,
+// without its arrays (text is measured far more often than drawn, for every label and entry).
+int64_t advance_over(FontInstance* fi, const uint32_t* cps, size_t n, int64_t u) {
+  for (size_t i = 0; i < n; ++i) {
+    u += int64_t(font_glyph(fi, font_glyph_index(fi, cps[i]))->advance);
+    u = std::clamp(u, -kFar, kFar);
+  }
+  return u;
 }
 
 // Where the text lies in text space for the context's alignment.
@@ -330,9 +341,7 @@ BOOL text_out(HDC hdc, int x, int y, UINT options, const RECT* rect, const Decod
 BOOL text_extent(HDC hdc, const Decoded& d, SIZE* out) {
   FontInstance* fi = dc_font_instance(hdc);
   if (!fi) return FALSE;
-  Layout l;
-  lay_out(fi, d, nullptr, &l);
-  *out = SIZE{l.width, fi->ascent + fi->descent};
+  *out = SIZE{LONG(advance_over(fi, d.cps.data(), d.cps.size(), 0)), fi->ascent + fi->descent};
   return TRUE;
 }
 
@@ -370,9 +379,19 @@ BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int len) {
 }
 
 BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int len, SIZE* out) {
-  Decoded d;
-  if (!hdc || !out || !decode_a(text, len, &d)) return FALSE;
-  return text_extent(hdc, d, out);
+  if (!hdc || !out || len < 0 || (len > 0 && !text)) return FALSE;
+  FontInstance* fi = dc_font_instance(hdc);
+  if (!fi) return FALSE;
+  // Decoded a piece at a time on the stack: one character is one code point in this set.
+  int64_t u = 0;
+  uint32_t cps[64];
+  for (int at = 0; at < len; at += 64) {
+    const int n = std::min(64, len - at);
+    decode_cp1252(text + at, n, cps);
+    u = advance_over(fi, cps, size_t(n), u);
+  }
+  *out = SIZE{LONG(u), fi->ascent + fi->descent};
+  return TRUE;
 }
 
 BOOL GetTextExtentPoint32W(HDC hdc, const char16_t* text, int len, SIZE* out) {
