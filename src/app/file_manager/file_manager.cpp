@@ -315,10 +315,9 @@ void FileManager::showProgress(const char* verb, const std::string& name, const 
 }
 
 void FileManager::endProgress(bool wait) {
-  // The box stays up a second at least, so that it can be read; the wait sleeps, as a second of
-  // spinning would keep a processor busy for nothing.
+  // The box stays up a second at least, so that it can be read.
   if (progressTimer_) {
-    if (wait && progress_) progressTimer_->sleepUntil(1.0f);
+    if (wait && progress_) progressTimer_->waitUntil(1.0f);
     progressTimer_->free();
     progressTimer_ = nullptr;
   }

@@ -219,7 +219,7 @@ int32_t FileManager::removeFiles() {
     ++removed;
   }
   if (removed) updateFiles();
-  if (since) since->sleepUntil(1.0f);  // the box readable for a second, without spinning
+  if (since) since->waitUntil(1.0f);
   takeDown();
   app_host().popBusy();
   return removed;
