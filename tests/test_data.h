@@ -36,7 +36,8 @@ extern const char* const rqi_tables_reference;
 extern const char* const read_grey_bmp;
 extern const char* const scenarios;
 extern const char* const script_bin;
-// The answers of the reference scripts, shared by both flavours (support/script_cache.h).
+// The answers of the reference scripts, shared by both flavours and every clone of the machine
+// (support/script_cache.h).
 extern const char* const script_cache;
 extern const char* const sim_awm;
 extern const char* const sim_awm_dir;

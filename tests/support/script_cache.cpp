@@ -1,6 +1,7 @@
 #include "support/script_cache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -374,6 +375,8 @@ ScriptAnswer run_python_cached_in(const std::string& cache_dir, const std::strin
   ScriptAnswer a;
   if (!read_bytes(entry + "/stdout", a.out) || !read_bytes(entry + "/stderr", a.err))
     return run_direct(cache_dir, direct);
+  // An entry's time is when a run last used it: scripts/test drops the ones no run has used lately.
+  utimensat(AT_FDCWD, entry.c_str(), nullptr, 0);
   a.status = 0;
   for (size_t k = 0; k < outputs.size(); ++k) {
     replace_all(a.out, output_mark(k), outputs[k]);

@@ -1,6 +1,7 @@
-// Runs a Python reference script or fixture writer once per distinct input for the whole clone:
-// both build flavours and every test process start the same scripts on the same inputs hundreds
-// of times, and the interpreter's start-up with numpy is most of what each run costs.
+// Runs a Python reference script or fixture writer once per distinct input for the machine: both
+// build flavours, every test process and every later clone start the same scripts on the same
+// inputs hundreds of times, and the interpreter's start-up with numpy is most of what each run
+// costs.
 //
 // An answer (the script's exit status, what it printed to stdout and to stderr, and every path it was
 // told to write) is kept under a key that covers everything it depends on: the script's bytes,
@@ -47,7 +48,7 @@ struct ScriptAnswer {
   std::string text() const { return out + err; }
 };
 
-// Runs `/usr/bin/python3 script args...` or takes its answer from the clone's cache.
+// Runs `/usr/bin/python3 script args...` or takes its answer from the cache (TS_SCRIPT_CACHE).
 ScriptAnswer run_python_cached(const std::string& script, const std::vector<ScriptArg>& args);
 
 // The same with the cache in `cache_dir` (the helper's own test keeps one of its own).
