@@ -21,31 +21,48 @@ void standard(int32_t P, int32_t R, int32_t b, const uint32_t* cur, const uint32
   const int32_t g = discr_guard_frame(b, R);
   S* slot = ring + int64_t(b % R) * P;
   int32_t settled = 0;
-  // A word at a time: its pixels are taken apart with shifts, without re-reading. The last word
-  // may hold fewer than a word's pixels. The pixel's work is written out in the loop rather than
-  // called: a sanitizer build leaves such a call in place, and it cost more than the work.
+  // A word at a time: its pixels are taken apart with shifts, without re-reading. The pixel's
+  // work is inlined into the loop rather than called: a sanitizer build leaves such a call in
+  // place, and it cost more than the work. The full words' pixels are written out one after
+  // the other, without a loop over the word's lanes: each comparison costs the sanitizer build
+  // a call of the fuzzer's hooks, and those of such a loop were about half of the kernel's time. A
+  // pixel without a peak yet has both its peak frame and its rise at 0, tested as one.
   constexpr int per = 4 / int(sizeof(S));
   constexpr int bits = 8 * int(sizeof(S));
   constexpr uint32_t lane = sizeof(S) == 1 ? 0xFFu : 0xFFFFu;
-  for (int64_t w = 0, x = 0; x < P; ++w) {
-    const uint32_t cw = cur[w], ew = earlier[w];
-    for (int j = 0; j < per && x < P; ++j, ++x) {
-      const int32_t c = int32_t((cw >> (bits * j)) & lane);
-      int32_t d = c - int32_t((ew >> (bits * j)) & lane);
-      if constexpr (K == Rise::kAbsMasked) d = std::abs(d);
-      const int32_t rise = d & clear;
-      if (rise > int32_t(peak_rise[x])) {
-        peak_frame[x] = b;
-        peak_rise[x] = uint16_t(rise);
-        slot[x] = S(c);
-        if constexpr (kCount) bail->flags[x] = 0;
-      } else if (peak_frame[x] >= g || (peak_frame[x] == 0 && peak_rise[x] == 0)) {
-        slot[x] = S(c);
-      } else if constexpr (kCount) {
-        bail->flags[x] = 1;
-        ++settled;
-      }
+  const auto one = [&](int64_t x, int32_t c, int32_t e) __attribute__((always_inline)) {
+    int32_t d = c - e;
+    if constexpr (K == Rise::kAbsMasked) d = std::abs(d);
+    const int32_t rise = d & clear;
+    const int32_t pf = peak_frame[x], pr = int32_t(peak_rise[x]);
+    if (rise > pr) {
+      peak_frame[x] = b;
+      peak_rise[x] = uint16_t(rise);
+      slot[x] = S(c);
+      if constexpr (kCount) bail->flags[x] = 0;
+    } else if (pf >= g || (pf | pr) == 0) {
+      slot[x] = S(c);
+    } else if constexpr (kCount) {
+      bail->flags[x] = 1;
+      ++settled;
     }
+  };
+  const int64_t words = P / per;
+  for (int64_t w = 0; w < words; ++w) {
+    const uint32_t cw = cur[w], ew = earlier[w];
+    const int64_t x = w * per;
+    one(x, int32_t(cw & lane), int32_t(ew & lane));
+    one(x + 1, int32_t((cw >> bits) & lane), int32_t((ew >> bits) & lane));
+    if constexpr (per == 4) {
+      one(x + 2, int32_t((cw >> 16) & lane), int32_t((ew >> 16) & lane));
+      one(x + 3, int32_t(cw >> 24), int32_t(ew >> 24));
+    }
+  }
+  // The last word may hold fewer than a word's pixels.
+  if (words * per < P) {
+    const uint32_t cw = cur[words], ew = earlier[words];
+    for (int64_t x = words * per, j = 0; x < P; ++x, ++j)
+      one(x, int32_t((cw >> (bits * j)) & lane), int32_t((ew >> (bits * j)) & lane));
   }
   if constexpr (kCount) bail->settled = settled;
 }
