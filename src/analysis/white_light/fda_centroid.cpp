@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kMaxRamFrames = 4096;
 
 template <typename T>
-T sample(const fbmat& q, int32_t frame, int64_t i) {
+const T& sample(const fbmat& q, int32_t frame, int64_t i) {
   const int64_t w = q.window.width;
   const int64_t at = (q.window.y - q.stored.y + i / w) * int64_t(q.stored.width) + (q.window.x - q.stored.x) + i % w;
   const auto* plane = q.separate_blocks ? static_cast<const T*>(q.blocks[frame])
@@ -174,18 +174,33 @@ int ram1(fdaParms* p, datamat* out) {
   const int64_t T_ = mod_threshold(p, full_scale(q));
   const double R = p->RamptoPhase;
   std::vector<T> x(size_t(std::max(nframes, 0)));
+  // A pixel's series is read only about its peak frame B (its intensity's frames and its
+  // centroid's), out of frames that may number thousands: only those samples are taken, through
+  // the frames' planes found once.
+  std::vector<const T*> planes(x.size());
+  for (int32_t k = 0; k < nframes; ++k) planes[size_t(k)] = &sample<T>(q, k, 0);
+  const int64_t w = q.window.width;
   int64_t got = 0;
   each_valid(p, out, [&](int64_t i) {
-    for (int32_t k = 0; k < nframes; ++k) x[size_t(k)] = sample<T>(q, k, i);
+    const int64_t at = i / w * int64_t(q.stored.width) + i % w;  // from the window's first pixel
+    const auto take = [&](int32_t from, int32_t to) {
+      for (int32_t k = std::max(from, 0); k <= std::min(to, nframes - 1); ++k) x[size_t(k)] = planes[size_t(k)][at];
+    };
     const int32_t B = p->pfn[i];
     if (p->ac_mat && nframes >= 20) {
       const int32_t b = std::clamp(B, 8, nframes - 12);
+      take(b - 7, b + 10);
       int32_t best = 0;
       for (int32_t s = b - 7; s <= b + 7; ++s)
         best = std::max(best, int32_t(x[size_t(s)]) + x[size_t(s + 1)] + x[size_t(s + 2)] + x[size_t(s + 3)]);
       set_ac(p, i, best / 4);
     }
-    if (B < 15 || B >= nframes - 15 || !modulated(x.data(), B, T_)) {
+    if (B < 15 || B >= nframes - 15) {
+      out->matrix[i] = kNoData;
+      return;
+    }
+    take(B - 15, B + 14);
+    if (!modulated(x.data(), B, T_)) {
       out->matrix[i] = kNoData;
       return;
     }
