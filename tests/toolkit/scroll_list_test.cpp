@@ -349,10 +349,11 @@ TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
   // thread's processor time, which a busy machine does not stretch. A step that searches or cuts
   // against every item (the invalid area, the front layers) makes it tens of times.
   // The best of a few walks of each size: a busy machine's cache and frequency changes only add
-  // time, and the short walk is too short to judge from one.
-  auto best = [&](int items, int walks) {
+  // time, and the short walk is too short to judge from one. The walks stop once the best is below
+  // `enough`: a further walk could only lower it, so the verdict is the same.
+  auto best = [&](int items, int walks, double enough) {
     double least = 1e9;
-    for (int i = 0; i < walks && !HasFatalFailure(); ++i) {
+    for (int i = 0; i < walks && least >= enough && !HasFatalFailure(); ++i) {
       double spent = 0;
       longListWalk(items, &spent);
       least = std::min(least, spent);
@@ -361,11 +362,12 @@ TEST_F(ScrollListTest, FortyThousandItemsScrollPageAndDelete) {
   };
   // Linear is 10 times (measured 10-17 on a loaded machine, where the larger walk's items no
   // longer stay in the cache); a step that is quadratic in the items is near 100 times.
-  const double few = best(4000, 5);
+  constexpr double kAtMost = 30;
+  const double few = best(4000, 5, 0);
   ASSERT_FALSE(HasFatalFailure());
-  const double many = best(40000, 3);
+  const double many = best(40000, 3, kAtMost * few);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_LT(many, 30 * few) << few << " s for 4000 items, " << many << " s for 40000";
+  EXPECT_LT(many, kAtMost * few) << few << " s for 4000 items, " << many << " s for 40000";
 }
 
 // A list is saved without its model, items or selection (they belong to the model's owner) and
