@@ -81,6 +81,9 @@ void write_row(uint8_t* line, const uint8_t* const* pens, int n, int first_col, 
       if (col >= 0 && col < width) std::memcpy(line + size_t(col) * Bpp, pens[k], Bpp);
 }
 
+// The most levels a painter looks up by table rather than working each pixel's entry out.
+constexpr int64_t kLevelTable = 65536;
+
 template <class Value>
 void paint(int width, int height, const windowInfo* w, int zoom, const tg_colors* c, const tg_color_table* t,
            tg_smd_buffer* b, int x_off, int y_off, uint8_t origin, int64_t lo, int64_t hi, Value value) {
@@ -100,6 +103,14 @@ void paint(int width, int height, const windowInfo* w, int zoom, const tg_colors
   while (ox0 < ox1 && x_off + (ox0 + 1) * block <= 0) ++ox0;
   while (ox1 > ox0 && x_off + (ox1 - 1) * block >= b->width) --ox1;
   if (ox0 >= ox1) return;
+  // A camera frame has a few thousand levels at most and far more pixels: each level's pen is
+  // worked out once, and a pixel only looks its level up.
+  std::vector<const uint8_t*> level_pens;
+  if (const int64_t levels = hi - lo + 1; levels <= kLevelTable && levels * 4 <= int64_t(n_out) * height / step) {
+    level_pens.resize(size_t(levels));
+    for (int64_t i = 0; i < levels; ++i) level_pens[size_t(i)] = pens.of(scale.entry(lo + i));
+  }
+  const uint8_t* const* by_level = level_pens.data();
   // With a block of 1 every listed column is inside, so rows are written without checks.
   std::vector<const uint8_t*> row_pens(size_t(ox1 - ox0));
   for (int y = 0, oy = 0; y < height; y += step, ++oy) {
@@ -107,7 +118,14 @@ void paint(int width, int height, const windowInfo* w, int zoom, const tg_colors
     if (row0 + block <= 0 || row0 >= b->height) continue;
     for (int ox = ox0; ox < ox1; ++ox) {
       int64_t v;
-      row_pens[size_t(ox - ox0)] = pens.of(value(ox * step, y, &v) ? scale.entry(v) : t->count);
+      const uint8_t* pen;
+      if (!value(ox * step, y, &v))
+        pen = pens.of(t->count);
+      else if (by_level)
+        pen = by_level[v < lo ? 0 : v > hi ? hi - lo : v - lo];
+      else
+        pen = pens.of(scale.entry(v));
+      row_pens[size_t(ox - ox0)] = pen;
     }
     for (int by = 0; by < block; ++by) {
       const int row = row0 + by;
