@@ -33,6 +33,7 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/choosers/file_dialog.h"
+#include "toolkit/fake_clock.h"
 
 namespace {
 
@@ -129,6 +130,9 @@ class Manipulate : public ::testing::Test {
     g_numbers.clear();
     g_texts.clear();
     g_asked.clear();
+    // The progress box of each file loaded stays up its second by spinning on the clock, which
+    // these tests do not judge.
+    fakeclock::hurry();
     app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
     ASSERT_NE(app, nullptr);
     userAbortFlag = 0;
@@ -136,6 +140,7 @@ class Manipulate : public ::testing::Test {
     load();
   }
   void TearDown() override {
+    fakeclock::uninstall();
     set_data_prompts(&saved_);
     if (app) app->free();
     resetStartupOptions();

@@ -16,6 +16,9 @@ class DemoAppFixture : public plottest::Drawing<layertest::LayerFixture> {
   void SetUp() override {
     Drawing::SetUp();
     colours()->putColorMap();
+    // The file manager's progress box stays up its second by spinning on the clock, and the
+    // buttons pressed for the user spin through their press delay; neither is judged here.
+    hurryClock();
   }
   void TearDown() override {
     fdlg::setFileDialogUser(nullptr);

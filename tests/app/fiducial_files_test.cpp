@@ -18,6 +18,7 @@
 #include "runtime/class_def.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
+#include "toolkit/fake_clock.h"
 
 // The editor's client: a 640 x 480 camera and, for loads by name, a file manager.
 class FidClient : public rt::Object {
@@ -49,6 +50,10 @@ using Points = std::vector<std::pair<float, float>>;
 
 struct FiducialFiles : ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  // The file manager's progress box stays up its second by spinning on the clock, which these
+  // tests do not judge.
+  void SetUp() override { fakeclock::hurry(); }
+  void TearDown() override { fakeclock::uninstall(); }
   FidClient* client = rt::make<FidClient>();
   MaskEditor* editor = MaskEditor::newFrom(MaskEditor::staticClass(), client);
   TempDir dir;

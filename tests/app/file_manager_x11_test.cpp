@@ -58,6 +58,9 @@ class ChooserOnScreen : public gptest::X11Fixture<ChooserScreen<LayerFixture, kW
     keepDialogs_ = startupSettings.useWindowsDialogs;
     startupSettings.useWindowsDialogs = 0;
     gp_backgroundModeFlag = 0;
+    // The file manager's progress box stays up its second by spinning on the clock, which these
+    // tests do not judge.
+    hurryClock();
     fm = rt::make<FileManager>();
     client = rt::make<LoadRecorder>();
     for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, dir.path().c_str());

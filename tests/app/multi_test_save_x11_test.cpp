@@ -139,6 +139,9 @@ class MultiTestSaveOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight
     ds->dataSelector(rt::sel<"cnmatPtr">);
     app->datasets()->add(ds);
     ds->masksDirPC()->string(std::string(dir.path()).c_str());
+    // The file manager's progress box stays up its second by spinning on the clock, which these
+    // tests do not judge.
+    hurryClock();
     fm = rt::make<FileManager>();
     for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, dir.path().c_str());
     app->fileManager(fm);

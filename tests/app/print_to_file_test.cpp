@@ -28,7 +28,6 @@
 #include "toolkit/choosers/file_dialog.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/graphics/color_map.h"
-#include "toolkit/fake_clock.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_kernel.h"
 #include "toolkit/platform/gp_host.h"
@@ -59,8 +58,6 @@ class PrintToFile : public DemoAppFixture {
   // The demonstration application with a histogram beside its filled plot and a data window on
   // the surface's profile, opened and showing the sample.
   void open() {
-    // The progress box of the sample's load stays up its second by spinning on the clock.
-    fakeclock::hurry();
     rt::CharString* why = loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &app_, &cfg_);
     ASSERT_EQ(why, nullptr) << why->str();
     userAbortFlag = 0;
@@ -83,10 +80,6 @@ class PrintToFile : public DemoAppFixture {
     ASSERT_NE(plot, nullptr);
     plot->draw();
     plot->updateSliceDataCell(1);
-  }
-  void TearDown() override {
-    fakeclock::uninstall();
-    DemoAppFixture::TearDown();
   }
   // Print > File from the window with the panel's buttons pressed; the file manager's message.
   std::string print(StdVw* w, const std::vector<PanelButton>& presses, const std::string& path) {

@@ -1,6 +1,7 @@
 // The desktop's commands: its questions and switches, scripts, diagnostics, printing the screen,
 // remote control and the main menu's "Desktop" entries.
 #include "desktop/desk_fixture.h"
+#include "toolkit/fake_clock.h"
 
 using namespace desktest;
 
@@ -78,8 +79,11 @@ class DeskCommands : public Desk {
     keepSettings = startupSettings;
     BaseLyr::hooks = {&recordRun, &recordDebug, &recordQuestion, &recordQuestion};
     g_rec = Recorded{};
+    // The buttons pressed for the user spin through their press delay, which is not judged here.
+    fakeclock::hurry();
   }
   void TearDown() override {
+    fakeclock::uninstall();
     BaseLyr::hooks = keep;
     startupSettings = keepSettings;
     u_box_presenter = keepBoxes;

@@ -57,6 +57,9 @@ class LlcDialogFixture : public CameraViewFixture<Base> {
   void SetUp() override {
     Fixture::SetUp();
     if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
+    // The dialog's buttons, pressed for the user, spin through their press delay, which these
+    // tests do not judge.
+    this->hurryClock();
     ASSERT_EQ(this->si()->acqWidth, 320);
     ASSERT_EQ(this->si()->modeParams[12 + this->si()->acqModeSlot], 8);
     this->world_->bad_pixels = {{160, 120, true}, {161, 120, true}, {100, 150, true}};

@@ -47,15 +47,12 @@ class DialogTest : public ModalScriptFixture {
  protected:
   void SetUp() override {
     ModalScriptFixture::SetUp();
-    // A button answered for the user spins through its press delay.
-    fakeclock::hurry();
     g_served = 0;
     modalServeBetweenEvents = served;
     probe(root, 30, 40, 200, 120, kRed);
     probe(root, 150, 100, 120, 120, kBlue);
   }
   void TearDown() override {
-    fakeclock::uninstall();
     gp_backgroundModeFlag = 0;
     ModalScriptFixture::TearDown();
   }

@@ -126,6 +126,12 @@ class LayerFixture : public gptest::GpWindowFixture {
     fakeclock::install(&screen);
     fakeClock_ = true;
   }
+  // Timers read the hurried wall clock from now on: a fixed busy wait (a button's press delay, a
+  // progress box's second) that the test does not judge passes in a few dozen looks.
+  void hurryClock() {
+    fakeclock::hurry();
+    fakeClock_ = true;
+  }
   // Presses the button at p and reads the queue up to that press, which is then the current event,
   // as when the main loop hands it to the layer under the pointer.
   void pressAt(PT p, int which = present::kButtonLeft) {

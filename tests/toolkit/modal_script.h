@@ -22,6 +22,9 @@ class ModalScriptFixture : public LayerFixture {
     modalInputSource = nextScriptedInput;
     modalServeBetweenEvents = [] {};
     gp_backgroundModeFlag = 0;
+    // A dialog's button answered for the user spins through its press delay, which these tests
+    // do not judge; a test that times a wait sets its own clock over this one.
+    hurryClock();
   }
   void TearDown() override {
     modalInputSource = nullptr;

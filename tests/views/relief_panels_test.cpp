@@ -34,6 +34,12 @@ using plotrec::Recording;
 
 class ReliefPanel : public relieftest::ReliefPlot {
  protected:
+  void SetUp() override {
+    ReliefPlot::SetUp();
+    // A cycling button steps after its half second of spinning on the clock, judged only where a
+    // test sets the fake clock over this one.
+    hurryClock();
+  }
   void TearDown() override {
     drop();
     ReliefPlot::TearDown();
