@@ -288,6 +288,12 @@ int SetDIBits(HDC hdc, HBITMAP bm, UINT start, UINT lines, const void* bits, con
     int32_t row = top_down ? scan : height - 1 - scan;
     if (row < 0 || row >= s->height) continue;
     const BYTE* src = static_cast<const BYTE*>(bits) + size_t(k) * size_t(stride);
+    if (s->bpp == 32 && (bpp == 24 || bpp == 32)) {
+      // Direct colour onto a 32-bit surface: the decoded row is already the surface's row.
+      dib_decode_row(src, bpp, n, table, ntable, surface_row32(s, row));
+      ++copied;
+      continue;
+    }
     if (same_index) {
       for (int32_t i = 0; i < n; ++i)
         vals[i] = bpp == 8 ? src[i] : (src[i >> 3] >> (7 - (i & 7))) & 1u;
