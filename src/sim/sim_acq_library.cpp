@@ -187,11 +187,16 @@ void render_subsampled(const SimWorld& posed, const Mode& m, double delta, int64
   const SimWorld world = posed.at_depth(m.bits);
   std::vector<uint16_t> full(size_t(w) * sx * h * sy);
   world.render_at(delta, frame, m.width, m.height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
+  // Through the buffer's pointer: a sanitizer build calls the vector's indexing out of line, and
+  // those calls were most of this loop's time.
+  const uint16_t* const px = full.data();
+  const size_t stride = size_t(w) * sx;
   for (int r = 0; r < h; ++r)
     for (int c = 0; c < w; ++c) {
       uint32_t sum = 0;
+      const uint16_t* const block = px + size_t(r) * sy * stride + size_t(c) * sx;
       for (int j = 0; j < sy; ++j)
-        for (int i = 0; i < sx; ++i) sum += full[size_t(r * sy + j) * (w * sx) + c * sx + i];
+        for (int i = 0; i < sx; ++i) sum += block[size_t(j) * stride + i];
       uint32_t mean = (sum + uint32_t(sx * sy) / 2) / uint32_t(sx * sy);
       if (m.bits > 8) static_cast<uint16_t*>(dest)[size_t(r) * w + c] = uint16_t(mean);
       else static_cast<uint8_t*>(dest)[size_t(r) * w + c] = uint8_t(mean);

@@ -156,25 +156,34 @@ struct SurfaceKey {
   }
 };
 
-// The last window's surface heights and fringe term, kept per thread: a camera reads the same
-// window of the same surface frame after frame, and a scan's focus or a ramp's phase is often the
-// same for many of them. The values are those the per-pixel formulas give, so a cached frame
-// equals a freshly painted one bit for bit.
+// A fringe term of the window's surface: its kind (1 phase shifted, 2 white-light scan), the
+// arguments its formula reads besides the heights, and its values per window pixel; with the last
+// plain frame painted from it (no target, noise or pedestal pattern) and what its formula read.
+struct FringeTerm {
+  bool valid = false;
+  int kind = 0;
+  double args[4] = {};
+  uint64_t used = 0;  // when it was last asked for
+  std::vector<double> values;
+  bool counts_valid = false;
+  double counts_args[5] = {};  // full, scale, a, b x visibility, pedestal
+  std::vector<SimBadPixel> counts_bad;
+  std::vector<uint16_t> counts;
+};
+
+// The last window's surface heights and its last few fringe terms, kept per thread: a camera
+// reads the same window of the same surface frame after frame, a scan's focus or a ramp's phase is
+// often the same for many of them, and the phase steps of a ramp come round again with each
+// bucket set of an average or of a gain control's grabs. The values are those the per-pixel
+// formulas give, so a cached frame equals a freshly painted one bit for bit.
 struct PaintCache {
   bool surface_valid = false;
   SurfaceKey surface{};
   std::vector<double> height;  // per window pixel; 0 outside the frame (never read there)
-  bool fringe_valid = false;
-  int fringe_kind = 0;         // 1 phase shifted, 2 white-light scan
-  double fringe_args[4] = {};
-  uint64_t fringe_generation = 0;  // counts the fringe terms computed
-  std::vector<double> fringe;
-  // The last plain frame's counts (no target, noise or pedestal pattern): what its formula reads.
-  bool counts_valid = false;
-  uint64_t counts_generation = 0;
-  double counts_args[5] = {};  // full, scale, a, b x visibility, pedestal
-  std::vector<SimBadPixel> counts_bad;
-  std::vector<uint16_t> counts;
+  static constexpr int kFringeTerms = 8;
+  static constexpr size_t kFringeValues = size_t(1) << 22;  // all the terms' values at most (32 MB)
+  FringeTerm fringes[kFringeTerms];
+  uint64_t fringe_asked = 0;  // counts the fringe terms asked for
   // The target's reflectivity per window pixel (0 outside the frame, never read there), for the
   // frame, window and target in the key: it does not change from one frame of a still target to
   // the next, and the field stop's and dots' geometry per pixel costs more than the frame's noise.
@@ -229,7 +238,7 @@ const std::vector<double>& SimWorld::window_heights(int width, int height, int w
   };
   if (pc.surface_valid && pc.surface == key && still()) return pc.height;
   pc.surface_valid = false;
-  pc.fringe_valid = false;
+  for (FringeTerm& t : pc.fringes) t.valid = false;
   pc.height.assign(size_t(ww) * size_t(wh), 0.0);
   for (int r = 0; r < wh; ++r)
     for (int c = 0; c < ww; ++c) {
@@ -246,16 +255,35 @@ const double* SimWorld::window_fringe(int kind, const double (&args)[4], Fringe 
                                       int wy, int ww, int wh) const {
   const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
   PaintCache& pc = paint_cache;
-  if (pc.fringe_valid && pc.fringe_kind == kind && std::equal(args, args + 4, pc.fringe_args)) return pc.fringe.data();
-  pc.fringe.resize(h.size());
+  ++pc.fringe_asked;
+  for (FringeTerm& t : pc.fringes)
+    if (t.valid && t.kind == kind && std::equal(args, args + 4, t.args)) {
+      t.used = pc.fringe_asked;
+      return t.values.data();
+    }
+  // As many terms as the size allows, at least one: a free one, else the one unused longest.
+  const int room = int(std::clamp<size_t>(PaintCache::kFringeValues / std::max<size_t>(h.size(), 1), 1,
+                                          PaintCache::kFringeTerms));
+  FringeTerm* slot = &pc.fringes[0];
+  for (int i = 0; i < room; ++i) {
+    FringeTerm& t = pc.fringes[i];
+    if (!t.valid) {
+      slot = &t;
+      break;
+    }
+    if (t.used < slot->used) slot = &t;
+  }
+  for (int i = room; i < PaintCache::kFringeTerms; ++i) pc.fringes[i] = FringeTerm{};
+  slot->values.resize(h.size());
   const double* const from = h.data();
-  double* const to = pc.fringe.data();
+  double* const to = slot->values.data();
   for (size_t i = 0, n = h.size(); i < n; ++i) to[i] = fringe(from[i]);
-  pc.fringe_kind = kind;
-  ++pc.fringe_generation;
-  std::copy(args, args + 4, pc.fringe_args);
-  pc.fringe_valid = true;
-  return pc.fringe.data();
+  slot->kind = kind;
+  slot->counts_valid = false;
+  slot->used = pc.fringe_asked;
+  std::copy(args, args + 4, slot->args);
+  slot->valid = true;
+  return slot->values.data();
 }
 
 void SimWorld::paint(const double* fringe, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
@@ -279,18 +307,21 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
   };
   PaintCache& pc = paint_cache;
   const double args[5] = {full, scale, a, bv, pedestal};
+  // Frames of a still world differ only by their noise: without it the last frame painted from
+  // the same fringe term serves.
+  FringeTerm* term = nullptr;
+  for (FringeTerm& t : pc.fringes)
+    if (t.valid && t.values.data() == fringe) term = &t;
   const auto same_bad = [&] {
-    return std::equal(bad_pixels.begin(), bad_pixels.end(), pc.counts_bad.begin(), pc.counts_bad.end(),
+    return std::equal(bad_pixels.begin(), bad_pixels.end(), term->counts_bad.begin(), term->counts_bad.end(),
                       [](const SimBadPixel& p, const SimBadPixel& q) {
                         return p.x == q.x && p.y == q.y && p.stuck_high == q.stuck_high;
                       });
   };
-  // Frames of a still world differ only by their noise: without it the last frame's counts serve.
-  const bool cacheable = plain && fringe == pc.fringe.data();
-  if (cacheable && pc.counts_valid && pc.counts_generation == pc.fringe_generation &&
-      std::equal(args, args + 5, pc.counts_args) && same_bad()) {
+  const bool cacheable = plain && term;
+  if (cacheable && term->counts_valid && std::equal(args, args + 5, term->counts_args) && same_bad()) {
     for (int r = 0; r < wh; ++r)
-      std::copy_n(pc.counts.data() + size_t(r) * ww, ww, dest + int64_t(r) * stride);
+      std::copy_n(term->counts.data() + size_t(r) * ww, ww, dest + int64_t(r) * stride);
     return;
   }
   const double* reflectivity = target ? target_reflectivities(*this, pc, width, height, wx, wy, ww, wh) : nullptr;
@@ -330,13 +361,12 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
       dest[int64_t(r) * stride + c] = uint16_t(p.stuck_high ? full : std::min(full, pedestal_at(p.x, p.y)));
   }
   if (cacheable) {
-    pc.counts.resize(size_t(ww) * size_t(wh));
+    term->counts.resize(size_t(ww) * size_t(wh));
     for (int r = 0; r < wh; ++r)
-      std::copy_n(dest + int64_t(r) * stride, ww, pc.counts.data() + size_t(r) * ww);
-    pc.counts_generation = pc.fringe_generation;
-    std::copy(args, args + 5, pc.counts_args);
-    pc.counts_bad = bad_pixels;
-    pc.counts_valid = true;
+      std::copy_n(dest + int64_t(r) * stride, ww, term->counts.data() + size_t(r) * ww);
+    std::copy(args, args + 5, term->counts_args);
+    term->counts_bad = bad_pixels;
+    term->counts_valid = true;
   }
 }
 

@@ -1,6 +1,7 @@
 // End to end: five frames of a simulated tilted sphere with a 90-degree step, grabbed through
 // the acquisition library and the frame-grabber layer, give the sphere's wrapped phase through
 // the 5-bucket formula.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -313,6 +314,44 @@ TEST(PhaseAcquireE2E, SingleFrameIsTheWorldsFrame) {
     EXPECT_EQ(differ, 0u);
     dm_free_fbmat(&fb);
   }
+}
+
+// The simulated camera's frames of a still surface are its formula's counts, whichever phase steps
+// come round again and in whatever order: the phase steps of a bucket set repeated, more steps than
+// the camera keeps fringe terms for, a step met again after others pushed it out, and a tilt
+// changed between steps it has already painted. Each count is worked out here from the world's
+// own surface heights, as I = ped + gain L tau r (A + B V cos(4 pi h / lambda - delta)), rounded.
+TEST(PhaseAcquireE2E, RepeatedPhaseStepsPaintTheFormulasCounts) {
+  SimWorld w;
+  w.bits = 12;
+  const int width = 96, height = 64;
+  const int wx = 5, wy = 3, ww = 80, wh = 50;
+  std::vector<double> steps;
+  for (int round = 0; round < 3; ++round)
+    for (int k = 0; k < 5; ++k) steps.push_back(0.3 + 1.5707963267948966 * k);
+  for (int k = 0; k < 11; ++k) steps.push_back(-2.0 + 0.37 * k);  // more than the camera keeps
+  steps.push_back(0.3);                                            // pushed out by them
+  steps.push_back(-2.0 + 0.37 * 10);                               // the latest, kept
+  const double full = 4095;
+  size_t differ = 0, frames = 0;
+  for (const double tilt : {w.tilt_x, 3e-5}) {
+    w.tilt_x = tilt;
+    for (const double delta : steps) {
+      std::vector<uint16_t> got(size_t(ww) * wh);
+      w.render_at(delta, int64_t(frames), width, height, wx, wy, ww, wh, got.data(), ww);
+      ++frames;
+      for (int r = 0; r < wh; ++r)
+        for (int c = 0; c < ww; ++c) {
+          const double h = w.surface_height(wx + c, wy + r, width, height);
+          const double f = std::cos(4 * kPi * h / w.wavelength - delta);
+          const double v = w.pedestal + w.gain * w.light * w.exposure * w.reflectivity * (w.a + w.b * w.visibility * f);
+          const double q = std::min(std::max(v + 0.5, 0.0), full);
+          differ += got[size_t(r) * ww + c] != uint16_t(int32_t(q));
+        }
+    }
+  }
+  EXPECT_EQ(frames, 2 * steps.size());
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace
