@@ -656,6 +656,12 @@ TEST_F(ProfilePlot, NoDataNoText) {
 
 class ProfilePanel : public ProfilePlot {
  protected:
+  void SetUp() override {
+    ProfilePlot::SetUp();
+    // The panel's buttons, clicked for the user, spin through their press delay, judged only
+    // where a test sets the fake clock over this one.
+    hurryClock();
+  }
   void TearDown() override {
     if (panel_) panel_->removeDependent(&log_);
     ProfilePlot::TearDown();
