@@ -1,5 +1,9 @@
 // Clip lists, drawing, repair, showing and erasing, moving and restacking, checked on the clip
 // lists and on the pixels of the headless screen buffer.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_window.h"
 
@@ -70,7 +74,7 @@ TEST_F(LayerDisplay, EraseRepaintsWhatItUncoveredFromTheLayersBehind) {
   Probe* right = probe(root, 70, 10, 50, 50, kGreen);
   Probe* top = probe(root, 30, 20, 70, 20, kBlue);
   EXPECT_EQ(at(40, 30), kBlue);
-  root->notes.clear();
+  root->listen();
   top->erase();
   EXPECT_EQ(top->visible(), 0);
   EXPECT_EQ(at(40, 30), kRed);
@@ -83,10 +87,55 @@ TEST_F(LayerDisplay, EraseRepaintsWhatItUncoveredFromTheLayersBehind) {
   EXPECT_EQ(at(40, 30), kBlue);
 }
 
+// A layer that acts on notifications: it writes its name and each code it hears.
+class Hearer : public Probe {
+ public:
+  std::vector<std::pair<std::string, int>>* heard = nullptr;
+  std::string name;
+  NotifiedLayer notified{this};
+  Layer* processNotifyHas(Layer*, int32_t code) override {
+    heard->emplace_back(name, code);
+    return this;
+  }
+};
+
+TEST_F(LayerDisplay, AnnouncementsReachTheLayersThatActOnThemInTheOrderOfTheWalkThroughTheTree) {
+  // The walk goes through each layer's front layers in their order before the layer itself:
+  // b, d (in front of plain c), a, then e in front of a, then the root. f is in no tree.
+  std::vector<std::pair<std::string, int>> heard;
+  std::vector<Hearer*> hearers;
+  auto hearer = [&](Layer* back, const char* name) {
+    auto* h = rt::make<Hearer>();
+    h->heard = &heard;
+    h->name = name;
+    h->originExtent(pt_make(10, 10), pt_make(10, 10));
+    if (back) back->addFrontLayer(h);
+    hearers.push_back(h);
+    return h;
+  };
+  Hearer* e = hearer(nullptr, "e");
+  Hearer* a = hearer(root, "a");
+  root->addFrontLayer(e);
+  hearer(a, "b");
+  Layer* c = plain(a, 0, 0, 50, 50);
+  hearer(c, "d");
+  hearer(nullptr, "f");
+  Probe* top = probe(root, 30, 20, 70, 20, kBlue);
+  root->listen();
+  heard.clear();
+  top->erase();
+  std::vector<std::pair<std::string, int>> expected;
+  for (int code : root->codes())
+    for (const char* name : {"b", "d", "a", "e"}) expected.emplace_back(name, code);
+  EXPECT_EQ(root->codes(), (std::vector<int>{11, 12, 15}));
+  EXPECT_EQ(heard, expected);
+  for (Hearer* h : hearers) h->free();
+}
+
 TEST_F(LayerDisplay, ShowAndHideTakeTheWholeSubtree) {
   Probe* a = probe(root, 10, 10, 100, 100, kRed, false);
   Probe* b = probe(a, 20, 20, 10, 10, kGreen, false);
-  root->notes.clear();
+  root->listen();
   a->show();
   EXPECT_EQ(b->visible(), 1);
   EXPECT_EQ(at(25, 25), kGreen);
@@ -137,7 +186,7 @@ TEST_F(LayerDisplay, ExposeRedrawsTheExposedRectangleFromTheBase) {
 
 TEST_F(LayerDisplay, MoveToTheSameOriginDoesNothing) {
   Probe* a = probe(root, 10, 10, 50, 50, kRed);
-  root->notes.clear();
+  root->listen();
   a->paints = 0;
   a->moveTo(pt_make(10, 10));
   Layer::setMoveByCopying();
@@ -149,7 +198,7 @@ TEST_F(LayerDisplay, MoveToTheSameOriginDoesNothing) {
 TEST_F(LayerDisplay, AForcedMoveInPlaceRedrawsWithTheFrontCodes) {
   Probe* a = probe(root, 10, 10, 50, 50, kRed);
   smear(kBlue);
-  root->notes.clear();
+  root->listen();
   a->moveByRedrawing(pt_make(10, 10), 1);
   EXPECT_EQ(root->codes(), (std::vector<int>{7, 8, 15}));
   EXPECT_EQ(at(10, 10), kRed);
@@ -159,7 +208,7 @@ TEST_F(LayerDisplay, AForcedMoveInPlaceRedrawsWithTheFrontCodes) {
 TEST_F(LayerDisplay, MovingAnInvisibleLayerDrawsNothingButAnnounces) {
   Probe* a = probe(root, 10, 10, 50, 50, kRed, false);
   Probe* b = probe(a, 20, 20, 5, 5, kGreen, false);
-  root->notes.clear();
+  root->listen();
   a->moveTo(pt_make(100, 100));
   EXPECT_EQ(root->codes(), (std::vector<int>{1, 2, 15}));
   EXPECT_EQ(b->origin(), pt_make(110, 110));
@@ -186,7 +235,7 @@ TEST_F(LayerDisplay, MovingByCopyingCopiesTheVisibleImageAndRepairsTheUncoveredS
   // A marker drawn straight on the screen proves that pixels are copied, not redrawn.
   gp_windowPixel(gp_mainHwnd(), 30, 30, kBlue);
   a->paints = 0;
-  root->notes.clear();
+  root->listen();
   a->moveTo(pt_make(21, 20));
   EXPECT_EQ(at(31, 30), kBlue);
   EXPECT_EQ(at(30, 30), kRed);
@@ -222,7 +271,7 @@ TEST_F(LayerDisplay, ToBackRedrawsTheLayersNowInFront) {
   Probe* a = probe(root, 10, 10, 50, 50, kRed);
   Probe* b = probe(root, 30, 30, 50, 50, kGreen);
   EXPECT_EQ(at(40, 40), kGreen);
-  root->notes.clear();
+  root->listen();
   b->toBack();
   EXPECT_EQ(at(40, 40), kRed);
   EXPECT_EQ(at(70, 70), kGreen);

@@ -211,7 +211,7 @@ TEST_F(LayerEvents, TheUserSizesALayerByItsCorner) {
   screen.button(present::kButtonLeft, true);
   drag({{40, 44}});
   screen.button(present::kButtonLeft, false);
-  root->notes.clear();
+  root->listen();
   a->sizeFromUser();
   EXPECT_EQ(a->extent(), pt_make(21, 25));
   EXPECT_EQ(at(60, 60), kBaseColor) << "the freed strip is repainted";

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,10 +38,16 @@ class Probe : public BorderLayer {
   }
 };
 
-// The base layer: records (layer, code) of every notification.
+// The base layer: records (layer, code) of every notification from its first listen() on. Only
+// then is it one of the layers the notifications are for, as the program's desktop never is: the
+// announcements of the other tests skip their walk through the tree, as in the program.
 class Root : public BorderLayer {
  public:
   std::vector<std::pair<Layer*, int>> notes;
+  void listen() {
+    notes.clear();
+    if (!notified_) notified_.emplace(this);
+  }
   Layer* processNotifyHas(Layer* l, int32_t code) override {
     notes.emplace_back(l, code);
     return this;
@@ -50,6 +57,9 @@ class Root : public BorderLayer {
     for (auto& n : notes) c.push_back(n.second);
     return c;
   }
+
+ private:
+  std::optional<NotifiedLayer> notified_;
 };
 
 // The first shown front layer of the class on the root (the desktop's base layer unless given):

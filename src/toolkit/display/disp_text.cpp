@@ -61,8 +61,12 @@ DispText* DispText::initialize() {
 }
 
 DispText* DispText::str(const char* text) { return create()->assignSTR(text); }
-DispText* DispText::strFont(const char* text, Font* f) { return str(text)->font(f); }
-DispText* DispText::strFontColor(const char* text, Font* f, SolidColor* c) { return str(text)->font(f)->color(c); }
+// The font first: the text is measured once, in its own font, not in the default one before (a
+// nil font keeps the default font's measure, as before).
+DispText* DispText::strFont(const char* text, Font* f) {
+  return f ? create()->font(f)->assignSTR(text) : str(text)->font(f);
+}
+DispText* DispText::strFontColor(const char* text, Font* f, SolidColor* c) { return strFont(text, f)->color(c); }
 DispText* DispText::charString(rt::CharString* s) { return create()->assign(s); }
 
 DispText* DispText::sprintf(const char* fmt, ...) {

@@ -118,4 +118,5 @@ class MSWinLayer : public Layer {
   int32_t windowShown_ = 0;
   int32_t firstClipPending_ = 1;
   int32_t pendingDisplays_ = 0;
+  NotifiedLayer notified_{this};
 };

@@ -537,6 +537,78 @@ Layer* Layer::notifyHas(Layer* l, int32_t code) {
 
 Layer* Layer::processNotifyHas(Layer*, int32_t) { return this; }
 
+namespace {
+
+// The layers that act on notifications, as their NotifiedLayer made them known. Never freed: a
+// layer may end after the program's static objects.
+std::vector<const Layer::NotifiedLayer*>& notified_layers() {
+  static auto* all = new std::vector<const Layer::NotifiedLayer*>;
+  return *all;
+}
+
+// The front-layer indexes from the root down to a layer, false when some back layer does not list
+// the layer it leads to (the tree's links disagree: only the walk itself then tells who is reached).
+// A layer whose chain of back layers ends elsewhere than at the root is not in the tree: path empty,
+// reached false.
+bool path_from_root(Layer* root, Layer* l, std::vector<uint32_t>* path, bool* reached) {
+  path->clear();
+  for (; l != root; l = l->backLayer()) {
+    Layer* back = l->backLayer();
+    if (!back) {
+      *reached = false;
+      return true;
+    }
+    rt::OrdCltn* fronts = back->frontLayers();
+    const int at = fronts ? fronts->offsetOf(l) : -1;
+    if (at < 0) return false;
+    path->push_back(uint32_t(at));
+  }
+  std::reverse(path->begin(), path->end());
+  *reached = true;
+  return true;
+}
+
+// Whether a comes before b in the walk: front layers in their order, each before its back layer.
+bool walked_before(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return a[i] < b[i];
+  return a.size() > b.size();
+}
+
+}  // namespace
+
+Layer::NotifiedLayer::NotifiedLayer(Layer* layer) : layer_(layer) { notified_layers().push_back(this); }
+
+Layer::NotifiedLayer::NotifiedLayer(const NotifiedLayer&) : layer_(nullptr) { notified_layers().push_back(this); }
+
+Layer::NotifiedLayer::~NotifiedLayer() {
+  auto& all = notified_layers();
+  all.erase(std::find(all.begin(), all.end(), this));
+}
+
 void Layer::announce(int32_t code) {
-  if (baseLayer) baseLayer->notifyHas(this, code);
+  if (!baseLayer) return;
+  const auto& all = notified_layers();
+  if (all.empty()) return;
+  struct Reached {
+    std::vector<uint32_t> path;
+    const NotifiedLayer* token;
+  };
+  std::vector<Reached> reached;
+  std::vector<uint32_t> path;
+  for (const NotifiedLayer* t : all) {
+    bool in = false;
+    if (!t->layer() || !path_from_root(baseLayer, t->layer(), &path, &in)) {
+      baseLayer->notifyHas(this, code);
+      return;
+    }
+    if (in) reached.push_back({path, t});
+  }
+  if (reached.size() > 1)
+    std::stable_sort(reached.begin(), reached.end(),
+                     [](const Reached& a, const Reached& b) { return walked_before(a.path, b.path); });
+  for (const Reached& r : reached)
+    // One that an earlier one's answer ended is not reached any more.
+    if (std::find(all.begin(), all.end(), r.token) != all.end()) r.token->layer()->processNotifyHas(this, code);
 }

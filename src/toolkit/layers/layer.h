@@ -113,7 +113,24 @@ class Layer : public LayerMedium {
 
   // ---- notifications
   Layer* notifyHas(Layer* l, int32_t code);
+  // A class that acts here also holds a NotifiedLayer (below): show, erase, move and resize
+  // announce themselves to those layers only.
   virtual Layer* processNotifyHas(Layer* l, int32_t code);
+  // Made with each layer whose processNotifyHas acts on the notifications (the layer passes
+  // itself): an announcement goes to these alone, in the order the walk through the tree from the
+  // main window's root would reach them, rather than to every layer of the tree. A copy
+  // (shallowCopy) knows no layer: while one lives, announcements walk the whole tree again.
+  class NotifiedLayer {
+   public:
+    explicit NotifiedLayer(Layer* layer);
+    NotifiedLayer(const NotifiedLayer&);
+    NotifiedLayer& operator=(const NotifiedLayer&) { return *this; }
+    ~NotifiedLayer();
+    Layer* layer() const { return layer_; }
+
+   private:
+    Layer* layer_;
+  };
 
   // ---- clip lists (layer_display.cpp)
   Layer* clipListInvalidate(RectList* area);
