@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/app_file_fixture.h"
@@ -55,17 +56,20 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
     if (xvfb::run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", file}) != 0 ||
         !xvfb::read_xwd(file, &shot) || shot.width != kW || shot.height != kH)
       return {};
-    return shot.pixels;
+    return std::move(shot.pixels);
   }
   // Where the colour shows on the screen (within the rows from y0 down to y1).
   Box find(uint32_t color, const std::vector<uint32_t>& p, int y0 = 0, int y1 = kH) {
     Box b;
-    for (int y = y0; y < y1 && !p.empty(); ++y)
+    // Through a plain pointer: test code is built unoptimised, and the waits look at many screens.
+    for (int y = y0; y < y1 && !p.empty(); ++y) {
+      const uint32_t* row = p.data() + size_t(y) * kW;
       for (int x = 0; x < kW; ++x)
-        if (p[size_t(y) * kW + size_t(x)] == color) {
+        if (row[x] == color) {
           b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
           ++b.count;
         }
+    }
     return b;
   }
   Box find(uint32_t color) { return find(color, screen()); }
@@ -94,10 +98,13 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
   std::vector<Menu> menus(const std::vector<uint32_t>& p, int press_x, int press_y) {
     std::vector<Menu> found;
     if (p.empty()) return found;
-    auto at = [&p](int x, int y) { return p[size_t(y) * kW + size_t(x)]; };
+    const uint32_t* px = p.data();
+    auto at = [px](int x, int y) { return px[size_t(y) * kW + size_t(x)]; };
     for (int x = std::max(press_x - 2, 1); x < kW; ++x)
       for (int y = std::max(press_y - 2, 0); y < kH; ++y) {
-        if (at(x, y) != kFrameLit || at(x - 1, y) == kFrameLit) continue;
+        // The scan of every pixel in place, not through a call each (test code is unoptimised).
+        const uint32_t* here = px + size_t(y) * kW + size_t(x);
+        if (*here != kFrameLit || here[-1] == kFrameLit) continue;
         const int y0 = y;
         while (y < kH && at(x, y) == kFrameLit) ++y;
         if (y - y0 < 30) continue;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/app_file_fixture.h"
@@ -106,7 +107,7 @@ class ProgramOnDisplay : public xvfb::ProgramOnDisplayTest {
     if (!xvfb::screenshot(shared_->display(), DefaultRootWindow(x_), dir_ / "screen.xwd", &shot) ||
         shot.width != 1024 || shot.height != 768)
       return {};
-    return shot.pixels;
+    return std::move(shot.pixels);
   }
   // The confirmer's yellow area on the screen: x0, y0, x1, y1 (inclusive); false when none shows.
   // The area is a filled box: yellow text (the start-up logo's headings) is not one.
@@ -114,12 +115,15 @@ class ProgramOnDisplay : public xvfb::ProgramOnDisplayTest {
     std::vector<uint32_t> p = screen();
     int x0 = 1024, y0 = 768, x1 = -1, y1 = -1;
     long count = 0;
-    for (int y = 0; y < 768 && !p.empty(); ++y)
+    // Through a plain pointer: test code is built unoptimised, and the waits look at many screens.
+    for (int y = 0; y < 768 && !p.empty(); ++y) {
+      const uint32_t* row = p.data() + size_t(y) * 1024;
       for (int x = 0; x < 1024; ++x)
-        if (p[size_t(y) * 1024 + x] == kYellow) {
+        if (row[x] == kYellow) {
           x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
           ++count;
         }
+    }
     box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
     return x1 - x0 > 100 && y1 - y0 > 40 && 2 * count > long(x1 - x0 + 1) * long(y1 - y0 + 1);
   }
@@ -322,7 +326,7 @@ TEST_F(ProgramOnDisplay, CameraInUseIsSaidOnTheScreen) {
   // answered.
   auto asked = [&] {
     std::vector<uint32_t> p = screen();
-    return std::count(p.begin(), p.end(), kErrorTitle) > 1000;
+    return std::count(p.data(), p.data() + p.size(), kErrorTitle) > 1000;  // plain pointers: test code is unoptimised
   };
   ASSERT_TRUE(wait_for(asked)) << "the question is not on the screen";
   // No: go on without it (typed until the question has it).
@@ -487,7 +491,7 @@ TEST_F(ProgramOnDisplay, EscapeOrARemoteAbortEndsTheStartUpSearchForAHomeThatIsN
   // question, red for an error).
   auto shown = [&](uint32_t colour) {
     std::vector<uint32_t> p = screen();
-    return std::count(p.begin(), p.end(), colour);
+    return std::count(p.data(), p.data() + p.size(), colour);  // plain pointers: test code is unoptimised
   };
   constexpr uint32_t kGreen = 230 << 8, kRed = kErrorTitle;
   // The remote-control client, with the program's runtime directory; its output in out (with
@@ -576,7 +580,7 @@ TEST_F(ProgramOnDisplay, ABoardWhosePortCannotBeOpenedIsReportedInWords) {
   auto log = [&] { return TempDir::read(dir_ / "work/TessaLog.txt"); };
   auto errorBox = [&] {
     std::vector<uint32_t> p = screen();
-    return std::count(p.begin(), p.end(), kErrorTitle) > 1000;
+    return std::count(p.data(), p.data() + p.size(), kErrorTitle) > 1000;  // plain pointers: test code is unoptimised
   };
   start({});
   Window w = None;

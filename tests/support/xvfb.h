@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -184,17 +185,25 @@ inline bool read_xwd(const std::string& file, Xwd* out) {
   out->width = int32_t(width);
   out->height = int32_t(height);
   out->pixels.resize(size_t(width) * height);
-  // Through plain pointers: test code is built unoptimised, and a screen is a million pixels read
-  // many times over in a test's waits.
+  // Through plain pointers, the choices made once a row: test code is built unoptimised, and a
+  // screen is a million pixels read many times over in a test's waits.
   uint32_t* to = out->pixels.data();
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* p = b.data() + at + size_t(y) * line;
-    for (uint32_t x = 0; x < width; ++x, p += bytes) {
-      // The low three bytes in memory order 0 (LSB first), the high ones in order 1; the pixel's
-      // fourth byte is dropped.
-      const uint8_t* rgb = bytes == 4 && order != 0 ? p + 1 : p;
-      *to++ = order == 0 ? uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16
-                         : uint32_t(rgb[2]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[0]) << 16;
+  const uint8_t* rows = b.data() + at;
+  // The low three bytes in memory order 0 (LSB first), the high ones in order 1; the pixel's
+  // fourth byte is dropped.
+  const size_t skip = bytes == 4 && order != 0 ? 1 : 0;
+  const bool whole = bytes == 4 && order == 0 && std::endian::native == std::endian::little;
+  for (uint32_t y = 0; y < height; ++y, to += width) {
+    const uint8_t* p = rows + size_t(y) * line + skip;
+    uint32_t* const end = to + width;
+    if (whole) {
+      // Each pixel is its word as this machine reads it, less the fourth byte.
+      std::memcpy(to, p, size_t(width) * 4);
+      for (uint32_t* q = to; q != end; ++q) *q &= 0xFFFFFFu;
+    } else if (order == 0) {
+      for (uint32_t* q = to; q != end; ++q, p += bytes) *q = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    } else {
+      for (uint32_t* q = to; q != end; ++q, p += bytes) *q = uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
     }
   }
   return true;
