@@ -180,6 +180,15 @@ double frame_delta(const Library& l, const Mode& m, int64_t frame, bool live) {
   return w.reference_phase_at(t);
 }
 
+// An 8-bit camera's counts, rendered as 16-bit ones, stored as it delivers them. Through the
+// buffers' pointers: a sanitizer build calls a vector's indexing and size out of line, and those
+// calls cost more than the copy.
+void narrow_to_eight(const std::vector<uint16_t>& counts, void* dest) {
+  const uint16_t* const from = counts.data();
+  auto* const to = static_cast<uint8_t*>(dest);
+  for (size_t i = 0, n = counts.size(); i < n; ++i) to[i] = uint8_t(from[i]);
+}
+
 // A subsampled frame: each delivered pixel is the rounded mean of its sx x sy camera pixels, as a
 // binning camera delivers it.
 void render_subsampled(const SimWorld& posed, const Mode& m, double delta, int64_t frame, int x, int y, int w, int h,
@@ -461,8 +470,7 @@ SIM_EXPORT int ReadDevice(void* request) {
     } else {
       std::vector<uint16_t> row(size_t(w) * h);
       world.render_scan(z, frame, m->width, m->height, x, y, w, h, row.data(), w);
-      auto* out = static_cast<uint8_t*>(dest);
-      for (size_t i = 0; i < row.size(); ++i) out[i] = uint8_t(row[i]);
+      narrow_to_eight(row, dest);
     }
     return 1;
   }
@@ -505,8 +513,7 @@ SIM_EXPORT int ReadDevice(void* request) {
     std::vector<uint16_t> row(size_t(w) * h);
     const SimWorld eight = world->at_depth(m->bits);
     eight.render_at(delta, frame, m->width, m->height, x, y, w, h, row.data(), w);
-    auto* out = static_cast<uint8_t*>(dest);
-    for (size_t i = 0; i < row.size(); ++i) out[i] = uint8_t(row[i]);
+    narrow_to_eight(row, dest);
   }
   return 1;
 }
