@@ -116,17 +116,19 @@ void paint(int width, int height, const windowInfo* w, int zoom, const tg_colors
   for (int y = 0, oy = 0; y < height; y += step, ++oy) {
     const int row0 = y_off + oy * block;
     if (row0 + block <= 0 || row0 >= b->height) continue;
-    for (int ox = ox0; ox < ox1; ++ox) {
+    auto pen_at = [&](int ox) {
       int64_t v;
-      const uint8_t* pen;
-      if (!value(ox * step, y, &v))
-        pen = pens.of(t->count);
-      else if (by_level)
-        pen = by_level[v < lo ? 0 : v > hi ? hi - lo : v - lo];
-      else
-        pen = pens.of(scale.entry(v));
-      row_pens[size_t(ox - ox0)] = pen;
+      if (!value(ox * step, y, &v)) return pens.of(t->count);
+      if (by_level) return by_level[v < lo ? 0 : v > hi ? hi - lo : v - lo];
+      return pens.of(scale.entry(v));
+    };
+    if (block == 1 && out.bpp == 3) {
+      // One output row per image row: the pens go straight into it.
+      uint8_t* p = b->data + size_t(b->height - 1 - row0) * size_t(out.stride) + size_t(x_off + ox0) * 3;
+      for (int ox = ox0; ox < ox1; ++ox, p += 3) std::memcpy(p, pen_at(ox), 3);
+      continue;
     }
+    for (int ox = ox0; ox < ox1; ++ox) row_pens[size_t(ox - ox0)] = pen_at(ox);
     for (int by = 0; by < block; ++by) {
       const int row = row0 + by;
       if (row < 0 || row >= b->height) continue;
