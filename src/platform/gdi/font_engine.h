@@ -44,7 +44,13 @@ struct FontInstance {
   int quarter_turns = 0;  // the escapement in counter-clockwise quarter turns
   std::unordered_map<uint32_t, GlyphImage> glyphs;  // by glyph index
   int32_t latin_glyph[256];  // glyph indexes of U+0000..U+00FF, -1 until looked up
-  FontInstance() { std::fill_n(latin_glyph, 256, -1); }
+  // Advances of U+0000..U+00FF, kUnknownAdvance until looked up: measuring a text is a sum of these.
+  static constexpr int32_t kUnknownAdvance = INT32_MIN;
+  int32_t latin_advance[256];
+  FontInstance() {
+    std::fill_n(latin_glyph, 256, -1);
+    std::fill_n(latin_advance, 256, kUnknownAdvance);
+  }
 };
 
 // The height a font of height 0 gets: this cell height in pixels.
@@ -59,6 +65,14 @@ void font_instance_free(FontInstance* fi);
 // rendered glyph (cached in the instance; never null).
 uint32_t font_glyph_index(FontInstance* fi, uint32_t code_point);
 const GlyphImage* font_glyph(FontInstance* fi, uint32_t glyph);
+// The advance of the code point's glyph, as font_glyph gives it.
+inline int32_t font_advance(FontInstance* fi, uint32_t code_point) {
+  if (code_point < 256 && fi->latin_advance[code_point] != FontInstance::kUnknownAdvance)
+    return fi->latin_advance[code_point];
+  const int32_t a = font_glyph(fi, font_glyph_index(fi, code_point))->advance;
+  if (code_point < 256) fi->latin_advance[code_point] = a;
+  return a;
+}
 
 // The installed face names, sorted, one each, with the Windows names served by an installed
 // Liberation face among them.

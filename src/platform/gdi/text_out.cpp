@@ -74,7 +74,7 @@ void lay_out(FontInstance* fi, const Decoded& d, const int* dx, Layout* l) {
 // without its arrays (text is measured far more often than drawn, for every label and entry).
 int64_t advance_over(FontInstance* fi, const uint32_t* cps, size_t n, int64_t u) {
   for (size_t i = 0; i < n; ++i) {
-    u += int64_t(font_glyph(fi, font_glyph_index(fi, cps[i]))->advance);
+    u += int64_t(font_advance(fi, cps[i]));
     u = std::clamp(u, -kFar, kFar);
   }
   return u;

@@ -155,7 +155,12 @@ GpWideText::~GpWideText() {
 PT gp_textExtent(const char* text, HFONT font, int count) { return extent(text, font, count); }
 PT gp_textExtentW(const char16_t* text, HFONT font, int count) { return extent(text, font, count); }
 
-int gp_fontHeight(const GpFontRecord* rec) { return rec ? pt_y(gp_textExtent("A", rec->font, 1)) : 0; }
+int gp_fontHeight(const GpFontRecord* rec) {
+  if (!rec) return 0;
+  // A record keeps its font for life, and the screen measures it alike every time.
+  if (rec->height <= 0) rec->height = pt_y(gp_textExtent("A", rec->font, 1));
+  return rec->height;
+}
 
 int gp_textwidth(const GpFontRecord* rec, const char* text, int count) {
   if (!rec || !text) return 0;

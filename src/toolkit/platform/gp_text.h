@@ -21,6 +21,8 @@ struct GpFontRecord {
   char* name;
   gdi::HFONT font;
   int32_t count;  // uses of the record; a small count would wrap and free a live font
+  // The font's height on the screen once measured (0 until then): every line of text asks it.
+  mutable int32_t height;
 };
 
 enum : int { GP_FONT_ITALIC = 1, GP_FONT_UNDERLINE = 2, GP_FONT_STRIKEOUT = 4, GP_FONT_BOLD = 8 };
