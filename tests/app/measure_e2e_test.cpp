@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -171,6 +172,18 @@ App* TimedRqi::analyze() {
 
 namespace {
 
+// The rig's sleeps advance the camera's clock and pass in a fiftieth of the time, so that the
+// test's own waits go quickly. The gain control's thread beside the test looks at a settled
+// picture every tenth of a second: that wait passes in real time, as in the program, or the thread
+// would draw and sort frames without pause for the whole of each row. Its waits of a frame while
+// it sets the light stay scaled, so that settling takes no longer than before.
+std::thread::id g_test_thread;
+void paced_sleep(int32_t ms) {
+  if (std::this_thread::get_id() == g_test_thread || ms < 100) return can_rig::sleep(ms);
+  can_rig::g_clock->advance(ms / 1000.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 int g_polls = 0, g_abort_at = 0;
 int abort_at_poll(void*) { return ++g_polls >= g_abort_at ? 1 : 0; }
 
@@ -198,6 +211,8 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   };
   CanRig rig(false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(), instrument);
   ASSERT_EQ(rig.result, 0) << cap.text();
+  g_test_thread = std::this_thread::get_id();
+  inst_sleep_ms = paced_sleep;  // the rig puts back the sleep it found
   ASSERT_EQ(rig.use_mode(0), 0);
   SimWorld& world = rig.world;
   sysInfo* si = rig.si;
