@@ -113,38 +113,48 @@ bool match_items(const std::vector<desc::Item>& items, const std::vector<const F
   return true;
 }
 
-void build_table(std::vector<OpEntry> entries, std::vector<OpEntry>& table, uint32_t& mask, uint32_t& shift) {
+// The slot of a selector in an open-addressed table of operations probed from the selector's
+// hash, or the empty slot where it goes.
+template <class E>
+size_t slot_of(const std::vector<E>& table, uint32_t mask, uint32_t shift, uint32_t sel) {
+  uint32_t i = (sel * 0x9E3779B1u) >> shift;
+  while (table[i].sel != 0 && table[i].sel != sel) i = (i + 1) & mask;
+  return i;
+}
+
+// A class's table of one side (instance or factory): its superclass's entries, each own entry in
+// place of an inherited one of the same selector (the last of a selector named twice wins), in
+// twice as many slots as entries at least, eight at least. Made from the superclass's table by
+// hashing rather than by searching the inherited entries for each own one: a class deep in the
+// tree inherits hundreds, and every start of the program links all the classes.
+template <class E>
+void link_table(const std::vector<E>* inherited, uint32_t inheritedMask, uint32_t inheritedShift,
+                const std::vector<E>& own, std::vector<E>& table, uint32_t& mask, uint32_t& shift) {
+  size_t count = 0;
+  if (inherited)
+    for (const E& e : *inherited) count += e.sel != 0;
+  std::vector<uint32_t> sels;
+  for (const E& e : own) sels.push_back(e.sel);
+  std::sort(sels.begin(), sels.end());
+  sels.erase(std::unique(sels.begin(), sels.end()), sels.end());
+  for (uint32_t sel : sels)
+    count += !inherited || (*inherited)[slot_of(*inherited, inheritedMask, inheritedShift, sel)].sel == 0;
   uint32_t size = 8, bits = 3;
-  while (size < entries.size() * 2) {
+  while (size < count * 2) {
     size *= 2;
     ++bits;
   }
-  table.assign(size, OpEntry{});
   mask = size - 1;
   shift = 32 - bits;
-  for (const OpEntry& e : entries) {
-    uint32_t i = (e.sel * 0x9E3779B1u) >> shift;
-    while (table[i].sel != 0) i = (i + 1) & mask;
-    table[i] = e;
+  if (inherited && inherited->size() == size) {
+    table = *inherited;  // the same size, so the same hash: the inherited layout serves
+  } else {
+    table.assign(size, E{});
+    if (inherited)
+      for (const E& e : *inherited)
+        if (e.sel) table[slot_of(table, mask, shift, e.sel)] = e;
   }
-}
-
-template <class E>
-std::vector<E> entries_of(const std::vector<E>& table) {
-  std::vector<E> v;
-  for (const E& e : table)
-    if (e.sel) v.push_back(e);
-  return v;
-}
-
-template <class E>
-void put(std::vector<E>& v, const E& e) {
-  for (E& x : v)
-    if (x.sel == e.sel) {
-      x = e;
-      return;
-    }
-  v.push_back(e);
+  for (const E& e : own) table[slot_of(table, mask, shift, e.sel)] = e;
 }
 
 }  // namespace
@@ -200,16 +210,18 @@ struct ClassBuilder {
     if (c->archivable_ && !d.createForArchive)
       return reject(r, d, "an archivable class needs a default constructor");
 
-    std::vector<OpEntry> ops = super ? entries_of(super->ops_) : std::vector<OpEntry>{};
-    std::vector<ClassOpEntry> classEntries = super ? entries_of(super->classOps_) : std::vector<ClassOpEntry>{};
+    std::vector<OpEntry> ops;
+    std::vector<ClassOpEntry> classEntries;
     for (const OpDef* o = d.ops; o && o->name; ++o) {
       Sel s = intern(o->name);
       r.operations.insert(s.id());
-      if (o->inst) put(ops, OpEntry{s.id(), o->arity, o->inst});
-      if (o->cls) put(classEntries, ClassOpEntry{s.id(), o->arity, o->cls});
+      if (o->inst) ops.push_back(OpEntry{s.id(), o->arity, o->inst});
+      if (o->cls) classEntries.push_back(ClassOpEntry{s.id(), o->arity, o->cls});
     }
-    build_table(std::move(ops), c->ops_, c->opMask_, c->opShift_);
-    build_class_table(std::move(classEntries), *c);
+    link_table(super ? &super->ops_ : nullptr, super ? super->opMask_ : 0, super ? super->opShift_ : 32, ops,
+               c->ops_, c->opMask_, c->opShift_);
+    link_table(super ? &super->classOps_ : nullptr, super ? super->classOpMask_ : 0,
+               super ? super->classOpShift_ : 32, classEntries, c->classOps_, c->classOpMask_, c->classOpShift_);
 
     c->depth_ = super ? super->depth_ + 1 : 0;
     if (super) c->ancestors_ = super->ancestors_;
@@ -224,22 +236,6 @@ struct ClassBuilder {
     r.byDef[&d] = done;
     r.classes.push_back(std::move(c));
     return done;
-  }
-
-  static void build_class_table(std::vector<ClassOpEntry> entries, Class& c) {
-    uint32_t size = 8, bits = 3;
-    while (size < entries.size() * 2) {
-      size *= 2;
-      ++bits;
-    }
-    c.classOps_.assign(size, ClassOpEntry{});
-    c.classOpMask_ = size - 1;
-    c.classOpShift_ = 32 - bits;
-    for (const ClassOpEntry& e : entries) {
-      uint32_t i = (e.sel * 0x9E3779B1u) >> c.classOpShift_;
-      while (c.classOps_[i].sel != 0) i = (i + 1) & c.classOpMask_;
-      c.classOps_[i] = e;
-    }
   }
 
   static const Class* reject(Registry& r, const ClassDef& d, const std::string& why) {

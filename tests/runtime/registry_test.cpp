@@ -2,6 +2,8 @@
 // copies and exit messages.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "runtime/class_def.h"
 #include "runtime/dep_object.h"
 #include "runtime/exit_messages.h"
@@ -227,6 +229,76 @@ TEST(Registry, FreezingRejectsADescriptionThatDoesNotMatchTheFields) {
     ASSERT_EQ(errors.count(), 1u) << k.desc;
     EXPECT_NE(errors.last().find(k.reason), std::string::npos) << errors.last();
   }
+}
+
+// A chain whose subclasses answer operations they inherit by name with members of their own: the
+// youngest entry of a name answers, the last where a class names one twice, and a class that adds
+// more operations than its superclass's table holds still answers every inherited one.
+class Speaker : public rt::Object {
+  TS_OBJECT(Speaker)
+ public:
+  int32_t who() { return 1; }
+  int32_t inherited() { return 10; }
+};
+class Loud : public Speaker {
+  TS_OBJECT(Loud)
+ public:
+  int32_t who() { return 2; }
+  int32_t first() { return 3; }
+  int32_t second() { return 4; }
+};
+class Loudest : public Loud {
+  TS_OBJECT(Loudest)
+ public:
+  int32_t who() { return 5; }
+  int32_t extra() { return 6; }
+};
+TS_CLASS(Speaker, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("who", who), TS_OP("inherited", inherited));
+TS_CLASS(Loud, Speaker, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("who", who), TS_OP("twice", first),
+         TS_OP("twice", second));
+TS_CLASS(Loudest, Loud, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("who", who),
+         TS_OP("extra00", extra), TS_OP("extra01", extra), TS_OP("extra02", extra), TS_OP("extra03", extra),
+         TS_OP("extra04", extra), TS_OP("extra05", extra), TS_OP("extra06", extra), TS_OP("extra07", extra),
+         TS_OP("extra08", extra), TS_OP("extra09", extra), TS_OP("extra10", extra), TS_OP("extra11", extra),
+         TS_OP("extra12", extra), TS_OP("extra13", extra), TS_OP("extra14", extra), TS_OP("extra15", extra),
+         TS_OP("extra16", extra), TS_OP("extra17", extra), TS_OP("extra18", extra), TS_OP("extra19", extra),
+         TS_OP("extra20", extra), TS_OP("extra21", extra), TS_OP("extra22", extra), TS_OP("extra23", extra),
+         TS_OP("extra24", extra), TS_OP("extra25", extra), TS_OP("extra26", extra), TS_OP("extra27", extra),
+         TS_OP("extra28", extra), TS_OP("extra29", extra), TS_OP("extra30", extra), TS_OP("extra31", extra),
+         TS_OP("extra32", extra), TS_OP("extra33", extra), TS_OP("extra34", extra), TS_OP("extra35", extra),
+         TS_OP("extra36", extra), TS_OP("extra37", extra), TS_OP("extra38", extra), TS_OP("extra39", extra),
+         TS_OP("extra40", extra), TS_OP("extra41", extra), TS_OP("extra42", extra), TS_OP("extra43", extra),
+         TS_OP("extra44", extra), TS_OP("extra45", extra), TS_OP("extra46", extra), TS_OP("extra47", extra),
+         TS_OP("extra48", extra), TS_OP("extra49", extra), TS_OP("extra50", extra), TS_OP("extra51", extra),
+         TS_OP("extra52", extra), TS_OP("extra53", extra), TS_OP("extra54", extra), TS_OP("extra55", extra),
+         TS_OP("extra56", extra), TS_OP("extra57", extra), TS_OP("extra58", extra), TS_OP("extra59", extra),
+         TS_OP("extra60", extra), TS_OP("extra61", extra), TS_OP("extra62", extra), TS_OP("extra63", extra),
+         TS_OP("extra64", extra), TS_OP("extra65", extra), TS_OP("extra66", extra), TS_OP("extra67", extra),
+         TS_OP("extra68", extra), TS_OP("extra69", extra));
+
+TEST(Registry, TheYoungestEntryOfAnOperationAnswers) {
+  auto* speaker = rt::make<Speaker>();
+  auto* loud = rt::make<Loud>();
+  auto* loudest = rt::make<Loudest>();
+  EXPECT_EQ(speaker->perform(sel<"who">).integer(), 1);
+  EXPECT_EQ(loud->perform(sel<"who">).integer(), 2);
+  EXPECT_EQ(loudest->perform(sel<"who">).integer(), 5);
+  EXPECT_FALSE(speaker->respondsTo(sel<"twice">));
+  EXPECT_EQ(loud->perform(sel<"twice">).integer(), 4);
+  EXPECT_EQ(loudest->perform(sel<"twice">).integer(), 4);
+  for (auto* o : {static_cast<rt::Object*>(speaker), static_cast<rt::Object*>(loud), static_cast<rt::Object*>(loudest)}) {
+    EXPECT_EQ(o->perform(sel<"inherited">).integer(), 10) << o->name();
+    EXPECT_STREQ(o->perform(sel<"name">).str(), o->name());  // from the root
+  }
+  for (int i = 0; i < 70; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "extra%02d", i);
+    EXPECT_EQ(loudest->perform(rt::intern(name)).integer(), 6) << name;
+    EXPECT_FALSE(loud->respondsTo(rt::intern(name))) << name;
+  }
+  speaker->free();
+  loud->free();
+  loudest->free();
 }
 
 // ---- copies
