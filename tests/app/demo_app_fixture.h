@@ -9,11 +9,15 @@
 #include "model/startup/abort_check.h"
 #include "toolkit/choosers/file_dialog.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/platform/gp_window.h"
 #include "views/plot_fixture.h"
 
 class DemoAppFixture : public plottest::Drawing<layertest::LayerFixture> {
  protected:
   void SetUp() override {
+    // An application made whole by an earlier case of the process (the measurement table's) leaves
+    // the display open (its calibrator opens it); the window layer starts from a closed one.
+    if (gp_isInitialized()) gp_shutdown();
     Drawing::SetUp();
     colours()->putColorMap();
     // The file manager's progress box stays up its second by spinning on the clock, and the
