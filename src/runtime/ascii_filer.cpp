@@ -87,14 +87,13 @@ uint32_t AsciiFiler::addRecord(Object* o) {
 
 uint32_t AsciiFiler::offsetOf(Object* o) {
   if (!o) return 0;
-  auto it = index_.find(o);
-  if (it != index_.end() && records_[it->second].kind == Record::kObject) return it->second;
+  const uint32_t* at = index_.find(o);
+  if (at && records_[*at].kind == Record::kObject) return *at;
   return addRecord(o);
 }
 
 uint32_t AsciiFiler::classRecord(const Class* c) {
-  auto it = index_.find(c);
-  if (it != index_.end()) return it->second;
+  if (const uint32_t* at = index_.find(c)) return *at;
   Record r;
   r.kind = Record::kClass;
   r.cls = c;
@@ -105,8 +104,8 @@ uint32_t AsciiFiler::classRecord(const Class* c) {
 }
 
 uint32_t AsciiFiler::offsetOfAddr(const void* addr) const {
-  auto it = index_.find(addr);
-  return it != index_.end() && records_[it->second].kind == Record::kPointer ? it->second : 0;
+  const uint32_t* at = index_.find(addr);
+  return at && records_[*at].kind == Record::kPointer ? *at : 0;
 }
 
 void* AsciiFiler::addPointerTOC(void* addr, const char* desc, int32_t count) {
@@ -122,9 +121,9 @@ void* AsciiFiler::addPointerTOC(void* addr, const char* desc, int32_t count) {
            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), desc);
     return addr;
   }
-  auto it = index_.find(addr);
-  if (it != index_.end() && records_[it->second].kind == Record::kPointer) {
-    Record& r = records_[it->second];
+  const uint32_t* at = index_.find(addr);
+  if (at && records_[*at].kind == Record::kPointer) {
+    Record& r = records_[*at];
     const std::string& was = pointers_[r.pointer].desc;
     if (was != desc)
       report(this, "Filer: Pointer record 0x%lx: description changes from '%s' to '%s'",

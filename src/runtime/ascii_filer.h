@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/flat_map.h"
 #include "runtime/object.h"
 
 namespace rt {
@@ -105,7 +106,7 @@ class AsciiFiler : public Object {
 
   std::vector<Record> records_;
   std::vector<PointerRecord> pointers_;
-  std::unordered_map<const void*, uint32_t> index_;
+  detail::FlatMap<const void*, uint32_t, detail::AddressKey<const void>> index_;
   std::vector<Fixup> fixups_;
   std::vector<Object*> notify_;
   std::string out_;

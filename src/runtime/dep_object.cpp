@@ -4,14 +4,13 @@
 #include "runtime/dep_object.h"
 
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
+#include "runtime/flat_map.h"
 #include "runtime/object_access.h"
 #include "runtime/ord_cltn.h"
 
@@ -22,24 +21,18 @@ using A = detail::ObjectAccess;
 
 // An object and one of its dependents.
 using Edge = std::pair<const Object*, const Object*>;
-struct EdgeHash {
-  size_t operator()(const Edge& e) const {
-    const std::hash<const void*> h;
-    return h(e.first) ^ (h(e.second) * 0x9E3779B97F4A7C15ull);
-  }
-};
 
 struct DepTable {
-  std::unordered_map<const Object*, OrdCltn*> lists;
+  detail::FlatMap<const Object*, OrdCltn*, detail::AddressKey<const Object>> lists;
   // The objects whose lists each dependent joined; may hold stale or repeated entries, which cost
   // only a failed look-up when the dependent is released.
-  std::unordered_map<const Object*, std::vector<Object*>> joined;
+  detail::FlatMap<const Object*, std::vector<Object*>, detail::AddressKey<const Object>> joined;
   // Every pair on a list, with a number that grows in the order the dependents joined, so that a
   // list (kept in joining order) is sorted by it: whether an object is on a list is one look-up,
   // and where it is, a binary search. A units converter is watched by thousands of cells, and a
   // walk of its list for every new watcher or every one leaving made building and tearing down
   // an application quadratic in its cells.
-  std::unordered_map<Edge, uint64_t, EdgeHash> joinedAt;
+  detail::FlatMap<Edge, uint64_t, detail::AddressPairKey<const Object>> joinedAt;
   uint64_t joins = 0;
 };
 
@@ -51,40 +44,36 @@ DepTable& table() {
 
 OrdCltn* list_of(const Object* o) {
   if (!A::has(o, A::kHasDependents)) return nullptr;
-  DepTable& t = table();
-  auto it = t.lists.find(o);
-  return it == t.lists.end() ? nullptr : it->second;
+  OrdCltn** list = table().lists.find(o);
+  return list ? *list : nullptr;
 }
 
 // The list of a key that may no longer exist: looked up by address only, never dereferenced.
 OrdCltn* list_by_address(const Object* key) {
-  DepTable& t = table();
-  auto it = t.lists.find(key);
-  return it == t.lists.end() ? nullptr : it->second;
+  OrdCltn** list = table().lists.find(key);
+  return list ? *list : nullptr;
 }
 
-bool on_list(const Object* key, const Object* dependent) {
-  return table().joinedAt.count({key, dependent}) != 0;
-}
+bool on_list(const Object* key, const Object* dependent) { return table().joinedAt.contains({key, dependent}); }
 
 // Takes the dependent off the key's list, keeping the others in their order; answers it, or nil
 // when it was not there.
 Object* take_off(OrdCltn* list, const Object* key, Object* dependent) {
   DepTable& t = table();
-  auto it = t.joinedAt.find({key, dependent});
-  if (it == t.joinedAt.end()) return nullptr;
-  const uint64_t when = it->second;
+  const uint64_t* at = t.joinedAt.find({key, dependent});
+  if (!at) return nullptr;
+  const uint64_t when = *at;
   int lo = 0, hi = static_cast<int>(list->size());
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    auto m = t.joinedAt.find({key, list->at(mid)});
-    if (m == t.joinedAt.end()) break;  // a list changed behind the table's back: walk it instead
-    if (m->second < when)
+    const uint64_t* m = t.joinedAt.find({key, list->at(mid)});
+    if (!m) break;  // a list changed behind the table's back: walk it instead
+    if (*m < when)
       lo = mid + 1;
     else
       hi = mid;
   }
-  t.joinedAt.erase(it);
+  t.joinedAt.erase({key, dependent});
   if (lo < static_cast<int>(list->size()) && list->at(lo) == dependent) return list->removeAt(lo);
   return list->remove(dependent);
 }
@@ -216,13 +205,13 @@ size_t dependents_count() { return table().lists.size(); }
 
 OrdCltn* dependents_keys() {
   auto* keys = make<OrdCltn>();
-  for (auto& [key, list] : table().lists) keys->add(const_cast<Object*>(key));
+  table().lists.forEach([&](const Object* key, OrdCltn*) { keys->add(const_cast<Object*>(key)); });
   return keys;
 }
 
 OrdCltn* dependents_values() {
   auto* values = make<OrdCltn>();
-  for (auto& [key, list] : table().lists) values->add(list);
+  table().lists.forEach([&](const Object*, OrdCltn* list) { values->add(list); });
   return values;
 }
 
@@ -230,11 +219,9 @@ namespace detail {
 
 void drop_dependents_list(Object* o) {
   DepTable& t = table();
-  auto it = t.lists.find(o);
   A::clear(o, A::kHasDependents);
-  if (it == t.lists.end()) return;
-  OrdCltn* list = it->second;
-  t.lists.erase(it);
+  OrdCltn* list = t.lists.take(o);
+  if (!list) return;
   for (uint32_t i = 0; i < list->size(); ++i) t.joinedAt.erase({o, list->at(static_cast<int>(i))});
   list->free();
 }
@@ -244,13 +231,9 @@ void forget_dependents(Object* o) {
   if (A::has(o, A::kHasDependents)) drop_dependents_list(o);
   if (A::has(o, A::kIsDependent)) {
     A::clear(o, A::kIsDependent);
-    auto it = t.joined.find(o);
-    if (it != t.joined.end()) {
-      std::vector<Object*> keys = std::move(it->second);
-      t.joined.erase(it);
-      for (Object* k : keys)
-        if (OrdCltn* l = list_by_address(k)) take_off(l, k, o);
-    }
+    const std::vector<Object*> keys = t.joined.take(o);
+    for (Object* k : keys)
+      if (OrdCltn* l = list_by_address(k)) take_off(l, k, o);
   }
 }
 

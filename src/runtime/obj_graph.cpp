@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "runtime/class_def.h"
+#include "runtime/flat_map.h"
 #include "runtime/graph_walk.h"
 #include "runtime/id_array.h"
 
@@ -15,16 +15,17 @@ TS_CLASS(ObjGraph, Object, "#SS", Archivable::no, TS_FIELDS(), TS_FACTORY("over:
 
 std::vector<Object*> ObjGraph::reachable(Object* root, bool unique) {
   std::vector<Object*> list;
-  std::unordered_set<Object*> listed, walked;
+  // A whole application's layout is walked before it is loaded: sets without a node per object.
+  detail::FlatMap<Object*, bool, detail::AddressKey<Object>> listed, walked;
   if (!root) return list;
   list.push_back(root);
-  listed.insert(root);
+  listed.add(root);
   for (size_t i = 0; i < list.size(); ++i) {
     Object* o = list[i];
-    if (!o || !walked.insert(o).second) continue;
+    if (!o || !walked.add(o)) continue;
     detail::visit_refs(o, [&](void* slot, const TypeOps& t) {
       Object* r = t.getRef(slot);
-      if (unique && (!r || !listed.insert(r).second)) return;
+      if (unique && (!r || !listed.add(r))) return;
       list.push_back(r);
     });
   }

@@ -182,7 +182,8 @@ class Object {
   enum : uint16_t {
     kReleased = 0x100,       // freed: in a deferred list or the debug quarantine
     kHasDependents = 0x200,  // has an entry in the dependents table
-    kIsDependent = 0x400     // is, or was, on some object's dependents list
+    kIsDependent = 0x400,    // is, or was, on some object's dependents list
+    kWatched = 0x800         // a watch names it, or did
   };
   const Class* cls_ = nullptr;
   uint32_t extraShares_ = 0;

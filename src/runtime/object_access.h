@@ -8,6 +8,7 @@ struct ObjectAccess {
   static constexpr uint16_t kReleased = Object::kReleased;
   static constexpr uint16_t kHasDependents = Object::kHasDependents;
   static constexpr uint16_t kIsDependent = Object::kIsDependent;
+  static constexpr uint16_t kWatched = Object::kWatched;
 
   static bool has(const Object* o, uint16_t flag) { return (o->attr_ & flag) != 0; }
   static void set(Object* o, uint16_t flag) { o->attr_ = static_cast<uint16_t>(o->attr_ | flag); }

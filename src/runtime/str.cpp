@@ -1,7 +1,6 @@
 #include "runtime/str.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace rt {
@@ -27,19 +26,17 @@ Str& Str::operator=(const Str& other) {
 Str& Str::operator=(Str&& other) noexcept {
   if (this != &other) {
     clear();
-    data_ = other.data_;
-    size_ = other.size_;
-    other.data_ = nullptr;
-    other.size_ = 0;
+    std::memcpy(raw_, other.raw_, sizeof raw_);
+    std::memset(other.raw_, 0, sizeof other.raw_);
   }
   return *this;
 }
 
 void Str::copyFrom(const Str& other) {
-  if (other.data_) {
-    data_ = dup_bytes(other.data_, other.size_);
-    size_ = other.size_;
-  }
+  if (other.inlined())
+    std::memcpy(raw_, other.raw_, sizeof raw_);
+  else if (const char* p = other.heapData())
+    setHeap(dup_bytes(p, other.heapSize()), other.heapSize());
 }
 
 void Str::assign(const char* text) {
@@ -50,32 +47,59 @@ void Str::assign(const char* text) {
   assign(std::string_view(text));
 }
 
+// The text may be a part of this one: it is copied before the old bytes go.
 void Str::assign(std::string_view text) {
-  char* d = dup_bytes(text.data(), text.size());
+  const size_t n = text.size();
+  if (n <= kInline) {
+    char copy[kInline + 1];
+    if (n) std::memcpy(copy, text.data(), n);
+    clear();
+    setInline(copy, n);
+    return;
+  }
+  char* d = dup_bytes(text.data(), n);
   clear();
-  data_ = d;
-  size_ = text.size();
+  setHeap(d, n);
 }
 
 void Str::append(std::string_view text) {
-  if (data_ && text.data() >= data_ && text.data() < data_ + size_ + 1) {
+  const size_t old = size();
+  const size_t n = old + text.size();
+  if (n <= kInline) {
+    char both[kInline + 1];
+    if (old) std::memcpy(both, c_str(), old);
+    if (!text.empty()) std::memcpy(both + old, text.data(), text.size());
+    clear();
+    setInline(both, n);
+    return;
+  }
+  if (inlined() || isNull()) {
+    // Both parts are copied out before the field is overwritten: the text may lie inside it.
+    auto* d = static_cast<char*>(std::malloc(n + 1));
+    if (!d) throw std::bad_alloc();
+    if (old) std::memcpy(d, c_str(), old);
+    if (!text.empty()) std::memcpy(d + old, text.data(), text.size());
+    d[n] = 0;
+    setHeap(d, n);
+    return;
+  }
+  char* data = heapData();
+  if (text.data() >= data && text.data() < data + old + 1) {
     Str copy(text);  // appending a part of itself: the buffer may move
     append(copy.view());
     return;
   }
-  size_t n = size_ + text.size();
-  auto* d = static_cast<char*>(std::realloc(data_, n + 1));
+  auto* d = static_cast<char*>(std::realloc(data, n + 1));
   if (!d) throw std::bad_alloc();
-  if (!text.empty()) std::memcpy(d + size_, text.data(), text.size());
+  if (!text.empty()) std::memcpy(d + old, text.data(), text.size());
   d[n] = 0;
-  data_ = d;
-  size_ = n;
+  setHeap(d, n);
 }
 
 void Str::clear() {
-  std::free(data_);
-  data_ = nullptr;
-  size_ = 0;
+  if (!inlined())
+    if (char* p = heapData()) std::free(p);
+  std::memset(raw_, 0, sizeof raw_);
 }
 
 }  // namespace rt

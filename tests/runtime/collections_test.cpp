@@ -1,12 +1,20 @@
 // The run time's collections and texts.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "runtime/char_string.h"
+#include "runtime/flat_map.h"
 #include "runtime/class.h"
 #include "runtime/id_array.h"
 #include "runtime/int_array.h"
 #include "runtime/int_ord_cltn.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/str.h"
 #include "support/rt_errors.h"
 #include "test_classes.h"
 
@@ -149,4 +157,107 @@ TEST(CharString, TextOperations) {
   EXPECT_EQ(g->charAt(9), 0);
   EXPECT_EQ(errors.last(), "Class : |CharString|\nMethod: |charAt:|\nindex 9 out of range (length 5)");
   for (rt::CharString* o : {s, f, g}) o->free();
+}
+
+// A text field holds short texts in itself and longer ones apart: every way of changing one, across
+// that boundary and back, gives the bytes std::string gives, zeros inside included.
+TEST(Str, TextsOfEveryLengthAcrossTheInlineBoundaryMatchStdString) {
+  const std::string alphabet("abcdefghijklmnopqrstuvwxyz0123456789", 36);
+  auto expect_same = [](const rt::Str& s, const std::string& want, const std::string& what) {
+    ASSERT_FALSE(s.isNull()) << what;
+    EXPECT_EQ(s.size(), want.size()) << what;
+    EXPECT_EQ(std::string(s.view()), want) << what;
+    EXPECT_EQ(s.c_str()[s.size()], 0) << what << ": a zero after the bytes";
+  };
+  for (size_t n = 0; n <= 32; ++n) {
+    const std::string text = alphabet.substr(0, n);
+    const std::string what = "length " + std::to_string(n);
+    rt::Str s(text);
+    expect_same(s, text, what);
+    rt::Str copy(s);
+    expect_same(copy, text, what + " copied");
+    EXPECT_NE(copy.c_str(), s.c_str()) << what << ": a copy has its own bytes";
+    rt::Str moved(std::move(copy));
+    expect_same(moved, text, what + " moved");
+    EXPECT_TRUE(copy.isNull()) << what;
+    for (size_t k : {size_t(1), size_t(7), size_t(15)}) {
+      rt::Str grown(text);
+      const std::string more = alphabet.substr(n % 5, k);
+      grown.append(more);
+      expect_same(grown, text + more, what + " + " + std::to_string(k));
+      grown.assign(std::string_view(text).substr(0, n / 2));
+      expect_same(grown, text.substr(0, n / 2), what + " shortened");
+    }
+    rt::Str self(text);
+    self.append(self.view());  // a part of itself
+    expect_same(self, text + text, what + " doubled");
+    self.assign(self.view().substr(n ? 1 : 0));
+    expect_same(self, (text + text).substr(n ? 1 : 0), what + " from its own bytes");
+  }
+  const std::string zeros("ab\0cd\0", 6);
+  rt::Str z(std::string_view(zeros.data(), zeros.size()));
+  EXPECT_EQ(z.size(), 6u);
+  EXPECT_STREQ(z.c_str(), "ab") << "C callers stop at the first zero";
+  z.append(std::string_view(zeros.data(), zeros.size()));
+  z.append(std::string_view(zeros.data(), zeros.size()));
+  EXPECT_EQ(std::string(z.view()), zeros + zeros + zeros);
+  rt::Str empty("");
+  EXPECT_FALSE(empty.isNull());
+  EXPECT_STREQ(empty.c_str(), "");
+  rt::Str none;
+  EXPECT_TRUE(none.isNull());
+  EXPECT_EQ(none.c_str(), nullptr);
+  EXPECT_STREQ(none.text(), "");
+  none.append("x");
+  EXPECT_STREQ(none.c_str(), "x") << "appending to no text makes one";
+  none.assign(static_cast<const char*>(nullptr));
+  EXPECT_TRUE(none.isNull());
+}
+
+// The run time's address table, driven by a long random run of additions, look-ups and removals
+// (removals move entries back within their runs, the case a table without tombstones gets wrong),
+// answers as std::unordered_map does.
+TEST(FlatMap, ARandomRunAnswersAsStdUnorderedMap) {
+  std::vector<int> pool(600);
+  auto key = [&](size_t a, size_t b) { return std::pair<const int*, const int*>(&pool[a], &pool[b]); };
+  rt::detail::FlatMap<std::pair<const int*, const int*>, uint64_t, rt::detail::AddressPairKey<const int>> flat;
+  struct Hash {
+    size_t operator()(const std::pair<const int*, const int*>& k) const {
+      return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+    }
+  };
+  std::unordered_map<std::pair<const int*, const int*>, uint64_t, Hash> ref;
+  std::mt19937 rng(7);
+  for (uint64_t step = 0; step < 60000; ++step) {
+    // Few distinct keys early on and many later, so the table both grows and empties.
+    const size_t span = step < 30000 ? 40 : pool.size();
+    const auto k = key(rng() % span, rng() % 3);
+    switch (rng() % 4) {
+      case 0:
+      case 1:
+        flat[k] = step;
+        ref[k] = step;
+        break;
+      case 2:
+        EXPECT_EQ(flat.erase(k), ref.erase(k) == 1) << step;
+        break;
+      default: {
+        const uint64_t* got = flat.find(k);
+        auto it = ref.find(k);
+        ASSERT_EQ(got != nullptr, it != ref.end()) << step;
+        if (got) EXPECT_EQ(*got, it->second) << step;
+        EXPECT_EQ(flat.take(k), it == ref.end() ? 0u : it->second) << step;
+        ref.erase(k);
+      }
+    }
+    ASSERT_EQ(flat.size(), ref.size()) << step;
+  }
+  size_t seen = 0;
+  flat.forEach([&](const std::pair<const int*, const int*>& k, uint64_t v) {
+    ++seen;
+    auto it = ref.find(k);
+    ASSERT_NE(it, ref.end());
+    EXPECT_EQ(v, it->second);
+  });
+  EXPECT_EQ(seen, ref.size());
 }
