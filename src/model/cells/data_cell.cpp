@@ -246,10 +246,9 @@ rt::CharString* DataCell::pathName() {
 rt::Object* DataCell::lookupCell(const char* path) {
   if (!path) return nullptr;
   if (*path == '/') ++path;
-  const char* slash = strchr(path, '/');
-  size_t n = slash ? static_cast<size_t>(slash - path) : strlen(path);
-  if (n != strlen(identSTR()) || strncmp(path, identSTR(), n) != 0) return nullptr;
-  if (!slash) return this;
+  const char* slash = cells::path_part_is(path, identSTR());
+  if (!slash) return nullptr;
+  if (!*slash) return this;
   const char* rest = slash + 1;
   rt::OrdCltn* list = nullptr;
   switch (*rest) {

@@ -9,6 +9,16 @@
 
 namespace cells {
 
+// For the look-up by identifier path ("lookupCell:"): where the path's first part ends (at its
+// '/' or at its end) when that part is `ident` exactly, else null. A look-up asks every cell of a
+// list in turn, and most differ in their first characters: compared in place, without measuring
+// the part and the identifier first.
+inline const char* path_part_is(const char* path, const char* ident) {
+  while (*path && *path != '/' && *path == *ident) ++path, ++ident;
+  if (*ident || (*path && *path != '/')) return nullptr;
+  return path;
+}
+
 template <class Cell>
 rt::Value lookup_via_labels_by_name(rt::Object* self, rt::Sel, const rt::Value* args) {
   rt::Object* list = args[0].obj();

@@ -93,10 +93,9 @@ void each_child(rt::OrdCltn* list, OnParam onParam, OnData onData) {
 rt::Object* ParamCell::lookupCell(const char* path) {
   if (!path) return nullptr;
   if (*path == '/') ++path;
-  const char* slash = strchr(path, '/');
-  size_t n = slash ? static_cast<size_t>(slash - path) : strlen(path);
-  if (n != strlen(identSTR()) || strncmp(path, identSTR(), n) != 0) return nullptr;
-  if (!slash) return this;
+  const char* slash = cells::path_part_is(path, identSTR());
+  if (!slash) return nullptr;
+  if (!*slash) return this;
   rt::Object* found = nullptr;
   each_child(
       children_, [&](ParamCell* c) { if (!found) found = c->lookupCell(slash + 1); },
