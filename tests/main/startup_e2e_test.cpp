@@ -494,8 +494,9 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
       {{"text", "loadapp(\"" + (dir_ / "b.app") + "\")\n"}, "b.app' is not allowed in this session. "},
       {{"--app", "text", "savedata(0, \"" + (dir_ / "x.dat") + "\")\n"}, "x.dat' is not allowed in this session. "},
       // Closing the icon of an application a client loaded unloads it, so loads and closes go on
-      // for ever; those left loaded count: a client loads at most 16 in all (one is there).
-      {{"text", "10 for i = 1 to 40\n20 loadapp(\"" + again + "\")\n30 closeapp(getappid(\"" + again +
+      // for ever; those left loaded count: a client loads at most 16 in all (one is there). Twenty
+      // rounds are past the limit: a close that left its application loaded fails the 16th load.
+      {{"text", "10 for i = 1 to 20\n20 loadapp(\"" + again + "\")\n30 closeapp(getappid(\"" + again +
                     "\"))\n40 next i\n"},
        ""},
       {{"text", "10 for i = 1 to 15\n20 loadapp(\"" + app + "\")\n30 next i\n"}, ""},
