@@ -331,15 +331,10 @@ Object* Class::clone(const Object* o) const {
 }
 
 const ClassOpEntry* Class::findClassOp(Sel op) const {
-  uint32_t id = op.id();
+  const uint32_t id = op.id();
   if (id == 0) return nullptr;
-  uint32_t i = (id * 0x9E3779B1u) >> classOpShift_;
-  for (;;) {
-    const ClassOpEntry& e = classOps_[i];
-    if (e.sel == id) return &e;
-    if (e.sel == 0) return nullptr;
-    i = (i + 1) & classOpMask_;
-  }
+  const ClassOpEntry& e = classOps_[slot_of(classOps_, classOpMask_, classOpShift_, id)];
+  return e.sel ? &e : nullptr;
 }
 
 Value Class::performv(Sel op, const Value* args, unsigned count) const {
