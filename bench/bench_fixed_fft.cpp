@@ -92,28 +92,30 @@ void BM_Psf(benchmark::State& state) {
 }
 BENCHMARK(BM_Psf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The transfer function of the 1024 x 1024 pupil: forward transform of the pupil field, power,
-// and the transform of the power back (the pupil's autocorrelation).
-void BM_Mtf1024(benchmark::State& state) {
-  std::vector<int32_t> field(size_t(kSide) * kSide, 0), imag(field.size(), 0);
-  for (int y = 0; y < kSide / 2; ++y)
-    for (int x = 0; x < kSide / 2; ++x) {
-      const double u = (x - 255.5) / 256, w = (y - 255.5) / 256;
-      if (u * u + w * w <= 1) field[size_t(y) * kSide + x] = 20000;
+// The transfer function of a pupil of half the side in one quadrant of a side x side field
+// (state.range(0)): forward transform of the pupil field, power, and the transform of the power
+// back (the pupil's autocorrelation).
+void BM_Mtf(benchmark::State& state) {
+  const int side = int(state.range(0)), q = side / 4;
+  std::vector<int32_t> field(size_t(side) * side, 0), imag(field.size(), 0);
+  for (int y = 0; y < 2 * q; ++y)
+    for (int x = 0; x < 2 * q; ++x) {
+      const double u = (x - q + 0.5) / q, w = (y - q + 0.5) / q;
+      if (u * u + w * w <= 1) field[size_t(y) * side + x] = 20000;
     }
   for (auto _ : state) {
     state.PauseTiming();
-    Mat re(kSide, field), im(kSide, imag);
-    fxfft_bitrev_table(kSide);
+    Mat re(side, field), im(side, imag);
+    fxfft_bitrev_table(side);
     state.ResumeTiming();
-    fxfft_transform_2d(&re.m, &im.m, kSide, 0, 0, kSide / 2 - 1, kSide, false);
+    fxfft_transform_2d(&re.m, &im.m, side, 0, 0, 2 * q - 1, side, false);
     fxfft_power(&re.m, &im.m);
     for (auto& v : re.buf) v = int32_t(uint32_t(v) >> 8);
     std::fill(im.buf.begin(), im.buf.end(), 0);
-    fxfft_transform_2d(&re.m, &im.m, kSide, 1, 0, kSide - 1, kSide, false);
+    fxfft_transform_2d(&re.m, &im.m, side, 1, 0, side - 1, side, false);
     benchmark::DoNotOptimize(re.buf.data());
   }
 }
-BENCHMARK(BM_Mtf1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mtf)->ArgName("side")->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace

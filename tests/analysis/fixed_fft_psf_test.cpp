@@ -4,6 +4,7 @@
 // and the transfer function against the diffraction-limited MTF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/spectral_fixture.h"
@@ -115,6 +117,118 @@ TEST(FixedFft, TransformGivesThePlainArithmeticsBits) {
         EXPECT_EQ(im, want_im) << n << " " << direction << " " << free_stages;
         EXPECT_EQ(counter[0], want_halvings) << n << " " << direction << " " << free_stages;
       }
+}
+
+// The two-dimensional transform written out plainly: the guard over both matrices, the rows
+// first_row .. last_row by plain_transform, their halvings evened out, the guard again, every
+// column, their halvings evened out. Answers the shift total.
+int plain_transform_2d(std::vector<int32_t>& re, std::vector<int32_t>& im, int m, int direction, int first_row,
+                       int last_row) {
+  int total = 0;
+  auto guard = [&] {
+    int64_t peak = 0;
+    for (size_t k = 0; k < re.size(); ++k) peak = std::max({peak, std::abs(int64_t(re[k])), std::abs(int64_t(im[k]))});
+    if (peak > 23100) {
+      int k = 0;
+      while ((peak >> k) > 23100) ++k;
+      for (size_t j = 0; j < re.size(); ++j) re[j] >>= k, im[j] >>= k;
+      total += k;
+      return 1;
+    }
+    const int64_t limits[8] = {11501, 6201, 3121, 1599, 790, 400, 201, 101};
+    for (int s = 0; s < 8; ++s)
+      if (peak >= limits[s]) return s + 1;
+    return 9;
+  };
+  // One pass over lines (rows when across, else columns) lo .. hi, evened out afterwards.
+  auto pass = [&](bool across, int lo, int hi) {
+    const int f = guard();
+    std::vector<int> halvings(size_t(m), 0);
+    auto at = [&](int line, int k) { return across ? size_t(line) * m + k : size_t(k) * m + line; };
+    for (int line = lo; line <= hi; ++line) {
+      std::vector<int32_t> a(static_cast<size_t>(m)), b(static_cast<size_t>(m));
+      for (int k = 0; k < m; ++k) a[size_t(k)] = re[at(line, k)], b[size_t(k)] = im[at(line, k)];
+      plain_transform(a, b, direction, f, &halvings[size_t(line)]);
+      for (int k = 0; k < m; ++k) re[at(line, k)] = a[size_t(k)], im[at(line, k)] = b[size_t(k)];
+    }
+    const int top = *std::max_element(halvings.begin(), halvings.end());
+    for (int line = lo; line <= hi; ++line)
+      for (int k = 0; k < m; ++k) re[at(line, k)] >>= top - halvings[size_t(line)], im[at(line, k)] >>= top - halvings[size_t(line)];
+    total += top;
+  };
+  pass(true, first_row, last_row);
+  pass(false, 0, m - 1);
+  return total;
+}
+
+// The 2-D transform's bits and shift total against the plain one on a table of sides, row ranges,
+// magnitudes (small, near the guard's limit, far beyond it) and directions, on one thread and on
+// four at once (each thread keeps its own tables and work lines).
+TEST(FixedFft, TwoDimensionsGiveThePlainArithmeticsBits) {
+  struct Case {
+    int m, first_row, last_row, amplitude, direction;
+    bool disc;  // a disc of 20000 in the top-left quadrant (the transfer function's pupil)
+  } cases[] = {{8, 0, 7, 20000, 0, false},      {16, 2, 9, 300, 1, false},      {32, 0, 31, 23100, 0, false},
+               {64, 0, 31, 200000, 1, false},   {128, 0, 127, 1000, 0, false},  {256, 0, 127, 0, 0, true},
+               {256, 0, 255, 30000, 1, false},  {512, 0, 511, 2000000, 0, false}, {512, 0, 255, 0, 1, true}};
+  fxfft_init_tables();
+  struct Result {
+    std::vector<int32_t> re, im;
+    int shift = 0;
+  };
+  auto input = [](const Case& c, std::vector<int32_t>& re, std::vector<int32_t>& im) {
+    std::mt19937 rng(uint32_t(c.m * 31 + c.amplitude));
+    std::uniform_int_distribution<int> u(-c.amplitude, c.amplitude);
+    re.assign(size_t(c.m) * c.m, 0);
+    im.assign(re.size(), 0);
+    const int q = c.m / 4;
+    for (int r = c.first_row; r <= c.last_row; ++r)
+      for (int k = 0; k < c.m; ++k) {
+        const size_t at = size_t(r) * c.m + k;
+        if (c.disc) {
+          const double x = (k - q + 0.5) / q, y = (r - q + 0.5) / q;
+          re[at] = k < 2 * q && r < 2 * q && x * x + y * y <= 1 ? 20000 : 0;
+        } else {
+          re[at] = u(rng), im[at] = u(rng);
+        }
+      }
+  };
+  auto ours = [&](const Case& c) {
+    Result out;
+    input(c, out.re, out.im);
+    datamat re{}, im{};
+    re.window = im.window = W(0, 0, c.m, c.m);
+    re.matrix = out.re.data(), im.matrix = out.im.data();
+    fxfft_bitrev_table(c.m);
+    EXPECT_EQ(fxfft_transform_2d(&re, &im, c.m, c.direction, c.first_row, c.last_row, c.m, false), 0);
+    out.shift = fxfft_shift_total;
+    return out;
+  };
+  std::vector<Result> want;
+  for (const Case& c : cases) {
+    Result w;
+    input(c, w.re, w.im);
+    w.shift = plain_transform_2d(w.re, w.im, c.m, c.direction, c.first_row, c.last_row);
+    want.push_back(std::move(w));
+  }
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Result got = ours(cases[k]);
+    EXPECT_EQ(got.shift, want[k].shift) << cases[k].m;
+    EXPECT_TRUE(got.re == want[k].re && got.im == want[k].im) << cases[k].m << " " << cases[k].first_row;
+  }
+  std::vector<std::thread> threads;
+  std::vector<std::vector<Result>> each(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (size_t k = 0; k < std::size(cases); ++k) each[size_t(t)].push_back(ours(cases[(k + size_t(t)) % std::size(cases)]));
+    });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < 4; ++t)
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const Result& w = want[(k + size_t(t)) % std::size(cases)];
+      EXPECT_TRUE(each[size_t(t)][k].re == w.re && each[size_t(t)][k].im == w.im && each[size_t(t)][k].shift == w.shift)
+          << "thread " << t << " case " << (k + size_t(t)) % std::size(cases);
+    }
 }
 
 TEST(FixedFft, GuardHalvesOnlyAbove23100) {

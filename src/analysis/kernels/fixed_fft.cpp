@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "analysis/kernels/int_arrays.h"
 
@@ -101,8 +103,10 @@ void fxfft_bitrev_table(int n) {
 // callers in other files would not link.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TS_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#define TS_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define TS_AVX2_CLONES
+#define TS_VECTOR_CLONES
 #endif
 
 namespace {
@@ -129,8 +133,8 @@ bool guard_stage(int32_t* re, int32_t* im, int n) {
   return true;
 }
 
-// The butterfly of the transform on four lanes at once: the same operations on the same values
-// as the scalar loop below, so the same bits.
+// The butterfly of the transform on vectors of lanes: the same operations on the same values as
+// the scalar loop below, so the same bits.
 using U4 = uint32_t __attribute__((vector_size(16)));
 using I4 = int32_t __attribute__((vector_size(16)));
 
@@ -141,13 +145,19 @@ inline U4 load4(const int32_t* p) {
 }
 inline void store4(int32_t* p, U4 v) { std::memcpy(p, &v, sizeof v); }
 
-inline __attribute__((always_inline)) void butterfly4(U4 a, U4 b, U4 c, U4 d, U4 sin, U4 sum, U4 diff, U4& r0, U4& i0, U4& r1, U4& i1) {
+// U and I are the unsigned and signed vectors of one width. A halving due before the stage may be
+// taken here on the loaded values (shift 1) instead of by a pass of its own: the same bits.
+template <typename U, typename I>
+inline __attribute__((always_inline)) void butterfly_lanes(const U& a0, const U& b0, const U& c0, const U& d0,
+                                                           int shift, const U& sin, const U& sum, const U& diff,
+                                                           U& r0, U& i0, U& r1, U& i1) {
+  const U a = U(I(a0) >> shift), b = U(I(b0) >> shift), c = U(I(c0) >> shift), d = U(I(d0) >> shift);
   r0 = a + b;
   i0 = c + d;
-  const U4 dr = a - b, di = c - d;
-  const U4 u = (0u - sin) * (dr - di) + 16384u;
-  r1 = U4(I4(dr * sum + u) >> 15);
-  i1 = U4(I4(di * diff + u) >> 15);
+  const U dr = a - b, di = c - d;
+  const U u = (0u - sin) * (dr - di) + 16384u;
+  r1 = U(I(dr * sum + u) >> 15);
+  i1 = U(I(di * diff + u) >> 15);
 }
 
 // The stages whose butterflies pair values 1, 2 or 4 apart, too short for the compiler's vector
@@ -175,7 +185,7 @@ inline __attribute__((always_inline)) void small_stage(int32_t* re, int32_t* im,
       c = __builtin_shufflevector(z, w, 0, 2, 4, 6), d = __builtin_shufflevector(z, w, 1, 3, 5, 7);
     }
     U4 r0, i0, r1, i1;
-    butterfly4(a, b, c, d, sin, sum, diff, r0, i0, r1, i1);
+    butterfly_lanes<U4, I4>(a, b, c, d, 0, sin, sum, diff, r0, i0, r1, i1);
     if constexpr (Half == 4) {
       store4(re + base, r0), store4(re + base + 4, r1), store4(im + base, i0), store4(im + base + 4, i1);
     } else if constexpr (Half == 2) {
@@ -231,19 +241,182 @@ inline __attribute__((always_inline)) void butterflies(int32_t* __restrict re, i
   }
 }
 
-}  // namespace
 
-// Built also for AVX2 (chosen at load time where the processor has it): the butterflies are
-// 32-bit multiplies, which the baseline instruction set lacks in vector form.
-TS_AVX2_CLONES
-void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
+// Sixteen lanes: one AVX-512 register, two AVX2 ones or four SSE2 ones, the same values in each.
+// Every function taking them is inlined into its caller, so no call passes them in registers of
+// one build or another (the compilers' note on that ABI does not apply).
+#pragma GCC diagnostic ignored "-Wpsabi"
+using U16 = uint32_t __attribute__((vector_size(64)));
+using I16 = int32_t __attribute__((vector_size(64)));
+
+inline __attribute__((always_inline)) U16 load16(const int32_t* p) {
+  U16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline __attribute__((always_inline)) void store16(int32_t* p, const U16& v) { std::memcpy(p, &v, sizeof v); }
+
+// The extremes of a stage's results lane by lane (with 0), reduced once when the stage is done.
+struct Extremes {
+  I16 hi{}, lo{};
+  inline __attribute__((always_inline)) void add(const U16& x) {
+    const I16 v = I16(x);
+    hi = hi > v ? hi : v;
+    lo = lo < v ? lo : v;
+  }
+  inline __attribute__((always_inline)) void reduce(int32_t* top, int32_t* bottom) const {
+    int32_t t = 0, b = 0;
+    for (int l = 0; l < 16; ++l) t = std::max(t, hi[l]), b = std::min(b, lo[l]);
+    *top = t;
+    *bottom = b;
+  }
+};
+
+// A stage whose pairs lie 16 or more apart (half a multiple of 16).
+template <bool Track>
+inline __attribute__((always_inline)) void wide_stage(int32_t* __restrict re, int32_t* __restrict im, int n, int half,
+                                                      int shift, const int32_t* __restrict tw_sin,
+                                                      const int32_t* __restrict tw_sum,
+                                                      const int32_t* __restrict tw_diff, Extremes& ex) {
+  for (int base = 0; base < n; base += 2 * half) {
+    int32_t* r0 = re + base;
+    int32_t* i0 = im + base;
+    int32_t* r1 = r0 + half;
+    int32_t* i1 = i0 + half;
+    for (int j = 0; j < half; j += 16) {
+      U16 e, f, g, h;
+      butterfly_lanes<U16, I16>(load16(r0 + j), load16(r1 + j), load16(i0 + j), load16(i1 + j), shift, load16(tw_sin + j),
+                  load16(tw_sum + j), load16(tw_diff + j), e, f, g, h);
+      store16(r0 + j, e), store16(i0 + j, f), store16(r1 + j, g), store16(i1 + j, h);
+      if constexpr (Track) ex.add(e), ex.add(f), ex.add(g), ex.add(h);
+    }
+  }
+}
+
+// The lanes of 32 consecutive values (two vectors x, y: lanes 0 .. 15 and 16 .. 31) that a stage
+// of pairs Half apart combines: a() the first of each pair, b() the second, and first() /
+// second() the results (p the first of each pair, q the second) put back in place.
+constexpr int pair_first(int half, int lane) { return lane / half * 2 * half + lane % half; }
+constexpr int put_back(int half, int position) {
+  const int block = position / (2 * half), within = position % (2 * half);
+  return within < half ? block * half + within : 16 + block * half + within - half;
+}
+
+template <int Half>
+struct Lanes {
+  template <size_t... L>
+  static inline __attribute__((always_inline)) U16 a(const U16& x, const U16& y, std::index_sequence<L...>) {
+    return __builtin_shufflevector(x, y, pair_first(Half, int(L))...);
+  }
+  template <size_t... L>
+  static inline __attribute__((always_inline)) U16 b(const U16& x, const U16& y, std::index_sequence<L...>) {
+    return __builtin_shufflevector(x, y, pair_first(Half, int(L)) + Half...);
+  }
+  template <size_t... L>
+  static inline __attribute__((always_inline)) U16 back(const U16& p, const U16& q, std::index_sequence<L...>) {
+    return __builtin_shufflevector(p, q, put_back(Half, int(L))...);
+  }
+  static inline __attribute__((always_inline)) U16 a(const U16& x, const U16& y) {
+    return a(x, y, std::make_index_sequence<16>());
+  }
+  static inline __attribute__((always_inline)) U16 b(const U16& x, const U16& y) {
+    return b(x, y, std::make_index_sequence<16>());
+  }
+  static inline __attribute__((always_inline)) U16 first(const U16& p, const U16& q) {
+    return back(p, q, std::make_index_sequence<16>());
+  }
+  static inline __attribute__((always_inline)) U16 second(const U16& p, const U16& q) {
+    return back(p, q, std::index_sequence<16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31>());
+  }
+};
+
+// A stage whose pairs lie 8, 4, 2 or 1 apart, 32 values of each array at a time (n a multiple of
+// 32); the twiddles repeat every Half lanes.
+template <int Half, bool Track>
+inline __attribute__((always_inline)) void narrow_stage(int32_t* re, int32_t* im, int n, int shift,
+                                                        const int32_t* tw_sin, const int32_t* tw_sum,
+                                                        const int32_t* tw_diff, Extremes& ex) {
+  U16 sin, sum, diff;
+  for (int l = 0; l < 16; ++l) {
+    sin[l] = uint32_t(tw_sin[l % Half]);
+    sum[l] = uint32_t(tw_sum[l % Half]);
+    diff[l] = uint32_t(tw_diff[l % Half]);
+  }
+  using L = Lanes<Half>;
+  for (int base = 0; base < n; base += 32) {
+    const U16 x = load16(re + base), y = load16(re + base + 16), z = load16(im + base), w = load16(im + base + 16);
+    U16 e, f, g, h;
+    butterfly_lanes<U16, I16>(L::a(x, y), L::b(x, y), L::a(z, w), L::b(z, w), shift, sin, sum, diff, e, f, g, h);
+    store16(re + base, L::first(e, g)), store16(re + base + 16, L::second(e, g));
+    store16(im + base, L::first(f, h)), store16(im + base + 16, L::second(f, h));
+    if constexpr (Track) ex.add(e), ex.add(f), ex.add(g), ex.add(h);
+  }
+}
+
+template <bool Track>
+inline __attribute__((always_inline)) void any_stage(int32_t* re, int32_t* im, int n, int half, int shift,
+                                                     const int32_t* tw_sin, const int32_t* tw_sum,
+                                                     const int32_t* tw_diff, Extremes& ex) {
+  switch (half) {
+    case 8: narrow_stage<8, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
+    case 4: narrow_stage<4, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
+    case 2: narrow_stage<2, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
+    case 1: narrow_stage<1, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
+    default: wide_stage<Track>(re, im, n, half, shift, tw_sin, tw_sum, tw_diff, ex);
+  }
+}
+
+// The stages of the transform, without the reordering at its end, for n of 32 or more: each
+// stage's results leave their extremes behind for the next stage's test, and a halving is taken
+// as the next stage loads its values.
+inline __attribute__((always_inline)) void long_stages(int32_t* re, int32_t* im, int n, int free_stages,
+                                                       int16_t* counters, int slot) {
+  const int stages = log2_pow2(n);
+  const Twiddles& t = *tw_current;
+  alignas(64) int32_t gathered_sin[kFxMaxLength / 2], gathered_sum[kFxMaxLength / 2], gathered_diff[kFxMaxLength / 2];
+  bool known = false;
+  int32_t hi = 0, lo = 0;
+  for (int s = 1, half = n / 2, stride = 1; s <= stages; ++s, half /= 2, stride *= 2) {
+    int shift = 0;
+    if (s > free_stages) {
+      if (!known) {
+        Extremes ex;
+        for (int k = 0; k < n; k += 16) ex.add(load16(re + k)), ex.add(load16(im + k));
+        ex.reduce(&hi, &lo);
+      }
+      if (hi > kFxLimit || lo < -kFxLimit) {
+        shift = 1;
+        if (counters) ++counters[slot];
+      }
+    }
+    const bool track = s < stages && s + 1 > free_stages;
+    const int32_t* tw_sin = t.stage_sin + (n - 2 * half);
+    const int32_t* tw_sum = t.stage_sum + (n - 2 * half);
+    const int32_t* tw_diff = t.stage_diff + (n - 2 * half);
+    if (t.length != n) {  // twiddles of another length: read as that length's columns
+      for (int j = 0; j < half; ++j) {
+        gathered_sin[j] = t.sin[j * stride];
+        gathered_sum[j] = t.sum[j * stride];
+        gathered_diff[j] = t.diff[j * stride];
+      }
+      tw_sin = gathered_sin, tw_sum = gathered_sum, tw_diff = gathered_diff;
+    }
+    Extremes ex;
+    if (track) {
+      any_stage<true>(re, im, n, half, shift, tw_sin, tw_sum, tw_diff, ex);
+      ex.reduce(&hi, &lo);
+    } else {
+      any_stage<false>(re, im, n, half, shift, tw_sin, tw_sum, tw_diff, ex);
+    }
+    known = track;
+  }
+}
+
+// The stages for n below 32, four lanes at a time where n is a multiple of 8.
+void short_stages(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
   const int stages = std::max(log2_pow2(n), 0);
   int span = n, stride = 1;
-  // The stage's twiddles in one contiguous run, so that the butterflies of a block walk their
-  // data and twiddles side by side: kept so for the length, else gathered here.
   int32_t gathered_sin[kFxMaxLength / 2], gathered_sum[kFxMaxLength / 2], gathered_diff[kFxMaxLength / 2];
-  // The extremes of the data as they stand (with 0: the guard's test), when the stage before
-  // found them as it wrote its results; the guard then needs no pass of its own.
   bool known = false;
   int32_t hi = 0, lo = 0;
   for (int s = 1; s <= stages; ++s) {
@@ -264,7 +437,7 @@ void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* 
     const int32_t* tw_sin = t.stage_sin + (n - 2 * half);
     const int32_t* tw_sum = t.stage_sum + (n - 2 * half);
     const int32_t* tw_diff = t.stage_diff + (n - 2 * half);
-    if (t.length != n) {  // twiddles of another length: read as that length's columns
+    if (t.length != n) {
       for (int j = 0; j < half; ++j) {
         gathered_sin[j] = t.sin[j * stride];
         gathered_sum[j] = t.sum[j * stride];
@@ -289,6 +462,18 @@ void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* 
     span = half;
     stride *= 2;
   }
+}
+
+}  // namespace
+
+// Built also for AVX-512 and AVX2 (chosen at load time where the processor has them): the
+// butterflies are 32-bit multiplies, which the baseline instruction set lacks in vector form.
+TS_VECTOR_CLONES
+void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
+  if (n >= 32)
+    long_stages(re, im, n, free_stages, counters, slot);
+  else
+    short_stages(re, im, n, free_stages, counters, slot);
   if (n == bitrev_length) {
     for (int k = 0; k < bitrev_pair_count; ++k) {
       const int i = bitrev_pairs[k][0], r = bitrev_pairs[k][1];
@@ -331,17 +516,70 @@ void shift_all(int32_t* v, size_t count, int k) {
   for (size_t i = 0; i < count; ++i) v[i] >>= k;
 }
 
-// Transforms one line of length n held in the work buffers; in reduced mode the 64 stored values
-// are zero-padded to 1024 and bins 0 .. 31 and 992 .. 1023 come back.
-// In-place transpose of an m x m matrix, in tiles that stay in cache.
-void transpose_square(int32_t* a, int m) {
-  constexpr int kTile = 32;
-  for (int i0 = 0; i0 < m; i0 += kTile)
-    for (int j0 = i0; j0 < m; j0 += kTile)
-      for (int i = i0; i < std::min(i0 + kTile, m); ++i)
-        for (int j = std::max(j0, i + 1); j < std::min(j0 + kTile, m); ++j) std::swap(a[size_t(i) * m + j], a[size_t(j) * m + i]);
+constexpr int kStrip = 32;
+
+// 16 x 16 values held in 16 vectors, transposed in place: trade_blocks<D> on rows i and i + D
+// trades the off-diagonal D x D blocks of their 2D x 2D blocks, and D = 8, 4, 2, 1 in turn
+// leave every value on the other side of the diagonal.
+constexpr int keep_lane(int d, int j) { return j & d ? 16 + j - d : j; }
+constexpr int trade_lane(int d, int j) { return j & d ? 16 + j : j + d; }
+
+template <int D, size_t... J>
+inline __attribute__((always_inline)) void trade_blocks(U16& a, U16& b, std::index_sequence<J...>) {
+  const U16 x = __builtin_shufflevector(a, b, keep_lane(D, int(J))...);
+  b = __builtin_shufflevector(a, b, trade_lane(D, int(J))...);
+  a = x;
+}
+template <int D>
+inline __attribute__((always_inline)) void trade_blocks(U16& a, U16& b) {
+  trade_blocks<D>(a, b, std::make_index_sequence<16>());
 }
 
+inline __attribute__((always_inline)) void transpose16(U16* v) {
+  for (int k = 0; k < 8; ++k) trade_blocks<8>(v[k], v[k + 8]);
+  for (int k : {0, 1, 2, 3, 8, 9, 10, 11}) trade_blocks<4>(v[k], v[k + 4]);
+  for (int k : {0, 1, 4, 5, 8, 9, 12, 13}) trade_blocks<2>(v[k], v[k + 2]);
+  for (int k = 0; k < 16; k += 2) trade_blocks<1>(v[k], v[k + 1]);
+}
+
+// The column pass of an m x m pair (m a power of two from 32): strips of 16 columns are copied
+// into contiguous lines, 16 x 16 values at a time through registers, transformed as rows and
+// copied back. The same transforms of the same values as column by column; a strip's lines stay
+// in cache for all their stages, and the matrix is read and written a cache line at a time. Row
+// k is shifted right by row_shift[k] as it is read (the rows' common scale), and the lines'
+// reordering is taken as they are copied back.
+TS_VECTOR_CLONES
+void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters, const int8_t* row_shift) {
+  // Lines a little longer than m, so that the strip's lines do not all fall into one cache set.
+  const int w = std::min(kStrip, m);
+  const size_t ld = size_t(m) + 16;
+  thread_local std::vector<int32_t> lines;
+  if (lines.size() < 2 * size_t(w) * ld) lines.resize(2 * size_t(w) * ld);
+  int32_t* const lines_of[2] = {lines.data(), lines.data() + size_t(w) * ld};
+  int32_t* const matrix_of[2] = {r, i};
+  U16 v[16];
+  for (int c0 = 0; c0 < m; c0 += w) {
+    for (int a = 0; a < 2; ++a)
+      for (int k0 = 0; k0 < m; k0 += 16)
+        for (int cb = 0; cb < w; cb += 16) {
+          for (int k = 0; k < 16; ++k)
+            v[k] = U16(I16(load16(matrix_of[a] + size_t(k0 + k) * m + c0 + cb)) >> int(row_shift[k0 + k]));
+          transpose16(v);
+          for (int c = 0; c < 16; ++c) store16(lines_of[a] + (cb + c) * ld + k0, v[c]);
+        }
+    for (int c = 0; c < w; ++c) long_stages(lines_of[0] + c * ld, lines_of[1] + c * ld, m, f, counters, c0 + c);
+    for (int a = 0; a < 2; ++a)
+      for (int p0 = 0; p0 < m; p0 += 16)
+        for (int cb = 0; cb < w; cb += 16) {
+          for (int c = 0; c < 16; ++c) v[c] = load16(lines_of[a] + (cb + c) * ld + p0);
+          transpose16(v);
+          for (int p = 0; p < 16; ++p) store16(matrix_of[a] + size_t(fxfft_bitrev_index[p0 + p]) * m + c0 + cb, v[p]);
+        }
+  }
+}
+
+// Transforms one line of length n held in the work buffers; in reduced mode the 64 stored values
+// are zero-padded to 1024 and bins 0 .. 31 and 992 .. 1023 come back.
 template <typename Get, typename Put>
 void line_pass(int n, int m, bool reduced, int f, int16_t* counters, int slot, int32_t* wr, int32_t* wi,
                Get get, Put put) {
@@ -359,26 +597,14 @@ void line_pass(int n, int m, bool reduced, int f, int16_t* counters, int slot, i
 
 }  // namespace
 
-// Built also for AVX2 like the transform: the extremes are taken eight lanes wide, in 32 bits
-// (the values' own width), and widened once for the peak.
-TS_AVX2_CLONES
-int fxfft_guard_stages(datamat* re, datamat* im, int m) {
-  const size_t count = size_t(m) * m;
-  int32_t hi = INT32_MIN, lo = INT32_MAX;
-  for (const datamat* d : {re, im}) {
-    const int32_t* v = d->matrix;
-    for (size_t i = 0; i < count; ++i) {
-      hi = std::max(hi, v[i]);
-      lo = std::min(lo, v[i]);
-    }
-  }
-  const int64_t peak = std::max<int64_t>(hi, -int64_t(lo));
+namespace {
+
+// The guard's decision for matrices whose largest magnitude is peak: the right shift that brings
+// it within 23100 (into *shift) and the number of stages that cannot overflow.
+int guard_from_peak(int64_t peak, int* shift) {
+  *shift = 0;
   if (peak > kFxLimit) {
-    int k = 0;
-    while ((peak >> k) > kFxLimit) ++k;
-    shift_all(re->matrix, count, k);
-    shift_all(im->matrix, count, k);
-    fxfft_shift_total += k;
+    while ((peak >> *shift) > kFxLimit) ++*shift;
     return 1;
   }
   static const int32_t kLimits[8] = {11501, 6201, 3121, 1599, 790, 400, 201, 101};
@@ -387,8 +613,39 @@ int fxfft_guard_stages(datamat* re, datamat* im, int m) {
   return 9;
 }
 
-// Built also for AVX2: the rows' and columns' shifts to a common scale run eight lanes wide.
+// The extremes of count values with 0 into *hi and *lo.
+inline __attribute__((always_inline)) void extremes_of(const int32_t* v, size_t count, int32_t* hi, int32_t* lo) {
+  int32_t top = 0, bottom = 0;
+  for (size_t k = 0; k < count; ++k) {
+    top = std::max(top, v[k]);
+    bottom = std::min(bottom, v[k]);
+  }
+  *hi = std::max(*hi, top);
+  *lo = std::min(*lo, bottom);
+}
+
+}  // namespace
+
+// Built also for AVX2 like the transform: the extremes are taken eight lanes wide, in 32 bits
+// (the values' own width), and widened once for the peak.
 TS_AVX2_CLONES
+int fxfft_guard_stages(datamat* re, datamat* im, int m) {
+  const size_t count = size_t(m) * m;
+  int32_t hi = 0, lo = 0;
+  extremes_of(re->matrix, count, &hi, &lo);
+  extremes_of(im->matrix, count, &hi, &lo);
+  int k = 0;
+  const int stages = guard_from_peak(std::max<int64_t>(hi, -int64_t(lo)), &k);
+  if (k) {
+    shift_all(re->matrix, count, k);
+    shift_all(im->matrix, count, k);
+    fxfft_shift_total += k;
+  }
+  return stages;
+}
+
+// Built also for AVX-512 and AVX2: the rows' and columns' shifts to a common scale run in vectors.
+TS_VECTOR_CLONES
 int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first_row, int last_row,
                        int /*window_size*/, bool reduced) {
   const int m = reduced ? 64 : n;
@@ -398,13 +655,43 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
   fxfft_twiddles(direction, n);
   int16_t counters[kFxMaxLength] = {};
   int32_t wr[kFxMaxLength], wi[kFxMaxLength];
+  // Full transforms of 32 and more: the rows' extremes are taken as each row is transformed, and
+  // the rows' shifts to a common scale and the guard's shift are taken by the column pass as it
+  // reads them (x >> a >> b = x >> (a + b)); the same values as shifting the matrix in between.
+  const bool fused = !reduced && m >= 32;
+  int32_t row_hi[kFxMaxLength], row_lo[kFxMaxLength];
 
-  int f = fxfft_guard_stages(re, im, m);
+  int f = 0;
+  if (fused) {
+    // The guard of fxfft_guard_stages, keeping each row's extremes for the rows not transformed.
+    int32_t hi = 0, lo = 0;
+    for (int row = 0; row < m; ++row) {
+      row_hi[row] = row_lo[row] = 0;
+      extremes_of(r + size_t(row) * m, size_t(m), &row_hi[row], &row_lo[row]);
+      extremes_of(i + size_t(row) * m, size_t(m), &row_hi[row], &row_lo[row]);
+      hi = std::max(hi, row_hi[row]), lo = std::min(lo, row_lo[row]);
+    }
+    int k = 0;
+    f = guard_from_peak(std::max<int64_t>(hi, -int64_t(lo)), &k);
+    if (k) {
+      shift_all(r, size_t(m) * m, k);
+      shift_all(i, size_t(m) * m, k);
+      for (int row = 0; row < m; ++row) row_hi[row] >>= k, row_lo[row] >>= k;
+      fxfft_shift_total += k;
+    }
+  } else {
+    f = fxfft_guard_stages(re, im, m);
+  }
   for (int row = first_row; row <= last_row; ++row) {
     int32_t* pr = r + size_t(row) * m;
     int32_t* pi = i + size_t(row) * m;
     if (!reduced) {
       fxfft_transform(pr, pi, n, f, counters, row);
+      if (fused) {
+        row_hi[row] = row_lo[row] = 0;
+        extremes_of(pr, size_t(m), &row_hi[row], &row_lo[row]);
+        extremes_of(pi, size_t(m), &row_hi[row], &row_lo[row]);
+      }
       continue;
     }
     line_pass(n, m, true, f, counters, row, wr, wi, [&](int k, int32_t& a, int32_t& b) { a = pr[k], b = pi[k]; },
@@ -412,38 +699,46 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
   }
   int top = 0;
   for (int row = first_row; row <= last_row; ++row) top = std::max<int>(top, counters[row]);
-  for (int row = first_row; row <= last_row; ++row)
-    if (counters[row] < top) {
-      shift_all(r + size_t(row) * m, m, top - counters[row]);
-      shift_all(i + size_t(row) * m, m, top - counters[row]);
-    }
   fxfft_shift_total += top;
-
-  std::fill(counters, counters + m, int16_t(0));
-  f = fxfft_guard_stages(re, im, m);
-  if (reduced) {
+  if (fused) {
+    int8_t row_shift[kFxMaxLength];
+    int32_t hi = 0, lo = 0;
+    for (int row = 0; row < m; ++row) {
+      row_shift[row] = int8_t(row < first_row || row > last_row ? 0 : top - counters[row]);
+      hi = std::max(hi, row_hi[row] >> row_shift[row]);
+      lo = std::min(lo, row_lo[row] >> row_shift[row]);
+    }
+    int k = 0;
+    f = guard_from_peak(std::max<int64_t>(hi, -int64_t(lo)), &k);
+    fxfft_shift_total += k;
+    for (int row = 0; row < m; ++row) row_shift[row] = int8_t(row_shift[row] + k);
+    std::fill(counters, counters + m, int16_t(0));
+    column_strips(r, i, m, f, counters, row_shift);
+  } else {
+    for (int row = first_row; row <= last_row; ++row)
+      if (counters[row] < top) {
+        shift_all(r + size_t(row) * m, m, top - counters[row]);
+        shift_all(i + size_t(row) * m, m, top - counters[row]);
+      }
+    std::fill(counters, counters + m, int16_t(0));
+    f = fxfft_guard_stages(re, im, m);
     for (int col = 0; col < m; ++col)
-      line_pass(n, m, true, f, counters, col, wr, wi,
+      line_pass(n, m, reduced, f, counters, col, wr, wi,
                 [&](int k, int32_t& a, int32_t& b) { a = r[size_t(k) * m + col], b = i[size_t(k) * m + col]; },
                 [&](int k, int32_t a, int32_t b) { r[size_t(k) * m + col] = a, i[size_t(k) * m + col] = b; });
-  } else {
-    // Columns become rows for the pass and rows columns again after it: the same transforms of
-    // the same values, without walking memory a row length apart.
-    transpose_square(r, m);
-    transpose_square(i, m);
-    for (int col = 0; col < m; ++col) fxfft_transform(r + size_t(col) * m, i + size_t(col) * m, n, f, counters, col);
-    transpose_square(r, m);
-    transpose_square(i, m);
   }
   top = 0;
   for (int col = 0; col < m; ++col) top = std::max<int>(top, counters[col]);
-  for (int row = 0; row < m; ++row) {
+  // The columns' shifts to a common scale: a pass over the matrix only when one is due.
+  int8_t col_shift[kFxMaxLength];
+  bool due = false;
+  for (int col = 0; col < m; ++col) col_shift[col] = int8_t(top - counters[col]), due |= col_shift[col] != 0;
+  for (int row = 0; due && row < m; ++row) {
     int32_t* pr = r + size_t(row) * m;
     int32_t* pi = i + size_t(row) * m;
     for (int col = 0; col < m; ++col) {
-      const int k = top - counters[col];
-      pr[col] >>= k;
-      pi[col] >>= k;
+      pr[col] >>= col_shift[col];
+      pi[col] >>= col_shift[col];
     }
   }
   fxfft_shift_total += top;
