@@ -273,9 +273,11 @@ struct Extremes {
 };
 
 // A stage whose pairs lie 16 or more apart (half a multiple of 16).
+// Only the pairs j < reach of each block are taken (reach a multiple of 16): the others hold
+// zeros and would give zeros.
 template <bool Track>
 inline __attribute__((always_inline)) void wide_stage(int32_t* __restrict re, int32_t* __restrict im, int n, int half,
-                                                      int shift, const int32_t* __restrict tw_sin,
+                                                      int reach, int shift, const int32_t* __restrict tw_sin,
                                                       const int32_t* __restrict tw_sum,
                                                       const int32_t* __restrict tw_diff, Extremes& ex) {
   for (int base = 0; base < n; base += 2 * half) {
@@ -283,7 +285,7 @@ inline __attribute__((always_inline)) void wide_stage(int32_t* __restrict re, in
     int32_t* i0 = im + base;
     int32_t* r1 = r0 + half;
     int32_t* i1 = i0 + half;
-    for (int j = 0; j < half; j += 16) {
+    for (int j = 0; j < reach; j += 16) {
       U16 e, f, g, h;
       butterfly_lanes<U16, I16>(load16(r0 + j), load16(r1 + j), load16(i0 + j), load16(i1 + j), shift, load16(tw_sin + j),
                   load16(tw_sum + j), load16(tw_diff + j), e, f, g, h);
@@ -354,7 +356,7 @@ inline __attribute__((always_inline)) void narrow_stage(int32_t* re, int32_t* im
 }
 
 template <bool Track>
-inline __attribute__((always_inline)) void any_stage(int32_t* re, int32_t* im, int n, int half, int shift,
+inline __attribute__((always_inline)) void any_stage(int32_t* re, int32_t* im, int n, int half, int reach, int shift,
                                                      const int32_t* tw_sin, const int32_t* tw_sum,
                                                      const int32_t* tw_diff, Extremes& ex) {
   switch (half) {
@@ -362,15 +364,18 @@ inline __attribute__((always_inline)) void any_stage(int32_t* re, int32_t* im, i
     case 4: narrow_stage<4, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
     case 2: narrow_stage<2, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
     case 1: narrow_stage<1, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
-    default: wide_stage<Track>(re, im, n, half, shift, tw_sin, tw_sum, tw_diff, ex);
+    default: wide_stage<Track>(re, im, n, half, reach, shift, tw_sin, tw_sum, tw_diff, ex);
   }
 }
 
 // The stages of the transform, without the reordering at its end, for n of 32 or more: each
 // stage's results leave their extremes behind for the next stage's test, and a halving is taken
-// as the next stage loads its values.
+// as the next stage loads its values. Values from extent on are zero: while a stage's pairs lie
+// extent or more apart, every nonzero value lies within extent of its block's start (decimation
+// in frequency keeps it so), and the butterflies of zeros alone are skipped.
 inline __attribute__((always_inline)) void long_stages(int32_t* re, int32_t* im, int n, int free_stages,
-                                                       int16_t* counters, int slot) {
+                                                       int16_t* counters, int slot, int extent) {
+  extent = std::min(n, (extent + 15) / 16 * 16);
   const int stages = log2_pow2(n);
   const Twiddles& t = *tw_current;
   alignas(64) int32_t gathered_sin[kFxMaxLength / 2], gathered_sum[kFxMaxLength / 2], gathered_diff[kFxMaxLength / 2];
@@ -403,10 +408,10 @@ inline __attribute__((always_inline)) void long_stages(int32_t* re, int32_t* im,
     }
     Extremes ex;
     if (track) {
-      any_stage<true>(re, im, n, half, shift, tw_sin, tw_sum, tw_diff, ex);
+      any_stage<true>(re, im, n, half, std::min(half, extent), shift, tw_sin, tw_sum, tw_diff, ex);
       ex.reduce(&hi, &lo);
     } else {
-      any_stage<false>(re, im, n, half, shift, tw_sin, tw_sum, tw_diff, ex);
+      any_stage<false>(re, im, n, half, std::min(half, extent), shift, tw_sin, tw_sum, tw_diff, ex);
     }
     known = track;
   }
@@ -466,12 +471,13 @@ void short_stages(int32_t* re, int32_t* im, int n, int free_stages, int16_t* cou
 
 }  // namespace
 
-// Built also for AVX-512 and AVX2 (chosen at load time where the processor has them): the
-// butterflies are 32-bit multiplies, which the baseline instruction set lacks in vector form.
-TS_VECTOR_CLONES
-void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
+namespace {
+
+// The transform of fxfft_transform, values from extent on being zero.
+inline __attribute__((always_inline)) void transform_line(int32_t* re, int32_t* im, int n, int free_stages,
+                                                          int16_t* counters, int slot, int extent) {
   if (n >= 32)
-    long_stages(re, im, n, free_stages, counters, slot);
+    long_stages(re, im, n, free_stages, counters, slot, extent);
   else
     short_stages(re, im, n, free_stages, counters, slot);
   if (n == bitrev_length) {
@@ -489,6 +495,21 @@ void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* 
       std::swap(im[i], im[r]);
     }
   }
+}
+
+// One past the last nonzero value of either array (0 when all are zero).
+inline __attribute__((always_inline)) int nonzero_extent(const int32_t* re, const int32_t* im, int n) {
+  while (n > 0 && re[n - 1] == 0 && im[n - 1] == 0) --n;
+  return n;
+}
+
+}  // namespace
+
+// Built also for AVX-512 and AVX2 (chosen at load time where the processor has them): the
+// butterflies are 32-bit multiplies, which the baseline instruction set lacks in vector form.
+TS_VECTOR_CLONES
+void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
+  transform_line(re, im, n, free_stages, counters, slot, n);
 }
 
 // Built also for AVX2 like the transform: the extremes and the divisions run four lanes wide.
@@ -547,9 +568,9 @@ inline __attribute__((always_inline)) void transpose16(U16* v) {
 // copied back. The same transforms of the same values as column by column; a strip's lines stay
 // in cache for all their stages, and the matrix is read and written a cache line at a time. Row
 // k is shifted right by row_shift[k] as it is read (the rows' common scale), and the lines'
-// reordering is taken as they are copied back.
+// reordering is taken as they are copied back. Rows from extent on hold zeros.
 TS_VECTOR_CLONES
-void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters, const int8_t* row_shift) {
+void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters, const int8_t* row_shift, int extent) {
   // Lines a little longer than m, so that the strip's lines do not all fall into one cache set.
   const int w = std::min(kStrip, m);
   const size_t ld = size_t(m) + 16;
@@ -567,7 +588,7 @@ void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters, cons
           transpose16(v);
           for (int c = 0; c < 16; ++c) store16(lines_of[a] + (cb + c) * ld + k0, v[c]);
         }
-    for (int c = 0; c < w; ++c) long_stages(lines_of[0] + c * ld, lines_of[1] + c * ld, m, f, counters, c0 + c);
+    for (int c = 0; c < w; ++c) long_stages(lines_of[0] + c * ld, lines_of[1] + c * ld, m, f, counters, c0 + c, extent);
     for (int a = 0; a < 2; ++a)
       for (int p0 = 0; p0 < m; p0 += 16)
         for (int cb = 0; cb < w; cb += 16) {
@@ -686,7 +707,7 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
     int32_t* pr = r + size_t(row) * m;
     int32_t* pi = i + size_t(row) * m;
     if (!reduced) {
-      fxfft_transform(pr, pi, n, f, counters, row);
+      transform_line(pr, pi, n, f, counters, row, fused ? nonzero_extent(pr, pi, n) : n);
       if (fused) {
         row_hi[row] = row_lo[row] = 0;
         extremes_of(pr, size_t(m), &row_hi[row], &row_lo[row]);
@@ -713,7 +734,10 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
     fxfft_shift_total += k;
     for (int row = 0; row < m; ++row) row_shift[row] = int8_t(row_shift[row] + k);
     std::fill(counters, counters + m, int16_t(0));
-    column_strips(r, i, m, f, counters, row_shift);
+    // The rows past the last one holding a nonzero value, known from their extremes, are zeros.
+    int extent = m;
+    while (extent > 0 && row_hi[extent - 1] == 0 && row_lo[extent - 1] == 0) --extent;
+    column_strips(r, i, m, f, counters, row_shift, extent);
   } else {
     for (int row = first_row; row <= last_row; ++row)
       if (counters[row] < top) {
@@ -745,13 +769,18 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
   return 0;
 }
 
+// Built also for AVX-512 and AVX2. The squares are taken modulo 2^32 in 32-bit lanes: the low 32
+// bits of the exact 64-bit sum, which are all that is kept.
+TS_VECTOR_CLONES
 uint32_t fxfft_power(datamat* re, datamat* im) {
   const size_t count = size_t(re->window.height) * re->window.height;
+  int32_t* __restrict r = re->matrix;
+  const int32_t* __restrict i = im->matrix;
   uint32_t top = 0;
   for (size_t k = 0; k < count; ++k) {
-    const int64_t a = re->matrix[k], b = im->matrix[k];
-    const uint32_t p = uint32_t(uint64_t(a * a + b * b));
-    re->matrix[k] = int32_t(p);
+    const uint32_t a = uint32_t(r[k]), b = uint32_t(i[k]);
+    const uint32_t p = a * a + b * b;
+    r[k] = int32_t(p);
     top = std::max(top, p);
   }
   return top;
