@@ -32,13 +32,6 @@ void u_resample_grid(int h, int w, int g, const int32_t* const* src, int32_t* co
   u_resample_2d(h, w, rows, cols, src, dst);
 }
 
-void ps_center_peak(int c, int peak_row, int peak_col, int side, int32_t** rows, int32_t** work_rows) {
-  auto mod = [side](int v) { return ((v % side) + side) % side; };
-  for (int r = 0; r < side; ++r)
-    for (int j = 0; j < side; ++j) work_rows[r][j] = rows[r][mod(j + peak_col - c)];
-  for (int r = 0; r < side; ++r) rows[r] = work_rows[mod(r + peak_row - c)];
-}
-
 void ps_cumulate(const int32_t* bins, float* energy, psfInfo* info, int count) {
   const int n = kEnergyBins - 1;
   std::vector<double> sums(n, 0.0);
@@ -62,33 +55,50 @@ void ps_cumulate(const int32_t* bins, float* energy, psfInfo* info, int count) {
   for (int k = 0; k < count && k < kEnergyEntries; ++k) energy[k] = float(k <= last && k < n ? sums[k] : sums[last]);
 }
 
+namespace {
+
+// The bin of every offset (dx, dy) of a side-m window about its centre, dx, dy = -m/2 .. m/2 - 1,
+// row by row: 16 per pixel of radius, rounded, from 16 on. Kept per thread for the last side.
+const int16_t* energy_bins(int m) {
+  thread_local std::vector<int16_t> bins;
+  thread_local int side = -1;
+  if (side != m) {
+    const int c = m / 2;
+    bins.resize(size_t(m) * m);
+    for (int dy = -c; dy < c; ++dy)
+      for (int dx = -c; dx < c; ++dx)
+        bins[size_t(dy + c) * m + (dx + c)] = int16_t(int(16.0 * std::sqrt(double(dx) * dx + double(dy) * dy) + 0.5) + 16);
+    side = m;
+  }
+  return bins.data();
+}
+
+}  // namespace
+
 int ps_energy(const datamat* psf, float* energy, psfInfo* info, int m, int16_t* count) {
-  DataOwner copy, work;
-  copy.m.window = work.m.window = psf->window;
-  if (int err = dm_alloc_data(&copy.m)) return err;
-  if (int err = dm_alloc_data(&work.m)) return err;
-  std::copy(psf->matrix, psf->matrix + size_t(m) * m, copy.m.matrix);
+  const int32_t* v = psf->matrix;
   uint32_t top = 0;
   int peak_row = 0, peak_col = 0;
   for (int r = 0; r < m; ++r)
     for (int j = 0; j < m; ++j) {
-      const uint32_t v = uint32_t(copy.m.matrix[size_t(r) * m + j]);
-      if (v >= top) top = v, peak_row = r, peak_col = j;
+      const uint32_t x = uint32_t(v[size_t(r) * m + j]);
+      if (x >= top) top = x, peak_row = r, peak_col = j;
     }
-  WorkArray<int32_t*> tables(2 * size_t(m));
   WorkArray<int32_t> bins(kEnergyBins);
-  if (!tables.p || !bins.p) return ERR_NO_MEM;
-  int32_t** rows = tables.p;
-  int32_t** work_rows = tables.p + m;
-  for (int r = 0; r < m; ++r) rows[r] = copy.m.matrix + size_t(r) * m, work_rows[r] = work.m.matrix + size_t(r) * m;
-  const int c = m / 2;
-  ps_center_peak(c, peak_row, peak_col, m, rows, work_rows);
+  if (!bins.p) return ERR_NO_MEM;
   std::fill(bins.p, bins.p + kEnergyBins, 0);
-  for (int dy = -c; dy < c; ++dy)
-    for (int dx = -c; dx < c; ++dx) {
-      const int bin = int(16.0 * std::sqrt(double(dx) * dx + double(dy) * dy) + 0.5) + 16;
-      bins.p[bin] = int32_t(uint32_t(bins.p[bin]) + (uint32_t(rows[dy + c][dx + c]) >> 7));
-    }
+  // The map read circularly about its peak: offset (dx, dy) is the value at (peak_row + dy,
+  // peak_col + dx) modulo m, each value once; a row's columns wrap once, at m - first.
+  const int c = m / 2;
+  const int16_t* bin_of = energy_bins(m);
+  const int first = ((peak_col - c) % m + m) % m;
+  for (int dy = -c; dy < c; ++dy) {
+    const int32_t* row = v + size_t(((peak_row + dy) % m + m) % m) * m;
+    const int16_t* b = bin_of + size_t(dy + c) * m;
+    for (int k = 0; k < m - first; ++k) bins.p[b[k]] = int32_t(uint32_t(bins.p[b[k]]) + (uint32_t(row[first + k]) >> 7));
+    for (int k = m - first; k < m; ++k)
+      bins.p[b[k]] = int32_t(uint32_t(bins.p[b[k]]) + (uint32_t(row[first + k - m]) >> 7));
+  }
   *count = int16_t(int(c * 16 * std::sqrt(2.0)) + 17);
   ps_cumulate(bins.p, energy, info, *count);
   return 0;

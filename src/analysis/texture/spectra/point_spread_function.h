@@ -27,8 +27,6 @@ struct psfInfo {
            double phase_scale, double numeric_aperture, bool high_res, int phase_res);
 // Encircled energy of the power map (side m) about its peak, one entry per 1/16 pixel of radius.
 [[nodiscard]] int ps_energy(const datamat* psf, float* energy, psfInfo* info, int m, int16_t* count);
-// Rotates rows and columns circularly so that the peak lands on (c, c).
-void ps_center_peak(int c, int peak_row, int peak_col, int side, int32_t** rows, int32_t** work_rows);
 // Running sums of the radial bins, gaps filled linearly; total_energy is the last non-empty sum.
 void ps_cumulate(const int32_t* bins, float* energy, psfInfo* info, int count);
 // Writes every value times factor as "%0.5f", comma-separated, one line per row (replacing the
