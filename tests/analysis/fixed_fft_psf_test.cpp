@@ -231,6 +231,24 @@ TEST(FixedFft, TwoDimensionsGiveThePlainArithmeticsBits) {
     }
 }
 
+TEST(FixedFft, PowerIsTheLow32BitsOfTheSquares) {
+  const std::vector<int32_t> a = {0, 1, -1, 23100, -46341, 46341, 65535, INT32_MIN, INT32_MAX, 123456, -7, 30000};
+  const std::vector<int32_t> b = {0, 0, 1, -23100, 46341, 0, 65535, 0, -5, 654321, 7, 30000};
+  // 16 values: 12 above and 4 zeros, so that the vector loop and its tail both run
+  DataMap re(W(0, 0, 4, 4), 0), im(W(0, 0, 4, 4), 0);
+  std::copy(a.begin(), a.end(), re.buf.begin());
+  std::copy(b.begin(), b.end(), im.buf.begin());
+  uint32_t top = 0;
+  std::vector<int32_t> want(16, 0);
+  for (size_t k = 0; k < a.size(); ++k) {
+    const uint32_t p = uint32_t(uint64_t(int64_t(a[k]) * a[k]) + uint64_t(int64_t(b[k]) * b[k]));
+    want[k] = int32_t(p);
+    top = std::max(top, p);
+  }
+  EXPECT_EQ(fxfft_power(re.p(), im.p()), top);
+  EXPECT_EQ(re.buf, want);
+}
+
 TEST(FixedFft, GuardHalvesOnlyAbove23100) {
   fxfft_bitrev_table(4);
   fxfft_twiddles(0, 4);
@@ -465,6 +483,37 @@ TEST(Psf, HighResolutionAndRefusals) {
   EXPECT_EQ(info.strehl, -5);
   ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6e-6, 1.0, 1e-11, false, 1), 0);
   EXPECT_EQ(info.extent, 0);
+}
+
+// The encircled energy against the plain arithmetic: every value of the map, taken about the
+// peak (the last of the largest, row by row) circularly, adds its value >> 7 to the bin of
+// round(16 r) + 16; maps of each side with the peak inside, on an edge and in a corner.
+TEST(Psf, EnergyBinsArePlainArithmetic) {
+  std::mt19937 rng(4);
+  for (int m : {64, 128, 256})
+    for (int peak : {0, 1, 2}) {
+      DataMap map(W(0, 0, m, m), 0);
+      for (auto& v : map.buf) v = int32_t(rng() >> 1);
+      const int pr = peak == 0 ? m / 3 : peak == 1 ? 0 : m - 1, pc = peak == 0 ? m / 2 + 5 : m - 1;
+      map.buf[size_t(pr) * m + pc] = -1;  // 2^32 - 1 unsigned, the largest
+      std::vector<int32_t> bins(kEnergyBins, 0);
+      const int c = m / 2;
+      for (int dy = -c; dy < c; ++dy)
+        for (int dx = -c; dx < c; ++dx) {
+          const uint32_t v = uint32_t(map.buf[size_t(((pr + dy) % m + m) % m) * m + ((pc + dx) % m + m) % m]);
+          const int bin = int(16.0 * std::sqrt(double(dx * dx + dy * dy)) + 0.5) + 16;
+          bins[size_t(bin)] = int32_t(uint32_t(bins[size_t(bin)]) + (v >> 7));
+        }
+      psfInfo want{}, got{};
+      std::vector<float> want_energy(kEnergyEntries), got_energy(kEnergyEntries);
+      const int16_t want_count = int16_t(int(c * 16 * std::sqrt(2.0)) + 17);
+      ps_cumulate(bins.data(), want_energy.data(), &want, want_count);
+      int16_t count = 0;
+      ASSERT_EQ(ps_energy(map.p(), got_energy.data(), &got, m, &count), 0);
+      EXPECT_EQ(count, want_count);
+      EXPECT_EQ(got.total_energy, want.total_energy) << m << " " << peak;
+      EXPECT_EQ(got_energy, want_energy) << m << " " << peak;
+    }
 }
 
 TEST(Psf, TextExport) {
