@@ -744,6 +744,10 @@ TEST(Measure, SavedHeaderHoldsTheAcquisition) {
   EXPECT_FLOAT_EQ(float(as_number(h.at("min_mod_pct"))), 5.0f);
   EXPECT_EQ(h.at("mod_full_scale"), "4095");
   EXPECT_EQ(h.at("ring_spot_mode"), std::to_string(r.si->ringSpot ? 1 : 0));
+  // The light level as the percentage of its 0..255 scale that is left (255 is 0 %).
+  const double level = r.app->lightLevel();
+  ASSERT_GT(level, 0);
+  EXPECT_FLOAT_EQ(float(as_number(h.at("light_level_pct"))), float(100 - level * 100 / 255));
   // The attribute cells the analysis reads follow the same record.
   EXPECT_STREQ(r.app->dfattrPtr()->comment, comment.substr(0, 81).c_str());
 }
