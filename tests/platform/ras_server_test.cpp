@@ -158,6 +158,16 @@ class RasServer : public ::testing::Test {
     if (clock) server->link().clock = clock;
     serving = std::async(std::launch::async, [this, fd = sv[1]] { return server->serve(fd, "me(0)"); });
   }
+  // A client of the listening socket.
+  Client connectClient() {
+    Client c;
+    c.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", config.listen.socketPath.c_str());
+    EXPECT_EQ(connect(c.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    return c;
+  }
   // Loads a script of the transfer directory and starts it; answers once it runs.
   void runLoaded(const std::string& name) {
     client.put(C(63) + pad(name, 255));
@@ -449,15 +459,6 @@ TEST_F(RasServer, AClientGoneMidScriptEndsItsScriptAndSession) {
   server = std::make_unique<ras_server>(config, hooks);
   std::string error;
   ASSERT_EQ(server->start(&error), 0) << error;
-  auto connectClient = [&] {
-    Client c;
-    c.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", config.listen.socketPath.c_str());
-    EXPECT_EQ(connect(c.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    return c;
-  };
   for (bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "the kill code, then gone" : "gone");
     block = true;
@@ -487,6 +488,40 @@ TEST_F(RasServer, AClientGoneMidScriptEndsItsScriptAndSession) {
   while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   client.put(C(56) + pad(std::to_string(kRasKillCode), 10));
   EXPECT_EQ(client.get(4), S(89));
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  server->stop();
+}
+
+// While one client is served, every other one that connects is closed at once, in the handshake
+// and during a script alike; the first is served on.
+TEST_F(RasServer, ASecondClientIsClosedAtOnce) {
+  write(root / "transfer" / "s.scr", "x = 1\n");
+  config.listen.socketPath = (root / "ras.sock").string();
+  server = std::make_unique<ras_server>(config, hooks);
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  serving = std::async(std::launch::async, [this] { return server->waitForClient(); });
+  client = connectClient();
+  client.handshake();
+  auto refused = [&] {
+    Client other = connectClient();
+    other.put(C(77));
+    const auto t0 = std::chrono::steady_clock::now();
+    char c;
+    pollfd p{other.fd, POLLIN, 0};
+    const bool closed = poll(&p, 1, 2000) == 1 && recv(other.fd, &c, 1, 0) <= 0;
+    close(other.fd);
+    return closed && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(500);
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(refused()) << i;
+  block = true;
+  runLoaded("s.scr");
+  EXPECT_TRUE(refused());
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("703\0", 4));
+  block = false;
+  EXPECT_EQ(client.get(8), S(50) + S(57));
   client.put(C(93));
   EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
   server->stop();

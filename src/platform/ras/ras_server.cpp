@@ -306,6 +306,12 @@ void ras_server::abandonScript(const char* why) {
 void ras_server::oobThread() {
   while (oobRun_) {
     link_.clock->sleep(kOobPollMs);
+    // One client at a time: whoever else connects meanwhile is closed at once, as a second
+    // client of a one-instance pipe is refused as busy, instead of being left in the queue.
+    if (listenFd_ >= 0) {
+      if (int n = ras_refuse_waiting(listenFd_))
+        log("\n%sConnection refused: all pipe instances are busy (%d).", stamp().c_str(), n);
+    }
     if (int sig = u_exit_requested()) {
       if (!stopRequested_.exchange(true)) error_ = "Exit requested by signal " + std::to_string(sig);
       abandonScript("The program is asked to end: the script is stopped.");
