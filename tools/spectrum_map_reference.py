@@ -21,6 +21,14 @@ Arrays per hatch map (no surface removed, no window, as the cell computes them):
   <map>_angles     the directions found in curve 1 (highest first; peaks above 0.001 of the first)
   <map>_ranges     their widths where the flanks stop falling or reach 0.3 of the peak
   <map>_bins       the radius (bins) of numpy's largest power within 2 degrees of each grating
+Texture lay of single gratings and crossed lays (no surface removed, no window, no amplitude
+threshold, no 0/90 tolerance), the directions of curve 1 placed as the cell places them:
+  <lay>_main       the texture angles of the main slots after the directions exactly at 0 and 90
+                   degrees went to their own slots and the gaps were closed (folded to -90 .. 90)
+  <lay>_zero, <lay>_ninety   the texture angle of the 0 and the 90 degree slot (none: empty)
+  lay0 (256 x 256, a 0, L 16, A 1000), lay0_256x200 (the same on 256 x 200), lay30 (256 x 256, a 30),
+  lay90 (256 x 256, a 90), crossed (a 30 L 16 A 1000 and a 120 L 25.6 A 800) and crossed0_90
+  (a 0 L 16 A 1000 and a 90 L 20 A 800), each 256 x 256 unless said
 Arrays per bump map (a least-squares plane removed):
   <map>_acf        Sal (shortest radius, pixels) and Str (shortest / longest) of the linear
                    autocorrelation (zero-padded to twice the size, normalised at zero lag) at the
@@ -197,6 +205,34 @@ def peak_widths(y, heights, positions, fraction):
     return widths
 
 
+def fold(r):
+    return r if r < 90 else r - 180
+
+
+def lay_slots(c1, most=8):
+    """The directions found in curve 1, the strongest first; then the first direction exactly at
+    +-90 (the others there dropped) moves to the 90 degree slot when it is one of the first four,
+    then the same for 0; the rest close up."""
+    _, raws = find_peaks(c1, most, 0.001)
+    raws = list(raws)
+    extra = {}
+    for k, measure in ((90, abs), (0, lambda a: 90 - abs(a))):
+        first = None
+        for i, r in enumerate(raws):
+            if r is None or measure(fold(r)) < 90:
+                continue
+            if first is None:
+                first = i
+            else:
+                raws[i] = None
+        if first is not None:
+            if first < 4:
+                extra[k] = fold(raws[first])
+            raws[first] = None
+    main = [fold(r) for r in raws if r is not None]
+    return main, extra
+
+
 def grating_bins(z, gratings):
     h, w = z.shape
     n = fft_size(w, h)
@@ -329,6 +365,14 @@ HATCH = {
     "hatch512": (512, 512, [(30.0, 16.0, 2000.0), (120.0, 25.6, 1200.0)], []),
     "hatch300": (300, 200, [(75.0, 12.0, 1500.0), (160.0, 20.0, 1050.0)], [(80, 60, 15), (220, 140, 20)]),
 }
+LAYS = {
+    "lay0": (256, 256, [(0.0, 16.0, 1000.0)]),
+    "lay0_256x200": (256, 200, [(0.0, 16.0, 1000.0)]),
+    "lay30": (256, 256, [(30.0, 16.0, 1000.0)]),
+    "lay90": (256, 256, [(90.0, 16.0, 1000.0)]),
+    "crossed": (256, 256, [(30.0, 16.0, 1000.0), (120.0, 25.6, 800.0)]),
+    "crossed0_90": (256, 256, [(0.0, 16.0, 1000.0), (90.0, 20.0, 800.0)]),
+}
 BUMPS = {"bumpsA": (256, 256, 700, 4.0, 10.0, 20261230), "bumpsB": (256, 256, 700, 9.0, 3.0, 7)}
 
 
@@ -345,6 +389,12 @@ def main():
         emit(f"{name}_ranges", widths, "{:d}")
         emit(f"{name}_bins", grating_bins(z, gratings))
         maps_out.append((name, z))
+    for name, (w, h, gratings) in LAYS.items():
+        p, n = power_map(hatch(w, h, gratings, []))
+        main, extra = lay_slots(curve1(p, n))
+        emit(f"{name}_main", main, "{:d}")
+        emit(f"{name}_zero", [extra[0]] if 0 in extra else [], "{:d}")
+        emit(f"{name}_ninety", [extra[90]] if 90 in extra else [], "{:d}")
     for name, (w, h, count, sx, sy, seed) in BUMPS.items():
         z = bumps(w, h, count, sx, sy, seed)
         lin, circ = acf_maps(z)

@@ -14,6 +14,7 @@
 #include "app/busy_box.h"
 #include "app/ramp_diag_user.h"
 #include "core/errors.h"
+#include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
@@ -80,10 +81,11 @@ std::string save(const rampInfo& e) {
     return messageText(kMsgProcessingAborted);
   name = trimmed(name);
   if (name.empty()) return "";
-  FILE* f = std::fopen(name.c_str(), "w");
-  if (!f) return messageText(kMsgCannotCreateFile);
-  int err = rr_write_ramp_text(f, e);
-  if (std::fclose(f) != 0 && !err) err = ERR_CANT_WRITE_FILE;
+  // Through the file replacer, as every whole-file save: a failed save keeps the old file.
+  ReplacingFile out;
+  if (out.open(name.c_str()) != 0) return messageText(kMsgCannotCreateFile);
+  int err = rr_write_ramp_text(out.file(), e);
+  if (!err && out.commit() != 0) err = ERR_CANT_WRITE_FILE;
   if (err) return library_text(err);
   g_remembered = name;
   g_user->confirm(printed(" Wrote file '%s' \n\n%s", name, rr_ramp_info_text(e)).c_str());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 
 namespace {
@@ -61,16 +62,17 @@ int grey_image_write_bmp(const char* path, const greyImage* image) {
     b.insert(b.end(), row, row + width);
     b.insert(b.end(), stride - width, 0);
   }
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) {
+  // Through the file replacer: a save that fails leaves the old picture whole, and only a regular
+  // file the user may write is replaced.
+  const int err = u_replace_file_bytes(path, b.data(), b.size());
+  if (err == ERR_CANT_CREATE_FILE) {
     tb_printf("Error opening file %s.\n", path);
     return ERR_CANT_OPEN_FILE;
   }
-  const size_t written = std::fwrite(b.data(), 1, b.size(), f);
-  const bool closed = std::fclose(f) == 0;
-  if (written != b.size() || !closed) {
-    tb_printf("LENGTH DID NOT MATCH %d %d\n", int(image->width), int(written));
-    // A file cut short is no picture: the caller hears of it.
+  if (err) {
+    // Nothing of the new picture took the old one's place; a file cut short is no picture, and
+    // the caller hears of it.
+    tb_printf("LENGTH DID NOT MATCH %d %d\n", int(image->width), 0);
     return ERR_CANT_WRITE_FILE;
   }
   return 0;

@@ -36,4 +36,15 @@ inline const char* archived_members_error(OrdCltn* list, const Class* c) {
   return nullptr;
 }
 
+// Null when every member of the front list names o as what it stands in front of (back reads a
+// member's link). A member in front of another object would be let go of by both owners, or, as a
+// graph's owners free it, by neither.
+template <class Back>
+const char* archived_fronts_error(Object* o, OrdCltn* list, Back back) {
+  if (!list) return nullptr;
+  for (uint32_t i = 0; i < list->size(); ++i)
+    if (back(list->at(static_cast<int>(i))) != o) return "a member of its front list stands in front of another";
+  return nullptr;
+}
+
 }  // namespace rt

@@ -63,7 +63,7 @@ constexpr bool kGuiThread = true;
 
 const Binding kBindings[] = {
     // Program, memory and environment.
-    {"exitts", kAnywhere, "tqs_exit_program", "i1", kNoStatus},
+    {"exitts", kAnywhere, "tqs_exit_program", "i1", kPlain},  // fails in a restricted session
     {"getramsize", kAnywhere, "tqs_get_ram_size", "res", kPlain},
     {"getdiskfree", kAnywhere, "tqs_get_disk_free", "s1 res", kPlain},
     {"get_obj_alloc_info$", kAnywhere, "tqs_get_obj_alloc_info", "i1 text", kNoStatus},

@@ -152,4 +152,23 @@ TEST(Lopoff, VerticalHolesTakeTheMeanOfTheirNeighbours) {
   EXPECT_EQ(m.at(3, 2), kNoData);
 }
 
+// A hole holds any code of the no-value range; a neighbour holding one is no value either.
+TEST(Lopoff, VerticalHolesOfEveryNoValueCodeAreFilled) {
+  for (int64_t c = kNoDataMin; c <= 0x7FFFFFFF; ++c) {
+    const int32_t code = int32_t(c);
+    SCOPED_TRACE(code);
+    Map m(W(0, 0, 3, 4), 10);
+    m.at(0, 1) = 8;
+    m.at(1, 1) = code;
+    m.at(2, 1) = 20;
+    m.at(3, 1) = code;  // on the border
+    EXPECT_EQ(mt_fill_vertical_holes(&m.m), 1);
+    EXPECT_EQ(m.at(1, 1), 14);
+    Map under(W(0, 0, 3, 4), 10);
+    under.at(1, 1) = code;
+    under.at(2, 1) = code;
+    EXPECT_EQ(mt_fill_vertical_holes(&under.m), 0) << "no valid point below either hole";
+  }
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
+#include "support/saver_faults.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "white_light_scan.h"
@@ -276,6 +277,16 @@ TEST(TopSurface, SetUpEdgeCases) {
   EXPECT_EQ(hann.cta.secondMax2, 9);
   hann.setSecondPeakLogic(0, 3, 0.5);
   EXPECT_EQ(hann.cta.secondMax2, 1000);
+}
+
+// The film system's characterisation file is saved as every whole file is: a failed or killed
+// save leaves the old characterisation whole.
+TEST(TopSurface, SystemCharacterisationSaverFaultTable) {
+  TopSurfaceAnalysis a;
+  characterise(a, {0, -1, 0, 0, 3, 0});
+  CapturePrintf quiet;
+  expect_saver_survives_faults([&](const std::string& p) { return !WriteSystemChar(&a, p.c_str()); },
+                               size_t(kNsys) * 40);
 }
 
 TEST(TopSurface, SystemCharacterisationFileReadBackByNumpy) {

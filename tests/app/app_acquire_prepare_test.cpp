@@ -592,6 +592,15 @@ TEST(FieldFlattening, ScalarFlattensTheSystemErrorTarget) {
   EXPECT_STREQ(r.ap.intens_field_flat_files[0], "ff_dark.dat");
   EXPECT_STREQ(r.ap.intens_field_flat_files[1], "ff_ise.dat");
   EXPECT_STREQ(r.ap.intens_field_flat_files[2], kFixtures.c_str());
+  // The three names by name, as a script or another object asks the application for them.
+  for (auto [op, want] : {std::pair{rt::Sel(rt::sel<"getFieldFlatIDRFileName:">), std::string("ff_dark.dat")},
+                          std::pair{rt::Sel(rt::sel<"getFieldFlatISEFileName:">), std::string("ff_ise.dat")},
+                          std::pair{rt::Sel(rt::sel<"getFieldFlatDirName:">), kFixtures}}) {
+    char buffer[App2::kFieldFlatNameBytes] = "@";
+    ASSERT_TRUE(r.app->respondsTo(op)) << want;
+    EXPECT_EQ(r.app->perform(op, rt::Value::record(buffer, 0)).ptr(), static_cast<void*>(buffer));
+    EXPECT_EQ(std::string(buffer), want);
+  }
   const doublemat* s = r.app->flatScalar();
   const acmat* dark = r.app->darkReference();
   ASSERT_NE(s, nullptr);

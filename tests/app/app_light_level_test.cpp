@@ -280,7 +280,7 @@ TEST(LightLevel, ScanSaturationCheckStepsTheLightDownOnTheScanRamp) {
   const float start = 90;
 
   // Steps outside (0, 20] and the extended scan leave the light as it is.
-  for (float bad : {0.0f, -5.0f, 25.0f}) {
+  for (float bad : {0.0f, -5.0f, 20.01f, 25.0f}) {
     r.app->adjustLightLevel2(bad);
     float now = 0;
     ASSERT_EQ(ac_llc_get_level_pct(r.si, &now), 0);
@@ -298,6 +298,15 @@ TEST(LightLevel, ScanSaturationCheckStepsTheLightDownOnTheScanRamp) {
   EXPECT_GE(steps, 1) << reached;
   EXPECT_NEAR(steps, std::round(steps), 0.02) << reached;
   EXPECT_NEAR(r.cell("P_LIGHT_LEVEL_PCT"), reached, 0.5);
+
+  // A step of exactly 20 is taken.
+  r.user_sets("P_LIGHT_LEVEL_PCT", 90);
+  r.app->adjustLightLevel2(20);
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  EXPECT_FLOAT_EQ(App::agcStepPct(), 20.0f);
+  ASSERT_EQ(ac_llc_get_level_pct(r.si, &reached), 0);
+  EXPECT_GE((start - reached) / 20, 1) << reached;
+  EXPECT_NEAR((start - reached) / 20, std::round((start - reached) / 20), 0.02) << reached;
 
   static_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_LENGTH"))->addKeyLabelSTR(999, "Extended")->selectionKey(999);
   r.app->adjustLightLevel2(10);

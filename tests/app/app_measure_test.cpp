@@ -744,6 +744,10 @@ TEST(Measure, SavedHeaderHoldsTheAcquisition) {
   EXPECT_FLOAT_EQ(float(as_number(h.at("min_mod_pct"))), 5.0f);
   EXPECT_EQ(h.at("mod_full_scale"), "4095");
   EXPECT_EQ(h.at("ring_spot_mode"), std::to_string(r.si->ringSpot ? 1 : 0));
+  // The light level as the percentage of its 0..255 scale that is left (255 is 0 %).
+  const double level = r.app->lightLevel();
+  ASSERT_GT(level, 0);
+  EXPECT_FLOAT_EQ(float(as_number(h.at("light_level_pct"))), float(100 - level * 100 / 255));
   // The attribute cells the analysis reads follow the same record.
   EXPECT_STREQ(r.app->dfattrPtr()->comment, comment.substr(0, 81).c_str());
 }
@@ -3249,6 +3253,30 @@ TEST(ScanSetup, LabelsAndWindowsOfEachKindOfScan) {
       EXPECT_FLOAT_EQ(ap.ramp_slope, 81);
     }
   }
+  // The phase scan names the wavelength it uses by its selection (F0 for one out of range),
+  // in the window and in the loading text of a ramp that is not resident.
+  for (const auto& [selected, named] : {std::pair{2, "F2"}, std::pair{4, "F4"}, std::pair{7, "F0"}}) {
+    SCOPED_TRACE(selected);
+    acqParms ap{};
+    ap.ramp_index = 3;
+    ap.scan_type = 1;
+    ap.scan_direction = 1;
+    ap.nominal_scan_len = 20;
+    ap.nominal_mag = 5;
+    ap.wavelen_sel[0] = selected;
+    for (float& w : ap.wavelength_in) w = 600e-9f;
+    ap.intf_scale_factor = 0.5;
+    ScanSetup s;
+    int err = 0;
+    CapturePrintf cap;
+    ramps[3].slot = 3;
+    ASSERT_EQ(scan_setup(&si, &ap, true, &s, &err), 0);
+    EXPECT_EQ(s.acquiring, std::string(" ACQUIRING - DO NOT TOUCH INSTRUMENT \n  20 um upward phase scan using ") + named +
+                               " (3 sec) ");
+    ramps[3].slot = kRampNoSlot;
+    (void)scan_setup(&si, &ap, true, &s, &err);  // no instrument to load it into
+    EXPECT_EQ(s.loading, std::string(" Loading ramp data for 20 um phase upward scan using ") + named + " ");
+  }
   si.rampTable = nullptr;
   si.rampCount = 0;
 }
@@ -3278,6 +3306,11 @@ TEST(ScanSetup, FilmFrameQueueIsThePowerOfTwoAboveTheFilm) {
   EXPECT_EQ(film_queue_size(10, 1.5, 81), 512);
   EXPECT_EQ(film_queue_size(1, 1, 250), 64);
   EXPECT_EQ(film_queue_size(0.0001, 1, 1000), 32);
+  // Just above and at a power of two: 33 + 32 = 65 -> 128, 32 + 32 = 64 stays; the index counts.
+  EXPECT_EQ(film_queue_size(4.125, 1, 250), 128);
+  EXPECT_EQ(film_queue_size(4, 1, 250), 64);
+  EXPECT_EQ(film_queue_size(2.0625, 2, 250), 128);
+  EXPECT_EQ(film_queue_size(2.0625, 1, 250), 64);
 }
 
 // A mask editor that notes the parking of its masks.

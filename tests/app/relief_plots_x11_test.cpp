@@ -8,13 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "core/record_alloc.h"
+#include "core/records.h"
 #include "demo_app_fixture.h"
+#include "files/data_file/data_file.h"
 #include "demo_windows.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/numeric/limits_mgr.h"
@@ -34,6 +38,7 @@
 #include "toolkit/controls/button.h"
 #include "views/plots/relief/ob_cntrl_pnl.h"
 #include "views/plots/relief/ob_plot_vw.h"
+#include "plots/vq/lit_surface.h"
 
 namespace {
 
@@ -41,6 +46,151 @@ uint32_t rgb_of(int32_t index) {
   uint8_t r = 0, g = 0, b = 0;
   gp_getRGB(index, &r, &g, &b);
   return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+// Where the model should stand in its window, worked out apart from the renderer: each cell of
+// the sampled grid with four heights is a pair of triangles whose corners a pinhole camera (the
+// view's position, focal point and roll, a 30 degree vertical view angle) puts on a picture of
+// the window's size. The heights stand in the plotting volume as documented: the surface spans
+// 0.2 of the volume's larger side from the lowest to the highest value.
+struct Projection {
+  int32_t w = 0, h = 0;
+  std::vector<uint8_t> covered;
+  // Picture position of each sample (NaN when it has no height or lies behind the camera).
+  std::vector<double> sx, sy;
+};
+
+Projection project_model(D3SModelPlotVw* v) {
+  const VqPlot& p = *v->plot();
+  Projection out;
+  out.w = p.width, out.h = p.height;
+  out.covered.assign(size_t(out.w) * size_t(out.h), 0);
+  const double pos[3] = {v->ViewXPosition(), v->ViewYPosition(), v->ViewZPosition()};
+  const double foc[3] = {v->FocalXPosition(), v->FocalYPosition(), v->FocalZPosition()};
+  auto unit = [](std::array<double, 3> a) {
+    const double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    return std::array<double, 3>{a[0] / l, a[1] / l, a[2] / l};
+  };
+  auto cross = [](std::array<double, 3> a, std::array<double, 3> b) {
+    return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  const auto d = unit({foc[0] - pos[0], foc[1] - pos[1], foc[2] - pos[2]});
+  const auto r0 = unit(cross(d, {0, 0, 1}));
+  const auto u0 = cross(r0, d);
+  const double roll = v->RollPosition() * 3.14159265358979 / 180;
+  std::array<double, 3> up{}, right{};
+  for (int k = 0; k < 3; ++k) up[k] = u0[k] * std::cos(roll) + r0[k] * std::sin(roll);
+  right = cross(d, up);
+  const double f = 1 / std::tan(15 * 3.14159265358979 / 180), aspect = double(out.w) / out.h;
+  const double sideX = p.bounds[1] - p.bounds[0], sideY = p.bounds[3] - p.bounds[2];
+  const double kz = 0.2 * std::max(std::fabs(sideX), std::fabs(sideY)) / (double(p.high) - p.low);
+  const size_t n = size_t(p.columns) * size_t(p.rows);
+  out.sx.assign(n, NAN);
+  out.sy.assign(n, NAN);
+  for (int32_t r = 0; r < p.rows; ++r)
+    for (int32_t c = 0; c < p.columns; ++c) {
+      const int32_t z = p.heights[size_t(r) * p.columns + c];
+      if (z >= 0x7FFFFFF8) continue;
+      const double q[3] = {p.bounds[0] + c * sideX / p.columns - pos[0],
+                           p.bounds[2] + (p.rows - 1 - r) * sideY / p.rows - pos[1], (double(z) - p.low) * kz - pos[2]};
+      const double depth = q[0] * d[0] + q[1] * d[1] + q[2] * d[2];
+      if (depth <= 0) continue;
+      const size_t i = size_t(r) * p.columns + c;
+      out.sx[i] = (f * (q[0] * right[0] + q[1] * right[1] + q[2] * right[2]) / (depth * aspect) + 1) * out.w / 2;
+      out.sy[i] = (1 - f * (q[0] * up[0] + q[1] * up[1] + q[2] * up[2]) / depth) * out.h / 2;
+    }
+  auto fill = [&](size_t a, size_t b, size_t c) {
+    const double ax = out.sx[a], ay = out.sy[a], bx = out.sx[b], by = out.sy[b], cx = out.sx[c], cy = out.sy[c];
+    const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    if (std::fabs(area) < 1e-12) return;
+    const int x0 = std::max(0, int(std::floor(std::min({ax, bx, cx})))), x1 = std::min(out.w - 1, int(std::ceil(std::max({ax, bx, cx}))));
+    const int y0 = std::max(0, int(std::floor(std::min({ay, by, cy})))), y1 = std::min(out.h - 1, int(std::ceil(std::max({ay, by, cy}))));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const double px = x + 0.5, py = y + 0.5;
+        const double wa = ((bx - px) * (cy - py) - (by - py) * (cx - px)) / area;
+        const double wb = ((cx - px) * (ay - py) - (cy - py) * (ax - px)) / area;
+        if (wa >= 0 && wb >= 0 && wa + wb <= 1) out.covered[size_t(y) * out.w + x] = 1;
+      }
+  };
+  for (int32_t r = 0; r + 1 < p.rows; ++r)
+    for (int32_t c = 0; c + 1 < p.columns; ++c) {
+      const size_t a = size_t(r) * p.columns + c, b = a + 1, cc = a + p.columns, dd = cc + 1;
+      if (std::isnan(out.sx[a]) || std::isnan(out.sx[b]) || std::isnan(out.sx[cc]) || std::isnan(out.sx[dd])) continue;
+      fill(a, b, dd);
+      fill(a, dd, cc);
+    }
+  return out;
+}
+
+// The screenshot against the projection: the share of the window the surface covers and how far
+// the drawn pixels and the projected ones are the same pixels (intersection over union), and the
+// rank correlation between each visible sample's height and the place in the palette of the
+// colour the screen shows there (the lighting scales a colour, so colours compare by their
+// proportions).
+struct Seen {
+  double shownShare = 0, projectedShare = 0, overlap = 0, ramp = 0;
+};
+
+Seen compare(const xvfb::Xwd& s, PT origin, D3SModelPlotVw* v) {
+  const Projection pr = project_model(v);
+  const VqPlot& p = *v->plot();
+  Seen out;
+  long shown = 0, projected = 0, both = 0, either = 0;
+  for (int y = 0; y < pr.h; ++y)
+    for (int x = 0; x < pr.w; ++x) {
+      const bool a = s.at(pt_x(origin) + x, pt_y(origin) + y) != 0, b = pr.covered[size_t(y) * pr.w + x] != 0;
+      shown += a, projected += b, both += a && b, either += a || b;
+    }
+  out.shownShare = double(shown) / (double(pr.w) * pr.h);
+  out.projectedShare = double(projected) / (double(pr.w) * pr.h);
+  out.overlap = either ? double(both) / either : 0;
+  auto proportions = [](uint32_t c, double* q) {
+    const double r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF, sum = r + g + b;
+    q[0] = sum > 0 ? r / sum : 0, q[1] = sum > 0 ? g / sum : 0;
+  };
+  std::vector<std::pair<double, double>> pairs;  // height, palette place
+  for (size_t i = 0; i < pr.sx.size(); i += 7) {
+    if (std::isnan(pr.sx[i])) continue;
+    const int x = int(pr.sx[i]), y = int(pr.sy[i]);
+    if (x < 1 || y < 1 || x >= pr.w - 1 || y >= pr.h - 1) continue;
+    const uint32_t c = s.at(pt_x(origin) + x, pt_y(origin) + y);
+    if (c == 0) continue;
+    double q[2];
+    proportions(c, q);
+    size_t best = 0;
+    double bestD = 1e9;
+    for (size_t k = 0; k < p.palette.size(); ++k) {
+      double e[2];
+      proportions(p.palette[k], e);
+      const double dd = (e[0] - q[0]) * (e[0] - q[0]) + (e[1] - q[1]) * (e[1] - q[1]);
+      if (dd < bestD) bestD = dd, best = k;
+    }
+    pairs.emplace_back(double(p.heights[i]), double(best));
+  }
+  // Spearman's rank correlation, ties by their mean rank.
+  auto ranks = [&](bool second) {
+    std::vector<size_t> order(pairs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto key = [&](size_t i) { return second ? pairs[i].second : pairs[i].first; };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    std::vector<double> r(pairs.size());
+    for (size_t i = 0; i < order.size();) {
+      size_t j = i;
+      while (j < order.size() && key(order[j]) == key(order[i])) ++j;
+      for (size_t k = i; k < j; ++k) r[order[k]] = (i + j - 1) / 2.0;
+      i = j;
+    }
+    return r;
+  };
+  const std::vector<double> a = ranks(false), b = ranks(true);
+  const double n = double(pairs.size());
+  double ma = 0, mb = 0, sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < a.size(); ++i) ma += a[i] / n, mb += b[i] / n;
+  for (size_t i = 0; i < a.size(); ++i)
+    sab += (a[i] - ma) * (b[i] - mb), saa += (a[i] - ma) * (a[i] - ma), sbb += (b[i] - mb) * (b[i] - mb);
+  out.ramp = saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
+  return out;
 }
 
 class ReliefPlotsOnX : public gptest::X11Fixture<DemoAppFixture, 1024, 768> {
@@ -173,6 +323,72 @@ TEST_F(ReliefPlotsOnX, TheMapsPlotMenuOpensEachPlotAndTheScreenShowsIt) {
   obCfg->limitMode(0);
   ob->draw();
   EXPECT_EQ(count(shot(), l, limitColour), 0) << "Limit Off paints nothing";
+}
+
+// The model as a user gets it, with no call of the program's drawing from here: chosen from the
+// map's plot menu in the open application, it shows at once the surface where the projection of
+// its samples puts it, in the palette colour of each height; new data (the sphere turned into a
+// bowl with its right half cut away, loaded as a user loads a file) shows the new surface, and a
+// window laid over the model and taken away again leaves it on the screen.
+TEST_F(ReliefPlotsOnX, AModelChosenFromTheMenuShowsItsProjectionNewDataAndAfterBeingCovered) {
+  DataVwCfg* data = openDemo();
+  ASSERT_NE(data, nullptr);
+  window_->outsideExtent(pt_make(1020, 760));
+  window_->show();
+  gp_backgroundModeFlag = 1;
+  ASSERT_NE(demowin::choose(data, data->plotMenuCltn(), "D_3D_SOLID_PLOT", pt_make(420, 20), pt_make(480, 400)), nullptr);
+  gp_backgroundModeFlag = 0;
+  auto* w = dynamic_cast<D3SModelPlotVw*>(demowin::window_on(window_, "D_3D_SOLID_PLOT"));
+  ASSERT_NE(w, nullptr) << "the window did not open";
+  ASSERT_NE(w->plot(), nullptr);
+  MSWinLayer* native = w->nativeLayer();
+  ASSERT_NE(native, nullptr);
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const PT at = pt_make(int32_t(native->left()), int32_t(native->top()));
+    ASSERT_EQ(w->plot()->width, int32_t(native->right() - native->left()) + 1);
+    ASSERT_EQ(w->plot()->height, int32_t(native->bottom() - native->top()) + 1);
+    const xvfb::Xwd s = shot();
+    const Seen seen = compare(s, at, w);
+    EXPECT_GT(seen.projectedShare, 0.1) << "the surface fills a fair part of the window";
+    EXPECT_NEAR(seen.shownShare, seen.projectedShare, 0.03 + 0.05 * seen.projectedShare);
+    EXPECT_GT(seen.overlap, 0.9) << "the surface is where the projection puts it";
+    EXPECT_GT(seen.ramp, 0.8) << "the colours follow the heights";
+  };
+  check("chosen from the menu");
+
+  // The bowl: heights turned over, the right half of the map without data.
+  swinfo sw{};
+  dfAttr attr{};
+  acmat ac{};
+  datamat m{};
+  dm_init_data(&m);
+  ASSERT_EQ(df_read_data_file((std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat").c_str(), &sw, &attr, &ac, &m), 0);
+  for (int32_t r = 0; r < m.window.height; ++r)
+    for (int32_t c = 0; c < m.window.width; ++c) {
+      int32_t& z = m.matrix[size_t(r) * m.window.width + c];
+      if (z < 0x7FFFFFF8) z = c > m.window.width / 2 ? 0x7FFFFFF8 : -z;
+    }
+  TempDir dir;
+  ASSERT_EQ(df_write_data_file((dir / "bowl.dat").c_str(), &sw, &attr, nullptr, &m), 0);
+  dm_free_data(&m);
+  dm_free_ac(&ac);
+  dialogs_.path = dir / "bowl.dat";
+  const xvfb::Xwd sphere = shot();
+  app_->perform(rt::sel<"loadData">);
+  check("with new data");
+  const xvfb::Xwd bowl = shot();
+  long differ = 0;
+  for (int32_t y = int32_t(native->top()); y <= int32_t(native->bottom()); ++y)
+    for (int32_t x = int32_t(native->left()); x <= int32_t(native->right()); ++x) differ += sphere.at(x, y) != bowl.at(x, y);
+  EXPECT_GT(differ, area(native) / 10) << "the screen shows the new surface";
+
+  // A data window over the model, then the model in front again.
+  StdVw* over = demowin::window_on(window_, "D_PH_TST_MAT");
+  ASSERT_NE(over, nullptr);
+  over->toFront();
+  w->toFront();
+  check("uncovered");
 }
 
 // "Show Controller" of the map's oblique plot: the panel comes up over the plot, and the screen

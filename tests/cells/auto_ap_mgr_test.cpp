@@ -310,6 +310,32 @@ TEST_F(AutoAp, ChecksInOrder) {
   dot.at(0, 0) = dot.at(0, 1) = dot.at(1, 0) = 7;
   Map none(W(0, 0, 9, 9));
   none.fill(kNoData);
+  // The texts of the program's message table a user is shown.
+  const char* const kEditorWithTestMask =
+      " Auto aperture error. \n Aperture Mode: Mask Editor Controlled and test mask cannot be used together. ";
+  const char* const kNeedsCalibration =
+      " Auto aperture error. \n Control selection Aperture Dimension(s): Fixed, requires lateral calibration. ";
+  const char* const kPercentDiameters =
+      " Improper combination of Aperture OD (%) and Aperture ID (%) control values. ";
+  const char* const kFixedDiameters =
+      " Improper combination of Aperture OD (Fixed) and Aperture ID (Fixed) control values. ";
+  const char* const kFixedDiametersTooLarge =
+      " Auto aperture error. \n Aperture OD (Fixed) and/or Aperture ID (Fixed) control values exceed maximum dimensions. \n Reduce the size of the fixed auto aperture mask. ";
+  const char* const kPercentRectangle =
+      " Improper combination of Aperture Width (%) and Aperture Height (%) control values. ";
+  const char* const kFixedRectangleTooLarge =
+      " Auto aperture error. \n Aperture Width (Fixed) and/or Aperture Height (Fixed) control values exceed maximum dimensions. \n Reduce the size of the fixed auto aperture mask. ";
+  const char* const kFixedRectangle =
+      " Improper combination of Aperture Width (Fixed) and Aperture Height (Fixed) control values. ";
+  const char* const kInnerRadiusAllRegions =
+      " Improper combination of auto aperture controls.\n Aperture Center: Inner Radius, is not compatible with Aperture Region(s): All. ";
+  const char* const kOuterRadiusAllRegions =
+      " Improper combination of auto aperture controls.\n Aperture Center: Outer Radius, is not compatible with Aperture Region(s): All. ";
+  const char* const kInnerRadius =
+      " Auto aperture error. \n Aperture Center: Inner Radius, may not be compatible with current data. ";
+  const char* const kFixedCentre =
+      " Auto aperture error. \n Aperture Center X and/or Aperture Center Y values are not valid. ";
+  const char* const kNoEditor = " No mask editor. ";
   struct Row {
     const char* name;
     int32_t mode, dims, shape, centre, regions;
@@ -317,39 +343,45 @@ TEST_F(AutoAp, ChecksInOrder) {
     double res;
     int32_t segmented;
     datamat* map;
-    int32_t message;
+    // The text the user is shown, none for success.
+    const char* shown;
   } const rows[] = {
-      {"editor mode with a test mask, before all", kModeMaskEditor, kFixed, kCircle, kCtrInnerRadius, 0, {0, 0}, 0, 1, &m, 87},
-      {"fixed without calibration", kModeTestWindow, kFixed, kCircle, kCtrInnerRadius, 0, {0, 0}, 0, 0, &m, 80},
-      {"percent circle 0 and 0", kModeTestWindow, kPercent, kCircle, kCtrInnerRadius, 0, {0, 0}, kRes, 0, &m, 81},
-      {"percent circle 50 and 50", kModeTestWindow, kPercent, kCircle, kCtrRectangle, 0, {50, 50}, kRes, 0, &m, 81},
-      {"fixed circle 0 and 0", kModeTestWindow, kFixed, kCircle, kCtrRectangle, 0, {0, 0}, kRes, 0, &m, 76},
-      {"fixed circle too large", kModeTestWindow, kFixed, kCircle, kCtrInnerRadius, 0, {40000, 0}, kRes, 0, &m, 77},
-      {"rectangle without height", kModeTestWindow, kPercent, kRectangle, kCtrInnerRadius, 0, {50, 0, 0, 0}, kRes, 0, &m, 82},
-      {"hole larger both ways", kModeTestWindow, kPercent, kRectangle, kCtrRectangle, 0, {80, 80, 90, 90}, kRes, 0, &m, 82},
-      {"fixed rectangle too large", kModeTestWindow, kFixed, kRectangle, kCtrRectangle, 0, {50, 40000, 0, 0}, kRes, 0, &m, 79},
-      {"fixed rectangle without width", kModeTestWindow, kFixed, kRectangle, kCtrRectangle, 0, {0, 0, 0, 5}, kRes, 0, &m, 78},
-      {"hole wider but lower", kModeTestWindow, kPercent, kRectangle, kCtrRectangle, 0, {80, 80, 90, 50}, kRes, 0, &m, 0},
-      {"hole without outer limit", kModeTestWindow, kPercent, kCircle, kCtrRectangle, 0, {0, 30}, kRes, 0, &m, 0},
-      {"inner radius with all regions", kModeTestWindow, kPercent, kCircle, kCtrInnerRadius, 0, {80, 0}, kRes, 0, &none, 83},
-      {"outer radius with all regions", kModeTestWindow, kPercent, kCircle, kCtrOuterRadius, 0, {80, 0}, kRes, 0, &none, 84},
+      {"editor mode with a test mask, before all", kModeMaskEditor, kFixed, kCircle, kCtrInnerRadius, 0, {0, 0}, 0, 1, &m, kEditorWithTestMask},
+      {"fixed without calibration", kModeTestWindow, kFixed, kCircle, kCtrInnerRadius, 0, {0, 0}, 0, 0, &m, kNeedsCalibration},
+      {"percent circle 0 and 0", kModeTestWindow, kPercent, kCircle, kCtrInnerRadius, 0, {0, 0}, kRes, 0, &m, kPercentDiameters},
+      {"percent circle 50 and 50", kModeTestWindow, kPercent, kCircle, kCtrRectangle, 0, {50, 50}, kRes, 0, &m, kPercentDiameters},
+      {"fixed circle 0 and 0", kModeTestWindow, kFixed, kCircle, kCtrRectangle, 0, {0, 0}, kRes, 0, &m, kFixedDiameters},
+      {"fixed circle too large", kModeTestWindow, kFixed, kCircle, kCtrInnerRadius, 0, {40000, 0}, kRes, 0, &m, kFixedDiametersTooLarge},
+      {"rectangle without height", kModeTestWindow, kPercent, kRectangle, kCtrInnerRadius, 0, {50, 0, 0, 0}, kRes, 0, &m, kPercentRectangle},
+      {"hole larger both ways", kModeTestWindow, kPercent, kRectangle, kCtrRectangle, 0, {80, 80, 90, 90}, kRes, 0, &m, kPercentRectangle},
+      {"fixed rectangle too large", kModeTestWindow, kFixed, kRectangle, kCtrRectangle, 0, {50, 40000, 0, 0}, kRes, 0, &m, kFixedRectangleTooLarge},
+      {"fixed rectangle without width", kModeTestWindow, kFixed, kRectangle, kCtrRectangle, 0, {0, 0, 0, 5}, kRes, 0, &m, kFixedRectangle},
+      {"hole wider but lower", kModeTestWindow, kPercent, kRectangle, kCtrRectangle, 0, {80, 80, 90, 50}, kRes, 0, &m, nullptr},
+      {"hole without outer limit", kModeTestWindow, kPercent, kCircle, kCtrRectangle, 0, {0, 30}, kRes, 0, &m, nullptr},
+      {"inner radius with all regions", kModeTestWindow, kPercent, kCircle, kCtrInnerRadius, 0, {80, 0}, kRes, 0, &none, kInnerRadiusAllRegions},
+      {"outer radius with all regions", kModeTestWindow, kPercent, kCircle, kCtrOuterRadius, 0, {80, 0}, kRes, 0, &none, kOuterRadiusAllRegions},
       {"no valid data", kModeTestWindow, kPercent, kCircle, kCtrInnerRadius, 1, {80, 0}, kRes, 0, &none,
-       errorNumToMessage(ERR_ALL_BAD_DATA)},
-      {"no inner rim in one point", kModeTestWindow, kPercent, kCircle, kCtrInnerRadius, 1, {80, 0}, kRes, 0, &dot, 72},
-      {"mask editor missing", kModeMaskEditor, kPercent, kCircle, kCtrRectangle, 0, {80, 0}, kRes, 0, &m, 806},
+       messageText(errorNumToMessage(ERR_ALL_BAD_DATA))},
+      {"no inner rim in one point", kModeTestWindow, kPercent, kCircle, kCtrInnerRadius, 1, {80, 0}, kRes, 0, &dot, kInnerRadius},
+      {"mask editor missing", kModeMaskEditor, kPercent, kCircle, kCtrRectangle, 0, {80, 0}, kRes, 0, &m, kNoEditor},
   };
   for (const Row& r : rows) {
-    model->editor = r.message == 806 ? nullptr : editor;
+    const bool noEditor = r.shown && r.shown == kNoEditor;
+    model->editor = noEditor ? nullptr : editor;
     set(r.mode, r.dims, r.shape, r.centre, r.regions, r.sizes);
-    EXPECT_EQ(mgr->prepareMask(r.map, (300 << 16) | 200, r.res, r.segmented), r.message) << r.name;
+    const int32_t got = mgr->prepareMask(r.map, (300 << 16) | 200, r.res, r.segmented);
+    if (r.shown)
+      EXPECT_STREQ(messageText(got), r.shown) << r.name << ": message " << got;
+    else
+      EXPECT_EQ(got, 0) << r.name;
     const auto* p = static_cast<const autoApParms*>(mgr->getAutoApParmsPtr());
-    EXPECT_EQ(p->valid, r.message == 0 || r.message == 806 ? 1 : 0) << r.name;
+    EXPECT_EQ(p->valid, !r.shown || noEditor ? 1 : 0) << r.name;
   }
   // A fixed centre whose x has no value.
   model->editor = editor;
   set(kModeTestWindow, kPercent, kCircle, kCtrFixed, 0, {80, 0});
   num("P_APERTURE_CTR_X")->number(kNoValue);
-  EXPECT_EQ(mgr->prepareMask(&m, (300 << 16) | 200, kRes, 0), 74);
+  EXPECT_STREQ(messageText(mgr->prepareMask(&m, (300 << 16) | 200, kRes, 0)), kFixedCentre);
   // Switched off: nothing built, and the attributes only say so.
   on()->state(0);
   EXPECT_EQ(mgr->prepareMask(&m, (300 << 16) | 200, kRes, 1), 0);

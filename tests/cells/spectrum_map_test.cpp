@@ -269,6 +269,53 @@ TEST_F(Spectrum, CrossHatchMapsGiveTheirLayAsNumpyAndGwyddionDo) {
   }
 }
 
+// The texture lay of single gratings and crossed lays as numpy places the directions of curve 1
+// (tools/spectrum_map_reference.py): a lay exactly at 0 or 90 degrees goes to its own slot; what
+// the main slots hold then are the further peaks of the polar spectrum. Those of a grating at 0
+// degrees on 256 x 200 are the side lobes at +-7 (and +-23, +-36) degrees of the zero padding to
+// 256 x 256, found by the same peak search above 0.001 of the first peak; a 30 degree grating keeps
+// weak peaks at 35 and 37 degrees. The amplitude threshold is what leaves such peaks out.
+TEST_F(Spectrum, GratingsAndCrossedLaysPlaceTheirDirectionsAsNumpyDoes) {
+  struct Case {
+    const char* name;
+    int w, h;
+    std::vector<Grating> gratings;
+  } const cases[] = {
+      {"lay0", 256, 256, {{0, 16, 1000}}},
+      {"lay0_256x200", 256, 200, {{0, 16, 1000}}},
+      {"lay30", 256, 256, {{30, 16, 1000}}},
+      {"lay90", 256, 256, {{90, 16, 1000}}},
+      {"crossed", 256, 256, {{30, 16, 1000}, {120, 25.6, 800}}},
+      {"crossed0_90", 256, 256, {{0, 16, 1000}, {90, 20, 800}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Map map(k.w, k.h, hatch(k.w, k.h, k.gratings, {}));
+    SpectMatDC* c = spectrum(&map.m);
+    sel(c, "P_REMOVE")->selectionKey(-1);
+    run(c);
+    ASSERT_EQ(c->dataValid(), 1);
+    const auto& main = ref(reference(), std::string(k.name) + "_main");
+    ASSERT_EQ(c->directionCount(), int32_t(main.size()));
+    for (int i = 0; i < std::min(4, c->directionCount()); ++i) EXPECT_EQ(c->textureAngle(i), main[size_t(i)]) << i;
+    for (int i = c->directionCount(); i < 4; ++i) EXPECT_EQ(c->textureAngle(i), kNoValue) << i;
+    const auto& zero = ref(reference(), std::string(k.name) + "_zero");
+    const auto& ninety = ref(reference(), std::string(k.name) + "_ninety");
+    EXPECT_EQ(c->textureAngle(4), zero.empty() ? kNoValue : zero[0]) << "the 0 degree slot";
+    EXPECT_EQ(c->textureAngle(5), ninety.empty() ? kNoValue : ninety[0]) << "the 90 degree slot";
+  }
+  // An amplitude threshold of a tenth of the strongest direction leaves the side lobes out: the
+  // grating's one direction, in its 0 degree slot.
+  Map padded(256, 200, hatch(256, 200, {{0, 16, 1000}}, {}));
+  SpectMatDC* c = spectrum(&padded.m);
+  sel(c, "P_REMOVE")->selectionKey(-1);
+  num(c, "P_PSD_AMP_THRESHOLD")->number(0.1);
+  run(c);
+  ASSERT_EQ(c->dataValid(), 1);
+  EXPECT_EQ(c->directionCount(), 0);
+  EXPECT_EQ(c->textureAngle(4), 0);
+}
+
 // Aspect ratio and autocorrelation length at 0.2 within a pixel of numpy's linear ACF and of
 // Gwyddion's. The cell's lobe is that of the circular ACF of the zero-padded map (here the map is a
 // power of two, so nothing is padded) and its radius per direction the outermost one still holding

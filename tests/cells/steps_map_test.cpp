@@ -21,6 +21,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
+#include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
 namespace {
@@ -162,6 +163,40 @@ TEST_F(StepsMap, SideBySideAndNestedAgainstLineFits) {
     EXPECT_NEAR(steps->results().avgHeight, 300, 3) << r.name;
     EXPECT_EQ(steps->removedAC()->selectionKey(), 1);
     EXPECT_EQ(steps->directionAC()->selectionKey(), r.direction) << r.name;
+  }
+}
+
+// The application's region offsets raise the test area and the reference area by their counts
+// before the reference plane is fitted: the step grows by the test offset and shrinks by the
+// reference offset (here the phase correction of a metal's n and k, whose counts the
+// application's own test checks).
+TEST_F(StepsMap, RegionOffsetsRaiseTheirAreas) {
+  paint(ref, [](int x, int y) { return x < 34 && y > 1; });
+  paint(test, [](int x, int) { return x >= 40; });
+  levels(300);
+  app->addParam(SelPC::withEntries("P_PHASE_CORRECTION", "Phase Correction:", {{0, "Off"}, {1, "Offset"}, {2, "n, k"}}));
+  static_cast<SelPC*>(app->valueCellWithIdent("P_PHASE_CORRECTION"))->selectionKey(2);
+  for (const char* ident : {"P_TEST_REGION_N", "P_TEST_REGION_K", "P_REF_REGION_N", "P_REF_REGION_K"}) {
+    NumPC* c = rt::make<NumPC>();
+    c->identSTR(ident);
+    app->addParam(c);
+  }
+  auto set = [&](const char* ident, double v) { static_cast<NumPC*>(app->valueCellWithIdent(ident))->number(v); };
+  auto offset = [&](const char* op) { return app->perform(rt::intern(op)).integer(); };
+  struct Row {
+    double testN, testK, refN, refK;
+  } const rows[] = {{0.2, 8, 1.5, 0}, {1.5, 0, 0.2, 8}, {0.2, 8, 0.2, 8}};
+  for (const Row& r : rows) {
+    set("P_TEST_REGION_N", r.testN), set("P_TEST_REGION_K", r.testK);
+    set("P_REF_REGION_N", r.refN), set("P_REF_REGION_K", r.refK);
+    const int64_t t = offset("testRegionOffset"), rr = offset("refRegionOffset");
+    SCOPED_TRACE("test " + std::to_string(t) + ", reference " + std::to_string(rr));
+    ASSERT_TRUE(t != 0 || rr != 0);
+    steps->directionPC()->selectionKey(0);
+    steps->process();
+    ASSERT_EQ(steps->dataValid(), 1) << message();
+    EXPECT_NEAR(steps->results().avgStep[0], 300 + double(t) - double(rr), 4);
+    EXPECT_NEAR(steps->results().avgHeight, 300 + double(t) - double(rr), 3);
   }
 }
 

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "support/capture_printf.h"
+#include "support/saver_faults.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
@@ -72,16 +74,34 @@ TEST(GreyImage, PathsThatCannotBeWritten) {
   CapturePrintf log;
   EXPECT_EQ(grey_image_write_bmp(path.c_str(), g), ERR_CANT_OPEN_FILE);
   EXPECT_EQ(log.text(), "Error opening file " + path + ".\n");
-  // A device that takes nothing: the short file is a failure, not a success.
+  // A device is no file a picture replaces, even one that takes nothing.
   log.clear();
-  EXPECT_EQ(grey_image_write_bmp("/dev/full", g), ERR_CANT_WRITE_FILE);
-  EXPECT_EQ(log.text().rfind("LENGTH DID NOT MATCH 2 ", 0), 0u) << log.text();
+  EXPECT_EQ(grey_image_write_bmp("/dev/full", g), ERR_CANT_OPEN_FILE);
+  EXPECT_NE(log.text().find("Error opening file /dev/full.\n"), std::string::npos) << log.text();
+  // A write that fails on the way to the disk is a failure, not a success.
+  log.clear();
+  {
+    DiskFaultScope fault(DiskFault::kFsync, EIO);
+    EXPECT_EQ(grey_image_write_bmp((dir / "g.bmp").c_str(), g), ERR_CANT_WRITE_FILE);
+  }
+  EXPECT_EQ(log.text(), "LENGTH DID NOT MATCH 2 0\n");
   grey_image_free(g);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
   EXPECT_EQ(grey_image_pixel(nullptr, 0, 0), nullptr);
   greyImage* none = grey_image_new(0, 5);
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->pixels, nullptr);
   grey_image_free(none);
+}
+
+// The mask adjustment's picture for the vision program is saved as every whole file is.
+TEST(GreyImage, TheSaverFaultTable) {
+  greyImage* g = grey_image_new(64, 48);
+  grey_image_fill(g, 9);
+  CapturePrintf quiet;
+  expect_saver_survives_faults([&](const std::string& p) { return grey_image_write_bmp(p.c_str(), g) == 0; },
+                               1078 + 64 * 48);
+  grey_image_free(g);
 }
 
 }  // namespace

@@ -159,6 +159,9 @@ TEST(AcqSelections, BucketCountFollowsResolutionInstrumentAndRamps) {
       // Board 3 with a PZT power in 0..200 takes the smaller count, unless the system is type 27.
       {{13, 7}, 6, 3, 100, 1, 11}, {{13, 7}, 6, 3, 100, 0, 5}, {{13, 7}, 27, 3, 100, 1, 13},
       {{13, 7}, 6, 3, 201, 0, 7},
+      // Key 2 is fine as key 1 is, with and without its ramp; 0 and 200 lie inside the range.
+      {{0, 0}, 6, 1, -1, 2, 11}, {{7, 0}, 6, 1, -1, 2, 11}, {{13, 0}, 6, 1, -1, 0, 5},
+      {{13, 7}, 6, 3, 200, 1, 11}, {{13, 7}, 6, 3, 0, 2, 11}, {{13, 7}, 6, 3, -1, 2, 13},
   };
   for (const Case& c : cases) {
     sysInfo si{};
@@ -172,6 +175,18 @@ TEST(AcqSelections, BucketCountFollowsResolutionInstrumentAndRamps) {
     EXPECT_EQ(selectNumBuckets(&si, 30, 0, c.res_key, 0), c.want)
         << "type " << c.system_type << " board " << c.board_type << " pzt " << c.pzt_power << " key " << c.res_key;
   }
+  // The larger count's ramp must be one for this camera rate, grab skip and multiplexer.
+  phase_ramp(table[0], 13);
+  phase_ramp(table[1], 7);
+  sysInfo si{};
+  si.valid = 1, si.system_type = 6, si.board_type = 1, si.pztPower = -1;
+  si.rampTable = table.data();
+  si.rampCount = 2;
+  EXPECT_EQ(selectNumBuckets(&si, 30, 0, 1, 0), 13);
+  EXPECT_EQ(selectNumBuckets(&si, 60, 0, 1, 0), 11) << "another camera rate";
+  EXPECT_EQ(selectNumBuckets(&si, 30, 1, 2, 0), 11) << "another grab skip";
+  EXPECT_EQ(selectNumBuckets(&si, 30, 0, 2, 1), 11) << "another multiplexer";
+  EXPECT_EQ(selectNumBuckets(&si, 30, 0, 0, 1), 5);
 }
 
 }  // namespace

@@ -161,6 +161,58 @@ TEST(PhaseRunRules, HillClimbProbes) {
   dm_free_fbmat(&fb);
 }
 
+// The climb's two limits on a contrast that keeps rising, whatever the camera shows: the eleventh
+// move is refused (ten are made), and a target beyond the limit is refused on the negative side as
+// on the positive one while one exactly at the limit is made.
+TEST(PhaseRunRules, HillClimbStopsAfterTenMovesAndAtItsLimit) {
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  acParms parms = p.parms();
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  const windowInfo w{64, 48, 256, 192};
+  const afContext cx{1};
+  static std::vector<double> moves;
+  const afMoveFn record = [](mcInfo*, double delta) {
+    moves.push_back(delta);
+    return 0;
+  };
+  const double h = 50;  // half the step
+  struct Case {
+    const char* name;
+    char axis;
+    double slope;       // contrast points per h of position
+    double max_adjust;
+    int result;
+    std::vector<double> moved;
+    const char* said;
+  } const cases[] = {
+      {"always higher upward", 'Z', 3, 1e9, ERR_AUTO_FOCUS_FAILED, std::vector<double>(10, h), "maxZ adjustments"},
+      {"always higher upward in roll", 'R', 3, 1e9, ERR_AUTO_TILT_FAILED, std::vector<double>(10, h), "maxR adjustments"},
+      {"higher downward, up to the limit", 'R', -3, 3 * h, ERR_AUTO_TILT_FAILED, {h, -2 * h, -h, -h}, "newR out of range"},
+      {"higher upward, up to the limit", 'P', 3, 2 * h, ERR_AUTO_TILT_FAILED, {h, h}, "newP out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    moves.clear();
+    double pos = 0, contrast = -1;
+    int32_t count = 0;
+    bool moved = false;
+    const afJudge judge = [&](double* ct, int32_t* n) {
+      *ct = 50 + c.slope * pos / h;
+      *n = 1 << 20;
+      return 0;
+    };
+    EXPECT_EQ(af_adjust_axis_by(cx, p.rig.si, &parms, &w, &fb, c.axis, record, 2 * h, c.max_adjust, 99, 0, &pos,
+                                &contrast, &count, &moved, judge),
+              c.result);
+    EXPECT_EQ(moves, c.moved);
+    EXPECT_NE(cap.text().find(c.said), std::string::npos) << cap.text();
+  }
+  dm_free_fbmat(&fb);
+}
+
 // Candidates of the magnitude search without fringes: all contrasts equal, so the last candidate
 // is the peak and the stage stays there.
 TEST(PhaseTilt, MagnitudeSearchCandidates) {

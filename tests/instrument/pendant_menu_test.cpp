@@ -48,6 +48,13 @@ TEST(PendantMenu, GoodAndBadFiles) {
       {"a parent above the count", kTitle1 + "20,1,0,2\n1,3,\"a\"\n", ERR_CORRUPT_DATA_FILE, 3},
       {"a link above the count", kTitle1 + "20,1,0,2\n1,-1,\"a\"\n\"A\"\n1,3\n", ERR_CORRUPT_DATA_FILE, 5},
       {"a format 2 button of two numbers", two_menus(kTitle2, "1,2", ""), ERR_CORRUPT_DATA_FILE, 5},
+      // A number defined twice leaves another menu undefined: the second definition's header is
+      // refused, whether a link names the undefined menu or not.
+      {"a menu defined twice, a link to the undefined one",
+       kTitle1 + "8,2,0,2\n1,-1,\"a\"\n\"A\"\n0,0\n1,2\n1,-1,\"again\"\n\"A2\"\n0,0\n0,0\n", ERR_CORRUPT_DATA_FILE, 7},
+      {"a menu defined twice, its plain buttons after links",
+       kTitle2 + "20,2,0,2\n2,-1,\"top\"\n\"TOP MENU\"\n1,2,1\n2,0,1\n2,1,\"sub\"\n\"SUB MENU\"\n2,1,0\n0,0,0\n",
+       ERR_CORRUPT_DATA_FILE, 7},
       {"a missing button line", kTitle1 + "20,2,0,1\n1,-1,\"a\"\n\"A\"\n0,0\n", ERR_PREMATURE_EOF, 6},
   };
   TempDir dir;
@@ -101,16 +108,6 @@ TEST(PendantMenu, WhatAFileHolds) {
     ASSERT_EQ(dt_read_menu_file(path.c_str(), &t.menus), 0);
     EXPECT_STREQ(t.menus[0].label, "ABCD");
     EXPECT_EQ(t.menus[0].buttons[0].repeat, 0);
-  }
-  {
-    SCOPED_TRACE("a dead link becomes a button without action");
-    std::ofstream(path) << kTitle1 + "8,2,0,2\n1,-1,\"a\"\n\"A\"\n0,0\n1,2\n1,-1,\"again\"\n\"A2\"\n0,0\n0,0\n";
-    CapturePrintf cap;
-    Table t;
-    ASSERT_EQ(dt_read_menu_file(path.c_str(), &t.menus), 0) << cap.text();
-    EXPECT_EQ(t.menus[0].buttons[1].action, 0);
-    EXPECT_EQ(t.menus[0].buttons[1].link, nullptr);
-    EXPECT_EQ(cap.text(), "-***- Killed dead link: Menu 0, Button 1\n");
   }
 }
 

@@ -17,6 +17,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "support/capture_printf.h"
+#include "support/saver_faults.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
@@ -115,6 +116,14 @@ TEST(RqiTables, SelectionsListsAndAliases) {
   EXPECT_EQ(u_read_one_line_file(t.file("y.txt").c_str(), &name), ERR_CANT_READ_FILE);
   EXPECT_EQ(u_read_one_line_file(t.file("z.txt").c_str(), &name), ERR_CANT_OPEN_FILE);
   EXPECT_EQ(u_write_one_line_file("x", (t.dir / "no/such/dir.txt").c_str()), ERR_CANT_CREATE_FILE);
+}
+
+// A selection file is saved as every whole file is.
+TEST(RqiTables, SelectionFileSaverFaultTable) {
+  const std::string text = " a selection with blanks at its ends ";
+  CapturePrintf quiet;
+  expect_saver_survives_faults([&](const std::string& p) { return u_write_one_line_file(text.c_str(), p.c_str()) == 0; },
+                               text.size());
 }
 
 TEST(RqiTables, OffsetsAndRefusedTables) {

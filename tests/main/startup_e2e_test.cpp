@@ -488,6 +488,8 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
       {{"text", "resaveapp(getappid(\"" + app + "\"))\n"}, " App must be open to resave "},
       {{"text", "openapp(getappid(\"" + app + "\"))\ntobackapp(1)\nresaveapp(1)\n"}, ""},
       {{"text", "x = getappid(\"b.app\")\n"}, " Cannot find application with filename 'b.app' "},
+      // Nor may it end the program.
+      {{"text", "exitts(3)\n"}, " Command execution is not allowed in this session. "},
       {{"text", "openapp(7)\n"}, " Invalid app id "},
       {{"text", "loadapp(\"" + (dir_ / "data/none.app") + "\")\n"}, "none.app"},
       // A restricted session's applications read and write only inside the data directories.
@@ -539,7 +541,8 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
 // the user's configuration directory (readable by the user alone), later starts read that copy,
 // and the bundled file is never changed.
 TEST_F(Program, RemoteControlSettingsAreTheUsers) {
-  const std::string bundled = "[TessarayRemoteControlServer]\nEnabled=NO\nAutoStart=NO\nProtocolSequence=ncalrpc\nEndPoint=mine\n";
+  const std::string bundled =
+      "[TessarayRemoteControlServer]\nEnabled=NO\nAutoStart=NO\nProtocolSequence=ncalrpc\nEndPoint=mine\nScriptAccess=full\n";
   TempDir::write(dir_ / "cfg/trc_server.ini", bundled);
   ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
   Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
@@ -559,7 +562,7 @@ TEST_F(Program, RemoteControlSettingsAreTheUsers) {
   pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
   KillIfRunning stop{pid};
   EXPECT_TRUE(appears(dir_ / "xdg/tessaray/mine.sock")) << log();
-  // A client's exitts ends the program with its status.
+  // An unrestricted client's exitts ends the program with its status.
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "mine", "text", "10 exitts(3)\n"});
   bool ended = false;
   r = finishInTime(pid, out, &ended);

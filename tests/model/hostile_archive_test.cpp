@@ -6,6 +6,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "support/capture_printf.h"
+#include "test_data.h"
 #include "toolkit/layers/layer.h"
 #include "toolkit/layers/layer_group.h"
 
@@ -157,6 +160,46 @@ TEST_F(HostileArchive, RealClassesRoundTripDeepCopyAndFree) {
     EXPECT_EQ(reports(), std::vector<std::string>{}) << text;
     reports().clear();
   }
+}
+
+// Archives the fuzzer found whose deep copies leaked: a configuration serving a configuration
+// (its own back, or one serving it in turn), and a layer listed in front of one layer while it
+// names another as its back. Each is refused with its reason; the same layer graph with its links
+// agreeing (the layers controlled across the tree) reads, deep-copies and is let go of as the
+// program does, under the leak checker of the sanitizer build.
+TEST_F(HostileArchive, DeepCopiesOfTheFuzzersFindingsLeakNothing) {
+  auto fixture = [](const char* name) {
+    std::ifstream in(std::string(TS_TEST_DATA) + "/fuzz/fuzz_archive_reader/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"config_deepcopy_leak", "Config: its client is a configuration"},
+      {"config_deepcopy_leak2", "Config: its client is a configuration"},
+      {"layer_graph_deepcopy_leak", "Layer: a member of its front list stands in front of another"},
+  };
+  CapturePrintf quiet;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = fixture(c.name);
+    ASSERT_FALSE(text.empty());
+    rt::ReadResult r = rt::archive_read_bytes(text, c.name);
+    EXPECT_EQ(r.root, nullptr);
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+  }
+  std::string agreeing = fixture("layer_graph_deepcopy_leak");
+  const std::string wrong = "0 #Layer i0 i65537 i0 @4 @0 i0 @4 ", right = "0 #Layer i0 i65537 i0 @1 @0 i0 @4 ";
+  ASSERT_NE(agreeing.find(wrong), std::string::npos);
+  agreeing.replace(agreeing.find(wrong), wrong.size(), right);
+  rt::ReadResult r = rt::archive_read_bytes(agreeing, "agreeing");
+  ASSERT_NE(r.root, nullptr) << r.error;
+  rt::Object* copy = r.root->deepCopy();
+  ASSERT_NE(copy, nullptr);
+  release(copy);
+  release(r.root);
+  EXPECT_EQ(reports(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 
 #include <netinet/in.h>
 
+#include "core/system/signal_trap.h"
 #include "core/system/timer.h"
 #include "platform/ras/ras_compat.h"
 #include "platform/ras/ras_server.h"
@@ -155,6 +157,24 @@ class RasServer : public ::testing::Test {
     server = std::make_unique<ras_server>(config, hooks);
     if (clock) server->link().clock = clock;
     serving = std::async(std::launch::async, [this, fd = sv[1]] { return server->serve(fd, "me(0)"); });
+  }
+  // A client of the listening socket.
+  Client connectClient() {
+    Client c;
+    c.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", config.listen.socketPath.c_str());
+    EXPECT_EQ(connect(c.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    return c;
+  }
+  // Loads a script of the transfer directory and starts it; answers once it runs.
+  void runLoaded(const std::string& name) {
+    client.put(C(63) + pad(name, 255));
+    EXPECT_EQ(client.get(6), "11" + S(91));
+    client.put(C(61));
+    EXPECT_EQ(client.get(2), "11");
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   void write(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
@@ -400,11 +420,7 @@ TEST_F(RasServer, LoadedScriptKillStatusAndSuspension) {
   block = true;
   begin();
   client.handshake();
-  client.put(C(63) + pad("s.scr", 255));
-  EXPECT_EQ(client.get(6), "11" + S(91));
-  client.put(C(61));
-  EXPECT_EQ(client.get(2), "11");
-  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  runLoaded("s.scr");
   // While it runs: the state is answered, a wrong kill code changes nothing, the right one kills.
   client.put(C(19));
   EXPECT_EQ(client.get(4), std::string("703\0", 4));
@@ -433,6 +449,107 @@ TEST_F(RasServer, LoadedScriptKillStatusAndSuspension) {
   client.put(C(27) + pad(std::to_string(kRasStopAndExitCode), 10));
   EXPECT_EQ(serving.get(), ras_server::kServerStop);
   EXPECT_TRUE(server->exitAfterStop());
+}
+
+// A client that leaves while its script runs: the script is stopped as for the kill code, the
+// session ends within a second, and the server takes the next client, whose kill code works.
+TEST_F(RasServer, AClientGoneMidScriptEndsItsScriptAndSession) {
+  write(root / "transfer" / "loop.scr", "10 x = x + 1\n20 goto 10\n");
+  config.listen.socketPath = (root / "ras.sock").string();
+  server = std::make_unique<ras_server>(config, hooks);
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "the kill code, then gone" : "gone");
+    block = true;
+    started = aborted = false;
+    serving = std::async(std::launch::async, [this] { return server->waitForClient(); });
+    client = connectClient();
+    client.handshake();
+    runLoaded("loop.scr");
+    if (killed) client.put(C(56) + pad(std::to_string(kRasKillCode), 10));
+    close(client.fd);
+    client = Client{};
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(serving.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+    EXPECT_TRUE(aborted);
+    EXPECT_FALSE(server->connected());
+  }
+  // The next client is served at once, and its kill code is answered.
+  block = true;
+  started = aborted = false;
+  serving = std::async(std::launch::async, [this] { return server->waitForClient(); });
+  client = connectClient();
+  client.handshake();
+  client.put(C(61));
+  EXPECT_EQ(client.get(2), "11");
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  client.put(C(56) + pad(std::to_string(kRasKillCode), 10));
+  EXPECT_EQ(client.get(4), S(89));
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  server->stop();
+}
+
+// While one client is served, every other one that connects is closed at once, in the handshake
+// and during a script alike; the first is served on.
+TEST_F(RasServer, ASecondClientIsClosedAtOnce) {
+  write(root / "transfer" / "s.scr", "x = 1\n");
+  config.listen.socketPath = (root / "ras.sock").string();
+  server = std::make_unique<ras_server>(config, hooks);
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  serving = std::async(std::launch::async, [this] { return server->waitForClient(); });
+  client = connectClient();
+  client.handshake();
+  auto refused = [&] {
+    Client other = connectClient();
+    other.put(C(77));
+    const auto t0 = std::chrono::steady_clock::now();
+    char c;
+    pollfd p{other.fd, POLLIN, 0};
+    const bool closed = poll(&p, 1, 2000) == 1 && recv(other.fd, &c, 1, 0) <= 0;
+    close(other.fd);
+    return closed && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(500);
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(refused()) << i;
+  block = true;
+  runLoaded("s.scr");
+  EXPECT_TRUE(refused());
+  client.put(C(19));
+  EXPECT_EQ(client.get(4), std::string("703\0", 4));
+  block = false;
+  EXPECT_EQ(client.get(8), S(50) + S(57));
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  server->stop();
+}
+
+// A termination request (SIGTERM) while a client's script loops stops the script and the server;
+// one that arrives while the server waits for a client ends the wait.
+TEST_F(RasServer, TerminationRequestStopsALoopingScriptAndTheServer) {
+  const int signals[] = {SIGTERM, 0};
+  ASSERT_EQ(u_install_signal_handlers(signals), 0);
+  u_set_signal_trap_fd(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  write(root / "transfer" / "loop.scr", "10 x = x + 1\n20 goto 10\n");
+  block = true;
+  begin();
+  client.handshake();
+  runLoaded("loop.scr");
+  raise(SIGTERM);
+  ASSERT_EQ(serving.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+  EXPECT_EQ(serving.get(), ras_server::kServerStop);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(server->lastError(), "Exit requested by signal " + std::to_string(SIGTERM));
+  config.listen.socketPath = (root / "ras.sock").string();
+  ras_server waiting(config, hooks);
+  std::string error;
+  ASSERT_EQ(waiting.start(&error), 0) << error;
+  EXPECT_EQ(waiting.waitForClient(), ras_server::kServerStop);
+  u_clear_exit_request();
+  u_set_signal_trap_fd(-1);
 }
 
 TEST_F(RasServer, ReadTimeOutOnAFakeClock) {

@@ -4,12 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/fs/replacing_file.h"
+#include "support/special_files.h"
+#include "support/temp_dir.h"
 
 // While it lives, the file replacer's commits fail at one call with one error. A close that fails
 // has still let the file go, as the system's does.
@@ -69,4 +78,87 @@ inline SaverModes saver_modes(const std::string& dir, const std::function<bool(c
   std::remove(path.c_str());
   std::remove(beside.c_str());
   return m;
+}
+
+// The table of faults a whole-file saver is put through. save(path) answers whether the save
+// succeeded; bytes is about how much it writes (a file-size limit of half of it cuts the save).
+// Each of the first eleven rows is reported as a failure and leaves what stood at the path as it
+// was, with nothing left beside it: the disk's own failures at each call of the commit, the limit,
+// a read-only file, a FIFO, a device, a socket, a directory and a link that leads nowhere. A link
+// to a file is written through and stays a link; a new file gets the mode fopen gives one, and a
+// replaced one keeps its own.
+inline void expect_saver_survives_faults(const std::function<bool(const std::string&)>& save, size_t bytes) {
+  struct Row {
+    const char* what;
+    std::optional<Special> special;  // none: an ordinary file holding "old"
+    bool limit;
+    std::optional<DiskFault> fault;
+    int error;
+    unsigned mode;
+  } rows[] = {
+      {"a late full disk", std::nullopt, false, DiskFault::kFsync, ENOSPC, 0644},
+      {"a file-size limit", std::nullopt, true, std::nullopt, 0, 0644},
+      {"EIO on fsync", std::nullopt, false, DiskFault::kFsync, EIO, 0644},
+      {"EIO on close", std::nullopt, false, DiskFault::kClose, EIO, 0644},
+      {"EIO on rename", std::nullopt, false, DiskFault::kRename, EIO, 0644},
+      {"a read-only file", std::nullopt, false, std::nullopt, 0, 0444},
+      {"a FIFO", Special::kFifo, false, std::nullopt, 0, 0},
+      {"a device", Special::kDevice, false, std::nullopt, 0, 0},
+      {"a socket", Special::kSocket, false, std::nullopt, 0, 0},
+      {"a directory", Special::kDirectory, false, std::nullopt, 0, 0},
+      {"a link that leads nowhere", Special::kDanglingLink, false, std::nullopt, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TempDir dir;
+    const std::string path = dir / "saved";
+    if (!r.special) {
+      TempDir::write(path, "old");
+      chmod(path.c_str(), r.mode);
+    } else if (!make_special(*r.special, path)) {
+      continue;  // no right to make a device node here
+    }
+    struct stat before {};
+    lstat(path.c_str(), &before);
+    std::optional<DiskFaultScope> fault;
+    if (r.fault) fault.emplace(*r.fault, r.error);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (r.limit) {
+      rlimit small = saved;
+      small.rlim_cur = bytes / 2 ? bytes / 2 : 1;
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    const bool saved_ok = save(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    fault.reset();
+    EXPECT_FALSE(saved_ok);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"saved"}) << "nothing is left beside it";
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (!r.special) EXPECT_EQ(TempDir::read(path), "old");
+  }
+  {
+    SCOPED_TRACE("a link to a file");
+    TempDir dir;
+    TempDir::write(dir / "real", "old");
+    ASSERT_EQ(symlink("real", (dir / "saved").c_str()), 0);
+    ASSERT_TRUE(save(dir / "saved"));
+    ASSERT_TRUE(save(dir / "plain"));
+    struct stat st {};
+    ASSERT_EQ(lstat((dir / "saved").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(TempDir::read(dir / "real"), TempDir::read(dir / "plain"));
+    EXPECT_GE(TempDir::read(dir / "real").size(), bytes);
+  }
+  {
+    SCOPED_TRACE("the modes");
+    TempDir dir;
+    const SaverModes m = saver_modes(dir.path(), save);
+    EXPECT_EQ(m.fresh, m.plain);
+    EXPECT_EQ(m.replaced, 0604u);
+  }
 }

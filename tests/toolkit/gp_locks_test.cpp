@@ -2,6 +2,7 @@
 // the main thread's pump, and input forwarded to it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -190,6 +191,27 @@ TEST_F(GpWindowFixture, TheBackgroundThreadReadsTheInputTheMainThreadForwards) {
   EXPECT_EQ(f5_down, 2);
   EXPECT_EQ(f5_up, 3) << "F5's release twice, A's once";
   EXPECT_EQ(letters, 1);
+}
+
+// Escape pressed while a remote client's script runs goes to the hook that stops the script; the
+// server thread that reads forwarded keys is inside the script.
+TEST_F(GpWindowFixture, EscapeWhileARemoteScriptRunsGoesToTheServersHook) {
+  tra_state.running = 1;
+  tra_state.executing = 1;
+  static std::atomic<int> escapes{0};
+  gp_remoteEscapeHook = [] { ++escapes; };
+  screen.press(VK_ESCAPE);
+  int32_t code = gp_runInBackground(
+      [](void*) -> DWORD {
+        auto end = Clock::now() + std::chrono::seconds(1);
+        while (Clock::now() < end && !escapes) Sleep(5);
+        return escapes ? 1 : 0;
+      },
+      nullptr);
+  tra_state.running = tra_state.executing = 0;
+  gp_remoteEscapeHook = nullptr;
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(escapes, 1);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ int32_t mt_fill_vertical_holes(datamat* m) {
     for (int c = 1; c + 1 < W; ++c) {
       const int64_t i = int64_t(r) * W + c;
       const int32_t up = before[size_t(i - W)], down = before[size_t(i + W)];
-      if (before[size_t(i)] == kNoData && dm_valid(up) && dm_valid(down)) {
+      if (!dm_valid(before[size_t(i)]) && dm_valid(up) && dm_valid(down)) {
         m->matrix[i] = int32_t((int64_t(up) + down) / 2);
         ++filled;
       }

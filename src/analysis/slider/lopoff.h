@@ -36,6 +36,6 @@ int rw_te_distance(const datamat* data, const shortmat* regions, int32_t locatio
 // within the window, when it is dense enough, and what lies more than twice the rms above the
 // intensity's cylinder fit without it.
 [[nodiscard]] int rw_remove_pole(datamat* lopoff, const datamat* intensity, const windowInfo* w);
-// Every interior point without data (exactly 0x7FFFFFF8) between two valid points above and below
-// takes their mean; the number filled.
+// Every interior point without data (any code of the no-value range) between two valid points
+// above and below takes their mean; the number filled.
 int32_t mt_fill_vertical_holes(datamat* m);

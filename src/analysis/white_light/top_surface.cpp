@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "analysis/white_light/fda_parms.h"
 #include "analysis/white_light/lin_solve.h"
 #include "core/fs/dir_util.h"
+#include "core/fs/replacing_file.h"
 #include "core/hooks.h"
 #include "core/numeric/fft.h"
 
@@ -815,11 +817,22 @@ bool WriteSystemCharTo(TopSurfaceAnalysis* a, FILE* f) {
 
 bool WriteSystemChar(TopSurfaceAnalysis* a, const char* path) {
   if (!a || !path || a->sysCount <= 0) return true;
-  FILE* f = std::fopen(path, "w");
-  if (!f) return true;
-  bool bad = WriteSystemCharTo(a, f);
-  bad = std::fclose(f) != 0 || bad;
-  return bad;
+  // Through the file replacer: a save that fails, or is killed, leaves the old characterisation
+  // whole, and only a regular file the user may write is replaced.
+  ReplacingFile out;
+  if (out.open(path) != 0) {
+    tb_printf("Cannot create system characterisation file \"%s\": %s\n", path, std::strerror(out.error()));
+    return true;
+  }
+  if (WriteSystemCharTo(a, out.file())) {
+    tb_printf("Cannot write system characterisation file \"%s\": %s\n", path, std::strerror(errno ? errno : EIO));
+    return true;
+  }
+  if (out.commit() != 0) {
+    tb_printf("Cannot write system characterisation file \"%s\": %s\n", path, std::strerror(out.error()));
+    return true;
+  }
+  return false;
 }
 
 bool ReadSystemChar(TopSurfaceAnalysis* a, FILE* f) {

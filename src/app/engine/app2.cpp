@@ -33,6 +33,8 @@ TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, T
          TS_OP("snapErrFilePC", snapErrFilePC), TS_OP("efiSubtractPC", efiSubtractPC),
          TS_OP("setLastSnapErrFilePathSTR:", setLastSnapErrFilePathSTR),
          TS_OP("getLastSnapErrFilePath", getLastSnapErrFilePath),
+         TS_OP("getFieldFlatIDRFileName:", fieldFlatIDRName), TS_OP("getFieldFlatISEFileName:", fieldFlatISEName),
+         TS_OP("getFieldFlatDirName:", fieldFlatDirName),
          TS_OP("execAutoFocusAndTilt", execAutoFocusAndTilt), TS_OP("execAutoTilt", execAutoTilt),
          TS_OP("setMemberVarsFromAcqParms:", setMemberVarsFromAcqParms),
          TS_OP("setWavelengthInMemberVar:", setWavelengthInMemberVar),

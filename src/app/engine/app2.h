@@ -483,6 +483,13 @@ class App2 : public App {
   dfAttr* sysErrAttrRecord();
   // The field-flattening pair: read when either file changed (the flags then ask for the checks
   // and the scalar), checked against each other and against the instrument, and the scalar made.
+  // The names the field-flattening parameters give: the dark reference file, the system error
+  // file and their directory, copied into the caller's buffer of kFieldFlatNameBytes (cut to fit
+  // it) and answered.
+  static constexpr size_t kFieldFlatNameBytes = 260;
+  char* getFieldFlatIDRFileName(char* buffer);
+  char* getFieldFlatISEFileName(char* buffer);
+  char* getFieldFlatDirName(char* buffer);
   rt::CharString* readIntensityFieldFlatData(dfAttr* darkAttr, acmat* iseMat, int32_t* checkAttrs, int32_t* calcScalar);
   rt::CharString* checkIntensityFieldFlatAttrs(const dfAttr* darkAttr, const acmat* iseMat);
   // The three steps in their order: read when changed, then check and make the scalar as asked.
@@ -695,6 +702,9 @@ class App2 : public App {
   // A calibration directory cell's text as a directory: empty means the file manager's start
   // directory, "." the working directory; backslashes become slashes.
   std::string calibrationDirectory(const char* cellIdent);
-  std::string fieldFlatFileName(const char* ident);
+  // By-name forms of the field-flattening names (the buffer comes as a record pointer).
+  void* fieldFlatIDRName(void* buffer) { return getFieldFlatIDRFileName(static_cast<char*>(buffer)); }
+  void* fieldFlatISEName(void* buffer) { return getFieldFlatISEFileName(static_cast<char*>(buffer)); }
+  void* fieldFlatDirName(void* buffer) { return getFieldFlatDirName(static_cast<char*>(buffer)); }
   CalibrationFiles calFiles_;
 };

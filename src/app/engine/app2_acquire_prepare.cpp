@@ -355,9 +355,10 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     rt::CharString* m = readIntensityFieldFlatFiles();
     if (!m) m = checkIntensityFieldFlatSystemParams(si, ap);
     if (m) return report(m);
-    (void)acq_copy_text(ap->intens_field_flat_files[0], fieldFlatFileName("P_INTENS_DARK_REF_FILE").c_str());
-    (void)acq_copy_text(ap->intens_field_flat_files[1], fieldFlatFileName("P_INTENS_SYS_ERR_FILE").c_str());
-    (void)acq_copy_text(ap->intens_field_flat_files[2], fieldFlatFileName("P_INTENS_FIELD_FLAT_DIR").c_str());
+    char name[kFieldFlatNameBytes];
+    (void)acq_copy_text(ap->intens_field_flat_files[0], getFieldFlatIDRFileName(name));
+    (void)acq_copy_text(ap->intens_field_flat_files[1], getFieldFlatISEFileName(name));
+    (void)acq_copy_text(ap->intens_field_flat_files[2], getFieldFlatDirName(name));
   }
 
   // 14. The white-light calibration files, looked for in the working directory, then in the

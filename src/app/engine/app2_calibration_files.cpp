@@ -159,18 +159,29 @@ datamat* App2::sysErrMat() { return calFiles_.sysErrMat.matrix ? &calFiles_.sysE
 
 // ---- intensity field flattening
 
-std::string App2::fieldFlatFileName(const char* ident) {
-  const char* t = cell_text(this, ident);
-  return t ? t : "";
+namespace {
+
+char* copy_cell_text(App2* app, const char* ident, char* buffer) {
+  if (!buffer) return nullptr;
+  const char* t = cell_text(app, ident);
+  std::snprintf(buffer, App2::kFieldFlatNameBytes, "%s", t ? t : "");
+  return buffer;
 }
+
+}  // namespace
+
+char* App2::getFieldFlatIDRFileName(char* buffer) { return copy_cell_text(this, "P_INTENS_DARK_REF_FILE", buffer); }
+char* App2::getFieldFlatISEFileName(char* buffer) { return copy_cell_text(this, "P_INTENS_SYS_ERR_FILE", buffer); }
+char* App2::getFieldFlatDirName(char* buffer) { return copy_cell_text(this, "P_INTENS_FIELD_FLAT_DIR", buffer); }
 
 rt::CharString* App2::readIntensityFieldFlatData(dfAttr* darkAttr, acmat* iseMat, int32_t* checkAttrs,
                                                  int32_t* calcScalar) {
   *checkAttrs = *calcScalar = 0;
   CalibrationFiles& cf = calFiles_;
   const std::string dir = calibrationDirectory("P_INTENS_FIELD_FLAT_DIR");
-  const std::string darkPath = fdlg::joinPath(dir, fieldFlatFileName("P_INTENS_DARK_REF_FILE"));
-  const std::string isePath = fdlg::joinPath(dir, fieldFlatFileName("P_INTENS_SYS_ERR_FILE"));
+  char dark[kFieldFlatNameBytes], ise[kFieldFlatNameBytes];
+  const std::string darkPath = fdlg::joinPath(dir, getFieldFlatIDRFileName(dark));
+  const std::string isePath = fdlg::joinPath(dir, getFieldFlatISEFileName(ise));
   if (cf.darkRef.matrix && !cf.darkRefFile.changed(darkPath) && !cf.fieldFlatFile.changed(isePath)) return nullptr;
 
   struct File {

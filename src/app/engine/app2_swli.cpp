@@ -303,8 +303,9 @@ rt::CharString* App2::flattenLoadedScan() {
   if (int err = mt_ac_flat(frames, flatScalar())) return text(errorNumToText(err));
   dfAttr& a = *dfattrPtr();
   a.intens_field_flat = 1;
-  copyCut(a.intens_dark_ref_file, fieldFlatFileName("P_INTENS_DARK_REF_FILE"), 41);
-  copyCut(a.intens_sys_err_file, fieldFlatFileName("P_INTENS_SYS_ERR_FILE"), 41);
+  char name[kFieldFlatNameBytes];
+  copyCut(a.intens_dark_ref_file, getFieldFlatIDRFileName(name), 41);
+  copyCut(a.intens_sys_err_file, getFieldFlatISEFileName(name), 41);
   return nullptr;
 }
 

@@ -235,6 +235,7 @@ ras_hooks serverHooks(const ras_config& config) {
   };
   h.peekKey = [] { return startupSettings.backgroundMode ? 0 : peekKey(); };
   h.abortScript = [] { userAbortFlag = 1; };
+  gp_remoteEscapeHook = [] { userAbortFlag = 1; };
   return h;
 }
 

@@ -378,10 +378,12 @@ int notAsphere(const Call& call) {
 }
 
 // exitts: the program ends through its orderly exit with the status, once the script has ended
-// and its answer has gone to the client.
+// and its answer has gone to the client. A restricted session may not end the program, as it may
+// run no command of the system.
 int exitProgram(const Call& call) {
   int32_t status = 0;
   if (!call.integer(0, &status)) return call.malformed();
+  if (bi_session_roots()) return call.fail(" Command execution is not allowed in this session. ");
   requestProgramExit(status);
   return 0;
 }

@@ -41,20 +41,21 @@ enum : int32_t { kCircle = 0, kRectangle = 1 };
 // The largest fixed size in pixels a mask can take.
 constexpr double kMaxFixedPixels = 32767;
 enum : int32_t {
-  kMsgInnerRadius = 72,
-  kMsgOuterRadius = 73,
-  kMsgFixedCentre = 74,
-  kMsgCentre = 75,
-  kMsgFixedDiameters = 76,
-  kMsgFixedDiametersTooLarge = 77,
-  kMsgFixedRectangle = 78,
-  kMsgFixedRectangleTooLarge = 79,
-  kMsgFixedNeedsCalibration = 80,
-  kMsgPercentDiameters = 81,
-  kMsgPercentRectangle = 82,
-  kMsgInnerRadiusAllRegions = 83,
-  kMsgOuterRadiusAllRegions = 84,
-  kMsgMaskEditorAndTestMask = 87,
+  // Numbers of the manager's own texts in the program's message table.
+  kMsgInnerRadius = 1381,
+  kMsgOuterRadius = 1382,
+  kMsgFixedCentre = 1383,
+  kMsgCentre = 1384,
+  kMsgFixedDiameters = 1385,
+  kMsgFixedDiametersTooLarge = 1386,
+  kMsgFixedRectangle = 1387,
+  kMsgFixedRectangleTooLarge = 1388,
+  kMsgFixedNeedsCalibration = 1389,
+  kMsgPercentDiameters = 1390,
+  kMsgPercentRectangle = 1391,
+  kMsgInnerRadiusAllRegions = 1392,
+  kMsgOuterRadiusAllRegions = 1393,
+  kMsgMaskEditorAndTestMask = 1394,
   kMsgNoMaskEditor = 806,
 };
 // The yes/no question of the switch-off; tests answer it themselves.

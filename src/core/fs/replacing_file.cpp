@@ -271,3 +271,17 @@ void ReplacingFile::abandon() {
   }
   close_dir();
 }
+
+int u_replace_file_bytes(const char* path, const void* data, size_t size, int* error) {
+  ReplacingFile out;
+  int err = out.open(path);
+  int why = out.error();
+  if (err == 0) {
+    const bool written = size == 0 || std::fwrite(data, 1, size, out.file()) == size;
+    if (!written) why = errno ? errno : EIO;
+    err = written ? out.commit() : ERR_CANT_WRITE_FILE;
+    if (written && err) why = out.error();
+  }
+  if (error) *error = err ? why : 0;
+  return err;
+}

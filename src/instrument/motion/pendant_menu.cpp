@@ -66,7 +66,9 @@ int read_menus(Lines& in, dtMenu** table) {
     int number = 0, parent = 0;
     if (std::sscanf(in.text, "%d,%d", &number, &parent) != 2) return ERR_CORRUPT_DATA_FILE;
     dtMenu* menu = menu_of(*table, number);
-    if (!menu) return ERR_CORRUPT_DATA_FILE;
+    // Each of the count menus is defined once: a second definition of a number would overwrite
+    // the first and leave another menu undefined, with the links to it leading nowhere.
+    if (!menu || menu->number != 0xFFFF) return ERR_CORRUPT_DATA_FILE;
     menu->number = uint16_t(number);
     if (parent != -1) {
       if (!(menu->parent = menu_of(*table, parent))) return ERR_CORRUPT_DATA_FILE;
@@ -99,15 +101,7 @@ int read_menus(Lines& in, dtMenu** table) {
       }
     }
   }
-  // Links to menus the file never defined lead nowhere: such buttons do nothing.
-  for (int m = 0; m < count; ++m)
-    for (int b = 0; b < buttons; ++b) {
-      dtButton& button = (*table)[m].buttons[b];
-      if (!button.link || button.link->number != 0xFFFF) continue;
-      button.action = 0;
-      button.link = nullptr;
-      tb_printf("-***- Killed dead link: Menu %d, Button %d\n", m, b);
-    }
+  // Every number in 1..count was defined once, so every link names a defined menu.
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/fs/replacing_file.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/text/string_util.h"
@@ -438,12 +439,12 @@ int u_read_one_line_file(const char* path, std::string* text) {
 }
 
 int u_write_one_line_file(const char* text, const char* path) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return ERR_CANT_CREATE_FILE;
   const std::string t = text ? text : "";
   std::string out = t;
   if (!t.empty() && (t.front() == ' ' || t.back() == ' ')) out = "\"" + t.substr(0, kQuotedMax) + "\"";
-  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  const bool closed = std::fclose(f) == 0;
-  return ok && closed ? 0 : ERR_CANT_WRITE_FILE;
+  // Through the file replacer, as every whole-file save: a failed save keeps the old selection.
+  int why = 0;
+  const int err = u_replace_file_bytes(path, out.data(), out.size(), &why);
+  if (err) tb_printf("Cannot write \"%s\": %s\n", path, std::strerror(why));
+  return err;
 }

@@ -339,7 +339,11 @@ const char* Config::checkArchived() {
         return o->isKindOf(staticClass()) ? static_cast<Config*>(o)->backConfig_ : nullptr;
       }))
     return why;
-  return rt::archived_members_error(frontConfigs_, staticClass());
+  // A configuration serves a cell; one that served a configuration would own it, and two serving
+  // each other, or a front serving its back, would keep each other alive for ever.
+  if (client_ && client_->isKindOf(staticClass())) return "its client is a configuration";
+  if (const char* why = rt::archived_members_error(frontConfigs_, staticClass())) return why;
+  return rt::archived_fronts_error(this, frontConfigs_, [](rt::Object* o) { return static_cast<Config*>(o)->backConfig_; });
 }
 
 void Config::disownLinks() {

@@ -3,14 +3,14 @@
 #pragma once
 #include <cstdint>
 
-constexpr int kMessageCount = 1380;
+constexpr int kMessageCount = 1394;
 constexpr int kMsgHardwareProblem = 570;
 constexpr int kMsgInternalError = 614;
 constexpr int kMsgCopyright = 316;
 constexpr int kMsgDiagnosticsOff = 1070;
 constexpr int kMsgDiagnosticsOn = 1071;
 
-// Message n of the table (1..1380); a number above the last counts as the last, and a message
+// Message n of the table (1..1394); a number above the last counts as the last, and a message
 // without a text yet is " ".
 const char* messageText(int number);
 

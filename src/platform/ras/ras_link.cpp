@@ -123,8 +123,9 @@ int ras_write(ras_link& l, const void* buffer, size_t count, std::string* error)
     }
     int w = l.clock->wait(l.fd, true, kSliceMs);
     if (w == 0) continue;
+    // A hang-up is final: the errno left by an earlier call must not make it a retry.
     ssize_t r = w < 0 ? -1 : send(l.fd, p + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (w > 0 && r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (r <= 0) {
       l.ioError = true;
       *error = " Error: Unable To detect a named pipe client ";

@@ -11,6 +11,7 @@
 
 #include "core/fs/open_beneath.h"
 #include "core/fs/replacing_file.h"
+#include "core/system/signal_trap.h"
 #include "core/system/timer.h"
 #include "platform/ras/ras_wire.h"
 
@@ -157,6 +158,10 @@ ras_server::End ras_server::waitForClient() {
       error_ = "Error. Server Process has timed out. ";
       return kTimedOut;
     }
+    if (int sig = u_exit_requested()) {
+      error_ = "Exit requested by signal " + std::to_string(sig);
+      return kServerStop;
+    }
     if (hooks_.peekKey) {
       int key = hooks_.peekKey();
       if (key == 27) {
@@ -288,9 +293,30 @@ bool ras_server::readCode(long long* code) {
   return readField(kRasCodeFieldBytes, &text) && ras_parse_decimal(text, INT32_MIN, INT32_MAX, code);
 }
 
+// The script of a client that has gone, or of a program asked to end, stops at its next
+// statement, as for the kill code: nobody is left to wait for it, and the server must be free
+// for the next client (or for the program's end).
+void ras_server::abandonScript(const char* why) {
+  link_.sessionAbort = true;
+  if (state_ != kRasRunning || killScript_.exchange(true)) return;
+  log("\n%s%s", stamp().c_str(), why);
+  if (hooks_.abortScript) hooks_.abortScript();
+}
+
 void ras_server::oobThread() {
   while (oobRun_) {
     link_.clock->sleep(kOobPollMs);
+    // One client at a time: whoever else connects meanwhile is closed at once, as a second
+    // client of a one-instance pipe is refused as busy, instead of being left in the queue.
+    if (listenFd_ >= 0) {
+      if (int n = ras_refuse_waiting(listenFd_))
+        log("\n%sConnection refused: all pipe instances are busy (%d).", stamp().c_str(), n);
+    }
+    if (int sig = u_exit_requested()) {
+      if (!stopRequested_.exchange(true)) error_ = "Exit requested by signal " + std::to_string(sig);
+      abandonScript("The program is asked to end: the script is stopped.");
+      continue;
+    }
     const int s = state_;
     if (s != kRasRunning && s != kRasSuspended) continue;
     if (link_.ioBusy) continue;
@@ -299,7 +325,7 @@ void ras_server::oobThread() {
     char four[kRasMessageBytes];
     int n = ras_peek(link_, four, sizeof four);
     if (n < 0) {
-      link_.sessionAbort = true;
+      abandonScript(" Client has terminated the connection abruptly ");
       continue;
     }
     if (n < int(kRasMessageBytes)) continue;

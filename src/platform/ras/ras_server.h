@@ -126,6 +126,7 @@ class ras_server {
   bool outOfBand(int m);
   bool readCode(long long* code);
   void oobThread();
+  void abandonScript(const char* why);
   bool resolveClientPath(const std::string& name, std::string* path);
   std::string workFile(const std::string& name);
   void logCommand(int m);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/replacing_file.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file.h"
 #include "platform/gdi/bmp_file.h"
@@ -18,11 +19,11 @@ int write_bmp(const gsurface* s, const char* path) {
   const uint32_t offset = uint32_t(14 + (s->bits - s->dib));
   const uint32_t size = offset + h->biSizeImage;
   const gdi::BITMAPFILEHEADER fh = gdi::bmp_file_header(size, offset);
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return ERR_CANT_CREATE_FILE;
-  bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(s->dib, size - 14, 1, f) == 1;
-  ok = std::fclose(f) == 0 && ok;
-  return ok ? 0 : ERR_CANT_CREATE_FILE;
+  // Through the file replacer, as every whole-file save: a failed save keeps the old picture.
+  ReplacingFile out;
+  if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
+  const bool ok = std::fwrite(&fh, sizeof fh, 1, out.file()) == 1 && std::fwrite(s->dib, size - 14, 1, out.file()) == 1;
+  return ok && out.commit() == 0 ? 0 : ERR_CANT_CREATE_FILE;
 }
 
 }  // namespace

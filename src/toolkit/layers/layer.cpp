@@ -205,7 +205,8 @@ const char* Layer::checkArchived() {
         return l && l->controller_ != l ? l->controller_ : nullptr;
       }))
     return why;
-  return rt::archived_members_error(frontLayers_, staticClass());
+  if (const char* why = rt::archived_members_error(frontLayers_, staticClass())) return why;
+  return rt::archived_fronts_error(this, frontLayers_, [](Object* o) { return static_cast<Layer*>(o)->backLayer_; });
 }
 
 void Layer::disownLinks() {

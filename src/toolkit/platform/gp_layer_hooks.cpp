@@ -1,6 +1,7 @@
 #include "toolkit/platform/gp_layer_hooks.h"
 
 traState tra_state{};
+void (*gp_remoteEscapeHook)() = nullptr;
 
 namespace {
 GpDeviceHooks g_device{};

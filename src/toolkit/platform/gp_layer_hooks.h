@@ -20,6 +20,9 @@ struct traState {
 extern traState tra_state;
 
 // A remote client is being served: the server runs and is not shutting its connection down.
+// Escape pressed while a remote client's command executes: the server's owner stops the command.
+extern void (*gp_remoteEscapeHook)();
+
 inline bool gp_remoteClientServed() { return tra_state.running && !tra_state.ending; }
 
 // The device readings that turn device reports into events. Each answers 0 with (kind, value),

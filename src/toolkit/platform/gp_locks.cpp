@@ -193,7 +193,13 @@ int32_t gp_runInBackground(GpThreadFn fn, void* arg) {
       win::TranslateMessage(&m);
       gpEvent local{};
       bool is_event = gp_translateMessage(&m, &local) != 0;
-      if (tra_state.running && is_forwarded_key(m)) win::PostThreadMessageA(id, m.message, m.wParam, m.lParam);
+      // Escape while a client's command runs stops it at its next statement, as the kill code
+      // does; the server thread that would read the forwarded key is inside the script.
+      if (tra_state.running && tra_state.executing && gp_remoteEscapeHook && m.message == win::WM_KEYDOWN &&
+          m.wParam == win::VK_ESCAPE)
+        gp_remoteEscapeHook();
+      else if (tra_state.running && is_forwarded_key(m))
+        win::PostThreadMessageA(id, m.message, m.wParam, m.lParam);
       if (is_event && g_forwarding) win::PostThreadMessageA(id, m.message, m.wParam, m.lParam);
       else win::DispatchMessageA(&m);
     }

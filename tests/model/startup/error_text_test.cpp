@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -129,6 +131,81 @@ TEST(ErrorText, ErrorsMapToTheMessageNumbersCellsAddress) {
   EXPECT_STREQ(messageText(198), " Cannot create file. ");
   EXPECT_STREQ(messageText(85), " Test Window Controlled auto aperture mask is empty. \n ");
   EXPECT_STREQ(messageText(117), " Select FFT Filter Type when using this Filter control setting. ");
+}
+
+// The message numbers the program names (each kMsg constant of its sources) and the ones errors
+// map to each have a text in the table, so that none is shown as a blank; and the automatic
+// aperture's numbers show its own texts, not those of the messages that share their old numbers.
+TEST(ErrorText, EveryNumberTheProgramNamesHasItsOwnText) {
+  std::map<int, std::string> named;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(TS_SOURCE_DIR) + "/src")) {
+    const std::string ext = e.path().extension().string();
+    if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    std::ifstream in(e.path());
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("size_t") != std::string::npos) continue;  // a buffer's size, not a message
+      // Each "kMsgName = number" of the line.
+      for (size_t at = line.find("kMsg"); at != std::string::npos; at = line.find("kMsg", at + 4)) {
+        if (at > 0 && (std::isalnum(uint8_t(line[at - 1])) || line[at - 1] == '_')) continue;
+        size_t i = at;
+        while (i < line.size() && (std::isalnum(uint8_t(line[i])) || line[i] == '_')) ++i;
+        const std::string name = line.substr(at, i - at);
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size() || line[i] != '=' || (i + 1 < line.size() && line[i + 1] == '=')) continue;
+        ++i;
+        while (i < line.size() && line[i] == ' ') ++i;
+        size_t j = i;
+        while (j < line.size() && std::isdigit(uint8_t(line[j]))) ++j;
+        if (j > i) named[std::stoi(line.substr(i, j - i))] = name + " in " + e.path().filename().string();
+      }
+    }
+  }
+  ASSERT_GT(named.size(), 100u);
+  for (const auto& [number, where] : named) {
+    if (number == 0) continue;
+    EXPECT_LE(number, kMessageCount) << where;
+    const std::string t = messageText(number);
+    EXPECT_GT(t.size(), 2u) << number << " (" << where << ") has no text";
+  }
+  CapturePrintf log;
+  for (int e = 1; e <= 462; ++e) EXPECT_GT(std::string(messageText(errorNumToMessage(e))).size(), 2u) << e;
+
+  const std::pair<const char*, const char*> aperture[] = {
+      {"kMsgInnerRadius", " Auto aperture error. \n Aperture Center: Inner Radius, may not be compatible with current data. "},
+      {"kMsgOuterRadius", " Auto aperture error. \n Aperture Center: Outer Radius, may not be compatible with current data. "},
+      {"kMsgFixedCentre", " Auto aperture error. \n Aperture Center X and/or Aperture Center Y values are not valid. "},
+      {"kMsgCentre", " Auto aperture error. \n Error in calculation of center coordinates. "},
+      {"kMsgFixedDiameters", " Improper combination of Aperture OD (Fixed) and Aperture ID (Fixed) control values. "},
+      {"kMsgFixedDiametersTooLarge",
+       " Auto aperture error. \n Aperture OD (Fixed) and/or Aperture ID (Fixed) control values exceed maximum "
+       "dimensions. \n Reduce the size of the fixed auto aperture mask. "},
+      {"kMsgFixedRectangle", " Improper combination of Aperture Width (Fixed) and Aperture Height (Fixed) control values. "},
+      {"kMsgFixedRectangleTooLarge",
+       " Auto aperture error. \n Aperture Width (Fixed) and/or Aperture Height (Fixed) control values exceed maximum "
+       "dimensions. \n Reduce the size of the fixed auto aperture mask. "},
+      {"kMsgFixedNeedsCalibration",
+       " Auto aperture error. \n Control selection Aperture Dimension(s): Fixed, requires lateral calibration. "},
+      {"kMsgPercentDiameters", " Improper combination of Aperture OD (%) and Aperture ID (%) control values. "},
+      {"kMsgPercentRectangle", " Improper combination of Aperture Width (%) and Aperture Height (%) control values. "},
+      {"kMsgInnerRadiusAllRegions",
+       " Improper combination of auto aperture controls.\n Aperture Center: Inner Radius, is not compatible with "
+       "Aperture Region(s): All. "},
+      {"kMsgOuterRadiusAllRegions",
+       " Improper combination of auto aperture controls.\n Aperture Center: Outer Radius, is not compatible with "
+       "Aperture Region(s): All. "},
+      {"kMsgMaskEditorAndTestMask",
+       " Auto aperture error. \n Aperture Mode: Mask Editor Controlled and test mask cannot be used together. "},
+  };
+  for (const auto& [name, text] : aperture) {
+    int number = 0;
+    for (const auto& [n, where] : named)
+      if (where == std::string(name) + " in auto_ap_mgr.h") number = n;
+    ASSERT_NE(number, 0) << name;
+    EXPECT_STREQ(messageText(number), text) << name << " = " << number;
+  }
+  // The messages that had the aperture's old numbers keep their texts.
+  EXPECT_STREQ(messageText(87), " Frame data corrupt. ");
+  EXPECT_STREQ(messageText(77), " For FDA Res Phase X, the Discr Mode control must be set to RAM. ");
 }
 
 TEST(ProgramVersion, ReadsTheBuildsNumbers) {

@@ -646,12 +646,18 @@ int64_t D3SModelPlotVw::processWndMsg(void* record) {
   return plot_ ? vq().vqMsgProc(plot_, record) : -1;
 }
 
-StdVw* D3SModelPlotVw::opened() {
-  setUnitsStuff();
-  CreatePlot();
-  if (dataPending_) setPlotData();
-  if (rt::ask_int(paramObject_, rt::sel<"autoSize">, 1)) cameraResetPending_ = 1;
-  return PlotVw::opened();
+// Showing the window (its own show, or the show of the window it lies in: added to an open
+// window, reopened from an icon) hands the library the model first, so that the repaint of the
+// showing renders it as every later repaint does; the toolkit's show reaches a view only here.
+Layer* D3SModelPlotVw::setVisible(int flag) {
+  if (flag) {
+    const bool appearing = !visible();
+    setUnitsStuff();
+    CreatePlot();
+    if (dataPending_) setPlotData();
+    if (appearing && rt::ask_int(paramObject_, rt::sel<"autoSize">, 1)) cameraResetPending_ = 1;
+  }
+  return MSWinPlotVw::setVisible(flag);
 }
 
 StdVw* D3SModelPlotVw::close() {

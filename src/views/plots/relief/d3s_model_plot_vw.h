@@ -197,7 +197,7 @@ class D3SModelPlotVw : public MSWinPlotVw {
   PlotVw* setControlPanel() override;
   D3SModelPlotVw* CreatePlot();
   D3SModelPlotVw* DeletePlot();
-  StdVw* opened() override;
+  Layer* setVisible(int flag) override;
   StdVw* close() override;
   StdVw* deleteWindow() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
