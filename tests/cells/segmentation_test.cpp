@@ -27,6 +27,7 @@
 #include "results/numeric/roughness_results.h"
 #include "cells/managers/map_filter_step.h"
 #include "cells/testref/area_segmentation.h"
+#include "cells/testref/auto_ap_mgr.h"
 #include "analysis/texture/statistics/histogram_peaks.h"
 #include "cells/testref_reference.h"
 #include "core/errors.h"
@@ -1609,7 +1610,7 @@ TEST(RefTstDataSet, ReferenceIsCutToItsAperture) {
        }},
       // 7 by 15 pixels from (int)(19.5 - 3.5 + 0.5) = 16 and (int)(14.5 - 7.5 + 0.5) = 7.
       {"rectangle", 1, 50, 0, 50, 0, 0, [](int x, int y) { return x >= 16 && x < 23 && y >= 7 && y < 22; }},
-      {"no size", 0, 0, 0, 0, 0, 81, nullptr},
+      {"no size", 0, 0, 0, 0, 0, auto_ap::kMsgPercentDiameters, nullptr},
   };
   const std::string seg = kSeg, ap = "P_AUTO_APERTURE_MENU/";
   for (const Row& r : rows) {
