@@ -283,11 +283,13 @@ TEST(FiducialsCsv, ReadingRulesAndRefusals) {
     int err;
     int a_count;
     const char* line;
+    float a1[2] = {}, a2[2] = {};  // A1 and A2 as read, when the group has them
   } cases[] = {
-      {"gap ends the run", "A1,1,2\nA2,3,4\nA4,5,6\n", 0, 2, ""},
-      {"lower case and bad numbers ignored", "a1,1,2\nA0,1,1\nA1000,1,1\nAx,1,1\nA1,7,8\n", 0, 1, ""},
-      {"later line replaces", "A1,1,2\nA1,9,9\n", 0, 1, ""},
-      {"quoted coordinate", "A1,\"12.5\",2\n", 0, 1, ""},
+      {"gap ends the run", "A1,1,2\nA2,3,4\nA4,5,6\n", 0, 2, "", {1, 2}, {3, 4}},
+      {"lower case and bad numbers ignored", "a1,1,2\nA0,1,1\nA1000,1,1\nAx,1,1\nA1,7,8\n", 0, 1, "", {7, 8}},
+      {"later line replaces", "A1,1,2\nA1,9,-3\n", 0, 1, "", {9, -3}},
+      {"later lines replace within the run", "A1,1,2\nA2,3,4\nA2,5,6\nA1,7,8\n", 0, 2, "", {7, 8}, {5, 6}},
+      {"quoted coordinate", "A1,\"12.5\",2\n", 0, 1, "", {12.5f, 2}},
       {"bad coordinate", "A1,abc,2\n", ERR_INVALID_CONFIG_FILE, 0,
        "get_fiducial_coords_for_group: fiducial A1 spec contains an invalid coordinate \"abc\"\n"},
       {"height 0", "CameraSize,640,0\n", ERR_INVALID_CONFIG_FILE, 0,
@@ -307,6 +309,11 @@ TEST(FiducialsCsv, ReadingRulesAndRefusals) {
     int16_t size[2];
     EXPECT_EQ(fid_read_csv_file(path.c_str(), nullptr, size, r.ptr), c.err) << c.name;
     EXPECT_EQ(r.g[0].count, c.a_count) << c.name;
+    for (int i = 0; i < std::min(2, int(r.g[0].count)); ++i) {
+      const float* want = i == 0 ? c.a1 : c.a2;
+      EXPECT_EQ(r.g[0].items[i].x, want[0]) << c.name << " A" << i + 1;
+      EXPECT_EQ(r.g[0].items[i].y, want[1]) << c.name << " A" << i + 1;
+    }
     EXPECT_NE(log.text().find(c.line), std::string::npos) << c.name << ": " << log.text();
   }
 }
