@@ -1635,6 +1635,8 @@ TEST(RefTstDataSet, ReferenceIsCutToItsAperture) {
     if (r.message) {
       EXPECT_FALSE(d.ds->dataValid());
       EXPECT_EQ(d.app->errorNum(), r.message);
+      EXPECT_STREQ(messageText(d.app->errorNum()),
+                   " Improper combination of Aperture OD (%) and Aperture ID (%) control values. ");
       EXPECT_EQ(d.flag("R_dataValid"), 0);
       continue;
     }
