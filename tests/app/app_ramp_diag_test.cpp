@@ -30,6 +30,10 @@
 
 namespace {
 
+// The name the diagnostics offer next: the one saved or loaded last in the process, the program's
+// own before any; the tests of this program share it whatever their order.
+std::string g_offered = "RampData.txt";
+
 // The user: answers the boxes from a list (an absent answer cancels), keeps what was shown.
 struct ScriptedUser : RampDiagUser {
   bool askFileName(const char* prompt, const char* dflt, std::string* answer) override {
@@ -41,7 +45,12 @@ struct ScriptedUser : RampDiagUser {
     prompts.push_back(prompt);
     return next(answer);
   }
-  void confirm(const char* text) override { shown.push_back(text); }
+  void confirm(const char* text) override {
+    shown.push_back(text);
+    const std::string t = text;
+    for (const char* done : {" Wrote file '", " Read file '"})
+      if (t.rfind(done, 0) == 0) g_offered = t.substr(std::strlen(done), t.find('\'', std::strlen(done)) - std::strlen(done));
+  }
   void* showBox(const char* text) override {
     shown.push_back(text);
     ++open;
@@ -204,9 +213,10 @@ TEST(RampDiag, InformationTextAndItsCrc) {
 
 TEST(RampDiag, SavedDataReadBackGiveTheSameCrcAndMarkTheRampChanged) {
   Rig r;
+  const std::string offered = g_offered;
   r.user.answers = {"  ramp.txt "};
   EXPECT_EQ(r.diag(2), "");
-  EXPECT_EQ(r.user.defaults.at(0), "RampData.txt");
+  EXPECT_EQ(r.user.defaults.at(0), offered);
   EXPECT_EQ(r.user.prompts.at(0), " Enter the name of a file to save ramp data ");
   EXPECT_EQ(r.user.shown.at(0).rfind(" Wrote file 'ramp.txt' \n\n", 0), 0u);
   // Read as any reader would: comment lines, then one value a line.
