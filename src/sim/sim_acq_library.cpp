@@ -75,7 +75,7 @@ struct Library {
   int64_t lost_frame = -1, timeout_frame = -1, never_frame = -1;
   int lost_repeats = 1;   // how many reads of lost_frame are lost before it arrives
   int lost_left = 0;
-  double grab_t0 = 0;     // when the current grab started
+  int64_t grab_t0 = 0;    // when the current grab started (clock ticks)
   // Noise of its own in every grab (the grab's serial number joins the frame's in the noise key),
   // as a camera's read noise is; off, every grab repeats the noise of the first, which the tests
   // that rebuild a grab's frames from the world rely on.
@@ -159,16 +159,20 @@ const Mode* mode_of(Library& l, uint32_t id) {
   return nullptr;
 }
 
-// When a frame is taken. While a board plays a ramp, grab frame k comes triggered by the ramp
-// at the trigger point's tick plus k frame periods, free running k periods after the grab
-// started; a live frame at the current time.
-double frame_time(const Library& l, const Mode& m, int64_t frame, bool live) {
+// When a frame is taken, in ticks of the clock. While a board plays a ramp, grab frame k comes
+// triggered by the ramp at the trigger point's tick plus k frame periods, free running k periods
+// after the grab started; a live frame at the current time. The offset from the ramp's or the
+// grab's start is rounded to ticks by itself, so that it is the same whenever the start was.
+int64_t frame_ticks(const Library& l, const Mode& m, int64_t frame, bool live) {
   const SimWorld& w = l.world;
   const double period = l.data_skip / m.rate;
-  if (live) return l.clock.now();
+  if (live) return l.clock.ticks();
   if (l.trigger_mode == 2 && w.ramp.started && w.ramp.clock_hz > 0)
-    return w.ramp.t0 + w.ramp.trig_start / w.ramp.clock_hz + double(frame) * period;
-  return l.grab_t0 + double(frame) * period;
+    return w.ramp.t0 + SimClock::ticks_of(w.ramp.trig_start / w.ramp.clock_hz + double(frame) * period);
+  return l.grab_t0 + SimClock::ticks_of(double(frame) * period);
+}
+double frame_time(const Library& l, const Mode& m, int64_t frame, bool live) {
+  return SimClock::seconds_of(frame_ticks(l, m, frame, live));
 }
 
 // The reference phase of a frame: without a played ramp frame k of the world's fixed steps, else
@@ -215,8 +219,9 @@ void render_subsampled(const SimWorld& posed, const Mode& m, double delta, int64
 // One frame of the on-board window at its focus, as 8-bit pixels.
 void onboard_frame(Library& l, const Mode& m, int64_t k, std::vector<uint16_t>* px) {
   const Library::OnBoard& o = l.onboard;
-  const double t = frame_time(l, m, k, false);
-  if (t > l.clock.now()) l.clock.set(t);
+  const int64_t at = frame_ticks(l, m, k, false);
+  l.clock.reach_ticks(at);
+  const double t = SimClock::seconds_of(at);
   const SimWorld world = l.world.at_depth(8);
   const double z = world.focus_at(t);
   if (size_t(k) >= l.frame_focus.size()) l.frame_focus.resize(size_t(k) + 1, std::nan(""));
@@ -338,7 +343,7 @@ SIM_EXPORT int AcquireStart(void* request) {
   if (r->command == kAcqGrabFrames) {
     l.command = kAcqGrabFrames;
     l.grab_count = r->count;
-    l.grab_t0 = l.clock.now();
+    l.grab_t0 = l.clock.ticks();
     l.read_high = -1;
     ++l.grab_serial;
     l.clock.advance(l.grab_count * l.data_skip / mode_of(l, l.current_mode)->rate);
@@ -359,7 +364,7 @@ SIM_EXPORT int AcquireStart(void* request) {
         o.x + o.w > m->width || o.y + o.h > m->height)
       return fail(l, kErrInvalidParameter);
     l.command = kAcqOnBoard;
-    l.grab_t0 = l.clock.now();
+    l.grab_t0 = l.clock.ticks();
     l.clock.advance(o.frames * l.data_skip / m->rate);
     return 1;
   }
@@ -417,8 +422,9 @@ SIM_EXPORT int ReadDevice(void* request) {
   if (l.world.focus_scene.on) {
     // The part the focus, tilt and centring searches see, at the frame's time and stage state;
     // a subsampled pixel is the rounded mean of its camera pixels.
-    const double t = frame_time(l, *m, frame, live);
-    if (!live && t > l.clock.now()) l.clock.set(t);
+    const int64_t at = frame_ticks(l, *m, frame, live);
+    if (!live) l.clock.reach_ticks(at);
+    const double t = SimClock::seconds_of(at);
     const SimWorld world = l.world.at_depth(m->bits);
     if (sx == 1 && sy == 1) {
       if (m->bits > 8)
@@ -457,8 +463,9 @@ SIM_EXPORT int ReadDevice(void* request) {
   }
   if (l.world.white_light) {
     // A reader waits for a frame still to come: the clock moves on to it.
-    const double t = frame_time(l, *m, frame, live);
-    if (!live && t > l.clock.now()) l.clock.set(t);
+    const int64_t at = frame_ticks(l, *m, frame, live);
+    if (!live) l.clock.reach_ticks(at);
+    const double t = SimClock::seconds_of(at);
     const SimWorld world = l.world.at_depth(m->bits);
     const double z = world.focus_at(t);
     if (!live) {

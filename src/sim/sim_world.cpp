@@ -533,11 +533,19 @@ double SimWorld::pedestal_at(int x, int y) const {
   return pedestal + pedestal_pattern * double(k) / 10;
 }
 
-double SimWorld::drive(double t) const {
+double SimWorld::Ramp::start() const { return SimClock::seconds_of(t0); }
+
+int64_t SimWorld::Ramp::index_at(int64_t ticks) const {
+  return int64_t(std::floor((double(ticks - t0) + 0.5) * clock_hz / double(SimClock::kTicksPerSecond)));
+}
+
+double SimWorld::drive(double t) const { return drive_at_ticks(SimClock::ticks_of(t)); }
+
+double SimWorld::drive_at_ticks(int64_t ticks) const {
   if (!ramp.started || ramp.points.empty()) return ramp.points.empty() ? ramp.offset : ramp.points[0];
-  const double i = std::floor((t - ramp.t0) * ramp.clock_hz);
+  const int64_t i = ramp.index_at(ticks);
   if (i < 0) return ramp.points[0];
-  if (i >= double(ramp.points.size())) return ramp.points.back();
+  if (i >= int64_t(ramp.points.size())) return ramp.points.back();
   return ramp.points[size_t(i)];
 }
 
@@ -567,8 +575,8 @@ double SimWorld::reference_phase_at(double t) const {
 }
 
 double SimWorld::ramp_end() const {
-  if (!ramp.started || ramp.clock_hz <= 0) return ramp.t0;
-  return ramp.t0 + double(ramp.points.size()) / ramp.clock_hz;
+  if (!ramp.started || ramp.clock_hz <= 0) return ramp.start();
+  return ramp.start() + double(ramp.points.size()) / ramp.clock_hz;
 }
 
 void SimWorld::set_light(double target, double t) {

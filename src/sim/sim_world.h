@@ -1,6 +1,8 @@
 // The simulated instrument's world: a known test surface under an interferometer, rendered into
 // camera frames at their (virtual) time. Every device simulator reads this one model.
 #pragma once
+#include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -68,11 +70,19 @@ struct SimWorld {
   // offset); the PZT moves d = kappa (1 + epsilon) (D - offset) g, g the gain written over the
   // board's full scale. kappa is hidden from the program: a scenario chooses it so that the
   // fixture ramp's default gain steps 90 degrees per frame, and epsilon miscalibrates that.
+  // The start t0 is in ticks of the clock (SimClock), so that the point played at an instant
+  // follows from whole ticks since the start.
   struct Ramp {
     std::vector<uint16_t> points;
-    double t0 = 0, clock_hz = 0, offset = 0;
+    int64_t t0 = 0;
+    double clock_hz = 0, offset = 0;
     bool started = false;
     double trig_start = 0;  // the point whose clock tick triggers the camera's first frame
+    double start() const;   // t0 in seconds
+    // The point index at `ticks` of the clock: floor of the whole ticks since t0 times the
+    // clock, an instant within half a tick of a point's tick counting as past it (frame times
+    // rounded to ticks land on the point they are triggered by).
+    int64_t index_at(int64_t ticks) const;
   };
   Ramp ramp;
   double pzt_gain = 0;
@@ -86,6 +96,7 @@ struct SimWorld {
   double phase_noise = 0;                      // radians rms
   double disturbance_at(double t) const;
   double drive(double t) const;
+  double drive_at_ticks(int64_t ticks) const;
   double pzt_displacement(double t) const;
   // The reference phase at time t: phase0 + 4 pi d(t) / lambda + the disturbance.
   double reference_phase_at(double t) const;
@@ -340,13 +351,32 @@ struct SimKillSwitch {
 // clock drives.
 double sim_real_clock();
 
-// Time of the simulated instrument: it advances only when told to, so waits cost nothing.
+// Time of the simulated instrument: it advances only when told to, so waits cost nothing. It
+// counts whole ticks of a nanosecond: a ramp point or a frame found from the difference of two
+// instants is then the same whatever the clock read when the ramp started (a floating difference
+// of two large times rounds differently at each start). Every thread that moves it (the camera's
+// reads, the bridge's ramps, the gain control's sleeps) changes the count atomically, and a
+// clock brought forward to an instant never sets it back past another thread's advance.
 class SimClock {
  public:
-  double now() const { return now_; }
-  void advance(double seconds) { now_ += seconds; }
-  void set(double t) { now_ = t; }
+  static constexpr int64_t kTicksPerSecond = 1000000000;
+  static int64_t ticks_of(double seconds) { return std::llround(seconds * double(kTicksPerSecond)); }
+  static double seconds_of(int64_t ticks) { return double(ticks) / double(kTicksPerSecond); }
+
+  double now() const { return seconds_of(ticks()); }
+  int64_t ticks() const { return ticks_.load(std::memory_order_acquire); }
+  void advance(double seconds) { advance_ticks(ticks_of(seconds)); }
+  void advance_ticks(int64_t ticks) { ticks_.fetch_add(ticks, std::memory_order_acq_rel); }
+  void set(double t) { set_ticks(ticks_of(t)); }
+  void set_ticks(int64_t ticks) { ticks_.store(ticks, std::memory_order_release); }
+  // Forward to `ticks` unless the clock has already passed it.
+  void reach_ticks(int64_t ticks) {
+    int64_t at = ticks_.load(std::memory_order_acquire);
+    while (at < ticks && !ticks_.compare_exchange_weak(at, ticks, std::memory_order_acq_rel)) {
+    }
+  }
+  void reach(double t) { reach_ticks(ticks_of(t)); }
 
  private:
-  double now_ = 0;
+  std::atomic<int64_t> ticks_{0};
 };

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -187,6 +188,16 @@ void paced_sleep(int32_t ms) {
 int g_polls = 0, g_abort_at = 0;
 int abort_at_poll(void*) { return ++g_polls >= g_abort_at ? 1 : 0; }
 
+// The rig's sleeps paced, its full mode in use and its world the tilted sphere of the rows.
+void pace_and_pose(CanRig& rig) {
+  g_test_thread = std::this_thread::get_id();
+  inst_sleep_ms = paced_sleep;  // the rig puts back the sleep it found
+  ASSERT_EQ(rig.use_mode(0), 0);
+  set_surface_for_mode(rig.world, 0);
+  rig.world.tilt_x = 2e-5;
+  rig.world.tilt_y = -1.5e-5;
+}
+
 struct Figures {
   double seconds = 0, connect = 0, analyze = 0, results = 0;
 };
@@ -211,14 +222,9 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   };
   CanRig rig(false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(), instrument);
   ASSERT_EQ(rig.result, 0) << cap.text();
-  g_test_thread = std::this_thread::get_id();
-  inst_sleep_ms = paced_sleep;  // the rig puts back the sleep it found
-  ASSERT_EQ(rig.use_mode(0), 0);
+  ASSERT_NO_FATAL_FAILURE(pace_and_pose(rig));
   SimWorld& world = rig.world;
   sysInfo* si = rig.si;
-  set_surface_for_mode(world, 0);
-  world.tilt_x = 2e-5;
-  world.tilt_y = -1.5e-5;
   world.noise = s.noise;
   world.epsilon = s.epsilon;
   ASSERT_EQ(rig.acq.sim.control("grab_noise", 1), 1) << "a camera's noise differs from grab to grab";
@@ -460,4 +466,72 @@ TEST(MeasureEndToEnd, OneMeasureSplitsIntoAcquisitionConnectionAndAnalysis) {
   std::printf("[ timing   ] Measure %.3f s: acquisition %.3f s, connection %.3f s, analysis %.3f s; results "
               "asked afterwards %.3f s\n",
               f.seconds, f.seconds - f.connect - f.analyze, f.connect, f.analyze, f.results);
+}
+
+// The same noise-free scenario measured again after live video ran for a while, and once beside a
+// thread that keeps a core busy, gives the same map to the bit: the ramp point each frame sees is
+// the same however far the clock stood when the ramp started.
+TEST(MeasureEndToEnd, TheSameScenarioGivesTheSameMapToTheBit) {
+  CapturePrintf cap;
+  resetStartupOptions();
+  userAbortFlag = 0;
+  App2::quietFlag = 0;
+  CanRig rig(false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(), bundled_instrument);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_NO_FATAL_FAILURE(pace_and_pose(rig));
+  SimWorld& world = rig.world;
+  sysInfo* si = rig.si;
+  auto* app = rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<OrvaneApp>();
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  bind(app, si, world.wavelength, &hw, &cal);
+  auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
+  ASSERT_NE(measure, nullptr);
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  std::vector<std::vector<int32_t>> maps;
+  const auto measure_once = [&](const char* what) {
+    SCOPED_TRACE(what);
+    measure->press();
+    ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+    ASSERT_TRUE(app->dataValid());
+    const datamat& m = app->map();
+    ASSERT_NE(m.matrix, nullptr);
+    maps.emplace_back(m.matrix, m.matrix + size_t(m.window.width) * m.window.height);
+  };
+  // Live video between the measurements for different times, and odd waits that leave the clock
+  // off any whole frame.
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = si->modeParams[6 + si->liveModeSlot];
+  fb.elem_res = si->modeParams[12 + si->liveModeSlot];
+  const windowInfo live{0, 0, int16_t(si->liveWidth), int16_t(si->liveHeight)};
+  ASSERT_EQ(dm_resize_fbmat(&fb, &live, 1, 0), 0);
+  for (const int frames : {0, 37, 211}) {
+    for (int k = 0; k < frames; ++k) ASSERT_EQ(pl_copy_fb(si, &fb), 0);
+    can_rig::g_clock->advance(0.0123456789 * frames);
+    measure_once(("after live video of " + std::to_string(frames) + " frames").c_str());
+  }
+  std::atomic<bool> stop{false};
+  std::thread busy([&stop] {
+    volatile double x = 1;
+    while (!stop.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
+  });
+  can_rig::g_clock->advance(0.5432109876);
+  measure_once("beside a busy thread");
+  stop = true;
+  busy.join();
+  dm_free_fbmat(&fb);
+  ASSERT_EQ(maps.size(), 4u);
+  for (size_t i = 1; i < maps.size(); ++i) {
+    ASSERT_EQ(maps[i].size(), maps[0].size());
+    size_t differ = 0;
+    for (size_t p = 0; p < maps[0].size(); ++p) differ += maps[i][p] != maps[0][p];
+    EXPECT_EQ(std::memcmp(maps[i].data(), maps[0].data(), maps[0].size() * sizeof(int32_t)), 0)
+        << "measurement " << i << ": " << differ << " of " << maps[0].size() << " points differ";
+  }
+  userAbortFlag = 0;
+  measure_unbind(app, hw, cal);
+  resetStartupOptions();
 }
