@@ -59,7 +59,9 @@ A scenario is an INI file:
   [world]       optional: the world the simulated camera shows, knobs of the same file: the
                 surface (radius, tilt_x, tilt_y, piston), the light (fraction), the PZT's
                 sensitivity (pzt_sensitivity, metres per drive count at full gain; pzt_epsilon)
-                and noise; the CANopen bridge plays its PZT ramps and ND wheel into this world
+                and noise; the CANopen bridge plays its PZT ramps and ND wheel into this world.
+                The part is drawn at the camera's pixel size over the calibration's first
+                "SysMag" value (written as the knob sys_mag) unless [world] gives its pitch
   [ramps]       optional: the phase shifter's PMI ramps, written by make_ramps.py into
                 OUTDIR/ramps for the identity's serial at the camera rates (rate, Hz), with their
                 ramp configuration file (config), which the calibration names ("Ramp Config")
@@ -395,6 +397,16 @@ def write_rqi(rqi, outdir):
                 f.write(rqi[key] + "\n")
 
 
+def system_magnification(cal):
+    """The first "SysMag" value of the calibration's lines (1 without one): the simulated camera
+    draws the part at its pixel size over it."""
+    for line in cal.get("lines", "").splitlines():
+        words = line.split()
+        if len(words) > 1 and words[0].lower() == "sysmag" and float(words[1]) > 0:
+            return words[1]
+    return "1"
+
+
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario")
@@ -466,6 +478,8 @@ def main(argv):
             with open(os.path.join(a.outdir, fname), "w", newline="") as f:
                 f.write(zfr_text(fname, coefficients))
     knobs = [kv for sec in ("acquisition", "world") if cp.has_section(sec) for kv in cp[sec].items()]
+    if cp.has_section("world"):
+        knobs.append(("sys_mag", system_magnification(cal)))
     if knobs:
         with open(os.path.join(a.outdir, "DuVud.ini"), "w") as f:
             f.write("; The simulated acquisition library's knobs (written by make_scenario.py).\n[Simulation]\n")

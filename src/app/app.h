@@ -98,6 +98,12 @@ class App : public DataSet {
   App* statusNum(int32_t n);
   // Number of errorNum: calls with a number above 0.
   int32_t errorCount() const { return errorCount_; }
+  // The results of one refresh of the windows (an analysis, a load) all lack the lateral
+  // calibration together: its message is said once until the next refresh begins.
+  App* beginResultsRefresh() {
+    lateralCalSaid_ = false;
+    return this;
+  }
 
   // ---- records and slots
   dfAttr* dfattrPtr() override { return &attr_; }
@@ -962,6 +968,7 @@ class App : public DataSet {
 
   int32_t errorNum_ = 0;
   int32_t errorCount_ = 0;
+  bool lateralCalSaid_ = false;
   int32_t errorReportMode_ = kReportConfirm;
   rt::CharString* message_ = nullptr;
   dfAttr attr_{};

@@ -43,6 +43,9 @@ struct Camera {
 };
 
 constexpr uint32_t kDeviceId = 0x100;
+// The primary camera's pixels (metres): the world is drawn on them through the system's
+// magnification.
+constexpr double kPrimaryPixelSize = 7.4e-6;
 constexpr int kGrabBuffers = 8;
 
 struct Library {
@@ -92,6 +95,10 @@ struct Library {
   // scenario runs them.
   double full_rate = 30, half_rate = 60;
   double full_shutter = 1;  // the shutter value of a full exposure
+  // The part's pitch on the camera: the scenario's own ("pitch", metres) when it gives one, else
+  // the primary camera's pixel size over the system magnification ("sys_mag"); the world's
+  // default while neither is set.
+  double pitch = 0, sys_mag = 0;
   bool cache = false;       // render once and copy afterwards (measures the copy path alone)
   bool lose_live = false;   // every live frame is missed
   std::vector<uint8_t> cached;  // bytes of the mode's pixels
@@ -128,7 +135,7 @@ void reset_cameras(Library& l) {
   l.cameras.push_back({"SimCam Primary", 0x201,
                        {{"Full 640x480 12-bit", 0x301, 640, 480, l.full_rate, 12},
                         {"Half 320x240 8-bit", 0x302, 320, 240, l.half_rate, 8}},
-                       7.4e-6});
+                       kPrimaryPixelSize});
   if (l.mega) {
     auto& modes = l.cameras[0].modes;
     modes.insert(modes.begin(), Mode{"Mega 1024x1024 8-bit", 0x2FF, 1024, 1024, 100.0, 8});
@@ -744,7 +751,8 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // "radius", "tilt_x", "tilt_y", "piston" (metres, radians), the single-frame tilt carrier's
 // "carrier_fringes" (fringes across the width) and "carrier_angle" (degrees), "light" (fraction),
 // "noise" (counts rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
-// (its miscalibration). A program run outside the
+// (its miscalibration), "sys_mag" (the system magnification: the part's pitch is the primary
+// camera's pixel size over it) and "pitch" (the part's pitch itself, metres, over sys_mag). A program run outside the
 // tests sets them in its initialisation file (read_knob_file).
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   Library& l = lib();
@@ -787,6 +795,11 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "noise") l.world.noise = value;
   else if (k == "pzt_sensitivity") l.world.kappa = value;
   else if (k == "pzt_epsilon") l.world.epsilon = value;
+  else if (k == "pitch" && value > 0) l.pitch = l.world.pitch = value;
+  else if (k == "sys_mag" && value > 0) {
+    l.sys_mag = value;
+    if (l.pitch == 0) l.world.pitch = kPrimaryPixelSize / value;
+  }
   else if (k == "reset") {
     l.world = SimWorld{};
     l.secondary = l.init_fails = l.live_fails = l.started_up = l.mega = l.cache = l.lose_live = l.grab_noise = false;
@@ -798,6 +811,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.grab_light = -1;
     l.trigger_mode = l.data_skip = 1;
     l.full_rate = 30, l.half_rate = 60, l.full_shutter = 1;
+    l.pitch = l.sys_mag = 0;
     l.graphics.clear();
     l.graphics_images.clear();
     l.overlay.clear();

@@ -41,6 +41,7 @@
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "script/session.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -468,35 +469,51 @@ TEST(MeasureEndToEnd, OneMeasureSplitsIntoAcquisitionConnectionAndAnalysis) {
               f.seconds, f.seconds - f.connect - f.analyze, f.connect, f.analyze, f.results);
 }
 
+// The bundled instrument on the rig, paced and posed as the table's rows are, with the
+// interferometer application of the program bound to it and its live video running.
+class BundledMeasure : public testing::Test {
+ protected:
+  void SetUp() override {
+    resetStartupOptions();
+    userAbortFlag = 0;
+    App2::quietFlag = 0;
+    rig_ = std::make_unique<CanRig>(false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(),
+                                    bundled_instrument);
+    ASSERT_EQ(rig_->result, 0) << cap_.text();
+    ASSERT_NO_FATAL_FAILURE(pace_and_pose(*rig_));
+    app_ = rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<OrvaneApp>();
+    ASSERT_NE(app_, nullptr);
+    userAbortFlag = 0;
+    bind(app_, rig_->si, rig_->world.wavelength, &hw_, &cal_);
+    measure_ = dynamic_cast<ActPC*>(app_->lookupCell("APP/B_MEASURE"));
+    ASSERT_NE(measure_, nullptr);
+    ASSERT_EQ(fg_set_live(rig_->si, 1), 0);
+  }
+  void TearDown() override {
+    userAbortFlag = 0;
+    if (app_) measure_unbind(app_, hw_, cal_);
+    resetStartupOptions();
+  }
+  CapturePrintf cap_;
+  std::unique_ptr<CanRig> rig_;
+  OrvaneApp* app_ = nullptr;
+  InterfHw* hw_ = nullptr;
+  MeasureCal* cal_ = nullptr;
+  ActPC* measure_ = nullptr;
+};
+
 // The same noise-free scenario measured again after live video ran for a while, and once beside a
 // thread that keeps a core busy, gives the same map to the bit: the ramp point each frame sees is
 // the same however far the clock stood when the ramp started.
-TEST(MeasureEndToEnd, TheSameScenarioGivesTheSameMapToTheBit) {
-  CapturePrintf cap;
-  resetStartupOptions();
-  userAbortFlag = 0;
-  App2::quietFlag = 0;
-  CanRig rig(false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(), bundled_instrument);
-  ASSERT_EQ(rig.result, 0) << cap.text();
-  ASSERT_NO_FATAL_FAILURE(pace_and_pose(rig));
-  SimWorld& world = rig.world;
-  sysInfo* si = rig.si;
-  auto* app = rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<OrvaneApp>();
-  ASSERT_NE(app, nullptr);
-  userAbortFlag = 0;
-  InterfHw* hw = nullptr;
-  MeasureCal* cal = nullptr;
-  bind(app, si, world.wavelength, &hw, &cal);
-  auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
-  ASSERT_NE(measure, nullptr);
-  ASSERT_EQ(fg_set_live(si, 1), 0);
+TEST_F(BundledMeasure, TheSameScenarioGivesTheSameMapToTheBit) {
+  sysInfo* si = rig_->si;
   std::vector<std::vector<int32_t>> maps;
   const auto measure_once = [&](const char* what) {
     SCOPED_TRACE(what);
-    measure->press();
-    ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
-    ASSERT_TRUE(app->dataValid());
-    const datamat& m = app->map();
+    measure_->press();
+    ASSERT_EQ(userAbortFlag, 0) << app_->errorNum() << " " << cap_.text();
+    ASSERT_TRUE(app_->dataValid());
+    const datamat& m = app_->map();
     ASSERT_NE(m.matrix, nullptr);
     maps.emplace_back(m.matrix, m.matrix + size_t(m.window.width) * m.window.height);
   };
@@ -531,7 +548,46 @@ TEST(MeasureEndToEnd, TheSameScenarioGivesTheSameMapToTheBit) {
     EXPECT_EQ(std::memcmp(maps[i].data(), maps[0].data(), maps[0].size() * sizeof(int32_t)), 0)
         << "measurement " << i << ": " << differ << " of " << maps[0].size() << " points differ";
   }
+}
+
+// Without a lateral calibration every result that needs one fails, but the message says so once
+// for the measurement's refresh of its results and a walk of all of them afterwards, and once
+// again for the next refresh.
+TEST_F(BundledMeasure, AMissingLateralCalibrationIsSaidOncePerRefresh) {
+  cal_->resolutionValue = 0;
+  app_->errorReportMode(App::kReportLog);
+  measure_->press();
   userAbortFlag = 0;
-  measure_unbind(app, hw, cal);
-  resetStartupOptions();
+  ASSERT_TRUE(app_->dataValid()) << cap_.text();
+  // Every result of the tree asked for, as a client walks them.
+  auto* cells = rt::make<rt::OrdCltn>();
+  app_->addAllToCltn(cells);
+  const int32_t errors = app_->errorCount();
+  int lateral = 0;
+  for (uint32_t i = 0; i < cells->size(); ++i) {
+    auto* n = dynamic_cast<NumDC*>(cells->at(int(i)));
+    if (!n) continue;
+    const int32_t before = app_->errorCount();
+    n->requestData();
+    lateral += app_->errorCount() > before && app_->errorNum() == 679;
+    userAbortFlag = 0;
+  }
+  const auto said = [this] {
+    const std::string t = cap_.text();
+    size_t n = 0;
+    for (size_t at = t.find("Error: Lateral calibration required."); at != std::string::npos;
+         at = t.find("Error: Lateral calibration required.", at + 1))
+      ++n;
+    return n;
+  };
+  std::printf("[ measure  ] %d results need the lateral calibration, %d errors in all\n", lateral,
+              int(app_->errorCount() - errors));
+  EXPECT_GT(lateral, 1) << "several results need it";
+  EXPECT_EQ(said(), 1u) << cap_.text();
+  app_->analyze();
+  userAbortFlag = 0;
+  for (uint32_t i = 0; i < cells->size(); ++i)
+    if (auto* n = dynamic_cast<NumDC*>(cells->at(int(i)))) n->requestData(), userAbortFlag = 0;
+  EXPECT_EQ(said(), 2u) << "the next refresh says it again";
+  cells->free();
 }

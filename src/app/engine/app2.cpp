@@ -135,6 +135,7 @@ bool outOfLimits(App* app) {
 App* App2::analyze() {
   auto* process = static_cast<ProcessDC*>(processDC());
   const bool store = process && process->autoStore() == kAutoStoreOn;
+  beginResultsRefresh();
   changed(rt::sel<"newData">);
   if (LimitsStatusMgr* m = limitsOf(this)) m->clear();
   eachChild(this, [](DataCell* c) { c->updateAll(); });
@@ -167,6 +168,7 @@ App2* App2::execAnalyzeOption(int32_t options) {
     return this;
   }
   if (videoMonitorContext()) resetVideoMonitor();
+  beginResultsRefresh();
   if (LimitsStatusMgr* m = limitsOf(this)) m->clear();
   for (const char* ident : {"A_LIMITS", "A_LIMITS_STATUS", "A_PASS_FAIL"})
     if (rt::Object* c = app_cells::find_attribute(this, ident)) c->perform(rt::sel<"reset">);
@@ -192,6 +194,7 @@ App2* App2::updateAfterLoadOrGenerate() {
   if (!userAbortFlag) process();
   DataCell* intens = nullptr;
   if (!userAbortFlag) {
+    beginResultsRefresh();
     analysisMode(0);
     if (LimitsStatusMgr* m = limitsOf(this)) m->clear();
     eachChild(this, [](DataCell* c) { c->checkDataNeededAll(); });
