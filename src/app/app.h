@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ class ParamCell;
 class SelPC;
 struct mcInfo;
 struct sysInfo;
+namespace app_cells {
+class IdentIndex;
+}
 
 // The emergency-stop state of a motion record as a message: 1013 (was pressed, reset needed),
 // 676 (is pressed), else 0.
@@ -397,8 +401,13 @@ class App : public DataSet {
   // runs: acquisition then keeps its informational boxes to itself.
   static int32_t sequenceRunning;
 
-  // The parameter or attribute cell of that ident anywhere in the tree, nil when none.
+  // The parameter or attribute cell of that ident anywhere in the tree, nil when none (through
+  // the tree's identifier index).
   ParamCell* cellWithIdent(const char* ident);
+  // The same where the result cells that attribute menus hold count too.
+  rt::Object* attributeWithIdent(const char* ident);
+  // The index both answer from (its walks of the tree, for the measurements of its cost).
+  const app_cells::IdentIndex& identIndex();
   // The cell that holds the value of that ident: a menu of the same ident answers its value cell.
   ParamCell* valueCellWithIdent(const char* ident);
 
@@ -969,6 +978,7 @@ class App : public DataSet {
   int32_t errorNum_ = 0;
   int32_t errorCount_ = 0;
   bool lateralCalSaid_ = false;
+  std::shared_ptr<app_cells::IdentIndex> identIndex_;
   int32_t errorReportMode_ = kReportConfirm;
   rt::CharString* message_ = nullptr;
   dfAttr attr_{};

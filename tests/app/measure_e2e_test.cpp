@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_cell_search.h"
 #include "app/engine/app2.h"
 #include "app/script/app_script_interface.h"
 #include "applications/app_families.h"
@@ -201,6 +202,7 @@ void pace_and_pose(CanRig& rig) {
 
 struct Figures {
   double seconds = 0, connect = 0, analyze = 0, results = 0;
+  uint64_t index_walks = 0;  // walks of the tree the identifier index made during Measure
 };
 
 // One row: the bundled instrument on the rig, the application of the class made whole, its
@@ -307,6 +309,7 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   const uint16_t light_before = inst_current_camera(si)->light_level;
   auto saved_abort = tb_check_abort;
   if (s.abort_polls) g_polls = 0, g_abort_at = s.abort_polls, tb_check_abort = abort_at_poll;
+  const uint64_t walks_before = app->identIndex().builds();
   const auto t0 = std::chrono::steady_clock::now();
   int script_status = -1;
   char script_text[512] = "unset";
@@ -418,7 +421,7 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   EXPECT_NEAR(rms->numberInUnits(kNanometres) * 1e-9, c.rms, floor_m);
   if (fig) {
     auto* timed = static_cast<TimedRqi*>(app);
-    *fig = {seconds, timed->connect_s, timed->analyze_s, results};
+    *fig = {seconds, timed->connect_s, timed->analyze_s, results, app->identIndex().builds() - walks_before};
   }
   userAbortFlag = 0;
   measure_unbind(app, hw, cal);
@@ -465,8 +468,9 @@ TEST(MeasureEndToEnd, OneMeasureSplitsIntoAcquisitionConnectionAndAnalysis) {
   EXPECT_GT(f.analyze, 0);
   EXPECT_LT(f.connect + f.analyze, f.seconds);
   std::printf("[ timing   ] Measure %.3f s: acquisition %.3f s, connection %.3f s, analysis %.3f s; results "
-              "asked afterwards %.3f s\n",
-              f.seconds, f.seconds - f.connect - f.analyze, f.connect, f.analyze, f.results);
+              "asked afterwards %.3f s; the identifier index walked the tree %llu times\n",
+              f.seconds, f.seconds - f.connect - f.analyze, f.connect, f.analyze, f.results,
+              static_cast<unsigned long long>(f.index_walks));
 }
 
 // The bundled instrument on the rig, paced and posed as the table's rows are, with the
