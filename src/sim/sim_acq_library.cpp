@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -146,6 +147,7 @@ void reset_cameras(Library& l) {
 }
 
 int apply_knob(Library& l, const std::string& k, double value);
+int apply_surface_knob(SimWorld& w, const std::string& k, double value);
 void read_knob_file(Library& l, const char* ini);
 
 int fail(Library& l, int code) {
@@ -795,6 +797,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "noise") l.world.noise = value;
   else if (k == "pzt_sensitivity") l.world.kappa = value;
   else if (k == "pzt_epsilon") l.world.epsilon = value;
+  else if (apply_surface_knob(l.world, k, value)) return 1;
   else if (k == "pitch" && value > 0) l.pitch = l.world.pitch = value;
   else if (k == "sys_mag" && value > 0) {
     l.sys_mag = value;
@@ -821,9 +824,64 @@ int apply_knob(Library& l, const std::string& k, double value) {
   return 1;
 }
 
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+// The surfaces a scenario describes (its [world] keys, tools/scenarios/README): a step in any
+// direction, a ripple, a random texture, a round aperture, a second surface and the camera's shot
+// noise; lengths in metres, angles in degrees. 0 when the knob is none of them.
+int apply_surface_knob(SimWorld& w, const std::string& k, double value) {
+  if (k == "step_height") w.step_height = value, w.step_line = true;
+  else if (k == "step_position") w.step_position = value, w.step_line = true;
+  else if (k == "step_angle") w.step_angle = value * kDegree, w.step_line = true;
+  else if (k == "step_reflectivity") w.step_reflectivity = value;
+  else if (k == "ripple_amplitude") w.ripple_amplitude = value;
+  else if (k == "ripple_period") w.ripple_period = value;
+  else if (k == "ripple_angle") w.ripple_angle = value * kDegree;
+  else if (k == "texture_rms") w.texture_rms = value;
+  else if (k == "texture_seed") w.texture_seed = uint64_t(value);
+  else if (k == "aperture_x") w.field_stop.x0 = value;
+  else if (k == "aperture_y") w.field_stop.y0 = value;
+  else if (k == "aperture_radius") w.field_stop.radius = value;
+  else if (k == "aperture_outside") w.field_stop.outside = value;
+  else if (k == "second_height") w.second_height = value;
+  else if (k == "second_reflectivity") w.second_reflectivity = value;
+  else if (k == "full_well" && value >= 0) w.full_well = value;
+  else return 0;
+  return 1;
+}
+
+// A surface given as a data file: heights in metres, whitespace apart, one row of the part a
+// line from the top, every row as long; false (and the world as it was) when the file cannot be
+// read or its rows differ in length.
+bool load_surface_file(SimWorld& w, const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::vector<double> values;
+  int width = -1, rows = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    const char* p = line.c_str();
+    int n = 0;
+    for (char* end = nullptr;; p = end) {
+      const double v = std::strtod(p, &end);
+      if (end == p) break;
+      values.push_back(v), ++n;
+    }
+    if (n == 0) continue;
+    if (width >= 0 && n != width) return false;
+    width = n, ++rows;
+  }
+  if (rows == 0) return false;
+  w.surface_map = std::move(values);
+  w.surface_map_w = width, w.surface_map_h = rows;
+  ++w.surface_map_serial;
+  return true;
+}
+
 // The knobs of a program run outside the tests: the "[Simulation]" section of the library's
 // initialisation file (in the folder VODIDARES names), one "knob = number" a line, read at every
-// initialisation. The reset is no knob there.
+// initialisation, and "surface_file = path" (relative to that folder). The reset is no knob
+// there; a knob the library does not know is reported on the standard error.
 void read_knob_file(Library& l, const char* ini) {
   const char* dir = std::getenv("VODIDARES");
   if (!ini || !*ini || !dir) return;
@@ -845,9 +903,15 @@ void read_knob_file(Library& l, const char* ini) {
       return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
     };
     const std::string knob = trim(line.substr(0, eq)), number = trim(line.substr(eq + 1));
+    if (knob == "surface_file") {
+      const std::string file = !number.empty() && number[0] == '/' ? number : std::string(dir) + "/" + number;
+      if (!load_surface_file(l.world, file)) std::fprintf(stderr, "libDuVud: cannot read the surface file %s\n", file.c_str());
+      continue;
+    }
     char* end = nullptr;
     const double value = std::strtod(number.c_str(), &end);
-    if (knob != "reset" && !number.empty() && end && *end == '\0') apply_knob(l, knob, value);
+    if (knob != "reset" && !number.empty() && end && *end == '\0' && !apply_knob(l, knob, value))
+      std::fprintf(stderr, "libDuVud: unknown knob %s\n", knob.c_str());
   }
 }
 

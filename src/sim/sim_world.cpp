@@ -35,8 +35,23 @@ double SimWorld::surface_height(int x, int y, int width, int height) const {
   if (carrier_fringes != 0)
     h += wavelength * carrier_fringes / (2 * width * pitch) *
          (px * std::cos(carrier_angle) + py * std::sin(carrier_angle));
-  if (step_column >= 0 && x >= step_column) h += step_height;
+  if (in_step(x, y, width, height)) h += step_height;
+  if (ripple_amplitude != 0 && ripple_period > 0)
+    h += ripple_amplitude *
+         std::sin(2 * kPi * (px * std::cos(ripple_angle) + py * std::sin(ripple_angle)) / ripple_period);
+  if (texture_rms > 0) h += texture_rms * gaussian(mix(texture_seed) ^ (uint64_t(y) << 24) ^ uint64_t(x));
+  if (!surface_map.empty()) {
+    const int mx = x - (width - surface_map_w) / 2, my = y - (height - surface_map_h) / 2;
+    if (mx >= 0 && my >= 0 && mx < surface_map_w && my < surface_map_h)
+      h += surface_map[size_t(my) * size_t(surface_map_w) + size_t(mx)];
+  }
   return h + drive_height(x, y, width, height);
+}
+
+bool SimWorld::in_step(int x, int y, int width, int height) const {
+  if (!step_line) return step_column >= 0 && x >= step_column;
+  const double px = (x - (width - 1) / 2.0) * pitch, py = (y - (height - 1) / 2.0) * pitch;
+  return px * std::cos(step_angle) + py * std::sin(step_angle) >= step_position;
 }
 
 namespace {
@@ -73,10 +88,10 @@ double fiducial_pattern(double u, double v) {
 }  // namespace
 
 double SimWorld::target_reflectivity(int x, int y, int width, int height) const {
+  double mark = in_step(x, y, width, height) ? step_reflectivity : 1;
   if (field_stop.radius > 0 && std::hypot((x - (width - 1) / 2.0) * pitch - field_stop.x0,
                                           (y - (height - 1) / 2.0) * pitch - field_stop.y0) > field_stop.radius)
-    return 0;
-  double mark = step_column >= 0 && x >= step_column ? step_reflectivity : 1;
+    mark *= field_stop.outside;
   if (fiducial.on && fiducial.size > 0) {
     const double u = ((x - (width - 1) / 2.0) * pitch - fiducial.x0) / fiducial.size;
     const double v = ((y - (height - 1) / 2.0) * pitch - fiducial.y0) / fiducial.size;
@@ -139,6 +154,11 @@ namespace {
 struct SurfaceKey {
   double radius, tilt_x, tilt_y, piston, carrier_fringes, carrier_angle, step_height, pitch, wavelength;
   int step_column;
+  bool step_line;
+  double step_position, step_angle, ripple_amplitude, ripple_period, ripple_angle, texture_rms;
+  uint64_t texture_seed;
+  uint64_t surface_map_serial;
+  size_t surface_map_size;
   bool drive_output, drive_strobe;
   int drive_shape;
   double drive_hz, drive_amplitude, drive_metres_per_volt, drive_mode_radius, drive_strobe_deg, drive_pulse_s;
@@ -147,7 +167,11 @@ struct SurfaceKey {
     return radius == o.radius && tilt_x == o.tilt_x && tilt_y == o.tilt_y && piston == o.piston &&
            carrier_fringes == o.carrier_fringes && carrier_angle == o.carrier_angle &&
            step_height == o.step_height && pitch == o.pitch && wavelength == o.wavelength &&
-           step_column == o.step_column &&
+           step_column == o.step_column && step_line == o.step_line && step_position == o.step_position &&
+           step_angle == o.step_angle && ripple_amplitude == o.ripple_amplitude &&
+           ripple_period == o.ripple_period && ripple_angle == o.ripple_angle && texture_rms == o.texture_rms &&
+           texture_seed == o.texture_seed && surface_map_serial == o.surface_map_serial &&
+           surface_map_size == o.surface_map_size &&
            drive_output == o.drive_output && drive_strobe == o.drive_strobe && drive_shape == o.drive_shape &&
            drive_hz == o.drive_hz && drive_amplitude == o.drive_amplitude &&
            drive_metres_per_volt == o.drive_metres_per_volt && drive_mode_radius == o.drive_mode_radius &&
@@ -162,7 +186,7 @@ struct SurfaceKey {
 struct FringeTerm {
   bool valid = false;
   int kind = 0;
-  double args[4] = {};
+  double args[6] = {};
   uint64_t used = 0;  // when it was last asked for
   std::vector<double> values;
   bool counts_valid = false;
@@ -198,8 +222,9 @@ const double* target_reflectivities(const SimWorld& w, PaintCache& pc, int width
   const SimWorld::DotTarget& t = w.dot_target;
   const SimWorld::FiducialMark& f = w.fiducial;
   const std::vector<double> key = {double(width), double(height), double(wx), double(wy), double(ww), double(wh),
-                                   w.pitch, double(w.step_column), w.step_reflectivity, double(f.on), f.x0, f.y0,
-                                   f.size, f.contrast, w.field_stop.x0, w.field_stop.y0, w.field_stop.radius,
+                                   w.pitch, double(w.step_column), w.step_reflectivity, double(w.step_line),
+                                   w.step_position, w.step_angle, double(f.on), f.x0, f.y0, f.size, f.contrast,
+                                   w.field_stop.x0, w.field_stop.y0, w.field_stop.radius, w.field_stop.outside,
                                    double(t.on), t.pitch, t.diameter, t.x0, t.y0, t.angle, t.dots, t.ground};
   if (key == pc.reflectivity_key && pc.reflectivity.size() == size_t(ww) * size_t(wh)) return pc.reflectivity.data();
   pc.reflectivity.assign(size_t(ww) * size_t(wh), 0.0);
@@ -221,7 +246,9 @@ const std::vector<double>& SimWorld::window_heights(int width, int height, int w
   PaintCache& pc = paint_cache;
   const Drive& d = drive_state;
   const SurfaceKey key{radius, tilt_x, tilt_y, piston, carrier_fringes, carrier_angle, step_height, pitch,
-                       wavelength, step_column,
+                       wavelength, step_column, step_line, step_position, step_angle, ripple_amplitude,
+                       ripple_period, ripple_angle, texture_rms, texture_seed, surface_map_serial,
+                       surface_map.size(),
                        d.output, d.strobe, d.shape, d.hz, d.amplitude, d.metres_per_volt, d.mode_radius,
                        d.strobe_deg, d.pulse_s, width, height, wx, wy, ww, wh};
   // The corners and the centre computed again: a surface field missing from the key that moves
@@ -251,13 +278,13 @@ const std::vector<double>& SimWorld::window_heights(int width, int height, int w
 }
 
 template <class Fringe>
-const double* SimWorld::window_fringe(int kind, const double (&args)[4], Fringe fringe, int width, int height, int wx,
+const double* SimWorld::window_fringe(int kind, const double (&args)[6], Fringe fringe, int width, int height, int wx,
                                       int wy, int ww, int wh) const {
   const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
   PaintCache& pc = paint_cache;
   ++pc.fringe_asked;
   for (FringeTerm& t : pc.fringes)
-    if (t.valid && t.kind == kind && std::equal(args, args + 4, t.args)) {
+    if (t.valid && t.kind == kind && std::equal(args, args + 6, t.args)) {
       t.used = pc.fringe_asked;
       return t.values.data();
     }
@@ -281,7 +308,7 @@ const double* SimWorld::window_fringe(int kind, const double (&args)[4], Fringe 
   slot->kind = kind;
   slot->counts_valid = false;
   slot->used = pc.fringe_asked;
-  std::copy(args, args + 4, slot->args);
+  std::copy(args, args + 6, slot->args);
   slot->valid = true;
   return slot->values.data();
 }
@@ -291,14 +318,17 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
   const double full = double((1u << bits) - 1);
   const double scale = gain * light * exposure * reflectivity;
   const double bv = b * visibility;
-  const bool target =
-      dot_target.on || fiducial.on || field_stop.radius > 0 || (step_column >= 0 && step_reflectivity != 1);
+  const bool target = dot_target.on || fiducial.on || field_stop.radius > 0 ||
+                      ((step_line || step_column >= 0) && step_reflectivity != 1);
   // Without a target, noise or a pedestal pattern a row is the pedestal outside the frame and one
   // formula inside it, in a loop the compiler vectorises: rounding v + 0.5 towards zero once it is
   // clipped to [0, full] is the floor of the clipped value.
-  const bool plain = !target && !(noise > 0) && pedestal_pattern == 0;
+  const bool shot = full_well > 0;
+  const bool plain = !target && !(noise > 0) && !shot && pedestal_pattern == 0;
   const bool flat = pedestal_pattern == 0, noisy = noise > 0;
   const double base = pedestal, level = a, spread = noise;
+  // The counts one photo-electron makes.
+  const double per_electron = shot ? full / full_well : 0;
   const auto count = [full](double v) {
     double t = v + 0.5;
     t = t < 0 ? 0 : t;
@@ -350,8 +380,11 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
       const int x = wx + c;
       double v = flat ? base : pedestal_at(x, y);
       const double refl = row_refl ? row_refl[c] : 1;
-      v += scale * refl * (level + bv * f[c]);
+      const double signal = scale * refl * (level + bv * f[c]);
+      v += signal;
       if (noisy) v += spread * gaussian(key ^ uint64_t(x));
+      // A draw of its own, the read noise's key hashed once more.
+      if (shot && signal > 0) v += std::sqrt(signal * per_electron) * gaussian(mix(key ^ uint64_t(x)) ^ 0x5407);
       row[c] = count(v);
     }
   }
@@ -373,10 +406,14 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
 void SimWorld::render_at(double delta, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                          uint16_t* dest, int stride) const {
   if (ww <= 0 || wh <= 0) return;
-  const double args[4] = {delta, wavelength, 0, 0};
+  const double args[6] = {delta, wavelength, second_height, second_reflectivity, 0, 0};
   const double* f = window_fringe(
-      1, args, [wl = wavelength, delta](double h) { return std::cos(4 * kPi * h / wl - delta); }, width, height, wx,
-      wy, ww, wh);
+      1, args,
+      [wl = wavelength, delta, d2 = second_height, r2 = second_reflectivity](double h) {
+        const double first = std::cos(4 * kPi * h / wl - delta);
+        return r2 == 0 ? first : first + r2 * std::cos(4 * kPi * (h + d2) / wl - delta);
+      },
+      width, height, wx, wy, ww, wh);
   paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);
 }
 
@@ -384,12 +421,12 @@ void SimWorld::render_scan(double z, int64_t frame, int width, int height, int w
                            uint16_t* dest, int stride) const {
   if (ww <= 0 || wh <= 0) return;
   const double l = coherence_length();
-  const double args[4] = {z, l, wl_mean, wl_alpha};
+  const double args[6] = {z, l, wl_mean, wl_alpha, second_height, second_reflectivity};
   const double* f = window_fringe(
       2, args,
-      [z, l, mean = wl_mean, alpha = wl_alpha](double h) {
-        const double d = z - h;
-        return std::exp(-(d / l) * (d / l)) * std::cos(4 * kPi * d / mean + alpha);
+      [z, l, mean = wl_mean, alpha = wl_alpha, d2 = second_height, r2 = second_reflectivity](double h) {
+        const auto term = [&](double d) { return std::exp(-(d / l) * (d / l)) * std::cos(4 * kPi * d / mean + alpha); };
+        return r2 == 0 ? term(z - h) : term(z - h) + r2 * term(z - h - d2);
       },
       width, height, wx, wy, ww, wh);
   paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);

@@ -29,6 +29,33 @@ struct SimWorld {
   int step_column = -1;
   // The share of the light the step's columns reflect (a second material there).
   double step_reflectivity = 1;
+  // A step in any direction: while step_line is set it covers the part beyond step_position
+  // metres from the frame centre along the direction step_angle (radians from the rows towards
+  // the columns' increasing y), else the columns from step_column on.
+  bool step_line = false;
+  double step_position = 0, step_angle = 0;
+  bool in_step(int x, int y, int width, int height) const;
+  // A sinusoidal ripple of ripple_amplitude metres and ripple_period metres along the direction
+  // ripple_angle (radians, as the step's); none while the amplitude or the period is 0.
+  double ripple_amplitude = 0, ripple_period = 0, ripple_angle = 0;
+  // A random texture: Gaussian heights of texture_rms metres rms, independent from pixel to pixel
+  // and the same for the same texture_seed.
+  double texture_rms = 0;
+  uint64_t texture_seed = 7;
+  // A surface given point by point (metres, surface_map_w x surface_map_h, rows from the top),
+  // centred on the frame one point a pixel and added to the rest; none while empty.
+  // Whoever changes the map counts surface_map_serial up (the renderer keeps the last heights).
+  std::vector<double> surface_map;
+  int surface_map_w = 0, surface_map_h = 0;
+  uint64_t surface_map_serial = 0;
+  // A second surface second_height metres above the first (the far side of a film, negative
+  // below it), reflecting second_reflectivity of the first's light: its fringe term adds to the
+  // first's. None while its reflectivity is 0.
+  double second_height = 0, second_reflectivity = 0;
+  // Shot noise: the photo-electrons of a pixel are Poisson distributed, full_well of them at the
+  // full scale of `bits` counts (a Gaussian of their variance, as the counts are thousands); none
+  // while full_well is 0.
+  double full_well = 0;
   double pitch = 5e-6;
   double wavelength = 632.8e-9;
   // Intensity: I = ped + gain * L * tau * r * (A + B V cos(phi - delta)) + noise, quantised to
@@ -194,10 +221,12 @@ struct SimWorld {
   };
   FiducialMark fiducial;
   // The round field of the interferometer's optics (a transmission sphere's aperture): the light
-  // reaches the camera only within `radius` metres of (x0, y0) from the frame centre, the pedestal
-  // alone outside; the whole frame while radius is 0.
+  // reaches the camera only within `radius` metres of (x0, y0) from the frame centre, `outside`
+  // of it (a share of the reflectivity, 0: the pedestal alone) beyond; the whole frame while
+  // radius is 0.
   struct FieldStop {
     double x0 = 0, y0 = 0, radius = 0;
+    double outside = 0;
   };
   FieldStop field_stop;
   // The target's, the mark's, the step's and the field's reflectivity at a pixel (1 with none).
@@ -267,7 +296,7 @@ struct SimWorld {
   void focus_scene_into(double t, int64_t frame, int width, int height, int wx, int wy, int ww, int wh, Count* dest,
                         int stride) const;
   template <class Fringe>
-  const double* window_fringe(int kind, const double (&args)[4], Fringe fringe, int width, int height, int wx,
+  const double* window_fringe(int kind, const double (&args)[6], Fringe fringe, int width, int height, int wx,
                               int wy, int ww, int wh) const;
   void paint(const double* fringe, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
              uint16_t* dest, int stride) const;

@@ -72,6 +72,8 @@ struct Scenario {
   // The light control on from this light (percent), settled in live video before Measure; none
   // when negative.
   double start_light = -1;
+  // The camera's shot noise: photo-electrons at full scale (none at 0).
+  double full_well = 0;
 };
 
 // The knobs of the bundled acquisition library's file ("knob = number" under [Simulation]).
@@ -112,11 +114,14 @@ std::vector<Estimate> combinations(int buckets) {
 }
 
 // The height noise the algorithm's own coefficients predict for frames of modulation b counts
-// with a per-frame intensity variance var_i (counts squared): per pixel the phase's gradient in
-// the frames (the mean of the estimates' where there are two) gives var_i times its square sum,
-// the phase counts' quantisation adds (2 pi / R)^2 / 12, the averages divide; averaged over the
-// map's true phases and turned into height.
-double predicted_sigma_h(const Scenario& s, const SimWorld& world, int width, int height, double b, double var_i) {
+// over a level of dc counts with a per-frame intensity variance var_i (counts squared) and, with
+// shot noise, per_electron counts of a photo-electron: frame k's variance is then var_i plus
+// per_electron times its intensity. Per pixel the phase's gradient in the frames (the mean of the
+// estimates' where there are two) weighs each frame's variance by its square, the phase counts'
+// quantisation adds (2 pi / R)^2 / 12, the averages divide; averaged over the map's true phases
+// and turned into height.
+double predicted_sigma_h(const Scenario& s, const SimWorld& world, int width, int height, double b, double var_i,
+                         double dc = 0, double per_electron = 0) {
   const std::vector<Estimate> est = combinations(s.buckets);
   const double step = s.buckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
   const double counts = s.phase_res ? 32768 : 4096;
@@ -136,9 +141,10 @@ double predicted_sigma_h(const Scenario& s, const SimWorld& world, int width, in
         const double m2 = xs * xs + ys * ys;
         for (int k = 0; k < s.buckets; ++k) grad[k] += (xs * e.s[k] - ys * e.c[k]) / m2 / double(est.size());
       }
-      double g2 = 0;
-      for (double g : grad) g2 += g * g;
-      sum += (var_i * g2 + std::pow(2 * kSurfacePi / counts, 2) / 12) / s.averages;
+      double weighted = 0;
+      for (int k = 0; k < s.buckets; ++k)
+        weighted += grad[k] * grad[k] * (var_i + per_electron * (dc + b * std::cos(phi + k * step)));
+      sum += (weighted + std::pow(2 * kSurfacePi / counts, 2) / 12) / s.averages;
       ++n;
     }
   return world.wavelength / (4 * kSurfacePi) * std::sqrt(sum / double(n));
@@ -229,6 +235,7 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   SimWorld& world = rig.world;
   sysInfo* si = rig.si;
   world.noise = s.noise;
+  world.full_well = s.full_well;
   world.epsilon = s.epsilon;
   ASSERT_EQ(rig.acq.sim.control("grab_noise", 1), 1) << "a camera's noise differs from grab to grab";
   if (s.bundled_world) {
@@ -387,10 +394,13 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
     EXPECT_LT(c.worst, floor_m) << cap.text();
     EXPECT_LT(c.rms_diff, 0.2e-9) << "rms of recovered - h";
   } else {
-    // Read noise and the frames' own quantisation; the simulated camera has no shot noise.
+    // Read noise, the frames' own quantisation and, where the row has it, the shot noise of the
+    // frames' intensities.
     const double b = modulation * world.reflectivity * world.visibility;
-    const double predicted =
-        predicted_sigma_h(s, world, si->acqWidth, si->acqHeight, b, s.noise * s.noise + 1.0 / 12);
+    const double dc = world.a * grab_light() * world.gain * world.exposure * world.reflectivity;
+    const double per_electron = s.full_well > 0 ? double((1 << world.bits) - 1) / s.full_well : 0;
+    const double predicted = predicted_sigma_h(s, world, si->acqWidth, si->acqHeight, b, s.noise * s.noise + 1.0 / 12,
+                                               dc, per_electron);
     std::printf("[ measure  ] sigma_h predicted %.4g m, measured %.4g m (%+.2f %%)\n", predicted, c.rms_diff,
                 100 * (c.rms_diff / predicted - 1));
     // 300,000 points sample the rms to 0.2 %; the quantisation floor the noise-free rows show
@@ -443,6 +453,8 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
       {"noise 12 counts, 5 buckets, 3 averages", 0, 5, 3, 12, true},
       {"noise 12 counts, 11 buckets", 1, 11, 1, 12, true},
       {"noise 12 counts, 13 buckets", 1, 13, 1, 12, false},
+      {"noise 12 counts and the shot noise of a 20,000-electron well, 7 buckets", 0, 7, 1, 12, false, 0, 0, 0, 0, 0,
+       false, false, -1, 20000},
       {"ramp calibration, PZT 5 % strong, 7 buckets", 0, 7, 1, 0, false, 0.05},
       {"ramp calibration, PZT 5 % weak, 5 buckets", 0, 5, 1, 0, true, -0.05},
       {"stuck pixels and a saturated block, 7 buckets", 0, 7, 1, 0, false, 0, 12},
