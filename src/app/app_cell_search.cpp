@@ -122,6 +122,7 @@ void index_tree(DataCell* root, bool results, std::unordered_map<std::string_vie
 }  // namespace
 
 rt::Object* IdentIndex::look_up(Map& m, DataCell* root, const char* ident, bool results) {
+  ++questions_;
   if (m.root != root || m.generation != cells::tree_generation()) {
     m.cells.clear();
     index_tree(root, results, m.cells);

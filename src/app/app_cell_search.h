@@ -34,8 +34,9 @@ class IdentIndex {
  public:
   ParamCell* param(DataCell* root, const char* ident);
   rt::Object* attribute(DataCell* root, const char* ident);
-  // Walks of the tree so far, for the measurements of its cost.
+  // Walks of the tree and questions so far, for the measurements of its cost.
   uint64_t builds() const { return builds_; }
+  uint64_t questions() const { return questions_; }
 
  private:
   struct Map {
@@ -45,7 +46,7 @@ class IdentIndex {
   };
   rt::Object* look_up(Map& m, DataCell* root, const char* ident, bool results);
   Map params_, attributes_;
-  uint64_t builds_ = 0;
+  uint64_t builds_ = 0, questions_ = 0;
 };
 
 }  // namespace app_cells

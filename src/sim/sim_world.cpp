@@ -199,7 +199,10 @@ struct FringeTerm {
 // reads the same window of the same surface frame after frame, a scan's focus or a ramp's phase is
 // often the same for many of them, and the phase steps of a ramp come round again with each
 // bucket set of an average or of a gain control's grabs. The values are those the per-pixel
-// formulas give, so a cached frame equals a freshly painted one bit for bit.
+// formulas give, so a cached frame equals a freshly painted one bit for bit; the phase-shifted
+// term comes from the quadrature pair below, within a few units in the last place of
+// cos(phi - delta), so that a count differs from the light formula's only where the pixel's
+// value lies within about 1e-12 counts of a rounding edge.
 struct PaintCache {
   bool surface_valid = false;
   SurfaceKey surface{};
@@ -208,6 +211,13 @@ struct PaintCache {
   static constexpr size_t kFringeValues = size_t(1) << 22;  // all the terms' values at most (32 MB)
   FringeTerm fringes[kFringeTerms];
   uint64_t fringe_asked = 0;  // counts the fringe terms asked for
+  // The window's surface phase as its quadrature pair: cos and sin of 4 pi h / lambda per window
+  // pixel, a second surface's term folded in (the wavelength, its height and reflectivity in the
+  // key), so that a frame at a new reference phase delta costs two products a pixel,
+  // cos(phi - delta) = cos phi cos delta + sin phi sin delta, in place of a cosine.
+  bool quadrature_valid = false;
+  double quadrature_key[3] = {};
+  std::vector<double> quadrature;  // cos, sin of each pixel in turn
   // The target's reflectivity per window pixel (0 outside the frame, never read there), for the
   // frame, window and target in the key: it does not change from one frame of a still target to
   // the next, and the field stop's and dots' geometry per pixel costs more than the frame's noise.
@@ -265,6 +275,7 @@ const std::vector<double>& SimWorld::window_heights(int width, int height, int w
   };
   if (pc.surface_valid && pc.surface == key && still()) return pc.height;
   pc.surface_valid = false;
+  pc.quadrature_valid = false;
   for (FringeTerm& t : pc.fringes) t.valid = false;
   pc.height.assign(size_t(ww) * size_t(wh), 0.0);
   for (int r = 0; r < wh; ++r)
@@ -275,6 +286,26 @@ const std::vector<double>& SimWorld::window_heights(int width, int height, int w
   pc.surface = key;
   pc.surface_valid = true;
   return pc.height;
+}
+
+const double* SimWorld::window_quadrature(int width, int height, int wx, int wy, int ww, int wh) const {
+  const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
+  PaintCache& pc = paint_cache;
+  const double key[3] = {wavelength, second_height, second_reflectivity};
+  if (pc.quadrature_valid && std::equal(key, key + 3, pc.quadrature_key)) return pc.quadrature.data();
+  pc.quadrature.resize(2 * h.size());
+  const double k = 4 * kPi / wavelength, r2 = second_reflectivity;
+  const double c2 = std::cos(k * second_height), s2 = std::sin(k * second_height);
+  const double* const from = h.data();
+  double* const to = pc.quadrature.data();
+  for (size_t i = 0, n = h.size(); i < n; ++i) {
+    const double phi = k * from[i], c = std::cos(phi), s = std::sin(phi);
+    to[2 * i] = r2 == 0 ? c : c + r2 * (c * c2 - s * s2);
+    to[2 * i + 1] = r2 == 0 ? s : s + r2 * (s * c2 + c * s2);
+  }
+  std::copy(key, key + 3, pc.quadrature_key);
+  pc.quadrature_valid = true;
+  return pc.quadrature.data();
 }
 
 template <class Fringe>
@@ -304,7 +335,7 @@ const double* SimWorld::window_fringe(int kind, const double (&args)[6], Fringe 
   slot->values.resize(h.size());
   const double* const from = h.data();
   double* const to = slot->values.data();
-  for (size_t i = 0, n = h.size(); i < n; ++i) to[i] = fringe(from[i]);
+  for (size_t i = 0, n = h.size(); i < n; ++i) to[i] = fringe(from, i);
   slot->kind = kind;
   slot->counts_valid = false;
   slot->used = pc.fringe_asked;
@@ -407,13 +438,11 @@ void SimWorld::render_at(double delta, int64_t frame, int width, int height, int
                          uint16_t* dest, int stride) const {
   if (ww <= 0 || wh <= 0) return;
   const double args[6] = {delta, wavelength, second_height, second_reflectivity, 0, 0};
+  const double* q = window_quadrature(width, height, wx, wy, ww, wh);
+  const double cd = std::cos(delta), sd = std::sin(delta);
   const double* f = window_fringe(
-      1, args,
-      [wl = wavelength, delta, d2 = second_height, r2 = second_reflectivity](double h) {
-        const double first = std::cos(4 * kPi * h / wl - delta);
-        return r2 == 0 ? first : first + r2 * std::cos(4 * kPi * (h + d2) / wl - delta);
-      },
-      width, height, wx, wy, ww, wh);
+      1, args, [q, cd, sd](const double*, size_t i) { return q[2 * i] * cd + q[2 * i + 1] * sd; }, width, height, wx,
+      wy, ww, wh);
   paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);
 }
 
@@ -424,9 +453,9 @@ void SimWorld::render_scan(double z, int64_t frame, int width, int height, int w
   const double args[6] = {z, l, wl_mean, wl_alpha, second_height, second_reflectivity};
   const double* f = window_fringe(
       2, args,
-      [z, l, mean = wl_mean, alpha = wl_alpha, d2 = second_height, r2 = second_reflectivity](double h) {
+      [z, l, mean = wl_mean, alpha = wl_alpha, d2 = second_height, r2 = second_reflectivity](const double* h, size_t i) {
         const auto term = [&](double d) { return std::exp(-(d / l) * (d / l)) * std::cos(4 * kPi * d / mean + alpha); };
-        return r2 == 0 ? term(z - h) : term(z - h) + r2 * term(z - h - d2);
+        return r2 == 0 ? term(z - h[i]) : term(z - h[i]) + r2 * term(z - h[i] - d2);
       },
       width, height, wx, wy, ww, wh);
   paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
+constexpr double kSurfaceWorldPi = 3.14159265358979323846;
 
 // A scenario of the bundled simulated instrument at a system magnification of 2, with the
 // world's keys given.
@@ -184,4 +185,38 @@ TEST(ScenarioWorld, AnUnknownKeyIsAnErrorThatNamesIt) {
   EXPECT_FALSE(made.ok());
   EXPECT_NE(made.text().find("unknown key 'step_hieght' in [world]"), std::string::npos) << made.text();
   EXPECT_FALSE(std::filesystem::exists(dir / "cfg/DuVud.ini"));
+}
+
+// A frame at any reference phase is the light formula's, cos(phi - delta) of every pixel (and the
+// second surface's term), though the camera takes it from the surface phase's quadrature pair: a
+// count differs only where the pixel's value lies within a rounding error of a count's edge.
+TEST(ScenarioWorld, FramesAtAnyReferencePhaseFollowTheLightFormula) {
+  SimControls sim;
+  SimWorld& w = *sim.world();
+  w.radius = 0.4, w.tilt_x = 3e-5, w.tilt_y = -2e-5;
+  const size_t n = size_t(kWidth) * kHeight;
+  std::vector<uint16_t> frame(n);
+  for (const double r2 : {0.0, 0.3}) {
+    w.second_reflectivity = r2, w.second_height = 2.1e-7;
+    for (const double delta : {0.37, 1.9, -2.6, 4.0, 11.5}) {
+      SCOPED_TRACE(delta);
+      w.render_at(delta, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, frame.data(), kWidth);
+      const double full = double((1 << w.bits) - 1), scale = w.gain * w.light * w.exposure * w.reflectivity;
+      size_t off = 0, off_by_more = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const double phi = w.surface_phase(x, y, kWidth, kHeight);
+          const double fringe =
+              std::cos(phi - delta) + r2 * std::cos(phi + 4 * kSurfaceWorldPi * w.second_height / w.wavelength - delta);
+          const double v = w.pedestal + scale * (w.a + w.b * w.visibility * fringe);
+          const int want = int(std::clamp(std::floor(v + 0.5), 0.0, full));
+          const uint16_t got = frame[size_t(y) * kWidth + x];
+          off += got != want;
+          off_by_more += std::abs(int(got) - want) > 1;
+        }
+      EXPECT_EQ(off_by_more, 0u);
+      EXPECT_LE(off, n / 100000) << "counts off by one";
+    }
+  }
+  sim.control("reset", 0);
 }
