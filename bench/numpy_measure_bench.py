@@ -14,12 +14,13 @@ import math
 import os
 import subprocess
 import sys
-import time
 
 import numpy as np
 from skimage.restoration import unwrap_phase
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+from bench_peer import best_ms  # noqa: E402
 W, H = 640, 480
 WAVELENGTH = 632.8e-9
 PITCH = 5e-6
@@ -53,19 +54,10 @@ def frames_to_map(f):
     return left.max() - left.min(), math.sqrt(float(np.mean(left * left)))
 
 
-def best_of(fn, repeat=7):
-    best = float('inf')
-    for _ in range(repeat):
-        t = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t)
-    return best * 1e3
-
-
 def main():
     f = frames()
     pv, rms = frames_to_map(f)
-    numpy_ms = best_of(lambda: frames_to_map(f))
+    numpy_ms = best_ms(lambda: frames_to_map(f), runs=7)
     print(f'numpy frames to map: {numpy_ms:.1f} ms (PV {pv * 1e9:.1f} nm, rms {rms * 1e9:.1f} nm)')
     binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, '..', 'build', 'release', 'bench',
                                                                 'bench_measure')
