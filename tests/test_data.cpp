@@ -26,6 +26,7 @@ extern const char* const picture_reference = TS_PICTURE_REFERENCE;
 extern const char* const read_ramp_file = TS_READ_RAMP_FILE;
 extern const char* const remote_bin = TS_REMOTE_BIN;
 extern const char* const scan_peak_reference = TS_SCAN_PEAK_REFERENCE;
+extern const char* const scenario_world_reference = TS_SCENARIO_WORLD_REFERENCE;
 extern const char* const rqi_tables_reference = TS_RQI_TABLES_REFERENCE;
 extern const char* const read_grey_bmp = TS_READ_GREY_BMP;
 extern const char* const scenarios = TS_SCENARIOS;

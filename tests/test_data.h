@@ -32,6 +32,7 @@ extern const char* const picture_reference;
 extern const char* const read_ramp_file;
 extern const char* const remote_bin;
 extern const char* const scan_peak_reference;
+extern const char* const scenario_world_reference;
 extern const char* const rqi_tables_reference;
 extern const char* const read_grey_bmp;
 extern const char* const scenarios;
@@ -90,6 +91,7 @@ extern const char* const uz_peer;
 #define TS_READ_RAMP_FILE test_path::read_ramp_file
 #define TS_REMOTE_BIN test_path::remote_bin
 #define TS_SCAN_PEAK_REFERENCE test_path::scan_peak_reference
+#define TS_SCENARIO_WORLD_REFERENCE test_path::scenario_world_reference
 #define TS_RQI_TABLES_REFERENCE test_path::rqi_tables_reference
 #define TS_READ_GREY_BMP test_path::read_grey_bmp
 #define TS_SCENARIOS test_path::scenarios

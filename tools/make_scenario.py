@@ -59,7 +59,10 @@ A scenario is an INI file:
   [world]       optional: the world the simulated camera shows, knobs of the same file: the
                 surface (radius, tilt_x, tilt_y, piston), the light (fraction), the PZT's
                 sensitivity (pzt_sensitivity, metres per drive count at full gain; pzt_epsilon)
-                and noise; the CANopen bridge plays its PZT ramps and ND wheel into this world
+                and noise; the CANopen bridge plays its PZT ramps and ND wheel into this world.
+                The part is drawn at the camera's pixel size over the calibration's first
+                "SysMag" value (written as the knob sys_mag) unless [world] gives its pitch.
+                tools/scenarios/README lists its keys; any other key is an error
   [ramps]       optional: the phase shifter's PMI ramps, written by make_ramps.py into
                 OUTDIR/ramps for the identity's serial at the camera rates (rate, Hz), with their
                 ramp configuration file (config), which the calibration names ("Ramp Config")
@@ -395,6 +398,40 @@ def write_rqi(rqi, outdir):
                 f.write(rqi[key] + "\n")
 
 
+# The keys of [world] the simulated camera reads (tools/scenarios/README); any other is an error.
+WORLD_KEYS = (
+    # the surface and the light
+    "radius", "tilt_x", "tilt_y", "piston", "carrier_fringes", "carrier_angle", "light", "noise",
+    # the phase shifter
+    "pzt_sensitivity", "pzt_epsilon",
+    # the part's pitch on the camera
+    "pitch",
+    # surfaces users measure
+    "step_height", "step_position", "step_angle", "step_reflectivity",
+    "ripple_amplitude", "ripple_period", "ripple_angle",
+    "texture_rms", "texture_seed",
+    "aperture_x", "aperture_y", "aperture_radius", "aperture_outside",
+    "second_height", "second_reflectivity",
+    "surface_file",
+    # the camera's shot noise
+    "full_well",
+)
+
+
+def unknown_world_keys(cp):
+    return [k for k in cp["world"] if k not in WORLD_KEYS] if cp.has_section("world") else []
+
+
+def system_magnification(cal):
+    """The first "SysMag" value of the calibration's lines (1 without one): the simulated camera
+    draws the part at its pixel size over it."""
+    for line in cal.get("lines", "").splitlines():
+        words = line.split()
+        if len(words) > 1 and words[0].lower() == "sysmag" and float(words[1]) > 0:
+            return words[1]
+    return "1"
+
+
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario")
@@ -405,6 +442,10 @@ def main(argv):
     cp.optionxform = str
     if not cp.read(a.scenario):
         print("make_scenario: cannot read %s" % a.scenario, file=sys.stderr)
+        return 1
+    unknown = unknown_world_keys(cp)
+    if unknown:
+        print("make_scenario: %s: unknown key '%s' in [world]" % (a.scenario, unknown[0]), file=sys.stderr)
         return 1
     ident = dict(cp["identity"])
     cal = dict(cp["calibration"]) if cp.has_section("calibration") else {}
@@ -466,6 +507,8 @@ def main(argv):
             with open(os.path.join(a.outdir, fname), "w", newline="") as f:
                 f.write(zfr_text(fname, coefficients))
     knobs = [kv for sec in ("acquisition", "world") if cp.has_section(sec) for kv in cp[sec].items()]
+    if cp.has_section("world"):
+        knobs.append(("sys_mag", system_magnification(cal)))
     if knobs:
         with open(os.path.join(a.outdir, "DuVud.ini"), "w") as f:
             f.write("; The simulated acquisition library's knobs (written by make_scenario.py).\n[Simulation]\n")

@@ -13,7 +13,8 @@ points, NaN where the camera's pixel is bad (stuck, dead or saturated). Both hav
 piston and tilt removed over the points valid in the map and good in the camera; prints the
 largest and the rms difference (metres), the PV and rms of the recovered map after the removal
 (metres, the rms about zero), the number of valid points and the number of points whose validity
-in the map is not the camera's (invalid where the pixel is good, or valid where it is bad).
+in the map is not the camera's (invalid where the pixel is good, or valid where it is bad), and the
+header's lateral resolution (metres per pixel, 0 when the file has none).
 Without TRUTH: the PV and rms of the map after the removal over its valid points (metres) and the
 number of valid points.
 """
@@ -44,6 +45,10 @@ def heights_per_count(data_path):
     return phase, scale * wavelength / COUNTS_PER_FRINGE[attrs["phase_res"]]
 
 
+def lateral_resolution(data_path):
+    return struct.unpack_from(">f", open(data_path, "rb").read(), 184)[0]
+
+
 def summary(data_path):
     phase, per_count = heights_per_count(data_path)
     valid = phase < NO_DATA
@@ -67,7 +72,7 @@ def main(data_path, truth_path):
     want = without_plane(truth[both], xs, ys)
     d = got - want
     print(np.abs(d).max(), np.sqrt(np.mean(d * d)), got.max() - got.min(), np.sqrt(np.mean(got * got)), valid.sum(),
-          misplaced)
+          misplaced, lateral_resolution(data_path))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ class ParamCell;
 class SelPC;
 struct mcInfo;
 struct sysInfo;
+namespace app_cells {
+class IdentIndex;
+}
 
 // The emergency-stop state of a motion record as a message: 1013 (was pressed, reset needed),
 // 676 (is pressed), else 0.
@@ -98,6 +102,12 @@ class App : public DataSet {
   App* statusNum(int32_t n);
   // Number of errorNum: calls with a number above 0.
   int32_t errorCount() const { return errorCount_; }
+  // The results of one refresh of the windows (an analysis, a load) all lack the lateral
+  // calibration together: its message is said once until the next refresh begins.
+  App* beginResultsRefresh() {
+    lateralCalSaid_ = false;
+    return this;
+  }
 
   // ---- records and slots
   dfAttr* dfattrPtr() override { return &attr_; }
@@ -391,8 +401,13 @@ class App : public DataSet {
   // runs: acquisition then keeps its informational boxes to itself.
   static int32_t sequenceRunning;
 
-  // The parameter or attribute cell of that ident anywhere in the tree, nil when none.
+  // The parameter or attribute cell of that ident anywhere in the tree, nil when none (through
+  // the tree's identifier index).
   ParamCell* cellWithIdent(const char* ident);
+  // The same where the result cells that attribute menus hold count too.
+  rt::Object* attributeWithIdent(const char* ident);
+  // The index both answer from (its walks of the tree, for the measurements of its cost).
+  const app_cells::IdentIndex& identIndex();
   // The cell that holds the value of that ident: a menu of the same ident answers its value cell.
   ParamCell* valueCellWithIdent(const char* ident);
 
@@ -962,6 +977,8 @@ class App : public DataSet {
 
   int32_t errorNum_ = 0;
   int32_t errorCount_ = 0;
+  bool lateralCalSaid_ = false;
+  std::shared_ptr<app_cells::IdentIndex> identIndex_;
   int32_t errorReportMode_ = kReportConfirm;
   rt::CharString* message_ = nullptr;
   dfAttr attr_{};

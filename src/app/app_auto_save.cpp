@@ -8,7 +8,6 @@
 #include <system_error>
 #include <utility>
 
-#include "app/app_cell_search.h"
 #include "app/app_host.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
@@ -16,7 +15,6 @@
 #include "model/startup/error_text.h"
 #include "script/session.h"
 
-using app_cells::find_ident;
 
 namespace {
 
@@ -58,8 +56,8 @@ bool App::evaluateControlValue(ParamCell* cell, std::string* value, std::string*
 }
 
 App* App::autoSaveData() {
-  ParamCell* dirAttr = find_ident(this, "A_AUTO_SAVE_DATA_DIR");
-  ParamCell* fileAttr = find_ident(this, "A_AUTO_SAVE_DATA_FILE");
+  ParamCell* dirAttr = cellWithIdent("A_AUTO_SAVE_DATA_DIR");
+  ParamCell* fileAttr = cellWithIdent("A_AUTO_SAVE_DATA_FILE");
   if (dirAttr) dirAttr->reset();
   if (fileAttr) fileAttr->reset();
 
@@ -72,7 +70,7 @@ App* App::autoSaveData() {
   };
   if (!anyDataToSave()) return fail(messageText(794));
 
-  ParamCell* seq = find_ident(this, "P_AUTO_SEQ");
+  ParamCell* seq = cellWithIdent("P_AUTO_SEQ");
   std::string why;
   if (!evaluateControlValue(find_child_labelled(seq, "Auto Save Data Dir:"), &dir, &why))
     return fail(" Error evaluating the Auto Save Data Dir control value. \n" + why);
@@ -101,7 +99,7 @@ App* App::autoSaveData() {
   }
 
   int32_t type = 2, sagWidth = 0;
-  if (ParamCell* t = find_ident(this, "P_AUTO_SAVE_DATA_TYPE"); t && t->respondsTo(rt::sel<"selectionKey">))
+  if (ParamCell* t = cellWithIdent("P_AUTO_SAVE_DATA_TYPE"); t && t->respondsTo(rt::sel<"selectionKey">))
     type = static_cast<int32_t>(t->perform(rt::sel<"selectionKey">).integer());
   if (type == kAutoSaveSagType) {
     ParamCell* w = find_child_labelled(seq, "Auto Save Data Sag Width:");

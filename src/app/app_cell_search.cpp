@@ -90,6 +90,57 @@ ParamCell* find_ident(DataCell* root, const char* ident) {
   return nullptr;
 }
 
+namespace {
+
+// Each parameter cell below a list, in find_in_params's order, the first of an identifier kept;
+// with results, the result cells of the lists too, as find_any_in_params meets them.
+void index_params(rt::OrdCltn* params, bool results, std::unordered_map<std::string_view, rt::Object*>& out) {
+  const uint32_t n = params ? params->size() : 0;
+  const rt::Class* paramClass = ParamCell::staticClass();
+  for (uint32_t i = 0; i < n; ++i) {
+    rt::Object* p = params->at(static_cast<int>(i));
+    if (results && p->isKindOf(DataCell::staticClass())) {
+      out.emplace(static_cast<DataCell*>(p)->identSTR(), p);
+      continue;
+    }
+    if (!p->isKindOf(paramClass)) continue;
+    auto* cell = static_cast<ParamCell*>(p);
+    out.emplace(cell->identSTR(), cell);
+    index_params(cell->children(), results, out);
+  }
+}
+
+// The tree in find_ident's (find_attribute's) order.
+void index_tree(DataCell* root, bool results, std::unordered_map<std::string_view, rt::Object*>& out) {
+  index_params(root->parameters(), results, out);
+  index_params(root->attributes(), results, out);
+  rt::OrdCltn* kids = root->children();
+  const uint32_t n = kids ? kids->size() : 0;
+  for (uint32_t i = 0; i < n; ++i) index_tree(static_cast<DataCell*>(kids->at(static_cast<int>(i))), results, out);
+}
+
+}  // namespace
+
+rt::Object* IdentIndex::look_up(Map& m, DataCell* root, const char* ident, bool results) {
+  ++questions_;
+  if (m.root != root || m.generation != cells::tree_generation()) {
+    m.cells.clear();
+    index_tree(root, results, m.cells);
+    m.root = root, m.generation = cells::tree_generation();
+    ++builds_;
+  }
+  const auto at = m.cells.find(ident);
+  return at == m.cells.end() ? nullptr : at->second;
+}
+
+ParamCell* IdentIndex::param(DataCell* root, const char* ident) {
+  return static_cast<ParamCell*>(look_up(params_, root, ident, false));
+}
+
+rt::Object* IdentIndex::attribute(DataCell* root, const char* ident) {
+  return look_up(attributes_, root, ident, true);
+}
+
 DataCell* find_data_cell(DataCell* root, const char* ident) {
   rt::OrdCltn* kids = root ? root->children() : nullptr;
   for (uint32_t i = 0; kids && i < kids->size(); ++i) {

@@ -9,10 +9,16 @@
 #include "model/cells/param_cell.h"
 #include "model/startup/error_text.h"
 
+namespace {
+constexpr int32_t kMsgLateralCalRequired = 679;
+}  // namespace
+
 App* App::errorNum(int32_t n) {
   errorNum_ = n;
   if (n > 0) {
     ++errorCount_;
+    if (n == kMsgLateralCalRequired && lateralCalSaid_) return this;
+    lateralCalSaid_ = n == kMsgLateralCalRequired;
     errorMessageSTR(messageText(n));
   }
   return this;

@@ -12,7 +12,6 @@
 #include "model/cells/param_cell.h"
 #include "model/startup/error_text.h"
 
-using app_cells::find_ident;
 
 namespace {
 
@@ -200,7 +199,18 @@ App* App::markDataValid(int32_t v) {
 
 const rt::Class* App::configClass() { return AppVwCfg::staticClass(); }
 
-ParamCell* App::cellWithIdent(const char* ident) { return find_ident(this, ident); }
+const app_cells::IdentIndex& App::identIndex() {
+  if (!identIndex_) identIndex_ = std::make_shared<app_cells::IdentIndex>();
+  return *identIndex_;
+}
+ParamCell* App::cellWithIdent(const char* ident) {
+  identIndex();
+  return identIndex_->param(this, ident);
+}
+rt::Object* App::attributeWithIdent(const char* ident) {
+  identIndex();
+  return identIndex_->attribute(this, ident);
+}
 
-rt::Object* App::masterLinearUnitSystemPC() { return find_ident(this, "P_LN_UNIT_SYS"); }
-rt::Object* App::masterAngleUnitSystemPC() { return find_ident(this, "P_AN_UNIT_SYS"); }
+rt::Object* App::masterLinearUnitSystemPC() { return cellWithIdent("P_LN_UNIT_SYS"); }
+rt::Object* App::masterAngleUnitSystemPC() { return cellWithIdent("P_AN_UNIT_SYS"); }

@@ -13,7 +13,6 @@
 #include "units/no_value.h"
 
 using app_cells::collect_params;
-using app_cells::find_ident;
 
 DataCell* App::reset(int32_t flags) {
   // New data are converted with the instrument's settings again: the phase contexts read the
@@ -124,7 +123,7 @@ App* App::userLoadSwli() {
 }
 
 App* App::resetEnvParams() {
-  ParamCell* env = find_ident(this, "P_ENVIRONMENTAL");
+  ParamCell* env = cellWithIdent("P_ENVIRONMENTAL");
   rt::OrdCltn* cells = env ? env->children() : nullptr;
   for (uint32_t i = 0; cells && i < cells->size(); ++i) cells->at(static_cast<int>(i))->perform(rt::sel<"resetAll">);
   return this;

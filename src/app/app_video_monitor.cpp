@@ -1,14 +1,12 @@
 // The application's results and markers on the video monitor.
 #include "app/app.h"
 
-#include "app/app_cell_search.h"
 #include "core/sys_info.h"
 #include "model/cells/param_cell.h"
 
-using app_cells::find_ident;
 
 int32_t App::videoMonitorMasks() {
-  ParamCell* masks = find_ident(this, "P_SHOW_MASKS");
+  ParamCell* masks = cellWithIdent("P_SHOW_MASKS");
   if (!masks) return 0;
   if (masks->respondsTo(rt::sel<"state">)) return static_cast<int32_t>(masks->perform(rt::sel<"state">).integer());
   if (masks->respondsTo(rt::sel<"selectionKey">))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -43,6 +44,9 @@ struct Camera {
 };
 
 constexpr uint32_t kDeviceId = 0x100;
+// The primary camera's pixels (metres): the world is drawn on them through the system's
+// magnification.
+constexpr double kPrimaryPixelSize = 7.4e-6;
 constexpr int kGrabBuffers = 8;
 
 struct Library {
@@ -75,7 +79,7 @@ struct Library {
   int64_t lost_frame = -1, timeout_frame = -1, never_frame = -1;
   int lost_repeats = 1;   // how many reads of lost_frame are lost before it arrives
   int lost_left = 0;
-  double grab_t0 = 0;     // when the current grab started
+  int64_t grab_t0 = 0;    // when the current grab started (clock ticks)
   // Noise of its own in every grab (the grab's serial number joins the frame's in the noise key),
   // as a camera's read noise is; off, every grab repeats the noise of the first, which the tests
   // that rebuild a grab's frames from the world rely on.
@@ -92,6 +96,10 @@ struct Library {
   // scenario runs them.
   double full_rate = 30, half_rate = 60;
   double full_shutter = 1;  // the shutter value of a full exposure
+  // The part's pitch on the camera: the scenario's own ("pitch", metres) when it gives one, else
+  // the primary camera's pixel size over the system magnification ("sys_mag"); the world's
+  // default while neither is set.
+  double pitch = 0, sys_mag = 0;
   bool cache = false;       // render once and copy afterwards (measures the copy path alone)
   bool lose_live = false;   // every live frame is missed
   std::vector<uint8_t> cached;  // bytes of the mode's pixels
@@ -128,7 +136,7 @@ void reset_cameras(Library& l) {
   l.cameras.push_back({"SimCam Primary", 0x201,
                        {{"Full 640x480 12-bit", 0x301, 640, 480, l.full_rate, 12},
                         {"Half 320x240 8-bit", 0x302, 320, 240, l.half_rate, 8}},
-                       7.4e-6});
+                       kPrimaryPixelSize});
   if (l.mega) {
     auto& modes = l.cameras[0].modes;
     modes.insert(modes.begin(), Mode{"Mega 1024x1024 8-bit", 0x2FF, 1024, 1024, 100.0, 8});
@@ -139,6 +147,7 @@ void reset_cameras(Library& l) {
 }
 
 int apply_knob(Library& l, const std::string& k, double value);
+int apply_surface_knob(SimWorld& w, const std::string& k, double value);
 void read_knob_file(Library& l, const char* ini);
 
 int fail(Library& l, int code) {
@@ -159,16 +168,20 @@ const Mode* mode_of(Library& l, uint32_t id) {
   return nullptr;
 }
 
-// When a frame is taken. While a board plays a ramp, grab frame k comes triggered by the ramp
-// at the trigger point's tick plus k frame periods, free running k periods after the grab
-// started; a live frame at the current time.
-double frame_time(const Library& l, const Mode& m, int64_t frame, bool live) {
+// When a frame is taken, in ticks of the clock. While a board plays a ramp, grab frame k comes
+// triggered by the ramp at the trigger point's tick plus k frame periods, free running k periods
+// after the grab started; a live frame at the current time. The offset from the ramp's or the
+// grab's start is rounded to ticks by itself, so that it is the same whenever the start was.
+int64_t frame_ticks(const Library& l, const Mode& m, int64_t frame, bool live) {
   const SimWorld& w = l.world;
   const double period = l.data_skip / m.rate;
-  if (live) return l.clock.now();
+  if (live) return l.clock.ticks();
   if (l.trigger_mode == 2 && w.ramp.started && w.ramp.clock_hz > 0)
-    return w.ramp.t0 + w.ramp.trig_start / w.ramp.clock_hz + double(frame) * period;
-  return l.grab_t0 + double(frame) * period;
+    return w.ramp.t0 + SimClock::ticks_of(w.ramp.trig_start / w.ramp.clock_hz + double(frame) * period);
+  return l.grab_t0 + SimClock::ticks_of(double(frame) * period);
+}
+double frame_time(const Library& l, const Mode& m, int64_t frame, bool live) {
+  return SimClock::seconds_of(frame_ticks(l, m, frame, live));
 }
 
 // The reference phase of a frame: without a played ramp frame k of the world's fixed steps, else
@@ -215,8 +228,9 @@ void render_subsampled(const SimWorld& posed, const Mode& m, double delta, int64
 // One frame of the on-board window at its focus, as 8-bit pixels.
 void onboard_frame(Library& l, const Mode& m, int64_t k, std::vector<uint16_t>* px) {
   const Library::OnBoard& o = l.onboard;
-  const double t = frame_time(l, m, k, false);
-  if (t > l.clock.now()) l.clock.set(t);
+  const int64_t at = frame_ticks(l, m, k, false);
+  l.clock.reach_ticks(at);
+  const double t = SimClock::seconds_of(at);
   const SimWorld world = l.world.at_depth(8);
   const double z = world.focus_at(t);
   if (size_t(k) >= l.frame_focus.size()) l.frame_focus.resize(size_t(k) + 1, std::nan(""));
@@ -338,7 +352,7 @@ SIM_EXPORT int AcquireStart(void* request) {
   if (r->command == kAcqGrabFrames) {
     l.command = kAcqGrabFrames;
     l.grab_count = r->count;
-    l.grab_t0 = l.clock.now();
+    l.grab_t0 = l.clock.ticks();
     l.read_high = -1;
     ++l.grab_serial;
     l.clock.advance(l.grab_count * l.data_skip / mode_of(l, l.current_mode)->rate);
@@ -359,7 +373,7 @@ SIM_EXPORT int AcquireStart(void* request) {
         o.x + o.w > m->width || o.y + o.h > m->height)
       return fail(l, kErrInvalidParameter);
     l.command = kAcqOnBoard;
-    l.grab_t0 = l.clock.now();
+    l.grab_t0 = l.clock.ticks();
     l.clock.advance(o.frames * l.data_skip / m->rate);
     return 1;
   }
@@ -417,8 +431,9 @@ SIM_EXPORT int ReadDevice(void* request) {
   if (l.world.focus_scene.on) {
     // The part the focus, tilt and centring searches see, at the frame's time and stage state;
     // a subsampled pixel is the rounded mean of its camera pixels.
-    const double t = frame_time(l, *m, frame, live);
-    if (!live && t > l.clock.now()) l.clock.set(t);
+    const int64_t at = frame_ticks(l, *m, frame, live);
+    if (!live) l.clock.reach_ticks(at);
+    const double t = SimClock::seconds_of(at);
     const SimWorld world = l.world.at_depth(m->bits);
     if (sx == 1 && sy == 1) {
       if (m->bits > 8)
@@ -457,8 +472,9 @@ SIM_EXPORT int ReadDevice(void* request) {
   }
   if (l.world.white_light) {
     // A reader waits for a frame still to come: the clock moves on to it.
-    const double t = frame_time(l, *m, frame, live);
-    if (!live && t > l.clock.now()) l.clock.set(t);
+    const int64_t at = frame_ticks(l, *m, frame, live);
+    if (!live) l.clock.reach_ticks(at);
+    const double t = SimClock::seconds_of(at);
     const SimWorld world = l.world.at_depth(m->bits);
     const double z = world.focus_at(t);
     if (!live) {
@@ -737,7 +753,8 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // "radius", "tilt_x", "tilt_y", "piston" (metres, radians), the single-frame tilt carrier's
 // "carrier_fringes" (fringes across the width) and "carrier_angle" (degrees), "light" (fraction),
 // "noise" (counts rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
-// (its miscalibration). A program run outside the
+// (its miscalibration), "sys_mag" (the system magnification: the part's pitch is the primary
+// camera's pixel size over it) and "pitch" (the part's pitch itself, metres, over sys_mag). A program run outside the
 // tests sets them in its initialisation file (read_knob_file).
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   Library& l = lib();
@@ -780,6 +797,12 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "noise") l.world.noise = value;
   else if (k == "pzt_sensitivity") l.world.kappa = value;
   else if (k == "pzt_epsilon") l.world.epsilon = value;
+  else if (apply_surface_knob(l.world, k, value)) return 1;
+  else if (k == "pitch" && value > 0) l.pitch = l.world.pitch = value;
+  else if (k == "sys_mag" && value > 0) {
+    l.sys_mag = value;
+    if (l.pitch == 0) l.world.pitch = kPrimaryPixelSize / value;
+  }
   else if (k == "reset") {
     l.world = SimWorld{};
     l.secondary = l.init_fails = l.live_fails = l.started_up = l.mega = l.cache = l.lose_live = l.grab_noise = false;
@@ -791,6 +814,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.grab_light = -1;
     l.trigger_mode = l.data_skip = 1;
     l.full_rate = 30, l.half_rate = 60, l.full_shutter = 1;
+    l.pitch = l.sys_mag = 0;
     l.graphics.clear();
     l.graphics_images.clear();
     l.overlay.clear();
@@ -800,9 +824,64 @@ int apply_knob(Library& l, const std::string& k, double value) {
   return 1;
 }
 
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+// The surfaces a scenario describes (its [world] keys, tools/scenarios/README): a step in any
+// direction, a ripple, a random texture, a round aperture, a second surface and the camera's shot
+// noise; lengths in metres, angles in degrees. 0 when the knob is none of them.
+int apply_surface_knob(SimWorld& w, const std::string& k, double value) {
+  if (k == "step_height") w.step_height = value, w.step_line = true;
+  else if (k == "step_position") w.step_position = value, w.step_line = true;
+  else if (k == "step_angle") w.step_angle = value * kDegree, w.step_line = true;
+  else if (k == "step_reflectivity") w.step_reflectivity = value;
+  else if (k == "ripple_amplitude") w.ripple_amplitude = value;
+  else if (k == "ripple_period") w.ripple_period = value;
+  else if (k == "ripple_angle") w.ripple_angle = value * kDegree;
+  else if (k == "texture_rms") w.texture_rms = value;
+  else if (k == "texture_seed") w.texture_seed = uint64_t(value);
+  else if (k == "aperture_x") w.field_stop.x0 = value;
+  else if (k == "aperture_y") w.field_stop.y0 = value;
+  else if (k == "aperture_radius") w.field_stop.radius = value;
+  else if (k == "aperture_outside") w.field_stop.outside = value;
+  else if (k == "second_height") w.second_height = value;
+  else if (k == "second_reflectivity") w.second_reflectivity = value;
+  else if (k == "full_well" && value >= 0) w.full_well = value;
+  else return 0;
+  return 1;
+}
+
+// A surface given as a data file: heights in metres, whitespace apart, one row of the part a
+// line from the top, every row as long; false (and the world as it was) when the file cannot be
+// read or its rows differ in length.
+bool load_surface_file(SimWorld& w, const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::vector<double> values;
+  int width = -1, rows = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    const char* p = line.c_str();
+    int n = 0;
+    for (char* end = nullptr;; p = end) {
+      const double v = std::strtod(p, &end);
+      if (end == p) break;
+      values.push_back(v), ++n;
+    }
+    if (n == 0) continue;
+    if (width >= 0 && n != width) return false;
+    width = n, ++rows;
+  }
+  if (rows == 0) return false;
+  w.surface_map = std::move(values);
+  w.surface_map_w = width, w.surface_map_h = rows;
+  ++w.surface_map_serial;
+  return true;
+}
+
 // The knobs of a program run outside the tests: the "[Simulation]" section of the library's
 // initialisation file (in the folder VODIDARES names), one "knob = number" a line, read at every
-// initialisation. The reset is no knob there.
+// initialisation, and "surface_file = path" (relative to that folder). The reset is no knob
+// there; a knob the library does not know is reported on the standard error.
 void read_knob_file(Library& l, const char* ini) {
   const char* dir = std::getenv("VODIDARES");
   if (!ini || !*ini || !dir) return;
@@ -824,9 +903,15 @@ void read_knob_file(Library& l, const char* ini) {
       return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
     };
     const std::string knob = trim(line.substr(0, eq)), number = trim(line.substr(eq + 1));
+    if (knob == "surface_file") {
+      const std::string file = !number.empty() && number[0] == '/' ? number : std::string(dir) + "/" + number;
+      if (!load_surface_file(l.world, file)) std::fprintf(stderr, "libDuVud: cannot read the surface file %s\n", file.c_str());
+      continue;
+    }
     char* end = nullptr;
     const double value = std::strtod(number.c_str(), &end);
-    if (knob != "reset" && !number.empty() && end && *end == '\0') apply_knob(l, knob, value);
+    if (knob != "reset" && !number.empty() && end && *end == '\0' && !apply_knob(l, knob, value))
+      std::fprintf(stderr, "libDuVud: unknown knob %s\n", knob.c_str());
   }
 }
 

@@ -336,8 +336,9 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
       if (clock && byte(0) < s.slots.size() && s.slots[byte(0)].complete) {
         const SimBoardState::Slot& sl = s.slots[byte(0)];
         const double hz = ramp_clock_hz(sl.update_rate);
-        s.ramp_end = clock->now() + double(sl.points.size()) / hz;
-        if (world) world->ramp = {sl.points, clock->now(), hz, double(sl.offset), true, double(sl.trig_start)};
+        const int64_t t0 = clock->ticks();
+        s.ramp_end = SimClock::seconds_of(t0) + double(sl.points.size()) / hz;
+        if (world) world->ramp = {sl.points, t0, hz, double(sl.offset), true, double(sl.trig_start)};
       }
       break;
     case RAMP_IDLE: {

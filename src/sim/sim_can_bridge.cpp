@@ -223,13 +223,14 @@ void start_pzt_ramp(Library& l, uint8_t node) {
   std::memcpy(points.data(), data->second.data(), points.size() * 2);
   const double sync = get_float(l.nodes[127], 0x2030, 0);
   const double frames = get(n, index, 2);
-  const double now = l.clock ? l.clock->now() : 0;
+  const int64_t t0 = l.clock ? l.clock->ticks() : 0;
+  const double now = SimClock::seconds_of(t0);
   l.ramp_end[node] = now + double(points.size()) / rate;
   l.real_ramp_end[node] = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(double(points.size()) / rate));
   if (!l.world) return;
-  l.world->ramp = {points, now, rate, double(points[0]), true, sync > 0 ? frames * rate / sync : 0};
+  l.world->ramp = {points, t0, rate, double(points[0]), true, sync > 0 ? frames * rate / sync : 0};
   l.world->pzt_gain = get(n, index, 6) / 16383.0;
 }
 
@@ -307,7 +308,7 @@ void model_read(Library& l, uint8_t node, uint16_t index) {
   if (pzt_node(node) && index == 0x2000) {
     if (l.joined && l.clock && std::chrono::steady_clock::now() >= l.real_ramp_end[node] &&
         l.clock->now() < l.ramp_end[node])
-      l.clock->set(l.ramp_end[node]);
+      l.clock->reach(l.ramp_end[node]);
     const bool playing = l.clock && l.clock->now() < l.ramp_end[node];
     put(l.nodes[node], 0x2000, 0, playing ? 1 : 0, 1);
   }

@@ -151,7 +151,8 @@ void tarn_start(Bus& b, Tarn& t) {
   ++t.starts;
   if (!b.clock || t.end < t.start) return;
   t.ramp_hz = tarn_hz(t.rate);
-  t.ramp_t0 = b.clock->now();
+  const int64_t t0 = b.clock->ticks();
+  t.ramp_t0 = SimClock::seconds_of(t0);
   t.ramp_end = t.ramp_t0 + double(int(t.end) - int(t.start) + 1) / t.ramp_hz;
   t.playing = true;
   if (!b.world) return;
@@ -161,7 +162,7 @@ void tarn_start(Bus& b, Tarn& t) {
     if (trigger < 0 && (t.memory[a] & 0x8000)) trigger = a - t.start;
     points.push_back(uint16_t(tarn_code(t.memory[a])));
   }
-  b.world->ramp = {points, t.ramp_t0, t.ramp_hz, kTarnZero, true, trigger < 0 ? 0 : trigger};
+  b.world->ramp = {points, t0, t.ramp_hz, kTarnZero, true, trigger < 0 ? 0 : trigger};
   b.world->pzt_gain = 1;
 }
 

@@ -35,8 +35,23 @@ double SimWorld::surface_height(int x, int y, int width, int height) const {
   if (carrier_fringes != 0)
     h += wavelength * carrier_fringes / (2 * width * pitch) *
          (px * std::cos(carrier_angle) + py * std::sin(carrier_angle));
-  if (step_column >= 0 && x >= step_column) h += step_height;
+  if (in_step(x, y, width, height)) h += step_height;
+  if (ripple_amplitude != 0 && ripple_period > 0)
+    h += ripple_amplitude *
+         std::sin(2 * kPi * (px * std::cos(ripple_angle) + py * std::sin(ripple_angle)) / ripple_period);
+  if (texture_rms > 0) h += texture_rms * gaussian(mix(texture_seed) ^ (uint64_t(y) << 24) ^ uint64_t(x));
+  if (!surface_map.empty()) {
+    const int mx = x - (width - surface_map_w) / 2, my = y - (height - surface_map_h) / 2;
+    if (mx >= 0 && my >= 0 && mx < surface_map_w && my < surface_map_h)
+      h += surface_map[size_t(my) * size_t(surface_map_w) + size_t(mx)];
+  }
   return h + drive_height(x, y, width, height);
+}
+
+bool SimWorld::in_step(int x, int y, int width, int height) const {
+  if (!step_line) return step_column >= 0 && x >= step_column;
+  const double px = (x - (width - 1) / 2.0) * pitch, py = (y - (height - 1) / 2.0) * pitch;
+  return px * std::cos(step_angle) + py * std::sin(step_angle) >= step_position;
 }
 
 namespace {
@@ -73,10 +88,10 @@ double fiducial_pattern(double u, double v) {
 }  // namespace
 
 double SimWorld::target_reflectivity(int x, int y, int width, int height) const {
+  double mark = in_step(x, y, width, height) ? step_reflectivity : 1;
   if (field_stop.radius > 0 && std::hypot((x - (width - 1) / 2.0) * pitch - field_stop.x0,
                                           (y - (height - 1) / 2.0) * pitch - field_stop.y0) > field_stop.radius)
-    return 0;
-  double mark = step_column >= 0 && x >= step_column ? step_reflectivity : 1;
+    mark *= field_stop.outside;
   if (fiducial.on && fiducial.size > 0) {
     const double u = ((x - (width - 1) / 2.0) * pitch - fiducial.x0) / fiducial.size;
     const double v = ((y - (height - 1) / 2.0) * pitch - fiducial.y0) / fiducial.size;
@@ -139,6 +154,11 @@ namespace {
 struct SurfaceKey {
   double radius, tilt_x, tilt_y, piston, carrier_fringes, carrier_angle, step_height, pitch, wavelength;
   int step_column;
+  bool step_line;
+  double step_position, step_angle, ripple_amplitude, ripple_period, ripple_angle, texture_rms;
+  uint64_t texture_seed;
+  uint64_t surface_map_serial;
+  size_t surface_map_size;
   bool drive_output, drive_strobe;
   int drive_shape;
   double drive_hz, drive_amplitude, drive_metres_per_volt, drive_mode_radius, drive_strobe_deg, drive_pulse_s;
@@ -147,7 +167,11 @@ struct SurfaceKey {
     return radius == o.radius && tilt_x == o.tilt_x && tilt_y == o.tilt_y && piston == o.piston &&
            carrier_fringes == o.carrier_fringes && carrier_angle == o.carrier_angle &&
            step_height == o.step_height && pitch == o.pitch && wavelength == o.wavelength &&
-           step_column == o.step_column &&
+           step_column == o.step_column && step_line == o.step_line && step_position == o.step_position &&
+           step_angle == o.step_angle && ripple_amplitude == o.ripple_amplitude &&
+           ripple_period == o.ripple_period && ripple_angle == o.ripple_angle && texture_rms == o.texture_rms &&
+           texture_seed == o.texture_seed && surface_map_serial == o.surface_map_serial &&
+           surface_map_size == o.surface_map_size &&
            drive_output == o.drive_output && drive_strobe == o.drive_strobe && drive_shape == o.drive_shape &&
            drive_hz == o.drive_hz && drive_amplitude == o.drive_amplitude &&
            drive_metres_per_volt == o.drive_metres_per_volt && drive_mode_radius == o.drive_mode_radius &&
@@ -162,7 +186,7 @@ struct SurfaceKey {
 struct FringeTerm {
   bool valid = false;
   int kind = 0;
-  double args[4] = {};
+  double args[6] = {};
   uint64_t used = 0;  // when it was last asked for
   std::vector<double> values;
   bool counts_valid = false;
@@ -175,7 +199,10 @@ struct FringeTerm {
 // reads the same window of the same surface frame after frame, a scan's focus or a ramp's phase is
 // often the same for many of them, and the phase steps of a ramp come round again with each
 // bucket set of an average or of a gain control's grabs. The values are those the per-pixel
-// formulas give, so a cached frame equals a freshly painted one bit for bit.
+// formulas give, so a cached frame equals a freshly painted one bit for bit; the phase-shifted
+// term comes from the quadrature pair below, within a few units in the last place of
+// cos(phi - delta), so that a count differs from the light formula's only where the pixel's
+// value lies within about 1e-12 counts of a rounding edge.
 struct PaintCache {
   bool surface_valid = false;
   SurfaceKey surface{};
@@ -184,6 +211,13 @@ struct PaintCache {
   static constexpr size_t kFringeValues = size_t(1) << 22;  // all the terms' values at most (32 MB)
   FringeTerm fringes[kFringeTerms];
   uint64_t fringe_asked = 0;  // counts the fringe terms asked for
+  // The window's surface phase as its quadrature pair: cos and sin of 4 pi h / lambda per window
+  // pixel, a second surface's term folded in (the wavelength, its height and reflectivity in the
+  // key), so that a frame at a new reference phase delta costs two products a pixel,
+  // cos(phi - delta) = cos phi cos delta + sin phi sin delta, in place of a cosine.
+  bool quadrature_valid = false;
+  double quadrature_key[3] = {};
+  std::vector<double> quadrature;  // cos, sin of each pixel in turn
   // The target's reflectivity per window pixel (0 outside the frame, never read there), for the
   // frame, window and target in the key: it does not change from one frame of a still target to
   // the next, and the field stop's and dots' geometry per pixel costs more than the frame's noise.
@@ -198,8 +232,9 @@ const double* target_reflectivities(const SimWorld& w, PaintCache& pc, int width
   const SimWorld::DotTarget& t = w.dot_target;
   const SimWorld::FiducialMark& f = w.fiducial;
   const std::vector<double> key = {double(width), double(height), double(wx), double(wy), double(ww), double(wh),
-                                   w.pitch, double(w.step_column), w.step_reflectivity, double(f.on), f.x0, f.y0,
-                                   f.size, f.contrast, w.field_stop.x0, w.field_stop.y0, w.field_stop.radius,
+                                   w.pitch, double(w.step_column), w.step_reflectivity, double(w.step_line),
+                                   w.step_position, w.step_angle, double(f.on), f.x0, f.y0, f.size, f.contrast,
+                                   w.field_stop.x0, w.field_stop.y0, w.field_stop.radius, w.field_stop.outside,
                                    double(t.on), t.pitch, t.diameter, t.x0, t.y0, t.angle, t.dots, t.ground};
   if (key == pc.reflectivity_key && pc.reflectivity.size() == size_t(ww) * size_t(wh)) return pc.reflectivity.data();
   pc.reflectivity.assign(size_t(ww) * size_t(wh), 0.0);
@@ -221,7 +256,9 @@ const std::vector<double>& SimWorld::window_heights(int width, int height, int w
   PaintCache& pc = paint_cache;
   const Drive& d = drive_state;
   const SurfaceKey key{radius, tilt_x, tilt_y, piston, carrier_fringes, carrier_angle, step_height, pitch,
-                       wavelength, step_column,
+                       wavelength, step_column, step_line, step_position, step_angle, ripple_amplitude,
+                       ripple_period, ripple_angle, texture_rms, texture_seed, surface_map_serial,
+                       surface_map.size(),
                        d.output, d.strobe, d.shape, d.hz, d.amplitude, d.metres_per_volt, d.mode_radius,
                        d.strobe_deg, d.pulse_s, width, height, wx, wy, ww, wh};
   // The corners and the centre computed again: a surface field missing from the key that moves
@@ -238,6 +275,7 @@ const std::vector<double>& SimWorld::window_heights(int width, int height, int w
   };
   if (pc.surface_valid && pc.surface == key && still()) return pc.height;
   pc.surface_valid = false;
+  pc.quadrature_valid = false;
   for (FringeTerm& t : pc.fringes) t.valid = false;
   pc.height.assign(size_t(ww) * size_t(wh), 0.0);
   for (int r = 0; r < wh; ++r)
@@ -250,14 +288,34 @@ const std::vector<double>& SimWorld::window_heights(int width, int height, int w
   return pc.height;
 }
 
+const double* SimWorld::window_quadrature(int width, int height, int wx, int wy, int ww, int wh) const {
+  const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
+  PaintCache& pc = paint_cache;
+  const double key[3] = {wavelength, second_height, second_reflectivity};
+  if (pc.quadrature_valid && std::equal(key, key + 3, pc.quadrature_key)) return pc.quadrature.data();
+  pc.quadrature.resize(2 * h.size());
+  const double k = 4 * kPi / wavelength, r2 = second_reflectivity;
+  const double c2 = std::cos(k * second_height), s2 = std::sin(k * second_height);
+  const double* const from = h.data();
+  double* const to = pc.quadrature.data();
+  for (size_t i = 0, n = h.size(); i < n; ++i) {
+    const double phi = k * from[i], c = std::cos(phi), s = std::sin(phi);
+    to[2 * i] = r2 == 0 ? c : c + r2 * (c * c2 - s * s2);
+    to[2 * i + 1] = r2 == 0 ? s : s + r2 * (s * c2 + c * s2);
+  }
+  std::copy(key, key + 3, pc.quadrature_key);
+  pc.quadrature_valid = true;
+  return pc.quadrature.data();
+}
+
 template <class Fringe>
-const double* SimWorld::window_fringe(int kind, const double (&args)[4], Fringe fringe, int width, int height, int wx,
+const double* SimWorld::window_fringe(int kind, const double (&args)[6], Fringe fringe, int width, int height, int wx,
                                       int wy, int ww, int wh) const {
   const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
   PaintCache& pc = paint_cache;
   ++pc.fringe_asked;
   for (FringeTerm& t : pc.fringes)
-    if (t.valid && t.kind == kind && std::equal(args, args + 4, t.args)) {
+    if (t.valid && t.kind == kind && std::equal(args, args + 6, t.args)) {
       t.used = pc.fringe_asked;
       return t.values.data();
     }
@@ -277,11 +335,11 @@ const double* SimWorld::window_fringe(int kind, const double (&args)[4], Fringe 
   slot->values.resize(h.size());
   const double* const from = h.data();
   double* const to = slot->values.data();
-  for (size_t i = 0, n = h.size(); i < n; ++i) to[i] = fringe(from[i]);
+  for (size_t i = 0, n = h.size(); i < n; ++i) to[i] = fringe(from, i);
   slot->kind = kind;
   slot->counts_valid = false;
   slot->used = pc.fringe_asked;
-  std::copy(args, args + 4, slot->args);
+  std::copy(args, args + 6, slot->args);
   slot->valid = true;
   return slot->values.data();
 }
@@ -291,14 +349,17 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
   const double full = double((1u << bits) - 1);
   const double scale = gain * light * exposure * reflectivity;
   const double bv = b * visibility;
-  const bool target =
-      dot_target.on || fiducial.on || field_stop.radius > 0 || (step_column >= 0 && step_reflectivity != 1);
+  const bool target = dot_target.on || fiducial.on || field_stop.radius > 0 ||
+                      ((step_line || step_column >= 0) && step_reflectivity != 1);
   // Without a target, noise or a pedestal pattern a row is the pedestal outside the frame and one
   // formula inside it, in a loop the compiler vectorises: rounding v + 0.5 towards zero once it is
   // clipped to [0, full] is the floor of the clipped value.
-  const bool plain = !target && !(noise > 0) && pedestal_pattern == 0;
+  const bool shot = full_well > 0;
+  const bool plain = !target && !(noise > 0) && !shot && pedestal_pattern == 0;
   const bool flat = pedestal_pattern == 0, noisy = noise > 0;
   const double base = pedestal, level = a, spread = noise;
+  // The counts one photo-electron makes.
+  const double per_electron = shot ? full / full_well : 0;
   const auto count = [full](double v) {
     double t = v + 0.5;
     t = t < 0 ? 0 : t;
@@ -350,8 +411,11 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
       const int x = wx + c;
       double v = flat ? base : pedestal_at(x, y);
       const double refl = row_refl ? row_refl[c] : 1;
-      v += scale * refl * (level + bv * f[c]);
+      const double signal = scale * refl * (level + bv * f[c]);
+      v += signal;
       if (noisy) v += spread * gaussian(key ^ uint64_t(x));
+      // A draw of its own, the read noise's key hashed once more.
+      if (shot && signal > 0) v += std::sqrt(signal * per_electron) * gaussian(mix(key ^ uint64_t(x)) ^ 0x5407);
       row[c] = count(v);
     }
   }
@@ -373,9 +437,11 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
 void SimWorld::render_at(double delta, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                          uint16_t* dest, int stride) const {
   if (ww <= 0 || wh <= 0) return;
-  const double args[4] = {delta, wavelength, 0, 0};
+  const double args[6] = {delta, wavelength, second_height, second_reflectivity, 0, 0};
+  const double* q = window_quadrature(width, height, wx, wy, ww, wh);
+  const double cd = std::cos(delta), sd = std::sin(delta);
   const double* f = window_fringe(
-      1, args, [wl = wavelength, delta](double h) { return std::cos(4 * kPi * h / wl - delta); }, width, height, wx,
+      1, args, [q, cd, sd](const double*, size_t i) { return q[2 * i] * cd + q[2 * i + 1] * sd; }, width, height, wx,
       wy, ww, wh);
   paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);
 }
@@ -384,12 +450,12 @@ void SimWorld::render_scan(double z, int64_t frame, int width, int height, int w
                            uint16_t* dest, int stride) const {
   if (ww <= 0 || wh <= 0) return;
   const double l = coherence_length();
-  const double args[4] = {z, l, wl_mean, wl_alpha};
+  const double args[6] = {z, l, wl_mean, wl_alpha, second_height, second_reflectivity};
   const double* f = window_fringe(
       2, args,
-      [z, l, mean = wl_mean, alpha = wl_alpha](double h) {
-        const double d = z - h;
-        return std::exp(-(d / l) * (d / l)) * std::cos(4 * kPi * d / mean + alpha);
+      [z, l, mean = wl_mean, alpha = wl_alpha, d2 = second_height, r2 = second_reflectivity](const double* h, size_t i) {
+        const auto term = [&](double d) { return std::exp(-(d / l) * (d / l)) * std::cos(4 * kPi * d / mean + alpha); };
+        return r2 == 0 ? term(z - h[i]) : term(z - h[i]) + r2 * term(z - h[i] - d2);
       },
       width, height, wx, wy, ww, wh);
   paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);
@@ -533,11 +599,19 @@ double SimWorld::pedestal_at(int x, int y) const {
   return pedestal + pedestal_pattern * double(k) / 10;
 }
 
-double SimWorld::drive(double t) const {
+double SimWorld::Ramp::start() const { return SimClock::seconds_of(t0); }
+
+int64_t SimWorld::Ramp::index_at(int64_t ticks) const {
+  return int64_t(std::floor((double(ticks - t0) + 0.5) * clock_hz / double(SimClock::kTicksPerSecond)));
+}
+
+double SimWorld::drive(double t) const { return drive_at_ticks(SimClock::ticks_of(t)); }
+
+double SimWorld::drive_at_ticks(int64_t ticks) const {
   if (!ramp.started || ramp.points.empty()) return ramp.points.empty() ? ramp.offset : ramp.points[0];
-  const double i = std::floor((t - ramp.t0) * ramp.clock_hz);
+  const int64_t i = ramp.index_at(ticks);
   if (i < 0) return ramp.points[0];
-  if (i >= double(ramp.points.size())) return ramp.points.back();
+  if (i >= int64_t(ramp.points.size())) return ramp.points.back();
   return ramp.points[size_t(i)];
 }
 
@@ -567,8 +641,8 @@ double SimWorld::reference_phase_at(double t) const {
 }
 
 double SimWorld::ramp_end() const {
-  if (!ramp.started || ramp.clock_hz <= 0) return ramp.t0;
-  return ramp.t0 + double(ramp.points.size()) / ramp.clock_hz;
+  if (!ramp.started || ramp.clock_hz <= 0) return ramp.start();
+  return ramp.start() + double(ramp.points.size()) / ramp.clock_hz;
 }
 
 void SimWorld::set_light(double target, double t) {

@@ -1,6 +1,8 @@
 // The simulated instrument's world: a known test surface under an interferometer, rendered into
 // camera frames at their (virtual) time. Every device simulator reads this one model.
 #pragma once
+#include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,6 +29,33 @@ struct SimWorld {
   int step_column = -1;
   // The share of the light the step's columns reflect (a second material there).
   double step_reflectivity = 1;
+  // A step in any direction: while step_line is set it covers the part beyond step_position
+  // metres from the frame centre along the direction step_angle (radians from the rows towards
+  // the columns' increasing y), else the columns from step_column on.
+  bool step_line = false;
+  double step_position = 0, step_angle = 0;
+  bool in_step(int x, int y, int width, int height) const;
+  // A sinusoidal ripple of ripple_amplitude metres and ripple_period metres along the direction
+  // ripple_angle (radians, as the step's); none while the amplitude or the period is 0.
+  double ripple_amplitude = 0, ripple_period = 0, ripple_angle = 0;
+  // A random texture: Gaussian heights of texture_rms metres rms, independent from pixel to pixel
+  // and the same for the same texture_seed.
+  double texture_rms = 0;
+  uint64_t texture_seed = 7;
+  // A surface given point by point (metres, surface_map_w x surface_map_h, rows from the top),
+  // centred on the frame one point a pixel and added to the rest; none while empty.
+  // Whoever changes the map counts surface_map_serial up (the renderer keeps the last heights).
+  std::vector<double> surface_map;
+  int surface_map_w = 0, surface_map_h = 0;
+  uint64_t surface_map_serial = 0;
+  // A second surface second_height metres above the first (the far side of a film, negative
+  // below it), reflecting second_reflectivity of the first's light: its fringe term adds to the
+  // first's. None while its reflectivity is 0.
+  double second_height = 0, second_reflectivity = 0;
+  // Shot noise: the photo-electrons of a pixel are Poisson distributed, full_well of them at the
+  // full scale of `bits` counts (a Gaussian of their variance, as the counts are thousands); none
+  // while full_well is 0.
+  double full_well = 0;
   double pitch = 5e-6;
   double wavelength = 632.8e-9;
   // Intensity: I = ped + gain * L * tau * r * (A + B V cos(phi - delta)) + noise, quantised to
@@ -68,11 +97,19 @@ struct SimWorld {
   // offset); the PZT moves d = kappa (1 + epsilon) (D - offset) g, g the gain written over the
   // board's full scale. kappa is hidden from the program: a scenario chooses it so that the
   // fixture ramp's default gain steps 90 degrees per frame, and epsilon miscalibrates that.
+  // The start t0 is in ticks of the clock (SimClock), so that the point played at an instant
+  // follows from whole ticks since the start.
   struct Ramp {
     std::vector<uint16_t> points;
-    double t0 = 0, clock_hz = 0, offset = 0;
+    int64_t t0 = 0;
+    double clock_hz = 0, offset = 0;
     bool started = false;
     double trig_start = 0;  // the point whose clock tick triggers the camera's first frame
+    double start() const;   // t0 in seconds
+    // The point index at `ticks` of the clock: floor of the whole ticks since t0 times the
+    // clock, an instant within half a tick of a point's tick counting as past it (frame times
+    // rounded to ticks land on the point they are triggered by).
+    int64_t index_at(int64_t ticks) const;
   };
   Ramp ramp;
   double pzt_gain = 0;
@@ -86,6 +123,7 @@ struct SimWorld {
   double phase_noise = 0;                      // radians rms
   double disturbance_at(double t) const;
   double drive(double t) const;
+  double drive_at_ticks(int64_t ticks) const;
   double pzt_displacement(double t) const;
   // The reference phase at time t: phase0 + 4 pi d(t) / lambda + the disturbance.
   double reference_phase_at(double t) const;
@@ -183,10 +221,12 @@ struct SimWorld {
   };
   FiducialMark fiducial;
   // The round field of the interferometer's optics (a transmission sphere's aperture): the light
-  // reaches the camera only within `radius` metres of (x0, y0) from the frame centre, the pedestal
-  // alone outside; the whole frame while radius is 0.
+  // reaches the camera only within `radius` metres of (x0, y0) from the frame centre, `outside`
+  // of it (a share of the reflectivity, 0: the pedestal alone) beyond; the whole frame while
+  // radius is 0.
   struct FieldStop {
     double x0 = 0, y0 = 0, radius = 0;
+    double outside = 0;
   };
   FieldStop field_stop;
   // The target's, the mark's, the step's and the field's reflectivity at a pixel (1 with none).
@@ -252,11 +292,12 @@ struct SimWorld {
  private:
   // The window's surface heights and its fringe term (cached: see sim_world.cpp), then its counts.
   const std::vector<double>& window_heights(int width, int height, int wx, int wy, int ww, int wh) const;
+  const double* window_quadrature(int width, int height, int wx, int wy, int ww, int wh) const;
   template <class Count>
   void focus_scene_into(double t, int64_t frame, int width, int height, int wx, int wy, int ww, int wh, Count* dest,
                         int stride) const;
   template <class Fringe>
-  const double* window_fringe(int kind, const double (&args)[4], Fringe fringe, int width, int height, int wx,
+  const double* window_fringe(int kind, const double (&args)[6], Fringe fringe, int width, int height, int wx,
                               int wy, int ww, int wh) const;
   void paint(const double* fringe, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
              uint16_t* dest, int stride) const;
@@ -340,13 +381,32 @@ struct SimKillSwitch {
 // clock drives.
 double sim_real_clock();
 
-// Time of the simulated instrument: it advances only when told to, so waits cost nothing.
+// Time of the simulated instrument: it advances only when told to, so waits cost nothing. It
+// counts whole ticks of a nanosecond: a ramp point or a frame found from the difference of two
+// instants is then the same whatever the clock read when the ramp started (a floating difference
+// of two large times rounds differently at each start). Every thread that moves it (the camera's
+// reads, the bridge's ramps, the gain control's sleeps) changes the count atomically, and a
+// clock brought forward to an instant never sets it back past another thread's advance.
 class SimClock {
  public:
-  double now() const { return now_; }
-  void advance(double seconds) { now_ += seconds; }
-  void set(double t) { now_ = t; }
+  static constexpr int64_t kTicksPerSecond = 1000000000;
+  static int64_t ticks_of(double seconds) { return std::llround(seconds * double(kTicksPerSecond)); }
+  static double seconds_of(int64_t ticks) { return double(ticks) / double(kTicksPerSecond); }
+
+  double now() const { return seconds_of(ticks()); }
+  int64_t ticks() const { return ticks_.load(std::memory_order_acquire); }
+  void advance(double seconds) { advance_ticks(ticks_of(seconds)); }
+  void advance_ticks(int64_t ticks) { ticks_.fetch_add(ticks, std::memory_order_acq_rel); }
+  void set(double t) { set_ticks(ticks_of(t)); }
+  void set_ticks(int64_t ticks) { ticks_.store(ticks, std::memory_order_release); }
+  // Forward to `ticks` unless the clock has already passed it.
+  void reach_ticks(int64_t ticks) {
+    int64_t at = ticks_.load(std::memory_order_acquire);
+    while (at < ticks && !ticks_.compare_exchange_weak(at, ticks, std::memory_order_acq_rel)) {
+    }
+  }
+  void reach(double t) { reach_ticks(ticks_of(t)); }
 
  private:
-  double now_ = 0;
+  std::atomic<int64_t> ticks_{0};
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_cell_search.h"
 #include "applications/app_families.h"
 #include "cells/map_cell.h"
 #include "core/record_alloc.h"
@@ -826,5 +827,58 @@ TEST(AppTree, TheAdvancedTextureApplicationOffersItsRoughnessWavinessMap) {
   EXPECT_EQ(value("APP/D_ADV_TEXT_MAT/D_PEAKS_VALLEYS/D_N_PEAKS"), 5);
   EXPECT_EQ(value("APP/D_ADV_TEXT_MAT/D_PEAKS_VALLEYS/D_N_VALLEYS"), 4);
   EXPECT_EQ(value("APP/D_ADV_TEXT_MAT/D_SUMMITS/D_N_SUMMITS"), 0);
+  app->free();
+}
+
+// The application finds its cells by identifier through an index of its tree: for every
+// identifier of a whole interferometer application the index answers the cell the recursive
+// search finds first (parameters, then attributes, then the children, depth first), and nothing
+// for one the tree lacks; after a cell is added, renamed, removed or freed it answers as the
+// search over the changed tree does, and it walks the tree once for many questions.
+TEST(AppTree, TheIdentifierIndexAnswersAsTheSearchOfTheTree) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto* params = rt::make<rt::OrdCltn>();
+  app_cells::collect_tree_params(app, params, true);
+  ASSERT_GT(params->size(), 200u);
+  const uint64_t walks = app->identIndex().builds();
+  size_t asked = 0;
+  for (uint32_t i = 0; i < params->size(); ++i) {
+    auto* p = static_cast<ParamCell*>(params->at(int(i)));
+    ASSERT_EQ(app->cellWithIdent(p->identSTR()), app_cells::find_ident(app, p->identSTR())) << p->identSTR();
+    ASSERT_EQ(app->attributeWithIdent(p->identSTR()), app_cells::find_attribute(app, p->identSTR())) << p->identSTR();
+    ++asked;
+  }
+  EXPECT_EQ(app->cellWithIdent("P_NO_SUCH_CELL"), nullptr);
+  EXPECT_EQ(app->attributeWithIdent("D_NO_SUCH_CELL"), nullptr);
+  EXPECT_LE(app->identIndex().builds() - walks, 2u) << "one walk for each of the two kinds, for " << asked << " questions";
+  params->free();
+
+  // A cell added deep in the tree, ahead of an identifier the tree already has in a later branch.
+  auto* map = static_cast<DataCell*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT"));
+  ASSERT_NE(map, nullptr);
+  auto* added = rt::make<NumPC>();
+  added->identSTR("P_INDEX_TEST_CELL");
+  EXPECT_EQ(app->cellWithIdent("P_INDEX_TEST_CELL"), nullptr);
+  map->addParam(added);
+  EXPECT_EQ(app->cellWithIdent("P_INDEX_TEST_CELL"), added);
+  added->identSTR("P_INDEX_TEST_RENAMED");
+  EXPECT_EQ(app->cellWithIdent("P_INDEX_TEST_CELL"), nullptr);
+  EXPECT_EQ(app->cellWithIdent("P_INDEX_TEST_RENAMED"), added);
+  // A second cell of an identifier already in the tree, where the search meets it first: the
+  // application's own parameters come before any child's.
+  ParamCell* first = app_cells::find_ident(app, "P_PHASE_RES");
+  ASSERT_NE(first, nullptr);
+  auto* twin = rt::make<NumPC>();
+  twin->identSTR("P_PHASE_RES");
+  app->addParam(twin);
+  EXPECT_EQ(app->cellWithIdent("P_PHASE_RES"), app_cells::find_ident(app, "P_PHASE_RES"));
+  EXPECT_EQ(app->removeItem(twin), twin);
+  EXPECT_EQ(app->cellWithIdent("P_PHASE_RES"), first);
+  twin->free();
+  EXPECT_EQ(map->removeItem(added), added);
+  EXPECT_EQ(app->cellWithIdent("P_INDEX_TEST_RENAMED"), nullptr);
+  added->free();
   app->free();
 }

@@ -19,7 +19,8 @@ class MeasureCal : public rt::Object {
  public:
   MeasureCal() = default;
   MeasureCal(const MeasureCal&) = delete;
-  double resolution() { return 2.2; }
+  double resolution() { return resolutionValue; }
+  double resolutionValue = 2.2;  // mm per pixel; 0: not calibrated
   double obliquity() { return obliquityValue; }
   double nominalMag() { return 10; }
   double magnification() { return magnificationValue; }

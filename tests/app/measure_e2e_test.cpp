@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_cell_search.h"
 #include "app/engine/app2.h"
 #include "app/script/app_script_interface.h"
 #include "applications/app_families.h"
@@ -40,6 +42,7 @@
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "script/session.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -69,6 +72,8 @@ struct Scenario {
   // The light control on from this light (percent), settled in live video before Measure; none
   // when negative.
   double start_light = -1;
+  // The camera's shot noise: photo-electrons at full scale (none at 0).
+  double full_well = 0;
 };
 
 // The knobs of the bundled acquisition library's file ("knob = number" under [Simulation]).
@@ -109,11 +114,14 @@ std::vector<Estimate> combinations(int buckets) {
 }
 
 // The height noise the algorithm's own coefficients predict for frames of modulation b counts
-// with a per-frame intensity variance var_i (counts squared): per pixel the phase's gradient in
-// the frames (the mean of the estimates' where there are two) gives var_i times its square sum,
-// the phase counts' quantisation adds (2 pi / R)^2 / 12, the averages divide; averaged over the
-// map's true phases and turned into height.
-double predicted_sigma_h(const Scenario& s, const SimWorld& world, int width, int height, double b, double var_i) {
+// over a level of dc counts with a per-frame intensity variance var_i (counts squared) and, with
+// shot noise, per_electron counts of a photo-electron: frame k's variance is then var_i plus
+// per_electron times its intensity. Per pixel the phase's gradient in the frames (the mean of the
+// estimates' where there are two) weighs each frame's variance by its square, the phase counts'
+// quantisation adds (2 pi / R)^2 / 12, the averages divide; averaged over the map's true phases
+// and turned into height.
+double predicted_sigma_h(const Scenario& s, const SimWorld& world, int width, int height, double b, double var_i,
+                         double dc = 0, double per_electron = 0) {
   const std::vector<Estimate> est = combinations(s.buckets);
   const double step = s.buckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
   const double counts = s.phase_res ? 32768 : 4096;
@@ -133,9 +141,10 @@ double predicted_sigma_h(const Scenario& s, const SimWorld& world, int width, in
         const double m2 = xs * xs + ys * ys;
         for (int k = 0; k < s.buckets; ++k) grad[k] += (xs * e.s[k] - ys * e.c[k]) / m2 / double(est.size());
       }
-      double g2 = 0;
-      for (double g : grad) g2 += g * g;
-      sum += (var_i * g2 + std::pow(2 * kSurfacePi / counts, 2) / 12) / s.averages;
+      double weighted = 0;
+      for (int k = 0; k < s.buckets; ++k)
+        weighted += grad[k] * grad[k] * (var_i + per_electron * (dc + b * std::cos(phi + k * step)));
+      sum += (weighted + std::pow(2 * kSurfacePi / counts, 2) / 12) / s.averages;
       ++n;
     }
   return world.wavelength / (4 * kSurfacePi) * std::sqrt(sum / double(n));
@@ -187,8 +196,19 @@ void paced_sleep(int32_t ms) {
 int g_polls = 0, g_abort_at = 0;
 int abort_at_poll(void*) { return ++g_polls >= g_abort_at ? 1 : 0; }
 
+// The rig's sleeps paced, its full mode in use and its world the tilted sphere of the rows.
+void pace_and_pose(CanRig& rig) {
+  g_test_thread = std::this_thread::get_id();
+  inst_sleep_ms = paced_sleep;  // the rig puts back the sleep it found
+  ASSERT_EQ(rig.use_mode(0), 0);
+  set_surface_for_mode(rig.world, 0);
+  rig.world.tilt_x = 2e-5;
+  rig.world.tilt_y = -1.5e-5;
+}
+
 struct Figures {
   double seconds = 0, connect = 0, analyze = 0, results = 0;
+  uint64_t index_walks = 0;  // walks of the tree the identifier index made during Measure
 };
 
 // One row: the bundled instrument on the rig, the application of the class made whole, its
@@ -211,15 +231,11 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   };
   CanRig rig(false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(), instrument);
   ASSERT_EQ(rig.result, 0) << cap.text();
-  g_test_thread = std::this_thread::get_id();
-  inst_sleep_ms = paced_sleep;  // the rig puts back the sleep it found
-  ASSERT_EQ(rig.use_mode(0), 0);
+  ASSERT_NO_FATAL_FAILURE(pace_and_pose(rig));
   SimWorld& world = rig.world;
   sysInfo* si = rig.si;
-  set_surface_for_mode(world, 0);
-  world.tilt_x = 2e-5;
-  world.tilt_y = -1.5e-5;
   world.noise = s.noise;
+  world.full_well = s.full_well;
   world.epsilon = s.epsilon;
   ASSERT_EQ(rig.acq.sim.control("grab_noise", 1), 1) << "a camera's noise differs from grab to grab";
   if (s.bundled_world) {
@@ -300,6 +316,7 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   const uint16_t light_before = inst_current_camera(si)->light_level;
   auto saved_abort = tb_check_abort;
   if (s.abort_polls) g_polls = 0, g_abort_at = s.abort_polls, tb_check_abort = abort_at_poll;
+  const uint64_t walks_before = app->identIndex().builds();
   const auto t0 = std::chrono::steady_clock::now();
   int script_status = -1;
   char script_text[512] = "unset";
@@ -377,10 +394,13 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
     EXPECT_LT(c.worst, floor_m) << cap.text();
     EXPECT_LT(c.rms_diff, 0.2e-9) << "rms of recovered - h";
   } else {
-    // Read noise and the frames' own quantisation; the simulated camera has no shot noise.
+    // Read noise, the frames' own quantisation and, where the row has it, the shot noise of the
+    // frames' intensities.
     const double b = modulation * world.reflectivity * world.visibility;
-    const double predicted =
-        predicted_sigma_h(s, world, si->acqWidth, si->acqHeight, b, s.noise * s.noise + 1.0 / 12);
+    const double dc = world.a * grab_light() * world.gain * world.exposure * world.reflectivity;
+    const double per_electron = s.full_well > 0 ? double((1 << world.bits) - 1) / s.full_well : 0;
+    const double predicted = predicted_sigma_h(s, world, si->acqWidth, si->acqHeight, b, s.noise * s.noise + 1.0 / 12,
+                                               dc, per_electron);
     std::printf("[ measure  ] sigma_h predicted %.4g m, measured %.4g m (%+.2f %%)\n", predicted, c.rms_diff,
                 100 * (c.rms_diff / predicted - 1));
     // 300,000 points sample the rms to 0.2 %; the quantisation floor the noise-free rows show
@@ -411,7 +431,7 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   EXPECT_NEAR(rms->numberInUnits(kNanometres) * 1e-9, c.rms, floor_m);
   if (fig) {
     auto* timed = static_cast<TimedRqi*>(app);
-    *fig = {seconds, timed->connect_s, timed->analyze_s, results};
+    *fig = {seconds, timed->connect_s, timed->analyze_s, results, app->identIndex().builds() - walks_before};
   }
   userAbortFlag = 0;
   measure_unbind(app, hw, cal);
@@ -433,6 +453,8 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
       {"noise 12 counts, 5 buckets, 3 averages", 0, 5, 3, 12, true},
       {"noise 12 counts, 11 buckets", 1, 11, 1, 12, true},
       {"noise 12 counts, 13 buckets", 1, 13, 1, 12, false},
+      {"noise 12 counts and the shot noise of a 20,000-electron well, 7 buckets", 0, 7, 1, 12, false, 0, 0, 0, 0, 0,
+       false, false, -1, 20000},
       {"ramp calibration, PZT 5 % strong, 7 buckets", 0, 7, 1, 0, false, 0.05},
       {"ramp calibration, PZT 5 % weak, 5 buckets", 0, 5, 1, 0, true, -0.05},
       {"stuck pixels and a saturated block, 7 buckets", 0, 7, 1, 0, false, 0, 12},
@@ -458,6 +480,130 @@ TEST(MeasureEndToEnd, OneMeasureSplitsIntoAcquisitionConnectionAndAnalysis) {
   EXPECT_GT(f.analyze, 0);
   EXPECT_LT(f.connect + f.analyze, f.seconds);
   std::printf("[ timing   ] Measure %.3f s: acquisition %.3f s, connection %.3f s, analysis %.3f s; results "
-              "asked afterwards %.3f s\n",
-              f.seconds, f.seconds - f.connect - f.analyze, f.connect, f.analyze, f.results);
+              "asked afterwards %.3f s; the identifier index walked the tree %llu times\n",
+              f.seconds, f.seconds - f.connect - f.analyze, f.connect, f.analyze, f.results,
+              static_cast<unsigned long long>(f.index_walks));
+}
+
+// The bundled instrument on the rig, paced and posed as the table's rows are, with the
+// interferometer application of the program bound to it and its live video running.
+class BundledMeasure : public testing::Test {
+ protected:
+  void SetUp() override {
+    resetStartupOptions();
+    userAbortFlag = 0;
+    App2::quietFlag = 0;
+    rig_ = std::make_unique<CanRig>(false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(),
+                                    bundled_instrument);
+    ASSERT_EQ(rig_->result, 0) << cap_.text();
+    ASSERT_NO_FATAL_FAILURE(pace_and_pose(*rig_));
+    app_ = rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<OrvaneApp>();
+    ASSERT_NE(app_, nullptr);
+    userAbortFlag = 0;
+    bind(app_, rig_->si, rig_->world.wavelength, &hw_, &cal_);
+    measure_ = dynamic_cast<ActPC*>(app_->lookupCell("APP/B_MEASURE"));
+    ASSERT_NE(measure_, nullptr);
+    ASSERT_EQ(fg_set_live(rig_->si, 1), 0);
+  }
+  void TearDown() override {
+    userAbortFlag = 0;
+    if (app_) measure_unbind(app_, hw_, cal_);
+    resetStartupOptions();
+  }
+  CapturePrintf cap_;
+  std::unique_ptr<CanRig> rig_;
+  OrvaneApp* app_ = nullptr;
+  InterfHw* hw_ = nullptr;
+  MeasureCal* cal_ = nullptr;
+  ActPC* measure_ = nullptr;
+};
+
+// The same noise-free scenario measured again after live video ran for a while, and once beside a
+// thread that keeps a core busy, gives the same map to the bit: the ramp point each frame sees is
+// the same however far the clock stood when the ramp started.
+TEST_F(BundledMeasure, TheSameScenarioGivesTheSameMapToTheBit) {
+  sysInfo* si = rig_->si;
+  std::vector<std::vector<int32_t>> maps;
+  const auto measure_once = [&](const char* what) {
+    SCOPED_TRACE(what);
+    measure_->press();
+    ASSERT_EQ(userAbortFlag, 0) << app_->errorNum() << " " << cap_.text();
+    ASSERT_TRUE(app_->dataValid());
+    const datamat& m = app_->map();
+    ASSERT_NE(m.matrix, nullptr);
+    maps.emplace_back(m.matrix, m.matrix + size_t(m.window.width) * m.window.height);
+  };
+  // Live video between the measurements for different times, and odd waits that leave the clock
+  // off any whole frame.
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = si->modeParams[6 + si->liveModeSlot];
+  fb.elem_res = si->modeParams[12 + si->liveModeSlot];
+  const windowInfo live{0, 0, int16_t(si->liveWidth), int16_t(si->liveHeight)};
+  ASSERT_EQ(dm_resize_fbmat(&fb, &live, 1, 0), 0);
+  for (const int frames : {0, 37, 211}) {
+    for (int k = 0; k < frames; ++k) ASSERT_EQ(pl_copy_fb(si, &fb), 0);
+    can_rig::g_clock->advance(0.0123456789 * frames);
+    measure_once(("after live video of " + std::to_string(frames) + " frames").c_str());
+  }
+  std::atomic<bool> stop{false};
+  std::thread busy([&stop] {
+    volatile double x = 1;
+    while (!stop.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
+  });
+  can_rig::g_clock->advance(0.5432109876);
+  measure_once("beside a busy thread");
+  stop = true;
+  busy.join();
+  dm_free_fbmat(&fb);
+  ASSERT_EQ(maps.size(), 4u);
+  for (size_t i = 1; i < maps.size(); ++i) {
+    ASSERT_EQ(maps[i].size(), maps[0].size());
+    size_t differ = 0;
+    for (size_t p = 0; p < maps[0].size(); ++p) differ += maps[i][p] != maps[0][p];
+    EXPECT_EQ(std::memcmp(maps[i].data(), maps[0].data(), maps[0].size() * sizeof(int32_t)), 0)
+        << "measurement " << i << ": " << differ << " of " << maps[0].size() << " points differ";
+  }
+}
+
+// Without a lateral calibration every result that needs one fails, but the message says so once
+// for the measurement's refresh of its results and a walk of all of them afterwards, and once
+// again for the next refresh.
+TEST_F(BundledMeasure, AMissingLateralCalibrationIsSaidOncePerRefresh) {
+  cal_->resolutionValue = 0;
+  app_->errorReportMode(App::kReportLog);
+  measure_->press();
+  userAbortFlag = 0;
+  ASSERT_TRUE(app_->dataValid()) << cap_.text();
+  // Every result of the tree asked for, as a client walks them.
+  auto* cells = rt::make<rt::OrdCltn>();
+  app_->addAllToCltn(cells);
+  const int32_t errors = app_->errorCount();
+  int lateral = 0;
+  for (uint32_t i = 0; i < cells->size(); ++i) {
+    auto* n = dynamic_cast<NumDC*>(cells->at(int(i)));
+    if (!n) continue;
+    const int32_t before = app_->errorCount();
+    n->requestData();
+    lateral += app_->errorCount() > before && app_->errorNum() == 679;
+    userAbortFlag = 0;
+  }
+  const auto said = [this] {
+    const std::string t = cap_.text();
+    size_t n = 0;
+    for (size_t at = t.find("Error: Lateral calibration required."); at != std::string::npos;
+         at = t.find("Error: Lateral calibration required.", at + 1))
+      ++n;
+    return n;
+  };
+  std::printf("[ measure  ] %d results need the lateral calibration, %d errors in all\n", lateral,
+              int(app_->errorCount() - errors));
+  EXPECT_GT(lateral, 1) << "several results need it";
+  EXPECT_EQ(said(), 1u) << cap_.text();
+  app_->analyze();
+  userAbortFlag = 0;
+  for (uint32_t i = 0; i < cells->size(); ++i)
+    if (auto* n = dynamic_cast<NumDC*>(cells->at(int(i)))) n->requestData(), userAbortFlag = 0;
+  EXPECT_EQ(said(), 2u) << "the next refresh says it again";
+  cells->free();
 }

@@ -94,7 +94,7 @@ inline void expect_surface_back(const sysInfo& si, const SimWorld& w, const fbma
   const double step = c.buckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
   const double modulation = w.b * w.light * w.gain * w.exposure;
   const double floor_rad = 0.5 * 2 * kSurfacePi / 4096 + 4 * 0.5 / modulation + 2 * step / per_frame;
-  const double first = w.ramp.t0 + w.ramp.trig_start / w.ramp.clock_hz;
+  const double first = w.ramp.start() + w.ramp.trig_start / w.ramp.clock_hz;
   const double offset = c.offset - w.reference_phase_at(first);
 
   std::vector<double> got, want;

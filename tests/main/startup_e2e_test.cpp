@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -674,7 +675,11 @@ TEST_F(Program, WithoutAWindowAndOnlyIconsTheProgramEndsByItself) {
 // the map saved as a data file. The file, read by the outside reader, is the surface of the
 // scenario's world after piston and tilt removal: rms within 0.2 nm, no point beyond twice the
 // floor of phase-count and intensity quantisation, every point valid; and the PV and rms the
-// program shows for it, read by the client through the items' label paths, are the file's.
+// program shows for it, read by the client through the items' label paths, are the file's. The
+// world is drawn at the camera's pixel size over the calibration's system magnification: the
+// client calibrates the lateral scale as a user does (the camera's pixel over that
+// magnification), and the file's lateral resolution, read by the outside reader, is the world's
+// pitch, the sphere's radius from the map's figure results within 0.5 % of the world's.
 TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   useBundledConfiguration();
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+Demo.app\n");
@@ -691,17 +696,31 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   KillIfRunning stop{pid};
   ASSERT_TRUE(appears(dir_ / "xdg/tessaray/rqi.sock")) << log();
   const std::string data = dir_ / "work/measured.dat";
+  // The bundled calibration's system magnification and the camera's pixel size.
+  double sys_mag = 0;
+  {
+    std::istringstream lines(TempDir::read(std::string(TS_BUNDLED_CFG) + "/CanRqi.cal"));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("SysMag", 0) == 0) sys_mag = std::atof(line.c_str() + 6);
+  }
+  ASSERT_GT(sys_mag, 0);
+  constexpr double kCameraPixel = 7.4e-6;
+  char calibrate[96];
+  std::snprintf(calibrate, sizeof calibrate, "setcamres(%.9g, \"um\")\n", kCameraPixel / sys_mag * 1e6);
+  std::string script = calibrate + std::string("measure\nsavedata(0, \"" + data + "\")\n");
   // Then the PV and rms the program shows for the map, in nanometres: whole and thousandths
-  // apart, as print gives six digits.
-  std::string script = "measure\nsavedata(0, \"" + data + "\")\n";
+  // apart, as print gives six digits; and the radius in micrometres.
   for (const char* item : {"PeakValley/Results/PV", "rms"})
     script += std::string("v = getnum(getid(\"Results/Surface Wavefront Map/Results/") + item +
               "\"), \"nm\")\nprint int(v)\nprint (v - int(v)) * 1000\n";
+  script += "print int(getnum(getid(\"Results/Surface Wavefront Map/Results/RadCrv/Results/RadCrv\"), \"um\"))\n";
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "rqi", "--app", "text", script});
   EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
-  double shown[4] = {-1, -1, -1, -1};
+  double shown[5] = {-1, -1, -1, -1, 0};
   const size_t printed = c.out.find('\n') + 1;
-  EXPECT_EQ(std::sscanf(c.out.c_str() + printed, "error %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2], &shown[3]), 4)
+  EXPECT_EQ(std::sscanf(c.out.c_str() + printed, "error %lf %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2], &shown[3],
+                        &shown[4]),
+            5)
       << c.out;
   const double shown_pv = (shown[0] + shown[1] / 1000) * 1e-9, shown_rms = (shown[2] + shown[3] / 1000) * 1e-9;
   kill(pid, SIGTERM);
@@ -709,8 +728,10 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   ASSERT_EQ(access(data.c_str(), R_OK), 0) << log();
   EXPECT_TRUE(inOrder(log(), {"Primary camera type        = ADIMEC1000\n", "Found CAN bridge\n", "Instrument ON\n",
                               "Opening App Demo.app\n"}));
-  // The world the bundled camera library shows: its knobs over the simulator's defaults.
+  // The world the bundled camera library shows: its knobs over the simulator's defaults, drawn
+  // at the camera's pixel over the system magnification unless the knobs give the pitch.
   SimWorld world;
+  world.pitch = kCameraPixel / sys_mag;
   double light = world.light;
   FILE* knobs = std::fopen((std::string(TS_BUNDLED_CFG) + "/DuVud.ini").c_str(), "r");
   ASSERT_NE(knobs, nullptr);
@@ -723,6 +744,7 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
       else if (k == "tilt_x") world.tilt_x = value;
       else if (k == "tilt_y") world.tilt_y = value;
       else if (k == "light") light = value;
+      else if (k == "pitch") world.pitch = value;
     }
   std::fclose(knobs);
   ASSERT_NE(world.radius, 0) << "a sphere to find";
@@ -738,11 +760,16 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   std::fclose(f);
   Outcome check = run("/usr/bin/python3", {TS_MEASURE_E2E_REFERENCE, data, truth});
   ASSERT_EQ(check.status, 0) << check.out;
-  double worst = -1, rms_diff = -1, pv = -1, rms = -1;
+  double worst = -1, rms_diff = -1, pv = -1, rms = -1, lateral = -1;
   long long valid = -1, misplaced = -1;
-  ASSERT_EQ(std::sscanf(check.out.c_str(), "%lf %lf %lf %lf %lld %lld", &worst, &rms_diff, &pv, &rms, &valid, &misplaced),
-            6)
+  ASSERT_EQ(std::sscanf(check.out.c_str(), "%lf %lf %lf %lf %lld %lld %lf", &worst, &rms_diff, &pv, &rms, &valid,
+                        &misplaced, &lateral),
+            7)
       << check.out;
+  EXPECT_NEAR(lateral, world.pitch, 1e-6 * world.pitch) << "the file's lateral resolution is the world's pitch";
+  const double radius = shown[4] * 1e-6;
+  std::printf("[ measure  ] radius from the figure results %.6f m, the world's %.6f m\n", radius, world.radius);
+  EXPECT_NEAR(std::fabs(radius), std::fabs(world.radius), 0.005 * std::fabs(world.radius));
   std::printf("[ measure  ] worst %.3g m, rms(recovered - h) %.3g m, PV %.4g m, %lld points\n", worst, rms_diff, pv,
               valid);
   EXPECT_EQ(valid, int64_t(size[0]) * size[1]);

@@ -135,6 +135,7 @@ bool outOfLimits(App* app) {
 App* App2::analyze() {
   auto* process = static_cast<ProcessDC*>(processDC());
   const bool store = process && process->autoStore() == kAutoStoreOn;
+  beginResultsRefresh();
   changed(rt::sel<"newData">);
   if (LimitsStatusMgr* m = limitsOf(this)) m->clear();
   eachChild(this, [](DataCell* c) { c->updateAll(); });
@@ -167,9 +168,10 @@ App2* App2::execAnalyzeOption(int32_t options) {
     return this;
   }
   if (videoMonitorContext()) resetVideoMonitor();
+  beginResultsRefresh();
   if (LimitsStatusMgr* m = limitsOf(this)) m->clear();
   for (const char* ident : {"A_LIMITS", "A_LIMITS_STATUS", "A_PASS_FAIL"})
-    if (rt::Object* c = app_cells::find_attribute(this, ident)) c->perform(rt::sel<"reset">);
+    if (rt::Object* c = attributeWithIdent(ident)) c->perform(rt::sel<"reset">);
   if (!(options & 1)) eachChild(this, [](DataCell* c) { c->checkDataNeededAll(); });
   eachChild(this, [](DataCell* c) { c->refreshAll(); });
   if (userAbortFlag) {
@@ -192,6 +194,7 @@ App2* App2::updateAfterLoadOrGenerate() {
   if (!userAbortFlag) process();
   DataCell* intens = nullptr;
   if (!userAbortFlag) {
+    beginResultsRefresh();
     analysisMode(0);
     if (LimitsStatusMgr* m = limitsOf(this)) m->clear();
     eachChild(this, [](DataCell* c) { c->checkDataNeededAll(); });
@@ -219,7 +222,7 @@ App2* App2::resetIntensityData() {
 
 App2* App2::processLimits() {
   // The verdict is a result cell of the attribute menu, not a parameter.
-  rt::Object* passFail = app_cells::find_attribute(this, "A_PASS_FAIL");
+  rt::Object* passFail = attributeWithIdent("A_PASS_FAIL");
   if (passFail && passFail->respondsTo(rt::sel<"number:">))
     passFail->perform(rt::sel<"number:">, std::numeric_limits<double>::max());
   LimitsStatusMgr* m = limitsOf(this);

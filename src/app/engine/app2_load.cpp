@@ -459,7 +459,7 @@ ParamCell* App::valueCellWithIdent(const char* ident) {
 
 void App2::setCell(const char* ident, rt::Sel op, double value) {
   rt::Object* c = valueCellWithIdent(ident);
-  if (!c) c = app_cells::find_attribute(this, ident);  // a result cell of the attribute menus
+  if (!c) c = attributeWithIdent(ident);  // a result cell of the attribute menus
   if (!c || !c->respondsTo(op)) return;
   if (op == rt::sel<"number:"> || op == rt::sel<"time:">)
     c->perform(op, value);

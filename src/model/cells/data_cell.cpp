@@ -1,6 +1,8 @@
 // Data cell: fields, identity, the tree and the two lookups.
 #include "model/cells/data_cell.h"
 
+#include <atomic>
+
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -14,6 +16,14 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
+
+namespace cells {
+namespace {
+std::atomic<uint64_t> g_tree_generation{1};
+}  // namespace
+uint64_t tree_generation() { return g_tree_generation.load(std::memory_order_acquire); }
+void tree_changed() { g_tree_generation.fetch_add(1, std::memory_order_acq_rel); }
+}  // namespace cells
 
 TS_CLASS(DataCell, rt::Object, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::yes,
          TS_FIELDS(masterModel_, parameters_, parent_, dataSource_, dataRequestSel_, dataValidSel_, dataPtr_,
@@ -108,6 +118,7 @@ DataCell* DataCell::labelSTR(const char* text) {
   return this;
 }
 DataCell* DataCell::identSTR(const char* text) {
+  cells::tree_changed();
   if (!ident_) ident_ = rt::make<rt::CharString>();
   ident_->assignSTR(text);
   return this;
@@ -127,18 +138,21 @@ rt::OrdCltn* add_to(rt::OrdCltn*& list, rt::Object* cell) {
 
 DataCell* DataCell::addActuator(ParamCell* cell) {
   if (!cell) return this;
+  cells::tree_changed();
   add_to(actuators_, cell);
   cell->parent(this);
   return this;
 }
 DataCell* DataCell::addParam(ParamCell* cell) {
   if (!cell) return this;
+  cells::tree_changed();
   add_to(parameters_, cell);
   cell->parent(this);
   return this;
 }
 DataCell* DataCell::addAttrib(ParamCell* cell) {
   if (!cell) return this;
+  cells::tree_changed();
   add_to(attributes_, cell);
   cell->parent(this);
   return this;
@@ -149,6 +163,7 @@ bool DataCell::isCustomPlotIdent(const char* ident) { return ident && strncmp(id
 
 DataCell* DataCell::addChild(DataCell* cell) {
   if (!cell) return this;
+  cells::tree_changed();
   if (cell == this) {
     error(rt::sel<"addChild:">, "recursion: newCell == self");
     return this;
@@ -190,6 +205,7 @@ DataCell* DataCell::addChild(DataCell* cell) {
 
 DataCell* DataCell::addChildAfter(DataCell* cell, DataCell* other) {
   if (!cell) return this;
+  cells::tree_changed();
   if (cell == this || cell == parent_) {
     error("DataCell recursion");
     return this;
@@ -213,6 +229,7 @@ rt::Object* DataCell::removeItem(rt::Object* cell) {
   if (!cell) return nullptr;
   for (rt::OrdCltn* list : {children_, parameters_, attributes_, actuators_}) {
     if (list && list->remove(cell)) {
+      cells::tree_changed();
       if (cell->isKindOf(staticClass()))
         static_cast<DataCell*>(cell)->parent_ = nullptr;
       else if (cell->isKindOf(ParamCell::staticClass()))

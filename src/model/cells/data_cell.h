@@ -14,6 +14,14 @@
 class DataTreeDumper;
 class ParamCell;
 
+namespace cells {
+// Counts the changes of shape of every cell tree: a parameter, attribute or child cell added,
+// inserted, removed or freed, or a cell's identifier set. An index over a tree (an application's
+// cells by identifier) holds while the count it was built at does.
+uint64_t tree_generation();
+void tree_changed();
+}  // namespace cells
+
 class DataCell : public rt::Object {
   TS_OBJECT(DataCell)
  public:

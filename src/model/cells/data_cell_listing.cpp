@@ -344,6 +344,7 @@ DataCell* DataCell::disconnectFromTree() {
 }
 
 DataCell* DataCell::freeChildren() {
+  cells::tree_changed();
   rt::OrdCltn* list = children_;
   children_ = nullptr;
   if (!list) return this;
@@ -359,6 +360,7 @@ DataCell* DataCell::freeChildren() {
 namespace {
 void free_param_list(rt::OrdCltn*& list) {
   if (!list) return;
+  cells::tree_changed();
   for (uint32_t i = 0; i < list->size(); ++i) {
     rt::Object* o = list->at(static_cast<int>(i));
     if (o->isKindOf(ParamCell::staticClass())) {
@@ -388,6 +390,7 @@ DataCell* DataCell::freeAttributes() {
 }
 
 void DataCell::terminate() {
+  cells::tree_changed();
   flushEventsIfDue();
   removeFromParent();
   if (children_) {

@@ -34,6 +34,7 @@ TS_CLASS(ParamCell, rt::Object, "#SS@@@@@iiic", rt::Archivable::yes,
 ParamCell::ParamCell() : label_(rt::make<rt::CharString>()), ident_(rt::make<rt::CharString>()) {}
 
 ParamCell* ParamCell::identSTR(const char* text) {
+  cells::tree_changed();
   if (!ident_) ident_ = rt::make<rt::CharString>();
   ident_->assignSTR(text);
   return this;
@@ -51,6 +52,7 @@ ParamCell* ParamCell::parent(rt::Object* p) {
 }
 
 ParamCell* ParamCell::children(rt::OrdCltn* list) {
+  cells::tree_changed();
   children_ = list;
   return this;
 }
@@ -127,6 +129,7 @@ bool ParamCell::isCustomControlIdent(const char* ident) { return ident && strstr
 
 ParamCell* ParamCell::addChild(ParamCell* cell) {
   if (!cell) return this;
+  cells::tree_changed();
   if (cell == this || cell == parent_) {
     tb_printf(" paramCell recursion: %s\n", cell->identSTR());
     error("ParamCell recursion");
@@ -169,6 +172,7 @@ ParamCell* ParamCell::addChild(ParamCell* cell) {
 
 ParamCell* ParamCell::addChild(DataCell* cell) {
   if (!cell) return this;
+  cells::tree_changed();
   if (!children_) children_ = rt::make<rt::OrdCltn>();
   if (children_->contains(cell)) return this;
   if (!*cell->identSTR()) error(rt::sel<"addChild:">, "ident not assigned");
@@ -187,6 +191,7 @@ ParamCell* ParamCell::addChildObject(rt::Object* cell) {
 
 ParamCell* ParamCell::addChildAfter(ParamCell* cell, ParamCell* other) {
   if (!cell) return this;
+  cells::tree_changed();
   if (cell == this || cell == parent_) {
     tb_printf(" paramCell recursion: %s\n", cell->identSTR());
     error("ParamCell recursion");
@@ -204,6 +209,7 @@ ParamCell* ParamCell::addChildAfter(ParamCell* cell, ParamCell* other) {
 
 ParamCell* ParamCell::removeItem(ParamCell* cell) {
   if (!children_ || !cell || !children_->remove(cell)) return nullptr;
+  cells::tree_changed();
   cell->parent_ = nullptr;
   return cell;
 }
@@ -422,6 +428,7 @@ rt::Object* ParamCell::copy() {
 }
 
 ParamCell* ParamCell::disconnectFromTree() {
+  cells::tree_changed();
   pathName();
   removeFromParent();
   freeChildren();
@@ -431,6 +438,7 @@ ParamCell* ParamCell::disconnectFromTree() {
 }
 
 ParamCell* ParamCell::freeChildren() {
+  cells::tree_changed();
   rt::OrdCltn* list = children_;
   children_ = nullptr;
   if (!list) return this;
@@ -451,6 +459,7 @@ ParamCell* ParamCell::freeChildren() {
 }
 
 void ParamCell::terminate() {
+  cells::tree_changed();
   removeFromParent();
   if (children_) {
     // The children are released by freeChildren of their owner; they only lose their parent.

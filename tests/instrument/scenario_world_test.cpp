@@ -1,0 +1,222 @@
+// The keys of a scenario's [world] (tools/scenarios/README) as the simulated camera reads them:
+// the scenario tool writes them to the library's initialisation file, the library's
+// initialisation reads them into its world, and the surface, reflectivity and fringe term of every
+// pixel of the frame equal what numpy works out from the keys alone; the random texture has its
+// rms and its seed; a key the camera does not know is an error that names it.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "instrument/acq_test_support.h"
+#include "sim/sim_world.h"
+#include "support/script_cache.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr double kSurfaceWorldPi = 3.14159265358979323846;
+
+// A scenario of the bundled simulated instrument at a system magnification of 2, with the
+// world's keys given.
+std::string scenario_text(const std::string& world) {
+  return "[identity]\nhostname = SimInstrument\nsystem = Vexor6\nsystem_type = 6\nyear = 6\nweek = 1\n"
+         "serial = 100001\nframe_grabber = CameraLink\nboard_version = 1\nboard = None\nboard_type = 0\n"
+         "camera = eev1715a\ncamera_type = 5\nlight = HeNe\nlight_type = 1\n"
+         "[calibration]\nlines =\n    NomMag 2\n    SysMag 2.0\n"
+         "[world]\n" +
+         world;
+}
+
+// The library's world after its initialisation read the knob file of the folder given, as a
+// program run's start-up has it read.
+struct KnobWorld {
+  SimControls sim;
+  std::string saved;
+  bool had = false;
+  SimWorld* world = nullptr;
+  explicit KnobWorld(const std::string& cfg) {
+    const char* old = std::getenv("VODIDARES");
+    had = old != nullptr;
+    saved = old ? old : "";
+    setenv("VODIDARES", cfg.c_str(), 1);
+    auto init = reinterpret_cast<int (*)(const char*)>(dlsym(sim.handle, "InitDeviceMgr"));
+    EXPECT_NE(init, nullptr);
+    if (init) EXPECT_EQ(init("DuVud.ini"), 1);
+    world = sim.world();
+  }
+  ~KnobWorld() {
+    if (had) setenv("VODIDARES", saved.c_str(), 1);
+    else unsetenv("VODIDARES");
+    sim.control("reset", 0);
+  }
+};
+
+// Writes the scenario and its tool's files into dir/cfg; the tool's status.
+ScriptAnswer make(const TempDir& dir, const std::string& world) {
+  TempDir::write(dir / "scenario.ini", scenario_text(world));
+  return run_python_cached(TS_MAKE_SCENARIO, {script_input(dir / "scenario.ini"), script_output(dir / "cfg")});
+}
+
+}  // namespace
+
+TEST(ScenarioWorld, KeysGiveTheSurfaceNumpyWorksOutFromThem) {
+  struct Row {
+    const char* name;
+    const char* keys;
+    bool file = false;  // a surface file beside the knob file
+  } const rows[] = {
+      {"a tilted concave sphere", "radius = -0.3\ntilt_x = 1e-5\ntilt_y = 3e-6\npiston = 1e-7\n"},
+      {"a step across a diagonal, of another material",
+       "radius = 0\ntilt_x = 0\ntilt_y = 0\nstep_height = 1e-6\nstep_position = 2e-4\nstep_angle = 30\n"
+       "step_reflectivity = 0.5\n"},
+      {"a 40 nm step across the rows through the centre", "radius = 0\ntilt_x = 0\ntilt_y = 0\nstep_height = 4e-8\n"},
+      {"a ripple on a sphere", "radius = 2\ntilt_x = 0\ntilt_y = 0\nripple_amplitude = 2e-8\nripple_period = 3e-4\n"
+                               "ripple_angle = -20\n"},
+      {"a field stop off the centre", "radius = 0.5\ntilt_x = 0\ntilt_y = 0\naperture_x = 1e-4\naperture_y = -5e-5\n"
+                                      "aperture_radius = 6e-4\naperture_outside = 0.1\n"},
+      {"a surface from a data file, at a pitch of its own",
+       "radius = 0\ntilt_x = 2e-6\ntilt_y = 0\npitch = 5e-6\nsurface_file = surface.txt\n", true},
+      {"a film's second surface below the first", "radius = 1\ntilt_x = 0\ntilt_y = 0\nsecond_height = -3e-7\n"
+                                                  "second_reflectivity = 0.4\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    if (row.file) {
+      // 41 x 29 points of two sinusoids, a ragged grid of whitespace.
+      std::string grid;
+      for (int j = 0; j < 29; ++j) {
+        for (int i = 0; i < 41; ++i)
+          grid += std::to_string(1e-8 * std::sin(0.3 * i) * std::cos(0.2 * j)) + (i % 3 ? " " : "\t  ");
+        grid += "\n";
+      }
+      std::filesystem::create_directories(dir / "cfg");
+      TempDir::write(dir / "cfg/surface.txt", grid);
+    }
+    const ScriptAnswer made = make(dir, row.keys);
+    ASSERT_TRUE(made.ok()) << made.text();
+    KnobWorld k(dir / "cfg");
+    ASSERT_NE(k.world, nullptr);
+    const SimWorld& w = *k.world;
+    const ScriptAnswer numpy =
+        run_python_cached(TS_SCENARIO_WORLD_REFERENCE, {script_input(dir / "scenario.ini"), std::to_string(kWidth),
+                                                        std::to_string(kHeight), script_output(dir / "truth.bin"),
+                                                        "--dir", script_input(dir / "cfg")});
+    ASSERT_TRUE(numpy.ok()) << numpy.text();
+    const std::string raw = TempDir::read(dir / "truth.bin");
+    const size_t n = size_t(kWidth) * kHeight;
+    ASSERT_EQ(raw.size(), 3 * n * sizeof(double));
+    std::vector<double> truth(3 * n);
+    std::memcpy(truth.data(), raw.data(), raw.size());
+    const double* h = truth.data();
+    const double* refl = h + n;
+    const double* fringe = refl + n;
+    // The frame at a reference phase of 0, without noise, as the camera paints it.
+    std::vector<uint16_t> frame(n);
+    w.render_at(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, frame.data(), kWidth);
+    const double full = double((1 << w.bits) - 1);
+    const double scale = w.gain * w.light * w.exposure * w.reflectivity;
+    double worst_h = 0, worst_r = 0;
+    size_t off = 0, off_by_more = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t i = size_t(y) * kWidth + x;
+        worst_h = std::max(worst_h, std::fabs(w.surface_height(x, y, kWidth, kHeight) - h[i]));
+        worst_r = std::max(worst_r, std::fabs(w.target_reflectivity(x, y, kWidth, kHeight) - refl[i]));
+        const double v = w.pedestal + scale * refl[i] * (w.a + w.b * w.visibility * fringe[i]);
+        const int want = int(std::clamp(std::floor(v + 0.5), 0.0, full));
+        off += frame[i] != want;
+        off_by_more += std::abs(int(frame[i]) - want) > 1;
+      }
+    EXPECT_LT(worst_h, 1e-15) << "heights";
+    EXPECT_LT(worst_r, 1e-12) << "reflectivity";
+    // A count either side where rounding meets the last bits of the two sums.
+    EXPECT_EQ(off_by_more, 0u);
+    EXPECT_LT(off, n / 10000) << "counts";
+    const double pitch = row.file ? 5e-6 : 7.4e-6 / 2;
+    EXPECT_DOUBLE_EQ(w.pitch, pitch) << "the camera's pixel over the system magnification unless given";
+  }
+}
+
+// The texture is Gaussian of its rms, independent from pixel to pixel, and the same for the same
+// seed only.
+TEST(ScenarioWorld, TextureHasItsRmsAndItsSeed) {
+  const auto texture = [](uint64_t seed) {
+    TempDir dir;
+    const ScriptAnswer made = make(dir, "radius = 0\ntilt_x = 0\ntilt_y = 0\ntexture_rms = 2e-9\ntexture_seed = " +
+                                            std::to_string(seed) + "\n");
+    EXPECT_TRUE(made.ok()) << made.text();
+    KnobWorld k(dir / "cfg");
+    std::vector<double> h;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) h.push_back(k.world->surface_height(x, y, kWidth, kHeight));
+    return h;
+  };
+  const std::vector<double> a = texture(5), again = texture(5), other = texture(6);
+  EXPECT_EQ(a, again);
+  EXPECT_NE(a, other);
+  double sum = 0, sum2 = 0, lag = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    sum += a[i], sum2 += a[i] * a[i];
+    if ((i + 1) % kWidth) lag += a[i] * a[i + 1];
+  }
+  const double n = double(a.size()), rms = std::sqrt(sum2 / n);
+  // 307,200 draws: the rms to 0.13 %, the mean and the neighbours' correlation to 0.2 % (1 sigma).
+  EXPECT_NEAR(rms, 2e-9, 0.01 * 2e-9);
+  EXPECT_NEAR(sum / n, 0, 0.01 * 2e-9);
+  EXPECT_NEAR(lag / sum2, 0, 0.01);
+}
+
+TEST(ScenarioWorld, AnUnknownKeyIsAnErrorThatNamesIt) {
+  TempDir dir;
+  const ScriptAnswer made = make(dir, "radius = 0.5\nstep_hieght = 1e-6\n");
+  EXPECT_FALSE(made.ok());
+  EXPECT_NE(made.text().find("unknown key 'step_hieght' in [world]"), std::string::npos) << made.text();
+  EXPECT_FALSE(std::filesystem::exists(dir / "cfg/DuVud.ini"));
+}
+
+// A frame at any reference phase is the light formula's, cos(phi - delta) of every pixel (and the
+// second surface's term), though the camera takes it from the surface phase's quadrature pair: a
+// count differs only where the pixel's value lies within a rounding error of a count's edge.
+TEST(ScenarioWorld, FramesAtAnyReferencePhaseFollowTheLightFormula) {
+  SimControls sim;
+  SimWorld& w = *sim.world();
+  w.radius = 0.4, w.tilt_x = 3e-5, w.tilt_y = -2e-5;
+  const size_t n = size_t(kWidth) * kHeight;
+  std::vector<uint16_t> frame(n);
+  for (const double r2 : {0.0, 0.3}) {
+    w.second_reflectivity = r2, w.second_height = 2.1e-7;
+    for (const double delta : {0.37, 1.9, -2.6, 4.0, 11.5}) {
+      SCOPED_TRACE(delta);
+      w.render_at(delta, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, frame.data(), kWidth);
+      const double full = double((1 << w.bits) - 1), scale = w.gain * w.light * w.exposure * w.reflectivity;
+      size_t off = 0, off_by_more = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const double phi = w.surface_phase(x, y, kWidth, kHeight);
+          const double fringe =
+              std::cos(phi - delta) + r2 * std::cos(phi + 4 * kSurfaceWorldPi * w.second_height / w.wavelength - delta);
+          const double v = w.pedestal + scale * (w.a + w.b * w.visibility * fringe);
+          const int want = int(std::clamp(std::floor(v + 0.5), 0.0, full));
+          const uint16_t got = frame[size_t(y) * kWidth + x];
+          off += got != want;
+          off_by_more += std::abs(int(got) - want) > 1;
+        }
+      EXPECT_EQ(off_by_more, 0u);
+      EXPECT_LE(off, n / 100000) << "counts off by one";
+    }
+  }
+  sim.control("reset", 0);
+}
