@@ -107,7 +107,9 @@ bool ras_server::readField(size_t length, std::string* text) {
 
 int ras_server::start(std::string* error) {
   if (listenFd_ >= 0) return 0;
-  listenFd_ = ras_listen(config_.listen, &where_, error);
+  std::string where;
+  listenFd_ = ras_listen(config_.listen, &where, error);
+  setText(&where_, where);
   if (listenFd_ < 0) {
     setState(kRasUnableToCreate);
     return 1;
@@ -124,7 +126,7 @@ void ras_server::stop() {
     ras_unlisten(listenFd_, config_.listen.tcp ? std::string() : where_);
     listenFd_ = -1;
     log("\nRemote Access server terminated on : %s", stamp().c_str());
-    log("Total number of valid client connections = %d\n", validConnections_);
+    log("Total number of valid client connections = %d\n", validConnections_.load());
   }
   if (!singleScript_.empty()) unlink(singleScript_.c_str());
   setState(kRasOffline);
@@ -193,8 +195,8 @@ ras_server::End ras_server::serve(int fd, const std::string& identity) {
   fd_ = link_.fd = fd;
   link_.ioError = link_.sessionAbort = false;
   killScript_ = stopRequested_ = false;
-  user_ = identity;
-  machine_.clear();
+  setText(&user_, identity);
+  setText(&machine_, std::string());
   suspendPermission_ = 1;
   commands_ = 0;
   accumulatedDelay_ = accumulatedScript_ = 0;
@@ -234,7 +236,7 @@ int ras_server::handshake() {
   }
   std::string name;
   if (!readField(kRasMachineBytes, &name)) return 0;
-  machine_ = ras_escape(name);
+  setText(&machine_, ras_escape(name));
   for (int i = 0; !((m = readMessage()) >= 1 && m <= 4); ++i) {
     if (m == 27 || m == INT32_MIN || i > kMaxMessageWaits) return 0;
   }
@@ -616,7 +618,7 @@ ras_server::End ras_server::runScript(const std::string& path, bool single) {
   std::string line;
   int ok = hooks_.checkCompatible ? hooks_.checkCompatible(path, &line) : 1;
   if (!ok && config_.scriptsAllowed == 1) {
-    guiScript_ = path;
+    setText(&guiScript_, path);
     return kGuiScript;
   }
   char result[kRasTextBytes] = "";
@@ -637,7 +639,7 @@ ras_server::End ras_server::runScript(const std::string& path, bool single) {
 }
 
 ras_server::End ras_server::finishGuiScript(const char* result) {
-  guiScript_.clear();
+  setText(&guiScript_, std::string());
   if (fd_ < 0) return kSessionEnded;
   End e = reply(result ? result : "", false);
   if (e != kSessionEnded || fd_ < 0) return e;
