@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/instrument_types.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/ac_parms.h"
@@ -271,10 +272,12 @@ App2* App2::acquireOptions(int32_t options) {
 
   // 10 to 14: the data-needed flags, the camera, the preparation and one acquisition, into maps
   // of this call; the application's data are replaced only when it succeeded.
-  datamat cn, stdDev, mod, cv1, cv2, rampCal, rampSlope, peakFrame;
-  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2, &rampCal, &rampSlope, &peakFrame}) dm_init_data(m);
-  acmat frames;
-  dm_init_ac(&frames);
+  // Held by owners: whatever the application did not take is freed on the way out.
+  DataOwners<8> made;
+  datamat &cn = made[0], &stdDev = made[1], &mod = made[2], &cv1 = made[3], &cv2 = made[4], &rampCal = made[5],
+          &rampSlope = made[6], &peakFrame = made[7];
+  AcOwner framesOwner;
+  acmat& frames = framesOwner.m;
   const int32_t validBefore = dataValid();
   if (!early) {
     if (!(options & 1)) checkDataNeededAll();
@@ -417,7 +420,5 @@ App2* App2::acquireOptions(int32_t options) {
   }
   if (si && wand) (void)can_wand_stack_pop(si);
   resetVideoMonitor();
-  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2, &rampCal, &rampSlope, &peakFrame}) dm_free_data(m);
-  dm_free_ac(&frames);
   return this;
 }

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
 #include "instrument/inst_dispatch.h"
@@ -206,15 +207,11 @@ int wm_read_bucket_data(int32_t* link, int32_t* count, int32_t* header, int_ary*
 int wm_calc_tuned_value(sysInfo* si, double x, const dbl_ary* phase, double* out) {
   if (!si || !out || !(x > 0) || x >= DBL_MAX) return ERR_INVALID_PARAM;
   *out = DBL_MAX;
-  dbl_ary read;
-  dm_init_dbl_ary(&read);
+  DblAryOwner read;  // freed on every way out
   if (!phase) {
     int32_t count = 0;
-    if (int e = wm_read_bucket_data(&si->wmLink, &count, nullptr, nullptr, &read, nullptr)) {
-      dm_free_dbl_ary(&read);
-      return e;
-    }
-    phase = &read;
+    if (int e = wm_read_bucket_data(&si->wmLink, &count, nullptr, nullptr, &read.a, nullptr)) return e;
+    phase = &read.a;
   }
   const int32_t n = phase->count;
   int err = 0;
@@ -227,7 +224,6 @@ int wm_calc_tuned_value(sysInfo* si, double x, const dbl_ary* phase, double* out
     const double L = si->wmMonOpd;
     *out = 2 * kPi * L * x / (2 * kPi * L - (m - p[0]) * x);
   }
-  dm_free_dbl_ary(&read);
   return err;
 }
 
