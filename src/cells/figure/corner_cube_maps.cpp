@@ -37,7 +37,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@"
+#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 namespace corner_cube {
 DecideFn decide = [](const char* text) { return Dialog::decideSTR(nullptr, text); };

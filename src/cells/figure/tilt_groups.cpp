@@ -8,7 +8,6 @@
 #include "results/units/un_cvtr.h"
 #include "runtime/class_def.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 #define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 
 TS_CLASS(Tilt2DC, MnuDC, TS_DATACELL_DESC "i@@ddddd", rt::Archivable::yes,

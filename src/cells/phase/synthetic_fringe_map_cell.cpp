@@ -16,7 +16,6 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(SynthFrMatDC, PhMatDC, TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i@@@@", rt::Archivable::yes,
          TS_FIELDS(scale_, tilt_, direction_, narrow_), TS_FACTORY("masterModel:", masterModelNew),
          TS_OP("saveDataTo:", saveDataTo));

@@ -14,7 +14,6 @@
 #include "toolkit/geometry/pt_pair.h"
 #include "masks/point_f.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,
          TS_FIELDS(defs_, overallPeak_, overallValley_, matPvSel_, mode_, width_, length1_, linear_, gauss_),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("sliceDefs:mode:update:", sliceDefsModeUpdate),

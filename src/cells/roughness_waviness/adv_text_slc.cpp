@@ -19,7 +19,6 @@
 #include "runtime/class_def.h"
 #include "toolkit/geometry/pt_pair.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(AdvTextSlcDC, SlcDC, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("createResults", createResults),
          TS_OP("createPlots", createPlots), TS_OP("curvInfoValid", curvInfoValid),

@@ -15,7 +15,7 @@
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 
-TS_CLASS(DataCell, rt::Object, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::yes,
+TS_CLASS(DataCell, rt::Object, TS_DATACELL_DESC, rt::Archivable::yes,
          TS_FIELDS(masterModel_, parameters_, parent_, dataSource_, dataRequestSel_, dataValidSel_, dataPtr_,
                    dataSel_, actuators_, attributes_, children_, customChildren_, label_, menuKey_, ident_,
                    pathName_, active_, dataNeeded_, updateMode_, dataValid_, dataStale_, timeStamp_, reservedD1_,
