@@ -11,6 +11,7 @@
 #include "core/system/timer.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "runtime/owners.h"
 #include "views/close_window_of_button.h"

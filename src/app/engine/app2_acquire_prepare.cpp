@@ -27,6 +27,7 @@
 #include "instrument/ramps/wm_ramp_table.h"
 #include "instrument/wave_monitor/wm_ramp.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
@@ -561,7 +562,7 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
     ac->min_mod_count = int32_t(numberOf(this, "P_MIN_MOD_CNT"));
   }
   *level = lightLevel();
-  if (startupSettings.diagnosticOptions & 0x200000) *level = double(std::rand()) / RAND_MAX * 255;
+  if (startupSettings.diagnosticOptions & kDiagRandomLightLevel) *level = double(std::rand()) / RAND_MAX * 255;
   int counts = 0;
   if (ac_llc_value_to_counts(si, *level, 0, 255, &counts) == 0) ac->light_level = counts;
   if (mode == 2) return 0;
@@ -735,7 +736,8 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   ap->camera_width = int16_t(camera().width), ap->camera_height = int16_t(camera().height);
   ap->pixel_width = camera().pixelWidth, ap->pixel_height = camera().pixelHeight;
   ap->light_level_value = lightLevel();
-  if (startupSettings.diagnosticOptions & 0x200000) ap->light_level_value = double(std::rand()) / RAND_MAX * 255;
+  if (startupSettings.diagnosticOptions & kDiagRandomLightLevel)
+    ap->light_level_value = double(std::rand()) / RAND_MAX * 255;
   ap->camera_max_count = app_acquire::camera_full_scale(si);
   ap->intens_avg_cnt = int32_t(numberOf(this, "P_INTENS_AVG_CNT"));
   ap->codev_type = keyOf(this, "P_CODEV_TYPE");

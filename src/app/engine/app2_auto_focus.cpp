@@ -29,6 +29,7 @@
 #include "instrument/light_level.h"
 #include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 
 using namespace app_cells;
@@ -64,8 +65,6 @@ void publish(App* app, const char* ident, double value, bool none, int32_t units
 
 namespace {
 
-constexpr uint32_t kDiagDebugAutoFocusAndTilt = 0x4000;
-constexpr uint32_t kDiagAftSaveScanData = 0x8000, kDiagAftSaveHeights = 0x10000, kDiagAftNoMotion = 0x20000;
 constexpr int32_t kMsgNoTiltSurface = 21, kMsgTiltSideAgainstSetup = 109, kMsgOptionNotImplemented = 867;
 constexpr int32_t kMsgInternal = 614, kMsgNoController = 784, kMsgBadStage = 222, kMsgZNotHomed = 224,
                   kMsgNoTiltAxes = 168, kMsgNoObjective = 813, kMsgNoFocusHw = 786, kMsgNoTiltHw = 787,

@@ -31,6 +31,7 @@
 #include "instrument/wave_monitor/wm_ramp.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
@@ -49,7 +50,6 @@ constexpr int32_t kMsgNoInstrument = 781, kMsgUnknownInstrument = 1141, kMsgNoCa
                   kMsgSdcRadius = 1037;
 // How long the diffuser disks may take to reach their speed before a measurement.
 constexpr uint16_t kDiskSpeedWaitMs = 10000;
-constexpr uint32_t kDiagSynthetic = 0x800, kDiagConvertedPhase = 0x100000;
 // The zoom node whose door and position are checked before measuring.
 constexpr int32_t kLensCodedZoom = 0x267215D5;
 
