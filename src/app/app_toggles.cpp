@@ -208,7 +208,7 @@ App* App::setManualShutterStatus() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   ParamCell* c = cellWithIdent("P_MANUAL_SHUTTER");
   if (!si || !c || !c->isKindOf(NumPC::staticClass())) return this;
-  if ((si->system_type != 23 && si->system_type != 26) || si->cameraType == 12) return this;
+  if ((si->system_type != kSystemRqiCan && si->system_type != kSystemOtherCan26) || si->cameraType == 12) return this;
   constexpr int32_t kSnapFringe = 8;
   auto* cell = static_cast<NumPC*>(c);
   const bool allowed = app_cells::keyOf(this, "P_ACQUISITION_MODE") == kSnapFringe ||

@@ -588,7 +588,7 @@ int app_acquire::load_phase_ramp(sysInfo* si, int index, int16_t rampGain, bool 
     std::snprintf(text, sizeof text, "%s", messageText(701));
   // The board that takes a gain with the ramp data gets the acquisition's, as the grab's own load
   // would give it.
-  if (si->board_type == 5) ramp.loadGain = rampGain;
+  if (si->board_type == kBoardTarn) ramp.loadGain = rampGain;
   MsgBox* box = quiet ? nullptr : show_busy_box(text);
   const int err = rr_load_ramp(si, index);
   remove_busy_box(box);

@@ -11,6 +11,7 @@
 #include "app/app_cell_values.h"
 #include "analysis/texture/maps/data_attr_check.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
 #include "core/numeric/numeric_util.h"
@@ -205,14 +206,14 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
   ap->acq_mask = out->acqMask;
 
   // 8. Instrument fields.
-  const bool board = si && si->board_type != 0;
+  const bool board = si && si->board_type != kBoardNone;
   if (board) {
     const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
     const int bits = si->modeParams[12 + slot];
     if (bits > 0 && bits < 32) out->maxCount = std::ldexp(1.0, bits) - 1;
     // The measurement's ramps are the standard table's: on the systems with a wave monitor the
     // switch-on left the monitor's own table active.
-    if (si->system_type == 19 || si->system_type == 30)
+    if (si->system_type == kSystemKvl || si->system_type == kSystemKvlCan)
       if (int e = si_select_mode_table(si, 1)) return errorNumToMessage(e);
     out->ringMode = si->ringSpot ? 1 : 0;
     if (valueCellWithIdent("P_DMI_AVG")) ap->dmi_avg = int32_t(numberOf(this, "P_DMI_AVG"));
@@ -422,7 +423,7 @@ int32_t App2::fillWavelengthSelection(acqParms* ap, const sysInfo* si, int32_t m
   const int systemType = si ? si->system_type : -1;
   if (si && has_wavelength_select(systemType) && select && (mode == 0 || (mode == 2 && fda_multi_wave(fda)))) {
     if (mode == 0) ap->multi_wavelength = 1;
-    if (!parseWavelengthSelect(cell_text(this, "P_WAVELEN_SELECT"), systemType == 3, ap->wavelen_sel,
+    if (!parseWavelengthSelect(cell_text(this, "P_WAVELEN_SELECT"), systemType == kSystemVexorB, ap->wavelen_sel,
                                &ap->n_wavelengths, &ap->auto_wavelength))
       return 670;
     if (ap->n_wavelengths == 0) ap->wavelen_sel[0] = 1, ap->n_wavelengths = 1;
@@ -762,7 +763,7 @@ int32_t App2::setAcParmsAcqParmsSysInfoPtr(void* acRecord, void* acqRecord, void
   const auto* ap = static_cast<const acqParms*>(acqRecord);
   auto* si = static_cast<sysInfo*>(sysInfoRecord);
   if (!ac || !ap || !si || !ap->valid) return kMsgInternal;
-  const bool board = si->board_type != 0;
+  const bool board = si->board_type != kBoardNone;
   if (board) setInstrCameraParams();
   ac->mask = nullptr;
   if (ap->acq_mask) {

@@ -10,6 +10,7 @@
 #include "cells/profiles/profile_result_cells.h"
 #include "core/fs/config_dirs.h"
 #include "core/fs/dir_util.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/board_registers.h"
 #include "instrument/ramps/ramp_entry.h"
@@ -142,7 +143,7 @@ rt::CharString* RampSlopeMatDC::execAdjustRampSlope(double f) {
   rt::Object* app = masterModel();
   auto* si = app && app->respondsTo(rt::sel<"sysInfoPtr">) ? static_cast<sysInfo*>(app->perform(rt::sel<"sysInfoPtr">).ptr())
                                                             : nullptr;
-  if (!si || si->board_type == 0) return message(kMsgNoInstrument);
+  if (!si || si->board_type == kBoardNone) return message(kMsgNoInstrument);
   if (!dataValid()) return message(kMsgNoSlopeData);
   const int current = si->rampIndex;
   if (!si->rampTable || current < 0 || current >= si->rampCount || si->rampTable[current].slot == kRampNoSlot ||

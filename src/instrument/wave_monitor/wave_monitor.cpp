@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/sys_info.h"
@@ -156,7 +157,7 @@ int wm_print_cal(const sysInfo* si) {
 }
 
 bool si_has_wave_monitor(const sysInfo* si) {
-  return si && si->valid && (si->system_type == 19 || si->system_type == 30);
+  return si && si->valid && (si->system_type == kSystemKvl || si->system_type == kSystemKvlCan);
 }
 
 int wm_get_vs_tab_start_index(int32_t* link, int32_t* index) {
