@@ -4,11 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <random>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // A small counter-based generator: the noise of a pixel depends only on seed, frame and pixel.
 uint64_t mix(uint64_t z) {

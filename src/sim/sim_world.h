@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <numbers>
 #include <vector>
 
 struct SimBadPixel {
@@ -72,7 +73,7 @@ struct SimWorld {
   std::vector<SimBadPixel> bad_pixels;
   // The reference phase of frame k: phase0 + k * step (radians) until a ramp drives it.
   double phase0 = 0;
-  double step = 1.5707963267948966;
+  double step = std::numbers::pi / 2;
   uint64_t seed = 1;
 
  private:

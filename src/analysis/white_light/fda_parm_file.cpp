@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "core/errors.h"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr int kMaxLine = 80;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // One line being read: its tokens, the record and the detail message of a failure.
 struct Line {

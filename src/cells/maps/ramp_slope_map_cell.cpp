@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <vector>
 
 #include "cells/cell_makers.h"
@@ -122,7 +123,7 @@ RampSlopeMatDC* RampSlopeMatDC::masterModelNew(const rt::Class* cls, rt::Object*
   return c;
 }
 
-void RampSlopeMatDC::processed() { scale_ = 1 - 2e-6 * peakvalInfoPtr()->mean / M_PI; }
+void RampSlopeMatDC::processed() { scale_ = 1 - 2e-6 * peakvalInfoPtr()->mean / std::numbers::pi; }
 
 RampSlopeMatDC* RampSlopeMatDC::userAdjustRampSlope() {
   rt::CharString* text = nullptr;

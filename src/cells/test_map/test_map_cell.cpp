@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "cells/cell_makers.h"
 #include "cells/managers/map_filter_step.h"
@@ -102,7 +103,7 @@ constexpr int32_t kPixelArea = 107;
 constexpr int32_t kCubicMetres = 65;
 constexpr int32_t kPerMetre = 115;
 constexpr int32_t kAngstromSquareMicrons = 303;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 
 // Menu key 0 unless the program was started with special diagnostics.
 template <class C>

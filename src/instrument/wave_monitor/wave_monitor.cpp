@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <numbers>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr int32_t kRecordBytes = 12, kHeaderBytes = 4;
 constexpr int32_t kCalBytes = 40, kGainBytes = 4;
 constexpr double kHzPerMhz = 1e6;

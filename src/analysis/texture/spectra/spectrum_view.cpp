@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/texture/profiles/profile_extraction.h"
@@ -49,7 +50,7 @@ int mt_strongest_ring_point(const datamat* m, int16_t* x, int16_t* y) {
   SliceOwner ring;  // freed on every way out
   slice& s = ring.a;
   for (int r = 1; r <= rings; ++r) {
-    s.count = int32_t(2 * M_PI * r);
+    s.count = int32_t(2 * std::numbers::pi * r);
     if (int err = dm_resize_slice(&s, s.count, 1)) return err;
     mt_circle_slice(&c.m, cx, cy, r, &s);
     slice_pt pick = s.items[0];
