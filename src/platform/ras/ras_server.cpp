@@ -11,6 +11,7 @@
 
 #include "core/fs/open_beneath.h"
 #include "core/fs/replacing_file.h"
+#include "core/key_codes.h"
 #include "core/system/signal_trap.h"
 #include "core/system/timer.h"
 #include "platform/ras/ras_wire.h"
@@ -166,7 +167,7 @@ ras_server::End ras_server::waitForClient() {
     }
     if (hooks_.peekKey) {
       int key = hooks_.peekKey();
-      if (key == 27) {
+      if (key == kKeyEscape) {
         error_ = "Process Aborted By local User.";
         return kServerStop;
       }
@@ -341,7 +342,7 @@ int ras_server::waitForCommand() {
   for (;;) {
     if (hooks_.peekKey) {
       int key = hooks_.peekKey();
-      if (key == 27) {
+      if (key == kKeyEscape) {
         link_.sessionAbort = true;
         error_ = "Process Aborted By local User.";
         return 0;
