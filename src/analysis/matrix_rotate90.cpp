@@ -7,6 +7,7 @@
 #include "core/map/matrix_loops.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/row_access.h"
 #include "core/window.h"
 
@@ -171,19 +172,15 @@ int mt_rotate_in_place(datamat* m, double* cxp, double* cyp, double theta) {
     cx = ix - w.x, cy = iy - w.y;
   }
   *cxp = cx, *cyp = cy;
-  datamat tmp;
-  dm_init_data(&tmp);
-  tmp.window = w;
-  int err = dm_alloc_data(&tmp);
+  DataOwner held(w);  // freed on every way out
+  datamat& tmp = held.m;
+  int err = held.alloc();
   if (err) return err;
   const int W = w.width, H = w.height;
   // sin and cos products per column and per row, so that the inner loop only adds.
   mt_loops::Scratch<double> tab(2 * (W + H));
   mt_loops::RowTables<int32_t> rows(1, H);
-  if (!tab.p || !rows.ok()) {
-    dm_free_data(&tmp);
-    return ERR_NO_MEM;
-  }
+  if (!tab.p || !rows.ok()) return ERR_NO_MEM;
   const double c = std::cos(theta), s = std::sin(theta);
   double* ci = tab.p;
   double* si = ci + W;
@@ -197,6 +194,5 @@ int mt_rotate_in_place(datamat* m, double* cxp, double* cyp, double theta) {
     for (int i = 0; i < W; ++i) out[i] = plane_at(rows.table(0), w, cx + ci[i] - sj[j], cy + si[i] + cj[j]);
   }
   for (int64_t k = 0; k < int64_t(W) * H; ++k) m->matrix[k] = tmp.matrix[k];
-  dm_free_data(&tmp);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/kernels/feature_region.h"
@@ -55,11 +56,11 @@ void mt_free_edge_points(edge_point** head) {
 
 int mt_edge_walk(const datamat* m, double psi, edge_point** head) {
   if (!m || !m->matrix || *head) return ERR_INVALID_PARAM;
-  if (psi == 0 || psi == M_PI / 2) return 0;
+  if (psi == 0 || psi == std::numbers::pi / 2) return 0;
   const windowInfo& w = m->window;
   const int x0 = w.x, y0 = w.y, W = w.width, H = w.height;
   Profile diag(int32_t(std::hypot(W, H) + 0.5));
-  if (psi < M_PI / 2) diag.draw(m, x0, y0 + H - 1, x0 + W - 1, y0);
+  if (psi < std::numbers::pi / 2) diag.draw(m, x0, y0 + H - 1, x0 + W - 1, y0);
   else diag.draw(m, x0, y0, x0 + W - 1, y0 + H - 1);
   const slice_pt* z = diag.s.items;
   int32_t i = 0;
@@ -70,7 +71,7 @@ int mt_edge_walk(const datamat* m, double psi, edge_point** head) {
   int col = z[i - 1].x - x0, row = z[i - 1].y - y0;
   edge_point* tail = nullptr;
   int err = append(head, &tail, float(x0 + col), float(y0 + row));
-  const bool above = psi > M_PI / 2;
+  const bool above = psi > std::numbers::pi / 2;
   const struct {
     int sx, sy, xl, yl;
   } walks[2] = {{1, above ? -1 : 1, W - 2, above ? 1 : H - 2}, {-1, above ? 1 : -1, 1, above ? H - 2 : 1}};
@@ -99,7 +100,7 @@ int mt_mva_z_angles(const datamat* m, double* first, double* second, double l, d
   int err = mt_min_encl_rect(m, &rect);
   if (err) return err;
   const double L = rect.max_length, phi = rect.angle;
-  const double psi = phi > M_PI / 2 ? phi - M_PI / 2 : phi + M_PI / 2;
+  const double psi = phi > std::numbers::pi / 2 ? phi - std::numbers::pi / 2 : phi + std::numbers::pi / 2;
   edge_point* list = nullptr;
   err = mt_edge_walk(m, psi, &list);
   if (err) {
@@ -110,7 +111,7 @@ int mt_mva_z_angles(const datamat* m, double* first, double* second, double l, d
   *first = *second = 0;
   const int dx = int(std::fabs(L * std::cos(psi) + 0.5));
   int dy = int(std::fabs(L * std::sin(psi) + 0.5));
-  if (psi < M_PI / 2) dy = -dy;
+  if (psi < std::numbers::pi / 2) dy = -dy;
   if (!list) *first = *second = kNoAngle;
   double s1 = 0, s2 = 0;
   int n = 0;
@@ -169,7 +170,7 @@ int mt_spacer_z_angle(const datamat* m, double l, double h, double* out) {
   std::vector<slice_pt> e1, e2;
   std::vector<double> gaps;
   for (int k = 0; k < kSpacerRays; ++k) {
-    const double t = 3.0 * k * M_PI / 180;
+    const double t = 3.0 * k * std::numbers::pi / 180;
     ray.draw(m, cx, cy, cx + int(n * std::cos(t) + 0.5), cy - int(n * std::sin(t) + 0.5));
     const slice_pt* z = ray.s.items;
     const int32_t B = std::min(n, ray.s.count);

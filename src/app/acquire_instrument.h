@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
@@ -55,7 +56,7 @@ class InstrumentHold {
   void pause() {
     if (wasLive_) {
       sysCamera* cam = inst_current_camera(si_);
-      if (si_->board_type != 7 && previousLevel_ < 0xFFFF && cam->light_level != previousLevel_) {
+      if (si_->board_type != kBoardFtp && previousLevel_ < 0xFFFF && cam->light_level != previousLevel_) {
         pausedLevel_ = cam->light_level;
         (void)ac_llc_set_level(si_, previousLevel_);
       }

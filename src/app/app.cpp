@@ -6,7 +6,7 @@
 #include "runtime/class_def.h"
 #include "units/no_value.h"
 
-TS_CLASS(App, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+TS_CLASS(App, DataSet, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("errorNum:", errorNum), TS_OP("errorNum", errorNum), TS_OP("tberrNum:", tberrNum),
          TS_OP("mberrNum:", mberrNum), TS_OP("errorMessageSTR:", errorMessageSTR),
          TS_OP("errorMessageSTR", errorMessageSTR), TS_OP("errorMessage:", errorMessage),

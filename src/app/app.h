@@ -78,8 +78,6 @@ class App : public DataSet {
   static constexpr int32_t kResetKeepAttributes = 2, kResetKeepVideoMonitor = 4;
   // Auto-save data type that writes a sag profile of an odd width.
   static constexpr int32_t kAutoSaveSagType = 18;
-  // The diagnostic option that makes the analysis command report its time.
-  static constexpr uint32_t kDiagAnalysisTime = 0x10000000;
 
   App();
   App(const App&) = delete;

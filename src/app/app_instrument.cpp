@@ -23,6 +23,7 @@
 #include "instrument/motion/motion.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "views/params/sel_pc.h"
@@ -106,8 +107,6 @@ bool peralux_cal(rt::Object* c) { return rt::kind_of_named(c, "PeraluxCal"); }
 bool gauge_cal(rt::Object* c) { return rt::kind_of_named(c, "FTPCal"); }
 bool profiler_cal(rt::Object* c) { return rt::kind_of_named(c, "VexorCal") || rt::kind_of_named(c, "VexorCal2"); }
 
-// The "+z" option that makes acquisitions from generated data keeps the user's camera.
-constexpr uint32_t kSimulAcquireWithGenerate = 0x800;
 
 }  // namespace
 
@@ -127,7 +126,7 @@ App* App::setInstrContext() {
                         tarn_cal(calibrator_) || peralux_cal(calibrator_);
     if (drives) id = si->sysSerial, rampMux_ = si->rampMux;
     type = si->system_type;
-    const bool simulated = startupSettings.diagnosticsEnabled && (startupSettings.diagnosticOptions & kSimulAcquireWithGenerate);
+    const bool simulated = startupSettings.diagnosticsEnabled && (startupSettings.diagnosticOptions & kDiagSynthetic);
     if (si->board_type == kBoardNone || simulated) setUserCameraParams();
     else
       setInstrCameraParams();

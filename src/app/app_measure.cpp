@@ -11,7 +11,9 @@
 #include "core/system/timer.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
+#include "runtime/owners.h"
 #include "views/close_window_of_button.h"
 
 using app_cells::collect_tree_params;
@@ -20,8 +22,8 @@ using app_cells::collect_tree_params;
 // answers 1 for a serial number, 2 for a file name; "counterMode" 2 takes the value from the user
 // before a measurement, 1 advances it after a good one.
 App* App::execMeasure() {
-  auto* params = rt::make<rt::OrdCltn>();
-  collect_tree_params(this, params, false);
+  rt::Owned<rt::OrdCltn> params(rt::make<rt::OrdCltn>());  // freed on every way out
+  collect_tree_params(this, params.get(), false);
   auto counters = [&](int32_t mode, auto&& fn) {
     for (uint32_t i = 0; i < params->size(); ++i) {
       rt::Object* p = params->at(static_cast<int>(i));
@@ -32,10 +34,7 @@ App* App::execMeasure() {
   counters(2, [](rt::Object* p, int64_t) { p->perform(rt::sel<"fromUser">); });
   resetContextAttributes();
   measure();
-  if (userAbortFlag) {
-    params->free();
-    return this;
-  }
+  if (userAbortFlag) return this;
   doReports();
   std::string warning;
   counters(1, [&](rt::Object* p, int64_t kind) {
@@ -46,7 +45,6 @@ App* App::execMeasure() {
     const char* text = kind == 1 ? " Part Ser Num not incremented. \n" : " Auto Save Data File not incremented. \n";
     if (warning.find(text) == std::string::npos) warning += text;
   });
-  params->free();
   if (!warning.empty()) app_host().confirmError(warning.c_str());
   return this;
 }

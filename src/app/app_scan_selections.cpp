@@ -21,6 +21,7 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -35,8 +36,6 @@ constexpr int32_t kUnset = 0x7FFFFFFF;
 constexpr int32_t kScanMode = 2;          // "P_ACQUISITION_MODE" key of a scan measurement
 constexpr int32_t kScanNone = 0, kScanBipolar = 1, kScanPhase = 4096;
 constexpr int32_t kExtendedLength = 999;  // the "Extended" scan length
-constexpr uint32_t kMoreScanTypesBit = 0x800000;
-constexpr uint32_t kAllFdaResBit = 0x80000000u;
 constexpr int kScanningPifoc = 1, kPhaseShifter = 2;
 
 bool scanning_record(const sysInfo* si) {
@@ -95,7 +94,7 @@ App* App::setScanTypeSelections() {
   const bool scans = si && inst_supports_scan(si) && si->phaseShiftKind == kScanningPifoc &&
                      keyOf(this, "P_ACQUISITION_MODE") == kScanMode;
   if (scans) {
-    const bool more = (startupSettings.diagnosticOptions & kMoreScanTypesBit) != 0;
+    const bool more = (startupSettings.diagnosticOptions & kDiagFastSubNyquist) != 0;
     const struct {
       int32_t key;
       const char* label;
@@ -149,7 +148,7 @@ App* App::setFdaResSelections() {
     return this;
   }
   const bool hardware = instrHardwareIfAny() != nullptr;
-  const bool any = !hardware || (startupSettings.diagnosticOptions & kAllFdaResBit) != 0;
+  const bool any = !hardware || (startupSettings.diagnosticOptions & kDiagRampDiagnostics) != 0;
   const bool bipolar = any || !(scan & kScanPhase), phase = any || (scan & kScanPhase);
   const bool expert = startupSettings.diagnosticsEnabled != 0;
   const appFeatures* f = appFeaturesPtr();
@@ -207,7 +206,7 @@ App* App::setScanLengthSelections() {
     const int32_t direction = keyOf(this, "P_SCAN_DIRECTION");
     rt::Object* cal = calibrator();
     const double mag = cal && cal->respondsTo(rt::sel<"nominalMag">) ? cal->perform(rt::sel<"nominalMag">).dbl() : 0;
-    const bool more = (startupSettings.diagnosticOptions & kMoreScanTypesBit) != 0;
+    const bool more = (startupSettings.diagnosticOptions & kDiagFastSubNyquist) != 0;
     rt::Object* hw = instrHardwareIfAny();
     const bool focusMoves = hw && hw->isKindOf(InterfHw::staticClass()) && static_cast<InterfHw*>(hw)->motionCtrlFocus() == 0;
     extended = focusMoves && si->system_type != kSystemFtp &&

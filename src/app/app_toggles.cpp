@@ -20,6 +20,7 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/motion/motion.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/ord_cltn.h"
@@ -207,12 +208,11 @@ App* App::setManualShutterStatus() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   ParamCell* c = cellWithIdent("P_MANUAL_SHUTTER");
   if (!si || !c || !c->isKindOf(NumPC::staticClass())) return this;
-  if ((si->system_type != 23 && si->system_type != 26) || si->cameraType == 12) return this;
-  constexpr uint32_t kEnableManualShutter = 0x40000000;
+  if ((si->system_type != kSystemRqiCan && si->system_type != kSystemOtherCan26) || si->cameraType == 12) return this;
   constexpr int32_t kSnapFringe = 8;
   auto* cell = static_cast<NumPC*>(c);
   const bool allowed = app_cells::keyOf(this, "P_ACQUISITION_MODE") == kSnapFringe ||
-                       (startupSettings.diagnosticOptions & kEnableManualShutter) != 0;
+                       (startupSettings.diagnosticOptions & kDiagManualShutter) != 0;
   if (allowed && camera_has_manual_shutter(si)) {
     cell->enable();
   } else {

@@ -159,5 +159,5 @@ TS_LEAST_APP(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);
 
 // The class of an application with its features record, and any operations of its own after it.
 #define TS_LEAST_APP_CLASS(C, Super, ...)                                                                  \
-  TS_CLASS(C, Super, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),              \
+  TS_CLASS(C, Super, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),              \
            TS_FACTORY("appFeaturesPtr", featuresRecord) __VA_OPT__(, ) __VA_ARGS__)

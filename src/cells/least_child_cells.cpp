@@ -12,7 +12,6 @@
 #include "views/params/sel_pc.h"
 #include "cells/cell_makers.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 #define TS_MATDC_DESC TS_DATASET_DESC "@"
 #define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 
@@ -97,7 +96,6 @@ const rt::Class* OrvaneAngAngleDC::configClass() { return rt::class_named("DataV
 
 // ---- the test map's results, groups and plots that wait for their own subsystems
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 namespace {
 template <class C>

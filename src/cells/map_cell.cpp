@@ -7,7 +7,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(MatDC, DataSet, TS_DATASET_DESC "@", rt::Archivable::yes, TS_FIELDS(peakvalDC_),
          TS_FACTORY("masterModel:", masterModelNew),
          ::rt::class_op<"masterModel:orgX:orgY:width:height:", &MatDC::masterModelWindow>(),

@@ -89,7 +89,7 @@ const char* si_ramp_config_name(const sysInfo* si) {
 }
 
 bool si_has_dual_brush_motor(const sysInfo* si) {
-  if (!si || si->board_type != 8) return false;
+  if (!si || si->board_type != kBoardCan) return false;
   switch (si->system_type) {
     case 11: case 13: return true;
     case 22: case 28: case 29: case 31: case 34: case 35: return si->useDualBrushMotor != 0;

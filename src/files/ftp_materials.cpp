@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kMaxErrors = 11;
 const char* const kFieldNames[8] = {"Name",      "N",         "K",         "PCOR",
                                     "Disper[0]", "Disper[1]", "Disper[2]", "Disper[3]"};

@@ -6,15 +6,12 @@
 
 #include "core/sys_info.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "model/startup/diagnostic_options.h"
 
 
 // Set while a stage pattern runs, a remote client is in control or a scripted acquisition asks
 // for stage control.
 extern int32_t stageControlActive;
-
-// Diagnostic option bits of "+z".
-constexpr uint32_t kDiagRandomFocusZero = 0x40000;
-constexpr uint32_t kDiagRandomTiltZero = 0x80000;
 
 // 0, or the message number of the first error; rollZero and pitchZero HUGE_VAL when no tilt zero
 // is set. A record that is not set is refused with ERR_INVALID_PARAM's message.

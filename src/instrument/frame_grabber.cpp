@@ -1,6 +1,7 @@
 #include "instrument/frame_grabber.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -96,8 +97,11 @@ int pl_copy_frame(sysInfo*, fbmat* dest, int frame, int timeout_s) {
 }
 
 int pl_copy_fb(sysInfo*, fbmat* dest) {
-  // A bounded wait: a copy that cannot get the lock in 10 s reports it rather than hanging.
-  if (!g_copy_lock.try_lock_for(std::chrono::seconds(10))) return ERR_ACQ_DEVICE_BUSY;
+  // A bounded wait: a copy that cannot get the lock in 10 s reports it rather than hanging. By the
+  // system clock: a wait by the steady one takes the lock through pthread_mutex_clocklock, which
+  // the thread sanitizer of clang 14 does not see, so that it reports every unlock as wrong.
+  if (!g_copy_lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::seconds(10)))
+    return ERR_ACQ_DEVICE_BUSY;
   int e;
   if (dest->n_buckets >= 2) {
     tb_printf("pl_copy_fb: only one frame copy allowed\n");

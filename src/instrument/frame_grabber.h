@@ -76,7 +76,8 @@ int pl_grab_frames(sysInfo* si, int count, int flag);
 // (ERR_PARAM_OUT_OF_RANGE, dest untouched) a target whose elements are narrower than the device's
 // current mode pixels or whose buckets cannot hold its stored window of them.
 int pl_copy_frame(sysInfo* si, fbmat* dest, int frame, int timeout_s);
-// Copies the current live frame into a one-frame buffer.
+// Copies the current live frame into a one-frame buffer. Copies from several threads (the live
+// view's, a light control's) take turns under one lock, each waiting at most 10 s for it.
 int pl_copy_fb(sysInfo* si, fbmat* dest);
 void pl_stop(sysInfo* si);
 // Grabs count frames into buckets 0 to count - 1 of dest (stopping live video for the time of

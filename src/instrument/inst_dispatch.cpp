@@ -440,7 +440,9 @@ int tarn_set_llc_range(sysInfo* si, int range) {
 
 namespace {
 // The systems whose zoom is not the Tarn board's two-position one.
-bool without_tarn_zoom(const sysInfo* si) { return si->system_type == 21 || (si->system_type == 17 && si->zoom != 3); }
+bool without_tarn_zoom(const sysInfo* si) {
+  return si->system_type == kSystemRwx || (si->system_type == kSystemPeralux && si->zoom != 3);
+}
 }  // namespace
 
 int tarn_read_zoom(sysInfo* si, int32_t* position) {

@@ -1,5 +1,6 @@
 #include "instrument/light_level.h"
 
+#include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/light_level_control.h"
 
@@ -7,7 +8,8 @@ namespace {
 
 // Instruments whose light the program does not set: boards 0 and 7, and board 9 in system 24.
 bool lightIsFixed(const sysInfo* si) {
-  return si->board_type == 0 || si->board_type == 7 || (si->board_type == 9 && si->system_type == 24);
+  return si->board_type == kBoardNone || si->board_type == kBoardFtp ||
+         (si->board_type == kBoardNotNeeded && si->system_type == kSystemOrvane24);
 }
 
 void settle(int ms) {

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
 #include "instrument/inst_dispatch.h"
@@ -63,7 +64,7 @@ int write_level(sysInfo* si, int count) {
       return uz_write_llc(si, count);
     case 6:
     case 7: return uz_write_llc(si, count);
-    case 9: return si->system_type == 21 ? ERR_WRONG_INSTR_BOARD : ERR_WRONG_SYSTEM_TYPE;
+    case 9: return si->system_type == kSystemRwx ? ERR_WRONG_INSTR_BOARD : ERR_WRONG_SYSTEM_TYPE;
     case 5: return inst_sequences.tarn_write_llc(si, count);
     default: return ERR_WRONG_INSTR_BOARD;
   }
@@ -88,8 +89,8 @@ const sysLlcSet* inst_current_llc(const sysInfo* si) {
 
 int inst_has_auto_llc(const sysInfo* si) {
   // The RQI board, and the CAN interferometers through their gain control.
-  const bool can = si->board_type == 8 && inst_has_nd_wheel_llc(si);
-  return si->auto_llc || si->board_type == 3 || can ? 1 : 0;
+  const bool can = si->board_type == kBoardCan && inst_has_nd_wheel_llc(si);
+  return si->auto_llc || si->board_type == kBoardRqi || can ? 1 : 0;
 }
 
 int ac_llc_pct_to_count(const sysInfo* si, float percent, int* count) {
@@ -110,7 +111,7 @@ int ac_llc_count_to_pct(const sysInfo* si, int count, float* percent) {
 int ac_llc_set_level(sysInfo* si, int level) {
   const int count = clamp_count(si, level);
   if (int err = write_level(si, count)) return err;
-  if (si->board_type == 1 && entry_index(si) != 0) return 0;
+  if (si->board_type == kBoardVktr && entry_index(si) != 0) return 0;
   sysCamera* e = inst_current_camera(si);
   e->llc_mode = 0;
   e->saved_level = e->light_level;
@@ -126,10 +127,10 @@ int ac_llc_get_level(sysInfo* si, int* level) {
 int ac_llc_read_level(sysInfo* si, int* level) {
   int32_t v = 0;
   int err;
-  if (si->board_type == 9 && si->system_type != 21) return ERR_WRONG_SYSTEM_TYPE;
+  if (si->board_type == kBoardNotNeeded && si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
   if (uz_board_present(si)) err = uz_read_llc(si, &v);
-  else if (si->board_type == 8) err = can_read_level(si, &v);
-  else if (si->board_type == 5) err = inst_sequences.tarn_read_llc(si, &v);
+  else if (si->board_type == kBoardCan) err = can_read_level(si, &v);
+  else if (si->board_type == kBoardTarn) err = inst_sequences.tarn_read_llc(si, &v);
   else err = ERR_WRONG_INSTR_BOARD;
   if (err) {
     *level = 0;
@@ -143,7 +144,7 @@ int ac_llc_read_level(sysInfo* si, int* level) {
 int ac_llc_read_level_and_mode(sysInfo* si, int* level, int* mode) {
   *mode = 0;
   if (int err = ac_llc_read_level(si, level)) return err;
-  if (si->board_type == 3) {
+  if (si->board_type == kBoardRqi) {
     int32_t m = 0;
     if (int err = uz_read_llcMode(si, &m)) return err;
     *mode = m;
@@ -163,7 +164,7 @@ int ac_llc_mode(sysInfo* si, int mode) {
   } else {
     return ERR_INVALID_PARAM;
   }
-  if (si->board_type == 1 || si->board_type == 3) {
+  if (si->board_type == kBoardVktr || si->board_type == kBoardRqi) {
     if (int err = uz_write_llcMode(si, mode, level)) {
       tb_printf("ac_llc_mode: uz_write_llcMode failed\n");
       return err;

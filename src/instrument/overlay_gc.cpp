@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "core/hooks.h"
 
@@ -122,7 +123,7 @@ int em_arrow(overlayGc* gc, flt_pnt2 from, flt_pnt2 to, int32_t colour) {
   const float angle = std::atan2(to.y - from.y, to.x - from.x);
   int r = em_line(gc, from, to, colour);
   if (r) return r;
-  const float quarter = static_cast<float>(M_PI / 4.0);
+  const float quarter = static_cast<float>(std::numbers::pi / 4.0);
   for (float a : {angle + quarter, angle - quarter}) {
     flt_pnt2 barb = {static_cast<float>(to.x - 10.0 * std::cos(static_cast<double>(a))),
                      static_cast<float>(to.y - 10.0 * std::sin(static_cast<double>(a)))};

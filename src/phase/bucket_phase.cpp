@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "core/map/acquisition_math.h"
 #include "core/errors.h"
@@ -150,9 +151,9 @@ void phases_of(const int32_t* __restrict xs, const int32_t* __restrict ys, const
     const double r0 = q0 + q1 * s2, r1 = q2 + q3 * s2, r2 = q4 + q5 * s2, r3 = q6 + q7 * s2;
     const double p = (r0 + r1 * s4) + (r2 + r3 * s4) * s8;
     double a = u * p;
-    a = reduce ? a + M_PI / 4 : a;
-    a = ay > ax ? M_PI / 2 - a : a;
-    a = x < 0 ? M_PI - a : a;
+    a = reduce ? a + std::numbers::pi / 4 : a;
+    a = ay > ax ? std::numbers::pi / 2 - a : a;
+    a = x < 0 ? std::numbers::pi - a : a;
     a = y < 0 ? -a : a;
     v[i] = k * a + 0.5;
   }
@@ -296,7 +297,7 @@ Params params_of(Alg a, int32_t min_mod, int64_t full_scale, int64_t limit, int 
   Params p;
   const double g = gain_of(a);
   p.R = u_counts_per_fringe(phase_res);
-  p.phase_k = double(p.R) / (2.0 * M_PI);
+  p.phase_k = double(p.R) / (2.0 * std::numbers::pi);
   p.thr = scaled(min_mod, g);
   p.norm = double(scaled(full_scale, g));
   p.limit = int32_t(std::min<int64_t>(limit, INT32_MAX));

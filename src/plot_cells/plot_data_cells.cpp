@@ -224,7 +224,7 @@ void D2PlotDC::terminate() {
 
 // ---- MatPlotDC
 
-#define TS_MATPLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@********ii@@iiiiii"
+#define TS_MATPLOTDC_DESC TS_DATACELL_DESC "********ii@@iiiiii"
 TS_CLASS(MatPlotDC, DataCell, TS_MATPLOTDC_DESC, rt::Archivable::yes,
          TS_FIELDS(peakvalInfoSelector_, peakvalDCSelector_, worldCoordExtentSelector_, title_, xyLabel_, zLabel_,
                    xyLabelAbbrev_, zLabelAbbrev_, internalXYUnits_, internalZUnits_, xyUnitsConverter_,

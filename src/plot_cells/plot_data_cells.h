@@ -19,7 +19,7 @@
 using CurveCltn = std::vector<flt_pnt2_ary>;
 
 // The archive type description of D2PlotDC; subclasses append their own fields' letters.
-#define TS_PLOTDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@i@i@"
+#define TS_PLOTDC_DESC TS_DATACELL_DESC "i@i@"
 
 // The base of every cell that feeds a 2-D plot: titles and axis names, the units of both axes,
 // optional fixed axis limits, its own copies of the curves and the overlay and distribution

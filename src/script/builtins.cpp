@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <ctime>
+#include <numbers>
 
 #include "core/system/timer.h"
 #include "script/interp.h"
@@ -12,7 +13,7 @@
 namespace bi {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr int32_t kLongestDuration = 31535999;  // below a year: a duration, not a calendar time
 
 using Handler = void (*)(int32_t id, bi_value* result, bi_value* args);

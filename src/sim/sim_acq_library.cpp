@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -792,7 +793,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "tilt_y") l.world.tilt_y = value;
   else if (k == "piston") l.world.piston = value;
   else if (k == "carrier_fringes") l.world.carrier_fringes = value;
-  else if (k == "carrier_angle") l.world.carrier_angle = value * 3.14159265358979323846 / 180;
+  else if (k == "carrier_angle") l.world.carrier_angle = value * std::numbers::pi / 180;
   else if (k == "light") l.world.light = value;  // settled: a program run starts the world here
   else if (k == "noise") l.world.noise = value;
   else if (k == "pzt_sensitivity") l.world.kappa = value;

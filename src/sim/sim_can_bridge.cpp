@@ -230,6 +230,7 @@ void start_pzt_ramp(Library& l, uint8_t node) {
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(double(points.size()) / rate));
   if (!l.world) return;
+  std::lock_guard<SimWorldGuard> held(l.world->guard);
   l.world->ramp = {points, t0, rate, double(points[0]), true, sync > 0 ? frames * rate / sync : 0};
   l.world->pzt_gain = get(n, index, 6) / 16383.0;
 }

@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <numbers>
 
 #include "sim/sim_world.h"
 
 namespace {
 constexpr uint8_t kAck = 6, kNak = 21, kCr = 13;
 constexpr double kLight = 299792458.0;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 void put32(std::vector<uint8_t>* out, const void* v) {
   const auto* b = static_cast<const uint8_t*>(v);

@@ -4,11 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <random>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // A small counter-based generator: the noise of a pixel depends only on seed, frame and pixel.
 uint64_t mix(uint64_t z) {
@@ -121,7 +122,9 @@ double SimWorld::surface_phase(int x, int y, int width, int height) const {
 }
 
 SimWorld SimWorld::posed(double t) const {
+  std::unique_lock<SimWorldGuard> held(guard);
   SimWorld w = *this;
+  held.unlock();
   if (!null_bench.on) return w;
   w.tilt_x += null_bench.x_tilt * (stage_at('X', t) - null_bench.x0);
   w.tilt_y += null_bench.y_tilt * (stage_at('Y', t) - null_bench.y0);
@@ -135,7 +138,9 @@ SimWorld SimWorld::posed(double t) const {
 double SimWorld::coherence_length() const { return wl_mean * wl_mean / (kPi * wl_band); }
 
 SimWorld SimWorld::at_depth(int depth) const {
+  std::unique_lock<SimWorldGuard> held(guard);
   SimWorld w = *this;
+  held.unlock();
   const double f = std::ldexp(1.0, depth - bits);
   w.a *= f, w.b *= f, w.pedestal *= f, w.pedestal_pattern *= f, w.noise *= f;
   w.bits = depth;
@@ -646,6 +651,7 @@ double SimWorld::ramp_end() const {
 }
 
 void SimWorld::set_light(double target, double t) {
+  std::lock_guard<SimWorldGuard> held(guard);
   light_from_ = light_at(t);
   light = target;
   light_set_at_ = t;

@@ -1,10 +1,19 @@
 // The simulated instrument's world: a known test surface under an interferometer, rendered into
 // camera frames at their (virtual) time. Every device simulator reads this one model.
+//
+// Threads. The simulators of one run share the world and its clock from the threads the program
+// calls them on (the camera's reads on the acquiring thread, the CAN bridge's light and ramps on
+// the light control's thread, the motion drivers' travel on theirs). A simulator that changes the
+// world while others may read it holds the world's guard; a camera takes its copy of the world
+// (at_depth, posed) under the guard and renders from the copy. The clock is an atomic. A test sets
+// the world's fields up before it starts the program's threads.
 #pragma once
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <numbers>
 #include <vector>
 
 struct SimBadPixel {
@@ -12,7 +21,22 @@ struct SimBadPixel {
   bool stuck_high;  // else dead (pedestal only)
 };
 
+// The guard of a shared world. A copy of the world is a world of its own, with a guard of its own.
+class SimWorldGuard {
+ public:
+  SimWorldGuard() = default;
+  SimWorldGuard(const SimWorldGuard&) {}
+  SimWorldGuard& operator=(const SimWorldGuard&) { return *this; }
+  void lock() { m_.lock(); }
+  void unlock() { m_.unlock(); }
+
+ private:
+  std::recursive_mutex m_;
+};
+
 struct SimWorld {
+  // Held by a simulator that changes the world while another may read it (see above).
+  mutable SimWorldGuard guard;
   // The surface: a sphere of radius of curvature `radius` (metres; 0 = flat) with a tilt of
   // tilt_x, tilt_y (radians) and a piston, sampled at `pitch` metres per camera pixel about the
   // frame centre. The renderer keeps the last window's heights: a new field that shapes the
@@ -77,7 +101,7 @@ struct SimWorld {
   std::vector<SimBadPixel> bad_pixels;
   // The reference phase of frame k: phase0 + k * step (radians) until a ramp drives it.
   double phase0 = 0;
-  double step = 1.5707963267948966;
+  double step = std::numbers::pi / 2;
   uint64_t seed = 1;
 
  private:

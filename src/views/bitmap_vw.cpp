@@ -4,6 +4,7 @@
 
 #include "model/startup/startup_options.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/fname_edit.h"
@@ -133,17 +134,15 @@ Menu1* BitMapVw::defaultMenu() {
 std::string BitMapVw::fileNameFromUser(Layer* window, const char* current, const char* dflt) {
   const rt::Sel ask = rt::sel<"getFileName:for:dfltName:">;
   const rt::Class* files = rt::class_named("FileManager");
-  rt::Object* manager = files && startupSettings.useWindowsDialogs ? files->perform(rt::sel<"new">).obj() : nullptr;
+  rt::Owned<rt::Object> manager(files && startupSettings.useWindowsDialogs ? files->perform(rt::sel<"new">).obj()
+                                                                             : nullptr);
   if (manager && manager->respondsTo(ask)) {
-    auto* name = rt::make<rt::CharString>(*current ? current : dflt);
-    rt::Object* chosen = manager->perform(ask, 21, static_cast<rt::Object*>(window), static_cast<rt::Object*>(name)).obj();
-    std::string answer = chosen ? cells::text_of(chosen, "str") : std::string();
-    if (chosen) chosen->free();
-    name->free();
-    manager->free();
-    return answer;
+    rt::Owned<rt::CharString> name(rt::make<rt::CharString>(*current ? current : dflt));
+    rt::Owned<rt::Object> chosen(
+        manager->perform(ask, 21, static_cast<rt::Object*>(window), static_cast<rt::Object*>(name.get())).obj());
+    return chosen ? cells::text_of(chosen.get(), "str") : std::string();
   }
-  if (manager) manager->free();
+  manager.reset();
   FNameEdit* editor = FNameEdit::strMaxValueSize(nullptr, current, 20);
   editor->editType(FNameEdit::kPlainName);
   LabelValue* box = LabelValue::createInterfaceForLabelSTR(editor, " Enter file name ");

@@ -12,6 +12,7 @@
 #include "script/session.h"
 #include "core/errors.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "units/no_value.h"
@@ -283,7 +284,7 @@ TEST(AppMeasure, UserCommandsShowDoneOnlyWithoutAbort) {
   s.app->userAnalyze();
   EXPECT_TRUE(host.has("show: Analyze done. @0.5"));
   uint32_t saved = startupSettings.diagnosticOptions;
-  startupSettings.diagnosticOptions |= App::kDiagAnalysisTime;
+  startupSettings.diagnosticOptions |= kDiagAnalysisTime;
   host.calls.clear();
   s.app->userAnalyze();
   startupSettings.diagnosticOptions = saved;

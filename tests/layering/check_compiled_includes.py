@@ -9,7 +9,8 @@ check in check_layers.py has it. Whatever spelling brought the header in (a macr
 a stringizing macro, a suffix the text check does not read), the compiler recorded it. Transitive
 includes are checked too, which is right: the dependencies are transitive, and a header reached
 through a legal chain is legal, while one reached through an illegal chain is a fault at the
-chain's first wrong step.
+chain's first wrong step. A file of the tree outside src/ (beside it, not the build's) is a fault
+wherever it was reached from.
 """
 import os
 import re
@@ -40,9 +41,14 @@ def records(ninja, build):
         yield current
 
 
+def inside(path, folder):
+    return os.path.commonpath([path, folder]) == folder
+
+
 def main(ninja, build, src, table):
     layering = check_layers.Layering(src, check_layers.read_table(table))
     src, build = os.path.abspath(src), os.path.abspath(build)
+    top = os.path.dirname(src)
     objects = 0
     for target, inner, files in records(ninja, build):
         t = layering.targets.get(target)
@@ -53,8 +59,15 @@ def main(ninja, build, src, table):
             continue  # a source generated into the build
         objects += 1
         for f in files:
-            rel = os.path.relpath(os.path.normpath(os.path.join(build, f)), src)
-            if rel.startswith("..") or rel == source:
+            read = os.path.normpath(os.path.join(build, f))
+            rel = os.path.relpath(read, src)
+            if rel.startswith(".."):
+                # The system's headers and those generated into the build are no layer; a file of
+                # the tree beside src/ (the tests', the tools') is nothing a library may read.
+                if inside(read, top) and not inside(read, build):
+                    layering.faults.append(f"{source}: includes {read}, which lies outside src/")
+                continue
+            if rel == source:
                 continue
             layering.check_edge(source, "(as compiled)", rel)
     if objects == 0:

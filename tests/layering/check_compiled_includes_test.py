@@ -1,6 +1,6 @@
 """Compiles a scratch two-library tree with ninja and the real compiler, and sees the compiled
-include check fail on an upward include in each spelling the text check cannot follow, and pass on
-downward ones.
+include check fail on an upward include in each spelling the text check cannot follow, and on a
+file beside src/, and pass on downward ones.
 
 Run as: check_compiled_includes_test.py <check_compiled_includes.py> <ninja> <C++ compiler>
 """
@@ -30,7 +30,11 @@ CASES = [
     # Reached through a header of its own library.
     ('#include "low/relay.h"\n', True),
     ('#include "low/down.h"\nint f() { return down(); }\n', False),
+    # A file of the tree beside src/, through a macro the text check cannot see through.
+    ('#define STR(x) #x\n#define BESIDE(x) STR(../../x.h)\n#include BESIDE(beside)\n', True),
 ]
+# What the report of each failing case names.
+NAMED = {'#define STR(x) #x\n#define BESIDE(x) STR(../../x.h)\n#include BESIDE(beside)\n': "outside src/"}
 
 TABLE = ("target low\ntype STATIC_LIBRARY\ndir low\ndeps \nsources low/a.cpp\norder \n\n"
          "target high\ntype STATIC_LIBRARY\ndir high\ndeps low\nsources high/up.cpp\norder \n\n")
@@ -52,6 +56,8 @@ def main(check, ninja, cxx):
                 with open(os.path.join(src, name), "w") as f:
                     f.write(body)
             os.makedirs(build)
+            with open(os.path.join(top, "beside.h"), "w") as f:
+                f.write("inline int beside() { return 3; }\n")
             with open(os.path.join(build, "build.ninja"), "w") as f:
                 f.write(f"rule cxx\n  command = {cxx} -I{src} -MD -MF $out.d -c $in -o $out\n"
                         "  depfile = $out.d\n  deps = gcc\n"
@@ -64,7 +70,8 @@ def main(check, ninja, cxx):
             out = io.StringIO()
             with contextlib.redirect_stdout(out):
                 status = module.main(ninja, build, src, table)
-            if (status != 0) != fails or (fails and "low must not include high/up" not in out.getvalue()):
+            named = NAMED.get(text, "low must not include high/up")
+            if (status != 0) != fails or (fails and named not in out.getvalue()):
                 print(f"case {n} ({text!r}): status {status}, output {out.getvalue()!r}")
                 wrong += 1
     return 1 if wrong else 0

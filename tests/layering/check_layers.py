@@ -7,9 +7,11 @@ the source of its name beside it, else to the lowest target (the one all others 
 with sources in its folder or the nearest folder above. An include, in any spelling the preprocessor accepts
 (quotes or angle brackets, blanks or comments around the #, %: for #, continued lines, relative
 paths, a macro defined in src/), may name a file of its own target or of a target it links, directly
-or through others. A target with sources in more than one folder declares the order of its folders
-(TS_FOLDER_ORDER: tiers lowest first, each a list of folders, "." for its top folder); a folder
-includes folders of its own tier and of lower tiers only, so that no include runs back up.
+or through others, and never a file outside src/ (an absolute path, or a relative one that climbs
+out of it): the layering cannot see what such a file brings in. A target with sources in more than
+one folder declares the order of its folders (TS_FOLDER_ORDER: tiers lowest first, each a list of
+folders, "." for its top folder); a folder includes folders of its own tier and of lower tiers
+only, so that no include runs back up.
 """
 import os
 import re
@@ -93,9 +95,10 @@ class Layering:
                 self.faults.append(f"{path}: belongs to no single target of {sorted(found)}: name it after "
                                    f"the source that it declares")
                 return set()
-            if not folder:
+            parent = os.path.dirname(folder)
+            if parent == folder:  # the top ("" or, for a path from outside src/, "/")
                 return set()
-            folder = os.path.dirname(folder)
+            folder = parent
 
     def folder_of(self, target, path):
         inner = os.path.relpath(path, self.targets[target]["dir"])
@@ -155,12 +158,16 @@ def resolve(src, path, operand, macros):
         candidates.append(os.path.normpath(os.path.join(os.path.dirname(path), spelled)))
     candidates.append(os.path.normpath(spelled))
     for c in candidates:
-        if not c.startswith("..") and os.path.isfile(os.path.join(src, c)):
-            return c
+        if os.path.isfile(os.path.join(src, c)):
+            return c  # outside src/ when it starts with "/" or ".."; main reports it
     first = candidates[-1].split("/", 1)[0]
-    if m.group(1) and "/" in candidates[-1] and os.path.isdir(os.path.join(src, first)):
+    if m.group(1) and first and "/" in candidates[-1] and os.path.isdir(os.path.join(src, first)):
         return candidates[-1]  # generated into the build (script/grammar.hpp)
     return None
+
+
+def outside(path):
+    return os.path.isabs(path) or path == ".." or path.startswith("../")
 
 
 def main(src, table, only=None):
@@ -183,7 +190,9 @@ def main(src, table, only=None):
             d = DIRECTIVE.match(line)
             if d:
                 included = resolve(src, path, d.group(1), macros)
-                if included:
+                if included and outside(included):
+                    layering.faults.append(f"{path}:{number}: includes {included}, which lies outside src/")
+                elif included:
                     layering.check_edge(path, number, included)
     return layering.report("includes")
 

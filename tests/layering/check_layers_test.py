@@ -1,5 +1,7 @@
 """Adds forbidden includes, in every spelling the preprocessor accepts, to a scratch copy of src/
 and sees the layering check fail on each; includes that only look like ones (in comments) pass.
+Includes of files outside src/ fail too, and no path, however absolute, keeps the check looking
+for its owner without end (each run has a minute).
 
 Run as: check_layers_test.py <check_layers.py> <src folder> <table>
 """
@@ -8,6 +10,7 @@ import importlib.util
 import io
 import os
 import shutil
+import signal
 import sys
 import tempfile
 
@@ -48,14 +51,57 @@ CASES = [
     # Downward includes stay allowed, in any spelling.
     ("core/fit/surface_fit.cpp", '#include "../map/matrix_copy.h"\n', False),
     ("toolkit/layers/layer.cpp", "#include <core/records.h>\n", False),
+    # A file outside src/ ({top} is the folder that holds the scratch copy): by an absolute path,
+    # or by a relative one that climbs out of src/, in quotes or brackets.
+    ("core/fs/path_util.cpp", '#include "/usr/include/stdio.h"\n', True),
+    ("core/fs/path_util.cpp", '#include "{top}/src/toolkit/layers/layer.h"\n', True),
+    ("core/fs/path_util.cpp", '#include "../../../outside.h"\n', True),
+    ("core/fs/path_util.cpp", "#include <../outside.h>\n", True),
+    # A missing absolute path names no file of ours: the compiler reports it.
+    ("core/fs/path_util.cpp", '#include "/no/such/folder/missing.h"\n', False),
 ]
+
+
+class Hung(Exception):
+    pass
+
+
+def in_a_minute(call):
+    def alarm(*_):
+        raise Hung()
+
+    previous = signal.signal(signal.SIGALRM, alarm)
+    signal.alarm(60)
+    try:
+        return call()
+    finally:
+        signal.alarm(0)
+        signal.signal(signal.SIGALRM, previous)
 
 
 def run(check, src, table, only=None):
     out = io.StringIO()
-    with contextlib.redirect_stdout(out):
-        code = check.main(src, table, only)
+    try:
+        with contextlib.redirect_stdout(out):
+            code = in_a_minute(lambda: check.main(src, table, only))
+    except Hung:
+        return 0, out.getvalue() + "(still running after a minute)"
     return code, out.getvalue()
+
+
+def owner_lookups_end(check, src, table):
+    """A header's owner is looked up to the top of any path, absolute ones too."""
+    layering = check.Layering(src, check.read_table(table))
+    for path in ("/usr/include/stdio.h", "/", "../outside.h", "no_folder.h"):
+        try:
+            owners = in_a_minute(lambda: layering.owners(path))
+        except Hung:
+            print(f"the owners of {path} are still looked for after a minute")
+            return False
+        if owners:
+            print(f"{path} lies in no folder of src/, yet is owned by {sorted(owners)}")
+            return False
+    return True
 
 
 def main(check_path, src, table):
@@ -66,6 +112,10 @@ def main(check_path, src, table):
     with tempfile.TemporaryDirectory() as scratch:
         copy = os.path.join(scratch, "src")
         shutil.copytree(src, copy)
+        with open(os.path.join(scratch, "outside.h"), "w") as f:
+            f.write("int outside;\n")
+        if not owner_lookups_end(check, copy, table):
+            failures += 1
         code, out = run(check, copy, table)
         if code:
             print("the unchanged copy fails:\n" + out)
@@ -74,7 +124,7 @@ def main(check_path, src, table):
             target = os.path.join(copy, path)
             original = open(target).read()
             with open(target, "w") as f:
-                f.write(original + added)
+                f.write(original + added.replace("{top}", scratch))
             code, out = run(check, copy, table, [path])
             with open(target, "w") as f:
                 f.write(original)
@@ -85,7 +135,7 @@ def main(check_path, src, table):
             elif not must_fail and code:
                 print(f"{path} + {added!r}: the check failed on no include\n{out}")
                 failures += 1
-    print(f"{len(CASES) - failures} passed, {failures} failed")
+    print(f"{len(CASES) + 1 - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 

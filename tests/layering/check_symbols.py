@@ -7,8 +7,8 @@ Run as: check_symbols.py <nm> <file listing one archive, or a shared library's o
 Weak definitions (inline functions, templates, vtables) may repeat; strong ones may not: a program
 that links both libraries (or the whole of one) would not link, and one that links them in part
 runs whichever definition the linker met first. A use is a call or reference the archive leaves
-undefined: declared by hand (a bare `extern`) it slips past every include check, and it makes the
-lower library need the upper one at link time, a loop in the graph the table declares.
+undefined, weak or not: declared by hand (a bare `extern`) it slips past every include check, and
+it makes the lower library need the upper one at link time, a loop in the graph the table declares.
 """
 import collections
 import os
@@ -17,6 +17,9 @@ import subprocess
 import sys
 
 STRONG = set("TDBRGS")
+# Undefined: a plain reference, and a weak one ("w", "v"), which binds to a definition wherever one
+# is linked just as a plain one does, only links without one too.
+UNDEFINED = set("Uwv")
 # nm -A -P: "<archive>[<object>]: <symbol> <type> ..."
 LINE = re.compile(r"^(.*)\[([^\]]*)\]: (\S+) (\S)")
 
@@ -66,9 +69,9 @@ def upward_uses(nm, archives, table):
         name = target_of(archive)
         used[name] = set()
         for _, symbol, kind in symbols(nm, archive):
-            if kind == "U":
+            if kind in UNDEFINED:
                 used[name].add(symbol)
-            elif kind not in "wv":
+            else:
                 definers[symbol].add(name)
     faults = []
     for name, uses in used.items():

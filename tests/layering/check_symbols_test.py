@@ -1,7 +1,7 @@
 """Builds scratch archives and sees the symbol check fail on a strong symbol defined twice, in two
 libraries or in two objects of one, and pass on distinct and on weak (inline) definitions; and,
 given a layer table where l1 sits on l0, fail on l0 calling into l1 through a bare extern
-while l1 calling into l0 passes; the same with the libraries listed as shared libraries' objects.
+(weak or not) while l1 calling into l0 passes; the same with the libraries listed as shared libraries' objects.
 
 Run as: check_symbols_test.py <check_symbols.py> <nm> <C compiler> <ar>
 """
@@ -25,6 +25,8 @@ CASES = [
     ([[WEAK, WEAK, OTHER], [WEAK]], False),
 ]
 UP = "extern int up(void);\nint calls_up(void) { return up(); }\n"
+# The same call through a weak reference, which links without a definition too.
+WEAK_UP = "extern int up(void) __attribute__((weak));\nint calls_up(void) { return up ? up() : 0; }\n"
 DEFINES_UP = "int up(void) { return 4; }\n"
 DOWN = "extern int other(void);\nint calls_down(void) { return other(); }\n"
 TABLE = ("target l0\ntype STATIC_LIBRARY\ndir l0\ndeps \nsources \norder \n\n"
@@ -32,6 +34,7 @@ TABLE = ("target l0\ntype STATIC_LIBRARY\ndir l0\ndeps \nsources \norder \n\n"
 # (libraries, whether the check given the table must fail, a word its report must hold)
 LAYERED = [
     ([[UP], [DEFINES_UP]], True, "l0 uses up"),
+    ([[WEAK_UP], [DEFINES_UP]], True, "l0 uses up"),
     ([[OTHER], [DOWN]], False, ""),
     # A symbol nothing of ours defines (the C library's) is no edge.
     ([["extern int puts(const char*);\nint p(void) { return puts(\"\"); }\n"], [OTHER]], False, ""),

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -94,6 +95,25 @@ std::string pythonCrc(size_t n) {
   return s;
 }
 
+// A text one thread writes and another reads, as a copy under its lock: the server's thread runs
+// the hooks, the test's reads what they saw once the client has its answer (which orders nothing
+// the race detector can see: the bytes went through a socket, or another process).
+class SharedText {
+ public:
+  void set(std::string text) {
+    std::lock_guard<std::mutex> g(lock_);
+    text_ = std::move(text);
+  }
+  std::string get() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return text_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::string text_;
+};
+
 struct FakeClock : ras_clock {
   std::atomic<int64_t> now{0};
   std::atomic<bool> frozen{false};  // time stands still while a test sets something up
@@ -125,9 +145,9 @@ class RasServer : public ::testing::Test {
     config.workDir = (root / "work").string();
     config.readTimeout = 5;
     hooks.runScript = [this](const std::string& path, char* result) {
-      ran = path;
+      ran.set(path);
       std::ifstream in(path);
-      script.assign(std::istreambuf_iterator<char>(in), {});
+      script.set(std::string(std::istreambuf_iterator<char>(in), {}));
       if (block) {
         started = true;
         while (block && !aborted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -191,7 +211,9 @@ class RasServer : public ::testing::Test {
   std::unique_ptr<ras_server> server;
   std::future<ras_server::End> serving;
   Client client;
-  std::string ran, script, answer = "42";
+  // What the hook saw, on the server's thread.
+  SharedText ran, script;
+  std::string answer = "42";
   std::atomic<bool> block{false}, started{false}, aborted{false};
 };
 
@@ -236,12 +258,12 @@ TEST_F(RasServer, HandshakeAndSingleCommandReply) {
   client.put(C(71) + pad("x = 6*7", 512));
   std::string expect = S(50) + S(57) + S(71) + pad("42", 512) + S(-2);
   EXPECT_EQ(client.get(expect.size()), expect);
-  EXPECT_EQ(script, "\tx = 6*7\n\tprint x\n");
+  EXPECT_EQ(script.get(), "\tx = 6*7\n\tprint x\n");
   EXPECT_TRUE(server->printAppended());
   EXPECT_EQ(server->messageMode(), 3);
   EXPECT_EQ(server->clientMachine(), "bench-42");
   // A line end would add a line of its own: refused, not run.
-  ran.clear();
+  ran.set("");
   client.put(C(36));
   EXPECT_EQ(client.get(2), "11");
   client.put(C(71) + pad("x = 1\n! rm -rf /", 512));
@@ -250,7 +272,7 @@ TEST_F(RasServer, HandshakeAndSingleCommandReply) {
   std::string text = ras_field_text(client.get(512).data(), 512);
   EXPECT_NE(text.find("control characters"), std::string::npos);
   EXPECT_EQ(client.get(8), S(24) + S(-2));
-  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(ran.get().empty());
   client.put(C(93));
   EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
 }
@@ -401,7 +423,7 @@ TEST_F(RasServer, ConfinementTable) {
   EXPECT_EQ(read(root / "transfer" / "ro.txt"), "r");
   EXPECT_EQ(fs::status(root / "transfer" / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
   EXPECT_TRUE(fs::is_symlink(root / "transfer" / "link"));
-  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(ran.get().empty());
   // A work file is fetched from the work directory, whatever lies in the transfer directory.
   write(root / "work" / "scriptOutput.txt", "out");
   client.put(C(37) + pad("scriptOutput.txt", 256));
@@ -431,7 +453,7 @@ TEST_F(RasServer, LoadedScriptKillStatusAndSuspension) {
   EXPECT_EQ(client.get(4), S(89));
   EXPECT_TRUE(client.quiet());  // 89 alone
   EXPECT_TRUE(aborted);
-  EXPECT_EQ(ran, (root / "transfer" / "s.scr").string());
+  EXPECT_EQ(ran.get(), (root / "transfer" / "s.scr").string());
   // Suspended: commands are answered 44 until the local user resumes.
   client.put(C(81));
   EXPECT_EQ(client.get(2), "11");
@@ -706,7 +728,7 @@ TEST_F(RasServer, ScriptsAllowedDecidesWhereAnIncompatibleScriptRuns) {
   EXPECT_EQ(ras_field_text(client.get(512).data(), 512),
             " Remote Access Error. Command cannot be run in background.x = getxpos");
   EXPECT_EQ(client.get(8), S(24) + S(-2));
-  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(ran.get().empty());
   client.put(C(93));
   serving.get();
   // With every script allowed it goes to the GUI thread, and the reply follows from there.
@@ -818,7 +840,7 @@ TEST_F(RasServer, ThePythonClient) {
   std::string out;
   EXPECT_EQ(client("command 'x = 6*7'", &out), 0) << out;
   EXPECT_EQ(out, "42\n");
-  EXPECT_NE(script.find("x = 6*7"), std::string::npos) << script;
+  EXPECT_NE(script.get().find("x = 6*7"), std::string::npos) << script.get();
   EXPECT_EQ(server->clientMachine(), "bench-7");
   const std::string data = bytesOf(5 * 4096 * 16 + 123);
   write(root / "local.bin", data);

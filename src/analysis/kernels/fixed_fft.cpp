@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,7 @@ std::once_flag g_tables_once;
 void fxfft_init_tables() {
   std::call_once(g_tables_once, [] {
     for (int i = 0; i <= kFxMaxLength; ++i) {
-      const double a = 2.0 * M_PI * i / kFxMaxLength;
+      const double a = 2.0 * std::numbers::pi * i / kFxMaxLength;
       fxfft_sin_table[i] = int32_t(std::sin(a) * kFxOne);
       fxfft_cos_table[i] = int32_t(std::cos(a) * kFxOne);
     }
@@ -824,7 +825,7 @@ int fxfft_window_table(int type, int n) {
   if (type == 0 || type == 2 || type == 5) return 0;
   const double big = n - 1;
   for (int i = 0; i < n && i < kFxMaxLength; ++i) {
-    const double t = 2 * M_PI * i / big;
+    const double t = 2 * std::numbers::pi * i / big;
     double v = 0;
     if (type == 3) v = (1 - std::cos(t)) * 16384;
     if (type == 4) v = 17695 - 15073 * std::cos(t);

@@ -2,12 +2,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 
 #include "core/errors.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * kPi;
 // Angles closer than this count as equal: parallel edges reached in one turn move together.
 constexpr double kSameAngle = 1e-7;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "analysis/kernels/spline_line.h"
@@ -21,7 +22,7 @@ bool cutoff_refused(double dx, double lc) { return dx / 1000.0 > lc / 3.0 || lc 
 // ---- line kernels shared with the areal filter ----
 
 SplineCoefficients spline_coefficients(double dx, double lc, double beta) {
-  const double alpha = 1.0 / (2.0 * std::sin(M_PI * dx / (1000.0 * lc)));
+  const double alpha = 1.0 / (2.0 * std::sin(std::numbers::pi * dx / (1000.0 * lc)));
   const double a2 = alpha * alpha;
   return {a2 * a2 * (1.0 - beta), a2 * beta};
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -31,7 +32,7 @@ void dyn_remove_linear_trend(double* v, int n) {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 
 // Blocks of `length` samples; the buckets of block j are the samples length j + k step, k = 0..4.
 int analyse(dynFilterInput* f, bool recompute, int length, int step) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 #include "analysis/kernels/simplex_nl_solve.h"
 #include "core/errors.h"
@@ -27,7 +28,7 @@ ZoneState g_zone;
 constexpr double kRejected = 3.4028234663852886e38;
 
 bool angles_too_great(const double* t) {
-  constexpr double limit = 0.9 * 3.141592653589793;
+  constexpr double limit = 0.9 * std::numbers::pi;
   if (std::fabs(t[0]) > limit || std::fabs(t[1]) > limit) {
     std::fputs("ERROR Angles to great\n", stderr);
     return true;

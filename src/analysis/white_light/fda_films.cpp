@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ filmBottomPlane gFilmBottomPlane;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // One pixel's thickness values of the films run, in counts (norm -1: none).
 struct LayerRecord {
@@ -704,7 +705,7 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
   const double theta = std::atan2(T2 - T1, F2 - F1);
   if (p->saveState) {
     tb_printf("F1=%lf T1=%lf F2=%lf T2=%lf\n", F1 * u, T1 * u, F2 * u, T2 * u);
-    tb_printf("Theta = %lg %lg\n", theta, theta * 180 / M_PI);
+    tb_printf("Theta = %lg %lg\n", theta, theta * 180 / std::numbers::pi);
   }
   // The film's points, and the plane of their bottom.
   const double index = p->refractionIndex > 0.1f ? p->refractionIndex : 1.45;

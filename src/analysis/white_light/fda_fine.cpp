@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/texture/statistics/histogram.h"
@@ -81,7 +82,7 @@ int ac_fda_fine_old(fdaParms* p, datamat* out) {
     // The mode is a statistic of the whole map; a map it cannot take (no valid point) has
     // already failed the extraction.
     (void)fda_phase_mode(out, &Z0, &z);
-    const float pi = 3.1415927f, two_pi = 6.2831855f;
+    const float pi = std::numbers::pi_v<float>, two_pi = 2 * pi;
     const float scale = p->RamptoPhase * float(p->pxfbuf.qsize) / two_pi;
     for (int64_t i = 0; i < n; ++i) {
       if (!dm_valid(out->matrix[i])) continue;
@@ -197,7 +198,7 @@ int ac_fda_fine(fdaParms* p, datamat* out) {
   }
   if (!e) e = mt_copy(out, &Nn);
   if (!e) {
-    const float pi = 3.1415927f, two_pi = 6.2831855f;
+    const float pi = std::numbers::pi_v<float>, two_pi = 2 * pi;
     for (int64_t i = 0; i < n; ++i) {
       if (!dm_valid(out->matrix[i])) continue;
       const pixelFit& f = fits[i];

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -204,7 +205,7 @@ double frame_step(const GroupOrder* order, const datamat* out, const acmat* inte
   if (fi_solve_normal(7, 7, A, x1, b1) != 0 || fi_solve_normal(7, 7, A, x2, b2) != 0) return g;
   double v1[13], v2[13];
   for (int j = 0; j < 13; ++j) {
-    const double t = (j - 6) * 2 * M_PI / 8, c = std::cos(t), s = std::sin(t);
+    const double t = (j - 6) * 2 * std::numbers::pi / 8, c = std::cos(t), s = std::sin(t);
     const auto model = [&](const double* x) {
       return x[0] + (x[1] * t * t + x[2] * t + x[3]) * c - (x[4] * t * t + x[5] * t + x[6]) * s;
     };
@@ -346,7 +347,7 @@ int ac_gfda_scan_positions(fdaParms* p, datamat* out) {
       }
     }
   }
-  const double g = double(p->sys_avg_k0[0]) * 2 * M_PI / 64;
+  const double g = double(p->sys_avg_k0[0]) * 2 * std::numbers::pi / 64;
   if (p->saveState) tb_printf("Phase Increment = %lf scale=%lf\n", g, l);
   std::fill(pos, pos + count, g);
   double A = p->phase_correction_threshold > 0 ? p->phase_correction_threshold * 0.5 / g : 2;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/matrix_filter.h"
@@ -43,7 +44,7 @@ int filtered_gap(const fdaParms* p, int k, datamat& E, datamat& B, datamat& D, d
   datamat& O = x[5];     // fringes moved
   datamat& Diff = x[6];  // phase height minus normal + gap, before the unwrap
   const int64_t n = wn_area(E.window);
-  const double toCounts = C / (2 * M_PI);
+  const double toCounts = C / (2 * std::numbers::pi);
   const int32_t half = C / 2;
   for (datamat* d : {&Sn, &Cs, &Sn, &Cs})
     if (int e = mt_filter_average(d, nullptr, 3, 3, 0, 1)) return e;
@@ -150,7 +151,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
   const int32_t C = filtered ? (p->QuorRes == 0 ? 4096 : p->QuorRes == 1 ? 32768 : 131072)
                               : (p->QuorRes == 2 ? 131072 : p->QuorRes == 1 ? 32768 : 4096);
   const int32_t half = C / 2, quarter = C / 4;
-  const double toCounts = C / (2 * M_PI), toRad = 2 * M_PI / C;
+  const double toCounts = C / (2 * std::numbers::pi), toRad = 2 * std::numbers::pi / C;
   bool in_counts = false;
   auto back_to_radians = [&](int nd) {
     if (!in_counts) return;
@@ -163,7 +164,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
   if (!e) e = prepare_regions(p, w, &R, "fda_reg_mat.dat", !filtered);
   const float scanCal = 4 * p->RamptoPhase / float(C);
   const float G = 1.0f / (16.0f * scanCal);
-  const float m = float(p->pxfbuf.qsize) / float(2 * M_PI) * p->RamptoPhase;
+  const float m = float(p->pxfbuf.qsize) / float(2 * std::numbers::pi) * p->RamptoPhase;
   if (!e && p->saveState && !filtered) tb_printf("ScanCal=%f\n", double(scanCal));
   for (int64_t i = 0; !e && i < n; ++i) {
     const int16_t id = R.matrix[i];

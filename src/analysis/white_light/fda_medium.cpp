@@ -1,6 +1,7 @@
 #include "analysis/white_light/fda_modes.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "analysis/white_light/fda_intensity.h"
 #include "analysis/white_light/fda_modes_internal.h"
@@ -22,7 +23,7 @@ int ac_fda_medium(fdaParms* p, datamat* out) {
   int32_t computed = 0;
   int e = fda_extract_all(p, out, fits, &computed);
   if (!e) {
-    const float f = float(p->pxfbuf.qsize) * p->RamptoPhase / float(2 * M_PI);
+    const float f = float(p->pxfbuf.qsize) * p->RamptoPhase / float(2 * std::numbers::pi);
     for (int64_t i = 0; i < n; ++i)
       if (dm_valid(out->matrix[i])) out->matrix[i] += int32_t(f * fits[i].slope);
   }

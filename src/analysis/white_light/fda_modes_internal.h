@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 
 namespace fdamodes {
 
-constexpr double kTwoPi = 2 * M_PI;
+constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // The dispersion table, logged when the record saves its state.
 void log_dispersion(const fdaParms* p, bool indexed = true);

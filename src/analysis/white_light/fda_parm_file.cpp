@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/text/string_util.h"
 #include "core/window.h"
 #include "files/data_file/data_file.h"
@@ -19,7 +21,7 @@
 namespace {
 
 constexpr int kMaxLine = 80;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // One line being read: its tokens, the record and the detail message of a failure.
 struct Line {
@@ -323,13 +325,12 @@ bool phase_group(int32_t t) { return t == AC_FDA_TEST2 || t == AC_FDA_PHASE1 || 
 // Loads the named region map into the override map over the frame queue's window.
 void load_region_map(fdaParms* p, const char* file) {
   tb_printf("reading disp_rgn_map_file `%s`\n", file);
-  datamat m;
-  dm_init_data(&m);
+  DataOwner read;  // freed on every way out
+  datamat& m = read.m;
   if (df_read_data_file(file, nullptr, nullptr, nullptr, &m) != 0) return;
   g_override_map.window = p->pxfbuf.window;
   if (int e = dm_alloc_short(&g_override_map)) {
     tb_printf("ProcessOverrideFile Error:  %s\n", tb_err_name(e));
-    dm_free_data(&m);
     return;
   }
   if (p->saveState && p->disp_rgn_map) {
@@ -345,7 +346,6 @@ void load_region_map(fdaParms* p, const char* file) {
   int rel = wn_intersect(&m.window, &g_override_map.window, &both);
   if (rel != 0 || !wn_inside(&both, &m.window) || !wn_inside(&both, &g_override_map.window)) {
     tb_printf("ProcessOverrideFile mt_copy_regionw Error:  %s\n", "ERR_IMPROPER_WINDOW");
-    dm_free_data(&m);
     return;
   }
   for (int32_t y = 0; y < both.height; ++y)
@@ -356,7 +356,6 @@ void load_region_map(fdaParms* p, const char* file) {
           int16_t(v >= 0 && v < p->num_disper ? v : -32768);
     }
   if (p->saveState && p->disp_rgn_map) (void)fda_diag_save_short(p, "fda_reg_mat_orig1.dat", &g_override_map);
-  dm_free_data(&m);
 }
 
 }  // namespace

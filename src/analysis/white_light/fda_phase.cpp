@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "core/errors.h"
@@ -45,7 +46,7 @@ void build_tables() {
   dftSin.assign(dftCos.size(), 0);
   for (int i = 0; i < kFreqs; ++i)
     for (int32_t j = 0; j < dftLen; ++j) {
-      const double a = 2 * M_PI * j * freq_of(i) / dftLen;
+      const double a = 2 * std::numbers::pi * j * freq_of(i) / dftLen;
       dftCos[size_t(i) * size_t(dftLen) + size_t(j)] = std::cos(a);
       dftSin[size_t(i) * size_t(dftLen) + size_t(j)] = std::sin(a);
     }
@@ -131,7 +132,7 @@ int32_t peak_frequency(const int32_t* s, int32_t from) {
     for (int j = c - 3; j <= c + 3; ++j) pts.push_back({float(freq_of(best - 4 + j)), float(nine[j])});
     f = vertex(pts, f);
   }
-  return u_round_half_away<int32_t>((f * 2 * M_PI / dftLen - M_PI / 2) * 1e6);
+  return u_round_half_away<int32_t>((f * 2 * std::numbers::pi / dftLen - std::numbers::pi / 2) * 1e6);
 }
 
 // One pixel's envelope peak (frames) or false; its intensity into *inten.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <vector>
 
 #include "analysis/white_light/fda_intensity.h"
@@ -22,8 +23,8 @@ using namespace fdamodes;
 namespace {
 
 double wrap_pi(double a) {
-  while (a > M_PI) a -= kTwoPi;
-  while (a < -M_PI) a += kTwoPi;
+  while (a > std::numbers::pi) a -= kTwoPi;
+  while (a < -std::numbers::pi) a += kTwoPi;
   return a;
 }
 
@@ -133,7 +134,7 @@ int smooth(fdaParms* p, datamat* out, SmoothMaps& s) {
     const int16_t id = s.V.m.matrix[i];
     if (!dm_valid(out->matrix[i]) || id == kNoRegion || id >= nd || !reg[id].n) continue;
     const double phi = s.phi0[size_t(i)];
-    const int32_t q = int32_t(phi > 0 ? (phi + M_PI) / kTwoPi : (phi - M_PI) / kTwoPi);
+    const int32_t q = int32_t(phi > 0 ? (phi + std::numbers::pi) / kTwoPi : (phi - std::numbers::pi) / kTwoPi);
     s.Wm.m.matrix[i] = q;
     const float K = float(reg[id].K);
     float I = float((double(fit[i].slope) * (double(K) - fit[i].first_bin) + fit[i].phase + kTwoPi * q) / double(K) *

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <numbers>
 #include <vector>
 
 #include "core/errors.h"
@@ -33,8 +34,8 @@ struct Twiddles {
 Twiddles make_twiddles() {
   int32_t qc[17], qs[17];
   for (int i = 0; i <= 16; ++i) {
-    qc[i] = u_round_half_away<int32_t>(std::cos(2 * M_PI * i / 64) * 262144.0);
-    qs[i] = u_round_half_away<int32_t>(std::sin(2 * M_PI * i / 64) * 262144.0);
+    qc[i] = u_round_half_away<int32_t>(std::cos(2 * std::numbers::pi * i / 64) * 262144.0);
+    qs[i] = u_round_half_away<int32_t>(std::sin(2 * std::numbers::pi * i / 64) * 262144.0);
   }
   auto cos_of = [&](int j) { return j <= 16 ? qc[j] : j <= 32 ? -qc[32 - j] : j <= 48 ? -qc[j - 32] : qc[64 - j]; };
   auto sin_of = [&](int j) { return j <= 16 ? qs[j] : j <= 32 ? qs[32 - j] : j <= 48 ? -qs[j - 32] : -qs[64 - j]; };
@@ -225,8 +226,8 @@ int fda_gfda_table(const double* positions, int32_t count) {
       const double f = double(b + kGfdaFirst) / 64.0;
       double* e = &t[(size_t(j - 32) * kGfdaBins + size_t(b)) * 128];
       for (int n = 0; n < 64; ++n) {
-        e[2 * n] = std::cos(2 * M_PI * f * (p[n] - c)) * w[n];
-        e[2 * n + 1] = std::sin(2 * M_PI * f * (p[n] - c)) * w[n];
+        e[2 * n] = std::cos(2 * std::numbers::pi * f * (p[n] - c)) * w[n];
+        e[2 * n + 1] = std::sin(2 * std::numbers::pi * f * (p[n] - c)) * w[n];
       }
     }
   }
@@ -277,7 +278,7 @@ void fda_spectrum_release() {
 }
 
 void fda_phase_fit(const fdaBin* bins, int n, float* slope, float* intercept) {
-  constexpr float kPi = 3.1415927f, kTwoPi = 6.2831855f;
+  constexpr float kPi = std::numbers::pi_v<float>, kTwoPi = 2 * kPi;
   float s = 0, sx = 0, sxx = 0, sy = 0, sxy = 0;
   float prev = 0;
   for (int i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 #include "analysis/white_light/line_signal.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/texture/spectra/profile_spectrum.h"
@@ -56,13 +57,13 @@ void line_dft_phase(const int32_t* samples, int32_t n, int32_t* used, double fre
   const int32_t first = (n - m) / 2;
   float y = 0, x = 0;
   for (int32_t i = 0; i < m; ++i) {
-    const float w = float((1 - std::cos(2 * M_PI * i / m)) * samples[first + i]);
-    const float theta = float(i * 2 * M_PI * k / m);
+    const float w = float((1 - std::cos(2 * std::numbers::pi * i / m)) * samples[first + i]);
+    const float theta = float(i * 2 * std::numbers::pi * k / m);
     y += w * std::cos(theta);
     x -= w * std::sin(theta);
   }
   *amplitude = float(std::sqrt((double(x) * x + double(y) * y) * (n / m)));
-  *phase = float(std::atan2(y, x) * 180 / M_PI);
+  *phase = float(std::atan2(y, x) * 180 / std::numbers::pi);
 }
 
 int poly_fit_points(const flt_pnt2_ary* pts, int32_t type, double* c, double* rms) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <numbers>
 #include <string>
 
 #include "analysis/white_light/fda_parms.h"
@@ -23,7 +24,7 @@ bool peak_of_five(const double* m, int32_t p, int32_t h) {
   return m[p + h] > m[p] && m[p + 2 * h] > m[p + h] && m[p + 3 * h] < m[p + 2 * h] && m[p + 3 * h] > m[p + 4 * h];
 }
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // Rounding half away from zero, kept in double: the phase unwrapping steps by whole turns.
 double rnd(double x) { return std::trunc(x < 0 ? x - 0.5 : x + 0.5); }
@@ -348,7 +349,7 @@ void TopSurfaceAnalysis::SetThresholds() {
   // Another phase step than 3 or 8 frames per quarter is taken as the usual quarter fringe.
   double d = G * G;
   if (cta.FlagIncrement == 3) d = 1.5 * G * G;
-  if (cta.FlagIncrement == 8) d = std::pow(2 * G * std::sin(3 * M_PI / 8), 2);
+  if (cta.FlagIncrement == 8) d = std::pow(2 * G * std::sin(3 * std::numbers::pi / 8), 2);
   v.MinModGL = d * m2;
   v.MinMod2 = cta.LSQ ? G * G / 4 * m2 : m2;
 }

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "core/hooks.h"
 #include "model/cells/datamat_exporter.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "units/unit_table.h"
 #include "runtime/class.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr int32_t kPixels = 101;
 constexpr int32_t kMillimeters = 19;
 constexpr int32_t kAngstroms = 11;
-// The diagnostic option bit that offers the ramp diagnostics group.
-constexpr uint32_t kRampDiagnosticsOption = 0x80000000u;
 
 struct Button {
   const char* label;
@@ -205,7 +204,7 @@ App* App::createActuators() {
                                        {"Run Ramp", "B_RUN_RAMP", "userRunRamp"},
                                        {"Reload Ramps", "B_RELOAD_RAMPS", "userReloadRamps"},
                                        {"Slew Ramp Slope", "B_SLEW_RAMP_SLOPE", "userSlewRampSlope"}};
-    const int32_t key = (startupSettings.diagnosticOptions & kRampDiagnosticsOption) ? -1 : 0;
+    const int32_t key = (startupSettings.diagnosticOptions & kDiagRampDiagnostics) ? -1 : 0;
     add_group_buttons(group("Ramp Diagnostics", "B_RAMP_DIAG", key), kRamp, this, key);
   }
   // A13-A15

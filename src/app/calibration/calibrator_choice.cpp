@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "core/sys_info.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "runtime/object.h"
@@ -39,12 +40,6 @@ CalChoice calibrator_class_choice(CalFamily family, const CalInstrument& inst) {
 
 }  // namespace app
 
-namespace {
-// The diagnostic option that gives a microscope application without an instrument the microscope
-// calibrator rather than the interferometer's.
-constexpr uint32_t kUseVexorCal = 0x4000000;
-}  // namespace
-
 rt::Object* App::createCalibrator(int32_t lastType, int32_t chosenType, void* lastInfo, void*) {
   app::CalFamily family = app::CalFamily::kOther;
   if (rt::kind_of_named(this, "VexorApp")) family = app::CalFamily::kMicroscope;
@@ -60,7 +55,9 @@ rt::Object* App::createCalibrator(int32_t lastType, int32_t chosenType, void* la
     inst.boardType = si->board_type;
     inst.zoomChangerKind = si->zoom;
   }
-  inst.useVexorCal = startupSettings.diagnosticsEnabled && (startupSettings.diagnosticOptions & kUseVexorCal);
+  // The option gives a microscope application without an instrument the microscope calibrator
+  // rather than the interferometer's.
+  inst.useVexorCal = startupSettings.diagnosticsEnabled && (startupSettings.diagnosticOptions & kDiagUseVexorCal);
   const app::CalChoice choice = app::calibrator_class_choice(family, inst);
   if (!choice.calibrator) return nullptr;
   // A family whose calibrator class is not in this program has none.

@@ -10,6 +10,7 @@
 #include "app/calibration/zoom_columns.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/motion/motion.h"
@@ -243,7 +244,7 @@ Button* VexorCalCntrlr2::commandButton(const char* text) const {
 // ---- objective files
 
 int32_t VexorCalCntrlr2::zoomMagRequired() {
-  const char* base = sysInfo_ && sysInfo_->system_type == 31 ? "objs7bzm" : "objs6bzm";
+  const char* base = sysInfo_ && sysInfo_->system_type == kSystemLumivex31 ? "objs7bzm" : "objs6bzm";
   const bool exists = !app::objective_file_places(base, -1).master.empty();
   if (!sysInfo_) return exists;
   const int t = sysInfo_->system_type;

@@ -11,7 +11,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(App2, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+TS_CLASS(App2, App, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("execAnalyze:", execAnalyzeOption), TS_OP("scanAutoFocusAndTilt:::::", scanAutoFocusAndTiltOp), TS_OP("acquire", acquire), TS_OP("acquire:", acquireOptions),
          TS_OP("execAcquire", execAcquire), TS_OP("execAcquire:", execAcquireFlags),
          TS_OP("prepareInstrumentForAcquire:", prepareInstrumentForAcquire),

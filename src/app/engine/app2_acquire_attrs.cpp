@@ -7,6 +7,7 @@
 
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "files/data_file/data_file_header.h"
 #include "hardware/interf_hw.h"
@@ -27,7 +28,7 @@ bool has_instrument(App* app) {
 
 // The light level of the acquisition on the 0..255 scale, and its percentage.
 double light_value(sysInfo* si, const acParms* ac) {
-  if (!si || si->board_type == 0) return ac->light_level;
+  if (!si || si->board_type == kBoardNone) return ac->light_level;
   double v = 0;
   return ac_llc_counts_to_value(si, ac->light_level, 0, 255, &v) == 0 ? v : double(ac->light_level);
 }
@@ -162,7 +163,7 @@ App2* App2::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* s
     a.intens_avg_cnt = int16_t(ap->intens_avg_cnt);
     a.sw_llc = ac->sw_llc;
     a.target_range = float(ac->target_range);
-    if (si && si->board_type != 0) a.light_level_pct = float(100 - lightLevel() * 100 / 255);
+    if (si && si->board_type != kBoardNone) a.light_level_pct = float(100 - lightLevel() * 100 / 255);
     if (si) {
       a.sys_type = int16_t(si->system_type);
       a.sys_board = int16_t(int8_t(si->board_type));

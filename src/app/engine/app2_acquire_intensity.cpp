@@ -28,6 +28,7 @@
 #include "instrument/phase_acquisition/phase_acquire.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
@@ -41,7 +42,6 @@ constexpr int32_t kMsgNotImplemented = 476, kMsgAborted = 916, kMsgNotEnoughData
 constexpr int32_t kScanMode = 2, kPhaseMode = 0;
 // The camera whose frames come dark-for-bright.
 constexpr int32_t kInvertedCamera = 14;
-constexpr uint32_t kDiagKeepAllBuckets = 0x1;
 
 bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
 

@@ -51,6 +51,8 @@
 #include "phase/single_frame_phase.h"
 #include "phase/phase_step.h"
 #include "analysis/wavelength_tuning/ac_frames.h"
+#include "core/instrument_types.h"
+#include "model/startup/diagnostic_options.h"
 #include "phase/two_wavelength.h"
 #include "units/unit_functions.h"
 #include "units/unit_table.h"
@@ -64,7 +66,6 @@ constexpr int32_t kDropped = -2;
 constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kFdaPhase1 = 20;
 constexpr int32_t kSimulatedMode = 6;
-constexpr uint32_t kDiagMinArea = 0x2000, kDiagDebugAutoFocusAndTilt = 0x4000;
 
 bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
 
@@ -587,7 +588,7 @@ int app_acquire::load_phase_ramp(sysInfo* si, int index, int16_t rampGain, bool 
     std::snprintf(text, sizeof text, "%s", messageText(701));
   // The board that takes a gain with the ramp data gets the acquisition's, as the grab's own load
   // would give it.
-  if (si->board_type == 5) ramp.loadGain = rampGain;
+  if (si->board_type == kBoardTarn) ramp.loadGain = rampGain;
   MsgBox* box = quiet ? nullptr : show_busy_box(text);
   const int err = rr_load_ramp(si, index);
   remove_busy_box(box);

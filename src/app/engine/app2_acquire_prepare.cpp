@@ -11,6 +11,7 @@
 #include "app/app_cell_values.h"
 #include "analysis/texture/maps/data_attr_check.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
 #include "core/numeric/numeric_util.h"
@@ -27,6 +28,7 @@
 #include "instrument/ramps/wm_ramp_table.h"
 #include "instrument/wave_monitor/wm_ramp.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
@@ -204,14 +206,14 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
   ap->acq_mask = out->acqMask;
 
   // 8. Instrument fields.
-  const bool board = si && si->board_type != 0;
+  const bool board = si && si->board_type != kBoardNone;
   if (board) {
     const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
     const int bits = si->modeParams[12 + slot];
     if (bits > 0 && bits < 32) out->maxCount = std::ldexp(1.0, bits) - 1;
     // The measurement's ramps are the standard table's: on the systems with a wave monitor the
     // switch-on left the monitor's own table active.
-    if (si->system_type == 19 || si->system_type == 30)
+    if (si->system_type == kSystemKvl || si->system_type == kSystemKvlCan)
       if (int e = si_select_mode_table(si, 1)) return errorNumToMessage(e);
     out->ringMode = si->ringSpot ? 1 : 0;
     if (valueCellWithIdent("P_DMI_AVG")) ap->dmi_avg = int32_t(numberOf(this, "P_DMI_AVG"));
@@ -421,7 +423,7 @@ int32_t App2::fillWavelengthSelection(acqParms* ap, const sysInfo* si, int32_t m
   const int systemType = si ? si->system_type : -1;
   if (si && has_wavelength_select(systemType) && select && (mode == 0 || (mode == 2 && fda_multi_wave(fda)))) {
     if (mode == 0) ap->multi_wavelength = 1;
-    if (!parseWavelengthSelect(cell_text(this, "P_WAVELEN_SELECT"), systemType == 3, ap->wavelen_sel,
+    if (!parseWavelengthSelect(cell_text(this, "P_WAVELEN_SELECT"), systemType == kSystemVexorB, ap->wavelen_sel,
                                &ap->n_wavelengths, &ap->auto_wavelength))
       return 670;
     if (ap->n_wavelengths == 0) ap->wavelen_sel[0] = 1, ap->n_wavelengths = 1;
@@ -561,7 +563,7 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
     ac->min_mod_count = int32_t(numberOf(this, "P_MIN_MOD_CNT"));
   }
   *level = lightLevel();
-  if (startupSettings.diagnosticOptions & 0x200000) *level = double(std::rand()) / RAND_MAX * 255;
+  if (startupSettings.diagnosticOptions & kDiagRandomLightLevel) *level = double(std::rand()) / RAND_MAX * 255;
   int counts = 0;
   if (ac_llc_value_to_counts(si, *level, 0, 255, &counts) == 0) ac->light_level = counts;
   if (mode == 2) return 0;
@@ -735,7 +737,8 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   ap->camera_width = int16_t(camera().width), ap->camera_height = int16_t(camera().height);
   ap->pixel_width = camera().pixelWidth, ap->pixel_height = camera().pixelHeight;
   ap->light_level_value = lightLevel();
-  if (startupSettings.diagnosticOptions & 0x200000) ap->light_level_value = double(std::rand()) / RAND_MAX * 255;
+  if (startupSettings.diagnosticOptions & kDiagRandomLightLevel)
+    ap->light_level_value = double(std::rand()) / RAND_MAX * 255;
   ap->camera_max_count = app_acquire::camera_full_scale(si);
   ap->intens_avg_cnt = int32_t(numberOf(this, "P_INTENS_AVG_CNT"));
   ap->codev_type = keyOf(this, "P_CODEV_TYPE");
@@ -760,7 +763,7 @@ int32_t App2::setAcParmsAcqParmsSysInfoPtr(void* acRecord, void* acqRecord, void
   const auto* ap = static_cast<const acqParms*>(acqRecord);
   auto* si = static_cast<sysInfo*>(sysInfoRecord);
   if (!ac || !ap || !si || !ap->valid) return kMsgInternal;
-  const bool board = si->board_type != 0;
+  const bool board = si->board_type != kBoardNone;
   if (board) setInstrCameraParams();
   ac->mask = nullptr;
   if (ap->acq_mask) {

@@ -34,6 +34,7 @@
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/ramp_table.h"
 #include "instrument/scan/scan_acquire.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "units/unit_functions.h"
@@ -51,7 +52,6 @@ constexpr int32_t kExtendedScan = 999, kExternalProfile = 17, kSystemOffsetType 
 constexpr int32_t kFdaFilmsNorm = 4, kFdaFilms = 5, kFdaAntiVibration = 7;
 constexpr int32_t kNoFocusError = 0x7FFFFFF8;
 constexpr int32_t kMicrometres = 18, kInches = 14;
-constexpr uint32_t kDiagKeepScan = 0x2, kDiagSaveScan = 0x4, kDiagSaveFda = 0x20;
 constexpr const char* kOkToMove = " OK to move part. ";
 constexpr const char* kCentring = " CENTERING POLE TIPS - DO NOT TOUCH INSTRUMENT ";
 

@@ -15,6 +15,7 @@
 #include "analysis/slider/pole_tip_levels.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/map/data_window.h"
 #include "core/region/mask_ops.h"
 #include "core/sys_info.h"
@@ -251,7 +252,7 @@ int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWi
     tb_printf("%s: masterModel acqParms structure not set\n", op);
     return kMsgInternal;
   }
-  if (!si || si->board_type != 1) return kMsgWrongInstrument;
+  if (!si || si->board_type != kBoardVktr) return kMsgWrongInstrument;
   rt::Object* cal = calibrator();
   if (!cal || !cal->respondsTo(rt::sel<"magnification">) || cal->perform(rt::sel<"magnification">).dbl() == 0)
     return kMsgNoObjective;

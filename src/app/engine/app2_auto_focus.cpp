@@ -23,12 +23,14 @@
 #include "core/map/data_window.h"
 #include "core/window.h"
 #include "app/busy_box.h"
+#include "core/instrument_types.h"
 #include "instrument/acquisition_status.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "instrument/light_level.h"
 #include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 
 using namespace app_cells;
@@ -64,8 +66,6 @@ void publish(App* app, const char* ident, double value, bool none, int32_t units
 
 namespace {
 
-constexpr uint32_t kDiagDebugAutoFocusAndTilt = 0x4000;
-constexpr uint32_t kDiagAftSaveScanData = 0x8000, kDiagAftSaveHeights = 0x10000, kDiagAftNoMotion = 0x20000;
 constexpr int32_t kMsgNoTiltSurface = 21, kMsgTiltSideAgainstSetup = 109, kMsgOptionNotImplemented = 867;
 constexpr int32_t kMsgInternal = 614, kMsgNoController = 784, kMsgBadStage = 222, kMsgZNotHomed = 224,
                   kMsgNoTiltAxes = 168, kMsgNoObjective = 813, kMsgNoFocusHw = 786, kMsgNoTiltHw = 787,
@@ -78,8 +78,8 @@ bool has_focus_hardware(const sysInfo* si) { return si && si->hasHwAutoFocus; }
 
 // The instruments whose procedures need an objective chosen.
 bool needs_objective(const sysInfo* si) {
-  if (si->board_type == 1) return true;
-  if (si->board_type != 8) return false;
+  if (si->board_type == kBoardVktr) return true;
+  if (si->board_type != kBoardCan) return false;
   for (int t : {11, 13, 22, 28, 29, 31, 34, 35})
     if (si->system_type == t) return true;
   return false;
@@ -148,7 +148,7 @@ int32_t App2::focusProcedure(int32_t kind, sysInfo* si, const windowInfo* acWind
     if (kind == kTilt) {
       if (axis_missing(mc->r_axis) || axis_missing(mc->p_axis)) return kMsgNoTiltAxes;
     } else {
-      if (si->board_type != 7) {
+      if (si->board_type != kBoardFtp) {
         if (axis_missing(mc->z_axis)) return kMsgBadStage;
         if (mc_has_feature(2, mc, uint32_t(si->sysSerial)) && !mc->axis[mc->z_axis].homed) return kMsgZNotHomed;
       }
@@ -211,7 +211,7 @@ int32_t App2::focusProcedure(int32_t kind, sysInfo* si, const windowInfo* acWind
   // Where the stage ended.
   if (kind != kTilt) {
     ap.focus_pos = DBL_MAX;
-    if (si->board_type != 7 && mc)
+    if (si->board_type != kBoardFtp && mc)
       if (int e = read_axis(mc, mc->z_axis, &ap.focus_pos, nullptr)) return errorNumToMessage(e);
   }
   if (kind != kFocus) {
@@ -447,7 +447,7 @@ int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acPa
   if (!si) return kMsgInternal;
   const bool hw = has_focus_hardware(si);
   mcInfo* mc = si->motionCtrlInfo;
-  if (ap.focus && si->board_type != 7) {
+  if (ap.focus && si->board_type != kBoardFtp) {
     if (ap.focus_action != 1 && mc) {
       if (int e = mc_check_state(mc)) return errorNumToMessage(e);
       if (mc_has_feature(2, mc, uint32_t(si->sysSerial)) && !axis_missing(mc->z_axis) && !mc->axis[mc->z_axis].homed)

@@ -19,6 +19,7 @@
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/map/data_window.h"
 #include "core/map/frame_modulation.h"
 #include "core/map/matrix_arith.h"
@@ -75,7 +76,7 @@ bool App2::acquireEFI(sysInfo* si, const windowInfo* acWindow, acParms* ac, acma
   bool grabbed = false;
   if (checkAbort(this)) {
     *uiErr = kMsgAborted;
-  } else if (!si || si->board_type == 0) {
+  } else if (!si || si->board_type == kBoardNone) {
     *uiErr = kMsgNoInstrument;
   } else if (acqParms_.phase_avg_cnt < 2) {
     grabbed = acquireIntensity(si, acWindow, ac, acMat, modMat, rampCalMat, uiErr);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "analysis/surf_info_helpers.h"
@@ -111,7 +112,7 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
       ParamCell* per = childOf(gen, "P_PERIODIC");
       const int32_t type = keyOf(childOf(per, "P_TYPE"), 1);
       gen_wave_fn wave = type == 2 ? gen_triangle_wave : type == 3 ? gen_square_wave : gen_sine_wave;
-      const double scale = type == 1 ? 6.283185307179586 : 1.0;
+      const double scale = type == 1 ? 2 * std::numbers::pi : 1.0;
       double period[2][2], phase[2][2], amp[2][2];
       const char* axes[] = {"X", "Y"};
       for (int a = 0; a < 2; ++a)

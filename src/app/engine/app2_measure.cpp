@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/instrument_types.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/ac_parms.h"
@@ -30,6 +31,7 @@
 #include "instrument/wave_monitor/wm_ramp.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
@@ -48,7 +50,6 @@ constexpr int32_t kMsgNoInstrument = 781, kMsgUnknownInstrument = 1141, kMsgNoCa
                   kMsgSdcRadius = 1037;
 // How long the diffuser disks may take to reach their speed before a measurement.
 constexpr uint16_t kDiskSpeedWaitMs = 10000;
-constexpr uint32_t kDiagSynthetic = 0x800, kDiagConvertedPhase = 0x100000;
 // The zoom node whose door and position are checked before measuring.
 constexpr int32_t kLensCodedZoom = 0x267215D5;
 
@@ -58,7 +59,7 @@ double number(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->pe
 // Power and, on the board with a focus lock, the lock: 0 or the message.
 int32_t board_ready(const sysInfo* si) {
   if (!si->instOn) return kMsgPowerOff;
-  if (si->board_type == 6 && !si->focusLocked) return kMsgFocusLock;
+  if (si->board_type == kBoardHlf && !si->focusLocked) return kMsgFocusLock;
   return 0;
 }
 
@@ -89,7 +90,7 @@ int32_t App2::prepareInstrumentForAcquire(void* sysInfoRecord) {
   if (!si) return kMsgInternal;
   const bool largeAperture = rampMux() == 1;
   if (largeAperture && !si->largeApAvail) return kMsgNoLargeAperture;
-  if (si->board_type == 0) return 0;
+  if (si->board_type == kBoardNone) return 0;
   if (int32_t m = board_ready(si)) return m;
   return self_test(si, largeAperture);
 }
@@ -139,7 +140,7 @@ int32_t App2::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed
   if (!hw || !hw->isKindOf(InterfHw::staticClass())) return 0;
   sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();
   if (!si) return kMsgNoInstrument;
-  const bool board = si->board_type != 0;
+  const bool board = si->board_type != kBoardNone;
   if (!board && !(startupSettings.diagnosticOptions & kDiagSynthetic)) return kMsgNoInstrument;
   auto library = [](int err) { return err ? errorNumToMessage(err) : 0; };
   if (mcInfo* mc = si->motionCtrlInfo) {
@@ -152,13 +153,14 @@ int32_t App2::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed
   if (largeAperture && !si->largeApAvail) return kMsgNoLargeAperture;
   if (!board) return 0;
   if (int32_t m = board_ready(si)) return m;
-  if (si->board_type == 8 && (si->zoom == 1 || si->zoom == 2) && si->can && si->can->brushMotorProductId == kLensCodedZoom) {
+  if (si->board_type == kBoardCan && (si->zoom == 1 || si->zoom == 2) && si->can &&
+      si->can->brushMotorProductId == kLensCodedZoom) {
     if (can_zoom_door_open(si)) return kMsgZoomDoor;
     int32_t position = 0;
     if (int e = can_read_zoom(si, &position)) return library(e);
     if (position == -2) return kMsgNoZoom;
   }
-  if (si->board_type == 8 && si->can && (si->wandAvail || si->wand2Avail)) {
+  if (si->board_type == kBoardCan && si->can && (si->wandAvail || si->wand2Avail)) {
     const canKeypressState modes{uint8_t(si->can->rsKeypressMode & ~2), uint8_t(si->can->zoomKeypressMode & ~2),
                                  uint8_t(si->can->focusKeypressMode & ~1)};
     if (int e = can_wand_stack_push(si, &modes)) return library(e);
@@ -271,16 +273,19 @@ App2* App2::acquireOptions(int32_t options) {
 
   // 10 to 14: the data-needed flags, the camera, the preparation and one acquisition, into maps
   // of this call; the application's data are replaced only when it succeeded.
-  datamat cn, stdDev, mod, cv1, cv2, rampCal, rampSlope, peakFrame;
-  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2, &rampCal, &rampSlope, &peakFrame}) dm_init_data(m);
-  acmat frames;
-  dm_init_ac(&frames);
+  // Held by owners: whatever the application did not take is freed on the way out.
+  DataOwners<8> made;
+  datamat &cn = made[0], &stdDev = made[1], &mod = made[2], &cv1 = made[3], &cv2 = made[4], &rampCal = made[5],
+          &rampSlope = made[6], &peakFrame = made[7];
+  AcOwner framesOwner;
+  acmat& frames = framesOwner.m;
   const int32_t validBefore = dataValid();
   if (!early) {
     if (!(options & 1)) checkDataNeededAll();
     if (cameraContext() != 2) {
       cameraContext(2);
-      if (si && si->board_type != 0 && !(startupSettings.diagnosticOptions & kDiagSynthetic)) setInstrCameraParams();
+      if (si && si->board_type != kBoardNone && !(startupSettings.diagnosticOptions & kDiagSynthetic))
+        setInstrCameraParams();
       else setUserCameraParams();
       setAcMatValidIndex(0, 0);
       mapValid(kScanFocusHeight, 0)->mapValid(kScanFocusInten, 0);
@@ -321,7 +326,7 @@ App2* App2::acquireOptions(int32_t options) {
       std::swap(map(), cn);
       if (!err && genMsg) msg = genMsg;
     } else if (!ap.phase_processing) {
-      if (!si || si->board_type == 0) msg = kMsgNoInstrument;
+      if (!si || si->board_type == kBoardNone) msg = kMsgNoInstrument;
       else if (stateOf(this, "P_VIBRATION_GEN_ILLUM_PROFILE"))
         msg = acquireIlluminationProfile(si, prepared, &ac, &frames, &text);
       else if (!acquireIntensity(si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
@@ -417,7 +422,5 @@ App2* App2::acquireOptions(int32_t options) {
   }
   if (si && wand) (void)can_wand_stack_pop(si);
   resetVideoMonitor();
-  for (datamat* m : {&cn, &stdDev, &mod, &cv1, &cv2, &rampCal, &rampSlope, &peakFrame}) dm_free_data(m);
-  dm_free_ac(&frames);
   return this;
 }

@@ -7,6 +7,7 @@
 #include "app/app_cell_values.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "results/units/un_cvtr.h"
 #include "units/unit_table.h"
@@ -20,7 +21,6 @@ namespace {
 // The acquisition mode key of the intensity acquisition, and the diagnostic bit that turns the
 // phase processing off.
 constexpr int32_t kIntensMode = 3;
-constexpr uint32_t kNoPhaseProcessingBit = 0x1000000;
 
 int32_t counts_per_fringe(int32_t phaseResIndex) {
   return phaseResIndex == 2 ? 131072 : phaseResIndex == 1 ? 32768 : 4096;
@@ -48,7 +48,7 @@ int32_t App2::processWindowSize() {
 
 int32_t App2::phaseProcessing() {
   if (keyOf(this, "P_ACQUISITION_MODE") == kIntensMode) return 0;
-  return (startupSettings.diagnosticOptions & kNoPhaseProcessingBit) ? 0 : 1;
+  return (startupSettings.diagnosticOptions & kDiagNoPhaseProcessing) ? 0 : 1;
 }
 
 int32_t App2::regionOffset(bool reference) {

@@ -22,6 +22,7 @@
 #include "core/record_owner.h"
 #include "core/region/hole_fill.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/char_string.h"
@@ -41,7 +42,6 @@ constexpr int32_t kMsgNoScan = 832, kMsgLateralCal = 679;
 constexpr int32_t kFileTypeSwli = 24;
 constexpr int32_t kFdaFilmsNorm = 4, kFdaFilms = 5, kFdaAntiVibration = 7, kFdaPhase1 = 20;
 constexpr int16_t kFilmSurface = 301;
-constexpr uint32_t kDiagSaveState = 0x20, kDiagMinArea = 0x2000;
 constexpr int kFrameStackLimit = 100;
 
 rt::CharString* text(const char* t) { return rt::make<rt::CharString>(t); }
@@ -174,7 +174,7 @@ rt::CharString* App2::loadSwli(const char* path) {
   an.noise_thresh = float(numberOf(this, "P_FDA_NOISE_THRESH"));
   an.norm_pre_filter = std::max(0, int(keyOf(this, "P_FDA_PREFILTER_MODE")));
   an.min_mod_pct = float(numberOf(this, films ? "P_FILMS_MIN_MOD" : "P_MIN_MOD_PCT"));
-  an.saveState = diag & kDiagSaveState ? 1 : 0;
+  an.saveState = diag & kDiagSaveFda ? 1 : 0;
   parms.connect = connectParmsFromCells();
   parms.connect.phase_res = uint8_t(an.QuorRes);
   parms.connect.ref_mask = nullptr;

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "files/data_file/data_file.h"
 #include "files/error_correction.h"
 #include "model/cells/param_cell.h"
@@ -51,25 +52,21 @@ std::string App2::getIlluminationFromFile() {
   const std::string path = getIlluminationPath();
   if (path.empty() || !u_file_status(path.c_str())) return kCannotRead;
   dfAttr attr{};
-  datamat map{};
+  DataOwner read;  // freed on every way out
+  datamat& map = read.m;
   if (int err = df_read_data_file(path.c_str(), nullptr, &attr, nullptr, &map)) {
-    dm_free_data(&map);
     return err == ERR_NO_MEM ? messageText(errorNumToMessage(err)) : kCannotRead;
   }
   // A file without a phase map holds no profile: said as a read failure, never with a text
   // that has blanks left to fill.
   if (!map.matrix) return kCannotRead;
-  if (int err = dm_resize_double(&illumMap_, &map.window, 1)) {
-    dm_free_data(&map);
-    return messageText(errorNumToMessage(err));
-  }
+  if (int err = dm_resize_double(&illumMap_, &map.window, 1)) return messageText(errorNumToMessage(err));
   int64_t top = INT_MIN;
   for (int32_t i = 0; i < map.size; ++i)
     if (uint32_t(map.matrix[i]) <= 65534u && map.matrix[i] > top) top = map.matrix[i];
   // A profile without light anywhere is zero everywhere rather than a division by zero.
   for (int32_t i = 0; i < map.size; ++i)
     illumMap_.matrix[i] = uint32_t(map.matrix[i]) <= 65534u && top > 0 ? double(map.matrix[i]) / double(top) : 0.0;
-  dm_free_data(&map);
   illumValid(1);
   return std::string();
 }

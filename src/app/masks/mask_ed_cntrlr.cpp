@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 #include "app/masks/mask_editor.h"
 #include "core/key_codes.h"
@@ -838,7 +839,7 @@ MaskEdCntrlr* MaskEdCntrlr::updateIoBoxVals() {
       writeBox(upperBox_, "100.0", "%.1f");
     } else if (operationButton_ == slot(kRotate) && e->numFiguresSelected() < 2) {
       double a = e->selectedAngle();
-      if (angleUnits_ == kDegrees) a = a * 180.0 / M_PI;
+      if (angleUnits_ == kDegrees) a = a * 180.0 / std::numbers::pi;
       char text[32];
       std::snprintf(text, sizeof text, "%+0.2f", a);
       writeBox(upperBox_, text, "%+0.2f");
@@ -912,7 +913,7 @@ MaskEdCntrlr* MaskEdCntrlr::doIoBoxOp() {
       if (w == 0 || h == 0) return say(kZero), this;
       e->adjustSelectedFiguresTo(w, h);
     } else if (operationButton_ == slot(kRotate)) {
-      e->rotateSelectedFiguresBy(float(angleUnits_ == kDegrees ? b * M_PI / 180.0 : b));
+      e->rotateSelectedFiguresBy(float(angleUnits_ == kDegrees ? b * std::numbers::pi / 180.0 : b));
       // The new angle is shown in its own format, not re-formatted as a length.
       updateIoBoxVals();
       return clearApplyPending();

@@ -27,7 +27,9 @@ App* App::userRasProcessKeyPress() {
   switch (traServerInfo.functionKey) {
     case 270: userMeasure(); break;
     case 271: userAnalyze(); break;
-    default: tb_printf("Remote access: function key %d has no local command here\n", traServerInfo.functionKey); break;
+    default:
+      tb_printf("Remote access: function key %d has no local command here\n", traServerInfo.functionKey.load());
+      break;
   }
   traServerInfo.functionKey = 0;
   return this;

@@ -2,7 +2,7 @@
 
 // Zero, as the program starts: no handle yet reads as closed once the server opens one.
 traServerRecord traServerInfo{};
-int32_t quietMessages = 0;
+std::atomic<int32_t> quietMessages{0};
 char traLastScriptError[512] = "";
 const char* traClientDataDirs = nullptr;
 int32_t traClientScriptIsOurs = 0;

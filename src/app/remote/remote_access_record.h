@@ -1,7 +1,16 @@
 // The state of the remote-access server, shared by the server, its protocol and transport, the
 // script runners and the instrument built-ins: one process-wide record, zero at start-up and kept
-// until the program ends. Flags are plain bytes written by one thread and polled by the others.
+// until the program ends.
+//
+// Threads. The GUI thread sets the record up and takes it down (the configuration, the log, the
+// end of the server) while no server thread runs. While the server's loop runs on the background
+// thread, its hooks there write the flags, the message mode, the state and the function key, and
+// the GUI thread and the script runners read them: those are atomics. The client's machine and
+// the last result are written by the background thread under the GUI lock (NT_ClaimLaykitLock)
+// and read under it, or by the GUI thread once the background thread has returned. The settings
+// read from the configuration are written before the server thread starts and only read after.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -10,11 +19,11 @@ class Object;
 }
 
 struct traServerRecord {
-  uint8_t sessionAbort, stopRequested, inCommandLoop, clientConnected, killScript, ioError, serverRunning,
-      serverMode, serverStopped, runningLoadedScript, printAppended, exitAfterStop, suspended, suspendRequested,
-      resumeRequested, serverLogging;
+  std::atomic<uint8_t> sessionAbort, stopRequested, inCommandLoop, clientConnected, killScript, ioError,
+      serverRunning, serverMode, serverStopped, runningLoadedScript, printAppended, exitAfterStop, suspended,
+      suspendRequested, resumeRequested, serverLogging;
   // 1 messages and script output shown, 2 neither, 3 messages only, 4 output only.
-  int32_t messageMode;
+  std::atomic<int32_t> messageMode;
   int32_t interfaceInUse;  // 0 none, 1 the socket, 2 a serial port
   int64_t handle;          // -1 while closed
   int32_t ioMode;
@@ -22,8 +31,9 @@ struct traServerRecord {
   char clientMachine[32];
   char guiScriptPath[512];
   char resultText[512];
-  int32_t functionKey;
-  int16_t serverState, suspendPermission, scriptsAllowed;
+  std::atomic<int32_t> functionKey;
+  std::atomic<int16_t> serverState, suspendPermission;
+  int16_t scriptsAllowed;
   int32_t readTimeout, baudRate, interfaceSetting, packetTimeout, bufferSize, serialPort, connectionTimeout;
   int32_t validConnections;
   uint32_t bytesReceived, bytesSent;
@@ -35,8 +45,9 @@ struct traServerRecord {
 
 extern traServerRecord traServerInfo;
 
-// Informational messages to the local user are suppressed (message modes 2 and 4, and others).
-extern int32_t quietMessages;
+// Informational messages to the local user are suppressed (message modes 2 and 4, and others);
+// set by the server's thread, read by any.
+extern std::atomic<int32_t> quietMessages;
 
 // The text of the last run-time error while the program serves remote access (512 bytes); the
 // runners clear it before a run.

@@ -184,11 +184,11 @@ void runClientScript(App* app, const std::string& path, char* result, const ras_
   {
     GuiLock lock;
     tqs_run_script_with_output(app, path.c_str(), 2, output);
+    std::snprintf(traServerInfo.resultText, sizeof traServerInfo.resultText, "%s", output);
   }
   traClientDataDirs = nullptr;
   traClientScriptIsOurs = 0;
   std::snprintf(result, kRasTextBytes, "%s", output);
-  std::snprintf(traServerInfo.resultText, sizeof traServerInfo.resultText, "%s", output);
 }
 
 int peekKey() {
@@ -219,14 +219,14 @@ ras_hooks serverHooks(const ras_config& config) {
   };
   h.assignmentTarget = &assignmentTarget;
   h.stateChanged = [](int state) {
+    GuiLock lock;
     if (g_server) {
       std::snprintf(traServerInfo.clientMachine, sizeof traServerInfo.clientMachine, "%s",
                     g_server->clientMachine().c_str());
       traServerInfo.clientConnected = g_server->connected() ? 1 : 0;
       traServerInfo.printAppended = g_server->printAppended() ? 1 : 0;
     }
-    tra_state.executing = state == kRasRunning || state == kRasCommand;
-    GuiLock lock;
+    tra_set_executing(state == kRasRunning || state == kRasCommand);
     remoteAccessSetTitle(state, servedWindow());
   };
   h.messageModeChanged = [](int mode) {

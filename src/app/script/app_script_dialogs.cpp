@@ -7,6 +7,7 @@
 
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
+#include "core/key_codes.h"
 #include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -216,11 +217,11 @@ int choose(const Call& call) {
     if (!done) {
       const uint32_t type = modalRead();
       const int32_t key = gp_currentEvent.key_code;
-      if (type == kEvKeyboard && (key == 10 || key == 13)) {
+      if (type == kEvKeyboard && is_return_key(key)) {
         done = true;
       } else if (type == kEvRightButtonDown) {
         done = true;
-      } else if (type == kEvKeyboard && key == 27) {
+      } else if (type == kEvKeyboard && key == kKeyEscape) {
         call.fail(kAborted);
         done = true;
       } else if (!(type == kEvKeyboard ? d->keyboardEvent() : d->processEvent())) {

@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
+#include "core/instrument_types.h"
 #include "core/records.h"
 #include "hardware/interf_hw.h"
 #include "instrument/light_level_control.h"
@@ -39,7 +40,7 @@ sysInfo* interferometer(const Call& call, App* app) {
   if (!hw) return call.fail(" There is no active instrument. "), nullptr;
   if (!hw->isKindOf(InterfHw::staticClass())) return call.fail(" Active instrument is not an interferometer. "), nullptr;
   auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
-  if (!si || si->board_type == 0) return call.fail(" There is no active instrument. "), nullptr;
+  if (!si || si->board_type == kBoardNone) return call.fail(" There is no active instrument. "), nullptr;
   return si;
 }
 

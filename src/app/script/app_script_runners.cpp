@@ -16,6 +16,7 @@
 #include "core/hooks.h"
 #include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/program_entry.h"
 #include "model/startup/startup_options.h"
 #include "script/session.h"
@@ -26,7 +27,6 @@ int32_t scriptRunning = 0;
 
 namespace {
 
-constexpr uint32_t kTraceScripts = 64;  // the diagnostic option "Trace TessaScript"
 
 App* appOf(rt::Object* o) { return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr; }
 
@@ -74,7 +74,7 @@ int tqs_run_script(rt::Object* app, const char* path, int interactive, char* cap
   if (a) a->errorReportMode(0);
   if (status) *status = 0;
   if (text && text_size) text[0] = '\0';
-  if (startupSettings.diagnosticOptions & kTraceScripts) bi_set_trace_stream(stdout);
+  if (startupSettings.diagnosticOptions & kDiagTraceScripts) bi_set_trace_stream(stdout);
   char own[kScriptTextSize] = "";
   bi_value stop{};
   // A remote client's script is confined to the client's directories, as is what it starts.
@@ -82,7 +82,7 @@ int tqs_run_script(rt::Object* app, const char* path, int interactive, char* cap
                       ? bi_run_restricted_session(app, path, traClientScriptIsOurs, traClientDataDirs,
                                                   captured ? captured : own, &stop) == 0
                       : bi_run_session(app, path, interactive, 1, nullptr, captured ? captured : own, &stop) == 0;
-  if (startupSettings.diagnosticOptions & kTraceScripts) bi_set_trace_stream(nullptr);
+  if (startupSettings.diagnosticOptions & kDiagTraceScripts) bi_set_trace_stream(nullptr);
   if (ok && stop.type == BI_REAL && status) *status = stop.value.d;
   if (ok && stop.type == BI_INTEGER && status) *status = stop.value.i;
   if (stop.type == BI_STRING) {

@@ -814,7 +814,7 @@ int32_t InterfVw::performLiveMode() {
       if (EventQ::eventReady()) {
         EventQ::readEvent();
         const gpEvent* e = eventq_current();
-        if (e && e->type == kEvKeyboard && e->key_code == 27) break;
+        if (e && e->type == kEvKeyboard && e->key_code == kKeyEscape) break;
         if (!processEvent() && e && e->type == kEvKeyboard) keyboardEvent();
         if (!liveMode_) break;
       }

@@ -45,6 +45,7 @@
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "phase/bucket_phase.h"
@@ -191,7 +192,6 @@ FILE* open_debug_file(const char* name, std::string* dir = nullptr);
 // The debug trail of a nulling run: a text file and the maps of every iteration, in the log
 // directory (never wherever the program happens to run) and only when the diagnostic option asks
 // for it. Write errors are the trail's own: the run goes on.
-constexpr uint32_t kDebugAutoNull = 0x1000;
 class DebugTrail {
  public:
   DebugTrail(App2* app, sysInfo* si, acParms* ac, acqParms* ap) : app_(app), si_(si), ac_(ac), ap_(ap) {
@@ -255,7 +255,7 @@ class DebugTrail {
 };
 
 FILE* open_debug_file(const char* name, std::string* dir) {
-  const char* logs = (startupSettings.diagnosticOptions & kDebugAutoNull) ? tb_get_log_dir() : nullptr;
+  const char* logs = (startupSettings.diagnosticOptions & kDiagDebugAutoNull) ? tb_get_log_dir() : nullptr;
   if (!logs) return nullptr;
   if (dir) *dir = logs;
   return std::fopen((std::string(logs) + "/" + name).c_str(), "w");

@@ -19,7 +19,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(DmiTestDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:dmiCtrl:linearUnitsConverter:", masterModelDmiCtrlLinear),
          TS_OP("dmiMode", dmiMode), TS_OP("resetDmiDriftStats", resetDmiDriftStats),

@@ -37,7 +37,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(EnvironTestDC, DataSet, TS_DATASET_DESC "@@@@@@ii", rt::Archivable::yes,
          TS_FIELDS(noisePlot_, ampPlot_, duration_, removeLine_, swliStatic_, swliRate_, ampValid_, noiseValid_),
          TS_FACTORY("masterModel:", withMasterModel), TS_OP("measEnviron", measEnviron),

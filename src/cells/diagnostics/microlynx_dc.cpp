@@ -27,7 +27,6 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 
 TS_CLASS(MicroLynxDC, DataSet, TS_DATASET_DESC "[5@]d@@@@i$", rt::Archivable::yes,
          TS_FIELDS(positions_, lastReading_, posText_, monitorText_, limitNotice_, zstopNotice_, needsInit_,

@@ -10,7 +10,6 @@
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 TS_CLASS(NullErrorGroup, MnuDC, TS_DATACELL_DESC "ii@@", rt::Archivable::yes,
          TS_FIELDS(heightUnits_, linearUnits_, heightConverter_, linearConverter_));

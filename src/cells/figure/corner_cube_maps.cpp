@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 #include <string>
 
 #include "analysis/region_lists.h"
@@ -37,7 +38,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@"
+#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 namespace corner_cube {
 DecideFn decide = [](const char* text) { return Dialog::decideSTR(nullptr, text); };
@@ -67,7 +68,7 @@ constexpr int32_t kFitLow = -67108864, kFitHigh = 67108863;  // accepted, not ap
 constexpr int32_t kMsgEmptyMask = 364, kMsgNoMaskEditor = 806, kMsgMaskMissesData = 838, kMsgNoSectors = 207;
 constexpr const char* kKeepQuestion = " Keep the auto mask figures ? ";
 constexpr SelPC::Entries kTrimModes = {{0, "All"}, {1, "Outside"}};
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 
 // The automatic mask's corners, dx = a R + b s and dy = c R + d s, three rows per sector.
 constexpr double kHalfRoot3 = 0.8660254037844386, kTwoOverRoot3 = 1.1547005383792515,

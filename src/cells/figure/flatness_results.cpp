@@ -11,7 +11,6 @@
 #include "results/figure/figure_results.h"
 #include "runtime/class_def.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 TS_CLASS(IsoFlatness2DC, MnuDC, TS_DATACELL_DESC "i@*d", rt::Archivable::yes,
          TS_FIELDS(heightUnits_, heightConverter_, extentSel_, flatness_),

@@ -22,7 +22,6 @@
 #include "results/numeric/result_groups.h"
 #include "runtime/class_def.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 
 TS_CLASS(PHomMatDC, MatDC, TS_DATASET_DESC "@ddd", rt::Archivable::yes, TS_FIELDS(phomPV_, phomRMS_, radius_),
          TS_FACTORY("masterModel:", make), TS_OP("createResults", createResults), TS_OP("createPlots", createPlots),

@@ -18,7 +18,6 @@
 #include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 #define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 TS_CLASS(MtfMatDC, MatDC, TS_MATDC_DESC "*dd", rt::Archivable::yes,
@@ -28,7 +27,7 @@ TS_CLASS(MtfMatDC, MatDC, TS_MATDC_DESC "*dd", rt::Archivable::yes,
          TS_OP("cutoffFreqSpatial", cutoffFreqSpatial), TS_OP("cutoffFreqAngular", cutoffFreqAngular));
 TS_CLASS(MtfSlcDC, SlcDC, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:spatialFreqUnitsConverter:", make), TS_OP("configClass", configClass));
-TS_CLASS(MtfTableDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::yes, TS_FIELDS(),
+TS_CLASS(MtfTableDC, DataCell, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", make), TS_OP("configClass", configClass));
 
 namespace {

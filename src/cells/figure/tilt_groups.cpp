@@ -1,6 +1,7 @@
 #include "cells/figure/tilt_groups.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "cells/cell_makers.h"
 #include "cells/figure/figure_sources.h"
@@ -8,7 +9,6 @@
 #include "results/units/un_cvtr.h"
 #include "runtime/class_def.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 #define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 
 TS_CLASS(Tilt2DC, MnuDC, TS_DATACELL_DESC "i@@ddddd", rt::Archivable::yes,
@@ -150,9 +150,9 @@ TltAngDC* TltAngDC::make(const rt::Class* cls, rt::Object* model, int32_t height
 }
 
 double TltAngDC::folded(double d) {
-  constexpr double kHalfPi = 1.5707963267948966;
-  if (d > kHalfPi) return d - M_PI;
-  if (d < -kHalfPi) return d + M_PI;
+  constexpr double kHalfPi = std::numbers::pi / 2;
+  if (d > kHalfPi) return d - std::numbers::pi;
+  if (d < -kHalfPi) return d + std::numbers::pi;
   return d;
 }
 

@@ -14,7 +14,6 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 #define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 
 TS_CLASS(WedgeDC, MnuDC, TS_DATACELL_DESC "i@@ddddd*", rt::Archivable::yes,

@@ -4,12 +4,14 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <vector>
 
 #include "cells/cell_makers.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "core/fs/config_dirs.h"
 #include "core/fs/dir_util.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/board_registers.h"
 #include "instrument/ramps/ramp_entry.h"
@@ -29,7 +31,7 @@
 #include "toolkit/layers/base_layer.h"
 #include "views/params/bool_pc.h"
 
-#define TS_MATDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@"
+#define TS_MATDC_DESC TS_DATASET_DESC "@"
 TS_CLASS(RampSlopeMatDC, AcqMapDC, TS_MATDC_DESC "d", rt::Archivable::yes, TS_FIELDS(scale_),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("userAdjustRampSlope", userAdjustRampSlope),
          TS_OP("execAdjustRampSlope:", execAdjustRampSlope));
@@ -121,7 +123,7 @@ RampSlopeMatDC* RampSlopeMatDC::masterModelNew(const rt::Class* cls, rt::Object*
   return c;
 }
 
-void RampSlopeMatDC::processed() { scale_ = 1 - 2e-6 * peakvalInfoPtr()->mean / M_PI; }
+void RampSlopeMatDC::processed() { scale_ = 1 - 2e-6 * peakvalInfoPtr()->mean / std::numbers::pi; }
 
 RampSlopeMatDC* RampSlopeMatDC::userAdjustRampSlope() {
   rt::CharString* text = nullptr;
@@ -142,7 +144,7 @@ rt::CharString* RampSlopeMatDC::execAdjustRampSlope(double f) {
   rt::Object* app = masterModel();
   auto* si = app && app->respondsTo(rt::sel<"sysInfoPtr">) ? static_cast<sysInfo*>(app->perform(rt::sel<"sysInfoPtr">).ptr())
                                                             : nullptr;
-  if (!si || si->board_type == 0) return message(kMsgNoInstrument);
+  if (!si || si->board_type == kBoardNone) return message(kMsgNoInstrument);
   if (!dataValid()) return message(kMsgNoSlopeData);
   const int current = si->rampIndex;
   if (!si->rampTable || current < 0 || current >= si->rampCount || si->rampTable[current].slot == kRampNoSlot ||

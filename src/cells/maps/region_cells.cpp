@@ -5,7 +5,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 
 TS_CLASS(RegionMapDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),
          TS_FACTORY("absGeomRegionIdentTable", absGeomRegionIdentTableRecord), TS_OP("regionMatPtr", regionMatRecord),

@@ -18,7 +18,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(PhMatDC, MatDC, TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i", rt::Archivable::yes,
          TS_FIELDS(zernikeDC_, seidelDC_, trimCnt_, trimCntAttr_, trimMode_, trimModeAttr_, filter_, filterAttr_,
                    filterType_, filterTypeAttr_, filterTrim_, filterTrimAttr_, filterSize_, filterSizeAttr_,

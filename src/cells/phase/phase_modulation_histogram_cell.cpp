@@ -10,7 +10,7 @@
 #include "plot_cells/plot_data_cells.h"
 #include "results/numeric/result_groups.h"
 
-TS_CLASS(PhModMatDC, MatDC, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@", rt::Archivable::yes, TS_FIELDS(),
+TS_CLASS(PhModMatDC, MatDC, TS_DATASET_DESC "@", rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("worldCoordExtent", worldCoordExtent));
 
 PhModMatDC* PhModMatDC::masterModelNew(const rt::Class* cls, rt::Object* model) {

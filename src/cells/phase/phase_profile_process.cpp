@@ -1,6 +1,7 @@
 // The phase and film-thickness profile cells: processing, filtering and the on-demand analyses.
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "analysis/kernels/spline_filter.h"
 #include "analysis/texture/profiles/profile_extraction.h"
@@ -28,7 +29,7 @@ namespace {
 using namespace ph_slc;
 using namespace filter_mgr;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr int32_t kMsgNoData = 841;
 
 bool plain_width(double w) { return !std::isfinite(w) || w <= 1; }

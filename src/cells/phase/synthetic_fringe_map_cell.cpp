@@ -1,6 +1,7 @@
 #include "cells/phase/synthetic_fringe_map_cell.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "cells/cell_makers.h"
 #include "core/errors.h"
@@ -16,7 +17,6 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(SynthFrMatDC, PhMatDC, TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i@@@@", rt::Archivable::yes,
          TS_FIELDS(scale_, tilt_, direction_, narrow_), TS_FACTORY("masterModel:", masterModelNew),
          TS_OP("saveDataTo:", saveDataTo));
@@ -79,7 +79,7 @@ void SynthFrMatDC::drawFringes(datamat* m, double scale, double tilt, double dir
     for (int32_t j = 0; j < w; ++j) {
       if (!dm_valid(row[j])) continue;
       const float u = static_cast<float>(j) / fw;
-      const double phase = 2.0 * M_PI * (kx * u + ky * v + scale * row[j] / countsPerFringe);
+      const double phase = 2.0 * std::numbers::pi * (kx * u + ky * v + scale * row[j] / countsPerFringe);
       double g = (std::sin(phase) + 1.0) / 2.0;
       if (narrow) g = g < 0.95 ? 1.0 : 0.0;
       row[j] = static_cast<int32_t>(65534.0 * g);

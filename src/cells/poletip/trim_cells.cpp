@@ -31,7 +31,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_PHMATDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i"
+#define TS_PHMATDC_DESC TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i"
 TS_CLASS(TrimPtrMatDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("intensMatPtr", intensMatPtr),
          TS_OP("polesAllMatPtr", polesAllMatPtr), TS_OP("polesTbyMatPtr", polesTbyMatPtr),
          TS_OP("polesTbyIntensMatPtr", polesTbyIntensMatPtr), TS_OP("regionMap", regionMap),

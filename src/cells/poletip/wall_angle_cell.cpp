@@ -15,7 +15,7 @@
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
 
-TS_CLASS(WallAngMatDC, PhMatDC, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i", rt::Archivable::yes, TS_FIELDS(),
+TS_CLASS(WallAngMatDC, PhMatDC, TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i", rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:options:results:plots:", &WallAngMatDC::masterModelOptionsResultsPlots>(),
          TS_OP("absMatPtr", absMatPtr), TS_OP("leftTpcMatPtr", leftTpcMatPtr), TS_OP("rightTpcMatPtr", rightTpcMatPtr),
          TS_OP("leftTpcValid", leftTpcValid), TS_OP("rightTpcValid", rightTpcValid));

@@ -1,6 +1,7 @@
 #include "cells/profiles/profile_cell.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "analysis/texture/profiles/profile_extraction.h"
 #include "analysis/texture/statistics/profile_roughness.h"
@@ -14,7 +15,6 @@
 #include "toolkit/geometry/pt_pair.h"
 #include "masks/point_f.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,
          TS_FIELDS(defs_, overallPeak_, overallValley_, matPvSel_, mode_, width_, length1_, linear_, gauss_),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("sliceDefs:mode:update:", sliceDefsModeUpdate),
@@ -28,7 +28,7 @@ TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 bool plain_width(double w) { return !std::isfinite(w) || w == 0 || w <= 1; }
 

@@ -9,7 +9,6 @@
 #include "units/no_value.h"
 #include "views/params/sel_pc.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 
 NumDC* new_result(const rt::Class* cls, rt::Object* model, int32_t units, rt::Object* converter) {

@@ -16,7 +16,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 TS_CLASS(ProfLenDC, MnuDC, TS_DATACELL_DESC "@i@", rt::Archivable::yes,
          TS_FIELDS(heightConverter_, heightUnits_, interpolate_),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/texture/profiles/profile_extraction.h"
@@ -27,7 +28,7 @@ TS_CLASS(MtfSlcPlotDC, SlcPlotDC, TS_PLOTDC_DESC "*dd***", rt::Archivable::yes, 
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 
 SlcDC* profile_cell(rt::Object* o) {
   return o && o->isKindOf(SlcDC::staticClass()) ? static_cast<SlcDC*>(o) : nullptr;

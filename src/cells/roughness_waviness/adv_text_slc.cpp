@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <numbers>
 
 #include "analysis/texture/fits/profile_fit.h"
 #include "analysis/texture/profiles/profile_extraction.h"
@@ -19,7 +20,6 @@
 #include "runtime/class_def.h"
 #include "toolkit/geometry/pt_pair.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(AdvTextSlcDC, SlcDC, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("createResults", createResults),
          TS_OP("createPlots", createPlots), TS_OP("curvInfoValid", curvInfoValid),
@@ -34,7 +34,7 @@ constexpr int32_t kPixels = 101;
 constexpr int32_t kHeightUnits = 102;
 constexpr int32_t kMsgOutOfMemory = 809;
 constexpr int32_t kAvgRadCtr = 6;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 int32_t answer_int(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : 0; }
 

@@ -30,8 +30,6 @@
 
 using namespace areal_features;
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 #define TS_CONVERTERS_FACTORY                                                                                  \
   "masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:slopeUnitsConverter:"          \
   "areaUnitsConverter:invAreaUnitsConverter:"

@@ -6,6 +6,7 @@
 #include "cells/spectrum/radon_profile_cell.h"
 #include "cells/spectrum/texture_angle_cell.h"
 #include "core/record_alloc.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "plot_cells/spectrum_plot_cells.h"
 #include "results/numeric/num_dc.h"
@@ -16,7 +17,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@"
+#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 TS_CLASS(SpectMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),
          TS_OP("configClass", configClass), TS_OP("canDoWindowing", canDoWindowing),
@@ -221,7 +222,7 @@ void SpectMatDC::createResults() {
   srcPvDC_ = src;
   addChild(src);
   result(this, "Texture Aspect Ratio: ", "D_TEXTURE_ASP_RATIO", 0, nullptr, &aspect_, 'd', -1, 3);
-  if (startupSettings.diagnosticOptions & 0x10) {
+  if (startupSettings.diagnosticOptions & kDiagCrossHatch) {
     result(this, "K1: ", "D_SPECTRAL_ENERGY", 0, nullptr, &k1_, 'd', -1, 3);
     result(this, "K2: ", "D_DEFECTS_ENERGY", 0, nullptr, &k2_, 'd', -1, 3);
     result(this, "K sum: ", "D_SURFACE_CRITERIA", 0, nullptr, &kSum_, 'd', -1, 3);

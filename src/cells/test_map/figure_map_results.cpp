@@ -32,7 +32,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 namespace {
 constexpr int32_t kMetres = 15;

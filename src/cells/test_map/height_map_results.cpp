@@ -20,7 +20,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 TS_CLASS(VolDC, MnuDC, TS_DATACELL_DESC "@i@@ddddiiii", rt::Archivable::yes,
          TS_FIELDS(refHeightPC_, heightUnits_, heightConverter_, volumeConverter_, volUp_, volDn_, volNet_, volRef_,

@@ -24,6 +24,7 @@
 #include "core/phase/region_list.h"
 #include "core/profile/line_slice.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/region_ops.h"
 #include "files/data_file/data_file_header.h"
 #include "files/zernike_file.h"
@@ -271,8 +272,8 @@ int32_t TestMapCell::calcCsa(int axis) {
   const windowInfo w = m->window;
   const int points = axis == 0 ? w.height : w.width;
   const int along = axis == 0 ? w.width : w.height;
-  slice profile{};
-  dm_init_slice(&profile);
+  SliceOwner held;  // freed on every way out
+  slice& profile = held.a;
   int err = dm_resize_flt_pnt2_ary(&out, points, 1);
   if (!err) err = dm_resize_slice(&profile, along, 1);
   const double scale = unitFactor(heightCvtr_, 102, 15) * r;
@@ -301,7 +302,6 @@ int32_t TestMapCell::calcCsa(int axis) {
     }
   }
   if (err) {
-    dm_free_slice(&profile);
     reportLibraryError(err);
     return 0;
   }
@@ -325,7 +325,6 @@ int32_t TestMapCell::calcCsa(int axis) {
       any = true;
     }
   }
-  dm_free_slice(&profile);
   if (any) {
     csaValid_[axis] = 1;
     csaRefHeight_ = level;

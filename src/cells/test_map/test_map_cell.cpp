@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "cells/cell_makers.h"
 #include "cells/managers/map_filter_step.h"
@@ -35,7 +36,7 @@
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
 
-#define TS_MATDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***@"
+#define TS_MATDC_DESC TS_DATASET_DESC "@"
 // The operations the three map classes answer alike.
 #define TS_MAP_SHARED_OPS                                                                                        \
   TS_OP("windowInfoSelector:", windowInfoSelector), TS_OP("windowInfoSelector", windowInfoSelector),             \
@@ -102,7 +103,7 @@ constexpr int32_t kPixelArea = 107;
 constexpr int32_t kCubicMetres = 65;
 constexpr int32_t kPerMetre = 115;
 constexpr int32_t kAngstromSquareMicrons = 303;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 
 // Menu key 0 unless the program was started with special diagnostics.
 template <class C>

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 #include "analysis/surf_info_helpers.h"
@@ -59,7 +60,7 @@ namespace {
 constexpr int32_t kLow = -67108864;
 constexpr int32_t kHigh = 67108863;
 constexpr int kMessageSize = 512;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 
 constexpr int32_t kMsgEmptyMask = 364;
 constexpr int32_t kMsgNoPointsInMask = 838;

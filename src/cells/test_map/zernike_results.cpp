@@ -18,7 +18,6 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 TS_CLASS(ZernDC, DataCell, TS_DATACELL_DESC "i@", rt::Archivable::yes, TS_FIELDS(heightUnits_, heightConverter_),
          TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", make),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 #include "analysis/texture/regions/aperture_mask.h"
 #include "analysis/texture/regions/data_centre.h"
@@ -64,7 +65,7 @@ namespace {
 constexpr int32_t kPixels = 101;
 constexpr int32_t kRadians = 36;
 constexpr int32_t kDegrees = 33;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr const char* kKeepQuestion = " Keep the auto aperture figure(s) ? ";
 
 using Entries = SelPC::Entries;

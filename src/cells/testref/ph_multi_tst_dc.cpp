@@ -23,7 +23,7 @@
 #include "views/params/sel_pc.h"
 
 #define TS_MULTI_OP(name) TS_OP(#name, name)
-TS_CLASS(PhMultiTstDC, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::yes, TS_FIELDS(),
+TS_CLASS(PhMultiTstDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:", make),
          TS_OP("labelSTR:", labelSTR), TS_OP("configClass", configClass), TS_OP("maskEditor", maskEditor),
          TS_OP("maskAdjustMgr", maskAdjustMgr), TS_OP("masksDirPC", masksDirPC),

@@ -28,7 +28,6 @@
 #include "runtime/class_def.h"
 #include "views/params/sel_pc.h"
 
-#define TS_DATASET_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@@***"
 TS_CLASS(StepHtMatDC, DataSet, TS_DATASET_DESC "@@@@", rt::Archivable::yes, TS_FIELDS(rem_, remAttr_, dir_, dirAttr_),
          TS_FACTORY("masterModel:", masterModelNew),
          ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:", &StepHtMatDC::masterModelConverters>(),

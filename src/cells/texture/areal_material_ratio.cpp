@@ -24,7 +24,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 TS_CLASS(TpDC, MnuDC, TS_DATACELL_DESC "i@@i@@", rt::Archivable::yes,
          TS_FIELDS(labelMode_, paramTree_, attribTree_, units_, converter_, client_),

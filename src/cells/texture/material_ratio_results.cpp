@@ -11,7 +11,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 TS_CLASS(MatProbDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:internalUnits:unitsConverter:", masterModelUnits));

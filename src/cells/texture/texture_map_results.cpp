@@ -11,7 +11,6 @@
 #include "results/numeric/map_results.h"
 #include "results/numeric/roughness_results.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 
 // The five-point and third-point heights need separate peaks and valleys: a map without enough
 // of them has no such height, which is no fault of the user's.

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/map/map_clone.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 
 namespace {
 
@@ -138,12 +139,9 @@ void sm_profile_find_peak(const flt_pnt2_ary* curve, const flt_pnt2_ary* slope, 
 }
 
 int sm_suppress_peak(flt_pnt2_ary* slope, int32_t width, int32_t side, double factor) {
-  flt_pnt2_ary copy;
-  dm_init_flt_pnt2_ary(&copy);
-  if (int err = dm_copy_flt_pnt2_ary(slope, &copy)) {
-    dm_free_flt_pnt2_ary(&copy);
-    return err;
-  }
+  CurveOwner held;  // freed on every way out
+  flt_pnt2_ary& copy = held.a;
+  if (int err = dm_copy_flt_pnt2_ary(slope, &copy)) return err;
   const int32_t n = copy.count;
   auto largest = [&](int32_t* at) {
     float big = -kNoFloat;
@@ -163,7 +161,6 @@ int sm_suppress_peak(flt_pnt2_ary* slope, int32_t width, int32_t side, double fa
   const float second = largest(&u);
   if (double(second) > double(top) * factor && ((side == 1 && g < u) || (side == 0 && u < g)))
     for (int32_t i = lo; i <= hi; ++i) slope->items[i].y = 0;
-  dm_free_flt_pnt2_ary(&copy);
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // Running other programs. A program is always started from an argument vector (the program, then
 // its arguments), never through a shell, so file names with blanks, quotes or shell characters
 // reach the program unchanged and never become commands. The show mode of the callers (0
-// minimised, 2 hidden, other normal) concerns console windows, which do not exist here.
+// minimised, 2 hidden, other normal) concerns console windows, which do not exist here. A program
+// not waited for is reaped by a detached thread of its own, which shares nothing with the caller.
 #pragma once
 #include <cstddef>
 

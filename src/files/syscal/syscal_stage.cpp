@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "core/hooks.h"
@@ -189,7 +190,7 @@ int h_ftp(Reader& r, const std::string& w) {
     int i = r.geti(0, 14);
     if (r.err) return r.err;
     double* row = disper ? f->disper[i] : f->avgK0[i];
-    double lo = disper ? -6.283185307179586 : 0, hi = disper ? 6.283185307179586 : 100;
+    double lo = disper ? -2 * std::numbers::pi : 0, hi = disper ? 2 * std::numbers::pi : 100;
     if (r.peek_class() != kNumberClass)
       return r.fail(ERR_SB_CALFILE_SYNTAX, "Expected number."), r.err;
     int count = 0;

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/boards/register_access.h"
 #include "instrument/frame_grabber.h"
@@ -414,14 +415,14 @@ int tarnReadSwitchC(int* set) { return read_bit(kPztReg, 0x04, set); }
 // ---- the shutter light level of system type 21 ---------------------------------------------
 
 int llc_shutter_set_level(sysInfo* si, int level) {
-  if (si->system_type != 21) return ERR_WRONG_SYSTEM_TYPE;
+  if (si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
   const int most = shutter_max(si);
   if (level < 2 || level > most) return ERR_PARAM_OUT_OF_RANGE;
   return pl_set_shutter(si, std::max(most - level, 2)) ? ERR_HW_FAIL : 0;
 }
 
 int llc_shutter_get_level(sysInfo* si, int* level) {
-  if (si->system_type != 21) return ERR_WRONG_SYSTEM_TYPE;
+  if (si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
   double shutter = 0;
   if (pl_get_shutter(si, &shutter)) return ERR_HW_FAIL;
   *level = shutter_max(si) - int(std::round(shutter));

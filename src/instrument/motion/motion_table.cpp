@@ -12,6 +12,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/sys_info.h"
 #include "files/coord_pairs.h"
 #include "instrument/board_link.h"
@@ -248,11 +249,9 @@ int mc_load_axis_lut_file(mcInfo* mc, int axis, const char* file) {
   const char* path = nullptr;
   if (int err = tb_find_config_file(file, &path)) return err;
   const std::string found = path;
-  flt_pnt2_ary pairs{};
-  if (int err = df_read_coord_pairs(found.c_str(), &pairs)) {
-    dm_free_flt_pnt2_ary(&pairs);
-    return err;
-  }
+  CurveOwner read;  // freed on every way out
+  flt_pnt2_ary& pairs = read.a;
+  if (int err = df_read_coord_pairs(found.c_str(), &pairs)) return err;
   int err = 0, marker = -1;
   if (pairs.count <= 4) {
     tb_printf("LUT file %s does not contain enough data\n", found.c_str());
@@ -289,7 +288,6 @@ int mc_load_axis_lut_file(mcInfo* mc, int axis, const char* file) {
       a.inv_comp_table = t2;
     }
   }
-  dm_free_flt_pnt2_ary(&pairs);
   return err;
 }
 

@@ -9,6 +9,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/system/system_names.h"
@@ -352,7 +353,7 @@ int cb_load_bad_pix_file(sysInfo* si) {
 int cb_mgr_get_bad_info_index(const sysInfo* si, int32_t* index) {
   *index = -1;
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
-  if (si->board_type == 0) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type == kBoardNone) return ERR_WRONG_INSTR_BOARD;
   if (!si->badPixelFileFlag || !si->badPixelInfo) return ERR_INVALID_PARAM;
   if (si->badPixelCount <= 0) return ERR_PARAM_OUT_OF_RANGE;
   if (has_cal_list(si)) {

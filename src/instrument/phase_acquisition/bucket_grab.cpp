@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/row_access.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/motion/motion.h"
@@ -18,7 +20,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 }  // namespace
 
@@ -36,7 +38,8 @@ fbmat ac_bucket_view(const fbmat* fb, int k) {
 
 bool ac_is_wave_monitor_system(const sysInfo* si) {
   const int t = si->system_type;
-  return si->board_type != 0 && (t == 19 || t == 27 || t == 30 || t == 32 || t == 33);
+  return si->board_type != kBoardNone && (t == kSystemKvl || t == kSystemRqiMs || t == kSystemKvlCan ||
+                                          t == kSystemRqiMsCan || t == kSystemHlfCan);
 }
 
 int ac_grab_buckets_avg(acContext* c, int32_t n, int keep_sat) {

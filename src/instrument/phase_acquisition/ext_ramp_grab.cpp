@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/system/serial_port.h"
 #include "instrument/acquisition/frame_buffer_rotate.h"
 #include "instrument/camera_control.h"
@@ -151,7 +152,7 @@ struct Grab {
                                        : call(&WaveMonitorOps::set_ramp2, si, requested, int32_t(set.first),
                                               int32_t(set.second));
       if (e) return fail(e);
-      if (si->board_type == 8)
+      if (si->board_type == kBoardCan)
         if (int e2 = call(&WaveMonitorOps::can_write_fg_trigger, si, 1)) return fail(e2);
       timeout = kFirstFrameTimeout;
     }
@@ -216,7 +217,7 @@ struct Grab {
     if (have) {
       (void)call(&WaveMonitorOps::flush_input, si);
       (void)call(&WaveMonitorOps::wait_ramp_ready, si, 0);
-      if (si->board_type == 8) (void)call(&WaveMonitorOps::can_write_fg_trigger, si, 1);
+      if (si->board_type == kBoardCan) (void)call(&WaveMonitorOps::can_write_fg_trigger, si, 1);
     }
     if (grabbing && !live) pl_stop(si);
   }
@@ -279,7 +280,7 @@ int ac_wm_grab_frames(acContext* c, int32_t avg_count, int keep_sat) {
   g.requested = g.fb->n_buckets;
   if (si->rampIndex >= 0) {
     // The monitor's own table holds its ramps as they are run; a standard entry is turned into one.
-    const bool own = si->wmRampActive && (si->system_type == 19 || si->system_type == 30);
+    const bool own = si->wmRampActive && (si->system_type == kSystemKvl || si->system_type == kSystemKvlCan);
     if (int e = own ? wm_current_ramp(si, &g.set) : call(&WaveMonitorOps::ramp_settings, si, &g.set, 1000.0))
       return e;
     if (g.set.ramp_type == 0) {

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/map/data_window.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
@@ -352,7 +353,7 @@ bool near(float a, float b) { return std::fabs(a - b) <= 0.001f; }
 
 float sample_interval(const acContext* c) {
   const sysInfo* si = c->si;
-  if (si->system_type == 19 || si->system_type == 30 || !c->ramp) return 0;
+  if (si->system_type == kSystemKvl || si->system_type == kSystemKvlCan || !c->ramp) return 0;
   return float(c->ramp->hdr.fringesPerFrame);
 }
 

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/map/matrix_crop.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_apply.h"
@@ -53,7 +54,7 @@ int select_ramp(sysInfo* si, const acParms* p, bool stream, rampInfo** ramp) {
   }
   rampInfo& e = si->rampTable[si->rampIndex];
   if (e.slot == kRampNoSlot) {
-    if (si->board_type == 5) e.loadGain = p->ramp_gain;
+    if (si->board_type == kBoardTarn) e.loadGain = p->ramp_gain;
     if (int err = rr_load_ramp(si, si->rampIndex)) return err;
   }
   e.lastUse = inst_time_sec();
@@ -95,7 +96,7 @@ int acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat*
   acContext c;
   ac_init_context(&c, si, fb, frames, p->avg_count, ramp, uint32_t(p->light_level), p->sample_step, area,
                   stream ? nullptr : &p->awm_results);
-  const bool board = si->board_type != 0;
+  const bool board = si->board_type != kBoardNone;
   if (!stream) {
     if (ramp && rr_setRampGain(si, p->ramp_gain)) return ERR_HW_FAIL;
     if (p->sw_llc && board) {

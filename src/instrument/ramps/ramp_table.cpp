@@ -13,6 +13,7 @@
 #include "core/fs/dir_list.h"
 #include "core/fs/dir_util.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/wm_ramp_table.h"
@@ -75,8 +76,9 @@ void rr_free_ramp_table(sysInfo* si) {
 
 int rr_check_ramp_file(rr_ramp_hdr_t* h, const char* name, int board_type, int pifoc_serial,
                        int pzt_serial) {
-  const bool fits = board_type == 8 ? (h->instrBdType == 0 || h->instrBdType == 1 || h->instrBdType == 8)
-                                    : (h->instrBdType == 0 || h->instrBdType == board_type);
+  const bool fits = board_type == kBoardCan
+                        ? (h->instrBdType == kBoardNone || h->instrBdType == kBoardVktr || h->instrBdType == kBoardCan)
+                        : (h->instrBdType == kBoardNone || h->instrBdType == board_type);
   if (!fits) {
     tb_printf("Error: ramp data file %s is not compatible with this instrument\n", name);
     return ERR_WRONG_INSTR_BOARD;
@@ -344,8 +346,9 @@ bool rr_ramp_matches(sysInfo* si, int index, int type, int buckets, double scan_
   if (skip >= 0 && skip != h.grabSkip)
     return no("ramp grabSkip = %d  expected grabSkip = %d", int(h.grabSkip), skip);
   const int b = si->board_type;
-  const bool fits = b == 8 ? (h.instrBdType == 0 || h.instrBdType == 1 || h.instrBdType == 8)
-                           : (h.instrBdType == 0 || h.instrBdType == b);
+  const bool fits = b == kBoardCan
+                        ? (h.instrBdType == kBoardNone || h.instrBdType == kBoardVktr || h.instrBdType == kBoardCan)
+                        : (h.instrBdType == kBoardNone || h.instrBdType == b);
   if (!fits) return no("ramp instrBdType = %d  expected instrBdType = %d", int(h.instrBdType), b);
   return true;
 }
@@ -549,7 +552,7 @@ int rr_get_ramp_info(sysInfo* si) {
     rr_ramp_hdr_t& h = e.hdr;
     if (!pi_scanner) e.slot = kRampNoSlot;
     double ms = h.nPoints / double(h.sampleClkFreq);
-    if (h.instrBdType == 3 || h.instrBdType == 6) ms *= h.updateRate + 1;
+    if (h.instrBdType == kBoardRqi || h.instrBdType == kBoardHlf) ms *= h.updateRate + 1;
     e.durationMs = std::max<int32_t>(1, int32_t(std::floor(ms + 0.5)));
     if (rr_is_pmi_type(h.rampType)) {
       e.gain = h.rampGainDflt < 1 || h.rampGainDflt > 4095 ? 2048 : h.rampGainDflt;
@@ -603,7 +606,8 @@ int rr_get_ramp_info(sysInfo* si) {
 }
 
 int selectNumBuckets(sysInfo* si, double cameraRate, int grabSkip, int phaseResKey, int rampMux) {
-  const bool larger = si->system_type == 27 || si->board_type != 3 || si->pztPower < 0 || si->pztPower > 200;
+  const bool larger =
+      si->system_type == kSystemRqiMs || si->board_type != kBoardRqi || si->pztPower < 0 || si->pztPower > 200;
   const bool fine = phaseResKey == 1 || phaseResKey == 2;
   const int more = fine ? 13 : 7, fewer = fine ? 11 : 5;
   if (larger && rr_get_ramp_index(si, 1, more, 0, rampMux, cameraRate, grabSkip) >= 0) return more;

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/wave_monitor/wave_monitor.h"
 
@@ -10,7 +11,7 @@ namespace {
 constexpr int32_t kWmRampEntries = 2;
 
 bool keeps_standard_table(const sysInfo* si) {
-  return si->system_type == 27 || si->system_type == 32 || si->system_type == 33;
+  return si->system_type == kSystemRqiMs || si->system_type == kSystemRqiMsCan || si->system_type == kSystemHlfCan;
 }
 
 }  // namespace

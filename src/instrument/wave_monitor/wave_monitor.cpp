@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <numbers>
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
 #include "instrument/inst_dispatch.h"
@@ -17,7 +20,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr int32_t kRecordBytes = 12, kHeaderBytes = 4;
 constexpr int32_t kCalBytes = 40, kGainBytes = 4;
 constexpr double kHzPerMhz = 1e6;
@@ -155,7 +158,7 @@ int wm_print_cal(const sysInfo* si) {
 }
 
 bool si_has_wave_monitor(const sysInfo* si) {
-  return si && si->valid && (si->system_type == 19 || si->system_type == 30);
+  return si && si->valid && (si->system_type == kSystemKvl || si->system_type == kSystemKvlCan);
 }
 
 int wm_get_vs_tab_start_index(int32_t* link, int32_t* index) {
@@ -206,15 +209,11 @@ int wm_read_bucket_data(int32_t* link, int32_t* count, int32_t* header, int_ary*
 int wm_calc_tuned_value(sysInfo* si, double x, const dbl_ary* phase, double* out) {
   if (!si || !out || !(x > 0) || x >= DBL_MAX) return ERR_INVALID_PARAM;
   *out = DBL_MAX;
-  dbl_ary read;
-  dm_init_dbl_ary(&read);
+  DblAryOwner read;  // freed on every way out
   if (!phase) {
     int32_t count = 0;
-    if (int e = wm_read_bucket_data(&si->wmLink, &count, nullptr, nullptr, &read, nullptr)) {
-      dm_free_dbl_ary(&read);
-      return e;
-    }
-    phase = &read;
+    if (int e = wm_read_bucket_data(&si->wmLink, &count, nullptr, nullptr, &read.a, nullptr)) return e;
+    phase = &read.a;
   }
   const int32_t n = phase->count;
   int err = 0;
@@ -227,7 +226,6 @@ int wm_calc_tuned_value(sysInfo* si, double x, const dbl_ary* phase, double* out
     const double L = si->wmMonOpd;
     *out = 2 * kPi * L * x / (2 * kPi * L - (m - p[0]) * x);
   }
-  dm_free_dbl_ary(&read);
   return err;
 }
 

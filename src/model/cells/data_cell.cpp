@@ -25,7 +25,7 @@ uint64_t tree_generation() { return g_tree_generation.load(std::memory_order_acq
 void tree_changed() { g_tree_generation.fetch_add(1, std::memory_order_acq_rel); }
 }  // namespace cells
 
-TS_CLASS(DataCell, rt::Object, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::yes,
+TS_CLASS(DataCell, rt::Object, TS_DATACELL_DESC, rt::Archivable::yes,
          TS_FIELDS(masterModel_, parameters_, parent_, dataSource_, dataRequestSel_, dataValidSel_, dataPtr_,
                    dataSel_, actuators_, attributes_, children_, customChildren_, label_, menuKey_, ident_,
                    pathName_, active_, dataNeeded_, updateMode_, dataValid_, dataStale_, timeStamp_, reservedD1_,

@@ -22,6 +22,10 @@ uint64_t tree_generation();
 void tree_changed();
 }  // namespace cells
 
+// The archive descriptor of a data cell's fields (TS_CLASS); a subclass's descriptor is it with
+// the subclass's own fields appended: TS_DATACELL_DESC "i@d".
+#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
+
 class DataCell : public rt::Object {
   TS_OBJECT(DataCell)
  public:

@@ -21,7 +21,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 
-TS_CLASS(DataSet, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::yes,
+TS_CLASS(DataSet, DataCell, TS_DATASET_DESC, rt::Archivable::yes,
          TS_FIELDS(lastPath_, dfAttrSel_, acDataSel_, acDataValidSel_),
          TS_OP("menuCltn:selector:receiver:", menuCltnSelectorReceiver),
          TS_OP("menuCltnWithSelector:receiver:fromList:", menuCltnWithSelectorReceiverFromList),

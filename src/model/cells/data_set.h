@@ -9,6 +9,9 @@
 #include "files/data_file/data_file_header.h"
 #include "model/cells/data_cell.h"
 
+// The archive descriptor of a data set's fields: a data cell's and the set's own.
+#define TS_DATASET_DESC TS_DATACELL_DESC "@***"
+
 class DataSet : public DataCell {
   TS_OBJECT(DataSet)
  public:

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <numbers>
 #include <vector>
 
 #include "core/errors.h"
@@ -185,7 +186,7 @@ bool CairoPrinter::textOut(const PrinterTextRun& run) {
   cairo_t* cr = page_;
   cairo_save(cr);
   cairo_translate(cr, run.origin_x, run.origin_y);
-  cairo_rotate(cr, -run.quarter_turns * M_PI / 2);
+  cairo_rotate(cr, -run.quarter_turns * std::numbers::pi / 2);
   if (run.opaque) {
     set_rgb(cr, run.bk_rgb);
     cairo_rectangle(cr, 0, -run.ascent, run.width, run.ascent + run.descent);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/fs/open_beneath.h"
+#include "core/instrument_types.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int check(const std::string& path, const std::string& roots, const std::vector<s
         const size_t after = at + k.size();
         if (after < up.size() && std::isalpha(static_cast<unsigned char>(up[after]))) continue;
         if (comment != std::string::npos && at > comment) continue;
-        if (k == "RESET" && systemType == 21) continue;
+        if (k == "RESET" && systemType == kSystemRwx) continue;
         *out = raw;
         result = 0;
         break;

@@ -11,6 +11,7 @@
 
 #include "core/fs/open_beneath.h"
 #include "core/fs/replacing_file.h"
+#include "core/key_codes.h"
 #include "core/system/signal_trap.h"
 #include "core/system/timer.h"
 #include "platform/ras/ras_wire.h"
@@ -107,7 +108,9 @@ bool ras_server::readField(size_t length, std::string* text) {
 
 int ras_server::start(std::string* error) {
   if (listenFd_ >= 0) return 0;
-  listenFd_ = ras_listen(config_.listen, &where_, error);
+  std::string where;
+  listenFd_ = ras_listen(config_.listen, &where, error);
+  setText(&where_, where);
   if (listenFd_ < 0) {
     setState(kRasUnableToCreate);
     return 1;
@@ -124,7 +127,7 @@ void ras_server::stop() {
     ras_unlisten(listenFd_, config_.listen.tcp ? std::string() : where_);
     listenFd_ = -1;
     log("\nRemote Access server terminated on : %s", stamp().c_str());
-    log("Total number of valid client connections = %d\n", validConnections_);
+    log("Total number of valid client connections = %d\n", validConnections_.load());
   }
   if (!singleScript_.empty()) unlink(singleScript_.c_str());
   setState(kRasOffline);
@@ -164,7 +167,7 @@ ras_server::End ras_server::waitForClient() {
     }
     if (hooks_.peekKey) {
       int key = hooks_.peekKey();
-      if (key == 27) {
+      if (key == kKeyEscape) {
         error_ = "Process Aborted By local User.";
         return kServerStop;
       }
@@ -193,8 +196,8 @@ ras_server::End ras_server::serve(int fd, const std::string& identity) {
   fd_ = link_.fd = fd;
   link_.ioError = link_.sessionAbort = false;
   killScript_ = stopRequested_ = false;
-  user_ = identity;
-  machine_.clear();
+  setText(&user_, identity);
+  setText(&machine_, std::string());
   suspendPermission_ = 1;
   commands_ = 0;
   accumulatedDelay_ = accumulatedScript_ = 0;
@@ -234,7 +237,7 @@ int ras_server::handshake() {
   }
   std::string name;
   if (!readField(kRasMachineBytes, &name)) return 0;
-  machine_ = ras_escape(name);
+  setText(&machine_, ras_escape(name));
   for (int i = 0; !((m = readMessage()) >= 1 && m <= 4); ++i) {
     if (m == 27 || m == INT32_MIN || i > kMaxMessageWaits) return 0;
   }
@@ -339,7 +342,7 @@ int ras_server::waitForCommand() {
   for (;;) {
     if (hooks_.peekKey) {
       int key = hooks_.peekKey();
-      if (key == 27) {
+      if (key == kKeyEscape) {
         link_.sessionAbort = true;
         error_ = "Process Aborted By local User.";
         return 0;
@@ -616,7 +619,7 @@ ras_server::End ras_server::runScript(const std::string& path, bool single) {
   std::string line;
   int ok = hooks_.checkCompatible ? hooks_.checkCompatible(path, &line) : 1;
   if (!ok && config_.scriptsAllowed == 1) {
-    guiScript_ = path;
+    setText(&guiScript_, path);
     return kGuiScript;
   }
   char result[kRasTextBytes] = "";
@@ -637,7 +640,7 @@ ras_server::End ras_server::runScript(const std::string& path, bool single) {
 }
 
 ras_server::End ras_server::finishGuiScript(const char* result) {
-  guiScript_.clear();
+  setText(&guiScript_, std::string());
   if (fd_ < 0) return kSessionEnded;
   End e = reply(result ? result : "", false);
   if (e != kSessionEnded || fd_ < 0) return e;

@@ -3,11 +3,22 @@
 // commands, files checked by CRC-32, status, suspension, stop) until the session ends; a second
 // thread answers status queries, kills and stops while a script runs or the server is suspended.
 // The program supplies what running a script means through the hooks.
+//
+// Threads. One thread at a time calls the server (start, waitForClient, serve, resume,
+// finishGuiScript, stop: the program's background thread, or a test's); the hooks run on that
+// thread, except abortScript, which the out-of-band thread calls while a script runs. The
+// out-of-band thread (one a session, ended and joined by endSession) reads and writes the wire
+// only under link().interfaceLock. Any thread may read the state, the flags, the numbers and
+// connected() at any time (atomics), and the client's machine and user, the GUI script and where
+// the server listens (copies taken under the server's own lock). lastError() belongs to the
+// calling thread (the out-of-band thread writes it too, under the interface lock, while a script
+// runs): others read it once the call has returned.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,10 +102,10 @@ class ras_server {
   int suspendPermission() const { return suspendPermission_; }
   int messageMode() const { return messageMode_; }
   bool printAppended() const { return printAppended_; }
-  const std::string& clientMachine() const { return machine_; }
-  const std::string& clientUser() const { return user_; }
-  const std::string& guiScript() const { return guiScript_; }
-  const std::string& where() const { return where_; }
+  std::string clientMachine() const { return copy(machine_); }
+  std::string clientUser() const { return copy(user_); }
+  std::string guiScript() const { return copy(guiScript_); }
+  std::string where() const { return copy(where_); }
   const std::string& lastError() const { return error_; }
   int validConnections() const { return validConnections_; }
   ras_link& link() { return link_; }
@@ -103,6 +114,14 @@ class ras_server {
 
  private:
   void setState(int s);
+  std::string copy(const std::string& field) const {
+    std::lock_guard<std::mutex> g(textLock_);
+    return field;
+  }
+  void setText(std::string* field, std::string text) {
+    std::lock_guard<std::mutex> g(textLock_);
+    *field = std::move(text);
+  }
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   std::string stamp();
   bool send(const std::string& bytes);
@@ -135,20 +154,22 @@ class ras_server {
   ras_hooks hooks_;
   ras_link link_;
   int listenFd_ = -1;
-  std::string where_;
-  int fd_ = -1;
+  std::atomic<int> fd_{-1};  // the session's descriptor, -1 between sessions
   std::atomic<int> state_{kRasOffline};
   std::atomic<bool> suspended_{false}, killScript_{false}, stopRequested_{false}, exitAfterStop_{false};
   std::atomic<bool> oobRun_{false};
   std::thread oob_;
-  int functionKey_ = 0;
-  int suspendPermission_ = 1;
-  int messageMode_ = 1;
-  bool printAppended_ = false;
+  std::atomic<int> functionKey_{0};
+  std::atomic<int> suspendPermission_{1};
+  std::atomic<int> messageMode_{1};
+  std::atomic<bool> printAppended_{false};
   bool runningLoaded_ = false;
-  std::string machine_, user_, error_, scriptPath_, singleScript_, command_, guiScript_;
+  // Written by the calling thread under textLock_, read by any thread through copy().
+  mutable std::mutex textLock_;
+  std::string where_, machine_, user_, guiScript_;
+  std::string error_, scriptPath_, singleScript_, command_;
   int commands_ = 0;
-  int validConnections_ = 0;
+  std::atomic<int> validConnections_{0};
   double rxDelay_ = 0, scriptTime_ = 0, accumulatedDelay_ = 0, accumulatedScript_ = 0;
   std::FILE* log_ = nullptr;
   bool logging_ = false;

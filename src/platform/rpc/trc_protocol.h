@@ -90,6 +90,9 @@ using trc_notify_fn = bool (*)(void* connection, int32_t value1, int32_t value2,
 using trc_dispatch_fn = void (*)(const trc_request& request, trc_reply& reply, trc_notify_fn notify,
                                  void* connection);
 
+// The server accepts on a thread of its own and serves each connection on another; the dispatch
+// function runs there. Its table of connections is kept under the server's lock, its deadlines
+// and whether it listens are atomics: any thread may start, stop, set and ask.
 // 0, or 1 with the reason in *error. Starting a listening server again does nothing.
 int trc_server_start(const trc_endpoint& where, trc_dispatch_fn dispatch, std::string* error);
 // Stops listening, ends the connections and waits (bounded) for their threads. 0, or 1 when a

@@ -110,8 +110,9 @@ struct Server {
   std::map<int, Slot> connections;
   uint64_t accepted = 0;
   int running = 0;  // connection threads alive
-  int helloMs = kDefaultHelloMs;
-  int frameMs = kDefaultFrameMs;
+  // Set by trc_server_set_deadlines on any thread, read by each connection's thread.
+  std::atomic<int> helloMs{kDefaultHelloMs};
+  std::atomic<int> frameMs{kDefaultFrameMs};
   std::atomic<bool> listening{false};
 };
 
@@ -152,7 +153,7 @@ void serveConnection(int fd) {
     std::string payload;
     // The first frame must come soon after connecting, and every frame, once begun, must be
     // whole within the frame deadline; between requests a proven client may stay quiet.
-    if (!trc_read_frame(fd, &type, &payload, proven ? -1 : s.helloMs, s.frameMs)) break;
+    if (!trc_read_frame(fd, &type, &payload, proven ? -1 : s.helloMs.load(), s.frameMs)) break;
     if (type == TRC_FRAME_HELLO) {
       authorised = !s.tcp || trc_tokens_equal(payload, s.token);
       std::string ack;

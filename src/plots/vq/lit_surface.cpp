@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "core/system/parallel_bands.h"
 
@@ -12,7 +13,7 @@ namespace litsurface {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kHalfAngle = 15.0 * kPi / 180.0;  // half the 30 degree view angle
 constexpr int32_t kNoValue = 0x7FFFFFF8;
 

@@ -3,7 +3,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(BoolDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@i", rt::Archivable::yes, TS_FIELDS(state_),
+TS_CLASS(BoolDC, DataCell, TS_DATACELL_DESC "i", rt::Archivable::yes, TS_FIELDS(state_),
          TS_OP("readOnly", readOnly), TS_OP("state", state), TS_OP("state:", state));
 
 BoolDC* BoolDC::state(int32_t s) {

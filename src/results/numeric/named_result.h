@@ -20,7 +20,7 @@
 // A result of the kind that computes its figure: the class defines its calc.
 #define TS_COMPUTED_RESULT(Name) TS_RESULT_CLASS_(Name, int32_t calc() override;)
 
-#define TS_NAMED_RESULT_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@ii"
+#define TS_NAMED_RESULT_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 
 #define TS_NAMED_RESULT_DEF(Name, label, ident)                                 \
   TS_CLASS(Name, NumDC, TS_NAMED_RESULT_DESC, rt::Archivable::yes, TS_FIELDS(), \

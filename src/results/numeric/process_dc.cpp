@@ -8,7 +8,7 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 
-TS_CLASS(ProcessDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::yes,
+TS_CLASS(ProcessDC, DataCell, TS_DATACELL_DESC, rt::Archivable::yes,
          TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew),
          TS_OP("autoStore", autoStore), TS_OP("autoStore:", autoStore), TS_OP("windowSize", windowSize),
          TS_OP("windowSize:", windowSize), TS_OP("accumulate", accumulate), TS_OP("restoreLast", restoreLast),

@@ -13,7 +13,6 @@
 #include "results/numeric/map_results.h"
 #include "units/no_value.h"
 
-#define TS_DATACELL_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@"
 TS_CLASS(MnuDC, DataCell, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(PvDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          // Five arguments: named directly, as no overload needs picking.

@@ -15,7 +15,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_NUMDC_DESC "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@ii"
+#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 #define TS_NUM1DC_DESC TS_NUMDC_DESC "ii"
 
 TS_CLASS(RaDC, NumDC, TS_NUMDC_DESC "i", rt::Archivable::yes, TS_FIELDS(piston_),

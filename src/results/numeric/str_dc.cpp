@@ -5,7 +5,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(StrDC, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@@i", rt::Archivable::yes, TS_FIELDS(text_, defaultWidth_),
+TS_CLASS(StrDC, DataCell, TS_DATACELL_DESC "@i", rt::Archivable::yes, TS_FIELDS(text_, defaultWidth_),
          TS_OP("readOnly", readOnly), TS_OP("string", string), TS_OP("defaultWidth", defaultWidth),
          TS_OP("defaultWidth:", defaultWidth), TS_OP("valueDescr:", valueDescr));
 

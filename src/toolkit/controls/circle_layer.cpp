@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "runtime/class_def.h"
 #include "toolkit/display/display.h"
@@ -39,7 +40,7 @@ TS_CLASS(CircButton, CircleStrLayer, TS_LAYER_DESC "is@iidiii***iii", rt::Archiv
 
 namespace {
 // The constant the angles have always been worked with.
-constexpr double kPi = 3.141592653589;
+constexpr double kPi = std::numbers::pi;
 const rt::Sel kIgnore = rt::sel<"ignore">;
 
 PT display_origin() {

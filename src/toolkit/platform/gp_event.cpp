@@ -152,7 +152,7 @@ bool device_event(const devInfo& rep, gpEvent* e, int* code) {
           return make(kEvPendantKey, value);
         }
         if (kind == 1) {
-          if ((served && tra_state.executing) || tra_state.client_suspended) return false;
+          if ((served && tra_executing()) || tra_state.client_suspended) return false;
           if (h.fg_set_av_camera_mode) h.fg_set_av_camera_mode(rep.context, value);
           return make(kEvAlignView, value);
         }
@@ -184,7 +184,7 @@ bool device_event(const devInfo& rep, gpEvent* e, int* code) {
           int32_t mode = 0;
           if (!h.can_get_av_mode || h.can_get_av_mode(rep.context, &mode) != 0) return false;
           int32_t v = mode == 0 ? 1 : 0;
-          if (served && !tra_state.executing && !tra_state.client_suspended) {
+          if (served && !tra_executing() && !tra_state.client_suspended) {
             if (h.can_set_av_mode) h.can_set_av_mode(rep.context, v);
             if (h.mc_present && h.mc_present() && h.mc_set_align_view_indicator) h.mc_set_align_view_indicator(v == 1);
           }

@@ -3,11 +3,15 @@
 // layer that receives resize, expose and close, and the child-window layer entry. Each is a small
 // record or a table of hooks with a harmless default until the owning layer installs its own.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/win/win_types.h"
 
-// The remote-access server's state, as far as the platform layer reads and sets it.
+// The remote-access server's state, as far as the platform layer reads and sets it. The GUI
+// thread writes it while no server thread runs, except `executing`, which the server's hook sets on
+// the background thread while the GUI thread's message pump reads it: while the server runs, it is
+// read and set through tra_executing() and tra_set_executing().
 struct traState {
   int32_t running;            // the server runs
   int32_t display;            // set when the server starts
@@ -18,6 +22,9 @@ struct traState {
   uint16_t minimised_count;
 };
 extern traState tra_state;
+
+inline bool tra_executing() { return std::atomic_ref<int32_t>(tra_state.executing).load() != 0; }
+inline void tra_set_executing(bool on) { std::atomic_ref<int32_t>(tra_state.executing).store(on ? 1 : 0); }
 
 // A remote client is being served: the server runs and is not shutting its connection down.
 // Escape pressed while a remote client's command executes: the server's owner stops the command.

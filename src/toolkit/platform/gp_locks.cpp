@@ -195,7 +195,7 @@ int32_t gp_runInBackground(GpThreadFn fn, void* arg) {
       bool is_event = gp_translateMessage(&m, &local) != 0;
       // Escape while a client's command runs stops it at its next statement, as the kill code
       // does; the server thread that would read the forwarded key is inside the script.
-      if (tra_state.running && tra_state.executing && gp_remoteEscapeHook && m.message == win::WM_KEYDOWN &&
+      if (tra_state.running && tra_executing() && gp_remoteEscapeHook && m.message == win::WM_KEYDOWN &&
           m.wParam == win::VK_ESCAPE)
         gp_remoteEscapeHook();
       else if (tra_state.running && is_forwarded_key(m))

@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,8 @@ bool g_initialised = false;
 bool g_main_created = false;
 DWORD g_main_thread = 0;
 windowId* g_main = nullptr;
-HWND g_current = nullptr;
+// Set by the main thread's window procedure and by the background thread's event reading.
+std::atomic<HWND> g_current{nullptr};
 HWND g_last_main = nullptr;
 HWND g_paint_window = nullptr;
 HDC g_paint_dc = nullptr;
@@ -425,7 +427,8 @@ int gp_postMainMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 int gp_getMainWindowRect(GpRect* out) {
-  HWND w = g_current ? g_current : g_last_main;
+  HWND w = g_current.load();
+  if (!w) w = g_last_main;
   RECT r;
   if (!out || !GetWindowRect(w, &r)) return 0;
   *out = GpRect{int16_t(r.left), int16_t(r.top), int16_t(r.right - r.left), int16_t(r.bottom - r.top)};

@@ -49,6 +49,8 @@ win::LRESULT gp_childWndProc(win::HWND w, win::UINT msg, win::WPARAM wp, win::LP
 int gp_isInitialized();
 windowId* gp_mainWindow();
 win::HWND gp_mainHwnd();
+// The window of the message last handled: set by the main thread's window procedure and by the
+// background thread's event reads (an atomic; the last writer wins).
 void gp_setCurrentWindow(win::HWND w);
 win::DWORD gp_mainThreadId();
 int gp_windowCount();

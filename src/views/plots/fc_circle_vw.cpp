@@ -1,6 +1,7 @@
 #include "views/plots/fc_circle_vw.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/texture/profiles/profile_extraction.h"
@@ -26,7 +27,7 @@ int psd_find_main_peak(const datamat* m, int32_t* x, int32_t* y) {
   bool found = false;
   std::vector<slice_pt> points;
   for (int r = 1; r <= half - 6; ++r) {
-    const int32_t n = int32_t(2 * M_PI * r);
+    const int32_t n = int32_t(2 * std::numbers::pi * r);
     if (n <= 0) continue;
     points.assign(size_t(n), slice_pt{});
     slice s{n, n, points.data()};

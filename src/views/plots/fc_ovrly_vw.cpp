@@ -1,6 +1,7 @@
 #include "views/plots/fc_ovrly_vw.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "plots/gkernel/gprimitives.h"
@@ -117,7 +118,7 @@ FcOvrlyVw* FcOvrlyVw::drawThickLineAt(float angle, const int32_t* coord, int32_t
   bool farEdge = false, side = false;
   const FcPlacement at = placement();
   for (int32_t i = 0; i < count; ++i) {
-    const double c = coord[i], r = mag * M_PI / 180.0;
+    const double c = coord[i], r = mag * std::numbers::pi / 180.0;
     double xe = 0, t = H;
     int32_t sx = 0, sy = 0;
     if (a == 0) {
@@ -129,7 +130,7 @@ FcOvrlyVw* FcOvrlyVw::drawThickLineAt(float angle, const int32_t* coord, int32_t
       sx = 0, sy = int32_t(t);
     } else {
       xe = c * std::cos(r) + c * std::sin(r) * std::tan(r);
-      const double beta = (90 - int(mag)) * M_PI / 180.0, alpha = std::atan2(double(H), xe);
+      const double beta = (90 - int(mag)) * std::numbers::pi / 180.0, alpha = std::atan2(double(H), xe);
       if (beta > alpha)
         farEdge = true;
       else if (alpha > beta)

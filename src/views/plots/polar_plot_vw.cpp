@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 #include "core/hooks.h"
 #include "core/record_alloc.h"
@@ -48,7 +49,7 @@ using fcplot::named;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr int32_t kNoCount = 2147483640;
 constexpr int32_t kMicrons = 17;
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -124,7 +125,8 @@ int fakeScript(void*, const char* path, int, int, char* error, int errorSize, in
   return 0;
 }
 
-int exitStatus = 0;
+// Set on the server's connection thread, read on the test's.
+std::atomic<int> exitStatus{0};
 void recordExit(int s) { exitStatus = s; }
 
 class RemoteControl : public testing::Test {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "analysis/texture/spectra/fft2d.h"
 #include "analysis/kernels/work_records.h"
@@ -60,13 +61,13 @@ double fft_sine_edge(int r, int lo, int hi, int width) {
     if (r < lo - m)
       t = 0.0;
     else if (r < lo + m)
-      t = (std::sin(M_PI * (r - (lo - m)) / width - M_PI / 2) + 1) / 2;
+      t = (std::sin(std::numbers::pi * (r - (lo - m)) / width - std::numbers::pi / 2) + 1) / 2;
   }
   if (hi >= 0) {
     if (r > hi + m)
       t = 0.0;
     else if (r > hi - m)
-      t = (std::sin(M_PI * (r - (hi - m)) / width + M_PI / 2) + 1) / 2;
+      t = (std::sin(std::numbers::pi * (r - (hi - m)) / width + std::numbers::pi / 2) + 1) / 2;
   }
   return t;
 }

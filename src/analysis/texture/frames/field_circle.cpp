@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/texture/statistics/areal_statistics.h"
@@ -60,7 +61,8 @@ int efi_line_edge_point(const datamat* m, int x1, int y1, int x2, int y2, slice*
 int efi_find_field_circle(const datamat* m, double first, double last, double step, double width, double* cx,
                           double* cy, double* radius) {
   *cx = *cy = *radius = HUGE_VAL;
-  if (!m || !(first >= 0 && first <= M_PI / 2 && first < last && last <= M_PI / 2 && step > 0)) return ERR_BAD_PARAM;
+  if (!m || !(first >= 0 && first <= std::numbers::pi / 2 && first < last && last <= std::numbers::pi / 2 && step > 0))
+    return ERR_BAD_PARAM;
   peakvalInfo pv{};
   if (int err = pv_peakval(m, &m->window, &pv)) return err;
   // The angles come from repeated addition; the list is sized by counting them the same way.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "analysis/texture/spectra/fft2d.h"
@@ -82,7 +83,7 @@ int efi_spectrum_phase(datamat* m, floatmat* re, floatmat* im, int kind, int sha
   float top = 0;
   efi_modulation(re, im, &mod.m, &top);
   const double limit = double(top) * p->mod_threshold * p->mod_threshold * 1e-4;
-  const double c = counts_per_fringe(p->phase_res) / (2 * M_PI);
+  const double c = counts_per_fringe(p->phase_res) / (2 * std::numbers::pi);
   const int w = std::min<int>(m->window.width, re->window.width), h = std::min<int>(m->window.height, re->window.height);
   for (int r = 0; r < m->window.height; ++r)
     for (int col = 0; col < m->window.width; ++col) {

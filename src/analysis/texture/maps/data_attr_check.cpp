@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/window.h"
 #include "files/data_file/data_file.h"
 
@@ -81,17 +82,13 @@ int check_data_attrs(dfAttr* header, const acmat* intensity, const datamat* phas
 int df_load_region_map(const char* path, shortmat* rm, int16_t* smallest, int16_t* largest, int16_t* distinct) {
   if (!rm) return ERR_INVALID_PARAM;
   dfAttr a{};
-  datamat ph{};
+  DataOwner read;  // freed on every way out
+  datamat& ph = read.m;
   int err = df_read_data_file(path, nullptr, &a, nullptr, &ph);
-  if (err) {
-    dm_free_data(&ph);
-    return err;
-  }
+  if (err) return err;
   windowInfo cam{0, 0, a.camera_width, a.camera_height};
-  if (!holds(&ph) || a.camera_width <= 0 || a.camera_height <= 0 || !wn_inside(&ph.window, &cam)) {
-    dm_free_data(&ph);
+  if (!holds(&ph) || a.camera_width <= 0 || a.camera_height <= 0 || !wn_inside(&ph.window, &cam))
     return ERR_INVALID_REGIONS_FILE;
-  }
   err = dm_resize_short(rm, &cam, 0);
   if (!err) mt_fill_short(rm, kNoRegion);
   std::vector<int32_t> counts(32768, 0);
@@ -108,7 +105,6 @@ int df_load_region_map(const char* path, shortmat* rm, int16_t* smallest, int16_
       ++counts[size_t(v)];
     }
   }
-  dm_free_data(&ph);
   if (err) {
     dm_free_short(rm);
     return err;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/kernels/work_records.h"
@@ -96,7 +97,7 @@ void mt_circle_samples(const datamat* m, double cx, double cy, double radius, sl
   if (cx == -1) cx = w.x + w.width / 2;
   if (cy == -1) cy = w.y + w.height / 2;
   const int n = s->count;
-  const double step = 2 * M_PI / n;
+  const double step = 2 * std::numbers::pi / n;
   double theta = 0;
   for (int i = 0; i < n; ++i) {
     const double fx = cx - w.x + radius * std::cos(theta), fy = cy - w.y + radius * std::sin(theta);
@@ -259,8 +260,8 @@ int mt_polar_to_cartesian(const datamat* polar, datamat* dst, double cx, double 
         const double x = c + d.x - cx, y = r + d.y - cy;
         const double radius = std::sqrt(x * x + y * y);
         double dir = std::atan2(y, x);
-        if (dir < 0) dir += 2 * M_PI;
-        mt_plane_interp_at(rows.p, pw * dir / (2 * M_PI), radius, &wide.m.window,
+        if (dir < 0) dir += 2 * std::numbers::pi;
+        mt_plane_interp_at(rows.p, pw * dir / (2 * std::numbers::pi), radius, &wide.m.window,
                            &dst->matrix[size_t(r) * d.width + c]);
       }
   };
@@ -287,15 +288,15 @@ void mt_polar_band_mask(const uint8_t* columns, int width, int height, int first
     if (!flags[size_t(j)]) continue;
     const int a = j;
     while (j + 1 <= width && flags[size_t(j) + 1]) ++j;
-    const double ta = 2 * M_PI * a / width, tb = 2 * M_PI * j / width;
+    const double ta = 2 * std::numbers::pi * a / width, tb = 2 * std::numbers::pi * j / width;
     runs.push_back({a, j, std::cos(ta), std::sin(ta), std::cos(tb), std::sin(tb), 2 * (j - a) > width});
   }
   // The sampling's own steps, for the points near a run's boundary.
   auto exact = [&](double x, double y) -> uint8_t {
     const double radius = std::sqrt(x * x + y * y);
     double dir = std::atan2(y, x);
-    if (dir < 0) dir += 2 * M_PI;
-    const double px = width * dir / (2 * M_PI), py = radius;
+    if (dir < 0) dir += 2 * std::numbers::pi;
+    const double px = width * dir / (2 * std::numbers::pi), py = radius;
     if (px < 0 || py < 0) return 0;
     const double c1 = std::ceil(px), r1 = std::ceil(py);
     if (c1 >= width + 1 || r1 >= height) return 0;

@@ -1,6 +1,7 @@
 #include "analysis/texture/maps/rotational_derivative.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "core/errors.h"
 #include "core/map/data_window.h"
@@ -50,7 +51,7 @@ int mt_rotational_derivative(const datamat* src, datamat* dst, double f, double*
                              int type) {
   if (wn_compare(&src->window, &dst->window) != WN_EQUAL) return ERR_IMPROPER_WINDOW;
   if (type < ROT_CIRCUMFERENTIAL_SLOPE || type > ROT_ACCELERATION) return ERR_INVALID_PARAM;
-  const double two_pi_f = 2 * M_PI * f;
+  const double two_pi_f = 2 * std::numbers::pi * f;
   *scale = type == ROT_VELOCITY ? two_pi_f / 2 : type == ROT_ACCELERATION ? two_pi_f * two_pi_f : 1.0;
   const windowInfo& w = src->window;
   if (*cx == -2 || *cy == -2) {

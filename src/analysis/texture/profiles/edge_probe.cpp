@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 
 #include "analysis/kernels/work_records.h"
 #include "analysis/texture/profiles/profile_extraction.h"
@@ -71,8 +72,8 @@ int imFindEdgeOfData(const datamat* m, int kind, int32_t value, int x, int y, do
   }
   const double t = angle / kDegPerRad;
   const double mx = std::cos(t), my = std::sin(t);
-  Probe probes[2] = {{std::cos(t - M_PI / 2), std::sin(t - M_PI / 2), left_min, left_max},
-                     {std::cos(t + M_PI / 2), std::sin(t + M_PI / 2), right_min, right_max}};
+  Probe probes[2] = {{std::cos(t - std::numbers::pi / 2), std::sin(t - std::numbers::pi / 2), left_min, left_max},
+                     {std::cos(t + std::numbers::pi / 2), std::sin(t + std::numbers::pi / 2), right_min, right_max}};
   auto counts = [&](int32_t v) { return kind == PROBE_COUNT_EQUAL ? v == value : kind == PROBE_COUNT_UNEQUAL && v != value; };
   double px = x - w.x, py = y - w.y;
   auto inside = [&](int c, int r) { return c >= 0 && r >= 0 && c < w.width && r < w.height; };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 
 #include "analysis/texture/statistics/profile_roughness.h"
 #include "core/errors.h"
@@ -88,7 +89,7 @@ void mt_circle_slice(const datamat* m, double cx, double cy, double radius, slic
   if (cy == HUGE_VAL) cy = w.y + w.height / 2;
   MapRows rows(m);
   const int32_t n = s->count;
-  const double step = 2 * M_PI / n;
+  const double step = 2 * std::numbers::pi / n;
   double a = 0;
   for (int32_t i = 0; i < n; ++i, a -= step) {
     const double px = cx - w.x + radius * std::cos(a), py = cy - w.y + radius * std::sin(a);
@@ -175,7 +176,7 @@ void mt_wide_circle_slice(const datamat* m, double cx, double cy, double radius,
   if (samples > 0 && cross.alloc(samples)) return;
   MapRows rows(m);
   const int32_t n = s->count;
-  const double step = 2 * M_PI / n;
+  const double step = 2 * std::numbers::pi / n;
   double a = 0;
   for (int32_t i = 0; i < n; ++i, a -= step) {
     const double c = std::cos(a), sn = std::sin(a);
@@ -194,7 +195,7 @@ void mt_wide_circle_slice(const datamat* m, double cx, double cy, double radius,
 int mt_find_circle_center(const datamat* m, int percent, double radius, double* cx, double* cy, int* pv,
                           int* valid) {
   *cx = *cy = HUGE_VAL;
-  const int32_t n = int32_t(2 * M_PI * radius);
+  const int32_t n = int32_t(2 * std::numbers::pi * radius);
   if (n <= 0) return ERR_NOT_ENOUGH_DATA;
   SliceOwner circle;
   if (n > 0 && circle.alloc(n)) return ERR_NO_MEM;
@@ -236,7 +237,7 @@ int mt_find_circle_center(const datamat* m, int percent, double radius, double* 
 void sm_set_arc_positions(uint32_t radius, slice* s) {
   const int32_t n = s->count;
   for (int32_t i = 0; i < n; ++i) {
-    s->items[i].x = int32_t(i * 2 * M_PI * radius / n + 0.5);
+    s->items[i].x = int32_t(i * 2 * std::numbers::pi * radius / n + 0.5);
     s->items[i].y = 0;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "core/errors.h"
@@ -70,7 +71,7 @@ int sm_remove_first_harmonic(slice* p) {
   const double theta = std::atan2(im[1], re[1]);
   for (int32_t k = 0; k < n; ++k)
     if (dm_valid(p->items[k].z))
-      p->items[k].z -= u_round_half_away<int32_t>(std::cos(2 * M_PI * k / n - theta) * 2 * amp / n);
+      p->items[k].z -= u_round_half_away<int32_t>(std::cos(2 * std::numbers::pi * k / n - theta) * 2 * amp / n);
   return 0;
 }
 

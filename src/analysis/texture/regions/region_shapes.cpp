@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 
 #include "analysis/texture/regions/peak_valley_region.h"
 #include "core/errors.h"
@@ -53,7 +54,7 @@ int u_point_diameter(const pt16s* pts, int32_t n, int32_t* i_out, int32_t* j_out
 
 int u_point_width(const pt16s* pts, int32_t n, int32_t i, int32_t j, int32_t* kmax, int32_t* kmin, double* width) {
   if (!pts || !kmax || !kmin || !width || n < 2 || i < 0 || j < 0 || i >= n || j >= n) return ERR_BAD_PARAM;
-  const double phi = std::atan2(double(pts[j].y) - pts[i].y, double(pts[j].x) - pts[i].x) - 1.5707963267948966;
+  const double phi = std::atan2(double(pts[j].y) - pts[i].y, double(pts[j].x) - pts[i].x) - std::numbers::pi / 2;
   const double s = std::sin(phi), c = std::cos(phi);
   double most = -DBL_MAX, least = DBL_MAX;
   int32_t at_most = 0, at_least = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "analysis/texture/spectra/fft2d.h"
 #include "analysis/kernels/work_records.h"
@@ -35,7 +36,7 @@ int br_brdf(const datamat* m, double measure_wavelength, int phase_res, double s
   if (pixel <= 0) return ERR_LATERAL_RES_UNKNOWN;
   if (index < 1 || std::fabs(azimuth_deg) > 180 || incidence_deg < 0 || incidence_deg >= 90) return ERR_PARAM_OUT_OF_RANGE;
   const double lambda = wavelength * 1e6, delta = pixel * 1e6;
-  const double ti = incidence_deg * M_PI / 180, phi = azimuth_deg * M_PI / 180;
+  const double ti = incidence_deg * std::numbers::pi / 180, phi = azimuth_deg * std::numbers::pi / 180;
   const double si = std::sin(ti), ci = std::cos(ti), sp = std::sin(phi), cp = std::cos(phi);
   const double w = lambda / (2 * delta);
   double lo = -1e300, hi = 1e300;
@@ -47,7 +48,8 @@ int br_brdf(const datamat* m, double measure_wavelength, int phase_res, double s
     std::fputs("br_brdf: no valid angles\n", stderr);
     return ERR_CANT_CALCULATE;
   }
-  const double first = lo < -1 ? -M_PI / 2 : std::asin(lo), last = hi > 1 ? M_PI / 2 : std::asin(hi);
+  const double first = lo < -1 ? -std::numbers::pi / 2 : std::asin(lo);
+  const double last = hi > 1 ? std::numbers::pi / 2 : std::asin(hi);
 
   int n = 0;
   mt_fft_size(m->window.height, m->window.width, &n);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "analysis/kernels/work_records.h"
 #include "core/errors.h"
@@ -23,7 +24,7 @@ int rect_weights(float* w, int width, int height, int kind) {
   // windows, so a separable spectrum keeps the one-dimensional window's power.
   auto line = [kind](int n, double* out) {
     for (int i = 0; i < n; ++i) {
-      const double c = std::cos(2.0 * M_PI * i / (n - 1));
+      const double c = std::cos(2.0 * std::numbers::pi * i / (n - 1));
       out[i] = kind == FFT_WIN_HANNING ? std::sqrt(0.5 * (1.0 - c)) : std::sqrt(0.54 - 0.46 * c);
     }
   };
@@ -48,7 +49,7 @@ void circle_weights(float* w, int width, int height, int kind) {
       const int dx = i - cx;
       const int q = dx * dx + dy * dy;
       if (q > r2) continue;  // the matrix arrives zero-filled
-      const double c = std::cos(M_PI * std::sqrt(double(q)) / r);
+      const double c = std::cos(std::numbers::pi * std::sqrt(double(q)) / r);
       double v = 1.0;
       if (kind == FFT_WIN_HANNING) v = 0.5 * (1.0 + c);
       if (kind == FFT_WIN_HAMMING) v = 0.54 + 0.46 * c;

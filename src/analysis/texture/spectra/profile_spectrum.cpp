@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "analysis/kernels/least_squares.h"
@@ -65,7 +66,7 @@ void fft_window_floats(float* values, int type, int n) {
   static const double kScale[3] = {std::sqrt(2.0 / 1728), std::sqrt(2.0 / 1987), std::sqrt(2.0 / 1523)};
   const double scale = kScale[type - PROFILE_WIN_HANN];
   for (int i = 0; i < n; ++i) {
-    const double x = 2.0 * M_PI * i / (n - 1);
+    const double x = 2.0 * std::numbers::pi * i / (n - 1);
     double w;
     if (type == PROFILE_WIN_HANN)
       w = 24 - 24 * std::cos(x);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "analysis/texture/spectra/fft2d.h"
@@ -295,7 +296,7 @@ int mt_texture_wavelength(const datamat* p, double angle, int first, int end, fl
   dm_init_slice(&s);
   s.count = int32_t(len + 0.5);
   if (int err = dm_alloc_slice(&s)) return err;
-  const double theta = angle * 2 * M_PI / 360;
+  const double theta = angle * 2 * std::numbers::pi / 360;
   const double x0 = p->window.x + p->window.width / 2, y0 = p->window.y + p->window.height / 2;
   int in_first = -1, in_last = -1;
   mt_line_samples(p, x0, y0, x0 + len * std::cos(theta), y0 + len * std::sin(theta), &s, &in_first, &in_last);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "analysis/texture/profiles/profile_extraction.h"
@@ -10,6 +11,7 @@
 #include "core/errors.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 
 namespace {
 }  // namespace
@@ -45,14 +47,11 @@ int mt_strongest_ring_point(const datamat* m, int16_t* x, int16_t* y) {
   const int rings = int(std::sqrt(double(W / 2) * (W / 2) + double(H / 2) * (H / 2))) - 6;
   if (rings < 1) return ERR_INVALID_PARAM;
   std::vector<slice_pt> best(size_t(rings) + 1, slice_pt{0, 0, INT_MIN});
-  slice s;
-  dm_init_slice(&s);
+  SliceOwner ring;  // freed on every way out
+  slice& s = ring.a;
   for (int r = 1; r <= rings; ++r) {
-    s.count = int32_t(2 * M_PI * r);
-    if (int err = dm_resize_slice(&s, s.count, 1)) {
-      dm_free_slice(&s);
-      return err;
-    }
+    s.count = int32_t(2 * std::numbers::pi * r);
+    if (int err = dm_resize_slice(&s, s.count, 1)) return err;
     mt_circle_slice(&c.m, cx, cy, r, &s);
     slice_pt pick = s.items[0];
     int32_t top = INT_MIN;
@@ -61,7 +60,6 @@ int mt_strongest_ring_point(const datamat* m, int16_t* x, int16_t* y) {
     best[r] = pick;
     if (top == INT_MIN) best[r].z = INT_MIN;
   }
-  dm_free_slice(&s);
   slice_pt win = best[1];
   int32_t top = INT_MIN;
   for (int r = 9; r <= rings - 1; ++r)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -23,7 +24,7 @@ double fourier_weight(const double* t, int n, int k) {
 
 void window_coefs(int type, int n, double* w) {
   for (int i = 0; i < n; ++i) {
-    const double x = n > 1 ? 2.0 * M_PI * i / (n - 1) : 0.0;
+    const double x = n > 1 ? 2.0 * std::numbers::pi * i / (n - 1) : 0.0;
     if (type == 4)
       w[i] = 0.53856 - 0.46144 * std::cos(x);
     else if (type == 5)

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "core/errors.h"
@@ -574,7 +575,7 @@ int hi_normal_curve(int32_t* counts, int32_t* curve, double mean, int32_t bins) 
     scale = total / bins;
     sigma = 1e-30;
   }
-  const double norm = scale / std::sqrt(2 * M_PI);
+  const double norm = scale / std::sqrt(2 * std::numbers::pi);
   for (int32_t k = 0; k < bins; ++k) {
     const double z = (k - mu) / sigma;
     curve[k] = int32_t(norm * std::exp(-z * z / 2) + 0.5);

@@ -79,7 +79,10 @@ struct mcTsxCanHooks {
 };
 extern mcTsxCanHooks mc_tsx_can_hooks;
 
-// The open request handed to the worker; it lives on the waiting thread's stack.
+// The open request handed to the worker; it lives on the waiting thread's stack. The worker
+// opens the controller and writes the result, then sets the request's done flag (an atomic,
+// released); the waiting thread only keeps the program's events flowing until it sees the flag,
+// then reads the result and joins the worker.
 struct mcOpenCommRequest;
 int mc_open_comm_tsx_threaded(sysInfo* si, const char* device, uint8_t startup, uint8_t clear_errors);
 void mc_open_comm_tsx(mcOpenCommRequest* request);

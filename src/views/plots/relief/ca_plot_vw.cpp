@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "core/system/timer.h"
 #include "plot_cells/plot_data_cells.h"
@@ -45,7 +46,7 @@ TS_CLASS(CaCntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIE
 using fcplot::named;
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kRad = kPi / 180;
 constexpr double kNoValue = 1.7976931348623157e308;
 }  // namespace
