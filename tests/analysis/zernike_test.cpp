@@ -3,6 +3,7 @@
 // (tools/zernike_reference.py, tests/data/zernike_reference.txt).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"
+#include "core/system/parallel_bands.h"
 #include "test_data.h"
 
 namespace {
@@ -332,6 +334,33 @@ TEST(ZernikeSurface, GenerateRemoveAndRecover) {
         ASSERT_EQ(v, 0);
       }
     EXPECT_GT(valid, 2700);
+  }
+}
+
+// The 37-term surface of a map large enough for the shared workers, generated and subtracted
+// from a map with holes, off-centre: the same values on 3 and 40 threads as on one.
+TEST(ZernikeSurface, ThirtySevenTermsAreTheSameOnAnyThreads) {
+  const int w = 700, h = 500;
+  zerngenInfo rec{};
+  rec.nterms = 37;
+  for (int k = 0; k < 37; ++k) rec.coef[k] = 97.0 * (k + 1) * (k % 3 ? -1 : 1);
+  rec.center_x = 330, rec.center_y = 260;
+  rec.radius2 = 240 * 240;
+  std::vector<std::vector<int32_t>> got[2];
+  for (int threads : {1, 3, 40}) {
+    u_set_parallel_threads(threads);
+    for (int subtract = 0; subtract < 2; ++subtract) {
+      Map m(W(0, 0, w, h));
+      for (int i = 0; i < w * h; ++i) m.r.matrix[i] = i % 11 == 0 ? kNoData : (i * 37) % 5001;
+      ASSERT_EQ(zernike_surface(&m, &rec, subtract), 0);
+      got[subtract].push_back(m.values());
+    }
+  }
+  u_set_parallel_threads(0);
+  for (int subtract = 0; subtract < 2; ++subtract) {
+    EXPECT_GT(std::count_if(got[subtract][0].begin(), got[subtract][0].end(), [](int32_t v) { return v != kNoData; }),
+              100000);
+    for (size_t t = 1; t < got[subtract].size(); ++t) EXPECT_TRUE(got[subtract][t] == got[subtract][0]) << subtract << " " << t;
   }
 }
 
