@@ -364,6 +364,33 @@ TEST(ZernikeSurface, ThirtySevenTermsAreTheSameOnAnyThreads) {
   }
 }
 
+// The 37-term fit of a map large enough for the shared workers (holes, a surface of many terms
+// and noise): the same coefficients, rms values and point count on 3 and 40 threads as on one.
+TEST(ZernikeFit, ThirtySevenTermsAreTheSameOnAnyThreads) {
+  const int w = 700, h = 520;
+  Map m(W(0, 0, w, h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x - 350) / 260.0, v = (y - 260) / 260.0;
+      m.at(x, y) = (x * 7 + y * 3) % 23 == 0 ? kNoData
+                                              : int32_t(3000 * u * u - 2000 * v * v * v + 500 * u * v + (x * 31 + y * 17) % 41);
+    }
+  std::vector<zernikeInfo> got;
+  for (int threads : {1, 3, 40}) {
+    u_set_parallel_threads(threads);
+    zernikeInfo info{};
+    ASSERT_EQ(zernike_fit(&m, nullptr, -1, -1, 1, 37, &info, nullptr, nullptr), 0);
+    got.push_back(info);
+  }
+  u_set_parallel_threads(0);
+  EXPECT_GT(got[0].npoints, 100000);
+  for (size_t t = 1; t < got.size(); ++t) {
+    EXPECT_EQ(got[t].npoints, got[0].npoints);
+    EXPECT_EQ(std::memcmp(got[t].coef, got[0].coef, sizeof got[0].coef), 0) << t;
+    EXPECT_EQ(std::memcmp(got[t].rms, got[0].rms, sizeof got[0].rms), 0) << t;
+  }
+}
+
 TEST(ZernikeSurface, DefaultsAndRoundingOfTheTwoEvaluators) {
   // radius2 -1 on 101 x 101: the fast evaluator uses R^2 = 2500, the 37-term one 2550.25.
   Map m(W(0, 0, 101, 101));
