@@ -588,8 +588,12 @@ void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters, cons
   int32_t* const matrix_of[2] = {r, i};
   U16 v[16];
   for (int c0 = 0; c0 < m; c0 += w) {
+    // Rows from extent on hold zeros: the lines get zeros there without reading them.
+    const int reach = std::min(m, (extent + 15) / 16 * 16);
     for (int a = 0; a < 2; ++a)
-      for (int k0 = 0; k0 < m; k0 += 16)
+      for (int c = 0; c < w && reach < m; ++c) std::fill(lines_of[a] + c * ld + reach, lines_of[a] + c * ld + m, 0);
+    for (int a = 0; a < 2; ++a)
+      for (int k0 = 0; k0 < reach; k0 += 16)
         for (int cb = 0; cb < w; cb += 16) {
           for (int k = 0; k < 16; ++k)
             v[k] = U16(I16(load16(matrix_of[a] + size_t(k0 + k) * m + c0 + cb)) >> int(row_shift[k0 + k]));
@@ -807,6 +811,7 @@ void fxfft_swap_quadrants(datamat* re, datamat* im) {
   const int n = re->window.width;
   if (n < 2) return;
   for (datamat* d : {re, im}) {
+    if (!d) continue;
     int32_t* v = d->matrix;
     const int h = n / 2;
     for (int row = 0; row < n; ++row) std::swap_ranges(v + size_t(row) * n, v + size_t(row) * n + h, v + size_t(row) * n + h);
