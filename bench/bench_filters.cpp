@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "aperture_map.h"
@@ -50,14 +51,13 @@ void run(benchmark::State& state, Filter f, bool whole = false) {
 
 void BM_FilterAverage(benchmark::State& state) { run(state, mt_filter_average); }
 void BM_FilterMedian(benchmark::State& state) { run(state, mt_filter_median); }
-// The 49 x 49 mean with kept edges; state.range(0): the side, state.range(1): 1 on one thread, 0
-// on all the shared workers.
-void BM_FilterAverageThreads(benchmark::State& state) {
-  u_set_parallel_threads(state.range(1) ? 1 : 0);
-  state.SetLabel("49 x 49");
-  std::vector<int32_t> buf = base_map(false, int(state.range(0)));
-  datamat m{};
+// A filter of k x k with kept edges on `threads` of the shared workers (0: all), wall time.
+void run_threads(benchmark::State& state, Filter f, int k, int threads) {
+  u_set_parallel_threads(threads);
+  state.SetLabel(std::to_string(k) + " x " + std::to_string(k));
   const int side = int(state.range(0));
+  std::vector<int32_t> buf = base_map(false, side);
+  datamat m{};
   m.window = {0, 0, int16_t(side), int16_t(side)};
   m.size = side * side;
   m.matrix = buf.data();
@@ -65,11 +65,18 @@ void BM_FilterAverageThreads(benchmark::State& state) {
     state.PauseTiming();
     std::memcpy(buf.data(), base_map(false, side).data(), buf.size() * sizeof(int32_t));
     state.ResumeTiming();
-    if (mt_filter_average(&m, nullptr, 49, 49, 0, 1) != 0) state.SkipWithError("filter failed");
+    if (f(&m, nullptr, k, k, 0, 1) != 0) state.SkipWithError("filter failed");
     benchmark::DoNotOptimize(buf.data());
   }
   u_set_parallel_threads(0);
 }
+// The 49 x 49 mean; state.range(0): the side, state.range(1): 1 on one thread, 0 on all the
+// shared workers.
+void BM_FilterAverageThreads(benchmark::State& state) {
+  run_threads(state, mt_filter_average, 49, state.range(1) ? 1 : 0);
+}
+// The 5 x 5 median on state.range(1) of the shared workers: the gain of its bands of rows.
+void BM_FilterMedianThreads(benchmark::State& state) { run_threads(state, mt_filter_median, 5, int(state.range(1))); }
 // The same map without holes or aperture: every kernel whole.
 void BM_FilterMedianWhole(benchmark::State& state) { run(state, mt_filter_median, true); }
 
@@ -90,6 +97,11 @@ BENCHMARK(BM_FilterMedian)
     ->Args({3, 1, 512})
     ->Args({3, 1, 2048})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterMedianThreads)
+    ->ArgsProduct({{512, 1024, 2048}, {1, 4}})
+    ->ArgNames({"side", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FilterMedianWhole)
     ->ArgsProduct({{3, 5, 7}, {0, 1}, {1024}})
     ->Args({3, 1, 512})

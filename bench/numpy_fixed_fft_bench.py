@@ -6,6 +6,7 @@ with the ratio numpy time / our time (above 1: we are faster).
   2-D 1024          numpy.fft.fft2 of a 1024 x 1024 complex array
   PSF               |fft2(pupil field zero-padded to 1024)|^2 of the 1024 x 1024 pupil resampled to
                     the 64 x 64 (HiRes) grid, and to 32 x 32 padded to 256, as the library does
+                    (the latter also with scipy.fft in complex64)
   MTF 512/1024/2048 fft2 of a pupil of half the side padded to the side, power, fft2 of the power
                     back; beside it scipy.fft.rfft2 in float32 of the same chain (real input)
 
@@ -26,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from bench_peer import pinned_rounds  # noqa: E402
 
 
-def psf(grid, n):
+def psf(grid, n, single=False):
     side = 1024
     y, x = np.mgrid[0:side, 0:side]
     u, w = (x - 511.5) / 512, (y - 511.5) / 512
@@ -34,8 +35,10 @@ def psf(grid, n):
     phase = np.where(r2 <= 1, 0.1 * (2 * r2 - 1), np.nan)
     step = side // grid
     small = phase[step // 2::step, step // 2::step]
-    field = np.zeros((n, n), complex)
+    field = np.zeros((n, n), np.complex64 if single else complex)
     field[:grid, :grid] = np.where(np.isnan(small), 0, np.exp(2j * np.pi * np.nan_to_num(small)))
+    if single:
+        return lambda: np.abs(scipy.fft.fft2(field)) ** 2
     return lambda: np.abs(np.fft.fft2(field)) ** 2
 
 
@@ -66,6 +69,7 @@ def main():
         "BM_FixedFftRows1024": ("numpy fft rows 1024", lambda: np.fft.fft(a, axis=1)),
         "BM_FixedFft2d1024": ("numpy fft2 1024", lambda: np.fft.fft2(a)),
         "BM_Psf/0": ("numpy 32 -> 256 |fft2|^2", psf(32, 256)),
+        "BM_Psf/0/c64": ("scipy complex64 32 -> 256", psf(32, 256, True)),
         "BM_Psf/1": ("numpy 64 -> 1024 |fft2|^2", psf(64, 1024)),
     }
     for side in (512, 1024, 2048):
@@ -76,7 +80,7 @@ def main():
     print(f"core {args.core}, medians of {args.rounds} alternating rounds; ratio = peer / ours (above 1: ours is faster)")
     print(f"{'ours':24s} {'ms':>9s}   {'peer':28s} {'ms':>9s}  ratio")
     for key, (label, _) in peers.items():
-        name = key.removesuffix("/rfft2")
+        name = key.removesuffix("/rfft2").removesuffix("/c64")
         t, ref = mine.get(name, float("nan")), theirs[key]
         print(f"{name:24s} {t:9.2f}   {label:28s} {ref:9.2f}  {ref / t:5.2f}")
 

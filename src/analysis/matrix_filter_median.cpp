@@ -248,14 +248,17 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
   // The small kernels take a few milliseconds per million points: they keep copies of the rows
   // their kernels still read only.
   const bool small = small_median_kernel(kw, kh);
-  Work work(d, w, high_pass, small ? kh + 1 : 0);
+  // The window's sizes ahead of the work, for the number of threads (which decides the copies).
+  const windowInfo& win = w ? *w : d->window;
+  const int shares = small ? small_median_shares(Span(win.width, win.height, kw, kh, clipped)) : 1;
+  Work work(d, w, high_pass, small && shares == 1 ? kh + 1 : 0);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);
   const int hx = sp.hx, hy = sp.hy;
   const uint32_t full = uint32_t(kw) * uint32_t(kh);
   if (!sp.empty() && small) {
-    if (int err = small_median(work, sp, kw, kh, keep_edges != 0)) return err;
+    if (int err = small_median(work, sp, kw, kh, keep_edges != 0, shares)) return err;
   } else if (!sp.empty()) {
     Ranks ranks;
     // A short kernel reads its columns straight from the data; a tall one reads them from a rank

@@ -100,6 +100,12 @@ class Work {
 // The small kernels the median computes with comparator networks, and that computation: every
 // centre of the span written. It asks the abort hook before the first row only.
 bool small_median_kernel(int kw, int kh);
-int small_median(Work& work, const Span& sp, int kw, int kh, bool keep);
+// From this many centres the small kernels run in bands of rows (at least kMedianBandRows each)
+// on the shared workers: small_median_shares answers how many (1: on this thread). With more
+// than one, the work must keep every row's copy (kept_rows 0).
+constexpr int64_t kThreadedMedianPoints = int64_t(1) << 18;
+constexpr int kMedianBandRows = 32;
+int small_median_shares(const Span& sp);
+int small_median(Work& work, const Span& sp, int kw, int kh, bool keep, int shares);
 
 }  // namespace mt_filter

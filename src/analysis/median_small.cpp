@@ -1,5 +1,6 @@
 // The median of 3 x 3, 5 x 5 and 7 x 7 kernels: whole vectors of centres through a comparator
 // network where the kernel lies inside the window, one point at a time by sorting elsewhere.
+#include <algorithm>
 #include <atomic>
 
 #include "analysis/matrix_filter.h"
@@ -8,6 +9,7 @@
 #include "analysis/median_rows.h"
 #include "core/errors.h"
 #include "core/map/matrix_loops.h"
+#include "core/system/parallel_bands.h"
 
 namespace mt_median {
 
@@ -156,7 +158,13 @@ bool small_median_kernel(int kw, int kh) {
   return kw == kh && (kw == 3 || ((kw == 5 || kw == 7) && mt_median::level() > 0));
 }
 
-int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
+namespace {
+
+// The centres of rows r_begin .. r_end - 1. buffer == nullptr: the rows in order on this thread,
+// each copied as it is begun (the work keeping the last rows only); else the rows of one band
+// of a threaded run, every row of the work copied already, the band's filtered values going
+// through buffer (a row of the window's width) where the data do not take them directly.
+int median_rows(Work& work, const Span& sp, int kw, int kh, bool keep, int r_begin, int r_end, int32_t* buffer) {
   const int W = work.width(), H = work.height(), hx = sp.hx, hy = sp.hy;
   int32_t* const* in = work.data();
   const mt_median::RowFn vector_rows = mt_median::rows_at_level();
@@ -176,12 +184,10 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
   // the 3 x 3 rows ask for the next row's lines as they go; a smaller one is in the caches
   // already, where asking costs more than it saves.
   const bool far = kw == 3 && kh == 3 && size_t(W) * size_t(H) * sizeof(int32_t) > (size_t(8) << 20);
-  // Asked once, before any row is written: the work keeps copies of the last rows only.
-  if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
   // Whether the row's copy was made by the row before's vector rows.
   bool copied = false;
-  for (int r = sp.row_lo; r < sp.row_hi; ++r) {
-    int32_t* out = work.begin_row(r, copied);
+  for (int r = r_begin; r < r_end; ++r) {
+    int32_t* out = buffer ? work.out_row(r, buffer) : work.begin_row(r, copied);
     copied = false;
     int c = sp.col_lo;
     const bool inside = r >= hy && r + hy < H;
@@ -197,7 +203,7 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
       }
       const int32_t* const ahead = far && r + hy + 1 < H ? in[r + hy + 1] : nullptr;
       // The 3 x 3 rows with edges read every column of the row below, so they copy it as well.
-      int32_t* const copy_below = edges3 && r + 1 < sp.row_hi ? work.copy_of(r + 1) : nullptr;
+      int32_t* const copy_below = !buffer && edges3 && r + 1 < sp.row_hi ? work.copy_of(r + 1) : nullptr;
       const mt_median::RowJob job{rows, out, r, edges3 ? 0 : hx, edges3 ? W : W - hx, edges3, ahead, copy_below};
       const int done = vector_rows(job, kw, kh, keep);
       if (done < 0) return ERR_BAD_PARAM;
@@ -208,9 +214,45 @@ int small_median(Work& work, const Span& sp, int kw, int kh, bool keep) {
     if (kw == 3 && kh == 3)
       for (; c < sp.col_hi; ++c) out[c] = point_median3(in, W, H, r, c, keep);
     for (; c < sp.col_hi; ++c) out[c] = point_median(in, W, H, r, c, kw, kh, keep);
-    work.end_row(r, sp.col_lo, sp.col_hi);
+    if (buffer)
+      work.end_row(r, sp.col_lo, sp.col_hi, buffer);
+    else
+      work.end_row(r, sp.col_lo, sp.col_hi);
   }
   return 0;
+}
+
+}  // namespace
+
+int small_median_shares(const Span& sp) {
+  const int64_t rows = sp.row_hi - sp.row_lo, points = rows * (sp.col_hi - sp.col_lo);
+  if (sp.empty() || points < kThreadedMedianPoints) return 1;
+  return int(std::max<int64_t>(1, std::min<int64_t>(u_parallel_threads(), rows / kMedianBandRows)));
+}
+
+int small_median(Work& work, const Span& sp, int kw, int kh, bool keep, int shares) {
+  // Asked once, before any row is written: the work keeps copies of the last rows only.
+  if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
+  if (shares <= 1) return median_rows(work, sp, kw, kh, keep, sp.row_lo, sp.row_hi, nullptr);
+  // Every row copied first (the bands read rows their neighbours write), then bands of rows on
+  // the shared workers: each centre from the same values as on one thread.
+  const int W = work.width();
+  mt_loops::Scratch<int32_t> buffers(int32_t(int64_t(W) * shares));
+  if (!buffers.p) return ERR_NO_MEM;
+  auto copy_rows = [&](int32_t first, int32_t end) { work.copy_rows(first, end); };
+  u_parallel_bands(work.height(), 16, copy_rows);
+  work.rows_copied();
+  std::atomic<int> failed{0};
+  auto bands = [&](int32_t first, int32_t end) {
+    for (int32_t share = first; share < end; ++share) {
+      const int rows = sp.row_hi - sp.row_lo;
+      const int r0 = sp.row_lo + int(int64_t(rows) * share / shares);
+      const int r1 = sp.row_lo + int(int64_t(rows) * (share + 1) / shares);
+      if (int err = median_rows(work, sp, kw, kh, keep, r0, r1, buffers.p + size_t(share) * size_t(W))) failed = err;
+    }
+  };
+  u_parallel_bands(shares, 1, bands);
+  return failed.load();
 }
 
 }  // namespace mt_filter

@@ -230,6 +230,28 @@ TEST(FftMask, SinusoidalEdgesAndBandReject) {
   for (size_t k = 0; k < pass.size(); ++k) ASSERT_NEAR(reject[k], 1.0f - pass[k], 1e-7) << k;
 }
 
+// A spectrum large enough for the shared workers, masked on 1, 3 and 40 threads: the weights
+// times the values, the same on any number of threads.
+TEST(FftMask, LargeSpectrumIsTheSameOnAnyThreads) {
+  const int n = 1024;
+  std::mt19937 rng(3);
+  std::normal_distribution<float> g(0.0f, 1.0f);
+  FloatMap re(W(0, 0, n, n), 0.0f), im(W(0, 0, n, n), 0.0f);
+  for (auto& v : re.buf) v = g(rng);
+  for (auto& v : im.buf) v = g(rng);
+  const auto weights = mask_of(n, 10.0 / n, 200.0 / n, 1, FFT_EDGE_GAUSS);
+  for (int threads : {1, 3, 40}) {
+    u_set_parallel_threads(threads);
+    FloatMap ro(W(0, 0, n, n), 0.0f), io(W(0, 0, n, n), 0.0f);
+    double lo = 10.0 / n, hi = 200.0 / n;
+    ASSERT_EQ(mt_fft_mask_spectrum(re.p(), im.p(), &lo, &hi, 1, FFT_EDGE_GAUSS, 11, ro.p(), io.p(), nullptr), 0);
+    u_set_parallel_threads(0);
+    bool same = true;
+    for (size_t k = 0; k < ro.buf.size(); ++k) same &= ro.buf[k] == weights[k] * re.buf[k] && io.buf[k] == weights[k] * im.buf[k];
+    EXPECT_TRUE(same) << threads;
+  }
+}
+
 TEST(FftFilter, SinesPassWithTheMaskWeight) {
   // A cosine of bin k comes back scaled by the mask weight at k: the mask treats the positive and
   // the negative frequency alike, so the filter has no phase.

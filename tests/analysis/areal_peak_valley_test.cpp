@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 using namespace matrix_test;
@@ -100,6 +101,51 @@ void make_hills(Map& m) {
   at(4, 7) = -30;
   at(7, 7) = -20;
   at(3, 5) = -10;
+}
+
+// A window large enough for the shared workers, holes and flat rows among waves of every line
+// length: the rows', columns' and radial lines' heights (and the lines' lists) the same on 3
+// and 40 threads as on one.
+TEST(ArealRz, LargeWindowsAreTheSameOnAnyThreads) {
+  Map m(W(0, 0, 720, 520));
+  for (int y = 0; y < 520; ++y)
+    for (int x = 0; x < 720; ++x)
+      m.at(x, y) = (x * 13 + y * 7) % 29 == 0 ? kNoData
+                   : y % 50 == 3             ? 100
+                                             : int32_t(1000 * std::sin(x * 0.37 + y * 0.011) + 700 * std::cos(y * 0.23) + (x ^ y) % 17);
+  const windowInfo w = W(8, 6, 700, 500);
+  struct Out {
+    double rows, cols, radial;
+    std::vector<flt_pnt2> row_lines, col_lines;
+  };
+  std::vector<Out> got;
+  for (int threads : {1, 3, 40}) {
+    u_set_parallel_threads(threads);
+    Out o{};
+    flt_pnt2_ary lines;
+    dm_init_flt_pnt2_ary(&lines);
+    ASSERT_EQ(mt_rz_rows_pts(&m, &w, &lines, &o.rows), 0);
+    o.row_lines.assign(lines.items, lines.items + lines.count);
+    ASSERT_EQ(mt_rz_cols_pts(&m, &w, &lines, &o.cols), 0);
+    o.col_lines.assign(lines.items, lines.items + lines.count);
+    dm_free_flt_pnt2_ary(&lines);
+    ASSERT_EQ(mt_rz_radial(&m, &w, &o.radial), 0);
+    got.push_back(o);
+  }
+  u_set_parallel_threads(0);
+  EXPECT_GT(got[0].rows, 1000);
+  EXPECT_EQ(got[0].row_lines.size(), 500u);
+  for (size_t t = 1; t < got.size(); ++t) {
+    EXPECT_EQ(got[t].rows, got[0].rows) << t;
+    EXPECT_EQ(got[t].cols, got[0].cols) << t;
+    EXPECT_EQ(got[t].radial, got[0].radial) << t;
+    ASSERT_EQ(got[t].row_lines.size(), got[0].row_lines.size());
+    ASSERT_EQ(got[t].col_lines.size(), got[0].col_lines.size());
+    for (size_t k = 0; k < got[0].row_lines.size(); ++k)
+      ASSERT_TRUE(got[t].row_lines[k].x == got[0].row_lines[k].x && got[t].row_lines[k].y == got[0].row_lines[k].y) << k;
+    for (size_t k = 0; k < got[0].col_lines.size(); ++k)
+      ASSERT_TRUE(got[t].col_lines[k].x == got[0].col_lines[k].x && got[t].col_lines[k].y == got[0].col_lines[k].y) << k;
+  }
 }
 
 TEST(ArealRz, SeparatePeaksAndValleys) {

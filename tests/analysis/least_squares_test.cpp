@@ -152,6 +152,100 @@ TEST(LeastSquares, ResamplingAtEqualSizesCopiesTheGrid) {
   EXPECT_EQ(o[1][3], 80);
 }
 
+// The grid resampling's arithmetic written out plainly: positions stepped by (n - 1) / (m - 1)
+// one source point at a time, the edges resampled as lines (a column copied out whole), the
+// interior bilinear with p / q rounded half away from zero, no data where a read point has none.
+int32_t plain_resample_2d(int sr, int sc, int dr, int dc, const std::vector<int32_t>& g, std::vector<int32_t>& o) {
+  auto step = [](int64_t n, int64_t q, int64_t& i, int64_t& f) {
+    f += n - 1;
+    while (f >= q) f -= q, ++i;
+  };
+  auto edge = [&](const std::vector<int32_t>& src, std::vector<int32_t>& dst) {
+    const int n = int(src.size()), m = int(dst.size());
+    if (n < 2 || m < 2) {
+      for (auto& v : dst) v = src[0];
+      if (m >= 2) dst[size_t(m) - 1] = src[size_t(n) - 1];
+      return;
+    }
+    dst[0] = src[0], dst[size_t(m) - 1] = src[size_t(n) - 1];
+    int64_t i = 0, f = 0;
+    for (int k = 1; k < m - 1; ++k) {
+      step(n, m - 1, i, f);
+      const int32_t a = src[size_t(i)];
+      if (f == 0) {
+        dst[size_t(k)] = a;
+        continue;
+      }
+      const int32_t b = src[size_t(i) + 1];
+      dst[size_t(k)] = a >= kNoDataMin || b >= kNoDataMin ? kNoData : int32_t(a + (int64_t(b) - a) * f / (m - 1));
+    }
+  };
+  auto div_round = [](int64_t p, int64_t q) { return p >= 0 ? (p + q / 2) / q : (p - q / 2) / q; };
+  auto interior = [](const std::vector<int32_t>& line) {
+    int32_t k = 0;
+    for (size_t i = 1; i + 1 < line.size(); ++i) k += line[i] < kNoDataMin;
+    return k;
+  };
+  int32_t count = 4;
+  for (int side = 0; side < 2; ++side) {  // first and last rows
+    const int r = side ? sr - 1 : 0, d = side ? dr - 1 : 0;
+    std::vector<int32_t> in(g.begin() + ptrdiff_t(r) * sc, g.begin() + ptrdiff_t(r + 1) * sc), out(static_cast<size_t>(dc));
+    edge(in, out);
+    std::copy(out.begin(), out.end(), o.begin() + ptrdiff_t(d) * dc);
+    count += interior(out);
+  }
+  for (int side = 0; side < 2; ++side) {  // first and last columns
+    const int c = side ? sc - 1 : 0, d = side ? dc - 1 : 0;
+    std::vector<int32_t> in(static_cast<size_t>(sr), 0), out(static_cast<size_t>(dr));
+    for (int r = 0; r < sr; ++r) in[size_t(r)] = g[size_t(r) * sc + c];
+    edge(in, out);
+    for (int r = 0; r < dr; ++r) o[size_t(r) * dc + d] = out[size_t(r)];
+    count += interior(out);
+  }
+  if (dr <= 2 || dc <= 2) return count;
+  int64_t i = 0, fy = 0;
+  for (int r = 1; r < dr - 1; ++r) {
+    step(sr, dr - 1, i, fy);
+    int64_t j = 0, fx = 0;
+    for (int c = 1; c < dc - 1; ++c) {
+      step(sc, dc - 1, j, fx);
+      const int64_t i1 = fy && i + 1 < sr ? i + 1 : i, j1 = fx && j + 1 < sc ? j + 1 : j;
+      const int64_t a = g[size_t(i * sc + j)], b = g[size_t(i * sc + j1)], d = g[size_t(i1 * sc + j)], e = g[size_t(i1 * sc + j1)];
+      if (a >= kNoDataMin || b >= kNoDataMin || d >= kNoDataMin || e >= kNoDataMin) {
+        o[size_t(r) * dc + c] = kNoData;
+        continue;
+      }
+      const int64_t top = a + div_round((b - a) * fx, dc - 1), bottom = d + div_round((e - d) * fx, dc - 1);
+      o[size_t(r) * dc + c] = int32_t(top + div_round((bottom - top) * fy, dr - 1));
+      ++count;
+    }
+  }
+  return count;
+}
+
+TEST(LeastSquares, ResamplingIsThePlainArithmeticOnATable) {
+  struct Case {
+    int sr, sc, dr, dc;
+  } cases[] = {{2048, 2048, 32, 32}, {1500, 2048, 23, 32}, {37, 5, 4, 9}, {100, 100, 64, 30},
+               {5, 5, 5, 5},         {9, 3, 200, 7},       {2, 2, 3, 3},  {1, 40, 3, 6}};
+  uint32_t u = 3;
+  for (const Case& c : cases) {
+    std::vector<int32_t> g(size_t(c.sr) * c.sc);
+    for (auto& v : g) {
+      u = u * 1664525u + 1013904223u;
+      v = u % 97 == 0 ? kNoData : int32_t(u >> 8) - (1 << 23);
+    }
+    std::vector<int32_t> want(size_t(c.dr) * c.dc, -1), got(want);
+    const int32_t count = plain_resample_2d(c.sr, c.sc, c.dr, c.dc, g, want);
+    std::vector<const int32_t*> src(size_t(c.sr));
+    std::vector<int32_t*> dst(size_t(c.dr));
+    for (int r = 0; r < c.sr; ++r) src[size_t(r)] = &g[size_t(r) * c.sc];
+    for (int r = 0; r < c.dr; ++r) dst[size_t(r)] = &got[size_t(r) * c.dc];
+    EXPECT_EQ(u_resample_2d(c.sr, c.sc, c.dr, c.dc, src.data(), dst.data()), count) << c.sr << "x" << c.sc;
+    EXPECT_EQ(got, want) << c.sr << "x" << c.sc << " -> " << c.dr << "x" << c.dc;
+  }
+}
+
 TEST(LeastSquares, FourPointPlaneInterpolation) {
   // The least-squares plane through four pixels has no dx dy term: it differs from bilinear
   // interpolation off the grid lines, and returns the pixel itself on the grid.

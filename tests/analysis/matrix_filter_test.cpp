@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <sstream>
@@ -354,7 +355,11 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
 // the definition on one thread, on three, and on more threads than bands, inside a larger map
 // (rows of the map's stride, the columns around the window left alone), low-pass and high-pass,
 // edges kept and trimmed; an abort asked before the first row leaves the map as it was.
-TEST(MovingFilters, BandedMeanEqualsTheDefinitionOnAnyThreads) {
+// A filter in bands of rows on the shared workers (a window of more than 2^18 centres): the
+// definition's values on 1, 3 and 40 threads, with and without kept edges and high pass; and an
+// abort leaves the map as it was.
+template <typename Filter, typename Brute>
+void expect_banded_definition(Filter filter, Brute brute, std::initializer_list<int> kernels) {
   std::mt19937 rng(7);
   const int mw = 620, w = 600, h = 480, x0 = 12;  // the window: map columns 12 .. 611
   std::vector<int32_t> v(size_t(mw) * h);
@@ -362,15 +367,15 @@ TEST(MovingFilters, BandedMeanEqualsTheDefinitionOnAnyThreads) {
   std::vector<int32_t> inside;
   for (int r = 0; r < h; ++r) inside.insert(inside.end(), v.begin() + r * mw + x0, v.begin() + r * mw + x0 + w);
   const windowInfo win = W(x0, 0, w, h);
-  for (int kernel : {9, 15})
+  for (int kernel : kernels)
     for (int keep = 0; keep < 2; ++keep) {
-      const std::vector<int32_t> mean = brute_mean(inside, w, h, kernel, kernel, keep);
+      const std::vector<int32_t> filtered = brute(inside, w, h, kernel, kernel, keep);
       for (int high = 0; high < 2; ++high) {
         // The whole map as it must come out: the window filtered, the columns around it as they were.
         std::vector<int32_t> expected = v;
         for (int r = 0; r < h; ++r)
           for (int c = 0; c < w; ++c) {
-            const int32_t d = inside[size_t(r) * w + c], f = mean[size_t(r) * w + c];
+            const int32_t d = inside[size_t(r) * w + c], f = filtered[size_t(r) * w + c];
             expected[size_t(r) * mw + x0 + c] = !high ? f : dm_valid(d) && dm_valid(f) ? d - f : kNoData;
           }
         for (int threads : {1, 3, 40}) {
@@ -378,7 +383,7 @@ TEST(MovingFilters, BandedMeanEqualsTheDefinitionOnAnyThreads) {
                        std::to_string(high) + " threads " + std::to_string(threads));
           u_set_parallel_threads(threads);
           DataMap m(W(0, 0, mw, h), v);
-          ASSERT_EQ(mt_filter_average(m.p(), &win, kernel, kernel, high, keep), 0);
+          ASSERT_EQ(filter(m.p(), &win, kernel, kernel, high, keep), 0);
           u_set_parallel_threads(0);
           if (m.buf == expected) continue;
           const size_t at = size_t(std::mismatch(m.buf.begin(), m.buf.end(), expected.begin()).first - m.buf.begin());
@@ -390,10 +395,18 @@ TEST(MovingFilters, BandedMeanEqualsTheDefinitionOnAnyThreads) {
   tb_check_abort = [](void*) { return 1; };
   u_set_parallel_threads(3);
   DataMap m(W(0, 0, mw, h), v);
-  EXPECT_EQ(mt_filter_average(m.p(), &win, 9, 9, 0, 1), ERR_TIDEBASE_ABORTED);
+  EXPECT_EQ(filter(m.p(), &win, *kernels.begin(), *kernels.begin(), 0, 1), ERR_TIDEBASE_ABORTED);
   u_set_parallel_threads(0);
   tb_check_abort = saved;
   EXPECT_EQ(m.buf, v);
+}
+
+TEST(MovingFilters, BandedMeanEqualsTheDefinitionOnAnyThreads) {
+  expect_banded_definition(mt_filter_average, brute_mean, {9, 15});
+}
+
+TEST(MovingFilters, BandedMedianEqualsTheDefinitionOnAnyThreads) {
+  expect_banded_definition(mt_filter_median, brute_median, {3, 5, 7});
 }
 
 // A map larger than the caches keep (over 8 MB), which the 3 x 3 median with kept edges takes

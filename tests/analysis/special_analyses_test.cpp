@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "test_maps.h"
 
 namespace {
@@ -323,6 +324,41 @@ TEST(SurfaceAreaVolume, AreaRatioOfFlatAndTiltedMaps) {
   sparse.at(0, 0) = 0;
   sparse.at(1, 1) = 0;
   EXPECT_EQ(mt_surface_area_ratio(&sparse.m, nullptr, 1, &ratio), ERR_NOT_ENOUGH_DATA);
+}
+
+// A window large enough for the shared workers, with holes, inside a larger map: the ratio of
+// the triangles' plain running sum to within rounding, and the same bits on 1, 3 and 40 threads.
+TEST(SurfaceAreaVolume, AreaRatioOfALargeMapOnAnyThreads) {
+  Map m({0, 0, 640, 500});
+  std::mt19937 rng(5);
+  m.fill([&](int, int) { return rng() % 9 == 0 ? kNoData : int32_t(rng() % 4001) - 2000; });
+  const windowInfo w{10, 3, 620, 490};
+  const double p = 0.7, p2 = p * p, p4 = p2 * p2;
+  double sum = 0;
+  int64_t triangles = 0;
+  auto ok = [&](int r, int c) { return m.at(r, c) < kNoDataMin; };
+  for (int r = w.y; r + 1 < w.y + w.height; ++r)
+    for (int c = w.x; c + 1 < w.x + w.width; ++c) {
+      if (!ok(r, c) || !ok(r + 1, c + 1)) continue;
+      const double b = m.at(r, c), a = m.at(r + 1, c + 1);
+      for (const double o : {ok(r + 1, c) ? double(m.at(r + 1, c)) : NAN, ok(r, c + 1) ? double(m.at(r, c + 1)) : NAN}) {
+        if (std::isnan(o)) continue;
+        sum += std::sqrt(((b - o) * (b - o) + (a - o) * (a - o)) * p2 + p4);
+        ++triangles;
+      }
+    }
+  const double want = (sum / 2) / (double(triangles) * p2 / 2);
+  std::vector<double> got;
+  for (int threads : {1, 3, 40}) {
+    u_set_parallel_threads(threads);
+    double ratio = 0;
+    ASSERT_EQ(mt_surface_area_ratio(&m.m, &w, p, &ratio), 0);
+    got.push_back(ratio);
+  }
+  u_set_parallel_threads(0);
+  EXPECT_NEAR(got[0], want, want * 1e-12);
+  EXPECT_EQ(got[1], got[0]);
+  EXPECT_EQ(got[2], got[0]);
 }
 
 TEST(SurfaceAreaVolume, VolumeCurveOfThreeLevels) {

@@ -3,6 +3,7 @@
 // (tools/zernike_reference.py, tests/data/zernike_reference.txt).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"
+#include "core/system/parallel_bands.h"
 #include "test_data.h"
 
 namespace {
@@ -332,6 +334,60 @@ TEST(ZernikeSurface, GenerateRemoveAndRecover) {
         ASSERT_EQ(v, 0);
       }
     EXPECT_GT(valid, 2700);
+  }
+}
+
+// The 37-term surface of a map large enough for the shared workers, generated and subtracted
+// from a map with holes, off-centre: the same values on 3 and 40 threads as on one.
+TEST(ZernikeSurface, ThirtySevenTermsAreTheSameOnAnyThreads) {
+  const int w = 700, h = 500;
+  zerngenInfo rec{};
+  rec.nterms = 37;
+  for (int k = 0; k < 37; ++k) rec.coef[k] = 97.0 * (k + 1) * (k % 3 ? -1 : 1);
+  rec.center_x = 330, rec.center_y = 260;
+  rec.radius2 = 240 * 240;
+  std::vector<std::vector<int32_t>> got[2];
+  for (int threads : {1, 3, 40}) {
+    u_set_parallel_threads(threads);
+    for (int subtract = 0; subtract < 2; ++subtract) {
+      Map m(W(0, 0, w, h));
+      for (int i = 0; i < w * h; ++i) m.r.matrix[i] = i % 11 == 0 ? kNoData : (i * 37) % 5001;
+      ASSERT_EQ(zernike_surface(&m, &rec, subtract), 0);
+      got[subtract].push_back(m.values());
+    }
+  }
+  u_set_parallel_threads(0);
+  for (int subtract = 0; subtract < 2; ++subtract) {
+    EXPECT_GT(std::count_if(got[subtract][0].begin(), got[subtract][0].end(), [](int32_t v) { return v != kNoData; }),
+              100000);
+    for (size_t t = 1; t < got[subtract].size(); ++t) EXPECT_TRUE(got[subtract][t] == got[subtract][0]) << subtract << " " << t;
+  }
+}
+
+// The 37-term fit of a map large enough for the shared workers (holes, a surface of many terms
+// and noise): the same coefficients, rms values and point count on 3 and 40 threads as on one.
+TEST(ZernikeFit, ThirtySevenTermsAreTheSameOnAnyThreads) {
+  const int w = 700, h = 520;
+  Map m(W(0, 0, w, h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x - 350) / 260.0, v = (y - 260) / 260.0;
+      m.at(x, y) = (x * 7 + y * 3) % 23 == 0 ? kNoData
+                                              : int32_t(3000 * u * u - 2000 * v * v * v + 500 * u * v + (x * 31 + y * 17) % 41);
+    }
+  std::vector<zernikeInfo> got;
+  for (int threads : {1, 3, 40}) {
+    u_set_parallel_threads(threads);
+    zernikeInfo info{};
+    ASSERT_EQ(zernike_fit(&m, nullptr, -1, -1, 1, 37, &info, nullptr, nullptr), 0);
+    got.push_back(info);
+  }
+  u_set_parallel_threads(0);
+  EXPECT_GT(got[0].npoints, 100000);
+  for (size_t t = 1; t < got.size(); ++t) {
+    EXPECT_EQ(got[t].npoints, got[0].npoints);
+    EXPECT_EQ(std::memcmp(got[t].coef, got[0].coef, sizeof got[0].coef), 0) << t;
+    EXPECT_EQ(std::memcmp(got[t].rms, got[0].rms, sizeof got[0].rms), 0) << t;
   }
 }
 

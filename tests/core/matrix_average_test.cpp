@@ -5,8 +5,12 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/map/count_average.h"
+#include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 
 namespace {
@@ -125,6 +129,51 @@ TEST(MatrixAverage, DoubleAccumulationAndAverage) {
   DoubleMap out(W(0, 0, 4, 1), -1.0);
   EXPECT_EQ(mt_average_double(out.p(), s2.p(), c2.p(), 2), 0);
   EXPECT_EQ(out.buf, (std::vector<double>{3, DM, DM, DM}));
+}
+
+// The exact sums and averages of maps large enough for the shared workers (shifted against the
+// sum, holes everywhere) against the plain per-point arithmetic, on 1, 3 and 40 threads; a count
+// at its ceiling is reported on any number of threads.
+TEST(MatrixAverage, ExactSumsAndAveragesAreThePlainOnesOnAnyThreads) {
+  const int w = 700, h = 500;
+  std::mt19937 rng(12);
+  std::vector<std::vector<int32_t>> maps(5, std::vector<int32_t>(size_t(w) * h));
+  for (auto& m : maps)
+    for (auto& v : m) v = rng() % 7 == 0 ? ND : int32_t(rng() % 2000001) - 1000000;
+  // Map k lies k columns to the right and k rows down of the sum.
+  std::vector<double> want_sum(size_t(w) * h, 0);
+  std::vector<int16_t> want_count(size_t(w) * h, 0);
+  for (int k = 0; k < 5; ++k)
+    for (int r = k; r < h; ++r)
+      for (int c = k; c < w; ++c) {
+        const int32_t v = maps[size_t(k)][size_t(r - k) * w + (c - k)];
+        if (v >= kNoDataMin) continue;
+        const size_t at = size_t(r) * w + c;
+        want_sum[at] = want_count[at] ? want_sum[at] + v : double(v);
+        ++want_count[at];
+      }
+  std::vector<int32_t> want(size_t(w) * h);
+  for (size_t i = 0; i < want.size(); ++i)
+    want[i] = want_count[i] >= 2 ? int32_t(std::round(want_sum[i] / want_count[i])) : ND;
+  for (int threads : {1, 3, 40}) {
+    u_set_parallel_threads(threads);
+    DoubleMap sum(W(0, 0, w, h), 0.0);
+    ShortMap count(W(0, 0, w, h), int16_t(0));
+    for (int k = 0; k < 5; ++k) {
+      DataMap m(W(k, k, w, h), maps[size_t(k)]);
+      ASSERT_EQ(mt_accumulate_exact(m.p(), sum.p(), count.p()), 0);
+    }
+    DataMap out(W(0, 0, w, h), 0);
+    ASSERT_EQ(mt_average_exact(out.p(), sum.p(), count.p(), 2), 0);
+    EXPECT_EQ(count.buf, want_count) << threads;
+    EXPECT_TRUE(sum.buf == want_sum) << threads;
+    EXPECT_EQ(out.buf, want) << threads;
+    count.buf[size_t(h - 1) * w + w - 1] = INT16_MAX;
+    DataMap last(W(0, 0, w, h), 5);
+    EXPECT_EQ(mt_accumulate_exact(last.p(), sum.p(), count.p()), ERR_PARAM_OUT_OF_RANGE) << threads;
+    EXPECT_EQ(count.buf[size_t(h - 1) * w + w - 1], INT16_MAX);
+  }
+  u_set_parallel_threads(0);
 }
 
 TEST(MatrixAverage, WindowErrorsChangeNothing) {

@@ -118,13 +118,13 @@ TEST(DataFile, LargeBlocksCrossTheConversionBufferAndTheReadPieces) {
   EXPECT_TRUE(same_map(m.m, phase.m));
 }
 
-// Big blocks of a file on disk (2 MB and more) are taken through a mapping, smaller ones and
+// Big blocks of a file on disk (8 MB and more) are taken through a mapping, smaller ones and
 // those of any other stream through reads; both must give the values the file holds (checked
 // against its bytes read as big-endian) and leave the stream where the next data set starts.
 TEST(DataFile, LargeBlocksReadAlikeFromAFileAndFromAStream) {
   TempDir dir;
-  Frames frames[2] = {Frames(W(0, 0, 512, 256), 2), Frames(W(3, 4, 1024, 1024), 1)};
-  Map maps[2] = {Map(W(0, 0, 512, 256)), Map(W(3, 4, 1024, 1024))};
+  Frames frames[2] = {Frames(W(0, 0, 512, 256), 2), Frames(W(3, 4, 2048, 2048), 1)};
+  Map maps[2] = {Map(W(0, 0, 512, 256)), Map(W(3, 4, 2048, 2048))};
   dfAttr attrs[2] = {zero_attr(), zero_attr()};
   attrs[1].enc_zoom = 3;  // a 4096-byte header: the second set's blocks start at other offsets
   for (int i = 0; i < 2; ++i) {
@@ -296,8 +296,8 @@ TEST(DataFile, BlocksReadOnManyThreadsHoldTheFileValuesForAnyThreadCount) {
 // records in step with the file or a few bytes past it.
 TEST(DataFile, BlocksOfAFileCachedAsSinglePagesHoldTheFileValues) {
   TempDir dir;
-  Frames frames(W(0, 0, 1024, 1024), 1);
-  Map map(W(0, 0, 1024, 1024));
+  Frames frames(W(0, 0, 2048, 2048), 1);
+  Map map(W(0, 0, 2048, 2048));
   const std::string path = dir / "pages.dat", bytes = write_paged_set(path, frames, map, 2, 6);
   ASSERT_TRUE(cache_as_single_pages(path));
   {  // the reader's mapping of the phase block stops early on this file
@@ -326,7 +326,7 @@ TEST(DataFile, AFileShortenedWhileLoadingAnswersTheDataOrAnError) {
   const struct {
     int16_t side;
     int32_t threads;
-  } cases[] = {{1024, 1}, {2048, 0}};
+  } cases[] = {{2048, 1}, {2048, 0}};
   for (const auto& c : cases) {
     const int16_t side = c.side;
     SCOPED_TRACE(side);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,61 @@ TEST(ContrastKernels, MatchNumpyAt8And16BitsWithTiesKeepingTheEarlierFrame) {
       image.expect(k.image, "image");
     }
   }
+}
+
+// The fringe contrast against its plain loop (rows r % 12 < 4 whole, the others at columns
+// c % 12 < 4; d = |a - b| summed from the threshold on, replacing the kept contrast and frame
+// only when above it) on a table of widths around the pattern's and the vectors' periods,
+// thresholds and both pixel sizes, over maps that already hold values (ties keep the earlier
+// frame), three exposures in turn.
+TEST(ContrastKernels, FringeIsThePlainLoopBitForBit) {
+  std::mt19937 rng(9);
+  for (int es : {1, 2})
+    for (int w : {1, 4, 12, 13, 47, 48, 49, 300, 1030})
+      for (int threshold : {0, 10, 300}) {
+        const int h = 26;
+        const int top = es == 1 ? 256 : 4096;
+        std::vector<std::vector<uint16_t>> px(4, std::vector<uint16_t>(size_t(w) * h));
+        for (auto& f : px)
+          for (auto& v : f) v = uint16_t(rng() % top);
+        std::vector<std::vector<uint8_t>> px8(4);
+        for (size_t f = 0; f < 4; ++f) px8[f].assign(px[f].begin(), px[f].end());
+        auto rows = [&](size_t f) {
+          std::vector<const void*> r;
+          for (int y = 0; y < h; ++y)
+            r.push_back(es == 1 ? static_cast<const void*>(&px8[f][size_t(y) * w]) : &px[f][size_t(y) * w]);
+          return r;
+        };
+        Maps m(w, h);
+        std::vector<int32_t> want_fm(size_t(w) * h);
+        std::vector<uint16_t> want_cm(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            want_cm[size_t(y) * w + x] = m.cr[size_t(y)][x] = uint16_t(rng() % (top / 2));
+            want_fm[size_t(y) * w + x] = m.fr[size_t(y)][x] = int32_t(rng() % 5);
+          }
+        for (int frame = 2; frame < 4; ++frame) {
+          int64_t want = 0;
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+              if (y % 12 >= 4 && x % 12 >= 4) continue;
+              const size_t at = size_t(y) * w + x;
+              const int32_t d = std::abs(int32_t(px[size_t(frame)][at]) - int32_t(px[size_t(frame) - 2][at]));
+              if (d >= threshold) want += d;
+              if (d > want_cm[at]) want_cm[at] = uint16_t(d), want_fm[at] = frame;
+            }
+          int64_t total = -1;
+          const auto cur = rows(size_t(frame)), earlier = rows(size_t(frame) - 2);
+          af_fringe_contrast_frame(cur.data(), earlier.data(), h, w, frame, threshold, m.fr.data(), m.cr.data(), &total,
+                                   es);
+          ASSERT_EQ(total, want) << es << " " << w << " " << threshold << " " << frame;
+          bool same = true;
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+              same &= m.fr[size_t(y)][x] == want_fm[size_t(y) * w + x] && m.cr[size_t(y)][x] == want_cm[size_t(y) * w + x];
+          ASSERT_TRUE(same) << es << " " << w << " " << threshold << " " << frame;
+        }
+      }
 }
 
 TEST(ContrastKernels, NarrowWindowsReadNothingPastTheirWidth) {

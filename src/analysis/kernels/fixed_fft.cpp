@@ -498,8 +498,16 @@ inline __attribute__((always_inline)) void transform_line(int32_t* re, int32_t* 
   }
 }
 
-// One past the last nonzero value of either array (0 when all are zero).
+// One past the last nonzero value of either array (0 when all are zero): the vectors of 16 from
+// the end first (n a multiple of 16 there), then the values of the last one holding any.
 inline __attribute__((always_inline)) int nonzero_extent(const int32_t* re, const int32_t* im, int n) {
+  while (n >= 16 && n % 16 == 0) {
+    const U16 any = load16(re + n - 16) | load16(im + n - 16);
+    bool zero = true;
+    for (int l = 0; l < 16; ++l) zero &= any[l] == 0;
+    if (!zero) break;
+    n -= 16;
+  }
   while (n > 0 && re[n - 1] == 0 && im[n - 1] == 0) --n;
   return n;
 }
@@ -581,8 +589,12 @@ void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters, cons
   int32_t* const matrix_of[2] = {r, i};
   U16 v[16];
   for (int c0 = 0; c0 < m; c0 += w) {
+    // Rows from extent on hold zeros: the lines get zeros there without reading them.
+    const int reach = std::min(m, (extent + 15) / 16 * 16);
     for (int a = 0; a < 2; ++a)
-      for (int k0 = 0; k0 < m; k0 += 16)
+      for (int c = 0; c < w && reach < m; ++c) std::fill(lines_of[a] + c * ld + reach, lines_of[a] + c * ld + m, 0);
+    for (int a = 0; a < 2; ++a)
+      for (int k0 = 0; k0 < reach; k0 += 16)
         for (int cb = 0; cb < w; cb += 16) {
           for (int k = 0; k < 16; ++k)
             v[k] = U16(I16(load16(matrix_of[a] + size_t(k0 + k) * m + c0 + cb)) >> int(row_shift[k0 + k]));
@@ -758,10 +770,19 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
   int8_t col_shift[kFxMaxLength];
   bool due = false;
   for (int col = 0; col < m; ++col) col_shift[col] = int8_t(top - counters[col]), due |= col_shift[col] != 0;
+  // Sixteen columns at a time where they fill vectors (each lane its own shift).
+  alignas(64) int32_t lane_shift[kFxMaxLength];
+  for (int col = 0; col < m; ++col) lane_shift[col] = col_shift[col];
+  const int vector_cols = m % 16 == 0 ? m : 0;
   for (int row = 0; due && row < m; ++row) {
     int32_t* pr = r + size_t(row) * m;
     int32_t* pi = i + size_t(row) * m;
-    for (int col = 0; col < m; ++col) {
+    for (int col = 0; col < vector_cols; col += 16) {
+      const I16 k = I16(load16(lane_shift + col));
+      store16(pr + col, U16(I16(load16(pr + col)) >> k));
+      store16(pi + col, U16(I16(load16(pi + col)) >> k));
+    }
+    for (int col = vector_cols; col < m; ++col) {
       pr[col] >>= col_shift[col];
       pi[col] >>= col_shift[col];
     }
@@ -791,6 +812,7 @@ void fxfft_swap_quadrants(datamat* re, datamat* im) {
   const int n = re->window.width;
   if (n < 2) return;
   for (datamat* d : {re, im}) {
+    if (!d) continue;
     int32_t* v = d->matrix;
     const int h = n / 2;
     for (int row = 0; row < n; ++row) std::swap_ranges(v + size_t(row) * n, v + size_t(row) * n + h, v + size_t(row) * n + h);

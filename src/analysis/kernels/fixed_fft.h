@@ -55,7 +55,7 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
                        int window_size, bool reduced);
 // re := re^2 + im^2 as unsigned 32-bit over the h x h values; answers the largest.
 uint32_t fxfft_power(datamat* re, datamat* im);
-// Moves the zero frequency of both square matrices to the centre.
+// Moves the zero frequency of both square matrices to the centre (of re alone when im is null).
 void fxfft_swap_quadrants(datamat* re, datamat* im);
 // Turns an n x n grid of phase counts (type 2: 2^17 per fringe, 1: 2^15, others 2^12), scaled by
 // `scale` (taken as the nearest ratio of 16-bit integers), into the complex field of amplitude

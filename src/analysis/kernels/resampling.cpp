@@ -13,33 +13,40 @@ constexpr int64_t kLine = 32768;  // longest line of the grid resampling
 // to a hole keeps its value on every side alike.
 inline void step_position(int64_t n, int64_t q, int64_t& i, int64_t& f) {
   f += n - 1;
-  while (f >= q) {
-    f -= q;
-    ++i;
+  if (f >= q) {
+    i += f / q;
+    f %= q;
   }
 }
 
-// One resampled edge line of n source points to m points: ends copied, the interior truncated.
-void resample_edge(const int32_t* src, int32_t n, int32_t* dst, int32_t m) {
+// One resampled edge line of n source points (src(i), the i-th) to m points dst[k]: ends copied,
+// the interior truncated. Only the points the result needs are read: a map's edge column is
+// taken without walking its every row.
+template <class Src, class Dst>
+void resample_edge_of(Src src, int32_t n, Dst dst, int32_t m) {
   if (m <= 0) return;
   if (n < 2 || m < 2) {
-    for (int32_t k = 0; k < m; ++k) dst[k] = src[0];
-    if (m >= 2) dst[m - 1] = src[n - 1];
+    for (int32_t k = 0; k < m; ++k) dst(k) = src(0);
+    if (m >= 2) dst(m - 1) = src(n - 1);
     return;
   }
-  dst[0] = src[0];
-  dst[m - 1] = src[n - 1];
+  dst(0) = src(0);
+  dst(m - 1) = src(n - 1);
   int64_t i = 0, f = 0;
   for (int32_t k = 1; k < m - 1; ++k) {
     step_position(n, m - 1, i, f);
-    const int32_t a = src[i];
+    const int32_t a = src(i);
     if (f == 0) {
-      dst[k] = a;
+      dst(k) = a;
       continue;
     }
-    const int32_t b = src[i + 1];
-    dst[k] = (a >= kNoDataMin || b >= kNoDataMin) ? kNoData : int32_t(a + (int64_t(b) - a) * f / (m - 1));
+    const int32_t b = src(i + 1);
+    dst(k) = (a >= kNoDataMin || b >= kNoDataMin) ? kNoData : int32_t(a + (int64_t(b) - a) * f / (m - 1));
   }
+}
+
+void resample_edge(const int32_t* src, int32_t n, int32_t* dst, int32_t m) {
+  resample_edge_of([src](int64_t i) { return src[i]; }, n, [dst](int32_t k) -> int32_t& { return dst[k]; }, m);
 }
 
 // p / q rounded half away from zero, q > 0.
@@ -70,7 +77,7 @@ int32_t u_resample_2d(int32_t src_rows, int32_t src_cols, int32_t dst_rows, int3
   if (src_rows <= 0 || src_cols <= 0 || dst_rows <= 0 || dst_cols <= 0) return 0;
   if (src_rows > kLine || src_cols > kLine || dst_rows > kLine || dst_cols > kLine) return 0;
   static_assert(kLine * 4 * 2 <= 1 << 20, "line buffers stay small");
-  int32_t in[kLine], out[kLine];
+  int32_t out[kLine];
   int32_t count = 4;
   auto valid_interior = [](const int32_t* line, int32_t m) {
     int32_t k = 0;
@@ -83,8 +90,8 @@ int32_t u_resample_2d(int32_t src_rows, int32_t src_cols, int32_t dst_rows, int3
   count += valid_interior(dst[dst_rows - 1], dst_cols);
   for (int side = 0; side < 2; ++side) {
     const int32_t sc = side ? src_cols - 1 : 0, dc = side ? dst_cols - 1 : 0;
-    for (int32_t r = 0; r < src_rows; ++r) in[r] = src[r][sc];
-    resample_edge(in, src_rows, out, dst_rows);
+    resample_edge_of([src, sc](int64_t r) { return src[r][sc]; }, src_rows,
+                     [&out](int32_t k) -> int32_t& { return out[k]; }, dst_rows);
     for (int32_t r = 0; r < dst_rows; ++r) dst[r][dc] = out[r];
     count += valid_interior(out, dst_rows);
   }

@@ -50,7 +50,7 @@ int mtf_compute_map(const datamat* src, const windowInfo* region, datamat* out, 
   fxfft_transform_2d(out, &imag.m, kSide, 0, 0, kSide - 1, kSide, false);
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
   fxfft_power(out, &imag.m);
-  fxfft_swap_quadrants(out, &imag.m);
+  fxfft_swap_quadrants(out, nullptr);  // the imaginary parts are spent
   mt_sqrt(out);
   for (int r = 0; r < kSide; ++r) re[r][0] = 0;
   std::fill(re[0], re[0] + kSide, 0);

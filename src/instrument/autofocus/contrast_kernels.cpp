@@ -2,28 +2,55 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
-template <class P>
-void fringe(const P* const* cur, const P* const* earlier, int rows, int width, int32_t frame, int32_t threshold,
-            int32_t* const* frame_map, uint16_t* const* contrast_map, int64_t* total) {
-  int64_t sum = 0;
-  for (int r = 0; r < rows; ++r) {
-    const P* a = cur[r];
-    const P* b = earlier[r];
-    int32_t* fm = frame_map[r];
-    uint16_t* cm = contrast_map[r];
-    const int advance = r % 12 < 4 ? 4 : 12;
-    for (int k = 0; k < width; k += advance) {
-      const int end = std::min(k + 4, width);
-      for (int c = k; c < end; ++c) {
-        const int32_t d = std::abs(int32_t(a[c]) - int32_t(b[c]));
-        if (d >= threshold) sum += d;
-        if (d > cm[c]) cm[c] = uint16_t(d), fm[c] = frame;
-      }
-    }
+// A run of one row: d = |a - b| at every column (of those selected, where sel is given) adds to
+// the sum from the threshold on and, above the column's kept contrast, replaces it and takes the
+// frame. Written without branches so that it runs in vector lanes; an unselected column keeps
+// its values. The run's sum stays within 32 bits (at most 16384 columns of at most 65535).
+template <class P, bool Sparse>
+inline __attribute__((always_inline)) int32_t fringe_run(const P* __restrict a, const P* __restrict b,
+                                                         int32_t* __restrict fm, uint16_t* __restrict cm,
+                                                         const uint8_t* __restrict sel, int n, int32_t frame,
+                                                         int32_t threshold) {
+  int32_t sum = 0;
+  for (int c = 0; c < n; ++c) {
+    const int32_t x = int32_t(a[c]) - int32_t(b[c]);
+    const int32_t d = x < 0 ? -x : x;
+    const int32_t on = Sparse ? -int32_t(sel[c]) : -1;  // all ones or zero
+    sum += d & on & -int32_t(d >= threshold);
+    const int32_t old = cm[c];
+    const int32_t better = on & -int32_t(d > old);
+    cm[c] = uint16_t(std::max(old, d & better));
+    fm[c] = (frame & better) | (fm[c] & ~better);
   }
+  return sum;
+}
+
+// Rows r % 12 < 4 take every column, the others columns c % 12 < 4: one pass over each row.
+template <class P>
+inline __attribute__((always_inline)) void fringe(const P* const* cur, const P* const* earlier, int rows, int width,
+                                                  int32_t frame, int32_t threshold, int32_t* const* frame_map,
+                                                  uint16_t* const* contrast_map, int64_t* total) {
+  thread_local std::vector<uint8_t> sel;
+  if (sel.size() < size_t(std::max(width, 0))) {
+    sel.resize(size_t(width));
+    for (int c = 0; c < width; ++c) sel[size_t(c)] = c % 12 < 4;
+  }
+  constexpr int kRun = 16384;
+  int64_t sum = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < width; k += kRun) {
+      const int n = std::min(kRun, width - k);
+      if (r % 12 < 4)
+        sum += fringe_run<P, false>(cur[r] + k, earlier[r] + k, frame_map[r] + k, contrast_map[r] + k, nullptr, n,
+                                    frame, threshold);
+      else
+        sum += fringe_run<P, true>(cur[r] + k, earlier[r] + k, frame_map[r] + k, contrast_map[r] + k,
+                                   sel.data() + k, n, frame, threshold);
+    }
   *total = sum;
 }
 
@@ -54,12 +81,22 @@ void image(const P* const* p, int rows, int width, int32_t frame, const uint8_t*
 
 }  // namespace
 
+// Built also for AVX-512 and AVX2 where the processor has them (chosen at load time, the same
+// values). Only with GCC: clang 14 names the dispatcher of an external function apart from it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TS_FRINGE_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define TS_FRINGE_CLONES
+#endif
+
+TS_FRINGE_CLONES
 void af_fringe_contrast_frame8(const uint8_t* const* cur, const uint8_t* const* earlier, int rows, int width,
                                int32_t frame, int32_t threshold, int32_t* const* frame_map,
                                uint16_t* const* contrast_map, int64_t* total) {
   fringe(cur, earlier, rows, width, frame, threshold, frame_map, contrast_map, total);
 }
 
+TS_FRINGE_CLONES
 void af_fringe_contrast_frame16(const uint16_t* const* cur, const uint16_t* const* earlier, int rows, int width,
                                 int32_t frame, int32_t threshold, int32_t* const* frame_map,
                                 uint16_t* const* contrast_map, int64_t* total) {

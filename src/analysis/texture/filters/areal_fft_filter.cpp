@@ -13,6 +13,7 @@
 #include "core/record_alloc.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ bool same(const windowInfo& a, const windowInfo& b) {
 
 // The mask over the radial bins of one quadrant, rows and columns 0 .. N/2 (the signed frequency
 // of index k is k below N/2 and k - N above, so index k shares the weight of N - k).
+// From this many values the spectrum is masked in bands of rows on the shared workers.
+constexpr int64_t kThreadedMaskPoints = int64_t(1) << 18;
+
 void quadrant_mask(double* q, int h, int n, double low, double high, uint8_t keep, int edge, int width) {
   const bool has_lo = fft_cutoff_present(low), has_hi = fft_cutoff_present(high);
   const int lo = has_lo ? int(fft_cutoff_bin(low, n)) : -1;
@@ -119,22 +123,29 @@ int mt_fft_mask_spectrum(const floatmat* re_in, const floatmat* im_in, double* l
   // The quadrant as floats, in place: index k and N - k share a weight.
   auto* qf = reinterpret_cast<float*>(q);
   for (size_t k = 0; k < size_t(side) * side; ++k) qf[k] = float(q[k]);
-  for (int v = 0; v < n; ++v) {
-    const float* qrow = qf + size_t(v <= h ? v : n - v) * side;
-    const size_t at = size_t(v) * n;
-    const float* ri = re_in->matrix + at;
-    const float* ii = im_in->matrix + at;
-    float* ro = re_out->matrix + at;
-    float* io = im_out->matrix + at;
-    for (int u = 0; u <= h && u < n; ++u) {
-      ro[u] = qrow[u] * ri[u];
-      io[u] = qrow[u] * ii[u];
+  // Each value on its own: rows in bands on the shared workers for a large spectrum.
+  auto rows = [&](int32_t first, int32_t end) {
+    for (int v = first; v < end; ++v) {
+      const float* qrow = qf + size_t(v <= h ? v : n - v) * side;
+      const size_t at = size_t(v) * n;
+      const float* ri = re_in->matrix + at;
+      const float* ii = im_in->matrix + at;
+      float* ro = re_out->matrix + at;
+      float* io = im_out->matrix + at;
+      for (int u = 0; u <= h && u < n; ++u) {
+        ro[u] = qrow[u] * ri[u];
+        io[u] = qrow[u] * ii[u];
+      }
+      for (int u = h + 1; u < n; ++u) {
+        ro[u] = qrow[n - u] * ri[u];
+        io[u] = qrow[n - u] * ii[u];
+      }
     }
-    for (int u = h + 1; u < n; ++u) {
-      ro[u] = qrow[n - u] * ri[u];
-      io[u] = qrow[n - u] * ii[u];
-    }
-  }
+  };
+  if (int64_t(n) * n < kThreadedMaskPoints)
+    rows(0, n);
+  else
+    u_parallel_bands(n, 16, rows);
   dm_free(q);
   return 0;
 }

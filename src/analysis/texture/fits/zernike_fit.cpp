@@ -9,6 +9,7 @@
 #include "core/hooks.h"
 #include "core/fit/normal_solve.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 #include "analysis/kernels/max_radius.h"
 
@@ -133,6 +134,8 @@ void accumulate_band(const int32_t* const* rows, int width, int y0, int y1, int 
 }
 
 constexpr int kBandRows = 64;
+// From this many points the bands are summed on the shared workers.
+constexpr int64_t kThreadedFitPoints = int64_t(1) << 18;
 
 // The process-wide work set of the 37-term path.
 struct DirectWork {
@@ -156,15 +159,33 @@ int zernike_fit_direct(const datamat* m, const windowInfo* w, double coef[kZerni
   zernike_polar_cursor.inv_R = radius2 > 0 ? 1.0 / std::sqrt(radius2) : 0.0;
   std::memset(&g_direct, 0, sizeof g_direct);
   const int bands = (w->height + kBandRows - 1) / kBandRows;
-  DirectSums* part = static_cast<DirectSums*>(dm_alloc(sizeof(DirectSums)));
+  // The bands' sums side by side on the shared workers for a large window (the polar table is
+  // only read from here on), then added in band order: the same sums on any number of threads.
+  const bool threaded = int64_t(w->width) * w->height >= kThreadedFitPoints && bands > 1;
+  const int kept = threaded ? bands : 1;
+  DirectSums* part = static_cast<DirectSums*>(dm_alloc(sizeof(DirectSums) * size_t(kept)));
   if (!part) return ERR_NO_MEM;
-  for (int band = 0; band < bands; ++band) {
-    std::memset(part, 0, sizeof *part);
-    accumulate_band(rows, w->width, band * kBandRows, std::min<int>(w->height, (band + 1) * kBandRows), cx, cy,
-                    ref, *part);
-    for (int i = 0; i < N * N; ++i) g_direct.a[i] += part->a[i];
-    for (int k = 0; k < N; ++k) g_direct.w[k] += part->w[k];
-    g_direct.s += part->s;
+  auto sum_bands = [&](int32_t first, int32_t end) {
+    for (int band = first; band < end; ++band) {
+      DirectSums& p = part[threaded ? band : 0];
+      std::memset(&p, 0, sizeof p);
+      accumulate_band(rows, w->width, band * kBandRows, std::min<int>(w->height, (band + 1) * kBandRows), cx, cy,
+                      ref, p);
+    }
+  };
+  auto add_band = [&](const DirectSums& p) {
+    for (int i = 0; i < N * N; ++i) g_direct.a[i] += p.a[i];
+    for (int k = 0; k < N; ++k) g_direct.w[k] += p.w[k];
+    g_direct.s += p.s;
+  };
+  if (threaded) {
+    u_parallel_bands(bands, 1, sum_bands);
+    for (int band = 0; band < bands; ++band) add_band(part[band]);
+  } else {
+    for (int band = 0; band < bands; ++band) {
+      sum_bands(band, band + 1);
+      add_band(part[0]);
+    }
   }
   dm_free(part);
   *npoints = int32_t(g_direct.a[0]);

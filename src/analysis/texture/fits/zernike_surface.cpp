@@ -10,10 +10,13 @@
 #include "core/hooks.h"
 #include "core/map/matrix_fill.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
 constexpr int N = kZernikeMaxTerms;
+// From this many points the 37-term surface is evaluated in bands of rows on the shared workers.
+constexpr int64_t kThreadedPoints = int64_t(1) << 18;
 
 // Index into the 15 values of zernike_radial_factors that multiplies each term's rho^m angular
 // part (the symmetric terms take the whole value); -1 = factor 1.
@@ -204,19 +207,27 @@ int zernike_surface_37(datamat* m, const zerngenInfo* gen, int subtract) {
   int j = zernike_order_index(n);
   if (zernike_order_terms(j) != n) ++j;
   const zernike_terms_fn eval = zernike_term_evaluators[j];
-  double z[N];
-  z[0] = 1.0;
-  for (int y = 0; y < w.height; ++y) {
-    zernikePolarCursor c = zernike_cursor_at_row(y);
-    int32_t* row = rows[y];
-    for (int x = 0; x < w.width; ++x, ++c.col) {
-      if (zernike_cursor_entry(c).r > R) continue;
-      if (subtract && !dm_valid(row[x])) continue;
-      eval(&c, z);
-      double v = 0;
-      for (int k = 0; k < n; ++k) v += gen->coef[k] * z[k];
-      mt_store_surface_value(&row[x], std::trunc(v), subtract);
+  // Each point on its own: rows in bands on the shared workers for a large map (the polar table
+  // is built and only read from here on), the same values on any number of threads.
+  auto band = [&](int32_t first, int32_t end) {
+    double z[N];
+    z[0] = 1.0;
+    for (int y = first; y < end; ++y) {
+      zernikePolarCursor c = zernike_cursor_at_row(y);
+      int32_t* row = rows[y];
+      for (int x = 0; x < w.width; ++x, ++c.col) {
+        if (zernike_cursor_entry(c).r > R) continue;
+        if (subtract && !dm_valid(row[x])) continue;
+        eval(&c, z);
+        double v = 0;
+        for (int k = 0; k < n; ++k) v += gen->coef[k] * z[k];
+        mt_store_surface_value(&row[x], std::trunc(v), subtract);
+      }
     }
-  }
+  };
+  if (int64_t(w.width) * w.height < kThreadedPoints)
+    band(0, w.height);
+  else
+    u_parallel_bands(w.height, 8, band);
   return 0;
 }

@@ -142,7 +142,7 @@ int ps_psf(const datamat* src, const windowInfo* pupil, datamat* psf, psfInfo* i
   const int s = fxfft_shift_total;
   const double strehl = double(peak) / (double(points) * points) / std::ldexp(1.0, 30 - 2 * s);
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
-  fxfft_swap_quadrants(psf, &imag.m);
+  fxfft_swap_quadrants(psf, nullptr);  // the imaginary parts are spent
   float energy[kEnergyEntries] = {};
   int16_t count = 0;
   psfInfo result = *info;

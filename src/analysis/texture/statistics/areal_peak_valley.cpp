@@ -1,7 +1,10 @@
 #include "analysis/texture/statistics/areal_peak_valley.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/statistics/profile_roughness.h"
@@ -15,6 +18,7 @@
 #include "core/record_alloc.h"
 #include "core/region/flood_fill_invalid.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 
 namespace {
@@ -25,7 +29,35 @@ const windowInfo* window_of(const datamat* m, const windowInfo* w) {
   return wn_inside(w, &m->window) ? w : nullptr;
 }
 
-// Ten-point heights of the window's rows (by_rows) or columns, one work profile for all lines.
+// From this many points the lines' ten-point heights are taken in bands of lines on the shared
+// workers, each band with a work profile of its own; the heights are then gathered in line
+// order, so sums and lists are those of one thread.
+constexpr int64_t kThreadedLinePoints = int64_t(1) << 18;
+
+// The ten-point height of every line k = 0 .. n_lines - 1 into rz[k] (ok[k] = 1 where it has
+// one), load(k, slice) putting line k's profile into a work slice of `points` places.
+template <typename Load>
+int rz_of_lines(int32_t n_lines, int32_t points, Load load, double* rz, uint8_t* ok) {
+  std::atomic<int> failed{0};
+  auto band = [&](int32_t first, int32_t end) {
+    SliceOwner work;
+    if (int err = work.alloc(points)) {
+      failed = err;
+      return;
+    }
+    for (int32_t k = first; k < end; ++k) {
+      load(k, work.a);
+      ok[k] = sm_rzi(&work.a, &rz[k]) == 0;
+    }
+  };
+  if (int64_t(n_lines) * points < kThreadedLinePoints)
+    band(0, n_lines);
+  else
+    u_parallel_bands(n_lines, 8, band);
+  return failed.load();
+}
+
+// Ten-point heights of the window's rows (by_rows) or columns.
 int rz_lines(const datamat* m, const windowInfo* w, flt_pnt2_ary* lines, double* out, bool by_rows) {
   *out = HUGE_VAL;
   const windowInfo* win = window_of(m, w);
@@ -35,20 +67,23 @@ int rz_lines(const datamat* m, const windowInfo* w, flt_pnt2_ary* lines, double*
   if (lines) {
     if (int err = dm_resize_flt_pnt2_ary(lines, n_lines, 1)) return err;
   }
-  SliceOwner work;
-  if (int err = work.alloc(n_points)) return err;
   const int64_t stride = m->window.width;
   const int32_t* origin = m->matrix + (int64_t(win->y) - m->window.y) * stride + (win->x - m->window.x);
+  std::vector<double> rz(size_t(std::max(n_lines, 0)));
+  std::vector<uint8_t> ok(rz.size());
+  auto load = [&](int32_t line, slice& a) {
+    const int32_t* p = by_rows ? origin + line * stride : origin + line;
+    const int64_t step = by_rows ? 1 : stride;
+    for (int32_t i = 0; i < n_points; ++i) a.items[i] = {i, 1, p[i * step]};
+    a.count = n_points;
+  };
+  if (int err = rz_of_lines(n_lines, n_points, load, rz.data(), ok.data())) return err;
   double sum = 0;
   int32_t good = 0;
   for (int32_t line = 0; line < n_lines; ++line) {
-    const int32_t* p = by_rows ? origin + line * stride : origin + line;
-    const int64_t step = by_rows ? 1 : stride;
-    for (int32_t i = 0; i < n_points; ++i) work.a.items[i] = {i, 1, p[i * step]};
-    double rz = 0;
-    if (sm_rzi(&work.a, &rz) != 0) continue;
-    sum += rz;
-    if (lines) lines->items[good] = {float(good), float(rz)};
+    if (!ok[size_t(line)]) continue;
+    sum += rz[size_t(line)];
+    if (lines) lines->items[good] = {float(good), float(rz[size_t(line)])};
     ++good;
   }
   if (lines)
@@ -113,28 +148,37 @@ int mt_rz_radial(const datamat* m, const windowInfo* w, double* out) {
   const windowInfo* win = window_of(m, w);
   if (!win) return ERR_IMPROPER_WINDOW;
   const int32_t n = int32_t(win->width) + win->height;
-  SliceOwner work;
-  if (int err = work.alloc(n)) return err;
   flt_pnt2_ary heights;
   dm_init_flt_pnt2_ary(&heights);
   heights.count = n;
   if (int err = dm_alloc_flt_pnt2_ary(&heights)) return err;
   for (int32_t i = 0; i < n; ++i) heights.items[i] = {float(i), FLT_MAX};
   const int x0 = win->x, y0 = win->y, x1 = wn_right(*win), y1 = wn_bottom(*win);
-  int32_t good = 0;
-  auto measure = [&](int ax, int ay, int bx, int by) {
-    work.a.capacity = n;
+  // Top edge to bottom edge (the first and last lines are the diagonals), then left to right.
+  const int32_t down = x1 - x0 + 1, across = std::max(y1 - y0 - 1, 0);
+  auto load = [&](int32_t k, slice& a) {
+    a.capacity = n;
     int first = 0, last = 0;
-    mt_line_slice(m, ax, ay, bx, by, &work.a, &first, &last);
-    double rz = 0;
-    if (sm_rzi(&work.a, &rz) == 0) {
-      heights.items[good] = {float(good), float(rz)};
-      ++good;
+    if (k < down) {
+      const int c = x0 + k;
+      mt_line_slice(m, c, y0, x1 - (c - x0), y1, &a, &first, &last);
+    } else {
+      const int r = y0 + 1 + (k - down);
+      mt_line_slice(m, x0, r, x1, y1 - (r - y0), &a, &first, &last);
     }
   };
-  // Top edge to bottom edge (the first and last lines are the diagonals), then left to right.
-  for (int c = x0; c <= x1; ++c) measure(c, y0, x1 - (c - x0), y1);
-  for (int r = y0 + 1; r <= y1 - 1; ++r) measure(x0, r, x1, y1 - (r - y0));
+  std::vector<double> rz(size_t(down + across));
+  std::vector<uint8_t> ok(rz.size());
+  if (int err = rz_of_lines(down + across, n, load, rz.data(), ok.data())) {
+    dm_free_flt_pnt2_ary(&heights);
+    return err;
+  }
+  int32_t good = 0;
+  for (size_t k = 0; k < rz.size(); ++k)
+    if (ok[k]) {
+      heights.items[good] = {float(good), float(rz[k])};
+      ++good;
+    }
   int err = 0;
   if (!good) {
     *out = HUGE_VAL;

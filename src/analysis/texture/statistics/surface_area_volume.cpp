@@ -7,7 +7,13 @@
 #include "analysis/texture/statistics/histogram.h"
 #include "core/errors.h"
 #include "core/map/matrix_arith.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
+
+namespace {
+// From this many points the surface area is summed in bands of rows on the shared workers.
+constexpr int64_t kThreadedAreaPoints = int64_t(1) << 18;
+}  // namespace
 
 int mt_surface_area_ratio(const datamat* m, const windowInfo* window, double p, double* ratio) {
   *ratio = HUGE_VAL;
@@ -15,30 +21,48 @@ int mt_surface_area_ratio(const datamat* m, const windowInfo* window, double p, 
   const windowInfo& w = window ? *window : m->window;
   if (!wn_inside(&w, &m->window)) return ERR_IMPROPER_WINDOW;
   if (w.height <= 1) return ERR_NOT_ENOUGH_DATA;
-  auto at = [&](int32_t r, int32_t c) -> double {
-    return m->matrix[int64_t(w.y - m->window.y + r) * m->window.width + (w.x - m->window.x + c)];
-  };
-  auto ok = [&](int32_t r, int32_t c) {
-    return dm_valid(m->matrix[int64_t(w.y - m->window.y + r) * m->window.width + (w.x - m->window.x + c)]);
+  auto row_of = [&](int32_t r) {
+    return m->matrix + int64_t(w.y - m->window.y + r) * m->window.width + (w.x - m->window.x);
   };
   const double p2 = p * p, p4 = p2 * p2;
+  // Each row of squares summed on its own and the rows' sums added in row order: the same total
+  // on any number of threads (bands of rows on the shared workers for a large window).
+  const int32_t rows = w.height - 1;
+  WorkArray<double> row_sum{static_cast<size_t>(rows)};
+  WorkArray<int64_t> row_triangles{static_cast<size_t>(rows)};
+  if (!row_sum.p || !row_triangles.p) return ERR_NO_MEM;
+  auto band = [&](int32_t first, int32_t end) {
+    for (int32_t j = first; j < end; ++j) {
+      const int32_t* const up = row_of(j);
+      const int32_t* const down = row_of(j + 1);
+      const int32_t width = w.width;
+      double sum = 0;
+      int64_t triangles = 0;
+      for (int32_t k = 0; k + 1 < width; ++k) {
+        if (!dm_valid(up[k]) || !dm_valid(down[k + 1])) continue;
+        const double b = up[k], a = down[k + 1];
+        if (dm_valid(down[k])) {
+          const double c = down[k];
+          sum += std::sqrt(((b - c) * (b - c) + (a - c) * (a - c)) * p2 + p4);
+          ++triangles;
+        }
+        if (dm_valid(up[k + 1])) {
+          const double e = up[k + 1];
+          sum += std::sqrt(((b - e) * (b - e) + (a - e) * (a - e)) * p2 + p4);
+          ++triangles;
+        }
+      }
+      row_sum.p[j] = sum;
+      row_triangles.p[j] = triangles;
+    }
+  };
+  if (int64_t(rows) * w.width < kThreadedAreaPoints)
+    band(0, rows);
+  else
+    u_parallel_bands(rows, 16, band);
   double sum = 0;
   int64_t triangles = 0;
-  for (int32_t j = 0; j + 1 < w.height; ++j)
-    for (int32_t k = 0; k + 1 < w.width; ++k) {
-      if (!ok(j, k) || !ok(j + 1, k + 1)) continue;
-      const double b = at(j, k), a = at(j + 1, k + 1);
-      if (ok(j + 1, k)) {
-        const double c = at(j + 1, k);
-        sum += std::sqrt(((b - c) * (b - c) + (a - c) * (a - c)) * p2 + p4);
-        ++triangles;
-      }
-      if (ok(j, k + 1)) {
-        const double e = at(j, k + 1);
-        sum += std::sqrt(((b - e) * (b - e) + (a - e) * (a - e)) * p2 + p4);
-        ++triangles;
-      }
-    }
+  for (int32_t j = 0; j < rows; ++j) sum += row_sum.p[j], triangles += row_triangles.p[j];
   if (!triangles) return ERR_NOT_ENOUGH_DATA;
   *ratio = (sum / 2) / (double(triangles) * p2 / 2);
   return 0;
