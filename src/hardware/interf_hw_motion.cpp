@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
+#include "core/system/signal_trap.h"
 #include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
@@ -124,7 +125,9 @@ InterfHw* InterfHw::initMotionCtrl(int32_t startup) {
     return !quit && !goOn;
   };
   bool carry_on = attempt(startup ? 0 : 1, 1, startup ? 0 : 1);
-  if (carry_on && err && startup) carry_on = attempt(1, 0, 1);
+  if (carry_on && err && startup && !u_exit_requested()) carry_on = attempt(1, 0, 1);
+  // A termination signal leaves the homing and the rest undone: the program is to end.
+  if (u_exit_requested()) carry_on = false;
   mcInfo* mc = mc_system_record(si);
   if (carry_on && !err && mc) {
     // The FTP gauge's stage offsets are the FTP layer's; they come with the gauge's axes.

@@ -11,6 +11,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/file_util.h"
 #include "core/hooks.h"
+#include "core/system/signal_trap.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "desktop/desktop.h"
@@ -169,7 +170,7 @@ int with_box(const char* text, Step step) {
 // false when the record was reset (or the program is to end: *quit).
 bool switch_on_instrument(sysInfo* si, bool* quit) {
   int e = with_box(" Initializing instrument. ", [&] { return inst_on(si, 0); });
-  if (!e) return true;
+  if (!e || u_exit_requested()) return !e;
   const int yes = background() ? 1 : interf_hw_ui.decideError(formatted(messageText(432), errorNumToText(e)).c_str());
   if (yes) {
     e = with_box(" Initializing instrument (second try). ", [&] { return inst_on(si, 0); });
@@ -319,10 +320,12 @@ const rt::Class* InterfHw::initAllInterfHardware(const rt::Class* cls) {
     hw = g_hw = withSysInfo(staticClass(), si);
     if (si->board_type) instrHardwareCltn()->add(hw);
     if (startupSettings.diagnosticsEnabled) vk_pifoc_exercise_enabled = vk_pifoc_deglitch_enabled = false;
+    if (u_exit_requested()) return false;
     if (si->board_type && !switch_on_instrument(si, &quit)) {
       if (!quit) syscal_reset(si);
       return false;
     }
+    if (u_exit_requested()) return false;
     if (int live = with_box(" Initializing camera. ", [&] { return fg_set_live(si, 1); })) {
       quit = ask_quit(430, errorNumToText(live));
       if (!quit) syscal_reset(si);
@@ -332,7 +335,8 @@ const rt::Class* InterfHw::initAllInterfHardware(const rt::Class* cls) {
     return true;
   };
   (void)run();
-  if (quit) return cls;
+  // A termination signal ends the start-up's steps: the program ends once this returns.
+  if (quit || u_exit_requested()) return cls;
   if (!si->board_type && si->system_type == kSystemFtp && !simulate_ftp(si, &quit)) {
     userAbortFlag = 0;
     return cls;
@@ -340,7 +344,7 @@ const rt::Class* InterfHw::initAllInterfHardware(const rt::Class* cls) {
   load_subtract_files(si);
   if (si->board_type && hw) {
     hw->initDynWaveGen(1);
-    hw->initMotionCtrl(1);
+    if (!u_exit_requested()) hw->initMotionCtrl(1);
   }
   userAbortFlag = 0;
   return cls;

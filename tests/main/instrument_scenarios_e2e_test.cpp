@@ -26,8 +26,9 @@
 
 namespace {
 
-// Runs the program in the background to its end (killed after two minutes): its exit status.
-int run_program(const TempDir& dir) {
+// Starts the program in the background in the directory's work folder, its output in out.txt:
+// its process, or -1.
+pid_t start_program(const TempDir& dir) {
   std::vector<std::string> env = program_env(dir, {});
   std::vector<char*> envp;
   for (std::string& s : env) envp.push_back(s.data());
@@ -42,15 +43,26 @@ int run_program(const TempDir& dir) {
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&fa);
-  if (spawned != 0) return -1;
+  return spawned == 0 ? pid : -1;
+}
+
+// Waits at most seconds for the program to end (then kills it): its exit status, 128 + the
+// signal that ended it, or -2 when it had to be killed.
+int wait_program(pid_t pid, double seconds = 120) {
   int status = 0;
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < int(seconds * 100); ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return -2;
+}
+
+// Runs the program in the background to its end (killed after two minutes): its exit status.
+int run_program(const TempDir& dir) {
+  const pid_t pid = start_program(dir);
+  return pid < 0 ? -1 : wait_program(pid);
 }
 
 // Each instrument: its scenario, the device served on a terminal (a board or an attenuator),
@@ -114,6 +126,65 @@ TEST(GeneratedInstrumentsInTheProgram, SwitchOnAtStartAndOffAtTheEnd) {
       ASSERT_NE(at, std::string::npos) << line << "\n" << log;
     }
     EXPECT_EQ(log.find("TS_INST_INIT_ERR"), std::string::npos) << log;
+  }
+}
+
+// A termination signal in any phase of the start-up ends the program within moments, through
+// its orderly exit (the instruments switched off), and the log's last line says so: while the
+// instrument is switched on, while the motion controller's focus axis searches a home it never
+// finds (the search would run to its 50 s limit).
+TEST(GeneratedInstrumentsInTheProgram, ATerminationSignalEndsEachPhaseOfTheStartUp) {
+  std::string scenario = TempDir::read(std::string(TS_SCENARIOS) + "/vktr_pifoc.ini");
+  const std::string z = "home_type = 5\n";
+  ASSERT_NE(scenario.find(z), std::string::npos);
+  scenario.replace(scenario.find(z), z.size(), z + "home_found = 0\nhome_seconds = 600\n");
+  struct Case {
+    const char* phase;
+    const char* after;  // the log's text the signal follows
+    int signal;
+    const char* name;
+  } cases[] = {
+      {"the instrument's switch-on", "Initializing instrument", SIGTERM, "SIGTERM - software termination"},
+      {"the search for the focus axis's home", "Effective motion config file", SIGTERM, "SIGTERM - software termination"},
+      {"the search for the focus axis's home, interrupted", "Effective motion config file", SIGINT,
+       "SIGINT - keyboard interrupt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    TempDir dir;
+    ASSERT_TRUE(make_program_dirs(dir));
+    TempDir::write(dir / "scenario.ini", scenario);
+    const ScriptAnswer generate = run_python_cached(TS_MAKE_SCENARIO, {script_input(dir / "scenario.ini"), script_output(dir / "cfg")});
+    ASSERT_TRUE(generate.ok()) << generate.text();
+    const ScriptAnswer ramps =
+        run_python_cached(TS_MAKE_RAMPS, {script_output(dir / "cfg/ramps"), "--serial 100005 --pifoc 4711 --rate 30"});
+    ASSERT_TRUE(ramps.ok()) << ramps.text();
+    ServedBoard board(dir / "cfg/sim_board.ini");
+    ASSERT_FALSE(board.port().empty());
+    TempDir::write(dir / "cfg/Tessaray.ini",
+                   "[FFT]\nMax2DPower=3\nMax1DPower=4\n[Instrument]\nCalibrationFile=simpifoc.1\n"
+                   "AcquisitionLibrary=libDuVud.so\n[SerialPorts]\nCOM4=" + board.port() + "\n");
+    TempDir::write(dir / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+    const pid_t pid = start_program(dir);
+    ASSERT_GT(pid, 0);
+    auto log = [&] { return TempDir::read(dir / "work/TessaLog.txt"); };
+    bool seen = false;
+    for (int i = 0; i < 3000 && !(seen = log().find(c.after) != std::string::npos); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!seen) kill(pid, SIGKILL);
+    ASSERT_TRUE(seen) << log();
+    if (std::string(c.after).find("motion") != std::string::npos) std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto asked = std::chrono::steady_clock::now();
+    kill(pid, c.signal);
+    const int status = wait_program(pid, 30);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    const std::string l = log();
+    EXPECT_EQ(status, c.signal) << l;
+    EXPECT_LT(seconds, 2.0) << l;
+    std::string last = l.substr(0, l.find_last_not_of('\n') + 1);
+    last = last.substr(last.rfind('\n') + 1);
+    EXPECT_EQ(last, "Program ended on signal " + std::to_string(c.signal) + " (" + c.name + ")") << l;
+    EXPECT_NE(l.find("Shutting down all instruments\n"), std::string::npos) << l;
   }
 }
 

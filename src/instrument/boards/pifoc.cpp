@@ -14,6 +14,7 @@
 #include "core/fs/file_util.h"
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
+#include "core/system/signal_trap.h"
 #include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
@@ -83,6 +84,8 @@ int cook_rounds(int rounds, int check_from, pifocProgress progress, void* arg, d
     if (progress) progress(arg, *left);
     if (progress && k >= check_from && tb_check_abort && tb_check_abort(arg))
       return ERR_TIDEBASE_ABORTED;
+    // A termination signal ends the cook at any round, the start-up's too: the program is to end.
+    if (u_exit_requested()) return ERR_TIDEBASE_ABORTED;
     inst_sleep_ms(1000);
     *left -= 1;
   }
@@ -501,8 +504,9 @@ int vk_pifoc_comp_deglitch(sysInfo* si) {
   if (int err = vk_pifoc_comp_start(si)) return err;
   if (int err = rr_select_instr_ramp(si, index)) return err;
   const long secs = std::lround(si->rampTable[index].durationMs / 1000.0);
-  for (long k = 0; k < secs; ++k) inst_sleep_ms(1000);
+  for (long k = 0; k < secs && !u_exit_requested(); ++k) inst_sleep_ms(1000);
   (void)rr_run_ramp(si, 0);
+  if (u_exit_requested()) return ERR_TIDEBASE_ABORTED;
   double gain;
   return vk_get_pifoc_comp_gain(si, &gain);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/hooks.h"
+#include "core/system/signal_trap.h"
 #include "core/system/memory_status.h"
 #include "runtime/dep_object.h"
 #include "model/startup/event_queue.h"
@@ -51,7 +52,9 @@ allocationCounts (*allocationCountsHook)() = &runtimeCounts;
 void resetAbortClock() { lastCheck = 0; }
 
 int checkAbort(void* context) {
-  if (getRemoteAbort()) return 2;
+  // A termination signal ends every wait that looks here (the switch-on's, the homing's), so that
+  // the program can end at once; it is served between the start-up's steps and by the event loop.
+  if (getRemoteAbort() || u_exit_requested()) return 2;
   if (userAbortFlag) return 1;
   time_t now = abortClockHook();
   if (now <= lastCheck) return 0;
@@ -75,7 +78,7 @@ int checkAbort(void* context) {
 
 int checkUserInterrupt() {
   bool answer = userAbortFlag != 0;
-  if (getRemoteAbort()) {
+  if (getRemoteAbort() || u_exit_requested()) {
     userAbortFlag = 1;
     answer = true;
   }

@@ -150,10 +150,7 @@ void loadFftConfiguration() {
   userAbortFlag = 0;
   dialog_services.removeMessage(box);
   // A termination asked for while measuring is served now, not after the rest of the start-up.
-  if (int sig = u_exit_requested()) {
-    tb_printf("Exit requested by signal %d\n", sig);
-    exitProgram(256 + sig);
-  }
+  serveExitRequest();
   if (err != 0 && err != ERR_TIDEBASE_ABORTED) {
     char text[1200];
     std::snprintf(text, sizeof text, " Create FFT configuration failed: %s. ", messageText(errorNumToMessage(err)));
@@ -264,6 +261,9 @@ void programMain(int32_t count, char** vector) {
   initRemoteControl(nullptr);
   if (initHardware) instrument_services.initAllInterfHardware();
   clearRemoteAbort();  // an abort asked for during start-up ended the wait it came in, no more
+  // A termination asked for during the switch-on or the homing ended the wait it came in (the
+  // abort check answers it) and the steps after it: the program ends now.
+  serveExitRequest();
   ntGetLoadedModules();
   // 22-27: FFT plans, vision server, applications, script, remote control.
   loadFftConfiguration();
@@ -273,12 +273,14 @@ void programMain(int32_t count, char** vector) {
     int ok = remote_access_services.startVisionServer();
     dialog_services.removeMessage(box);
     if (!ok) dialog_services.confirmError(" Error starting VisionPro server");
+    serveExitRequest();
   }
   if (startupAppList.count > 0) {
     void* box = dialog_services.showMessage(" Loading applications. ", 1.0);
     dialog_services.removeMessage(box);
     loadStartupApps();
     openStartupApps();
+    serveExitRequest();
   }
   if (runScript) desktop_services.userRunScript();
   serveRemoteControlRequests();
@@ -302,9 +304,18 @@ void exitProgram(int status) {
   if (getRemoteControlState() != kRemoteOff) setRemoteControlState(kRemoteOff);
   if (tb_save_fft_config(nullptr) != 0) tb_printf("Cannot save the FFT configuration.\n");
   tb_printf("%s", std::ctime(&now));
+  if (status > 256 && status < 256 + 65)
+    tb_printf("Program ended on signal %d (%s)\n", status - 256, u_signal_name(status - 256));
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(status);
 }
 
 void quitProgram(int status) { exitProgram(status); }
+
+void serveExitRequest() {
+  if (int sig = u_exit_requested()) {
+    tb_printf("Exit requested by signal %d\n", sig);
+    exitProgram(256 + sig);
+  }
+}

@@ -21,6 +21,10 @@ extern swinfoT swinfo;
 // Does not return: it ends through quitProgram(0) after the event loop.
 [[noreturn]] void programMain(int32_t count, char** vector);
 [[noreturn]] void exitProgram(int status);
+// A termination signal (SIGTERM, SIGINT) that is pending ends the program here, through its
+// orderly exit with status 256 + the signal; the log's last line says so. Served between the
+// start-up's steps and by the event loop.
+void serveExitRequest();
 [[noreturn]] void quitProgram(int status);
 
 // The object run time's error report the program installs: the two log lines, then the error box

@@ -193,10 +193,7 @@ void requestProgramExit(int status) {
 }
 
 void serveMainThreadRequests() {
-  if (int sig = u_exit_requested()) {
-    tb_printf("Exit requested by signal %d\n", sig);
-    exitProgram(256 + sig);
-  }
+  serveExitRequest();
   while (ev_read_event()) {
     if (ev_current.type == EV_POSTED_REQUEST) {
       serveRemoteControlRequest(ev_current.value);

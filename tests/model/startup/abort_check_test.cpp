@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <csignal>
 #include <cstring>
 #include <vector>
 
+#include "core/system/signal_trap.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/remote_control.h"
@@ -110,6 +114,23 @@ TEST_F(AbortCheck, RemoteAbortWinsWithoutLookingAtEvents) {
   EXPECT_EQ(ev_event_ready(), 1);
   EXPECT_TRUE(checkUserInterrupt());
   EXPECT_EQ(userAbortFlag, 1);
+}
+
+// A pending termination signal aborts every wait at once, within the second the events were last
+// looked at too, until the request is served.
+TEST_F(AbortCheck, ATerminationSignalAbortsAtOnce) {
+  const int signals[] = {SIGTERM, 0};
+  ASSERT_EQ(u_install_signal_handlers(signals), 0);
+  u_set_signal_trap_fd(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  EXPECT_EQ(checkAbort(nullptr), 0);  // the events are looked at in this second
+  raise(SIGTERM);
+  EXPECT_EQ(checkAbort(nullptr), 2);
+  EXPECT_TRUE(checkUserInterrupt());
+  EXPECT_EQ(userAbortFlag, 1);
+  u_clear_exit_request();
+  u_set_signal_trap_fd(-1);
+  userAbortFlag = 0;
+  EXPECT_EQ(checkAbort(nullptr), 0);
 }
 
 TEST_F(AbortCheck, PostedAbortBecomesEscape) {
