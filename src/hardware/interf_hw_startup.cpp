@@ -11,6 +11,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/file_util.h"
 #include "core/hooks.h"
+#include "core/system/serial_port.h"
 #include "core/system/signal_trap.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
@@ -166,16 +167,27 @@ int with_box(const char* text, Step step) {
   return e;
 }
 
+// An error of the switch-on in words: with a port that could not be opened, which port, and the
+// system's reason.
+std::string switch_on_error_text(int e) {
+  std::string text = errorNumToText(e);
+  if (*sio_open_failure()) text += "\n " + std::string(sio_open_failure()) + " ";
+  return text;
+}
+
 // The switch-on of the instrument with its questions; true when start-up goes on normally,
 // false when the record was reset (or the program is to end: *quit).
 bool switch_on_instrument(sysInfo* si, bool* quit) {
+  sio_clear_open_failure();
   int e = with_box(" Initializing instrument. ", [&] { return inst_on(si, 0); });
   if (!e || u_exit_requested()) return !e;
-  const int yes = background() ? 1 : interf_hw_ui.decideError(formatted(messageText(432), errorNumToText(e)).c_str());
+  const int yes =
+      background() ? 1 : interf_hw_ui.decideError(formatted(messageText(432), switch_on_error_text(e).c_str()).c_str());
   if (yes) {
+    sio_clear_open_failure();
     e = with_box(" Initializing instrument (second try). ", [&] { return inst_on(si, 0); });
     if (!e) return true;
-    *quit = ask_quit(433, errorNumToText(e));
+    *quit = ask_quit(433, switch_on_error_text(e).c_str());
     return false;
   }
   if (interf_hw_ui.decideError(messageText(66))) {

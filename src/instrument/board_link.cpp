@@ -256,7 +256,10 @@ int ur_initUZ(sysInfo* si) {
     if (!err) err = dev_add_device(DEV_BOARD, intptr_t(fd), si);
   }
   if (!err) return 0;
-  tb_printf("ur_initUZ: error initializing %s: %s\n", name, tb_err_name(err));
+  if (err == ERR_CANT_OPEN_SERIAL)
+    tb_printf("ur_initUZ: error initializing %s: %s: %s\n", name, tb_err_name(err), sio_open_failure());
+  else
+    tb_printf("ur_initUZ: error initializing %s: %s\n", name, tb_err_name(err));
   if (err != ERR_CANT_OPEN_SERIAL && fd >= 0) {
     (void)sio_close(&fd);
     *port = kClosedHandle;

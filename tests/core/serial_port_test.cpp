@@ -176,6 +176,27 @@ TEST(SerialPort, SettingsStringsAsTheOutsideToolSeesThem) {
   EXPECT_EQ(sio_clear_buffer(port), 1);
   EXPECT_EQ(sio_open("/nonexistent/tty", &port), ERR_CANT_OPEN_SERIAL);
   EXPECT_EQ(port, -1);
+  EXPECT_STREQ(sio_open_failure(), "Cannot open serial port /nonexistent/tty: No such file or directory");
+}
+
+// A port that cannot be opened is named with its device and the system's reason.
+TEST(SerialPort, AnOpenThatFailsSaysWhichPortAndWhy) {
+  Pty pty;
+  int32_t port = -1, second = -1;
+  sio_set_device(4, "/nonexistent/tty4");
+  EXPECT_EQ(sio_open("COM4", &second), ERR_CANT_OPEN_SERIAL);
+  EXPECT_STREQ(sio_open_failure(), "Cannot open serial port COM4 (/nonexistent/tty4): No such file or directory");
+  sio_set_device(4, pty.path().c_str());
+  ASSERT_EQ(sio_open("COM4", &port), 0);
+  EXPECT_STREQ(sio_open_failure(), "");
+  EXPECT_EQ(sio_open("COM4", &second), ERR_CANT_OPEN_SERIAL);
+  EXPECT_EQ(std::string(sio_open_failure()), "Cannot open serial port COM4 (" + pty.path() + "): another program has it open");
+  EXPECT_EQ(sio_open("LPT1", &second), ERR_CANT_OPEN_SERIAL);
+  EXPECT_STREQ(sio_open_failure(), "Cannot open serial port \"LPT1\": it names no port COM1 to COM9");
+  sio_clear_open_failure();
+  EXPECT_STREQ(sio_open_failure(), "");
+  EXPECT_EQ(sio_close(&port), 0);
+  sio_set_device(4, nullptr);
 }
 
 TEST(SerialPort, TransfersTimeOutsAndDraining) {

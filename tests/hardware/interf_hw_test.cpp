@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/errors.h"
+#include "core/system/serial_port.h"
 #include "files/zernike_file.h"
 #include "instrument/gpib/wave_gen.h"
 #include "hardware/hw_fixture.h"
@@ -122,6 +123,21 @@ TEST(HwStartUp, StepsQuestionsAndAnswersOnEachConfiguration) {
         "ask: Error initializing instrument. \n" + std::string(errorNumToText(ERR_SB_INST_CONFIG)) + "\n Retry ? ",
         "ask:" + kQuitOr, "quit:0"},
        true, false, false, false},
+      // A port that cannot be opened is named in the question, with the system's reason.
+      {"the board's port cannot be opened", "vktr_pmi.ini",
+       [](HwRig&) {
+         inst_sequences.vk_inst_on = [](sysInfo*) {
+           int32_t port = -1;
+           (void)sio_open("/nonexistent/tty", &port);
+           return int(ERR_UZ_COMM);
+         };
+       },
+       {0, 0},
+       {kFg, kInst,
+        "ask: Error initializing instrument. \n" + std::string(errorNumToText(ERR_UZ_COMM)) +
+            "\n Cannot open serial port /nonexistent/tty: No such file or directory \n Retry ? ",
+        "ask:" + kQuitOr},
+       true, false, false, true},
       {"gauge without its board: the FTP instrument simulated", "ftp_simulated.ini", nullptr, {}, {kFg, kCam}, false,
        true, false, false, "Fake FTP Instrument on "},
       {"gauge without its board, materials missing: NO ends the start-up", "ftp_simulated.ini",

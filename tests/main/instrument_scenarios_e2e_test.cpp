@@ -129,6 +129,27 @@ TEST(GeneratedInstrumentsInTheProgram, SwitchOnAtStartAndOffAtTheEnd) {
   }
 }
 
+// The white-light profiler's scenario generated into the directory's configuration, with its
+// ramps: empty, or what went wrong.
+std::string generate_profiler(const TempDir& dir, const std::string& scenario) {
+  if (!make_program_dirs(dir)) return "no program directories";
+  TempDir::write(dir / "scenario.ini", scenario);
+  const ScriptAnswer generate = run_python_cached(TS_MAKE_SCENARIO, {script_input(dir / "scenario.ini"), script_output(dir / "cfg")});
+  if (!generate.ok()) return generate.text();
+  const ScriptAnswer ramps =
+      run_python_cached(TS_MAKE_RAMPS, {script_output(dir / "cfg/ramps"), "--serial 100005 --pifoc 4711 --rate 30"});
+  if (!ramps.ok()) return ramps.text();
+  TempDir::write(dir / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+  return "";
+}
+
+// The initialisation file naming the profiler's files, its board on the device com4.
+void write_profiler_ini(const TempDir& dir, const std::string& com4) {
+  TempDir::write(dir / "cfg/Tessaray.ini",
+                 "[FFT]\nMax2DPower=3\nMax1DPower=4\n[Instrument]\nCalibrationFile=simpifoc.1\n"
+                 "AcquisitionLibrary=libDuVud.so\n[SerialPorts]\nCOM4=" + com4 + "\n");
+}
+
 // A termination signal in any phase of the start-up ends the program within moments, through
 // its orderly exit (the instruments switched off), and the log's last line says so: while the
 // instrument is switched on, while the motion controller's focus axis searches a home it never
@@ -152,19 +173,10 @@ TEST(GeneratedInstrumentsInTheProgram, ATerminationSignalEndsEachPhaseOfTheStart
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase);
     TempDir dir;
-    ASSERT_TRUE(make_program_dirs(dir));
-    TempDir::write(dir / "scenario.ini", scenario);
-    const ScriptAnswer generate = run_python_cached(TS_MAKE_SCENARIO, {script_input(dir / "scenario.ini"), script_output(dir / "cfg")});
-    ASSERT_TRUE(generate.ok()) << generate.text();
-    const ScriptAnswer ramps =
-        run_python_cached(TS_MAKE_RAMPS, {script_output(dir / "cfg/ramps"), "--serial 100005 --pifoc 4711 --rate 30"});
-    ASSERT_TRUE(ramps.ok()) << ramps.text();
+    ASSERT_EQ(generate_profiler(dir, scenario), "");
     ServedBoard board(dir / "cfg/sim_board.ini");
     ASSERT_FALSE(board.port().empty());
-    TempDir::write(dir / "cfg/Tessaray.ini",
-                   "[FFT]\nMax2DPower=3\nMax1DPower=4\n[Instrument]\nCalibrationFile=simpifoc.1\n"
-                   "AcquisitionLibrary=libDuVud.so\n[SerialPorts]\nCOM4=" + board.port() + "\n");
-    TempDir::write(dir / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+    write_profiler_ini(dir, board.port());
     const pid_t pid = start_program(dir);
     ASSERT_GT(pid, 0);
     auto log = [&] { return TempDir::read(dir / "work/TessaLog.txt"); };
@@ -186,6 +198,21 @@ TEST(GeneratedInstrumentsInTheProgram, ATerminationSignalEndsEachPhaseOfTheStart
     EXPECT_EQ(last, "Program ended on signal " + std::to_string(c.signal) + " (" + c.name + ")") << l;
     EXPECT_NE(l.find("Shutting down all instruments\n"), std::string::npos) << l;
   }
+}
+
+// A board whose port cannot be opened: the log names the port, its device and the system's
+// reason, and the background start-up ends with its report.
+TEST(GeneratedInstrumentsInTheProgram, AnUnopenablePortIsNamedWithTheReason) {
+  TempDir dir;
+  ASSERT_EQ(generate_profiler(dir, TempDir::read(std::string(TS_SCENARIOS) + "/vktr_pifoc.ini")), "");
+  write_profiler_ini(dir, dir / "no-such-tty");
+  EXPECT_EQ(run_program(dir), 1);
+  const std::string log = TempDir::read(dir / "work/TessaLog.txt");
+  EXPECT_NE(log.find("ur_initUZ: error initializing COM4: ERR_CANT_OPEN_SERIAL: Cannot open serial port COM4 (" +
+                     (dir / "no-such-tty") + "): No such file or directory\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("TS_INST_INIT_ERR\n Error initializing instrument. \n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -310,27 +310,44 @@ int sio_read_device_map(const char* ini_path) {
   return set;
 }
 
+namespace {
+thread_local std::string g_open_failure;
+
+int open_failed(const std::string& why) {
+  g_open_failure = why;
+  return ERR_CANT_OPEN_SERIAL;
+}
+}  // namespace
+
+const char* sio_open_failure() { return g_open_failure.c_str(); }
+void sio_clear_open_failure() { g_open_failure.clear(); }
+
 int sio_open(const char* name, int32_t* port) {
   *port = -1;
+  g_open_failure.clear();
+  const std::string shown = name ? name : "";
   std::string path;
   if (name && name[0] == '/') {
     path = name;
   } else {
     int n = PortNumber(name);
-    if (n < 0) return ERR_CANT_OPEN_SERIAL;
+    if (n < 0) return open_failed("Cannot open serial port \"" + shown + "\": it names no port COM1 to COM9");
     {
       std::lock_guard<std::mutex> g(g_lock);
       path = g_devices[n];
     }
     if (path.empty()) path = "/dev/ttyS" + std::to_string(n - 1);
   }
+  const std::string port_name = shown == path ? path : shown + " (" + path + ")";
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ERR_CANT_OPEN_SERIAL;
+  if (fd < 0) return open_failed("Cannot open serial port " + port_name + ": " + std::strerror(errno));
   // Exclusive among the programs that open ports this way; a lock that stays refused means the
   // port is someone else's.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;
     close(fd);
-    return ERR_CANT_OPEN_SERIAL;
+    return open_failed("Cannot open serial port " + port_name + ": " +
+                       (why == EWOULDBLOCK ? std::string("another program has it open") : std::strerror(why)));
   }
   *port = fd;
   set_extra(fd, Extra{});

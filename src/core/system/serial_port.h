@@ -54,6 +54,11 @@ int sio_wait_poll(int fd, short events, int ms);
 // Opens "COM1".."COM9" (any case) or an absolute device path for exclusive reading and writing.
 // 0, ERR_CANT_OPEN_SERIAL (the handle is then -1) or ERR_CANT_SET_SERIAL (the handle stays open).
 [[nodiscard]] int sio_open(const char* name, int32_t* port);
+// Why the calling thread's last sio_open answered ERR_CANT_OPEN_SERIAL, naming the port, its
+// device and the system's reason ("Cannot open serial port COM4 (/dev/ttyS3): No such file or
+// directory"); empty after an open that succeeded, or when sio_clear_open_failure came since.
+const char* sio_open_failure();
+void sio_clear_open_failure();
 
 // Applies "baud,data bits,parity,stop bits" (parity 0 none, 1 odd, 2 even; stop 1, 1.5 or 2)
 // with the fixed line settings: XON/XOFF flow control as the flag says (with it, no CTS flow
