@@ -63,6 +63,11 @@ A scenario is an INI file:
                 The part is drawn at the camera's pixel size over the calibration's first
                 "SysMag" value (written as the knob sys_mag) unless [world] gives its pitch.
                 tools/scenarios/README lists its keys; any other key is an error
+  [light source] optional: the light source's output over time, knobs of the same file:
+                source_output (its output as a share of what the light control expects; above 1
+                the camera saturates whatever the control sets), source_dies_at (seconds of the
+                simulated clock from which it dies) with source_dying_seconds (the fall's time
+                constant, 0 at once), flicker_amplitude (a share of the output) at flicker_hz
   [ramps]       optional: the phase shifter's PMI ramps, written by make_ramps.py into
                 OUTDIR/ramps for the identity's serial at the camera rates (rate, Hz), with their
                 ramp configuration file (config), which the calibration names ("Ramp Config")
@@ -418,8 +423,12 @@ WORLD_KEYS = (
 )
 
 
-def unknown_world_keys(cp):
-    return [k for k in cp["world"] if k not in WORLD_KEYS] if cp.has_section("world") else []
+# The keys of [light source], the light source's output over time.
+LIGHT_SOURCE_KEYS = ("source_output", "source_dies_at", "source_dying_seconds", "flicker_amplitude", "flicker_hz")
+
+
+def unknown_keys(cp, section, keys):
+    return [k for k in cp[section] if k not in keys] if cp.has_section(section) else []
 
 
 def system_magnification(cal):
@@ -443,10 +452,11 @@ def main(argv):
     if not cp.read(a.scenario):
         print("make_scenario: cannot read %s" % a.scenario, file=sys.stderr)
         return 1
-    unknown = unknown_world_keys(cp)
-    if unknown:
-        print("make_scenario: %s: unknown key '%s' in [world]" % (a.scenario, unknown[0]), file=sys.stderr)
-        return 1
+    for section, keys in (("world", WORLD_KEYS), ("light source", LIGHT_SOURCE_KEYS)):
+        unknown = unknown_keys(cp, section, keys)
+        if unknown:
+            print("make_scenario: %s: unknown key '%s' in [%s]" % (a.scenario, unknown[0], section), file=sys.stderr)
+            return 1
     ident = dict(cp["identity"])
     cal = dict(cp["calibration"]) if cp.has_section("calibration") else {}
     board = dict(cp["board"]) if cp.has_section("board") else {}
@@ -506,7 +516,7 @@ def main(argv):
         for fname, coefficients in cp["snapfringe"].items():
             with open(os.path.join(a.outdir, fname), "w", newline="") as f:
                 f.write(zfr_text(fname, coefficients))
-    knobs = [kv for sec in ("acquisition", "world") if cp.has_section(sec) for kv in cp[sec].items()]
+    knobs = [kv for sec in ("acquisition", "world", "light source") if cp.has_section(sec) for kv in cp[sec].items()]
     if cp.has_section("world"):
         knobs.append(("sys_mag", system_magnification(cal)))
     if knobs:

@@ -499,7 +499,14 @@ SIM_EXPORT int ReadDevice(void* request) {
     bench = l.world.posed(frame_time(l, *m, frame, live));
     world = &bench;
   }
-  if (!live) l.grab_light = l.world.light;
+  // The light source's own output at the frame's time scales the light the control set.
+  SimWorld lit;
+  if (l.world.source_varies()) {
+    lit = *world;
+    lit.light *= lit.source_output_at(frame_time(l, *m, frame, live));
+    world = &lit;
+  }
+  if (!live) l.grab_light = world->light;
   // The frame's number in the noise key only (its time stays the grab's own): the key keeps 24
   // bits of it, room for grabs of up to 4096 frames before the serial wraps.
   if (!live && l.grab_noise) frame += (l.grab_serial % 4096) << 12;
@@ -755,7 +762,8 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // "carrier_fringes" (fringes across the width) and "carrier_angle" (degrees), "light" (fraction),
 // "noise" (counts rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
 // (its miscalibration), "sys_mag" (the system magnification: the part's pitch is the primary
-// camera's pixel size over it) and "pitch" (the part's pitch itself, metres, over sys_mag). A program run outside the
+// camera's pixel size over it), "pitch" (the part's pitch itself, metres, over sys_mag) and the
+// light source's knobs (apply_light_source_knob). A program run outside the
 // tests sets them in its initialisation file (read_knob_file).
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   Library& l = lib();
@@ -764,6 +772,20 @@ SIM_EXPORT int SimAcqControl(const char* knob, double value) {
 }
 
 namespace {
+
+// The light source's knobs: its output as a share of what the light control expects
+// ("source_output"), its death ("source_dies_at", seconds of the world's clock, and
+// "source_dying_seconds", the fall's time constant) and its flicker ("flicker_amplitude", a
+// share, at "flicker_hz").
+bool apply_light_source_knob(SimWorld& w, const std::string& k, double value) {
+  if (k == "source_output" && value >= 0) w.source_output = value;
+  else if (k == "source_dies_at") w.source_dies_at = value;
+  else if (k == "source_dying_seconds" && value >= 0) w.source_dying_seconds = value;
+  else if (k == "flicker_amplitude" && value >= 0 && value <= 1) w.flicker_amplitude = value;
+  else if (k == "flicker_hz" && value >= 0) w.flicker_hz = value;
+  else return false;
+  return true;
+}
 
 int apply_knob(Library& l, const std::string& k, double value) {
   if (k == "secondary") l.secondary = value != 0;
@@ -799,6 +821,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "pzt_sensitivity") l.world.kappa = value;
   else if (k == "pzt_epsilon") l.world.epsilon = value;
   else if (apply_surface_knob(l.world, k, value)) return 1;
+  else if (apply_light_source_knob(l.world, k, value)) return 1;
   else if (k == "pitch" && value > 0) l.pitch = l.world.pitch = value;
   else if (k == "sys_mag" && value > 0) {
     l.sys_mag = value;

@@ -663,6 +663,14 @@ double SimWorld::light_at(double t) const {
   return light + (light_from_ - light) * std::exp(-(t - light_set_at_) / light_tau);
 }
 
+double SimWorld::source_output_at(double t) const {
+  double out = source_output;
+  if (source_dies_at >= 0 && t >= source_dies_at)
+    out *= source_dying_seconds > 0 ? std::exp(-(t - source_dies_at) / source_dying_seconds) : 0.0;
+  if (flicker_amplitude != 0) out *= 1 + flicker_amplitude * std::sin(2 * kPi * flicker_hz * t);
+  return out > 0 ? out : 0;
+}
+
 double SimWorld::travel_at(double t) const {
   return stage_travel + (stage_focus ? stage_focus(t, stage_focus_context) : 0.0);
 }

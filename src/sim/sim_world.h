@@ -185,6 +185,17 @@ struct SimWorld {
   double light_tau = 0.3;
   void set_light(double target, double t);
   double light_at(double t) const;
+
+  // The light source itself, beside the fraction the light control sets: its output over time,
+  // as a share of what the control expects. It gives source_output times that (above 1 the
+  // camera saturates whatever the control sets), dies from source_dies_at seconds of the
+  // world's clock on (never while negative) with the time constant source_dying_seconds (at once
+  // when 0), and flickers by flicker_amplitude (a share of its output) at flicker_hz.
+  double source_output = 1;
+  double source_dies_at = -1, source_dying_seconds = 0;
+  double flicker_amplitude = 0, flicker_hz = 0;
+  bool source_varies() const { return source_output != 1 || source_dies_at >= 0 || flicker_amplitude != 0; }
+  double source_output_at(double t) const;
   // Frame `frame` without a ramp: the fixed steps alone (the disturbance is the caller's, at the
   // frame's time).
   double reference_phase(int64_t frame) const { return phase0 + double(frame) * step; }

@@ -74,12 +74,23 @@ struct Scenario {
   double start_light = -1;
   // The camera's shot noise: photo-electrons at full scale (none at 0).
   double full_well = 0;
+  // Knobs of the program's camera library (the light source's).
+  std::vector<std::pair<std::string, double>> knobs = {};
+  // The ramp calibration off (it is on in the application's settings).
+  bool no_ramp_cal = false;
+  // Some frames saturate: those points are invalid, and no other but a few beside them.
+  bool saturates = false;
+  // The map's rms difference from the surface may reach this (metres; 0: the floor of the
+  // intensity and phase quantisation).
+  double tolerance = 0;
 };
 
-// The knobs of the bundled acquisition library's file ("knob = number" under [Simulation]).
-std::vector<std::pair<std::string, double>> bundled_knobs() {
+// The knobs of an acquisition library's file ("knob = number" under [Simulation]), the bundled
+// one unless named.
+std::vector<std::pair<std::string, double>> bundled_knobs(const std::string& file = std::string(TS_BUNDLED_CFG) +
+                                                                                    "/DuVud.ini") {
   std::vector<std::pair<std::string, double>> out;
-  FILE* f = std::fopen((std::string(TS_BUNDLED_CFG) + "/DuVud.ini").c_str(), "r");
+  FILE* f = std::fopen(file.c_str(), "r");
   EXPECT_NE(f, nullptr);
   if (!f) return out;
   char line[256], name[64];
@@ -263,6 +274,7 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   if (s.stuck)
     for (int y = 300; y < 316; ++y)
       for (int x = 400; x < 424; ++x) world.bad_pixels.push_back({x, y, true}), bad.push_back({x, y});
+  for (const auto& [knob, value] : s.knobs) ASSERT_EQ(rig.acq.sim.control(knob.c_str(), value), 1) << knob;
   if (s.lost) {
     ASSERT_EQ(rig.acq.sim.control("lost_repeats", s.lost), 1);
     ASSERT_EQ(rig.acq.sim.control("lost_frame", 2), 1);
@@ -280,10 +292,10 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   bind(app, si, world.wavelength, &hw, &cal);
   set_cell(app, "P_PHASE_AVG_CNT", s.averages);
   set_cell(app, "P_PHASE_RES", s.phase_res);
-  if (s.epsilon != 0) {
+  if (s.epsilon != 0 || s.no_ramp_cal) {
     auto* on = dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_RAMP_CAL"));
     ASSERT_NE(on, nullptr);
-    on->state(1);
+    on->state(s.no_ramp_cal ? 0 : 1);
   }
   if (s.stuck) {
     // The data fill of the default settings closes one-point holes: off, every bad pixel shows.
@@ -371,8 +383,17 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   const Check c = check_saved(app, world, si, dir.path(), bad);
   std::printf("[ measure  ] worst %.3g m, rms(recovered - h) %.3g m, PV %.4g m, rms %.4g m, %lld points\n", c.worst,
               c.rms_diff, c.pv, c.rms, c.valid);
-  EXPECT_EQ(c.misplaced, 0) << "invalid points exactly where the camera's are bad";
-  EXPECT_GT(c.valid, int64_t(si->acqWidth) * si->acqHeight * 9 / 10);
+  const int64_t points = int64_t(si->acqWidth) * si->acqHeight;
+  if (s.saturates) {
+    // The points a saturated frame reached are invalid (a band about each fringe's crest); the
+    // others are measured as well as ever.
+    std::printf("[ measure  ] %lld of %lld points valid\n", c.valid, (long long)points);
+    EXPECT_GT(c.valid, points / 5);
+    EXPECT_LT(c.valid, points * 4 / 5);
+  } else {
+    EXPECT_EQ(c.misplaced, 0) << "invalid points exactly where the camera's are bad";
+    EXPECT_GT(c.valid, points * 9 / 10);
+  }
   // Half a count of the map, the intensity quantisation over the modulation, and the ramp's
   // sampling of a step, as heights.
   ASSERT_GE(si->rampIndex, 0);
@@ -390,7 +411,9 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   const double floor_rad = 0.5 * 2 * kSurfacePi / counts + 4 * 0.5 / modulation + 2 * step / per_frame;
   const double floor_m = floor_rad * world.wavelength / (4 * kSurfacePi);
   EXPECT_GE(c.worst, 0);
-  if (s.noise == 0) {
+  if (s.tolerance > 0) {
+    EXPECT_LT(c.rms_diff, s.tolerance) << "rms of recovered - h";
+  } else if (s.noise == 0) {
     EXPECT_LT(c.worst, floor_m) << cap.text();
     EXPECT_LT(c.rms_diff, 0.2e-9) << "rms of recovered - h";
   } else {
@@ -468,6 +491,44 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
       {"light control from 0 %, 7 buckets", 0, 7, 1, 0, false, 0, 0, 0, 0, 0, false, false, 0},
       {"light control from 100 %, 7 buckets", 0, 7, 1, 0, false, 0, 0, 0, 0, 0, false, false, 100},
   };
+  for (const Scenario& s : rows) run(s, "OrvaneApp");
+}
+
+// The light source's faults, as the scenario's knobs give them to the program's camera: a source
+// that has died ends Measure with the message of the step that meets it first (the ramp
+// calibration's, or the analysis' without it); too much light for the camera, whatever the light
+// control sets, leaves a map whose saturated points are invalid, or none at all when every point
+// saturated; a flickering source still gives the surface, with the error the flicker makes. Live
+// video runs again after each, with the light where it was.
+// The camera library's knobs a scenario's [light source] section gives (make_scenario.py writes
+// them into the library's file, which a program run reads).
+std::vector<std::pair<std::string, double>> light_source_knobs(const std::string& section) {
+  TempDir dir;
+  TempDir::write(dir / "scenario.ini",
+                 TempDir::read(std::string(TS_SCENARIOS) + "/sim_instrument.ini") + "\n[light source]\n" + section);
+  const ScriptAnswer made =
+      run_python_cached(TS_MAKE_SCENARIO, {script_input(dir / "scenario.ini"), script_output(dir / "cfg")});
+  EXPECT_TRUE(made.ok()) << made.text();
+  return bundled_knobs(dir / "cfg/DuVud.ini");
+}
+
+TEST(MeasureEndToEnd, UnderTheLightSourcesFaults) {
+  Scenario rows[] = {
+      {"the source has died", 0, 7, 1, 0, false, 0, 0, 0, 0, 1377},
+      {"the source has died, no ramp calibration", 0, 7, 1, 0, false, 0, 0, 0, 0, 841},
+      {"the source flickers by 30 % at 7 Hz", 0, 7, 1, 0, false},
+      {"twenty times the light the camera takes, no ramp calibration", 0, 7, 1, 0, false, 0, 0, 0, 0, 841},
+      {"light that saturates each fringe's crest, no ramp calibration", 0, 7, 1, 0, false},
+  };
+  rows[0].knobs = rows[1].knobs = light_source_knobs("source_dies_at = 0\n");
+  ASSERT_EQ(rows[0].knobs.size(), 1u);
+  rows[2].knobs = light_source_knobs("flicker_amplitude = 0.3\nflicker_hz = 7\n");
+  ASSERT_EQ(rows[2].knobs.size(), 2u);
+  rows[2].tolerance = 30e-9;
+  rows[3].knobs = light_source_knobs("source_output = 20\n");
+  rows[4].knobs = light_source_knobs("source_output = 3.4\n");
+  rows[4].saturates = true;
+  rows[1].no_ramp_cal = rows[3].no_ramp_cal = rows[4].no_ramp_cal = true;
   for (const Scenario& s : rows) run(s, "OrvaneApp");
 }
 
