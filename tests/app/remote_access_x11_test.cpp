@@ -15,48 +15,113 @@
 namespace {
 
 using served::Word;
-using RemoteAccessOnDisplay = served::ServedOnDisplay;
+
+// The program serving an application on the display: the person has pressed its "Remote Access"
+// item and the strip says there is no host. The socket's path, or empty.
+class RemoteAccessOnDisplay : public served::ServedOnDisplay {
+ protected:
+  std::string serve() {
+    if (xvfb::find_program("tesseract").empty()) return "";
+    EXPECT_EQ(served::writeAppWithItem(dir_ / "work", "served.app", "B_REMOTE_ACCESS"), "");
+    TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+served.app,-\n");
+    EXPECT_EQ(mkdir((dir_ / "transfer").c_str(), 0700), 0);
+    TempDir::write(dir_ / "cfg/traserver.cfg", "READ TIMEOUT = 30\nTRANSFER DIR = " + (dir_ / "transfer") + "\n");
+    start(TS_TESSARAY_BIN, {});
+    // The person presses "Remote Access".
+    std::vector<Word> seen;
+    int at = -1;
+    if (!wait_for([&] {
+          seen = words();
+          for (size_t i = 0; i + 1 < seen.size() && at < 0; ++i)
+            if (seen[i].text == "Remote" && seen[i + 1].text.rfind("Access", 0) == 0) at = int(i);
+          return at >= 0;
+        }, 8 * xvfb::kPatience)) {
+      ADD_FAILURE() << joined(seen) << "\n" << log();
+      return "";
+    }
+    const Word& w = seen[size_t(at)];
+    EXPECT_EQ(xdotool({"mousemove", std::to_string(w.x + w.w), std::to_string(w.y + w.h / 2), "click", "1"}), 0);
+    const std::string socket = dir_ / "xdg/tessaray/ras.sock";
+    struct stat st;
+    if (!wait_for([&] { return stat(socket.c_str(), &st) == 0; })) {
+      ADD_FAILURE() << log();
+      return "";
+    }
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(stripSays("No Host"));
+    return socket;
+  }
+  bool stripSays(const std::string& text) {
+    std::vector<Word> seen;
+    const bool said = wait_for([&] { return joined(seen = words()).find(text) != std::string::npos; });
+    EXPECT_TRUE(said) << text << ": " << joined(seen) << log();
+    return said;
+  }
+  // A client in tools/ running the code after its connection c, in the background: its pipe.
+  FILE* client(const std::string& socket, const std::string& code) {
+    const std::string all = "import sys; sys.path.insert(0, '" + std::string(TS_TOOLS_DIR) +
+                            "'); import ras_client as r; c = r.RasClient(path='" + socket + "'); " + code;
+    return popen(("/usr/bin/python3 -c \"" + all + "\"").c_str(), "w");
+  }
+};
 
 TEST_F(RemoteAccessOnDisplay, AClientsCommandAndTheTitleStrip) {
-  if (xvfb::find_program("tesseract").empty()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
-  ASSERT_EQ(served::writeAppWithItem(dir_ / "work", "served.app", "B_REMOTE_ACCESS"), "");
-  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+served.app,-\n");
-  ASSERT_EQ(mkdir((dir_ / "transfer").c_str(), 0700), 0);
-  TempDir::write(dir_ / "cfg/traserver.cfg", "READ TIMEOUT = 30\nTRANSFER DIR = " + (dir_ / "transfer") + "\n");
-  start(TS_TESSARAY_BIN, {});
-  // The person presses "Remote Access".
-  std::vector<Word> seen;
-  int at = -1;
-  ASSERT_TRUE(wait_for([&] {
-    seen = words();
-    for (size_t i = 0; i + 1 < seen.size() && at < 0; ++i)
-      if (seen[i].text == "Remote" && seen[i + 1].text.rfind("Access", 0) == 0) at = int(i);
-    return at >= 0;
-  }, 8 * xvfb::kPatience)) << joined(seen) << "\n" << log();
-  const Word& w = seen[size_t(at)];
-  ASSERT_EQ(xdotool({"mousemove", std::to_string(w.x + w.w), std::to_string(w.y + w.h / 2), "click", "1"}), 0);
-  const std::string socket = dir_ / "xdg/tessaray/ras.sock";
-  struct stat st;
-  ASSERT_TRUE(wait_for([&] { return stat(socket.c_str(), &st) == 0; })) << log();
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_TRUE(wait_for([&] { return joined(seen = words()).find("No Host") != std::string::npos; })) << joined(seen) << log();
+  const std::string socket = serve();
+  if (socket.empty() && !HasFailure()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  ASSERT_FALSE(socket.empty());
   // The client connects, has "x = 6*7" worked out and stays until it is told to go.
   const std::string reply = dir_ / "reply.txt";
-  const std::string code = "import sys; sys.path.insert(0, '" + std::string(TS_TOOLS_DIR) +
-                           "'); import ras_client as r; c = r.RasClient(path='" + socket +
-                           "'); c.handshake('benchhost'); k, t = c.command('x = 6*7'); open('" + reply +
-                           "', 'w').write(k + ':' + t.strip()); sys.stdin.readline(); c.offline()";
-  FILE* client = popen(("/usr/bin/python3 -c \"" + code + "\"").c_str(), "w");
-  ASSERT_NE(client, nullptr);
+  FILE* c = client(socket, "c.handshake('benchhost'); k, t = c.command('x = 6*7'); open('" + reply +
+                               "', 'w').write(k + ':' + t.strip()); sys.stdin.readline(); c.offline()");
+  ASSERT_NE(c, nullptr);
   EXPECT_TRUE(wait_for([&] { return TempDir::read(reply).find(':') != std::string::npos; })) << log();
   EXPECT_EQ(TempDir::read(reply), "output:42");
-  EXPECT_TRUE(wait_for([&] {
-    const std::string s = joined(seen = words());
-    return s.find("Controlled by") != std::string::npos && s.find("benchhost") != std::string::npos;
-  })) << joined(seen);
-  std::fputs("\n", client);
-  EXPECT_EQ(pclose(client), 0);
-  EXPECT_TRUE(wait_for([&] { return joined(seen = words()).find("No Host") != std::string::npos; })) << joined(seen);
+  EXPECT_TRUE(stripSays("Controlled by") && stripSays("benchhost"));
+  std::fputs("\n", c);
+  EXPECT_EQ(pclose(c), 0);
+  EXPECT_TRUE(stripSays("No Host"));
+}
+
+// A client that leaves while its script loops has the script stopped and its session ended: the
+// strip says there is no host again and the next client is answered at once. Escape pressed on
+// the window while a client's script loops stops the script, and the client hears of it.
+TEST_F(RemoteAccessOnDisplay, AClientGoneMidScriptAndEscapeStopTheScript) {
+  const std::string socket = serve();
+  if (socket.empty() && !HasFailure()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  ASSERT_FALSE(socket.empty());
+  TempDir::write(dir_ / "transfer/loop.scr", "10 x = x + 1\n20 goto 10\n");
+  const std::string run = "c.handshake('%s'); c.put(r.msg(63) + r.field('loop.scr', 255)); assert c.code() == '11'; "
+                          "c.expect(91); c.put(r.msg(61)); assert c.code() == '11'; ";
+  auto running = [&](const char* host) {
+    char code[512];
+    std::snprintf(code, sizeof code, run.c_str(), host);
+    return std::string(code);
+  };
+  const std::string started = dir_ / "started.txt", reply = dir_ / "reply.txt";
+  FILE* c = client(socket, running("orphanhost") + "open('" + started + "', 'w').write('y'); sys.stdin.readline(); c.close()");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(wait_for([&] { return TempDir::read(started) == "y"; })) << log();
+  EXPECT_TRUE(stripSays("Busy") && stripSays("orphanhost"));
+  std::fputs("\n", c);
+  EXPECT_EQ(pclose(c), 0);
+  EXPECT_TRUE(stripSays("No Host"));
+  // The log's last title says what the strip says.
+  const std::string l = TempDir::read(dir_ / "work/TessaLog.txt");
+  const size_t title = l.rfind("Title: ");
+  ASSERT_NE(title, std::string::npos) << l;
+  EXPECT_EQ(l.substr(title, l.find('\n', title) - title), "Title: Tessaray - [ Remote Access Control - Idle - No Host ] ");
+  // The next client: answered at once; Escape stops its looping script.
+  unlink(started.c_str());
+  c = client(socket, running("nexthost") + "open('" + started + "', 'w').write('y'); k, t = c.result(); open('" + reply +
+                         "', 'w').write(k + ':' + t.strip()); c.offline()");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(wait_for([&] { return TempDir::read(started) == "y"; })) << log();
+  EXPECT_TRUE(stripSays("nexthost"));
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);  // to the window under the pointer, the served one
+  EXPECT_TRUE(wait_for([&] { return TempDir::read(reply).find(':') != std::string::npos; })) << log();
+  EXPECT_NE(TempDir::read(reply).find("aborted"), std::string::npos) << TempDir::read(reply);
+  EXPECT_EQ(pclose(c), 0);
+  EXPECT_TRUE(stripSays("No Host"));
 }
 
 }  // namespace

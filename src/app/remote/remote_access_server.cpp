@@ -29,6 +29,7 @@
 #include "platform/win/window.h"
 #include "script/session.h"
 #include "toolkit/dialogs/dialog.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_locks.h"
 
@@ -228,6 +229,9 @@ ras_hooks serverHooks(const ras_config& config) {
     }
     tra_set_executing(state == kRasRunning || state == kRasCommand);
     remoteAccessSetTitle(state, servedWindow());
+    // The strip reaches the display now: a script run next holds the GUI lock, and the main
+    // thread, which gives the display what changed, would not get to it before the script ends.
+    gp_sync(0);
   };
   h.messageModeChanged = [](int mode) {
     traServerInfo.messageMode = mode;
