@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,6 +65,15 @@ class RemoteAccessOnDisplay : public served::ServedOnDisplay {
                             "'); import ras_client as r; c = r.RasClient(path='" + socket + "'); " + code;
     return popen(("/usr/bin/python3 -c \"" + all + "\"").c_str(), "w");
   }
+  // A client from host that loads transfer/loop.scr, a script that loops for ever, runs it and
+  // writes "y" into started.txt once it runs; then the code after.
+  FILE* looping(const std::string& socket, const std::string& host, const std::string& after) {
+    TempDir::write(dir_ / "transfer/loop.scr", "10 x = x + 1\n20 goto 10\n");
+    return client(socket, "c.handshake('" + host + "'); c.put(r.msg(63) + r.field('loop.scr', 255)); "
+                          "assert c.code() == '11'; c.expect(91); c.put(r.msg(61)); assert c.code() == '11'; open('" +
+                              started() + "', 'w').write('y'); " + after);
+  }
+  std::string started() { return dir_ / "started.txt"; }
 };
 
 TEST_F(RemoteAccessOnDisplay, AClientsCommandAndTheTitleStrip) {
@@ -89,18 +100,10 @@ TEST_F(RemoteAccessOnDisplay, AClientGoneMidScriptAndEscapeStopTheScript) {
   const std::string socket = serve();
   if (socket.empty() && !HasFailure()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
   ASSERT_FALSE(socket.empty());
-  TempDir::write(dir_ / "transfer/loop.scr", "10 x = x + 1\n20 goto 10\n");
-  const std::string run = "c.handshake('%s'); c.put(r.msg(63) + r.field('loop.scr', 255)); assert c.code() == '11'; "
-                          "c.expect(91); c.put(r.msg(61)); assert c.code() == '11'; ";
-  auto running = [&](const char* host) {
-    char code[512];
-    std::snprintf(code, sizeof code, run.c_str(), host);
-    return std::string(code);
-  };
-  const std::string started = dir_ / "started.txt", reply = dir_ / "reply.txt";
-  FILE* c = client(socket, running("orphanhost") + "open('" + started + "', 'w').write('y'); sys.stdin.readline(); c.close()");
+  const std::string reply = dir_ / "reply.txt";
+  FILE* c = looping(socket, "orphanhost", "sys.stdin.readline(); c.close()");
   ASSERT_NE(c, nullptr);
-  EXPECT_TRUE(wait_for([&] { return TempDir::read(started) == "y"; })) << log();
+  EXPECT_TRUE(wait_for([&] { return TempDir::read(started()) == "y"; })) << log();
   EXPECT_TRUE(stripSays("Busy") && stripSays("orphanhost"));
   std::fputs("\n", c);
   EXPECT_EQ(pclose(c), 0);
@@ -111,17 +114,40 @@ TEST_F(RemoteAccessOnDisplay, AClientGoneMidScriptAndEscapeStopTheScript) {
   ASSERT_NE(title, std::string::npos) << l;
   EXPECT_EQ(l.substr(title, l.find('\n', title) - title), "Title: Tessaray - [ Remote Access Control - Idle - No Host ] ");
   // The next client: answered at once; Escape stops its looping script.
-  unlink(started.c_str());
-  c = client(socket, running("nexthost") + "open('" + started + "', 'w').write('y'); k, t = c.result(); open('" + reply +
-                         "', 'w').write(k + ':' + t.strip()); c.offline()");
+  unlink(started().c_str());
+  c = looping(socket, "nexthost", "k, t = c.result(); open('" + reply + "', 'w').write(k + ':' + t.strip()); c.offline()");
   ASSERT_NE(c, nullptr);
-  EXPECT_TRUE(wait_for([&] { return TempDir::read(started) == "y"; })) << log();
+  EXPECT_TRUE(wait_for([&] { return TempDir::read(started()) == "y"; })) << log();
   EXPECT_TRUE(stripSays("nexthost"));
   ASSERT_EQ(xdotool({"key", "Escape"}), 0);  // to the window under the pointer, the served one
   EXPECT_TRUE(wait_for([&] { return TempDir::read(reply).find(':') != std::string::npos; })) << log();
   EXPECT_NE(TempDir::read(reply).find("aborted"), std::string::npos) << TempDir::read(reply);
   EXPECT_EQ(pclose(c), 0);
   EXPECT_TRUE(stripSays("No Host"));
+}
+
+// A termination request (SIGTERM) while a client's script loops ends the program within moments,
+// through its orderly exit, and the log's last line names the signal.
+TEST_F(RemoteAccessOnDisplay, ATerminationRequestEndsTheProgramWhileAClientsScriptLoops) {
+  const std::string socket = serve();
+  if (socket.empty() && !HasFailure()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  ASSERT_FALSE(socket.empty());
+  FILE* c = looping(socket, "termhost", "sys.stdin.readline()");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(wait_for([&] { return TempDir::read(started()) == "y"; })) << log();
+  EXPECT_TRUE(stripSays("Busy") && stripSays("termhost"));
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  const int status = wait_exit();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  // The orderly exit ends with status 256 + the signal; the parent sees its low byte.
+  EXPECT_EQ(status, SIGTERM) << log();
+  EXPECT_LT(seconds, 2.0) << log();
+  std::string l = TempDir::read(dir_ / "work/TessaLog.txt");
+  l = l.substr(0, l.find_last_not_of('\n') + 1);
+  EXPECT_EQ(l.substr(l.rfind('\n') + 1), "Program ended on signal 15 (SIGTERM - software termination)") << l;
+  std::fputs("\n", c);
+  pclose(c);
 }
 
 }  // namespace
