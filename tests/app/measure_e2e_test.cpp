@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -84,6 +85,40 @@ struct Scenario {
   // intensity and phase quantisation).
   double tolerance = 0;
 };
+
+// The least and the largest share of a width x height frame's points that reach the camera's
+// full scale in one of `frames` frames stepped `step` radians apart at light `light`, over the
+// phases the first frame may start at: I = pedestal + gain exposure light r (a + b V cos(phi -
+// delta)) rounded, saturated at 2^bits - 1. The points are binned by their surface phase.
+std::pair<double, double> saturated_share(const SimWorld& w, int width, int height, double light, int frames,
+                                          double step) {
+  EXPECT_EQ(w.pedestal_pattern, 0) << "one threshold for every point";
+  const double scale = w.gain * w.exposure * light * w.reflectivity;
+  const double crest = (((1 << w.bits) - 1 - 0.5 - w.pedestal) / scale - w.a) / (w.b * w.visibility);
+  constexpr int kBins = 3600;
+  std::vector<int64_t> bins(kBins);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double u = std::fmod(w.surface_phase(x, y, width, height), 2 * kSurfacePi);
+      ++bins[std::min(kBins - 1, int((u < 0 ? u + 2 * kSurfacePi : u) / (2 * kSurfacePi) * kBins))];
+    }
+  double least = 1, most = 0;
+  for (int start = 0; start < 90; ++start) {
+    const double delta0 = 2 * kSurfacePi * start / 90;
+    int64_t saturated = 0;
+    for (int i = 0; i < kBins; ++i) {
+      const double phi = 2 * kSurfacePi * (i + 0.5) / kBins;
+      for (int k = 0; k < frames; ++k)
+        if (std::cos(phi - delta0 - k * step) >= crest) {
+          saturated += bins[size_t(i)];
+          break;
+        }
+    }
+    const double share = double(saturated) / (double(width) * height);
+    least = std::min(least, share), most = std::max(most, share);
+  }
+  return {least, most};
+}
 
 // The knobs of an acquisition library's file ("knob = number" under [Simulation]), the bundled
 // one unless named.
@@ -383,17 +418,6 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   const Check c = check_saved(app, world, si, dir.path(), bad);
   std::printf("[ measure  ] worst %.3g m, rms(recovered - h) %.3g m, PV %.4g m, rms %.4g m, %lld points\n", c.worst,
               c.rms_diff, c.pv, c.rms, c.valid);
-  const int64_t points = int64_t(si->acqWidth) * si->acqHeight;
-  if (s.saturates) {
-    // The points a saturated frame reached are invalid (a band about each fringe's crest); the
-    // others are measured as well as ever.
-    std::printf("[ measure  ] %lld of %lld points valid\n", c.valid, (long long)points);
-    EXPECT_GT(c.valid, points / 5);
-    EXPECT_LT(c.valid, points * 4 / 5);
-  } else {
-    EXPECT_EQ(c.misplaced, 0) << "invalid points exactly where the camera's are bad";
-    EXPECT_GT(c.valid, points * 9 / 10);
-  }
   // Half a count of the map, the intensity quantisation over the modulation, and the ramp's
   // sampling of a step, as heights.
   ASSERT_GE(si->rampIndex, 0);
@@ -405,9 +429,24 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
   ASSERT_NE(grab_light, nullptr);
   const double modulation = world.b * grab_light() * world.gain * world.exposure;
   std::printf("[ measure  ] frames at light %.4f, modulation %.1f counts\n", grab_light(), modulation);
+  const double step = ramp.hdr.nBuckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
+  const int64_t points = int64_t(si->acqWidth) * si->acqHeight;
+  if (s.saturates) {
+    // A point is invalid where any of its frames reached the camera's full scale: the share of
+    // such points follows from the light formula, whatever phase the first frame starts at.
+    const auto [least, most] =
+        saturated_share(world, si->acqWidth, si->acqHeight, grab_light(), ramp.hdr.nBuckets, step);
+    const double share = 1 - double(c.valid) / double(points);
+    std::printf("[ measure  ] %.4f of the points invalid, the light formula's share %.4f to %.4f\n", share, least, most);
+    EXPECT_GT(least, 0.1) << "the row saturates";
+    EXPECT_GE(share, least - 0.01);
+    EXPECT_LE(share, most + 0.01);
+  } else {
+    EXPECT_EQ(c.misplaced, 0) << "invalid points exactly where the camera's are bad";
+    EXPECT_GT(c.valid, points * 9 / 10);
+  }
 
   const double counts = s.phase_res ? 32768 : 4096;
-  const double step = ramp.hdr.nBuckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
   const double floor_rad = 0.5 * 2 * kSurfacePi / counts + 4 * 0.5 / modulation + 2 * step / per_frame;
   const double floor_m = floor_rad * world.wavelength / (4 * kSurfacePi);
   EXPECT_GE(c.worst, 0);
@@ -494,12 +533,6 @@ TEST(MeasureEndToEnd, SavedMapOfTheCanInterferometerIsTheKnownSurface) {
   for (const Scenario& s : rows) run(s, "OrvaneApp");
 }
 
-// The light source's faults, as the scenario's knobs give them to the program's camera: a source
-// that has died ends Measure with the message of the step that meets it first (the ramp
-// calibration's, or the analysis' without it); too much light for the camera, whatever the light
-// control sets, leaves a map whose saturated points are invalid, or none at all when every point
-// saturated; a flickering source still gives the surface, with the error the flicker makes. Live
-// video runs again after each, with the light where it was.
 // The camera library's knobs a scenario's [light source] section gives (make_scenario.py writes
 // them into the library's file, which a program run reads).
 std::vector<std::pair<std::string, double>> light_source_knobs(const std::string& section) {
@@ -512,6 +545,12 @@ std::vector<std::pair<std::string, double>> light_source_knobs(const std::string
   return bundled_knobs(dir / "cfg/DuVud.ini");
 }
 
+// The light source's faults, as the scenario's knobs give them to the program's camera: a source
+// that has died ends Measure with the message of the step that meets it first (the ramp
+// calibration's, or the analysis' without it); too much light for the camera, whatever the light
+// control sets, leaves a map whose saturated points are invalid, or none at all when every point
+// saturated; a flickering source still gives the surface, with the error the flicker makes. Live
+// video runs again after each, with the light where it was.
 TEST(MeasureEndToEnd, UnderTheLightSourcesFaults) {
   Scenario rows[] = {
       {"the source has died", 0, 7, 1, 0, false, 0, 0, 0, 0, 1377},
