@@ -180,11 +180,21 @@ TEST(ScenarioWorld, TextureHasItsRmsAndItsSeed) {
 }
 
 TEST(ScenarioWorld, AnUnknownKeyIsAnErrorThatNamesIt) {
-  TempDir dir;
-  const ScriptAnswer made = make(dir, "radius = 0.5\nstep_hieght = 1e-6\n");
-  EXPECT_FALSE(made.ok());
-  EXPECT_NE(made.text().find("unknown key 'step_hieght' in [world]"), std::string::npos) << made.text();
-  EXPECT_FALSE(std::filesystem::exists(dir / "cfg/DuVud.ini"));
+  const struct {
+    const char* keys;
+    const char* error;
+  } rows[] = {
+      {"radius = 0.5\nstep_hieght = 1e-6\n", "unknown key 'step_hieght' in [world]"},
+      {"radius = 0.5\n[light source]\nflicker_hz = 7\nsource_dies = 1\n", "unknown key 'source_dies' in [light source]"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.keys);
+    TempDir dir;
+    const ScriptAnswer made = make(dir, row.keys);
+    EXPECT_FALSE(made.ok());
+    EXPECT_NE(made.text().find(row.error), std::string::npos) << made.text();
+    EXPECT_FALSE(std::filesystem::exists(dir / "cfg/DuVud.ini"));
+  }
 }
 
 // A frame at any reference phase is the light formula's, cos(phi - delta) of every pixel (and the
