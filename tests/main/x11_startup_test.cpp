@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "desktop/app_file_fixture.h"
+#include "support/ocr_words.h"
 #include "support/script_cache.h"
 #include "support/program_on_display.h"
 #include "support/served_board.h"
@@ -568,8 +569,9 @@ TEST_F(ProgramOnDisplay, EscapeOrARemoteAbortEndsTheStartUpSearchForAHomeThatIsN
 }
 
 // A profiler whose board's serial port cannot be opened: the question on the screen says the
-// instrument cannot be talked to (the log has the port's error), not that something went wrong
-// inside the program; answered No twice the program goes on without the instrument.
+// instrument cannot be talked to, which port and why (the log has the port's error too), not that
+// something went wrong inside the program; answered No twice the program goes on without the
+// instrument.
 TEST_F(ProgramOnDisplay, ABoardWhosePortCannotBeOpenedIsReportedInWords) {
   ASSERT_TRUE(run_python_cached(TS_MAKE_SCENARIO, {script_input(std::string(TS_SCENARIOS) + "/vktr_pifoc.ini"),
                                                    script_output(dir_ / "cfg")})
@@ -588,6 +590,19 @@ TEST_F(ProgramOnDisplay, ABoardWhosePortCannotBeOpenedIsReportedInWords) {
   ASSERT_TRUE(wait_for([&] { return log().find("ERR_CANT_OPEN_SERIAL") != std::string::npos; })) << log();
   ASSERT_TRUE(wait_for(errorBox)) << "no question on the screen\n" << log();
   EXPECT_EQ(log().find(" Internal error "), std::string::npos) << log();
+  // The question names the port's device and the system's reason, as an outside OCR program reads
+  // them.
+  if (!xvfb::find_program("tesseract").empty()) {
+    std::string read;
+    EXPECT_TRUE(wait_for([&] {
+      xvfb::Xwd shot;
+      if (!xvfb::screenshot(shared_->display(), DefaultRootWindow(x_), dir_ / "screen.xwd", &shot)) return false;
+      read = served::joined(served::ocr_words(shared_->display(), shot, dir_.path()));
+      // The port's name in the program's small font reads as "ComM4" at times: its device names it.
+      return read.find("Cannot open serial port") != std::string::npos &&
+             read.find("no-such-tty") != std::string::npos && read.find("such file or directory") != std::string::npos;
+    })) << read;
+  }
   // No retry, then go on without the instrument: each question is answered once it reads keys.
   ASSERT_TRUE(wait_for([&] {
     if (log().find("FFT configuration") != std::string::npos) return true;  // the start-up went on
