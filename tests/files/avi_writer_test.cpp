@@ -57,7 +57,7 @@ TEST(AviWriter, OutsideReaderSeesFramesSizeAndRate) {
                           "default=noprint_wrappers=1 '" + path + "' 2>&1");
   EXPECT_EQ(probe, "width=21\nheight=10\nr_frame_rate=12/1\nnb_read_frames=7\n");
   // the pixels, decoded top-down
-  std::string raw = run("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt bgr24 - 2>/dev/null");
+  std::string raw = run("ffmpeg -nostdin -v error -i '" + path + "' -f rawvideo -pix_fmt bgr24 - 2>/dev/null");
   ASSERT_EQ(raw.size(), size_t(w * h * 3 * frames));
   size_t at = size_t(w * h * 3) * 3 + (4 * w + 5) * 3;  // frame 3, pixel (5, 4)
   EXPECT_EQ(uint8_t(raw[at]), 5 + 3);

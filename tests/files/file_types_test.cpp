@@ -143,7 +143,7 @@ TEST(FileTypes, WrittenDataFilesAndOutsideImagesAreRecognised) {
   ASSERT_EQ(std::system(("/usr/bin/python3 -c \"from PIL import Image; im = Image.new('RGB', (8, 8)); "
                          "im.save('" + d + "/i.bmp'); im.save('" + d + "/i.tif')\"").c_str()),
             0);
-  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i color=c=red:s=16x16:d=0.2 -y " + d + "/m.avi").c_str()), 0);
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -f lavfi -i color=c=red:s=16x16:d=0.2 -y " + d + "/m.avi").c_str()), 0);
   const struct {
     const char* name;
     const char* fileSays;

@@ -462,7 +462,7 @@ struct SaveAsOffered : fdlg::FileDialogUser {
 // Each frame of a file the decoder reads, as 24-bit RGB rows from the top.
 std::vector<std::vector<uint8_t>> decoded_frames(const std::string& path, int w, int h) {
   std::vector<std::vector<uint8_t>> frames;
-  const std::string cmd = "ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  const std::string cmd = "ffmpeg -nostdin -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 - </dev/null 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return frames;
   std::vector<uint8_t> f(size_t(w) * size_t(h) * 3);
