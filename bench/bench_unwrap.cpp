@@ -18,6 +18,7 @@
 #include "core/phase/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -56,7 +57,9 @@ struct Maps {
   ~Maps() { dm_free_short(&ids); }
 };
 
+// state.range(1) (BM_FindRegions: range(0)) is the number of shared workers taking part.
 void BM_PhaseConnect(benchmark::State& state) {
+  u_set_parallel_threads(int32_t(state.range(1)));
   Maps m;
   regionList list{0, nullptr};
   int result = 0;
@@ -101,6 +104,7 @@ void BM_PhaseConnect(benchmark::State& state) {
 }
 
 void BM_FindRegions(benchmark::State& state) {
+  u_set_parallel_threads(int32_t(state.range(0)));
   Maps m;
   regionList list{0, nullptr};
   for (auto _ : state) {
@@ -115,5 +119,9 @@ void BM_FindRegions(benchmark::State& state) {
 }  // namespace
 
 // Discontinuities retried with a rising noise filter (1) or ignored (2).
-BENCHMARK(BM_PhaseConnect)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindRegions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhaseConnect)
+    ->ArgsProduct({{1, 2}, {1, 4}})
+    ->ArgNames({"discon", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FindRegions)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -18,6 +20,7 @@
 #include "core/phase/phase_connect.h"
 #include "core/phase/phase_connect_kernels.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "matrix_test_maps.h"
 #include "support/script_cache.h"
 #include "support/capture_printf.h"
@@ -450,6 +453,156 @@ TEST(RegionFinder, HostileMapsEndWithTheirErrors) {
     ASSERT_EQ(got[at], want[at]) << at % S << "," << at / S;
   }
   region_list_empty(&list);
+}
+
+// What one connection or labelling gives back, all of it: the answer, the maps, the list, the
+// last noise threshold and the data (which the noise filter cleans in place).
+struct Outcome {
+  int err = 0;
+  std::vector<int32_t> out, data;
+  std::vector<int16_t> ids;
+  std::vector<uint8_t> list;  // the list's records, byte for byte
+  float discon_filter = 0;
+};
+
+::testing::AssertionResult SameOutcome(const Outcome& a, const Outcome& b) {
+  auto first_difference = [](const auto& x, const auto& y) -> std::string {
+    if (x.size() != y.size()) return "sizes " + std::to_string(x.size()) + " and " + std::to_string(y.size());
+    const size_t at = size_t(std::mismatch(x.begin(), x.end(), y.begin()).first - x.begin());
+    return "at " + std::to_string(at) + ": " + std::to_string(x[at]) + " and " + std::to_string(y[at]);
+  };
+  if (a.err != b.err) return ::testing::AssertionFailure() << "answers " << a.err << " and " << b.err;
+  if (a.out != b.out) return ::testing::AssertionFailure() << "connected map " << first_difference(a.out, b.out);
+  if (a.ids != b.ids) return ::testing::AssertionFailure() << "region map " << first_difference(a.ids, b.ids);
+  if (a.list != b.list) return ::testing::AssertionFailure() << "region list " << first_difference(a.list, b.list);
+  if (a.data != b.data) return ::testing::AssertionFailure() << "cleaned data " << first_difference(a.data, b.data);
+  if (a.discon_filter != b.discon_filter)
+    return ::testing::AssertionFailure() << "thresholds " << a.discon_filter << " and " << b.discon_filter;
+  return ::testing::AssertionSuccess();
+}
+
+// Large maps grow in bands of rows side by side, joined across the bands' edges, and a region
+// with neighbours half a fringe apart or more is grown again on one thread: every connection
+// and labelling must give what one thread gives, whatever the number of threads. The maps are
+// 600 x 480 windows (above the banded size) inside 620-column data, each made to reach one path:
+// regions that cross every band, pieces of one region that meet only in a lower band, noise that
+// leaves discontinuities in one region and none in the other, jumps of exactly half a fringe,
+// regions dropped by their size, and more regions than the ids can number.
+TEST(PhaseConnect, BandedGrowthGivesWhatOneThreadGives) {
+  const int DW = 620, X0 = 12, WW = 600, H = 480;
+  const int32_t F = 32768;
+  auto noise = [](int x, int y, double amplitude) { return amplitude * ((hash(x, y, 3) % 2001) / 1000.0 - 1.0); };
+  struct Case {
+    const char* name;
+    std::function<int64_t(int x, int y)> value;  // phase counts before wrapping, or kNoData
+  };
+  const Case cases[] = {
+      {"tilted plane, 5 % scattered holes",
+       [&](int x, int y) -> int64_t {
+         if (hash(x, y, 99) % 100 < 5) return kNoData;
+         return std::llround(0.11 * F * x + 0.23 * F * y);
+       }},
+      {"noisy sphere left of a wall, clean sphere right of it",
+       [&](int x, int y) -> int64_t {
+         if (x == 310 || hash(x, y, 98) % 100 < 3) return kNoData;
+         const double r2 = (x - 310.0) * (x - 310.0) + (y - 240.0) * (y - 240.0);
+         return std::llround(F * (r2 / 2500.0 + (x < 310 ? noise(x, y, 0.4) : 0.0)));
+       }},
+      {"a snake through walls with alternate gaps, and a comb whose teeth meet below",
+       [&](int x, int y) -> int64_t {
+         const int64_t z = std::llround(0.3 * F * x + 0.4 * F * y);
+         if (x < 300) {
+           // Walls every 37 rows, open at the right end on odd walls and the left end on even ones.
+           if (y % 37 == 36) return (y / 37) % 2 ? (x >= 290 ? z : kNoData) : (x < 10 ? z : kNoData);
+           return z;
+         }
+         if (x == 300) return kNoData;
+         // Teeth of 5 columns hanging from nothing, joined by a bar along the bottom rows.
+         if (y >= 470) return z;
+         return (x / 5) % 2 ? z : kNoData;
+       }},
+      {"blobs of every size, some outside the area limits",
+       [&](int x, int y) -> int64_t {
+         if (hash(x / 6, y / 9, 5) % 3 != 0 || hash(x, y, 97) % 100 < 20) return kNoData;
+         return std::llround(0.05 * F * x - 0.07 * F * y);
+       }},
+      {"a plane above a checkerboard of more regions than the ids number",
+       [&](int x, int y) -> int64_t {
+         if (y < 100) return std::llround(0.2 * F * x);
+         return (x + y) % 2 ? kNoData : int64_t(F / 3);
+       }},
+      {"half a fringe between every pair of columns of a disc",
+       [&](int x, int y) -> int64_t {
+         // Rows of a disc begin further left going down, so growth runs both ways along them.
+         if ((x - 310) * (x - 310) + (y - 240) * (y - 240) > 235 * 235) return kNoData;
+         return int64_t(x) * (F / 2) + 3 * y;
+       }},
+      {"a step of exactly half a fringe, crossed leftwards from the top rows",
+       [&](int x, int y) -> int64_t {
+         // The top rows lie right of the step only, so one thread crosses it leftwards (half a
+         // fringe down is taken) and a band seeded left of it rightwards (a fringe off).
+         if (x < 300 && y < 200) return kNoData;
+         return (x >= 300 ? F / 2 : 0) + 2 * y;
+       }},
+      {"a full window without holes",
+       [&](int x, int y) -> int64_t { return std::llround(0.49 * F * std::sin(x * 0.01) * y); }},
+  };
+  struct Op {
+    const char* name;
+    std::function<int(Map& data, Map& out, regionList* list, Shorts& ids, float* discon_filter)> run;
+  };
+  auto fconn = [](int32_t discon_action, uint8_t type, int32_t min_area, int32_t max_area) {
+    return [=](Map& data, Map& out, regionList* list, Shorts& ids, float* f) {
+      connectParms p = parms(type, 1, discon_action);
+      p.min_area_pixels = min_area;
+      p.max_area_pixels = max_area;
+      p.discon_filter = 10;
+      const int err = cn_fconn(&data, &out, &p, list, &ids);
+      *f = p.discon_filter;
+      return err;
+    };
+  };
+  const Op ops[] = {
+      {"connected, discontinuities ignored", fconn(2, 0, 1, 2147483647)},
+      {"connected, retried on discontinuities, by distance", fconn(1, 3, 30, 2147483647)},
+      {"connected, discontinuous regions deleted, 30 to 400 points", fconn(0, 0, 30, 400)},
+      {"regions found", [](Map& data, Map&, regionList* list, Shorts& ids, float*) {
+         return cn_find_regions(&data, 1, 1, list, &ids);
+       }},
+      {"regions labelled from id 20000", [](Map& data, Map& out, regionList* list, Shorts& ids, float*) {
+         connectParms p = parms(3, 1);
+         p.min_area_pixels = 2;
+         return cn_label_regions(&data, &out, &p, list, &ids, 20000);
+       }},
+  };
+  const windowInfo data_window = W(0, 0, DW, H), window = W(X0, 0, WW, H);
+  for (const Case& c : cases)
+    for (const Op& op : ops) {
+      Outcome one;
+      for (int threads : {1, 3, 40}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + op.name + ", " + std::to_string(threads) + " threads");
+        Map data(data_window), out(window);
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < DW; ++x) {
+            const int64_t v = c.value(x, y);
+            data.at(x, y) = v == kNoData ? kNoData : wrap(v, F);
+          }
+        Shorts ids(window);
+        out.fill(1);
+        ids.fill(1);
+        regionList list{0, nullptr};
+        Outcome o;
+        u_set_parallel_threads(threads);
+        o.err = op.run(data, out, &list, ids, &o.discon_filter);
+        u_set_parallel_threads(0);
+        o.out = out.values(), o.data = data.values(), o.ids = ids.values();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(list.items);
+        o.list.assign(bytes, bytes + size_t(list.count) * sizeof(regionInfo));
+        region_list_empty(&list);
+        if (threads == 1) one = std::move(o);
+        else EXPECT_TRUE(SameOutcome(o, one));
+      }
+    }
 }
 
 TEST(PhaseConnect, RegionsSeveralFringesOffAreBroughtBack) {

@@ -88,3 +88,10 @@ void cn_sort_by_distance(regionInfo* regions, int32_t ref, int32_t first, int32_
 // Marks in the core map the points of region id whose gradient lies in the main mode band of the
 // region's gradients; count receives their number. ERR_ALL_BAD_DATA when the id is absent.
 [[nodiscard]] int cn_region_core_map(const datamat* out, const shortmat* ids, int16_t id, shortmat* core, int32_t* count);
+
+// From this many points of the window, and with more than one shared worker, the growth runs in
+// cn_flood_shares bands of rows side by side (at least kFloodBandRows rows each), with the same
+// values, ids, regions and errors as on one thread.
+constexpr int64_t kBandedFloodPoints = int64_t(1) << 18;
+constexpr int32_t kFloodBandRows = 32;
+int32_t cn_flood_shares(int32_t W, int32_t H);

@@ -1,6 +1,7 @@
 // The noise filter of the phase connection, its retry thresholds, and the search for
 // discontinuities left in a connected map.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/phase/phase_connect_kernels.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -119,11 +121,30 @@ void scan_discontinuities(const datamat* out, int32_t F, OnPair on_pair) {
   }
 }
 
+// Whether rows r0 .. r1 - 1 hold a discontinuity, with the row below each (where there is one).
+bool rows_hold_jump(const datamat* out, int32_t F, int32_t r0, int32_t r1) {
+  const int32_t W = out->window.width, H = out->window.height;
+  const int64_t half = F / 2;
+  for (int32_t r = r0; r < r1; ++r) {
+    const int32_t* a = out->matrix + int64_t(r) * W;
+    if (r + 1 < H && any_jump(a, a + W, W, half)) return true;
+    if (W > 1 && any_jump(a, a + 1, W - 1, half)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int cn_find_discontinuity(const datamat* out, int32_t F) {
-  bool found = false;
-  scan_discontinuities(out, F, [&](int64_t) { return !(found = true); });
+  // Only whether there is one is asked, so large maps are looked at in bands side by side.
+  const int32_t W = out->window.width, H = out->window.height;
+  std::atomic<bool> found{false};
+  auto bands = [&](int32_t first, int32_t end) {
+    if (!found.load(std::memory_order_relaxed) && rows_hold_jump(out, F, first, end))
+      found.store(true, std::memory_order_relaxed);
+  };
+  if (int64_t(W) * H >= kBandedFloodPoints) u_parallel_bands(H, kFloodBandRows, bands);
+  else bands(0, H);
   return found ? ERR_EXITED_WITH_DISCONTINUITY : 0;
 }
 
