@@ -57,9 +57,27 @@ int cn_remove_noise(datamat* data, datamat* out, float p, int phase_res) {
       if (t.noisy(u[c], d[c], b[c])) ou[c] = o[c] = ob[c] = kNoData;
     }
   };
-  for (int32_t r = 1; r < H - 1; ++r) {
-    horizontal(r, 1, W - 2);
-    vertical(r, 1, W - 2);
+  auto inner_rows = [&](int32_t r0, int32_t r1) {
+    for (int32_t r = r0; r < r1; ++r) {
+      horizontal(r, 1, W - 2);
+      vertical(r, 1, W - 2);
+    }
+  };
+  // The tests read the data only, and a noisy point only ever becomes no data in out, so the
+  // order of the rows does not matter. A row's test writes the rows beside it too, so on a large
+  // map the even bands of rows go side by side first, then the odd ones: no two bands at once
+  // write one row.
+  const int32_t inner = std::max(H - 2, 0), bands = inner / kFloodBandRows;
+  if (u_parallel_threads() <= 1 || int64_t(W) * H < kBandedFloodPoints || bands < 2) {
+    inner_rows(1, H - 1);
+  } else {
+    auto band_rows = [&](int32_t b) { return 1 + int32_t(int64_t(inner) * b / bands); };
+    for (int32_t parity = 0; parity < 2; ++parity) {
+      auto run = [&](int32_t first, int32_t end) {
+        for (int32_t j = first; j < end; ++j) inner_rows(band_rows(2 * j + parity), band_rows(2 * j + parity + 1));
+      };
+      u_parallel_bands((bands - parity + 1) / 2, 1, run);
+    }
   }
   // Border rows are tested along the row only, border columns along the column only; the corners
   // are not tested.
@@ -143,7 +161,7 @@ int cn_find_discontinuity(const datamat* out, int32_t F) {
     if (!found.load(std::memory_order_relaxed) && rows_hold_jump(out, F, first, end))
       found.store(true, std::memory_order_relaxed);
   };
-  if (int64_t(W) * H >= kBandedFloodPoints) u_parallel_bands(H, kFloodBandRows, bands);
+  if (u_parallel_threads() > 1 && int64_t(W) * H >= kBandedFloodPoints) u_parallel_bands(H, kFloodBandRows, bands);
   else bands(0, H);
   return found ? ERR_EXITED_WITH_DISCONTINUITY : 0;
 }
