@@ -111,11 +111,15 @@ inline bool jump(int32_t a, int32_t b, int64_t half) {
 }
 
 // Whether any pair (a[c], b[c]) of the n is a discontinuity; a cheap pass over a whole row lets
-// the scan look at single points only in the rare rows that hold one.
-inline bool any_jump(const int32_t* a, const int32_t* b, int32_t n, int64_t half) {
-  bool any = false;
-  for (int32_t c = 0; c < n; ++c) any |= jump(a[c], b[c], half);
-  return any;
+// the scan look at single points only in the rare rows that hold one. The differences need 64
+// bits, so the pass is built for wider vectors as well, chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+bool any_jump(const int32_t* a, const int32_t* b, int32_t n, int64_t half) {
+  int32_t any = 0;
+  for (int32_t c = 0; c < n; ++c) any |= int32_t(jump(a[c], b[c], half));
+  return any != 0;
 }
 
 // Calls on_pair(index of the first point) for every discontinuity, vertical pairs first, then
