@@ -1,6 +1,9 @@
 // Trimming data areas, and the flood fill that outer trimming uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,77 @@ TEST(Trim, OuterTrimmingTreatsOtherInvalidValuesAsData) {
   ASSERT_EQ(mt_trim_data_outer(&m, nullptr, 1), 0);
   // Only exact no-data values flood; the other invalid value is trimmed like data.
   EXPECT_EQ(picture(m), (Pic{".....", ".###.", "....."}));
+}
+
+// Outer trimming as written: each pass floods from the border through exact no-data points
+// (4-neighbours) and trims every other point the flood touches, the border's own included.
+void outer_passes(std::vector<int32_t>& v, int w, int h, int passes) {
+  for (int pass = 0; pass < passes; ++pass) {
+    std::vector<char> seen(v.size(), 0), trim(v.size(), 0);
+    std::deque<int> todo;
+    auto touch = [&](int x, int y) {
+      const int i = y * w + x;
+      if (seen[i]) return;
+      seen[i] = 1;
+      if (v[i] == kNoData) todo.push_back(i);
+      else trim[i] = 1;
+    };
+    for (int x = 0; x < w; ++x) touch(x, 0), touch(x, h - 1);
+    for (int y = 0; y < h; ++y) touch(0, y), touch(w - 1, y);
+    while (!todo.empty()) {
+      const int i = todo.front(), x = i % w, y = i / w;
+      todo.pop_front();
+      if (x > 0) touch(x - 1, y);
+      if (x + 1 < w) touch(x + 1, y);
+      if (y > 0) touch(x, y - 1);
+      if (y + 1 < h) touch(x, y + 1);
+    }
+    for (size_t i = 0; i < v.size(); ++i)
+      if (trim[i]) v[i] = kNoData;
+  }
+}
+
+TEST(Trim, OuterTrimmingEqualsItsPassByPassFloods) {
+  // Holes from sparse to past the point where they join up, a disc (the usual aperture) with
+  // holes, blocks of no data whose insides the passes reach late, and other invalid values.
+  std::mt19937 rng(11);
+  const int mw = 150, w = 131, h = 97, x0 = 9, y0 = 5;  // the window inside a larger map
+  struct Case {
+    const char* name;
+    double holes;
+    bool disc, blocks;
+  } cases[] = {
+      {"5 % holes", 0.05, false, false},   {"40 % holes", 0.40, false, false}, {"60 % holes", 0.60, false, false},
+      {"disc with 10 % holes", 0.10, true, false}, {"blocks of no data", 0.02, false, true},
+  };
+  for (const Case& c : cases)
+    for (int passes : {1, 2, 3, 7}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(passes) + " passes");
+      std::vector<int32_t> map(size_t(mw) * (h + 2 * y0));
+      std::uniform_real_distribution<double> u(0, 1);
+      for (size_t i = 0; i < map.size(); ++i) {
+        const int x = int(i % mw) - x0, y = int(i / mw) - y0;
+        const bool outside_disc = c.disc && (x - 65) * (x - 65) + (y - 48) * (y - 48) > 45 * 45;
+        const bool block = c.blocks && (x / 13) % 3 == 1 && (y / 11) % 2 == 1;
+        const double r = u(rng);
+        map[i] = outside_disc || block || r < c.holes ? kNoData : r < c.holes + 0.01 ? 0x7FFFFFFC : int32_t(i);
+      }
+      std::vector<int32_t> window;
+      for (int y = 0; y < h; ++y)
+        window.insert(window.end(), map.begin() + (y + y0) * mw + x0, map.begin() + (y + y0) * mw + x0 + w);
+      outer_passes(window, w, h, passes);
+      std::vector<int32_t> want = map;
+      for (int y = 0; y < h; ++y) std::copy_n(window.begin() + y * w, w, want.begin() + (y + y0) * mw + x0);
+      Map m(W(0, 0, mw, h + 2 * y0));
+      std::copy(map.begin(), map.end(), m.r.matrix);
+      const windowInfo win = W(x0, y0, w, h);
+      ASSERT_EQ(mt_trim_data_outer(&m, &win, passes), 0);
+      const std::vector<int32_t> got = m.values();
+      if (got != want) {
+        const size_t at = size_t(std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
+        FAIL() << "first difference at " << at % mw << "," << at / mw << ": " << got[at] << ", expected " << want[at];
+      }
+    }
 }
 
 TEST(Trim, RegionMapLayer) {

@@ -1,9 +1,11 @@
 #include "core/map/matrix_trim.h"
 
+#include <cstring>
+
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/map/matrix_loops.h"
 #include "core/record_alloc.h"
-#include "core/numeric/flood_fill.h"
 #include "core/row_access.h"
 #include "core/window.h"
 
@@ -88,18 +90,6 @@ int scan_trim_data(datamat* m, const windowInfo* w, int passes, bool trim_border
   return 0;
 }
 
-// ---- outer trimming ------------------------------------------------------------------------------
-enum : uint8_t { kHole = 0, kFlooded = 1, kToTrim = 2, kData = 3 };
-
-int outer_member(void*, uint8_t** st, int x, int y, void*, void*) {
-  uint8_t& s = st[y][x];
-  if (s == kHole) return 1;
-  if (s == kData) s = kToTrim;
-  return 0;
-}
-
-void outer_mark(void*, uint8_t** st, int x, int y, void*, void*) { st[y][x] = kFlooded; }
-
 }  // namespace
 
 int mt_trim_data(datamat* m, const windowInfo* w, int passes) { return scan_trim_data(m, w, passes, true, false); }
@@ -118,42 +108,65 @@ int mt_trim_short(shortmat* m, const windowInfo* w, int16_t member, int passes, 
   return 0;
 }
 
+// Outer trimming by one walk in place of a flood per pass. A pass floods from the border through
+// no-data points and trims the points it touches, and the next floods through those too; so the
+// points trimmed in pass p are those whose nearest way in from outside the window crosses p points
+// that are not no data (entering from a border point counts as touching it), free steps through
+// no-data points between them. One breadth-first walk in rounds finds exactly them: each round
+// floods through the no-data points reached from the last round's trimmed points (or the border),
+// trimming the other points it touches, and every point is looked at once.
 int mt_trim_data_outer(datamat* m, const windowInfo* w, int passes) {
   if (int err = trim_window(m, &w)) return err;
-  const int W = w->width, H = w->height;
+  const int32_t W = w->width, H = w->height;
   if (passes <= 0 || W <= 0 || H <= 0) return 0;
-  Flags f(H, W);
-  if (!f.rows) return ERR_NO_MEM;
-  uint8_t** st = f.rows;
+  const int64_t n = int64_t(W) * H;
+  enum : uint8_t { kUnseen = 0, kFlooded = 1, kTrimmed = 2 };
+  // Windows are at most 32767 on a side, so the points' numbers fit 32 bits.
+  mt_loops::Scratch<uint8_t> state{int32_t(n)};
+  // The flooded points of a round from the front, every trimmed point from the back: no point
+  // enters twice, so the two never meet.
+  mt_loops::Scratch<int32_t> list{int32_t(n)};
+  if (!state.p || !list.p) return ERR_NO_MEM;
+  std::memset(state.p, kUnseen, size_t(n));
   int32_t* first = mt_data_elem(m, w->x, w->y);
   const int64_t stride = m->window.width;
-  for (int i = 0; i < H; ++i)
-    for (int j = 0; j < W; ++j) st[i][j] = first[i * stride + j] == kNoData ? kHole : kData;
-  const windowInfo bounds{0, 0, int16_t(W), int16_t(H)};
-  auto visit = [&](int i, int j) -> int {
-    uint8_t& s = st[i][j];
-    if (s == kData) s = kToTrim;
-    if (s != kHole) return 0;
-    s = kFlooded;
-    return u_flood_fill(j, i, nullptr, st, nullptr, nullptr, outer_member, outer_mark, &bounds);
+  int64_t front = 0, back = n;
+  auto reach = [&](int32_t r, int32_t c) {
+    const int64_t i = int64_t(r) * W + c;
+    uint8_t& s = state.p[i];
+    if (s != kUnseen) return;
+    if (first[r * stride + c] == kNoData) {
+      s = kFlooded;
+      list.p[front++] = int32_t(i);
+    } else {
+      s = kTrimmed;
+      list.p[--back] = int32_t(i);
+    }
   };
-  for (int pass = 0; pass < passes; ++pass) {
-    for (int j = 0; j < W; ++j) {
-      if (int err = visit(0, j)) return err;
-      if (int err = visit(H - 1, j)) return err;
-    }
-    for (int i = 0; i < H; ++i) {
-      if (int err = visit(i, 0)) return err;
-      if (int err = visit(i, W - 1)) return err;
-    }
-    // The next pass floods through everything reached so far.
-    if (passes > 1)
-      for (int i = 0; i < H; ++i)
-        for (int j = 0; j < W; ++j) st[i][j] = st[i][j] < kData ? kHole : kData;
+  auto around = [&](int64_t i) {
+    const int32_t r = int32_t(i / W), c = int32_t(i % W);
+    if (c > 0) reach(r, c - 1);
+    if (c + 1 < W) reach(r, c + 1);
+    if (r > 0) reach(r - 1, c);
+    if (r + 1 < H) reach(r + 1, c);
+  };
+  for (int32_t c = 0; c < W; ++c) reach(0, c), reach(H - 1, c);
+  for (int32_t r = 0; r < H; ++r) reach(r, 0), reach(r, W - 1);
+  // This round's trimmed points: list[back .. round_end).
+  int64_t round_end = n;
+  for (int pass = 1;; ++pass) {
+    for (int64_t k = 0; k < front; ++k) around(list.p[k]);
+    if (pass == passes) break;
+    // This round's trimmed points are flooded through in the next.
+    const int64_t from = back, to = round_end;
+    round_end = from;
+    front = 0;
+    for (int64_t k = from; k < to; ++k) around(list.p[k]);
   }
-  for (int i = 0; i < H; ++i)
-    for (int j = 0; j < W; ++j)
-      if (st[i][j] < kData) first[i * stride + j] = kNoData;
+  for (int64_t k = back; k < n; ++k) {
+    const int64_t i = list.p[k];
+    first[(i / W) * stride + i % W] = kNoData;
+  }
   return 0;
 }
 
