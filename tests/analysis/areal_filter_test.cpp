@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "analysis/kernels/spline_filter.h"
@@ -134,6 +135,37 @@ TEST(Fft2d, InverseRestoresValidPointsAndCutsBeyondN) {
       else
         EXPECT_EQ(got, 0);
     }
+}
+
+TEST(Fft2d, LargeMapsGiveTheSameSpectrumAndMapOnAnyThreads) {
+  // 600 x 500 points with holes, above the size from which the copies between the map and the
+  // planes run in bands: the same planes forward (plain and Hanning-weighted) and the same map
+  // written back, to the bit, on 1, 3 and 40 threads.
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> u(-300000, 300000);
+  std::vector<int32_t> v(600 * 500);
+  for (auto& x : v) x = u(rng) % 7 == 0 ? kNoData : u(rng);
+  for (int kind : {FFT_WIN_NONE, FFT_WIN_HANNING}) {
+    std::vector<float> re1, im1;
+    std::vector<int32_t> back1;
+    for (int threads : {1, 3, 40}) {
+      SCOPED_TRACE(std::to_string(kind) + " window, " + std::to_string(threads) + " threads");
+      u_set_parallel_threads(threads);
+      DataMap m(W(0, 0, 600, 500), v);
+      Spectrum s;
+      ASSERT_EQ(mt_fft2d(m.p(), &s.re, &s.im, kind, FFT_SHAPE_RECTANGLE, 0, FFT_FORWARD), 0);
+      const size_t n = size_t(s.re.window.width) * s.re.window.height;
+      std::vector<float> re(s.re.matrix, s.re.matrix + n), im(s.im.matrix, s.im.matrix + n);
+      ASSERT_EQ(mt_fft2d(m.p(), &s.re, &s.im, 0, 0, 0, FFT_INVERSE_WRITE), 0);
+      u_set_parallel_threads(0);
+      if (threads == 1) {
+        re1 = re, im1 = im, back1 = m.buf;
+        continue;
+      }
+      EXPECT_TRUE(re == re1 && im == im1);
+      EXPECT_EQ(m.buf, back1);
+    }
+  }
 }
 
 TEST(Fft2d, QuadrantSwap) {

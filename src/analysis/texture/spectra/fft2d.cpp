@@ -11,6 +11,7 @@
 #include "core/numeric/numeric_util.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -58,6 +59,14 @@ void circle_weights(float* w, int width, int height, int kind) {
   }
 }
 
+// The copies between the map and the transform's planes take each point on its own: from 2^18
+// points they run in bands of rows on the shared workers, with the same values.
+template <typename F>
+void in_row_bands(int rows, int cols, F& body) {
+  if (u_parallel_threads() > 1 && int64_t(rows) * cols >= (int64_t(1) << 18)) u_parallel_bands(rows, 16, body);
+  else body(0, rows);
+}
+
 }  // namespace
 
 void mt_fft_size(int a, int b, int* n) { *n = int(u_ceil_pow2(std::max(a, b))); }
@@ -95,16 +104,19 @@ int mt_fft2d(datamat* m, floatmat* re, floatmat* im, int kind, int shape, int si
       if (int err = dm_alloc_float_zero(&weights.m)) return err;
       if (int err = mt_fft_window_weights(&weights.m, &m->window, shape, kind)) return err;
     }
-    for (int y = 0; y < rows; ++y) {
-      const int32_t* src = m->matrix + size_t(y) * W;
-      float* dst = re->matrix + size_t(y) * n;
-      if (kind != 0) {
-        const float* wt = weights.m.matrix + size_t(y) * W;
-        for (int x = 0; x < cols; ++x) dst[x] = src[x] < kNoDataMin ? float(src[x]) * wt[x] : 0.0f;
-      } else {
-        for (int x = 0; x < cols; ++x) dst[x] = src[x] < kNoDataMin ? float(src[x]) : 0.0f;
+    auto copy_in = [&](int32_t first, int32_t end) {
+      for (int y = first; y < end; ++y) {
+        const int32_t* src = m->matrix + size_t(y) * W;
+        float* dst = re->matrix + size_t(y) * n;
+        if (kind != 0) {
+          const float* wt = weights.m.matrix + size_t(y) * W;
+          for (int x = 0; x < cols; ++x) dst[x] = src[x] < kNoDataMin ? float(src[x]) * wt[x] : 0.0f;
+        } else {
+          for (int x = 0; x < cols; ++x) dst[x] = src[x] < kNoDataMin ? float(src[x]) : 0.0f;
+        }
       }
-    }
+    };
+    in_row_bands(rows, cols, copy_in);
   }
   // The map is real, and the write-back needs only the real part of the inverse: both take the
   // half-spectrum transforms, at about half the cost of the complex ones.
@@ -114,20 +126,23 @@ int mt_fft2d(datamat* m, floatmat* re, floatmat* im, int kind, int shape, int si
   }
   if (direction != FFT_INVERSE_WRITE) return u_fft(re, im, n, 2, 1);
   if (int err = u_fft_real_inverse_2d(re, im, re->matrix, n, n)) return err;
-  for (int y = 0; y < H; ++y) {
-    int32_t* row = m->matrix + size_t(y) * W;
-    if (y >= n) {
-      std::fill(row, row + W, kNoData);
-      continue;
+  auto write_back = [&](int32_t first, int32_t end) {
+    for (int y = first; y < end; ++y) {
+      int32_t* row = m->matrix + size_t(y) * W;
+      if (y >= n) {
+        std::fill(row, row + W, kNoData);
+        continue;
+      }
+      const float* src = re->matrix + size_t(y) * n;
+      for (int x = 0; x < cols; ++x) {
+        if (row[x] >= kNoDataMin) continue;
+        const double v = src[x];
+        row[x] = v > -2147483648.0 && v < 2147483648.0 ? int32_t(v) : kNoData;
+      }
+      for (int x = cols; x < W; ++x) row[x] = kNoData;
     }
-    const float* src = re->matrix + size_t(y) * n;
-    for (int x = 0; x < cols; ++x) {
-      if (row[x] >= kNoDataMin) continue;
-      const double v = src[x];
-      row[x] = v > -2147483648.0 && v < 2147483648.0 ? int32_t(v) : kNoData;
-    }
-    for (int x = cols; x < W; ++x) row[x] = kNoData;
-  }
+  };
+  in_row_bands(H, W, write_back);
   return 0;
 }
 
