@@ -78,7 +78,7 @@ def main():
     if not os.path.exists(binary):
         print(f'{binary} not built; run scripts/build release')
         return
-    run = subprocess.run([binary, '--benchmark_filter=BM_PhaseConnect', '--benchmark_format=json',
+    run = subprocess.run([binary, '--benchmark_filter=BM_PhaseConnect/.*/side:1024', '--benchmark_format=json',
                           '--benchmark_repetitions=5', '--benchmark_report_aggregates_only=true'],
                          capture_output=True, text=True, check=True)
     for b in json.loads(run.stdout)['benchmarks']:

@@ -18,22 +18,25 @@ struct UnwrapInput {
   std::vector<int64_t> truth;    // the noisy surface in counts (meaningless where no data)
 };
 
-inline UnwrapInput make_unwrap_input() {
-  const std::vector<int32_t> ap = make_aperture_map();
+// Other sides than 1024 scale the aperture and the sphere with the side: the same fringes from the
+// centre to the edge, so a larger map has gentler slopes.
+inline UnwrapInput make_unwrap_input(int side = kSide) {
+  const std::vector<int32_t> ap = make_aperture_map(1, false, side);
   const double F = kCountsPerFringe, R = 1000.0, edge = 480.0;
   const double K = 40.0 / (R - std::sqrt(R * R - edge * edge));  // fringes per unit of sag
   const double noise = 0.3 / (2.0 * 3.141592653589793) * F;      // sigma in counts
   UnwrapInput in;
   in.wrapped.resize(ap.size());
   in.truth.resize(ap.size());
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const size_t i = size_t(y) * kSide + x;
-      const double dx = x - 511.5, dy = y - 511.5;
+  const double centre = side / 2 - 0.5, unit = double(kSide) / side;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const size_t i = size_t(y) * side + x;
+      const double dx = (x - centre) * unit, dy = (y - centre) * unit;
       const double r2 = dx * dx + dy * dy;
       const double fringes = K * (R - std::sqrt(R * R - r2));
       double u[4];
-      for (int k = 0; k < 4; ++k) u[k] = double(mix(x, y + 1024 * (k + 1)) >> 8) / 16777216.0;
+      for (int k = 0; k < 4; ++k) u[k] = double(mix(x, y + side * (k + 1)) >> 8) / 16777216.0;
       // Sum of four uniforms, scaled to unit variance.
       const double g = (u[0] + u[1] + u[2] + u[3] - 2.0) * 1.7320508075688772;
       const int64_t t = int64_t(std::floor(fringes * F + g * noise + 0.5));
