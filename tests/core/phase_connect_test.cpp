@@ -605,6 +605,32 @@ TEST(PhaseConnect, BandedGrowthGivesWhatOneThreadGives) {
     }
 }
 
+TEST(PhaseConnect, BandsWithMorePiecesThanIdsGrowOnOneThread) {
+  // A checkerboard of 1200 x 480: on two threads each band of 60 rows holds 36,000 single-point
+  // pieces, more than its ids number, and the growth is made on one thread: the same error, maps
+  // and ids as one thread's.
+  const int w = 1200, h = 480;
+  Outcome one;
+  for (int threads : {1, 2}) {
+    Map data(W(0, 0, w, h)), out(W(0, 0, w, h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) data.at(x, y) = (x + y) % 2 ? kNoData : 100 * x;
+    Shorts ids(W(0, 0, w, h));
+    out.fill(1);
+    regionList list{0, nullptr};
+    connectParms p = parms(0, 1);
+    u_set_parallel_threads(threads);
+    Outcome o;
+    o.err = cn_fconn(&data, &out, &p, &list, &ids);
+    u_set_parallel_threads(0);
+    EXPECT_EQ(o.err, ERR_TOO_MANY_REGIONS);
+    o.out = out.values(), o.ids = ids.values(), o.data = data.values();
+    region_list_empty(&list);
+    if (threads == 1) one = std::move(o);
+    else EXPECT_TRUE(SameOutcome(o, one));
+  }
+}
+
 TEST(PhaseConnect, RegionsSeveralFringesOffAreBroughtBack) {
   // A 40 x 12 plane cut into three regions by two invalid columns, the middle one raised by three
   // whole fringes: the connection brings every region to the first one's fringe order.
