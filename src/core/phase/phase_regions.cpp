@@ -382,6 +382,18 @@ int flood_banded(const cnGrid& g, int32_t F, bool unwrap, regionInfo* regions, i
             continue;
           }
           const PieceFate pf = f[at + l];
+          if (pf.keep && pf.id == l) {
+            // The piece's number is its region's id (the first piece of a band is most often
+            // the first region's): only the values move, and those of the first band not at all.
+            if (pf.add == 0) {
+              while (++c < W && m[c] == l) {
+              }
+              continue;
+            }
+            do o[c] = int32_t(uint32_t(o[c]) + pf.add);
+            while (++c < W && m[c] == l);
+            continue;
+          }
           do {
             o[c] = int32_t((uint32_t(o[c]) & pf.keep) + pf.add);
             m[c] = pf.id;
