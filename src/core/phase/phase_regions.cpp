@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/errors.h"
@@ -258,8 +259,8 @@ int32_t find_root(Piece* p, int32_t i, uint32_t* shift) {
   return r;
 }
 
-// flood_banded's answer when a band holds more pieces than its ids can number: the growth is to
-// be made on one thread.
+// flood_banded's answer when a band holds more pieces than its ids can number, or its lists could
+// not grow: the growth is to be made on one thread.
 constexpr int kBandsOverflow = -1;
 
 int flood_banded(const cnGrid& g, int32_t F, bool unwrap, regionInfo* regions, int32_t* count, int32_t min_area,
@@ -275,8 +276,14 @@ int flood_banded(const cnGrid& g, int32_t F, bool unwrap, regionInfo* regions, i
     bands[size_t(b)].r1 = int32_t(int64_t(H) * (b + 1) / shares);
   }
   auto grow_bands = [&](int32_t first, int32_t end) {
-    for (int32_t b = first; b < end; ++b)
-      unwrap ? grow_band<true>(g, bands[size_t(b)], stack.p, F) : grow_band<false>(g, bands[size_t(b)], stack.p, F);
+    for (int32_t b = first; b < end; ++b) {
+      // A band whose lists cannot grow leaves the growth to one thread, like one of too many pieces.
+      try {
+        unwrap ? grow_band<true>(g, bands[size_t(b)], stack.p, F) : grow_band<false>(g, bands[size_t(b)], stack.p, F);
+      } catch (const std::bad_alloc&) {
+        bands[size_t(b)].overflow = true;
+      }
+    }
   };
   u_parallel_bands(shares, 1, grow_bands);
 
@@ -449,7 +456,12 @@ int cn_flood_regions(const cnGrid& g, int32_t F, bool unwrap, regionInfo* region
   *count = 0;
   if (g.W <= 0 || g.H <= 0) return 0;
   if (const int32_t shares = u_parallel_threads() > 1 ? cn_flood_shares(g.W, g.H) : 1; shares > 1) {
-    const int err = flood_banded(g, F, unwrap, regions, count, min_area, max_area, first_id, shares);
+    // Lists that cannot grow leave the growth to one thread, which sets the maps up afresh.
+    int err = kBandsOverflow;
+    try {
+      err = flood_banded(g, F, unwrap, regions, count, min_area, max_area, first_id, shares);
+    } catch (const std::bad_alloc&) {
+    }
     if (err != kBandsOverflow) return err;
   }
   cn_init_work(g);
