@@ -70,7 +70,8 @@ A scenario is an INI file:
                 constant, 0 at once), flicker_amplitude (a share of the output) at flicker_hz
   [ramps]       optional: the phase shifter's PMI ramps, written by make_ramps.py into
                 OUTDIR/ramps for the identity's serial at the camera rates (rate, Hz), with their
-                ramp configuration file (config), which the calibration names ("Ramp Config")
+                ramp configuration file (config), which the calibration names ("Ramp Config");
+                with pifoc (the PIFOC's serial) also the PIFOC's scan ramps at the first rate
   [can]         optional: the CANopen bridge: mac (six hex bytes, also written to the calibration
                 file as "MacAddress"), ip (dotted), firmware (major.minor)
   [node N]      optional, with [can]: node N on the bus: product (its identity 1018h/2),
@@ -409,6 +410,8 @@ WORLD_KEYS = (
     "radius", "tilt_x", "tilt_y", "piston", "carrier_fringes", "carrier_angle", "light", "noise",
     # the phase shifter
     "pzt_sensitivity", "pzt_epsilon",
+    # a white-light profiler: its source and its PIFOC
+    "white_light", "wl_mean", "wl_band", "pifoc_sensitivity",
     # the part's pitch on the camera
     "pitch",
     # surfaces users measure
@@ -483,8 +486,10 @@ def main(argv):
             f.write(qedmi_text(dict(cp["qedmi"])))
     if ramps is not None:
         tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_ramps.py")
+        # A profiler's PIFOC scans too: its scan ramps beside the phase shifter's.
+        pifoc = ["--pifoc", ramps["pifoc"]] if "pifoc" in ramps else ["--pifoc", "0", "--pmi-only"]
         subprocess.check_call([sys.executable, tool, os.path.join(a.outdir, "ramps"), "--serial", ident["serial"],
-                               "--pifoc", "0", "--rate", *ramps["rate"].split(), "--pmi-only", "--config", ramps["config"]])
+                               *pifoc, "--rate", *ramps["rate"].split(), "--config", ramps["config"]])
     if awm is not None:
         with open(os.path.join(a.outdir, "sim_awm.ini"), "w") as f:
             f.write(awm_text(awm, air))

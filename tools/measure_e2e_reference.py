@@ -2,7 +2,7 @@
 """The outside check of a measurement's saved data file against the surface the simulation
 started from, in numpy.
 
-    measure_e2e_reference.py DATAFILE TRUTH
+    measure_e2e_reference.py DATAFILE TRUTH [--scale]
     measure_e2e_reference.py DATAFILE
 
 DATAFILE is read with read_data_file.py (the phase map) and its header's scale factor and
@@ -14,7 +14,9 @@ piston and tilt removed over the points valid in the map and good in the camera;
 largest and the rms difference (metres), the PV and rms of the recovered map after the removal
 (metres, the rms about zero), the number of valid points and the number of points whose validity
 in the map is not the camera's (invalid where the pixel is good, or valid where it is bad), and the
-header's lateral resolution (metres per pixel, 0 when the file has none).
+header's lateral resolution (metres per pixel, 0 when the file has none). With --scale also the
+scale of the map's heights against the truth's: the factor k of the least-squares fit of the map
+by a piston, a tilt and k times the truth (1 when every height comes back, -1 upside down).
 Without TRUTH: the PV and rms of the map after the removal over its valid points (metres) and the
 number of valid points.
 """
@@ -57,7 +59,7 @@ def summary(data_path):
     print(got.max() - got.min(), np.sqrt(np.mean(got * got)), valid.sum())
 
 
-def main(data_path, truth_path):
+def main(data_path, truth_path, scale=False):
     phase, per_count = heights_per_count(data_path)
     traw = open(truth_path, "rb").read()
     w, h = np.frombuffer(traw[:8], "<i4")
@@ -71,12 +73,17 @@ def main(data_path, truth_path):
     got = without_plane(phase[both].astype(np.float64) * per_count, xs, ys)
     want = without_plane(truth[both], xs, ys)
     d = got - want
-    print(np.abs(d).max(), np.sqrt(np.mean(d * d)), got.max() - got.min(), np.sqrt(np.mean(got * got)), valid.sum(),
-          misplaced, lateral_resolution(data_path))
+    figures = [np.abs(d).max(), np.sqrt(np.mean(d * d)), got.max() - got.min(), np.sqrt(np.mean(got * got)),
+               valid.sum(), misplaced, lateral_resolution(data_path)]
+    if scale:
+        a = np.stack([np.ones(want.size), xs, ys, want], axis=1)
+        coef, *_ = np.linalg.lstsq(a, got, rcond=None)
+        figures.append(coef[3])
+    print(*figures)
 
 
 if __name__ == "__main__":
     if len(sys.argv) == 2:
         summary(sys.argv[1])
     else:
-        main(sys.argv[1], sys.argv[2])
+        main(sys.argv[1], sys.argv[2], "--scale" in sys.argv[3:])

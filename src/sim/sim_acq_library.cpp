@@ -820,6 +820,12 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "noise") l.world.noise = value;
   else if (k == "pzt_sensitivity") l.world.kappa = value;
   else if (k == "pzt_epsilon") l.world.epsilon = value;
+  // A white-light profiler: the broadband source's mean wavelength and band, and the PIFOC's
+  // focus travel per drive count of the ramps the bridge plays.
+  else if (k == "white_light") l.world.white_light = value != 0;
+  else if (k == "wl_mean" && value > 0) l.world.wl_mean = value;
+  else if (k == "wl_band" && value > 0) l.world.wl_band = value;
+  else if (k == "pifoc_sensitivity") l.world.pifoc_m_per_count = value;
   else if (apply_surface_knob(l.world, k, value)) return 1;
   else if (apply_light_source_knob(l.world, k, value)) return 1;
   else if (k == "pitch" && value > 0) l.pitch = l.world.pitch = value;

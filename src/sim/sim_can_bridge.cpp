@@ -179,6 +179,9 @@ uint32_t get(const Node& n, uint16_t index, uint8_t sub) {
 }
 
 bool pzt_node(uint8_t node) { return node == 62 || node == 52; }
+// The bridge's own ramp slots (node 127) drive a profiler's PIFOC: its ramps move the focus.
+constexpr uint8_t kPifocRampNode = 127;
+bool ramp_node(uint8_t node) { return pzt_node(node) || node == kPifocRampNode; }
 
 float get_float(const Node& n, uint16_t index, uint8_t sub) {
   const uint32_t bits = get(n, index, sub);
@@ -211,6 +214,7 @@ void join_camera_world(Library& l) {
   dlclose(h);  // the program's own binding keeps the library loaded
 }
 
+// The bridge's PIFOC slots play the same way, into the world's focus instead of its reference.
 void start_pzt_ramp(Library& l, uint8_t node) {
   join_camera_world(l);
   Node& n = l.nodes[node];
@@ -231,8 +235,13 @@ void start_pzt_ramp(Library& l, uint8_t node) {
                               std::chrono::duration<double>(double(points.size()) / rate));
   if (!l.world) return;
   std::lock_guard<SimWorldGuard> held(l.world->guard);
-  l.world->ramp = {points, t0, rate, double(points[0]), true, sync > 0 ? frames * rate / sync : 0};
-  l.world->pzt_gain = get(n, index, 6) / 16383.0;
+  // The PIFOC's focus is the part's where the drive stands at the PIFOC's rest (its offset); the
+  // PZT's reference moves from where its ramp starts.
+  const bool pifoc = node == kPifocRampNode;
+  l.world->ramp = {points, t0, rate, pifoc ? l.world->pifoc_offset : double(points[0]), true,
+                   sync > 0 ? frames * rate / sync : 0};
+  l.world->ramp_drives_focus = pifoc;
+  if (pzt_node(node)) l.world->pzt_gain = get(n, index, 6) / 16383.0;
 }
 
 constexpr uint8_t kDmiNode = 48;
@@ -306,7 +315,7 @@ void stepnet_write(Library& l, uint8_t node, uint16_t index, uint32_t value) {
 // What a node's state makes of an object just before it is read.
 void model_read(Library& l, uint8_t node, uint16_t index) {
   if (l.stepnets.count(node)) return stepnet_read(l, node, index);
-  if (pzt_node(node) && index == 0x2000) {
+  if (ramp_node(node) && index == 0x2000) {
     if (l.joined && l.clock && std::chrono::steady_clock::now() >= l.real_ramp_end[node] &&
         l.clock->now() < l.ramp_end[node])
       l.clock->reach(l.ramp_end[node]);
@@ -331,10 +340,10 @@ void model_read(Library& l, uint8_t node, uint16_t index) {
 // What a write does to a node.
 void model_write(Library& l, uint8_t node, uint16_t index, uint8_t sub, uint32_t value) {
   if (l.stepnets.count(node)) return stepnet_write(l, node, index, value);
-  if (pzt_node(node)) {
+  if (ramp_node(node)) {
     if (index >= 0x2003 && index <= 0x2006 && sub == 5) put(l.nodes[node], index, 1, 1, 1);  // slot valid
     if (index == 0x2000 && value == 1) start_pzt_ramp(l, node);
-    return;
+    if (pzt_node(node)) return;
   }
   // The dual brush motor's objective turret arrives at the position written, in its detent.
   if (node == kBrushMotorNode && index == 0x2000) put(l.nodes[node], 0x2002, 0, value, 1);
