@@ -244,6 +244,19 @@ void start_pzt_ramp(Library& l, uint8_t node) {
   if (pzt_node(node)) l.world->pzt_gain = get(n, index, 6) / 16383.0;
 }
 
+// An abort: the node's ramp stops where it stands and the node is idle at once.
+void stop_ramp(Library& l, uint8_t node) {
+  const double now = l.clock ? l.clock->now() : 0.0;
+  if (l.ramp_end[node] > now) l.ramp_end[node] = now;
+  l.real_ramp_end[node] = std::chrono::steady_clock::now();
+  if (!l.world) return;
+  std::lock_guard<SimWorldGuard> held(l.world->guard);
+  if (!l.world->ramp.started || (node == kPifocRampNode) != l.world->ramp_drives_focus) return;
+  // The drive holds the point it had reached.
+  const double at = l.world->drive(now);
+  l.world->ramp.points.assign(1, uint16_t(at));
+}
+
 constexpr uint8_t kDmiNode = 48;
 constexpr uint32_t kDmiStatusFine = 0x2 | 0x4 | 0x4 << 6;  // reference and both measurement signals
 constexpr uint32_t kDmiHomeRequired = 1u << 22;
@@ -343,6 +356,7 @@ void model_write(Library& l, uint8_t node, uint16_t index, uint8_t sub, uint32_t
   if (ramp_node(node)) {
     if (index >= 0x2003 && index <= 0x2006 && sub == 5) put(l.nodes[node], index, 1, 1, 1);  // slot valid
     if (index == 0x2000 && value == 1) start_pzt_ramp(l, node);
+    if (index == 0x2000 && value == 128) stop_ramp(l, node);
     if (pzt_node(node)) return;
   }
   // The dual brush motor's objective turret arrives at the position written, in its detent.

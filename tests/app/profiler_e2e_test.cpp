@@ -79,7 +79,13 @@ struct Row {
   const char* name;
   std::function<void(SimWorld&)> surface;
   bool scaled = true;  // the truth has a shape beyond a plane whose scale the map must match
+  int lost = 0;        // grabs in a row that lose frame 2
+  int abort_polls = 0; // the user aborts at this poll of the abort check
+  bool fails = false;  // the measurement ends without a map
 };
+
+int g_polls = 0, g_abort_at = 0;
+int abort_at_poll(void*) { return ++g_polls >= g_abort_at ? 1 : 0; }
 
 // What numpy makes of the saved map against the truth (see tools/measure_e2e_reference.py).
 struct Answer {
@@ -214,11 +220,23 @@ void run(const Row& row) {
   auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
   ASSERT_NE(measure, nullptr) << "the Measure button";
   ASSERT_EQ(fg_set_live(si, 1), 0);
+  if (row.lost) {
+    ASSERT_EQ(rig.acq.sim.control("lost_repeats", row.lost), 1);
+    ASSERT_EQ(rig.acq.sim.control("lost_frame", 2), 1);
+  }
+  auto saved_abort = tb_check_abort;
+  if (row.abort_polls) g_polls = 0, g_abort_at = row.abort_polls, tb_check_abort = abort_at_poll;
   measure->press();
-  EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
-  EXPECT_TRUE(app->dataValid());
+  tb_check_abort = saved_abort;
+  (void)rig.acq.sim.control("lost_frame", -1);
   EXPECT_NE(si->acqRunning, 0) << "live video again";
-  EXPECT_TRUE(world.ramp.started && world.ramp_drives_focus) << "the bridge played the scan into the focus";
+  EXPECT_EQ(userAbortFlag != 0, row.fails) << app->errorNum() << " " << cap.text();
+  EXPECT_EQ(app->dataValid() != 0, !row.fails);
+  if (row.fails) {
+    EXPECT_NE(app->errorNum(), 0) << "the failure is reported";
+  } else {
+    EXPECT_TRUE(world.ramp.started && world.ramp_drives_focus) << "the bridge played the scan into the focus";
+  }
   if (!userAbortFlag) {
     const Answer a = compare(app, world, si, dir);
     std::printf("[ profiler ] %s: scale %.5f, rms(recovered - h) %.3g m, worst %.3g m, PV %.4g m, %lld points, "
@@ -245,6 +263,12 @@ TEST(ProfilerMeasure, KnownSurfacesComeBackFromTheScan) {
       {"a sphere", [](SimWorld& w) { w.radius = -0.05; }},
       {"a tilted flat", [](SimWorld& w) { w.tilt_x = 3e-3, w.tilt_y = -2e-3; }, false},
       {"a ripple", [](SimWorld& w) { w.ripple_amplitude = 60e-9, w.ripple_period = 200e-6, w.ripple_angle = 0.3; }},
+      // A transparent film: its far side 3 um below the top, reflecting a fifth of the top's
+      // light; the top surface is the one measured.
+      {"a film over a sphere", [](SimWorld& w) { w.radius = -0.1, w.second_height = -3e-6, w.second_reflectivity = 0.2; }},
+      {"a frame lost once: retried", [](SimWorld& w) { w.step_height = 1e-6, w.step_line = true; }, true, 1},
+      {"a frame lost at every try: reported", [](SimWorld&) {}, false, 50, 0, true},
+      {"the user aborts at the third poll", [](SimWorld&) {}, false, 0, 3, true},
   };
   for (const Row& r : rows) run(r);
 }
