@@ -618,6 +618,40 @@ class BundledMeasure : public testing::Test {
   ActPC* measure_ = nullptr;
 };
 
+// The interferometer application of a family that measures only with a lateral calibration.
+TS_LEAST_APP(LateralRqi, OrvaneApp, int32_t lateralCalRequired() override { return 1; });
+TS_LEAST_APP_CLASS(LateralRqi, OrvaneApp);
+appFeatures LateralRqi::fill() { return OrvaneApp::fill(); }
+
+// Without the lateral calibration such an application refuses every Measure, and each refusal
+// is said, the second as the first: a measurement begins a new round of messages.
+TEST_F(BundledMeasure, EveryRefusalForWantOfALateralCalibrationIsSaid) {
+  auto* app = rt::class_named("LateralRqi")->perform(rt::sel<"new">).as<OrvaneApp>();
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  bind(app, rig_->si, rig_->world.wavelength, &hw, &cal);
+  cal->resolutionValue = 0;
+  app->errorReportMode(App::kReportLog);
+  auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
+  ASSERT_NE(measure, nullptr);
+  for (size_t press = 1; press <= 2; ++press) {
+    measure->press();
+    EXPECT_NE(userAbortFlag, 0);
+    EXPECT_EQ(app->errorNum(), 679);
+    userAbortFlag = 0;
+    const std::string t = cap_.text();
+    size_t n = 0;
+    for (size_t at = t.find("Error: Lateral calibration required."); at != std::string::npos;
+         at = t.find("Error: Lateral calibration required.", at + 1))
+      ++n;
+    EXPECT_EQ(n, press) << t;
+  }
+  EXPECT_FALSE(app->dataValid()) << "nothing measured";
+  measure_unbind(app, hw, cal);
+}
+
 // The same noise-free scenario measured again after live video ran for a while, and once beside a
 // thread that keeps a core busy, gives the same map to the bit: the ramp point each frame sees is
 // the same however far the clock stood when the ramp started.

@@ -202,7 +202,10 @@ int32_t App2::checkBeamAndDiffuserDisks(sysInfo* si) {
 }
 
 App2* App2::acquireOptions(int32_t options) {
-  // 1. Start: the settings record is made anew; a film map of an earlier measurement goes.
+  // 1. Start: the settings record is made anew; a film map of an earlier measurement goes. A
+  // measurement is a new round of messages: its own refusal for want of a lateral calibration is
+  // said even after the results said theirs.
+  beginResultsRefresh();
   acqParms& ap = *static_cast<acqParms*>(acqParmsPtr());
   ap = acqParms{};
   acParms ac{};
