@@ -3,7 +3,8 @@
 # A file the program only reads is copied whenever it differs from the source, so that a source
 # file restored to an older state replaces the copy as well. The initialisation file is also
 # written by the program (the main window's placement): its copy is replaced only by a source
-# edited since the copy was written.
+# edited since the copy was written, in the bundled configuration and in the one beside it for
+# the profiler (profiler/) alike.
 cmake_minimum_required(VERSION 3.25)
 
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SRC}" "${SRC}/*")
@@ -12,7 +13,8 @@ foreach(f IN LISTS files)
   set(to "${DST}/${f}")
   get_filename_component(dir "${to}" DIRECTORY)
   file(MAKE_DIRECTORY "${dir}")
-  if(f STREQUAL "Tessaray.ini")
+  get_filename_component(name "${f}" NAME)
+  if(name STREQUAL "Tessaray.ini")
     if(NOT EXISTS "${to}" OR "${from}" IS_NEWER_THAN "${to}")
       file(COPY_FILE "${from}" "${to}")
     endif()

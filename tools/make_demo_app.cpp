@@ -1,6 +1,6 @@
 // Writes the bundled demonstration application (an interferometer application) with the program's
 // own saver, its windows and items placed through the cell menus a user works with:
-//   make_demo_app <file.app>
+//   make_demo_app <file.app> [--profiler]
 // The application window gets a control window with the "Load Data" and "Align View" buttons (its
 // "New Button ..." menu), a data window on the surface map (the application's data-set menu)
 // holding the map's filled plot ("New Plot ...") and, from "New Result ...", the PV of its
@@ -9,7 +9,10 @@
 // filters nothing, so the plot, PV and rms show what is left of the loaded file's heights after
 // their least-squares plane; the plot's colours span the map's whole range (no colour fit). Exits 0
 // when written, 1 when a menu lacks an entry or the save fails (the reason on stderr), 2 for a
-// wrong command line.
+// wrong command line. With --profiler it writes the white-light profiler's application (a
+// microscope-family application, which measures in its Scan mode) with the same windows, its
+// source's wavelength and band those of the bundled profiler, and beside it the objective files
+// of its turret ("objs6b.master", "objs6b.dflt").
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,12 +21,15 @@
 
 #include "app/app.h"
 #include "app/application_file.h"
+#include "app/calibration/objective.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
+#include "runtime/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/set.h"
 #include "toolkit/platform/gp_types.h"
 #include "views/data_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
@@ -101,7 +107,7 @@ bool set(DataCell* cell, const char* ident, const char* text) {
   return false;
 }
 
-bool build(App* app, AppVwCfg* cfg) {
+bool build(App* app, AppVwCfg* cfg, bool profiler) {
   cfg->origin(uint32_t(pt_make(8, 8)))->extent(uint32_t(pt_make(1000, 700)));
   // The control window with the button that loads a data file.
   cfg->newParamViewConfig();
@@ -136,19 +142,43 @@ bool build(App* app, AppVwCfg* cfg) {
   curve->extent(uint32_t(pt_make(756, 180)));
   auto* map = static_cast<DataCell*>(data->client());
   // Heights in waves need the output wavelength, which the user sets for the instrument.
-  return set(map, "P_REM_SURF_TYPE", "PST TLT") && set(map, "P_FILTER", "Off") &&
-         set(app->cellWithIdent("P_WAVE_OUT"), "632.8 nm");
+  if (!set(map, "P_REM_SURF_TYPE", profiler ? "Plane" : "PST TLT") || !set(map, "P_FILTER", "Off")) return false;
+  if (!profiler) return set(app->cellWithIdent("P_WAVE_OUT"), "632.8 nm");
+  // The profiler's source: its mean wavelength and band, which its scan ramps step a quarter
+  // fringe a frame; its heights in length units.
+  return set(app->cellWithIdent("P_WAVE_IN"), "648 nm") && set(app->cellWithIdent("P_BAND_IN"), "250 nm") &&
+         set(app->cellWithIdent("P_WAVE_OUT"), "648 nm");
+}
+
+// The profiler's objectives beside its application: one 1X objective (the magnification of the
+// bundled calibration) in the master list and in every position of its five-position turret, not
+// yet calibrated. The zoom profiler's calibrator reads the plain files where it has no zoom ones.
+bool write_objectives() {
+  auto* master = rt::make<rt::Set>();
+  auto* objective = rt::make<app::Objective>();
+  objective->labelSTR("1X")->naSTR("0.03")->nomMag(1)->dispPos(1);
+  master->add(objective);
+  auto* turret = rt::make<rt::OrdCltn>();
+  for (int i = 0; i < 5; ++i) turret->add(objective->shared());
+  const bool ok = rt::archive_store(master, "objs6b.master") && rt::archive_store(turret, "objs6b.dflt");
+  if (!ok) std::fprintf(stderr, "make_demo_app: cannot write the objective files\n");
+  turret->freeContents();
+  turret->free();
+  master->freeContents();
+  master->free();
+  return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_demo_app <file.app>\n");
+  const bool profiler = argc == 3 && std::strcmp(argv[2], "--profiler") == 0;
+  if (argc != 2 && !profiler) {
+    std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler]\n");
     return 2;
   }
   if (!rt::freeze_classes()) return 1;
-  const rt::Class* cls = rt::class_named("OrvaneApp");
+  const rt::Class* cls = rt::class_named(profiler ? "VexorApp" : "OrvaneApp");
   App* app = cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
   userAbortFlag = 0;
   if (!app) {
@@ -159,7 +189,7 @@ int main(int argc, char** argv) {
   cfg->client(app);
   cfg->createSystemConfigs();
   cfg->appIdNum(1);
-  bool ok = build(app, cfg);
+  bool ok = build(app, cfg, profiler);
   // Saved from its own directory, so that the file names itself without a directory: the program
   // finds it in its configuration directory.
   std::string dir = argv[1], name = argv[1];
@@ -179,6 +209,7 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
+  if (ok && profiler) ok = write_objectives();
   cfg->freeFrontConfigs();
   cfg->free();
   app->free();

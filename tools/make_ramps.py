@@ -15,7 +15,7 @@ it names the PMI ramps alone, for an instrument without a PIFOC).
 
 With --list the header values written are printed, one "file field value" line each, for the
 tests. The board plays points at 4000 / (65536 - updateRate) kHz: 10 kHz for the phase-shift ramps,
-2 kHz for the scans.
+2 kHz for the scans (1 kHz with --board 8, whose CAN bridge holds 16384 points a slot).
 
 With --tarn the PMI ramps suit the Tarn board: their points lie about 4096 in 14 bits, and bit 15
 marks the points of the trigger window, whose first the board's camera trigger follows.
@@ -39,6 +39,8 @@ import struct
 MAGIC = 0x52414D51
 UPDATE_RATE = 65136  # 4000 / (65536 - 65136) = 10 kHz, for phase-shift ramps
 SCAN_UPDATE_RATE = 63536  # 2 kHz, so that long scans stay within 65535 points
+CAN_BOARD = 8
+CAN_SCAN_UPDATE_RATE = 61536  # 1 kHz: a CAN bridge's ramp slot holds 16384 points
 OFFSET = 32768
 TARN_OFFSET = 4096  # the Tarn board takes 14-bit points
 
@@ -96,7 +98,8 @@ def pmi(out, serial, rate, buckets, step, board, offset=OFFSET, flag_trigger=Fal
 
 
 def scan(out, pifoc, rate, length, slope, board, btw=False):
-    clk = clock_khz(SCAN_UPDATE_RATE)
+    update_rate = CAN_SCAN_UPDATE_RATE if board == CAN_BOARD else SCAN_UPDATE_RATE
+    clk = clock_khz(update_rate)
     ppf = clk * 1000 / rate
     frames = int(round(length * 1000 / slope))
     per_frame = 40.0  # drive counts per frame
@@ -111,7 +114,7 @@ def scan(out, pifoc, rate, length, slope, board, btw=False):
     else:
         name = "d%ds%dc%d.b%d" % (length, slope, round(rate), pifoc)
     v = write(os.path.join(out, name), pts, rampType=17 if btw else 0, pztID=pifoc,
-              sampleClkFreq=clk, cameraRate=rate, updateRate=SCAN_UPDATE_RATE, rampSlope=slope,
+              sampleClkFreq=clk, cameraRate=rate, updateRate=update_rate, rampSlope=slope,
               trigStartAddr=lead, trigEndAddr=lead + rise, scanLen=float(length), polar="u" if btw else "b",
               offset=OFFSET, nBuckets=frames, instrBdType=board, scanCal=1.0,
               fringesPerFrame=0.0, objMag=10.0 if btw else 0.0,

@@ -487,7 +487,8 @@ def main(argv):
     if ramps is not None:
         tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_ramps.py")
         # A profiler's PIFOC scans too: its scan ramps beside the phase shifter's.
-        pifoc = ["--pifoc", ramps["pifoc"]] if "pifoc" in ramps else ["--pifoc", "0", "--pmi-only"]
+        pifoc = (["--pifoc", ramps["pifoc"], "--board", ident["board_type"]] if "pifoc" in ramps
+                 else ["--pifoc", "0", "--pmi-only"])
         subprocess.check_call([sys.executable, tool, os.path.join(a.outdir, "ramps"), "--serial", ident["serial"],
                                *pifoc, "--rate", *ramps["rate"].split(), "--config", ramps["config"]])
     if awm is not None:

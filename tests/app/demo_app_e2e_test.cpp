@@ -297,4 +297,13 @@ TEST(DemoAppFile, IsWhatTheGeneratorWrites) {
       << "cfg/Demo.app differs from what tools/make_demo_app writes: run it again";
 }
 
+// So are the bundled profiler's application and its objective files.
+TEST(DemoAppFile, TheProfilersAreWhatTheGeneratorWrites) {
+  TempDir dir;
+  ASSERT_EQ(std::system((std::string(TS_MAKE_DEMO_APP) + " " + (dir / "Profiler.app") + " --profiler").c_str()), 0);
+  for (const char* name : {"Profiler.app", "objs6b.master", "objs6b.dflt"})
+    EXPECT_TRUE(TempDir::read(dir / name) == TempDir::read(std::string(TS_BUNDLED_CFG) + "/profiler/" + name))
+        << "cfg/profiler/" << name << " differs from what tools/make_demo_app --profiler writes: run it again";
+}
+
 }  // namespace

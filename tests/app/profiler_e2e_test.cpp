@@ -67,7 +67,7 @@ const std::string& profiler_bus() {
   static TempDir* dir = new TempDir;
   static const std::string bus = [] {
     const ScriptAnswer made = run_python_cached(
-        TS_MAKE_SCENARIO, {script_input(std::string(TS_SCENARIOS) + "/can_profiler.ini"), script_output(dir->path())});
+        TS_MAKE_SCENARIO, {script_input(std::string(TS_SCENARIOS) + "/can_swli.ini"), script_output(dir->path())});
     EXPECT_TRUE(made.ok()) << made.text();
     return (*dir / "sim_can_bus.ini");
   }();

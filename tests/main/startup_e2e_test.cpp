@@ -789,6 +789,93 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   EXPECT_NEAR(shown_rms, rms, 1e-6 * rms);
 }
 
+// The bundled white-light profiler (the configuration folder beside the bundled one) measuring
+// in the program itself, as a user's remote client drives it: its profiler application opened
+// by the list, Measure, which scans the scenario's step with the PIFOC the bridge drives, then the
+// map saved as a data file. The file, read by the outside reader, is the scenario's surface after
+// the plane's removal: its heights' scale (the step's height, with its sign) within 1 % of the
+// world's and the rest within 2 nm rms.
+TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
+  const std::string bundled = std::string(TS_BUNDLED_CFG) + "/profiler";
+  ASSERT_EQ(system(("cp -r " + bundled + "/* " + (dir_ / "cfg/")).c_str()), 0);
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  ASSERT_NE(ini.find("CalibrationFile=CanProfiler.cal"), std::string::npos);
+  ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+  ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=prof\nScriptDataDirs=" + (dir_ / "work") + "\n");
+  int out = -1;
+  pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+  KillIfRunning stop{pid};
+  ASSERT_TRUE(appears(dir_ / "xdg/tessaray/prof.sock")) << log();
+  const std::string data = dir_ / "work/profile.dat";
+  double sys_mag = 0;
+  {
+    std::istringstream lines(TempDir::read(bundled + "/CanProfiler.cal"));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("SysMag", 0) == 0) sys_mag = std::atof(line.c_str() + 6);
+  }
+  ASSERT_GT(sys_mag, 0);
+  constexpr double kCameraPixel = 7.4e-6;
+  const std::string script = "measure\nsavedata(0, \"" + data + "\")\n";
+  Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "prof", "--app", "text", script});
+  EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(finish(pid, out).status, SIGTERM);
+  ASSERT_EQ(access(data.c_str(), R_OK), 0) << log();
+  EXPECT_TRUE(inOrder(log(), {"Found CAN bridge\n", "Instrument ON\n", "Opening App Profiler.app\n"}));
+  // The world the bundled camera library shows: its knobs over the simulator's defaults.
+  SimWorld world;
+  world.pitch = kCameraPixel / sys_mag;
+  FILE* knobs = std::fopen((bundled + "/DuVud.ini").c_str(), "r");
+  ASSERT_NE(knobs, nullptr);
+  char line[256], name[64];
+  double value = 0;
+  while (std::fgets(line, sizeof line, knobs))
+    if (std::sscanf(line, " %63[a-z_] = %lf", name, &value) == 2) {
+      const std::string k = name;
+      if (k == "radius") world.radius = value;
+      else if (k == "tilt_x") world.tilt_x = value;
+      else if (k == "tilt_y") world.tilt_y = value;
+      else if (k == "piston") world.piston = value;
+      else if (k == "step_height") world.step_height = value, world.step_line = true;
+      else if (k == "pitch") world.pitch = value;
+    }
+  std::fclose(knobs);
+  ASSERT_NE(world.step_height, 0) << "a step to find";
+  const int32_t size[2] = {640, 480};
+  std::vector<double> h(size_t(size[0]) * size[1]);
+  for (int y = 0; y < size[1]; ++y)
+    for (int x = 0; x < size[0]; ++x) {
+      // Two pixels either side of the step's edge belong to neither side.
+      bool edge = false;
+      for (int d = -2; d <= 2 && !edge; ++d)
+        edge = world.in_step(x + d, y, size[0], size[1]) != world.in_step(x, y, size[0], size[1]);
+      h[size_t(y) * size[0] + x] = edge ? std::nan("") : world.surface_height(x, y, size[0], size[1]);
+    }
+  const std::string truth = dir_ / "truth.bin";
+  FILE* f = std::fopen(truth.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(size, sizeof size, 1, f);
+  std::fwrite(h.data(), sizeof(double), h.size(), f);
+  std::fclose(f);
+  Outcome check = run("/usr/bin/python3", {TS_MEASURE_E2E_REFERENCE, data, truth, "--scale"});
+  ASSERT_EQ(check.status, 0) << check.out;
+  double worst = -1, rms_diff = -1, pv = -1, rms = -1, lateral = -1, scale = 0;
+  long long valid = -1, misplaced = -1;
+  ASSERT_EQ(std::sscanf(check.out.c_str(), "%lf %lf %lf %lf %lld %lld %lf %lf", &worst, &rms_diff, &pv, &rms, &valid,
+                        &misplaced, &lateral, &scale),
+            8)
+      << check.out;
+  std::printf("[ profiler ] scale %.5f, rms(recovered - h) %.3g m, worst %.3g m, PV %.4g m, %lld points\n", scale,
+              rms_diff, worst, pv, valid);
+  EXPECT_NEAR(scale, 1, 0.01) << "the step's height, with its sign";
+  EXPECT_LT(rms_diff, 2e-9);
+  EXPECT_GT(valid, int64_t(size[0]) * size[1] * 9 / 10);
+}
+
 // Creating the FFT configuration measures plans for seconds to minutes; a termination request
 // meanwhile ends the program through its orderly exit within a moment.
 TEST_F(Program, TerminationDuringFftMeasurementExitsAtOnce) {
