@@ -10,69 +10,18 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/app_cell_values.h"
-#include "app/engine/app2.h"
-#include "core/row_access.h"
-#include "applications/app_families.h"
 #include "files/data_file/data_file.h"
-#include "hardware/interf_hw.h"
-#include "instrument/can_rig.h"
-#include "instrument/frame_grabber.h"
-#include "instrument/ramps/ramp_table.h"
-#include "measure_cal.h"
-#include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
-#include "param_cells.h"
-#include "runtime/class.h"
-#include "runtime/class_def.h"
+#include "profiler_rig.h"
 #include "support/capture_printf.h"
-#include "support/script_cache.h"
-#include "support/temp_dir.h"
-#include "test_data.h"
-#include "views/params/bool_pc.h"
-#include "views/params/sel_pc.h"
-
-namespace {
-
-// A mask editor whose acquisition mask is one rectangle about the frame centre: the scan's
-// window, so that a row scans a few thousand points rather than the whole camera.
-class ProfilerWindow : public rt::Object {
-  TS_OBJECT(ProfilerWindow)
- public:
-  ProfilerWindow() {
-    dm_init_mask(&held);
-    held.bits = 1;
-  }
-  ProfilerWindow(const ProfilerWindow&) = delete;
-  ~ProfilerWindow() override { dm_free_mask(&held); }
-  void* acquisitionMask() { return &held; }
-  mask held{};
-};
-
-}  // namespace
-
-TS_CLASS(ProfilerWindow, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acquisitionMask", acquisitionMask));
 
 namespace {
 
 constexpr int kWindowW = 160, kWindowH = 96;
-
-// The profiler scenario's bus, generated once for the process.
-const std::string& profiler_bus() {
-  static TempDir* dir = new TempDir;
-  static const std::string bus = [] {
-    const ScriptAnswer made = run_python_cached(
-        TS_MAKE_SCENARIO, {script_input(std::string(TS_SCENARIOS) + "/can_swli.ini"), script_output(dir->path())});
-    EXPECT_TRUE(made.ok()) << made.text();
-    return (*dir / "sim_can_bus.ini");
-  }();
-  return bus;
-}
 
 // A row of the table: the surface under the profiler, and what the reader checks of it.
 struct Row {
@@ -125,9 +74,6 @@ Answer compare(App2* app, const SimWorld& world, const sysInfo* si, const TempDi
   return a;
 }
 
-// The frame rate of the acquisition's camera mode.
-double si_rate(const sysInfo* si) { return si->modeRates[si->acqModeSlot]; }
-
 void run(const Row& row) {
   SCOPED_TRACE(row.name);
   CapturePrintf cap;
@@ -135,91 +81,13 @@ void run(const Row& row) {
   resetStartupOptions();
   userAbortFlag = 0;
   App2::quietFlag = 0;
-  static sysPifoc pifoc;
-  // The CAN profiler: its LED, its PIFOC (the generated scan ramps are this PIFOC's) and the scan
-  // calibrations at 1.
-  auto profiler = [](sysInfo& s) {
-    s.system_type = 22;
-    s.lightType = 5;
-    s.usePzt = 0;
-    pifoc = sysPifoc{};
-    pifoc.serial = 12345;
-    pifoc.offset = 32768;
-    s.pifoc = &pifoc;
-    s.scanCal[0] = s.scanCal[1] = 1;
-  };
-  CanRig rig(false, 0, false, profiler_bus().c_str(), profiler);
-  ASSERT_EQ(rig.result, 0) << cap.text();
-  inst_sleep_ms = [](int32_t ms) { can_rig::g_clock->advance(ms / 1000.0); };
-  // The camera's 60 Hz mode: a 20 um scan at 60 frames a second fits a slot of the bridge's
-  // PIFOC, at 30 it would not.
-  ASSERT_EQ(rig.use_mode(1), 0);
-  ASSERT_NEAR(si_rate(rig.si), 60, 0.1);
+  ProfilerRig r(row.surface, kWindowW, kWindowH);
+  ASSERT_TRUE(r.ok) << cap.text();
+  CanRig& rig = *r.rig;
   sysInfo* si = rig.si;
   SimWorld& world = rig.world;
-  // The 20 um scan ramp of the 60 Hz mode and the PIFOC's travel per count that makes its slope:
-  // the system scans upward, a rising drive raising the focus.
-  int ramp = -1;
-  for (int k = 0; k < si->rampCount && ramp < 0; ++k)
-    if (si->rampTable[k].hdr.rampType == 0 && std::fabs(si->rampTable[k].hdr.cameraRate - 60) < 0.1 &&
-        si->rampTable[k].points && si->rampTable[k].hdr.polar == 'b')
-      ramp = k;
-  ASSERT_GE(ramp, 0) << "the PIFOC's scan ramp";
-  const rampInfo& e = si->rampTable[ramp];
-  const double per_frame = e.hdr.sampleClkFreq * 1000.0 / e.hdr.cameraRate;
-  // The drive's rise per frame over the whole trigger window.
-  const int s0 = e.hdr.trigStartAddr, s1 = e.hdr.trigEndAddr - 1;
-  const double counts = (double(e.points[s1]) - e.points[s0]) / ((s1 - s0) / per_frame);
-  world.pifoc_m_per_count = e.hdr.rampSlope * 1e-9 / counts;
-  world.white_light = true;
-  world.wl_mean = world.wavelength = 8 * e.hdr.rampSlope * 1e-9;  // a quarter fringe a frame
-  world.wl_band = 250e-9;
-  world.radius = 0, world.tilt_x = world.tilt_y = 0, world.piston = 0;
-  // The part drawn as the camera library draws it through the system magnification (1), and
-  // the user's lateral calibration at that magnification: the camera's pixel over it.
-  ASSERT_EQ(rig.acq.sim.control("sys_mag", 1), 1);
-  ASSERT_GT(si->pixelSize, 0);
-  world.light = 1;
-  row.surface(world);
-
-  const rt::Class* k = rt::class_named("VexorApp");
-  ASSERT_NE(k, nullptr);
-  auto* app = k->perform(rt::sel<"new">).as<App2>();
-  ASSERT_NE(app, nullptr);
-  userAbortFlag = 0;
-  InterfHw* hw = nullptr;
-  MeasureCal* cal = nullptr;
-  measure_bind(app, si, world.wavelength, &hw, &cal);
-  cal->resolutionValue = si->pixelSize * 1000;  // mm a pixel
-  auto* window = rt::make<ProfilerWindow>();
-  const int W = si->acqWidth, H = si->acqHeight;
-  const windowInfo w{int16_t((W / 2 - kWindowW / 2) & ~3), int16_t((H / 2 - kWindowH / 2) & ~3), kWindowW, kWindowH};
-  const windowInfo camera{0, 0, int16_t(W), int16_t(H)};
-  ASSERT_EQ(dm_resize_mask(&window->held, &camera, 0), 0);
-  std::memset(window->held.matrix, 0, size_t(mask_padded_width(camera)) * size_t(H));
-  for (int y = w.y; y < w.y + w.height; ++y) std::memset(mt_mask_elem(&window->held, w.x, y), 1, size_t(w.width));
-  app->instrumentParts(cal, window, nullptr, nullptr, nullptr);
-  // The choices the instrument offers, then the user's: the Scan mode, the camera's modes for it,
-  // the scan's type and resolution, the scan length of the ramp.
-  if (!si->frameGrabberType) si->frameGrabberType = 2;  // the grabber the calibration names
-  app->setAcquireModeSelections();
-  test_cells::sel(app, "P_ACQUISITION_MODE", 2);
-  app->setCameraModeSelections()->setScanTypeSelections()->setFdaResSelections()->setScanLengthSelections();
-  auto* length = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SCAN_LENGTH"));
-  ASSERT_NE(length, nullptr);
-  if (!length->hasKey(ramp)) length->addKeyLabelSTR(ramp, " 20 um");
-  length->selectionKey(ramp);
-  test_cells::sel(app, "P_FDA_RES", 1);  // "High": the fringes' phase within the envelope
-  test_cells::sel(app, "P_DISCR_MODE", 1);
-  test_cells::sel(app, "P_SCAN_TYPE", 1);
-  test_cells::sel(app, "P_SCAN_DIRECTION", 1);
-  test_cells::num(app, "P_WAVE_IN", world.wl_mean);
-  test_cells::num(app, "P_BAND_IN", world.wl_band);
-  test_cells::num(app, "P_MIN_MOD_PCT", 2);
-  test_cells::num(app, "P_FDA_NOISE_THRESH", 10);
-  auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
-  ASSERT_NE(measure, nullptr) << "the Measure button";
-  ASSERT_EQ(fg_set_live(si, 1), 0);
+  App2* app = r.app;
+  ActPC* measure = r.measure;
   if (row.lost) {
     ASSERT_EQ(rig.acq.sim.control("lost_repeats", row.lost), 1);
     ASSERT_EQ(rig.acq.sim.control("lost_frame", 2), 1);
@@ -250,9 +118,6 @@ void run(const Row& row) {
     EXPECT_NEAR(a.lateral, world.pitch, 1e-4 * world.pitch) << "the file's lateral resolution is the part's pitch";
   }
   userAbortFlag = 0;
-  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
-  window->free();
-  measure_unbind(app, hw, cal);
   resetStartupOptions();
 }
 
