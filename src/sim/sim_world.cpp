@@ -223,6 +223,13 @@ struct PaintCache {
   bool quadrature_valid = false;
   double quadrature_key[3] = {};
   std::vector<double> quadrature;  // cos, sin of each pixel in turn
+  // The same for a white-light scan at the source's mean wavelength: cos and sin of 4 pi h /
+  // wl_mean, then of 4 pi (h + second_height) / wl_mean, per window pixel (the mean wavelength
+  // and the second surface's height in the key), so that a frame at a new focus costs products
+  // and the envelope in place of a cosine a pixel.
+  bool scan_quadrature_valid = false;
+  double scan_quadrature_key[2] = {};
+  std::vector<double> scan_quadrature;
   // The target's reflectivity per window pixel (0 outside the frame, never read there), for the
   // frame, window and target in the key: it does not change from one frame of a still target to
   // the next, and the field stop's and dots' geometry per pixel costs more than the frame's noise.
@@ -280,7 +287,7 @@ const std::vector<double>& SimWorld::window_heights(int width, int height, int w
   };
   if (pc.surface_valid && pc.surface == key && still()) return pc.height;
   pc.surface_valid = false;
-  pc.quadrature_valid = false;
+  pc.quadrature_valid = pc.scan_quadrature_valid = false;
   for (FringeTerm& t : pc.fringes) t.valid = false;
   pc.height.assign(size_t(ww) * size_t(wh), 0.0);
   for (int r = 0; r < wh; ++r)
@@ -311,6 +318,25 @@ const double* SimWorld::window_quadrature(int width, int height, int wx, int wy,
   std::copy(key, key + 3, pc.quadrature_key);
   pc.quadrature_valid = true;
   return pc.quadrature.data();
+}
+
+const double* SimWorld::window_scan_quadrature(int width, int height, int wx, int wy, int ww, int wh) const {
+  const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
+  PaintCache& pc = paint_cache;
+  const double key[2] = {wl_mean, second_height};
+  if (pc.scan_quadrature_valid && std::equal(key, key + 2, pc.scan_quadrature_key)) return pc.scan_quadrature.data();
+  pc.scan_quadrature.resize(4 * h.size());
+  const double k = 4 * kPi / wl_mean;
+  const double* const from = h.data();
+  double* const to = pc.scan_quadrature.data();
+  for (size_t i = 0, n = h.size(); i < n; ++i) {
+    const double phi = k * from[i], phi2 = k * (from[i] + second_height);
+    to[4 * i] = std::cos(phi), to[4 * i + 1] = std::sin(phi);
+    to[4 * i + 2] = std::cos(phi2), to[4 * i + 3] = std::sin(phi2);
+  }
+  std::copy(key, key + 2, pc.scan_quadrature_key);
+  pc.scan_quadrature_valid = true;
+  return pc.scan_quadrature.data();
 }
 
 template <class Fringe>
@@ -456,11 +482,21 @@ void SimWorld::render_scan(double z, int64_t frame, int width, int height, int w
   if (ww <= 0 || wh <= 0) return;
   const double l = coherence_length();
   const double args[6] = {z, l, wl_mean, wl_alpha, second_height, second_reflectivity};
+  // cos(4 pi (z - h) / wl_mean + alpha) from the pixel's quadrature pair and the frame's:
+  // cos(a - b) = cos a cos b + sin a sin b with a = 4 pi z / wl_mean + alpha. Beyond six coherence
+  // lengths the envelope (below 3e-16) leaves no trace in a count, and no term is worked out.
+  const double* q = window_scan_quadrature(width, height, wx, wy, ww, wh);
+  const double a = 4 * kPi * z / wl_mean + wl_alpha, ca = std::cos(a), sa = std::sin(a), far = 6 * l;
   const double* f = window_fringe(
       2, args,
-      [z, l, mean = wl_mean, alpha = wl_alpha, d2 = second_height, r2 = second_reflectivity](const double* h, size_t i) {
-        const auto term = [&](double d) { return std::exp(-(d / l) * (d / l)) * std::cos(4 * kPi * d / mean + alpha); };
-        return r2 == 0 ? term(z - h[i]) : term(z - h[i]) + r2 * term(z - h[i] - d2);
+      [z, l, q, ca, sa, far, d2 = second_height, r2 = second_reflectivity](const double* h, size_t i) {
+        const auto term = [&](double d, const double* pair) {
+          if (!(std::fabs(d) < far)) return 0.0;
+          const double u = d / l;
+          return std::exp(-u * u) * (ca * pair[0] + sa * pair[1]);
+        };
+        const double d = z - h[i];
+        return r2 == 0 ? term(d, q + 4 * i) : term(d, q + 4 * i) + r2 * term(d - d2, q + 4 * i + 2);
       },
       width, height, wx, wy, ww, wh);
   paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);

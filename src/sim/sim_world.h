@@ -328,6 +328,7 @@ struct SimWorld {
   // The window's surface heights and its fringe term (cached: see sim_world.cpp), then its counts.
   const std::vector<double>& window_heights(int width, int height, int wx, int wy, int ww, int wh) const;
   const double* window_quadrature(int width, int height, int wx, int wy, int ww, int wh) const;
+  const double* window_scan_quadrature(int width, int height, int wx, int wy, int ww, int wh) const;
   template <class Count>
   void focus_scene_into(double t, int64_t frame, int width, int height, int wx, int wy, int ww, int wh, Count* dest,
                         int stride) const;

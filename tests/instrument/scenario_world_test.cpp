@@ -230,3 +230,47 @@ TEST(ScenarioWorld, FramesAtAnyReferencePhaseFollowTheLightFormula) {
   }
   sim.control("reset", 0);
 }
+
+// A white-light frame at any focus is the broadband formula's, the envelope times the cosine of
+// 4 pi (z - h) / wl_mean (and the second surface's term), though the camera takes the cosine from
+// the surface's quadrature pair at the mean wavelength and leaves out terms beyond six coherence
+// lengths: a count differs only where the pixel's value lies within a rounding error of a count's
+// edge. The foci sweep a sphere of a few micrometres from above to below.
+TEST(ScenarioWorld, WhiteLightFramesAtAnyFocusFollowTheBroadbandFormula) {
+  SimControls sim;
+  SimWorld& w = *sim.world();
+  w.radius = 0.05, w.tilt_x = 3e-4, w.tilt_y = -2e-4;
+  w.white_light = true, w.wl_mean = 600e-9, w.wl_band = 150e-9, w.wl_alpha = 0.4;
+  const double l = w.wl_mean * w.wl_mean / (kSurfaceWorldPi * w.wl_band);
+  const size_t n = size_t(kWidth) * kHeight;
+  std::vector<uint16_t> frame(n);
+  for (const double r2 : {0.0, 0.3}) {
+    w.second_reflectivity = r2, w.second_height = -1.7e-6;
+    for (const double z : {-4e-6, -1.2e-6, 0.0, 0.35e-6, 2.2e-6, 6e-6}) {
+      SCOPED_TRACE(z);
+      w.render_scan(z, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, frame.data(), kWidth);
+      const double full = double((1 << w.bits) - 1), scale = w.gain * w.light * w.exposure * w.reflectivity;
+      size_t off = 0, off_by_more = 0, fringes = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const double h = w.surface_height(x, y, kWidth, kHeight);
+          const auto term = [&](double d) {
+            return std::exp(-(d / l) * (d / l)) * std::cos(4 * kSurfaceWorldPi * d / w.wl_mean + w.wl_alpha);
+          };
+          const double fringe = term(z - h) + r2 * term(z - h - w.second_height);
+          const double v = w.pedestal + scale * (w.a + w.b * w.visibility * fringe);
+          const int want = int(std::clamp(std::floor(v + 0.5), 0.0, full));
+          const uint16_t got = frame[size_t(y) * kWidth + x];
+          off += got != want;
+          off_by_more += std::abs(int(got) - want) > 1;
+          fringes += std::fabs(fringe) > 0.1;
+        }
+      EXPECT_EQ(off_by_more, 0u);
+      EXPECT_LE(off, n / 100000) << "counts off by one";
+      if (z == 0.0) {
+        EXPECT_GT(fringes, n / 50) << "the focus crosses the surface";
+      }
+    }
+  }
+  sim.control("reset", 0);
+}
