@@ -794,7 +794,8 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
 // by the list, Measure, which scans the scenario's step with the PIFOC the bridge drives, then the
 // map saved as a data file. The file, read by the outside reader, is the scenario's surface after
 // the plane's removal: its heights' scale (the step's height, with its sign) within 1 % of the
-// world's and the rest within 2 nm rms.
+// world's and the rest within 2 nm rms; its lateral resolution, from the application's 1X
+// objective, is the pitch the scenario draws the part at.
 TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   const std::string bundled = std::string(TS_BUNDLED_CFG) + "/profiler";
   ASSERT_EQ(system(("cp -r " + bundled + "/* " + (dir_ / "cfg/")).c_str()), 0);
@@ -869,8 +870,9 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
                         &misplaced, &lateral, &scale),
             8)
       << check.out;
-  std::printf("[ profiler ] scale %.5f, rms(recovered - h) %.3g m, worst %.3g m, PV %.4g m, %lld points\n", scale,
-              rms_diff, worst, pv, valid);
+  std::printf("[ profiler ] scale %.5f, rms(recovered - h) %.3g m, worst %.3g m, PV %.4g m, %lld points, lateral %.4g m\n",
+              scale, rms_diff, worst, pv, valid, lateral);
+  EXPECT_NEAR(lateral, world.pitch, 1e-6 * world.pitch) << "the file's lateral resolution is the world's pitch";
   EXPECT_NEAR(scale, 1, 0.01) << "the step's height, with its sign";
   EXPECT_LT(rms_diff, 2e-9);
   EXPECT_GT(valid, int64_t(size[0]) * size[1] * 9 / 10);
