@@ -36,6 +36,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "measure_e2e.h"
+#include "measure_repeats.h"
 #include "param_cells.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
@@ -656,48 +657,7 @@ TEST_F(BundledMeasure, EveryRefusalForWantOfALateralCalibrationIsSaid) {
 // thread that keeps a core busy, gives the same map to the bit: the ramp point each frame sees is
 // the same however far the clock stood when the ramp started.
 TEST_F(BundledMeasure, TheSameScenarioGivesTheSameMapToTheBit) {
-  sysInfo* si = rig_->si;
-  std::vector<std::vector<int32_t>> maps;
-  const auto measure_once = [&](const char* what) {
-    SCOPED_TRACE(what);
-    measure_->press();
-    ASSERT_EQ(userAbortFlag, 0) << app_->errorNum() << " " << cap_.text();
-    ASSERT_TRUE(app_->dataValid());
-    const datamat& m = app_->map();
-    ASSERT_NE(m.matrix, nullptr);
-    maps.emplace_back(m.matrix, m.matrix + size_t(m.window.width) * m.window.height);
-  };
-  // Live video between the measurements for different times, and odd waits that leave the clock
-  // off any whole frame.
-  fbmat fb;
-  dm_init_fbmat(&fb);
-  fb.elem_size = si->modeParams[6 + si->liveModeSlot];
-  fb.elem_res = si->modeParams[12 + si->liveModeSlot];
-  const windowInfo live{0, 0, int16_t(si->liveWidth), int16_t(si->liveHeight)};
-  ASSERT_EQ(dm_resize_fbmat(&fb, &live, 1, 0), 0);
-  for (const int frames : {0, 37, 211}) {
-    for (int k = 0; k < frames; ++k) ASSERT_EQ(pl_copy_fb(si, &fb), 0);
-    can_rig::g_clock->advance(0.0123456789 * frames);
-    measure_once(("after live video of " + std::to_string(frames) + " frames").c_str());
-  }
-  std::atomic<bool> stop{false};
-  std::thread busy([&stop] {
-    volatile double x = 1;
-    while (!stop.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
-  });
-  can_rig::g_clock->advance(0.5432109876);
-  measure_once("beside a busy thread");
-  stop = true;
-  busy.join();
-  dm_free_fbmat(&fb);
-  ASSERT_EQ(maps.size(), 4u);
-  for (size_t i = 1; i < maps.size(); ++i) {
-    ASSERT_EQ(maps[i].size(), maps[0].size());
-    size_t differ = 0;
-    for (size_t p = 0; p < maps[0].size(); ++p) differ += maps[i][p] != maps[0][p];
-    EXPECT_EQ(std::memcmp(maps[i].data(), maps[0].data(), maps[0].size() * sizeof(int32_t)), 0)
-        << "measurement " << i << ": " << differ << " of " << maps[0].size() << " points differ";
-  }
+  expect_measures_repeat_to_the_bit(rig_->si, app_, [this] { measure_->press(); });
 }
 
 // Without a lateral calibration every result that needs one fails, but the message says so once

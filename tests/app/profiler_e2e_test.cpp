@@ -16,6 +16,7 @@
 
 #include "files/data_file/data_file.h"
 #include "model/startup/startup_options.h"
+#include "measure_repeats.h"
 #include "profiler_rig.h"
 #include "support/capture_printf.h"
 
@@ -136,6 +137,21 @@ TEST(ProfilerMeasure, KnownSurfacesComeBackFromTheScan) {
       {"the user aborts at the third poll", [](SimWorld&) {}, false, 0, 3, true},
   };
   for (const Row& r : rows) run(r);
+}
+
+// The profiler's scan of the same scenario gives the same map to the bit, whatever live video did
+// before and beside a busy thread: the PIFOC's ramp point each frame sees is the same however far
+// the clock stood when the ramp started.
+TEST(ProfilerMeasure, TheSameScenarioGivesTheSameMapToTheBit) {
+  CapturePrintf cap;
+  resetStartupOptions();
+  userAbortFlag = 0;
+  App2::quietFlag = 0;
+  ProfilerRig r([](SimWorld& w) { w.step_height = 1e-6, w.step_line = true, w.noise = 0; }, kWindowW, kWindowH);
+  ASSERT_TRUE(r.ok) << cap.text();
+  expect_measures_repeat_to_the_bit(r.rig->si, r.app, [&r] { r.measure->press(); });
+  userAbortFlag = 0;
+  resetStartupOptions();
 }
 
 }  // namespace
