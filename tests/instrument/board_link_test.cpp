@@ -447,7 +447,8 @@ TEST(BoardLink, OpeningAndClosing) {
   si.instrComm = si_strdup("/nonexistent/pts");
   log.clear();
   EXPECT_EQ(ur_initUZ(&si), ERR_UZ_COMM);
-  EXPECT_EQ(log.text(), "ur_initUZ: error initializing /nonexistent/pts: ERR_CANT_OPEN_SERIAL\n");
+  EXPECT_EQ(log.text(), "ur_initUZ: error initializing /nonexistent/pts: ERR_CANT_OPEN_SERIAL: Cannot open serial port "
+                        "/nonexistent/pts: No such file or directory\n");
   EXPECT_EQ(si.handles[kSiInstrCommPort], kClosedHandle);
   EXPECT_EQ(ur_closeUZ(&si.handles[kSiInstrCommPort]), ERR_INVALID_PARAM);
   EXPECT_EQ(ur_closeUZ(nullptr), ERR_INVALID_PARAM);
