@@ -436,13 +436,10 @@ const Operation kOperations[] = {
     {"tqs_measure", measure},
 };
 
-}  // namespace
-
-int app_script_call(const char* operation, int argc, bi_app_arg* args, char* message) {
-  script_ops::Call call(argc, args, message);
-  message[0] = '\0';
+// The row of an operation in the interface's tables, else nil.
+const Operation* find_operation(const char* operation) {
   for (const Operation& op : kOperations)
-    if (std::strcmp(op.name, operation) == 0) return op.run(call);
+    if (std::strcmp(op.name, operation) == 0) return &op;
   const struct {
     const script_ops::Operation* rows;
     size_t count;
@@ -452,9 +449,20 @@ int app_script_call(const char* operation, int argc, bi_app_arg* args, char* mes
                 {script_ops::kWindowOperations, script_ops::kWindowOperationCount}};
   for (const auto& t : tables)
     for (size_t i = 0; i < t.count; ++i)
-      if (std::strcmp(t.rows[i].name, operation) == 0) return t.rows[i].run(call);
-  return call.fail(kNotImplemented);
+      if (std::strcmp(t.rows[i].name, operation) == 0) return &t.rows[i];
+  return nullptr;
 }
+
+}  // namespace
+
+int app_script_call(const char* operation, int argc, bi_app_arg* args, char* message) {
+  script_ops::Call call(argc, args, message);
+  message[0] = '\0';
+  const Operation* op = operation ? find_operation(operation) : nullptr;
+  return op ? op->run(call) : call.fail(kNotImplemented);
+}
+
+bool app_script_offers(const char* operation) { return operation && find_operation(operation); }
 
 int32_t script_id_of(rt::Object* object) {
   if (!object) return 0;
