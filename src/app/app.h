@@ -929,7 +929,10 @@ class App : public DataSet {
   X(patternFileAC, "A_PATTERN_FILE") X(patternNumberAC, "A_PATTERN_NUMBER")                             \
   X(patternPassedAC, "A_PATTERN_PASSED") X(patternPositionAC, "A_PATTERN_POSITION")                     \
   X(patternRowAC, "A_PATTERN_ROW") X(scanLengthAC, "A_SCAN_LENGTH")                                     \
-  X(withinFieldPatternFileAC, "A_WITHIN_FIELD_PATTERN_FILE") X(settingsFileAC, "A_SETTINGS_FILE")
+  X(withinFieldPatternFileAC, "A_WITHIN_FIELD_PATTERN_FILE") X(settingsFileAC, "A_SETTINGS_FILE")        \
+  X(efiSigmaCtrPC, "P_EFI_SIGMA_CENTER") X(efiSigmaAliasPC, "P_EFI_SIGMA_ALIAS")                        \
+  X(efiSigmaMainPeakPC, "P_EFI_SIGMA_MAIN_PEAK") X(efiSigmaCtrAC, "A_EFI_SIGMA_CENTER")                 \
+  X(efiSigmaAliasAC, "A_EFI_SIGMA_ALIAS") X(efiSigmaMainPeakAC, "A_EFI_SIGMA_MAIN_PEAK")
 #define TS_APP_ACCESSOR_DECL(name, ident) \
   rt::Object* name() { return ownCell(ident); }
   TS_APP_CELL_ACCESSORS(TS_APP_ACCESSOR_DECL)

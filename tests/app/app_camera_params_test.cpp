@@ -41,6 +41,23 @@ TEST(CameraParams, FromTheUsersCells) {
   app->free();
 }
 
+// The user's size cells change the camera as the user sets them: the change handler sends the
+// operation by name, so the application must answer it.
+TEST(CameraParams, TheSizeCellsChangeTheCameraWhenTheUserSetsThem) {
+  App2* app = rt::make<App2>();
+  NumPC* x = number(app, "P_CAMERA_SIZE_X", 320);
+  NumPC* y = number(app, "P_CAMERA_SIZE_Y", 240);
+  app->setUserCameraParams();
+  ASSERT_EQ(app->camera().width, 320);
+  x->addDependent(app), y->addDependent(app);  // as the application's builder makes them
+  app->cellUpdatesEnabled(1)->cameraContext(0);
+  x->number(640);
+  EXPECT_EQ(app->camera().width, 640);
+  y->number(480);
+  EXPECT_EQ(app->camera().height, 480);
+  app->free();
+}
+
 TEST(CameraParams, FromTheDataAttributes) {
   struct Case {
     int sys_type, height;

@@ -26,7 +26,6 @@ struct Row {
 // Selectors the sources send that no class answers yet.
 const std::vector<Row> kUnansweredSends = {
     {"execRunSCPattern", "181 stage-control patterns, model and run"},
-    {"setUserCameraParams", "158 camera-size cells"},
     {"setLiveDisplayParams:", "158 live display settings"},
     {"cameraView", "158 the live camera view told of a new lateral resolution"},
     {"changeUnitSystem", "183 pattern editor, alignment and position list"},
@@ -84,9 +83,6 @@ const std::vector<Row> kUnansweredSends = {
     {"avgHtArray", "the profile application's per-profile result arrays"},
     {"diskRPM", "172 disk flatness"},
     {"none", "158 print panel buttons"},
-    {"efiSigmaCtrPC", "158 Snap Fringe circles"},
-    {"efiSigmaAliasPC", "158 Snap Fringe circles"},
-    {"efiSigmaMainPeakPC", "158 Snap Fringe circles"},
     {"userDefSlice", "158 the filled plot's user-defined profile"},
     {"interactive", "189 point traces"},
     {"traceCoordCltn:update:", "189 point traces"},

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/engine/app2.h"
+#include "views/params/num_pc.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
 #include "core/result_records.h"
@@ -1906,25 +1908,6 @@ TEST_F(FilledPlot, PanelSetAndResetCopyTheirFields) {
 
 // ---- the plot with circles
 
-// An application with the three sigma settings of the circles.
-class SigmaStub : public rt::Object {
-  TS_OBJECT(SigmaStub)
- public:
-  double value = 0;
-  double number() const { return value; }
-};
-TS_CLASS(SigmaStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("number", number));
-class SigmaAppStub : public rt::Object {
-  TS_OBJECT(SigmaAppStub)
- public:
-  SigmaStub* sigma[3] = {};
-  rt::Object* ctr() const { return sigma[0]; }
-  rt::Object* alias() const { return sigma[1]; }
-  rt::Object* peak() const { return sigma[2]; }
-};
-TS_CLASS(SigmaAppStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("efiSigmaCtrPC", ctr),
-         TS_OP("efiSigmaAliasPC", alias), TS_OP("efiSigmaMainPeakPC", peak));
-
 TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
   // A flat spectrum with one blob above and left of the centre (32, 32).
   constexpr int N = 64;
@@ -1938,9 +1921,16 @@ TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
   EXPECT_LE(std::hypot(px - 20, py - 18), 1.5) << px << "," << py;
   EXPECT_NE(psd_find_main_peak(nullptr, &px, &py), 0);
 
-  auto* app = rt::make<SigmaAppStub>();
+  // The application's own Snap Fringe settings, found by the plot through the application.
+  App2* app = rt::make<App2>();
   owned_.push_back(app);
-  for (SigmaStub*& s : app->sigma) owned_.push_back(s = rt::make<SigmaStub>());
+  NumPC* sigma[3] = {};
+  const char* idents[3] = {"P_EFI_SIGMA_CENTER", "P_EFI_SIGMA_ALIAS", "P_EFI_SIGMA_MAIN_PEAK"};
+  for (int k = 0; k < 3; ++k) {
+    sigma[k] = rt::make<NumPC>();
+    sigma[k]->identSTR(idents[k]);
+    app->addParam(sigma[k]);
+  }
   FcPlotDC* cell = FcCircleDC::masterModelUnits(nullptr, app, 0, nullptr, 0, nullptr);
   cell->dataPtr(&m);
   cell->process();
@@ -1958,9 +1948,9 @@ TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
 
   // Centre sigma 0: radius r / 3; alias without a value: left out; main peak 5, mirrored below
   // and right of the centre because both its coordinates are smaller.
-  app->sigma[0]->value = 0;
-  app->sigma[1]->value = -1;
-  app->sigma[2]->value = 5;
+  sigma[0]->number(0);
+  sigma[1]->number(-1);
+  sigma[2]->number(5);
   static_cast<FcCircleVwCfg*>(cfg)->circle(1);
   v->draw();
   const int mag = v->magnifyFactor();
