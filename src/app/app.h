@@ -311,6 +311,11 @@ class App : public DataSet {
   virtual int32_t processInstrumentEvent(void* event);
   // "Print Live Disp Win": the live-display library prints its window.
   App* liveDispWinPrint();
+  // The phase resolution, scale, minimum area and target fringe number to the live display, and
+  // with 1 its zoom command as "P_LIVE_DISP_ZOOM" selects it.
+  App* setLiveDisplayParams(int32_t withZoom);
+  // With an instrument: "P_LIVE_DISP_MODE" offers Snap Fringe's alignment view (5002) too.
+  App* setLiveDisplayModeSelections();
   // A live-display event (the current event: its key code the event type, its character the
   // value) selects the entry of its code in the live-display cell of its type; 1.
   virtual int32_t processLiveDispEvent(void* event);

@@ -26,6 +26,9 @@
 #include "runtime/ord_cltn.h"
 #include "support/temp_dir.h"
 #include "core/fs/config_dirs.h"
+#include "core/instrument_types.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
 #include "toolkit/platform/gp_event.h"
 #include "views/item_configs.h"
 #include "views/params/bool_pc.h"
@@ -640,6 +643,53 @@ TEST(AppMenus, LiveDisplayCellsAndEventsTalkToTheLibrary) {
   EXPECT_EQ(sel("P_LIVE_DISP_WIN")->selectionKey(), 9000);
   EXPECT_EQ(fringes->number(), 33);
   EXPECT_EQ(lib.calls(), before);
+  app->free();
+}
+
+// What a new instrument makes the application send by name: its live-display settings, and the
+// Snap Fringe alignment view among the live display's modes.
+TEST(AppMenus, AnInstrumentTakesTheLiveDisplaySettingsAndOffersTheAlignmentMode) {
+  Options options;
+  LiveLibrary lib;
+  ASSERT_TRUE(lib.bound);
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto number = [&](const char* ident, double v) { app->valueCellWithIdent(ident)->perform(rt::sel<"number:">, v); };
+  number("P_INTF_SF", 0.5);
+  number("P_WAVE_IN", 632.8e-9);
+  number("P_MIN_AREA_SIZE", 12);
+  number("P_EFI_NUM_FRINGES", 27);
+  app->valueCellWithIdent("P_PHASE_RES")->perform(rt::sel<"selectionKey:">, 1);
+  app->valueCellWithIdent("P_LIVE_DISP_ZOOM")->perform(rt::sel<"selectionKey:">, 2004);
+  for (int32_t withZoom : {0, 1}) {
+    const double before = lib.calls();
+    app->perform(rt::sel<"setLiveDisplayParams:">, withZoom);
+    EXPECT_EQ(lib.calls(), before + 4 + withZoom) << withZoom;
+    EXPECT_EQ(lib.received("phase_res"), 1);
+    EXPECT_FLOAT_EQ(float(lib.received("scale")), float(0.5 * 632.8e-9));
+    EXPECT_EQ(lib.received("selection"), 1);
+    EXPECT_EQ(lib.received("min_area"), 12);
+    EXPECT_EQ(lib.fringes(), 27);
+  }
+  EXPECT_EQ(lib.command(), 2004) << "the zoom only when asked";
+
+  auto* mode = static_cast<SelPC*>(app->ownCell("P_LIVE_DISP_MODE"));
+  ASSERT_NE(mode, nullptr);
+  app->perform(rt::sel<"setLiveDisplayModeSelections">);
+  EXPECT_FALSE(mode->hasKey(5002)) << "without an instrument the list stays";
+  sysInfo si{};
+  si.system_type = kSystemRwx;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  for (int twice = 0; twice < 2; ++twice) app->perform(rt::sel<"setLiveDisplayModeSelections">);
+  ASSERT_EQ(mode->size(), 2) << "added once";
+  EXPECT_EQ(mode->keyAt(1), 5002);
+  EXPECT_EQ(mode->dropDownMenu(), 0);
+  // Choosing the alignment view switches the live display to it.
+  mode->selectionKey(5002);
+  EXPECT_EQ(lib.command(), 5002);
+  app->instrHardware(nullptr);
+  hw->free();
   app->free();
 }
 

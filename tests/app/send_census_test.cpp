@@ -26,7 +26,6 @@ struct Row {
 // Selectors the sources send that no class answers yet.
 const std::vector<Row> kUnansweredSends = {
     {"execRunSCPattern", "181 stage-control patterns, model and run"},
-    {"setLiveDisplayParams:", "158 live display settings"},
     {"cameraView", "158 the live camera view told of a new lateral resolution"},
     {"changeUnitSystem", "183 pattern editor, alignment and position list"},
     {"loadPattern:", "181 stage-control patterns, model and run"},
@@ -39,7 +38,6 @@ const std::vector<Row> kUnansweredSends = {
     {"getPattern", "181 stage-control patterns, model and run"},
     {"gotoOriginPosition", "181 stage-control patterns, model and run"},
     {"gotoLoadPosition", "181 stage-control patterns, model and run"},
-    {"setLiveDisplayModeSelections", "158 live display settings"},
     {"startDir", "158 the file manager's start directory"},
     {"autoCenter:inputData:acWindow:acParms:okToMoveStage:stageWasMoved:fromUser:", "188 pole-tip recession applications (Auto Center)"},
     {"acqMaskRequired", "158 Measure's mask checks"},
