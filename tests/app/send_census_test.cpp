@@ -84,8 +84,6 @@ const std::vector<Row> kUnansweredSends = {
     {"userDefSlice", "158 the filled plot's user-defined profile"},
     {"interactive", "189 point traces"},
     {"traceCoordCltn:update:", "189 point traces"},
-    {"userNewCustomResultDC", "158 \"Create New\" custom result and plot"},
-    {"userNewCustomPlotDC", "158 \"Create New\" custom result and plot"},
 };
 
 // Operations of the script interface that application keywords bind and that it does not carry out
