@@ -94,6 +94,11 @@ class App2 : public App {
   virtual int32_t lateralCalRequired() { return 0; }
   virtual int32_t regionListRequired() { return 0; }
   virtual int32_t regionMapRequired() { return 0; }
+  // Which masks a measurement needs, or must not have: an acquisition mask, test and reference
+  // masks, no test or reference mask. The base needs none and allows all.
+  virtual int32_t acqMaskRequired() { return 0; }
+  virtual int32_t tstRefMasksRequired() { return 0; }
+  virtual int32_t tstRefMasksDisallowed() { return 0; }
   virtual int32_t processRegionList() { return 0; }
   virtual double autoCenterRegionSizeX() { return 0; }
   virtual double autoCenterRegionSizeY() { return 0; }
