@@ -50,4 +50,30 @@ TEST(CameraResolutionScript, ReadInALengthUnitAndGivenToTheCalibrator) {
   app->free();
 }
 
+// The camera's size in pixels, or in a length unit once the resolution is known; both names of
+// each keyword.
+TEST(CameraSizeScript, InPixelsOrInALengthUnit) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto* cal = static_cast<OrvaneCal*>(app->calibrator());
+  ASSERT_NE(cal, nullptr);
+  cal->instrumentIdPztDrive(5, 0);
+  app->cameraContext(2);
+  app->camera() = cameraParams{1e-5f, 1e-5f, 640, 480};
+  EXPECT_EQ(run_script_lines(app,
+                             "10 print getcamsizex(\"\")\n"
+                             "20 print getcamsizy(\"pix\")\n"
+                             "30 print getcamsizey(\"mm\")\n"
+                             "40 setcamres(2.5, \"um\")\n"
+                             "50 print getcamsizx(\"mm\")\n"
+                             "60 print getcamsizey(\"um\")\n"
+                             "70 print getcamsizex(\"furlong\")\n"),
+            "640\n480\n"
+            "200:\n Cannot convert to 'mm'; camera res is unknown \n"
+            "1.6\n1200\n"
+            "200:\n Unknown unit specification 'furlong' \n");
+  app->free();
+}
+
 }  // namespace

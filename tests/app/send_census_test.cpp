@@ -38,12 +38,10 @@ const std::vector<Row> kUnansweredSends = {
     {"getPattern", "181 stage-control patterns, model and run"},
     {"gotoOriginPosition", "181 stage-control patterns, model and run"},
     {"gotoLoadPosition", "181 stage-control patterns, model and run"},
-    {"startDir", "158 the file manager's start directory"},
     {"autoCenter:inputData:acWindow:acParms:okToMoveStage:stageWasMoved:fromUser:", "188 pole-tip recession applications (Auto Center)"},
     {"ptTraceDataSrc", "189 point traces"},
     {"getTraceInfoAt:", "189 point traces"},
     {"getTraceCoordAt:", "189 point traces"},
-    {"avgLoadInProgress:", "158 averaging loads through the file manager"},
     {"loadPartConfigFrom:", "179 the flatness/thickness/parallelism gauge application"},
     {"config:", "158 windows made by their class that take their configuration"},
     {"confocalDataValid", "169 the Peralux application (confocal and cat's-eye data)"},
@@ -108,7 +106,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_get_align_view_mode", "191 instrument-device and calibration-value built-ins"},  // getavmode
     {"tqs_get_annotation_id", "190 camera, data-operation and reset built-ins"},  // getannotid
     {"tqs_get_axis_position", "191 motion built-ins"},  // getxpos getypos getzpos getppos getrpos gettpos getpos
-    {"tqs_get_camera_size", "190 camera, data-operation and reset built-ins"},  // getcamsizx getcamsizex getcamsizy getcamsizey
     {"tqs_get_diagnostic", "191 system built-ins"},  // getdiag$
     {"tqs_get_disk_free", "191 system built-ins"},  // getdiskfree
     {"tqs_get_dist_sys", "191 instrument-device and calibration-value built-ins"},  // getdistsys
@@ -133,19 +130,13 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_get_scan_cal", "191 instrument-device and calibration-value built-ins"},  // getscancal
     {"tqs_get_turret_position", "191 motion built-ins"},  // getturpos
     {"tqs_get_wm_opd", "191 instrument-device and calibration-value built-ins"},  // getwmopd
-    {"tqs_get_zoom", "191 instrument-device and calibration-value built-ins"},  // getzoom
     {"tqs_goto_pattern_origin", "191 stage-pattern built-ins"},  // gotopatorg
     {"tqs_goto_pattern_position", "191 stage-pattern built-ins"},  // gotopatpos
-    {"tqs_home_all_axes", "191 motion built-ins"},  // homeallaxes
     {"tqs_home_axis", "191 motion built-ins"},  // homeaxis
     {"tqs_home_microlynx", "191 motion built-ins"},  // homemicrolynx
-    {"tqs_home_stage", "191 motion built-ins"},  // homestage
-    {"tqs_home_zoom", "191 instrument-device and calibration-value built-ins"},  // homezoom
     {"tqs_is_axis_active", "191 motion built-ins"},  // isaxisactive
     {"tqs_is_mcaf_enabled", "191 instrument-device and calibration-value built-ins"},  // ismcafenabled
     {"tqs_is_mcaf_zero_set", "191 instrument-device and calibration-value built-ins"},  // ismcafzeroset
-    {"tqs_is_remote_access_active", "193 remote-access status and remote-control built-ins"},  // israsactive
-    {"tqs_is_remote_control_active", "193 remote-access status and remote-control built-ins"},  // istrcactive
     {"tqs_is_stage_clamped", "191 motion built-ins"},  // isstageclamped
     {"tqs_load_cal_markers", "190 calibration-marker built-ins"},  // loadkvlcalmarkers
     {"tqs_load_fiducials", "190 fiducial built-ins"},  // loadfids
@@ -210,7 +201,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_set_pattern_origin", "191 stage-pattern built-ins"},  // setpatorg
     {"tqs_set_pattern_position_status", "191 stage-pattern built-ins"},  // setpatposstat
     {"tqs_set_pattern_value", "191 stage-pattern built-ins"},  // setpatval setsubpatval
-    {"tqs_set_remote_control_status", "193 remote-access status and remote-control built-ins"},  // trcstatus
     {"tqs_set_ring_spot_mode", "191 instrument-device and calibration-value built-ins"},  // setrsmode
     {"tqs_set_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // setrqizoom
     {"tqs_set_scan_cal", "191 instrument-device and calibration-value built-ins"},  // setscancal
