@@ -337,6 +337,14 @@ class App : public DataSet {
   // The operations a change of one of the application's own cells sends it, as (cell ident,
   // operation) pairs in the order they are sent.
   static std::vector<std::pair<std::string, rt::Sel>> cellReactions();
+  // What such a change sends the application's parts: the cell, the application's operation
+  // that answers the part (nil while there is none), and the operation sent to it.
+  struct PartSend {
+    const char* ident;
+    rt::Sel part;
+    rt::Sel op;
+  };
+  static std::vector<PartSend> cellReactionPartSends();
 
   // ---- reset family
   DataCell* reset(int32_t flags) override;

@@ -51,6 +51,8 @@ class Class {
   size_t instanceSize() const;
   size_t ndxVarSize() const;  // bytes of one indexed element, 0 when the class has none
   bool archivable() const { return archivable_; }
+  // Declared in test code (a fixture or a stub), not by the program.
+  bool standIn() const;
   bool creatable() const;
 
   bool isSubclassOf(const Class* c) const {

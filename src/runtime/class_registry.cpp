@@ -325,6 +325,7 @@ bool is_operation(Sel op) {
 // ---- Class
 
 size_t Class::instanceSize() const { return def_->instanceSize; }
+bool Class::standIn() const { return def_->standIn; }
 size_t Class::ndxVarSize() const { return def_->element ? def_->element->stride : 0; }
 bool Class::creatable() const { return def_->create != nullptr; }
 

@@ -244,7 +244,7 @@ TEST(Registry, FreezingRejectsADescriptionThatDoesNotMatchTheFields) {
     static std::vector<std::string> names;
     names.push_back("Faulty" + std::to_string(n++));
     keep.push_back(std::make_unique<rt::ClassDef>(
-        rt::detail::class_def<Faulty, rt::Object>(names.back().c_str(), k.desc, k.archivable, fields, ops)));
+        rt::detail::class_def<Faulty, rt::Object>(names.back().c_str(), k.desc, k.archivable, fields, ops, true)));
     const rt::Class* c = rt::class_for_def(*keep.back());
     if (!k.reason) {
       ASSERT_NE(c, nullptr);
