@@ -476,6 +476,55 @@ TEST(FilledPlotCell, VariantsCarryTheirDefaults) {
   d3->free();
 }
 
+// A radius typed into the panel makes the circle slice of the circle modes about the data centre,
+// its second point (radius - 1) data pixels to its right on the picture; a redraw of the window
+// makes it again, and in a line mode the view makes none.
+TEST_F(FilledPlot, ATypedRadiusMakesTheCircleAboutTheDataCentre) {
+  // A 100 x 100 map in micrometres, shown in micrometres and magnified 3 times in circle mode 5.
+  std::vector<int32_t> values(100 * 100, 3);
+  datamat m{100 * 100, windowInfo{0, 0, 100, 100}, values.data(), nullptr};
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, length);
+  cell->dataPtr(&m);
+  cell->sliceAbility(1 | 1 << 1 | 1 << 5);
+  cell->process();
+  FcPlotVwCfg* cfg = ownConfigFor(cell);
+  cfg->zoomOn(1)->showScales(0)->showPV(0)->sliceMode(5);
+  ASSERT_TRUE(static_cast<UnitsMgr*>(cfg->xyUnitsMgr())->currentUnits(17));
+  FcPlotVw* v = viewOf(cfg);
+  fit(v, 400, 300);
+  v->show();
+  v->draw();
+  ASSERT_EQ(v->magnifyFactor(), 3);
+  FcCntrlPnl* panel = openPanel(v);
+  ASSERT_NE(panel, nullptr);
+  panel->updateUserDefSliceCntrls();
+  ASSERT_TRUE(panel->radiusField()->isEnabled());
+  static_cast<StringLayer*>(panel->radiusField()->value())->assignSTR("30");
+  ASSERT_EQ(panel->working()->sliceLength(), 30);
+  const PT c = v->dataCenterAsImagePt();
+  auto circle = [&] { return static_cast<PtPair*>(v->sliceDefs()->at(0)); };
+  ASSERT_EQ(v->slicesActive(), 1);
+  ASSERT_EQ(v->sliceDefs()->size(), 1u);
+  EXPECT_EQ(circle()->pt1(), c);
+  EXPECT_EQ(pt_x(circle()->pt2()) - pt_x(c), (30 - 1) * 3);
+  EXPECT_EQ(pt_y(circle()->pt2()), pt_y(c));
+  EXPECT_EQ(panel->working()->sliceDefs()->size(), 1u) << "committed with the panel's settings";
+  // The window's redraw keeps the one circle.
+  v->redraw(0);
+  ASSERT_EQ(v->sliceDefs()->size(), 1u);
+  EXPECT_EQ(pt_x(circle()->pt2()) - pt_x(c), (30 - 1) * 3);
+  release(v, cfg);
+  std::vector<int32_t> square;
+  datamat sm{};
+  v = squarePicture(&square, &sm, 1, &cfg);
+  cfg->sliceLength(30);
+  v->perform(rt::sel<"userDefSlice">);
+  EXPECT_EQ(v->slicesActive(), 0);
+  release(v, cfg);
+}
+
 TEST_F(FilledPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
   std::vector<int32_t> values(64, 1);
   datamat m{64, windowInfo{0, 0, 8, 8}, values.data(), nullptr};
