@@ -22,6 +22,9 @@
 #include "toolkit/layers/layer.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/controls/check_box.h"
+#include "desktop/std_icon_vw.h"
+#include "views/data_vw.h"
+#include "views/std_vw.h"
 
 namespace {
 
@@ -39,15 +42,31 @@ class CreateNew : public layertest::ModalScriptFixture {
     cfg->client(app);
   }
   void TearDown() override {
+    if (againCfg) {
+      againCfg->freeFrontConfigs();
+      againCfg->free();
+    }
+    if (again) again->free();
     cfg->freeFrontConfigs();
     cfg->free();
     app->free();
     userAbortFlag = 0;
     ModalScriptFixture::TearDown();
   }
+  // The application saved to a file of its kind and loaded again, as again and againCfg.
+  void saveAndLoad() {
+    const std::string path = dir.path() + "/saved.app";
+    rt::CharString* why = saveAppTo(app, cfg, path.c_str());
+    ASSERT_EQ(why, nullptr) << why->str();
+    why = loadAppFrom(path.c_str(), &again, &againCfg);
+    ASSERT_EQ(why, nullptr) << why->str();
+  }
   App* app = nullptr;
   PhMultiTstDC* multi = nullptr;
   AppVwCfg* cfg = nullptr;
+  TempDir dir;
+  App* again = nullptr;
+  AppVwCfg* againCfg = nullptr;
 };
 
 // The custom result dialog on the screen, once it is up.
@@ -91,14 +110,8 @@ TEST_F(CreateNew, ACustomResultJoinsItsGroupTheResultsAndTheWindowAndIsSavedWith
   ASSERT_EQ(cfg->frontConfigs()->size(), windows + 2) << "each new result shows in the window";
   EXPECT_EQ(static_cast<Config*>(cfg->frontConfigs()->at(int(windows + 1)))->client(), second);
 
-  TempDir dir;
-  const std::string path = dir.path() + "/custom.app";
-  rt::CharString* why = saveAppTo(app, cfg, path.c_str());
-  ASSERT_EQ(why, nullptr) << why->str();
-  App* again = nullptr;
-  AppVwCfg* againCfg = nullptr;
-  why = loadAppFrom(path.c_str(), &again, &againCfg);
-  ASSERT_EQ(why, nullptr) << why->str();
+  saveAndLoad();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_NE(againCfg->frontConfigs(), nullptr);
   bool found = false;
   for (uint32_t i = 0; i < againCfg->frontConfigs()->size(); ++i) {
@@ -108,9 +121,42 @@ TEST_F(CreateNew, ACustomResultJoinsItsGroupTheResultsAndTheWindowAndIsSavedWith
              std::string(static_cast<DataCell*>(c)->labelSTR()) == "Numeric 2:";
   }
   EXPECT_TRUE(found) << "the file keeps the new result with its window";
-  againCfg->freeFrontConfigs();
-  againCfg->free();
-  again->free();
+}
+
+// A window the user left as an icon is saved so, and comes back as its icon when the application
+// window is built from the file: labelled and placed as it was, renamed with its configuration,
+// and opening it makes the window of the saved configuration.
+TEST_F(CreateNew, AWindowSavedAsAnIconComesBackAsItsIconAndOpens) {
+  auto* controls = static_cast<StdVwCfg*>(Config::createInterfaceFor(ParamVwCfg::staticClass(), app, cfg));
+  cfg->newConfig(controls);
+  controls->iconLabelSTR("Settings")->closePosition(pt_make(40, 50));
+  controls->iconized(1);
+  saveAndLoad();
+  ASSERT_FALSE(HasFatalFailure());
+  AppVw* window = AppVw::forApp(again, againCfg);
+  window->attachTo(root);
+  window->show();
+  StdIconVw* icon = nullptr;
+  Layer* inside = window->applicationLayer();
+  for (uint32_t i = 0; i < inside->frontLayerCount(); ++i)
+    if (Layer* l = inside->frontLayerAtIndex(i); l->isKindOf(StdIconVw::staticClass())) icon = static_cast<StdIconVw*>(l);
+  ASSERT_NE(icon, nullptr) << "the saved icon is built";
+  auto* saved = static_cast<StdVwCfg*>(icon->iconConfig());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_TRUE(saved->isKindOf(ParamVwCfg::staticClass()));
+  EXPECT_STREQ(icon->str(), "Settings");
+  EXPECT_EQ(icon->StringLayer::origin(), pt_make(40, 50));
+  saved->iconLabelSTR("Knobs");
+  EXPECT_STREQ(icon->str(), "Knobs") << "the icon follows its configuration's label";
+  Layer* opened = icon->open();
+  ASSERT_NE(opened, nullptr) << "the icon opens a window of its own configuration";
+  ASSERT_TRUE(opened->isKindOf(StdVw::staticClass()));
+  EXPECT_EQ(static_cast<StdVw*>(opened)->config(), saved);
+  EXPECT_EQ(opened->backLayer(), inside);
+  EXPECT_EQ(saved->iconized(), 0);
+  icon->free();
+  window->removeFromBackLayer();
+  window->free();
 }
 
 }  // namespace
