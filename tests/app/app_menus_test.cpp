@@ -646,8 +646,10 @@ TEST(AppMenus, LiveDisplayCellsAndEventsTalkToTheLibrary) {
   app->free();
 }
 
-// What a new instrument makes the application send by name: its live-display settings, and the
-// Snap Fringe alignment view among the live display's modes.
+// Choosing an instrument hands the application's live-display settings to the live display (its
+// zoom as well) and offers the Snap Fringe alignment view among the live display's modes; taking
+// the instrument again sends the settings again; choosing the alignment view switches the live
+// display to it.
 TEST(AppMenus, AnInstrumentTakesTheLiveDisplaySettingsAndOffersTheAlignmentMode) {
   Options options;
   LiveLibrary lib;
@@ -661,34 +663,39 @@ TEST(AppMenus, AnInstrumentTakesTheLiveDisplaySettingsAndOffersTheAlignmentMode)
   number("P_EFI_NUM_FRINGES", 27);
   app->valueCellWithIdent("P_PHASE_RES")->perform(rt::sel<"selectionKey:">, 1);
   app->valueCellWithIdent("P_LIVE_DISP_ZOOM")->perform(rt::sel<"selectionKey:">, 2004);
-  for (int32_t withZoom : {0, 1}) {
-    const double before = lib.calls();
-    app->perform(rt::sel<"setLiveDisplayParams:">, withZoom);
-    EXPECT_EQ(lib.calls(), before + 4 + withZoom) << withZoom;
-    EXPECT_EQ(lib.received("phase_res"), 1);
-    EXPECT_FLOAT_EQ(float(lib.received("scale")), float(0.5 * 632.8e-9));
-    EXPECT_EQ(lib.received("selection"), 1);
-    EXPECT_EQ(lib.received("min_area"), 12);
-    EXPECT_EQ(lib.fringes(), 27);
-  }
-  EXPECT_EQ(lib.command(), 2004) << "the zoom only when asked";
-
   auto* mode = static_cast<SelPC*>(app->ownCell("P_LIVE_DISP_MODE"));
   ASSERT_NE(mode, nullptr);
-  app->perform(rt::sel<"setLiveDisplayModeSelections">);
+  const int32_t modes = mode->size();
+
+  app->newInstrHardware(-1);
   EXPECT_FALSE(mode->hasKey(5002)) << "without an instrument the list stays";
   sysInfo si{};
   si.system_type = kSystemRwx;
   InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
-  app->instrHardware(hw);
-  for (int twice = 0; twice < 2; ++twice) app->perform(rt::sel<"setLiveDisplayModeSelections">);
-  ASSERT_EQ(mode->size(), 2) << "added once";
-  EXPECT_EQ(mode->keyAt(1), 5002);
+  rt::OrdCltn* all = InstrHw::instrHardwareCltn();
+  all->add(hw);
+  app->newInstrHardware(int32_t(all->size() - 1));
+  EXPECT_EQ(lib.received("phase_res"), 1);
+  EXPECT_FLOAT_EQ(float(lib.received("scale")), float(0.5 * 632.8e-9));
+  EXPECT_EQ(lib.received("selection"), 1);
+  EXPECT_EQ(lib.received("min_area"), 12);
+  EXPECT_EQ(lib.fringes(), 27);
+  EXPECT_EQ(lib.command(), 2004) << "a newly chosen instrument takes the zoom";
+  ASSERT_EQ(mode->size(), modes + 1) << "the alignment view is offered once";
+  EXPECT_EQ(mode->keyAt(modes), 5002);
   EXPECT_EQ(mode->dropDownMenu(), 0);
+  // Taken again (another application had it): the settings go again.
+  number("P_EFI_NUM_FRINGES", 31);
+  hw->removeClientApp(app);
+  app->assumeControlOfInstrHardware();
+  EXPECT_EQ(lib.fringes(), 31);
+  app->newInstrHardware(int32_t(all->size() - 1));
+  EXPECT_EQ(mode->size(), modes + 1) << "not added twice";
   // Choosing the alignment view switches the live display to it.
   mode->selectionKey(5002);
   EXPECT_EQ(lib.command(), 5002);
   app->instrHardware(nullptr);
+  all->remove(hw);
   hw->free();
   app->free();
 }

@@ -55,6 +55,10 @@ class App2 : public App {
   // Loads the file and subtracts the reference from it, aligned by fiducials when "Alignment:"
   // asks for it and rescaled to the file's counts per fringe.
   rt::CharString* loadDataFromSubtractDataSubtractAttr(const char* path, datamat* reference, dfAttr* referenceAttr);
+  // The same by name, as the movie playback sends it with the reference's two records.
+  rt::CharString* loadDataFromSubtractOp(const char* path, void* reference, void* referenceAttr) {
+    return loadDataFromSubtractDataSubtractAttr(path, static_cast<datamat*>(reference), static_cast<dfAttr*>(referenceAttr));
+  }
   // Reads the file and checks it; only then gives up the old maps and distributes the data sets
   // over the slots by their surface type.
   rt::CharString* loadDataMultiFromOption(const char* path, int32_t option);
