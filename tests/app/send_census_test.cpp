@@ -26,7 +26,6 @@ struct Row {
 // Selectors the sources send that no class answers yet.
 const std::vector<Row> kUnansweredSends = {
     {"execRunSCPattern", "181 stage-control patterns, model and run"},
-    {"cameraView", "158 the live camera view told of a new lateral resolution"},
     {"changeUnitSystem", "183 pattern editor, alignment and position list"},
     {"loadPattern:", "181 stage-control patterns, model and run"},
     {"openPosEditor", "183 pattern editor, alignment and position list"},
@@ -43,7 +42,6 @@ const std::vector<Row> kUnansweredSends = {
     {"getTraceInfoAt:", "189 point traces"},
     {"getTraceCoordAt:", "189 point traces"},
     {"loadPartConfigFrom:", "179 the flatness/thickness/parallelism gauge application"},
-    {"config:", "158 windows made by their class that take their configuration"},
     {"confocalDataValid", "169 the Peralux application (confocal and cat's-eye data)"},
     {"catseyeDataValid", "169 the Peralux application (confocal and cat's-eye data)"},
     {"confocalDfattrPtr", "169 the Peralux application (confocal and cat's-eye data)"},
@@ -67,16 +65,10 @@ const std::vector<Row> kUnansweredSends = {
     {"originalSliceCltn", "171 the profile cells that keep unfiltered profiles (microscope family)"},
     {"checkAbort", "163 Escape and abort handling"},
     {"nominalStepHeight", "171 the microscope step-height application"},
-    {"loadDataFrom:subtractData:subtractAttr:", "158 the dynamic movie loading with a reference subtracted"},
     {"slicePtr", "188 core recession of the slider (its profile plot)"},
     {"resultsPtr", "188 core recession of the slider (its profile plot)"},
     {"getTopDataDirSTR", "173 asphere analysis"},
-    {"rmsArray", "the profile application's per-profile result arrays"},
-    {"npArray", "the profile application's per-profile result arrays"},
-    {"avgHtArray", "the profile application's per-profile result arrays"},
     {"diskRPM", "172 disk flatness"},
-    {"none", "158 print panel buttons"},
-    {"userDefSlice", "158 the filled plot's user-defined profile"},
     {"interactive", "189 point traces"},
     {"traceCoordCltn:update:", "189 point traces"},
 };
@@ -93,7 +85,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_auto_focus_tilt", "190 automatic-function built-ins"},  // autofocustilt
     {"tqs_auto_lateral_cal", "190 lateral calibration built-ins"},  // autolatcal
     {"tqs_auto_tilt", "190 automatic-function built-ins"},  // autotilt
-    {"tqs_calc_rqi_focus_position", "191 instrument-device and calibration-value built-ins"},  // calcrqifocuspos
     {"tqs_clamp_stage", "191 motion built-ins"},  // clampstage unclampstage
     {"tqs_clear_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // clearmcafzero
     {"tqs_continue_pattern", "191 stage-pattern built-ins"},  // contpattern

@@ -8,11 +8,15 @@
 #include "app/script/app_script_interface.h"
 #include "core/sys_info.h"
 #include "instrument/motion/motion.h"
+#include "instrument/rqi/rqi_config.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
+#include "results/units/un_cvtr.h"
+#include "results/units/unit_text.h"
 #include "runtime/class.h"
+#include "units/no_value.h"
 
 namespace script_ops {
 namespace {
@@ -82,6 +86,25 @@ int homeAllAxes(const Call& call) {
   return status;
 }
 
+// calcrqifocuspos(converter, sphere, distance, unit): the focus position of the zoom for the
+// distance, both in the script's length unit (millimetres for the optics).
+int calcRqiFocusPosition(const Call& call) {
+  constexpr int32_t kMillimetres = 19;
+  double distance = 0;
+  const bi_app_arg* result = call.arg(5, 'R');
+  if (!sessionApp(call) || !result || !call.real(3, &distance)) return call.malformed();
+  const char* unit = call.text(4);
+  if (!unit || !*unit) return call.fail(" Missing unit specification ");
+  const int32_t code = lookup_unit_text(unit);
+  if (code <= 0) return call.failf(" Unknown unit specification '%s' ", unit);
+  const double mm = LnUnCvtr::classConvert(distance, code, kMillimetres);
+  if (is_no_value(mm)) return call.failf(" Invalid unit specification '%s'. Expected a linear unit. ", unit);
+  double position = 0;
+  if (int err = rqi_calc_focus_pos(call.text(1), call.text(2), mm, &position)) return call.fail(errorNumToText(err));
+  *static_cast<double*>(result->p) = LnUnCvtr::classConvert(position, kMillimetres, code);
+  return 0;
+}
+
 // istrcactive: the operation's answer is the result.
 int isRemoteControlActive(const Call&) { return getRemoteControlState() == kRemoteActive ? 1 : 0; }
 
@@ -108,6 +131,7 @@ const Operation kInstrumentOperations[] = {
     {"tqs_home_zoom", homeZoom},
     {"tqs_home_stage", homeStage},
     {"tqs_home_all_axes", homeAllAxes},
+    {"tqs_calc_rqi_focus_position", calcRqiFocusPosition},
     {"tqs_is_remote_control_active", isRemoteControlActive},
     {"tqs_is_remote_access_active", isRemoteAccessActive},
     {"tqs_set_remote_control_status", setRemoteControlStatus},
