@@ -69,13 +69,13 @@ StdIconVw* StdIconVw::createViewOfMaster(const rt::Class* cls, rt::Object* confi
 // view's notices so that the views made with it register as the window's own do.
 Layer* StdIconVw::buildWindow() {
   if (window_ || !config_ || !config_->respondsTo(rt::sel<"normalViewClass">)) return window_;
+  // The window's own factory (a plot window sets up its plot there), then told of its icon.
   const rt::Class* cls = config_->perform(rt::sel<"normalViewClass">).cls();
-  if (!cls || !cls->respondsTo(rt::sel<"createViewOf:masterView:iconView:">)) return nullptr;
+  if (!cls || !cls->respondsTo(rt::sel<"createViewOf:masterView:">)) return nullptr;
   const bool notices = masterView_ && masterView_->respondsTo(rt::sel<"beginNotice">);
   if (notices) masterView_->perform(rt::sel<"beginNotice">);
-  rt::Object* made = cls->perform(rt::sel<"createViewOf:masterView:iconView:">, config_, masterView_,
-                                  static_cast<Layer*>(this))
-                         .obj();
+  rt::Object* made = cls->perform(rt::sel<"createViewOf:masterView:">, config_, masterView_).obj();
+  if (made && made->respondsTo(rt::sel<"iconView:">)) made->perform(rt::sel<"iconView:">, static_cast<Layer*>(this));
   if (notices && masterView_->respondsTo(rt::sel<"sendNotice">)) masterView_->perform(rt::sel<"sendNotice">);
   return made && made->isKindOf(Layer::staticClass()) ? static_cast<Layer*>(made) : nullptr;
 }

@@ -24,6 +24,9 @@
 #include "toolkit/controls/check_box.h"
 #include "desktop/std_icon_vw.h"
 #include "views/data_vw.h"
+#include "views/plots/plot_vw.h"
+#include "views/plots/plot_vw_cfg.h"
+#include "plot_cells/plot_data_cells.h"
 #include "views/std_vw.h"
 
 namespace {
@@ -47,6 +50,7 @@ class CreateNew : public layertest::ModalScriptFixture {
       againCfg->free();
     }
     if (again) again->free();
+    if (plotCell) plotCell->free();
     cfg->freeFrontConfigs();
     cfg->free();
     app->free();
@@ -67,6 +71,7 @@ class CreateNew : public layertest::ModalScriptFixture {
   TempDir dir;
   App* again = nullptr;
   AppVwCfg* againCfg = nullptr;
+  DataCell* plotCell = nullptr;
 };
 
 // The custom result dialog on the screen, once it is up.
@@ -125,7 +130,7 @@ TEST_F(CreateNew, ACustomResultJoinsItsGroupTheResultsAndTheWindowAndIsSavedWith
 
 // A window the user left as an icon is saved so, and comes back as its icon when the application
 // window is built from the file: labelled and placed as it was, renamed with its configuration,
-// and opening it makes the window of the saved configuration.
+// and opening it makes the window of the saved configuration, a plot window with its plot set up.
 TEST_F(CreateNew, AWindowSavedAsAnIconComesBackAsItsIconAndOpens) {
   auto* controls = static_cast<StdVwCfg*>(Config::createInterfaceFor(ParamVwCfg::staticClass(), app, cfg));
   cfg->newConfig(controls);
@@ -136,14 +141,18 @@ TEST_F(CreateNew, AWindowSavedAsAnIconComesBackAsItsIconAndOpens) {
   AppVw* window = AppVw::forApp(again, againCfg);
   window->attachTo(root);
   window->show();
-  StdIconVw* icon = nullptr;
   Layer* inside = window->applicationLayer();
-  for (uint32_t i = 0; i < inside->frontLayerCount(); ++i)
-    if (Layer* l = inside->frontLayerAtIndex(i); l->isKindOf(StdIconVw::staticClass())) icon = static_cast<StdIconVw*>(l);
+  auto iconOf = [&](const rt::Class* kind) -> StdIconVw* {
+    for (uint32_t i = 0; i < inside->frontLayerCount(); ++i)
+      if (auto* l = inside->frontLayerAtIndex(i); l->isKindOf(StdIconVw::staticClass())) {
+        auto* icon = static_cast<StdIconVw*>(l);
+        if (icon->iconConfig() && icon->iconConfig()->isKindOf(kind)) return icon;
+      }
+    return nullptr;
+  };
+  StdIconVw* icon = iconOf(ParamVwCfg::staticClass());
   ASSERT_NE(icon, nullptr) << "the saved icon is built";
   auto* saved = static_cast<StdVwCfg*>(icon->iconConfig());
-  ASSERT_NE(saved, nullptr);
-  EXPECT_TRUE(saved->isKindOf(ParamVwCfg::staticClass()));
   EXPECT_STREQ(icon->str(), "Settings");
   EXPECT_EQ(icon->StringLayer::origin(), pt_make(40, 50));
   saved->iconLabelSTR("Knobs");
@@ -154,7 +163,23 @@ TEST_F(CreateNew, AWindowSavedAsAnIconComesBackAsItsIconAndOpens) {
   EXPECT_EQ(static_cast<StdVw*>(opened)->config(), saved);
   EXPECT_EQ(opened->backLayer(), inside);
   EXPECT_EQ(saved->iconized(), 0);
+  // A plot's window configuration added as an icon: its window is a plot set up as any other.
+  plotCell = FcPlotDC::masterModelUnits(nullptr, again, 0, nullptr, 0, nullptr);
+  auto* plot = static_cast<StdVwCfg*>(Config::createInterfaceFor(plotCell->configClass(), plotCell, againCfg));
+  plot->iconLabelSTR("Map")->closePosition(pt_make(160, 50));
+  plot->iconized(1);
+  againCfg->newConfig(plot);
+  StdIconVw* plotIcon = iconOf(PlotVwCfg::staticClass());
+  ASSERT_NE(plotIcon, nullptr);
+  EXPECT_STREQ(plotIcon->str(), "Map");
+  EXPECT_EQ(plotIcon->StringLayer::origin(), pt_make(160, 50));
+  Layer* plotWindow = plotIcon->open();
+  ASSERT_NE(plotWindow, nullptr);
+  ASSERT_TRUE(plotWindow->isKindOf(PlotVw::staticClass()));
+  EXPECT_NE(static_cast<PlotVw*>(plotWindow)->colorTable().entries, nullptr) << "the plot is set up";
+  EXPECT_EQ(static_cast<StdVw*>(plotWindow)->iconView(), plotIcon);
   icon->free();
+  plotIcon->free();
   window->removeFromBackLayer();
   window->free();
 }
