@@ -62,7 +62,6 @@ const std::vector<Row> kUnansweredSends = {
     {"etchRegionWindow", "188 pole-tip and base-layer recession"},
     {"numberPoles", "188 pole-tip and base-layer recession"},
     {"poleRegionOffset", "188 pole-tip and base-layer recession"},
-    {"nominalStepHeight", "171 the microscope step-height application"},
     {"slicePtr", "188 core recession of the slider (its profile plot)"},
     {"resultsPtr", "188 core recession of the slider (its profile plot)"},
     {"getTopDataDirSTR", "173 asphere analysis"},
