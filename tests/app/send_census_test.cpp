@@ -37,7 +37,6 @@ const std::vector<Row> kUnansweredSends = {
     {"getPattern", "181 stage-control patterns, model and run"},
     {"gotoOriginPosition", "181 stage-control patterns, model and run"},
     {"gotoLoadPosition", "181 stage-control patterns, model and run"},
-    {"autoCenter:inputData:acWindow:acParms:okToMoveStage:stageWasMoved:fromUser:", "188 pole-tip recession applications (Auto Center)"},
     {"ptTraceDataSrc", "189 point traces"},
     {"getTraceInfoAt:", "189 point traces"},
     {"getTraceCoordAt:", "189 point traces"},

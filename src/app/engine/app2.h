@@ -360,6 +360,12 @@ class App2 : public App {
   // number; *stageWasMoved (when given) tells whether the stage moved.
   virtual int32_t autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWindow, acParms* ac,
                              int32_t okToMoveStage, int32_t* stageWasMoved, int32_t fromUser);
+  // The same by name, as the scan acquisition sends it with its records.
+  int32_t autoCenterOp(void* si, void* inputData, void* acWindow, void* ac, int32_t okToMoveStage, void* stageWasMoved,
+                       int32_t fromUser) {
+    return autoCenter(static_cast<sysInfo*>(si), static_cast<datamat*>(inputData), static_cast<const windowInfo*>(acWindow),
+                      static_cast<acParms*>(ac), okToMoveStage, static_cast<int32_t*>(stageWasMoved), fromUser);
+  }
 
   // ---- the Snap Fringe calibration (app2_snap_fringe.cpp): six measurements of a good reference
   // at growing tilts (slot 0 the start, 1 to 5 the increments), line fits of the coma terms in the
