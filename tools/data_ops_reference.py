@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reference values for the data operations, computed with numpy:
 
-generate.txt surfaces in waves over a 32 x 24 camera (rows top-down, heights with y growing
+generate.txt surfaces in waves over a 52 x 50 camera (rows top-down, heights with y growing
              upwards as the generation cells describe them): four Zernike terms about a set centre
              and radius (NaN outside 0.9 of the radius), two sine profiles along x and y, a sphere
              about the window's centre (1 um pixels, 632.8 nm waves) and a fourth-order
@@ -44,7 +44,7 @@ def average_fixture():
 
 
 def generate_fixture():
-    w, h = 32, 24
+    w, h = 52, 50
     cx, cy, radius = 15.0, 10.0, 8.0
     coef = np.array([0.5, 0.2, -0.3, 0.1])
     cols, rows = np.meshgrid(np.arange(w), np.arange(h))

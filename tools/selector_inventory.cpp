@@ -23,6 +23,12 @@
 
 namespace inventory {
 
+bool answered(rt::Object* receiver, rt::Sel op) {
+  const rt::Class* k = receiver ? receiver->isA() : nullptr;
+  while (k && k->standIn()) k = k->superclass();
+  return k && k->instancesRespondTo(op);
+}
+
 namespace {
 
 struct Collector {
@@ -32,7 +38,7 @@ struct Collector {
 
   void add(const char* kind, rt::Object* receiver, rt::Sel op, const std::string& where) {
     if (!op || !receiver) return;
-    out->push_back({application, kind, receiver->name(), op.name(), where, receiver->respondsTo(op)});
+    out->push_back({application, kind, receiver->name(), op.name(), where, answered(receiver, op)});
   }
 
   // ---- buttons: every button cell of the tree, with the client it acts on
@@ -93,6 +99,9 @@ std::vector<Sent> collect(App* app, AppVwCfg* cfg, Layer* base, const std::strin
   params->free();
   for (const auto& [ident, op] : App::cellReactions())
     if (idents.count(ident)) c.add("choice", app, op, ident);
+  for (const App::PartSend& s : App::cellReactionPartSends())
+    if (idents.count(s.ident) && app->respondsTo(s.part))
+      c.add("part", app->perform(s.part).obj(), s.op, std::string(s.ident) + " > " + s.part.name());
   for (rt::Sel op : App::instrumentChoiceRefills()) c.add("refill", app, op, "newInstrHardware:");
   if (base && cfg) {
     AppVw* window = AppVw::forApp(app, cfg);

@@ -311,6 +311,11 @@ class App : public DataSet {
   virtual int32_t processInstrumentEvent(void* event);
   // "Print Live Disp Win": the live-display library prints its window.
   App* liveDispWinPrint();
+  // The phase resolution, scale, minimum area and target fringe number to the live display, and
+  // with 1 its zoom command as "P_LIVE_DISP_ZOOM" selects it.
+  App* setLiveDisplayParams(int32_t withZoom);
+  // With an instrument: "P_LIVE_DISP_MODE" offers Snap Fringe's alignment view (5002) too.
+  App* setLiveDisplayModeSelections();
   // A live-display event (the current event: its key code the event type, its character the
   // value) selects the entry of its code in the live-display cell of its type; 1.
   virtual int32_t processLiveDispEvent(void* event);
@@ -332,6 +337,14 @@ class App : public DataSet {
   // The operations a change of one of the application's own cells sends it, as (cell ident,
   // operation) pairs in the order they are sent.
   static std::vector<std::pair<std::string, rt::Sel>> cellReactions();
+  // What such a change sends the application's parts: the cell, the application's operation
+  // that answers the part (nil while there is none), and the operation sent to it.
+  struct PartSend {
+    const char* ident;
+    rt::Sel part;
+    rt::Sel op;
+  };
+  static std::vector<PartSend> cellReactionPartSends();
 
   // ---- reset family
   DataCell* reset(int32_t flags) override;
@@ -929,7 +942,10 @@ class App : public DataSet {
   X(patternFileAC, "A_PATTERN_FILE") X(patternNumberAC, "A_PATTERN_NUMBER")                             \
   X(patternPassedAC, "A_PATTERN_PASSED") X(patternPositionAC, "A_PATTERN_POSITION")                     \
   X(patternRowAC, "A_PATTERN_ROW") X(scanLengthAC, "A_SCAN_LENGTH")                                     \
-  X(withinFieldPatternFileAC, "A_WITHIN_FIELD_PATTERN_FILE") X(settingsFileAC, "A_SETTINGS_FILE")
+  X(withinFieldPatternFileAC, "A_WITHIN_FIELD_PATTERN_FILE") X(settingsFileAC, "A_SETTINGS_FILE")        \
+  X(efiSigmaCtrPC, "P_EFI_SIGMA_CENTER") X(efiSigmaAliasPC, "P_EFI_SIGMA_ALIAS")                        \
+  X(efiSigmaMainPeakPC, "P_EFI_SIGMA_MAIN_PEAK") X(efiSigmaCtrAC, "A_EFI_SIGMA_CENTER")                 \
+  X(efiSigmaAliasAC, "A_EFI_SIGMA_ALIAS") X(efiSigmaMainPeakAC, "A_EFI_SIGMA_MAIN_PEAK")
 #define TS_APP_ACCESSOR_DECL(name, ident) \
   rt::Object* name() { return ownCell(ident); }
   TS_APP_CELL_ACCESSORS(TS_APP_ACCESSOR_DECL)

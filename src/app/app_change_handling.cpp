@@ -48,6 +48,23 @@ std::vector<std::pair<std::string, rt::Sel>> App::cellReactions() {
   for (const Reaction& r : kReactions)
     for (const char* op : r.ops)
       if (op) list.emplace_back(r.ident, rt::intern(op));
+  for (const char* ident : {"P_CAMERA_SIZE_X", "P_CAMERA_SIZE_Y"})
+    for (rt::Sel op : {rt::Sel(rt::sel<"setUserCameraParams">), rt::Sel(rt::sel<"setPhaseContextNotify:">)})
+      list.emplace_back(ident, op);
+  return list;
+}
+
+std::vector<App::PartSend> App::cellReactionPartSends() {
+  std::vector<PartSend> list;
+  for (const char* ident : {"P_CAMERA_SIZE_X", "P_CAMERA_SIZE_Y"}) {
+    list.push_back({ident, rt::sel<"calibrator">, rt::sel<"newContext">});
+    list.push_back({ident, rt::sel<"maskEditor">, rt::sel<"newContext">});
+    list.push_back({ident, rt::sel<"processDC">, rt::sel<"clearMemory">});
+  }
+  list.push_back({"P_STAGE_POV", rt::sel<"stageControlMgr">, rt::sel<"setPov:">});
+  list.push_back({"P_STAGE_READOUT", rt::sel<"stageControlMgr">, rt::sel<"setReadoutMode:">});
+  list.push_back({"P_IMAGE_ZOOM", rt::sel<"imageZoomMgr">, rt::sel<"setImageZoomHardwareToMatchCtrl">});
+  list.push_back({"P_PATTERN_UNITS", rt::sel<"scPatternEditor">, rt::sel<"changeUnitSystem">});
   return list;
 }
 

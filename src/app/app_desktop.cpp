@@ -27,7 +27,8 @@ TS_CLASS(AppDesktop, BaseLyr, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS
          TS_OP("appIconVwCltn", appIconVwCltn), TS_OP("appViewForModel:", appViewForModel),
          TS_OP("appModelFrontMost", appModelFrontMost), TS_OP("appModelAny", appModelAny),
          TS_OP("newIconPos", newIconPos), TS_OP("fileManager", fileManager), TS_OP("newApp:", newApp),
-         TS_OP("mainLoadApp:", mainLoadApp), TS_OP("userNewApp", userNewApp), TS_OP("resaveApp:", resaveApp));
+         TS_OP("mainLoadApp:", mainLoadApp), TS_OP("userNewApp", userNewApp),
+         TS_OP("newOrvaneApp", newOrvaneApp), TS_OP("resaveApp:", resaveApp));
 
 namespace {
 
@@ -76,7 +77,10 @@ AppDesktop* AppDesktop::initialize() {
   set_app_host(&g_host);
   // The main menu: the root's own entries, then the desktop's.
   if (Menu1* menu = baseLayerMenu()) {
-    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "New Application", rt::sel<"userNewApp">, this));
+    Menu* newApps = Menu::strSelectorReceiver(Menu1::staticClass(), "New Application", rt::sel<"userNewApp">, this);
+    Menu* rqi = newApps->append(Menu::str(Menu1::staticClass(), "RQI"));
+    rqi->append(Menu::strSelectorReceiver(Menu1::staticClass(), "RQI", rt::sel<"newOrvaneApp">, this));
+    menu->append(newApps);
     menu->append(desktopCommandsMenu());
   }
   return this;
@@ -477,14 +481,20 @@ int32_t AppDesktop::routeDeviceEvent(int32_t type, void* event) {
   return 0;
 }
 
-AppDesktop* AppDesktop::userNewApp() {
+AppDesktop* AppDesktop::userNewApp() { return newAppOfClass(App::staticClass(), "Application"); }
+
+// The interferometer applications live above the desktop: their class is found by name.
+AppDesktop* AppDesktop::newOrvaneApp() { return newAppOfClass(rt::class_named("OrvaneApp"), nullptr); }
+
+AppDesktop* AppDesktop::newAppOfClass(const rt::Class* cls, const char* label) {
+  if (!cls || !cls->isSubclassOf(App::staticClass())) return this;
   Cursor::push(Cursor::builtin(Cursor::kBusy));
-  App* app = App::newApp(App::staticClass());
+  App* app = cls == App::staticClass() ? App::newApp(cls) : cls->perform(rt::sel<"new">).as<App>();
   if (!app) {
     Cursor::pop();
     return this;
   }
-  app->labelSTR("Application");
+  if (label) app->labelSTR(label);
   newApp(app);
   Cursor::pop();
   return this;

@@ -100,9 +100,15 @@ class AppDesktop : public BaseLyr {
   int32_t routeDeviceEvent(int32_t type, void* event);
 
   // ---- main menu
+  // New Application: a plain application, and in the "RQI" submenu the interferometer
+  // application ("RQI"), each on the configured instrument its class takes.
   AppDesktop* userNewApp();
+  AppDesktop* newOrvaneApp();
 
  private:
+  // Makes an application of the class with its "new" under the busy cursor and opens it; the
+  // label, when given, replaces the one the class gave it.
+  AppDesktop* newAppOfClass(const rt::Class* cls, const char* label);
   struct Entry {
     App* app;
     AppVwCfg* cfg;

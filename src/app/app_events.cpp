@@ -2,6 +2,7 @@
 // ring/spot switches, zoom and turret changes. An event of another instrument is answered 0 so
 // that the desktop passes it on.
 #include "app/app.h"
+#include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "runtime/class.h"
 #include "core/instrument_types.h"
@@ -76,5 +77,29 @@ int32_t App::processInstrumentEvent(void* event) {
 App* App::liveDispWinPrint() {
   constexpr int kPrintWindow = 8000;
   ld_run_command(kPrintWindow);
+  return this;
+}
+
+// The live display computes its phase view with the application's own settings; the zoom is its
+// command, run only when asked (it would otherwise undo a zoom the user chose in its window).
+App* App::setLiveDisplayParams(int32_t withZoom) {
+  using namespace app_cells;
+  const int32_t phaseRes = keyOf(this, "P_PHASE_RES");
+  ld_set_phase_res(phaseRes);
+  ld_set_quor_scale(numberOf(this, "P_INTF_SF"), numberOf(this, "P_WAVE_IN"), phaseRes);
+  ld_set_min_area(numberOf(this, "P_MIN_AREA_SIZE"));
+  ld_set_n_fringes(int(numberOf(this, "P_EFI_NUM_FRINGES")));
+  if (withZoom == 1 && selectionOf(this, "P_LIVE_DISP_ZOOM")) ld_run_command(keyOf(this, "P_LIVE_DISP_ZOOM"));
+  return this;
+}
+
+App* App::setLiveDisplayModeSelections() {
+  constexpr int32_t kFringes = 5000, kFringesOnly = 5001, kSnapAlign = 5002;
+  auto* mode = app_cells::selectionOf(this, "P_LIVE_DISP_MODE");
+  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+  if (!mode || !si) return this;
+  mode->dropDownMenu(0);
+  if (si->system_type == kSystemRwx && mode->selectionKey() == kFringesOnly) mode->selectionKey(kFringes);
+  if (!mode->hasKey(kSnapAlign)) mode->addKeyLabelSTR(kSnapAlign, "Snapfringe Align");
   return this;
 }

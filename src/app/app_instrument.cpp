@@ -536,8 +536,10 @@ App* App::forwardToInstrumentClients(rt::Sel op) {
 bool App::instrumentUpdate(rt::Object* sender, rt::Sel aspect) {
   if (sender == calibrator_ && calibrator_) {
     if (aspect == rt::Sel(rt::sel<"resolution">)) {
+      // The calibrator is the application's camera view: both it and the mask editor take up the
+      // new scale.
       send(maskEditor_, rt::sel<"newContext">);
-      if (rt::Object* camera = send(this, rt::sel<"cameraView">).obj()) send(camera, rt::sel<"newContext">);
+      send(calibrator_, rt::sel<"newContext">);
     } else if (aspect == rt::Sel(rt::sel<"close">)) {
       closeCalibrator();
     } else if (aspect == rt::Sel(rt::sel<"aperture:">)) {

@@ -127,7 +127,8 @@ TS_LEAST_APP(MagHdApp2, VexorApp);
 TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(EdgeApp, VexorApp);
-TS_LEAST_APP(StepHtApp, VexorApp);
+// A step is measured between a test and a reference area: without both masks there is none.
+TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; });
 // Its roughness/waviness map with the map's profile cell; the peaks/valleys and summits cells
 // come with their own analyses.
 TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override;);

@@ -13,6 +13,7 @@
 #include "toolkit/platform/gp_event.h"
 
 TS_CLASS(StdIconVw, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("createViewOf:masterView:", createViewOfMaster),
          TS_FACTORY("createViewOf:masterView:normalView:", createViewOf), TS_OP("open", open), TS_OP("normalView", normalView), TS_OP("normalView:", normalView),
          TS_OP("setLock:", setLock), TS_OP("locked", locked));
 TS_CLASS(WindowIcon, StdIconVw, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no, TS_FIELDS(),
@@ -52,6 +53,46 @@ StdIconVw* StdIconVw::createViewOf(const rt::Class* cls, rt::Object* config, rt:
   return icon;
 }
 
+StdIconVw* StdIconVw::createViewOfMaster(const rt::Class* cls, rt::Object* config, rt::Object* masterView) {
+  StdIconVw* icon = createViewOf(cls, config, masterView, nullptr);
+  icon->masterView_ = masterView;
+  if (config) config->addDependent(icon), icon->hearsConfig_ = true;
+  // Some windows keep working while they are icons (a video monitor, statistics): their view is
+  // made now, without being shown.
+  if (config && config->respondsTo(rt::sel<"normalViewRequired">) &&
+      config->perform(rt::sel<"normalViewRequired">).integer())
+    icon->window_ = icon->buildWindow();
+  return icon;
+}
+
+// The window of the icon's configuration, made the first time it is needed, between the master
+// view's notices so that the views made with it register as the window's own do.
+Layer* StdIconVw::buildWindow() {
+  if (window_ || !config_ || !config_->respondsTo(rt::sel<"normalViewClass">)) return window_;
+  // The window's own factory (a plot window sets up its plot there), then told of its icon.
+  const rt::Class* cls = config_->perform(rt::sel<"normalViewClass">).cls();
+  if (!cls || !cls->respondsTo(rt::sel<"createViewOf:masterView:">)) return nullptr;
+  const bool notices = masterView_ && masterView_->respondsTo(rt::sel<"beginNotice">);
+  if (notices) masterView_->perform(rt::sel<"beginNotice">);
+  rt::Object* made = cls->perform(rt::sel<"createViewOf:masterView:">, config_, masterView_).obj();
+  if (made && made->respondsTo(rt::sel<"iconView:">)) made->perform(rt::sel<"iconView:">, static_cast<Layer*>(this));
+  if (notices && masterView_->respondsTo(rt::sel<"sendNotice">)) masterView_->perform(rt::sel<"sendNotice">);
+  return made && made->isKindOf(Layer::staticClass()) ? static_cast<Layer*>(made) : nullptr;
+}
+
+void StdIconVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  StringLayer::updateBecause(sender, aspect);
+  if (!sender || sender != config_ || !hearsConfig_) return;
+  if (aspect == rt::Sel(rt::sel<"free">)) {
+    config_ = nullptr;
+  } else if (aspect == rt::Sel(rt::sel<"iconLabelSTR:">) && config_->respondsTo(rt::sel<"iconLabelSTR">)) {
+    const char* label = config_->perform(rt::sel<"iconLabelSTR">).str();
+    assignSTR(label ? label : "");
+    fitLabel();
+    if (visible()) display();
+  }
+}
+
 void StdIconVw::fitLabel() {
   const int textWidth = pt_x(StringLayer::defaultExtent()) + 10;
   extent(pt_make(textWidth > kWidth ? textWidth : kWidth, kHeight));
@@ -76,6 +117,7 @@ StdIconVw* StdIconVw::glideTo(PT to, PT size) {
 }
 
 Layer* StdIconVw::open() {
+  if (!window_) window_ = buildWindow();
   Layer* w = window_;
   Layer* back = backLayer();
   if (!w || !back) return w;
@@ -139,6 +181,7 @@ StdIconVw* StdIconVw::setLock(int32_t flag) {
 
 void StdIconVw::terminate() {
   if (BaseLyr* d = BaseLyr::desktop()) d->cancelLater(this);
+  if (config_ && hearsConfig_) config_->removeDependent(this);
   if (window_ && window_->respondsTo(rt::sel<"forgetIcon:">)) window_->perform(rt::sel<"forgetIcon:">, this);
   StringLayer::terminate();
 }

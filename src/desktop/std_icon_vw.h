@@ -25,6 +25,10 @@ class StdIconVw : public StringLayer {
   // labelled with its icon label, at its close position when it has one, locked when the master
   // view is.
   static StdIconVw* createViewOf(const rt::Class* cls, rt::Object* config, rt::Object* masterView, Layer* window);
+  // Class "createViewOf:masterView:": the icon of a window that is not made yet (an application's
+  // window saved as an icon): as above, a dependent of the configuration, with the window made at
+  // once where the configuration requires it and otherwise when the icon is opened.
+  static StdIconVw* createViewOfMaster(const rt::Class* cls, rt::Object* config, rt::Object* masterView);
   // An icon titled with the text (the window comes later).
   static StdIconVw* titled(const rt::Class* cls, const char* title, rt::Object* config);
 
@@ -46,13 +50,17 @@ class StdIconVw : public StringLayer {
   // the desktop's icon animation is on).
   StdIconVw* glideTo(PT origin, PT extent);
   void terminate() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 
  protected:
   // Sizes the icon to its label, at least kWidth wide.
   void fitLabel();
 
  private:
+  Layer* buildWindow();
   Layer* window_ = nullptr;
+  rt::Object* masterView_ = nullptr;
+  bool hearsConfig_ = false;  // a dependent of the configuration (made by "createViewOf:masterView:")
   rt::Object* config_ = nullptr;
   int32_t locked_ = 0;
 };

@@ -51,6 +51,8 @@ class Class {
   size_t instanceSize() const;
   size_t ndxVarSize() const;  // bytes of one indexed element, 0 when the class has none
   bool archivable() const { return archivable_; }
+  // Declared in test code (a fixture or a stub), not by the program.
+  bool standIn() const;
   bool creatable() const;
 
   bool isSubclassOf(const Class* c) const {
@@ -82,8 +84,9 @@ class Class {
   }
   const ClassOpEntry* findClassOp(Sel op) const;
   bool instancesRespondTo(Sel op) const { return findOp(op) != nullptr; }
-  // Whether the class itself answers a factory operation.
-  bool respondsTo(Sel op) const { return findClassOp(op) != nullptr; }
+  // Whether the class itself answers a factory operation (a question no class can answer is
+  // logged, as Object::respondsTo logs it).
+  bool respondsTo(Sel op) const;
 
   // Factory (class-side) operations by name; a failed call goes to the error hook and answers nil.
   template <class... A>
@@ -127,6 +130,10 @@ bool freeze_classes();
 std::vector<const Class*> all_classes();
 // Whether some class answers an operation of that name (instance or factory side).
 bool is_operation(Sel op);
+// A guarded send (respondsTo: first) asked a receiver of the class for an operation no class
+// answers: the send is skipped without a word on the screen, so the diagnostic log takes one line
+// for each such selector and class, the first time it is asked.
+void note_unanswered(const Class* cls, Sel op);
 
 struct Registrar {
   explicit Registrar(const ClassDef& (*def)());

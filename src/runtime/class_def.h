@@ -58,6 +58,8 @@ struct ClassDef {
   Object* (*clone)(const Object*) = nullptr;
   const char* elementDesc = nullptr;
   const FieldDesc* element = nullptr;
+  // Declared in test code (a fixture, a stub): what it answers the program does not.
+  bool standIn = false;
 };
 
 // Member list of a plain structure used as a field; specialised by TS_STRUCT.
@@ -519,8 +521,9 @@ Object* clone_of(const Object* o) {
 
 template <class C, class Super>
 ClassDef class_def(const char* name, const char* desc, Archivable archivable, const FieldDesc* fields,
-                   const OpDef* ops) {
+                   const OpDef* ops, bool standIn) {
   ClassDef d;
+  d.standIn = standIn;
   d.name = name;
   d.typeDesc = desc;
   d.archivable = archivable;
@@ -590,12 +593,18 @@ constexpr OpDef class_op() {
 #define TS_FACTORY(S, fn) \
   ::rt::class_op<S, ::rt::detail::pick_static(::rt::detail::Arity<::rt::colons(S)>{}, &Self::fn)>()
 
+// Test code is compiled with TS_TEST_CODE 1: the classes it declares are marked as stand-ins.
+#ifndef TS_TEST_CODE
+#define TS_TEST_CODE 0
+#endif
+
 #define TS_CLASS(C, Super, Desc, Archive, Fields, ...)                                                  \
   const ::rt::ClassDef& C::ts_def() {                                                                   \
     using Self [[maybe_unused]] = C;                                                                    \
     static const ::rt::FieldDesc ts_fields[] = {Fields ::rt::FieldDesc{}};                              \
     static const ::rt::OpDef ts_ops[] = {__VA_ARGS__ __VA_OPT__(, )::rt::OpDef{}};                      \
-    static const ::rt::ClassDef def = ::rt::detail::class_def<C, Super>(#C, Desc, Archive, ts_fields, ts_ops); \
+    static const ::rt::ClassDef def =                                                                   \
+        ::rt::detail::class_def<C, Super>(#C, Desc, Archive, ts_fields, ts_ops, TS_TEST_CODE != 0);    \
     return def;                                                                                         \
   }                                                                                                     \
   const ::rt::Class* C::staticClass() {                                                                 \

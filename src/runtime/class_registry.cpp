@@ -1,6 +1,7 @@
 // Linking and checking registered classes into frozen per-class tables.
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/type_desc.h"
+#include "core/hooks.h"
 
 namespace rt {
 
@@ -296,6 +298,23 @@ std::vector<const Class*> all_classes() {
   return v;
 }
 
+void note_unanswered(const Class* cls, Sel op) {
+  if (!op || !cls || is_operation(op)) return;
+  static std::mutex lock;
+  static std::set<std::pair<const Class*, uint32_t>> noted;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!noted.emplace(cls, op.id()).second) return;
+  }
+  tb_printf("respondsTo: no class answers |%s|, asked of a |%s|: the send is skipped\n", op.name(), cls->name());
+}
+
+bool Class::respondsTo(Sel op) const {
+  if (findClassOp(op)) return true;
+  note_unanswered(this, op);
+  return false;
+}
+
 bool is_operation(Sel op) {
   Registry& r = registry();
   std::lock_guard<std::recursive_mutex> hold(r.lock);
@@ -306,6 +325,7 @@ bool is_operation(Sel op) {
 // ---- Class
 
 size_t Class::instanceSize() const { return def_->instanceSize; }
+bool Class::standIn() const { return def_->standIn; }
 size_t Class::ndxVarSize() const { return def_->element ? def_->element->stride : 0; }
 bool Class::creatable() const { return def_->create != nullptr; }
 

@@ -120,7 +120,12 @@ bool Object::isKindOf(const Class* c) const { return c && isA()->isSubclassOf(c)
 
 bool kind_of_named(const Object* o, std::string_view className) { return o && o->isKindOf(class_named(className)); }
 
-bool Object::respondsTo(Sel op) const { return isA()->findOp(op) != nullptr; }
+bool Object::respondsTo(Sel op) const {
+  const Class* cls = isA();
+  if (cls->findOp(op)) return true;
+  note_unanswered(cls, op);
+  return false;
+}
 
 Value Object::performv(Sel op, const Value* args, unsigned count) {
   if (isReleased()) {

@@ -649,6 +649,12 @@ int ApplyAppFunc(int32_t nargs, int32_t id, bi_value* result, bi_value* args) {
 
 }  // namespace bi
 
+const char* bi_app_keyword(int index, const char** operation) {
+  if (index < 0 || size_t(index) >= sizeof bi::kBindings / sizeof bi::kBindings[0]) return nullptr;
+  if (operation) *operation = bi::kBindings[index].operation;
+  return bi::kBindings[index].keyword;
+}
+
 const char* bi_gui_thread_keyword(int index) {
   int n = 0;
   for (const bi::Binding& b : bi::kBindings)

@@ -112,6 +112,10 @@ void* bi_current_application();
 // instrument's motion), or null past the last.
 const char* bi_gui_thread_keyword(int index);
 
+// The index-th application built-in (from 0) and the operation of the script interface it calls,
+// or null past the last.
+const char* bi_app_keyword(int index, const char** operation);
+
 // Whether the running session may open the file for reading (write 0) or writing (1): always
 // outside restricted sessions and outside a session; in a restricted one, as its own files (a
 // missing file where it could be made counts as allowed).

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/engine/app2.h"
+#include "app/masks/mask_editor.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
@@ -38,6 +39,31 @@ TEST(CameraParams, FromTheUsersCells) {
   EXPECT_EQ(app->camera().width, 640);
   EXPECT_EQ(app->camera().height, 480);
   EXPECT_EQ(app->camera().pixelHeight, float(2.2e-5)) << "\"Current\" without valid data resets the pixels";
+  app->free();
+}
+
+// The user's size cells change the camera as the user sets them: the change handler sends the
+// operation by name, so the application must answer it; the camera view of the mask editor then
+// takes the new frame size.
+TEST(CameraParams, TheSizeCellsChangeTheCameraWhenTheUserSetsThem) {
+  App2* app = rt::make<App2>();
+  NumPC* x = number(app, "P_CAMERA_SIZE_X", 320);
+  NumPC* y = number(app, "P_CAMERA_SIZE_Y", 240);
+  app->setUserCameraParams();
+  ASSERT_EQ(app->camera().width, 320);
+  MaskEditor* editor = MaskEditor::newFrom(MaskEditor::staticClass(), app);
+  ASSERT_NE(editor, nullptr);
+  app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+  x->addDependent(app), y->addDependent(app);  // as the application's builder makes them
+  app->cellUpdatesEnabled(1)->cameraContext(0);
+  x->number(640);
+  EXPECT_EQ(app->camera().width, 640);
+  EXPECT_EQ(editor->getCameraInfo().cameraWidth, 640) << "the editor's camera view follows";
+  y->number(480);
+  EXPECT_EQ(app->camera().height, 480);
+  EXPECT_EQ(editor->getCameraInfo().cameraHeight, 480);
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
   app->free();
 }
 

@@ -15,8 +15,7 @@ TS_CLASS(CounterPC, ParamCell, "#SS@@@@@iiiciiii", rt::Archivable::yes, TS_FIELD
 TS_CLASS(TestApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("snapClearAll", snapClearAll), TS_OP("setFocusLock", setFocusLock),
          TS_OP("setShutterSpeed", setShutterSpeed), TS_OP("saveShutterSpeed", saveShutterSpeed),
-         TS_OP("checkSubNyquistSettings", checkSubNyquistSettings),
-         TS_OP("setUserCameraParams", setUserCameraParams));
+         TS_OP("checkSubNyquistSettings", checkSubNyquistSettings));
 
 rt::CharString* TextPC::valueDescr(const char* text) {
   value_.assign(text ? text : "");
@@ -144,10 +143,6 @@ TestApp* TestApp::saveShutterSpeed() {
 rt::CharString* TestApp::checkSubNyquistSettings() {
   sent.push_back("checkSubNyquistSettings");
   return rt::make<rt::CharString>(" Too slow. ");
-}
-TestApp* TestApp::setUserCameraParams() {
-  sent.push_back("setUserCameraParams");
-  return this;
 }
 
 // A valid height map of the given width, one row high.

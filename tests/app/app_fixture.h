@@ -77,7 +77,6 @@ class TestApp : public App {
   TestApp* setShutterSpeed();
   TestApp* saveShutterSpeed();
   rt::CharString* checkSubNyquistSettings();
-  TestApp* setUserCameraParams();
 
   TestApp* setDataSize(int16_t width);
 

@@ -45,10 +45,9 @@ class Generate : public ::testing::Test {
       }
     }
     ASSERT_TRUE(in);
+    // The camera of the generated data is the one the size cells give.
     number(below(gen, "P_CAMERA_SIZE_X"), w);
     number(below(gen, "P_CAMERA_SIZE_Y"), h);
-    app->camera().width = w;
-    app->camera().height = h;
     number(below(gen, "P_CAMERA_RES"), 1e-6);
     app->noiseSeed(79);
     userAbortFlag = 0;
@@ -173,7 +172,7 @@ TEST_F(Generate, NoiseRepeatsFromItsSeedAndTheSignInvertsLast) {
     for (int32_t v : first) lo = std::min(lo, v), hi = std::max(hi, v);
     EXPECT_LE(hi - lo, a) << "within the amplitude";
     EXPECT_GT(hi - lo, a / 4) << "and noisy";
-    EXPECT_LE(std::abs(lo + hi), 2) << "centred";
+    EXPECT_LE(std::abs(lo + hi), a / 50) << "centred";  // an offset noise is off by a / 2
   }
   // "None" adds nothing; an inverted sign negates what was made.
   key(below(noise, "P_NOISE_TYPE"), 0);

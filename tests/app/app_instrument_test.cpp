@@ -334,7 +334,7 @@ TEST(InstrumentChanges, ReactionsToCalibratorEditorsAndZoomCell) {
     std::vector<std::string> expect;
     std::vector<std::string> forbid;
   } cases[] = {
-      {"calibrator resolution", 0, {"editor:newContext"}, {}},
+      {"calibrator resolution", 0, {"editor:newContext", "cal:newContext"}, {}},
       {"calibrator close", 0, {"watch:heard closeCalibrator"}, {}},
       {"turret, zoom follows hardware", 2, {"zoom:setImageZoomCtrlToMatchHardware"}, {}},
       {"turret, hardware follows zoom", 1, {}, {"zoom:setImageZoomCtrlToMatchHardware"}},

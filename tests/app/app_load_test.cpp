@@ -241,16 +241,22 @@ TEST_F(AppLoad, SubtractedReferenceIsRescaledToTheFilesCounts) {
   DataSet ref(12, 9, 40);
   ref.attr.phase_res = 0;  // 4096 counts per fringe against the file's 32768
   userAbortFlag = 0;
-  EXPECT_EQ(take(app->loadDataFromSubtractDataSubtractAttr(path.c_str(), &ref.dm, &ref.attr)), "");
+  // Sent by name, as the movie playback sends it for each frame while a reference is set.
+  auto subtract = [&] {
+    return app->perform(rt::sel<"loadDataFrom:subtractData:subtractAttr:">, path.c_str(),
+                        rt::Value::record(&ref.dm, 0), rt::Value::record(&ref.attr, 0))
+        .as<rt::CharString>();
+  };
+  EXPECT_EQ(take(subtract()), "");
   for (int i = 0; i < 12 * 9; ++i) {
     if (d.dm.matrix[i] >= kNoData) continue;
     EXPECT_EQ(app->map().matrix[i], d.dm.matrix[i] - 8 * ref.dm.matrix[i]) << i;
   }
   ref.attr.phase_res = 1;
-  EXPECT_EQ(take(app->loadDataFromSubtractDataSubtractAttr(path.c_str(), &ref.dm, &ref.attr)), "");
+  EXPECT_EQ(take(subtract()), "");
   EXPECT_EQ(app->map().matrix[1], d.dm.matrix[1] - ref.dm.matrix[1]) << "equal headers: no scaling";
   ref.attr.camera_width = 20;
-  EXPECT_EQ(take(app->loadDataFromSubtractDataSubtractAttr(path.c_str(), &ref.dm, &ref.attr)),
+  EXPECT_EQ(take(subtract()),
             " Data file camera size is mismatched. ");
 }
 

@@ -21,6 +21,8 @@
 #include "app/app_host.h"
 #include "app/data_prompts.h"
 #include "app/masks/mask_editor.h"
+#include "applications/app_families.h"
+#include "model/startup/error_text.h"
 #include "masks/figure.h"
 #include "core/map/data_window.h"
 #include "core/errors.h"
@@ -505,6 +507,27 @@ TEST(Measure, AveragesAndDeviationAgreeWithNumpy) {
   EXPECT_GE(dstd, 0);
   EXPECT_LE(dstd, 1);
   EXPECT_GT(spread, 2) << "the noise must show in the deviation";
+}
+
+// An application that measures a step between a test and a reference area refuses to measure
+// without its mask editor, and without both masks in it, before it touches the instrument.
+TEST(Measure, TheStepHeightApplicationNeedsTestAndReferenceMasks) {
+  CapturePrintf cap;
+  MeasureOn<PhaseRig, StepHtApp> r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.app->measure();
+  EXPECT_EQ(r.app->errorNum(), 806) << "no mask editor";
+  EXPECT_EQ(userAbortFlag, 1);
+  MaskEditor* editor = MaskEditor::newFrom(MaskEditor::staticClass(), r.app);
+  ASSERT_NE(editor, nullptr);
+  r.app->instrumentParts(r.cal, editor, nullptr, nullptr, nullptr);
+  userAbortFlag = 0;
+  r.app->measure();
+  EXPECT_EQ(r.app->errorNum(), 1098);
+  EXPECT_STREQ(messageText(1098), " Test and reference masks are required. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
 }
 
 // Every way out: the message, the abort flag, and the application's data and camera context as

@@ -26,6 +26,9 @@
 #include "runtime/ord_cltn.h"
 #include "support/temp_dir.h"
 #include "core/fs/config_dirs.h"
+#include "core/instrument_types.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
 #include "toolkit/platform/gp_event.h"
 #include "views/item_configs.h"
 #include "views/params/bool_pc.h"
@@ -640,6 +643,60 @@ TEST(AppMenus, LiveDisplayCellsAndEventsTalkToTheLibrary) {
   EXPECT_EQ(sel("P_LIVE_DISP_WIN")->selectionKey(), 9000);
   EXPECT_EQ(fringes->number(), 33);
   EXPECT_EQ(lib.calls(), before);
+  app->free();
+}
+
+// Choosing an instrument hands the application's live-display settings to the live display (its
+// zoom as well) and offers the Snap Fringe alignment view among the live display's modes; taking
+// the instrument again sends the settings again; choosing the alignment view switches the live
+// display to it.
+TEST(AppMenus, AnInstrumentTakesTheLiveDisplaySettingsAndOffersTheAlignmentMode) {
+  Options options;
+  LiveLibrary lib;
+  ASSERT_TRUE(lib.bound);
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto number = [&](const char* ident, double v) { app->valueCellWithIdent(ident)->perform(rt::sel<"number:">, v); };
+  number("P_INTF_SF", 0.5);
+  number("P_WAVE_IN", 632.8e-9);
+  number("P_MIN_AREA_SIZE", 12);
+  number("P_EFI_NUM_FRINGES", 27);
+  app->valueCellWithIdent("P_PHASE_RES")->perform(rt::sel<"selectionKey:">, 1);
+  app->valueCellWithIdent("P_LIVE_DISP_ZOOM")->perform(rt::sel<"selectionKey:">, 2004);
+  auto* mode = static_cast<SelPC*>(app->ownCell("P_LIVE_DISP_MODE"));
+  ASSERT_NE(mode, nullptr);
+  const int32_t modes = mode->size();
+
+  app->newInstrHardware(-1);
+  EXPECT_FALSE(mode->hasKey(5002)) << "without an instrument the list stays";
+  sysInfo si{};
+  si.system_type = kSystemRwx;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  rt::OrdCltn* all = InstrHw::instrHardwareCltn();
+  all->add(hw);
+  app->newInstrHardware(int32_t(all->size() - 1));
+  EXPECT_EQ(lib.received("phase_res"), 1);
+  EXPECT_FLOAT_EQ(float(lib.received("scale")), float(0.5 * 632.8e-9));
+  EXPECT_EQ(lib.received("selection"), 1);
+  EXPECT_EQ(lib.received("min_area"), 12);
+  EXPECT_EQ(lib.fringes(), 27);
+  EXPECT_EQ(lib.command(), 2004) << "a newly chosen instrument takes the zoom";
+  ASSERT_EQ(mode->size(), modes + 1) << "the alignment view is offered once";
+  EXPECT_EQ(mode->keyAt(modes), 5002);
+  EXPECT_EQ(mode->dropDownMenu(), 0);
+  // Taken again (another application had it): the settings go again.
+  number("P_EFI_NUM_FRINGES", 31);
+  hw->removeClientApp(app);
+  app->assumeControlOfInstrHardware();
+  EXPECT_EQ(lib.fringes(), 31);
+  app->newInstrHardware(int32_t(all->size() - 1));
+  EXPECT_EQ(mode->size(), modes + 1) << "not added twice";
+  // Choosing the alignment view switches the live display to it.
+  mode->selectionKey(5002);
+  EXPECT_EQ(lib.command(), 5002);
+  app->instrHardware(nullptr);
+  all->remove(hw);
+  hw->free();
   app->free();
 }
 

@@ -434,8 +434,7 @@ TEST(AppChanges, ReactionsAreGatedBySwitchValidityAndAspect) {
       {"focus lock while invalid", "P_FOCUS_LOCK", false, 1, 0, "changed", {"setFocusLock"}, nullptr},
       {"scan type: only what the application has", "P_SCAN_TYPE", true, 1, 0, "changed",
        {"checkSubNyquistSettings"}, nullptr},
-      {"camera size with user cells", "P_CAMERA_SIZE_X", true, 1, 0, "changed",
-       {"setUserCameraParams", "snapClearAll"},
+      {"camera size with user cells", "P_CAMERA_SIZE_X", true, 1, 0, "changed", {"snapClearAll"},
        "show: Changing camera size. @0.0"},
       {"camera size with the instrument's", "P_CAMERA_SIZE_Y", true, 1, 2, "changed", {}, nullptr},
   };

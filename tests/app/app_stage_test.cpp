@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "app_build.h"
+#include "script_run.h"
 #include "core/errors.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
@@ -343,6 +344,29 @@ TEST(AppStage, HomingSetsTheFocusZeroAgainFromItsCell) {
   EXPECT_EQ(userAbortFlag, 0) << "Home Z Axis reports without setting the flag";
   r.press("B_HOME_STAGE");
   EXPECT_EQ(r.app->errorMessageSTR(), std::string(messageText(853))) << "declined: nothing new";
+}
+
+// A script homes every axis (without the question a user is asked) and the stage; without an
+// instrument each says so, and the remote states read as off.
+TEST(AppStage, ScriptsHomeTheAxesAndTheStage) {
+  {
+    Rig r;
+    for (mcAxis& a : r.mc.axis) a.homed = 0;
+    interactiveMode = 1;
+    EXPECT_EQ(run_script_lines(r.app, "10 homeallaxes\n"), "");
+    EXPECT_TRUE(r.mc.axis[0].homed && r.mc.axis[2].homed && r.mc.axis[4].homed);
+    EXPECT_EQ(interactiveMode, 1) << "the user's setting is back";
+    for (mcAxis& a : r.mc.axis) a.homed = 0;
+    EXPECT_EQ(run_script_lines(r.app, "10 homestage\n"), "");
+    EXPECT_TRUE(r.mc.axis[0].homed && r.mc.axis[1].homed);
+    interactiveMode = 0;
+  }
+  App* plain = build("OrvaneApp");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(run_script_lines(plain, "10 homestage\n20 print getzoom()\n30 print istrcactive()\n40 print israsactive()\n"
+                                    "50 trcstatus(3)\n"),
+            "200:\n There is no active instrument. \n200:\n There is no active instrument. \n0\n0\n");
+  plain->free();
 }
 
 TEST(AppStage, KillSwitchRecoveryOnlyOnAPmacWithTheStopPressed) {

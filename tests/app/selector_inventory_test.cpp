@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "runtime/class_def.h"
 
 #include "model/startup/abort_check.h"
 #include "selector_inventory.h"
@@ -50,7 +51,7 @@ TEST_F(Inventory, EverySelectorSentIsAnsweredOrTabledAndTheTableOnlyShrinks) {
       unanswered.emplace(s.selector, s.kind + " of " + s.application + " to " + s.receiver + " from " + s.where);
   }
   // The walk reaches every kind of sender, down to the plot's window menu in the demonstration.
-  for (const char* kind : {"menu", "button", "choice", "refill"}) EXPECT_GT(kinds[kind], 0) << kind;
+  for (const char* kind : {"menu", "button", "choice", "part", "refill"}) EXPECT_GT(kinds[kind], 0) << kind;
   EXPECT_TRUE(printView) << "the filled plot's Print ... entry was not found";
 
   std::set<std::string> tabled;
@@ -61,6 +62,27 @@ TEST_F(Inventory, EverySelectorSentIsAnsweredOrTabledAndTheTableOnlyShrinks) {
   for (const auto& [selector, where] : unanswered)
     EXPECT_EQ(tabled.count(selector), 1u) << selector << " is sent but nothing answers it: " << where;
   RecordProperty("unanswered", int(unanswered.size()));
+}
+
+// An application of test code that answers what the program does not: its own operation is a
+// stand-in's and counts as unanswered; what it inherits from the program's class is answered.
+class StandInApp : public App {
+  TS_OBJECT(StandInApp)
+ public:
+  StandInApp* onlyTheStandInAnswers() { return this; }
+  StandInApp* setUserCameraParams() { return this; }
+};
+TS_CLASS(StandInApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("onlyTheStandInAnswers", onlyTheStandInAnswers), TS_OP("setUserCameraParams", setUserCameraParams));
+
+TEST_F(Inventory, WhatOnlyAStandInAnswersIsUnanswered) {
+  auto* app = rt::make<StandInApp>();
+  EXPECT_TRUE(StandInApp::staticClass()->standIn());
+  EXPECT_FALSE(App::staticClass()->standIn());
+  EXPECT_TRUE(app->respondsTo(rt::sel<"onlyTheStandInAnswers">));
+  EXPECT_FALSE(inventory::answered(app, rt::sel<"onlyTheStandInAnswers">));
+  EXPECT_TRUE(inventory::answered(app, rt::sel<"setUserCameraParams">)) << "the program's application answers it";
+  app->free();
 }
 
 // The plain application class shows the scan buttons; saving and loading a scan belong to the

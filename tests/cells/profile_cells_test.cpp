@@ -225,6 +225,7 @@ TEST_F(ProfileCells, FiltersAndTheirRecordedCutoffs) {
   EXPECT_EQ(c->gauss(), 2);
   ASSERT_EQ(c->originalSliceCltn().size(), 1u);
   for (int k = 0; k < 200; ++k) ASSERT_EQ(c->originalSliceCltn()[0]->items[k].z, map.m.matrix[2 * 260 + k]);
+  EXPECT_EQ(c->perform(rt::sel<"originalSliceCltn">).ptr(), &c->originalSliceCltn()) << "asked by name";
   // FFT Fixed low pass takes the high wavelength; without one it is refused.
   filter(1, 4);
   num(c, "P_HI_CUTOFF_WAVE")->number(20e-6);

@@ -21,6 +21,8 @@
 #include "masks/figure.h"
 #include "cells/cell_makers.h"
 #include "cells/testref/ph_ref_tst_dc.h"
+#include "cells/testref/step_height_cells.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/num_dc.h"
@@ -1083,6 +1085,38 @@ TEST(RefTstDataSet, AttributesRecordWhatASuccessfulRunUsed) {
   EXPECT_DOUBLE_EQ(num("A_FILTER/A_HI_CUTOFF_WAVE"), 1e-5);
   EXPECT_NEAR(num("A_FILTER/A_HI_CUTOFF_FREQ"), 1e5, 1e-6);
   EXPECT_EQ(d.at<BoolPC>("A_FILTER/A_FILTER_TRIM")->state(), 0);
+}
+
+// The nominal step height reaches the extended step only from a run in diagnostics mode: there the
+// run takes "P_NOM_STEP_HT", the data set answers it by name and the extended step's wavelength
+// error has a value; otherwise it stays 0 and the error has none.
+TEST(RefTstDataSet, TheNominalStepHeightComesFromADiagnosticsRun) {
+  const int32_t was = startupSettings.diagnosticsEnabled;
+  for (int32_t diagnostics : {0, 1}) {
+    SCOPED_TRACE(diagnostics);
+    startupSettings.diagnosticsEnabled = diagnostics;
+    DataSetOn d("OrvaneApp");
+    // A measurement's fringe: 600 nm, scale 0.5, no obliquity.
+    acqParms ap{};
+    ap.valid = 1;
+    ap.intf_scale_factor = 0.5;
+    ap.wavelength_in[0] = 600e-9;
+    ap.obliquity_factor = 1;
+    ASSERT_EQ(d.app->perform(rt::sel<"setMemberVarsFromAcqParms:">, rt::Value::record(&ap, 0)).integer(), 0);
+    Map levels(W(0, 0, 40, 30));
+    three_levels(levels);
+    d.at<SelPC>(std::string(kSeg) + "P_SEGMENTATION_MODE")->selectionSTR("Peaks Midpoint");
+    d.at<NumPC>("P_NOM_STEP_HT")->number(1.5e-6);
+    d.run(&levels.r);
+    ASSERT_TRUE(d.ds->dataValid());
+    EXPECT_EQ(d.ds->perform(rt::sel<"nominalStepHeight">).dbl(), diagnostics ? 1.5e-6 : 0.0);
+    auto* ext = static_cast<ExtStepHtDC*>(d.ds->lookupCell("D_REF_TST_MAT/D_EXT_STEP_HT"));
+    ASSERT_NE(ext, nullptr);
+    ext->process();
+    ASSERT_TRUE(ext->dataValid());
+    EXPECT_EQ(is_no_value(ext->awe()), diagnostics == 0);
+  }
+  startupSettings.diagnosticsEnabled = was;
 }
 
 // The data set's buttons as their table gives them, each acting on the data set.

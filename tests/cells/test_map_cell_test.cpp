@@ -18,6 +18,7 @@
 #include "app/app.h"
 #include "cells/cell_makers.h"
 #include "cells/test_map/test_map_cell.h"
+#include "core/hooks.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
@@ -959,6 +960,31 @@ TEST_F(TestMap, ProcessingInvalidatesTheAnalyses) {
   at<SelPC>("P_ZERN_TERMS")->selectionKey(9);
   cell->zernikeDC()->dataNeeded(1);
   run();
+  EXPECT_EQ(cell->zernikeInfoValid(), 1);
+  EXPECT_EQ(cell->zernikeInfoPtr()->nterms, 9);
+}
+
+// A user abort found pending when a Zernike fit is asked for stops it with " Processing aborted. "
+// to the application; asked again without one, the terms are fitted.
+TEST_F(TestMap, AnAbortPendingStopsTheZernikeFit) {
+  use("sphere");
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(1);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  ASSERT_EQ(cell->zernikeInfoValid(), 0);
+  at<SelPC>("P_ZERN_TERMS")->selectionKey(9);
+  cell->zernikeDC()->dataNeeded(1);
+  const tb_check_abort_fn saved = tb_check_abort;
+  tb_check_abort = [](void*) { return 1; };
+  userAbortFlag = 0;
+  app->errorNum(0);
+  cell->requestZernikeInfo();
+  tb_check_abort = saved;
+  EXPECT_EQ(app->errorNum(), 916);
+  EXPECT_EQ(cell->zernikeInfoValid(), 0);
+  userAbortFlag = 0;
+  cell->requestZernikeInfo();
   EXPECT_EQ(cell->zernikeInfoValid(), 1);
   EXPECT_EQ(cell->zernikeInfoPtr()->nterms, 9);
 }

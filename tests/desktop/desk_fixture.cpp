@@ -6,7 +6,7 @@
 
 namespace desktest {
 
-TS_CLASS(CfgView, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("config:", config),
+TS_CLASS(CfgView, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_FACTORY("createViewOf:masterView:", createViewOf),
          TS_OP("attachToMasterView", attachToMasterView), TS_OP("viewComplete", viewComplete));
 TS_CLASS(CfgViewCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
 TS_CLASS(ViewlessCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());

@@ -134,9 +134,11 @@ class MenuClient : public rt::Object {
 class CfgView : public BorderLayer {
   TS_OBJECT(CfgView)
  public:
-  CfgView* config(rt::Object* c) {
-    cfg = c;
-    return this;
+  // Class "createViewOf:masterView:", as the program's views are made.
+  static CfgView* createViewOf(const rt::Class* cls, rt::Object* c, rt::Object*) {
+    auto* v = static_cast<CfgView*>(DispObject::create(cls ? cls : staticClass()));
+    v->cfg = c;
+    return v;
   }
   CfgView* attachToMasterView() {
     ++attached;

@@ -1,17 +1,20 @@
 // The built program's desktop on a real X server (a private Xvfb), seen through screenshots taken
 // by the X server's own dump and worked with xdotool: the icons of the application list along the
 // bottom, the window of the application the list opens, an application opened from its icon and
-// closed with its close gadget, and what the pop-up menus and the quit question show while a
-// person holds them open.
+// closed with its close gadget, what the pop-up menus and the quit question show while a person
+// holds them open, and the interferometer application made through New Application that measures
+// the configured instrument.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "desktop/app_file_fixture.h"
 #include "support/program_on_display.h"
+#include "support/run_shell.h"
 #include "test_data.h"
 
 namespace {
@@ -94,8 +97,10 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
   };
   // The menus on the screen from the one opened at the press point on, from left to right: a
   // frame begins with a lit column at least 30 pixels high and ends at the first shaded column
-  // right of it (window frames left of or above the press point are not menus).
-  std::vector<Menu> menus(const std::vector<uint32_t>& p, int press_x, int press_y) {
+  // right of it (window frames left of or above the press point are not menus); a menu of one
+  // entry is lower, and is looked for with a lower least height where no window can be mistaken
+  // for one.
+  std::vector<Menu> menus(const std::vector<uint32_t>& p, int press_x, int press_y, int least = 30) {
     std::vector<Menu> found;
     if (p.empty()) return found;
     const uint32_t* px = p.data();
@@ -107,7 +112,7 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
         if (*here != kFrameLit || here[-1] == kFrameLit) continue;
         const int y0 = y;
         while (y < kH && at(x, y) == kFrameLit) ++y;
-        if (y - y0 < 30) continue;
+        if (y - y0 < least) continue;
         Menu m;
         m.frame.x0 = x, m.frame.y0 = y0, m.frame.y1 = y - 1, m.frame.count = 1;
         int right = x + 2;
@@ -346,6 +351,67 @@ TEST_F(DesktopOnDisplay, WhatIsHeldOpenIsOnTheScreen) {
     }
     ProgramOnDisplayTest::TearDown();
   }
+}
+
+// New Application > "RQI" > "RQI" chosen as a person chooses it makes the interferometer
+// application on the instrument the configuration names (the bundled CAN interferometer): its
+// window opens, and a remote client's Measure on it measures that instrument.
+TEST_F(DesktopOnDisplay, NewApplicationRqiMakesTheInterferometerApplicationThatMeasures) {
+  ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  for (auto [from, to] : {std::pair<const char*, const char*>{"Max2DPower=6", "Max2DPower=3"},
+                          {"Max1DPower=8", "Max1DPower=4"},
+                          {"CalibrationFile=SimInstrument.cal", "CalibrationFile=CanRqi.cal"}}) {
+    ASSERT_NE(ini.find(from), std::string::npos) << from;
+    ini.replace(ini.find(from), std::string(from).size(), to);
+  }
+  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=rqi\nScriptDataDirs=" + (dir_ / "work") + "\n");
+  start();
+  std::vector<uint32_t> before;
+  ASSERT_TRUE(wait_for([&] { return find(kDesktop, before = screen()).count > kW * kH / 2; })) << log();
+  const auto act = [&](std::vector<std::string> a) { return xdotool(a) == 0; };
+  ASSERT_TRUE(act({"mousemove", "900", "60", "click", "1"}));  // the start-up logo goes
+  usleep(500000);
+  ASSERT_FALSE(find(kTitle).found()) << "no application yet";
+  const int x = 300, y = 300;
+  ASSERT_TRUE(act({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"}));
+  std::vector<Menu> seen;
+  ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == 1; })) << log();
+  // New Application (the eighth entry under the title), then RQI, then RQI.
+  for (size_t level = 0; level < 2; ++level) {
+    const Menu m = seen.back();
+    const size_t row = level == 0 ? 8 : 0;
+    ASSERT_LT(row, m.rows.size());
+    const std::string y_row = std::to_string(m.rows[row]);
+    ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row, "sleep", "0.3", "mousemove",
+                     std::to_string(m.frame.x1 - 3), y_row}));
+    ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == level + 2; }))
+        << "no sub-menu at level " << level << "\n" << log();
+  }
+  const Menu last = seen.back();
+  ASSERT_EQ(last.rows.size(), 1u) << "the RQI submenu holds RQI";
+  const std::string y_rqi = std::to_string(last.rows[0]);
+  ASSERT_TRUE(act({"mousemove", std::to_string(last.frame.x0 + 6), y_rqi, "sleep", "0.3", "mouseup", "3"}));
+  ASSERT_TRUE(wait_for([&] { return find(kTitle).found(); })) << "no application window opened\n" << log();
+
+  // The remote client's script measures and saves the map; the outside reader finds the
+  // instrument's simulated sphere in it, every point of the camera valid.
+  const std::string data = dir_ / "work/measured.dat";
+  TempDir::write(dir_ / "work/client.scr", "measure\nsavedata(0, \"" + data + "\")\n");
+  const std::string out = run_shell("XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN +
+                                 " --endpoint rqi --app file " + (dir_ / "work/client.scr"));
+  EXPECT_EQ(out.rfind("status 0x00000000 (done)\n", 0), 0u) << out << log();
+  const std::string check = run_shell(std::string("/usr/bin/python3 ") + TS_MEASURE_E2E_REFERENCE + " " + data);
+  double pv = -1, rms = -1;
+  long long valid = -1;
+  ASSERT_EQ(std::sscanf(check.c_str(), "%lf %lf %lld", &pv, &rms, &valid), 3) << check << log();
+  EXPECT_EQ(valid, 640 * 480);
+  EXPECT_GT(pv, 1e-6) << "the sphere shows";
+  quit();
 }
 
 }  // namespace

@@ -167,6 +167,32 @@ TEST_F(RoughnessResults, PerProfileFiguresAgreeWithNumpy) {
   source->profiles.clear();
 }
 
+// The per-profile rms about zero, count of valid points and average height of each profile, against
+// the formulas over the profile's valid points.
+TEST_F(RoughnessResults, PerProfileRmsPointsAndAverageHeight) {
+  std::vector<Profile> profiles;
+  for (const auto& p : ref.profiles) profiles.emplace_back(p.z);
+  for (Profile& p : profiles) source->profiles.push_back(&p.s);
+  auto* rms = make<Num1DC>("Rms1DC");
+  auto* points = make<Num1DC>("Np1DC");
+  auto* height = make<Num1DC>("AvgHt1DC");
+  for (Num1DC* r : {rms, points, height}) r->process();
+  ASSERT_EQ(rms->nValues(), int32_t(profiles.size()));
+  for (size_t i = 0; i < profiles.size(); ++i) {
+    double s1 = 0, s2 = 0;
+    int n = 0;
+    for (int32_t z : ref.profiles[i].z)
+      if (z < kNoDataMin) s1 += z, s2 += double(z) * z, ++n;
+    EXPECT_EQ(points->valueAt(int32_t(i)), n) << i;
+    if (n < 1 || ref.profiles[i].z.size() < 2) continue;
+    EXPECT_NEAR(rms->valueAt(int32_t(i)), std::sqrt(s2 / n), 1e-9 * std::sqrt(s2 / n) + 1e-12) << i;
+    EXPECT_NEAR(height->valueAt(int32_t(i)), s1 / n, 1e-9 * std::fabs(s1 / n) + 1e-12) << i;
+  }
+  EXPECT_EQ(rms->number(), rms->valueAt(0));
+  for (Num1DC* r : {rms, points, height}) r->free();
+  source->profiles.clear();
+}
+
 // S and Sm with the profiles' points one pixel apart along x: the distances in pixels.
 TEST_F(RoughnessResults, SpacingsAgreeWithNumpy) {
   std::vector<Profile> profiles;

@@ -9,6 +9,7 @@
 #include "runtime/exit_messages.h"
 #include "runtime/id_array.h"
 #include "runtime/object_dump.h"
+#include "support/capture_printf.h"
 #include "support/rt_errors.h"
 #include "test_classes.h"
 
@@ -57,6 +58,33 @@ TEST(Registry, KindMemberAndRespondsTo) {
   EXPECT_TRUE(Circle::staticClass()->instancesRespondTo(sel<"area">));
   EXPECT_TRUE(rt::is_operation(sel<"grow:by:">));
   EXPECT_FALSE(rt::is_operation(rt::intern("noOperationHasThisName:")));
+  c->free();
+  s->free();
+}
+
+// A guarded send of an operation no class answers leaves one line in the diagnostic log for each
+// selector and receiving class; a question some class answers, asked of one that does not, is an
+// ordinary question and leaves none.
+TEST(Registry, AGuardedSendThatNoClassAnswersIsLoggedOncePerSelectorAndClass) {
+  CapturePrintf log;
+  auto* c = rt::make<Circle>();
+  auto* s = new Square;
+  const rt::Sel missing = rt::intern("guardedSendNobodyAnswers:");
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_FALSE(c->respondsTo(missing));
+    EXPECT_FALSE(s->respondsTo(missing));
+    EXPECT_FALSE(Circle::staticClass()->respondsTo(missing));
+  }
+  EXPECT_FALSE(s->respondsTo(sel<"radius:">));
+  const std::string& text = log.text();
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("|guardedSendNobodyAnswers:|, asked of a |Circle|"), 1u) << text;
+  EXPECT_EQ(count("|guardedSendNobodyAnswers:|, asked of a |Square|"), 1u) << text;
+  EXPECT_EQ(count("radius:"), 0u) << "a question answered elsewhere is no skipped send";
   c->free();
   s->free();
 }
@@ -216,7 +244,7 @@ TEST(Registry, FreezingRejectsADescriptionThatDoesNotMatchTheFields) {
     static std::vector<std::string> names;
     names.push_back("Faulty" + std::to_string(n++));
     keep.push_back(std::make_unique<rt::ClassDef>(
-        rt::detail::class_def<Faulty, rt::Object>(names.back().c_str(), k.desc, k.archivable, fields, ops)));
+        rt::detail::class_def<Faulty, rt::Object>(names.back().c_str(), k.desc, k.archivable, fields, ops, true)));
     const rt::Class* c = rt::class_for_def(*keep.back());
     if (!k.reason) {
       ASSERT_NE(c, nullptr);

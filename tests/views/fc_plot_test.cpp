@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/engine/app2.h"
+#include "views/params/num_pc.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
 #include "core/result_records.h"
@@ -472,6 +474,55 @@ TEST(FilledPlotCell, VariantsCarryTheirDefaults) {
   auto* d3 = D3PlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
   EXPECT_EQ(d3->defaultVerticalMag(), 0.5);
   d3->free();
+}
+
+// A radius typed into the panel makes the circle slice of the circle modes about the data centre,
+// its second point (radius - 1) data pixels to its right on the picture; a redraw of the window
+// makes it again, and in a line mode the view makes none.
+TEST_F(FilledPlot, ATypedRadiusMakesTheCircleAboutTheDataCentre) {
+  // A 100 x 100 map in micrometres, shown in micrometres and magnified 3 times in circle mode 5.
+  std::vector<int32_t> values(100 * 100, 3);
+  datamat m{100 * 100, windowInfo{0, 0, 100, 100}, values.data(), nullptr};
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, length);
+  cell->dataPtr(&m);
+  cell->sliceAbility(1 | 1 << 1 | 1 << 5);
+  cell->process();
+  FcPlotVwCfg* cfg = ownConfigFor(cell);
+  cfg->zoomOn(1)->showScales(0)->showPV(0)->sliceMode(5);
+  ASSERT_TRUE(static_cast<UnitsMgr*>(cfg->xyUnitsMgr())->currentUnits(17));
+  FcPlotVw* v = viewOf(cfg);
+  fit(v, 400, 300);
+  v->show();
+  v->draw();
+  ASSERT_EQ(v->magnifyFactor(), 3);
+  FcCntrlPnl* panel = openPanel(v);
+  ASSERT_NE(panel, nullptr);
+  panel->updateUserDefSliceCntrls();
+  ASSERT_TRUE(panel->radiusField()->isEnabled());
+  static_cast<StringLayer*>(panel->radiusField()->value())->assignSTR("30");
+  ASSERT_EQ(panel->working()->sliceLength(), 30);
+  const PT c = v->dataCenterAsImagePt();
+  auto circle = [&] { return static_cast<PtPair*>(v->sliceDefs()->at(0)); };
+  ASSERT_EQ(v->slicesActive(), 1);
+  ASSERT_EQ(v->sliceDefs()->size(), 1u);
+  EXPECT_EQ(circle()->pt1(), c);
+  EXPECT_EQ(pt_x(circle()->pt2()) - pt_x(c), (30 - 1) * 3);
+  EXPECT_EQ(pt_y(circle()->pt2()), pt_y(c));
+  EXPECT_EQ(panel->working()->sliceDefs()->size(), 1u) << "committed with the panel's settings";
+  // The window's redraw keeps the one circle.
+  v->redraw(0);
+  ASSERT_EQ(v->sliceDefs()->size(), 1u);
+  EXPECT_EQ(pt_x(circle()->pt2()) - pt_x(c), (30 - 1) * 3);
+  release(v, cfg);
+  std::vector<int32_t> square;
+  datamat sm{};
+  v = squarePicture(&square, &sm, 1, &cfg);
+  cfg->sliceLength(30);
+  v->perform(rt::sel<"userDefSlice">);
+  EXPECT_EQ(v->slicesActive(), 0);
+  release(v, cfg);
 }
 
 TEST_F(FilledPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
@@ -1906,25 +1957,6 @@ TEST_F(FilledPlot, PanelSetAndResetCopyTheirFields) {
 
 // ---- the plot with circles
 
-// An application with the three sigma settings of the circles.
-class SigmaStub : public rt::Object {
-  TS_OBJECT(SigmaStub)
- public:
-  double value = 0;
-  double number() const { return value; }
-};
-TS_CLASS(SigmaStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("number", number));
-class SigmaAppStub : public rt::Object {
-  TS_OBJECT(SigmaAppStub)
- public:
-  SigmaStub* sigma[3] = {};
-  rt::Object* ctr() const { return sigma[0]; }
-  rt::Object* alias() const { return sigma[1]; }
-  rt::Object* peak() const { return sigma[2]; }
-};
-TS_CLASS(SigmaAppStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("efiSigmaCtrPC", ctr),
-         TS_OP("efiSigmaAliasPC", alias), TS_OP("efiSigmaMainPeakPC", peak));
-
 TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
   // A flat spectrum with one blob above and left of the centre (32, 32).
   constexpr int N = 64;
@@ -1938,9 +1970,16 @@ TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
   EXPECT_LE(std::hypot(px - 20, py - 18), 1.5) << px << "," << py;
   EXPECT_NE(psd_find_main_peak(nullptr, &px, &py), 0);
 
-  auto* app = rt::make<SigmaAppStub>();
+  // The application's own Snap Fringe settings, found by the plot through the application.
+  App2* app = rt::make<App2>();
   owned_.push_back(app);
-  for (SigmaStub*& s : app->sigma) owned_.push_back(s = rt::make<SigmaStub>());
+  NumPC* sigma[3] = {};
+  const char* idents[3] = {"P_EFI_SIGMA_CENTER", "P_EFI_SIGMA_ALIAS", "P_EFI_SIGMA_MAIN_PEAK"};
+  for (int k = 0; k < 3; ++k) {
+    sigma[k] = rt::make<NumPC>();
+    sigma[k]->identSTR(idents[k]);
+    app->addParam(sigma[k]);
+  }
   FcPlotDC* cell = FcCircleDC::masterModelUnits(nullptr, app, 0, nullptr, 0, nullptr);
   cell->dataPtr(&m);
   cell->process();
@@ -1958,9 +1997,9 @@ TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
 
   // Centre sigma 0: radius r / 3; alias without a value: left out; main peak 5, mirrored below
   // and right of the centre because both its coordinates are smaller.
-  app->sigma[0]->value = 0;
-  app->sigma[1]->value = -1;
-  app->sigma[2]->value = 5;
+  sigma[0]->number(0);
+  sigma[1]->number(-1);
+  sigma[2]->number(5);
   static_cast<FcCircleVwCfg*>(cfg)->circle(1);
   v->draw();
   const int mag = v->magnifyFactor();

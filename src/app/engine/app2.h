@@ -55,6 +55,10 @@ class App2 : public App {
   // Loads the file and subtracts the reference from it, aligned by fiducials when "Alignment:"
   // asks for it and rescaled to the file's counts per fringe.
   rt::CharString* loadDataFromSubtractDataSubtractAttr(const char* path, datamat* reference, dfAttr* referenceAttr);
+  // The same by name, as the movie playback sends it with the reference's two records.
+  rt::CharString* loadDataFromSubtractOp(const char* path, void* reference, void* referenceAttr) {
+    return loadDataFromSubtractDataSubtractAttr(path, static_cast<datamat*>(reference), static_cast<dfAttr*>(referenceAttr));
+  }
   // Reads the file and checks it; only then gives up the old maps and distributes the data sets
   // over the slots by their surface type.
   rt::CharString* loadDataMultiFromOption(const char* path, int32_t option);
@@ -94,6 +98,11 @@ class App2 : public App {
   virtual int32_t lateralCalRequired() { return 0; }
   virtual int32_t regionListRequired() { return 0; }
   virtual int32_t regionMapRequired() { return 0; }
+  // Which masks a measurement needs, or must not have: an acquisition mask, test and reference
+  // masks, no test or reference mask. The base needs none and allows all.
+  virtual int32_t acqMaskRequired() { return 0; }
+  virtual int32_t tstRefMasksRequired() { return 0; }
+  virtual int32_t tstRefMasksDisallowed() { return 0; }
   virtual int32_t processRegionList() { return 0; }
   virtual double autoCenterRegionSizeX() { return 0; }
   virtual double autoCenterRegionSizeY() { return 0; }
@@ -351,6 +360,12 @@ class App2 : public App {
   // number; *stageWasMoved (when given) tells whether the stage moved.
   virtual int32_t autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWindow, acParms* ac,
                              int32_t okToMoveStage, int32_t* stageWasMoved, int32_t fromUser);
+  // The same by name, as the scan acquisition sends it with its records.
+  int32_t autoCenterOp(void* si, void* inputData, void* acWindow, void* ac, int32_t okToMoveStage, void* stageWasMoved,
+                       int32_t fromUser) {
+    return autoCenter(static_cast<sysInfo*>(si), static_cast<datamat*>(inputData), static_cast<const windowInfo*>(acWindow),
+                      static_cast<acParms*>(ac), okToMoveStage, static_cast<int32_t*>(stageWasMoved), fromUser);
+  }
 
   // ---- the Snap Fringe calibration (app2_snap_fringe.cpp): six measurements of a good reference
   // at growing tilts (slot 0 the start, 1 to 5 the increments), line fits of the coma terms in the

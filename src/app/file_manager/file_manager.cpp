@@ -30,6 +30,7 @@
 #include "toolkit/layers/modal_wait.h"
 
 TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
+         TS_OP("startDir", startDir),
          TS_OP("nFilesSelected", nFilesSelected), TS_OP("initialize", initialize), TS_OP("confirmOverwrite:", confirmOverwrite),
          TS_OP("confirmRemove:", confirmRemove), TS_OP("notify:", notify), TS_OP("verbose:", verbose),
          TS_OP("verifyFileType:", verifyFileType), TS_OP("verifySave:", verifySave), TS_OP("nextPath:", nextPath),

@@ -9,6 +9,7 @@
 #include "script/session.h"
 
 class App;
+struct sysInfo;
 namespace rt {
 class CharString;
 class Class;
@@ -85,6 +86,12 @@ bool refused(const Call& call, const char* path, int write);
 // The session's application of the call (argument 0), nil when there is none.
 App* sessionApp(const Call& call);
 
+// The instrument checks: the application's interferometer hardware, and with it the system
+// record of a board it drives; nil after the failure text (" There is no active instrument. ",
+// " Active instrument is not an interferometer. ").
+rt::Object* interferometerHw(const Call& call, App* app);
+sysInfo* interferometer(const Call& call, App* app);
+
 // A message box of the kind (2 error, 3 warning, else plain) shown for that many seconds under the
 // GUI lock; nothing when the lock is refused.
 void show_timed_message(const char* text, int32_t kind, float seconds);
@@ -106,5 +113,8 @@ extern const size_t kWindowOperationCount;
 // The light, data and measurement operations.
 extern const Operation kMeasureOperations[];
 extern const size_t kMeasureOperationCount;
+// The instrument devices' operations (zoom, homing) and the remote-control status.
+extern const Operation kInstrumentOperations[];
+extern const size_t kInstrumentOperationCount;
 
 }  // namespace script_ops

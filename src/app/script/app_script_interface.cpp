@@ -436,25 +436,34 @@ const Operation kOperations[] = {
     {"tqs_measure", measure},
 };
 
-}  // namespace
-
-int app_script_call(const char* operation, int argc, bi_app_arg* args, char* message) {
-  script_ops::Call call(argc, args, message);
-  message[0] = '\0';
+// The row of an operation in the interface's tables, else nil.
+const Operation* find_operation(const char* operation) {
   for (const Operation& op : kOperations)
-    if (std::strcmp(op.name, operation) == 0) return op.run(call);
+    if (std::strcmp(op.name, operation) == 0) return &op;
   const struct {
     const script_ops::Operation* rows;
     size_t count;
   } tables[] = {{script_ops::kItemOperations, script_ops::kItemOperationCount},
                 {script_ops::kDialogOperations, script_ops::kDialogOperationCount},
                 {script_ops::kMeasureOperations, script_ops::kMeasureOperationCount},
-                {script_ops::kWindowOperations, script_ops::kWindowOperationCount}};
+                {script_ops::kWindowOperations, script_ops::kWindowOperationCount},
+                {script_ops::kInstrumentOperations, script_ops::kInstrumentOperationCount}};
   for (const auto& t : tables)
     for (size_t i = 0; i < t.count; ++i)
-      if (std::strcmp(t.rows[i].name, operation) == 0) return t.rows[i].run(call);
-  return call.fail(kNotImplemented);
+      if (std::strcmp(t.rows[i].name, operation) == 0) return &t.rows[i];
+  return nullptr;
 }
+
+}  // namespace
+
+int app_script_call(const char* operation, int argc, bi_app_arg* args, char* message) {
+  script_ops::Call call(argc, args, message);
+  message[0] = '\0';
+  const Operation* op = operation ? find_operation(operation) : nullptr;
+  return op ? op->run(call) : call.fail(kNotImplemented);
+}
+
+bool app_script_offers(const char* operation) { return operation && find_operation(operation); }
 
 int32_t script_id_of(rt::Object* object) {
   if (!object) return 0;

@@ -14,6 +14,8 @@ class Class;
 // last, or where the operation's form placed it); 0, or 1 with the failure's text in message.
 // An operation the program does not offer answers " Feature is not implemented. ".
 int app_script_call(const char* operation, int argc, bi_app_arg* args, char* message);
+// Whether app_script_call carries out an operation of that name.
+bool app_script_offers(const char* operation);
 
 // Script ids: an object keeps the id it was first given while it lives; ids count from 1 and are
 // never given again. Resolving answers the live object under the id when it is of the class, else

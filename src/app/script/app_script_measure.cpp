@@ -27,22 +27,26 @@
 #include "views/params/num_pc.h"
 
 namespace script_ops {
+
+rt::Object* interferometerHw(const Call& call, App* app) {
+  rt::Object* hw = app ? app->instrHardwareIfAny() : nullptr;
+  if (!hw) return call.fail(" There is no active instrument. "), nullptr;
+  if (!hw->isKindOf(InterfHw::staticClass())) return call.fail(" Active instrument is not an interferometer. "), nullptr;
+  return hw;
+}
+
+sysInfo* interferometer(const Call& call, App* app) {
+  if (!interferometerHw(call, app)) return nullptr;
+  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  if (!si || si->board_type == kBoardNone) return call.fail(" There is no active instrument. "), nullptr;
+  return si;
+}
+
 namespace {
 
 constexpr int32_t kPixels = 101;
 constexpr int32_t kMetres = 15;
 constexpr int32_t kMillimetres = 19;
-
-// The instrument check of the light-level operations: the record of the interferometer the
-// application drives, or nil after the failure text.
-sysInfo* interferometer(const Call& call, App* app) {
-  rt::Object* hw = app ? app->instrHardwareIfAny() : nullptr;
-  if (!hw) return call.fail(" There is no active instrument. "), nullptr;
-  if (!hw->isKindOf(InterfHw::staticClass())) return call.fail(" Active instrument is not an interferometer. "), nullptr;
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
-  if (!si || si->board_type == kBoardNone) return call.fail(" There is no active instrument. "), nullptr;
-  return si;
-}
 
 // setlight(level [, mode [, value]]): the level in percent (clamped), or the automatic or
 // stepwise adjustment.
@@ -254,6 +258,25 @@ int setCameraResolution(const Call& call) {
   return call.outcome(static_cast<rt::CharString*>(why));
 }
 
+// getcamsizex, getcamsizey: the camera's width or height (the one output given) in pixels, or in
+// a length unit at the camera's lateral resolution.
+int getCameraSize(const Call& call) {
+  App* app = sessionApp(call);
+  int which = -1;
+  double* out = nullptr;
+  for (int k = 0; k < 2; ++k)
+    if (const bi_app_arg* r = call.arg(2 + k, 'R')) which = k, out = static_cast<double*>(r->p);
+  if (!app || !out) return call.malformed();
+  int32_t code = kPixels;
+  double perPixel = 1;
+  if (!lateralUnit(call, app, call.text(1), &code, &perPixel)) return 1;
+  int32_t w = 0, h = 0;
+  double res = 0;
+  cameraSizeAndRes(app, &w, &h, &res);
+  *out = (which == 0 ? w : h) * perPixel;
+  return 0;
+}
+
 // getdataorgx ... getdatactry: one of six outputs (the others are none) of the map's window.
 int getDataGeometry(const Call& call) {
   App* app = sessionApp(call);
@@ -372,6 +395,7 @@ const Operation kMeasureOperations[] = {
     {"tqs_generate_sys_char", generateSysChar},
     {"tqs_generate_anti_vibration_cal", generateAntiVibrationCal},
     {"tqs_get_data_geometry", getDataGeometry},
+    {"tqs_get_camera_size", getCameraSize},
     {"tqs_get_camera_resolution", getCameraResolution},
     {"tqs_set_camera_resolution", setCameraResolution},
     {"tqs_acquire", acquire},

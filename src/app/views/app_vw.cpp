@@ -272,9 +272,6 @@ Layer* AppVw::buildViewFor(Config* config) {
   if (cls->respondsTo(rt::sel<"createViewOf:masterView:">)) {
     rt::Object* made = cls->perform(rt::sel<"createViewOf:masterView:">, config, this).obj();
     if (made && made->isKindOf(Layer::staticClass())) view = static_cast<Layer*>(made);
-  } else {
-    view = static_cast<Layer*>(DispObject::create(cls));
-    if (view && view->respondsTo(rt::sel<"config:">)) view->perform(rt::sel<"config:">, config);
   }
   if (!view) return nullptr;
   view->attachTo(applicationLayer());

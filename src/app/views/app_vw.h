@@ -60,8 +60,8 @@ class AppVw : public StdLayer2 {
   // Adds a window configuration to the application's and builds its view in the window.
   AppVw* newConfig(Config* config);
   // The view of a configuration whose class names one: made by the view class's
-  // "createViewOf:masterView:" when it has it (else made and given the configuration),
-  // attached to the application layer and told attachToMasterView; nil when it names none.
+  // "createViewOf:masterView:" (an icon for a configuration saved as an icon), attached to the
+  // application layer and told attachToMasterView; nil when it names none or cannot be made.
   Layer* buildViewFor(Config* config);
   // The places of the views inside, as their configurations hold them. While the window is
   // open they follow the views on the screen; in a file, and for the window built anew from

@@ -79,6 +79,7 @@ class SlcDC : public DataSet {
   void* lengthRecord() { return &length_; }
   void* sizeRecord() { return &size_; }
   void* sliceRecords() { return &slices_; }
+  void* originalRecords() { return &originals_; }
   // The peak/valley records as one counted array (a copy made at the call), as the profile
   // peak/valley results read them.
   void* peakvalArray();

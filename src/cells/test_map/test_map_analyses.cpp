@@ -15,6 +15,7 @@
 #include "analysis/texture/statistics/profile_roughness.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "cells/test_map/test_map_cell.h"
+#include "core/hooks.h"
 #include "core/errors.h"
 #include "core/map/data_window.h"
 #include "core/map/matrix_copy.h"
@@ -58,8 +59,9 @@ bool file_exists(const char* path) {
 TestMapCell* TestMapCell::requestZernikeInfo() {
   if (!zernikeDC_ || userAbortFlag) return this;
   rt::Object* model = masterModel();
-  if (model && model->respondsTo(rt::sel<"checkAbort">) && model->perform(rt::sel<"checkAbort">).integer()) {
-    model->perform(rt::sel<"errorNum:">, kMsgAborted);
+  // The user-abort check with the application as its context (it may find an Escape pending).
+  if (tb_check_abort && tb_check_abort(model)) {
+    if (model) model->perform(rt::sel<"errorNum:">, kMsgAborted);
     return this;
   }
   if (!dataValid() || dataStale()) {

@@ -33,7 +33,7 @@
 TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
                         &PhRefTstDC::masterModelConverters>(),
-         TS_OP("TR_datamatPtr", wholeMap), TS_OP("TR_peakvalDC", wholePeakvalDC), TS_OP("autoRunScript", autoRunScript),
+         TS_OP("TR_datamatPtr", wholeMap), TS_OP("nominalStepHeight", nominalStepHeight), TS_OP("TR_peakvalDC", wholePeakvalDC), TS_OP("autoRunScript", autoRunScript),
          TS_OP("userCloseWindow", userCloseWindow), TS_OP("selectTestDataFile:", selectTestDataFile),
          TS_OP("maskEditorL", maskEditorL), TS_OP("maskEditor", maskEditor), TS_OP("openMaskEditor", openMaskEditor),
          TS_OP("closeMaskEditor", closeMaskEditor), TS_OWN_EDITOR_CLIENT_OPS,
@@ -416,6 +416,7 @@ DataCell* PhRefTstDC::process() {
   rt::Object* model = masterModel();
   rt::Object* height = model_converter(model, rt::sel<"heightUnitsConverter">);
   SegAreaParams p = ref_tst_snapshot(cells_, height);
+  if (startupSettings.diagnosticsEnabled && cells_.nomStepHeight) nominalStepHeight_ = cells_.nomStepHeight->number();
   if (p.histogram_data == 1 && p.mode >= SEG_MODE_HISTOGRAM && p.mode <= SEG_MODE_PEAKS_FWHM) p.intensity = intensityMap();
   p.filter = [this](datamat* m) { return filterData(m); };
   for (int n = 2; n <= 5; ++n) {

@@ -57,6 +57,9 @@ class PhRefTstDC : public PhMatDC {
   // none.
   static constexpr int kValues = 16;
   const double* values() const { return values_; }
+  // The nominal step height in metres that the extended step reads: "P_NOM_STEP_HT" as the last
+  // run in diagnostics mode found it, 0 until such a run.
+  double nominalStepHeight() const { return nominalStepHeight_; }
   const SegAreas& areas() const { return areas_; }
   const RefTstCells& cells() const { return cells_; }
   const RefTstCells& attribs() const { return attribs_; }
@@ -166,6 +169,7 @@ class PhRefTstDC : public PhMatDC {
   // The areas keep their buffers between runs, so a run of the same size allocates nothing.
   SegAreas areas_;
   double values_[kValues] = {};
+  double nominalStepHeight_ = 0;
   struct TestFile {
     std::string fileName;  // whole: a path has no length of its own here
     int32_t valid = 0;

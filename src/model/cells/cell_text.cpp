@@ -42,6 +42,17 @@ bool custom_number(const char* ident, int32_t* number) {
   return true;
 }
 
+std::string next_custom_ident(rt::OrdCltn* cells, const char* prefix) {
+  int32_t highest = 0;
+  const size_t n = std::strlen(prefix);
+  for (uint32_t i = 0; cells && i < cells->size(); ++i) {
+    const std::string id = text_of(cells->at(int(i)), "identSTR");
+    int32_t k = 0;
+    if (id.compare(0, n, prefix) == 0 && custom_number(id.c_str(), &k) && k > highest) highest = k;
+  }
+  return prefix + std::to_string(highest == INT32_MAX ? highest : highest + 1);
+}
+
 namespace {
 bool skipped(char c) { return c == ' ' || c == ':' || c == '/'; }
 char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -23,6 +23,9 @@ void free_lines(rt::OrdCltn* list);
 
 // The decimal number after the last '_' of an ident; false when no digit follows it.
 bool custom_number(const char* ident, int32_t* number);
+// The ident of a new custom cell of a group: the prefix and one above the largest number of the
+// cells whose idents begin with it (1 for the first); the largest number stays at INT32_MAX.
+std::string next_custom_ident(rt::OrdCltn* cells, const char* prefix);
 
 // Label comparison of settings files, scripts and the desktop's label paths: 1 when the two texts
 // are equal ignoring letter case, blanks, colons and slashes, else 0 (null reads as "").

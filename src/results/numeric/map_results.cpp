@@ -22,11 +22,6 @@ TS_CLASS(DiamDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACT
 TS_CLASS(RmsResidDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew),
          TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", masterModelHeight));
 TS_CLASS(IsoNumDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew));
-#define TS_NUM1DC_DESC TS_NUMDC_DESC "ii"
-TS_CLASS(Rms1DC, Num1DC, TS_NUM1DC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew));
-TS_CLASS(Np1DC, Num1DC, TS_NUM1DC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew));
-TS_CLASS(AvgHt1DC, Num1DC, TS_NUM1DC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_FACTORY("masterModel:", masterModelNew));
 
 namespace {
 
@@ -175,12 +170,3 @@ IsoNumDC* IsoNumDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
   return c;
 }
 
-Rms1DC* Rms1DC::masterModelNew(const rt::Class* cls, rt::Object* model) {
-  return made<Rms1DC, Num1DC>(cls, model, "rms", "D_RMS", 3, rt::sel<"rmsArray">);
-}
-Np1DC* Np1DC::masterModelNew(const rt::Class* cls, rt::Object* model) {
-  return made<Np1DC, Num1DC>(cls, model, "Points", "D_NP", 3, rt::sel<"npArray">);
-}
-AvgHt1DC* AvgHt1DC::masterModelNew(const rt::Class* cls, rt::Object* model) {
-  return made<AvgHt1DC, Num1DC>(cls, model, "AvgHgt", "D_AVG_HT", 3, rt::sel<"avgHtArray">);
-}

@@ -91,14 +91,15 @@ class IsoNumDC : public NumDC {
   static IsoNumDC* masterModelNew(const rt::Class* cls, rt::Object* model);
 };
 
-// Per-profile rms, points and average height: the arrays "rmsArray", "npArray" and "avgHtArray" of
-// the profile cell.
+// Per-profile rms about zero, count of valid points and average height, one value for each
+// profile of the profile cell ("sliceCltn").
 class Rms1DC : public Num1DC {
   TS_OBJECT(Rms1DC)
  public:
   Rms1DC() = default;
   explicit Rms1DC(rt::ArchiveInit a) : Num1DC(a) {}
   static Rms1DC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  int32_t calc() override;
 };
 class Np1DC : public Num1DC {
   TS_OBJECT(Np1DC)
@@ -106,6 +107,7 @@ class Np1DC : public Num1DC {
   Np1DC() = default;
   explicit Np1DC(rt::ArchiveInit a) : Num1DC(a) {}
   static Np1DC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  int32_t calc() override;
 };
 class AvgHt1DC : public Num1DC {
   TS_OBJECT(AvgHt1DC)
@@ -113,4 +115,5 @@ class AvgHt1DC : public Num1DC {
   AvgHt1DC() = default;
   explicit AvgHt1DC(rt::ArchiveInit a) : Num1DC(a) {}
   static AvgHt1DC* masterModelNew(const rt::Class* cls, rt::Object* model);
+  int32_t calc() override;
 };

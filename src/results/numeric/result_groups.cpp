@@ -6,6 +6,7 @@
 
 #include "core/map/data_extent.h"
 #include "core/map/matrix_loops.h"
+#include "model/cells/cell_text.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -13,7 +14,8 @@
 #include "results/numeric/map_results.h"
 #include "units/no_value.h"
 
-TS_CLASS(MnuDC, DataCell, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(MnuDC, DataCell, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
+         TS_OP("userNewCustomResultDC", userNewCustomResultDC), TS_OP("userNewCustomPlotDC", userNewCustomPlotDC));
 TS_CLASS(PvDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          // Five arguments: named directly, as no overload needs picking.
          ::rt::class_op<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:",
@@ -93,6 +95,54 @@ rt::Object* MnuDC::menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
 void MnuDC::terminate() {
   freeChildren();
   DataCell::terminate();
+}
+
+namespace {
+
+// The dialogs that ask the user for a custom cell belong to the toolkit, above the results: made
+// and asked by name, and deleted again. The cell, or nil when the user cancelled.
+rt::Object* ask_for_cell(const char* dialogClass, rt::Object* app, rt::Sel ask, const rt::Value& arg) {
+  const rt::Class* k = rt::class_named(dialogClass);
+  rt::Object* d = k && k->respondsTo(rt::sel<"masterModel:">) ? k->perform(rt::sel<"masterModel:">, app).obj() : nullptr;
+  if (!d) return nullptr;
+  rt::Object* cell = d->respondsTo(ask) ? d->perform(ask, arg).obj() : nullptr;
+  if (d->respondsTo(rt::sel<"delete">))
+    d->perform(rt::sel<"delete">);
+  else
+    d->free();
+  return cell;
+}
+
+}  // namespace
+
+rt::Object* MnuDC::userNewCustomResultDC() {
+  const std::string ident = cells::next_custom_ident(children(), "D_CUSTOM_RESULT_");
+  return adoptCustomCell(ask_for_cell("CustomResultDialog", masterModel(), rt::sel<"newDataCellWithIdentSTR:">,
+                                      rt::Value(ident.c_str())),
+                         true);
+}
+
+rt::Object* MnuDC::userNewCustomPlotDC() {
+  int32_t n = 0;
+  cells::custom_number(cells::next_custom_ident(children(), "D_CUSTOM_PLOT_").c_str(), &n);
+  return adoptCustomCell(
+      ask_for_cell("CustomPlotDialog", masterModel(), rt::sel<"createCustomPlotDataCellWithIndex:">, rt::Value(n)),
+      false);
+}
+
+rt::Object* MnuDC::adoptCustomCell(rt::Object* cell, bool result) {
+  if (!cell) return nullptr;
+  auto* c = cell->is<DataCell>() ? static_cast<DataCell*>(cell) : nullptr;
+  if (c) addChild(c);
+  if (!c || c->parent() != this) {  // refused: nothing shows it
+    cell->free();
+    return nullptr;
+  }
+  // A custom result keeps its statistics with the application's other results.
+  rt::Object* app = masterModel();
+  if (result && app && app->respondsTo(rt::sel<"resultsCltn">) && c->respondsTo(rt::sel<"accumulate::">))
+    if (auto* list = app->perform(rt::sel<"resultsCltn">).as<rt::OrdCltn>(); list && !list->contains(c)) list->add(c);
+  return cell;
 }
 
 NumDC* MnuDC::addResult(const rt::Class* cls, const char* label, const char* ident, int32_t units,

@@ -18,8 +18,14 @@ class MnuDC : public DataCell {
   // With members: "<label> ..." with the action and the members' entries; without: the label alone.
   rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) override;
   void terminate() override;
+  // "Create New" of a custom group: asks the user for a custom result ("D_CUSTOM_RESULT_<n>") or
+  // a custom plot ("D_CUSTOM_PLOT_<n>"), n one above the group's largest, and adds it to the
+  // group (a result also to the application's results); the new cell, nil when cancelled.
+  rt::Object* userNewCustomResultDC();
+  rt::Object* userNewCustomPlotDC();
 
  protected:
+  rt::Object* adoptCustomCell(rt::Object* cell, bool result);
   // A child result of class cls with its label, ident, unit and converter, menu key 3.
   NumDC* addResult(const rt::Class* cls, const char* label, const char* ident, int32_t units, rt::Object* converter);
   NumDC* result(int i) const;

@@ -27,7 +27,7 @@
 #define TS_DIALOG_DESC TS_BORDER_LAYER_DESC "@@@s@@@@ii"
 TS_CLASS(PrintPanel, Dialog, TS_DIALOG_DESC, rt::Archivable::no, TS_FIELDS(), TS_FACTORY("new", create),
          TS_OP("printSelector:", printSelector), TS_OP("cancelSelector:", cancelSelector),
-         TS_OP("userPushed:", pushed));
+         TS_OP("userPushed:", pushed), TS_OP("none", none));
 TS_CLASS(StdPrintPanel, PrintPanel, TS_DIALOG_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("toPrinter", toPrinter),
          TS_OP("imageFileFormat", imageFileFormat), TS_OP("dataFileBgColor", dataFileBgColor),
          TS_OP("printImage", printImage), TS_OP("printData", printData), TS_OP("remapColors", remapColors),
@@ -95,7 +95,7 @@ PrintPanel* PrintPanel::pushed(rt::Object* button) {
 
 Button* StdPrintPanel::makeButton(PanelButton b, const char* text) {
   auto* k = static_cast<Button*>(Button::str(DialogButton::staticClass(), text));
-  k->action(rt::sel<"none">);  // a named no-op: a button without an action ignores presses
+  k->action(rt::sel<"none">);  // a button without an action ignores presses
   buttons_[int(b)] = k;
   return k;
 }

@@ -33,6 +33,9 @@ class PrintPanel : public Dialog {
   PrintPanel* cancelSelector(rt::Sel s);
   // A press on any of the panel's buttons.
   virtual PrintPanel* pushed(rt::Object* button);
+  // The action of the panel's own choice buttons: their presses come to the panel through
+  // pushed, so the action itself does nothing.
+  PrintPanel* none() { return this; }
 
  protected:
   virtual void build() {}

@@ -43,18 +43,7 @@ rt::OrdCltn* MnuPC::childMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* re
   return list;
 }
 
-std::string MnuPC::nextCustomControlIdent() {
-  int32_t highest = 0;
-  rt::OrdCltn* kids = children();
-  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
-    const char* id = static_cast<ParamCell*>(kids->at(int(i)))->identSTR();
-    int32_t n = 0;
-    if (std::strncmp(id, "P_CUSTOM_CONTROL_", 17) == 0 && cells::custom_number(id, &n) && n > highest) highest = n;
-  }
-  char ident[40];
-  std::snprintf(ident, sizeof ident, "P_CUSTOM_CONTROL_%d", highest == INT32_MAX ? highest : highest + 1);
-  return ident;
-}
+std::string MnuPC::nextCustomControlIdent() { return cells::next_custom_ident(children(), "P_CUSTOM_CONTROL_"); }
 
 rt::Object* MnuPC::userNewCustomPC() {
   const std::string ident = nextCustomControlIdent();

@@ -18,6 +18,7 @@
 #include "toolkit/geometry/pt_pair.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "masks/point_f.h"
+#include "views/plots/fc_cntrl_pnl.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/fc_plot_vw_internal.h"
@@ -513,6 +514,36 @@ FcPlotVw* FcPlotVw::centerDefsOnData() {
     }
   }
   return this;
+}
+
+// The circle of the typed-in length about the data centre (modes 5 and 7): its second point is
+// (length - 1) data pixels to the right on the picture.
+FcPlotVw* FcPlotVw::userDefSlice() {
+  FcPlotVwCfg* p = params();
+  if (dataPlotted_ != 1) {
+    if (controlPanel_ && controlPanel_->isKindOf(FcCntrlPnl::staticClass())) {
+      auto* panel = static_cast<FcCntrlPnl*>(controlPanel_);
+      if (FcPlotVwCfg* w = panel->working()) w->sliceLength(0);
+      panel->updateUserDefSliceCntrls();
+    }
+    return this;
+  }
+  const double length = p ? p->sliceLength() : 0;
+  if ((sliceMode_ != 5 && sliceMode_ != 7) || !(length >= minSliceLength_) || length >= HUGE_VAL) return this;
+  eraseSlices();
+  eraseSliceMarks();
+  toScreen();
+  free_defs(sliceDefs_);
+  sliceDefs_ = rt::make<rt::OrdCltn>();
+  const double scale = double(magnifyFactor_) / double(reduceFactor_);
+  const PT c = dataCenterAsImagePt();
+  const auto reach = int32_t(length * scale - scale);
+  sliceDefs_->addFirst(PtPair::newPt1Pt2(PtPair::staticClass(), c, make_pt(pt_x(c) + reach, pt_y(c))));
+  drawSliceAt(0);
+  slicesActive_ = 1;
+  drawSliceMarks();
+  toScreen();
+  return commitSlices();
 }
 
 // ---- handing the slices to the profile cells

@@ -52,6 +52,7 @@ TS_CLASS(FcPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
          TS_OP("eraseSliceMarksExcept:", eraseSliceMarksExcept), TS_OP("setSliceVDCs", setSliceVDCs),
          TS_OP("defineCrosshairSlice", defineCrosshairSlice), TS_OP("updateSliceDataCell:", updateSliceDataCell),
          TS_OP("centerDefsOnData", centerDefsOnData), TS_OP("slicesActive", slicesActive),
+         TS_OP("userDefSlice", userDefSlice),
          TS_OP("readOut", readOut), TS_OP("interactiveReadout", interactiveReadout),
          TS_OP("endSlicing", endSlicing), TS_OP("endPtReadOut", endPtReadOut),
          TS_OP("interactiveSlice", interactiveSlice), TS_OP("dropSlice", dropSlice),
@@ -328,9 +329,11 @@ FcPlotVw* FcPlotVw::drawAgain(int32_t flag) {
   return this;
 }
 
+// While a print or a saved picture captures the drawing, the profile cells keep what they show.
 FcPlotVw* FcPlotVw::redraw(int32_t) {
   draw();
-  return this;
+  updateSliceDataCell(gp_isCapturing() ? 0 : 1);
+  return userDefSlice();
 }
 
 FcPlotVw* FcPlotVw::getParams() {
@@ -766,7 +769,11 @@ void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   PlotVw::updateBecause(sender, aspect);
   if (!sender) return;
   if (sender == config()) {
-    if (aspect == rt::Sel(rt::sel<"activate">))
+    if (aspect == rt::Sel(rt::sel<"changed">)) {
+      updateSliceDataCell(0);
+      const FcPlotVwCfg* p = params();
+      if (p && p->sliceLength() > 1 && p->sliceLength() < HUGE_VAL) userDefSlice();
+    } else if (aspect == rt::Sel(rt::sel<"activate">))
       watchUnits(true);
     else if (aspect == rt::Sel(rt::sel<"deactivate">))
       watchUnits(false);

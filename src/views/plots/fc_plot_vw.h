@@ -147,6 +147,8 @@ class FcPlotVw : public PlotVw {
   FcPlotVw* defineCrosshairSlice();
   // Moves every slice so that the first one starts on the centre of the data.
   FcPlotVw* centerDefsOnData();
+  // The circle of the typed-in slice length about the data centre, in the circle modes.
+  FcPlotVw* userDefSlice();
   // The panel chose another slice mode: the old slices go, the new mode's come.
   FcPlotVw* changeOfSliceMode();
   // Hands the slices, in camera pixels, to the profile cells found when the view was made.
