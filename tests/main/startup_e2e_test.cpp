@@ -791,11 +791,12 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
 
 // The bundled white-light profiler (the configuration folder beside the bundled one) measuring
 // in the program itself, as a user's remote client drives it: its profiler application opened
-// by the list, Measure, which scans the scenario's step with the PIFOC the bridge drives, then the
-// map saved as a data file. The file, read by the outside reader, is the scenario's surface after
-// the plane's removal: its heights' scale (the step's height, with its sign) within 1 % of the
-// world's and the rest within 2 nm rms; its lateral resolution, from the application's 1X
-// objective, is the pitch the scenario draws the part at.
+// by the list, calibrated laterally before anything was measured, Measure, which scans the
+// scenario's step with the PIFOC the bridge drives, then the map saved as a data file. The file,
+// read by the outside reader, is the scenario's surface after the plane's removal: its heights'
+// scale (the step's height, with its sign) within 1 % of the world's and the rest within 2 nm
+// rms; its lateral resolution, the user's calibration of the 1X objective, is the pitch the
+// scenario draws the part at.
 TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   const std::string bundled = std::string(TS_BUNDLED_CFG) + "/profiler";
   ASSERT_EQ(system(("cp -r " + bundled + "/* " + (dir_ / "cfg/")).c_str()), 0);
@@ -820,9 +821,35 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   }
   ASSERT_GT(sys_mag, 0);
   constexpr double kCameraPixel = 7.4e-6;
-  const std::string script = "measure\nsavedata(0, \"" + data + "\")\n";
-  Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "prof", "--app", "text", script});
+  // The camera type's full mode bins its 7.4 um pixels two by two, so the 1X objective sees
+  // 14.8 um a pixel, known from the camera's opening: before any Measure the calibration says so,
+  // and a calibration at the bare 7.4 um, a magnification of 2, lies outside the objective's
+  // range.
+  const double one_x = 2 * kCameraPixel / sys_mag;
+  Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "prof", "--app", "text", "print getcamres(\"um\")\nsetcamres(7.4, \"um\")\n"});
+  EXPECT_EQ(c.out.rfind("status 0x20000000 (the script failed)\n", 0), 0u) << c.out << log();
+  double shown = 0;
+  EXPECT_EQ(std::sscanf(c.out.c_str() + c.out.find('\n') + 1, "error %lf", &shown), 1) << c.out;
+  EXPECT_NEAR(shown * 1e-6, one_x, 1e-5 * one_x) << c.out;
+  EXPECT_NE(c.out.find(" Cannot calibrate. \n Magnification 2 is out of range [0.5,1.5] (50% of nominal 1). "),
+            std::string::npos)
+      << c.out;
+  // The user's calibration at the pitch the scenario draws, before the first Measure, then the
+  // Measure and the map saved.
+  double pitch = 0;
+  {
+    std::istringstream lines(TempDir::read(bundled + "/DuVud.ini"));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("pitch", 0) == 0) pitch = std::atof(line.c_str() + line.find('=') + 1);
+  }
+  ASSERT_NEAR(pitch, one_x, 1e-6 * one_x) << "the scenario draws the part as the 1X objective sees it";
+  char calibrate[96];
+  std::snprintf(calibrate, sizeof calibrate, "setcamres(%.9g, \"um\")\nprint getcamres(\"um\")\n", pitch * 1e6);
+  c = run(TS_REMOTE_BIN,
+          {"--endpoint", "prof", "--app", "text", calibrate + std::string("measure\nsavedata(0, \"" + data + "\")\n")});
   EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
+  EXPECT_EQ(std::sscanf(c.out.c_str() + c.out.find('\n') + 1, "error %lf", &shown), 1) << c.out;
+  EXPECT_NEAR(shown * 1e-6, pitch, 1e-5 * pitch) << c.out;
   kill(pid, SIGTERM);
   EXPECT_EQ(finish(pid, out).status, SIGTERM);
   ASSERT_EQ(access(data.c_str(), R_OK), 0) << log();
