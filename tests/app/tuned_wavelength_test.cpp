@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "core/record_alloc.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/inst_dispatch.h"
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_rig.h"
 #include "instrument/surface_check.h"
 #include "instrument/wavemeter/awm.h"
@@ -34,6 +36,31 @@
 namespace {
 
 constexpr double kC = 299792458.0;
+
+// The simulated camera hands out a grab's frames as fast as they are drawn, where a camera takes
+// a frame period for each: the monitor's reply to a ramp-status query, which its port's thread
+// sends in real time, could come more frames late than the grab allows whenever that thread
+// waited for a processor. Until the reply is there, each look gives the monitor up to a frame
+// period of a 50 Hz camera to answer, as the camera's pace would.
+const WaveMonitorOps* g_board_ops = nullptr;
+int paced_bytes_available(sysInfo* si, int32_t* n) {
+  int e = g_board_ops->bytes_available(si, n);
+  if (e || *n > 0) return e;
+  pollfd p{si->wmLink, POLLIN, 0};
+  (void)poll(&p, 1, 20);
+  return g_board_ops->bytes_available(si, n);
+}
+// The paced look in place of the board's own while it lives.
+struct PacedReplies {
+  WaveMonitorOps ops;
+  const WaveMonitorOps* before;
+  PacedReplies() : ops(*ac_wm_ops()), before(ac_wm_ops()) {
+    g_board_ops = before;
+    ops.bytes_available = &paced_bytes_available;
+    ac_wm_set_ops(&ops);
+  }
+  ~PacedReplies() { ac_wm_set_ops(before); }
+};
 
 }  // namespace
 
@@ -68,6 +95,7 @@ TEST(TunedWavelength, TheMeasurementRecordsTheLasersWavelengthAtMidRamp) {
     board.step_hz = row.step_hz, board.lead = row.lead, board.buckets = 5, board.opd = 0.12;
     // The board answers in real time, while the grab goes on taking frames.
     SimBoardPort port(&board, nullptr);
+    PacedReplies paced;
     si->wmLink = -1;
     ASSERT_EQ(wm_comm_open_fd(&si->wmLink, port.slave_path().c_str()), 0);
     si->wmMonOpd = board.opd;
