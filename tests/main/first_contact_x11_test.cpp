@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/served_on_display.h"
 #include "support/program_on_display.h"
 #include "test_data.h"
 
@@ -39,13 +40,47 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     // Where scripts/run puts the sample: the working directory, where the file dialog starts.
     ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/TiltedSphere.dat " + (dir_ / "work/")).c_str()), 0);
   }
-  // The bundled CAN interferometer in place of the default instrument.
+  // The bundled CAN interferometer in place of the default instrument, with remote control on
+  // for the test's own settings.
   void useCanInterferometer() {
     std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
     const std::string sim = "CalibrationFile=SimInstrument.cal";
     ASSERT_NE(ini.find(sim), std::string::npos);
     ini.replace(ini.find(sim), sim.size(), "CalibrationFile=CanRqi.cal");
     TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    TempDir::write(dir_ / "cfg/trc_server.ini",
+                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                   "EndPoint=first\nScriptDataDirs=" + (dir_ / "work") + "\n");
+  }
+  // The remote-control client's printed answer to the request.
+  std::string client(const std::string& request) {
+    std::string text;
+    const std::string command = "XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN + " --endpoint first " + request;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[512];
+      while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+      pclose(p);
+    }
+    return text;
+  }
+  // A script run in the open application; the program is then given back to the user (idle).
+  std::string script(const std::string& text) {
+    TempDir::write(dir_ / "work/client.scr", text);
+    const std::string answer = client("--app file " + (dir_ / "work/client.scr"));
+    client("idle");
+    return answer;
+  }
+  // The words an outside OCR program reads on the screen.
+  std::vector<served::Word> words() {
+    xvfb::Xwd s;
+    return shot(&s) ? served::ocr_words(shared_->display(), s, dir_.path()) : std::vector<served::Word>{};
+  }
+  // The words OCR reads in the application's message line.
+  std::string messageLine() {
+    std::string line;
+    for (const served::Word& w : words())
+      if (w.y >= kAppY + 670 && w.y < kAppY + 700 && w.x < kAppX + 980) line += w.text + " ";
+    return line;
   }
   bool shot(xvfb::Xwd* out) {
     const std::string file = dir_ / "screen.xwd";
@@ -118,6 +153,27 @@ TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
     return shot(&now) && changed(before, now, kAppX + kItemX, kAppY + kPvY, 200, 24) > 20 &&
            changed(before, now, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2;
   })) << "the sample's map and PV are not shown\n" << log();
+  quit();
+}
+
+// On the CAN interferometer a long Measure (many phase averages) shows in the message line that
+// it acquires, and Escape typed on the window ends it within moments: the message line then says
+// it was aborted, and no " Measure done. " follows.
+TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
+  useCanInterferometer();
+  xvfb::Xwd before;
+  startDemo(&before);
+  const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 200, \"\")\n");
+  ASSERT_EQ(set.rfind("status 0x00000000", 0), 0u) << set << log();
+  click(kMeasureX, kMeasureY);
+  ASSERT_TRUE(wait_for([&] { return messageLine().find("ACQUIRING") != std::string::npos; }))
+      << "the message line does not say the instrument acquires: " << messageLine() << "\n" << log();
+  const auto pressed = xvfb::Clock::now();
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  EXPECT_TRUE(wait_for([&] { return messageLine().find("aborted") != std::string::npos; }))
+      << messageLine() << "\n" << log();
+  EXPECT_LT(xvfb::Clock::now() - pressed, std::chrono::seconds(5)) << "the Measure went on after Escape";
+  EXPECT_EQ(log().find(" Measure done. "), std::string::npos) << log();
   quit();
 }
 
