@@ -24,6 +24,11 @@ constexpr int kLoadX = 30 + 20, kLoadY = 70 + 8;        // inside the "Load Data
 constexpr int kMeasureX = 30 + 20, kMeasureY = 130 + 8;  // inside the "MEASURE" button
 constexpr int kPvY = 80, kItemX = 750;                   // the PV item's top left corner
 constexpr int kMapX = 260, kMapY = 150, kMapW = 300, kMapH = 220;  // inside the filled plot's map, on the screen
+// The mask editor's buttons and its picture of the camera at 1:1, on the screen.
+constexpr int kCircleX = 272, kFillX = 560, kPickX = 656, kButtonsY = 630, kRowY = 24;
+constexpr int kBgY = kButtonsY + 3 * kRowY, kCloseX = 752, kCloseY = kButtonsY + 4 * kRowY;
+constexpr int kAcqX = 272, kTestX = 368, kDefineX = 560, kUsageY = kButtonsY + 5 * kRowY;
+constexpr int kPictureX = 193, kPictureY = 68;
 // The title bar of an error box (0.9, 0, 0).
 constexpr uint32_t kErrorTitle = 230u << 16;
 
@@ -120,6 +125,31 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     ASSERT_EQ(xdotool({"type", "--delay", "20", "TiltedSphere.dat"}), 0);
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
   }
+  // A click at a place of the screen.
+  void clickAt(int x, int y) {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    usleep(600000);
+  }
+  // Where OCR reads a word holding the text on the screen (its centre), false when it does not.
+  bool find_word(const std::string& text, int* x, int* y) {
+    for (const served::Word& w : words())
+      if (w.text.find(text) != std::string::npos) {
+        *x = w.x + w.w / 2, *y = w.y + w.h / 2;
+        return true;
+      }
+    return false;
+  }
+  // A number the open application's script reads from the result at the path (getnum).
+  double result(const std::string& path, const char* unit) {
+    const std::string answer = script("v = getnum(getid(\"" + path + "\"), \"" + unit +
+                                      "\")\nprint int(v)\nprint (v - int(v)) * 1000000\n");
+    double whole = 0, millionths = 0;
+    const size_t line = answer.find('\n');
+    if (line == std::string::npos ||
+        std::sscanf(answer.c_str() + line + 1, "%*s %lf %lf", &whole, &millionths) != 2)
+      ADD_FAILURE() << path << ": " << answer;
+    return whole + millionths / 1e6;
+  }
   void quit() {
     kill(pid_, SIGTERM);
     ASSERT_NE(wait_exit(), -1);
@@ -174,6 +204,110 @@ TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
       << messageLine() << "\n" << log();
   EXPECT_LT(xvfb::Clock::now() - pressed, std::chrono::seconds(5)) << "the Measure went on after Escape";
   EXPECT_EQ(log().find(" Measure done. "), std::string::npos) << log();
+  quit();
+}
+
+// The mask editor opened from a "Mask Data" button the user adds from the control window's menu:
+// a circle drawn there becomes the acquisition and test masks, and the next MEASURE measures
+// through it. Outlined on the included background it cuts a hole out of the field; filled on the
+// excluded background it is the field. Points shows the number of valid points of the saved map,
+// which numpy finds where the drawn disk says, and PV is numpy's after piston and tilt removal.
+TEST_F(FirstContact, MasksDrawnInTheEditorShapeTheMeasurement) {
+  useCanInterferometer();
+  xvfb::Xwd before;
+  startDemo(&before);
+  // The button, from the control window's menu.
+  ASSERT_EQ(xdotool({"mousemove", "170", "160", "mousedown", "3"}), 0);
+  usleep(600000);
+  ASSERT_EQ(xdotool({"mousemove", "240", "206"}), 0);  // "New Button ..."
+  usleep(400000);
+  ASSERT_EQ(xdotool({"mousemove", "300", "206"}), 0);  // its arrow opens the list
+  usleep(800000);
+  ASSERT_EQ(xdotool({"mousemove", "430", "206"}), 0);
+  usleep(300000);
+  ASSERT_EQ(xdotool({"mousemove", "430", "241"}), 0);  // "Mask Data"
+  usleep(300000);
+  ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+  usleep(800000);
+  ASSERT_EQ(xdotool({"mousemove", "60", "165"}), 0);
+  usleep(500000);
+  ASSERT_EQ(xdotool({"click", "1"}), 0);  // put down in the window
+
+  // The new button is what changed on the screen: the middle of the changed pixels' box.
+  xvfb::Xwd placed;
+  ASSERT_TRUE(settled(&placed));
+  int x0 = 1024, y0 = 768, x1 = -1, y1 = -1;
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x)
+      if (placed.at(x, y) != before.at(x, y)) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  ASSERT_GT(x1 - x0, 40) << "no Mask Data button";
+  const int mx = (x0 + x1) / 2 + 10, my = (y0 + y1) / 2;
+  // The circle: 101 camera pixels across about (307, 232).
+  const int cx = 307, cy = 232, d = 101;
+  struct Case {
+    const char* name;
+    bool filled;  // the figure filled, the background excluded
+  } const cases[] = {{"an outlined circle on the included background", false},
+                     {"a filled circle on the excluded background", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clickAt(mx, my);
+    // The editor's picture of the camera covers the application's windows.
+    xvfb::Xwd open;
+    ASSERT_TRUE(wait_for([&] { return shot(&open) && changed(placed, open, kPictureX, kPictureY, 640, 480) > 640 * 400; }))
+        << "the editor did not open";
+    ASSERT_TRUE(settled(&open));
+    if (!c.filled) {
+      clickAt(kCircleX, kButtonsY);
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2), std::to_string(kPictureY + cy - d / 2),
+                         "sleep", "0.1", "mousedown", "1", "sleep", "0.2"}),
+                0);
+      for (int i = 1; i <= 4; ++i)
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2 + d * i / 4),
+                           std::to_string(kPictureY + cy - d / 2 + d * i / 4), "sleep", "0.1"}),
+                  0);
+      ASSERT_EQ(xdotool({"sleep", "0.2", "mouseup", "1"}), 0);
+      usleep(600000);
+      clickAt(kFillX, kButtonsY + kRowY);  // Unfill: the new figure is the selected one
+    } else {
+      clickAt(kPickX, kButtonsY);
+      clickAt(kPictureX + cx + d / 2, kPictureY + cy);  // on its outline
+      clickAt(kFillX, kButtonsY);
+      clickAt(kPickX, kBgY);  // BG Incl becomes BG Excl
+    }
+    for (int usage : {kAcqX, kTestX}) {
+      clickAt(usage, kUsageY);
+      clickAt(kDefineX, kUsageY);
+    }
+    clickAt(kCloseX, kCloseY);
+    const size_t done = log().size();
+    click(kMeasureX, kMeasureY);
+    ASSERT_TRUE(wait_for([&] { return messageLine().find("done") != std::string::npos; }))
+        << messageLine() << "\n" << log().substr(done);
+    const std::string data = dir_ / "work/masked.dat";
+    const std::string saved = script("savedata(0, \"" + data + "\")\n");
+    ASSERT_EQ(saved.rfind("status 0x00000000", 0), 0u) << saved;
+    const double points = result("Results/Surface Wavefront Map/Results/Points", "");
+    const double pv = result("Results/Surface Wavefront Map/Results/PeakValley/Results/PV", "nm");
+    std::string check;
+    const std::string command = std::string("/usr/bin/python3 ") + TS_MASKED_MEASURE_REFERENCE + " " + data + " " +
+                                std::to_string(cx) + " " + std::to_string(cy) + " " + std::to_string(d) + " " +
+                                (c.filled ? "1" : "0");
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[256];
+      while (size_t n = std::fread(buf, 1, sizeof buf, p)) check.append(buf, n);
+      pclose(p);
+    }
+    long valid = -1, wanted = -1, unlike = -1;
+    double numpy_pv = -1, numpy_rms = -1;
+    ASSERT_EQ(std::sscanf(check.c_str(), "%ld %ld %ld %lf %lf", &valid, &wanted, &unlike, &numpy_pv, &numpy_rms), 5)
+        << check;
+    EXPECT_EQ(points, double(valid)) << "Points is not the saved map's count";
+    // The disk's edge: its rasterisation may differ from numpy's by a pixel along the rim.
+    EXPECT_LT(unlike, long(4 * d)) << "the measured points are not the drawn circle's: " << check;
+    EXPECT_LT(valid, 640 * 480) << "the mask changed nothing";
+    EXPECT_NEAR(pv * 1e-9, numpy_pv, 0.05e-9);
+  }
   quit();
 }
 
