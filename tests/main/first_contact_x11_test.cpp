@@ -150,6 +150,23 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
       ADD_FAILURE() << path << ": " << answer;
     return whole + millionths / 1e6;
   }
+  // A result of the surface map's data window added from its menu's "New Result ..." list (the
+  // entry's row on the screen), put down where it is shown.
+  void newResult(int row) {
+    ASSERT_EQ(xdotool({"mousemove", "870", "300", "mousedown", "3"}), 0);
+    usleep(800000);
+    for (const char* to : {"940 400", "1005 400", "934 300"}) {
+      const std::string xy = to;
+      ASSERT_EQ(xdotool({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}), 0);
+      usleep(500000);
+    }
+    ASSERT_EQ(xdotool({"mousemove", "934", std::to_string(row)}), 0);
+    usleep(400000);
+    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+    usleep(800000);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    usleep(800000);
+  }
   void quit() {
     kill(pid_, SIGTERM);
     ASSERT_NE(wait_exit(), -1);
@@ -308,6 +325,40 @@ TEST_F(FirstContact, MasksDrawnInTheEditorShapeTheMeasurement) {
     EXPECT_LT(valid, 640 * 480) << "the mask changed nothing";
     EXPECT_NEAR(pv * 1e-9, numpy_pv, 0.05e-9);
   }
+  quit();
+}
+
+// The Points result added to the loaded sample's map shows the number of its valid points as a
+// whole number, the count numpy finds in the file.
+TEST_F(FirstContact, PointsShowsAWholeNumber) {
+  xvfb::Xwd before, now;
+  startDemo(&before);
+  loadSample();
+  ASSERT_TRUE(wait_for([&] { return shot(&now) && changed(before, now, kAppX + kItemX, kAppY + kPvY, 200, 24) > 20; }))
+      << log();
+  newResult(154);  // "Points"
+  std::string check;
+  const std::string command = std::string("/usr/bin/python3 ") + TS_MEASURE_E2E_REFERENCE + " " + (dir_ / "work/TiltedSphere.dat");
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) check.append(buf, n);
+    pclose(p);
+  }
+  double pv = 0, rms = 0;
+  long valid = -1;
+  ASSERT_EQ(std::sscanf(check.c_str(), "%lf %lf %ld", &pv, &rms, &valid), 3) << check;
+  std::string shown;
+  EXPECT_TRUE(wait_for([&] {
+    const std::vector<served::Word> seen = words();
+    // The item's line right of its label, to the item's end (OCR may cut "76800.00" in two).
+    shown.clear();
+    for (const served::Word& label : seen)
+      if (label.text == "Points")
+        for (const served::Word& w : seen)
+          if (w.x > label.x && w.x < label.x + 200 && std::abs(w.y - label.y) <= label.h) shown += w.text;
+    return !shown.empty();
+  })) << "no Points item";
+  EXPECT_EQ(shown, std::to_string(valid));
   quit();
 }
 

@@ -117,8 +117,11 @@ int32_t AvgHtDC::calc() {
   return 0;
 }
 
+// A count of points: its items show a whole number.
 NpDC* NpDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
-  return made<NpDC>(cls, model, "Points", "D_NP", 3, rt::sel<"datamatPtr">);
+  NpDC* c = made<NpDC>(cls, model, "Points", "D_NP", 3, rt::sel<"datamatPtr">);
+  if (c) c->defaultPrec(0);
+  return c;
 }
 int32_t NpDC::calc() {
   const datamat* m = result_map(this);
@@ -179,7 +182,9 @@ Rms1DC* Rms1DC::masterModelNew(const rt::Class* cls, rt::Object* model) {
   return made<Rms1DC, Num1DC>(cls, model, "rms", "D_RMS", 3, rt::sel<"rmsArray">);
 }
 Np1DC* Np1DC::masterModelNew(const rt::Class* cls, rt::Object* model) {
-  return made<Np1DC, Num1DC>(cls, model, "Points", "D_NP", 3, rt::sel<"npArray">);
+  Np1DC* c = made<Np1DC, Num1DC>(cls, model, "Points", "D_NP", 3, rt::sel<"npArray">);
+  if (c) c->defaultPrec(0);
+  return c;
 }
 AvgHt1DC* AvgHt1DC::masterModelNew(const rt::Class* cls, rt::Object* model) {
   return made<AvgHt1DC, Num1DC>(cls, model, "AvgHgt", "D_AVG_HT", 3, rt::sel<"avgHtArray">);
