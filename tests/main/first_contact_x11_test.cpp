@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,11 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
   void quit() {
     kill(pid_, SIGTERM);
     ASSERT_NE(wait_exit(), -1);
+  }
+  static size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
   }
   static long changed(const xvfb::Xwd& a, const xvfb::Xwd& b, int x0, int y0, int w, int h) {
     long n = 0;
@@ -359,6 +365,40 @@ TEST_F(FirstContact, PointsShowsAWholeNumber) {
     return !shown.empty();
   })) << "no Points item";
   EXPECT_EQ(shown, std::to_string(valid));
+  quit();
+}
+
+// What the log says at a start, a load and two Measures reads as what happened: no plot's missing
+// layer in the background, no missing live-display library the instrument never had, and a plot
+// that keeps an axis unit says so once.
+TEST_F(FirstContact, TheLogSaysEachThingOnceAndOnlyWhenItMeansSomething) {
+  start(TS_TESSARAY_BIN, {"-backgroundMode"});
+  ASSERT_EQ(wait_exit(), 0) << log();
+  EXPECT_NE(log().find("Opening App Demo.app"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Cannot allocate graphic layer"), std::string::npos) << log();
+  useCanInterferometer();
+  xvfb::Xwd before;
+  startDemo(&before);
+  for (int round = 0; round < 2; ++round) {
+    const size_t done = count(log(), " Measure done. ");
+    click(kMeasureX, kMeasureY);
+    ASSERT_TRUE(wait_for([&] { return count(log(), " Measure done. ") > done; })) << log();
+  }
+  loadSample();
+  xvfb::Xwd now;
+  ASSERT_TRUE(wait_for([&] { return shot(&now) && changed(before, now, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2; }))
+      << log();
+  ASSERT_TRUE(settled(&now));
+  const std::string text = log();
+  EXPECT_EQ(text.find("live-display library"), std::string::npos) << text;
+  EXPECT_EQ(text.find("unable to access"), std::string::npos) << text;
+  EXPECT_NE(text.find("Tessaray control of live display settings is not enabled."), std::string::npos) << text;
+  std::map<std::string, int> said;
+  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+    const std::string line = text.substr(at, nl - at);
+    if (line.find(" stays in ") != std::string::npos) ++said[line];
+  }
+  for (const auto& [line, n] : said) EXPECT_EQ(n, 1) << line;
   quit();
 }
 
