@@ -3,6 +3,7 @@
 // fails leaves the later loads drawing their maps.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,17 +47,21 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     // Where scripts/run puts the sample: the working directory, where the file dialog starts.
     ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/TiltedSphere.dat " + (dir_ / "work/")).c_str()), 0);
   }
-  // The bundled CAN interferometer in place of the default instrument, with remote control on
-  // for the test's own settings.
+  // Remote control on, for the test's own requests; a client's files lie in data/ and work/.
+  void useRemoteControl() {
+    ASSERT_EQ(mkdir((dir_ / "data").c_str(), 0755), 0);
+    TempDir::write(dir_ / "cfg/trc_server.ini",
+                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                   "EndPoint=first\nScriptDataDirs=" + (dir_ / "data") + ":" + (dir_ / "work") + "\n");
+  }
+  // The bundled CAN interferometer in place of the default instrument, with remote control on.
   void useCanInterferometer() {
     std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
     const std::string sim = "CalibrationFile=SimInstrument.cal";
     ASSERT_NE(ini.find(sim), std::string::npos);
     ini.replace(ini.find(sim), sim.size(), "CalibrationFile=CanRqi.cal");
     TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
-    TempDir::write(dir_ / "cfg/trc_server.ini",
-                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
-                   "EndPoint=first\nScriptDataDirs=" + (dir_ / "work") + "\n");
+    useRemoteControl();
   }
   // The remote-control client's printed answer to the request.
   std::string client(const std::string& request) {
@@ -145,9 +150,8 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     const std::string answer = script("v = getnum(getid(\"" + path + "\"), \"" + unit +
                                       "\")\nprint int(v)\nprint (v - int(v)) * 1000000\n");
     double whole = 0, millionths = 0;
-    const size_t line = answer.find('\n');
-    if (line == std::string::npos ||
-        std::sscanf(answer.c_str() + line + 1, "%*s %lf %lf", &whole, &millionths) != 2)
+    const size_t line = answer.find("\nresult ");
+    if (line == std::string::npos || std::sscanf(answer.c_str() + line + 1, "result %lf %lf", &whole, &millionths) != 2)
       ADD_FAILURE() << path << ": " << answer;
     return whole + millionths / 1e6;
   }
@@ -399,6 +403,38 @@ TEST_F(FirstContact, TheLogSaysEachThingOnceAndOnlyWhenItMeansSomething) {
     if (line.find(" stays in ") != std::string::npos) ++said[line];
   }
   for (const auto& [line, n] : said) EXPECT_EQ(n, 1) << line;
+  quit();
+}
+
+// Scripts as a client's user writes them: what they print comes back as their result, not as an
+// error, and a data file named without its folder is the one in the client's data folder.
+TEST_F(FirstContact, ScriptCasesAnswerAsTheirUserMeansThem) {
+  useRemoteControl();
+  ASSERT_EQ(system(("mv " + (dir_ / "work/TiltedSphere.dat") + " " + (dir_ / "data/")).c_str()), 0);
+  xvfb::Xwd before;
+  startDemo(&before);
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string answer;  // the client's printed answer
+  } const cases[] = {
+      {"print", "print 6*7\n", "status 0x00000000 (done)\nerror \nresult 42\n\nnumber 0\n"},
+      {"print, then a stop value", "print \"a\"\nstop 2.5\n", "status 0x00000000 (done)\nerror \nresult a\n\nnumber 2.5\n"},
+      {"a failure", "x = (\n", ""},
+      {"loaddata of a name in the data folder",
+       "loaddata(\"TiltedSphere.dat\")\nprint int(getnum(getid(\"Results/Surface Wavefront Map/Results/Points\"), \"\"))\n",
+       "status 0x00000000 (done)\nerror \nresult 41149\n\nnumber 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = script(c.script);
+    if (c.answer.empty()) {
+      EXPECT_EQ(got.rfind("status 0x20000000 (the script failed)\nerror ", 0), 0u) << got;
+      EXPECT_GT(got.find("\nresult "), std::string("status 0x20000000 (the script failed)\nerror \n").size()) << got;
+    } else {
+      EXPECT_EQ(got, c.answer);
+    }
+  }
   quit();
 }
 

@@ -417,7 +417,7 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   // A script sent by the client runs in the program; its output and stop value come back.
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 print 6*7\n20 stop \"done\"\n"});
   EXPECT_EQ(c.status, 0) << c.out;
-  EXPECT_EQ(c.out, "status 0x00000000 (done)\nerror 42\n\nresult done\nnumber 0\n");
+  EXPECT_EQ(c.out, "status 0x00000000 (done)\nerror \nresult 42\ndone\nnumber 0\n");
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 stop 2.5\n"});
   EXPECT_NE(c.out.find("number 2.5\n"), std::string::npos) << c.out;
   // A failing script answers the script failure with its report; a client's script runs no
@@ -447,7 +447,7 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   // fails the run.
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "x = 6*7\nfor i = 1 to 2\nprint i * x\nnext i\n"});
   EXPECT_EQ(c.status, 0) << c.out;
-  EXPECT_EQ(c.out, "status 0x00000000 (done)\nerror 42\n84\n\nresult \nnumber 0\n");
+  EXPECT_EQ(c.out, "status 0x00000000 (done)\nerror \nresult 42\n84\n\nnumber 0\n");
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "print 1\nsave \"" + (dir_ / "saved.scr") + "\"\n"});
   EXPECT_EQ(c.status, 1);
   EXPECT_NE(c.out.find("status 0x20000000 (the script failed)\n"), std::string::npos) << c.out;
@@ -596,7 +596,7 @@ TEST_F(Program, BackgroundModeLoadsTheListedApplicationsAsModels) {
   ASSERT_TRUE(appears(sock)) << log();
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "bg", "text", "10 print 6*7\n"});
   EXPECT_EQ(c.status, 0) << c.out;
-  EXPECT_NE(c.out.find("error 42\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("\nresult 42\n"), std::string::npos) << c.out;
   // Served between events; the program is still up.
   EXPECT_EQ(kill(pid, 0), 0);
   kill(pid, SIGTERM);
@@ -717,8 +717,8 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "rqi", "--app", "text", script});
   EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
   double shown[5] = {-1, -1, -1, -1, 0};
-  const size_t printed = c.out.find('\n') + 1;
-  EXPECT_EQ(std::sscanf(c.out.c_str() + printed, "error %lf %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2], &shown[3],
+  const size_t printed = c.out.find("\nresult ") + 1;
+  EXPECT_EQ(std::sscanf(c.out.c_str() + printed, "result %lf %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2], &shown[3],
                         &shown[4]),
             5)
       << c.out;
