@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -281,7 +283,11 @@ TEST_F(Program, StartedThroughTheUsersLinkFindsTheBundledConfiguration) {
   Outcome r = run(bin + "/tessaray", {"-backgroundMode"});
   EXPECT_EQ(r.status, 0) << r.out;
   std::string l = TempDir::read(dir_ / "data/tessaray/TessaLog.txt");
-  std::string cfg = std::string(TS_BUILD_DIR) + "/cfg";
+  // The program names the folder it found through the link resolved, as the system gives it: a
+  // checkout reached through a link of its own is named by its real place.
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(TS_BUILD_DIR, real), nullptr);
+  std::string cfg = std::string(real) + "/cfg";
   EXPECT_TRUE(inOrder(l, {("Config directory: " + cfg + "\n").c_str(),
                           ("Reading system calibration file: \"" + cfg + "/SimInstrument.cal\"\n").c_str(),
                           " Initializing camera. \n"}));
