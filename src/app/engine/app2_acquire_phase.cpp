@@ -327,7 +327,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       if (m) break;
     }
     if (simulated) {
-      char name[16], text[96];
+      char name[24], text[104];
       std::snprintf(name, sizeof name, "ACQ%02d.dat", int(n));
       std::snprintf(text, sizeof text, " SIMULATED ACQUISITION \n Loading data from file %s ", name);
       ReadableBox box(text, !(quietFlag & 1));
