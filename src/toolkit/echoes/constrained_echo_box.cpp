@@ -254,6 +254,54 @@ EchoBox* EchoBox2::moveFromUser() {
   return this;
 }
 
+bool EchoBox2::placeFromUser(bool sizes) {
+  const bool grabbed = gp_grabPointer(window()) == 1;
+  const PT start = origin();
+  show();
+  auto centreOn = [&](PT p) {
+    int x = pt_x(p) - width() / 2, y = pt_y(p) - height() / 2;
+    if (boundsOn_) {
+      x = std::clamp(x, int(pt_x(boundsOrigin_)), std::max(int(pt_x(boundsOrigin_)), pt_x(boundsCorner_) - width() + 1));
+      y = std::clamp(y, int(pt_y(boundsOrigin_)), std::max(int(pt_y(boundsOrigin_)), pt_y(boundsCorner_) - height() + 1));
+    }
+    if (pt_make(x, y) != origin()) origin(pt_make(x, y));
+  };
+  bool put = false;
+  for (;;) {
+    const uint8_t m = gp_currentEvent.middle_down, r = gp_currentEvent.right_down, l = gp_currentEvent.left_down;
+    gp_sync(0);
+    EventQ::readEvent();
+    const gpEvent& e = gp_currentEvent;
+    if (e.type == kEvTimeout) break;
+    if ((e.type == kEvKeyboard && e.key_code == kKeyEscape) || (e.middle_down && !m) || (e.right_down && !r)) {
+      origin(start);
+      break;
+    }
+    if (e.left_down && !l) {
+      put = true;
+      break;
+    }
+    if (e.type == kEvCursorMove) centreOn(e.position);
+  }
+  // The press that put it down is followed to its release, which then goes nowhere else.
+  if (put) {
+    const PT press = gp_currentEvent.position, e0 = extent();
+    for (;;) {
+      gp_sync(0);
+      EventQ::readEvent();
+      const gpEvent& e = gp_currentEvent;
+      if (e.type == kEvTimeout || !e.left_down) break;
+      if (sizes && e.type == kEvCursorMove) {
+        const int w = std::max(int(pt_x(minimumExtent_)), pt_x(e0) + pt_x(e.position) - pt_x(press));
+        const int h = std::max(int(pt_y(minimumExtent_)), pt_y(e0) + pt_y(e.position) - pt_y(press));
+        extent(pt_make(w, h));
+      }
+    }
+  }
+  endDrag(grabbed);
+  return put;
+}
+
 EchoBox2* EchoBox2::heightFromUser() {
   Cursor::push(Cursor::sizeCursor());
   bool grabbed = gp_grabPointer(window()) == 1;

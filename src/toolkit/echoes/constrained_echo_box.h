@@ -34,6 +34,11 @@ class EchoBox2 : public EchoBox {
   EchoBox* moveFromUser() override;
   EchoBox* sizeFromUser() override;
   EchoBox2* heightFromUser();
+  // Putting down something new: the box follows the pointer with its centre (inside the bounds)
+  // until the left button goes down, and then, when it sizes, its corner follows the pointer's
+  // displacement until the button comes up. Escape, or another button, puts it back where it
+  // started and ends the placing: answers false then.
+  bool placeFromUser(bool sizes);
 
  private:
   // Centre mode of the bounds has no defined behaviour: with bounds set a drag in it reports an
