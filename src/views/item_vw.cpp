@@ -318,12 +318,15 @@ void move_into_free_space(Layer* view, Layer* area) {
   if (!space.clear(view->outsideLeft(), view->outsideTop()) && space.find(area, &at)) view->outsideOrigin(at);
 }
 
-// Where the user put down a new item that covers another, it goes to the nearest clear place of
-// the area; in a window with no room left, below the lowest item, the window growing to hold it
+// Where the user put down a new item that covers another (or reaches out of the area), it goes to
+// the nearest clear place of the area; in a window with no room left, below the lowest item, the window growing to hold it
 // (and coming to the front).
 void settle_clear_of_others(Layer* view, Layer* area) {
   const FreeSpace space(view, area, view->outsideExtent());
-  if (space.clear(view->outsideLeft(), view->outsideTop())) return;
+  const int l = view->outsideLeft(), t = view->outsideTop();
+  const bool inside = l >= area->left() && t >= area->top() && l + space.w <= area->left() + area->width() &&
+                      t + space.h <= area->top() + area->height();
+  if (inside && space.clear(l, t)) return;
   PT at, want = view->outsideOrigin();
   if (space.find(area, &at, &want)) {
     view->outsideOrigin(at);
@@ -347,13 +350,13 @@ void settle_clear_of_others(Layer* view, Layer* area) {
   view->outsideOrigin(pt_make(int16_t(area->left() + 4), int16_t(area->top() + below)));
 }
 
-// The user puts the new view down with the pointer (and sizes it, when it can resize, by dragging
-// before letting go); Escape leaves it where it was offered. A place that covers another item is
-// moved clear of it.
+// The user puts the new view down with the pointer: its centre follows, or, when it can resize,
+// its origin, and a drag from the press moves it (sizes it); Escape leaves it where it was
+// offered. A place that covers another item is moved clear of it.
 void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePointer) {
   EchoBox2* box = view->defaultEchoBox();
   box->originExtent(view->outsideOrigin(), view->outsideExtent());
-  if (movePointer) EventQ::origin(pt_make(box->centerX(), box->centerY()));
+  if (movePointer) EventQ::origin(resizable ? box->origin() : pt_make(box->centerX(), box->centerY()));
   Cursor::push(Cursor::builtin(Cursor::kMove));
   const bool put = box->placeFromUser(resizable);
   Cursor::pop();
@@ -361,6 +364,7 @@ void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePoint
   box->free();
   if (put && resizable && e != view->outsideExtent()) view->outsideExtent(e);
   view->outsideOrigin(o);
+  if (put && view->isKindOf(ItemVw::staticClass())) static_cast<ItemVw*>(view)->snapToGrid();
   settle_clear_of_others(view, area);
   if (view->respondsTo(rt::sel<"placedByUser">)) view->perform(rt::sel<"placedByUser">);
   view->origin(view->origin());

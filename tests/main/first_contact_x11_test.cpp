@@ -264,7 +264,8 @@ TEST_F(FirstContact, MasksDrawnInTheEditorShapeTheMeasurement) {
   xvfb::Xwd placed;
   ASSERT_TRUE(settled(&placed));
   int mx = 0, my = 0;
-  ASSERT_TRUE(find_word("Mask", &mx, &my)) << "no Mask Data button";
+  const bool found = wait_for([&] { return find_word("Mask", &mx, &my); });
+  ASSERT_TRUE(found) << "no Mask Data button";
   // The circle: 101 camera pixels across about (307, 232).
   const int cx = 307, cy = 232, d = 101;
   struct Case {
@@ -434,7 +435,7 @@ TEST_F(FirstContact, ScriptCasesAnswerAsTheirUserMeansThem) {
   quit();
 }
 
-// New items offered with an outline that follows the pointer: a button in the full control
+// New items offered with an outline that follows the pointer (a button's centre, a plot's corner): a button in the full control
 // window, put down with a click over the buttons there, and a 3-D plot in the full data window,
 // left with Escape where it was offered over the filled plot. Each lands clear of the items it
 // would have covered: they all stay readable on the screen, the new one too.
@@ -486,7 +487,6 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
     EXPECT_GT(second[2], second[0]) << "no outline";
     EXPECT_EQ(second[0] - first[0], 30) << "the outline does not follow the pointer";
     EXPECT_EQ(second[1] - first[1], 20) << "the outline does not follow the pointer";
-    EXPECT_NEAR((second[0] + second[2]) / 2, c.x, 6) << "the outline is not centred on the pointer";
     ASSERT_EQ(std::string(c.end) == "click" ? xdotool({"click", "1"}) : xdotool({"key", c.end}), 0);
     xvfb::Xwd placed;
     ASSERT_TRUE(settled(&placed));

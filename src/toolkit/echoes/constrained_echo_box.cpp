@@ -258,13 +258,16 @@ bool EchoBox2::placeFromUser(bool sizes) {
   const bool grabbed = gp_grabPointer(window()) == 1;
   const PT start = origin();
   show();
-  auto centreOn = [&](PT p) {
-    int x = pt_x(p) - width() / 2, y = pt_y(p) - height() / 2;
+  auto clamped = [&](int x, int y) {
     if (boundsOn_) {
       x = std::clamp(x, int(pt_x(boundsOrigin_)), std::max(int(pt_x(boundsOrigin_)), pt_x(boundsCorner_) - width() + 1));
       y = std::clamp(y, int(pt_y(boundsOrigin_)), std::max(int(pt_y(boundsOrigin_)), pt_y(boundsCorner_) - height() + 1));
     }
-    if (pt_make(x, y) != origin()) origin(pt_make(x, y));
+    return pt_make(x, y);
+  };
+  auto follow = [&](PT p) {
+    const PT o = sizes ? clamped(pt_x(p), pt_y(p)) : clamped(pt_x(p) - width() / 2, pt_y(p) - height() / 2);
+    if (o != origin()) origin(o);
   };
   bool put = false;
   for (;;) {
@@ -281,22 +284,28 @@ bool EchoBox2::placeFromUser(bool sizes) {
       put = true;
       break;
     }
-    if (e.type == kEvCursorMove) centreOn(e.position);
+    if (e.type == kEvCursorMove) follow(e.position);
   }
-  // The press that put it down is followed to its release, which then goes nowhere else.
+  // The press is followed to its release, which then goes nowhere else.
   if (put) {
-    const PT press = gp_currentEvent.position, e0 = extent();
+    const PT press = gp_currentEvent.position, o0 = origin(), e0 = extent();
+    bool moved = false;
     for (;;) {
       gp_sync(0);
       EventQ::readEvent();
       const gpEvent& e = gp_currentEvent;
       if (e.type == kEvTimeout || !e.left_down) break;
-      if (sizes && e.type == kEvCursorMove) {
-        const int w = std::max(int(pt_x(minimumExtent_)), pt_x(e0) + pt_x(e.position) - pt_x(press));
-        const int h = std::max(int(pt_y(minimumExtent_)), pt_y(e0) + pt_y(e.position) - pt_y(press));
-        extent(pt_make(w, h));
+      if (e.type != kEvCursorMove || e.position == press) continue;
+      moved = true;
+      if (sizes) {
+        extent(pt_make(std::max(int(pt_x(minimumExtent_)), pt_x(e.position) - pt_x(o0) + 1),
+                       std::max(int(pt_y(minimumExtent_)), pt_y(e.position) - pt_y(o0) + 1)));
+      } else {
+        const PT o = clamped(pt_x(o0) + pt_x(e.position) - pt_x(press), pt_y(o0) + pt_y(e.position) - pt_y(press));
+        if (o != origin()) origin(o);
       }
     }
+    if (sizes && !moved) extent(e0);
   }
   endDrag(grabbed);
   return put;
