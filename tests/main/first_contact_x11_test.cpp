@@ -416,6 +416,7 @@ TEST_F(FirstContact, ScriptCasesAnswerAsTheirUserMeansThem) {
     std::string answer;  // the client's printed answer
   } const cases[] = {
       {"print", "print 6*7\n", "status 0x00000000 (done)\nerror \nresult 42\n\nnumber 0\n"},
+      {"the README's example", "10 stop 6*7\n", "status 0x00000000 (done)\nerror \nresult \nnumber 42\n"},
       {"print, then a stop value", "print \"a\"\nstop 2.5\n", "status 0x00000000 (done)\nerror \nresult a\n\nnumber 2.5\n"},
       {"a failure", "x = (\n", ""},
       {"loaddata of a name in the data folder",
