@@ -236,6 +236,22 @@ TEST_F(Program, BundledInstrumentFaultsEndABackgroundStartWithTheReport) {
   }
 }
 
+// A calibration file the initialisation file names and that is nowhere to be found: the program
+// runs on stored data, and its log names the file it looked for.
+TEST_F(Program, AMissingCalibrationFileIsNamedInTheLog) {
+  useBundledConfiguration();
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  const std::string sim = "CalibrationFile=SimInstrument.cal";
+  ASSERT_NE(ini.find(sim), std::string::npos);
+  ini.replace(ini.find(sim), sim.size(), "CalibrationFile=Mispelt.cal");
+  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(inOrder(log(), {"System calibration file Mispelt.cal not found in the working or configuration directory\n",
+                              "No instrument hardware\n"}))
+      << log();
+}
+
 // A configuration file that is something else than a regular file (a FIFO: reading it would wait
 // for a writer for ever; a device: reading /dev/zero never ends) is not read, and the log says so
 // and why, not only what follows.
