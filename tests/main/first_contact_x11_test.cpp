@@ -503,5 +503,31 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
   quit();
 }
 
+// A slice dragged across the loaded sample's map gives the profile plot below it, a wide and low
+// plot, its height scale: tick values left of the curve, zero among them.
+TEST_F(FirstContact, TheProfilePlotShowsItsHeightScale) {
+  xvfb::Xwd before, now;
+  startDemo(&before);
+  loadSample();
+  ASSERT_TRUE(wait_for([&] { return shot(&now) && changed(before, now, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2; }))
+      << log();
+  ASSERT_TRUE(settled(&now));
+  ASSERT_EQ(xdotool({"mousemove", "300", "250", "mousedown", "1", "sleep", "0.3", "mousemove", "450", "300", "sleep", "0.3",
+                     "mousemove", "600", "350", "sleep", "0.3", "mouseup", "1"}),
+            0);
+  std::string read;
+  EXPECT_TRUE(wait_for([&] {
+    read.clear();
+    bool zero = false;
+    for (const served::Word& w : words()) {
+      read += w.text + " ";
+      // Left of the profile plot's data area, level with it.
+      zero = zero || (w.text.find("0.00000") != std::string::npos && w.x < kAppX + 310 && w.y > kAppY + 510 && w.y < kAppY + 630);
+    }
+    return zero;
+  })) << "no height scale; read: " << read;
+  quit();
+}
+
 }  // namespace
 
