@@ -236,6 +236,42 @@ TEST_F(Program, BundledInstrumentFaultsEndABackgroundStartWithTheReport) {
   }
 }
 
+// A build brings its copy of an edited initialisation file up to date and keeps the main window's
+// placement the program wrote into the copy, unless the edit gives a placement of its own: what
+// configparser reads in the copy afterwards.
+TEST_F(Program, EditingTheInitialisationFileKeepsTheMainWindowsPlacement) {
+  const struct {
+    const char* name;
+    std::string edited;
+    const char* placement;  // the copy's afterwards
+  } cases[] = {
+      {"an edit without a placement", "[Instrument]\nCalibrationFile=CanRqi.cal\n", "10 20 800 600"},
+      {"an edit without a final line end", "[Instrument]\nCalibrationFile=CanRqi.cal", "10 20 800 600"},
+      {"an edit with a placement of its own", "[Instrument]\nCalibrationFile=CanRqi.cal\n[Window]\nPlacement=1 2 3 4\n",
+       "1 2 3 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = dir_ / "src", dst = dir_ / "dst";
+    std::filesystem::remove_all(src);
+    std::filesystem::remove_all(dst);
+    ASSERT_TRUE(std::filesystem::create_directories(src) && std::filesystem::create_directories(dst));
+    TempDir::write(dst + "/Tessaray.ini",
+                   "[Instrument]\nCalibrationFile=SimInstrument.cal\n[Window]\nPlacement=10 20 800 600\n");
+    TempDir::write(src + "/Tessaray.ini", c.edited);
+    // The copy was written before the edit.
+    std::filesystem::last_write_time(dst + "/Tessaray.ini",
+                                     std::filesystem::last_write_time(src + "/Tessaray.ini") - std::chrono::seconds(60));
+    ASSERT_EQ(system(("cmake -DSRC=" + src + " -DDST=" + dst + " -P " + TS_SOURCE_DIR + "/cmake/bundled_cfg.cmake").c_str()), 0);
+    Outcome r = run("/usr/bin/python3",
+                    {"-c",
+                     "import configparser, sys\nc = configparser.ConfigParser()\nc.optionxform = str\n"
+                     "c.read(sys.argv[1])\nprint(c['Instrument']['CalibrationFile'])\nprint(c['Window']['Placement'])\n",
+                     dst + "/Tessaray.ini"});
+    EXPECT_EQ(r.out, std::string("CanRqi.cal\n") + c.placement + "\n") << TempDir::read(dst + "/Tessaray.ini");
+  }
+}
+
 // A calibration file the initialisation file names and that is nowhere to be found: the program
 // runs on stored data, and its log names the file it looked for.
 TEST_F(Program, AMissingCalibrationFileIsNamedInTheLog) {
