@@ -19,6 +19,7 @@ extern const char* const make_demo_app = TS_MAKE_DEMO_APP;
 extern const char* const make_ramps = TS_MAKE_RAMPS;
 extern const char* const make_scenario = TS_MAKE_SCENARIO;
 extern const char* const mask_reference = TS_MASK_REFERENCE;
+extern const char* const masked_measure_reference = TS_MASKED_MEASURE_REFERENCE;
 extern const char* const measure_e2e_reference = TS_MEASURE_E2E_REFERENCE;
 extern const char* const measure_reference = TS_MEASURE_REFERENCE;
 extern const char* const overlay_record = TS_OVERLAY_RECORD;

@@ -25,6 +25,7 @@ extern const char* const make_demo_app;
 extern const char* const make_ramps;
 extern const char* const make_scenario;
 extern const char* const mask_reference;
+extern const char* const masked_measure_reference;
 extern const char* const measure_e2e_reference;
 extern const char* const measure_reference;
 extern const char* const overlay_record;
@@ -84,6 +85,7 @@ extern const char* const uz_peer;
 #define TS_MAKE_RAMPS test_path::make_ramps
 #define TS_MAKE_SCENARIO test_path::make_scenario
 #define TS_MASK_REFERENCE test_path::mask_reference
+#define TS_MASKED_MEASURE_REFERENCE test_path::masked_measure_reference
 #define TS_MEASURE_E2E_REFERENCE test_path::measure_e2e_reference
 #define TS_MEASURE_REFERENCE test_path::measure_reference
 #define TS_OVERLAY_RECORD test_path::overlay_record

@@ -55,7 +55,11 @@ App* App::userMeasure() {
   execMeasure();
   app_host().popBusy();
   app_host().flushEvents();
-  if (!userAbortFlag) app_host().showFor(" Measure done. ", 0.5);
+  if (!userAbortFlag) {
+    // The message line no longer tells of the acquisition but of its end.
+    app_host().messageArea(this, " Measure done. ");
+    app_host().showFor(" Measure done. ", 0.5);
+  }
   return this;
 }
 

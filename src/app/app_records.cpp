@@ -10,6 +10,7 @@
 #include "core/record_alloc.h"
 #include "files/data_file/data_file.h"
 #include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 
 
@@ -188,6 +189,9 @@ rt::CharString* App::loadDataFrom(const char* path) {
 }
 
 DataSet* App::loadData() {
+  // A user command, from a button or a menu: what an earlier command left raised must not make
+  // the loaded data's cells skip their processing.
+  userAbortFlag = 0;
   resetContextAttributes();
   return DataSet::loadData();
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
@@ -37,10 +38,14 @@ int ts_ld_init() {
   char module[256];
   const char* ini = nullptr;
   if (tb_find_config_file(kAcqIniName, &ini) != 0) ini = nullptr;
-  ini_get_string(ini, "ACQDEVICE1", "MODULE", kLdDefaultModule, module, sizeof module);
+  ini_get_string(ini, "ACQDEVICE1", "MODULE", "", module, sizeof module);
+  // Most grabbers have no live-display library: without one named in the file, its absence is
+  // no news (the acquisition manager says that live-display control is off).
+  const bool named = module[0] != '\0';
+  if (!named) std::snprintf(module, sizeof module, "%s", kLdDefaultModule);
   void* handle = dlopen(module, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    tb_printf("ts_ld_init: unable to load the frame grabber's live-display library\n");
+    if (named) tb_printf("%s: unable to access frame grabber DLL\n", "ts_ld_init");
     return ERR_ACQ_INVALID_DLL;
   }
   LiveDisplay ld;

@@ -44,18 +44,25 @@ std::string iniValue(const char* key) {
 
 // The system calibration file of system 1: the computer's own, else the one the configuration
 // names. Empty when neither exists; a name that stands for something other than a regular file
-// (a FIFO, a device, a directory) is logged with the reason, since it is not read.
+// (a FIFO, a device, a directory) is logged with the reason, since it is not read, and a named one
+// that does not exist is logged by its name.
 std::string calibrationFile() {
   const char* found = nullptr;
   std::string own = tb_get_host_suffix_name(1);
   if (tb_find_config_file(own.c_str(), &found) == 0 && found) return found;
   std::string named = iniValue("CalibrationFile");
   if (!named.empty() && tb_find_config_file(named.c_str(), &found) == 0 && found) return found;
+  bool refused = false;
   for (const std::string& name : {own, named}) {
     std::string path, why;
-    if (tb_config_file_refusal(name.c_str(), &path, &why))
+    if (tb_config_file_refusal(name.c_str(), &path, &why)) {
       tb_printf("System calibration file %s refused: %s\n", path.c_str(), why.c_str());
+      refused = true;
+    }
   }
+  // A name the configuration gives and that is nowhere: said, so that a misspelt one is found.
+  if (!refused && !named.empty())
+    tb_printf("System calibration file %s not found in the working or configuration directory\n", named.c_str());
   return "";
 }
 

@@ -33,14 +33,20 @@ int runClientScript(void* app, const char* path, int interactive, int capture, c
                        : bi_run_restricted_session(app, path, path && trc_temp_script_path() == path,
                                                    remoteScriptDataDirs.c_str(), output, &stop);
   userAbortFlag = 0;
-  if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", output);
+  // The session's text is the report of a failed run, and what a good one printed: that is part
+  // of its result, before a string it stopped with, and no error.
+  if (status != 0) {
+    if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", output);
+    if (stop.type == BI_STRING) dm_free(stop.value.s);
+    return 1;
+  }
+  if (error && errorSize > 0) error[0] = 0;
   if (kind) *kind = stop.type == BI_REAL ? 1 : stop.type == BI_STRING ? 4 : 0;
   if (stop.type == BI_REAL && number) *number = stop.value.d;
-  if (stop.type == BI_STRING) {
-    if (result && resultSize > 0) std::snprintf(result, size_t(resultSize), "%s", stop.value.s ? stop.value.s : "");
-    dm_free(stop.value.s);
-  }
-  return status == 0 ? 0 : 1;
+  const char* last = stop.type == BI_STRING && stop.value.s ? stop.value.s : "";
+  if (result && resultSize > 0) std::snprintf(result, size_t(resultSize), "%s%s", output, last);
+  if (stop.type == BI_STRING) dm_free(stop.value.s);
+  return 0;
 }
 
 // A script the local user or an application runs: its outcome in boxes; a failure or an abort

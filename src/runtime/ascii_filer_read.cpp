@@ -60,6 +60,14 @@ struct AsciiFiler::Reader {
     std::string err;
     return in.next(t, err) || f.fail(err);
   }
+  // The next token past blanks and tabs that end a line: an editor may leave them, and they
+  // change nothing the file says.
+  bool nextPastBlanks(Token& t) {
+    do {
+      if (!next(t)) return false;
+    } while (t.type == TokenType::Char && (t.letter == ' ' || t.letter == '\t'));
+    return true;
+  }
 
   bool mismatch(const Token& t, char expected, const char* className) {
     std::string msg = std::string("Inconsistent saved '") + className + "': expect '" + expected + "' got ";
@@ -98,7 +106,7 @@ struct AsciiFiler::Reader {
 
   bool endOfLine(const char* className) {
     Token t;
-    if (!next(t)) return false;
+    if (!nextPastBlanks(t)) return false;
     if (t.type == TokenType::Char && t.letter == '\n') return true;
     if (t.type == TokenType::End) return true;  // a last line without its line feed
     return f.fail(std::string("Inconsistent saved '") + className + "': expect EOL got '" +
@@ -335,9 +343,9 @@ struct AsciiFiler::Reader {
     f.current_ = 1;
     for (;;) {
       Token t;
-      if (!next(t)) return false;
+      if (!nextPastBlanks(t)) return false;
       while (t.type == TokenType::Char && t.letter == '\n')  // blank lines between records
-        if (!next(t)) return false;
+        if (!nextPastBlanks(t)) return false;
       if (t.type == TokenType::End) return true;
       int64_t count;
       if (t.type != TokenType::Number) return mismatch(t, '0', "record");

@@ -63,6 +63,25 @@ int bi_session_may_open(const char* path, int write) {
 
 const char* bi_session_roots(void) { return bi::BIC && bi::BIC->restricted ? bi::BIC->data_dirs : nullptr; }
 
+std::string bi_session_path(const char* path, int write) {
+  const std::string given = path ? path : "";
+  const char* roots = bi_session_roots();
+  if (!roots || given.empty() || given[0] == '/') return given;
+  // The working directory is the program's, which the client knows nothing of: its names are
+  // the data directories' names.
+  const std::string list = roots;
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string root = list.substr(start, end - start);
+    start = end + 1;
+    if (root.empty()) continue;
+    const std::string candidate = root + "/" + given;
+    if (write || access(candidate.c_str(), F_OK) == 0) return candidate;
+  }
+  return given;
+}
+
 int32_t bi_run_restricted_session(void* owner, const char* script_path, int script_is_callers, const char* data_dirs,
                                   char* output_text, bi_value* result) {
   int saved = bi::g_next_restricted;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // A tagged value: the type code (see bi_type_name), the capacity or length of a text, the value
 // itself, and the bounds when it refers to an array.
@@ -125,6 +126,11 @@ int bi_session_may_open(const char* path, int write);
 // the file it names to an operation that opens it later (u_beneath_scope); null outside
 // restricted sessions and outside a session.
 const char* bi_session_roots(void);
+
+// The file a restricted session means by a relative name: the first of its data directories that
+// holds it (for reading), or the first directory (for writing); as given outside restricted
+// sessions, for an absolute name, and for a name no directory holds.
+std::string bi_session_path(const char* path, int write);
 
 // A named value of the stage pattern that scripts read and set: the kind of script variable it
 // needs (9 Real, 11 1-D Real array, 4 String), the kind handed to the application (10 number,

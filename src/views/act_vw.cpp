@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/cells/cell_text.h"
+#include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/dep_object.h"
@@ -178,6 +179,9 @@ int ActVw::leftButtonDown() {
   // released meanwhile waits for the end of the press.
   rt::ReleaseHold hold;
   ActVwCfg* cfg = static_cast<ActVwCfg*>(config_);
+  // A press starts a command of its own: an earlier command's failure or abort, which raised the
+  // flag, is no reason for this one to skip its work.
+  userAbortFlag = 0;
   cfg->actuate();
   return 1;
 }

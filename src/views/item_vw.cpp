@@ -16,6 +16,7 @@
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/display/cursor.h"
+#include "toolkit/echoes/constrained_echo_box.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/layers/modal_wait.h"
@@ -268,33 +269,105 @@ void pick_clicks(const std::function<void(PT)>& clicked) {
 
 namespace {
 
+// The other items of an area, and the places where a box of a size lies clear of them all.
+struct FreeSpace {
+  struct Box {
+    int l, t, r, b;
+  };
+  std::vector<Box> taken;
+  int w, h;
+  FreeSpace(const Layer* view, const Layer* area, PT extent) : w(pt_x(extent)), h(pt_y(extent)) {
+    for (uint32_t i = 0; i < area->frontLayerCount(); ++i) {
+      const Layer* o = area->frontLayerAtIndex(i);
+      if (o != view)
+        taken.push_back({o->outsideLeft(), o->outsideTop(), o->outsideLeft() + o->outsideWidth(), o->outsideTop() + o->outsideHeight()});
+    }
+  }
+  bool clear(int l, int t) const {
+    return std::none_of(taken.begin(), taken.end(), [&](const Box& b) { return l < b.r && b.l < l + w && t < b.b && b.t < t + h; });
+  }
+  // Row by row from the area's top left corner: the first clear place inside the area, or the
+  // clear one nearest to (x, y) when near is given.
+  bool find(const Layer* area, PT* at, const PT* near = nullptr) const {
+    constexpr int kStep = 8;
+    const int right = area->left() + area->width(), bottom = area->top() + area->height();
+    long best = -1;
+    auto consider = [&](int l, int t) {
+      if (!clear(l, t)) return false;
+      const long dx = near ? l - pt_x(*near) : 0, dy = near ? t - pt_y(*near) : 0, d = dx * dx + dy * dy;
+      if (best < 0 || d < best) best = d, *at = pt_make(int16_t(l), int16_t(t));
+      return !near;
+    };
+    for (int t = area->top(); t + h <= bottom; t += kStep) {
+      for (int l = area->left(); l + w <= right; l += kStep)
+        if (consider(l, t)) return true;
+      if (near && right - w > area->left() && consider(right - w, t)) return true;
+    }
+    if (near && bottom - h > area->top())
+      for (int l = area->left(); l + w <= right; l += kStep) consider(l, bottom - h);
+    return best >= 0;
+  }
+};
+
 // Moves the view, when it covers another item of the area, to the first place (row by row from
 // the area's top left corner) where it lies inside the area and clear of every other item; in an
 // area with no such place it stays where it is.
 void move_into_free_space(Layer* view, Layer* area) {
-  struct Box {
-    int l, t, r, b;
-  };
-  const int w = view->outsideWidth(), h = view->outsideHeight();
-  std::vector<Box> taken;
-  for (uint32_t i = 0; i < area->frontLayerCount(); ++i) {
-    const Layer* o = area->frontLayerAtIndex(i);
-    if (o != view)
-      taken.push_back({o->outsideLeft(), o->outsideTop(), o->outsideLeft() + o->outsideWidth(), o->outsideTop() + o->outsideHeight()});
+  const FreeSpace space(view, area, view->outsideExtent());
+  PT at;
+  if (!space.clear(view->outsideLeft(), view->outsideTop()) && space.find(area, &at)) view->outsideOrigin(at);
+}
+
+// Where the user put down a new item that covers another (or reaches out of the area), it goes to
+// the nearest clear place of the area; in a window with no room left, below the lowest item, the window growing to hold it
+// (and coming to the front).
+void settle_clear_of_others(Layer* view, Layer* area) {
+  const FreeSpace space(view, area, view->outsideExtent());
+  const int l = view->outsideLeft(), t = view->outsideTop();
+  const bool inside = l >= area->left() && t >= area->top() && l + space.w <= area->left() + area->width() &&
+                      t + space.h <= area->top() + area->height();
+  if (inside && space.clear(l, t)) return;
+  PT at, want = view->outsideOrigin();
+  if (space.find(area, &at, &want)) {
+    view->outsideOrigin(at);
+    return;
   }
-  auto clear = [&](int l, int t) {
-    return std::none_of(taken.begin(), taken.end(),
-                        [&](const Box& b) { return l < b.r && b.l < l + w && t < b.b && b.t < t + h; });
-  };
-  if (clear(view->outsideLeft(), view->outsideTop())) return;
-  constexpr int kStep = 8;
-  const int right = area->left() + area->width(), bottom = area->top() + area->height();
-  for (int t = area->top(); t + h <= bottom; t += kStep)
-    for (int l = area->left(); l + w <= right; l += kStep)
-      if (clear(l, t)) {
-        view->outsideOrigin(pt_make(int16_t(l), int16_t(t)));
-        return;
-      }
+  int lowest = area->top();
+  for (const FreeSpace::Box& b : space.taken) lowest = std::max(lowest, b.b);
+  const int below = lowest + 4 - area->top(), need = below + space.h + 4 - area->height();
+  view->outsideOrigin(pt_make(int16_t(area->left() + 4), int16_t(area->top() + below)));
+  Layer* window = area->backLayer();
+  const rt::Class* std = rt::class_named("StdVw");
+  if (need <= 0 || !window || !std || !window->isKindOf(std)) return;
+  const bool shown = window->visible();
+  if (shown) window->erase();
+  window->extent(pt_make(window->width(), int16_t(window->height() + need)));
+  if (window->respondsTo(rt::sel<"placedByUser">)) window->perform(rt::sel<"placedByUser">);
+  // Grown over what lay below it, it comes to the front, where the new item is seen.
+  window->moveToFront();
+  if (shown) window->show();
+  // The window laid itself out again: the item keeps its place below the others.
+  view->outsideOrigin(pt_make(int16_t(area->left() + 4), int16_t(area->top() + below)));
+}
+
+// The user puts the new view down with the pointer: its centre follows, or, when it can resize,
+// its origin, and a drag from the press moves it (sizes it); Escape leaves it where it was
+// offered. A place that covers another item is moved clear of it.
+void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePointer) {
+  EchoBox2* box = view->defaultEchoBox();
+  box->originExtent(view->outsideOrigin(), view->outsideExtent());
+  if (movePointer) EventQ::origin(resizable ? box->origin() : pt_make(box->centerX(), box->centerY()));
+  Cursor::push(Cursor::builtin(Cursor::kMove));
+  const bool put = box->placeFromUser(resizable);
+  Cursor::pop();
+  const PT o = box->origin(), e = box->extent();
+  box->free();
+  if (put && resizable && e != view->outsideExtent()) view->outsideExtent(e);
+  view->outsideOrigin(o);
+  if (put && view->isKindOf(ItemVw::staticClass())) static_cast<ItemVw*>(view)->snapToGrid();
+  settle_clear_of_others(view, area);
+  if (view->respondsTo(rt::sel<"placedByUser">)) view->perform(rt::sel<"placedByUser">);
+  view->origin(view->origin());
 }
 
 }  // namespace
@@ -304,14 +377,13 @@ void place_from_user(Layer* view, Layer* area, bool resizable, bool movePointer,
     view->outsideOrigin(pt_make(area->centerX() - view->outsideWidth() / 2, area->centerY() - view->outsideHeight() / 2));
     move_into_free_space(view, area);
   }
+  // Larger than the area, it starts at the area's top left corner: its title stays in sight.
+  if (view->outsideTop() < area->top() || view->outsideLeft() < area->left())
+    view->outsideOrigin(pt_make(std::max(view->outsideLeft(), area->left()), std::max(view->outsideTop(), area->top())));
   if (gp_backgroundModeFlag) {
     view->origin(view->origin());
-  } else if (resizable) {
-    if (movePointer) EventQ::origin(view->outsideOrigin());
-    view->fromUser();
   } else {
-    if (movePointer) EventQ::origin(pt_make(view->centerX(), view->centerY()));
-    view->moveFromUser();
+    put_down_from_user(view, area, resizable, movePointer);
   }
   view->show();
 }

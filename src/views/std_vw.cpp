@@ -269,29 +269,34 @@ Quad* StdVw::extent(PT e) {
 
 namespace {
 template <class F>
-Layer* interactively(StdVw* w, StdVwCfg* cfg, F op) {
+Layer* interactively(StdVw* w, F op) {
   op();
-  w->format();
-  if (cfg) {
-    cfg->placed(1);
-    cfg->origin(uint32_t(w->BorderLayer::origin()))->extent(uint32_t(w->BorderLayer::extent()));
-    cfg->lastOrigin(uint32_t(w->BorderLayer::origin()))->lastExtent(uint32_t(w->BorderLayer::extent()));
-  }
+  w->placedByUser();
   if (w->visible()) w->show();
   return w;
 }
 }  // namespace
 
+StdVw* StdVw::placedByUser() {
+  format();
+  if (config_) {
+    config_->placed(1);
+    config_->origin(uint32_t(BorderLayer::origin()))->extent(uint32_t(BorderLayer::extent()));
+    config_->lastOrigin(uint32_t(BorderLayer::origin()))->lastExtent(uint32_t(BorderLayer::extent()));
+  }
+  return this;
+}
+
 EchoBox2* StdVw::defaultEchoBox() { return readoutEchoBox(pt_make(100, 50), echo_readouts()); }
 
 Layer* StdVw::moveFromUser() {
-  return interactively(this, config_, [&] { BorderLayer::moveFromUser(); });
+  return interactively(this, [&] { BorderLayer::moveFromUser(); });
 }
 Layer* StdVw::sizeFromUser() {
-  return interactively(this, config_, [&] { BorderLayer::sizeFromUser(); });
+  return interactively(this, [&] { BorderLayer::sizeFromUser(); });
 }
 Layer* StdVw::fromUser() {
-  return interactively(this, config_, [&] { BorderLayer::fromUser(); });
+  return interactively(this, [&] { BorderLayer::fromUser(); });
 }
 
 StdVw* StdVw::sizeFromUser2() {

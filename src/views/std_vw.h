@@ -76,6 +76,9 @@ class StdVw : public BorderLayer {
   EchoBox2* defaultEchoBox() override;
   Layer* sizeFromUser() override;
   Layer* fromUser() override;
+  // After the user put the window down where it stands: laid out for its size and its place kept
+  // in its configuration, as the interactive moves and sizings keep it.
+  StdVw* placedByUser();
   StdVw* sizeFromUser2();
   StdVw* moveToFront();
   StdVw* moveToBack();

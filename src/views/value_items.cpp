@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/cells/cell_text.h"
+#include "model/startup/abort_check.h"
 #include "runtime/ask.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -294,7 +295,9 @@ std::string SelActVw::valueSTR() {
 
 int SelActVw::leftButtonDown() {
   if (!config_ || config_->readOnly() || !client_) return 1;
-  if (pressedInside()) client_->perform(rt::sel<"actuate">);
+  if (!pressedInside()) return 1;
+  userAbortFlag = 0;  // a command of its own, as a button's press starts
+  client_->perform(rt::sel<"actuate">);
   return 1;
 }
 

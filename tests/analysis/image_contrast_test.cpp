@@ -187,7 +187,7 @@ void expect_agrees(const std::string& said, int err, double contrast, int32_t po
   EXPECT_NEAR(contrast, want, 1e-9 * want) << said;
   long long n = -1;
   in >> n;
-  if (withPoints) EXPECT_EQ(points, n) << said;
+  if (withPoints) { EXPECT_EQ(points, n) << said; }
 }
 
 }  // namespace
@@ -229,7 +229,7 @@ TEST(ImageContrast, FringeContrastOfPhaseShiftedFramesAgreesWithNumpy) {
     int32_t points = -1;
     const int werr = fr.window(&sub, c.t, &contrast, &points);
     expect_agrees(fr.reference_of(-1, c.t, sub), werr, contrast, points, true);
-    if (werr) EXPECT_EQ(contrast, 0);
+    if (werr) { EXPECT_EQ(contrast, 0); }
   }
 }
 

@@ -130,6 +130,21 @@ TEST_F(WhiteLightParm, FileTableOfGoodAndBadLines) {
        }},
       {"gen_system_char sets the queue", "gen_system_char 1\n", true, 0, nullptr,
        [](const swliLoadParms& r) { EXPECT_EQ(r.qsize, 64); }},
+      // Files written elsewhere: lines ended by CR alone or CR LF, a byte-order mark before the first.
+      {"lines ended by CR alone", "fdatype high_2g\rmask_file m.dat\r", true, 0, nullptr,
+       [](const swliLoadParms& r) {
+         EXPECT_EQ(r.fda.fdaType, 3);
+         EXPECT_STREQ(r.mask_file, "m.dat");
+       }},
+      {"lines ended by CR LF", "fdatype high_2g\r\nmask_file m.dat\r\n", true, 0, nullptr,
+       [](const swliLoadParms& r) { EXPECT_STREQ(r.mask_file, "m.dat"); }},
+      {"a byte-order mark", "\xEF\xBB\xBF" "fdatype high_2g\nmask_file m.dat", true, 0, nullptr,
+       [](const swliLoadParms& r) {
+         EXPECT_EQ(r.fda.fdaType, 3);
+         EXPECT_STREQ(r.mask_file, "m.dat");
+       }},
+      {"an error on a CR-ended line names its line", "fdatype fine\rfoo bar\r", true, ERR_INVALID_PARAM,
+       "Unrecognized token \"foo\"\nError in line 2: 'foo bar\n'\n", nullptr},
   };
   for (const ParmCase& c : cases) {
     SCOPED_TRACE(c.what);

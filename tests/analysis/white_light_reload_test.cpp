@@ -35,8 +35,6 @@
 
 namespace {
 
-std::string tool(const char* name) { return "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/" + name; }
-
 // A generated scan, its records as read, rewritten with the scan gains the test gives.
 struct Scan {
   std::string path;

@@ -79,7 +79,7 @@ std::string dotted_zeros(std::string s) {
 // "hh:mm:ss" of a number of seconds, as a clock shows them.
 std::string hms(double seconds) {
   const long s = std::lround(seconds);
-  char text[16];
+  char text[64];
   std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
   return text;
 }

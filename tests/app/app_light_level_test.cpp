@@ -240,7 +240,7 @@ TEST(LightLevel, TheScriptsLevelAndItsAdjustments) {
     const std::string printed = run_script_lines(r.app, std::string("10 ") + row.line + "\n20 print getlight()\n");
     EXPECT_NEAR(instrument(), row.percent, step);
     EXPECT_NEAR(std::stod(printed), instrument(), 1e-4) << printed;
-    if (row.counts >= 0) EXPECT_EQ(inst_current_camera(r.si)->light_level, row.counts);
+    if (row.counts >= 0) { EXPECT_EQ(inst_current_camera(r.si)->light_level, row.counts); }
     EXPECT_NEAR(r.cell("P_LIGHT_LEVEL_PCT"), row.cell, step) << "the cells move with mode 1 only";
     EXPECT_EQ(userAbortFlag, 0);
   }

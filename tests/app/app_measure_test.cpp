@@ -3475,7 +3475,7 @@ TEST(Measure, BeamAttenuatorAndDiffuserDisksGateTheCanInterferometer) {
       EXPECT_TRUE(r.app->dataValid());
     }
     ASSERT_EQ(g_questions.size(), c.questions);
-    if (c.questions) EXPECT_EQ(g_questions[0], " Diffuser Disk is not at the desired speed. \n Do you want to continue? ");
+    if (c.questions) { EXPECT_EQ(g_questions[0], " Diffuser Disk is not at the desired speed. \n Do you want to continue? "); }
     r.rig.can.set_disk_speed_reads(1);
   }
   set_data_prompts(&saved);
@@ -3566,7 +3566,7 @@ TEST(Measure, ConvertedPhaseFilesHoldTheWrappedPhaseOfEachWavelength) {
     ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
     const std::vector<std::string> files = cv_files(here.dir);
     ASSERT_EQ(files.size(), size_t(waves)) << cap.text();
-    if (letter) EXPECT_EQ(files[0][0], letter == 'Z' ? 'A' : letter + 1);
+    if (letter) { EXPECT_EQ(files[0][0], letter == 'Z' ? 'A' : letter + 1); }
     letter = files[0][0];
     if (waves == 1) {
       EXPECT_EQ(files[0], std::string(1, letter) + "cv.dat");
@@ -3603,7 +3603,7 @@ TEST(Measure, ConvertedPhaseFilesHoldTheWrappedPhaseOfEachWavelength) {
       for (const char* field : {"wavelength_fold", "wavelength_in_1", "wavelength_in_2", "wavelength_in_3", "wavelength_in_4"})
         EXPECT_EQ(as_number(cv[field]), 0) << field;
       EXPECT_EQ(cv["wavelen_select"], "0:");
-      if (waves == 2) EXPECT_NE(own["wavelen_select"], "0:");
+      if (waves == 2) { EXPECT_NE(own["wavelen_select"], "0:"); }
       for (const char* field : {"comment", "lateral_res", "intf_scale_factor", "time_stamp", "phase_res", "camera_width"})
         EXPECT_EQ(cv[field], own[field]) << field;
     }
@@ -3644,7 +3644,7 @@ TEST(Measure, JoysticksAndReportsComeBackOnEveryExit) {
     }
     r.si->rampCount = rampCount;
     EXPECT_EQ(userAbortFlag, c.msg ? 1 : 0) << cap.text();
-    if (c.msg) EXPECT_EQ(r.app->errorNum(), c.msg);
+    if (c.msg) { EXPECT_EQ(r.app->errorNum(), c.msg); }
     EXPECT_EQ(mc->joystick_top, joystickTop);
     EXPECT_EQ(mc->pos_report_top, reportTop);
     EXPECT_EQ(mc->joystick_bits, joysticks);

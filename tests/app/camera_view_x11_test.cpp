@@ -320,7 +320,7 @@ TEST_F(CameraViewOnX, GreyLevelsFollowTheIndexRuleBeyondThePeakAndValleyToo) {
     m.matrix = values.data();
     peakvalInfo pv{};
     pv.peak = k.peak, pv.valley = k.valley;
-    if (k.ownExtremes) ASSERT_TRUE(iv_valid_extremes(&m, &pv.peak, &pv.valley)) << k.name;
+    if (k.ownExtremes) { ASSERT_TRUE(iv_valid_extremes(&m, &pv.peak, &pv.valley)) << k.name; }
     const int rb = (k.bw + 3) & ~3;
     got.emplace_back(size_t(rb) * k.bh, 0xEE);
     tg_smd_buffer b{int16_t(k.bw), int16_t(k.bh), got.back().data(), 8, -1};

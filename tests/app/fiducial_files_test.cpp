@@ -66,7 +66,7 @@ struct FiducialFiles : ::testing::Test {
     flt_pnt2_ary a;
     dm_init_flt_pnt2_ary(&a);
     a.count = int32_t(pts.size());
-    if (a.count) ASSERT_EQ(dm_alloc_flt_pnt2_ary(&a), 0);
+    if (a.count) { ASSERT_EQ(dm_alloc_flt_pnt2_ary(&a), 0); }
     for (size_t i = 0; i < pts.size(); ++i) a.items[i] = {pts[i].first, pts[i].second};
     editor->setFiducialCoordsForGroup(g, &a);
     dm_free_flt_pnt2_ary(&a);
@@ -160,7 +160,7 @@ TEST_F(FiducialFiles, CsvReadingRules) {
     const std::string m = call(&MaskEditor::loadFiducialsFrom, path);
     if (r.refused) {
       EXPECT_NE(m, "") << r.what;
-      if (!r.message.empty()) EXPECT_EQ(m, r.message) << r.what;
+      if (!r.message.empty()) { EXPECT_EQ(m, r.message) << r.what; }
       EXPECT_TRUE(near(get(0), (Points{{50, 60}}))) << r.what;
       EXPECT_TRUE(near(get(1), (Points{{70, 80}}))) << r.what;
       continue;

@@ -206,7 +206,7 @@ TEST_F(MaskAdjust, SettingsNotices) {
   // Every other setting marks the client stale; another aspect does nothing.
   int expected = 0;
   for (Cell c : {kMethod, kBitmapDataType, kDataSource}) {
-    sel(c)->selectionKey(c == kMethod ? kPeakRegion : kScaledHeight);
+    sel(c)->selectionKey(c == kMethod ? int32_t(kPeakRegion) : int32_t(kScaledHeight));
     EXPECT_EQ(client->stale, ++expected) << c;
   }
   for (Cell c : {kBitmapTopPct, kBitmapBottomPct, kPeakWinWidth, kPeakWinHeight, kDataTopPct, kDataBottomPct}) {

@@ -176,8 +176,9 @@ TEST_F(Vision, ConversationsByScenario) {
       EXPECT_STREQ(static_cast<StrPC*>(mgr->attrib(kInvestigationFile))->string(), "Sherlock.inv") << r.what;
       EXPECT_EQ(static_cast<SelPC*>(mgr->attrib(kBitmapDataType))->selectionKey(), r.kind) << r.what;
     }
-    if (r.recorded && r.method == kVisionPro)
+    if (r.recorded && r.method == kVisionPro) {
       EXPECT_STREQ(static_cast<StrPC*>(mgr->attrib(kInspectionFile))->string(), "VisionPro.vpp") << r.what;
+    }
     // The bitmap file only when Sherlock reads files.
     EXPECT_EQ(std::ifstream("MaskAdjust.bmp").good(), r.method == kSherlock && !r.scenario.virtualCamera) << r.what;
   }

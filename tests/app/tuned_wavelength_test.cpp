@@ -103,10 +103,10 @@ TEST(TunedWavelength, TheMeasurementRecordsTheLasersWavelengthAtMidRamp) {
     // The calibration file's tuning limits (maximum first) and, as the switch-on reads them, the
     // monitor's calibration and own limits: the ramp gain's range must keep within them.
     si->wmTuneRange[0] = 150e9, si->wmTuneRange[1] = 0, si->wmTuneRate[0] = 1e12, si->wmTuneRate[1] = 0;
-    if (row.system == 19) ASSERT_EQ(wm_read_cal_info(si), 0) << cap.text();
+    if (row.system == 19) { ASSERT_EQ(wm_read_cal_info(si), 0) << cap.text(); }
     // The switch-on leaves the monitor's own ramp table active; the measurement runs the
     // standard table's ramp.
-    if (row.system == 19) ASSERT_EQ(wm_build_ramp_table(si), 0);
+    if (row.system == 19) { ASSERT_EQ(wm_build_ramp_table(si), 0); }
     // The ramps' loop status, and the system gain that turns a ramp gain into a range.
     for (int32_t k = 0; k < si->rampCount; ++k) si->rampTable[k].hdr.reserved180[0] = 1;
     si->wmSysGain = 0.0375f;

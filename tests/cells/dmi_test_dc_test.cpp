@@ -205,7 +205,7 @@ TEST_F(DmiDrift, StatisticsOfTheSimulatorsReadingsAndTheirRefreshes) {
     EXPECT_NEAR(r.test->driftMean(), mean, 1e-6 * count);
     EXPECT_NEAR(r.test->driftStdDev(), sd, 1e-4 * count);
     EXPECT_NEAR(r.test->driftRange(), range, 1e-6 * count);
-    if (c.readings > 1) EXPECT_GT(range, 5 * count) << "the noise shows";
+    if (c.readings > 1) { EXPECT_GT(range, 5 * count) << "the noise shows"; }
     EXPECT_EQ(r.test->largestReading() - r.test->smallestReading(), r.test->driftRange());
     EXPECT_EQ(r.test->dataValid(), 1);
     // Each refresh tells the window once.

@@ -134,7 +134,7 @@ TEST_F(MtfMap, ReferenceFrequencyRows) {
     for (int d = 0; d < 4; ++d) {
       const double v = value(kIdents[d]);
       EXPECT_DOUBLE_EQ(v, mtf->mtf().profile[d][int(f * 20 + 0.5)]);
-      if (d % 2 == 0) EXPECT_NEAR(v, diffraction_limited(f), f == 0 ? 1e-12 : 0.03);
+      if (d % 2 == 0) { EXPECT_NEAR(v, diffraction_limited(f), f == 0 ? 1e-12 : 0.03); }
       sum += v;
     }
     EXPECT_DOUBLE_EQ(value("D_REF_MTF_MEAN"), sum / 4);
@@ -201,7 +201,7 @@ TEST_F(MtfMap, TableListing) {
         ASSERT_EQ(line.substr(0, std::strlen(name)), name);
         const double v = std::stod(line.substr(std::strlen(name)));
         EXPECT_EQ(line.size() - std::strlen(name), 5u) << line;
-        if (d % 2 == 0) EXPECT_NEAR(v, diffraction_limited(i / 10.0), 0.03) << line;
+        if (d % 2 == 0) { EXPECT_NEAR(v, diffraction_limited(i / 10.0), 0.03) << line; }
       }
   }
 }

@@ -152,7 +152,7 @@ TEST_F(PsfMap, MatchesTheNumpyTransformOfThePupil) {
     const double ours = fresh_value(static_cast<NumDC*>(psf->lookupCell("D_PSF_MAT/D_STREHL")));
     EXPECT_NEAR(ours, strehl, 2e-3);
     EXPECT_NEAR(ours, marechal, r.marechal);
-    if (r.defocus == 0) EXPECT_NEAR(ours, 1, 2e-3);
+    if (r.defocus == 0) { EXPECT_NEAR(ours, 1, 2e-3); }
     const datamat* m = psf->datamatPtr();
     ASSERT_EQ(m->window.width, r.n);
     ASSERT_EQ(m->window.height, r.n);

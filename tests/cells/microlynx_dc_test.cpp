@@ -228,7 +228,7 @@ TEST_F(MicroLynxPanel, MotionEndingsGiveTheJoystickBack) {
     if (r.taken) {
       EXPECT_GT(b.sent("HOST_DIS"), gives);
       EXPECT_EQ(b.last(), "Print HOSTMODE");  // the hand-back's check ends the operation
-      if (r.message != 1333) EXPECT_EQ(b.rig.ml.hostmode, 0);
+      if (r.message != 1333) { EXPECT_EQ(b.rig.ml.hostmode, 0); }
     } else {
       EXPECT_EQ(b.sent("HOST_DIS"), gives);
     }

@@ -1224,11 +1224,11 @@ TEST(RefTstDataSet, AreasLoseTheReferencePlaneAsNumpyFitsIt) {
     const double* w = &want[9 * k];
     const peakvalInfo& pv = *d.ds->areaPeakval(a.index);
     EXPECT_NEAR(pv.pv, w[2], 1.0);
-    if (a.points) EXPECT_EQ(result(a.points), w[0]);
-    if (a.mean) EXPECT_NEAR(result(a.mean), w[1], 0.5);
-    if (a.pv) EXPECT_NEAR(result(a.pv), w[2], 1.0);
-    if (a.rms) EXPECT_NEAR(result(a.rms), w[3], 0.5);
-    if (a.ra) EXPECT_NEAR(result(a.ra), w[4], 0.5);
+    if (a.points) { EXPECT_EQ(result(a.points), w[0]); }
+    if (a.mean) { EXPECT_NEAR(result(a.mean), w[1], 0.5); }
+    if (a.pv) { EXPECT_NEAR(result(a.pv), w[2], 1.0); }
+    if (a.rms) { EXPECT_NEAR(result(a.rms), w[3], 0.5); }
+    if (a.ra) { EXPECT_NEAR(result(a.ra), w[4], 0.5); }
     if (a.index > 0) {  // the reference keeps its plane before the removal
       const surfInfo& after = *d.ds->areaPlane(a.index);
       EXPECT_NEAR(after.x_coef, w[5], 1e-2);
@@ -1291,7 +1291,7 @@ TEST(RefTstDataSet, ResultTreeMatchesTheTranscribedListing) {
       auto* c = d.at<DataCell>(w.path);
       ASSERT_NE(c, nullptr);
       EXPECT_STREQ(c->dataSelector().name(), w.data) << w.path;
-      if (*w.valid) EXPECT_STREQ(c->dataValidSelector().name(), w.valid) << w.path;
+      if (*w.valid) { EXPECT_STREQ(c->dataValidSelector().name(), w.valid) << w.path; }
     }
     EXPECT_EQ(d.at<RmsDC>("D_RMS_TEST")->removePiston(), 1);
     EXPECT_EQ(d.at<RmsDC>("D_RMS_REF")->removePiston(), 0);
@@ -1417,7 +1417,7 @@ TEST(RefTstDataSet, TestTwoFromItsDataFile) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     std::remove(name.c_str());
-    if (r.written) ASSERT_EQ(write_test_file(name, r.lateral, r.phase, r.width, 30), 0);
+    if (r.written) { ASSERT_EQ(write_test_file(name, r.lateral, r.phase, r.width, 30), 0); }
     file->string(name.c_str());
     d.app->errorMessageSTR("");
     d.run(&flat.r);

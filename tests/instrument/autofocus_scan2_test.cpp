@@ -59,7 +59,7 @@ struct Scan2Rig {
     if (rig.result) return;
     mcInfo* mc = rig.mc();
     for (uint16_t a : {mc->A_axis, mc->B_axis})
-      if (a < kMcAxes) EXPECT_EQ(mc_driver_table.find_home(mc, a), 0);
+      if (a < kMcAxes) { EXPECT_EQ(mc_driver_table.find_home(mc, a), 0); }
     EXPECT_EQ(mc_wait_for_stop(mc, kMcAllAxes), 0);
     rig.si->ftp = &ftp;
   }
@@ -123,7 +123,7 @@ TEST(ScanFocus2, PreparesChoosesTheRampAndMovesNoFocusAxis) {
     q.focus = c.focus, q.tilt = c.tilt, q.tilt_surface = c.tilt_surface;
     q.half_range = 2000;  // uin: 101.6 um of scan
     EXPECT_EQ(af_scan_focus2_and_tilt(s.rig.si, q), c.result) << cap.text();
-    if (c.line) EXPECT_NE(cap.text().find(c.line), std::string::npos) << cap.text();
+    if (c.line) { EXPECT_NE(cap.text().find(c.line), std::string::npos) << cap.text(); }
     Found(s.rig).expect_same(before, c.name);
     EXPECT_EQ(s.pos(mc->A_axis), a0);
     EXPECT_EQ(s.rig.z_uin(), z0);

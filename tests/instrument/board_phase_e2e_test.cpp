@@ -63,7 +63,7 @@ struct TarnPhaseRig {
     aim_kappa(si, world, 0x3FFF);
   }
   ~TarnPhaseRig() {
-    if (*si_comm_port(si) != kClosedHandle) EXPECT_EQ(tarn_inst_off(si), 0);
+    if (*si_comm_port(si) != kClosedHandle) { EXPECT_EQ(tarn_inst_off(si), 0); }
     rr_free_ramp_table(si);
     inst_reset_sequences();
     inst_sleep_ms = saved_sleep;

@@ -115,7 +115,7 @@ TEST(MicroLynx, CommandExchange) {
     CapturePrintf log;
     int32_t pos = -1;
     EXPECT_EQ(pi_microlynx_pos(&rig.si, &pos), r.result);
-    if (!r.result) EXPECT_EQ(pos, r.position);
+    if (!r.result) { EXPECT_EQ(pos, r.position); }
     EXPECT_EQ(rig.ml.count("Print HM_SET"), r.hm_set_asked);
     EXPECT_EQ(rig.ml.count("Print POS"), r.pos_asked);
     if (r.result) {
@@ -310,7 +310,7 @@ TEST(MicroLynx, MovesAndTheirRefusals) {
     CapturePrintf log;
     EXPECT_EQ(pi_microlynx_move(&rig.si, r.target), r.result);
     EXPECT_EQ(rig.ml.count("MOVA " + std::to_string(r.target)), r.moves_sent);
-    if (r.result == ERR_POS_INSTR_COMM) EXPECT_TRUE(has(log.text(), "Move command 3 of 4 failed"));
+    if (r.result == ERR_POS_INSTR_COMM) { EXPECT_TRUE(has(log.text(), "Move command 3 of 4 failed")); }
     if (r.result == 0 && r.moves_sent) {
       rig.clock.advance(2);
       int32_t pos = 0;

@@ -93,7 +93,7 @@ TEST(PeraluxLight, RepliesAndFailures) {
     ASSERT_EQ(tarnHwInit(), 0);
     CapturePrintf log;
     EXPECT_EQ(peraluxInitLLC(p.si()), r.result) << log.text();
-    if (!r.commands.empty()) EXPECT_EQ(p.device.commands, r.commands);
+    if (!r.commands.empty()) { EXPECT_EQ(p.device.commands, r.commands); }
     EXPECT_EQ(*si_llc_port(p.si()) != kClosedHandle, r.result == 0);
   }
   // Without an attenuator there is nothing to drive; the switch-on's failure is the board's.

@@ -71,7 +71,7 @@ TEST(PmacDriver, ActionHandshake) {
     EXPECT_EQ(mc_pmac_run_action(r.mc, 9, 1, true, 5000), c.result) << r.cap.text();
     EXPECT_NEAR(r.rig.now() - t0, c.waited, 0.26);
     EXPECT_EQ(r.rig.var('P', 950), c.written ? 9 : 0);
-    if (c.result) EXPECT_NE(r.cap.text().find("mc_pmac_run_action(9) failed - "), std::string::npos);
+    if (c.result) { EXPECT_NE(r.cap.text().find("mc_pmac_run_action(9) failed - "), std::string::npos); }
   }
 }
 
@@ -392,10 +392,11 @@ TEST(PmacHoming, Results) {
     EXPECT_LT(took, c.seconds + 3);
     EXPECT_EQ(r.mc->axis[c.axis].homed, c.result ? 0 : 1);
     EXPECT_EQ(r.rig.var('P', uint32_t(100 * (c.axis + 1) + 51)), c.joystick) << "joystick after";
-    if (c.result == ERR_MC_CANT_FIND_HOME && c.seconds < 10)
+    if (c.result == ERR_MC_CANT_FIND_HOME && c.seconds < 10) {
       EXPECT_NE(r.cap.text().find("mc_find_home_pmac after try #3: find_home_bits 0x00000001, home_ok_bits 0x00000000"),
                 std::string::npos)
           << r.cap.text();
+    }
   }
   {
     SCOPED_TRACE("an inactive axis in the list");

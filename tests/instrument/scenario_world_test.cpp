@@ -53,7 +53,7 @@ struct KnobWorld {
     setenv("VODIDARES", cfg.c_str(), 1);
     auto init = reinterpret_cast<int (*)(const char*)>(dlsym(sim.handle, "InitDeviceMgr"));
     EXPECT_NE(init, nullptr);
-    if (init) EXPECT_EQ(init("DuVud.ini"), 1);
+    if (init) { EXPECT_EQ(init("DuVud.ini"), 1); }
     world = sim.world();
   }
   ~KnobWorld() {

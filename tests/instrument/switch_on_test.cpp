@@ -126,7 +126,7 @@ TEST(TarnSwitchOn, Knobs) {
     expect_lines_in_order(log.text(), r.lines);
     EXPECT_EQ(on.rig.bus.open_count(), r.result ? 0 : 1);
     EXPECT_EQ(*si_comm_port(on.rig.si) != kClosedHandle, r.result == 0);
-    if (std::string(r.what).find("already") != std::string::npos) EXPECT_EQ(on.rig.get("zoom"), 1);
+    if (std::string(r.what).find("already") != std::string::npos) { EXPECT_EQ(on.rig.get("zoom"), 1); }
   }
   // A missing ramp configuration does not fail the switch-on.
   TarnRig rig;
@@ -408,7 +408,7 @@ TEST(KvlSwitchOn, OnTestAndOff) {
     const bool own = r.system == kSystemKvl;
     EXPECT_EQ(si->wmRampActive, own ? 1 : 0);
     ASSERT_EQ(si->wmRampTable != nullptr, own);
-    if (own) EXPECT_EQ(si->wmRampTable[1].n_buckets, 80);
+    if (own) { EXPECT_EQ(si->wmRampTable[1].n_buckets, 80); }
     EXPECT_TRUE(on.open());
     EXPECT_GE(si->wmLink, 0);
     on.board().dd_voltchk = 20;

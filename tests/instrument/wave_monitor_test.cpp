@@ -116,7 +116,7 @@ TEST(WaveMonitor, TunedWavelengthFromGivenPhasesAndItsRefusals) {
     SCOPED_TRACE(c.name);
     out = 1;
     EXPECT_EQ(wm_calc_tuned_value(c.record, c.x, c.phase, &out), ERR_INVALID_PARAM);
-    if (c.record) EXPECT_EQ(out, c.x > 0 && c.x < DBL_MAX ? DBL_MAX : 1.0);
+    if (c.record) { EXPECT_EQ(out, c.x > 0 && c.x < DBL_MAX ? DBL_MAX : 1.0); }
   }
   EXPECT_EQ(wm_calc_tuned_value(&si, 600e-9, &four, nullptr), ERR_INVALID_PARAM);
 }
@@ -220,7 +220,7 @@ TEST(WaveMonitorRamp, WaitingForTheEnd) {
     CapturePrintf cap;
     MonitorRig rig;
     rig.board.ramp_polls = r.running_polls;
-    if (r.running_polls) ASSERT_EQ(wm_set_ramp_start(&rig.si.wmLink, 1), 0);
+    if (r.running_polls) { ASSERT_EQ(wm_set_ramp_start(&rig.si.wmLink, 1), 0); }
     rig.board.commands.clear();
     const double t0 = sim_board_clock_sec();
     EXPECT_EQ(wm_wait_ramp_end(&rig.si, r.seconds), r.result) << cap.text();

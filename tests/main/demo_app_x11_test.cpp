@@ -504,7 +504,7 @@ TEST_F(DemoOnDisplay, AClickOnMeasureMeasuresTheCanInterferometer) {
                                " --endpoint rqi --app file " + (dir_ / "work/client.scr"));
   ASSERT_EQ(c.rfind("status 0x00000000 (done)\n", 0), 0u) << c << log();
   double shown[4] = {-1, -1, -1, -1};
-  ASSERT_EQ(std::sscanf(c.c_str() + c.find('\n') + 1, "error %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2],
+  ASSERT_EQ(std::sscanf(c.c_str() + c.find("\nresult ") + 1, "result %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2],
                         &shown[3]),
             4)
       << c;

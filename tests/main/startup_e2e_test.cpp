@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -234,6 +236,58 @@ TEST_F(Program, BundledInstrumentFaultsEndABackgroundStartWithTheReport) {
   }
 }
 
+// A build brings its copy of an edited initialisation file up to date and keeps the main window's
+// placement the program wrote into the copy, unless the edit gives a placement of its own: what
+// configparser reads in the copy afterwards.
+TEST_F(Program, EditingTheInitialisationFileKeepsTheMainWindowsPlacement) {
+  const struct {
+    const char* name;
+    std::string edited;
+    const char* placement;  // the copy's afterwards
+  } cases[] = {
+      {"an edit without a placement", "[Instrument]\nCalibrationFile=CanRqi.cal\n", "10 20 800 600"},
+      {"an edit without a final line end", "[Instrument]\nCalibrationFile=CanRqi.cal", "10 20 800 600"},
+      {"an edit with a placement of its own", "[Instrument]\nCalibrationFile=CanRqi.cal\n[Window]\nPlacement=1 2 3 4\n",
+       "1 2 3 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = dir_ / "src", dst = dir_ / "dst";
+    std::filesystem::remove_all(src);
+    std::filesystem::remove_all(dst);
+    ASSERT_TRUE(std::filesystem::create_directories(src) && std::filesystem::create_directories(dst));
+    TempDir::write(dst + "/Tessaray.ini",
+                   "[Instrument]\nCalibrationFile=SimInstrument.cal\n[Window]\nPlacement=10 20 800 600\n");
+    TempDir::write(src + "/Tessaray.ini", c.edited);
+    // The copy was written before the edit.
+    std::filesystem::last_write_time(dst + "/Tessaray.ini",
+                                     std::filesystem::last_write_time(src + "/Tessaray.ini") - std::chrono::seconds(60));
+    ASSERT_EQ(system(("cmake -DSRC=" + src + " -DDST=" + dst + " -P " + TS_SOURCE_DIR + "/cmake/bundled_cfg.cmake").c_str()), 0);
+    Outcome r = run("/usr/bin/python3",
+                    {"-c",
+                     "import configparser, sys\nc = configparser.ConfigParser()\nc.optionxform = str\n"
+                     "c.read(sys.argv[1])\nprint(c['Instrument']['CalibrationFile'])\nprint(c['Window']['Placement'])\n",
+                     dst + "/Tessaray.ini"});
+    EXPECT_EQ(r.out, std::string("CanRqi.cal\n") + c.placement + "\n") << TempDir::read(dst + "/Tessaray.ini");
+  }
+}
+
+// A calibration file the initialisation file names and that is nowhere to be found: the program
+// runs on stored data, and its log names the file it looked for.
+TEST_F(Program, AMissingCalibrationFileIsNamedInTheLog) {
+  useBundledConfiguration();
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  const std::string sim = "CalibrationFile=SimInstrument.cal";
+  ASSERT_NE(ini.find(sim), std::string::npos);
+  ini.replace(ini.find(sim), sim.size(), "CalibrationFile=Mispelt.cal");
+  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(inOrder(log(), {"System calibration file Mispelt.cal not found in the working or configuration directory\n",
+                              "No instrument hardware\n"}))
+      << log();
+}
+
 // A configuration file that is something else than a regular file (a FIFO: reading it would wait
 // for a writer for ever; a device: reading /dev/zero never ends) is not read, and the log says so
 // and why, not only what follows.
@@ -281,7 +335,11 @@ TEST_F(Program, StartedThroughTheUsersLinkFindsTheBundledConfiguration) {
   Outcome r = run(bin + "/tessaray", {"-backgroundMode"});
   EXPECT_EQ(r.status, 0) << r.out;
   std::string l = TempDir::read(dir_ / "data/tessaray/TessaLog.txt");
-  std::string cfg = std::string(TS_BUILD_DIR) + "/cfg";
+  // The program names the folder it found through the link resolved, as the system gives it: a
+  // checkout reached through a link of its own is named by its real place.
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(TS_BUILD_DIR, real), nullptr);
+  std::string cfg = std::string(real) + "/cfg";
   EXPECT_TRUE(inOrder(l, {("Config directory: " + cfg + "\n").c_str(),
                           ("Reading system calibration file: \"" + cfg + "/SimInstrument.cal\"\n").c_str(),
                           " Initializing camera. \n"}));
@@ -417,7 +475,7 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   // A script sent by the client runs in the program; its output and stop value come back.
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 print 6*7\n20 stop \"done\"\n"});
   EXPECT_EQ(c.status, 0) << c.out;
-  EXPECT_EQ(c.out, "status 0x00000000 (done)\nerror 42\n\nresult done\nnumber 0\n");
+  EXPECT_EQ(c.out, "status 0x00000000 (done)\nerror \nresult 42\ndone\nnumber 0\n");
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "10 stop 2.5\n"});
   EXPECT_NE(c.out.find("number 2.5\n"), std::string::npos) << c.out;
   // A failing script answers the script failure with its report; a client's script runs no
@@ -447,7 +505,7 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   // fails the run.
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "x = 6*7\nfor i = 1 to 2\nprint i * x\nnext i\n"});
   EXPECT_EQ(c.status, 0) << c.out;
-  EXPECT_EQ(c.out, "status 0x00000000 (done)\nerror 42\n84\n\nresult \nnumber 0\n");
+  EXPECT_EQ(c.out, "status 0x00000000 (done)\nerror \nresult 42\n84\n\nnumber 0\n");
   c = run(TS_REMOTE_BIN, {"--endpoint", "e2e", "text", "print 1\nsave \"" + (dir_ / "saved.scr") + "\"\n"});
   EXPECT_EQ(c.status, 1);
   EXPECT_NE(c.out.find("status 0x20000000 (the script failed)\n"), std::string::npos) << c.out;
@@ -596,7 +654,7 @@ TEST_F(Program, BackgroundModeLoadsTheListedApplicationsAsModels) {
   ASSERT_TRUE(appears(sock)) << log();
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "bg", "text", "10 print 6*7\n"});
   EXPECT_EQ(c.status, 0) << c.out;
-  EXPECT_NE(c.out.find("error 42\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("\nresult 42\n"), std::string::npos) << c.out;
   // Served between events; the program is still up.
   EXPECT_EQ(kill(pid, 0), 0);
   kill(pid, SIGTERM);
@@ -717,8 +775,8 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "rqi", "--app", "text", script});
   EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
   double shown[5] = {-1, -1, -1, -1, 0};
-  const size_t printed = c.out.find('\n') + 1;
-  EXPECT_EQ(std::sscanf(c.out.c_str() + printed, "error %lf %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2], &shown[3],
+  const size_t printed = c.out.find("\nresult ") + 1;
+  EXPECT_EQ(std::sscanf(c.out.c_str() + printed, "result %lf %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2], &shown[3],
                         &shown[4]),
             5)
       << c.out;

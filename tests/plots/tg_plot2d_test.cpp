@@ -58,6 +58,11 @@ TEST_F(Plot2d, DataWindowGrowsByMarginsScaledForTheAspect) {
       {1, 0, {0, 0, 10, 5}, {-4.0, -1.15}, {11.4, 5.45}},
       {0.75, 0, {-2, 1, 6, 3}, {-4.88, 0.4786666666666667}, {7.008, 3.204}},
       {2, 1, {0, 0, 100, 1}, {-44.8, -0.161}, {136.4, 1.063}},
+      // A wide plot (aspect 0.18, where 1 - 0.3 (1/a - 1) would be negative) keeps the x factor
+      // of aspect 1/3, 0.4; its y factor 1 + 0.4 (1/0.18 - 1) = 2.8222...
+      {0.18, 0, {0, 0, 10, 1}, {-1.6, -0.23 * (1 + 0.4 * (1 / 0.18 - 1))}, {10.56, 1 + 0.09 * (1 + 0.4 * (1 / 0.18 - 1))}},
+      // A tall one (aspect 6) likewise keeps the y factor 0.4; x factor 1 + 0.4 x 5 = 3.
+      {6, 0, {0, 0, 1, 10}, {-1.2, -0.92}, {1.42, 10.36}},
   };
   for (const Case& c : cases) {
     tg_set_distr_curve(c.distr);

@@ -213,9 +213,15 @@ TEST(ArchiveRead, AcceptedVariantsOfTheFormat) {
     EXPECT_EQ(p->f_, f.want) << f.text;
     p->free();
   }
-  // Line ends converted to CR LF on the way still read.
+  // Line ends converted to CR LF on the way still read, and so do the blanks and tabs an editor
+  // leaves at the end of a line or on a line of its own.
   c = read_as<Circle>("#AsciiFiler i3 \r\n0 #Circle i2 d3 \r\n");
   EXPECT_EQ(c->kind(), 2);
+  c->free();
+  c = read_as<Circle>("#AsciiFiler i3   \n0 #Circle i2 d3  \t \n   \n\t\n");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->kind(), 2);
+  EXPECT_EQ(c->radius(), 3);
   c->free();
   // A null text and an empty one stay apart; a reference 0 is nil.
   auto* s = read_as<rt::CharString>("#AsciiFiler i3 \n0 #CharString i0 *0 \n");

@@ -245,7 +245,7 @@ TEST(FlatMap, ARandomRunAnswersAsStdUnorderedMap) {
         const uint64_t* got = flat.find(k);
         auto it = ref.find(k);
         ASSERT_EQ(got != nullptr, it != ref.end()) << step;
-        if (got) EXPECT_EQ(*got, it->second) << step;
+        if (got) { EXPECT_EQ(*got, it->second) << step; }
         EXPECT_EQ(flat.take(k), it == ref.end() ? 0u : it->second) << step;
         ref.erase(k);
       }

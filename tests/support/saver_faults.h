@@ -139,7 +139,7 @@ inline void expect_saver_survives_faults(const std::function<bool(const std::str
     struct stat after {};
     ASSERT_EQ(lstat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
-    if (!r.special) EXPECT_EQ(TempDir::read(path), "old");
+    if (!r.special) { EXPECT_EQ(TempDir::read(path), "old"); }
   }
   {
     SCOPED_TRACE("a link to a file");

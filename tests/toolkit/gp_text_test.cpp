@@ -257,7 +257,7 @@ TEST_F(GpTextTest, BackgroundClipRuleAndWideText) {
 TEST_F(GpTextTest, MissingFontsAreReported) {
   EXPECT_EQ(mp_textwrite(pm, nullptr, "a", 1, nullptr, black, white, nullptr, 3), -1);
   EXPECT_EQ(printed(), "mp_textwrite: Invalid font (0)");
-  GpFontRecord empty{nullptr, nullptr, 1};
+  GpFontRecord empty{nullptr, nullptr, 1, 0};
   CapturePrintf::clear();
   EXPECT_EQ(mp_textwrite(pm, nullptr, "a", 1, &empty, black, white, nullptr, 3), -1);
   EXPECT_EQ(printed(), "mp_textwrite: Invalid font (0)");

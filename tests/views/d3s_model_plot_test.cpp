@@ -545,7 +545,7 @@ TEST_F(ModelPlot, TheConfigurationsDeactivateAndActivateStopAndResumeTheUnitsNot
     ASSERT_TRUE(zUnits->currentUnits(st.unit));
     EventQ::sync();
     EXPECT_EQ(rec_.has("vqRender"), st.drawn);
-    if (st.drawn) EXPECT_STREQ(view->zLabel(), Units::abbrevSTR(st.unit));
+    if (st.drawn) { EXPECT_STREQ(view->zLabel(), Units::abbrevSTR(st.unit)); }
   }
   drop();
   for (UnCvtr* u : {length, height}) u->free();

@@ -27,6 +27,7 @@
 #include "views/bitmap_vw.h"
 #include "views/data_vw.h"
 #include "views/item_configs.h"
+#include "views/item_vw.h"
 #include "views/menu_entries.h"
 #include "views/params/bool_pc.h"
 #include "views/params/sel_pc.h"
@@ -237,6 +238,20 @@ TEST_F(ItemWindows, NewItemsLandInFreeSpace) {
     }
     ASSERT_LT(n, 199) << "the window never filled";
   }
+}
+
+// A window larger than the room it opens in starts at the room's top left corner, its title bar
+// in sight, instead of centred with its top above the room.
+TEST_F(ItemWindows, AWindowLargerThanItsRoomStartsAtItsTopLeftCorner) {
+  gp_backgroundModeFlag = 1;
+  auto* w = open<DataVw>(configFor<DataVwCfg>(cell));
+  Layer* app = w->applicationLayer();
+  Layer* big = rt::make<Layer>();
+  big->outsideExtent(pt_make(int16_t(app->width() + 100), int16_t(app->height() + 80)));
+  big->attachTo(app);
+  place_from_user(big, app, true);
+  EXPECT_EQ(big->outsideLeft(), app->left());
+  EXPECT_EQ(big->outsideTop(), app->top());
 }
 
 TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {

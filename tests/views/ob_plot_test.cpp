@@ -75,7 +75,7 @@ TEST_F(ObliquePlot, DrawingHandsTheLibraryTheRangeAndTheLimitLevels) {
     const auto init = Recording::of("tg_init_plot_oblique"), draw = Recording::of("tg_do_plot_oblique");
     ASSERT_EQ(init.size(), 1u);
     ASSERT_EQ(draw.size(), 1u);
-    if (c.init) EXPECT_EQ(init[0], std::string("tg_init_plot_oblique ") + c.init);
+    if (c.init) { EXPECT_EQ(init[0], std::string("tg_init_plot_oblique ") + c.init); }
     EXPECT_EQ(draw[0].substr(0, draw[0].find(" x ")), std::string("tg_do_plot_oblique ") + c.zRange);
     EXPECT_TRUE(Recording::of("tg_report_error").empty());
     drop();
@@ -177,7 +177,7 @@ TEST_F(ObliquePlot, AFailedCallIsLoggedUnderItsNameAndLeavesThePlotErased) {
     v->draw();
     const auto err = Recording::of("tg_report_error");
     ASSERT_EQ(err.size(), c.reports);
-    if (c.reports) EXPECT_EQ(err[0], "tg_report_error tg_do_plot_oblique " + std::to_string(c.code));
+    if (c.reports) { EXPECT_EQ(err[0], "tg_report_error tg_do_plot_oblique " + std::to_string(c.code)); }
     EXPECT_EQ(v->lastDrawTime(), 0) << "a failed drawing is no drawing";
     drop();
   }

@@ -1,5 +1,6 @@
 #include "analysis/white_light/fda_parm_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -378,10 +379,31 @@ int read_parm(const char* path, swliLoadParms* rec, bool strict, char* msg, size
     put(msg, msg_size, "Cannot open parm file \"" + std::string(path) + "\"\n");
     return ERR_CANT_OPEN_FILE;
   }
+  // The whole file, its lines ended the ways editors end them (LF, CR LF or CR alone) and a
+  // UTF-8 byte-order mark before its first line dropped: neither is part of what it says.
+  std::string bytes;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() < (1u << 20);) bytes.append(chunk, n);
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  size_t at = 0;
+  // The next line as fgets would give it (with its line feed; a longer line in pieces).
+  auto next_line = [&](char* out, size_t size) {
+    if (at >= bytes.size()) return false;
+    size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = bytes.size();
+    const size_t take = std::min(end - at, size - 2);
+    std::memcpy(out, bytes.data() + at, take);
+    const bool whole = take == end - at;
+    out[take] = whole && end < bytes.size() ? '\n' : '\0';
+    out[take + 1] = '\0';
+    at += take;
+    if (whole && end < bytes.size()) at = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    return true;
+  };
   char buf[512];
   int line_no = 0, extra = 0;
   for (;;) {
-    if (!std::fgets(buf, sizeof buf, f)) {
+    if (!next_line(buf, sizeof buf)) {
       if (extra >= 5 || !rec->extraLines[extra][0]) break;
       std::snprintf(buf, sizeof buf, "%s", rec->extraLines[extra++]);
     }

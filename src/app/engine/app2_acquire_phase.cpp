@@ -285,7 +285,12 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   const bool centring = ap.auto_center == 2 || ap.auto_center == 4 || ap.auto_center == 5;
   // The "do not touch" window up while the instrument grabs, unless the run is quiet.
   const std::string acquiring = quietFlag & 1 ? "" : app_acquire::acquiring_text(ap.acq_mode, ramp ? ramp->hdr.nBuckets : 1);
-  auto acquiringBox = [&](bool show) { return show && !acquiring.empty() ? show_busy_box(acquiring, true) : nullptr; };
+  // The application's message line says so too: the box may stand elsewhere on the screen.
+  auto acquiringBox = [&](bool show) -> MsgBox* {
+    if (!show || acquiring.empty()) return nullptr;
+    app_host().messageArea(this, acquiring.c_str());
+    return show_busy_box(acquiring, true);
+  };
   auto* regionMap = static_cast<shortmat*>(ap.region_map);
 
   for (int32_t n = 1; n <= N && !err && !msg; ++n) {
@@ -322,7 +327,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       if (m) break;
     }
     if (simulated) {
-      char name[16], text[96];
+      char name[24], text[104];
       std::snprintf(name, sizeof name, "ACQ%02d.dat", int(n));
       std::snprintf(text, sizeof text, " SIMULATED ACQUISITION \n Loading data from file %s ", name);
       ReadableBox box(text, !(quietFlag & 1));

@@ -288,8 +288,9 @@ int runPlugin(const Call& call) {
 // ---- data and settings files of an application
 
 int loadData(const Call& call) {
-  const char* path = call.text(1);
-  if (!path) return call.malformed();
+  if (!call.text(1)) return call.malformed();
+  const std::string named = bi_session_path(call.text(1), 0);
+  const char* path = named.c_str();
   if (refused(call, path, 0)) return 1;
   u_beneath_scope confine(bi_session_roots(), path);
   Locked lock;
@@ -302,8 +303,9 @@ int loadData(const Call& call) {
 }
 
 int saveData(const Call& call) {
-  const char* path = call.text(1);
-  if (!path) return call.malformed();
+  if (!call.text(1)) return call.malformed();
+  const std::string named = bi_session_path(call.text(1), 1);
+  const char* path = named.c_str();
   if (refused(call, path, 1)) return 1;
   u_beneath_scope confine(bi_session_roots(), path);
   bool bad = false;

@@ -59,7 +59,7 @@ void InterfVw::createViewComponents() {
   if (!picture_g_) {
     // No screen to draw on (no display): the view keeps its geometry, masks and panel, and shows
     // nothing.
-    tb_printf_stderr("Cannot allocate graphic layer.\n");
+    GraphicLayer::noteNoLayer();
     return;
   }
   picture_g_->borderWidth(2);

@@ -142,7 +142,7 @@ int dt_read_menu_file(const char* path, dtMenu** table) {
     tb_printf("-***- ERROR: Can't open file %s -***-\n", path ? path : "");
     return ERR_CANT_OPEN_FILE;
   }
-  Lines in{f};
+  Lines in{f, 0, {}};
   const int err = read_menus(in, table);
   std::fclose(f);
   if (err) {

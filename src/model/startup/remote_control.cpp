@@ -358,7 +358,8 @@ uint32_t trcRunScript() {
   uint32_t status = TRC_SCRIPT_FAILED;
   if (r == 0) {
     if (kind == 1) pending.number = number;
-    if (kind == 4) std::snprintf(pending.resultText, sizeof pending.resultText, "%s", result);
+    // The result text: what the script printed, then the string it stopped with.
+    std::snprintf(pending.resultText, sizeof pending.resultText, "%s", result);
     status = 0;
   }
   interactiveMode = keepInteractive;

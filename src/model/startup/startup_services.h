@@ -67,9 +67,9 @@ extern ts_instrument_services instrument_services;
 
 // The script interpreter's one-shot run of a script file for a remote-control client (restricted
 // unless the configuration gives scripts full access). 0 when it ran without error; then
-// *kind is 1 (a number in *number) or 4 (a text in result, at most result_size - 1 characters)
-// or 0 (no result). The first lines of the script's output, with its error report when it
-// failed, go into error (error_size bytes).
+// *kind is 1 (a number in *number), 4 (a text it stopped with) or 0 (no result), and result
+// holds what it printed followed by that text (at most result_size - 1 characters). When it
+// failed, the first lines of its output with its error report go into error (error_size bytes).
 struct ts_script_services {
   int (*runSession)(void* app, const char* scriptPath, int interactive, int capture, char* error,
                     int errorSize, int* kind, double* number, char* result, int resultSize);

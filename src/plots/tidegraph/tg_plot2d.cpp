@@ -17,6 +17,8 @@ namespace {
 
 int16_t g_distr_curve = 0;
 constexpr float kNoData = 3.4028235e38f;
+// The smallest margin factor: the one an aspect of 3 (or 1/3) gives.
+constexpr double kLeastAspectFactor = 0.4;
 
 struct axis_range {
   double min, max;
@@ -184,6 +186,11 @@ void tg_aspect_factors(double a, double* fx, double* fy) {
     *fx = 1 - 0.3 * (1 / a - 1);
     *fy = 1 + 0.4 * (1 / a - 1);
   }
+  // The shrinking factor keeps what it has at an aspect of 3 (or 1/3) beyond it: past 1/0.23 the
+  // formula turns negative, and a wide profile plot's y axis, its ticks and their values would
+  // land inside the data, outside the window.
+  *fx = std::max(*fx, kLeastAspectFactor);
+  *fy = std::max(*fy, kLeastAspectFactor);
 }
 
 void tg_plot_window(double aspect, double xmin, double ymin, double xmax, double ymax, double ll[2],

@@ -112,8 +112,11 @@ int32_t AvgHtDC::calc() {
   return 0;
 }
 
+// A count of points: its items show a whole number.
 NpDC* NpDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
-  return made<NpDC>(cls, model, "Points", "D_NP", 3, rt::sel<"datamatPtr">);
+  NpDC* c = made<NpDC>(cls, model, "Points", "D_NP", 3, rt::sel<"datamatPtr">);
+  if (c) c->defaultPrec(0);
+  return c;
 }
 int32_t NpDC::calc() {
   const datamat* m = result_map(this);

@@ -185,7 +185,8 @@ TS_PROFILE_ROUGHNESS_DEF(Rku1DC, "Rku", "D_RKU", mean_or_zero_calc(this, &values
 TS_PROFILE_ROUGHNESS_DEF(S1DC, "S", "D_S", profile_calc(this, &values, sm_peak_spacing), TS_AS_MADE)
 TS_PROFILE_ROUGHNESS_DEF(Sm1DC, "Sm", "D_SM", profile_calc(this, &values, sm_mean_spacing), TS_AS_MADE)
 TS_PROFILE_ROUGHNESS_DEF(Rms1DC, "rms", "D_RMS", profile_calc(this, &values, sm_rms), TS_AS_MADE)
-TS_PROFILE_ROUGHNESS_DEF(Np1DC, "Points", "D_NP", profile_calc(this, &values, profile_points), TS_AS_MADE)
+// A count of points: its items show a whole number.
+TS_PROFILE_ROUGHNESS_DEF(Np1DC, "Points", "D_NP", profile_calc(this, &values, profile_points), c->defaultPrec(0))
 TS_PROFILE_ROUGHNESS_DEF(AvgHt1DC, "AvgHgt", "D_AVG_HT", profile_calc(this, &values, sm_mean), TS_AS_MADE)
 // The records are computed on request, with a validity of their own.
 TS_PROFILE_ROUGHNESS_CLASS(AutocovLenDC, "Correlation Len", "D_AUTOCOV_LEN", rt::sel<"autocovCltn">,

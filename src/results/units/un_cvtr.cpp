@@ -1,7 +1,10 @@
 #include "results/units/un_cvtr.h"
 
 #include <cmath>
+#include <mutex>
+#include <set>
 
+#include "core/hooks.h"
 #include "runtime/class_def.h"
 #include "units/unit_functions.h"
 #include "results/units/units.h"
@@ -95,4 +98,15 @@ std::string unconverted_axis_text(const char* view, const char* axis, int32_t fr
   return std::string(view) + ": the " + axis + " stays in " + (have && *have ? have : "its own unit") + ", as " +
          (want && *want ? want : "the chosen unit") +
          " needs a value not known yet (the camera resolution or a wavelength)";
+}
+
+void note_unconverted_axis(const char* view, const char* axis, int32_t from, int32_t to) {
+  static std::mutex guard;
+  static std::set<std::string> said;
+  const std::string text = unconverted_axis_text(view, axis, from, to);
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    if (!said.insert(text).second) return;
+  }
+  tb_printf("%s\n", text.c_str());
 }

@@ -85,3 +85,6 @@ TS_FACTOR_CVTR(VoltageUnCvtr, 1201, 1202);
 // The log's words for an axis that keeps its unit because a conversion the converter takes gives
 // no value (an input it needs, such as the camera resolution or a wavelength, is not known yet).
 std::string unconverted_axis_text(const char* view, const char* axis, int32_t from, int32_t to);
+// Logs that text once in the program's run: every drawing of the plot would say it again, and the
+// axis label shows the unit kept.
+void note_unconverted_axis(const char* view, const char* axis, int32_t from, int32_t to);

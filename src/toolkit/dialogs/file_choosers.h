@@ -81,5 +81,4 @@ class PathsDialog : public Dialog {
 
  private:
   rt::OrdCltn* editors_ = nullptr;
-  rt::Object* spare_ = nullptr;
 };

@@ -254,6 +254,63 @@ EchoBox* EchoBox2::moveFromUser() {
   return this;
 }
 
+bool EchoBox2::placeFromUser(bool sizes) {
+  const bool grabbed = gp_grabPointer(window()) == 1;
+  const PT start = origin();
+  show();
+  auto clamped = [&](int x, int y) {
+    if (boundsOn_) {
+      x = std::clamp(x, int(pt_x(boundsOrigin_)), std::max(int(pt_x(boundsOrigin_)), pt_x(boundsCorner_) - width() + 1));
+      y = std::clamp(y, int(pt_y(boundsOrigin_)), std::max(int(pt_y(boundsOrigin_)), pt_y(boundsCorner_) - height() + 1));
+    }
+    return pt_make(x, y);
+  };
+  auto follow = [&](PT p) {
+    const PT o = sizes ? clamped(pt_x(p), pt_y(p)) : clamped(pt_x(p) - width() / 2, pt_y(p) - height() / 2);
+    if (o != origin()) origin(o);
+  };
+  bool put = false;
+  for (;;) {
+    const uint8_t m = gp_currentEvent.middle_down, r = gp_currentEvent.right_down, l = gp_currentEvent.left_down;
+    gp_sync(0);
+    EventQ::readEvent();
+    const gpEvent& e = gp_currentEvent;
+    if (e.type == kEvTimeout) break;
+    if ((e.type == kEvKeyboard && e.key_code == kKeyEscape) || (e.middle_down && !m) || (e.right_down && !r)) {
+      origin(start);
+      break;
+    }
+    if (e.left_down && !l) {
+      put = true;
+      break;
+    }
+    if (e.type == kEvCursorMove) follow(e.position);
+  }
+  // The press is followed to its release, which then goes nowhere else.
+  if (put) {
+    const PT press = gp_currentEvent.position, o0 = origin(), e0 = extent();
+    bool moved = false;
+    for (;;) {
+      gp_sync(0);
+      EventQ::readEvent();
+      const gpEvent& e = gp_currentEvent;
+      if (e.type == kEvTimeout || !e.left_down) break;
+      if (e.type != kEvCursorMove || e.position == press) continue;
+      moved = true;
+      if (sizes) {
+        extent(pt_make(std::max(int(pt_x(minimumExtent_)), pt_x(e.position) - pt_x(o0) + 1),
+                       std::max(int(pt_y(minimumExtent_)), pt_y(e.position) - pt_y(o0) + 1)));
+      } else {
+        const PT o = clamped(pt_x(o0) + pt_x(e.position) - pt_x(press), pt_y(o0) + pt_y(e.position) - pt_y(press));
+        if (o != origin()) origin(o);
+      }
+    }
+    if (sizes && !moved) extent(e0);
+  }
+  endDrag(grabbed);
+  return put;
+}
+
 EchoBox2* EchoBox2::heightFromUser() {
   Cursor::push(Cursor::sizeCursor());
   bool grabbed = gp_grabPointer(window()) == 1;

@@ -34,6 +34,12 @@ class EchoBox2 : public EchoBox {
   EchoBox* moveFromUser() override;
   EchoBox* sizeFromUser() override;
   EchoBox2* heightFromUser();
+  // Putting down something new: the box follows the pointer until the left button goes down,
+  // with its centre, or, when it sizes, with its origin; then, while the button is held, it is
+  // dragged along (or its corner follows the pointer: a press let go where it was keeps the
+  // size). Escape, or another button, before the press puts it back where it started and ends
+  // the placing: answers false then.
+  bool placeFromUser(bool sizes);
 
  private:
   // Centre mode of the bounds has no defined behaviour: with bounds set a drag in it reports an

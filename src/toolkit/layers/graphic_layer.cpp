@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "core/hooks.h"
 #include "runtime/class_def.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/display/display.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_api.h"
@@ -128,6 +130,10 @@ GraphicLayer* GraphicLayer::newFromXformPixeldepth(const rt::Class* cls, rt::Obj
   GraphicLayer* l = xformPixeldepth(cls, mode, depth);
   if (l) l->client_ = client;
   return l;
+}
+
+void GraphicLayer::noteNoLayer() {
+  if (!modalBackground()) tb_printf("Cannot allocate graphic layer.\n");
 }
 
 int GraphicLayer::openDevs() {

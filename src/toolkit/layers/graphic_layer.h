@@ -22,6 +22,9 @@ class GraphicLayer : public BorderLayer {
   // nil when a device cannot be opened.
   static GraphicLayer* xformPixeldepth(const rt::Class* cls, int32_t mode, int32_t depth);
   static GraphicLayer* newFromXformPixeldepth(const rt::Class* cls, rt::Object* client, int32_t mode, int32_t depth);
+  // The log line of a view that got no layer: "Cannot allocate graphic layer.". In background
+  // mode no view has a screen to draw on, so there it says nothing.
+  static void noteNoLayer();
 
   int openDevs();
   GraphicLayer* awake() override;

@@ -151,9 +151,9 @@ PlotVw* FcPlotVw::viewComplete() {
 Layer* FcPlotVw::defaultApplicationLayer() {
   GraphicLayer* l = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 64, 0);
   if (!l) {
-    // Without a screen to draw on (the program in the background) the window has no picture: the
-    // log says so and the window goes on as a plain one.
-    tb_printf(" Cannot allocate graphic layer. \n");
+    // Without a screen to draw on (the program in the background) the window has no picture and
+    // goes on as a plain one.
+    GraphicLayer::noteNoLayer();
     return PlotVw::defaultApplicationLayer();
   }
   l->redrawSelector(rt::sel<"redraw:">);
@@ -226,7 +226,7 @@ void fcplot::axis_units(const char* plot, bool lateral, rt::Object* converter, r
     // A converter that accepts a pair must convert between them; when it does not, the plot keeps
     // its internal unit rather than use the no-value factor as a number.
     if (f == HUGE_VAL || !(f == f)) {
-      tb_printf("%s\n", unconverted_axis_text(plot, lateral ? "lateral scale" : "height scale", internal, shown).c_str());
+      note_unconverted_axis(plot, lateral ? "lateral scale" : "height scale", internal, shown);
     } else {
       *unit = shown;
       *factor = f;

@@ -98,9 +98,8 @@ PlotVw* D2PlotVw::initPlotView() {
 Layer* D2PlotVw::defaultApplicationLayer() {
   GraphicLayer* l = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 64, 0);
   if (!l) {
-    // Without a screen to draw on the window has no picture: the log says so and the window
-    // goes on as a plain one.
-    tb_printf("Cannot allocate graphic layer.\n");
+    // Without a screen to draw on the window has no picture and goes on as a plain one.
+    GraphicLayer::noteNoLayer();
     return PlotVw::defaultApplicationLayer();
   }
   l->redrawSelector(rt::sel<"redraw:">);
@@ -175,7 +174,7 @@ void axis_units(rt::Object* converter, rt::Object* manager, int32_t internal, in
   const double f = cv->convertFromTo(1.0, internal, shown);
   if (f == HUGE_VAL || !(f == f)) {
     // The converter accepted the pair but gave no factor: the axis keeps its internal unit.
-    tb_printf("%s\n", unconverted_axis_text("Profile plot", axis, internal, shown).c_str());
+    note_unconverted_axis("Profile plot", axis, internal, shown);
     return;
   }
   *unit = shown;

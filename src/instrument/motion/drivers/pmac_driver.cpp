@@ -306,7 +306,12 @@ int get_config(mcInfo* mc, char* name16, int16_t* major, int16_t* minor) {
     for (int code = 0; code < 4 && !err; ++code) {
       char four[5] = {};
       err = mc_pmac_get_config_var_string(mc, code, four);
-      if (!err) std::strncat(name16, four, 4);
+      // The name holds 15 characters and its end: four full pieces would reach past it.
+      const size_t at = std::strlen(name16), n = std::min(std::strlen(four), at < 15 ? 15 - at : 0);
+      if (!err) {
+        std::memcpy(name16 + at, four, n);
+        name16[at + n] = '\0';
+      }
     }
   }
   int32_t a = 0, b = 0;

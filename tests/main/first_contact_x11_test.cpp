@@ -1,0 +1,533 @@
+// What a new user meets on the screen, on a private Xvfb: the program started with the bundled
+// cfg/ and its demonstration application, worked through real clicks and keys. A Measure that
+// fails leaves the later loads drawing their maps.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/served_on_display.h"
+#include "support/program_on_display.h"
+#include "test_data.h"
+
+namespace {
+
+// Where the demonstration application's layout puts things, relative to its window's top left
+// corner (the window opens where it was saved, (8, 8), inside the desktop that fills the screen).
+constexpr int kAppX = 8, kAppY = 8;
+constexpr int kLoadX = 30 + 20, kLoadY = 70 + 8;        // inside the "Load Data" button
+constexpr int kMeasureX = 30 + 20, kMeasureY = 130 + 8;  // inside the "MEASURE" button
+constexpr int kPvY = 80, kItemX = 750;                   // the PV item's top left corner
+constexpr int kMapX = 260, kMapY = 150, kMapW = 300, kMapH = 220;  // inside the filled plot's map, on the screen
+// The mask editor's buttons and its picture of the camera at 1:1, on the screen.
+constexpr int kCircleX = 272, kFillX = 560, kPickX = 656, kButtonsY = 630, kRowY = 24;
+constexpr int kBgY = kButtonsY + 3 * kRowY, kCloseX = 752, kCloseY = kButtonsY + 4 * kRowY;
+constexpr int kAcqX = 272, kTestX = 368, kDefineX = 560, kUsageY = kButtonsY + 5 * kRowY;
+constexpr int kPictureX = 193, kPictureY = 68;
+// The title bar of an error box (0.9, 0, 0).
+constexpr uint32_t kErrorTitle = 230u << 16;
+
+class FirstContact : public xvfb::ProgramOnDisplayTest {
+ protected:
+  void SetUp() override {
+    ProgramOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
+    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    // Where scripts/run puts the sample: the working directory, where the file dialog starts.
+    ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/TiltedSphere.dat " + (dir_ / "work/")).c_str()), 0);
+  }
+  // Remote control on, for the test's own requests; a client's files lie in data/ and work/.
+  void useRemoteControl() {
+    ASSERT_EQ(mkdir((dir_ / "data").c_str(), 0755), 0);
+    TempDir::write(dir_ / "cfg/trc_server.ini",
+                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                   "EndPoint=first\nScriptDataDirs=" + (dir_ / "data") + ":" + (dir_ / "work") + "\n");
+  }
+  // The bundled CAN interferometer in place of the default instrument, with remote control on.
+  void useCanInterferometer() {
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+    const std::string sim = "CalibrationFile=SimInstrument.cal";
+    ASSERT_NE(ini.find(sim), std::string::npos);
+    ini.replace(ini.find(sim), sim.size(), "CalibrationFile=CanRqi.cal");
+    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    useRemoteControl();
+  }
+  // The remote-control client's printed answer to the request.
+  std::string client(const std::string& request) {
+    std::string text;
+    const std::string command = "XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN + " --endpoint first " + request;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[512];
+      while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+      pclose(p);
+    }
+    return text;
+  }
+  // A script run in the open application; the program is then given back to the user (idle).
+  std::string script(const std::string& text) {
+    TempDir::write(dir_ / "work/client.scr", text);
+    const std::string answer = client("--app file " + (dir_ / "work/client.scr"));
+    client("idle");
+    return answer;
+  }
+  // The words an outside OCR program reads on the screen.
+  std::vector<served::Word> words() {
+    xvfb::Xwd s;
+    return shot(&s) ? served::ocr_words(shared_->display(), s, dir_.path()) : std::vector<served::Word>{};
+  }
+  // The words OCR reads in the application's message line.
+  std::string messageLine() {
+    std::string line;
+    for (const served::Word& w : words())
+      if (w.y >= kAppY + 670 && w.y < kAppY + 700 && w.x < kAppX + 980) line += w.text + " ";
+    return line;
+  }
+  bool shot(xvfb::Xwd* out) {
+    const std::string file = dir_ / "screen.xwd";
+    return xvfb::run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", file}) == 0 &&
+           xvfb::read_xwd(file, out) && out->width == 1024 && out->height == 768;
+  }
+  std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
+  // A screenshot once drawing has settled: two in a row alike.
+  bool settled(xvfb::Xwd* out) {
+    xvfb::Xwd last;
+    return wait_for([&] {
+      const bool same = shot(out) && !last.pixels.empty() && last.pixels == out->pixels;
+      last = *out;
+      usleep(200000);
+      return same;
+    });
+  }
+  // Started, with the demonstration application's window drawn and settled.
+  void startDemo(xvfb::Xwd* shown) {
+    start(TS_TESSARAY_BIN, {});
+    ASSERT_TRUE(wait_for([&] { return shot(shown) && shown->at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
+    ASSERT_TRUE(settled(shown));
+  }
+  void click(int x, int y) {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + x), std::to_string(kAppY + y), "click", "1"}), 0);
+  }
+  // How many pixels of the colour the screen shows.
+  long shown(uint32_t colour) {
+    xvfb::Xwd s;
+    if (!shot(&s)) return 0;
+    return std::count(s.pixels.data(), s.pixels.data() + s.pixels.size(), colour);  // plain pointers: unoptimised
+  }
+  // Load Data, the sample's name typed into the file dialog, Return.
+  void loadSample() {
+    click(kLoadX, kLoadY);
+    usleep(800000);  // the file dialog opens
+    ASSERT_EQ(xdotool({"type", "--delay", "20", "TiltedSphere.dat"}), 0);
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  }
+  // A click at a place of the screen.
+  void clickAt(int x, int y) {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    usleep(600000);
+  }
+  // Where OCR reads a word holding the text on the screen (its centre), false when it does not.
+  bool find_word(const std::string& text, int* x, int* y) {
+    for (const served::Word& w : words())
+      if (w.text.find(text) != std::string::npos) {
+        *x = w.x + w.w / 2, *y = w.y + w.h / 2;
+        return true;
+      }
+    return false;
+  }
+  // A number the open application's script reads from the result at the path (getnum).
+  double result(const std::string& path, const char* unit) {
+    const std::string answer = script("v = getnum(getid(\"" + path + "\"), \"" + unit +
+                                      "\")\nprint int(v)\nprint (v - int(v)) * 1000000\n");
+    double whole = 0, millionths = 0;
+    const size_t line = answer.find("\nresult ");
+    if (line == std::string::npos || std::sscanf(answer.c_str() + line + 1, "result %lf %lf", &whole, &millionths) != 2)
+      ADD_FAILURE() << path << ": " << answer;
+    return whole + millionths / 1e6;
+  }
+  // A result of the surface map's data window added from its menu's "New Result ..." list (the
+  // entry's row on the screen), put down where it is shown.
+  void newResult(int row) {
+    ASSERT_EQ(xdotool({"mousemove", "870", "300", "mousedown", "3"}), 0);
+    usleep(800000);
+    for (const char* to : {"940 400", "1005 400", "934 300"}) {
+      const std::string xy = to;
+      ASSERT_EQ(xdotool({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}), 0);
+      usleep(500000);
+    }
+    ASSERT_EQ(xdotool({"mousemove", "934", std::to_string(row)}), 0);
+    usleep(400000);
+    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+    usleep(800000);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    usleep(800000);
+  }
+  void quit() {
+    kill(pid_, SIGTERM);
+    ASSERT_NE(wait_exit(), -1);
+  }
+  static size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  static long changed(const xvfb::Xwd& a, const xvfb::Xwd& b, int x0, int y0, int w, int h) {
+    long n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) n += a.at(x, y) != b.at(x, y);
+    return n;
+  }
+};
+
+// On the default instrument, which has no board, MEASURE is refused in an error box; after its
+// OK the sample loads as it does in a fresh program: the PV item shows a value and the map area
+// fills.
+TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
+  xvfb::Xwd before, now;
+  startDemo(&before);
+  click(kMeasureX, kMeasureY);
+  ASSERT_TRUE(wait_for([&] { return shown(kErrorTitle) > 1000; })) << "no error box\n" << log();
+  ASSERT_TRUE(wait_for([&] {
+    if (shown(kErrorTitle) == 0) return true;
+    xdotool({"key", "Return"});  // its OK
+    usleep(400000);
+    return false;
+  })) << "the error box stayed";
+  ASSERT_TRUE(settled(&now));
+  loadSample();
+  // The PV item shows a value, and the filled plot's map area is drawn with the sample's colours.
+  EXPECT_TRUE(wait_for([&] {
+    return shot(&now) && changed(before, now, kAppX + kItemX, kAppY + kPvY, 200, 24) > 20 &&
+           changed(before, now, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2;
+  })) << "the sample's map and PV are not shown\n" << log();
+  quit();
+}
+
+// On the CAN interferometer a long Measure (many phase averages) shows in the message line that
+// it acquires, and Escape typed on the window ends it within moments: the message line then says
+// it was aborted, and no " Measure done. " follows.
+TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
+  useCanInterferometer();
+  xvfb::Xwd before;
+  startDemo(&before);
+  const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 200, \"\")\n");
+  ASSERT_EQ(set.rfind("status 0x00000000", 0), 0u) << set << log();
+  click(kMeasureX, kMeasureY);
+  ASSERT_TRUE(wait_for([&] { return messageLine().find("ACQUIRING") != std::string::npos; }))
+      << "the message line does not say the instrument acquires: " << messageLine() << "\n" << log();
+  const auto pressed = xvfb::Clock::now();
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  EXPECT_TRUE(wait_for([&] { return messageLine().find("aborted") != std::string::npos; }))
+      << messageLine() << "\n" << log();
+  EXPECT_LT(xvfb::Clock::now() - pressed, std::chrono::seconds(5)) << "the Measure went on after Escape";
+  EXPECT_EQ(log().find(" Measure done. "), std::string::npos) << log();
+  quit();
+}
+
+// The mask editor opened from a "Mask Data" button the user adds from the control window's menu:
+// a circle drawn there becomes the acquisition and test masks, and the next MEASURE measures
+// through it. Outlined on the included background it cuts a hole out of the field; filled on the
+// excluded background it is the field. Points shows the number of valid points of the saved map,
+// which numpy finds where the drawn disk says, and PV is numpy's after piston and tilt removal.
+TEST_F(FirstContact, MasksDrawnInTheEditorShapeTheMeasurement) {
+  useCanInterferometer();
+  xvfb::Xwd before;
+  startDemo(&before);
+  // The button, from the control window's menu.
+  ASSERT_EQ(xdotool({"mousemove", "170", "160", "mousedown", "3"}), 0);
+  usleep(600000);
+  ASSERT_EQ(xdotool({"mousemove", "240", "206"}), 0);  // "New Button ..."
+  usleep(400000);
+  ASSERT_EQ(xdotool({"mousemove", "300", "206"}), 0);  // its arrow opens the list
+  usleep(800000);
+  ASSERT_EQ(xdotool({"mousemove", "430", "206"}), 0);
+  usleep(300000);
+  ASSERT_EQ(xdotool({"mousemove", "430", "241"}), 0);  // "Mask Data"
+  usleep(300000);
+  ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+  usleep(800000);
+  ASSERT_EQ(xdotool({"mousemove", "60", "165"}), 0);
+  usleep(500000);
+  ASSERT_EQ(xdotool({"click", "1"}), 0);  // put down in the window
+
+  // The new button, where OCR reads its label.
+  xvfb::Xwd placed;
+  ASSERT_TRUE(settled(&placed));
+  int mx = 0, my = 0;
+  const bool found = wait_for([&] { return find_word("Mask", &mx, &my); });
+  ASSERT_TRUE(found) << "no Mask Data button";
+  // The circle: 101 camera pixels across about (307, 232).
+  const int cx = 307, cy = 232, d = 101;
+  struct Case {
+    const char* name;
+    bool filled;  // the figure filled, the background excluded
+  } const cases[] = {{"an outlined circle on the included background", false},
+                     {"a filled circle on the excluded background", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clickAt(mx, my);
+    // The editor's picture of the camera covers the application's windows.
+    xvfb::Xwd open;
+    ASSERT_TRUE(wait_for([&] { return shot(&open) && changed(placed, open, kPictureX, kPictureY, 640, 480) > 640 * 400; }))
+        << "the editor did not open";
+    ASSERT_TRUE(settled(&open));
+    if (!c.filled) {
+      clickAt(kCircleX, kButtonsY);
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2), std::to_string(kPictureY + cy - d / 2),
+                         "sleep", "0.1", "mousedown", "1", "sleep", "0.2"}),
+                0);
+      for (int i = 1; i <= 4; ++i)
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2 + d * i / 4),
+                           std::to_string(kPictureY + cy - d / 2 + d * i / 4), "sleep", "0.1"}),
+                  0);
+      ASSERT_EQ(xdotool({"sleep", "0.2", "mouseup", "1"}), 0);
+      usleep(600000);
+      clickAt(kFillX, kButtonsY + kRowY);  // Unfill: the new figure is the selected one
+    } else {
+      clickAt(kPickX, kButtonsY);
+      clickAt(kPictureX + cx + d / 2, kPictureY + cy);  // on its outline
+      clickAt(kFillX, kButtonsY);
+      clickAt(kPickX, kBgY);  // BG Incl becomes BG Excl
+    }
+    for (int usage : {kAcqX, kTestX}) {
+      clickAt(usage, kUsageY);
+      clickAt(kDefineX, kUsageY);
+    }
+    clickAt(kCloseX, kCloseY);
+    const size_t done = log().size();
+    click(kMeasureX, kMeasureY);
+    ASSERT_TRUE(wait_for([&] { return messageLine().find("done") != std::string::npos; }))
+        << messageLine() << "\n" << log().substr(done);
+    const std::string data = dir_ / "work/masked.dat";
+    const std::string saved = script("savedata(0, \"" + data + "\")\n");
+    ASSERT_EQ(saved.rfind("status 0x00000000", 0), 0u) << saved;
+    const double points = result("Results/Surface Wavefront Map/Results/Points", "");
+    const double pv = result("Results/Surface Wavefront Map/Results/PeakValley/Results/PV", "nm");
+    std::string check;
+    const std::string command = std::string("/usr/bin/python3 ") + TS_MASKED_MEASURE_REFERENCE + " " + data + " " +
+                                std::to_string(cx) + " " + std::to_string(cy) + " " + std::to_string(d) + " " +
+                                (c.filled ? "1" : "0");
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[256];
+      while (size_t n = std::fread(buf, 1, sizeof buf, p)) check.append(buf, n);
+      pclose(p);
+    }
+    long valid = -1, wanted = -1, unlike = -1;
+    double numpy_pv = -1, numpy_rms = -1;
+    ASSERT_EQ(std::sscanf(check.c_str(), "%ld %ld %ld %lf %lf", &valid, &wanted, &unlike, &numpy_pv, &numpy_rms), 5)
+        << check;
+    EXPECT_EQ(points, double(valid)) << "Points is not the saved map's count";
+    // The disk's edge: its rasterisation may differ from numpy's by a pixel along the rim.
+    EXPECT_LT(unlike, long(4 * d)) << "the measured points are not the drawn circle's: " << check;
+    EXPECT_LT(valid, 640 * 480) << "the mask changed nothing";
+    EXPECT_NEAR(pv * 1e-9, numpy_pv, 0.05e-9);
+  }
+  quit();
+}
+
+// The Points result added to the loaded sample's map shows the number of its valid points as a
+// whole number, the count numpy finds in the file.
+TEST_F(FirstContact, PointsShowsAWholeNumber) {
+  xvfb::Xwd before, now;
+  startDemo(&before);
+  loadSample();
+  ASSERT_TRUE(wait_for([&] { return shot(&now) && changed(before, now, kAppX + kItemX, kAppY + kPvY, 200, 24) > 20; }))
+      << log();
+  newResult(154);  // "Points"
+  std::string check;
+  const std::string command = std::string("/usr/bin/python3 ") + TS_MEASURE_E2E_REFERENCE + " " + (dir_ / "work/TiltedSphere.dat");
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) check.append(buf, n);
+    pclose(p);
+  }
+  double pv = 0, rms = 0;
+  long valid = -1;
+  ASSERT_EQ(std::sscanf(check.c_str(), "%lf %lf %ld", &pv, &rms, &valid), 3) << check;
+  std::string shown;
+  EXPECT_TRUE(wait_for([&] {
+    const std::vector<served::Word> seen = words();
+    // The item's line right of its label, to the item's end (OCR may cut "76800.00" in two).
+    shown.clear();
+    for (const served::Word& label : seen)
+      if (label.text == "Points")
+        for (const served::Word& w : seen)
+          if (w.x > label.x && w.x < label.x + 200 && std::abs(w.y - label.y) <= label.h) shown += w.text;
+    return !shown.empty();
+  })) << "no Points item";
+  EXPECT_EQ(shown, std::to_string(valid));
+  quit();
+}
+
+// What the log says at a start, a load and two Measures reads as what happened: no plot's missing
+// layer in the background, no missing live-display library the instrument never had, and a plot
+// that keeps an axis unit says so once.
+TEST_F(FirstContact, TheLogSaysEachThingOnceAndOnlyWhenItMeansSomething) {
+  start(TS_TESSARAY_BIN, {"-backgroundMode"});
+  ASSERT_EQ(wait_exit(), 0) << log();
+  EXPECT_NE(log().find("Opening App Demo.app"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Cannot allocate graphic layer"), std::string::npos) << log();
+  useCanInterferometer();
+  xvfb::Xwd before;
+  startDemo(&before);
+  for (int round = 0; round < 2; ++round) {
+    const size_t done = count(log(), " Measure done. ");
+    click(kMeasureX, kMeasureY);
+    ASSERT_TRUE(wait_for([&] { return count(log(), " Measure done. ") > done; })) << log();
+  }
+  loadSample();
+  xvfb::Xwd now;
+  ASSERT_TRUE(wait_for([&] { return shot(&now) && changed(before, now, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2; }))
+      << log();
+  ASSERT_TRUE(settled(&now));
+  const std::string text = log();
+  EXPECT_EQ(text.find("live-display library"), std::string::npos) << text;
+  EXPECT_EQ(text.find("unable to access"), std::string::npos) << text;
+  EXPECT_NE(text.find("Tessaray control of live display settings is not enabled."), std::string::npos) << text;
+  std::map<std::string, int> said;
+  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+    const std::string line = text.substr(at, nl - at);
+    if (line.find(" stays in ") != std::string::npos) ++said[line];
+  }
+  for (const auto& [line, n] : said) EXPECT_EQ(n, 1) << line;
+  quit();
+}
+
+// Scripts as a client's user writes them: what they print comes back as their result, not as an
+// error, and a data file named without its folder is the one in the client's data folder.
+TEST_F(FirstContact, ScriptCasesAnswerAsTheirUserMeansThem) {
+  useRemoteControl();
+  ASSERT_EQ(system(("mv " + (dir_ / "work/TiltedSphere.dat") + " " + (dir_ / "data/")).c_str()), 0);
+  xvfb::Xwd before;
+  startDemo(&before);
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string answer;  // the client's printed answer
+  } const cases[] = {
+      {"print", "print 6*7\n", "status 0x00000000 (done)\nerror \nresult 42\n\nnumber 0\n"},
+      {"the README's example", "10 stop 6*7\n", "status 0x00000000 (done)\nerror \nresult \nnumber 42\n"},
+      {"print, then a stop value", "print \"a\"\nstop 2.5\n", "status 0x00000000 (done)\nerror \nresult a\n\nnumber 2.5\n"},
+      {"a failure", "x = (\n", ""},
+      {"loaddata of a name in the data folder",
+       "loaddata(\"TiltedSphere.dat\")\nprint int(getnum(getid(\"Results/Surface Wavefront Map/Results/Points\"), \"\"))\n",
+       "status 0x00000000 (done)\nerror \nresult 41149\n\nnumber 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = script(c.script);
+    if (c.answer.empty()) {
+      EXPECT_EQ(got.rfind("status 0x20000000 (the script failed)\nerror ", 0), 0u) << got;
+      EXPECT_GT(got.find("\nresult "), std::string("status 0x20000000 (the script failed)\nerror \n").size()) << got;
+    } else {
+      EXPECT_EQ(got, c.answer);
+    }
+  }
+  quit();
+}
+
+// New items offered with an outline that follows the pointer (a button's centre, a plot's corner): a button in the full control
+// window, put down with a click over the buttons there, and a 3-D plot in the full data window,
+// left with Escape where it was offered over the filled plot. Each lands clear of the items it
+// would have covered: they all stay readable on the screen, the new one too.
+TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
+  xvfb::Xwd before;
+  startDemo(&before);
+  struct Case {
+    const char* name;
+    std::vector<std::string> menu;  // pointer places through the menus, the entry last
+    int x, y;                       // where the pointer takes the outline
+    const char* end;                // the click or key that ends the placing
+    std::vector<std::pair<std::string, int>> readable;  // words OCR reads, and how many times at least
+  } const cases[] = {
+      {"a Mask Data button in the control window",
+       {"170 160", "240 206", "300 206", "430 206", "430 241"}, 110, 100, "click", {{"Load", 1}, {"Align", 1}, {"MEASURE", 1}, {"Mask", 1}}},
+      {"a 3-D plot in the data window, Escape",
+       {"870 300", "940 382", "1012 382", "948 417"}, 480, 260, "Escape", {{"Filled", 1}, {"Plot", 2}, {"ave", 2}, {"rms", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xvfb::Xwd start;
+    ASSERT_TRUE(settled(&start));
+    auto at = [](const std::string& xy) { return std::vector<std::string>{"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}; };
+    std::vector<std::string> press = at(c.menu[0]);
+    press.insert(press.end(), {"mousedown", "3"});
+    ASSERT_EQ(xdotool(press), 0);
+    usleep(800000);
+    for (size_t i = 1; i < c.menu.size(); ++i) {
+      ASSERT_EQ(xdotool(at(c.menu[i])), 0);
+      usleep(500000);
+    }
+    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+    usleep(1500000);
+    // The outline (and its read-out) is what changed; it moves as the pointer does.
+    auto outline = [&](int x, int y, int box[4]) {
+      xvfb::Xwd now;
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y)}), 0);
+      usleep(800000);
+      ASSERT_TRUE(shot(&now));
+      box[0] = 1024, box[1] = 768, box[2] = -1, box[3] = -1;
+      for (int v = 0; v < 768; ++v)
+        for (int u = 0; u < 1024; ++u)
+          if (now.at(u, v) != start.at(u, v))
+            box[0] = std::min(box[0], u), box[1] = std::min(box[1], v), box[2] = std::max(box[2], u), box[3] = std::max(box[3], v);
+    };
+    int first[4], second[4];
+    outline(c.x - 30, c.y - 20, first);
+    outline(c.x, c.y, second);
+    EXPECT_GT(second[2], second[0]) << "no outline";
+    EXPECT_EQ(second[0] - first[0], 30) << "the outline does not follow the pointer";
+    EXPECT_EQ(second[1] - first[1], 20) << "the outline does not follow the pointer";
+    ASSERT_EQ(std::string(c.end) == "click" ? xdotool({"click", "1"}) : xdotool({"key", c.end}), 0);
+    xvfb::Xwd placed;
+    ASSERT_TRUE(settled(&placed));
+    const std::vector<served::Word> seen = words();
+    for (const auto& read : c.readable) {
+      const std::string& word = read.first;
+      const long n = std::count_if(seen.begin(), seen.end(), [&](const served::Word& w) { return w.text.find(word) != std::string::npos; });
+      std::string all;
+      for (const served::Word& w : seen) all += w.text + " ";
+      EXPECT_GE(n, read.second) << word << " is covered; read: " << all;
+    }
+  }
+  quit();
+}
+
+// A slice dragged across the loaded sample's map gives the profile plot below it, a wide and low
+// plot, its height scale: tick values left of the curve, zero among them.
+TEST_F(FirstContact, TheProfilePlotShowsItsHeightScale) {
+  xvfb::Xwd before, now;
+  startDemo(&before);
+  loadSample();
+  ASSERT_TRUE(wait_for([&] { return shot(&now) && changed(before, now, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2; }))
+      << log();
+  ASSERT_TRUE(settled(&now));
+  ASSERT_EQ(xdotool({"mousemove", "300", "250", "mousedown", "1", "sleep", "0.3", "mousemove", "450", "300", "sleep", "0.3",
+                     "mousemove", "600", "350", "sleep", "0.3", "mouseup", "1"}),
+            0);
+  std::string read;
+  EXPECT_TRUE(wait_for([&] {
+    read.clear();
+    bool zero = false;
+    for (const served::Word& w : words()) {
+      read += w.text + " ";
+      // Left of the profile plot's data area, level with it.
+      zero = zero || (w.text.find("0.00000") != std::string::npos && w.x < kAppX + 310 && w.y > kAppY + 510 && w.y < kAppY + 630);
+    }
+    return zero;
+  })) << "no height scale; read: " << read;
+  quit();
+}
+
+}  // namespace
+
