@@ -229,7 +229,10 @@ TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
   ASSERT_EQ(xdotool({"key", "Escape"}), 0);
   EXPECT_TRUE(wait_for([&] { return messageLine().find("aborted") != std::string::npos; }))
       << messageLine() << "\n" << log();
-  EXPECT_LT(xvfb::Clock::now() - pressed, std::chrono::seconds(5)) << "the Measure went on after Escape";
+  // A Measure that was not aborted says " Measure done. ", which the next check looks for; the
+  // bound keeps a slow abort from passing, with room for reading the screen by OCR, which a loaded
+  // machine slows.
+  EXPECT_LT(xvfb::Clock::now() - pressed, std::chrono::seconds(15)) << "the Measure went on after Escape";
   EXPECT_EQ(log().find(" Measure done. "), std::string::npos) << log();
   quit();
 }

@@ -906,7 +906,10 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   c = run(TS_REMOTE_BIN,
           {"--endpoint", "prof", "--app", "text", calibrate + std::string("measure\nsavedata(0, \"" + data + "\")\n")});
   EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
-  EXPECT_EQ(std::sscanf(c.out.c_str() + c.out.find('\n') + 1, "error %lf", &shown), 1) << c.out;
+  // A script that ran to its end shows what it printed on the result line.
+  const size_t result = c.out.find("\nresult ");
+  ASSERT_NE(result, std::string::npos) << c.out;
+  EXPECT_EQ(std::sscanf(c.out.c_str() + result + 1, "result %lf", &shown), 1) << c.out;
   EXPECT_NEAR(shown * 1e-6, pitch, 1e-5 * pitch) << c.out;
   kill(pid, SIGTERM);
   EXPECT_EQ(finish(pid, out).status, SIGTERM);
