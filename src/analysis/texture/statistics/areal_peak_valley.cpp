@@ -140,7 +140,7 @@ int rz_points(const datamat* m, const windowInfo* win, datamat* work, int32_t** 
                 bottom = y > bottom ? y : bottom;
               }))
         return err;
-      for (int r = top; r <= bottom; ++r) ex[size_t(r)] = analysis::row_extremes(rows[r], W);
+      analysis::rows_extremes(rows + top, W, bottom - top + 1, ex.data() + top);
     }
   }
   *out = rz_of_extremes(found[0], found[1], n);
