@@ -26,29 +26,46 @@ struct Moments {
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
 };
 
+// From this many points the rows' passes are spread over the shared workers; their results are
+// then taken in row order, as one thread takes them.
+constexpr int64_t kSpreadPoints = int64_t(1) << 18;
+
+template <int Order, bool Abs>
+Moments row_moments(const int32_t* p, int width, double centre) {
+  double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  int64_t n = 0;
+  for (int c = 0; c < width; ++c) {
+    const bool ok = p[c] < kNoDataMin;
+    const double z = ok ? double(p[c]) - centre : 0.0;
+    n += ok;
+    if constexpr (Order == 1) s1 += Abs ? std::fabs(z) : z;
+    if constexpr (Order >= 2) s2 += z * z;
+    if constexpr (Order >= 3) s3 += z * z * z;
+    if constexpr (Order >= 4) s4 += z * z * z * z;
+  }
+  return {n, s1, s2, s3, s4};
+}
+
 template <int Order, bool Abs>
 Moments moments_of(const datamat* m, const windowInfo* w, double centre) {
   Moments mo;
   if (window_empty(*w)) return mo;
   auto rows = rows_of(m, w);
+  std::vector<Moments> per_row;
+  if (int64_t(w->width) * w->height >= kSpreadPoints) {
+    per_row.resize(size_t(w->height));
+    auto body = [&](int32_t first, int32_t end) {
+      for (int32_t r = first; r < end; ++r) per_row[size_t(r)] = row_moments<Order, Abs>(rows.row(r), w->width, centre);
+    };
+    u_parallel_bands(w->height, 16, body);
+  }
   for (int r = 0; r < w->height; ++r) {
-    const int32_t* p = rows.row(r);
-    double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-    int64_t n = 0;
-    for (int c = 0; c < w->width; ++c) {
-      const bool ok = p[c] < kNoDataMin;
-      const double z = ok ? double(p[c]) - centre : 0.0;
-      n += ok;
-      if constexpr (Order == 1) s1 += Abs ? std::fabs(z) : z;
-      if constexpr (Order >= 2) s2 += z * z;
-      if constexpr (Order >= 3) s3 += z * z * z;
-      if constexpr (Order >= 4) s4 += z * z * z * z;
-    }
-    mo.n += n;
-    mo.s1 += s1;
-    mo.s2 += s2;
-    mo.s3 += s3;
-    mo.s4 += s4;
+    const Moments e = per_row.empty() ? row_moments<Order, Abs>(rows.row(r), w->width, centre) : per_row[size_t(r)];
+    mo.n += e.n;
+    mo.s1 += e.s1;
+    mo.s2 += e.s2;
+    mo.s3 += e.s3;
+    mo.s4 += e.s4;
   }
   return mo;
 }
@@ -71,14 +88,6 @@ RowExtremes row_extremes(const int32_t* p, int width) {
   }
   return {hi, lo, row_sum, row_n};
 }
-
-namespace {
-
-// From this many points the rows' passes are spread over the shared workers; their results are
-// then taken in row order, as one thread takes them.
-constexpr int64_t kSpreadPoints = int64_t(1) << 18;
-
-}  // namespace
 
 void rows_extremes(const int32_t* const* rows, int width, int height, RowExtremes* out) {
   auto body = [&](int32_t first, int32_t end) {
