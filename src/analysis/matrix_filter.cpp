@@ -36,7 +36,8 @@ inline void combine_row(int32_t* dst, const int32_t* d, const int32_t* f, int n,
 
 }  // namespace
 
-Work::Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows) : high_pass_(high_pass) {
+Work::Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows, int bands, int reach)
+    : high_pass_(high_pass) {
   width_ = w->width;
   height_ = w->height;
   if (width_ <= 0 || height_ <= 0) {
@@ -44,6 +45,12 @@ Work::Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows) : high
     return;
   }
   kept_rows_ = kept_rows > 0 && kept_rows < height_ ? kept_rows : 0;
+  if (kept_rows_ && bands > 1) {
+    bands_ = bands;
+    reach_ = reach > 0 ? reach : 0;
+  }
+  // Each band's kept rows, then the rows by the edges between bands.
+  const size_t kept_total = size_t(kept_rows_) * size_t(bands_) + size_t(bands_ - 1) * 2 * size_t(reach_);
   // The copies are the thread's kept scratch: filters run again and again on maps of one size,
   // and fresh memory would cost a page fault per page on every call.
   // Kept rows start one value past a 64-byte boundary, a whole number of such blocks apart: the
@@ -55,7 +62,7 @@ Work::Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows) : high
   // copies above they read next, and a load whose address shares a just-stored one's low 12
   // bits waits for that store.
   if (kept_rows_ && stride_ % 1024 == 0) stride_ += 256;
-  mt_loops::KeptScratch<int32_t, 0> copies(stride_ * size_t(kept_rows_ ? kept_rows_ : height_) + (kept_rows_ ? 17 : 0));
+  mt_loops::KeptScratch<int32_t, 0> copies(stride_ * (kept_rows_ ? kept_total : size_t(height_)) + (kept_rows_ ? 17 : 0));
   // The row tables and the row buffer in one block.
   data_rows_ = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * 2 * size_t(height_) + sizeof(int32_t) * size_t(width_)));
   if (!copies.p || !data_rows_) {
@@ -104,6 +111,26 @@ void Work::rows_copied() {
 }
 
 int32_t* Work::out_row(int r, int32_t* buffer) const { return high_pass_ == 1 ? buffer : data_rows_[r]; }
+
+void Work::copy_band_edge(int edge, int first) {
+  int32_t* const edges = copies_ + size_t(kept_rows_) * size_t(bands_) * stride_;
+  const int lo = std::max(0, first - reach_), hi = std::min(height_, first + reach_);
+  for (int r = lo; r < hi; ++r) {
+    int32_t* copy = edges + (size_t(edge) * 2 * size_t(reach_) + size_t(r - (first - reach_))) * stride_;
+    std::memcpy(copy, data_rows_[r], sizeof(int32_t) * size_t(width_));
+    in_rows_[r] = copy;
+  }
+}
+
+int32_t* Work::begin_band_row(int r, int band, int32_t* buffer) {
+  // A row still read from the data is no band's edge: it goes to the band's own copies.
+  if (in_rows_[r] == data_rows_[r]) {
+    int32_t* copy = copies_ + (size_t(band) * size_t(kept_rows_) + size_t(r % kept_rows_)) * stride_;
+    std::memcpy(copy, data_rows_[r], sizeof(int32_t) * size_t(width_));
+    in_rows_[r] = copy;
+  }
+  return out_row(r, buffer);
+}
 
 void Work::end_row(int r, int c_lo, int c_hi, const int32_t* buffer) {
   if (high_pass_ == 1 && c_hi > c_lo)

@@ -251,7 +251,7 @@ int median_filter(datamat* d, const windowInfo* w, int kw, int kh, int high_pass
   // The window's sizes ahead of the work, for the number of threads (which decides the copies).
   const windowInfo& win = w ? *w : d->window;
   const int shares = small ? small_median_shares(Span(win.width, win.height, kw, kh, clipped)) : 1;
-  Work work(d, w, high_pass, small && shares == 1 ? kh + 1 : 0);
+  Work work(d, w, high_pass, small ? kh + 1 : 0, shares, kh / 2);
   if (work.err()) return work.err();
   const int W = work.width(), H = work.height();
   const Span sp(W, H, kw, kh, clipped);

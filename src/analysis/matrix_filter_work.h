@@ -45,7 +45,9 @@ class Work {
   // computations too short to be worth stopping once they have begun: they ask the abort hook
   // before the first row only, and must not fail once more than kept_rows rows are written, as
   // the older rows can no longer be put back.
-  Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows = 0);
+  // bands > 1 (with kept_rows > 0): for bands of rows on threads, reach the kernel's rows on each
+  // side of its centre (see copy_band_edge).
+  Work(datamat* d, const windowInfo* w, int high_pass, int kept_rows = 0, int bands = 1, int reach = 0);
   // Puts the written rows back unless finish() was called.
   ~Work();
   Work(const Work&) = delete;
@@ -77,6 +79,17 @@ class Work {
   void copy_rows(int first, int end);
   void rows_copied();
   int32_t* out_row(int r, int32_t* buffer) const;
+  // For computations spread over bands of rows on threads, the work made with `bands` > 1: each
+  // band keeps its own kept_rows copies of the last rows it wrote, and the rows by the edges
+  // between bands, which the band beside reads as they were, are copied first. copy_band_edge
+  // copies rows first - reach .. first + reach - 1 of the window (`edge` counting the edges
+  // from 0, at most bands - 1 of them), before any band writes; then each band's thread begins
+  // its rows in order with begin_band_row, which copies row r unless it was copied as an edge
+  // and answers where row r's values go (the thread's row buffer of the window's width when
+  // high_pass == 1), and completes them with end_row from that buffer. Such a work cannot put
+  // the map back: it must not fail once a band has begun a row.
+  void copy_band_edge(int edge, int first);
+  int32_t* begin_band_row(int r, int band, int32_t* buffer);
   void end_row(int r, int c_lo, int c_hi, const int32_t* buffer);
   // Asks the abort hook; true when the computation must stop.
   static bool aborted();
@@ -89,6 +102,7 @@ class Work {
   int high_pass_ = 0;
   int saved_lo_ = 0, saved_hi_ = 0;  // the rows written (and copied) so far
   int kept_rows_ = 0;
+  int bands_ = 1, reach_ = 0;
   bool done_ = false;
   size_t stride_ = 0;  // between the copies' rows
   int32_t* copies_ = nullptr;
@@ -101,10 +115,11 @@ class Work {
 // centre of the span written. It asks the abort hook before the first row only.
 bool small_median_kernel(int kw, int kh);
 // From this many centres the small kernels run in bands of rows (at least kMedianBandRows each)
-// on the shared workers: small_median_shares answers how many (1: on this thread). With more
-// than one, the work must keep every row's copy (kept_rows 0).
+// on the shared workers: small_median_shares answers how many (1: on this thread). The work keeps
+// kh + 1 rows (for each of that many bands, with the kernel's reach kh / 2).
 constexpr int64_t kThreadedMedianPoints = int64_t(1) << 18;
 constexpr int kMedianBandRows = 32;
+constexpr int kMedianBandsPerThread = 4;
 int small_median_shares(const Span& sp);
 int small_median(Work& work, const Span& sp, int kw, int kh, bool keep, int shares);
 

@@ -160,22 +160,38 @@ bool small_median_kernel(int kw, int kh) {
 
 namespace {
 
+// What a run of rows needs beside the work, had before any row is written: where the centre's
+// data decide (keep) and the kernel reaches past the top or bottom row, a row of no data and a
+// table of the kernel's rows for each band.
+struct EdgeRows {
+  bool needed = false;
+  mt_loops::Scratch<int32_t> no_data;
+  mt_loops::Scratch<const int32_t*> tables;
+  EdgeRows(int W, int H, const Span& sp, bool keep, int shares)
+      : needed(keep && (sp.row_lo < sp.hy || sp.row_hi > H - sp.hy)),
+        no_data(needed ? W : 0),
+        tables(needed ? int32_t(int64_t(H + 2 * sp.hy) * shares) : 0) {
+    for (int c = 0; needed && no_data.p && c < W; ++c) no_data.p[c] = kNoData;
+  }
+  bool ok() const { return !needed || (no_data.p && tables.p); }
+};
+
 // The centres of rows r_begin .. r_end - 1. buffer == nullptr: the rows in order on this thread,
 // each copied as it is begun (the work keeping the last rows only); else the rows of one band
-// of a threaded run, every row of the work copied already, the band's filtered values going
-// through buffer (a row of the window's width) where the data do not take them directly.
-int median_rows(Work& work, const Span& sp, int kw, int kh, bool keep, int r_begin, int r_end, int32_t* buffer) {
+// (`band`) of a threaded run, the rows by the bands' edges copied already, the band's filtered
+// values going through buffer (a row of the window's width) where the data do not take them
+// directly. Fails before the first row is written only.
+int median_rows(Work& work, const Span& sp, int kw, int kh, bool keep, int r_begin, int r_end, int band,
+                int32_t* buffer, const EdgeRows& edges) {
   const int W = work.width(), H = work.height(), hx = sp.hx, hy = sp.hy;
   int32_t* const* in = work.data();
   const mt_median::RowFn vector_rows = mt_median::rows_at_level();
   // Where the centre's data decide (keep), a kernel row outside the window counts as a row of
   // no data, which the vector rows skip like any other: the top and bottom rows then go through
   // them too, with such a row in the kernel's place: table[y + hy] stands for row y.
-  const bool edge_rows = keep && (sp.row_lo < hy || sp.row_hi > H - hy);
-  mt_loops::Scratch<int32_t> no_data(edge_rows ? W : 0);
-  mt_loops::Scratch<const int32_t*> table(edge_rows ? H + 2 * hy : 0);
-  if (edge_rows && (!no_data.p || !table.p)) return ERR_NO_MEM;
-  for (int c = 0; edge_rows && c < W; ++c) no_data.p[c] = kNoData;
+  const bool edge_rows = edges.needed;
+  const int32_t* const no_data = edges.no_data.p;
+  const int32_t** const table = edge_rows ? edges.tables.p + size_t(band) * size_t(H + 2 * hy) : nullptr;
   // The 3 x 3 vector rows take the first and last column too, the kernel column outside the
   // window counted as no data; the larger kernels take their side columns from a patch.
   const bool edges3 = keep && kw == 3 && kh == 3 && sp.col_lo == 0 && sp.col_hi == W;
@@ -187,7 +203,7 @@ int median_rows(Work& work, const Span& sp, int kw, int kh, bool keep, int r_beg
   // Whether the row's copy was made by the row before's vector rows.
   bool copied = false;
   for (int r = r_begin; r < r_end; ++r) {
-    int32_t* out = buffer ? work.out_row(r, buffer) : work.begin_row(r, copied);
+    int32_t* out = buffer ? work.begin_band_row(r, band, buffer) : work.begin_row(r, copied);
     copied = false;
     int c = sp.col_lo;
     const bool inside = r >= hy && r + hy < H;
@@ -198,10 +214,12 @@ int median_rows(Work& work, const Span& sp, int kw, int kh, bool keep, int r_beg
       const int32_t* const* rows = in;
       if (!inside) {
         // Rows already written are read from their copies: the table is filled afresh.
-        for (int y = r - hy; y <= r + hy; ++y) table.p[y + hy] = y >= 0 && y < H ? in[y] : no_data.p;
-        rows = table.p + hy;
+        for (int y = r - hy; y <= r + hy; ++y) table[y + hy] = y >= 0 && y < H ? in[y] : no_data;
+        rows = table + hy;
       }
-      const int32_t* const ahead = far && r + hy + 1 < H ? in[r + hy + 1] : nullptr;
+      // A band asks ahead for rows of its own or of its edges only: the band below points the
+      // work's table at its rows' copies as it goes.
+      const int32_t* const ahead = far && r + hy + 1 < H && (!buffer || r + 1 < r_end) ? in[r + hy + 1] : nullptr;
       // The 3 x 3 rows with edges read every column of the row below, so they copy it as well.
       int32_t* const copy_below = !buffer && edges3 && r + 1 < sp.row_hi ? work.copy_of(r + 1) : nullptr;
       const mt_median::RowJob job{rows, out, r, edges3 ? 0 : hx, edges3 ? W : W - hx, edges3, ahead, copy_below};
@@ -227,29 +245,34 @@ int median_rows(Work& work, const Span& sp, int kw, int kh, bool keep, int r_beg
 int small_median_shares(const Span& sp) {
   const int64_t rows = sp.row_hi - sp.row_lo, points = rows * (sp.col_hi - sp.col_lo);
   if (sp.empty() || points < kThreadedMedianPoints) return 1;
-  return int(std::max<int64_t>(1, std::min<int64_t>(u_parallel_threads(), rows / kMedianBandRows)));
+  // Bands of rows are not equal work (centres without data, as outside an aperture, cost nearly
+  // nothing): a few bands for each thread, handed out as the threads come free.
+  const int threads = u_parallel_threads();
+  if (threads <= 1) return 1;
+  return int(std::max<int64_t>(1, std::min<int64_t>(int64_t(threads) * kMedianBandsPerThread, rows / kMedianBandRows)));
 }
 
 int small_median(Work& work, const Span& sp, int kw, int kh, bool keep, int shares) {
   // Asked once, before any row is written: the work keeps copies of the last rows only.
   if (Work::aborted()) return ERR_TIDEBASE_ABORTED;
-  if (shares <= 1) return median_rows(work, sp, kw, kh, keep, sp.row_lo, sp.row_hi, nullptr);
-  // Every row copied first (the bands read rows their neighbours write), then bands of rows on
-  // the shared workers: each centre from the same values as on one thread.
-  const int W = work.width();
+  const EdgeRows edges(work.width(), work.height(), sp, keep, shares);
+  if (!edges.ok()) return ERR_NO_MEM;
+  if (shares <= 1) return median_rows(work, sp, kw, kh, keep, sp.row_lo, sp.row_hi, 0, nullptr, edges);
+  // Bands of rows on the shared workers, each centre from the same values as on one thread:
+  // each band keeps copies of the rows it wrote that its kernels still read, and the rows by
+  // the edges between bands, which a band reads while the band beside writes them, are copied
+  // first.
+  const int W = work.width(), rows = sp.row_hi - sp.row_lo;
+  auto start = [&](int share) { return sp.row_lo + int(int64_t(rows) * share / shares); };
   mt_loops::Scratch<int32_t> buffers(int32_t(int64_t(W) * shares));
   if (!buffers.p) return ERR_NO_MEM;
-  auto copy_rows = [&](int32_t first, int32_t end) { work.copy_rows(first, end); };
-  u_parallel_bands(work.height(), 16, copy_rows);
-  work.rows_copied();
+  for (int share = 1; share < shares; ++share) work.copy_band_edge(share - 1, start(share));
   std::atomic<int> failed{0};
   auto bands = [&](int32_t first, int32_t end) {
-    for (int32_t share = first; share < end; ++share) {
-      const int rows = sp.row_hi - sp.row_lo;
-      const int r0 = sp.row_lo + int(int64_t(rows) * share / shares);
-      const int r1 = sp.row_lo + int(int64_t(rows) * (share + 1) / shares);
-      if (int err = median_rows(work, sp, kw, kh, keep, r0, r1, buffers.p + size_t(share) * size_t(W))) failed = err;
-    }
+    for (int32_t share = first; share < end; ++share)
+      if (int err = median_rows(work, sp, kw, kh, keep, start(share), start(share + 1), share,
+                                buffers.p + size_t(share) * size_t(W), edges))
+        failed = err;
   };
   u_parallel_bands(shares, 1, bands);
   return failed.load();

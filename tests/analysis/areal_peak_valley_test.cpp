@@ -148,6 +148,72 @@ TEST(ArealRz, LargeWindowsAreTheSameOnAnyThreads) {
   }
 }
 
+// The ten-point height of a window's regions by its definition: the values beyond the truncated
+// mean kept, then the first highest (lowest) in row order taken with its 4-connected region, n times.
+double rz_regions_by_definition(Map& m, const windowInfo& w, int n) {
+  std::vector<int32_t> v(size_t(w.width) * w.height);
+  double sum = 0;
+  int64_t count = 0;
+  for (int y = 0; y < w.height; ++y)
+    for (int x = 0; x < w.width; ++x) {
+      const int32_t z = m.at(w.x + x, w.y + y);
+      v[size_t(y) * w.width + x] = z;
+      if (z != kNoData) sum += z, ++count;
+    }
+  const int32_t t = int32_t(sum / double(count));
+  double total[2] = {0, 0}, third[2] = {0, 0};
+  for (int side = 0; side < 2; ++side) {
+    std::vector<int32_t> u = v;
+    for (auto& z : u)
+      if (z != kNoData && (side == 0 ? z <= t : z >= t)) z = kNoData;
+    for (int k = 0; k < n; ++k) {
+      size_t at = u.size();
+      for (size_t i = 0; i < u.size(); ++i)
+        if (u[i] != kNoData && (at == u.size() || (side == 0 ? u[i] > u[at] : u[i] < u[at]))) at = i;
+      if (at == u.size()) return -1;
+      total[side] += u[at];
+      if (k == 2) third[side] = u[at];
+      std::vector<size_t> stack{at};
+      u[at] = kNoData;
+      while (!stack.empty()) {
+        const size_t i = stack.back();
+        stack.pop_back();
+        const int x = int(i % size_t(w.width)), y = int(i / size_t(w.width));
+        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+        for (int d = 0; d < 4; ++d) {
+          if (nx[d] < 0 || ny[d] < 0 || nx[d] >= w.width || ny[d] >= w.height) continue;
+          const size_t j = size_t(ny[d]) * w.width + nx[d];
+          if (u[j] != kNoData) u[j] = kNoData, stack.push_back(j);
+        }
+      }
+    }
+  }
+  return n == 5 ? (total[0] - total[1]) / 5 : third[0] - third[1];
+}
+
+// A window large enough for the shared workers, with regions that wind over many rows and holes:
+// the ten-point heights of its regions (five and three) by the definition on any threads.
+TEST(ArealRz, LargeWindowRegionsFollowTheDefinitionOnAnyThreads) {
+  Map m(W(0, 0, 720, 520));
+  for (int y = 0; y < 520; ++y)
+    for (int x = 0; x < 720; ++x)
+      m.at(x, y) = (x * 13 + y * 7) % 31 == 0 ? kNoData
+                                               : int32_t(900 * std::sin(x * 0.05 + y * 0.031) * std::cos(y * 0.043 - x * 0.012) +
+                                                         40 * std::sin(x * 0.9 + y * 1.7) + (x * 7 + y * 3) % 23);
+  const windowInfo w = W(8, 6, 700, 500);
+  const double five = rz_regions_by_definition(m, w, 5), three = rz_regions_by_definition(m, w, 3);
+  ASSERT_GT(five, 0);
+  for (int threads : {1, 3, 40}) {
+    u_set_parallel_threads(threads);
+    double out = 0;
+    EXPECT_EQ(mt_rzi(&m, &w, &out), 0);
+    EXPECT_EQ(out, five) << threads;
+    EXPECT_EQ(mt_r3zi(&m, &w, &out), 0);
+    EXPECT_EQ(out, three) << threads;
+  }
+  u_set_parallel_threads(0);
+}
+
 TEST(ArealRz, SeparatePeaksAndValleys) {
   Map m(W(10, 20, 9, 9));
   make_hills(m);

@@ -1,11 +1,15 @@
 // Peak, valley and the amplitude statistics of map windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 using namespace matrix_test;
@@ -135,6 +139,70 @@ TEST(AmplitudeStatistics, MomentsAboutZeroAndAboutTheMean) {
   }
   windowInfo empty = W(0, 0, 0, 2);
   EXPECT_EQ(mt_rms(&m, &empty, &out), ERR_ALL_BAD_DATA);
+}
+
+}  // namespace
+
+namespace {
+
+// A window large enough for the shared workers, holes among values of every size: peak, valley,
+// median and moments within rounding of long-double sums, and bit-equal on 3 and 40 threads to
+// one thread's.
+TEST(AmplitudeStatistics, LargeWindowTheSameOnAnyThreads) {
+  Map m(W(0, 0, 700, 520));
+  uint32_t x = 99;
+  for (int y = 0; y < 520; ++y)
+    for (int c = 0; c < 700; ++c) {
+      x = x * 1103515245u + 12345u;
+      m.at(c, y) = (x >> 28) == 3 ? kNoData : int32_t(x >> 4) - (1 << 27) + (y == 300 && c == 11 ? (1 << 28) : 0);
+    }
+  const windowInfo w = W(5, 4, 690, 510);
+  long double s1 = 0, s2 = 0, n = 0, abs_dev = 0;
+  int32_t valley = INT32_MAX;
+  for (int y = w.y; y < w.y + w.height; ++y)
+    for (int c = w.x; c < w.x + w.width; ++c)
+      if (m.at(c, y) != kNoData) {
+        s1 += m.at(c, y), s2 += (long double)m.at(c, y) * m.at(c, y), ++n;
+        valley = std::min(valley, m.at(c, y));
+      }
+  const long double mean = s1 / n;
+  for (int y = w.y; y < w.y + w.height; ++y)
+    for (int c = w.x; c < w.x + w.width; ++c)
+      if (m.at(c, y) != kNoData) abs_dev += std::fabs((long double)m.at(c, y) - mean);
+  struct Out {
+    peakvalInfo pv;
+    double median, ra_mean, rms, rq, skew, kurt;
+  };
+  std::vector<Out> got;
+  for (int threads : {1, 3, 40}) {
+    u_set_parallel_threads(threads);
+    Out o{};
+    EXPECT_EQ(pv_peakval(&m, &w, &o.pv), 0);
+    EXPECT_EQ(mt_median(&m, &w, 1, &o.median), 0);
+    EXPECT_EQ(mt_ra_mean(&m, &w, &o.ra_mean), 0);
+    EXPECT_EQ(mt_rms(&m, &w, &o.rms), 0);
+    EXPECT_EQ(mt_rq(&m, &w, &o.rq), 0);
+    EXPECT_EQ(mt_rsk_rku(&m, &w, &o.skew, &o.kurt), 0);
+    got.push_back(o);
+  }
+  u_set_parallel_threads(0);
+  EXPECT_EQ(got[0].pv.peak, m.at(11, 300));
+  EXPECT_EQ(got[0].pv.valley, valley);
+  EXPECT_EQ(got[0].pv.peak_x, 11);
+  EXPECT_EQ(got[0].pv.peak_y, 300);
+  EXPECT_EQ(got[0].pv.npoints, int32_t(n));
+  EXPECT_NEAR(got[0].pv.mean, double(mean), 1e-6);
+  EXPECT_NEAR(got[0].ra_mean, double(abs_dev / n), 1e-3);
+  EXPECT_NEAR(got[0].rms, double(std::sqrt(s2 / n)), 1e-3);
+  for (size_t t = 1; t < got.size(); ++t) {
+    EXPECT_EQ(std::memcmp(&got[t].pv, &got[0].pv, sizeof(peakvalInfo)), 0) << t;
+    EXPECT_EQ(got[t].median, got[0].median) << t;
+    EXPECT_EQ(got[t].ra_mean, got[0].ra_mean) << t;
+    EXPECT_EQ(got[t].rms, got[0].rms) << t;
+    EXPECT_EQ(got[t].rq, got[0].rq) << t;
+    EXPECT_EQ(got[t].skew, got[0].skew) << t;
+    EXPECT_EQ(got[t].kurt, got[0].kurt) << t;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/map/map_statistics.h"
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "test_data.h"
 
 namespace {
@@ -203,6 +205,49 @@ TEST(HeightDistribution, BandMeanOfLargeValuesIsExact) {
   double mean;
   ASSERT_EQ(mt_band_mean(&vm.m, nullptr, lo, hi, &mean), 0);
   EXPECT_EQ(mean, double(sum) / double(n));
+}
+
+}  // namespace
+
+namespace {
+
+// Volumes of windows large enough for the shared workers: the point-by-point double sums on 1, 3
+// and 40 threads, with holes, for sums below 2^53 and for sums beyond it (values near both ends
+// of the 32-bit range about a level near the other end), where that sum's roundings count.
+TEST(HeightDistribution, LargeWindowVolumesAreThePointByPointSumsOnAnyThreads) {
+  struct Case {
+    int w, h;
+    int32_t level;
+    std::function<int32_t(uint32_t)> value;
+  };
+  const Case cases[] = {
+      {700, 520, 1234, [](uint32_t x) { return int32_t(x >> 8) - (1 << 23); }},
+      {1600, 1420, INT32_MIN + 5, [](uint32_t x) { return kNoDataMin - 1 - int32_t(x >> 12); }},
+      {1600, 1420, kNoDataMin - 3, [](uint32_t x) { return INT32_MIN + int32_t(x >> 12); }},
+  };
+  for (const Case& c : cases) {
+    Map m(W(0, 0, c.w, c.h));
+    uint32_t x = 5;
+    double up = 0, down = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int col = 0; col < c.w; ++col) {
+        x = x * 1664525u + 1013904223u;
+        const int32_t v = (x >> 27) == 9 ? kNoData : c.value(x);
+        m.at(col, y) = v;
+        if (v == kNoData) continue;
+        if (v > c.level) up += double(v) - c.level;
+        else down += double(c.level) - v;
+      }
+    for (int threads : {1, 3, 40}) {
+      u_set_parallel_threads(threads);
+      double net = 0, above = 0, below = 0;
+      EXPECT_EQ(mt_volume_up_down(&m, nullptr, c.level, &net, &above, &below), 0);
+      u_set_parallel_threads(0);
+      EXPECT_EQ(above, up) << c.w << " on " << threads;
+      EXPECT_EQ(below, down) << c.w << " on " << threads;
+      EXPECT_EQ(net, up - down) << c.w << " on " << threads;
+    }
+  }
 }
 
 }  // namespace

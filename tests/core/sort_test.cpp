@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/numeric/hybrid_sort.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -241,4 +242,37 @@ TEST(RadixSort, SameOrderAsTheComparisonSort) {
   std::vector<int32_t> same(9000, -7), scratch(9000);  // every digit pass skipped
   u_radix_sort_int(same.data(), 9000, scratch.data());
   EXPECT_EQ(same, std::vector<int32_t>(9000, -7));
+}
+
+// The sort spread over the workers on arrays large enough for it: the comparison sort's order for
+// values over the whole range, a narrow one (each range counted), a wide one whose ranges are
+// sorted by digits, one value only, and one value with a few far outliers (one range holding
+// nearly all), on 1, 3 and 40 threads.
+TEST(RadixSort, SpreadOverThreadsSameOrderAsTheComparisonSort) {
+  std::mt19937 rng(11);
+  struct Case {
+    const char* name;
+    std::function<int32_t(size_t)> value;
+  };
+  const Case cases[] = {
+      {"whole range", [&](size_t i) { return i == 7 ? INT32_MIN : i == 9 ? INT32_MAX : int32_t(rng()); }},
+      {"narrow", [&](size_t) { return int32_t(rng() % 2001) - 1000; }},
+      {"wide", [&](size_t) { return int32_t(rng() % (1u << 26)) - (1 << 25); }},
+      {"one value", [&](size_t) { return -7; }},
+      {"outliers", [&](size_t i) { return i % 50000 == 3 ? int32_t(rng()) : 12345 + int32_t(rng() % 3); }},
+  };
+  for (const Case& c : cases)
+    for (int32_t n : {1 << 18, 300001}) {
+      std::vector<int32_t> in(static_cast<size_t>(n));
+      for (size_t i = 0; i < in.size(); ++i) in[i] = c.value(i);
+      std::vector<int32_t> want = in;
+      std::sort(want.begin(), want.end());
+      for (int threads : {1, 3, 40}) {
+        u_set_parallel_threads(threads);
+        std::vector<int32_t> a = in, scratch(in.size());
+        u_radix_sort_int_spread(a.data(), n, scratch.data());
+        u_set_parallel_threads(0);
+        EXPECT_TRUE(a == want) << c.name << " " << n << " on " << threads;
+      }
+    }
 }

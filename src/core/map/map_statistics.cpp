@@ -85,7 +85,7 @@ int mt_sorted_valid_values(const datamat* m, const windowInfo* w, uint8_t sort_f
     for (int c = 0; c < w->width; ++c)
       if (p[c] < kNoDataMin) v[k++] = p[c];
   }
-  if (have_scratch) u_radix_sort_int(v, *n, v + *n);
+  if (have_scratch) u_radix_sort_int_spread(v, *n, v + *n);
   else if (sort_flag) u_sort_int(v, *n);
   else std::qsort(v, size_t(*n), sizeof(int32_t), u_compare_int);
   *values = v;

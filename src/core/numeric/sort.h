@@ -28,3 +28,8 @@ int u_insertion_sort_int_desc(int32_t* a, int32_t n);
 // values: three passes of 11 bits, stable, no comparisons. Gives the same order as u_sort_int
 // (sorted integers have one order) at a fraction of the time on large arrays.
 void u_radix_sort_int(int32_t* a, int32_t n, int32_t* scratch);
+// The same sort spread over the shared workers for large arrays (u_radix_sort_int below a size
+// or on one thread): the values split by their top bits into at most 256 ranges, side by side,
+// each range then sorted by itself. Not to be called from a band of the shared workers, where it
+// would run on one thread at a cost.
+void u_radix_sort_int_spread(int32_t* a, int32_t n, int32_t* scratch);

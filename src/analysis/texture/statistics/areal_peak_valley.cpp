@@ -8,6 +8,7 @@
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/statistics/profile_roughness.h"
+#include "analysis/texture/statistics/row_extremes.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/map_statistics.h"
@@ -16,7 +17,7 @@
 #include "core/profile/line_slice.h"
 #include "core/record_owner.h"
 #include "core/record_alloc.h"
-#include "core/region/flood_fill_invalid.h"
+#include "core/numeric/flood_fill_span.h"
 #include "core/row_access.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
@@ -92,15 +93,10 @@ int rz_lines(const datamat* m, const windowInfo* w, flt_pnt2_ary* lines, double*
   return 0;
 }
 
-// Makes missing every value at or below (peaks) or at or above the level.
-void drop_beyond(datamat* d, int32_t level, bool peaks) {
-  const int64_t n = int64_t(d->window.width) * d->window.height;
-  for (int64_t i = 0; i < n; ++i) {
-    int32_t& v = d->matrix[i];
-    if (peaks ? v <= level : v >= level) v = kNoData;
-  }
-}
-
+// The ten-point height of the window's regions: the highest value, then the highest outside its
+// region (the points about it above the mean, 4-connected, taken away), and so on; the same for
+// the valleys. Each row's extremes are kept, and only the rows a region's removal touched are
+// passed over again, so the extremes and their places are those of a pass over the whole window.
 int rz_points(const datamat* m, const windowInfo* win, datamat* work, int32_t** rows, int32_t n, double* out) {
   if (int err = mt_copy_window(m, win, work, &work->window)) return err;
   double mean = 0;
@@ -108,6 +104,7 @@ int rz_points(const datamat* m, const windowInfo* win, datamat* work, int32_t** 
   const int32_t t = int32_t(mean);
   mt_get_data_rows(work, nullptr, rows);
   const int H = work->window.height, W = work->window.width;
+  std::vector<analysis::RowExtremes> ex(static_cast<size_t>(H));
   int32_t found[2][5] = {};  // peaks, then valleys
   for (int side = 0; side < 2; ++side) {
     const bool peaks = side == 0;
@@ -115,14 +112,35 @@ int rz_points(const datamat* m, const windowInfo* win, datamat* work, int32_t** 
     if (!peaks) {
       if (int err = mt_copy_window(m, win, work, &work->window)) return err;
     }
-    drop_beyond(work, t, peaks);
+    // Every value at or below (peaks) or at or above the level made missing, with the rows' extremes.
+    auto drop = [&](int32_t first, int32_t end) {
+      for (int32_t r = first; r < end; ++r) {
+        int32_t* p = rows[r];
+        for (int c = 0; c < W; ++c)
+          if (peaks ? p[c] <= t : p[c] >= t) p[c] = kNoData;
+        ex[size_t(r)] = analysis::row_extremes(p, W);
+      }
+    };
+    if (int64_t(W) * H >= kThreadedLinePoints)
+      u_parallel_bands(H, 16, drop);
+    else
+      drop(0, H);
     for (int32_t k = 0; k < n; ++k) {
-      peakvalInfo pv;
-      if (pv_peakval(work, nullptr, &pv) != 0) return ERR_NOT_ENOUGH_DATA;
-      const int32_t v = peaks ? pv.peak : pv.valley;
-      found[side][k] = v;
-      const int col = peaks ? pv.peak_x : pv.valley_x, row = peaks ? pv.peak_y : pv.valley_y;
-      if (int err = u_flood_fill_invalid(rows, H, W, col, row)) return err;
+      analysis::Extremes e;
+      if (analysis::extremes_of(rows, ex.data(), H, &e) != 0) return ERR_NOT_ENOUGH_DATA;
+      found[side][k] = peaks ? e.peak : e.valley;
+      const int col = peaks ? e.peak_c : e.valley_c, row = peaks ? e.peak_r : e.valley_r;
+      int top = row, bottom = row;
+      rows[row][col] = kNoData;
+      if (int err = flood::fill(
+              col, row, 0, 0, W - 1, H - 1, [rows](int x, int y) { return dm_valid(rows[y][x]); },
+              [&](int x, int y) {
+                rows[y][x] = kNoData;
+                top = y < top ? y : top;
+                bottom = y > bottom ? y : bottom;
+              }))
+        return err;
+      analysis::rows_extremes(rows + top, W, bottom - top + 1, ex.data() + top);
     }
   }
   *out = rz_of_extremes(found[0], found[1], n);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/texture/statistics/map_window.h"
+#include "analysis/texture/statistics/row_extremes.h"
 #include "core/errors.h"
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_loops.h"
@@ -25,42 +26,53 @@ struct Moments {
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
 };
 
+// From this many points the rows' passes are spread over the shared workers; their results are
+// then taken in row order, as one thread takes them.
+constexpr int64_t kSpreadPoints = int64_t(1) << 18;
+
+template <int Order, bool Abs>
+Moments row_moments(const int32_t* p, int width, double centre) {
+  double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  int64_t n = 0;
+  for (int c = 0; c < width; ++c) {
+    const bool ok = p[c] < kNoDataMin;
+    const double z = ok ? double(p[c]) - centre : 0.0;
+    n += ok;
+    if constexpr (Order == 1) s1 += Abs ? std::fabs(z) : z;
+    if constexpr (Order >= 2) s2 += z * z;
+    if constexpr (Order >= 3) s3 += z * z * z;
+    if constexpr (Order >= 4) s4 += z * z * z * z;
+  }
+  return {n, s1, s2, s3, s4};
+}
+
 template <int Order, bool Abs>
 Moments moments_of(const datamat* m, const windowInfo* w, double centre) {
   Moments mo;
   if (window_empty(*w)) return mo;
   auto rows = rows_of(m, w);
+  std::vector<Moments> per_row;
+  if (int64_t(w->width) * w->height >= kSpreadPoints) {
+    per_row.resize(size_t(w->height));
+    auto body = [&](int32_t first, int32_t end) {
+      for (int32_t r = first; r < end; ++r) per_row[size_t(r)] = row_moments<Order, Abs>(rows.row(r), w->width, centre);
+    };
+    u_parallel_bands(w->height, 16, body);
+  }
   for (int r = 0; r < w->height; ++r) {
-    const int32_t* p = rows.row(r);
-    double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-    int64_t n = 0;
-    for (int c = 0; c < w->width; ++c) {
-      const bool ok = p[c] < kNoDataMin;
-      const double z = ok ? double(p[c]) - centre : 0.0;
-      n += ok;
-      if constexpr (Order == 1) s1 += Abs ? std::fabs(z) : z;
-      if constexpr (Order >= 2) s2 += z * z;
-      if constexpr (Order >= 3) s3 += z * z * z;
-      if constexpr (Order >= 4) s4 += z * z * z * z;
-    }
-    mo.n += n;
-    mo.s1 += s1;
-    mo.s2 += s2;
-    mo.s3 += s3;
-    mo.s4 += s4;
+    const Moments e = per_row.empty() ? row_moments<Order, Abs>(rows.row(r), w->width, centre) : per_row[size_t(r)];
+    mo.n += e.n;
+    mo.s1 += e.s1;
+    mo.s2 += e.s2;
+    mo.s3 += e.s3;
+    mo.s4 += e.s4;
   }
   return mo;
 }
 
 }  // namespace
 
-namespace {
-
-// One row's extremes, sum and count of valid values (a branch-free pass).
-struct RowExtremes {
-  int32_t hi, lo;
-  int64_t sum, n;
-};
+namespace analysis {
 
 RowExtremes row_extremes(const int32_t* p, int width) {
   int32_t hi = INT32_MIN, lo = INT32_MAX;
@@ -77,48 +89,39 @@ RowExtremes row_extremes(const int32_t* p, int width) {
   return {hi, lo, row_sum, row_n};
 }
 
-// From this many points the rows' passes are spread over the shared workers; their results are
-// then taken in row order, as one thread takes them.
-constexpr int64_t kSpreadPoints = int64_t(1) << 18;
+void rows_extremes(const int32_t* const* rows, int width, int height, RowExtremes* out) {
+  auto body = [&](int32_t first, int32_t end) {
+    for (int32_t r = first; r < end; ++r) out[r] = row_extremes(rows[r], width);
+  };
+  if (int64_t(width) * height >= kSpreadPoints)
+    u_parallel_bands(height, 16, body);
+  else
+    body(0, height);
+}
 
-}  // namespace
-
-int pv_peakval(const datamat* m, const windowInfo* w, peakvalInfo* pv) {
-  std::memset(pv, 0, sizeof *pv);
-  if (int err = examined_window(m, &w)) return err;
-  if (window_empty(*w)) return ERR_ALL_BAD_DATA;
-  auto rows = rows_of(m, w);
-  std::vector<RowExtremes> per_row;
-  if (int64_t(w->width) * w->height >= kSpreadPoints) {
-    per_row.resize(size_t(w->height));
-    auto body = [&](int32_t first, int32_t end) {
-      for (int32_t r = first; r < end; ++r) per_row[size_t(r)] = row_extremes(rows.row(r), w->width);
-    };
-    u_parallel_bands(w->height, 16, body);
-  }
+int extremes_of(const int32_t* const* rows, const RowExtremes* ex, int height, Extremes* out) {
   int32_t peak = INT32_MIN, valley = INT32_MAX;
-  int32_t peak_r = 0, peak_c = 0, valley_r = 0, valley_c = 0;
+  int peak_r = 0, peak_c = 0, valley_r = 0, valley_c = 0;
   double sum = 0;
   int64_t n = 0;
-  for (int r = 0; r < w->height; ++r) {
-    const int32_t* p = rows.row(r);
-    // Row extremes first; the position is looked up only when a row beats the running extreme,
-    // and the first point holding the row's extreme wins, as in scan order.
-    const RowExtremes e = per_row.empty() ? row_extremes(p, w->width) : per_row[size_t(r)];
-    const int32_t hi = e.hi, lo = e.lo;
+  for (int r = 0; r < height; ++r) {
+    // The position is looked up only when a row beats the running extreme, and the first point
+    // holding the row's extreme wins, as in scan order.
+    const RowExtremes& e = ex[r];
     if (e.n == 0) continue;
     sum += double(e.sum);
     n += e.n;
-    if (hi > peak) {
-      peak = hi;
+    const int32_t* p = rows[r];
+    if (e.hi > peak) {
+      peak = e.hi;
       peak_r = r;
-      for (peak_c = 0; p[peak_c] != hi; ++peak_c) {
+      for (peak_c = 0; p[peak_c] != e.hi; ++peak_c) {
       }
     }
-    if (lo < valley) {
-      valley = lo;
+    if (e.lo < valley) {
+      valley = e.lo;
       valley_r = r;
-      for (valley_c = 0; p[valley_c] != lo; ++valley_c) {
+      for (valley_c = 0; p[valley_c] != e.lo; ++valley_c) {
       }
     }
   }
@@ -127,15 +130,32 @@ int pv_peakval(const datamat* m, const windowInfo* w, peakvalInfo* pv) {
   // placed at the window's first point, which may hold no data.
   if (n == 0 || peak == INT32_MIN) return ERR_ALL_BAD_DATA;
   if (double(peak) - double(valley) > 2147483647.0) return ERR_PEAKVAL_OVERFLOW;
-  pv->pv = peak - valley;
-  pv->peak = peak;
-  pv->valley = valley;
-  pv->mean = sum / double(n);
-  pv->peak_x = int16_t(w->x + peak_c);
-  pv->peak_y = int16_t(w->y + peak_r);
-  pv->valley_x = int16_t(w->x + valley_c);
-  pv->valley_y = int16_t(w->y + valley_r);
-  pv->npoints = int32_t(n);
+  *out = {peak, valley, peak_r, peak_c, valley_r, valley_c, sum, n};
+  return 0;
+}
+
+}  // namespace analysis
+
+int pv_peakval(const datamat* m, const windowInfo* w, peakvalInfo* pv) {
+  std::memset(pv, 0, sizeof *pv);
+  if (int err = examined_window(m, &w)) return err;
+  if (window_empty(*w)) return ERR_ALL_BAD_DATA;
+  auto rows = rows_of(m, w);
+  std::vector<const int32_t*> row(size_t(w->height));
+  for (int r = 0; r < w->height; ++r) row[size_t(r)] = rows.row(r);
+  std::vector<analysis::RowExtremes> per_row(size_t(w->height));
+  analysis::rows_extremes(row.data(), w->width, w->height, per_row.data());
+  analysis::Extremes e;
+  if (int err = analysis::extremes_of(row.data(), per_row.data(), w->height, &e)) return err;
+  pv->pv = e.peak - e.valley;
+  pv->peak = e.peak;
+  pv->valley = e.valley;
+  pv->mean = e.sum / double(e.n);
+  pv->peak_x = int16_t(w->x + e.peak_c);
+  pv->peak_y = int16_t(w->y + e.peak_r);
+  pv->valley_x = int16_t(w->x + e.valley_c);
+  pv->valley_y = int16_t(w->y + e.valley_r);
+  pv->npoints = int32_t(e.n);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "analysis/texture/statistics/histogram.h"
 #include "analysis/texture/statistics/map_window.h"
@@ -13,6 +14,7 @@
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_loops.h"
 #include "core/numeric/sort.h"
+#include "core/system/parallel_bands.h"
 
 using analysis::examined_window;
 using analysis::window_empty;
@@ -21,6 +23,8 @@ using mt_loops::rows_of;
 namespace {
 
 constexpr int32_t kColourBins = 10000;
+// From this many points a window's rows are passed over on the shared workers.
+constexpr int64_t kSpreadPoints = int64_t(1) << 18;
 
 // Calls f(v) for every stored value of the window.
 template <typename F>
@@ -119,19 +123,55 @@ int mt_volume_up_down(const datamat* m, const windowInfo* w, int32_t level, doub
                       double* below) {
   *net = *above = *below = 0;
   if (int err = examined_window(m, &w)) return err;
-  double up = 0, down = 0;
-  int64_t n = 0;
-  each_value(m, w, [&](int32_t v) {
-    if (v >= kNoDataMin) return;
-    ++n;
-    if (v > level) up += double(v) - level;
-    else down += double(level) - v;
-  });
-  if (n) {
-    *above = up;
-    *below = down;
-    *net = up - down;
+  if (window_empty(*w)) return 0;
+  // The sums are of integers: exact as 64-bit integers in any order (at most 2^30 points, each
+  // within 2^32 of the level), and each row's taken on the shared workers for a large window.
+  // While a sum stays below 2^53 every partial sum is exact in double too, so it is the double
+  // sum taken point by point; beyond that the point-by-point sum's roundings are kept.
+  auto rows = rows_of(m, w);
+  std::vector<int64_t> per_row(3 * size_t(w->height));
+  auto body = [&](int32_t first, int32_t end) {
+    for (int32_t r = first; r < end; ++r) {
+      const int32_t* p = rows.row(r);
+      int64_t up = 0, down = 0, n = 0;
+      for (int c = 0; c < w->width; ++c) {
+        const int64_t v = p[c], d = v - level;
+        const bool ok = v < kNoDataMin;
+        n += ok;
+        up += ok && d > 0 ? d : 0;
+        down += ok && d <= 0 ? -d : 0;
+      }
+      per_row[3 * size_t(r)] = up;
+      per_row[3 * size_t(r) + 1] = down;
+      per_row[3 * size_t(r) + 2] = n;
+    }
+  };
+  if (int64_t(w->width) * w->height >= kSpreadPoints)
+    u_parallel_bands(w->height, 16, body);
+  else
+    body(0, w->height);
+  int64_t up = 0, down = 0, n = 0;
+  for (int r = 0; r < w->height; ++r) {
+    up += per_row[3 * size_t(r)];
+    down += per_row[3 * size_t(r) + 1];
+    n += per_row[3 * size_t(r) + 2];
   }
+  if (!n) return 0;
+  constexpr int64_t kExact = int64_t(1) << 53;
+  if (up < kExact && down < kExact) {
+    *above = double(up);
+    *below = double(down);
+  } else {
+    double u = 0, dn = 0;
+    each_value(m, w, [&](int32_t v) {
+      if (v >= kNoDataMin) return;
+      if (v > level) u += double(v) - level;
+      else dn += double(level) - v;
+    });
+    *above = u;
+    *below = dn;
+  }
+  *net = *above - *below;
   return 0;
 }
 
