@@ -634,14 +634,7 @@ TEST(AutoNullCalibration, RefusesAxesTheStageLacks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     stage_rig::Rig r;
-    // The system record outlives the rig: its position instrument is given back for the cases after.
-    struct KeepType {
-      int32_t& type;
-      const int32_t was = type;
-      ~KeepType() { type = was; }
-    } keep{sysInfoTable[1].posInstrType};
-    void (*lowPrecision)(sysInfo*, mcInfo*) = [](sysInfo* si, mcInfo*) { si->posInstrType = 1; };
-    r.configure(c.axes, c.lowPrecision ? lowPrecision : nullptr);
+    r.configure(c.axes, c.lowPrecision ? stage_rig::low_precision_z : nullptr);
     r.home();
     auto* mgr = static_cast<AutoNullMgr*>(r.app->autoNullMgr());
     r.app->errorMessageSTR("");
