@@ -4,6 +4,7 @@
 // moves of a run and their count follow from the start offsets alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level_control.h"
 #include "model/startup/error_text.h"
+#include "test_data.h"
 
 using namespace null_bench;
 
@@ -262,4 +264,155 @@ TEST(AutoNullLoop, EscapeAtAnyPollAbortsAndGivesTheInstrumentBack) {
     EXPECT_EQ(inst_current_camera(si)->light_level, live_level) << "the live light level back";
   }
   userAbortFlag = 0;
+}
+
+namespace {
+
+// A map of a data file as the outside reader (tools/read_data_file.py) takes it.
+bool read_outside(const std::string& path, datamat* map) {
+  const std::string out =
+      run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_file.py " + path);
+  std::istringstream in(out);
+  int w = 0, h = 0, cw = 0, ch = 0, res = 0;
+  if (!(in >> w >> h >> cw >> ch >> res) || w <= 0 || h <= 0) return false;
+  const windowInfo win{0, 0, int16_t(w), int16_t(h)};
+  if (dm_resize_data(map, &win, 0)) return false;
+  for (int i = 0; i < w * h; ++i) {
+    std::string v;
+    if (!(in >> v)) return false;
+    map->matrix[i] = v == "nan" ? kNoData : std::stoi(v);
+  }
+  return true;
+}
+
+std::string fmt(const char* format, double v) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+}  // namespace
+
+// The debug file as its tables say, line for line: the settings of table A (spike removal and a
+// filter add their lines, a cut-off without a value shows as the huge value) and of table B in
+// metres, then for each iteration its tilt, angle in radians, power and focus, and the moves in
+// metres after each iteration that moved. The maps of every iteration are data files an outside
+// reader takes, the last of them the final pose; the maps an earlier run left are gone first. A
+// diagnostic option without the debug bit leaves no file.
+TEST(AutoNullLoop, TheDebugFileIsItsTablesLineForLine) {
+  for (uint32_t bits : {0x1000u, 0x2080u}) {
+    SCOPED_TRACE(bits);
+    LogDir log;
+    startupSettings.diagnosticOptions = bits;
+    // What an earlier run left.
+    for (const char* stale : {"anRaw7.dat", "anProc9.dat", "anRawFinal.dat", "anRawNotes.dat"})
+      std::ofstream(log.dir / stale) << "old";
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"debug", 5, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+    auto* spikes = dynamic_cast<BoolPC*>(b.app->valueCellWithIdent("P_AUTO_NULL_SPIKES"));
+    ASSERT_NE(spikes, nullptr);
+    spikes->state(1);
+    set_cell(b.app, "P_AUTO_NULL_FILTER", 1);       // "Low Pass"
+    set_cell(b.app, "P_AUTO_NULL_FILTER_TYPE", 0);  // "Average"
+    set_cell(b.app, "P_AUTO_NULL_FILTER_SIZE", 5);
+    const double tilt0 = b.tilt_waves(), power0 = b.power_waves();
+    b.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << b.app->errorNum() << " " << cap.text();
+    if (!(bits & 0x1000)) {
+      EXPECT_EQ(log.dir.entries(), (std::vector<std::string>{"anProc9.dat", "anRaw7.dat", "anRawFinal.dat",
+                                                             "anRawNotes.dat"}))
+          << "nothing written, nothing removed";
+      continue;
+    }
+    const std::vector<std::string> lines = read_lines(log.dir / "auto_null_dbg.txt");
+    std::vector<std::string> expected{"Start Auto Null",
+                                      "Subtact Sys Err: 0",
+                                      "Min Area: 0",
+                                      "Trim Count: 0",
+                                      "Trim Mode: 0",
+                                      "Remove Spikes: 1",
+                                      "Remove Spike Height: 7.5 (waves)",
+                                      "Filter: 1",
+                                      "Filter Type: 0",
+                                      "Filter Trim: 1",
+                                      "Filter Hi Freq: inf (1/m)",
+                                      "Filter Hi Wave: inf (meters)",
+                                      "Filter Lo Freq: inf (1/m)",
+                                      "Filter Lo Wave: inf (meters)",
+                                      "Filter Cutoff: 1",
+                                      "Filter Window Type: 0",
+                                      "Filter Window Shape: 0",
+                                      "Filter Size: 5",
+                                      "Zern Terms: 9",
+                                      "Zern Sample: 1",
+                                      fmt("Tilt X Cal Factor: %g (m/wave)", b.x_factor_um * 1e-6),
+                                      fmt("Tilt Y Cal Factor: %g (m/wave)", b.y_factor_um * 1e-6),
+                                      "Tilt Focus Cal Factor: -0 (m/wave)",
+                                      fmt("Tilt Power Cal Factor: %g (m/wave)", -b.power_factor_um * 1e-6),
+                                      "Max Iterations: 6",
+                                      "Tilt Pass Limit: 0.02 (waves)",
+                                      "Power Pass Limit: 0.02 (waves)",
+                                      "Focus Pass Limit: 1 (waves)",
+                                      "Lateral correct limit: 0.001 (m)",
+                                      "Z correct limit: 0.001 (m)"};
+    ASSERT_GE(lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    // The iterations: table C, then table D when the iteration moved; the last one is inside.
+    size_t at = expected.size();
+    int iterations = 0;
+    while (at < lines.size()) {
+      SCOPED_TRACE("iteration " + std::to_string(iterations + 1));
+      ASSERT_LE(at + 6, lines.size());
+      EXPECT_EQ(lines[at], "");
+      EXPECT_EQ(lines[at + 1], "Iteration: " + std::to_string(iterations + 1));
+      double mag = 0, angle = 0, power = 0, focus = 0;
+      EXPECT_EQ(std::sscanf(lines[at + 2].c_str(), "Tilt Mag: %lf (waves)", &mag), 1) << lines[at + 2];
+      EXPECT_EQ(std::sscanf(lines[at + 3].c_str(), "Tilt Ang: %lf (radians)", &angle), 1) << lines[at + 3];
+      EXPECT_EQ(std::sscanf(lines[at + 4].c_str(), "Power: %lf (waves)", &power), 1) << lines[at + 4];
+      EXPECT_EQ(std::sscanf(lines[at + 5].c_str(), "Focus: %lf (waves)", &focus), 1) << lines[at + 5];
+      EXPECT_LE(std::fabs(angle), kPi + 1e-9);
+      if (iterations == 0) {
+        // The filter's trimmed edge makes the pupil a little smaller than the camera's.
+        EXPECT_NEAR(mag, tilt0, 0.05 * tilt0);
+        EXPECT_NEAR(std::fabs(power), power0, 0.05 * power0);
+      }
+      at += 6, ++iterations;
+      if (at == lines.size()) {
+        EXPECT_LT(mag, 0.02);
+        EXPECT_LT(std::fabs(power), 0.02);
+        break;
+      }
+      ASSERT_LE(at + 3, lines.size());
+      EXPECT_EQ(lines[at].rfind("X correction: ", 0), 0u) << lines[at];
+      EXPECT_EQ(lines[at + 1].rfind("Y correction: ", 0), 0u) << lines[at + 1];
+      EXPECT_EQ(lines[at + 2].rfind("Z correction: ", 0), 0u) << lines[at + 2];
+      at += 3;
+    }
+    ASSERT_GE(iterations, 2);
+    std::vector<std::string> files{"auto_null_dbg.txt", "anRawNotes.dat"};
+    for (int i = 1; i <= iterations; ++i)
+      for (const char* kind : {"anProc", "anRaw"}) files.push_back(kind + std::to_string(i) + ".dat");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(log.dir.entries(), files) << "the earlier run's maps gone, a file of another name kept";
+    // Every map an outside reader takes; the last as acquired is the final pose.
+    for (int i = 1; i <= iterations; ++i)
+      for (const char* kind : {"anProc", "anRaw"}) {
+        datamat m;
+        dm_init_data(&m);
+        EXPECT_TRUE(read_outside(log.dir / (kind + std::to_string(i) + ".dat"), &m)) << kind << i;
+        if (i == iterations && std::string(kind) == "anRaw") {
+          datamat stored;
+          dm_init_data(&stored);
+          dfAttr attr{};
+          ASSERT_EQ(df_read_data_file((log.dir / ("anRaw" + std::to_string(i) + ".dat")).c_str(), nullptr, &attr,
+                                      nullptr, &stored),
+                    0);
+          m.window.x = stored.window.x, m.window.y = stored.window.y;
+          EXPECT_LT(map_error(m, b.rig.world, b.rig.si, af_rig::rig_now()), 0.15);
+          dm_free_data(&stored);
+        }
+        dm_free_data(&m);
+      }
+  }
 }
