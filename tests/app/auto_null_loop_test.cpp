@@ -416,3 +416,20 @@ TEST(AutoNullLoop, TheDebugFileIsItsTablesLineForLine) {
       }
   }
 }
+
+// A bench whose response bends a little away from proportional: the first move, by the factors
+// of the start, leaves part of the way, and the loop's further moves still end inside the limits.
+TEST(AutoNullLoop, ASlightlyBentBenchStillNulls) {
+  LogDir log;
+  startupSettings.diagnosticOptions |= 0x1000;
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"bent", 5, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+  // 12 % more response at the start's distance from the null.
+  b.rig.world.null_bench.bend = 0.12 / std::hypot(from_null(b).x, from_null(b).y);
+  b.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << b.app->errorNum() << " " << cap.text();
+  EXPECT_LT(b.tilt_waves(), 0.02);
+  EXPECT_LT(b.power_waves(), 0.02);
+  EXPECT_GE(corrections(read_lines(log.dir / "auto_null_dbg.txt")).size(), 2u) << "one move is not enough";
+}
