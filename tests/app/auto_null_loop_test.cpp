@@ -433,3 +433,58 @@ TEST(AutoNullLoop, ASlightlyBentBenchStillNulls) {
   EXPECT_LT(b.power_waves(), 0.02);
   EXPECT_GE(corrections(read_lines(log.dir / "auto_null_dbg.txt")).size(), 2u) << "one move is not enough";
 }
+
+// A run nobody attends (a stage-control pattern's) makes no settings check and no holding move:
+// with the tilt X factor at 0 it is not refused, and a nulled cavity sees no move at all, where
+// an attended run (its factor set) holds the axes it reads before it measures.
+TEST(AutoNullLoop, AnUnattendedRunNeitherChecksNorHolds) {
+  for (bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "attended");
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"quiet", 1, 1.5e-4, -1e-4, 0, 0, 0})) << cap.text();
+    auto* mgr = static_cast<AutoNullMgr*>(b.app->autoNullMgr());
+    b.rig.world.tilt_x = 2e-6, b.rig.world.tilt_y = -1e-6;
+    if (!unattended) set_cell(b.app, "P_AUTO_NULL_TLTX_CAL", b.x_factor_um);
+    sysInfo* si = b.rig.si;
+    acqParms ap{};
+    acParms ac{};
+    ASSERT_EQ(b.app->setAcqParmsSysInfoPtrOptions(&ap, si, 0x40), 0);
+    ASSERT_EQ(b.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, si), 0);
+    auto* stage = dynamic_cast<SCMgr*>(mgr->stageControlMgr());
+    ASSERT_TRUE(stage && !stage->getLock());
+    b.rig.motion.clear_log();
+    App2::quietFlag = unattended ? 1 : 0;
+    const int32_t result = mgr->autoNull(si, &ac, nullptr, &ap, nullptr);
+    App2::quietFlag = 0;
+    stage->releaseLock();
+    const std::string log = b.rig.motion.log();
+    EXPECT_EQ(result, 0) << cap.text();
+    EXPECT_EQ(log.find("Move ") != std::string::npos, !unattended) << log;
+  }
+}
+
+// Measuring once on the bench: tilt X is minus the magnitude times the cosine of the angle and
+// tilt Y the magnitude times its sine, so that X runs against the cavity's tilt along the camera's
+// x and Y against its tilt along the camera's y (the map reads up the columns).
+TEST(AutoNullLoop, MeasuringOnceGivesTheTiltInXAndY) {
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"measure", 1, 1.5e-4, -1e-4, 0, 1, 0})) << cap.text();
+  auto* mgr = static_cast<AutoNullMgr*>(b.app->autoNullMgr());
+  sysInfo* si = b.rig.si;
+  acqParms ap{};
+  acParms ac{};
+  ASSERT_EQ(b.app->setAcqParmsSysInfoPtrOptions(&ap, si, 0x40), 0);
+  ASSERT_EQ(b.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, si), 0);
+  double power = 0, focus = 0, mag = 0, angle = 0, tx = 0, ty = 0;
+  ASSERT_EQ(mgr->autoNullMeasure(si, &ac, &ap, &power, &focus, &mag, &angle, &tx, &ty), 0) << cap.text();
+  EXPECT_DOUBLE_EQ(tx, -mag * std::cos(angle));
+  EXPECT_DOUBLE_EQ(ty, mag * std::sin(angle));
+  const double per_radian = b.half_diagonal / b.rig.world.wavelength;
+  EXPECT_NEAR(tx, -b.rig.world.tilt_x * per_radian, 0.01 * mag);
+  EXPECT_NEAR(ty, -b.rig.world.tilt_y * per_radian, 0.01 * mag);
+  EXPECT_NEAR(mag, b.tilt_waves(), 0.01 * mag);
+  // A second out value left out is no fault.
+  EXPECT_EQ(mgr->autoNullMeasure(si, &ac, &ap, nullptr, nullptr, nullptr, nullptr, &tx, nullptr), 0);
+}

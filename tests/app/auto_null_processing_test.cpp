@@ -14,6 +14,7 @@
 #include "core/map/map_clone.h"
 #include "core/record_alloc.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "model/startup/abort_check.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -90,6 +91,7 @@ TEST(AutoNullProcessing, MeasuresTiltFocusAndPowerAsLeastSquaresDo) {
   };
   TempDir dir;
   Mgr mgr;
+  userAbortFlag = 0;  // no user abort pending from before
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Map map(c.w, c.h);

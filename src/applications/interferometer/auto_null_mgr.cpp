@@ -928,12 +928,15 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
     return e;
   };
   // Set-up: the settings checked, every axis read and held where it stands (the directions the
-  // mode does not correct are left alone).
+  // mode does not correct are left alone). A run nobody attends (a stage-control pattern) was
+  // checked by its pattern and holds nothing: the axes are only read.
+  const bool unattended = (App2::quietFlag & 1) != 0;
   if (!mc) motion = ERR_MC_NOT_AVAIL;
-  if (!motion) result = checkAutoNullParameters(ap);
+  if (!motion && !unattended) result = checkAutoNullParameters(ap);
   if (!motion && !result) motion = mc_driver_table.set_mode(mc, kMcAllAxes, 1);
   if (!motion && !result) motion = mc_get_pos(mc, kMcAllAxes, running);
-  if (!motion && !result) {
+  if (!motion && !result && unattended) std::copy(running, running + kMcAxes, target);
+  if (!motion && !result && !unattended) {
     std::copy(running, running + kMcAxes, target);
     if (!tilt) {
       if (present(mc->x_axis)) target[mc->x_axis] = kMcNoValue;
