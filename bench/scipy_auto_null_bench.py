@@ -105,9 +105,10 @@ def main():
     out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_repetitions=3",
                           "--benchmark_report_aggregates_only=true"], capture_output=True, text=True, check=True)
     for b in json.loads(out.stdout)["benchmarks"]:
-        if b["name"].endswith("_median") and b["run_name"] in peers:
+        name = b["run_name"].split("/")[0]
+        if b["name"].endswith("_median") and name in peers:
             ms = b["real_time"]
-            print("%-30s %8.1f ms   scipy / this %6.2f" % (b["run_name"], ms, peers[b["run_name"]] / ms))
+            print("%-30s %8.1f ms   scipy / this %6.2f" % (name, ms, peers[name] / ms))
 
 
 if __name__ == "__main__":
