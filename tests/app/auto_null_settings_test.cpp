@@ -14,6 +14,9 @@
 #include "stage_rig.h"
 #include "applications/interferometer/auto_null_mgr.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
 #include "model/startup/startup_options.h"
 #include "test_data.h"
 
@@ -145,4 +148,129 @@ TEST(AutoNullSettings, ChecksTheZStageAndEveryFactor) {
     EXPECT_EQ(mgr->anyAutoNullAxisExists(), c.anyAxis);
     EXPECT_EQ(mgr->anyAutoNullCatseyeAxisExists(), c.catseyeAxis);
   }
+}
+
+namespace {
+
+// The value a cell shows: its state, key or number (NaN for a number without one).
+double shown(App* app, const char* ident) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  if (auto* b = dynamic_cast<BoolPC*>(c)) return b->state();
+  if (auto* s = dynamic_cast<SelPC*>(c)) return s->selectionKey();
+  if (auto* n = dynamic_cast<NumPC*>(c)) return n->number() == HUGE_VAL ? NAN : n->number();
+  ADD_FAILURE() << "no cell " << ident;
+  return NAN;
+}
+
+// A setting as its control takes it.
+void set(App* app, const char* ident, double value) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  if (auto* b = dynamic_cast<BoolPC*>(c)) b->state(int32_t(value));
+  else if (auto* sel = dynamic_cast<SelPC*>(c)) sel->selectionKey(int32_t(value));
+  else if (auto* n = dynamic_cast<NumPC*>(c)) n->number(value);
+  else ADD_FAILURE() << "no cell " << ident;
+}
+
+}  // namespace
+
+// The settings through the record and back: filled with both options and shown with
+// updateAttributes:, every attribute shows its setting's value (factors in micrometres per wave
+// with the settings' signs, counts as whole numbers, the fit quality in per cent); a kernel filter
+// shows its window size instead of the FFT's cut-off shape and window.
+TEST(AutoNullSettings, TheAttributesShowTheSettingsAgain) {
+  Options options;
+  startupSettings.diagnosticsEnabled = 1;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto* mgr = static_cast<AutoNullMgr*>(app->autoNullMgr());
+  const struct {
+    const char* ident;
+    double value;
+  } settings[] = {{"P_AUTO_NULL", 1},
+                  {"P_AUTO_NULL_MODE", 4},
+                  {"P_AUTO_NULL_MIN_AREA_SIZE", 25},
+                  {"P_AUTO_NULL_TRIM_CNT", 3},
+                  {"P_AUTO_NULL_TRIM_MODE", 1},
+                  {"P_AUTO_NULL_SPIKES", 1},
+                  {"P_AUTO_NULL_SPIKE_HT", 4.25},
+                  {"P_AUTO_NULL_FILTER", 3},
+                  {"P_AUTO_NULL_FILTER_TYPE", 4},
+                  {"P_AUTO_NULL_FILTER_WINDOW_TYPE", 3},
+                  {"P_AUTO_NULL_FILTER_WINDOW_SHAPE", 1},
+                  {"P_AUTO_NULL_CUTOFF_FREQ", 1500},
+                  {"P_AUTO_NULL_CUTOFF_WAVE", 2e-3},
+                  {"P_AUTO_NULL_HI_CUTOFF_FREQ", 40000},
+                  {"P_AUTO_NULL_HI_CUTOFF_WAVE", 5e-5},
+                  {"P_AUTO_NULL_FILTER_CUTOFF", 2},
+                  {"P_AUTO_NULL_FILTER_TRIM", 0},
+                  {"P_AUTO_NULL_TLTX_CAL", -12.5},
+                  {"P_AUTO_NULL_TLTY_CAL", 7.25},
+                  {"P_AUTO_NULL_FOCUS_CAL", 30},
+                  {"P_AUTO_NULL_POWER_CAL", -45},
+                  {"P_AUTO_NULL_USE_CAT_CAL_FACTOR", 1},
+                  {"P_AUTO_NULL_CATSEYE_FOCUS_CAL", 60},
+                  {"P_AUTO_NULL_CATSEYE_POWER_CAL", -75},
+                  {"P_AUTO_NULL_TLT_PASS_LIMIT", 0.125},
+                  {"P_AUTO_NULL_FOCUS_PASS_LIMIT", 0.25},
+                  {"P_AUTO_NULL_POWER_PASS_LIMIT", 0.5},
+                  {"P_AUTO_NULL_ITERATIONS", 7},
+                  {"P_AUTO_NULL_ZERN_TERMS", 36},
+                  {"P_AUTO_NULL_ZERN_SAMPLE", 3},
+                  {"P_AUTO_NULL_CAL_FQ_PASS_LIMIT", 97}};
+  for (const auto& s : settings) set(app, s.ident, s.value);
+  // Each attribute and the setting it mirrors.
+  const std::pair<const char*, const char*> mirrors[] = {
+      {"A_AUTO_NULL", "P_AUTO_NULL"},
+      {"A_AUTO_NULL_OP", "P_AUTO_NULL_MODE"},
+      {"A_AUTO_NULL_MIN_AREA_SIZE", "P_AUTO_NULL_MIN_AREA_SIZE"},
+      {"A_AUTO_NULL_TRIM_CNT", "P_AUTO_NULL_TRIM_CNT"},
+      {"A_AUTO_NULL_TRIM_MODE", "P_AUTO_NULL_TRIM_MODE"},
+      {"A_AUTO_NULL_SPIKES", "P_AUTO_NULL_SPIKES"},
+      {"A_AUTO_NULL_SPIKE_HT", "P_AUTO_NULL_SPIKE_HT"},
+      {"A_AUTO_NULL_FILTER", "P_AUTO_NULL_FILTER"},
+      {"A_AUTO_NULL_FILTER_TYPE", "P_AUTO_NULL_FILTER_TYPE"},
+      {"A_AUTO_NULL_FILTER_WINDOW_TYPE", "P_AUTO_NULL_FILTER_WINDOW_TYPE"},
+      {"A_AUTO_NULL_FILTER_WINDOW_SHAPE", "P_AUTO_NULL_FILTER_WINDOW_SHAPE"},
+      {"A_AUTO_NULL_CUTOFF_FREQ", "P_AUTO_NULL_CUTOFF_FREQ"},
+      {"A_AUTO_NULL_CUTOFF_WAVE", "P_AUTO_NULL_CUTOFF_WAVE"},
+      {"A_AUTO_NULL_HI_CUTOFF_FREQ", "P_AUTO_NULL_HI_CUTOFF_FREQ"},
+      {"A_AUTO_NULL_HI_CUTOFF_WAVE", "P_AUTO_NULL_HI_CUTOFF_WAVE"},
+      {"A_AUTO_NULL_FILTER_CUTOFF", "P_AUTO_NULL_FILTER_CUTOFF"},
+      {"A_AUTO_NULL_FILTER_TRIM", "P_AUTO_NULL_FILTER_TRIM"},
+      {"A_AUTO_NULL_TLTX_CAL", "P_AUTO_NULL_TLTX_CAL"},
+      {"A_AUTO_NULL_TLTY_CAL", "P_AUTO_NULL_TLTY_CAL"},
+      {"A_AUTO_NULL_FOCUS_CAL", "P_AUTO_NULL_FOCUS_CAL"},
+      {"A_AUTO_NULL_POWER_CAL", "P_AUTO_NULL_POWER_CAL"},
+      {"A_AUTO_NULL_USE_CAT_CAL_FACTOR", "P_AUTO_NULL_USE_CAT_CAL_FACTOR"},
+      {"A_AUTO_NULL_CATSEYE_FOCUS_CAL", "P_AUTO_NULL_CATSEYE_FOCUS_CAL"},
+      {"A_AUTO_NULL_CATSEYE_POWER_CAL", "P_AUTO_NULL_CATSEYE_POWER_CAL"},
+      {"A_AUTO_NULL_TLT_PASS_LIMIT", "P_AUTO_NULL_TLT_PASS_LIMIT"},
+      {"A_AUTO_NULL_FOCUS_PASS_LIMIT", "P_AUTO_NULL_FOCUS_PASS_LIMIT"},
+      {"A_AUTO_NULL_POWER_PASS_LIMIT", "P_AUTO_NULL_POWER_PASS_LIMIT"},
+      {"A_AUTO_NULL_ITERATIONS", "P_AUTO_NULL_ITERATIONS"},
+      {"A_AUTO_NULL_ZERN_TERMS", "P_AUTO_NULL_ZERN_TERMS"},
+      {"A_AUTO_NULL_ZERN_SAMPLE", "P_AUTO_NULL_ZERN_SAMPLE"},
+      {"A_AUTO_NULL_CAL_FQ_PASS_LIMIT", "P_AUTO_NULL_CAL_FQ_PASS_LIMIT"},
+  };
+  auto round_trip = [&] {
+    acqParms ap{};
+    EXPECT_EQ(mgr->setAcqParmsSysInfoPtrOptions(&ap, nullptr, 0x40), 0);
+    EXPECT_EQ(mgr->setAcqParmsSysInfoPtrOptions(&ap, nullptr, 0x80), 0);
+    mgr->updateAttributes(&ap);
+  };
+  const double size_before = shown(app, "A_AUTO_NULL_FILTER_SIZE");
+  round_trip();
+  for (const auto& [attribute, setting] : mirrors) {
+    const double p = shown(app, setting);
+    // Factors pass through millimetres and the fit quality through single precision.
+    EXPECT_NEAR(shown(app, attribute), p, 1e-6 * (1 + std::fabs(p))) << attribute;
+  }
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_FILTER_SIZE"), size_before) << "an FFT filter has no window size";
+  set(app, "P_AUTO_NULL_FILTER_TYPE", 1);
+  set(app, "P_AUTO_NULL_FILTER_SIZE", 11);
+  set(app, "P_AUTO_NULL_FILTER_CUTOFF", 1);
+  round_trip();
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_FILTER_SIZE"), 11);
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_FILTER_CUTOFF"), 2) << "a kernel filter has no cut-off shape";
+  app->free();
 }
