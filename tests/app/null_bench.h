@@ -159,7 +159,11 @@ inline void set_up(Bench& b, const Row& row) {
   world.tilt_x = row.tilt_x, world.tilt_y = row.tilt_y, world.radius = row.radius;
   // Radians of tilt and metres^-1 of curvature per inch of the axes.
   const double t0 = af_rig::rig_now();
-  world.null_bench = {true, 1e-2, 1e-2, 50, world.stage_at('X', t0), world.stage_at('Y', t0), world.stage_at('Z', t0)};
+  // The bench switched on by the library's knobs, as a program's initialisation file does.
+  const std::pair<const char*, double> knobs[] = {
+      {"null_x_tilt", 1e-2}, {"null_y_tilt", 1e-2}, {"null_curvature", 50}, {"null_x0", world.stage_at('X', t0)},
+      {"null_y0", world.stage_at('Y', t0)}, {"null_z0", world.stage_at('Z', t0)}, {"null_bend", 0}, {"null_bench", 1}};
+  for (auto [knob, value] : knobs) ASSERT_EQ(b.rig.phase.acq.sim.control(knob, value), 1) << knob;
   sysInfo* si = b.rig.si;
   ASSERT_GT(si->acqWidth, 0);
   App* built = build("OrvaneApp");
