@@ -50,11 +50,7 @@ TEST(AutoNullCan, MeasureNullsTheCanInterferometersCavity) {
   sysInfo* si = rig.si;
   ASSERT_EQ(af_rig::home_stage(si, dir / "stage.cfg"), 0) << cap.text();
   motion.attach_world(&world);
-  const double t0 = rig_now();
-  const std::pair<const char*, double> knobs[] = {
-      {"null_x_tilt", 1e-2}, {"null_y_tilt", 1e-2}, {"null_curvature", 50}, {"null_x0", world.stage_at('X', t0)},
-      {"null_y0", world.stage_at('Y', t0)}, {"null_z0", world.stage_at('Z', t0)}, {"null_bench", 1}};
-  for (auto [knob, value] : knobs) ASSERT_EQ(rig.acq.sim.control(knob, value), 1) << knob;
+  ASSERT_NO_FATAL_FAILURE(null_bench::switch_on_bench(rig.acq.sim.control, world, rig_now()));
   App2* app = rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App2>();
   ASSERT_NE(app, nullptr);
   InterfHw* hw = nullptr;
@@ -65,20 +61,9 @@ TEST(AutoNullCan, MeasureNullsTheCanInterferometersCavity) {
   modes->addKeyLabelSTR(0x111, "Half")->selectionKey(0x111);
   app->setInstrCameraParams();
   set_cell(app, "P_RAMP_GAIN", default_gain(si));
-  // The factors of the bench's proportions (see the profiler's bench).
-  const double r = 0.5 * std::hypot(si->acqWidth - 1, si->acqHeight - 1) * world.pitch, lambda = world.wavelength;
-  auto* on = dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"));
-  ASSERT_NE(on, nullptr);
-  on->state(1);
-  set_cell(app, "P_AUTO_NULL_MODE", 5);
-  set_cell(app, "P_AUTO_NULL_TLTX_CAL", -25.4e3 * lambda / (r * 1e-2));
-  set_cell(app, "P_AUTO_NULL_TLTY_CAL", 25.4e3 * lambda / (r * 1e-2));
-  set_cell(app, "P_AUTO_NULL_POWER_CAL", 50.8e3 * lambda / (50 * r * r));
-  set_cell(app, "P_AUTO_NULL_TLT_PASS_LIMIT", 0.02);
-  set_cell(app, "P_AUTO_NULL_POWER_PASS_LIMIT", 0.02);
-  set_cell(app, "P_AUTO_NULL_LAT_CORRECT_LIMIT", 1);
-  set_cell(app, "P_AUTO_NULL_Z_CORRECT_LIMIT", 1);
-  set_cell(app, "P_AUTO_NULL_ITERATIONS", 6);
+  const null_bench::BenchFactors f = null_bench::bench_factors(si, world);
+  ASSERT_NO_FATAL_FAILURE(null_bench::null_settings(app, f, 5));
+  const double r = f.half_diagonal, lambda = world.wavelength;
   auto residues = [&] {
     const SimWorld posed = world.posed(rig_now());
     return std::make_pair(std::hypot(posed.tilt_x, posed.tilt_y) * r / lambda,

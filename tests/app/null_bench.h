@@ -149,6 +149,41 @@ struct Bench {
   }
 };
 
+// The bench switched on through the acquisition library's knobs, as a program's initialisation
+// file does: radians of tilt per inch of the X and Y axes, metres^-1 of curvature per inch of Z,
+// the world's own surface where the axes stand at t0.
+inline void switch_on_bench(int (*control)(const char*, double), const SimWorld& world, double t0) {
+  const std::pair<const char*, double> knobs[] = {
+      {"null_x_tilt", 1e-2}, {"null_y_tilt", 1e-2}, {"null_curvature", 50}, {"null_x0", world.stage_at('X', t0)},
+      {"null_y0", world.stage_at('Y', t0)}, {"null_z0", world.stage_at('Z', t0)}, {"null_bend", 0}, {"null_bench", 1}};
+  for (auto [knob, value] : knobs) ASSERT_EQ(control(knob, value), 1) << knob;
+}
+
+// The factors a bench of these proportions needs (micrometres of stage per wave of tilt at the
+// pupil's edge, per wave of power there): the pupil is the camera's half diagonal, the map reads
+// up the columns, so a tilt along y shows with the other sign.
+struct BenchFactors {
+  double half_diagonal, x_um, y_um, power_um;
+};
+inline BenchFactors bench_factors(const sysInfo* si, const SimWorld& world) {
+  const double r = 0.5 * std::hypot(si->acqWidth - 1, si->acqHeight - 1) * world.pitch, lambda = world.wavelength;
+  return {r, -25.4e3 * lambda / (r * world.null_bench.x_tilt), 25.4e3 * lambda / (r * world.null_bench.y_tilt),
+          50.8e3 * lambda / (world.null_bench.curvature * r * r)};
+}
+
+// "Auto Null:" on in the mode given with the bench's factors (tilt X's scaled), limits of 0.02
+// wave, correction limits of a millimetre and six iterations.
+inline void null_settings(App2* app, const BenchFactors& f, int mode, double x_scale = 1) {
+  auto* on = dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"));
+  ASSERT_NE(on, nullptr);
+  on->state(1);
+  const std::pair<const char*, double> cells[] = {
+      {"P_AUTO_NULL_MODE", double(mode)},       {"P_AUTO_NULL_TLTX_CAL", f.x_um * x_scale}, {"P_AUTO_NULL_TLTY_CAL", f.y_um},
+      {"P_AUTO_NULL_POWER_CAL", f.power_um}, {"P_AUTO_NULL_TLT_PASS_LIMIT", 0.02},   {"P_AUTO_NULL_POWER_PASS_LIMIT", 0.02},
+      {"P_AUTO_NULL_LAT_CORRECT_LIMIT", 1}, {"P_AUTO_NULL_Z_CORRECT_LIMIT", 1},      {"P_AUTO_NULL_ITERATIONS", 6}};
+  for (auto [ident, value] : cells) ASSERT_NO_FATAL_FAILURE(set_cell(app, ident, value));
+}
+
 inline void set_up(Bench& b, const Row& row) {
   ASSERT_EQ(b.rig.result, 0);
   SimWorld& world = b.rig.world;
@@ -157,13 +192,8 @@ inline void set_up(Bench& b, const Row& row) {
   // residue in waves at the pupil's edge, is the full mode's.
   world.pitch = 2 * SimWorld{}.pitch;
   world.tilt_x = row.tilt_x, world.tilt_y = row.tilt_y, world.radius = row.radius;
-  // Radians of tilt and metres^-1 of curvature per inch of the axes.
   const double t0 = af_rig::rig_now();
-  // The bench switched on by the library's knobs, as a program's initialisation file does.
-  const std::pair<const char*, double> knobs[] = {
-      {"null_x_tilt", 1e-2}, {"null_y_tilt", 1e-2}, {"null_curvature", 50}, {"null_x0", world.stage_at('X', t0)},
-      {"null_y0", world.stage_at('Y', t0)}, {"null_z0", world.stage_at('Z', t0)}, {"null_bend", 0}, {"null_bench", 1}};
-  for (auto [knob, value] : knobs) ASSERT_EQ(b.rig.phase.acq.sim.control(knob, value), 1) << knob;
+  ASSERT_NO_FATAL_FAILURE(switch_on_bench(b.rig.phase.acq.sim.control, world, t0));
   sysInfo* si = b.rig.si;
   ASSERT_GT(si->acqWidth, 0);
   App* built = build("OrvaneApp");
@@ -182,26 +212,9 @@ inline void set_up(Bench& b, const Row& row) {
   ASSERT_EQ(app->camera().height, si->acqHeight);
   set_cell(app, "P_RAMP_GAIN", default_gain(si));  // the mode's change starts the gain afresh
   ASSERT_NE(app->autoNullMgr(), nullptr);
-  // The factors a bench of these proportions needs (millimetres of stage per wave of tilt at the
-  // pupil's edge, per wave of power there): the pupil is the camera's half diagonal, the map
-  // reads up the columns, so a tilt along y shows with the other sign.
-  b.half_diagonal = 0.5 * std::hypot(si->acqWidth - 1, si->acqHeight - 1) * world.pitch;
-  const double lambda = world.wavelength, r = b.half_diagonal;
-  b.x_factor_um = -25.4e3 * lambda / (r * world.null_bench.x_tilt);
-  b.y_factor_um = 25.4e3 * lambda / (r * world.null_bench.y_tilt);
-  b.power_factor_um = 50.8e3 * lambda / (world.null_bench.curvature * r * r);
-  auto* on = dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"));
-  ASSERT_NE(on, nullptr);
-  on->state(1);
-  set_cell(app, "P_AUTO_NULL_MODE", row.mode);
-  set_cell(app, "P_AUTO_NULL_TLTX_CAL", b.x_factor_um * row.tilt_x_factor_scale);
-  set_cell(app, "P_AUTO_NULL_TLTY_CAL", b.y_factor_um);
-  set_cell(app, "P_AUTO_NULL_POWER_CAL", b.power_factor_um);
-  set_cell(app, "P_AUTO_NULL_TLT_PASS_LIMIT", 0.02);
-  set_cell(app, "P_AUTO_NULL_POWER_PASS_LIMIT", 0.02);
-  set_cell(app, "P_AUTO_NULL_LAT_CORRECT_LIMIT", 1);
-  set_cell(app, "P_AUTO_NULL_Z_CORRECT_LIMIT", 1);
-  set_cell(app, "P_AUTO_NULL_ITERATIONS", 6);
+  const BenchFactors f = bench_factors(si, world);
+  b.half_diagonal = f.half_diagonal, b.x_factor_um = f.x_um, b.y_factor_um = f.y_um, b.power_factor_um = f.power_um;
+  ASSERT_NO_FATAL_FAILURE(null_settings(app, f, row.mode, row.tilt_x_factor_scale));
   ASSERT_GT(b.tilt_waves(), 0.2);
   userAbortFlag = 0;
 }
