@@ -210,3 +210,58 @@ TEST(AutoNullProcessing, TheFftBandPassKeepsItsBand) {
   EXPECT_NEAR(n.auto_null_hi_cutoff_freq, (30.0 / 120) / 1e-5, bin);
   EXPECT_NEAR(n.auto_null_cutoff_wave * n.auto_null_cutoff_freq, 1, 1e-12);
 }
+
+// Trim, spikes and small regions as the settings ask, on a plane of 80 x 60 points with a hole
+// of 6 x 6 inside it, a spike and a small island apart from the rest: trimming from the outside
+// leaves the hole as it was where trimming all widens it; spike removal takes the spike; a
+// minimum area takes the island, and one larger than every region leaves no point, which the
+// measurement answers with " No valid data points. ".
+TEST(AutoNullProcessing, TrimsSpikesAndSmallRegionsAsAsked) {
+  Mgr mgr;
+  userAbortFlag = 0;
+  auto plane = [](Map& m) {
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const bool hole = x >= 30 && x < 36 && y >= 25 && y < 31;
+        const bool gap = x == 70 || y == 50;  // cuts the island (x > 70, y > 50) off
+        m.at(x, y) = hole || gap ? kNoData : 10 * x + 7 * y;
+      }
+    m.at(10, 10) += 50000;  // the spike
+  };
+  const struct {
+    const char* name;
+    int trim, mode;
+    bool spikes;
+    int min_area;
+    bool hole_edge_kept, spike_kept, island_kept, outer_kept;
+  } cases[] = {
+      {"nothing asked", 0, 0, false, 0, true, true, true, true},
+      {"trim all", 3, 0, false, 0, false, true, true, false},
+      {"trim from the outside", 3, 1, false, 0, true, true, true, false},
+      {"spikes", 0, 0, true, 0, true, false, true, true},
+      {"a minimum area", 0, 0, false, 200, true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Map map(80, 60);
+    plane(map);
+    acqParms ap{};
+    acqAutoNull& n = ap.auto_null_block;
+    n.auto_null_trim_count = c.trim, n.auto_null_trim_mode = c.mode;
+    n.auto_null_remove_spikes = c.spikes, n.auto_null_spike_height = 7.5, n.auto_null_min_area = c.min_area;
+    std::string text;
+    ASSERT_EQ(mgr->processAutoNullData(&map.m, &ap, &text), 0) << text;
+    EXPECT_EQ(map.at(29, 27) != kNoData, c.hole_edge_kept) << "beside the hole";
+    EXPECT_EQ(map.at(10, 10) != kNoData, c.spike_kept) << "the spike";
+    EXPECT_EQ(map.at(75, 55) != kNoData, c.island_kept) << "the island";
+    EXPECT_EQ(map.at(1, 1) != kNoData, c.outer_kept) << "by the outer edge";
+  }
+  Map map(80, 60);
+  plane(map);
+  acqParms ap = measuring_record();
+  ap.auto_null_block.auto_null_min_area = 80 * 60;
+  std::string text;
+  ASSERT_EQ(mgr->processAutoNullData(&map.m, &ap, &text), 0);
+  double power = 0, focus = 0, mag = 0, angle = 0;
+  EXPECT_EQ(mgr->getAutoNullPower(&power, &focus, &mag, &angle, &map.m, &ap), 841);
+}
