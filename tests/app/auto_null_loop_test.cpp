@@ -488,3 +488,43 @@ TEST(AutoNullLoop, MeasuringOnceGivesTheTiltInXAndY) {
   // A second out value left out is no fault.
   EXPECT_EQ(mgr->autoNullMeasure(si, &ac, &ap, nullptr, nullptr, nullptr, nullptr, &tx, nullptr), 0);
 }
+
+// A correction larger than its limit ends the run before the stage moves, in either direction:
+// " Auto Null error.  Lateral correction limit exceeded. " for X or Y, " Auto Null error.  Z-axis
+// correction limit exceeded. " for Z, whatever the sign of the correction.
+TEST(AutoNullLoop, ACorrectionBeyondItsLimitEitherWayMovesNothing) {
+  const struct {
+    const char* name;
+    int mode;
+    double tilt_x, radius;
+    double lateral_mm, z_mm;
+    int32_t message;
+  } cases[] = {
+      {"X forward", 1, -1.5e-4, 0, 0.1, 1, 47},
+      {"X backward", 1, 1.5e-4, 0, 0.1, 1, 47},
+      {"Z forward", 3, 1e-5, -5, 1, 0.05, 52},
+      {"Z backward", 3, 1e-5, 5, 1, 0.05, 52},
+      {"within both", 5, 1.5e-4, 5, 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {c.name, c.mode, 1.5e-4, -1e-4, c.radius, 1, 0})) << cap.text();
+    b.rig.world.tilt_x = c.tilt_x;
+    set_cell(b.app, "P_AUTO_NULL_LAT_CORRECT_LIMIT", c.lateral_mm);
+    set_cell(b.app, "P_AUTO_NULL_Z_CORRECT_LIMIT", c.z_mm);
+    const Offsets before = from_null(b);
+    b.app->measure();
+    const Offsets after = from_null(b);
+    if (c.message) {
+      EXPECT_EQ(b.app->errorNum(), c.message) << cap.text();
+      EXPECT_EQ(after.x, before.x);
+      EXPECT_EQ(after.y, before.y);
+      EXPECT_EQ(after.z, before.z);
+    } else {
+      EXPECT_EQ(userAbortFlag, 0) << b.app->errorNum() << " " << cap.text();
+      EXPECT_LT(b.tilt_waves(), 0.02);
+    }
+  }
+}
