@@ -762,9 +762,9 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // "carrier_fringes" (fringes across the width) and "carrier_angle" (degrees), "light" (fraction),
 // "noise" (counts rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
 // (its miscalibration), "sys_mag" (the system magnification: the part's pitch is the primary
-// camera's pixel size over it), "pitch" (the part's pitch itself, metres, over sys_mag) and the
-// light source's knobs (apply_light_source_knob). A program run outside the
-// tests sets them in its initialisation file (read_knob_file).
+// camera's pixel size over it), "pitch" (the part's pitch itself, metres, over sys_mag), the
+// light source's knobs (apply_light_source_knob) and the nulling bench's (apply_null_bench_knob).
+// A program run outside the tests sets them in its initialisation file (read_knob_file).
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {
   Library& l = lib();
   std::lock_guard<std::mutex> g(l.lock);
@@ -783,6 +783,22 @@ bool apply_light_source_knob(SimWorld& w, const std::string& k, double value) {
   else if (k == "source_dying_seconds" && value >= 0) w.source_dying_seconds = value;
   else if (k == "flicker_amplitude" && value >= 0 && value <= 1) w.flicker_amplitude = value;
   else if (k == "flicker_hz" && value >= 0) w.flicker_hz = value;
+  else return false;
+  return true;
+}
+
+// The nulling bench's knobs: "null_bench" (0/1), "null_x_tilt" and "null_y_tilt" (radians per
+// inch of the X and Y axes), "null_curvature" (per metre per inch of Z), "null_x0", "null_y0",
+// "null_z0" (where the axes stand for the world's own surface, inches) and "null_bend" (per inch).
+bool apply_null_bench_knob(SimWorld::NullBench& b, const std::string& k, double value) {
+  if (k == "null_bench") b.on = value != 0;
+  else if (k == "null_x_tilt") b.x_tilt = value;
+  else if (k == "null_y_tilt") b.y_tilt = value;
+  else if (k == "null_curvature") b.curvature = value;
+  else if (k == "null_x0") b.x0 = value;
+  else if (k == "null_y0") b.y0 = value;
+  else if (k == "null_z0") b.z0 = value;
+  else if (k == "null_bend") b.bend = value;
   else return false;
   return true;
 }
@@ -828,6 +844,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "pifoc_sensitivity") l.world.pifoc_m_per_count = value;
   else if (apply_surface_knob(l.world, k, value)) return 1;
   else if (apply_light_source_knob(l.world, k, value)) return 1;
+  else if (apply_null_bench_knob(l.world.null_bench, k, value)) return 1;
   else if (k == "pitch" && value > 0) l.pitch = l.world.pitch = value;
   else if (k == "sys_mag" && value > 0) {
     l.sys_mag = value;

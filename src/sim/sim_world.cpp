@@ -126,10 +126,14 @@ SimWorld SimWorld::posed(double t) const {
   SimWorld w = *this;
   held.unlock();
   if (!null_bench.on) return w;
-  w.tilt_x += null_bench.x_tilt * (stage_at('X', t) - null_bench.x0);
-  w.tilt_y += null_bench.y_tilt * (stage_at('Y', t) - null_bench.y0);
+  auto travel = [&](char axis, double from) {
+    const double d = stage_at(axis, t) - from;
+    return d * (1 + null_bench.bend * d);
+  };
+  w.tilt_x += null_bench.x_tilt * travel('X', null_bench.x0);
+  w.tilt_y += null_bench.y_tilt * travel('Y', null_bench.y0);
   if (null_bench.curvature != 0) {
-    const double c = (radius != 0 ? 1 / radius : 0) + null_bench.curvature * (stage_at('Z', t) - null_bench.z0);
+    const double c = (radius != 0 ? 1 / radius : 0) + null_bench.curvature * travel('Z', null_bench.z0);
     w.radius = c != 0 ? 1 / c : 0;
   }
   return w;

@@ -309,11 +309,13 @@ struct SimWorld {
   // known pose to reach. posed(t) is the world as the axes stand at time t (the world itself
   // without a bench): tilt_x + x_tilt (X - x0), tilt_y + y_tilt (Y - y0) (radians) and a
   // curvature 1 / radius + curvature (Z - z0) (per metre; flat at 0), the world's own surface
-  // where the axes stand at x0, y0, z0.
+  // where the axes stand at x0, y0, z0. bend makes the response a little non-linear: each travel d
+  // from the start acts as d (1 + bend d), bend per inch (0: proportional).
   struct NullBench {
     bool on = false;
     double x_tilt = 0, y_tilt = 0, curvature = 0;
     double x0 = 0, y0 = 0, z0 = 0;
+    double bend = 0;
   };
   NullBench null_bench;
   SimWorld posed(double t) const;

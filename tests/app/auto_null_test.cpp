@@ -49,202 +49,9 @@
 #include "toolkit/controls/text_layer.h"
 #include "toolkit/modal_script.h"
 
-namespace {
+#include "null_bench.h"
 
-constexpr double kPi = 3.14159265358979323846;
-
-struct Row {
-  const char* name;
-  int mode;                        // "Auto Null Mode:" key
-  double tilt_x, tilt_y, radius;   // the cavity with the stage at its start
-  double tilt_x_factor_scale;      // 0: the factor cell left at 0
-  int32_t message;                 // what the measurement answers (0: measured)
-};
-
-// A cell's value as its control shows it: the state, the key or the number (NaN without the cell).
-double cell_value(App* app, const char* ident) {
-  ParamCell* c = app->valueCellWithIdent(ident);
-  if (auto* b = dynamic_cast<BoolPC*>(c)) return b->state();
-  if (auto* s = dynamic_cast<SelPC*>(c)) return s->selectionKey();
-  if (auto* n = dynamic_cast<NumPC*>(c)) return n->number();
-  return NAN;
-}
-
-// The world's surface phase at the pose of time t minus the map (radians), piston aside: the
-// largest difference over the valid points.
-double map_error(const datamat& m, const SimWorld& world, const sysInfo* si, double t) {
-  const SimWorld posed = world.posed(t);
-  const int w = m.window.width, h = m.window.height;
-  double sum = 0;
-  long n = 0;
-  auto diff = [&](int x, int y) {
-    const double counts = m.matrix[size_t(y) * w + x];
-    return counts * 2 * kPi / 4096 -
-           posed.surface_phase(m.window.x + x, m.window.y + y, si->acqWidth, si->acqHeight);
-  };
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (m.matrix[size_t(y) * w + x] != kNoData) sum += diff(x, y), ++n;
-  const double mean = n ? sum / n : 0;
-  double worst = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (m.matrix[size_t(y) * w + x] != kNoData) worst = std::max(worst, std::fabs(diff(x, y) - mean));
-  return n ? worst : HUGE_VAL;
-}
-
-// The profiler of the measurement tests on a stage of X, Y, Z, roll and pitch, homed, the
-// camera and the motion library on one virtual clock.
-struct NullRig {
-  PhaseRig phase;
-  SimMotion motion;
-  TempDir dir;
-  sysInfo* si = phase.si;
-  SimWorld& world = phase.world;
-  int result = -1;
-  NullRig() {
-    if (phase.result || !motion.handle || (result = phase.use_mode(1))) return;
-    af_rig::g_clock = phase.acq.sim.clock();
-    motion.set_clock(af_rig::rig_now);
-    inst_sleep_ms = af_rig::rig_sleep;
-    inst_clock_sec = af_rig::rig_now;
-    if ((result = af_rig::home_stage(si, dir / "stage.cfg"))) return;
-    motion.attach_world(&world);
-    si->instOn = 1;
-    for (sysLlcSet& l : si->llc) l.rangeLow = 0, l.rangeHigh = 4095;
-    vk_attach_sequences();
-  }
-  ~NullRig() {
-    inst_reset_sequences();
-    motion.attach_world(nullptr);
-    af_rig::release_stage(si);
-  }
-};
-
-// The bench of a row: the world posed as the row says, with the stage tilting and curving the
-// cavity, and an interferometer application on the rig with Auto Null on and the factors a bench
-// of these proportions needs.
-struct Bench {
-  NullRig rig;
-  App2* app = nullptr;
-  InterfHw* hw = nullptr;
-  MeasureCal* cal = nullptr;
-  double half_diagonal = 0, x_factor_um = 0, y_factor_um = 0, power_factor_um = 0;
-  ~Bench() {
-    userAbortFlag = 0;
-    if (app) measure_unbind(app, hw, cal);
-  }
-  // The pose's residues in waves at the pupil's edge, as the world holds them.
-  double tilt_waves() const {
-    const SimWorld posed = rig.world.posed(af_rig::rig_now());
-    return std::hypot(posed.tilt_x, posed.tilt_y) * half_diagonal / rig.world.wavelength;
-  }
-  double power_waves() const {
-    const SimWorld posed = rig.world.posed(af_rig::rig_now());
-    return posed.radius == 0 ? 0.0
-                             : std::fabs(half_diagonal * half_diagonal / (2 * posed.radius) / rig.world.wavelength);
-  }
-};
-
-void set_up(Bench& b, const Row& row) {
-  ASSERT_EQ(b.rig.result, 0);
-  SimWorld& world = b.rig.world;
-  set_surface_for_mode(world, 1);
-  // The half mode's pixel spans twice the full mode's on the part: the field, and with it every
-  // residue in waves at the pupil's edge, is the full mode's.
-  world.pitch = 2 * SimWorld{}.pitch;
-  world.tilt_x = row.tilt_x, world.tilt_y = row.tilt_y, world.radius = row.radius;
-  // Radians of tilt and metres^-1 of curvature per inch of the axes.
-  const double t0 = af_rig::rig_now();
-  world.null_bench = {true, 1e-2, 1e-2, 50, world.stage_at('X', t0), world.stage_at('Y', t0), world.stage_at('Z', t0)};
-  sysInfo* si = b.rig.si;
-  ASSERT_GT(si->acqWidth, 0);
-  App* built = build("OrvaneApp");
-  b.app = dynamic_cast<App2*>(built);
-  ASSERT_NE(b.app, nullptr);
-  App2* app = b.app;
-  app->errorReportMode(App::kReportLog);
-  bind(app, si, world.wavelength, &b.hw, &b.cal);
-  // The camera's half mode offered as the instrument list offers it (mode 1, no undersampling),
-  // so that the application's camera is the rig's whenever it reads it from the instrument.
-  auto* modes = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_CAMERA_MODE"));
-  ASSERT_NE(modes, nullptr);
-  modes->addKeyLabelSTR(0x111, "Half")->selectionKey(0x111);
-  app->setInstrCameraParams();
-  ASSERT_EQ(app->camera().width, si->acqWidth);
-  ASSERT_EQ(app->camera().height, si->acqHeight);
-  set_cell(app, "P_RAMP_GAIN", default_gain(si));  // the mode's change starts the gain afresh
-  ASSERT_NE(app->autoNullMgr(), nullptr);
-  // The factors a bench of these proportions needs (millimetres of stage per wave of tilt at the
-  // pupil's edge, per wave of power there): the pupil is the camera's half diagonal, the map
-  // reads up the columns, so a tilt along y shows with the other sign.
-  b.half_diagonal = 0.5 * std::hypot(si->acqWidth - 1, si->acqHeight - 1) * world.pitch;
-  const double lambda = world.wavelength, r = b.half_diagonal;
-  b.x_factor_um = -25.4e3 * lambda / (r * world.null_bench.x_tilt);
-  b.y_factor_um = 25.4e3 * lambda / (r * world.null_bench.y_tilt);
-  b.power_factor_um = 50.8e3 * lambda / (world.null_bench.curvature * r * r);
-  auto* on = dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"));
-  ASSERT_NE(on, nullptr);
-  on->state(1);
-  set_cell(app, "P_AUTO_NULL_MODE", row.mode);
-  set_cell(app, "P_AUTO_NULL_TLTX_CAL", b.x_factor_um * row.tilt_x_factor_scale);
-  set_cell(app, "P_AUTO_NULL_TLTY_CAL", b.y_factor_um);
-  set_cell(app, "P_AUTO_NULL_POWER_CAL", b.power_factor_um);
-  set_cell(app, "P_AUTO_NULL_TLT_PASS_LIMIT", 0.02);
-  set_cell(app, "P_AUTO_NULL_POWER_PASS_LIMIT", 0.02);
-  set_cell(app, "P_AUTO_NULL_LAT_CORRECT_LIMIT", 1);
-  set_cell(app, "P_AUTO_NULL_Z_CORRECT_LIMIT", 1);
-  set_cell(app, "P_AUTO_NULL_ITERATIONS", 6);
-  ASSERT_GT(b.tilt_waves(), 0.2);
-  userAbortFlag = 0;
-}
-
-// The attributes show the nulling settings of the run, in the settings' units.
-void expect_settings_shown(const Bench& b, const Row& row) {
-  const struct {
-    const char* ident;
-    double expected;
-  } shown[] = {{"A_AUTO_NULL", 1},
-               {"A_AUTO_NULL_OP", double(row.mode)},
-               {"A_AUTO_NULL_TLTX_CAL", b.x_factor_um},
-               {"A_AUTO_NULL_TLTY_CAL", b.y_factor_um},
-               {"A_AUTO_NULL_POWER_CAL", b.power_factor_um},
-               {"A_AUTO_NULL_TLT_PASS_LIMIT", 0.02},
-               {"A_AUTO_NULL_ITERATIONS", 6}};
-  for (const auto& c : shown) EXPECT_NEAR(cell_value(b.app, c.ident), c.expected, 1e-9 * (1 + std::fabs(c.expected))) << c.ident;
-}
-
-// The log directory of a test, with the diagnostic options given back afterwards.
-struct LogDir {
-  TempDir dir;
-  uint32_t options = startupSettings.diagnosticOptions;
-  LogDir() {
-    setenv("TB_LOG_DIR", dir.path().c_str(), 1);
-    tb_reset_config_dirs();
-  }
-  ~LogDir() {
-    startupSettings.diagnosticOptions = options;
-    unsetenv("TB_LOG_DIR");
-    tb_reset_config_dirs();
-  }
-};
-
-// What the application asks of its desktop while a command runs.
-struct Host : AppHost {
-  AppHost* previous = set_app_host(this);
-  std::vector<std::string> calls;
-  ~Host() override { set_app_host(previous); }
-  void messageArea(App*, const char*) override {}
-  void confirmError(const char* text) override { calls.push_back(std::string("error:") + text); }
-  void showFor(const char* text, double seconds) override {
-    calls.push_back(std::string("shown:") + text + "@" + std::to_string(seconds).substr(0, 3));
-  }
-  void pushBusy() override { calls.push_back("busy"); }
-  void popBusy() override { calls.push_back("idle"); }
-  void flushEvents() override {}
-};
-
-}  // namespace
+using namespace null_bench;
 
 TEST(AutoNull, TheMeasurementNullsTheBenchFirst) {
   const Row rows[] = {
@@ -722,13 +529,6 @@ bool answer_in_turn(const char* question) {
   g_questions.push_back(question);
   return g_questions.size() <= g_answers.size() && g_answers[g_questions.size() - 1];
 }
-// The user's Escape at the n-th abort check (0 never).
-int g_abort_at = 0, g_checks = 0;
-int abort_at_check(void*) {
-  if (++g_checks != g_abort_at) return 0;
-  userAbortFlag = 1;
-  return 1;
-}
 }  // namespace
 
 // What stops an axis is put to the user: a fit below the fit-quality limit (100 %, which no
@@ -834,14 +634,7 @@ TEST(AutoNullCalibration, RefusesAxesTheStageLacks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     stage_rig::Rig r;
-    // The system record outlives the rig: its position instrument is given back for the cases after.
-    struct KeepType {
-      int32_t& type;
-      const int32_t was = type;
-      ~KeepType() { type = was; }
-    } keep{sysInfoTable[1].posInstrType};
-    void (*lowPrecision)(sysInfo*, mcInfo*) = [](sysInfo* si, mcInfo*) { si->posInstrType = 1; };
-    r.configure(c.axes, c.lowPrecision ? lowPrecision : nullptr);
+    r.configure(c.axes, c.lowPrecision ? stage_rig::low_precision_z : nullptr);
     r.home();
     auto* mgr = static_cast<AutoNullMgr*>(r.app->autoNullMgr());
     r.app->errorMessageSTR("");

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app_build.h"
+#include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion_sim.h"
@@ -20,8 +21,19 @@
 
 namespace stage_rig {
 
+// The shared system record's position instrument, which makes the Z stage one of low precision,
+// kept for a case and given back when it ends.
+struct KeepPosInstrType {
+  int32_t& type = sysInfoTable[1].posInstrType;
+  const int32_t was = type;
+  ~KeepPosInstrType() { type = was; }
+};
+inline void low_precision_z(sysInfo* si, mcInfo*) { si->posInstrType = 1; }
+
 // An application whose instrument carries a TSX controller on the simulated library.
 struct Rig {
+  // The system record outlives the rig: its position instrument is given back for the cases after.
+  KeepPosInstrType keepPosInstr;
   TempDir dir;
   SimMotion sim;
   CapturePrintf cap;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 
 #include "analysis/matrix_filter.h"
 #include "analysis/surf_info_helpers.h"
@@ -82,7 +84,8 @@ namespace {
 constexpr int32_t kMicrometers = 18, kMillimeters = 19, kInches = 14, kPerMeter = 115;
 constexpr int32_t kMsgInvalidParam = 650, kMsgInternal = 614, kMsgAborted = 916, kMsgLateralCal = 679,
                   kMsgBadFilterWave = 633, kMsgBandNeedsFft = 117, kMsgMaskCamera = 718, kMsgEmptyMask = 363,
-                  kMsgPhaseMode = 891, kMsgOneWavelength = 864, kMsgLateralLimit = 47, kMsgZLimit = 52;
+                  kMsgPhaseMode = 891, kMsgOneWavelength = 864, kMsgLateralLimit = 47, kMsgZLimit = 52,
+                  kMsgNotNulled = 1395;
 constexpr int32_t kMsgDoNotTouch = 102, kMsgNullDone = 1157;
 constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr uint32_t kNullSettings = 0x40, kCalSettings = 0x80;
@@ -189,6 +192,24 @@ void log_processing_params(FILE* f, const acqParms* ap) {
 // (never wherever the program happens to run); null otherwise or when it cannot be written.
 FILE* open_debug_file(const char* name, std::string* dir = nullptr);
 
+// The maps an earlier run left ("anRaw%d.dat", "anProc%d.dat", "anRawFinal.dat"): iterations this
+// run does not reach would otherwise pass for its own.
+bool is_run_map(const std::string& name) {
+  if (name == "anRawFinal.dat") return true;
+  size_t at = name.rfind("anRaw", 0) == 0 ? 5 : name.rfind("anProc", 0) == 0 ? 6 : 0;
+  if (!at || name.size() <= at + 4 || name.compare(name.size() - 4, 4, ".dat") != 0) return false;
+  for (; at < name.size() - 4; ++at)
+    if (name[at] < '0' || name[at] > '9') return false;
+  return true;
+}
+void remove_earlier_maps(const std::string& dir) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> old;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (is_run_map(e.path().filename().string())) old.push_back(e.path());
+  for (const auto& p : old) std::filesystem::remove(p, ec);
+}
+
 // The debug trail of a nulling run: a text file and the maps of every iteration, in the log
 // directory (never wherever the program happens to run) and only when the diagnostic option asks
 // for it. Write errors are the trail's own: the run goes on.
@@ -197,6 +218,7 @@ class DebugTrail {
   DebugTrail(App2* app, sysInfo* si, acParms* ac, acqParms* ap) : app_(app), si_(si), ac_(ac), ap_(ap) {
     f_ = open_debug_file("auto_null_dbg.txt", &dir_);
     if (!f_) return;
+    remove_earlier_maps(dir_);
     std::fprintf(f_, "Start Auto Null\n");
     log_processing_params(f_, ap);
     const acqAutoNull& n = ap->auto_null_block;
@@ -231,7 +253,7 @@ class DebugTrail {
   }
   void iteration(int i, double tiltMag, double tiltAng, double power, double focus) const {
     if (f_)
-      std::fprintf(f_, "\nIteration: %d\nTilt Mag: %g (waves)\nTilt Ang: %g (waves)\nPower: %g (waves)\nFocus: %g (waves)\n",
+      std::fprintf(f_, "\nIteration: %d\nTilt Mag: %g (waves)\nTilt Ang: %g (radians)\nPower: %g (waves)\nFocus: %g (waves)\n",
                    i + 1, tiltMag, tiltAng, power, focus);
   }
   void corrections(double xMm, double yMm, double zMm) const {
@@ -561,6 +583,10 @@ int32_t AutoNullMgr::setAcqParmsSysInfoPtrOptions(void* record, void*, uint32_t 
     n.auto_null_focus_pass_limit = focusPass_->number();
     n.auto_null_power_pass_limit = powerPass_->number();
     n.auto_null_iterations = int32_t(std::trunc(iterations_->number()));
+  }
+  // Without their cells (a manager whose settings were never added) the limits a run and a
+  // calibration cannot do without get their fallbacks; the other fields stay as they were.
+  if (options & kNullSettings) {
     n.auto_null_lat_correct_limit = latLimit_ ? float(in_mm(latLimit_)) : 0.05f;
     n.auto_null_z_correct_limit = zLimit_ ? float(in_mm(zLimit_)) : 0.08f;
   }
@@ -568,8 +594,9 @@ int32_t AutoNullMgr::setAcqParmsSysInfoPtrOptions(void* record, void*, uint32_t 
     n.auto_null_cal_x_step = float(in_mm(calXStep_));
     n.auto_null_cal_y_step = float(in_mm(calYStep_));
     n.auto_null_cal_z_step = float(in_mm(calZStep_));
-    n.auto_null_cal_fq_pass_limit = calFitQuality_ ? float(calFitQuality_->number()) / 100 : 0.99f;
   }
+  if (options & kCalSettings)
+    n.auto_null_cal_fq_pass_limit = calFitQuality_ ? float(calFitQuality_->number()) / 100 : 0.99f;
   if (!(options & (kNullSettings | kCalSettings))) return 0;
   n.auto_null_zern_terms = zernTerms_ ? zernTerms_->selectionKey() : 9;
   n.auto_null_zern_sample = zernSample_ ? zernSample_->selectionKey() : 1;
@@ -901,12 +928,15 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
     return e;
   };
   // Set-up: the settings checked, every axis read and held where it stands (the directions the
-  // mode does not correct are left alone).
+  // mode does not correct are left alone). A run nobody attends (a stage-control pattern) was
+  // checked by its pattern and holds nothing: the axes are only read.
+  const bool unattended = (App2::quietFlag & 1) != 0;
   if (!mc) motion = ERR_MC_NOT_AVAIL;
-  if (!motion) result = checkAutoNullParameters(ap);
+  if (!motion && !unattended) result = checkAutoNullParameters(ap);
   if (!motion && !result) motion = mc_driver_table.set_mode(mc, kMcAllAxes, 1);
   if (!motion && !result) motion = mc_get_pos(mc, kMcAllAxes, running);
-  if (!motion && !result) {
+  if (!motion && !result && unattended) std::copy(running, running + kMcAxes, target);
+  if (!motion && !result && !unattended) {
     std::copy(running, running + kMcAxes, target);
     if (!tilt) {
       if (present(mc->x_axis)) target[mc->x_axis] = kMcNoValue;
@@ -982,10 +1012,23 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
     if ((motion = move())) break;
     moved = true;
   }
-  // Frames for a caller that measures from them: those of the stage's final position.
-  if (!motion && !result && !done && moved && !userCommandActive_) {
-    result = autoNullAcquire(&map, si, ac, window, ap, fb, nullptr);
+  // The iterations used up, the last one with a move: one more acquisition at the final position,
+  // whose frames a caller that measures from them keeps, and whose measurement tells whether that
+  // move reached the limits. A cavity left outside them is not nulled: the run says so rather than
+  // let a measurement go on as after a success.
+  if (!motion && !result && !done && moved) {
+    result = autoNullAcquire(&map, si, ac, window, ap, fb, errMat);
     if (!result) trail.final(&map);
+    std::string text;
+    if (!result && (result = processAutoNullData(&map, ap, &text)) == -1 && !text.empty() && a)
+      a->errorMessageSTR(text.c_str());
+    double power = 0, focus = 0, tiltMag = 0, tiltAng = 0;
+    if (!result) result = getAutoNullPower(&power, &focus, &tiltMag, &tiltAng, &map, ap);
+    const int32_t mode = n.auto_null_mode;
+    const bool outside = (tilt && tiltMag > n.auto_null_tilt_pass_limit) ||
+                         ((mode == 2 || mode == 4) && std::fabs(focus) > n.auto_null_focus_pass_limit) ||
+                         ((mode == 3 || mode == 5) && std::fabs(power) > n.auto_null_power_pass_limit);
+    if (!result && outside) result = kMsgNotNulled;
   }
   dm_free_data(&map);
   if (!result && motion) result = errorNumToMessage(motion);

@@ -93,7 +93,10 @@ class AutoNullMgr : public AssistMgr {
 
   // "autoNull:acParms:acWindow:acqParms:fbMat:": the nulling loop (window and frame buffer may be
   // null). With a frame buffer the last acquisition's frames are left in it at the stage's final
-  // position. 0 or a message number (-1 with the text handed to the application).
+  // position. 0 or a message number (-1 with the text handed to the application); iterations that
+  // end with the cavity outside the limits answer " Auto Null error.  Not nulled within the
+  // iteration count. " A run under the quiet flag (nobody attends it) neither checks the settings
+  // nor holds the axes first.
   int32_t autoNull(void* sysInfoRecord, void* acParmsRecord, void* acWindow, void* acqParmsRecord, void* fbRecord);
 
   // One nulling acquisition: the connected phase of one phase-shifting grab into map, less the
