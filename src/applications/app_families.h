@@ -93,10 +93,8 @@ TS_LEAST_APP(DiskFlatApp, OrvaneApp);
 // The intensity map, the angles data set and, under it, the wavefront/surface map of its test
 // area: the application's only data cells.
 TS_LEAST_APP(OrvaneAngApp, OrvaneApp, App* createChildren() override;);
-// Until its measurements and their combination exist it holds no homogeneity result.
-TS_LEAST_APP(PHomApp, OrvaneApp, App* createChildren() override; int32_t phomValid() const { return 0; });
-TS_LEAST_APP(ThreeFlatApp, OrvaneApp);
-TS_LEAST_APP(TwoSphereApp, OrvaneApp);
+// The procedure applications (two sphere, three flat, polished homogeneity) are declared in
+// interferometer/procedure_apps.h.
 // The radius-scale application's surface map with what it reads: the transmission sphere's
 // f-number, the part's diameter, the slide distance and the stored cat's-eye data of the last
 // acquisition (all 0 in a new application: the two-position acquisition fills them).

@@ -1,5 +1,6 @@
 // The interferometer family: OrvaneApp, its procedures and the asphere and Peralux applications.
 #include "applications/app_families.h"
+#include "applications/interferometer/procedure_apps.h"
 #include "cells/cell_makers.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/sel_pc.h"
@@ -16,9 +17,6 @@ TS_LEAST_APP_CLASS(MRAsphereApp, AsphereApp);
 TS_LEAST_APP_CLASS(CornCubeApp, OrvaneApp, TS_OP("cubeSetup", cubeSetup));
 TS_LEAST_APP_CLASS(DiskFlatApp, OrvaneApp);
 TS_LEAST_APP_CLASS(OrvaneAngApp, OrvaneApp);
-TS_LEAST_APP_CLASS(PHomApp, OrvaneApp, TS_OP("phomValid", phomValid));
-TS_LEAST_APP_CLASS(ThreeFlatApp, OrvaneApp);
-TS_LEAST_APP_CLASS(TwoSphereApp, OrvaneApp);
 TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp, TS_OP("catseyeLateralRadius", catseyeLateralRadius),
                    TS_OP("catseyeSizeInfoPtr", catseyeSizeInfoPtr), TS_OP("catseyeSphSurfInfoPtr", catseyeSphSurfInfoPtr),
                    TS_OP("slideDistance", slideDistance), TS_OP("TS_fnumber", TS_fnumber),
@@ -188,22 +186,6 @@ App* OrvaneAngApp::createChildren() {
 }
 appFeatures PHomApp::fill() { return ThreeFlatApp::fill(); }
 
-// The intensity map, then the homogeneity map over the application's map with its profiles: no
-// phase map of the application's own.
-App* PHomApp::createChildren() {
-  auto make = [this](const char* cls, rt::Sel factory, auto... args) { return made(cls, factory, this, args...); };
-  intensity_map(this);
-  DataCell* map = make("PHomMatDC", rt::sel<"masterModel:">);
-  if (!map) return this;
-  map->dataSelector(rt::sel<"datamatPtr">);
-  addChild(map);
-  datasets()->add(map);
-  if (DataCell* profile = make("PHomSlcDC", rt::sel<"masterModel:">)) {
-    map->addChild(profile);
-    datasets()->add(profile);
-  }
-  return this;
-}
 appFeatures TwoSphereApp::fill() {
   return features_edit(ThreeFlatApp::fill(), {}, {&F::autoNullFeature, &F::stageControlFeature});
 }
