@@ -5,6 +5,7 @@
 #include "applications/interferometer/procedure_apps.h"
 #include "cells/cell_makers.h"
 #include "core/errors.h"
+#include "files/data_file/data_file_header.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
 #include "model/startup/error_text.h"
@@ -109,15 +110,23 @@ App* PHomApp::measure() {
     procedure::refuse(this, message);
     return this;
   }
-  return OrvaneApp::measure();
+  measuring_ = 1;
+  OrvaneApp::measure();
+  measuring_ = 0;
+  return this;
 }
 
 // The map loses its tilt before it is filed, and the application shows the tilt-free map.
 DataCell* PHomApp::process() {
-  int32_t message = series.mode < 0           ? kNoMode
-                    : refractiveIndex() == 1.0 ? kBadIndexInFile
-                    : partThickness() == 0.0   ? kBadThicknessInFile
-                                               : 0;
+  // A loaded map carries the part's values of its own file; a measured one those it was
+  // measured with.
+  const bool loaded = !measuring_;
+  const double index = loaded ? double(dfattrPtr()->refractive_index) : refractiveIndex();
+  const double thickness = loaded ? double(dfattrPtr()->part_thickness) : partThickness();
+  int32_t message = series.mode < 0  ? kNoMode
+                    : index == 1.0     ? kBadIndexInFile
+                    : thickness == 0.0 ? kBadThicknessInFile
+                                       : 0;
   if (!message) {
     surfInfo plane{};
     int e = map().matrix ? fi_fit_poly_surf(&map(), &map().window, 1, &plane, nullptr) : ERR_BAD_PARAM;
@@ -130,7 +139,10 @@ DataCell* PHomApp::process() {
 
 App* PHomApp::userClear() {
   if (!procedure::confirm_clear()) return this;
-  for (uint8_t& v : series.valid) v = 0;
+  // The chosen mode stays: the next measurement goes into it without a mode button.
+  const int8_t mode = series.mode;
+  series.resetSeries();
+  series.select(mode);
   phomValid_ = 0;
   reset(0);
   return this;

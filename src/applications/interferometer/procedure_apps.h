@@ -126,4 +126,4 @@ TS_LEAST_APP(ThreeFlatApp, OrvaneApp, TS_PROCEDURE_DECL(4) static App* newThreeF
 // surfaces at the part's refractive index.
 TS_LEAST_APP(PHomApp, OrvaneApp, TS_PROCEDURE_DECL(4) static App* newPHom(const rt::Class* cls);
              int32_t phomValid() const { return phomValid_; }
-             private: int32_t phomValid_ = 0; DataCell* homMatDC_ = nullptr; DataCell* homSlcDC_ = nullptr;);
+             private: int32_t phomValid_ = 0, measuring_ = 0; DataCell* homMatDC_ = nullptr; DataCell* homSlcDC_ = nullptr;);

@@ -65,6 +65,7 @@ int (*clear_decision)(const char* question) = [](const char* q) { return Dialog:
 
 SelPC* done_cell(const char* ident, const char* label) {
   SelPC* c = SelPC::withEntries(ident, label, {{0, ""}, {1, "Done"}});
+  c->selectionKey(0);
   c->readOnly(1);
   return c;
 }

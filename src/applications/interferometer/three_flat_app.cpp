@@ -1,5 +1,7 @@
 // The three-flat application: three flats measured against each other in pairs, and once more
 // with one of them turned, solved for the chosen flat along its vertical and horizontal profiles.
+#include <cstring>
+
 #include "analysis/procedures/absolute_tests.h"
 #include "applications/interferometer/procedure_apps.h"
 #include "cells/cell_makers.h"
@@ -45,7 +47,7 @@ App* ThreeFlatApp::createActuators() {
                                               {"Reset", "B_RESET", "userReset"}};
   for (const auto& b : kModes) {
     ActPC* a = procedure::button(this, b[0], b[1], b[2]);
-    if (b[1][7] == '4') brcrButton_ = a;
+    if (std::strcmp(b[1], "B_MEAS_4") == 0) brcrButton_ = a;
     addActuator(a);
   }
   procedure::feature_buttons(this);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "analysis/procedures/absolute_tests.h"
-#include "app/masks/mask_editor.h"
 #include "applications/interferometer/procedure_apps.h"
 #include "cells/cell_makers.h"
 #include "core/fit/surface_fit.h"
@@ -175,9 +174,11 @@ void TwoSphereApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
 int32_t TwoSphereApp::calc() {
   const bool intersect = static_cast<BoolPC*>(useIntersect_)->state() != 0;
   if (!series.allFiled()) return kCannotCalc;
-  auto* editor = dynamic_cast<MaskEditor*>(maskEditor());
+  rt::Object* editor = maskEditor();
   if (!editor) return kNoMaskEditor;
-  flt_pnt2_ary* fids = editor->getPrimaryFiducialCoords();
+  auto* fids = editor->respondsTo(rt::sel<"getPrimaryFiducialCoords">)
+                   ? static_cast<flt_pnt2_ary*>(editor->perform(rt::sel<"getPrimaryFiducialCoords">).ptr())
+                   : nullptr;
   const bool one = fids && fids->count == 1;
   const double fx = one ? fids->items[0].x : 0, fy = one ? fids->items[0].y : 0;
   if (fids) dm_free_flt_pnt2_ary(fids), delete fids;
@@ -192,7 +193,9 @@ int32_t TwoSphereApp::calc() {
   int e = abs_two_sphere(maps, cx, cy, intersect, surfaceSel_->selectionKey() == 1, &map(), intersect ? nullptr : &valid.m);
   if (e == ERR_WINDOWS_DISJOINT && intersect) return kDisjoint;
   if (!e) {
-    mask* area = editor->defaultMask();
+    auto* area = editor->respondsTo(rt::sel<"defaultMask">)
+                     ? static_cast<mask*>(editor->perform(rt::sel<"defaultMask">).ptr())
+                     : nullptr;
     uint8_t empty = 0, full = 0;
     if (area && area->matrix) mt_mask_status(area, nullptr, &empty, &full, nullptr);
     if (area && area->matrix && !empty && !full) {
