@@ -42,7 +42,7 @@ constexpr int32_t kPixels = 101, kCounts = 102, kRadians = 36;
 constexpr int32_t kLo = -67108864, kHi = 67108863;
 // The messages of the analysis.
 constexpr int32_t kMasksRequired = 1098, kEmptyTest = 367, kTestOutside = 844, kEmptyRef = 366, kRefOutside = 842,
-                  kMasksNotAllowed = 1102, kEmptyDefault = 364;
+                  kMasksNotAllowed = 1102, kEmptyDefault = 364, kNoMaskEditor = 806;
 
 mask* mask_of(rt::Object* editor, rt::Sel op) {
   auto* m = editor && editor->respondsTo(op) ? static_cast<mask*>(editor->perform(op).ptr()) : nullptr;
@@ -219,19 +219,20 @@ int32_t OrvaneAngAngleDC::analyse() {
   const int outside = trimMode_->selectionKey() == 1 ? 1 : 0;
   rt::Object* model = masterModel();
   rt::Object* editor = model->respondsTo(rt::sel<"maskEditor">) ? model->perform(rt::sel<"maskEditor">).obj() : nullptr;
-  // Without a mask editor the regions are the whole data, as with empty editors.
+  // The set-up's regions are drawn in the mask editor: without one there is nothing to analyse.
+  if (!editor) return kNoMaskEditor;
   const bool testRef = answer(model, rt::sel<"isTstRefSetup">) != 0;
   Region test, ref;
   mask* testMask = mask_of(editor, rt::sel<"testMask">);
   mask* refMask = mask_of(editor, rt::sel<"referenceMask">);
-  if (editor && testRef) {
+  if (testRef) {
     if (!testMask || !refMask) return kMasksRequired;
     if (int32_t m = region_of(testMask, data, kEmptyTest, kTestOutside, &test)) return m;
     if (int32_t m = region_of(refMask, data, kEmptyRef, kRefOutside, &ref)) return m;
     if (test.m && ref.m) wn_union(&test.window, &ref.window, &data);
     else if (test.m) data = test.window;
     else if (ref.m) data = ref.window;
-  } else if (editor) {
+  } else {
     if (testMask || refMask) return kMasksNotAllowed;
     mask* area = mask_of(editor, rt::sel<"defaultMask">);
     uint8_t empty = 0;
@@ -260,7 +261,7 @@ int32_t OrvaneAngAngleDC::analyse() {
     refWin_ = wholeWin_;
   }
   // 8. The reference surface away.
-  const bool whole = editor && !testRef;
+  const bool whole = !testRef;
   refFit_ = surfInfo{};
   if (int e = fi_fit_poly_surf(ref_, &refWin_, whole ? 0 : 1, &refFit_, nullptr)) return -e;
   if (int e = mt_subtract_fit(&whole_, &wholeWin_, &refFit_, kLo, kHi)) return -e;
