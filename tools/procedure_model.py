@@ -21,7 +21,8 @@ program calculated from it.
         the program's profile map against numpy's: the cavities of OUT combined for the surface
         (1 A, 2 B, 3 C) and turn (1 B, 2 C), the 21-pixel strip about the centre column (or row)
         freed of its plane; prints the rms and largest difference along the profile line, then the
-        rms difference of the line from the chosen flat's own (each less its straight line).
+        rms difference of the line from the chosen flat's own (each less its straight line; B and C
+        along the row as they face A).
 """
 import os
 import struct
@@ -164,7 +165,12 @@ def check_profile(path, x0, y0, out, surface, rotate, vertical):
     g, wv = got[line], want[line]
     ok = ~np.isnan(g)
     d = g[ok] - wv[ok]
-    flat = load('ABC'[surface - 1] + '.bin')[win][line][ok]
+    # B and C face A in the first two cavities: along the row the calculation gives them as seen
+    # from A, mirrored about the vertical axis (on the centre column the mirror changes nothing).
+    flat = load('ABC'[surface - 1] + '.bin')
+    if not vertical and surface != 1:
+        flat = mirror(flat)
+    flat = flat[win][line][ok]
     t = np.arange(flat.size, dtype=np.float64)
     fit = lambda f: f - np.polyval(np.polyfit(t, f, 1), t)
     e = fit(g[ok]) - fit(flat)
