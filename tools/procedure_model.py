@@ -17,6 +17,8 @@ program calculated from it.
         the saved map (window origin X0, Y0) against the truth heights (float64, H x W of the
         frame), both with a least-squares plane removed over the map's valid points: prints the rms
         and largest difference (metres), the truth's rms and the number of points.
+    procedure_model.py tilt DATAFILE X0 Y0 left|whole
+        the wavefront tilt of the plane of the test region of the saved map (see tilt()).
     procedure_model.py check_profile DATAFILE X0 Y0 OUT SURFACE ROTATE vertical|horizontal
         the program's profile map against numpy's: the cavities of OUT combined for the surface
         (1 A, 2 B, 3 C) and turn (1 B, 2 C), the 21-pixel strip about the centre column (or row)
@@ -177,6 +179,27 @@ def check_profile(path, x0, y0, out, surface, rotate, vertical):
     print(np.sqrt(np.mean(d * d)), np.abs(d).max(), np.sqrt(np.mean(e * e)), ok.sum())
 
 
+def tilt(path, x0, y0, region):
+    """The wavefront tilt (its slope, radians) of the plane fitted to the test region of the saved
+    map: the left test rectangle (columns W/8 to W/8 + W/3, rows H/4 to 3H/4 of the camera) or the
+    whole map; the wavefront is counts x wavelength / R whatever the scale factor."""
+    phase, attrs = read_data_file.read(path)
+    raw = open(path, 'rb').read()
+    (wavelength,) = struct.unpack_from('>f', raw, 168)
+    (lateral,) = struct.unpack_from('>f', raw, 184)
+    cw, ch = attrs['camera_width'], attrs['camera_height']
+    opd = phase.astype(np.float64) * wavelength / COUNTS_PER_FRINGE[attrs['phase_res']]
+    valid = phase < NO_DATA
+    ys, xs = np.nonzero(valid)
+    ax, ay = xs + x0, ys + y0
+    if region == 'left':
+        keep = (ax >= cw // 8) & (ax < cw // 8 + cw // 3) & (ay >= ch // 4) & (ay < ch // 4 + ch // 2)
+        xs, ys = xs[keep], ys[keep]
+    a = np.stack([np.ones(xs.size), xs, ys], axis=1)
+    coef, *_ = np.linalg.lstsq(a, opd[ys, xs], rcond=None)
+    print(coef[1] / lateral)
+
+
 def main():
     kind = sys.argv[1]
     a = sys.argv[2:]
@@ -184,6 +207,8 @@ def main():
         two_sphere(int(a[0]), int(a[1]), int(a[2]), int(a[3]), a[4], len(a) > 5 and a[5] == 'reverse')
     elif kind == 'three_flat':
         three_flat(int(a[0]), int(a[1]), a[2])
+    elif kind == 'tilt':
+        tilt(a[0], int(a[1]), int(a[2]), a[3])
     elif kind == 'check_map':
         check_map(a[0], int(a[1]), int(a[2]), a[3])
     else:

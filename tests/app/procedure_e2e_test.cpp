@@ -16,6 +16,8 @@
 
 #include "applications/interferometer/procedure_apps.h"
 #include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
+#include "results/numeric/num_dc.h"
 #include "files/data_file/data_file.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
@@ -223,4 +225,147 @@ TEST_F(ProcedureE2e, ThreeFlatProfilesAreTheChosenFlats) {
       }
     }
   }
+}
+
+namespace {
+
+// The angles application's mask editor: test and reference masks (halves of the image, either
+// empty or absent as a row asks), a whole default mask and an acquisition mask defined.
+class AngleMasks : public rt::Object {
+  TS_OBJECT(AngleMasks)
+ public:
+  enum Kind { kNone, kEmpty, kLeft, kRight, kOutside };
+  void size(int w, int h) {
+    for (mask* m : {&test, &ref, &whole}) {
+      dm_free_mask(m);
+      dm_init_mask(m);
+      m->window = {0, 0, int16_t(w), int16_t(h)};
+      m->bits = 1;
+      EXPECT_EQ(dm_alloc_mask(m), 0);
+    }
+    mt_fill_mask(&whole, 1);
+  }
+  void draw(mask* m, Kind k) {
+    mt_fill_mask(m, 0);
+    const int w = m->window.width, h = m->window.height;
+    if (k == kEmpty || k == kNone) return;
+    const windowInfo half = k == kLeft    ? windowInfo{int16_t(w / 8), int16_t(h / 4), int16_t(w / 3), int16_t(h / 2)}
+                            : k == kRight ? windowInfo{int16_t(w / 2 + w / 8), int16_t(h / 4), int16_t(w / 3), int16_t(h / 2)}
+                                          : windowInfo{0, 0, 4, 4};
+    EXPECT_EQ(mt_set_mask_window(m, &half, 1), 0);
+  }
+  void set(Kind t, Kind r) {
+    testKind = t, refKind = r;
+    draw(&test, t);
+    draw(&ref, r);
+  }
+  ~AngleMasks() override {
+    for (mask* m : {&test, &ref, &whole}) dm_free_mask(m);
+  }
+  void* testMask() { return testKind == kNone ? nullptr : &test; }
+  void* referenceMask() { return refKind == kNone ? nullptr : &ref; }
+  void* defaultMask() { return &whole; }
+  int32_t acqMaskDefined() { return 1; }
+  mask test{}, ref{}, whole{};
+  Kind testKind = kNone, refKind = kNone;
+};
+
+}  // namespace
+
+TS_CLASS(AngleMasks, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", testMask),
+         TS_OP("referenceMask", referenceMask), TS_OP("defaultMask", defaultMask),
+         TS_OP("acqMaskDefined", acqMaskDefined));
+
+// Wedges and prisms as tilted planes: the test half tilted against the flat reference half (the
+// whole part tilted in the internal prism). The wedge is the wavefront tilt over 2 (n - 1) (over 2
+// in reflection), the beam deviation (n - 1) times the wedge, the angle error the tilt over 4 (4 n
+// inside the prism), each against numpy's fit of the saved map; and the analysis' refusals, one
+// row each.
+TEST_F(ProcedureE2e, AnglesOfWedgesAndPrisms) {
+  app_ = rt::class_named("OrvaneAngApp")->perform(rt::sel<"new">).as<OrvaneApp>();
+  ASSERT_NE(app_, nullptr);
+  userAbortFlag = 0;
+  bind(app_, rig_->si, rig_->world.wavelength, &hw_, &cal_);
+  auto* masks = rt::make<AngleMasks>();
+  masks->size(width_, height_);
+  app_->instrumentParts(cal_, masks, nullptr, nullptr, nullptr);
+  // The calibration says what the camera sees: a pixel of the part is the world's pitch (mm).
+  cal_->resolutionValue = rig_->world.pitch * 1e3;
+  const double slope = 3e-6;  // radians of the test region against the reference
+  auto world = [&](bool whole) {
+    std::vector<double> h(size_t(width_) * height_);
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x)
+        h[size_t(y) * width_ + x] = (whole || x < width_ / 2) ? slope * (x - width_ / 2) * rig_->world.pitch : 0.0;
+    std::lock_guard<SimWorldGuard> hold(rig_->world.guard);
+    rig_->world.surface_map = h;
+    rig_->world.surface_map_w = width_;
+    rig_->world.surface_map_h = height_;
+    ++rig_->world.surface_map_serial;
+  };
+  auto result = [&](const char* path) {
+    auto* c = dynamic_cast<NumDC*>(app_->lookupCell((std::string("APP/D_REF_TST_MAT/") + path).c_str()));
+    EXPECT_NE(c, nullptr) << path;
+    if (!c) return -1.0;
+    c->dataStale(1);
+    c->requestData();
+    return c->number();
+  };
+  struct Row {
+    const char* name;
+    int setup;
+    AngleMasks::Kind test, ref;
+    int message;
+  } rows[] = {
+      {"wedge in transmission", 1, AngleMasks::kLeft, AngleMasks::kRight, 0},
+      {"wedge in reflection", 2, AngleMasks::kLeft, AngleMasks::kRight, 0},
+      {"external prism", 4, AngleMasks::kLeft, AngleMasks::kRight, 0},
+      {"internal prism", 6, AngleMasks::kNone, AngleMasks::kNone, 0},
+      {"no reference mask", 1, AngleMasks::kLeft, AngleMasks::kNone, 1098},
+      {"empty test mask", 1, AngleMasks::kEmpty, AngleMasks::kRight, 367},
+      {"empty reference mask", 1, AngleMasks::kLeft, AngleMasks::kEmpty, 366},
+      {"masks in the internal prism", 6, AngleMasks::kLeft, AngleMasks::kRight, 1102},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_cell(app_, "P_SETUP_TYPE", r.setup);
+    masks->set(r.test, r.ref);
+    world(r.setup == 6);
+    press("B_MEASURE");
+    auto* angles = static_cast<DataCell*>(app_->lookupCell("APP/D_REF_TST_MAT"));
+    ASSERT_NE(angles, nullptr);
+    userAbortFlag = 0;
+    app_->errorNum(0);
+    angles->dataStale(1);
+    angles->requestData();
+    if (r.message) {
+      EXPECT_EQ(app_->errorNum(), r.message) << cap_.text();
+      EXPECT_FALSE(angles->dataValid());
+      continue;
+    }
+    ASSERT_TRUE(angles->dataValid()) << app_->errorNum() << cap_.text();
+    const double n = static_cast<NumPC*>(app_->valueCellWithIdent("P_REFRACTIVE_INDEX"))->number();
+    // numpy's plane of the test region of the saved map: its wavefront tilt (radians).
+    const datamat& m = app_->map();
+    const std::string saved = save(m, "angle.dat");
+    const ScriptAnswer fit =
+        run_python_cached(TS_PROCEDURE_MODEL, {"tilt", script_input(saved), std::to_string(m.window.x),
+                                               std::to_string(m.window.y), r.setup == 6 ? "whole" : "left"});
+    const double tilt = numbers(fit, 1)[0];
+    std::printf("[ procedure] %s: wavefront tilt %.4g rad (numpy)\n", r.name, tilt);
+    // Seen from outside, the wavefront turns twice the surface (the world has no path through a
+    // prism: inside it the halved PZT factor halves what the frames show).
+    if (r.setup != 6) EXPECT_NEAR(std::fabs(tilt), 2 * slope, 0.02 * 2 * slope);
+    EXPECT_GT(std::fabs(tilt), 0.5 * slope);
+    if (r.setup == 1 || r.setup == 2) {
+      const double wedge = std::fabs(tilt) / (n > 1 ? 2 * (n - 1) : 2);
+      EXPECT_NEAR(result("D_WEDGE/D_WEDGE_MAG"), wedge, 1e-3 * wedge);
+      if (r.setup == 1) EXPECT_NEAR(result("D_WEDGE/D_BEAM_DEVIATION"), (n - 1) * wedge, 1e-3 * wedge);
+    } else {
+      const double factor = r.setup == 4 ? 4.0 : 4.0 * n;
+      EXPECT_NEAR(std::fabs(result("D_ANG_ERR")), std::atan(std::fabs(tilt)) / factor, 1e-3 * std::fabs(tilt) / factor);
+    }
+  }
+  app_->instrumentParts(cal_, nullptr, nullptr, nullptr, nullptr);
+  masks->free();
 }
