@@ -13,6 +13,9 @@ program calculated from it.
         writes OUT/mode0.bin .. mode3.bin for the cavities A + B, A + C, B + C and B turned by
         180 degrees against C (modeBR.bin) or B against C turned (modeCR.bin): the far flat is seen
         mirrored about the vertical axis; and OUT/A.bin, B.bin, C.bin.
+    procedure_model.py homogeneity W H N OUT
+        writes OUT/mode0.bin .. mode3.bin (cavity, transmission, surface 1, surface 2) of a plate of
+        index N with an index blob, and OUT/W.bin, n (T - C) + (n - 1) (S1 - S2).
     procedure_model.py check_map DATAFILE X0 Y0 TRUTH
         the saved map (window origin X0, Y0) against the truth heights (float64, H x W of the
         frame), both with a least-squares plane removed over the map's valid points: prints the rms
@@ -101,6 +104,22 @@ def three_flat(w, h, out):
     save(os.path.join(out, 'modeCR.bin'), b + mirror(half_turn(c)))
     for name, f in (('A', a), ('B', b), ('C', c)):
         save(os.path.join(out, name + '.bin'), f)
+
+
+def homogeneity(w, h, n, out):
+    """A plate of index n with an index blob inside and figured surfaces: the empty cavity C, the
+    cavity through the plate T, the reflections of its surfaces S1 and S2, and the truth
+    W = n (T - C) + (n - 1) (S1 - S2)."""
+    cx, cy, r = (w - 1) / 2, (h - 1) / 2, 0.45 * min(w, h)
+    y, x = np.mgrid[0:h, 0:w].astype(np.float64)
+    c = zernike_mix(w, h, cx, cy, r, [3e-9, 2e-9, -1e-9, 1e-9, 0, 0, 0, 0])
+    s1 = zernike_mix(w, h, cx, cy, r, [8e-9, -3e-9, 4e-9, 2e-9, -2e-9, 1e-9, 0, 0])
+    s2 = zernike_mix(w, h, cx, cy, r, [-5e-9, 4e-9, 2e-9, -3e-9, 1e-9, 0, 2e-9, 0])
+    blob = 6e-9 * np.exp(-((x - cx - 40) ** 2 + (y - cy + 25) ** 2) / (2 * 45.0 ** 2))
+    t = c + blob + s1 - s2
+    for i, m in enumerate((c, t, s1, s2)):
+        save(os.path.join(out, 'mode%d.bin' % i), m)
+    save(os.path.join(out, 'W.bin'), n * (t - c) + (n - 1) * (s1 - s2))
 
 
 def read_map(path, x0, y0):
@@ -207,6 +226,8 @@ def main():
         two_sphere(int(a[0]), int(a[1]), int(a[2]), int(a[3]), a[4], len(a) > 5 and a[5] == 'reverse')
     elif kind == 'three_flat':
         three_flat(int(a[0]), int(a[1]), a[2])
+    elif kind == 'homogeneity':
+        homogeneity(int(a[0]), int(a[1]), float(a[2]), a[3])
     elif kind == 'tilt':
         tilt(a[0], int(a[1]), int(a[2]), a[3])
     elif kind == 'check_map':

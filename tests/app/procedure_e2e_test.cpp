@@ -369,3 +369,32 @@ TEST_F(ProcedureE2e, AnglesOfWedgesAndPrisms) {
   app_->instrumentParts(cal_, nullptr, nullptr, nullptr, nullptr);
   masks->free();
 }
+
+// The homogeneity of a plate with an index blob and figured surfaces: the four set-ups measured
+// (each loses its tilt as it is filed), combined at the part's index into numpy's
+// n (T - C) + (n - 1) (S1 - S2), to the quantisation floor after plane removal.
+TEST_F(ProcedureE2e, HomogeneityIsTheIndexCombinationOfTheFourMaps) {
+  ASSERT_NO_FATAL_FAILURE(make("PHomApp"));
+  const double n = 1.5;
+  set_cell(app_, "P_REFRACTIVE_INDEX", n);
+  set_cell(app_, "P_PART_THICKNESS", 0.01);
+  const std::string out = dir_.path() + "/plate";
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(run_python_cached(TS_PROCEDURE_MODEL, {"homogeneity", std::to_string(width_), std::to_string(height_),
+                                                     "1.5", script_output(out)})
+                  .ok());
+  for (int k = 0; k < 4; ++k) ASSERT_NO_FATAL_FAILURE(measure_mode(out + "/mode" + std::to_string(k) + ".bin", k));
+  press("B_CALC");
+  ASSERT_EQ(app_->errorNum(), 0) << cap_.text();
+  EXPECT_EQ(static_cast<PHomApp*>(static_cast<App*>(app_))->phomValid(), 1);
+  const datamat& m = app_->map();
+  const std::vector<double> got = numbers(
+      run_python_cached(TS_PROCEDURE_MODEL, {"check_map", script_input(save(m, "w.dat")), std::to_string(m.window.x),
+                                             std::to_string(m.window.y), script_input(out + "/W.bin")}),
+      4);
+  std::printf("[ procedure] homogeneity: rms(W - numpy) %.3g m, worst %.3g m, W rms %.3g m, %g points\n", got[0], got[1],
+              got[2], got[3]);
+  EXPECT_GT(got[3], 0.5 * width_ * height_);
+  EXPECT_GT(got[2], 2e-9);
+  EXPECT_LT(got[0], 0.05 * got[2]);
+}
