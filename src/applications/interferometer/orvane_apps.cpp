@@ -36,26 +36,8 @@ DataCell* made(const char* cls, rt::Sel factory, A... args) {
   return nullptr;
 }
 
-// A cell of the application's tree: a child of its parent, labelled when a label is given, and
-// one of the application's data sets.
-DataCell* attach(App* app, DataCell* c, DataCell* parent, const char* label = nullptr) {
-  if (!c) return c;
-  if (label) c->labelSTR(label);
-  parent->addChild(c);
-  app->datasets()->add(c);
-  return c;
-}
-
-// The application's "Intensity Map" of its acquired frames, its intensity cell.
-DataCell* intensity_map(App* app) {
-  DataCell* iy = attach(app, made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, app,
-                                  app->lateralUnitsConverter()),
-                        app, "Intensity Map");
-  if (!iy) return nullptr;
-  iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-  app->intensDC(iy);
-  return iy;
-}
+using procedure::attach;
+using procedure::intensity_map;
 
 rt::Object* assist(const char* className, App* app) {
   const rt::Class* cls = rt::class_named(className);

@@ -3,6 +3,8 @@
 // inherited ones.
 #include "applications/interferometer/part_test_apps.h"
 
+#include "applications/interferometer/procedure_apps.h"
+
 #include "cells/cell_makers.h"
 #include "model/cells/param_cell.h"
 #include "runtime/class.h"
@@ -26,25 +28,8 @@ void set_number(App* app, const char* ident, double v) {
   if (NumPC* n = number_cell(app, ident)) n->number(v);
 }
 
-// A cell of the application's tree: a child of its parent, labelled when a label is given, and one
-// of the application's data sets.
-DataCell* attach(App* app, DataCell* c, DataCell* parent, const char* label = nullptr) {
-  if (!c) return c;
-  if (label) c->labelSTR(label);
-  parent->addChild(c);
-  app->datasets()->add(c);
-  return c;
-}
-
-DataCell* intensity_map(App* app) {
-  DataCell* iy = attach(app, make_cell("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">,
-                                       {app, app->lateralUnitsConverter()}),
-                        app, "Intensity Map");
-  if (!iy) return nullptr;
-  iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-  app->intensDC(iy);
-  return iy;
-}
+using procedure::attach;
+using procedure::intensity_map;
 
 // What each set-up of the angles application sets: PZT scale factor, refractive index,
 // interferometer scale factor, and whether the index may be typed.
@@ -240,26 +225,15 @@ App* CornCubeApp::createChildren() {
   rt::Object* lateral = lateralUnitsConverter();
   rt::Object* height = heightUnitsConverter();
   rt::Object* freq = lateralSpatFreqUnitsConverter();
-  auto attach = [this](DataCell* c, DataCell* parent, const char* label) {
-    if (!c) return c;
-    if (label) c->labelSTR(label);
-    parent->addChild(c);
-    datasets()->add(c);
-    return c;
-  };
-  if (DataCell* iy = attach(make_cell("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, {this, lateral}), this,
-                            "Intensity Map")) {
-    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-    intensDC(iy);
-    attach(make_cell("IySlcDC", twoConverters, {this, lateral, rt::Value()}), iy, "Intensity Profile");
-  }
-  DataCell* wavefront = attach(make_cell("CornCubeMat1DC", twoConverters, {this, lateral, height}), this, "Wavefront Map");
+  if (DataCell* iy = intensity_map(this))
+    attach(this, make_cell("IySlcDC", twoConverters, {this, lateral, rt::Value()}), iy, "Intensity Profile");
+  DataCell* wavefront = attach(this, make_cell("CornCubeMat1DC", twoConverters, {this, lateral, height}), this, "Wavefront Map");
   if (!wavefront) return this;
   wavefront->dataSelector(rt::sel<"cnmatPtr">);
-  attach(make_cell("PhSlcDC", profile, {this, lateral, freq, height}), wavefront, "Wavefront Profile");
+  attach(this, make_cell("PhSlcDC", profile, {this, lateral, freq, height}), wavefront, "Wavefront Profile");
   DataCell* masked =
-      attach(make_cell("CornCubeMat2DC", twoConverters, {this, lateral, height}), wavefront, "Wavefront Map (Masked)");
-  if (masked) attach(make_cell("PhSlcDC", profile, {this, lateral, freq, height}), masked, "Wavefront Profile (Masked)");
+      attach(this, make_cell("CornCubeMat2DC", twoConverters, {this, lateral, height}), wavefront, "Wavefront Map (Masked)");
+  if (masked) attach(this, make_cell("PhSlcDC", profile, {this, lateral, freq, height}), masked, "Wavefront Profile (Masked)");
   return this;
 }
 

@@ -48,11 +48,7 @@ App* PHomApp::createActuators() {
       {"Reset", "B_RESET", "userReset"}};
   for (const auto& b : kModes) addActuator(procedure::button(this, b[0], b[1], b[2]));
   procedure::feature_buttons(this);
-  if (rt::Object* zoom = getRqiEncZoomMgr(); zoom && zoom->respondsTo(rt::sel<"addActuatorsToMasterModel">))
-    zoom->perform(rt::sel<"addActuatorsToMasterModel">);
-  MnuPC* misc = procedure::group("Miscellaneous", "B_MISC");
-  addActuator(misc);
-  misc->addChild(procedure::button(this, "Set PZT Gain", "B_SET_PZT_GAIN", "setPztGain"));
+  procedure::misc_buttons(this, false);
   return this;
 }
 
@@ -80,13 +76,7 @@ App* PHomApp::createAttributes() {
 // The intensity map, then the homogeneity map over the application's map with its profile: no
 // phase map of the application's own.
 App* PHomApp::createChildren() {
-  if (DataCell* iy = make_cell("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, {this, lateralUnitsConverter()})) {
-    iy->labelSTR("Intensity Map");
-    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-    addChild(iy);
-    datasets()->add(iy);
-    intensDC(iy);
-  }
+  procedure::intensity_map(this);
   homMatDC_ = make_cell("PHomMatDC", rt::sel<"masterModel:">, {this});
   if (!homMatDC_) return this;
   homMatDC_->dataSelector(rt::sel<"datamatPtr">);

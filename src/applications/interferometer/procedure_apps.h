@@ -64,9 +64,21 @@ ActPC* button(App* app, const char* label, const char* ident, const char* action
 MnuPC* group(const char* label, const char* ident);
 // The buttons every procedure application starts with, up to the mode buttons.
 void common_buttons(App* app, bool settingsButtons);
-// Auto Seq, TessaScript, Remote Access and the encoded-zoom manager's buttons, as the features
-// give them.
+// Auto Seq, TessaScript and Remote Access, as the features give them.
 void feature_buttons(App* app);
+// The encoded-zoom manager's buttons (when the application has that manager), then the
+// "Miscellaneous" group: the stage buttons when asked, then "Set PZT Gain".
+MnuPC* misc_buttons(App* app, bool stageButtons);
+// A cell of the application's tree: a child of its parent, labelled when a label is given, and
+// one of the application's data sets.
+DataCell* attach(App* app, DataCell* cell, DataCell* parent, const char* label = nullptr);
+// The application's "Intensity Map" of its acquired frames, its intensity cell.
+DataCell* intensity_map(App* app);
+// The peak/valley group of the application's results, in pixels and phase counts: a child.
+DataCell* pv_group(App* app);
+// A profile of a map the application answers by the operations data and valid, with the
+// application's peak/valley group: a child of parent and one of the data sets.
+DataCell* profile(App* app, DataCell* parent, const char* label, const char* ident, rt::Sel data, rt::Sel valid);
 }  // namespace procedure
 
 // The operations the procedure applications answer by name.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "applications/interferometer/procedure_apps.h"
+#include "cells/cell_makers.h"
 #include "core/errors.h"
 #include "core/map/matrix_copy.h"
 #include "runtime/ord_cltn.h"
@@ -140,6 +141,62 @@ void feature_buttons(App* app) {
     app->addActuator(script);
     app->addActuator(button(app, "Remote Access", "B_REMOTE_ACCESS", "userRemoteAccess"));
   }
+}
+
+MnuPC* misc_buttons(App* app, bool stageButtons) {
+  if (rt::Object* zoom = app->getRqiEncZoomMgr(); zoom && zoom->respondsTo(rt::sel<"addActuatorsToMasterModel">))
+    zoom->perform(rt::sel<"addActuatorsToMasterModel">);
+  MnuPC* misc = group("Miscellaneous", "B_MISC");
+  app->addActuator(misc);
+  if (stageButtons) {
+    static constexpr const char* kStage[][3] = {{"Reset MC", "B_RESET_MC", "resetMotionCtrl"},
+                                                {"Home Stage", "B_HOME_STAGE", "homeStage"},
+                                                {"Home Z Axis", "B_HOME_Z_AXIS", "homeZAxis"},
+                                                {"Home PR Axes", "B_HOME_PR_AXES", "homePRAxes"},
+                                                {"Home All Axes", "B_HOME_ALL_AXES", "homeAllAxes"},
+                                                {"Go To Stage Origin", "B_GOTO_STAGE_ORG", "gotoStageOrigin"}};
+    for (const auto& b : kStage) misc->addChild(button(app, b[0], b[1], b[2]));
+  }
+  misc->addChild(button(app, "Set PZT Gain", "B_SET_PZT_GAIN", "setPztGain"));
+  return misc;
+}
+
+DataCell* attach(App* app, DataCell* c, DataCell* parent, const char* label) {
+  if (!c) return c;
+  if (label) c->labelSTR(label);
+  parent->addChild(c);
+  app->datasets()->add(c);
+  return c;
+}
+
+DataCell* intensity_map(App* app) {
+  DataCell* iy = attach(app, make_cell("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">,
+                                       {app, app->lateralUnitsConverter()}),
+                        app, "Intensity Map");
+  if (!iy) return nullptr;
+  iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
+  app->intensDC(iy);
+  return iy;
+}
+
+DataCell* pv_group(App* app) {
+  DataCell* pv =
+      make_cell("PvDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
+                {app, 101, app->lateralUnitsConverter(), 102, app->heightUnitsConverter()});
+  if (pv) app->addChild(pv);
+  return pv;
+}
+
+DataCell* profile(App* app, DataCell* parent, const char* label, const char* ident, rt::Sel data, rt::Sel valid) {
+  DataCell* p =
+      make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                {app, app->lateralUnitsConverter(), app->lateralSpatFreqUnitsConverter(), app->heightUnitsConverter()});
+  if (!p) return p;
+  p->labelSTR(label)->identSTR(ident);
+  p->dataSource(app);
+  p->dataSelector(data)->dataValidSelector(valid);
+  if (p->respondsTo(rt::sel<"matPvDCSelector:">)) p->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"pvDC">));
+  return attach(app, p, parent);
 }
 
 }  // namespace procedure

@@ -51,11 +51,7 @@ App* ThreeFlatApp::createActuators() {
     addActuator(a);
   }
   procedure::feature_buttons(this);
-  if (rt::Object* zoom = getRqiEncZoomMgr(); zoom && zoom->respondsTo(rt::sel<"addActuatorsToMasterModel">))
-    zoom->perform(rt::sel<"addActuatorsToMasterModel">);
-  MnuPC* misc = procedure::group("Miscellaneous", "B_MISC");
-  addActuator(misc);
-  misc->addChild(procedure::button(this, "Set PZT Gain", "B_SET_PZT_GAIN", "setPztGain"));
+  procedure::misc_buttons(this, false);
   return this;
 }
 
@@ -93,38 +89,14 @@ App* ThreeFlatApp::createAttributes() {
 }
 
 App* ThreeFlatApp::createChildren() {
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  pvDC_ = make_cell("PvDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-                    {this, 101, lateral, 102, height});
-  if (pvDC_) addChild(pvDC_);
-  if (DataCell* iy = make_cell("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, {this, lateral})) {
-    iy->labelSTR("Intensity Map");
-    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-    addChild(iy);
-    datasets()->add(iy);
-    intensDC(iy);
-  }
-  phaseMapDC_ = make_cell("PhMatDC", rt::sel<"masterModel:options:results:plots:">, {this, 2, 0x3C7C1F, 5});
-  if (phaseMapDC_) {
-    addChild(phaseMapDC_);
-    datasets()->add(phaseMapDC_);
-  }
-  auto profile = [&](const char* label, const char* ident, rt::Sel data, rt::Sel valid) {
-    DataCell* p = make_cell("PhSlcDC",
-                            rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                            {this, lateral, lateralSpatFreqUnitsConverter(), height});
-    if (!p) return p;
-    p->labelSTR(label)->identSTR(ident);
-    p->dataSource(this);
-    p->dataSelector(data)->dataValidSelector(valid);
-    if (p->respondsTo(rt::sel<"matPvDCSelector:">)) p->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"pvDC">));
-    addChild(p);
-    datasets()->add(p);
-    return p;
-  };
-  vProfileDC_ = profile("Vertical Profile", "D_V_SLC", rt::sel<"vMatPtr">, rt::sel<"vSlcValid">);
-  hProfileDC_ = profile("Horizontal Profile", "D_H_SLC", rt::sel<"hMatPtr">, rt::sel<"hSlcValid">);
+  pvDC_ = procedure::pv_group(this);
+  procedure::intensity_map(this);
+  // The phase map keeps the label and ident it gives itself.
+  phaseMapDC_ = procedure::attach(
+      this, make_cell("PhMatDC", rt::sel<"masterModel:options:results:plots:">, {this, 2, 0x3C7C1F, 5}), this);
+  vProfileDC_ = procedure::profile(this, this, "Vertical Profile", "D_V_SLC", rt::sel<"vMatPtr">, rt::sel<"vSlcValid">);
+  hProfileDC_ =
+      procedure::profile(this, this, "Horizontal Profile", "D_H_SLC", rt::sel<"hMatPtr">, rt::sel<"hSlcValid">);
   return this;
 }
 

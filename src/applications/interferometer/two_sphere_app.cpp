@@ -51,20 +51,7 @@ App* TwoSphereApp::createActuators() {
   if (f.autoNullFeature && autoNullMgr())
     if (autoNullMgr()->respondsTo(rt::sel<"addActuatorsToMasterModel">))
       autoNullMgr()->perform(rt::sel<"addActuatorsToMasterModel">);
-  if (rt::Object* zoom = getRqiEncZoomMgr(); zoom && zoom->respondsTo(rt::sel<"addActuatorsToMasterModel">))
-    zoom->perform(rt::sel<"addActuatorsToMasterModel">);
-  MnuPC* misc = procedure::group("Miscellaneous", "B_MISC");
-  addActuator(misc);
-  if (f.stageControlFeature) {
-    static constexpr const char* kStage[][3] = {{"Reset MC", "B_RESET_MC", "resetMotionCtrl"},
-                                                {"Home Stage", "B_HOME_STAGE", "homeStage"},
-                                                {"Home Z Axis", "B_HOME_Z_AXIS", "homeZAxis"},
-                                                {"Home PR Axes", "B_HOME_PR_AXES", "homePRAxes"},
-                                                {"Home All Axes", "B_HOME_ALL_AXES", "homeAllAxes"},
-                                                {"Go To Stage Origin", "B_GOTO_STAGE_ORG", "gotoStageOrigin"}};
-    for (const auto& b : kStage) misc->addChild(procedure::button(this, b[0], b[1], b[2]));
-  }
-  misc->addChild(procedure::button(this, "Set PZT Gain", "B_SET_PZT_GAIN", "setPztGain"));
+  procedure::misc_buttons(this, f.stageControlFeature != 0);
   return this;
 }
 
@@ -106,34 +93,14 @@ App* TwoSphereApp::createAttributes() {
 }
 
 App* TwoSphereApp::createChildren() {
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  pvDC_ = make_cell("PvDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-                    {this, 101, lateral, 102, height});
-  if (pvDC_) addChild(pvDC_);
-  if (DataCell* iy = make_cell("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, {this, lateral})) {
-    iy->labelSTR("Intensity Map");
-    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-    addChild(iy);
-    datasets()->add(iy);
-    intensDC(iy);
-  }
-  phaseMapDC_ = make_cell("PhMatDC", rt::sel<"masterModel:options:results:plots:">, {this, 2, 0x3E7C1F, -1});
-  if (!phaseMapDC_) return this;
-  phaseMapDC_->labelSTR("Phase Map");
-  addChild(phaseMapDC_);
-  datasets()->add(phaseMapDC_);
-  resultSlcDC_ =
-      make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                {this, lateral, lateralSpatFreqUnitsConverter(), height});
-  if (!resultSlcDC_) return this;
-  resultSlcDC_->labelSTR("Phase Results Profile")->identSTR("D_PH_SLC");
-  resultSlcDC_->dataSource(this);
-  resultSlcDC_->dataValidSelector(rt::sel<"testValid">)->dataSelector(rt::sel<"datamatPtr">);
-  if (resultSlcDC_->respondsTo(rt::sel<"matPvDCSelector:">))
-    resultSlcDC_->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"pvDC">));
-  phaseMapDC_->addChild(resultSlcDC_);
-  datasets()->add(resultSlcDC_);
+  pvDC_ = procedure::pv_group(this);
+  procedure::intensity_map(this);
+  phaseMapDC_ = procedure::attach(
+      this, make_cell("PhMatDC", rt::sel<"masterModel:options:results:plots:">, {this, 2, 0x3E7C1F, -1}), this,
+      "Phase Map");
+  if (phaseMapDC_)
+    resultSlcDC_ = procedure::profile(this, phaseMapDC_, "Phase Results Profile", "D_PH_SLC", rt::sel<"datamatPtr">,
+                                      rt::sel<"testValid">);
   return this;
 }
 
