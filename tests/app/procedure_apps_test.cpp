@@ -3,7 +3,11 @@
 // values of the reductions themselves are the analysis tests' (against numpy).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -177,7 +182,9 @@ TEST_F(ProcedureConventions, HoldInEveryProcedureApplication) {
     press(app, "B_CLEAR");
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(key(app, p.modeCell), 2);
-    if (!p.clearKeepsMode) EXPECT_EQ(done(app, p.modes), want);
+    if (!p.clearKeepsMode) {
+      EXPECT_EQ(done(app, p.modes), want);
+    }
     answerClear(1);
     press(app, "B_CLEAR");
     EXPECT_EQ(asked, 1);
@@ -320,4 +327,104 @@ TEST_F(ProcedureCalculate, ResetKeepsTheSeries) {
   EXPECT_EQ(app->hSlcValid(), 1);
   EXPECT_EQ(key(app, "A_SURF"), 1);
   app->free();
+}
+
+namespace {
+
+// The cells each class adds, as its tables give them: the application's own rows (buttons,
+// groups, data cells), the rows of its special groups and of the data cells it builds, one level
+// down each (the result cells below are their classes' own).
+struct Tree {
+  const char* cls;
+  std::vector<const char*> parents;
+};
+const Tree kTrees[] = {
+    {"TwoSphereApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/B_MISC", "APP/D_PH_MAT"}},
+    {"ThreeFlatApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/B_MISC"}},
+    {"PHomApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/B_MISC", "APP/D_PHOM_MAT"}},
+    {"OrvaneAngApp", {"APP", "APP/D_REF_TST_MAT"}},
+    {"CornCubeApp", {"APP", "APP/P_INTF", "APP/D_IY_MAT", "APP/D_CORN_CUBE_MAT_1", "APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2"}},
+};
+
+// The dump lines of the direct children of each parent, in the dump's order.
+std::string class_lines(const std::string& dump, const Tree& t) {
+  std::string out;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) {
+    const std::string path = line.substr(0, line.find('\t'));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) continue;
+    const std::string parent = path.substr(0, slash);
+    for (const char* p : t.parents)
+      if (parent == p) out += line + "\n";
+  }
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+// Each class's own cells (ident path, class, label, key, flags, default) as the golden files give
+// them, with the special diagnostics mode off and on.
+TEST_F(ProcedureConventions, CellTreesAreTheTablesOfEachClass) {
+  const std::string golden = std::string(TS_TEST_DATA) + "/app/procedure_trees/";
+  for (const int diagnostics : {0, 1}) {
+    for (const Tree& t : kTrees) {
+      SCOPED_TRACE(testing::Message() << t.cls << " diagnostics " << diagnostics);
+      resetStartupOptions();
+      startupSettings.diagnosticsEnabled = diagnostics;
+      App* app = build(t.cls);
+      ASSERT_NE(app, nullptr);
+      const std::string got = class_lines(cell_tree_dump(app), t);
+      const std::string file = golden + t.cls + (diagnostics ? "_diag.txt" : ".txt");
+      if (std::getenv("TS_WRITE_PROCEDURE_TREES")) std::ofstream(file) << got;
+      EXPECT_EQ(got, read_file(file)) << file;
+      app->free();
+    }
+  }
+  resetStartupOptions();
+}
+
+// Every class answers its own features record; "-disableMultiTest" clears flag 35 in the record
+// of each class created afterwards.
+TEST_F(ProcedureConventions, FeatureRecordsArePerClass) {
+  struct Row {
+    const char* cls;
+    std::vector<int> flags;
+  } rows[] = {{"OrvaneApp", {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 19, 21, 22, 23, 24, 25, 26, 32, 35, 38, 39}},
+              {"TwoSphereApp", {3, 4, 5, 8, 11, 12, 14, 15, 17, 19, 22, 23, 38, 39}},
+              {"ThreeFlatApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
+              {"PHomApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
+              {"OrvaneAngApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
+              {"CornCubeApp", {1, 3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    const rt::Class* cls = rt::class_named(r.cls);
+    ASSERT_NE(cls, nullptr);
+    auto* rec = static_cast<const int32_t*>(cls->perform(rt::sel<"appFeaturesPtr">).ptr());
+    ASSERT_NE(rec, nullptr);
+    std::vector<int> set;
+    for (int i = 0; i < 40; ++i)
+      if (rec[i]) set.push_back(i);
+    std::vector<int> want = r.flags;
+    // Flag 35 may already be cleared by an earlier creation under "-disableMultiTest".
+    if (!rec[35]) want.erase(std::remove(want.begin(), want.end(), 35), want.end());
+    EXPECT_EQ(set, want);
+  }
+  startupSettings.disableMultiTest = 1;
+  App* app = build("TwoSphereApp");
+  ASSERT_NE(app, nullptr);
+  app->free();
+  App* rqi = build("OrvaneApp");
+  ASSERT_NE(rqi, nullptr);
+  EXPECT_EQ(rqi->appFeaturesPtr()->multiTestFeature, 0);
+  EXPECT_EQ(rqi->lookupCell("APP/D_MULTI_TST_MAT"), nullptr);
+  rqi->free();
+  resetStartupOptions();
 }

@@ -355,12 +355,16 @@ TEST_F(ProcedureE2e, AnglesOfWedgesAndPrisms) {
     std::printf("[ procedure] %s: wavefront tilt %.4g rad (numpy)\n", r.name, tilt);
     // Seen from outside, the wavefront turns twice the surface (the world has no path through a
     // prism: inside it the halved PZT factor halves what the frames show).
-    if (r.setup != 6) EXPECT_NEAR(std::fabs(tilt), 2 * slope, 0.02 * 2 * slope);
+    if (r.setup != 6) {
+      EXPECT_NEAR(std::fabs(tilt), 2 * slope, 0.02 * 2 * slope);
+    }
     EXPECT_GT(std::fabs(tilt), 0.5 * slope);
     if (r.setup == 1 || r.setup == 2) {
       const double wedge = std::fabs(tilt) / (n > 1 ? 2 * (n - 1) : 2);
       EXPECT_NEAR(result("D_WEDGE/D_WEDGE_MAG"), wedge, 1e-3 * wedge);
-      if (r.setup == 1) EXPECT_NEAR(result("D_WEDGE/D_BEAM_DEVIATION"), (n - 1) * wedge, 1e-3 * wedge);
+      if (r.setup == 1) {
+        EXPECT_NEAR(result("D_WEDGE/D_BEAM_DEVIATION"), (n - 1) * wedge, 1e-3 * wedge);
+      }
     } else {
       const double factor = r.setup == 4 ? 4.0 : 4.0 * n;
       EXPECT_NEAR(std::fabs(result("D_ANG_ERR")), std::atan(std::fabs(tilt)) / factor, 1e-3 * std::fabs(tilt) / factor);
