@@ -428,3 +428,56 @@ TEST_F(ProcedureConventions, FeatureRecordsArePerClass) {
   rqi->free();
   resetStartupOptions();
 }
+
+namespace {
+double number(App* app, const char* ident) {
+  auto* n = dynamic_cast<NumPC*>(app->valueCellWithIdent(ident));
+  EXPECT_NE(n, nullptr) << ident;
+  return n ? n->number() : -1;
+}
+}  // namespace
+
+// Each set-up sets the scale factors (and the refractive index) it needs, in the order of its
+// table; an index typed where the set-up has none goes back to 1.
+TEST_F(ProcedureConventions, SetupsSetTheirScaleFactors) {
+  App* app = build("OrvaneAngApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "Angles Application");
+  auto* setup = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SETUP_TYPE"));
+  ASSERT_NE(setup, nullptr);
+  EXPECT_STREQ(setup->selectionSTR(), "Wedge (Trans)   ");
+  struct Row {
+    int key;
+    double pzt, index, intf;
+    bool editable;
+  } rows[] = {{1, 1.0, 1.5, 0.5, true}, {2, 1.0, 1.0, 0.5, false}, {4, 1.0, 1.0, 0.3535534, false},
+              {6, 0.5, 1.5, 0.5, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.key);
+    setup->selectionKey(r.key);
+    EXPECT_DOUBLE_EQ(number(app, "P_RAMP_SCALE"), r.pzt);
+    EXPECT_DOUBLE_EQ(number(app, "P_REFRACTIVE_INDEX"), r.index);
+    EXPECT_DOUBLE_EQ(number(app, "P_INTF_SF"), r.intf);
+    dynamic_cast<NumPC*>(app->valueCellWithIdent("P_REFRACTIVE_INDEX"))->number(1.7);
+    EXPECT_DOUBLE_EQ(number(app, "P_REFRACTIVE_INDEX"), r.editable ? 1.7 : 1.0);
+  }
+  // Nothing acquired yet: no set-up recorded, no wedge and no angle error.
+  EXPECT_EQ(app->perform(rt::sel<"isTstRefSetup">).integer(), 1);
+  EXPECT_EQ(app->perform(rt::sel<"wedgeValid">).integer(), 0);
+  EXPECT_EQ(app->perform(rt::sel<"angleErrorValid">).integer(), 0);
+  app->free();
+
+  App* cube = build("CornCubeApp");
+  ASSERT_NE(cube, nullptr);
+  EXPECT_STREQ(cube->labelSTR(), "Corner Cube Application");
+  auto* pass = dynamic_cast<SelPC*>(cube->lookupCell("APP/P_INTF/P_CUBE_SETUP"));
+  ASSERT_NE(pass, nullptr) << "a member of the interferometer group";
+  EXPECT_EQ(pass->selectionKey(), 0);
+  for (const auto& [key, factor] : {std::pair<int, double>{0, 1.0}, {1, 0.5}, {0, 1.0}}) {
+    pass->selectionKey(key);
+    EXPECT_DOUBLE_EQ(number(cube, "P_RAMP_SCALE"), factor) << key;
+    EXPECT_DOUBLE_EQ(number(cube, "P_INTF_SF"), factor) << key;
+    EXPECT_EQ(cube->perform(rt::sel<"cubeSetup">).integer(), key);
+  }
+  cube->free();
+}
