@@ -19,7 +19,9 @@
 #include "files/data_file/data_file.h"
 #include "model/startup/abort_check.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "support/capture_printf.h"
+#include "toolkit/controls/menu.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "views/params/bool_pc.h"
@@ -480,4 +482,35 @@ TEST_F(ProcedureConventions, SetupsSetTheirScaleFactors) {
     EXPECT_EQ(cube->perform(rt::sel<"cubeSetup">).integer(), key);
   }
   cube->free();
+}
+
+// The data-set menu lists exactly the application's own data cells, in order, each entry with the
+// cell's label and the cell as its data object.
+TEST_F(ProcedureConventions, DataSetMenusListTheApplicationsCells) {
+  struct Row {
+    const char* cls;
+    std::vector<std::string> labels;
+  } rows[] = {{"TwoSphereApp", {"Intensity Map", "Phase Map", "Phase Results Profile"}},
+              {"ThreeFlatApp", {"Intensity Map", "Phase Data", "Vertical Profile", "Horizontal Profile"}},
+              {"PHomApp", {"Intensity Map", "Phase Map", "Phase Profile"}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    App* app = build(r.cls);
+    ASSERT_NE(app, nullptr);
+    auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                      .as<rt::OrdCltn>();
+    ASSERT_NE(menus, nullptr);
+    std::vector<std::string> labels;
+    for (uint32_t i = 0; i < menus->size(); ++i) {
+      auto* entry = static_cast<Menu1*>(menus->at(int(i)));
+      auto* cell = static_cast<DataCell*>(entry->dataObject());
+      ASSERT_NE(cell, nullptr);
+      EXPECT_STREQ(entry->str(), cell->labelSTR());
+      labels.push_back(cell->labelSTR());
+    }
+    EXPECT_EQ(labels, r.labels);
+    menus->freeContents();
+    menus->free();
+    app->free();
+  }
 }

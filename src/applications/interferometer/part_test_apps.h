@@ -17,7 +17,7 @@ TS_LEAST_APP(OrvaneAngApp, OrvaneApp, static App* newAngles(const rt::Class* cls
              void updateBecause(rt::Object* sender, rt::Sel aspect) override; void terminate() override;
              App* setParameters(); int32_t isTstRefSetup(); int32_t wedgeValid(); int32_t angleErrorValid();
              int32_t beamDeviationValid(); double angleErrorFactor(); int32_t lateralCalRequired() override;
-             int32_t acqMaskRequired();
+             int32_t acqMaskRequired() override;
              private: SelPC* setupSel_ = nullptr; SelPC* setupAttr_ = nullptr; rt::Object* index_ = nullptr;
              int32_t indexEditable_ = 1; int32_t guard_ = 1;);
 

@@ -154,3 +154,7 @@ int32_t PHomApp::calc() {
   phomValid_ = 1;
   return 0;
 }
+
+rt::OrdCltn* PHomApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::data_set_menu(op, receiver, {intensDataCellIfAny(), homMatDC_, homSlcDC_});
+}

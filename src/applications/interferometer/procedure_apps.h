@@ -4,6 +4,7 @@
 // cells and calculation.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "applications/app_families.h"
 #include "core/records.h"
@@ -79,13 +80,17 @@ DataCell* pv_group(App* app);
 // A profile of a map the application answers by the operations data and valid, with the
 // application's peak/valley group: a child of parent and one of the data sets.
 DataCell* profile(App* app, DataCell* parent, const char* label, const char* ident, rt::Sel data, rt::Sel valid);
+// The application's data-set menu: one entry per cell, in order, each with the cell's label, the
+// selector and receiver, and the cell as its data object (the cells below it are not listed).
+rt::OrdCltn* data_set_menu(rt::Sel op, rt::Object* receiver, std::initializer_list<DataCell*> cells);
 }  // namespace procedure
 
 // The operations the procedure applications answer by name.
 #define TS_PROCEDURE_OPS                                                                                   \
   TS_OP("measMode1", measMode1), TS_OP("measMode2", measMode2), TS_OP("measMode3", measMode3),             \
       TS_OP("measMode4", measMode4), TS_OP("userCalc", userCalc), TS_OP("calc", calc),                     \
-      TS_OP("userClear", userClear)
+      TS_OP("userClear", userClear),                                                                        \
+      TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu)
 #define TS_PROCEDURE_DECL(n)                                                                                  \
   ProcedureSeries series{n};                                                                                   \
   App* measMode1() { return selectMode(0); }                                                                   \
@@ -109,7 +114,8 @@ DataCell* profile(App* app, DataCell* parent, const char* label, const char* ide
   App* createActuators() override;                                                                             \
   App* createParameters() override;                                                                            \
   App* createAttributes() override;                                                                            \
-  App* createChildren() override;
+  App* createChildren() override;                                                                              \
+  rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
 
 // The absolute test of a sphere: the cat's eye and four confocal positions turned 90 degrees
 // apart, separated into the part and the transmission sphere about the fiducial.

@@ -199,4 +199,11 @@ DataCell* profile(App* app, DataCell* parent, const char* label, const char* ide
   return attach(app, p, parent);
 }
 
+rt::OrdCltn* data_set_menu(rt::Sel op, rt::Object* receiver, std::initializer_list<DataCell*> cells) {
+  auto* out = rt::make<rt::OrdCltn>();
+  for (DataCell* c : cells)
+    if (rt::Object* entry = c ? c->DataCell::menuWithSelectorReceiver(op, receiver) : nullptr) out->add(entry);
+  return out;
+}
+
 }  // namespace procedure

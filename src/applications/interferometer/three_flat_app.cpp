@@ -188,3 +188,7 @@ int32_t ThreeFlatApp::calc() {
   acDataValid(0);
   return 0;
 }
+
+rt::OrdCltn* ThreeFlatApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::data_set_menu(op, receiver, {intensDataCellIfAny(), phaseMapDC_, vProfileDC_, hProfileDC_});
+}

@@ -182,3 +182,7 @@ int32_t TwoSphereApp::calc() {
   acDataValid(0);
   return 0;
 }
+
+rt::OrdCltn* TwoSphereApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::data_set_menu(op, receiver, {intensDataCellIfAny(), phaseMapDC_, resultSlcDC_});
+}
