@@ -10,6 +10,8 @@ const char* ts_test_data_dir();
 #define TS_TEST_DATA ts_test_data_dir()
 
 namespace test_path {
+extern const char* const procedure_model;
+extern const char* const absolute_tests_reference;
 extern const char* const acquired_phase_reference;
 extern const char* const air_wavelength;
 extern const char* const build_dir;
@@ -70,6 +72,8 @@ extern const char* const tools_dir;
 extern const char* const uz_peer;
 }  // namespace test_path
 
+#define TS_PROCEDURE_MODEL test_path::procedure_model
+#define TS_ABSOLUTE_TESTS_REFERENCE test_path::absolute_tests_reference
 #define TS_ACQUIRED_PHASE_REFERENCE test_path::acquired_phase_reference
 #define TS_AIR_WAVELENGTH test_path::air_wavelength
 #define TS_BUILD_DIR test_path::build_dir

@@ -23,12 +23,15 @@
 #include "toolkit/display/cursor.h"
 #include "toolkit/platform/gp_event.h"
 
+// The new-application commands of the main menu, one by-name operation each.
+#define TS_NEW_APP_OP(op, cls) , TS_OP(#op, op)
 TS_CLASS(AppDesktop, BaseLyr, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS(), TS_OP("appVwCltn", appVwCltn),
          TS_OP("appIconVwCltn", appIconVwCltn), TS_OP("appViewForModel:", appViewForModel),
          TS_OP("appModelFrontMost", appModelFrontMost), TS_OP("appModelAny", appModelAny),
          TS_OP("newIconPos", newIconPos), TS_OP("fileManager", fileManager), TS_OP("newApp:", newApp),
          TS_OP("mainLoadApp:", mainLoadApp), TS_OP("userNewApp", userNewApp),
-         TS_OP("newOrvaneApp", newOrvaneApp), TS_OP("resaveApp:", resaveApp));
+         TS_OP("newOrvaneApp", newOrvaneApp), TS_OP("resaveApp:", resaveApp) TS_NEW_APP_OPS(TS_NEW_APP_OP));
+#undef TS_NEW_APP_OP
 
 namespace {
 
@@ -80,6 +83,7 @@ AppDesktop* AppDesktop::initialize() {
     Menu* newApps = Menu::strSelectorReceiver(Menu1::staticClass(), "New Application", rt::sel<"userNewApp">, this);
     Menu* rqi = newApps->append(Menu::str(Menu1::staticClass(), "RQI"));
     rqi->append(Menu::strSelectorReceiver(Menu1::staticClass(), "RQI", rt::sel<"newOrvaneApp">, this));
+    appendFamilyEntries(newApps, rqi);
     menu->append(newApps);
     menu->append(desktopCommandsMenu());
   }

@@ -14,6 +14,7 @@ class AppIconVw;
 class AppVw;
 class AppVwCfg;
 class FileManager;
+class Menu;
 namespace rt {
 class CharString;
 class OrdCltn;
@@ -104,6 +105,18 @@ class AppDesktop : public BaseLyr {
   // application ("RQI"), each on the configured instrument its class takes.
   AppDesktop* userNewApp();
   AppDesktop* newOrvaneApp();
+  // The family submenus of New Application after "RQI" > "RQI": the rest of the interferometer
+  // family in "RQI", and "Peralux".
+  void appendFamilyEntries(Menu* newApps, Menu* rqi);
+#define TS_NEW_APP_OPS(X)                                                                                        \
+  X(newRadSlApp, "RadSlApp") X(newRadSl3ZApp, "RadSl3ZApp") X(newAsphereApp, "AsphereApp")                        \
+  X(newMRAsphereApp, "MRAsphereApp") X(newKinoformAsphereApp, "KinoformAsphereApp") X(newCornCubeApp, "CornCubeApp") \
+  X(newOrvaneAngApp, "OrvaneAngApp") X(newDiskFlatApp, "DiskFlatApp") X(newPHomApp, "PHomApp")                    \
+  X(newThreeFlatApp, "ThreeFlatApp") X(newTwoSphereApp, "TwoSphereApp") X(newRitcheyCommonApp, "RitcheyCommonApp") \
+  X(newPeraluxApp, "PeraluxApp")
+#define TS_NEW_APP_DECL(op, cls) AppDesktop* op();
+  TS_NEW_APP_OPS(TS_NEW_APP_DECL)
+#undef TS_NEW_APP_DECL
 
  private:
   // Makes an application of the class with its "new" under the busy cursor and opens it; the

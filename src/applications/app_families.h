@@ -85,18 +85,10 @@ TS_LEAST_APP(OrvaneApp, App2, TS_APP_SYSTEM(1) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
 TS_LEAST_APP(AsphereApp, OrvaneApp, TS_APP_SYSTEM(4));
 TS_LEAST_APP(KinoformAsphereApp, AsphereApp);
 TS_LEAST_APP(MRAsphereApp, AsphereApp);
-// The two corner-cube maps over its wavefront, each with its profile, and "Cube Setup:" in the
-// interferometer group; the scale factors the set-up implies come with the application itself.
-TS_LEAST_APP(CornCubeApp, OrvaneApp, App* createParameters() override; App* createChildren() override;
-             App* addMaskEditorChildDependents() override; int32_t cubeSetup(););
 TS_LEAST_APP(DiskFlatApp, OrvaneApp);
-// The intensity map, the angles data set and, under it, the wavefront/surface map of its test
-// area: the application's only data cells.
-TS_LEAST_APP(OrvaneAngApp, OrvaneApp, App* createChildren() override;);
-// Until its measurements and their combination exist it holds no homogeneity result.
-TS_LEAST_APP(PHomApp, OrvaneApp, App* createChildren() override; int32_t phomValid() const { return 0; });
-TS_LEAST_APP(ThreeFlatApp, OrvaneApp);
-TS_LEAST_APP(TwoSphereApp, OrvaneApp);
+// The angles and corner-cube applications are declared in interferometer/part_test_apps.h.
+// The procedure applications (two sphere, three flat, polished homogeneity) are declared in
+// interferometer/procedure_apps.h.
 // The radius-scale application's surface map with what it reads: the transmission sphere's
 // f-number, the part's diameter, the slide distance and the stored cat's-eye data of the last
 // acquisition (all 0 in a new application: the two-position acquisition fills them).

@@ -61,38 +61,6 @@ PtTraceDC* PtTraceDC::windowInfoSelector(rt::Sel s) {
   return this;
 }
 
-TS_CLASS(OrvaneAngAngleDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_FACTORY("masterModel:lateralUnitsConverter:heightUnitsConverter:", make),
-         TS_OP("T_datamatPtr", testMap), TS_OP("T_windowInfoPtr", testWindow), TS_OP("configClass", configClass));
-
-OrvaneAngAngleDC* OrvaneAngAngleDC::make(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*) {
-  auto* c = static_cast<OrvaneAngAngleDC*>(DataSet::masterModelNew(cls ? cls : staticClass(), model));
-  if (c) c->identSTR("D_REF_TST_MAT")->labelSTR("Angles");
-  return c;
-}
-
-DataCell* OrvaneAngAngleDC::process() {
-  setDataValid(0);
-  test_ = nullptr;
-  rt::Object* source = dataSource();
-  if (!source) return this;
-  if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
-  if (dataValidSelector() && source->respondsTo(dataValidSelector())) {
-    const rt::Value v = source->perform(dataValidSelector());
-    if (v.isNil() || (v.kind() == rt::Value::Kind::Int && v.integer() == 0)) return this;
-  }
-  auto* m = dataSelector() && source->respondsTo(dataSelector())
-                ? static_cast<datamat*>(source->perform(dataSelector()).ptr())
-                : nullptr;
-  if (!m || !m->matrix) return this;
-  test_ = m;
-  window_ = m->window;
-  setDataValid(1);
-  setDataStale(0);
-  return this;
-}
-
-const rt::Class* OrvaneAngAngleDC::configClass() { return rt::class_named("DataVwCfg"); }
 
 // ---- the test map's results, groups and plots that wait for their own subsystems
 

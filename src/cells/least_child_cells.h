@@ -54,26 +54,6 @@ class PtTraceDC : public DataSet {
   rt::Sel windowInfoSel_;
 };
 
-// The angles application's "Angles" data set ("D_REF_TST_MAT"), made by
-// "masterModel:lateralUnitsConverter:heightUnitsConverter:": until the test and reference regions
-// of its own analysis are drawn, its test area is the whole of the map its data operation answers
-// (the application's connected map, "cnmatPtr"), valid while the application's data are.
-class OrvaneAngAngleDC : public DataSet {
-  TS_OBJECT(OrvaneAngAngleDC)
- public:
-  OrvaneAngAngleDC() = default;
-  explicit OrvaneAngAngleDC(rt::ArchiveInit a) : DataSet(a) {}
-  static OrvaneAngAngleDC* make(const rt::Class* cls, rt::Object* model, rt::Object* lateral, rt::Object* height);
-  DataCell* process() override;
-  const rt::Class* configClass() override;
-  void* testMap() { return test_; }
-  void* testWindow() { return &window_; }
-
- private:
-  datamat* test_ = nullptr;
-  windowInfo window_{};
-};
-
 // The averaged-spectrum and cross-section plots of a map: "masterModel:xUnits:xUnitsConverter:
 // yUnits:yUnitsConverter:".
 class AvgSlicePlotDC : public ProfilePlotDC {

@@ -644,14 +644,16 @@ TEST(AppNew, MiscellaneousCellsReachTheStagesAndTheStepTrim) {
 
 // The plain interferometer application: its label after the whole construction, the nulling
 // manager on its stage manager and no radius manager, the system-error records there before any
-// file was read; a member of the family gets the same.
+// file was read; a member of the family gets the same records under the label of its own, which
+// wins over the family's.
 TEST(AppNew, TheInterferometerApplicationNamesItselfAndHoldsItsSystemErrorRecords) {
   Options options;
-  for (const char* cls : {"OrvaneApp", "ThreeFlatApp"}) {
+  for (const auto& [cls, label] : {std::pair<const char*, const char*>{"OrvaneApp", "RQI Application"},
+                                   {"ThreeFlatApp", "Three Flat Application"}}) {
     SCOPED_TRACE(cls);
     App* app = build(cls);
     ASSERT_NE(app, nullptr);
-    EXPECT_STREQ(app->labelSTR(), "RQI Application");
+    EXPECT_STREQ(app->labelSTR(), label);
     EXPECT_STREQ(app->identSTR(), "APP");
     auto* map = static_cast<datamat*>(app->perform(rt::sel<"sysErrMatPtr">).ptr());
     ASSERT_NE(map, nullptr);

@@ -18,6 +18,9 @@
 #include "cells/figure/optical_maps.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
+#include "core/region/mask_ops.h"
+#include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -35,10 +38,34 @@ namespace {
 
 constexpr int kW = 96, kH = 80;
 
+// The angles application's mask editor with test and reference masks over the whole image: the
+// test area is the whole map, less the plane of the whole map as the reference.
+class WholeImageEditor : public rt::Object {
+  TS_OBJECT(WholeImageEditor)
+ public:
+  WholeImageEditor() {
+    dm_init_mask(&full);
+    full.window = {0, 0, kW, kH};
+    full.bits = 1;
+    if (dm_alloc_mask(&full) == 0) mt_fill_mask(&full, 1);
+  }
+  ~WholeImageEditor() override { dm_free_mask(&full); }
+  void* fullMask() { return &full; }
+  mask full{};
+};
+
+}  // namespace
+
+TS_CLASS(WholeImageEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", fullMask),
+         TS_OP("referenceMask", fullMask), TS_OP("defaultMask", fullMask));
+
+namespace {
+
 struct AngleSurface : ::testing::Test {
   App* app = nullptr;
   DataCell* angles = nullptr;
   OrvaneAngSurfDC* map = nullptr;
+  WholeImageEditor* editor = nullptr;
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("angsurf_test_" + std::to_string(getpid()));
   AngleSurface() {
     resetStartupOptions();
@@ -47,11 +74,15 @@ struct AngleSurface : ::testing::Test {
     app = cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
     if (!app) return;
     angles = static_cast<DataCell*>(app->lookupCell("APP/D_REF_TST_MAT"));
+    editor = rt::make<WholeImageEditor>();
+    app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
     map = static_cast<OrvaneAngSurfDC*>(app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT"));
     std::filesystem::create_directories(dir);
   }
   ~AngleSurface() override {
+    if (app) app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
     if (app) app->free();
+    if (editor) editor->free();
     std::filesystem::remove_all(dir);
     resetStartupOptions();
     userAbortFlag = 0;
@@ -91,8 +122,21 @@ struct AngleSurface : ::testing::Test {
     std::array<double, 13> fits;
     std::array<double, 5> pv;
   };
+  // The map's data: the angles data set's test area (the measured map less its reference plane).
+  const datamat& test_area() {
+    angles->dataStale(1);
+    angles->requestData();
+    EXPECT_TRUE(angles->dataValid());
+    return *static_cast<const datamat*>(angles->perform(rt::sel<"T_datamatPtr">).ptr());
+  }
   Reference numpy() {
-    const datamat& m = app->map();
+    const datamat& area = test_area();
+    DataOwner whole;
+    EXPECT_EQ(whole.alloc({0, 0, kW, kH}, kNoData), 0);
+    for (int y = 0; y < area.window.height; ++y)
+      for (int x = 0; x < area.window.width; ++x)
+        whole.m.matrix[(y + area.window.y) * kW + x + area.window.x] = area.matrix[y * area.window.width + x];
+    const datamat& m = whole.m;
     const std::string file = (dir / "map.bin").string();
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(m.matrix), std::streamsize(sizeof(int32_t)) * kW * kH);
@@ -147,14 +191,15 @@ TEST_F(AngleSurface, FitsInWorldOrientationAndEachRemovalAgainstNumpy) {
     }
     EXPECT_NEAR(map->radius(), want.radius, 1e-9);
   }
-  // Nothing removed: the map is the test area as measured.
+  // Nothing removed: the map is the test area as the angles data set gave it.
   param<SurfPC>("P_REM_SURF_TYPE")->selectionKey(0);
   ASSERT_TRUE(run());
   const datamat* m = map->datamatPtr();
+  const datamat& area = test_area();
   for (int y = 0; y < m->window.height; ++y)
     for (int x = 0; x < m->window.width; ++x)
       ASSERT_EQ(m->matrix[y * m->window.width + x],
-                app->map().matrix[(y + m->window.y) * kW + x + m->window.x]);
+                area.matrix[(y + m->window.y - area.window.y) * area.window.width + x + m->window.x - area.window.x]);
   // The power result reads the sphere record and the radius: x2y2 R^2.
   auto* power = static_cast<NumDC*>(map->lookupCell("D_PH_TST_MAT/D_POWER"));
   ASSERT_NE(power, nullptr);

@@ -393,7 +393,7 @@ TEST_F(DesktopOnDisplay, NewApplicationRqiMakesTheInterferometerApplicationThatM
         << "no sub-menu at level " << level << "\n" << log();
   }
   const Menu last = seen.back();
-  ASSERT_EQ(last.rows.size(), 1u) << "the RQI submenu holds RQI";
+  ASSERT_EQ(last.rows.size(), 13u) << "the RQI submenu holds RQI and the family's applications";
   const std::string y_rqi = std::to_string(last.rows[0]);
   ASSERT_TRUE(act({"mousemove", std::to_string(last.frame.x0 + 6), y_rqi, "sleep", "0.3", "mouseup", "3"}));
   ASSERT_TRUE(wait_for([&] { return find(kTitle).found(); })) << "no application window opened\n" << log();
@@ -411,6 +411,44 @@ TEST_F(DesktopOnDisplay, NewApplicationRqiMakesTheInterferometerApplicationThatM
   ASSERT_EQ(std::sscanf(check.c_str(), "%lf %lf %lld", &pv, &rms, &valid), 3) << check << log();
   EXPECT_EQ(valid, 640 * 480);
   EXPECT_GT(pv, 1e-6) << "the sphere shows";
+  quit();
+}
+
+// New Application > "RQI" > "Two Sphere" chosen with the pointer, as a person does: the
+// two-sphere application opens in its window.
+TEST_F(DesktopOnDisplay, TwoSphereOpensFromTheRqiMenu) {
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+  start();
+  std::vector<uint32_t> before;
+  ASSERT_TRUE(wait_for([&] { return find(kDesktop, before = screen()).count > kW * kH / 2; })) << log();
+  const auto act = [&](std::vector<std::string> a) { return xdotool(a) == 0; };
+  ASSERT_TRUE(act({"mousemove", "900", "60", "click", "1"}));  // the start-up logo goes
+  usleep(500000);
+  ASSERT_FALSE(find(kTitle).found()) << "no application yet";
+  const int x = 300, y = 300;
+  ASSERT_TRUE(act({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"}));
+  std::vector<Menu> seen;
+  ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == 1; })) << log();
+  // New Application (the eighth entry under the title), then RQI.
+  for (size_t level = 0; level < 2; ++level) {
+    const Menu m = seen.back();
+    const size_t row = level == 0 ? 8 : 0;
+    ASSERT_LT(row, m.rows.size());
+    const std::string y_row = std::to_string(m.rows[row]);
+    ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row, "sleep", "0.3", "mousemove",
+                     std::to_string(m.frame.x1 - 3), y_row}));
+    ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == level + 2; }))
+        << "no sub-menu at level " << level << "\n" << log();
+  }
+  // "Two Sphere" is the twelfth entry of "RQI".
+  const Menu rqi = seen.back();
+  ASSERT_EQ(rqi.rows.size(), 13u);
+  const std::string y_row = std::to_string(rqi.rows[11]);
+  ASSERT_TRUE(act({"mousemove", std::to_string(rqi.frame.x0 + 10), y_row, "sleep", "0.3", "mouseup", "3"}));
+  Box window;
+  ASSERT_TRUE(wait_for([&] { return (window = find(kTitle)).found(); })) << "no application window\n" << log();
+  EXPECT_GT(window.x1 - window.x0, 200);
+  EXPECT_TRUE(running()) << log();
   quit();
 }
 

@@ -387,6 +387,8 @@ App2* App2::acquireOptions(int32_t options) {
       setTimeStamp(u_time_sec());
       setAttrCellsFromAcq(&ac, si, prepared.ringMode);
       setDfAttrFromAcq(dfattrPtr(), &ap, &ac, si, prepared.ringMode);
+      // The application files or takes over what it measured (a procedure's mode, for one).
+      if (ap.phase_processing) process();
       // 16. Converted-phase files on request; failing to write them is told, the measurement
       // stays good.
       if (ap.phase_processing && (startupSettings.diagnosticOptions & kDiagConvertedPhase) && cv1.matrix) {

@@ -1,5 +1,7 @@
 // The interferometer family: OrvaneApp, its procedures and the asphere and Peralux applications.
 #include "applications/app_families.h"
+#include "applications/interferometer/part_test_apps.h"
+#include "applications/interferometer/procedure_apps.h"
 #include "cells/cell_makers.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/sel_pc.h"
@@ -13,12 +15,7 @@ TS_LEAST_APP_CLASS(OrvaneApp, App2, TS_FACTORY("new", newRqi), TS_OP("sysErrMatP
 TS_LEAST_APP_CLASS(AsphereApp, OrvaneApp);
 TS_LEAST_APP_CLASS(KinoformAsphereApp, AsphereApp);
 TS_LEAST_APP_CLASS(MRAsphereApp, AsphereApp);
-TS_LEAST_APP_CLASS(CornCubeApp, OrvaneApp, TS_OP("cubeSetup", cubeSetup));
 TS_LEAST_APP_CLASS(DiskFlatApp, OrvaneApp);
-TS_LEAST_APP_CLASS(OrvaneAngApp, OrvaneApp);
-TS_LEAST_APP_CLASS(PHomApp, OrvaneApp, TS_OP("phomValid", phomValid));
-TS_LEAST_APP_CLASS(ThreeFlatApp, OrvaneApp);
-TS_LEAST_APP_CLASS(TwoSphereApp, OrvaneApp);
 TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp, TS_OP("catseyeLateralRadius", catseyeLateralRadius),
                    TS_OP("catseyeSizeInfoPtr", catseyeSizeInfoPtr), TS_OP("catseyeSphSurfInfoPtr", catseyeSphSurfInfoPtr),
                    TS_OP("slideDistance", slideDistance), TS_OP("TS_fnumber", TS_fnumber),
@@ -39,26 +36,8 @@ DataCell* made(const char* cls, rt::Sel factory, A... args) {
   return nullptr;
 }
 
-// A cell of the application's tree: a child of its parent, labelled when a label is given, and
-// one of the application's data sets.
-DataCell* attach(App* app, DataCell* c, DataCell* parent, const char* label = nullptr) {
-  if (!c) return c;
-  if (label) c->labelSTR(label);
-  parent->addChild(c);
-  app->datasets()->add(c);
-  return c;
-}
-
-// The application's "Intensity Map" of its acquired frames, its intensity cell.
-DataCell* intensity_map(App* app) {
-  DataCell* iy = attach(app, made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, app,
-                                  app->lateralUnitsConverter()),
-                        app, "Intensity Map");
-  if (!iy) return nullptr;
-  iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-  app->intensDC(iy);
-  return iy;
-}
+using procedure::attach;
+using procedure::intensity_map;
 
 rt::Object* assist(const char* className, App* app) {
   const rt::Class* cls = rt::class_named(className);
@@ -108,60 +87,6 @@ appFeatures CornCubeApp::fill() {
 }
 appFeatures DiskFlatApp::fill() { return CornCubeApp::fill(); }
 
-App* CornCubeApp::createParameters() {
-  OrvaneApp::createParameters();
-  rt::Object* found = lookupCell("APP/P_INTF");
-  if (!found || !found->isKindOf(MnuPC::staticClass())) return this;
-  auto* group = static_cast<MnuPC*>(found);
-  SelPC* setup = SelPC::withEntries("P_CUBE_SETUP", "Cube Setup:", {{0, "Single Pass"}, {1, "Double Pass"}});
-  setup->selectionKey(0)->dropDownMenu(0);
-  group->addChild(setup);
-  return this;
-}
-
-int32_t CornCubeApp::cubeSetup() {
-  auto* setup = static_cast<SelPC*>(lookupCell("APP/P_INTF/P_CUBE_SETUP"));
-  return setup ? setup->selectionKey() : 0;
-}
-
-// The intensity map and the two wavefront maps, each with its profile; none of the inherited
-// children. The masked map takes the first map as its data.
-App* CornCubeApp::createChildren() {
-  const rt::Sel twoConverters = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
-  const rt::Sel profile = rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">;
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  rt::Object* freq = lateralSpatFreqUnitsConverter();
-  auto attach = [this](DataCell* c, DataCell* parent, const char* label) {
-    if (!c) return c;
-    if (label) c->labelSTR(label);
-    parent->addChild(c);
-    datasets()->add(c);
-    return c;
-  };
-  if (DataCell* iy = attach(make_cell("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, {this, lateral}), this,
-                            "Intensity Map")) {
-    iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-    intensDC(iy);
-    attach(make_cell("IySlcDC", twoConverters, {this, lateral, rt::Value()}), iy, "Intensity Profile");
-  }
-  DataCell* wavefront = attach(make_cell("CornCubeMat1DC", twoConverters, {this, lateral, height}), this, "Wavefront Map");
-  if (!wavefront) return this;
-  wavefront->dataSelector(rt::sel<"cnmatPtr">);
-  attach(make_cell("PhSlcDC", profile, {this, lateral, freq, height}), wavefront, "Wavefront Profile");
-  DataCell* masked =
-      attach(make_cell("CornCubeMat2DC", twoConverters, {this, lateral, height}), wavefront, "Wavefront Map (Masked)");
-  if (masked) attach(make_cell("PhSlcDC", profile, {this, lateral, freq, height}), masked, "Wavefront Profile (Masked)");
-  return this;
-}
-
-// The masked map hears of every change of the mask.
-App* CornCubeApp::addMaskEditorChildDependents() {
-  rt::Object* masked = lookupCell("APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2");
-  if (maskEditor() && masked) maskEditor()->addDependent(masked);
-  return this;
-}
-
 appFeatures ThreeFlatApp::fill() {
   return features_of({&F::alignViewFeature, &F::autoSeqFeature, &F::environmentalFeature, &F::intensAvgFeature,
                       &F::lightLevelFeature, &F::maskEditorFeature, &F::connectAlgFeature, &F::rampCalFeature,
@@ -169,41 +94,8 @@ appFeatures ThreeFlatApp::fill() {
 }
 appFeatures OrvaneAngApp::fill() { return ThreeFlatApp::fill(); }
 
-App* OrvaneAngApp::createChildren() {
-  intensity_map(this);
-  DataCell* angles = attach(this,
-                            made("OrvaneAngAngleDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                                 this, lateralUnitsConverter(), heightUnitsConverter()),
-                            this);
-  if (!angles) return this;
-  angles->dataSelector(rt::sel<"cnmatPtr">);
-  if (DataCell* surface = made("OrvaneAngSurfDC",
-                               rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:angleUnitsConverter:">,
-                               this, lateralUnitsConverter(), heightUnitsConverter(), angleUnitsConverter())) {
-    surface->dataSelector(rt::sel<"T_datamatPtr">);
-    surface->perform(rt::sel<"windowInfoSelector:">, rt::Sel(rt::sel<"T_windowInfoPtr">));
-    attach(this, surface, angles);
-  }
-  return this;
-}
 appFeatures PHomApp::fill() { return ThreeFlatApp::fill(); }
 
-// The intensity map, then the homogeneity map over the application's map with its profiles: no
-// phase map of the application's own.
-App* PHomApp::createChildren() {
-  auto make = [this](const char* cls, rt::Sel factory, auto... args) { return made(cls, factory, this, args...); };
-  intensity_map(this);
-  DataCell* map = make("PHomMatDC", rt::sel<"masterModel:">);
-  if (!map) return this;
-  map->dataSelector(rt::sel<"datamatPtr">);
-  addChild(map);
-  datasets()->add(map);
-  if (DataCell* profile = make("PHomSlcDC", rt::sel<"masterModel:">)) {
-    map->addChild(profile);
-    datasets()->add(profile);
-  }
-  return this;
-}
 appFeatures TwoSphereApp::fill() {
   return features_edit(ThreeFlatApp::fill(), {}, {&F::autoNullFeature, &F::stageControlFeature});
 }

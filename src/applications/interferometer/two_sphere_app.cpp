@@ -1,0 +1,188 @@
+// The two-sphere application: a sphere measured at the cat's eye and confocally at four turns
+// about the optical axis, the part separated from the transmission sphere about the fiducial.
+#include <cmath>
+
+#include "analysis/procedures/absolute_tests.h"
+#include "applications/interferometer/procedure_apps.h"
+#include "cells/cell_makers.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
+#include "core/map/matrix_fill.h"
+#include "core/map/matrix_resize.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "core/record_owner.h"
+#include "core/region/mask_apply.h"
+#include "core/region/mask_ops.h"
+#include "analysis/texture/statistics/areal_statistics.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "views/params/bool_pc.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/sel_pc.h"
+
+TS_LEAST_APP_CLASS(TwoSphereApp, OrvaneApp, TS_FACTORY("new", newTwoSphere), TS_PROCEDURE_OPS,
+                   TS_OP("measMode5", measMode5), TS_OP("resetSeries", resetSeries), TS_OP("testValid", testValid),
+                   TS_OP("pvDC", pvDC));
+
+using namespace proc_msg;
+
+App* TwoSphereApp::newTwoSphere(const rt::Class* cls) {
+  App* app = OrvaneApp::newRqi(cls ? cls : staticClass());
+  if (app) app->labelSTR("Two Sphere Application");
+  return app;
+}
+
+App* TwoSphereApp::createActuators() {
+  procedure::common_buttons(this, true);
+  static constexpr const char* kModes[][3] = {{"CatsEye", "B_MEAS_1", "measMode1"},
+                                              {"Confocal 0", "B_MEAS_2", "measMode2"},
+                                              {"Confocal 90", "B_MEAS_3", "measMode3"},
+                                              {"Confocal 180", "B_MEAS_4", "measMode4"},
+                                              {"Confocal 270", "B_MEAS_5", "measMode5"},
+                                              {"Clear", "B_CLEAR", "userClear"},
+                                              {"Calculate", "B_CALC", "userCalc"},
+                                              {"Reset", "B_RESET", "userReset"}};
+  for (const auto& b : kModes) addActuator(procedure::button(this, b[0], b[1], b[2]));
+  procedure::feature_buttons(this);
+  const appFeatures& f = *appFeaturesPtr();
+  if (f.autoNullFeature && autoNullMgr())
+    if (autoNullMgr()->respondsTo(rt::sel<"addActuatorsToMasterModel">))
+      autoNullMgr()->perform(rt::sel<"addActuatorsToMasterModel">);
+  procedure::misc_buttons(this, f.stageControlFeature != 0);
+  return this;
+}
+
+App* TwoSphereApp::createParameters() {
+  MnuPC* special = procedure::group("Special", "P_SPEC");
+  surfaceSel_ = SelPC::withEntries("P_ANAL", "Surface: ", {{0, "Part"}, {1, "TS"}});
+  surfaceSel_->selectionKey(0)->dropDownMenu(0);
+  auto* intersect = rt::make<BoolPC>();
+  intersect->labelSTR("Use Intersect: ")->identSTR("P_USE_INTERSECT");
+  intersect->state(1);
+  useIntersect_ = intersect;
+  special->addChild(surfaceSel_);
+  special->addChild(intersect);
+  surfaceSel_->addDependent(this);
+  intersect->addDependent(this);
+  addParam(special);
+  return this;
+}
+
+App* TwoSphereApp::createAttributes() {
+  MnuPC* special = procedure::group("Special", "A_SPEC");
+  series.modeCell = SelPC::withEntries("A_M_MODE", "Measurement:",
+                                       {{-1, ""}, {0, "CatsEye     "}, {1, "Confocal 0  "}, {2, "Confocal 90 "},
+                                        {3, "Confocal 180"}, {4, "Confocal 270"}});
+  series.modeCell->selectionKey(-1);
+  series.modeCell->readOnly(1);
+  special->addChild(series.modeCell);
+  static constexpr const char* kDone[][2] = {{"A_MEAS_1", "CatsEye: "},
+                                             {"A_MEAS_2", "Confocal 0: "},
+                                             {"A_MEAS_3", "Confocal 90: "},
+                                             {"A_MEAS_4", "Confocal 180: "},
+                                             {"A_MEAS_5", "Confocal 270: "}};
+  for (int k = 0; k < 5; ++k) special->addChild(series.done[k] = procedure::done_cell(kDone[k][0], kDone[k][1]));
+  surfaceDisp_ = SelPC::withEntries("A_ANAL", "Surface: ", {{0, "Part"}, {1, "TS"}});
+  surfaceDisp_->readOnly(1);
+  special->addChild(surfaceDisp_);
+  addAttrib(special);
+  return this;
+}
+
+App* TwoSphereApp::createChildren() {
+  pvDC_ = procedure::pv_group(this);
+  procedure::intensity_map(this);
+  phaseMapDC_ = procedure::attach(
+      this, make_cell("PhMatDC", rt::sel<"masterModel:options:results:plots:">, {this, 2, 0x3E7C1F, -1}), this,
+      "Phase Map");
+  if (phaseMapDC_)
+    resultSlcDC_ = procedure::profile(this, phaseMapDC_, "Phase Results Profile", "D_PH_SLC", rt::sel<"datamatPtr">,
+                                      rt::sel<"testValid">);
+  return this;
+}
+
+App* TwoSphereApp::measure() {
+  testValid_ = 0;
+  if (series.mode < 0) {
+    procedure::refuse(this, kNoMode);
+    return this;
+  }
+  return OrvaneApp::measure();
+}
+
+DataCell* TwoSphereApp::process() {
+  procedure::refuse(this, series.file(map()));
+  return this;
+}
+
+App* TwoSphereApp::userClear() {
+  if (procedure::confirm_clear()) resetSeries();
+  return this;
+}
+
+DataCell* TwoSphereApp::reset(int32_t flags) {
+  if (!active()) return this;
+  OrvaneApp::reset(flags);
+  setCnMatValidIndex(0, 0);
+  testValid_ = 0;
+  return this;
+}
+
+void TwoSphereApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  OrvaneApp::updateBecause(sender, aspect);
+  if (sender && (sender == surfaceSel_ || sender == useIntersect_)) dataStale(1);
+}
+
+// The reduction runs on copies of the filed maps, so a failed or repeated calculation (with the
+// other window rule) starts again from the measurements as they were filed.
+int32_t TwoSphereApp::calc() {
+  const bool intersect = static_cast<BoolPC*>(useIntersect_)->state() != 0;
+  if (!series.allFiled()) return kCannotCalc;
+  rt::Object* editor = maskEditor();
+  if (!editor) return kNoMaskEditor;
+  auto* fids = editor->respondsTo(rt::sel<"getPrimaryFiducialCoords">)
+                   ? static_cast<flt_pnt2_ary*>(editor->perform(rt::sel<"getPrimaryFiducialCoords">).ptr())
+                   : nullptr;
+  const bool one = fids && fids->count == 1;
+  const double fx = one ? fids->items[0].x : 0, fy = one ? fids->items[0].y : 0;
+  if (fids) dm_free_flt_pnt2_ary(fids), delete fids;
+  if (!one) return kOneFiducial;
+  const int height = int(cameraCoordExtent() & 0xFFFF);
+  const int cx = int(std::floor(fx + 0.5)), cy = (height - 1) - int(std::floor(fy + 0.5));
+  setCnMatValidIndex(0, 0);
+  const datamat* maps[5];
+  for (int k = 0; k < 5; ++k) maps[k] = &series.maps[k];
+  MaskOwner valid;
+  valid.m.bits = 1;
+  int e = abs_two_sphere(maps, cx, cy, intersect, surfaceSel_->selectionKey() == 1, &map(), intersect ? nullptr : &valid.m);
+  if (e == ERR_WINDOWS_DISJOINT && intersect) return kDisjoint;
+  if (!e) {
+    auto* area = editor->respondsTo(rt::sel<"defaultMask">)
+                     ? static_cast<mask*>(editor->perform(rt::sel<"defaultMask">).ptr())
+                     : nullptr;
+    uint8_t empty = 0, full = 0;
+    if (area && area->matrix) mt_mask_status(area, nullptr, &empty, &full, nullptr);
+    if (area && area->matrix && !empty && !full) {
+      e = mt_mask_data(area, &map());
+      if (!e) e = mt_shrink_to_data(&map());
+    }
+  }
+  if (!e && !intersect) e = mt_apply_mask(&valid.m, &map(), 1);
+  surfInfo plane{};
+  if (!e) e = fi_fit_poly_surf(&map(), &map().window, 1, &plane, nullptr);
+  if (!e) e = mt_subtract_fit(&map(), &map().window, &plane, kProcLo, kProcHi);
+  if (!e) e = pv_peakval(&map(), &map().window, static_cast<peakvalInfo*>(peakvalInfoPtr()));
+  if (e) return errorNumToMessage(e);
+  surfaceDisp_->selectionKey(surfaceSel_->selectionKey());
+  testValid_ = 1;
+  setCnMatValidIndex(1, 0);
+  acDataValid(0);
+  return 0;
+}
+
+rt::OrdCltn* TwoSphereApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::data_set_menu(op, receiver, {intensDataCellIfAny(), phaseMapDC_, resultSlcDC_});
+}

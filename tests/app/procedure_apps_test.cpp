@@ -1,0 +1,516 @@
+// The procedure applications as a user drives them: mode buttons, Measure, files loaded under a
+// mode, Clear answered either way, Reset, and Calculate with what it refuses, one table each;
+// values of the reductions themselves are the analysis tests' (against numpy).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/engine/app2.h"
+#include "app_build.h"
+#include "applications/interferometer/procedure_apps.h"
+#include "core/record_alloc.h"
+#include "files/data_file/data_file.h"
+#include "model/startup/abort_check.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "support/capture_printf.h"
+#include "toolkit/controls/menu.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+// A mask editor as the two-sphere calculation asks it: the primary fiducials (y upwards) and the
+// default mask (none).
+class ProcEditor : public rt::Object {
+  TS_OBJECT(ProcEditor)
+ public:
+  void* getPrimaryFiducialCoords() {
+    if (fids.empty()) return nullptr;
+    auto* list = new flt_pnt2_ary{};
+    list->count = int32_t(fids.size());
+    if (dm_alloc_flt_pnt2_ary(list) != 0) return nullptr;
+    for (size_t i = 0; i < fids.size(); ++i) list->items[i] = fids[i];
+    return list;
+  }
+  void* defaultMask() { return nullptr; }
+  std::vector<flt_pnt2> fids;
+};
+
+}  // namespace
+
+TS_CLASS(ProcEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("getPrimaryFiducialCoords", getPrimaryFiducialCoords), TS_OP("defaultMask", defaultMask));
+
+namespace {
+
+struct Procedure {
+  const char* cls;
+  int modes;
+  const char* modeCell;  // the "Measurement:" cell
+  bool clearKeepsMode;
+};
+constexpr Procedure kProcedures[] = {
+    {"TwoSphereApp", 5, "A_M_MODE", false}, {"ThreeFlatApp", 4, "A_M_MODE", false}, {"PHomApp", 4, "P_M_MODE", true}};
+
+int key(App* app, const char* ident) {
+  auto* c = dynamic_cast<SelPC*>(app->cellWithIdent(ident));
+  EXPECT_NE(c, nullptr) << ident;
+  return c ? c->selectionKey() : -99;
+}
+
+std::vector<int> done(App* app, int modes) {
+  std::vector<int> out;
+  for (int k = 1; k <= modes; ++k) out.push_back(key(app, ("A_MEAS_" + std::to_string(k)).c_str()));
+  return out;
+}
+
+void press(App* app, const char* ident) {
+  auto* b = dynamic_cast<ActPC*>(app->lookupCell((std::string("APP/") + ident).c_str()));
+  ASSERT_NE(b, nullptr) << ident;
+  b->press();
+}
+
+// A binary data file of one map, measured with a part of index 1.5 and thickness 1 cm unless told.
+struct MapFile {
+  MapFile(const std::string& path, windowInfo w, std::function<int32_t(int, int)> f, float index = 1.5f,
+          float thickness = 0.01f)
+      : path(path) {
+    datamat m{};
+    dm_init_data(&m);
+    m.window = w;
+    EXPECT_EQ(dm_alloc_data(&m), 0);
+    for (int y = 0; y < w.height; ++y)
+      for (int x = 0; x < w.width; ++x) m.matrix[y * w.width + x] = f(w.x + x, w.y + y);
+    swinfo sw{};
+    sw.type = 1;
+    dfAttr attr{};
+    attr.intf_scale_factor = 0.5f;
+    attr.wavelength_in = 632.8e-9f;
+    attr.obliquity_factor = 1;
+    attr.lateral_res = 2.5e-5f;
+    attr.phase_res = 1;
+    attr.refractive_index = index;
+    attr.part_thickness = thickness;
+    EXPECT_EQ(df_write_data_file(path.c_str(), &sw, &attr, nullptr, &m), 0);
+    dm_free_data(&m);
+  }
+  std::string path;
+};
+
+// Loads the file as the Load Data button does after its dialog: 0 or the application's message.
+int load(App* app, const MapFile& f) {
+  userAbortFlag = 0;
+  app->errorNum(0);
+  rt::CharString* m = static_cast<App2*>(app)->loadDataFrom(f.path.c_str());
+  const int n = app->errorNum();
+  if (m) m->free();
+  userAbortFlag = 0;
+  return n;
+}
+
+struct Fixture : testing::Test {
+  void SetUp() override {
+    resetStartupOptions();
+    userAbortFlag = 0;
+  }
+  void TearDown() override {
+    procedure::clear_decision = saved;
+    userAbortFlag = 0;
+    resetStartupOptions();
+  }
+  void answerClear(int yes) {
+    answer = yes;
+    asked = 0;
+    procedure::clear_decision = [](const char* q) {
+      EXPECT_STREQ(q, " Clear all measurements ? ");
+      ++asked;
+      return answer;
+    };
+  }
+  static inline int answer = 0, asked = 0;
+  decltype(procedure::clear_decision) saved = procedure::clear_decision;
+  CapturePrintf cap;
+  TempDir dir;
+};
+
+using ProcedureConventions = Fixture;
+using ProcedureCalculate = Fixture;
+
+}  // namespace
+
+// The same rules in every procedure application: no mode, no measurement; a file goes under the
+// chosen mode; "Done" on exactly the filed modes; Clear asks; Reset keeps the series.
+TEST_F(ProcedureConventions, HoldInEveryProcedureApplication) {
+  const MapFile file(dir.path() + "/m.dat", {2, 3, 40, 30}, [](int x, int y) { return 10 * x - 7 * y + x * y; });
+  for (const Procedure& p : kProcedures) {
+    SCOPED_TRACE(p.cls);
+    App* app = build(p.cls);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(key(app, p.modeCell), -1);
+    EXPECT_EQ(done(app, p.modes), std::vector<int>(size_t(p.modes), 0));
+    // Measure with no mode: the message, the abort flag, nothing acquired.
+    press(app, "B_MEASURE");
+    EXPECT_EQ(app->errorNum(), 721);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->map().matrix, nullptr);
+    EXPECT_FALSE(app->dataValid());
+    // A file loaded with no mode.
+    EXPECT_EQ(load(app, file), 721);
+    EXPECT_EQ(done(app, p.modes), std::vector<int>(size_t(p.modes), 0));
+    // Modes 1 and 3 measured (loaded): exactly those are done.
+    press(app, "B_MEAS_1");
+    EXPECT_EQ(key(app, p.modeCell), 0);
+    EXPECT_EQ(load(app, file), 0) << cap.text();
+    press(app, "B_MEAS_3");
+    EXPECT_EQ(load(app, file), 0);
+    EXPECT_EQ(key(app, p.modeCell), 2);
+    std::vector<int> want(size_t(p.modes), 0);
+    want[0] = want[2] = 1;
+    if (std::strcmp(p.cls, "ThreeFlatApp") == 0) want[3] = 0;  // "4 Measurements": BR/CR not yet
+    EXPECT_EQ(done(app, p.modes), want);
+    // Clear answered no, then yes.
+    answerClear(0);
+    press(app, "B_CLEAR");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(key(app, p.modeCell), 2);
+    if (!p.clearKeepsMode) {
+      EXPECT_EQ(done(app, p.modes), want);
+    }
+    answerClear(1);
+    press(app, "B_CLEAR");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(key(app, p.modeCell), p.clearKeepsMode ? 2 : -1);
+    EXPECT_EQ(done(app, p.modes), std::vector<int>(size_t(p.modes), 0));
+    app->free();
+  }
+}
+
+// The three-pair series marks its fourth pair "N/A"; changing the type forgets the series and
+// makes the BR/CR button usable only for four pairs.
+TEST_F(ProcedureConventions, ThreeFlatTypeChoosesTheFourthPair) {
+  const MapFile file(dir.path() + "/m.dat", {0, 0, 30, 30}, [](int x, int y) { return x + y; });
+  App* app = build("ThreeFlatApp");
+  ASSERT_NE(app, nullptr);
+  press(app, "B_MEAS_1");
+  ASSERT_EQ(load(app, file), 0);
+  auto* type = dynamic_cast<SelPC*>(app->cellWithIdent("P_TYPE"));
+  ASSERT_NE(type, nullptr);
+  type->selectionKey(2);
+  EXPECT_EQ(key(app, "A_M_MODE"), -1);
+  EXPECT_EQ(done(app, 4), (std::vector<int>{0, 0, 0, 0}));
+  auto* brcr = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEAS_4"));
+  ASSERT_NE(brcr, nullptr);
+  EXPECT_EQ(brcr->readOnly(), 1);
+  press(app, "B_MEAS_2");
+  ASSERT_EQ(load(app, file), 0);
+  EXPECT_EQ(done(app, 4), (std::vector<int>{0, 1, 0, 2}));
+  type->selectionKey(1);
+  EXPECT_EQ(brcr->readOnly(), 0);
+  app->free();
+}
+
+// Measuring the homogeneity needs the part's index and thickness; a loaded file without them is
+// refused and not filed.
+TEST_F(ProcedureConventions, HomogeneityNeedsThePartsIndexAndThickness) {
+  App* app = build("PHomApp");
+  ASSERT_NE(app, nullptr);
+  auto* index = dynamic_cast<NumPC*>(app->cellWithIdent("P_REFRACTIVE_INDEX"));
+  auto* thickness = dynamic_cast<NumPC*>(app->cellWithIdent("P_PART_THICKNESS"));
+  ASSERT_TRUE(index && thickness);
+  press(app, "B_MEAS_2");
+  struct Row {
+    double index, thickness;
+    int message;
+  } rows[] = {{1.0, 0.01, 996}, {1.5, 0.0, 879}};
+  for (const Row& r : rows) {
+    index->number(r.index);
+    thickness->number(r.thickness);
+    userAbortFlag = 0;
+    press(app, "B_MEASURE");
+    EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->map().matrix, nullptr) << "nothing acquired";
+  }
+  const MapFile noIndex(dir.path() + "/i.dat", {0, 0, 20, 20}, [](int x, int) { return x; }, 1.0f, 0.01f);
+  const MapFile noThickness(dir.path() + "/t.dat", {0, 0, 20, 20}, [](int x, int) { return x; }, 1.5f, 0.0f);
+  EXPECT_EQ(load(app, noIndex), 658);
+  EXPECT_EQ(load(app, noThickness), 651);
+  EXPECT_EQ(done(app, 4), (std::vector<int>{0, 0, 0, 0}));
+  app->free();
+}
+
+// What Calculate refuses, and that a refused calculation leaves the filed series as filed.
+TEST_F(ProcedureCalculate, RefusalsAreTheirMessages) {
+  const windowInfo wide{0, 0, 40, 30};
+  auto surface = [](int x, int y) { return 5 * x + 3 * y + (x - 20) * (y - 15); };
+  const MapFile good(dir.path() + "/g.dat", wide, surface);
+  const MapFile narrow(dir.path() + "/n.dat", {0, 0, 21, 30}, surface);
+  const MapFile away(dir.path() + "/a.dat", {100, 100, 40, 30}, surface);
+  struct Row {
+    const char* name;
+    const char* cls;
+    std::vector<const MapFile*> files;  // by mode; null: not measured
+    int fiducials;                      // -1: no mask editor
+    int message;
+  } rows[] = {
+      {"two sphere, four of five", "TwoSphereApp", {&good, &good, &good, &good, nullptr}, 1, 171},
+      {"two sphere, no mask editor", "TwoSphereApp", {&good, &good, &good, &good, &good}, -1, 806},
+      {"two sphere, no fiducial", "TwoSphereApp", {&good, &good, &good, &good, &good}, 0, 863},
+      {"two sphere, two fiducials", "TwoSphereApp", {&good, &good, &good, &good, &good}, 2, 863},
+      {"two sphere, disjoint windows", "TwoSphereApp", {&good, &good, &away, &good, &good}, 1, 326},
+      {"three flat, no BR/CR", "ThreeFlatApp", {&good, &good, &good, nullptr}, -1, 171},
+      {"three flat, disjoint", "ThreeFlatApp", {&good, &away, &good, &good}, -1, 326},
+      {"three flat, too narrow", "ThreeFlatApp", {&narrow, &narrow, &narrow, &narrow}, -1, 171},
+      {"homogeneity, three of four", "PHomApp", {&good, &good, nullptr, &good}, -1, 171},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    App* app = build(r.cls);
+    ASSERT_NE(app, nullptr);
+    ProcEditor* editor = nullptr;
+    if (r.fiducials >= 0) {
+      editor = rt::make<ProcEditor>();
+      for (int k = 0; k < r.fiducials; ++k) editor->fids.push_back({20.0f + k, 15.0f});
+      app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+    }
+    for (size_t k = 0; k < r.files.size(); ++k) {
+      if (!r.files[k]) continue;
+      press(app, ("B_MEAS_" + std::to_string(k + 1)).c_str());
+      ASSERT_EQ(load(app, *r.files[k]), 0) << k << cap.text();
+    }
+    const std::vector<int> before = done(app, int(r.files.size()));
+    userAbortFlag = 0;
+    app->errorNum(0);
+    press(app, "B_CALC");
+    EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_EQ(done(app, int(r.files.size())), before) << "the series stays";
+    // The filed maps are as they were filed: with the missing pieces given, the calculation
+    // succeeds from them (the window rule was not applied to the filed maps).
+    if (r.message == 326 && std::strcmp(r.cls, "TwoSphereApp") == 0) {
+      auto* intersect = dynamic_cast<BoolPC*>(app->cellWithIdent("P_USE_INTERSECT"));
+      ASSERT_NE(intersect, nullptr);
+      intersect->state(0);
+      app->errorNum(0);
+      press(app, "B_CALC");
+      EXPECT_NE(app->errorNum(), 326) << "the union of the windows";
+    }
+    if (editor) app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    app->free();
+    if (editor) editor->free();
+  }
+}
+
+// Reset keeps the series: the calculation after it uses the filed pairs and fills both profiles.
+TEST_F(ProcedureCalculate, ResetKeepsTheSeries) {
+  const MapFile good(dir.path() + "/g.dat", {0, 0, 40, 30}, [](int x, int y) { return 5 * x + 3 * y; });
+  auto* app = static_cast<ThreeFlatApp*>(build("ThreeFlatApp"));
+  ASSERT_NE(app, nullptr);
+  for (int k = 1; k <= 4; ++k) {
+    press(app, ("B_MEAS_" + std::to_string(k)).c_str());
+    ASSERT_EQ(load(app, good), 0);
+  }
+  app->reset(0);
+  EXPECT_EQ(key(app, "A_M_MODE"), 3) << "the mode stays";
+  app->errorNum(0);
+  press(app, "B_CALC");
+  EXPECT_EQ(app->errorNum(), 0) << cap.text();
+  EXPECT_EQ(app->vSlcValid(), 1);
+  EXPECT_EQ(app->hSlcValid(), 1);
+  EXPECT_EQ(key(app, "A_SURF"), 1);
+  app->free();
+}
+
+namespace {
+
+// The cells each class adds, as its tables give them: the application's own rows (buttons,
+// groups, data cells), the rows of its special groups and of the data cells it builds, one level
+// down each (the result cells below are their classes' own).
+struct Tree {
+  const char* cls;
+  std::vector<const char*> parents;
+};
+const Tree kTrees[] = {
+    {"TwoSphereApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/B_MISC", "APP/D_PH_MAT"}},
+    {"ThreeFlatApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/B_MISC"}},
+    {"PHomApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/B_MISC", "APP/D_PHOM_MAT"}},
+    {"OrvaneAngApp", {"APP", "APP/D_REF_TST_MAT"}},
+    {"CornCubeApp", {"APP", "APP/P_INTF", "APP/D_IY_MAT", "APP/D_CORN_CUBE_MAT_1", "APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2"}},
+};
+
+// The dump lines of the direct children of each parent, in the dump's order.
+std::string class_lines(const std::string& dump, const Tree& t) {
+  std::string out;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) {
+    const std::string path = line.substr(0, line.find('\t'));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) continue;
+    const std::string parent = path.substr(0, slash);
+    for (const char* p : t.parents)
+      if (parent == p) out += line + "\n";
+  }
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+// Each class's own cells (ident path, class, label, key, flags, default) as the golden files give
+// them, with the special diagnostics mode off and on.
+TEST_F(ProcedureConventions, CellTreesAreTheTablesOfEachClass) {
+  const std::string golden = std::string(TS_TEST_DATA) + "/app/procedure_trees/";
+  for (const int diagnostics : {0, 1}) {
+    for (const Tree& t : kTrees) {
+      SCOPED_TRACE(testing::Message() << t.cls << " diagnostics " << diagnostics);
+      resetStartupOptions();
+      startupSettings.diagnosticsEnabled = diagnostics;
+      App* app = build(t.cls);
+      ASSERT_NE(app, nullptr);
+      const std::string got = class_lines(cell_tree_dump(app), t);
+      const std::string file = golden + t.cls + (diagnostics ? "_diag.txt" : ".txt");
+      if (std::getenv("TS_WRITE_PROCEDURE_TREES")) std::ofstream(file) << got;
+      EXPECT_EQ(got, read_file(file)) << file;
+      app->free();
+    }
+  }
+  resetStartupOptions();
+}
+
+// Every class answers its own features record; "-disableMultiTest" clears flag 35 in the record
+// of each class created afterwards.
+TEST_F(ProcedureConventions, FeatureRecordsArePerClass) {
+  struct Row {
+    const char* cls;
+    std::vector<int> flags;
+  } rows[] = {{"OrvaneApp", {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 19, 21, 22, 23, 24, 25, 26, 32, 35, 38, 39}},
+              {"TwoSphereApp", {3, 4, 5, 8, 11, 12, 14, 15, 17, 19, 22, 23, 38, 39}},
+              {"ThreeFlatApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
+              {"PHomApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
+              {"OrvaneAngApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
+              {"CornCubeApp", {1, 3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    const rt::Class* cls = rt::class_named(r.cls);
+    ASSERT_NE(cls, nullptr);
+    auto* rec = static_cast<const int32_t*>(cls->perform(rt::sel<"appFeaturesPtr">).ptr());
+    ASSERT_NE(rec, nullptr);
+    std::vector<int> set;
+    for (int i = 0; i < 40; ++i)
+      if (rec[i]) set.push_back(i);
+    std::vector<int> want = r.flags;
+    // Flag 35 may already be cleared by an earlier creation under "-disableMultiTest".
+    if (!rec[35]) want.erase(std::remove(want.begin(), want.end(), 35), want.end());
+    EXPECT_EQ(set, want);
+  }
+  startupSettings.disableMultiTest = 1;
+  App* app = build("TwoSphereApp");
+  ASSERT_NE(app, nullptr);
+  app->free();
+  App* rqi = build("OrvaneApp");
+  ASSERT_NE(rqi, nullptr);
+  EXPECT_EQ(rqi->appFeaturesPtr()->multiTestFeature, 0);
+  EXPECT_EQ(rqi->lookupCell("APP/D_MULTI_TST_MAT"), nullptr);
+  rqi->free();
+  resetStartupOptions();
+}
+
+namespace {
+double number(App* app, const char* ident) {
+  auto* n = dynamic_cast<NumPC*>(app->valueCellWithIdent(ident));
+  EXPECT_NE(n, nullptr) << ident;
+  return n ? n->number() : -1;
+}
+}  // namespace
+
+// Each set-up sets the scale factors (and the refractive index) it needs, in the order of its
+// table; an index typed where the set-up has none goes back to 1.
+TEST_F(ProcedureConventions, SetupsSetTheirScaleFactors) {
+  App* app = build("OrvaneAngApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "Angles Application");
+  auto* setup = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SETUP_TYPE"));
+  ASSERT_NE(setup, nullptr);
+  EXPECT_STREQ(setup->selectionSTR(), "Wedge (Trans)   ");
+  struct Row {
+    int key;
+    double pzt, index, intf;
+    bool editable;
+  } rows[] = {{1, 1.0, 1.5, 0.5, true}, {2, 1.0, 1.0, 0.5, false}, {4, 1.0, 1.0, 0.3535534, false},
+              {6, 0.5, 1.5, 0.5, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.key);
+    setup->selectionKey(r.key);
+    EXPECT_DOUBLE_EQ(number(app, "P_RAMP_SCALE"), r.pzt);
+    EXPECT_DOUBLE_EQ(number(app, "P_REFRACTIVE_INDEX"), r.index);
+    EXPECT_DOUBLE_EQ(number(app, "P_INTF_SF"), r.intf);
+    dynamic_cast<NumPC*>(app->valueCellWithIdent("P_REFRACTIVE_INDEX"))->number(1.7);
+    EXPECT_DOUBLE_EQ(number(app, "P_REFRACTIVE_INDEX"), r.editable ? 1.7 : 1.0);
+  }
+  // Nothing acquired yet: no set-up recorded, no wedge and no angle error.
+  EXPECT_EQ(app->perform(rt::sel<"isTstRefSetup">).integer(), 1);
+  EXPECT_EQ(app->perform(rt::sel<"wedgeValid">).integer(), 0);
+  EXPECT_EQ(app->perform(rt::sel<"angleErrorValid">).integer(), 0);
+  app->free();
+
+  App* cube = build("CornCubeApp");
+  ASSERT_NE(cube, nullptr);
+  EXPECT_STREQ(cube->labelSTR(), "Corner Cube Application");
+  auto* pass = dynamic_cast<SelPC*>(cube->lookupCell("APP/P_INTF/P_CUBE_SETUP"));
+  ASSERT_NE(pass, nullptr) << "a member of the interferometer group";
+  EXPECT_EQ(pass->selectionKey(), 0);
+  for (const auto& [key, factor] : {std::pair<int, double>{0, 1.0}, {1, 0.5}, {0, 1.0}}) {
+    pass->selectionKey(key);
+    EXPECT_DOUBLE_EQ(number(cube, "P_RAMP_SCALE"), factor) << key;
+    EXPECT_DOUBLE_EQ(number(cube, "P_INTF_SF"), factor) << key;
+    EXPECT_EQ(cube->perform(rt::sel<"cubeSetup">).integer(), key);
+  }
+  cube->free();
+}
+
+// The data-set menu lists exactly the application's own data cells, in order, each entry with the
+// cell's label and the cell as its data object.
+TEST_F(ProcedureConventions, DataSetMenusListTheApplicationsCells) {
+  struct Row {
+    const char* cls;
+    std::vector<std::string> labels;
+  } rows[] = {{"TwoSphereApp", {"Intensity Map", "Phase Map", "Phase Results Profile"}},
+              {"ThreeFlatApp", {"Intensity Map", "Phase Data", "Vertical Profile", "Horizontal Profile"}},
+              {"PHomApp", {"Intensity Map", "Phase Map", "Phase Profile"}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    App* app = build(r.cls);
+    ASSERT_NE(app, nullptr);
+    auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                      .as<rt::OrdCltn>();
+    ASSERT_NE(menus, nullptr);
+    std::vector<std::string> labels;
+    for (uint32_t i = 0; i < menus->size(); ++i) {
+      auto* entry = static_cast<Menu1*>(menus->at(int(i)));
+      auto* cell = static_cast<DataCell*>(entry->dataObject());
+      ASSERT_NE(cell, nullptr);
+      EXPECT_STREQ(entry->str(), cell->labelSTR());
+      labels.push_back(cell->labelSTR());
+    }
+    EXPECT_EQ(labels, r.labels);
+    menus->freeContents();
+    menus->free();
+    app->free();
+  }
+}
