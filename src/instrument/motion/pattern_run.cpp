@@ -134,6 +134,17 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
     char status = '#';
     bool ending = false;
     int retries = 0;
+    // Continue settles the position as failed; abort ends the run after recording it.
+    const auto settle = [&](PatAnswer a, int m) {
+      if (a == PatAnswer::Continue) {
+        status = '?';
+        return;
+      }
+      status = 'A';
+      ending = true;
+      userAbort = true;
+      msg = m;
+    };
     if (s.operation == 1) {
       if (s.patternNumber > 0) host_.setMeasurementId(s.patternNumber * int32_t(kScPatMaxPositions) + r.id);
       std::string acqText;
@@ -159,14 +170,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
         }
         if (a == PatAnswer::Retry) continue;
         settled = true;
-        if (a == PatAnswer::Continue) {
-          status = '?';
-        } else {
-          status = 'A';
-          ending = true;
-          userAbort = true;
-          msg = m;
-        }
+        settle(a, m);
       }
       if (!acqText.empty()) result = acqText;
     } else if (s.operation == 2) {
@@ -187,14 +191,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
         int m = 886;
         const PatAnswer a = handleError(s, &m, r, posText, &retries);
         if (a == PatAnswer::Retry) continue;
-        if (a == PatAnswer::Continue) {
-          status = '?';
-        } else {
-          status = 'A';
-          ending = true;
-          userAbort = true;
-          msg = m;
-        }
+        settle(a, m);
         break;
       }
     }
