@@ -97,6 +97,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
   int msg = 0, err = 0;
   bool userAbort = false;
   passed_ = failed_ = 0;
+  host_.clearAbort();
   const int n = incl_ ? int(incl_->nPoints) : 0;
   if (*posAryIndex < 0) *posAryIndex = 0;
   if (n == 0 || *posAryIndex >= n) return " There are no Positions included in this pattern. ";

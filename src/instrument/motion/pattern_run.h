@@ -43,6 +43,8 @@ class PatternRunHost {
   // The clock in seconds and the abort check (true when the user aborted).
   virtual double now() = 0;
   virtual bool checkAbort() = 0;
+  // A run starts with no abort pending.
+  virtual void clearAbort() {}
   virtual void sleepFor(double seconds) = 0;
   // A command line; false with the failure text.
   virtual bool runCommand(const std::string& line, std::string* failure) = 0;
