@@ -94,7 +94,7 @@ bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {
 void AppPatternHost::setStatus(int32_t, int32_t, char status) { statuses_ += status; }
 
 std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
-                                  const PatternRunSettings& s, AppPatternHost* host) {
+                                  const PatternRunSettings& s, AppPatternHost* host, bool* completed) {
   if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
   ScPatStage st;
   if (!taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
@@ -106,5 +106,7 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
   if (std::string m = sc_pat_build(d, st, origin, a); !m.empty()) return m;
   AppPatternHost own(app, sc);
   PatternRun run(host ? *host : own, a.incl);
-  return run.doRun(s, posAryIndex);
+  std::string text = run.doRun(s, posAryIndex);
+  if (completed) *completed = run.completed();
+  return text;
 }

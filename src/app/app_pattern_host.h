@@ -49,6 +49,15 @@ class AppPatternHost : public PatternRunHost {
   std::string moveMessage_, statuses_;
 };
 
-// Runs the application's stage pattern (index -1: from its start) and answers the result text.
+// Runs the application's stage pattern (index -1: from its start) and answers the result text;
+// completed tells whether the run went through the last position.
 std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
-                                  const PatternRunSettings& s, AppPatternHost* host = nullptr);
+                                  const PatternRunSettings& s, AppPatternHost* host = nullptr,
+                                  bool* completed = nullptr);
+
+namespace rt {
+class CharString;
+class Object;
+}  // namespace rt
+// The pattern run by the application's pattern commands while no pattern editor answers them.
+rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing);

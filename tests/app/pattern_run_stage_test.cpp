@@ -90,3 +90,23 @@ TEST(PatternRunStage, APositionBeyondTheTravelEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application's "Run Pattern" and "Continue Pattern" commands run its pattern on the stage:
+// with no instrument to measure with, the run stops at the first position with the
+// application's message, and the interrupted pattern can be continued.
+TEST(PatternRunStage, TheRunCommandsRunThePattern) {
+  Rig r;
+  r.configure();
+  r.home();
+  r.app->userContSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " The pattern has not been run \n or it has completed. ");
+  r.app->userRunSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ");
+  r.app->errorMessageSTR("");
+  r.app->userContSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ") << "continued, not refused";
+}
+
+}  // namespace

@@ -97,6 +97,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
   int msg = 0, err = 0;
   bool userAbort = false;
   passed_ = failed_ = 0;
+  completed_ = false;
   host_.clearAbort();
   const int n = incl_ ? int(incl_->nPoints) : 0;
   if (*posAryIndex < 0) *posAryIndex = 0;
@@ -210,6 +211,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       goto end;
     }
     if (last) {
+      completed_ = true;
       const std::string endCmd = trimmed(s.endCommand);
       if (!userAbort && !endCmd.empty() && endCmd[0] != '#' && !host_.runCommand(endCmd, &failure))
         result = printf_text(" Pattern End Command: \n %s \n %s ", endCmd, failure);

@@ -74,6 +74,8 @@ class PatternRun {
   std::string doRun(const PatternRunSettings& s, int32_t* posAryIndex);
   double passed() const { return passed_; }
   double failed() const { return failed_; }
+  // Whether the last doRun went through the last position.
+  bool completed() const { return completed_; }
 
  private:
   PatAnswer handleError(const PatternRunSettings& s, int* msg, const PosAryRec& r, const std::string& posText, int* retries);
@@ -85,4 +87,5 @@ class PatternRun {
   PatternRunHost& host_;
   PosAry* incl_;
   double passed_ = 0, failed_ = 0;
+  bool completed_ = false;
 };
