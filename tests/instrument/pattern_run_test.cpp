@@ -248,3 +248,24 @@ TEST(PatternRun, StartAndEndCommands) {
 }
 
 }  // namespace
+
+#include "instrument/motion/pattern_adapt.h"
+
+namespace {
+
+TEST(PatternAdaptation, CorrectionsStayWithinTheirLimits) {
+  struct Case {
+    float e, limit, want;
+  };
+  for (const Case& c : {Case{0.8f, 0.5f, -0.5f}, {-0.8f, 0.5f, 0.5f}, {0.2f, 0.5f, -0.2f}, {0, 0.5f, 0}})
+    EXPECT_FLOAT_EQ(sc_clamp_focus_correction(c.e, c.limit), c.want) << c.e;
+  float roll = 9, pitch = 9;
+  sc_clamp_tilt_corrections(0.3f, -0.9f, 0.5f, &roll, &pitch);
+  EXPECT_FLOAT_EQ(roll, 0.3f);
+  EXPECT_FLOAT_EQ(pitch, -0.5f);
+  sc_clamp_tilt_corrections(0, 0.9f, 0.5f, &roll, &pitch);
+  EXPECT_FLOAT_EQ(roll, 0);
+  EXPECT_FLOAT_EQ(pitch, 0.5f);
+}
+
+}  // namespace
