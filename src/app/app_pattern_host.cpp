@@ -82,6 +82,7 @@ std::string AppPatternHost::errorNumText(int err) {
 double AppPatternHost::now() { return u_time_sec(); }
 bool AppPatternHost::checkAbort() { return ::checkAbort(nullptr) != 0; }
 void AppPatternHost::clearAbort() { userAbortFlag = 0; }
+bool AppPatternHost::hasInstrument() { return sc_->stageInfo().si != nullptr; }
 void AppPatternHost::sleepFor(double seconds) { usleep(useconds_t(seconds * 1e6)); }
 
 bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {

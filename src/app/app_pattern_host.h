@@ -34,6 +34,7 @@ class AppPatternHost : public PatternRunHost {
   double now() override;
   bool checkAbort() override;
   void clearAbort() override;
+  bool hasInstrument() override;
   void sleepFor(double seconds) override;
   bool runCommand(const std::string& line, std::string* failure) override;
   void setStatus(int32_t col, int32_t row, char status) override;

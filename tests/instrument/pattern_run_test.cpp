@@ -24,7 +24,8 @@ struct Host : PatternRunHost {
   double clock = 0, promptTakes = 0;
   int visit = 0, attempt = 0, reports = 0;
   char limitsChar = 'P';
-  bool commandFails = false;
+  bool commandFails = false, instrument = true;
+  bool hasInstrument() override { return instrument; }
   int lastErr = 0;
 
   int moveTo(const float* c) override {
@@ -221,6 +222,20 @@ TEST(PatternRun, EscapeAtAPromptThenContinue) {
   EXPECT_EQ(run.doRun(s, &idx), "");
   EXPECT_EQ(h.moves.front(), std::make_pair(2.0f, 0.0f));
   EXPECT_EQ(h.statuses, "PPP");
+}
+
+TEST(PatternRun, MeasuringNeedsAnInstrument) {
+  Line l(2);
+  Host h;
+  h.instrument = false;
+  PatternRunSettings s;
+  int32_t idx = -1;
+  PatternRun run(h, l.a.incl);
+  EXPECT_EQ(run.doRun(s, &idx), "msg 781");
+  EXPECT_TRUE(h.moves.empty());
+  s.operation = 0;
+  EXPECT_EQ(run.doRun(s, &idx), "") << "visiting needs none";
+  EXPECT_EQ(h.moves.size(), 2u);
 }
 
 TEST(PatternRun, StartAndEndCommands) {

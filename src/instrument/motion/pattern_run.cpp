@@ -99,6 +99,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
   passed_ = failed_ = 0;
   completed_ = false;
   host_.clearAbort();
+  if (s.operation == 1 && !host_.hasInstrument()) return host_.messageText(kPatMsgNoInstrument);
   const int n = incl_ ? int(incl_->nPoints) : 0;
   if (*posAryIndex < 0) *posAryIndex = 0;
   if (n == 0 || *posAryIndex >= n) return " There are no Positions included in this pattern. ";

@@ -12,6 +12,7 @@
 
 #include "instrument/motion/pattern_layout.h"
 
+constexpr int kPatMsgNoInstrument = 781;  // " There is no active instrument. "
 constexpr int kPatMsgAborted = 884;      // " Pattern aborted. "
 constexpr int kPatMsgProcAborted = 916;  // " Processing aborted. "
 constexpr int kPatErrAborted = 308;      // the stage's user-abort error
@@ -43,6 +44,8 @@ class PatternRunHost {
   // The clock in seconds and the abort check (true when the user aborted).
   virtual double now() = 0;
   virtual bool checkAbort() = 0;
+  // Whether there is an instrument to measure with.
+  virtual bool hasInstrument() { return true; }
   // A run starts with no abort pending.
   virtual void clearAbort() {}
   virtual void sleepFor(double seconds) = 0;
