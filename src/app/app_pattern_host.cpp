@@ -95,7 +95,8 @@ bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {
 void AppPatternHost::setStatus(int32_t, int32_t, char status) { statuses_ += status; }
 
 std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
-                                  const PatternRunSettings& s, AppPatternHost* host, bool* completed) {
+                                  const PatternRunSettings& s, AppPatternHost* host, bool* completed,
+                                  std::string* mapStatuses) {
   if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
   ScPatStage st;
   if (!taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
@@ -109,5 +110,16 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
   PatternRun run(host ? *host : own, a.incl);
   std::string text = run.doRun(s, posAryIndex);
   if (completed) *completed = run.completed();
+  if (mapStatuses) {
+    mapStatuses->resize(sc_pat_num_positions(d), ' ');
+    for (uint32_t i = 0; i < a.incl->nPoints; ++i) {
+      const PosAryRec& rec = a.incl->recs[i];
+      if (!rec.status) continue;
+      const uint32_t mp = sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(rec.col - 1), uint32_t(rec.row - 1)));
+      const size_t j = size_t(sc_grid_row(mp)) * (sc_is_free_type(d.type) ? kScPatFreeCols : d.numColsOrRadials) +
+                       sc_grid_col(mp);
+      if (j < mapStatuses->size()) (*mapStatuses)[j] = rec.status;
+    }
+  }
   return text;
 }

@@ -51,10 +51,11 @@ class AppPatternHost : public PatternRunHost {
 };
 
 // Runs the application's stage pattern (index -1: from its start) and answers the result text;
-// completed tells whether the run went through the last position.
+// completed tells whether the run went through the last position; mapStatuses (one character a
+// map cell, row by row) takes the status of every position the run recorded.
 std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
                                   const PatternRunSettings& s, AppPatternHost* host = nullptr,
-                                  bool* completed = nullptr);
+                                  bool* completed = nullptr, std::string* mapStatuses = nullptr);
 
 namespace rt {
 class CharString;

@@ -316,3 +316,36 @@ TEST(PatternArrays, RandomPatternsAgainstNumpy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PatternRetry, RemeasuresOnlyTheFailedPositionsAndRestoresTheMap) {
+  ScPatternDesc d = rect(1, 4, 0, 0);
+  d.map = {"1131"};
+  std::string statuses = "PFFP";
+  std::vector<std::string> maps;
+  std::vector<std::string> outcomes = {"PF", "P"};  // what each pass's visits give, in order
+  const std::string text = sc_pat_auto_retry(d, statuses, 3, 2, 'O', [&](ScPatternDesc& p, std::string& st) {
+    maps.push_back(p.map[0]);
+    const std::string out = outcomes[maps.size() - 1];
+    size_t k = 0;
+    for (size_t j = 0; j < st.size(); ++j)
+      if (p.map[0][j] == '1') st[j] = out[k++];
+    return std::string();
+  });
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(maps, (std::vector<std::string>{"0110", "0010"}));
+  EXPECT_EQ(statuses, "PPPP");
+  EXPECT_EQ(d.map, std::vector<std::string>{"1131"});
+
+  statuses = "P?PP";
+  maps.clear();
+  EXPECT_EQ(sc_pat_auto_retry(d, statuses, 3, 2, 'O', [&](ScPatternDesc& p, std::string&) {
+              maps.push_back(p.map[0]);
+              return std::string();
+            }),
+            "");
+  EXPECT_TRUE(maps.empty()) << "nothing left F: no run";
+}
+
+}  // namespace

@@ -111,3 +111,45 @@ void sc_pat_rotate_coords(const ScPatternDesc& d, const ScPatStage& st, ScPatArr
 void sc_pat_add_offset(const float* origin, ScPatArrays& a);
 // setCoords, rotation, conversion to the stage's coordinate system, origin: stage coordinates.
 std::string sc_pat_build(const ScPatternDesc& d, const ScPatStage& st, const float* originInStageUnits, ScPatArrays& a);
+
+// Automatic retry: passes (at least one) over the positions whose status the mode selects (1 "?",
+// 2 the out-of-limits character, 3 "F", 4 any of them), each pass running only those with the
+// other cells excluded. statuses holds one character per map cell, row by row, as the run
+// recorded them; run builds and runs the pattern and updates statuses, answering its text. The
+// map is back as it was afterwards, whatever ended the retry.
+template <class Run>
+std::string sc_pat_auto_retry(ScPatternDesc& d, std::string& statuses, int mode, int passes, char outOfLimits, Run&& run) {
+  if (mode == 0) return "";
+  const std::vector<std::string> saved = d.map;
+  const auto selected = [&](char s) {
+    switch (mode) {
+      case 1: return s == '?';
+      case 2: return s == outOfLimits;
+      case 3: return s == 'F';
+      case 4: return s == 'F' || s == '?' || s == outOfLimits;
+      default: return false;
+    }
+  };
+  const uint32_t n = sc_pat_num_positions(d);
+  std::string text;
+  for (int pass = 1;; ++pass) {
+    bool retry = false;
+    uint32_t j = 0;
+    for (std::string& row : d.map) {
+      for (char& cell : row) {
+        if (j >= n || j >= statuses.size()) break;
+        cell = '0';
+        if (selected(statuses[j])) {
+          statuses[j] = 'I';
+          cell = '1';
+          retry = true;
+        }
+        ++j;
+      }
+    }
+    if (retry) text = run(d, statuses);
+    if (!retry || !text.empty() || pass >= passes) break;
+  }
+  d.map = saved;
+  return text;
+}
