@@ -110,3 +110,38 @@ TEST(PatternRunStage, TheRunCommandsRunThePattern) {
 }
 
 }  // namespace
+
+#include "hardware/sc_position.h"
+
+namespace {
+
+TEST(PatternRunStage, PositionsCopyWhatTheirCopiesNeed) {
+  Rig r;
+  r.configure();
+  auto* a = rt::make<SCPosition>();
+  a->setStageControlMgr(r.sc)->setLinUnit(19)->setAngUnit(33);
+  StageCoords c = {1, 2, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet};
+  a->setCoords(c);
+  a->setTitleSTR("corner")->setMapVal('0')->setActive(0);
+  auto* b = rt::make<SCPosition>();
+  b->clone(a);
+  EXPECT_STREQ(b->getTitleSTR(), "corner");
+  EXPECT_EQ(b->getActive(), 0);
+  EXPECT_EQ(b->getMapVal(), '1') << "the map value is not copied";
+  EXPECT_EQ(b->stageControlMgr(), r.sc);
+  StageCoords got;
+  b->getCoordsIntoLinUnitAngUnit(got, 14, 33);
+  EXPECT_NEAR(got[SC_X], 1 / 25.4, 1e-6);
+  EXPECT_EQ(got[SC_Z], kScNotSet) << "unset stays unset whatever the unit";
+  auto* d = rt::make<SCPosition>();
+  d->setTitleSTR("kept")->setMapVal('3');
+  d->setFrom(a);
+  EXPECT_STREQ(d->getTitleSTR(), "kept");
+  EXPECT_EQ(d->getMapVal(), '3');
+  EXPECT_EQ(d->getLinUnit(), 19);
+  a->free();
+  b->free();
+  d->free();
+}
+
+}  // namespace
