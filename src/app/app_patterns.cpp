@@ -9,6 +9,7 @@
 #include "app/app_cell_values.h"
 #include "app/app_features.h"
 #include "app/app_host.h"
+#include "app/app_pattern_host.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -117,7 +118,10 @@ rt::CharString* App::runSCPattern() {
   if (!stages_present(stageControlMgr_)) return nullptr;
   rt::Object* editor = createSCPatternEditor();
   const std::vector<std::string> names = pattern_names(app_cells::textOf(this, "P_SC_PATTERN_LIST"));
-  if (names.empty()) return editor_text(editor, rt::sel<"runPattern">);
+  if (names.empty()) {
+    if (editor && !answers(editor, rt::sel<"runPattern">)) return app_stand_in_pattern_run(this, stageControlMgr_, false);
+    return editor_text(editor, rt::sel<"runPattern">);
+  }
   rt::CharString* text = nullptr;
   // A stop asked for from outside (a remote client ending a script) is an abort the check
   // reports without raising the user-abort flag: it ends the list run as well.
@@ -140,5 +144,7 @@ rt::CharString* App::runSCPattern() {
 
 rt::CharString* App::contSCPattern() {
   if (!stages_present(stageControlMgr_)) return nullptr;
-  return editor_text(createSCPatternEditor(), rt::sel<"continuePattern">);
+  rt::Object* editor = createSCPatternEditor();
+  if (editor && !answers(editor, rt::sel<"continuePattern">)) return app_stand_in_pattern_run(this, stageControlMgr_, true);
+  return editor_text(editor, rt::sel<"continuePattern">);
 }

@@ -11,7 +11,9 @@ TS_CLASS(SCPosition, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("isSet", isSet), TS_OP("setCoords:", setCoords), TS_OP("getCoordsInto:", getCoordsInto),
          TS_OP("setCoords:linUnit:angUnit:", setCoordsLinUnitAngUnit),
          TS_OP("getCoordsInto:linUnit:angUnit:", getCoordsIntoLinUnitAngUnit), TS_OP("add:", add),
-         TS_OP("subtract:", subtract));
+         TS_OP("subtract:", subtract), TS_OP("setTitleSTR:", setTitleSTR), TS_OP("getTitleSTR", getTitleSTR),
+         TS_OP("getMapVal", getMapVal), TS_OP("setMapVal:", setMapVal), TS_OP("getActive", getActive),
+         TS_OP("setActive:", setActive), TS_OP("clone:", clone), TS_OP("setFrom:", setFrom));
 
 namespace {
 
@@ -106,6 +108,46 @@ SCPosition* SCPosition::getCoordsIntoLinUnitAngUnit(void* coords, int32_t lin, i
   auto* out = static_cast<float*>(coords);
   for (int s = 0; out && s < kExchanged; ++s) out[s] = converted(coords_[s], s, linear(s) ? linUnit_ : angUnit_, linear(s) ? lin : ang);
   return this;
+}
+
+SCPosition* SCPosition::setTitleSTR(const char* text) {
+  title_ = text ? text : "";
+  return this;
+}
+
+SCPosition* SCPosition::setMapVal(int32_t v) {
+  mapVal_ = char(v);
+  return this;
+}
+
+SCPosition* SCPosition::setActive(int32_t v) {
+  active_ = v;
+  return this;
+}
+
+SCPosition* SCPosition::setFrom(rt::Object* other) {
+  if (!other || !other->isKindOf(staticClass())) {
+    error(rt::sel<"setFrom:">, "invalid object");
+    return this;
+  }
+  auto* o = static_cast<SCPosition*>(other);
+  linUnit_ = o->linUnit_;
+  angUnit_ = o->angUnit_;
+  coordSys_ = o->coordSys_;
+  sc_copy_coords(o->coords_, coords_);
+  return this;
+}
+
+SCPosition* SCPosition::clone(rt::Object* other) {
+  if (!other || !other->isKindOf(staticClass()) || !static_cast<SCPosition*>(other)->mgr_) {
+    error(rt::sel<"clone:">, "invalid object");
+    return this;
+  }
+  auto* o = static_cast<SCPosition*>(other);
+  title_ = o->title_;
+  active_ = o->active_;
+  mgr_ = o->mgr_.get();
+  return setFrom(other);
 }
 
 SCPosition* SCPosition::add(rt::Object* other) { return combine(other, 1); }

@@ -30,6 +30,17 @@ class SCPosition : public rt::Object {
   SCPosition* setAngUnit(int32_t code);
   int32_t getAngUnit() const { return angUnit_; }
   const std::string& title() const { return title_; }
+  SCPosition* setTitleSTR(const char* text);
+  const char* getTitleSTR() const { return title_.c_str(); }
+  char getMapVal() const { return mapVal_; }
+  SCPosition* setMapVal(int32_t v);
+  int32_t getActive() const { return active_; }
+  SCPosition* setActive(int32_t v);
+  // The other position's title, flag, manager, units, system and values; a copy keeps its own
+  // map value.
+  SCPosition* clone(rt::Object* other);
+  // Units, system and values only, unconverted.
+  SCPosition* setFrom(rt::Object* other);
 
   SCPosition* clear();
   int32_t isSet() const;
@@ -55,4 +66,6 @@ class SCPosition : public rt::Object {
   int32_t linUnit_ = 0, angUnit_ = 0;
   std::string title_;
   rt::Watch<rt::Object> mgr_;
+  int32_t active_ = 1;
+  char mapVal_ = '1';
 };

@@ -1,0 +1,125 @@
+#include "app/app_pattern_host.h"
+
+#include <unistd.h>
+
+#include "app/app.h"
+#include "core/errors.h"
+#include "core/system/system_command.h"
+#include "core/system/timer.h"
+#include "hardware/stage_control_mgr.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+#include "toolkit/dialogs/dialog.h"
+
+namespace {
+
+std::string taken(rt::CharString* m) {
+  if (!m) return "";
+  std::string s = m->str();
+  m->free();
+  return s;
+}
+
+}  // namespace
+
+AppPatternHost::AppPatternHost(App* app, SCMgr* sc) : app_(app), sc_(sc), savedReportMode_(app->errorReportMode()) {
+  app_->errorReportMode(0);
+}
+
+AppPatternHost::~AppPatternHost() { app_->errorReportMode(savedReportMode_); }
+
+int AppPatternHost::moveTo(const float* coords) {
+  moveMessage_ = taken(sc_->gotoCoordsAxesMask(const_cast<float*>(coords), sc_->getCoordSys() == SC_POLAR ? 33u : 3u));
+  if (moveMessage_.empty()) return 0;
+  return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
+}
+
+int AppPatternHost::waitForStop() {
+  moveMessage_ = taken(sc_->waitForStop());
+  if (moveMessage_.empty()) return 0;
+  return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
+}
+
+bool AppPatternHost::step(rt::Sel op) {
+  userAbortFlag = 0;
+  if (app_->respondsTo(op)) app_->perform(op);
+  const bool ok = userAbortFlag == 0;
+  userAbortFlag = 0;
+  return ok;
+}
+
+// An application without a separate acquisition measures in one step.
+bool AppPatternHost::acquire() {
+  return step(app_->respondsTo(rt::sel<"acquire">) ? rt::Sel(rt::sel<"acquire">) : rt::Sel(rt::sel<"measure">));
+}
+bool AppPatternHost::analyze() { return app_->respondsTo(rt::sel<"acquire">) ? step(rt::sel<"analyze">) : true; }
+void AppPatternHost::doReports() { app_->doReports(); }
+int AppPatternHost::errorNum() { return app_->errorNum(); }
+std::string AppPatternHost::errorText() {
+  const char* t = app_->errorMessageSTR();
+  return t ? t : "";
+}
+
+void AppPatternHost::confirm(const std::string& text, bool* escaped) {
+  Dialog::confirmSTR(Dialog::staticClass(), text.c_str());
+  *escaped = Dialog::wasEscaped() != 0;
+}
+
+bool AppPatternHost::decide(const std::string& text, bool* escaped) {
+  const bool yes = Dialog::decideSTR(Dialog::staticClass(), text.c_str()) != 0;
+  *escaped = Dialog::wasEscaped() != 0;
+  return yes;
+}
+
+std::string AppPatternHost::messageText(int number) { return ::messageText(number); }
+
+std::string AppPatternHost::errorNumText(int err) {
+  if (!moveMessage_.empty()) return moveMessage_;
+  return ::messageText(errorNumToMessage(err));
+}
+
+double AppPatternHost::now() { return u_time_sec(); }
+bool AppPatternHost::checkAbort() { return ::checkAbort(nullptr) != 0; }
+void AppPatternHost::clearAbort() { userAbortFlag = 0; }
+bool AppPatternHost::hasInstrument() { return sc_->stageInfo().si != nullptr; }
+void AppPatternHost::sleepFor(double seconds) { usleep(useconds_t(seconds * 1e6)); }
+
+bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {
+  char message[kScCommandMessageBytes] = {};
+  if (sc_run_system_command(line.c_str(), nullptr, 0, message) == 0) return true;
+  *failure = message;
+  return false;
+}
+
+void AppPatternHost::setStatus(int32_t, int32_t, char status) { statuses_ += status; }
+
+std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
+                                  const PatternRunSettings& s, AppPatternHost* host, bool* completed,
+                                  std::string* mapStatuses) {
+  if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
+  ScPatStage st;
+  if (!taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
+  st.coordSys = uint8_t(sc->getCoordSys());
+  st.linUnit = sc->getLinUnit();
+  st.angUnit = sc->getAngUnit();
+  const float origin[kScSlots] = {0, 0, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet};
+  ScPatArrays a;
+  if (std::string m = sc_pat_build(d, st, origin, a); !m.empty()) return m;
+  AppPatternHost own(app, sc);
+  PatternRun run(host ? *host : own, a.incl);
+  std::string text = run.doRun(s, posAryIndex);
+  if (completed) *completed = run.completed();
+  if (mapStatuses) {
+    mapStatuses->resize(sc_pat_num_positions(d), ' ');
+    for (uint32_t i = 0; i < a.incl->nPoints; ++i) {
+      const PosAryRec& rec = a.incl->recs[i];
+      if (!rec.status) continue;
+      const uint32_t mp = sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(rec.col - 1), uint32_t(rec.row - 1)));
+      const size_t j = size_t(sc_grid_row(mp)) * (sc_is_free_type(d.type) ? kScPatFreeCols : d.numColsOrRadials) +
+                       sc_grid_col(mp);
+      if (j < mapStatuses->size()) (*mapStatuses)[j] = rec.status;
+    }
+  }
+  return text;
+}

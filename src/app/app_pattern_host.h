@@ -1,0 +1,65 @@
+// The application's side of a stage pattern run: the stage moves through the stage control
+// manager, the measurement is the application's acquisition and analysis, questions are the
+// application's dialogs, and commands run through the shell. The application's error-report mode
+// is 0 and informational notices are off while the run lasts; both are put back when it ends.
+#pragma once
+#include <string>
+
+#include "instrument/motion/pattern_run.h"
+#include "runtime/selector.h"
+
+class App;
+class SCMgr;
+
+class AppPatternHost : public PatternRunHost {
+ public:
+  AppPatternHost(App* app, SCMgr* sc);
+  ~AppPatternHost() override;
+  AppPatternHost(const AppPatternHost&) = delete;
+  AppPatternHost& operator=(const AppPatternHost&) = delete;
+
+  int moveTo(const float* coords) override;
+  int waitForStop() override;
+  bool acquire() override;
+  bool analyze() override;
+  void doReports() override;
+  int errorNum() override;
+  std::string errorText() override;
+  char statusChar() override { return 'P'; }
+  char outOfLimitsChar() override { return 'O'; }
+  void confirm(const std::string& text, bool* escaped) override;
+  bool decide(const std::string& text, bool* escaped) override;
+  std::string messageText(int number) override;
+  std::string errorNumText(int err) override;
+  double now() override;
+  bool checkAbort() override;
+  void clearAbort() override;
+  bool hasInstrument() override;
+  void sleepFor(double seconds) override;
+  bool runCommand(const std::string& line, std::string* failure) override;
+  void setStatus(int32_t col, int32_t row, char status) override;
+  // The statuses recorded by the run, in order, as the client would show them.
+  const std::string& statuses() const { return statuses_; }
+
+ private:
+  bool step(rt::Sel op);
+
+  App* app_;
+  SCMgr* sc_;
+  int32_t savedReportMode_;
+  std::string moveMessage_, statuses_;
+};
+
+// Runs the application's stage pattern (index -1: from its start) and answers the result text;
+// completed tells whether the run went through the last position; mapStatuses (one character a
+// map cell, row by row) takes the status of every position the run recorded.
+std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
+                                  const PatternRunSettings& s, AppPatternHost* host = nullptr,
+                                  bool* completed = nullptr, std::string* mapStatuses = nullptr);
+
+namespace rt {
+class CharString;
+class Object;
+}  // namespace rt
+// The pattern run by the application's pattern commands while no pattern editor answers them.
+rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing);

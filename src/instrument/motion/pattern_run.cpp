@@ -1,0 +1,238 @@
+#include "instrument/motion/pattern_run.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const char* ws = " \t\n\r";
+  const size_t b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+std::string printf_text(const char* fmt, const std::string& a, const std::string& b) {
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, fmt, a.c_str(), b.c_str());
+  return buf;
+}
+
+}  // namespace
+
+void PatternRun::show(PosAryRec& r, char status) {
+  r.status = status;
+  host_.setStatus(r.col - 1, r.row - 1, status);
+}
+
+void PatternRun::record(PosAryRec& r, char status, int n) {
+  show(r, status);
+  if (status == 'P' || status == host_.outOfLimitsChar()) {
+    (status == 'P' ? passed_ : failed_) += 100.0 / n;
+    host_.setPercentages(passed_, failed_);
+  }
+}
+
+bool PatternRun::pause(float seconds, double since) {
+  if (seconds <= 0) return !host_.checkAbort();
+  // The time spent in a prompt counts towards the pause.
+  for (;;) {
+    if (host_.checkAbort()) return false;
+    const double left = seconds - (host_.now() - since);
+    if (left <= 0) return true;
+    host_.sleepFor(left < 0.1 ? left : 0.1);
+  }
+}
+
+bool PatternRun::prompt(const PatternRunSettings& s, const char* when, const PosAryRec& r, const std::string& posText) {
+  const bool before = when[0] == 'b';
+  const bool asks = s.prompt == 3 || s.prompt == (before ? 1 : 2);
+  if (!asks) return true;
+  char buf[256];
+  if (s.type == SC_PAT_RECT)
+    std::snprintf(buf, sizeof buf, " Paused %s position %s \n Row %3d \n Col %3d ", when, posText.c_str(), r.row, r.col);
+  else if (s.type == SC_PAT_CIRC)
+    std::snprintf(buf, sizeof buf, " Paused %s position %s \n Circle %3d \n Radial %3d ", when, posText.c_str(), r.row, r.col);
+  else
+    std::snprintf(buf, sizeof buf, " Paused %s position %s ", when, posText.c_str());
+  bool escaped = false;
+  host_.confirm(buf, &escaped);
+  return !escaped;
+}
+
+PatAnswer PatternRun::handleError(const PatternRunSettings& s, int* msg, const PosAryRec& r, const std::string& posText,
+                                  int* retries) {
+  const int m = *msg;
+  if (m == kPatMsgProcAborted) return PatAnswer::Abort;
+  const std::string err = m < 0 ? host_.errorText() : host_.messageText(m == 0 ? 1140 : m);
+  const std::string question =
+      printf_text("%s\n Error occurred at pattern position %s \n at ", err, posText) + host_.coordsText(r) + " ";
+  bool escaped = false;
+  if (s.failureAction == 2) {
+    *msg = 0;
+    return PatAnswer::Continue;
+  }
+  if (s.failureAction == 1) {
+    if (*retries < 2) {
+      ++*retries;
+      *msg = 0;
+      return PatAnswer::Retry;
+    }
+    if (host_.decide(" Retry failed. \n Continue pattern ? ", &escaped)) {
+      *msg = 0;
+      return PatAnswer::Continue;
+    }
+    return PatAnswer::Abort;
+  }
+  *msg = 0;
+  if (host_.decide(question + "\n Retry ? ", &escaped)) return PatAnswer::Retry;
+  if (escaped) {
+    *msg = kPatMsgProcAborted;
+    return PatAnswer::Abort;
+  }
+  return host_.decide(" Continue pattern ? ", &escaped) ? PatAnswer::Continue : PatAnswer::Abort;
+}
+
+std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex) {
+  std::string result;
+  int msg = 0, err = 0;
+  bool userAbort = false;
+  passed_ = failed_ = 0;
+  completed_ = false;
+  host_.clearAbort();
+  if (s.operation == 1 && !host_.hasInstrument()) return host_.messageText(kPatMsgNoInstrument);
+  const int n = incl_ ? int(incl_->nPoints) : 0;
+  if (*posAryIndex < 0) *posAryIndex = 0;
+  if (n == 0 || *posAryIndex >= n) return " There are no Positions included in this pattern. ";
+
+  const std::string start = trimmed(s.startCommand);
+  std::string failure;
+  if (!start.empty() && start[0] != '#' && !host_.runCommand(start, &failure)) {
+    result = printf_text(" Pattern Start Command: \n %s \n %s ", start, failure);
+    goto end;
+  }
+  if ((err = host_.moveTo(incl_->recs[*posAryIndex].coords)) != 0) {
+    if (err == kPatErrAborted) show(incl_->recs[*posAryIndex], 'A');
+    goto end;
+  }
+
+  for (;;) {
+    const int i = *posAryIndex;
+    PosAryRec& r = incl_->recs[i];
+    char posText[48], posCell[48];
+    std::snprintf(posText, sizeof posText, "%d of %d", i + 1, n);
+    std::snprintf(posCell, sizeof posCell, "%4d of %4d", i + 1, n);
+    host_.setPositionText(posCell);
+    if ((err = host_.waitForStop()) != 0) {
+      if (err == kPatErrAborted) show(r, 'A');
+      goto end;
+    }
+    double since = host_.now();
+    if (!prompt(s, "before", r, posText)) userAbort = true;
+    if (userAbort || !pause(s.pauseBefore, since)) {
+      show(r, 'A');
+      msg = kPatMsgAborted;
+      goto end;
+    }
+
+    char status = '#';
+    bool ending = false;
+    int retries = 0;
+    // Continue settles the position as failed; abort ends the run after recording it.
+    const auto settle = [&](PatAnswer a, int m) {
+      if (a == PatAnswer::Continue) {
+        status = '?';
+        return;
+      }
+      status = 'A';
+      ending = true;
+      userAbort = true;
+      msg = m;
+    };
+    if (s.operation == 1) {
+      if (s.patternNumber > 0) host_.setMeasurementId(s.patternNumber * int32_t(kScPatMaxPositions) + r.id);
+      std::string acqText;
+      for (bool settled = false; !settled;) {
+        int m = 0;
+        PatAnswer a = PatAnswer::Continue;
+        if (!host_.acquire()) {
+          m = host_.errorNum();
+          acqText = host_.errorText();
+          a = handleError(s, &m, r, posText, &retries);
+        } else if (!host_.analyze()) {
+          if (s.failureAction == 2) {
+            status = '?';
+            break;
+          }
+          m = host_.errorNum();
+          a = handleError(s, &m, r, posText, &retries);
+        } else {
+          status = host_.statusChar();
+          // A position a retry cured keeps no error for the run's result.
+          acqText.clear();
+          break;
+        }
+        if (a == PatAnswer::Retry) continue;
+        settled = true;
+        settle(a, m);
+      }
+      if (!acqText.empty()) result = acqText;
+    } else if (s.operation == 2) {
+      for (;;) {
+        status = 'P';
+        int value = 0;
+        if (!host_.runScript(s.scriptFile, &value)) {
+          record(r, '?', n);
+          result = " Pattern script fatal error. ";
+          userAbort = true;
+          goto end;
+        }
+        if (value == -1) {
+          msg = kPatMsgAborted;
+          goto end;
+        }
+        if (value == 0) break;
+        int m = 886;
+        const PatAnswer a = handleError(s, &m, r, posText, &retries);
+        if (a == PatAnswer::Retry) continue;
+        settle(a, m);
+        break;
+      }
+    }
+    record(r, status, n);
+    if (s.operation == 1 && status != 'A' && status != '?') host_.doReports();
+    const bool last = i + 1 >= n;
+    if (ending) {
+      if (!last) ++*posAryIndex;
+      goto end;
+    }
+    since = host_.now();
+    if (!prompt(s, "after", r, posText) || !pause(s.pauseAfter, since)) {
+      show(r, 'A');
+      msg = kPatMsgAborted;
+      goto end;
+    }
+    if (last) {
+      completed_ = true;
+      const std::string endCmd = trimmed(s.endCommand);
+      if (!userAbort && !endCmd.empty() && endCmd[0] != '#' && !host_.runCommand(endCmd, &failure))
+        result = printf_text(" Pattern End Command: \n %s \n %s ", endCmd, failure);
+      break;
+    }
+    ++*posAryIndex;
+    if ((err = host_.moveTo(incl_->recs[*posAryIndex].coords)) != 0) {
+      if (err == kPatErrAborted) show(r, 'A');
+      goto end;
+    }
+  }
+
+end:
+  if (err == 0 && msg == kPatMsgAborted) err = kPatErrAborted;
+  if (result.empty()) {
+    if (err != 0 && msg == 0) msg = err == kPatErrAborted ? kPatMsgAborted : 0;
+    if (msg < 0) result = host_.errorText();
+    else if (msg > 0) result = host_.messageText(msg);
+    else if (err != 0) result = host_.errorNumText(err);
+  }
+  if (s.patternNumber > 0) host_.setMeasurementId(0);
+  return result;
+}

@@ -1,0 +1,94 @@
+// The run of a stage pattern over its included positions: the start command, then at each
+// position the wait for the stage, the pause and prompt before, the operation (a measurement, a
+// script or nothing) with the failure action on an error (ask, retry twice, continue), the status
+// recorded for the position, the pause and prompt after and the move on; the end command after the
+// last position. An interrupted run keeps its position index so that it can be continued.
+//
+// Everything outside the pattern (the stage, the application's measurement, dialogs, the clock,
+// the command runner, the client that shows statuses) is reached through PatternRunHost.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "instrument/motion/pattern_layout.h"
+
+constexpr int kPatMsgNoInstrument = 781;  // " There is no active instrument. "
+constexpr int kPatMsgAborted = 884;      // " Pattern aborted. "
+constexpr int kPatMsgProcAborted = 916;  // " Processing aborted. "
+constexpr int kPatErrAborted = 308;      // the stage's user-abort error
+
+enum class PatAnswer { Abort = 1, Retry = 2, Continue = 3 };
+
+class PatternRunHost {
+ public:
+  virtual ~PatternRunHost() = default;
+  // Stage: 0 or an error number (kPatErrAborted for a user abort).
+  virtual int moveTo(const float* coords) = 0;
+  virtual int waitForStop() = 0;
+  // Application: false when the step failed (its error number and text are then errorNum/Text).
+  virtual bool acquire() = 0;
+  virtual bool analyze() = 0;
+  virtual void doReports() = 0;
+  virtual int errorNum() = 0;
+  virtual std::string errorText() = 0;
+  // A script run at the position: its result value, or false when it could not be run.
+  virtual bool runScript(const std::string& file, int* result) { (void)file; *result = 0; return true; }
+  virtual char statusChar() = 0;
+  virtual char outOfLimitsChar() = 0;
+  // Dialogs: confirm answers after the user closed it (escaped tells Escape); decide answers yes.
+  virtual void confirm(const std::string& text, bool* escaped) = 0;
+  virtual bool decide(const std::string& text, bool* escaped) = 0;
+  virtual std::string messageText(int number) = 0;
+  // The user's text of a library error number.
+  virtual std::string errorNumText(int err) = 0;
+  // The clock in seconds and the abort check (true when the user aborted).
+  virtual double now() = 0;
+  virtual bool checkAbort() = 0;
+  // Whether there is an instrument to measure with.
+  virtual bool hasInstrument() { return true; }
+  // A run starts with no abort pending.
+  virtual void clearAbort() {}
+  virtual void sleepFor(double seconds) = 0;
+  // A command line; false with the failure text.
+  virtual bool runCommand(const std::string& line, std::string* failure) = 0;
+  // The client shows a position's status; the run keeps its own record too.
+  virtual void setStatus(int32_t col, int32_t row, char status) = 0;
+  virtual void setMeasurementId(int32_t id) { (void)id; }
+  virtual void setPercentages(double passed, double failed) { (void)passed; (void)failed; }
+  virtual void setPositionText(const std::string& text) { (void)text; }
+  // The coordinate text of a position, as errors quote it.
+  virtual std::string coordsText(const PosAryRec& r) { (void)r; return ""; }
+};
+
+struct PatternRunSettings {
+  int8_t type = SC_PAT_RECT;
+  int8_t operation = 1;
+  int8_t prompt = 0;
+  int8_t failureAction = 0;
+  float pauseBefore = 0, pauseAfter = 0;
+  std::string startCommand, endCommand, scriptFile;
+  int32_t patternNumber = 0;
+};
+
+class PatternRun {
+ public:
+  PatternRun(PatternRunHost& host, PosAry* incl) : host_(host), incl_(incl) {}
+  // Runs from PosAryIndex (from 0 when complete); answers the result text ("" for none).
+  std::string doRun(const PatternRunSettings& s, int32_t* posAryIndex);
+  double passed() const { return passed_; }
+  double failed() const { return failed_; }
+  // Whether the last doRun went through the last position.
+  bool completed() const { return completed_; }
+
+ private:
+  PatAnswer handleError(const PatternRunSettings& s, int* msg, const PosAryRec& r, const std::string& posText, int* retries);
+  bool pause(float seconds, double since);  // false on an abort
+  bool prompt(const PatternRunSettings& s, const char* when, const PosAryRec& r, const std::string& posText);
+  void record(PosAryRec& r, char status, int n);
+  void show(PosAryRec& r, char status);
+
+  PatternRunHost& host_;
+  PosAry* incl_;
+  double passed_ = 0, failed_ = 0;
+  bool completed_ = false;
+};

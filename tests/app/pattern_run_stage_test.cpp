@@ -1,0 +1,147 @@
+// Stage patterns run by the application on the simulated motion controller: the stage visits the
+// included positions of a millimetre grid on the inch stage in run order, where the layout
+// formulas put them; a position beyond the travel ends the run before anything moves; the
+// application's error-report mode is back after the run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_pattern_host.h"
+#include "stage_rig.h"
+
+namespace {
+
+using namespace stage_rig;
+
+struct Recording : AppPatternHost {
+  Rig& rig;
+  std::vector<std::pair<long, long>> visited;  // counts of X and Y after each move
+  Recording(Rig& r) : AppPatternHost(r.app, r.sc), rig(r) {}
+  int moveTo(const float* c) override {
+    const int e = AppPatternHost::moveTo(c);
+    if (e == 0) visited.emplace_back(std::lround(rig.sim.position(0)), std::lround(rig.sim.position(1)));
+    return e;
+  }
+};
+
+ScPatternDesc grid(float rowSpcMm, float colSpcMm) {
+  ScPatternDesc d;
+  d.type = SC_PAT_RECT;
+  sc_pat_set_defaults(d, 19, 33, false);
+  sc_pat_set_size(d, 2, 3);
+  d.order = SC_PAT_ROWS_SERP;
+  d.rectOriginLoc = SC_PAT_LOWER_RIGHT;
+  d.rowSpcOrRad1 = rowSpcMm;
+  d.colSpcOrRad2 = colSpcMm;
+  d.rotation = 30;
+  d.map = {"101", "111"};  // map row 0 is the far row from a lower origin
+  return d;
+}
+
+TEST(PatternRunStage, AGridRunVisitsItsPositionsInOrder) {
+  Rig r;
+  r.configure();
+  r.home();
+  ASSERT_EQ(r.sc->getLinUnit(), 14);
+  Recording host(r);
+  PatternRunSettings s;
+  s.operation = 0;
+  int32_t idx = -1;
+  EXPECT_EQ(app_run_stage_pattern(r.app, r.sc, grid(5, 7), &idx, s, &host), "");
+  // Position frame from the lower right corner, rows serpentine; map (row, col) = (1 - r, 2 - c).
+  std::vector<std::pair<long, long>> want;
+  const int order[][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {1, 1}, {1, 0}};  // (row, col)
+  const double a = 30 * M_PI / 180;
+  for (auto [row, col] : order) {
+    if (row == 1 && col == 1) continue;  // map row 0, column 1 is "0"
+    const double x = col * 7.0, y = -row * 5.0;  // Lower Right: X sign +1, Y sign -1
+    const double xr = std::cos(a) * x - std::sin(a) * y, yr = std::sin(a) * x + std::cos(a) * y;
+    want.emplace_back(std::lround(xr / 25.4 * 100000), std::lround(yr / 25.4 * 100000));
+  }
+  ASSERT_EQ(host.visited.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(host.visited[i].first, want[i].first, 2) << i;
+    EXPECT_NEAR(host.visited[i].second, want[i].second, 2) << i;
+  }
+  EXPECT_EQ(host.statuses(), "#####");
+  EXPECT_EQ(idx, 4);
+  EXPECT_EQ(r.app->errorReportMode(), 0) << "the run's mode while the host lives";
+}
+
+TEST(PatternRunStage, APositionBeyondTheTravelEndsTheRun) {
+  Rig r;
+  r.configure();
+  r.home();
+  const int32_t mode = r.app->errorReportMode();
+  PatternRunSettings s;
+  s.operation = 0;
+  int32_t idx = -1;
+  {
+    Recording host(r);
+    const std::string m = app_run_stage_pattern(r.app, r.sc, grid(5, 40), &idx, s, &host);
+    EXPECT_NE(m.find("Coordinate out of range"), std::string::npos) << m;
+    EXPECT_EQ(host.visited.size(), 2u) << "the first two positions lie within 2 inches";
+  }
+  EXPECT_EQ(r.app->errorReportMode(), mode);
+  EXPECT_EQ(idx, 2) << "continuing starts at the position that failed to move";
+}
+
+}  // namespace
+
+namespace {
+
+// The application's "Run Pattern" and "Continue Pattern" commands run its pattern on the stage:
+// with no instrument to measure with, the run stops at the first position with the
+// application's message, and the interrupted pattern can be continued.
+TEST(PatternRunStage, TheRunCommandsRunThePattern) {
+  Rig r;
+  r.configure();
+  r.home();
+  r.app->userContSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " The pattern has not been run \n or it has completed. ");
+  r.app->userRunSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ");
+  r.app->errorMessageSTR("");
+  r.app->userContSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ") << "continued, not refused";
+}
+
+}  // namespace
+
+#include "hardware/sc_position.h"
+
+namespace {
+
+TEST(PatternRunStage, PositionsCopyWhatTheirCopiesNeed) {
+  Rig r;
+  r.configure();
+  auto* a = rt::make<SCPosition>();
+  a->setStageControlMgr(r.sc)->setLinUnit(19)->setAngUnit(33);
+  StageCoords c = {1, 2, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet};
+  a->setCoords(c);
+  a->setTitleSTR("corner")->setMapVal('0')->setActive(0);
+  auto* b = rt::make<SCPosition>();
+  b->clone(a);
+  EXPECT_STREQ(b->getTitleSTR(), "corner");
+  EXPECT_EQ(b->getActive(), 0);
+  EXPECT_EQ(b->getMapVal(), '1') << "the map value is not copied";
+  EXPECT_EQ(b->stageControlMgr(), r.sc);
+  StageCoords got;
+  b->getCoordsIntoLinUnitAngUnit(got, 14, 33);
+  EXPECT_NEAR(got[SC_X], 1 / 25.4, 1e-6);
+  EXPECT_EQ(got[SC_Z], kScNotSet) << "unset stays unset whatever the unit";
+  auto* d = rt::make<SCPosition>();
+  d->setTitleSTR("kept")->setMapVal('3');
+  d->setFrom(a);
+  EXPECT_STREQ(d->getTitleSTR(), "kept");
+  EXPECT_EQ(d->getMapVal(), '3');
+  EXPECT_EQ(d->getLinUnit(), 19);
+  a->free();
+  b->free();
+  d->free();
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Runs of stage patterns through a scripted host: the moves in run order, the statuses and
+// percentages recorded, the pauses on a virtual clock, the prompts and failure actions answered
+// by scripted dialogs, the start and end commands, and continuing an interrupted run.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "instrument/motion/pattern_run.h"
+
+namespace {
+
+struct Host : PatternRunHost {
+  std::vector<std::pair<float, float>> moves;
+  std::string statuses;  // in recording order
+  std::vector<std::string> dialogs;
+  std::deque<std::string> answers;  // "OK", "Escape", "Yes", "No"
+  std::set<std::pair<int, int>> acqFail, anaFail;  // (visit, attempt), both from 1
+  std::vector<std::string> commands;
+  std::vector<int32_t> ids;
+  double clock = 0, promptTakes = 0;
+  int visit = 0, attempt = 0, reports = 0;
+  char limitsChar = 'P';
+  bool commandFails = false, instrument = true;
+  bool hasInstrument() override { return instrument; }
+  int lastErr = 0;
+
+  int moveTo(const float* c) override {
+    moves.emplace_back(c[SC_X], c[SC_Y]);
+    ++visit;
+    attempt = 0;
+    return 0;
+  }
+  int waitForStop() override { return 0; }
+  bool acquire() override {
+    ++attempt;
+    if (acqFail.count({visit, attempt})) {
+      lastErr = 500;
+      return false;
+    }
+    return true;
+  }
+  bool analyze() override {
+    if (anaFail.count({visit, attempt})) {
+      lastErr = 501;
+      return false;
+    }
+    return true;
+  }
+  void doReports() override { ++reports; }
+  int errorNum() override { return lastErr; }
+  std::string errorText() override { return " acquisition failed " + std::to_string(visit) + " "; }
+  char statusChar() override { return limitsChar; }
+  char outOfLimitsChar() override { return 'O'; }
+  std::string next() {
+    if (answers.empty()) return "OK";
+    std::string a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void confirm(const std::string& text, bool* escaped) override {
+    dialogs.push_back(text);
+    clock += promptTakes;
+    *escaped = next() == "Escape";
+  }
+  bool decide(const std::string& text, bool* escaped) override {
+    dialogs.push_back(text);
+    const std::string a = next();
+    *escaped = a == "Escape";
+    return a == "Yes";
+  }
+  std::string messageText(int n) override { return n == kPatMsgAborted ? " Pattern aborted. " : "msg " + std::to_string(n); }
+  std::string errorNumText(int e) override { return "err " + std::to_string(e); }
+  double now() override { return clock; }
+  bool checkAbort() override { return false; }
+  void sleepFor(double s) override { clock += s; }
+  bool runCommand(const std::string& line, std::string* failure) override {
+    commands.push_back(line);
+    if (commandFails) *failure = "not found";
+    return !commandFails;
+  }
+  void setStatus(int32_t, int32_t, char s) override { statuses += s; }
+  void setMeasurementId(int32_t id) override { ids.push_back(id); }
+};
+
+// A 1 x n pattern at X = 0, 1, 2, ...
+struct Line {
+  ScPatternDesc d;
+  ScPatArrays a;
+  explicit Line(uint32_t n) {
+    d.type = SC_PAT_RECT;
+    sc_pat_set_defaults(d, 19, 33, true);
+    sc_pat_set_size(d, 1, n);
+    d.rectOriginLoc = SC_PAT_UPPER_RIGHT;
+    d.colSpcOrRad2 = 1;
+    EXPECT_EQ(sc_pat_set_coords(d, ScPatStage{SC_CARTESIAN, 19, 33}, a), "");
+  }
+};
+
+TEST(PatternRun, VisitsIncludedPositionsInOrderWithStatuses) {
+  Line l(5);
+  l.d.map = {"11011"};
+  ASSERT_EQ(sc_pat_set_coords(l.d, ScPatStage{SC_CARTESIAN, 19, 33}, l.a), "");
+  Host h;
+  PatternRunSettings s;
+  s.patternNumber = 5;
+  int32_t idx = -1;
+  PatternRun run(h, l.a.incl);
+  EXPECT_EQ(run.doRun(s, &idx), "");
+  EXPECT_EQ(h.moves, (std::vector<std::pair<float, float>>{{0, 0}, {1, 0}, {3, 0}, {4, 0}}));
+  EXPECT_EQ(h.statuses, "PPPP");
+  EXPECT_DOUBLE_EQ(run.passed(), 100);
+  EXPECT_EQ(h.reports, 4);
+  ASSERT_EQ(h.ids.size(), 5u);
+  EXPECT_EQ(h.ids[2], 5 * 998001 + 4);
+  EXPECT_EQ(h.ids.back(), 0);
+  EXPECT_EQ(idx, 3);
+}
+
+TEST(PatternRun, StatusKinds) {
+  struct Case {
+    const char* what;
+    int8_t op, failure;
+    char limits;
+    std::set<std::pair<int, int>> acq, ana;
+    std::deque<std::string> answers;
+    std::string statuses;
+    double passed, failed;
+  };
+  const Case cases[] = {
+      {"none visits", 0, 0, 'P', {}, {}, {}, "###", 0, 0},
+      {"out of limits", 1, 0, 'O', {}, {}, {}, "OOO", 0, 100},
+      {"continue on analysis failure", 1, 2, 'P', {}, {{2, 1}}, {}, "P?P", 200.0 / 3, 0},
+      {"prompt: no retry, continue", 1, 0, 'P', {{1, 1}}, {}, {"No", "Yes"}, "?PP", 200.0 / 3, 0},
+      {"prompt: retry cures", 1, 0, 'P', {{1, 1}}, {}, {"Yes"}, "PPP", 100, 0},
+      {"prompt: no, no aborts", 1, 0, 'P', {{2, 1}}, {}, {"No", "No"}, "PA", 100.0 / 3, 0},
+  };
+  for (const Case& c : cases) {
+    Line l(3);
+    Host h;
+    h.limitsChar = c.limits;
+    h.acqFail = c.acq;
+    h.anaFail = c.ana;
+    h.answers = c.answers;
+    PatternRunSettings s;
+    s.operation = c.op;
+    s.failureAction = c.failure;
+    int32_t idx = -1;
+    PatternRun run(h, l.a.incl);
+    run.doRun(s, &idx);
+    EXPECT_EQ(h.statuses, c.statuses) << c.what;
+    EXPECT_NEAR(run.passed(), c.passed, 1e-9) << c.what;
+    EXPECT_NEAR(run.failed(), c.failed, 1e-9) << c.what;
+  }
+}
+
+TEST(PatternRun, RetryTwiceThenAsks) {
+  Line l(2);
+  Host h;
+  h.acqFail = {{1, 1}, {1, 2}, {1, 3}};
+  h.answers = {"Yes"};
+  PatternRunSettings s;
+  s.failureAction = 1;
+  int32_t idx = -1;
+  PatternRun run(h, l.a.incl);
+  const std::string result = run.doRun(s, &idx);
+  EXPECT_EQ(h.dialogs, std::vector<std::string>{" Retry failed. \n Continue pattern ? "});
+  EXPECT_EQ(h.statuses, "?P");
+  EXPECT_EQ(result, " acquisition failed 1 ") << "a position continued with ? keeps its error";
+}
+
+TEST(PatternRun, ACuredRetryLeavesNoErrorAsTheResult) {
+  Line l(2);
+  Host h;
+  h.acqFail = {{2, 1}};
+  PatternRunSettings s;
+  s.failureAction = 1;
+  int32_t idx = -1;
+  PatternRun run(h, l.a.incl);
+  EXPECT_EQ(run.doRun(s, &idx), "");
+  EXPECT_EQ(h.statuses, "PP");
+}
+
+TEST(PatternRun, PauseCountsThePromptTime) {
+  Line l(1);
+  Host h;
+  h.promptTakes = 3;
+  PatternRunSettings s;
+  s.prompt = 1;
+  s.pauseBefore = 2;
+  int32_t idx = -1;
+  PatternRun run(h, l.a.incl);
+  run.doRun(s, &idx);
+  EXPECT_DOUBLE_EQ(h.clock, 3) << "the prompt outlasted the pause";
+  ASSERT_EQ(h.dialogs.size(), 1u);
+  EXPECT_EQ(h.dialogs[0], " Paused before position 1 of 1 \n Row   1 \n Col   1 ");
+
+  Host g;
+  s.prompt = 0;
+  PatternRun run2(g, l.a.incl);
+  idx = -1;
+  run2.doRun(s, &idx);
+  EXPECT_NEAR(g.clock, 2, 1e-9);
+}
+
+TEST(PatternRun, EscapeAtAPromptThenContinue) {
+  Line l(5);
+  Host h;
+  h.answers = {"OK", "OK", "Escape"};
+  PatternRunSettings s;
+  s.prompt = 1;
+  int32_t idx = -1;
+  PatternRun run(h, l.a.incl);
+  EXPECT_EQ(run.doRun(s, &idx), " Pattern aborted. ");
+  EXPECT_EQ(h.statuses, "PPA");
+  EXPECT_EQ(idx, 2);
+  h.moves.clear();
+  h.statuses.clear();
+  EXPECT_EQ(run.doRun(s, &idx), "");
+  EXPECT_EQ(h.moves.front(), std::make_pair(2.0f, 0.0f));
+  EXPECT_EQ(h.statuses, "PPP");
+}
+
+TEST(PatternRun, MeasuringNeedsAnInstrument) {
+  Line l(2);
+  Host h;
+  h.instrument = false;
+  PatternRunSettings s;
+  int32_t idx = -1;
+  PatternRun run(h, l.a.incl);
+  EXPECT_EQ(run.doRun(s, &idx), "msg 781");
+  EXPECT_TRUE(h.moves.empty());
+  s.operation = 0;
+  EXPECT_EQ(run.doRun(s, &idx), "") << "visiting needs none";
+  EXPECT_EQ(h.moves.size(), 2u);
+}
+
+TEST(PatternRun, StartAndEndCommands) {
+  Line l(2);
+  {
+    Host h;
+    PatternRunSettings s;
+    s.startCommand = "  # not run \n";
+    s.endCommand = " done ";
+    int32_t idx = -1;
+    PatternRun run(h, l.a.incl);
+    EXPECT_EQ(run.doRun(s, &idx), "");
+    EXPECT_EQ(h.commands, std::vector<std::string>{"done"});
+  }
+  {
+    Host h;
+    h.commandFails = true;
+    PatternRunSettings s;
+    s.startCommand = "prepare";
+    int32_t idx = -1;
+    PatternRun run(h, l.a.incl);
+    EXPECT_EQ(run.doRun(s, &idx), " Pattern Start Command: \n prepare \n not found ");
+    EXPECT_TRUE(h.moves.empty());
+  }
+}
+
+}  // namespace
+
+#include "instrument/motion/pattern_adapt.h"
+
+namespace {
+
+TEST(PatternAdaptation, CorrectionsStayWithinTheirLimits) {
+  struct Case {
+    float e, limit, want;
+  };
+  for (const Case& c : {Case{0.8f, 0.5f, -0.5f}, {-0.8f, 0.5f, 0.5f}, {0.2f, 0.5f, -0.2f}, {0, 0.5f, 0}})
+    EXPECT_FLOAT_EQ(sc_clamp_focus_correction(c.e, c.limit), c.want) << c.e;
+  float roll = 9, pitch = 9;
+  sc_clamp_tilt_corrections(0.3f, -0.9f, 0.5f, &roll, &pitch);
+  EXPECT_FLOAT_EQ(roll, 0.3f);
+  EXPECT_FLOAT_EQ(pitch, -0.5f);
+  sc_clamp_tilt_corrections(0, 0.9f, 0.5f, &roll, &pitch);
+  EXPECT_FLOAT_EQ(roll, 0);
+  EXPECT_FLOAT_EQ(pitch, 0.5f);
+}
+
+}  // namespace
