@@ -146,8 +146,8 @@ TEST(AutoNullLoop, EveryModeMovesByItsFactorsToTheBenchsNull) {
       EXPECT_NEAR(moved[k].x, expected.x, tol_xy);
       EXPECT_NEAR(moved[k].y, expected.y, tol_xy);
       EXPECT_NEAR(moved[k].z, expected.z, tol_z);
-      if (!tilt) EXPECT_EQ(moved[k].x, 0) << "X is not the mode's";
-      if (!z) EXPECT_EQ(moved[k].z, 0) << "Z is not the mode's";
+      if (!tilt) { EXPECT_EQ(moved[k].x, 0) << "X is not the mode's"; }
+      if (!z) { EXPECT_EQ(moved[k].z, 0) << "Z is not the mode's"; }
     }
     // Iterations measured: one per move, and one more that finds the limits met, unless the
     // iterations ran out, when the final pose is measured after the loop instead.

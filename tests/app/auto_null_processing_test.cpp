@@ -113,7 +113,7 @@ TEST(AutoNullProcessing, MeasuresTiltFocusAndPowerAsLeastSquaresDo) {
     EXPECT_NEAR(mag, r_mag, scale);
     EXPECT_NEAR(focus, r_focus, scale);
     EXPECT_NEAR(power, r_power, scale);
-    if (r_mag > 0.01) EXPECT_NEAR(std::remainder(angle - r_angle, 2 * kPi), 0, 1e-4);
+    if (r_mag > 0.01) { EXPECT_NEAR(std::remainder(angle - r_angle, 2 * kPi), 0, 1e-4); }
   }
 }
 

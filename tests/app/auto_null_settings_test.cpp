@@ -144,7 +144,7 @@ TEST(AutoNullSettings, ChecksTheZStageAndEveryFactor) {
     n.auto_null_catseye_focus_cal = -0.002 * c.catseyeFocus;
     r.app->errorMessageSTR("");
     EXPECT_EQ(mgr->checkAutoNullParameters(&ap), c.answer);
-    if (c.text) EXPECT_STREQ(r.app->errorMessageSTR(), c.text);
+    if (c.text) { EXPECT_STREQ(r.app->errorMessageSTR(), c.text); }
     EXPECT_EQ(mgr->anyAutoNullAxisExists(), c.anyAxis);
     EXPECT_EQ(mgr->anyAutoNullCatseyeAxisExists(), c.catseyeAxis);
   }
