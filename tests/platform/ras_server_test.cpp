@@ -613,7 +613,9 @@ TEST_F(RasServer, ListenerAdmission) {
     sa.sun_family = AF_UNIX;
     std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", config.listen.socketPath.c_str());
     if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) _exit(3);
-    (void)!::write(fd, "6477", 4);
+    // The server may have closed the connection already: a send then fails, rather than the
+    // broken pipe's signal ending the client.
+    (void)!::send(fd, "6477", 4, MSG_NOSIGNAL);
     char c;
     pollfd p{fd, POLLIN, 0};
     _exit(poll(&p, 1, 5000) == 1 && recv(fd, &c, 1, 0) <= 0 ? 0 : 4);  // closed (or reset), nothing said
