@@ -16,6 +16,7 @@
 #include "core/fs/dir_util.h"
 #include "core/fs/path_util.h"
 #include "core/hooks.h"
+#include "core/key_codes.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
 #include "instrument/board_link.h"
@@ -69,7 +70,7 @@ void read_playback_events(DynamicMgr* mgr) {
     for (uint32_t i = 0; pause && i < pause->size() && !over; ++i) over = inside(pause->at(int(i)), e.position);
     Cursor* want = over ? Cursor::builtin(Cursor::kArrow) : Cursor::waitCursor();
     if (want && want != shown) Cursor::currentCursor(shown = want);
-    if ((type == kEvKeyboard && e.character == 27) || (over && type == kEvLeftButtonDown)) {
+    if ((type == kEvKeyboard && e.character == kKeyEscape) || (over && type == kEvLeftButtonDown)) {
       rt::CharString* said = mgr->execPauseMovie();
       if (said) said->free();
       EventQ::flush();
