@@ -273,7 +273,7 @@ class App : public DataSet {
   App* openSCPatternEditor();
   App* closeSCPatternEditor();
 
-  // ---- stage-control patterns (app_patterns.cpp). The editor is made on first use, only with a
+  // ---- stage-control patterns (instrument/app_patterns.cpp). The editor is made on first use, only with a
   // stage-control manager and the pattern feature; "Run Pattern" runs the current pattern once,
   // or each file of "SC Pattern List:" in turn, round again, until the run is stopped. Failures
   // set the user-abort flag; without stages the message is " There is no active motion
@@ -298,7 +298,7 @@ class App : public DataSet {
   // The plot's window while it exists, else null.
   rt::Object* dbgPlotView() const { return dbgPlotView_; }
 
-  // ---- device events. A motion-controller event of this application's controller (app_pendant.cpp):
+  // ---- device events. A motion-controller event of this application's controller (instrument/app_pendant.cpp):
   // a pendant key, the pendant's display or a stage motion event for the pattern editor; 1 when
   // it was this controller's, else 0.
   virtual int32_t processMotionCtrlEvent(void* event);
@@ -306,7 +306,7 @@ class App : public DataSet {
   // entry of that number.
   App* processMotionCtrlFKeyEvent(void* mcInfo, int32_t key);
   App* updatePendentDisplay(void* mcInfo);
-  // An instrument event (app_events.cpp) of this application's instrument (its board's port, or
+  // An instrument event (instrument/app_events.cpp) of this application's instrument (its board's port, or
   // any source on a CAN instrument) leads to its action: 1; another instrument's event 0.
   virtual int32_t processInstrumentEvent(void* event);
   // "Print Live Disp Win": the live-display library prints its window.
@@ -431,7 +431,7 @@ class App : public DataSet {
   App* markersToVideoMonitor();
   rt::OrdCltn* videoMonitorMarkers() const { return videoMonitorMarkers_; }
 
-  // ---- the instrument (app_instrument.cpp). The hardware object is shared by the applications
+  // ---- the instrument (instrument/app_instrument.cpp). The hardware object is shared by the applications
   // and not owned; the calibrator, mask editor, pattern editor, image-zoom and dynamic managers
   // are made by the instrument's applications, which own them; the base holds none.
   rt::Object* instrHardwareIfAny() const { return instrHardware_; }
@@ -474,7 +474,7 @@ class App : public DataSet {
   App* setInstrumentNameAttrCell();
   virtual App* setAppSpecificAttrCells() { return this; }
 
-  // ---- stage reference positions, homing and the motion controller (app_stage*.cpp). Each
+  // ---- stage reference positions, homing and the motion controller (instrument/app_stage*.cpp). Each
   // user operation reports its failure once, with the user-abort flag set where it says so; a
   // confirmation is asked only while the program is interactive. The exec forms answer a message
   // text (the caller frees it) or nil.
@@ -502,7 +502,7 @@ class App : public DataSet {
   App* handleKillSwitchError(rt::CharString* text);
   App* userAutoFind() { return this; }
   App* execAutoFind() { return this; }
-  // ---- the align/view and ring/spot switches (app_toggles.cpp): align 1, view 0; ring 0,
+  // ---- the align/view and ring/spot switches (instrument/app_toggles.cpp): align 1, view 0; ring 0,
   // spot 1; other modes change nothing. The user operations report hardware errors; the others
   // stop quietly.
   App* setAlignViewModeSelections();
@@ -649,7 +649,7 @@ class App : public DataSet {
   rt::Object* snapCalTiltAngleCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltAngleCells_[i] : nullptr; }
   rt::Object* snapCalTiltMagCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltMagCells_[i] : nullptr; }
 
-  // ---- acquisition-mode selections (app_acquire_mode.cpp): the modes the instrument and the
+  // ---- acquisition-mode selections (instrument/app_acquire_mode.cpp): the modes the instrument and the
   // application family allow in "P_ACQUISITION_MODE", the user's last choice kept by key
   // (0x7FFFFFFF: never saved), and a change carried to the instrument (the PIFOC switch between
   // scan and phase with its preparation) and to every application sharing it.
@@ -663,7 +663,7 @@ class App : public DataSet {
   using AskYesNo = int (*)(const char* question);
   static AskYesNo setAcquireModeQuestion(AskYesNo ask);
 
-  // ---- scan selections (app_scan_selections.cpp): the scan types, FDA resolutions and scan
+  // ---- scan selections (instrument/app_scan_selections.cpp): the scan types, FDA resolutions and scan
   // lengths the instrument and its ramp table offer in "P_SCAN_TYPE", "P_FDA_RES" and
   // "P_SCAN_LENGTH", the user's choices kept (0x7FFFFFFF: never saved; a scan length by its
   // nominal length, 999 the extended scan), and the PZT gain of the phase ramp.
@@ -689,7 +689,7 @@ class App : public DataSet {
   int32_t savedFdaRes() const { return savedFdaRes_; }
   int32_t savedScanLength() const { return savedScanLength_; }
 
-  // ---- camera-mode selections (app_camera_mode.cpp): the modes of "P_CAMERA_MODE" for the
+  // ---- camera-mode selections (instrument/app_camera_mode.cpp): the modes of "P_CAMERA_MODE" for the
   // camera type, the acquisition mode and the ramps at hand, the choice kept by its label.
   App* saveCameraMode();
   App* setCameraModeSelections();
