@@ -30,7 +30,7 @@
 #include "plot_cells/plot_data_cells.h"
 #include "results/figure/figure_results.h"
 #include "results/units/un_cvtr.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "results/stub_cells.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

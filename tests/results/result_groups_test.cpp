@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/record_alloc.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"

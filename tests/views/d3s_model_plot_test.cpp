@@ -22,7 +22,7 @@
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
 #include "results/units/units_mgr.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layers/child_window_layer.h"
 #include "toolkit/platform/gp_event.h"

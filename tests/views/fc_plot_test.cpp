@@ -31,7 +31,7 @@
 #include "results/numeric/num_dc.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units_mgr.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

@@ -13,7 +13,7 @@
 #include "results/units/lateral_cvtrs.h"
 #include "results/units/un_cvtr.h"
 #include "results/units/units.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/dep_object.h"
 #include "views/params/ndx_air_pc.h"

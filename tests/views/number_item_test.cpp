@@ -34,7 +34,7 @@
 #include "views/number/u_num_vw_cfg.h"
 #include "views/panel_button_vw_cfg.h"
 #include "views/unit_scene.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 
 // A linear mapping of a result: scale 2, offset 1 (the result's unit), adjustable and active.
 class StubMapping : public rt::Object {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "results/units/un_cvtr.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "support/temp_dir.h"
 #include "views/plot_lib_recorder.h"
 #include "views/plots/relief/ob_plot_vw.h"

@@ -13,7 +13,7 @@
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "runtime/archive_checks.h"
+#include "runtime/archive/archive_checks.h"
 #include "runtime/owners.h"
 
 namespace {

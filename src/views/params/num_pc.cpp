@@ -10,7 +10,7 @@
 #include "results/units/un_cvtr.h"
 #include "results/units/unit_text.h"
 #include "results/units/units.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"

@@ -1,5 +1,5 @@
 // The archive filer: its class, the record table and writing.
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 
 #include "core/fs/replacing_file.h"
 #include "core/hooks.h"
-#include "runtime/archive_numbers.h"
-#include "runtime/ascii_filer_internal.h"
+#include "runtime/archive/archive_numbers.h"
+#include "runtime/archive/ascii_filer_internal.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/archive_tokens.h"
+#include "runtime/archive/archive_tokens.h"
 
 namespace rt::archive {
 

@@ -1,4 +1,4 @@
-#include "runtime/archive_numbers.h"
+#include "runtime/archive/archive_numbers.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,9 +7,9 @@
 
 #include "core/fs/whole_file.h"
 #include "core/hooks.h"
-#include "runtime/archive_numbers.h"
-#include "runtime/archive_tokens.h"
-#include "runtime/ascii_filer_internal.h"
+#include "runtime/archive/archive_numbers.h"
+#include "runtime/archive/archive_tokens.h"
+#include "runtime/archive/ascii_filer_internal.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/object_access.h"

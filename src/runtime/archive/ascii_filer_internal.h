@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/block.h"
 #include "runtime/class.h"
 #include "runtime/type_desc.h"
