@@ -17,7 +17,7 @@
 #include "phase/bucket_phase.h"
 #include "sim/sim_world.h"
 #include "core/errors.h"
-#include "hardware/dynamic_mgr.h"
+#include "hardware/dynamic/dynamic_mgr.h"
 #include "hardware/interf_hw.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/gpib/wave_gen.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/dynamic_mgr.h"
+#include "hardware/dynamic/dynamic_mgr.h"
 #include "hardware/interf_hw.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/startup_options.h"

@@ -18,7 +18,7 @@
 #include "core/record_alloc.h"
 #include "files/data_file/data_file.h"
 #include "files/movies/movie_file.h"
-#include "hardware/dynamic_mgr.h"
+#include "hardware/dynamic/dynamic_mgr.h"
 #include "hardware/interf_hw.h"
 #include "instrument/board_link.h"
 #include "model/startup/abort_check.h"

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "hardware/dynamic_mgr.h"
-#include "hardware/dynamic_sweep_plan.h"
+#include "hardware/dynamic/dynamic_mgr.h"
+#include "hardware/dynamic/dynamic_sweep_plan.h"
 #include "model/startup/abort_check.h"
 #include "plot_cells/dynamic_plot_cells.h"
 #include "results/numeric/num_dc.h"

@@ -7,8 +7,8 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "hardware/dynamic_mgr.h"
-#include "hardware/dynamic_mgr_cells.h"
+#include "hardware/dynamic/dynamic_mgr.h"
+#include "hardware/dynamic/dynamic_mgr_cells.h"
 #include "hardware/interf_hw.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_nodes.h"

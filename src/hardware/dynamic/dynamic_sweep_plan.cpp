@@ -1,4 +1,4 @@
-#include "hardware/dynamic_sweep_plan.h"
+#include "hardware/dynamic/dynamic_sweep_plan.h"
 
 #include <cmath>
 

@@ -2,12 +2,12 @@
 // application's tree in, the shares the tree and the manager hold, the attributes recorded with
 // each measurement or loaded frame, the notifications of its parameters and the dynamic plots
 // that register with it.
-#include "hardware/dynamic_mgr.h"
+#include "hardware/dynamic/dynamic_mgr.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "hardware/dynamic_mgr_cells.h"
+#include "hardware/dynamic/dynamic_mgr_cells.h"
 #include "hardware/interf_hw.h"
 #include "model/startup/startup_options.h"
 #include "units/no_value.h"
