@@ -29,7 +29,7 @@
 #include "model/startup/abort_check.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/figure/figure_results.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

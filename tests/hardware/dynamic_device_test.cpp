@@ -23,7 +23,7 @@
 #include "instrument/gpib/wave_gen.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"

@@ -14,7 +14,7 @@
 #include "model/startup/abort_check.h"
 #include "plot_cells/dynamic_plot_cells.h"
 #include "results/numeric/num_dc.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"

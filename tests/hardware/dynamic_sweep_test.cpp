@@ -12,7 +12,7 @@
 #include "hardware/dynamic/dynamic_sweep_plan.h"
 #include "hardware/interf_hw.h"
 #include "model/startup/abort_check.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"

@@ -14,11 +14,11 @@
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "results/stub_cells.h"
-#include "results/units/height_cvtrs.h"
-#include "results/units/lateral_cvtrs.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/height_cvtrs.h"
+#include "results/unit_converters/lateral_cvtrs.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "units/unit_functions.h"
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 #include "test_data.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "results/numeric/result_groups.h"
 #include "results/numeric/str_dc.h"
 #include "results/stub_cells.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "results/stub_cells.h"
-#include "results/units/units_mgr.h"
+#include "results/unit_converters/units_mgr.h"
 
 namespace {
 

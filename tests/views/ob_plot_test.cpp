@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/archive/ascii_filer.h"
 #include "support/temp_dir.h"
 #include "views/plot_lib_recorder.h"

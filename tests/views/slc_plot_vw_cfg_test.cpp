@@ -6,8 +6,8 @@
 
 #include "plot_cells/plot_data_cells.h"
 #include "results/stub_cells.h"
-#include "results/units/un_cvtr.h"
-#include "results/units/units_mgr.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/units_mgr.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "support/rt_errors.h"

@@ -30,7 +30,7 @@
 #include "results/numeric/map_results.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/dialogs/dialog.h"

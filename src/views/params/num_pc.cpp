@@ -7,9 +7,9 @@
 
 #include "core/hooks.h"
 #include "core/text/read_decimal.h"
-#include "results/units/un_cvtr.h"
-#include "results/units/unit_text.h"
-#include "results/units/units.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/unit_text.h"
+#include "results/unit_converters/units.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

@@ -1,4 +1,4 @@
-#include "results/units/unit_families.h"
+#include "results/unit_converters/unit_families.h"
 
 #include <cstring>
 

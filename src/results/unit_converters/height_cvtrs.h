@@ -5,7 +5,7 @@
 // "obliquityFactor" (1 when it has none) and "wavelengthIn" (metres). A length cell (output
 // wavelength, part thickness) answers "numberInUnits:" 15 (metres) or, failing that, "number".
 #pragma once
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 
 // What a conversion through the phase context needs; ok when all of it is known.
 struct phase_scale {

@@ -1,4 +1,4 @@
-#include "results/units/lateral_cvtrs.h"
+#include "results/unit_converters/lateral_cvtrs.h"
 
 #include <cmath>
 

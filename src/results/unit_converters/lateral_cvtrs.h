@@ -3,7 +3,7 @@
 // resolution the pixel conversions answer no value; the conversions among length-based units do not
 // need it.
 #pragma once
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 
 class LateralBase : public UnCvtr {
   TS_OBJECT(LateralBase)

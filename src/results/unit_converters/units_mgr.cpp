@@ -1,4 +1,4 @@
-#include "results/units/units_mgr.h"
+#include "results/unit_converters/units_mgr.h"
 
 #include <initializer_list>
 #include <string>
@@ -9,8 +9,8 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
-#include "results/units/unit_families.h"
-#include "results/units/units.h"
+#include "results/unit_converters/unit_families.h"
+#include "results/unit_converters/units.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 
 #include <cmath>
 #include <mutex>
@@ -7,7 +7,7 @@
 #include "core/hooks.h"
 #include "runtime/class_def.h"
 #include "units/unit_functions.h"
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 
 TS_CLASS(UnCvtr, rt::Object, "#SS", rt::Archivable::yes, TS_FIELDS(), TS_OP("isValidUnit:", isValidUnit),
          TS_OP("canConvertFrom:to:", canConvertFromTo), TS_OP("convert:from:to:", convertFromTo),

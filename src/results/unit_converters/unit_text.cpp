@@ -1,6 +1,6 @@
-#include "results/units/unit_text.h"
+#include "results/unit_converters/unit_text.h"
 
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "results/units/height_cvtrs.h"
+#include "results/unit_converters/height_cvtrs.h"
 
 #include <cmath>
 #include <numbers>
