@@ -25,7 +25,7 @@
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_average.h"
 #include "core/map/matrix_rotate.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/region/hole_fill.h"

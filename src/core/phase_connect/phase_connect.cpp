@@ -1,4 +1,4 @@
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 
 #include <cmath>
 
@@ -6,8 +6,8 @@
 #include "core/hooks.h"
 #include "core/map/data_extent.h"
 #include "core/map/matrix_arith.h"
-#include "core/phase/noise_connect.h"
-#include "core/phase/phase_connect_kernels.h"
+#include "core/phase_connect/noise_connect.h"
+#include "core/phase_connect/phase_connect_kernels.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/window.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/records.h"
 
 // Work marks of the output map while a connection runs: kNoData is invalid (no data, or removed),

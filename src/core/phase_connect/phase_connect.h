@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/records.h"
 
 // Connects the wrapped phase of data under out's window (inside or equal to data's, else

@@ -1,4 +1,4 @@
-#include "core/phase/noise_connect.h"
+#include "core/phase_connect/noise_connect.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,8 +9,8 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/phase/phase_connect_kernels.h"
-#include "core/phase/region_list.h"
+#include "core/phase_connect/phase_connect_kernels.h"
+#include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/system/timer.h"

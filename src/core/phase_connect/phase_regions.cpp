@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_loops.h"
-#include "core/phase/phase_connect_kernels.h"
+#include "core/phase_connect/phase_connect_kernels.h"
 #include "core/row_access.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"

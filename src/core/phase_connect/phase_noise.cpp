@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/map/matrix_copy.h"
-#include "core/phase/phase_connect_kernels.h"
+#include "core/phase_connect/phase_connect_kernels.h"
 #include "core/row_access.h"
 #include "core/system/parallel_bands.h"
 

@@ -12,7 +12,7 @@
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_clip.h"
 #include "core/map/matrix_fill.h"
-#include "core/phase/phase_connect_kernels.h"
+#include "core/phase_connect/phase_connect_kernels.h"
 #include "core/record_alloc.h"
 #include "core/region/region_ops.h"
 
