@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_features.h"
+#include "app/app_units.h"
 #include "core/records.h"
 #include "core/result_records.h"
 #include "files/data_file/data_file_header.h"
@@ -860,28 +861,27 @@ class App : public DataSet {
   static const std::vector<rt::Sel>& instrumentChoiceRefills();
   // Switches the notification of the second phase context (the one of heightUnitsConverter).
   App* setPhaseContextNotify(int32_t on);
-  enum Converter { kAngleCvtr, kInvAngleCvtr, kLinearCvtr, kSpatialFreqCvtr, kPowerDensityCvtr, kVolumeCvtr,
-                   kFrequencyCvtr, kVoltageCvtr, kLateralCvtr, kLateralSpatFreqCvtr, kAreaCvtr, kInvAreaCvtr,
-                   kScanFocusLateralCvtr, kHeightCvtrI, kHeightCvtr, kSlopeCvtr, kPhomHtRatioCvtr, kConverterCount };
-  rt::Object* converter(Converter c) const { return converters_[c]; }
-  rt::Object* angleUnitsConverter() const { return converters_[kAngleCvtr]; }
-  rt::Object* invAngleUnitsConverter() const { return converters_[kInvAngleCvtr]; }
-  rt::Object* linearUnitsConverter() const { return converters_[kLinearCvtr]; }
-  rt::Object* spatialFreqUnitsConverter() const { return converters_[kSpatialFreqCvtr]; }
-  rt::Object* powerDensityUnitsConverter() const { return converters_[kPowerDensityCvtr]; }
-  rt::Object* volumeUnitsConverter() const { return converters_[kVolumeCvtr]; }
-  rt::Object* frequencyUnitsConverter() const { return converters_[kFrequencyCvtr]; }
-  rt::Object* voltageUnitsConverter() const { return converters_[kVoltageCvtr]; }
-  rt::Object* lateralUnitsConverter() const { return converters_[kLateralCvtr]; }
-  rt::Object* lateralSpatFreqUnitsConverter() const { return converters_[kLateralSpatFreqCvtr]; }
-  rt::Object* areaUnitsConverter() const { return converters_[kAreaCvtr]; }
-  rt::Object* invAreaUnitsConverter() const { return converters_[kInvAreaCvtr]; }
-  rt::Object* scanFocusLateralUnitsConverter() const { return converters_[kScanFocusLateralCvtr]; }
-  rt::Object* heightUnitsConverterI() const { return converters_[kHeightCvtrI]; }
-  rt::Object* heightUnitsConverter() const { return converters_[kHeightCvtr]; }
+  // The units and converters (app_units.h), which the application owns.
+  using Converter = AppConverter;
+  rt::Object* converter(Converter c) const { return units_.converter(c); }
+  rt::Object* angleUnitsConverter() const { return units_.converter(kAngleCvtr); }
+  rt::Object* invAngleUnitsConverter() const { return units_.converter(kInvAngleCvtr); }
+  rt::Object* linearUnitsConverter() const { return units_.converter(kLinearCvtr); }
+  rt::Object* spatialFreqUnitsConverter() const { return units_.converter(kSpatialFreqCvtr); }
+  rt::Object* powerDensityUnitsConverter() const { return units_.converter(kPowerDensityCvtr); }
+  rt::Object* volumeUnitsConverter() const { return units_.converter(kVolumeCvtr); }
+  rt::Object* frequencyUnitsConverter() const { return units_.converter(kFrequencyCvtr); }
+  rt::Object* voltageUnitsConverter() const { return units_.converter(kVoltageCvtr); }
+  rt::Object* lateralUnitsConverter() const { return units_.converter(kLateralCvtr); }
+  rt::Object* lateralSpatFreqUnitsConverter() const { return units_.converter(kLateralSpatFreqCvtr); }
+  rt::Object* areaUnitsConverter() const { return units_.converter(kAreaCvtr); }
+  rt::Object* invAreaUnitsConverter() const { return units_.converter(kInvAreaCvtr); }
+  rt::Object* scanFocusLateralUnitsConverter() const { return units_.converter(kScanFocusLateralCvtr); }
+  rt::Object* heightUnitsConverterI() const { return units_.converter(kHeightCvtrI); }
+  rt::Object* heightUnitsConverter() const { return units_.converter(kHeightCvtr); }
   // Made by createChildren: its client is the first test-area map.
-  rt::Object* slopeUnitsConverter() const { return converters_[kSlopeCvtr]; }
-  rt::Object* phomHtRatioUnitsConverter() const { return converters_[kPhomHtRatioCvtr]; }
+  rt::Object* slopeUnitsConverter() const { return units_.converter(kSlopeCvtr); }
+  rt::Object* phomHtRatioUnitsConverter() const { return units_.converter(kPhomHtRatioCvtr); }
   // No accelerations or velocities in the base application: a programming error, nil.
   virtual rt::Object* accelerationUnitsConverter();
   virtual rt::Object* velocityUnitsConverter();
@@ -953,7 +953,7 @@ class App : public DataSet {
   // The cell of that ident among the application's own parameters ("P_...") or attributes.
   rt::Object* ownCell(const char* ident);
   // The two phase contexts: 0 serves heightUnitsConverterI, 1 heightUnitsConverter.
-  rt::Object* phaseContext(int i) const { return phaseContexts_[i]; }
+  rt::Object* phaseContext(int i) const { return units_.phaseContext(i); }
   // The phase resolution of the main context: 0, 1 or 2 (4096, 32768 or 131072 counts per
   // fringe); 0 before the application is built.
   int32_t quorPhaseRes() const;
@@ -1069,8 +1069,7 @@ class App : public DataSet {
   // Made by newApp and released by releaseBuilt.
   friend struct AppBuilder;
   void releaseBuilt();
-  rt::Object* converters_[kConverterCount]{};
-  rt::Object* phaseContexts_[2]{};
+  AppUnits units_;
   rt::Object* stageControlMgr_ = nullptr;
   rt::Object* autoNullMgr_ = nullptr;
   rt::Object* radCrvMgr_ = nullptr;
