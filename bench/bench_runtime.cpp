@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "runtime/obj_graph.h"
 #include "runtime/ord_cltn.h"

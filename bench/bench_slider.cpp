@@ -12,8 +12,8 @@
 #include "analysis/slider/pole_tip_levels.h"
 #include "analysis/slider/slider_regions.h"
 #include "analysis/slider/wall_angle.h"
-#include "core/phase/phase_connect.h"
-#include "core/phase/region_list.h"
+#include "core/phase_connect/phase_connect.h"
+#include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "unwrap_input.h"
 
 #include "core/errors.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
 #include "core/system/parallel_bands.h"

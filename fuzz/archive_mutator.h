@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/archive_tokens.h"
+#include "runtime/archive/archive_tokens.h"
 
 namespace fuzz_archive {
 

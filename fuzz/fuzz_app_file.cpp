@@ -21,8 +21,8 @@
 #include "archive_mutator.h"
 #include "fuzz_file_input.h"
 #include "model/startup/abort_check.h"
-#include "runtime/archive_tokens.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/archive_tokens.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/error_hook.h"
 

@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "core/hooks.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/block.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"

@@ -26,7 +26,7 @@
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "runtime/set.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/records.h"
 
 // One record per id (0 .. 32767) present in the id map, in ascending id order, with its point

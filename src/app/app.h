@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_features.h"
+#include "app/app_units.h"
 #include "core/records.h"
 #include "core/result_records.h"
 #include "files/data_file/data_file_header.h"
@@ -273,7 +274,7 @@ class App : public DataSet {
   App* openSCPatternEditor();
   App* closeSCPatternEditor();
 
-  // ---- stage-control patterns (app_patterns.cpp). The editor is made on first use, only with a
+  // ---- stage-control patterns (instrument/app_patterns.cpp). The editor is made on first use, only with a
   // stage-control manager and the pattern feature; "Run Pattern" runs the current pattern once,
   // or each file of "SC Pattern List:" in turn, round again, until the run is stopped. Failures
   // set the user-abort flag; without stages the message is " There is no active motion
@@ -298,7 +299,7 @@ class App : public DataSet {
   // The plot's window while it exists, else null.
   rt::Object* dbgPlotView() const { return dbgPlotView_; }
 
-  // ---- device events. A motion-controller event of this application's controller (app_pendant.cpp):
+  // ---- device events. A motion-controller event of this application's controller (instrument/app_pendant.cpp):
   // a pendant key, the pendant's display or a stage motion event for the pattern editor; 1 when
   // it was this controller's, else 0.
   virtual int32_t processMotionCtrlEvent(void* event);
@@ -306,7 +307,7 @@ class App : public DataSet {
   // entry of that number.
   App* processMotionCtrlFKeyEvent(void* mcInfo, int32_t key);
   App* updatePendentDisplay(void* mcInfo);
-  // An instrument event (app_events.cpp) of this application's instrument (its board's port, or
+  // An instrument event (instrument/app_events.cpp) of this application's instrument (its board's port, or
   // any source on a CAN instrument) leads to its action: 1; another instrument's event 0.
   virtual int32_t processInstrumentEvent(void* event);
   // "Print Live Disp Win": the live-display library prints its window.
@@ -431,7 +432,7 @@ class App : public DataSet {
   App* markersToVideoMonitor();
   rt::OrdCltn* videoMonitorMarkers() const { return videoMonitorMarkers_; }
 
-  // ---- the instrument (app_instrument.cpp). The hardware object is shared by the applications
+  // ---- the instrument (instrument/app_instrument.cpp). The hardware object is shared by the applications
   // and not owned; the calibrator, mask editor, pattern editor, image-zoom and dynamic managers
   // are made by the instrument's applications, which own them; the base holds none.
   rt::Object* instrHardwareIfAny() const { return instrHardware_; }
@@ -474,7 +475,7 @@ class App : public DataSet {
   App* setInstrumentNameAttrCell();
   virtual App* setAppSpecificAttrCells() { return this; }
 
-  // ---- stage reference positions, homing and the motion controller (app_stage*.cpp). Each
+  // ---- stage reference positions, homing and the motion controller (instrument/app_stage*.cpp). Each
   // user operation reports its failure once, with the user-abort flag set where it says so; a
   // confirmation is asked only while the program is interactive. The exec forms answer a message
   // text (the caller frees it) or nil.
@@ -502,7 +503,7 @@ class App : public DataSet {
   App* handleKillSwitchError(rt::CharString* text);
   App* userAutoFind() { return this; }
   App* execAutoFind() { return this; }
-  // ---- the align/view and ring/spot switches (app_toggles.cpp): align 1, view 0; ring 0,
+  // ---- the align/view and ring/spot switches (instrument/app_toggles.cpp): align 1, view 0; ring 0,
   // spot 1; other modes change nothing. The user operations report hardware errors; the others
   // stop quietly.
   App* setAlignViewModeSelections();
@@ -649,7 +650,7 @@ class App : public DataSet {
   rt::Object* snapCalTiltAngleCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltAngleCells_[i] : nullptr; }
   rt::Object* snapCalTiltMagCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltMagCells_[i] : nullptr; }
 
-  // ---- acquisition-mode selections (app_acquire_mode.cpp): the modes the instrument and the
+  // ---- acquisition-mode selections (instrument/app_acquire_mode.cpp): the modes the instrument and the
   // application family allow in "P_ACQUISITION_MODE", the user's last choice kept by key
   // (0x7FFFFFFF: never saved), and a change carried to the instrument (the PIFOC switch between
   // scan and phase with its preparation) and to every application sharing it.
@@ -663,7 +664,7 @@ class App : public DataSet {
   using AskYesNo = int (*)(const char* question);
   static AskYesNo setAcquireModeQuestion(AskYesNo ask);
 
-  // ---- scan selections (app_scan_selections.cpp): the scan types, FDA resolutions and scan
+  // ---- scan selections (instrument/app_scan_selections.cpp): the scan types, FDA resolutions and scan
   // lengths the instrument and its ramp table offer in "P_SCAN_TYPE", "P_FDA_RES" and
   // "P_SCAN_LENGTH", the user's choices kept (0x7FFFFFFF: never saved; a scan length by its
   // nominal length, 999 the extended scan), and the PZT gain of the phase ramp.
@@ -689,7 +690,7 @@ class App : public DataSet {
   int32_t savedFdaRes() const { return savedFdaRes_; }
   int32_t savedScanLength() const { return savedScanLength_; }
 
-  // ---- camera-mode selections (app_camera_mode.cpp): the modes of "P_CAMERA_MODE" for the
+  // ---- camera-mode selections (instrument/app_camera_mode.cpp): the modes of "P_CAMERA_MODE" for the
   // camera type, the acquisition mode and the ramps at hand, the choice kept by its label.
   App* saveCameraMode();
   App* setCameraModeSelections();
@@ -860,28 +861,27 @@ class App : public DataSet {
   static const std::vector<rt::Sel>& instrumentChoiceRefills();
   // Switches the notification of the second phase context (the one of heightUnitsConverter).
   App* setPhaseContextNotify(int32_t on);
-  enum Converter { kAngleCvtr, kInvAngleCvtr, kLinearCvtr, kSpatialFreqCvtr, kPowerDensityCvtr, kVolumeCvtr,
-                   kFrequencyCvtr, kVoltageCvtr, kLateralCvtr, kLateralSpatFreqCvtr, kAreaCvtr, kInvAreaCvtr,
-                   kScanFocusLateralCvtr, kHeightCvtrI, kHeightCvtr, kSlopeCvtr, kPhomHtRatioCvtr, kConverterCount };
-  rt::Object* converter(Converter c) const { return converters_[c]; }
-  rt::Object* angleUnitsConverter() const { return converters_[kAngleCvtr]; }
-  rt::Object* invAngleUnitsConverter() const { return converters_[kInvAngleCvtr]; }
-  rt::Object* linearUnitsConverter() const { return converters_[kLinearCvtr]; }
-  rt::Object* spatialFreqUnitsConverter() const { return converters_[kSpatialFreqCvtr]; }
-  rt::Object* powerDensityUnitsConverter() const { return converters_[kPowerDensityCvtr]; }
-  rt::Object* volumeUnitsConverter() const { return converters_[kVolumeCvtr]; }
-  rt::Object* frequencyUnitsConverter() const { return converters_[kFrequencyCvtr]; }
-  rt::Object* voltageUnitsConverter() const { return converters_[kVoltageCvtr]; }
-  rt::Object* lateralUnitsConverter() const { return converters_[kLateralCvtr]; }
-  rt::Object* lateralSpatFreqUnitsConverter() const { return converters_[kLateralSpatFreqCvtr]; }
-  rt::Object* areaUnitsConverter() const { return converters_[kAreaCvtr]; }
-  rt::Object* invAreaUnitsConverter() const { return converters_[kInvAreaCvtr]; }
-  rt::Object* scanFocusLateralUnitsConverter() const { return converters_[kScanFocusLateralCvtr]; }
-  rt::Object* heightUnitsConverterI() const { return converters_[kHeightCvtrI]; }
-  rt::Object* heightUnitsConverter() const { return converters_[kHeightCvtr]; }
+  // The units and converters (app_units.h), which the application owns.
+  using Converter = AppConverter;
+  rt::Object* converter(Converter c) const { return units_.converter(c); }
+  rt::Object* angleUnitsConverter() const { return units_.converter(kAngleCvtr); }
+  rt::Object* invAngleUnitsConverter() const { return units_.converter(kInvAngleCvtr); }
+  rt::Object* linearUnitsConverter() const { return units_.converter(kLinearCvtr); }
+  rt::Object* spatialFreqUnitsConverter() const { return units_.converter(kSpatialFreqCvtr); }
+  rt::Object* powerDensityUnitsConverter() const { return units_.converter(kPowerDensityCvtr); }
+  rt::Object* volumeUnitsConverter() const { return units_.converter(kVolumeCvtr); }
+  rt::Object* frequencyUnitsConverter() const { return units_.converter(kFrequencyCvtr); }
+  rt::Object* voltageUnitsConverter() const { return units_.converter(kVoltageCvtr); }
+  rt::Object* lateralUnitsConverter() const { return units_.converter(kLateralCvtr); }
+  rt::Object* lateralSpatFreqUnitsConverter() const { return units_.converter(kLateralSpatFreqCvtr); }
+  rt::Object* areaUnitsConverter() const { return units_.converter(kAreaCvtr); }
+  rt::Object* invAreaUnitsConverter() const { return units_.converter(kInvAreaCvtr); }
+  rt::Object* scanFocusLateralUnitsConverter() const { return units_.converter(kScanFocusLateralCvtr); }
+  rt::Object* heightUnitsConverterI() const { return units_.converter(kHeightCvtrI); }
+  rt::Object* heightUnitsConverter() const { return units_.converter(kHeightCvtr); }
   // Made by createChildren: its client is the first test-area map.
-  rt::Object* slopeUnitsConverter() const { return converters_[kSlopeCvtr]; }
-  rt::Object* phomHtRatioUnitsConverter() const { return converters_[kPhomHtRatioCvtr]; }
+  rt::Object* slopeUnitsConverter() const { return units_.converter(kSlopeCvtr); }
+  rt::Object* phomHtRatioUnitsConverter() const { return units_.converter(kPhomHtRatioCvtr); }
   // No accelerations or velocities in the base application: a programming error, nil.
   virtual rt::Object* accelerationUnitsConverter();
   virtual rt::Object* velocityUnitsConverter();
@@ -953,7 +953,7 @@ class App : public DataSet {
   // The cell of that ident among the application's own parameters ("P_...") or attributes.
   rt::Object* ownCell(const char* ident);
   // The two phase contexts: 0 serves heightUnitsConverterI, 1 heightUnitsConverter.
-  rt::Object* phaseContext(int i) const { return phaseContexts_[i]; }
+  rt::Object* phaseContext(int i) const { return units_.phaseContext(i); }
   // The phase resolution of the main context: 0, 1 or 2 (4096, 32768 or 131072 counts per
   // fringe); 0 before the application is built.
   int32_t quorPhaseRes() const;
@@ -1069,8 +1069,7 @@ class App : public DataSet {
   // Made by newApp and released by releaseBuilt.
   friend struct AppBuilder;
   void releaseBuilt();
-  rt::Object* converters_[kConverterCount]{};
-  rt::Object* phaseContexts_[2]{};
+  AppUnits units_;
   rt::Object* stageControlMgr_ = nullptr;
   rt::Object* autoNullMgr_ = nullptr;
   rt::Object* radCrvMgr_ = nullptr;

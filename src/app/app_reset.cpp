@@ -18,7 +18,7 @@ DataCell* App::reset(int32_t flags) {
   // New data are converted with the instrument's settings again: the phase contexts read the
   // parameter cells, wherever a load had bound them to the attribute cells that came with a file.
   if (ParamCell* scale = valueCellWithIdent("P_INTF_SF"))
-    for (rt::Object* pc : phaseContexts_)
+    for (rt::Object* pc : {units_.phaseContext(0), units_.phaseContext(1)})
       if (pc && pc->isKindOf(PhaseContext::staticClass()))
         static_cast<PhaseContext*>(pc)->bindCells(scale, valueCellWithIdent("P_WAVE_IN"),
                                                   valueCellWithIdent("P_PHASE_RES"), nullptr);

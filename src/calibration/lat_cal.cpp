@@ -20,7 +20,7 @@
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_clip.h"
 #include "core/map/matrix_copy.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/region/hole_fill.h"
 #include "core/system/system_names.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/text/read_decimal.h"
 #include "units/no_value.h"
-#include "results/units/unit_text.h"
-#include "results/units/units.h"
+#include "results/unit_converters/unit_text.h"
+#include "results/unit_converters/units.h"
 
 namespace {
 

@@ -91,8 +91,9 @@ const char* si_ramp_config_name(const sysInfo* si) {
 bool si_has_dual_brush_motor(const sysInfo* si) {
   if (!si || si->board_type != kBoardCan) return false;
   switch (si->system_type) {
-    case 11: case 13: return true;
-    case 22: case 28: case 29: case 31: case 34: case 35: return si->useDualBrushMotor != 0;
+    case kSystemVexorCan11: case kSystemVexorCan13: return true;
+    case kSystemLumivex22: case kSystemLumivex28: case kSystemLumivex29: case kSystemLumivex31:
+    case kSystemLumivex34: case kSystemLumivex35: return si->useDualBrushMotor != 0;
     default: return false;
   }
 }

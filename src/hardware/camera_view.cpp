@@ -202,7 +202,7 @@ class LiveSession {
         const int c = ev.character;
         if (const float pct = llc_digit_percent(c); pct >= 0)
           (void)ac_llc_set_level_pct(si_, pct, 1);
-        else if (c == 13 || c == 27 || c == ' ')
+        else if (c == kKeyReturn || c == kKeyEscape || c == ' ')
           done = true;
       }
     }

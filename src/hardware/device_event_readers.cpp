@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/errors.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_agc.h"
@@ -22,9 +23,9 @@ int board_read(void* device, int32_t* kind, int32_t* value) {
   auto* si = static_cast<sysInfo*>(device);
   int k = 0, v = 0, err = ERR_WRONG_INSTR_BOARD;
   switch (si->board_type) {
-    case 1: err = uz_read_vk_event(si, &k, &v); break;
-    case 3: err = uz_read_rqi_event(si, &k, &v); break;
-    case 6: err = uz_read_hlf_event(si, &k, &v); break;
+    case kBoardVktr: err = uz_read_vk_event(si, &k, &v); break;
+    case kBoardRqi: err = uz_read_rqi_event(si, &k, &v); break;
+    case kBoardHlf: err = uz_read_hlf_event(si, &k, &v); break;
     default: break;
   }
   *kind = k, *value = v;

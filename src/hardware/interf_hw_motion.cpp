@@ -27,7 +27,9 @@ bool interactive() { return interactiveMode && !startupSettings.backgroundMode; 
 
 bool z_not_homed_only_logged(const sysInfo* si) {
   switch (si->system_type) {
-    case 5: case 6: case 7: case 11: case 12: case 13: case 20: case 22: case 31: return si->sysSerial >= 50000;
+    case kSystemVexor5: case kSystemVexor6: case kSystemVexor7: case kSystemVexorCan11: case kSystemVexor12:
+    case kSystemVexorCan13: case kSystemVexor20: case kSystemLumivex22: case kSystemLumivex31:
+      return si->sysSerial >= 50000;
     default: return false;
   }
 }

@@ -10,7 +10,7 @@
 #include "core/sys_info.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/board_link.h"
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 #include "runtime/char_string.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/msg_box.h"

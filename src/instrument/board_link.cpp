@@ -117,10 +117,10 @@ constexpr CmdRow kCmds[UZ_CMD_COUNT] = {
 // The command table's column of a board type, -1 for a board without the link.
 int column(int board_type) {
   switch (board_type) {
-    case 1: return 0;
-    case 3: return 1;
-    case 7: return 2;
-    case 6: return 3;
+    case kBoardVktr: return 0;
+    case kBoardRqi: return 1;
+    case kBoardFtp: return 2;
+    case kBoardHlf: return 3;
     default: return -1;
   }
 }

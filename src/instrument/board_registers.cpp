@@ -51,12 +51,15 @@ int32_t be32(const uint8_t* p) { return int32_t(uint32_t(p[0]) << 24 | uint32_t(
 
 bool is_rqi(const sysInfo* si) { return si->board_type == kBoardRqi; }
 bool rqi_or_hlf(const sysInfo* si) { return si->board_type == kBoardRqi || si->board_type == kBoardHlf; }
-bool vk_pifoc_system(int s) { return s == 5 || s == 7 || s == 11 || s == 13 || s == 20; }
+bool vk_pifoc_system(int s) {
+  return s == kSystemVexor5 || s == kSystemVexor7 || s == kSystemVexorCan11 || s == kSystemVexorCan13 ||
+         s == kSystemVexor20;
+}
 
 // The largest light level of a board and whether it goes as the inverse 16-bit value.
 int llc_max(int board, bool* wide) {
-  *wide = board == 1 || board == 7;
-  return board == 3 ? 159 : board == 6 ? 255 : board == 7 ? 3685 : 4095;
+  *wide = board == kBoardVktr || board == kBoardFtp;
+  return board == kBoardRqi ? 159 : board == kBoardHlf ? 255 : board == kBoardFtp ? 3685 : 4095;
 }
 
 // The common scale of an ADC value: shifted left by 4 - s bits.

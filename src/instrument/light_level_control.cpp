@@ -55,17 +55,17 @@ int can_read_level(sysInfo* si, int32_t* level) {
 // The board's write of a count; the entry is left alone.
 int write_level(sysInfo* si, int count) {
   switch (si->board_type) {
-    case 8: return can_write_level(si, count);
-    case 1:
+    case kBoardCan: return can_write_level(si, count);
+    case kBoardVktr:
       if (entry_index(si) != 0) return 0;
       return uz_write_llc(si, count);
-    case 3:
+    case kBoardRqi:
       if (inst_current_camera(si)->llc_mode != 0) return uz_write_llcMode(si, 0, count);
       return uz_write_llc(si, count);
-    case 6:
-    case 7: return uz_write_llc(si, count);
-    case 9: return si->system_type == kSystemRwx ? ERR_WRONG_INSTR_BOARD : ERR_WRONG_SYSTEM_TYPE;
-    case 5: return inst_sequences.tarn_write_llc(si, count);
+    case kBoardHlf:
+    case kBoardFtp: return uz_write_llc(si, count);
+    case kBoardNotNeeded: return si->system_type == kSystemRwx ? ERR_WRONG_INSTR_BOARD : ERR_WRONG_SYSTEM_TYPE;
+    case kBoardTarn: return inst_sequences.tarn_write_llc(si, count);
     default: return ERR_WRONG_INSTR_BOARD;
   }
 }
@@ -211,22 +211,22 @@ int ac_llc_set_default_level(sysInfo* si) {
 int ac_llc_wait(sysInfo* si) {
   const int mode = inst_current_camera(si)->llc_mode;
   switch (si->board_type) {
-    case 1:
+    case kBoardVktr:
       if (mode == 1) return ERR_INVALID_PARAM;
       inst_sleep_ms(700);
       return 0;
-    case 7:
+    case kBoardFtp:
       if (mode == 1) return ERR_INVALID_PARAM;
       inst_sleep_ms(1000);
       return 0;
-    case 8:
+    case kBoardCan:
       if (!inst_has_nd_wheel_llc(si)) {
         inst_sleep_ms(250);
         return 0;
       }
       return llc_can_ops.wait_ndw ? llc_can_ops.wait_ndw(si) : ERR_WRONG_INSTR_BOARD;
-    case 5:
-    case 9: return ERR_WRONG_INSTR_BOARD;
+    case kBoardTarn:
+    case kBoardNotNeeded: return ERR_WRONG_INSTR_BOARD;
     default: break;
   }
   int reference = 0;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/fs/whole_file.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/id_array.h"
 #include "runtime/ord_cltn.h"
 #include "masks/mask_groups.h"

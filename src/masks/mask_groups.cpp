@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "runtime/archive_checks.h"
+#include "runtime/archive/archive_checks.h"
 #include "runtime/class_def.h"
 
 TS_CLASS(MasksGroup, rt::Object, "#SSs@@@@@@@@@@iii", rt::Archivable::yes,

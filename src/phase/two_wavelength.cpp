@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/errors.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/row_access.h"

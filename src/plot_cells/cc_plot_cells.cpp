@@ -4,7 +4,7 @@
 
 #include "core/record_alloc.h"
 #include "results/numeric/result_stats.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

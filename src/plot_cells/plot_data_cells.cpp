@@ -12,7 +12,7 @@
 #include "core/result_records.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

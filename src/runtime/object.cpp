@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "runtime/dep_object.h"
 #include "runtime/error_hook.h"

@@ -1,6 +1,6 @@
 #include "runtime/object_dump.h"
 
-#include "runtime/archive_numbers.h"
+#include "runtime/archive/archive_numbers.h"
 #include "runtime/block.h"
 #include "runtime/class.h"
 #include "runtime/str.h"

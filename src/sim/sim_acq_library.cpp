@@ -871,7 +871,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   return 1;
 }
 
-constexpr double kDegree = 3.14159265358979323846 / 180;
+constexpr double kDegree = std::numbers::pi / 180;
 
 // The surfaces a scenario describes (its [world] keys, tools/scenarios/README): a step in any
 // direction, a ripple, a random texture, a round aperture, a second surface and the camera's shot

@@ -5,8 +5,8 @@
 
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
-#include "results/units/un_cvtr.h"
-#include "results/units/units.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/units.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

@@ -8,7 +8,7 @@
 #include "analysis/texture/regions/enclosed_fill.h"
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 

@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 
 namespace {
 using namespace matrix_test;

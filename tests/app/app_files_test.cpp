@@ -14,7 +14,7 @@
 
 #include "app/application_file.h"
 #include "app/file_manager/file_manager.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/graph_walk.h"
 #include "app_fixture.h"

@@ -15,7 +15,7 @@
 #include "app/fid_editor.h"
 #include "app/keeping_app.h"
 #include "applications/app_families.h"
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
 #include "files/data_file/ascii_file.h"
 #include "files/data_file/cvg_file.h"

@@ -13,7 +13,7 @@
 #include "app_build.h"
 #include "script_run.h"
 #include "model/startup/abort_check.h"
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 #include "script/session.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"

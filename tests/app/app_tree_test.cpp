@@ -21,7 +21,7 @@
 #include "model/startup/startup_options.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
-#include "results/units/height_cvtrs.h"
+#include "results/unit_converters/height_cvtrs.h"
 #include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

@@ -25,7 +25,7 @@
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/num_dc.h"
-#include "results/units/units_mgr.h"
+#include "results/unit_converters/units_mgr.h"
 #include "views/params/sel_pc.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"

@@ -14,7 +14,7 @@
 #include "model/cells/data_cell.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/button.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "applications/app_families.h"
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
 #include "core/result_records.h"
 #include "runtime/class_def.h"

@@ -16,7 +16,7 @@
 
 #include "app/calibration/objective_files.h"
 #include "core/fs/config_dirs.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/ord_cltn.h"
 #include "runtime/set.h"
 #include "support/capture_printf.h"

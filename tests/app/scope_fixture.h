@@ -25,7 +25,7 @@
 #include "core/sys_info.h"
 #include "instrument/board_fixture.h"
 #include "instrument/motion_sim.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "runtime/set.h"

@@ -28,7 +28,7 @@
 #include "instrument/motion_sim.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_services.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

@@ -16,7 +16,7 @@
 #include "hardware/interf_hw.h"
 #include "instrument/acq_test_support.h"
 #include "results/numeric/num_dc.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/id_array.h"
 #include "runtime/ord_cltn.h"

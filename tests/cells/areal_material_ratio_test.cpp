@@ -17,7 +17,7 @@
 #include "core/result_records.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/num1_dc.h"
-#include "results/units/height_cvtrs.h"
+#include "results/unit_converters/height_cvtrs.h"
 #include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

@@ -6,10 +6,10 @@
 
 #include "cells/managers/mapping_mgr.h"
 #include "runtime/class.h"
-#include "results/units/lateral_cvtrs.h"
+#include "results/unit_converters/lateral_cvtrs.h"
 #include "units/no_value.h"
-#include "results/units/un_cvtr.h"
-#include "results/units/units.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/units.h"
 #include "support/rt_errors.h"
 #include "views/params/num_pc.h"
 

@@ -19,7 +19,7 @@
 #include "cells/testref/ph_multi_tst_node.h"
 #include "core/map/matrix_loops.h"
 #include "desktop/window_frame.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file.h"

@@ -8,10 +8,10 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "results/numeric/num_dc.h"
-#include "results/units/lateral_cvtrs.h"
+#include "results/unit_converters/lateral_cvtrs.h"
 #include "units/no_value.h"
-#include "results/units/un_cvtr.h"
-#include "results/units/units.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/units.h"
 #include "views/params/num_pc.h"
 
 namespace {

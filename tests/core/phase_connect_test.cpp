@@ -16,9 +16,9 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/phase/noise_connect.h"
-#include "core/phase/phase_connect.h"
-#include "core/phase/phase_connect_kernels.h"
+#include "core/phase_connect/noise_connect.h"
+#include "core/phase_connect/phase_connect.h"
+#include "core/phase_connect/phase_connect_kernels.h"
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
 #include "matrix_test_maps.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/region/region_ops.h"
 #include "matrix_test_maps.h"
 

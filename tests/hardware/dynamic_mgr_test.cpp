@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "hardware/dynamic_mgr.h"
+#include "hardware/dynamic/dynamic_mgr.h"
 #include "hardware/interf_hw.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/startup_options.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class_def.h"
 #include "test_data.h"
 #include "views/params/bool_pc.h"

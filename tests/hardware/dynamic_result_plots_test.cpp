@@ -9,12 +9,12 @@
 #include <cmath>
 #include <vector>
 
-#include "hardware/dynamic_mgr.h"
-#include "hardware/dynamic_sweep_plan.h"
+#include "hardware/dynamic/dynamic_mgr.h"
+#include "hardware/dynamic/dynamic_sweep_plan.h"
 #include "model/startup/abort_check.h"
 #include "plot_cells/dynamic_plot_cells.h"
 #include "results/numeric/num_dc.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "hardware/dynamic_mgr.h"
-#include "hardware/dynamic_sweep_plan.h"
+#include "hardware/dynamic/dynamic_mgr.h"
+#include "hardware/dynamic/dynamic_sweep_plan.h"
 #include "hardware/interf_hw.h"
 #include "model/startup/abort_check.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"

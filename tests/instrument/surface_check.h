@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
 #include "core/sys_info.h"

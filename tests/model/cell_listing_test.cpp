@@ -7,7 +7,7 @@
 #include "model/cells/config.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "support/capture_printf.h"
 #include "support/rt_errors.h"
 #include "views/item_configs.h"

@@ -9,7 +9,7 @@
 #include "core/record_alloc.h"
 #include "model/cells/datamat_exporter.h"
 #include "runtime/class_def.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "support/temp_dir.h"
 
 // Converts pixels to millimetres at half a millimetre per pixel, and nothing else.

@@ -15,7 +15,7 @@
 #include "model/cells/data_cell.h"
 #include "model/cells/data_set.h"
 #include "model/cells/param_cell.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "support/capture_printf.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/test_maps.h"
 

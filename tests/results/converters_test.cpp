@@ -10,15 +10,15 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "results/stub_cells.h"
-#include "results/units/height_cvtrs.h"
-#include "results/units/lateral_cvtrs.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/height_cvtrs.h"
+#include "results/unit_converters/lateral_cvtrs.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "units/unit_functions.h"
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 #include "test_data.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
 #include "results/numeric/limits_mgr.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -19,7 +19,7 @@
 #include "results/numeric/num1_dc.h"
 #include "results/numeric/num_dc.h"
 #include "results/stub_cells.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "test_data.h"
 
 // A result whose computation fails with a message number.

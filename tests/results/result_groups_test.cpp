@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/record_alloc.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
@@ -19,7 +19,7 @@
 #include "results/numeric/result_groups.h"
 #include "results/numeric/str_dc.h"
 #include "results/stub_cells.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "results/stub_cells.h"
-#include "results/units/units_mgr.h"
+#include "results/unit_converters/units_mgr.h"
 
 namespace {
 

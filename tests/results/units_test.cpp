@@ -6,11 +6,11 @@
 
 #include "runtime/class.h"
 #include "runtime/error_hook.h"
-#include "results/units/height_cvtrs.h"
-#include "results/units/lateral_cvtrs.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/height_cvtrs.h"
+#include "results/unit_converters/lateral_cvtrs.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "units/unit_table.h"
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 
 TEST(Units, NamesAbbreviationsAndLookupsFollowTheTable) {
   struct {

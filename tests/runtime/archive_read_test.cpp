@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/id_array.h"

@@ -9,8 +9,8 @@
 #include <limits>
 #include <sstream>
 
-#include "runtime/archive_numbers.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/archive_numbers.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/id_array.h"
 #include "runtime/obj_graph.h"

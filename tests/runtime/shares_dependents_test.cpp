@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "runtime/dep_object.h"
 #include "runtime/ord_cltn.h"

@@ -1,6 +1,6 @@
 #include "test_classes.h"
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "runtime/id_array.h"
 #include "runtime/obj_graph.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/ord_cltn.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"

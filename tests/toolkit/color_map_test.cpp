@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gp_fakes.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "support/rt_errors.h"

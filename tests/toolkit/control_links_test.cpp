@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/ord_cltn.h"
 #include "runtime/owners.h"
 #include "toolkit/controls/check_box.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "support/rt_errors.h"
 #include "toolkit/geometry/rect_list.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/layer_fixture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/button.h"
 #include "views/plots/relief/ca_plot_vw.h"

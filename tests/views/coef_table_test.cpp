@@ -19,7 +19,7 @@
 #include "results/stub_cells.h"
 #include "toolkit/platform/gp_window.h"
 #include "menu_entries.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "support/temp_dir.h"

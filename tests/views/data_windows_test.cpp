@@ -16,7 +16,7 @@
 #include "model/cells/data_set.h"
 #include "model/startup/startup_services.h"
 #include "results/numeric/bool_dc.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/string_layer.h"

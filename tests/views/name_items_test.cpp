@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"

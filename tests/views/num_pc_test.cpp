@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "results/units/lateral_cvtrs.h"
-#include "results/units/un_cvtr.h"
-#include "results/units/units.h"
-#include "runtime/ascii_filer.h"
+#include "results/unit_converters/lateral_cvtrs.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/units.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/dep_object.h"
 #include "views/params/ndx_air_pc.h"

@@ -24,17 +24,17 @@
 #include "views/params/ndx_air_pc.h"
 #include "views/params/num_pc.h"
 #include "model/cells/config.h"
-#include "results/units/height_cvtrs.h"
-#include "results/units/lateral_cvtrs.h"
-#include "results/units/un_cvtr.h"
-#include "results/units/units.h"
+#include "results/unit_converters/height_cvtrs.h"
+#include "results/unit_converters/lateral_cvtrs.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/units.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "views/number/u_num_vw.h"
 #include "views/number/u_num_vw_cfg.h"
 #include "views/panel_button_vw_cfg.h"
 #include "views/unit_scene.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 
 // A linear mapping of a result: scale 2, offset 1 (the result's unit), adjustable and active.
 class StubMapping : public rt::Object {

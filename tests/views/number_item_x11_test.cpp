@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/present/x11_presenter.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"

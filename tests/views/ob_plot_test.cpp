@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "results/units/un_cvtr.h"
-#include "runtime/ascii_filer.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "runtime/archive/ascii_filer.h"
 #include "support/temp_dir.h"
 #include "views/plot_lib_recorder.h"
 #include "views/plots/relief/ob_plot_vw.h"

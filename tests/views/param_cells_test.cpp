@@ -14,7 +14,7 @@
 
 #include "core/hooks.h"
 #include "model/startup/startup_options.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "views/params/bool_pc.h"

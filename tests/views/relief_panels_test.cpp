@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "results/units/un_cvtr.h"
-#include "results/units/units_mgr.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/units_mgr.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "views/plot_lib_recorder.h"
 #include "views/plots/fc_plot_vw_internal.h"
 #include "views/plots/relief/sd_plot_vw.h"

@@ -6,9 +6,9 @@
 
 #include "plot_cells/plot_data_cells.h"
 #include "results/stub_cells.h"
-#include "results/units/un_cvtr.h"
-#include "results/units/units_mgr.h"
-#include "runtime/ascii_filer.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/units_mgr.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "support/rt_errors.h"
 #include "views/plots/slc_plot_vw_cfg.h"

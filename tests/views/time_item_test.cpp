@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "support/run_shell.h"

@@ -16,7 +16,7 @@
 #include "core/map/matrix_resize.h"
 #include "core/map/matrix_trim.h"
 #include "core/numeric/numeric_util.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/region/mask_apply.h"
 #include "core/region/region_ops.h"
 #include "core/window.h"

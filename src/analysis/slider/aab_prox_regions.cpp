@@ -14,7 +14,7 @@
 #include "core/map/map_clone.h"
 #include "core/map/matrix_clip.h"
 #include "core/map/matrix_trim.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/region/mask_apply.h"
 #include "core/region/region_ops.h"
 #include "core/window.h"

@@ -20,7 +20,7 @@
 #include "core/map/matrix_clip.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/region/hole_fill.h"
 #include "core/region/mask_apply.h"

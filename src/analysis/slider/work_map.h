@@ -7,7 +7,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_resize.h"
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/records.h"

@@ -14,8 +14,8 @@
 #include "core/hooks.h"
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_copy.h"
-#include "core/phase/phase_connect.h"
-#include "core/phase/region_list.h"
+#include "core/phase_connect/phase_connect.h"
+#include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
 

@@ -14,7 +14,7 @@
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
 #include "core/numeric/numeric_util.h"
-#include "core/phase/noise_connect.h"
+#include "core/phase_connect/noise_connect.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
 

@@ -6,7 +6,7 @@
 #include "core/hooks.h"
 #include "core/errors.h"
 #include "core/map/matrix_copy.h"
-#include "core/phase/noise_connect.h"
+#include "core/phase_connect/noise_connect.h"
 
 namespace fdamodes {
 

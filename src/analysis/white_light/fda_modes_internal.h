@@ -10,7 +10,7 @@
 
 #include "analysis/white_light/fda_intensity.h"
 #include "analysis/white_light/fda_parms.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/window.h"

@@ -22,9 +22,9 @@
 #include "model/startup/startup_options.h"
 #include "results/numeric/limits_status_mgr.h"
 #include "results/numeric/process_dc.h"
-#include "results/units/height_cvtrs.h"
-#include "results/units/lateral_cvtrs.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/height_cvtrs.h"
+#include "results/unit_converters/lateral_cvtrs.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "views/params/fname_pc.h"
 #include "views/params/mouse_pc.h"
 #include "views/params/sel_pc.h"
@@ -199,7 +199,7 @@ App* App::newApp(const rt::Class* cls) {
   }
   // (8) The camera-frame cell was made with the application.
   app->setDfltCameraParams();
-  rt::Object** cv = app->converters_;
+  rt::Object** cv = app->units_.converters();
   cv[kAngleCvtr] = rt::make<AnUnCvtr>();
   cv[kInvAngleCvtr] = rt::make<InvAngUnCvtr>();
   cv[kLinearCvtr] = rt::make<LnUnCvtr>();
@@ -261,10 +261,11 @@ App* App::newApp(const rt::Class* cls) {
   b.waveOut->defaultWidth(10);
   b.waveOut->defaultPrec(2);
   // (12) Two contexts of the same cells: the second is the one the application switches.
-  for (rt::Object*& pc : app->phaseContexts_)
-    pc = PhaseContext::newWithCells(PhaseContext::staticClass(), b.intfSF, b.waveIn[0], b.phaseRes, nullptr);
-  cv[kHeightCvtrI] = HtUnCvtr::phaseContextWavelengthOutCell(HtUnCvtr::staticClass(), app->phaseContexts_[0], b.waveOut);
-  cv[kHeightCvtr] = HtUnCvtr::phaseContextWavelengthOutCell(HtUnCvtr::staticClass(), app->phaseContexts_[1], b.waveOut);
+  for (int i = 0; i < 2; ++i)
+    app->units_.phaseContexts()[i] =
+        PhaseContext::newWithCells(PhaseContext::staticClass(), b.intfSF, b.waveIn[0], b.phaseRes, nullptr);
+  cv[kHeightCvtrI] = HtUnCvtr::phaseContextWavelengthOutCell(HtUnCvtr::staticClass(), app->units_.phaseContext(0), b.waveOut);
+  cv[kHeightCvtr] = HtUnCvtr::phaseContextWavelengthOutCell(HtUnCvtr::staticClass(), app->units_.phaseContext(1), b.waveOut);
   app->createDataExporters();
   app->createActuators();
 
@@ -349,8 +350,8 @@ App* App::newApp(const rt::Class* cls) {
   app->createAttributes();
   // The ratio of height to part thickness, for the classes that have a part thickness.
   if (rt::Object* thickness = app->ownCell("A_PART_THICKNESS"))
-    cv[App::kPhomHtRatioCvtr] = HtRatioUnCvtr::phaseContextWavelengthOutCellRatioDivisorCell(
-        HtRatioUnCvtr::staticClass(), app->phaseContexts_[1], b.waveOut, thickness);
+    cv[kPhomHtRatioCvtr] = HtRatioUnCvtr::phaseContextWavelengthOutCellRatioDivisorCell(
+        HtRatioUnCvtr::staticClass(), app->units_.phaseContext(1), b.waveOut, thickness);
   if (b.f.dmiFeature) app->dmiCtrl_ = make_of("DmiCtrl", rt::sel<"masterModel:">, app);
   // A class that brought its own zoom manager keeps it.
   if (const rt::Class* zoom = app->imageZoomMgr_ ? nullptr : rt::class_named("ImageZoomMgr")) {
@@ -369,9 +370,9 @@ App* App::newApp(const rt::Class* cls) {
 
   // (18) The contexts stay quiet while the instrument's values arrive.
   app->setPhaseContextNotify(0);
-  static_cast<PhaseContext*>(app->phaseContexts_[0])->setNotify(0);
+  static_cast<PhaseContext*>(app->units_.phaseContext(0))->setNotify(0);
   app->newInstrHardware(b.instrIndex);
-  static_cast<PhaseContext*>(app->phaseContexts_[0])->setNotify(1);
+  static_cast<PhaseContext*>(app->units_.phaseContext(0))->setNotify(1);
   app->setPhaseContextNotify(1);
 
   // (19, 20) The slot records are part of the application; the system-error attribute records are
@@ -399,12 +400,12 @@ App* App::setDfltCameraParams() {
 }
 
 int32_t App::quorPhaseRes() const {
-  const auto* pc = static_cast<const PhaseContext*>(phaseContexts_[1]);
+  const auto* pc = static_cast<const PhaseContext*>(units_.phaseContext(1));
   return pc && pc->quorPhaseRes() > 0 ? pc->quorPhaseRes() : 0;
 }
 
 App* App::setPhaseContextNotify(int32_t on) {
-  if (phaseContexts_[1]) static_cast<PhaseContext*>(phaseContexts_[1])->setNotify(on);
+  if (rt::Object* pc = units_.phaseContext(1)) static_cast<PhaseContext*>(pc)->setNotify(on);
   return this;
 }
 
@@ -448,17 +449,7 @@ App* App::newInstrHardware(int32_t index) {
 
 void App::releaseBuilt() {
   freeDataExporters();
-  // Converters first (they listen to the contexts and cells), then the contexts.
-  for (rt::Object*& c : converters_)
-    if (c) {
-      c->free();
-      c = nullptr;
-    }
-  for (rt::Object*& c : phaseContexts_)
-    if (c) {
-      c->free();
-      c = nullptr;
-    }
+  units_.release();
   if (resultsCltn_) resultsCltn_->free();  // the cells are the tree's
   resultsCltn_ = nullptr;
   for (rt::Object** m : {&stageControlMgr_, &autoNullMgr_, &radCrvMgr_, &limitsStatusMgr_, &absWaveMeterMgr_,

@@ -464,11 +464,11 @@ App* App::createChildren() {
     const rt::Class* sl = rt::class_named("SlUnCvtr");
     rt::Object* lateralRes = ownCell("A_LATERAL_RES");
     rt::Object* waveOut = ownCell("P_WAVE_OUT");
-    if (sl && !converters_[kSlopeCvtr])
-      converters_[kSlopeCvtr] = sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, t1,
-                                            phaseContexts_[1], lateralRes, waveOut)
+    if (sl && !units_.converter(kSlopeCvtr))
+      units_.converters()[kSlopeCvtr] = sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, t1,
+                                            units_.phaseContext(1), lateralRes, waveOut)
                                     .obj();
-    rt::Object* slope = converters_[kSlopeCvtr];
+    rt::Object* slope = units_.converter(kSlopeCvtr);
     static constexpr const char* kSlope[][2] = {
         {"Slope Mag Map", "Slope Mag Profile"}, {"Slope X Map", "Slope X Profile"}, {"Slope Y Map", "Slope Y Profile"}};
     for (int type = 0; type < 3; ++type) {

@@ -5,7 +5,7 @@
 
 #include "app/calibration/objective.h"
 #include "core/fs/config_dirs.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/id_array.h"
 #include "runtime/set.h"

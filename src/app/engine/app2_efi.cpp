@@ -25,7 +25,7 @@
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_average.h"
 #include "core/map/matrix_rotate.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/region/hole_fill.h"
@@ -35,7 +35,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "units/unit_functions.h"
 
 using namespace app_cells;

@@ -17,7 +17,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_arith.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
 #include "files/data_file/ascii_file.h"

@@ -31,7 +31,7 @@
 #include "core/map/matrix_rotate.h"
 #include "core/map/matrix_trim.h"
 #include "core/numeric/numeric_util.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/region/hole_fill.h"

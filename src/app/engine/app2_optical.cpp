@@ -9,7 +9,7 @@
 #include "core/record_alloc.h"
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "units/unit_table.h"
 
 using app_cells::keyOf;

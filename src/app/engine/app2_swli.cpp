@@ -17,7 +17,7 @@
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
 #include "core/map/data_window.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/region/hole_fill.h"

@@ -10,7 +10,7 @@
 #include "core/text/number_format.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 #include "runtime/ask.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/button.h"

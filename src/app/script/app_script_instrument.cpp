@@ -13,8 +13,8 @@
 #include "model/startup/error_text.h"
 #include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
-#include "results/units/un_cvtr.h"
-#include "results/units/unit_text.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/unit_text.h"
 #include "runtime/class.h"
 #include "units/no_value.h"
 

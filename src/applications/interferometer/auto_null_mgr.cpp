@@ -51,7 +51,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "phase/bucket_phase.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "units/unit_functions.h"

@@ -22,7 +22,7 @@
 #include "model/startup/abort_check.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/numeric/result_groups.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"

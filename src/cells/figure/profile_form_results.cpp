@@ -7,7 +7,7 @@
 #include "cells/cell_makers.h"
 #include "cells/figure/figure_sources.h"
 #include "cells/phase/phase_profile_cell.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class_def.h"
 
 #define TS_NUM1DC_DESC TS_DATACELL_DESC "di@iciiiii@@@@iiii"

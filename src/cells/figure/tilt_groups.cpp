@@ -6,7 +6,7 @@
 #include "cells/cell_makers.h"
 #include "cells/figure/figure_sources.h"
 #include "core/fit/surface_fit.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class_def.h"
 
 #define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"

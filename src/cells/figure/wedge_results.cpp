@@ -9,7 +9,7 @@
 #include "core/sys_info.h"
 #include "instrument/overlay_gc.h"
 #include "instrument/video_overlay.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "units/unit_functions.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

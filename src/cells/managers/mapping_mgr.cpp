@@ -7,7 +7,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "units/no_value.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 
 TS_CLASS(MappingMgr, rt::Object, "#SS@iii", rt::Archivable::yes, TS_FIELDS(converter_, unit_, active_, adjustable_),
          TS_FACTORY("internalUnits:unitsConverter:", internalUnitsUnitsConverterNew),

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cells/value_pair_text.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "units/no_value.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/records.h"
 #include "runtime/object.h"
 

@@ -12,7 +12,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "results/numeric/result_groups.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "toolkit/geometry/pt_pair.h"
 
 #define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"

@@ -13,7 +13,7 @@
 #include "core/records.h"
 #include "model/startup/error_text.h"
 #include "results/numeric/map_results.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/mnu_pc.h"

@@ -18,7 +18,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_resize.h"
 #include "core/map/matrix_trim.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/region/hole_fill.h"
 #include "core/region/mask_apply.h"

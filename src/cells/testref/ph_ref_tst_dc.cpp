@@ -16,7 +16,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "results/numeric/num_dc.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/char_string.h"
 #include "units/no_value.h"
 #include "views/params/str_pc.h"

@@ -22,7 +22,7 @@
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
 #include "units/no_value.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "units/unit_table.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

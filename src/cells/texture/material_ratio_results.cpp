@@ -7,7 +7,7 @@
 #include "analysis/texture/statistics/material_ratio.h"
 #include "cells/cell_makers.h"
 #include "units/no_value.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

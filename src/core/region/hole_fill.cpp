@@ -14,7 +14,7 @@
 #include "core/hooks.h"
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_loops.h"
-#include "core/phase/phase_connect_kernels.h"
+#include "core/phase_connect/phase_connect_kernels.h"
 #include "core/window.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/map/map_clone.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/window.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/records.h"
 
 // Match rules for a region id against a region-map value (taken as a signed 16-bit number):

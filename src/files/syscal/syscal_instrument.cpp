@@ -71,8 +71,8 @@ static int camera_custom(Reader& r) {
   sysInfo* si = r.si;
   uint8_t* cc = si->cameraCustom;
   switch (si->board_type) {
-    case 3: case 6: {
-      si->cameraType = 12;
+    case kBoardRqi: case kBoardHlf: {
+      si->cameraType = kCameraCustom;
       cc[kCamInterlaceFlag] = 1, cc[1] = 5, cc[kCamFieldCtrl] = 0;
       int c = r.peek_class();
       if (c == kNumberClass) cc[kCamFieldCtrl] = uint8_t(r.geti(0, 1));
@@ -81,8 +81,8 @@ static int camera_custom(Reader& r) {
       tb_printf("Setting fieldCtrl to %d\n", cc[kCamFieldCtrl]);
       return 0;
     }
-    case 1: case 7: {
-      si->cameraType = 12;
+    case kBoardVktr: case kBoardFtp: {
+      si->cameraType = kCameraCustom;
       cc[kCamInterlaceFlag] = 0;
       const uint8_t bytes[7] = {0, 1, 0, 1, 1, 0, 1};
       for (int i = 0; i < 7; ++i) cc[2 + i] = bytes[i];
@@ -94,8 +94,8 @@ static int camera_custom(Reader& r) {
       tb_printf("Setting interlaceFlag to %d\n", cc[kCamInterlaceFlag]);
       return 0;
     }
-    case 8: case 9: {
-      si->cameraType = 12;
+    case kBoardCan: case kBoardNotNeeded: {
+      si->cameraType = kCameraCustom;
       cc[kCamFieldCtrl] = 0;
       int c = r.peek_class();
       if (c == kNumberClass) cc[kCamInterlaceFlag] = uint8_t(r.geti(0, 1));

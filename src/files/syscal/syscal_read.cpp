@@ -129,24 +129,24 @@ void range_defaults(Reader& r) {
   auto set = [](sysLlcSet& s, int lo, int hi) { s.rangeLow = uint16_t(lo), s.rangeHigh = uint16_t(hi); };
   int n = r.llcRanges;
   switch (si->board_type) {
-    case 3: case 6:
+    case kBoardRqi: case kBoardHlf:
       if (n == 0) set(l[0], 10, 159);
       break;
-    case 5: case 9:
+    case kBoardTarn: case kBoardNotNeeded:
       if (si->system_type == kSystemRwx)
         set(l[0], 2, si->cameraType == kCameraDgFly1024 ? 800 : 532);
       else if (si->board_type == kBoardNotNeeded)
         set(l[0], 10, 159);
       else if (n == 0) set(l[0], 0, 4095);
       break;
-    case 7:
+    case kBoardFtp:
       if (n == 0) set(l[0], 0, 3685);
       break;
-    case 1:
+    case kBoardVktr:
       if (n == 0) set(l[0], 0, 4095);
       if (n < 2) set(l[1], 0, 100);
       break;
-    case 8:
+    case kBoardCan:
       if (n == 0) set(l[0], 0, 65535);
       if (n < 2) set(l[1], 0, 65535);
       break;

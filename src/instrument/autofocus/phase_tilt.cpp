@@ -12,7 +12,7 @@
 #include "core/hooks.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/data_window.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"

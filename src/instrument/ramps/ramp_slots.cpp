@@ -61,12 +61,12 @@ rrCanRampOps rr_can_ramp_ops{};
 int rr_get_max_num_instr_ramps(const sysInfo* si) {
   if (!si) return 0;
   switch (si->board_type) {
-    case 1:
-    case 7: return 12;
-    case 3:
-    case 5:
-    case 6: return 4;
-    case 8:
+    case kBoardVktr:
+    case kBoardFtp: return 12;
+    case kBoardRqi:
+    case kBoardTarn:
+    case kBoardHlf: return 4;
+    case kBoardCan:
       if (inst_has_pi_scanner(si) && si->pifoc && si->pifoc->type == 1) return 15;
       if (si->pifoc && si->pifoc->type == 2) return 100;
       return 4;

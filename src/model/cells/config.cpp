@@ -5,7 +5,7 @@
 
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
-#include "runtime/archive_checks.h"
+#include "runtime/archive/archive_checks.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/class.h"

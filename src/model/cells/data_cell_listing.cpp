@@ -13,7 +13,8 @@
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
-#include "runtime/archive_checks.h"
+#include "runtime/archive/archive_checks.h"
+#include "runtime/owners.h"
 
 namespace {
 
@@ -97,13 +98,9 @@ rt::CharString* DataCell::updateCellForRegressionTest() {
 
 DataCell* DataCell::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) {
   if (!masterModel_) masterModelNilInMethod(rt::sel<"addRegressionTestValuesToCltn:level:">);
-  rt::CharString* head = getCellDescrForRegressionTest(level);
-  rt::CharString* err = updateCellForRegressionTest();
-  if (userAbortFlag == 1) {
-    head->free();
-    if (err) err->free();
-    return this;
-  }
+  rt::Owned<rt::CharString> head(getCellDescrForRegressionTest(level));
+  rt::Owned<rt::CharString> err(updateCellForRegressionTest());
+  if (userAbortFlag == 1) return this;
   cells::add_line(list, err ? std::string(head->str()) + " (ERROR: " + err->str() + ")" : std::string(head->str()));
   rt::OrdCltn* results = rt::make<rt::OrdCltn>();
   bool aborted = false;
@@ -118,8 +115,6 @@ DataCell* DataCell::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t lev
   else
     list->addContentsOf(results);
   results->free();
-  head->free();
-  if (err) err->free();
   return this;
 }
 

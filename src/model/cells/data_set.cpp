@@ -17,6 +17,7 @@
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -318,20 +319,16 @@ DataSet* DataSet::describeContext(rt::CharString* text) {
 
 DataSet* DataSet::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level) {
   if (!masterModel()) masterModelNilInMethod(rt::sel<"addRegressionTestValuesToCltn:level:">);
-  rt::CharString* head = getCellDescrForRegressionTest(level);
-  rt::CharString* err = nullptr;
-  if (masterModel() != this) {
-    err = updateCellForRegressionTest();
-    if (userAbortFlag == 1) {
-      head->free();
-      if (err) err->free();
-      return this;
+  {
+    rt::Owned<rt::CharString> head(getCellDescrForRegressionTest(level));
+    rt::Owned<rt::CharString> err;
+    if (masterModel() != this) {
+      err.reset(updateCellForRegressionTest());
+      if (userAbortFlag == 1) return this;
+      cells::add_line(list, "#");
     }
-    cells::add_line(list, "#");
+    cells::add_line(list, err ? std::string(head->str()) + " (ERROR: " + err->str() + ")" : std::string(head->str()));
   }
-  cells::add_line(list, err ? std::string(head->str()) + " (ERROR: " + err->str() + ")" : std::string(head->str()));
-  head->free();
-  if (err) err->free();
 
   rt::OrdCltn* results = rt::make<rt::OrdCltn>();
   rt::OrdCltn* attribs = rt::make<rt::OrdCltn>();

@@ -8,7 +8,7 @@
 #include "model/cells/data_cell.h"
 #include "model/cells/data_tree_dumper.h"
 #include "model/cells/label_lookup.h"
-#include "runtime/archive_checks.h"
+#include "runtime/archive/archive_checks.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

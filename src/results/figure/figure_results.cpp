@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/fit/surface_fit.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

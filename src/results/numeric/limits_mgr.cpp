@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "units/unit_functions.h"
 

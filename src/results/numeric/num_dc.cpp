@@ -16,7 +16,7 @@
 #include "model/startup/abort_check.h"
 #include "results/numeric/limits_mgr.h"
 #include "units/no_value.h"
-#include "results/units/units.h"
+#include "results/unit_converters/units.h"
 
 TS_CLASS(NumDC, DataCell, TS_DATACELL_DESC "di@iciiiii@@@@ii", rt::Archivable::yes,
          TS_FIELDS(value_, internalUnits_, unitsConverter_, standardUnits_, dataType_, defaultWidth_, defaultPrec_,

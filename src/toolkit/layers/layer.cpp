@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/archive_checks.h"
+#include "runtime/archive/archive_checks.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/hooks.h"
-#include "runtime/ascii_filer.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_array.h"

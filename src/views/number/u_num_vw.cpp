@@ -7,8 +7,8 @@
 
 #include "results/numeric/result_stats.h"
 #include "units/no_value.h"
-#include "results/units/unit_families.h"
-#include "results/units/units.h"
+#include "results/unit_converters/unit_families.h"
+#include "results/unit_converters/units.h"
 #include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

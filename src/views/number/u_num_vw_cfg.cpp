@@ -1,7 +1,7 @@
 #include "views/number/u_num_vw_cfg.h"
 
 #include "units/no_value.h"
-#include "results/units/unit_families.h"
+#include "results/unit_converters/unit_families.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

@@ -8,7 +8,7 @@
 #include "core/hooks.h"
 #include "core/text/number_format.h"
 #include "plot_cells/plot_data_cells.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"

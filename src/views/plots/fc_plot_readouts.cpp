@@ -14,7 +14,7 @@
 #include "core/result_records.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/startup_options.h"
-#include "results/units/units_mgr.h"
+#include "results/unit_converters/units_mgr.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/dialogs/msg_box.h"

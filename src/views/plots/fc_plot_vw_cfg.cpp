@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"

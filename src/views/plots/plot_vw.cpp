@@ -10,7 +10,7 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "model/startup/startup_options.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/ask.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"

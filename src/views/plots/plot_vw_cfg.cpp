@@ -1,7 +1,7 @@
 #include "views/plots/plot_vw_cfg.h"
 
-#include "results/units/units.h"
-#include "results/units/units_mgr.h"
+#include "results/unit_converters/units.h"
+#include "results/unit_converters/units_mgr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 

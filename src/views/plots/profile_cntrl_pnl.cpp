@@ -11,7 +11,7 @@
 #include "plot_cells/hist_plot_cells.h"
 #include "plot_cells/plot_data_cells.h"
 #include "plot_cells/spectrum_plot_cells.h"
-#include "results/units/un_cvtr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/button.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "results/units/units.h"
-#include "results/units/units_mgr.h"
+#include "results/unit_converters/units.h"
+#include "results/unit_converters/units_mgr.h"
 #include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"

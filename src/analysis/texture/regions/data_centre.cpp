@@ -7,7 +7,7 @@
 #include "core/map/data_window.h"
 #include "core/map/map_clone.h"
 #include "core/map/matrix_fill.h"
-#include "core/phase/phase_connect.h"
+#include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/numeric/flood_fill.h"
 #include "core/record_owner.h"

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
 #include "core/numeric/flood_fill_span.h"
 #include "core/window.h"

@@ -11,7 +11,7 @@
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_copy.h"
-#include "core/phase/region_list.h"
+#include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
 #include "core/region/region_ops.h"
 #include "core/row_access.h"
