@@ -102,7 +102,7 @@ int ReplacingFile::open(const char* path) {
   struct stat st;
   bool exists = false;
   const char* name = nullptr;  // the target's name in dir_, for a confined path
-  if (const char* roots = u_beneath_roots_for(native)) {
+  if (const char* roots = u_beneath_write_roots_for(native)) {
     // A confined path: the directory is opened below its roots once, and the temporary file is
     // made, looked at and renamed within that very directory, so no link swapped in on the way
     // leads anywhere else. The target itself is never followed.
