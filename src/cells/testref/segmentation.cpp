@@ -58,22 +58,16 @@ int offset_fill_reconnect(datamat* m, int32_t fill_holes, int32_t max_hole_size,
   return 0;
 }
 
-// The bytes of p[0, n) that hold any of the bits, eight at a time: a byte is marked by its top bit
-// when it is not zero after the bits are kept.
-uint32_t count_marked(const uint8_t* p, int n, uint8_t bits) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL;
-  const uint64_t keep = 0x0101010101010101ULL * bits;
+// The bytes of p[0, n) that hold any of the bits. Wider vectors where the processor has them,
+// chosen once at start-up (GCC only: clang 14 cannot call such a function from elsewhere).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TS_COUNT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TS_COUNT_CLONES
+#endif
+TS_COUNT_CLONES uint32_t count_marked(const uint8_t* p, int n, uint8_t bits) {
   uint32_t count = 0;
-  int c = 0;
-  for (; c + 8 <= n; c += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + c, 8);
-    w &= keep;
-    // One per marked byte, summed into the top byte by the multiplication.
-    const uint64_t ones = ((((w & kLow7) + kLow7) | w) & kTop) >> 7;
-    count += static_cast<uint32_t>((ones * 0x0101010101010101ULL) >> 56);
-  }
-  for (; c < n; ++c) count += (p[c] & bits) != 0;
+  for (int c = 0; c < n; ++c) count += (p[c] & bits) != 0;
   return count;
 }
 
