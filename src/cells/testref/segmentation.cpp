@@ -24,6 +24,7 @@
 #include "core/region/mask_ops.h"
 #include "core/region/region_ops.h"
 #include "core/window.h"
+#include "core/system/vector_clones.h"
 
 namespace {
 
@@ -58,14 +59,8 @@ int offset_fill_reconnect(datamat* m, int32_t fill_holes, int32_t max_hole_size,
   return 0;
 }
 
-// The bytes of p[0, n) that hold any of the bits. Wider vectors where the processor has them,
-// chosen once at start-up (GCC only: clang 14 cannot call such a function from elsewhere).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TS_COUNT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define TS_COUNT_CLONES
-#endif
-TS_COUNT_CLONES uint32_t count_marked(const uint8_t* p, int n, uint8_t bits) {
+// The bytes of p[0, n) that hold any of the bits.
+TS_V3_CLONES uint32_t count_marked(const uint8_t* p, int n, uint8_t bits) {
   uint32_t count = 0;
   for (int c = 0; c < n; ++c) count += (p[c] & bits) != 0;
   return count;

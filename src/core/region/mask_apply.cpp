@@ -10,6 +10,7 @@
 #include "core/map/matrix_resize.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "core/system/vector_clones.h"
 #include "core/window.h"
 
 using mt_loops::rows_of;
@@ -27,16 +28,8 @@ void over_rows(datamat* m, const B* b, const windowInfo& o, F f) {
 
 int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// One row's points invalidated where the mask's bits say (outside: where they are clear). Wider
-// vectors where the processor has them, chosen once at start-up (GCC only: clang 14 cannot call
-// such a function from elsewhere).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TS_MASK_ROW_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define TS_MASK_ROW_CLONES
-#endif
-TS_MASK_ROW_CLONES void mask_row(int32_t* __restrict d, const uint8_t* __restrict k, int n, uint8_t bits,
-                                 bool outside) {
+// One row's points invalidated where the mask's bits say (outside: where they are clear).
+TS_V3_CLONES void mask_row(int32_t* __restrict d, const uint8_t* __restrict k, int n, uint8_t bits, bool outside) {
   for (int i = 0; i < n; ++i) {
     const bool in = (k[i] & bits) != 0;
     d[i] = in != outside ? kNoData : d[i];

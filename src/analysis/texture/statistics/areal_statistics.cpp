@@ -12,6 +12,7 @@
 #include "core/map/matrix_loops.h"
 #include "core/numeric/sort.h"
 #include "core/system/parallel_bands.h"
+#include "core/system/vector_clones.h"
 
 using analysis::examined_window;
 using analysis::window_empty;
@@ -77,16 +78,10 @@ namespace analysis {
 // Eight points at a time, each lane keeping its own extremes, count and sum, then the lanes
 // combined: the same integers as one point at a time. A lane's sum is kept as the sums of the
 // points' high and low 16 bits, which 32 bits hold for any row of a map (at most 4096 points a
-// lane), and put together in 64 bits at the end. Wider vectors where the processor has them,
-// chosen once at start-up (GCC only: clang 14 cannot call such a function from elsewhere).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TS_EXTREMES_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define TS_EXTREMES_CLONES
-#endif
+// lane), and put together in 64 bits at the end.
 using Ints8 = int32_t __attribute__((vector_size(32)));
 
-TS_EXTREMES_CLONES RowExtremes row_extremes(const int32_t* p, int width) {
+TS_V3_CLONES RowExtremes row_extremes(const int32_t* p, int width) {
   int32_t hi = INT32_MIN, lo = INT32_MAX;
   int64_t row_sum = 0, row_n = 0;
   int c = 0;
