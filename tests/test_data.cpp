@@ -27,6 +27,7 @@ extern const char* const measure_reference = TS_MEASURE_REFERENCE;
 extern const char* const overlay_record = TS_OVERLAY_RECORD;
 extern const char* const picture_reference = TS_PICTURE_REFERENCE;
 extern const char* const read_ramp_file = TS_READ_RAMP_FILE;
+extern const char* const read_syscal_file = TS_READ_SYSCAL_FILE;
 extern const char* const remote_bin = TS_REMOTE_BIN;
 extern const char* const scan_peak_reference = TS_SCAN_PEAK_REFERENCE;
 extern const char* const scenario_world_reference = TS_SCENARIO_WORLD_REFERENCE;

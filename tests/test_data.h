@@ -33,6 +33,7 @@ extern const char* const measure_reference;
 extern const char* const overlay_record;
 extern const char* const picture_reference;
 extern const char* const read_ramp_file;
+extern const char* const read_syscal_file;
 extern const char* const remote_bin;
 extern const char* const scan_peak_reference;
 extern const char* const scenario_world_reference;
@@ -95,6 +96,7 @@ extern const char* const uz_peer;
 #define TS_OVERLAY_RECORD test_path::overlay_record
 #define TS_PICTURE_REFERENCE test_path::picture_reference
 #define TS_READ_RAMP_FILE test_path::read_ramp_file
+#define TS_READ_SYSCAL_FILE test_path::read_syscal_file
 #define TS_REMOTE_BIN test_path::remote_bin
 #define TS_SCAN_PEAK_REFERENCE test_path::scan_peak_reference
 #define TS_SCENARIO_WORLD_REFERENCE test_path::scenario_world_reference

@@ -3,7 +3,8 @@
 
 As a library: RasClient(path=...) or RasClient(tcp=("127.0.0.1", port), token=...), then
 handshake(), command("x = 6*7"), get_file(name, local), send_file(local, name), status(),
-kill(), stop(), offline(). As a program:
+kill(), stop(), offline(); the status reports the server sent on the way are in reports. As a
+program:
     ras_client.py [--socket PATH | --tcp HOST:PORT --token T] command TEXT
     ras_client.py ... get NAME LOCAL | send LOCAL NAME | status | stop | exit
 """
@@ -42,6 +43,7 @@ class RasError(Exception):
 
 class RasClient:
     def __init__(self, path=None, tcp=None, token=None, timeout=30.0):
+        self.reports = []
         if tcp:
             self.sock = socket.create_connection(tcp, timeout=timeout)
             self.sock.sendall(token.encode() + b"\n")
@@ -69,10 +71,16 @@ class RasClient:
         return bytes(out)
 
     def server_message(self):
-        four = self.get(4)
-        if four[:2] != b"70":
-            raise RasError("not a server message: %r" % four)
-        return int(four[2:].rstrip(b"\0"))
+        """The next server message; status reports ("84" and the number) on the way are kept in
+        reports, in their order."""
+        while True:
+            four = self.get(4)
+            if four[:2] == b"84":
+                self.reports.append(int(four[2:].rstrip(b"\0")))
+                continue
+            if four[:2] != b"70":
+                raise RasError("not a server message: %r" % four)
+            return int(four[2:].rstrip(b"\0"))
 
     def expect(self, n):
         got = self.server_message()

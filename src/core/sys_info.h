@@ -303,6 +303,9 @@ struct sysInfo {
   uint8_t triplePztAvail, largeApAvail, wandAvail, wand2Avail, ddZoomAvail, focusNdwAvail,
       auxMotorAvail, brushMotorAvail;
   uint8_t largeApActive;
+  // The RQI board's large-aperture PZT is connected (its switch-on finds it; the calibration's
+  // IgnoreLAPS option is useLaps).
+  uint8_t largeAperturePzt;
   canInfo* can;           // owned
   char* pendantMenuFile;  // owned
   void* pendantMenu;      // owned by the motion layer (dm_alloc)

@@ -185,8 +185,11 @@ int32_t SCMgr::xStageExists() const { return info_.present && hasAxis(SC_X) ? 1 
 int32_t SCMgr::yStageExists() const { return info_.present && hasAxis(SC_Y) ? 1 : 0; }
 int32_t SCMgr::zStageExists() const { return info_.present && hasAxis(SC_Z) ? 1 : 0; }
 
+// Either position-instrument entry of the calibration (the encoded and the interferometer radius
+// scales) configured means a Z axis the auto null does not use.
 int32_t SCMgr::zStageIsLowPrecision() const {
-  return info_.present && info_.si && info_.si->posInstrType != 0 ? 1 : 0;
+  const sysInfo* si = info_.si;
+  return info_.present && si && (si->encodedRadiusScale.present == 1 || si->intfRadiusScale.present == 1) ? 1 : 0;
 }
 
 int32_t SCMgr::areStagesPresent() {

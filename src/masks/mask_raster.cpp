@@ -73,20 +73,31 @@ bool MaskRaster::rowsHolding(const MaskImage& image, uint8_t plane, int32_t& lo,
 void MaskRaster::clearPlane(const MaskImage& image, uint8_t plane) {
   if (!image.bits) return;
   follow(image);
-  // The rows that may hold any of the plane's bits: all of them while one bit is unknown.
-  int32_t lo = image.height, hi = -1;
+  // The rows, and the columns in them, that may hold any of the plane's bits: all of them while
+  // one bit is unknown.
+  int32_t lo = image.height, hi = -1, left = image.rowBytes, right = -1;
   for (int bit = 0; bit < 8; ++bit) {
     if (!(plane & (1u << bit))) continue;
     const Band& b = bands_[bit];
+    if (b.known && b.lo > b.hi) continue;
     lo = std::min(lo, b.known ? b.lo : 0);
     hi = std::max(hi, b.known ? b.hi : image.height - 1);
+    left = std::min(left, b.known ? b.left : 0);
+    right = std::max(right, b.known ? b.right : image.rowBytes - 1);
   }
   lo = std::max(lo, int32_t(0)), hi = std::min(hi, image.height - 1);
-  if (lo <= hi)
-    applyPlane(image.bits + size_t(lo) * size_t(image.rowBytes), size_t(image.rowBytes) * size_t(hi - lo + 1), plane,
-               false);
+  left = std::max(left, int32_t(0)), right = std::min(right, image.rowBytes - 1);
+  if (lo <= hi && left <= right) {
+    if (left == 0 && right == image.rowBytes - 1)
+      applyPlane(image.bits + size_t(lo) * size_t(image.rowBytes), size_t(image.rowBytes) * size_t(hi - lo + 1),
+                 plane, false);
+    else
+      for (int32_t r = lo; r <= hi; ++r)
+        applyPlane(image.bits + size_t(r) * size_t(image.rowBytes) + size_t(left), size_t(right - left + 1), plane,
+                   false);
+  }
   for (int bit = 0; bit < 8; ++bit)
-    if (plane & (1u << bit)) bands_[bit] = Band{true, 0, -1};
+    if (plane & (1u << bit)) bands_[bit] = Band{true, 0, -1, 0, -1};
 }
 
 void MaskRaster::span(const MaskImage& image, int32_t row, int32_t x0, int32_t x1, uint8_t plane, bool on) {
@@ -98,8 +109,11 @@ void MaskRaster::span(const MaskImage& image, int32_t row, int32_t x0, int32_t x
     for (int bit = 0; bit < 8; ++bit) {
       Band& b = bands_[bit];
       if (!(plane & (1u << bit)) || !b.known) continue;
-      b.lo = b.hi < b.lo ? row : std::min(b.lo, row);
+      const bool empty = b.hi < b.lo;
+      b.lo = empty ? row : std::min(b.lo, row);
       b.hi = std::max(b.hi, row);
+      b.left = empty ? x0 : std::min(b.left, x0);
+      b.right = empty ? x1 : std::max(b.right, x1);
     }
   }
   applyPlane(image.bits + size_t(row) * size_t(image.rowBytes) + size_t(x0), size_t(x1 - x0 + 1), plane, on);

@@ -5,9 +5,10 @@
 // camera paints only the pixels it covers.
 //
 // A painter keeps its work buffers between requests: painting allocates only when a shape has
-// more edges or the camera more rows than any painted before. It also keeps, per plane, the band
-// of rows it has set bits in since the plane was last cleared, so that clearing an image it alone
-// writes touches only those rows; whoever writes the image by other means says so with forget().
+// more edges or the camera more rows than any painted before. It also keeps, per plane, the rows
+// and the columns it has set bits in since the plane was last cleared, so that clearing an image
+// it alone writes touches only those; whoever writes the image by other means says so with
+// forget().
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -58,10 +59,12 @@ class MaskRaster {
   std::vector<int32_t> rowStart_;   // per row, where its crossings start in crossings_
   std::vector<int32_t> rowFill_;    // per row, how many crossings were placed so far
   std::vector<double> crossings_;   // the x of each edge crossing a row's centre line, by row
-  // Per plane bit, the rows [lo, hi] that may hold it; unknown until the plane is first cleared.
+  // Per plane bit, the rows [lo, hi] and the columns [left, right] of them that may hold it;
+  // unknown until the plane is first cleared.
   struct Band {
     bool known = false;
     int32_t lo = 0, hi = -1;
+    int32_t left = 0, right = -1;
   };
   Band bands_[8];
   const uint8_t* banded_ = nullptr;  // the image the bands describe

@@ -47,6 +47,51 @@ TEST(PeakValley, TiesGoToTheFirstPointInScanOrder) {
   EXPECT_EQ(p.peak_y, 21);
 }
 
+// Rows wide enough for the points to be taken several at a time, with a remainder, over values
+// from the bottom and the top of the valid range with holes between: the record is the
+// definition's (the first highest and lowest point in scan order, the mean of the valid points).
+TEST(PeakValley, WideRowsGiveTheDefinitionsRecordAtBothEndsOfTheRange) {
+  struct Case {
+    int width, height;
+    int64_t low, span;  // the values low .. low + span - 1
+  };
+  const Case cases[] = {{16, 3, -50000, 100000},
+                        {37, 9, int64_t(INT32_MIN), 20000},
+                        {37, 9, int64_t(kNoDataMin) - 20000, 20000},
+                        {1024, 40, -1000000000, 2000000000}};
+  uint64_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    Map m(W(3, 5, int16_t(c.width), int16_t(c.height)));
+    int32_t peak = INT32_MIN, valley = INT32_MAX;
+    int px = 0, py = 0, vx = 0, vy = 0;
+    int64_t sum = 0, n = 0;
+    for (int y = 5; y < 5 + c.height; ++y)
+      for (int x = 3; x < 3 + c.width; ++x) {
+        const bool hole = next() % 7 == 0;
+        const int32_t v = hole ? int32_t(kNoData) : int32_t(c.low + int64_t(next() % uint64_t(c.span)));
+        m.at(x, y) = v;
+        if (hole) continue;
+        if (v > peak) peak = v, px = x, py = y;
+        if (v < valley) valley = v, vx = x, vy = y;
+        sum += v;
+        ++n;
+      }
+    peakvalInfo p;
+    ASSERT_EQ(pv_peakval(&m, nullptr, &p), 0);
+    EXPECT_EQ(p.peak, peak);
+    EXPECT_EQ(p.valley, valley);
+    EXPECT_EQ(p.pv, peak - valley);
+    EXPECT_EQ(p.npoints, n);
+    EXPECT_EQ(p.peak_x, px);
+    EXPECT_EQ(p.peak_y, py);
+    EXPECT_EQ(p.valley_x, vx);
+    EXPECT_EQ(p.valley_y, vy);
+    EXPECT_DOUBLE_EQ(p.mean, double(sum) / double(n));
+  }
+}
+
 TEST(PeakValley, FailuresLeaveTheRecordAllZero) {
   Map m(W(0, 0, 4, 3));
   m.fill(1);

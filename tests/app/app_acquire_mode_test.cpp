@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/ramps/ramp_entry.h"
@@ -312,6 +313,34 @@ TEST(CameraMode, TheChoiceIsKeptByItsLabel) {
   r.choices();
   r.app->saveCameraMode();
   EXPECT_STREQ(r.app->savedCameraMode()->str(), "320x240 238 Hz");
+}
+
+// The custom camera's half-size flag, the flag its calibration gives after "custom" (the
+// interlace flag on boards 1, 7, 8 and 9, the field control on boards 3 and 6), halves the
+// frame the grabber takes; another board's flags count for nothing.
+TEST(CameraMode, TheCustomCamerasHalfSizeFlagHalvesTheFrame) {
+  struct Case {
+    int board;
+    uint8_t interlace, field;
+    int32_t key;
+    const char* label;
+  } cases[] = {
+      {1, 1, 0, 0x021, "320x240 30 Hz"}, {7, 1, 1, 0x021, "320x240 30 Hz"}, {8, 1, 0, 0x021, "320x240 30 Hz"},
+      {9, 0, 1, 0x011, "640x480 30 Hz"}, {3, 1, 0, 0x011, "640x480 30 Hz"}, {6, 0, 1, 0x021, "320x240 30 Hz"},
+      {3, 0, 1, 0x021, "320x240 30 Hz"}, {5, 1, 1, 0x011, "640x480 30 Hz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.board << " " << int(c.interlace) << " " << int(c.field));
+    CameraRig r(kCameraCustom, {{640, 480, 30, 8}});
+    r.si.board_type = c.board;
+    r.si.cameraCustom[kCamInterlaceFlag] = c.interlace;
+    r.si.cameraCustom[kCamFieldCtrl] = c.field;
+    EXPECT_EQ(r.choices(), (Choices{{c.key, c.label}}));
+    userAbortFlag = 0;
+    r.app->setCameraMode();
+    EXPECT_EQ(r.si.acqSubsample, c.key == 0x021 ? 2 : 1);
+    userAbortFlag = 0;
+  }
 }
 
 // The chosen key goes into the grabber's record: pixel undersample, frames skipped and input mode.

@@ -2327,13 +2327,15 @@ TEST(FocusTiltProcedures, ChecksInOrderAndTheMethodByAcquisitionMode) {
 // of the camera): the side Auto Tilt is told to work on must agree with the setup (bit 0: the
 // left surface is not measured) and hold part of the acquisition mask, or of the window without a
 // mask; a side not offered by the instrument is the gauge's choice. What passes reaches the
-// gauge's own scan focus, which this system does not offer.
+// gauge's own scan focus, which on this record without a motion controller answers so.
 TEST(FocusTiltProcedures, TheGaugesScanMethodChecksItsTwoSurfaces) {
   CapturePrintf cap;
   Options options;
   App2* app = static_cast<App2*>(build("FTPApp"));
   ASSERT_NE(app, nullptr);
-  ASSERT_NE(app->valueCellWithIdent("P_AUTO_TILT_SIDE"), nullptr);
+  auto* sideCell = static_cast<SelPC*>(app->valueCellWithIdent("P_AUTO_TILT_SIDE"));
+  ASSERT_NE(sideCell, nullptr);
+  sideCell->addKeyLabelSTR(2, "Both Sides");  // a side an application file may offer
   std::unique_ptr<sysInfo> si(new sysInfo{});
   si->board_type = 7;
   si->surfaceWindows[0] = {0, 0, 32, 48};
@@ -2352,8 +2354,9 @@ TEST(FocusTiltProcedures, TheGaugesScanMethodChecksItsTwoSurfaces) {
     windowInfo window;  // width 0: none
     int32_t want;
   };
-  const int32_t reached = errorNumToMessage(ERR_NOT_IMPLEMENTED);
+  const int32_t reached = errorNumToMessage(ERR_MC_NOT_AVAIL);
   const Row rows[] = {
+      {"tilt on both sides at once", 0, 1, 2, false, true, kLeftOnly, {}, 867},
       {"tilt on the left, which the setup leaves out", 1, 1, 0, false, true, kLeftOnly, {}, 109},
       {"tilt on the right, the mask only on the left", 0, 1, 1, false, true, kLeftOnly, {}, 21},
       {"tilt on the left, the mask on the left", 0, 1, 0, true, true, kLeftOnly, {}, reached},

@@ -3,6 +3,10 @@
 // each run through the interpreter with the program's own application interface.
 #include <gtest/gtest.h>
 
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,29 @@
 #include "script/session.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
+#include "views/params/bool_pc.h"
+#include "core/fs/replacing_file.h"
+#include "runtime/class_def.h"
+#include "support/temp_dir.h"
+
+// A button's client that saves to the file its text cell names, through the program's saver.
+class SavingClient : public rt::Object {
+  TS_OBJECT(SavingClient)
+ public:
+  StrPC* name = nullptr;
+  SavingClient* save() {
+    ReplacingFile out;
+    if (out.open(name->string()) != 0) {
+      userAbortFlag = 1;
+      return this;
+    }
+    std::fputs("saved\n", out.file());
+    if (out.commit() != 0) userAbortFlag = 1;
+    return this;
+  }
+};
+TS_CLASS(SavingClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("save", save));
 
 namespace {
 
@@ -152,6 +179,73 @@ TEST_F(ScriptItems, SelectionsStatesTextsAndResults) {
   });
   EXPECT_EQ(orientation->selectionIndex(), 0);
   EXPECT_EQ(userAbortFlag, 0);
+}
+
+// A text item holding marked wide text reads as the code page's text, through a conversion of
+// 260 bytes: at most 259 of them.
+TEST_F(ScriptItems, WideTextReadsInTheCodePage) {
+  auto* t = static_cast<StrPC*>(app_->valueCellWithIdent("P_WAVELEN_SELECT"));
+  ASSERT_NE(t, nullptr);
+  t->maxLen(1000);
+  // The mark, then U+00E9 (its second byte the text's end).
+  ASSERT_NE(t->string("\xFF\xFE\xE9"), nullptr);
+  expectPrinted(app_, {{"t = getid(\"Controls/Acquisition/Wavelength Select\")", ""},
+                       {"print getval$(t)", "\xE9"},
+                       {"print len(getstr$(t))", "1"}});
+  // 300 characters the code page lacks ("?" each): cut to 259.
+  ASSERT_NE(t->string(("\xFF\xFE" + std::string(600, 'A')).c_str()), nullptr);
+  expectPrinted(app_, {{"t = getid(\"Controls/Acquisition/Wavelength Select\")", ""},
+                       {"print getval$(t)", std::string(259, '?')}});
+  // A narrow text of more than 259 bytes is not cut there.
+  ASSERT_NE(t->string(std::string(600, 'A').c_str()), nullptr);
+  expectPrinted(app_, {{"t = getid(\"Controls/Acquisition/Wavelength Select\")", ""},
+                       {"print len(getval$(t))", "600"}});
+}
+
+// A script of a restricted session that names a file with setstr and presses a saving button:
+// the button saves below the session's directories only, as the file built-ins' files.
+TEST_F(ScriptItems, ASavingButtonPressedInARestrictedSessionKeepsToItsDirectories) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "data").c_str(), 0700), 0);
+  auto* t = static_cast<StrPC*>(app_->valueCellWithIdent("P_WAVELEN_SELECT"));
+  ASSERT_NE(t, nullptr);
+  t->maxLen(500);
+  auto* client = rt::make<SavingClient>();
+  client->name = t;
+  ActPC* button = new_button("B_TEST_SAVE", "Test Save", client, rt::sel<"save">);
+  const std::string id = std::to_string(script_id_of(button));
+  const std::string inside = dir / "data/inside.txt", outside = dir / "outside.txt";
+  TempDir::write(dir / "data/press.scr",
+                 "10 on error goto 100\n"
+                 "20 t = getid(\"Controls/Acquisition/Wavelength Select\")\n"
+                 "30 setstr(t, \"" + inside + "\")\n"
+                 "40 clickon(" + id + ")\n"
+                 "50 print \"inside done\"\n"
+                 "60 setstr(t, \"" + outside + "\")\n"
+                 "70 clickon(" + id + ")\n"
+                 "80 print \"outside done\"\n"
+                 "90 end\n"
+                 "100 print \"refused\"\n");
+  bi_host host{};
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
+  char output[512] = "";
+  bi_value result{};
+  (void)bi_run_restricted_session(app_, (dir / "data/press.scr").c_str(), 0, (dir / "data").c_str(), output, &result);
+  bi_set_host(nullptr);
+  EXPECT_EQ(TempDir::read(inside), "saved\n") << output;
+  EXPECT_NE(access(outside.c_str(), F_OK), 0) << "written outside the session's directory";
+  const std::string said = output;
+  EXPECT_NE(said.find("inside done"), std::string::npos) << said;
+  EXPECT_EQ(said.find("outside done"), std::string::npos) << said;
+  EXPECT_NE(said.find("refused"), std::string::npos) << said;
+  // Outside a restricted session the same press saves where it is told.
+  userAbortFlag = 0;
+  t->string(outside.c_str());
+  button->actuate();
+  EXPECT_EQ(TempDir::read(outside), "saved\n");
+  button->free();
+  client->free();
 }
 
 TEST_F(ScriptItems, AButtonWhoseActionFailsAnswersTheApplicationsMessage) {

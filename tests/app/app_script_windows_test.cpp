@@ -37,6 +37,7 @@
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/platform/gp_window.h"
 #include "views/plots/fc_plot_vw.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -85,12 +86,11 @@ class ScriptWindows : public gptest::GpWindowFixture {
     fakeclock::uninstall();
     fdlg::setFileDialogUser(nullptr);
     if (desk_) desk_->free();
-    colours_->free();
     userAbortFlag = 0;
-    gptest::resetDrawingHooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    gptest::GpWindowFixture::TearDown();
-    gp_freePaletteState();
+    plottest::endDrawing(colours_, [this] {
+      gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+      gptest::GpWindowFixture::TearDown();
+    });
   }
   // The window configuration whose window shows the cell, and that window (nil while iconized).
   StdVwCfg* config(const std::string& ident) {

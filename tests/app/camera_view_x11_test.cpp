@@ -54,6 +54,7 @@
 #include "toolkit/platform/gp_locks.h"
 #include "toolkit/x11_window_fixture.h"
 #include "test_data.h"
+#include "views/plot_fixture.h"
 
 // The view's client: its camera and a phase map.
 class ViewClient : public rt::Object {
@@ -196,8 +197,7 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
     }
     client->free();
     map->free();
-    colors->free();
-    X11Fixture::TearDown();
+    plottest::endDrawing(colors, [this] { X11Fixture::TearDown(); });
   }
   // A rippled surface over the camera with a band of points without data and a wider range of
   // values on the right.

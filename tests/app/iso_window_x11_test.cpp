@@ -22,17 +22,21 @@
 #include "views/iso_cntrl.h"
 #include "views/iso_vw.h"
 #include "views/params/iso_sel_pc.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
 using namespace layertest;
 constexpr int kWidth = 800, kHeight = 600;
 
-class IsoWindowOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
+// The window draws with a colour map of its own, as the program's windows do, whatever the
+// cases before left of theirs.
+class IsoWindowOnX : public plottest::Drawing<gptest::X11Fixture<LayerFixture, kWidth, kHeight>> {
  protected:
   void SetUp() override {
-    X11Fixture::SetUp();
+    Drawing::SetUp();
     if (!started_) return;
+    colours()->putColorMap();
     root->originExtent(0, pt_make(kWidth, kHeight));
     app = build("OrvaneApp");
     ASSERT_NE(app, nullptr);
@@ -49,7 +53,7 @@ class IsoWindowOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
     appCfg->freeFrontConfigs();
     appCfg->free();
     app->free();
-    X11Fixture::TearDown();
+    Drawing::TearDown();
   }
   xvfb::Xwd shot(const char* name) {
     gp_sync(0);

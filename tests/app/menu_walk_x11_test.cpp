@@ -44,6 +44,7 @@
 #include "toolkit/x11_window_fixture.h"
 #include "views/std_vw.h"
 #include "test_data.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -272,12 +273,11 @@ class DesktopOnX : public gptest::GpWindowFixture {
   void TearDown() override {
     fdlg::setFileDialogUser(nullptr);
     if (desk_) desk_->free();
-    colours_->free();
     userAbortFlag = 0;
-    gptest::resetDrawingHooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    gptest::GpWindowFixture::TearDown();
-    gp_freePaletteState();
+    plottest::endDrawing(colours_, [this] {
+      gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+      gptest::GpWindowFixture::TearDown();
+    });
   }
   ColorMap* colours_ = nullptr;
   AppDesktop* desk_ = nullptr;

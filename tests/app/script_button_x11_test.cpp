@@ -43,26 +43,21 @@ TEST_F(ScriptButtonOnDisplay, TheScriptsYesNoBoxAnsweredWithReturnAndItsOutput) 
   // A new script button runs MyScript.scr of the program's working folder.
   TempDir::write(dir_ / "work/MyScript.scr", "10 a = dialog(\"Start the long run now?\", 4)\n20 print a\n");
   start(TS_TESSARAY_BIN, {});
+  // The button's own label, once its window is on the screen ("TessaS...": the start-up logo
+  // beside it names the program, "Tessaray", and a press there only takes the logo away).
   std::vector<Word> seen;
   int at = -1;
-  ASSERT_TRUE(wait_for([&] { return (at = find(seen = words(), {"Tessa"})) >= 0; }, 8 * xvfb::kPatience))
+  ASSERT_TRUE(wait_for([&] { return (at = find(seen = words(), {"TessaS"})) >= 0; }, 8 * xvfb::kPatience))
       << joined(seen) << "\n" << log();
-  // The person presses the button where it is now (the window may still be settling after the
-  // start, and a press may go by while it does); the box asks, with its two answers.
-  auto asked = [&] {
+  // One press on it; the box asks, with its two answers.
+  const Word button = seen[size_t(at)];
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(button.x + button.w / 2), std::to_string(button.y + button.h / 2),
+                     "click", "1"}),
+            0);
+  ASSERT_TRUE(wait_for([&] {
     seen = words();
     return find(seen, {"Start", "the", "long", "run"}) >= 0 && find(seen, {"YES"}) >= 0 && find(seen, {"NO"}) >= 0;
-  };
-  bool shown = false;
-  for (int press = 0; press < 4 && !shown && at >= 0; ++press) {
-    const Word button = seen[size_t(at)];
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(button.x + button.w / 2), std::to_string(button.y + button.h / 2),
-                       "click", "1"}),
-              0);
-    shown = wait_for(asked, std::chrono::seconds(15));
-    if (!shown) at = find(seen, {"Tessa"});
-  }
-  ASSERT_TRUE(shown) << joined(seen) << "\n" << log();
+  })) << joined(seen) << "\n" << log();
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
   // The output box follows, the answer (1 for yes) on the line below its title.
   int title = -1;

@@ -166,6 +166,14 @@ TEST(StageControlMgr, EmergencyStopStatesLeaveTheStageNotPresent) {
   }
   // A controller in order again: present after the next reading.
   EXPECT_EQ(r.configure(), "");
+  // The Z axis is a low-precision one when either position-instrument entry (the encoded and the
+  // interferometer radius scales) is configured.
+  for (int k = 0; k < 4; ++k) {
+    r.sys->si->encodedRadiusScale.present = uint8_t(k & 1);
+    r.sys->si->intfRadiusScale.present = uint8_t(k >> 1);
+    EXPECT_EQ(r.sc->zStageIsLowPrecision(), k ? 1 : 0) << k;
+  }
+  r.sys->si->encodedRadiusScale.present = r.sys->si->intfRadiusScale.present = 0;
   void* info = nullptr;
   r.sc->getInfoInto(&info);
   EXPECT_EQ(info, &r.sc->stageInfo());

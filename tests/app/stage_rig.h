@@ -26,9 +26,16 @@ namespace stage_rig {
 struct KeepPosInstrType {
   int32_t& type = sysInfoTable[1].posInstrType;
   const int32_t was = type;
-  ~KeepPosInstrType() { type = was; }
+  uint8_t& radiusScale = sysInfoTable[1].intfRadiusScale.present;
+  const uint8_t radiusScaleWas = radiusScale;
+  ~KeepPosInstrType() {
+    type = was;
+    radiusScale = radiusScaleWas;
+  }
 };
-inline void low_precision_z(sysInfo* si, mcInfo*) { si->posInstrType = 1; }
+// A Z axis of low precision: the calibration configures a position instrument (the
+// interferometer radius scale).
+inline void low_precision_z(sysInfo* si, mcInfo*) { si->intfRadiusScale.present = 1; }
 
 // An application whose instrument carries a TSX controller on the simulated library.
 struct Rig {

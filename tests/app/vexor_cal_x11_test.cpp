@@ -23,6 +23,7 @@
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/x11_window_fixture.h"
+#include "views/plot_fixture.h"
 
 using app::Objective2;
 using namespace scope;
@@ -85,8 +86,7 @@ class ScopePanelsOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreen
     set_cal_prompts(&oldCal);
     set_turret_prompts(&oldTurret);
     dirs.reset();
-    colors->free();
-    X11Fixture::TearDown();
+    plottest::endDrawing(colors, [this] { X11Fixture::TearDown(); });
   }
   template <class Cal>
   VexorCalCntrlr* open() {

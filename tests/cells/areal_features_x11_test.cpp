@@ -35,6 +35,7 @@
 #include "views/stats/stats_vw.h"
 #include "views/stats/stats_vw_cfg.h"
 #include "views/std_vw_cfg.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -47,13 +48,8 @@ class PeaksOnX : public gptest::X11Fixture<LayerFixture> {
  protected:
   bool drivesInput() const override { return false; }
   void TearDown() override {
-    if (colours_) colours_->free();
-    graphic_set_kernel(nullptr);
-    gp_setKernelHooks(nullptr);
-    gp_setSurfaceCopyHook(nullptr);
     const bool started = started_;
-    X11Fixture::TearDown();
-    if (started) gp_freePaletteState();
+    plottest::endDrawing(colours_, [this] { X11Fixture::TearDown(); }, started);
   }
   ColorMap* colours() {
     gdev_install_platform_hooks();

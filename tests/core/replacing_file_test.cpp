@@ -91,6 +91,9 @@ TEST_F(Replacing, EachDiskFailureOfACommitIsReported) {
       EXPECT_EQ(out.commit(c.sync), ERR_CANT_WRITE_FILE);
     }
     EXPECT_EQ(out.error(), c.error);
+    // the messages of a failed save can still name both files
+    EXPECT_EQ(std::string(out.temp_path()).rfind(dir / ".kept.dat.", 0), 0u) << out.temp_path();
+    EXPECT_EQ(std::string(out.target_path()), target);
     EXPECT_EQ(TempDir::read(target), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"kept.dat"});
   }
@@ -202,11 +205,12 @@ TEST_F(Replacing, PlacesThatCannotTakeTheFileAreRefused) {
     const char* what;
     std::string path;
     int error;
+    std::string temp;  // how the temporary file's name the messages give begins
   } cases[] = {
-      {"a directory", dir / "adir", EISDIR},
-      {"a missing directory", dir / "no/such/file", ENOENT},
-      {"an empty path", "", ENOENT},
-      {"a path too long", dir / std::string(kNativePathMax, 'x'), ENAMETOOLONG},
+      {"a directory", dir / "adir", EISDIR, dir / ".adir."},
+      {"a missing directory", dir / "no/such/file", ENOENT, dir / "no/such/.file."},
+      {"an empty path", "", ENOENT, ""},
+      {"a path too long", dir / std::string(kNativePathMax, 'x'), ENAMETOOLONG, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,6 +218,8 @@ TEST_F(Replacing, PlacesThatCannotTakeTheFileAreRefused) {
     EXPECT_EQ(out.open(c.path.c_str()), ERR_CANT_CREATE_FILE);
     EXPECT_EQ(out.file(), nullptr);
     EXPECT_EQ(out.error(), c.error);
+    EXPECT_EQ(std::string(out.temp_path()).rfind(c.temp, 0), 0u) << out.temp_path();
+    if (!c.temp.empty()) EXPECT_EQ(std::string(out.target_path()), c.path);
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"adir"});
 }

@@ -7,12 +7,17 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "files/syscal/syscal.h"
 #include "support/capture_printf.h"
+#include "support/run_shell.h"
+#include "support/saver_faults.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
@@ -257,6 +262,73 @@ TEST(SysCalWrite, RoundTripEachFamily) {
   }
 }
 
+// Every magnification, its camera translation and the encoded zoom's standard magnifications
+// survive a reading and a writing, for files of 1 to 6 values on each system type the writer
+// knows; an outside reader of the text format takes the written file back.
+TEST(SysCalWrite, EveryMagnificationSurvivesTheRoundTrip) {
+  CapturePrintf cap;
+  TempDir dir;
+  std::map<std::string, std::vector<std::string>> want;  // file -> the lines the reader prints
+  std::vector<std::string> files;
+  auto num = [](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    std::string s = b;
+    return s.find_first_of(".e") == std::string::npos ? s + ".0" : s;
+  };
+  for (int st = 4; st <= 35; ++st) {
+    if (st == 9 || st == 19 || st == 30) continue;  // no type; the wave monitor's own lines
+    for (int n = 1; n <= 6; ++n) {
+      std::vector<double> nom, sys, std_mags;
+      for (int i = 0; i < n; ++i) {
+        bool gap = n >= 4 && i == 2;  // a zero between values is a value too
+        nom.push_back(gap ? 0 : i + 1);
+        sys.push_back(gap ? 0 : 0.5 + 1.25 * i);
+        std_mags.push_back(0.75 * (i + 1));
+      }
+      std::string text = std::string("# Quor System Calibration File\n") + si_system_type_name(st) +
+                         "  01  02  1234\nVersion  None  0  None\nInvertData  0\n"
+                         "Pifoc  99  1.0  0.01\nLLC Target  150\nNomMag";
+      for (double v : nom) text += " " + num(v);
+      text += "\nSysMag";
+      for (double v : sys) text += " " + num(v);
+      text += "\nCamera SplitX  100  3\n";
+      for (int i = 0; i < n; ++i)
+        text += "Camera Trans " + std::to_string(i) + " " + std::to_string(3 * i - 4) + " " +
+                std::to_string(i) + "\n";
+      text += "RqiEncZoomConfig  1\nRqiEncZoomStdMags";
+      for (double v : std_mags) text += " " + num(v);
+      text += "\n";
+      std::string name = "t" + std::to_string(st) + "n" + std::to_string(n);
+      TempDir::write(dir / (name + ".in"), text);
+      Record r;
+      ASSERT_EQ(r.read(dir / (name + ".in")), 0) << name << "\n" << text << cap.text();
+      std::string out = dir / (name + ".cal");
+      ASSERT_EQ(syscal_write_record(&r.si, out.c_str()), 0) << name << cap.text();
+      files.push_back(out);
+      // The gauge, Tarn, Peralux and Tarn-board systems keep two zoom positions at least.
+      bool two = st == 14 || st == 16 || st == 17 || st == 21;
+      int m = two && n < 2 ? 2 : n;
+      nom.resize(m), sys.resize(m);
+      std::vector<std::string>& lines = want[out];
+      std::string a = out + " SysMag", b = out + " NomMag", z = out + " StdMags";
+      for (int i = 0; i < m; ++i) a += " " + num(sys[i]), b += " " + num(nom[i]);
+      for (double v : std_mags) z += " " + num(v);
+      lines = {a, b};
+      for (int i = 0; i < n; ++i)
+        lines.push_back(out + " Trans " + std::to_string(i) + " " + std::to_string(3 * i - 4) + " " +
+                        std::to_string(i));
+      lines.push_back(z);
+    }
+  }
+  std::string command = std::string("/usr/bin/python3 ") + TS_READ_SYSCAL_FILE;
+  for (const std::string& f : files) command += " " + f;
+  std::istringstream listing(run_shell(command));
+  std::map<std::string, std::vector<std::string>> got;
+  for (std::string line; std::getline(listing, line);) got[line.substr(0, line.find(' '))].push_back(line);
+  for (const std::string& f : files) EXPECT_EQ(got[f], want[f]) << TempDir::read(f);
+}
+
 // The gauge, Tarn and Peralux systems must name their data inversion even when it is off, or the
 // file written could not be read again.
 TEST(SysCalWrite, AnInversionOfZeroIsWrittenWhereTheReaderNeedsIt) {
@@ -323,8 +395,26 @@ TEST(SysCalWrite, FailureLeavesOldFile) {
   EXPECT_NE(cap.text().find("System type undefined."), std::string::npos);
   EXPECT_EQ(TempDir::read(target), "old contents\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.cal"});
-  // a directory that does not exist: an error, nothing created
-  EXPECT_NE(syscal_write_record(&r.si, (dir / "no/such.cal").c_str()), 0);
+  // a directory that does not exist: an error naming the target and its temporary file,
+  // nothing created
+  r.si.system_type = 4;
+  cap.clear();
+  EXPECT_EQ(syscal_write_record(&r.si, (dir / "no/such.cal").c_str()), ERR_CANT_WRITE_FILE);
+  EXPECT_NE(cap.text().find("Error writing system calibration file \"" + dir / "no/such.cal" +
+                            "\":\nCannot open temp file \"" + dir / "no/.such.cal."),
+            std::string::npos)
+      << cap.text();
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.cal"});
+  // a rename that fails: both names, the old file kept
+  cap.clear();
+  {
+    DiskFaultScope fault(DiskFault::kRename, EIO);
+    EXPECT_EQ(syscal_write_record(&r.si, target.c_str()), ERR_CANT_WRITE_FILE);
+  }
+  EXPECT_NE(cap.text().find("Cannot copy temp file \"" + dir / ".keep.cal."), std::string::npos)
+      << cap.text();
+  EXPECT_NE(cap.text().find("\" to \"" + target + "\""), std::string::npos) << cap.text();
+  EXPECT_EQ(TempDir::read(target), "old contents\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.cal"});
 }
 

@@ -25,6 +25,7 @@
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/platform/gp_palette.h"
 #include "test_data.h"
+#include "views/plot_fixture.h"
 
 namespace camview {
 
@@ -88,11 +89,8 @@ class CameraViewFixture : public Base {
     rig_.reset();
     if (handle_) dlclose(handle_);
     handle_ = nullptr;
-    if (map_) map_->free();
-    gptest::resetDrawingHooks();
     const bool had = map_ != nullptr;
-    Base::TearDown();
-    if (had) gp_freePaletteState();
+    plottest::endDrawing(map_, [this] { Base::TearDown(); }, had);
   }
 
   sysInfo* si() { return rig_->si; }

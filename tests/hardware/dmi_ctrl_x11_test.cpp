@@ -24,6 +24,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/x11_window_fixture.h"
+#include "views/plot_fixture.h"
 
 
 namespace {
@@ -33,8 +34,7 @@ using namespace layertest;
 class DmiTrackingOnX : public gptest::X11Fixture<LayerFixture> {
  protected:
   void TearDown() override {
-    X11Fixture<LayerFixture>::TearDown();
-    gp_freePaletteState();
+    plottest::endDrawing([this] { X11Fixture<LayerFixture>::TearDown(); });
   }
 };
 

@@ -45,6 +45,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
+#include "views/plot_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -439,9 +440,7 @@ struct ScreenMovie : layertest::LayerFixture {
     map = ColorMap::createFor(display);
   }
   void TearDown() override {
-    if (map) map->free();
-    layertest::LayerFixture::TearDown();
-    gp_freePaletteState();
+    plottest::endDrawing(map, [this] { layertest::LayerFixture::TearDown(); });
   }
   ColorMap* map = nullptr;
   StdVw* window = nullptr;

@@ -20,6 +20,7 @@
 #include "core/sys_info.h"
 #include "instrument/autofocus/autofocus.h"
 #include "instrument/autofocus/scan_focus.h"
+#include "instrument/autofocus/scan_focus2.h"
 #include "analysis/white_light/fda_driver.h"
 #include "analysis/texture/statistics/histogram_peaks.h"
 #include "instrument/scan/scan_acquire.h"
@@ -335,10 +336,13 @@ int centroid_analysis(fda_anal* f, datamat* out) {
 }
 
 // The stage's white-light part with the scan's analysis the program would install.
+// mode: the camera mode the part is set up under (its rate sets the motor's speed; null: the rig's).
 struct WhiteLightRig {
   AfRig rig;
   acVkFdaDriverFn saved = ac_vk_fda_driver;
-  explicit WhiteLightRig(double defocus) {
+  explicit WhiteLightRig(double defocus, acqWindowSettings* mode = nullptr) {
+    if (!rig.result && mode) rig.result = pl_set_acq_window(rig.si, nullptr, mode, nullptr, nullptr);
+    if (!rig.result && mode) rig.result = pl_update_sysinfo(rig.si, 0);
     if (!rig.result) rig.result = white_light_part(rig, defocus);
     ac_vk_fda_driver = centroid_analysis;
   }
@@ -398,6 +402,49 @@ TEST(WhiteLightScanFocus, TheMotorScanBringsThePartIntoFocus) {
     EXPECT_NEAR(pitch, std::atan(-wl.rig.world.tilt_y) * deg, 0.02 * std::fabs(wl.rig.world.tilt_y) * deg);
     Found(wl.rig).expect_same(before, "after the scan focus");
   }
+}
+
+// The gauge's form on its two surfaces, in micrometres: tilted by the right surface, the scan over
+// that surface alone brings it into focus and levels by it; without a tilt side both surfaces
+// count. The part is set up under the mode the scan's camera table asks for on this camera (mode 0
+// sampled by 2): the gauge's request names none.
+TEST(WhiteLightScanFocus, TheGaugesTwoSurfacesFocusAndLevel) {
+  const windowInfo left{64, 48, 32, 32}, right{96, 48, 32, 32}, both{64, 48, 64, 32};
+  acqWindowSettings table_mode{0, 0, 2, {}};
+  for (const int32_t side : {1, -1}) {
+    SCOPED_TRACE(side);
+    WhiteLightRig wl(3e-6, &table_mode);
+    ASSERT_EQ(wl.rig.result, 0);
+    CapturePrintf log;
+    afGaugeScanRequest g;
+    g.left = &left, g.right = &right;
+    g.lateral_res = wl.rig.world.pitch;
+    g.wavelength = wl.rig.world.wl_mean;
+    g.min_mod = 2;
+    g.scan_rate = 1;
+    g.focus = true;
+    g.half_range = 10;
+    g.tilt = true, g.tilt_side = side, g.max_tilt = 1;
+    double res = 0;
+    g.lateral_res_out = &res;
+    const double roll0 = wl.rig.roll(), pitch0 = wl.rig.pitch();
+    ASSERT_EQ(af_gauge_scan_focus_and_tilt(wl.rig.si, g), 0) << log.text();
+    const windowInfo& measured = side == 1 ? right : both;
+    // Within four frames of the scan, a frame being its step.
+    const double frame = wl.rig.world.wl_mean / 8;
+    EXPECT_NEAR(wl.focus_error(measured), 0, 4 * frame) << log.text();
+    // Levelled by the part's tilt, to the stage's step of a thousandth of a degree.
+    const double deg = 180 / M_PI;
+    EXPECT_NEAR(wl.rig.roll() - roll0, std::atan(wl.rig.world.tilt_x) * deg, 1e-3);
+    EXPECT_NEAR(wl.rig.pitch() - pitch0, std::atan(-wl.rig.world.tilt_y) * deg, 1e-3);
+    EXPECT_GT(res, 0);
+  }
+  // Neither focus nor tilt: nothing at all.
+  WhiteLightRig wl(3e-6, &table_mode);
+  ASSERT_EQ(wl.rig.result, 0);
+  afGaugeScanRequest g;
+  g.left = &left, g.right = &right;
+  EXPECT_EQ(af_gauge_scan_focus_and_tilt(wl.rig.si, g), 0);
 }
 
 // A part with a step down of 3 um across the window, the step side three quarters of it and of a

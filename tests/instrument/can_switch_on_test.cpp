@@ -17,7 +17,9 @@
 #include "platform/win/dev_event.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
+#include "files/syscal/syscal.h"
 #include "support/capture_printf.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -341,9 +343,21 @@ TEST(CanSwitchOn, WaveMonitorSystemsBringTheMonitorUp) {
     Instrument inst(23);
     inst.si->system_type = c.system_type;
     inst.si->wmMonOpd = 2.5, inst.si->wmSysGain = 0.75f;
+    // These two need neither PZT node, whatever their calibration asks for; the calibration keeps
+    // its options, and a save after the switch-on writes no "Ignore" line it did not have.
+    inst.si->useLaps = c.system_type != 30;
     CapturePrintf log;
     ASSERT_EQ(0, can_inst_on(inst.si.get())) << log.text();
     EXPECT_EQ(c.calls, ScriptedMonitor::calls);
+    if (c.system_type != 30) {
+      EXPECT_EQ(inst.si->usePzt, 1);
+      EXPECT_EQ(inst.si->useLaps, 1);
+      TempDir dir;
+      ASSERT_EQ(syscal_write_record(inst.si.get(), (dir / "after.cal").c_str()), 0) << log.text();
+      const std::string saved = TempDir::read(dir / "after.cal");
+      EXPECT_EQ(saved.find("IgnoreLAPS"), std::string::npos) << saved;
+      EXPECT_EQ(saved.find("IgnorePZT"), std::string::npos) << saved;
+    }
   }
   // Without a link to the monitor the switch-on stops there.
   Instrument inst(23);

@@ -900,7 +900,7 @@ TEST(RampGain, SegmentsOnTheBoard) {
   EXPECT_NE(log.text().find("rr_setRampGain: g[0]=-1 is out of range [0,4095]  gain=-1  t[0]=1.000\n"),
             std::string::npos) << log.text();
   si->rampMux = 1;
-  si->useLaps = 0;  // no large-aperture PZT
+  si->largeAperturePzt = 0;  // no large-aperture PZT
   EXPECT_EQ(rr_setRampGain(si, 100), ERR_INVALID_PARAM);
   si->rampMux = 0;
   si->rampIndex = -1;

@@ -183,6 +183,7 @@ struct LinkOn {
     si->systemCode = 2612;
     si->lightType = 2;
     si->pztPower = 200;
+    si->useLaps = 1;  // the calibration's option, which switch-on leaves as it is
     si->current_camera = 0;
     si->llc[0].rangeLow = 10;
     si->llc[0].rangeHigh = 159;
@@ -207,7 +208,9 @@ TEST(RqiSwitchOn, OnTestAndOff) {
   ASSERT_EQ(rqi_inst_on(si), 0) << log.text();
   EXPECT_EQ(on.board().pzt_power, 1);
   EXPECT_EQ(si->phaseShiftKind, 2);
-  EXPECT_EQ(si->useLaps, 0);
+  EXPECT_EQ(si->useFocusRamps, 2);
+  EXPECT_EQ(si->largeAperturePzt, 0);
+  EXPECT_EQ(si->useLaps, 1);  // the calibration's option is not the board's finding
   EXPECT_EQ(si->cameras[0].llc_mode, 1);  // "Auto"
   EXPECT_EQ(on.board().llc_mode, 1);
   EXPECT_GT(si->rampCount, 0);
@@ -263,7 +266,8 @@ TEST(RqiSwitchOn, Knobs) {
     const bool pzt = on.link.si()->pztPower >= 0;
     if (r.result == 0) {
       EXPECT_EQ(on.board().pzt_power, pzt ? 1 : 0);
-      EXPECT_EQ(on.link.si()->useLaps, on.board().pzt3);
+      EXPECT_EQ(on.link.si()->largeAperturePzt, on.board().pzt3);
+      EXPECT_EQ(on.link.si()->useLaps, 1);
       EXPECT_EQ(on.board().pzt3_resets, on.board().pzt3);
     }
   }

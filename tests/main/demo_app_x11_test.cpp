@@ -23,6 +23,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "support/program_on_display.h"
+#include "support/remote_reply.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_palette.h"
 #include "test_data.h"
@@ -488,8 +489,7 @@ TEST_F(DemoOnDisplay, AClickOnMeasureMeasuresTheCanInterferometer) {
   const std::string data = dir_ / "work/measured.dat";
   std::string script = "savedata(0, \"" + data + "\")\n";
   for (const char* item : {"PeakValley/Results/PV", "rms"})
-    script += std::string("v = getnum(getid(\"Results/Surface Wavefront Map/Results/") + item +
-              "\"), \"nm\")\nprint int(v)\nprint (v - int(v)) * 1000\n";
+    script += remote::printValue(std::string("Surface Wavefront Map/Results/") + item, "nm");
   TempDir::write(dir_ / "work/client.scr", script);
   auto output = [](const std::string& command) {
     std::string text;
@@ -502,13 +502,10 @@ TEST_F(DemoOnDisplay, AClickOnMeasureMeasuresTheCanInterferometer) {
   };
   const std::string c = output("XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN +
                                " --endpoint rqi --app file " + (dir_ / "work/client.scr"));
-  ASSERT_EQ(c.rfind("status 0x00000000 (done)\n", 0), 0u) << c << log();
-  double shown[4] = {-1, -1, -1, -1};
-  ASSERT_EQ(std::sscanf(c.c_str() + c.find("\nresult ") + 1, "result %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2],
-                        &shown[3]),
-            4)
-      << c;
-  const double shown_pv = (shown[0] + shown[1] / 1000) * 1e-9, shown_rms = (shown[2] + shown[3] / 1000) * 1e-9;
+  const remote::Reply reply = remote::parseReply(c);
+  ASSERT_TRUE(reply.done) << c << log();
+  ASSERT_EQ(reply.numbers.size(), 4u) << c;
+  const double shown_pv = reply.value(0) * 1e-9, shown_rms = reply.value(1) * 1e-9;
   const std::string check = output(std::string("/usr/bin/python3 ") + TS_MEASURE_E2E_REFERENCE + " " + data);
   double pv = -1, rms = -1;
   long long valid = -1;

@@ -23,6 +23,7 @@
 #include "desktop/app_file_fixture.h"
 #include "sim/sim_world.h"
 #include "support/program_env.h"
+#include "support/remote_reply.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 
@@ -766,21 +767,17 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   char calibrate[96];
   std::snprintf(calibrate, sizeof calibrate, "setcamres(%.9g, \"um\")\n", kCameraPixel / sys_mag * 1e6);
   std::string script = calibrate + std::string("measure\nsavedata(0, \"" + data + "\")\n");
-  // Then the PV and rms the program shows for the map, in nanometres: whole and thousandths
-  // apart, as print gives six digits; and the radius in micrometres.
-  for (const char* item : {"PeakValley/Results/PV", "rms"})
-    script += std::string("v = getnum(getid(\"Results/Surface Wavefront Map/Results/") + item +
-              "\"), \"nm\")\nprint int(v)\nprint (v - int(v)) * 1000\n";
-  script += "print int(getnum(getid(\"Results/Surface Wavefront Map/Results/RadCrv/Results/RadCrv\"), \"um\"))\n";
+  // Then the PV and rms the program shows for the map, in nanometres, and the radius in
+  // micrometres.
+  const struct {
+    const char *item, *unit;
+  } shownItems[] = {{"PeakValley/Results/PV", "nm"}, {"rms", "nm"}, {"RadCrv/Results/RadCrv", "um"}};
+  for (const auto& s : shownItems) script += remote::printValue(std::string("Surface Wavefront Map/Results/") + s.item, s.unit);
   Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "rqi", "--app", "text", script});
-  EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
-  double shown[5] = {-1, -1, -1, -1, 0};
-  const size_t printed = c.out.find("\nresult ") + 1;
-  EXPECT_EQ(std::sscanf(c.out.c_str() + printed, "result %lf %lf %lf %lf %lf", &shown[0], &shown[1], &shown[2], &shown[3],
-                        &shown[4]),
-            5)
-      << c.out;
-  const double shown_pv = (shown[0] + shown[1] / 1000) * 1e-9, shown_rms = (shown[2] + shown[3] / 1000) * 1e-9;
+  const remote::Reply reply = remote::parseReply(c.out);
+  EXPECT_TRUE(reply.done) << c.out << log();
+  EXPECT_EQ(reply.numbers.size(), 6u) << c.out;
+  const double shown_pv = reply.value(0) * 1e-9, shown_rms = reply.value(1) * 1e-9;
   kill(pid, SIGTERM);
   EXPECT_EQ(finish(pid, out).status, SIGTERM);
   ASSERT_EQ(access(data.c_str(), R_OK), 0) << log();
@@ -825,7 +822,7 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
             7)
       << check.out;
   EXPECT_NEAR(lateral, world.pitch, 1e-6 * world.pitch) << "the file's lateral resolution is the world's pitch";
-  const double radius = shown[4] * 1e-6;
+  const double radius = reply.value(2) * 1e-6;
   std::printf("[ measure  ] radius from the figure results %.6f m, the world's %.6f m\n", radius, world.radius);
   EXPECT_NEAR(std::fabs(radius), std::fabs(world.radius), 0.005 * std::fabs(world.radius));
   std::printf("[ measure  ] worst %.3g m, rms(recovered - h) %.3g m, PV %.4g m, %lld points\n", worst, rms_diff, pv,

@@ -20,6 +20,7 @@
 #include "runtime/error_hook.h"
 #include "device.h"
 #include "masks/geometric.h"
+#include "masks/mask_raster.h"
 #include "masks/shape_kinds.h"
 
 namespace {
@@ -397,6 +398,46 @@ TEST(ClosedCurve, PicksByItsOutlineAndZeroAxesDrawNothing) {
   pick_mode(dev, 0);
   empty->free();
   gclose(dev);
+}
+
+// A plane cleared after figures were painted in two far corners of the camera, and one painted
+// in between, holds none of its bit again, while the other planes' bits stay where they were:
+// the painter clears only where it painted, and every place it painted.
+TEST(MaskRaster, ClearingAPlaneUndoesEveryFigurePaintedSinceAndNothingElse) {
+  constexpr int kW = 64, kH = 48, kRowBytes = 64;
+  std::vector<uint8_t> bytes(size_t(kRowBytes) * kH, 0x02);  // plane 2 everywhere
+  MaskImage image{bytes.data(), kW, kH, kRowBytes};
+  MaskRaster raster;
+  raster.camera(kW, kH, 0, float(kW), 0, float(kH));  // one millimetre a pixel
+  raster.clearPlane(image, 1);
+  auto rect = [](float x0, float y0, float x1, float y1) {
+    rt::OrdCltn* list = pointList({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+    Geometric* g = Geometric::createFrom(Geometric::staticClass(), list);
+    list->free();
+    return g;
+  };
+  auto plane1 = [&] {
+    int n = 0;
+    for (uint8_t b : bytes) n += (b & 1) != 0;
+    return n;
+  };
+  Geometric* shapes[3] = {rect(2, 3, 9, 11), rect(50, 36, 62, 46), rect(20, 15, 30, 25)};
+  int painted = 0;
+  for (Geometric* g : shapes) {
+    raster.paint(image, g, 1, true);
+    EXPECT_GT(plane1(), painted);
+    painted = plane1();
+  }
+  EXPECT_EQ(painted, 7 * 8 + 12 * 10 + 10 * 10);
+  raster.clearPlane(image, 1);
+  EXPECT_EQ(plane1(), 0);
+  for (uint8_t b : bytes) ASSERT_EQ(b, 0x02);
+  // Painted and cleared again after a clear, in another place: the same.
+  raster.paint(image, shapes[1], 1, true);
+  raster.paint(image, shapes[0], 1, true);
+  raster.clearPlane(image, 1);
+  EXPECT_EQ(plane1(), 0);
+  for (Geometric* g : shapes) g->free();
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ class GpWindowFixture : public ::testing::Test {
     gp_setDeviceHooks(nullptr);
     dev_init_cntrl(1);
     tra_state = traState{};
+    // A case that ran in the background (no box shown, no key queued) leaves the mode behind it.
+    gp_backgroundModeFlag = 0;
     win::ResetWindowLayer();
     present::set_presenter(nullptr);
   }

@@ -32,6 +32,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include "platform/win/win_types.h"
 #include "views/coef_table_vw.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -122,10 +123,7 @@ class CoefTableWindow : public LayerFixture {
     for (Config* c : configs) c->free();
     cell->free();
     conv->free();
-    colors->free();
-    LayerFixture::TearDown();
-    // Drawing with the colour map's colours made a platform palette; it goes with the state.
-    gp_freePaletteState();
+    plottest::endDrawing(colors, [this] { LayerFixture::TearDown(); });
   }
   template <class V>
   V* open(const rt::Class* cfgClass) {

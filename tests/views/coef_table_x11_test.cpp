@@ -25,6 +25,7 @@
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/x11_window_fixture.h"
 #include "views/coef_table_vw.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -53,10 +54,8 @@ class CoefTableOnX : public OnX {
     if (started_) {
       cell->free();
       conv->free();
-      colors->free();
     }
-    OnX::TearDown();
-    gp_freePaletteState();
+    plottest::endDrawing(colors, [this] { OnX::TearDown(); });
   }
 
   // Opens the window of the configuration class on the cell and shows it.

@@ -37,6 +37,7 @@
 #include "views/surf_items.h"
 #include "toolkit/controls/button.h"
 #include "views/value_items.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -69,8 +70,7 @@ class ItemWindows : public layertest::ModalScriptFixture {
     }
     cell->free();
     ok->free();  // results are the application's to free
-    colors->free();
-    ModalScriptFixture::TearDown();
+    plottest::endDrawing(colors, [this] { ModalScriptFixture::TearDown(); });
   }
   template <class C>
   C* configFor(rt::Object* client) {

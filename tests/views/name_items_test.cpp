@@ -17,6 +17,7 @@
 #include "views/std_vw_cfg.h"
 #include "runtime/class_def.h"
 #include "toolkit/layers/border_layer.h"
+#include "views/plot_fixture.h"
 
 TEST(NameModes, KeptBySavingRevertAndCopies) {
   auto* serial = static_cast<SerNumPC*>(new_text_cell(SerNumPC::staticClass(), "P_PART_SER_NUM", "Part Ser Num:", 39, 39, "SN1"));
@@ -79,8 +80,7 @@ class NameItems : public layertest::ModalScriptFixture {
     colors->putColorMap();
   }
   void TearDown() override {
-    colors->free();
-    ModalScriptFixture::TearDown();
+    plottest::endDrawing(colors, [this] { ModalScriptFixture::TearDown(); });
   }
   void type(const std::string& text) {
     for (char c : text) key(c);

@@ -22,6 +22,24 @@ inline uint32_t rgb_of(int32_t index) {
   return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
 }
 
+// What drawing on a display leaves behind, taken down in order after the objects a fixture drew
+// with: its colour map (when it kept one), the drawing hooks a plot or graphic layer installed,
+// the display itself (`display`, the fixture's base tear-down), and the platform palette that
+// drawing with the colour map's colours made (`madePalette`).
+template <class DisplayTearDown>
+void endDrawing(ColorMap*& colours, DisplayTearDown&& display, bool madePalette = true) {
+  if (colours) colours->free();
+  colours = nullptr;
+  gptest::resetDrawingHooks();
+  display();
+  if (madePalette) gp_freePaletteState();
+}
+template <class DisplayTearDown>
+void endDrawing(DisplayTearDown&& display, bool madePalette = true) {
+  ColorMap* none = nullptr;
+  endDrawing(none, display, madePalette);
+}
+
 // A fixture with a display (the layer fixture or one built on it, such as the X server's) whose
 // plots draw with the display's colour map. What a test puts in `owned_` is freed first, in order
 // (a window before its configuration, a cell before its source), then the colour map; a subclass
@@ -40,12 +58,7 @@ class Drawing : public Base {
   void TearDown() override {
     freeOwned();
     const bool madePalette = colours_ != nullptr;
-    if (colours_) colours_->free();
-    colours_ = nullptr;
-    gptest::resetDrawingHooks();
-    Base::TearDown();
-    // Drawing with the colour map's colours made a platform palette; it goes with the state.
-    if (madePalette) gp_freePaletteState();
+    endDrawing(colours_, [this] { Base::TearDown(); }, madePalette);
   }
 
   // For a subclass whose own objects are the sources of what it owns: those go first.

@@ -43,6 +43,7 @@
 #include "views/stats/stats_vw_cfg.h"
 #include "views/std_vw_cfg.h"
 #include "test_data.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -150,10 +151,7 @@ class StatsWindow : public layertest::ModalScriptFixture {
     for (rt::Object* r : results) r->free();
     stats->free();
     model->free();
-    colors->free();
-    ModalScriptFixture::TearDown();
-    // The arrows drawn with the colour map's colours made a platform palette; it goes with the state.
-    gp_freePaletteState();
+    plottest::endDrawing(colors, [this] { ModalScriptFixture::TearDown(); });
   }
   // A result with these values stored, and its number item placed in the source window.
   NumDC* result(const char* label, const std::vector<double>& values, PT at, const rt::Class* cls = nullptr) {

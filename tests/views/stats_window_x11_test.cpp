@@ -27,6 +27,7 @@
 #include "views/stats/stats_vw.h"
 #include "views/stats/stats_vw_cfg.h"
 #include "views/std_vw_cfg.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ using namespace layertest;
 class StatsWindowOnX : public gptest::X11Fixture<LayerFixture> {
  protected:
   void TearDown() override {
-    X11Fixture<LayerFixture>::TearDown();
-    // Drawing with the colour map's colours made a platform palette; it goes with the state.
-    gp_freePaletteState();
+    plottest::endDrawing([this] { X11Fixture<LayerFixture>::TearDown(); });
   }
 };
 

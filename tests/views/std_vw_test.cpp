@@ -36,6 +36,7 @@
 #include "views/item_configs.h"
 #include "views/menu_entries.h"
 #include "views/params/bool_pc.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -124,8 +125,7 @@ class StdVwTest : public layertest::ModalScriptFixture {
       c->free();
     }
     cell->free();
-    colors->free();
-    ModalScriptFixture::TearDown();
+    plottest::endDrawing(colors, [this] { ModalScriptFixture::TearDown(); });
   }
   StdVwCfg* configFor(rt::Object* client) {
     auto* c = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), client, nullptr));

@@ -23,6 +23,7 @@
 #include "views/item_configs.h"
 #include "views/params/bool_pc.h"
 #include "views/std_vw.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ class WindowOnX : public gptest::X11Fixture<LayerFixture> {
       cfg->free();
     }
     if (cell_) cell_->free();
-    if (colors_) colors_->free();
-    gptest::X11Fixture<LayerFixture>::TearDown();
+    plottest::endDrawing(colors_, [this] { gptest::X11Fixture<LayerFixture>::TearDown(); }, colors_ != nullptr);
   }
   // A window for a cell, 240 x 160 at (20, 20), shown; freed with its items' configurations.
   StdVw* openWindow() {

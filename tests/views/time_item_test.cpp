@@ -19,6 +19,7 @@
 #include "toolkit/modal_script.h"
 #include "views/params/time_pc.h"
 #include "views/time_vw.h"
+#include "views/plot_fixture.h"
 
 namespace {
 
@@ -124,8 +125,7 @@ class TimeItem : public layertest::ModalScriptFixture {
     for (TimeVwCfg* c : configs) c->free();
     stamp->free();
     delay->free();
-    colors->free();
-    ModalScriptFixture::TearDown();
+    plottest::endDrawing(colors, [this] { ModalScriptFixture::TearDown(); });
   }
   TimeVw* item(TimePC* cell) {
     auto* cfg = static_cast<TimeVwCfg*>(Config::createInterfaceFor(cell->configClass(), cell, nullptr));

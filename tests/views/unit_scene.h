@@ -10,7 +10,9 @@
 #include "results/unit_converters/un_cvtr.h"
 #include "results/unit_converters/units.h"
 #include "runtime/class_def.h"
+#include "platform/win/window.h"
 #include "toolkit/platform/gp_types.h"
+#include "toolkit/platform/gp_window.h"
 #include "views/number/num_vw.h"
 #include "views/number/u_num_vw.h"
 #include "views/number/u_num_vw_cfg.h"
@@ -65,7 +67,14 @@ struct UnitScene {
     master->client(nullptr);
     master->free();
     app->free();
+    // An item made without a display starts the toolkit on its own; a scene that started it
+    // stops it again, so that a fixture after it starts its display afresh.
+    if (!toolkitWasUp && gp_isInitialized()) {
+      gp_shutdown();
+      win::ResetWindowLayer();
+    }
   }
+  const bool toolkitWasUp = gp_isInitialized() != 0;
   // A result kept in that unit, with limits and user limits.
   NumDC* result(int32_t units, rt::Object* converter = nullptr) {
     NumDC* r = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, units,

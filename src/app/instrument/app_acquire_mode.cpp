@@ -203,7 +203,10 @@ App* App::setAcquireMode() {
       app_host().pushBusy();
       Preparation prep;
       prep.box = show_busy_box(" Preparing for Scan mode. \n Time remaining:           ");
-      prep_err = vk_pifoc_exercise(si, kPreparationCycles, &Preparation::progress, &prep);
+      // A PIFOC with the compensation board takes the quick preparation (12 s); others the
+      // thirty cycles of the exercise.
+      prep_err = si->expansionBoard ? vk_pifoc_cook(si, &Preparation::progress, &prep)
+                                    : vk_pifoc_exercise(si, kPreparationCycles, &Preparation::progress, &prep);
       remove_busy_box(prep.box);
       app_host().popBusy();
       if (prep_err == ERR_TIDEBASE_ABORTED && interactiveMode) {

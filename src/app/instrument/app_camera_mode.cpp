@@ -165,10 +165,16 @@ std::vector<Choice> camera_choices(const sysInfo& si, bool scan) {
       if (nm > 2) b.add(0x311, "512x512 Zoom");
       if (nm > 3) b.add(0x411, "512x2048 Zoom");
       break;
-    case kCameraCustom:
-      // The record keeps no half-size flag of the custom camera: its full size.
-      b.binned(0, 1);
+    case kCameraCustom: {
+      // The custom camera's half-size flag is its calibration's flag after "custom": the
+      // interlace flag on boards 1, 7, 8 and 9, the field control on boards 3 and 6.
+      const int bt = si.board_type;
+      const bool half = (bt == 1 || bt == 7 || bt == 8 || bt == 9) ? si.cameraCustom[kCamInterlaceFlag] != 0
+                        : (bt == 3 || bt == 6)                       ? si.cameraCustom[kCamFieldCtrl] != 0
+                                                                     : false;
+      b.binned(0, half ? 2 : 1);
       break;
+    }
     case kCameraTm6710:
       b.per_mode([&](int i) {
         if (b.at(i, 120) || b.at(i, 250) || b.at(i, 417) || (scan && b.at(i, 60))) {

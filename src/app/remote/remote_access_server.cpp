@@ -19,7 +19,9 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/user_dirs.h"
 #include "core/hooks.h"
+#include "analysis/white_light/swl_process.h"
 #include "instrument/can/can_sleep_mode.h"
+#include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 #include "model/startup/startup_options.h"
@@ -43,6 +45,46 @@ std::unique_ptr<ras_server> g_server;
 ras_config g_config;
 App* g_app = nullptr;
 std::FILE* g_log = nullptr;
+
+// While the server serves an application, its motion controller sends no position reports (they
+// would interleave with a client's script), and while a client is connected its joystick is off,
+// so that nobody at the instrument moves the stage under a client's script. What was switched
+// off, and on which controller, is kept to be given back exactly once: at the end of the session
+// (the joystick), at a suspension and at the end of the server (both).
+struct InstrumentHold {
+  mcInfo* reports = nullptr;   // the controller whose reports were pushed off
+  mcInfo* joystick = nullptr;  // the controller whose joystick was pushed off
+};
+InstrumentHold g_hold;
+
+mcInfo* motionOf(App* app) { return app ? static_cast<mcInfo*>(app->motionCtrlInfoPtr()) : nullptr; }
+
+void holdPositionReports(App* app) {
+  mcInfo* mc = motionOf(app);
+  if (!mc || g_hold.reports == mc) return;
+  if (mc_push_pos_report(mc, false) != 0) {
+    if (g_log) std::fprintf(g_log, "tra_run_bkgd_server() could not disable position reports.\n");
+    return;
+  }
+  g_hold.reports = mc;
+}
+
+void holdJoystick(App* app) {
+  mcInfo* mc = motionOf(app);
+  if (!mc || g_hold.joystick == mc) return;
+  if (mc_push_joystick(mc, 0) == 0) g_hold.joystick = mc;
+}
+
+void releaseJoystick() {
+  if (mcInfo* mc = g_hold.joystick) (void)mc_pop_joystick(mc);
+  g_hold.joystick = nullptr;
+}
+
+void releaseInstrument() {
+  releaseJoystick();
+  if (mcInfo* mc = g_hold.reports) (void)mc_pop_pos_report(mc);
+  g_hold.reports = nullptr;
+}
 
 // The GUI lock for work of the background thread on the program's objects; a no-op on the main
 // thread while nothing runs in the background.
@@ -226,6 +268,10 @@ ras_hooks serverHooks(const ras_config& config) {
                     g_server->clientMachine().c_str());
       traServerInfo.clientConnected = g_server->connected() ? 1 : 0;
       traServerInfo.printAppended = g_server->printAppended() ? 1 : 0;
+      if (g_server->connected())
+        holdJoystick(g_app);
+      else
+        releaseJoystick();
     }
     tra_set_executing(state == kRasRunning || state == kRasCommand);
     remoteAccessSetTitle(state, servedWindow());
@@ -276,6 +322,7 @@ void openLog() {
 }
 
 void terminateServer() {
+  releaseInstrument();
   if (g_server) {
     traServerInfo.exitAfterStop = g_server->exitAfterStop() ? 1 : 0;
     g_server->stop();
@@ -460,8 +507,49 @@ bool tra_server_serving() { return g_server && !g_server->suspended(); }
 bool tra_client_connected() { return g_server && g_server->connected(); }
 bool tra_suspended() { return g_server && g_server->suspended(); }
 
+App* tra_select_client_app(App* app) {
+  AppVw* w = AppVw::clientWindow();
+  App* shown = w ? w->client() : nullptr;
+  if (!shown || shown == app) return app;
+  // Another application is served from now on: the previous one has its instrument back.
+  releaseInstrument();
+  return shown;
+}
+
+int tra_send_status_report(int number, char* errorText) {
+  std::string error;
+  const int result = g_server ? g_server->sendStatusReport(number, &error) : (error = "Invalid Handle", 2);
+  if (errorText) std::snprintf(errorText, kRasTextBytes, "%s", error.c_str());
+  return result;
+}
+
+void tra_delete_work_files() {
+  std::string dir;
+  if (!trc_private_dir(&dir)) return;
+  for (const char* f : kRasWorkFiles) unlink((dir + "/" + f).c_str());
+}
+
+void install_remote_access_services() {
+  remote_access_services.sendStatusReport = [](int number, int* out) {
+    char error[kRasTextBytes];
+    const int result = tra_send_status_report(number, error);
+    if (out) *out = result;
+    return result;
+  };
+  remote_access_services.terminateServer = [](char*) {
+    if (g_server) terminateServer();
+  };
+  remote_access_services.deleteTempFiles = &tra_delete_work_files;
+  // A white-light analysis, of a scan or of a reloaded scan file, tells the client it starts.
+  swli_set_status_report([](int number) {
+    int out = 0;
+    (void)remote_access_services.sendStatusReport(number, &out);
+  });
+}
+
 int tra_run_server_mode(App* app) {
   app_host().flushEvents();
+  if (g_server && g_server->suspended()) app = tra_select_client_app(app);
   g_app = app;
   if (!g_server) {
     ras_config config;
@@ -495,6 +583,8 @@ int tra_run_server_mode(App* app) {
     if (remoteAccessRecord) remoteAccessRecord->running1 = 1;
   }
   Job job{g_server->suspended() ? Step::Resume : Step::Wait, nullptr};
+  holdPositionReports(app);
+  if (g_server->connected()) holdJoystick(app);
   traServerInfo.suspended = 0;
   tra_state.client_suspended = 0;
   char result[kRasTextBytes] = "";
@@ -515,6 +605,7 @@ int tra_run_server_mode(App* app) {
       traServerInfo.functionKey = g_server->functionKey();
       traServerInfo.suspendPermission = int16_t(g_server->suspendPermission());
       tra_state.client_suspended = 1;
+      releaseInstrument();
       app_host().showFor(" Remote Access Server Has Been Suspended ", 1.0);
       return 0;
     }

@@ -32,6 +32,19 @@ void remoteAccessSetTitle(int state, rt::Object* window);
 enum class TraResume { Ask, Resume, Deny };
 TraResume tra_resume_decision(int permission, bool clientConnected);
 
+// On resume: the application the client window shows when it is another than app (which then
+// has its position reports and joystick back), else app.
+App* tra_select_client_app(App* app);
+// Sends the connected client a status report (2 when a white-light analysis starts): 0, or 2 with
+// "Invalid Handle" when no client is connected, 4 when the link failed; errorText (512 bytes, or
+// null) receives the refusal's text.
+int tra_send_status_report(int number, char* errorText);
+// Deletes the server's work files (the single-command script, the outputs) where they live.
+void tra_delete_work_files();
+// The program's remote-access services: the status report, the server's end at the program's
+// exit and the work files' deletion. Start-up installs them.
+void install_remote_access_services();
+
 // The mode on the GUI thread: 0 (suspended or the last result), 1136, 1137 or 1038.
 int tra_run_server_mode(App* app);
 bool tra_server_serving();

@@ -23,7 +23,11 @@
 #include "results/unit_converters/units.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
+#include "script/session.h"
 #include "cells/managers/mapping_mgr.h"
+#include "core/fs/open_beneath.h"
+#include "core/text/wide_mark.h"
+#include "core/text/wide_text.h"
 #include "views/item_configs.h"
 #include "views/params/bool_pc.h"
 #include "views/params/iso_sel_pc.h"
@@ -255,6 +259,27 @@ std::string description(rt::CharString* d) {
   return text;
 }
 
+// A text as a script reads it: a marked wide text (its first 16-bit unit the wide-text mark)
+// converted to the code page through the 260 bytes of the conversion, so at most 259 of them;
+// any other text as it is. Only the bytes up to the text's terminating zero are read (a last
+// unit whose second byte is that zero ends the wide text).
+std::string narrowed(const char* text) {
+  if (!u_text_is_wide(text)) return text;
+  const size_t known = std::strlen(text) + 1;
+  std::u16string wide;
+  for (size_t at = 2; at < known; at += 2) {
+    char16_t unit = 0;
+    std::memcpy(&unit, text + at, at + 2 <= known ? 2 : 1);
+    if (!unit) break;
+    wide.push_back(unit);
+  }
+  constexpr size_t kConversionBytes = 260;
+  std::string out(wide.size() + 1, '\0');
+  if (!u_wide_to_ansi(wide.c_str(), out.data(), int(out.size()))) return std::string();
+  out.resize(std::min(std::strlen(out.c_str()), kConversionBytes - 1));
+  return out;
+}
+
 int getItemText(const Call& call) {
   const bi_app_arg* size = call.arg(1, 'i');
   const bi_app_arg* result = call.arg(2, 'T');
@@ -269,7 +294,8 @@ int getItemText(const Call& call) {
   if (as<StrPC>(item) || as<StrDC>(item)) {
     refresh(as<StrDC>(item));
     if (!valid(item)) return call.fail(kInvalidValue);
-    text = as<StrPC>(item) ? as<StrPC>(item)->string() : as<StrDC>(item)->string();
+    const char* raw = as<StrPC>(item) ? as<StrPC>(item)->string() : as<StrDC>(item)->string();
+    text = raw ? narrowed(raw) : "";
   } else if (auto* s = as<SelPC>(item)) {
     text = s->selectionSTR();
   } else if (as<BoolPC>(item) || as<BoolDC>(item)) {
@@ -398,6 +424,10 @@ int clickItem(const Call& call) {
   rt::Object* item = itemAt(call, 1);
   if (!item) return call.fail(kInvalidItem);
   userAbortFlag = 0;
+  // A button saves where its own cells or its file chooser say, which a script can set first: in
+  // a restricted session whatever the press writes lies below the session's directories, as the
+  // file built-ins' files do.
+  u_beneath_writes_scope confine(bi_session_roots());
   if (auto* a = as<ActPC>(item))
     a->actuate();
   else if (auto* s = as<SelActPC>(item))

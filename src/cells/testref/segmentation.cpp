@@ -24,6 +24,7 @@
 #include "core/region/mask_ops.h"
 #include "core/region/region_ops.h"
 #include "core/window.h"
+#include "core/system/vector_clones.h"
 
 namespace {
 
@@ -58,45 +59,42 @@ int offset_fill_reconnect(datamat* m, int32_t fill_holes, int32_t max_hole_size,
   return 0;
 }
 
-// The bytes of p[0, n) that hold any of the bits, eight at a time: a byte is marked by its top bit
-// when it is not zero after the bits are kept.
-uint32_t count_marked(const uint8_t* p, int n, uint8_t bits) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL;
-  const uint64_t keep = 0x0101010101010101ULL * bits;
+// The bytes of p[0, n) that hold any of the bits.
+TS_V3_CLONES uint32_t count_marked(const uint8_t* p, int n, uint8_t bits) {
   uint32_t count = 0;
-  int c = 0;
-  for (; c + 8 <= n; c += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + c, 8);
-    w &= keep;
-    // One per marked byte, summed into the top byte by the multiplication.
-    const uint64_t ones = ((((w & kLow7) + kLow7) | w) & kTop) >> 7;
-    count += static_cast<uint32_t>((ones * 0x0101010101010101ULL) >> 56);
-  }
-  for (; c < n; ++c) count += (p[c] & bits) != 0;
+  for (int c = 0; c < n; ++c) count += (p[c] & bits) != 0;
   return count;
 }
 
-// Whether any byte of p[0, n) holds one of the bits. Most rows of an editor's mask hold no point
-// (its figures cover a small part of the camera): four independent words at a time let an empty
-// row be passed at the speed of reading it, before any counting.
-bool any_marked(const uint8_t* p, int n, uint8_t bits) {
-  uint64_t a = 0, b = 0, c = 0, d = 0;
+// The first byte of p[0, n) that holds one of the bits, n when none does. Most rows of an editor's
+// mask hold no point, and a marked row holds its points in a short run (its figures cover a small
+// part of the camera): 32 bytes at a time, four independent words, pass the unmarked ones at the
+// speed of reading them.
+int first_marked(const uint8_t* p, int n, uint8_t bits) {
+  const uint64_t keep = 0x0101010101010101ULL * bits;
   int i = 0;
   for (; i + 32 <= n; i += 32) {
     uint64_t w[4];
     std::memcpy(w, p + i, 32);
-    a |= w[0], b |= w[1], c |= w[2], d |= w[3];
+    if (((w[0] | w[1]) | (w[2] | w[3])) & keep) break;
   }
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    a |= w;
+  for (; i < n; ++i)
+    if (p[i] & bits) return i;
+  return n;
+}
+
+// The last byte of p[0, n) that holds one of the bits, -1 when none does; as first_marked from the end.
+int last_marked(const uint8_t* p, int n, uint8_t bits) {
+  const uint64_t keep = 0x0101010101010101ULL * bits;
+  int i = n;
+  for (; i - 32 >= 0; i -= 32) {
+    uint64_t w[4];
+    std::memcpy(w, p + i - 32, 32);
+    if (((w[0] | w[1]) | (w[2] | w[3])) & keep) break;
   }
-  uint8_t rest = 0;
-  for (; i < n; ++i) rest |= p[i];
-  const uint64_t all = a | b | c | d;
-  return (all & (0x0101010101010101ULL * bits)) != 0 || (rest & bits) != 0;
+  for (--i; i >= 0; --i)
+    if (p[i] & bits) return i;
+  return -1;
 }
 
 // A mask's points and their bounding window; a row is counted only when it holds a point, and
@@ -116,24 +114,13 @@ MaskScan scan_mask(const mask& m, const windowInfo* rows) {
   const int to = rows ? std::min(int(rows->y) - m.window.y + rows->height, H) : H;
   for (int r = from; r < to; ++r) {
     const uint8_t* p = m.matrix + int64_t(H - 1 - r) * stride;  // rows are stored bottom-up
-    if (!any_marked(p, W, bits)) continue;
-    const uint32_t n = count_marked(p, W, bits);
-    if (!n) continue;
-    out.points += n;
+    // The row's marked run first, then its points counted inside it only.
+    const int first = first_marked(p, W, bits);
+    if (first == W) continue;
+    const int last = first + last_marked(p + first, W - first, bits);
+    out.points += count_marked(p + first, last - first + 1, bits);
     if (y0 < 0) y0 = r;
     y1 = r;
-    // Eight bytes at a time past the unmarked ends.
-    const uint64_t keep = 0x0101010101010101ULL * bits;
-    auto unmarked8 = [&](int c) {
-      uint64_t w;
-      std::memcpy(&w, p + c, 8);
-      return (w & keep) == 0;
-    };
-    int first = 0, last = W - 1;
-    while (first + 8 <= W && unmarked8(first)) first += 8;
-    while (!(p[first] & bits)) ++first;
-    while (last - 7 >= 0 && unmarked8(last - 7)) last -= 8;
-    while (!(p[last] & bits)) --last;
     x0 = std::min(x0, first), x1 = std::max(x1, last);
   }
   if (out.points) {

@@ -8,6 +8,7 @@
 #include "core/fit/mode_plane.h"
 #include "core/fit/surface_kernels.h"
 #include "core/row_access.h"
+#include "core/system/vector_clones.h"
 #include "core/window.h"
 
 namespace {
@@ -78,6 +79,20 @@ void sub_piston(Rows rows, int left, int top, int right, int bottom, double offs
 // floor((T - 1) / 1). A negative fx is the same sequence negated. With j fx = A 2^30 + B held per
 // column (0 <= B < 2^30) and S = f0 + B, everything fits in 32 bits: T > 1 exactly when A >= 2, or
 // A = 1 and S >= 1, or A = 0 and S > 2^30; the carries are then A + floor((S - 1) / 2^30).
+// One row of the plane's strip: the row's start (f0, ip0) with the columns' tables.
+TS_V3_CLONES void sub_plane_row(int32_t* __restrict p, int n, const int32_t* __restrict whole,
+                                const int32_t* __restrict part, const uint32_t* __restrict ip_col, int32_t f0,
+                                uint32_t ip0, uint32_t sign) {
+  for (int k = 0; k < n; ++k) {
+    const int32_t a = whole[k], sum = f0 + part[k];
+    const bool carried = (a >= 2) | ((a == 1) & (sum >= 1)) | ((a == 0) & (sum > kOne));
+    const int32_t carries = carried ? a + ((sum - 1) >> 30) : 0;
+    const int32_t f = int32_t(uint32_t(sum) + uint32_t(a - carries) * uint32_t(kOne));
+    const uint32_t by = ip0 + ip_col[k] + uint32_t(carries) + uint32_t(half_step(f));
+    p[k] = reduce(p[k], sign * by);
+  }
+}
+
 template <typename Rows>
 void sub_plane(Rows rows, int left, int top, int right, int bottom, double offset, double xc, double yc) {
   const int width = right - left + 1, height = bottom - top + 1;
@@ -101,14 +116,7 @@ void sub_plane(Rows rows, int left, int top, int right, int bottom, double offse
       int32_t* p = rows(r) + s0;
       const int32_t f0 = neg ? -start.f : start.f;
       const uint32_t ip0 = sign * start.ip;
-      for (int k = 0; k < n; ++k) {
-        const int32_t a = whole[k], sum = f0 + part[k];
-        const bool carried = (a >= 2) | ((a == 1) & (sum >= 1)) | ((a == 0) & (sum > kOne));
-        const int32_t carries = carried ? a + ((sum - 1) >> 30) : 0;
-        const int32_t f = int32_t(uint32_t(sum) + uint32_t(a - carries) * uint32_t(kOne));
-        const uint32_t by = ip0 + ip_col[k] + uint32_t(carries) + uint32_t(half_step(f));
-        p[k] = reduce(p[k], sign * by);
-      }
+      sub_plane_row(p, n, whole, part, ip_col, f0, ip0, sign);
       start.ip += sy.ip;
       start.f += sy.f;
       const int32_t carry = start.f / kOne;

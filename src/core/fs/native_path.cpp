@@ -51,7 +51,8 @@ bool u_native_path(const char* path, char* out, int out_size) {
 FILE* u_fopen(const char* path, const char* mode) {
   char native[kNativePathMax];
   if (!u_native_path(path, native, sizeof native)) return nullptr;
-  const char* roots = u_beneath_roots_for(native);
+  const bool writes = mode && std::strpbrk(mode, "wa+");
+  const char* roots = writes ? u_beneath_write_roots_for(native) : u_beneath_roots_for(native);
   if (!roots) return std::fopen(native, mode);
   // A confined path: opened below its roots, only for reading, writing or appending.
   return u_fopen_beneath_any(roots, native, mode);

@@ -222,3 +222,22 @@ const char* u_beneath_roots_for(const char* path) {
     if (s->path_ == path) return s->roots_.c_str();
   return nullptr;
 }
+
+namespace {
+thread_local u_beneath_writes_scope* t_writes = nullptr;
+}  // namespace
+
+u_beneath_writes_scope::u_beneath_writes_scope(const char* roots) : outer_(t_writes), active_(roots != nullptr) {
+  if (!active_) return;
+  roots_ = roots;
+  t_writes = this;
+}
+
+u_beneath_writes_scope::~u_beneath_writes_scope() {
+  if (active_) t_writes = outer_;
+}
+
+const char* u_beneath_write_roots_for(const char* path) {
+  if (const char* roots = u_beneath_roots_for(path)) return roots;
+  return t_writes && path ? t_writes->roots_.c_str() : nullptr;
+}

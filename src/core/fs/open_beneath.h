@@ -61,3 +61,25 @@ class u_beneath_scope {
 // The roots a live scope of this thread confines path (in its native spelling) to, or null when
 // it is free.
 const char* u_beneath_roots_for(const char* path);
+
+// Confines every file the calling thread's own openers write (ReplacingFile, u_fopen for writing
+// or appending) below one of the roots while it lives, whatever its path: for an action whose
+// target is not known beforehand (a button a restricted script presses saves wherever the button
+// saves). Null roots confine nothing. A path scope of the same thread still decides for its path.
+class u_beneath_writes_scope {
+ public:
+  explicit u_beneath_writes_scope(const char* roots);
+  ~u_beneath_writes_scope();
+  u_beneath_writes_scope(const u_beneath_writes_scope&) = delete;
+  u_beneath_writes_scope& operator=(const u_beneath_writes_scope&) = delete;
+
+ private:
+  friend const char* u_beneath_write_roots_for(const char* path);
+  u_beneath_writes_scope* outer_;
+  bool active_;
+  std::string roots_;
+};
+
+// The roots a write of path (in its native spelling) is confined to on this thread: those of a
+// path scope for it, else those of the innermost writes scope; null when it is free.
+const char* u_beneath_write_roots_for(const char* path);

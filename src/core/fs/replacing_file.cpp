@@ -88,14 +88,21 @@ int ReplacingFile::open(const char* path) {
   abandon();
   error_ = 0;
   temp_[0] = 0;
+  target_[0] = 0;
   char native[kNativePathMax];
-  if (!u_native_path(path, native, sizeof native) || !native[0])
+  if (!u_native_path(path, native, sizeof native) || !native[0]) {
+    if (path) std::snprintf(target_, sizeof target_, "%s", path);
     return fail(path && *path ? ENAMETOOLONG : ENOENT, ERR_CANT_CREATE_FILE);
+  }
+  // Until the real names are known, the error messages name the file as given and the temporary
+  // file it would have had beside it.
+  std::strcpy(target_, native);
+  name_temp(nullptr);
 
   struct stat st;
   bool exists = false;
   const char* name = nullptr;  // the target's name in dir_, for a confined path
-  if (const char* roots = u_beneath_roots_for(native)) {
+  if (const char* roots = u_beneath_write_roots_for(native)) {
     // A confined path: the directory is opened below its roots once, and the temporary file is
     // made, looked at and renamed within that very directory, so no link swapped in on the way
     // leads anywhere else. The target itself is never followed.
@@ -129,23 +136,10 @@ int ReplacingFile::open(const char* path) {
   uid_ = exists ? long(st.st_uid) : -1;
   gid_ = exists ? long(st.st_gid) : -1;
 
-  int n = 0;
-  if (name) {
-    n = std::snprintf(temp_, sizeof temp_, ".%s.XXXXXX", name);
-  } else {
-    const char* slash = std::strrchr(target_, '/');
-    int dir_len = slash ? int(slash - target_) + 1 : 0;
-    n = std::snprintf(temp_, sizeof temp_, "%.*s.%s.XXXXXX", dir_len, target_, target_ + dir_len);
-  }
-  if (n < 0 || size_t(n) >= sizeof temp_) {
-    temp_[0] = 0;
-    return fail(ENAMETOOLONG, ERR_CANT_CREATE_FILE);
-  }
+  if (!name_temp(name)) return fail(ENAMETOOLONG, ERR_CANT_CREATE_FILE);
   int fd = name ? make_temp_in_dir() : mkstemp(temp_);
-  if (fd < 0) {
-    temp_[0] = 0;
-    return fail(errno, ERR_CANT_CREATE_FILE);
-  }
+  if (fd < 0) return fail(errno, ERR_CANT_CREATE_FILE);
+  temp_made_ = true;
   // The owner first: changing it may clear set-id bits, which the mode then puts back. Neither is
   // possible everywhere (another user's file, a file system without owners); the file is then
   // written with the process's own.
@@ -161,6 +155,20 @@ int ReplacingFile::open(const char* path) {
     return fail(e, ERR_CANT_CREATE_FILE);
   }
   return 0;
+}
+
+// The temporary file's name: in dir_ for a confined target (name), else beside target_. False
+// when it does not fit (temp_ then holds what fits of it, for the messages).
+bool ReplacingFile::name_temp(const char* name) {
+  int n = 0;
+  if (name) {
+    n = std::snprintf(temp_, sizeof temp_, ".%s.XXXXXX", name);
+  } else {
+    const char* slash = std::strrchr(target_, '/');
+    int dir_len = slash ? int(slash - target_) + 1 : 0;
+    n = std::snprintf(temp_, sizeof temp_, "%.*s.%s.XXXXXX", dir_len, target_, target_ + dir_len);
+  }
+  return n >= 0 && size_t(n) < sizeof temp_;
 }
 
 // mkstemp within dir_: the X's at the end of temp_ become random letters until a name is free.
@@ -184,12 +192,12 @@ int ReplacingFile::make_temp_in_dir() {
 }
 
 void ReplacingFile::remove_temp() {
-  if (!temp_[0]) return;
+  if (!temp_made_) return;
   if (dir_ >= 0)
     unlinkat(dir_, temp_, 0);
   else
     unlink(temp_);
-  temp_[0] = 0;
+  temp_made_ = false;
 }
 
 void ReplacingFile::close_dir() {
@@ -229,7 +237,7 @@ int ReplacingFile::commit(bool sync) {
   const int old_file = old_exists ? hold_large_old_file(dir, name, st) : -1;
   if (e == 0 && disk_calls.renameat(dir, temp_, dir, name) == 0) {
     release_in_background(old_file);
-    temp_[0] = 0;
+    temp_made_ = false;
     if (sync) sync_directory();
     close_dir();
     return 0;

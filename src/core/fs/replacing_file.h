@@ -42,8 +42,10 @@ class ReplacingFile {
 
   // The system error number of the last failure of open or commit (0 when there was none).
   int error() const { return error_; }
-  // The temporary file's name, for diagnostics.
+  // The temporary file's name and the file it replaces, for diagnostics: also after a failure
+  // (the name it was to have, or had before it was removed), and "" only before the first open.
   const char* temp_path() const { return temp_; }
+  const char* target_path() const { return target_; }
 
   // The permission bits a plain fopen would give a new file.
   static unsigned new_file_mode();
@@ -63,6 +65,7 @@ class ReplacingFile {
   int fail(int error, int result);
   int refuse_special(unsigned mode, int result);
   void sync_directory() const;
+  bool name_temp(const char* name);
   int make_temp_in_dir();
   void remove_temp();
   void close_dir();
@@ -74,6 +77,7 @@ class ReplacingFile {
   long uid_ = -1, gid_ = -1;
   // The temporary file's path, or for a confined target its name in dir_.
   char temp_[kNativePathMax + 16] = {};
+  bool temp_made_ = false;  // whether temp_ exists on the disk, for removal
   // A confined target's directory, opened below its roots, and the target's name in it.
   int dir_ = -1;
   char name_[256] = {};

@@ -10,6 +10,7 @@
 #include "core/map/matrix_resize.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "core/system/vector_clones.h"
 #include "core/window.h"
 
 using mt_loops::rows_of;
@@ -27,17 +28,20 @@ void over_rows(datamat* m, const B* b, const windowInfo& o, F f) {
 
 int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// One row's points invalidated where the mask's bits say (outside: where they are clear).
+TS_V3_CLONES void mask_row(int32_t* __restrict d, const uint8_t* __restrict k, int n, uint8_t bits, bool outside) {
+  for (int i = 0; i < n; ++i) {
+    const bool in = (k[i] & bits) != 0;
+    d[i] = in != outside ? kNoData : d[i];
+  }
+}
+
 int mask_map(const mask* mk, datamat* m, bool outside) {
   if (!mk || !m || !mk->matrix || !m->matrix) return ERR_BAD_PARAM;
   windowInfo o;
   if (int err = wn_intersect(&mk->window, &m->window, &o)) return err;
   const uint8_t bits = mk->bits;
-  over_rows(m, mk, o, [&](int32_t* d, const uint8_t* k, int n) {
-    for (int i = 0; i < n; ++i) {
-      bool in = (k[i] & bits) != 0;
-      d[i] = in != outside ? kNoData : d[i];
-    }
-  });
+  over_rows(m, mk, o, [&](int32_t* d, const uint8_t* k, int n) { mask_row(d, k, n, bits, outside); });
   return 0;
 }
 

@@ -68,14 +68,24 @@ int llc_range_level(const sysInfo* si) {
   return level;
 }
 
-void write_mags(Out& o, const char* key, const double* m, int st) {
-  if (in(st, {14, 16, 17, 21})) {
-    o.put("%-*s  %6.4f  %6.4f\n", W, key, m[0], m[1]);
-  } else if (m[0] != 0) {
-    o.put("%-*s  %6.4f", W, key, m[0]);
-    for (int i = 1; i < kSysMags && m[i] != 0; ++i) o.put("  %6.4f", m[i]);
-    o.put("\n");
-  }
+// How many magnification values the SysMag and NomMag lines carry: every value the record holds
+// (up to the last one that is not 0 in either list, and at least as many as the file gave, since
+// the reader keeps and counts zeros between them), the same number in both lines so that they
+// read back consistent. The gauge, Tarn, Peralux and Tarn-board systems always have at least
+// their two zoom positions.
+int mag_values(const sysInfo* si) {
+  int n = si->magCount < 0 ? 0 : si->magCount > kSysMags ? kSysMags : si->magCount;
+  for (int i = n; i < kSysMags; ++i)
+    if (si->sysMags[i] != 0 || si->nomMags[i] != 0) n = i + 1;
+  if (in(si->system_type, {14, 16, 17, 21}) && n < 2) n = 2;
+  return n;
+}
+
+void write_mags(Out& o, const char* key, const double* m, int n) {
+  if (n == 0) return;
+  o.put("%-*s  %6.4f", W, key, m[0]);
+  for (int i = 1; i < n; ++i) o.put("  %6.4f", m[i]);
+  o.put("\n");
 }
 
 void write_period(Out& o, const char* key, int32_t s) {
@@ -277,8 +287,9 @@ int write_lines(Out& o, const sysInfo* si) {
     if (si->pifocPolarity) o.put("%-*s  %d\n", W, "PifocPolarity", si->pifocPolarity);
     if (si->pifoc->type) o.put("%-*s  %d\n", W, "PifocType", si->pifoc->type);
   }
-  write_mags(o, "SysMag", si->sysMags, st);
-  write_mags(o, "NomMag", si->nomMags, st);
+  const int mags = mag_values(si);
+  write_mags(o, "SysMag", si->sysMags, mags);
+  write_mags(o, "NomMag", si->nomMags, mags);
   if (si->splitDir == 1 || si->splitDir == 2)
     o.put("%-*s  %d  %d\n", W, si->splitDir == 1 ? "Camera SplitX" : "Camera SplitY",
           si->splitFirst, si->splitSecond);
@@ -428,7 +439,7 @@ int syscal_write_record(const sysInfo* si, const char* name) {
     return ERR_CANT_WRITE_FILE;
   }
   if (int e = file.commit(true)) {
-    syscal_write_msg("Cannot replace \"%s\": %s", target, std::strerror(file.error()));
+    syscal_write_msg("Cannot copy temp file \"%s\" to \"%s\"", file.temp_path(), target);
     return e;
   }
   return 0;

@@ -14,8 +14,10 @@
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/sys_info.h"
+#include "core/window.h"
 #include "instrument/autofocus/autofocus.h"
 #include "instrument/autofocus/autofocus_common.h"
+#include "instrument/autofocus/scan_focus.h"
 #include "instrument/autofocus/scan_focus2.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/motion/motion.h"
@@ -186,4 +188,58 @@ int af_scan_focus2_and_tilt(sysInfo* si, const afScan2Request& q) {
   return e;
 }
 
-int af_gauge_scan_focus_and_tilt(sysInfo*, const afGaugeScanRequest&) { return ERR_NOT_IMPLEMENTED; }
+// The gauge measures its part with one white-light height scan over the surfaces it uses: the
+// side it tilts by alone (0 left, 1 right), else both; the height scan focuses on that plane and
+// levels by it. The gauge's lengths are micrometres, the height scan's microinches; a surface out
+// of reach is looked for once more over the retry range.
+int af_gauge_scan_focus_and_tilt(sysInfo* si, const afGaugeScanRequest& g) {
+  if (!si) return ERR_INVALID_PARAM;
+  if (!g.focus && !g.tilt) return 0;
+  windowInfo area{};
+  const windowInfo* window = g.window;
+  if (g.tilt && g.tilt_side == 0 && g.left) {
+    window = g.left;
+  } else if (g.tilt && g.tilt_side == 1 && g.right) {
+    window = g.right;
+  } else if (g.left && g.right) {
+    wn_union(g.left, g.right, &area);
+    window = &area;
+  } else if (g.left || g.right) {
+    window = g.left ? g.left : g.right;
+  }
+  constexpr double kUinPerUm = 39.37;
+  double focus_change = 0, roll_change = 0, pitch_change = 0;
+  afScanRequest q;
+  q.window = window;
+  q.lateral_res = g.lateral_res;
+  q.lateral_res_out = g.lateral_res_out;
+  q.wavelength = g.wavelength;
+  q.min_mod = g.min_mod;
+  q.focus = g.focus;
+  q.direction = 1;
+  q.rate_code = g.scan_rate;
+  q.max_adjust = g.half_range * kUinPerUm;
+  q.offset = g.focus_offset * kUinPerUm;
+  q.focus_data = g.focus_data;
+  q.surfaces = g.surfaces;
+  q.focus_surface = g.focus_surface;
+  q.focus_change = &focus_change;
+  q.tilt = g.tilt;
+  q.max_tilt = g.max_tilt;
+  q.roll_offset = g.roll_offset, q.pitch_offset = g.pitch_offset;
+  q.roll_tol = g.roll_tol, q.pitch_tol = g.pitch_tol;
+  q.roll_backlash = g.roll_backlash, q.pitch_backlash = g.pitch_backlash;
+  q.roll_change = &roll_change, q.pitch_change = &pitch_change;
+  q.delay = g.delay;
+  q.height_out = g.height_out;
+  q.intensity_out = g.intensity_out;
+  // Saving the scan's or the heights' data is the height scan's diagnostic run.
+  q.debug = (g.flags & (kAfGaugeSaveScanData | kAfGaugeSaveHeights)) ? 1 : 0;
+  q.no_motion = (g.flags & kAfGaugeNoMotion) ? 1 : 0;
+  int e = af_scan_focus_and_tilt(si, q);
+  if ((e == ERR_AUTO_FOCUS_FAILED || e == ERR_AUTO_FOCUS_FAILED_RANGE) && g.retry_half_range > g.half_range) {
+    q.max_adjust = g.retry_half_range * kUinPerUm;
+    e = af_scan_focus_and_tilt(si, q);
+  }
+  return e;
+}

@@ -35,9 +35,11 @@ struct afScan2Request {
 [[nodiscard]] int af_scan_focus2_and_tilt(sysInfo* si, const afScan2Request& request);
 
 // The gauge's scan focus and tilt on its two surfaces (left and right halves of the camera), with
-// lengths in micrometres. Scan flags: save the scan data (1), save the heights (2), do not move
-// (4). Like the two-axis form, the measurement of the surfaces is not offered here: every call
-// answers ERR_NOT_IMPLEMENTED and moves nothing.
+// lengths in micrometres: one white-light height scan (af_scan_focus_and_tilt) over the surface
+// the tilt side names, else over the surfaces present, focusing on it and levelling by it; once
+// more over the retry range when the surface was out of reach. Scan flags: save the scan data (1)
+// and save the heights (2) write the height scan's diagnostic files, do not move (4) measures and
+// reports only.
 constexpr int32_t kAfGaugeSaveScanData = 1, kAfGaugeSaveHeights = 2, kAfGaugeNoMotion = 4;
 struct afGaugeScanRequest {
   const windowInfo* window = nullptr;

@@ -270,7 +270,7 @@ int ftp_inst_on(sysInfo* si) {
   si->phaseShiftKind = 1;
   si->cameras[0].llc_mode = 0;
   si->expansionBoard = 0;
-  si->useLaps = 0;
+  si->largeAperturePzt = 0;
   if ((err = ac_llc_set_level_pct(si, 0, 1))) return failed(err);
   if ((err = vk_pifoc_move(si, 0, 0))) return failed(err);
   if ((err = ftp_inst_test(si))) return failed(err);

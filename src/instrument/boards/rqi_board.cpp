@@ -107,7 +107,8 @@ int hlf_inst_on(sysInfo* si) {
   if (!e) e = uz_hlf_shutter_state(si, 1);
   if (!e) {
     si->phaseShiftKind = 2;
-    si->useLaps = 0;
+    si->useFocusRamps = 2;
+    si->largeAperturePzt = 0;
     inst_current_camera(si)->llc_mode = 0;
     e = hlf_inst_test(si);
   }
@@ -166,14 +167,15 @@ int rqi_inst_on(sysInfo* si) {
     inst_sleep_ms(1000);
   }
   si->phaseShiftKind = 2;
+  si->useFocusRamps = 2;
   if ((e = rqi_inst_test(si, 0, 0, 1))) return failed(e);
   if (si->pztPower >= 0 && (e = pzt_supply_test(si))) return failed(e);
-  si->useLaps = 0;
+  si->largeAperturePzt = 0;
   int32_t connected = 0;
   if ((e = uz_read_pzt3(si, &connected))) return failed(e);
   if (connected) {
     if ((e = uz_pzt3_reset(si)) || (e = rqi_inst_test(si, 1, 0, 0))) return failed(e);
-    si->useLaps = 1;
+    si->largeAperturePzt = 1;
   }
   if ((e = rqi_llc_from_board_then_auto(si))) return failed(e);
   if ((e = rqi_load_ramps(si))) return failed(e);

@@ -300,7 +300,7 @@ int tarn_inst_on(sysInfo* si, int tolerate) {
   auto failed = [&](int e) {
     tb_printf("tarn_inst_on: %s\n", tb_err_name(e));
     if (tarn(si) && marked_open(si)) {
-      tarn_hw_off(si);
+      tarn_hw_close(si);
       mark_open(si, false);
     }
     return e;
@@ -313,19 +313,20 @@ int tarn_inst_on(sysInfo* si, int tolerate) {
   };
   if (!tarn(si)) return failed(ERR_WRONG_INSTR_BOARD);
   if (marked_open(si)) {
-    tarn_hw_off(si);
+    tarn_hw_close(si);
     mark_open(si, false);
   }
-  int e = tarn_hw_on(si);
+  int e = tarn_hw_open(si);
   if (e) {
     // Whatever the opening left behind is closed before the failure is reported.
-    tarn_hw_off(si);
+    tarn_hw_close(si);
     return failed(ERR_HW_FAIL);
   }
   mark_open(si, true);
   if ((e = inst_check_eeprom(si, 1))) return failed(e);
   if ((e = tarn_set_power(si, 1))) return failed(e);
   si->phaseShiftKind = 2;
+  si->useFocusRamps = 2;
   if ((e = tarn_inst_test(si, 0))) return failed(e);
   if ((e = ac_llc_mode(si, 0))) return failed(e);
   if ((e = tolerated(tarn_change_shutter(si, 1), "tarn_change_shutter"))) return failed(e);
@@ -348,7 +349,7 @@ int tarn_inst_off(sysInfo* si) {
   if (si->system_type != kSystemRwx)
     if (int e = tarn_set_llc_level(si, level)) return e;
   if (int e = tarn_change_shutter(si, 0)) return e;
-  tarn_hw_off(si);
+  tarn_hw_close(si);
   mark_open(si, false);
   inst_print_time("Instrument off");
   return 0;

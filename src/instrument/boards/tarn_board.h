@@ -51,6 +51,8 @@ int tarn_ramp_idle(sysInfo* si, int32_t* idle);
 inline int tarn_set_power(sysInfo* si, int on) { return tarn_set_pzt_power(si, on); }
 inline int tarn_set_llc_level(sysInfo* si, int32_t level) { return tarn_write_llc(si, level); }
 inline int tarn_clear_zoom_oc(sysInfo* si) { return tarn_zoom_clear_oc(si); }
+inline int tarn_hw_open(sysInfo* si) { return tarn_hw_on(si); }
+inline void tarn_hw_close(sysInfo* si) { tarn_hw_off(si); }
 
 int tarn_inst_on(sysInfo* si, int tolerate);
 int tarn_inst_test(sysInfo* si, int recover);

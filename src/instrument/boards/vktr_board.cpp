@@ -190,7 +190,7 @@ int vk_inst_on(sysInfo* si) {
     return failed(ERR_WRONG_SYSTEM_TYPE);
   }
   if (si->board_type != kBoardVktr) return failed(ERR_WRONG_INSTR_BOARD);
-  si->useLaps = 0;
+  si->largeAperturePzt = 0;
   if ((err = uz_open_and_identify(si))) return failed(err);
   const int version = si->boardVersion;
   si->cameras[0].llc_mode = 0;

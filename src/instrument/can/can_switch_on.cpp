@@ -275,7 +275,6 @@ int inst_on_steps(sysInfo* si, bool* connected, bool* held) {
   } else {
     si->largeApActive = 0;
     si->pztPower = -1;
-    if (in(t, {32, 33})) si->usePzt = si->useLaps = 0;
     err = can_rqi_on(si, c);
   }
   if (err) return err;
@@ -362,12 +361,16 @@ int can_rqi_on(sysInfo* si, canInfo* can) {
   tb_printf("  RoF & Diffuser Disk : %s\n", yes_no(si->ddRsAvail));
   tb_printf("  Focus & ND Wheel    : %s\n", yes_no(si->focusNdwAvail));
   tb_printf("  Auxiliary Motor     : %s\n", yes_no(si->auxMotorAvail));
+  // The multi-surface RQI and the HLF on the CAN board need neither PZT node whatever their
+  // calibration says; the calibration's own options stay as the file gave them, so that a later
+  // save writes them back unchanged.
+  const bool pzt_nodes_optional = in(si->system_type, {32, 33});
   const struct {
     bool missing;
     const char* line;
   } required[] = {
-      {si->usePzt && !si->triplePztAvail, "Missing the CAN Triple PZT node\n"},
-      {si->useLaps && !si->largeApAvail, "Missing the CAN Large Aperture node\n"},
+      {si->usePzt && !pzt_nodes_optional && !si->triplePztAvail, "Missing the CAN Triple PZT node\n"},
+      {si->useLaps && !pzt_nodes_optional && !si->largeApAvail, "Missing the CAN Large Aperture node\n"},
       {si->useZoom && !si->ddZoomAvail, "Missing the CAN Zoom & Diffuser Disk node\n"},
       {si->ringSpot && !si->ddRsAvail, "Missing the CAN Ring/Spot & Diffuser Disk node\n"},
       {si->useFocusNdw && !si->focusNdwAvail, "Missing the CAN Focus & ND Wheel node\n"},

@@ -133,7 +133,7 @@ int rr_setRampGain(sysInfo* si, int32_t gain) {
     return 0;
   }
   if (si->rampMux == 1) {
-    if (!si->useLaps) {
+    if (!si->largeAperturePzt) {
       tb_printf("rr_setRampGain: large aperture not available\n");
       return ERR_INVALID_PARAM;
     }
@@ -141,7 +141,7 @@ int rr_setRampGain(sysInfo* si, int32_t gain) {
     if ((err = uz_write_pzt(si, 0, 0, 0))) return err;
   } else {
     if ((err = uz_write_pzt(si, g[0], g[1], g[2]))) return err;
-    if (si->useLaps && (err = uz_pzt3_ramp(si, 0, 0, 0))) return err;
+    if (si->largeAperturePzt && (err = uz_pzt3_ramp(si, 0, 0, 0))) return err;
   }
   e.gain = gain;
   return 0;

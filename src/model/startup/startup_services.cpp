@@ -149,10 +149,9 @@ int scriptRun(void*, const char*, int, int, char* error, int errorSize, int* kin
 
 // ---- remote access and vision clients.
 
-void raDeleteTempFiles() {
-  const char* files[] = {"./execErrors.txt", "./scriptOutput.txt", "./singlecommand.scr", "./singletqs.tqx"};
-  for (const char* f : files) unlink(f);
-}
+// Without the application layer there is no server, so no work files and nothing to stop; the
+// program installs the server's own (install_remote_access_services).
+void raDeleteTempFiles() {}
 void raTerminate(char*) {}
 int raStartVision() { return 0; }
 int raShutdownVision() { return 0; }

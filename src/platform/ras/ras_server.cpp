@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 
 #include "core/fs/open_beneath.h"
@@ -35,7 +36,6 @@ bool acknowledged(int m) {
 
 // The work files a client may fetch by their plain names; they live in the private runtime
 // directory, never in the working directory.
-const char* const kWorkFiles[] = {"execErrors.txt", "scriptOutput.txt", "singlecommand.scr", "singletqs.tqx"};
 
 int fileKind(const std::string& name) {
   if (name.find(".scr") != std::string::npos) return 88;
@@ -91,6 +91,27 @@ void ras_server::log(const char* format, ...) {
 bool ras_server::send(const std::string& bytes) {
   std::lock_guard<std::recursive_mutex> g(link_.interfaceLock);
   return ras_write(link_, bytes, &error_) == 0;
+}
+
+int ras_server::sendStatusReport(int number, std::string* error) {
+  static const char* const kNames[] = {"",          "",           "FDA_START",   "FDA_FINISH",  "FRAMES_ACQUIRED",
+                                       "ANALYZE_START", "ANALYZE_FINISH", "MOVEX_START", "MOVEX_FINISH",
+                                       "MOVEY_START", "MOVEY_FINISH", "",           "MOVEZ_START", "MOVEZ_FINISH",
+                                       "FOCUS_START", "FOCUS_FINISH"};
+  std::lock_guard<std::recursive_mutex> g(link_.interfaceLock);
+  if (fd_ < 0) {
+    *error = "Invalid Handle";
+    return 2;
+  }
+  if (!send(ras_status_message(number))) {
+    *error = "Error: Unable to transfer data.";
+    log("\n%sError. tra_report_operation_status. Status message =  %d -- %s", stamp().c_str(), number,
+        error->c_str());
+    return 4;
+  }
+  const char* name = number >= 0 && number < int(std::size(kNames)) ? kNames[number] : "";
+  log("%s%s status report message", stamp().c_str(), name);
+  return 0;
 }
 
 int ras_server::readMessage() {
@@ -523,7 +544,7 @@ bool ras_server::resolveClientPath(const std::string& name, std::string* path) {
 
 std::string ras_server::workFile(const std::string& name) {
   std::string plain = name.compare(0, 2, "./") == 0 ? name.substr(2) : name;
-  for (const char* w : kWorkFiles)
+  for (const char* w : kRasWorkFiles)
     if (plain == w && !config_.workDir.empty()) return config_.workDir + "/" + w;
   return std::string();
 }

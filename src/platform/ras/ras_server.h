@@ -38,6 +38,10 @@ enum : int {
   kRasSending = 9,
 };
 
+// The server's work files, in its work directory: the single-command script and the outputs.
+inline constexpr const char* kRasWorkFiles[] = {"execErrors.txt", "scriptOutput.txt", "singlecommand.scr",
+                                                "singletqs.tqx"};
+
 struct ras_config {
   int readTimeout = 120;             // seconds, -1 none
   int connectionTimeout = 1296000000;  // seconds a client is waited for, -1 none
@@ -92,6 +96,10 @@ class ras_server {
   End finishGuiScript(const char* result);
   // Ends the session (the client is disconnected) and, for stop, the server.
   void endSession();
+  // Tells the connected client how an operation goes ("84" and the report's number, 2 when a
+  // white-light analysis starts), from any thread: 0 sent, 2 no client ("Invalid Handle"), 4 the
+  // link failed; error receives the text of a refusal.
+  int sendStatusReport(int number, std::string* error);
   void stop();
 
   int state() const { return state_; }

@@ -12,6 +12,7 @@
 #include "core/map/matrix_loops.h"
 #include "core/numeric/sort.h"
 #include "core/system/parallel_bands.h"
+#include "core/system/vector_clones.h"
 
 using analysis::examined_window;
 using analysis::window_empty;
@@ -74,10 +75,39 @@ Moments moments_of(const datamat* m, const windowInfo* w, double centre) {
 
 namespace analysis {
 
-RowExtremes row_extremes(const int32_t* p, int width) {
+// Eight points at a time, each lane keeping its own extremes, count and sum, then the lanes
+// combined: the same integers as one point at a time. A lane's sum is kept as the sums of the
+// points' high and low 16 bits, which 32 bits hold for any row of a map (at most 4096 points a
+// lane), and put together in 64 bits at the end.
+using Ints8 = int32_t __attribute__((vector_size(32)));
+
+TS_V3_CLONES RowExtremes row_extremes(const int32_t* p, int width) {
   int32_t hi = INT32_MIN, lo = INT32_MAX;
   int64_t row_sum = 0, row_n = 0;
-  for (int c = 0; c < width; ++c) {
+  int c = 0;
+  if (width >= 16) {
+    Ints8 vhi = Ints8{} + INT32_MIN, vlo = Ints8{} + INT32_MAX, vn = Ints8{}, vhigh = Ints8{}, vlow = Ints8{};
+    for (; c + 8 <= width; c += 8) {
+      Ints8 v;
+      std::memcpy(&v, p + c, sizeof v);
+      const Ints8 ok = v < kNoDataMin;  // all ones where valid
+      const Ints8 vh = (v & ok) | ((Ints8{} + INT32_MIN) & ~ok), vl = (v & ok) | ((Ints8{} + INT32_MAX) & ~ok);
+      const Ints8 higher = vh > vhi, lower = vl < vlo;
+      vhi = (vh & higher) | (vhi & ~higher);
+      vlo = (vl & lower) | (vlo & ~lower);
+      vn -= ok;
+      const Ints8 kept = v & ok;
+      vhigh += kept >> 16;
+      vlow += kept & 0xFFFF;
+    }
+    for (int k = 0; k < 8; ++k) {
+      hi = vhi[k] > hi ? vhi[k] : hi;
+      lo = vlo[k] < lo ? vlo[k] : lo;
+      row_sum += int64_t(vhigh[k]) * 65536 + vlow[k];
+      row_n += vn[k];
+    }
+  }
+  for (; c < width; ++c) {
     const int32_t v = p[c];
     const bool ok = v < kNoDataMin;
     const int32_t vh = ok ? v : INT32_MIN, vl = ok ? v : INT32_MAX;

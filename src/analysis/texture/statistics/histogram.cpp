@@ -264,9 +264,31 @@ void binned(const int32_t* first, int64_t stride, int32_t rows, int32_t width, c
   for (int32_t k = 0; k < b.bins; ++k) counts[k] = (counts[k] + b.bins / 2) / b.bins;
 }
 
-// The threaded variant's tally: shares of the rows tallied on the shared workers, each into a
-// tally of its own, the tallies added up a band of values at a time, then the rule applied once
-// per value that occurs. False (nothing written) when the tally does not pay or cannot be had.
+// The rows of a threaded count handed out a few at a time to the shares that count them: each
+// share takes the next chunk until none is left, so a share whose thread is held up (its core
+// busy with another program) counts fewer rows, and the call waits for at most one chunk of
+// that thread's rather than its whole share. What each share counts is a sum of integers, the
+// same whichever share counts which rows.
+class RowChunks {
+ public:
+  RowChunks(int32_t rows, int32_t shares) : rows_(rows), size_(std::max<int32_t>(1, rows / (8 * shares))) {}
+  // The next chunk's first row and its end; false when all are taken.
+  bool next(int32_t* r0, int32_t* r1) {
+    const int64_t first = int64_t(next_.fetch_add(1, std::memory_order_relaxed)) * size_;
+    if (first >= rows_) return false;
+    *r0 = int32_t(first);
+    *r1 = int32_t(std::min<int64_t>(rows_, first + size_));
+    return true;
+  }
+
+ private:
+  const int32_t rows_, size_;
+  std::atomic<int32_t> next_{0};
+};
+
+// The threaded variant's tally: the rows tallied on the shared workers, each share into a tally
+// of its own, the tallies added up a band of values at a time, then the rule applied once per
+// value that occurs. False (nothing written) when the tally does not pay or cannot be had.
 bool tallied_threaded(const datamat* m, int32_t rows_n, const Binning& b, int32_t max, int32_t shares,
                       int32_t* counts) {
   const int32_t width = m->window.width;
@@ -280,13 +302,15 @@ bool tallied_threaded(const datamat* m, int32_t rows_n, const Binning& b, int32_
   mt_loops::KeptScratch<int64_t, 0> units(size_t(b.bins) + 3);
   if (!tallies.p || !units.p) return false;
   std::atomic<int64_t> outside{0};
+  RowChunks chunks(rows_n, shares);
   auto tally_shares = [&](int32_t first, int32_t end) {
     for (int32_t share = first; share < end; ++share) {
       uint32_t* t = tallies.p + share * stride;
       std::memset(t, 0, sizeof(uint32_t) * size_t(stride));
-      const int32_t r0 = int32_t(int64_t(rows_n) * share / shares);
-      const int32_t r1 = int32_t(int64_t(rows_n) * (share + 1) / shares);
-      outside += tally_rows(m->matrix + int64_t(r0) * width, width, r1 - r0, width, b.min, range, t);
+      int64_t out = 0;
+      for (int32_t r0, r1; chunks.next(&r0, &r1);)
+        out += tally_rows(m->matrix + int64_t(r0) * width, width, r1 - r0, width, b.min, range, t);
+      outside += out;
     }
   };
   // The tallies added up and the rule applied a band of values at a time on the workers. Values
@@ -422,13 +446,13 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
     binned<true>(m->matrix, width, rows_n, width, b, max, counts);
     return;
   }
+  RowChunks chunks(rows_n, shares);
   auto count_shares = [&](int32_t first, int32_t end) {
     for (int32_t share = first; share < end; ++share) {
       int64_t* u = units.p + share * stride;
       std::memset(u, 0, sizeof(int64_t) * size_t(stride));
-      const int32_t r_end = int32_t(int64_t(rows_n) * (share + 1) / shares);
-      for (int32_t r = int32_t(int64_t(rows_n) * share / shares); r < r_end; ++r)
-        bin_row_chunked<true>(m->matrix + int64_t(r) * width, width, b, u);
+      for (int32_t r0, r1; chunks.next(&r0, &r1);)
+        for (int32_t r = r0; r < r1; ++r) bin_row_chunked<true>(m->matrix + int64_t(r) * width, width, b, u);
     }
   };
   // The exact units of every share added and rounded once, a band of bins at a time.

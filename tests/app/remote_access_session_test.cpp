@@ -1,0 +1,202 @@
+// A remote-access session of the program's server with a client written from the protocol alone
+// (tools/ras_client.py): the status report a white-light analysis sends, the instrument's
+// position reports and joystick taken while the client is served and given back, the program's
+// exit hook ending a suspended server, and the work files deleted where they live.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/app_host.h"
+#include "app/engine/app2.h"
+#include "app/remote/remote_access_server.h"
+#include "app/script/app_script_interface.h"
+#include "core/hooks.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/motion/motion.h"
+#include "instrument/motion_sim.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "model/startup/startup_services.h"
+#include "platform/ras/ras_server.h"
+#include "platform/rpc/trc_protocol.h"
+#include "runtime/class.h"
+#include "script/session.h"
+#include "support/capture_printf.h"
+#include "support/script_cache.h"
+#include "support/temp_working_dir.h"
+#include "test_data.h"
+
+namespace {
+
+struct QuietHost : AppHost {
+  QuietHost() : previous(set_app_host(this)) {}
+  ~QuietHost() override { set_app_host(previous); }
+  void messageArea(App*, const char*) override {}
+  void confirmError(const char* text) override { errors += text; }
+  void showFor(const char*, double) override {}
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override {}
+  AppHost* previous;
+  std::string errors;
+};
+
+// The environment's private runtime directory, for the server's socket and work files.
+struct RuntimeDir {
+  std::string saved;
+  bool had = false;
+  explicit RuntimeDir(const std::string& dir) {
+    if (const char* v = std::getenv("XDG_RUNTIME_DIR")) saved = v, had = true;
+    EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  ~RuntimeDir() {
+    if (had)
+      setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+  }
+};
+
+bool wait_for_file(const std::string& path, int seconds = 60) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (access(path.c_str(), F_OK) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The client, step by step: each step ends by writing its answer to "stepN" and waits for "goN".
+const char* const kClient = R"(import os, sys, time
+sys.path.insert(0, sys.argv[1])
+import ras_client as r
+here, socket_path, scan = sys.argv[2], sys.argv[3], sys.argv[4]
+def step(n, text):
+    with open(os.path.join(here, "step%d.tmp" % n), "w") as f:
+        f.write(text)
+    os.rename(os.path.join(here, "step%d.tmp" % n), os.path.join(here, "step%d" % n))
+    while not os.path.exists(os.path.join(here, "go%d" % n)):
+        time.sleep(0.02)
+for _ in range(600):
+    if os.path.exists(socket_path):
+        break
+    time.sleep(0.05)
+c = r.RasClient(path=socket_path)
+c.handshake("bench-9")
+step(1, str(c.status()))
+kind, text = c.command('loadswli("%s")' % scan)
+step(2, "%s|%s|%s" % (kind, text.strip(), " ".join(str(n) for n in c.reports)))
+c.put(r.msg(81))
+step(3, c.code())
+try:
+    gone = c.sock.recv(1) == b""
+except OSError:
+    gone = True
+step(4, "closed" if gone else "open")
+)";
+
+TEST(RemoteAccessSession, ReportsTheAnalysisAndGivesTheInstrumentBack) {
+  CapturePrintf cap;
+  TempWorkingDir cwd;
+  const std::string root = cwd.path();
+  RuntimeDir runtime(root + "/run");
+  ASSERT_EQ(mkdir((root + "/transfer").c_str(), 0700), 0);
+  TempDir::write(root + "/traserver.cfg", "READ TIMEOUT = 30\nTRANSFER DIR = " + root + "/transfer\n");
+  TempDir::write(root + "/client.py", kClient);
+  const std::string scan = root + "/transfer/tilt.swl";
+  const ScriptAnswer made =
+      run_python_cached(std::string(TS_TEST_DATA) + "/../../tools/make_swl_scan.py", {"tilt", script_output(scan)});
+  ASSERT_TRUE(made.ok()) << made.text();
+  // The start-up's installation, as the program makes it.
+  install_remote_access_services();
+  resetStartupOptions();
+  userAbortFlag = 0;
+  QuietHost host;
+  // The program's own application interface for the client's scripts (as tests/app/script_run.h).
+  bi_host script_host{};
+  script_host.app_call = &app_script_call;
+  bi_set_host(&script_host);
+
+  // An instrument with a motion controller, its joystick and position reports on.
+  SimMotion motion;
+  ASSERT_NE(motion.handle, nullptr);
+  TempDir::write(root + "/stage.cfg", "# the library reads its own configuration\n");
+  TsxSystem tsx(root + "/stage.cfg");
+  ASSERT_EQ(tsx.result, 0) << cap.text();
+  mcInfo* mc = tsx.si->motionCtrlInfo;
+  ASSERT_NE(mc, nullptr);
+  ASSERT_EQ(mc_push_pos_report(mc, true), 0);
+  const uint8_t joysticks = mc->joystick_bits, reports = mc->pos_report_on;
+  const int32_t joystickTop = mc->joystick_top, reportTop = mc->pos_report_top;
+  ASSERT_NE(joysticks, 0);
+  ASSERT_NE(reports, 0);
+
+  App2* app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, tsx.si);
+  app->instrHardware(hw);
+
+  std::string run_dir;
+  ASSERT_TRUE(trc_private_dir(&run_dir));
+  const std::string command = "/usr/bin/python3 " + root + "/client.py " + TS_TOOLS_DIR + " " + root + " " +
+                              run_dir + "/ras.sock " + scan + " > " + root + "/client.log 2>&1";
+  std::thread client([command] { (void)std::system(command.c_str()); });
+  // The application's "Remote Access", on this thread as the GUI thread: it returns when the
+  // client suspends the server.
+  std::thread gui([app] { app->userRemoteAccess(); });
+  auto answer = [&](int n) {
+    const std::string path = root + "/step" + std::to_string(n);
+    EXPECT_TRUE(wait_for_file(path)) << n << " " << TempDir::read(root + "/client.log") << cap.text();
+    return TempDir::read(path);
+  };
+  auto go = [&](int n) { TempDir::write(root + "/go" + std::to_string(n), ""); };
+
+  // A connected client: the state "waiting for a command", no position reports, no joystick.
+  EXPECT_EQ(answer(1), "2");
+  EXPECT_EQ(mc->pos_report_on, 0);
+  EXPECT_EQ(mc->joystick_bits, 0);
+  EXPECT_EQ(mc->pos_report_top, reportTop + 1);
+  EXPECT_EQ(mc->joystick_top, joystickTop + 1);
+  go(1);
+  // The scan's analysis tells the client that it starts ("84" and 2) before the reply.
+  EXPECT_EQ(answer(2), "none||2") << cap.text();
+  go(2);
+  // Suspended (acknowledged with 11): the application has its instrument back as it was.
+  EXPECT_EQ(answer(3), "11");
+  gui.join();
+  EXPECT_TRUE(tra_suspended());
+  EXPECT_EQ(mc->joystick_top, joystickTop);
+  EXPECT_EQ(mc->pos_report_top, reportTop);
+  EXPECT_EQ(mc->joystick_bits, joysticks);
+  EXPECT_EQ(mc->pos_report_on, reports);
+  go(3);
+  // The program's exit ends the suspended server: the client's connection closes.
+  char line[256] = "";
+  remote_access_services.terminateServer(line);
+  EXPECT_FALSE(tra_suspended());
+  EXPECT_EQ(answer(4), "closed");
+  go(4);
+  client.join();
+
+  // The work files go from the private runtime directory; a file of the same name elsewhere stays.
+  for (const char* f : kRasWorkFiles) TempDir::write(run_dir + "/" + f, "work");
+  TempDir::write(root + "/singlecommand.scr", "mine");
+  remote_access_services.deleteTempFiles();
+  for (const char* f : kRasWorkFiles) EXPECT_NE(access((run_dir + "/" + f).c_str(), F_OK), 0) << f;
+  EXPECT_EQ(TempDir::read(root + "/singlecommand.scr"), "mine");
+
+  bi_set_host(nullptr);
+  (void)mc_pop_pos_report(mc);
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+  userAbortFlag = 0;
+}
+
+}  // namespace

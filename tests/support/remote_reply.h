@@ -1,0 +1,51 @@
+// What a script run through the remote-control client (tessaray-remote) answers, as the client
+// prints it: "status 0x%08X (meaning)", then its error text after "error ", the script's printed
+// text after "result " and its number after "number ". The scripts the tests send print the
+// values of result items in a unit, each whole and in thousandths apart, since print gives six
+// digits.
+#pragma once
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace remote {
+
+// Script lines that print the value of the result item at `path` (below "Results/") in `unit`:
+// the whole part, then the rest in thousandths.
+inline std::string printValue(const std::string& path, const char* unit) {
+  return "v = getnum(getid(\"Results/" + path + "\"), \"" + unit + "\")\nprint int(v)\nprint (v - int(v)) * 1000\n";
+}
+
+struct Reply {
+  bool done = false;            // status 0 (done)
+  std::string printed;          // the script's printed text
+  std::vector<double> numbers;  // the numbers of the printed text, in order
+  // The value printed by the k-th printValue of the script.
+  double value(size_t k) const {
+    return 2 * k + 1 < numbers.size() ? numbers[2 * k] + numbers[2 * k + 1] / 1000 : -1;
+  }
+};
+
+// The client's output read back; a missing part stays empty.
+inline Reply parseReply(const std::string& out) {
+  Reply r;
+  r.done = out.rfind("status 0x00000000 (done)\n", 0) == 0;
+  const size_t from = out.find("\nresult ");
+  if (from == std::string::npos) return r;
+  const size_t begin = from + 8;
+  size_t end = out.find("\nnumber ", begin);
+  if (end == std::string::npos) end = out.size();
+  r.printed = out.substr(begin, end - begin);
+  const char* p = r.printed.c_str();
+  for (;;) {
+    char* after = nullptr;
+    const double v = std::strtod(p, &after);
+    if (after == p) break;
+    r.numbers.push_back(v);
+    p = after;
+  }
+  return r;
+}
+
+}  // namespace remote
