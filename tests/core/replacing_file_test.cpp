@@ -219,7 +219,7 @@ TEST_F(Replacing, PlacesThatCannotTakeTheFileAreRefused) {
     EXPECT_EQ(out.file(), nullptr);
     EXPECT_EQ(out.error(), c.error);
     EXPECT_EQ(std::string(out.temp_path()).rfind(c.temp, 0), 0u) << out.temp_path();
-    if (!c.temp.empty()) EXPECT_EQ(std::string(out.target_path()), c.path);
+    if (!c.temp.empty()) { EXPECT_EQ(std::string(out.target_path()), c.path); }
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"adir"});
 }
