@@ -10,6 +10,7 @@
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
+#include "core/window_split.h"
 #include "model/startup/error_text.h"
 #include "model/startup/program_entry.h"
 
@@ -34,10 +35,7 @@ void ftp_surfaces_free(ftpSurfaces* s) {
 
 int ftp_split_window(const windowInfo* camera, windowInfo* left, windowInfo* right) {
   if (!camera || camera->width < 2 || camera->height < 1) return ERR_IMPROPER_WINDOW;
-  const int16_t half = int16_t(camera->width / 2);
-  *left = {camera->x, camera->y, half, camera->height};
-  *right = {int16_t(camera->x + half), camera->y, int16_t(camera->width - half), camera->height};
-  return 0;
+  return wn_split_window(camera->width, camera->height, 0, 0, left, right);
 }
 
 bool ftp_is_setup(int32_t setup) {

@@ -38,7 +38,7 @@ struct ftpSurfaces {
 void ftp_surfaces_init(ftpSurfaces* s);
 void ftp_surfaces_free(ftpSurfaces* s);
 
-// LEFT = (x, y, W/2, H) and RIGHT = (x + W/2, y, W - W/2, H) of a camera extent.
+// LEFT = (0, 0, W/2, H) and RIGHT = (W/2, 0, W - W/2, H) of a camera extent at the origin.
 int ftp_split_window(const windowInfo* camera, windowInfo* left, windowInfo* right);
 
 // One measurement's raw data: its frames and height map, each with its validity.
