@@ -10,7 +10,14 @@
 #include "core/record_alloc.h"
 #include "files/data_file/data_file_header.h"
 #include "model/cells/data_cell.h"
+#include "analysis/phase_change.h"
+#include "core/sys_info.h"
 #include "model/startup/abort_check.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+#include <cmath>
+#include <complex>
 
 namespace {
 
@@ -115,6 +122,57 @@ TEST(FtpApp, ProcessCutsTwoMeasurementsIntoFourSurfaces) {
   EXPECT_EQ(g.app->errorNum(), kMsgFtpWrongSetup);
   EXPECT_EQ(userAbortFlag, 1);
   userAbortFlag = 0;
+}
+
+// The material cells of both sides, each a "None" choice in a new gauge; the choices follow a
+// table with comment lines, keeping a chosen material that is still there.
+TEST(FtpApp, MaterialCellsAndTheirChoices) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  const char* idents[] = {"P_MATERIAL_A", "P_MATERIAL_A_N", "P_MATERIAL_A_K", "P_MATERIAL_A_PCOR", "P_MATERIAL_A_DISPER",
+                          "P_MATERIAL_B", "P_MATERIAL_B_N", "P_MATERIAL_B_K", "P_MATERIAL_B_PCOR", "P_MATERIAL_B_DISPER"};
+  for (const char* id : idents)
+    EXPECT_NE(g.app->lookupCell((std::string("APP/P_MATERIALS/") + id).c_str()), nullptr) << id;
+  EXPECT_NE(g.app->lookupCell("APP/A_MATERIALS/A_MATERIAL_B"), nullptr);
+  auto* a = static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->iSelectionSTR(0), "None");
+
+  ftpMaterial table[5] = {};
+  auto entry = [](ftpMaterial& m, int16_t index, const char* name, const char* comment) {
+    m.index = index;
+    std::snprintf(m.name, sizeof m.name, "%s", name);
+    std::snprintf(m.comment, sizeof m.comment, "%s", comment);
+  };
+  entry(table[0], -1, "", "metals");
+  entry(table[1], 0, "Steel", "");
+  entry(table[2], -1, "", "glasses");
+  entry(table[3], 1, "BK7", "");
+  SelPC* sel = rt::make<SelPC>();
+  ftp_fill_material_choices(sel, table);
+  EXPECT_STREQ(sel->iSelectionSTR(0), "None");
+  EXPECT_STREQ(sel->iSelectionSTR(1), "Steel");
+  EXPECT_STREQ(sel->iSelectionSTR(2), "BK7");
+  EXPECT_STREQ(sel->iSelectionSTR(3), "");
+  sel->selectionKey(1);
+  ftp_fill_material_choices(sel, table);
+  EXPECT_STREQ(sel->selectionSTR(), "BK7");
+  EXPECT_EQ(ftp_material_of_key(table, 1), &table[3]);
+  EXPECT_EQ(ftp_material_of_key(table, -1), nullptr);
+  // A reload without the chosen material shows "None".
+  entry(table[3], 1, "Quartz", "");
+  ftp_fill_material_choices(sel, table);
+  EXPECT_STREQ(sel->selectionSTR(), "None");
+  sel->free();
+}
+
+// The phase change on reflection the PCOR cells show is arg((m - 1) / (m + 1)) for m = n + ik.
+TEST(FtpApp, PhaseChangeOnReflectionOfMetalsAndDielectrics) {
+  EXPECT_NEAR(pcor_normal(0.2, 3.4), 0.57038, 1e-5);
+  for (auto [n, k] : {std::pair{0.2, 3.4}, {1.5, 0.0}, {0.4, 0.0}, {2.9, 3.1}, {1.2, 7.3}, {0.05, 2.0}}) {
+    const std::complex<double> m(n, k);
+    EXPECT_NEAR(pcor_normal(n, k), std::arg((m - 1.0) / (m + 1.0)), 1e-12) << n << " " << k;
+  }
 }
 
 }  // namespace

@@ -65,14 +65,6 @@ ftpAppData* FTPApp::ftpData() {
   return ftp_;
 }
 
-App* FTPApp::addMaterialParameters() {
-  ftpData();
-  auto* materials = rt::make<MnuPC>();
-  materials->labelSTR("Materials")->identSTR("P_MATERIALS");
-  addParam(materials);
-  return this;
-}
-
 int32_t FTPApp::anyDataToSave() {
   int32_t ac[kSlots] = {}, cn[kSlots] = {};
   getAcMatValidArray(ac);

@@ -6,6 +6,20 @@
 #include "applications/gauge/ftp_surfaces.h"
 
 class DataCell;
+class NumPC;
+class SelPC;
+class StrPC;
+struct ftpMaterial;
+
+// The material cells of one side (A or B).
+struct ftpMaterialCells {
+  SelPC* material = nullptr;
+  NumPC* n = nullptr;
+  NumPC* k = nullptr;
+  NumPC* pcor = nullptr;
+  NumPC* disper = nullptr;
+  StrPC* attribute = nullptr;  // the name of the material of the data in memory
+};
 
 // The gauge's own record: its surfaces, the measurement number of the data in memory and the
 // cells the other operations reach directly.
@@ -16,12 +30,27 @@ struct ftpAppData {
   DataCell* intensityCells[4] = {};
   DataCell* firstTestCells[4] = {};
   DataCell* results[3] = {};  // AB, CA, DB
+  ftpMaterialCells materials[2];
 };
+
+// The choices of a material selection from a materials table: "None" (key -1), then each named
+// entry in table order; comment entries are skipped and an entry without name and comment ends
+// the table. The previously chosen label is chosen again, else "None".
+void ftp_fill_material_choices(SelPC* selection, const ftpMaterial* table);
+// The table entry of a key, null for a negative key or one the table lacks.
+ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
 
 #define TS_FTP_APP_MEMBERS                                                                                   \
   ~FTPApp() override;                                                                                        \
   static App* newGauge(const rt::Class* cls);                                                                \
   App* addMaterialParameters() override;                                                                     \
+  App* addMaterialAttributes() override;                                                                     \
+  App* setMaterialSelections() override;                                                                     \
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;                                           \
+  /* The material table of the gauge's instrument, null without one. */                                    \
+  ftpMaterial* materialsTable();                                                                             \
+  App* showMaterial(int side);                                                                               \
+  App* materialEdited(int side, NumPC* cell);                                                                \
   App* createChildren() override;                                                                            \
   DataCell* process() override;                                                                              \
   App* analyze() override;                                                                                   \
