@@ -175,4 +175,35 @@ TEST(FtpApp, PhaseChangeOnReflectionOfMetalsAndDielectrics) {
   }
 }
 
+// The setup type starts at both sides with one measurement; the measurement number offers the two
+// single measurements only for a two-measurement setup; DMI averages stay within 1..50.
+TEST(FtpApp, SetupTypeMeasurementNumberAndDmiAverages) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  auto* setup = dynamic_cast<SelPC*>(g.app->lookupCell("APP/P_INTF/P_SETUP_TYPE"));
+  auto* meas = dynamic_cast<SelPC*>(g.app->lookupCell("APP/P_MISC/P_MEAS_NUMBER"));
+  auto* dmi = dynamic_cast<NumPC*>(g.app->lookupCell("APP/P_MISC/P_DMI_AVG"));
+  auto* attr = dynamic_cast<SelPC*>(g.app->lookupCell("APP/A_INTF/A_SETUP_TYPE"));
+  ASSERT_TRUE(setup && meas && dmi && attr);
+  EXPECT_STREQ(setup->selectionSTR(), "Both Sides  One Meas");
+  EXPECT_STREQ(meas->selectionSTR(), "  Auto  ");
+  EXPECT_STREQ(meas->iSelectionSTR(1), "");
+  attr->selectionKey(kFtpBothZero);
+  EXPECT_STREQ(attr->selectionSTR(), "Both Sides Zero Gage");
+  EXPECT_STREQ(setup->iSelectionSTR(4), "");
+  setup->selectionKey(kFtpBothTwo);
+  EXPECT_STREQ(meas->iSelectionSTR(1), " 1 of 2 ");
+  EXPECT_STREQ(meas->iSelectionSTR(2), " 2 of 2 ");
+  setup->selectionKey(kFtpRightOne);
+  EXPECT_STREQ(meas->iSelectionSTR(1), "");
+  for (double refused : {0.0, 51.0}) {
+    dmi->number(refused);
+    EXPECT_EQ(dmi->number(), 1.0) << refused;
+  }
+  dmi->number(50);
+  EXPECT_EQ(dmi->number(), 50.0);
+  EXPECT_NE(g.app->lookupCell("APP/P_INTF/P_LEFT_ZERO_POINT_POS"), nullptr);
+  EXPECT_NE(g.app->lookupCell("APP/A_MISC/A_MEAS_NUMBER"), nullptr);
+}
+
 }  // namespace

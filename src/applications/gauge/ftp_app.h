@@ -52,6 +52,9 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   App* showMaterial(int side);                                                                               \
   App* materialEdited(int side, NumPC* cell);                                                                \
   App* createChildren() override;                                                                            \
+  App* createParameters() override;                                                                          \
+  App* createAttributes() override;                                                                          \
+  App* setMeasNumberSelections();                                                                            \
   DataCell* process() override;                                                                              \
   App* analyze() override;                                                                                   \
   int32_t supportsMultiData() override { return 1; }                                                         \
