@@ -222,6 +222,27 @@ App* FTPApp::createChildren() {
   return this;
 }
 
+// Mask edits reach the (T+R) maps of the four surfaces and their first test areas.
+App* FTPApp::addMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor()) {
+    for (DataCell* c : ftpData()->heightCells)
+      if (c) editor->addDependent(c);
+    for (DataCell* c : ftpData()->firstTestCells)
+      if (c) editor->addDependent(c);
+  }
+  return this;
+}
+
+App* FTPApp::removeMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor()) {
+    for (DataCell* c : ftpData()->heightCells)
+      if (c) editor->removeDependent(c);
+    for (DataCell* c : ftpData()->firstTestCells)
+      if (c) editor->removeDependent(c);
+  }
+  return this;
+}
+
 // ---- analysis
 
 int32_t FTPApp::ftpProcessData(void* attr, int32_t surfType) {

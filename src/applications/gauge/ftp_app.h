@@ -55,6 +55,8 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   App* createParameters() override;                                                                          \
   App* createAttributes() override;                                                                          \
   App* setMeasNumberSelections();                                                                            \
+  App* addMaskEditorChildDependents() override;                                                              \
+  App* removeMaskEditorChildDependents() override;                                                           \
   DataCell* process() override;                                                                              \
   App* analyze() override;                                                                                   \
   int32_t supportsMultiData() override { return 1; }                                                         \
