@@ -1,5 +1,7 @@
 #include "files/stl_writer.h"
 
+#include <initializer_list>
+
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/row_access.h"
