@@ -127,13 +127,7 @@ TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override;);
 TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(WallAngApp, VexorApp);
 
-// ---- the gauge
-TS_LEAST_APP(FTPApp, App2, TS_APP_SYSTEM(16) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
-             TS_APP_UNIT_CODES(14, 12, 16, 22, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
-                               192, 195, 1102, 1201)
-             // The materials menu "P_MATERIALS", made while the acquisition menu is built; the
-             // materials themselves come with the gauge.
-             App* addMaterialParameters() override;);
+// ---- the gauge: applications/gauge/ftp_app.h
 
 // ---- the multi-surface family
 TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2)

@@ -195,6 +195,7 @@ struct ftpInfo {
   int32_t cameraCount;
   double axisOffset[2];
   int32_t numDisper;  // dispersion channels of the gauge's surfaces: 1 or 2
+  int32_t materialsChanged;  // 1 after an edit of the table, until it is saved or reloaded
 };
 
 struct sysInfo {

@@ -2348,7 +2348,7 @@ TEST(FocusTiltProcedures, TheGaugesScanMethodChecksItsTwoSurfaces) {
   enum Inside { kNoMask, kLeftOnly, kRightOnly };
   struct Row {
     const char* name;
-    int setup, enable, side;
+    int setup, enable, side;  // setup: the gauge's keys, 5 right side only, 6 both sides
     bool focus, tilt;
     Inside inside;
     windowInfo window;  // width 0: none
@@ -2356,15 +2356,15 @@ TEST(FocusTiltProcedures, TheGaugesScanMethodChecksItsTwoSurfaces) {
   };
   const int32_t reached = errorNumToMessage(ERR_MC_NOT_AVAIL);
   const Row rows[] = {
-      {"tilt on both sides at once", 0, 1, 2, false, true, kLeftOnly, {}, 867},
-      {"tilt on the left, which the setup leaves out", 1, 1, 0, false, true, kLeftOnly, {}, 109},
-      {"tilt on the right, the mask only on the left", 0, 1, 1, false, true, kLeftOnly, {}, 21},
-      {"tilt on the left, the mask on the left", 0, 1, 0, true, true, kLeftOnly, {}, reached},
-      {"tilt on the left, the window only over the right", 0, 1, 0, false, true, kNoMask, {40, 4, 16, 16}, 21},
-      {"tilt on the right, the window over both", 0, 1, 1, false, true, kNoMask, {24, 4, 16, 16}, reached},
-      {"tilt on the right, no mask or window: the surfaces", 0, 1, 1, false, true, kNoMask, {}, reached},
-      {"the side not offered: the gauge chooses", 0, 0, 1, false, true, kLeftOnly, {}, reached},
-      {"focus only: no side asked", 1, 1, 0, true, false, kRightOnly, {}, reached},
+      {"tilt on both sides at once", 6, 1, 2, false, true, kLeftOnly, {}, 867},
+      {"tilt on the left, which the setup leaves out", 5, 1, 0, false, true, kLeftOnly, {}, 109},
+      {"tilt on the right, the mask only on the left", 6, 1, 1, false, true, kLeftOnly, {}, 21},
+      {"tilt on the left, the mask on the left", 6, 1, 0, true, true, kLeftOnly, {}, reached},
+      {"tilt on the left, the window only over the right", 6, 1, 0, false, true, kNoMask, {40, 4, 16, 16}, 21},
+      {"tilt on the right, the window over both", 6, 1, 1, false, true, kNoMask, {24, 4, 16, 16}, reached},
+      {"tilt on the right, no mask or window: the surfaces", 6, 1, 1, false, true, kNoMask, {}, reached},
+      {"the side not offered: the gauge chooses", 6, 0, 1, false, true, kLeftOnly, {}, reached},
+      {"focus only: no side asked", 5, 1, 0, true, false, kRightOnly, {}, reached},
   };
   auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
   for (const Row& row : rows) {

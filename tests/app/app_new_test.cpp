@@ -422,7 +422,7 @@ constexpr const char* kVexorAttributes =
     "APP/A_CAPTURE/A_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tPr\t-\n";
 
 // The acquisition menu of the gauge, no instrument present: the scan cells, no light level, and
-// its materials menu next among the application's menus.
+// its materials menu with the two sides' materials next among the application's menus.
 constexpr const char* kGaugeCapture =
     "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
     "APP/P_CAPTURE/P_ACQUISITION_MODE\tSelPC\tAcquisition Mode:\t2\tPl\t None \n"
@@ -441,7 +441,17 @@ constexpr const char* kGaugeCapture =
     "APP/P_CAPTURE/P_REMOVE_FRINGES_COUNT\tSelPC\tRemove Fringes Count:\t2\tP\t8\n"
     "APP/P_CAPTURE/P_AUTO_DATA_FILL\tBoolPC\tAuto Data Fill:\t0\tP\tYes\n"
     "APP/P_CAPTURE/P_CHECK_DIFF_DISK_SPEED\tBoolPC\tCheck Diff Disk Speed:\t0\tP\tYes\n"
-    "APP/P_MATERIALS\tMnuPC\tMaterials\t2\tP\t-\n";
+    "APP/P_MATERIALS\tMnuPC\tMaterials\t2\tP\t-\n"
+    "APP/P_MATERIALS/P_MATERIAL_A\tSelPC\tMaterial A:\t2\tPl\tNone\n"
+    "APP/P_MATERIALS/P_MATERIAL_A_N\tNumPC\tMaterial A n:\t2\tPnl\t?\n"
+    "APP/P_MATERIALS/P_MATERIAL_A_K\tNumPC\tMaterial A k:\t2\tPnl\t?\n"
+    "APP/P_MATERIALS/P_MATERIAL_A_PCOR\tNumPC\tMaterial A PCOR:\t2\tPnl\t-\n"
+    "APP/P_MATERIALS/P_MATERIAL_A_DISPER\tNumPC\tMaterial A Disper:\t2\tPnl\t0.000000\n"
+    "APP/P_MATERIALS/P_MATERIAL_B\tSelPC\tMaterial B:\t2\tPl\tNone\n"
+    "APP/P_MATERIALS/P_MATERIAL_B_N\tNumPC\tMaterial B n:\t2\tPnl\t?\n"
+    "APP/P_MATERIALS/P_MATERIAL_B_K\tNumPC\tMaterial B k:\t2\tPnl\t?\n"
+    "APP/P_MATERIALS/P_MATERIAL_B_PCOR\tNumPC\tMaterial B PCOR:\t2\tPnl\t-\n"
+    "APP/P_MATERIALS/P_MATERIAL_B_DISPER\tNumPC\tMaterial B Disper:\t2\tPnl\t0.000000\n";
 
 // The acquisition menus of the multi-surface family: light level and phase-shifter calibration
 // without intensity averaging, less the three cells its cavities do not use; the disk-speed check

@@ -1,0 +1,103 @@
+// The flatness/thickness/parallelism gauge application: one camera split into a left and a right
+// half looks at both sides of a part; the halves of its measurements become the surfaces A-D,
+// which its results cells compare.
+#pragma once
+#include "applications/app_families.h"
+#include "applications/gauge/ftp_surfaces.h"
+
+class DataCell;
+class NumPC;
+class SelPC;
+class StrPC;
+struct ftpMaterial;
+
+// The material cells of one side (A or B).
+struct ftpMaterialCells {
+  SelPC* material = nullptr;
+  NumPC* n = nullptr;
+  NumPC* k = nullptr;
+  NumPC* pcor = nullptr;
+  NumPC* disper = nullptr;
+  StrPC* attribute = nullptr;  // the name of the material of the data in memory
+};
+
+// The gauge's own record: its surfaces, the measurement number of the data in memory and the
+// cells the other operations reach directly.
+struct ftpAppData {
+  ftpSurfaces surfaces;
+  int32_t measNumber = 0;
+  DataCell* heightCells[4] = {};  // the (T+R) maps of A-D
+  DataCell* intensityCells[4] = {};
+  DataCell* firstTestCells[4] = {};
+  DataCell* results[3] = {};  // AB, CA, DB
+  ftpMaterialCells materials[2];
+};
+
+// The choices of a material selection from a materials table: "None" (key -1), then each named
+// entry in table order; comment entries are skipped and an entry without name and comment ends
+// the table. The previously chosen label is chosen again, else "None".
+void ftp_fill_material_choices(SelPC* selection, const ftpMaterial* table);
+// The table entry of a key, null for a negative key or one the table lacks.
+ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
+
+#define TS_FTP_APP_MEMBERS                                                                                   \
+  ~FTPApp() override;                                                                                        \
+  static App* newGauge(const rt::Class* cls);                                                                \
+  App* addMaterialParameters() override;                                                                     \
+  App* addMaterialAttributes() override;                                                                     \
+  App* setMaterialSelections() override;                                                                     \
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;                                           \
+  /* The material table of the gauge's instrument, null without one. */                                    \
+  ftpMaterial* materialsTable();                                                                             \
+  App* showMaterial(int side);                                                                               \
+  App* materialEdited(int side, NumPC* cell);                                                                \
+  App* createChildren() override;                                                                            \
+  App* createParameters() override;                                                                          \
+  App* createAttributes() override;                                                                          \
+  App* setMeasNumberSelections();                                                                            \
+  App* addMaskEditorChildDependents() override;                                                              \
+  App* removeMaskEditorChildDependents() override;                                                           \
+  DataCell* process() override;                                                                              \
+  App* analyze() override;                                                                                   \
+  int32_t supportsMultiData() override { return 1; }                                                         \
+  int32_t lateralCalRequired() override { return 1; }                                                        \
+  int32_t lateralCalibrationRequired() { return 1; }                                                         \
+  App* userTest1() { return this; }                                                                          \
+  int32_t anyDataToSave() override;                                                                          \
+  /* The gauge's record, made on first use. */                                                               \
+  ftpAppData* ftpData();                                                                                     \
+  int32_t ftpProcessData(void* attr, int32_t surfType);                                                      \
+  int32_t dataSetupType();                                                      \
+  int32_t acValidOf(int s) { return ftpData()->surfaces.acValid[s]; }                                        \
+  int32_t heightValidOf(int s) { return ftpData()->surfaces.heightValid[s]; }                                \
+  void* acOf(int s) { return &ftpData()->surfaces.ac[s]; }                                                   \
+  void* heightOf(int s) { return &ftpData()->surfaces.height[s]; }                                           \
+  int32_t A_AcMatValid() { return acValidOf(0); }                                                            \
+  int32_t B_AcMatValid() { return acValidOf(1); }                                                            \
+  int32_t C_AcMatValid() { return acValidOf(2); }                                                            \
+  int32_t D_AcMatValid() { return acValidOf(3); }                                                            \
+  int32_t A_HeightMatValid() { return heightValidOf(0); }                                                    \
+  int32_t B_HeightMatValid() { return heightValidOf(1); }                                                    \
+  int32_t C_HeightMatValid() { return heightValidOf(2); }                                                    \
+  int32_t D_HeightMatValid() { return heightValidOf(3); }                                                    \
+  void* A_AcMatPtr() { return acOf(0); }                                                                     \
+  void* B_AcMatPtr() { return acOf(1); }                                                                     \
+  void* C_AcMatPtr() { return acOf(2); }                                                                     \
+  void* D_AcMatPtr() { return acOf(3); }                                                                     \
+  void* A_HeightMatPtr() { return heightOf(0); }                                                             \
+  void* B_HeightMatPtr() { return heightOf(1); }                                                             \
+  void* C_HeightMatPtr() { return heightOf(2); }                                                             \
+  void* D_HeightMatPtr() { return heightOf(3); }                                                             \
+  int32_t DC_DiffMatValid() { return ftpData()->surfaces.dcValid; }                                          \
+  void* DC_DiffMatPtr() { return &ftpData()->surfaces.dc; }                                                  \
+  App* request_DC_DiffMat();                                                                                 \
+  App* calc_DC_DiffMat();                                                                                    \
+                                                                                                             \
+ private:                                                                                                    \
+  ftpAppData* ftp_ = nullptr;                                                                                \
+                                                                                                             \
+ public:
+
+TS_LEAST_APP(FTPApp, App2, TS_APP_SYSTEM(16) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
+             TS_APP_UNIT_CODES(14, 12, 16, 22, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
+                               192, 195, 1102, 1201) TS_FTP_APP_MEMBERS);

@@ -1,0 +1,166 @@
+// The gauge's material cells: the user chooses the material of each side from the instrument's
+// materials table; its n, k, phase change on reflection and dispersion are shown, and edits of
+// n and k go back into the table.
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "analysis/phase_change.h"
+#include "applications/gauge/ftp_app.h"
+#include "core/sys_info.h"
+#include "units/no_value.h"
+#include "views/params/mnu_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
+
+namespace {
+
+constexpr int32_t kMicroradians = 34, kRadians = 36;
+constexpr double kEditThreshold = 1e-4;
+
+bool known(double v) { return v < DBL_MAX; }
+
+}  // namespace
+
+void ftp_fill_material_choices(SelPC* selection, const ftpMaterial* table) {
+  if (!selection) return;
+  const std::string previous = selection->selectionSTR();
+  selection->clear();
+  selection->addKeyLabelSTR(-1, "None");
+  for (const ftpMaterial* m = table; m && (m->name[0] || m->comment[0]); ++m)
+    if (m->name[0]) selection->addKeyLabelSTR(m->index, m->name);
+  selection->selectionIndex(0);
+  if (!previous.empty()) selection->selectionSTR(previous.c_str());
+}
+
+ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key) {
+  if (key < 0) return nullptr;
+  for (ftpMaterial* m = table; m && (m->name[0] || m->comment[0]); ++m)
+    if (m->name[0] && m->index == key) return m;
+  return nullptr;
+}
+
+App* FTPApp::addMaterialParameters() {
+  ftpAppData* d = ftpData();
+  auto* group = rt::make<MnuPC>();
+  group->labelSTR("Materials")->identSTR("P_MATERIALS");
+  addParam(group);
+  for (int side = 0; side < 2; ++side) {
+    const char letter = side ? 'B' : 'A';
+    ftpMaterialCells& c = d->materials[side];
+    auto named = [&](ParamCell* cell, const char* what, const char* label) {
+      const std::string ident = std::string("P_MATERIAL_") + letter + what;
+      const std::string text = std::string("Material ") + letter + label;
+      cell->identSTR(ident.c_str());
+      cell->labelSTR(text.c_str());
+      group->addChild(cell);
+      cell->addDependent(this);
+    };
+    c.material = rt::make<SelPC>();
+    c.material->addKeyLabelSTR(-1, "None");
+    named(c.material, "", ":");
+    auto ratio = [&](const char* what, const char* label) {
+      NumPC* n = rt::make<NumPC>();
+      n->minNumber(0)->maxNumber(100);
+      n->number(kNoValue);
+      n->defaultWidth(10)->defaultPrec(6);
+      n->dataInvalidWhenFiledIn(1);
+      named(n, what, label);
+      return n;
+    };
+    c.n = ratio("_N", " n:");
+    c.k = ratio("_K", " k:");
+    c.pcor = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMicroradians, angleUnitsConverter());
+    c.pcor->defaultWidth(9)->defaultPrec(6);
+    c.pcor->dataInvalidWhenFiledIn(1);
+    named(c.pcor, "_PCOR", " PCOR:");
+    c.disper = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMicroradians, angleUnitsConverter());
+    c.disper->hugeAllowed(1);
+    c.disper->dataInvalidWhenFiledIn(1);
+    c.disper->minNumber(-2e6 * M_PI)->maxNumber(2e6 * M_PI);
+    c.disper->number(0);
+    c.disper->defaultWidth(9)->defaultPrec(6);
+    named(c.disper, "_DISPER", " Disper:");
+  }
+  return this;
+}
+
+App* FTPApp::addMaterialAttributes() {
+  ftpAppData* d = ftpData();
+  auto* group = rt::make<MnuPC>();
+  group->labelSTR("Materials")->identSTR("A_MATERIALS");
+  addAttrib(group);
+  for (int side = 0; side < 2; ++side) {
+    StrPC* s = StrPC::newCapacity(StrPC::staticClass(), 20);
+    s->maxLen(20);
+    s->defaultWidth(20);
+    s->readOnly(1);
+    s->identSTR(side ? "A_MATERIAL_B" : "A_MATERIAL_A");
+    s->labelSTR(side ? "Material B:" : "Material A:");
+    group->addChild(s);
+    d->materials[side].attribute = s;
+  }
+  return this;
+}
+
+ftpMaterial* FTPApp::materialsTable() {
+  void* record = nullptr;
+  if (rt::CharString* refusal = getFtpInfoPtr(&record)) refusal->free();
+  return record ? static_cast<ftpInfo*>(record)->materials : nullptr;
+}
+
+App* FTPApp::setMaterialSelections() {
+  ftpAppData* d = ftpData();
+  if (!d->materials[0].material || !d->materials[1].material) return this;
+  ftpMaterial* table = materialsTable();
+  for (auto& c : d->materials) ftp_fill_material_choices(c.material, table);
+  return this;
+}
+
+// n, k and the phase change derived from them, of the material the side has chosen.
+App* FTPApp::showMaterial(int side) {
+  ftpMaterialCells& c = ftpData()->materials[side];
+  const ftpMaterial* m = ftp_material_of_key(materialsTable(), c.material->selectionKey());
+  const bool nk = m && known(m->n) && known(m->k);
+  withoutCellReactions([&] {
+    c.n->number(m && known(m->n) ? m->n : kNoValue);
+    c.k->number(m && known(m->k) ? m->k : kNoValue);
+    if (nk)
+      c.pcor->numberInUnits(pcor_normal(m->n, m->k), kRadians);
+    else
+      c.pcor->number(kNoValue);
+  });
+  return this;
+}
+
+// An edit of n or k beyond the table's precision goes into the table; a side sharing the
+// material follows.
+App* FTPApp::materialEdited(int side, NumPC* cell) {
+  ftpAppData* d = ftpData();
+  ftpMaterialCells& c = d->materials[side];
+  ftpMaterial* m = ftp_material_of_key(materialsTable(), c.material->selectionKey());
+  if (!m) return showMaterial(side);
+  double& stored = cell == c.n ? m->n : m->k;
+  if (std::fabs(stored - cell->number()) <= kEditThreshold) return this;
+  stored = cell->number();
+  void* record = nullptr;
+  if (rt::CharString* refusal = getFtpInfoPtr(&record)) refusal->free();
+  if (record) static_cast<ftpInfo*>(record)->materialsChanged = 1;
+  showMaterial(side);
+  ftpMaterialCells& other = d->materials[1 - side];
+  if (other.material->selectionKey() == c.material->selectionKey()) showMaterial(1 - side);
+  return this;
+}
+
+void FTPApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  App2::updateBecause(sender, aspect);
+  if (!cellUpdatesEnabled() || !ftp_) return;
+  if (sender && sender == lookupCell("APP/P_INTF/P_SETUP_TYPE")) setMeasNumberSelections();
+  for (int side = 0; side < 2; ++side) {
+    ftpMaterialCells& c = ftp_->materials[side];
+    if (!c.material) continue;
+    if (sender == c.material || sender == c.pcor) showMaterial(side);
+    else if (sender == c.n || sender == c.k) materialEdited(side, static_cast<NumPC*>(sender));
+  }
+}

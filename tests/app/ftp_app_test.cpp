@@ -1,0 +1,209 @@
+// The gauge application as the program builds it: its label, its data cells in place of the
+// family's, and its processing of two measurements in memory into the surfaces A-D.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app_build.h"
+#include "applications/gauge/ftp_app.h"
+#include "core/record_alloc.h"
+#include "files/data_file/data_file_header.h"
+#include "model/cells/data_cell.h"
+#include "analysis/phase_change.h"
+#include "core/sys_info.h"
+#include "model/startup/abort_check.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+#include <cmath>
+#include <complex>
+
+namespace {
+
+struct Gauge {
+  Options options;
+  FTPApp* app = nullptr;
+  Gauge() { app = dynamic_cast<FTPApp*>(build("FTPApp")); }
+  ~Gauge() {
+    if (app) app->free();
+  }
+};
+
+TEST(FtpApp, NewGaugeHasItsLabelUnitsAndOwnDataCells) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  EXPECT_STREQ(g.app->labelSTR(), "Flatness/Thickness/Parallelism Application");
+  EXPECT_EQ(g.app->systemType(), 16);
+  EXPECT_EQ(g.app->defaultMetricHeightUnits(), 17);
+  EXPECT_EQ(g.app->defaultOpticalSlopeUnits(), 84);
+  EXPECT_EQ(g.app->supportsMultiData(), 1);
+  const std::string dump = cell_tree_dump(g.app);
+  struct Cell {
+    const char* path;
+    const char* label;
+  } cells[] = {
+      {"APP/D_IY_MAT_ALL", "Intensity Map All"},
+      {"APP/D_PH_MAT_ALL", "Surface Map All"},
+      {"APP/D_IY_MAT_C", "Intensity Map C"},
+      {"APP/D_IY_MAT_C/D_IY_SLC", "Intensity Profile C"},
+      {"APP/D_PH_REF_TST_A_MAT", "Surface Map A (T+R)"},
+      {"APP/D_PH_REF_TST_D_MAT/D_PH_SLC", "Surface Profile D (T+R)"},
+      {"APP/D_PH_REF_TST_A_MAT/D_PH_TST_MAT_A1", "Surface Map A1"},
+      {"APP/D_PH_REF_TST_C_MAT/D_PH_TST_MAT_C3", "Surface Map C3"},
+      {"APP/D_PH_REF_TST_B_MAT/D_PH_TST_MAT_B4/D_PH_SLC", "Surface Profile B4"},
+  };
+  for (const Cell& c : cells) {
+    auto* cell = dynamic_cast<DataCell*>(g.app->lookupCell(c.path));
+    ASSERT_NE(cell, nullptr) << c.path;
+    EXPECT_STREQ(cell->labelSTR(), c.label) << c.path;
+  }
+  // Test areas 2-4 exist but stay out of the menus.
+  EXPECT_EQ(dynamic_cast<DataCell*>(g.app->lookupCell("APP/D_PH_REF_TST_A_MAT/D_PH_TST_MAT_A2"))->menuKey(), 0);
+  EXPECT_NE(dynamic_cast<DataCell*>(g.app->lookupCell("APP/D_PH_REF_TST_A_MAT/D_PH_TST_MAT_A1"))->menuKey(), 0);
+  // None of the family's standard maps.
+  EXPECT_EQ(g.app->lookupCell("APP/D_PH_REF_TST_MAT"), nullptr);
+  EXPECT_EQ(g.app->lookupCell("APP/D_IY_MAT"), nullptr);
+  // The generic analysis is refused with a message; the program goes on.
+  g.app->analyze();
+  EXPECT_EQ(g.app->errorNum(), kMsgFtpInternal);
+}
+
+// Setup 10 with both measurements in slots 1 and 2: A-D filled, the first measurement shown as the
+// application's own data, DC computed on request; the cells show the surfaces.
+TEST(FtpApp, ProcessCutsTwoMeasurementsIntoFourSurfaces) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  constexpr int W = 32, H = 16;
+  g.app->camera().width = W;
+  g.app->camera().height = H;
+  auto** attrs = static_cast<dfAttr**>(g.app->getDfAttrPtrArrayAddr());
+  const windowInfo w{0, 0, W, H};
+  for (int k = 1; k <= 2; ++k) {
+    datamat* cn = g.app->cnmatPtr(k);
+    ASSERT_EQ(dm_resize_data(cn, &w, 0), 0);
+    for (int i = 0; i < W * H; ++i) cn->matrix[i] = 100 * k + 3 * (i % W) * k + (i / W);
+    g.app->setCnMatValidIndex(1, k);
+    attrs[k]->surface_type = int16_t(100 + k);
+    attrs[k]->setup_type = kFtpBothTwo;
+    attrs[k]->ftp_sel_1 = 1;
+  }
+  userAbortFlag = 0;
+  g.app->process();
+  EXPECT_EQ(userAbortFlag, 0);
+  EXPECT_EQ(g.app->errorNum(), 0);
+  EXPECT_TRUE(g.app->A_HeightMatValid() && g.app->B_HeightMatValid() && g.app->C_HeightMatValid() &&
+              g.app->D_HeightMatValid());
+  // A is the right half of measurement 1, D the left half of measurement 2.
+  auto* a = static_cast<datamat*>(g.app->A_HeightMatPtr());
+  auto* d = static_cast<datamat*>(g.app->D_HeightMatPtr());
+  EXPECT_EQ(a->window.x, W / 2);
+  EXPECT_EQ(a->matrix[0], g.app->cnmatPtr(1)->matrix[W / 2]);
+  EXPECT_EQ(d->window.x, 0);
+  EXPECT_EQ(d->matrix[W / 2 + 1], g.app->cnmatPtr(2)->matrix[W + 1]);
+  EXPECT_TRUE(g.app->cnMatValid(0));
+  EXPECT_EQ(g.app->cnmatPtr(0)->matrix[5], g.app->cnmatPtr(1)->matrix[5]);
+  EXPECT_EQ(attrs[0]->surface_type, 101);
+  EXPECT_FALSE(g.app->DC_DiffMatValid());
+  g.app->request_DC_DiffMat();
+  ASSERT_TRUE(g.app->DC_DiffMatValid());
+  // Planes fit exactly here: D - C = 100 + 3x.
+  auto* dc = static_cast<datamat*>(g.app->DC_DiffMatPtr());
+  for (int x : {0, 7, 15}) EXPECT_NEAR(dc->matrix[3 * (W / 2) + x], 100 + 3 * x, 1) << x;
+  auto* mapA = dynamic_cast<DataCell*>(g.app->lookupCell("APP/D_PH_REF_TST_A_MAT"));
+  ASSERT_NE(mapA, nullptr);
+  mapA->updateAll();
+  EXPECT_TRUE(mapA->dataValid());
+
+  // Data whose setup the gauge does not know: 1047 and the abort flag.
+  for (int k = 1; k <= 2; ++k) attrs[k]->setup_type = 3;
+  attrs[0]->setup_type = 3;
+  g.app->process();
+  EXPECT_EQ(g.app->errorNum(), kMsgFtpWrongSetup);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+}
+
+// The material cells of both sides, each a "None" choice in a new gauge; the choices follow a
+// table with comment lines, keeping a chosen material that is still there.
+TEST(FtpApp, MaterialCellsAndTheirChoices) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  const char* idents[] = {"P_MATERIAL_A", "P_MATERIAL_A_N", "P_MATERIAL_A_K", "P_MATERIAL_A_PCOR", "P_MATERIAL_A_DISPER",
+                          "P_MATERIAL_B", "P_MATERIAL_B_N", "P_MATERIAL_B_K", "P_MATERIAL_B_PCOR", "P_MATERIAL_B_DISPER"};
+  for (const char* id : idents)
+    EXPECT_NE(g.app->lookupCell((std::string("APP/P_MATERIALS/") + id).c_str()), nullptr) << id;
+  EXPECT_NE(g.app->lookupCell("APP/A_MATERIALS/A_MATERIAL_B"), nullptr);
+  auto* a = static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->iSelectionSTR(0), "None");
+
+  ftpMaterial table[5] = {};
+  auto entry = [](ftpMaterial& m, int16_t index, const char* name, const char* comment) {
+    m.index = index;
+    std::snprintf(m.name, sizeof m.name, "%s", name);
+    std::snprintf(m.comment, sizeof m.comment, "%s", comment);
+  };
+  entry(table[0], -1, "", "metals");
+  entry(table[1], 0, "Steel", "");
+  entry(table[2], -1, "", "glasses");
+  entry(table[3], 1, "BK7", "");
+  SelPC* sel = rt::make<SelPC>();
+  ftp_fill_material_choices(sel, table);
+  EXPECT_STREQ(sel->iSelectionSTR(0), "None");
+  EXPECT_STREQ(sel->iSelectionSTR(1), "Steel");
+  EXPECT_STREQ(sel->iSelectionSTR(2), "BK7");
+  EXPECT_STREQ(sel->iSelectionSTR(3), "");
+  sel->selectionKey(1);
+  ftp_fill_material_choices(sel, table);
+  EXPECT_STREQ(sel->selectionSTR(), "BK7");
+  EXPECT_EQ(ftp_material_of_key(table, 1), &table[3]);
+  EXPECT_EQ(ftp_material_of_key(table, -1), nullptr);
+  // A reload without the chosen material shows "None".
+  entry(table[3], 1, "Quartz", "");
+  ftp_fill_material_choices(sel, table);
+  EXPECT_STREQ(sel->selectionSTR(), "None");
+  sel->free();
+}
+
+// The phase change on reflection the PCOR cells show is arg((m - 1) / (m + 1)) for m = n + ik.
+TEST(FtpApp, PhaseChangeOnReflectionOfMetalsAndDielectrics) {
+  EXPECT_NEAR(pcor_normal(0.2, 3.4), 0.57038, 1e-5);
+  for (auto [n, k] : {std::pair{0.2, 3.4}, {1.5, 0.0}, {0.4, 0.0}, {2.9, 3.1}, {1.2, 7.3}, {0.05, 2.0}}) {
+    const std::complex<double> m(n, k);
+    EXPECT_NEAR(pcor_normal(n, k), std::arg((m - 1.0) / (m + 1.0)), 1e-12) << n << " " << k;
+  }
+}
+
+// The setup type starts at both sides with one measurement; the measurement number offers the two
+// single measurements only for a two-measurement setup; DMI averages stay within 1..50.
+TEST(FtpApp, SetupTypeMeasurementNumberAndDmiAverages) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  auto* setup = dynamic_cast<SelPC*>(g.app->lookupCell("APP/P_INTF/P_SETUP_TYPE"));
+  auto* meas = dynamic_cast<SelPC*>(g.app->lookupCell("APP/P_MISC/P_MEAS_NUMBER"));
+  auto* dmi = dynamic_cast<NumPC*>(g.app->lookupCell("APP/P_MISC/P_DMI_AVG"));
+  auto* attr = dynamic_cast<SelPC*>(g.app->lookupCell("APP/A_INTF/A_SETUP_TYPE"));
+  ASSERT_TRUE(setup && meas && dmi && attr);
+  EXPECT_STREQ(setup->selectionSTR(), "Both Sides  One Meas");
+  EXPECT_STREQ(meas->selectionSTR(), "  Auto  ");
+  EXPECT_STREQ(meas->iSelectionSTR(1), "");
+  attr->selectionKey(kFtpBothZero);
+  EXPECT_STREQ(attr->selectionSTR(), "Both Sides Zero Gage");
+  EXPECT_STREQ(setup->iSelectionSTR(4), "");
+  setup->selectionKey(kFtpBothTwo);
+  EXPECT_STREQ(meas->iSelectionSTR(1), " 1 of 2 ");
+  EXPECT_STREQ(meas->iSelectionSTR(2), " 2 of 2 ");
+  setup->selectionKey(kFtpRightOne);
+  EXPECT_STREQ(meas->iSelectionSTR(1), "");
+  for (double refused : {0.0, 51.0}) {
+    dmi->number(refused);
+    EXPECT_EQ(dmi->number(), 1.0) << refused;
+  }
+  dmi->number(50);
+  EXPECT_EQ(dmi->number(), 50.0);
+  EXPECT_NE(g.app->lookupCell("APP/P_INTF/P_LEFT_ZERO_POINT_POS"), nullptr);
+  EXPECT_NE(g.app->lookupCell("APP/A_MISC/A_MEAS_NUMBER"), nullptr);
+}
+
+}  // namespace
