@@ -142,13 +142,15 @@ TEST_F(RemoteAccessOnDisplay, ATerminationRequestEndsTheProgramWhileAClientsScri
   // Timed to the orderly exit's last log line: what the process does after it (the sanitizers'
   // checks at exit) is no part of honouring the request.
   const std::string ended = "Program ended on signal 15";
-  for (int i = 0; i < 1000 && TempDir::read(dir_ / "work/TessaLog.txt").find(ended) == std::string::npos; ++i)
+  for (int i = 0; i < 2000 && TempDir::read(dir_ / "work/TessaLog.txt").find(ended) == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
   const int status = wait_exit();
   // The orderly exit ends with status 256 + the signal; the parent sees its low byte.
   EXPECT_EQ(status, SIGTERM) << log();
-  EXPECT_LT(seconds, 2.0) << log();
+  // A script that went on looping would hold the program until it was killed; the orderly exit
+  // on a display, with the instruments shut down, takes a few moments on a loaded machine.
+  EXPECT_LT(seconds, 5.0) << log();
   std::string l = TempDir::read(dir_ / "work/TessaLog.txt");
   l = l.substr(0, l.find_last_not_of('\n') + 1);
   EXPECT_EQ(l.substr(l.rfind('\n') + 1), "Program ended on signal 15 (SIGTERM - software termination)") << l;

@@ -51,7 +51,6 @@ const std::vector<Row> kUnansweredSends = {
     {"C_windowInfoPtr", "185 magnetic-head slider cells (rail and pad flatness)"},
     {"C_plnSurfInfoPtr", "185 magnetic-head slider cells (rail and pad flatness)"},
     {"C_dataValid", "185 magnetic-head slider cells (rail and pad flatness)"},
-    {"angleErrorFactor", "178 parallel-window and angle applications"},
     {"poleTipRecMat1DC", "188 pole-tip and base-layer recession"},
     {"poleTipMaskAll", "188 pole-tip and base-layer recession"},
     {"poleTipMask1", "188 pole-tip and base-layer recession"},

@@ -195,22 +195,7 @@ App* FTPApp::createChildren() {
       if (tp && n > 1) tp->menuKey(0);
     }
   }
-  // The results cells compare two surfaces: AB, CA and DB.
-  static constexpr const char* kPairs[3][3] = {{"D_FTP_Results", "A", "B"}, {"D_FTP_RESULTS_CA", "C", "A"},
-                                               {"D_FTP_RESULTS_DB", "D", "B"}};
-  static constexpr int kPairSlots[3][2] = {{0, 1}, {2, 0}, {3, 1}};
-  // Until the results class is in the program the gauge goes without its results cells.
-  for (int r = 0; rt::class_named("FTPResultsDC") && r < 3; ++r) {
-    DataCell* c = m.make("FTPResultsDC", rt::sel<"masterModel:surfaceLabelA:surfaceLabelB:">,
-                         {rt::Value(kPairs[r][1]), rt::Value(kPairs[r][2])});
-    if (!c) continue;
-    c->identSTR(kPairs[r][0]);
-    if (d->firstTestCells[kPairSlots[r][0]]) c->perform(rt::sel<"testDataCellA:">, d->firstTestCells[kPairSlots[r][0]]);
-    if (d->firstTestCells[kPairSlots[r][1]]) c->perform(rt::sel<"testDataCellB:">, d->firstTestCells[kPairSlots[r][1]]);
-    addChild(c);
-    datasets()->add(c);
-    d->results[r] = c;
-  }
+  // The results cells (AB, CA and DB) come with the results class.
   constexpr int64_t kPixels = 101, kAngstroms = 11;
   DataCell* focus =
       m.make("ScanFocusPhMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
