@@ -100,7 +100,7 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     put32(out, &b);
     out->push_back(kAck);
   } else if (command == "RT?") {
-    const int32_t n = int32_t(table_.size());
+    const int32_t n = claimed_count ? claimed_count : int32_t(table_.size());
     put32(out, &n);
     put32(out, &header);
     for (const Record& r : table_) {

@@ -49,6 +49,7 @@ class SimWaveMonitor : public SimSerialDevice {
   std::string refuse;
   bool silent = false;
   bool laser_stuck = false;  // "LO=" acknowledged, the laser never switching
+  int32_t claimed_count = 0;  // a count "RT?" claims in place of its table's (0: the true one)
   std::vector<std::string> commands;  // as received, without the carriage return
   int ramps = 0;                      // ramps started
 
