@@ -24,6 +24,12 @@ bool inside_stored(const windowInfo& w, const fbmat* fb) {
   return w.x >= s.x && w.y >= s.y && w.x + w.width <= s.x + s.width && w.y + w.height <= s.y + s.height;
 }
 
+// One row of a bucket, saturated samples replaced: a loop simple enough to vectorise.
+template <typename T>
+void copy_row(const T* __restrict in, int n, uint32_t level, uint16_t over, uint16_t* __restrict out) {
+  for (int c = 0; c < n; ++c) out[c] = uint32_t(in[c]) >= level ? over : uint16_t(in[c]);
+}
+
 // Buckets first .. first + n - 1 of the queue under out's window, one plane after the other.
 void copy_buckets(const fbmat* fb, int first, int n, const windowInfo& w, bool keep, uint16_t* out) {
   const windowInfo& s = fb->stored;
@@ -32,11 +38,11 @@ void copy_buckets(const fbmat* fb, int first, int n, const windowInfo& w, bool k
   const int64_t row_bytes = int64_t(s.width) * fb->elem_size;
   for (int b = first; b < first + n; ++b) {
     const uint8_t* base = fb_plane(fb, b) + (int64_t(w.y) - s.y) * row_bytes + (int64_t(w.x) - s.x) * fb->elem_size;
-    for (int r = 0; r < w.height; ++r, base += row_bytes) {
-      for (int c = 0; c < w.width; ++c) {
-        const uint32_t v = fb->elem_size == 1 ? base[c] : reinterpret_cast<const uint16_t*>(base)[c];
-        *out++ = v >= level ? over : uint16_t(v);
-      }
+    for (int r = 0; r < w.height; ++r, base += row_bytes, out += w.width) {
+      if (fb->elem_size == 1)
+        copy_row(base, w.width, level, over, out);
+      else
+        copy_row(reinterpret_cast<const uint16_t*>(base), w.width, level, over, out);
     }
   }
 }
