@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
+#include "core/sys_info.h"
 #include "support/capture_printf.h"
 
 namespace {
@@ -99,4 +100,24 @@ TEST(ChirpCavity, DoublesInAscendingOrder) {
   EXPECT_EQ(v[3], 4);
   const double a = 1, b = 1;
   EXPECT_EQ(u_cmp_double(&a, &b), 0);
+}
+
+TEST(ChirpCavity, TraceWindowScaledToTheAcquisition) {
+  sysInfo si{};
+  si.acqWidth = 1280, si.acqHeight = 960, si.acqSubsample = 2;  // 640 x 480 acquired
+  struct Case {
+    windowInfo in;
+    int16_t x, y;
+  };
+  // 640 / 1000 x 500 = 320; 480 / 800 x 3 = 1.8 -> 1, below the height 4 -> 5.
+  for (const Case& c : {Case{{500, 3, 6, 4}, 320, 5}, Case{{2, 400, 6, 4}, 7, 240}}) {
+    windowInfo w = c.in;
+    ASSERT_EQ(ac_wm_scale_cls_window(&si, 1000, 800, &w), 0);
+    EXPECT_EQ(w.x, c.x);
+    EXPECT_EQ(w.y, c.y);
+    EXPECT_EQ(w.width, 6);
+    EXPECT_EQ(w.height, 4);
+  }
+  windowInfo w = {1, 1, 1, 1};
+  EXPECT_EQ(ac_wm_scale_cls_window(&si, 0, 800, &w), ERR_INVALID_PARAM);
 }

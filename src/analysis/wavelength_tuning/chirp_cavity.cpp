@@ -8,6 +8,7 @@
 #include "analysis/texture/spectra/uneven_spectrum.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/sys_info.h"
 
 int u_cmp_double(const void* a, const void* b) {
   const double x = *static_cast<const double*>(a), y = *static_cast<const double*>(b);
@@ -56,5 +57,16 @@ int ac_wm_chirp_calc_cav_opd(const fbmat* fb, const dbl_ary* phase, const window
   if (values.empty()) return ERR_CHIRP_CAL_PIXEL_SATURATED;
   std::qsort(values.data(), values.size(), sizeof(double), u_cmp_double);
   *out = values[values.size() / 2];
+  return 0;
+}
+
+int ac_wm_scale_cls_window(const sysInfo* si, int32_t ref_w, int32_t ref_h, windowInfo* w) {
+  if (!si || !w || ref_w == 0 || ref_h == 0) return ERR_INVALID_PARAM;
+  const int sub = si->acqSubsample > 0 ? si->acqSubsample : 1;
+  const double W = si->acqWidth / sub, H = si->acqHeight / sub;
+  int32_t x = int32_t(W / ref_w * w->x), y = int32_t(H / ref_h * w->y);
+  if (x < w->width) x += w->width;
+  if (y < w->height) y += w->height;
+  w->x = int16_t(x), w->y = int16_t(y);
   return 0;
 }

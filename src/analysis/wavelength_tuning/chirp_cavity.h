@@ -22,3 +22,10 @@ int u_cmp_double(const void* a, const void* b);
 // ERR_CHIRP_CAL_PIXEL_SATURATED when no pixel gives one; other errors as they come.
 [[nodiscard]] int ac_wm_chirp_calc_cav_opd(const fbmat* fb, const dbl_ary* phase, const windowInfo* w, double L,
                                            double* out);
+
+struct sysInfo;
+// The trace window, given in a camera geometry of ref_w x ref_h, moved into the acquisition's (its
+// mode's width and height over its subsampling): x and y scaled and truncated, then moved on by
+// the window's width (height) when they fall below it, so that the window keeps clear of the
+// frame's first columns (rows). The size is kept. ERR_INVALID_PARAM for a zero reference size.
+[[nodiscard]] int ac_wm_scale_cls_window(const sysInfo* si, int32_t ref_w, int32_t ref_h, windowInfo* w);
