@@ -173,7 +173,9 @@ TEST(WaveMonitorAcquire, RampsBucketsAndMonitorPhases) {
     if (r.live) {
       ASSERT_EQ(fg_set_live(si, 0), 0);
     }
-    for (const std::string& c : r.commands) EXPECT_TRUE(m.sent(c)) << c;
+    for (const std::string& c : r.commands) {
+      EXPECT_TRUE(m.sent(c)) << c;
+    }
     EXPECT_EQ(m.ramp_sent(), ramp);
     EXPECT_EQ(m.cap.text().find("done early"), std::string::npos) << m.cap.text();
     if (!r.chirp && ramp) {
@@ -194,7 +196,9 @@ TEST(WaveMonitorAcquire, RampsBucketsAndMonitorPhases) {
       ASSERT_EQ(fb.n_buckets, r.buckets);
       for (int j = 0; j < r.buckets; ++j) b.push_back(static_cast<const uint16_t*>(fb.blocks[j]));
     }
-    for (int j = r.masked ? 1 : 0; j < r.buckets; ++j) EXPECT_TRUE(m.holds(b[j], win, first + j, 12)) << j;
+    for (int j = r.masked ? 1 : 0; j < r.buckets; ++j) {
+      EXPECT_TRUE(m.holds(b[j], win, first + j, 12)) << j;
+    }
     if (r.masked) {
       // Outside the mask the first bucket is saturated; inside and in the other buckets the
       // world's values stay.
@@ -272,8 +276,12 @@ TEST(WaveMonitorAcquire, Refusals) {
     EXPECT_EQ(frames.matrix, nullptr);
     EXPECT_EQ(si->acqRunning, 1);
     EXPECT_FALSE(m.ramp_sent());
-    if (r.n_buckets > 1) EXPECT_EQ(si->rampIndex, 5);
-    if (r.line) EXPECT_NE(m.cap.text().find(r.line), std::string::npos) << m.cap.text();
+    if (r.n_buckets > 1) {
+      EXPECT_EQ(si->rampIndex, 5);
+    }
+    if (r.line) {
+      EXPECT_NE(m.cap.text().find(r.line), std::string::npos) << m.cap.text();
+    }
     ASSERT_EQ(fg_set_live(si, 0), 0);
     dm_free_fbmat(&fb);
   }
