@@ -28,6 +28,7 @@ class SimWaveMonitor : public SimSerialDevice {
   double wavelength = 632.8e-9;
   double opd = 0.1;
   double step_hz = 0;
+  double quad_hz = 0;  // a chirp's frequency also grows by quad_hz x k^2 at bucket k
   double phase_offset = 0;
   int32_t buckets = 5;
   int32_t lead = 0;

@@ -26,6 +26,7 @@
 #include "instrument/wave_monitor/wave_monitor.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wave_monitor/wm_ramp.h"
+#include "phase/chirp_cls.h"
 #include "phase_rig.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
@@ -292,4 +293,39 @@ TEST(WaveMonitorAcquire, Refusals) {
   dm_init_fbmat(&fb);
   EXPECT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, nullptr), ERR_SYS_INFO_NOT_AVAIL);
   si->valid = 1;
+}
+
+// The chirp scan of a 20 mm cavity: the board tunes the laser quadratically over 150 GHz in its
+// 80 buckets, the camera sees the cavity's phase 4 pi L (nu - nu0) / c in each frame, and the
+// window's median comes back within one frequency bin (4 / 6000 of the monitor OPD's unit). The
+// frame grabber and live video are as found.
+TEST(WaveMonitorAcquire, ChirpCavityLength) {
+  MonitorRig m;
+  sysInfo* si = m.si;
+  si->camera_rate = 30;
+  constexpr double kCavity = 0.02;
+  const int32_t n = 80;
+  m.board.buckets = n;
+  m.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
+  m.board.ramp_polls = polls_until_end(n, m.board.fg_offset);
+  // The board's frequencies start at the world's wavelength when the ramp starts: the world's
+  // frames follow them from the ramp's first frame on.
+  m.rig.world.frame_phases.assign(size_t(m.board.fg_offset + n), 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double dnu = m.board.quad_hz * double(j) * j;
+    m.rig.world.frame_phases[size_t(m.board.fg_offset + j)] = 4 * std::numbers::pi * kCavity * dnu / kC;
+  }
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  acParms p = request(100, 1, 0, 0);
+  const windowInfo trace{40, 20, 8, 4};
+  double length = -1;
+  ASSERT_EQ(ac_wm_chirp_cls(si, &p, &trace, si->acqWidth, si->acqHeight, &length), 0) << m.cap.text();
+  EXPECT_NEAR(length, kCavity, 4.0 / 6000) << m.cap.text();
+  EXPECT_TRUE(m.sent("QR=80,4000,1171"));
+  EXPECT_EQ(si->acqRunning, 1);
+  ASSERT_EQ(fg_set_live(si, 0), 0);
+  // A refused acquisition answers its error and no length.
+  si->camera_rate = 0;
+  EXPECT_EQ(ac_wm_chirp_cls(si, &p, &trace, si->acqWidth, si->acqHeight, &length), ERR_INVALID_PARAM);
+  EXPECT_EQ(length, 0);
 }
