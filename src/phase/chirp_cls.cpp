@@ -1,6 +1,6 @@
 #include "phase/chirp_cls.h"
 
-#include "analysis/wavelength_tuning/chirp_cavity.h"
+#include "analysis/chirp_cavity.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "analysis/wavelength_tuning/chirp_cavity.h"
+#include "analysis/chirp_cavity.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"

@@ -1,4 +1,4 @@
-#include "analysis/wavelength_tuning/chirp_cavity.h"
+#include "analysis/chirp_cavity.h"
 
 #include <algorithm>
 #include <cstdlib>
