@@ -30,7 +30,7 @@ void BM_ImageContrast(benchmark::State& state) {
   m.size = static_cast<int32_t>(out.size());
   m.matrix = out.data();
   for (auto _ : state) {
-    if (mt_image_contrast(&ac, 1000, &m)) state.SkipWithError("contrast failed");
+    if (mt_ac_local_contrast_map(&ac, 1000, &m)) state.SkipWithError("contrast failed");
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);

@@ -156,7 +156,7 @@ def modulation(path):
     i = frames[[0, 2, 4, 6]] if n > 9 else frames[:4]
     total = i.sum(0)
     bad = (i == 0xFFFF).any(0) | (total == 0)
-    m = half_away(131070 * np.sqrt((i[0] - i[2]) ** 2 + (i[1] - i[3]) ** 2) / np.where(bad, 1, total))
+    m = np.trunc(131070 * np.sqrt((i[0] - i[2]) ** 2 + (i[1] - i[3]) ** 2) / np.where(bad, 1, total))
     want = np.where(bad, NO_DATA, m).astype(np.int64)
     print(int((want != got).sum()))
 

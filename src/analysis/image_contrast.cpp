@@ -12,7 +12,7 @@
 #include "core/row_access.h"
 #include "core/window.h"
 
-int mt_image_contrast(const acmat* src, int32_t scale, datamat* dst) {
+int mt_ac_local_contrast_map(const acmat* src, int32_t scale, datamat* dst) {
   if (!src || !dst || !src->matrix || !dst->matrix || src->n_frames < 1) return ERR_BAD_PARAM;
   if (wn_compare(&src->window, &dst->window) != WN_EQUAL) return ERR_WINDOWS_MISMATCHED;
   const int w = src->window.width, h = src->window.height;
@@ -182,4 +182,64 @@ int mt_fb_image_contrast(const fbmat* src, double f, const mask* m, double* cont
   const int err = mt_fb_contrast_in_window(src, &w, t, use, contrast, nullptr);
   if (err) *contrast = DBL_MAX;
   return err;
+}
+
+namespace {
+
+// 131070 sqrt((I0 - I2)^2 + (I1 - I3)^2) / (I0 + I1 + I2 + I3) truncated for every pixel of out's
+// window (rows of the four frames from the tables), no data where a value reaches limit or the sum is 0.
+template <typename T>
+void modulation_of_rows(const T* const* rows, uint32_t limit, datamat* out) {
+  const int w = out->window.width, h = out->window.height;
+  for (int r = 0; r < h; ++r) {
+    const T* i0 = rows[r];
+    const T* i1 = rows[h + r];
+    const T* i2 = rows[2 * h + r];
+    const T* i3 = rows[3 * h + r];
+    int32_t* o = out->matrix + int64_t(r) * w;
+    for (int c = 0; c < w; ++c) {
+      const uint32_t sum = uint32_t(i0[c]) + i1[c] + i2[c] + i3[c];
+      if (i0[c] >= limit || i1[c] >= limit || i2[c] >= limit || i3[c] >= limit || sum == 0) {
+        o[c] = kNoData;
+        continue;
+      }
+      const double d1 = double(i0[c]) - i2[c], d2 = double(i1[c]) - i3[c];
+      o[c] = int32_t(131070.0 * std::sqrt(d1 * d1 + d2 * d2) / sum);
+    }
+  }
+}
+
+}  // namespace
+
+int mt_ac_modulation_map(const acmat* src, datamat* out) {
+  if (!src || !src->matrix || !out || !out->matrix) return ERR_BAD_PARAM;
+  if (!wn_inside(&out->window, &src->window)) return ERR_IMPROPER_WINDOW;
+  if (src->n_frames < 4) return ERR_BAD_PARAM;
+  int f[4];
+  four_frames(src->n_frames, f);
+  const int h = out->window.height;
+  std::vector<uint16_t*> rows(size_t(4) * h);
+  for (int k = 0; k < 4; ++k) mt_get_ac_rows(src, &out->window, f[k], rows.data() + size_t(k) * h);
+  modulation_of_rows<uint16_t>(rows.data(), 0xFFFFu, out);
+  return 0;
+}
+
+int mt_fb_modulation_map(const fbmat* src, int32_t first, datamat* out) {
+  if (!src || (!src->matrix && !src->blocks) || (src->elem_size != 1 && src->elem_size != 2) || !out || !out->matrix)
+    return ERR_BAD_PARAM;
+  if (!wn_inside(&out->window, &src->window) || !wn_inside(&out->window, &src->stored)) return ERR_IMPROPER_WINDOW;
+  const int32_t n = src->n_buckets;
+  const int32_t span = n >= 10 ? 7 : 4;
+  if (n < 4 || first < 0 || first + span > n || src->elem_res <= 0) return ERR_BAD_PARAM;
+  int f[4];
+  four_frames(n, f);
+  const int h = out->window.height;
+  std::vector<void*> rows(size_t(4) * h);
+  for (int k = 0; k < 4; ++k) mt_get_fb_rows(src, &out->window, first + f[k], rows.data() + size_t(k) * h);
+  const uint32_t level = saturation_level(src);
+  if (src->elem_size == 1)
+    modulation_of_rows(reinterpret_cast<const uint8_t* const*>(rows.data()), level, out);
+  else
+    modulation_of_rows(reinterpret_cast<const uint16_t* const*>(rows.data()), level, out);
+  return 0;
 }

@@ -20,7 +20,7 @@
 
 // Frame 0 of src into dst over equal windows (else ERR_WINDOWS_MISMATCHED); ERR_BAD_PARAM for a
 // record without frames or values.
-[[nodiscard]] int mt_image_contrast(const acmat* src, int32_t scale, datamat* dst);
+[[nodiscard]] int mt_ac_local_contrast_map(const acmat* src, int32_t scale, datamat* dst);
 
 // The image contrast over w (null: the source's own window, else it must lie inside it) with an
 // integer threshold t in counts; with a mask, only its inside pixels count and its window must
@@ -40,3 +40,12 @@
 // sampled. Every failure leaves the largest double as the contrast.
 [[nodiscard]] int mt_ac_image_contrast(const acmat* src, double f, const mask* m, double* contrast);
 [[nodiscard]] int mt_fb_image_contrast(const fbmat* src, double f, const mask* m, double* contrast);
+
+// The normalised modulation of every pixel of out's window (already sized, inside the source's
+// window, else ERR_IMPROPER_WINDOW): 131070 sqrt((I0 - I2)^2 + (I1 - I3)^2) / (I0 + I1 + I2 + I3)
+// truncated, so that full modulation is 65535 x 2, of the same four frames as the contrast (from
+// bucket `first` of a queue); no data where a value is invalid or the sum is 0. ERR_BAD_PARAM for
+// fewer than four frames, the frames used running past the queue's last bucket, or a queue
+// without resolution.
+[[nodiscard]] int mt_ac_modulation_map(const acmat* src, datamat* out);
+[[nodiscard]] int mt_fb_modulation_map(const fbmat* src, int32_t first, datamat* out);

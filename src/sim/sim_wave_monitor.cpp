@@ -22,7 +22,8 @@ void put32(std::vector<uint8_t>* out, const void* v) {
 
 double SimWaveMonitor::frequency(int32_t k) const {
   const double start = start_wavelength_ > 0 ? start_wavelength_ : (world ? world->wavelength : wavelength);
-  return kLight / start + double(k - lead) * step_hz;
+  const double j = double(k - lead);
+  return kLight / start + j * step_hz + j * j * quad_hz;
 }
 
 size_t SimWaveMonitor::frame_size(const uint8_t* d, size_t n) const {
@@ -100,7 +101,7 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     put32(out, &b);
     out->push_back(kAck);
   } else if (command == "RT?") {
-    const int32_t n = int32_t(table_.size());
+    const int32_t n = claimed_count ? claimed_count : int32_t(table_.size());
     put32(out, &n);
     put32(out, &header);
     for (const Record& r : table_) {

@@ -28,6 +28,7 @@ class SimWaveMonitor : public SimSerialDevice {
   double wavelength = 632.8e-9;
   double opd = 0.1;
   double step_hz = 0;
+  double quad_hz = 0;  // a chirp's frequency also grows by quad_hz x k^2 at bucket k
   double phase_offset = 0;
   int32_t buckets = 5;
   int32_t lead = 0;
@@ -49,6 +50,7 @@ class SimWaveMonitor : public SimSerialDevice {
   std::string refuse;
   bool silent = false;
   bool laser_stuck = false;  // "LO=" acknowledged, the laser never switching
+  int32_t claimed_count = 0;  // a count "RT?" claims in place of its table's (0: the true one)
   std::vector<std::string> commands;  // as received, without the carriage return
   int ramps = 0;                      // ramps started
 

@@ -8,6 +8,7 @@
 // (at_depth, posed) under the guard and renders from the copy. The clock is an atomic. A test sets
 // the world's fields up before it starts the program's threads.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -198,7 +199,13 @@ struct SimWorld {
   double source_output_at(double t) const;
   // Frame `frame` without a ramp: the fixed steps alone (the disturbance is the caller's, at the
   // frame's time).
-  double reference_phase(int64_t frame) const { return phase0 + double(frame) * step; }
+  // A tuning laser's cavity, when frame_phases is set, adds its phase of each frame in place of
+  // the steps (the last one past the end).
+  std::vector<double> frame_phases;
+  double reference_phase(int64_t frame) const {
+    if (frame_phases.empty()) return phase0 + double(frame) * step;
+    return phase0 + frame_phases[size_t(std::clamp<int64_t>(frame, 0, int64_t(frame_phases.size()) - 1))];
+  }
   // Frame `frame` of a width x height camera: the window (wx, wy, ww, wh) of it into dest, rows
   // `stride` values apart. Deterministic for a given seed and frame.
   void render(int64_t frame, int width, int height, int wx, int wy, int ww, int wh,

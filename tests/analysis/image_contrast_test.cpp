@@ -40,7 +40,7 @@ TEST(ImageContrast, MatchesTheReferencePointForPoint) {
   dm_init_data(&out);
   out.window = ac.window;
   ASSERT_EQ(dm_alloc_data(&out), 0);
-  ASSERT_EQ(mt_image_contrast(&ac, 1000, &out), 0);
+  ASSERT_EQ(mt_ac_local_contrast_map(&ac, 1000, &out), 0);
   int mismatches = 0, invalid = 0;
   for (int i = 0; i < w * h; ++i) {
     in >> word;
@@ -56,7 +56,7 @@ TEST(ImageContrast, MatchesTheReferencePointForPoint) {
   dm_init_data(&other);
   other.window = {0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h)};
   ASSERT_EQ(dm_alloc_data(&other), 0);
-  EXPECT_EQ(mt_image_contrast(&ac, 1000, &other), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(mt_ac_local_contrast_map(&ac, 1000, &other), ERR_WINDOWS_MISMATCHED);
   dm_free_data(&other);
   dm_free_data(&out);
   dm_free_ac(&ac);

@@ -28,6 +28,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "analysis/image_contrast.h"
 #include "core/map/frame_modulation.h"
 #include "core/map/matrix_copy.h"
 #include "analysis/texture/frames/intensity_image.h"
@@ -1810,14 +1811,14 @@ TEST(Measure, ExecAcquireFlagsReachTheChildren) {
 }
 
 // The modulation of four phase-shifted frames, against numpy on the same frames:
-// 131070 sqrt((I0-I2)^2 + (I1-I3)^2) / sum, rounded; no data where a frame saturates or the sum is 0.
+// 131070 sqrt((I0-I2)^2 + (I1-I3)^2) / sum, truncated; no data where a frame saturates or the sum is 0.
 TEST(IntensityModulation, EqualsTheFormulaOnTheSameFrames) {
   const uint16_t buckets[4][6] = {{1000, 2000, 0, 40000, 65535, 123},
                                   {1500, 2500, 0, 30000, 100, 456},
                                   {500, 1000, 0, 20000, 100, 789},
                                   {1200, 1800, 0, 10000, 100, 1011}};
-  // numpy: np.round(131070*np.sqrt((I[0]-I[2])**2+(I[1]-I[3])**2)/I.sum(0))
-  const int32_t want[6] = {18197, 21917, kNoData, 37072, kNoData, 47764};
+  // numpy: np.trunc(131070*np.sqrt((I[0]-I[2])**2+(I[1]-I[3])**2)/I.sum(0))
+  const int32_t want[6] = {18196, 21916, kNoData, 37072, kNoData, 47763};
   auto frames_of = [&](int n, bool spread) {
     acmat m;
     dm_init_ac(&m);
@@ -1830,17 +1831,19 @@ TEST(IntensityModulation, EqualsTheFormulaOnTheSameFrames) {
   };
   datamat out;
   dm_init_data(&out);
+  out.window = {0, 0, 3, 2};
+  ASSERT_EQ(dm_alloc_data(&out), 0);
   acmat four = frames_of(4, false);
-  ASSERT_EQ(mt_ac_modulation(&four, &out), 0);
+  ASSERT_EQ(mt_ac_modulation_map(&four, &out), 0);
   EXPECT_EQ(out.window.width, 3);
   EXPECT_EQ(out.window.height, 2);
   for (int p = 0; p < 6; ++p) EXPECT_EQ(out.matrix[p], want[p]) << p;
   // Thirteen buckets: frames 0, 2, 4 and 6 (the others would change every value).
   acmat thirteen = frames_of(13, true);
-  ASSERT_EQ(mt_ac_modulation(&thirteen, &out), 0);
+  ASSERT_EQ(mt_ac_modulation_map(&thirteen, &out), 0);
   for (int p = 0; p < 6; ++p) EXPECT_EQ(out.matrix[p], want[p]) << p;
   acmat three = frames_of(3, false);
-  EXPECT_EQ(mt_ac_modulation(&three, &out), ERR_BAD_PARAM);
+  EXPECT_EQ(mt_ac_modulation_map(&three, &out), ERR_BAD_PARAM);
   for (acmat* m : {&four, &thirteen, &three}) dm_free_ac(m);
   dm_free_data(&out);
 }

@@ -121,6 +121,26 @@ TEST(WaveMonitor, TunedWavelengthFromGivenPhasesAndItsRefusals) {
   EXPECT_EQ(wm_calc_tuned_value(&si, 600e-9, &four, nullptr), ERR_INVALID_PARAM);
 }
 
+// A table whose count no ramp can have (a corrupt reply) is refused from the count alone, before
+// anything is allocated for it.
+TEST(WaveMonitor, CountsBeyondAnyRampAreRefused) {
+  for (int32_t claimed : {8193, 0x7FFFFFFF}) {
+    CapturePrintf cap;
+    MonitorRig rig;
+    rig.board.buckets = 3;
+    ASSERT_EQ(rig.start_ramp(), 0);
+    rig.board.claimed_count = claimed;
+    int32_t count = -1;
+    dbl_ary phase;
+    dm_init_dbl_ary(&phase);
+    EXPECT_EQ(wm_read_bucket_table(&rig.si.wmLink, &count, nullptr, nullptr, &phase, nullptr, 0), ERR_WM_READ);
+    EXPECT_NE(cap.text().find("invalid count " + std::to_string(claimed)), std::string::npos) << cap.text();
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(phase.count, 0);
+    dm_free_dbl_ary(&phase);
+  }
+}
+
 // The link's answers: a table read from its first acquisition record on, an empty table, and a
 // board that refuses or stays silent.
 TEST(WaveMonitor, LinkAnswersAndFailures) {
@@ -147,6 +167,18 @@ TEST(WaveMonitor, LinkAnswersAndFailures) {
     EXPECT_FLOAT_EQ(float(phase.items[k]), float(-per_bucket * k));
     EXPECT_EQ(intensity.items[k], 2000 + k + 2);
   }
+  // A first record past the table's five, or a count no ramp can have, is refused before the
+  // arrays are touched.
+  EXPECT_EQ(wm_read_bucket_table(&rig.si.wmLink, &count, nullptr, &sync, &phase, nullptr, 5), 0);
+  EXPECT_EQ(count, 0);
+  count = -1;
+  sync.count = phase.count = 9;
+  EXPECT_EQ(wm_read_bucket_table(&rig.si.wmLink, &count, nullptr, &sync, &phase, nullptr, 6), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(wm_read_bucket_table(&rig.si.wmLink, &count, nullptr, &sync, &phase, nullptr, -1), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(sync.count, 9);
+  ASSERT_EQ(wm_read_bucket_table(&rig.si.wmLink, &count, nullptr, &sync, &phase, nullptr, 1), 0) << cap.text();
+  EXPECT_EQ(count, 4);
   dm_free_int_ary(&sync);
   dm_free_dbl_ary(&intensity);
   int32_t index = -1;

@@ -174,7 +174,8 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
     if (!msg && !err) {
       if (ac.sw_llc) callerAc->light_level = ac.light_level;
       if (ac.ramp_cal) callerAc->ramp_gain = ac.ramp_gain;
-      if (modMat) err = g.averaged() ? mt_ac_modulation(&g.frames, modMat) : mt_fb_modulation(&g.fb, modMat);
+      if (modMat) err = dm_resize_data(modMat, g.averaged() ? &g.frames.window : &g.fb.window, 0);
+      if (modMat && !err) err = g.averaged() ? mt_ac_modulation_map(&g.frames, modMat) : mt_fb_modulation_map(&g.fb, 0, modMat);
     }
     if (!msg && !err && rampCalMat) {
       const int32_t T = std::max(1, int(ap.min_mod_pct / 100 * fullScale));

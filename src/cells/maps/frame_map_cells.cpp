@@ -99,7 +99,7 @@ DataCell* ImageContrMatDC::process() {
   const auto* ac = static_cast<const acmat*>(source->perform(dataSelector()).ptr());
   if (!ac) return this;
   int err = sizeTo(ac->window.x, ac->window.y, ac->window.width, ac->window.height);
-  if (!err) err = mt_image_contrast(ac, 1000, &map_);
+  if (!err) err = mt_ac_local_contrast_map(ac, 1000, &map_);
   if (!err && c > 0) err = mt_clip_below(&map_, &map_.window, c);
   if (!err) err = pv_peakval(&map_, &map_.window, &pv_);
   if (err) return report(masterModel(), err), this;

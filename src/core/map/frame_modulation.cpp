@@ -10,22 +10,6 @@
 
 namespace {
 
-// The bucket planes k of a frame record or queue that enter the modulation.
-int plane_step(int n_frames) { return n_frames > 9 ? 2 : 1; }
-
-int32_t modulation_at(double i0, double i1, double i2, double i3, bool saturated) {
-  const double sum = i0 + i1 + i2 + i3;
-  return saturated || sum == 0 ? kNoData : int32_t(std::lround(131070.0 * std::hypot(i0 - i2, i1 - i3) / sum));
-}
-
-template <typename T>
-void modulation_of_planes(const T* const f[4], uint32_t level, int64_t n, int32_t* out) {
-  for (int64_t p = 0; p < n; ++p) {
-    const bool saturated = f[0][p] >= level || f[1][p] >= level || f[2][p] >= level || f[3][p] >= level;
-    out[p] = modulation_at(f[0][p], f[1][p], f[2][p], f[3][p], saturated);
-  }
-}
-
 const uint8_t* fb_plane(const fbmat* fb, int b) {
   if (fb->separate_blocks) return static_cast<const uint8_t*>(fb->blocks[b]);
   return static_cast<const uint8_t*>(fb->matrix) + int64_t(b) * fb->stored.width * fb->stored.height * fb->elem_size;
@@ -40,6 +24,12 @@ bool inside_stored(const windowInfo& w, const fbmat* fb) {
   return w.x >= s.x && w.y >= s.y && w.x + w.width <= s.x + s.width && w.y + w.height <= s.y + s.height;
 }
 
+// One row of a bucket, saturated samples replaced: a loop simple enough to vectorise.
+template <typename T>
+void copy_row(const T* __restrict in, int n, uint32_t level, uint16_t over, uint16_t* __restrict out) {
+  for (int c = 0; c < n; ++c) out[c] = uint32_t(in[c]) >= level ? over : uint16_t(in[c]);
+}
+
 // Buckets first .. first + n - 1 of the queue under out's window, one plane after the other.
 void copy_buckets(const fbmat* fb, int first, int n, const windowInfo& w, bool keep, uint16_t* out) {
   const windowInfo& s = fb->stored;
@@ -48,49 +38,16 @@ void copy_buckets(const fbmat* fb, int first, int n, const windowInfo& w, bool k
   const int64_t row_bytes = int64_t(s.width) * fb->elem_size;
   for (int b = first; b < first + n; ++b) {
     const uint8_t* base = fb_plane(fb, b) + (int64_t(w.y) - s.y) * row_bytes + (int64_t(w.x) - s.x) * fb->elem_size;
-    for (int r = 0; r < w.height; ++r, base += row_bytes) {
-      for (int c = 0; c < w.width; ++c) {
-        const uint32_t v = fb->elem_size == 1 ? base[c] : reinterpret_cast<const uint16_t*>(base)[c];
-        *out++ = v >= level ? over : uint16_t(v);
-      }
+    for (int r = 0; r < w.height; ++r, base += row_bytes, out += w.width) {
+      if (fb->elem_size == 1)
+        copy_row(base, w.width, level, over, out);
+      else
+        copy_row(reinterpret_cast<const uint16_t*>(base), w.width, level, over, out);
     }
   }
 }
 
 }  // namespace
-
-int mt_ac_modulation(const acmat* frames, datamat* out) {
-  if (!frames || !out || !frames->matrix) return ERR_INVALID_PARAM;
-  if (frames->n_frames < 4) return ERR_BAD_PARAM;
-  const windowInfo& w = frames->window;
-  if (int e = dm_resize_data(out, &w, 0)) return e;
-  const int64_t plane = int64_t(w.width) * w.height;
-  const int step = plane_step(frames->n_frames);
-  const uint16_t* f[4];
-  for (int k = 0; k < 4; ++k) f[k] = frames->matrix + plane * k * step;
-  modulation_of_planes(f, 0xFFFFu, plane, out->matrix);
-  return 0;
-}
-
-int mt_fb_modulation(const fbmat* fb, datamat* out) {
-  if (!fb || !out || (!fb->matrix && !fb->blocks) || (fb->elem_size != 1 && fb->elem_size != 2)) return ERR_INVALID_PARAM;
-  if (fb->n_buckets < 4) return ERR_BAD_PARAM;
-  const windowInfo& w = fb->stored;
-  if (int e = dm_resize_data(out, &w, 0)) return e;
-  const int64_t plane = int64_t(w.width) * w.height;
-  const int step = plane_step(fb->n_buckets);
-  const uint32_t level = uint32_t((uint64_t(1) << std::min(fb_resolution(fb), 16)) - 1);
-  if (fb->elem_size == 1) {
-    const uint8_t* f[4];
-    for (int k = 0; k < 4; ++k) f[k] = fb_plane(fb, k * step);
-    modulation_of_planes(f, level, plane, out->matrix);
-  } else {
-    const uint16_t* f[4];
-    for (int k = 0; k < 4; ++k) f[k] = reinterpret_cast<const uint16_t*>(fb_plane(fb, k * step));
-    modulation_of_planes(f, level, plane, out->matrix);
-  }
-  return 0;
-}
 
 int mt_copy_fb_to_ac(const fbmat* fb, acmat* dst, bool keep) {
   if (!fb || !dst || !dst->matrix || !has_storage(fb)) return ERR_BAD_PARAM;

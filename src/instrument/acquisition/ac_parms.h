@@ -32,4 +32,9 @@ struct acParms {
   int8_t awm_enable;
   awmResults awm_results;
   double index_air;  // set only where a wavelength meter is fitted
+  // Wavelength tuning on a wave-monitor system: the quadratic (chirp) ramp in place of a linear
+  // one, the tuning range asked (Hz, written back as fitted) and the fitted ramp's bucket count.
+  int8_t chirp;
+  double tune_range;
+  int32_t tune_buckets;
 };

@@ -62,14 +62,6 @@ int select_ramp(sysInfo* si, const acParms* p, bool stream, rampInfo** ramp) {
   return 0;
 }
 
-// The full camera window of the mode that delivers the frames.
-windowInfo full_window(const sysInfo* si) {
-  auto sub = [](int s) { return s < 1 ? 1 : s; };
-  if (si->acqRunning)
-    return {0, 0, int16_t(si->liveWidth / sub(si->liveSubsample)), int16_t(si->liveHeight / sub(si->liveSubsample))};
-  return {0, 0, int16_t(si->acqWidth / sub(si->acqSubsample)), int16_t(si->acqHeight / sub(si->acqSubsample))};
-}
-
 int acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames, bool was_live,
             bool stream) {
   rampInfo* ramp = nullptr;
@@ -77,7 +69,7 @@ int acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat*
   si->rampMux = p->ramp_mux;
   if (was_live && !(si->rampIndex < 0 && p->avg_count <= 1 && pl_modes_match(si)))
     if (int e = fg_set_live(si, 0)) return e;
-  const windowInfo full = full_window(si);
+  const windowInfo full = ac_full_window(si);
   if (window) {
     const int rel = wn_compare(window, &full);
     if (rel != WN_A_IN_B && rel != WN_EQUAL) return ERR_IMPROPER_WINDOW;
@@ -171,6 +163,13 @@ int acquire_outer(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, 
 }
 
 }  // namespace
+
+windowInfo ac_full_window(const sysInfo* si) {
+  auto sub = [](int s) { return s < 1 ? 1 : s; };
+  if (si->acqRunning)
+    return {0, 0, int16_t(si->liveWidth / sub(si->liveSubsample)), int16_t(si->liveHeight / sub(si->liveSubsample))};
+  return {0, 0, int16_t(si->acqWidth / sub(si->acqSubsample)), int16_t(si->acqHeight / sub(si->acqSubsample))};
+}
 
 int ac_acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames) {
   return acquire_outer(si, p, window, fb, frames, false);

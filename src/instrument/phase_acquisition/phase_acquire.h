@@ -18,3 +18,6 @@ int ac_acquire(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acm
 // runs, a mask invalidates its outside in every frame, and on failure only the frames record is
 // emptied (a caller's frame buffer keeps what it holds).
 int ac_acquire_inten_strm(sysInfo* si, acParms* p, const windowInfo* window, fbmat* fb, acmat* frames);
+// The full camera window of the mode that delivers the frames: the live mode's while live video
+// runs, else the acquisition mode's, each divided by its subsampling.
+windowInfo ac_full_window(const sysInfo* si);

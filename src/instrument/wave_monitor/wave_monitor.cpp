@@ -182,7 +182,12 @@ int wm_read_bucket_table(int32_t* link, int32_t* count, int32_t* header, int_ary
   if (int e = wm_comm_write_rd(link, "RT?", &reply, kHeaderBytes, kRecordBytes, WM_RESP_SIZE_READ_ACK, 0)) return e;
   const int32_t n = int_at(reply.items);
   if (header) *header = int_at(reply.items + 4);
-  const int32_t kept = n > start ? n - start : 0;
+  if (start < 0 || start > n) {
+    // A first record past the table's end would read beyond the reply.
+    dm_free_char_ary(&reply);
+    return ERR_PARAM_OUT_OF_RANGE;
+  }
+  const int32_t kept = n - start;
   int err = 0;
   if (sync && !err) err = dm_resize_int_ary(sync, kept, 1);
   if (phase && !err) err = dm_resize_dbl_ary(phase, kept, 1);

@@ -42,7 +42,8 @@ int wm_print_cal(const sysInfo* si);
 // two numbers the board answers); a negative one is ERR_PARAM_OUT_OF_RANGE.
 int wm_get_vs_tab_start_index(int32_t* link, int32_t* index);
 // "RT?": the per-bucket table from record `start` on. Each array given is resized to the count
-// and receives the records' frame-sync times, phases (radians) and intensities.
+// and receives the records' frame-sync times, phases (radians) and intensities. A start outside
+// 0 .. the table's count is ERR_PARAM_OUT_OF_RANGE, nothing resized.
 int wm_read_bucket_table(int32_t* link, int32_t* count, int32_t* header, int_ary* sync, dbl_ary* phase,
                          dbl_ary* intensity, int32_t start);
 // The table of the last ramp from its first acquisition bucket on.

@@ -158,7 +158,9 @@ int wm_comm_read(int32_t* port, char_ary* answer, int32_t len, int32_t item, int
       int32_t n = 0;
       std::memcpy(&n, head, 4);
       const int64_t total = int64_t(n) * item + len + 5;
-      if (n < 0 || total > INT32_MAX) {
+      // The count comes from the device: a board never holds more items than a ramp has
+      // buckets, so a larger one is a corrupt reply, refused before anything is allocated.
+      if (n < 0 || n > kWmMaxItems || total > INT32_MAX) {
         detail = "WM_RESP_SIZE_READ_ACK: invalid count " + std::to_string(n);
         return fail(ERR_WM_READ);
       }

@@ -14,6 +14,9 @@ struct sysInfo;
 // The local time of the link's log lines.
 std::string wm_time_stamp();
 
+// The most items a counted answer may announce.
+constexpr int32_t kWmMaxItems = 8192;
+
 enum : int { WM_RESP_ACK = 1, WM_RESP_READ = 2, WM_RESP_READ_ACK = 3, WM_RESP_SIZE_READ_ACK = 4 };
 
 // Opens the device at 115200 baud, no parity, no XON/XOFF (ERR_WM_COMM when a step fails).
@@ -25,8 +28,9 @@ int wm_flush_inp(int32_t* port);
 // Sends the text and a carriage return; without a port nothing is sent and the answer is 0.
 int wm_comm_write(int32_t* port, const char* command);
 // Reads one answer of the kind into `answer` (resized; freed on failure): len data bytes (kinds 2
-// and 3) or a count N and N x item + len bytes (kind 4, the count first). The first byte is
-// awaited `timeout` seconds (10 when below 1), the others the port's own read time-out.
+// and 3) or a count N (at most kWmMaxItems) and N x item + len bytes (kind 4, the count first).
+// The first byte is awaited `timeout` seconds (10 when below 1), the others the port's own read
+// time-out.
 // ERR_INVALID_PARAM, ERR_WM_TIMEOUT, ERR_WM_NAK, ERR_WM_READ.
 int wm_comm_read(int32_t* port, char_ary* answer, int32_t len, int32_t item, int kind, int32_t timeout);
 // wm_comm_write, then wm_comm_read.

@@ -1,0 +1,331 @@
+// The bucket acquisition of a wave-monitor system against the simulated monitor on its serial
+// port and the simulated camera: what the board is sent for a linear and a chirp ramp, the buckets
+// the world rendered from the ramp's first one on, the monitor phases read back against the
+// reference cavity's formula, averaging, the mask, a single frame, and the refusals with live
+// video as found and the frames record released.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <memory>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/frame_queue.h"
+#include "core/instrument_types.h"
+#include "core/record_alloc.h"
+#include "core/row_access.h"
+#include "instrument/frame_grabber.h"
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
+#include "instrument/phase_acquisition/wm_acquire.h"
+#include "instrument/ramps/wm_ramp_table.h"
+#include "instrument/wave_monitor/wave_monitor.h"
+#include "instrument/wave_monitor/wm_comm.h"
+#include "instrument/wave_monitor/wm_ramp.h"
+#include "phase/chirp_cls.h"
+#include "phase_rig.h"
+#include "sim/sim_wave_monitor.h"
+#include "support/capture_printf.h"
+
+namespace {
+
+constexpr double kC = 299792458.0;
+
+// The simulated camera hands out frames as fast as it draws them; a real one takes a frame period
+// each, time enough for the monitor to answer a ramp-status query. Each look waits for the reply
+// as that period would.
+const WaveMonitorOps* g_board = nullptr;
+int paced_bytes_available(sysInfo* si, int32_t* n) {
+  if (int e = g_board->bytes_available(si, n); e || *n > 0) return e;
+  pollfd p{si->wmLink, POLLIN, 0};
+  (void)poll(&p, 1, 2000);
+  return g_board->bytes_available(si, n);
+}
+
+// The grab checks for the ramp's end every 6th bucket until it has the buckets asked for, then
+// every 2nd; each check reads the answer to the query the one before sent. The board answers
+// "running" this many times so that the end is seen at the first check from the last bucket on.
+int32_t polls_until_end(int32_t requested, int32_t first) {
+  int32_t replies = 0;
+  for (int32_t k = 1;; ++k) {
+    if (k % (k < requested ? 6 : 2)) continue;
+    ++replies;
+    if (k >= first + requested - 1) return replies - 1;
+  }
+}
+
+acParms request(int32_t n_buckets, int8_t chirp, int16_t avg, double range) {
+  acParms p{};
+  p.n_buckets = n_buckets;
+  p.chirp = chirp;
+  p.avg_count = avg;
+  p.tune_range = range;
+  return p;
+}
+
+struct MonitorRig {
+  CapturePrintf cap;
+  PhaseRig rig;
+  sysInfo* si = rig.si;
+  SimWaveMonitor board;
+  std::unique_ptr<SimBoardPort> port;
+  WaveMonitorOps paced;
+  MonitorRig() {
+    EXPECT_EQ(rig.result, 0) << cap.text();
+    EXPECT_EQ(rig.use_mode(0), 0);
+    rig.world.step = 0.37;  // every frame differs from the others
+    board.world = &rig.world;
+    board.opd = 0.635;
+    board.lead = 3;       // the table's records before the first acquisition bucket
+    board.fg_offset = 2;  // the grab's frame at which the ramp began
+    board.status_flags |= WM_STATUS_EXTENDED;
+    port = std::make_unique<SimBoardPort>(&board, nullptr);
+    g_board = ac_wm_ops();
+    paced = *g_board;
+    paced.bytes_available = &paced_bytes_available;
+    ac_wm_set_ops(&paced);
+    si->wmLink = -1;
+    EXPECT_EQ(wm_comm_open_fd(&si->wmLink, port->slave_path().c_str()), 0);
+    si->system_type = kSystemKvl;
+    si->wmMonOpd = board.opd;
+    si->wmTuneRange[0] = 150e9, si->wmTuneRange[1] = 0, si->wmTuneRate[0] = 1e12, si->wmTuneRate[1] = 0;
+    EXPECT_EQ(wm_read_cal_info(si), 0) << cap.text();
+    EXPECT_EQ(wm_build_ramp_table(si), 0);
+  }
+  ~MonitorRig() {
+    (void)wm_comm_close(&si->wmLink);
+    wm_free_ramp_table(si);
+    ac_wm_set_ops(nullptr);
+  }
+  // Whether bucket j holds the world's grab frame `frame` over the stored window.
+  bool holds(const uint16_t* b, const windowInfo& st, int64_t frame, int bits) const {
+    std::vector<uint16_t> px(size_t(st.width) * st.height);
+    SimWorld f = rig.world;
+    f.bits = bits;
+    f.render(frame, si->acqWidth, si->acqHeight, st.x, st.y, st.width, st.height, px.data(), st.width);
+    return std::equal(px.begin(), px.end(), b);
+  }
+  bool sent(const std::string& c) const {
+    return std::find(board.commands.begin(), board.commands.end(), c) != board.commands.end();
+  }
+  bool ramp_sent() const {
+    return std::any_of(board.commands.begin(), board.commands.end(), [](const std::string& c) {
+      return c.rfind("RS=", 0) == 0 || c.rfind("QR=", 0) == 0 || c.rfind("RR=", 0) == 0;
+    });
+  }
+};
+
+}  // namespace
+
+TEST(WaveMonitorAcquire, RampsBucketsAndMonitorPhases) {
+  MonitorRig m;
+  sysInfo* si = m.si;
+  const windowInfo win{40, 20, 32, 8};
+  mask mk;
+  dm_init_mask(&mk);
+  mk.window = windowInfo{0, 0, int16_t(si->acqWidth), int16_t(si->acqHeight)};
+  mk.bits = 1;
+  ASSERT_EQ(dm_alloc_mask(&mk), 0);
+  for (int y = 0; y < mk.window.height; ++y)
+    for (int x = 0; x < mk.window.width; ++x) *mt_mask_elem(&mk, int16_t(x), int16_t(y)) = x < 56 ? 1 : 0;
+  struct Row {
+    const char* name;
+    int32_t n_buckets;
+    int8_t chirp;
+    int16_t avg;
+    bool masked, live;
+    double range, rate_limit, camera_rate;
+    int32_t buckets;  // grabbed, and the fitted bucket count of a linear ramp
+    std::vector<std::string> commands;
+  } rows[] = {
+      {"linear", 40, 0, 0, false, true, 20e9, 1e12, 30, 40, {"RR=20000,40", "RS=1"}},
+      // 19 GHz at 4.75 GHz/s takes 4 s: 160 frames at 40 frames/s.
+      {"linear, too fast for 80 buckets", 80, 0, 0, false, false, 19e9, 4.75e9, 40, 160, {"RR=19000,160", "RS=1"}},
+      // The extended board's chirp: 80 buckets over 80/30 s, (19000 - T 4000) / T^2 = 1171.875.
+      {"chirp asked for 100", 100, 1, 0, false, false, 0, 1e12, 30, 80, {"QR=80,4000,1171"}},
+      {"averaged", 40, 0, 1, false, false, 20e9, 1e12, 30, 40, {"RR=20000,40", "RS=1"}},
+      {"masked", 40, 0, 0, true, false, 20e9, 1e12, 30, 40, {"RR=20000,40", "RS=1"}},
+      {"single frame", 1, 0, 0, false, true, 20e9, 1e12, 30, 1, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    m.board.commands.clear();
+    si->camera_rate = r.camera_rate;
+    si->wmTuneRate[0] = r.rate_limit;
+    const bool ramp = r.n_buckets > 1;
+    m.board.buckets = r.buckets;
+    m.board.step_hz = ramp ? 19e9 / r.buckets : 0;
+    m.board.ramp_polls = polls_until_end(r.buckets, m.board.fg_offset);
+    if (r.live) {
+      ASSERT_EQ(fg_set_live(si, 1), 0);
+    }
+    acParms p = request(r.n_buckets, r.chirp, r.avg, r.range);
+    p.mask = r.masked ? &mk : nullptr;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    acmat frames;
+    dm_init_ac(&frames);
+    ASSERT_EQ(ac_wm_acquire(si, &p, &win, &fb, &frames), 0) << m.cap.text();
+    EXPECT_EQ(si->acqRunning, r.live ? 1 : 0);
+    if (r.live) {
+      ASSERT_EQ(fg_set_live(si, 0), 0);
+    }
+    for (const std::string& c : r.commands) {
+      EXPECT_TRUE(m.sent(c)) << c;
+    }
+    EXPECT_EQ(m.ramp_sent(), ramp);
+    EXPECT_EQ(m.cap.text().find("done early"), std::string::npos) << m.cap.text();
+    if (!r.chirp && ramp) {
+      EXPECT_EQ(p.tune_buckets, r.buckets);
+      EXPECT_EQ(p.tune_range, r.range);
+    }
+    EXPECT_EQ(p.n_buckets, r.n_buckets);
+    // The buckets are the world's frames from the one the ramp began at (none for a single frame).
+    const int64_t first = ramp ? m.board.fg_offset : 0;
+    const size_t plane = size_t(win.width) * win.height;
+    std::vector<const uint16_t*> b;
+    if (r.avg) {
+      EXPECT_EQ(fb.blocks, nullptr) << "the given queue released";
+      ASSERT_EQ(frames.n_frames, r.buckets);
+      for (int j = 0; j < r.buckets; ++j) b.push_back(frames.matrix + j * plane);
+    } else {
+      EXPECT_EQ(frames.matrix, nullptr) << "the given frames released";
+      ASSERT_EQ(fb.n_buckets, r.buckets);
+      for (int j = 0; j < r.buckets; ++j) b.push_back(static_cast<const uint16_t*>(fb.blocks[j]));
+    }
+    for (int j = r.masked ? 1 : 0; j < r.buckets; ++j) {
+      EXPECT_TRUE(m.holds(b[j], win, first + j, 12)) << j;
+    }
+    if (r.masked) {
+      // Outside the mask the first bucket is saturated; inside and in the other buckets the
+      // world's values stay.
+      std::vector<uint16_t> world(plane);
+      SimWorld f = m.rig.world;
+      f.bits = 12;
+      f.render(first, si->acqWidth, si->acqHeight, win.x, win.y, win.width, win.height, world.data(), win.width);
+      for (int y = 0; y < win.height; ++y)
+        for (int x = 0; x < win.width; ++x) {
+          const size_t i = size_t(y) * win.width + x;
+          EXPECT_EQ(b[0][i], win.x + x < 56 ? world[i] : 4095) << x << "," << y;
+        }
+    }
+    if (ramp) {
+      // The monitor's phases from the first bucket on: -2 pi L_mon (nu - nu0) / c of the
+      // reference cavity, nu stepping by the board's tuning a bucket.
+      int32_t count = 0;
+      dbl_ary phase;
+      dm_init_dbl_ary(&phase);
+      ASSERT_EQ(wm_read_bucket_data(&si->wmLink, &count, nullptr, nullptr, &phase, nullptr), 0) << m.cap.text();
+      ASSERT_EQ(count, r.buckets);
+      for (int j = 0; j < count; ++j) {
+        const double expected = -2 * std::numbers::pi * 0.635 * j * m.board.step_hz / kC;
+        EXPECT_NEAR(phase.items[j], expected, 1e-6 * (1 + std::fabs(expected))) << j;
+      }
+      dm_free_dbl_ary(&phase);
+    }
+    EXPECT_EQ(si->rampIndex, ramp ? wm_find_ramp_index(si, r.chirp ? 2 : 1) : -1);
+    dm_free_fbmat(&fb);
+    dm_free_ac(&frames);
+  }
+  dm_free_mask(&mk);
+}
+
+// Refusals: nothing sent to the board, the ramp index as it was where the ramp step refused, live
+// video running again, the given frames record released.
+TEST(WaveMonitorAcquire, Refusals) {
+  MonitorRig m;
+  sysInfo* si = m.si;
+  si->camera_rate = 30;
+  const windowInfo outside{600, 0, 64, 8};
+  struct Row {
+    const char* name;
+    int32_t n_buckets;
+    int8_t chirp;
+    int16_t avg;
+    bool give_fb;
+    const windowInfo* window;
+    double range, camera_rate;
+    int result;
+    const char* line;
+  } rows[] = {
+      {"chirp and one bucket", 1, 1, 0, true, nullptr, 0, 30, ERR_INVALID_PARAM, "ac_acquire: chirp and n_buckets==1\n"},
+      {"no buckets", 0, 0, 0, true, nullptr, 0, 30, ERR_INVALID_PARAM, "ac_acquire: invalid n_buckets 0\n"},
+      {"negative averaging", 40, 0, -1, true, nullptr, 20e9, 30, ERR_PARAM_OUT_OF_RANGE, "ac_acquire: avg_count = -1\n"},
+      {"no queue to fill", 40, 0, 0, false, nullptr, 20e9, 30, ERR_INVALID_PARAM, nullptr},
+      {"range beyond the board's", 40, 0, 0, true, nullptr, 151e9, 30, ERR_WM_TUNE_RANGE_TOO_LARGE, nullptr},
+      {"chirp at no frame rate", 40, 1, 0, true, nullptr, 0, 0, ERR_INVALID_PARAM, nullptr},
+      {"window outside the camera's", 1, 0, 0, true, &outside, 0, 30, ERR_IMPROPER_WINDOW, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    m.board.commands.clear();
+    m.cap.clear();
+    si->camera_rate = r.camera_rate;
+    si->rampIndex = 5;
+    ASSERT_EQ(fg_set_live(si, 1), 0);
+    acParms p = request(r.n_buckets, r.chirp, r.avg, r.range);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    acmat frames;
+    dm_init_ac(&frames);
+    ASSERT_EQ(dm_resize_ac(&frames, &outside, 2, 0), 0);
+    EXPECT_EQ(ac_wm_acquire(si, &p, r.window, r.give_fb ? &fb : nullptr, &frames), r.result) << m.cap.text();
+    EXPECT_EQ(frames.matrix, nullptr);
+    EXPECT_EQ(si->acqRunning, 1);
+    EXPECT_FALSE(m.ramp_sent());
+    if (r.n_buckets > 1) {
+      EXPECT_EQ(si->rampIndex, 5);
+    }
+    if (r.line) {
+      EXPECT_NE(m.cap.text().find(r.line), std::string::npos) << m.cap.text();
+    }
+    ASSERT_EQ(fg_set_live(si, 0), 0);
+    dm_free_fbmat(&fb);
+  }
+  si->valid = 0;
+  acParms p{};
+  p.n_buckets = 1;
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  EXPECT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, nullptr), ERR_SYS_INFO_NOT_AVAIL);
+  si->valid = 1;
+}
+
+// The chirp scan of a 20 mm cavity: the board tunes the laser quadratically over 150 GHz in its
+// 80 buckets, the camera sees the cavity's phase 4 pi L (nu - nu0) / c in each frame, and the
+// window's median comes back within one frequency bin (4 / 6000 of the monitor OPD's unit). The
+// frame grabber and live video are as found.
+TEST(WaveMonitorAcquire, ChirpCavityLength) {
+  MonitorRig m;
+  sysInfo* si = m.si;
+  si->camera_rate = 30;
+  constexpr double kCavity = 0.02;
+  const int32_t n = 80;
+  m.board.buckets = n;
+  m.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
+  m.board.ramp_polls = polls_until_end(n, m.board.fg_offset);
+  // The board's frequencies start at the world's wavelength when the ramp starts: the world's
+  // frames follow them from the ramp's first frame on.
+  m.rig.world.frame_phases.assign(size_t(m.board.fg_offset + n), 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double dnu = m.board.quad_hz * double(j) * j;
+    m.rig.world.frame_phases[size_t(m.board.fg_offset + j)] = 4 * std::numbers::pi * kCavity * dnu / kC;
+  }
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  acParms p = request(100, 1, 0, 0);
+  const windowInfo trace{40, 20, 8, 4};
+  double length = -1;
+  ASSERT_EQ(ac_wm_chirp_cls(si, &p, &trace, si->acqWidth, si->acqHeight, &length), 0) << m.cap.text();
+  EXPECT_NEAR(length, kCavity, 4.0 / 6000) << m.cap.text();
+  EXPECT_TRUE(m.sent("QR=80,4000,1171"));
+  EXPECT_EQ(si->acqRunning, 1);
+  ASSERT_EQ(fg_set_live(si, 0), 0);
+  // A refused acquisition answers its error and no length.
+  si->camera_rate = 0;
+  EXPECT_EQ(ac_wm_chirp_cls(si, &p, &trace, si->acqWidth, si->acqHeight, &length), ERR_INVALID_PARAM);
+  EXPECT_EQ(length, 0);
+}
