@@ -110,7 +110,13 @@ TS_LEAST_APP(PeraluxApp, OrvaneApp, TS_APP_SYSTEM(17));
 // ---- the microscope family
 TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
              TS_APP_UNIT_CODES(20, 19, 16, 22, 16, 22, 23, 33, 35, 33, 35, 81, 82, 83, 66, 72, 50, 49, 180, 179,
-                               192, 195, 1102, 1201));
+                               192, 195, 1102, 1201)
+             // A film measurement is saved as one file of its top, thickness and secondary
+             // surfaces; anything else as the plain data set.
+             rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);
+             rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }
+             int32_t topSurfMatAryIndex() const; int32_t thicknessMatAryIndex() const;
+             int32_t secSurfMatAryIndex() const;);
 TS_LEAST_APP(MagHdApp, VexorApp);
 TS_LEAST_APP(MagHdApp2, VexorApp);
 // The pole-tip applications: the phase correction's test and reference regions are the base and

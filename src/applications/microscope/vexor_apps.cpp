@@ -11,7 +11,9 @@
 
 using F = appFeatures;
 
-TS_LEAST_APP_CLASS(VexorApp, App2);
+TS_LEAST_APP_CLASS(VexorApp, App2, TS_OP("saveDataTo:", saveDataTo), TS_OP("saveDataTo:as:with:", saveDataToAsWith),
+                   TS_OP("topSurfMatAryIndex", topSurfMatAryIndex), TS_OP("thicknessMatAryIndex", thicknessMatAryIndex),
+                   TS_OP("secSurfMatAryIndex", secSurfMatAryIndex));
 TS_LEAST_APP_CLASS(MagHdApp, VexorApp);
 TS_LEAST_APP_CLASS(MagHdApp2, VexorApp);
 TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp);
