@@ -11,6 +11,8 @@
 #include "core/map/data_extent.h"
 #include "core/result_records.h"
 
+class NumPC;
+
 using Feature = int32_t appFeatures::*;
 
 // A record with exactly these flags set.
@@ -126,7 +128,11 @@ TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(EdgeApp, VexorApp);
 // A step is measured between a test and a reference area: without both masks there is none.
-TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; });
+TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; }
+             // The scanner's calibration on a step of known height, and its reset to 1.
+             App* createActuators() override; App* createParameters() override; App* userAutoStepCal();
+             App* userResetCal(); private: App* calFailure(int32_t message, int32_t fileError);
+             NumPC* avgs_ = nullptr; NumPC* nominal_ = nullptr;);
 // Its roughness/waviness map with the map's profile cell; the peaks/valleys and summits cells
 // come with their own analyses.
 TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override;);

@@ -19,7 +19,7 @@ TS_LEAST_APP_CLASS(MagHdApp2, VexorApp);
 TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp);
 TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp);
 TS_LEAST_APP_CLASS(EdgeApp, VexorApp);
-TS_LEAST_APP_CLASS(StepHtApp, VexorApp);
+TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal));
 TS_LEAST_APP_CLASS(AdvTextApp, VexorApp);
 TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp);
 TS_LEAST_APP_CLASS(WallAngApp, VexorApp);
