@@ -156,6 +156,8 @@ TEST_F(StepHeight, AutoStepCalFindsThePifocScaleErrorAndRewritesTheSystemFile) {
   App* app = r->app;
   test_cells::num(app, "P_NOMINAL_STEP_HEIGHT", kStep);
   test_cells::num(app, "P_AUTO_STEP_CAL_AVGS", 2);
+  // The scan ramp is loaded into the PIFOC by a first measurement, as the user's would.
+  r->measure->press();
   app->perform(rt::sel<"userAutoStepCal">);
   ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
   const double measured = std::fabs(average(app));
@@ -180,7 +182,9 @@ TEST_F(StepHeight, AutoStepCalFindsThePifocScaleErrorAndRewritesTheSystemFile) {
   asked.clear();
   app->perform(rt::sel<"userResetCal">);
   EXPECT_EQ(asked.size(), 1u);
-  EXPECT_NEAR(scan_cal_of(dir / "syscal.txt").at(0), 1.0, 1e-12);
+  // The file keeps no ScanCal line for the default scale of 1.
+  EXPECT_TRUE(scan_cal_of(dir / "syscal.txt").empty());
+  EXPECT_EQ(r->rig->si->scanCal[0], 1.0);
   asked.clear();
   app->perform(rt::sel<"userResetCal">);
   EXPECT_TRUE(asked.empty()) << "nothing to reset";
