@@ -117,6 +117,8 @@ TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
              // surfaces; anything else as the plain data set.
              rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);
              rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }
+             // "new": the whole construction, then the family's label.
+             static App* newMicroscope(const rt::Class* cls);
              int32_t topSurfMatAryIndex() const; int32_t thicknessMatAryIndex() const;
              int32_t secSurfMatAryIndex() const;);
 TS_LEAST_APP(MagHdApp, VexorApp);
@@ -131,7 +133,7 @@ TS_LEAST_APP(EdgeApp, VexorApp);
 TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; }
              // The scanner's calibration on a step of known height, and its reset to 1.
              App* createActuators() override; App* createParameters() override; App* userAutoStepCal();
-             App* userResetCal(); private: App* calFailure(int32_t message, int32_t fileError);
+             App* userResetCal(); static App* newStepHt(const rt::Class* cls); private: App* calFailure(int32_t message, int32_t fileError);
              NumPC* avgs_ = nullptr; NumPC* nominal_ = nullptr;);
 // Its roughness/waviness map with the map's profile cell; the peaks/valleys and summits cells
 // come with their own analyses.

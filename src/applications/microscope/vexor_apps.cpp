@@ -11,7 +11,7 @@
 
 using F = appFeatures;
 
-TS_LEAST_APP_CLASS(VexorApp, App2, TS_OP("saveDataTo:", saveDataTo), TS_OP("saveDataTo:as:with:", saveDataToAsWith),
+TS_LEAST_APP_CLASS(VexorApp, App2, TS_FACTORY("new", newMicroscope), TS_OP("saveDataTo:", saveDataTo), TS_OP("saveDataTo:as:with:", saveDataToAsWith),
                    TS_OP("topSurfMatAryIndex", topSurfMatAryIndex), TS_OP("thicknessMatAryIndex", thicknessMatAryIndex),
                    TS_OP("secSurfMatAryIndex", secSurfMatAryIndex));
 TS_LEAST_APP_CLASS(MagHdApp, VexorApp);
@@ -19,10 +19,22 @@ TS_LEAST_APP_CLASS(MagHdApp2, VexorApp);
 TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp);
 TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp);
 TS_LEAST_APP_CLASS(EdgeApp, VexorApp);
-TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal));
+TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal));
 TS_LEAST_APP_CLASS(AdvTextApp, VexorApp);
 TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp);
 TS_LEAST_APP_CLASS(WallAngApp, VexorApp);
+
+// The label is set once the whole construction is done, the application's own after the family's.
+App* VexorApp::newMicroscope(const rt::Class* cls) {
+  App* app = App::newApp(cls ? cls : staticClass());
+  if (app) app->labelSTR("Microscope Application");
+  return app;
+}
+App* StepHtApp::newStepHt(const rt::Class* cls) {
+  App* app = newMicroscope(cls ? cls : staticClass());
+  if (app) app->labelSTR("Step Height Application");
+  return app;
+}
 
 appFeatures VexorApp::fill() {
   return features_of({&F::extScanLenFeature, &F::fringeFeature, &F::scanFeature, &F::autoSeqFeature,
