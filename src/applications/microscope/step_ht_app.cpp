@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int32_t kMsgNoInstrument = 781, kMsgNotInterferometer = 610, kMsgNoFrameGrabber = 798;
+constexpr int32_t kMsgNoFrameGrabber = 798;
 constexpr int32_t kScanMode = 2, kExtendedScan = 999, kRampTypeSelected = 17;
 constexpr int32_t kMicroinches = 16, kMicrometers = 17;
 constexpr double kLowestScale = 0.85, kHighestScale = 1.15;
