@@ -139,7 +139,13 @@ TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { retur
 // come with their own analyses.
 TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override;);
 TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS);
-TS_LEAST_APP(WallAngApp, VexorApp);
+// Its own short button set, its wall-angle map split into the raised and recessed bands, and a
+// flat data-set menu of all nine cells.
+TS_LEAST_APP(WallAngApp, VexorApp, App* createActuators() override; App* createChildren() override;
+             static App* newWallAng(const rt::Class* cls); rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             int32_t sliceAbilityOf(rt::Object* cell) const; void* maskPtr();
+             private: DataCell* wall_ = nullptr; DataCell* abs_ = nullptr; DataCell* leftTpc_ = nullptr;
+             DataCell* rightTpc_ = nullptr; DataCell* profiles_[4] = {};);
 
 // ---- the gauge: applications/gauge/ftp_app.h
 

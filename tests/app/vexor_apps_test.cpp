@@ -4,9 +4,13 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "app/app.h"
+#include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "views/params/bool_pc.h"
@@ -24,7 +28,9 @@ TEST(VexorApps, TheApplicationsNameThemselves) {
   const struct {
     const char* cls;
     const char* label;
-  } rows[] = {{"VexorApp", "Microscope Application"}, {"StepHtApp", "Step Height Application"}};
+  } rows[] = {{"VexorApp", "Microscope Application"},
+              {"StepHtApp", "Step Height Application"},
+              {"WallAngApp", "Wall Angle Application"}};
   for (const auto& r : rows) {
     App* app = made(r.cls);
     ASSERT_NE(app, nullptr) << r.cls;
@@ -65,6 +71,83 @@ TEST(VexorApps, StepHeightCalibrationCells) {
   // Without an instrument the calibration is refused with the numbered message.
   app->perform(rt::sel<"userAutoStepCal">);
   EXPECT_EQ(app->errorNum(), 781);
+  app->free();
+  resetStartupOptions();
+}
+
+// The labels and idents of a button group's entries, in order.
+std::vector<std::string> entries(rt::OrdCltn* list) {
+  std::vector<std::string> out;
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    auto* c = static_cast<ParamCell*>(list->at(int(i)));
+    out.push_back(std::string(c->labelSTR()) + "|" + c->identSTR());
+  }
+  return out;
+}
+
+TEST(VexorApps, WallAngleButtonsCellsAndMenu) {
+  App* app = made("WallAngApp");
+  ASSERT_NE(app, nullptr);
+  // The short button set: seven buttons, "Pattern" with five entries, then "Miscellaneous".
+  const std::vector<std::string> top{"MEASURE|B_MEASURE", "Analyze|B_ANALYZE", "Mask Data|B_MASKS",
+                                     "Calibrate|B_CALIB", "Save Data|B_SAVE_DATA", "Load Data|B_LOAD_DATA",
+                                     "Reset|B_RESET", "Pattern|B_PATTERN", "Miscellaneous|B_MISC"};
+  auto children = [&](const char* path) {
+    auto* g = dynamic_cast<ParamCell*>(app->lookupCell(path));
+    return g ? g->children() : nullptr;
+  };
+  EXPECT_EQ(entries(app->actuators()), top);
+  EXPECT_EQ(entries(children("APP/B_PATTERN")),
+            (std::vector<std::string>{"Edit Pattern|B_EDIT_PATTERN", "Edit Pattern Pos|B_EDIT_PATTERN_POS",
+                                      "View Pattern Pos|B_VIEW_PATTERN_POS", "Run Pattern|B_RUN_PATTERN",
+                                      "Cont Pattern|B_CONT_PATTERN"}));
+  EXPECT_EQ(entries(children("APP/B_MISC")),
+            (std::vector<std::string>{"Set Light|B_SET_LIGHT", "Auto Seq|B_AUTO_SEQ", "System Command|B_UNIX_CMD"}));
+  for (const char* action : {"userMeasure", "userAnalyze", "openMaskEditor", "openCalibrator", "saveData", "loadData",
+                             "userReset", "openSCPatternEditor", "userRunSCPattern", "openLLCDialog", "userAutoSeq"})
+    EXPECT_TRUE(app->respondsTo(rt::intern(action))) << action;
+  auto* run = dynamic_cast<ActPC*>(app->lookupCell("APP/B_PATTERN/B_RUN_PATTERN"));
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->actionSelector(), rt::intern("userRunSCPattern"));
+
+  // The data-set menu: all nine cells, flat, each map before its profile.
+  auto menu = [&] {
+    auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                      .as<rt::OrdCltn>();
+    std::vector<std::string> labels;
+    std::vector<DataCell*> cells;
+    for (uint32_t i = 0; menus && i < menus->size(); ++i) {
+      auto* entry = static_cast<Menu1*>(menus->at(int(i)));
+      cells.push_back(static_cast<DataCell*>(entry->dataObject()));
+      labels.push_back(entry->str());
+    }
+    if (menus) menus->freeContents(), menus->free();
+    return std::make_pair(labels, cells);
+  };
+  auto [labels, cells] = menu();
+  EXPECT_EQ(labels, (std::vector<std::string>{"Intensity Map", "All Data", "All Profile", "ABS Data", "ABS Profile",
+                                              "Left TPC", "Left TPC Profile", "Right TPC", "Right TPC Profile"}));
+  ASSERT_EQ(cells.size(), 9u);
+  // idents, parents (by menu position; -1 the application) and slice abilities
+  const struct {
+    const char* ident;
+    int parent;
+    int32_t slices;
+  } rows[] = {{"D_IY_MAT", -1, 1},       {"D_WALL_MAT", -1, 62}, {"D_PH_SLC", 1, 1},
+              {"D_PH_MAT", 1, 62},        {"D_PH_SLC", 3, 1},     {"D_LEFT_TPC_MAT", 1, 62},
+              {"D_PH_SLC", 5, 1},         {"D_RIGHT_TPC_MAT", 1, 62}, {"D_PH_SLC", 7, 1}};
+  for (size_t k = 0; k < cells.size(); ++k) {
+    SCOPED_TRACE(labels[k]);
+    ASSERT_NE(cells[k], nullptr);
+    EXPECT_STREQ(cells[k]->identSTR(), rows[k].ident);
+    EXPECT_EQ(cells[k]->parent(), rows[k].parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(rows[k].parent)]);
+    EXPECT_EQ(app->perform(rt::sel<"sliceAbilityOf:">, cells[k]).integer(), rows[k].slices);
+  }
+  EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+  EXPECT_TRUE(cells[1]->isKindOf(rt::class_named("WallAngMatDC")));
+  // A relabelled cell shows its new label in the next menu.
+  cells[5]->labelSTR("Inner TPC");
+  EXPECT_EQ(menu().first[5], "Inner TPC");
   app->free();
   resetStartupOptions();
 }

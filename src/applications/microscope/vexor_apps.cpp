@@ -22,7 +22,9 @@ TS_LEAST_APP_CLASS(EdgeApp, VexorApp);
 TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal));
 TS_LEAST_APP_CLASS(AdvTextApp, VexorApp);
 TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp);
-TS_LEAST_APP_CLASS(WallAngApp, VexorApp);
+TS_LEAST_APP_CLASS(WallAngApp, VexorApp, TS_FACTORY("new", newWallAng),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu), TS_OP("sliceAbilityOf:", sliceAbilityOf),
+                   TS_OP("maskPtr", maskPtr));
 
 // The label is set once the whole construction is done, the application's own after the family's.
 App* VexorApp::newMicroscope(const rt::Class* cls) {
