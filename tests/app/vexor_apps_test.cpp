@@ -2,6 +2,7 @@
 // application's calibration buttons and parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -13,8 +14,19 @@
 #include "toolkit/controls/menu.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "views/params/sel_pc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
+
+// Records the aspects the application announces.
+class PoleListener : public rt::Object {
+  TS_OBJECT(PoleListener)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+  std::vector<std::string> heard;
+};
+TS_CLASS(PoleListener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -30,7 +42,8 @@ TEST(VexorApps, TheApplicationsNameThemselves) {
     const char* label;
   } rows[] = {{"VexorApp", "Microscope Application"},
               {"StepHtApp", "Step Height Application"},
-              {"WallAngApp", "Wall Angle Application"}};
+              {"WallAngApp", "Wall Angle Application"},
+              {"PoleTipRecApp", "Pole Tip Recession Application"}};
   for (const auto& r : rows) {
     App* app = made(r.cls);
     ASSERT_NE(app, nullptr) << r.cls;
@@ -148,6 +161,36 @@ TEST(VexorApps, WallAngleButtonsCellsAndMenu) {
   // A relabelled cell shows its new label in the next menu.
   cells[5]->labelSTR("Inner TPC");
   EXPECT_EQ(menu().first[5], "Inner TPC");
+  app->free();
+  resetStartupOptions();
+}
+
+// Any change of the correction's choice or of a pole-region value is announced as
+// poleRegionOffset, also while the correction is "None"; other cells are not.
+TEST(VexorApps, PoleRegionChangesAnnounceThePoleOffset) {
+  App* app = made("PoleTipRecApp");
+  ASSERT_NE(app, nullptr);
+  auto* l = rt::make<PoleListener>();
+  app->addDependent(l);
+  auto pole = [&] { return std::count(l->heard.begin(), l->heard.end(), "poleRegionOffset"); };
+  auto* k = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_K"));
+  auto* offset = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_OFFSET"));
+  auto* choice = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_PHASE_CORRECTION"));
+  ASSERT_TRUE(k && offset && choice);
+  ASSERT_EQ(choice->selectionKey(), 0);
+  k->number(0.5);
+  EXPECT_EQ(pole(), 1);
+  offset->number(1e-8);
+  EXPECT_EQ(pole(), 2);
+  choice->selectionKey(1);
+  EXPECT_EQ(pole(), 3);
+  EXPECT_NE(std::find(l->heard.begin(), l->heard.end(), "testRegionOffset"), l->heard.end());
+  if (auto* base = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_TEST_REGION_K"))) {
+    base->number(0.25);
+    EXPECT_EQ(pole(), 3);
+  }
+  app->removeDependent(l);
+  l->free();
   app->free();
   resetStartupOptions();
 }
