@@ -106,14 +106,15 @@ class AppDesktop : public BaseLyr {
   AppDesktop* userNewApp();
   AppDesktop* newOrvaneApp();
   // The family submenus of New Application after "RQI" > "RQI": the rest of the interferometer
-  // family in "RQI", and "Peralux".
+  // family in "RQI", "Peralux", and the microscope applications in "Microscope".
   void appendFamilyEntries(Menu* newApps, Menu* rqi);
 #define TS_NEW_APP_OPS(X)                                                                                        \
   X(newRadSlApp, "RadSlApp") X(newRadSl3ZApp, "RadSl3ZApp") X(newAsphereApp, "AsphereApp")                        \
   X(newMRAsphereApp, "MRAsphereApp") X(newKinoformAsphereApp, "KinoformAsphereApp") X(newCornCubeApp, "CornCubeApp") \
   X(newOrvaneAngApp, "OrvaneAngApp") X(newDiskFlatApp, "DiskFlatApp") X(newPHomApp, "PHomApp")                    \
   X(newThreeFlatApp, "ThreeFlatApp") X(newTwoSphereApp, "TwoSphereApp") X(newRitcheyCommonApp, "RitcheyCommonApp") \
-  X(newPeraluxApp, "PeraluxApp")
+  X(newPeraluxApp, "PeraluxApp") X(newVexorApp, "VexorApp") X(newStepHtApp, "StepHtApp")                         \
+  X(newWallAngApp, "WallAngApp")
 #define TS_NEW_APP_DECL(op, cls) AppDesktop* op();
   TS_NEW_APP_OPS(TS_NEW_APP_DECL)
 #undef TS_NEW_APP_DECL

@@ -23,6 +23,10 @@ void AppDesktop::appendFamilyEntries(Menu* newApps, Menu* rqi) {
   for (const auto& e : kRqi) rqi->append(entry(e[0], e[1]));
   Menu* peralux = newApps->append(Menu::str(Menu1::staticClass(), "Peralux"));
   peralux->append(entry("Peralux", "newPeraluxApp"));
+  Menu* microscope = newApps->append(Menu::str(Menu1::staticClass(), "Microscope"));
+  static constexpr const char* kMicroscope[][2] = {
+      {"Microscope", "newVexorApp"}, {"Step Height", "newStepHtApp"}, {"Wall Angle", "newWallAngApp"}};
+  for (const auto& e : kMicroscope) microscope->append(entry(e[0], e[1]));
 }
 
 // Each class lives above the desktop and is found by name; its own label stays.

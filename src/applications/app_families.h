@@ -11,6 +11,8 @@
 #include "core/map/data_extent.h"
 #include "core/result_records.h"
 
+class NumPC;
+
 using Feature = int32_t appFeatures::*;
 
 // A record with exactly these flags set.
@@ -110,22 +112,42 @@ TS_LEAST_APP(PeraluxApp, OrvaneApp, TS_APP_SYSTEM(17));
 // ---- the microscope family
 TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
              TS_APP_UNIT_CODES(20, 19, 16, 22, 16, 22, 23, 33, 35, 33, 35, 81, 82, 83, 66, 72, 50, 49, 180, 179,
-                               192, 195, 1102, 1201));
+                               192, 195, 1102, 1201)
+             // A film measurement is saved as one file of its top, thickness and secondary
+             // surfaces; anything else as the plain data set.
+             rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);
+             rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }
+             // "new": the whole construction, then the family's label.
+             static App* newMicroscope(const rt::Class* cls);
+             int32_t topSurfMatAryIndex() const; int32_t thicknessMatAryIndex() const;
+             int32_t secSurfMatAryIndex() const;);
 TS_LEAST_APP(MagHdApp, VexorApp);
 TS_LEAST_APP(MagHdApp2, VexorApp);
 // The pole-tip applications: the phase correction's test and reference regions are the base and
 // the air-bearing surface, and the pole has a correction of its own.
-#define TS_POLE_TIP_CELLS App* createParameters() override; App* createAttributes() override;
-TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
+// The pole region's offset is announced as poleRegionOffset when its correction changes.
+#define TS_POLE_TIP_CELLS App* createParameters() override; App* createAttributes() override; \
+  int32_t poleRegionOffset() { return regionOffset("POLE"); } void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newPoleTipRec(const rt::Class* cls););
 TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(EdgeApp, VexorApp);
 // A step is measured between a test and a reference area: without both masks there is none.
-TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; });
+TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; }
+             // The scanner's calibration on a step of known height, and its reset to 1.
+             App* createActuators() override; App* createParameters() override; App* userAutoStepCal();
+             App* userResetCal(); static App* newStepHt(const rt::Class* cls); private: App* calFailure(int32_t message, int32_t fileError);
+             NumPC* avgs_ = nullptr; NumPC* nominal_ = nullptr;);
 // Its roughness/waviness map with the map's profile cell; the peaks/valleys and summits cells
 // come with their own analyses.
 TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override;);
 TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS);
-TS_LEAST_APP(WallAngApp, VexorApp);
+// Its own short button set, its wall-angle map split into the raised and recessed bands, and a
+// flat data-set menu of all nine cells.
+TS_LEAST_APP(WallAngApp, VexorApp, App* createActuators() override; App* createChildren() override;
+             static App* newWallAng(const rt::Class* cls); rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             int32_t sliceAbilityOf(rt::Object* cell) const; void* maskPtr();
+             private: DataCell* wall_ = nullptr; DataCell* abs_ = nullptr; DataCell* leftTpc_ = nullptr;
+             DataCell* rightTpc_ = nullptr; DataCell* profiles_[4] = {};);
 
 // ---- the gauge: applications/gauge/ftp_app.h
 

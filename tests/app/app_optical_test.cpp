@@ -60,7 +60,7 @@ acqParms filled_record() {
 }
 
 struct Built {
-  Built() : app(static_cast<App2*>(build("VexorApp"))) {}
+  explicit Built(const char* cls = "VexorApp") : app(static_cast<App2*>(build(cls))) {}
   ~Built() {
     if (app) app->free();
   }
@@ -111,53 +111,64 @@ TEST(AppOptical, TheLastAcquisitionsQuantitiesAnswerByName) {
 // Phase offsets of the two regions. The phase change on reflection for key 2 comes from the
 // Fresnel coefficients of N = n(1 + ik) computed with numpy (the s and p phases folded into
 // (-90, 90) degrees and averaged): n 0.2, k 8 at 30 degrees gives 63.8680618775 degrees.
+// The pole-tip application's pole region answers by the same rules, truncating toward zero.
 TEST(AppOptical, RegionOffsetsFromTheCorrectionCells) {
-  Built b;
-  ASSERT_NE(b.app, nullptr);
-  if (!b.app->valueCellWithIdent("P_PHASE_CORRECTION")) GTEST_SKIP() << "no phase correction here";
-  acqParms ap = filled_record();
-  ASSERT_EQ(b.app->setMemberVarsFromAcqParms(&ap), 0);
-  test_cells::num(b.app, "P_INTF_SF", 0.5);
-  test_cells::num(b.app, "P_WAVE_IN", 632.8e-9);
-  test_cells::sel(b.app, "P_PHASE_RES", 1);
   const double metresPerCount = 0.5 * 632.8e-9 / 32768;
   const double fresnelDegrees = (54.208326119371655 + 73.52779763570977) / 2;
   struct Row {
-    bool reference;
+    const char* region;
     int key;
     double n, k, offset;  // offset in metres for key 1
     double wantCounts, wantMetres;
   } rows[] = {
-      {false, 0, 1, 0, 5e-8, 0, NAN},
-      {false, 1, 1, 0, 5e-8, std::trunc(5e-8 / metresPerCount), 5e-8},
-      {true, 1, 1, 0, -2e-8, std::trunc(-2e-8 / metresPerCount), -2e-8},
-      {false, 1, 1, 0, 0, 0, 0},
-      {false, 2, 0.2, 8, 0, std::trunc(32768 * fresnelDegrees / 360), 32768 * fresnelDegrees / 360 * metresPerCount},
-      {true, 2, 0.2, 8, 0, std::trunc(32768 * fresnelDegrees / 360), 32768 * fresnelDegrees / 360 * metresPerCount},
+      {"TEST", 0, 1, 0, 5e-8, 0, NAN},
+      {"TEST", 1, 1, 0, 5e-8, std::trunc(5e-8 / metresPerCount), 5e-8},
+      {"REF", 1, 1, 0, -2e-8, std::trunc(-2e-8 / metresPerCount), -2e-8},
+      {"TEST", 1, 1, 0, 0, 0, 0},
+      {"TEST", 2, 0.2, 8, 0, std::trunc(32768 * fresnelDegrees / 360), 32768 * fresnelDegrees / 360 * metresPerCount},
+      {"REF", 2, 0.2, 8, 0, std::trunc(32768 * fresnelDegrees / 360), 32768 * fresnelDegrees / 360 * metresPerCount},
+      {"POLE", 0, 1, 0, 5e-8, 0, NAN},
+      {"POLE", 1, 1, 0, 0, 0, 0},
+      {"POLE", 1, 1, 0, 2.9 * metresPerCount, 2, 2.9 * metresPerCount},
+      {"POLE", 1, 1, 0, -2.9 * metresPerCount, -2, -2.9 * metresPerCount},
+      {"POLE", 2, 0.2, 8, 0, std::trunc(32768 * fresnelDegrees / 360), 32768 * fresnelDegrees / 360 * metresPerCount},
   };
-  for (const Row& r : rows) {
-    const char* pre = r.reference ? "REF" : "TEST";
-    auto id = [&](const char* kind, const char* what) { return std::string(kind) + "_" + pre + "_REGION_" + what; };
-    test_cells::sel(b.app, "P_PHASE_CORRECTION", r.key);
-    test_cells::num(b.app, id("P", "N").c_str(), r.n);
-    test_cells::num(b.app, id("P", "K").c_str(), r.k);
-    test_cells::num(b.app, id("P", "OFFSET").c_str(), r.offset);
-    const int64_t got = int_by_name(b.app, r.reference ? "refRegionOffset" : "testRegionOffset");
-    SCOPED_TRACE(std::string(pre) + " key " + std::to_string(r.key));
-    EXPECT_EQ(got, int64_t(r.wantCounts));
-    ParamCell* used = b.app->valueCellWithIdent("A_PHASE_CORRECTION");
-    ASSERT_NE(used, nullptr);
-    EXPECT_EQ(used->perform(rt::sel<"selectionKey">).integer(), r.key);
-    if (std::isnan(r.wantMetres)) {
-      EXPECT_TRUE(std::isnan(b.number(id("A", "OFFSET").c_str())));
-    } else {
-      EXPECT_NEAR(b.number(id("A", "OFFSET").c_str()), r.wantMetres, 1e-15);
-    }
-    if (r.key == 2) {
-      EXPECT_DOUBLE_EQ(b.number(id("A", "N").c_str()), r.n);
-      EXPECT_DOUBLE_EQ(b.number(id("A", "K").c_str()), r.k);
-    } else {
-      EXPECT_TRUE(std::isnan(b.number(id("A", "N").c_str())));
+  for (const char* cls : {"VexorApp", "PoleTipRecApp"}) {
+    Built b(cls);
+    ASSERT_NE(b.app, nullptr);
+    if (!b.app->valueCellWithIdent("P_PHASE_CORRECTION")) GTEST_SKIP() << "no phase correction here";
+    acqParms ap = filled_record();
+    ASSERT_EQ(b.app->setMemberVarsFromAcqParms(&ap), 0);
+    test_cells::num(b.app, "P_INTF_SF", 0.5);
+    test_cells::num(b.app, "P_WAVE_IN", 632.8e-9);
+    test_cells::sel(b.app, "P_PHASE_RES", 1);
+    const bool pole = std::string(cls) == "PoleTipRecApp";
+    for (const Row& r : rows) {
+      if (pole != (std::string(r.region) == "POLE")) continue;
+      const std::string pre = r.region;
+      auto id = [&](const char* kind, const char* what) { return std::string(kind) + "_" + pre + "_REGION_" + what; };
+      test_cells::sel(b.app, "P_PHASE_CORRECTION", r.key);
+      test_cells::num(b.app, id("P", "N").c_str(), r.n);
+      test_cells::num(b.app, id("P", "K").c_str(), r.k);
+      test_cells::num(b.app, id("P", "OFFSET").c_str(), r.offset);
+      const char* op = pre == "POLE" ? "poleRegionOffset" : pre == "REF" ? "refRegionOffset" : "testRegionOffset";
+      const int64_t got = int_by_name(b.app, op);
+      SCOPED_TRACE(pre + " key " + std::to_string(r.key) + " offset " + std::to_string(r.offset));
+      EXPECT_EQ(got, int64_t(r.wantCounts));
+      ParamCell* used = b.app->valueCellWithIdent("A_PHASE_CORRECTION");
+      ASSERT_NE(used, nullptr);
+      EXPECT_EQ(used->perform(rt::sel<"selectionKey">).integer(), r.key);
+      if (std::isnan(r.wantMetres)) {
+        EXPECT_TRUE(std::isnan(b.number(id("A", "OFFSET").c_str())));
+      } else {
+        EXPECT_NEAR(b.number(id("A", "OFFSET").c_str()), r.wantMetres, 1e-15);
+      }
+      if (r.key == 2) {
+        EXPECT_DOUBLE_EQ(b.number(id("A", "N").c_str()), r.n);
+        EXPECT_DOUBLE_EQ(b.number(id("A", "K").c_str()), r.k);
+      } else {
+        EXPECT_TRUE(std::isnan(b.number(id("A", "N").c_str())));
+      }
     }
   }
 }

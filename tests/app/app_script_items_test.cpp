@@ -105,14 +105,14 @@ TEST_F(ScriptItems, LabelPathsNameTheItemTheUserSees) {
       // Case, blanks and colons do not matter; empty elements vanish; the application's own
       // label may lead.
       {"print getid(\"//controls//INTERFEROMETER/wave length-in: /\")", std::to_string(wave)},
-      {"print getid(\"App/Controls/Interferometer/Wavelength-In\")", std::to_string(wave)},
+      {"print getid(\"Microscope Application/Controls/Interferometer/Wavelength-In\")", std::to_string(wave)},
       // A label holding a slash is matched by the element without it.
       {"print getid(\"Results/Intensity Map/Results/PeakValley/Results/PV\")", p},
       {"x = getid(\"\")", "200:  Invalid path "},
       {"x = getid(\"///\")", "200:  Invalid path "},
       // The listing of a failed path goes as deep as the search came.
-      {"x = getid(\"App/Results/Nothing Here\")",
-       "200:  Cannot find item addressed by this path: \n     App \n     / Results \n     // Nothing Here "},
+      {"x = getid(\"Microscope Application/Results/Nothing Here\")",
+       "200:  Cannot find item addressed by this path: \n     Microscope Application \n     / Results \n     // Nothing Here "},
       {"x = getid(\"Nothing Here/Results\")", "200:  Cannot find item addressed by this path: \n     Nothing Here "},
   });
   // An over-long path is refused rather than cut to another path.

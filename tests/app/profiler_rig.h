@@ -72,7 +72,12 @@ struct ProfilerRig {
   // The profiler scanning a window of width x height about the frame centre of its camera's
   // 60 Hz mode (a 20 um scan at 60 frames a second fits a slot of the bridge's PIFOC, at 30 it
   // would not) over the surface `surface` makes of a level flat, its frames at full light.
-  ProfilerRig(const std::function<void(SimWorld&)>& surface, int width, int height) { set_up(surface, width, height); }
+  // The application is of the class named, the plain microscope application unless told.
+  ProfilerRig(const std::function<void(SimWorld&)>& surface, int width, int height, const char* appClass = "VexorApp",
+              ProfilerWindow* editor = nullptr)
+      : window(editor) {
+    set_up(surface, width, height, appClass);
+  }
   ~ProfilerRig() {
     userAbortFlag = 0;
     if (app) {
@@ -85,7 +90,7 @@ struct ProfilerRig {
   ProfilerRig& operator=(const ProfilerRig&) = delete;
 
  private:
-  void set_up(const std::function<void(SimWorld&)>& surface, int width, int height) {
+  void set_up(const std::function<void(SimWorld&)>& surface, int width, int height, const char* appClass) {
     // The CAN profiler: its LED, its PIFOC (the generated scan ramps are this PIFOC's) and the
     // scan calibrations at 1.
     auto profiler = [this](sysInfo& s) {
@@ -128,14 +133,14 @@ struct ProfilerRig {
     world.light = 1;
     surface(world);
 
-    const rt::Class* k = rt::class_named("VexorApp");
+    const rt::Class* k = rt::class_named(appClass);
     ASSERT_NE(k, nullptr);
     app = k->perform(rt::sel<"new">).as<App2>();
     ASSERT_NE(app, nullptr);
     userAbortFlag = 0;
     measure_bind(app, si, world.wavelength, &hw, &cal);
     cal->resolutionValue = si->pixelSize * 1000;  // mm a pixel
-    window = rt::make<ProfilerWindow>();
+    if (!window) window = rt::make<ProfilerWindow>();
     const int W = si->acqWidth, H = si->acqHeight;
     const windowInfo w{int16_t((W / 2 - width / 2) & ~3), int16_t((H / 2 - height / 2) & ~3), int16_t(width),
                        int16_t(height)};

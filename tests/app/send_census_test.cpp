@@ -58,7 +58,6 @@ const std::vector<Row> kUnansweredSends = {
     {"poleTipMask3", "188 pole-tip and base-layer recession"},
     {"etchRegionWindow", "188 pole-tip and base-layer recession"},
     {"numberPoles", "188 pole-tip and base-layer recession"},
-    {"poleRegionOffset", "188 pole-tip and base-layer recession"},
     {"slicePtr", "188 core recession of the slider (its profile plot)"},
     {"resultsPtr", "188 core recession of the slider (its profile plot)"},
     {"getTopDataDirSTR", "173 asphere analysis"},

@@ -412,4 +412,25 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
   std::memcpy(logFilePath, keepLog, sizeof keepLog);
 }
 
+// The microscope family's entries of New Application: each a command the desktop answers.
+TEST_F(DeskCommands, NewApplicationOffersTheMicroscopeApplications) {
+  auto child = [](Menu* m, const char* label) -> Menu* {
+    rt::OrdCltn* kids = m ? m->children() : nullptr;
+    for (uint32_t i = 0; kids && i < kids->size(); ++i)
+      if (std::string(static_cast<Menu*>(kids->at(int(i)))->str()) == label) return static_cast<Menu*>(kids->at(int(i)));
+    return nullptr;
+  };
+  Menu* microscope = child(child(desk->baseLayerMenu(), "New Application"), "Microscope");
+  ASSERT_NE(microscope, nullptr);
+  std::vector<std::string> rows;
+  for (uint32_t i = 0; i < microscope->children()->size(); ++i) {
+    auto* e = static_cast<Menu*>(microscope->children()->at(int(i)));
+    EXPECT_EQ(e->receiver(), desk);
+    EXPECT_TRUE(desk->respondsTo(e->selector())) << e->selector().name();
+    rows.push_back(std::string(e->str()) + "|" + e->selector().name());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Microscope|newVexorApp", "Step Height|newStepHtApp",
+                                            "Wall Angle|newWallAngApp"}));
+}
+
 }  // namespace

@@ -117,8 +117,11 @@ class App2 : public App {
   int32_t phaseProcessing();
   // The phase offset of the test (reference) region in phase counts, from the phase-correction
   // cells; the attribute cells record what was used.
-  int32_t testRegionOffset() { return regionOffset(false); }
-  int32_t refRegionOffset() { return regionOffset(true); }
+  // The phase-correction offset, in phase counts, of the region whose cells are named
+  // P_<region>_REGION_N, _K and _OFFSET (their A_ attributes show what was used).
+  int32_t regionOffset(const char* region);
+  int32_t testRegionOffset() { return regionOffset("TEST"); }
+  int32_t refRegionOffset() { return regionOffset("REF"); }
   // The first cell the child data cells find for the label path; the deepest label index matched
   // goes to the failure index (an int32 record, or null).
   rt::Object* lookupCellViaLabelCltnMaxIndexFailIndex(rt::OrdCltn* labels, int32_t maxIndex, void* failIndex);
@@ -684,7 +687,6 @@ class App2 : public App {
   void setCell(const char* ident, rt::Sel op, double value);
   void setCellText(const char* ident, const char* text);
   int32_t measurementId_ = 0;
-  int32_t regionOffset(bool reference);
   regionList regionList_{};
   shortmat regionMap_{};
   int32_t displayAcquireMsgBox_ = 1;

@@ -1,6 +1,7 @@
 // The optical quantities of the last acquisition and the region, offset and look-up operations the
 // analysis cells and scripts ask the application for by name.
 #include <cmath>
+#include <string>
 
 #include "analysis/phase_change.h"
 #include "app/engine/app2.h"
@@ -51,18 +52,18 @@ int32_t App2::phaseProcessing() {
   return (startupSettings.diagnosticOptions & kDiagNoPhaseProcessing) ? 0 : 1;
 }
 
-int32_t App2::regionOffset(bool reference) {
+int32_t App2::regionOffset(const char* region) {
   if (!valueCellWithIdent("P_PHASE_CORRECTION")) return 0;
   const int32_t key = keyOf(this, "P_PHASE_CORRECTION");
   setKey(this, "A_PHASE_CORRECTION", key);
-  const char* const p[3] = {reference ? "P_REF_REGION_N" : "P_TEST_REGION_N",
-                            reference ? "P_REF_REGION_K" : "P_TEST_REGION_K",
-                            reference ? "P_REF_REGION_OFFSET" : "P_TEST_REGION_OFFSET"};
-  const char* const a[3] = {reference ? "A_REF_REGION_N" : "A_TEST_REGION_N",
-                            reference ? "A_REF_REGION_K" : "A_TEST_REGION_K",
-                            reference ? "A_REF_REGION_OFFSET" : "A_TEST_REGION_OFFSET"};
-  for (const char* ident : a)
-    if (ParamCell* c = valueCellWithIdent(ident)) c->reset();
+  std::string p[3], a[3];
+  const char* what[3] = {"N", "K", "OFFSET"};
+  for (int i = 0; i < 3; ++i) {
+    p[i] = std::string("P_") + region + "_REGION_" + what[i];
+    a[i] = std::string("A_") + region + "_REGION_" + what[i];
+  }
+  for (const std::string& ident : a)
+    if (ParamCell* c = valueCellWithIdent(ident.c_str())) c->reset();
   if (key == 0) return 0;
   rt::Object* cvtr = heightUnitsConverter();
   auto convert = [&](double v, int32_t from, int32_t to) {
@@ -70,19 +71,19 @@ int32_t App2::regionOffset(bool reference) {
   };
   double counts = 0, metres = 0;
   if (key == 2) {
-    const double n = numberOf(this, p[0]), k = numberOf(this, p[1]);
+    const double n = numberOf(this, p[0].c_str()), k = numberOf(this, p[1].c_str());
     const double obliquity = obliquityFactor() >= 1 ? obliquityFactor() : 1;
     double s = 0, pp = 0;
     const double degrees = pcor_oblique(n, k, std::acos(1.0 / obliquity) * 57.2957795131, &s, &pp);
     counts = counts_per_fringe(quorPhaseRes()) * degrees / 360.0;
     metres = convert(counts, kUnitQuors, kUnitMeters);
-    setNumber(this, a[0], n);
-    setNumber(this, a[1], k);
+    setNumber(this, a[0].c_str(), n);
+    setNumber(this, a[1].c_str(), k);
   } else {
-    metres = numberOf(this, p[2]);
+    metres = numberOf(this, p[2].c_str());
     counts = convert(metres, kUnitMeters, kUnitQuors);
   }
-  setNumber(this, a[2], metres);
+  setNumber(this, a[2].c_str(), metres);
   // A converter without its phase context gives no value; no offset is then applied.
   return std::isfinite(counts) && std::fabs(counts) < 2147483647.0 ? int32_t(counts) : 0;
 }

@@ -11,16 +11,37 @@
 
 using F = appFeatures;
 
-TS_LEAST_APP_CLASS(VexorApp, App2);
+TS_LEAST_APP_CLASS(VexorApp, App2, TS_FACTORY("new", newMicroscope), TS_OP("saveDataTo:", saveDataTo), TS_OP("saveDataTo:as:with:", saveDataToAsWith),
+                   TS_OP("topSurfMatAryIndex", topSurfMatAryIndex), TS_OP("thicknessMatAryIndex", thicknessMatAryIndex),
+                   TS_OP("secSurfMatAryIndex", secSurfMatAryIndex));
 TS_LEAST_APP_CLASS(MagHdApp, VexorApp);
 TS_LEAST_APP_CLASS(MagHdApp2, VexorApp);
-TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp);
-TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp);
+TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset));
+TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp, TS_OP("poleRegionOffset", poleRegionOffset));
 TS_LEAST_APP_CLASS(EdgeApp, VexorApp);
-TS_LEAST_APP_CLASS(StepHtApp, VexorApp);
+TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal));
 TS_LEAST_APP_CLASS(AdvTextApp, VexorApp);
-TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp);
-TS_LEAST_APP_CLASS(WallAngApp, VexorApp);
+TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp, TS_OP("poleRegionOffset", poleRegionOffset));
+TS_LEAST_APP_CLASS(WallAngApp, VexorApp, TS_FACTORY("new", newWallAng),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu), TS_OP("sliceAbilityOf:", sliceAbilityOf),
+                   TS_OP("maskPtr", maskPtr));
+
+// The label is set once the whole construction is done, the application's own after the family's.
+App* VexorApp::newMicroscope(const rt::Class* cls) {
+  App* app = App::newApp(cls ? cls : staticClass());
+  if (app) app->labelSTR("Microscope Application");
+  return app;
+}
+App* PoleTipRecApp::newPoleTipRec(const rt::Class* cls) {
+  App* app = newMicroscope(cls ? cls : staticClass());
+  if (app) app->labelSTR("Pole Tip Recession Application");
+  return app;
+}
+App* StepHtApp::newStepHt(const rt::Class* cls) {
+  App* app = newMicroscope(cls ? cls : staticClass());
+  if (app) app->labelSTR("Step Height Application");
+  return app;
+}
 
 appFeatures VexorApp::fill() {
   return features_of({&F::extScanLenFeature, &F::fringeFeature, &F::scanFeature, &F::autoSeqFeature,
@@ -105,7 +126,31 @@ App* add_pole_region(App* app, char prefix) {
   return app;
 }
 
+// A change of the correction's choice or of a pole-region value changes the pole offset: the
+// application's dependents (the pole-tip map) hear poleRegionOffset.
+void announce_pole_offset(App* app, rt::Object* sender, rt::Sel aspect) {
+  if (aspect != rt::sel<"changed"> || !sender) return;
+  for (const char* ident : {"P_PHASE_CORRECTION", "P_POLE_REGION_N", "P_POLE_REGION_K", "P_POLE_REGION_OFFSET"})
+    if (sender == app->valueCellWithIdent(ident)) {
+      app->changed(rt::sel<"poleRegionOffset">);
+      return;
+    }
+}
+
 }  // namespace
+
+void PoleTipRecApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  VexorApp::updateBecause(sender, aspect);
+  announce_pole_offset(this, sender, aspect);
+}
+void MRPoleTipRecApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  VexorApp::updateBecause(sender, aspect);
+  announce_pole_offset(this, sender, aspect);
+}
+void TrimPtrApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  VexorApp::updateBecause(sender, aspect);
+  announce_pole_offset(this, sender, aspect);
+}
 
 App* PoleTipRecApp::createParameters() { return add_pole_region(VexorApp::createParameters(), 'P'); }
 App* PoleTipRecApp::createAttributes() { return add_pole_region(VexorApp::createAttributes(), 'A'); }

@@ -1,0 +1,198 @@
+// The microscope applications as their classes make them: their labels, and the step-height
+// application's calibration buttons and parameters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/app.h"
+#include "model/cells/data_cell.h"
+#include "model/cells/param_cell.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "views/params/sel_pc.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+
+// Records the aspects the application announces.
+class PoleListener : public rt::Object {
+  TS_OBJECT(PoleListener)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+  std::vector<std::string> heard;
+};
+TS_CLASS(PoleListener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+App* made(const char* cls) {
+  resetStartupOptions();
+  const rt::Class* k = rt::class_named(cls);
+  return k ? k->perform(rt::sel<"new">).as<App>() : nullptr;
+}
+
+TEST(VexorApps, TheApplicationsNameThemselves) {
+  const struct {
+    const char* cls;
+    const char* label;
+  } rows[] = {{"VexorApp", "Microscope Application"},
+              {"StepHtApp", "Step Height Application"},
+              {"WallAngApp", "Wall Angle Application"},
+              {"PoleTipRecApp", "Pole Tip Recession Application"}};
+  for (const auto& r : rows) {
+    App* app = made(r.cls);
+    ASSERT_NE(app, nullptr) << r.cls;
+    EXPECT_EQ(std::string(app->labelSTR()), r.label);
+    EXPECT_EQ(std::string(app->identSTR()), "APP");
+    app->free();
+  }
+}
+
+TEST(VexorApps, StepHeightCalibrationCells) {
+  App* app = made("StepHtApp");
+  ASSERT_NE(app, nullptr);
+  for (const auto& [path, label, action] :
+       {std::tuple<const char*, const char*, const char*>{"APP/B_AUTO_STEP_CAL", "Auto Step Cal", "userAutoStepCal"},
+        {"APP/B_RESET_CAL", "Reset Cal", "userResetCal"}}) {
+    auto* b = dynamic_cast<ActPC*>(app->lookupCell(path));
+    ASSERT_NE(b, nullptr) << path;
+    EXPECT_EQ(std::string(b->labelSTR()), label);
+    EXPECT_TRUE(app->respondsTo(rt::intern(action))) << action;
+  }
+  auto* avgs = dynamic_cast<NumPC*>(app->lookupCell("APP/P_AUTO_STEP_CAL/P_AUTO_STEP_CAL_AVGS"));
+  auto* nominal = dynamic_cast<NumPC*>(app->lookupCell("APP/P_AUTO_STEP_CAL/P_NOMINAL_STEP_HEIGHT"));
+  ASSERT_NE(avgs, nullptr);
+  ASSERT_NE(nominal, nullptr);
+  // value, bounds, width and precision of each
+  const struct {
+    NumPC* cell;
+    double value, lo, hi;
+    int32_t width, prec;
+  } rows[] = {{avgs, 0, 0, 100, 4, 0}, {nominal, 1e-9, 1e-9, kNoValue, 9, 5}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.cell->number(), r.value) << r.cell->identSTR();
+    EXPECT_EQ(r.cell->minNumber(), r.lo) << r.cell->identSTR();
+    EXPECT_EQ(r.cell->maxNumber(), r.hi) << r.cell->identSTR();
+    EXPECT_EQ(r.cell->defaultWidth(), r.width);
+    EXPECT_EQ(r.cell->defaultPrec(), r.prec);
+  }
+  // Without an instrument the calibration is refused with the numbered message.
+  app->perform(rt::sel<"userAutoStepCal">);
+  EXPECT_EQ(app->errorNum(), 781);
+  app->free();
+  resetStartupOptions();
+}
+
+// The labels and idents of a button group's entries, in order.
+std::vector<std::string> entries(rt::OrdCltn* list) {
+  std::vector<std::string> out;
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    auto* c = static_cast<ParamCell*>(list->at(int(i)));
+    out.push_back(std::string(c->labelSTR()) + "|" + c->identSTR());
+  }
+  return out;
+}
+
+TEST(VexorApps, WallAngleButtonsCellsAndMenu) {
+  App* app = made("WallAngApp");
+  ASSERT_NE(app, nullptr);
+  // The short button set: seven buttons, "Pattern" with five entries, then "Miscellaneous".
+  const std::vector<std::string> top{"MEASURE|B_MEASURE", "Analyze|B_ANALYZE", "Mask Data|B_MASKS",
+                                     "Calibrate|B_CALIB", "Save Data|B_SAVE_DATA", "Load Data|B_LOAD_DATA",
+                                     "Reset|B_RESET", "Pattern|B_PATTERN", "Miscellaneous|B_MISC"};
+  auto children = [&](const char* path) {
+    auto* g = dynamic_cast<ParamCell*>(app->lookupCell(path));
+    return g ? g->children() : nullptr;
+  };
+  EXPECT_EQ(entries(app->actuators()), top);
+  EXPECT_EQ(entries(children("APP/B_PATTERN")),
+            (std::vector<std::string>{"Edit Pattern|B_EDIT_PATTERN", "Edit Pattern Pos|B_EDIT_PATTERN_POS",
+                                      "View Pattern Pos|B_VIEW_PATTERN_POS", "Run Pattern|B_RUN_PATTERN",
+                                      "Cont Pattern|B_CONT_PATTERN"}));
+  EXPECT_EQ(entries(children("APP/B_MISC")),
+            (std::vector<std::string>{"Set Light|B_SET_LIGHT", "Auto Seq|B_AUTO_SEQ", "System Command|B_UNIX_CMD"}));
+  for (const char* action : {"userMeasure", "userAnalyze", "openMaskEditor", "openCalibrator", "saveData", "loadData",
+                             "userReset", "openSCPatternEditor", "userRunSCPattern", "openLLCDialog", "userAutoSeq"})
+    EXPECT_TRUE(app->respondsTo(rt::intern(action))) << action;
+  auto* run = dynamic_cast<ActPC*>(app->lookupCell("APP/B_PATTERN/B_RUN_PATTERN"));
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->actionSelector(), rt::intern("userRunSCPattern"));
+
+  // The data-set menu: all nine cells, flat, each map before its profile.
+  auto menu = [&] {
+    auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                      .as<rt::OrdCltn>();
+    std::vector<std::string> labels;
+    std::vector<DataCell*> cells;
+    for (uint32_t i = 0; menus && i < menus->size(); ++i) {
+      auto* entry = static_cast<Menu1*>(menus->at(int(i)));
+      cells.push_back(static_cast<DataCell*>(entry->dataObject()));
+      labels.push_back(entry->str());
+    }
+    if (menus) menus->freeContents(), menus->free();
+    return std::make_pair(labels, cells);
+  };
+  auto [labels, cells] = menu();
+  EXPECT_EQ(labels, (std::vector<std::string>{"Intensity Map", "All Data", "All Profile", "ABS Data", "ABS Profile",
+                                              "Left TPC", "Left TPC Profile", "Right TPC", "Right TPC Profile"}));
+  ASSERT_EQ(cells.size(), 9u);
+  // idents, parents (by menu position; -1 the application) and slice abilities
+  const struct {
+    const char* ident;
+    int parent;
+    int32_t slices;
+  } rows[] = {{"D_IY_MAT", -1, 1},       {"D_WALL_MAT", -1, 62}, {"D_PH_SLC", 1, 1},
+              {"D_PH_MAT", 1, 62},        {"D_PH_SLC", 3, 1},     {"D_LEFT_TPC_MAT", 1, 62},
+              {"D_PH_SLC", 5, 1},         {"D_RIGHT_TPC_MAT", 1, 62}, {"D_PH_SLC", 7, 1}};
+  for (size_t k = 0; k < cells.size(); ++k) {
+    SCOPED_TRACE(labels[k]);
+    ASSERT_NE(cells[k], nullptr);
+    EXPECT_STREQ(cells[k]->identSTR(), rows[k].ident);
+    EXPECT_EQ(cells[k]->parent(), rows[k].parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(rows[k].parent)]);
+    EXPECT_EQ(app->perform(rt::sel<"sliceAbilityOf:">, cells[k]).integer(), rows[k].slices);
+  }
+  EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+  EXPECT_TRUE(cells[1]->isKindOf(rt::class_named("WallAngMatDC")));
+  // A relabelled cell shows its new label in the next menu.
+  cells[5]->labelSTR("Inner TPC");
+  EXPECT_EQ(menu().first[5], "Inner TPC");
+  app->free();
+  resetStartupOptions();
+}
+
+// Any change of the correction's choice or of a pole-region value is announced as
+// poleRegionOffset, also while the correction is "None"; other cells are not.
+TEST(VexorApps, PoleRegionChangesAnnounceThePoleOffset) {
+  App* app = made("PoleTipRecApp");
+  ASSERT_NE(app, nullptr);
+  auto* l = rt::make<PoleListener>();
+  app->addDependent(l);
+  auto pole = [&] { return std::count(l->heard.begin(), l->heard.end(), "poleRegionOffset"); };
+  auto* k = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_K"));
+  auto* offset = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_OFFSET"));
+  auto* choice = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_PHASE_CORRECTION"));
+  ASSERT_TRUE(k && offset && choice);
+  ASSERT_EQ(choice->selectionKey(), 0);
+  k->number(0.5);
+  EXPECT_EQ(pole(), 1);
+  offset->number(1e-8);
+  EXPECT_EQ(pole(), 2);
+  choice->selectionKey(1);
+  EXPECT_EQ(pole(), 3);
+  EXPECT_NE(std::find(l->heard.begin(), l->heard.end(), "testRegionOffset"), l->heard.end());
+  if (auto* base = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_TEST_REGION_K"))) {
+    base->number(0.25);
+    EXPECT_EQ(pole(), 3);
+  }
+  app->removeDependent(l);
+  l->free();
+  app->free();
+  resetStartupOptions();
+}
+
+}  // namespace
