@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/build/cell_maker.h"
 #include "core/hooks.h"
 #include "model/cells/datamat_exporter.h"
 #include "model/startup/diagnostic_options.h"
@@ -273,56 +274,16 @@ namespace {
 
 // The cells of createChildren are made by their classes' factories by name: the classes live in
 // the libraries above the application's cells, each with its own construction.
-struct ChildMaker {
-  App* app;
+struct ChildMaker : appbuild::CellMaker {
   bool diag;
-
-  DataCell* make(const char* cls, rt::Sel factory, std::initializer_list<rt::Value> args) const {
-    const rt::Class* k = rt::class_named(cls);
-    if (!k || !k->respondsTo(factory)) {
-      tb_printf("createChildren: no class %s answering %s\n", cls, factory.name());
-      return nullptr;
-    }
-    rt::Value made;
-    switch (args.size()) {
-      case 0: made = k->perform(factory, app); break;
-      case 1: made = k->perform(factory, app, args.begin()[0]); break;
-      case 2: made = k->perform(factory, app, args.begin()[0], args.begin()[1]); break;
-      case 3: made = k->perform(factory, app, args.begin()[0], args.begin()[1], args.begin()[2]); break;
-      default: made = k->perform(factory, app, args.begin()[0], args.begin()[1], args.begin()[2], args.begin()[3]);
-    }
-    rt::Object* o = made.obj();
-    return o && o->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(o) : nullptr;
-  }
-
-  // Names the cell (nil keeps the class's), attaches it and lists it among the data sets.
-  DataCell* attach(DataCell* c, DataCell* parent, const char* label, const char* ident = nullptr) const {
-    if (!c) return nullptr;
-    if (label) c->labelSTR(label);
-    if (ident) c->identSTR(ident);
-    parent->addChild(c);
-    app->datasets()->add(c);
-    return c;
-  }
-
-  static void data(DataCell* c, const char* op, const char* valid = nullptr) {
-    if (!c) return;
-    if (op) c->dataSelector(rt::intern(op));
-    if (valid) c->dataValidSelector(rt::intern(valid));
-  }
 };
-
-void set_sel(DataCell* c, const char* setter, const char* op) {
-  const rt::Sel s = rt::intern(setter);
-  if (c && c->respondsTo(s)) c->perform(s, rt::intern(op));
-}
 
 }  // namespace
 
 App* App::createChildren() {
   const appFeatures& f = *appFeaturesPtr();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
-  ChildMaker m{this, diag};
+  ChildMaker m{{this}, diag};
   rt::Object* lateral = lateralUnitsConverter();
   rt::Object* height = heightUnitsConverter();
   rt::Object* linear = linearUnitsConverter();
@@ -347,7 +308,7 @@ App* App::createChildren() {
       trace->perform(rt::sel<"acSrcIndex:">, int64_t{0});
       trace->dataSource(this);
       ChildMaker::data(trace, "getPtTraceAt:forClient:", "ptTraceDataSrcInfoValid");
-      set_sel(trace, "windowInfoSelector:", "ptTraceWindowInfoPtr:");
+      ChildMaker::setSel(trace, "windowInfoSelector:", "ptTraceWindowInfoPtr:");
       datasets()->add(trace);
     }
   }
@@ -403,7 +364,7 @@ App* App::createChildren() {
                                        {"Surface/Wavefront(T+R) Profile Y", "D_PH_SLC_CH_Y"}}) {
       DataCell* p = profile("PhSlcDC", tr, label, ident);
       ChildMaker::data(p, "TR_datamatPtr");
-      set_sel(p, "matPvDCSelector:", "TR_peakvalDC");
+      ChildMaker::setSel(p, "matPvDCSelector:", "TR_peakvalDC");
     }
   }
   // C5, C8: the five test areas, each with its profiles and roundness; the first without an
@@ -442,9 +403,9 @@ App* App::createChildren() {
     };
     t->dataSelector(rt::intern(area("datamatPtr")));
     t->dataValidSelector(rt::intern(area("dataValid")));
-    set_sel(t, "windowInfoSelector:", area("windowInfoPtr"));
-    set_sel(t, "segmentingDoneSelector:", area("segmentingDone"));
-    if (n > 1) set_sel(t, "worldCoordExtentSelector:", area("worldCoordExtent"));
+    ChildMaker::setSel(t, "windowInfoSelector:", area("windowInfoPtr"));
+    ChildMaker::setSel(t, "segmentingDoneSelector:", area("segmentingDone"));
+    if (n > 1) ChildMaker::setSel(t, "worldCoordExtentSelector:", area("worldCoordExtent"));
     tr->addChild(t);
     datasets()->add(t);
     return t;
@@ -532,7 +493,7 @@ App* App::createChildren() {
       if (!c) continue;
       c->identSTR(film.ident)->labelSTR(film.label);
       ChildMaker::data(c, film.data, film.valid);
-      set_sel(c, "windowInfoSelector:", film.window);
+      ChildMaker::setSel(c, "windowInfoSelector:", film.window);
       addChild(c);
       datasets()->add(c);
       for (const auto& p : film.profiles) profile(film.profileCls, c, p[1], p[0]);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/build/cell_maker.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
 #include "analysis/texture/statistics/areal_statistics.h"
@@ -76,48 +77,7 @@ int32_t FTPApp::anyDataToSave() {
 
 // ---- the data cells
 
-namespace {
-
-struct Maker {
-  FTPApp* app;
-
-  DataCell* make(const char* cls, rt::Sel factory, std::initializer_list<rt::Value> args) const {
-    const rt::Class* k = rt::class_named(cls);
-    if (!k || !k->respondsTo(factory)) {
-      tb_printf("createChildren: no class %s answering %s\n", cls, factory.name());
-      return nullptr;
-    }
-    rt::Value made;
-    switch (args.size()) {
-      case 0: made = k->perform(factory, app); break;
-      case 1: made = k->perform(factory, app, args.begin()[0]); break;
-      case 2: made = k->perform(factory, app, args.begin()[0], args.begin()[1]); break;
-      case 3: made = k->perform(factory, app, args.begin()[0], args.begin()[1], args.begin()[2]); break;
-      default: made = k->perform(factory, app, args.begin()[0], args.begin()[1], args.begin()[2], args.begin()[3]);
-    }
-    rt::Object* o = made.obj();
-    return o && o->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(o) : nullptr;
-  }
-  DataCell* attach(DataCell* c, DataCell* parent, const char* label, const char* ident = nullptr) const {
-    if (!c) return nullptr;
-    if (ident) c->identSTR(ident);
-    if (label) c->labelSTR(label);
-    parent->addChild(c);
-    app->datasets()->add(c);
-    return c;
-  }
-  static void data(DataCell* c, const char* op, const char* valid = nullptr) {
-    if (!c) return;
-    if (op) c->dataSelector(rt::intern(op));
-    if (valid) c->dataValidSelector(rt::intern(valid));
-  }
-  static void setSel(DataCell* c, const char* setter, const char* op) {
-    const rt::Sel s = rt::intern(setter);
-    if (c && c->respondsTo(s)) c->perform(s, rt::intern(op));
-  }
-};
-
-}  // namespace
+using Maker = appbuild::CellMaker;
 
 // The gauge's tree replaces the family's: the whole image, then per surface its intensity map and
 // its (T+R) map with four test areas, the three results cells and the scan-focus map.
