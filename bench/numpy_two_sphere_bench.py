@@ -7,27 +7,18 @@ come from one run, and prints the ratio.
 
 Run: /usr/bin/python3 bench/numpy_two_sphere_bench.py [path to bench_two_sphere]
 """
-import json
 import os
-import subprocess
 import sys
-import time
 
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+from bench_peer import best_ms, google_benchmark  # noqa: E402
+
 SIDE = 1024
 NO_DATA = 0x7FFFFFF8
 CX, CY = 500, 520
-
-
-def best(f, repeat=5):
-    times = []
-    for _ in range(repeat):
-        t = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t)
-    return min(times) * 1000
 
 
 def turn(v, quarter):
@@ -60,13 +51,12 @@ def main():
     rng = np.random.default_rng(97)
     maps = rng.integers(-(2**19), 2**19, size=(5, SIDE, SIDE), dtype=np.int32)
     maps[rng.random((5, SIDE, SIDE)) < 1 / 16] = NO_DATA
-    numpy_ms = {"BM_TwoSphere": best(lambda: two_sphere(maps), 3)}
+    numpy_ms = {"BM_TwoSphere": best_ms(lambda: two_sphere(maps), 3)}
     exe = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "release", "bench",
                                                            "bench_two_sphere")
     ours = {}
     if os.path.exists(exe):
-        out = subprocess.run([exe, "--benchmark_format=json"], capture_output=True, text=True, check=True).stdout
-        ours = {b["name"].split("/")[0]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+        ours = {name.split("/")[0]: ms for name, ms in google_benchmark(exe).items()}
     for name, ms in numpy_ms.items():
         line = f"{name:22s} numpy {ms:9.2f} ms"
         if name in ours:
