@@ -1,0 +1,402 @@
+// The phase and contrast maps of every cavity of a multi-surface part, the FC reference surface,
+// and the connection of each map into its slot.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analysis/texture/spectra/uneven_spectrum.h"
+#include "analysis/wavelength_tuning/ftpsi.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/map/data_extent.h"
+#include "core/map/matrix_arith.h"
+#include "core/map/matrix_copy.h"
+#include "core/phase_connect/noise_connect.h"
+#include "core/phase_connect/phase_connect.h"
+#include "core/phase_connect/region_list.h"
+#include "core/record_alloc.h"
+#include "core/record_owner.h"
+#include "core/region/mask_apply.h"
+#include "core/system/parallel_bands.h"
+#include "core/system/vector_clones.h"
+#include "core/window.h"
+
+int phaseConnect(connectParms* parms, datamat* src, datamat* dst) {
+  shortmat regions;
+  dm_init_short(&regions);
+  regions.window = dst->window;
+  if (int err = dm_alloc_short(&regions)) return err;
+  regionList list{0, nullptr};
+  int err = parms->algorithm == 0 ? cn_fconn(src, dst, parms, &list, &regions)
+                                  : cn_fconnect_noise(src, dst, parms, &list, &regions);
+  if (err == ERR_DELETED_DISCONTINUOUS_REGIONS) {
+    tb_printf("phaseConnect: del discontinous regions\n");
+    err = 0;
+  } else if (err == ERR_EXITED_WITH_DISCONTINUITY) {
+    tb_printf("phaseConnect: exited with discontinuity\n");
+    err = 0;
+  }
+  dm_free_short(&regions);
+  region_list_empty(&list);
+  return err;
+}
+
+void match_cavity_frequencies(double k01, double k23, double k12, double k_tot, const double* pos, double m[4][4],
+                              const ftpsi_param* p) {
+  double e[6] = {};
+  int n = 1;
+  if (p->n_peaks == 1) {
+    e[0] = k_tot;
+    if (p->debug) tb_printf(" f01=%f  \n", k_tot);
+  } else {
+    e[0] = k01, e[1] = k12, e[2] = k01 + k12, n = 3;
+    if (p->debug) tb_printf(" f01=%f  f12=%f  f02=%f \n", k01, k12, k01 + k12);
+    if (p->n_peaks == 6) {
+      e[3] = k23, e[4] = k23 + k01 + k12, e[5] = k23 + k12, n = 6;
+      if (p->debug) tb_printf("f23=%f  f03=%f  f13= %f \n", k23, k23 + k01 + k12, k23 + k12);
+    }
+  }
+  // rank[i]: the place of e[i] among the expected values sorted ascending (ties by index).
+  int order[6] = {0, 1, 2, 3, 4, 5}, rank[6] = {};
+  for (int i = 0; i < n; ++i) {
+    int best = i;
+    for (int j = i + 1; j < n; ++j)
+      if (e[order[j]] < e[order[best]]) best = j;
+    std::swap(order[i], order[best]);
+  }
+  for (int i = 0; i < n; ++i) rank[order[i]] = i;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) m[i][j] = 0;
+  m[0][1] = pos[rank[0]];
+  if (n >= 3) m[1][2] = pos[rank[1]], m[0][2] = pos[rank[2]];
+  if (n == 6) m[2][3] = pos[rank[3]], m[0][3] = pos[rank[4]], m[1][3] = pos[rank[5]];
+  for (int i = 0; i < p->n_surfaces && i < 4; ++i) {
+    m[i][i] = 0;
+    for (int j = 0; j < i; ++j) m[i][j] = m[j][i];
+  }
+  if (p->debug) {
+    for (int i = 0; i < p->n_surfaces && i < 4; ++i) {
+      for (int j = 0; j < p->n_surfaces && j < 4; ++j) tb_printf(" %f", m[i][j]);
+      tb_printf("\n");
+    }
+  }
+}
+
+int full_scale_contrast(const double* window, const double* mon_phase, int32_t full_scale, int n, float* out) {
+  double sum = 0;
+  for (int k = 0; k < n; ++k) sum += window[k];
+  *out = float(std::fabs(full_scale * (mon_phase[n - 1] - mon_phase[0]) / (n - 1) * sum) / 4);
+  return 0;
+}
+
+int pixel_peak_amplitude(const ftpsi_param* p, const fbmat* fb, double x, int32_t packed, const double* window,
+                         float* out) {
+  std::vector<double> trace(static_cast<size_t>(std::max(p->n_frames, 1)));
+  int8_t saturated = 0;
+  if (int err = ftpsi_pixel_trace(fb, p, packed, trace.data(), &saturated, nullptr)) return err;
+  double re = 0, im = 0;
+  nonuniform_dft_point(trace.data(), p->mon_phase->items, window, p->n_frames, x, &re, &im);
+  *out = float(std::sqrt(re * re + im * im));
+  return 0;
+}
+
+int contrast_threshold(const ftpsi_param* p, const fbmat* fb, const double* window, double x, float* out) {
+  std::vector<double> own;
+  if (!window) {
+    own.resize(size_t(std::max(p->n_frames, 1)));
+    window_coefs(p->win_type, p->n_frames, own.data());
+    window = own.data();
+  }
+  float reference = 0;
+  if (p->min_contrast_mode == 0) {
+    full_scale_contrast(window, p->mon_phase->items, p->contrast_full_scale, p->n_frames, &reference);
+  } else if (p->min_contrast_mode == 1) {
+    if (int err = pixel_peak_amplitude(p, fb, x, ftpsi_pack(p->tst_cal_pixel[0], p->tst_cal_pixel[1]), window,
+                                       &reference))
+      return err;
+  }
+  *out = float(reference * p->min_contrast_pct * 0.01);
+  return 0;
+}
+
+namespace {
+
+// The per-bucket weights of one map. With the correction v_k = (raw_k - o) g_k and the mean m =
+// sum v_k u_k, the cosine sum sum (v_k - m) c_k equals sum raw_k g_k c_k - o sum g_k c_k - m sum c_k
+// (the sine sum alike), so one pass over the raw stack accumulates three dot products per pixel
+// and everything else is per-map constants.
+struct MapKernel {
+  std::vector<double> gc, gs, gu;
+  double GC = 0, GS = 0, GU = 0, C = 0, S = 0;
+};
+
+MapKernel make_kernel(const double* work, const ftpsi_param* p) {
+  const int32_t n = p->n_frames;
+  const double* t = p->mon_phase->items;
+  const double* c = work + kMaxTrace;
+  const double* s = work + 2 * kMaxTrace;
+  MapKernel k;
+  k.gc.resize(size_t(n)), k.gs.resize(size_t(n)), k.gu.resize(size_t(n));
+  // The mean's weights are those of the batch traces: each value the span of its neighbours.
+  std::vector<double> u(static_cast<size_t>(n));
+  double U = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    u[size_t(j)] = j == 0 ? t[1] - t[0] : j == n - 1 ? t[n - 1] - t[n - 2] : t[j + 1] - t[j - 1];
+    U += u[size_t(j)];
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    const double g = p->correct_intens ? p->intens_scalar.items[j] : 1.0;
+    const size_t q = size_t(j);
+    k.gc[q] = g * c[j], k.gs[q] = g * s[j], k.gu[q] = g * u[q] / U;
+    k.GC += k.gc[q], k.GS += k.gs[q], k.GU += k.gu[q], k.C += c[j], k.S += s[j];
+  }
+  return k;
+}
+
+struct MapJob {
+  const fbmat* fb;
+  const ftpsi_param* p;
+  const MapKernel* k;
+  const datamat* valid;
+  datamat* phase;
+  float* contrast;
+  int32_t top;  // the full-scale value
+};
+
+template <typename T>
+TS_V3_CLONES void accumulate_row(const fbmat* fb, int32_t row, int32_t n, const double* gc, const double* gs,
+                                 const double* gu, int32_t width, double* A, double* B, double* M, int32_t* hi) {
+  const size_t start = size_t(row) * size_t(fb->stored.width);
+  for (int32_t x = 0; x < width; ++x) A[x] = B[x] = M[x] = 0, hi[x] = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const T* src = static_cast<const T*>(fb->blocks[j]) + start;
+    const double cj = gc[j], sj = gs[j], uj = gu[j];
+    for (int32_t x = 0; x < width; ++x) {
+      const double v = double(src[x]);
+      A[x] += v * cj;
+      B[x] += v * sj;
+      M[x] += v * uj;
+      hi[x] = std::max(hi[x], int32_t(src[x]));
+    }
+  }
+}
+
+template <typename T>
+void map_rows(const MapJob& job, int32_t first, int32_t end) {
+  const int32_t width = job.fb->stored.width, n = job.p->n_frames;
+  std::vector<double> A(static_cast<size_t>(width)), B(static_cast<size_t>(width)), M(static_cast<size_t>(width));
+  std::vector<int32_t> hi(static_cast<size_t>(width));
+  const MapKernel& k = *job.k;
+  const double cpr = job.p->counts_per_rad;
+  const bool corr = job.p->correct_intens;
+  for (int32_t row = first; row < end; ++row) {
+    accumulate_row<T>(job.fb, row, n, k.gc.data(), k.gs.data(), k.gu.data(), width, A.data(), B.data(), M.data(),
+                      hi.data());
+    const size_t base = size_t(row) * size_t(width);
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t i = base + size_t(x);
+      if (!dm_valid(job.valid->matrix[i]) || hi[size_t(x)] >= job.top) continue;
+      const double o = corr ? double(job.p->offset_sub.matrix[i]) : 0.0;
+      const double m = M[size_t(x)] - o * k.GU;
+      const double pc = A[size_t(x)] - o * k.GC - m * k.C;
+      const double ps = B[size_t(x)] - o * k.GS - m * k.S;
+      job.phase->matrix[i] = int32_t(std::atan2(pc, ps) * cpr);
+      job.contrast[i] = float(std::sqrt(pc * pc + ps * ps));
+    }
+  }
+}
+
+template <typename T>
+int phase_at_opd(double x, const fbmat* fb, const datamat* valid, const ftpsi_param* p, datamat* phase,
+                 datamat* validity) {
+  if (!same_window(valid->window, fb->stored) || !same_window(phase->window, fb->stored) ||
+      !same_window(validity->window, fb->stored) || fb->n_blocks < p->n_frames || p->n_frames < 2)
+    return ERR_PARAM_OUT_OF_RANGE;
+  if (p->correct_intens && (!p->offset_sub.matrix || !same_window(p->offset_sub.window, fb->stored) ||
+                            p->intens_scalar.count < p->n_frames))
+    return ERR_PARAM_OUT_OF_RANGE;
+  double* work = static_cast<double*>(dm_calloc(3 * size_t(kMaxTrace), sizeof(double)));
+  if (!work) return ERR_NO_MEM;
+  floatmat contrast;
+  dm_init_float(&contrast);
+  contrast.window = valid->window;
+  int err = dm_alloc_float(&contrast);
+  if (!err) {
+    const int32_t area = wn_area(contrast.window);
+    std::fill(contrast.matrix, contrast.matrix + area, kNoFloat);
+    nonuniform_dft_weights(x, p->n_frames, p->win_type, p->mon_phase->items, work);
+    if (p->debug) tb_printf("compute phase at unitless opd: %f\n", x);
+    const MapKernel k = make_kernel(work, p);
+    const int32_t top = fb->elem_res >= 31 ? INT32_MAX : int32_t((1u << fb->elem_res) - 1);
+    MapJob job{fb, p, &k, valid, phase, contrast.matrix, top};
+    auto body = [&job](int32_t first, int32_t end) { map_rows<T>(job, first, end); };
+    u_parallel_bands(fb->stored.height, 4, body);
+    if (tb_check_abort(nullptr)) err = ERR_TIDEBASE_ABORTED;
+    float thr = 0;
+    if (!err) err = contrast_threshold(p, fb, work, x, &thr);
+    if (!err) {
+      for (int32_t i = 0; i < area; ++i)
+        if (dm_valid(validity->matrix[i]) && (contrast.matrix[i] >= kNoFloat || contrast.matrix[i] < thr))
+          validity->matrix[i] = kNoData;
+      err = mt_invalidate_where_invalid(phase, validity);
+    }
+  }
+  dm_free_float(&contrast);
+  dm_free(work);
+  return err;
+}
+
+}  // namespace
+
+int phase_at_opd_fb8(double x, const fbmat* fb, const datamat* valid, const ftpsi_param* p, datamat* phase,
+                     datamat* validity) {
+  return phase_at_opd<uint8_t>(x, fb, valid, p, phase, validity);
+}
+
+int phase_at_opd_fb16(double x, const fbmat* fb, const datamat* valid, const ftpsi_param* p, datamat* phase,
+                      datamat* validity) {
+  return phase_at_opd<uint16_t>(x, fb, valid, p, phase, validity);
+}
+
+namespace {
+
+int phase_map(double x, const fbmat* fb, const datamat* valid, const ftpsi_param* p, datamat* phase,
+              datamat* validity) {
+  if (fb->elem_size == 1) return phase_at_opd_fb8(x, fb, valid, p, phase, validity);
+  if (fb->elem_size == 2) return phase_at_opd_fb16(x, fb, valid, p, phase, validity);
+  tb_printf("phase_contrast_mult: invalid fbmat elem_size\n.");
+  return ERR_PARAM_OUT_OF_RANGE;
+}
+
+// Gives a slot the window (contents kept where it already has the room) and connects S into it.
+int connect_into(connectParms* parms, datamat* scratch, datamat* slot, const windowInfo& w) {
+  if (!slot) return ERR_INVALID_PARAM;
+  if (int err = dm_resize_data(slot, &w, 1)) return err;
+  return phaseConnect(parms, scratch, slot);
+}
+
+datamat* slot_of(datamat** slots, const ftpsi_param* p, int kind) {
+  if (!slots || !p->dest_slots) return nullptr;
+  return slots[p->dest_slots[kind]];
+}
+
+}  // namespace
+
+int cavity_4(const fbmat* fb, const datamat* valid, ftpsi_param* p, connectParms* parms, datamat* scratch,
+             datamat* fc_slot, const datamat* validity, int32_t* points) {
+  // The copy keeps its own candidate list: the part's list stays the caller's to free.
+  ftpsi_param copy = *p;
+  copy.n_surfaces = 2;
+  copy.n_peaks = 1;
+  copy.cand_list = nullptr;
+  DataOwner r2, g;
+  int err = r2.alloc(valid->window, 0);
+  if (!err) err = g.alloc(valid->window);
+  if (!err) err = mt_copy(valid, &g.m);
+  if (!err) err = mt_invalidate_where_valid(&g.m, validity);
+  double pos[kFtpsiMaxPeaks] = {}, value[kFtpsiMaxPeaks] = {};
+  int32_t pixel = 0;
+  if (!err) {
+    err = ftpsi_select_ref_pixel(fb, &copy, &g.m, pos, value, &pixel);
+    if (err == ERR_FTPSI_INVALID_CAL_PIXEL) err = ERR_FTPSI_INVALID_REF_CAL_PIXEL;
+    else if (err == ERR_FTPSI_CAL_PIXEL_SATURATED) err = ERR_FTPSI_REF_CAL_PIXEL_SATURATED;
+    else if (err == ERR_FTPSI_CAL_PIXEL_INVALID_REGION) err = ERR_FTPSI_REF_CAL_PIXEL_INVALID_REGION;
+  }
+  if (!err) err = phase_map(pos[0], fb, &g.m, &copy, scratch, &r2.m);
+  if (!err) err = connect_into(parms, scratch, fc_slot, valid->window);
+  if (!err && p->debug) tb_printf("FC reference surface and contrast map calculated\n");
+  if (!err) {
+    dataExtent e{};
+    const int x = mt_data_extent(fc_slot, &valid->window, &e);
+    if (x && x != ERR_ALL_BAD_DATA) err = x;
+    *points = x ? 0 : e.n_points;
+    if (!err && *points < 1000) {
+      tb_printf("cavity_4: too few points in reference region.\n");
+      err = ERR_NOT_ENOUGH_DATA;
+    }
+  }
+  if (!err) {
+    p->ref_cal_pixel[0] = int16_t(ftpsi_x(pixel));
+    p->ref_cal_pixel[1] = int16_t(ftpsi_y(pixel));
+  }
+  dm_free(copy.cand_list);
+  return err;
+}
+
+int phase_contrast_mult(const fbmat* fb, const mask* mk, ftpsi_param* p, connectParms* parms, datamat** slots) {
+  p->cand_list = nullptr;
+  dm_init_dbl_ary(&p->intens_scalar);
+  dm_init_float(&p->offset_sub);
+  DataOwner V, R, S;
+  const windowInfo W = fb->stored;
+  const double a = p->mon_opd;
+  int err = 0;
+  auto run = [&]() -> int {
+    if (!p->dest_slots || !slots) return ERR_INVALID_PARAM;
+    if (int e = V.alloc(W, 0)) return e;
+    if (mk)
+      if (int e = mt_apply_mask(mk, &V.m, 0)) return e;
+    if (int e = R.alloc(W, 0)) return e;
+    if (int e = S.alloc(W, 0)) return e;
+    if (int e = validate_ftpsi_param(p)) return e;
+    if (p->correct_intens)
+      if (int e = init_intens_correction(p, &W)) return e;
+    double pos[kFtpsiMaxPeaks] = {}, value[kFtpsiMaxPeaks] = {};
+    int32_t pixel = 0;
+    int e = select_cal_pixel(fb, p, &p->tst_wind_cg, &V.m, pos, value, &pixel);
+    if (e == ERR_FTPSI_INVALID_CAL_PIXEL) return ERR_FTPSI_INVALID_TST_CAL_PIXEL;
+    if (e == ERR_FTPSI_CAL_PIXEL_SATURATED) return ERR_FTPSI_TST_CAL_PIXEL_SATURATED;
+    if (e == ERR_FTPSI_CAL_PIXEL_INVALID_REGION) return ERR_FTPSI_TST_CAL_PIXEL_INVALID_REGION;
+    if (e) return e;
+    p->tst_cal_pixel[0] = int16_t(ftpsi_x(pixel));
+    p->tst_cal_pixel[1] = int16_t(ftpsi_y(pixel));
+    double M[4][4];
+    match_cavity_frequencies(2 * p->d1_len / a, p->n_surfaces >= 4 ? 2 * p->d2_len / a : kNoDouble,
+                             2 * p->index_n * p->thickness / a, 2 * p->cav_len / a, pos, M, p);
+    datamat* front = slot_of(slots, p, kFtpsiFront);
+    datamat* fizeau = slot_of(slots, p, kFtpsiFizeau);
+    datamat* back = slot_of(slots, p, kFtpsiBack);
+    if ((e = phase_map(M[0][1], fb, &V.m, p, &S.m, &R.m))) return e;
+    p->meas_d1 = M[0][1] * a / 2;
+    if ((e = connect_into(parms, &S.m, front, W))) return e;
+    if (p->debug) tb_printf("first phase map and contrast map calculated\n");
+    if (p->n_surfaces < 3) return 0;
+    if ((e = phase_map(M[1][2], fb, &R.m, p, &S.m, &R.m))) return e;
+    p->meas_nt = M[1][2] * a / 2;
+    if ((e = connect_into(parms, &S.m, fizeau, W))) return e;
+    if (p->n_surfaces == 3) {
+      if (!back) return ERR_INVALID_PARAM;
+      if ((e = dm_resize_data(back, &W, 1))) return e;
+      if ((e = mt_copy(fizeau, back))) return e;
+      if ((e = mt_multiply(back, 1 / p->index_n, -67108864, 67108863))) return e;
+      if ((e = mt_add_to(front, back))) return e;
+      if ((e = mt_negate(back))) return e;
+    } else {
+      datamat* back_rf = slot_of(slots, p, kFtpsiBackRf);
+      if ((e = phase_map(M[2][3], fb, &R.m, p, &S.m, &R.m))) return e;
+      p->meas_d2 = M[2][3] * a / 2;
+      if ((e = connect_into(parms, &S.m, back_rf, W))) return e;
+      if (!back) return ERR_INVALID_PARAM;
+      if ((e = dm_resize_data(back, &W, 1))) return e;
+      if ((e = mt_copy(back_rf, back))) return e;
+      if (p->want_fc_ref) {
+        int32_t points = 0;
+        if ((e = cavity_4(fb, &V.m, p, parms, &S.m, slot_of(slots, p, kFtpsiFcReference), &R.m, &points)))
+          return e;
+      }
+      if (p->want_trans_map) {
+        if ((e = phase_map(M[0][3], fb, &R.m, p, &S.m, &R.m))) return e;
+        if ((e = connect_into(parms, &S.m, slot_of(slots, p, kFtpsiTransmission), W))) return e;
+      }
+    }
+    if ((e = mt_invalidate_where_invalid(front, &R.m))) return e;
+    if ((e = mt_invalidate_where_invalid(fizeau, &R.m))) return e;
+    return mt_negate(fizeau);
+  };
+  err = run();
+  ftpsi_free_correction(p);
+  dm_free(p->cand_list);
+  p->cand_list = nullptr;
+  p->n_cand = 0;
+  return err;
+}
