@@ -1,0 +1,128 @@
+#include "sim/sim_ftpsi_stack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "core/frame_queue.h"
+
+namespace {
+
+constexpr double kC = 299792458.0;
+
+bool inside(const windowInfo& w, int x, int y) {
+  return x >= w.x && x < w.x + w.width && y >= w.y && y < w.y + w.height;
+}
+
+// A small generator of our own so that a scenario's noise is the same on every machine.
+struct Rand {
+  uint64_t s;
+  double uniform() {
+    uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return (double(z >> 11) + 0.5) / 9007199254740992.0;
+  }
+  double normal() { return std::sqrt(-2 * std::log(uniform())) * std::cos(2 * std::numbers::pi * uniform()); }
+};
+
+double height(const SimFtpsiScene& s, int j, int x, int y) {
+  const double dx = x - (s.width - 1) / 2.0, dy = y - (s.height - 1) / 2.0;
+  return s.h[j][0] + s.h[j][1] * dx + s.h[j][2] * dy + s.h[j][3] * (dx * dx + dy * dy);
+}
+
+// Geometric depth of surface j (its nominal depth plus its height), with a piston for all but the first.
+double depth(const SimFtpsiScene& s, int j, int x, int y, double piston) {
+  double z = 0;
+  for (int q = 0; q < j; ++q) z += s.gap[q];
+  return z + height(s, j, x, y) + (j > 0 ? piston : 0);
+}
+
+double path_at(const SimFtpsiScene& s, int j, int x, int y, int group, double piston) {
+  const double zj = depth(s, j, x, y, piston);
+  if (s.n_surfaces < 3 || sim_ftpsi_region(s, x, y) != 0) return 2 * zj;
+  const double half = std::max(s.width, s.height) / 2.0;
+  const double dx = x - (s.width - 1) / 2.0, dy = y - (s.height - 1) / 2.0;
+  const double n = (group ? s.group_n : s.index_n) + s.dn * (dx * dx + dy * dy) / (half * half);
+  const double z1 = depth(s, 1, x, y, piston), z2 = depth(s, 2, x, y, piston);
+  const double in_plate = std::clamp(zj, z1, z2) - z1;
+  return 2 * (std::min(zj, z1) + n * in_plate + std::max(zj - z2, 0.0));
+}
+
+}  // namespace
+
+int sim_ftpsi_region(const SimFtpsiScene& s, int x, int y) {
+  if (inside(s.dark, x, y)) return 2;
+  if (s.plate.width <= 0 || s.plate.height <= 0 || inside(s.plate, x, y)) return 0;
+  return 1;
+}
+
+double sim_ftpsi_path(const SimFtpsiScene& s, int j, int x, int y, int group) { return path_at(s, j, x, y, group, 0); }
+
+double sim_ftpsi_cavity_phase(const SimFtpsiScene& s, int i, int j, int x, int y) {
+  const double nu0 = kC / s.lambda;
+  const double d = std::fmod(nu0 * (sim_ftpsi_path(s, j, x, y, 0) - sim_ftpsi_path(s, i, x, y, 0)) / kC, 1.0);
+  return 2 * std::numbers::pi * d;
+}
+
+int sim_ftpsi_render(const SimFtpsiScene& s, SimFtpsiStack* out) {
+  fbmat& f = out->fb;
+  dm_init_fbmat(&f);
+  f.window = {0, 0, int16_t(s.width), int16_t(s.height)};
+  f.n_buckets = int16_t(s.n_frames);
+  f.elem_size = s.bits > 8 ? 2 : 1;
+  f.elem_res = s.bits;
+  if (int err = dm_alloc_fbmat(&f)) return err;
+  const int n = s.n_frames;
+  const double nu0 = kC / s.lambda, top = double((1 << s.bits) - 1);
+  out->mon_phase.assign(size_t(n), 0);
+  out->ideal.assign(size_t(n), 0);
+  out->power.assign(size_t(n), 0);
+  double rsum = 0;
+  for (int j = 0; j < s.n_surfaces; ++j) rsum += s.r[j];
+  const double gain = s.fill * (top - s.pedestal) / (rsum * rsum);
+  Rand rng{s.seed};
+  const int last = s.n_surfaces - 1;
+  std::vector<std::complex<double>> terms;
+  for (int i = 0; i < n; ++i) {
+    const double u = n > 1 ? double(i) / (n - 1) : 0;
+    const double dnu = s.range_hz * (u + s.nonlinearity * u * (u - 1));
+    out->mon_phase[size_t(i)] = -2 * std::numbers::pi * dnu * s.mon_opd / kC;
+    out->ideal[size_t(i)] = -2 * std::numbers::pi * s.range_hz * u * s.mon_opd / kC;
+    const double P = 1 + s.drift * u;
+    out->power[size_t(i)] = P;
+    const double piston = s.jitter > 0 ? s.jitter * rng.normal() : 0;
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        const int region = sim_ftpsi_region(s, x, y);
+        std::complex<double> a = 0;
+        auto add = [&](double r, double ph, double gr) {
+          const double arg = 2 * std::numbers::pi * (std::fmod(nu0 * ph / kC, 1.0) + dnu * gr / kC);
+          a += r * std::polar(1.0, arg);
+        };
+        if (region != 2) {
+          for (int j = 0; j <= last; ++j) {
+            if (region == 1 && j != 0 && j != last) continue;
+            add(s.r[j], path_at(s, j, x, y, 0, piston), path_at(s, j, x, y, 1, piston));
+          }
+          if (region == 0 && s.n_surfaces >= 3 && s.second_reflection > 0) {
+            // The light reflected twice inside the plate: one more round trip through it.
+            const double p1 = path_at(s, 1, x, y, 0, piston), p2 = path_at(s, 2, x, y, 0, piston);
+            const double g1 = path_at(s, 1, x, y, 1, piston), g2 = path_at(s, 2, x, y, 1, piston);
+            add(s.r[2] * s.second_reflection, 2 * p2 - p1, 2 * g2 - g1);
+          }
+        }
+        double v = s.pedestal + gain * P * std::norm(a);
+        if (s.noise > 0) v += s.noise * rng.normal();
+        v = std::clamp(std::round(v), 0.0, top);
+        const size_t at = size_t(y - f.stored.y) * size_t(f.stored.width) + size_t(x - f.stored.x);
+        if (f.elem_size == 1)
+          static_cast<uint8_t*>(f.blocks[i])[at] = uint8_t(v);
+        else
+          static_cast<uint16_t*>(f.blocks[i])[at] = uint16_t(v);
+      }
+  }
+  return 0;
+}

@@ -1,0 +1,318 @@
+// The multi-surface tuning analysis against simulated cavities: the generator against its numpy
+// twin, the sign of a cavity's phase, every scenario's maps against the surfaces it was rendered
+// from (after piston removal), the measured lengths, the refusals, the planted faults and the
+// FC reference surface's point limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/texture/spectra/uneven_spectrum.h"
+#include "analysis/wavelength_tuning/ftpsi.h"
+#include "analysis/wavelength_tuning/wm_phase_helpers.h"
+#include "core/errors.h"
+#include "core/frame_queue.h"
+#include "core/hooks.h"
+#include "core/record_alloc.h"
+#include "core/record_owner.h"
+#include "core/system/parallel_bands.h"
+#include "sim/sim_ftpsi_stack.h"
+#include "support/capture_printf.h"
+#include "support/script_cache.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+SimFtpsiScene two_surfaces() {
+  SimFtpsiScene s;
+  s.n_frames = 32, s.range_hz = 6.0e9, s.n_surfaces = 2;
+  s.gap[0] = 0.100;
+  s.h[1][1] = 12e-9, s.h[1][2] = -7e-9, s.h[1][3] = 0.4e-9;
+  return s;
+}
+
+SimFtpsiScene three_surfaces(double d1, double t, double n, double ng) {
+  SimFtpsiScene s;
+  s.n_frames = 160, s.range_hz = 147.8e9, s.n_surfaces = 3, s.bits = 12;
+  s.r[0] = 0.2, s.r[1] = 0.2, s.r[2] = 0.2;
+  s.gap[0] = d1, s.gap[1] = t;
+  s.index_n = n, s.group_n = ng;
+  s.h[1][1] = 9e-9, s.h[1][3] = 0.3e-9, s.h[2][2] = 6e-9, s.h[2][3] = -0.2e-9;
+  return s;
+}
+
+SimFtpsiScene four_surfaces(double t) {
+  SimFtpsiScene s;
+  s.n_frames = 160, s.range_hz = 147.8e9, s.n_surfaces = 4, s.bits = 12;
+  s.gap[0] = 12.17e-3, s.gap[1] = t, s.gap[2] = 4.06e-3;
+  s.index_n = 1.46, s.group_n = 1.47;
+  s.h[1][1] = 8e-9, s.h[1][3] = 0.3e-9, s.h[2][2] = 5e-9, s.h[3][1] = -4e-9, s.h[3][3] = 0.2e-9;
+  s.plate = {0, 0, 40, 64};  // the reference region beside it: 24 x 64 = 1536 pixels
+  s.dark = {0, 60, 4, 4};
+  return s;
+}
+
+// A simulated stack with the record the multi-surface application fills for it.
+struct Rig {
+  SimFtpsiScene scene;
+  SimFtpsiStack stack{};
+  dbl_ary phase{};
+  dbl_ary intens{};
+  ftpsi_param p{};
+  connectParms cp{};
+  int32_t dest[kFtpsiKinds] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  DataOwner maps[kFtpsiKinds];
+  datamat* slots[kFtpsiKinds] = {};
+  explicit Rig(const SimFtpsiScene& s) : scene(s) {
+    EXPECT_EQ(sim_ftpsi_render(s, &stack), 0);
+    phase = {s.n_frames, s.n_frames, stack.mon_phase.data()};
+    intens = {s.n_frames, s.n_frames, stack.power.data()};
+    ftpsi_param_clear(&p);
+    p.n_frames = s.n_frames;
+    p.mon_opd = s.mon_opd;
+    p.n_surfaces = s.n_surfaces;
+    p.n_peaks = s.n_surfaces == 2 ? 1 : s.n_surfaces == 3 ? 3 : 6;
+    p.d1_len = s.gap[0];
+    p.thickness = s.gap[1];
+    p.index_n = s.group_n;  // the peaks sit at the group index' optical thickness
+    p.d2_len = s.gap[2];
+    p.cav_len = s.n_surfaces == 2 ? s.gap[0] : s.gap[0] + s.group_n * s.gap[1] + (s.n_surfaces == 4 ? s.gap[2] : 0);
+    p.multi_peak_search = 1;
+    p.tst_wind_cg = {14, 28, 6, 6};
+    p.ref_wind_cg = {50, 28, 6, 6};
+    p.peak_threshold = 0.05;
+    p.max_cand = 50;
+    p.n_spec = std::max(100, int(2.5 * s.n_frames));
+    p.win_type = 4;
+    p.min_contrast_mode = 1;
+    p.min_contrast_pct = 10;
+    p.counts_per_rad = kFtpsiCountsPerRad15;
+    p.mon_phase = &phase;
+    p.intens_pf = &intens;
+    p.dest_slots = dest;
+    cp.algorithm = 0;
+    cp.phase_res = 1;
+    cp.min_area_pixels = 1;
+    cp.max_area_pixels = 10000000;
+    cp.discon_action = 1;
+    cp.discon_filter = 60.0f;
+    for (int k = 0; k < kFtpsiKinds; ++k) {
+      EXPECT_EQ(maps[k].alloc(stack.fb.stored, 0), 0);
+      slots[k] = &maps[k].m;
+    }
+  }
+  ~Rig() { dm_free_fbmat(&stack.fb); }
+  int run(const mask* mk = nullptr) { return phase_contrast_mult(&stack.fb, mk, &p, &cp, slots); }
+  template <typename T>
+  T& at(int frame, int x, int y) {
+    return static_cast<T*>(stack.fb.blocks[frame])[y * stack.fb.stored.width + x];
+  }
+};
+
+// The cavity's phase relative to the frame's centre, unwrapped, in radians.
+double cavity_phase(const SimFtpsiScene& s, int i, int j, int x, int y) {
+  auto d = [&](int px, int py) { return sim_ftpsi_path(s, j, px, py, 0) - sim_ftpsi_path(s, i, px, py, 0); };
+  return 2 * kPi / s.lambda * (d(x, y) - d(s.width / 2, s.height / 2));
+}
+
+// The largest difference of a map from a truth in counts after both lose their mean over the
+// map's valid points, and how many points were valid.
+struct Fit {
+  double worst = 0;
+  int points = 0;
+};
+template <typename F>
+Fit compare(const datamat& m, F truth) {
+  double sum = 0;
+  int n = 0;
+  std::vector<double> d(size_t(m.window.width) * m.window.height, 0.0);
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < m.window.width; ++x) {
+      const int32_t v = m.matrix[y * m.window.width + x];
+      if (!dm_valid(v)) continue;
+      d[size_t(y * m.window.width + x)] = v - truth(x, y);
+      sum += d[size_t(y * m.window.width + x)], ++n;
+    }
+  Fit f;
+  f.points = n;
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < m.window.width; ++x)
+      if (dm_valid(m.matrix[y * m.window.width + x]))
+        f.worst = std::max(f.worst, std::fabs(d[size_t(y * m.window.width + x)] - sum / n));
+  return f;
+}
+
+bool valid_at(const datamat& m, int x, int y) { return dm_valid(m.matrix[y * m.window.width + x]); }
+
+}  // namespace
+
+TEST(FtpsiStack, GeneratorEqualsItsNumpyTwin) {
+  // Four surfaces with every knob the twin models: plate, index variation, drift, a nonlinear sweep,
+  // reference region and dark area, 12 bits.
+  SimFtpsiScene s = four_surfaces(10e-3);
+  s.width = 12, s.height = 8, s.n_frames = 24;
+  s.plate = {0, 0, 7, 8};
+  s.dark = {0, 6, 2, 2};
+  s.dn = 2e-6, s.drift = 0.1, s.nonlinearity = 0.05;
+  SimFtpsiStack st{};
+  ASSERT_EQ(sim_ftpsi_render(s, &st), 0);
+  TempDir dir;
+  const std::string scene = dir / "scene.txt", out = dir / "stack.bin";
+  {
+    std::ofstream o(scene);
+    o.precision(17);
+    o << "width " << s.width << "\nheight " << s.height << "\nn_frames " << s.n_frames << "\nbits " << s.bits
+      << "\nn_surfaces " << s.n_surfaces << "\nlambda " << s.lambda << "\nrange_hz " << s.range_hz << "\nmon_opd "
+      << s.mon_opd << "\npedestal " << s.pedestal << "\nfill " << s.fill << "\nnonlinearity " << s.nonlinearity
+      << "\ndrift " << s.drift << "\nindex_n " << s.index_n << "\ngroup_n " << s.group_n << "\ndn " << s.dn << "\nr";
+    for (double r : s.r) o << ' ' << r;
+    o << "\ngap";
+    for (double g : s.gap) o << ' ' << g;
+    o << "\nh";
+    for (auto& row : s.h)
+      for (double v : row) o << ' ' << v;
+    o << "\nplate " << s.plate.x << ' ' << s.plate.y << ' ' << s.plate.width << ' ' << s.plate.height;
+    o << "\ndark " << s.dark.x << ' ' << s.dark.y << ' ' << s.dark.width << ' ' << s.dark.height << "\n";
+  }
+  const ScriptAnswer a = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftpsi_stack.py",
+                                           {script_input(scene), script_output(out)});
+  ASSERT_TRUE(a.ok()) << a.text();
+  std::ifstream in(out, std::ios::binary);
+  std::vector<uint16_t> frames(size_t(s.n_frames * s.width * s.height));
+  std::vector<double> phases(size_t(s.n_frames));
+  in.read(reinterpret_cast<char*>(frames.data()), std::streamsize(frames.size() * 2));
+  in.read(reinterpret_cast<char*>(phases.data()), std::streamsize(phases.size() * 8));
+  ASSERT_TRUE(in);
+  int off = 0;
+  for (int i = 0; i < s.n_frames; ++i) {
+    EXPECT_NEAR(st.mon_phase[size_t(i)], phases[size_t(i)], 1e-9);
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        const int v = static_cast<uint16_t*>(st.fb.blocks[i])[y * st.fb.stored.width + x];
+        const int w = frames[size_t((i * s.height + y) * s.width + x)];
+        EXPECT_LE(std::abs(v - w), 1) << i << ' ' << x << ' ' << y;
+        off += v != w;
+      }
+  }
+  EXPECT_LE(off, 2);  // only values within rounding of a half count may differ
+  dm_free_fbmat(&st.fb);
+}
+
+TEST(FtpsiMaps, SignOfACavityPhase) {
+  // One pixel's fringe cos(theta - x phi) under the decreasing monitor phase (its phase theta at
+  // the first frame): the weights' intervals are negative, so atan2(cosine sum, sine sum) =
+  // -theta - pi/2.
+  for (double theta : {0.0, 0.7, 2.5, -1.9}) {
+    const int n = 64;
+    std::vector<double> phi(n), v(n);
+    const double x = 0.3;
+    for (int k = 0; k < n; ++k) phi[size_t(k)] = -0.9 * k, v[size_t(k)] = 100 + 50 * std::cos(theta - x * phi[size_t(k)]);
+    fbmat f;
+    dm_init_fbmat(&f);
+    f.window = {0, 0, 4, 1};
+    f.n_buckets = n, f.elem_size = 2, f.elem_res = 12;
+    ASSERT_EQ(dm_alloc_fbmat(&f), 0);
+    for (int k = 0; k < n; ++k)
+      for (int c = 0; c < 4; ++c) static_cast<uint16_t*>(f.blocks[k])[c] = uint16_t(std::lround(v[size_t(k)] * 10));
+    dbl_ary ph{n, n, phi.data()};
+    ftpsi_param p;
+    ftpsi_param_clear(&p);
+    p.n_frames = n, p.n_peaks = 1, p.win_type = 4, p.mon_phase = &ph, p.counts_per_rad = kFtpsiCountsPerRad15;
+    p.min_contrast_mode = 2;
+    DataOwner valid, out, validity;
+    ASSERT_EQ(valid.alloc(f.stored, 0), 0);
+    ASSERT_EQ(out.alloc(f.stored, 0), 0);
+    ASSERT_EQ(validity.alloc(f.stored, 0), 0);
+    ASSERT_EQ(phase_at_opd_fb16(x, &f, &valid.m, &p, &out.m, &validity.m), 0);
+    const double got = out.m.matrix[0] / kFtpsiCountsPerRad15;
+    const double want = std::remainder(-theta - kPi / 2, 2 * kPi);
+    EXPECT_NEAR(std::remainder(got - want, 2 * kPi), 0, 0.02) << theta;
+    dm_free_fbmat(&f);
+  }
+}
+
+struct Scenario {
+  const char* name;
+  SimFtpsiScene scene;
+  double bound;  // counts: one for the truncation plus the leakage measured once
+  double length;  // tolerance of the measured gaps
+};
+
+class FtpsiScenario : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(FtpsiScenario, MapsEqualTheSurfaces) {
+  const Scenario& sc = GetParam();
+  Rig rig(sc.scene);
+  const SimFtpsiScene& s = rig.scene;
+  if (s.n_surfaces == 4) rig.p.want_fc_ref = 1, rig.p.want_trans_map = 1, rig.p.cav_len = s.gap[0] + s.gap[1] + s.gap[2];
+  // A saturated pixel in one frame of the part.
+  const int top = (1 << s.bits) - 1;
+  if (s.bits > 8)
+    rig.at<uint16_t>(5, 20, 20) = uint16_t(top);
+  else
+    rig.at<uint8_t>(5, 20, 20) = uint8_t(top);
+  CapturePrintf log;
+  ASSERT_EQ(rig.run(), 0) << log.text();
+  const double cpr = kFtpsiCountsPerRad15;
+  const datamat& front = rig.maps[kFtpsiFront].m;
+  Fit f = compare(front, [&](int x, int y) { return -cavity_phase(s, 0, 1, x, y) * cpr; });
+  EXPECT_LE(f.worst, sc.bound) << sc.name;
+  EXPECT_GT(f.points, 1000);
+  EXPECT_FALSE(valid_at(front, 20, 20));
+  EXPECT_NEAR(rig.p.meas_d1, s.gap[0], sc.length);
+  if (s.n_surfaces >= 3) {
+    // Fizeau is minus the plate cavity's map, which itself is minus its phase.
+    const datamat& fiz = rig.maps[kFtpsiFizeau].m;
+    f = compare(fiz, [&](int x, int y) { return cavity_phase(s, 1, 2, x, y) * cpr; });
+    EXPECT_LE(f.worst, sc.bound) << sc.name;
+    EXPECT_NEAR(rig.p.meas_nt, s.group_n * s.gap[1], sc.length);
+    EXPECT_FALSE(valid_at(fiz, 20, 20));
+  }
+  if (s.n_surfaces == 3) {
+    const datamat& back = rig.maps[kFtpsiBack].m;
+    f = compare(back, [&](int x, int y) {
+      return (cavity_phase(s, 0, 1, x, y) + cavity_phase(s, 1, 2, x, y) / s.group_n) * cpr;
+    });
+    EXPECT_LE(f.worst, sc.bound * 2) << sc.name;
+  }
+  if (s.n_surfaces == 4) {
+    const datamat& back = rig.maps[kFtpsiBack].m;
+    f = compare(back, [&](int x, int y) { return -cavity_phase(s, 2, 3, x, y) * cpr; });
+    EXPECT_LE(f.worst, sc.bound) << sc.name;
+    EXPECT_NEAR(rig.p.meas_d2, s.gap[2], sc.length);
+    const datamat& fc = rig.maps[kFtpsiFcReference].m;
+    f = compare(fc, [&](int x, int y) { return -cavity_phase(s, 0, 3, x, y) * cpr; });
+    EXPECT_LE(f.worst, sc.bound) << sc.name;
+    EXPECT_GE(f.points, 1000);
+    EXPECT_GE(rig.p.ref_cal_pixel[0], 40);  // beside the plate
+    const datamat& tr = rig.maps[kFtpsiTransmission].m;
+    f = compare(tr, [&](int x, int y) { return -cavity_phase(s, 0, 3, x, y) * cpr; });
+    EXPECT_LE(f.worst, sc.bound) << sc.name;
+    for (int k : {kFtpsiFront, kFtpsiFizeau, kFtpsiBackRf, kFtpsiTransmission}) {
+      EXPECT_FALSE(valid_at(rig.maps[k].m, 1, 61)) << k;   // dark
+      EXPECT_FALSE(valid_at(rig.maps[k].m, 20, 20)) << k;  // saturated
+    }
+  }
+  EXPECT_EQ(rig.p.cand_list, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, FtpsiScenario,
+    // The leakage of the window's side lobes (the other cavities' peaks and each peak's mirror at
+    // -k) was measured once on these noise-free stacks: 38 counts (0.007 rad) with 32 frames, up
+    // to 57 with three surfaces and 89 with four; the gaps come within a small fraction of the
+    // resolution c / 2B (25 mm with 6 GHz, 1 mm with 147.8 GHz).
+    ::testing::Values(Scenario{"two", two_surfaces(), 1 + 45, 0.3e-3},
+                      Scenario{"three_thick", three_surfaces(20e-3, 10e-3, 1.5, 1.52), 1 + 65, 30e-6},
+                      Scenario{"three_thin", three_surfaces(30e-3, 3e-3, 1.46, 1.47), 1 + 65, 30e-6},
+                      Scenario{"four_thick", four_surfaces(25e-3), 1 + 100, 30e-6},
+                      Scenario{"four_medium", four_surfaces(10e-3), 1 + 100, 30e-6}),
+    [](const auto& info) { return std::string(info.param.name); });
