@@ -21,6 +21,7 @@
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/system/parallel_bands.h"
+#include "core/window.h"
 #include "sim/sim_ftpsi_stack.h"
 #include "support/capture_printf.h"
 #include "support/script_cache.h"
@@ -316,3 +317,122 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"four_thick", four_surfaces(25e-3), 1 + 100, 30e-6},
                       Scenario{"four_medium", four_surfaces(10e-3), 1 + 100, 30e-6}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+int g_abort_after = -1;
+int abort_now(void*) { return g_abort_after >= 0 && g_abort_after-- == 0; }
+
+void saturate(Rig& rig, const windowInfo& w, int frame) {
+  const int top = (1 << rig.scene.bits) - 1;
+  for (int y = w.y; y < w.y + w.height; ++y)
+    for (int x = w.x; x < w.x + w.width; ++x) rig.at<uint16_t>(frame, x, y) = uint16_t(top);
+}
+
+}  // namespace
+
+TEST(FtpsiMaps, PlantedFaultsGiveTheirErrors) {
+  struct Plant {
+    const char* name;
+    int want;
+    void (*plant)(Rig&);
+  };
+  const Plant plants[] = {
+      {"saturated test window", ERR_FTPSI_TST_CAL_PIXEL_SATURATED, [](Rig& r) { saturate(r, r.p.tst_wind_cg, 7); }},
+      {"test window outside", ERR_FTPSI_TST_CAL_PIXEL_INVALID_REGION, [](Rig& r) { r.p.tst_wind_cg = {60, 60, 8, 8}; }},
+      {"too few test peaks", ERR_FTPSI_INVALID_TST_CAL_PIXEL, [](Rig& r) { r.p.peak_threshold = 1.0; }},
+      {"saturated reference window", ERR_FTPSI_REF_CAL_PIXEL_SATURATED, [](Rig& r) { saturate(r, r.p.ref_wind_cg, 9); }},
+      {"reference window on the part", ERR_FTPSI_REF_CAL_PIXEL_INVALID_REGION,
+       [](Rig& r) { r.p.ref_wind_cg = {10, 10, 6, 6}; }},
+      {"reference window in the dark", ERR_FTPSI_INVALID_REF_CAL_PIXEL, [](Rig& r) { r.p.ref_wind_cg = {57, 1, 6, 6}; }},
+      {"zero-intensity frame", ERR_INVALID_PARAM, [](Rig& r) {
+         r.p.correct_intens = 1;
+         r.stack.power[4] = 0;
+         r.p.offset_map.window = r.stack.fb.stored;
+         ASSERT_EQ(dm_alloc_float_zero(&r.p.offset_map), 0);
+       }},
+      {"element size", ERR_PARAM_OUT_OF_RANGE, [](Rig& r) { r.stack.fb.elem_size = 3; }},
+      {"abort", ERR_TIDEBASE_ABORTED, [](Rig&) { g_abort_after = 1; }},
+  };
+  SimFtpsiScene s = four_surfaces(25e-3);
+  s.dark = {56, 0, 8, 8};
+  for (const Plant& pl : plants) {
+    Rig rig(s);
+    rig.p.want_fc_ref = 1;
+    rig.p.cav_len = s.gap[0] + s.gap[1] + s.gap[2];
+    pl.plant(rig);
+    tb_check_abort_fn before = tb_check_abort;
+    tb_check_abort = abort_now;
+    CapturePrintf log;
+    EXPECT_EQ(rig.run(), pl.want) << pl.name << "\n" << log.text();
+    tb_check_abort = before;
+    g_abort_after = -1;
+    rig.stack.fb.elem_size = 2;
+    EXPECT_EQ(rig.p.cand_list, nullptr) << pl.name;
+    dm_free_float(&rig.p.offset_map);
+  }
+}
+
+TEST(FtpsiMaps, ReferenceSurfaceNeedsAThousandPoints) {
+  // The mask keeps the part and the first n pixels of the reference region beside it.
+  for (int n : {999, 1000}) {
+    Rig rig(four_surfaces(25e-3));
+    rig.p.want_fc_ref = 1;
+    rig.p.cav_len = rig.scene.gap[0] + rig.scene.gap[1] + rig.scene.gap[2];
+    MaskOwner mk;
+    mk.m.bits = 1;
+    ASSERT_EQ(mk.alloc(rig.stack.fb.stored), 0);
+    const int W = rig.scene.width, H = rig.scene.height, pw = mask_padded_width(mk.m.window);
+    int kept = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const bool in = x < 40 || kept++ < n;
+        mk.m.matrix[(H - 1 - y) * pw + x] = in ? 1 : 0;
+      }
+    CapturePrintf log;
+    const int err = rig.run(&mk.m);
+    EXPECT_EQ(err, n < 1000 ? ERR_NOT_ENOUGH_DATA : 0) << log.text();
+    if (n < 1000) EXPECT_NE(log.text().find("cavity_4: too few points in reference region.\n"), std::string::npos);
+  }
+}
+
+TEST(FtpsiMaps, NonlinearSweepExactOnlyAgainstTheMeasuredPhase) {
+  // A sweep 3 % off linear: the cavity peaks stay where they are against the measured monitor
+  // phase and smear against the phase of a linear ramp.
+  SimFtpsiScene s = four_surfaces(10e-3);
+  s.nonlinearity = 0.03;
+  Rig measured(s), ideal(s);
+  ASSERT_EQ(measured.run(), 0);
+  dbl_ary linear;
+  dm_init_dbl_ary(&linear);
+  ASSERT_EQ(wm_ideal_phase_pf(&linear, s.mon_opd, s.range_hz * (s.n_frames) / (s.n_frames - 1), s.n_frames), 0);
+  for (int i = 0; i < s.n_frames; ++i) EXPECT_NEAR(linear.items[i], ideal.stack.ideal[size_t(i)], 1e-9);
+  ideal.p.mon_phase = &linear;
+  const int err = ideal.run();
+  auto truth = [&](int x, int y) { return -cavity_phase(s, 0, 1, x, y) * kFtpsiCountsPerRad15; };
+  const Fit good = compare(measured.maps[kFtpsiFront].m, truth);
+  EXPECT_LE(good.worst, 101);
+  EXPECT_NEAR(measured.p.meas_d1, s.gap[0], 30e-6);
+  if (err == 0) {
+    const Fit bad = compare(ideal.maps[kFtpsiFront].m, truth);
+    EXPECT_GT(bad.worst, good.worst);
+    EXPECT_GT(std::fabs(ideal.p.meas_d1 - s.gap[0]), std::fabs(measured.p.meas_d1 - s.gap[0]));
+  }
+  dm_free_dbl_ary(&linear);
+}
+
+TEST(FtpsiMaps, ThreadCountLeavesMapsBitIdentical) {
+  std::vector<int32_t> first;
+  for (int threads : {1, 8}) {
+    u_set_parallel_threads(threads);
+    Rig rig(four_surfaces(10e-3));
+    ASSERT_EQ(rig.run(), 0);
+    const datamat& m = rig.maps[kFtpsiBackRf].m;
+    std::vector<int32_t> v(m.matrix, m.matrix + wn_area(m.window));
+    if (first.empty())
+      first = v;
+    else
+      EXPECT_EQ(v, first);
+  }
+  u_set_parallel_threads(0);
+}
