@@ -1,0 +1,140 @@
+// The peak search, the Newton refinement, the candidate list and the homogeneity kernels on small
+// hand-made inputs whose answers follow from their construction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "analysis/texture/spectra/uneven_spectrum.h"
+#include "analysis/wavelength_tuning/ftpsi.h"
+#include "analysis/wavelength_tuning/homog_kernels.h"
+#include "core/errors.h"
+#include "core/record_owner.h"
+#include "support/capture_printf.h"
+
+TEST(FtpsiPeaks, SearchTiesThresholdAndQuality) {
+  std::vector<double> x(40);
+  for (int i = 0; i < 40; ++i) x[size_t(i)] = 0.5 * i;
+  // Two equal tops at 10 and 30 with a valley of 0.2 between them and a small peak at 20.
+  std::vector<double> a(40, 0.0);
+  for (int i = 0; i < 40; ++i) a[size_t(i)] = 0.05 + 0.95 * std::exp(-0.5 * (i - 10) * (i - 10)) + 0.95 * std::exp(-0.5 * (i - 30) * (i - 30)) + 0.25 * std::exp(-0.5 * (i - 20) * (i - 20));
+  double v[10], p[10], q = -1;
+  int found = 0;
+  CapturePrintf log;
+  ASSERT_EQ(find_peaks(a.data(), x.data(), 40, v, p, 2, &found, 0.05, &q), 0);
+  EXPECT_EQ(p[0], 5.0);  // the first of two equal largest values
+  EXPECT_EQ(p[1], 15.0);
+  EXPECT_GT(q, 0.0);
+  EXPECT_LT(q, 0.3);
+  // Three peaks wanted above a threshold the third does not pass.
+  EXPECT_EQ(find_peaks(a.data(), x.data(), 40, v, p, 3, &found, 0.5, &q), ERR_FTPSI_INVALID_CAL_PIXEL);
+  EXPECT_EQ(found, 2);
+  EXPECT_NE(log.text().find("find_peaks: too few peaks found (Expect 3, Found 2)\n"), std::string::npos);
+  std::vector<double> low(40, 0.04);
+  EXPECT_EQ(find_peaks(low.data(), x.data(), 40, v, p, 1, &found, 0.05, &q), ERR_FTPSI_INVALID_CAL_PIXEL);
+  EXPECT_EQ(found, 0);
+  double vals[3] = {1, 2, 3}, pos[3] = {9, 1, 5};
+  sort_peaks_by_position(vals, pos, 3);
+  EXPECT_EQ(pos[0], 1);
+  EXPECT_EQ(vals[0], 2);
+  EXPECT_EQ(pos[2], 9);
+  EXPECT_EQ(vals[2], 1);
+}
+
+TEST(FtpsiPeaks, NewtonFindsTheToneAndRefusesALargeStep) {
+  // A tone at k = 0.3 over 400 evenly falling monitor phases: its power peak lies at 0.3 up to the
+  // leakage of its mirror at -0.3: under a percent of the resolution 2 pi / 200.
+  const int n = 400;
+  std::vector<double> phi(n), v(n);
+  for (int i = 0; i < n; ++i) phi[size_t(i)] = -0.5 * i, v[size_t(i)] = std::cos(0.4 - 0.3 * phi[size_t(i)]);
+  dbl_ary ph{n, n, phi.data()};
+  double pos = 0.301, power = 0;
+  ASSERT_EQ(newton_refine_peaks(v.data(), n, 1, 0.635, &ph, 4, &pos, &power), 0);
+  EXPECT_NEAR(pos, 0.3, 1e-4);
+  EXPECT_GT(power, 0);
+  // A flat trace has no curvature: the step is not finite.
+  std::vector<double> flat(n, 0.0);
+  double p2 = 0.3;
+  CapturePrintf log;
+  EXPECT_EQ(newton_refine_peaks(flat.data(), n, 1, 0.635, &ph, 4, &p2, &power), ERR_CANT_CALCULATE);
+  EXPECT_EQ(p2, 0.3);
+  EXPECT_NE(log.text().find("FTPSI: newton refine error\n"), std::string::npos);
+}
+
+TEST(FtpsiPeaks, CandidatesOfAWindow) {
+  ftpsi_param p;
+  ftpsi_param_clear(&p);
+  std::vector<int32_t> list(50);
+  p.cand_list = list.data();
+  p.max_cand = 50;
+  DataOwner valid;
+  ASSERT_EQ(valid.alloc(windowInfo{0, 0, 16, 8}, 0), 0);
+  const windowInfo stack{0, 0, 16, 8};
+  CapturePrintf log;
+  windowInfo cg{2, 1, 17, 3};  // 51 pixels
+  EXPECT_EQ(wind_to_cg(&cg, &stack, &valid.m, &p), ERR_FTPSI_CAL_PIXEL_INVALID_REGION);  // reaches past the stack
+  cg = {0, 0, 16, 4};
+  EXPECT_EQ(wind_to_cg(&cg, &stack, &valid.m, &p), ERR_PARAM_OUT_OF_RANGE);  // 64 > 50
+  EXPECT_NE(log.text().find("wind_to_cg: wind_cg too large\n"), std::string::npos);
+  cg = {3, 2, 5, 2};
+  valid.m.matrix[2 * 16 + 4] = kNoData;
+  ASSERT_EQ(wind_to_cg(&cg, &stack, &valid.m, &p), 0);
+  EXPECT_EQ(p.n_cand, 9);
+  EXPECT_EQ(list[0], ftpsi_pack(3, 2));
+  EXPECT_EQ(list[1], ftpsi_pack(5, 2));
+  EXPECT_EQ(list[8], ftpsi_pack(7, 3));
+  DataOwner small;
+  ASSERT_EQ(small.alloc(windowInfo{0, 0, 8, 8}, 0), 0);
+  EXPECT_EQ(wind_to_cg(&cg, &stack, &small.m, &p), ERR_WINDOWS_MISMATCHED);
+}
+
+namespace {
+
+DataOwner plane(const windowInfo& w, double a, double bx, double by) {
+  DataOwner m;
+  EXPECT_EQ(m.alloc(w), 0);
+  for (int y = 0; y < w.height; ++y)
+    for (int x = 0; x < w.width; ++x) m.m.matrix[y * w.width + x] = int32_t(std::lround(a + bx * x + by * y));
+  return m;
+}
+
+}  // namespace
+
+TEST(HomogKernels, TiltTakenFromTheReference) {
+  const windowInfo w{0, 0, 21, 15};
+  DataOwner R = plane(w, 100, 30, -20), C = plane(w, 5000, -70, 45);
+  // A bump on the cavity that the tilt correction must leave in place.
+  C.m.matrix[7 * 21 + 10] += 900;
+  ASSERT_EQ(homog_fc_tilt_correct(&R.m, &C.m, 1, 633e-9f, 1e-4, 0), 0);
+  // The result is the cavity with R's slopes: its differences along x and y are R's.
+  for (int y = 0; y < 15; ++y)
+    for (int x = 1; x < 21; ++x) {
+      if ((y == 7 && (x == 10 || x == 11))) continue;
+      EXPECT_NEAR(C.m.matrix[y * 21 + x] - C.m.matrix[y * 21 + x - 1], 30, 1.01);
+    }
+  // The same planes leave the map as it is.
+  DataOwner C2 = plane(w, 7, 30, -20);
+  const std::vector<int32_t> before(C2.m.matrix, C2.m.matrix + 21 * 15);
+  ASSERT_EQ(homog_fc_tilt_correct(&R.m, &C2.m, 1, 633e-9f, 1e-4, 1), 0);
+  EXPECT_EQ(std::vector<int32_t>(C2.m.matrix, C2.m.matrix + 21 * 15), before);
+}
+
+TEST(HomogKernels, CombinationsOverflowAndWindows) {
+  const windowInfo w{2, 3, 8, 6};
+  DataOwner A = plane(w, 50, 3, 1), B = plane(w, 900, -2, 5), C = plane(w, 400, 1, 1), D = plane(w, 500, -3, 4), H;
+  // B - C - D = 0: the homogeneity is A whatever k.
+  ASSERT_EQ(homog_calc_hom(&H.m, &A.m, &B.m, &C.m, &D.m, 1.0), 0);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(H.m.matrix[i], A.m.matrix[i]);
+  DataOwner W;
+  ASSERT_EQ(homog_calc_wedge(&C.m, &B.m, &D.m, &W.m), 0);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(W.m.matrix[i], B.m.matrix[i] + D.m.matrix[i] - C.m.matrix[i]);
+  ASSERT_EQ(homog_calc_back(&C.m, &B.m, &W.m), 0);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(W.m.matrix[i], B.m.matrix[i] - C.m.matrix[i]);
+  ASSERT_EQ(homog_calc_trans_rslt(&C.m, &D.m, &W.m), 0);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(W.m.matrix[i], D.m.matrix[i] - C.m.matrix[i]);
+  DataOwner big = plane(w, 67108000, 0, 0), neg = plane(w, -1000, 0, 0);
+  EXPECT_EQ(homog_calc_back(&neg.m, &big.m, &W.m), ERR_SUBTRACT_OVERFLOW);
+  DataOwner other = plane(windowInfo{0, 0, 8, 6}, 1, 0, 0);
+  EXPECT_EQ(homog_calc_back(&other.m, &B.m, &W.m), ERR_WINDOWS_MISMATCHED);
+}
