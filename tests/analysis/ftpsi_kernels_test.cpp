@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
 #include <numbers>
 #include <vector>
 
@@ -12,6 +15,9 @@
 #include "core/errors.h"
 #include "core/record_owner.h"
 #include "support/capture_printf.h"
+#include "support/script_cache.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
 
 TEST(FtpsiPeaks, SearchTiesThresholdAndQuality) {
   std::vector<double> x(40);
@@ -137,4 +143,81 @@ TEST(HomogKernels, CombinationsOverflowAndWindows) {
   EXPECT_EQ(homog_calc_back(&neg.m, &big.m, &W.m), ERR_SUBTRACT_OVERFLOW);
   DataOwner other = plane(windowInfo{0, 0, 8, 6}, 1, 0, 0);
   EXPECT_EQ(homog_calc_back(&other.m, &B.m, &W.m), ERR_WINDOWS_MISMATCHED);
+}
+
+namespace {
+
+struct Reference {
+  double power = 0;
+  std::vector<double> spectrum, peaks;
+};
+
+Reference numpy_spectrum(const std::vector<double>& v, const std::vector<double>& phi, int n_spec, int win, double lo,
+                         double hi, double opd) {
+  TempDir dir;
+  const std::string path = dir / "case.bin";
+  FILE* o = std::fopen(path.c_str(), "wb");
+  const int32_t head[3] = {int32_t(v.size()), n_spec, win};
+  const double band[3] = {lo, hi, opd};
+  std::fwrite(head, sizeof head, 1, o);
+  std::fwrite(band, sizeof band, 1, o);
+  std::fwrite(v.data(), 8, v.size(), o);
+  std::fwrite(phi.data(), 8, phi.size(), o);
+  std::fclose(o);
+  const ScriptAnswer a =
+      run_python_cached(std::string(TS_TOOLS_DIR) + "/ftpsi_spectra_reference.py", {script_input(path)});
+  EXPECT_TRUE(a.ok()) << a.text();
+  Reference r;
+  std::istringstream in(a.out);
+  std::string word;
+  in >> word >> r.power >> word;
+  for (int j = 0; j < n_spec; ++j) {
+    double x = 0;
+    in >> x;
+    r.spectrum.push_back(x);
+  }
+  in >> word;
+  double x = 0;
+  while (in >> x) r.peaks.push_back(x);
+  return r;
+}
+
+}  // namespace
+
+TEST(FtpsiPeaks, SpectrumPeaksAndRefinementAgainstNumpy) {
+  // Three cavities over a nonlinear sweep of 160 frames, every window type.
+  const int n = 160;
+  std::vector<double> phi(n), v(n);
+  for (int i = 0; i < n; ++i) {
+    const double u = double(i) / (n - 1);
+    phi[size_t(i)] = -1966 * (u + 0.04 * u * (u - 1));
+    const double f = phi[size_t(i)];
+    v[size_t(i)] = std::cos(0.7 - 0.0383 * f) + 0.8 * std::cos(2.1 - 0.1158 * f) + 0.6 * std::cos(-0.4 - 0.1541 * f);
+  }
+  for (int win : {4, 5, 0}) {
+    ftpsi_param p;
+    ftpsi_param_clear(&p);
+    dbl_ary ph{n, n, phi.data()};
+    p.n_frames = n, p.n_spec = 400, p.win_type = win, p.mon_phase = &ph, p.mon_opd = 0.635;
+    const double lo = 0, hi = 0.25;
+    std::vector<double> amp(400), axis(400);
+    double power = 0;
+    ASSERT_EQ(ftpsi_spectrum(v.data(), &p, lo, hi, amp.data(), &power), 0);
+    const Reference ref = numpy_spectrum(v, phi, 400, win, lo, hi, 0.635);
+    ASSERT_EQ(ref.spectrum.size(), 400u);
+    EXPECT_NEAR(power, ref.power, 1e-9 * ref.power) << win;
+    for (int j = 0; j < 400; ++j) EXPECT_NEAR(amp[size_t(j)], ref.spectrum[size_t(j)], 1e-12) << win << ' ' << j;
+    linspace(400, lo, hi, axis.data());
+    double value[10], pos[10], q = 0, refined[10];
+    int found = 0;
+    ASSERT_EQ(find_peaks(amp.data(), axis.data(), 400, value, pos, 3, &found, 0.05, &q), 0) << win;
+    sort_peaks_by_position(value, pos, 3);
+    ASSERT_EQ(ref.peaks.size(), 3u) << win;
+    std::copy(pos, pos + 3, refined);
+    ASSERT_EQ(newton_refine_peaks(v.data(), n, 3, 0.635, &ph, win, refined, value), 0);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(pos[k], ref.peaks[size_t(k)], (hi - lo) / 400) << win;  // the grid point nearest
+      EXPECT_NEAR(refined[k], ref.peaks[size_t(k)], 1e-7 / 0.635) << win << ' ' << k;
+    }
+  }
 }

@@ -392,7 +392,9 @@ TEST(FtpsiMaps, ReferenceSurfaceNeedsAThousandPoints) {
     CapturePrintf log;
     const int err = rig.run(&mk.m);
     EXPECT_EQ(err, n < 1000 ? ERR_NOT_ENOUGH_DATA : 0) << log.text();
-    if (n < 1000) EXPECT_NE(log.text().find("cavity_4: too few points in reference region.\n"), std::string::npos);
+    if (n < 1000) {
+      EXPECT_NE(log.text().find("cavity_4: too few points in reference region.\n"), std::string::npos);
+    }
   }
 }
 
