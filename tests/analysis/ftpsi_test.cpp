@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/phase_connect/noise_connect.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/system/parallel_bands.h"
@@ -437,4 +438,148 @@ TEST(FtpsiMaps, ThreadCountLeavesMapsBitIdentical) {
       EXPECT_EQ(v, first);
   }
   u_set_parallel_threads(0);
+}
+
+TEST(FtpsiPeakTools, NumberedStrongestPowerAndRefinedPeaks) {
+  Rig rig(three_surfaces(20e-3, 10e-3, 1.5, 1.52));
+  ftpsi_param& p = rig.p;
+  p.tst_cal_pixel[0] = 16, p.tst_cal_pixel[1] = 30;
+  p.d1_len = 1e-3, p.d2_len = 45e-3;
+  CapturePrintf log;
+  // Peak 1 is the smallest OPD of the band, the plate's 15.2 mm, though not the highest.
+  ASSERT_EQ(ftpsi_peak_by_num(&rig.stack.fb, &p, 1), 0) << log.text();
+  EXPECT_NEAR(p.cav_len, 15.2e-3, 30e-6);
+  EXPECT_EQ(p.n_peaks, 1);
+  p.n_peaks = 3;
+  ASSERT_EQ(ftpsi_peak_by_num(&rig.stack.fb, &p, 3), 0);
+  EXPECT_NEAR(p.cav_len, 35.2e-3, 30e-6);
+  p.n_peaks = 3;
+  p.peak_threshold = 1.0;
+  const double kept = p.cav_len;
+  EXPECT_EQ(ftpsi_peak_by_num(&rig.stack.fb, &p, 1), ERR_FTPSI_INVALID_TST_CAL_PIXEL);
+  EXPECT_EQ(p.cav_len, kept);
+  p.n_peaks = 1, p.peak_threshold = 0.05;
+  ASSERT_EQ(ftpsi_peak_by_pos(&rig.stack.fb, &p), 0);
+  const double strongest = p.cav_len;
+  EXPECT_TRUE(std::fabs(strongest - 20e-3) < 30e-6 || std::fabs(strongest - 15.2e-3) < 30e-6 ||
+              std::fabs(strongest - 35.2e-3) < 30e-6)
+      << strongest;
+  double on = 0, off = 0;
+  ASSERT_EQ(ftpsi_peak_power(&rig.stack.fb, &p, &on), 0);
+  p.cav_len = 27e-3;
+  ASSERT_EQ(ftpsi_peak_power(&rig.stack.fb, &p, &off), 0);
+  EXPECT_GT(on, 100 * off);
+  p.cav_len = 20.2e-3;
+  ASSERT_EQ(ftpsi_refine_peak(&rig.stack.fb, &p), 0);
+  EXPECT_NEAR(p.cav_len, 20e-3, 30e-6);
+  EXPECT_EQ(p.intens_scalar.items, nullptr);
+}
+
+TEST(FtpsiPeakTools, FlatPixelHasNoStrongestPoint) {
+  SimFtpsiScene s = two_surfaces();
+  s.dark = {0, 0, 8, 8};
+  Rig rig(s);
+  rig.p.tst_cal_pixel[0] = 2, rig.p.tst_cal_pixel[1] = 3;
+  rig.p.d1_len = 50e-3, rig.p.d2_len = 150e-3;
+  rig.p.cav_len = 0.1;
+  CapturePrintf log;
+  EXPECT_EQ(ftpsi_peak_by_pos(&rig.stack.fb, &rig.p), ERR_CANT_CALCULATE);
+  EXPECT_EQ(ftpsi_refine_peak(&rig.stack.fb, &rig.p), ERR_CANT_CALCULATE);
+  EXPECT_EQ(rig.p.cav_len, 0.1);
+}
+
+TEST(FtpsiCalPixel, LaterCandidatesReplaceByPowerOrQualityOnly) {
+  // Four candidates of one cavity with fringe amplitudes 1, 6, 8 and 8: the peak search takes the
+  // second (more than five times the first) and keeps it against the third (not five times the
+  // second, same quality); the power choice ends on the third, the first of two equal powers.
+  const int n = 64;
+  fbmat f;
+  dm_init_fbmat(&f);
+  f.window = {0, 0, 4, 1};
+  f.n_buckets = n, f.elem_size = 2, f.elem_res = 12;
+  ASSERT_EQ(dm_alloc_fbmat(&f), 0);
+  std::vector<double> phi(n);
+  const double amp[4] = {20, 120, 160, 160};
+  for (int k = 0; k < n; ++k) {
+    phi[size_t(k)] = -0.8 * k;
+    for (int c = 0; c < 4; ++c)
+      static_cast<uint16_t*>(f.blocks[k])[c] = uint16_t(std::lround(1000 + amp[c] * std::cos(1 + 0.5 * 0.8 * k)));
+  }
+  dbl_ary ph{n, n, phi.data()};
+  ftpsi_param p;
+  ftpsi_param_clear(&p);
+  p.n_frames = n, p.n_peaks = 1, p.n_spec = 160, p.win_type = 4, p.mon_phase = &ph, p.mon_opd = 1.0;
+  p.cav_len = 0.25, p.peak_threshold = 0.05, p.max_cand = 50;
+  DataOwner valid;
+  ASSERT_EQ(valid.alloc(f.stored, 0), 0);
+  const windowInfo cg{0, 0, 4, 1};
+  double pos[10], value[10];
+  int32_t pixel = -1;
+  p.multi_peak_search = 1;
+  ASSERT_EQ(select_cal_pixel(&f, &p, &cg, &valid.m, pos, value, &pixel), 0);
+  EXPECT_EQ(pixel, ftpsi_pack(1, 0));
+  EXPECT_NEAR(pos[0], 0.5, 1e-3);
+  p.multi_peak_search = 0;
+  ASSERT_EQ(select_cal_pixel(&f, &p, &cg, &valid.m, pos, value, &pixel), 0);
+  EXPECT_EQ(pixel, ftpsi_pack(2, 0));
+  // Every candidate saturated: both choices answer 184.
+  for (int c = 0; c < 4; ++c) static_cast<uint16_t*>(f.blocks[9])[c] = 4095;
+  CapturePrintf log;
+  EXPECT_EQ(select_cal_pixel(&f, &p, &cg, &valid.m, pos, value, &pixel), ERR_FTPSI_CAL_PIXEL_SATURATED);
+  EXPECT_EQ(pos[0], HUGE_VAL);
+  p.multi_peak_search = 1;
+  EXPECT_EQ(select_cal_pixel(&f, &p, &cg, &valid.m, pos, value, &pixel), ERR_FTPSI_CAL_PIXEL_SATURATED);
+  EXPECT_NE(log.text().find(" Check calibration pixel(s)  \n"), std::string::npos);
+  dm_free(p.cand_list);
+  dm_free_fbmat(&f);
+}
+
+TEST(FtpsiMaps, ConnectionTreatsDiscontinuitiesAsSuccess) {
+  // Two rings whose phase winds once around: no connection can close them.
+  const windowInfo w{0, 0, 22, 8};
+  DataOwner src, dst;
+  ASSERT_EQ(src.alloc(w, kNoData), 0);
+  ASSERT_EQ(dst.alloc(w, 0), 0);
+  auto fill = [&] {
+    std::fill(src.m.matrix, src.m.matrix + 22 * 8, kNoData);
+    for (int base : {0, 12}) {
+      int i = 0;
+      auto put = [&](int x, int y) {
+        int32_t v = int32_t((int64_t(i++) * 32768 / 28) % 32768);
+        src.m.matrix[y * 22 + base + x] = v >= 16384 ? v - 32768 : v;
+      };
+      for (int x = 0; x < 7; ++x) put(x, 0);
+      for (int y = 0; y < 7; ++y) put(7, y);
+      for (int x = 7; x > 0; --x) put(x, 7);
+      for (int y = 7; y > 0; --y) put(0, y);
+    }
+  };
+  connectParms p{};
+  p.type = 3, p.phase_res = 1, p.min_area_pixels = 1, p.max_area_pixels = 2147483647, p.order_by_size = 1;
+  CapturePrintf log;
+  fill();
+  p.discon_action = 0;
+  EXPECT_EQ(phaseConnect(&p, &src.m, &dst.m), 0);
+  EXPECT_NE(log.text().find("phaseConnect: del discontinous regions\n"), std::string::npos) << log.text();
+  fill();
+  p.type = 0, p.discon_action = 1, p.discon_filter = 10;
+  EXPECT_EQ(phaseConnect(&p, &src.m, &dst.m), 0);
+  EXPECT_NE(log.text().find("phaseConnect: exited with discontinuity\n"), std::string::npos) << log.text();
+  // Any algorithm but 0 is the noise-tolerant routine.
+  DataOwner smooth, a, b;
+  ASSERT_EQ(smooth.alloc(w, 0), 0);
+  for (int i = 0; i < 22 * 8; ++i) {
+    const int32_t v = int32_t((int64_t(i % 22) * 5000 + (i / 22) * 3000) % 32768);
+    smooth.m.matrix[i] = v >= 16384 ? v - 32768 : v;
+  }
+  ASSERT_EQ(a.alloc(w, 0), 0);
+  ASSERT_EQ(b.alloc(w, 0), 0);
+  connectParms q{};
+  q.algorithm = 2, q.phase_res = 1, q.min_area_pixels = 1, q.max_area_pixels = 2147483647, q.discon_action = 1;
+  q.noise_thresh = 50;
+  connectParms q2 = q;
+  ASSERT_EQ(phaseConnect(&q, &smooth.m, &a.m), 0);
+  ASSERT_EQ(cn_fconnect_noise(&smooth.m, &b.m, &q2, nullptr, nullptr), 0);
+  EXPECT_EQ(std::vector<int32_t>(a.m.matrix, a.m.matrix + 176), std::vector<int32_t>(b.m.matrix, b.m.matrix + 176));
+  EXPECT_EQ(a.m.matrix[21] - a.m.matrix[0], 21 * 5000);  // connected across the wraps
 }
