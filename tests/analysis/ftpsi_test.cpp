@@ -583,3 +583,62 @@ TEST(FtpsiMaps, ConnectionTreatsDiscontinuitiesAsSuccess) {
   EXPECT_EQ(std::vector<int32_t>(a.m.matrix, a.m.matrix + 176), std::vector<int32_t>(b.m.matrix, b.m.matrix + 176));
   EXPECT_EQ(a.m.matrix[21] - a.m.matrix[0], 21 * 5000);  // connected across the wraps
 }
+
+TEST(FtpsiCorrection, FactorsOffsetsAndADriftingLaser) {
+  // A laser losing a third of its power over the sweep, corrected by the measured power per frame
+  // and the camera's dark level: the maps still equal the surfaces.
+  SimFtpsiScene s = four_surfaces(25e-3);
+  s.drift = -0.33;
+  Rig rig(s);
+  rig.p.correct_intens = 1;
+  rig.p.offset_map.window = rig.stack.fb.stored;
+  ASSERT_EQ(dm_alloc_float(&rig.p.offset_map), 0);
+  std::fill(rig.p.offset_map.matrix, rig.p.offset_map.matrix + wn_area(rig.stack.fb.stored), float(s.pedestal));
+  ASSERT_EQ(rig.run(), 0);
+  const Fit f = compare(rig.maps[kFtpsiFront].m, [&](int x, int y) { return -cavity_phase(s, 0, 1, x, y) * kFtpsiCountsPerRad15; });
+  EXPECT_LE(f.worst, 101);
+  EXPECT_GT(f.points, 1000);
+  EXPECT_EQ(rig.p.intens_scalar.items, nullptr);
+  EXPECT_EQ(rig.p.offset_sub.matrix, nullptr);
+
+  // The factors: mean / value, or their least-squares parabola.
+  ftpsi_param p;
+  ftpsi_param_clear(&p);
+  std::vector<double> pf = {1.0, 0.9, 1.2, 0.8, 1.1, 1.05};
+  dbl_ary pfa{6, 6, pf.data()};
+  p.correct_intens = 1, p.n_frames = 6, p.intens_pf = &pfa;
+  p.offset_map = rig.p.offset_map;
+  windowInfo inner{4, 4, 8, 8};
+  ASSERT_EQ(init_intens_correction(&p, &inner), 0);
+  const double mean = (1.0 + 0.9 + 1.2 + 0.8 + 1.1 + 1.05) / 6;
+  for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(p.intens_scalar.items[i], mean / pf[size_t(i)]);
+  EXPECT_NE(p.offset_sub.matrix, p.offset_map.matrix);  // a window inside: its own copy
+  EXPECT_EQ(p.offset_sub.window.width, 8);
+  ftpsi_free_correction(&p);
+  p.filter_intens = 1;
+  ASSERT_EQ(init_intens_correction(&p, &rig.stack.fb.stored), 0);
+  EXPECT_EQ(p.offset_sub.matrix, p.offset_map.matrix);  // equal windows share the matrix
+  // The parabola's residuals are orthogonal to 1, i and i^2.
+  for (int m = 0; m < 3; ++m) {
+    double dot = 0;
+    for (int i = 0; i < 6; ++i) dot += (mean / pf[size_t(i)] - p.intens_scalar.items[i]) * std::pow(i, m);
+    EXPECT_NEAR(dot, 0, 1e-5) << m;
+  }
+  ftpsi_free_correction(&p);
+  EXPECT_NE(rig.p.offset_map.matrix, nullptr);
+  // Too few values, or a dark frame: refused before anything is made.
+  CapturePrintf log;
+  p.n_frames = 7;
+  EXPECT_EQ(init_intens_correction(&p, &inner), ERR_INVALID_PARAM);
+  EXPECT_EQ(p.intens_scalar.items, nullptr);
+  pf[2] = 0;
+  p.n_frames = 6;
+  EXPECT_EQ(init_intens_correction(&p, &inner), ERR_INVALID_PARAM);
+  EXPECT_EQ(p.intens_scalar.items, nullptr);
+  EXPECT_NE(log.text().find("init_intens_correction: invalid intens_pf array.\n"), std::string::npos);
+  windowInfo outside{60, 60, 8, 8};
+  pf[2] = 1.2;
+  EXPECT_EQ(init_intens_correction(&p, &outside), ERR_WINDOWS_MISMATCHED);
+  ftpsi_free_correction(&p);
+  dm_free_float(&rig.p.offset_map);
+}
