@@ -26,7 +26,9 @@
 #include "sim/sim_ftpsi_stack.h"
 #include "support/capture_printf.h"
 #include "support/script_cache.h"
+#include "support/run_shell.h"
 #include "support/temp_dir.h"
+#include "support/temp_working_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -641,4 +643,28 @@ TEST(FtpsiCorrection, FactorsOffsetsAndADriftingLaser) {
   EXPECT_EQ(init_intens_correction(&p, &outside), ERR_WINDOWS_MISMATCHED);
   ftpsi_free_correction(&p);
   dm_free_float(&rig.p.offset_map);
+}
+
+TEST(FtpsiCalPixel, DebugFilesOfTheChoice) {
+  Rig rig(two_surfaces());
+  rig.p.debug = 1;
+  rig.p.tst_wind_cg = {10, 10, 2, 1};
+  TempWorkingDir here;
+  CapturePrintf log;
+  double pos[10], value[10];
+  int32_t pixel = 0;
+  DataOwner valid;
+  ASSERT_EQ(valid.alloc(rig.stack.fb.stored, 0), 0);
+  ASSERT_EQ(select_cal_pixel(&rig.stack.fb, &rig.p, &rig.p.tst_wind_cg, &valid.m, pos, value, &pixel), 0);
+  EXPECT_NE(log.text().find("Calibration pixel candidates:  (x: 11,y: 10) \n"), std::string::npos);
+  EXPECT_NE(log.text().find("1 peaks were found for pixel (x: 10,y: 10)  Expected number is 1 \n"), std::string::npos);
+  EXPECT_NE(log.text().find(" Refined peaks are at: \n"), std::string::npos);
+  // numpy reads the tables: the spectra normalised to 1, the raw traces in counts.
+  const std::string got = run_shell(
+      "/usr/bin/python3 -c \"import numpy as np; p = np.loadtxt('psd_1.xls'); r = np.loadtxt('rawdata_0.xls'); "
+      "h = np.loadtxt('cal_pix_hist.xls'); c = np.loadtxt('cal_pix_psd.xls'); "
+      "print(p.shape[0], p[:, 2].max(), r.shape[0], int(r[:, 1].min() >= 0), h.shape[0], c.shape[0], abs(h[:, 1].mean()) < 5)\"");
+  EXPECT_EQ(got, "100 1.0 32 1 32 100 True\n");
+  dm_free(rig.p.cand_list);
+  rig.p.cand_list = nullptr;
 }

@@ -2,6 +2,8 @@
 // peak search or by the power at one expected frequency, and the refinement of its peaks.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "analysis/texture/spectra/uneven_spectrum.h"
@@ -66,6 +68,43 @@ void print_candidates(const ftpsi_param* p) {
     tb_printf("Calibration pixel candidates:  (x: %d,y: %d) \n", ftpsi_x(p->cand_list[i]), ftpsi_y(p->cand_list[i]));
 }
 
+// The debug files: tab-separated lines in the current directory, created or truncated.
+FILE* open_debug(const std::string& name) {
+  FILE* f = std::fopen(name.c_str(), "w");
+  if (!f) tb_printf("fopen for %s failed\n", name.c_str());
+  return f;
+}
+
+void write_trace(const std::string& name, const double* v, int32_t n) {
+  if (FILE* f = open_debug(name)) {
+    for (int32_t i = 0; i < n; ++i) std::fprintf(f, "%d\t%e\n", i, v[i]);
+    std::fclose(f);
+  }
+}
+
+void write_spectrum(const std::string& name, const double* axis, const double* amp, int32_t n) {
+  if (FILE* f = open_debug(name)) {
+    for (int32_t i = 0; i < n; ++i) std::fprintf(f, "%d\t%e\t%e\n", i, axis[i], amp[i]);
+    std::fclose(f);
+  }
+}
+
+// The chosen pixel's corrected trace and its spectrum over [lo, hi].
+int write_choice(const fbmat* fb, const ftpsi_param* p, int32_t pixel, double lo, double hi) {
+  tb_printf("calibration pixel   (x: %d, y: %d)\n", ftpsi_x(pixel), ftpsi_y(pixel));
+  std::vector<double> trace(static_cast<size_t>(std::max(p->n_frames, 1))), axis(static_cast<size_t>(p->n_spec)),
+      amp(static_cast<size_t>(p->n_spec));
+  int8_t saturated = 0;
+  if (int err = ftpsi_pixel_trace(fb, p, pixel, trace.data(), &saturated, nullptr)) return err;
+  write_trace("cal_pix_hist.xls", trace.data(), p->n_frames);
+  double power = 0;
+  if (int err = ftpsi_spectrum(trace.data(), p, lo, hi, amp.data(), &power)) return err;
+  tb_printf("Power2 %f\n", power);
+  linspace(p->n_spec, lo, hi, axis.data());
+  write_spectrum("cal_pix_psd.xls", axis.data(), amp.data(), p->n_spec);
+  return 0;
+}
+
 }  // namespace
 
 int list_cal_pixel_candidates(const fbmat* fb, ftpsi_param* p, const windowInfo* cg, const datamat* valid) {
@@ -82,14 +121,16 @@ int find_cal_pixel_peaks(const fbmat* fb, const ftpsi_param* p, double* pos, dou
   if (p->n_peaks == 1 && tol != HUGE_VAL && tol >= 0 && tol <= 100) lo = (1 - tol / 100) * k_top, hi = (1 + tol / 100) * k_top;
   const int32_t ns = p->n_spec;
   if (ns <= 0 || p->n_peaks <= 0 || p->n_peaks > kFtpsiMaxPeaks) return ERR_PARAM_OUT_OF_RANGE;
-  std::vector<double> axis(static_cast<size_t>(ns)), amp(static_cast<size_t>(ns)), trace(static_cast<size_t>(std::max(p->n_frames, 1)));
+  std::vector<double> axis(static_cast<size_t>(ns)), amp(static_cast<size_t>(ns)), trace(static_cast<size_t>(std::max(p->n_frames, 1))),
+      raw(static_cast<size_t>(std::max(p->n_frames, 1)));
   linspace(ns, lo, hi, axis.data());
   bool chosen = false, all_saturated = true;
-  double best_power = 0, best_quality = 1.0;
+  double best_power = 0, best_quality = 1.0, last_quality = 0;
+  double last_pos[kFtpsiMaxPeaks] = {}, last_value[kFtpsiMaxPeaks] = {};
   for (int32_t c = 0; c < p->n_cand; ++c) {
     const int32_t px = p->cand_list[c];
     int8_t saturated = 0;
-    if (int err = ftpsi_pixel_trace(fb, p, px, trace.data(), &saturated, nullptr)) return err;
+    if (int err = ftpsi_pixel_trace(fb, p, px, trace.data(), &saturated, raw.data())) return err;
     if (saturated) continue;
     all_saturated = false;
     double power = 0;
@@ -97,9 +138,16 @@ int find_cal_pixel_peaks(const fbmat* fb, const ftpsi_param* p, double* pos, dou
     double pv[kFtpsiMaxPeaks], pp[kFtpsiMaxPeaks], quality = 0;
     int found = 0;
     const int fr = find_peaks(amp.data(), axis.data(), ns, pv, pp, p->n_peaks, &found, p->peak_threshold, &quality);
-    if (p->debug)
+    if (fr == 0) last_quality = quality;
+    std::copy(pp, pp + found, last_pos);
+    std::copy(pv, pv + found, last_value);
+    if (p->debug) {
       tb_printf("%d peaks were found for pixel (x: %d,y: %d)  Expected number is %d \n", found, ftpsi_x(px),
                 ftpsi_y(px), p->n_peaks);
+      tb_printf(" pixel quality criteria = %e\n", last_quality);
+      write_spectrum("psd_" + std::to_string(c) + ".xls", axis.data(), amp.data(), ns);
+      write_trace("rawdata_" + std::to_string(c) + ".xls", raw.data(), p->n_frames);
+    }
     if (fr == ERR_FTPSI_INVALID_CAL_PIXEL) continue;
     if (fr) return fr;
     sort_peaks_by_position(pv, pp, p->n_peaks);
@@ -122,14 +170,22 @@ int find_cal_pixel_peaks(const fbmat* fb, const ftpsi_param* p, double* pos, dou
     }
   }
   if (chosen) {
-    if (p->debug) tb_printf("calibration pixel   (x: %d, y: %d)\n", ftpsi_x(*pixel), ftpsi_y(*pixel));
+    if (p->debug) {
+      if (int err = write_choice(fb, p, *pixel, lo, hi)) return err;
+      for (int i = 0; i < p->n_peaks; ++i) tb_printf("%e  ", last_pos[i]);
+      tb_printf("\n");
+    }
     return 0;
   }
   if (all_saturated) {
     if (p->debug) tb_printf(" no valid calibration pixel candidates, all saturated.\n");
     return ERR_FTPSI_CAL_PIXEL_SATURATED;
   }
-  if (p->debug) tb_printf(" number of found peaks less than  %d for all pixels in CG \n\n", p->n_peaks);
+  if (p->debug) {
+    tb_printf(" number of found peaks less than  %d for all pixels in CG \n\n", p->n_peaks);
+    tb_printf(" frequencies found for the last pixel of this CG: \n");
+    for (int i = 0; i < p->n_peaks; ++i) tb_printf("Frequencies:\t%e\t%e\n", last_pos[i], last_value[i]);
+  }
   return ERR_FTPSI_INVALID_CAL_PIXEL;
 }
 
@@ -137,14 +193,16 @@ int find_cal_pixel_power(const fbmat* fb, const ftpsi_param* p, double* pos, dou
   const double k0 = 2 * p->cav_len / p->mon_opd;
   *pos = k0;
   const int32_t n = p->n_frames;
-  std::vector<double> w(static_cast<size_t>(std::max(n, 1))), trace(static_cast<size_t>(std::max(n, 1)));
+  std::vector<double> w(static_cast<size_t>(std::max(n, 1))), trace(static_cast<size_t>(std::max(n, 1))),
+      raw(static_cast<size_t>(std::max(n, 1)));
   window_coefs(p->win_type, n, w.data());
   bool chosen = false;
   double best = 0;
   for (int32_t c = 0; c < p->n_cand; ++c) {
     int8_t saturated = 0;
-    if (int err = ftpsi_pixel_trace(fb, p, p->cand_list[c], trace.data(), &saturated, nullptr)) return err;
+    if (int err = ftpsi_pixel_trace(fb, p, p->cand_list[c], trace.data(), &saturated, raw.data())) return err;
     if (saturated) continue;
+    if (p->debug) write_trace("rawdata_" + std::to_string(c) + ".xls", raw.data(), n);
     double re = 0, im = 0;
     nonuniform_dft_point(trace.data(), p->mon_phase->items, w.data(), n, k0, &re, &im);
     const double pw = re * re + im * im;
@@ -159,6 +217,8 @@ int find_cal_pixel_power(const fbmat* fb, const ftpsi_param* p, double* pos, dou
     return ERR_FTPSI_CAL_PIXEL_SATURATED;
   }
   *power = best;
+  if (p->debug)
+    if (int err = write_choice(fb, p, *pixel, 0, 1.5 * k0)) return err;
   return 0;
 }
 
