@@ -12,6 +12,7 @@
 #include "analysis/texture/spectra/uneven_spectrum.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "analysis/wavelength_tuning/homog_kernels.h"
+#include "analysis/wavelength_tuning/sdc_calibration.h"
 #include "core/errors.h"
 #include "core/record_owner.h"
 #include "support/capture_printf.h"
@@ -220,4 +221,35 @@ TEST(FtpsiPeaks, SpectrumPeaksAndRefinementAgainstNumpy) {
       EXPECT_NEAR(refined[k], ref.peaks[size_t(k)], 1e-7 / 0.635) << win << ' ' << k;
     }
   }
+}
+
+TEST(PupilDistortion, SphereImagedBySineComesBackByArc) {
+  // A sphere's pupil imaged at radius (D / 2) sin(phi) / s: each pixel holds its arc angle phi in
+  // micro-radians. Remapped, the angle grows in proportion to the radius: phi = 2 r asin(s) / D.
+  const int W = 101;
+  const double s0 = 0.5, R = 0.05;
+  std::vector<int32_t> in(size_t(W * W), kNoData), out(size_t(W * W), 0);
+  for (int y = 0; y < W; ++y)
+    for (int x = 0; x < W; ++x) {
+      const double r = std::hypot(x - 50, y - 50);
+      if (r <= 45) in[size_t(y * W + x)] = int32_t(std::lround(1e6 * std::asin(r * s0 / 45)));
+    }
+  datamat a{W * W, {0, 0, W, W}, in.data(), nullptr}, b{W * W, {0, 0, W, W}, out.data(), nullptr};
+  double s = s0, k = 0;
+  CapturePrintf log;
+  ASSERT_EQ(mt_pupil_distortion_correct(&a, &b, 50, 50, &s, R, 90, &k), 0);
+  EXPECT_DOUBLE_EQ(s, s0);  // measured and calibrated diameters equal
+  EXPECT_NEAR(k, 2 * R * std::asin(s0) / 90, 1e-15);
+  int checked = 0;
+  for (int y = 0; y < W; ++y)
+    for (int x = 0; x < W; ++x) {
+      const double r = std::hypot(x - 50, y - 50);
+      if (r > 42) continue;
+      const double step = 1e6 * 2 * std::asin(s0) / 90, want = step * r;
+      // The planes through the neighbours blunt the cone at the centre: under 6 % of a pixel's step.
+      EXPECT_NEAR(out[size_t(y * W + x)], want, 1e-3 * want + 0.06 * step) << x << ' ' << y;
+      ++checked;
+    }
+  EXPECT_GT(checked, 5000);
+  EXPECT_EQ(out[50 * W + 50], 0);  // the centre maps onto itself
 }
