@@ -253,3 +253,21 @@ TEST(PupilDistortion, SphereImagedBySineComesBackByArc) {
   EXPECT_GT(checked, 5000);
   EXPECT_EQ(out[50 * W + 50], 0);  // the centre maps onto itself
 }
+
+TEST(FtpsiPeaks, SixExpectedPeaksJudgeTheFourHighest) {
+  // Four tall peaks over shallow valleys, then two low ones that nearly merge.
+  const int n = 120;
+  std::vector<double> x(n), a(n, 0.02);
+  const double centre[6] = {10, 30, 50, 70, 95, 101}, height[6] = {1, 0.9, 0.8, 0.7, 0.3, 0.25};
+  for (int i = 0; i < n; ++i) {
+    x[size_t(i)] = i;
+    for (int k = 0; k < 6; ++k)
+      a[size_t(i)] += height[k] * std::exp(-0.5 * (i - centre[k]) * (i - centre[k]) / (k < 4 ? 9.0 : 4.0));
+  }
+  double v[10], p[10], q6 = 0, q5 = 0;
+  int found = 0;
+  ASSERT_EQ(find_peaks(a.data(), x.data(), n, v, p, 6, &found, 0.05, &q6), 0);
+  ASSERT_EQ(find_peaks(a.data(), x.data(), n, v, p, 5, &found, 0.05, &q5), 0);
+  EXPECT_LT(q6, 0.1);  // the tall peaks' valleys are near the floor
+  EXPECT_GT(q5, 0.5);  // with five, the fifth's valley towards the sixth counts
+}

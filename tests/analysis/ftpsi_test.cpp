@@ -43,6 +43,14 @@ SimFtpsiScene two_surfaces() {
   return s;
 }
 
+// A 60 mm gap over a 9 GHz sweep, searched within 10 % of its expected length.
+SimFtpsiScene custom_gap() {
+  SimFtpsiScene s = two_surfaces();
+  s.gap[0] = 0.060;
+  s.range_hz = 9e9;
+  return s;
+}
+
 SimFtpsiScene three_surfaces(double d1, double t, double n, double ng) {
   SimFtpsiScene s;
   s.n_frames = 160, s.range_hz = 147.8e9, s.n_surfaces = 3, s.bits = 12;
@@ -248,6 +256,7 @@ struct Scenario {
   SimFtpsiScene scene;
   double bound;  // counts: one for the truncation plus the leakage measured once
   double length;  // tolerance of the measured gaps
+  double tol_pct = HUGE_VAL;  // the two-surface search band about the expected gap
 };
 
 class FtpsiScenario : public ::testing::TestWithParam<Scenario> {};
@@ -256,6 +265,7 @@ TEST_P(FtpsiScenario, MapsEqualTheSurfaces) {
   const Scenario& sc = GetParam();
   Rig rig(sc.scene);
   const SimFtpsiScene& s = rig.scene;
+  rig.p.cav_len_tol_pct = sc.tol_pct;
   if (s.n_surfaces == 4) rig.p.want_fc_ref = 1, rig.p.want_trans_map = 1, rig.p.cav_len = s.gap[0] + s.gap[1] + s.gap[2];
   // A saturated pixel in one frame of the part.
   const int top = (1 << s.bits) - 1;
@@ -311,10 +321,11 @@ TEST_P(FtpsiScenario, MapsEqualTheSurfaces) {
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, FtpsiScenario,
     // The leakage of the window's side lobes (the other cavities' peaks and each peak's mirror at
-    // -k) was measured once on these noise-free stacks: 38 counts (0.007 rad) with 32 frames, up
+    // -k) was measured once on these noise-free stacks: 38 and 49 counts (0.007-0.009 rad) with 32 frames, up
     // to 57 with three surfaces and 89 with four; the gaps come within a small fraction of the
     // resolution c / 2B (25 mm with 6 GHz, 1 mm with 147.8 GHz).
     ::testing::Values(Scenario{"two", two_surfaces(), 1 + 45, 0.3e-3},
+                      Scenario{"custom_gap", custom_gap(), 1 + 50, 0.3e-3, 10},
                       Scenario{"three_thick", three_surfaces(20e-3, 10e-3, 1.5, 1.52), 1 + 65, 30e-6},
                       Scenario{"three_thin", three_surfaces(30e-3, 3e-3, 1.46, 1.47), 1 + 65, 30e-6},
                       Scenario{"four_thick", four_surfaces(25e-3), 1 + 100, 30e-6},
