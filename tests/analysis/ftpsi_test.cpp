@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/point_extraction.h"
 #include "analysis/texture/spectra/uneven_spectrum.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "analysis/wavelength_tuning/wm_phase_helpers.h"
@@ -678,4 +679,43 @@ TEST(FtpsiCalPixel, DebugFilesOfTheChoice) {
   EXPECT_EQ(got, "100 1.0 32 1 32 100 True\n");
   dm_free(rig.p.cand_list);
   rig.p.cand_list = nullptr;
+}
+
+TEST(FtpsiMaps, StreamedKernelEqualsTheBatchTraces) {
+  // The map's one pass over the raw stack against the batch chain it stands for: traces of four
+  // pixels corrected (dark level, per-frame factor), less their mean, then the two sums with the
+  // kernel's weights.
+  SimFtpsiScene s = three_surfaces(20e-3, 10e-3, 1.5, 1.52);
+  s.width = 16, s.height = 8, s.drift = 0.2;
+  Rig rig(s);
+  ftpsi_param& p = rig.p;
+  p.correct_intens = 1, p.min_contrast_mode = 2;
+  p.offset_map.window = rig.stack.fb.stored;
+  ASSERT_EQ(dm_alloc_float(&p.offset_map), 0);
+  for (int i = 0; i < 128; ++i) p.offset_map.matrix[i] = float(5 + i % 7);
+  ASSERT_EQ(init_intens_correction(&p, &rig.stack.fb.stored), 0);
+  DataOwner valid, out, validity;
+  ASSERT_EQ(valid.alloc(rig.stack.fb.stored, 0), 0);
+  ASSERT_EQ(out.alloc(rig.stack.fb.stored, 0), 0);
+  ASSERT_EQ(validity.alloc(rig.stack.fb.stored, 0), 0);
+  const double x = 2 * 20e-3 / s.mon_opd;
+  ASSERT_EQ(phase_at_opd_fb16(x, &rig.stack.fb, &valid.m, &p, &out.m, &validity.m), 0);
+  std::vector<double> work(3 * size_t(kMaxTrace)), rows(size_t(kBatch16) * kMaxTrace);
+  nonuniform_dft_weights(x, s.n_frames, p.win_type, p.mon_phase->items, work.data());
+  int checked = 0;
+  for (int32_t index = 0; index < 128; index += kBatch16) {
+    int32_t count = 0;
+    int8_t sat[kBatch16];
+    ASSERT_EQ(mt_mpt_trace_fb16(&rig.stack.fb, &p, index, &count, rows.data(), sat), 0);
+    ASSERT_EQ(count, kBatch16);
+    for (int r = 0; r < count; ++r) {
+      double ps = 0, pc = 0;
+      nonuniform_dft_apply(rows.data() + size_t(r) * kMaxTrace, work.data(), s.n_frames, &ps, &pc);
+      EXPECT_NEAR(out.m.matrix[index + r], std::atan2(pc, ps) * p.counts_per_rad, 1.01) << index + r;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 128);
+  ftpsi_free_correction(&p);
+  dm_free_float(&p.offset_map);
 }

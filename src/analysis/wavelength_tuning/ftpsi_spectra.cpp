@@ -113,6 +113,10 @@ void ftpsi_free_correction(ftpsi_param* p) {
 
 int ftpsi_pixel_trace(const fbmat* fb, const ftpsi_param* p, int32_t packed, double* trace, int8_t* saturated,
                       double* raw) {
+  // The mean over the monitor phase needs two frames and a phase for each.
+  if (p->n_frames < 2 || p->n_frames > kMaxTrace) return ERR_PARAM_OUT_OF_RANGE;
+  if (!p->mon_phase || !p->mon_phase->items || p->mon_phase->count < p->n_frames)
+    return ERR_FTPSI_TOO_FEW_PHASE_PER_FR_VALUES;
   double o = 0;
   if (p->correct_intens) {
     int32_t index = 0;
@@ -134,6 +138,8 @@ template <int B>
 int batch_trace(const fbmat* fb, const ftpsi_param* p, int32_t index, int32_t* count, double* rows,
                 int8_t* saturated) {
   const int32_t n = p->n_frames;
+  if (n < 2 || n > kMaxTrace) return ERR_PARAM_OUT_OF_RANGE;
+  if (!p->mon_phase || !p->mon_phase->items || p->mon_phase->count < n) return ERR_FTPSI_TOO_FEW_PHASE_PER_FR_VALUES;
   int err = 0;
   if constexpr (B == kBatch8) {
     std::vector<uint8_t> raw(static_cast<size_t>(kBatch8) * kMaxTrace);
