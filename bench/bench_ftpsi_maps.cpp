@@ -1,6 +1,6 @@
 // The phase map of one cavity over a tuning stack (one pass over the stack per map), at the
 // sizes of a multi-surface measurement: 640 x 480 x 160 frames of 8 bits and 640 x 480 x 32.
-// bench/ftpsi_maps_numpy.py times numpy's tensordot of the same stack with the same weights.
+// bench/ftpsi_maps_bench.py times numpy's tensordot of the same stack with the same weights.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

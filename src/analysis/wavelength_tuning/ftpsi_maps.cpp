@@ -18,7 +18,6 @@
 #include "core/record_owner.h"
 #include "core/region/mask_apply.h"
 #include "core/system/parallel_bands.h"
-#include "core/system/vector_clones.h"
 #include "core/window.h"
 
 int phaseConnect(connectParms* parms, datamat* src, datamat* dst) {
@@ -163,20 +162,34 @@ struct MapJob {
   int32_t top;  // the full-scale value
 };
 
+// Sums over the buckets for `count` consecutive pixels of the stored buffer from `start`: each
+// bucket's run is read once, in order, so the pass streams the stack plane by plane.
+// Vector widths chosen when the program starts; the same operations in the same order on every
+// processor. The buckets are only read and the sums only written, which the compiler cannot see
+// through the table of bucket pointers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TS_FTPSI_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#define TS_FTPSI_IVDEP _Pragma("GCC ivdep")
+#else
+#define TS_FTPSI_CLONES
+#define TS_FTPSI_IVDEP _Pragma("clang loop vectorize(assume_safety)")
+#endif
+
 template <typename T>
-TS_V3_CLONES void accumulate_row(const fbmat* fb, int32_t row, int32_t n, const double* gc, const double* gs,
-                                 const double* gu, int32_t width, double* A, double* B, double* M, int32_t* hi) {
-  const size_t start = size_t(row) * size_t(fb->stored.width);
-  for (int32_t x = 0; x < width; ++x) A[x] = B[x] = M[x] = 0, hi[x] = 0;
+TS_FTPSI_CLONES void accumulate(const fbmat* fb, size_t start, int32_t count, int32_t n, const double* gc,
+                             const double* gs, const double* gu, double* __restrict A, double* __restrict B,
+                             double* __restrict M, T* __restrict hi) {
+  for (int32_t x = 0; x < count; ++x) A[x] = B[x] = M[x] = 0, hi[x] = 0;
   for (int32_t j = 0; j < n; ++j) {
-    const T* src = static_cast<const T*>(fb->blocks[j]) + start;
+    const T* __restrict src = static_cast<const T*>(fb->blocks[j]) + start;
     const double cj = gc[j], sj = gs[j], uj = gu[j];
-    for (int32_t x = 0; x < width; ++x) {
+    TS_FTPSI_IVDEP
+    for (int32_t x = 0; x < count; ++x) {
       const double v = double(src[x]);
       A[x] += v * cj;
       B[x] += v * sj;
       M[x] += v * uj;
-      hi[x] = std::max(hi[x], int32_t(src[x]));
+      hi[x] = src[x] > hi[x] ? src[x] : hi[x];
     }
   }
 }
@@ -184,18 +197,23 @@ TS_V3_CLONES void accumulate_row(const fbmat* fb, int32_t row, int32_t n, const 
 template <typename T>
 void map_rows(const MapJob& job, int32_t first, int32_t end) {
   const int32_t width = job.fb->stored.width, n = job.p->n_frames;
-  std::vector<double> A(static_cast<size_t>(width)), B(static_cast<size_t>(width)), M(static_cast<size_t>(width));
-  std::vector<int32_t> hi(static_cast<size_t>(width));
+  // A few rows at a time (the stored rows are contiguous): long runs per bucket, sums in L2.
+  const int32_t chunk_rows = std::max<int32_t>(1, 4096 / std::max<int32_t>(width, 1));
+  const size_t cap = size_t(chunk_rows) * size_t(width);
+  std::vector<double> A(cap), B(cap), M(cap);
+  std::vector<T> hi(cap);
   const MapKernel& k = *job.k;
   const double cpr = job.p->counts_per_rad;
   const bool corr = job.p->correct_intens;
-  for (int32_t row = first; row < end; ++row) {
-    accumulate_row<T>(job.fb, row, n, k.gc.data(), k.gs.data(), k.gu.data(), width, A.data(), B.data(), M.data(),
-                      hi.data());
+  for (int32_t row = first; row < end; row += chunk_rows) {
+    const int32_t rows = std::min(chunk_rows, end - row);
+    const int32_t count = rows * width;
     const size_t base = size_t(row) * size_t(width);
-    for (int32_t x = 0; x < width; ++x) {
+    accumulate<T>(job.fb, base, count, n, k.gc.data(), k.gs.data(), k.gu.data(), A.data(), B.data(), M.data(),
+                  hi.data());
+    for (int32_t x = 0; x < count; ++x) {
       const size_t i = base + size_t(x);
-      if (!dm_valid(job.valid->matrix[i]) || hi[size_t(x)] >= job.top) continue;
+      if (!dm_valid(job.valid->matrix[i]) || int32_t(hi[size_t(x)]) >= job.top) continue;
       const double o = corr ? double(job.p->offset_sub.matrix[i]) : 0.0;
       const double m = M[size_t(x)] - o * k.GU;
       const double pc = A[size_t(x)] - o * k.GC - m * k.C;
