@@ -719,3 +719,24 @@ TEST(FtpsiMaps, StreamedKernelEqualsTheBatchTraces) {
   ftpsi_free_correction(&p);
   dm_free_float(&p.offset_map);
 }
+
+TEST(FtpsiPeakTools, LongScansKeepEveryFrameAndSpectralPoint) {
+  // 3500 frames: 8750 spectral points, past what one evaluation of the spectrum holds; the peak
+  // lies at point 8203 of the band.
+  SimFtpsiScene s = two_surfaces();
+  s.width = 4, s.height = 2, s.n_frames = 3500, s.bits = 12, s.range_hz = 400e9, s.gap[0] = 0.030;
+  Rig rig(s);
+  ftpsi_param& p = rig.p;
+  ASSERT_EQ(p.n_spec, 8750);
+  p.tst_cal_pixel[0] = 1, p.tst_cal_pixel[1] = 1;
+  p.d1_len = 0.0, p.d2_len = 0.032;
+  std::vector<double> trace(3500), amp(8750);
+  int8_t sat = 0;
+  ASSERT_EQ(ftpsi_pixel_trace(&rig.stack.fb, &p, ftpsi_pack(1, 1), trace.data(), &sat, nullptr), 0);
+  double power = 0;
+  ASSERT_EQ(ftpsi_spectrum(trace.data(), &p, 0, 2 * 0.032 / s.mon_opd, amp.data(), &power), 0);
+  const auto top = std::max_element(amp.begin(), amp.end()) - amp.begin();
+  EXPECT_NEAR(double(top), 8203, 2);
+  ASSERT_EQ(ftpsi_peak_by_pos(&rig.stack.fb, &p), 0);
+  EXPECT_NEAR(p.cav_len, 0.030, 1e-6);
+}
