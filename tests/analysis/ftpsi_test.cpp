@@ -740,3 +740,33 @@ TEST(FtpsiPeakTools, LongScansKeepEveryFrameAndSpectralPoint) {
   ASSERT_EQ(ftpsi_peak_by_pos(&rig.stack.fb, &p), 0);
   EXPECT_NEAR(p.cav_len, 0.030, 1e-6);
 }
+
+TEST(FtpsiStack, NoiseSecondReflectionsAndJitter) {
+  SimFtpsiScene s = three_surfaces(20e-3, 10e-3, 1.5, 1.52);
+  s.width = 16, s.height = 16, s.noise = 2.0, s.second_reflection = 0.5, s.jitter = 20e-9;
+  s.dark = {0, 0, 8, 8};
+  Rig rig(s);
+  // The dark area holds the pedestal and the noise alone.
+  double sum = 0, sum2 = 0;
+  int n = 0;
+  for (int f = 0; f < s.n_frames; ++f)
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const double v = rig.at<uint16_t>(f, x, y);
+        sum += v, sum2 += v * v, ++n;
+      }
+  const double mean = sum / n, sd = std::sqrt(sum2 / n - mean * mean);
+  EXPECT_NEAR(mean, s.pedestal, 0.1);
+  EXPECT_NEAR(sd, std::sqrt(4.0 + 1.0 / 12), 0.1);  // the noise and the quantisation
+  // The second pass through the plate: a peak at twice the plate's optical thickness.
+  ftpsi_param& p = rig.p;
+  std::vector<double> trace(size_t(s.n_frames)), amp(size_t(p.n_spec));
+  int8_t sat = 0;
+  ASSERT_EQ(ftpsi_pixel_trace(&rig.stack.fb, &p, ftpsi_pack(12, 12), trace.data(), &sat, nullptr), 0);
+  double power = 0;
+  const double hi = 2 * 0.045 / s.mon_opd;
+  ASSERT_EQ(ftpsi_spectrum(trace.data(), &p, 0, hi, amp.data(), &power), 0);
+  auto at = [&](double len) { return amp[size_t(std::lround(2 * len / s.mon_opd / hi * p.n_spec))]; };
+  EXPECT_GT(at(2 * 15.2e-3), 0.2);  // surface 1 and the ghost behind surface 2
+  EXPECT_LT(at(27e-3), 0.05);       // between the peaks
+}
