@@ -10,6 +10,7 @@ extern const char* const acquired_phase_reference = TS_ACQUIRED_PHASE_REFERENCE;
 extern const char* const air_wavelength = TS_AIR_WAVELENGTH;
 extern const char* const ftp_surfaces_reference = TS_FTP_SURFACES_REFERENCE;
 extern const char* const stl_surface_reference = TS_STL_SURFACE_REFERENCE;
+extern const char* const ftp_two_sided_reference = TS_FTP_TWO_SIDED_REFERENCE;
 extern const char* const build_dir = TS_BUILD_DIR;
 extern const char* const bundled_cfg = TS_BUNDLED_CFG;
 extern const char* const camera_fixtures = TS_CAMERA_FIXTURES;

@@ -16,6 +16,7 @@ extern const char* const acquired_phase_reference;
 extern const char* const air_wavelength;
 extern const char* const ftp_surfaces_reference;
 extern const char* const stl_surface_reference;
+extern const char* const ftp_two_sided_reference;
 extern const char* const build_dir;
 extern const char* const bundled_cfg;
 extern const char* const camera_fixtures;
@@ -81,6 +82,7 @@ extern const char* const uz_peer;
 #define TS_AIR_WAVELENGTH test_path::air_wavelength
 #define TS_FTP_SURFACES_REFERENCE test_path::ftp_surfaces_reference
 #define TS_STL_SURFACE_REFERENCE test_path::stl_surface_reference
+#define TS_FTP_TWO_SIDED_REFERENCE test_path::ftp_two_sided_reference
 #define TS_BUILD_DIR test_path::build_dir
 #define TS_BUNDLED_CFG test_path::bundled_cfg
 #define TS_CAMERA_FIXTURES test_path::camera_fixtures

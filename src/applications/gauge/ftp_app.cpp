@@ -1,5 +1,6 @@
 // The flatness, thickness and parallelism gauge.
 #include "applications/gauge/ftp_app.h"
+#include "applications/gauge/ftp_results_dc.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,7 @@ TS_LEAST_APP_CLASS(FTPApp, App2, TS_FACTORY("new", newGauge), TS_OP("A_AcMatVali
                    TS_OP("DC_DiffMatValid", DC_DiffMatValid), TS_OP("DC_DiffMatPtr", DC_DiffMatPtr),
                    TS_OP("request_DC_DiffMat", request_DC_DiffMat), TS_OP("calc_DC_DiffMat", calc_DC_DiffMat),
                    TS_OP("ftpProcessData::", ftpProcessData), TS_OP("userTest1", userTest1),
+                   TS_OP("measPosition", measPosition), TS_OP("configureFtpResultsDataCells", configureFtpResultsDataCells),
                    TS_OP("lateralCalibrationRequired", lateralCalibrationRequired));
 
 appFeatures FTPApp::fill() {
@@ -155,7 +157,25 @@ App* FTPApp::createChildren() {
       if (tp && n > 1) tp->menuKey(0);
     }
   }
-  // The results cells (AB, CA and DB) come with the results class.
+  // The results of the pairs AB, CA and DB, each over the first test areas of its two surfaces.
+  struct Pair {
+    const char* ident;
+    const char* a;
+    const char* b;
+    int sa, sb;
+  };
+  int slot = 0;
+  for (const Pair& p : {Pair{"D_FTP_Results", "A", "B", 0, 1}, Pair{"D_FTP_RESULTS_CA", "C", "A", 2, 0},
+                        Pair{"D_FTP_RESULTS_DB", "D", "B", 3, 1}}) {
+    FTPResultsDC* r = FTPResultsDC::make(nullptr, this, p.a, p.b);
+    if (!r) continue;
+    r->identSTR(p.ident);
+    r->testDataCellA(d->firstTestCells[p.sa]);
+    r->testDataCellB(d->firstTestCells[p.sb]);
+    addChild(r);
+    datasets()->add(r);
+    d->results[slot++] = r;
+  }
   constexpr int64_t kPixels = 101, kAngstroms = 11;
   DataCell* focus =
       m.make("ScanFocusPhMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
@@ -197,6 +217,40 @@ int32_t FTPApp::ftpProcessData(void* attr, int32_t surfType) {
   const windowInfo camera{0, 0, int16_t(extent >> 16), int16_t(extent & 0xFFFF)};
   const ftpMeasurement m{acmatPtr(k), acMatValid(k) != 0, cnmatPtr(k), cnMatValid(k) != 0};
   return ftp_process_measurement(&ftpData()->surfaces, dataSetupType(), surfType, a ? a->ftp_sel_1 : 0, &camera, m);
+}
+
+// The results cells follow the setup: which pair each compares, where its attribute records are
+// and, for two measurements of both sides, the D - C map as the reference of AB.
+App* FTPApp::configureFtpResultsDataCells() {
+  struct Setting {
+    int32_t config, a, b;
+  };
+  Setting s[3] = {};
+  bool reference = false;
+  switch (dataSetupType()) {
+    case kFtpRightOne: s[0] = {1, 0, 0}; break;
+    case kFtpRightTwo: s[0] = {5, 1, 2}; break;
+    case kFtpBothOne: s[0] = {3, 0, 0}; break;
+    case kFtpBothTwo:
+      s[0] = {5, 1, 2}, s[1] = {3, 1, 1}, s[2] = {3, 2, 2};
+      reference = true;
+      break;
+    case kFtpRightZero: s[0] = {2, 0, 0}; break;
+    case kFtpBothZero: s[0] = {4, 0, 0}; break;
+    default: return this;
+  }
+  for (int k = 0; k < 3; ++k) {
+    auto* r = static_cast<FTPResultsDC*>(ftpData()->results[k]);
+    if (!r) continue;
+    r->setResultsConfig(s[k].config);
+    if (k > 0 && !reference) continue;
+    r->setDfAttrIndexA(s[k].a)->setDfAttrIndexB(s[k].b);
+    if (k > 0) continue;
+    r->setRequestReferenceSelector(reference ? rt::sel<"request_DC_DiffMat"> : rt::Sel());
+    r->setReferenceDataValidSelector(reference ? rt::sel<"DC_DiffMatValid"> : rt::Sel());
+    r->setReferenceDataSelector(reference ? rt::sel<"DC_DiffMatPtr"> : rt::Sel());
+  }
+  return this;
 }
 
 // The setup of the data in memory: that of the last acquisition, or for loaded data the one its
@@ -260,6 +314,7 @@ DataCell* FTPApp::process() {
     message = kMsgFtpWrongSetup;
   }
   if (message == 0 && !processed) message = kMsgFtpInconsistent;
+  if (message == 0) configureFtpResultsDataCells();
   if (message != 0) {
     errorNum(message);
     userAbortFlag = 1;

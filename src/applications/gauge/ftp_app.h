@@ -63,6 +63,10 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   int32_t lateralCalRequired() override { return 1; }                                                        \
   int32_t lateralCalibrationRequired() { return 1; }                                                         \
   App* userTest1() { return this; }                                                                          \
+  /* The index of the measurement position the data in memory were taken at. */                             \
+  int32_t measPosition() { return ftpData()->measNumber; }                                                   \
+  /* The results cells take their setup from the setup type of the data. */                                  \
+  App* configureFtpResultsDataCells();                                                                          \
   int32_t anyDataToSave() override;                                                                          \
   /* The gauge's record, made on first use. */                                                               \
   ftpAppData* ftpData();                                                                                     \
