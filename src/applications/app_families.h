@@ -10,6 +10,7 @@
 #include "app/app_features.h"
 #include "core/map/data_extent.h"
 #include "core/result_records.h"
+#include "applications/interferometer/peralux_members.h"
 
 class NumPC;
 
@@ -107,7 +108,7 @@ TS_LEAST_APP(RadSlApp, OrvaneApp, App* createChildren() override;
                                                     dmiPosition_ = 0;);
 TS_LEAST_APP(RadSl3ZApp, OrvaneApp);
 TS_LEAST_APP(RitcheyCommonApp, OrvaneApp);
-TS_LEAST_APP(PeraluxApp, OrvaneApp, TS_APP_SYSTEM(17));
+TS_LEAST_APP(PeraluxApp, OrvaneApp, TS_APP_SYSTEM(17) TS_PERALUX_APP_MEMBERS);
 
 // ---- the microscope family
 TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2)

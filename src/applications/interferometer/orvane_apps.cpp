@@ -22,7 +22,6 @@ TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp, TS_OP("catseyeLateralRadius", catseyeLat
                    TS_OP("partDiameter", partDiameter), TS_OP("dmiPosition", dmiPosition));
 TS_LEAST_APP_CLASS(RadSl3ZApp, OrvaneApp);
 TS_LEAST_APP_CLASS(RitcheyCommonApp, OrvaneApp);
-TS_LEAST_APP_CLASS(PeraluxApp, OrvaneApp);
 
 namespace {
 

@@ -1,0 +1,274 @@
+// The Peralux application: the confocal and the cat's-eye measurement of a curved part, each a
+// whole data set of intensity, surface/wavefront, slope, PSF, MTF and spectrum cells.
+#include <cstdint>
+#include <cstdio>
+
+#include "app/build/cell_maker.h"
+#include "applications/app_families.h"
+#include "core/record_alloc.h"
+#include "core/sys_info.h"
+#include "model/cells/data_cell.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
+
+TS_LEAST_APP_CLASS(PeraluxApp, OrvaneApp, TS_FACTORY("new", newPeralux),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
+                   TS_OP("intensDataCell", peraluxIntensDataCell), TS_OP("resetIntensityData", peraluxResetIntensityData),
+                   TS_OP("setDataMatsValid", setDataMatsValid),
+                   TS_OP("setDiagnosticDataMatsValid", setDiagnosticDataMatsValid),
+                   TS_OP("freeUnneededDataMats", freeUnneededDataMats),
+                   TS_OP("getMaxAcqSize:cameraSize:", getMaxAcqSize), TS_OP("catseyeAcmatPtr", catseyeAcmatPtr),
+                   TS_OP("catseyeAcDataValid", catseyeAcDataValid), TS_OP("catseyeDatamatPtr", catseyeDatamatPtr),
+                   TS_OP("catseyeDataValid", catseyeDataValid), TS_OP("catseyeWindowInfoPtr", catseyeWindowInfoPtr),
+                   TS_OP("catseyeSegmentingDone", catseyeSegmentingDone), TS_OP("catseyeDfattrPtr", catseyeDfattrPtr),
+                   TS_OP("confocalAcmatPtr", confocalAcmatPtr), TS_OP("confocalAcDataValid", confocalAcDataValid),
+                   TS_OP("confocalDatamatPtr", confocalDatamatPtr), TS_OP("confocalDataValid", confocalDataValid),
+                   TS_OP("confocalWindowInfoPtr", confocalWindowInfoPtr),
+                   TS_OP("confocalSegmentingDone", confocalSegmentingDone),
+                   TS_OP("confocalDfattrPtr", confocalDfattrPtr));
+
+namespace {
+
+using Maker = appbuild::CellMaker;
+
+// Positions of the menu's cells of one side.
+enum MenuCell {
+  kIntensity, kIntensityProfile, kFringes, kSurface, kSurfaceProfile, kSlopeMag, kSlopeMagProfile, kSlopeX,
+  kSlopeXProfile, kSlopeY, kSlopeYProfile, kPsf, kMtf, kMtfProfile, kSpectrum, kSpectrumProfile
+};
+
+}  // namespace
+
+App* PeraluxApp::newPeralux(const rt::Class* cls) {
+  App* app = OrvaneApp::newRqi(cls ? cls : staticClass());
+  if (app) app->labelSTR("Peralux Application");
+  return app;
+}
+
+// Each side's cells in the order of their creation; the cat's-eye side first. The slope converter
+// of a side comes after its surface/wavefront profile, before the slope cells that use it.
+App* PeraluxApp::createChildren() {
+  Maker m{this};
+  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* height = heightUnitsConverter();
+  rt::Object* lateralSf = lateralSpatFreqUnitsConverter();
+  const rt::Value none;
+  const auto lateralHeight = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
+  struct Side {
+    const char* name;  // "Catseye" or "Confocal"
+    const char* prefix;  // of the selectors that answer its data
+    const char* intensityIdent;
+    const char* surfaceIdent;
+    const char* surfaceClass;
+    int slot;  // 1 cat's eye, 0 confocal
+  };
+  const Side sides[2] = {{"Catseye", "catseye", "D_CATSEYE_IY_MAT", "D_CATSEYE_PH_TST_MAT", "CatseyeDC", 1},
+                         {"Confocal", "confocal", "D_CONFOCAL_IY_MAT", "D_CONFOCAL_PH_TST_MAT", "ConfocalDC", 0}};
+  char text[64], op[64], valid[64];
+  for (const Side& s : sides) {
+    DataCell** cells = peraluxMenuCells_[s.slot];
+    auto label = [&](const char* what) {
+      std::snprintf(text, sizeof text, "%s %s", s.name, what);
+      return text;
+    };
+    auto sel = [&](char* buf, const char* what) {
+      std::snprintf(buf, 64, "%s%s", s.prefix, what);
+      return buf;
+    };
+    // Intensity.
+    DataCell* iy = m.attach(m.make("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, {lateral}), this,
+                            label("Intensity Map"), s.intensityIdent);
+    if (iy) {
+      if (s.slot == 1) iy->dataSource(this);
+      Maker::data(iy, sel(op, "AcmatPtr"), sel(valid, "AcDataValid"));
+      cells[kIntensityProfile] = m.attach(m.make("IySlcDC", lateralHeight, {lateral, none}), iy, label("Intensity Profile"));
+    }
+    cells[kIntensity] = peraluxIntensity_[s.slot] = iy;
+    DataCell* fr = m.attach(m.make("SynthFrMatDC", rt::sel<"masterModel:">, {}), this, label("Synthetic Fringe Map"));
+    Maker::data(fr, sel(op, "DatamatPtr"), sel(valid, "DataValid"));
+    cells[kFringes] = fr;
+    // Surface/wavefront.
+    DataCell* ph = m.attach(m.make(s.surfaceClass, lateralHeight, {lateral, height}), this, label("Surface/Wavefront Map"),
+                            s.surfaceIdent);
+    cells[kSurface] = peraluxSurface_[s.slot] = ph;
+    if (!ph) continue;
+    if (s.slot == 1) ph->dataSource(this);
+    Maker::data(ph, sel(op, "DatamatPtr"), sel(valid, "DataValid"));
+    Maker::setSel(ph, "windowInfoSelector:", sel(op, "WindowInfoPtr"));
+    Maker::setSel(ph, "segmentingDoneSelector:", sel(op, "SegmentingDone"));
+    Maker::setSel(ph, "dfAttrSelector:", sel(op, "DfattrPtr"));
+    Maker::setSel(ph, "acDataSelector:", sel(op, "AcmatPtr"));
+    Maker::setSel(ph, "acDataValidSelector:", sel(op, "AcDataValid"));
+    if (s.slot == 0 && peraluxSurface_[1] && ph->respondsTo(rt::sel<"catseyeDataSource:">))
+      ph->perform(rt::sel<"catseyeDataSource:">, peraluxSurface_[1]);
+    cells[kSurfaceProfile] = m.attach(
+        m.make("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+               {lateral, lateralSf, height}),
+        ph, label("Surface/Wavefront Profile"));
+    const rt::Class* sl = rt::class_named("SlUnCvtr");
+    rt::Object* slope = sl ? sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, ph,
+                                         phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
+                                 .obj()
+                           : nullptr;
+    peraluxSlope_[s.slot] = slope;
+    static constexpr const char* kSlope[3] = {"Slope Mag", "Slope X", "Slope Y"};
+    static constexpr const char* kSlopeIdent[3] = {"D_SLP_MAT", "D_SLPX_MAT", "D_SLPY_MAT"};
+    for (int type = 0; type < 3; ++type) {
+      std::snprintf(op, sizeof op, "%s Map", kSlope[type]);
+      DataCell* map = m.attach(m.make("SlpMatDC", rt::sel<"masterModel:lateralUnitsConverter:slopeUnitsConverter:slopeType:">,
+                                      {lateral, slope, rt::Value(int64_t{type})}),
+                               ph, label(op), kSlopeIdent[type]);
+      cells[kSlopeMag + 2 * type] = map;
+      if (!map) continue;
+      std::snprintf(op, sizeof op, "%s Profile", kSlope[type]);
+      cells[kSlopeMagProfile + 2 * type] = m.attach(
+          m.make("SlpSlcDC", rt::sel<"masterModel:lateralUnitsConverter:slopeUnitsConverter:">, {lateral, slope}), map,
+          label(op));
+    }
+    cells[kPsf] = m.attach(m.make("PsfMatDC", rt::sel<"masterModel:">, {}), ph, label("PSF Map"));
+    DataCell* mtf = m.attach(m.make("MtfMatDC", rt::sel<"masterModel:">, {}), ph, label("MTF Map"));
+    cells[kMtf] = mtf;
+    if (mtf)
+      cells[kMtfProfile] = m.attach(
+          m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {spatialFreqUnitsConverter()}), mtf,
+          label("MTF Profile"));
+    DataCell* spect = m.attach(m.make("SpectMatDC", rt::sel<"masterModel:">, {}), ph, label("Spectrum Map"));
+    cells[kSpectrum] = spect;
+    if (spect)
+      cells[kSpectrumProfile] = m.attach(m.make("SpectSlcDC", rt::sel<"masterModel:">, {}), spect, label("Spectrum Profile"));
+    if (s.slot == 1) {
+      // Only the cat's eye has an ISO 10110-5 cell.
+      DataCell* iso = m.attach(m.make("IsoMatDC", rt::sel<"masterModel:">, {}), this, label("ISO 10110-5"), "D_CATSEYE_ISO");
+      Maker::data(iso, "catseyeDatamatPtr");
+      peraluxIso_[1] = iso;
+    }
+  }
+  peraluxIso_[0] = nullptr;
+  return this;
+}
+
+// "Confocal ..." then "Catseye ...": each with its intensity and its surface/wavefront entries,
+// whose leaves send the caller's operation for their cell.
+rt::OrdCltn* PeraluxApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  auto* out = rt::make<rt::OrdCltn>();
+  const rt::Sel choose = rt::sel<"menuSelection:">;
+  auto heading = [&](const char* text) {
+    auto* h = static_cast<Menu1*>(Menu::strSelectorReceiver(Menu1::staticClass(), text, choose, receiver));
+    h->dataObject(receiver);
+    return h;
+  };
+  auto leaf = [&](Menu* parent, const char* text, DataCell* cell) {
+    auto* l = static_cast<Menu1*>(Menu::strSelectorReceiver(Menu1::staticClass(), text, op, receiver));
+    l->dataObject(cell);
+    parent->append(l);
+  };
+  for (int slot : {0, 1}) {
+    DataCell** c = peraluxMenuCells_[slot];
+    Menu1* side = heading(slot == 0 ? "Confocal ..." : "Catseye ...");
+    Menu1* iy = heading("Intensity ...");
+    leaf(iy, "Map", c[kIntensity]);
+    leaf(iy, "Profile", c[kIntensityProfile]);
+    leaf(iy, "Synthetic Fringes", c[kFringes]);
+    side->append(iy);
+    Menu1* ph = heading("Surface/Wavefront Test/Default ...");
+    leaf(ph, "Map", c[kSurface]);
+    leaf(ph, "Profile", c[kSurfaceProfile]);
+    struct Group {
+      const char* text;
+      MenuCell map;
+      int profile;  // -1 none
+    } groups[] = {{"Slope Mag", kSlopeMag, kSlopeMagProfile}, {"Slope X", kSlopeX, kSlopeXProfile},
+                  {"Slope Y", kSlopeY, kSlopeYProfile},       {"PSF", kPsf, -1},
+                  {"MTF", kMtf, kMtfProfile},                 {"Spectrum", kSpectrum, kSpectrumProfile}};
+    for (const Group& g : groups) {
+      Menu* group = Menu::str(Menu::staticClass(), g.text);
+      leaf(group, "Map", c[g.map]);
+      if (g.profile >= 0) leaf(group, "Profile", c[g.profile]);
+      ph->append(group);
+    }
+    side->append(ph);
+    out->add(side);
+  }
+  return out;
+}
+
+DataCell* PeraluxApp::peraluxIntensDataCell() {
+  DataCell* iy = peraluxIntensity_[0];
+  if (!iy) return nullptr;
+  iy->requestData();
+  return iy->dataValid() ? iy : nullptr;
+}
+
+App* PeraluxApp::peraluxResetIntensityData() {
+  for (int slot : {1, 0})
+    if (peraluxIntensity_[slot]) peraluxIntensity_[slot]->reset(0);
+  return this;
+}
+
+App* PeraluxApp::addMaskEditorChildDependents() {
+  OrvaneApp::addMaskEditorChildDependents();
+  if (rt::Object* editor = maskEditor())
+    for (int slot : {0, 1})
+      if (peraluxSurface_[slot]) editor->addDependent(peraluxSurface_[slot]);
+  return this;
+}
+
+App* PeraluxApp::removeMaskEditorChildDependents() {
+  OrvaneApp::removeMaskEditorChildDependents();
+  if (rt::Object* editor = maskEditor())
+    for (int slot : {0, 1})
+      if (peraluxSurface_[slot]) editor->removeDependent(peraluxSurface_[slot]);
+  return this;
+}
+
+// A slot's flag follows whether it holds data: one whose matrix is gone no longer shows the old
+// measurement as valid.
+App* PeraluxApp::setDataMatsValid() {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    setCnMatValidIndex(cnmatPtr(slot)->matrix ? 1 : 0, slot);
+    setAcMatValidIndex(acmatPtr(slot)->matrix ? 1 : 0, slot);
+  }
+  return this;
+}
+
+App* PeraluxApp::setDiagnosticDataMatsValid() {
+  if (!startupSettings.diagnosticsEnabled) return this;
+  struct Diagnostic {
+    Map map;
+    void* record;
+  } maps[] = {{kModMap, modMatPtr()},
+              {kStdDevMap, stdDevMatPtr()},
+              {kRampCalMap, rampCalMatPtr()},
+              {kRampSlopeMap, rampSlopeMatPtr()},
+              {kPeakFrameMap, peakFrameMatPtr()},
+              {kScanFocusHeight, scanFocusHeightMatPtr()},
+              {kScanFocusInten, scanFocusIntenMatPtr()}};
+  for (const Diagnostic& d : maps)
+    if (static_cast<datamat*>(d.record)->matrix) mapValid(d.map, 1);
+  return this;
+}
+
+App* PeraluxApp::freeUnneededDataMats() {
+  for (int slot = 1; slot < kSlots; ++slot) {
+    dm_free_data(cnmatPtr(slot));
+    dm_free_ac(acmatPtr(slot));
+  }
+  return this;
+}
+
+int32_t PeraluxApp::getMaxAcqSize(void* info, int32_t cameraSize) {
+  const auto* si = static_cast<const sysInfo*>(info);
+  return cameraSize * (1 + (si ? si->grab_skip : 0));
+}
+
+void PeraluxApp::terminate() {
+  for (int slot : {1, 0})
+    if (peraluxSlope_[slot]) {
+      peraluxSlope_[slot]->free();
+      peraluxSlope_[slot] = nullptr;
+    }
+  OrvaneApp::terminate();
+}

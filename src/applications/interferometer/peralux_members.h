@@ -1,0 +1,51 @@
+// The Peralux application's own members: a curved part measured at its confocal and its cat's-eye
+// position, the two measurements kept side by side, the confocal one in the application's own
+// data slot 0 and the cat's-eye one in slot 1.
+#pragma once
+#include <cstdint>
+
+#define TS_PERALUX_APP_MEMBERS                                                                             \
+  static App* newPeralux(const rt::Class* cls);                                                            \
+  App* createChildren() override;                                                                          \
+  rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);                                              \
+  int32_t supportsMultiData() override { return 1; }                                                       \
+  App* addMaskEditorChildDependents() override;                                                            \
+  App* removeMaskEditorChildDependents() override;                                                         \
+  DataCell* peraluxIntensDataCell();                                                                       \
+  App* peraluxResetIntensityData();                                                                        \
+  /* Marks each slot valid that holds data, and each that holds none invalid. */                          \
+  App* setDataMatsValid();                                                                                 \
+  App* setDiagnosticDataMatsValid();                                                                       \
+  App* freeUnneededDataMats();                                                                             \
+  int32_t getMaxAcqSize(void* sysInfoPtr, int32_t cameraSize);                                             \
+  void terminate() override;                                                                               \
+  void* catseyeAcmatPtr() { return acmatPtr(1); }                                                          \
+  int32_t catseyeAcDataValid() { return acMatValid(1); }                                                   \
+  void* catseyeDatamatPtr() { return cnmatPtr(1); }                                                        \
+  int32_t catseyeDataValid() { return cnMatValid(1); }                                                     \
+  void* catseyeWindowInfoPtr() { return &cnmatPtr(1)->window; }                                            \
+  int32_t catseyeSegmentingDone() { return 0; }                                                            \
+  void* catseyeDfattrPtr() { return static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[1]; }                   \
+  void* confocalAcmatPtr() { return acmatPtr(); }                                                          \
+  int32_t confocalAcDataValid() { return acDataValid(); }                                                  \
+  void* confocalDatamatPtr() { return datamatPtr(); }                                                      \
+  int32_t confocalDataValid() { return dataValid(); }                                                      \
+  void* confocalWindowInfoPtr() { return &static_cast<datamat*>(datamatPtr())->window; }                  \
+  int32_t confocalSegmentingDone() { return 0; }                                                           \
+  void* confocalDfattrPtr() { return dfattrPtr(); }                                                        \
+  /* The cells the operations above reach: [0] confocal, [1] cat's eye. */                               \
+  DataCell* intensityMap(int side) const { return peraluxIntensity_[side]; }                              \
+  DataCell* surfaceMap(int side) const { return peraluxSurface_[side]; }                                   \
+  rt::Object* slopeConverter(int side) const { return peraluxSlope_[side]; }                               \
+  DataCell* catseyeIso() const { return peraluxIso_[1]; }                                                  \
+  DataCell* confocalIso() const { return peraluxIso_[0]; }                                                 \
+                                                                                                           \
+ private:                                                                                                  \
+  DataCell* peraluxIntensity_[2] = {};                                                                     \
+  DataCell* peraluxSurface_[2] = {};                                                                       \
+  DataCell* peraluxIso_[2] = {};                                                                           \
+  rt::Object* peraluxSlope_[2] = {};                                                                       \
+  /* The menu's cells of each side, in menu order. */                                                     \
+  DataCell* peraluxMenuCells_[2][16] = {};                                                                 \
+                                                                                                           \
+ public:

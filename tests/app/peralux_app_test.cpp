@@ -1,0 +1,187 @@
+// The Peralux application as the program builds it: its label, system type and features, its two
+// data sets' cells and menus against the golden listings, and the accessors of its two slots.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_build.h"
+#include "applications/app_families.h"
+#include "core/record_alloc.h"
+#include "core/sys_info.h"
+#include "model/cells/data_cell.h"
+#include "runtime/ord_cltn.h"
+#include "test_data.h"
+#include "toolkit/controls/menu.h"
+
+namespace {
+
+struct Peralux {
+  Options options;
+  PeraluxApp* app = nullptr;
+  Peralux() { app = dynamic_cast<PeraluxApp*>(build("PeraluxApp")); }
+  ~Peralux() {
+    if (app) app->free();
+  }
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The data cells of the listing (the "D" lines) below the application, without its own family's.
+std::string data_cells(const std::string& dump) {
+  std::istringstream in(dump);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    // The third column is the label; every one of the two data sets' cells names its side first.
+    const size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
+    const std::string label = b == std::string::npos ? "" : line.substr(b + 1, 8);
+    const bool ours = label.rfind("Catseye ", 0) == 0 || label.rfind("Confocal", 0) == 0;
+    if (ours) out += line + "\n";
+  }
+  return out;
+}
+
+void menu_lines(rt::Object* o, int depth, std::string* out) {
+  auto* m = dynamic_cast<Menu*>(o);
+  if (!m) return;
+  std::string line(size_t(2 * depth), ' ');
+  line += m->str();
+  line += "\t";
+  line += m->selector().name();
+  if (auto* m1 = dynamic_cast<Menu1*>(m)) {
+    auto* cell = dynamic_cast<DataCell*>(m1->dataObject());
+    line += "\t";
+    line += cell ? cell->labelSTR() : m1->dataObject() ? "(receiver)" : "-";
+  }
+  *out += line + "\n";
+  if (rt::OrdCltn* kids = m->children())
+    for (uint32_t i = 0; i < kids->size(); ++i) menu_lines(kids->at(int(i)), depth + 1, out);
+}
+
+void golden(const std::string& got, const char* name) {
+  const std::string file = std::string(TS_TEST_DATA) + "/app/peralux/" + name;
+  if (std::getenv("TS_WRITE_PERALUX_GOLDEN")) std::ofstream(file) << got;
+  EXPECT_EQ(got, read_file(file)) << file;
+}
+
+}  // namespace
+
+TEST(PeraluxApp, LabelSystemAndFeatures) {
+  Peralux p;
+  ASSERT_NE(p.app, nullptr);
+  EXPECT_STREQ(p.app->labelSTR(), "Peralux Application");
+  EXPECT_EQ(p.app->systemType(), 17);
+  EXPECT_EQ(p.app->supportsMultiData(), 1);
+  auto* rec = static_cast<const int32_t*>(rt::class_named("PeraluxApp")->perform(rt::sel<"appFeaturesPtr">).ptr());
+  std::vector<int> set;
+  for (int i = 0; i < 40; ++i)
+    if (rec[i]) set.push_back(i);
+  EXPECT_EQ(set, (std::vector<int>{1, 4, 5, 7, 8, 10, 12, 13, 14, 15, 17, 19, 20, 23, 24}));
+}
+
+// 33 cells in creation order, the confocal side without its ISO cell, one slope converter a side
+// whose client is that side's surface/wavefront map; the golden listing holds the whole tree.
+TEST(PeraluxApp, TreeOfBothDataSets) {
+  Peralux p;
+  ASSERT_NE(p.app, nullptr);
+  const std::string dump = cell_tree_dump(p.app);
+  const std::string ours = data_cells(dump);
+  size_t lines = 0;
+  for (char c : ours) lines += c == '\n';
+  EXPECT_EQ(lines, 33u) << ours;
+  golden(ours, "tree.txt");
+  struct Cell {
+    const char* path;
+    const char* label;
+  } cells[] = {
+      {"APP/D_CATSEYE_IY_MAT", "Catseye Intensity Map"},
+      {"APP/D_CATSEYE_IY_MAT/D_IY_SLC", "Catseye Intensity Profile"},
+      {"APP/D_CATSEYE_PH_TST_MAT/D_SLPY_MAT/D_SLP_SLC", "Catseye Slope Y Profile"},
+      {"APP/D_CATSEYE_PH_TST_MAT/D_MTF_MAT/D_MTF_SLC", "Catseye MTF Profile"},
+      {"APP/D_CATSEYE_ISO", "Catseye ISO 10110-5"},
+      {"APP/D_CONFOCAL_PH_TST_MAT/D_SPECT_MAT/D_SPECT_SLC", "Confocal Spectrum Profile"},
+      {"APP/D_CONFOCAL_IY_MAT", "Confocal Intensity Map"},
+  };
+  for (const Cell& c : cells) {
+    auto* cell = dynamic_cast<DataCell*>(p.app->lookupCell(c.path));
+    ASSERT_NE(cell, nullptr) << c.path;
+    EXPECT_STREQ(cell->labelSTR(), c.label) << c.path;
+  }
+  EXPECT_EQ(p.app->confocalIso(), nullptr);
+  EXPECT_NE(p.app->catseyeIso(), nullptr);
+  ASSERT_NE(p.app->slopeConverter(0), nullptr);
+  ASSERT_NE(p.app->slopeConverter(1), nullptr);
+  EXPECT_NE(p.app->slopeConverter(0), p.app->slopeConverter(1));
+  // The confocal map relates itself to the cat's-eye map.
+  EXPECT_TRUE(p.app->surfaceMap(0)->isMemberOf(rt::class_named("ConfocalDC")));
+  EXPECT_TRUE(p.app->surfaceMap(1)->isMemberOf(rt::class_named("CatseyeDC")));
+}
+
+// Two entries, confocal first, nested as the golden listing shows; every leaf sends the caller's
+// operation for its cell.
+TEST(PeraluxApp, DataSetMenus) {
+  Peralux p;
+  ASSERT_NE(p.app, nullptr);
+  rt::Object* receiver = p.app;
+  rt::Value v = p.app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"openWindow:">, receiver);
+  auto* list = dynamic_cast<rt::OrdCltn*>(v.obj());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->size(), 2u);
+  std::string got;
+  for (uint32_t i = 0; i < list->size(); ++i) menu_lines(list->at(int(i)), 0, &got);
+  golden(got, "menus.txt");
+  for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
+  list->free();
+}
+
+// Before a measurement nothing is valid; a slot holding data is marked valid, and one whose data
+// are gone is marked invalid again (an old measurement never shows as current).
+TEST(PeraluxApp, SlotsAndTheirFlags) {
+  Peralux p;
+  ASSERT_NE(p.app, nullptr);
+  EXPECT_EQ(p.app->catseyeDataValid(), 0);
+  EXPECT_EQ(p.app->confocalDataValid(), 0);
+  EXPECT_EQ(p.app->catseyeAcDataValid(), 0);
+  EXPECT_EQ(static_cast<datamat*>(p.app->catseyeDatamatPtr())->matrix, nullptr);
+  EXPECT_EQ(p.app->perform(rt::sel<"intensDataCell">).obj(), nullptr);
+  EXPECT_EQ(p.app->catseyeSegmentingDone(), 0);
+  EXPECT_EQ(p.app->confocalSegmentingDone(), 0);
+  const windowInfo w{4, 2, 8, 6};
+  ASSERT_EQ(dm_resize_data(p.app->cnmatPtr(1), &w, 0), 0);
+  ASSERT_EQ(dm_resize_data(p.app->cnmatPtr(0), &w, 0), 0);
+  p.app->setDataMatsValid();
+  EXPECT_EQ(p.app->catseyeDataValid(), 1);
+  EXPECT_EQ(p.app->confocalDataValid(), 1);
+  EXPECT_EQ(p.app->catseyeAcDataValid(), 0);
+  EXPECT_EQ(static_cast<windowInfo*>(p.app->catseyeWindowInfoPtr())->x, 4);
+  EXPECT_EQ(p.app->catseyeDatamatPtr(), p.app->cnmatPtr(1));
+  EXPECT_EQ(p.app->confocalDatamatPtr(), p.app->cnmatPtr(0));
+  EXPECT_EQ(p.app->confocalDfattrPtr(), p.app->dfattrPtr());
+  EXPECT_EQ(p.app->catseyeDfattrPtr(), static_cast<dfAttr**>(p.app->getDfAttrPtrArrayAddr())[1]);
+  p.app->freeUnneededDataMats();
+  EXPECT_EQ(p.app->cnmatPtr(1)->matrix, nullptr);
+  EXPECT_NE(p.app->cnmatPtr(0)->matrix, nullptr);
+  p.app->setDataMatsValid();
+  EXPECT_EQ(p.app->catseyeDataValid(), 0);
+  EXPECT_EQ(p.app->confocalDataValid(), 1);
+}
+
+// The largest acquisition: the camera's pixels times one more than the frames skipped.
+TEST(PeraluxApp, MaxAcqSizeFollowsTheGrabSkip) {
+  Peralux p;
+  ASSERT_NE(p.app, nullptr);
+  sysInfo* si = new sysInfo{};
+  for (int skip : {0, 1, 3}) {
+    si->grab_skip = int8_t(skip);
+    EXPECT_EQ(p.app->getMaxAcqSize(si, 640 * 480), 640 * 480 * (skip + 1));
+  }
+  delete si;
+}
