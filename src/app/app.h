@@ -397,7 +397,7 @@ class App : public DataSet {
 
   // ---- automatic save: nil on success; otherwise the error number is -1, the abort flag set
   // and the error message names the reason.
-  App* autoSaveData();
+  virtual App* autoSaveData();
   // The control's value as it is to be used (scripts evaluate it); false with a message when it
   // cannot be evaluated.
   virtual bool evaluateControlValue(ParamCell* cell, std::string* value, std::string* message);

@@ -112,7 +112,9 @@ App* App::autoSaveData() {
   if (refused(path)) return fail(buf);
   std::snprintf(buf, sizeof buf, " Saving data file \"%s\" to directory \n \"%s\" ", file.c_str(), dir.c_str());
   app_host().showFor(buf, 0);
-  if (rt::CharString* m = saveDataToAsWith(path.c_str(), type, sagWidth)) {
+  // By name: an application that keeps several data sets saves them all its own way.
+  rt::Object* answer = perform(rt::sel<"saveDataTo:as:with:">, path.c_str(), int64_t{type}, int64_t{sagWidth}).obj();
+  if (auto* m = dynamic_cast<rt::CharString*>(answer)) {
     std::string text = m->str();
     m->free();
     return fail(text);

@@ -2,6 +2,7 @@
 // data sets' cells and menus against the golden listings, and the accessors of its two slots.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,7 +15,14 @@
 #include "core/sys_info.h"
 #include "model/cells/data_cell.h"
 #include "runtime/ord_cltn.h"
+#include "files/data_file/data_file_header.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
+#include "views/params/sel_pc.h"
 #include "toolkit/controls/menu.h"
 
 namespace {
@@ -184,4 +192,48 @@ TEST(PeraluxApp, MaxAcqSizeFollowsTheGrabSkip) {
     EXPECT_EQ(p.app->getMaxAcqSize(si, 640 * 480), 640 * 480 * (skip + 1));
   }
   delete si;
+}
+
+// A binary save holds every valid data set, confocal first, each with its own header, as an
+// outside reader walks the file; a single-data format refuses two data sets.
+TEST(PeraluxApp, SaveWritesBothDataSets) {
+  Peralux p;
+  ASSERT_NE(p.app, nullptr);
+  TempDir dir;
+  auto** attrs = static_cast<dfAttr**>(p.app->getDfAttrPtrArrayAddr());
+  const windowInfo w{0, 0, 6, 4};
+  auto fill = [&](int slot, int32_t base, const char* comment) {
+    datamat* m = p.app->cnmatPtr(slot);
+    ASSERT_EQ(dm_resize_data(m, &w, 0), 0);
+    for (int i = 0; i < 24; ++i) m->matrix[i] = base + i;
+    std::snprintf(attrs[slot]->comment, sizeof attrs[slot]->comment, "%s", comment);
+  };
+  fill(0, 100, "confocal side");
+  const std::string one = dir.path() + "/one.dat", two = dir.path() + "/two.dat";
+  p.app->setDataMatsValid();
+  rt::CharString* r = p.app->saveDataTo(one.c_str());
+  EXPECT_EQ(r, nullptr) << (r ? r->str() : "");
+  fill(1, 5000, "catseye side");
+  p.app->setDataMatsValid();
+  r = p.app->saveDataToAsWith(two.c_str(), 2, 0);
+  EXPECT_EQ(r, nullptr) << (r ? r->str() : "");
+  const std::string reader = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_sets.py ";
+  // surface type, width, height, sum of the valid values, intensity bytes, comment
+  const int sum0 = 24 * 100 + 276, sum1 = 24 * 5000 + 276;
+  EXPECT_EQ(run_shell(reader + one), "0 6 4 " + std::to_string(sum0) + " 0 confocal side\n");
+  EXPECT_EQ(run_shell(reader + two), "0 6 4 " + std::to_string(sum0) + " 0 confocal side\n0 6 4 " +
+                                         std::to_string(sum1) + " 0 catseye side\n");
+  r = p.app->saveDataToAsWith((dir.path() + "/two.txt").c_str(), 15, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(r->str(), messageText(249));
+  r->free();
+  // The automatic save in a single-data format stops with the two-line message.
+  if (auto* type = dynamic_cast<SelPC*>(p.app->autoSaveDataTypePC())) {
+    type->selectionKey(15);
+    userAbortFlag = 0;
+    p.app->autoSaveData();
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_STREQ(p.app->errorMessageSTR(), " Auto save data failed. \n Auto save data type must be binary. ");
+    userAbortFlag = 0;
+  }
 }

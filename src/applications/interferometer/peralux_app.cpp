@@ -1,5 +1,6 @@
 // The Peralux application: the confocal and the cat's-eye measurement of a curved part, each a
 // whole data set of intensity, surface/wavefront, slope, PSF, MTF and spectrum cells.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -9,12 +10,17 @@
 #include "core/sys_info.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/startup_options.h"
+#include "files/data_file/data_file_header.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
 
-TS_LEAST_APP_CLASS(PeraluxApp, OrvaneApp, TS_FACTORY("new", newPeralux),
+TS_LEAST_APP_CLASS(PeraluxApp, OrvaneApp, TS_FACTORY("new", newPeralux), TS_OP("saveDataTo:", saveDataTo),
+                   TS_OP("saveDataTo:as:with:", saveDataToAsWith), TS_OP("autoSaveData", autoSaveData),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
                    TS_OP("intensDataCell", peraluxIntensDataCell), TS_OP("resetIntensityData", peraluxResetIntensityData),
                    TS_OP("setDataMatsValid", setDataMatsValid),
@@ -262,6 +268,50 @@ App* PeraluxApp::freeUnneededDataMats() {
 int32_t PeraluxApp::getMaxAcqSize(void* info, int32_t cameraSize) {
   const auto* si = static_cast<const sysInfo*>(info);
   return cameraSize * (1 + (si ? si->grab_skip : 0));
+}
+
+rt::CharString* PeraluxApp::saveDataToAsWith(const char* path, int32_t code, int32_t option) {
+  auto message = [](int32_t n) { return rt::make<rt::CharString>(messageText(n)); };
+  if (!anyDataToSave()) return message(794);
+  if (!path || !*path) return message(614);
+  if (!savableFileKind(code)) return message(1146);
+  // The records are copies; their matrices stay the application's own.
+  dfAttr attrs[kSlots]{};
+  acmat acs[kSlots]{};
+  datamat maps[kSlots]{};
+  auto** slotAttrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  if ((code & 0xFF) == 2) {
+    int j = 0;
+    for (int slot = 0; slot < kSlots; ++slot) {
+      const bool cn = cnMatValid(slot) != 0, ac = acMatValid(slot) != 0;
+      if (cn) maps[j] = *cnmatPtr(slot);
+      if (ac) acs[j] = *acmatPtr(slot);
+      if (cn || ac) attrs[j++] = *slotAttrs[slot];
+    }
+  } else {
+    attrs[0] = *dfattrPtr();
+    if (acDataValid()) acs[0] = *acmatPtr();
+    if (dataValid()) maps[0] = *static_cast<datamat*>(datamatPtr());
+  }
+  const int32_t count = std::max(getNumValidCnMats(), getNumValidAcMats());
+  return saveDataToRecordsAsWith(path, attrs, acs, maps, 1, code, option, count);
+}
+
+// Both data sets fit only a binary file: any other automatic save type stops the sequence.
+App* PeraluxApp::autoSaveData() {
+  if (getNumValidCnMats() > 1 || getNumValidAcMats() > 1) {
+    rt::Object* type = autoSaveDataTypePC();
+    const int64_t key = type && type->respondsTo(rt::sel<"selectionKey">) ? type->perform(rt::sel<"selectionKey">).integer() : 2;
+    if (key != 2) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s\n%s", " Auto save data failed. ", " Auto save data type must be binary. ");
+      errorNum(-1);
+      errorMessageSTR(text);
+      userAbortFlag = 1;
+      return this;
+    }
+  }
+  return OrvaneApp::autoSaveData();
 }
 
 void PeraluxApp::terminate() {

@@ -19,6 +19,10 @@
   App* freeUnneededDataMats();                                                                             \
   int32_t getMaxAcqSize(void* sysInfoPtr, int32_t cameraSize);                                             \
   void terminate() override;                                                                               \
+  /* Every valid data set into one binary file, confocal first; the confocal one alone otherwise. */        \
+  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);                         \
+  rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }                     \
+  App* autoSaveData() override;                                                                            \
   void* catseyeAcmatPtr() { return acmatPtr(1); }                                                          \
   int32_t catseyeAcDataValid() { return acMatValid(1); }                                                   \
   void* catseyeDatamatPtr() { return cnmatPtr(1); }                                                        \
