@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 #include "toolkit/controls/menu.h"
 
 namespace {
@@ -235,5 +236,23 @@ TEST(PeraluxApp, SaveWritesBothDataSets) {
     EXPECT_EQ(userAbortFlag, 1);
     EXPECT_STREQ(p.app->errorMessageSTR(), " Auto save data failed. \n Auto save data type must be binary. ");
     userAbortFlag = 0;
+  }
+}
+
+// The system error file's name names a file of the calibration directory: a name that climbs out
+// of it or reaches into another directory is refused before anything is read.
+TEST(PeraluxApp, SystemErrorFileNameStaysInItsDirectory) {
+  Peralux p;
+  ASSERT_NE(p.app, nullptr);
+  auto* cell = dynamic_cast<StrPC*>(p.app->ownCell("P_SYS_ERR_FILE"));
+  ASSERT_NE(cell, nullptr);
+  for (const char* name : {"../syserr.dat", "sub/syserr.dat", "..", "a\\b.dat"}) {
+    cell->string(name);
+    rt::CharString* r = p.app->setSysErrMat(nullptr, nullptr);
+    ASSERT_NE(r, nullptr) << name;
+    EXPECT_EQ(std::string(r->str()).rfind(" Cannot read system error file " + std::string(name) + " \n", 0), 0u)
+        << r->str();
+    r->free();
+    EXPECT_EQ(p.app->sysErrMat(), nullptr);
   }
 }

@@ -117,8 +117,11 @@ rt::CharString* App2::setSysErrMat(void* sysInfoRecord, acqParms* ap) {
   std::string name = given ? given : "";
   if (rt::CharString* m = genSysErrFileName(name, sysInfoRecord)) return m;
   if (name.size() > kSysErrNameMax) return message(" Sys Err File name is longer than 20 characters. ");
-  if (ap) (void)acq_copy_text(ap->sys_err_file_name, name.c_str());
   const std::string dir = calibrationDirectory("P_SYS_ERR_DIR");
+  // The name is the user's: it names a file of the calibration directory, never one elsewhere.
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..")
+    return message(" Cannot read system error file %s \n from directory %s ", name.c_str(), dir.c_str());
+  if (ap) (void)acq_copy_text(ap->sys_err_file_name, name.c_str());
   const std::string full = fdlg::joinPath(dir, name);
   dfAttr* attr = sysErrAttrRecord();
   CalibrationFiles& cf = calFiles_;
