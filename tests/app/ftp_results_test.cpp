@@ -243,6 +243,7 @@ TEST(FtpResults, SyntheticPartsMatchNumpyPerConfiguration) {
       {3, "both sides, tilted B", 1500, 0.5, 0.2, -0.7, 0.4, 25, 0, 0, 0, 0.0004, true},
       {3, "both sides, stage tilt on B", 900, 0.0, 0.0, 0.3, -0.2, 0, 2e-4, -1e-4, 0, 0.0002, true},
       {4, "both sides, zero gauge", 700, 0.3, 0.1, 0.2, -0.1, 10, 0, 0, 0, 0, true},
+      {2, "right side, zero gauge", 400, 0.1, 0.3, 0.15, 0.25, 5, 0, 0, 0, 0.0001, true},
       {5, "two measurements", 1200, 0.25, -0.15, 0.6, 0.35, 30, 1e-4, 2e-4, 0.0001, 0.0003, true},
   };
   const double s = g.pixelCounts();
@@ -530,6 +531,46 @@ TEST(FtpResults, StlFileIsReadByOutsideReaders) {
   EXPECT_TRUE(got >> solids);
   EXPECT_EQ(solids, 2);
   EXPECT_GT(n, 0u);
+}
+
+// The "Save STL" button: nothing to save, an escaped name box, then a file under the name given.
+TEST(FtpResults, SaveStlButtonAsksForTheName) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  TempWorkingDir here;
+  static std::vector<std::string> told;
+  static std::string name;
+  told.clear();
+  FTPResultsDC::tell = [](const char* t) { told.push_back(t); };
+  FTPResultsDC::askName = [](const char* prompt, const char* initial, char* out) {
+    EXPECT_STREQ(prompt, " Enter a file name for STL ");
+    EXPECT_STREQ(initial, "Data.stl");
+    std::snprintf(out, 21, "%s", name.c_str());
+    userAbortFlag = name.empty() ? 1 : 0;
+  };
+  Results res(g);
+  res.r->setResultsConfig(1)->setDfAttrIndexA(0);
+  std::memset(g.attr(0), 0, sizeof(dfAttr));
+  g.attr(0)->ftp_sel_1 = W / 2;
+  Results::fill(res.a, {{W / 2, 0, 8, 8}, [](int x, int y) { return double(x * y); }});
+  g.app->errorNum(0);
+  res.r->userSaveSTL();
+  EXPECT_EQ(g.app->errorNum(), 794);
+  ASSERT_EQ(res.run(), 0);
+  name = "";
+  res.r->userSaveSTL();
+  EXPECT_EQ(g.app->errorNum(), 916);
+  name = "side.stl";
+  g.app->errorNum(0);
+  userAbortFlag = 0;
+  res.r->userSaveSTL();
+  EXPECT_EQ(g.app->errorNum(), 0);
+  EXPECT_EQ(told, (std::vector<std::string>{" Wrote file 'side.stl' "}));
+  std::ifstream f("side.stl");
+  std::string first;
+  std::getline(f, first);
+  EXPECT_EQ(first, "solid");
+  userAbortFlag = 0;
 }
 
 // A writer failure leaves no file behind and reports the writer's message.

@@ -121,6 +121,10 @@ void (*FTPResultsDC::ask)(const char*, const char*, int, char*) = [](const char*
                                                                    char* answer) {
   getTextFromUser(prompt, initial, max, answer, nullptr);
 };
+void (*FTPResultsDC::askName)(const char*, const char*, char*) = [](const char* prompt, const char* initial,
+                                                                    char* answer) {
+  getFileNameFromUser(prompt, initial, answer, nullptr);
+};
 void (*FTPResultsDC::tell)(const char*) = [](const char* text) { Dialog::confirmSTR(nullptr, text); };
 void (*FTPResultsDC::flash)(const char*) = [](const char* text) {
   if (MsgBox* box = Dialog::newMessageSTR(nullptr, text)) {
@@ -516,7 +520,9 @@ int32_t FTPResultsDC::analyse() {
       if (int e = mt_move_window(&worldB_, dx, dy, lw, lh)) return -e;
   } else {
     if (int e = mt_move_window(&worldA_, dx, dy, lw, lh)) return -e;
-    if (config_ == 5 && bValid_)
+    // The right-side zero gauge places its second surface as the first: in the right camera half,
+    // moved by the same offset.
+    if ((config_ == 5 || config_ == 2) && bValid_)
       if (int e = mt_move_window(&worldB_, dx, dy, lw, lh)) return -e;
   }
   // 19.

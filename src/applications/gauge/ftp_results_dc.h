@@ -89,6 +89,8 @@ class FTPResultsDC : public DataSet {
   // the prompt, the default and the longest answer and fills answer; it reports an escape
   // through userAbortFlag. tell shows a confirmation, flash an entry error for a second.
   static void (*ask)(const char* prompt, const char* initial, int max, char* answer);
+  // The file-name box (at most 20 characters) in the same way.
+  static void (*askName)(const char* prompt, const char* initial, char* answer);
   static void (*tell)(const char* text);
   static void (*flash)(const char* text);
 

@@ -65,7 +65,7 @@ FTPResultsDC* FTPResultsDC::userSaveSTL() {
     return this;
   }
   char name[kInputNameLength + 1] = "";
-  ask(" Enter a file name for STL ", "Data.stl", kInputNameLength, name);
+  askName(" Enter a file name for STL ", "Data.stl", name);
   if (userAbortFlag) {
     report(kMsgAborted);
     return this;
