@@ -23,6 +23,7 @@
 #include "model/cells/data_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "results/numeric/num_dc.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -571,6 +572,49 @@ TEST(FtpResults, SaveStlButtonAsksForTheName) {
   std::getline(f, first);
   EXPECT_EQ(first, "solid");
   userAbortFlag = 0;
+}
+
+// In diagnostic mode the intermediate maps are written as data files an outside reader walks, old
+// ones of an earlier processing go except the reference map's, and the pistons and checksums
+// (every element summed with wrap-around, no-data included) are given.
+TEST(FtpResults, DiagnosticModeWritesTheIntermediateMaps) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  TempWorkingDir here;
+  for (const char* stale : {"FTP_QQ.dat", "FTP_REF.dat"}) std::ofstream(stale) << "old";
+  startupSettings.diagnosticOptions = 0x20000000u;
+  Results res(g);
+  res.r->setResultsConfig(3)->setDfAttrIndexA(0)->setDfAttrIndexB(0);
+  std::memset(g.attr(0), 0, sizeof(dfAttr));
+  g.attr(0)->ftp_sel_1 = W / 2;
+  Results::fill(res.a, {{1, 1, 18, 20}, [](int x, int y) { return 100.0 + 3 * x + y; }});
+  Results::fill(res.b, {{W / 2 + 1, 2, 18, 20}, [](int x, int y) { return 900.0 + x - 2 * y; }});
+  ASSERT_EQ(res.run(), 0);
+  startupSettings.diagnosticOptions = 0;
+  const std::string reader = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_sets.py ";
+  auto valid_sum = [](const datamat& m) {
+    int64_t s = 0;
+    for (int i = 0; i < m.window.width * m.window.height; ++i)
+      if (dm_valid(m.matrix[i])) s += m.matrix[i];
+    return s;
+  };
+  const std::string a = run_shell(reader + "FTP_A.dat"), b = run_shell(reader + "FTP_B.dat");
+  EXPECT_NE(a.find(" " + std::to_string(valid_sum(res.r->worldMapA())) + " 0 "), std::string::npos) << a;
+  EXPECT_NE(b.find(" " + std::to_string(valid_sum(res.r->worldMapB())) + " 0 "), std::string::npos) << b;
+  for (const char* f : {"FTP_BA.dat", "FTP_AQ.dat", "FTP_BQ.dat", "FTP_BAQ.dat", "FTP_QQ.dat"})
+    EXPECT_NE(run_shell(reader + f).find(" 20 24 "), std::string::npos) << f;  // the left camera half
+  std::ifstream ref("FTP_REF.dat");
+  std::string kept;
+  std::getline(ref, kept);
+  EXPECT_EQ(kept, "old");
+  uint32_t sum = 0;
+  const datamat& wa = res.r->worldMapA();
+  for (int i = 0; i < wa.window.width * wa.window.height; ++i) sum += uint32_t(wa.matrix[i]);
+  EXPECT_EQ(res.r->result(FTPResultsDC::kPistonA) != kNoValue, true);
+  auto* checksum = dynamic_cast<NumDC*>(res.child("D_CHECKSUM_A"));
+  ASSERT_NE(checksum, nullptr);
+  checksum->requestData();
+  EXPECT_EQ(checksum->number(), double(sum));
 }
 
 // A writer failure leaves no file behind and reports the writer's message.

@@ -25,6 +25,7 @@
 #include "core/record_owner.h"
 #include "core/region/mask_apply.h"
 #include "core/window.h"
+#include "files/data_file/data_file.h"
 #include "files/data_file/data_file_header.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -80,6 +81,18 @@ DataCell* made_cell(const char* cls, rt::Sel factory, rt::Object* model, rt::Val
   if (o && o->isKindOf(DataCell::staticClass())) return static_cast<DataCell*>(o);
   if (o) o->free();
   return nullptr;
+}
+
+// The intermediate maps of a processing, as data files in the working directory; a failed write
+// is no failure of the processing.
+void diagnostic_file(const char* name, const dfAttr* header, const datamat* map) {
+  swinfo sw{};
+  sw.type = 1;
+  if (!programVersion.branch) readProgramVersion();
+  sw.vers.maj = programVersion.major;
+  sw.vers.min = programVersion.minor;
+  sw.vers.bug = programVersion.bug;
+  (void)df_write_data_file(name, &sw, header, nullptr, map);
 }
 
 bool diagnostic_values() { return (startupSettings.diagnosticOptions & kDiagnosticValues) != 0; }
@@ -433,6 +446,10 @@ int32_t FTPResultsDC::analyse() {
   DataOwner ba, aq, bq, baq, qq;
   surfInfo fitA{}, fitB{}, fitQQ{};
   const bool diag = diagnostic_values();
+  // 3. The reference map's file stays: it is written only when a reference is used.
+  if (diag)
+    for (const char* f : {"FTP_A.dat", "FTP_AQ.dat", "FTP_B.dat", "FTP_BA.dat", "FTP_BQ.dat", "FTP_BAQ.dat", "FTP_QQ.dat"})
+      std::remove(f);
   // 4.
   if (custom_ && custom_->children())
     for (uint32_t i = 0; i < custom_->children()->size(); ++i)
@@ -553,15 +570,22 @@ int32_t FTPResultsDC::analyse() {
       if (diag) {
         peakvalInfo p{};
         if (pv_peakval(ref, nullptr, &p) == 0) results_[kPistonRef] = p.mean;
+        diagnostic_file("FTP_REF.dat", dfB, ref);
       }
       if (int e = mt_add_into(ref, &worldB_)) return -e;
     }
   }
   // 21-23.
-  if (diag) checksumA_ = mt_sum_values(&worldA_);
+  if (diag) {
+    checksumA_ = mt_sum_values(&worldA_);
+    diagnostic_file("FTP_A.dat", dfA, &worldA_);
+  }
   if (int e = fi_fit_poly_surf(&worldA_, nullptr, 1, &fitA, nullptr)) return -e;
   if (bValid_) {
-    if (diag) checksumB_ = mt_sum_values(&worldB_);
+    if (diag) {
+      checksumB_ = mt_sum_values(&worldB_);
+      diagnostic_file("FTP_B.dat", dfB, &worldB_);
+    }
     if (int e = fi_fit_poly_surf(&worldB_, nullptr, 1, &fitB, nullptr)) return -e;
   }
   // 24.
@@ -604,6 +628,13 @@ int32_t FTPResultsDC::analyse() {
     }
     if (int e = difference(&baq.m, &worldB_, &aq.m, &useBAQ)) return -e;
     if (int e = difference(&qq.m, &bq.m, &aq.m, &useQQ)) return -e;
+    if (diag) {
+      if (useBA) diagnostic_file("FTP_BA.dat", dfA, &ba.m);
+      diagnostic_file("FTP_AQ.dat", dfA, &aq.m);
+      diagnostic_file("FTP_BQ.dat", dfA, &bq.m);
+      if (useBAQ) diagnostic_file("FTP_BAQ.dat", dfA, &baq.m);
+      if (useQQ) diagnostic_file("FTP_QQ.dat", dfA, &qq.m);
+    }
     if (int e = fi_fit_poly_surf(&qq.m, nullptr, 1, &fitQQ, nullptr)) return -e;
     surf_info_flip_y(&fitQQ, H - 1);
     tiltInfo t{};
