@@ -11,6 +11,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/app.h"
+#include "app/engine/app2.h"
 #include "applications/gauge/ftp_surfaces.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
@@ -86,12 +87,7 @@ DataCell* made_cell(const char* cls, rt::Sel factory, rt::Object* model, rt::Val
 // The intermediate maps of a processing, as data files in the working directory; a failed write
 // is no failure of the processing.
 void diagnostic_file(const char* name, const dfAttr* header, const datamat* map) {
-  swinfo sw{};
-  sw.type = 1;
-  if (!programVersion.branch) readProgramVersion();
-  sw.vers.maj = programVersion.major;
-  sw.vers.min = programVersion.minor;
-  sw.vers.bug = programVersion.bug;
+  const swinfo sw = App2::softwareRecord();
   (void)df_write_data_file(name, &sw, header, nullptr, map);
 }
 
