@@ -46,7 +46,7 @@ class App2 : public App {
   App2* execAnalyzeOption(int32_t options);
   // Brings the cells up to date after the maps were replaced from a file or generated.
   App2* updateAfterLoadOrGenerate();
-  App2* resetIntensityData();
+  virtual App2* resetIntensityData();
   // The results against their limits; "A_LIMITS", "A_LIMITS_STATUS" and "A_PASS_FAIL" follow.
   App2* processLimits();
 

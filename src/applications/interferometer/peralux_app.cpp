@@ -22,7 +22,7 @@
 TS_LEAST_APP_CLASS(PeraluxApp, OrvaneApp, TS_FACTORY("new", newPeralux), TS_OP("saveDataTo:", saveDataTo),
                    TS_OP("saveDataTo:as:with:", saveDataToAsWith), TS_OP("autoSaveData", autoSaveData),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
-                   TS_OP("intensDataCell", peraluxIntensDataCell), TS_OP("resetIntensityData", peraluxResetIntensityData),
+                   TS_OP("resetIntensityData", resetIntensityData),
                    TS_OP("setDataMatsValid", setDataMatsValid),
                    TS_OP("setDiagnosticDataMatsValid", setDiagnosticDataMatsValid),
                    TS_OP("freeUnneededDataMats", freeUnneededDataMats),
@@ -153,6 +153,8 @@ App* PeraluxApp::createChildren() {
     }
   }
   peraluxIso_[0] = nullptr;
+  // The application's intensity cell is the confocal one.
+  if (peraluxIntensity_[0]) intensDC(peraluxIntensity_[0]);
   return this;
 }
 
@@ -201,14 +203,7 @@ rt::OrdCltn* PeraluxApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
   return out;
 }
 
-DataCell* PeraluxApp::peraluxIntensDataCell() {
-  DataCell* iy = peraluxIntensity_[0];
-  if (!iy) return nullptr;
-  iy->requestData();
-  return iy->dataValid() ? iy : nullptr;
-}
-
-App* PeraluxApp::peraluxResetIntensityData() {
+App2* PeraluxApp::resetIntensityData() {
   for (int slot : {1, 0})
     if (peraluxIntensity_[slot]) peraluxIntensity_[slot]->reset(0);
   return this;

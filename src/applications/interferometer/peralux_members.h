@@ -11,8 +11,7 @@
   int32_t supportsMultiData() override { return 1; }                                                       \
   App* addMaskEditorChildDependents() override;                                                            \
   App* removeMaskEditorChildDependents() override;                                                         \
-  DataCell* peraluxIntensDataCell();                                                                       \
-  App* peraluxResetIntensityData();                                                                        \
+  App2* resetIntensityData() override;                                                                     \
   /* Marks each slot valid that holds data, and each that holds none invalid. */                          \
   App* setDataMatsValid();                                                                                 \
   App* setDiagnosticDataMatsValid();                                                                       \
