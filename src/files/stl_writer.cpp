@@ -1,5 +1,7 @@
 #include "files/stl_writer.h"
 
+#include <charconv>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/errors.h"
@@ -12,11 +14,39 @@ struct Vertex {
   double x, y, z;
 };
 
+// "%12.6f": the shortest exact fixed-point text with six decimals, right-aligned in twelve (the
+// same digits printf gives, made without its format parsing).
+char* fixed12(char* out, double v) {
+  char digits[64];
+  const auto r = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6);
+  if (r.ec != std::errc{}) return out + std::sprintf(out, "%12.6f", v);  // too long for the buffer
+  const size_t n = size_t(r.ptr - digits);
+  for (size_t pad = n; pad < 12; ++pad) *out++ = ' ';
+  std::memcpy(out, digits, n);
+  return out + n;
+}
+
 // Each facet lists its corners counter-clockwise seen from +z; the normal written is always +z.
 bool facet(FILE* f, const Vertex& p, const Vertex& q, const Vertex& r) {
-  bool ok = std::fputs("facet normal 0.0 0.0 1.0\nouter loop\n", f) >= 0;
-  for (const Vertex* v : {&p, &q, &r}) ok = ok && std::fprintf(f, "vertex %12.6f %12.6f %12.6f\n", v->x, v->y, v->z) > 0;
-  return ok && std::fputs("endloop\nendfacet\n", f) >= 0;
+  char text[4096];  // room for nine of the longest doubles printf can write
+  static constexpr char kHead[] = "facet normal 0.0 0.0 1.0\nouter loop\n";
+  static constexpr char kTail[] = "endloop\nendfacet\n";
+  char* at = text;
+  std::memcpy(at, kHead, sizeof kHead - 1);
+  at += sizeof kHead - 1;
+  for (const Vertex* v : {&p, &q, &r}) {
+    std::memcpy(at, "vertex ", 7);
+    at = fixed12(at + 7, v->x);
+    *at++ = ' ';
+    at = fixed12(at, v->y);
+    *at++ = ' ';
+    at = fixed12(at, v->z);
+    *at++ = '\n';
+  }
+  std::memcpy(at, kTail, sizeof kTail - 1);
+  at += sizeof kTail - 1;
+  const size_t n = size_t(at - text);
+  return std::fwrite(text, 1, n, f) == n;
 }
 
 }  // namespace

@@ -133,3 +133,33 @@ TEST(StlWriter, OutsideReadersAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every vertex line is byte for byte what printf's "%12.6f" makes of its numbers: halves, signs,
+// widths beyond twelve, values at the rounding edge.
+TEST(StlWriter, NumbersAreThoseOfPrintf) {
+  TempDir dir;
+  const int32_t values[] = {0, 1, -1, 5, -5, 123456789, -123456789, 2147483000, -2147483000, 7, 999999, -3};
+  for (double z : {1e-6, 0.5e-6, 1.0 / 3, 2.5e-7, 1234.5678905, -0.0000005}) {
+    Map m(4, 3, std::vector<int32_t>(std::begin(values), std::end(values)));
+    const std::string text = write(m, 0.0125, z, -0.0000005, dir.path() + "/p.stl");
+    std::istringstream got(text);
+    std::string line;
+    std::vector<std::string> vertices;
+    while (std::getline(got, line))
+      if (line.rfind("vertex", 0) == 0) vertices.push_back(line);
+    ASSERT_EQ(vertices.size(), size_t(2 * 3 * 2 * 3));
+    // The first facet of the first grid square: corners (0, 0), (1, 0), (0, 1).
+    const int corners[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int k = 0; k < 3; ++k) {
+      const int j = corners[k][0], i = corners[k][1];
+      char want[160];
+      std::snprintf(want, sizeof want, "vertex %12.6f %12.6f %12.6f", j * 0.0125, i * 0.0125,
+                    values[i * 4 + j] * z + -0.0000005);
+      EXPECT_EQ(vertices[size_t(k)], want) << z;
+    }
+  }
+}
+
+}  // namespace
