@@ -406,6 +406,43 @@ TEST(FtpResults, FailuresReportTheirMessages) {
   g.app->lateralRes(kLateralRes);
 }
 
+// Two measurements of both sides: the D - C map is added to B, lifting every size by its value;
+// without a valid D - C map the processing fails.
+TEST(FtpResults, ReferenceMapIsAddedToB) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  double sizes[2] = {};
+  for (int withRef : {0, 1}) {
+    Results res(g);
+    res.r->setResultsConfig(5)->setDfAttrIndexA(1)->setDfAttrIndexB(2);
+    if (withRef)
+      res.r->setRequestReferenceSelector(rt::sel<"request_DC_DiffMat">)
+          ->setReferenceDataValidSelector(rt::sel<"DC_DiffMatValid">)
+          ->setReferenceDataSelector(rt::sel<"DC_DiffMatPtr">);
+    for (int k = 1; k <= 2; ++k) {
+      std::memset(g.attr(k), 0, sizeof(dfAttr));
+      g.attr(k)->ftp_sel_1 = W / 2;
+    }
+    Results::fill(res.a, {{W / 2, 0, 20, H}, [](int x, int y) { return 10.0 * x + y; }});
+    Results::fill(res.b, {{W / 2, 0, 20, H}, [](int x, int y) { return 700.0 + 10 * x + y; }});
+    datamat* dc = static_cast<datamat*>(g.app->DC_DiffMatPtr());
+    const windowInfo left{0, 0, W / 2, H};
+    ASSERT_EQ(dm_resize_data(dc, &left, 0), 0);
+    for (int i = 0; i < W / 2 * H; ++i) dc->matrix[i] = 300;
+    g.app->ftpData()->surfaces.dcValid = 1;
+    ASSERT_EQ(res.run(), 0);
+    sizes[withRef] = res.r->result(FTPResultsDC::kSizeLocal);
+    if (withRef) {
+      g.app->ftpData()->surfaces.dcValid = 0;
+      dm_free_data(dc);
+      EXPECT_EQ(res.run(), errorNumToMessage(ERR_INVALID_PARAM));
+      EXPECT_EQ(res.r->dataValid(), 0);
+    }
+  }
+  EXPECT_NEAR(sizes[0], 700, 1e-9);
+  EXPECT_NEAR(sizes[1], 1000, 1e-9);
+}
+
 // A difference map counts with more than 10 valid points: B with 10 gives no size, 11 gives one.
 TEST(FtpResults, SizesNeedMoreThanTenPoints) {
   Gauge g;

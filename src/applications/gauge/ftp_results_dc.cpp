@@ -62,7 +62,7 @@ TS_CLASS(FTPResultsDC, DataSet, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS()
          TS_OP("plnSurfInfoA2", plnSurfInfoA2), TS_OP("plnSurfInfoB2", plnSurfInfoB2),
          TS_OP("worldCoordExtent", worldCoordExtent), TS_OP("configClass", configClass),
          TS_OP("userCloseWindow", userCloseWindow), TS_OP("userSaveSTL", userSaveSTL),
-         TS_OP("userAdjustCameraTrans", userAdjustCameraTrans), TS_OP("dataValid", dataValidFlag));
+         TS_OP("userAdjustCameraTrans", userAdjustCameraTrans));
 
 namespace {
 

@@ -76,7 +76,6 @@ class FTPResultsDC : public DataSet {
   const datamat& worldMapB() const { return worldB_; }
   double result(Result r) const { return results_[r]; }
   int32_t overlapPoints() const { return overlapPoints_; }
-  int32_t dataValidFlag() { return dataValid(); }
 
   FTPResultsDC* userCloseWindow();
   FTPResultsDC* userSaveSTL();
