@@ -214,6 +214,40 @@ TEST(FtpResults, GaugeTreeHoldsThreeResultsOverItsTestSurfaces) {
   }
 }
 
+// The program's own path: one both-sides measurement processed by the gauge, its results cell
+// asked for data as a window asks, over the real test surfaces A1 and B1.
+TEST(FtpResults, GaugeProcessingFeedsTheResults) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  const windowInfo w{0, 0, W, H};
+  datamat* cn = g.app->cnmatPtr(0);
+  ASSERT_EQ(dm_resize_data(cn, &w, 0), 0);
+  // Left half: side A, 2 counts a column; right half: side B, 1500 above with its own tilt.
+  for (int i = 0; i < W * H; ++i) {
+    const int x = i % W, y = i / W;
+    cn->matrix[i] = x < W / 2 ? 100 + 2 * x + y : 1500 + x - y;
+  }
+  g.app->setCnMatValidIndex(1, 0);
+  g.attr(0)->setup_type = kFtpBothOne;
+  g.attr(0)->surface_type = 0;
+  g.attr(0)->ftp_sel_1 = W / 2;
+  g.attr(0)->ftp_sel_2 = 0;
+  userAbortFlag = 0;
+  g.app->process();
+  ASSERT_EQ(g.app->errorNum(), 0);
+  auto* ab = dynamic_cast<FTPResultsDC*>(g.app->lookupCell("APP/D_FTP_Results"));
+  ASSERT_NE(ab, nullptr);
+  EXPECT_EQ(ab->resultsConfig(), 3);
+  ab->requestData();
+  userAbortFlag = 0;
+  ASSERT_EQ(ab->dataValid(), 1) << g.app->errorNum();
+  EXPECT_EQ(ab->surfMatBValid(), 1);
+  // A mirrored and negated into B's frame: B - A = 1658 - column over the 20 columns, whatever
+  // piston and tilt the test surfaces took away for their own display.
+  EXPECT_NEAR(ab->result(FTPResultsDC::kSizeLocal), 1658 - 9.5, 0.5);
+  EXPECT_NEAR(ab->result(FTPResultsDC::kParLocal), 19, 1);
+}
+
 // The setup type of the data sets each results cell's configuration, attribute indexes and, for
 // two measurements of both sides, the D - C reference of AB.
 TEST(FtpResults, SetupTypeConfiguresTheThreeCells) {
