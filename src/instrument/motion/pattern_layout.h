@@ -29,11 +29,13 @@ inline uint32_t sc_grid_pt(uint32_t col, uint32_t row) { return (col << 16) | (r
 inline uint32_t sc_grid_col(uint32_t pt) { return pt >> 16; }
 inline uint32_t sc_grid_row(uint32_t pt) { return pt & 0xFFFF; }
 
-// One free position: its coordinates (in its own coordinate system and units) and map value.
+// One free position: its coordinates (in its own coordinate system and units), map value and
+// title.
 struct ScFreePos {
   StageCoords coords;
   int32_t linUnit = 0, angUnit = 0;
   char mapVal = '1';
+  std::string title;
 };
 
 // The stage the pattern is laid out for.
