@@ -96,16 +96,16 @@ void AppPatternHost::setStatus(int32_t, int32_t, char status) { statuses_ += sta
 
 std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
                                   const PatternRunSettings& s, AppPatternHost* host, bool* completed,
-                                  std::string* mapStatuses) {
+                                  std::string* mapStatuses, const float* originInStageUnits) {
   if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
   ScPatStage st;
   if (!taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
   st.coordSys = uint8_t(sc->getCoordSys());
   st.linUnit = sc->getLinUnit();
   st.angUnit = sc->getAngUnit();
-  const float origin[kScSlots] = {0, 0, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet};
+  const float stageOrigin[kScSlots] = {0, 0, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet};
   ScPatArrays a;
-  if (std::string m = sc_pat_build(d, st, origin, a); !m.empty()) return m;
+  if (std::string m = sc_pat_build(d, st, originInStageUnits ? originInStageUnits : stageOrigin, a); !m.empty()) return m;
   AppPatternHost own(app, sc);
   PatternRun run(host ? *host : own, a.incl);
   std::string text = run.doRun(s, posAryIndex);

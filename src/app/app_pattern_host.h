@@ -55,7 +55,8 @@ class AppPatternHost : public PatternRunHost {
 // map cell, row by row) takes the status of every position the run recorded.
 std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
                                   const PatternRunSettings& s, AppPatternHost* host = nullptr,
-                                  bool* completed = nullptr, std::string* mapStatuses = nullptr);
+                                  bool* completed = nullptr, std::string* mapStatuses = nullptr,
+                                  const float* originInStageUnits = nullptr);
 
 namespace rt {
 class CharString;
@@ -63,3 +64,5 @@ class Object;
 }  // namespace rt
 // The pattern run by the application's pattern commands while no pattern editor answers them.
 rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing);
+// Makes the pattern file at path the pattern those commands run: nil, or the text of the failure.
+rt::CharString* app_stand_in_pattern_load(App* app, const char* path);

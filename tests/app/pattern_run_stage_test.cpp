@@ -145,3 +145,48 @@ TEST(PatternRunStage, PositionsCopyWhatTheirCopiesNeed) {
 }
 
 }  // namespace
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The X and Y counts of each move the controller was sent, as "X n" / "Y n".
+std::vector<std::string> moves(const std::string& log) {
+  std::vector<std::string> m;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Move ", 0) == 0) m.push_back(line.substr(5));
+  return m;
+}
+
+// A pattern file written by hand (millimetres, no unit words) becomes the pattern "Run Pattern"
+// runs: its included free positions, shifted by its origin, in the stage's inches.
+TEST(PatternRunStage, ALoadedPatternFileIsThePatternThatRuns) {
+  Rig r;
+  r.configure();
+  r.home();
+  const std::string path = r.dir / "hand.pat";
+  std::ofstream(path) << "# written by hand\r\nType FreeRect\r\nOperation None\r\nOriginX 2.54\r\nOriginY 0\r\n"
+                         "BeginCoords\r\n0, 0\t\tfirst\r\n12.7, 0\r\n25.4, -12.7\r\nEndCoords\r\nBeginMap\r\n101\r\nEndMap\r\n";
+  rt::CharString* why = r.app->loadSCPatternFrom(path.c_str());
+  ASSERT_EQ(why, nullptr) << why->str();
+  r.sim.clear_log();
+  r.app->userRunSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), "") << r.cap.text();
+  // 100000 counts an inch: (0 + 2.54, 0) and (25.4 + 2.54, -12.7) millimetres.
+  const std::vector<std::string> m = moves(r.sim.log());
+  EXPECT_EQ(m, (std::vector<std::string>{"X 10000", "Y 0", "X 110000", "Y -50000"})) << r.sim.log();
+
+  std::ofstream(path) << "Type Rect\nNumRows 2\n";
+  why = r.app->loadSCPatternFrom(path.c_str());
+  ASSERT_NE(why, nullptr);
+  EXPECT_STREQ(why->str(), "type 'Rect' RowSpcOrRad1 error");
+  why->free();
+  why = r.app->loadSCPatternFrom((r.dir / "none.pat").c_str());
+  ASSERT_NE(why, nullptr);
+  EXPECT_EQ(std::string(why->str()), "File " + (r.dir / "none.pat") + " is  Not a pattern file. ");
+  why->free();
+}
+
+}  // namespace

@@ -10,6 +10,8 @@
 #include "app/app_features.h"
 #include "app/app_host.h"
 #include "app/app_pattern_host.h"
+#include "app/file_manager/file_manager.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr int32_t kNoMotion = 784;
+constexpr int32_t kPatternFileType = 6;
 
 bool answers(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
 
@@ -29,6 +32,16 @@ bool stages_present(rt::Object* sc) {
 rt::CharString* editor_text(rt::Object* editor, rt::Sel op) {
   if (!answers(editor, op)) return rt::make<rt::CharString>(messageText(476));
   return static_cast<rt::CharString*>(editor->perform(op).obj());
+}
+
+// A pattern file named without a directory lies in the pattern files' directory.
+std::string pattern_path(App* app, const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  auto* fm = app->fileManager() && app->fileManager()->isKindOf(FileManager::staticClass())
+                 ? static_cast<FileManager*>(app->fileManager())
+                 : nullptr;
+  const std::string dir = fm ? fm->pathForType(kPatternFileType) : std::string();
+  return dir.empty() ? name : fdlg::joinPath(dir, name);
 }
 
 std::vector<std::string> pattern_names(const std::string& list) {
@@ -47,12 +60,18 @@ rt::Object* App::createSCPatternEditor() {
   rt::Object* editor = editorIn(&scPatternEditor_, 2, "Pattern Editor");
   if (answers(editor, rt::sel<"masterModel:">)) editor->perform(rt::sel<"masterModel:">, this);
   if (answers(editor, rt::sel<"setStageControlMgr:">)) editor->perform(rt::sel<"setStageControlMgr:">, stageControlMgr_);
-  if (app_cells::stateOf(this, "P_AUTO_LOAD_PATTERN") && answers(editor, rt::sel<"loadPattern:">)) {
+  if (app_cells::stateOf(this, "P_AUTO_LOAD_PATTERN")) {
     const std::string file = app_cells::textOf(this, "P_PATTERN_FILE");
-    (void)editor->perform(rt::sel<"loadPattern:">, file.c_str());  // a failed load is reported by the run
+    if (answers(editor, rt::sel<"loadPattern:">)) {
+      (void)editor->perform(rt::sel<"loadPattern:">, file.c_str());  // a failed load is reported by the run
+    } else if (rt::CharString* why = loadSCPatternFrom(pattern_path(this, file).c_str())) {
+      why->free();  // the run then goes on with the pattern it had
+    }
   }
   return editor;
 }
+
+rt::CharString* App::loadSCPatternFrom(const char* path) { return app_stand_in_pattern_load(this, path); }
 
 App* App::openSCPatternPosEditor() {
   if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"openPosEditor">)) e->perform(rt::sel<"openPosEditor">);
@@ -77,6 +96,11 @@ App* App::userLoadSCPattern() {
     rt::Object* e = createSCPatternEditor();
     if (answers(e, rt::sel<"loadPattern">)) {
       e->perform(rt::sel<"loadPattern">);
+      message = 0;
+    } else if (e && fileManager() && fileManager()->isKindOf(FileManager::staticClass())) {
+      auto* fm = static_cast<FileManager*>(fileManager());
+      fm->setup()->notify(1)->verbose(1);
+      fm->loadForUsing(kPatternFileType, this, rt::sel<"loadSCPatternFrom:">, nullptr, 1);
       message = 0;
     }
   }
@@ -128,11 +152,16 @@ rt::CharString* App::runSCPattern() {
   bool stopped = false;
   while (!userAbortFlag && !stopped && !text) {
     for (const std::string& name : names) {
-      if (!answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
+      if (editor && !answers(editor, rt::sel<"loadPattern:">)) {
+        // The pattern files of the list run as the stand-in pattern.
+        if ((text = loadSCPatternFrom(pattern_path(this, name).c_str()))) break;
+        if ((text = app_stand_in_pattern_run(this, stageControlMgr_, false))) break;
+      } else if (!answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
         userAbortFlag = 1;
         break;
+      } else if ((text = editor_text(editor, rt::sel<"runPattern">))) {
+        break;
       }
-      if ((text = editor_text(editor, rt::sel<"runPattern">))) break;
       if (checkAbort(this)) {
         stopped = true;
         break;
