@@ -549,6 +549,8 @@ struct Reader {
   }
 };
 
+bool coord_sep(char c) { return c && std::strchr(", \t", c); }
+
 bool section_end(const std::string& s, const char* a, const char* b) { return begins_with(s, a) || begins_with(s, b); }
 
 }  // namespace
@@ -645,10 +647,10 @@ int sc_read_pattern_text(const std::string& text, StagePatternRec* r, int32_t* l
         if (k >= s.size()) return failed(rd.fail(ERR_CORRUPT_DATA_FILE, "error reading coordinates\n"), opening + read);
         const auto value = [&](std::string* out) {
           const size_t b = k;
-          while (k < s.size() && !std::strchr(", \t", s[k])) ++k;
+          while (k < s.size() && !coord_sep(s[k])) ++k;
           *out = s.substr(b, k - b);
           if (k < s.size()) ++k;
-          while (k < s.size() && std::strchr(", \t", s[k])) ++k;
+          while (k < s.size() && coord_sep(s[k])) ++k;
           return !out->empty();
         };
         std::string xs, ys;

@@ -16,6 +16,9 @@ constexpr char kStatusLetters[] = "?AFHIPX";
 
 const char* plural(long n) { return n >= 2 ? "s" : ""; }
 
+// Blanks, commas, tabs and line ends part the items of a line; a zero byte is a character.
+bool is_sep(char c) { return c && std::strchr(" ,\t\n", c); }
+
 template <class... A>
 std::string fmt(const char* f, A... a) {
   char buf[1024];
@@ -57,11 +60,11 @@ bool tokenize(const Kind& k, const std::string& line, std::vector<Item>* items) 
   items->clear();
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && std::strchr(" ,\t\n", line[i]) && line[i]) ++i;
+    while (i < line.size() && is_sep(line[i])) ++i;
     if (i >= line.size()) break;
     if (line[i] == '#') break;
     size_t end = i;
-    while (end < line.size() && !std::strchr(" ,\t\n", line[end])) ++end;
+    while (end < line.size() && !is_sep(line[end])) ++end;
     while (i < end) {
       size_t j = i;
       if (line[j] == '+' || line[j] == '-') ++j;
