@@ -82,7 +82,8 @@ rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, 
     // The retry reads the statuses this run recorded, not a window that may not be showing.
     const int mode = app_cells::keyOf(app, "P_AUTO_PATTERN_RETRY");
     const int passes = int(app_cells::numberOf(app, "P_PATTERN_SITE_RETRIES"));
-    text = sc_pat_auto_retry(p.desc, p.statuses, mode, passes, host.outOfLimitsChar(),
+    // The retry keeps the inclusion map in the working directory while it runs.
+    text = sc_pat_auto_retry(p.desc, p.statuses, mode, passes, host.outOfLimitsChar(), "myPAtpos.tmp",
                              [&](ScPatternDesc& d, std::string& st) {
                                int32_t index = -1;
                                return app_run_stage_pattern(app, sc, d, &index, s, &host, nullptr, &st, o);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "instrument/motion/pattern_layout.h"
 
 namespace {
 
@@ -226,6 +227,17 @@ int sc_write_status_map_file(const std::string& path, int32_t cols, int32_t rows
     return write_grid(path, "# Quor Pattern Position Status File", cols, rows, cells,
                       [](char c) { return c && std::strchr(kStatusLetters, c) ? c : '?'; });
   return write_grid(path, "# Quor Pattern Position Status File", cols, rows, cells, [](char c) { return c; });
+}
+
+int sc_pat_write_position_map(const std::vector<std::string>& map, const std::string& path) {
+  const size_t cols = map.empty() ? 0 : map[0].size();
+  std::string cells;
+  for (const std::string& row : map)
+    for (size_t c = 0; c < cols; ++c) {
+      const char v = c < row.size() ? row[c] : ' ';
+      cells += v >= '0' && v <= '9' && ((v - '0') & 1) ? 'I' : 'X';
+    }
+  return sc_write_position_map_file(path, int32_t(cols), int32_t(map.size()), cells.c_str());
 }
 
 int sc_read_position_map_text(const std::string& text, int32_t* cols, int32_t* rows, std::string* cells, std::string* msg) {
