@@ -38,6 +38,8 @@ class AppPatternHost : public PatternRunHost {
   void sleepFor(double seconds) override;
   bool runCommand(const std::string& line, std::string* failure) override;
   void setStatus(int32_t col, int32_t row, char status) override;
+  // The stage manager's text of the last failed move or wait.
+  const std::string& moveMessage() const { return moveMessage_; }
   // The statuses recorded by the run, in order, as the client would show them.
   const std::string& statuses() const { return statuses_; }
 

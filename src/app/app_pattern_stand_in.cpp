@@ -89,6 +89,11 @@ rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, 
                                return app_run_stage_pattern(app, sc, d, &index, s, &host, nullptr, &st, o);
                              });
   }
+  // A completed pattern leaves the stage at its load position when it has one.
+  float load[kScSlots];
+  if (text.empty() && completed && origin_on_stage(p.setup.load, stage, load)) {
+    if (host.moveTo(load) != 0 || host.waitForStop() != 0) text = host.moveMessage();
+  }
   return text.empty() ? nullptr : rt::make<rt::CharString>(text.c_str());
 }
 

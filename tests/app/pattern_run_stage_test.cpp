@@ -167,16 +167,17 @@ TEST(PatternRunStage, ALoadedPatternFileIsThePatternThatRuns) {
   r.configure();
   r.home();
   const std::string path = r.dir / "hand.pat";
-  std::ofstream(path) << "# written by hand\r\nType FreeRect\r\nOperation None\r\nOriginX 2.54\r\nOriginY 0\r\n"
+  std::ofstream(path) << "# written by hand\r\nType FreeRect\r\nOperation None\r\nOriginX 2.54\r\nOriginY 0\r\nLoadX 0\r\nLoadY 25.4\r\n"
                          "BeginCoords\r\n0, 0\t\tfirst\r\n12.7, 0\r\n25.4, -12.7\r\nEndCoords\r\nBeginMap\r\n101\r\nEndMap\r\n";
   rt::CharString* why = r.app->loadSCPatternFrom(path.c_str());
   ASSERT_EQ(why, nullptr) << why->str();
   r.sim.clear_log();
   r.app->userRunSCPattern();
   EXPECT_STREQ(r.app->errorMessageSTR(), "") << r.cap.text();
-  // 100000 counts an inch: (0 + 2.54, 0) and (25.4 + 2.54, -12.7) millimetres.
+  // 100000 counts an inch: (0 + 2.54, 0) and (25.4 + 2.54, -12.7) millimetres, then the load
+  // position (0, 25.4).
   const std::vector<std::string> m = moves(r.sim.log());
-  EXPECT_EQ(m, (std::vector<std::string>{"X 10000", "Y 0", "X 110000", "Y -50000"})) << r.sim.log();
+  EXPECT_EQ(m, (std::vector<std::string>{"X 10000", "Y 0", "X 110000", "Y -50000", "X 0", "Y 100000"})) << r.sim.log();
 
   std::ofstream(path) << "Type Rect\nNumRows 2\n";
   why = r.app->loadSCPatternFrom(path.c_str());
