@@ -66,5 +66,7 @@ class Object;
 }  // namespace rt
 // The pattern run by the application's pattern commands while no pattern editor answers them.
 rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing);
+// That pattern (made with its defaults on first use), which the position editor edits.
+ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr);
 // Makes the pattern file at path the pattern those commands run: nil, or the text of the failure.
 rt::CharString* app_stand_in_pattern_load(App* app, const char* path);

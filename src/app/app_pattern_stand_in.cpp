@@ -97,6 +97,16 @@ rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, 
   return text.empty() ? nullptr : rt::make<rt::CharString>(text.c_str());
 }
 
+ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
+  StandIn& p = stand_ins()[app];
+  if (p.desc.type == SC_PAT_NONE) {
+    auto* sc = stageControlMgr && stageControlMgr->isKindOf(SCMgr::staticClass()) ? static_cast<SCMgr*>(stageControlMgr) : nullptr;
+    p.desc.type = SC_PAT_RECT;
+    sc_pat_set_defaults(p.desc, sc ? sc->getLinUnit() : 14, sc ? sc->getAngUnit() : 33, sc && sc->stageInfo().si != nullptr);
+  }
+  return &p.desc;
+}
+
 rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
   ScPatternSetup loaded;
   const std::string text = sc_pattern_load(path ? path : "", &loaded);

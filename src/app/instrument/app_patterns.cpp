@@ -1,6 +1,7 @@
 // The stage-control pattern commands: the pattern editor made on first use, and the loading,
 // alignment, running and continuing of patterns, a list of pattern files run over and over until
 // the run is stopped. A pattern's own positions and measurements are the editor's.
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "app/app_host.h"
 #include "app/app_pattern_host.h"
 #include "app/file_manager/file_manager.h"
+#include "app/views/sc_pat_map.h"
+#include "desktop/desktop.h"
 #include "toolkit/choosers/file_dialog.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -44,6 +47,11 @@ std::string pattern_path(App* app, const std::string& name) {
   return dir.empty() ? name : fdlg::joinPath(dir, name);
 }
 
+std::map<const App*, SCPatMap*>& position_editors() {
+  static std::map<const App*, SCPatMap*> m;
+  return m;
+}
+
 std::vector<std::string> pattern_names(const std::string& list) {
   std::vector<std::string> names;
   std::istringstream in(list);
@@ -74,7 +82,31 @@ rt::Object* App::createSCPatternEditor() {
 rt::CharString* App::loadSCPatternFrom(const char* path) { return app_stand_in_pattern_load(this, path); }
 
 App* App::openSCPatternPosEditor() {
-  if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"openPosEditor">)) e->perform(rt::sel<"openPosEditor">);
+  rt::Object* e = createSCPatternEditor();
+  if (answers(e, rt::sel<"openPosEditor">)) {
+    e->perform(rt::sel<"openPosEditor">);
+    return this;
+  }
+  if (!e) return this;
+  // The position editor of the pattern that runs while no editor answers for one.
+  ScPatternDesc* d = app_stand_in_pattern(this, stageControlMgr_);
+  if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
+    rt::CharString* text = rt::make<rt::CharString>(big.c_str());
+    errorNum(-1);
+    errorMessage(text);
+    text->free();
+    return this;
+  }
+  SCPatMap*& w = position_editors()[this];
+  if (!w) {
+    w = SCPatMap::forPattern(d);
+    w->setFileManager(fileManager());
+  } else {
+    w->setPattern(d);
+  }
+  if (BaseLyr* desk = BaseLyr::desktop(); desk && !w->backLayer()) w->attachTo(desk);
+  w->show();
+  w->writeAll();
   return this;
 }
 
