@@ -68,5 +68,7 @@ class Object;
 rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing);
 // That pattern (made with its defaults on first use), which the position editor edits.
 ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr);
+// The statuses its last run recorded, one character a map cell row by row (blank: not visited).
+const std::string& app_stand_in_statuses(App* app);
 // Makes the pattern file at path the pattern those commands run: nil, or the text of the failure.
 rt::CharString* app_stand_in_pattern_load(App* app, const char* path);

@@ -107,6 +107,8 @@ ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
   return &p.desc;
 }
 
+const std::string& app_stand_in_statuses(App* app) { return stand_ins()[app].statuses; }
+
 rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
   ScPatternSetup loaded;
   const std::string text = sc_pattern_load(path ? path : "", &loaded);

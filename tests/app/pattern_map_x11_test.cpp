@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/views/sc_pat_map.h"
+#include "app/views/sc_pat_map_stat.h"
 #include "platform/present/x11_presenter.h"
 #include "runtime/char_string.h"
 #include "support/script_cache.h"
@@ -316,6 +319,54 @@ TEST_F(PatternMapOnX, APositionFileSavedAndLoadedBack) {
   ASSERT_NE(why, nullptr);
   EXPECT_STREQ(why->str(), " No positions to save ");
   why->free();
+}
+
+// The status window keeps every status the run reports, also while hidden, shows each in its
+// colour, writes the listing and keeps its statuses in a status file.
+TEST_F(PatternMapOnX, StatusesTheirColoursListingAndFile) {
+  ScPatternDesc d = rect(2, 3);
+  d.map = {"101", "111"};
+  SCPatMapStat* w = SCPatMapStat::forPattern(&d);
+  windows.push_back(w);
+  EXPECT_EQ(w->localMap(), (std::vector<std::string>{"IXI", "III"}));
+  // Hidden: recorded all the same.
+  w->setGridPtStatus(sc_grid_pt(2, 0), 'P');
+  w->setGridPtStatus(sc_grid_pt(0, 1), 'F');
+  w->setGridPtStatus(sc_grid_pt(1, 1), '?');
+  w->setGridPtStatus(sc_grid_pt(2, 1), 'A');
+  w->origin(pt_make(5, 5));
+  w->attachTo(root);
+  w->show();
+  w->writeAll();
+  const xvfb::Xwd s = shot();
+  const auto at = [&](uint32_t c, uint32_t r) { return ink(s, centre(w, sc_grid_pt(c, r))); };
+  const auto white = [](uint32_t c) { return ((c >> 16) & 255) > 200 && ((c >> 8) & 255) > 200 && (c & 255) > 200; };
+  const auto red = [](uint32_t c) { return ((c >> 16) & 255) > 180 && ((c >> 8) & 255) < 80 && (c & 255) < 80; };
+  EXPECT_TRUE(white(at(0, 0))) << std::hex << at(0, 0);
+  EXPECT_TRUE(blue(at(1, 0)));
+  EXPECT_TRUE(green(at(2, 0)));
+  EXPECT_TRUE(red(at(0, 1)));
+  EXPECT_TRUE(yellow(at(1, 1)));
+  EXPECT_TRUE(yellow(at(2, 1)));
+
+  const std::string listing = tmp / "listing.txt";
+  rt::CharString* path = rt::make<rt::CharString>(listing.c_str());
+  EXPECT_EQ(w->printDataToWithHeaderUseDialog(path, 1, 0), nullptr);
+  path->free();
+  std::ifstream in(listing);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "   1  2  3  \n 1 I  X  P  \n 2 F  ?  A  \n\n");
+
+  const std::string file = tmp / "status.txt";
+  w->setGridPtStatus(sc_grid_pt(0, 0), 'Z');
+  EXPECT_EQ(w->saveMapTo(file.c_str()), nullptr);
+  const ScriptAnswer a = run_python_cached(std::string(TS_TOOLS_DIR) + "/pattern_file_reader.py", {"grid", script_input(file)});
+  ASSERT_TRUE(a.ok()) << a.text();
+  EXPECT_NE(a.out.find("cells\t?XPF?A\n"), std::string::npos) << a.out;
+  w->reset();
+  EXPECT_EQ(w->localMap(), (std::vector<std::string>{"IXI", "III"}));
+  EXPECT_EQ(w->loadMapFrom(file.c_str()), nullptr);
+  EXPECT_EQ(w->localMap(), (std::vector<std::string>{"?XP", "F?A"}));
 }
 
 }  // namespace

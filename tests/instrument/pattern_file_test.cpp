@@ -460,7 +460,9 @@ TEST(PositionMapFiles, ReaderMessages) {
     if (c.result == 0) {
       EXPECT_EQ(cols, c.outCols);
       EXPECT_EQ(rows, c.outRows);
-      if (c.cells) EXPECT_EQ(cells, c.cells);
+      if (c.cells) {
+        EXPECT_EQ(cells, c.cells);
+      }
     } else {
       EXPECT_TRUE(cells.empty());
     }

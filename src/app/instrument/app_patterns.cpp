@@ -13,6 +13,7 @@
 #include "app/app_pattern_host.h"
 #include "app/file_manager/file_manager.h"
 #include "app/views/sc_pat_map.h"
+#include "app/views/sc_pat_map_stat.h"
 #include "desktop/desktop.h"
 #include "toolkit/choosers/file_dialog.h"
 #include "model/startup/abort_check.h"
@@ -50,6 +51,25 @@ std::string pattern_path(App* app, const std::string& name) {
 std::map<const App*, SCPatMap*>& position_editors() {
   static std::map<const App*, SCPatMap*> m;
   return m;
+}
+
+std::map<const App*, SCPatMapStat*>& status_views() {
+  static std::map<const App*, SCPatMapStat*> m;
+  return m;
+}
+
+// The status window, when there is one, shows the statuses of the pattern's last run.
+void show_run_statuses(App* app) {
+  auto it = status_views().find(app);
+  if (it == status_views().end() || !it->second) return;
+  SCPatMapStat* w = it->second;
+  ScPatternDesc* d = app_stand_in_pattern(app, app->stageControlMgr());
+  w->setPattern(d);
+  const std::string& st = app_stand_in_statuses(app);
+  const uint32_t cols = sc_is_free_type(d->type) ? kScPatFreeCols : d->numColsOrRadials;
+  for (size_t j = 0; cols && j < st.size(); ++j)
+    if (st[j] != ' ' && st[j]) w->setGridPtStatus(sc_grid_pt(uint32_t(j % cols), uint32_t(j / cols)), st[j]);
+  w->writeAll();
 }
 
 std::vector<std::string> pattern_names(const std::string& list) {
@@ -111,8 +131,28 @@ App* App::openSCPatternPosEditor() {
 }
 
 App* App::openSCPatternPosStatusView() {
-  if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"openPosStatusVw">))
+  rt::Object* e = createSCPatternEditor();
+  if (answers(e, rt::sel<"openPosStatusVw">)) {
     e->perform(rt::sel<"openPosStatusVw">);
+    return this;
+  }
+  if (!e) return this;
+  ScPatternDesc* d = app_stand_in_pattern(this, stageControlMgr_);
+  if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
+    rt::CharString* text = rt::make<rt::CharString>(big.c_str());
+    errorNum(-1);
+    errorMessage(text);
+    text->free();
+    return this;
+  }
+  SCPatMapStat*& w = status_views()[this];
+  if (!w) {
+    w = SCPatMapStat::forPattern(d);
+    w->setFileManager(fileManager());
+  }
+  if (BaseLyr* desk = BaseLyr::desktop(); desk && !w->backLayer()) w->attachTo(desk);
+  w->show();
+  show_run_statuses(this);
   return this;
 }
 
@@ -153,6 +193,7 @@ App* App::runPatternCommand(bool continuing) {
           if (rt::Object* a = attrs->at(int(i)); answers(a, rt::sel<"resetAll">)) a->perform(rt::sel<"resetAll">);
       setPhaseContextNotify(1);
       text = continuing ? contSCPattern() : runSCPattern();
+      show_run_statuses(this);
     }
   }
   if (failed) return stageFailure(kNoMotion);

@@ -132,6 +132,7 @@ SCPatMap* SCPatMap::resetAll() {
   colOffset_ = rowOffset_ = 0;
   maxRowOffset_ = rows_ - kShownRows;
   maxColOffset_ = cols_ - kShownCols;
+  makeMap();
   setViews();
   return writeAll();
 }
@@ -227,12 +228,25 @@ SCPatMap* SCPatMap::setViews() {
   return this;
 }
 
-char SCPatMap::getMapValAt(uint32_t pt) const {
-  if (!pattern_) return ' ';
+bool SCPatMap::holdsPosition(uint32_t pt) const {
   const uint32_t c = sc_grid_col(pt), r = sc_grid_row(pt);
-  if (patType_ == SC_PAT_FREE_RECT ? int64_t(r) * 10 + c >= numPositions_ : numPositions_ <= 0) return ' ';
+  if (patType_ == SC_PAT_FREE_RECT ? int64_t(r) * 10 + c >= numPositions_ : numPositions_ <= 0) return false;
+  return int32_t(r) < rows_ && int32_t(c) < cols_;
+}
+
+char SCPatMap::patternMapValAt(uint32_t pt) const {
+  if (!pattern_ || !holdsPosition(pt)) return ' ';
+  const uint32_t c = sc_grid_col(pt), r = sc_grid_row(pt);
   if (r >= pattern_->map.size() || c >= pattern_->map[r].size()) return ' ';
   return pattern_->map[r][c];
+}
+
+char SCPatMap::getMapValAt(uint32_t pt) const { return patternMapValAt(pt); }
+
+void SCPatMap::setFileNameFromPath(const char* path) {
+  const std::string p = path ? path : "";
+  const size_t at = p.find_last_of("/\\");
+  fileName_ = at == std::string::npos ? p : p.substr(at + 1);
 }
 
 void SCPatMap::cvtMapVal(char val, char* ch, int32_t* colorIndex) const {
@@ -462,7 +476,7 @@ SCPatMap* SCPatMap::togglePosOption(int option) {
 }
 
 SCPatMap* SCPatMap::toggleGridPosOption(uint32_t pt, int option) {
-  const char v = getMapValAt(pt);
+  const char v = patternMapValAt(pt);
   if (v < '0' || v > '9') return this;
   const int d = (v - '0') ^ (option == 1 ? 2 : 1);
   return setGridPtVal(pt, char('0' + d));
@@ -590,15 +604,6 @@ int32_t SCPatMap::loadMap() {
   return r;
 }
 
-namespace {
-
-std::string file_name_of(const std::string& path) {
-  const size_t at = path.find_last_of("/\\");
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-}  // namespace
-
 rt::CharString* SCPatMap::saveMapTo(const char* path) {
   if (numPositions_ <= 0) return rt::make<rt::CharString>(" No positions to save ");
   std::string cells;
@@ -610,7 +615,7 @@ rt::CharString* SCPatMap::saveMapTo(const char* path) {
     }
   const int e = sc_write_position_map_file(path ? path : "", cols_, rows_, cells.c_str());
   if (e) return rt::make<rt::CharString>(::messageText(errorNumToMessage(e)));
-  fileName_ = file_name_of(path);
+  setFileNameFromPath(path);
   return nullptr;
 }
 
@@ -635,7 +640,7 @@ rt::CharString* SCPatMap::loadMapFrom(const char* path) {
       setMapValAtTo(pt, f == ' ' ? ' ' : f == 'I' ? '1' : '0');
     }
   writeAll();
-  fileName_ = file_name_of(path);
+  setFileNameFromPath(path);
   if (changedHook) changedHook();
   changed(rt::sel<"changed">);
   return nullptr;

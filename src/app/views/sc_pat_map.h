@@ -55,7 +55,9 @@ class SCPatMap : public StdLayer2 {
   std::function<void(uint32_t pt, char val)> client;  // hears every stored cell
   std::function<void()> changedHook;                // after each change
 
-  char getMapValAt(uint32_t pt) const;
+  virtual char getMapValAt(uint32_t pt) const;
+  // The pattern's own map value (what the status window's cells stand on).
+  char patternMapValAt(uint32_t pt) const;
   // The display character (0 for none) and colour index of a map value.
   void cvtMapVal(char val, char* ch, int32_t* colorIndex) const;
   PT gridPtToPixel(uint32_t pt) const;
@@ -91,8 +93,8 @@ class SCPatMap : public StdLayer2 {
   SCPatMap* toggleColOption(int32_t col, int option);
   int32_t saveMap();
   int32_t loadMap();
-  rt::CharString* saveMapTo(const char* path);
-  rt::CharString* loadMapFrom(const char* path);
+  virtual rt::CharString* saveMapTo(const char* path);
+  virtual rt::CharString* loadMapFrom(const char* path);
   SCPatMap* setSaveLoadOK(int32_t flag) {
     saveLoadOK_ = flag;
     return this;
@@ -115,6 +117,21 @@ class SCPatMap : public StdLayer2 {
   int32_t cellSize() const { return cellSize_; }
   void terminate() override;
 
+ protected:
+  // Takes the map the window shows once the sizes are known.
+  virtual void makeMap() {}
+  virtual void writeMapValAtPoint(char val, PT at);
+  // Whether the cell holds a position.
+  bool holdsPosition(uint32_t pt) const;
+  void setFileNameFromPath(const char* path);
+  int32_t rows_ = 0, cols_ = 0, numPositions_ = 0;
+  int32_t charWidth_ = 0, fontHeight_ = 0;
+  Font* cellFont_ = nullptr;
+  CoopLayer* mapLayer_ = nullptr;
+  std::string fileName_ = "MyPatpos.pos";
+  int8_t patType_ = 0;
+  int32_t colOffset_ = 0, rowOffset_ = 0, maxRowOffset_ = 0, maxColOffset_ = 0, originLoc_ = 0;
+
  private:
   int32_t shownRows() const { return rows_ < kShownRows ? rows_ : kShownRows; }
   int32_t shownCols() const { return cols_ < kShownCols ? cols_ : kShownCols; }
@@ -122,23 +139,15 @@ class SCPatMap : public StdLayer2 {
   void rowRange(int32_t* lo, int32_t* hi) const;
   void writeFreeMap();
   void writeCircularMap();
-  void writeMapValAtPoint(char val, PT at);
   void fillBlack(Layer* l);
   int32_t effectiveOrigin() const { return patType_ == SC_PAT_RECT ? originLoc_ : 0; }
 
   ScPatternDesc* pattern_ = nullptr;
-  CoopLayer* mapLayer_ = nullptr;
   CoopLayer* rowLabelLayer_ = nullptr;
   CoopLayer* colLabelLayer_ = nullptr;
   ScrollBar2* vScrollBar_ = nullptr;
   ScrollBar2* hScrollBar_ = nullptr;
-  Font* cellFont_ = nullptr;
   rt::Object* fileManager_ = nullptr;
-  std::string fileName_ = "MyPatpos.pos";
-  int32_t colOffset_ = 0, rowOffset_ = 0, maxRowOffset_ = 0, maxColOffset_ = 0;
-  int8_t patType_ = 0;
-  int32_t charWidth_ = 0, fontHeight_ = 0, cellSize_ = 0;
-  int32_t numPositions_ = 0, originLoc_ = 0, saveLoadOK_ = 1;
-  int32_t rows_ = 0, cols_ = 0;
+  int32_t cellSize_ = 0, saveLoadOK_ = 1;
   bool vShown_ = false, hShown_ = false;
 };
