@@ -1,7 +1,5 @@
 #include "app/views/sc_pat_map_stat.h"
 
-#include <cerrno>
-#include <cstring>
 
 #include "core/errors.h"
 #include "instrument/motion/pattern_map_file.h"
@@ -9,6 +7,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/coop_layer.h"
+#include "toolkit/dialogs/print_panels.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
@@ -169,11 +168,14 @@ void SCPatMapStat::dataToFile(FILE* f) const {
   std::fflush(f);
 }
 
-rt::CharString* SCPatMapStat::printDataToWithHeaderUseDialog(rt::CharString* path, int32_t, int32_t) {
-  if (!path) return rt::make<rt::CharString>(" Printing the status listing needs a file. ");
-  FILE* f = std::fopen(path->str(), "w");
-  if (!f) return rt::make<rt::CharString>(std::strerror(errno));
-  dataToFile(f);
-  std::fclose(f);
-  return nullptr;
+rt::CharString* SCPatMapStat::printDataToWithHeaderUseDialog(rt::CharString* path, int32_t, int32_t dialog) {
+  PrintTarget target;
+  if (rt::CharString* why = print_target_open(path, &target)) return why;
+  dataToFile(target.file);
+  if (rt::CharString* why = print_target_close(&target)) return why;
+  if (!target.temporary) return nullptr;
+  const int32_t err = print_target_send(&target, dialog);
+  return err ? rt::make<rt::CharString>(::messageText(errorNumToMessage(err))) : nullptr;
 }
+
+PrintPanel* SCPatMapStat::defaultPrintPanel() { return PrintPanel::create(DataPrintPanel::staticClass()); }

@@ -43,7 +43,10 @@ class SCPatMapStat : public SCPatMap {
   rt::CharString* loadMapFrom(const char* path) override;
   // The status listing: column numbers, then one line of statuses per map row.
   void dataToFile(FILE* f) const;
+  // The listing to the file, or (no path) to the printer.
   rt::CharString* printDataToWithHeaderUseDialog(rt::CharString* path, int32_t header, int32_t dialog) override;
+  // The print panel chooses between the window's image and the listing.
+  PrintPanel* defaultPrintPanel() override;
 
  protected:
   void makeMap() override;
