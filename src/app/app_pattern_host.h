@@ -60,6 +60,11 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
                                   bool* completed = nullptr, std::string* mapStatuses = nullptr,
                                   const float* originInStageUnits = nullptr);
 
+// Moves the stage to the position of a map point of the pattern and performs the pattern's
+// operation there; answers "" or the failure's text.
+std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt,
+                                   const float* originInStageUnits = nullptr, AppPatternHost* host = nullptr);
+
 namespace rt {
 class CharString;
 class Object;
@@ -68,6 +73,9 @@ class Object;
 rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing);
 // That pattern (made with its defaults on first use), which the position editor edits.
 ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr);
+// Moves to a map point of that pattern and performs its operation there ("" or the failure). An
+// interrupted run is marked completed first only when the user agrees; otherwise nothing moves.
+std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uint32_t mapPt);
 // The statuses its last run recorded, one character a map cell row by row (blank: not visited).
 const std::string& app_stand_in_statuses(App* app);
 // Makes the pattern file at path the pattern those commands run: nil, or the text of the failure.

@@ -107,6 +107,23 @@ ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
   return &p.desc;
 }
 
+std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uint32_t mapPt) {
+  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return "";
+  auto* sc = static_cast<SCMgr*>(stageControlMgr);
+  StandIn& p = stand_ins()[app];
+  AppPatternHost host(app, sc);
+  if (p.posAryIndex >= 0) {
+    bool escaped = false;
+    if (!host.decide(" The pattern has not completed. \n Do you want to mark it completed ? ", &escaped) || escaped)
+      return "";
+    p.posAryIndex = -1;
+  }
+  const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
+  float origin[kScSlots];
+  const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
+  return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host);
+}
+
 const std::string& app_stand_in_statuses(App* app) { return stand_ins()[app].statuses; }
 
 rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {

@@ -191,3 +191,38 @@ TEST(PatternRunStage, ALoadedPatternFileIsThePatternThatRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moving to one map point of the pattern: the stage goes to that position only; with an
+// interrupted run, declining to mark it completed moves nothing and the run can still continue.
+TEST(PatternRunStage, GoingToOneGridPoint) {
+  Rig r;
+  r.configure();
+  r.home();
+  const std::string path = r.dir / "grid.pat";
+  // Two rows of three 12.7 mm apart from the lower left corner; map row 0 is the far row.
+  std::ofstream(path) << "Type Rect\nNumRows 2\nNumCols 3\nRowSpc 12.7\nColSpc 25.4\nRectOriginLoc LowerLeft\n"
+                         "Operation None\nBeginMap\n111\n111\nEndMap\n";
+  rt::CharString* why = r.app->loadSCPatternFrom(path.c_str());
+  ASSERT_EQ(why, nullptr) << why->str();
+  r.sim.clear_log();
+  EXPECT_EQ(app_stand_in_goto_grid_pt(r.app, r.sc, sc_grid_pt(2, 0)), "");
+  // Map column 2 of the far row is pattern column 2, row 1: 2 x 25.4 mm and 12.7 mm from the
+  // origin, the stage moving the other way for a lower-left corner.
+  EXPECT_EQ(moves(r.sim.log()), (std::vector<std::string>{"X -200000", "Y -50000"})) << r.sim.log();
+
+  // An interrupted run: without a screen the question is left with Escape, which declines.
+  std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation Measure\nBeginMap\n111\nEndMap\n";
+  ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
+  r.app->userRunSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ");
+  r.sim.clear_log();
+  EXPECT_EQ(app_stand_in_goto_grid_pt(r.app, r.sc, sc_grid_pt(1, 0)), "");
+  EXPECT_TRUE(moves(r.sim.log()).empty()) << r.sim.log();
+  r.app->errorMessageSTR("");
+  r.app->userContSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ") << "still continued, not refused";
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "app/views/sc_pat_map.h"
 #include "app/views/sc_pat_map_stat.h"
 #include "desktop/desktop.h"
+#include "toolkit/dialogs/dialog.h"
 #include "toolkit/choosers/file_dialog.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -149,6 +150,11 @@ App* App::openSCPatternPosStatusView() {
   if (!w) {
     w = SCPatMapStat::forPattern(d);
     w->setFileManager(fileManager());
+    w->gotoGridPt = [this](uint32_t pt) {
+      std::string why = app_stand_in_goto_grid_pt(this, stageControlMgr_, pt);
+      if (!why.empty()) Dialog::confirmErrorSTR(Dialog::staticClass(), why.c_str());
+      return why;
+    };
   }
   if (BaseLyr* desk = BaseLyr::desktop(); desk && !w->backLayer()) w->attachTo(desk);
   w->show();
