@@ -76,6 +76,9 @@ ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr);
 // Moves to a map point of that pattern and performs its operation there ("" or the failure). An
 // interrupted run is marked completed first only when the user agrees; otherwise nothing moves.
 std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uint32_t mapPt);
+// Whether its map may change: yes when no run is interrupted, else the user's answer (a change
+// ends the interrupted run and clears its statuses).
+bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr);
 // The statuses its last run recorded, one character a map cell row by row (blank: not visited).
 const std::string& app_stand_in_statuses(App* app);
 // Makes the pattern file at path the pattern those commands run: nil, or the text of the failure.

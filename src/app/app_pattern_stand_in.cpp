@@ -124,6 +124,21 @@ std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uin
   return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host);
 }
 
+bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
+  StandIn& p = stand_ins()[app];
+  if (p.posAryIndex < 0) return true;
+  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return false;
+  AppPatternHost host(app, static_cast<SCMgr*>(stageControlMgr));
+  bool escaped = false;
+  const bool yes = host.decide(" The pattern has not been completed. \n If this change is made, you will not be able \n to "
+                               "continue the pattern and the \n position maps will be reset. \n Do you want to make the change ? ",
+                               &escaped);
+  if (!yes || escaped) return false;
+  p.posAryIndex = -1;
+  p.statuses.clear();
+  return true;
+}
+
 const std::string& app_stand_in_statuses(App* app) { return stand_ins()[app].statuses; }
 
 rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {

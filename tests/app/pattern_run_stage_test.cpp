@@ -220,6 +220,7 @@ TEST(PatternRunStage, GoingToOneGridPoint) {
   r.sim.clear_log();
   EXPECT_EQ(app_stand_in_goto_grid_pt(r.app, r.sc, sc_grid_pt(1, 0)), "");
   EXPECT_TRUE(moves(r.sim.log()).empty()) << r.sim.log();
+  EXPECT_FALSE(app_stand_in_ok_to_change(r.app, r.sc)) << "declined: the map of an interrupted run stays";
   r.app->errorMessageSTR("");
   r.app->userContSCPattern();
   EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ") << "still continued, not refused";

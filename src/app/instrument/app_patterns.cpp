@@ -122,6 +122,11 @@ App* App::openSCPatternPosEditor() {
   if (!w) {
     w = SCPatMap::forPattern(d);
     w->setFileManager(fileManager());
+    w->okToChange = [this] { return app_stand_in_ok_to_change(this, stageControlMgr_); };
+    // A changed map starts the status window over.
+    w->changedHook = [this] {
+      if (auto it = status_views().find(this); it != status_views().end() && it->second) it->second->reset();
+    };
   } else {
     w->setPattern(d);
   }
