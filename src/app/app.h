@@ -284,6 +284,9 @@ class App : public DataSet {
   App* openSCPatternPosStatusView();
   App* userAlignSCPattern();
   App* userLoadSCPattern();
+  // Makes the pattern file the pattern the commands run while no editor answers for one: nil,
+  // or the text of the failure the caller frees.
+  rt::CharString* loadSCPatternFrom(const char* path);
   App* userRunSCPattern();
   App* userContSCPattern();
   // The runs without their framing: nil, or the editor's text the caller frees.

@@ -96,16 +96,16 @@ void AppPatternHost::setStatus(int32_t, int32_t, char status) { statuses_ += sta
 
 std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
                                   const PatternRunSettings& s, AppPatternHost* host, bool* completed,
-                                  std::string* mapStatuses) {
+                                  std::string* mapStatuses, const float* originInStageUnits) {
   if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
   ScPatStage st;
   if (!taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
   st.coordSys = uint8_t(sc->getCoordSys());
   st.linUnit = sc->getLinUnit();
   st.angUnit = sc->getAngUnit();
-  const float origin[kScSlots] = {0, 0, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet};
+  const float stageOrigin[kScSlots] = {0, 0, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet};
   ScPatArrays a;
-  if (std::string m = sc_pat_build(d, st, origin, a); !m.empty()) return m;
+  if (std::string m = sc_pat_build(d, st, originInStageUnits ? originInStageUnits : stageOrigin, a); !m.empty()) return m;
   AppPatternHost own(app, sc);
   PatternRun run(host ? *host : own, a.incl);
   std::string text = run.doRun(s, posAryIndex);
@@ -122,4 +122,33 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
     }
   }
   return text;
+}
+
+std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt, const float* originInStageUnits,
+                                   AppPatternHost* host) {
+  if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
+  if (!taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
+  ScPatStage st;
+  st.coordSys = uint8_t(sc->getCoordSys());
+  st.linUnit = sc->getLinUnit();
+  st.angUnit = sc->getAngUnit();
+  const float stageOrigin[kScSlots] = {0, 0, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet};
+  ScPatArrays a;
+  if (std::string m = sc_pat_build(d, st, originInStageUnits ? originInStageUnits : stageOrigin, a); !m.empty()) return m;
+  const PosAryRec* at = nullptr;
+  for (uint32_t i = 0; a.full && i < a.full->nPoints && !at; ++i) {
+    const PosAryRec& r = a.full->recs[i];
+    if (sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(r.col - 1), uint32_t(r.row - 1))) == mapPt) at = &r;
+  }
+  if (!at) return "Invalid pattern position index\n";
+  AppPatternHost own(app, sc);
+  PatternRunHost& h = host ? *host : own;
+  if (h.moveTo(at->coords) != 0 || h.waitForStop() != 0) return h.errorNumText(ERR_MC_MISC);
+  // The pattern's operation at the point: a measurement and its reports.
+  if (d.operation == 1) {
+    if (!h.hasInstrument()) return h.messageText(kPatMsgNoInstrument);
+    if (!h.acquire() || !h.analyze()) return h.errorText();
+    h.doReports();
+  }
+  return "";
 }

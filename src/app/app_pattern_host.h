@@ -38,6 +38,8 @@ class AppPatternHost : public PatternRunHost {
   void sleepFor(double seconds) override;
   bool runCommand(const std::string& line, std::string* failure) override;
   void setStatus(int32_t col, int32_t row, char status) override;
+  // The stage manager's text of the last failed move or wait.
+  const std::string& moveMessage() const { return moveMessage_; }
   // The statuses recorded by the run, in order, as the client would show them.
   const std::string& statuses() const { return statuses_; }
 
@@ -55,7 +57,13 @@ class AppPatternHost : public PatternRunHost {
 // map cell, row by row) takes the status of every position the run recorded.
 std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
                                   const PatternRunSettings& s, AppPatternHost* host = nullptr,
-                                  bool* completed = nullptr, std::string* mapStatuses = nullptr);
+                                  bool* completed = nullptr, std::string* mapStatuses = nullptr,
+                                  const float* originInStageUnits = nullptr);
+
+// Moves the stage to the position of a map point of the pattern and performs the pattern's
+// operation there; answers "" or the failure's text.
+std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt,
+                                   const float* originInStageUnits = nullptr, AppPatternHost* host = nullptr);
 
 namespace rt {
 class CharString;
@@ -63,3 +71,15 @@ class Object;
 }  // namespace rt
 // The pattern run by the application's pattern commands while no pattern editor answers them.
 rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing);
+// That pattern (made with its defaults on first use), which the position editor edits.
+ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr);
+// Moves to a map point of that pattern and performs its operation there ("" or the failure). An
+// interrupted run is marked completed first only when the user agrees; otherwise nothing moves.
+std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uint32_t mapPt);
+// Whether its map may change: yes when no run is interrupted, else the user's answer (a change
+// ends the interrupted run and clears its statuses).
+bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr);
+// The statuses its last run recorded, one character a map cell row by row (blank: not visited).
+const std::string& app_stand_in_statuses(App* app);
+// Makes the pattern file at path the pattern those commands run: nil, or the text of the failure.
+rt::CharString* app_stand_in_pattern_load(App* app, const char* path);

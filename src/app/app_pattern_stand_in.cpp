@@ -1,7 +1,7 @@
-// The pattern the application runs while no pattern editor answers for one: a new rectangular
-// pattern on the application's stage (4 x 4 positions 10 mm apart from the stage's origin,
-// measuring at each when an instrument is present), run from its start or continued where an
-// interrupted run stopped.
+// The pattern the application runs while no pattern editor answers for one: the pattern file
+// last loaded, else a new rectangular pattern on the application's stage (4 x 4 positions 10 mm
+// apart from the stage's origin, measuring at each when an instrument is present), run from its
+// start or continued where an interrupted run stopped.
 #include <map>
 #include <string>
 
@@ -9,15 +9,37 @@
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
 #include "hardware/stage_control_mgr.h"
+#include "instrument/motion/pattern_file.h"
 #include "runtime/char_string.h"
+#include "units/unit_functions.h"
 
 namespace {
 
 struct StandIn {
-  ScPatternDesc desc;
+  ScPatternSetup setup;
+  ScPatternDesc& desc = setup.desc;
   int32_t posAryIndex = -1;
   std::string statuses;  // the run's own record of each map cell's status
 };
+
+// The pattern's origin in the stage's units and coordinate system; false when it has none.
+bool origin_on_stage(const ScFreePos& o, const ScPatStage& st, float* out) {
+  for (int s = 0; s < kScSlots; ++s) out[s] = kScNotSet;
+  if (!sc_is_set(o.coords[SC_X])) return false;
+  const auto len = [&](float v) {
+    return o.linUnit && o.linUnit != st.linUnit ? float(convert_length_units(v, o.linUnit, st.linUnit)) : v;
+  };
+  const auto ang = [&](float v) { return o.angUnit && o.angUnit != 33 ? float(convert_angle_units(v, o.angUnit, 33)) : v; };
+  out[SC_X] = len(o.coords[SC_X]);
+  if (sc_is_set(o.coords[SC_Y])) {
+    out[SC_Y] = len(o.coords[SC_Y]);
+    if (st.coordSys == SC_POLAR) sc_cart_to_polar(out, out, 0);
+  } else {
+    out[SC_T] = sc_is_set(o.coords[SC_T]) ? ang(o.coords[SC_T]) : 0;
+    if (st.coordSys != SC_POLAR) sc_polar_to_cart(out, out);
+  }
+  return true;
+}
 
 std::map<const App*, StandIn>& stand_ins() {
   static std::map<const App*, StandIn> m;
@@ -42,19 +64,90 @@ rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, 
   PatternRunSettings s;
   s.type = p.desc.type;
   s.operation = p.desc.operation;
+  s.prompt = p.desc.prompt;
+  s.failureAction = p.desc.failureAction;
+  s.pauseBefore = p.desc.pauseBefore;
+  s.pauseAfter = p.desc.pauseAfter;
+  s.startCommand = p.setup.startCmd;
+  s.endCommand = p.setup.endCmd;
+  s.scriptFile = p.setup.scriptFile;
+  const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
+  float origin[kScSlots];
+  const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
   AppPatternHost host(app, sc);
   bool completed = false;
-  std::string text = app_run_stage_pattern(app, sc, p.desc, &p.posAryIndex, s, &host, &completed, &p.statuses);
+  std::string text = app_run_stage_pattern(app, sc, p.desc, &p.posAryIndex, s, &host, &completed, &p.statuses, o);
   if (completed) p.posAryIndex = -1;
   if (text.empty() && completed) {
     // The retry reads the statuses this run recorded, not a window that may not be showing.
     const int mode = app_cells::keyOf(app, "P_AUTO_PATTERN_RETRY");
     const int passes = int(app_cells::numberOf(app, "P_PATTERN_SITE_RETRIES"));
-    text = sc_pat_auto_retry(p.desc, p.statuses, mode, passes, host.outOfLimitsChar(),
+    // The retry keeps the inclusion map in the working directory while it runs.
+    text = sc_pat_auto_retry(p.desc, p.statuses, mode, passes, host.outOfLimitsChar(), "myPAtpos.tmp",
                              [&](ScPatternDesc& d, std::string& st) {
                                int32_t index = -1;
-                               return app_run_stage_pattern(app, sc, d, &index, s, &host, nullptr, &st);
+                               return app_run_stage_pattern(app, sc, d, &index, s, &host, nullptr, &st, o);
                              });
   }
+  // A completed pattern leaves the stage at its load position when it has one.
+  float load[kScSlots];
+  if (text.empty() && completed && origin_on_stage(p.setup.load, stage, load)) {
+    if (host.moveTo(load) != 0 || host.waitForStop() != 0) text = host.moveMessage();
+  }
   return text.empty() ? nullptr : rt::make<rt::CharString>(text.c_str());
+}
+
+ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
+  StandIn& p = stand_ins()[app];
+  if (p.desc.type == SC_PAT_NONE) {
+    auto* sc = stageControlMgr && stageControlMgr->isKindOf(SCMgr::staticClass()) ? static_cast<SCMgr*>(stageControlMgr) : nullptr;
+    p.desc.type = SC_PAT_RECT;
+    sc_pat_set_defaults(p.desc, sc ? sc->getLinUnit() : 14, sc ? sc->getAngUnit() : 33, sc && sc->stageInfo().si != nullptr);
+  }
+  return &p.desc;
+}
+
+std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uint32_t mapPt) {
+  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return "";
+  auto* sc = static_cast<SCMgr*>(stageControlMgr);
+  StandIn& p = stand_ins()[app];
+  AppPatternHost host(app, sc);
+  if (p.posAryIndex >= 0) {
+    bool escaped = false;
+    if (!host.decide(" The pattern has not completed. \n Do you want to mark it completed ? ", &escaped) || escaped)
+      return "";
+    p.posAryIndex = -1;
+  }
+  const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
+  float origin[kScSlots];
+  const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
+  return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host);
+}
+
+bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
+  StandIn& p = stand_ins()[app];
+  if (p.posAryIndex < 0) return true;
+  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return false;
+  AppPatternHost host(app, static_cast<SCMgr*>(stageControlMgr));
+  bool escaped = false;
+  const bool yes = host.decide(" The pattern has not been completed. \n If this change is made, you will not be able \n to "
+                               "continue the pattern and the \n position maps will be reset. \n Do you want to make the change ? ",
+                               &escaped);
+  if (!yes || escaped) return false;
+  p.posAryIndex = -1;
+  p.statuses.clear();
+  return true;
+}
+
+const std::string& app_stand_in_statuses(App* app) { return stand_ins()[app].statuses; }
+
+rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
+  ScPatternSetup loaded;
+  const std::string text = sc_pattern_load(path ? path : "", &loaded);
+  if (!text.empty()) return rt::make<rt::CharString>(text.c_str());
+  StandIn& p = stand_ins()[app];
+  p.setup = loaded;
+  p.posAryIndex = -1;
+  p.statuses.clear();
+  return nullptr;
 }

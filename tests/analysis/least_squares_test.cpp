@@ -8,7 +8,7 @@
 #include "analysis/kernels/int_arrays.h"
 #include "analysis/kernels/least_squares.h"
 #include "analysis/kernels/resampling.h"
-#include "analysis/kernels/stage_units.h"
+#include "units/stage_units.h"
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
 

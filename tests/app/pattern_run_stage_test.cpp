@@ -145,3 +145,85 @@ TEST(PatternRunStage, PositionsCopyWhatTheirCopiesNeed) {
 }
 
 }  // namespace
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The X and Y counts of each move the controller was sent, as "X n" / "Y n".
+std::vector<std::string> moves(const std::string& log) {
+  std::vector<std::string> m;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Move ", 0) == 0) m.push_back(line.substr(5));
+  return m;
+}
+
+// A pattern file written by hand (millimetres, no unit words) becomes the pattern "Run Pattern"
+// runs: its included free positions, shifted by its origin, in the stage's inches.
+TEST(PatternRunStage, ALoadedPatternFileIsThePatternThatRuns) {
+  Rig r;
+  r.configure();
+  r.home();
+  const std::string path = r.dir / "hand.pat";
+  std::ofstream(path) << "# written by hand\r\nType FreeRect\r\nOperation None\r\nOriginX 2.54\r\nOriginY 0\r\nLoadX 0\r\nLoadY 25.4\r\n"
+                         "BeginCoords\r\n0, 0\t\tfirst\r\n12.7, 0\r\n25.4, -12.7\r\nEndCoords\r\nBeginMap\r\n101\r\nEndMap\r\n";
+  rt::CharString* why = r.app->loadSCPatternFrom(path.c_str());
+  ASSERT_EQ(why, nullptr) << why->str();
+  r.sim.clear_log();
+  r.app->userRunSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), "") << r.cap.text();
+  // 100000 counts an inch: (0 + 2.54, 0) and (25.4 + 2.54, -12.7) millimetres, then the load
+  // position (0, 25.4).
+  const std::vector<std::string> m = moves(r.sim.log());
+  EXPECT_EQ(m, (std::vector<std::string>{"X 10000", "Y 0", "X 110000", "Y -50000", "X 0", "Y 100000"})) << r.sim.log();
+
+  std::ofstream(path) << "Type Rect\nNumRows 2\n";
+  why = r.app->loadSCPatternFrom(path.c_str());
+  ASSERT_NE(why, nullptr);
+  EXPECT_STREQ(why->str(), "type 'Rect' RowSpcOrRad1 error");
+  why->free();
+  why = r.app->loadSCPatternFrom((r.dir / "none.pat").c_str());
+  ASSERT_NE(why, nullptr);
+  EXPECT_EQ(std::string(why->str()), "File " + (r.dir / "none.pat") + " is  Not a pattern file. ");
+  why->free();
+}
+
+}  // namespace
+
+namespace {
+
+// Moving to one map point of the pattern: the stage goes to that position only; with an
+// interrupted run, declining to mark it completed moves nothing and the run can still continue.
+TEST(PatternRunStage, GoingToOneGridPoint) {
+  Rig r;
+  r.configure();
+  r.home();
+  const std::string path = r.dir / "grid.pat";
+  // Two rows of three 12.7 mm apart from the lower left corner; map row 0 is the far row.
+  std::ofstream(path) << "Type Rect\nNumRows 2\nNumCols 3\nRowSpc 12.7\nColSpc 25.4\nRectOriginLoc LowerLeft\n"
+                         "Operation None\nBeginMap\n111\n111\nEndMap\n";
+  rt::CharString* why = r.app->loadSCPatternFrom(path.c_str());
+  ASSERT_EQ(why, nullptr) << why->str();
+  r.sim.clear_log();
+  EXPECT_EQ(app_stand_in_goto_grid_pt(r.app, r.sc, sc_grid_pt(2, 0)), "");
+  // Map column 2 of the far row is pattern column 2, row 1: 2 x 25.4 mm and 12.7 mm from the
+  // origin, the stage moving the other way for a lower-left corner.
+  EXPECT_EQ(moves(r.sim.log()), (std::vector<std::string>{"X -200000", "Y -50000"})) << r.sim.log();
+
+  // An interrupted run: without a screen the question is left with Escape, which declines.
+  std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation Measure\nBeginMap\n111\nEndMap\n";
+  ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
+  r.app->userRunSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ");
+  r.sim.clear_log();
+  EXPECT_EQ(app_stand_in_goto_grid_pt(r.app, r.sc, sc_grid_pt(1, 0)), "");
+  EXPECT_TRUE(moves(r.sim.log()).empty()) << r.sim.log();
+  EXPECT_FALSE(app_stand_in_ok_to_change(r.app, r.sc)) << "declined: the map of an interrupted run stays";
+  r.app->errorMessageSTR("");
+  r.app->userContSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ") << "still continued, not refused";
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // against a numpy transcription of the layout formulas.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -325,7 +327,8 @@ TEST(PatternRetry, RemeasuresOnlyTheFailedPositionsAndRestoresTheMap) {
   std::string statuses = "PFFP";
   std::vector<std::string> maps;
   std::vector<std::string> outcomes = {"PF", "P"};  // what each pass's visits give, in order
-  const std::string text = sc_pat_auto_retry(d, statuses, 3, 2, 'O', [&](ScPatternDesc& p, std::string& st) {
+  const std::string mapPath = "/tmp/ts_pattern_retry_" + std::to_string(getpid()) + ".tmp";
+  const std::string text = sc_pat_auto_retry(d, statuses, 3, 2, 'O', mapPath, [&](ScPatternDesc& p, std::string& st) {
     maps.push_back(p.map[0]);
     const std::string out = outcomes[maps.size() - 1];
     size_t k = 0;
@@ -337,15 +340,22 @@ TEST(PatternRetry, RemeasuresOnlyTheFailedPositionsAndRestoresTheMap) {
   EXPECT_EQ(maps, (std::vector<std::string>{"0110", "0010"}));
   EXPECT_EQ(statuses, "PPPP");
   EXPECT_EQ(d.map, std::vector<std::string>{"1131"});
+  // The position file the retry kept holds the map as it was: every digit there is included.
+  const ScriptAnswer kept = run_python_cached(std::string(TS_TOOLS_DIR) + "/pattern_file_reader.py", {"grid", script_input(mapPath)});
+  ASSERT_TRUE(kept.ok()) << kept.text();
+  EXPECT_NE(kept.out.find("cells\tIIII\n"), std::string::npos) << kept.out;
+  std::remove(mapPath.c_str());
 
   statuses = "P?PP";
   maps.clear();
-  EXPECT_EQ(sc_pat_auto_retry(d, statuses, 3, 2, 'O', [&](ScPatternDesc& p, std::string&) {
+  EXPECT_EQ(sc_pat_auto_retry(d, statuses, 3, 2, 'O', mapPath, [&](ScPatternDesc& p, std::string&) {
               maps.push_back(p.map[0]);
               return std::string();
             }),
             "");
   EXPECT_TRUE(maps.empty()) << "nothing left F: no run";
+  EXPECT_EQ(access(mapPath.c_str(), F_OK), 0) << "the map is kept even when no pass runs";
+  std::remove(mapPath.c_str());
 }
 
 }  // namespace

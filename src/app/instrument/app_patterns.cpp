@@ -1,6 +1,7 @@
 // The stage-control pattern commands: the pattern editor made on first use, and the loading,
 // alignment, running and continuing of patterns, a list of pattern files run over and over until
 // the run is stopped. A pattern's own positions and measurements are the editor's.
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,12 @@
 #include "app/app_features.h"
 #include "app/app_host.h"
 #include "app/app_pattern_host.h"
+#include "app/file_manager/file_manager.h"
+#include "app/views/sc_pat_map.h"
+#include "app/views/sc_pat_map_stat.h"
+#include "desktop/desktop.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -18,6 +25,7 @@
 namespace {
 
 constexpr int32_t kNoMotion = 784;
+constexpr int32_t kPatternFileType = 6;
 
 bool answers(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
 
@@ -29,6 +37,40 @@ bool stages_present(rt::Object* sc) {
 rt::CharString* editor_text(rt::Object* editor, rt::Sel op) {
   if (!answers(editor, op)) return rt::make<rt::CharString>(messageText(476));
   return static_cast<rt::CharString*>(editor->perform(op).obj());
+}
+
+// A pattern file named without a directory lies in the pattern files' directory.
+std::string pattern_path(App* app, const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  auto* fm = app->fileManager() && app->fileManager()->isKindOf(FileManager::staticClass())
+                 ? static_cast<FileManager*>(app->fileManager())
+                 : nullptr;
+  const std::string dir = fm ? fm->pathForType(kPatternFileType) : std::string();
+  return dir.empty() ? name : fdlg::joinPath(dir, name);
+}
+
+std::map<const App*, SCPatMap*>& position_editors() {
+  static std::map<const App*, SCPatMap*> m;
+  return m;
+}
+
+std::map<const App*, SCPatMapStat*>& status_views() {
+  static std::map<const App*, SCPatMapStat*> m;
+  return m;
+}
+
+// The status window, when there is one, shows the statuses of the pattern's last run.
+void show_run_statuses(App* app) {
+  auto it = status_views().find(app);
+  if (it == status_views().end() || !it->second) return;
+  SCPatMapStat* w = it->second;
+  ScPatternDesc* d = app_stand_in_pattern(app, app->stageControlMgr());
+  w->setPattern(d);
+  const std::string& st = app_stand_in_statuses(app);
+  const uint32_t cols = sc_is_free_type(d->type) ? kScPatFreeCols : d->numColsOrRadials;
+  for (size_t j = 0; cols && j < st.size(); ++j)
+    if (st[j] != ' ' && st[j]) w->setGridPtStatus(sc_grid_pt(uint32_t(j % cols), uint32_t(j / cols)), st[j]);
+  w->writeAll();
 }
 
 std::vector<std::string> pattern_names(const std::string& list) {
@@ -47,21 +89,81 @@ rt::Object* App::createSCPatternEditor() {
   rt::Object* editor = editorIn(&scPatternEditor_, 2, "Pattern Editor");
   if (answers(editor, rt::sel<"masterModel:">)) editor->perform(rt::sel<"masterModel:">, this);
   if (answers(editor, rt::sel<"setStageControlMgr:">)) editor->perform(rt::sel<"setStageControlMgr:">, stageControlMgr_);
-  if (app_cells::stateOf(this, "P_AUTO_LOAD_PATTERN") && answers(editor, rt::sel<"loadPattern:">)) {
+  if (app_cells::stateOf(this, "P_AUTO_LOAD_PATTERN")) {
     const std::string file = app_cells::textOf(this, "P_PATTERN_FILE");
-    (void)editor->perform(rt::sel<"loadPattern:">, file.c_str());  // a failed load is reported by the run
+    if (answers(editor, rt::sel<"loadPattern:">)) {
+      (void)editor->perform(rt::sel<"loadPattern:">, file.c_str());  // a failed load is reported by the run
+    } else if (rt::CharString* why = loadSCPatternFrom(pattern_path(this, file).c_str())) {
+      why->free();  // the run then goes on with the pattern it had
+    }
   }
   return editor;
 }
 
+rt::CharString* App::loadSCPatternFrom(const char* path) { return app_stand_in_pattern_load(this, path); }
+
 App* App::openSCPatternPosEditor() {
-  if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"openPosEditor">)) e->perform(rt::sel<"openPosEditor">);
+  rt::Object* e = createSCPatternEditor();
+  if (answers(e, rt::sel<"openPosEditor">)) {
+    e->perform(rt::sel<"openPosEditor">);
+    return this;
+  }
+  if (!e) return this;
+  // The position editor of the pattern that runs while no editor answers for one.
+  ScPatternDesc* d = app_stand_in_pattern(this, stageControlMgr_);
+  if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
+    rt::CharString* text = rt::make<rt::CharString>(big.c_str());
+    errorNum(-1);
+    errorMessage(text);
+    text->free();
+    return this;
+  }
+  SCPatMap*& w = position_editors()[this];
+  if (!w) {
+    w = SCPatMap::forPattern(d);
+    w->setFileManager(fileManager());
+    w->okToChange = [this] { return app_stand_in_ok_to_change(this, stageControlMgr_); };
+    // A changed map starts the status window over.
+    w->changedHook = [this] {
+      if (auto it = status_views().find(this); it != status_views().end() && it->second) it->second->reset();
+    };
+  } else {
+    w->setPattern(d);
+  }
+  if (BaseLyr* desk = BaseLyr::desktop(); desk && !w->backLayer()) w->attachTo(desk);
+  w->show();
+  w->writeAll();
   return this;
 }
 
 App* App::openSCPatternPosStatusView() {
-  if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"openPosStatusVw">))
+  rt::Object* e = createSCPatternEditor();
+  if (answers(e, rt::sel<"openPosStatusVw">)) {
     e->perform(rt::sel<"openPosStatusVw">);
+    return this;
+  }
+  if (!e) return this;
+  ScPatternDesc* d = app_stand_in_pattern(this, stageControlMgr_);
+  if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
+    rt::CharString* text = rt::make<rt::CharString>(big.c_str());
+    errorNum(-1);
+    errorMessage(text);
+    text->free();
+    return this;
+  }
+  SCPatMapStat*& w = status_views()[this];
+  if (!w) {
+    w = SCPatMapStat::forPattern(d);
+    w->setFileManager(fileManager());
+    w->gotoGridPt = [this](uint32_t pt) {
+      std::string why = app_stand_in_goto_grid_pt(this, stageControlMgr_, pt);
+      if (!why.empty()) Dialog::confirmErrorSTR(Dialog::staticClass(), why.c_str());
+      return why;
+    };
+  }
+  if (BaseLyr* desk = BaseLyr::desktop(); desk && !w->backLayer()) w->attachTo(desk);
+  w->show();
+  show_run_statuses(this);
   return this;
 }
 
@@ -77,6 +179,11 @@ App* App::userLoadSCPattern() {
     rt::Object* e = createSCPatternEditor();
     if (answers(e, rt::sel<"loadPattern">)) {
       e->perform(rt::sel<"loadPattern">);
+      message = 0;
+    } else if (e && fileManager() && fileManager()->isKindOf(FileManager::staticClass())) {
+      auto* fm = static_cast<FileManager*>(fileManager());
+      fm->setup()->notify(1)->verbose(1);
+      fm->loadForUsing(kPatternFileType, this, rt::sel<"loadSCPatternFrom:">, nullptr, 1);
       message = 0;
     }
   }
@@ -97,6 +204,7 @@ App* App::runPatternCommand(bool continuing) {
           if (rt::Object* a = attrs->at(int(i)); answers(a, rt::sel<"resetAll">)) a->perform(rt::sel<"resetAll">);
       setPhaseContextNotify(1);
       text = continuing ? contSCPattern() : runSCPattern();
+      show_run_statuses(this);
     }
   }
   if (failed) return stageFailure(kNoMotion);
@@ -128,11 +236,16 @@ rt::CharString* App::runSCPattern() {
   bool stopped = false;
   while (!userAbortFlag && !stopped && !text) {
     for (const std::string& name : names) {
-      if (!answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
+      if (editor && !answers(editor, rt::sel<"loadPattern:">)) {
+        // The pattern files of the list run as the stand-in pattern.
+        if ((text = loadSCPatternFrom(pattern_path(this, name).c_str()))) break;
+        if ((text = app_stand_in_pattern_run(this, stageControlMgr_, false))) break;
+      } else if (!answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
         userAbortFlag = 1;
         break;
+      } else if ((text = editor_text(editor, rt::sel<"runPattern">))) {
+        break;
       }
-      if ((text = editor_text(editor, rt::sel<"runPattern">))) break;
       if (checkAbort(this)) {
         stopped = true;
         break;

@@ -29,11 +29,13 @@ inline uint32_t sc_grid_pt(uint32_t col, uint32_t row) { return (col << 16) | (r
 inline uint32_t sc_grid_col(uint32_t pt) { return pt >> 16; }
 inline uint32_t sc_grid_row(uint32_t pt) { return pt & 0xFFFF; }
 
-// One free position: its coordinates (in its own coordinate system and units) and map value.
+// One free position: its coordinates (in its own coordinate system and units), map value and
+// title.
 struct ScFreePos {
   StageCoords coords;
   int32_t linUnit = 0, angUnit = 0;
   char mapVal = '1';
+  std::string title;
 };
 
 // The stage the pattern is laid out for.
@@ -112,13 +114,18 @@ void sc_pat_add_offset(const float* origin, ScPatArrays& a);
 // setCoords, rotation, conversion to the stage's coordinate system, origin: stage coordinates.
 std::string sc_pat_build(const ScPatternDesc& d, const ScPatStage& st, const float* originInStageUnits, ScPatArrays& a);
 
+// Writes a map as a position file: a cell is included when its digit has the included bit.
+int sc_pat_write_position_map(const std::vector<std::string>& map, const std::string& path);
+
 // Automatic retry: passes (at least one) over the positions whose status the mode selects (1 "?",
 // 2 the out-of-limits character, 3 "F", 4 any of them), each pass running only those with the
 // other cells excluded. statuses holds one character per map cell, row by row, as the run
 // recorded them; run builds and runs the pattern and updates statuses, answering its text. The
-// map is back as it was afterwards, whatever ended the retry.
+// map is back as it was afterwards, whatever ended the retry. Each pass first keeps the map as it
+// was (included or not) in the position file at mapPath.
 template <class Run>
-std::string sc_pat_auto_retry(ScPatternDesc& d, std::string& statuses, int mode, int passes, char outOfLimits, Run&& run) {
+std::string sc_pat_auto_retry(ScPatternDesc& d, std::string& statuses, int mode, int passes, char outOfLimits,
+                              const std::string& mapPath, Run&& run) {
   if (mode == 0) return "";
   const std::vector<std::string> saved = d.map;
   const auto selected = [&](char s) {
@@ -147,6 +154,7 @@ std::string sc_pat_auto_retry(ScPatternDesc& d, std::string& statuses, int mode,
         ++j;
       }
     }
+    sc_pat_write_position_map(saved, mapPath);
     if (retry) text = run(d, statuses);
     if (!retry || !text.empty() || pass >= passes) break;
   }

@@ -1,4 +1,4 @@
-#include "analysis/kernels/stage_units.h"
+#include "units/stage_units.h"
 
 #include <cstring>
 #include <strings.h>

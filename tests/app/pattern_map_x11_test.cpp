@@ -1,0 +1,372 @@
+// The pattern map window ("Position Editor") on a real X server (a private Xvfb), judged from the
+// server's screenshot at the cells' pixel centres and worked with xdotool as a user would: the
+// layout with and without scroll bars, the columns a lower-right origin shows and their numbers,
+// a free pattern's blank cells, the circular hit tests, a drag that toggles four positions, a
+// middle click that marks an alignment position yellow, a row number that includes its row, and
+// a position file saved and loaded back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/views/sc_pat_map.h"
+#include "app/views/sc_pat_map_stat.h"
+#include "platform/present/x11_presenter.h"
+#include "runtime/char_string.h"
+#include "support/script_cache.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+#include "test_data.h"
+#include "toolkit/controls/coop_layer.h"
+#include "toolkit/controls/scroll_bar2.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/font.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/layers/border_layer.h"
+#include "toolkit/platform/gp_draw.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_window.h"
+#include "toolkit/x11_window_fixture.h"
+
+namespace {
+
+using OnX = gptest::X11Fixture<layertest::LayerFixture, 1280, 1024>;
+
+ScPatternDesc rect(uint32_t rows, uint32_t cols, int8_t corner = SC_PAT_UPPER_LEFT) {
+  ScPatternDesc d;
+  d.type = SC_PAT_RECT;
+  sc_pat_set_defaults(d, 19, 33, true);
+  sc_pat_set_size(d, rows, cols);
+  d.rectOriginLoc = corner;
+  return d;
+}
+
+class PatternMapOnX : public OnX {
+ protected:
+  void SetUp() override {
+    OnX::SetUp();
+    if (!started_) return;
+    win::MoveWindow(gp_mainHwnd(), 0, 0, 1280, 1024, 1);
+    root->originExtent(0, pt_make(1280, 1024));
+    colors = ColorMap::createFor(display);
+    colors->putColorMap();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+  }
+  void TearDown() override {
+    if (started_) {
+      for (SCPatMap* w : windows) {
+        w->erase();
+        w->removeFromBackLayer();
+        w->free();
+      }
+      if (colors) colors->free();
+      colors = nullptr;
+    }
+    OnX::TearDown();
+    if (started_) gp_freePaletteState();
+  }
+  SCPatMap* open(ScPatternDesc* d) {
+    SCPatMap* w = SCPatMap::forPattern(d);
+    w->origin(pt_make(5, 5));
+    w->attachTo(root);
+    w->show();
+    w->writeAll();
+    windows.push_back(w);
+    return w;
+  }
+  xvfb::Xwd shot() {
+    gp_sync(0);
+    xvfb::Xwd s;
+    std::vector<uint32_t> last;
+    for (int i = 0; i < 20; ++i) {
+      if (xvfb::screenshot(server_->display(), xid(), tmp / "w.xwd", &s) && s.pixels == last) return s;
+      last = s.pixels;
+      usleep(50000);
+    }
+    return s;
+  }
+  // The absolute pixel of a grid point's cell centre.
+  static PT centre(SCPatMap* w, uint32_t pt) { return w->mapLayer()->asAbsolute(w->gridPtToPixel(pt)); }
+  // The brightest ink within two pixels of the centre (the glyph's stroke, not its smoothed
+  // edge), 0 when the cell is black there.
+  static uint32_t ink(const xvfb::Xwd& s, PT p) {
+    uint32_t best = 0;
+    int bright = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const uint32_t c = s.at(pt_x(p) + dx, pt_y(p) + dy) & 0xFFFFFF;
+        const int b = int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255);
+        if (b > bright) best = c, bright = b;
+      }
+    return best;
+  }
+  static bool green(uint32_t c) { return ((c >> 16) & 255) < 80 && ((c >> 8) & 255) > 120 && (c & 255) < 80; }
+  static bool blue(uint32_t c) { return ((c >> 16) & 255) < 80 && ((c >> 8) & 255) < 80 && (c & 255) > 120; }
+  static bool yellow(uint32_t c) { return ((c >> 16) & 255) > 180 && ((c >> 8) & 255) > 180 && (c & 255) < 80; }
+  void user(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    startHelper(xvfb::find_program("xdotool"), std::move(args));
+  }
+  std::vector<std::string> at(PT p, const char* then = nullptr) {
+    std::vector<std::string> a{"mousemove", "--window", std::to_string(xid()), std::to_string(pt_x(p)), std::to_string(pt_y(p)),
+                               "sleep", "0.2"};
+    if (then) {
+      a.push_back(then);
+    }
+    return a;
+  }
+
+  ColorMap* colors = nullptr;
+  std::vector<SCPatMap*> windows;
+  TempDir tmp;
+};
+
+TEST_F(PatternMapOnX, LayoutScrollBarsAndWhatEachCornerShows) {
+  ScPatternDesc fits = rect(40, 40), tall = rect(41, 40);
+  SCPatMap* a = open(&fits);
+  const int16_t width = a->applicationLayer()->width();
+  EXPECT_FALSE(a->vScrollShown());
+  EXPECT_FALSE(a->hScrollShown());
+  SCPatMap* b = open(&tall);
+  EXPECT_TRUE(b->vScrollShown()) << "41 rows gain the vertical scroll bar";
+  EXPECT_FALSE(b->hScrollShown());
+  EXPECT_EQ(b->applicationLayer()->width(), width + b->vScrollBar()->defaultDimension() + 1);
+  EXPECT_STREQ(b->cellFont()->fontName(), "Courier New(-12)");
+  b->erase();
+  a->erase();
+
+  // Lower right, 60 columns: the unscrolled grid shows map columns 12 .. 59, 48 .. 1 numbered.
+  ScPatternDesc wide = rect(3, 60, SC_PAT_LOWER_RIGHT);
+  for (std::string& row : wide.map) row[11] = '0', row[12] = '0';
+  SCPatMap* w = open(&wide);
+  EXPECT_TRUE(w->hScrollShown());
+  const xvfb::Xwd s = shot();
+  const int32_t left = w->mapLayer()->left(), right = w->mapLayer()->right();
+  EXPECT_LT(pt_x(centre(w, sc_grid_pt(12, 0))), left + w->cellSize()) << "column 12 leftmost";
+  EXPECT_GT(pt_x(centre(w, sc_grid_pt(59, 0))), right - w->cellSize()) << "column 59 rightmost";
+  EXPECT_TRUE(blue(ink(s, centre(w, sc_grid_pt(12, 1))))) << "the excluded column 12 shows X in blue";
+  EXPECT_TRUE(green(ink(s, centre(w, sc_grid_pt(13, 1)))));
+  // The column numbers read 48 .. 1: the strip equals those numbers written with the window's font.
+  CoopLayer* cols = w->colLabelLayer();
+  std::vector<uint32_t> strip;
+  for (int y = cols->top(); y < cols->bottom(); ++y)
+    for (int x = cols->left(); x < cols->right(); ++x) strip.push_back(s.at(x, y));
+  Layer* panel = rt::make<BorderLayer>();
+  static_cast<BorderLayer*>(panel)->borderWidth(0);
+  panel->originExtent(pt_make(cols->left(), cols->top()), pt_make(cols->width(), cols->height()));
+  static_cast<BorderLayer*>(panel)->insideColor(stdBlack);
+  panel->attachTo(root);
+  panel->show();
+  Font* f = w->cellFont();
+  for (int m = 0; m < 48; ++m) {
+    const std::string t = std::to_string(48 - m);
+    const int x = m * w->cellSize() + (w->cellSize() - int(t.size()) * f->widthOfM()) / 2;
+    panel->textWriteLengthAtFontForegroundBackgroundRuleClipBy(t.c_str(), int16_t(t.size()),
+                                                               pt_make(int16_t(x), int16_t((cols->height() - f->height()) / 2)), f,
+                                                               stdWhite->colorIndex(), stdBlack->colorIndex(), panel->rule(),
+                                                               panel->clipList());
+  }
+  const xvfb::Xwd r = shot();
+  int differ = 0;
+  size_t k = 0;
+  for (int y = cols->top(); y < cols->bottom(); ++y)
+    for (int x = cols->left(); x < cols->right(); ++x) differ += strip[k++] != r.at(x, y);
+  EXPECT_EQ(differ, 0) << "column numbers other than 48 .. 1";
+  panel->erase();
+  panel->removeFromBackLayer();
+  panel->free();
+}
+
+TEST_F(PatternMapOnX, FreePatternBlanksAndCircularHitTests) {
+  ScPatternDesc free;
+  free.type = SC_PAT_FREE_RECT;
+  sc_pat_set_defaults(free, 19, 33, true);
+  for (int i = 0; i < 15; ++i) {
+    ScFreePos p;
+    for (float& v : p.coords) v = kScNotSet;
+    p.coords[SC_X] = float(i);
+    p.coords[SC_Y] = 0;
+    free.positions.push_back(p);
+  }
+  free.numRowsOrCircles = 0;
+  sc_pat_set_size(free, 2, 10);
+  SCPatMap* w = open(&free);
+  const xvfb::Xwd s = shot();
+  for (uint32_t c = 0; c < 10; ++c) {
+    EXPECT_TRUE(green(ink(s, centre(w, sc_grid_pt(c, 0))))) << c;
+    if (c < 5) {
+      EXPECT_TRUE(green(ink(s, centre(w, sc_grid_pt(c, 1))))) << c;
+    } else {
+      EXPECT_EQ(ink(s, centre(w, sc_grid_pt(c, 1))), 0u) << "blank cell " << c;
+    }
+  }
+  w->erase();
+
+  ScPatternDesc circ;
+  circ.type = SC_PAT_CIRC;
+  sc_pat_set_defaults(circ, 19, 33, true);
+  sc_pat_set_size(circ, 3, 8);
+  SCPatMap* c = open(&circ);
+  const int16_t W = c->mapLayer()->width();
+  EXPECT_EQ(W, 400);
+  EXPECT_EQ(c->pixelToGridPt(pt_make(int16_t(W / 2), int16_t(W / 2 - 1))), SCPatMap::kNoGridPt) << "centre of 3 circles";
+  for (uint32_t j = 0; j < 8; ++j)
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(c->pixelToGridPt(c->gridPtToPixel(sc_grid_pt(j, i))), sc_grid_pt(j, i));
+  // Radial 0 points right and radial 2 (90 degrees) up, circle 2 at 95 % of the half width.
+  const float half = (W - 1) / 2.0f;
+  EXPECT_EQ(c->gridPtToPixel(sc_grid_pt(0, 2)), pt_make(int16_t(int(half) + int(half * 0.95f + 0.5f)), int16_t(W - 1 - int(half))));
+  EXPECT_TRUE(green(ink(shot(), c->mapLayer()->asAbsolute(c->gridPtToPixel(sc_grid_pt(2, 1))))));
+  c->erase();
+  ScPatternDesc two;
+  two.type = SC_PAT_CIRC;
+  sc_pat_set_defaults(two, 19, 33, true);
+  sc_pat_set_size(two, 2, 4);
+  SCPatMap* t = open(&two);
+  EXPECT_EQ(sc_grid_row(t->pixelToGridPt(pt_make(200, 199))), 0u) << "the centre of 2 circles is circle 0";
+}
+
+TEST_F(PatternMapOnX, TheUserTogglesPositionsAlignmentAndRows) {
+  if (xvfb::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  ScPatternDesc d = rect(4, 6);
+  SCPatMap* w = open(&d);
+  int changes = 0;
+  std::vector<std::pair<uint32_t, char>> handed;
+  // The pointer's first visit to the window has the server expose it: shown again after that.
+  user(at(pt_make(600, 600)));
+  helperDone();
+  while (EventQ::eventReady()) EventQ::readEvent();
+  w->erase();
+  w->show();
+  w->writeAll();
+  w->changedHook = [&] { ++changes; };
+  w->client = [&](uint32_t pt, char v) { handed.emplace_back(pt, v); };
+  // A drag from (0, 1) across (1, 1), (2, 1) to (3, 1).
+  std::vector<std::string> a = at(centre(w, sc_grid_pt(0, 1)), "mousedown");
+  a.push_back("1");
+  for (uint32_t c = 1; c <= 3; ++c)
+    for (auto& s : at(centre(w, sc_grid_pt(c, 1)))) a.push_back(s);
+  a.push_back("mouseup");
+  a.push_back("1");
+  user(a);
+  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown));
+  w->togglePosInclExcl();
+  helperDone();
+  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(d.map[1], "000011");
+  EXPECT_EQ(handed.size(), 4u);
+  xvfb::Xwd s = shot();
+  EXPECT_TRUE(blue(ink(s, centre(w, sc_grid_pt(2, 1)))));
+  EXPECT_TRUE(green(ink(s, centre(w, sc_grid_pt(4, 1)))));
+
+  // A middle click marks (4, 2) as an alignment position: still included, now yellow.
+  std::vector<std::string> m = at(centre(w, sc_grid_pt(4, 2)), "click");
+  m.push_back("2");
+  user(m);
+  ASSERT_TRUE(readUntilEvent(kEvMiddleButtonDown));
+  w->togglePosAlign();
+  helperDone();
+  EXPECT_EQ(d.map[2][4], '3');
+  EXPECT_TRUE(yellow(ink(shot(), centre(w, sc_grid_pt(4, 2)))));
+
+  // Row 1's number, its leftmost cell excluded: the row becomes included, alignment kept.
+  d.map[1][5] = '2';
+  const PT label = w->rowLabelLayer()->asAbsolute(pt_make(int16_t(w->rowLabelLayer()->width() / 2),
+                                                          int16_t(w->rowToRowPixel(1))));
+  std::vector<std::string> r = at(label, "click");
+  r.push_back("1");
+  changes = 0;
+  user(r);
+  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown));
+  w->toggleRowInclExcl();
+  helperDone();
+  EXPECT_EQ(d.map[1], "111113");
+  EXPECT_EQ(changes, 1) << "the dependents hear of the row once";
+  s = shot();
+  for (uint32_t c = 0; c < 5; ++c) EXPECT_TRUE(green(ink(s, centre(w, sc_grid_pt(c, 1))))) << c;
+}
+
+TEST_F(PatternMapOnX, APositionFileSavedAndLoadedBack) {
+  ScPatternDesc d = rect(2, 3);
+  d.map = {"103", "012"};
+  SCPatMap* w = open(&d);
+  const std::string path = tmp / "map.pos";
+  EXPECT_EQ(w->saveMapTo(path.c_str()), nullptr);
+  EXPECT_EQ(w->fileName(), "map.pos");
+  const ScriptAnswer a = run_python_cached(std::string(TS_TOOLS_DIR) + "/pattern_file_reader.py", {"grid", script_input(path)});
+  ASSERT_TRUE(a.ok()) << a.text();
+  EXPECT_NE(a.out.find("cells\tIXIXIX\n"), std::string::npos) << a.out;
+  d.map = {"000", "000"};
+  EXPECT_EQ(w->loadMapFrom(path.c_str()), nullptr);
+  EXPECT_EQ(d.map, (std::vector<std::string>{"101", "010"})) << "alignment marks are not kept";
+  EXPECT_TRUE(green(ink(shot(), centre(w, sc_grid_pt(2, 0)))));
+  ScPatternDesc other = rect(2, 4);
+  SCPatMap* o = open(&other);
+  rt::CharString* why = o->loadMapFrom(path.c_str());
+  ASSERT_NE(why, nullptr);
+  EXPECT_NE(std::string(why->str()).find("Expected 4 columns"), std::string::npos) << why->str();
+  why->free();
+  ScPatternDesc none;
+  none.type = SC_PAT_FREE_RECT;
+  sc_pat_set_defaults(none, 19, 33, true);
+  SCPatMap* n = open(&none);
+  why = n->saveMapTo(path.c_str());
+  ASSERT_NE(why, nullptr);
+  EXPECT_STREQ(why->str(), " No positions to save ");
+  why->free();
+}
+
+// The status window keeps every status the run reports, also while hidden, shows each in its
+// colour, writes the listing and keeps its statuses in a status file.
+TEST_F(PatternMapOnX, StatusesTheirColoursListingAndFile) {
+  ScPatternDesc d = rect(2, 3);
+  d.map = {"101", "111"};
+  SCPatMapStat* w = SCPatMapStat::forPattern(&d);
+  windows.push_back(w);
+  EXPECT_EQ(w->localMap(), (std::vector<std::string>{"IXI", "III"}));
+  // Hidden: recorded all the same.
+  w->setGridPtStatus(sc_grid_pt(2, 0), 'P');
+  w->setGridPtStatus(sc_grid_pt(0, 1), 'F');
+  w->setGridPtStatus(sc_grid_pt(1, 1), '?');
+  w->setGridPtStatus(sc_grid_pt(2, 1), 'A');
+  w->origin(pt_make(5, 5));
+  w->attachTo(root);
+  w->show();
+  w->writeAll();
+  const xvfb::Xwd s = shot();
+  const auto at = [&](uint32_t c, uint32_t r) { return ink(s, centre(w, sc_grid_pt(c, r))); };
+  const auto white = [](uint32_t c) { return ((c >> 16) & 255) > 200 && ((c >> 8) & 255) > 200 && (c & 255) > 200; };
+  const auto red = [](uint32_t c) { return ((c >> 16) & 255) > 180 && ((c >> 8) & 255) < 80 && (c & 255) < 80; };
+  EXPECT_TRUE(white(at(0, 0))) << std::hex << at(0, 0);
+  EXPECT_TRUE(blue(at(1, 0)));
+  EXPECT_TRUE(green(at(2, 0)));
+  EXPECT_TRUE(red(at(0, 1)));
+  EXPECT_TRUE(yellow(at(1, 1)));
+  EXPECT_TRUE(yellow(at(2, 1)));
+
+  const std::string listing = tmp / "listing.txt";
+  rt::CharString* path = rt::make<rt::CharString>(listing.c_str());
+  EXPECT_EQ(w->printDataToWithHeaderUseDialog(path, 1, 0), nullptr);
+  path->free();
+  std::ifstream in(listing);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "   1  2  3  \n 1 I  X  P  \n 2 F  ?  A  \n\n");
+
+  const std::string file = tmp / "status.txt";
+  w->setGridPtStatus(sc_grid_pt(0, 0), 'Z');
+  EXPECT_EQ(w->saveMapTo(file.c_str()), nullptr);
+  const ScriptAnswer a = run_python_cached(std::string(TS_TOOLS_DIR) + "/pattern_file_reader.py", {"grid", script_input(file)});
+  ASSERT_TRUE(a.ok()) << a.text();
+  EXPECT_NE(a.out.find("cells\t?XPF?A\n"), std::string::npos) << a.out;
+  w->reset();
+  EXPECT_EQ(w->localMap(), (std::vector<std::string>{"IXI", "III"}));
+  EXPECT_EQ(w->loadMapFrom(file.c_str()), nullptr);
+  EXPECT_EQ(w->localMap(), (std::vector<std::string>{"?XP", "F?A"}));
+}
+
+}  // namespace

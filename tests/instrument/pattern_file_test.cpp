@@ -1,0 +1,485 @@
+// Pattern files and the position and status map files: golden files of the writers' layouts,
+// the files read back by an independent reader, the readers' messages for faulty hand-written
+// files, and patterns saved and loaded back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "instrument/motion/pattern_file.h"
+#include "instrument/motion/pattern_map_file.h"
+#include "support/script_cache.h"
+#include "test_data.h"
+
+namespace {
+
+constexpr int32_t kInches = 14, kMm = 19, kDeg = 33;
+
+std::string scratch(const std::string& name) {
+  return "/tmp/ts_pattern_file_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+
+// The independent reader's lines: key -> values in order.
+std::multimap<std::string, std::string> read_back(const char* kind, const std::string& path) {
+  const ScriptAnswer a = run_python_cached(std::string(TS_TOOLS_DIR) + "/pattern_file_reader.py", {kind, script_input(path)});
+  EXPECT_TRUE(a.ok()) << a.text();
+  std::multimap<std::string, std::string> m;
+  std::istringstream in(a.out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t t = line.find('\t');
+    m.emplace(line.substr(0, t), t == std::string::npos ? "" : line.substr(t + 1));
+  }
+  return m;
+}
+
+std::string one(const std::multimap<std::string, std::string>& m, const std::string& key) {
+  auto it = m.find(key);
+  return it == m.end() ? "<none>" : it->second;
+}
+
+StagePatternRec full_rect() {
+  StagePatternRec r;
+  r.version = 5;
+  r.type = SC_PAT_RECT;
+  r.numRowsOrCircles = 2;
+  r.numColsOrRadials = 3;
+  r.rowSpcOrRad1 = 123.4567f;
+  r.colSpcOrRad2 = 2.5f;
+  r.secNumRows = 2;
+  r.secNumCols = 1;
+  r.secRowSpc = 0.25f;
+  r.secColSpc = 0.75f;
+  r.RectOriginLoc = SC_PAT_UPPER_RIGHT;
+  r.rotation = 12.5f;
+  r.order = SC_PAT_COLS_SERP;
+  r.operation = 2;
+  r.hasScriptFileName = true;
+  r.scriptFileName = "site.scr";
+  r.prompt = 3;
+  r.pauseBefore = 1.5f;
+  r.pauseAfter = 2;
+  r.failAction = 2;
+  r.hasStartCmd = r.hasEndCmd = true;
+  r.startCmd = "echo start";
+  r.endCmd = "echo end";
+  r.originX = 1;
+  r.originY = -2;
+  r.loadX = 3;
+  r.loadT = 90;
+  r.hasMap = true;
+  r.map = "101213";
+  r.mapRows = 2;
+  r.mapWidth = 3;
+  return r;
+}
+
+TEST(PatternFileWriter, GoldenFiles) {
+  struct Case {
+    const char* name;
+    StagePatternRec rec;
+    int result;
+    const char* text;
+    const char* message;
+  };
+  StagePatternRec circ;
+  circ.type = SC_PAT_CIRC;
+  circ.numRowsOrCircles = 2;
+  circ.numColsOrRadials = 4;
+  circ.rowSpcOrRad1 = 5;
+  circ.colSpcOrRad2 = 10;
+  circ.hasMap = true;
+  circ.map = "11110000";
+  circ.mapRows = 2;
+  circ.mapWidth = 4;
+  StagePatternRec free12;
+  free12.type = SC_PAT_FREE_RECT;
+  free12.numCoords = 12;
+  for (int i = 0; i < 12; ++i) {
+    free12.coords.emplace_back(float(i), float(i) / 2);
+    free12.labels.push_back(i == 1 ? "Site B" : "");
+  }
+  free12.hasMap = true;
+  free12.map = "111111111101";
+  free12.mapRows = 2;
+  free12.mapWidth = 10;
+  StagePatternRec v0 = circ;
+  v0.version = 0;
+  StagePatternRec freeCirc = free12;
+  freeCirc.type = SC_PAT_FREE_CIRC;
+  StagePatternRec noRows = full_rect();
+  noRows.numRowsOrCircles = kPatRecIntNotGiven;
+  const std::vector<Case> cases = {
+      {"rect", full_rect(), 0,
+       "# Quor Tessaray Stage Control Pattern File\nVersion 5\nType Rect\nNumRows 2\nNumCols 3\n"
+       "RowSpc 123.456703 in\nColSpc 2.5 in\nSecNumRows 2\nSecNumCols 1\nSecRowSpc 0.25 in\nSecColSpc 0.75 in\n"
+       "RectOriginLoc UpperRight\nOrder ColsSerp\nRotation 12.5 deg\nOriginX 1 in\nOriginY -2 in\nLoadX 3 in\n"
+       "LoadT 90 deg\nOperation RunScript\nScriptFileName site.scr\nPrompt Before&After\nPauseBefore 1.5 seconds\n"
+       "PauseAfter 2 seconds\nFailAction Continue\nStartCmd \"echo start\"\nEndCmd \"echo end\"\nBeginMap\n101\n213\n"
+       "EndMap\n",
+       ""},
+      {"circ", circ, 0,
+       "# Quor Tessaray Stage Control Pattern File\nVersion 5\nType Circ\nNumCircles 2\nNumRadials 4\n"
+       "Radius1 5 in\nRadius2 10 in\nOrder Radial\nOperation Measure\nFailAction Retry\nBeginMap\n1111\n0000\nEndMap\n",
+       ""},
+      {"free12", free12, 0,
+       "# Quor Tessaray Stage Control Pattern File\nVersion 5\nType FreeRect\nOperation Measure\nFailAction Retry\n"
+       "BeginCoords in\n0,0\n1,0.5\t\tSite B\n2,1\n3,1.5\n4,2\n5,2.5\n6,3\n7,3.5\n8,4\n9,4.5\n10,5\n11,5.5\n"
+       "EndCoords\nBeginMap\n1111111111\n01\nEndMap\n",
+       ""},
+      {"version0", v0, ERR_PARAM_OUT_OF_RANGE, "# Quor Tessaray Stage Control Pattern File\n", "File Version '0' incorrect"},
+      {"freecirc", freeCirc, ERR_PARAM_OUT_OF_RANGE, "# Quor Tessaray Stage Control Pattern File\nVersion 5\n",
+       "Type '\x04' unrecognized"},
+      {"norows", noRows, 1, nullptr, "type 'Rect' NumRowsOrCircles error"},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch(c.name);
+    std::remove(path.c_str());
+    std::string msg;
+    EXPECT_EQ(sc_write_pattern_file(path, &c.rec, kInches, kDeg, &msg), c.result);
+    EXPECT_EQ(msg, c.message);
+    if (c.text) {
+      EXPECT_EQ(slurp(path), c.text);
+    } else {
+      EXPECT_NE(access(path.c_str(), F_OK), 0) << "a refused record creates no file";
+    }
+    std::remove(path.c_str());
+  }
+}
+
+TEST(PatternFileWriter, AnIndependentReaderGetsTheValuesBack) {
+  StagePatternRec r = full_rect();
+  r.rowSpcOrRad1 = 123.4567f;
+  r.colSpcOrRad2 = 1.0f / 3.0f;
+  r.rotation = -0.000123456789f;
+  const std::string path = scratch("values");
+  std::string msg;
+  ASSERT_EQ(sc_write_pattern_file(path, &r, kMm, kDeg, &msg), 0) << msg;
+  const auto m = read_back("pattern", path);
+  // Nine digits bring every float back exactly.
+  EXPECT_EQ(float(std::stod(one(m, "RowSpc"))), 123.4567f);
+  EXPECT_EQ(float(std::stod(one(m, "ColSpc"))), 1.0f / 3.0f);
+  EXPECT_EQ(float(std::stod(one(m, "Rotation"))), -0.000123456789f);
+  EXPECT_EQ(one(m, "RowSpc.unit"), "mm");
+  EXPECT_EQ(one(m, "Rotation.unit"), "deg");
+  EXPECT_EQ(one(m, "StartCmd"), "echo start");
+  EXPECT_EQ(one(m, "Type"), "Rect");
+  EXPECT_EQ(m.count("map"), 2u);
+  std::remove(path.c_str());
+}
+
+// The reader's message for a file fragment after a valid head.
+struct ReadCase {
+  const char* text;
+  int result;
+  const char* message;
+};
+
+void check_reads(const std::vector<ReadCase>& cases) {
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    StagePatternRec r;
+    int32_t lin = 0, ang = 0;
+    std::string msg;
+    EXPECT_EQ(sc_read_pattern_text(c.text, &r, &lin, &ang, &msg), c.result);
+    EXPECT_EQ(msg, c.message);
+  }
+}
+
+TEST(PatternFileReader, MessagesOfFaultyFiles) {
+  const std::string big(481, 'x');
+  std::string many = "Type FreeRect\nBeginCoords mm\n";
+  for (int i = 0; i < 481; ++i) many += "1,2\n";
+  many += "EndCoords\n";
+  const std::string longLabel = "Type FreeRect\nBeginCoords\n1,2 " + std::string(512, 'L') + "\nEndCoords\n";
+  check_reads({
+      {"Type Rect\nNumRows 1000\n", 333, "Line 2: Number of rows out of bounds\n"},
+      {"Type Rect\nNumRows 0\n", 333, "Line 2: NumRowsOrCircles data must be greater than zero\n"},
+      {"Type Rect\nNumRows 2.5\n", 242, "Line 2: NumRowsOrCircles data must be an integer, not '2.5'\n"},
+      {"Type circle\nNumCircles 11\n", 333, "Line 2: Number of circles out of bounds\n"},
+      {"Type Circ\nNumRadials 24\nNumRadials 25\n", 333, "Line 3: Number of radials out of bounds\n"},
+      {"Type FreeRect\nNumRows 3\n", 242, "Line 2: don't use NumRowsOrCircles for this type!\n"},
+      {"Type Rect\nRowSpc 400 in\n", 333, "Line 2: Row spacing must be less than 10000\n"},
+      {"Type Rect\nRowSpc 400 mm\n", 0, ""},
+      {"Type Rect\nRowSpc 1 mm\nColSpc 1 in\n", 242, "Line 3: ColSpcOrRad2 linear unit discrepency\n"},
+      {"Type Rect\nRowSpc 1 parsecs\n", 242, "Line 2: RowSpcOrRad1 linear unit not found\n"},
+      {"Type Rect\nRowSpc -1\n", 333, "Line 2: RowSpcOrRad1 data cannot be less than zero\n"},
+      {"Type Circ\nSecNumRows 2\n", 242, "Line 2: Secondary Information is only valid for type RECT\n"},
+      {"Type Rect\nRectOriginLoc Q\n", 242, "Line 2: RectOriginLoc 'Q' unrecognized\n"},
+      {"Type Rect\nRectOriginLoc Radial\n", 0, ""},
+      {"Type Circ\nRectOriginLoc\n", 242, "Line 2: RectOriginLoc only valid for Type RECT\n"},
+      {"Type FreeRect\nOrder Radial\n", 242, "Line 2: Order only valid for Type RECT or Type CIRC\n"},
+      {"Type Circ\nOrder ColsSerp\n", 333, "Line 2: Order invalid for CIRC\n"},
+      {"Type Rect\nRotation x deg\n", 242, "Line 2: Rotation data must be a float, not 'x'\n"},
+      {"Type Rect\nOriginT 3 deg\nOriginY 1\n", 242, "Line 3: Origin coordinate system error\n"},
+      {"Type Rect\nOriginX 3 furlongs\n", 242, "Line 2: OriginX units 'furlongs' unrecognized\n"},
+      {"Type Rect\nScriptFileName a.scr\n", 242, "Line 2: ScriptFileName only valid for Operation RunScript\n"},
+      {"Type Rect\nOperation Run Script\nScriptFileName abcdefghijklmnopq.scr\n", 242,
+       "Line 3: Script filename 'abcdefghijklmnopq.scr' cannot be longer than 20 chars\n"},
+      {"Type Rect\nOperation RunScript\nScriptFileName _a.scr\n", 242,
+       "Line 3: Script filename '_a.scr' contains an invalid character at position 1\n"},
+      {"Type Rect\nOperation RunSubpat\n", 333, "Line 2: Operation invalid\n"},
+      {"Type Rect\nPauseBefore -1 seconds\n", 333, "Line 2: Pause Before out of valid range\n"},
+      {"Type Rect\nFailAction Never\n", 242, "Line 2: FailAction 'Never' unrecognized\n"},
+      {"Type Rect\nVersion 5\n", 242, "Line 2: Statement 'Version' not found\n"},
+      {"Version 6\nType Rect\n", 242, "Line 1: File Version '6' incorrect\n"},
+      {"Version five\nType Rect\n", 242, "Line 1: Version data must be an integer, not 'five'\n"},
+      {"NumRows 3\n", 123, "Line 1: Type statement not found at top of file, aborting\n\n"},
+      {"Type Rect \n", 242, "Line 1: Type 'Rect ' unrecognized\n"},
+      {"Type FreeCirc\n", 333, "Line 1: Invalid pattern type\n"},
+      {"Type\n", 242, "Line 1: Type error\n"},
+      {"Type Rect\nEndMap\n", 242, "Line 2: 'EndMap' read prior to a 'BeginMap' statement\n"},
+      {"Type FreeRect\nEndCoords\n", 242, "Line 2: 'EndCoords' read prior to a 'BeginCoords' statement\n"},
+      {"Type FreeRect\nBegin Coords mm\n1,2\nEnd Coords\n", 242, "Line 2: Statement 'Begin' not found\n"},
+      {"Type Rect\nBegin Map\n11\nEnd Map\n", 0, ""},
+      {"Type Rect\nBeginCoords mm\n", 242, "Line 2: 'BeginCoords' cannot be used for type Rect\n"},
+      {"Type Rect\nBeginMap\n11111\n1111\nEndMap\n", 242, "Line 4: all map strings not the same length\n"},
+      {"Type Rect\nBeginMap\n11a11\nEndMap\n", 132, "Line 3: Map character 'a' out of range\n"},
+      {"Type Rect\nBeginMap\n11\n", 242, "Line 2: 'EndMap' statement not found\n\n"},
+      {"Type FreeRect\nBeginCoords\n1,2\n", 242, "Line 2: There is no 'EndCoords' statement\n\n"},
+      {"Type FreeRect\nBeginCoords\n1.5\nEndCoords\n", 134, "Line 3: error reading coordinates\n\n"},
+      {"Type FreeRect\nBeginCoords\n1.5, two\nEndCoords\n", 242, "Line 3: CoordArray y-coord must be a float, not 'two'\n"},
+      {many.c_str(), 333, "Line 483: More than 480 coordinates\n"},
+      {longLabel.c_str(), 333, "Line 3: Coordinate label longer than 511 characters\n"},
+      {"# header\n   \n    # indented comment\n\tType Rect\r\nNumRows 2\r\n", 0, ""},
+      {"Type Rect\n         NumRows 2\n", 242, "Line 2: Statement 'NumRows' not found\n"},
+  });
+}
+
+TEST(PatternFileReader, UnitsLabelsAndCommands) {
+  StagePatternRec r;
+  int32_t lin = 0, ang = 0;
+  std::string msg;
+  ASSERT_EQ(sc_read_pattern_text("Type FreeRect\nStartCmd \"run it\"\nBeginCoords\n1.5, 2.5  Site A\n3 4\nEndCoords\n"
+                                 "BeginMap\n12\nEndMap\n",
+                                 &r, &lin, &ang, &msg),
+            0)
+      << msg;
+  EXPECT_EQ(lin, kMm);  // no unit words: millimetres and degrees
+  EXPECT_EQ(ang, kDeg);
+  ASSERT_EQ(r.coords.size(), 2u);
+  EXPECT_EQ(r.coords[0], std::make_pair(1.5f, 2.5f));
+  EXPECT_EQ(r.labels[0], "Site A");
+  EXPECT_EQ(r.labels[1], "");
+  EXPECT_EQ(r.startCmd, "run it");
+  EXPECT_EQ(r.map, "12");
+  EXPECT_EQ(r.mapWidth, 10);
+  EXPECT_EQ(sc_check_pattern_rec(&r, &msg), 0) << msg;
+  r.map = "1";
+  EXPECT_EQ(sc_check_pattern_rec(&r, &msg), 1);
+  EXPECT_EQ(msg, "'Free' type NumCoords or map length error");
+
+  StagePatternRec d;
+  d.type = SC_PAT_RECT;
+  d.operation = 7;
+  d.rotation = 1500;
+  d.prompt = 7;
+  sc_pattern_rec_defaults(&d);
+  EXPECT_EQ(d.operation, 1);
+  EXPECT_EQ(d.rotation, 0);
+  EXPECT_EQ(d.prompt, 7);
+  EXPECT_EQ(d.failAction, 1);  // a file without FailAction retries
+  EXPECT_EQ(d.RectOriginLoc, SC_PAT_LOWER_LEFT);
+  EXPECT_EQ(d.scriptFileName, "MyScript.scr");
+}
+
+ScPatternSetup rect_setup() {
+  ScPatternSetup p;
+  p.desc.type = SC_PAT_RECT;
+  sc_pat_set_defaults(p.desc, kInches, kDeg, true);
+  sc_pat_set_size(p.desc, 3, 5);
+  p.desc.rowSpcOrRad1 = 0.123456789f;
+  p.desc.colSpcOrRad2 = 7.25f;
+  p.desc.secNumRows = 0;
+  p.desc.rectOriginLoc = SC_PAT_LOWER_RIGHT;
+  p.desc.order = SC_PAT_ROWS_SERP;
+  p.desc.rotation = 3.75f;
+  p.desc.prompt = 1;
+  p.desc.failureAction = 0;
+  p.desc.map[1] = "10321";
+  p.startCmd = "echo begin";
+  p.origin.linUnit = kMm;
+  p.origin.coords[SC_X] = 25.4f;
+  p.origin.coords[SC_Y] = 50.8f;
+  return p;
+}
+
+TEST(PatternFileRoundTrip, RectCircAndFreePatternsLoadBackEqual) {
+  const std::string path = scratch("round");
+  {
+    ScPatternSetup p = rect_setup();
+    ASSERT_EQ(sc_pattern_save(p, path), "");
+    ScPatternSetup q;
+    ASSERT_EQ(sc_pattern_load(path, &q), "");
+    EXPECT_EQ(q.desc.linUnit, kInches);
+    EXPECT_EQ(q.desc.numRowsOrCircles, 3u);
+    EXPECT_EQ(q.desc.numColsOrRadials, 5u);
+    EXPECT_EQ(q.desc.rowSpcOrRad1, 0.123456789f);
+    EXPECT_EQ(q.desc.colSpcOrRad2, 7.25f);
+    EXPECT_EQ(q.desc.secNumRows, kScPatCountNotSet);  // 0 in the file is not set
+    EXPECT_EQ(q.desc.rectOriginLoc, SC_PAT_LOWER_RIGHT);
+    EXPECT_EQ(q.desc.order, SC_PAT_ROWS_SERP);
+    EXPECT_EQ(q.desc.rotation, 3.75f);
+    EXPECT_EQ(q.desc.prompt, 1);
+    EXPECT_EQ(q.desc.failureAction, 0);
+    EXPECT_EQ(q.desc.map, p.desc.map);
+    EXPECT_EQ(q.startCmd, "echo begin");
+    EXPECT_EQ(q.endCmd, "");
+    // The origin is saved in the pattern's unit.
+    EXPECT_NEAR(q.origin.coords[SC_X], 1.0f, 1e-6);
+    EXPECT_NEAR(q.origin.coords[SC_Y], 2.0f, 1e-6);
+    EXPECT_EQ(q.origin.coords[SC_T], kScNotSet);
+  }
+  {
+    ScPatternSetup p;
+    p.desc.type = SC_PAT_CIRC;
+    sc_pat_set_defaults(p.desc, kMm, kDeg, true);
+    sc_pat_set_size(p.desc, 3, 8);
+    p.desc.rowSpcOrRad1 = 4.5f;
+    p.desc.colSpcOrRad2 = 30.125f;
+    p.desc.order = SC_PAT_CIRCULAR;
+    p.desc.map[2] = "00111100";
+    ASSERT_EQ(sc_pattern_save(p, path), "");
+    ScPatternSetup q;
+    ASSERT_EQ(sc_pattern_load(path, &q), "");
+    EXPECT_EQ(q.desc.type, SC_PAT_CIRC);
+    EXPECT_EQ(q.desc.patCoordSys, SC_POLAR);
+    EXPECT_EQ(q.desc.rowSpcOrRad1, 4.5f);
+    EXPECT_EQ(q.desc.colSpcOrRad2, 30.125f);
+    EXPECT_EQ(q.desc.order, SC_PAT_CIRCULAR);
+    EXPECT_EQ(q.desc.map, p.desc.map);
+  }
+  {
+    ScPatternSetup p;
+    p.desc.type = SC_PAT_FREE_RECT;
+    sc_pat_set_defaults(p.desc, kMm, kDeg, true);
+    for (int i = 0; i < 13; ++i) {
+      ScFreePos fp;
+      for (float& v : fp.coords) v = kScNotSet;
+      fp.coords[SC_X] = float(i) * 1.1f;
+      fp.coords[SC_Y] = -float(i) / 7;
+      fp.linUnit = kMm;
+      fp.mapVal = i == 4 ? '0' : '1';
+      fp.title = i == 2 ? "corner" : "";
+      p.desc.positions.push_back(fp);
+    }
+    p.desc.numRowsOrCircles = 0;
+    sc_pat_set_size(p.desc, 2, 10);
+    ASSERT_EQ(sc_pattern_save(p, path), "");
+    const auto m = read_back("pattern", path);
+    EXPECT_EQ(m.count("coord"), 13u);
+    ScPatternSetup q;
+    ASSERT_EQ(sc_pattern_load(path, &q), "");
+    ASSERT_EQ(q.desc.positions.size(), 13u);
+    for (size_t i = 0; i < 13; ++i) {
+      EXPECT_EQ(q.desc.positions[i].coords[SC_X], p.desc.positions[i].coords[SC_X]);
+      EXPECT_EQ(q.desc.positions[i].coords[SC_Y], p.desc.positions[i].coords[SC_Y]);
+      EXPECT_EQ(q.desc.positions[i].title, p.desc.positions[i].title);
+    }
+    EXPECT_EQ(q.desc.map, (std::vector<std::string>{"1111011111", "111       "}));
+  }
+  std::remove(path.c_str());
+  ScPatternSetup q;
+  const std::string missing = scratch("missing");
+  EXPECT_EQ(sc_pattern_load(missing, &q), "File " + missing + " is  Not a pattern file. ");
+}
+
+TEST(PositionMapFiles, WriterLayoutAndIndependentReader) {
+  const std::string path = scratch("pos");
+  EXPECT_EQ(sc_write_position_map_file(path, 3, 2, "IXIIZI"), 0);
+  EXPECT_EQ(slurp(path), "# Quor Pattern Position File\n   1  2  3 \n 1 I  X  I  \n 2 I  X  I  \n");
+  const auto m = read_back("grid", path);
+  EXPECT_EQ(one(m, "cells"), "IXIIXI");
+  EXPECT_EQ(sc_write_position_map_file(path, 1000, 1, "I"), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(sc_write_position_map_file(path, 1, 1, nullptr), ERR_INVALID_PARAM);
+  EXPECT_EQ(sc_write_status_map_file(path, 2, 1, "PZ", true), 0);
+  EXPECT_EQ(one(read_back("grid", path), "cells"), "P?");
+  EXPECT_EQ(sc_write_status_map_file(path, 2, 1, "PZ", false), 0);
+  int32_t cols = 0, rows = 0;
+  std::string cells, msg;
+  EXPECT_EQ(sc_read_status_map_file(path, &cols, &rows, &cells, &msg), ERR_CANT_READ_FILE);
+  EXPECT_EQ(msg, "\t Syntax error in line 3: \n  1 P  Z   \n");
+  std::remove(path.c_str());
+  EXPECT_EQ(sc_read_position_map_file(path, &cols, &rows, &cells, &msg), ERR_CANT_OPEN_FILE);
+}
+
+TEST(PositionMapFiles, ReaderMessages) {
+  struct Case {
+    const char* text;
+    int32_t cols, rows;
+    int result;
+    const char* message;
+    int32_t outCols, outRows;
+    const char* cells;
+  };
+  std::string rows999, rows1000;
+  for (int i = 0; i < 999; ++i) rows999 += "I\n";
+  rows1000 = rows999 + "X\n";
+  std::string wideRow;
+  for (int i = 0; i < 1000; ++i) wideRow += "I ";
+  wideRow += "\n";
+  const std::vector<Case> cases = {
+      {"# c\n 1 2\n1 I X\n", 0, 0, 0, "", 2, 1, "IX"},
+      {"3 4\n", 0, 0, 123, " No data in file. \n", 0, 0, ""},
+      {"3 4\nIII\n", 0, 0, 123, " Expected data for 4 rows. \n Found data for only 1 row. \n", 0, 0, ""},
+      {"ix\nXi\n", 0, 0, 0, "", 2, 2, "IXXI"},
+      {"  1  2  3\n 1 I X\n", 0, 0, 123, " Expected data for 3 columns. \n Found data for only 2 columns in line 2: \n  1 I X \n", 0, 0, ""},
+      {"I\nI\nI\n", 0, 2, 123, " Too much data in file. \n Expected data for 2 rows. \n Found extra row at line 3: \n I \n", 0, 0, ""},
+      {"1 I\n3 I\n", 0, 0, 123, " Expected data for row 2. \n Invalid row number in line 2: \n 3 I \n", 0, 0, ""},
+      {"I 3\n", 0, 0, 123, " Invalid data in line 1: \n I 3 \n", 0, 0, ""},
+      {"1 3 2\n", 0, 0, 123, " Column numbers out of order in line 1: \n 1 3 2 \n", 0, 0, ""},
+      {"0 4\n", 0, 0, 123, " Negative or zero dimension in line 1: \n 0 4 \n", 0, 0, ""},
+      {"5 1000\n", 0, 0, 123, " Dimension greater than maximum (999,999) in line 1: \n 5 1000 \n", 0, 0, ""},
+      {"3 4\n", 2, 4, 123, " Expected 2 columns and 4 rows. \n Inconsistent dimensions in line 1: \n 3 4 \n", 0, 0, ""},
+      {"IQ\n", 0, 0, 123, " Syntax error in line 1: \n IQ \n", 0, 0, ""},
+      {rows999.c_str(), 0, 0, 0, "", 1, 999, nullptr},
+      {rows1000.c_str(), 0, 0, 123, " More than maximum number of data rows (999) in file. \n", 0, 0, ""},
+      {wideRow.c_str(), 0, 0, 123, " Dimension greater than maximum (999,999) in line 1. \n", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text).substr(0, 40));
+    int32_t cols = c.cols, rows = c.rows;
+    std::string cells, msg;
+    EXPECT_EQ(sc_read_position_map_text(c.text, &cols, &rows, &cells, &msg), c.result);
+    EXPECT_EQ(msg, c.message);
+    if (c.result == 0) {
+      EXPECT_EQ(cols, c.outCols);
+      EXPECT_EQ(rows, c.outRows);
+      if (c.cells) {
+        EXPECT_EQ(cells, c.cells);
+      }
+    } else {
+      EXPECT_TRUE(cells.empty());
+    }
+  }
+}
+
+TEST(PositionMapFiles, DiscreteMap) {
+  int32_t out = -1;
+  EXPECT_EQ(discrete_map(5, 0, 9, 0, 99, 1, &out), 0);
+  EXPECT_EQ(out, 55);
+  EXPECT_EQ(discrete_map(5, 0, 99, 0, 9, 1, &out), 0);
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(discrete_map(3, 0, 4, 0, 9, 2, &out), 0);
+  EXPECT_EQ(out, 7);  // 6.75 rounded
+  EXPECT_EQ(discrete_map(10, 0, 9, 0, 99, 1, &out), ERR_BAD_PARAM);
+  EXPECT_EQ(discrete_map(1, 0, 9, 0, 99, 3, &out), ERR_BAD_PARAM);
+  EXPECT_EQ(discrete_map(1, 0, 9, 0, 99, 0, nullptr), ERR_BAD_PARAM);
+}
+
+}  // namespace
