@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "analysis/point_extraction.h"
+#include "analysis/wavelength_tuning/point_extraction.h"
 #include "analysis/texture/spectra/uneven_spectrum.h"
 #include "core/errors.h"
 #include "core/hooks.h"

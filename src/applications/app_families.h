@@ -10,7 +10,7 @@
 #include "app/app_features.h"
 #include "core/map/data_extent.h"
 #include "core/result_records.h"
-#include "applications/interferometer/peralux_members.h"
+#include "applications/peralux_members.h"
 
 class NumPC;
 

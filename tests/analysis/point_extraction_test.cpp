@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/point_extraction.h"
+#include "analysis/wavelength_tuning/point_extraction.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"

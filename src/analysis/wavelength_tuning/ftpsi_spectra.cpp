@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "analysis/point_extraction.h"
+#include "analysis/wavelength_tuning/point_extraction.h"
 #include "analysis/texture/spectra/uneven_spectrum.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "analysis/wavelength_tuning/wm_phase_helpers.h"

@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include "core/errors.h"
+#include "core/fs/replacing_file.h"
 #include "units/stage_units.h"
 #include "units/unit_functions.h"
 
@@ -229,14 +230,9 @@ int sc_write_pattern_file(const std::string& path, StagePatternRec* r, int32_t l
   sc_pattern_rec_defaults(r);
   if (int e = sc_check_pattern_rec(r, msg)) return e;
   const int e = sc_format_pattern_file(r, linUnit, angUnit, &text, msg);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    *msg = fmt("File %s not created\n", path);
-    return ERR_CANT_CREATE_FILE;
-  }
-  // A refused version or type leaves the lines written before it.
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !ok) {
+  // A refused version or type leaves the lines written before it. The file replaces the old one
+  // whole or not at all.
+  if (u_replace_file_bytes(path.c_str(), text.data(), text.size()) != 0) {
     *msg = fmt("File %s not created\n", path);
     return ERR_CANT_CREATE_FILE;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/replacing_file.h"
 #include "instrument/motion/pattern_layout.h"
 
 namespace {
@@ -39,11 +40,7 @@ int write_grid(const std::string& path, const char* header, int32_t cols, int32_
     for (int32_t c = 0; c < cols; ++c) o += fmt("%-3c", cell(cells[size_t(r) * size_t(cols) + size_t(c)]));
     o += "\n";
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return ERR_CANT_CREATE_FILE;
-  const bool ok = std::fwrite(o.data(), 1, o.size(), f) == o.size();
-  if (std::fclose(f) != 0 || !ok) return ERR_CANT_WRITE_FILE;
-  return 0;
+  return u_replace_file_bytes(path.c_str(), o.data(), o.size());
 }
 
 struct Item {

@@ -1,4 +1,4 @@
-#include "analysis/point_extraction.h"
+#include "analysis/wavelength_tuning/point_extraction.h"
 
 #include <cstring>
 
