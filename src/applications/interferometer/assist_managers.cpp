@@ -10,7 +10,6 @@
 
 TS_CLASS(AssistMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("masterModel:stageControlMgr:", newForModelStages), TS_OP("stageControlMgr", stageControlMgr));
-TS_CLASS(RadCrvMgr, AssistMgr, "#SS", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(RqiEncZoomMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("addParametersToMasterModel:", addParametersToMasterModelMenu),
          TS_OP("addAttributesToMasterModel:", addAttributesToMasterModelMenu),

@@ -1,6 +1,6 @@
 // The interferometer's assistance managers: the base of those made with the application and its
-// stage-control manager (automatic nulling, in its own file, and radius of curvature, whose least
-// form adds no cells yet) and the encoded zoom. The encoded zoom's manager reads
+// stage-control manager (automatic nulling and radius of curvature, each in its own file) and the
+// encoded zoom. The encoded zoom's manager reads
 // the zoom's magnification and tells the calibrator when it changes.
 #pragma once
 #include "hardware/instrument_managers.h"
@@ -15,12 +15,6 @@ class AssistMgr : public InstrumentMgr {
 
  private:
   rt::Object* stages_ = nullptr;
-};
-
-class RadCrvMgr : public AssistMgr {
-  TS_OBJECT(RadCrvMgr)
- public:
-  RadCrvMgr() = default;
 };
 
 class RqiEncZoomMgr : public InstrumentMgr {
