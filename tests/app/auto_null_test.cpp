@@ -50,6 +50,7 @@
 #include "toolkit/modal_script.h"
 
 #include "null_bench.h"
+#include "hardware/stage_control_mgr.h"
 
 using namespace null_bench;
 
@@ -122,6 +123,30 @@ TEST(AutoNull, TheButtonNullsTheBench) {
       EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle", "shown: Auto Null done. @0.5"}));
     }
   }
+}
+
+// A stage that cannot be held ends the button's run before anything moves, with the stage's own
+// reason in the message area instead of an internal error, and no warning or done message.
+TEST(AutoNull, ARefusedStageLockShowsItsReason) {
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"tilt and power", 5, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+  App2* app = b.app;
+  auto* button = dynamic_cast<ActPC*>(app->lookupCell("APP/B_AUTO_NULL/B_AUTO_NULL"));
+  ASSERT_NE(button, nullptr);
+  const double tilt_before = b.tilt_waves();
+  auto* saved = mc_driver_table.get_status;
+  mc_driver_table.get_status = [](mcInfo*, int, int16_t*) { return int(ERR_MC_COMM); };
+  Host host;
+  button->press();
+  mc_driver_table.get_status = saved;
+  EXPECT_EQ(app->errorNum(), -1) << cap.text();
+  EXPECT_EQ(std::string(app->errorMessageSTR()), sc_error_text(ERR_MC_COMM));
+  EXPECT_STRNE(app->errorMessageSTR(), " Internal error ");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_NEAR(b.tilt_waves(), tilt_before, 1e-12) << "nothing moved";
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"}));
+  userAbortFlag = 0;
 }
 
 // The settings reach the record in the loop's units: factors in millimetres per wave with focus
@@ -520,6 +545,36 @@ TEST(AutoNullCalibration, EachAxisGetsTheBenchsTravelPerWave) {
     EXPECT_NEAR(axes[i].written, axes[i].fitted, 2e-4 * std::fabs(axes[i].fitted));
     EXPECT_NEAR(axes[i].fitted, expected[i] * 1e-6, 0.01 * std::fabs(expected[i]) * 1e-6);
   }
+}
+
+// A rough search that reaches the end of the axis's range before its quantity has changed by a
+// wave stops there with a message naming the axis, leaves the factor alone and the axis where it
+// started.
+TEST(AutoNullCalibration, TheRoughSearchStopsAtTheEndOfTheRange) {
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up_calibration(b)) << cap.text();
+  App2* app = b.app;
+  set_cell(app, "P_AUTO_NULL_TLTX_CAL", 7);
+  mcInfo* mc = b.rig.si->motionCtrlInfo;
+  float start = 0;
+  ASSERT_EQ(mc_get_pos(mc, mc->x_axis, &start), 0);
+  // Room for two of the three steps a wave needs.
+  const float step = float(0.4 * std::fabs(b.x_factor_um) / 25400);
+  mcAxis& x = mc->axis[mc->x_axis];
+  const float oldMin = x.travel_min, oldMax = x.travel_max;
+  x.travel_min = start - step, x.travel_max = start + 2.5f * step;
+  Host host;
+  const int32_t result =
+      int32_t(app->autoNullMgr()->perform(rt::sel<"autoNullCalibrateX:Y:Focus:Power:">, 1, 0, 0, 0).integer());
+  x.travel_min = oldMin, x.travel_max = oldMax;
+  EXPECT_EQ(result, -1) << cap.text();
+  EXPECT_NE(std::string(app->errorMessageSTR()).find("X-axis (Tilt X)"), std::string::npos) << app->errorMessageSTR();
+  EXPECT_NE(std::string(app->errorMessageSTR()).find("in 2 steps"), std::string::npos) << app->errorMessageSTR();
+  EXPECT_EQ(cell_value(app, "P_AUTO_NULL_TLTX_CAL"), 7);
+  float after = 0;
+  ASSERT_EQ(mc_get_pos(mc, mc->x_axis, &after), 0);
+  EXPECT_EQ(after, start);
 }
 
 namespace {

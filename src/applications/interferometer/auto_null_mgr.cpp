@@ -289,12 +289,6 @@ int32_t message_of(int err) { return err ? errorNumToMessage(err) : 0; }
 // The rough search gives up after this many steps without a wave's change.
 constexpr int kMaxRoughSteps = 1000;
 
-// The length of an axis's range (0 when its ends are equal: no range is kept).
-float axis_travel(const mcInfo* mc, uint16_t axis) {
-  const mcAxis& a = mc->axis[axis];
-  return a.travel_max > a.travel_min ? a.travel_max - a.travel_min : 0.0f;
-}
-
 // Stage positions and travel per wave are in inches; the calibration's debug file writes them in
 // metres, as its labels say.
 constexpr double kInchMetres = 0.0254;
@@ -1305,13 +1299,12 @@ int32_t AutoNullMgr::autoNullCalAxis(int row, float* out, acParms* ac, acqParms*
   // A step that cannot move the axis would search for ever.
   float commanded = start;
   if (!motion && !result && !(commanded + step != commanded && step > 0)) result = kMsgInvalidParam;
-  // The search also ends when the axis has covered its whole travel or a fixed count of steps
-  // without the quantity changing by a wave: the step is too small or the axis does not act on
-  // the cavity, and stepping on would only wear the stage.
-  const float travel = axis_travel(mc, axis);
+  // The search also ends at the end of the axis's range or after a fixed count of steps without
+  // the quantity changing by a wave: the step is too small or the axis does not act on the
+  // cavity, and stepping on would only wear the stage.
   int steps = 0;
   while (!motion && !result) {
-    if (steps == kMaxRoughSteps || (travel > 0 && std::fabs(commanded - start) >= travel)) {
+    if (steps == kMaxRoughSteps || !mc_coord_in_range(mc, axis, commanded + step)) {
       result = roughSearchFailed(kAutoNullAxisNames[row], steps);
       break;
     }
