@@ -173,7 +173,9 @@ TEST_F(RadCrvApp, SettingsAndAttributesFollowTheOptions) {
     const acqRadCrv& g = *rad_crv_group(&ap);
     EXPECT_EQ(g.rad_crv_measure, r.measure);
     EXPECT_NEAR(g.rad_crv_nominal, r.nominal, 1e-4);
-    if (r.options & 0x100) EXPECT_EQ(g.rad_crv_sequence, 0);
+    if (r.options & 0x100) {
+      EXPECT_EQ(g.rad_crv_sequence, 0);
+    }
     EXPECT_FLOAT_EQ(g.rad_crv_focus_cal, r.focus);
     EXPECT_FLOAT_EQ(g.rad_crv_power_cal, r.power);
   }
