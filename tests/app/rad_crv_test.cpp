@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app_build.h"
@@ -25,8 +26,12 @@
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/motion/motion.h"
+#include "model/startup/abort_check.h"
+#include "platform/win/win_types.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
+#include "toolkit/modal_script.h"
+#include "toolkit/platform/gp_window.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -310,4 +315,49 @@ TEST_F(RadCrvApp, TheFactorsGoToTheCalibrationFileOfTheirInstrument) {
   if (oldCfg.empty()) unsetenv("TB_CONFIG_DIR");
   else setenv("TB_CONFIG_DIR", oldCfg.c_str(), 1);
   tb_reset_config_dirs();
+}
+
+namespace {
+
+// The count box answered with keys, on the fixture's screen; an application built before has
+// started the toolkit for its colours alone, and the fixture starts it afresh.
+class RadCalCount : public layertest::ModalScriptFixture {
+ protected:
+  void SetUp() override {
+    if (gp_isInitialized()) gp_shutdown();
+    ModalScriptFixture::SetUp();
+  }
+};
+
+}  // namespace
+
+// The number of calibration measurements as typed: the default is 25, Escape cancels with its
+// own message and no abort left behind, and only a whole number of at least 1 counts (the box
+// itself checks nothing).
+TEST_F(RadCalCount, OnlyAWholePositiveCountIsTaken) {
+  App* app = build("PeraluxApp");
+  ASSERT_NE(app, nullptr);
+  RadCrvMgr* mgr = manager_of(app);
+  ASSERT_NE(mgr, nullptr);
+  const struct {
+    const char* name;
+    std::vector<int> keys;
+    int32_t answer, count;
+  } rows[] = {
+      {"the default", {win::VK_RETURN}, 0, 25},
+      {"cancelled", {win::VK_ESCAPE}, 967, 0},
+      {"zero", {win::VK_BACK, win::VK_BACK, '0', win::VK_RETURN}, 646, 0},
+      {"a letter after the digit", {win::VK_BACK, win::VK_BACK, '3', 'X', win::VK_RETURN}, 646, 0},
+      {"seven", {win::VK_BACK, win::VK_BACK, '7', win::VK_RETURN}, 0, 7},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (int k : r.keys) key(k);
+    int32_t count = 0;
+    userAbortFlag = 0;
+    EXPECT_EQ(mgr->getNumRadCalAveragesFromUser(&count), r.answer);
+    EXPECT_EQ(count, r.count);
+    EXPECT_EQ(userAbortFlag, 0);
+  }
+  app->free();
 }
