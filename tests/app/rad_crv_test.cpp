@@ -135,7 +135,8 @@ class RadCrvApp : public testing::Test {
 };
 
 // A new application measures no radius, at 0 mm, confocal position first; the nominal radius
-// keeps to -1000 .. 1000 mm; the sequence cell has both keys in order.
+// keeps to -1000 .. 1000 mm; the sequence cell has both keys in order; "Radius Calibrate" runs
+// the manager's calibration.
 TEST_F(RadCrvApp, TheCellsStartAsTheUserExpects) {
   auto* measure = cell<BoolPC>("P_RAD_CRV_MEASURE");
   auto* nominal = cell<NumPC>("P_RAD_CRV_NOMINAL");
@@ -149,6 +150,11 @@ TEST_F(RadCrvApp, TheCellsStartAsTheUserExpects) {
   EXPECT_STREQ(sequence->labelAt(1), "Catseye->Confocal");
   EXPECT_EQ(nominal->minNumber(), -1000);
   EXPECT_EQ(nominal->maxNumber(), 1000);
+  auto* calibrate = dynamic_cast<ActPC*>(app->lookupCell("APP/B_RAD_CRV/B_RAD_CALIBRATE"));
+  ASSERT_NE(calibrate, nullptr);
+  EXPECT_STREQ(calibrate->labelSTR(), "Radius Calibrate");
+  EXPECT_EQ(calibrate->client(), mgr);
+  EXPECT_EQ(calibrate->actionSelector(), rt::Sel(rt::sel<"userRadiusCalibrate">));
   for (const char* ident : {"A_RAD_CRV_MEASURE", "A_RAD_CRV_NOMINAL", "A_MEASURMENT_SEQUENCE",
                             "A_RAD_CRV_FOC_CAL_FACTOR", "A_RAD_CRV_PWR_CAL_FACTOR"}) {
     ParamCell* c = app->valueCellWithIdent(ident);
