@@ -35,6 +35,7 @@
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+#include "toolkit/platform/gp_event.h"
 
 // A dependent of the calibrator: the "resolution" notices it hears.
 class CalEar : public rt::Object {
@@ -236,7 +237,8 @@ TEST_F(OrvaneCalOnTheCanInterferometer, TheEncodedZoomsMagnificationIsRecordedWi
 // 1.5 and 2 give two keys; the limits, a standard and a variable magnification move the node and
 // the instrument's magnification follows; reading it at 8 leaves the variable cell alone; a
 // locked zoom refuses a move with its message and the abort flag; an acquisition without a
-// magnification clears the data's; a system without the zoom offers "None" and refuses with 566.
+// magnification clears the data's; the node's own move reaches the instrument's magnification
+// through its event; a system without the zoom offers "None" and refuses with 566.
 TEST_F(OrvaneCalOnTheCanInterferometer, TheZoomButtonsDriveTheEncodedZoom) {
   ASSERT_NO_FATAL_FAILURE(zoomNode());
   sysEncZoom* z = rig.si->encZoom;
@@ -294,6 +296,13 @@ TEST_F(OrvaneCalOnTheCanInterferometer, TheZoomButtonsDriveTheEncodedZoom) {
   press("B_SET_RQI_ENC_ZOOM_VAR_MAG");
   EXPECT_EQ(userAbortFlag, 0);
   EXPECT_EQ(le(rig.can.object(64, 0x6064, 0)), 3000u);
+
+  // The node moved by hand: its event (kind 41) reaches the manager through the application.
+  rig.can.set<int32_t>(64, 0x6064, 0, 2250);
+  gpEvent moved{};
+  moved.type = kEvCan41;
+  app->processInstrumentEvent(&moved);
+  EXPECT_DOUBLE_EQ(instr->number(), 2.5);
 
   acqParms ap{};
   ap.enc_zoom_mag = 2.5;

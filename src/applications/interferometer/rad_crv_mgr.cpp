@@ -378,7 +378,6 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
       return int32_t(model_->perform(op, rt::Value::record(&cv1, 0), rt::Value::record(&cv2, 0),
                                      rt::Value::record(attr, 0), rt::Value::record(ap, 0))
                          .integer());
-    (void)attr;
     const std::string why = a->saveConvertedPhaseFiles(&cv1, &cv2);
     if (why.empty()) return 0;
     a->errorMessageSTR(why.c_str());
@@ -437,7 +436,8 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
     if (back) {
       char text[200];
       std::snprintf(text, sizeof text, "%s\n The Z stage did not return to its start position: %s ",
-                    result > 0 ? messageText(result) : a->errorMessageSTR(), errorNumToText(back));
+                    result > 0 ? messageText(result) : a->errorMessageSTR() ? a->errorMessageSTR() : "",
+                    errorNumToText(back));
       a->errorMessageSTR(text);
       result = -1;
     }
