@@ -50,6 +50,9 @@
 #include "toolkit/modal_script.h"
 
 #include "null_bench.h"
+#include "applications/interferometer/rad_crv_mgr.h"
+#include "platform/win/win_types.h"
+#include "toolkit/platform/gp_window.h"
 #include "hardware/stage_control_mgr.h"
 
 using namespace null_bench;
@@ -809,5 +812,102 @@ TEST_F(AutoNullCalibrateButtons, CalibrateTheAxesTheDialogKeeps) {
       const bool set = c.setCell && std::strcmp(f, c.setCell) == 0;
       EXPECT_NEAR(cell_value(app, f), set ? travel : 7, set ? 0.01 * travel : 1e-12) << f;
     }
+  }
+}
+
+// "Radius Calibrate" of the cat's-eye and confocal application on the nulling bench, pressed and
+// answered as a user does: both positions acquired in the order of the sequence, the stage moved
+// by the nominal radius and back, and the factors kept only where they were measured and saved.
+namespace {
+
+class RadiusCalibrateOnTheBench : public layertest::ModalScriptFixture {
+ protected:
+  void SetUp() override {
+    if (gp_isInitialized()) gp_shutdown();
+    ModalScriptFixture::SetUp();
+  }
+  // The count typed into the box, then the button pressed.
+  void calibrate(App2* app, const char* count) {
+    key(win::VK_BACK);
+    key(win::VK_BACK);
+    for (const char* c = count; *c; ++c) key(*c);
+    key(win::VK_RETURN);
+    auto* button = dynamic_cast<ActPC*>(app->lookupCell("APP/B_RAD_CRV/B_RAD_CALIBRATE"));
+    ASSERT_NE(button, nullptr);
+    button->press();
+  }
+};
+
+}  // namespace
+
+// Both positions in the order of the sequence with both factors at 1, the stage back where the
+// move began. Without a Z encoder there is no distance, so no radius and no factor (the old ones
+// stay, with the message); with the Z axis as the encoder the distance is the move in its counts
+// of 0.05 micrometres, and the power and focus of the two maps add the travel of 0.5 mm the
+// bench's curvature shows (its factors are the bench's own travel per wave); this instrument's
+// file does not keep the factors, so they are not kept either.
+TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBack) {
+  const struct {
+    const char* name;
+    int32_t sequence;
+    bool encoder;
+  } rows[] = {{"confocal first, no encoder", 1, false}, {"cat's eye first, encoder", 0, true},
+              {"confocal first, encoder", 1, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    b.cls = "PeraluxApp";
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+    App2* app = b.app;
+    auto* mgr = dynamic_cast<RadCrvMgr*>(app->radCrvMgr());
+    ASSERT_NE(mgr, nullptr);
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+    set_cell(app, "P_AUTO_NULL_FOCUS_CAL", b.power_factor_um);
+    set_cell(app, "P_MEASURMENT_SEQUENCE", r.sequence);
+    set_cell(app, "P_RAD_CRV_NOMINAL", 0.5);  // millimetres
+    sysInfo* si = b.rig.si;
+    mcInfo* mc = si->motionCtrlInfo;
+    mc->z_encoder_axis = r.encoder ? mc->z_axis : MC_AXIS_NOT_FOUND;
+    si->radCrvFocCal = 1.25f, si->radCrvPwrCal = 0.75f;
+    float start = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &start), 0);
+    Host host;
+    ASSERT_NO_FATAL_FAILURE(calibrate(app, "1"));
+    float end = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &end), 0);
+    EXPECT_EQ(end, start) << "the stage ends where it started";
+    const dfAttr& con = *mgr->confocalDfAttr();
+    const dfAttr& cat = *mgr->catseyeDfAttr();
+    EXPECT_EQ(con.surface_type, kConfocalSurface);
+    EXPECT_EQ(cat.surface_type, kCatseyeSurface);
+    EXPECT_EQ(con.rad_crv_measure_seq, r.sequence);
+    EXPECT_FLOAT_EQ(con.rad_crv_pwr_cal_factor, 1.0f) << "measured without the factors";
+    EXPECT_FLOAT_EQ(con.rad_crv_value_a, float(-b.power_factor_um * 1e-6)) << "metres per wave, as the settings sign it";
+    EXPECT_FLOAT_EQ(si->radCrvFocCal, 1.25f) << "factors not measured or not saved are not kept";
+    EXPECT_FLOAT_EQ(si->radCrvPwrCal, 0.75f);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"})) << "no done message";
+    userAbortFlag = 0;
+    acqParms* ap = static_cast<acqParms*>(app->acqParmsPtr());
+    float power = 0, focus = 0;
+    ASSERT_EQ(mgr->calcRadCrvPower(&power, ap), 0);
+    ASSERT_EQ(mgr->calcRadCrvFocus(&focus, ap), 0);
+    if (!r.encoder) {
+      EXPECT_EQ(con.z_position, FLT_MAX);
+      EXPECT_EQ(power, FLT_MAX);
+      EXPECT_EQ(app->errorNum(), 657);
+      continue;
+    }
+    EXPECT_EQ(app->errorNum(), -1);
+    EXPECT_NE(std::string(app->errorMessageSTR()).find("not saved"), std::string::npos) << app->errorMessageSTR();
+    // The move of 0.5 mm in the encoder's counts, read as 0.05 micrometres each and negated.
+    const mcAxis& z = mc->axis[mc->z_axis];
+    const double counts = 0.5 / 25.4 * z.steps * z.pitch;
+    const double moved = -counts * 5e-8;
+    const double d = r.sequence == 1 ? cat.z_position - con.z_position : con.z_position - cat.z_position;
+    EXPECT_NEAR(d, moved, 2e-8) << "one count";
+    EXPECT_NEAR(std::fabs(power - d), 0.5e-3, 0.02 * 0.5e-3) << "the travel the maps' power shows";
+    EXPECT_NEAR(focus, power, 0.02 * std::fabs(power)) << "pure curvature: as much focus as power";
   }
 }

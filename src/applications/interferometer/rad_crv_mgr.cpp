@@ -88,7 +88,8 @@ float rad_crv_radius(float distance, float conNullErr, float catNullErr, float f
 float rad_crv_cal_factor(float nominal, float sum, int32_t count) {
   if (count <= 0) return 0;
   const float mean = sum / float(count);
-  if (mean == 0 || !std::isfinite(mean)) return 0;
+  // A radius without a value (no Z encoder) sums to the largest float or beyond.
+  if (mean == 0 || !std::isfinite(mean) || std::fabs(mean) >= kNoRadius) return 0;
   return nominal / mean;
 }
 
