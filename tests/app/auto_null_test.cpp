@@ -911,3 +911,59 @@ TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBac
     EXPECT_NEAR(focus, power, 0.02 * std::fabs(power)) << "pure curvature: as much focus as power";
   }
 }
+
+namespace {
+// Whether the cat's-eye position (the second of the default sequence) has its attributes.
+bool mgr_second_surface_filled(App2* app) {
+  auto* mgr = dynamic_cast<RadCrvMgr*>(app->radCrvMgr());
+  return mgr && mgr->catseyeDfAttr()->surface_type == kCatseyeSurface;
+}
+// The user's Escape at the first abort check after the Z stage has left where it stood.
+mcInfo* g_moved_mc = nullptr;
+float g_moved_from = 0;
+int abort_once_moved(void*) {
+  float z = 0;
+  if (!g_moved_mc || mc_get_pos(g_moved_mc, g_moved_mc->z_axis, &z) || z == g_moved_from) return 0;
+  g_moved_mc = nullptr;
+  userAbortFlag = 1;
+  return 1;
+}
+}  // namespace
+
+// An Escape during the second position's acquisition ends the calibration there: the stage goes
+// back to where the move began and the factors stay.
+TEST_F(RadiusCalibrateOnTheBench, AnAbortAtTheSecondPositionTakesTheStageBack) {
+  CapturePrintf cap;
+  Bench b;
+  b.cls = "PeraluxApp";
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+  App2* app = b.app;
+  dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+  set_cell(app, "P_RAD_CRV_NOMINAL", 0.5);
+  sysInfo* si = b.rig.si;
+  mcInfo* mc = si->motionCtrlInfo;
+  mc->z_encoder_axis = mc->z_axis;
+  si->radCrvFocCal = 1.25f, si->radCrvPwrCal = 0.75f;
+  float start = 0;
+  ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &start), 0);
+  auto* saved = tb_check_abort;
+  g_moved_mc = mc, g_moved_from = start;
+  tb_check_abort = abort_once_moved;
+  Host host;
+  ASSERT_NO_FATAL_FAILURE(calibrate(app, "1"));
+  tb_check_abort = saved;
+  EXPECT_EQ(g_moved_mc, nullptr) << "the stage moved and the Escape came";
+  g_moved_mc = nullptr;
+  float end = 0;
+  ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &end), 0);
+  EXPECT_EQ(end, start);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_NE(app->errorNum(), 0);
+  EXPECT_FLOAT_EQ(si->radCrvFocCal, 1.25f);
+  EXPECT_FLOAT_EQ(si->radCrvPwrCal, 0.75f);
+  auto* mgr = dynamic_cast<RadCrvMgr*>(app->radCrvMgr());
+  EXPECT_EQ(mgr->confocalDfAttr()->surface_type, kConfocalSurface) << "the first position was recorded";
+  EXPECT_FALSE(mgr_second_surface_filled(app)) << "the second was not";
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"})) << "no done message";
+  userAbortFlag = 0;
+}
