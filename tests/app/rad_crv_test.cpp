@@ -21,6 +21,8 @@
 #include "applications/interferometer/rad_crv_mgr.h"
 #include "core/fs/config_dirs.h"
 #include "core/sys_info.h"
+#include "core/record_alloc.h"
+#include "files/data_file/data_file.h"
 #include "files/data_file/data_file_header.h"
 #include "files/syscal/syscal.h"
 #include "instrument/acquisition/ac_parms.h"
@@ -261,6 +263,56 @@ TEST_F(RadCrvApp, ChecksRefuseWithTheirMessages) {
       EXPECT_FLOAT_EQ(attr.rad_crv_value_a, c.nullPower);
       EXPECT_FLOAT_EQ(attr.rad_crv_value_b, c.nullFocus);
     }
+  }
+}
+
+// A position's attributes as the data file keeps them, read back by Python's struct at the
+// offsets and byte orders of the file's field table.
+TEST_F(RadCrvApp, ThePositionsFieldsAreInTheSavedFile) {
+  acqParms ap{};
+  acqAutoNull& n = ap.auto_null_block;
+  n.auto_null_power_cal = -0.25, n.auto_null_focus_cal = 0.5;
+  acqRadCrv& g = *rad_crv_group(&ap);
+  g.rad_crv_sequence = 0, g.rad_crv_focus_cal = 1.0101f, g.rad_crv_power_cal = 0.990099f;
+  sysInfo si{};
+  acParms ac{};
+  dfAttr attr{};
+  ASSERT_EQ(mgr->setDfAttr(&attr, &ap, &ac, &si, 0, kConfocalSurface, -0.0123f), 0);
+  attr.camera_width = 4, attr.camera_height = 3, attr.phase_res = 1;
+  datamat dm{};
+  dm.window = {0, 0, 4, 3};
+  ASSERT_EQ(dm_alloc_data(&dm), 0);
+  for (int i = 0; i < 12; ++i) dm.matrix[i] = i;
+  TempDir dir;
+  const std::string path = dir / "radius.dat";
+  swinfo sw{};
+  sw.type = 1;
+  ASSERT_EQ(df_write_data_file(path.c_str(), &sw, &attr, nullptr, &dm), 0);
+  dm_free_data(&dm);
+  const struct {
+    const char* name;
+    double value;
+  } fields[] = {{"rad_crv_measure_seq", 0},         {"surface_type", 201},          {"z_position", -0.0123},
+                {"rad_crv_value_a", -0.00025},      {"rad_crv_value_b", 0.0005},    {"rad_crv_foc_cal_factor", 1.0101},
+                {"rad_crv_pwr_cal_factor", 0.990099}};
+  std::string script = "import struct; b = open('" + path + "', 'rb').read(); print(";
+  for (const auto& f : fields) {
+    const dfField* d = df_find_header_field(f.name);
+    ASSERT_NE(d, nullptr) << f.name;
+    const std::string order = d->order == dfOrder::BE ? ">" : "<";
+    const std::string kind = d->type == dfType::I16 ? "h" : "f";
+    script += "struct.unpack_from('" + order + kind + "', b, " + std::to_string(d->file_offset) + ")[0], ";
+  }
+  script += ")";
+  std::istringstream out(run_shell("/usr/bin/python3 -c \"" + script + "\""));
+  for (const auto& f : fields) {
+    std::string word;
+    out >> word;
+    if (!word.empty() && word.back() == ',') word.pop_back();
+    if (!word.empty() && word.front() == '(') word.erase(0, 1);
+    if (!word.empty() && word.back() == ')') word.pop_back();
+    ASSERT_FALSE(word.empty()) << f.name;
+    EXPECT_NEAR(std::stod(word), f.value, 1e-6 * (1 + std::fabs(f.value))) << f.name;
   }
 }
 
