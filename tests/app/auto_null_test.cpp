@@ -152,6 +152,59 @@ TEST(AutoNull, ARefusedStageLockShowsItsReason) {
   userAbortFlag = 0;
 }
 
+// Whichever way the button's run ends, the busy cursor is popped, the stage is no longer held and
+// the command flag is down; only a run that nulled shows the done message, every other shows its
+// reason and raises the abort flag.
+TEST(AutoNull, EveryWayOutOfTheButtonGivesEverythingBack) {
+  const struct {
+    const char* name;
+    int mode;
+    double xScale;
+    bool refuseLock;
+    int abortAt;
+    bool done;
+  } rows[] = {
+      {"nulled", 5, 1, false, 0, true},
+      {"a factor refused", 1, 0, false, 0, false},
+      {"the stage not held", 5, 1, true, 0, false},
+      {"Escape while nulling", 5, 1, false, 2, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"exit", r.mode, 1.2e-4, 0.6e-4, 5, r.xScale, 0})) << cap.text();
+    App2* app = b.app;
+    auto* button = dynamic_cast<ActPC*>(app->lookupCell("APP/B_AUTO_NULL/B_AUTO_NULL"));
+    ASSERT_NE(button, nullptr);
+    auto* stages = dynamic_cast<SCMgr*>(app->stageControlMgr());
+    ASSERT_NE(stages, nullptr);
+    auto* savedStatus = mc_driver_table.get_status;
+    if (r.refuseLock) mc_driver_table.get_status = [](mcInfo*, int, int16_t*) { return int(ERR_MC_COMM); };
+    auto* savedAbort = tb_check_abort;
+    g_checks = 0, g_abort_at = r.abortAt;
+    if (r.abortAt) tb_check_abort = abort_at_check;
+    Host host;
+    button->press();
+    tb_check_abort = savedAbort;
+    mc_driver_table.get_status = savedStatus;
+    EXPECT_EQ(stages->isLocked(), 0) << "the stage is given back";
+    EXPECT_EQ(static_cast<AutoNullMgr*>(app->autoNullMgr())->userCommandActive(), 0);
+    ASSERT_GE(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0], "busy");
+    EXPECT_EQ(host.calls[1], "idle");
+    if (r.done) {
+      EXPECT_EQ(userAbortFlag, 0) << app->errorMessageSTR() << cap.text();
+      EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle", "shown: Auto Null done. @0.5"}));
+    } else {
+      EXPECT_EQ(userAbortFlag, 1);
+      EXPECT_NE(app->errorNum(), 0);
+      EXPECT_EQ(host.calls.size(), 2u) << "no done message";
+    }
+    userAbortFlag = 0;
+  }
+}
+
 // The settings reach the record in the loop's units: factors in millimetres per wave with focus
 // and power negated, counts truncated, the fit quality as a fraction; each option fills only its
 // own fields (and both the Zernike keys).
