@@ -280,6 +280,9 @@ constexpr const char* kOrvaneMenus =
     "APP/P_INTF/P_APERTURE\tStrPC\tAperture:\t2\tPrl\t\"\"\n"
     "APP/P_INTF/P_ALIGN_VIEW_TOGGLE\tSelActPC\tAlign/View Mode\t2\tPn\t-\n"
     "APP/P_INTF/P_RING_SPOT_TOGGLE\tSelActPC\tRing/Spot Mode\t2\tPl\t-\n"
+    "APP/P_INTF/P_RQI_ENC_ZOOM\tMnuPC\tRQI Encoded Zoom\t2\tP\t-\n"
+    "APP/P_INTF/P_RQI_ENC_ZOOM/P_RQI_ENC_ZOOM_STD_MAG\tSelPC\tRQI Encoded Zoom Std Mag:\t2\tP\tNone\n"
+    "APP/P_INTF/P_RQI_ENC_ZOOM/P_RQI_ENC_ZOOM_VAR_MAG\tNumPC\tRQI Encoded Zoom Var Mag:\t2\tP\t1.000\n"
     "APP/P_PHASE\tMnuPC\tPhase Processing\t2\tP\t-\n"
     "APP/P_PHASE/P_FRINGE_THRESHOLD\tNumPC\tFringe Threshold:\t2\tP\t0.25\n"
     "APP/P_PHASE/P_FRINGE_LIMIT\tNumPC\tFringe Limit:\t2\tP\t2.00\n"
@@ -331,6 +334,9 @@ constexpr const char* kOrvaneMenus =
     "APP/A_INTF/A_COHERENCE_MODE\tSelPC\tCoherence Mode:\t2\tPr\t-\n"
     "APP/A_INTF/A_SURFACE_FILTER\tSelPC\tSurface Filter:\t2\tPr\t-\n"
     "APP/A_INTF/A_RING_SPOT_MODE\tSelPC\tRing/Spot Mode:\t2\tPr\t-\n"
+    "APP/A_INTF/A_RQI_ENC_ZOOM\tMnuPC\tRQI Encoded Zoom\t2\tP\t-\n"
+    "APP/A_INTF/A_RQI_ENC_ZOOM/A_RQI_ENC_ZOOM_INSTR_MAG\tNumPC\tRQI Encoded Zoom Instr Mag:\t2\tPr\t-\n"
+    "APP/A_INTF/A_RQI_ENC_ZOOM/A_RQI_ENC_ZOOM_DATA_MAG\tNumPC\tRQI Encoded Zoom Data Mag:\t2\tPr\t-\n"
     "APP/A_PHASE\tMnuPC\tPhase Processing\t2\tAr\t-\n"
     "APP/A_PHASE/A_FRINGE_THRESHOLD\tNumPC\tFringe Threshold:\t2\tPr\t-\n"
     "APP/A_PHASE/A_FRINGE_LIMIT\tNumPC\tFringe Limit:\t2\tPr\t-\n"
@@ -978,10 +984,12 @@ TEST(AppNew, AMeasurementResetsExactlyTheContextAttributes) {
   app->resetContextAttributes();
   EXPECT_FALSE(count->dataValid());
   EXPECT_TRUE(other->dataValid());
-  // The instrument's name and the settings file stay through a reset of the attributes.
-  ASSERT_EQ(app->staticAttributes()->size(), 2u);
+  // The instrument's name, the settings file and the encoded zoom's magnification stay through a
+  // reset of the attributes.
+  ASSERT_EQ(app->staticAttributes()->size(), 3u);
   EXPECT_EQ(app->staticAttributes()->at(0), app->cellWithIdent("A_INSTRUMENT_NAME"));
   EXPECT_EQ(app->staticAttributes()->at(1), app->cellWithIdent("A_SETTINGS_FILE"));
+  EXPECT_EQ(app->staticAttributes()->at(2), app->cellWithIdent("A_RQI_ENC_ZOOM_INSTR_MAG"));
   app->free();
   App* clear = build("App");
   EXPECT_EQ(clear->contextAttributes()->size(), 0u);

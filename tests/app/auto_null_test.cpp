@@ -50,6 +50,10 @@
 #include "toolkit/modal_script.h"
 
 #include "null_bench.h"
+#include "applications/interferometer/rad_crv_mgr.h"
+#include "platform/win/win_types.h"
+#include "toolkit/platform/gp_window.h"
+#include "hardware/stage_control_mgr.h"
 
 using namespace null_bench;
 
@@ -121,6 +125,83 @@ TEST(AutoNull, TheButtonNullsTheBench) {
       expect_settings_shown(b, row);
       EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle", "shown: Auto Null done. @0.5"}));
     }
+  }
+}
+
+// A stage that cannot be held ends the button's run before anything moves, with the stage's own
+// reason in the message area instead of an internal error, and no warning or done message.
+TEST(AutoNull, ARefusedStageLockShowsItsReason) {
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"tilt and power", 5, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+  App2* app = b.app;
+  auto* button = dynamic_cast<ActPC*>(app->lookupCell("APP/B_AUTO_NULL/B_AUTO_NULL"));
+  ASSERT_NE(button, nullptr);
+  const double tilt_before = b.tilt_waves();
+  auto* saved = mc_driver_table.get_status;
+  mc_driver_table.get_status = [](mcInfo*, int, int16_t*) { return int(ERR_MC_COMM); };
+  Host host;
+  button->press();
+  mc_driver_table.get_status = saved;
+  EXPECT_EQ(app->errorNum(), -1) << cap.text();
+  EXPECT_EQ(std::string(app->errorMessageSTR()), sc_error_text(ERR_MC_COMM));
+  EXPECT_STRNE(app->errorMessageSTR(), " Internal error ");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_NEAR(b.tilt_waves(), tilt_before, 1e-12) << "nothing moved";
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"}));
+  userAbortFlag = 0;
+}
+
+// Whichever way the button's run ends, the busy cursor is popped, the stage is no longer held and
+// the command flag is down; only a run that nulled shows the done message, every other shows its
+// reason and raises the abort flag.
+TEST(AutoNull, EveryWayOutOfTheButtonGivesEverythingBack) {
+  const struct {
+    const char* name;
+    int mode;
+    double xScale;
+    bool refuseLock;
+    int abortAt;
+    bool done;
+  } rows[] = {
+      {"nulled", 5, 1, false, 0, true},
+      {"a factor refused", 1, 0, false, 0, false},
+      {"the stage not held", 5, 1, true, 0, false},
+      {"Escape while nulling", 5, 1, false, 2, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"exit", r.mode, 1.2e-4, 0.6e-4, 5, r.xScale, 0})) << cap.text();
+    App2* app = b.app;
+    auto* button = dynamic_cast<ActPC*>(app->lookupCell("APP/B_AUTO_NULL/B_AUTO_NULL"));
+    ASSERT_NE(button, nullptr);
+    auto* stages = dynamic_cast<SCMgr*>(app->stageControlMgr());
+    ASSERT_NE(stages, nullptr);
+    auto* savedStatus = mc_driver_table.get_status;
+    if (r.refuseLock) mc_driver_table.get_status = [](mcInfo*, int, int16_t*) { return int(ERR_MC_COMM); };
+    auto* savedAbort = tb_check_abort;
+    g_checks = 0, g_abort_at = r.abortAt;
+    if (r.abortAt) tb_check_abort = abort_at_check;
+    Host host;
+    button->press();
+    tb_check_abort = savedAbort;
+    mc_driver_table.get_status = savedStatus;
+    EXPECT_EQ(stages->isLocked(), 0) << "the stage is given back";
+    EXPECT_EQ(static_cast<AutoNullMgr*>(app->autoNullMgr())->userCommandActive(), 0);
+    ASSERT_GE(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0], "busy");
+    EXPECT_EQ(host.calls[1], "idle");
+    if (r.done) {
+      EXPECT_EQ(userAbortFlag, 0) << app->errorMessageSTR() << cap.text();
+      EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle", "shown: Auto Null done. @0.5"}));
+    } else {
+      EXPECT_EQ(userAbortFlag, 1);
+      EXPECT_NE(app->errorNum(), 0);
+      EXPECT_EQ(host.calls.size(), 2u) << "no done message";
+    }
+    userAbortFlag = 0;
   }
 }
 
@@ -522,6 +603,36 @@ TEST(AutoNullCalibration, EachAxisGetsTheBenchsTravelPerWave) {
   }
 }
 
+// A rough search that reaches the end of the axis's range before its quantity has changed by a
+// wave stops there with a message naming the axis, leaves the factor alone and the axis where it
+// started.
+TEST(AutoNullCalibration, TheRoughSearchStopsAtTheEndOfTheRange) {
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up_calibration(b)) << cap.text();
+  App2* app = b.app;
+  set_cell(app, "P_AUTO_NULL_TLTX_CAL", 7);
+  mcInfo* mc = b.rig.si->motionCtrlInfo;
+  float start = 0;
+  ASSERT_EQ(mc_get_pos(mc, mc->x_axis, &start), 0);
+  // Room for two of the three steps a wave needs.
+  const float step = float(0.4 * std::fabs(b.x_factor_um) / 25400);
+  mcAxis& x = mc->axis[mc->x_axis];
+  const float oldMin = x.travel_min, oldMax = x.travel_max;
+  x.travel_min = start - step, x.travel_max = start + 2.5f * step;
+  Host host;
+  const int32_t result =
+      int32_t(app->autoNullMgr()->perform(rt::sel<"autoNullCalibrateX:Y:Focus:Power:">, 1, 0, 0, 0).integer());
+  x.travel_min = oldMin, x.travel_max = oldMax;
+  EXPECT_EQ(result, -1) << cap.text();
+  EXPECT_NE(std::string(app->errorMessageSTR()).find("X-axis (Tilt X)"), std::string::npos) << app->errorMessageSTR();
+  EXPECT_NE(std::string(app->errorMessageSTR()).find("in 2 steps"), std::string::npos) << app->errorMessageSTR();
+  EXPECT_EQ(cell_value(app, "P_AUTO_NULL_TLTX_CAL"), 7);
+  float after = 0;
+  ASSERT_EQ(mc_get_pos(mc, mc->x_axis, &after), 0);
+  EXPECT_EQ(after, start);
+}
+
 namespace {
 std::vector<std::string> g_questions;
 std::vector<bool> g_answers;
@@ -755,4 +866,157 @@ TEST_F(AutoNullCalibrateButtons, CalibrateTheAxesTheDialogKeeps) {
       EXPECT_NEAR(cell_value(app, f), set ? travel : 7, set ? 0.01 * travel : 1e-12) << f;
     }
   }
+}
+
+// "Radius Calibrate" of the cat's-eye and confocal application on the nulling bench, pressed and
+// answered as a user does: both positions acquired in the order of the sequence, the stage moved
+// by the nominal radius and back, and the factors kept only where they were measured and saved.
+namespace {
+
+class RadiusCalibrateOnTheBench : public layertest::ModalScriptFixture {
+ protected:
+  void SetUp() override {
+    if (gp_isInitialized()) gp_shutdown();
+    ModalScriptFixture::SetUp();
+  }
+  // The count typed into the box, then the button pressed.
+  void calibrate(App2* app, const char* count) {
+    key(win::VK_BACK);
+    key(win::VK_BACK);
+    for (const char* c = count; *c; ++c) key(*c);
+    key(win::VK_RETURN);
+    auto* button = dynamic_cast<ActPC*>(app->lookupCell("APP/B_RAD_CRV/B_RAD_CALIBRATE"));
+    ASSERT_NE(button, nullptr);
+    button->press();
+  }
+};
+
+}  // namespace
+
+// Both positions in the order of the sequence with both factors at 1, the stage back where the
+// move began. Without a Z encoder there is no distance, so no radius and no factor (the old ones
+// stay, with the message); with the Z axis as the encoder the distance is the move in its counts
+// of 0.05 micrometres, and the power and focus of the two maps add the travel of 0.5 mm the
+// bench's curvature shows (its factors are the bench's own travel per wave); this instrument's
+// file does not keep the factors, so they are not kept either.
+TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBack) {
+  const struct {
+    const char* name;
+    int32_t sequence;
+    bool encoder;
+  } rows[] = {{"confocal first, no encoder", 1, false}, {"cat's eye first, encoder", 0, true},
+              {"confocal first, encoder", 1, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    b.cls = "PeraluxApp";
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+    App2* app = b.app;
+    auto* mgr = dynamic_cast<RadCrvMgr*>(app->radCrvMgr());
+    ASSERT_NE(mgr, nullptr);
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+    set_cell(app, "P_AUTO_NULL_FOCUS_CAL", b.power_factor_um);
+    set_cell(app, "P_MEASURMENT_SEQUENCE", r.sequence);
+    set_cell(app, "P_RAD_CRV_NOMINAL", 0.5);  // millimetres
+    sysInfo* si = b.rig.si;
+    mcInfo* mc = si->motionCtrlInfo;
+    mc->z_encoder_axis = r.encoder ? mc->z_axis : MC_AXIS_NOT_FOUND;
+    si->radCrvFocCal = 1.25f, si->radCrvPwrCal = 0.75f;
+    float start = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &start), 0);
+    Host host;
+    ASSERT_NO_FATAL_FAILURE(calibrate(app, "1"));
+    float end = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &end), 0);
+    EXPECT_EQ(end, start) << "the stage ends where it started";
+    const dfAttr& con = *mgr->confocalDfAttr();
+    const dfAttr& cat = *mgr->catseyeDfAttr();
+    EXPECT_EQ(con.surface_type, kConfocalSurface);
+    EXPECT_EQ(cat.surface_type, kCatseyeSurface);
+    EXPECT_EQ(con.rad_crv_measure_seq, r.sequence);
+    EXPECT_FLOAT_EQ(con.rad_crv_pwr_cal_factor, 1.0f) << "measured without the factors";
+    EXPECT_FLOAT_EQ(con.rad_crv_value_a, float(-b.power_factor_um * 1e-6)) << "metres per wave, as the settings sign it";
+    EXPECT_FLOAT_EQ(si->radCrvFocCal, 1.25f) << "factors not measured or not saved are not kept";
+    EXPECT_FLOAT_EQ(si->radCrvPwrCal, 0.75f);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"})) << "no done message";
+    userAbortFlag = 0;
+    acqParms* ap = static_cast<acqParms*>(app->acqParmsPtr());
+    float power = 0, focus = 0;
+    ASSERT_EQ(mgr->calcRadCrvPower(&power, ap), 0);
+    ASSERT_EQ(mgr->calcRadCrvFocus(&focus, ap), 0);
+    if (!r.encoder) {
+      EXPECT_EQ(con.z_position, FLT_MAX);
+      EXPECT_EQ(power, FLT_MAX);
+      EXPECT_EQ(app->errorNum(), 657);
+      continue;
+    }
+    EXPECT_EQ(app->errorNum(), -1);
+    EXPECT_NE(std::string(app->errorMessageSTR()).find("not saved"), std::string::npos) << app->errorMessageSTR();
+    // The move of 0.5 mm in the encoder's counts, read as 0.05 micrometres each and negated.
+    const mcAxis& z = mc->axis[mc->z_axis];
+    const double counts = 0.5 / 25.4 * z.steps * z.pitch;
+    const double moved = -counts * 5e-8;
+    const double d = r.sequence == 1 ? cat.z_position - con.z_position : con.z_position - cat.z_position;
+    EXPECT_NEAR(d, moved, 2e-8) << "one count";
+    EXPECT_NEAR(std::fabs(power - d), 0.5e-3, 0.02 * 0.5e-3) << "the travel the maps' power shows";
+    EXPECT_NEAR(focus, power, 0.02 * std::fabs(power)) << "pure curvature: as much focus as power";
+  }
+}
+
+namespace {
+// Whether the cat's-eye position (the second of the default sequence) has its attributes.
+bool mgr_second_surface_filled(App2* app) {
+  auto* mgr = dynamic_cast<RadCrvMgr*>(app->radCrvMgr());
+  return mgr && mgr->catseyeDfAttr()->surface_type == kCatseyeSurface;
+}
+// The user's Escape at the first abort check after the Z stage has left where it stood.
+mcInfo* g_moved_mc = nullptr;
+float g_moved_from = 0;
+int abort_once_moved(void*) {
+  float z = 0;
+  if (!g_moved_mc || mc_get_pos(g_moved_mc, g_moved_mc->z_axis, &z) || z == g_moved_from) return 0;
+  g_moved_mc = nullptr;
+  userAbortFlag = 1;
+  return 1;
+}
+}  // namespace
+
+// An Escape during the second position's acquisition ends the calibration there: the stage goes
+// back to where the move began and the factors stay.
+TEST_F(RadiusCalibrateOnTheBench, AnAbortAtTheSecondPositionTakesTheStageBack) {
+  CapturePrintf cap;
+  Bench b;
+  b.cls = "PeraluxApp";
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+  App2* app = b.app;
+  dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+  set_cell(app, "P_RAD_CRV_NOMINAL", 0.5);
+  sysInfo* si = b.rig.si;
+  mcInfo* mc = si->motionCtrlInfo;
+  mc->z_encoder_axis = mc->z_axis;
+  si->radCrvFocCal = 1.25f, si->radCrvPwrCal = 0.75f;
+  float start = 0;
+  ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &start), 0);
+  auto* saved = tb_check_abort;
+  g_moved_mc = mc, g_moved_from = start;
+  tb_check_abort = abort_once_moved;
+  Host host;
+  ASSERT_NO_FATAL_FAILURE(calibrate(app, "1"));
+  tb_check_abort = saved;
+  EXPECT_EQ(g_moved_mc, nullptr) << "the stage moved and the Escape came";
+  g_moved_mc = nullptr;
+  float end = 0;
+  ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &end), 0);
+  EXPECT_EQ(end, start);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_NE(app->errorNum(), 0);
+  EXPECT_FLOAT_EQ(si->radCrvFocCal, 1.25f);
+  EXPECT_FLOAT_EQ(si->radCrvPwrCal, 0.75f);
+  auto* mgr = dynamic_cast<RadCrvMgr*>(app->radCrvMgr());
+  EXPECT_EQ(mgr->confocalDfAttr()->surface_type, kConfocalSurface) << "the first position was recorded";
+  EXPECT_FALSE(mgr_second_surface_filled(app)) << "the second was not";
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"})) << "no done message";
+  userAbortFlag = 0;
 }

@@ -129,6 +129,7 @@ struct NullRig {
 // of these proportions needs.
 struct Bench {
   NullRig rig;
+  const char* cls = "OrvaneApp";  // the application class on the bench
   App2* app = nullptr;
   InterfHw* hw = nullptr;
   MeasureCal* cal = nullptr;
@@ -196,7 +197,7 @@ inline void set_up(Bench& b, const Row& row) {
   ASSERT_NO_FATAL_FAILURE(switch_on_bench(b.rig.phase.acq.sim.control, world, t0));
   sysInfo* si = b.rig.si;
   ASSERT_GT(si->acqWidth, 0);
-  App* built = build("OrvaneApp");
+  App* built = build(b.cls);
   b.app = dynamic_cast<App2*>(built);
   ASSERT_NE(b.app, nullptr);
   App2* app = b.app;

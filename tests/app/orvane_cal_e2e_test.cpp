@@ -26,6 +26,8 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
 #include "runtime/ask.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -33,6 +35,7 @@
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+#include "toolkit/platform/gp_event.h"
 
 // A dependent of the calibrator: the "resolution" notices it hears.
 class CalEar : public rt::Object {
@@ -228,6 +231,95 @@ TEST_F(OrvaneCalOnTheCanInterferometer, TheEncodedZoomsMagnificationIsRecordedWi
     app->setDfAttrFromAcq(&attr, &ap, &ac, rig.si, 0);
     EXPECT_FLOAT_EQ(attr.enc_zoom, float(mag));
   }
+}
+
+// The encoded zoom's buttons on node 64 as a user presses them: the standard magnifications 0,
+// 1.5 and 2 give two keys; the limits, a standard and a variable magnification move the node and
+// the instrument's magnification follows; reading it at 8 leaves the variable cell alone; a
+// locked zoom refuses a move with its message and the abort flag; an acquisition without a
+// magnification clears the data's; the node's own move reaches the instrument's magnification
+// through its event; a system without the zoom offers "None" and refuses with 566.
+TEST_F(OrvaneCalOnTheCanInterferometer, TheZoomButtonsDriveTheEncodedZoom) {
+  ASSERT_NO_FATAL_FAILURE(zoomNode());
+  sysEncZoom* z = rig.si->encZoom;
+  z->stdMags[0] = 0, z->stdMags[1] = 1.5, z->stdMags[2] = 2, z->stdMagCount = 3;
+  rt::Object* zoom = app->getRqiEncZoomMgr();
+  ASSERT_NE(zoom, nullptr);
+  zoom->perform(rt::sel<"newInstrHardware">);
+  auto* std = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_RQI_ENC_ZOOM_STD_MAG"));
+  auto* var = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_RQI_ENC_ZOOM_VAR_MAG"));
+  auto* instr = dynamic_cast<NumPC*>(app->valueCellWithIdent("A_RQI_ENC_ZOOM_INSTR_MAG"));
+  auto* data = dynamic_cast<NumPC*>(app->valueCellWithIdent("A_RQI_ENC_ZOOM_DATA_MAG"));
+  ASSERT_TRUE(std && var && instr && data);
+  ASSERT_EQ(std->size(), 2);
+  EXPECT_STREQ(std->labelAt(0), "1.500");
+  EXPECT_STREQ(std->labelAt(1), "2.000");
+  EXPECT_EQ(std->selectionKey(), 0);
+  EXPECT_DOUBLE_EQ(instr->number(), 2.0) << "read when the hardware came";
+  auto press = [&](const char* ident) {
+    userAbortFlag = 0;
+    app->errorNum(0);
+    auto* b = dynamic_cast<ActPC*>(app->lookupCell((std::string("APP/B_RQI_ENC_ZOOM/") + ident).c_str()));
+    ASSERT_NE(b, nullptr) << ident;
+    b->actuate();
+  };
+  press("B_SET_RQI_ENC_ZOOM_MIN_MAG");
+  EXPECT_EQ(le(rig.can.object(64, 0x6064, 0)), 1000u);
+  EXPECT_DOUBLE_EQ(instr->number(), 1.0);
+  press("B_SET_RQI_ENC_ZOOM_MAX_MAG");
+  EXPECT_EQ(le(rig.can.object(64, 0x6064, 0)), 50000u);
+  EXPECT_NEAR(instr->number(), 4.0 + 0.002 * 47000, 1e-9) << "the last segment extended";
+  std->selectionKey(0);
+  press("B_SET_RQI_ENC_ZOOM_STD_MAG");
+  EXPECT_EQ(le(rig.can.object(64, 0x6064, 0)), 1500u);
+  EXPECT_DOUBLE_EQ(instr->number(), 1.5);
+  var->number(3);
+  press("B_SET_RQI_ENC_ZOOM_VAR_MAG");
+  EXPECT_EQ(le(rig.can.object(64, 0x6064, 0)), 2500u);
+  EXPECT_DOUBLE_EQ(instr->number(), 3.0);
+  rig.can.set<int32_t>(64, 0x6064, 0, 5000);  // magnification 8, beyond the cell's 6
+  press("B_GET_RQI_ENC_ZOOM_VAR_MAG");
+  EXPECT_DOUBLE_EQ(var->number(), 3.0);
+  rig.can.set<int32_t>(64, 0x6064, 0, 1750);
+  press("B_GET_RQI_ENC_ZOOM_VAR_MAG");
+  EXPECT_DOUBLE_EQ(var->number(), 1.75);
+  EXPECT_EQ(userAbortFlag, 0);
+
+  press("B_LOCK_RQI_ENC_ZOOM");
+  EXPECT_EQ(userAbortFlag, 0);
+  var->number(4);
+  press("B_SET_RQI_ENC_ZOOM_VAR_MAG");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_NE(app->errorNum(), 0);
+  EXPECT_EQ(le(rig.can.object(64, 0x6064, 0)), 1750u) << "a locked zoom stays";
+  press("B_UNLOCK_RQI_ENC_ZOOM");
+  press("B_SET_RQI_ENC_ZOOM_VAR_MAG");
+  EXPECT_EQ(userAbortFlag, 0);
+  EXPECT_EQ(le(rig.can.object(64, 0x6064, 0)), 3000u);
+
+  // The node moved by hand: its event (kind 41) reaches the manager through the application.
+  rig.can.set<int32_t>(64, 0x6064, 0, 2250);
+  gpEvent moved{};
+  moved.type = kEvCan41;
+  app->processInstrumentEvent(&moved);
+  EXPECT_DOUBLE_EQ(instr->number(), 2.5);
+
+  acqParms ap{};
+  ap.enc_zoom_mag = 2.5;
+  zoom->perform(rt::sel<"setAttrCellsFromAcqParms:">, rt::Value::record(&ap, 0));
+  EXPECT_DOUBLE_EQ(data->number(), 2.5);
+  ap.enc_zoom_mag = 0;
+  zoom->perform(rt::sel<"setAttrCellsFromAcqParms:">, rt::Value::record(&ap, 0));
+  EXPECT_EQ(data->dataValid(), 0);
+
+  z->config = 0;
+  zoom->perform(rt::sel<"newInstrHardware">);
+  ASSERT_EQ(std->size(), 1);
+  EXPECT_STREQ(std->labelAt(0), "None");
+  press("B_SET_RQI_ENC_ZOOM_MIN_MAG");
+  EXPECT_EQ(app->errorNum(), 566);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
 }
 
 // The spherical distortion calibration on the simulated instrument's sphere: measured by the

@@ -338,7 +338,8 @@ TEST_F(OrvaneCalTest, TheApplicationsZoomManagerTellsThePanel) {
   auto* mgr = static_cast<RqiEncZoomMgr*>(RqiEncZoomMgr::newForModel(RqiEncZoomMgr::staticClass(), client));
   client->calibratorObj = cal;
   double mag = -1;
-  EXPECT_EQ(mgr->getRqiEncZoomCurMag(&mag), ERR_SYS_INFO_NOT_AVAIL);
+  // Without an instrument there is no zoom to read: no magnification, and nothing to refuse.
+  EXPECT_EQ(mgr->getRqiEncZoomCurMag(&mag), 0);
   EXPECT_EQ(mag, 0.0);
   sysInfo plain{};
   client->si = &plain;

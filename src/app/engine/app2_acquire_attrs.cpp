@@ -120,6 +120,11 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
   if (appFeaturesPtr() && appFeaturesPtr()->autoNullFeature)
     if (rt::Object* m = autoNullMgr(); m && m->respondsTo(rt::sel<"updateAttributes:">))
       m->perform(rt::sel<"updateAttributes:">, rt::Value::record(&acqParms_, 0));
+  if (appFeaturesPtr() && appFeaturesPtr()->radCrvFeature)
+    if (rt::Object* m = radCrvMgr(); m && m->respondsTo(rt::sel<"updateAttributes:">))
+      m->perform(rt::sel<"updateAttributes:">, rt::Value::record(&acqParms_, 0));
+  if (rt::Object* m = getRqiEncZoomMgr(); m && m->respondsTo(rt::sel<"setAttrCellsFromAcqParms:">))
+    m->perform(rt::sel<"setAttrCellsFromAcqParms:">, rt::Value::record(&acqParms_, 0));
   const AcqContext& cx = acqContext_;
   setNumber(this, "A_F_NUMBER", cx.numericAperture > 0 ? 1 / (2 * cx.numericAperture) : 0);
   setNumber(this, "A_EXIT_PUPIL_DIAM", cx.exitPupilDiam);

@@ -240,6 +240,13 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
   // 9. The nulling settings, then focus and tilt.
   if (board && appFeaturesPtr() && appFeaturesPtr()->autoNullFeature)
     if (int32_t m = autoNullSettings(ap, si, 0x40)) return m;
+  if (board && appFeaturesPtr() && appFeaturesPtr()->radCrvFeature && radCrvMgr() &&
+      radCrvMgr()->respondsTo(rt::sel<"setAcqParms:sysInfoPtr:options:">))
+    if (int32_t m = int32_t(radCrvMgr()
+                                ->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(ap, 0),
+                                          rt::Value::record(si, 0), 0x100)
+                                .integer()))
+      return m;
   if (board) {
     ap->auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
     ap->auto_center_on = ap->auto_center != 0;
@@ -732,6 +739,13 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
     for (uint32_t stage : {0x40u, 0x80u})
       if (options & stage)
         if (int32_t m = autoNullSettings(ap, si, stage)) return m;
+  // The radius manager's group (0x100) and its calibration mode (0x200).
+  if ((options & 0x300u) && radCrvMgr() && radCrvMgr()->respondsTo(rt::sel<"setAcqParms:sysInfoPtr:options:">))
+    if (int32_t m = int32_t(radCrvMgr()
+                                ->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(ap, 0),
+                                          rt::Value::record(si, 0), options & 0x300u)
+                                .integer()))
+      return m;
   // 21 to 23. The instrument and the part.
   if (valueCellWithIdent("P_DMI_AVG")) ap->dmi_avg = int32_t(numberOf(this, "P_DMI_AVG"));
   ap->camera_width = int16_t(camera().width), ap->camera_height = int16_t(camera().height);

@@ -239,8 +239,8 @@ App2* App2::acquireOptions(int32_t options) {
     msg = kMsgLateralCal;
   auto readZoom = [&]() -> int32_t {
     if (!encZoom || !encZoom->respondsTo(rt::sel<"getRqiEncZoomCurMag:">)) return 0;
-    const int e = int(encZoom->perform(rt::sel<"getRqiEncZoomCurMag:">, rt::Value::record(&encZoomMag, 0)).integer());
-    return e ? errorNumToMessage(e) : 0;
+    // The manager answers the message of a failed read itself.
+    return int32_t(encZoom->perform(rt::sel<"getRqiEncZoomCurMag:">, rt::Value::record(&encZoomMag, 0)).integer());
   };
   if (msg) {
     // refused above

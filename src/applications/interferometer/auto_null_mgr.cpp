@@ -286,6 +286,9 @@ FILE* open_debug_file(const char* name, std::string* dir) {
 // The library error's message, or the message itself.
 int32_t message_of(int err) { return err ? errorNumToMessage(err) : 0; }
 
+// The rough search gives up after this many steps without a wave's change.
+constexpr int kMaxRoughSteps = 1000;
+
 // Stage positions and travel per wave are in inches; the calibration's debug file writes them in
 // metres, as its labels say.
 constexpr double kInchMetres = 0.0254;
@@ -541,9 +544,12 @@ int32_t AutoNullMgr::execAutoNull() {
   if (lock) lock->releaseLock();
   remove_busy_box(warning);
   if (refused) {
-    // The stage's reason is not the user's business: the run failed inside the program.
+    // The user can act on why the stage would not be held (not homed, in use, no controller),
+    // so the reason is shown rather than an internal error.
+    const std::string reason = refused->str();
     refused->free();
-    result = kMsgInternal;
+    a->errorMessageSTR(reason.c_str());
+    result = -1;
   }
   return result;
 }
@@ -1223,6 +1229,34 @@ int32_t AutoNullMgr::autoNullCalibrate(int32_t tiltX, int32_t tiltY, int32_t foc
   return result;
 }
 
+bool auto_null_cal_fit(const double* x, const double* y, int n, double* slope, double* quality) {
+  *slope = 0, *quality = 0;
+  if (n < 2) return false;
+  // Positions are inches from the stage's origin and move by thousandths of an inch: about the
+  // first point they keep their digits, and the sums stay in double precision.
+  const double x0 = x[0];
+  double sx = 0, sxx = 0, sy = 0, syy = 0, sxy = 0;
+  for (int i = 0; i < n; ++i) {
+    const double u = x[i] - x0;
+    sx += u, sxx += u * u, sy += y[i], syy += y[i] * y[i], sxy += u * y[i];
+  }
+  const double m = n, vx = m * sxx - sx * sx, vy = m * syy - sy * sy, cxy = m * sxy - sx * sy;
+  if (!(vx > 0) || !(vy > 0) || cxy == 0) return false;
+  *slope = vx / cxy;
+  *quality = cxy * cxy / (vx * vy);
+  return std::isfinite(*slope);
+}
+
+int32_t AutoNullMgr::roughSearchFailed(const char* axis, int steps) {
+  char text[240];
+  std::snprintf(text, sizeof text,
+                " Auto null calibration stopped for %s. \n It did not change by one wave in %d steps. \n Check "
+                "the calibration step. ",
+                axis, steps);
+  if (App2* a = app()) a->errorMessageSTR(text);
+  return -1;
+}
+
 int32_t AutoNullMgr::autoNullCalAxis(int row, float* out, acParms* ac, acqParms* ap, sysInfo* si, mcInfo* mc,
                                      FILE* debug) {
   if (!si) return message_of(ERR_SYS_INFO_NOT_AVAIL);
@@ -1265,8 +1299,17 @@ int32_t AutoNullMgr::autoNullCalAxis(int row, float* out, acParms* ac, acqParms*
   // A step that cannot move the axis would search for ever.
   float commanded = start;
   if (!motion && !result && !(commanded + step != commanded && step > 0)) result = kMsgInvalidParam;
+  // The search also ends at the end of the axis's range or after a fixed count of steps without
+  // the quantity changing by a wave: the step is too small or the axis does not act on the
+  // cavity, and stepping on would only wear the stage.
+  int steps = 0;
   while (!motion && !result) {
+    if (steps == kMaxRoughSteps || !mc_coord_in_range(mc, axis, commanded + step)) {
+      result = roughSearchFailed(kAutoNullAxisNames[row], steps);
+      break;
+    }
     commanded += step;
+    ++steps;
     if ((motion = moveTo(commanded)) || (result = measure(&value))) break;
     if (debug) std::fprintf(debug, "Value: %g (waves) Position: %g (m)\n", value, commanded * kInchMetres);
     if (std::fabs(value - first) >= 1) break;
@@ -1278,10 +1321,9 @@ int32_t AutoNullMgr::autoNullCalAxis(int row, float* out, acParms* ac, acqParms*
     if (debug) std::fprintf(debug, "Rough step: %g (m/wave)\n", fine * kInchMetres);
     motion = moveTo(start);
   }
-  // The sums in double precision: positions inches from the origin move by thousandths, and in
-  // single precision n Sxx - Sx^2 would be mostly rounding.
-  double sx = 0, sxx = 0, sy = 0, syy = 0, sxy = 0;
   constexpr int kPoints = 10;
+  double xs[kPoints] = {}, ys[kPoints] = {};
+  int points = 0;
   if (!motion && !result && debug) std::fprintf(debug, "Begin fine step calculation.\n");
   commanded = start;
   for (int k = 0; k < kPoints && !motion && !result; ++k) {
@@ -1289,18 +1331,17 @@ int32_t AutoNullMgr::autoNullCalAxis(int row, float* out, acParms* ac, acqParms*
     float x = 0;
     if ((result = measure(&y)) || (motion = mc_get_pos(mc, axis, &x))) break;
     if (debug) std::fprintf(debug, "Val: %g Pos: %g\n", y, x * kInchMetres);
-    sx += x, sxx += double(x) * x, sy += y, syy += y * y, sxy += x * y;
+    xs[points] = x, ys[points] = y, ++points;
     commanded += fine;
     motion = moveTo(commanded);
   }
   remove_busy_box(box);
   if (!motion && !result) {
-    const double m = kPoints, vx = m * sxx - sx * sx, vy = m * syy - sy * sy, cxy = m * sxy - sx * sy;
-    const double slope = vx / cxy;
-    const double quality = vx > 0 && vy > 0 ? cxy * cxy / (vx * vy) : 0;
+    double slope = 0, quality = 0;
+    const bool fitted = auto_null_cal_fit(xs, ys, points, &slope, &quality);
     if (debug) std::fprintf(debug, "Calclulation complete.\nCalibrated step: %g\n", slope * kInchMetres);
     const float factor = float(convert_length_units(slope, kInches, kMicrometers));
-    if (!std::isfinite(slope)) {
+    if (!fitted) {
       // Values that did not change with the travel give no factor at all.
       *out = 0;
       result = kMsgPoorCorrelation;

@@ -28,6 +28,11 @@ struct sysInfo;
 int auto_null_mode_has_tilt(int mode);
 int auto_null_mode_has_z(int mode);
 
+// The straight line of the step calibration's fine step through n (position, value) points:
+// the slope of position against value and r squared. False when the points give no line (fewer
+// than two, equal positions or equal values): a poor fit.
+bool auto_null_cal_fit(const double* x, const double* y, int n, double* slope, double* quality);
+
 class AutoNullMgr : public AssistMgr {
   TS_OBJECT(AutoNullMgr)
  public:
@@ -128,6 +133,9 @@ class AutoNullMgr : public AssistMgr {
   AutoNullMgr* userCalibrate(bool catseye);
   int32_t autoNullCalAxis(int row, float* out, acParms* ac, acqParms* ap, sysInfo* si, mcInfo* mc, FILE* debug);
   int32_t userDosentWantToContinue(const char* axis, int more);
+  // The rough search of an axis found no wave's change within its travel or step count: the
+  // reason goes to the application (-1).
+  int32_t roughSearchFailed(const char* axis, int steps);
   int32_t acquireConnectedPhaseData(datamat* map, sysInfo* si, acParms* ac, const windowInfo* window, acqParms* ap,
                                     fbmat* fb);
 

@@ -77,6 +77,9 @@ struct mcInfo {
   mcAxis axis[kMcAxes];
   uint16_t x_axis, y_axis, z_axis, r_axis, p_axis, t_axis;
   uint16_t A_axis, a_axis, B_axis, b_axis;
+  // The axis whose raw counts read the Z encoder (MC_AXIS_NOT_FOUND: none): the Z axis itself when
+  // the configuration names an encoder type.
+  uint16_t z_encoder_axis;
   uint16_t poll_ms;
   uint8_t joystick_bits;  // bit i: joystick of axis i in force
   uint8_t* joystick_stack;

@@ -126,6 +126,7 @@ int init_steps(sysInfo* si, mcInfo* mc, const char* config_path, const char* dev
   mc->a_axis = mc_axis_index(mc, 'a');
   mc->B_axis = mc_axis_index(mc, 'B');
   mc->b_axis = mc_axis_index(mc, 'b');
+  mc->z_encoder_axis = mc->z_enc_type ? mc->z_axis : MC_AXIS_NOT_FOUND;
   for (int i = 0; i < kMcAxes && !err; ++i) {
     if (!mc->axis[i].active) continue;
     mc->axis[i].mode = -1;
