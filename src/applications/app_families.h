@@ -116,7 +116,7 @@ TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
                                192, 195, 1102, 1201)
              // A film measurement is saved as one file of its top, thickness and secondary
              // surfaces; anything else as the plain data set.
-             rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);
+             rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;
              rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }
              // "new": the whole construction, then the family's label.
              static App* newMicroscope(const rt::Class* cls);

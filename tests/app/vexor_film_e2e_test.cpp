@@ -2,7 +2,8 @@
 // profiler: the system characterisation made first by a measurement of the bare flat, then the
 // film's scan in the Films resolution, whose thickness map is the film's optical depth over the
 // index of refraction the user gave. The film save's file is read back by an outside reader
-// (tools/read_data_sets.py), which turns each data set's counts into metres from its own header.
+// (tools/read_data_sets.py), which turns each data set's counts into metres from its own header;
+// the automatic save and a script's save write the same three surfaces.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,7 +46,7 @@ std::vector<Set> read_sets(const std::string& path) {
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string s; words >> s;) w.push_back(s);
-    if (w.size() < 7) continue;
+    if (w.size() < 7 || w[0].find_first_not_of("-0123456789") != std::string::npos) continue;
     sets.push_back({std::atoi(w[0].c_str()), std::atoll(w[w.size() - 2].c_str()), std::atof(w.back().c_str())});
   }
   return sets;
@@ -102,6 +103,24 @@ void measure_film(const Row& row) {
                      .as<rt::CharString>()),
             "");
   const std::vector<Set> sets = read_sets(here.path() + "/film.dat");
+  // The automatic save and a script's save (through the data set it names) write the same file.
+  ParamCell* dir = app->cellWithIdent("P_AUTO_SAVE_DATA_DIR");
+  ParamCell* file = app->cellWithIdent("P_AUTO_SAVE_DATA_FILE");
+  ASSERT_TRUE(dir && file);
+  EXPECT_EQ(take(dir->valueDescr(("\"" + here.path() + "\"").c_str())), "");
+  EXPECT_EQ(take(file->valueDescr("\"auto.dat\"")), "");
+  app->errorReportMode(0)->autoSaveData();
+  EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
+  EXPECT_EQ(take(static_cast<DataSet*>(app)->saveDataToAsWith((here.path() + "/script.dat").c_str(), 2, 0)), "");
+  for (const char* copy : {"/auto.dat", "/script.dat"}) {
+    const std::vector<Set> again = read_sets(here.path() + copy);
+    ASSERT_EQ(again.size(), sets.size()) << copy;
+    for (size_t k = 0; k < sets.size(); ++k) {
+      EXPECT_EQ(again[k].type, sets[k].type) << copy;
+      EXPECT_EQ(again[k].valid, sets[k].valid) << copy;
+      EXPECT_DOUBLE_EQ(again[k].mean, sets[k].mean) << copy;
+    }
+  }
   ASSERT_EQ(sets.size(), 3u);
   EXPECT_EQ(sets[0].type, 301);
   EXPECT_EQ(sets[1].type, 302);
