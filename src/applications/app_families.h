@@ -136,8 +136,11 @@ TS_LEAST_APP(EdgeApp, VexorApp);
 TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; }
              // The scanner's calibration on a step of known height, and its reset to 1.
              App* createActuators() override; App* createParameters() override; App* userAutoStepCal();
+             // Its own five cells: the intensity map and profile, the steps map and profile and the
+             // ramp-slope map, offered in three named menus.
+             App* createChildren() override; rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              App* userResetCal(); static App* newStepHt(const rt::Class* cls); private: App* calFailure(int32_t message, int32_t fileError);
-             NumPC* avgs_ = nullptr; NumPC* nominal_ = nullptr;);
+             NumPC* avgs_ = nullptr; NumPC* nominal_ = nullptr; DataCell* cells_[5] = {};);
 // Its roughness/waviness map with the map's profile cell; the peaks/valleys and summits cells
 // come with their own analyses.
 TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override;);

@@ -165,6 +165,76 @@ TEST(VexorApps, WallAngleButtonsCellsAndMenu) {
   resetStartupOptions();
 }
 
+// The step-height application's own five cells, and its data-set menu of named menus: each item
+// sends the given operation to the given receiver with its cell; the ramp-slope map only in
+// diagnostics mode.
+TEST(VexorApps, StepHeightTreeAndDataSetMenu) {
+  for (bool diag : {false, true}) {
+    SCOPED_TRACE(diag ? "diagnostics" : "plain");
+    resetStartupOptions();
+    startupSettings.diagnosticsEnabled = diag ? 1 : 0;
+    const rt::Class* k = rt::class_named("StepHtApp");
+    ASSERT_NE(k, nullptr);
+    App* app = k->perform(rt::sel<"new">).as<App>();
+    ASSERT_NE(app, nullptr);
+    // The tree: class, label and the parent's position in this list (-1 the application).
+    const struct {
+      const char* cls;
+      const char* label;
+      int parent;
+    } tree[] = {{"IyMatDC", "Intensity Map", -1},
+                {"IySlcDC", "Intensity Profile", 0},
+                {"StepHtMatDC", "Steps Map", -1},
+                {"StepHtSlcDC", nullptr, 2},
+                {"RampSlopeMatDC", "Ramp Slope Map", -1}};
+    std::vector<DataCell*> cells;
+    for (const auto& row : tree) {
+      DataCell* found = nullptr;
+      for (uint32_t i = 0; i < app->datasets()->size() && !found; ++i)
+        if (rt::Object* d = app->datasets()->at(int(i)); d->isMemberOf(rt::class_named(row.cls)))
+          found = static_cast<DataCell*>(d);
+      ASSERT_NE(found, nullptr) << row.cls;
+      if (row.label) EXPECT_STREQ(found->labelSTR(), row.label);
+      EXPECT_EQ(found->parent(), row.parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(row.parent)]) << row.cls;
+      cells.push_back(found);
+    }
+    EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+    EXPECT_EQ(app->lookupCell("APP/D_REF_TST_MAT"), cells[2]) << "the steps map stands where scripts look for it";
+    EXPECT_EQ(cells[4]->menuKey() != 0, diag);
+    // Nothing of the inherited tree: no test/reference map, no test maps.
+    for (const char* absent : {"PhRefTstDC", "PhTstDC", "SynthFrMatDC"}) {
+      for (uint32_t i = 0; i < app->datasets()->size(); ++i) {
+        EXPECT_FALSE(app->datasets()->at(int(i))->isMemberOf(rt::class_named(absent))) << absent;
+      }
+    }
+
+    auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                      .as<rt::OrdCltn>();
+    ASSERT_NE(menus, nullptr);
+    std::vector<std::string> got;
+    for (uint32_t i = 0; i < menus->size(); ++i) {
+      auto* menu = static_cast<Menu*>(menus->at(int(i)));
+      std::string line = menu->str();
+      rt::OrdCltn* items = menu->children();
+      for (uint32_t j = 0; items && j < items->size(); ++j) {
+        auto* item = static_cast<Menu1*>(items->at(int(j)));
+        const auto at = std::find(cells.begin(), cells.end(), item->dataObject());
+        line += std::string(" ") + item->str() + "=" + std::to_string(at - cells.begin());
+        EXPECT_EQ(item->selector(), rt::intern("menuSelection:"));
+        EXPECT_EQ(item->receiver(), static_cast<rt::Object*>(app));
+      }
+      got.push_back(line);
+    }
+    menus->freeContents();
+    menus->free();
+    std::vector<std::string> want{"Intensity Map=0 Profile=1", "Steps Map=2 Profile=3"};
+    if (diag) want.push_back("Ramp Slope Map=4");
+    EXPECT_EQ(got, want);
+    app->free();
+  }
+  resetStartupOptions();
+}
+
 // Any change of the correction's choice or of a pole-region value is announced as
 // poleRegionOffset, also while the correction is "None"; other cells are not.
 TEST(VexorApps, PoleRegionChangesAnnounceThePoleOffset) {

@@ -206,4 +206,24 @@ rt::OrdCltn* data_set_menu(rt::Sel op, rt::Object* receiver, std::initializer_li
   return out;
 }
 
+rt::OrdCltn* grouped_data_set_menu(rt::Sel op, rt::Object* receiver, std::initializer_list<NamedMenu> menus) {
+  auto* out = rt::make<rt::OrdCltn>();
+  const rt::Class* menuClass = rt::class_named("Menu1");
+  if (!menuClass) return out;
+  for (const NamedMenu& m : menus) {
+    rt::Object* menu = nullptr;
+    for (const MenuItem& item : m.items) {
+      if (!item.cell) continue;
+      rt::Object* entry = menuClass->perform(rt::sel<"str:">, item.label).obj();
+      if (!entry) continue;
+      entry->perform(rt::sel<"selector:receiver:">, op, receiver);
+      entry->perform(rt::sel<"dataObject:">, static_cast<rt::Object*>(item.cell));
+      if (!menu) menu = menuClass->perform(rt::sel<"str:">, m.label).obj();
+      if (menu) menu->perform(rt::sel<"append:">, entry);
+    }
+    if (menu) out->add(menu);
+  }
+  return out;
+}
+
 }  // namespace procedure

@@ -8,6 +8,8 @@
 #include "app/app_cell_values.h"
 #include "app/data_prompts.h"
 #include "applications/app_families.h"
+#include "applications/interferometer/procedure_apps.h"
+#include "cells/cell_makers.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "instrument/inst_dispatch.h"
@@ -90,6 +92,41 @@ App* StepHtApp::createActuators() {
   addActuator(button(this, "Auto Step Cal", "B_AUTO_STEP_CAL", "userAutoStepCal"));
   addActuator(button(this, "Reset Cal", "B_RESET_CAL", "userResetCal"));
   return this;
+}
+
+// Only its own five cells, each one of the application's data sets; the ramp-slope map is offered
+// in diagnostics mode alone.
+App* StepHtApp::createChildren() {
+  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* height = heightUnitsConverter();
+  const auto bothConverters = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
+  DataCell* iy = procedure::intensity_map(this);
+  DataCell* iyProfile =
+      iy ? procedure::attach(this, make_cell("IySlcDC", bothConverters, {this, lateral, rt::Value()}), iy,
+                             "Intensity Profile")
+         : nullptr;
+  DataCell* steps = procedure::attach(this, make_cell("StepHtMatDC", bothConverters, {this, lateral, height}), this,
+                                      "Steps Map");
+  if (steps) steps->dataSelector(rt::sel<"cnmatPtr">);
+  DataCell* stepsProfile =
+      steps ? procedure::attach(this, make_cell("StepHtSlcDC", bothConverters, {this, lateral, height}), steps) : nullptr;
+  DataCell* rampSlope = make_cell("RampSlopeMatDC", rt::sel<"masterModel:">, {this});
+  if (rampSlope) {
+    rampSlope->dataSelector(rt::sel<"rampSlopeMatPtr">)->dataValidSelector(rt::sel<"rampSlopeDataValid">);
+    if (!startupSettings.diagnosticsEnabled) rampSlope->menuKey(0);
+    procedure::attach(this, rampSlope, this, "Ramp Slope Map");
+  }
+  DataCell* made[5] = {iy, iyProfile, steps, stepsProfile, rampSlope};
+  for (int k = 0; k < 5; ++k) cells_[k] = made[k];
+  return this;
+}
+
+rt::OrdCltn* StepHtApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  const bool diag = startupSettings.diagnosticsEnabled != 0;
+  return procedure::grouped_data_set_menu(op, receiver,
+                                          {{"Intensity", {{"Map", cells_[0]}, {"Profile", cells_[1]}}},
+                                           {"Steps", {{"Map", cells_[2]}, {"Profile", cells_[3]}}},
+                                           {"Ramp Slope", {{"Map", diag ? cells_[4] : nullptr}}}});
 }
 
 App* StepHtApp::createParameters() {

@@ -19,7 +19,8 @@ TS_LEAST_APP_CLASS(MagHdApp2, VexorApp);
 TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset));
 TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp, TS_OP("poleRegionOffset", poleRegionOffset));
 TS_LEAST_APP_CLASS(EdgeApp, VexorApp);
-TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal));
+TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(AdvTextApp, VexorApp);
 TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp, TS_OP("poleRegionOffset", poleRegionOffset));
 TS_LEAST_APP_CLASS(WallAngApp, VexorApp, TS_FACTORY("new", newWallAng),
