@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/app.h"
+#include "app/build/app_builder.h"
+#include "hardware/recording_host.h"
+#include "results/numeric/limits_status_mgr.h"
+#include "support/capture_printf.h"
+#include "support/temp_working_dir.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "runtime/ord_cltn.h"
@@ -232,6 +238,57 @@ TEST(VexorApps, StepHeightTreeAndDataSetMenu) {
     EXPECT_EQ(got, want);
     app->free();
   }
+  resetStartupOptions();
+}
+
+// The customer limits file of the working directory: loaded whole by a magnetic-head application
+// alone, its full path logged; a malformed one is refused with a message and changes nothing.
+TEST(VexorApps, TheCustomerLimitsFileIsLoadedOnlyWhole) {
+  TempWorkingDir here;
+  std::vector<std::string> seen;
+  RecordingHost host{&seen};
+  const std::string header = "# Quor Tessaray Failure Status Logic\n";
+  auto rules = [](App* app) {
+    auto* m = dynamic_cast<LimitsStatusMgr*>(app->limitsStatusMgr());
+    return m ? int(m->ruleCount()) : -1;
+  };
+  const struct {
+    const char* name;
+    const char* cls;
+    std::string text;
+    int rules;
+    int32_t flag;
+    const char* logged;  // the log line's start, null for none
+    const char* shown;   // part of the error box, null for none
+  } rows[] = {
+      {"loaded", "MagHdApp", header + "C \"Crown\" \"rms\" any\n", 1, 1, "Customer limits loaded from ", nullptr},
+      {"not the class", "MagHdApp2", header + "C \"Crown\" \"rms\" any\n", 0, 0, nullptr, nullptr},
+      {"malformed", "MagHdApp", "# Some Other File\n", 0, 0, "Customer limits file ", "corvale.lim, line 1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream("corvale.lim", std::ios::binary) << row.text;
+    customerLimitsLoaded = 0;
+    seen.clear();
+    CapturePrintf cap;
+    App* app = made(row.cls);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(rules(app), row.rules);
+    EXPECT_EQ(customerLimitsLoaded, row.flag);
+    if (row.logged) {
+      EXPECT_NE(cap.text().find(std::string(row.logged) + here.path() + "/corvale.lim"), std::string::npos)
+          << cap.text();
+    }
+    if (row.shown) {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_NE(seen[0].find(" The limits logic file is not loaded: "), std::string::npos) << seen[0];
+      EXPECT_NE(seen[0].find(row.shown), std::string::npos) << seen[0];
+    } else {
+      EXPECT_TRUE(seen.empty());
+    }
+    app->free();
+  }
+  customerLimitsLoaded = 0;
   resetStartupOptions();
 }
 
