@@ -200,7 +200,9 @@ TEST(VexorApps, StepHeightTreeAndDataSetMenu) {
         if (rt::Object* d = app->datasets()->at(int(i)); d->isMemberOf(rt::class_named(row.cls)))
           found = static_cast<DataCell*>(d);
       ASSERT_NE(found, nullptr) << row.cls;
-      if (row.label) EXPECT_STREQ(found->labelSTR(), row.label);
+      if (row.label) {
+        EXPECT_STREQ(found->labelSTR(), row.label);
+      }
       EXPECT_EQ(found->parent(), row.parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(row.parent)]) << row.cls;
       cells.push_back(found);
     }
