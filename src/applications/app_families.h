@@ -143,7 +143,13 @@ TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { retur
              NumPC* avgs_ = nullptr; NumPC* nominal_ = nullptr; DataCell* cells_[5] = {};);
 // Its roughness/waviness map with the map's profile cell; the peaks/valleys and summits cells
 // come with their own analyses.
-TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override;);
+TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override; static App* newAdvText(const rt::Class* cls);
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             // Texture needs the lateral scale: without a lateral calibration processing stops.
+             DataCell* process() override;
+             // The roughness/waviness map follows the mask editor.
+             App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             private: DataCell* cells_[7] = {};);
 TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS);
 // Its own short button set, its wall-angle map split into the raised and recessed bands, and a
 // flat data-set menu of all nine cells.

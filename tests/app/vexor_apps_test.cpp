@@ -12,12 +12,14 @@
 #include "app/build/app_builder.h"
 #include "hardware/recording_host.h"
 #include "results/numeric/limits_status_mgr.h"
+#include "results/unit_converters/height_cvtrs.h"
 #include "support/capture_printf.h"
 #include "support/temp_working_dir.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -240,6 +242,79 @@ TEST(VexorApps, StepHeightTreeAndDataSetMenu) {
     EXPECT_EQ(got, want);
     app->free();
   }
+  resetStartupOptions();
+}
+
+// The advanced texture application: its own seven cells, its menus of two groups and two entries,
+// and processing refused without a lateral calibration.
+TEST(VexorApps, AdvancedTextureTreeMenuAndLateralCheck) {
+  App* app = made("AdvTextApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "Advanced Texture Application");
+  const struct {
+    const char* cls;
+    const char* ident;
+    int parent;  // position in this list, -1 the application
+  } tree[] = {{"IyMatDC", "D_IY_MAT", -1},      {"SynthFrMatDC", "D_SYNTH_FR_MAT", -1},
+              {"IySlcDC", "D_IY_SLC", 0},        {"AdvTextMatDC", "D_ADV_TEXT_MAT", -1},
+              {"AdvTextSlcDC", "D_PH_SLC", 3},   {"PeaksValleysDC", "D_PEAKS_VALLEYS", 3},
+              {"SummitsDC", "D_SUMMITS", 3}};
+  std::vector<DataCell*> cells;
+  std::vector<std::string> classes;
+  for (uint32_t i = 0; i < app->datasets()->size(); ++i)
+    if (rt::Object* d = app->datasets()->at(int(i)); d != app && d->isKindOf(DataCell::staticClass()) &&
+                                                     !d->isMemberOf(rt::class_named("ProcessDC"))) {
+      cells.push_back(static_cast<DataCell*>(d));
+      classes.push_back(d->isA()->name());
+    }
+  ASSERT_EQ(cells.size(), 7u) << ::testing::PrintToString(classes);
+  for (size_t k = 0; k < 7; ++k) {
+    SCOPED_TRACE(tree[k].cls);
+    EXPECT_EQ(classes[k], tree[k].cls);
+    EXPECT_STREQ(cells[k]->identSTR(), tree[k].ident);
+    EXPECT_EQ(cells[k]->parent(), tree[k].parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(tree[k].parent)]);
+  }
+  EXPECT_STREQ(cells[0]->labelSTR(), "Intensity Map");
+  EXPECT_STREQ(cells[2]->labelSTR(), "Intensity Profile");
+  EXPECT_STREQ(cells[5]->labelSTR(), "Peaks/Valleys Map");
+  EXPECT_STREQ(cells[6]->labelSTR(), "Summits Map");
+  EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+  auto* slope = dynamic_cast<SlUnCvtr*>(app->slopeUnitsConverter());
+  ASSERT_NE(slope, nullptr);
+  EXPECT_EQ(slope->client(), static_cast<rt::Object*>(cells[3])) << "the slopes are the roughness map's";
+
+  auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                    .as<rt::OrdCltn>();
+  ASSERT_NE(menus, nullptr);
+  std::vector<std::string> got;
+  auto position = [&](rt::Object* o) { return std::to_string(std::find(cells.begin(), cells.end(), o) - cells.begin()); };
+  for (uint32_t i = 0; i < menus->size(); ++i) {
+    auto* menu = static_cast<Menu1*>(menus->at(int(i)));
+    std::string line = menu->str();
+    if (menu->dataObject()) line += "=" + position(menu->dataObject());
+    rt::OrdCltn* items = menu->children();
+    for (uint32_t j = 0; items && j < items->size(); ++j) {
+      auto* item = static_cast<Menu1*>(items->at(int(j)));
+      line += std::string(" ") + item->str() + "=" + position(item->dataObject());
+    }
+    got.push_back(line);
+  }
+  menus->freeContents();
+  menus->free();
+  EXPECT_EQ(got, (std::vector<std::string>{"Intensity Map=0 Profile=2 Synthetic Fringes=1",
+                                           "Roughness/Waviness Map=3 Profile=4", "Peaks/Valleys=5", "Summits=6"}));
+
+  // Any lateral resolution passes; exactly 0 stops the processing with its message.
+  for (double res : {0.0, 1e-9}) {
+    userAbortFlag = 0;
+    app->errorNum(0);
+    app->lateralRes(res);
+    app->process();
+    EXPECT_EQ(userAbortFlag, res == 0 ? 1 : 0) << res;
+    EXPECT_EQ(app->errorNum(), res == 0 ? 679 : 0) << res;
+  }
+  userAbortFlag = 0;
+  app->free();
   resetStartupOptions();
 }
 

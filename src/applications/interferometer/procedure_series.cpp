@@ -210,14 +210,24 @@ rt::OrdCltn* grouped_data_set_menu(rt::Sel op, rt::Object* receiver, std::initia
   auto* out = rt::make<rt::OrdCltn>();
   const rt::Class* menuClass = rt::class_named("Menu1");
   if (!menuClass) return out;
+  auto entryOf = [&](const char* label, DataCell* cell) {
+    rt::Object* entry = menuClass->perform(rt::sel<"str:">, label).obj();
+    if (!entry) return entry;
+    entry->perform(rt::sel<"selector:receiver:">, op, receiver);
+    entry->perform(rt::sel<"dataObject:">, static_cast<rt::Object*>(cell));
+    return entry;
+  };
   for (const NamedMenu& m : menus) {
+    if (m.items.size() == 1 && !m.items.begin()->label) {
+      if (DataCell* cell = m.items.begin()->cell)
+        if (rt::Object* entry = entryOf(m.label, cell)) out->add(entry);
+      continue;
+    }
     rt::Object* menu = nullptr;
     for (const MenuItem& item : m.items) {
       if (!item.cell) continue;
-      rt::Object* entry = menuClass->perform(rt::sel<"str:">, item.label).obj();
+      rt::Object* entry = entryOf(item.label, item.cell);
       if (!entry) continue;
-      entry->perform(rt::sel<"selector:receiver:">, op, receiver);
-      entry->perform(rt::sel<"dataObject:">, static_cast<rt::Object*>(item.cell));
       if (!menu) menu = menuClass->perform(rt::sel<"str:">, m.label).obj();
       if (menu) menu->perform(rt::sel<"append:">, entry);
     }
