@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -316,6 +317,25 @@ TEST(VexorApps, AdvancedTextureTreeMenuAndLateralCheck) {
   userAbortFlag = 0;
   app->free();
   resetStartupOptions();
+}
+
+// The slider applications offer data manipulation only when the diagnostics option was on as the
+// class was first used; each run below is a fresh process, its records not yet filled.
+int32_t manipulate_when(const char* cls, bool diag) {
+  resetStartupOptions();
+  startupSettings.diagnosticsEnabled = diag ? 1 : 0;
+  const rt::Class* k = rt::class_named(cls);
+  App* app = k ? k->perform(rt::sel<"new">).as<App>() : nullptr;
+  return app && app->appFeaturesPtr() ? app->appFeaturesPtr()->manipulateFeature : -1;
+}
+
+TEST(VexorAppsDeathTest, SliderApplicationsManipulateDataOnlyInDiagnostics) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* cls : {"MagHdApp", "MagHdApp2"}) {
+    SCOPED_TRACE(cls);
+    EXPECT_EXIT(std::_Exit(manipulate_when(cls, false)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(manipulate_when(cls, true)), ::testing::ExitedWithCode(1), "");
+  }
 }
 
 // The customer limits file of the working directory: loaded whole by a magnetic-head application

@@ -6,6 +6,7 @@
 #include "applications/interferometer/procedure_apps.h"
 #include "cells/cell_makers.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
 #include "results/unit_converters/height_cvtrs.h"
 #include "units/unit_table.h"
 #include "runtime/class.h"
@@ -59,19 +60,25 @@ appFeatures VexorApp::fill() {
                       &F::antiVibrationFeature, &F::multiTestFeature});
 }
 
-appFeatures MagHdApp::fill() {
-  return features_of({&F::extScanLenFeature, &F::fringeFeature, &F::scanFeature, &F::autoSeqFeature,
-                      &F::autoTiltFeature, &F::environmentalFeature, &F::focusFeature, &F::intensAvgFeature,
-                      &F::lightLevelFeature, &F::manipulateFeature, &F::maskEditorFeature, &F::stageControlFeature,
-                      &F::multiWavelengthFeature, &F::connectAlgFeature, &F::rampCalFeature, &F::scriptFeature,
-                      &F::patternFeature, &F::stitchFeature, &F::zipScanFeature});
+namespace {
+// The slider and head applications' record; data manipulation only for a diagnostics session.
+appFeatures slider_features(bool manipulate) {
+  appFeatures f = features_of({&F::extScanLenFeature, &F::fringeFeature, &F::scanFeature, &F::autoSeqFeature,
+                               &F::autoTiltFeature, &F::environmentalFeature, &F::focusFeature, &F::intensAvgFeature,
+                               &F::lightLevelFeature, &F::maskEditorFeature, &F::stageControlFeature,
+                               &F::multiWavelengthFeature, &F::connectAlgFeature, &F::rampCalFeature,
+                               &F::scriptFeature, &F::patternFeature, &F::stitchFeature, &F::zipScanFeature});
+  f.manipulateFeature = manipulate ? 1 : 0;
+  return f;
 }
-appFeatures MagHdApp2::fill() { return MagHdApp::fill(); }
-appFeatures PoleTipRecApp::fill() {
-  return features_edit(MagHdApp::fill(), {&F::manipulateFeature}, {&F::phaseCorrectionFeature});
-}
+}  // namespace
+
+// Filled once, when the class is first used: the diagnostics option of that moment decides.
+appFeatures MagHdApp::fill() { return slider_features(startupSettings.diagnosticsEnabled != 0); }
+appFeatures MagHdApp2::fill() { return slider_features(startupSettings.diagnosticsEnabled != 0); }
+appFeatures PoleTipRecApp::fill() { return features_edit(slider_features(false), {}, {&F::phaseCorrectionFeature}); }
 appFeatures MRPoleTipRecApp::fill() { return PoleTipRecApp::fill(); }
-appFeatures EdgeApp::fill() { return features_edit(MagHdApp::fill(), {&F::manipulateFeature}, {}); }
+appFeatures EdgeApp::fill() { return slider_features(false); }
 
 appFeatures StepHtApp::fill() {
   return features_of({&F::extScanLenFeature, &F::scanFeature, &F::autoSeqFeature, &F::autoTiltFeature,
