@@ -884,6 +884,12 @@ class App : public DataSet {
   rt::Object* heightUnitsConverter() const { return units_.converter(kHeightCvtr); }
   // Made by createChildren: its client is the first test-area map.
   rt::Object* slopeUnitsConverter() const { return units_.converter(kSlopeCvtr); }
+  // A class whose own tree has no test-area map makes the slope converter of its own map; the
+  // application keeps it as its other converters.
+  App* adoptSlopeUnitsConverter(rt::Object* c) {
+    units_.converters()[kSlopeCvtr] = c;
+    return this;
+  }
   rt::Object* phomHtRatioUnitsConverter() const { return units_.converter(kPhomHtRatioCvtr); }
   // No accelerations or velocities in the base application: a programming error, nil.
   virtual rt::Object* accelerationUnitsConverter();

@@ -52,6 +52,9 @@ bool App::evaluateControlValue(ParamCell* cell, std::string* value, std::string*
   }
   *value = text->str();
   text->free();
+  // A text cell describes its value as a quoted literal: the value is what the quotes hold.
+  if (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') && value->back() == value->front())
+    *value = value->substr(1, value->size() - 2);
   return true;
 }
 

@@ -25,7 +25,8 @@ void AppDesktop::appendFamilyEntries(Menu* newApps, Menu* rqi) {
   peralux->append(entry("Peralux", "newPeraluxApp"));
   Menu* microscope = newApps->append(Menu::str(Menu1::staticClass(), "Microscope"));
   static constexpr const char* kMicroscope[][2] = {
-      {"Microscope", "newVexorApp"}, {"Step Height", "newStepHtApp"}, {"Wall Angle", "newWallAngApp"}};
+      {"Microscope", "newVexorApp"}, {"Step Height", "newStepHtApp"}, {"Wall Angle", "newWallAngApp"},
+      {"Advanced Texture", "newAdvTextApp"}};
   for (const auto& e : kMicroscope) microscope->append(entry(e[0], e[1]));
 }
 

@@ -116,7 +116,7 @@ TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
                                192, 195, 1102, 1201)
              // A film measurement is saved as one file of its top, thickness and secondary
              // surfaces; anything else as the plain data set.
-             rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);
+             rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;
              rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }
              // "new": the whole construction, then the family's label.
              static App* newMicroscope(const rt::Class* cls);
@@ -136,11 +136,20 @@ TS_LEAST_APP(EdgeApp, VexorApp);
 TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; }
              // The scanner's calibration on a step of known height, and its reset to 1.
              App* createActuators() override; App* createParameters() override; App* userAutoStepCal();
+             // Its own five cells: the intensity map and profile, the steps map and profile and the
+             // ramp-slope map, offered in three named menus.
+             App* createChildren() override; rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              App* userResetCal(); static App* newStepHt(const rt::Class* cls); private: App* calFailure(int32_t message, int32_t fileError);
-             NumPC* avgs_ = nullptr; NumPC* nominal_ = nullptr;);
+             NumPC* avgs_ = nullptr; NumPC* nominal_ = nullptr; DataCell* cells_[5] = {};);
 // Its roughness/waviness map with the map's profile cell; the peaks/valleys and summits cells
 // come with their own analyses.
-TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override;);
+TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override; static App* newAdvText(const rt::Class* cls);
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             // Texture needs the lateral scale: without a lateral calibration processing stops.
+             DataCell* process() override;
+             // The roughness/waviness map follows the mask editor.
+             App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             private: DataCell* cells_[7] = {};);
 TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS);
 // Its own short button set, its wall-angle map split into the raised and recessed bands, and a
 // flat data-set menu of all nine cells.

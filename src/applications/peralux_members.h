@@ -19,7 +19,7 @@
   int32_t getMaxAcqSize(void* sysInfoPtr, int32_t cameraSize);                                             \
   void terminate() override;                                                                               \
   /* Every valid data set into one binary file, confocal first; the confocal one alone otherwise. */        \
-  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);                         \
+  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;                \
   rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }                     \
   App* autoSaveData() override;                                                                            \
   void* catseyeAcmatPtr() { return acmatPtr(1); }                                                          \

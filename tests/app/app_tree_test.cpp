@@ -192,8 +192,9 @@ TEST(AppTree, FeatureSetsGiveTheirGroupsAndMiscellaneousButtons) {
        "B_UNIX_CMD B_SAVE_SWLI B_LOAD_SWLI B_RESET_SWLI_MEMORY B_UPDATE_SYS_CAL_FILE B_PRINT_LIVE_DISP_WIN "
        "B_SET_PZT_GAIN B_CLOSE_WIN B_CLOSE_APP",
        0},
-      // The same flags in another microscope kind: no "Auto Center".
-      {"MagHdApp", "B_MANIPULATE B_PATTERN B_FOCUS B_AUTO_TILT B_RAMP_DIAG",
+      // The same flags in another microscope kind: no "Auto Center"; manipulation only in a
+      // diagnostics session.
+      {"MagHdApp", "B_PATTERN B_FOCUS B_AUTO_TILT B_RAMP_DIAG",
        "B_RESET_ENV B_RESET_MC B_HOME_STAGE B_HOME_Z_AXIS B_HOME_PR_AXES B_HOME_ALL_AXES B_GOTO_STAGE_ORG "
        "B_SET_LIGHT B_ALIGN_VIEW B_REMOTE B_UPDATE_ZOOM B_AUTO_SEQ B_TESSASCRIPT B_REMOTE_ACCESS B_UNIX_CMD "
        "B_SAVE_SWLI B_LOAD_SWLI B_RESET_SWLI_MEMORY B_UPDATE_SYS_CAL_FILE B_PRINT_LIVE_DISP_WIN B_SET_PZT_GAIN "

@@ -1,7 +1,8 @@
 // The step-height application on the simulated white-light profiler: a known step measured
 // between a reference area on the low side and a test area on the high side, and the automatic
 // step calibration that finds a scale error of the PIFOC and rewrites the system calibration
-// file (read back here as text), after which the step measures its nominal height.
+// file (read back here as text), after which the step measures its nominal height; a selected
+// scan calibrated alone rewrites its ramp file (read back by Python's struct).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,17 +10,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/data_prompts.h"
+#include "core/fs/config_dirs.h"
+#include "core/fs/dir_util.h"
 #include "hardware/recording_host.h"
 #include "model/startup/startup_options.h"
 #include "profiler_rig.h"
 #include "results/numeric/num_dc.h"
 #include "support/capture_printf.h"
+#include "support/run_shell.h"
 #include "units/unit_table.h"
 
 constexpr int kWindowW = 160, kWindowH = 96;
@@ -68,8 +73,10 @@ namespace {
 // runs out).
 std::vector<std::string> asked;
 std::vector<bool> answers;
+std::function<void(const std::string&)> on_question;  // sees each question before it is answered
 bool answer(const char* question) {
   asked.push_back(question);
+  if (on_question) on_question(question);
   if (answers.empty()) return true;
   const bool a = answers.front();
   answers.erase(answers.begin());
@@ -98,6 +105,7 @@ class StepHeight : public ::testing::Test {
     old = set_data_prompts(&prompts);
     asked.clear();
     answers.clear();
+    on_question = nullptr;
   }
   void TearDown() override {
     if (calFile) std::free(*calFile), *calFile = nullptr;
@@ -188,6 +196,83 @@ TEST_F(StepHeight, AutoStepCalFindsThePifocScaleErrorAndRewritesTheSystemFile) {
   asked.clear();
   app->perform(rt::sel<"userResetCal">);
   EXPECT_TRUE(asked.empty()) << "nothing to reset";
+}
+
+// A ramp of its own kind (type 17) is calibrated alone: its file in the ramp directory is
+// rewritten with the new scale, read back here by Python's struct from the 328-byte header
+// (big-endian up to byte 167: the magic "RAMQ" at 0, the type at 4, the point count at 16 and the
+// scale at 160), the points unchanged after it.
+TEST_F(StepHeight, AutoStepCalOfTheSelectedScanRewritesItsRampFile) {
+  CapturePrintf cap;
+  auto r = rig(0.05);
+  ASSERT_TRUE(r->ok) << cap.text();
+  App* app = r->app;
+  sysInfo* si = r->rig->si;
+  test_cells::num(app, "P_NOMINAL_STEP_HEIGHT", kStep);
+  r->measure->press();
+  ASSERT_EQ(userAbortFlag, 0) << cap.text();
+  rampInfo& ramp = si->rampTable[r->ramp];
+  const std::string path = std::string(tb_get_ramps_dir()) + "/" + ramp.fileName;
+  const std::string points_before = run_shell("/usr/bin/python3 -c \"import hashlib,sys; d=open(sys.argv[1],'rb').read(); "
+                                              "print(len(d), hashlib.md5(d[328:]).hexdigest())\" " + path);
+  // The ramp is of type 17 when the scan is chosen; the scans themselves run on the ramp as the
+  // profiler loaded it (the simulated white-light world has no phase scans).
+  ramp.hdr.rampType = 17;
+  ramp.hdr.scanCal = 0;
+  on_question = [&ramp](const std::string& q) {
+    if (q.find("only the selected scan") != std::string::npos) ramp.hdr.rampType = 0;
+  };
+  app->perform(rt::sel<"userAutoStepCal">);
+  on_question = nullptr;
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+  ASSERT_EQ(asked.size(), 2u) << cap.text();
+  EXPECT_EQ(asked[0], " Do you want to calibrate only the selected scan ? ");
+  EXPECT_NE(asked[1].find(" OK to change ramp calibration file \n scale value from 0.00000 to "), std::string::npos)
+      << asked[1];
+  const double expected = kStep / std::fabs(average(app));
+  EXPECT_NEAR(ramp.hdr.scanCal, expected, 1e-6);
+  const std::string read = run_shell(
+      "/usr/bin/python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
+      "m,t=struct.unpack_from('>4si',d,0); n=struct.unpack_from('>i',d,16)[0]; s=struct.unpack_from('>f',d,160)[0]; "
+      "print(m.decode(), t, n, len(d)-328-2*n, repr(s))\" " + path);
+  char magic[8] = "";
+  int type = 0, n = 0, rest = -1;
+  double scale = 0;
+  ASSERT_EQ(std::sscanf(read.c_str(), "%4s %d %d %d %lf", magic, &type, &n, &rest, &scale), 5) << read;
+  EXPECT_STREQ(magic, "RAMQ");
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(n, ramp.hdr.nPoints);
+  EXPECT_EQ(rest, 0) << "the header and the points, nothing else";
+  EXPECT_NEAR(scale, expected, 1e-6);
+  EXPECT_EQ(run_shell("/usr/bin/python3 -c \"import hashlib,sys; d=open(sys.argv[1],'rb').read(); print(len(d), hashlib.md5(d[328:]).hexdigest())\" " + path),
+            points_before) << "the points are the ramp's";
+  EXPECT_EQ(si->scanCal[0], 1.0) << "the system's scale stays";
+}
+
+// A ramp name read from the ramp files that would lead out of the ramp directory is refused with
+// a message, and nothing is written.
+TEST_F(StepHeight, AutoStepCalRefusesARampNameOutsideTheRampDirectory) {
+  CapturePrintf cap;
+  auto r = rig(0.05);
+  ASSERT_TRUE(r->ok) << cap.text();
+  App* app = r->app;
+  test_cells::num(app, "P_NOMINAL_STEP_HEIGHT", kStep);
+  r->measure->press();
+  rampInfo& ramp = r->rig->si->rampTable[r->ramp];
+  const std::string outside = std::string(tb_get_ramps_dir()) + "/../escaped.b12345";
+  std::snprintf(ramp.fileName, sizeof ramp.fileName, "%s", "../escaped.b12345");
+  ramp.hdr.rampType = 17;
+  on_question = [&ramp](const std::string& q) {
+    if (q.find("only the selected scan") != std::string::npos) ramp.hdr.rampType = 0;
+  };
+  app->perform(rt::sel<"userAutoStepCal">);
+  on_question = nullptr;
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_STREQ(app->errorMessage()->str(),
+               " Auto step calibration: the ramp's file name leads out of the ramp directory. ");
+  EXPECT_EQ(asked.size(), 1u) << "no question to write";
+  EXPECT_FALSE(u_file_status(outside.c_str()));
+  userAbortFlag = 0;
 }
 
 TEST_F(StepHeight, AutoStepCalVerdictsThatWriteNothing) {

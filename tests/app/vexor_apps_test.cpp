@@ -3,15 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/app.h"
+#include "app/build/app_builder.h"
+#include "hardware/recording_host.h"
+#include "results/numeric/limits_status_mgr.h"
+#include "results/unit_converters/height_cvtrs.h"
+#include "support/capture_printf.h"
+#include "support/temp_working_dir.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -162,6 +171,221 @@ TEST(VexorApps, WallAngleButtonsCellsAndMenu) {
   cells[5]->labelSTR("Inner TPC");
   EXPECT_EQ(menu().first[5], "Inner TPC");
   app->free();
+  resetStartupOptions();
+}
+
+// The step-height application's own five cells, and its data-set menu of named menus: each item
+// sends the given operation to the given receiver with its cell; the ramp-slope map only in
+// diagnostics mode.
+TEST(VexorApps, StepHeightTreeAndDataSetMenu) {
+  for (bool diag : {false, true}) {
+    SCOPED_TRACE(diag ? "diagnostics" : "plain");
+    resetStartupOptions();
+    startupSettings.diagnosticsEnabled = diag ? 1 : 0;
+    const rt::Class* k = rt::class_named("StepHtApp");
+    ASSERT_NE(k, nullptr);
+    App* app = k->perform(rt::sel<"new">).as<App>();
+    ASSERT_NE(app, nullptr);
+    // The tree: class, label and the parent's position in this list (-1 the application).
+    const struct {
+      const char* cls;
+      const char* label;
+      int parent;
+    } tree[] = {{"IyMatDC", "Intensity Map", -1},
+                {"IySlcDC", "Intensity Profile", 0},
+                {"StepHtMatDC", "Steps Map", -1},
+                {"StepHtSlcDC", nullptr, 2},
+                {"RampSlopeMatDC", "Ramp Slope Map", -1}};
+    std::vector<DataCell*> cells;
+    for (const auto& row : tree) {
+      DataCell* found = nullptr;
+      for (uint32_t i = 0; i < app->datasets()->size() && !found; ++i)
+        if (rt::Object* d = app->datasets()->at(int(i)); d->isMemberOf(rt::class_named(row.cls)))
+          found = static_cast<DataCell*>(d);
+      ASSERT_NE(found, nullptr) << row.cls;
+      if (row.label) {
+        EXPECT_STREQ(found->labelSTR(), row.label);
+      }
+      EXPECT_EQ(found->parent(), row.parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(row.parent)]) << row.cls;
+      cells.push_back(found);
+    }
+    EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+    EXPECT_EQ(app->lookupCell("APP/D_REF_TST_MAT"), cells[2]) << "the steps map stands where scripts look for it";
+    EXPECT_EQ(cells[4]->menuKey() != 0, diag);
+    // Nothing of the inherited tree: no test/reference map, no test maps.
+    for (const char* absent : {"PhRefTstDC", "PhTstDC", "SynthFrMatDC"}) {
+      for (uint32_t i = 0; i < app->datasets()->size(); ++i) {
+        EXPECT_FALSE(app->datasets()->at(int(i))->isMemberOf(rt::class_named(absent))) << absent;
+      }
+    }
+
+    auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                      .as<rt::OrdCltn>();
+    ASSERT_NE(menus, nullptr);
+    std::vector<std::string> got;
+    for (uint32_t i = 0; i < menus->size(); ++i) {
+      auto* menu = static_cast<Menu*>(menus->at(int(i)));
+      std::string line = menu->str();
+      rt::OrdCltn* items = menu->children();
+      for (uint32_t j = 0; items && j < items->size(); ++j) {
+        auto* item = static_cast<Menu1*>(items->at(int(j)));
+        const auto at = std::find(cells.begin(), cells.end(), item->dataObject());
+        line += std::string(" ") + item->str() + "=" + std::to_string(at - cells.begin());
+        EXPECT_EQ(item->selector(), rt::intern("menuSelection:"));
+        EXPECT_EQ(item->receiver(), static_cast<rt::Object*>(app));
+      }
+      got.push_back(line);
+    }
+    menus->freeContents();
+    menus->free();
+    std::vector<std::string> want{"Intensity Map=0 Profile=1", "Steps Map=2 Profile=3"};
+    if (diag) want.push_back("Ramp Slope Map=4");
+    EXPECT_EQ(got, want);
+    app->free();
+  }
+  resetStartupOptions();
+}
+
+// The advanced texture application: its own seven cells, its menus of two groups and two entries,
+// and processing refused without a lateral calibration.
+TEST(VexorApps, AdvancedTextureTreeMenuAndLateralCheck) {
+  App* app = made("AdvTextApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "Advanced Texture Application");
+  const struct {
+    const char* cls;
+    const char* ident;
+    int parent;  // position in this list, -1 the application
+  } tree[] = {{"IyMatDC", "D_IY_MAT", -1},      {"SynthFrMatDC", "D_SYNTH_FR_MAT", -1},
+              {"IySlcDC", "D_IY_SLC", 0},        {"AdvTextMatDC", "D_ADV_TEXT_MAT", -1},
+              {"AdvTextSlcDC", "D_PH_SLC", 3},   {"PeaksValleysDC", "D_PEAKS_VALLEYS", 3},
+              {"SummitsDC", "D_SUMMITS", 3}};
+  std::vector<DataCell*> cells;
+  std::vector<std::string> classes;
+  for (uint32_t i = 0; i < app->datasets()->size(); ++i)
+    if (rt::Object* d = app->datasets()->at(int(i)); d != app && d->isKindOf(DataCell::staticClass()) &&
+                                                     !d->isMemberOf(rt::class_named("ProcessDC"))) {
+      cells.push_back(static_cast<DataCell*>(d));
+      classes.push_back(d->isA()->name());
+    }
+  ASSERT_EQ(cells.size(), 7u) << ::testing::PrintToString(classes);
+  for (size_t k = 0; k < 7; ++k) {
+    SCOPED_TRACE(tree[k].cls);
+    EXPECT_EQ(classes[k], tree[k].cls);
+    EXPECT_STREQ(cells[k]->identSTR(), tree[k].ident);
+    EXPECT_EQ(cells[k]->parent(), tree[k].parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(tree[k].parent)]);
+  }
+  EXPECT_STREQ(cells[0]->labelSTR(), "Intensity Map");
+  EXPECT_STREQ(cells[2]->labelSTR(), "Intensity Profile");
+  EXPECT_STREQ(cells[5]->labelSTR(), "Peaks/Valleys Map");
+  EXPECT_STREQ(cells[6]->labelSTR(), "Summits Map");
+  EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+  auto* slope = dynamic_cast<SlUnCvtr*>(app->slopeUnitsConverter());
+  ASSERT_NE(slope, nullptr);
+  EXPECT_EQ(slope->client(), static_cast<rt::Object*>(cells[3])) << "the slopes are the roughness map's";
+
+  auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                    .as<rt::OrdCltn>();
+  ASSERT_NE(menus, nullptr);
+  std::vector<std::string> got;
+  auto position = [&](rt::Object* o) { return std::to_string(std::find(cells.begin(), cells.end(), o) - cells.begin()); };
+  for (uint32_t i = 0; i < menus->size(); ++i) {
+    auto* menu = static_cast<Menu1*>(menus->at(int(i)));
+    std::string line = menu->str();
+    if (menu->dataObject()) line += "=" + position(menu->dataObject());
+    rt::OrdCltn* items = menu->children();
+    for (uint32_t j = 0; items && j < items->size(); ++j) {
+      auto* item = static_cast<Menu1*>(items->at(int(j)));
+      line += std::string(" ") + item->str() + "=" + position(item->dataObject());
+    }
+    got.push_back(line);
+  }
+  menus->freeContents();
+  menus->free();
+  EXPECT_EQ(got, (std::vector<std::string>{"Intensity Map=0 Profile=2 Synthetic Fringes=1",
+                                           "Roughness/Waviness Map=3 Profile=4", "Peaks/Valleys=5", "Summits=6"}));
+
+  // Any lateral resolution passes; exactly 0 stops the processing with its message.
+  for (double res : {0.0, 1e-9}) {
+    userAbortFlag = 0;
+    app->errorNum(0);
+    app->lateralRes(res);
+    app->process();
+    EXPECT_EQ(userAbortFlag, res == 0 ? 1 : 0) << res;
+    EXPECT_EQ(app->errorNum(), res == 0 ? 679 : 0) << res;
+  }
+  userAbortFlag = 0;
+  app->free();
+  resetStartupOptions();
+}
+
+// The slider applications offer data manipulation only when the diagnostics option was on as the
+// class was first used; each run below is a fresh process, its records not yet filled.
+int32_t manipulate_when(const char* cls, bool diag) {
+  resetStartupOptions();
+  startupSettings.diagnosticsEnabled = diag ? 1 : 0;
+  const rt::Class* k = rt::class_named(cls);
+  App* app = k ? k->perform(rt::sel<"new">).as<App>() : nullptr;
+  return app && app->appFeaturesPtr() ? app->appFeaturesPtr()->manipulateFeature : -1;
+}
+
+TEST(VexorAppsDeathTest, SliderApplicationsManipulateDataOnlyInDiagnostics) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* cls : {"MagHdApp", "MagHdApp2"}) {
+    SCOPED_TRACE(cls);
+    EXPECT_EXIT(std::_Exit(manipulate_when(cls, false)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(manipulate_when(cls, true)), ::testing::ExitedWithCode(1), "");
+  }
+}
+
+// The customer limits file of the working directory: loaded whole by a magnetic-head application
+// alone, its full path logged; a malformed one is refused with a message and changes nothing.
+TEST(VexorApps, TheCustomerLimitsFileIsLoadedOnlyWhole) {
+  TempWorkingDir here;
+  std::vector<std::string> seen;
+  RecordingHost host{&seen};
+  const std::string header = "# Quor Tessaray Failure Status Logic\n";
+  auto rules = [](App* app) {
+    auto* m = dynamic_cast<LimitsStatusMgr*>(app->limitsStatusMgr());
+    return m ? int(m->ruleCount()) : -1;
+  };
+  const struct {
+    const char* name;
+    const char* cls;
+    std::string text;
+    int rules;
+    int32_t flag;
+    const char* logged;  // the log line's start, null for none
+    const char* shown;   // part of the error box, null for none
+  } rows[] = {
+      {"loaded", "MagHdApp", header + "C \"Crown\" \"rms\" any\n", 1, 1, "Customer limits loaded from ", nullptr},
+      {"not the class", "MagHdApp2", header + "C \"Crown\" \"rms\" any\n", 0, 0, nullptr, nullptr},
+      {"malformed", "MagHdApp", "# Some Other File\n", 0, 0, "Customer limits file ", "corvale.lim, line 1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream("corvale.lim", std::ios::binary) << row.text;
+    customerLimitsLoaded = 0;
+    seen.clear();
+    CapturePrintf cap;
+    App* app = made(row.cls);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(rules(app), row.rules);
+    EXPECT_EQ(customerLimitsLoaded, row.flag);
+    if (row.logged) {
+      EXPECT_NE(cap.text().find(std::string(row.logged) + here.path() + "/corvale.lim"), std::string::npos)
+          << cap.text();
+    }
+    if (row.shown) {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_NE(seen[0].find(" The limits logic file is not loaded: "), std::string::npos) << seen[0];
+      EXPECT_NE(seen[0].find(row.shown), std::string::npos) << seen[0];
+    } else {
+      EXPECT_TRUE(seen.empty());
+    }
+    app->free();
+  }
+  customerLimitsLoaded = 0;
   resetStartupOptions();
 }
 

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/app_host.h"
 #include "app/file_manager/file_manager.h"
 #include "cells/maps/frame_map_cells.h"
 #include "core/errors.h"
@@ -189,11 +191,22 @@ App* App::newApp(const rt::Class* cls) {
   auto* limits = rt::make<LimitsStatusMgr>();
   app->limitsStatusMgr_ = limits;
   if (app->isA() == rt::class_named("MagHdApp")) {
-    if (FILE* lim = std::fopen("corvale.lim", "r")) {
+    constexpr const char* kCustomerLimits = "corvale.lim";
+    if (FILE* lim = std::fopen(kCustomerLimits, "r")) {
       std::fclose(lim);
-      customerLimitsLoaded = 1;
-      auto* path = rt::make<rt::CharString>("corvale.lim");
-      if (rt::CharString* why = limits->loadFrom(path)) why->free();
+      // The file is found in whatever the working directory is: the log names it in full. A
+      // malformed file leaves the limits as they were and the status letters restricted.
+      std::error_code ec;
+      const std::string full = std::filesystem::absolute(kCustomerLimits, ec).string();
+      auto* path = rt::make<rt::CharString>(kCustomerLimits);
+      if (rt::CharString* why = limits->loadFrom(path)) {
+        tb_printf("Customer limits file %s not loaded\n", full.c_str());
+        app_host().confirmError((" The limits logic file is not loaded: \n " + std::string(why->str()) + " ").c_str());
+        why->free();
+      } else {
+        customerLimitsLoaded = 1;
+        tb_printf("Customer limits loaded from %s\n", full.c_str());
+      }
       path->free();
     }
   }

@@ -343,22 +343,15 @@ App* App::createChildren() {
   // C4: the test/reference map and its three profiles of the whole map.
   const auto profileFactory =
       rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">;
-  // The step-height application measures between its areas in the steps map, which stands in the
-  // place of the test/reference data set under the same ident, with its own profile.
-  const bool stepsMap = isMemberOf(rt::class_named("StepHtApp"));
-  const auto bothConverters = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
-  DataCell* tr =
-      stepsMap ? m.attach(m.make("StepHtMatDC", bothConverters, {lateral, height}), this, "Steps Map")
-               : m.attach(m.make("PhRefTstDC",
+  DataCell* tr = m.attach(m.make("PhRefTstDC",
                                  rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
                                  {lateral, linear, height}),
                           this, "Surface/Wavefront Map (T+R)");
   ChildMaker::data(tr, "cnmatPtr");
-  if (stepsMap && tr) m.attach(m.make("StepHtSlcDC", bothConverters, {lateral, height}), tr, nullptr);
   auto profile = [&](const char* cls, DataCell* parent, const char* label, const char* ident) {
     return m.attach(m.make(cls, profileFactory, {lateral, lateralSf, height}), parent, label, ident);
   };
-  if (tr && !stepsMap) {
+  if (tr) {
     for (const auto& [label, ident] : {std::pair<const char*, const char*>{"Surface/Wavefront Profile (T+R)", nullptr},
                                        {"Surface/Wavefront(T+R) Profile X", "D_PH_SLC_CH_X"},
                                        {"Surface/Wavefront(T+R) Profile Y", "D_PH_SLC_CH_Y"}}) {
@@ -391,7 +384,6 @@ App* App::createChildren() {
       {"D_PH_TST_MAT_5", "Surface/Wavefront Map 5", "D_PH_SLC_5", "Surface/Wavefront Profile 5",
        "Surface/Wavefront(5) Profile X", "Surface/Wavefront(5) Profile Y", "Surface/Wavefront Roundness 5"}};
   auto testArea = [&](const Area& a, int n) -> DataCell* {
-    if (stepsMap) return nullptr;
     DataCell* t = m.make("PhTstDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
                          {lateral, height});
     if (!t || !tr) return t;

@@ -552,6 +552,9 @@ class App2 : public App {
   void filmSettingsFromCells(swliLoadParms* p);
   // The film maps of a scan become the application's (its own released first).
   void adoptFilmMaps(datamat* thickness, datamat* bottom);
+  // A film measurement's record: the film surface type and the film cells' settings, with the
+  // system characterisation file it was analysed against.
+  void filmAttrsFromCells(dfAttr* a, const char* sysCharFile);
   // Set while a system characterisation or anti-vibration calibration file is generated.
   int32_t sysCharGenerating() const { return sysCharGenerating_; }
   int32_t antiVibCalGenerating() const { return antiVibCalGenerating_; }

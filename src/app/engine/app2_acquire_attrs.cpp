@@ -226,6 +226,10 @@ App2* App2::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* s
   a.setup_type = int16_t(ap->setup_type);
   a.ring_spot_mode = int16_t(ringOfFire);
   a.surface_type = 0;
+  // A films scan is the top surface of a film measurement, with the settings it was made with.
+  const appFeatures* features = appFeaturesPtr();
+  if (features && features->filmsFeature && (ap->fda_res == 4 || ap->fda_res == 5))
+    filmAttrsFromCells(&a, ap->sys_char_file);
   copyEditorFidsToAttr(&a);
   acq_copy_text(a.comment, text_or_empty(ap->comment));
   acq_copy_text(a.obj_name, text_or_empty(ap->obj_name));

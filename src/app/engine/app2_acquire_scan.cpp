@@ -296,6 +296,8 @@ int32_t App2::beginScan(sysInfo* si, ScanPass& pass, int* err) {
 void App2::filmSettingsFromCells(swliLoadParms* p) {
   fdaParms& f = p->fda;
   p->films_mode = keyOf(this, "P_FILMS_MODE");
+  // The films mode is the surface the analysis looks for (top only, thickness, top and film).
+  f.surfaceType = p->films_mode;
   f.obliquityCorrection = float(numberOf(this, "P_FILMS_COHERENCE_OBLIQUITY_CORRECTION"));
   f.refractionIndex = float(numberOf(this, "P_FILMS_INDEX_OF_REFRACTION"));
   p->refl_ratio_filter = stateOf(this, "P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER");

@@ -382,6 +382,9 @@ App2* App2::acquireOptions(int32_t options) {
         if (r.made->matrix) std::swap(*own, *r.made);
         mapValid(r.kind, own->matrix ? 1 : 0);
       }
+      // The film maps the scan handed over show once the measurement stands.
+      mapValid(kFilmThickness, static_cast<datamat*>(filmThicknessPtr())->matrix ? 1 : 0);
+      mapValid(kFilmBottomSurf, static_cast<datamat*>(bottomSurfacePtr())->matrix ? 1 : 0);
       setDataStale(0);
       lateralRes(ap.lateral_res);
       setTimeStamp(u_time_sec());

@@ -267,20 +267,7 @@ rt::CharString* App2::loadSwli(const char* path) {
   *data = work.connected.release();
   if (films) {
     adoptFilmMaps(&work.thickness.m, &work.bottom.m);
-    dfAttr& a = *dfattrPtr();
-    a.films_mode = int16_t(parms.films_mode);
-    a.films_btm_top_refl_ratio_filter = int16_t(parms.refl_ratio_filter);
-    a.films_coherence_obliquity_correction = an.obliquityCorrection;
-    a.films_index_of_refraction = an.refractionIndex;
-    a.films_min_mod = an.min_mod_pct;
-    a.films_min_thickness = float(numberOf(this, "P_FILMS_MIN_THICKNESS"));
-    a.films_max_thickness = float(numberOf(this, "P_FILMS_MAX_THICKNESS"));
-    a.films_min_refl_ratio = parms.min_refl_ratio;
-    a.films_max_refl_ratio = parms.max_refl_ratio;
-    a.merit_mode = int16_t(an.meritMethod);
-    a.films_high2g_processing = int16_t(stateOf(this, "P_FILMS_HIGH2G_PROCESSING"));
-    a.films_fringe_remove_pct = float(parms.film_fringe_remove_pct);
-    copyCut(a.films_sys_char_file, an.system_char_file, 27);
+    filmAttrsFromCells(dfattrPtr(), an.system_char_file);
   }
   mapValid(kFilmThickness, 0)->mapValid(kFilmBottomSurf, 0);
   // The state of a freshly analysed measurement from a file, then its conditions and cells.
@@ -321,6 +308,24 @@ void App2::adoptFilmMaps(datamat* thickness, datamat* bottom) {
   *thickness = datamat{};
   *bottom = datamat{};
   dfattrPtr()->surface_type = kFilmSurface;
+}
+
+void App2::filmAttrsFromCells(dfAttr* attr, const char* sysCharFile) {
+  dfAttr& a = *attr;
+  a.surface_type = kFilmSurface;
+  a.films_mode = int16_t(keyOf(this, "P_FILMS_MODE"));
+  a.films_btm_top_refl_ratio_filter = int16_t(stateOf(this, "P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER"));
+  a.films_coherence_obliquity_correction = float(numberOf(this, "P_FILMS_COHERENCE_OBLIQUITY_CORRECTION"));
+  a.films_index_of_refraction = float(numberOf(this, "P_FILMS_INDEX_OF_REFRACTION"));
+  a.films_min_mod = float(numberOf(this, "P_FILMS_MIN_MOD"));
+  a.films_min_thickness = float(numberOf(this, "P_FILMS_MIN_THICKNESS"));
+  a.films_max_thickness = float(numberOf(this, "P_FILMS_MAX_THICKNESS"));
+  a.films_min_refl_ratio = float(numberOf(this, "P_FILMS_MIN_REFL_RATIO"));
+  a.films_max_refl_ratio = float(numberOf(this, "P_FILMS_MAX_REFL_RATIO"));
+  a.merit_mode = int16_t(keyOf(this, "P_MERIT_MODE"));
+  a.films_high2g_processing = int16_t(stateOf(this, "P_FILMS_HIGH2G_PROCESSING"));
+  a.films_fringe_remove_pct = float(numberOf(this, "P_FILMS_FRINGE_REMOVE"));
+  copyCut(a.films_sys_char_file, sysCharFile ? sysCharFile : "", 27);
 }
 
 void App2::setScanAttrCells() {

@@ -83,6 +83,18 @@ DataCell* profile(App* app, DataCell* parent, const char* label, const char* ide
 // The application's data-set menu: one entry per cell, in order, each with the cell's label, the
 // selector and receiver, and the cell as its data object (the cells below it are not listed).
 rt::OrdCltn* data_set_menu(rt::Sel op, rt::Object* receiver, std::initializer_list<DataCell*> cells);
+// A data-set menu of named menus, each of named items: every item sends op to receiver with its
+// cell as data object. An item without its cell is left out, a menu without items too. A menu of
+// one item without a label is an entry of its own: the menu's label with the item's cell.
+struct MenuItem {
+  const char* label;
+  DataCell* cell;
+};
+struct NamedMenu {
+  const char* label;
+  std::initializer_list<MenuItem> items;
+};
+rt::OrdCltn* grouped_data_set_menu(rt::Sel op, rt::Object* receiver, std::initializer_list<NamedMenu> menus);
 }  // namespace procedure
 
 // The operations the procedure applications answer by name.

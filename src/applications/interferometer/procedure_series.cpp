@@ -206,4 +206,34 @@ rt::OrdCltn* data_set_menu(rt::Sel op, rt::Object* receiver, std::initializer_li
   return out;
 }
 
+rt::OrdCltn* grouped_data_set_menu(rt::Sel op, rt::Object* receiver, std::initializer_list<NamedMenu> menus) {
+  auto* out = rt::make<rt::OrdCltn>();
+  const rt::Class* menuClass = rt::class_named("Menu1");
+  if (!menuClass) return out;
+  auto entryOf = [&](const char* label, DataCell* cell) {
+    rt::Object* entry = menuClass->perform(rt::sel<"str:">, label).obj();
+    if (!entry) return entry;
+    entry->perform(rt::sel<"selector:receiver:">, op, receiver);
+    entry->perform(rt::sel<"dataObject:">, static_cast<rt::Object*>(cell));
+    return entry;
+  };
+  for (const NamedMenu& m : menus) {
+    if (m.items.size() == 1 && !m.items.begin()->label) {
+      if (DataCell* cell = m.items.begin()->cell)
+        if (rt::Object* entry = entryOf(m.label, cell)) out->add(entry);
+      continue;
+    }
+    rt::Object* menu = nullptr;
+    for (const MenuItem& item : m.items) {
+      if (!item.cell) continue;
+      rt::Object* entry = entryOf(item.label, item.cell);
+      if (!entry) continue;
+      if (!menu) menu = menuClass->perform(rt::sel<"str:">, m.label).obj();
+      if (menu) menu->perform(rt::sel<"append:">, entry);
+    }
+    if (menu) out->add(menu);
+  }
+  return out;
+}
+
 }  // namespace procedure

@@ -8,10 +8,16 @@
 #include "app/app_cell_values.h"
 #include "app/data_prompts.h"
 #include "applications/app_families.h"
+#include "applications/interferometer/procedure_apps.h"
+#include "cells/cell_makers.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
+#include "files/ramp_file.h"
+#include "instrument/boards/pifoc.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_table.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -36,6 +42,8 @@ constexpr const char* kEnglishResults =
     " Auto Step Calibration Results    \n\n  Averages  :  %3d \n  Measured  : %10.4f ui \n  Nominal   : %10.4f ui \n"
     "  Difference: %10.4f ui \n  Percent   :   %6.2f    %% \n  Scale     :     %7.5f \n";
 constexpr const char* kSystemQuestion = " OK to change system calibration file \n scale value from %7.5f to %7.5f ? ";
+constexpr const char* kRampConfigQuestion = " OK to change ramp config file \n scale value from %7.5f to %7.5f ? ";
+constexpr const char* kRampFileQuestion = " OK to change ramp calibration file \n scale value from %7.5f to %7.5f ? ";
 
 ActPC* button(App* app, const char* label, const char* ident, const char* action) {
   auto* a = rt::make<ActPC>();
@@ -76,6 +84,16 @@ int32_t rewriteScale(App* app, sysInfo* si, int which, double scale) {
   return err;
 }
 
+// A file of the ramp directory by a name read from a file: a name that would lead out of the
+// directory (a separator, "..") or is empty is refused (an empty answer).
+std::string rampDirFile(const char* dir, const char* name) {
+  const std::string n = name ? name : "";
+  if (n.empty() || n == "." || n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
+      n.find("..") != std::string::npos)
+    return {};
+  return std::string(dir) + "/" + n;
+}
+
 // A refusal in words of its own, reported as the numbered ones are.
 App* refuse(App* app, const char* text) {
   app->errorMessageSTR(text);
@@ -90,6 +108,41 @@ App* StepHtApp::createActuators() {
   addActuator(button(this, "Auto Step Cal", "B_AUTO_STEP_CAL", "userAutoStepCal"));
   addActuator(button(this, "Reset Cal", "B_RESET_CAL", "userResetCal"));
   return this;
+}
+
+// Only its own five cells, each one of the application's data sets; the ramp-slope map is offered
+// in diagnostics mode alone.
+App* StepHtApp::createChildren() {
+  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* height = heightUnitsConverter();
+  const auto bothConverters = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
+  DataCell* iy = procedure::intensity_map(this);
+  DataCell* iyProfile =
+      iy ? procedure::attach(this, make_cell("IySlcDC", bothConverters, {this, lateral, rt::Value()}), iy,
+                             "Intensity Profile")
+         : nullptr;
+  DataCell* steps = procedure::attach(this, make_cell("StepHtMatDC", bothConverters, {this, lateral, height}), this,
+                                      "Steps Map");
+  if (steps) steps->dataSelector(rt::sel<"cnmatPtr">);
+  DataCell* stepsProfile =
+      steps ? procedure::attach(this, make_cell("StepHtSlcDC", bothConverters, {this, lateral, height}), steps) : nullptr;
+  DataCell* rampSlope = make_cell("RampSlopeMatDC", rt::sel<"masterModel:">, {this});
+  if (rampSlope) {
+    rampSlope->dataSelector(rt::sel<"rampSlopeMatPtr">)->dataValidSelector(rt::sel<"rampSlopeDataValid">);
+    if (!startupSettings.diagnosticsEnabled) rampSlope->menuKey(0);
+    procedure::attach(this, rampSlope, this, "Ramp Slope Map");
+  }
+  DataCell* made[5] = {iy, iyProfile, steps, stepsProfile, rampSlope};
+  for (int k = 0; k < 5; ++k) cells_[k] = made[k];
+  return this;
+}
+
+rt::OrdCltn* StepHtApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  const bool diag = startupSettings.diagnosticsEnabled != 0;
+  return procedure::grouped_data_set_menu(op, receiver,
+                                          {{"Intensity", {{"Map", cells_[0]}, {"Profile", cells_[1]}}},
+                                           {"Steps", {{"Map", cells_[2]}, {"Profile", cells_[3]}}},
+                                           {"Ramp Slope", {{"Map", diag ? cells_[4] : nullptr}}}});
 }
 
 App* StepHtApp::createParameters() {
@@ -167,7 +220,9 @@ App* StepHtApp::userAutoStepCal() {
   // The scan: a ramp of the table, or the extended scan.
   const int32_t r = app_cells::keyOf(this, "P_SCAN_LENGTH");
   si->rampIndex = r;
-  int target = -1;  // 0 the PIFOC ramps' scale, 1 the extended scans'
+  int target = -1;  // 0 the PIFOC ramps' scale, 1 the extended scans', 2 the selected ramp's
+  rampInfo* selected = nullptr;
+  const char* rampDir = nullptr;
   if (r == kExtendedScan) {
     if (ask(" Do you want to calibrate the system \n (affects all extended scans) ? ")) target = 1;
   } else {
@@ -175,7 +230,7 @@ App* StepHtApp::userAutoStepCal() {
       tb_printf("In |-%s| rampIndex = %d is invalid\n", op, r);
       return refuse(" Auto step calibration: the selected scan is not in the ramp table. ");
     }
-    const rampInfo& ramp = si->rampTable[r];
+    rampInfo& ramp = si->rampTable[r];
     if (ramp.hdr.rampType != 0 && ramp.hdr.rampType != kRampTypeSelected) {
       tb_printf("In |-%s| rampType = %d is invalid\n", op, int(ramp.hdr.rampType));
       return refuse(" Auto step calibration: the selected scan's ramp type cannot be calibrated. ");
@@ -184,12 +239,22 @@ App* StepHtApp::userAutoStepCal() {
       tb_printf("In |-%s| rip->slot = RAMP_NOT_LOADED\n", op);
       return refuse(" Auto step calibration: the selected scan's ramp is not loaded. ");
     }
-    // Calibrating one ramp alone is not offered here: a type-17 ramp declined ends quietly.
-    if (ramp.hdr.rampType == kRampTypeSelected) {
-      if (!ask(" Do you want to calibrate only the selected scan ? ")) return this;
-      return refuse(" Auto step calibration of a single scan ramp is not available. ");
+    // A ramp of its own kind, or in diagnostics a compensated one, may be calibrated alone; a
+    // type-17 ramp declined ends quietly.
+    const bool single = ramp.hdr.rampType == kRampTypeSelected ||
+                        (startupSettings.diagnosticsEnabled && vk_pifoc_ramp_compensated(si));
+    if (single && ask(" Do you want to calibrate only the selected scan ? ")) {
+      rampDir = tb_get_ramps_dir();
+      if (!rampDir) {
+        tb_printf("In |-%s| rampDir = NULL\n", op);
+        return refuse(" Auto step calibration: there is no ramp directory. ");
+      }
+      selected = &ramp;
+      target = 2;
+    } else if (ramp.hdr.rampType != kRampTypeSelected &&
+               ask(" Do you want to calibrate the system \n (affects all PIFOC scan ramps) ? ")) {
+      target = 0;
     }
-    if (ask(" Do you want to calibrate the system \n (affects all PIFOC scan ramps) ? ")) target = 0;
   }
   if (target < 0) return this;
 
@@ -202,7 +267,8 @@ App* StepHtApp::userAutoStepCal() {
   }
   const double measured = std::fabs(sum / n);
   const double ratio = measured / nominal;
-  const double scale = si->scanCal[target] / ratio;
+  const double old = selected ? selected->hdr.scanCal : si->scanCal[target];
+  const double scale = selected ? (old > 0 ? old / ratio : 1 / ratio) : old / ratio;
   char results[600];
   std::snprintf(results, sizeof results, english ? kEnglishResults : kMetricResults, n, measured, nominal,
                 measured - nominal, 100 * (ratio - 1), scale);
@@ -217,6 +283,30 @@ App* StepHtApp::userAutoStepCal() {
             .c_str());
     return this;
   }
-  if (!ask(dialog(formatted(kSystemQuestion, si->scanCal[target], scale).c_str()).c_str())) return this;
-  return calFailure(0, rewriteScale(this, si, target, scale));
+  if (!selected) {
+    if (!ask(dialog(formatted(kSystemQuestion, old, scale).c_str()).c_str())) return this;
+    return calFailure(0, rewriteScale(this, si, target, scale));
+  }
+  // The selected ramp: a ramp of the ramp configuration ("+" names) is rewritten there, any other
+  // in its own file; the old scale comes back when the file cannot be written.
+  const bool configured = selected->fileName[0] == '+';
+  std::string path;
+  if (configured) {
+    const char* config = si_ramp_config_name(si);
+    if (!config || !*config) {
+      tb_printf("In |-%s| sip->rampConfig = NULL\n", op);
+      return refuse(" Auto step calibration: the system names no ramp configuration file. ");
+    }
+    path = rampDirFile(rampDir, config);
+  } else {
+    path = rampDirFile(rampDir, selected->fileName);
+  }
+  if (path.empty()) return refuse(" Auto step calibration: the ramp's file name leads out of the ramp directory. ");
+  if (!ask(dialog(formatted(configured ? kRampConfigQuestion : kRampFileQuestion, old, scale).c_str()).c_str()))
+    return this;
+  selected->hdr.scanCal = float(scale);
+  const int32_t err = configured ? rr_write_ramp_config(si, path.c_str())
+                                 : rr_write_ramp_file(path.c_str(), &selected->hdr, selected->points);
+  if (err) selected->hdr.scanCal = float(old);
+  return calFailure(0, err);
 }

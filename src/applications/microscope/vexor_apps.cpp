@@ -3,6 +3,11 @@
 
 #include <string>
 
+#include "applications/interferometer/procedure_apps.h"
+#include "cells/cell_makers.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "results/unit_converters/height_cvtrs.h"
 #include "units/unit_table.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -19,8 +24,10 @@ TS_LEAST_APP_CLASS(MagHdApp2, VexorApp);
 TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset));
 TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp, TS_OP("poleRegionOffset", poleRegionOffset));
 TS_LEAST_APP_CLASS(EdgeApp, VexorApp);
-TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal));
-TS_LEAST_APP_CLASS(AdvTextApp, VexorApp);
+TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
+TS_LEAST_APP_CLASS(AdvTextApp, VexorApp, TS_FACTORY("new", newAdvText),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp, TS_OP("poleRegionOffset", poleRegionOffset));
 TS_LEAST_APP_CLASS(WallAngApp, VexorApp, TS_FACTORY("new", newWallAng),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu), TS_OP("sliceAbilityOf:", sliceAbilityOf),
@@ -53,19 +60,25 @@ appFeatures VexorApp::fill() {
                       &F::antiVibrationFeature, &F::multiTestFeature});
 }
 
-appFeatures MagHdApp::fill() {
-  return features_of({&F::extScanLenFeature, &F::fringeFeature, &F::scanFeature, &F::autoSeqFeature,
-                      &F::autoTiltFeature, &F::environmentalFeature, &F::focusFeature, &F::intensAvgFeature,
-                      &F::lightLevelFeature, &F::manipulateFeature, &F::maskEditorFeature, &F::stageControlFeature,
-                      &F::multiWavelengthFeature, &F::connectAlgFeature, &F::rampCalFeature, &F::scriptFeature,
-                      &F::patternFeature, &F::stitchFeature, &F::zipScanFeature});
+namespace {
+// The slider and head applications' record; data manipulation only for a diagnostics session.
+appFeatures slider_features(bool manipulate) {
+  appFeatures f = features_of({&F::extScanLenFeature, &F::fringeFeature, &F::scanFeature, &F::autoSeqFeature,
+                               &F::autoTiltFeature, &F::environmentalFeature, &F::focusFeature, &F::intensAvgFeature,
+                               &F::lightLevelFeature, &F::maskEditorFeature, &F::stageControlFeature,
+                               &F::multiWavelengthFeature, &F::connectAlgFeature, &F::rampCalFeature,
+                               &F::scriptFeature, &F::patternFeature, &F::stitchFeature, &F::zipScanFeature});
+  f.manipulateFeature = manipulate ? 1 : 0;
+  return f;
 }
-appFeatures MagHdApp2::fill() { return MagHdApp::fill(); }
-appFeatures PoleTipRecApp::fill() {
-  return features_edit(MagHdApp::fill(), {&F::manipulateFeature}, {&F::phaseCorrectionFeature});
-}
+}  // namespace
+
+// Filled once, when the class is first used: the diagnostics option of that moment decides.
+appFeatures MagHdApp::fill() { return slider_features(startupSettings.diagnosticsEnabled != 0); }
+appFeatures MagHdApp2::fill() { return slider_features(startupSettings.diagnosticsEnabled != 0); }
+appFeatures PoleTipRecApp::fill() { return features_edit(slider_features(false), {}, {&F::phaseCorrectionFeature}); }
 appFeatures MRPoleTipRecApp::fill() { return PoleTipRecApp::fill(); }
-appFeatures EdgeApp::fill() { return features_edit(MagHdApp::fill(), {&F::manipulateFeature}, {}); }
+appFeatures EdgeApp::fill() { return slider_features(false); }
 
 appFeatures StepHtApp::fill() {
   return features_of({&F::extScanLenFeature, &F::scanFeature, &F::autoSeqFeature, &F::autoTiltFeature,
@@ -161,42 +174,74 @@ App* TrimPtrApp::createAttributes() { return add_pole_region(VexorApp::createAtt
 
 // ---- the advanced texture application's cells
 
-// The standard children, then the roughness/waviness map of the application's map with its
-// profile cell.
+App* AdvTextApp::newAdvText(const rt::Class* cls) {
+  App* app = newMicroscope(cls ? cls : staticClass());
+  if (app) app->labelSTR("Advanced Texture Application");
+  return app;
+}
+
+// Only its own seven cells: the intensity map with its profile, the synthetic fringe map, and the
+// roughness/waviness map with its profile and the peaks/valleys and summits of its middle band.
 App* AdvTextApp::createChildren() {
-  App::createChildren();
-  const rt::Class* mapClass = rt::class_named("AdvTextMatDC");
-  const rt::Class* profileClass = rt::class_named("AdvTextSlcDC");
-  rt::Object* map = mapClass ? mapClass->perform(rt::sel<"masterModel:">, this).obj() : nullptr;
-  if (!map || !map->isKindOf(DataCell::staticClass())) return this;
-  auto* cell = static_cast<DataCell*>(map);
-  addChild(cell);
-  datasets()->add(cell);
-  rt::Object* profile = profileClass ? profileClass->perform(rt::sel<"masterModel:">, this).obj() : nullptr;
-  if (profile && profile->isKindOf(DataCell::staticClass())) {
-    cell->addChild(static_cast<DataCell*>(profile));
-    datasets()->add(profile);
-  }
-  // The peaks and valleys and the summits of the roughness map.
+  rt::Object* lateral = lateralUnitsConverter();
+  DataCell* iy = procedure::intensity_map(this);
+  DataCell* fringes = procedure::attach(this, make_cell("SynthFrMatDC", rt::sel<"masterModel:">, {this}), this);
+  if (fringes) fringes->dataSelector(rt::sel<"datamatPtr">);
+  DataCell* iyProfile =
+      iy ? procedure::attach(this,
+                             make_cell("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
+                                       {this, lateral, rt::Value()}),
+                             iy, "Intensity Profile")
+         : nullptr;
+  DataCell* map = procedure::attach(this, make_cell("AdvTextMatDC", rt::sel<"masterModel:">, {this}), this);
+  DataCell* profile = map ? procedure::attach(this, make_cell("AdvTextSlcDC", rt::sel<"masterModel:">, {this}), map)
+                          : nullptr;
+  if (map)
+    adoptSlopeUnitsConverter(SlUnCvtr::clientPhaseContextLateralResCellWavelengthOutCell(
+        SlUnCvtr::staticClass(), map, phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT")));
+  DataCell* features[2] = {};
   const struct {
     const char* cls;
     const char* label;
-  } features[] = {{"PeaksValleysDC", "Peaks/Valleys Map"}, {"SummitsDC", "Summits Map"}};
-  for (const auto& f : features) {
-    const rt::Class* k = rt::class_named(f.cls);
-    rt::Object* o = k ? k->perform(rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:"
-                                           "heightUnitsConverter:slopeUnitsConverter:areaUnitsConverter:"
-                                           "invAreaUnitsConverter:">,
-                                   this, lateralUnitsConverter(), linearUnitsConverter(), heightUnitsConverter(),
-                                   slopeUnitsConverter(), areaUnitsConverter(), invAreaUnitsConverter())
-                            .obj()
-                      : nullptr;
-    if (!o || !o->isKindOf(DataCell::staticClass())) continue;
-    auto* d = static_cast<DataCell*>(o);
-    d->labelSTR(f.label);
+  } kFeatures[] = {{"PeaksValleysDC", "Peaks/Valleys Map"}, {"SummitsDC", "Summits Map"}};
+  for (int k = 0; k < 2 && map; ++k) {
+    DataCell* d = make_cell(kFeatures[k].cls,
+                            rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:"
+                                    "slopeUnitsConverter:areaUnitsConverter:invAreaUnitsConverter:">,
+                            {this, lateral, linearUnitsConverter(), heightUnitsConverter(), slopeUnitsConverter(),
+                             areaUnitsConverter(), invAreaUnitsConverter()});
+    if (!d) continue;
     d->dataSelector(rt::sel<"midMatPtr">);
-    cell->addChild(d);
-    datasets()->add(d);
+    features[k] = procedure::attach(this, d, map, kFeatures[k].label);
   }
+  DataCell* made[7] = {iy, fringes, iyProfile, map, profile, features[0], features[1]};
+  for (int k = 0; k < 7; ++k) cells_[k] = made[k];
+  return this;
+}
+
+rt::OrdCltn* AdvTextApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::grouped_data_set_menu(
+      op, receiver,
+      {{"Intensity", {{"Map", cells_[0]}, {"Profile", cells_[2]}, {"Synthetic Fringes", cells_[1]}}},
+       {"Roughness/Waviness", {{"Map", cells_[3]}, {"Profile", cells_[4]}}},
+       {"Peaks/Valleys", {{nullptr, cells_[5]}}},
+       {"Summits", {{nullptr, cells_[6]}}}});
+}
+
+DataCell* AdvTextApp::process() {
+  if (lateralRes() == 0) {
+    errorNum(679);
+    userAbortFlag = 1;
+  }
+  return this;
+}
+
+App* AdvTextApp::addMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor(); editor && cells_[3]) editor->addDependent(cells_[3]);
+  return this;
+}
+
+App* AdvTextApp::removeMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor(); editor && cells_[3]) editor->removeDependent(cells_[3]);
   return this;
 }

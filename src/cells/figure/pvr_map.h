@@ -67,7 +67,7 @@ class PvrDC : public MatDC {
   int32_t anyDataToSave() override;
   // The chosen map to a file of one of the data kinds; the text of a refusal, or what the file
   // writer answers.
-  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);
+  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;
   rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }
 
  private:

@@ -44,7 +44,9 @@ class DataSet : public DataCell {
   // The interactive save as a file of the given kind, written through `save` (a path operation).
   DataSet* saveDataOfType(int32_t type, rt::Sel save);
   rt::CharString* saveDataTo(const char* path);
-  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);
+  // A data set whose data make more than one map (a film's surfaces) saves them its own way:
+  // every caller, the automatic save and a script's among them, reaches that.
+  virtual rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option);
   // The file kinds a map is saved as: data file, ASCII, CVG, SDF, ZEMAX and XYZ (low 8 bits).
   static bool savableFileKind(int32_t code);
   rt::CharString* saveDataToRecords(const char* path, dfAttr* attr, acmat* ac, datamat* dm, int32_t fids);
