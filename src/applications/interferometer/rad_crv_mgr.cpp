@@ -274,16 +274,11 @@ int32_t RadCrvMgr::getEncoderPosition(float* metres, mcInfo* mc) {
   return 0;
 }
 
-int32_t RadCrvMgr::setDfAttr(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, double time, int32_t surface,
+int32_t RadCrvMgr::setDfAttr(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t surface,
                              float z) {
   App2* a = app();
   if (!attr || !ap || !ac) return kMsgInternal;
-  rt::Sel fill = rt::sel<"setDfAttr:acqParms:acParms:sysInfoPtr:timeStamp:">;
-  if (model_ && model_->respondsTo(fill))
-    model_->perform(fill, rt::Value::record(attr, 0), rt::Value::record(ap, 0), rt::Value::record(ac, 0),
-                    rt::Value::record(si, 0), time);
-  else if (a)
-    a->setDfAttrFromAcq(attr, ap, ac, si, 0);
+  if (a) a->setDfAttrFromAcq(attr, ap, ac, si, 0);
   const acqRadCrv& r = *rad_crv_group(ap);
   const acqAutoNull& n = ap->auto_null_block;
   attr->surface_type = int16_t(surface);
@@ -372,13 +367,8 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
   bool haveStart = false;
   float start = kNoRadius;
   const bool saveCv = (startupSettings.diagnosticOptions & kDiagConvertedPhase) != 0;
-  auto saveConverted = [&](dfAttr* attr) -> int32_t {
+  auto saveConverted = [&]() -> int32_t {
     if (!saveCv) return 0;
-    rt::Sel op = rt::sel<"saveConvertedPhaseData:cvMat2:dfAttr:acqParms:">;
-    if (model_->respondsTo(op))
-      return int32_t(model_->perform(op, rt::Value::record(&cv1, 0), rt::Value::record(&cv2, 0),
-                                     rt::Value::record(attr, 0), rt::Value::record(ap, 0))
-                         .integer());
     const std::string why = a->saveConvertedPhaseFiles(&cv1, &cv2);
     if (why.empty()) return 0;
     a->errorMessageSTR(why.c_str());
@@ -387,7 +377,7 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
   auto position = [&](dfAttr* attr, int32_t surface, acParms* acp) -> int32_t {
     float z = kNoRadius;
     if (int32_t m = getEncoderPosition(&z, mc)) return m;
-    return setDfAttr(attr, ap, acp, si, u_time_sec(), surface, z);
+    return setDfAttr(attr, ap, acp, si, surface, z);
   };
   // 7-9. The first position.
   *ap = *firstAp;
@@ -397,7 +387,7 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
   // 10. Where the stage starts its move: after any nulling of the first acquisition.
   if (!result && !(motion = mc_driver_table.set_mode(mc, mc->z_axis, 1)))
     haveStart = (motion = mc_get_pos(mc, mc->z_axis, &start)) == 0;
-  if (!result && !motion) result = saveConverted(firstAttr);
+  if (!result && !motion) result = saveConverted();
   dm_free_data(&cv1);
   dm_free_data(&cv2);
   // 13. The move by the nominal radius; its sign sets the direction for both sequences.
@@ -412,7 +402,7 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
     *ap = *secondAp;
     result = acquireOne(si, maxWindow, acWindow, secondAc, secondAcMat, secondCn, errMat, errAttr, &cv1, &cv2);
     if (!result) result = position(secondAttr, secondSurface, secondAc);
-    if (!result) result = saveConverted(secondAttr);
+    if (!result) result = saveConverted();
   }
   // 17. The nulling factors of the settings are those the caller gave.
   if (!result && !motion && ap->auto_null_block.auto_null_use_catseye_cal) {
@@ -613,25 +603,7 @@ int32_t RadCrvMgr::setRadiusCalibrateParameters(sysInfo* si, windowInfo* maxWind
   *maxWindow = windowInfo{};
   maxWindow->width = camera->width, maxWindow->height = camera->height;
   *acWindow = *maxWindow;
-  rt::Object* mask = rt::ask_obj(a->maskEditor(), rt::sel<"acquisitionMask">);
-  rt::Sel setMask = rt::sel<"setAcMask:acWindow:maxWindow:maxAcqSize:cameraSize:acqParms:">;
-  if (model_->respondsTo(setMask)) {
-    const int32_t cameraSize = camera->width * camera->height;
-    rt::Sel maxSize = rt::sel<"getMaxAcqSize:cameraSize:">;
-    const int32_t maxAcq = model_->respondsTo(maxSize)
-                               ? int32_t(model_->perform(maxSize, rt::Value::record(si, 0), cameraSize).integer())
-                               : cameraSize;
-    if (int32_t m = int32_t(model_->perform(setMask, mask, rt::Value::record(acWindow, 0),
-                                            rt::Value::record(maxWindow, 0), maxAcq, cameraSize,
-                                            rt::Value::record(ap, 0))
-                                .integer()))
-      return m;
-  }
-  rt::Sel setAc = rt::sel<"setAcParms:acqParms:sysInfoPtr:acMask:">;
-  if (model_->respondsTo(setAc))
-    return int32_t(model_->perform(setAc, rt::Value::record(ac, 0), rt::Value::record(ap, 0),
-                                   rt::Value::record(si, 0), mask)
-                       .integer());
+  // The calibration acquires the whole camera.
   return a->setAcParmsAcqParmsSysInfoPtr(ac, ap, si);
 }
 
