@@ -7,6 +7,7 @@
 #include "core/system/system_command.h"
 #include "core/system/timer.h"
 #include "hardware/stage_control_mgr.h"
+#include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -83,6 +84,52 @@ double AppPatternHost::now() { return u_time_sec(); }
 bool AppPatternHost::checkAbort() { return ::checkAbort(nullptr) != 0; }
 void AppPatternHost::clearAbort() { userAbortFlag = 0; }
 bool AppPatternHost::hasInstrument() { return sc_->stageInfo().si != nullptr; }
+// The stage is the run's from before the start command to the end: the joysticks' states as they
+// were, then the lock (joysticks and position reports off) held across every move, so that no
+// joystick comes back on between two positions.
+int AppPatternHost::prepareStage() {
+  mcInfo* mc = sc_->stageInfo().mc;
+  if (!mc) return ERR_MC_MISC;
+  moveMessage_ = taken(sc_->waitForStop());
+  if (!moveMessage_.empty()) return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
+  mc_get_joystick_states(mc, savedJoystick_);
+  tookLock_ = !sc_->isLocked();
+  moveMessage_ = taken(sc_->getLock());
+  if (!moveMessage_.empty()) {
+    tookLock_ = false;
+    return ERR_MC_MISC;
+  }
+  if (const int err = mc_driver_table.set_mode(mc, kMcAllAxes, 1)) {
+    restoreStage(err);
+    return err;
+  }
+  return 0;
+}
+
+void AppPatternHost::restoreStage(int err) {
+  mcInfo* mc = sc_->stageInfo().mc;
+  const int32_t abortWas = userAbortFlag;
+  userAbortFlag = 0;
+  if (mc && err == kPatErrAborted) (void)mc_driver_table.stop(mc, kMcAllAxes);
+  if (tookLock_) sc_->releaseLockTo(savedJoystick_);
+  else if (rt::CharString* m = sc_->waitForStop()) m->free();
+  tookLock_ = false;
+  userAbortFlag = abortWas;
+}
+
+int AppPatternHost::userStage(bool toUser) {
+  mcInfo* mc = sc_->stageInfo().mc;
+  if (!mc || !tookLock_) return 0;
+  if (toUser) {
+    int err = mc_restore_joystick(mc, savedJoystick_);
+    if (!err) err = mc_driver_table.enable_pos_report(mc);
+    return err;
+  }
+  int err = mc_driver_table.disable_joy(mc, kMcAllAxes);
+  if (!err) err = mc_driver_table.disable_pos_report(mc);
+  return err;
+}
+
 void AppPatternHost::sleepFor(double seconds) { usleep(useconds_t(seconds * 1e6)); }
 
 bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {

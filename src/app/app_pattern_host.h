@@ -3,6 +3,7 @@
 // application's dialogs, and commands run through the shell. The application's error-report mode
 // is 0 and informational notices are off while the run lasts; both are put back when it ends.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "instrument/motion/pattern_run.h"
@@ -35,6 +36,9 @@ class AppPatternHost : public PatternRunHost {
   bool checkAbort() override;
   void clearAbort() override;
   bool hasInstrument() override;
+  int prepareStage() override;
+  void restoreStage(int err) override;
+  int userStage(bool toUser) override;
   void sleepFor(double seconds) override;
   bool runCommand(const std::string& line, std::string* failure) override;
   void setStatus(int32_t col, int32_t row, char status) override;
@@ -49,6 +53,8 @@ class AppPatternHost : public PatternRunHost {
   App* app_;
   SCMgr* sc_;
   int32_t savedReportMode_;
+  uint8_t savedJoystick_[8] = {};
+  bool tookLock_ = false;
   std::string moveMessage_, statuses_;
 };
 

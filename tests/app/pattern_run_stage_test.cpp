@@ -227,3 +227,82 @@ TEST(PatternRunStage, GoingToOneGridPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stage is the run's from the first move to the last: no joystick comes back between two
+// positions, the user has the joysticks while a question is open, and every way the run ends
+// gives them back as they were, with the error-report mode.
+struct Watching : Recording {
+  std::vector<int> joyAtMove, joyAtQuestion;
+  bool escapeFirst = false;
+  Watching(Rig& r) : Recording(r) {}
+  int joy() { return rig.sim.joystick(0) + rig.sim.joystick(1); }
+  int moveTo(const float* c) override {
+    joyAtMove.push_back(joy());
+    return Recording::moveTo(c);
+  }
+  void confirm(const std::string&, bool* escaped) override {
+    joyAtQuestion.push_back(joy());
+    *escaped = escapeFirst;
+  }
+  bool decide(const std::string&, bool* escaped) override {
+    joyAtQuestion.push_back(joy());
+    *escaped = false;
+    return false;
+  }
+  bool acquire() override { return false; }  // every acquisition fails
+  int errorNum() override { return 0; }
+  std::string errorText() override { return " The camera failed. "; }
+};
+
+TEST(PatternRunStage, EveryEndOfARunGivesTheStageBack) {
+  struct Case {
+    const char* name;
+    float colSpcMm;       // 40 mm puts the third position beyond the travel
+    int8_t operation, prompt;
+    bool escape;
+    const char* start;
+    size_t visited;
+    bool resultEmpty;
+  } cases[] = {
+      {"completed", 7, 0, 0, false, "", 5, true},
+      {"prompted before each", 7, 0, 1, false, "", 5, true},
+      {"escaped at the first prompt", 7, 0, 1, true, "", 1, false},
+      {"a move beyond the travel", 40, 0, 0, false, "", 2, false},
+      {"an acquisition failure not retried", 7, 1, 0, false, "", 1, false},
+      {"a failing start command", 7, 0, 0, false, "/nonexistent/command-that-fails", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.configure();
+    r.home();
+    const int32_t mode = r.app->errorReportMode();
+    ASSERT_EQ(r.sim.joystick(0) + r.sim.joystick(1), 2) << "the user's joysticks before the run";
+    std::vector<int> atMove, atQuestion;
+    std::string m;
+    {
+      Watching host(r);
+      host.escapeFirst = c.escape;
+      PatternRunSettings s;
+      s.operation = c.operation;
+      s.prompt = c.prompt;
+      s.startCommand = c.start;
+      int32_t idx = -1;
+      m = app_run_stage_pattern(r.app, r.sc, grid(5, c.colSpcMm), &idx, s, &host);
+      EXPECT_EQ(host.visited.size(), c.visited) << m;
+      atMove = host.joyAtMove;
+      atQuestion = host.joyAtQuestion;
+      EXPECT_EQ(r.sim.joystick(0) + r.sim.joystick(1), 2) << "given back before the host goes";
+      EXPECT_FALSE(r.sc->isLocked());
+    }
+    EXPECT_EQ(m.empty(), c.resultEmpty) << m;
+    for (size_t i = 0; i < atMove.size(); ++i) EXPECT_EQ(atMove[i], 0) << "joystick on at move " << i;
+    for (size_t i = 0; i < atQuestion.size(); ++i) EXPECT_EQ(atQuestion[i], 2) << "user lacks joystick, question " << i;
+    if (c.prompt || c.operation == 1) EXPECT_FALSE(atQuestion.empty());
+    EXPECT_EQ(r.app->errorReportMode(), mode);
+  }
+}
+
+}  // namespace

@@ -43,7 +43,23 @@ bool PatternRun::pause(float seconds, double since) {
   }
 }
 
-bool PatternRun::prompt(const PatternRunSettings& s, const char* when, const PosAryRec& r, const std::string& posText) {
+// A question to the user: the joysticks and reports are the user's while it is open. False when
+// the stage could not be given or taken back (err then holds the error).
+bool PatternRun::confirm(const std::string& text, bool* escaped, int* err) {
+  if ((*err = host_.userStage(true)) != 0) return false;
+  host_.confirm(text, escaped);
+  return (*err = host_.userStage(false)) == 0;
+}
+
+bool PatternRun::decide(const std::string& text, bool* escaped, int* err) {
+  if ((*err = host_.userStage(true)) != 0) return false;
+  const bool yes = host_.decide(text, escaped);
+  if ((*err = host_.userStage(false)) != 0) return false;
+  return yes;
+}
+
+bool PatternRun::prompt(const PatternRunSettings& s, const char* when, const PosAryRec& r, const std::string& posText,
+                        int* err) {
   const bool before = when[0] == 'b';
   const bool asks = s.prompt == 3 || s.prompt == (before ? 1 : 2);
   if (!asks) return true;
@@ -55,7 +71,7 @@ bool PatternRun::prompt(const PatternRunSettings& s, const char* when, const Pos
   else
     std::snprintf(buf, sizeof buf, " Paused %s position %s ", when, posText.c_str());
   bool escaped = false;
-  host_.confirm(buf, &escaped);
+  if (!confirm(buf, &escaped, err)) return false;
   return !escaped;
 }
 
@@ -77,25 +93,31 @@ PatAnswer PatternRun::handleError(const PatternRunSettings& s, int* msg, const P
       *msg = 0;
       return PatAnswer::Retry;
     }
-    if (host_.decide(" Retry failed. \n Continue pattern ? ", &escaped)) {
+    const bool yes = decide(" Retry failed. \n Continue pattern ? ", &escaped, &stageErr_);
+    if (stageErr_) *msg = 0;
+    else if (yes) {
       *msg = 0;
       return PatAnswer::Continue;
     }
     return PatAnswer::Abort;
   }
   *msg = 0;
-  if (host_.decide(question + "\n Retry ? ", &escaped)) return PatAnswer::Retry;
+  const bool retry = decide(question + "\n Retry ? ", &escaped, &stageErr_);
+  if (stageErr_) return PatAnswer::Abort;
+  if (retry) return PatAnswer::Retry;
   if (escaped) {
     *msg = kPatMsgProcAborted;
     return PatAnswer::Abort;
   }
-  return host_.decide(" Continue pattern ? ", &escaped) ? PatAnswer::Continue : PatAnswer::Abort;
+  const bool go = decide(" Continue pattern ? ", &escaped, &stageErr_);
+  return go && !stageErr_ ? PatAnswer::Continue : PatAnswer::Abort;
 }
 
 std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex) {
   std::string result;
   int msg = 0, err = 0;
-  bool userAbort = false;
+  bool userAbort = false, prepared = false;
+  stageErr_ = 0;
   passed_ = failed_ = 0;
   completed_ = false;
   host_.clearAbort();
@@ -106,6 +128,8 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
 
   const std::string start = trimmed(s.startCommand);
   std::string failure;
+  if ((err = host_.prepareStage()) != 0) goto end;
+  prepared = true;
   if (!start.empty() && start[0] != '#' && !host_.runCommand(start, &failure)) {
     result = printf_text(" Pattern Start Command: \n %s \n %s ", start, failure);
     goto end;
@@ -127,7 +151,10 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       goto end;
     }
     double since = host_.now();
-    if (!prompt(s, "before", r, posText)) userAbort = true;
+    if (!prompt(s, "before", r, posText, &err)) {
+      if (err != 0) goto end;
+      userAbort = true;
+    }
     if (userAbort || !pause(s.pauseBefore, since)) {
       show(r, 'A');
       msg = kPatMsgAborted;
@@ -206,7 +233,13 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       goto end;
     }
     since = host_.now();
-    if (!prompt(s, "after", r, posText) || !pause(s.pauseAfter, since)) {
+    if (!prompt(s, "after", r, posText, &err)) {
+      if (err != 0) goto end;
+      show(r, 'A');
+      msg = kPatMsgAborted;
+      goto end;
+    }
+    if (!pause(s.pauseAfter, since)) {
       show(r, 'A');
       msg = kPatMsgAborted;
       goto end;
@@ -226,7 +259,12 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
   }
 
 end:
+  if (err == 0 && stageErr_ != 0) {
+    err = stageErr_;
+    msg = 0;
+  }
   if (err == 0 && msg == kPatMsgAborted) err = kPatErrAborted;
+  if (prepared) host_.restoreStage(err);
   if (result.empty()) {
     if (err != 0 && msg == 0) msg = err == kPatErrAborted ? kPatMsgAborted : 0;
     if (msg < 0) result = host_.errorText();

@@ -44,6 +44,13 @@ class PatternRunHost {
   // The clock in seconds and the abort check (true when the user aborted).
   virtual double now() = 0;
   virtual bool checkAbort() = 0;
+  // The stage taken from the joystick and the position reports for the whole run (0 or an error
+  // number), and given back as it was on every way out (err: the error the run ends with, which
+  // stops the axes when it is a user abort). Around each question to the user the joysticks and
+  // reports are the user's; userStage answers an error number when they cannot be taken back.
+  virtual int prepareStage() { return 0; }
+  virtual void restoreStage(int err) { (void)err; }
+  virtual int userStage(bool toUser) { (void)toUser; return 0; }
   // Whether there is an instrument to measure with.
   virtual bool hasInstrument() { return true; }
   // A run starts with no abort pending.
@@ -83,7 +90,9 @@ class PatternRun {
  private:
   PatAnswer handleError(const PatternRunSettings& s, int* msg, const PosAryRec& r, const std::string& posText, int* retries);
   bool pause(float seconds, double since);  // false on an abort
-  bool prompt(const PatternRunSettings& s, const char* when, const PosAryRec& r, const std::string& posText);
+  bool prompt(const PatternRunSettings& s, const char* when, const PosAryRec& r, const std::string& posText, int* err);
+  bool confirm(const std::string& text, bool* escaped, int* err);
+  bool decide(const std::string& text, bool* escaped, int* err);
   void record(PosAryRec& r, char status, int n);
   void show(PosAryRec& r, char status);
 
@@ -91,4 +100,5 @@ class PatternRun {
   PosAry* incl_;
   double passed_ = 0, failed_ = 0;
   bool completed_ = false;
+  int stageErr_ = 0;  // a stage error around a question, which ends the run
 };
