@@ -12,6 +12,9 @@
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "toolkit/dialogs/dialog.h"
+#include "results/numeric/num_dc.h"
+#include "views/params/num_pc.h"
+#include "views/params/str_pc.h"
 
 namespace {
 
@@ -20,6 +23,18 @@ std::string taken(rt::CharString* m) {
   std::string s = m->str();
   m->free();
   return s;
+}
+
+// A parameter ("P_...") or an attribute, which is a result or a cell.
+rt::Object* cell(App* app, const char* ident) {
+  return ident[0] == 'A' ? app->attributeWithIdent(ident) : app->cellWithIdent(ident);
+}
+
+void set_number(App* app, const char* ident, double v) {
+  rt::Object* c = cell(app, ident);
+  if (!c) return;
+  if (c->isKindOf(NumPC::staticClass())) static_cast<NumPC*>(c)->number(v);
+  else if (c->isKindOf(NumDC::staticClass())) static_cast<NumDC*>(c)->number(v);
 }
 
 }  // namespace
@@ -141,6 +156,30 @@ bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {
 
 void AppPatternHost::setStatus(int32_t, int32_t, char status) { statuses_ += status; }
 
+void AppPatternHost::setMeasurementId(int32_t id) { set_number(app_, "P_MEASUREMENT_ID", id); }
+
+void AppPatternHost::setPercentages(double passed, double failed) {
+  set_number(app_, "A_PATTERN_PASSED", passed);
+  set_number(app_, "A_PATTERN_FAILED", failed);
+}
+
+void AppPatternHost::setPositionText(const std::string& text) {
+  rt::Object* c = cell(app_, "A_PATTERN_POSITION");
+  if (c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(text.c_str());
+}
+
+void AppPatternHost::setRowCol(int32_t row, int32_t col) {
+  set_number(app_, "A_PATTERN_ROW", row);
+  set_number(app_, "A_PATTERN_COL", col);
+}
+
+int32_t app_pattern_number(App* app) {
+  ParamCell* c = app->cellWithIdent("P_PATTERN_NUMBER");
+  const int32_t n = c && c->isKindOf(NumPC::staticClass()) ? int32_t(static_cast<NumPC*>(c)->number()) : 0;
+  set_number(app, "A_PATTERN_NUMBER", n);
+  return n;
+}
+
 std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
                                   const PatternRunSettings& s, AppPatternHost* host, bool* completed,
                                   std::string* mapStatuses, const float* originInStageUnits) {
@@ -155,7 +194,9 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
   if (std::string m = sc_pat_build(d, st, originInStageUnits ? originInStageUnits : stageOrigin, a); !m.empty()) return m;
   AppPatternHost own(app, sc);
   PatternRun run(host ? *host : own, a.incl);
-  std::string text = run.doRun(s, posAryIndex);
+  PatternRunSettings settings = s;
+  settings.patternNumber = app_pattern_number(app);
+  std::string text = run.doRun(settings, posAryIndex);
   if (completed) *completed = run.completed();
   if (mapStatuses) {
     mapStatuses->resize(sc_pat_num_positions(d), ' ');

@@ -42,6 +42,11 @@ class AppPatternHost : public PatternRunHost {
   void sleepFor(double seconds) override;
   bool runCommand(const std::string& line, std::string* failure) override;
   void setStatus(int32_t col, int32_t row, char status) override;
+  // The application's pattern attributes and measurement identifier follow the run.
+  void setMeasurementId(int32_t id) override;
+  void setPercentages(double passed, double failed) override;
+  void setPositionText(const std::string& text) override;
+  void setRowCol(int32_t row, int32_t col) override;
   // The stage manager's text of the last failed move or wait.
   const std::string& moveMessage() const { return moveMessage_; }
   // The statuses recorded by the run, in order, as the client would show them.
@@ -57,6 +62,9 @@ class AppPatternHost : public PatternRunHost {
   bool tookLock_ = false;
   std::string moveMessage_, statuses_;
 };
+
+// The application's pattern number, which it also shows as the pattern's attribute.
+int32_t app_pattern_number(App* app);
 
 // Runs the application's stage pattern (index -1: from its start) and answers the result text;
 // completed tells whether the run went through the last position; mapStatuses (one character a

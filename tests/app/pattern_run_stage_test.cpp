@@ -306,3 +306,64 @@ TEST(PatternRunStage, EveryEndOfARunGivesTheStageBack) {
 }
 
 }  // namespace
+
+#include "results/numeric/num_dc.h"
+#include "views/params/num_pc.h"
+#include "views/params/str_pc.h"
+
+namespace {
+
+double number_of(App* app, const char* ident) {
+  if (ident[0] == 'P') return static_cast<NumPC*>(app->cellWithIdent(ident))->number();
+  return static_cast<NumDC*>(app->attributeWithIdent(ident))->number();
+}
+
+// A measuring run writes the application's pattern attributes as it goes: the pattern number,
+// each measurement's identifier (pattern number x 999 x 999 + the position's number, 0 after the
+// run), the position being measured, its row and column, and the passed and failed shares.
+TEST(PatternRunStage, AMeasuringRunWritesThePatternAttributes) {
+  Rig r;
+  r.configure();
+  r.home();
+  static_cast<NumPC*>(r.app->cellWithIdent("P_PATTERN_NUMBER"))->number(5);
+  struct Measuring : Recording {
+    std::vector<double> ids;
+    std::vector<std::string> positions;
+    std::vector<std::pair<double, double>> rowCol;
+    Measuring(Rig& rr) : Recording(rr) {}
+    bool acquire() override {
+      App* a = rig.app;
+      ids.push_back(number_of(a, "P_MEASUREMENT_ID"));
+      positions.push_back(static_cast<StrPC*>(a->attributeWithIdent("A_PATTERN_POSITION"))->string());
+      rowCol.emplace_back(number_of(a, "A_PATTERN_ROW"), number_of(a, "A_PATTERN_COL"));
+      return true;
+    }
+    bool analyze() override { return true; }
+    void doReports() override {}
+    bool hasInstrument() override { return true; }
+    // The third position measures out of limits.
+    char statusChar() override { return ids.size() == 3 ? 'O' : 'P'; }
+  } host(r);
+  PatternRunSettings s;
+  s.operation = 1;
+  int32_t idx = -1;
+  EXPECT_EQ(app_run_stage_pattern(r.app, r.sc, grid(5, 7), &idx, s, &host), "");
+  EXPECT_EQ(number_of(r.app, "A_PATTERN_NUMBER"), 5);
+  // Rows serpentine from the lower right corner, map "101" over "111": a position's number is
+  // its place in the whole grid's run order, the far row's middle (the fifth) excluded.
+  const int rows[] = {1, 1, 1, 2, 2}, cols[] = {1, 2, 3, 3, 1}, numbers[] = {1, 2, 3, 4, 6};
+  ASSERT_EQ(host.ids.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(host.ids[i], 5 * 998001 + numbers[i]) << i;
+    char want[32];
+    std::snprintf(want, sizeof want, "%4zu of %4d", i + 1, 5);
+    EXPECT_EQ(host.positions[i], want);
+    EXPECT_EQ(host.rowCol[i], std::make_pair(double(rows[i]), double(cols[i]))) << i;
+  }
+  EXPECT_EQ(number_of(r.app, "P_MEASUREMENT_ID"), 0) << "no identifier after the run";
+  EXPECT_DOUBLE_EQ(number_of(r.app, "A_PATTERN_PASSED"), 80);
+  EXPECT_DOUBLE_EQ(number_of(r.app, "A_PATTERN_FAILED"), 20);
+  EXPECT_EQ(host.statuses(), "PPOPP");
+}
+
+}  // namespace

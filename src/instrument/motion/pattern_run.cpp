@@ -146,6 +146,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
     std::snprintf(posText, sizeof posText, "%d of %d", i + 1, n);
     std::snprintf(posCell, sizeof posCell, "%4d of %4d", i + 1, n);
     host_.setPositionText(posCell);
+    if (s.type == SC_PAT_RECT) host_.setRowCol(r.row, r.col);
     if ((err = host_.waitForStop()) != 0) {
       if (err == kPatErrAborted) show(r, 'A');
       goto end;

@@ -63,6 +63,8 @@ class PatternRunHost {
   virtual void setMeasurementId(int32_t id) { (void)id; }
   virtual void setPercentages(double passed, double failed) { (void)passed; (void)failed; }
   virtual void setPositionText(const std::string& text) { (void)text; }
+  // The row and column of a rectangular pattern's position being worked on.
+  virtual void setRowCol(int32_t row, int32_t col) { (void)row; (void)col; }
   // The coordinate text of a position, as errors quote it.
   virtual std::string coordsText(const PosAryRec& r) { (void)r; return ""; }
 };
