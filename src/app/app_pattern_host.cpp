@@ -13,6 +13,8 @@
 #include "runtime/char_string.h"
 #include "toolkit/dialogs/dialog.h"
 #include "results/numeric/num_dc.h"
+#include "views/params/bool_pc.h"
+#include "views/params/fname_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/str_pc.h"
 
@@ -171,6 +173,37 @@ void AppPatternHost::setPositionText(const std::string& text) {
 void AppPatternHost::setRowCol(int32_t row, int32_t col) {
   set_number(app_, "A_PATTERN_ROW", row);
   set_number(app_, "A_PATTERN_COL", col);
+}
+
+namespace {
+
+SerNumPC* serial_cell(App* app, const char* ident) {
+  ParamCell* c = app->cellWithIdent(ident);
+  return c && c->isKindOf(SerNumPC::staticClass()) ? static_cast<SerNumPC*>(c) : nullptr;
+}
+
+// The data file name counts only while data are saved automatically.
+FName1PC* auto_save_name(App* app) {
+  ParamCell* on = app->cellWithIdent("P_AUTO_SAVE_DATA");
+  if (!on || !on->isKindOf(BoolPC::staticClass()) || !static_cast<BoolPC*>(on)->state()) return nullptr;
+  ParamCell* c = app->cellWithIdent("P_AUTO_SAVE_DATA_FILE");
+  return c && c->isKindOf(FName1PC::staticClass()) ? static_cast<FName1PC*>(c) : nullptr;
+}
+
+}  // namespace
+
+void AppPatternHost::askCounters(bool runStart) {
+  if (runStart) {
+    if (SerNumPC* lot = serial_cell(app_, "P_PART_LOT_NUM"); lot && lot->mode() == 2) lot->fromUser();
+    return;
+  }
+  if (SerNumPC* part = serial_cell(app_, "P_PART_SER_NUM"); part && part->mode() == 2) part->fromUser();
+  if (FName1PC* name = auto_save_name(app_); name && name->mode() == 2) name->fromUser();
+}
+
+void AppPatternHost::advanceCounters() {
+  if (SerNumPC* part = serial_cell(app_, "P_PART_SER_NUM"); part && part->mode() == 1) part->increment();
+  if (FName1PC* name = auto_save_name(app_); name && name->mode() == 1) name->increment();
 }
 
 int32_t app_pattern_number(App* app) {

@@ -47,6 +47,8 @@ class AppPatternHost : public PatternRunHost {
   void setPercentages(double passed, double failed) override;
   void setPositionText(const std::string& text) override;
   void setRowCol(int32_t row, int32_t col) override;
+  void askCounters(bool runStart) override;
+  void advanceCounters() override;
   // The stage manager's text of the last failed move or wait.
   const std::string& moveMessage() const { return moveMessage_; }
   // The statuses recorded by the run, in order, as the client would show them.

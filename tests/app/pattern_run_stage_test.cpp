@@ -308,6 +308,8 @@ TEST(PatternRunStage, EveryEndOfARunGivesTheStageBack) {
 }  // namespace
 
 #include "results/numeric/num_dc.h"
+#include "views/params/bool_pc.h"
+#include "views/params/fname_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/str_pc.h"
 
@@ -326,6 +328,15 @@ TEST(PatternRunStage, AMeasuringRunWritesThePatternAttributes) {
   r.configure();
   r.home();
   static_cast<NumPC*>(r.app->cellWithIdent("P_PATTERN_NUMBER"))->number(5);
+  // Counters that advance after each measured position: the part's serial number, and the data
+  // file's name while data are saved automatically.
+  auto* serial = static_cast<SerNumPC*>(r.app->cellWithIdent("P_PART_SER_NUM"));
+  serial->string("SN0099");
+  serial->mode(1);
+  auto* saveName = static_cast<FName1PC*>(r.app->cellWithIdent("P_AUTO_SAVE_DATA_FILE"));
+  saveName->string("part07.dat");
+  saveName->mode(1);
+  static_cast<BoolPC*>(r.app->cellWithIdent("P_AUTO_SAVE_DATA"))->state(1);
   struct Measuring : Recording {
     std::vector<double> ids;
     std::vector<std::string> positions;
@@ -364,6 +375,8 @@ TEST(PatternRunStage, AMeasuringRunWritesThePatternAttributes) {
   EXPECT_DOUBLE_EQ(number_of(r.app, "A_PATTERN_PASSED"), 80);
   EXPECT_DOUBLE_EQ(number_of(r.app, "A_PATTERN_FAILED"), 20);
   EXPECT_EQ(host.statuses(), "PPOPP");
+  EXPECT_STREQ(serial->string(), "SN104");
+  EXPECT_STREQ(saveName->string(), "part12.dat");
 }
 
 }  // namespace

@@ -126,6 +126,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
   if (*posAryIndex < 0) *posAryIndex = 0;
   if (n == 0 || *posAryIndex >= n) return " There are no Positions included in this pattern. ";
 
+  if (*posAryIndex == 0) host_.askCounters(true);
   const std::string start = trimmed(s.startCommand);
   std::string failure;
   if ((err = host_.prepareStage()) != 0) goto end;
@@ -147,6 +148,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
     std::snprintf(posCell, sizeof posCell, "%4d of %4d", i + 1, n);
     host_.setPositionText(posCell);
     if (s.type == SC_PAT_RECT) host_.setRowCol(r.row, r.col);
+    host_.askCounters(false);
     if ((err = host_.waitForStop()) != 0) {
       if (err == kPatErrAborted) show(r, 'A');
       goto end;
@@ -227,7 +229,10 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       }
     }
     record(r, status, n);
-    if (s.operation == 1 && status != 'A' && status != '?') host_.doReports();
+    if (s.operation == 1 && status != 'A' && status != '?') {
+      host_.doReports();
+      host_.advanceCounters();
+    }
     const bool last = i + 1 >= n;
     if (ending) {
       if (!last) ++*posAryIndex;

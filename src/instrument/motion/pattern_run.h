@@ -63,6 +63,11 @@ class PatternRunHost {
   virtual void setMeasurementId(int32_t id) { (void)id; }
   virtual void setPercentages(double passed, double failed) { (void)passed; (void)failed; }
   virtual void setPositionText(const std::string& text) { (void)text; }
+  // The part's counters: asked of the user where their mode says so (the lot number once, when a
+  // run starts from its first position; the serial number and the data file name at every
+  // position), advanced after every measured position where it says that.
+  virtual void askCounters(bool runStart) { (void)runStart; }
+  virtual void advanceCounters() {}
   // The row and column of a rectangular pattern's position being worked on.
   virtual void setRowCol(int32_t row, int32_t col) { (void)row; (void)col; }
   // The coordinate text of a position, as errors quote it.
