@@ -127,6 +127,8 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
   if (n == 0 || *posAryIndex >= n) return " There are no Positions included in this pattern. ";
 
   if (*posAryIndex == 0) host_.askCounters(true);
+  // Without a question or a pause after a measurement, the stage moves on during the analysis.
+  const bool lookAhead = s.operation == 1 && s.prompt != 2 && s.prompt != 3 && s.pauseAfter == 0;
   const std::string start = trimmed(s.startCommand);
   std::string failure;
   if ((err = host_.prepareStage()) != 0) goto end;
@@ -178,32 +180,58 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       userAbort = true;
       msg = m;
     };
+    bool ahead = false;  // the stage has gone on to the next position
     if (s.operation == 1) {
       if (s.patternNumber > 0) host_.setMeasurementId(s.patternNumber * int32_t(kScPatMaxPositions) + r.id);
+      const bool hasNext = i + 1 < n;
+      // The next move starts while the application analyses; false when it fails (err is set).
+      const auto goAhead = [&] {
+        if (!lookAhead || !hasNext || ahead) return true;
+        ahead = true;
+        if ((err = host_.moveTo(incl_->recs[i + 1].coords)) == 0) return true;
+        if (err == kPatErrAborted) show(r, 'A');
+        return false;
+      };
+      // A failed analysis is asked about, and retried, at its own position.
+      const auto comeBack = [&] {
+        if (!ahead) return true;
+        ahead = false;
+        if ((err = host_.waitForStop()) == 0 && (err = host_.moveTo(r.coords)) == 0) err = host_.waitForStop();
+        if (err == 0) return true;
+        if (err == kPatErrAborted) show(r, 'A');
+        return false;
+      };
       std::string acqText;
-      for (bool settled = false; !settled;) {
+      for (;;) {
         int m = 0;
-        PatAnswer a = PatAnswer::Continue;
         if (!host_.acquire()) {
           m = host_.errorNum();
           acqText = host_.errorText();
-          a = handleError(s, &m, r, posText, &retries);
-        } else if (!host_.analyze()) {
+          const PatAnswer a = handleError(s, &m, r, posText, &retries);
+          if (a == PatAnswer::Retry) continue;
+          settle(a, m);
+          // An acquisition error answered with continue moves on without an analysis.
+          if (a == PatAnswer::Continue && !goAhead()) goto end;
+          break;
+        }
+        if (!goAhead()) goto end;
+        if (!host_.analyze()) {
           if (s.failureAction == 2) {
             status = '?';
             break;
           }
+          if (!comeBack()) goto end;
           m = host_.errorNum();
-          a = handleError(s, &m, r, posText, &retries);
-        } else {
-          status = host_.statusChar();
-          // A position a retry cured keeps no error for the run's result.
-          acqText.clear();
+          const PatAnswer a = handleError(s, &m, r, posText, &retries);
+          if (a == PatAnswer::Retry) continue;
+          settle(a, m);
+          if (a == PatAnswer::Continue && !goAhead()) goto end;
           break;
         }
-        if (a == PatAnswer::Retry) continue;
-        settled = true;
-        settle(a, m);
+        status = host_.statusChar();
+        // A position a retry cured keeps no error for the run's result.
+        acqText.clear();
+        break;
       }
       if (!acqText.empty()) result = acqText;
     } else if (s.operation == 2) {
@@ -239,13 +267,13 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       goto end;
     }
     since = host_.now();
-    if (!prompt(s, "after", r, posText, &err)) {
+    if (!lookAhead && !prompt(s, "after", r, posText, &err)) {
       if (err != 0) goto end;
       show(r, 'A');
       msg = kPatMsgAborted;
       goto end;
     }
-    if (!pause(s.pauseAfter, since)) {
+    if (!lookAhead && !pause(s.pauseAfter, since)) {
       show(r, 'A');
       msg = kPatMsgAborted;
       goto end;
@@ -258,7 +286,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       break;
     }
     ++*posAryIndex;
-    if ((err = host_.moveTo(incl_->recs[*posAryIndex].coords)) != 0) {
+    if (!ahead && (err = host_.moveTo(incl_->recs[*posAryIndex].coords)) != 0) {
       if (err == kPatErrAborted) show(r, 'A');
       goto end;
     }
