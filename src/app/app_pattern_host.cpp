@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "app/app.h"
 #include "core/errors.h"
 #include "core/system/system_command.h"
@@ -246,7 +248,7 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
 }
 
 std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt, const float* originInStageUnits,
-                                   AppPatternHost* host) {
+                                   AppPatternHost* host, std::string* mapStatuses) {
   if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
   if (!taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
   ScPatStage st;
@@ -265,11 +267,62 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   AppPatternHost own(app, sc);
   PatternRunHost& h = host ? *host : own;
   if (h.moveTo(at->coords) != 0 || h.waitForStop() != 0) return h.errorNumText(ERR_MC_MISC);
-  // The pattern's operation at the point: a measurement and its reports.
+
+  // The pattern's operation at the point, which only an included position gets.
+  const int32_t number = app_pattern_number(app);
+  uint32_t inclIndex = 0;
+  while (a.incl && inclIndex < a.incl->nPoints && a.incl->recs[inclIndex].id != at->id) ++inclIndex;
+  const bool included = a.incl && inclIndex < a.incl->nPoints;
+  char text[64] = "";
+  if (included) std::snprintf(text, sizeof text, "%4u of %4u", inclIndex + 1, a.incl->nPoints);
+  h.setPositionText(text);
+  if (d.type == SC_PAT_RECT) h.setRowCol(at->row, at->col);
+  if (!included) return "";
   if (d.operation == 1) {
     if (!h.hasInstrument()) return h.messageText(kPatMsgNoInstrument);
-    if (!h.acquire() || !h.analyze()) return h.errorText();
-    h.doReports();
+    char question[96];
+    if (d.type == SC_PAT_RECT) std::snprintf(question, sizeof question, " Measure at Row %d  Column %d ? ", at->row, at->col);
+    else if (d.type == SC_PAT_CIRC)
+      std::snprintf(question, sizeof question, " Measure at Circle %d  Radial %d ? ", at->row, at->col);
+    else std::snprintf(question, sizeof question, " Measure at this position ? ");
+    bool escaped = false;
+    if (!h.decide(question, &escaped) || escaped) return "";
+    h.askCounters(false);
   }
-  return "";
+  std::string result;
+  char status = '#';
+  if (d.operation == 1) {
+    if (number > 0) h.setMeasurementId(number * int32_t(kScPatMaxPositions) + at->id);
+    if (!h.acquire() || !h.analyze()) {
+      status = h.errorNum() == kPatMsgProcAborted ? 'A' : '?';
+      result = h.errorText();
+    } else {
+      h.doReports();
+      status = h.statusChar();
+      h.advanceCounters();
+    }
+  }
+  // The point's status joins those of the run, and the shares count every included position.
+  if (mapStatuses) {
+    const size_t cols = sc_is_free_type(d.type) ? kScPatFreeCols : d.numColsOrRadials;
+    mapStatuses->resize(sc_pat_num_positions(d), ' ');
+    const size_t j = size_t(sc_grid_row(mapPt)) * cols + sc_grid_col(mapPt);
+    if (j < mapStatuses->size()) (*mapStatuses)[j] = status;
+    if (d.operation != 0) {
+      double passed = 0, failed = 0;
+      const double share = 100.0 / a.incl->nPoints;
+      for (uint32_t i = 0; i < a.incl->nPoints; ++i) {
+        const PosAryRec& r = a.incl->recs[i];
+        const uint32_t mp = sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(r.col - 1), uint32_t(r.row - 1)));
+        const size_t k = size_t(sc_grid_row(mp)) * cols + sc_grid_col(mp);
+        const char c = k < mapStatuses->size() ? (*mapStatuses)[k] : ' ';
+        if (c == 'P') passed += share;
+        else if (c == h.outOfLimitsChar()) failed += share;
+      }
+      h.setPercentages(passed, failed);
+    }
+  }
+  h.setStatus(int32_t(sc_grid_col(mapPt)), int32_t(sc_grid_row(mapPt)), status);
+  if (number > 0 && d.operation == 1) h.setMeasurementId(0);
+  return result;
 }

@@ -76,10 +76,13 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
                                   bool* completed = nullptr, std::string* mapStatuses = nullptr,
                                   const float* originInStageUnits = nullptr);
 
-// Moves the stage to the position of a map point of the pattern and performs the pattern's
-// operation there; answers "" or the failure's text.
+// Moves the stage to the position of a map point of the pattern and, when the position is
+// included, performs the pattern's operation there (a measurement once the user agrees); answers
+// "" or the failure's text. mapStatuses (as app_run_stage_pattern keeps them) takes the point's
+// status, and the passed and failed shares are counted over them.
 std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt,
-                                   const float* originInStageUnits = nullptr, AppPatternHost* host = nullptr);
+                                   const float* originInStageUnits = nullptr, AppPatternHost* host = nullptr,
+                                   std::string* mapStatuses = nullptr);
 
 namespace rt {
 class CharString;

@@ -121,7 +121,7 @@ std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uin
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
   float origin[kScSlots];
   const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
-  return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host);
+  return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host, &p.statuses);
 }
 
 bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {

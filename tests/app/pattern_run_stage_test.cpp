@@ -380,3 +380,54 @@ TEST(PatternRunStage, AMeasuringRunWritesThePatternAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Going to one point of a measuring pattern: an excluded point is only visited; an included one
+// is measured once the user agrees, its status joins the map's, and the passed share counts it
+// among all included positions.
+TEST(PatternRunStage, MeasuringAtOneGridPoint) {
+  Rig r;
+  r.configure();
+  r.home();
+  struct Asked : Recording {
+    std::vector<std::string> questions;
+    bool yes = true;
+    int measured = 0;
+    Asked(Rig& rr) : Recording(rr) {}
+    bool decide(const std::string& text, bool* escaped) override {
+      questions.push_back(text);
+      *escaped = false;
+      return yes;
+    }
+    bool acquire() override { return ++measured > 0; }
+    bool analyze() override { return true; }
+    void doReports() override {}
+    bool hasInstrument() override { return true; }
+  } host(r);
+  ScPatternDesc d = grid(5, 7);
+  d.operation = 1;
+  std::string statuses;
+  // Map "101" over "111": map row 0, column 1 is excluded.
+  EXPECT_EQ(app_goto_pattern_point(r.app, r.sc, d, sc_grid_pt(1, 0), nullptr, &host, &statuses), "");
+  EXPECT_EQ(host.visited.size(), 1u);
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(host.measured, 0);
+  EXPECT_EQ(statuses, "");
+
+  host.yes = false;
+  EXPECT_EQ(app_goto_pattern_point(r.app, r.sc, d, sc_grid_pt(2, 1), nullptr, &host, &statuses), "");
+  EXPECT_EQ(host.measured, 0) << "declined";
+  host.yes = true;
+  EXPECT_EQ(app_goto_pattern_point(r.app, r.sc, d, sc_grid_pt(2, 1), nullptr, &host, &statuses), "");
+  EXPECT_EQ(host.measured, 1);
+  // Map row 1 (the near row from a lower origin), column 2 is pattern row 1, column 1 from the
+  // lower right corner.
+  ASSERT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(host.questions[1], " Measure at Row 1  Column 1 ? ");
+  EXPECT_EQ(statuses, "     P");
+  EXPECT_DOUBLE_EQ(static_cast<NumDC*>(r.app->attributeWithIdent("A_PATTERN_PASSED"))->number(), 20);
+  EXPECT_STREQ(static_cast<StrPC*>(r.app->attributeWithIdent("A_PATTERN_POSITION"))->string(), "   1 of    5");
+}
+
+}  // namespace
