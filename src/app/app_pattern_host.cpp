@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/script/app_script_runners.h"
 #include "core/errors.h"
 #include "core/system/system_command.h"
 #include "core/system/timer.h"
@@ -103,6 +104,21 @@ double AppPatternHost::now() { return u_time_sec(); }
 bool AppPatternHost::checkAbort() { return ::checkAbort(nullptr) != 0; }
 void AppPatternHost::clearAbort() { userAbortFlag = 0; }
 bool AppPatternHost::hasInstrument() { return sc_->stageInfo().si != nullptr; }
+// The script runs for the application; its stop value is the position's result.
+bool AppPatternHost::runScript(const std::string& file, int* result) {
+  char captured[kScriptTextSize] = {};
+  double status = 0;
+  scriptError_.clear();
+  if (tqs_run_script(app_, file.c_str(), 0, captured, &status, nullptr, 0) == 0) {
+    char text[kScriptTextSize] = {};
+    if (captured[0]) tqs_format_error_text(captured, text);
+    scriptError_ = text;
+    return false;
+  }
+  *result = int(status);
+  return true;
+}
+
 // The stage is the run's from before the start command to the end: the joysticks' states as they
 // were, then the lock (joysticks and position reports off) held across every move, so that no
 // joystick comes back on between two positions.

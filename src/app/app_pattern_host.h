@@ -36,6 +36,8 @@ class AppPatternHost : public PatternRunHost {
   bool checkAbort() override;
   void clearAbort() override;
   bool hasInstrument() override;
+  bool runScript(const std::string& file, int* result) override;
+  std::string scriptErrorText() override { return scriptError_; }
   int prepareStage() override;
   void restoreStage(int err) override;
   int userStage(bool toUser) override;
@@ -62,7 +64,7 @@ class AppPatternHost : public PatternRunHost {
   int32_t savedReportMode_;
   uint8_t savedJoystick_[8] = {};
   bool tookLock_ = false;
-  std::string moveMessage_, statuses_;
+  std::string moveMessage_, statuses_, scriptError_;
 };
 
 // The application's pattern number, which it also shows as the pattern's attribute.

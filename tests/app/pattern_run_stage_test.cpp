@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -428,6 +429,44 @@ TEST(PatternRunStage, MeasuringAtOneGridPoint) {
   EXPECT_EQ(statuses, "     P");
   EXPECT_DOUBLE_EQ(static_cast<NumDC*>(r.app->attributeWithIdent("A_PATTERN_PASSED"))->number(), 20);
   EXPECT_STREQ(static_cast<StrPC*>(r.app->attributeWithIdent("A_PATTERN_POSITION"))->string(), "   1 of    5");
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern that runs a script at each position: the script's stop value decides, 0 passing, a
+// nonzero value an error that the failure action settles, and a script that cannot be read
+// ending the run with the fatal message.
+TEST(PatternRunStage, AScriptRunsAtEachPosition) {
+  struct Case {
+    const char* name;
+    const char* script;  // nullptr: no file
+    const char* statuses;
+    const char* result;
+  } cases[] = {
+      {"stop 0 passes", "10 stop 0\n", "PPPPP", ""},
+      {"stop 3 fails, continued", "10 stop 3\n", "?????", ""},
+      {"stop -1 ends the run", "10 stop -1\n", "", " Pattern aborted. "},
+      {"no script", nullptr, "?", " Pattern script fatal error. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.configure();
+    r.home();
+    const std::string path = r.dir / "site.scr";
+    if (c.script) std::ofstream(path) << c.script;
+    Recording host(r);
+    PatternRunSettings s;
+    s.operation = 2;
+    s.failureAction = 2;
+    s.scriptFile = path;
+    int32_t idx = -1;
+    const std::string m = app_run_stage_pattern(r.app, r.sc, grid(5, 7), &idx, s, &host);
+    EXPECT_EQ(m.substr(0, std::strlen(c.result)), c.result) << m;
+    EXPECT_EQ(host.statuses(), c.statuses);
+  }
 }
 
 }  // namespace

@@ -241,6 +241,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
         if (!host_.runScript(s.scriptFile, &value)) {
           record(r, '?', n);
           result = " Pattern script fatal error. ";
+          if (const std::string why = host_.scriptErrorText(); !why.empty()) result += "\n" + why;
           userAbort = true;
           goto end;
         }

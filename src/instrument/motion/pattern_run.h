@@ -33,6 +33,8 @@ class PatternRunHost {
   virtual std::string errorText() = 0;
   // A script run at the position: its result value, or false when it could not be run.
   virtual bool runScript(const std::string& file, int* result) { (void)file; *result = 0; return true; }
+  // What the script that could not be run reported, as a box shows it ("" for nothing).
+  virtual std::string scriptErrorText() { return ""; }
   virtual char statusChar() = 0;
   virtual char outOfLimitsChar() = 0;
   // Dialogs: confirm answers after the user closed it (escaped tells Escape); decide answers yes.
