@@ -188,6 +188,11 @@ void AppPatternHost::setPositionText(const std::string& text) {
   if (c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(text.c_str());
 }
 
+void AppPatternHost::setPatternFile(const std::string& name) {
+  rt::Object* c = cell(app_, "A_PATTERN_FILE");
+  if (c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(name.c_str());
+}
+
 void AppPatternHost::setRowCol(int32_t row, int32_t col) {
   set_number(app_, "A_PATTERN_ROW", row);
   set_number(app_, "A_PATTERN_COL", col);

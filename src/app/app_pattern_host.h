@@ -49,6 +49,7 @@ class AppPatternHost : public PatternRunHost {
   void setPercentages(double passed, double failed) override;
   void setPositionText(const std::string& text) override;
   void setRowCol(int32_t row, int32_t col) override;
+  void setPatternFile(const std::string& name) override;
   void askCounters(bool runStart) override;
   void advanceCounters() override;
   // The stage manager's text of the last failed move or wait.

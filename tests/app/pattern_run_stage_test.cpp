@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_pattern_host.h"
+#include "views/params/str_pc.h"
 #include "stage_rig.h"
 
 namespace {
@@ -179,6 +180,8 @@ TEST(PatternRunStage, ALoadedPatternFileIsThePatternThatRuns) {
   // position (0, 25.4).
   const std::vector<std::string> m = moves(r.sim.log());
   EXPECT_EQ(m, (std::vector<std::string>{"X 10000", "Y 0", "X 110000", "Y -50000", "X 0", "Y 100000"})) << r.sim.log();
+  EXPECT_STREQ(static_cast<StrPC*>(r.app->attributeWithIdent("A_PATTERN_FILE"))->string(), "hand.pat")
+      << "the run shows its file";
 
   std::ofstream(path) << "Type Rect\nNumRows 2\n";
   why = r.app->loadSCPatternFrom(path.c_str());

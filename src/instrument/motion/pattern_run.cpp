@@ -137,6 +137,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
     result = printf_text(" Pattern Start Command: \n %s \n %s ", start, failure);
     goto end;
   }
+  host_.setPatternFile(s.fileName);
   if ((err = host_.moveTo(incl_->recs[*posAryIndex].coords)) != 0) {
     if (err == kPatErrAborted) show(incl_->recs[*posAryIndex], 'A');
     goto end;

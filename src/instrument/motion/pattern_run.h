@@ -70,6 +70,8 @@ class PatternRunHost {
   // position), advanced after every measured position where it says that.
   virtual void askCounters(bool runStart) { (void)runStart; }
   virtual void advanceCounters() {}
+  // The file of the pattern that runs, shown once the start command has run.
+  virtual void setPatternFile(const std::string& name) { (void)name; }
   // The row and column of a rectangular pattern's position being worked on.
   virtual void setRowCol(int32_t row, int32_t col) { (void)row; (void)col; }
   // The coordinate text of a position, as errors quote it.
@@ -83,6 +85,7 @@ struct PatternRunSettings {
   int8_t failureAction = 0;
   float pauseBefore = 0, pauseAfter = 0;
   std::string startCommand, endCommand, scriptFile;
+  std::string fileName;  // the pattern's file ("" when it has none)
   int32_t patternNumber = 0;
 };
 
