@@ -304,7 +304,9 @@ TEST(PatternRunStage, EveryEndOfARunGivesTheStageBack) {
     EXPECT_EQ(m.empty(), c.resultEmpty) << m;
     for (size_t i = 0; i < atMove.size(); ++i) EXPECT_EQ(atMove[i], 0) << "joystick on at move " << i;
     for (size_t i = 0; i < atQuestion.size(); ++i) EXPECT_EQ(atQuestion[i], 2) << "user lacks joystick, question " << i;
-    if (c.prompt || c.operation == 1) EXPECT_FALSE(atQuestion.empty());
+    if (c.prompt || c.operation == 1) {
+      EXPECT_FALSE(atQuestion.empty());
+    }
     EXPECT_EQ(r.app->errorReportMode(), mode);
   }
 }
