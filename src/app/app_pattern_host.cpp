@@ -2,15 +2,24 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "app/app.h"
+#include "app/script/app_script_runners.h"
 #include "core/errors.h"
 #include "core/system/system_command.h"
 #include "core/system/timer.h"
 #include "hardware/stage_control_mgr.h"
+#include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "toolkit/dialogs/dialog.h"
+#include "results/numeric/num_dc.h"
+#include "views/params/bool_pc.h"
+#include "views/params/fname_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/str_pc.h"
 
 namespace {
 
@@ -19,6 +28,18 @@ std::string taken(rt::CharString* m) {
   std::string s = m->str();
   m->free();
   return s;
+}
+
+// A parameter ("P_...") or an attribute, which is a result or a cell.
+rt::Object* cell(App* app, const char* ident) {
+  return ident[0] == 'A' ? app->attributeWithIdent(ident) : app->cellWithIdent(ident);
+}
+
+void set_number(App* app, const char* ident, double v) {
+  rt::Object* c = cell(app, ident);
+  if (!c) return;
+  if (c->isKindOf(NumPC::staticClass())) static_cast<NumPC*>(c)->number(v);
+  else if (c->isKindOf(NumDC::staticClass())) static_cast<NumDC*>(c)->number(v);
 }
 
 }  // namespace
@@ -83,6 +104,67 @@ double AppPatternHost::now() { return u_time_sec(); }
 bool AppPatternHost::checkAbort() { return ::checkAbort(nullptr) != 0; }
 void AppPatternHost::clearAbort() { userAbortFlag = 0; }
 bool AppPatternHost::hasInstrument() { return sc_->stageInfo().si != nullptr; }
+// The script runs for the application; its stop value is the position's result.
+bool AppPatternHost::runScript(const std::string& file, int* result) {
+  char captured[kScriptTextSize] = {};
+  double status = 0;
+  scriptError_.clear();
+  if (tqs_run_script(app_, file.c_str(), 0, captured, &status, nullptr, 0) == 0) {
+    char text[kScriptTextSize] = {};
+    if (captured[0]) tqs_format_error_text(captured, text);
+    scriptError_ = text;
+    return false;
+  }
+  *result = int(status);
+  return true;
+}
+
+// The stage is the run's from before the start command to the end: the joysticks' states as they
+// were, then the lock (joysticks and position reports off) held across every move, so that no
+// joystick comes back on between two positions.
+int AppPatternHost::prepareStage() {
+  mcInfo* mc = sc_->stageInfo().mc;
+  if (!mc) return ERR_MC_MISC;
+  moveMessage_ = taken(sc_->waitForStop());
+  if (!moveMessage_.empty()) return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
+  mc_get_joystick_states(mc, savedJoystick_);
+  tookLock_ = !sc_->isLocked();
+  moveMessage_ = taken(sc_->getLock());
+  if (!moveMessage_.empty()) {
+    tookLock_ = false;
+    return ERR_MC_MISC;
+  }
+  if (const int err = mc_driver_table.set_mode(mc, kMcAllAxes, 1)) {
+    restoreStage(err);
+    return err;
+  }
+  return 0;
+}
+
+void AppPatternHost::restoreStage(int err) {
+  mcInfo* mc = sc_->stageInfo().mc;
+  const int32_t abortWas = userAbortFlag;
+  userAbortFlag = 0;
+  if (mc && err == kPatErrAborted) (void)mc_driver_table.stop(mc, kMcAllAxes);
+  if (tookLock_) sc_->releaseLockTo(savedJoystick_);
+  else if (rt::CharString* m = sc_->waitForStop()) m->free();
+  tookLock_ = false;
+  userAbortFlag = abortWas;
+}
+
+int AppPatternHost::userStage(bool toUser) {
+  mcInfo* mc = sc_->stageInfo().mc;
+  if (!mc || !tookLock_) return 0;
+  if (toUser) {
+    int err = mc_restore_joystick(mc, savedJoystick_);
+    if (!err) err = mc_driver_table.enable_pos_report(mc);
+    return err;
+  }
+  int err = mc_driver_table.disable_joy(mc, kMcAllAxes);
+  if (!err) err = mc_driver_table.disable_pos_report(mc);
+  return err;
+}
+
 void AppPatternHost::sleepFor(double seconds) { usleep(useconds_t(seconds * 1e6)); }
 
 bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {
@@ -93,6 +175,66 @@ bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {
 }
 
 void AppPatternHost::setStatus(int32_t, int32_t, char status) { statuses_ += status; }
+
+void AppPatternHost::setMeasurementId(int32_t id) { set_number(app_, "P_MEASUREMENT_ID", id); }
+
+void AppPatternHost::setPercentages(double passed, double failed) {
+  set_number(app_, "A_PATTERN_PASSED", passed);
+  set_number(app_, "A_PATTERN_FAILED", failed);
+}
+
+void AppPatternHost::setPositionText(const std::string& text) {
+  rt::Object* c = cell(app_, "A_PATTERN_POSITION");
+  if (c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(text.c_str());
+}
+
+void AppPatternHost::setPatternFile(const std::string& name) {
+  rt::Object* c = cell(app_, "A_PATTERN_FILE");
+  if (c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(name.c_str());
+}
+
+void AppPatternHost::setRowCol(int32_t row, int32_t col) {
+  set_number(app_, "A_PATTERN_ROW", row);
+  set_number(app_, "A_PATTERN_COL", col);
+}
+
+namespace {
+
+SerNumPC* serial_cell(App* app, const char* ident) {
+  ParamCell* c = app->cellWithIdent(ident);
+  return c && c->isKindOf(SerNumPC::staticClass()) ? static_cast<SerNumPC*>(c) : nullptr;
+}
+
+// The data file name counts only while data are saved automatically.
+FName1PC* auto_save_name(App* app) {
+  ParamCell* on = app->cellWithIdent("P_AUTO_SAVE_DATA");
+  if (!on || !on->isKindOf(BoolPC::staticClass()) || !static_cast<BoolPC*>(on)->state()) return nullptr;
+  ParamCell* c = app->cellWithIdent("P_AUTO_SAVE_DATA_FILE");
+  return c && c->isKindOf(FName1PC::staticClass()) ? static_cast<FName1PC*>(c) : nullptr;
+}
+
+}  // namespace
+
+void AppPatternHost::askCounters(bool runStart) {
+  if (runStart) {
+    if (SerNumPC* lot = serial_cell(app_, "P_PART_LOT_NUM"); lot && lot->mode() == 2) lot->fromUser();
+    return;
+  }
+  if (SerNumPC* part = serial_cell(app_, "P_PART_SER_NUM"); part && part->mode() == 2) part->fromUser();
+  if (FName1PC* name = auto_save_name(app_); name && name->mode() == 2) name->fromUser();
+}
+
+void AppPatternHost::advanceCounters() {
+  if (SerNumPC* part = serial_cell(app_, "P_PART_SER_NUM"); part && part->mode() == 1) part->increment();
+  if (FName1PC* name = auto_save_name(app_); name && name->mode() == 1) name->increment();
+}
+
+int32_t app_pattern_number(App* app) {
+  ParamCell* c = app->cellWithIdent("P_PATTERN_NUMBER");
+  const int32_t n = c && c->isKindOf(NumPC::staticClass()) ? int32_t(static_cast<NumPC*>(c)->number()) : 0;
+  set_number(app, "A_PATTERN_NUMBER", n);
+  return n;
+}
 
 std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, int32_t* posAryIndex,
                                   const PatternRunSettings& s, AppPatternHost* host, bool* completed,
@@ -108,7 +250,9 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
   if (std::string m = sc_pat_build(d, st, originInStageUnits ? originInStageUnits : stageOrigin, a); !m.empty()) return m;
   AppPatternHost own(app, sc);
   PatternRun run(host ? *host : own, a.incl);
-  std::string text = run.doRun(s, posAryIndex);
+  PatternRunSettings settings = s;
+  settings.patternNumber = app_pattern_number(app);
+  std::string text = run.doRun(settings, posAryIndex);
   if (completed) *completed = run.completed();
   if (mapStatuses) {
     mapStatuses->resize(sc_pat_num_positions(d), ' ');
@@ -125,7 +269,7 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
 }
 
 std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt, const float* originInStageUnits,
-                                   AppPatternHost* host) {
+                                   AppPatternHost* host, std::string* mapStatuses) {
   if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
   if (!taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
   ScPatStage st;
@@ -144,11 +288,62 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   AppPatternHost own(app, sc);
   PatternRunHost& h = host ? *host : own;
   if (h.moveTo(at->coords) != 0 || h.waitForStop() != 0) return h.errorNumText(ERR_MC_MISC);
-  // The pattern's operation at the point: a measurement and its reports.
+
+  // The pattern's operation at the point, which only an included position gets.
+  const int32_t number = app_pattern_number(app);
+  uint32_t inclIndex = 0;
+  while (a.incl && inclIndex < a.incl->nPoints && a.incl->recs[inclIndex].id != at->id) ++inclIndex;
+  const bool included = a.incl && inclIndex < a.incl->nPoints;
+  char text[64] = "";
+  if (included) std::snprintf(text, sizeof text, "%4u of %4u", inclIndex + 1, a.incl->nPoints);
+  h.setPositionText(text);
+  if (d.type == SC_PAT_RECT) h.setRowCol(at->row, at->col);
+  if (!included) return "";
   if (d.operation == 1) {
     if (!h.hasInstrument()) return h.messageText(kPatMsgNoInstrument);
-    if (!h.acquire() || !h.analyze()) return h.errorText();
-    h.doReports();
+    char question[96];
+    if (d.type == SC_PAT_RECT) std::snprintf(question, sizeof question, " Measure at Row %d  Column %d ? ", at->row, at->col);
+    else if (d.type == SC_PAT_CIRC)
+      std::snprintf(question, sizeof question, " Measure at Circle %d  Radial %d ? ", at->row, at->col);
+    else std::snprintf(question, sizeof question, " Measure at this position ? ");
+    bool escaped = false;
+    if (!h.decide(question, &escaped) || escaped) return "";
+    h.askCounters(false);
   }
-  return "";
+  std::string result;
+  char status = '#';
+  if (d.operation == 1) {
+    if (number > 0) h.setMeasurementId(number * int32_t(kScPatMaxPositions) + at->id);
+    if (!h.acquire() || !h.analyze()) {
+      status = h.errorNum() == kPatMsgProcAborted ? 'A' : '?';
+      result = h.errorText();
+    } else {
+      h.doReports();
+      status = h.statusChar();
+      h.advanceCounters();
+    }
+  }
+  // The point's status joins those of the run, and the shares count every included position.
+  if (mapStatuses) {
+    const size_t cols = sc_is_free_type(d.type) ? kScPatFreeCols : d.numColsOrRadials;
+    mapStatuses->resize(sc_pat_num_positions(d), ' ');
+    const size_t j = size_t(sc_grid_row(mapPt)) * cols + sc_grid_col(mapPt);
+    if (j < mapStatuses->size()) (*mapStatuses)[j] = status;
+    if (d.operation != 0) {
+      double passed = 0, failed = 0;
+      const double share = 100.0 / a.incl->nPoints;
+      for (uint32_t i = 0; i < a.incl->nPoints; ++i) {
+        const PosAryRec& r = a.incl->recs[i];
+        const uint32_t mp = sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(r.col - 1), uint32_t(r.row - 1)));
+        const size_t k = size_t(sc_grid_row(mp)) * cols + sc_grid_col(mp);
+        const char c = k < mapStatuses->size() ? (*mapStatuses)[k] : ' ';
+        if (c == 'P') passed += share;
+        else if (c == h.outOfLimitsChar()) failed += share;
+      }
+      h.setPercentages(passed, failed);
+    }
+  }
+  h.setStatus(int32_t(sc_grid_col(mapPt)), int32_t(sc_grid_row(mapPt)), status);
+  if (number > 0 && d.operation == 1) h.setMeasurementId(0);
+  return result;
 }

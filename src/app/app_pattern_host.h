@@ -3,6 +3,7 @@
 // application's dialogs, and commands run through the shell. The application's error-report mode
 // is 0 and informational notices are off while the run lasts; both are put back when it ends.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "instrument/motion/pattern_run.h"
@@ -35,9 +36,22 @@ class AppPatternHost : public PatternRunHost {
   bool checkAbort() override;
   void clearAbort() override;
   bool hasInstrument() override;
+  bool runScript(const std::string& file, int* result) override;
+  std::string scriptErrorText() override { return scriptError_; }
+  int prepareStage() override;
+  void restoreStage(int err) override;
+  int userStage(bool toUser) override;
   void sleepFor(double seconds) override;
   bool runCommand(const std::string& line, std::string* failure) override;
   void setStatus(int32_t col, int32_t row, char status) override;
+  // The application's pattern attributes and measurement identifier follow the run.
+  void setMeasurementId(int32_t id) override;
+  void setPercentages(double passed, double failed) override;
+  void setPositionText(const std::string& text) override;
+  void setRowCol(int32_t row, int32_t col) override;
+  void setPatternFile(const std::string& name) override;
+  void askCounters(bool runStart) override;
+  void advanceCounters() override;
   // The stage manager's text of the last failed move or wait.
   const std::string& moveMessage() const { return moveMessage_; }
   // The statuses recorded by the run, in order, as the client would show them.
@@ -49,8 +63,13 @@ class AppPatternHost : public PatternRunHost {
   App* app_;
   SCMgr* sc_;
   int32_t savedReportMode_;
-  std::string moveMessage_, statuses_;
+  uint8_t savedJoystick_[8] = {};
+  bool tookLock_ = false;
+  std::string moveMessage_, statuses_, scriptError_;
 };
+
+// The application's pattern number, which it also shows as the pattern's attribute.
+int32_t app_pattern_number(App* app);
 
 // Runs the application's stage pattern (index -1: from its start) and answers the result text;
 // completed tells whether the run went through the last position; mapStatuses (one character a
@@ -60,10 +79,13 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
                                   bool* completed = nullptr, std::string* mapStatuses = nullptr,
                                   const float* originInStageUnits = nullptr);
 
-// Moves the stage to the position of a map point of the pattern and performs the pattern's
-// operation there; answers "" or the failure's text.
+// Moves the stage to the position of a map point of the pattern and, when the position is
+// included, performs the pattern's operation there (a measurement once the user agrees); answers
+// "" or the failure's text. mapStatuses (as app_run_stage_pattern keeps them) takes the point's
+// status, and the passed and failed shares are counted over them.
 std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt,
-                                   const float* originInStageUnits = nullptr, AppPatternHost* host = nullptr);
+                                   const float* originInStageUnits = nullptr, AppPatternHost* host = nullptr,
+                                   std::string* mapStatuses = nullptr);
 
 namespace rt {
 class CharString;

@@ -20,6 +20,7 @@ struct StandIn {
   ScPatternDesc& desc = setup.desc;
   int32_t posAryIndex = -1;
   std::string statuses;  // the run's own record of each map cell's status
+  std::string file;      // the name of the pattern file it was loaded from
 };
 
 // The pattern's origin in the stage's units and coordinate system; false when it has none.
@@ -71,6 +72,7 @@ rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, 
   s.startCommand = p.setup.startCmd;
   s.endCommand = p.setup.endCmd;
   s.scriptFile = p.setup.scriptFile;
+  s.fileName = p.file;
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
   float origin[kScSlots];
   const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
@@ -121,7 +123,7 @@ std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uin
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
   float origin[kScSlots];
   const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
-  return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host);
+  return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host, &p.statuses);
 }
 
 bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
@@ -147,6 +149,9 @@ rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
   if (!text.empty()) return rt::make<rt::CharString>(text.c_str());
   StandIn& p = stand_ins()[app];
   p.setup = loaded;
+  // The attribute shows the file's name; the folder is the pattern files' own.
+  const std::string full = path ? path : "";
+  p.file = full.substr(full.find_last_of('/') + 1);
   p.posAryIndex = -1;
   p.statuses.clear();
   return nullptr;

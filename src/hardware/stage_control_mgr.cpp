@@ -421,6 +421,17 @@ SCMgr* SCMgr::releaseLock() {
   return this;
 }
 
+SCMgr* SCMgr::releaseLockTo(const uint8_t* joy) {
+  if (!locked_) return this;
+  if (rt::CharString* m = waitForStop()) m->free();
+  if (info_.mc) {
+    (void)mc_restore_joystick(info_.mc, joy);
+    (void)mc_driver_table.enable_pos_report(info_.mc);
+  }
+  locked_ = 0;
+  return this;
+}
+
 rt::CharString* SCMgr::convertCoordsTo(void* coords, int32_t system) {
   auto* c = static_cast<float*>(coords);
   int err = 0;

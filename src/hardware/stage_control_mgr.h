@@ -86,6 +86,9 @@ class SCMgr : public InstrumentMgr {
   // The stage lock.
   rt::CharString* getLock();
   SCMgr* releaseLock();
+  // Gives the lock back with each axis's joystick as it was in joy (one flag a controller axis)
+  // instead of every joystick on: a run that saved the states before it took the stage.
+  SCMgr* releaseLockTo(const uint8_t* joy);
 
   // Conversion in place to coordinate system 1 (Cartesian) or 2 (polar).
   rt::CharString* convertCoordsTo(void* coords, int32_t system);

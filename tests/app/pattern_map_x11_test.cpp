@@ -15,6 +15,8 @@
 
 #include "app/views/sc_pat_map.h"
 #include "app/views/sc_pat_map_stat.h"
+#include "toolkit/controls/button.h"
+
 #include "platform/present/x11_presenter.h"
 #include "runtime/char_string.h"
 #include "support/script_cache.h"
@@ -356,6 +358,20 @@ TEST_F(PatternMapOnX, StatusesTheirColoursListingAndFile) {
   std::ifstream in(listing);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "   1  2  3  \n 1 I  X  P  \n 2 F  ?  A  \n\n");
+
+  // Its print panel offers the image or the listing, without a data format; the listing takes
+  // the image format away.
+  auto* panel = static_cast<StdPrintPanel*>(w->defaultPrintPanel());
+  ASSERT_TRUE(panel->isKindOf(SCPMSPrintPanel::staticClass()));
+  ASSERT_NE(panel->sourceBox(), nullptr);
+  EXPECT_EQ(panel->dataFormatBox(), nullptr);
+  EXPECT_EQ(panel->printImage(), 1);
+  panel->pushed(panel->button(fdlg::PanelButton::File));
+  EXPECT_TRUE(panel->state().active(fdlg::PanelBox::ImageFormat));
+  panel->pushed(panel->button(fdlg::PanelButton::Data));
+  EXPECT_EQ(panel->printData(), 1);
+  EXPECT_FALSE(panel->state().active(fdlg::PanelBox::ImageFormat));
+  panel->deleteLayer();
 
   const std::string file = tmp / "status.txt";
   w->setGridPtStatus(sc_grid_pt(0, 0), 'Z');

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app_pattern_host.h"
+#include "views/params/str_pc.h"
 #include "stage_rig.h"
 
 namespace {
@@ -178,6 +180,8 @@ TEST(PatternRunStage, ALoadedPatternFileIsThePatternThatRuns) {
   // position (0, 25.4).
   const std::vector<std::string> m = moves(r.sim.log());
   EXPECT_EQ(m, (std::vector<std::string>{"X 10000", "Y 0", "X 110000", "Y -50000", "X 0", "Y 100000"})) << r.sim.log();
+  EXPECT_STREQ(static_cast<StrPC*>(r.app->attributeWithIdent("A_PATTERN_FILE"))->string(), "hand.pat")
+      << "the run shows its file";
 
   std::ofstream(path) << "Type Rect\nNumRows 2\n";
   why = r.app->loadSCPatternFrom(path.c_str());
@@ -224,6 +228,250 @@ TEST(PatternRunStage, GoingToOneGridPoint) {
   r.app->errorMessageSTR("");
   r.app->userContSCPattern();
   EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ") << "still continued, not refused";
+}
+
+}  // namespace
+
+namespace {
+
+// The stage is the run's from the first move to the last: no joystick comes back between two
+// positions, the user has the joysticks while a question is open, and every way the run ends
+// gives them back as they were, with the error-report mode.
+struct Watching : Recording {
+  std::vector<int> joyAtMove, joyAtQuestion;
+  bool escapeFirst = false;
+  Watching(Rig& r) : Recording(r) {}
+  int joy() { return rig.sim.joystick(0) + rig.sim.joystick(1); }
+  int moveTo(const float* c) override {
+    joyAtMove.push_back(joy());
+    return Recording::moveTo(c);
+  }
+  void confirm(const std::string&, bool* escaped) override {
+    joyAtQuestion.push_back(joy());
+    *escaped = escapeFirst;
+  }
+  bool decide(const std::string&, bool* escaped) override {
+    joyAtQuestion.push_back(joy());
+    *escaped = false;
+    return false;
+  }
+  bool acquire() override { return false; }  // every acquisition fails
+  int errorNum() override { return 0; }
+  std::string errorText() override { return " The camera failed. "; }
+};
+
+TEST(PatternRunStage, EveryEndOfARunGivesTheStageBack) {
+  struct Case {
+    const char* name;
+    float colSpcMm;       // 40 mm puts the third position beyond the travel
+    int8_t operation, prompt;
+    bool escape;
+    const char* start;
+    size_t visited;
+    bool resultEmpty;
+  } cases[] = {
+      {"completed", 7, 0, 0, false, "", 5, true},
+      {"prompted before each", 7, 0, 1, false, "", 5, true},
+      {"escaped at the first prompt", 7, 0, 1, true, "", 1, false},
+      {"a move beyond the travel", 40, 0, 0, false, "", 2, false},
+      {"an acquisition failure not retried", 7, 1, 0, false, "", 1, false},
+      {"a failing start command", 7, 0, 0, false, "/nonexistent/command-that-fails", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.configure();
+    r.home();
+    const int32_t mode = r.app->errorReportMode();
+    ASSERT_EQ(r.sim.joystick(0) + r.sim.joystick(1), 2) << "the user's joysticks before the run";
+    std::vector<int> atMove, atQuestion;
+    std::string m;
+    {
+      Watching host(r);
+      host.escapeFirst = c.escape;
+      PatternRunSettings s;
+      s.operation = c.operation;
+      s.prompt = c.prompt;
+      s.startCommand = c.start;
+      int32_t idx = -1;
+      m = app_run_stage_pattern(r.app, r.sc, grid(5, c.colSpcMm), &idx, s, &host);
+      EXPECT_EQ(host.visited.size(), c.visited) << m;
+      atMove = host.joyAtMove;
+      atQuestion = host.joyAtQuestion;
+      EXPECT_EQ(r.sim.joystick(0) + r.sim.joystick(1), 2) << "given back before the host goes";
+      EXPECT_FALSE(r.sc->isLocked());
+    }
+    EXPECT_EQ(m.empty(), c.resultEmpty) << m;
+    for (size_t i = 0; i < atMove.size(); ++i) EXPECT_EQ(atMove[i], 0) << "joystick on at move " << i;
+    for (size_t i = 0; i < atQuestion.size(); ++i) EXPECT_EQ(atQuestion[i], 2) << "user lacks joystick, question " << i;
+    if (c.prompt || c.operation == 1) {
+      EXPECT_FALSE(atQuestion.empty());
+    }
+    EXPECT_EQ(r.app->errorReportMode(), mode);
+  }
+}
+
+}  // namespace
+
+#include "results/numeric/num_dc.h"
+#include "views/params/bool_pc.h"
+#include "views/params/fname_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/str_pc.h"
+
+namespace {
+
+double number_of(App* app, const char* ident) {
+  if (ident[0] == 'P') return static_cast<NumPC*>(app->cellWithIdent(ident))->number();
+  return static_cast<NumDC*>(app->attributeWithIdent(ident))->number();
+}
+
+// A measuring run writes the application's pattern attributes as it goes: the pattern number,
+// each measurement's identifier (pattern number x 999 x 999 + the position's number, 0 after the
+// run), the position being measured, its row and column, and the passed and failed shares.
+TEST(PatternRunStage, AMeasuringRunWritesThePatternAttributes) {
+  Rig r;
+  r.configure();
+  r.home();
+  static_cast<NumPC*>(r.app->cellWithIdent("P_PATTERN_NUMBER"))->number(5);
+  // Counters that advance after each measured position: the part's serial number, and the data
+  // file's name while data are saved automatically.
+  auto* serial = static_cast<SerNumPC*>(r.app->cellWithIdent("P_PART_SER_NUM"));
+  serial->string("SN0099");
+  serial->mode(1);
+  auto* saveName = static_cast<FName1PC*>(r.app->cellWithIdent("P_AUTO_SAVE_DATA_FILE"));
+  saveName->string("part07.dat");
+  saveName->mode(1);
+  static_cast<BoolPC*>(r.app->cellWithIdent("P_AUTO_SAVE_DATA"))->state(1);
+  struct Measuring : Recording {
+    std::vector<double> ids;
+    std::vector<std::string> positions;
+    std::vector<std::pair<double, double>> rowCol;
+    Measuring(Rig& rr) : Recording(rr) {}
+    bool acquire() override {
+      App* a = rig.app;
+      ids.push_back(number_of(a, "P_MEASUREMENT_ID"));
+      positions.push_back(static_cast<StrPC*>(a->attributeWithIdent("A_PATTERN_POSITION"))->string());
+      rowCol.emplace_back(number_of(a, "A_PATTERN_ROW"), number_of(a, "A_PATTERN_COL"));
+      return true;
+    }
+    bool analyze() override { return true; }
+    void doReports() override {}
+    bool hasInstrument() override { return true; }
+    // The third position measures out of limits.
+    char statusChar() override { return ids.size() == 3 ? 'O' : 'P'; }
+  } host(r);
+  PatternRunSettings s;
+  s.operation = 1;
+  int32_t idx = -1;
+  EXPECT_EQ(app_run_stage_pattern(r.app, r.sc, grid(5, 7), &idx, s, &host), "");
+  EXPECT_EQ(number_of(r.app, "A_PATTERN_NUMBER"), 5);
+  // Rows serpentine from the lower right corner, map "101" over "111": a position's number is
+  // its place in the whole grid's run order, the far row's middle (the fifth) excluded.
+  const int rows[] = {1, 1, 1, 2, 2}, cols[] = {1, 2, 3, 3, 1}, numbers[] = {1, 2, 3, 4, 6};
+  ASSERT_EQ(host.ids.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(host.ids[i], 5 * 998001 + numbers[i]) << i;
+    char want[32];
+    std::snprintf(want, sizeof want, "%4zu of %4d", i + 1, 5);
+    EXPECT_EQ(host.positions[i], want);
+    EXPECT_EQ(host.rowCol[i], std::make_pair(double(rows[i]), double(cols[i]))) << i;
+  }
+  EXPECT_EQ(number_of(r.app, "P_MEASUREMENT_ID"), 0) << "no identifier after the run";
+  EXPECT_DOUBLE_EQ(number_of(r.app, "A_PATTERN_PASSED"), 80);
+  EXPECT_DOUBLE_EQ(number_of(r.app, "A_PATTERN_FAILED"), 20);
+  EXPECT_EQ(host.statuses(), "PPOPP");
+  EXPECT_STREQ(serial->string(), "SN104");
+  EXPECT_STREQ(saveName->string(), "part12.dat");
+}
+
+}  // namespace
+
+namespace {
+
+// Going to one point of a measuring pattern: an excluded point is only visited; an included one
+// is measured once the user agrees, its status joins the map's, and the passed share counts it
+// among all included positions.
+TEST(PatternRunStage, MeasuringAtOneGridPoint) {
+  Rig r;
+  r.configure();
+  r.home();
+  struct Asked : Recording {
+    std::vector<std::string> questions;
+    bool yes = true;
+    int measured = 0;
+    Asked(Rig& rr) : Recording(rr) {}
+    bool decide(const std::string& text, bool* escaped) override {
+      questions.push_back(text);
+      *escaped = false;
+      return yes;
+    }
+    bool acquire() override { return ++measured > 0; }
+    bool analyze() override { return true; }
+    void doReports() override {}
+    bool hasInstrument() override { return true; }
+  } host(r);
+  ScPatternDesc d = grid(5, 7);
+  d.operation = 1;
+  std::string statuses;
+  // Map "101" over "111": map row 0, column 1 is excluded.
+  EXPECT_EQ(app_goto_pattern_point(r.app, r.sc, d, sc_grid_pt(1, 0), nullptr, &host, &statuses), "");
+  EXPECT_EQ(host.visited.size(), 1u);
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(host.measured, 0);
+  EXPECT_EQ(statuses, "");
+
+  host.yes = false;
+  EXPECT_EQ(app_goto_pattern_point(r.app, r.sc, d, sc_grid_pt(2, 1), nullptr, &host, &statuses), "");
+  EXPECT_EQ(host.measured, 0) << "declined";
+  host.yes = true;
+  EXPECT_EQ(app_goto_pattern_point(r.app, r.sc, d, sc_grid_pt(2, 1), nullptr, &host, &statuses), "");
+  EXPECT_EQ(host.measured, 1);
+  // Map row 1 (the near row from a lower origin), column 2 is pattern row 1, column 1 from the
+  // lower right corner.
+  ASSERT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(host.questions[1], " Measure at Row 1  Column 1 ? ");
+  EXPECT_EQ(statuses, "     P");
+  EXPECT_DOUBLE_EQ(static_cast<NumDC*>(r.app->attributeWithIdent("A_PATTERN_PASSED"))->number(), 20);
+  EXPECT_STREQ(static_cast<StrPC*>(r.app->attributeWithIdent("A_PATTERN_POSITION"))->string(), "   1 of    5");
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern that runs a script at each position: the script's stop value decides, 0 passing, a
+// nonzero value an error that the failure action settles, and a script that cannot be read
+// ending the run with the fatal message.
+TEST(PatternRunStage, AScriptRunsAtEachPosition) {
+  struct Case {
+    const char* name;
+    const char* script;  // nullptr: no file
+    const char* statuses;
+    const char* result;
+  } cases[] = {
+      {"stop 0 passes", "10 stop 0\n", "PPPPP", ""},
+      {"stop 3 fails, continued", "10 stop 3\n", "?????", ""},
+      {"stop -1 ends the run", "10 stop -1\n", "", " Pattern aborted. "},
+      {"no script", nullptr, "?", " Pattern script fatal error. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.configure();
+    r.home();
+    const std::string path = r.dir / "site.scr";
+    if (c.script) std::ofstream(path) << c.script;
+    Recording host(r);
+    PatternRunSettings s;
+    s.operation = 2;
+    s.failureAction = 2;
+    s.scriptFile = path;
+    int32_t idx = -1;
+    const std::string m = app_run_stage_pattern(r.app, r.sc, grid(5, 7), &idx, s, &host);
+    EXPECT_EQ(m.substr(0, std::strlen(c.result)), c.result) << m;
+    EXPECT_EQ(host.statuses(), c.statuses);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "app/app.h"
@@ -22,15 +23,19 @@
 namespace stage_rig {
 
 // The shared system record's position instrument, which makes the Z stage one of low precision,
-// kept for a case and given back when it ends.
+// and its board, which cases set before the configuration is read, kept for a case and given
+// back when it ends.
 struct KeepPosInstrType {
   int32_t& type = sysInfoTable[1].posInstrType;
   const int32_t was = type;
   uint8_t& radiusScale = sysInfoTable[1].intfRadiusScale.present;
   const uint8_t radiusScaleWas = radiusScale;
+  decltype(sysInfoTable[1].board_type)& board = sysInfoTable[1].board_type;
+  const std::remove_reference_t<decltype(sysInfoTable[1].board_type)> boardWas = board;
   ~KeepPosInstrType() {
     type = was;
     radiusScale = radiusScaleWas;
+    board = boardWas;
   }
 };
 // A Z axis of low precision: the calibration configures a position instrument (the

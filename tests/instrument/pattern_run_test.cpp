@@ -23,12 +23,15 @@ struct Host : PatternRunHost {
   std::vector<int32_t> ids;
   double clock = 0, promptTakes = 0;
   int visit = 0, attempt = 0, reports = 0;
+  std::pair<int, int> measured;  // the visit and attempt of the last acquisition
   char limitsChar = 'P';
   bool commandFails = false, instrument = true;
   bool hasInstrument() override { return instrument; }
   int lastErr = 0;
 
+  std::string events;  // M a move (with the X it goes to), a an acquisition, z an analysis
   int moveTo(const float* c) override {
+    events += "M" + std::to_string(int(c[SC_X]));
     moves.emplace_back(c[SC_X], c[SC_Y]);
     ++visit;
     attempt = 0;
@@ -36,7 +39,10 @@ struct Host : PatternRunHost {
   }
   int waitForStop() override { return 0; }
   bool acquire() override {
+    events += 'a';
     ++attempt;
+    // The stage may go on to the next position while the analysis runs.
+    measured = {visit, attempt};
     if (acqFail.count({visit, attempt})) {
       lastErr = 500;
       return false;
@@ -44,7 +50,8 @@ struct Host : PatternRunHost {
     return true;
   }
   bool analyze() override {
-    if (anaFail.count({visit, attempt})) {
+    events += 'z';
+    if (anaFail.count(measured)) {
       lastErr = 501;
       return false;
     }
@@ -281,6 +288,49 @@ TEST(PatternAdaptation, CorrectionsStayWithinTheirLimits) {
   sc_clamp_tilt_corrections(0, 0.9f, 0.5f, &roll, &pitch);
   EXPECT_FLOAT_EQ(roll, 0);
   EXPECT_FLOAT_EQ(pitch, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a question or a pause after a measurement, the stage moves on to the next position
+// while the application analyses; a failed analysis brings it back first, so the question and a
+// retry happen where the measurement was taken.
+TEST(PatternRun, TheNextMoveStartsDuringTheAnalysis) {
+  struct Case {
+    const char* what;
+    int8_t prompt;
+    float pauseAfter;
+    std::set<std::pair<int, int>> ana;
+    std::deque<std::string> answers;
+    const char* events;
+    const char* statuses;
+  } cases[] = {
+      {"moves ahead", 0, 0, {}, {}, "M0aM1zaM2zaz", "PPP"},
+      {"a prompt before still moves ahead", 1, 0, {}, {}, "M0aM1zaM2zaz", "PPP"},
+      {"a prompt after waits", 2, 0, {}, {}, "M0azM1azM2az", "PPP"},
+      {"a pause after waits", 0, 1, {}, {}, "M0azM1azM2az", "PPP"},
+      // Visit 1's analysis fails: back to 0, retried there, ahead again.
+      {"a retried analysis", 0, 0, {{1, 1}}, {"Yes"}, "M0aM1zM0aM1zaM2zaz", "PPP"},
+      {"an analysis continued", 0, 0, {{1, 1}}, {"No", "Yes"}, "M0aM1zM0M1aM2zaz", "?PP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Line l(3);
+    Host h;
+    h.anaFail = c.ana;
+    h.answers = c.answers;
+    PatternRunSettings s;
+    s.prompt = c.prompt;
+    s.pauseAfter = c.pauseAfter;
+    int32_t idx = -1;
+    PatternRun run(h, l.a.incl);
+    EXPECT_EQ(run.doRun(s, &idx), "");
+    EXPECT_EQ(h.events, c.events);
+    EXPECT_EQ(h.statuses, c.statuses);
+    EXPECT_EQ(idx, 2);
+  }
 }
 
 }  // namespace

@@ -63,6 +63,17 @@ TEST(PrintPanel, PressesSetTheChoicesTheOwnerReads) {
       {"data defaults", PanelKind::Data, false, {B::File, B::Data, B::Tabs, B::Defaults},
        {1, 0, W, 1, 0, 0, false, true, false}},
       {"no image on std", PanelKind::Std, false, {B::Data}, {1, 0, W, 1, 0, -1, false, true, false}},
+      // The image or a listing without a data format; neither source nor destination touches
+      // the background colour.
+      {"new source", PanelKind::Source, false, {}, {1, 0, W, 1, 0, 0, false, true, false}},
+      {"source image to file", PanelKind::Source, false, {B::Color, B::File, B::Tif}, {0, 1, C, 1, 0, 0, true, true, false}},
+      {"source data to file", PanelKind::Source, false, {B::Color, B::File, B::Data, B::Tabs},
+       {0, 0, C, 0, 1, 0, false, true, false}},
+      {"source data, then image on file", PanelKind::Source, false, {B::Data, B::File, B::Image},
+       {0, 0, W, 1, 0, 0, true, true, false}},
+      {"source image to printer", PanelKind::Source, false, {B::File, B::Color, B::Printer},
+       {1, 0, C, 1, 0, 0, false, true, false}},
+      {"source defaults", PanelKind::Source, false, {B::File, B::Data, B::Defaults}, {1, 0, W, 1, 0, 0, false, true, false}},
   };
   for (const auto& c : cases) {
     PrintPanelState p(c.kind, c.bgWhite);

@@ -157,6 +157,7 @@ App* App::openSCPatternPosStatusView() {
     w->setFileManager(fileManager());
     w->gotoGridPt = [this](uint32_t pt) {
       std::string why = app_stand_in_goto_grid_pt(this, stageControlMgr_, pt);
+      show_run_statuses(this);
       if (!why.empty()) Dialog::confirmErrorSTR(Dialog::staticClass(), why.c_str());
       return why;
     };

@@ -13,6 +13,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_event.h"
 
+TS_CLASS(SCPMSPrintPanel, StdPrintPanel, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(SCPatMapStat, SCPatMap, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("gotoPosition", gotoPosition), TS_OP("saveMapTo:", saveMapTo), TS_OP("loadMapFrom:", loadMapFrom));
 
@@ -178,4 +179,4 @@ rt::CharString* SCPatMapStat::printDataToWithHeaderUseDialog(rt::CharString* pat
   return err ? rt::make<rt::CharString>(::messageText(errorNumToMessage(err))) : nullptr;
 }
 
-PrintPanel* SCPatMapStat::defaultPrintPanel() { return PrintPanel::create(DataPrintPanel::staticClass()); }
+PrintPanel* SCPatMapStat::defaultPrintPanel() { return PrintPanel::create(SCPMSPrintPanel::staticClass()); }

@@ -11,6 +11,19 @@
 #include <vector>
 
 #include "app/views/sc_pat_map.h"
+#include "toolkit/dialogs/print_panels.h"
+
+// The status window's print panel: the window's image or the status listing ("Source": "Image"
+// or "Data"), to the printer or a file; a listing has no data format, and the source leaves the
+// background colour as it was chosen.
+class SCPMSPrintPanel : public StdPrintPanel {
+  TS_OBJECT(SCPMSPrintPanel)
+ public:
+  SCPMSPrintPanel() = default;
+
+ protected:
+  fdlg::PanelKind kind() const override { return fdlg::PanelKind::Source; }
+};
 
 class SCPatMapStat : public SCPatMap {
   TS_OBJECT(SCPatMapStat)

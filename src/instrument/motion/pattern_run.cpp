@@ -43,7 +43,23 @@ bool PatternRun::pause(float seconds, double since) {
   }
 }
 
-bool PatternRun::prompt(const PatternRunSettings& s, const char* when, const PosAryRec& r, const std::string& posText) {
+// A question to the user: the joysticks and reports are the user's while it is open. False when
+// the stage could not be given or taken back (err then holds the error).
+bool PatternRun::confirm(const std::string& text, bool* escaped, int* err) {
+  if ((*err = host_.userStage(true)) != 0) return false;
+  host_.confirm(text, escaped);
+  return (*err = host_.userStage(false)) == 0;
+}
+
+bool PatternRun::decide(const std::string& text, bool* escaped, int* err) {
+  if ((*err = host_.userStage(true)) != 0) return false;
+  const bool yes = host_.decide(text, escaped);
+  if ((*err = host_.userStage(false)) != 0) return false;
+  return yes;
+}
+
+bool PatternRun::prompt(const PatternRunSettings& s, const char* when, const PosAryRec& r, const std::string& posText,
+                        int* err) {
   const bool before = when[0] == 'b';
   const bool asks = s.prompt == 3 || s.prompt == (before ? 1 : 2);
   if (!asks) return true;
@@ -55,7 +71,7 @@ bool PatternRun::prompt(const PatternRunSettings& s, const char* when, const Pos
   else
     std::snprintf(buf, sizeof buf, " Paused %s position %s ", when, posText.c_str());
   bool escaped = false;
-  host_.confirm(buf, &escaped);
+  if (!confirm(buf, &escaped, err)) return false;
   return !escaped;
 }
 
@@ -77,25 +93,31 @@ PatAnswer PatternRun::handleError(const PatternRunSettings& s, int* msg, const P
       *msg = 0;
       return PatAnswer::Retry;
     }
-    if (host_.decide(" Retry failed. \n Continue pattern ? ", &escaped)) {
+    const bool yes = decide(" Retry failed. \n Continue pattern ? ", &escaped, &stageErr_);
+    if (stageErr_) *msg = 0;
+    else if (yes) {
       *msg = 0;
       return PatAnswer::Continue;
     }
     return PatAnswer::Abort;
   }
   *msg = 0;
-  if (host_.decide(question + "\n Retry ? ", &escaped)) return PatAnswer::Retry;
+  const bool retry = decide(question + "\n Retry ? ", &escaped, &stageErr_);
+  if (stageErr_) return PatAnswer::Abort;
+  if (retry) return PatAnswer::Retry;
   if (escaped) {
     *msg = kPatMsgProcAborted;
     return PatAnswer::Abort;
   }
-  return host_.decide(" Continue pattern ? ", &escaped) ? PatAnswer::Continue : PatAnswer::Abort;
+  const bool go = decide(" Continue pattern ? ", &escaped, &stageErr_);
+  return go && !stageErr_ ? PatAnswer::Continue : PatAnswer::Abort;
 }
 
 std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex) {
   std::string result;
   int msg = 0, err = 0;
-  bool userAbort = false;
+  bool userAbort = false, prepared = false;
+  stageErr_ = 0;
   passed_ = failed_ = 0;
   completed_ = false;
   host_.clearAbort();
@@ -104,12 +126,18 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
   if (*posAryIndex < 0) *posAryIndex = 0;
   if (n == 0 || *posAryIndex >= n) return " There are no Positions included in this pattern. ";
 
+  if (*posAryIndex == 0) host_.askCounters(true);
+  // Without a question or a pause after a measurement, the stage moves on during the analysis.
+  const bool lookAhead = s.operation == 1 && s.prompt != 2 && s.prompt != 3 && s.pauseAfter == 0;
   const std::string start = trimmed(s.startCommand);
   std::string failure;
+  if ((err = host_.prepareStage()) != 0) goto end;
+  prepared = true;
   if (!start.empty() && start[0] != '#' && !host_.runCommand(start, &failure)) {
     result = printf_text(" Pattern Start Command: \n %s \n %s ", start, failure);
     goto end;
   }
+  host_.setPatternFile(s.fileName);
   if ((err = host_.moveTo(incl_->recs[*posAryIndex].coords)) != 0) {
     if (err == kPatErrAborted) show(incl_->recs[*posAryIndex], 'A');
     goto end;
@@ -122,12 +150,17 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
     std::snprintf(posText, sizeof posText, "%d of %d", i + 1, n);
     std::snprintf(posCell, sizeof posCell, "%4d of %4d", i + 1, n);
     host_.setPositionText(posCell);
+    if (s.type == SC_PAT_RECT) host_.setRowCol(r.row, r.col);
+    host_.askCounters(false);
     if ((err = host_.waitForStop()) != 0) {
       if (err == kPatErrAborted) show(r, 'A');
       goto end;
     }
     double since = host_.now();
-    if (!prompt(s, "before", r, posText)) userAbort = true;
+    if (!prompt(s, "before", r, posText, &err)) {
+      if (err != 0) goto end;
+      userAbort = true;
+    }
     if (userAbort || !pause(s.pauseBefore, since)) {
       show(r, 'A');
       msg = kPatMsgAborted;
@@ -148,32 +181,58 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       userAbort = true;
       msg = m;
     };
+    bool ahead = false;  // the stage has gone on to the next position
     if (s.operation == 1) {
       if (s.patternNumber > 0) host_.setMeasurementId(s.patternNumber * int32_t(kScPatMaxPositions) + r.id);
+      const bool hasNext = i + 1 < n;
+      // The next move starts while the application analyses; false when it fails (err is set).
+      const auto goAhead = [&] {
+        if (!lookAhead || !hasNext || ahead) return true;
+        ahead = true;
+        if ((err = host_.moveTo(incl_->recs[i + 1].coords)) == 0) return true;
+        if (err == kPatErrAborted) show(r, 'A');
+        return false;
+      };
+      // A failed analysis is asked about, and retried, at its own position.
+      const auto comeBack = [&] {
+        if (!ahead) return true;
+        ahead = false;
+        if ((err = host_.waitForStop()) == 0 && (err = host_.moveTo(r.coords)) == 0) err = host_.waitForStop();
+        if (err == 0) return true;
+        if (err == kPatErrAborted) show(r, 'A');
+        return false;
+      };
       std::string acqText;
-      for (bool settled = false; !settled;) {
+      for (;;) {
         int m = 0;
-        PatAnswer a = PatAnswer::Continue;
         if (!host_.acquire()) {
           m = host_.errorNum();
           acqText = host_.errorText();
-          a = handleError(s, &m, r, posText, &retries);
-        } else if (!host_.analyze()) {
+          const PatAnswer a = handleError(s, &m, r, posText, &retries);
+          if (a == PatAnswer::Retry) continue;
+          settle(a, m);
+          // An acquisition error answered with continue moves on without an analysis.
+          if (a == PatAnswer::Continue && !goAhead()) goto end;
+          break;
+        }
+        if (!goAhead()) goto end;
+        if (!host_.analyze()) {
           if (s.failureAction == 2) {
             status = '?';
             break;
           }
+          if (!comeBack()) goto end;
           m = host_.errorNum();
-          a = handleError(s, &m, r, posText, &retries);
-        } else {
-          status = host_.statusChar();
-          // A position a retry cured keeps no error for the run's result.
-          acqText.clear();
+          const PatAnswer a = handleError(s, &m, r, posText, &retries);
+          if (a == PatAnswer::Retry) continue;
+          settle(a, m);
+          if (a == PatAnswer::Continue && !goAhead()) goto end;
           break;
         }
-        if (a == PatAnswer::Retry) continue;
-        settled = true;
-        settle(a, m);
+        status = host_.statusChar();
+        // A position a retry cured keeps no error for the run's result.
+        acqText.clear();
+        break;
       }
       if (!acqText.empty()) result = acqText;
     } else if (s.operation == 2) {
@@ -183,6 +242,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
         if (!host_.runScript(s.scriptFile, &value)) {
           record(r, '?', n);
           result = " Pattern script fatal error. ";
+          if (const std::string why = host_.scriptErrorText(); !why.empty()) result += "\n" + why;
           userAbort = true;
           goto end;
         }
@@ -199,14 +259,23 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       }
     }
     record(r, status, n);
-    if (s.operation == 1 && status != 'A' && status != '?') host_.doReports();
+    if (s.operation == 1 && status != 'A' && status != '?') {
+      host_.doReports();
+      host_.advanceCounters();
+    }
     const bool last = i + 1 >= n;
     if (ending) {
       if (!last) ++*posAryIndex;
       goto end;
     }
     since = host_.now();
-    if (!prompt(s, "after", r, posText) || !pause(s.pauseAfter, since)) {
+    if (!lookAhead && !prompt(s, "after", r, posText, &err)) {
+      if (err != 0) goto end;
+      show(r, 'A');
+      msg = kPatMsgAborted;
+      goto end;
+    }
+    if (!lookAhead && !pause(s.pauseAfter, since)) {
       show(r, 'A');
       msg = kPatMsgAborted;
       goto end;
@@ -219,14 +288,19 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       break;
     }
     ++*posAryIndex;
-    if ((err = host_.moveTo(incl_->recs[*posAryIndex].coords)) != 0) {
+    if (!ahead && (err = host_.moveTo(incl_->recs[*posAryIndex].coords)) != 0) {
       if (err == kPatErrAborted) show(r, 'A');
       goto end;
     }
   }
 
 end:
+  if (err == 0 && stageErr_ != 0) {
+    err = stageErr_;
+    msg = 0;
+  }
   if (err == 0 && msg == kPatMsgAborted) err = kPatErrAborted;
+  if (prepared) host_.restoreStage(err);
   if (result.empty()) {
     if (err != 0 && msg == 0) msg = err == kPatErrAborted ? kPatMsgAborted : 0;
     if (msg < 0) result = host_.errorText();

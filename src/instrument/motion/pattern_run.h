@@ -33,6 +33,8 @@ class PatternRunHost {
   virtual std::string errorText() = 0;
   // A script run at the position: its result value, or false when it could not be run.
   virtual bool runScript(const std::string& file, int* result) { (void)file; *result = 0; return true; }
+  // What the script that could not be run reported, as a box shows it ("" for nothing).
+  virtual std::string scriptErrorText() { return ""; }
   virtual char statusChar() = 0;
   virtual char outOfLimitsChar() = 0;
   // Dialogs: confirm answers after the user closed it (escaped tells Escape); decide answers yes.
@@ -44,6 +46,13 @@ class PatternRunHost {
   // The clock in seconds and the abort check (true when the user aborted).
   virtual double now() = 0;
   virtual bool checkAbort() = 0;
+  // The stage taken from the joystick and the position reports for the whole run (0 or an error
+  // number), and given back as it was on every way out (err: the error the run ends with, which
+  // stops the axes when it is a user abort). Around each question to the user the joysticks and
+  // reports are the user's; userStage answers an error number when they cannot be taken back.
+  virtual int prepareStage() { return 0; }
+  virtual void restoreStage(int err) { (void)err; }
+  virtual int userStage(bool toUser) { (void)toUser; return 0; }
   // Whether there is an instrument to measure with.
   virtual bool hasInstrument() { return true; }
   // A run starts with no abort pending.
@@ -56,6 +65,15 @@ class PatternRunHost {
   virtual void setMeasurementId(int32_t id) { (void)id; }
   virtual void setPercentages(double passed, double failed) { (void)passed; (void)failed; }
   virtual void setPositionText(const std::string& text) { (void)text; }
+  // The part's counters: asked of the user where their mode says so (the lot number once, when a
+  // run starts from its first position; the serial number and the data file name at every
+  // position), advanced after every measured position where it says that.
+  virtual void askCounters(bool runStart) { (void)runStart; }
+  virtual void advanceCounters() {}
+  // The file of the pattern that runs, shown once the start command has run.
+  virtual void setPatternFile(const std::string& name) { (void)name; }
+  // The row and column of a rectangular pattern's position being worked on.
+  virtual void setRowCol(int32_t row, int32_t col) { (void)row; (void)col; }
   // The coordinate text of a position, as errors quote it.
   virtual std::string coordsText(const PosAryRec& r) { (void)r; return ""; }
 };
@@ -67,6 +85,7 @@ struct PatternRunSettings {
   int8_t failureAction = 0;
   float pauseBefore = 0, pauseAfter = 0;
   std::string startCommand, endCommand, scriptFile;
+  std::string fileName;  // the pattern's file ("" when it has none)
   int32_t patternNumber = 0;
 };
 
@@ -83,7 +102,9 @@ class PatternRun {
  private:
   PatAnswer handleError(const PatternRunSettings& s, int* msg, const PosAryRec& r, const std::string& posText, int* retries);
   bool pause(float seconds, double since);  // false on an abort
-  bool prompt(const PatternRunSettings& s, const char* when, const PosAryRec& r, const std::string& posText);
+  bool prompt(const PatternRunSettings& s, const char* when, const PosAryRec& r, const std::string& posText, int* err);
+  bool confirm(const std::string& text, bool* escaped, int* err);
+  bool decide(const std::string& text, bool* escaped, int* err);
   void record(PosAryRec& r, char status, int n);
   void show(PosAryRec& r, char status);
 
@@ -91,4 +112,5 @@ class PatternRun {
   PosAry* incl_;
   double passed_ = 0, failed_ = 0;
   bool completed_ = false;
+  int stageErr_ = 0;  // a stage error around a question, which ends the run
 };

@@ -72,8 +72,32 @@ void PrintPanelState::press(PanelButton b) {
     if (b == PanelButton::All && !all_) return rangeReset();
     if (b == PanelButton::Selected && !selected_) return rangeEnable();
   }
+  if (kind_ == PanelKind::Source) return pressSource(b);
   if (kind_ != PanelKind::Std) return pressData(b);
   pressStd(b);
+}
+
+void PrintPanelState::pressSource(PanelButton b) {
+  switch (b) {
+    case PanelButton::Defaults: reset(); break;
+    case PanelButton::Image:
+      image_ = true;
+      imageFormatActive_ = !printer_;
+      break;
+    case PanelButton::Data:
+      image_ = false;
+      imageFormatActive_ = false;
+      break;
+    case PanelButton::Printer:
+      printer_ = true;
+      if (image_) imageFormatActive_ = false;
+      break;
+    case PanelButton::File:
+      printer_ = false;
+      if (image_) imageFormatActive_ = true;
+      break;
+    default: pressStd(b);
+  }
 }
 
 void PrintPanelState::pressStd(PanelButton b) {

@@ -9,7 +9,8 @@
 
 namespace fdlg {
 
-enum class PanelKind { Std, Data, Range };
+// Source: the image or a data listing, with no data format, the background left as chosen.
+enum class PanelKind { Std, Data, Range, Source };
 enum class PanelButton {
   Defaults, Printer, File, Tif, Bmp, Color, White,  // every panel
   Image, Data, Columns, Tabs, Commas,               // data panels
@@ -57,6 +58,7 @@ class PrintPanelState {
  private:
   void pressStd(PanelButton b);
   void pressData(PanelButton b);
+  void pressSource(PanelButton b);
   void pushFileBackground() { white_ = imageBgWhite_; }
   void rangeReset();
   void rangeEnable();

@@ -125,7 +125,7 @@ void StdPrintPanel::build() {
   destination_ = makeBox("Destination", {PanelButton::Printer, PanelButton::File});
   imageFormat_ = makeBox("Image Format", {PanelButton::Tif, PanelButton::Bmp});
   background_ = makeBox("Background Color", {PanelButton::White, PanelButton::Color});
-  if (data) dataFormat_ = makeBox("Data Format", {PanelButton::Columns, PanelButton::Tabs, PanelButton::Commas});
+  if (data && kind() != PanelKind::Source) dataFormat_ = makeBox("Data Format", {PanelButton::Columns, PanelButton::Tabs, PanelButton::Commas});
   // One row, 10 apart.
   int x = 10;
   for (RadioBox* box : {source_, destination_, imageFormat_, background_, dataFormat_})
