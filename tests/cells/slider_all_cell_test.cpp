@@ -1,0 +1,378 @@
+// The full slider analysis cell on the synthetic sliders of tools/slider_region_maps.py (two and
+// three rails with known edges, cut and taper rows), tilted here by a known plane: the region map
+// is the generator's, the levelled air-bearing surface has no plane left (an independent
+// least-squares fit in the test), the focus error is half the scan length less the plane's height,
+// and the refusals give their messages. The regions file is read back by tools/read_data_file.py.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/slider_reference.h"
+#include "cells/profile_support.h"
+#include "cells/slider/slider_all_cell.h"
+#include "cells/stub_source.h"
+#include "core/map/matrix_resize.h"
+#include "core/record_alloc.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "test_data.h"
+#include "units/no_value.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+// Heights of 1 nm a count, lateral pixels of 1 um, and micrometres (17, 18).
+class SliderConverter : public rt::Object {
+  TS_OBJECT(SliderConverter)
+ public:
+  bool sharable() const override { return true; }
+  double convertFromTo(double v, int32_t from, int32_t to) const {
+    auto metres = [](int32_t u, double x) {
+      switch (u) {
+        case 101: return x * 1e-6;
+        case 102: return x * 1e-9;
+        case 17:
+        case 18: return x * 1e-6;
+        default: return x;
+      }
+    };
+    const double m = metres(from, v);
+    switch (to) {
+      case 101: return m / 1e-6;
+      case 102: return m / 1e-9;
+      case 17:
+      case 18: return m / 1e-6;
+      default: return m;
+    }
+  }
+};
+
+// The scan-length attribute: a value in micrometres, or none.
+class ScanLength : public rt::Object {
+  TS_OBJECT(ScanLength)
+ public:
+  bool sharable() const override { return true; }
+  int32_t dataValid() const { return valid_; }
+  double numberInUnits(int32_t) const { return microns_; }
+  int32_t valid_ = 1;
+  double microns_ = 20;
+};
+
+// A mask editor whose default mask the test sets (none by default).
+class StubMaskEditor : public rt::Object {
+  TS_OBJECT(StubMaskEditor)
+ public:
+  bool sharable() const override { return true; }
+  void* defaultMask() { return mask_; }
+  mask* mask_ = nullptr;
+};
+
+// The least magnetic-head application the cell asks: converters, mask editor, intensity, fringe
+// removal and scan length.
+class SliderApp : public TestApp {
+  TS_OBJECT(SliderApp)
+ public:
+  rt::Object* height() const { return converter_; }
+  rt::Object* editor() const { return editor_; }
+  rt::Object* intens() const { return intensity_; }
+  rt::Object* scan() const { return scan_; }
+  int32_t fringes() const { return fringes_; }
+  uint32_t extent() const { return (64u << 16) | 48u; }
+  rt::Object* editor_ = nullptr;
+  rt::Object* intensity_ = nullptr;
+  rt::Object* scan_ = nullptr;
+  int32_t fringes_ = 1;
+};
+#include "runtime/class_def.h"
+TS_CLASS(SliderConverter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convertFromTo));
+TS_CLASS(ScanLength, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("dataValid", dataValid),
+         TS_OP("numberInUnits:", numberInUnits));
+TS_CLASS(StubMaskEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("defaultMask", defaultMask));
+TS_CLASS(SliderApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("heightUnitsConverter", height), TS_OP("maskEditor", editor), TS_OP("intensDataCell", intens),
+         TS_OP("removeFringes", fringes), TS_OP("scanLengthAC", scan), TS_OP("cameraCoordExtent", extent));
+
+namespace {
+
+const SliderReference& fixture() {
+  static const SliderReference r = read_slider_fixture("slider_regions.txt");
+  return r;
+}
+
+// Tilt added to the generator's heights: counts per column and per row, and an offset.
+constexpr double kTiltX = 3.25, kTiltY = -1.75, kOffset = 400;
+
+struct Plane {
+  double a = 0, b = 0, c = 0;  // z = a + b x + c y
+};
+
+// Least squares over the points of the map (absolute coordinates) whose region code holds all bits of one of the ids,
+// by the normal equations solved with Cramer's rule.
+Plane fit_plane(const datamat& m, const shortmat& regions, std::initializer_list<int> ids) {
+  double s[3][3] = {}, t[3] = {};
+  const int w = m.window.width;
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int rx = x + m.window.x - regions.window.x, ry = y + m.window.y - regions.window.y;
+      if (rx < 0 || ry < 0 || rx >= regions.window.width || ry >= regions.window.height) continue;
+      const int32_t v = m.matrix[y * w + x];
+      const int code = regions.matrix[ry * regions.window.width + rx];
+      bool in = false;
+      for (int id : ids) in = in || (code & id) == id;
+      if (!in || v == kNoData) continue;
+      const double p[3] = {1, double(x + m.window.x), double(y + m.window.y)};
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) s[i][j] += p[i] * p[j];
+        t[i] += p[i] * v;
+      }
+    }
+  auto det = [](double a[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  };
+  const double d = det(s);
+  double r[3];
+  for (int k = 0; k < 3; ++k) {
+    double q[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) q[i][j] = j == k ? t[i] : s[i][j];
+    r[k] = det(q) / d;
+  }
+  return {r[0], r[1], r[2]};
+}
+
+std::string run_shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+struct SliderAll : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  SliderApp* app = rt::make<SliderApp>();
+  SliderConverter* cvt = rt::make<SliderConverter>();
+  StubMaskEditor* editor = rt::make<StubMaskEditor>();
+  ScanLength* scan = rt::make<ScanLength>();
+  StubSource* source = rt::make<StubSource>();
+  datamat heights{};
+  MHSliderAllDC* cell = nullptr;
+  SliderAll() {
+    app->converter_ = cvt;
+    app->res_ = 1e-6;
+    app->editor_ = editor;
+    app->scan_ = scan;
+    userAbortFlag = 0;
+    dm_init_data(&heights);
+    cell = MHSliderAllDC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSource(source);
+    cell->dataSelector(rt::sel<"datamatPtr">);
+    source->map_ = &heights;
+  }
+  ~SliderAll() override {
+    cell->freeChildren();
+    cell->free();
+    dm_free_data(&heights);
+    source->free();
+    scan->free();
+    editor->free();
+    cvt->free();
+    app->free();
+    userAbortFlag = 0;
+  }
+  // The generator's case, tilted, as the connected map.
+  void load(const char* name) {
+    set("P_POLE_TIP_CUT", 5e-6);
+    const SliderMap& s = fixture().maps.at(name);
+    heights.window = {0, 0, int16_t(s.w), int16_t(s.h)};
+    ASSERT_EQ(dm_resize_data(&heights, &heights.window, 0), 0);
+    for (int y = 0; y < s.h; ++y)
+      for (int x = 0; x < s.w; ++x) {
+        const int32_t v = s.v[size_t(y * s.w + x)];
+        heights.matrix[y * s.w + x] =
+            v == kNoData ? kNoData : v + int32_t(std::lround(kOffset + kTiltX * x + kTiltY * y));
+      }
+  }
+  void set(const char* ident, double v) { static_cast<NumPC*>(cell->param(ident))->number(v); }
+  void choose(const char* ident, int32_t k) { static_cast<SelPC*>(cell->param(ident))->selectionKey(k); }
+  void run() {
+    cell->process();
+  }
+  const shortmat& regions() { return *static_cast<const shortmat*>(cell->regionMap()); }
+  int32_t lastMessage() { return app->errorNum(); }
+};
+
+TEST_F(SliderAll, RegionsAreTheGeneratorsAndTheSurfaceIsLevelled) {
+  // Two and three rails: the trailing-edge cut 5 rows into the data, no taper.
+  for (const char* name : {"two", "three"}) {
+    SCOPED_TRACE(name);
+    load(name);
+    choose("P_SLIDER_TYPE", std::string(name) == "two" ? 0 : 1);
+    choose("P_TAPER_MODE", 0);
+    set("P_POLE_TIP_CUT", 5e-6);
+    run();
+    ASSERT_EQ(cell->dataValid(), 1);
+    ASSERT_EQ(cell->regionMapValid(), 1);
+    EXPECT_EQ(cell->regionMapErr(), 0);
+    const SliderMap& want = fixture().maps.at(std::string(name) + ".codes");
+    const shortmat& got = regions();
+    int wrong = 0;
+    for (int y = 0; y < got.window.height; ++y)
+      for (int x = 0; x < got.window.width; ++x) {
+        const int ax = x + got.window.x, ay = y + got.window.y;
+        if (got.matrix[y * got.window.width + x] != int16_t(want.v[size_t(ay * want.w + ax)]) && wrong++ < 5)
+          ADD_FAILURE() << "(" << ax << ", " << ay << "): " << got.matrix[y * got.window.width + x] << ", expected "
+                        << want.v[size_t(ay * want.w + ax)];
+      }
+    EXPECT_EQ(wrong, 0);
+    // The air-bearing surface of the output has no plane left (within the rounding of the
+    // subtraction); the plane the cell removed is the one put on plus the generator's.
+    const Plane rest = fit_plane(*cell->datamatPtr(), got, {130, 144});
+    EXPECT_NEAR(rest.b, 0, 0.01);
+    EXPECT_NEAR(rest.c, 0, 0.01);
+    EXPECT_NEAR(rest.a + rest.b * 32 + rest.c * 24, 0, 0.6);
+    const Plane put = fit_plane(heights, got, {130, 144});
+    const auto* fit = static_cast<const surfInfo*>(cell->plnSurfInfoPtr());
+    EXPECT_EQ(cell->plnSurfInfoValid(), 1);
+    EXPECT_NEAR(fit->x_coef, put.b, 1e-6);
+    EXPECT_NEAR(fit->y_coef, -put.c, 1e-6);  // turned to world orientation
+    // Focus error: half the 20 um scan less the plane's height at the fit centre, in micrometres.
+    const double cy = 47 - fit->center_y;
+    const double at = put.a + put.b * fit->center_x + put.c * cy;
+    EXPECT_NEAR(fit->offset, at, 1e-6);
+    EXPECT_NEAR(cell->focusError(), 10 - at * 1e-3, 1e-9);
+    EXPECT_NEAR(cell->refPiston_, at, 1e-6);
+    EXPECT_EQ(static_cast<SelPC*>(cell->attrib("A_SLIDER_TYPE"))->selectionKey(), std::string(name) == "two" ? 0 : 1);
+  }
+}
+
+TEST_F(SliderAll, NoneTypeLeavesNoRegionsNoPlaneAndNoFocusError) {
+  load("two");
+  choose("P_TAPER_MODE", 0);
+  run();  // a first slider leaves a plane behind
+  ASSERT_EQ(cell->plnSurfInfoValid(), 1);
+  choose("P_SLIDER_TYPE", 14);
+  run();
+  EXPECT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->regionMapValid(), 0);
+  EXPECT_EQ(cell->plnSurfInfoValid(), 0);
+  EXPECT_EQ(cell->focusError(), kNoValue);
+  EXPECT_EQ(cell->refPiston_, kNoValue);
+  // The map is the cropped, unlevelled slider.
+  EXPECT_EQ(cell->datamatPtr()->matrix[0 + 0], heights.matrix[cell->orgY() * 64 + cell->orgX()]);
+}
+
+TEST_F(SliderAll, RefusalsAndSoftFinderErrors) {
+  load("two");
+  choose("P_TAPER_MODE", 0);
+  struct Case {
+    const char* what;
+    int pole;
+    bool intensity, fringes, editor;
+    int32_t message;
+  };
+  StubSource intensityCell;
+  const Case cases[] = {{"no intensity cell", 1, false, true, true, 613},
+                        {"fringes not removed", 1, true, false, true, 759},
+                        {"no mask editor", 0, true, true, false, 806}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->errorNum(0);
+    userAbortFlag = 0;
+    choose("P_MR_POLE", c.pole);
+    app->intensity_ = c.intensity ? &intensityCell : nullptr;
+    app->fringes_ = c.fringes;
+    app->editor_ = c.editor ? editor : nullptr;
+    run();
+    EXPECT_EQ(lastMessage(), c.message);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(cell->dataValid(), 0);
+  }
+  // Three rails asked of a two-rail slider: the finder's soft error is kept, nothing reported, and
+  // the map with its peak and valley is still made.
+  app->intensity_ = nullptr;
+  app->editor_ = editor;
+  choose("P_MR_POLE", 0);
+  choose("P_SLIDER_TYPE", 1);
+  app->errorNum(0);
+  userAbortFlag = 0;
+  run();
+  EXPECT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->regionMapValid(), 0);
+  EXPECT_NE(cell->regionMapErr(), 0);
+  EXPECT_EQ(lastMessage(), 0);
+  EXPECT_EQ(userAbortFlag, 0);
+}
+
+TEST_F(SliderAll, RegionsFileHoldsTheIdsAndNoDataWhereNegative) {
+  auto* path = rt::make<rt::CharString>((::testing::TempDir() + "slider_regions.rgn").c_str());
+  std::remove(path->str());
+  rt::CharString* refused = cell->saveRegionsTo(path);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_STREQ(refused->str(), " There is no region data to save. ");
+  refused->free();
+  FILE* none = std::fopen(path->str(), "rb");
+  EXPECT_EQ(none, nullptr);
+  if (none) std::fclose(none);
+
+  load("two");
+  choose("P_TAPER_MODE", 0);
+  set("P_POLE_TIP_CUT", 5e-6);
+  run();
+  ASSERT_EQ(cell->regionMapValid(), 1);
+  ASSERT_EQ(cell->saveRegionsTo(path), nullptr);
+  std::istringstream in(
+      run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_file.py " + path->str()));
+  const shortmat& ids = regions();
+  int w = 0, h = 0, cw = 0, ch = 0, res = 0;
+  ASSERT_TRUE(in >> w >> h >> cw >> ch >> res);
+  ASSERT_EQ(w, ids.window.width);
+  ASSERT_EQ(h, ids.window.height);
+  int negatives = 0, wrong = 0;
+  for (int i = 0; i < w * h; ++i) {
+    std::string v;
+    ASSERT_TRUE(in >> v);
+    const int16_t id = ids.matrix[i];
+    negatives += id < 0;
+    if ((id < 0 && v != "nan") || (id >= 0 && v != std::to_string(id))) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(negatives, 0);  // the cut line is outlined
+  path->free();
+}
+
+TEST_F(SliderAll, WatchedParametersMakeTheCellStale) {
+  load("two");
+  choose("P_TAPER_MODE", 0);
+  run();
+  ASSERT_EQ(cell->dataStale(), 0);
+  // Those that serve only the application do not.
+  static_cast<NumPC*>(cell->param("P_NOMINAL_PAD_DEPTH"))->number(1e-6);
+  static_cast<BoolPC*>(cell->param("P_CONNECT_TAPER_LAST"))->state(1);
+  EXPECT_EQ(cell->dataStale(), 0);
+  static_cast<NumPC*>(cell->param("P_NOMINAL_HOGOUT_DEPTH"))->number(1e-6);
+  EXPECT_EQ(cell->dataStale(), 1);
+  run();
+  static_cast<SelPC*>(cell->param("P_SLIDER_TYPE"))->selectionKey(6);
+  EXPECT_EQ(cell->dataStale(), 1);
+  run();
+  cell->updateBecause(editor, rt::sel<"changed">);
+  EXPECT_EQ(cell->dataStale(), 1);
+  // Every attribute has its own ident, the side-rail pair and the omega cutoff among them.
+  EXPECT_STREQ(static_cast<ParamCell*>(cell->attrib("A_SIDE_RAIL_TRIM_Mode"))->labelSTR(), "Side Rail Trim Mode:");
+  EXPECT_STREQ(static_cast<ParamCell*>(cell->attrib("A_SIDE_RAIL_TRIM"))->labelSTR(), "Side Rail Trim:");
+  EXPECT_STREQ(static_cast<ParamCell*>(cell->attrib("A_OMEGA2_CUTOFF"))->labelSTR(), "Omega Cutoff:");
+}
+
+}  // namespace
