@@ -5,6 +5,7 @@
 // and the refusals give their messages. The regions file is read back by tools/read_data_file.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,8 @@
 #include "runtime/class.h"
 #include "test_data.h"
 #include "units/no_value.h"
+#include "files/data_file/data_file_header.h"
+#include "runtime/ord_cltn.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -255,6 +258,108 @@ TEST_F(SliderAll, RegionsAreTheGeneratorsAndTheSurfaceIsLevelled) {
     EXPECT_NEAR(cell->refPiston_, at, 1e-6);
     EXPECT_EQ(static_cast<SelPC*>(cell->attrib("A_SLIDER_TYPE"))->selectionKey(), std::string(name) == "two" ? 0 : 1);
   }
+}
+
+// The values of the output map where the region code holds all bits of the id, with positions.
+struct Point {
+  int x, y;
+  int32_t v;
+};
+std::vector<Point> region_points(const datamat& m, const shortmat& regions, std::initializer_list<int> ids) {
+  std::vector<Point> out;
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < m.window.width; ++x) {
+      const int32_t v = m.matrix[y * m.window.width + x];
+      const int code = regions.matrix[y * regions.window.width + x];
+      bool in = false;
+      for (int id : ids) in = in || (code & id) == id;
+      if (in && v != kNoData) out.push_back({x, y, v});
+    }
+  return out;
+}
+
+TEST_F(SliderAll, TaperAndHogoutOfACavitySlider) {
+  // "Two Rails (Bisect)" with a cavity 24 px wide and a fixed taper 40 rows in, data acquired in
+  // mode 2: every hogout result is computed.
+  load("bisect2_cavity");
+  choose("P_SLIDER_TYPE", 9);
+  choose("P_TAPER_MODE", 2);
+  set("P_TAPER_LOCATION", 40e-6);
+  set("P_HOGOUT_WIDTH", 24e-6);
+  app->dfattrPtr()->acq_type = 2;
+  for (const char* g : {"D_MH_SLIDER_ALL_MAT/D_TAPER", "D_MH_SLIDER_ALL_MAT/D_HOGOUT"}) {
+    auto* group = static_cast<DataCell*>(cell->lookupCell(g));
+    ASSERT_NE(group, nullptr);
+    for (uint32_t i = 0; i < group->children()->size(); ++i)
+      static_cast<DataCell*>(group->children()->at(int(i)))->dataNeeded(1);
+  }
+  run();
+  ASSERT_EQ(cell->regionMapValid(), 1);
+  ASSERT_EQ(cell->taperValid(), 1);
+  ASSERT_EQ(cell->hogoutValid(), 1);
+  const datamat& m = *cell->datamatPtr();
+  const shortmat& ids = regions();
+  // Hogout: its points, the plane's tilt and the means of the three thirds of its rows.
+  const auto cavity = region_points(m, ids, {2048});
+  ASSERT_FALSE(cavity.empty());
+  EXPECT_EQ(cell->hogout_[0], double(cavity.size()));
+  int y0 = 1 << 20, y1 = -1;
+  double sum = 0;
+  for (const Point& p : cavity) {
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+    sum += p.v;
+  }
+  EXPECT_NEAR(cell->hogout_[1], sum / double(cavity.size()), 1e-9);
+  const int third = (y1 - y0 + 1) / 3;
+  double means[3];
+  for (int k = 0; k < 3; ++k) {
+    double s = 0;
+    int n = 0;
+    for (const Point& p : cavity)
+      if (p.y >= y0 + k * third && p.y < y0 + (k + 1) * third) s += p.v, ++n;
+    means[k] = s / n;
+  }
+  EXPECT_NEAR(cell->hogout_[2], means[0], 1e-9);
+  EXPECT_NEAR(cell->hogout_[3], means[1], 1e-9);
+  EXPECT_NEAR(cell->hogout_[4], means[2], 1e-9);
+  EXPECT_NEAR(cell->hogout_[5], means[0] - means[2], 1e-9);
+  EXPECT_NEAR(cell->hogout_[6], means[0] - means[1], 1e-9);
+  EXPECT_NEAR(cell->hogout_[7], means[1] - means[2], 1e-9);
+  const Plane hp = fit_plane(m, ids, {2048});
+  EXPECT_NEAR(cell->hogout_[8], std::atan2(hp.b, 1000.0), 1e-9);
+  EXPECT_NEAR(cell->hogout_[9], std::atan2(-hp.c, 1000.0), 1e-9);
+  // Taper: the mean column span of the two tapers, its slope angle, and the mean of its lower 75 %.
+  const auto taper = region_points(m, ids, {258, 272});
+  ASSERT_FALSE(taper.empty());
+  std::vector<int> first(m.window.width, 1 << 20), last(m.window.width, -1);
+  std::vector<int32_t> values;
+  for (const Point& p : taper) {
+    first[size_t(p.x)] = std::min(first[size_t(p.x)], p.y);
+    last[size_t(p.x)] = std::max(last[size_t(p.x)], p.y);
+    values.push_back(p.v);
+  }
+  double spans = 0;
+  int columns = 0;
+  for (int x = 0; x < m.window.width; ++x)
+    if (last[size_t(x)] >= 0) spans += last[size_t(x)] - first[size_t(x)] + 1, ++columns;
+  EXPECT_NEAR(cell->taper_[0], spans / columns, 1e-9);
+  EXPECT_NEAR(cell->taper_[1], spans / columns + 1.5, 1e-9);
+  const Plane tp = fit_plane(m, ids, {258, 272});
+  EXPECT_NEAR(cell->taper_[2], std::fabs(std::atan2(tp.c, 1000.0)), 1e-9);
+  std::sort(values.begin(), values.end());
+  const int32_t cut = values[size_t(std::max(0, int(0.75 * double(values.size())) - 1))];
+  double kept = 0;
+  int n = 0;
+  for (int32_t v : values)
+    if (v <= cut) kept += v, ++n;
+  EXPECT_NEAR(cell->taper_[3], kept / n, 1e-9);
+  // Data of another acquisition mode: the thirds are not computed; the tilt is.
+  app->dfattrPtr()->acq_type = 0;
+  run();
+  EXPECT_EQ(cell->hogout_[2], kNoValue);
+  EXPECT_EQ(cell->hogout_[1], kNoValue);
+  EXPECT_NEAR(cell->hogout_[8], std::atan2(hp.b, 1000.0), 1e-9);
 }
 
 TEST_F(SliderAll, NoneTypeLeavesNoRegionsNoPlaneAndNoFocusError) {

@@ -150,7 +150,7 @@ NumDC* field_result(MHSliderAllDC* c, rt::Object* model, const char* ident, cons
   if (units == kRadians) r->internalPrec(9);
   if (prec >= 0) r->defaultPrec(prec);
   if (valid) r->dataValidSelector(valid);
-  (void)c;
+  c->keepResult(r);
   return r;
 }
 
@@ -370,9 +370,7 @@ ParamCell* MHSliderAllDC::attrib(const char* ident) const {
   return nullptr;
 }
 
-rt::Object* MHSliderAllDC::focusErrorDC() const {
-  return const_cast<MHSliderAllDC*>(this)->lookupCell("D_FOCUS_ERROR");
-}
+rt::Object* MHSliderAllDC::focusErrorDC() const { return result("D_FOCUS_ERROR"); }
 
 const rt::Class* MHSliderAllDC::configClass() { return rt::class_named("DataVwCfg"); }
 uint32_t MHSliderAllDC::worldCoordExtent() const { return camera_extent(masterModel()); }
@@ -416,6 +414,7 @@ void MHSliderAllDC::terminate() {
   for (ParamCell* p : params_) p->removeDependent(this);
   params_.clear();
   attribs_.clear();
+  results_.clear();
   if (angleCvtr_) angleCvtr_->free();
   angleCvtr_ = nullptr;
   dm_free_short(&regions_);
@@ -434,14 +433,14 @@ void MHSliderAllDC::clearResults() {
   spare_ = centerBar_ = refPiston_ = kNoValue;
 }
 
+NumDC* MHSliderAllDC::result(const char* ident) const {
+  for (NumDC* r : results_)
+    if (std::strcmp(r->identSTR(), ident) == 0) return r;
+  return nullptr;
+}
+
 bool MHSliderAllDC::needed(const char* ident) const {
-  auto* r = static_cast<DataCell*>(const_cast<MHSliderAllDC*>(this)->lookupCell(ident));
-  if (!r) {
-    for (const char* g : {"D_TAPER", "D_HOGOUT", "D_LOP"}) {
-      auto* group = static_cast<DataCell*>(const_cast<MHSliderAllDC*>(this)->lookupCell(g));
-      if (group && (r = static_cast<DataCell*>(group->lookupCell(ident))) != nullptr) break;
-    }
-  }
+  const NumDC* r = result(ident);
   return r && r->dataNeeded() != 0;
 }
 

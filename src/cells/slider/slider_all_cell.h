@@ -48,6 +48,9 @@ class MHSliderAllDC : public MatDC {
   // ---- accessors
   ParamCell* param(const char* ident) const;
   ParamCell* attrib(const char* ident) const;
+  // The numeric result of that ident, whatever group holds it.
+  NumDC* result(const char* ident) const;
+  void keepResult(NumDC* r) { results_.push_back(r); }
   rt::Object* sliderTypePC() const { return param("P_SLIDER_TYPE"); }
   rt::Object* sliderAlignTypePC() const { return param("P_ALIGNMENT_TYPE"); }
   rt::Object* sliderWidthPC() const { return param("P_SLIDER_WIDTH"); }
@@ -112,6 +115,7 @@ class MHSliderAllDC : public MatDC {
   rt::Object* angleCvtr_ = nullptr;
   std::vector<ParamCell*> params_;
   std::vector<ParamCell*> attribs_;
+  std::vector<NumDC*> results_;
   rt::Object* tiltGroup_ = nullptr;
   int32_t sliderType_ = 0, alignType_ = 0;
   surfInfo plane_{};
