@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "cells/stub_source.h"
 #include "core/map/matrix_resize.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -418,6 +420,36 @@ TEST_F(SliderAll, RefusalsAndSoftFinderErrors) {
   EXPECT_NE(cell->regionMapErr(), 0);
   EXPECT_EQ(lastMessage(), 0);
   EXPECT_EQ(userAbortFlag, 0);
+}
+
+TEST_F(SliderAll, DefaultMaskThatCannotBeUsedIsReportedAfterTheRun) {
+  // An empty mask and one apart from the data: the run completes unmasked, then says so.
+  load("two");
+  choose("P_TAPER_MODE", 0);
+  struct Case {
+    const char* what;
+    windowInfo window;
+    bool set;
+    int32_t message;
+  };
+  const Case cases[] = {{"empty", {0, 0, 64, 48}, false, 364}, {"apart", {200, 200, 10, 10}, true, 838}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MaskOwner mk(c.window);
+    ASSERT_EQ(mk.alloc(), 0);
+    mk.m.bits = 1;
+    std::memset(mk.m.matrix, c.set ? 1 : 0, size_t(mk.m.size));
+    mk.m.matrix[0] = 0;  // not every pixel: a full mask only crops
+    editor->mask_ = &mk.m;
+    app->errorNum(0);
+    userAbortFlag = 0;
+    run();
+    editor->mask_ = nullptr;
+    EXPECT_EQ(lastMessage(), c.message);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(cell->dataValid(), 1);
+    EXPECT_EQ(cell->regionMapValid(), 1);
+  }
 }
 
 TEST_F(SliderAll, RegionsFileHoldsTheIdsAndNoDataWhereNegative) {
