@@ -25,6 +25,7 @@
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
+#include "support/run_shell.h"
 #include "test_data.h"
 #include "units/no_value.h"
 #include "files/data_file/data_file_header.h"
@@ -151,17 +152,6 @@ Plane fit_plane(const datamat& m, const shortmat& regions, std::initializer_list
     r[k] = det(q) / d;
   }
   return {r[0], r[1], r[2]};
-}
-
-std::string run_shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
 }
 
 struct SliderAll : ::testing::Test {
