@@ -412,6 +412,37 @@ TEST_F(SliderAll, RefusalsAndSoftFinderErrors) {
   EXPECT_EQ(userAbortFlag, 0);
 }
 
+TEST_F(SliderAll, TpcClipCutoffs) {
+  // "TPC 1": a cutoff of 0 skips the clip, 5 is out of range, 95 clips each sub-region to the plane
+  // of its points between the 5 % and 95 % heights.
+  struct Case {
+    double cutoff;
+    int32_t message;
+  };
+  for (const Case& c : {Case{0, 0}, Case{5, errorNumToMessage(333)}, Case{95, 0}}) {
+    SCOPED_TRACE(c.cutoff);
+    load("tpc1");
+    choose("P_SLIDER_TYPE", 2);
+    choose("P_TAPER_MODE", 0);
+    set("P_CLIP_CUTOFF", c.cutoff);
+    app->errorNum(0);
+    userAbortFlag = 0;
+    run();
+    EXPECT_EQ(lastMessage(), c.message);
+    EXPECT_EQ(cell->dataValid(), c.message == 0 ? 1 : 0);
+    if (c.cutoff == 95) {
+      // Within one sub-region the clipped surface is a plane: its own least squares leaves no
+      // residual beyond the rounding.
+      const shortmat& ids = regions();
+      const Plane p = fit_plane(*cell->datamatPtr(), ids, {132});
+      double worst = 0;
+      for (const Point& q : region_points(*cell->datamatPtr(), ids, {132}))
+        worst = std::max(worst, std::fabs(q.v - (p.a + p.b * (q.x + cell->orgX()) + p.c * (q.y + cell->orgY()))));
+      EXPECT_LT(worst, 1.0);
+    }
+  }
+}
+
 TEST_F(SliderAll, DefaultMaskThatCannotBeUsedIsReportedAfterTheRun) {
   // An empty mask and one apart from the data: the run completes unmasked, then says so.
   load("two");

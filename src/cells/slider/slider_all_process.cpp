@@ -13,6 +13,7 @@
 #include "cells/cell_makers.h"
 #include "cells/slider/slider_all_cell.h"
 #include "core/errors.h"
+#include "core/fit/outlier_clip.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/data_extent.h"
@@ -300,6 +301,20 @@ int MHSliderAllDC::levelAndFind(Run& r) {
   }
   if (r.err) return r.err;
   r.regionsFound = true;
+  // (14) TPC clip: each air-bearing sub-region loses its points outside the band between the 5 %
+  // height and the cutoff, and the rest becomes the plane fitted to them.
+  datamat* W = &r.W.m;
+  if ((r.type == 2 || r.type == 5) && r.clip > 0) {
+    SliderWorkMap kept;
+    for (int16_t id : {int16_t(129), int16_t(132), int16_t(136), int16_t(160)}) {
+      if ((r.err = select_regions(&map_, &regions_, {id}, W)) != 0) return r.err;
+      if ((r.err = dm_resize_data(&kept.m, &W->window, 1)) != 0 || (r.err = mt_copy(W, &kept.m)) != 0) return r.err;
+      if ((r.err = mt_percentile_band(&kept.m, 5.0, r.clip, 0)) != 0) return r.err;
+      if ((r.err = mt_percentile_band(W, 5.0, r.clip, 1)) != 0) return r.err;
+      if ((r.err = mt_invalidate_where_invalid(W, &kept.m)) != 0) return r.err;
+      if ((r.err = mt_copy_region_data(W, nullptr, &regions_, id, kAllBits, &map_)) != 0) return r.err;
+    }
+  }
   // (15)
   if (r.sideMode != 0 && r.sideTrim > 0) {
     r.err = r.sideMode == 2 ? rw_trim_right_edges(&map_, &map_.window, r.sideTrim)
@@ -307,7 +322,6 @@ int MHSliderAllDC::levelAndFind(Run& r) {
     if (r.err) return r.err;
   }
   // (16) Level on the air-bearing surface of the outer rails.
-  datamat* W = &r.W.m;
   if ((r.err = select_regions(&map_, &regions_, {slider_code::kLeftAbs, slider_code::kRightAbs}, W)) != 0) return r.err;
   windowInfo ww{};
   if ((r.err = mt_find_data_window(W, nullptr, &ww)) != 0) return r.err;
