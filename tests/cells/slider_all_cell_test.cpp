@@ -443,6 +443,48 @@ TEST_F(SliderAll, TpcClipCutoffs) {
   }
 }
 
+TEST_F(SliderAll, PadsAboveTheCutoffAreTakenOutOfTheSurface) {
+  // A pad 400 counts high, 6 x 6 points inside the left air-bearing surface of the two-rail slider.
+  load("two");
+  const SliderMap& codes = fixture().maps.at("two.codes");
+  int px = -1, py = -1;
+  for (int y = 0; y + 6 <= codes.h && px < 0; ++y)
+    for (int x = 0; x + 6 <= codes.w && px < 0; ++x) {
+      bool inside = true;
+      for (int j = -1; j < 7 && inside; ++j)
+        for (int i = -1; i < 7 && inside; ++i) {
+          const int cx = x + i, cy = y + j;
+          inside = cx >= 0 && cy >= 0 && cx < codes.w && cy < codes.h && codes.v[size_t(cy * codes.w + cx)] == 130;
+        }
+      if (inside) px = x, py = y;
+    }
+  ASSERT_GE(px, 0);
+  for (int j = 0; j < 6; ++j)
+    for (int i = 0; i < 6; ++i) heights.matrix[(py + j) * 64 + px + i] += 400;
+  choose("P_TAPER_MODE", 0);
+  static_cast<BoolPC*>(cell->param("P_PADS"))->state(1);
+  set("P_PAD_CUTOFF", 150e-9);
+  set("P_UPPAD_CUTOFF", 150e-9);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  ASSERT_EQ(cell->padValid(), 1);
+  // The pad map holds the pad's points and nothing else; the location map marks them.
+  const auto* pad = static_cast<const datamat*>(cell->padDataPtr());
+  const auto* where = static_cast<const datamat*>(cell->absPadDataPtr());
+  int onPad = 0, offPad = 0, marked = 0;
+  for (int y = 0; y < pad->window.height; ++y)
+    for (int x = 0; x < pad->window.width; ++x) {
+      const int ax = x + pad->window.x, ay = y + pad->window.y;
+      const bool in = ax >= px && ax < px + 6 && ay >= py && ay < py + 6;
+      const bool valid = pad->matrix[y * pad->window.width + x] != kNoData;
+      (in ? onPad : offPad) += valid;
+      if (in) marked += where->matrix[(ay - where->window.y) * where->window.width + ax - where->window.x] == 1;
+    }
+  EXPECT_EQ(onPad, 36);
+  EXPECT_EQ(offPad, 0);
+  EXPECT_EQ(marked, 36);
+}
+
 TEST_F(SliderAll, DefaultMaskThatCannotBeUsedIsReportedAfterTheRun) {
   // An empty mask and one apart from the data: the run completes unmasked, then says so.
   load("two");

@@ -105,6 +105,8 @@ class MHSliderAllDC : public MatDC {
   struct Run;
   int analyse(Run& r);
   int levelAndFind(Run& r);
+  int despike(Run& r);
+  int removePads(Run& r);
   void measure(Run& r);
   void recordAttributes(const Run& r);
   void clearResults();

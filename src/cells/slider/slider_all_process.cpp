@@ -26,6 +26,7 @@
 #include "core/map/matrix_trim.h"
 #include "core/map/spike_removal.h"
 #include "core/record_alloc.h"
+#include "core/region/hole_fill.h"
 #include "core/region/mask_apply.h"
 #include "core/region/mask_ops.h"
 #include "core/region/region_ops.h"
@@ -88,9 +89,14 @@ struct MHSliderAllDC::Run {
   int32_t polePx = 0, hogoutPx = 0, proxPx = 0, railPx = 0, taperPx = 0, tedStartPx = 0, tedEndPx = 0;
   double stepCounts = 0;
   int32_t omegaCounts = kNoData;
+  int32_t pads = 0, padFit = 2, padLoc = 0, absRef = 0, remTE = 0, padTrim = 0, absPadTrim = 0;
+  int32_t lowerCut = 0, upperCut = 0;
   bool three = false;
   bool regionsFound = false;
-  SliderWorkMap W, intensity;
+  bool keptCopy = false;
+  windowInfo teWindow{};
+  bool teFound = false;
+  SliderWorkMap W, intensity, P, kept;
 
   double scaled(double mean) const { return mean * stepScalar + stepCounts; }
 };
@@ -166,9 +172,20 @@ int MHSliderAllDC::analyse(Run& r) {
   r.hogoutTrim = int32_t(num(param("P_HOGOUT_TRIM")));
   r.aabTrim = int32_t(num(param("P_AAB1_TRIM")));
   r.fitSurface = key(param("P_2_3_FIT_SURFACE"));
+  r.pads = state(param("P_PADS"));
+  if (r.pads) {
+    r.absRef = key(param("P_ABS_REFERENCE"));
+    r.remTE = state(param("P_REM_TE_PAD"));
+  }
+  r.padFit = key(param("P_PAD_FIT"));
+  r.padLoc = key(param("P_LOCATION"));
+  r.padTrim = int32_t(num(param("P_PAD_TRIM")));
+  r.absPadTrim = int32_t(num(param("P_ABS_PAD_TRIM")));
   rt::Object* modelHeight = model_converter(r.model, rt::sel<"heightUnitsConverter">);
   r.stepCounts = convert_units(modelHeight, r.stepOffset, kMetres, kCounts);
   if (r.omegaMode) r.omegaCounts = int32_t(convert_units(modelHeight, r.omega, kMetres, kCounts));
+  r.lowerCut = int32_t(convert_units(modelHeight, num(param("P_PAD_CUTOFF")), kMetres, kCounts));
+  r.upperCut = int32_t(convert_units(modelHeight, num(param("P_UPPAD_CUTOFF")), kMetres, kCounts));
   // (6)
   r.source = static_cast<const datamat*>(source->perform(dataSelector()).ptr());
   if (!r.source || !r.source->matrix) return 0;
@@ -328,21 +345,108 @@ int MHSliderAllDC::levelAndFind(Run& r) {
   double rms = 0;
   if ((r.err = fi_fit_poly_surf(W, &ww, 1, &plane_, &rms)) != 0) return r.err;
   if ((r.err = mt_subtract_fit(&map_, &map_.window, &plane_, INT32_MIN, INT32_MAX)) != 0) return r.err;
-  if (r.spikes) {
-    if ((r.err = select_regions(&map_, &regions_, {slider_code::kLeftAbs, slider_code::kRightAbs}, W)) != 0)
-      return r.err;
-    if ((r.err = mt_find_data_window(W, nullptr, &ww)) != 0) return r.err;
-    double q = 0;
-    if ((r.err = mt_rms(W, &ww, &q)) != 0) return r.err;
-    if ((r.err = mt_remove_spikes(W, int32_t(r.spikeHt * q))) != 0) return r.err;
-    const int16_t ids[] = {slider_code::kLeftAbs, slider_code::kRightAbs};
-    // The despiked surface goes back: lost spikes become no data in the map.
-    for (int16_t id : ids)
-      if ((r.err = mt_invalidate_region(&map_, &regions_, id, kAllBits)) != 0) return r.err;
-    if ((r.err = mt_copy_regions_data(W, &regions_, ids, 2, kAllBits, &map_)) != 0) return r.err;
-  }
+  if (r.spikes && (r.err = despike(r)) != 0) return r.err;
+  // (17)
+  if (r.pads && (r.err = removePads(r)) != 0) return r.err;
   measure(r);
+  if (r.err) return r.err;
+  // (22) The trailing-edge rows hold no pads.
+  if (r.remTE && r.polePx > 0 && r.teFound && padValid_) {
+    windowInfo w = r.teWindow;
+    w.x = pad_.window.x;
+    w.width = pad_.window.width;
+    windowInfo common{};
+    if (wn_intersect(&w, &pad_.window, &common) == 0) (void)mt_fill_window(&pad_, &common, kNoData);
+  }
+  // (23) The kept map is the one levelled before the pads were taken out.
+  if (r.keptCopy) {
+    mt_fill(&map_, kNoData);
+    r.err = mt_copy(&r.kept.m, &map_);
+  }
   return r.err;
+}
+
+// The air-bearing surface without its spikes: lost spikes become no data in the map.
+int MHSliderAllDC::despike(Run& r) {
+  datamat* W = &r.W.m;
+  windowInfo ww{};
+  double q = 0;
+  const int16_t ids[] = {slider_code::kLeftAbs, slider_code::kRightAbs};
+  if (int e = select_regions(&map_, &regions_, {ids[0], ids[1]}, W)) return e;
+  if (int e = mt_find_data_window(W, nullptr, &ww)) return e;
+  if (int e = mt_rms(W, &ww, &q)) return e;
+  if (int e = mt_remove_spikes(W, int32_t(r.spikeHt * q))) return e;
+  for (int16_t id : ids)
+    if (int e = mt_invalidate_region(&map_, &regions_, id, kAllBits)) return e;
+  return mt_copy_regions_data(W, &regions_, ids, 2, kAllBits, &map_);
+}
+
+int MHSliderAllDC::removePads(Run& r) {
+  datamat* P = &r.P.m;
+  // (1) - (6): a failure ends the step without pads; two of them stop the analysis.
+  bool stop = false;
+  auto step = [&]() -> int {
+    const bool outer = !r.three || r.padFit == 6 || r.padFit == 7 || r.padFit == 8;
+    int e = outer ? select_regions(&map_, &regions_, {130, 144, 66, 80}, P)
+                  : select_regions(&map_, &regions_, {130, 144, 136, 66, 80, 72}, P);
+    if (e) return e;
+    const int fit = r.padFit % 3 == 0 ? 1 : r.padFit % 3 == 1 ? 2 : 3;
+    if ((e = u_fit_remove(P, fit, nullptr)) != 0) return e;
+    if ((e = dm_resize_data(&absPad_, &P->window, 1)) != 0 || (e = mt_copy(P, &absPad_)) != 0) return e;
+    const bool above = r.padLoc == 0 || r.padLoc == 1;
+    if ((e = above ? mt_clip_below(P, nullptr, r.upperCut) : mt_clip_above(P, nullptr, r.lowerCut)) != 0) return e;
+    if ((e = cn_reconnect(P, nullptr, 10)) != 0) return e;
+    if (r.taperMode != 0) {
+      windowInfo w = map_.window;
+      w.height = int16_t(r.taperPx + r.polePx);
+      if ((e = dm_resize_data(&pad_, &w, 1)) != 0 || (e = mt_extract(&map_, &pad_)) != 0) {
+        stop = true;
+        return e;
+      }
+    } else if ((e = dm_resize_data(&pad_, &map_.window, 1)) != 0 || (e = mt_copy(&map_, &pad_)) != 0) {
+      return e;
+    }
+    if ((e = mt_invalidate_where_invalid(&pad_, P)) != 0) return e;
+    if (r.padTrim >= 1 && (e = mt_trim_data_outer(&pad_, nullptr, r.padTrim)) != 0) return e;
+    if ((e = above ? mt_clip_above(&absPad_, nullptr, r.lowerCut) : mt_clip_below(&absPad_, nullptr, r.upperCut)) != 0)
+      return e;
+    if ((e = cn_reconnect(&absPad_, nullptr, 10)) != 0) return e;
+    if (r.absPadTrim > 0) {
+      e = (r.padLoc == 0 || r.padLoc == 2) ? mt_trim_data2(&absPad_, nullptr, r.absPadTrim)
+                                           : mt_trim_data_outer(&absPad_, nullptr, r.absPadTrim);
+      if (e) return e;
+    }
+    if ((e = mt_bad_point_map(&absPad_, &absPad_)) != 0) {
+      stop = true;
+      return e;
+    }
+    padValid_ = 1;
+    return 0;
+  };
+  if (int e = step()) {
+    if (stop) return e;
+    dm_free_data(P);
+    if (absPad_.matrix) mt_fill(&absPad_, kNoData);
+    return 0;
+  }
+  // (7) Level again on the air-bearing surface without the pads.
+  if (r.absRef == 1) {
+    int e = 0;
+    if ((e = dm_resize_data(&r.kept.m, &map_.window, 1)) != 0 || (e = mt_copy(&map_, &r.kept.m)) != 0) return e;
+    r.keptCopy = true;
+    datamat* W = &r.W.m;
+    windowInfo ww{};
+    surfInfo fit{};
+    double rms = 0;
+    if ((e = select_regions(&map_, &regions_, {slider_code::kLeftAbs, slider_code::kRightAbs}, W)) != 0 ||
+        (e = mt_invalidate_where_valid(W, P)) != 0 || (e = mt_find_data_window(W, nullptr, &ww)) != 0 ||
+        (e = fi_fit_poly_surf(W, &ww, 1, &fit, &rms)) != 0 ||
+        (e = mt_subtract_fit(&map_, &map_.window, &fit, INT32_MIN, INT32_MAX)) != 0)
+      return e;
+    if (r.spikes && (e = despike(r)) != 0) return e;
+    if ((e = mt_invalidate_where_valid(&map_, P)) != 0) return e;
+  }
+  return 0;
 }
 
 void MHSliderAllDC::measure(Run& r) {
@@ -354,7 +458,11 @@ void MHSliderAllDC::measure(Run& r) {
                       &lr.center_x, &lr.center_y})
       *v = kNoValue;
     const datamat* im = r.intensity.m.matrix ? &r.intensity.m : nullptr;
-    if (rw_lopoff_results(&map_, im, &regions_, r.teLoc, r.teFit, r.pole, r.lopoffPct, r.pixel, &lr) == 0) {
+    if (rw_lopoff_results(&map_, im, &regions_, r.teLoc, r.teFit, r.pole, r.lopoffPct, r.pixel, &lr) != 0) {
+      r.remTE = 0;
+    } else {
+      r.teWindow = lr.window;
+      r.teFound = true;
       lop_[0] = lr.angle;
       lop_[1] = lr.left_angle;
       lop_[2] = lr.right_angle;
