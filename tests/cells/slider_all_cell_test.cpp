@@ -279,6 +279,11 @@ TEST_F(SliderAll, TaperAndHogoutOfACavitySlider) {
   set("P_TAPER_LOCATION", 40e-6);
   set("P_HOGOUT_WIDTH", 24e-6);
   app->dfattrPtr()->acq_type = 2;
+  // While no view needs the taper results they are not computed, though the taper is valid.
+  run();
+  ASSERT_EQ(cell->taperValid(), 1);
+  EXPECT_EQ(cell->taper_[0], kNoValue);
+  EXPECT_EQ(cell->taper_[3], kNoValue);
   for (const char* g : {"D_MH_SLIDER_ALL_MAT/D_TAPER", "D_MH_SLIDER_ALL_MAT/D_HOGOUT"}) {
     auto* group = static_cast<DataCell*>(cell->lookupCell(g));
     ASSERT_NE(group, nullptr);
