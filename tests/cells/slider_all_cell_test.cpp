@@ -488,6 +488,31 @@ TEST_F(SliderAll, PadsAboveTheCutoffAreTakenOutOfTheSurface) {
   EXPECT_EQ(onPad, 36);
   EXPECT_EQ(offPad, 0);
   EXPECT_EQ(marked, 36);
+  // Levelled again without the pads ("After Pad Remove"), the map the cell keeps is still the one
+  // levelled with them.
+  const datamat& before = *cell->datamatPtr();
+  const std::vector<int32_t> first(before.matrix, before.matrix + before.window.width * before.window.height);
+  choose("P_ABS_REFERENCE", 1);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  const datamat& after = *cell->datamatPtr();
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), after.matrix));
+}
+
+TEST_F(SliderAll, ResultsOfAnEarlierSliderAreNotShown) {
+  // A cavity slider's hogout, then a slider without one: no hogout value is left behind.
+  load("bisect2_cavity");
+  choose("P_SLIDER_TYPE", 9);
+  choose("P_TAPER_MODE", 2);
+  set("P_TAPER_LOCATION", 40e-6);
+  set("P_HOGOUT_WIDTH", 24e-6);
+  run();
+  ASSERT_NE(cell->hogout_[0], kNoValue);
+  set("P_HOGOUT_WIDTH", 0);
+  run();
+  EXPECT_EQ(cell->hogoutValid(), 0);
+  EXPECT_EQ(cell->hogout_[0], kNoValue);
+  EXPECT_EQ(cell->hogout_[8], kNoValue);
 }
 
 TEST_F(SliderAll, DefaultMaskThatCannotBeUsedIsReportedAfterTheRun) {
