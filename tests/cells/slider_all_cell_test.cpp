@@ -80,6 +80,26 @@ class StubMaskEditor : public rt::Object {
   mask* mask_ = nullptr;
 };
 
+// A file manager that saves at once to the path the test gives, remembering the default name.
+class StubFileManager : public rt::Object {
+  TS_OBJECT(StubFileManager)
+ public:
+  bool sharable() const override { return true; }
+  rt::Object* setup() { return this; }
+  rt::Object* flag(int32_t) { return this; }
+  rt::Object* save(int32_t type, rt::Object* client, rt::Sel op, rt::Object* dflt, int32_t) {
+    type_ = type;
+    dflt_ = dflt ? static_cast<rt::CharString*>(dflt)->str() : "(none)";
+    auto* path = rt::make<rt::CharString>(path_.c_str());
+    rt::Object* failure = client->perform(op, path).obj();
+    if (failure) failure->free();
+    path->free();
+    return this;
+  }
+  std::string path_, dflt_;
+  int32_t type_ = 0;
+};
+
 // The least magnetic-head application the cell asks: converters, mask editor, intensity, fringe
 // removal and scan length.
 class SliderApp : public TestApp {
@@ -101,6 +121,9 @@ TS_CLASS(SliderConverter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS
 TS_CLASS(ScanLength, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("dataValid", dataValid),
          TS_OP("numberInUnits:", numberInUnits));
 TS_CLASS(StubMaskEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("defaultMask", defaultMask));
+TS_CLASS(StubFileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
+         TS_OP("confirmOverwrite:", flag), TS_OP("notify:", flag), TS_OP("verbose:", flag),
+         TS_OP("save:for:using:dfltName:dirs:", save));
 TS_CLASS(SliderApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("heightUnitsConverter", height), TS_OP("maskEditor", editor), TS_OP("intensDataCell", intens),
          TS_OP("removeFringes", fringes), TS_OP("scanLengthAC", scan), TS_OP("cameraCoordExtent", extent));
@@ -580,6 +603,29 @@ TEST_F(SliderAll, RegionsFileHoldsTheIdsAndNoDataWhereNegative) {
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(negatives, 0);  // the cut line is outlined
   path->free();
+}
+
+TEST_F(SliderAll, SaveRegionsAsksForAFileOfTheRegionsType) {
+  auto* fm = rt::make<StubFileManager>();
+  app->fileManager(fm);
+  fm->path_ = ::testing::TempDir() + "first.rgn";
+  cell->userSaveRegions();  // nothing analysed yet
+  EXPECT_EQ(lastMessage(), 822);
+  EXPECT_EQ(fm->type_, 0);
+  load("two");
+  choose("P_TAPER_MODE", 0);
+  run();
+  cell->userSaveRegions();
+  EXPECT_EQ(fm->type_, 14);
+  EXPECT_EQ(fm->dflt_, "(none)");
+  FILE* f = std::fopen(fm->path_.c_str(), "rb");
+  EXPECT_NE(f, nullptr);
+  if (f) std::fclose(f);
+  // The second save offers the first file's name, without its directory.
+  cell->userSaveRegions();
+  EXPECT_EQ(fm->dflt_, "first.rgn");
+  app->fileManager(nullptr);
+  fm->free();
 }
 
 TEST_F(SliderAll, WatchedParametersMakeTheCellStale) {
