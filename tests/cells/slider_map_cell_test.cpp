@@ -30,11 +30,11 @@ class RailSource : public rt::Object {
   void* datamatPtr() { return &map_; }
   double sliderAngle() const { return angle_; }
   int32_t sliderType() const { return type_; }
-  int32_t proximityLength() const { return 0; }
+  int32_t proximityLength() const { return prox_; }
   datamat map_{};
   shortmat regions_{};
   double angle_ = 0;
-  int32_t type_ = 0;
+  int32_t type_ = 0, prox_ = 0;
 };
 #include "runtime/class_def.h"
 TS_CLASS(RailSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
@@ -155,6 +155,35 @@ TEST_F(SliderMap, TwistAndCamberAngleFromTheRailPlanes) {
   EXPECT_NE(cell->shape_[MHSliderDC::kCmbAngMedian], kNoValue);
   // Not a three-rail slider: no apex, and "Peak Value" shows nothing rather than an old value.
   EXPECT_EQ(cell->peakValue_, kNoValue);
+}
+
+TEST_F(SliderMap, ProximityCentreRailIsSplitAfterItsProximityRows) {
+  // "Proximity 3": a centre rail over columns 25-34 and all 40 rows, a proximity length of 10.
+  make([](int x, int y) { return 3.0 * x - 2.0 * y; });
+  for (int y = 0; y < kH; ++y)
+    for (int x = 25; x < 35; ++x) {
+      source->regions_.matrix[y * kW + x] = 136;
+      source->map_.matrix[y * kW + x] = 3 * x - 2 * y;
+    }
+  source->type_ = 13;
+  source->prox_ = 10;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  ASSERT_EQ(cell->C_dataValid(), 1);
+  ASSERT_EQ(cell->CR_dataValid(), 1);
+  ASSERT_EQ(cell->C2_dataValid(), 1);
+  const auto* cr = static_cast<const datamat*>(cell->CR_datamatPtr());
+  const auto* c2 = static_cast<const datamat*>(cell->C2_datamatPtr());
+  const auto* crw = static_cast<const windowInfo*>(cell->CR_windowInfoPtr());
+  EXPECT_EQ(crw->y, 0);
+  EXPECT_EQ(crw->height, 10);
+  EXPECT_EQ(cr->window.height, 10);
+  // The C2 map keeps every row but the one with index 10, which is empty across its width.
+  for (int y = 0; y < c2->window.height; ++y) {
+    int valid = 0;
+    for (int x = 0; x < c2->window.width; ++x) valid += c2->matrix[y * c2->window.width + x] != kNoData;
+    EXPECT_EQ(valid, y == 10 ? 0 : 10) << "row " << y;
+  }
 }
 
 TEST_F(SliderMap, MissingRailIsReported) {
