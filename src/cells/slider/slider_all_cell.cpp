@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cells/cell_makers.h"
+#include "cells/slider/ident_lists.h"
 #include "core/errors.h"
 #include "core/map/data_window.h"
 #include "core/map/matrix_resize.h"
@@ -359,16 +360,8 @@ MHSliderAllDC* MHSliderAllDC::masterModelConverters(const rt::Class* cls, rt::Ob
   return c;
 }
 
-ParamCell* MHSliderAllDC::param(const char* ident) const {
-  for (ParamCell* p : params_)
-    if (std::strcmp(p->identSTR(), ident) == 0) return p;
-  return nullptr;
-}
-ParamCell* MHSliderAllDC::attrib(const char* ident) const {
-  for (ParamCell* p : attribs_)
-    if (std::strcmp(p->identSTR(), ident) == 0) return p;
-  return nullptr;
-}
+ParamCell* MHSliderAllDC::param(const char* ident) const { return find_by_ident(params_, ident); }
+ParamCell* MHSliderAllDC::attrib(const char* ident) const { return find_by_ident(attribs_, ident); }
 
 rt::Object* MHSliderAllDC::focusErrorDC() const { return result("D_FOCUS_ERROR"); }
 
@@ -433,11 +426,7 @@ void MHSliderAllDC::clearResults() {
   spare_ = centerBar_ = refPiston_ = kNoValue;
 }
 
-NumDC* MHSliderAllDC::result(const char* ident) const {
-  for (NumDC* r : results_)
-    if (std::strcmp(r->identSTR(), ident) == 0) return r;
-  return nullptr;
-}
+NumDC* MHSliderAllDC::result(const char* ident) const { return find_by_ident(results_, ident); }
 
 bool MHSliderAllDC::needed(const char* ident) const {
   const NumDC* r = result(ident);

@@ -12,6 +12,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/slider/ident_lists.h"
 #include "cells/figure/flatness_results.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "core/errors.h"
@@ -297,21 +298,9 @@ MHSliderDC* MHSliderDC::masterModelConverters(const rt::Class* cls, rt::Object* 
   return c;
 }
 
-ParamCell* MHSliderDC::param(const char* ident) const {
-  for (ParamCell* p : params_)
-    if (std::strcmp(p->identSTR(), ident) == 0) return p;
-  return nullptr;
-}
-ParamCell* MHSliderDC::attrib(const char* ident) const {
-  for (ParamCell* p : attribs_)
-    if (std::strcmp(p->identSTR(), ident) == 0) return p;
-  return nullptr;
-}
-NumDC* MHSliderDC::result(const char* ident) const {
-  for (NumDC* r : results_)
-    if (std::strcmp(r->identSTR(), ident) == 0) return r;
-  return nullptr;
-}
+ParamCell* MHSliderDC::param(const char* ident) const { return find_by_ident(params_, ident); }
+ParamCell* MHSliderDC::attrib(const char* ident) const { return find_by_ident(attribs_, ident); }
+NumDC* MHSliderDC::result(const char* ident) const { return find_by_ident(results_, ident); }
 bool MHSliderDC::needed(const char* ident) const {
   const NumDC* r = result(ident);
   return r && r->dataNeeded() != 0;
