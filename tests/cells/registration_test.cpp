@@ -18,7 +18,7 @@ TEST(CellsRegistration, EveryClassResolvesByName) {
                            "TrimPolesAllMatDC", "TrimPoleMatDC", "Tilt2DC", "TltDC", "TltAngDC", "WedgeDC", "CornCubeMat1DC", "CornCubeMat2DC",
                            "PrismAngErrDC", "CamberDC", "Sag1DC", "Rad1DC", "QuadTestDC", "ConfocalRadCrvDC",
                            "CatseyeRadCrvDC", "ConfocalDC", "CatseyeDC", "IsoFlatness2DC", "MHFlatnessDC", "PHomMatDC", "PHomSlcDC",
-                           "OrvaneAngAngleDC", "OrvaneAngSurfDC"})
+                           "OrvaneAngAngleDC", "OrvaneAngSurfDC", "MHSliderAllDC", "MHSliderDC"})
     ASSERT_NE(rt::class_named(name), nullptr) << name;
   EXPECT_TRUE(rt::class_named("PhMatDC")->isSubclassOf(rt::class_named("MatDC")));
   EXPECT_TRUE(rt::class_named("MatDC")->isSubclassOf(rt::class_named("DataSet")));

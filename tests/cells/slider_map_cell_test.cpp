@@ -1,0 +1,200 @@
+// The slider map cell on rails made here with known shapes: a region map of a left (130) and a
+// right (144) air-bearing surface, heights a quadric or per-rail planes. Camber, crown and the lap
+// contour angle follow from the quadric's coefficients; twist and camber angle from least-squares
+// planes of each rail fitted independently in the test; the rail area difference from the counts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "cells/profile_support.h"
+#include "cells/slider/slider_map_cell.h"
+#include "core/map/matrix_resize.h"
+#include "core/record_alloc.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "results/numeric/num_dc.h"
+#include "runtime/class.h"
+#include "units/no_value.h"
+
+// The full slider cell as the map cell reads it.
+class RailSource : public rt::Object {
+  TS_OBJECT(RailSource)
+ public:
+  bool sharable() const override { return true; }
+  void requestData() {}
+  int32_t dataValid() const { return 1; }
+  int32_t regionMapValid() const { return 1; }
+  int32_t regionMapErr() const { return 0; }
+  void* regionMap() { return &regions_; }
+  void* datamatPtr() { return &map_; }
+  double sliderAngle() const { return angle_; }
+  int32_t sliderType() const { return type_; }
+  int32_t proximityLength() const { return prox_; }
+  datamat map_{};
+  shortmat regions_{};
+  double angle_ = 0;
+  int32_t type_ = 0, prox_ = 0;
+};
+#include "runtime/class_def.h"
+TS_CLASS(RailSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
+         TS_OP("dataValid", dataValid), TS_OP("regionMapValid", regionMapValid), TS_OP("regionMapErr", regionMapErr),
+         TS_OP("regionMap", regionMap), TS_OP("datamatPtr", datamatPtr), TS_OP("sliderAngle", sliderAngle),
+         TS_OP("sliderType", sliderType), TS_OP("proximityLength", proximityLength));
+
+namespace {
+
+constexpr int kW = 60, kH = 40;
+
+struct SliderMap : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  TestApp* app = rt::make<TestApp>();
+  TestConverter* cvt = rt::make<TestConverter>();
+  RailSource* source = rt::make<RailSource>();
+  MHSliderDC* cell = nullptr;
+  SliderMap() {
+    app->converter_ = cvt;
+    app->res_ = 1e-6;
+    cvt->res_ = 1e-6;
+    userAbortFlag = 0;
+    cell = MHSliderDC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSource(source);
+    cell->dataSelector(rt::sel<"datamatPtr">);
+    source->map_.window = source->regions_.window = {0, 0, kW, kH};
+    EXPECT_EQ(dm_alloc_data(&source->map_), 0);
+    EXPECT_EQ(dm_alloc_short(&source->regions_), 0);
+  }
+  ~SliderMap() override {
+    cell->freeChildren();
+    cell->free();
+    dm_free_data(&source->map_);
+    dm_free_short(&source->regions_);
+    source->free();
+    cvt->free();
+    app->free();
+    userAbortFlag = 0;
+  }
+  // Left rail columns 5-14, right rail 45-54 over rows 0 to rightRows - 1; heights z(x, y).
+  void make(const std::function<double(int, int)>& z, int rightRows = kH) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool left = x >= 5 && x < 15, right = x >= 45 && x < 55 && y < rightRows;
+        source->regions_.matrix[y * kW + x] = int16_t(left ? 130 : right ? 144 : 0);
+        source->map_.matrix[y * kW + x] = left || right ? int32_t(std::lround(z(x, y))) : kNoData;
+      }
+  }
+  void need(const char* ident) { cell->result(ident)->dataNeeded(1); }
+};
+
+// Slope per row (world y up, so the negative of the map's row slope) of a least-squares plane of
+// the rail between the columns, by the normal equations of z = a + b x + c y.
+double world_y_slope(const datamat& m, int x0, int x1, double* xSlope) {
+  double s[3][3] = {}, t[3] = {};
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const int32_t v = m.matrix[y * m.window.width + x];
+      if (v == kNoData) continue;
+      const double p[3] = {1, double(x), double(y)};
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) s[i][j] += p[i] * p[j];
+        t[i] += p[i] * v;
+      }
+    }
+  auto det = [](double a[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  };
+  double r[3];
+  for (int k = 0; k < 3; ++k) {
+    double q[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) q[i][j] = j == k ? t[i] : s[i][j];
+    r[k] = det(q) / det(s);
+  }
+  *xSlope = r[1];
+  return -r[2];
+}
+
+TEST_F(SliderMap, QuadricShapes) {
+  // z = -(x - 30)^2 - 2 (y - 20)^2 + (x - 30)(y - 20) over the rails: the cylinder fit has x2 = -1,
+  // y2 = -2 and, turned to world y, xy = -1.
+  make([](int x, int y) { return -double((x - 30) * (x - 30) + 2 * (y - 20) * (y - 20) - (x - 30) * (y - 20)); });
+  source->angle_ = 0.1;
+  for (const char* id : {"D_MILLING_ANG", "D_CAMBER_A"}) need(id);
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  // Width 50 (columns 5-54), height 40: camber w^2/4, crown Lp^2/4, both rails alike.
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCamber], 50.0 * 50 / 4, 1e-6);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCrown], 2 * 40.0 * 40 / 4, 1e-6);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCrown2], cell->shape_[MHSliderDC::kCrown], 0);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCamberA], 50.0 * 50 / 4, 1e-6);
+  // The axis angle 1/2 atan(xy / (x2 - y2)) = 1/2 atan(-1), less the slider angle.
+  EXPECT_NEAR(cell->lapContourAngle_, -M_PI / 8 - 0.1, 1e-9);
+  EXPECT_DOUBLE_EQ(cell->railAreaDiff_, 0);
+  EXPECT_NEAR(cell->length_, 40, 0);
+  EXPECT_EQ(cell->C_dataValid(), 0);  // two rails: no centre rail
+  // The Part's example: x2 = -0.001 over 400 pixels is a camber of 40.
+  EXPECT_NEAR(0.001 * 400 * 400 / 4, 40, 1e-12);
+  // Not needed: not computed.
+  EXPECT_EQ(cell->shape_[MHSliderDC::kTwistHt], kNoValue);
+}
+
+TEST_F(SliderMap, TwistAndCamberAngleFromTheRailPlanes) {
+  // Left rail rising 2 counts a row and 0.5 a column, right rail falling 1 a row; the right rail
+  // 36 rows long: 400 and 360 points, a rail area difference of 10 %.
+  make([](int x, int y) { return x < 30 ? 2.0 * y + 0.5 * x : -1.0 * y; }, 36);
+  need("D_CMB_ANG");
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  const double p = 1000;  // 1 um in 1 nm counts
+  double lx = 0, rx = 0;
+  const double ly = world_y_slope(source->map_, 5, 15, &lx), ry = world_y_slope(source->map_, 45, 55, &rx);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kTwist], std::atan2(ly, p) - std::atan2(ry, p), 1e-9);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCmbAngAvg], std::atan2(lx, p) - std::atan2(rx, p), 1e-9);
+  EXPECT_NEAR(cell->railAreaDiff_, 10.0, 1e-12);
+  EXPECT_NE(cell->shape_[MHSliderDC::kCmbAngMedian], kNoValue);
+  // Not a three-rail slider: no apex, and "Peak Value" shows nothing rather than an old value.
+  EXPECT_EQ(cell->peakValue_, kNoValue);
+}
+
+TEST_F(SliderMap, ProximityCentreRailIsSplitAfterItsProximityRows) {
+  // "Proximity 3": a centre rail over columns 25-34 and all 40 rows, a proximity length of 10.
+  make([](int x, int y) { return 3.0 * x - 2.0 * y; });
+  for (int y = 0; y < kH; ++y)
+    for (int x = 25; x < 35; ++x) {
+      source->regions_.matrix[y * kW + x] = 136;
+      source->map_.matrix[y * kW + x] = 3 * x - 2 * y;
+    }
+  source->type_ = 13;
+  source->prox_ = 10;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  ASSERT_EQ(cell->C_dataValid(), 1);
+  ASSERT_EQ(cell->CR_dataValid(), 1);
+  ASSERT_EQ(cell->C2_dataValid(), 1);
+  const auto* cr = static_cast<const datamat*>(cell->CR_datamatPtr());
+  const auto* c2 = static_cast<const datamat*>(cell->C2_datamatPtr());
+  const auto* crw = static_cast<const windowInfo*>(cell->CR_windowInfoPtr());
+  EXPECT_EQ(crw->y, 0);
+  EXPECT_EQ(crw->height, 10);
+  EXPECT_EQ(cr->window.height, 10);
+  // The C2 map keeps every row but the one with index 10, which is empty across its width.
+  for (int y = 0; y < c2->window.height; ++y) {
+    int valid = 0;
+    for (int x = 0; x < c2->window.width; ++x) valid += c2->matrix[y * c2->window.width + x] != kNoData;
+    EXPECT_EQ(valid, y == 10 ? 0 : 10) << "row " << y;
+  }
+}
+
+TEST_F(SliderMap, MissingRailIsReported) {
+  make([](int, int) { return 0.0; });
+  for (int i = 0; i < kW * kH; ++i)
+    if (source->regions_.matrix[i] == 130) source->regions_.matrix[i] = 0;
+  cell->process();
+  EXPECT_EQ(cell->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 208);
+  EXPECT_STREQ(messageText(208), " Cannot find left ABS. ");
+  EXPECT_EQ(userAbortFlag, 1);
+}
+
+}  // namespace
