@@ -514,3 +514,57 @@ TEST_F(ProcedureConventions, DataSetMenusListTheApplicationsCells) {
     app->free();
   }
 }
+
+// The angles and corner-cube menus are named groups, each of entries by their own names; every
+// entry carries the selector, the receiver and the cell it opens (the group's cell or its profile).
+TEST_F(ProcedureConventions, LabelledDataSetMenusGroupTheCells) {
+  struct Entry {
+    std::string label, cell;
+  };
+  struct Group {
+    std::string label;
+    std::vector<Entry> entries;
+  };
+  struct Row {
+    const char* cls;
+    std::vector<Group> groups;
+  } rows[] = {{"OrvaneAngApp",
+               {{"Intensity", {{"Map", "Intensity Map"}}},
+                {"Angles", {{"Map", "Angles"}}},
+                {"Wavefront/Surface", {{"Map", "Wavefront/Surface"}}}}},
+              {"CornCubeApp",
+               {{"Intensity", {{"Map", "Intensity Map"}, {"Profile", "Intensity Profile"}}},
+                {"Wavefront", {{"Map", "Wavefront Map"}, {"Profile", "Wavefront Profile"}}},
+                {"Wavefront (Masked)", {{"Map", "Wavefront Map (Masked)"}, {"Profile", "Wavefront Profile (Masked)"}}}}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    App* app = build(r.cls);
+    ASSERT_NE(app, nullptr);
+    auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                      .as<rt::OrdCltn>();
+    ASSERT_NE(menus, nullptr);
+    ASSERT_EQ(menus->size(), r.groups.size());
+    for (uint32_t i = 0; i < menus->size(); ++i) {
+      auto* group = static_cast<Menu1*>(menus->at(int(i)));
+      EXPECT_STREQ(group->str(), r.groups[i].label.c_str());
+      EXPECT_EQ(group->dataObject(), nullptr) << "a group opens nothing itself";
+      rt::OrdCltn* entries = group->children();
+      ASSERT_NE(entries, nullptr);
+      ASSERT_EQ(entries->size(), r.groups[i].entries.size()) << group->str();
+      for (uint32_t k = 0; k < entries->size(); ++k) {
+        auto* entry = static_cast<Menu1*>(entries->at(int(k)));
+        const Entry& want = r.groups[i].entries[k];
+        EXPECT_STREQ(entry->str(), want.label.c_str());
+        EXPECT_EQ(entry->selector(), rt::Sel(rt::sel<"menuSelection:">));
+        EXPECT_EQ(entry->receiver(), app);
+        auto* cell = dynamic_cast<DataCell*>(entry->dataObject());
+        ASSERT_NE(cell, nullptr) << want.label;
+        EXPECT_STREQ(cell->labelSTR(), want.cell.c_str());
+        EXPECT_TRUE(app->datasets()->contains(cell)) << want.cell;
+      }
+    }
+    menus->freeContents();
+    menus->free();
+    app->free();
+  }
+}
