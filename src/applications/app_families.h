@@ -107,7 +107,7 @@ TS_LEAST_APP(RadSlApp, OrvaneApp, App* createChildren() override;
              surfInfo catseyeSphSurfInfo_{}; double slideDistance_ = 0, tsFNumber_ = 0, partDiameter_ = 0,
                                                     dmiPosition_ = 0;);
 TS_LEAST_APP(RadSl3ZApp, OrvaneApp);
-TS_LEAST_APP(RitcheyCommonApp, OrvaneApp);
+// The Ritchey-Common application is declared in interferometer/ritchey_common_app.h.
 TS_LEAST_APP(PeraluxApp, OrvaneApp, TS_APP_SYSTEM(17) TS_PERALUX_APP_MEMBERS);
 
 // ---- the microscope family

@@ -346,6 +346,8 @@ const Tree kTrees[] = {
     {"PHomApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/B_MISC", "APP/D_PHOM_MAT"}},
     {"OrvaneAngApp", {"APP", "APP/D_REF_TST_MAT"}},
     {"CornCubeApp", {"APP", "APP/P_INTF", "APP/D_IY_MAT", "APP/D_CORN_CUBE_MAT_1", "APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2"}},
+    {"RitcheyCommonApp",
+     {"APP", "APP/B_RITCHEY_COMMON", "APP/B_MISC", "APP/P_RITCHEY_COMMON", "APP/A_RITCHEY_COMMON"}},
 };
 
 // The dump lines of the direct children of each parent, in the dump's order.
@@ -404,7 +406,8 @@ TEST_F(ProcedureConventions, FeatureRecordsArePerClass) {
               {"ThreeFlatApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
               {"PHomApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
               {"OrvaneAngApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
-              {"CornCubeApp", {1, 3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}}};
+              {"CornCubeApp", {1, 3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
+              {"RitcheyCommonApp", {3, 8, 11, 12, 14, 17, 19, 22, 23, 39}}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.cls);
     const rt::Class* cls = rt::class_named(r.cls);
