@@ -495,7 +495,8 @@ TEST_F(ProcedureConventions, DataSetMenusListTheApplicationsCells) {
     std::vector<std::string> labels;
   } rows[] = {{"TwoSphereApp", {"Intensity Map", "Phase Map", "Phase Results Profile"}},
               {"ThreeFlatApp", {"Intensity Map", "Phase Data", "Vertical Profile", "Horizontal Profile"}},
-              {"PHomApp", {"Intensity Map", "Phase Map", "Phase Profile"}}};
+              {"PHomApp", {"Intensity Map", "Phase Map", "Phase Profile"}},
+              {"RitcheyCommonApp", {"Intensity Map", "Phase Map", "Phase Results Profile"}}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.cls);
     App* app = build(r.cls);

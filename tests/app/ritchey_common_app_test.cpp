@@ -207,7 +207,9 @@ TEST_F(RitcheyCommon, CalculateRefusalsAreTheirMessages) {
     app->resetSeries();
     const File* files[] = {r.s, r.first, r.second};
     for (int k = 0; k < 3; ++k)
-      if (files[k]) ASSERT_EQ(load(k + 1, base + files[k]->name + ".dat"), 0) << k << cap.text();
+      if (files[k]) {
+        ASSERT_EQ(load(k + 1, base + files[k]->name + ".dat"), 0) << k << cap.text();
+      }
     press("B_RITCHEY_COMMON/B_CALC");
     EXPECT_EQ(app->errorNum(), r.message) << cap.text();
     EXPECT_EQ(userAbortFlag, 1) << "a script stops at a failed calculation";
