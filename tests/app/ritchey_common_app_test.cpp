@@ -253,14 +253,16 @@ int32_t sphere_error(int x, int y) { return 300 + 2 * x - 3 * y + (x - 90) * (y 
 // reduction of the flat's own images, so the sphere's figure went exactly; the filed maps stay as
 // they were, a load under the sphere keeps both angles, and the reduction is the flat of the
 // model within the reduction's tolerance.
-TEST_F(RitcheyCommon, CalculateSeparatesTheFlatFromTheSphere) {
-  const std::string base = dir.path() + "/";
+namespace {
+
+// The sphere and the two angle measurements of the model as files: the sphere's figure over the
+// whole frame, each angle map the flat's image plus that figure mirrored across the inclination.
+void write_series(const std::string& base, DataOwner flat[2]) {
   DataOwner sphere(windowInfo{0, 0, kFrameW, kFrameH});
   ASSERT_EQ(sphere.alloc(), 0);
   for (int y = 0; y < kFrameH; ++y)
     for (int x = 0; x < kFrameW; ++x) sphere.m.matrix[y * kFrameW + x] = sphere_error(x, y);
   ASSERT_NO_FATAL_FAILURE(write_file(base + "sphere.dat", sphere.m, Part{'S', 0, 0, 0}));
-  DataOwner flat[2] = {read_model("proc_S_1"), read_model("proc_S_2")};
   const float angles[] = {30, 55};
   for (int k = 0; k < 2; ++k) {
     DataOwner seen(flat[k].m.window);
@@ -273,6 +275,14 @@ TEST_F(RitcheyCommon, CalculateSeparatesTheFlatFromTheSphere) {
       }
     ASSERT_NO_FATAL_FAILURE(write_file(base + "angle" + std::to_string(k + 1) + ".dat", seen.m, Part{'S', 600, angles[k], 60}));
   }
+}
+
+}  // namespace
+
+TEST_F(RitcheyCommon, CalculateSeparatesTheFlatFromTheSphere) {
+  const std::string base = dir.path() + "/";
+  DataOwner flat[2] = {read_model("proc_S_1"), read_model("proc_S_2")};
+  ASSERT_NO_FATAL_FAILURE(write_series(base, flat));
   ASSERT_EQ(load(1, base + "sphere.dat"), 0) << cap.text();
   ASSERT_EQ(load(2, base + "angle1.dat"), 0) << cap.text();
   ASSERT_EQ(load(3, base + "angle2.dat"), 0) << cap.text();
@@ -353,4 +363,60 @@ TEST_F(RitcheyCommon, PartSettingsSitLittleEndianInTheHeader) {
         "print(chr(o) if o else 0, *('%g' % v for v in struct.unpack_from('<3f', d, 722)))\" " + path);
     EXPECT_EQ(said, std::string(r.want) + "\n");
   }
+}
+
+// Analyze shows the filed measurement of the mode, or keeps the calculated surface once there is
+// one; without the mode's data it refuses with the mode's message. Transform Surface (a
+// diagnostic) measures the test angle and the centre of an angle measurement. Clear asks, and
+// empties the series only when answered yes.
+TEST_F(RitcheyCommon, AnalyzeTransformClearAndReset) {
+  const std::string base = dir.path() + "/";
+  DataOwner flat[2] = {read_model("proc_S_1"), read_model("proc_S_2")};
+  ASSERT_NO_FATAL_FAILURE(write_series(base, flat));
+  struct Refusal {
+    const char* mode;
+    int message;
+  } refusals[] = {{"", 721}, {"B_MEASURE_SPHERE", 990}, {"B_MEASURE_ANGLE1", 985}, {"B_MEASURE_ANGLE2", 986}};
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.mode);
+    app->resetSeries();
+    if (*r.mode) press((std::string("B_RITCHEY_COMMON/") + r.mode).c_str());
+    press("B_ANALYZE");
+    EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_EQ(userAbortFlag, 1);
+  }
+  app->resetSeries();
+  ASSERT_EQ(load(1, base + "sphere.dat"), 0) << cap.text();
+  ASSERT_EQ(load(2, base + "angle1.dat"), 0) << cap.text();
+  // Analyze in the sphere mode makes the sphere the current data.
+  press("B_RITCHEY_COMMON/B_MEASURE_SPHERE");
+  press("B_ANALYZE");
+  ASSERT_EQ(app->errorNum(), 0) << cap.text();
+  EXPECT_EQ(app->map().window.width, kFrameW);
+  // The transform of angle 1: its angle from the rim, its centre, its surface map.
+  startupSettings.diagnosticsEnabled = 1;
+  press("B_RITCHEY_COMMON/B_MEASURE_ANGLE1");
+  testing::internal::CaptureStdout();
+  press("B_RITCHEY_COMMON/B_TRANX_SURFACE");
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(app->errorNum(), 0) << cap.text();
+  EXPECT_EQ(app->ang1DataValid(), 1);
+  EXPECT_NEAR(app->calcAngle(0) * 57.2957795131, 30, 1.0);
+  auto* shown = dynamic_cast<NumPC*>(app->valueCellWithIdent("A_CALC_PART_ANGLE1"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NEAR(shown->number(), app->calcAngle(0) * 57.2957795131, 1e-9);
+  auto* cx = dynamic_cast<NumPC*>(app->valueCellWithIdent("A_CALC_PART_X_CENTER"));
+  ASSERT_NE(cx, nullptr);
+  EXPECT_NEAR(cx->number(), 98, 2.0) << "the model's flat centre";
+  EXPECT_NE(static_cast<datamat*>(app->angle1TranxData())->matrix, nullptr);
+  startupSettings.diagnosticsEnabled = 0;
+  // Clear answered no keeps the series, yes empties it.
+  for (const int yes : {0, 1}) {
+    procedure::clear_decision = yes ? [](const char*) { return 1; } : [](const char*) { return 0; };
+    press("B_RITCHEY_COMMON/B_CLEAR");
+    EXPECT_EQ(app->cnMatValid(1) + app->cnMatValid(2), yes ? 0 : 2);
+    EXPECT_EQ(key("A_MEASURE_SPHERE"), yes ? 0 : 1);
+    EXPECT_EQ(app->measMode(), yes ? -1 : 2);
+  }
+  EXPECT_EQ(app->angleRecord(0).angle, 30) << "the angle records outlive a clear";
 }
