@@ -106,7 +106,7 @@ TS_LEAST_APP(RadSlApp, OrvaneApp, App* createChildren() override;
              protected: double catseyeLateralRadius_ = 0; dataExtent catseyeSizeInfo_{};
              surfInfo catseyeSphSurfInfo_{}; double slideDistance_ = 0, tsFNumber_ = 0, partDiameter_ = 0,
                                                     dmiPosition_ = 0;);
-TS_LEAST_APP(RadSl3ZApp, OrvaneApp);
+// The three-zone radius scale is declared in interferometer/radius_three_zone_app.h.
 // The Ritchey-Common application is declared in interferometer/ritchey_common_app.h.
 TS_LEAST_APP(PeraluxApp, OrvaneApp, TS_APP_SYSTEM(17) TS_PERALUX_APP_MEMBERS);
 

@@ -348,6 +348,7 @@ const Tree kTrees[] = {
     {"CornCubeApp", {"APP", "APP/P_INTF", "APP/D_IY_MAT", "APP/D_CORN_CUBE_MAT_1", "APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2"}},
     {"RitcheyCommonApp",
      {"APP", "APP/B_RITCHEY_COMMON", "APP/B_MISC", "APP/P_RITCHEY_COMMON", "APP/A_RITCHEY_COMMON"}},
+    {"RadSl3ZApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/D_RAD_SL_MAT"}},
 };
 
 // The dump lines of the direct children of each parent, in the dump's order.
@@ -407,7 +408,8 @@ TEST_F(ProcedureConventions, FeatureRecordsArePerClass) {
               {"PHomApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
               {"OrvaneAngApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
               {"CornCubeApp", {1, 3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
-              {"RitcheyCommonApp", {3, 8, 11, 12, 14, 17, 19, 22, 23, 39}}};
+              {"RitcheyCommonApp", {3, 8, 11, 12, 14, 17, 19, 22, 23, 39}},
+              {"RadSl3ZApp", {3, 8, 11, 12, 14, 17, 19, 21, 22, 23, 38, 39}}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.cls);
     const rt::Class* cls = rt::class_named(r.cls);
@@ -496,7 +498,8 @@ TEST_F(ProcedureConventions, DataSetMenusListTheApplicationsCells) {
   } rows[] = {{"TwoSphereApp", {"Intensity Map", "Phase Map", "Phase Results Profile"}},
               {"ThreeFlatApp", {"Intensity Map", "Phase Data", "Vertical Profile", "Horizontal Profile"}},
               {"PHomApp", {"Intensity Map", "Phase Map", "Phase Profile"}},
-              {"RitcheyCommonApp", {"Intensity Map", "Phase Map", "Phase Results Profile"}}};
+              {"RitcheyCommonApp", {"Intensity Map", "Phase Map", "Phase Results Profile"}},
+              {"RadSl3ZApp", {"Intensity Map", "Surface Data", "DMI Test"}}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.cls);
     App* app = build(r.cls);

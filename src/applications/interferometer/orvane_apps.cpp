@@ -2,6 +2,7 @@
 #include "applications/app_families.h"
 #include "applications/interferometer/part_test_apps.h"
 #include "applications/interferometer/procedure_apps.h"
+#include "applications/interferometer/radius_three_zone_app.h"
 #include "applications/interferometer/ritchey_common_app.h"
 #include "cells/cell_makers.h"
 #include "views/params/mnu_pc.h"
@@ -21,7 +22,6 @@ TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp, TS_OP("catseyeLateralRadius", catseyeLat
                    TS_OP("catseyeSizeInfoPtr", catseyeSizeInfoPtr), TS_OP("catseyeSphSurfInfoPtr", catseyeSphSurfInfoPtr),
                    TS_OP("slideDistance", slideDistance), TS_OP("TS_fnumber", TS_fnumber),
                    TS_OP("partDiameter", partDiameter), TS_OP("dmiPosition", dmiPosition));
-TS_LEAST_APP_CLASS(RadSl3ZApp, OrvaneApp);
 
 namespace {
 
