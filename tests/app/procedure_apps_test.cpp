@@ -349,6 +349,8 @@ const Tree kTrees[] = {
     {"RitcheyCommonApp",
      {"APP", "APP/B_RITCHEY_COMMON", "APP/B_MISC", "APP/P_RITCHEY_COMMON", "APP/A_RITCHEY_COMMON"}},
     {"RadSl3ZApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/D_RAD_SL_MAT"}},
+    {"RadSlApp", {"APP", "APP/P_MISC", "APP/A_MISC", "APP/P_RAD_SCALE", "APP/A_RAD_SCALE", "APP/P_AUTO_NULL",
+                  "APP/A_AUTO_NULL"}},
 };
 
 // The dump lines of the direct children of each parent, in the dump's order.
@@ -409,7 +411,8 @@ TEST_F(ProcedureConventions, FeatureRecordsArePerClass) {
               {"OrvaneAngApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
               {"CornCubeApp", {1, 3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
               {"RitcheyCommonApp", {3, 8, 11, 12, 14, 17, 19, 22, 23, 39}},
-              {"RadSl3ZApp", {3, 8, 11, 12, 14, 17, 19, 21, 22, 23, 38, 39}}};
+              {"RadSl3ZApp", {3, 8, 11, 12, 14, 17, 19, 21, 22, 23, 38, 39}},
+              {"RadSlApp", {1, 3, 4, 5, 8, 11, 12, 14, 15, 17, 19, 21, 22, 23, 38, 39}}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.cls);
     const rt::Class* cls = rt::class_named(r.cls);
