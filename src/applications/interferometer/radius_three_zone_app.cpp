@@ -3,7 +3,9 @@
 // sphere, keeps the position and the sag, and reduces the zones again.
 #include "applications/interferometer/radius_three_zone_app.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/app_host.h"
@@ -58,8 +60,7 @@ NumPC* plain_cell(const char* ident, const char* label) {
 // A box that stays until the user presses a key or a mouse button.
 void wait_for_user(const char* text) {
   MsgBox* box = show_busy_box(text);
-  while (!checkUserInterrupt()) {
-  }
+  while (!checkUserInterrupt()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   remove_busy_box(box);
 }
 
