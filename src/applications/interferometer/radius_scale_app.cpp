@@ -273,14 +273,13 @@ void RadSlApp::terminate() {
   OrvaneApp::terminate();
 }
 
-// Which way the slide goes first: 0 from the cat's eye, 1 from the confocal position; -1 (and the
-// user-abort flag) when the box was escaped.
-int32_t RadSlApp::getSlideSequenceDialog() {
-  userAbortFlag = 0;
+// The slide-sequence question laid out and centred, not yet shown: its two buttons relabelled
+// with the sequences and widened to twice their width plus 5, so the long labels fit.
+Dialog* RadSlApp::slideSequenceDialog() {
   auto* d = static_cast<Dialog*>(MsgBox::newWarningMessageSTR(
       Dialog::staticClass(), " BEGINNING AUTOMATIC RADIUS MEASURMENT \n Move to the starting position, then \n "
                              "click on the correct slide sequence, \n or press Esc to abort. "));
-  if (!d) return -1;
+  if (!d) return nullptr;
   d->addNoButton();
   d->yesSTR(" Catseye->Confocal ");
   d->noSTR(" Confocal->Catseye ");
@@ -288,6 +287,15 @@ int32_t RadSlApp::getSlideSequenceDialog() {
     if (b) b->width(int16_t(b->width() * 2 + 5));
   d->format();
   d->outsideCenter(desktopCenter());
+  return d;
+}
+
+// Which way the slide goes first: 0 from the cat's eye, 1 from the confocal position; -1 (and the
+// user-abort flag) when the box was escaped.
+int32_t RadSlApp::getSlideSequenceDialog() {
+  userAbortFlag = 0;
+  Dialog* d = slideSequenceDialog();
+  if (!d) return -1;
   d->show();
   EventQ::flush();
   DialogButton* answer = d->forceResponse();

@@ -11,6 +11,7 @@
 #include "core/result_records.h"
 
 class BoolPC;
+class Dialog;
 class NumPC;
 class SelPC;
 
@@ -22,7 +23,7 @@ TS_LEAST_APP(RadSlApp, OrvaneApp, static App* newRadiusScale(const rt::Class* cl
              DataSet* loadData() override; rt::CharString* loadDataFrom(const char* path) override;
              App2* generate() override; App* setAppSpecificAttrCells() override;
              void updateBecause(rt::Object* sender, rt::Sel aspect) override; void terminate() override;
-             int32_t getSlideSequenceDialog();
+             int32_t getSlideSequenceDialog(); static Dialog* slideSequenceDialog();
              double catseyeLateralRadius() const { return catseyeLateralRadius_; }
              void* catseyeSizeInfoPtr() { return &catseyeSizeInfo_; }
              void* catseyeSphSurfInfoPtr() { return &catseyeSphSurfInfo_; }
