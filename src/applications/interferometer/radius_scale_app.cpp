@@ -216,15 +216,10 @@ App* RadSlApp::createChildren() {
 }
 
 rt::OrdCltn* RadSlApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
-  rt::OrdCltn* menu = procedure::labelled_data_set_menu(
-      op, receiver,
-      {{"Intensity", {{"Map", intensityMap_}, {"Profile", intensityProfile_}}},
-       {"Surface", {{"Map", surfaceMapDC_}, {"Profile", surfaceProfileDC_}}}});
-  if (rt::OrdCltn* dmi = procedure::data_set_menu(op, receiver, {dmiTest_})) {
-    for (uint32_t i = 0; i < dmi->size(); ++i) menu->add(dmi->at(int(i)));
-    dmi->free();
-  }
-  return menu;
+  return procedure::grouped_data_set_menu(op, receiver,
+                                          {{"Intensity", {{"Map", intensityMap_}, {"Profile", intensityProfile_}}},
+                                           {"Surface", {{"Map", surfaceMapDC_}, {"Profile", surfaceProfileDC_}}},
+                                           {"DMI Test", {{nullptr, dmiTest_}}}});
 }
 
 // ---- operations
