@@ -5,6 +5,7 @@ const char* ts_test_data_dir() { return TS_TEST_DATA_DIR; }
 
 namespace test_path {
 extern const char* const procedure_model = TS_PROCEDURE_MODEL;
+extern const char* const three_zone_reference = TS_THREE_ZONE_REFERENCE;
 extern const char* const absolute_tests_reference = TS_ABSOLUTE_TESTS_REFERENCE;
 extern const char* const acquired_phase_reference = TS_ACQUIRED_PHASE_REFERENCE;
 extern const char* const air_wavelength = TS_AIR_WAVELENGTH;

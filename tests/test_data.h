@@ -11,6 +11,7 @@ const char* ts_test_data_dir();
 
 namespace test_path {
 extern const char* const procedure_model;
+extern const char* const three_zone_reference;
 extern const char* const absolute_tests_reference;
 extern const char* const acquired_phase_reference;
 extern const char* const air_wavelength;
@@ -77,6 +78,7 @@ extern const char* const uz_peer;
 }  // namespace test_path
 
 #define TS_PROCEDURE_MODEL test_path::procedure_model
+#define TS_THREE_ZONE_REFERENCE test_path::three_zone_reference
 #define TS_ABSOLUTE_TESTS_REFERENCE test_path::absolute_tests_reference
 #define TS_ACQUIRED_PHASE_REFERENCE test_path::acquired_phase_reference
 #define TS_AIR_WAVELENGTH test_path::air_wavelength

@@ -13,6 +13,8 @@ Writes the maps the tests read into the folder given as the argument, one text f
 2147483640 marks a pixel without data.
 
 Run: /usr/bin/python3 tools/ritchey_common_reference.py OUT_DIR
+     /usr/bin/python3 tools/ritchey_common_reference.py camera OUT_DIR WIDTH HEIGHT METRES_PER_COUNT
+         (the sphere and the two angle set-ups as the simulated camera's surfaces)
 """
 import os
 import sys
@@ -61,7 +63,31 @@ def write(path, x0, y0, values):
             f.write(' '.join(str(int(v)) for v in row) + '\n')
 
 
+def camera_series(out, w, h, per_count):
+    """The three set-ups before a camera of w x h pixels, as surface heights in metres (little-endian
+    doubles, row by row; NaN off the part): the sphere's own figure over the whole frame, and the
+    flat at 30 and 55 degrees ('S') centred in the frame, each with the sphere's figure seen
+    mirrored across the inclination (its rows reversed). One count of the model is per_count
+    metres of height."""
+    y, x = np.mgrid[0:h, 0:w].astype(np.float64)
+    sphere = 40 + 0.08 * (x - w / 2) - 0.05 * (y - h / 2) + 2e-4 * ((x - w / 2) ** 2 + (y - h / 2) ** 2)
+    (sphere * per_count).astype('<f8').tofile(os.path.join(out, 'sphere.bin'))
+    terms = [lambda dx, dy: 70 - 0.5 * dx + 0.3 * dy - 0.006 * (dx * dx + dy * dy),
+             lambda dx, dy: -40 + 0.6 * dx - 0.9 * dy + 0.004 * (dx * dx + dy * dy)]
+    rad = np.pi / 180
+    for k, deg in enumerate((30, 55)):
+        x0, y0, v = image(w, h, deg * rad, w / 2, h / 2, 0.5, surface, terms[k])
+        frame = np.full((h, w), np.nan)
+        part = v != NO_DATA
+        frame[y0:y0 + v.shape[0], x0:x0 + v.shape[1]][part] = v[part]
+        frame = (frame + sphere[::-1, :]) * per_count
+        frame.astype('<f8').tofile(os.path.join(out, f'angle{k + 1}.bin'))
+
+
 def main():
+    if sys.argv[1] == 'camera':
+        camera_series(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]))
+        return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     rad = np.pi / 180

@@ -92,22 +92,9 @@ TS_LEAST_APP(DiskFlatApp, OrvaneApp);
 // The angles and corner-cube applications are declared in interferometer/part_test_apps.h.
 // The procedure applications (two sphere, three flat, polished homogeneity) are declared in
 // interferometer/procedure_apps.h.
-// The radius-scale application's surface map with what it reads: the transmission sphere's
-// f-number, the part's diameter, the slide distance and the stored cat's-eye data of the last
-// acquisition (all 0 in a new application: the two-position acquisition fills them).
-TS_LEAST_APP(RadSlApp, OrvaneApp, App* createChildren() override;
-             double catseyeLateralRadius() const { return catseyeLateralRadius_; }
-             void* catseyeSizeInfoPtr() { return &catseyeSizeInfo_; }
-             void* catseyeSphSurfInfoPtr() { return &catseyeSphSurfInfo_; }
-             double slideDistance() const { return slideDistance_; }
-             double TS_fnumber() const { return tsFNumber_; }
-             double partDiameter() const { return partDiameter_; }
-             double dmiPosition() const { return dmiPosition_; }
-             protected: double catseyeLateralRadius_ = 0; dataExtent catseyeSizeInfo_{};
-             surfInfo catseyeSphSurfInfo_{}; double slideDistance_ = 0, tsFNumber_ = 0, partDiameter_ = 0,
-                                                    dmiPosition_ = 0;);
-TS_LEAST_APP(RadSl3ZApp, OrvaneApp);
-TS_LEAST_APP(RitcheyCommonApp, OrvaneApp);
+// The radius scale is declared in interferometer/radius_scale_app.h.
+// The three-zone radius scale is declared in interferometer/radius_three_zone_app.h.
+// The Ritchey-Common application is declared in interferometer/ritchey_common_app.h.
 TS_LEAST_APP(PeraluxApp, OrvaneApp, TS_APP_SYSTEM(17) TS_PERALUX_APP_MEMBERS);
 
 // ---- the microscope family

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <numbers>
@@ -118,6 +119,12 @@ struct Library {
   // The focus at which each grab frame of a white-light scan was rendered (NaN: not rendered).
   std::vector<double> frame_focus;
   std::vector<uint16_t> focus_frame;  // the camera pixels of the part of the focus searches
+  // The scenario's surface file and what it was when last read (modification time and size): a
+  // file changed while the program runs is read again at the next grab, as an operator turns or
+  // swaps the part between measurements.
+  std::string surface_path;
+  int64_t surface_stamp = -1;
+  uintmax_t surface_bytes = 0;
   // On-board processing: the started scan and, once a result is read, its results.
   struct OnBoard {
     int frames = 0, q = 0, x = 0, y = 0, w = 0, h = 0;
@@ -150,6 +157,7 @@ void reset_cameras(Library& l) {
 int apply_knob(Library& l, const std::string& k, double value);
 int apply_surface_knob(SimWorld& w, const std::string& k, double value);
 void read_knob_file(Library& l, const char* ini);
+void refresh_surface_file(Library& l);
 
 int fail(Library& l, int code) {
   l.last_error = code;
@@ -356,6 +364,7 @@ SIM_EXPORT int AcquireStart(void* request) {
     l.grab_t0 = l.clock.ticks();
     l.read_high = -1;
     ++l.grab_serial;
+    refresh_surface_file(l);
     l.clock.advance(l.grab_count * l.data_skip / mode_of(l, l.current_mode)->rate);
     return 1;
   }
@@ -867,6 +876,8 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.overlay.clear();
     l.overlay_w = l.overlay_h = 0;
     l.frame_focus.clear();
+    l.surface_path.clear();
+    l.surface_stamp = -1;
   } else return 0;
   return 1;
 }
@@ -925,6 +936,21 @@ bool load_surface_file(SimWorld& w, const std::string& path) {
   return true;
 }
 
+// The scenario's surface file read again when it changed since it was last read (a file that
+// cannot be read leaves the world as it was, and is reported once per change).
+void refresh_surface_file(Library& l) {
+  if (l.surface_path.empty()) return;
+  std::error_code ec;
+  const auto when = std::filesystem::last_write_time(l.surface_path, ec);
+  const uintmax_t bytes = ec ? 0 : std::filesystem::file_size(l.surface_path, ec);
+  const int64_t stamp = ec ? -2 : int64_t(when.time_since_epoch().count());
+  if (stamp == l.surface_stamp && bytes == l.surface_bytes) return;
+  l.surface_stamp = stamp, l.surface_bytes = bytes;
+  std::lock_guard<SimWorldGuard> hold(l.world.guard);
+  if (ec || !load_surface_file(l.world, l.surface_path))
+    std::fprintf(stderr, "libDuVud: cannot read the surface file %s\n", l.surface_path.c_str());
+}
+
 // The knobs of a program run outside the tests: the "[Simulation]" section of the library's
 // initialisation file (in the folder VODIDARES names), one "knob = number" a line, read at every
 // initialisation, and "surface_file = path" (relative to that folder). The reset is no knob
@@ -951,8 +977,9 @@ void read_knob_file(Library& l, const char* ini) {
     };
     const std::string knob = trim(line.substr(0, eq)), number = trim(line.substr(eq + 1));
     if (knob == "surface_file") {
-      const std::string file = !number.empty() && number[0] == '/' ? number : std::string(dir) + "/" + number;
-      if (!load_surface_file(l.world, file)) std::fprintf(stderr, "libDuVud: cannot read the surface file %s\n", file.c_str());
+      l.surface_path = !number.empty() && number[0] == '/' ? number : std::string(dir) + "/" + number;
+      l.surface_stamp = -1;
+      refresh_surface_file(l);
       continue;
     }
     char* end = nullptr;

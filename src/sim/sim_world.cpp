@@ -43,8 +43,10 @@ double SimWorld::surface_height(int x, int y, int width, int height) const {
   if (texture_rms > 0) h += texture_rms * gaussian(mix(texture_seed) ^ (uint64_t(y) << 24) ^ uint64_t(x));
   if (!surface_map.empty()) {
     const int mx = x - (width - surface_map_w) / 2, my = y - (height - surface_map_h) / 2;
-    if (mx >= 0 && my >= 0 && mx < surface_map_w && my < surface_map_h)
-      h += surface_map[size_t(my) * size_t(surface_map_w) + size_t(mx)];
+    if (mx >= 0 && my >= 0 && mx < surface_map_w && my < surface_map_h) {
+      const double v = surface_map[size_t(my) * size_t(surface_map_w) + size_t(mx)];
+      if (!std::isnan(v)) h += v;
+    }
   }
   return h + drive_height(x, y, width, height);
 }
@@ -88,7 +90,16 @@ double fiducial_pattern(double u, double v) {
 }
 }  // namespace
 
+// A point of the surface map without a value lies off the part: no light comes back from it.
+bool SimWorld::off_part(int x, int y, int width, int height) const {
+  if (surface_map.empty()) return false;
+  const int mx = x - (width - surface_map_w) / 2, my = y - (height - surface_map_h) / 2;
+  return mx >= 0 && my >= 0 && mx < surface_map_w && my < surface_map_h &&
+         std::isnan(surface_map[size_t(my) * size_t(surface_map_w) + size_t(mx)]);
+}
+
 double SimWorld::target_reflectivity(int x, int y, int width, int height) const {
+  if (off_part(x, y, width, height)) return 0;
   double mark = in_step(x, y, width, height) ? step_reflectivity : 1;
   if (field_stop.radius > 0 && std::hypot((x - (width - 1) / 2.0) * pitch - field_stop.x0,
                                           (y - (height - 1) / 2.0) * pitch - field_stop.y0) > field_stop.radius)
@@ -251,7 +262,8 @@ const double* target_reflectivities(const SimWorld& w, PaintCache& pc, int width
                                    w.pitch, double(w.step_column), w.step_reflectivity, double(w.step_line),
                                    w.step_position, w.step_angle, double(f.on), f.x0, f.y0, f.size, f.contrast,
                                    w.field_stop.x0, w.field_stop.y0, w.field_stop.radius, w.field_stop.outside,
-                                   double(t.on), t.pitch, t.diameter, t.x0, t.y0, t.angle, t.dots, t.ground};
+                                   double(t.on), t.pitch, t.diameter, t.x0, t.y0, t.angle, t.dots, t.ground,
+                                   double(w.surface_map_serial), double(w.surface_map.size())};
   if (key == pc.reflectivity_key && pc.reflectivity.size() == size_t(ww) * size_t(wh)) return pc.reflectivity.data();
   pc.reflectivity.assign(size_t(ww) * size_t(wh), 0.0);
   for (int r = 0; r < wh; ++r) {
@@ -385,7 +397,8 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
   const double scale = gain * light * exposure * reflectivity;
   const double bv = b * visibility;
   const bool target = dot_target.on || fiducial.on || field_stop.radius > 0 ||
-                      ((step_line || step_column >= 0) && step_reflectivity != 1);
+                      ((step_line || step_column >= 0) && step_reflectivity != 1) ||
+                      std::any_of(surface_map.begin(), surface_map.end(), [](double v) { return std::isnan(v); });
   // Without a target, noise or a pedestal pattern a row is the pedestal outside the frame and one
   // formula inside it, in a loop the compiler vectorises: rounding v + 0.5 towards zero once it is
   // clipped to [0, full] is the floor of the clipped value.

@@ -273,6 +273,8 @@ struct SimWorld {
   FieldStop field_stop;
   // The target's, the mark's, the step's and the field's reflectivity at a pixel (1 with none).
   double target_reflectivity(int x, int y, int width, int height) const;
+  // Whether the surface map has no value (NaN) there: no part, no light.
+  bool off_part(int x, int y, int width, int height) const;
   void render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                    uint16_t* dest, int stride) const;
 

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/app_cell_search.h"
 #include "applications/app_families.h"
+#include "applications/interferometer/radius_scale_app.h"
 #include "cells/map_cell.h"
 #include "core/record_alloc.h"
 #include "model/cells/cell_tree_dump.h"

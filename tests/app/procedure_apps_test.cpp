@@ -346,6 +346,11 @@ const Tree kTrees[] = {
     {"PHomApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/B_MISC", "APP/D_PHOM_MAT"}},
     {"OrvaneAngApp", {"APP", "APP/D_REF_TST_MAT"}},
     {"CornCubeApp", {"APP", "APP/P_INTF", "APP/D_IY_MAT", "APP/D_CORN_CUBE_MAT_1", "APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2"}},
+    {"RitcheyCommonApp",
+     {"APP", "APP/B_RITCHEY_COMMON", "APP/B_MISC", "APP/P_RITCHEY_COMMON", "APP/A_RITCHEY_COMMON"}},
+    {"RadSl3ZApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/D_RAD_SL_MAT"}},
+    {"RadSlApp", {"APP", "APP/P_MISC", "APP/A_MISC", "APP/P_RAD_SCALE", "APP/A_RAD_SCALE", "APP/P_AUTO_NULL",
+                  "APP/A_AUTO_NULL"}},
 };
 
 // The dump lines of the direct children of each parent, in the dump's order.
@@ -404,7 +409,10 @@ TEST_F(ProcedureConventions, FeatureRecordsArePerClass) {
               {"ThreeFlatApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
               {"PHomApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
               {"OrvaneAngApp", {3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
-              {"CornCubeApp", {1, 3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}}};
+              {"CornCubeApp", {1, 3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
+              {"RitcheyCommonApp", {3, 8, 11, 12, 14, 17, 19, 22, 23, 39}},
+              {"RadSl3ZApp", {3, 8, 11, 12, 14, 17, 19, 21, 22, 23, 38, 39}},
+              {"RadSlApp", {1, 3, 4, 5, 8, 11, 12, 14, 15, 17, 19, 21, 22, 23, 38, 39}}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.cls);
     const rt::Class* cls = rt::class_named(r.cls);
@@ -492,7 +500,9 @@ TEST_F(ProcedureConventions, DataSetMenusListTheApplicationsCells) {
     std::vector<std::string> labels;
   } rows[] = {{"TwoSphereApp", {"Intensity Map", "Phase Map", "Phase Results Profile"}},
               {"ThreeFlatApp", {"Intensity Map", "Phase Data", "Vertical Profile", "Horizontal Profile"}},
-              {"PHomApp", {"Intensity Map", "Phase Map", "Phase Profile"}}};
+              {"PHomApp", {"Intensity Map", "Phase Map", "Phase Profile"}},
+              {"RitcheyCommonApp", {"Intensity Map", "Phase Map", "Phase Results Profile"}},
+              {"RadSl3ZApp", {"Intensity Map", "Surface Data", "DMI Test"}}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.cls);
     App* app = build(r.cls);
@@ -509,6 +519,60 @@ TEST_F(ProcedureConventions, DataSetMenusListTheApplicationsCells) {
       labels.push_back(cell->labelSTR());
     }
     EXPECT_EQ(labels, r.labels);
+    menus->freeContents();
+    menus->free();
+    app->free();
+  }
+}
+
+// The angles and corner-cube menus are named groups, each of entries by their own names; every
+// entry carries the selector, the receiver and the cell it opens (the group's cell or its profile).
+TEST_F(ProcedureConventions, LabelledDataSetMenusGroupTheCells) {
+  struct Entry {
+    std::string label, cell;
+  };
+  struct Group {
+    std::string label;
+    std::vector<Entry> entries;
+  };
+  struct Row {
+    const char* cls;
+    std::vector<Group> groups;
+  } rows[] = {{"OrvaneAngApp",
+               {{"Intensity", {{"Map", "Intensity Map"}}},
+                {"Angles", {{"Map", "Angles"}}},
+                {"Wavefront/Surface", {{"Map", "Wavefront/Surface"}}}}},
+              {"CornCubeApp",
+               {{"Intensity", {{"Map", "Intensity Map"}, {"Profile", "Intensity Profile"}}},
+                {"Wavefront", {{"Map", "Wavefront Map"}, {"Profile", "Wavefront Profile"}}},
+                {"Wavefront (Masked)", {{"Map", "Wavefront Map (Masked)"}, {"Profile", "Wavefront Profile (Masked)"}}}}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    App* app = build(r.cls);
+    ASSERT_NE(app, nullptr);
+    auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                      .as<rt::OrdCltn>();
+    ASSERT_NE(menus, nullptr);
+    ASSERT_EQ(menus->size(), r.groups.size());
+    for (uint32_t i = 0; i < menus->size(); ++i) {
+      auto* group = static_cast<Menu1*>(menus->at(int(i)));
+      EXPECT_STREQ(group->str(), r.groups[i].label.c_str());
+      EXPECT_EQ(group->dataObject(), nullptr) << "a group opens nothing itself";
+      rt::OrdCltn* entries = group->children();
+      ASSERT_NE(entries, nullptr);
+      ASSERT_EQ(entries->size(), r.groups[i].entries.size()) << group->str();
+      for (uint32_t k = 0; k < entries->size(); ++k) {
+        auto* entry = static_cast<Menu1*>(entries->at(int(k)));
+        const Entry& want = r.groups[i].entries[k];
+        EXPECT_STREQ(entry->str(), want.label.c_str());
+        EXPECT_EQ(entry->selector(), rt::Sel(rt::sel<"menuSelection:">));
+        EXPECT_EQ(entry->receiver(), app);
+        auto* cell = dynamic_cast<DataCell*>(entry->dataObject());
+        ASSERT_NE(cell, nullptr) << want.label;
+        EXPECT_STREQ(cell->labelSTR(), want.cell.c_str());
+        EXPECT_TRUE(app->datasets()->contains(cell)) << want.cell;
+      }
+    }
     menus->freeContents();
     menus->free();
     app->free();

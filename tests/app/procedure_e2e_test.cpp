@@ -5,6 +5,7 @@
 // program calculated with the known surfaces.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "applications/interferometer/procedure_apps.h"
+#include "applications/interferometer/ritchey_common_app.h"
+#include "support/run_shell.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
 #include "results/numeric/num_dc.h"
@@ -401,4 +404,127 @@ TEST_F(ProcedureE2e, HomogeneityIsTheIndexCombinationOfTheFourMaps) {
   EXPECT_GT(got[3], 0.5 * width_ * height_);
   EXPECT_GT(got[2], 2e-9);
   EXPECT_LT(got[0], 0.05 * got[2]);
+}
+
+// The Ritchey-Common test on the simulated interferometer: the sphere alone, then the flat at 30
+// and 55 degrees (its elliptical aperture, the sphere's figure seen mirrored through it) from the
+// numpy model, each measured through the application's buttons with the system error subtracted;
+// Calculate gives the model's flat (piston and tilt aside, which the two angles do not separate)
+// to within two counts of the model over a flat spanning about 400.
+TEST_F(ProcedureE2e, RitcheyCommonRecoversTheFlat) {
+  ASSERT_NO_FATAL_FAILURE(make("RitcheyCommonApp"));
+  constexpr double kModelCount = 1e-10;  // metres of height per count of the model
+  const std::string model = dir_.path() + "/rc";
+  std::filesystem::create_directories(model);
+  const std::string tool = std::string(TS_TEST_DATA) + "/../../tools/ritchey_common_reference.py";
+  ASSERT_EQ(run_shell("/usr/bin/python3 " + tool + " camera " + model + " " + std::to_string(width_) + " " +
+                      std::to_string(height_) + " 1e-10"),
+            "");
+  // The system error of the instrument: none, as a file of its camera and phase resolution.
+  {
+    datamat zero{};
+    dm_init_data(&zero);
+    zero.window = {0, 0, int16_t(width_), int16_t(height_)};
+    ASSERT_EQ(dm_alloc_data(&zero), 0);
+    for (int i = 0; i < width_ * height_; ++i) zero.matrix[i] = 0;
+    swinfo sw{};
+    sw.type = 1;
+    dfAttr attr{};
+    attr.camera_width = int16_t(width_), attr.camera_height = int16_t(height_);
+    attr.intf_scale_factor = 0.5f;
+    attr.wavelength_in = float(rig_->world.wavelength);
+    ASSERT_EQ(df_write_data_file((dir_.path() + "/SysErr.dat").c_str(), &sw, &attr, nullptr, &zero), 0);
+    dm_free_data(&zero);
+  }
+  auto text = [&](const char* ident, const std::string& v) {
+    ParamCell* c = app_->valueCellWithIdent(ident);
+    ASSERT_NE(c, nullptr) << ident;
+    EXPECT_EQ(c->valueDescr(("\"" + v + "\"").c_str()), nullptr) << ident;
+  };
+  ASSERT_NO_FATAL_FAILURE(text("P_SYS_ERR_DIR", dir_.path()));
+  ASSERT_NO_FATAL_FAILURE(text("P_SYS_ERR_FILE", "SysErr.dat"));
+  auto* sub = dynamic_cast<BoolPC*>(app_->valueCellWithIdent("P_SUB_SYS_ERR"));
+  ASSERT_NE(sub, nullptr);
+  sub->state(1);
+  set_cell(app_, "P_PART_DISTANCE", 0.6);
+  set_cell(app_, "P_PART_DIAMETER", 0.06);
+  set_cell(app_, "P_PART_ANGLE", 30);
+  set_cell(app_, "P_PART_ANGLE_2", 55);
+  set_cell(app_, "P_PART_ORIENTATION", 'S');
+  static const char* kModes[][2] = {{"B_MEASURE_SPHERE", "sphere"}, {"B_MEASURE_ANGLE1", "angle1"},
+                                    {"B_MEASURE_ANGLE2", "angle2"}};
+  for (const auto& m : kModes) {
+    SCOPED_TRACE(m[1]);
+    {
+      SimWorld& w = rig_->world;
+      std::lock_guard<SimWorldGuard> hold(w.guard);
+      w.surface_map = read_heights(model + "/" + m[1] + ".bin", size_t(width_) * height_);
+      w.surface_map_w = width_;
+      w.surface_map_h = height_;
+      ++w.surface_map_serial;
+    }
+    press((std::string("B_RITCHEY_COMMON/") + m[0]).c_str());
+    press("B_MEASURE");
+    ASSERT_EQ(app_->errorNum(), 0) << cap_.text();
+    ASSERT_EQ(userAbortFlag, 0) << cap_.text();
+  }
+  testing::internal::CaptureStdout();
+  press("B_RITCHEY_COMMON/B_CALC");
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(app_->errorNum(), 0) << cap_.text();
+  auto* rc = static_cast<RitcheyCommonApp*>(static_cast<App*>(app_));
+  ASSERT_EQ(rc->testValid(), 1);
+  const datamat& got = app_->map();
+  const dfAttr& attr = *app_->dfattrPtr();
+  const double per_count = attr.intf_scale_factor * attr.wavelength_in / df_counts_per_fringe(attr.phase_res);
+  const double scale = attr.lateral_res;  // metres per pixel on the flat
+  EXPECT_NEAR(scale, 0.5e-3, 0.5e-3 * 0.025);
+  // The model's flat at (X, Y) millimetres from its centre, which the result puts in the middle.
+  auto flat = [](double X, double Y) {
+    const double u = X / 30, v = Y / 30;
+    return 120 * (u * u - v * v) + 80 * u * v + 60 * v + 25;
+  };
+  std::vector<std::array<double, 3>> err;
+  for (int y = 0; y < got.window.height; ++y)
+    for (int x = 0; x < got.window.width; ++x) {
+      const int32_t v = got.matrix[y * got.window.width + x];
+      const double X = (got.window.x + x - width_ / 2.0) * scale * 1e3, Y = (got.window.y + y - height_ / 2.0) * scale * 1e3;
+      if (X * X + Y * Y > 27 * 27 || v >= kNoData) continue;
+      err.push_back({X, Y, v * per_count / kModelCount - flat(X, Y)});
+    }
+  ASSERT_GT(err.size(), 4000u);
+  // The error's best plane taken off (normal equations by Cramer's rule).
+  double A[3][3] = {}, B[3] = {};
+  for (const auto& e : err) {
+    const double f[3] = {1, e[0], e[1]};
+    for (int i = 0; i < 3; ++i) {
+      B[i] += f[i] * e[2];
+      for (int j = 0; j < 3; ++j) A[i][j] += f[i] * f[j];
+    }
+  }
+  auto det = [](const double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  };
+  double plane[3];
+  for (int k = 0; k < 3; ++k) {
+    double Ak[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) Ak[i][j] = j == k ? B[i] : A[i][j];
+    plane[k] = det(Ak) / det(A);
+  }
+  double sum2 = 0;
+  for (const auto& e : err) {
+    const double r = e[2] - plane[0] - plane[1] * e[0] - plane[2] * e[1];
+    sum2 += r * r;
+  }
+  const double rms = std::sqrt(sum2 / double(err.size()));
+  std::printf("[ procedure] Ritchey-Common on the instrument: rms(result - flat) %.3g model counts, %zu points\n", rms,
+              err.size());
+  EXPECT_LT(rms, 2.0);
+  // The filed sphere and angles survive loading another measurement's file.
+  const std::string saved = save(app_->map(), "rc_result.dat");
+  press("B_RITCHEY_COMMON/B_MEASURE_SPHERE");
+  if (rt::CharString* said = static_cast<App2*>(static_cast<App*>(app_))->loadDataFrom(saved.c_str())) said->free();
+  EXPECT_EQ(app_->cnMatValid(2) + app_->cnMatValid(3), 2);
 }

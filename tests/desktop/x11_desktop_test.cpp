@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,6 +148,60 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
         << log();
     click(q.x0 + (q.x1 - q.x0) / 4, q.y0 + (q.y1 - q.y0) * 3 / 4);
     EXPECT_EQ(wait_exit(), 0) << log();
+  }
+  // The bundled configuration on its simulated CAN interferometer, with the remote-control server
+  // on the endpoint "rqi" serving scripts from the work folder.
+  void bundled_can_interferometer() {
+    ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+    for (auto [from, to] : {std::pair<const char*, const char*>{"Max2DPower=6", "Max2DPower=3"},
+                            {"Max1DPower=8", "Max1DPower=4"},
+                            {"CalibrationFile=SimInstrument.cal", "CalibrationFile=CanRqi.cal"}}) {
+      ASSERT_NE(ini.find(from), std::string::npos) << from;
+      ini.replace(ini.find(from), std::string(from).size(), to);
+    }
+    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+    TempDir::write(dir_ / "cfg/trc_server.ini",
+                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                   "EndPoint=rqi\nScriptDataDirs=" + (dir_ / "work") + "\n");
+  }
+  // A remote client's script run in the active application; the client's answer.
+  std::string remote_script(const std::string& text) {
+    TempDir::write(dir_ / "work/client.scr", text);
+    return run_shell("XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN + " --endpoint rqi --app file " +
+                     (dir_ / "work/client.scr"));
+  }
+  // Once the desktop shows: New Application > "RQI" and that entry of its sub-menu (0: "RQI"),
+  // chosen with the pointer as a person does, until the application's window opens.
+  void open_from_rqi_menu(size_t entry) {
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(wait_for([&] { return find(kDesktop, before = screen()).count > kW * kH / 2; })) << log();
+    const auto act = [&](std::vector<std::string> a) { return xdotool(a) == 0; };
+    ASSERT_TRUE(act({"mousemove", "900", "60", "click", "1"}));  // the start-up logo goes
+    usleep(500000);
+    ASSERT_FALSE(find(kTitle).found()) << "no application yet";
+    const int x = 300, y = 300;
+    ASSERT_TRUE(act({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"}));
+    std::vector<Menu> seen;
+    ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == 1; })) << log();
+    // New Application (the eighth entry under the title), then RQI.
+    for (size_t level = 0; level < 2; ++level) {
+      const Menu m = seen.back();
+      const size_t row = level == 0 ? 8 : 0;
+      ASSERT_LT(row, m.rows.size());
+      const std::string y_row = std::to_string(m.rows[row]);
+      ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row, "sleep", "0.3", "mousemove",
+                       std::to_string(m.frame.x1 - 3), y_row}));
+      ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == level + 2; }))
+          << "no sub-menu at level " << level << "\n" << log();
+    }
+    const Menu rqi = seen.back();
+    ASSERT_EQ(rqi.rows.size(), 13u) << "the RQI submenu holds RQI and the family's applications";
+    ASSERT_LT(entry, rqi.rows.size());
+    const std::string y_row = std::to_string(rqi.rows[entry]);
+    ASSERT_TRUE(act({"mousemove", std::to_string(rqi.frame.x0 + 10), y_row, "sleep", "0.3", "mouseup", "3"}));
+    ASSERT_TRUE(wait_for([&] { return find(kTitle).found(); })) << "no application window opened\n" << log();
   }
 };
 
@@ -357,53 +412,14 @@ TEST_F(DesktopOnDisplay, WhatIsHeldOpenIsOnTheScreen) {
 // application on the instrument the configuration names (the bundled CAN interferometer): its
 // window opens, and a remote client's Measure on it measures that instrument.
 TEST_F(DesktopOnDisplay, NewApplicationRqiMakesTheInterferometerApplicationThatMeasures) {
-  ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
-  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
-  for (auto [from, to] : {std::pair<const char*, const char*>{"Max2DPower=6", "Max2DPower=3"},
-                          {"Max1DPower=8", "Max1DPower=4"},
-                          {"CalibrationFile=SimInstrument.cal", "CalibrationFile=CanRqi.cal"}}) {
-    ASSERT_NE(ini.find(from), std::string::npos) << from;
-    ini.replace(ini.find(from), std::string(from).size(), to);
-  }
-  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
-  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
-  TempDir::write(dir_ / "cfg/trc_server.ini",
-                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
-                 "EndPoint=rqi\nScriptDataDirs=" + (dir_ / "work") + "\n");
+  ASSERT_NO_FATAL_FAILURE(bundled_can_interferometer());
   start();
-  std::vector<uint32_t> before;
-  ASSERT_TRUE(wait_for([&] { return find(kDesktop, before = screen()).count > kW * kH / 2; })) << log();
-  const auto act = [&](std::vector<std::string> a) { return xdotool(a) == 0; };
-  ASSERT_TRUE(act({"mousemove", "900", "60", "click", "1"}));  // the start-up logo goes
-  usleep(500000);
-  ASSERT_FALSE(find(kTitle).found()) << "no application yet";
-  const int x = 300, y = 300;
-  ASSERT_TRUE(act({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"}));
-  std::vector<Menu> seen;
-  ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == 1; })) << log();
-  // New Application (the eighth entry under the title), then RQI, then RQI.
-  for (size_t level = 0; level < 2; ++level) {
-    const Menu m = seen.back();
-    const size_t row = level == 0 ? 8 : 0;
-    ASSERT_LT(row, m.rows.size());
-    const std::string y_row = std::to_string(m.rows[row]);
-    ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row, "sleep", "0.3", "mousemove",
-                     std::to_string(m.frame.x1 - 3), y_row}));
-    ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == level + 2; }))
-        << "no sub-menu at level " << level << "\n" << log();
-  }
-  const Menu last = seen.back();
-  ASSERT_EQ(last.rows.size(), 13u) << "the RQI submenu holds RQI and the family's applications";
-  const std::string y_rqi = std::to_string(last.rows[0]);
-  ASSERT_TRUE(act({"mousemove", std::to_string(last.frame.x0 + 6), y_rqi, "sleep", "0.3", "mouseup", "3"}));
-  ASSERT_TRUE(wait_for([&] { return find(kTitle).found(); })) << "no application window opened\n" << log();
+  ASSERT_NO_FATAL_FAILURE(open_from_rqi_menu(0));
 
   // The remote client's script measures and saves the map; the outside reader finds the
   // instrument's simulated sphere in it, every point of the camera valid.
   const std::string data = dir_ / "work/measured.dat";
-  TempDir::write(dir_ / "work/client.scr", "measure\nsavedata(0, \"" + data + "\")\n");
-  const std::string out = run_shell("XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN +
-                                 " --endpoint rqi --app file " + (dir_ / "work/client.scr"));
+  const std::string out = remote_script("measure\nsavedata(0, \"" + data + "\")\n");
   EXPECT_EQ(out.rfind("status 0x00000000 (done)\n", 0), 0u) << out << log();
   const std::string check = run_shell(std::string("/usr/bin/python3 ") + TS_MEASURE_E2E_REFERENCE + " " + data);
   double pv = -1, rms = -1;
@@ -419,36 +435,88 @@ TEST_F(DesktopOnDisplay, NewApplicationRqiMakesTheInterferometerApplicationThatM
 TEST_F(DesktopOnDisplay, TwoSphereOpensFromTheRqiMenu) {
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
   start();
-  std::vector<uint32_t> before;
-  ASSERT_TRUE(wait_for([&] { return find(kDesktop, before = screen()).count > kW * kH / 2; })) << log();
-  const auto act = [&](std::vector<std::string> a) { return xdotool(a) == 0; };
-  ASSERT_TRUE(act({"mousemove", "900", "60", "click", "1"}));  // the start-up logo goes
-  usleep(500000);
-  ASSERT_FALSE(find(kTitle).found()) << "no application yet";
-  const int x = 300, y = 300;
-  ASSERT_TRUE(act({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"}));
-  std::vector<Menu> seen;
-  ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == 1; })) << log();
-  // New Application (the eighth entry under the title), then RQI.
-  for (size_t level = 0; level < 2; ++level) {
-    const Menu m = seen.back();
-    const size_t row = level == 0 ? 8 : 0;
-    ASSERT_LT(row, m.rows.size());
-    const std::string y_row = std::to_string(m.rows[row]);
-    ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row, "sleep", "0.3", "mousemove",
-                     std::to_string(m.frame.x1 - 3), y_row}));
-    ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == level + 2; }))
-        << "no sub-menu at level " << level << "\n" << log();
-  }
   // "Two Sphere" is the twelfth entry of "RQI".
-  const Menu rqi = seen.back();
-  ASSERT_EQ(rqi.rows.size(), 13u);
-  const std::string y_row = std::to_string(rqi.rows[11]);
-  ASSERT_TRUE(act({"mousemove", std::to_string(rqi.frame.x0 + 10), y_row, "sleep", "0.3", "mouseup", "3"}));
-  Box window;
-  ASSERT_TRUE(wait_for([&] { return (window = find(kTitle)).found(); })) << "no application window\n" << log();
+  ASSERT_NO_FATAL_FAILURE(open_from_rqi_menu(11));
+  const Box window = find(kTitle);
   EXPECT_GT(window.x1 - window.x0, 200);
   EXPECT_TRUE(running()) << log();
+  quit();
+}
+
+// The two-sphere test in the program as an operator runs it: "Two Sphere" opened from the menu on
+// the simulated CAN interferometer, the fiducial loaded, each set-up put before the instrument
+// (the scenario's surface file swapped, as the part is turned) and measured through the
+// application's buttons, then Calculate; the saved result is the part the forward model made.
+TEST_F(DesktopOnDisplay, TwoSphereMeasuredThroughItsModesRecoversThePart) {
+  ASSERT_NO_FATAL_FAILURE(bundled_can_interferometer());
+  constexpr int kCamW = 640, kCamH = 480, kCx = kCamW / 2 + 7, kCy = kCamH / 2 - 5;
+  const std::string model = dir_ / "model";
+  ASSERT_EQ(system(("mkdir -p " + model).c_str()), 0);
+  const std::string made = run_shell(std::string("/usr/bin/python3 ") + TS_PROCEDURE_MODEL + " two_sphere " +
+                                     std::to_string(kCamW) + " " + std::to_string(kCamH) + " " + std::to_string(kCx) +
+                                     " " + std::to_string(kCy) + " " + model + " forward 2>&1");
+  ASSERT_EQ(made, "") << made;
+  // The set-up before the instrument: the model's heights as the scenario's surface file, written
+  // beside it and renamed over it.
+  const std::string surface = dir_ / "cfg/setup.txt";
+  const auto put = [&](int mode) {
+    const std::string raw = TempDir::read(model + "/mode" + std::to_string(mode) + ".bin");
+    EXPECT_EQ(raw.size(), size_t(kCamW) * kCamH * sizeof(double));
+    std::vector<double> h(raw.size() / sizeof(double));
+    std::memcpy(h.data(), raw.data(), h.size() * sizeof(double));
+    std::string text;
+    text.reserve(h.size() * 17);
+    char v[32];
+    for (size_t i = 0; i < h.size(); ++i) {
+      std::snprintf(v, sizeof v, (i + 1) % kCamW ? "%.9e " : "%.9e\n", h[i]);
+      text += v;
+    }
+    TempDir::write(surface + ".new", text);
+    return std::rename((surface + ".new").c_str(), surface.c_str()) == 0;
+  };
+  ASSERT_TRUE(put(0));
+  // The flat part of the bundled scenario's sphere and tilt; the set-up's surface alone.
+  std::string knobs = TempDir::read(dir_ / "cfg/DuVud.ini");
+  for (const char* key : {"radius = ", "tilt_x = ", "tilt_y = "}) {
+    const size_t at = knobs.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    knobs.replace(at, knobs.find('\n', at) - at, std::string(key) + "0");
+  }
+  TempDir::write(dir_ / "cfg/DuVud.ini", knobs + "surface_file = setup.txt\n");
+  // The fiducial at the centre of the turns, counted in rows from the top.
+  const std::string fids = dir_ / "work/centre.csv";
+  TempDir::write(fids, "# Quor Fiducials CSV File\nCameraSize,640,480\nA1," + std::to_string(kCx) + "," +
+                           std::to_string(kCy) + "\n");
+  start();
+  ASSERT_NO_FATAL_FAILURE(open_from_rqi_menu(11));
+  // "Mask Data" opens the mask editor, which takes the fiducials file.
+  std::string out = remote_script("clickon(getid(\"Buttons/Mask Data\"))\nloadfids(\"" + fids + "\")\n");
+  ASSERT_EQ(out.rfind("status 0x00000000 (done)\n", 0), 0u) << out << log();
+  const char* modes[] = {"CatsEye", "Confocal 0", "Confocal 90", "Confocal 180", "Confocal 270"};
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(modes[k]);
+    ASSERT_TRUE(put(k));
+    out = remote_script(std::string("clickon(getid(\"Buttons/") + modes[k] +
+                        "\"))\nclickon(getid(\"Buttons/MEASURE\"))\n");
+    ASSERT_EQ(out.rfind("status 0x00000000 (done)\n", 0), 0u) << out << log();
+  }
+  const std::string data = dir_ / "work/part.dat";
+  out = remote_script("clickon(getid(\"Buttons/Calculate\"))\nsavedata(0, \"" + data + "\")\n");
+  ASSERT_EQ(out.rfind("status 0x00000000 (done)\n", 0), 0u) << out << log();
+  // The result's origin on the camera from the file's header (big-endian, bytes 64 and 66).
+  const std::string saved = TempDir::read(data);
+  ASSERT_GT(saved.size(), 68u) << log();
+  const auto be16 = [&](size_t at) { return int(int16_t(uint16_t(uint8_t(saved[at])) << 8 | uint8_t(saved[at + 1]))); };
+  const std::string check = run_shell(std::string("/usr/bin/python3 ") + TS_PROCEDURE_MODEL + " check_map " + data +
+                                      " " + std::to_string(be16(64)) + " " + std::to_string(be16(66)) + " " + model +
+                                      "/part.bin 2>&1");
+  double rms = -1, worst = -1, truth = -1, points = -1;
+  ASSERT_EQ(std::sscanf(check.c_str(), "%lf %lf %lf %lf", &rms, &worst, &truth, &points), 4) << check << log();
+  std::printf("[ procedure] two sphere in the program: rms(result - part) %.3g m, part rms %.3g m, %g points\n", rms,
+              truth, points);
+  EXPECT_GT(points, 0.3 * kCamW * kCamH);
+  EXPECT_GT(truth, 3e-9) << "a part worth recovering";
+  EXPECT_LT(rms, 0.05 * truth);
   quit();
 }
 

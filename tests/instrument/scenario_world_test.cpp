@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/acq_requests.h"
 #include "instrument/acq_test_support.h"
 #include "sim/sim_world.h"
 #include "support/script_cache.h"
@@ -148,6 +150,78 @@ TEST(ScenarioWorld, KeysGiveTheSurfaceNumpyWorksOutFromThem) {
     const double pitch = row.file ? 5e-6 : 7.4e-6 / 2;
     EXPECT_DOUBLE_EQ(w.pitch, pitch) << "the camera's pixel over the system magnification unless given";
   }
+}
+
+// The surface file swapped while the program runs (the operator turns or changes the part between
+// measurements) is what the next grab shows; a grab while the file stays as it was keeps the
+// world's map, and a file that cannot be read leaves the last surface in place.
+TEST(ScenarioWorld, ASurfaceFileChangedWhileRunningIsReadAtTheNextGrab) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "cfg");
+  const auto grid = [](double a, int w, int h) {
+    std::string g;
+    for (int j = 0; j < h; ++j, g += "\n")
+      for (int i = 0; i < w; ++i) {
+        char v[32];
+        std::snprintf(v, sizeof v, "%.6e ", a * (i + 2 * j));
+        g += v;
+      }
+    return g;
+  };
+  TempDir::write(dir / "cfg/part.txt", grid(1e-9, 8, 6));
+  const ScriptAnswer made = make(dir, "radius = 0\ntilt_x = 0\ntilt_y = 0\nsurface_file = part.txt\n");
+  ASSERT_TRUE(made.ok()) << made.text();
+  KnobWorld k(dir / "cfg");
+  ASSERT_NE(k.world, nullptr);
+  void* h = k.sim.handle;
+  const auto fn = [h](const char* name) { return dlsym(h, name); };
+  using Name = const char* (*)();
+  using Id = uint32_t (*)(const char*);
+  using Set = int (*)(uint32_t);
+  ASSERT_EQ(reinterpret_cast<Set>(fn("SetCurrentAcqDevice"))(
+                reinterpret_cast<Id>(fn("GetAcqDeviceId"))(reinterpret_cast<Name>(fn("GetFirstAcqDeviceName"))())), 1);
+  ASSERT_EQ(reinterpret_cast<Set>(fn("SetCurrentInputDevice"))(
+                reinterpret_cast<Id>(fn("GetInputDeviceId"))(reinterpret_cast<Name>(fn("GetFirstInputDeviceName"))())), 1);
+  ASSERT_EQ(reinterpret_cast<Set>(fn("SetCurrentInputMode"))(
+                reinterpret_cast<Id>(fn("GetInputModeId"))(reinterpret_cast<Name>(fn("GetFirstInputModeName"))())), 1);
+  ASSERT_EQ(reinterpret_cast<int (*)()>(fn("OpenDevice"))(), 0) << "opened";
+  const auto grab = [&] {
+    acqStartRequest r{};
+    r.command = kAcqGrabFrames;
+    r.count = 1;
+    return reinterpret_cast<int (*)(void*)>(fn("AcquireStart"))(&r);
+  };
+  const SimWorld& w = *k.world;
+  struct Row {
+    const char* name;
+    std::string file;  // written before the grab; empty: left as it is
+    int width, height;
+    double corner;  // the height of the map's last point
+    bool read;       // a new map for the renderer
+  } const rows[] = {
+      {"as read at the start", "", 8, 6, 1e-9 * (7 + 10), false},
+      {"another part, of another size", grid(-3e-9, 5, 4), 5, 4, -3e-9 * (4 + 6), true},
+      {"the file left alone", "", 5, 4, -3e-9 * (4 + 6), false},
+      {"the same size, other heights", grid(2e-9, 5, 4), 5, 4, 2e-9 * (4 + 6), true},
+      {"ragged rows keep the last part", "1 2 3\n4 5\n", 5, 4, 2e-9 * (4 + 6), false},
+  };
+  uint64_t serial = w.surface_map_serial;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (!r.file.empty()) {
+      // Written beside and renamed over, as a script swaps the file: never half a file read.
+      TempDir::write(dir / "cfg/next.txt", r.file);
+      std::filesystem::rename(dir / "cfg/next.txt", dir / "cfg/part.txt");
+    }
+    ASSERT_EQ(grab(), 1);
+    EXPECT_EQ(w.surface_map_w, r.width);
+    EXPECT_EQ(w.surface_map_h, r.height);
+    ASSERT_EQ(w.surface_map.size(), size_t(r.width) * r.height);
+    EXPECT_NEAR(w.surface_map.back(), r.corner, 1e-15);
+    EXPECT_EQ(w.surface_map_serial, serial + (r.read ? 1 : 0)) << "the renderer sees a new map only when read";
+    serial = w.surface_map_serial;
+  }
+  reinterpret_cast<int (*)()>(fn("CloseDevice"))();
 }
 
 // The texture is Gaussian of its rms, independent from pixel to pixel, and the same for the same

@@ -23,6 +23,7 @@
 #include "results/unit_converters/units.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "script/session.h"
 #include "cells/managers/mapping_mgr.h"
 #include "core/fs/open_beneath.h"
@@ -467,13 +468,38 @@ int loadBitmap(const Call& call) {
   return call.aborted(sessionApp(call));
 }
 
+// ---- loadfids
+
+// A fiducials file (either kind the mask editor reads) loaded into the application's mask editor;
+// the editor's refusal is the script's failure text.
+int loadFiducials(const Call& call) {
+  const char* file = call.text(1);
+  if (!file) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  if (refused(call, file, 0)) return 1;
+  App* app = sessionApp(call);
+  rt::Object* editor = app ? app->maskEditor() : nullptr;
+  const rt::Sel load = rt::sel<"loadFiducialsFrom:">;
+  if (!editor || !editor->respondsTo(load)) return call.fail(" No mask editor. ");
+  userAbortFlag = 0;
+  rt::Owned<rt::CharString> path(rt::make<rt::CharString>(file));
+  if (rt::Object* answer = editor->perform(load, static_cast<rt::Object*>(path.get())).obj()) {
+    const std::string why = answer->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(answer)->str()
+                                                                            : " Cannot open file. ";
+    answer->free();
+    return call.fail(why.c_str());
+  }
+  return call.aborted(app);
+}
+
 }  // namespace
 
 const Operation kItemOperations[] = {
     {"tqs_get_item_id", getItemId},         {"tqs_get_item_number", getItemNumber},
     {"tqs_get_item_text", getItemText},     {"tqs_set_item_number", setItemNumber},
     {"tqs_set_item_text", setItemText},     {"tqs_click_item", clickItem},
-    {"tqs_load_bitmap", loadBitmap},
+    {"tqs_load_bitmap", loadBitmap},        {"tqs_load_fiducials", loadFiducials},
 };
 const size_t kItemOperationCount = sizeof kItemOperations / sizeof kItemOperations[0];
 

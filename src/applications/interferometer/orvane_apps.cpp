@@ -2,6 +2,9 @@
 #include "applications/app_families.h"
 #include "applications/interferometer/part_test_apps.h"
 #include "applications/interferometer/procedure_apps.h"
+#include "applications/interferometer/radius_scale_app.h"
+#include "applications/interferometer/radius_three_zone_app.h"
+#include "applications/interferometer/ritchey_common_app.h"
 #include "cells/cell_makers.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/sel_pc.h"
@@ -16,12 +19,6 @@ TS_LEAST_APP_CLASS(AsphereApp, OrvaneApp);
 TS_LEAST_APP_CLASS(KinoformAsphereApp, AsphereApp);
 TS_LEAST_APP_CLASS(MRAsphereApp, AsphereApp);
 TS_LEAST_APP_CLASS(DiskFlatApp, OrvaneApp);
-TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp, TS_OP("catseyeLateralRadius", catseyeLateralRadius),
-                   TS_OP("catseyeSizeInfoPtr", catseyeSizeInfoPtr), TS_OP("catseyeSphSurfInfoPtr", catseyeSphSurfInfoPtr),
-                   TS_OP("slideDistance", slideDistance), TS_OP("TS_fnumber", TS_fnumber),
-                   TS_OP("partDiameter", partDiameter), TS_OP("dmiPosition", dmiPosition));
-TS_LEAST_APP_CLASS(RadSl3ZApp, OrvaneApp);
-TS_LEAST_APP_CLASS(RitcheyCommonApp, OrvaneApp);
 
 namespace {
 
@@ -104,30 +101,6 @@ appFeatures RadSlApp::fill() {
                       &F::environmentalFeature, &F::intensAvgFeature, &F::lightLevelFeature, &F::maskEditorFeature,
                       &F::stageControlFeature, &F::connectAlgFeature, &F::rampCalFeature, &F::dmiFeature,
                       &F::ringSpotFeature, &F::scriptFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
-}
-
-// The intensity map and its profile, the surface map and its profile, and the DMI drift test: the
-// surface map is the application's only phase map.
-App* RadSlApp::createChildren() {
-  if (DataCell* iy = intensity_map(this))
-    attach(this,
-           made("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, this,
-                lateralUnitsConverter(), rt::Value()),
-           iy, "Intensity Profile");
-  if (DataCell* map = attach(this, made("RadSlMatDC", rt::sel<"masterModel:heightUnitsConverter:">, this,
-                                        heightUnitsConverter()),
-                             this, "Surface Map")) {
-    map->dataSelector(rt::sel<"cnmatPtr">);
-    attach(this,
-           made("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(), heightUnitsConverter()),
-           map, "Surface Profile");
-  }
-  attach(this,
-         made("DmiTestDC", rt::sel<"masterModel:dmiCtrl:linearUnitsConverter:">, this, dmiCtrl(),
-              linearUnitsConverter()),
-         this);
-  return this;
 }
 
 appFeatures RadSl3ZApp::fill() {

@@ -16,9 +16,10 @@
 TS_LEAST_APP_CLASS(OrvaneAngApp, OrvaneApp, TS_FACTORY("new", newAngles), TS_OP("setParameters", setParameters),
                    TS_OP("isTstRefSetup", isTstRefSetup), TS_OP("wedgeValid", wedgeValid),
                    TS_OP("angleErrorValid", angleErrorValid), TS_OP("beamDeviationValid", beamDeviationValid),
-                   TS_OP("angleErrorFactor", angleErrorFactor), TS_OP("acqMaskRequired", acqMaskRequired));
+                   TS_OP("angleErrorFactor", angleErrorFactor), TS_OP("acqMaskRequired", acqMaskRequired),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(CornCubeApp, OrvaneApp, TS_FACTORY("new", newCornerCube), TS_OP("cubeSetup", cubeSetup),
-                   TS_OP("setParameters", setParameters));
+                   TS_OP("setParameters", setParameters), TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 
 namespace {
 
@@ -86,8 +87,8 @@ App* OrvaneAngApp::createAttributes() {
 }
 
 App* OrvaneAngApp::createChildren() {
-  intensity_map(this);
-  DataCell* angles = attach(this,
+  iy_ = intensity_map(this);
+  DataCell* angles = angles_ = attach(this,
                             make_cell("OrvaneAngAngleDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
                                       {this, lateralUnitsConverter(), heightUnitsConverter()}),
                             this);
@@ -98,9 +99,14 @@ App* OrvaneAngApp::createChildren() {
                                     {this, lateralUnitsConverter(), heightUnitsConverter(), angleUnitsConverter()})) {
     surface->dataSelector(rt::sel<"T_datamatPtr">);
     surface->perform(rt::sel<"windowInfoSelector:">, rt::Sel(rt::sel<"T_windowInfoPtr">));
-    attach(this, surface, angles);
+    surface_ = attach(this, surface, angles);
   }
   return this;
+}
+
+rt::OrdCltn* OrvaneAngApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::grouped_data_set_menu(
+      op, receiver, {{"Intensity", {{"Map", iy_}}}, {"Angles", {{"Map", angles_}}}, {"Wavefront/Surface", {{"Map", surface_}}}});
 }
 
 // The angles data set hears of every change of the masks.
@@ -225,15 +231,17 @@ App* CornCubeApp::createChildren() {
   rt::Object* lateral = lateralUnitsConverter();
   rt::Object* height = heightUnitsConverter();
   rt::Object* freq = lateralSpatFreqUnitsConverter();
-  if (DataCell* iy = intensity_map(this))
-    attach(this, make_cell("IySlcDC", twoConverters, {this, lateral, rt::Value()}), iy, "Intensity Profile");
-  DataCell* wavefront = attach(this, make_cell("CornCubeMat1DC", twoConverters, {this, lateral, height}), this, "Wavefront Map");
+  if (DataCell* iy = maps_[0] = intensity_map(this))
+    profiles_[0] = attach(this, make_cell("IySlcDC", twoConverters, {this, lateral, rt::Value()}), iy, "Intensity Profile");
+  DataCell* wavefront = maps_[1] =
+      attach(this, make_cell("CornCubeMat1DC", twoConverters, {this, lateral, height}), this, "Wavefront Map");
   if (!wavefront) return this;
   wavefront->dataSelector(rt::sel<"cnmatPtr">);
-  attach(this, make_cell("PhSlcDC", profile, {this, lateral, freq, height}), wavefront, "Wavefront Profile");
-  DataCell* masked =
+  profiles_[1] = attach(this, make_cell("PhSlcDC", profile, {this, lateral, freq, height}), wavefront, "Wavefront Profile");
+  DataCell* masked = maps_[2] =
       attach(this, make_cell("CornCubeMat2DC", twoConverters, {this, lateral, height}), wavefront, "Wavefront Map (Masked)");
-  if (masked) attach(this, make_cell("PhSlcDC", profile, {this, lateral, freq, height}), masked, "Wavefront Profile (Masked)");
+  if (masked)
+    profiles_[2] = attach(this, make_cell("PhSlcDC", profile, {this, lateral, freq, height}), masked, "Wavefront Profile (Masked)");
   return this;
 }
 
@@ -244,3 +252,10 @@ App* CornCubeApp::addMaskEditorChildDependents() {
   return this;
 }
 
+
+rt::OrdCltn* CornCubeApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::grouped_data_set_menu(op, receiver,
+                                           {{"Intensity", {{"Map", maps_[0]}, {"Profile", profiles_[0]}}},
+                                            {"Wavefront", {{"Map", maps_[1]}, {"Profile", profiles_[1]}}},
+                                            {"Wavefront (Masked)", {{"Map", maps_[2]}, {"Profile", profiles_[2]}}}});
+}

@@ -17,8 +17,9 @@ TS_LEAST_APP(OrvaneAngApp, OrvaneApp, static App* newAngles(const rt::Class* cls
              void updateBecause(rt::Object* sender, rt::Sel aspect) override; void terminate() override;
              App* setParameters(); int32_t isTstRefSetup(); int32_t wedgeValid(); int32_t angleErrorValid();
              int32_t beamDeviationValid(); double angleErrorFactor(); int32_t lateralCalRequired() override;
-             int32_t acqMaskRequired() override;
-             private: SelPC* setupSel_ = nullptr; SelPC* setupAttr_ = nullptr; rt::Object* index_ = nullptr;
+             int32_t acqMaskRequired() override; rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             private: DataCell* iy_ = nullptr; DataCell* angles_ = nullptr; DataCell* surface_ = nullptr;
+             SelPC* setupSel_ = nullptr; SelPC* setupAttr_ = nullptr; rt::Object* index_ = nullptr;
              int32_t indexEditable_ = 1; int32_t guard_ = 1;);
 
 // The two corner-cube maps over its wavefront, each with its profile, and "Cube Setup:" in the
@@ -27,5 +28,5 @@ TS_LEAST_APP(CornCubeApp, OrvaneApp, static App* newCornerCube(const rt::Class* 
              App* createParameters() override; App* createChildren() override;
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
              void updateBecause(rt::Object* sender, rt::Sel aspect) override; void terminate() override;
-             App* setParameters(); int32_t cubeSetup();
-             private: SelPC* cubeSel_ = nullptr; int32_t guard_ = 1;);
+             App* setParameters(); int32_t cubeSetup(); rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             private: DataCell* maps_[3] = {}; DataCell* profiles_[3] = {}; SelPC* cubeSel_ = nullptr; int32_t guard_ = 1;);
