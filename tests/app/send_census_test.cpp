@@ -41,12 +41,6 @@ const std::vector<Row> kUnansweredSends = {
     {"getTraceInfoAt:", "189 point traces"},
     {"getTraceCoordAt:", "189 point traces"},
     {"loadPartConfigFrom:", "179 the flatness/thickness/parallelism gauge application"},
-    {"L_windowInfoPtr", "185 magnetic-head slider cells (rail and pad flatness)"},
-    {"L_plnSurfInfoPtr", "185 magnetic-head slider cells (rail and pad flatness)"},
-    {"R_windowInfoPtr", "185 magnetic-head slider cells (rail and pad flatness)"},
-    {"C_windowInfoPtr", "185 magnetic-head slider cells (rail and pad flatness)"},
-    {"C_plnSurfInfoPtr", "185 magnetic-head slider cells (rail and pad flatness)"},
-    {"C_dataValid", "185 magnetic-head slider cells (rail and pad flatness)"},
     {"poleTipRecMat1DC", "188 pole-tip and base-layer recession"},
     {"poleTipMaskAll", "188 pole-tip and base-layer recession"},
     {"poleTipMask1", "188 pole-tip and base-layer recession"},
@@ -119,7 +113,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_is_mcaf_zero_set", "191 instrument-device and calibration-value built-ins"},  // ismcafzeroset
     {"tqs_is_stage_clamped", "191 motion built-ins"},  // isstageclamped
     {"tqs_load_cal_markers", "190 calibration-marker built-ins"},  // loadkvlcalmarkers
-    {"tqs_load_fiducials", "190 fiducial built-ins"},  // loadfids
     {"tqs_load_ftpsi", "190 FTPSI built-ins"},  // loadftpsi
     {"tqs_load_masks", "190 mask built-ins"},  // loadmasks
     {"tqs_load_motion_luts", "191 motion built-ins"},  // loadmcluts

@@ -205,9 +205,9 @@ App* RadSl3ZApp::zoneMode(int n) {
   }
   rt::Object* editor = maskEditor();
   masksReady_ = 0;
-  if (editor && editor->respondsTo(rt::sel<"loadMasksNamed:">)) {
+  if (editor && editor->respondsTo(rt::sel<"loadMasks:">)) {
     rt::Owned<rt::CharString> name(rt::make<rt::CharString>(maskFilePC_[n - 1]->string()));
-    masksReady_ = int32_t(editor->perform(rt::sel<"loadMasksNamed:">, static_cast<rt::Object*>(name.get())).integer());
+    masksReady_ = int32_t(editor->perform(rt::sel<"loadMasks:">, static_cast<rt::Object*>(name.get())).integer());
   }
   if (masksReady_ != 1) return this;
   char text[160];
