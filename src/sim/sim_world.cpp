@@ -403,7 +403,9 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
   // formula inside it, in a loop the compiler vectorises: rounding v + 0.5 towards zero once it is
   // clipped to [0, full] is the floor of the clipped value.
   const bool shot = full_well > 0;
-  const bool plain = !target && !(noise > 0) && !shot && pedestal_pattern == 0;
+  const bool noisy_pixel =
+      std::any_of(bad_pixels.begin(), bad_pixels.end(), [](const SimBadPixel& p) { return p.noise > 0; });
+  const bool plain = !target && !(noise > 0) && !shot && pedestal_pattern == 0 && !noisy_pixel;
   const bool flat = pedestal_pattern == 0, noisy = noise > 0;
   const double base = pedestal, level = a, spread = noise;
   // The counts one photo-electron makes.
@@ -424,7 +426,7 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
   const auto same_bad = [&] {
     return std::equal(bad_pixels.begin(), bad_pixels.end(), term->counts_bad.begin(), term->counts_bad.end(),
                       [](const SimBadPixel& p, const SimBadPixel& q) {
-                        return p.x == q.x && p.y == q.y && p.stuck_high == q.stuck_high;
+                        return p.x == q.x && p.y == q.y && p.stuck_high == q.stuck_high && p.noise == q.noise;
                       });
   };
   const bool cacheable = plain && term;
@@ -469,8 +471,15 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
   }
   for (const SimBadPixel& p : bad_pixels) {
     int c = p.x - wx, r = p.y - wy;
-    if (c >= 0 && r >= 0 && c < ww && r < wh)
-      dest[int64_t(r) * stride + c] = uint16_t(p.stuck_high ? full : std::min(full, pedestal_at(p.x, p.y)));
+    if (c < 0 || r < 0 || c >= ww || r >= wh) continue;
+    uint16_t& v = dest[int64_t(r) * stride + c];
+    if (p.stuck_high)
+      v = uint16_t(full);
+    else if (p.noise > 0)
+      v = count(pedestal_at(p.x, p.y) +
+                p.noise * gaussian(mix(seed ^ (uint64_t(frame) << 40) ^ (uint64_t(p.y) << 20) ^ uint64_t(p.x)) ^ 0xBAD));
+    else
+      v = uint16_t(std::min(full, pedestal_at(p.x, p.y)));
   }
   if (cacheable) {
     term->counts.resize(size_t(ww) * size_t(wh));

@@ -17,9 +17,12 @@
 #include <numbers>
 #include <vector>
 
+// A defective camera pixel: stuck at full scale, dead (its pedestal alone, no light) or, with
+// noise set, its pedestal with Gaussian noise of that many counts rms in place of the light.
 struct SimBadPixel {
   int32_t x, y;
   bool stuck_high;  // else dead (pedestal only)
+  double noise = 0;
 };
 
 // The guard of a shared world. A copy of the world is a world of its own, with a guard of its own.
