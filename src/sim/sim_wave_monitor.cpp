@@ -1,5 +1,6 @@
 #include "sim/sim_wave_monitor.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,11 +51,12 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
       const double phase = phase_offset - 2 * kPi * opd * (frequency(k) - nu0) / kLight;
       table_.push_back({k * 1000, float(phase), 2000 + k});
     }
-    running_ = ramp_polls;
+    running_ = endless_ramp ? INT32_MAX : ramp_polls;
+    if (mode_hop) status_flags = (status_flags | 0x2u) & ~0x20000000u;
     out->push_back(kAck);
   } else if (command == "RS?") {
     out->push_back(running_ > 0 ? 1 : 2);
-    if (running_ > 0) --running_;
+    if (running_ > 0 && running_ != INT32_MAX) --running_;
     out->push_back(kAck);
   } else if (command == "RA=") {
     running_ = 0;
@@ -66,6 +68,19 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     out->push_back(kAck);
   } else if (command == "LO=1" || command == "LO=0") {
     if (!laser_stuck) status_flags = command == "LO=1" ? status_flags | 0x8000u : status_flags & ~0x8000u;
+    out->push_back(kAck);
+  } else if (command == "SC=") {
+    ++calibrations;
+    status_flags = (status_flags | 0x1u) & ~0x80u;
+    if (low_signal) status_flags |= 0x80u;
+    cal_age_s = 0;
+    out->push_back(kAck);
+  } else if (command == "RI?") {
+    const int32_t n = int32_t(sensors.size());
+    put32(out, &n);
+    const bool extended = status_flags & 0x40000000;
+    for (const auto& v : sensors)
+      for (int k = 0; k < (extended ? 4 : 1); ++k) out->insert(out->end(), {uint8_t(v[size_t(k)]), uint8_t(v[size_t(k)] >> 8)});
     out->push_back(kAck);
   } else if (command == "LO?") {
     put32(out, &status_flags);

@@ -13,9 +13,13 @@
 // time and status_flags; "CC?" its calibration, 40 bytes when the flags name the extended format
 // (bit 30), else the system gain alone; "SS=" sets that gain. "RR=" keeps the range (MHz) and
 // bucket count it is sent and answers a float and an int32. "LO=" switches the laser (bit 15 of
-// the flags) and "LO?" answers the flags. Commands end with a carriage return;
+// the flags) and "LO?" answers the flags. "SC=" calibrates the board (bit 0 set, its calibration
+// age 0; low signal, bit 7, when low_signal is set). "RI?" answers the sensor readings: four
+// 16-bit channels each from an extended-format board, channel A alone from a basic one.
+// Commands end with a carriage return;
 // answers end with ACK, a refusal is NAK.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +54,11 @@ class SimWaveMonitor : public SimSerialDevice {
   std::string refuse;
   bool silent = false;
   bool laser_stuck = false;  // "LO=" acknowledged, the laser never switching
+  bool low_signal = false;   // a calibration flags low signal
+  bool mode_hop = false;     // every ramp hops a mode: not valid, bit 1 set
+  bool endless_ramp = false; // a started ramp never finishes
+  std::vector<std::array<uint16_t, 4>> sensors;
+  int calibrations = 0;
   int32_t claimed_count = 0;  // a count "RT?" claims in place of its table's (0: the true one)
   std::vector<std::string> commands;  // as received, without the carriage return
   int ramps = 0;                      // ramps started

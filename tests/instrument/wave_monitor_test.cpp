@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <sstream>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -23,8 +26,13 @@
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/ramps/wm_ramp_table.h"
 #include "instrument/wave_monitor/wm_ramp.h"
+#include "instrument/wave_monitor/wm_calibration.h"
+#include "core/fs/config_dirs.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
+#include "support/script_cache.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
 
 namespace {
 
@@ -668,4 +676,163 @@ TEST(WaveMonitor, LaserSwitchedAndWaitedFor) {
   rig.board.nak = 1;
   EXPECT_NE(wm_get_laser_state(&rig.si.wmLink, &word), 0);
   EXPECT_EQ(word, 0u);
+}
+
+namespace {
+
+// The cells of a CSV file as Python's csv module reads them.
+std::vector<std::vector<std::string>> csv_rows(const std::string& path) {
+  const ScriptAnswer a = run_python_cached(std::string(TS_TOOLS_DIR) + "/read_stats_table.py", {script_input(path), "1"});
+  EXPECT_TRUE(a.ok()) << a.text();
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(a.out);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells;
+    size_t from = 0;
+    for (size_t at; (at = line.find('\x1f', from)) != std::string::npos; from = at + 1)
+      cells.push_back(line.substr(from, at - from));
+    cells.push_back(line.substr(from));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+// The board calibrated ("SC=", awaited), read and logged: the CSV's header once, then one line a
+// calibration, as Python's csv reads them; a basic board's line holds zeros for what it does not
+// report; a calibration with low signal shows in the status read after it.
+TEST(WaveMonitor, CalibrationStartedAndLogged) {
+  TempDir dir;
+  setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+  tb_reset_config_dirs();
+  CapturePrintf cap;
+  const std::string path = dir / "WaveMonitorCal.csv";
+  struct Row {
+    uint32_t flags;
+    bool low_signal;
+    int stable;
+    std::vector<std::string> cells;  // after the time stamp
+  } rows[] = {
+      {0x60008000, false, 1,
+       {"1.250000", "0.500000", "2.000000", "0.750000", "100", "65535", "0", "4097", "0.125000", "-1.500000",
+        "3.000000", "0.037500", "1"}},
+      {0xA000C000, true, 0,
+       {"0.000000", "0.000000", "0.000000", "0.000000", "0", "0", "0", "0", "0.000000", "0.000000", "0.000000",
+        "0.037500", "0"}},
+  };
+  std::vector<int64_t> times;
+  for (const Row& r : rows) {
+    MonitorRig rig;
+    SimWaveMonitor& b = rig.board;
+    b.status_flags = r.flags;
+    b.low_signal = r.low_signal;
+    b.cal_age_s = 5000;
+    const float gains[4] = {1.25f, 0.5f, 2.0f, 0.75f}, phases[3] = {0.125f, -1.5f, 3.0f};
+    const uint16_t offs[4] = {100, 65535, 0, 4097};
+    for (int k = 0; k < 4; ++k) b.adc_gain[k] = gains[k], b.adc_offs[k] = offs[k];
+    for (int k = 0; k < 3; ++k) b.phs_offs[k] = phases[k];
+    b.sys_gain = 0.0375f;
+    ASSERT_EQ(wm_start_cal(&rig.si.wmLink), 0) << cap.text();
+    EXPECT_EQ(b.calibrations, 1);
+    ASSERT_EQ(wm_read_cal_info(&rig.si), 0) << cap.text();
+    EXPECT_EQ(rig.si.wmCalibrated, 1);
+    EXPECT_EQ((rig.si.wmStatusFlags & 0x80) != 0, r.low_signal);
+    EXPECT_EQ(wm_log_cal(&rig.si, r.stable), 0);
+    times.push_back(rig.si.wmCalTime);
+  }
+  const auto cells = csv_rows(path);
+  ASSERT_EQ(cells.size(), 3u) << "the header once, then a line each";
+  const std::vector<std::string> header = {"Timestamp",  "ADC Gain A",  "ADC Gain B",  "ADC Gain C",  "ADC Gain D",
+                                           "ADC Offs A", "ADC Offs B",  "ADC Offs C",  "ADC Offs D",  "Phs Offs 01",
+                                           "Phs Offs 12", "Phs Offs 23", "System Gain", "Laser Stable"};
+  ASSERT_EQ(cells[0].size(), header.size());
+  for (size_t k = 0; k < header.size(); ++k) EXPECT_EQ(trimmed(cells[0][k]), header[k]);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(cells[i + 1].size(), 14u);
+    char when[32];
+    const std::time_t t = std::time_t(times[i]);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+    EXPECT_EQ(cells[i + 1][0], when);
+    for (size_t k = 0; k < 13; ++k) EXPECT_EQ(trimmed(cells[i + 1][k + 1]), rows[i].cells[k]) << k;
+    EXPECT_EQ(cells[i + 1][1].size(), 12u) << "columns 12 wide";
+    EXPECT_EQ(cells[i + 1][13].size(), 13u);
+  }
+  // Without a configuration directory nothing is written.
+  unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
+}
+
+// The sensor readings by reply format: four channels from an extended board, channel A alone
+// from a basic one, the format asked of the board when the word names none (and nothing read
+// when it names none either); the channels that hold data.
+TEST(WaveMonitor, SensorsByReplyFormat) {
+  CapturePrintf cap;
+  struct Row {
+    const char* name;
+    uint32_t board_flags, format;
+    std::vector<std::string> commands;
+    int32_t count;
+    std::vector<std::array<int32_t, 4>> items;
+    int8_t used[4];
+    int16_t n_used;
+  } rows[] = {
+      {"extended", 0x40008001, 0x40000000, {"RI?"}, 3, {{1, 0, 3, 0}, {0, 0, 7, 0}, {65535, 0, 0, 0}}, {1, 0, 1, 0}, 2},
+      {"basic", 0x80008001, 0x80000000, {"RI?"}, 3, {{1, 0, 0, 0}, {0, 0, 0, 0}, {65535, 0, 0, 0}}, {1, 0, 0, 0}, 1},
+      {"asked, extended", 0x40008001, 0, {"MS?", "RI?"}, 3, {{1, 0, 3, 0}, {0, 0, 7, 0}, {65535, 0, 0, 0}}, {1, 0, 1, 0}, 2},
+      {"asked, none named", 0x00008001, 0, {"MS?"}, -1, {}, {0, 0, 0, 0}, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MonitorRig rig;
+    rig.board.status_flags = r.board_flags;
+    rig.board.sensors = {{1, 0, 3, 0}, {0, 0, 7, 0}, {65535, 0, 0, 0}};
+    ary8 s;
+    dm_init_ary8(&s);
+    int32_t count = -1;
+    ASSERT_EQ(wm_read_sensors(&rig.si.wmLink, r.format, &count, &s), 0) << cap.text();
+    EXPECT_EQ(rig.board.commands, r.commands);
+    EXPECT_EQ(count, r.count);
+    ASSERT_EQ(s.count, int32_t(r.items.size()));
+    for (size_t i = 0; i < r.items.size(); ++i)
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(wm_sensor_value(s.items[i], k), r.items[i][size_t(k)]) << i << k;
+    int8_t used[4] = {-1, -1, -1, -1};
+    int16_t n = -1;
+    ASSERT_EQ(wm_sensor_channels_used(&s, &used[0], &used[1], &used[2], &used[3], &n), 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(used[k], r.used[k]) << k;
+    EXPECT_EQ(n, r.n_used);
+    // No readings: the array emptied.
+    rig.board.sensors.clear();
+    if (r.count >= 0) {
+      ASSERT_EQ(wm_read_sensors(&rig.si.wmLink, r.board_flags, &count, &s), 0);
+      EXPECT_EQ(count, 0);
+      EXPECT_EQ(s.count, 0);
+    }
+    dm_free_ary8(&s);
+  }
+}
+
+// The phase of an ideally linear ramp and the parabola through measured values, against numpy
+// (np.polyfit of degree 2, then np.polyval).
+TEST(WaveMonitor, IdealPhaseAndQuadraticSmoothing) {
+  dbl_ary p;
+  dm_init_dbl_ary(&p);
+  ASSERT_EQ(wm_ideal_phase_pf(&p, 0.635, 20e9, 4), 0);
+  const double ideal[4] = {0, -66.54307945, -133.08615889, -199.62923834};
+  ASSERT_EQ(p.count, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(p.items[i], ideal[i], 1e-7) << i;
+  const double zigzag[5] = {0, 1, 0, 1, 0};
+  const double fitted[5] = {0.11428571, 0.54285714, 0.68571429, 0.54285714, 0.11428571};
+  ASSERT_EQ(dm_resize_dbl_ary(&p, 5, 0), 0);
+  std::copy(zigzag, zigzag + 5, p.items);
+  ASSERT_EQ(u_quad_smooth_ary(&p), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(p.items[i], fitted[i], 1e-6) << i;
+  EXPECT_EQ(wm_ideal_phase_pf(&p, 0.635, 20e9, -1), ERR_INVALID_PARAM);
+  dm_free_dbl_ary(&p);
 }

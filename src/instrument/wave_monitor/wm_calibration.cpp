@@ -1,0 +1,158 @@
+#include "instrument/wave_monitor/wm_calibration.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <numbers>
+#include <string>
+
+#include "core/errors.h"
+#include "core/fit/point_pair_fits.h"
+#include "core/fs/config_dirs.h"
+#include "core/hooks.h"
+#include "core/record_alloc.h"
+#include "core/sys_info.h"
+#include "instrument/wave_monitor/wm_comm.h"
+#include "instrument/wave_monitor/wm_ramp.h"
+
+namespace {
+
+constexpr int32_t kCalibrationSeconds = 40;
+constexpr double kLight = 299792458.0;
+
+const char* const kCsvHeader =
+    "          Timestamp,  ADC Gain A,  ADC Gain B,  ADC Gain C,  ADC Gain D,  ADC Offs A,  ADC Offs B,  ADC Offs "
+    "C,  ADC Offs D, Phs Offs 01, Phs Offs 12, Phs Offs 23, System Gain, Laser Stable\n";
+
+// "RI?" as counted items of the size; the reply released by the caller.
+int read_items(int32_t* link, int32_t item, char_ary* reply, int32_t* n) {
+  if (int e = wm_comm_write_rd(link, "RI?", reply, 0, item, WM_RESP_SIZE_READ_ACK, 0)) return e;
+  std::memcpy(n, reply->items, 4);
+  return 0;
+}
+
+}  // namespace
+
+int wm_start_cal(int32_t* link) {
+  char_ary ack;
+  dm_init_char_ary(&ack);
+  const int e = wm_comm_write_rd(link, "SC=", &ack, 0, 0, WM_RESP_ACK, kCalibrationSeconds);
+  dm_free_char_ary(&ack);
+  return e;
+}
+
+int wm_log_cal(const sysInfo* si, int laser_stable) {
+  if (!si) return ERR_INVALID_PARAM;
+  const char* dir = tb_get_config_dir();
+  if (!dir || !*dir) return 0;
+  const std::string path = std::string(dir) + "/WaveMonitorCal.csv";
+  FILE* f = std::fopen(path.c_str(), "a+");
+  if (!f) {
+    tb_printf("Cannot create wave monitor calibration log file:\n");
+    return 0;
+  }
+  std::fseek(f, 0, SEEK_END);
+  if (std::ftell(f) == 0) std::fputs(kCsvHeader, f);
+  char when[32] = "";
+  const std::time_t t = std::time_t(si->wmCalTime);
+  struct tm parts;
+  if (localtime_r(&t, &parts)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &parts);
+  std::fprintf(f, "%s,", when);
+  for (float g : si->wmAdcGain) std::fprintf(f, "%12.6f,", double(g));
+  for (uint16_t o : si->wmAdcOffs) std::fprintf(f, "%12u,", unsigned(o));
+  for (double p : si->wmPhsOffs) std::fprintf(f, "%12.6f,", p);
+  std::fprintf(f, "%12.6f,", double(si->wmSysGain));
+  std::fprintf(f, "%13d\n", laser_stable);
+  std::fclose(f);
+  return 0;
+}
+
+int32_t wm_sensor_value(const item8& item, int channel) {
+  uint16_t v[4];
+  std::memcpy(v, &item, sizeof v);
+  return channel >= 0 && channel < 4 ? v[channel] : 0;
+}
+
+int wm_read_sensors_u16(int32_t* link, int32_t* count, ary8* sensors) {
+  if (!sensors) return ERR_INVALID_PARAM;
+  char_ary reply;
+  dm_init_char_ary(&reply);
+  int32_t n = 0;
+  if (int e = read_items(link, 2, &reply, &n)) return e;
+  int err = 0;
+  if (n == 0) {
+    dm_free_ary8(sensors);
+  } else if (sensors->capacity < n) {
+    err = dm_resize_ary8(sensors, n, 0);
+  }
+  if (!err && n > 0) {
+    sensors->count = n;
+    std::memset(sensors->items, 0, size_t(n) * sizeof(item8));
+    for (int32_t i = 0; i < n; ++i) std::memcpy(&sensors->items[i], reply.items + 4 + 2 * size_t(i), 2);
+  }
+  dm_free_char_ary(&reply);
+  if (err) return err;
+  if (count) *count = n;
+  return 0;
+}
+
+int wm_read_sensors_u64(int32_t* link, int32_t* count, ary8* sensors) {
+  if (!sensors) return ERR_INVALID_PARAM;
+  char_ary reply;
+  dm_init_char_ary(&reply);
+  int32_t n = 0;
+  if (int e = read_items(link, 8, &reply, &n)) return e;
+  int err = dm_resize_ary8(sensors, n, 0);
+  if (!err && n > 0) std::memcpy(sensors->items, reply.items + 4, size_t(n) * sizeof(item8));
+  dm_free_char_ary(&reply);
+  if (err) return err;
+  if (count) *count = n;
+  return 0;
+}
+
+int wm_read_sensors(int32_t* link, uint32_t format, int32_t* count, ary8* sensors) {
+  if (!(format & (WM_STATUS_EXTENDED | WM_STATUS_BASIC))) {
+    wmStatus st{};
+    if (int e = wm_get_status(link, &st)) return e;
+    format = st.flags;
+  }
+  if (format & WM_STATUS_EXTENDED) return wm_read_sensors_u64(link, count, sensors);
+  if (format & WM_STATUS_BASIC) return wm_read_sensors_u16(link, count, sensors);
+  return 0;
+}
+
+int wm_sensor_channels_used(const ary8* sensors, int8_t* a, int8_t* b, int8_t* c, int8_t* d, int16_t* count) {
+  if (!sensors || !a || !b || !c || !d || !count) return ERR_INVALID_PARAM;
+  int8_t* used[4] = {a, b, c, d};
+  for (int8_t* u : used) *u = 0;
+  *count = 0;
+  for (int32_t i = 0; i < sensors->count; ++i)
+    for (int k = 0; k < 4; ++k)
+      if (wm_sensor_value(sensors->items[i], k)) *used[k] = 1;
+  for (int8_t* u : used) *count = int16_t(*count + *u);
+  return 0;
+}
+
+int wm_ideal_phase_pf(dbl_ary* phase, double opd, double range, int32_t n) {
+  if (!phase || n < 0) return ERR_INVALID_PARAM;
+  if (int e = dm_resize_dbl_ary(phase, n, 0)) return e;
+  phase->count = n;
+  for (int32_t i = 0; i < n; ++i) phase->items[i] = -(2 * std::numbers::pi * i * range * opd) / (n * kLight);
+  return 0;
+}
+
+int u_quad_smooth_ary(dbl_ary* values) {
+  if (!values) return ERR_INVALID_PARAM;
+  const int32_t n = values->count;
+  flt_pnt2_ary pts;
+  dm_init_flt_pnt2_ary(&pts);
+  pts.count = n;
+  if (n < 1) return 0;
+  if (int e = dm_alloc_flt_pnt2_ary(&pts)) return e;
+  for (int32_t i = 0; i < n; ++i) pts.items[i] = flt_pnt2{float(i), float(values->items[i])};
+  curvInfo fit{};
+  u_fit_parabola(2, &pts, &fit);
+  dm_free_flt_pnt2_ary(&pts);
+  for (int32_t i = 0; i < n; ++i) values->items[i] = fit.x2_coef * i * i + fit.x_coef * i + fit.offset;
+  return 0;
+}
