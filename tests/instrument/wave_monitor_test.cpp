@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -14,12 +19,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
+#include "core/system/serial_port.h"
 #include "instrument/board_link.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
@@ -835,4 +842,125 @@ TEST(WaveMonitor, IdealPhaseAndQuadraticSmoothing) {
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(p.items[i], fitted[i], 1e-6) << i;
   EXPECT_EQ(wm_ideal_phase_pf(&p, 0.635, 20e9, -1), ERR_INVALID_PARAM);
   dm_free_dbl_ary(&p);
+}
+
+namespace {
+
+// The bytes of each command a pyserial peer received, one line of hex each.
+std::vector<std::string> peer_commands(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path);
+  for (std::string hex; std::getline(in, hex);) {
+    std::string bytes;
+    for (size_t k = 0; k + 1 < hex.size(); k += 2) bytes += char(std::stoi(hex.substr(k, 2), nullptr, 16));
+    out.push_back(bytes);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The commands against an outside peer: pyserial plays the board from the link's description
+// (its own struct layouts), in each reply format. Every command's bytes as the peer received
+// them, and the fields decoded from its answers.
+TEST(WaveMonitor, ProtocolAgainstAPyserialPeer) {
+  if (std::system("/usr/bin/python3 -c 'import serial' 2>/dev/null") != 0)
+    GTEST_SKIP() << "pyserial is not installed (python3-serial); the outside peer is skipped";
+  for (uint32_t flags : {0x60004001u, 0xA0004001u}) {
+    const bool extended = flags & 0x40000000u;
+    SCOPED_TRACE(extended ? "extended" : "basic");
+    TempDir dir;
+    const std::string log = dir / "commands.txt";
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    ASSERT_EQ(sio_configure(master, "115200,8,0,1"), 0);
+    ASSERT_EQ(sio_set_timeout(master, 2), 0);  // the link's standing read time-out
+    const std::string cmd = std::string("/usr/bin/python3 ") + TS_SOURCE_DIR + "/tests/instrument/wm_peer.py " + name +
+                            " " + log + " " + std::to_string(flags) + " &";
+    // No echo of the commands while the peer is not yet in.
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    CapturePrintf cap;
+    // The peer says it is listening with an ACK of its own.
+    char_ary hello;
+    dm_init_char_ary(&hello);
+    ASSERT_EQ(wm_comm_read(&master, &hello, 0, 0, WM_RESP_ACK, 20), 0) << cap.text();
+    dm_free_char_ary(&hello);
+    sysInfo si{};
+    si.valid = 1;
+    si.system_type = 19;
+    si.wmLink = master;
+    int32_t* link = &si.wmLink;
+    ASSERT_EQ(wm_set_cl(link, 0.0000125), 0) << cap.text();
+    ASSERT_EQ(wm_set_ss(link, 0.0375f), 0);
+    ASSERT_EQ(wm_read_cal_info(&si), 0) << cap.text();
+    EXPECT_EQ(si.wmReading1, 1.5f);
+    EXPECT_EQ(si.wmReading2, -2.25f);
+    EXPECT_EQ(si.wmCalAgeS, 3600u);
+    EXPECT_EQ(si.wmPoweredS, 86400u);
+    EXPECT_EQ(si.wmMonRangeMax, 19000e6);
+    EXPECT_EQ(si.wmMonRateMin, 125e6);
+    EXPECT_EQ(si.wmMonRateMax, 4750e6);
+    EXPECT_EQ(si.wmSysGain, 0.0375f);
+    EXPECT_EQ(si.wmAdcGain[1], extended ? 0.5f : 0.0f);
+    EXPECT_EQ(si.wmAdcOffs[1], extended ? 65535 : 0);
+    EXPECT_EQ(si.wmPhsOffs[1], extended ? -1.5 : 0.0);
+    float value = 0;
+    int32_t n = 0;
+    ASSERT_EQ(wm_set_ramp_range(link, 19000, 160, &value, &n), 0);
+    EXPECT_EQ(value, 19000.0f);
+    EXPECT_EQ(n, 160);
+    ASSERT_EQ(wm_set_quad_ramp(link, 80, 4000, 1171), 0);
+    ASSERT_EQ(wm_set_ramp_start(link, 1), 0);
+    int8_t idle = -1, finished = -1;
+    ASSERT_EQ(wm_ramp_status_request(link), 0);
+    ASSERT_EQ(wm_ramp_status_read(link, &idle, &finished), 0);
+    EXPECT_EQ(idle, 1);
+    EXPECT_EQ(finished, 1);
+    int32_t count = 0, header = 0;
+    int_ary sync;
+    dm_init_int_ary(&sync);
+    dbl_ary phase, intensity;
+    dm_init_dbl_ary(&phase);
+    dm_init_dbl_ary(&intensity);
+    ASSERT_EQ(wm_read_bucket_data(link, &count, &header, &sync, &phase, &intensity), 0) << cap.text();
+    EXPECT_EQ(header, 9);
+    ASSERT_EQ(count, 2) << "the records from the start index 2 on";
+    EXPECT_EQ(sync.items[0], 2000);
+    EXPECT_EQ(phase.items[1], -1.5);
+    EXPECT_EQ(intensity.items[1], 2003);
+    int32_t fg = -1;
+    ASSERT_EQ(wm_get_fg_start_index(link, &fg), 0);
+    EXPECT_EQ(fg, 1);
+    ary8 sensors;
+    dm_init_ary8(&sensors);
+    ASSERT_EQ(wm_read_sensors(link, si.wmFormat, &count, &sensors), 0) << cap.text();
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(wm_sensor_value(sensors.items[0], 0), 1);
+    EXPECT_EQ(wm_sensor_value(sensors.items[0], 3), extended ? 4 : 0);
+    EXPECT_EQ(wm_sensor_value(sensors.items[1], 2), extended ? 7 : 0);
+    ASSERT_EQ(wm_start_cal(link), 0);
+    ASSERT_EQ(wm_set_laser(link, 1), 0);
+    uint32_t word = 0;
+    ASSERT_EQ(wm_get_laser_state(link, &word), 0);
+    EXPECT_EQ(word, flags | 0x8000u);
+    ASSERT_EQ(wm_ramp_abort(link), 0);
+    ASSERT_EQ(wm_command_ack(link, "QU="), 0);
+    const std::vector<std::string> expected = {"CL=125\r", "SS=0.037500\r", "MS?\r", "CC?\r", "RR=19000,160\r",
+                                               "QR=80,4000,1171\r", "RS=1\r", "RS?\r", "BS?\r", "RT?\r", "BS?\r",
+                                               "RI?\r", "SC=\r", "LO=1\r", "LO?\r", "RA=\r", "QU=\r"};
+    EXPECT_EQ(peer_commands(log), expected);
+    EXPECT_EQ(cap.text(), "");
+    dm_free_int_ary(&sync);
+    dm_free_dbl_ary(&phase);
+    dm_free_dbl_ary(&intensity);
+    dm_free_ary8(&sensors);
+    close(slave);
+    close(master);
+  }
 }
