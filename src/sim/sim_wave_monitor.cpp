@@ -1,5 +1,6 @@
 #include "sim/sim_wave_monitor.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -119,7 +120,10 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     const int32_t n = claimed_count ? claimed_count : int32_t(table_.size());
     put32(out, &n);
     put32(out, &header);
-    for (const Record& r : table_) {
+    // A count below the table's sends that many records; one above, all the table has.
+    const size_t sent = std::min(table_.size(), size_t(n < 0 ? 0 : n));
+    for (size_t k = 0; k < sent; ++k) {
+      const Record& r = table_[k];
       put32(out, &r.sync);
       put32(out, &r.phase);
       put32(out, &r.intensity);

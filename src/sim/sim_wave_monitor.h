@@ -59,7 +59,8 @@ class SimWaveMonitor : public SimSerialDevice {
   bool endless_ramp = false; // a started ramp never finishes
   std::vector<std::array<uint16_t, 4>> sensors;
   int calibrations = 0;
-  int32_t claimed_count = 0;  // a count "RT?" claims in place of its table's (0: the true one)
+  int32_t claimed_count = 0;  // a count "RT?" claims in place of its table's (0: the true one); a
+                              // smaller one sends that many records
   std::vector<std::string> commands;  // as received, without the carriage return
   int ramps = 0;                      // ramps started
 

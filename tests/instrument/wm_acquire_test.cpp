@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <cmath>
 #include <numbers>
@@ -328,4 +329,62 @@ TEST(WaveMonitorAcquire, ChirpCavityLength) {
   si->camera_rate = 0;
   EXPECT_EQ(ac_wm_chirp_cls(si, &p, &trace, si->acqWidth, si->acqHeight, &length), ERR_INVALID_PARAM);
   EXPECT_EQ(length, 0);
+}
+
+// The board's faults through a whole acquisition (a linear ramp) and a chirp scan: each gives its
+// error, live video runs again, and the link still serves the next command once the fault is gone.
+TEST(WaveMonitorAcquire, BoardFaults) {
+  struct Row {
+    const char* name;
+    bool chirp_scan;
+    std::function<void(SimWaveMonitor&)> knob;
+    int result;
+  } rows[] = {
+      {"the ramp start refused", false, [](SimWaveMonitor& b) { b.refuse = "RS=1"; }, ERR_WM_NAK},
+      {"a mode hop", false, [](SimWaveMonitor& b) { b.mode_hop = true; }, ERR_HW_FAIL},
+      {"a ramp without end", false, [](SimWaveMonitor& b) { b.endless_ramp = true; }, ERR_RAMP_WAIT_TIMEOUT},
+      {"the laser off", false, [](SimWaveMonitor& b) { b.status_flags &= ~0x8000u; }, ERR_HW_FAIL},
+      {"not calibrated", false, [](SimWaveMonitor& b) { b.status_flags &= ~0x1u; }, ERR_WM_INST_NOT_CALIBRATED},
+      {"a silent board", false, [](SimWaveMonitor& b) { b.silent = true; }, ERR_WM_TIMEOUT},
+      {"a table count no ramp has", true, [](SimWaveMonitor& b) { b.claimed_count = 9000; }, ERR_WM_READ},
+      {"the first bucket past the table", true, [](SimWaveMonitor& b) { b.claimed_count = 2; }, ERR_PARAM_OUT_OF_RANGE},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MonitorRig m;
+    sysInfo* si = m.si;
+    si->camera_rate = 30;
+    const int32_t n = r.chirp_scan ? 80 : 40;
+    m.board.buckets = n;
+    m.board.step_hz = 19e9 / n;
+    m.board.ramp_polls = polls_until_end(n, m.board.fg_offset);
+    const SimWaveMonitor healthy = m.board;
+    r.knob(m.board);
+    ASSERT_EQ(fg_set_live(si, 1), 0);
+    int e = 0;
+    if (r.chirp_scan) {
+      acParms p = request(100, 1, 0, 0);
+      const windowInfo trace{40, 20, 4, 2};
+      double length = -1;
+      e = ac_wm_chirp_cls(si, &p, &trace, si->acqWidth, si->acqHeight, &length);
+      EXPECT_EQ(length, 0);
+    } else {
+      acParms p = request(n, 0, 0, 20e9);
+      fbmat fb;
+      dm_init_fbmat(&fb);
+      e = ac_wm_acquire(si, &p, nullptr, &fb, nullptr);
+      dm_free_fbmat(&fb);
+    }
+    EXPECT_EQ(e, r.result) << m.cap.text();
+    EXPECT_EQ(si->acqRunning, 1) << "live video again";
+    ASSERT_EQ(fg_set_live(si, 0), 0);
+    // The fault gone, the link answers the next command.
+    m.board.refuse.clear();
+    m.board.silent = false;
+    m.board.status_flags = healthy.status_flags;
+    wmStatus st{};
+    (void)wm_flush_inp(&si->wmLink);
+    EXPECT_EQ(wm_get_status(&si->wmLink, &st), 0) << m.cap.text();
+    EXPECT_EQ(st.flags, healthy.status_flags);
+  }
 }

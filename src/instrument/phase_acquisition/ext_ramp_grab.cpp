@@ -188,6 +188,16 @@ struct Grab {
       reached = k;
       break;
     }
+    if (external && !track.ended) {
+      // Every frame the grab allows is taken and the ramp still runs: the answer to the last
+      // status query is read before anything else is asked, and the ramp is stopped.
+      if (track.query_outstanding) {
+        int8_t done = 0, ready = 0;
+        if (int e = call(&WaveMonitorOps::read_ramp_status, si, &done, &ready)) return fail(e);
+        track.query_outstanding = 0;
+      }
+      if (int e = call(&WaveMonitorOps::wait_ramp_ready, si, 0)) return fail(e);
+    }
     return Outcome::kDone;
   }
 
