@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <numbers>
 
 #include "sim/sim_world.h"
@@ -51,6 +52,12 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     for (int32_t k = 0; k < lead + buckets; ++k) {
       const double phase = phase_offset - 2 * kPi * opd * (frequency(k) - nu0) / kLight;
       table_.push_back({k * 1000, float(phase), 2000 + k});
+    }
+    if (tuned && cavity > 0) {
+      std::lock_guard<SimWorldGuard> hold(tuned->guard);
+      tuned->frame_phases.assign(size_t(fg_offset + buckets), 0.0);
+      for (int32_t j = 0; j < buckets; ++j)
+        tuned->frame_phases[size_t(fg_offset + j)] = 4 * kPi * cavity * (frequency(lead + j) - frequency(lead)) / kLight;
     }
     running_ = endless_ramp ? INT32_MAX : ramp_polls;
     if (mode_hop) status_flags = (status_flags | 0x2u) & ~0x20000000u;

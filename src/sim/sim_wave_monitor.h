@@ -29,6 +29,11 @@
 class SimWaveMonitor : public SimSerialDevice {
  public:
   const SimWorld* world = nullptr;
+  // The camera's world, when the board's laser lights a cavity of two surfaces `cavity` metres
+  // apart in it: a started ramp gives grab frame fg_offset + j (bucket j) the cavity's phase
+  // 4 pi cavity (nu_j - nu_0) / c, the camera's fringes following the tuning.
+  SimWorld* tuned = nullptr;
+  double cavity = 0;
   double wavelength = 632.8e-9;
   double opd = 0.1;
   double step_hz = 0;

@@ -309,13 +309,10 @@ TEST(WaveMonitorAcquire, ChirpCavityLength) {
   m.board.buckets = n;
   m.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
   m.board.ramp_polls = polls_until_end(n, m.board.fg_offset);
-  // The board's frequencies start at the world's wavelength when the ramp starts: the world's
-  // frames follow them from the ramp's first frame on.
-  m.rig.world.frame_phases.assign(size_t(m.board.fg_offset + n), 0.0);
-  for (int32_t j = 0; j < n; ++j) {
-    const double dnu = m.board.quad_hz * double(j) * j;
-    m.rig.world.frame_phases[size_t(m.board.fg_offset + j)] = 4 * std::numbers::pi * kCavity * dnu / kC;
-  }
+  // The board's laser lights the cavity the camera sees: its frames follow the tuning from the
+  // ramp's first frame on.
+  m.board.tuned = &m.rig.world;
+  m.board.cavity = kCavity;
   ASSERT_EQ(fg_set_live(si, 1), 0);
   acParms p = request(100, 1, 0, 0);
   const windowInfo trace{40, 20, 8, 4};
