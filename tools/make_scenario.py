@@ -24,6 +24,7 @@ the program and the simulator agree by construction:
                 knobs (with a Tarn board), a QEDMI position instrument at the unit its device
                 text ends in (with a QEDMI [posinstr]); the bus reads it from the configuration
                 folder (TB_CONFIG_DIR) at its first open
+  sim_wave_monitor.ini  the simulated wave monitor's port and knobs (only with [wave_monitor])
   sim_awm.ini     the simulated wavelength meter's settings: the room's air and the meter's knobs
                   (only with [awm]); the meter reads it from the configuration folder (TB_CONFIG_DIR)
 
@@ -106,6 +107,13 @@ A scenario is an INI file:
                 those of rqi_tables_reference.py (two mainframes, three spheres and an alias, two
                 converters, three adapters, the selections and offsets); mainframe, sphere and
                 converter replace the selections' one-line files
+  [wave_monitor] optional: the wave-monitor board of a tuning system: port (e.g. COM6), opd
+                (the monitor OPD, metres), tune_range and tune_rate (the system's limits, maximum
+                then minimum, GHz and GHz per second) and sys_gain, written as the calibration's
+                "wmComm", "wmMonOPD", "wmTuneRange", "wmTuneRate" and "wmSysGain" lines; the
+                board's knobs format (extended or basic), calibrated (0/1), range_max_mhz,
+                rate_min_mhz and rate_max_mhz go with the port to sim_wave_monitor.ini, which the
+                sim_board tool serves
   [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
                 eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
                 power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200, and the RQI board's
@@ -128,8 +136,29 @@ RQI_KNOBS = ("dd_voltchk", "pzt3", "pzt3_pwrchk", "pzt3_status")
 READOUTS = {"adc_p12": 204, "adc_n15": 15, "adc_p15": 220, "adc_p200": 190}
 
 
+def wave_monitor_lines(wm):
+    # The calibration's wave-monitor keywords; the limits as maximum, then minimum.
+    lines = ["%-24s%s" % ("wmComm", wm["port"])]
+    for key, word in (("opd", "wmMonOPD"), ("tune_range", "wmTuneRange"), ("tune_rate", "wmTuneRate"),
+                      ("sys_gain", "wmSysGain")):
+        if wm.get(key):
+            lines.append("%-24s%s" % (word, "  ".join(wm[key].split())))
+    return lines
+
+
+WAVE_MONITOR_KNOBS = ("format", "calibrated", "range_max_mhz", "rate_min_mhz", "rate_max_mhz")
+
+
+def wave_monitor_text(wm):
+    text = "monitor=1\nport=%s\n" % wm["port"]
+    for key in WAVE_MONITOR_KNOBS:
+        if key in wm:
+            text += "%s=%s\n" % (key, wm[key])
+    return text
+
+
 def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramps=None, radius=None, pendant=None,
-                     attenuator=None):
+                     attenuator=None, wave_monitor=None):
     lines = ["# Quor System Calibration File"]
     for c in ident.get("comment", "").splitlines():
         if c.strip():
@@ -154,6 +183,8 @@ def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramp
             lines.append("%-24s%s" % (word, "  ".join(radius[key].split())))
     if awm:
         lines.append(awm_line(awm))
+    if wave_monitor:
+        lines += wave_monitor_lines(wave_monitor)
     if ramps:
         lines.append("%-24s%s" % ("Ramp Config", ramps["config"]))
     if pendant:
@@ -476,8 +507,12 @@ def main(argv):
     pendant = dict(cp["pendant"]) if cp.has_section("pendant") else None
     attenuator = dict(cp["attenuator"]) if cp.has_section("attenuator") else None
     radius = dict(cp["radius"]) if cp.has_section("radius") else None
+    wave_monitor = dict(cp["wave_monitor"]) if cp.has_section("wave_monitor") else None
     with open(os.path.join(a.outdir, name), "w") as f:
-        f.write(calibration_text(ident, cal, motion, can, pos, awm, ramps, radius, pendant, attenuator))
+        f.write(calibration_text(ident, cal, motion, can, pos, awm, ramps, radius, pendant, attenuator, wave_monitor))
+    if wave_monitor:
+        with open(os.path.join(a.outdir, "sim_wave_monitor.ini"), "w") as f:
+            f.write(wave_monitor_text(wave_monitor))
     if attenuator:
         with open(os.path.join(a.outdir, "sim_attenuator.ini"), "w") as f:
             f.write("model=%s\nport=%s\n" % (attenuator["model"].lower(), attenuator["port"]))

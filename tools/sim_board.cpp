@@ -8,6 +8,7 @@
 //   sim_board <dir>/sim_board.ini
 //   sim_board <dir>/sim_attenuator.ini
 //   sim_board <dir>/sim_nova.ini
+//   sim_board <dir>/sim_wave_monitor.ini   (a wave-monitor board, sim/sim_wave_monitor.h)
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "sim/sim_attenuator.h"
 #include "sim/sim_board.h"
 #include "sim/sim_nova.h"
+#include "sim/sim_wave_monitor.h"
 
 namespace {
 
@@ -69,7 +71,10 @@ int main(int argc, char** argv) {
   std::string port;
   bool model_b = false;
   auto nova = std::make_unique<SimNova>();
-  if (attenuator_settings(argv[1], &model_b, &port)) {
+  auto monitor = std::make_unique<SimWaveMonitor>();
+  if (sim_wave_monitor_settings(argv[1], monitor.get(), &port)) {
+    device = std::move(monitor);
+  } else if (attenuator_settings(argv[1], &model_b, &port)) {
     device = std::make_unique<SimAttenuator>(model_b);
   } else if (nova_settings(argv[1], nova.get(), &port)) {
     device = std::move(nova);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <mutex>
 #include <numbers>
@@ -139,4 +140,30 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
   } else {
     out->push_back(kNak);
   }
+}
+
+bool sim_wave_monitor_settings(const char* path, SimWaveMonitor* b, std::string* port) {
+  std::ifstream in(path);
+  bool named = false, good = true;
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (line.empty() || line[0] == ';' || line[0] == '#' || eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    const bool number = end != value.c_str() && *end == 0;
+    if (key == "monitor") named = value == "1";
+    else if (key == "port") *port = value;
+    else if (key == "format") {
+      good &= value == "extended" || value == "basic";
+      b->status_flags = (b->status_flags & ~0xC0000000u) | (value == "extended" ? 0x40000000u : 0x80000000u);
+    } else if (key == "calibrated") {
+      good &= number;
+      b->status_flags = v != 0 ? b->status_flags | 0x1u : b->status_flags & ~0x1u;
+    } else if (key == "range_max_mhz") good &= number, b->range_max_mhz = float(v);
+    else if (key == "rate_min_mhz") good &= number, b->rate_min_mhz = float(v);
+    else if (key == "rate_max_mhz") good &= number, b->rate_max_mhz = float(v);
+    else good = false;
+  }
+  return named && good;
 }

@@ -84,3 +84,8 @@ class SimWaveMonitor : public SimSerialDevice {
   double start_wavelength_ = 0;
   int32_t running_ = 0;  // "RS?" requests the ramp still runs for
 };
+
+// The board's settings of a scenario (lines "key=value": monitor=1, port, format extended or
+// basic, calibrated 0/1, range_max_mhz, rate_min_mhz, rate_max_mhz) into the board and the
+// port's name; false when the file names no monitor or a value is not understood.
+bool sim_wave_monitor_settings(const char* path, SimWaveMonitor* board, std::string* port);

@@ -23,6 +23,10 @@
 #include "instrument/motion/pendant_menu.h"
 #include "instrument/reg_bus_sim.h"
 #include "sim/sim_attenuator.h"
+#include "sim/sim_wave_monitor.h"
+#include "core/system/serial_port.h"
+#include "instrument/rqi/kvl_board.h"
+#include "instrument/wave_monitor/wm_ramp.h"
 #include "instrument/rqi/rqi_tables.h"
 
 namespace {
@@ -96,6 +100,40 @@ TEST(GeneratedInstruments, LinkBoardsSwitchOnAtStartUp) {
     EXPECT_NE(log.find("Instrument on at "), std::string::npos) << log;
     c.check(rig, rig.board()->state);
   }
+}
+
+// The wavelength-tuning interferometer with its wave monitor: the RQI board and the monitor each
+// served on a pseudo terminal from the generated settings; the start-up switches on through the
+// monitor's own commands (the monitor OPD sent in units of 1e-7 m, its calibration read and
+// printed) and leaves the monitor's ramp table active with the extended board's chirp.
+TEST(GeneratedInstruments, WaveMonitorInstrumentSwitchesOnAtStartUp) {
+  HwRig rig;
+  rig.scenario("kvl_monitor.ini");
+  rig.served_board();
+  SimWaveMonitor monitor;
+  std::string port;
+  ASSERT_TRUE(sim_wave_monitor_settings((rig.dir / "sim_wave_monitor.ini").c_str(), &monitor, &port));
+  ASSERT_EQ(port, "COM6");
+  SimBoardPort served(&monitor, nullptr);
+  sio_set_device(6, served.slave_path().c_str());
+  rig.ramps(100019, 0, 30);
+  rqi_attach_sequences();
+  kvl_attach_sequences();
+  const std::string log = start_up(rig);
+  sio_set_device(6, nullptr);
+  EXPECT_EQ(rig.si->instOn, 1) << log;
+  EXPECT_NE(log.find("Instrument on at "), std::string::npos) << log;
+  EXPECT_NE(log.find("Wave monitor calibrated "), std::string::npos) << log;
+  EXPECT_NE(log.find("ADC Gain A : 1.000000\n"), std::string::npos) << log;
+  const std::vector<std::string> first = {"CL=6350000", "MS?", "CC?"};
+  ASSERT_GE(monitor.commands.size(), first.size());
+  EXPECT_EQ(std::vector<std::string>(monitor.commands.begin(), monitor.commands.begin() + 3), first);
+  EXPECT_DOUBLE_EQ(monitor.opd, 0.635);
+  EXPECT_EQ(rig.si->wmTuneRange[0], 150e9);
+  EXPECT_EQ(rig.si->wmMonRangeMax, 150000e6);
+  ASSERT_NE(rig.si->wmRampTable, nullptr);
+  EXPECT_EQ(rig.si->wmRampActive, 1);
+  EXPECT_EQ(rig.si->wmRampTable[1].n_buckets, 80);
 }
 
 // The scenarios' knobs reach the simulated boards: a board that reports a fault fails the
