@@ -37,6 +37,15 @@ size_t SimWaveMonitor::frame_size(const uint8_t* d, size_t n) const {
 }
 
 void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>* out) {
+  const size_t before = out->size();
+  answer(f, out);
+  if (short_reply > 0) {
+    out->resize(out->size() - std::min(out->size() - before, size_t(short_reply)));
+    short_reply = 0;
+  }
+}
+
+void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>* out) {
   const std::string command(f.begin(), f.end() - 1);
   commands.push_back(command);
   if (silent) return;

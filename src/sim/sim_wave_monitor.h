@@ -59,6 +59,7 @@ class SimWaveMonitor : public SimSerialDevice {
   std::string refuse;
   bool silent = false;
   bool laser_stuck = false;  // "LO=" acknowledged, the laser never switching
+  int short_reply = 0;       // the next answer loses this many bytes at its end
   bool low_signal = false;   // a calibration flags low signal
   bool mode_hop = false;     // every ramp hops a mode: not valid, bit 1 set
   bool endless_ramp = false; // a started ramp never finishes
@@ -75,6 +76,7 @@ class SimWaveMonitor : public SimSerialDevice {
   void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override;
 
  private:
+  void answer(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out);
   struct Record {
     int32_t sync;
     float phase;

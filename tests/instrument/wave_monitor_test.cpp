@@ -964,3 +964,35 @@ TEST(WaveMonitor, ProtocolAgainstAPyserialPeer) {
     close(master);
   }
 }
+
+// The board's faults on one command each (the status read): the error, and the link serving the
+// next command once the fault is gone.
+TEST(WaveMonitor, KnobsGiveTheLinksErrors) {
+  struct Row {
+    const char* name;
+    void (*knob)(SimWaveMonitor&);
+    int result;
+    const char* detail;
+  } rows[] = {
+      {"a NAK", [](SimWaveMonitor& b) { b.nak = 1; }, ERR_WM_READ, "reading response char 2 of 37"},
+      {"silence", [](SimWaveMonitor& b) { b.silent = true; }, ERR_WM_TIMEOUT, "wm_comm_read: ERR_WM_TIMEOUT\n"},
+      {"a short reply", [](SimWaveMonitor& b) { b.short_reply = 1; }, ERR_WM_READ, "reading response char 37 of 37"},
+      {"a reply two bytes short", [](SimWaveMonitor& b) { b.short_reply = 2; }, ERR_WM_READ,
+       "reading response char 36 of 37"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    MonitorRig rig;
+    r.knob(rig.board);
+    wmStatus st{};
+    st.flags = 7;
+    EXPECT_EQ(wm_get_status(&rig.si.wmLink, &st), r.result);
+    EXPECT_EQ(st.flags, 0u) << "the record zeroed";
+    EXPECT_NE(cap.text().find(r.detail), std::string::npos) << cap.text();
+    rig.board.silent = false;
+    ASSERT_EQ(wm_flush_inp(&rig.si.wmLink), 0);
+    EXPECT_EQ(wm_get_status(&rig.si.wmLink, &st), 0) << cap.text();
+    EXPECT_EQ(st.flags, rig.board.status_flags);
+  }
+}
