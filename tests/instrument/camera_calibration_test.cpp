@@ -248,3 +248,35 @@ TEST(CameraCalibration, StoppedAndRefused) {
   EXPECT_EQ(cam_ped_calibrate_all(si), ERR_WRONG_INSTR_BOARD);
   EXPECT_EQ(cam_bad_pix_calibrate_all(nullptr, 1), ERR_SYS_INFO_NOT_AVAIL);
 }
+
+namespace {
+sysInfo* g_si = nullptr;
+uint32_t g_live_mode = 0;
+// The user stops the calibration after its first mode, and from then on the live mode is one the
+// camera does not have.
+int stop_and_lose_the_live_mode(void*) {
+  g_live_mode = g_si->modeIds[g_si->liveModeSlot];
+  g_si->modeIds[g_si->liveModeSlot] = 0x7777;
+  return 1;
+}
+}  // namespace
+
+// Live video that cannot be started again at the end: the pedestal calibration gives up after a
+// few tries with the camera's error instead of trying for ever, the files of the first mode kept.
+TEST(CameraCalibration, LiveVideoThatNeverComesBack) {
+  DarkCamera cam;
+  sysInfo* si = cam.si;
+  ASSERT_EQ(cam.use(1, 4), 0);
+  ASSERT_EQ(fg_set_live(si, 1), 0);
+  auto saved = tb_check_abort;
+  g_si = si;
+  tb_check_abort = stop_and_lose_the_live_mode;
+  const int e = cam_ped_calibrate_all(si);
+  tb_check_abort = saved;
+  si->modeIds[si->liveModeSlot] = g_live_mode;
+  EXPECT_NE(e, 0) << cam.cap.text();
+  EXPECT_EQ(si->acqRunning, 0);
+  EXPECT_EQ(access((cam.dir / "cp_0_4_160x120_30.dat").c_str(), F_OK), 0) << "the first mode's files kept";
+  ASSERT_EQ(fg_set_live(si, 1), 0) << "the camera back, live video starts";
+  ASSERT_EQ(fg_set_live(si, 0), 0);
+}
