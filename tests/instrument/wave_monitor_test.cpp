@@ -825,25 +825,6 @@ TEST(WaveMonitor, SensorsByReplyFormat) {
   }
 }
 
-// The phase of an ideally linear ramp and the parabola through measured values, against numpy
-// (np.polyfit of degree 2, then np.polyval).
-TEST(WaveMonitor, IdealPhaseAndQuadraticSmoothing) {
-  dbl_ary p;
-  dm_init_dbl_ary(&p);
-  ASSERT_EQ(wm_ideal_phase_pf(&p, 0.635, 20e9, 4), 0);
-  const double ideal[4] = {0, -66.54307945, -133.08615889, -199.62923834};
-  ASSERT_EQ(p.count, 4);
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(p.items[i], ideal[i], 1e-7) << i;
-  const double zigzag[5] = {0, 1, 0, 1, 0};
-  const double fitted[5] = {0.11428571, 0.54285714, 0.68571429, 0.54285714, 0.11428571};
-  ASSERT_EQ(dm_resize_dbl_ary(&p, 5, 0), 0);
-  std::copy(zigzag, zigzag + 5, p.items);
-  ASSERT_EQ(u_quad_smooth_ary(&p), 0);
-  for (int i = 0; i < 5; ++i) EXPECT_NEAR(p.items[i], fitted[i], 1e-6) << i;
-  EXPECT_EQ(wm_ideal_phase_pf(&p, 0.635, 20e9, -1), ERR_INVALID_PARAM);
-  dm_free_dbl_ary(&p);
-}
-
 namespace {
 
 // The bytes of each command a pyserial peer received, one line of hex each.

@@ -3,11 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <numbers>
 #include <string>
 
 #include "core/errors.h"
-#include "core/fit/point_pair_fits.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
@@ -18,7 +16,6 @@
 namespace {
 
 constexpr int32_t kCalibrationSeconds = 40;
-constexpr double kLight = 299792458.0;
 
 const char* const kCsvHeader =
     "          Timestamp,  ADC Gain A,  ADC Gain B,  ADC Gain C,  ADC Gain D,  ADC Offs A,  ADC Offs B,  ADC Offs "
@@ -130,29 +127,5 @@ int wm_sensor_channels_used(const ary8* sensors, int8_t* a, int8_t* b, int8_t* c
     for (int k = 0; k < 4; ++k)
       if (wm_sensor_value(sensors->items[i], k)) *used[k] = 1;
   for (int8_t* u : used) *count = int16_t(*count + *u);
-  return 0;
-}
-
-int wm_ideal_phase_pf(dbl_ary* phase, double opd, double range, int32_t n) {
-  if (!phase || n < 0) return ERR_INVALID_PARAM;
-  if (int e = dm_resize_dbl_ary(phase, n, 0)) return e;
-  phase->count = n;
-  for (int32_t i = 0; i < n; ++i) phase->items[i] = -(2 * std::numbers::pi * i * range * opd) / (n * kLight);
-  return 0;
-}
-
-int u_quad_smooth_ary(dbl_ary* values) {
-  if (!values) return ERR_INVALID_PARAM;
-  const int32_t n = values->count;
-  flt_pnt2_ary pts;
-  dm_init_flt_pnt2_ary(&pts);
-  pts.count = n;
-  if (n < 1) return 0;
-  if (int e = dm_alloc_flt_pnt2_ary(&pts)) return e;
-  for (int32_t i = 0; i < n; ++i) pts.items[i] = flt_pnt2{float(i), float(values->items[i])};
-  curvInfo fit{};
-  u_fit_parabola(2, &pts, &fit);
-  dm_free_flt_pnt2_ary(&pts);
-  for (int32_t i = 0; i < n; ++i) values->items[i] = fit.x2_coef * i * i + fit.x_coef * i + fit.offset;
   return 0;
 }

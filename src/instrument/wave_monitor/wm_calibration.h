@@ -1,6 +1,5 @@
-// The wave monitor's own calibration started and logged, its sensor readings, and the phase
-// helpers of a ramp: the phase an ideally linear ramp gives and a parabola through measured
-// per-bucket values. Every function answers an error number (0 = success).
+// The wave monitor's own calibration started and logged, and its sensor readings. Every function
+// answers an error number (0 = success).
 #pragma once
 #include <cstdint>
 
@@ -28,9 +27,3 @@ int wm_read_sensors_u64(int32_t* link, int32_t* count, ary8* sensors);
 int wm_read_sensors(int32_t* link, uint32_t format, int32_t* count, ary8* sensors);
 // Which channels hold a non-zero value in some reading, and how many do.
 int wm_sensor_channels_used(const ary8* sensors, int8_t* a, int8_t* b, int8_t* c, int8_t* d, int16_t* count);
-
-// The monitor phase of bucket i of an ideally linear ramp over range Hz in n buckets through a
-// reference cavity of OPD metres: -2 pi i range opd / (n c); the array resized to n.
-int wm_ideal_phase_pf(dbl_ary* phase, double opd, double range, int32_t n);
-// Each value replaced by the least-squares parabola through (i, value i).
-int u_quad_smooth_ary(dbl_ary* values);
