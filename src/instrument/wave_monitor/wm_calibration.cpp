@@ -1,5 +1,7 @@
 #include "instrument/wave_monitor/wm_calibration.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -7,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
+#include "core/fs/file_util.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
@@ -43,24 +46,25 @@ int wm_log_cal(const sysInfo* si, int laser_stable) {
   const char* dir = tb_get_config_dir();
   if (!dir || !*dir) return 0;
   const std::string path = std::string(dir) + "/WaveMonitorCal.csv";
-  FILE* f = std::fopen(path.c_str(), "a+");
-  if (!f) {
-    tb_printf("Cannot create wave monitor calibration log file:\n");
-    return 0;
-  }
-  std::fseek(f, 0, SEEK_END);
-  if (std::ftell(f) == 0) std::fputs(kCsvHeader, f);
+  // The column header opens a file that is empty or not there yet.
+  struct stat st{};
+  std::string text = stat(path.c_str(), &st) != 0 || st.st_size == 0 ? kCsvHeader : "";
   char when[32] = "";
   const std::time_t t = std::time_t(si->wmCalTime);
   struct tm parts;
   if (localtime_r(&t, &parts)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &parts);
-  std::fprintf(f, "%s,", when);
-  for (float g : si->wmAdcGain) std::fprintf(f, "%12.6f,", double(g));
-  for (uint16_t o : si->wmAdcOffs) std::fprintf(f, "%12u,", unsigned(o));
-  for (double p : si->wmPhsOffs) std::fprintf(f, "%12.6f,", p);
-  std::fprintf(f, "%12.6f,", double(si->wmSysGain));
-  std::fprintf(f, "%13d\n", laser_stable);
-  std::fclose(f);
+  char cell[64];
+  text += std::string(when) + ",";
+  auto add = [&](const char* fmt, auto v) {
+    std::snprintf(cell, sizeof cell, fmt, v);
+    text += cell;
+  };
+  for (float g : si->wmAdcGain) add("%12.6f,", double(g));
+  for (uint16_t o : si->wmAdcOffs) add("%12u,", unsigned(o));
+  for (double p : si->wmPhsOffs) add("%12.6f,", p);
+  add("%12.6f,", double(si->wmSysGain));
+  add("%13d\n", laser_stable);
+  if (u_log_to_file(path.c_str(), text.c_str(), 0, 0)) tb_printf("Cannot create wave monitor calibration log file:\n");
   return 0;
 }
 
