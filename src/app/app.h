@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_features.h"
+#include "app/app_instrument_link.h"
 #include "app/app_units.h"
 #include "core/records.h"
 #include "core/result_records.h"
@@ -435,10 +436,10 @@ class App : public DataSet {
   App* markersToVideoMonitor();
   rt::OrdCltn* videoMonitorMarkers() const { return videoMonitorMarkers_; }
 
-  // ---- the instrument (instrument/app_instrument.cpp). The hardware object is shared by the applications
-  // and not owned; the calibrator, mask editor, pattern editor, image-zoom and dynamic managers
+  // ---- the instrument (instrument/app_instrument.cpp). The hardware object and the context derived
+  // from it are the instrument link (app_instrument_link.h); the calibrator, mask editor, pattern editor, image-zoom and dynamic managers
   // are made by the instrument's applications, which own them; the base holds none.
-  rt::Object* instrHardwareIfAny() const { return instrHardware_; }
+  rt::Object* instrHardwareIfAny() const { return instrumentLink_.hardware(); }
   // Leaves the old hardware's clients, and gives the zoom manager the new hardware.
   App* instrHardware(rt::Object* hw);
   // The wavelength cells from the system record's wavelength table; without a record the input
@@ -1046,9 +1047,7 @@ class App : public DataSet {
   rt::OrdCltn* staticAttributes_ = nullptr;
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
   rt::CharString* lastSettingsPath_ = nullptr;
-  rt::Object* instrHardware_ = nullptr;
-  int32_t rampMux_ = 0;
-  bool instrContextSet_ = false;
+  AppInstrumentLink instrumentLink_;
   void vectorMotionChanged(rt::Object* cell);
   rt::Object* calibrator_ = nullptr;
   rt::Object* maskEditor_ = nullptr;

@@ -39,11 +39,9 @@ rt::Value send(rt::Object* o, rt::Sel s) { return has(o, s) ? o->perform(s) : rt
 }  // namespace
 
 App* App::instrHardware(rt::Object* hw) {
-  if (hw == instrHardware_) return this;
-  if (instrHardware_ && instrHardware_->isKindOf(InstrHw::staticClass()))
-    static_cast<InstrHw*>(instrHardware_)->removeClientApp(this);
-  instrHardware_ = hw;
-  instrContextSet_ = false;
+  if (hw == instrumentLink_.hardware()) return this;
+  if (InstrHw* old = instrumentLink_.instrument()) old->removeClientApp(this);
+  instrumentLink_.bind(hw);
   if (has(imageZoomMgr_, rt::sel<"assignInstrHardware:">)) imageZoomMgr_->perform(rt::sel<"assignInstrHardware:">, hw);
   // The stage manager learns the new hardware's axes (or that there are none).
   if (has(stageControlMgr_, rt::sel<"reset">)) stageControlMgr_->perform(rt::sel<"reset">);
@@ -51,8 +49,8 @@ App* App::instrHardware(rt::Object* hw) {
 }
 
 rt::Object* App::assumeControlOfInstrHardware() {
-  if (!instrHardware_ || !instrHardware_->isKindOf(InstrHw::staticClass())) return instrHardware_;
-  auto* hw = static_cast<InstrHw*>(instrHardware_);
+  InstrHw* hw = instrumentLink_.instrument();
+  if (!hw) return instrumentLink_.hardware();
   if (hw->activeApp() != this) {
     hw->newClientApp(this);
     // The instrument takes this application's settings: camera and exposure first, then the
@@ -72,8 +70,8 @@ rt::Object* App::assumeControlOfInstrHardware() {
 }
 
 void* App::sysInfoPtr() const {
-  if (!instrHardware_ || !instrHardware_->isKindOf(InterfHw::staticClass())) return nullptr;
-  return static_cast<InterfHw*>(instrHardware_)->sysInfoPtr();
+  InterfHw* hw = instrumentLink_.interferometer();
+  return hw ? hw->sysInfoPtr() : nullptr;
 }
 
 // ---- compatibility and context
@@ -111,7 +109,7 @@ bool profiler_cal(rt::Object* c) { return rt::kind_of_named(c, "VexorCal") || rt
 }  // namespace
 
 int32_t App::rampMux() {
-  if (instrContextSet_) return rampMux_;
+  if (instrumentLink_.contextSet()) return instrumentLink_.rampMux();
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
   return si ? si->rampMux : 0;
 }
@@ -119,12 +117,11 @@ int32_t App::rampMux() {
 App* App::setInstrContext() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   int32_t id = -1, type = 0;
-  rampMux_ = 0;
-  instrContextSet_ = true;
+  instrumentLink_.setContext(0);
   if (si) {
     const bool drives = sys_type_compatible(systemType(), si->system_type) || interferometer_cal(calibrator_) ||
                         tarn_cal(calibrator_) || peralux_cal(calibrator_);
-    if (drives) id = si->sysSerial, rampMux_ = si->rampMux;
+    if (drives) id = si->sysSerial, instrumentLink_.setContext(si->rampMux);
     type = si->system_type;
     const bool simulated = startupSettings.diagnosticsEnabled && (startupSettings.diagnosticOptions & kDiagSynthetic);
     if (si->board_type == kBoardNone || simulated) setUserCameraParams();
@@ -138,7 +135,7 @@ App* App::setInstrContext() {
     liveData(0);
   }
   if (interferometer_cal(calibrator_)) {
-    calibrator_->perform(rt::sel<"instrumentId:pztDrive:">, id, rampMux_);
+    calibrator_->perform(rt::sel<"instrumentId:pztDrive:">, id, instrumentLink_.rampMux());
     if (!peralux_cal(calibrator_)) send(calibrator_, rt::sel<"reset">);
   } else if (tarn_cal(calibrator_) || gauge_cal(calibrator_)) {
     calibrator_->perform(rt::sel<"instrumentId:">, id);
@@ -205,8 +202,8 @@ void* App::getFtpInfoPtr() {
 
 int32_t App::checkInstrumentIsInterfHw() {
   assumeControlOfInstrHardware();
-  if (!instrHardware_) return 781;
-  return instrHardware_->isKindOf(InterfHw::staticClass()) ? 0 : 610;
+  if (!instrumentLink_.hardware()) return 781;
+  return instrumentLink_.interferometer() ? 0 : 610;
 }
 
 // ---- objective, aperture and instrument name
@@ -232,8 +229,7 @@ App* App::newObjective() {
 
 App* App::newAperture() {
   if (sysInfoPtr() && has(calibrator_, rt::sel<"pztDrive">)) {
-    rampMux_ = int32_t(calibrator_->perform(rt::sel<"pztDrive">).integer());
-    instrContextSet_ = true;
+    instrumentLink_.setContext(int32_t(calibrator_->perform(rt::sel<"pztDrive">).integer()));
     send(this, rt::sel<"setRampGain">);
   }
   send(maskEditor_, rt::sel<"newContext">);
@@ -298,7 +294,7 @@ App* App::openLLCDialog() {
 }
 
 void* App::motionCtrlInfoPtr() const {
-  return send(instrHardware_, rt::sel<"motionCtrlInfoPtr">).ptr();
+  return send(instrumentLink_.hardware(), rt::sel<"motionCtrlInfoPtr">).ptr();
 }
 
 App* App::setVectorMotion() {
@@ -522,8 +518,9 @@ App* App::updateTurretPosition() {
 // Every application on the same hardware hears it, this one first.
 App* App::forwardToInstrumentClients(rt::Sel op) {
   if (respondsTo(op)) perform(op);
-  if (!instrHardware_ || !instrHardware_->isKindOf(InstrHw::staticClass())) return this;
-  rt::OrdCltn* clients = static_cast<InstrHw*>(instrHardware_)->clientApps();
+  InstrHw* hw = instrumentLink_.instrument();
+  if (!hw) return this;
+  rt::OrdCltn* clients = hw->clientApps();
   for (uint32_t i = 0; i < clients->size(); ++i) {
     rt::Object* other = clients->at(static_cast<int>(i));
     if (other != this && other->respondsTo(op)) other->perform(op);

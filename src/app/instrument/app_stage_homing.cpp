@@ -44,8 +44,8 @@ App* App::reportText(rt::CharString* text, bool abort) {
 }
 
 rt::CharString* App::execResetMotionCtrl() {
-  if (!instrHardware_ || !instrHardware_->isKindOf(InterfHw::staticClass())) return message_of(781);
-  auto* hw = static_cast<InterfHw*>(instrHardware_);
+  InterfHw* hw = instrumentLink_.interferometer();
+  if (!hw) return message_of(781);
   if (!motionCtrlInfoPtr()) return message_of(784);
   if (mc_estop_message(static_cast<mcInfo*>(motionCtrlInfoPtr())) == 676) return message_of(676);
   hw->initMotionCtrl(0);
