@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_camera.h"
 #include "app/app_features.h"
 #include "app/app_instrument_link.h"
 #include "app/app_units.h"
@@ -54,14 +55,6 @@ class StatusBox {
 
  private:
   MsgBox* box_ = nullptr;
-};
-
-// The camera the application works with: the pixel size in metres (height first; equal for
-// square pixels) and the frame in pixels. The acquisition copies it into its settings and the data-file
-// attributes record it.
-struct cameraParams {
-  float pixelHeight, pixelWidth;
-  int32_t width, height;
 };
 
 // Whether an application of a family's system type may drive an instrument of that system type:
@@ -159,8 +152,8 @@ class App : public DataSet {
   void* getDfAttrPtrArrayAddr() { return attrPtrs_; }
   // The acquisition settings record belongs to the measurement engine: none until it is built.
   virtual void* acqParmsPtr();
-  void* cameraParamsPtr() { return &camera_; }
-  cameraParams& camera() { return camera_; }
+  void* cameraParamsPtr() { return &camera_.params; }
+  cameraParams& camera() { return camera_.params; }
 
   // The valid flags of the diagnostic, scan-focus and film maps.
   enum Map { kModMap, kStdDevMap, kRampCalMap, kRampSlopeMap, kPeakFrameMap, kScanFocusHeight, kScanFocusInten,
@@ -233,7 +226,7 @@ class App : public DataSet {
   App* worldCoordExtent(uint32_t e);
   uint32_t cameraCoordExtent() const;
   uint32_t cameraCoordCenter() const;
-  int32_t cameraContext() const { return cameraContext_; }
+  int32_t cameraContext() const { return camera_.context; }
   App* cameraContext(int32_t c);
   virtual App* copyEditorFidsToAttr(void* attr);
 
@@ -598,7 +591,7 @@ class App : public DataSet {
   App* setVectorMotion();
   App* setVectorMotion(int32_t state);
   // Set by acquisition, cleared when data are loaded from a file.
-  int32_t liveData() const { return liveData_; }
+  int32_t liveData() const { return camera_.liveData; }
   App* liveData(int32_t flag);
   rt::Object* calibrator() const { return calibrator_; }
   rt::Object* maskEditor() const { return maskEditor_; }
@@ -644,7 +637,7 @@ class App : public DataSet {
   App* setApertureConverterSelections() { return this; }
   App* newApertureConverterSelection() { return this; }
   // 0 while changes of the live-display cells go to the live display.
-  int32_t liveDispEvent() const { return liveDispEvent_; }
+  int32_t liveDispEvent() const { return camera_.liveDispEvent; }
   App* liveDispEvent(int32_t flag);
   // The live display's target fringe number.
   App* liveDispSetNFRPC(double fringes);
@@ -703,7 +696,7 @@ class App : public DataSet {
   App* setCameraMode();
   // The whole reaction to the user choosing another camera mode.
   App* changeCameraMode();
-  rt::CharString* savedCameraMode() const { return savedCameraMode_.get(); }
+  rt::CharString* savedCameraMode() const { return camera_.savedMode.get(); }
 
   // ---- ramp diagnostics (app_ramp_diag.cpp), offered with the ramp-diagnostics option: the
   // scan ramp the scan length selects, shown, saved to and replaced from a text file, its slope
@@ -1017,7 +1010,7 @@ class App : public DataSet {
   peakvalInfo peakval_{};
   dfAttr slotAttr_[kSlots - 1]{};
   dfAttr* attrPtrs_[kSlots]{};
-  cameraParams camera_{};
+  AppCamera camera_;  // app_camera.h
   DataCell* fringeDC_ = nullptr;
   DataCell* intensDC_ = nullptr;
   DataCell* processDC_ = nullptr;
@@ -1034,13 +1027,11 @@ class App : public DataSet {
   double fringeContrastRef_;
   double fringeContrastTest_;
   uint32_t worldExtent_ = 0;
-  int32_t cameraContext_ = 0;
   int32_t analysisMode_ = 0;
   int32_t cellUpdatesEnabled_ = 1;
   int32_t savedAcquireMode_ = 0x7FFFFFFF;
   int32_t savedScanType_ = 0x7FFFFFFF, savedFdaRes_ = 0x7FFFFFFF, savedScanLength_ = 0x7FFFFFFF;
   double rampGainDefault_ = 0;
-  rt::Owned<rt::CharString> savedCameraMode_;
   int32_t illumValid_ = 0;
   rt::Object* fileManager_ = nullptr;
   rt::OrdCltn* contextAttributes_ = nullptr;
@@ -1054,24 +1045,12 @@ class App : public DataSet {
   rt::Object* scPatternEditor_ = nullptr;
   rt::Object* imageZoomMgr_ = nullptr;
   rt::Object* dynamicMgr_ = nullptr;
-  int32_t liveData_ = 0;
-  int32_t liveDispEvent_ = 0;
   rt::Object* snapCalMeasCells_[6]{};
-  double savedShutter_[2] = {std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::infinity()};  // ordinary, sub-Nyquist; infinity: none saved
   SelPC* shutterSpeedCell();
   NumPC* manualShutterCell();
   int32_t subNyquistFactor();
   double& shutterSlot();
   std::string subNyquistShutterLabel();
-  // Owns its buffer, released with the application.
-  struct FrameStream {
-    fbmat f{};
-    FrameStream() = default;
-    FrameStream(const FrameStream&) = delete;
-    FrameStream& operator=(const FrameStream&) = delete;
-    ~FrameStream();
-  } frameStream_;
   rt::Object* snapCalTiltAngleCells_[6]{};
   rt::Object* snapCalTiltMagCells_[6]{};
   // Made by newApp and released by releaseBuilt.

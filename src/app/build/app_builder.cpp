@@ -408,7 +408,7 @@ App* App::newApp(const rt::Class* cls) {
 }
 
 App* App::setDfltCameraParams() {
-  camera_ = {2.2e-5f, 2.2e-5f, 320, 240};
+  camera_.params = {2.2e-5f, 2.2e-5f, 320, 240};
   return this;
 }
 

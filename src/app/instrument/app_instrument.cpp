@@ -278,7 +278,7 @@ App* App::openLLCDialog() {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
   if (!f || !f->lightLevelFeature || !si || !inst_has_llc_dialog(si)) return this;
   // Off the instrument camera the dialog's live frames replace the data set shown.
-  if (cameraContext_ != 2) {
+  if (camera_.context != 2) {
     if (interactiveMode &&
         !Dialog::decideWarningSTR(nullptr, " This operation requires the \n current data set to be reset. \n Continue ? "))
       return this;
@@ -339,7 +339,7 @@ App* App::setWavelengthSelections() {
 }
 
 App* App::liveData(int32_t flag) {
-  liveData_ = flag;
+  camera_.liveData = flag;
   return this;
 }
 
@@ -354,7 +354,7 @@ App* App::instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Ob
 }
 
 App* App::liveDispEvent(int32_t flag) {
-  liveDispEvent_ = flag;
+  camera_.liveDispEvent = flag;
   return this;
 }
 
@@ -382,7 +382,7 @@ int32_t App::processLiveDispEvent(void* event) {
 
 App* App::liveDispEventValue(int32_t type, int32_t value) {
   // The cells follow the window; what they change is not sent back to it.
-  liveDispEvent_ = 1;
+  camera_.liveDispEvent = 1;
   if (type == 2) {
     liveDispSetNFRPC(value);
   } else {
@@ -393,7 +393,7 @@ App* App::liveDispEventValue(int32_t type, int32_t value) {
         break;
       }
   }
-  liveDispEvent_ = 0;
+  camera_.liveDispEvent = 0;
   return this;
 }
 
@@ -406,7 +406,7 @@ App* App::liveDispSetNFRPC(double fringes) {
 
 int32_t App::videoMonitorContext() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  return liveData_ && si && si->acqInitialized ? 1 : 0;
+  return camera_.liveData && si && si->acqInitialized ? 1 : 0;
 }
 
 // The overlay is renewed when it shows results or crosses, or shows no masks while they are asked
@@ -576,7 +576,7 @@ bool App::instrumentCellUpdate(const std::string& ident, rt::Object* sender) {
   }
   for (const LiveCell& c : kLiveCells)
     if (ident == c.ident) {
-      if (liveDispEvent_ == 0) ld_run_command(static_cast<int>(sender->perform(rt::sel<"selectionKey">).integer()));
+      if (camera_.liveDispEvent == 0) ld_run_command(static_cast<int>(sender->perform(rt::sel<"selectionKey">).integer()));
       return true;
     }
   if (ident == "P_PATTERN_UNITS") {
@@ -584,7 +584,7 @@ bool App::instrumentCellUpdate(const std::string& ident, rt::Object* sender) {
     return true;
   }
   if (ident == "P_EFI_NUM_FRINGES") {
-    if (liveDispEvent_ == 0) {
+    if (camera_.liveDispEvent == 0) {
       rt::Value v = has(sender, rt::sel<"number">) ? sender->perform(rt::sel<"number">) : rt::Value();
       ld_set_n_fringes(static_cast<int>(v.dbl()));
       ld_run_command(4000);
