@@ -233,7 +233,7 @@ void App::terminate() {
   for (rt::Object*& e : leastEditors_) {
     if (!e) continue;
     e->removeDependent(this);
-    for (rt::Object** slot : {&maskEditor_, &calibrator_, &scPatternEditor_})
+    for (rt::Object** slot : {&maskEditor_, &calibrator_, &stage_.patternEditor})
       if (*slot == e) *slot = nullptr;
     static_cast<Layer*>(e)->deleteLayer();
     e = nullptr;

@@ -13,6 +13,7 @@
 #include "app/app_camera.h"
 #include "app/app_features.h"
 #include "app/app_instrument_link.h"
+#include "app/app_stage.h"
 #include "app/app_units.h"
 #include "core/records.h"
 #include "core/result_records.h"
@@ -595,7 +596,7 @@ class App : public DataSet {
   App* liveData(int32_t flag);
   rt::Object* calibrator() const { return calibrator_; }
   rt::Object* maskEditor() const { return maskEditor_; }
-  rt::Object* scPatternEditor() const { return scPatternEditor_; }
+  rt::Object* scPatternEditor() const { return stage_.patternEditor; }
   rt::Object* imageZoomMgr() const { return imageZoomMgr_; }
   rt::Object* dynamicMgr() const { return dynamicMgr_; }
   App* instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Object* scPatternEditor,
@@ -960,7 +961,7 @@ class App : public DataSet {
   // The phase resolution of the main context: 0, 1 or 2 (4096, 32768 or 131072 counts per
   // fringe); 0 before the application is built.
   int32_t quorPhaseRes() const;
-  rt::Object* stageControlMgr() const { return stageControlMgr_; }
+  rt::Object* stageControlMgr() const { return stage_.controlMgr; }
   rt::Object* autoNullMgr() const { return autoNullMgr_; }
   rt::Object* radCrvMgr() const { return radCrvMgr_; }
   rt::Object* limitsStatusMgr() const { return limitsStatusMgr_; }
@@ -1042,7 +1043,7 @@ class App : public DataSet {
   void vectorMotionChanged(rt::Object* cell);
   rt::Object* calibrator_ = nullptr;
   rt::Object* maskEditor_ = nullptr;
-  rt::Object* scPatternEditor_ = nullptr;
+  AppStage stage_;  // app_stage.h
   rt::Object* imageZoomMgr_ = nullptr;
   rt::Object* dynamicMgr_ = nullptr;
   rt::Object* snapCalMeasCells_[6]{};
@@ -1057,7 +1058,6 @@ class App : public DataSet {
   friend struct AppBuilder;
   void releaseBuilt();
   AppUnits units_;
-  rt::Object* stageControlMgr_ = nullptr;
   rt::Object* autoNullMgr_ = nullptr;
   rt::Object* radCrvMgr_ = nullptr;
   rt::Object* limitsStatusMgr_ = nullptr;

@@ -44,7 +44,7 @@ App* App::instrHardware(rt::Object* hw) {
   instrumentLink_.bind(hw);
   if (has(imageZoomMgr_, rt::sel<"assignInstrHardware:">)) imageZoomMgr_->perform(rt::sel<"assignInstrHardware:">, hw);
   // The stage manager learns the new hardware's axes (or that there are none).
-  if (has(stageControlMgr_, rt::sel<"reset">)) stageControlMgr_->perform(rt::sel<"reset">);
+  if (has(stage_.controlMgr, rt::sel<"reset">)) stage_.controlMgr->perform(rt::sel<"reset">);
   return this;
 }
 
@@ -347,7 +347,7 @@ App* App::instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Ob
                           rt::Object* imageZoomMgr, rt::Object* dynamicMgr) {
   calibrator_ = calibrator;
   maskEditor_ = maskEditor;
-  scPatternEditor_ = scPatternEditor;
+  stage_.patternEditor = scPatternEditor;
   imageZoomMgr_ = imageZoomMgr;
   dynamicMgr_ = dynamicMgr;
   return this;
@@ -552,7 +552,7 @@ bool App::instrumentUpdate(rt::Object* sender, rt::Sel aspect) {
     if (aspect == rt::Sel(rt::sel<"close">)) closeMaskEditor();
     return true;
   }
-  if (sender == scPatternEditor_ && scPatternEditor_) {
+  if (sender == stage_.patternEditor && stage_.patternEditor) {
     if (aspect == rt::Sel(rt::sel<"close">)) closeSCPatternEditor();
     return true;
   }
@@ -580,7 +580,7 @@ bool App::instrumentCellUpdate(const std::string& ident, rt::Object* sender) {
       return true;
     }
   if (ident == "P_PATTERN_UNITS") {
-    send(scPatternEditor_, rt::sel<"changeUnitSystem">);
+    send(stage_.patternEditor, rt::sel<"changeUnitSystem">);
     return true;
   }
   if (ident == "P_EFI_NUM_FRINGES") {

@@ -98,7 +98,7 @@ int32_t App::processMotionCtrlEvent(void* event) {
     case kEvMotionValue: processMotionCtrlFKeyEvent(mc, e->key_code); break;
     case kEvMotion21: {
       rt::Object* editor = createSCPatternEditor();
-      rt::Object* to = answers(editor, rt::sel<"processMotionCtrlEvent">) ? editor : stageControlMgr_;
+      rt::Object* to = answers(editor, rt::sel<"processMotionCtrlEvent">) ? editor : stage_.controlMgr;
       tell(to, rt::sel<"processMotionCtrlEvent">);
       break;
     }

@@ -53,8 +53,8 @@ rt::CharString* App::execResetMotionCtrl() {
   if (!mc) return message_of(1012);
   rt::Object* sc = stageControlMgr();
   if (sc && sc->respondsTo(rt::sel<"reset">)) sc->perform(rt::sel<"reset">);
-  if (scPatternEditor_ && scPatternEditor_->respondsTo(rt::sel<"setStageControlMgr:">))
-    scPatternEditor_->perform(rt::sel<"setStageControlMgr:">, sc);
+  if (stage_.patternEditor && stage_.patternEditor->respondsTo(rt::sel<"setStageControlMgr:">))
+    stage_.patternEditor->perform(rt::sel<"setStageControlMgr:">, sc);
   if (int m = mc_estop_message(mc)) return message_of(m);
   rt::CharString* text = updateFocusZeroPosition();
   if (respondsTo(rt::sel<"setAlignViewCtrlToMatchHw">)) perform(rt::sel<"setAlignViewCtrlToMatchHw">);
