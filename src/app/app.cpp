@@ -249,8 +249,8 @@ void App::terminate() {
   releaseFilmMaps();
   for (datamat& m : maps_) dm_free_data(&m);
   message_->free();
-  if (lastSettingsPath_) lastSettingsPath_->free();
-  lastSettingsPath_ = nullptr;
+  if (files_.lastSettingsPath) files_.lastSettingsPath->free();
+  files_.lastSettingsPath = nullptr;
   contextAttributes_->free();
   staticAttributes_->free();
   videoMonitorMarkers_->free();

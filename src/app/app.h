@@ -12,6 +12,7 @@
 
 #include "app/app_camera.h"
 #include "app/app_features.h"
+#include "app/app_files.h"
 #include "app/app_instrument_link.h"
 #include "app/app_stage.h"
 #include "app/app_units.h"
@@ -216,9 +217,9 @@ class App : public DataSet {
   void* appFeaturesRecord() { return appFeaturesPtr(); }
   // Set while a data file is being loaded, while the averaging command loads its files, and while
   // the automatic sequence runs.
-  int32_t loadingData() const { return loadingData_; }
+  int32_t loadingData() const { return files_.loadingData; }
   App* loadingData(int32_t flag);
-  int32_t avgLoadInProgress() const { return avgLoadInProgress_; }
+  int32_t avgLoadInProgress() const { return files_.avgLoadInProgress; }
   App* avgLoadInProgress(int32_t flag);
   int32_t autoSeqFlag() const { return autoSeqFlag_; }
 
@@ -231,7 +232,7 @@ class App : public DataSet {
   App* cameraContext(int32_t c);
   virtual App* copyEditorFidsToAttr(void* attr);
 
-  rt::Object* fileManager() const { return fileManager_; }
+  rt::Object* fileManager() const { return files_.manager; }
   App* fileManager(rt::Object* fm);
   rt::CharString* loadDataFrom(const char* path) override;
   // "Load Data": the context attributes start afresh, then the file manager asks for a data file.
@@ -719,10 +720,10 @@ class App : public DataSet {
   // it: a file two runs of one measurement can be compared by. None or a message.
   rt::CharString* saveRegressionTestValuesTo(const char* path);
   rt::OrdCltn* settingsLines();
-  const char* lastSettingsPath() const { return lastSettingsPath_ ? lastSettingsPath_->str() : ""; }
+  const char* lastSettingsPath() const { return files_.lastSettingsPath ? files_.lastSettingsPath->str() : ""; }
   // The application's own text (nil until a settings file was saved or loaded, or while empty).
   rt::CharString* getLastSettingsFilePath() const {
-    return lastSettingsPath_ && lastSettingsPath_->length() ? lastSettingsPath_ : nullptr;
+    return files_.lastSettingsPath && files_.lastSettingsPath->length() ? files_.lastSettingsPath : nullptr;
   }
   // Stores the path and shows it, relative to the working directory, in "A_SETTINGS_FILE".
   App* setLastSettingsFilePathSTR(const char* path);
@@ -1019,8 +1020,7 @@ class App : public DataSet {
   appFeatures* features_ = nullptr;
   double lateralRes_ = 0;
   int32_t removeFringes_ = 0;
-  int32_t loadingData_ = 0;
-  int32_t avgLoadInProgress_ = 0;
+  AppFiles files_;  // app_files.h
   int32_t autoSeqFlag_ = 0;
   rt::Object* dbgPlotView_ = nullptr;
   datamat dbgPlotCopy_{};
@@ -1034,11 +1034,9 @@ class App : public DataSet {
   int32_t savedScanType_ = 0x7FFFFFFF, savedFdaRes_ = 0x7FFFFFFF, savedScanLength_ = 0x7FFFFFFF;
   double rampGainDefault_ = 0;
   int32_t illumValid_ = 0;
-  rt::Object* fileManager_ = nullptr;
   rt::OrdCltn* contextAttributes_ = nullptr;
   rt::OrdCltn* staticAttributes_ = nullptr;
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
-  rt::CharString* lastSettingsPath_ = nullptr;
   AppInstrumentLink instrumentLink_;
   void vectorMotionChanged(rt::Object* cell);
   rt::Object* calibrator_ = nullptr;

@@ -170,7 +170,7 @@ App* App::cameraContext(int32_t c) {
 App* App::copyEditorFidsToAttr(void*) { return this; }
 
 App* App::fileManager(rt::Object* fm) {
-  fileManager_ = fm;
+  files_.manager = fm;
   return this;
 }
 

@@ -478,7 +478,7 @@ void App::releaseBuilt() {
       m->free();
       m = nullptr;
     }
-  if (ownedParts_[2] && ownedParts_[2] == fileManager_) fileManager_ = nullptr;
+  if (ownedParts_[2] && ownedParts_[2] == files_.manager) files_.manager = nullptr;
   dm_free(sysErrAttr_);
   dm_free(intensSysErrAttr_);
   sysErrAttr_ = intensSysErrAttr_ = nullptr;
