@@ -213,7 +213,7 @@ App::App() : fringeContrastRef_(kNoValue), fringeContrastTest_(kNoValue) {
   attrPtrs_[0] = &attr_;
   for (int i = 1; i < kSlots; ++i) attrPtrs_[i] = &slotAttr_[i - 1];
   // A camera of 320 x 240 pixels of 22 micrometres until the instrument or the user says more.
-  camera_ = {2.2e-5f, 2.2e-5f, 320, 240};
+  camera_.params = {2.2e-5f, 2.2e-5f, 320, 240};
   datasets_ = rt::make<rt::OrdCltn>();
   datasets_->add(this);
   fringeDC_ = FrMatDC::masterModelNew(FrMatDC::staticClass(), this);
@@ -227,13 +227,13 @@ App::App() : fringeContrastRef_(kNoValue), fringeContrastTest_(kNoValue) {
 void App::terminate() {
   // The plot's window belongs to the application's window, which frees it; the copy is ours.
   dm_free_data(&dbgPlotCopy_);
-  savedCameraMode_.reset();
+  camera_.savedMode.reset();
   releaseBuilt();
   freeChildren();
   for (rt::Object*& e : leastEditors_) {
     if (!e) continue;
     e->removeDependent(this);
-    for (rt::Object** slot : {&maskEditor_, &calibrator_, &scPatternEditor_})
+    for (rt::Object** slot : {&maskEditor_, &calibrator_, &stage_.patternEditor})
       if (*slot == e) *slot = nullptr;
     static_cast<Layer*>(e)->deleteLayer();
     e = nullptr;
@@ -249,8 +249,8 @@ void App::terminate() {
   releaseFilmMaps();
   for (datamat& m : maps_) dm_free_data(&m);
   message_->free();
-  if (lastSettingsPath_) lastSettingsPath_->free();
-  lastSettingsPath_ = nullptr;
+  if (files_.lastSettingsPath) files_.lastSettingsPath->free();
+  files_.lastSettingsPath = nullptr;
   contextAttributes_->free();
   staticAttributes_->free();
   videoMonitorMarkers_->free();

@@ -10,7 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_camera.h"
 #include "app/app_features.h"
+#include "app/app_files.h"
+#include "app/app_instrument_link.h"
+#include "app/app_stage.h"
 #include "app/app_units.h"
 #include "core/records.h"
 #include "core/result_records.h"
@@ -53,14 +57,6 @@ class StatusBox {
 
  private:
   MsgBox* box_ = nullptr;
-};
-
-// The camera the application works with: the pixel size in metres (height first; equal for
-// square pixels) and the frame in pixels. The acquisition copies it into its settings and the data-file
-// attributes record it.
-struct cameraParams {
-  float pixelHeight, pixelWidth;
-  int32_t width, height;
 };
 
 // Whether an application of a family's system type may drive an instrument of that system type:
@@ -158,8 +154,8 @@ class App : public DataSet {
   void* getDfAttrPtrArrayAddr() { return attrPtrs_; }
   // The acquisition settings record belongs to the measurement engine: none until it is built.
   virtual void* acqParmsPtr();
-  void* cameraParamsPtr() { return &camera_; }
-  cameraParams& camera() { return camera_; }
+  void* cameraParamsPtr() { return &camera_.params; }
+  cameraParams& camera() { return camera_.params; }
 
   // The valid flags of the diagnostic, scan-focus and film maps.
   enum Map { kModMap, kStdDevMap, kRampCalMap, kRampSlopeMap, kPeakFrameMap, kScanFocusHeight, kScanFocusInten,
@@ -221,9 +217,9 @@ class App : public DataSet {
   void* appFeaturesRecord() { return appFeaturesPtr(); }
   // Set while a data file is being loaded, while the averaging command loads its files, and while
   // the automatic sequence runs.
-  int32_t loadingData() const { return loadingData_; }
+  int32_t loadingData() const { return files_.loadingData; }
   App* loadingData(int32_t flag);
-  int32_t avgLoadInProgress() const { return avgLoadInProgress_; }
+  int32_t avgLoadInProgress() const { return files_.avgLoadInProgress; }
   App* avgLoadInProgress(int32_t flag);
   int32_t autoSeqFlag() const { return autoSeqFlag_; }
 
@@ -232,11 +228,11 @@ class App : public DataSet {
   App* worldCoordExtent(uint32_t e);
   uint32_t cameraCoordExtent() const;
   uint32_t cameraCoordCenter() const;
-  int32_t cameraContext() const { return cameraContext_; }
+  int32_t cameraContext() const { return camera_.context; }
   App* cameraContext(int32_t c);
   virtual App* copyEditorFidsToAttr(void* attr);
 
-  rt::Object* fileManager() const { return fileManager_; }
+  rt::Object* fileManager() const { return files_.manager; }
   App* fileManager(rt::Object* fm);
   rt::CharString* loadDataFrom(const char* path) override;
   // "Load Data": the context attributes start afresh, then the file manager asks for a data file.
@@ -435,10 +431,10 @@ class App : public DataSet {
   App* markersToVideoMonitor();
   rt::OrdCltn* videoMonitorMarkers() const { return videoMonitorMarkers_; }
 
-  // ---- the instrument (instrument/app_instrument.cpp). The hardware object is shared by the applications
-  // and not owned; the calibrator, mask editor, pattern editor, image-zoom and dynamic managers
+  // ---- the instrument (instrument/app_instrument.cpp). The hardware object and the context derived
+  // from it are the instrument link (app_instrument_link.h); the calibrator, mask editor, pattern editor, image-zoom and dynamic managers
   // are made by the instrument's applications, which own them; the base holds none.
-  rt::Object* instrHardwareIfAny() const { return instrHardware_; }
+  rt::Object* instrHardwareIfAny() const { return instrumentLink_.hardware(); }
   // Leaves the old hardware's clients, and gives the zoom manager the new hardware.
   App* instrHardware(rt::Object* hw);
   // The wavelength cells from the system record's wavelength table; without a record the input
@@ -597,11 +593,11 @@ class App : public DataSet {
   App* setVectorMotion();
   App* setVectorMotion(int32_t state);
   // Set by acquisition, cleared when data are loaded from a file.
-  int32_t liveData() const { return liveData_; }
+  int32_t liveData() const { return camera_.liveData; }
   App* liveData(int32_t flag);
   rt::Object* calibrator() const { return calibrator_; }
   rt::Object* maskEditor() const { return maskEditor_; }
-  rt::Object* scPatternEditor() const { return scPatternEditor_; }
+  rt::Object* scPatternEditor() const { return stage_.patternEditor; }
   rt::Object* imageZoomMgr() const { return imageZoomMgr_; }
   rt::Object* dynamicMgr() const { return dynamicMgr_; }
   App* instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Object* scPatternEditor,
@@ -643,7 +639,7 @@ class App : public DataSet {
   App* setApertureConverterSelections() { return this; }
   App* newApertureConverterSelection() { return this; }
   // 0 while changes of the live-display cells go to the live display.
-  int32_t liveDispEvent() const { return liveDispEvent_; }
+  int32_t liveDispEvent() const { return camera_.liveDispEvent; }
   App* liveDispEvent(int32_t flag);
   // The live display's target fringe number.
   App* liveDispSetNFRPC(double fringes);
@@ -702,7 +698,7 @@ class App : public DataSet {
   App* setCameraMode();
   // The whole reaction to the user choosing another camera mode.
   App* changeCameraMode();
-  rt::CharString* savedCameraMode() const { return savedCameraMode_.get(); }
+  rt::CharString* savedCameraMode() const { return camera_.savedMode.get(); }
 
   // ---- ramp diagnostics (app_ramp_diag.cpp), offered with the ramp-diagnostics option: the
   // scan ramp the scan length selects, shown, saved to and replaced from a text file, its slope
@@ -724,10 +720,10 @@ class App : public DataSet {
   // it: a file two runs of one measurement can be compared by. None or a message.
   rt::CharString* saveRegressionTestValuesTo(const char* path);
   rt::OrdCltn* settingsLines();
-  const char* lastSettingsPath() const { return lastSettingsPath_ ? lastSettingsPath_->str() : ""; }
+  const char* lastSettingsPath() const { return files_.lastSettingsPath ? files_.lastSettingsPath->str() : ""; }
   // The application's own text (nil until a settings file was saved or loaded, or while empty).
   rt::CharString* getLastSettingsFilePath() const {
-    return lastSettingsPath_ && lastSettingsPath_->length() ? lastSettingsPath_ : nullptr;
+    return files_.lastSettingsPath && files_.lastSettingsPath->length() ? files_.lastSettingsPath : nullptr;
   }
   // Stores the path and shows it, relative to the working directory, in "A_SETTINGS_FILE".
   App* setLastSettingsFilePathSTR(const char* path);
@@ -966,7 +962,7 @@ class App : public DataSet {
   // The phase resolution of the main context: 0, 1 or 2 (4096, 32768 or 131072 counts per
   // fringe); 0 before the application is built.
   int32_t quorPhaseRes() const;
-  rt::Object* stageControlMgr() const { return stageControlMgr_; }
+  rt::Object* stageControlMgr() const { return stage_.controlMgr; }
   rt::Object* autoNullMgr() const { return autoNullMgr_; }
   rt::Object* radCrvMgr() const { return radCrvMgr_; }
   rt::Object* limitsStatusMgr() const { return limitsStatusMgr_; }
@@ -1016,7 +1012,7 @@ class App : public DataSet {
   peakvalInfo peakval_{};
   dfAttr slotAttr_[kSlots - 1]{};
   dfAttr* attrPtrs_[kSlots]{};
-  cameraParams camera_{};
+  AppCamera camera_;  // app_camera.h
   DataCell* fringeDC_ = nullptr;
   DataCell* intensDC_ = nullptr;
   DataCell* processDC_ = nullptr;
@@ -1024,8 +1020,7 @@ class App : public DataSet {
   appFeatures* features_ = nullptr;
   double lateralRes_ = 0;
   int32_t removeFringes_ = 0;
-  int32_t loadingData_ = 0;
-  int32_t avgLoadInProgress_ = 0;
+  AppFiles files_;  // app_files.h
   int32_t autoSeqFlag_ = 0;
   rt::Object* dbgPlotView_ = nullptr;
   datamat dbgPlotCopy_{};
@@ -1033,53 +1028,34 @@ class App : public DataSet {
   double fringeContrastRef_;
   double fringeContrastTest_;
   uint32_t worldExtent_ = 0;
-  int32_t cameraContext_ = 0;
   int32_t analysisMode_ = 0;
   int32_t cellUpdatesEnabled_ = 1;
   int32_t savedAcquireMode_ = 0x7FFFFFFF;
   int32_t savedScanType_ = 0x7FFFFFFF, savedFdaRes_ = 0x7FFFFFFF, savedScanLength_ = 0x7FFFFFFF;
   double rampGainDefault_ = 0;
-  rt::Owned<rt::CharString> savedCameraMode_;
   int32_t illumValid_ = 0;
-  rt::Object* fileManager_ = nullptr;
   rt::OrdCltn* contextAttributes_ = nullptr;
   rt::OrdCltn* staticAttributes_ = nullptr;
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
-  rt::CharString* lastSettingsPath_ = nullptr;
-  rt::Object* instrHardware_ = nullptr;
-  int32_t rampMux_ = 0;
-  bool instrContextSet_ = false;
+  AppInstrumentLink instrumentLink_;
   void vectorMotionChanged(rt::Object* cell);
   rt::Object* calibrator_ = nullptr;
   rt::Object* maskEditor_ = nullptr;
-  rt::Object* scPatternEditor_ = nullptr;
+  AppStage stage_;  // app_stage.h
   rt::Object* imageZoomMgr_ = nullptr;
   rt::Object* dynamicMgr_ = nullptr;
-  int32_t liveData_ = 0;
-  int32_t liveDispEvent_ = 0;
   rt::Object* snapCalMeasCells_[6]{};
-  double savedShutter_[2] = {std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::infinity()};  // ordinary, sub-Nyquist; infinity: none saved
   SelPC* shutterSpeedCell();
   NumPC* manualShutterCell();
   int32_t subNyquistFactor();
   double& shutterSlot();
   std::string subNyquistShutterLabel();
-  // Owns its buffer, released with the application.
-  struct FrameStream {
-    fbmat f{};
-    FrameStream() = default;
-    FrameStream(const FrameStream&) = delete;
-    FrameStream& operator=(const FrameStream&) = delete;
-    ~FrameStream();
-  } frameStream_;
   rt::Object* snapCalTiltAngleCells_[6]{};
   rt::Object* snapCalTiltMagCells_[6]{};
   // Made by newApp and released by releaseBuilt.
   friend struct AppBuilder;
   void releaseBuilt();
   AppUnits units_;
-  rt::Object* stageControlMgr_ = nullptr;
   rt::Object* autoNullMgr_ = nullptr;
   rt::Object* radCrvMgr_ = nullptr;
   rt::Object* limitsStatusMgr_ = nullptr;

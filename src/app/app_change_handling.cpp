@@ -127,7 +127,7 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     }
     return;
   }
-  if ((ident == "P_CAMERA_SIZE_X" || ident == "P_CAMERA_SIZE_Y") && cameraContext_ == 0) {
+  if ((ident == "P_CAMERA_SIZE_X" || ident == "P_CAMERA_SIZE_Y") && camera_.context == 0) {
     app_host().showFor(" Changing camera size. ", 0);
     app_host().pushBusy();
     send("setUserCameraParams");

@@ -61,11 +61,11 @@ appFeatures* App::appFeaturesPtr() {
 }
 
 App* App::loadingData(int32_t flag) {
-  loadingData_ = flag;
+  files_.loadingData = flag;
   return this;
 }
 
 App* App::avgLoadInProgress(int32_t flag) {
-  avgLoadInProgress_ = flag;
+  files_.avgLoadInProgress = flag;
   return this;
 }

@@ -177,7 +177,7 @@ App* App::closeCalibrator() {
   return this;
 }
 App* App::openSCPatternEditor() {
-  return openEditor(&scPatternEditor_, 2, "Pattern Editor", rt::sel<"openSCPatternEditor">);
+  return openEditor(&stage_.patternEditor, 2, "Pattern Editor", rt::sel<"openSCPatternEditor">);
 }
 App* App::closeSCPatternEditor() {
   changed(rt::sel<"closeSCPatternEditor">);

@@ -147,13 +147,13 @@ App* App::fringeContrasts(double ref, double test) {
 
 App* App::worldCoordExtent(uint32_t e) {
   worldExtent_ = e;
-  camera_.width = static_cast<int32_t>(e >> 16);
-  camera_.height = static_cast<int32_t>(e & 0xFFFF);
+  camera_.params.width = static_cast<int32_t>(e >> 16);
+  camera_.params.height = static_cast<int32_t>(e & 0xFFFF);
   return this;
 }
 
 uint32_t App::cameraCoordExtent() const {
-  return (static_cast<uint32_t>(camera_.width & 0xFFFF) << 16) | static_cast<uint32_t>(camera_.height & 0xFFFF);
+  return (static_cast<uint32_t>(camera_.params.width & 0xFFFF) << 16) | static_cast<uint32_t>(camera_.params.height & 0xFFFF);
 }
 
 uint32_t App::cameraCoordCenter() const {
@@ -163,14 +163,14 @@ uint32_t App::cameraCoordCenter() const {
 }
 
 App* App::cameraContext(int32_t c) {
-  cameraContext_ = c;
+  camera_.context = c;
   return this;
 }
 
 App* App::copyEditorFidsToAttr(void*) { return this; }
 
 App* App::fileManager(rt::Object* fm) {
-  fileManager_ = fm;
+  files_.manager = fm;
   return this;
 }
 
@@ -179,7 +179,7 @@ rt::CharString* App::loadDataFrom(const char* path) {
   dm_free_data(&cn_[0]);
   dm_free_ac(&ac_[0]);
   int err = df_read_data_file(path, &sw, &attr_, &ac_[0], &cn_[0]);
-  liveData_ = 0;
+  camera_.liveData = 0;
   // A header without a calibration holds 0 or the no-value float.
   const float res = attr_.lateral_res;
   lateralRes_ = err == 0 && std::isfinite(res) && res > 0 && res < kNoFloat ? res : 0;

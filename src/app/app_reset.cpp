@@ -37,7 +37,7 @@ DataCell* App::reset(int32_t flags) {
   resetAutoMasking(0);
   if (flags == 0 && respondsTo(rt::sel<"snapClearAll">)) perform(rt::sel<"snapClearAll">);
   if (videoMonitorContext() && !(flags & kResetKeepVideoMonitor)) resetVideoMonitor();
-  if (dynamicMgr_ && instrHardware_ && instrHardware_->isKindOf(InterfHw::staticClass()) &&
+  if (dynamicMgr_ && instrumentLink_.interferometer() &&
       dynamicMgr_->respondsTo(rt::sel<"reset:">))
     dynamicMgr_->perform(rt::sel<"reset:">, flags);
   if (wasValid) changed();
@@ -91,7 +91,7 @@ App* App::userReset() {
 App* App::execResetData() {
   rt::Sel notify = rt::sel<"setPhaseContextNotify:">;
   if (respondsTo(notify)) perform(notify, 0);
-  if (instrHardware_) assumeControlOfInstrHardware();
+  if (instrumentLink_.hardware()) assumeControlOfInstrHardware();
   resetAll(0);
   changed(rt::sel<"newData">);
   if (respondsTo(notify)) perform(notify, 1);

@@ -176,8 +176,8 @@ void show_path(App* app, const char* ident, const char* path) {
 
 App* App::setLastSettingsFilePathSTR(const char* path) {
   if (!path) return this;
-  if (!lastSettingsPath_) lastSettingsPath_ = rt::make<rt::CharString>("");
-  lastSettingsPath_->assignSTR(path);
+  if (!files_.lastSettingsPath) files_.lastSettingsPath = rt::make<rt::CharString>("");
+  files_.lastSettingsPath->assignSTR(path);
   show_path(this, "A_SETTINGS_FILE", path);
   return this;
 }
@@ -192,13 +192,13 @@ App* App::saveSettings() { return settingsThroughFileManager(true); }
 App* App::loadSettings() { return settingsThroughFileManager(false); }
 
 App* App::settingsThroughFileManager(bool save) {
-  if (!fileManager_) return this;
+  if (!files_.manager) return this;
   rt::Sel op = save ? rt::Sel(rt::sel<"saveSettingsTo:">) : rt::Sel(rt::sel<"loadSettingsFrom:">);
   rt::Sel run = save ? rt::Sel(rt::sel<"save:for:using:dfltName:dirs:">) : rt::Sel(rt::sel<"load:for:using:dfltName:dirs:">);
-  fileManager_->perform(run, kSettingsFileType, static_cast<rt::Object*>(this), op,
-                        static_cast<rt::Object*>(lastSettingsPath_), 1);
-  if (fileManager_->isKindOf(FileManager::staticClass())) {
-    const std::string& message = static_cast<FileManager*>(fileManager_)->lastMessage();
+  files_.manager->perform(run, kSettingsFileType, static_cast<rt::Object*>(this), op,
+                        static_cast<rt::Object*>(files_.lastSettingsPath), 1);
+  if (files_.manager->isKindOf(FileManager::staticClass())) {
+    const std::string& message = static_cast<FileManager*>(files_.manager)->lastMessage();
     if (!message.empty()) errorNum(-1)->errorMessageSTR(message.c_str());
   }
   return this;

@@ -87,10 +87,11 @@ struct Library {
   int dd_speed_reads = 1;
   int dd_reads[128] = {};
   // The world the PZT ramp nodes (62, 52) play their ramps into, on its clock; a started ramp
-  // plays until ramp_end.
+  // plays until ramp_end, in the clock's own ticks: an end kept in seconds can lie between two
+  // ticks, and a clock moved on to it would then stop one tick short and the ramp never end.
   SimWorld* world = nullptr;
   SimClock* clock = nullptr;
-  double ramp_end[128] = {};
+  int64_t ramp_end[128] = {};
   // The CAN DMI node (48): its channels count the world's travel from their presets; after a
   // reset it is busy for dmi_busy_after_reset reads of its ready byte (-1: it never gets ready).
   int64_t dmi_offset[3] = {};
@@ -228,8 +229,7 @@ void start_pzt_ramp(Library& l, uint8_t node) {
   const double sync = get_float(l.nodes[127], 0x2030, 0);
   const double frames = get(n, index, 2);
   const int64_t t0 = l.clock ? l.clock->ticks() : 0;
-  const double now = SimClock::seconds_of(t0);
-  l.ramp_end[node] = now + double(points.size()) / rate;
+  l.ramp_end[node] = t0 + SimClock::ticks_of(double(points.size()) / rate);
   l.real_ramp_end[node] = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(double(points.size()) / rate));
@@ -246,8 +246,9 @@ void start_pzt_ramp(Library& l, uint8_t node) {
 
 // An abort: the node's ramp stops where it stands and the node is idle at once.
 void stop_ramp(Library& l, uint8_t node) {
-  const double now = l.clock ? l.clock->now() : 0.0;
-  if (l.ramp_end[node] > now) l.ramp_end[node] = now;
+  const int64_t ticks = l.clock ? l.clock->ticks() : 0;
+  const double now = SimClock::seconds_of(ticks);
+  if (l.ramp_end[node] > ticks) l.ramp_end[node] = ticks;
   l.real_ramp_end[node] = std::chrono::steady_clock::now();
   if (!l.world) return;
   std::lock_guard<SimWorldGuard> held(l.world->guard);
@@ -330,9 +331,9 @@ void model_read(Library& l, uint8_t node, uint16_t index) {
   if (l.stepnets.count(node)) return stepnet_read(l, node, index);
   if (ramp_node(node) && index == 0x2000) {
     if (l.joined && l.clock && std::chrono::steady_clock::now() >= l.real_ramp_end[node] &&
-        l.clock->now() < l.ramp_end[node])
-      l.clock->reach(l.ramp_end[node]);
-    const bool playing = l.clock && l.clock->now() < l.ramp_end[node];
+        l.clock->ticks() < l.ramp_end[node])
+      l.clock->reach_ticks(l.ramp_end[node]);
+    const bool playing = l.clock && l.clock->ticks() < l.ramp_end[node];
     put(l.nodes[node], 0x2000, 0, playing ? 1 : 0, 1);
   }
   if (!motor_node(node)) return;
@@ -698,7 +699,7 @@ SIM_EXPORT void SimCanReset() {
   l.bus_looked_for = l.bus_from_file = l.joined = false;
   l.home_polls = 2, l.home_reads = 0, l.homing = false, l.home_fault = false, l.dd_speed_reads = 1;
   for (int& r : l.dd_reads) r = 0;
-  for (double& t : l.ramp_end) t = 0;
+  for (int64_t& t : l.ramp_end) t = 0;
   for (int64_t& o : l.dmi_offset) o = 0;
   l.dmi_busy = 0, l.dmi_busy_after_reset = 2;
   for (uint16_t& c : l.amp_control) c = 0;

@@ -1,8 +1,8 @@
 // What a measurement on a simulated instrument needs of its surroundings in the tests: a lateral
 // calibrator with one objective, the default gain of the 5-bucket 30 Hz phase ramp, which the
 // rigs' worlds step 90 degrees a frame, and the application bound to the instrument with the
-// settings of a plain measurement. Included by one source of a test program (the class is
-// defined here).
+// settings of a plain measurement. A test program that includes it links measure_cal.cpp, which
+// registers the calibrator's class once.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "instrument/ramps/ramp_entry.h"
 #include "param_cells.h"
 #include "runtime/class_def.h"
 
@@ -31,10 +32,6 @@ class MeasureCal : public rt::Object {
   acqSdcCal sdc{};
   void* sdcCalibration() { return &sdc; }
 };
-TS_CLASS(MeasureCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
-         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("magnification", magnification), TS_OP("selectionSTR", selectionSTR),
-         TS_OP("sdcCalibration", sdcCalibration));
-
 inline int16_t default_gain(const sysInfo* si) {
   for (int k = 0; k < si->rampCount; ++k) {
     const rampInfo& e = si->rampTable[k];

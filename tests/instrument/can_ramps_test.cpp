@@ -155,6 +155,30 @@ TEST(CanRamps, StartBySlotAndWaitOnTheNodesStatus) {
   EXPECT_EQ(ERR_INTERNAL_TB, rr_wait_ramp_done(si, 1));
 }
 
+// A ramp of 2200 points at 10 kHz plays 220 000 000 ns of the clock from its start, whatever tick
+// it started on: busy one tick before its end, idle on it. Starts where the end in seconds falls
+// between two ticks are among them.
+TEST(CanRamps, ARampEndsOnTheTickOfItsLastPoint) {
+  for (int64_t t0 : {int64_t(1000000000), int64_t(2246624321), int64_t(8155358269), int64_t(11970321604)}) {
+    SCOPED_TRACE(t0);
+    CanRamps r(23);
+    sysInfo* si = r.si.get();
+    ASSERT_EQ(0, rr_load_ramp(si, 0));
+    SimClock clock;
+    clock.set_ticks(t0);
+    r.sim.attach_world(nullptr, &clock);
+    ASSERT_EQ(0, rr_ramp_start_slot(si, 0));
+    clock.advance_ticks(220000000 - 1);
+    uint8_t status = 0;
+    ASSERT_EQ(0, can_read_pztramp_status(si, &status));
+    EXPECT_EQ(1, status);
+    clock.advance_ticks(1);
+    ASSERT_EQ(0, can_read_pztramp_status(si, &status));
+    EXPECT_EQ(0, status);
+    r.sim.attach_world(nullptr, nullptr);
+  }
+}
+
 TEST(CanRamps, SegmentGainsAreFourTimesTheBoardsWithinTheNodesRange) {
   CanRamps r(23);
   sysInfo* si = r.si.get();

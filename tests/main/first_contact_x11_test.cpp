@@ -216,10 +216,7 @@ TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
 // On the CAN interferometer a long Measure (many phase averages) shows in the message line that
 // it acquires, and Escape typed on the window ends it within moments: the message line then says
 // it was aborted, and no " Measure done. " follows.
-// Disabled until the simulated CAN bridge's ramp end is traced: a Measure on it now and then
-// waits past the board's two seconds for its ramp to go idle (" Ramp Error - Ramp not returning
-// to IDLE state. "), before or after the Escape, about one run in three.
-TEST_F(FirstContact, DISABLED_EscapeAbortsAMeasureOnTheScreen) {
+TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
   useCanInterferometer();
   xvfb::Xwd before;
   startDemo(&before);

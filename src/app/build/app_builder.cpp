@@ -183,7 +183,7 @@ App* App::newApp(const rt::Class* cls) {
   app->fileManager(app->ownedParts_[2]);
   // (6) Nulling and radius of curvature work through the stages: neither exists without them.
   if (b.f.stageControlFeature) {
-    app->stageControlMgr_ = make_of("SCMgr", rt::sel<"masterModel:">, app);
+    app->stage_.controlMgr = make_of("SCMgr", rt::sel<"masterModel:">, app);
     if (b.f.autoNullFeature) app->autoNullMgr_ = app->defaultAutoNullMgr();
     if (b.f.radCrvFeature) app->radCrvMgr_ = app->defaultRadCrvMgr();
   }
@@ -402,13 +402,13 @@ App* App::newApp(const rt::Class* cls) {
 
   // (21) The stage manager was made before the parameter menus: it takes the point of view the
   // "Stage Positions:" parameter now shows.
-  if (app->stageControlMgr_) app->stageControlMgr_->perform(rt::sel<"masterModel:">, app);
+  if (app->stage_.controlMgr) app->stage_.controlMgr->perform(rt::sel<"masterModel:">, app);
   app->cellUpdatesEnabled(1);
   return app;
 }
 
 App* App::setDfltCameraParams() {
-  camera_ = {2.2e-5f, 2.2e-5f, 320, 240};
+  camera_.params = {2.2e-5f, 2.2e-5f, 320, 240};
   return this;
 }
 
@@ -456,7 +456,7 @@ App* App::newInstrHardware(int32_t index) {
   send(this, rt::sel<"setLiveDisplayModeSelections">);
   send(this, rt::sel<"setInstrumentNameAttrCell">);
   if (hw) assumeControlOfInstrHardware();
-  send(stageControlMgr_, rt::sel<"reset">);
+  send(stage_.controlMgr, rt::sel<"reset">);
   return this;
 }
 
@@ -465,7 +465,7 @@ void App::releaseBuilt() {
   units_.release();
   if (resultsCltn_) resultsCltn_->free();  // the cells are the tree's
   resultsCltn_ = nullptr;
-  for (rt::Object** m : {&stageControlMgr_, &autoNullMgr_, &radCrvMgr_, &limitsStatusMgr_, &absWaveMeterMgr_,
+  for (rt::Object** m : {&stage_.controlMgr, &autoNullMgr_, &radCrvMgr_, &limitsStatusMgr_, &absWaveMeterMgr_,
                          &encZoomMgr_, &dmiCtrl_})
     if (*m) {
       (*m)->free();
@@ -478,7 +478,7 @@ void App::releaseBuilt() {
       m->free();
       m = nullptr;
     }
-  if (ownedParts_[2] && ownedParts_[2] == fileManager_) fileManager_ = nullptr;
+  if (ownedParts_[2] && ownedParts_[2] == files_.manager) files_.manager = nullptr;
   dm_free(sysErrAttr_);
   dm_free(intensSysErrAttr_);
   sysErrAttr_ = intensSysErrAttr_ = nullptr;

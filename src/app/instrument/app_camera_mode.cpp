@@ -290,14 +290,14 @@ App* App::saveCameraMode() {
   if (!cell || !cell->dataValid() || cell->selectionIndex() < 0) return this;
   const char* label = cell->selectionLabel();
   if (!label || !*label || std::strstr(label, "None")) return this;
-  savedCameraMode_.reset(rt::make<rt::CharString>(label));
+  camera_.savedMode.reset(rt::make<rt::CharString>(label));
   return this;
 }
 
 App* App::setCameraModeSelections() {
   SelPC* cell = camera_mode_cell(this);
   if (!cell) return this;
-  if (!savedCameraMode_) saveCameraMode();
+  if (!camera_.savedMode) saveCameraMode();
   cell->clear();
   cell->maxLen(16);
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
@@ -308,7 +308,7 @@ App* App::setCameraModeSelections() {
     choices.push_back({0, "None"});
   for (const Choice& c : choices) cell->addKeyLabelSTR(c.key, c.label.c_str());
   withoutCellReactions([&] {
-    if (savedCameraMode_) cell->selectionSTR(savedCameraMode_->str());
+    if (camera_.savedMode) cell->selectionSTR(camera_.savedMode->str());
     if (!cell->dataValid() || cell->selectionIndex() < 0) cell->selectFirst();
   });
   return this;

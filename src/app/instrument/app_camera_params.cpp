@@ -22,10 +22,10 @@ int32_t camera_mode_key(App* app, bool* any) {
 
 App* App::setUserCameraParams() {
   if (!valueCellWithIdent("P_CAMERA_SIZE_X")) return setDfltCameraParams();
-  camera_.width = int32_t(app_cells::numberOf(this, "P_CAMERA_SIZE_X"));
-  camera_.height = int32_t(app_cells::numberOf(this, "P_CAMERA_SIZE_Y"));
+  camera_.params.width = int32_t(app_cells::numberOf(this, "P_CAMERA_SIZE_X"));
+  camera_.params.height = int32_t(app_cells::numberOf(this, "P_CAMERA_SIZE_Y"));
   if (!(app_cells::keyOf(this, "P_GEN_COORD_SYS") == 1 && dataValid()))
-    camera_.pixelHeight = camera_.pixelWidth = float(2 * 1.1e-5);
+    camera_.params.pixelHeight = camera_.params.pixelWidth = float(2 * 1.1e-5);
   return this;
 }
 
@@ -56,20 +56,20 @@ float App::attrPixelSize(int32_t sysType, int32_t height) {
 App* App::setAttrCameraParams() {
   const dfAttr& a = attr_;
   if (a.camera_width > 0) {
-    camera_.width = a.camera_width, camera_.height = a.camera_height;
+    camera_.params.width = a.camera_width, camera_.params.height = a.camera_height;
   } else {
-    camera_.width = 320, camera_.height = 240;
+    camera_.params.width = 320, camera_.params.height = 240;
     auto grow = [&](const windowInfo& w) {
-      camera_.width = std::max(camera_.width, int32_t(w.x) + w.width);
-      camera_.height = std::max(camera_.height, int32_t(w.y) + w.height);
+      camera_.params.width = std::max(camera_.params.width, int32_t(w.x) + w.width);
+      camera_.params.height = std::max(camera_.params.height, int32_t(w.y) + w.height);
     };
     if (cn_[0].matrix && cn_[0].size > 0) grow(cn_[0].window);
     if (acValid_[0] && ac_[0].matrix) grow(ac_[0].window);
   }
   if (a.pixel_width != 0) {
-    camera_.pixelWidth = a.pixel_width, camera_.pixelHeight = a.pixel_height;
+    camera_.params.pixelWidth = a.pixel_width, camera_.params.pixelHeight = a.pixel_height;
   } else {
-    camera_.pixelWidth = camera_.pixelHeight = attrPixelSize(a.sys_type, camera_.height);
+    camera_.params.pixelWidth = camera_.params.pixelHeight = attrPixelSize(a.sys_type, camera_.params.height);
   }
   return this;
 }
@@ -99,9 +99,9 @@ App* App::setInstrCameraParams() {
   double size = si->pixelSize * u;
   // The system record keeps no undersampled-mode flag of its own: none is set.
   if (si->primaryModeCount > 1) size *= undersampledModeFactor(si->cameraType, i, si->camera_rate, false);
-  camera_.width = si->modeSizes[i][0] / u;
-  camera_.height = si->modeSizes[i][1] / u;
-  camera_.pixelWidth = camera_.pixelHeight = float(size);
+  camera_.params.width = si->modeSizes[i][0] / u;
+  camera_.params.height = si->modeSizes[i][1] / u;
+  camera_.params.pixelWidth = camera_.params.pixelHeight = float(size);
   return this;
 }
 

@@ -39,20 +39,18 @@ rt::Value send(rt::Object* o, rt::Sel s) { return has(o, s) ? o->perform(s) : rt
 }  // namespace
 
 App* App::instrHardware(rt::Object* hw) {
-  if (hw == instrHardware_) return this;
-  if (instrHardware_ && instrHardware_->isKindOf(InstrHw::staticClass()))
-    static_cast<InstrHw*>(instrHardware_)->removeClientApp(this);
-  instrHardware_ = hw;
-  instrContextSet_ = false;
+  if (hw == instrumentLink_.hardware()) return this;
+  if (InstrHw* old = instrumentLink_.instrument()) old->removeClientApp(this);
+  instrumentLink_.bind(hw);
   if (has(imageZoomMgr_, rt::sel<"assignInstrHardware:">)) imageZoomMgr_->perform(rt::sel<"assignInstrHardware:">, hw);
   // The stage manager learns the new hardware's axes (or that there are none).
-  if (has(stageControlMgr_, rt::sel<"reset">)) stageControlMgr_->perform(rt::sel<"reset">);
+  if (has(stage_.controlMgr, rt::sel<"reset">)) stage_.controlMgr->perform(rt::sel<"reset">);
   return this;
 }
 
 rt::Object* App::assumeControlOfInstrHardware() {
-  if (!instrHardware_ || !instrHardware_->isKindOf(InstrHw::staticClass())) return instrHardware_;
-  auto* hw = static_cast<InstrHw*>(instrHardware_);
+  InstrHw* hw = instrumentLink_.instrument();
+  if (!hw) return instrumentLink_.hardware();
   if (hw->activeApp() != this) {
     hw->newClientApp(this);
     // The instrument takes this application's settings: camera and exposure first, then the
@@ -72,8 +70,8 @@ rt::Object* App::assumeControlOfInstrHardware() {
 }
 
 void* App::sysInfoPtr() const {
-  if (!instrHardware_ || !instrHardware_->isKindOf(InterfHw::staticClass())) return nullptr;
-  return static_cast<InterfHw*>(instrHardware_)->sysInfoPtr();
+  InterfHw* hw = instrumentLink_.interferometer();
+  return hw ? hw->sysInfoPtr() : nullptr;
 }
 
 // ---- compatibility and context
@@ -111,7 +109,7 @@ bool profiler_cal(rt::Object* c) { return rt::kind_of_named(c, "VexorCal") || rt
 }  // namespace
 
 int32_t App::rampMux() {
-  if (instrContextSet_) return rampMux_;
+  if (instrumentLink_.contextSet()) return instrumentLink_.rampMux();
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
   return si ? si->rampMux : 0;
 }
@@ -119,12 +117,11 @@ int32_t App::rampMux() {
 App* App::setInstrContext() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   int32_t id = -1, type = 0;
-  rampMux_ = 0;
-  instrContextSet_ = true;
+  instrumentLink_.setContext(0);
   if (si) {
     const bool drives = sys_type_compatible(systemType(), si->system_type) || interferometer_cal(calibrator_) ||
                         tarn_cal(calibrator_) || peralux_cal(calibrator_);
-    if (drives) id = si->sysSerial, rampMux_ = si->rampMux;
+    if (drives) id = si->sysSerial, instrumentLink_.setContext(si->rampMux);
     type = si->system_type;
     const bool simulated = startupSettings.diagnosticsEnabled && (startupSettings.diagnosticOptions & kDiagSynthetic);
     if (si->board_type == kBoardNone || simulated) setUserCameraParams();
@@ -138,7 +135,7 @@ App* App::setInstrContext() {
     liveData(0);
   }
   if (interferometer_cal(calibrator_)) {
-    calibrator_->perform(rt::sel<"instrumentId:pztDrive:">, id, rampMux_);
+    calibrator_->perform(rt::sel<"instrumentId:pztDrive:">, id, instrumentLink_.rampMux());
     if (!peralux_cal(calibrator_)) send(calibrator_, rt::sel<"reset">);
   } else if (tarn_cal(calibrator_) || gauge_cal(calibrator_)) {
     calibrator_->perform(rt::sel<"instrumentId:">, id);
@@ -205,8 +202,8 @@ void* App::getFtpInfoPtr() {
 
 int32_t App::checkInstrumentIsInterfHw() {
   assumeControlOfInstrHardware();
-  if (!instrHardware_) return 781;
-  return instrHardware_->isKindOf(InterfHw::staticClass()) ? 0 : 610;
+  if (!instrumentLink_.hardware()) return 781;
+  return instrumentLink_.interferometer() ? 0 : 610;
 }
 
 // ---- objective, aperture and instrument name
@@ -232,8 +229,7 @@ App* App::newObjective() {
 
 App* App::newAperture() {
   if (sysInfoPtr() && has(calibrator_, rt::sel<"pztDrive">)) {
-    rampMux_ = int32_t(calibrator_->perform(rt::sel<"pztDrive">).integer());
-    instrContextSet_ = true;
+    instrumentLink_.setContext(int32_t(calibrator_->perform(rt::sel<"pztDrive">).integer()));
     send(this, rt::sel<"setRampGain">);
   }
   send(maskEditor_, rt::sel<"newContext">);
@@ -282,7 +278,7 @@ App* App::openLLCDialog() {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
   if (!f || !f->lightLevelFeature || !si || !inst_has_llc_dialog(si)) return this;
   // Off the instrument camera the dialog's live frames replace the data set shown.
-  if (cameraContext_ != 2) {
+  if (camera_.context != 2) {
     if (interactiveMode &&
         !Dialog::decideWarningSTR(nullptr, " This operation requires the \n current data set to be reset. \n Continue ? "))
       return this;
@@ -298,7 +294,7 @@ App* App::openLLCDialog() {
 }
 
 void* App::motionCtrlInfoPtr() const {
-  return send(instrHardware_, rt::sel<"motionCtrlInfoPtr">).ptr();
+  return send(instrumentLink_.hardware(), rt::sel<"motionCtrlInfoPtr">).ptr();
 }
 
 App* App::setVectorMotion() {
@@ -343,7 +339,7 @@ App* App::setWavelengthSelections() {
 }
 
 App* App::liveData(int32_t flag) {
-  liveData_ = flag;
+  camera_.liveData = flag;
   return this;
 }
 
@@ -351,14 +347,14 @@ App* App::instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Ob
                           rt::Object* imageZoomMgr, rt::Object* dynamicMgr) {
   calibrator_ = calibrator;
   maskEditor_ = maskEditor;
-  scPatternEditor_ = scPatternEditor;
+  stage_.patternEditor = scPatternEditor;
   imageZoomMgr_ = imageZoomMgr;
   dynamicMgr_ = dynamicMgr;
   return this;
 }
 
 App* App::liveDispEvent(int32_t flag) {
-  liveDispEvent_ = flag;
+  camera_.liveDispEvent = flag;
   return this;
 }
 
@@ -386,7 +382,7 @@ int32_t App::processLiveDispEvent(void* event) {
 
 App* App::liveDispEventValue(int32_t type, int32_t value) {
   // The cells follow the window; what they change is not sent back to it.
-  liveDispEvent_ = 1;
+  camera_.liveDispEvent = 1;
   if (type == 2) {
     liveDispSetNFRPC(value);
   } else {
@@ -397,7 +393,7 @@ App* App::liveDispEventValue(int32_t type, int32_t value) {
         break;
       }
   }
-  liveDispEvent_ = 0;
+  camera_.liveDispEvent = 0;
   return this;
 }
 
@@ -410,7 +406,7 @@ App* App::liveDispSetNFRPC(double fringes) {
 
 int32_t App::videoMonitorContext() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  return liveData_ && si && si->acqInitialized ? 1 : 0;
+  return camera_.liveData && si && si->acqInitialized ? 1 : 0;
 }
 
 // The overlay is renewed when it shows results or crosses, or shows no masks while they are asked
@@ -522,8 +518,9 @@ App* App::updateTurretPosition() {
 // Every application on the same hardware hears it, this one first.
 App* App::forwardToInstrumentClients(rt::Sel op) {
   if (respondsTo(op)) perform(op);
-  if (!instrHardware_ || !instrHardware_->isKindOf(InstrHw::staticClass())) return this;
-  rt::OrdCltn* clients = static_cast<InstrHw*>(instrHardware_)->clientApps();
+  InstrHw* hw = instrumentLink_.instrument();
+  if (!hw) return this;
+  rt::OrdCltn* clients = hw->clientApps();
   for (uint32_t i = 0; i < clients->size(); ++i) {
     rt::Object* other = clients->at(static_cast<int>(i));
     if (other != this && other->respondsTo(op)) other->perform(op);
@@ -555,7 +552,7 @@ bool App::instrumentUpdate(rt::Object* sender, rt::Sel aspect) {
     if (aspect == rt::Sel(rt::sel<"close">)) closeMaskEditor();
     return true;
   }
-  if (sender == scPatternEditor_ && scPatternEditor_) {
+  if (sender == stage_.patternEditor && stage_.patternEditor) {
     if (aspect == rt::Sel(rt::sel<"close">)) closeSCPatternEditor();
     return true;
   }
@@ -579,15 +576,15 @@ bool App::instrumentCellUpdate(const std::string& ident, rt::Object* sender) {
   }
   for (const LiveCell& c : kLiveCells)
     if (ident == c.ident) {
-      if (liveDispEvent_ == 0) ld_run_command(static_cast<int>(sender->perform(rt::sel<"selectionKey">).integer()));
+      if (camera_.liveDispEvent == 0) ld_run_command(static_cast<int>(sender->perform(rt::sel<"selectionKey">).integer()));
       return true;
     }
   if (ident == "P_PATTERN_UNITS") {
-    send(scPatternEditor_, rt::sel<"changeUnitSystem">);
+    send(stage_.patternEditor, rt::sel<"changeUnitSystem">);
     return true;
   }
   if (ident == "P_EFI_NUM_FRINGES") {
-    if (liveDispEvent_ == 0) {
+    if (camera_.liveDispEvent == 0) {
       rt::Value v = has(sender, rt::sel<"number">) ? sender->perform(rt::sel<"number">) : rt::Value();
       ld_set_n_fringes(static_cast<int>(v.dbl()));
       ld_run_command(4000);

@@ -84,11 +84,11 @@ std::vector<std::string> pattern_names(const std::string& list) {
 
 rt::Object* App::createSCPatternEditor() {
   const appFeatures* f = appFeaturesPtr();
-  if (scPatternEditor_ || !stageControlMgr_ || !f || !f->patternFeature) return scPatternEditor_;
+  if (stage_.patternEditor || !stage_.controlMgr || !f || !f->patternFeature) return stage_.patternEditor;
   // The pattern editor's window stands in for the editor until patterns are built.
-  rt::Object* editor = editorIn(&scPatternEditor_, 2, "Pattern Editor");
+  rt::Object* editor = editorIn(&stage_.patternEditor, 2, "Pattern Editor");
   if (answers(editor, rt::sel<"masterModel:">)) editor->perform(rt::sel<"masterModel:">, this);
-  if (answers(editor, rt::sel<"setStageControlMgr:">)) editor->perform(rt::sel<"setStageControlMgr:">, stageControlMgr_);
+  if (answers(editor, rt::sel<"setStageControlMgr:">)) editor->perform(rt::sel<"setStageControlMgr:">, stage_.controlMgr);
   if (app_cells::stateOf(this, "P_AUTO_LOAD_PATTERN")) {
     const std::string file = app_cells::textOf(this, "P_PATTERN_FILE");
     if (answers(editor, rt::sel<"loadPattern:">)) {
@@ -110,7 +110,7 @@ App* App::openSCPatternPosEditor() {
   }
   if (!e) return this;
   // The position editor of the pattern that runs while no editor answers for one.
-  ScPatternDesc* d = app_stand_in_pattern(this, stageControlMgr_);
+  ScPatternDesc* d = app_stand_in_pattern(this, stage_.controlMgr);
   if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
     rt::CharString* text = rt::make<rt::CharString>(big.c_str());
     errorNum(-1);
@@ -122,7 +122,7 @@ App* App::openSCPatternPosEditor() {
   if (!w) {
     w = SCPatMap::forPattern(d);
     w->setFileManager(fileManager());
-    w->okToChange = [this] { return app_stand_in_ok_to_change(this, stageControlMgr_); };
+    w->okToChange = [this] { return app_stand_in_ok_to_change(this, stage_.controlMgr); };
     // A changed map starts the status window over.
     w->changedHook = [this] {
       if (auto it = status_views().find(this); it != status_views().end() && it->second) it->second->reset();
@@ -143,7 +143,7 @@ App* App::openSCPatternPosStatusView() {
     return this;
   }
   if (!e) return this;
-  ScPatternDesc* d = app_stand_in_pattern(this, stageControlMgr_);
+  ScPatternDesc* d = app_stand_in_pattern(this, stage_.controlMgr);
   if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
     rt::CharString* text = rt::make<rt::CharString>(big.c_str());
     errorNum(-1);
@@ -156,7 +156,7 @@ App* App::openSCPatternPosStatusView() {
     w = SCPatMapStat::forPattern(d);
     w->setFileManager(fileManager());
     w->gotoGridPt = [this](uint32_t pt) {
-      std::string why = app_stand_in_goto_grid_pt(this, stageControlMgr_, pt);
+      std::string why = app_stand_in_goto_grid_pt(this, stage_.controlMgr, pt);
       show_run_statuses(this);
       if (!why.empty()) Dialog::confirmErrorSTR(Dialog::staticClass(), why.c_str());
       return why;
@@ -196,7 +196,7 @@ App* App::runPatternCommand(bool continuing) {
   bool failed = false;
   {
     AppBusy busy;
-    if (!stages_present(stageControlMgr_)) {
+    if (!stages_present(stage_.controlMgr)) {
       failed = true;
     } else {
       setPhaseContextNotify(0);
@@ -224,11 +224,11 @@ App* App::userRunSCPattern() { return runPatternCommand(false); }
 App* App::userContSCPattern() { return runPatternCommand(true); }
 
 rt::CharString* App::runSCPattern() {
-  if (!stages_present(stageControlMgr_)) return nullptr;
+  if (!stages_present(stage_.controlMgr)) return nullptr;
   rt::Object* editor = createSCPatternEditor();
   const std::vector<std::string> names = pattern_names(app_cells::textOf(this, "P_SC_PATTERN_LIST"));
   if (names.empty()) {
-    if (editor && !answers(editor, rt::sel<"runPattern">)) return app_stand_in_pattern_run(this, stageControlMgr_, false);
+    if (editor && !answers(editor, rt::sel<"runPattern">)) return app_stand_in_pattern_run(this, stage_.controlMgr, false);
     return editor_text(editor, rt::sel<"runPattern">);
   }
   rt::CharString* text = nullptr;
@@ -240,7 +240,7 @@ rt::CharString* App::runSCPattern() {
       if (editor && !answers(editor, rt::sel<"loadPattern:">)) {
         // The pattern files of the list run as the stand-in pattern.
         if ((text = loadSCPatternFrom(pattern_path(this, name).c_str()))) break;
-        if ((text = app_stand_in_pattern_run(this, stageControlMgr_, false))) break;
+        if ((text = app_stand_in_pattern_run(this, stage_.controlMgr, false))) break;
       } else if (!answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
         userAbortFlag = 1;
         break;
@@ -257,8 +257,8 @@ rt::CharString* App::runSCPattern() {
 }
 
 rt::CharString* App::contSCPattern() {
-  if (!stages_present(stageControlMgr_)) return nullptr;
+  if (!stages_present(stage_.controlMgr)) return nullptr;
   rt::Object* editor = createSCPatternEditor();
-  if (editor && !answers(editor, rt::sel<"continuePattern">)) return app_stand_in_pattern_run(this, stageControlMgr_, true);
+  if (editor && !answers(editor, rt::sel<"continuePattern">)) return app_stand_in_pattern_run(this, stage_.controlMgr, true);
   return editor_text(editor, rt::sel<"continuePattern">);
 }

@@ -91,14 +91,14 @@ const MenuAction* menu_action(int32_t code) {
 
 int32_t App::processMotionCtrlEvent(void* event) {
   const auto* e = static_cast<const gpEvent*>(event);
-  if (!e || !instrHardware_ || !instrHardware_->isKindOf(InterfHw::staticClass())) return 0;
+  if (!e || !instrumentLink_.interferometer()) return 0;
   auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
   if (!mc || int64_t(e->source) != mc->comm_handle) return 0;
   switch (e->type) {
     case kEvMotionValue: processMotionCtrlFKeyEvent(mc, e->key_code); break;
     case kEvMotion21: {
       rt::Object* editor = createSCPatternEditor();
-      rt::Object* to = answers(editor, rt::sel<"processMotionCtrlEvent">) ? editor : stageControlMgr_;
+      rt::Object* to = answers(editor, rt::sel<"processMotionCtrlEvent">) ? editor : stage_.controlMgr;
       tell(to, rt::sel<"processMotionCtrlEvent">);
       break;
     }

@@ -50,7 +50,7 @@ int32_t App::subNyquistFactor() {
   return valueCellWithIdent("P_SCAN_TYPE") ? sub_nyquist_factor(keyOf(this, "P_SCAN_TYPE")) : 0;
 }
 
-double& App::shutterSlot() { return savedShutter_[subNyquistFactor() ? 1 : 0]; }
+double& App::shutterSlot() { return camera_.savedShutter[subNyquistFactor() ? 1 : 0]; }
 
 App* App::saveShutterSpeed() {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());

@@ -44,8 +44,8 @@ App* App::reportText(rt::CharString* text, bool abort) {
 }
 
 rt::CharString* App::execResetMotionCtrl() {
-  if (!instrHardware_ || !instrHardware_->isKindOf(InterfHw::staticClass())) return message_of(781);
-  auto* hw = static_cast<InterfHw*>(instrHardware_);
+  InterfHw* hw = instrumentLink_.interferometer();
+  if (!hw) return message_of(781);
   if (!motionCtrlInfoPtr()) return message_of(784);
   if (mc_estop_message(static_cast<mcInfo*>(motionCtrlInfoPtr())) == 676) return message_of(676);
   hw->initMotionCtrl(0);
@@ -53,8 +53,8 @@ rt::CharString* App::execResetMotionCtrl() {
   if (!mc) return message_of(1012);
   rt::Object* sc = stageControlMgr();
   if (sc && sc->respondsTo(rt::sel<"reset">)) sc->perform(rt::sel<"reset">);
-  if (scPatternEditor_ && scPatternEditor_->respondsTo(rt::sel<"setStageControlMgr:">))
-    scPatternEditor_->perform(rt::sel<"setStageControlMgr:">, sc);
+  if (stage_.patternEditor && stage_.patternEditor->respondsTo(rt::sel<"setStageControlMgr:">))
+    stage_.patternEditor->perform(rt::sel<"setStageControlMgr:">, sc);
   if (int m = mc_estop_message(mc)) return message_of(m);
   rt::CharString* text = updateFocusZeroPosition();
   if (respondsTo(rt::sel<"setAlignViewCtrlToMatchHw">)) perform(rt::sel<"setAlignViewCtrlToMatchHw">);

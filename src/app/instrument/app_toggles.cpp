@@ -226,7 +226,7 @@ App* App::setManualShutterStatus() {
 // undersampled window; one frame needs no stream, and any other mode gives its memory back.
 App* App::resizeFbmatStream() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  fbmat& f = frameStream_.f;
+  fbmat& f = camera_.frameStream;
   constexpr int32_t kSnapFringe = 8;
   int err = 0;
   if (app_cells::keyOf(this, "P_ACQUISITION_MODE") == kSnapFringe && si && si->frameGrabberType != 0) {
@@ -246,6 +246,5 @@ App* App::resizeFbmatStream() {
   return err ? tberrNum(err) : this;
 }
 
-fbmat* App::heldFrameStream() { return frameStream_.f.matrix || frameStream_.f.blocks ? &frameStream_.f : nullptr; }
+fbmat* App::heldFrameStream() { return camera_.frameStream.matrix || camera_.frameStream.blocks ? &camera_.frameStream : nullptr; }
 
-App::FrameStream::~FrameStream() { dm_free_fbmat(&f); }

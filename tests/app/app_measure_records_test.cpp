@@ -1,0 +1,433 @@
+// What a measurement starts from: the shutter choices of the camera and its rate, the checks that
+// refuse a measurement and the first reason they give, and the acquisition records filled for the
+// callers that acquire by themselves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <algorithm>
+#include <string>
+
+#include "app/engine/app2.h"
+#include "app/app_cell_values.h"
+#include "app/data_prompts.h"
+#include "app/masks/mask_editor.h"
+#include "applications/app_families.h"
+#include "model/startup/error_text.h"
+#include "masks/figure.h"
+#include "files/error_correction.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "core/window.h"
+#include "hardware/interf_hw.h"
+#include "hardware/phase_context.h"
+#include "app_build.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/can_rig.h"
+#include "instrument/can/can_events.h"
+#include "instrument/wave_monitor/wm_comm.h"
+#include "instrument/wave_monitor/wm_ramp.h"
+#include "sim/sim_wave_monitor.h"
+#include "instrument/phase_rig.h"
+#include "instrument/autofocus_rig.h"
+#include "instrument/motion_sim.h"
+#include "instrument/ramps/ramp_slots.h"
+#include "model/startup/startup_services.h"
+#include "views/params/bool_pc.h"
+#include "sim/sim_board.h"
+#include "app/scan_setup.h"
+#include "views/params/sel_pc.h"
+#include "instrument/surface_check.h"
+#include "instrument/light_level_control.h"
+#include "model/cells/data_cell.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class_def.h"
+#include "support/script_cache.h"
+#include "support/capture_printf.h"
+#include "support/image_contrast_reference.h"
+#include "support/temp_dir.h"
+#include "support/temp_working_dir.h"
+#include "support/run_shell.h"
+#include "measure_cal.h"
+#include "instrument/scan_profiler_rig.h"
+#include "param_cells.h"
+#include "measure_app.h"
+
+namespace {
+
+// An application on an instrument record of one camera type at one frame rate, with the
+// exposure cells.
+struct ShutterRig {
+  sysInfo si;
+  App2* app;
+  InterfHw* hw;
+  SelPC* speed;
+  NumPC* manual;
+  ShutterRig(int camera, double rate) {
+    resetStartupOptions();
+    std::memset(&si, 0, sizeof si);
+    si.valid = 1, si.board_type = 1, si.system_type = 6, si.cameraType = camera, si.frameGrabberType = 0;
+    si.modeRates[0] = rate;
+    app = rt::make<App2>();
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    app->instrHardware(hw);
+    test_cells::sel(app, "P_CAMERA_MODE", 1);  // mode 0, no frame undersampling
+    speed = SelPC::withEntries("P_SHUTTER_SPEED", "Shutter Speed:", {{0, "None"}});
+    app->addParam(speed);
+    manual = rt::make<NumPC>();
+    manual->identSTR("P_MANUAL_SHUTTER");
+    app->addParam(manual);
+    app->addParam(SelPC::withEntries("P_SCAN_TYPE", "Scan Type:",
+                                     {{1, "Bipolar"}, {5, "3X Bipolar"}, {9, "5X Bipolar"}, {17, "7X Bipolar"}}));
+  }
+  ~ShutterRig() {
+    app->instrHardware(nullptr);
+    app->free();
+    hw->free();
+    resetStartupOptions();
+  }
+  ShutterRig(const ShutterRig&) = delete;
+  ShutterRig& operator=(const ShutterRig&) = delete;
+  std::string labels() const {
+    std::string s;
+    for (int32_t i = 0; i < speed->size(); ++i) s += std::string(i ? "," : "") + speed->labelAt(i);
+    return s;
+  }
+  std::string check() {
+    rt::CharString* m = app->checkSubNyquistSettings();
+    std::string s = m ? m->str() : "";
+    if (m) m->free();
+    return s;
+  }
+};
+
+}  // namespace
+
+// The shutter-speed choices follow the camera and its rate; the saved choice comes back where it
+// is offered and stays saved where it is not.
+TEST(Shutter, ChoicesFollowTheCameraAndItsRate) {
+  struct Case {
+    int camera;
+    double rate;
+    double saved;  // HUGE_VAL: none
+    const char* labels;
+    const char* selected;
+  } cases[] = {
+      {13, 120, HUGE_VAL, "OFF,1/125,1/250,1/500,1/1000,1/2000", "OFF"},
+      {13, 300, HUGE_VAL, "OFF,1/1000,1/2000", "OFF"},
+      {6, 400, 8, "OFF,1/360,1/500", "1/360"},
+      {6, 550, 8, "OFF,1/500", "OFF"},
+      {8, 200, 4, "OFF,1/250,1/500", "1/250"},
+      {20, 30, HUGE_VAL, "None", ""},  // a manual-shutter camera: the list is not chosen from
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.camera) + " at " + std::to_string(c.rate));
+    ShutterRig r(c.camera, c.rate);
+    r.speed->clear()->addKeyLabelSTR(int32_t(c.saved < HUGE_VAL ? c.saved : 0), "x");
+    r.speed->selectionIndex(0);
+    if (c.saved < HUGE_VAL) r.app->saveShutterSpeed();
+    r.app->setShutterSpeedSelections();
+    EXPECT_EQ(r.labels(), c.labels);
+    EXPECT_STREQ(r.speed->selectionSTR(), c.selected);
+    if (c.saved < HUGE_VAL) {
+      EXPECT_EQ(r.app->getSavedShutterSpeed(), c.saved) << "the slot keeps the user's choice";
+    }
+  }
+}
+
+// The sub-Nyquist rule: the exposure nearest a frame period over the scan's factor, the message
+// when the cells differ, none in diagnostic mode or for an ordinary scan.
+TEST(Shutter, SubNyquistScansAskForTheirExposure) {
+  {
+    ShutterRig r(13, 60);
+    r.app->setShutterSpeedSelections();
+    test_cells::sel(r.app, "P_SCAN_TYPE", 9);  // 5X Bipolar: 1/300 wanted, 1/250 nearest
+    rt::CharString* label = r.app->getSubNyquistShutterSpeedSTR();
+    EXPECT_STREQ(label->str(), "1/250");
+    label->free();
+    EXPECT_EQ(r.check(), " Shutter Speed must be set to 1/250 for the current sub-nyquist scan. ");
+    r.app->setSubNyquistShutter();
+    EXPECT_STREQ(r.speed->selectionSTR(), "1/250");
+    EXPECT_EQ(r.check(), "");
+    test_cells::sel(r.app, "P_SCAN_TYPE", 1);
+    r.speed->selectionIndex(0);
+    EXPECT_EQ(r.check(), "") << "not a sub-Nyquist scan";
+  }
+  {
+    ShutterRig r(13, 1200);  // 1/1200 x 3 wanted: only "1/2000" is still offered
+    r.app->setShutterSpeedSelections();
+    test_cells::sel(r.app, "P_SCAN_TYPE", 5);
+    EXPECT_EQ(r.labels(), "OFF,1/2000");
+    EXPECT_EQ(r.check(), " Shutter Speed must be set to 1/2000 for the current sub-nyquist scan. ");
+  }
+  {
+    ShutterRig r(20, 30);
+    r.manual->maxNumber(1000);
+    test_cells::sel(r.app, "P_SCAN_TYPE", 5);  // 3X Bipolar
+    EXPECT_NEAR(r.app->getSubNyquistManualShutter(), 1000.0 / 3, 1e-9);
+    r.manual->number(334);
+    EXPECT_EQ(r.check(), "");
+    r.manual->number(335);
+    EXPECT_EQ(r.check(), " Manual Shutter must be set to 333.333 for the current sub-nyquist scan. ");
+    startupSettings.diagnosticsEnabled = 1;
+    EXPECT_EQ(r.check(), "");
+  }
+}
+
+// A measurement whose exposure does not suit its sub-Nyquist scan stops before it acquires. Taking
+// the instrument, the application gives the cell the camera's range (1 to 100 for this camera)
+// and its value within it: full exposure, three times what a 3X scan allows.
+TEST(Measure, SubNyquistMismatchStopsTheMeasurement) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  auto* manual = rt::make<NumPC>();
+  manual->identSTR("P_MANUAL_SHUTTER");
+  manual->maxNumber(1000);
+  manual->number(1000);
+  r.app->addParam(manual);
+  r.sel("P_SCAN_TYPE", 5);
+  r.app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_STREQ(r.app->errorMessageSTR(), " Manual Shutter must be set to 33.3333 for the current sub-nyquist scan. ");
+  EXPECT_FALSE(r.app->dataValid());
+}
+
+// The checks before a measurement on instrument records of each kind, in their order; a quiet run
+// skips the self test. The record's self test here is the program's stand-in, which refuses every
+// board: the refusal is the test's, and it marks the instrument off.
+TEST(PreAcquisitionChecks, AnswerTheFirstReasonNotToMeasure) {
+  struct Case {
+    const char* name;
+    int board;
+    int32_t instOn, focusLocked, rampMux, largeAp;
+    uint32_t diag;
+    int32_t quiet;
+    int32_t want;
+    bool stillOn;
+  } cases[] = {
+      {"no board", 0, 1, 0, 0, 0, 0, 0, 781, true},
+      {"no board, synthetic data", 0, 1, 0, 0, 0, 0x800, 0, 0, true},
+      {"large aperture missing", 0, 1, 0, 1, 0, 0x800, 0, 803, true},
+      {"large aperture present", 0, 1, 0, 1, 1, 0x800, 0, 0, true},
+      {"power off", 1, 0, 0, 0, 0, 0, 0, 605, false},
+      {"focus lock off", 6, 1, 0, 0, 0, 0, 0, 519, true},
+      {"focus lock on, quiet", 6, 1, 1, 0, 0, 0, 1, 0, true},
+      {"self test refuses", 1, 1, 0, 0, 0, 0, 0, errorNumToMessage(ERR_WRONG_INSTR_BOARD), false},
+      {"quiet skips the self test", 1, 1, 0, 0, 0, 0, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShutterRig r(20, 30);
+    inst_reset_sequences();
+    r.si.board_type = c.board, r.si.instOn = int8_t(c.instOn), r.si.focusLocked = uint8_t(c.focusLocked);
+    r.si.rampMux = c.rampMux, r.si.largeApAvail = uint8_t(c.largeAp);
+    startupSettings.diagnosticOptions = c.diag;
+    App2::quietFlag = c.quiet;
+    uint8_t joy = 0, report = 0, wand = 0;
+    EXPECT_EQ(r.app->checkInstBeforeAcq(&joy, &report, &wand), c.want);
+    EXPECT_EQ(r.si.instOn != 0, c.stillOn);
+    EXPECT_EQ(joy + report + wand, 0) << "no motion controller and no wand: nothing pushed";
+    App2::quietFlag = 0;
+  }
+  // No interferometer hardware: nothing to check.
+  ShutterRig r(20, 30);
+  r.app->instrHardware(nullptr);
+  uint8_t joy = 0, report = 0, wand = 0;
+  EXPECT_EQ(r.app->checkInstBeforeAcq(&joy, &report, &wand), 0);
+}
+
+// On a tuning system with a wave monitor the monitor's status is asked before a measurement: an
+// uncalibrated monitor or one whose laser is off stops it before anything is grabbed, with the
+// message of the monitor's error; a quiet run does not ask.
+TEST(PreAcquisitionChecks, TheWaveMonitorMustBeCalibratedWithItsLaserOn) {
+  CapturePrintf cap;
+  const struct {
+    const char* name;
+    uint32_t flags;
+    int err;
+  } cases[] = {
+      {"laser off", 0x20000001, ERR_HW_FAIL},
+      {"not calibrated", 0x20008000, ERR_WM_INST_NOT_CALIBRATED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    SimWaveMonitor board;
+    board.world = &r.world;
+    board.status_flags = c.flags;
+    SimBoardPort port(&board, nullptr);
+    r.si->wmLink = -1;
+    ASSERT_EQ(wm_comm_open_fd(&r.si->wmLink, port.slave_path().c_str()), 0);
+    r.si->system_type = 19;
+    r.app->measure();
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(r.app->errorNum(), errorNumToMessage(c.err)) << cap.text();
+    EXPECT_FALSE(r.app->dataValid());
+    EXPECT_TRUE(r.app->iterations.empty()) << "nothing measured";
+    EXPECT_NE(std::find(board.commands.begin(), board.commands.end(), "MS?"), board.commands.end());
+    userAbortFlag = 0;
+    board.commands.clear();
+    uint8_t joy = 0, report = 0, wand = 0;
+    App2::quietFlag = 1;
+    EXPECT_EQ(r.app->checkInstBeforeAcq(&joy, &report, &wand), 0);
+    App2::quietFlag = 0;
+    EXPECT_TRUE(board.commands.empty());
+    (void)wm_comm_close(&r.si->wmLink);
+  }
+}
+
+// The self test before a manager's own acquisition, and the member values from its record.
+TEST(AcquisitionRecords, SelfTestAndMemberValuesForOtherCallers) {
+  ShutterRig r(20, 30);
+  inst_reset_sequences();
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(nullptr), 614);
+  r.si.board_type = 0;
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 0) << "nothing to test without a board";
+  r.si.rampMux = 1;
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 803);
+  r.si.rampMux = 0, r.si.board_type = 1, r.si.instOn = 1;
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), errorNumToMessage(ERR_WRONG_INSTR_BOARD));
+  EXPECT_EQ(r.si.instOn, 0) << "a failed self test marks the instrument off";
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 605);
+
+  acqParms ap{};
+  ap.wavelen_sel[0] = 2;
+  ap.wavelength_in[2] = 600e-9f;
+  ap.intf_scale_factor = 0.5, ap.lateral_res = 2.2e-6, ap.measurement_id = 17, ap.rem_fringes = 1;
+  EXPECT_EQ(r.app->setMemberVarsFromAcqParms(&ap), errorNumToMessage(ERR_INVALID_PARAM)) << "not filled";
+  ap.valid = 1;
+  EXPECT_EQ(r.app->setMemberVarsFromAcqParms(&ap), 0);
+  EXPECT_FLOAT_EQ(float(r.app->acqContext().waveIn), 600e-9f);
+  EXPECT_EQ(r.app->acqContext().intfScaleFactor, 0.5);
+  EXPECT_EQ(r.app->acqContext().lateralRes, 2.2e-6);
+  EXPECT_EQ(r.app->measurementId(), 17);
+  EXPECT_EQ(r.app->removeFringes(), 1);
+}
+
+// The records filled for a caller that acquires by itself: options 0 clears and marks filled
+// (even without a calibrator); each option bit adds its group and no other; the refusals leave
+// the record unfilled; the hardware record follows the filled one.
+TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.sel("P_AUTO_FOCUS_MODE", 2);
+  r.sel("P_AUTO_CENTER_MODE", 3);
+  r.on("P_FOCUS");
+  r.sel("P_FOCUS_ACTION", 1);
+  r.sel("P_FOCUS_MODE", 2);
+  r.num("P_FOCUS_OFFSET", 1.5);
+  acqParms ap{};
+  ap.acq_mode = 5;
+  ap.focus = 1;
+  r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, nullptr, 0), 0);
+  EXPECT_EQ(ap.valid, 1);
+  EXPECT_EQ(ap.acq_mode, 0);
+  EXPECT_EQ(ap.focus, 0);
+  EXPECT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 788);
+  EXPECT_EQ(ap.valid, 0);
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+  struct Row {
+    uint32_t options;
+    int32_t focusMode, center;
+    uint8_t focus;
+    int32_t focusModeStored;
+  } rows[] = {{0x1, 0, 0, 0, 0}, {0x2, 2, 0, 0, 0}, {0x4, 0, 3, 0, 0}, {0x8, 0, 0, 1, 1}, {0x10, 0, 0, 1, 1},
+              {0x1E, 2, 3, 1, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.options);
+    ap = acqParms{};
+    ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, row.options), 0) << cap.text();
+    EXPECT_EQ(ap.valid, 1);
+    EXPECT_EQ(ap.auto_focus_mode, row.focusMode);
+    EXPECT_EQ(ap.auto_center, row.center);
+    EXPECT_EQ(ap.focus, row.focus);
+    EXPECT_EQ(ap.focus_mode, row.focusModeStored) << "mode 2 is stored as 1";
+    EXPECT_EQ(ap.focus_offset, row.focus ? 1.5 : 0);
+    // Always: the phase ramp, wavelength 1 from the single wavelength cell, the lateral
+    // resolution in millimetres, the numerical aperture of f/2.5.
+    EXPECT_GE(ap.ramp_index, 0);
+    EXPECT_EQ(ap.wavelen_sel[0], 1);
+    EXPECT_FLOAT_EQ(ap.wavelength_in[1], float(r.world.wavelength));
+    EXPECT_EQ(ap.wavelength_in[0], 0.0f) << "slot 0 is never written";
+    EXPECT_DOUBLE_EQ(ap.lateral_res, 2.2e-3);
+    EXPECT_DOUBLE_EQ(ap.numeric_aperture, 0.2);
+  }
+  struct Refusal {
+    const char* name;
+    std::function<void()> inject, undo;
+    uint32_t options;
+    int32_t msg;
+  } refusals[] = {
+      {"no objective", [&] { r.cal->obliquityValue = 0; }, [&] { r.cal->obliquityValue = 1; }, 1, 813},
+      {"no ramp", [&] { r.si->rampCount = 0; }, [] {}, 1, 819},
+      {"no distortion calibration", [&] { r.on("P_SPH_DISTORTION_CORRECTION"); },
+       [&] { r.on("P_SPH_DISTORTION_CORRECTION", false); }, 0x20, 1036},
+  };
+  const int32_t rampCount = r.si->rampCount;
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(c.name);
+    c.inject();
+    EXPECT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, c.options), c.msg);
+    EXPECT_EQ(ap.valid, 0);
+    c.undo();
+    r.si->rampCount = rampCount;
+  }
+
+  acParms ac{};
+  EXPECT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 614) << "an unfilled record";
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0);
+  ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0) << cap.text();
+  EXPECT_EQ(ac.n_buckets, r.si->rampTable[ap.ramp_index].hdr.nBuckets);
+  EXPECT_EQ(ac.sfac_limit, 3);
+  EXPECT_EQ(ac.min_mod, int(0.01 * 5 * 4095)) << "5 % of the 12-bit camera's full scale";
+  EXPECT_EQ(ac.ramp_gain, default_gain(r.si));
+  EXPECT_EQ(ac.do_avg, 1);
+  r.sel("P_ACQUISITION_MODE", 3);
+  ac = acParms{};
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0);
+  EXPECT_EQ(ap.phase_processing, 0);
+  EXPECT_EQ(ap.ramp_index, -1);
+  ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0);
+  EXPECT_EQ(ac.n_buckets, 1);
+  EXPECT_EQ(ac.min_mod, 0) << "no modulation threshold without phase";
+}
+
+// The Snap Fringe subtraction of a filled record: the chosen transmission sphere's records, as the
+// start-up read them, only for the sphere correction in Snap Fringe mode and only when its file
+// was read; otherwise no sphere and no records.
+TEST(AcquisitionRecords, TheChosenSpheresRecordsAreHandedOnWhenRead) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  snapfringeSubtract* slots = sf_subtract_slots(r.si);
+  ASSERT_NE(slots, nullptr);
+  const struct {
+    const char* name;
+    int mode, sub, sphere;
+    bool read;
+    int32_t sphereKept;
+    bool handed;
+  } rows[] = {{"the sphere's file read", 8, 1, 3, true, 3, true},
+              {"its file not read", 8, 1, 3, false, 0, false},
+              {"the error file's correction", 8, 2, 3, true, 0, false},
+              {"phase mode", 0, 1, 3, true, 0, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    slots->loaded[3] = row.read ? 1 : 0;
+    r.sel("P_ACQUISITION_MODE", row.mode);
+    r.sel("P_SNAP_FRINGE_SUB", row.sub);
+    r.sel("P_SNAP_FRINGE_TRANS_SPHERE", row.sphere);
+    acqParms ap{};
+    ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0) << cap.text();
+    EXPECT_EQ(ap.snap_trans_sphere, row.sphereKept);
+    EXPECT_EQ(ap.snap_sub_zernikes, row.handed ? &slots->zernike[3] : nullptr);
+    EXPECT_EQ(ap.snap_sub_attr, row.handed ? &slots->attr[3] : nullptr);
+  }
+  slots->loaded[3] = 0;
+}
