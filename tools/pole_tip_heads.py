@@ -15,7 +15,7 @@ Each head (NAME "head<N>", N = 1, 2, 3 poles) has:
   ref headN poles | for each pole: first row, last row, first column, last column, depth (counts)
   ref headN glass | left strip x0 x1, right strip x0 x1, rows y0 y1, depth (counts)
   ref headN plane | piston, x and y coefficients of the plane fitted over the reference mask
-  ref headN cylinder | piston, x, y and y^2 coefficients of the cylinder fitted over the reference
+  ref headN cylinder | piston, x, y, xy, x^2 and y^2 coefficients of the cylinder fitted over the reference
   ref headN radcrv PIXEL | radius of curvature -p^2/(2c) for a pixel of PIXEL counts (0 when c is 0)
   ref headN points | percentage of reference points the fit used, percentage of test points with data
   ref headN recession | for each pole the mean of (phase - cylinder fit) over its points
@@ -54,7 +54,8 @@ def fit(z, mask, cols):
 
 
 PLANE = [lambda x, y: np.ones_like(x), lambda x, y: x, lambda x, y: y]
-CYLINDER = PLANE + [lambda x, y: y * y]
+# The library's cylinder is the whole quadratic but for the sphere's x^2 + y^2 term.
+CYLINDER = PLANE + [lambda x, y: x * y, lambda x, y: x * x, lambda x, y: y * y]
 
 
 def head(n_poles):
@@ -68,8 +69,9 @@ def head(n_poles):
     ref = ~test
     # rows 0-1 stay in the reference mask unmeasured, which keeps its points percentage below 100
     z[:2, :] = NO_DATA
-    # Poles stacked in rows (a head's write and read poles sit one above the other) in the middle columns.
-    rows = [(26, 33), (36, 41), (44, 53)][:n_poles]
+    # Poles stacked in rows, each touching the next (a head's write and read poles sit one above the
+    # other, one recessed block of three depths), in the middle columns.
+    rows = [(26, 33), (34, 41), (42, 53)][:n_poles]
     depths = [1800, 1200, 2600][:n_poles]
     x0, x1 = 40, 55
     poles = []
@@ -77,7 +79,7 @@ def head(n_poles):
         z[r0:r1 + 1, x0:x1 + 1] -= d
         poles.append((r0, r1, x0, x1, d))
     # Glass strips beside the poles, shallower than the poles.
-    glass_depth = 600
+    glass_depth = 300
     gy0, gy1 = 24, 55
     z[gy0:gy1 + 1, 28:36] -= glass_depth
     z[gy0:gy1 + 1, 60:68] -= glass_depth
@@ -86,8 +88,10 @@ def head(n_poles):
     z[holes] = NO_DATA
     zi = np.where(z == NO_DATA, NO_DATA, np.rint(z)).astype(np.int64)
 
+    # The band of the poles' rows is brighter than the surface, the poles brightest in it.
     inten = np.full((H, W), 90, np.int64)
-    inten[rows[0][0]:rows[-1][1] + 1, :] = 200
+    inten[rows[0][0]:rows[-1][1] + 1, :] = 150
+    inten[rows[0][0]:rows[-1][1] + 1, x0:x1 + 1] = 250
     inten += rng.integers(-5, 6, inten.shape)
 
     name = f"head{n_poles}"
@@ -101,7 +105,7 @@ def head(n_poles):
     put_ref(name, "plane", plane)
     cyl, used = fit(zi, ref, CYLINDER)
     put_ref(name, "cylinder", cyl)
-    c = cyl[3]
+    c = cyl[5]
     put_ref(name, f"radcrv {PIXEL_COUNTS!r}", [-(PIXEL_COUNTS ** 2) / (2 * c) if c != 0 else 0.0])
     test_valid = np.count_nonzero(test & (zi != NO_DATA))
     put_ref(name, "points", [100.0 * used / np.count_nonzero(ref), 100.0 * test_valid / np.count_nonzero(test)])

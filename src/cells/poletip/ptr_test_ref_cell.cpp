@@ -887,9 +887,9 @@ int PoleTipRecMat1DC::automaticAreas(Run& r) {
 int PoleTipRecMat1DC::separatePoles(Run& r) {
   const mask* all = &masks_[2].m;
   if (mt_find_mask_window(all, &poleRegion_, &r.found) || r.found.height <= 4) TS_STOP(924);
-  windowInfo top{}, mw{};
+  windowInfo top{};
   TS_TRY(top_window(all, r.found, &top));
-  TS_TRY(mt_find_mask_window(all, nullptr, &mw));
+  const windowInfo mw = all->window;
   windowInfo profile = top;
   profile.height = int16_t(wn_bottom(mw) - top.y + 1);
   int32_t level1 = kNoData, level2 = kNoData, row1 = -1, row2 = -1;

@@ -1,0 +1,280 @@
+// The pole-tip recession map on whole synthetic heads (tools/pole_tip_heads.py): the reference fit
+// and the levelled map against numpy, the poles found and split at the generated rows for each
+// search and number of poles, and the messages of its refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/slider_reference.h"
+#include "cells/poletip/ptr_test_ref_cell.h"
+#include "cells/profile_support.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
+#include "core/row_access.h"
+#include "model/startup/abort_check.h"
+#include "runtime/class.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+const SliderReference& heads() {
+  static const SliderReference r = read_slider_fixture("pole_tip_heads.txt");
+  return r;
+}
+const std::vector<double>& ref(const std::string& map, const std::string& key) {
+  for (const SliderRef& r : heads().refs)
+    if (r.map == map && r.key.compare(0, key.size(), key) == 0) return r.values;
+  static const std::vector<double> none;
+  return none;
+}
+}  // namespace
+
+// The mask editor's two masks.
+class StubEditor : public rt::Object {
+  TS_OBJECT(StubEditor)
+ public:
+  void* test() { return test_; }
+  void* reference() { return ref_; }
+  mask* test_ = nullptr;
+  mask* ref_ = nullptr;
+};
+
+// An application with the connected phase map, the editor, the intensity cell and offsets.
+class HeadApp : public TestApp {
+  TS_OBJECT(HeadApp)
+ public:
+  void* phase() { return phase_; }
+  rt::Object* editor() const { return editor_; }
+  DataCell* intensity() { return intens_; }
+  int32_t fringesRemoved() const { return fringes_; }
+  int32_t valid() const { return 1; }
+  App* request() { return this; }
+  App* message(int32_t n) {
+    messages_.push_back(n);
+    return this;
+  }
+  App* libraryError(int32_t n) {
+    errors_.push_back(n);
+    return this;
+  }
+  int32_t extent() const { return (96 << 16) | 80; }
+  int32_t zero() const { return 0; }
+  datamat* phase_ = nullptr;
+  rt::Object* editor_ = nullptr;
+  DataCell* intens_ = nullptr;
+  int32_t fringes_ = 1;
+  std::vector<int32_t> messages_, errors_;
+};
+
+// The intensity map cell: a map held valid.
+class IntensCell : public MatDC {
+  TS_OBJECT(IntensCell)
+ public:
+  void valid() { setDataValid(1); }
+};
+
+#include "runtime/class_def.h"
+TS_CLASS(IntensCell, MatDC, TS_DATASET_DESC "@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(StubEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", test),
+         TS_OP("referenceMask", reference));
+TS_CLASS(HeadApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("cnmatPtr", phase), TS_OP("maskEditor", editor), TS_OP("intensDataCell", intensity),
+         TS_OP("removeFringes", fringesRemoved), TS_OP("dataValid", valid), TS_OP("requestData", request),
+         TS_OP("errorNum:", message), TS_OP("tberrNum:", libraryError), TS_OP("cameraCoordExtent", extent),
+         TS_OP("testRegionOffset", zero), TS_OP("refRegionOffset", zero), TS_OP("poleRegionOffset", zero));
+
+namespace {
+
+constexpr double kPixelCounts = 350;  // the generator's pixel in phase counts (1 nm each)
+
+struct Map {
+  datamat m{};
+  explicit Map(const std::string& name) {
+    const SliderMap& s = heads().maps.at(name);
+    dm_init_data(&m);
+    m.window = {0, 0, int16_t(s.w), int16_t(s.h)};
+    if (dm_alloc_data(&m)) std::abort();
+    std::copy(s.v.begin(), s.v.end(), m.matrix);
+  }
+  ~Map() { dm_free_data(&m); }
+};
+
+struct Mask {
+  mask k{};
+  explicit Mask(const std::string& name, uint8_t bits = 1) {
+    const SliderMap& s = heads().maps.at(name);
+    dm_init_mask(&k);
+    k.window = {0, 0, int16_t(s.w), int16_t(s.h)};
+    k.bits = bits;
+    if (dm_alloc_mask(&k)) std::abort();
+    mt_fill_mask(&k, 0);
+    std::vector<uint8_t*> rows(size_t(s.h));
+    mt_get_mask_rows(&k, nullptr, rows.data());
+    for (int y = 0; y < s.h; ++y)
+      for (int x = 0; x < s.w; ++x) rows[size_t(y)][x] = s.v[size_t(y * s.w + x)] ? bits : 0;
+  }
+  ~Mask() { dm_free_mask(&k); }
+};
+
+bool inside(const mask* m, int x, int y) {
+  const windowInfo& w = m->window;
+  if (x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height) return false;
+  const windowInfo one{int16_t(x), int16_t(y), 1, 1};
+  uint8_t* row = nullptr;
+  mt_get_mask_rows(m, &one, &row);
+  return (*row & m->bits) != 0;
+}
+
+// The rows holding a set pixel of the mask, first and last; -1 when none.
+std::pair<int, int> mask_rows(const mask* m) {
+  int first = -1, last = -1;
+  if (!m || !m->matrix) return {first, last};
+  for (int y = m->window.y; y < m->window.y + m->window.height; ++y)
+    for (int x = m->window.x; x < m->window.x + m->window.width; ++x)
+      if (inside(m, x, y)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  return {first, last};
+}
+
+struct Head : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  HeadApp* app = rt::make<HeadApp>();
+  TestConverter* cvt = rt::make<TestConverter>();
+  StubEditor* editor = rt::make<StubEditor>();
+  PoleTipRecMat1DC* cell = nullptr;
+  IntensCell* intens = nullptr;
+  Head() {
+    cvt->res_ = app->res_ = kPixelCounts * 1e-9;
+    app->converter_ = cvt;
+    app->editor_ = editor;
+    userAbortFlag = 0;
+    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSelector(rt::sel<"cnmatPtr">);
+  }
+  ~Head() override {
+    cell->freeChildren();
+    cell->terminate();
+    cell->free();
+    if (intens) intens->free();
+    editor->free();
+    cvt->free();
+    app->free();
+    userAbortFlag = 0;
+  }
+  void metres(PoleTipRecMat1DC::Param p, double pixels) {
+    static_cast<NumPC*>(cell->params[p])->number(pixels * kPixelCounts * 1e-9);
+  }
+  void value(PoleTipRecMat1DC::Param p, double v) { static_cast<NumPC*>(cell->params[p])->number(v); }
+  void key(PoleTipRecMat1DC::Param p, int32_t k) { static_cast<SelPC*>(cell->params[p])->selectionKey(k); }
+  void intensity(const datamat* m) {
+    intens = static_cast<IntensCell*>(MatDC::masterModelNew(IntensCell::staticClass(), app));
+    ASSERT_EQ(intens->sizeTo(m->window.x, m->window.y, m->window.width, m->window.height), 0);
+    std::copy(m->matrix, m->matrix + m->window.width * m->window.height, intens->datamatPtr()->matrix);
+    intens->valid();
+    app->intens_ = intens;
+  }
+  int run() {
+    app->messages_.clear();
+    app->errors_.clear();
+    userAbortFlag = 0;
+    cell->process();
+    return app->messages_.empty() ? 0 : app->messages_.front();
+  }
+};
+
+}  // namespace
+
+// Every search and number of poles on the manual masks: the poles' rows and columns, P1-P3 at the
+// generated rows, and the levelled map, reference fit, radius of curvature and points against numpy.
+TEST_F(Head, ManualMasksFindAndSplitThePolesAsNumpy) {
+  struct Search {
+    const char* name;
+    int32_t key;
+  } const searches[] = {{"Intensity Data", 0}, {"Phase Data 1", 2}, {"Phase Data 2", 1}};
+  for (int n = 1; n <= 3; ++n) {
+    const std::string name = "head" + std::to_string(n);
+    Map phase(name + ".phase"), iy(name + ".intensity");
+    Mask test(name + ".test", 1), refm(name + ".ref", 8);
+    app->phase_ = &phase.m;
+    editor->test_ = &test.k;
+    editor->ref_ = &refm.k;
+    if (intens) intens->free();
+    intensity(&iy.m);
+    const std::vector<double>& poles = ref(name, "poles");
+    const std::vector<double>& cyl = ref(name, "cylinder");
+    const int first = int(poles[0]), last = int(poles[size_t(5 * (n - 1) + 1)]);
+    const int rows = last - first + 1;
+    for (const Search& s : searches) {
+      SCOPED_TRACE(name + " " + s.name);
+      key(PoleTipRecMat1DC::kSearch, s.key);
+      key(PoleTipRecMat1DC::kPoles, n);
+      key(PoleTipRecMat1DC::kRemove, 15);
+      metres(PoleTipRecMat1DC::kRegionX, 18);
+      metres(PoleTipRecMat1DC::kRegionY, rows + 2);
+      value(PoleTipRecMat1DC::kIntensCutoff, 100);
+      metres(PoleTipRecMat1DC::kPhaseCutoff, -900.0 / kPixelCounts);
+      // The separations put row 1 and row 2 at the generated pole boundaries: percentages of the
+      // profile's rows with data (a phase search's curvature loses two rows at each end).
+      const int lo = s.key == 0 ? 0 : 2, hi = s.key == 0 ? rows - 1 : rows - 3;
+      const int r1 = int(poles[1]) - first, r2 = n == 3 ? int(poles[6]) - first : 0;
+      int pct1 = 0, pct2 = 0;
+      while (pct1 < 99 && lo + int((hi - lo + 1) * pct1 / 100.0) != r1) ++pct1;
+      while (pct2 < 99 && r1 + 1 + int((hi - r1 - 1) * pct2 / 100.0 + 0.5) != r2) ++pct2;
+      value(PoleTipRecMat1DC::kSep12, n >= 2 ? pct1 : 0);
+      value(PoleTipRecMat1DC::kSep23, n == 3 ? pct2 : 0);
+      ASSERT_EQ(run(), 0);
+      ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+      ASSERT_EQ(cell->dataValid(), 1);
+      EXPECT_EQ(static_cast<NumPC*>(cell->attribs[PoleTipRecMat1DC::aMaskMode])->number(), 0);
+      EXPECT_EQ(static_cast<SelPC*>(cell->attribs[PoleTipRecMat1DC::aPoles])->selectionKey(), n);
+      // The poles: the all-poles mask covers the generated rows within the pole columns.
+      const mask* all = static_cast<const mask*>(cell->poleTipMaskAll());
+      const auto [f, l] = mask_rows(all);
+      EXPECT_EQ(f, first);
+      EXPECT_EQ(l, last);
+      for (int y = first; y <= last; ++y)
+        for (int x = 0; x < 96; ++x)
+          if (inside(all, x, y)) EXPECT_TRUE(x >= poles[2] && x <= poles[3]) << x << "," << y;
+      const mask* pm[3] = {static_cast<const mask*>(cell->poleTipMask1()), static_cast<const mask*>(cell->poleTipMask2()),
+                           static_cast<const mask*>(cell->poleTipMask3())};
+      for (int p = 0; p < 3; ++p) {
+        if (p >= n) {
+          EXPECT_EQ(pm[p]->matrix, nullptr) << p;
+          continue;
+        }
+        const auto [pf, pl] = mask_rows(pm[p]);
+        EXPECT_EQ(pf, int(poles[size_t(5 * p)])) << p;
+        EXPECT_EQ(pl, int(poles[size_t(5 * p + 1)])) << p;
+      }
+      // The levelled map is the input minus numpy's reference cylinder, in both areas.
+      const datamat* tr = static_cast<const datamat*>(cell->TR_datamatPtr());
+      int checked = 0;
+      double worst = 0;
+      for (int y = tr->window.y; y < tr->window.y + tr->window.height; ++y)
+        for (int x = tr->window.x; x < tr->window.x + tr->window.width; ++x) {
+          const int32_t v = tr->matrix[(y - tr->window.y) * tr->window.width + (x - tr->window.x)];
+          const int32_t in = phase.m.matrix[y * 96 + x];
+          if (v >= kNoData) continue;
+          ASSERT_NE(in, kNoData);
+          const double fit = cyl[0] + cyl[1] * x + cyl[2] * y + cyl[3] * x * y + cyl[4] * x * x + cyl[5] * y * y;
+          worst = std::max(worst, std::fabs(v - (in - fit)));
+          ++checked;
+        }
+      EXPECT_LT(worst, 1.5);
+      EXPECT_GT(checked, 96 * 78 * 9 / 10);
+      EXPECT_NEAR(cell->refRadCrv, ref(name, "radcrv")[0], 1e-6 * std::fabs(ref(name, "radcrv")[0]));
+      EXPECT_NEAR(cell->refPointsPct, ref(name, "points")[0], 1e-9);
+      EXPECT_NEAR(cell->testPointsPct, ref(name, "points")[1], 1e-9);
+      // The reference plane's tilt, mirrored in y (rows counted from the bottom).
+      const std::vector<double>& plane = ref(name, "plane");
+      const surfInfo* rp = static_cast<const surfInfo*>(cell->R_plnSurfInfoPtr());
+      EXPECT_NEAR(rp->x_coef, plane[1], 1e-6);
+      EXPECT_NEAR(rp->y_coef, -plane[2], 1e-6);
+    }
+  }
+}
