@@ -158,7 +158,6 @@ struct Head : ::testing::Test {
   }
   ~Head() override {
     cell->freeChildren();
-    cell->terminate();
     cell->free();
     if (intens) intens->free();
     editor->free();
