@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -275,5 +276,102 @@ TEST_F(Head, ManualMasksFindAndSplitThePolesAsNumpy) {
       EXPECT_NEAR(rp->x_coef, plane[1], 1e-6);
       EXPECT_NEAR(rp->y_coef, -plane[2], 1e-6);
     }
+  }
+}
+
+// A mask of the head's window with the given rectangles inside.
+struct Rects {
+  mask k{};
+  Rects(uint8_t bits, std::initializer_list<windowInfo> rects) {
+    dm_init_mask(&k);
+    k.window = {0, 0, 96, 80};
+    k.bits = bits;
+    if (dm_alloc_mask(&k)) std::abort();
+    mt_fill_mask(&k, 0);
+    for (const windowInfo& r : rects)
+      if (mt_set_mask_window(&k, &r, bits)) std::abort();
+  }
+  ~Rects() { dm_free_mask(&k); }
+};
+
+// Each bad input reaches its message, and the cell stays invalid.
+TEST_F(Head, BadInputsGiveTheirMessages) {
+  Map phase("head2.phase"), iy("head2.intensity");
+  Mask test("head2.test", 1), refm("head2.ref", 8);
+  Rects empty(1, {}), full(1, {{0, 0, 96, 80}}), fullRef(8, {{0, 0, 96, 80}}), overTest(8, {{0, 0, 96, 30}}), noDataRows(1, {{0, 0, 96, 2}}), refNoData(8, {{0, 0, 96, 2}});
+  app->phase_ = &phase.m;
+  intensity(&iy.m);
+  using C = PoleTipRecMat1DC;
+  struct Case {
+    const char* what;
+    std::function<void(Head&)> set;
+    int message;
+  } const cases[] = {
+      {"no mask editor", [](Head& h) { h.app->editor_ = nullptr; }, 806},
+      {"no test mask", [](Head& h) { h.editor->test_ = nullptr; }, 1100},
+      {"manual without reference mask", [](Head& h) { h.editor->ref_ = nullptr; }, 1098},
+      {"region below 2 pixels", [](Head& h) { h.metres(C::kRegionX, 1); }, 899},
+      {"region wider than the test area", [](Head& h) { h.metres(C::kRegionX, 60); }, 898},
+      {"intensity search without intensity", [](Head& h) { h.app->intens_ = nullptr; }, 613},
+      {"intensity with fringes", [](Head& h) { h.app->fringes_ = 0; }, 759},
+      {"empty test mask", [&](Head& h) { h.editor->test_ = &empty.k; }, 367},
+      {"full test mask", [&](Head& h) { h.editor->test_ = &full.k; }, 1099},
+      {"test mask off the data", [&](Head& h) { h.editor->test_ = &noDataRows.k; }, 844},
+      {"reference mask off the data", [&](Head& h) { h.editor->ref_ = &refNoData.k; }, 842},
+      {"empty reference mask", [&](Head& h) { h.editor->ref_ = &empty.k; }, 366},
+      {"full reference mask", [&](Head& h) { h.editor->ref_ = &fullRef.k; }, 997},
+      {"masks intersect", [&](Head& h) { h.editor->ref_ = &overTest.k; }, 1097},
+      {"automatic without reference distance", [](Head& h) { h.key(C::kMaskMode, 1); h.metres(C::kRefLength, 5); }, 366},
+      {"automatic reference beyond the data",
+       [](Head& h) {
+         h.key(C::kMaskMode, 1);
+         h.metres(C::kRefDistance, 40);
+         h.metres(C::kRefLength, 40);
+       },
+       997},
+      {"defined width within the region",
+       [](Head& h) {
+         h.key(C::kMaskMode, 2);
+         h.metres(C::kRefDistance, 2);
+         h.metres(C::kRefLength, 5);
+         h.metres(C::kDefinedWidth, 18);
+         h.metres(C::kTopHeight, 3);
+       },
+       897},
+      {"defined without top or bottom height",
+       [](Head& h) {
+         h.key(C::kMaskMode, 2);
+         h.metres(C::kRefDistance, 2);
+         h.metres(C::kRefLength, 5);
+         h.metres(C::kDefinedWidth, 30);
+       },
+       367},
+      {"defined wider than the data",
+       [](Head& h) {
+         h.key(C::kMaskMode, 2);
+         h.metres(C::kRefDistance, 2);
+         h.metres(C::kRefLength, 5);
+         h.metres(C::kDefinedWidth, 120);
+         h.metres(C::kTopHeight, 3);
+       },
+       1099},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cell->freeChildren();
+    cell->free();
+    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSelector(rt::sel<"cnmatPtr">);
+    app->editor_ = editor;
+    app->intens_ = intens;
+    app->fringes_ = 1;
+    editor->test_ = &test.k;
+    editor->ref_ = &refm.k;
+    metres(C::kRegionX, 18);
+    metres(C::kRegionY, 18);
+    c.set(*this);
+    EXPECT_EQ(run(), c.message);
+    EXPECT_EQ(cell->dataValid(), 0);
+    EXPECT_EQ(userAbortFlag, 1);
   }
 }
