@@ -375,3 +375,73 @@ TEST_F(Head, BadInputsGiveTheirMessages) {
     EXPECT_EQ(userAbortFlag, 1);
   }
 }
+
+// Automatic and defined areas: the test area re-centred on the poles found, the reference band
+// the set distance below the test area or the poles, and the poles and their split unchanged.
+TEST_F(Head, AutomaticAndDefinedAreasFollowThePoles) {
+  Map phase("head2.phase");
+  Mask test("head2.test", 1), refm("head2.ref", 8);
+  app->phase_ = &phase.m;
+  editor->test_ = &test.k;
+  editor->ref_ = &refm.k;
+  const std::vector<double>& poles = ref("head2", "poles");
+  using C = PoleTipRecMat1DC;
+  struct Case {
+    int mode, refFrom, distance;
+    windowInfo testArea;  // expected test window; empty: the editor's 48 x 40 about the pole region
+    int refTop;           // first row of the reference band; -1: 2 rows below the test area
+  } const cases[] = {
+      {1, 0, 2, {}, -1},
+      // Defined: 30 wide about the poles, 3 + 1 rows above them and 1 + 4 below.
+      {2, 0, 2, {33, 22, 30, 16 + 4 + 5}, 22 + 25 + 2},
+      // From the poles: 8 rows below the last pole row.
+      {2, 1, 8, {33, 22, 30, 16 + 4 + 5}, 41 + 1 + 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode * 10 + c.refFrom);
+    key(C::kMaskMode, c.mode);
+    key(C::kRefFrom, c.refFrom);
+    key(C::kSearch, 2);
+    key(C::kPoles, 2);
+    key(C::kRemove, 3);
+    metres(C::kRegionX, 18);
+    metres(C::kRegionY, 18);
+    metres(C::kPhaseCutoff, -900.0 / kPixelCounts);
+    metres(C::kRefDistance, c.distance);
+    metres(C::kRefLength, 6);
+    metres(C::kDefinedWidth, 30);
+    metres(C::kTopGap, 1);
+    metres(C::kTopHeight, 3);
+    metres(C::kBottomGap, 1);
+    metres(C::kBottomHeight, 4);
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(cell->dataValid(), 1);
+    const mask* all = static_cast<const mask*>(cell->poleTipMaskAll());
+    const auto [f, l] = mask_rows(all);
+    EXPECT_EQ(f, int(poles[0]));
+    EXPECT_EQ(l, int(poles[6]));
+    windowInfo t = c.testArea;
+    if (t.width == 0) {
+      const windowInfo* pr = static_cast<const windowInfo*>(cell->poleRegionWindow());
+      const int cx = (2 * pr->x + pr->width - 1) / 2, cy = (2 * pr->y + pr->height - 1) / 2;
+      t = windowInfo{int16_t(cx - 24), int16_t(cy - 20), 48, 40};
+      // The poles lie inside it.
+      EXPECT_LE(t.x, poles[2]);
+      EXPECT_GE(t.x + t.width - 1, poles[3]);
+      EXPECT_LE(t.y, poles[0]);
+      EXPECT_GE(t.y + t.height - 1, poles[6]);
+    }
+    const int refTop = c.refTop >= 0 ? c.refTop : t.y + t.height + c.distance;
+    const mask* tm = static_cast<const mask*>(cell->testMask());
+    const mask* rm = static_cast<const mask*>(cell->referenceMask());
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 96; ++x) {
+        const bool inTest = x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height;
+        const bool inRef = x >= t.x && x < t.x + t.width && y >= refTop && y < refTop + 6;
+        ASSERT_EQ(inside(tm, x, y), inTest) << x << "," << y;
+        ASSERT_EQ(inside(rm, x, y), inRef) << x << "," << y;
+      }
+    const datamat* tr = static_cast<const datamat*>(cell->TR_datamatPtr());
+    EXPECT_GE(tr->window.y + tr->window.height, refTop + 6);
+  }
+}
