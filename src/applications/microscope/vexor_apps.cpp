@@ -200,11 +200,12 @@ App* PoleTipRecApp::createChildren() {
   if (!ptr_) return this;
   ptr_->dataSelector(rt::sel<"cnmatPtr">);
   procedure::attach(this, ptr_, this, "PTR Map (T+R)");
-  if (DataCell* profile = make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                                    {this, lateral, height})) {
+  if (DataCell* profile =
+          make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                    {this, lateral, lateralSpatFreqUnitsConverter(), height})) {
     profile->dataSelector(rt::sel<"TR_datamatPtr">);
-    if (profile->respondsTo(rt::sel<"peakvalDCSelector:">))
-      profile->perform(rt::sel<"peakvalDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
+    if (profile->respondsTo(rt::sel<"matPvDCSelector:">))
+      profile->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
     procedure::attach(this, profile, ptr_, "PTR Profile (T+R)");
   }
   const rt::Sel made = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
