@@ -239,7 +239,9 @@ TEST_F(Head, ManualMasksFindAndSplitThePolesAsNumpy) {
       EXPECT_EQ(l, last);
       for (int y = first; y <= last; ++y)
         for (int x = 0; x < 96; ++x)
-          if (inside(all, x, y)) EXPECT_TRUE(x >= poles[2] && x <= poles[3]) << x << "," << y;
+          if (inside(all, x, y)) {
+            EXPECT_TRUE(x >= poles[2] && x <= poles[3]) << x << "," << y;
+          }
       const mask* pm[3] = {static_cast<const mask*>(cell->poleTipMask1()), static_cast<const mask*>(cell->poleTipMask2()),
                            static_cast<const mask*>(cell->poleTipMask3())};
       for (int p = 0; p < 3; ++p) {
