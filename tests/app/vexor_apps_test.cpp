@@ -442,6 +442,9 @@ TEST(VexorApps, PoleTipRecessionTreeHangsBelowTheApplication) {
   DataCell* map = child(ptr, "PTR Map");
   ASSERT_NE(map, nullptr);
   EXPECT_NE(child(map, "Pole Tips Map"), nullptr);
+  DataCell* glass = child(ptr, "BLR Map (T+R)");
+  ASSERT_NE(glass, nullptr);
+  EXPECT_NE(child(glass, "BLR Profile (T+R)"), nullptr);
   DataCell* tilt = app->refTiltDC();
   ASSERT_NE(tilt, nullptr);
   EXPECT_STREQ(tilt->labelSTR(), "Tilt (Ref)");

@@ -190,7 +190,8 @@ double PoleTipRecApp::autoCenterRegionSizeY() { return ptr_value(ptr_, rt::sel<"
 double PoleTipRecApp::autoCenterNomP1Width() { return ptr_value(ptr_, rt::sel<"nomP1Width">); }
 
 // The intensity map, then the pole-tip recession map on the connected phase map with its
-// profile, the reference map of its test area with the pole tips under it, and the etch area.
+// profile, the reference map of its test area with the pole tips under it, the etch area, and the
+// base-layer map with its profile.
 App* PoleTipRecApp::createChildren() {
   procedure::intensity_map(this);
   rt::Object* lateral = lateralUnitsConverter();
@@ -200,14 +201,17 @@ App* PoleTipRecApp::createChildren() {
   if (!ptr_) return this;
   ptr_->dataSelector(rt::sel<"cnmatPtr">);
   procedure::attach(this, ptr_, this, "PTR Map (T+R)");
-  if (DataCell* profile =
-          make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                    {this, lateral, lateralSpatFreqUnitsConverter(), height})) {
-    profile->dataSelector(rt::sel<"TR_datamatPtr">);
-    if (profile->respondsTo(rt::sel<"matPvDCSelector:">))
-      profile->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
-    procedure::attach(this, profile, ptr_, "PTR Profile (T+R)");
-  }
+  // A phase profile of a map cell's whole data.
+  auto profile = [&](DataCell* of, const char* label) {
+    DataCell* p =
+        make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                  {this, lateral, lateralSpatFreqUnitsConverter(), height});
+    if (!p) return;
+    p->dataSelector(rt::sel<"TR_datamatPtr">);
+    if (p->respondsTo(rt::sel<"matPvDCSelector:">)) p->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
+    procedure::attach(this, p, of, label);
+  };
+  profile(ptr_, "PTR Profile (T+R)");
   const rt::Sel made = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
   if (DataCell* map = make_cell("PoleTipRecMat2DC", made, {this, lateral, height})) {
     map->dataSelector(rt::sel<"T_datamatPtr">);
@@ -223,6 +227,11 @@ App* PoleTipRecApp::createChildren() {
     etch->dataSelector(rt::sel<"etch_datamatPtr">);
     etch->dataValidSelector(rt::sel<"etchDataValid">);
     procedure::attach(this, etch, ptr_, "Etch Area Map");
+  }
+  if (DataCell* glass = make_cell("BaseLyrRecMatDC", made, {this, lateral, height})) {
+    glass->dataSelector(rt::sel<"cnmatPtr">);
+    procedure::attach(this, glass, ptr_, "BLR Map (T+R)");
+    profile(glass, "BLR Profile (T+R)");
   }
   return this;
 }
