@@ -19,6 +19,9 @@ Each head (NAME "head<N>", N = 1, 2, 3 poles) has:
   ref headN radcrv PIXEL | radius of curvature -p^2/(2c) for a pixel of PIXEL counts (0 when c is 0)
   ref headN points | percentage of reference points the fit used, percentage of test points with data
   ref headN recession | for each pole the mean of (phase - cylinder fit) over its points
+  ref head1 blr LOCATION | the base-layer map's plane (piston, x, y), test mean, test and reference
+                       points percentages and strip means (top, bottom, left, right) for that glass
+                       location (see base_layer)
 
 Run from the repository root: /usr/bin/python3 tools/pole_tip_heads.py
 """
@@ -116,9 +119,60 @@ def head(n_poles):
         ok = sub != NO_DATA
         rec.append(float(np.mean(sub[ok] - surf[r0:r1 + 1, px0:px1 + 1][ok])))
     put_ref(name, "recession", rec)
+    if n_poles == 1:
+        base_layer(name, zi, ref)
     # The generated depths come back through the fit, within the surface noise.
     for r, d in zip(rec, depths):
         assert abs(r + d) < 25, (r, d)
+
+
+def base_layer(name, z, ref):
+    """The base-layer map's regions for each glass location, as rectangles (x, y, w, h), on the
+    pole region P = (38, 24, 20, 12): the plane fitted over the reference region's window, the
+    test mean and percentages, and the strip means (top, bottom, left, right; 9e99: none)."""
+    valid = z != NO_DATA
+    P = (38, 24, 20, 12)
+
+    def rect(r):
+        m = np.zeros(z.shape, bool)
+        x, y, w, h = r
+        m[max(y, 0):y + h, max(x, 0):x + w] = True
+        return m
+
+    def any_of(rs):
+        m = np.zeros(z.shape, bool)
+        for r in rs:
+            m |= rect(r)
+        return m
+
+    # Narrow masks for the edge glass: test 36..59 x 20..59, reference 36..59 x 62..71.
+    LT, RT, LR, RR = (0, 24, 24, 12), (72, 24, 24, 12), (0, 62, 24, 10), (72, 62, 24, 10)
+    # The head's masks for the centre strips around P inside the test mask 24..71 x 20..59.
+    CL, CR, CT, CB = (24, 24, 14, 12), (58, 24, 14, 12), (24, 20, 48, 4), (24, 36, 48, 24)
+    refm = ref & valid
+    cases = {
+        "both": ([LT, RT], any_of([LR, RR]), any_of([LR, RR]), 2 * 24 * 12, 2 * 24 * 10, {}),
+        "left": ([LT], rect(LR), rect(LR), 24 * 12, 24 * 10, {}),
+        "right": ([RT], rect(RR), rect(RR), 24 * 12, 24 * 10, {}),
+        "center": ([CL, CR], refm | any_of([CL, CR]), refm, 48 * 12, 96 * 78, {"left": CL, "right": CR}),
+        "centerall": ([CL, CR, CT, CB], refm | any_of([CL, CR, CT, CB]), refm, 48 * 12, 96 * 78,
+                      {"top": CT, "bottom": CB, "left": CL, "right": CR}),
+        "centersplit": ([CT, CB], refm | any_of([CT, CB]), refm, 48 * 12, 96 * 78, {"top": CT, "bottom": CB}),
+    }
+    for key, (tests, fitpts, _, tarea, rarea, strips) in cases.items():
+        coef, used = fit(z, fitpts, PLANE)
+        yy, xx = np.mgrid[0:H, 0:W].astype(float)
+        lev = z - (coef[0] + coef[1] * xx + coef[2] * yy)
+        tm = any_of(tests) & valid
+        means = []
+        for side in ("top", "bottom", "left", "right"):
+            if side in strips:
+                sm = rect(strips[side]) & valid
+                means.append(float(np.mean(lev[sm])))
+            else:
+                means.append(9e99)
+        put_ref(name, f"blr {key}", [coef[0], coef[1], coef[2], float(np.mean(lev[tm])),
+                                     100.0 * np.count_nonzero(tm) / tarea, 100.0 * used / rarea] + means)
 
 
 for n in (1, 2, 3):

@@ -15,6 +15,8 @@
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
 #include "core/row_access.h"
+#include "core/map/map_statistics.h"
+#include "units/no_value.h"
 #include "model/startup/abort_check.h"
 #include "runtime/class.h"
 #include "views/params/num_pc.h"
@@ -447,3 +449,107 @@ TEST_F(Head, AutomaticAndDefinedAreasFollowThePoles) {
     EXPECT_GE(tr->window.y + tr->window.height, refTop + 6);
   }
 }
+
+// ---- the base-layer map
+
+#include "cells/poletip/base_layer_cell.h"
+#include "cells/stub_source.h"
+
+// The pole-tip recession map as the base-layer map reads it.
+class StubPtrMap : public StubSource {
+  TS_OBJECT(StubPtrMap)
+ public:
+  void* test() { return test_; }
+  void* reference() { return ref_; }
+  void* pole() { return &pole_; }
+  void* etch() { return &etch_; }
+  void* defined() { return &defined_; }
+  double etchWidth() const { return 0; }
+  int32_t mode() const { return 0; }
+  int32_t etchValid() const { return 0; }
+  int32_t extent() const { return (96 << 16) | 80; }
+  mask* test_ = nullptr;
+  mask* ref_ = nullptr;
+  windowInfo pole_{38, 24, 20, 12}, etch_{}, defined_{};
+};
+TS_CLASS(StubPtrMap, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", test),
+         TS_OP("referenceMask", reference), TS_OP("poleRegionWindow", pole), TS_OP("etchRegionWindow", etch),
+         TS_OP("maskModeDefinedWindow", defined), TS_OP("nominalEtchWidth", etchWidth), TS_OP("maskMode", mode),
+         TS_OP("etchDataValid", etchValid), TS_OP("worldCoordExtent", extent), TS_OP("requestData", requestData),
+         TS_OP("dataValid", dataValid));
+
+namespace {
+
+// For each glass location the levelled test data, the percentages and the strip means as numpy
+// gives them over the generator's strips; the edge glass on narrow masks, the centre strips on the
+// head's own.
+TEST_F(Head, GlassLocationsMeasureTheStripsAsNumpy) {
+  Map phase("head1.phase");
+  Mask test("head1.test", 1), refm("head1.ref", 8);
+  Rects narrowTest(1, {{36, 20, 24, 40}}), narrowRef(8, {{36, 62, 24, 10}});
+  app->phase_ = &phase.m;
+  auto* parent = rt::make<StubPtrMap>();
+  auto* glass = BaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  glass->dataSelector(rt::sel<"cnmatPtr">);
+  glass->dataSource(parent);
+  struct Case {
+    const char* key;
+    int32_t location;
+    bool narrow;
+  } const cases[] = {{"both", 1, true},       {"left", 2, true},       {"right", 3, true},
+                     {"center", 4, false},    {"centerall", 5, false}, {"centersplit", 6, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    parent->test_ = c.narrow ? &narrowTest.k : &test.k;
+    parent->ref_ = c.narrow ? &narrowRef.k : &refm.k;
+    static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(c.location);
+    static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kRemove])->selectionKey(3);
+    app->messages_.clear();
+    app->errors_.clear();
+    userAbortFlag = 0;
+    glass->process();
+    ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+    ASSERT_TRUE(app->messages_.empty()) << app->messages_.front();
+    ASSERT_EQ(glass->dataValid(), 1);
+    std::vector<double> v;
+    for (const SliderRef& r : heads().refs)
+      if (r.map == "head1" && r.key == std::string("blr ") + c.key) v = r.values;
+    ASSERT_EQ(v.size(), 10u);
+    const surfInfo* rp = static_cast<const surfInfo*>(glass->R_plnSurfInfoPtr());
+    EXPECT_NEAR(rp->x_coef, v[1], 1e-6);
+    EXPECT_NEAR(rp->y_coef, -v[2], 1e-6);
+    double mean = 0;
+    ASSERT_EQ(mt_mean(static_cast<const datamat*>(glass->T_datamatPtr()), nullptr, &mean), 0);
+    EXPECT_NEAR(mean, v[3], 0.6);
+    EXPECT_NEAR(glass->testPointsPct, v[4], 1e-9);
+    EXPECT_NEAR(glass->refPointsPct, v[5], 1e-9);
+    for (int k = 0; k < 4; ++k) {
+      if (v[size_t(6 + k)] > 1e90)
+        EXPECT_EQ(glass->centre[k], kNoValue) << k;
+      else
+        EXPECT_NEAR(glass->centre[k], v[size_t(6 + k)], 0.6) << k;
+    }
+  }
+  // The left copy of a test window as wide as half the data overlaps it: the acquisition mask is
+  // too small for the glass.
+  parent->test_ = &test.k;
+  parent->ref_ = &refm.k;
+  static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(2);
+  app->errors_.clear();
+  glass->process();
+  EXPECT_EQ(glass->dataValid(), 0);
+  ASSERT_EQ(app->errors_.size(), 1u);
+  EXPECT_EQ(app->errors_[0], ERR_PTR_ACQ_MASK_TOO_SMALL);
+  // "None" measures nothing and says nothing.
+  static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(0);
+  app->errors_.clear();
+  app->messages_.clear();
+  glass->process();
+  EXPECT_EQ(glass->dataValid(), 0);
+  EXPECT_TRUE(app->errors_.empty() && app->messages_.empty());
+  glass->freeChildren();
+  glass->free();
+  parent->free();
+}
+
+}  // namespace

@@ -251,10 +251,9 @@ DataCell* BaseLyrRecMatDC::process() {
     return this;
   }
   rt::Object* parent = dataSource();
-  if (!parent || !parent->isKindOf(DataCell::staticClass())) return this;
-  auto* p = static_cast<DataCell*>(parent);
-  p->requestData();
-  if (!p->dataValid()) return this;
+  if (!parent || !parent->respondsTo(rt::sel<"dataValid">)) return this;
+  if (parent->respondsTo(rt::sel<"requestData">)) parent->perform(rt::sel<"requestData">);
+  if (parent->perform(rt::sel<"dataValid">).integer() == 0) return this;
   int message = 0;
   const int err = run(&message);
   if (message) {
