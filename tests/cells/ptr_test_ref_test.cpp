@@ -65,6 +65,8 @@ class HeadApp : public TestApp {
   }
   int32_t extent() const { return (96 << 16) | 80; }
   int32_t zero() const { return 0; }
+  int32_t testOffset() const { return testOffset_; }
+  int32_t testOffset_ = 0;
   datamat* phase_ = nullptr;
   rt::Object* editor_ = nullptr;
   DataCell* intens_ = nullptr;
@@ -87,7 +89,7 @@ TS_CLASS(HeadApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable
          TS_OP("cnmatPtr", phase), TS_OP("maskEditor", editor), TS_OP("intensDataCell", intensity),
          TS_OP("removeFringes", fringesRemoved), TS_OP("dataValid", valid), TS_OP("requestData", request),
          TS_OP("errorNum:", message), TS_OP("tberrNum:", libraryError), TS_OP("cameraCoordExtent", extent),
-         TS_OP("testRegionOffset", zero), TS_OP("refRegionOffset", zero), TS_OP("poleRegionOffset", zero));
+         TS_OP("testRegionOffset", testOffset), TS_OP("refRegionOffset", zero), TS_OP("poleRegionOffset", zero));
 
 namespace {
 
@@ -547,6 +549,60 @@ TEST_F(Head, GlassLocationsMeasureTheStripsAsNumpy) {
   glass->process();
   EXPECT_EQ(glass->dataValid(), 0);
   EXPECT_TRUE(app->errors_.empty() && app->messages_.empty());
+  glass->freeChildren();
+  glass->free();
+  parent->free();
+}
+
+}  // namespace
+
+namespace {
+
+// One byte map decides membership by the order of marking: a reference pixel inside a left strip
+// (marked before the reference) is reference only and keeps its height under a test offset; one
+// inside the top strip of "Center All" (marked after the reference) is in both and takes it.
+TEST_F(Head, MarkingOrderDecidesWhichPixelsTakeTheTestOffset) {
+  Map phase("head1.phase");
+  const windowInfo inTop{26, 21, 2, 2}, inLeft{26, 30, 2, 2};
+  Mask test("head1.test", 1), refm("head1.ref", 8);
+  for (const windowInfo& w : {inTop, inLeft}) {
+    ASSERT_EQ(mt_set_mask_window(&test.k, &w, 0), 0);
+    ASSERT_EQ(mt_set_mask_window(&refm.k, &w, 8), 0);
+  }
+  app->phase_ = &phase.m;
+  auto* parent = rt::make<StubPtrMap>();
+  parent->test_ = &test.k;
+  parent->ref_ = &refm.k;
+  auto* glass = BaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  glass->dataSelector(rt::sel<"cnmatPtr">);
+  glass->dataSource(parent);
+  auto at = [&](int x, int y) {
+    const datamat* m = static_cast<const datamat*>(glass->TR_datamatPtr());
+    return m->matrix[(y - m->window.y) * m->window.width + (x - m->window.x)];
+  };
+  struct Case {
+    int32_t location;
+    windowInfo block;
+    int32_t shift;  // what the test offset adds at the block
+  } const cases[] = {{4, inLeft, 0}, {5, inTop, 5000}, {5, inLeft, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(c.location);
+    int32_t before[2] = {}, after[2] = {};
+    for (int32_t offset : {0, 5000}) {
+      app->testOffset_ = offset;
+      app->errors_.clear();
+      app->messages_.clear();
+      glass->process();
+      ASSERT_EQ(glass->dataValid(), 1);
+      int32_t* out = offset ? after : before;
+      out[0] = at(c.block.x, c.block.y);
+      out[1] = at(30, 28);  // a glass pixel of the left strip, test only
+    }
+    EXPECT_EQ(after[0] - before[0], c.shift);
+    EXPECT_EQ(after[1] - before[1], 5000);
+  }
+  app->testOffset_ = 0;
   glass->freeChildren();
   glass->free();
   parent->free();
