@@ -327,6 +327,12 @@ TEST_F(Head, BadInputsGiveTheirMessages) {
       {"empty reference mask", [&](Head& h) { h.editor->ref_ = &empty.k; }, 366},
       {"full reference mask", [&](Head& h) { h.editor->ref_ = &fullRef.k; }, 997},
       {"masks intersect", [&](Head& h) { h.editor->ref_ = &overTest.k; }, 1097},
+      {"a pole of one point",
+       [](Head& h) {
+         h.key(C::kSearch, 2);
+         h.metres(C::kPhaseCutoff, -5000.0 / kPixelCounts);
+       },
+       924},
       {"automatic without reference distance", [](Head& h) { h.key(C::kMaskMode, 1); h.metres(C::kRefLength, 5); }, 366},
       {"automatic reference beyond the data",
        [](Head& h) {
