@@ -116,7 +116,10 @@ TS_LEAST_APP(MagHdApp2, VexorApp);
 // The pole region's offset is announced as poleRegionOffset when its correction changes.
 #define TS_POLE_TIP_CELLS App* createParameters() override; App* createAttributes() override; \
   int32_t poleRegionOffset() { return regionOffset("POLE"); } void updateBecause(rt::Object* sender, rt::Sel aspect) override;
-TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newPoleTipRec(const rt::Class* cls););
+TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newPoleTipRec(const rt::Class* cls);
+             App* createChildren() override; rt::Object* poleTipRecMat1DC() const { return ptr_; }
+             DataCell* refTiltDC() override; double autoCenterRegionSizeX() override; double autoCenterRegionSizeY() override;
+             double autoCenterNomP1Width() override; protected: DataCell* ptr_ = nullptr;);
 TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
 TS_LEAST_APP(EdgeApp, VexorApp);
 // A step is measured between a test and a reference area: without both masks there is none.

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
@@ -71,4 +73,24 @@ inline void free_heard_custom_controls(DataCell* owner) {
     for (uint32_t i = 0; i < controls->size(); ++i)
       if (rt::Object* c = controls->at(static_cast<int>(i))) c->removeDependent(owner);
   owner->DataCell::freeCustomControls();
+}
+
+// The label of each member a result group answers by name.
+inline void label_members(DataCell* g, std::initializer_list<std::pair<rt::Sel, const char*>> members) {
+  if (!g) return;
+  for (const auto& [op, label] : members)
+    if (g->respondsTo(op))
+      if (rt::Object* n = g->perform(op).obj(); n && n->isKindOf(DataCell::staticClass()))
+        static_cast<DataCell*>(n)->labelSTR(label);
+}
+
+inline void peakval_labels(DataCell* g, const char* area) {
+  auto l = [area](const char* what) { return std::string(what) + " (" + area + ")"; };
+  const std::string peak = l("Peak"), valley = l("Valley"), pv = l("PV"), mean = l("Mean"),
+                    pts = l("Pts in PV Spec") + "(%)";
+  label_members(g, {{rt::sel<"peakNumDC">, peak.c_str()},
+                    {rt::sel<"valleyNumDC">, valley.c_str()},
+                    {rt::sel<"pvNumDC">, pv.c_str()},
+                    {rt::sel<"meanNumDC">, mean.c_str()},
+                    {rt::sel<"ptsInPvSpecNumDC">, pts.c_str()}});
 }

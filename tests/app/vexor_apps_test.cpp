@@ -419,4 +419,43 @@ TEST(VexorApps, PoleRegionChangesAnnounceThePoleOffset) {
   resetStartupOptions();
 }
 
+// The pole-tip recession application's map tree: the recession map on the connected phase map,
+// its profile, the test-area map with the pole tips under it and the etch area; the application
+// answers the map and its reference tilt, and a pole-offset change marks the map for a new run.
+TEST(VexorApps, PoleTipRecessionTreeHangsBelowTheApplication) {
+  App* app = made("PoleTipRecApp");
+  ASSERT_NE(app, nullptr);
+  auto child = [](rt::Object* parent, const char* label) -> DataCell* {
+    rt::OrdCltn* kids = parent ? static_cast<DataCell*>(parent)->children() : nullptr;
+    for (uint32_t i = 0; kids && i < kids->size(); ++i) {
+      auto* c = static_cast<DataCell*>(kids->at(static_cast<int>(i)));
+      if (std::string(c->labelSTR()) == label) return c;
+    }
+    return nullptr;
+  };
+  DataCell* ptr = child(app, "PTR Map (T+R)");
+  ASSERT_NE(ptr, nullptr);
+  EXPECT_TRUE(rt::kind_of_named(ptr, "PoleTipRecMat1DC"));
+  EXPECT_EQ(app->perform(rt::sel<"poleTipRecMat1DC">).obj(), ptr);
+  EXPECT_NE(child(ptr, "PTR Profile (T+R)"), nullptr);
+  EXPECT_NE(child(ptr, "Etch Area Map"), nullptr);
+  DataCell* map = child(ptr, "PTR Map");
+  ASSERT_NE(map, nullptr);
+  EXPECT_NE(child(map, "Pole Tips Map"), nullptr);
+  DataCell* glass = child(ptr, "BLR Map (T+R)");
+  ASSERT_NE(glass, nullptr);
+  EXPECT_NE(child(glass, "BLR Profile (T+R)"), nullptr);
+  DataCell* tilt = app->refTiltDC();
+  ASSERT_NE(tilt, nullptr);
+  EXPECT_STREQ(tilt->labelSTR(), "Tilt (Ref)");
+  EXPECT_EQ(child(ptr, "Tilt (Ref)"), tilt);
+  ptr->dataStale(0);
+  if (auto* offset = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_OFFSET"))) {
+    offset->number(1e-8);
+    EXPECT_EQ(ptr->dataStale(), 1);
+  }
+  app->free();
+  resetStartupOptions();
+}
+
 }  // namespace

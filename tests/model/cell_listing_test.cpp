@@ -339,3 +339,61 @@ TEST(CellArchive, ConfigurationTreeAndGeometry) {
   other->freeFrontConfigs();
   other->free();
 }
+
+namespace {
+
+// Two results under the sub set that share one identifier, as a cell's tilt of its test and of
+// its reference area do.
+std::pair<ResultCell*, ResultCell*> add_twin_tilts(CellTree& t) {
+  ResultCell* pair[2];
+  const char* labels[2] = {"Tilt (Test)", "Tilt (Ref)"};
+  for (int i = 0; i < 2; ++i) {
+    pair[i] = static_cast<ResultCell*>(ResultCell::masterModelNew(ResultCell::staticClass(), t.app));
+    pair[i]->identSTR("D_TILT")->labelSTR(labels[i])->menuKey(3);
+    t.sub->addChild(pair[i]);
+  }
+  return {pair[0], pair[1]};
+}
+
+}  // namespace
+
+TEST(CellArchive, AWindowOnOneOfTwinIdentsReopensOnTheSameCell) {
+  CellTree t;
+  auto [test, ref] = add_twin_tilts(t);
+  Config* master = Config::createInterfaceFor(StdVwCfg::staticClass(), t.app, nullptr);
+  master->masterConfig(master);
+  Config* onRef = Config::createInterfaceFor(NumVwCfg::staticClass(), ref, master);
+  Config* onTest = Config::createInterfaceFor(NumVwCfg::staticClass(), test, master);
+  Config* onRms = Config::createInterfaceFor(NumVwCfg::staticClass(), t.rms, master);
+  master->addFrontConfig(onRef)->addFrontConfig(onTest)->addFrontConfig(onRms);
+  // The first twin and cells of identifiers of their own keep their plain paths.
+  EXPECT_STREQ(onRef->clientPathNameSTR(), "APP/D_SUB/D_TILT[Tilt (Ref)]");
+  EXPECT_STREQ(onTest->clientPathNameSTR(), "APP/D_SUB/D_TILT");
+  EXPECT_STREQ(onRms->clientPathNameSTR(), "APP/D_SUB/D_SUB_RMS");
+
+  rt::ReadResult r = rt::archive_read_bytes(rt::archive_text(master));
+  ASSERT_NE(r.root, nullptr) << r.error;
+  auto* read = static_cast<Config*>(r.root);
+  CellTree fresh;
+  auto [freshTest, freshRef] = add_twin_tilts(fresh);
+  read->client(fresh.app);
+  read->patchConfigsAll();
+  ASSERT_EQ(read->engageClientsAll(), 1);
+  auto item = [&](int i) { return static_cast<Config*>(read->frontConfigs()->at(i))->client(); };
+  EXPECT_EQ(item(0), freshRef);
+  EXPECT_EQ(item(1), freshTest);
+  EXPECT_EQ(item(2), fresh.rms);
+  read->disengageClientsAll();
+  read->deleteConfig();
+
+  // A labelled part whose label no sibling carries finds nothing and is reported.
+  auto* lost = rt::make<NumVwCfg>();
+  lost->clientPathNameSTR("APP/D_SUB/D_TILT[Tilt (Side)]");
+  lost->masterConfig(master);
+  CapturePrintf printed;
+  EXPECT_EQ(lost->engageClients(), 0);
+  EXPECT_NE(printed.text().find("APP/D_SUB/D_TILT[Tilt (Side)]"), std::string::npos);
+  lost->free();
+  master->disengageClientsAll();
+  master->deleteConfig();
+}

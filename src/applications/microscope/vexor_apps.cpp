@@ -21,7 +21,8 @@ TS_LEAST_APP_CLASS(VexorApp, App2, TS_FACTORY("new", newMicroscope), TS_OP("save
                    TS_OP("secSurfMatAryIndex", secSurfMatAryIndex));
 TS_LEAST_APP_CLASS(MagHdApp, VexorApp);
 TS_LEAST_APP_CLASS(MagHdApp2, VexorApp);
-TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset));
+TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),
+                   TS_OP("poleTipRecMat1DC", poleTipRecMat1DC));
 TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp, TS_OP("poleRegionOffset", poleRegionOffset));
 TS_LEAST_APP_CLASS(EdgeApp, VexorApp);
 TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal),
@@ -171,6 +172,69 @@ App* MRPoleTipRecApp::createParameters() { return add_pole_region(VexorApp::crea
 App* MRPoleTipRecApp::createAttributes() { return add_pole_region(VexorApp::createAttributes(), 'A'); }
 App* TrimPtrApp::createParameters() { return add_pole_region(VexorApp::createParameters(), 'P'); }
 App* TrimPtrApp::createAttributes() { return add_pole_region(VexorApp::createAttributes(), 'A'); }
+
+// ---- the pole-tip recession application's cells
+
+namespace {
+double ptr_value(rt::Object* ptr, rt::Sel op) {
+  return ptr && ptr->respondsTo(op) ? ptr->perform(op).dbl() : 0.0;
+}
+}  // namespace
+
+DataCell* PoleTipRecApp::refTiltDC() {
+  rt::Object* t = ptr_ && ptr_->respondsTo(rt::sel<"refTiltDC">) ? ptr_->perform(rt::sel<"refTiltDC">).obj() : nullptr;
+  return t && t->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(t) : nullptr;
+}
+double PoleTipRecApp::autoCenterRegionSizeX() { return ptr_value(ptr_, rt::sel<"poleTipRegionSizeX">); }
+double PoleTipRecApp::autoCenterRegionSizeY() { return ptr_value(ptr_, rt::sel<"poleTipRegionSizeY">); }
+double PoleTipRecApp::autoCenterNomP1Width() { return ptr_value(ptr_, rt::sel<"nomP1Width">); }
+
+// The intensity map, then the pole-tip recession map on the connected phase map with its
+// profile, the reference map of its test area with the pole tips under it, the etch area, and the
+// base-layer map with its profile.
+App* PoleTipRecApp::createChildren() {
+  procedure::intensity_map(this);
+  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* height = heightUnitsConverter();
+  ptr_ = make_cell("PoleTipRecMat1DC", rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
+                   {this, lateral, linearUnitsConverter(), height});
+  if (!ptr_) return this;
+  ptr_->dataSelector(rt::sel<"cnmatPtr">);
+  procedure::attach(this, ptr_, this, "PTR Map (T+R)");
+  // A phase profile of a map cell's whole data.
+  auto profile = [&](DataCell* of, const char* label) {
+    DataCell* p =
+        make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                  {this, lateral, lateralSpatFreqUnitsConverter(), height});
+    if (!p) return;
+    p->dataSelector(rt::sel<"TR_datamatPtr">);
+    if (p->respondsTo(rt::sel<"matPvDCSelector:">)) p->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
+    procedure::attach(this, p, of, label);
+  };
+  profile(ptr_, "PTR Profile (T+R)");
+  const rt::Sel made = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
+  if (DataCell* map = make_cell("PoleTipRecMat2DC", made, {this, lateral, height})) {
+    map->dataSelector(rt::sel<"T_datamatPtr">);
+    if (map->respondsTo(rt::sel<"windowInfoSelector:">))
+      map->perform(rt::sel<"windowInfoSelector:">, rt::Sel(rt::sel<"windowInfoPtr">));
+    procedure::attach(this, map, ptr_, "PTR Map");
+    if (DataCell* tips = make_cell("PoleTipRecMat3DC", made, {this, lateral, height})) {
+      tips->dataSelector(rt::sel<"datamatPtr">);
+      procedure::attach(this, tips, map, "Pole Tips Map");
+    }
+  }
+  if (DataCell* etch = make_cell("PoleTipEtchMatDC", made, {this, lateral, height})) {
+    etch->dataSelector(rt::sel<"etch_datamatPtr">);
+    etch->dataValidSelector(rt::sel<"etchDataValid">);
+    procedure::attach(this, etch, ptr_, "Etch Area Map");
+  }
+  if (DataCell* glass = make_cell("BaseLyrRecMatDC", made, {this, lateral, height})) {
+    glass->dataSelector(rt::sel<"cnmatPtr">);
+    procedure::attach(this, glass, ptr_, "BLR Map (T+R)");
+    profile(glass, "BLR Profile (T+R)");
+  }
+  return this;
+}
 
 // ---- the advanced texture application's cells
 

@@ -100,26 +100,6 @@ constexpr int32_t kRadians = 36;
 // Every aperture option but the mask editor's figures: the aperture cuts the reference map itself.
 constexpr int32_t kApertureOptions = 0xFD;
 
-// The label of each member a result group answers by name.
-void label_members(DataCell* g, std::initializer_list<std::pair<rt::Sel, const char*>> members) {
-  if (!g) return;
-  for (const auto& [op, label] : members)
-    if (g->respondsTo(op))
-      if (rt::Object* n = g->perform(op).obj(); n && n->isKindOf(DataCell::staticClass()))
-        static_cast<DataCell*>(n)->labelSTR(label);
-}
-
-void peakval_labels(DataCell* g, const char* area) {
-  auto l = [area](const char* what) { return std::string(what) + " (" + area + ")"; };
-  const std::string peak = l("Peak"), valley = l("Valley"), pv = l("PV"), mean = l("Mean"),
-                    pts = l("Pts in PV Spec") + "(%)";
-  label_members(g, {{rt::sel<"peakNumDC">, peak.c_str()},
-                    {rt::sel<"valleyNumDC">, valley.c_str()},
-                    {rt::sel<"pvNumDC">, pv.c_str()},
-                    {rt::sel<"meanNumDC">, mean.c_str()},
-                    {rt::sel<"ptsInPvSpecNumDC">, pts.c_str()}});
-}
-
 }  // namespace
 
 PhRefTstDC* PhRefTstDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,

@@ -40,6 +40,95 @@ Config* front_at(rt::OrdCltn* list, uint32_t i) { return static_cast<Config*>(li
 uint32_t count(const rt::OrdCltn* list) { return list ? list->size() : 0; }
 }  // namespace
 
+namespace {
+
+// Siblings may share an identifier (a cell's tilt of the test and of the reference area), and a
+// path of identifiers then finds the first of them. Such a part of a client's path carries the
+// cell's label too, "IDENT[Label]", and the look-up picks the sibling of that label; paths of
+// cells with identifiers of their own stay as they were.
+rt::Object* obj_of(rt::Object* o, rt::Sel op) {
+  return o && o->respondsTo(op) ? o->perform(op).obj() : nullptr;
+}
+
+// The list of `parent` that holds cells of `ident`: a data cell keeps its buttons, controls,
+// attributes and results apart by the identifier's first letter; a parameter has one list.
+rt::Object* list_for(rt::Object* parent, const std::string& ident) {
+  if (!parent->respondsTo(rt::sel<"actuators">)) return obj_of(parent, rt::sel<"children">);
+  switch (ident.empty() ? 0 : ident[0]) {
+    case 'A': return obj_of(parent, rt::sel<"attributes">);
+    case 'B': return obj_of(parent, rt::sel<"actuators">);
+    case 'D': return obj_of(parent, rt::sel<"children">);
+    case 'P': return obj_of(parent, rt::sel<"parameters">);
+    default: return nullptr;
+  }
+}
+
+template <class F>
+void each_member(rt::Object* list, F f) {
+  if (!list || !list->isKindOf(rt::OrdCltn::staticClass())) return;
+  auto* l = static_cast<rt::OrdCltn*>(list);
+  for (uint32_t i = 0; i < l->size(); ++i) f(l->at(static_cast<int>(i)));
+}
+
+bool shares_ident(rt::Object* parent, const std::string& ident) {
+  int same = 0;
+  each_member(list_for(parent, ident), [&](rt::Object* m) {
+    if (m->respondsTo(rt::sel<"identSTR">) && cells::text_of(m, "identSTR") == ident) ++same;
+  });
+  return same > 1;
+}
+
+std::string qualified_path(rt::Object* cell) {
+  const std::string ident = cells::text_of(cell, "identSTR");
+  rt::Object* parent = obj_of(cell, rt::sel<"parent">);
+  if (!parent) return ident;
+  std::string part = ident;
+  if (shares_ident(parent, ident)) part += "[" + cells::text_of(cell, "labelSTR") + "]";
+  return qualified_path(parent) + "/" + part;
+}
+
+// Walks a path with labelled parts from the application down; nil when a part finds no cell.
+rt::Object* lookup_qualified(rt::Object* app, const std::string& path) {
+  rt::Object* at = nullptr;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    const size_t open = path.find_first_of("[/", pos);
+    std::string ident = path.substr(pos, open == std::string::npos ? std::string::npos : open - pos);
+    std::string label;
+    bool labelled = false;
+    size_t next = open;
+    if (open != std::string::npos && path[open] == '[') {
+      size_t close = path.find("]/", open);
+      if (close == std::string::npos) {
+        close = path.size() - 1;
+        if (path[close] != ']') return nullptr;
+      }
+      label = path.substr(open + 1, close - open - 1);
+      labelled = true;
+      next = close + 1;
+    }
+    rt::Object* found = nullptr;
+    auto matches = [&](rt::Object* m) {
+      return m->respondsTo(rt::sel<"identSTR">) && cells::text_of(m, "identSTR") == ident &&
+             (!labelled || cells::text_of(m, "labelSTR") == label);
+    };
+    if (!at) {
+      found = matches(app) ? app : nullptr;
+    } else {
+      each_member(list_for(at, ident), [&](rt::Object* m) {
+        if (!found && matches(m)) found = m;
+      });
+    }
+    if (!found) return nullptr;
+    at = found;
+    if (next == std::string::npos || next >= path.size()) return at;
+    pos = next + 1;
+  }
+  return at;
+}
+
+}  // namespace
+
 Config* Config::createInterfaceFor(const rt::Class* cls, rt::Object* cell, Config* master) {
   rt::Object* o = cls ? cls->create() : nullptr;
   if (!o || !o->isKindOf(staticClass())) {
@@ -52,6 +141,12 @@ Config* Config::createInterfaceFor(const rt::Class* cls, rt::Object* cell, Confi
   if (cell) {
     cell->perform(rt::sel<"addDependent:">, c);
     std::string path = cells::text_of(cell, "pathName");
+    if (path.find('/') != std::string::npos && cell->respondsTo(rt::sel<"root">)) {
+      rt::Object* root = cell->perform(rt::sel<"root">).obj();
+      if (root && root->respondsTo(rt::sel<"lookupCell:">) &&
+          root->perform(rt::sel<"lookupCell:">, path.c_str()).obj() != cell)
+        path = qualified_path(cell);
+    }
     if (!path.empty()) c->clientPathNameSTR(path.c_str());
   }
   c->initInterface();
@@ -90,7 +185,10 @@ int32_t Config::lookupClients() {
   if (client_ || !clientPathName_) return 1;
   const char* path = clientPathName_->str();
   rt::Object* app = masterConfig_ ? masterConfig_->client_ : nullptr;
-  if (app && *path && app->respondsTo(rt::sel<"lookupCell:">)) client_ = app->perform(rt::sel<"lookupCell:">, path).obj();
+  if (app && *path && std::strchr(path, '['))
+    client_ = lookup_qualified(app, path);
+  else if (app && *path && app->respondsTo(rt::sel<"lookupCell:">))
+    client_ = app->perform(rt::sel<"lookupCell:">, path).obj();
   if (client_) return 1;
   if (strstr(path, "OBSOLETE")) return 1;
   tb_printf("In %s |%s|\n", name(), "lookupClients");

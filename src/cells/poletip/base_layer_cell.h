@@ -1,0 +1,56 @@
+// The base-layer recession map of a recording head: the glass beside or around the poles measured
+// against the reference surface of the pole-tip recession map's masks.
+#pragma once
+#include <cstdint>
+
+#include "cells/map_cell.h"
+#include "core/record_owner.h"
+#include "core/result_records.h"
+
+class ParamCell;
+
+class BaseLyrRecMatDC : public MatDC {
+  TS_OBJECT(BaseLyrRecMatDC)
+ public:
+  BaseLyrRecMatDC() = default;
+  explicit BaseLyrRecMatDC(rt::ArchiveInit a) : MatDC(a) {}
+  BaseLyrRecMatDC(const BaseLyrRecMatDC&) = delete;
+  static BaseLyrRecMatDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
+                                                rt::Object* height);
+  DataCell* process() override;
+  const rt::Class* configClass() override;
+  DataCell* clear() override;
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  void terminate() override;
+  uint32_t worldCoordExtent() const;
+
+  void* TR_datamatPtr() { return &map_; }
+  void* T_datamatPtr() { return &test_.m; }
+  void* TR_peakvalInfoPtr() { return &pv_; }
+  void* T_peakvalInfoPtr() { return &testPv_; }
+  rt::Object* TR_peakvalDC() const { return peakvalDC(); }
+  rt::Object* T_peakvalDC() const { return testPvDC_; }
+  void* TR_windowInfoPtr() { return &allWindow_; }
+  void* windowInfoPtr() { return &testWindow_; }
+  void* R_plnSurfInfoPtr() { return &refFit_; }
+  void* plnSurfInfoPtr() { return &testFit_; }
+
+  enum Param { kTrim, kTrimMode, kRemove, kGlass, kSpikes, kSpikeHt, kEtchMode, kSigma, kParamCount };
+  enum Attrib { aTrim, aTrimMode, aRemove, aGlass, aSpikes, aSpikeHt, kAttribCount };
+  ParamCell* params[kParamCount] = {};
+  ParamCell* attribs[kAttribCount] = {};
+  double refPointsPct = 0, testPointsPct = 0;
+  // Centre top, bottom, left and right recessions (phase counts).
+  double centre[4] = {};
+
+ private:
+  int run(int* message);
+
+  rt::Object* lateral_ = nullptr;
+  rt::Object* angle_ = nullptr;
+  DataOwner test_;
+  peakvalInfo testPv_{};
+  DataCell* testPvDC_ = nullptr;
+  windowInfo allWindow_{}, testWindow_{};
+  surfInfo refFit_{}, testFit_{};
+};

@@ -1,0 +1,617 @@
+// The pole-tip recession map on whole synthetic heads (tools/pole_tip_heads.py): the reference fit
+// and the levelled map against numpy, the poles found and split at the generated rows for each
+// search and number of poles, and the messages of its refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/slider_reference.h"
+#include "cells/poletip/ptr_test_ref_cell.h"
+#include "cells/profile_support.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
+#include "core/row_access.h"
+#include "core/map/map_statistics.h"
+#include "units/no_value.h"
+#include "model/startup/abort_check.h"
+#include "runtime/class.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+const SliderReference& heads() {
+  static const SliderReference r = read_slider_fixture("pole_tip_heads.txt");
+  return r;
+}
+const std::vector<double>& ref(const std::string& map, const std::string& key) {
+  for (const SliderRef& r : heads().refs)
+    if (r.map == map && r.key.compare(0, key.size(), key) == 0) return r.values;
+  static const std::vector<double> none;
+  return none;
+}
+}  // namespace
+
+// The mask editor's two masks.
+class StubEditor : public rt::Object {
+  TS_OBJECT(StubEditor)
+ public:
+  void* test() { return test_; }
+  void* reference() { return ref_; }
+  mask* test_ = nullptr;
+  mask* ref_ = nullptr;
+};
+
+// An application with the connected phase map, the editor, the intensity cell and offsets.
+class HeadApp : public TestApp {
+  TS_OBJECT(HeadApp)
+ public:
+  void* phase() { return phase_; }
+  rt::Object* editor() const { return editor_; }
+  DataCell* intensity() { return intens_; }
+  int32_t fringesRemoved() const { return fringes_; }
+  int32_t valid() const { return 1; }
+  App* request() { return this; }
+  App* message(int32_t n) {
+    messages_.push_back(n);
+    return this;
+  }
+  App* libraryError(int32_t n) {
+    errors_.push_back(n);
+    return this;
+  }
+  int32_t extent() const { return (96 << 16) | 80; }
+  int32_t zero() const { return 0; }
+  int32_t testOffset() const { return testOffset_; }
+  int32_t testOffset_ = 0;
+  datamat* phase_ = nullptr;
+  rt::Object* editor_ = nullptr;
+  DataCell* intens_ = nullptr;
+  int32_t fringes_ = 1;
+  std::vector<int32_t> messages_, errors_;
+};
+
+// The intensity map cell: a map held valid.
+class IntensCell : public MatDC {
+  TS_OBJECT(IntensCell)
+ public:
+  void valid() { setDataValid(1); }
+};
+
+#include "runtime/class_def.h"
+TS_CLASS(IntensCell, MatDC, TS_DATASET_DESC "@", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(StubEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", test),
+         TS_OP("referenceMask", reference));
+TS_CLASS(HeadApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("cnmatPtr", phase), TS_OP("maskEditor", editor), TS_OP("intensDataCell", intensity),
+         TS_OP("removeFringes", fringesRemoved), TS_OP("dataValid", valid), TS_OP("requestData", request),
+         TS_OP("errorNum:", message), TS_OP("tberrNum:", libraryError), TS_OP("cameraCoordExtent", extent),
+         TS_OP("testRegionOffset", testOffset), TS_OP("refRegionOffset", zero), TS_OP("poleRegionOffset", zero));
+
+namespace {
+
+constexpr double kPixelCounts = 350;  // the generator's pixel in phase counts (1 nm each)
+
+struct Map {
+  datamat m{};
+  explicit Map(const std::string& name) {
+    const SliderMap& s = heads().maps.at(name);
+    dm_init_data(&m);
+    m.window = {0, 0, int16_t(s.w), int16_t(s.h)};
+    if (dm_alloc_data(&m)) std::abort();
+    std::copy(s.v.begin(), s.v.end(), m.matrix);
+  }
+  ~Map() { dm_free_data(&m); }
+};
+
+struct Mask {
+  mask k{};
+  explicit Mask(const std::string& name, uint8_t bits = 1) {
+    const SliderMap& s = heads().maps.at(name);
+    dm_init_mask(&k);
+    k.window = {0, 0, int16_t(s.w), int16_t(s.h)};
+    k.bits = bits;
+    if (dm_alloc_mask(&k)) std::abort();
+    mt_fill_mask(&k, 0);
+    std::vector<uint8_t*> rows(size_t(s.h));
+    mt_get_mask_rows(&k, nullptr, rows.data());
+    for (int y = 0; y < s.h; ++y)
+      for (int x = 0; x < s.w; ++x) rows[size_t(y)][x] = s.v[size_t(y * s.w + x)] ? bits : 0;
+  }
+  ~Mask() { dm_free_mask(&k); }
+};
+
+bool inside(const mask* m, int x, int y) {
+  const windowInfo& w = m->window;
+  if (x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height) return false;
+  const windowInfo one{int16_t(x), int16_t(y), 1, 1};
+  uint8_t* row = nullptr;
+  mt_get_mask_rows(m, &one, &row);
+  return (*row & m->bits) != 0;
+}
+
+// The rows holding a set pixel of the mask, first and last; -1 when none.
+std::pair<int, int> mask_rows(const mask* m) {
+  int first = -1, last = -1;
+  if (!m || !m->matrix) return {first, last};
+  for (int y = m->window.y; y < m->window.y + m->window.height; ++y)
+    for (int x = m->window.x; x < m->window.x + m->window.width; ++x)
+      if (inside(m, x, y)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  return {first, last};
+}
+
+struct Head : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  HeadApp* app = rt::make<HeadApp>();
+  TestConverter* cvt = rt::make<TestConverter>();
+  StubEditor* editor = rt::make<StubEditor>();
+  PoleTipRecMat1DC* cell = nullptr;
+  IntensCell* intens = nullptr;
+  Head() {
+    cvt->res_ = app->res_ = kPixelCounts * 1e-9;
+    app->converter_ = cvt;
+    app->editor_ = editor;
+    userAbortFlag = 0;
+    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSelector(rt::sel<"cnmatPtr">);
+  }
+  ~Head() override {
+    cell->freeChildren();
+    cell->free();
+    if (intens) intens->free();
+    editor->free();
+    cvt->free();
+    app->free();
+    userAbortFlag = 0;
+  }
+  void metres(PoleTipRecMat1DC::Param p, double pixels) {
+    static_cast<NumPC*>(cell->params[p])->number(pixels * kPixelCounts * 1e-9);
+  }
+  void value(PoleTipRecMat1DC::Param p, double v) { static_cast<NumPC*>(cell->params[p])->number(v); }
+  void key(PoleTipRecMat1DC::Param p, int32_t k) { static_cast<SelPC*>(cell->params[p])->selectionKey(k); }
+  void intensity(const datamat* m) {
+    intens = static_cast<IntensCell*>(MatDC::masterModelNew(IntensCell::staticClass(), app));
+    ASSERT_EQ(intens->sizeTo(m->window.x, m->window.y, m->window.width, m->window.height), 0);
+    std::copy(m->matrix, m->matrix + m->window.width * m->window.height, intens->datamatPtr()->matrix);
+    intens->valid();
+    app->intens_ = intens;
+  }
+  int run() {
+    app->messages_.clear();
+    app->errors_.clear();
+    userAbortFlag = 0;
+    cell->process();
+    return app->messages_.empty() ? 0 : app->messages_.front();
+  }
+};
+
+}  // namespace
+
+// Every search and number of poles on the manual masks: the poles' rows and columns, P1-P3 at the
+// generated rows, and the levelled map, reference fit, radius of curvature and points against numpy.
+TEST_F(Head, ManualMasksFindAndSplitThePolesAsNumpy) {
+  struct Search {
+    const char* name;
+    int32_t key;
+  } const searches[] = {{"Intensity Data", 0}, {"Phase Data 1", 2}, {"Phase Data 2", 1}};
+  for (int n = 1; n <= 3; ++n) {
+    const std::string name = "head" + std::to_string(n);
+    Map phase(name + ".phase"), iy(name + ".intensity");
+    Mask test(name + ".test", 1), refm(name + ".ref", 8);
+    app->phase_ = &phase.m;
+    editor->test_ = &test.k;
+    editor->ref_ = &refm.k;
+    if (intens) intens->free();
+    intensity(&iy.m);
+    const std::vector<double>& poles = ref(name, "poles");
+    const std::vector<double>& cyl = ref(name, "cylinder");
+    const int first = int(poles[0]), last = int(poles[size_t(5 * (n - 1) + 1)]);
+    const int rows = last - first + 1;
+    for (const Search& s : searches) {
+      SCOPED_TRACE(name + " " + s.name);
+      key(PoleTipRecMat1DC::kSearch, s.key);
+      key(PoleTipRecMat1DC::kPoles, n);
+      key(PoleTipRecMat1DC::kRemove, 15);
+      metres(PoleTipRecMat1DC::kRegionX, 18);
+      metres(PoleTipRecMat1DC::kRegionY, rows + 2);
+      value(PoleTipRecMat1DC::kIntensCutoff, 100);
+      metres(PoleTipRecMat1DC::kPhaseCutoff, -900.0 / kPixelCounts);
+      // The separations put row 1 and row 2 at the generated pole boundaries: percentages of the
+      // profile's rows with data (a phase search's curvature loses two rows at each end).
+      const int lo = s.key == 0 ? 0 : 2, hi = s.key == 0 ? rows - 1 : rows - 3;
+      const int r1 = int(poles[1]) - first, r2 = n == 3 ? int(poles[6]) - first : 0;
+      int pct1 = 0, pct2 = 0;
+      while (pct1 < 99 && lo + int((hi - lo + 1) * pct1 / 100.0) != r1) ++pct1;
+      while (pct2 < 99 && r1 + 1 + int((hi - r1 - 1) * pct2 / 100.0 + 0.5) != r2) ++pct2;
+      value(PoleTipRecMat1DC::kSep12, n >= 2 ? pct1 : 0);
+      value(PoleTipRecMat1DC::kSep23, n == 3 ? pct2 : 0);
+      ASSERT_EQ(run(), 0);
+      ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+      ASSERT_EQ(cell->dataValid(), 1);
+      EXPECT_EQ(static_cast<NumPC*>(cell->attribs[PoleTipRecMat1DC::aMaskMode])->number(), 0);
+      EXPECT_EQ(static_cast<SelPC*>(cell->attribs[PoleTipRecMat1DC::aPoles])->selectionKey(), n);
+      // The poles: the all-poles mask covers the generated rows within the pole columns.
+      const mask* all = static_cast<const mask*>(cell->poleTipMaskAll());
+      const auto [f, l] = mask_rows(all);
+      EXPECT_EQ(f, first);
+      EXPECT_EQ(l, last);
+      for (int y = first; y <= last; ++y)
+        for (int x = 0; x < 96; ++x)
+          if (inside(all, x, y)) {
+            EXPECT_TRUE(x >= poles[2] && x <= poles[3]) << x << "," << y;
+          }
+      const mask* pm[3] = {static_cast<const mask*>(cell->poleTipMask1()), static_cast<const mask*>(cell->poleTipMask2()),
+                           static_cast<const mask*>(cell->poleTipMask3())};
+      for (int p = 0; p < 3; ++p) {
+        if (p >= n) {
+          EXPECT_EQ(pm[p]->matrix, nullptr) << p;
+          continue;
+        }
+        const auto [pf, pl] = mask_rows(pm[p]);
+        EXPECT_EQ(pf, int(poles[size_t(5 * p)])) << p;
+        EXPECT_EQ(pl, int(poles[size_t(5 * p + 1)])) << p;
+      }
+      // The levelled map is the input minus numpy's reference cylinder, in both areas.
+      const datamat* tr = static_cast<const datamat*>(cell->TR_datamatPtr());
+      int checked = 0;
+      double worst = 0;
+      for (int y = tr->window.y; y < tr->window.y + tr->window.height; ++y)
+        for (int x = tr->window.x; x < tr->window.x + tr->window.width; ++x) {
+          const int32_t v = tr->matrix[(y - tr->window.y) * tr->window.width + (x - tr->window.x)];
+          const int32_t in = phase.m.matrix[y * 96 + x];
+          if (v >= kNoData) continue;
+          ASSERT_NE(in, kNoData);
+          const double fit = cyl[0] + cyl[1] * x + cyl[2] * y + cyl[3] * x * y + cyl[4] * x * x + cyl[5] * y * y;
+          worst = std::max(worst, std::fabs(v - (in - fit)));
+          ++checked;
+        }
+      EXPECT_LT(worst, 1.5);
+      EXPECT_GT(checked, 96 * 78 * 9 / 10);
+      EXPECT_NEAR(cell->refRadCrv, ref(name, "radcrv")[0], 1e-6 * std::fabs(ref(name, "radcrv")[0]));
+      EXPECT_NEAR(cell->refPointsPct, ref(name, "points")[0], 1e-9);
+      EXPECT_NEAR(cell->testPointsPct, ref(name, "points")[1], 1e-9);
+      // The reference plane's tilt, mirrored in y (rows counted from the bottom).
+      const std::vector<double>& plane = ref(name, "plane");
+      const surfInfo* rp = static_cast<const surfInfo*>(cell->R_plnSurfInfoPtr());
+      EXPECT_NEAR(rp->x_coef, plane[1], 1e-6);
+      EXPECT_NEAR(rp->y_coef, -plane[2], 1e-6);
+    }
+  }
+}
+
+// A mask of the head's window with the given rectangles inside.
+struct Rects {
+  mask k{};
+  Rects(uint8_t bits, std::initializer_list<windowInfo> rects) {
+    dm_init_mask(&k);
+    k.window = {0, 0, 96, 80};
+    k.bits = bits;
+    if (dm_alloc_mask(&k)) std::abort();
+    mt_fill_mask(&k, 0);
+    for (const windowInfo& r : rects)
+      if (mt_set_mask_window(&k, &r, bits)) std::abort();
+  }
+  ~Rects() { dm_free_mask(&k); }
+};
+
+// Each bad input reaches its message, and the cell stays invalid.
+TEST_F(Head, BadInputsGiveTheirMessages) {
+  Map phase("head2.phase"), iy("head2.intensity");
+  Mask test("head2.test", 1), refm("head2.ref", 8);
+  Rects empty(1, {}), full(1, {{0, 0, 96, 80}}), fullRef(8, {{0, 0, 96, 80}}), overTest(8, {{0, 0, 96, 30}}), noDataRows(1, {{0, 0, 96, 2}}), refNoData(8, {{0, 0, 96, 2}});
+  app->phase_ = &phase.m;
+  intensity(&iy.m);
+  using C = PoleTipRecMat1DC;
+  struct Case {
+    const char* what;
+    std::function<void(Head&)> set;
+    int message;
+  } const cases[] = {
+      {"no mask editor", [](Head& h) { h.app->editor_ = nullptr; }, 806},
+      {"no test mask", [](Head& h) { h.editor->test_ = nullptr; }, 1100},
+      {"manual without reference mask", [](Head& h) { h.editor->ref_ = nullptr; }, 1098},
+      {"region below 2 pixels", [](Head& h) { h.metres(C::kRegionX, 1); }, 899},
+      {"region wider than the test area", [](Head& h) { h.metres(C::kRegionX, 60); }, 898},
+      {"intensity search without intensity", [](Head& h) { h.app->intens_ = nullptr; }, 613},
+      {"intensity with fringes", [](Head& h) { h.app->fringes_ = 0; }, 759},
+      {"empty test mask", [&](Head& h) { h.editor->test_ = &empty.k; }, 367},
+      {"full test mask", [&](Head& h) { h.editor->test_ = &full.k; }, 1099},
+      {"test mask off the data", [&](Head& h) { h.editor->test_ = &noDataRows.k; }, 844},
+      {"reference mask off the data", [&](Head& h) { h.editor->ref_ = &refNoData.k; }, 842},
+      {"empty reference mask", [&](Head& h) { h.editor->ref_ = &empty.k; }, 366},
+      {"full reference mask", [&](Head& h) { h.editor->ref_ = &fullRef.k; }, 997},
+      {"masks intersect", [&](Head& h) { h.editor->ref_ = &overTest.k; }, 1097},
+      {"a pole of one point",
+       [](Head& h) {
+         h.key(C::kSearch, 2);
+         h.metres(C::kPhaseCutoff, -5000.0 / kPixelCounts);
+       },
+       924},
+      {"automatic without reference distance", [](Head& h) { h.key(C::kMaskMode, 1); h.metres(C::kRefLength, 5); }, 366},
+      {"automatic reference beyond the data",
+       [](Head& h) {
+         h.key(C::kMaskMode, 1);
+         h.metres(C::kRefDistance, 40);
+         h.metres(C::kRefLength, 40);
+       },
+       997},
+      {"defined width within the region",
+       [](Head& h) {
+         h.key(C::kMaskMode, 2);
+         h.metres(C::kRefDistance, 2);
+         h.metres(C::kRefLength, 5);
+         h.metres(C::kDefinedWidth, 18);
+         h.metres(C::kTopHeight, 3);
+       },
+       897},
+      {"defined without top or bottom height",
+       [](Head& h) {
+         h.key(C::kMaskMode, 2);
+         h.metres(C::kRefDistance, 2);
+         h.metres(C::kRefLength, 5);
+         h.metres(C::kDefinedWidth, 30);
+       },
+       367},
+      {"defined wider than the data",
+       [](Head& h) {
+         h.key(C::kMaskMode, 2);
+         h.metres(C::kRefDistance, 2);
+         h.metres(C::kRefLength, 5);
+         h.metres(C::kDefinedWidth, 120);
+         h.metres(C::kTopHeight, 3);
+       },
+       1099},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cell->freeChildren();
+    cell->free();
+    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSelector(rt::sel<"cnmatPtr">);
+    app->editor_ = editor;
+    app->intens_ = intens;
+    app->fringes_ = 1;
+    editor->test_ = &test.k;
+    editor->ref_ = &refm.k;
+    metres(C::kRegionX, 18);
+    metres(C::kRegionY, 18);
+    c.set(*this);
+    EXPECT_EQ(run(), c.message);
+    EXPECT_EQ(cell->dataValid(), 0);
+    EXPECT_EQ(userAbortFlag, 1);
+  }
+}
+
+// Automatic and defined areas: the test area re-centred on the poles found, the reference band
+// the set distance below the test area or the poles, and the poles and their split unchanged.
+TEST_F(Head, AutomaticAndDefinedAreasFollowThePoles) {
+  Map phase("head2.phase");
+  Mask test("head2.test", 1), refm("head2.ref", 8);
+  app->phase_ = &phase.m;
+  editor->test_ = &test.k;
+  editor->ref_ = &refm.k;
+  const std::vector<double>& poles = ref("head2", "poles");
+  using C = PoleTipRecMat1DC;
+  struct Case {
+    int mode, refFrom, distance;
+    windowInfo testArea;  // expected test window; empty: the editor's 48 x 40 about the pole region
+    int refTop;           // first row of the reference band; -1: 2 rows below the test area
+  } const cases[] = {
+      {1, 0, 2, {}, -1},
+      // Defined: 30 wide about the poles, 3 + 1 rows above them and 1 + 4 below.
+      {2, 0, 2, {33, 22, 30, 16 + 4 + 5}, 22 + 25 + 2},
+      // From the poles: 8 rows below the last pole row.
+      {2, 1, 8, {33, 22, 30, 16 + 4 + 5}, 41 + 1 + 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode * 10 + c.refFrom);
+    key(C::kMaskMode, c.mode);
+    key(C::kRefFrom, c.refFrom);
+    key(C::kSearch, 2);
+    key(C::kPoles, 2);
+    key(C::kRemove, 3);
+    metres(C::kRegionX, 18);
+    metres(C::kRegionY, 18);
+    metres(C::kPhaseCutoff, -900.0 / kPixelCounts);
+    metres(C::kRefDistance, c.distance);
+    metres(C::kRefLength, 6);
+    metres(C::kDefinedWidth, 30);
+    metres(C::kTopGap, 1);
+    metres(C::kTopHeight, 3);
+    metres(C::kBottomGap, 1);
+    metres(C::kBottomHeight, 4);
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(cell->dataValid(), 1);
+    const mask* all = static_cast<const mask*>(cell->poleTipMaskAll());
+    const auto [f, l] = mask_rows(all);
+    EXPECT_EQ(f, int(poles[0]));
+    EXPECT_EQ(l, int(poles[6]));
+    windowInfo t = c.testArea;
+    if (t.width == 0) {
+      const windowInfo* pr = static_cast<const windowInfo*>(cell->poleRegionWindow());
+      const int cx = (2 * pr->x + pr->width - 1) / 2, cy = (2 * pr->y + pr->height - 1) / 2;
+      t = windowInfo{int16_t(cx - 24), int16_t(cy - 20), 48, 40};
+      // The poles lie inside it.
+      EXPECT_LE(t.x, poles[2]);
+      EXPECT_GE(t.x + t.width - 1, poles[3]);
+      EXPECT_LE(t.y, poles[0]);
+      EXPECT_GE(t.y + t.height - 1, poles[6]);
+    }
+    const int refTop = c.refTop >= 0 ? c.refTop : t.y + t.height + c.distance;
+    const mask* tm = static_cast<const mask*>(cell->testMask());
+    const mask* rm = static_cast<const mask*>(cell->referenceMask());
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 96; ++x) {
+        const bool inTest = x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height;
+        const bool inRef = x >= t.x && x < t.x + t.width && y >= refTop && y < refTop + 6;
+        ASSERT_EQ(inside(tm, x, y), inTest) << x << "," << y;
+        ASSERT_EQ(inside(rm, x, y), inRef) << x << "," << y;
+      }
+    const datamat* tr = static_cast<const datamat*>(cell->TR_datamatPtr());
+    EXPECT_GE(tr->window.y + tr->window.height, refTop + 6);
+  }
+}
+
+// ---- the base-layer map
+
+#include "cells/poletip/base_layer_cell.h"
+#include "cells/stub_source.h"
+
+// The pole-tip recession map as the base-layer map reads it.
+class StubPtrMap : public StubSource {
+  TS_OBJECT(StubPtrMap)
+ public:
+  void* test() { return test_; }
+  void* reference() { return ref_; }
+  void* pole() { return &pole_; }
+  void* etch() { return &etch_; }
+  void* defined() { return &defined_; }
+  double etchWidth() const { return 0; }
+  int32_t mode() const { return 0; }
+  int32_t etchValid() const { return 0; }
+  int32_t extent() const { return (96 << 16) | 80; }
+  mask* test_ = nullptr;
+  mask* ref_ = nullptr;
+  windowInfo pole_{38, 24, 20, 12}, etch_{}, defined_{};
+};
+TS_CLASS(StubPtrMap, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", test),
+         TS_OP("referenceMask", reference), TS_OP("poleRegionWindow", pole), TS_OP("etchRegionWindow", etch),
+         TS_OP("maskModeDefinedWindow", defined), TS_OP("nominalEtchWidth", etchWidth), TS_OP("maskMode", mode),
+         TS_OP("etchDataValid", etchValid), TS_OP("worldCoordExtent", extent), TS_OP("requestData", requestData),
+         TS_OP("dataValid", dataValid));
+
+namespace {
+
+// For each glass location the levelled test data, the percentages and the strip means as numpy
+// gives them over the generator's strips; the edge glass on narrow masks, the centre strips on the
+// head's own.
+TEST_F(Head, GlassLocationsMeasureTheStripsAsNumpy) {
+  Map phase("head1.phase");
+  Mask test("head1.test", 1), refm("head1.ref", 8);
+  Rects narrowTest(1, {{36, 20, 24, 40}}), narrowRef(8, {{36, 62, 24, 10}});
+  app->phase_ = &phase.m;
+  auto* parent = rt::make<StubPtrMap>();
+  auto* glass = BaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  glass->dataSelector(rt::sel<"cnmatPtr">);
+  glass->dataSource(parent);
+  struct Case {
+    const char* key;
+    int32_t location;
+    bool narrow;
+  } const cases[] = {{"both", 1, true},       {"left", 2, true},       {"right", 3, true},
+                     {"center", 4, false},    {"centerall", 5, false}, {"centersplit", 6, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    parent->test_ = c.narrow ? &narrowTest.k : &test.k;
+    parent->ref_ = c.narrow ? &narrowRef.k : &refm.k;
+    static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(c.location);
+    static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kRemove])->selectionKey(3);
+    app->messages_.clear();
+    app->errors_.clear();
+    userAbortFlag = 0;
+    glass->process();
+    ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+    ASSERT_TRUE(app->messages_.empty()) << app->messages_.front();
+    ASSERT_EQ(glass->dataValid(), 1);
+    std::vector<double> v;
+    for (const SliderRef& r : heads().refs)
+      if (r.map == "head1" && r.key == std::string("blr ") + c.key) v = r.values;
+    ASSERT_EQ(v.size(), 10u);
+    const surfInfo* rp = static_cast<const surfInfo*>(glass->R_plnSurfInfoPtr());
+    EXPECT_NEAR(rp->x_coef, v[1], 1e-6);
+    EXPECT_NEAR(rp->y_coef, -v[2], 1e-6);
+    double mean = 0;
+    ASSERT_EQ(mt_mean(static_cast<const datamat*>(glass->T_datamatPtr()), nullptr, &mean), 0);
+    EXPECT_NEAR(mean, v[3], 0.6);
+    EXPECT_NEAR(glass->testPointsPct, v[4], 1e-9);
+    EXPECT_NEAR(glass->refPointsPct, v[5], 1e-9);
+    for (int k = 0; k < 4; ++k) {
+      if (v[size_t(6 + k)] > 1e90)
+        EXPECT_EQ(glass->centre[k], kNoValue) << k;
+      else
+        EXPECT_NEAR(glass->centre[k], v[size_t(6 + k)], 0.6) << k;
+    }
+  }
+  // The left copy of a test window as wide as half the data overlaps it: the acquisition mask is
+  // too small for the glass.
+  parent->test_ = &test.k;
+  parent->ref_ = &refm.k;
+  static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(2);
+  app->errors_.clear();
+  glass->process();
+  EXPECT_EQ(glass->dataValid(), 0);
+  ASSERT_EQ(app->errors_.size(), 1u);
+  EXPECT_EQ(app->errors_[0], ERR_PTR_ACQ_MASK_TOO_SMALL);
+  // "None" measures nothing and says nothing.
+  static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(0);
+  app->errors_.clear();
+  app->messages_.clear();
+  glass->process();
+  EXPECT_EQ(glass->dataValid(), 0);
+  EXPECT_TRUE(app->errors_.empty() && app->messages_.empty());
+  glass->freeChildren();
+  glass->free();
+  parent->free();
+}
+
+}  // namespace
+
+namespace {
+
+// One byte map decides membership by the order of marking: a reference pixel inside a left strip
+// (marked before the reference) is reference only and keeps its height under a test offset; one
+// inside the top strip of "Center All" (marked after the reference) is in both and takes it.
+TEST_F(Head, MarkingOrderDecidesWhichPixelsTakeTheTestOffset) {
+  Map phase("head1.phase");
+  const windowInfo inTop{26, 21, 2, 2}, inLeft{26, 30, 2, 2};
+  Mask test("head1.test", 1), refm("head1.ref", 8);
+  for (const windowInfo& w : {inTop, inLeft}) {
+    ASSERT_EQ(mt_set_mask_window(&test.k, &w, 0), 0);
+    ASSERT_EQ(mt_set_mask_window(&refm.k, &w, 8), 0);
+  }
+  app->phase_ = &phase.m;
+  auto* parent = rt::make<StubPtrMap>();
+  parent->test_ = &test.k;
+  parent->ref_ = &refm.k;
+  auto* glass = BaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  glass->dataSelector(rt::sel<"cnmatPtr">);
+  glass->dataSource(parent);
+  auto at = [&](int x, int y) {
+    const datamat* m = static_cast<const datamat*>(glass->TR_datamatPtr());
+    return m->matrix[(y - m->window.y) * m->window.width + (x - m->window.x)];
+  };
+  struct Case {
+    int32_t location;
+    windowInfo block;
+    int32_t shift;  // what the test offset adds at the block
+  } const cases[] = {{4, inLeft, 0}, {5, inTop, 5000}, {5, inLeft, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(c.location);
+    int32_t before[2] = {}, after[2] = {};
+    for (int32_t offset : {0, 5000}) {
+      app->testOffset_ = offset;
+      app->errors_.clear();
+      app->messages_.clear();
+      glass->process();
+      ASSERT_EQ(glass->dataValid(), 1);
+      int32_t* out = offset ? after : before;
+      out[0] = at(c.block.x, c.block.y);
+      out[1] = at(30, 28);  // a glass pixel of the left strip, test only
+    }
+    EXPECT_EQ(after[0] - before[0], c.shift);
+    EXPECT_EQ(after[1] - before[1], 5000);
+  }
+  app->testOffset_ = 0;
+  glass->freeChildren();
+  glass->free();
+  parent->free();
+}
+
+}  // namespace
