@@ -1,0 +1,162 @@
+#include "analysis/wavelength_tuning/cavity_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "units/no_value.h"
+
+namespace ftpsi_geom {
+namespace {
+constexpr double kC = 299792458.0;
+
+double smaller(double a, double b) {
+  if (is_no_value(a)) return b;
+  if (is_no_value(b)) return a;
+  return std::min(a, b);
+}
+}  // namespace
+
+int verify_geom_setup(bool required, int setupType, double refrIndex, double thickness) {
+  if (!required) return kMsgNotRequired;
+  if (setupType == kThreeSurface || setupType == kFourSurface || setupType == kEmptyCavity) {
+    if (refrIndex == 1.0) return kMsgNoIndex;
+    if (thickness == 0) return kMsgNoThickness;
+  }
+  return 0;
+}
+
+int calc_geom_setup(geomParms& g, geomOutcome& out) {
+  const double K = g.ratio;
+  double R = g.resFactor;
+  const double tmax = g.maxTuneRange, tmin = g.minTuneRange;
+  const double nT = (is_no_value(g.groupIndex) ? g.refrIndex : g.groupIndex) * g.thickness;
+  // A plate without an optical thickness has no frequency to keep apart from the gaps.
+  if (!(nT > 0) || is_no_value(nT) || !(K > 0)) return kMsgInvalidParameter;
+  if (g.phaseResSel == 1) R = 1;
+  double F = R * kC / (2 * nT);
+  if (g.phaseResSel == 1 && tmax / F > 4) {
+    R *= 4;
+    F *= 4;
+  }
+  const bool three = g.setupType == kThreeSurface;
+  const bool four = g.setupType == kFourSurface || g.setupType == kEmptyCavity;
+  int t = kNoCavity;
+  if (three) {
+    switch (g.geomTypeSel) {
+      case kSelAuto:
+        if (tmax > F * K) t = kThick;
+        else if (tmax >= F) t = kThin;
+        else return kMsgGeometryError;
+        break;
+      case kSelThick: t = kThick; break;
+      case kSelThin: t = kThin; break;
+      default: return kMsgGeometryError;
+    }
+  } else if (four) {
+    switch (g.geomTypeSel) {
+      case kSelAuto:
+        if (tmax / K > F * K) t = kThick;
+        else if (tmax > F * K) t = kMedium;
+        else if (tmax >= F) t = kThin;
+        else if (g.scanControlSel == 1) t = kThin;
+        else return kMsgRangeTooLarge;
+        break;
+      case kSelThick: t = kThick; break;
+      case kSelMedium: t = kMedium; break;
+      case kSelThin: t = kThin; break;
+      default: return kMsgGeometryError;
+    }
+  }
+  const double s = (t == kThin || t == kMedium) ? g.geomScale : 1.0;
+  double a = kNoValue, b = kNoValue, total = kNoValue;
+  if (three) {
+    if (t == kThick) a = nT / K;
+    else if (t == kThin) a = K * nT * s;
+    else return kMsgInvalidParameter;
+    total = a + nT;
+  } else if (four) {
+    if (t == kThick) {
+      a = nT / (K * K);
+      b = nT / K;
+    } else if (t == kMedium) {
+      a = nT / K * s;
+      b = nT * K * s;
+    } else if (t == kThin) {
+      a = nT * K * s;
+      b = nT * K * K * s;
+    } else {
+      return kMsgInvalidParameter;
+    }
+    total = a + nT + b;
+  }
+  out.cavityType = t;
+  if (t == kMedium) F = F * nT / a;
+  else if (t == kThick) F = F * nT / smaller(a, b);
+  if (g.scanControlSel == 0) {
+    if (F < tmin) return kMsgRangeTooSmall;
+    if (F > tmax) return kMsgRangeTooLarge;
+  }
+  if (t == kMedium && s > 2.0) return kMsgScaleTooLarge;
+  if (!is_no_value(total) && !is_no_value(g.opdLimit) && total > g.opdLimit) return kMsgInvalidParameter;
+  if (g.setupType == kFourSurface && g.minimizedGap == 2) {
+    g.d1Opd = b;
+    g.d2Opd = a;
+  } else {
+    g.d1Opd = a;
+    g.d2Opd = b;
+  }
+  if (g.phaseResSel == 1) {
+    g.resFactor = R * tmax / F;
+    out.resFactorChanged = true;
+  }
+  out.geomScale = s;
+  return (g.setupType == kTwoSurface || g.setupType == kCustomCavity) ? kMsgInvalidParameter : 0;
+}
+
+int calc_geom_tolerances(geomTols& t, double geomScale) {
+  int k = 0;
+  if (t.setupType == kThreeSurface) {
+    k = t.fso + 1;
+    t.count = 2;
+  } else if (t.setupType == kFourSurface) {
+    k = t.fso + 2;
+    t.count = 3;
+  } else {
+    t.count = 0;
+    return 0;
+  }
+  std::stable_sort(t.e, t.e + 3, [](const geomTolEntry& x, const geomTolEntry& y) {
+    if (is_no_value(x.opd) || is_no_value(y.opd)) return !is_no_value(x.opd) && is_no_value(y.opd);
+    return x.opd < y.opd;
+  });
+  // Only a damaged record carries another window: it is taken as the rectangular one.
+  const double width = t.windowSel == 4 ? 1.65 : t.windowSel == 5 ? 2.15 : 1.0;
+  double d = t.nBuckets > 0 ? 1.0 / k - width / t.nBuckets : -1;
+  if (d < 0) d = 0.05;
+  const double vmin = t.e[0].opd;
+  const double A = d * vmin, B = 0.02 * vmin;
+  const double g = geomScale > 0 ? geomScale : 1.0;
+  for (int i = 0; i < t.count; ++i) {
+    geomTolEntry& e = t.e[i];
+    const double half = e.which == 2 ? B / 2 : A / g;
+    e.hi = e.opd + half;
+    e.lo = e.opd - half;
+  }
+  t.e[0].lo = vmin - B;
+  return 0;
+}
+
+double group_index(double lambda1, double n1, double lambda2, double n2) {
+  if (is_no_value(n2) || is_no_value(lambda2) || lambda2 == 0) return kNoValue;
+  if (is_no_value(lambda1) || lambda1 == 0 || is_no_value(n1)) return kNoValue;
+  if (std::fabs(lambda1 - lambda2) < 1e-9 || std::fabs(n1 - n2) < 1e-5) return kNoValue;
+  const double nu1 = kC / lambda1, nu2 = kC / lambda2;
+  return n1 * (1 + (nu1 / n1) * ((n2 - n1) / (nu2 - nu1)));
+}
+
+double dmin(double resFactor, double maxTuneRange) {
+  if (!(maxTuneRange > 0) || is_no_value(maxTuneRange) || is_no_value(resFactor)) return kNoValue;
+  return resFactor * kC / maxTuneRange / 2;
+}
+
+}  // namespace ftpsi_geom

@@ -1,0 +1,222 @@
+// The cavity geometry of plate measurements: gaps and cavity types by tuning range, the error
+// numbers in their order, the tolerance bands, the group index against numpy's Sellmeier curve and
+// the pair frequencies of the computed gaps checked by numpy.
+#include "analysis/wavelength_tuning/cavity_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "support/run_shell.h"
+#include "units/no_value.h"
+
+using namespace ftpsi_geom;
+
+namespace {
+constexpr double kC = 299792458.0;
+constexpr double kNT = 0.015;                 // n = 1.5, T = 10 mm
+constexpr double kF = kC / (2 * kNT);         // tuning range one resolution of nT needs
+
+geomParms plate(int setup, int sel, double tmax, double tmin = 0, int ratio = 3) {
+  geomParms g{};
+  g.setupType = setup;
+  g.geomTypeSel = sel;
+  g.ratio = ratio;
+  g.minimizedGap = 2;
+  g.phaseResSel = 0;
+  g.resFactor = 1;
+  g.maxTuneRange = tmax;
+  g.minTuneRange = tmin;
+  g.opdLimit = kNoValue;
+  g.refrIndex = 1.5;
+  g.thickness = 0.010;
+  g.groupIndex = kNoValue;
+  g.scanControlSel = 0;
+  g.geomScale = 1;
+  return g;
+}
+
+std::string python(const std::string& body) {
+  return run_shell("/usr/bin/python3 - <<'PYEOF'\n" + body + "\nPYEOF\n:");  // run_shell appends its redirection after the last line
+}
+}  // namespace
+
+TEST(CavityGeometry, GapsAndErrorsByTable) {
+  struct Case {
+    const char* name;
+    geomParms g;
+    int answer;
+    int type;
+    double d1, d2;  // in units of nT; kNoValue: none
+  };
+  auto with = [](geomParms g, auto edit) {
+    edit(g);
+    return g;
+  };
+  const double none = kNoValue;
+  const Case cases[] = {
+      {"three auto just above F*K: thick", plate(kThreeSurface, kSelAuto, 3.03 * kF), 0, kThick, 1.0 / 3, none},
+      {"three auto between F and F*K: thin", plate(kThreeSurface, kSelAuto, 2 * kF), 0, kThin, 3, none},
+      {"three auto thin with scale", with(plate(kThreeSurface, kSelAuto, 2 * kF), [](geomParms& g) { g.geomScale = 1.5; }),
+       0, kThin, 4.5, none},
+      {"three auto below F", plate(kThreeSurface, kSelAuto, 0.9 * kF), kMsgGeometryError, kNoCavity, none, none},
+      {"three medium", plate(kThreeSurface, kSelMedium, 10 * kF), kMsgGeometryError, kNoCavity, none, none},
+      {"four thick, D2 minimized", plate(kFourSurface, kSelAuto, 10 * kF), 0, kThick, 1.0 / 3, 1.0 / 9},
+      {"four thick, D1 minimized", with(plate(kFourSurface, kSelAuto, 10 * kF), [](geomParms& g) { g.minimizedGap = 1; }),
+       0, kThick, 1.0 / 9, 1.0 / 3},
+      {"four medium scale 2", with(plate(kFourSurface, kSelMedium, 2 * kF), [](geomParms& g) { g.geomScale = 2; }), 0,
+       kMedium, 6, 2.0 / 3},
+      {"four medium scale 2.5", with(plate(kFourSurface, kSelMedium, 2 * kF), [](geomParms& g) { g.geomScale = 2.5; }),
+       kMsgScaleTooLarge, kMedium, none, none},
+      {"four auto below F, phase res", plate(kFourSurface, kSelAuto, 0.5 * kF), kMsgRangeTooLarge, kNoCavity, none, none},
+      {"four auto below F, custom acq", with(plate(kFourSurface, kSelAuto, 0.5 * kF), [](geomParms& g) { g.scanControlSel = 1; }),
+       0, kThin, 9, 3},
+      {"needed range below the minimum", plate(kThreeSurface, kSelThin, 2 * kF, 1.5 * kF), kMsgRangeTooSmall, kThin, none,
+       none},
+      {"below the minimum, custom acq",
+       with(plate(kThreeSurface, kSelThin, 2 * kF, 1.5 * kF), [](geomParms& g) { g.scanControlSel = 1; }), 0, kThin, 3, none},
+      {"needed range above the maximum", plate(kThreeSurface, kSelThin, 0.5 * kF), kMsgRangeTooLarge, kThin, none, none},
+      {"above the maximum, custom acq",
+       with(plate(kThreeSurface, kSelThin, 0.5 * kF), [](geomParms& g) { g.scanControlSel = 1; }), 0, kThin, 3, none},
+      {"the group index makes nT",
+       with(plate(kThreeSurface, kSelThin, 2 * kF), [](geomParms& g) { g.groupIndex = 1.2; g.refrIndex = 1.875; }), 0,
+       kThin, 3, none},  // the gap is 3 nT of the group index
+      {"a two-surface cavity has no gaps", plate(kTwoSurface, kSelAuto, 2 * kF), kMsgInvalidParameter, kNoCavity, none,
+       none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    geomParms g = c.g;
+    g.d1Opd = g.d2Opd = -7;  // untouched unless the computation gets that far
+    geomOutcome out;
+    EXPECT_EQ(calc_geom_setup(g, out), c.answer);
+    EXPECT_EQ(out.cavityType, c.type);
+    if (c.answer != 0) continue;
+    const double nT = (is_no_value(c.g.groupIndex) ? c.g.refrIndex : c.g.groupIndex) * c.g.thickness;
+    auto expect_gap = [&](double got, double want) {
+      if (is_no_value(want)) EXPECT_TRUE(is_no_value(got));
+      else EXPECT_NEAR(got / nT, want, 1e-12);
+    };
+    expect_gap(g.d1Opd, c.d1);
+    expect_gap(g.d2Opd, c.d2);
+    EXPECT_FALSE(out.resFactorChanged);
+  }
+}
+
+TEST(CavityGeometry, MaxResolutionFillsTheTuningRange) {
+  // "Max" starts at R = 1 and takes 4R when the full range holds four times the need; the factor
+  // it hands back makes the shortest gap's need equal the whole range.
+  for (double tmax : {15 * kF, 3.5 * kF}) {
+    SCOPED_TRACE(tmax / kF);
+    geomParms g = plate(kThreeSurface, kSelThick, tmax);
+    g.phaseResSel = 1;
+    g.resFactor = 0.4;
+    geomOutcome out;
+    ASSERT_EQ(calc_geom_setup(g, out), 0);
+    EXPECT_TRUE(out.resFactorChanged);
+    const double r = tmax / kF > 4 ? 4 : 1;
+    const double need = r * kC / (2 * (kNT / 3));  // the thick gap nT/3 is the shortest cavity
+    EXPECT_NEAR(g.resFactor, r * tmax / need, 1e-12);
+    EXPECT_NEAR(g.resFactor * kC / (2 * (kNT / 3)), tmax, tmax * 1e-12);
+  }
+}
+
+TEST(CavityGeometry, SetupChecksInOrder) {
+  EXPECT_EQ(verify_geom_setup(false, kThreeSurface, 1.0, 0), kMsgNotRequired);
+  EXPECT_EQ(verify_geom_setup(true, kThreeSurface, 1.0, 0), kMsgNoIndex);
+  EXPECT_EQ(verify_geom_setup(true, kFourSurface, 1.5, 0), kMsgNoThickness);
+  EXPECT_EQ(verify_geom_setup(true, kEmptyCavity, 1.5, 0.01), 0);
+  EXPECT_EQ(verify_geom_setup(true, kCustomCavity, 1.0, 0), 0);
+}
+
+TEST(CavityGeometry, ToleranceBands) {
+  struct Case {
+    int setup, window, fso, buckets;
+    double width, kprime;
+    int count;
+  };
+  const Case cases[] = {
+      {kThreeSurface, 1, 2, 64, 1.0, 3, 2},  {kThreeSurface, 4, 3, 64, 1.65, 4, 2},
+      {kFourSurface, 5, 2, 128, 2.15, 4, 3}, {kFourSurface, 5, 2, 2, 2.15, 4, 3},  // 1/4 - 1.075 < 0: 0.05
+      {kFourSurface, 9, 3, 100, 1.0, 5, 3},  // only a damaged record carries another window
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.setup << " window " << c.window << " fso " << c.fso << " n " << c.buckets);
+    const double scale = 1.5;
+    const double d1 = 3e-3, d2 = c.setup == kThreeSurface ? kNoValue : 1e-3, nt = 9e-3;
+    geomTols t{};
+    t.setupType = c.setup;
+    t.windowSel = c.window;
+    t.fso = c.fso;
+    t.nBuckets = c.buckets;
+    t.e[0] = {d1, kNoValue, kNoValue, 0};
+    t.e[1] = {d2, kNoValue, kNoValue, 1};
+    t.e[2] = {nt, kNoValue, kNoValue, 2};
+    ASSERT_EQ(calc_geom_tolerances(t, scale), 0);
+    ASSERT_EQ(t.count, c.count);
+    double d = 1 / c.kprime - c.width / c.buckets;
+    if (d < 0) d = 0.05;
+    const double vmin = c.setup == kThreeSurface ? d1 : d2;
+    for (int i = 1; i < 3; ++i) EXPECT_TRUE(is_no_value(t.e[i].opd) || t.e[i - 1].opd < t.e[i].opd);
+    for (int i = 0; i < t.count; ++i) {
+      const geomTolEntry& e = t.e[i];
+      const double half = e.which == 2 ? 0.01 * vmin : d * vmin / scale;
+      EXPECT_NEAR(e.hi, e.opd + half, 1e-15);
+      EXPECT_NEAR(e.lo, i == 0 ? vmin - 0.02 * vmin : e.opd - half, 1e-15);
+    }
+  }
+  geomTols two{};
+  two.setupType = kTwoSurface;
+  two.count = 5;
+  EXPECT_EQ(calc_geom_tolerances(two, 1), 0);
+  EXPECT_EQ(two.count, 0);
+}
+
+TEST(CavityGeometry, GroupIndexOnTheFusedSilicaCurve) {
+  // numpy evaluates the Sellmeier curve at both wavelengths and the curve's own n - lambda dn/dlambda.
+  const std::string out = python(R"(
+import numpy as np
+B = np.array([0.6961663, 0.4079426, 0.8974794]); C = np.array([0.0684043, 0.1162414, 9.896161])**2
+n = lambda l: np.sqrt(1 + np.sum(B * l * l / (l * l - C)))
+l1, l2, h = 0.6328, 0.600, 1e-6
+ng = n(l1) - l1 * (n(l1 + h) - n(l1 - h)) / (2 * h)
+print(repr(n(l1)), repr(n(l2)), repr(ng)))");
+  double n1 = 0, n2 = 0, curve = 0;
+  std::istringstream in(out);
+  ASSERT_TRUE(in >> n1 >> n2 >> curve) << out;
+  const double ours = group_index(632.8e-9, n1, 600e-9, n2);
+  EXPECT_NEAR(ours, 1.47567, 5e-6);
+  EXPECT_NEAR(curve, 1.47539, 5e-6);
+  EXPECT_TRUE(is_no_value(group_index(632.8e-9, n1, 632.8e-9 + 5e-10, n2)));
+  EXPECT_TRUE(is_no_value(group_index(632.8e-9, n1, 600e-9, n1 + 5e-6)));
+  EXPECT_TRUE(is_no_value(group_index(632.8e-9, n1, 600e-9, kNoValue)));
+  EXPECT_TRUE(is_no_value(group_index(632.8e-9, n1, 0, n2)));
+  EXPECT_NEAR(dmin(0.4, 2e10), 0.4 * kC / 2e10 / 2, 1e-18);
+  EXPECT_TRUE(is_no_value(dmin(0.4, 0)));
+}
+
+TEST(CavityGeometry, PairFrequenciesOfTheFourSurfaceGapsStayApart) {
+  // For each minimized gap numpy forms the six surface-pair OPDs of D1, nT and D2, in units of the
+  // shortest: they are {1, 3, 9, 10, 12, 13}, all distinct, none twice another; and three times the
+  // shorter gap lands on the longer one, the coincidence the third-order choice keeps off.
+  for (int minimized : {1, 2}) {
+    SCOPED_TRACE(minimized);
+    geomParms g = plate(kFourSurface, kSelAuto, 10 * kF);
+    g.minimizedGap = minimized;
+    geomOutcome out;
+    ASSERT_EQ(calc_geom_setup(g, out), 0);
+    char args[200];
+    std::snprintf(args, sizeof args, "d1, nt, d2 = %.17g, %.17g, %.17g", g.d1Opd, kNT, g.d2Opd);
+    const std::string got = python(std::string(args) + R"(
+import numpy as np
+p = np.array([d1, nt, d2, d1 + nt, nt + d2, d1 + nt + d2]); u = p / p.min()
+r = np.round(u).astype(int)
+assert np.allclose(u, r), u
+print(sorted(r.tolist()), len(set(r.tolist())), int(np.isin(2 * r, r).any()),
+      int(np.isclose(3 * min(d1, d2), max(d1, d2))))
+)");
+    EXPECT_EQ(got, "[1, 3, 9, 10, 12, 13] 6 0 1\n");
+  }
+}
