@@ -7,10 +7,10 @@
 
 #include <cstdio>
 #include <sstream>
+#include <algorithm>
 #include <string>
 
 #include "support/run_shell.h"
-#include "units/no_value.h"
 
 using namespace ftpsi_geom;
 
@@ -29,10 +29,10 @@ geomParms plate(int setup, int sel, double tmax, double tmin = 0, int ratio = 3)
   g.resFactor = 1;
   g.maxTuneRange = tmax;
   g.minTuneRange = tmin;
-  g.opdLimit = kNoValue;
+  g.opdLimit = kNone;
   g.refrIndex = 1.5;
   g.thickness = 0.010;
-  g.groupIndex = kNoValue;
+  g.groupIndex = kNone;
   g.scanControlSel = 0;
   g.geomScale = 1;
   return g;
@@ -49,13 +49,13 @@ TEST(CavityGeometry, GapsAndErrorsByTable) {
     geomParms g;
     int answer;
     int type;
-    double d1, d2;  // in units of nT; kNoValue: none
+    double d1, d2;  // in units of nT; kNone: none
   };
   auto with = [](geomParms g, auto edit) {
     edit(g);
     return g;
   };
-  const double none = kNoValue;
+  const double none = kNone;
   const Case cases[] = {
       {"three auto just above F*K: thick", plate(kThreeSurface, kSelAuto, 3.03 * kF), 0, kThick, 1.0 / 3, none},
       {"three auto between F and F*K: thin", plate(kThreeSurface, kSelAuto, 2 * kF), 0, kThin, 3, none},
@@ -94,9 +94,9 @@ TEST(CavityGeometry, GapsAndErrorsByTable) {
     EXPECT_EQ(calc_geom_setup(g, out), c.answer);
     EXPECT_EQ(out.cavityType, c.type);
     if (c.answer != 0) continue;
-    const double nT = (is_no_value(c.g.groupIndex) ? c.g.refrIndex : c.g.groupIndex) * c.g.thickness;
+    const double nT = (is_none(c.g.groupIndex) ? c.g.refrIndex : c.g.groupIndex) * c.g.thickness;
     auto expect_gap = [&](double got, double want) {
-      if (is_no_value(want)) EXPECT_TRUE(is_no_value(got));
+      if (is_none(want)) EXPECT_TRUE(is_none(got));
       else EXPECT_NEAR(got / nT, want, 1e-12);
     };
     expect_gap(g.d1Opd, c.d1);
@@ -145,21 +145,21 @@ TEST(CavityGeometry, ToleranceBands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.setup << " window " << c.window << " fso " << c.fso << " n " << c.buckets);
     const double scale = 1.5;
-    const double d1 = 3e-3, d2 = c.setup == kThreeSurface ? kNoValue : 1e-3, nt = 9e-3;
+    const double d1 = 3e-3, d2 = c.setup == kThreeSurface ? kNone : 1e-3, nt = 9e-3;
     geomTols t{};
     t.setupType = c.setup;
     t.windowSel = c.window;
     t.fso = c.fso;
     t.nBuckets = c.buckets;
-    t.e[0] = {d1, kNoValue, kNoValue, 0};
-    t.e[1] = {d2, kNoValue, kNoValue, 1};
-    t.e[2] = {nt, kNoValue, kNoValue, 2};
+    t.e[0] = {d1, kNone, kNone, 0};
+    t.e[1] = {d2, kNone, kNone, 1};
+    t.e[2] = {nt, kNone, kNone, 2};
     ASSERT_EQ(calc_geom_tolerances(t, scale), 0);
     ASSERT_EQ(t.count, c.count);
     double d = 1 / c.kprime - c.width / c.buckets;
     if (d < 0) d = 0.05;
     const double vmin = c.setup == kThreeSurface ? d1 : d2;
-    for (int i = 1; i < 3; ++i) EXPECT_TRUE(is_no_value(t.e[i].opd) || t.e[i - 1].opd < t.e[i].opd);
+    for (int i = 1; i < 3; ++i) EXPECT_TRUE(is_none(t.e[i].opd) || t.e[i - 1].opd < t.e[i].opd);
     for (int i = 0; i < t.count; ++i) {
       const geomTolEntry& e = t.e[i];
       const double half = e.which == 2 ? 0.01 * vmin : d * vmin / scale;
@@ -189,12 +189,12 @@ print(repr(n(l1)), repr(n(l2)), repr(ng)))");
   const double ours = group_index(632.8e-9, n1, 600e-9, n2);
   EXPECT_NEAR(ours, 1.47567, 5e-6);
   EXPECT_NEAR(curve, 1.47539, 5e-6);
-  EXPECT_TRUE(is_no_value(group_index(632.8e-9, n1, 632.8e-9 + 5e-10, n2)));
-  EXPECT_TRUE(is_no_value(group_index(632.8e-9, n1, 600e-9, n1 + 5e-6)));
-  EXPECT_TRUE(is_no_value(group_index(632.8e-9, n1, 600e-9, kNoValue)));
-  EXPECT_TRUE(is_no_value(group_index(632.8e-9, n1, 0, n2)));
+  EXPECT_TRUE(is_none(group_index(632.8e-9, n1, 632.8e-9 + 5e-10, n2)));
+  EXPECT_TRUE(is_none(group_index(632.8e-9, n1, 600e-9, n1 + 5e-6)));
+  EXPECT_TRUE(is_none(group_index(632.8e-9, n1, 600e-9, kNone)));
+  EXPECT_TRUE(is_none(group_index(632.8e-9, n1, 0, n2)));
   EXPECT_NEAR(dmin(0.4, 2e10), 0.4 * kC / 2e10 / 2, 1e-18);
-  EXPECT_TRUE(is_no_value(dmin(0.4, 0)));
+  EXPECT_TRUE(is_none(dmin(0.4, 0)));
 }
 
 TEST(CavityGeometry, PairFrequenciesOfTheFourSurfaceGapsStayApart) {
@@ -219,4 +219,95 @@ print(sorted(r.tolist()), len(set(r.tolist())), int(np.isin(2 * r, r).any()),
 )");
     EXPECT_EQ(got, "[1, 3, 9, 10, 12, 13] 6 0 1\n");
   }
+}
+
+TEST(CavityGeometry, HighResolutionFactorTable) {
+  const double limit = kC * 60 / (18 * 2e8);  // 4.9965 m at 60 frames/s and 2e8 Hz/s
+  EXPECT_NEAR(limit, 4.9965, 1e-4);
+  struct Case {
+    int setup, increment;
+    double opd, rate;
+    double want;
+  } const cases[] = {
+      {kThreeSurface, 1, 0.1, 2e8, 4}, {kFourSurface, 3, 0.1, 2e8, 4}, {kTwoSurface, 2, 0.1, 2e8, 4},
+      {kTwoSurface, 1, 0.1, 2e8, 8},   {kTwoSurface, 3, 0.1, 2e8, 9},  {kTwoSurface, 0, limit * 1.001, 2e8, 9},
+      {kTwoSurface, 0, limit, 2e8, 4}, {kTwoSurface, 0, 100, 0, 4},    {kTwoSurface, 0, kNone, 2e8, 4},
+      {kTwoSurface, 7, 0.1, 2e8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.setup << " " << c.increment << " " << c.opd);
+    EXPECT_EQ(high_res_factor(c.setup, c.increment, c.opd, 60, c.rate), c.want);
+  }
+}
+
+TEST(CavityGeometry, ScanBucketsAndRange) {
+  // Two surfaces at 100 mm, "High" with "Auto", no instrument: factor 4, 32 buckets over 6.0 GHz.
+  scanInput two;
+  two.minCavityOpd = 0.1;
+  two.resFactor = high_res_factor(kTwoSurface, 0, 0.1, 60, 2e8);
+  two.maxTuneRange = 2e10;
+  int n = 0;
+  bool scaled = true;
+  double range = 0;
+  ASSERT_EQ(scan_buckets(two, n, scaled), 0);
+  EXPECT_EQ(n, 32);
+  EXPECT_FALSE(scaled);
+  ASSERT_EQ(scan_range(two, range), 0);
+  EXPECT_NEAR(range, 4 * kC / 0.2, 1);
+  EXPECT_NEAR(range / 1e9, 6.0, 0.005);
+
+  // "Max" with "90 deg": R fills the full range; 4R buckets, capped at the monitor's maximum with R
+  // scaled in proportion.
+  for (int cap : {3800, 500}) {
+    SCOPED_TRACE(cap);
+    scanInput m = two;
+    m.phaseResSel = 1;
+    m.increment = 1;
+    m.maxBuckets = cap;
+    ASSERT_EQ(scan_buckets(m, n, scaled), 0);
+    const double r = 2 * 0.1 * 2e10 / kC;  // 13.34
+    const int want = int(4 * r + 0.5);
+    EXPECT_TRUE(scaled);
+    EXPECT_EQ(n, std::min(want, cap));
+    EXPECT_NEAR(m.resFactor, want > cap ? r * cap / want : r, 1e-12);
+  }
+
+  // Plates: R (1 + F + F^2 [+ F^3]) g with F = FSO + 1.
+  scanInput three;
+  three.setupType = kThreeSurface;
+  three.resFactor = 4;
+  three.fso = 2;
+  ASSERT_EQ(scan_buckets(three, n, scaled), 0);
+  EXPECT_EQ(n, 52);
+  three.setupType = kFourSurface;
+  three.geomScale = 1.5;
+  ASSERT_EQ(scan_buckets(three, n, scaled), 0);
+  EXPECT_EQ(n, int(4 * 40 * 1.5 + 0.5));
+
+  // One frame and no range for fringe and intensity modes; the user's scan with "Custom Acq".
+  scanInput fringe = two;
+  fringe.mode = 3;
+  ASSERT_EQ(scan_buckets(fringe, n, scaled), 0);
+  EXPECT_EQ(n, 1);
+  ASSERT_EQ(scan_range(fringe, range), 0);
+  EXPECT_EQ(range, 0);
+  scanInput user = two;
+  user.scanControl = 1;
+  user.userFrames = 123.9;
+  user.userTuneRange = 3e9;
+  ASSERT_EQ(scan_buckets(user, n, scaled), 0);
+  EXPECT_EQ(n, 123);
+  ASSERT_EQ(scan_range(user, range), 0);
+  EXPECT_EQ(range, 3e9);
+
+  // Two-surface lengths the monitor cannot measure are refused.
+  scanInput shortc = two;
+  shortc.minMeasurableOpd = 0.2;
+  EXPECT_EQ(scan_range(shortc, range), kMsgLengthTooSmall);
+  scanInput longc = two;
+  longc.maxMeasurableOpd = 0.05;
+  EXPECT_EQ(scan_range(longc, range), kMsgLengthTooLarge);
+  scanInput none = two;
+  none.minCavityOpd = kNone;
+  EXPECT_EQ(scan_range(none, range), kMsgLengthInvalid);
 }

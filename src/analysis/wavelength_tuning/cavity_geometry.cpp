@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "units/no_value.h"
 
 namespace ftpsi_geom {
 namespace {
 constexpr double kC = 299792458.0;
 
 double smaller(double a, double b) {
-  if (is_no_value(a)) return b;
-  if (is_no_value(b)) return a;
+  if (is_none(a)) return b;
+  if (is_none(b)) return a;
   return std::min(a, b);
 }
 }  // namespace
@@ -29,9 +28,9 @@ int calc_geom_setup(geomParms& g, geomOutcome& out) {
   const double K = g.ratio;
   double R = g.resFactor;
   const double tmax = g.maxTuneRange, tmin = g.minTuneRange;
-  const double nT = (is_no_value(g.groupIndex) ? g.refrIndex : g.groupIndex) * g.thickness;
+  const double nT = (is_none(g.groupIndex) ? g.refrIndex : g.groupIndex) * g.thickness;
   // A plate without an optical thickness has no frequency to keep apart from the gaps.
-  if (!(nT > 0) || is_no_value(nT) || !(K > 0)) return kMsgInvalidParameter;
+  if (!(nT > 0) || is_none(nT) || !(K > 0)) return kMsgInvalidParameter;
   if (g.phaseResSel == 1) R = 1;
   double F = R * kC / (2 * nT);
   if (g.phaseResSel == 1 && tmax / F > 4) {
@@ -68,7 +67,7 @@ int calc_geom_setup(geomParms& g, geomOutcome& out) {
     }
   }
   const double s = (t == kThin || t == kMedium) ? g.geomScale : 1.0;
-  double a = kNoValue, b = kNoValue, total = kNoValue;
+  double a = kNone, b = kNone, total = kNone;
   if (three) {
     if (t == kThick) a = nT / K;
     else if (t == kThin) a = K * nT * s;
@@ -97,7 +96,7 @@ int calc_geom_setup(geomParms& g, geomOutcome& out) {
     if (F > tmax) return kMsgRangeTooLarge;
   }
   if (t == kMedium && s > 2.0) return kMsgScaleTooLarge;
-  if (!is_no_value(total) && !is_no_value(g.opdLimit) && total > g.opdLimit) return kMsgInvalidParameter;
+  if (!is_none(total) && !is_none(g.opdLimit) && total > g.opdLimit) return kMsgInvalidParameter;
   if (g.setupType == kFourSurface && g.minimizedGap == 2) {
     g.d1Opd = b;
     g.d2Opd = a;
@@ -126,7 +125,7 @@ int calc_geom_tolerances(geomTols& t, double geomScale) {
     return 0;
   }
   std::stable_sort(t.e, t.e + 3, [](const geomTolEntry& x, const geomTolEntry& y) {
-    if (is_no_value(x.opd) || is_no_value(y.opd)) return !is_no_value(x.opd) && is_no_value(y.opd);
+    if (is_none(x.opd) || is_none(y.opd)) return !is_none(x.opd) && is_none(y.opd);
     return x.opd < y.opd;
   });
   // Only a damaged record carries another window: it is taken as the rectangular one.
@@ -147,16 +146,112 @@ int calc_geom_tolerances(geomTols& t, double geomScale) {
 }
 
 double group_index(double lambda1, double n1, double lambda2, double n2) {
-  if (is_no_value(n2) || is_no_value(lambda2) || lambda2 == 0) return kNoValue;
-  if (is_no_value(lambda1) || lambda1 == 0 || is_no_value(n1)) return kNoValue;
-  if (std::fabs(lambda1 - lambda2) < 1e-9 || std::fabs(n1 - n2) < 1e-5) return kNoValue;
+  if (is_none(n2) || is_none(lambda2) || lambda2 == 0) return kNone;
+  if (is_none(lambda1) || lambda1 == 0 || is_none(n1)) return kNone;
+  if (std::fabs(lambda1 - lambda2) < 1e-9 || std::fabs(n1 - n2) < 1e-5) return kNone;
   const double nu1 = kC / lambda1, nu2 = kC / lambda2;
   return n1 * (1 + (nu1 / n1) * ((n2 - n1) / (nu2 - nu1)));
 }
 
 double dmin(double resFactor, double maxTuneRange) {
-  if (!(maxTuneRange > 0) || is_no_value(maxTuneRange) || is_no_value(resFactor)) return kNoValue;
+  if (!(maxTuneRange > 0) || is_none(maxTuneRange) || is_none(resFactor)) return kNone;
   return resFactor * kC / maxTuneRange / 2;
+}
+
+double high_res_factor(int setupType, int increment, double minCavityOpd, double frameRate, double tuningRate) {
+  if (setupType != kTwoSurface) return 4;
+  switch (increment) {
+    case 2: return 4;
+    case 1: return 8;
+    case 3: return 9;
+    case 0: {
+      // A cavity without a length (none) is not taken as the longest one.
+      if (is_none(minCavityOpd) || !(tuningRate > 0)) return 4;
+      return minCavityOpd > (1.0 / 9) * kC * frameRate / (2 * tuningRate) ? 9 : 4;
+    }
+    default: return 0;
+  }
+}
+
+namespace {
+int round_half_up(double x) { return int(x + 0.5); }
+}  // namespace
+
+int scan_buckets(scanInput& in, int& buckets, bool& resScaled) {
+  resScaled = false;
+  buckets = 0;
+  if (in.mode == 1 || in.mode == 3) {
+    buckets = 1;
+    return 0;
+  }
+  if (in.scanControl == 1) {
+    buckets = int(in.userFrames);
+    return 0;
+  }
+  double R = in.resFactor;
+  const int F = in.fso + 1;
+  if (in.setupType == kTwoSurface) {
+    const double d = in.minCavityOpd;
+    if (in.phaseResSel == 1) R = 2 * d * in.maxTuneRange / kC;
+    double times = 0;
+    switch (in.increment) {
+      case 3: times = 3.6; break;
+      case 1: times = 4; break;
+      case 2: times = 8; break;
+      case 0: times = d <= (in.frameRate * kC / (2 * in.tuneRateL1)) / 9 ? 8 : 3.6; break;
+      default: times = 0;
+    }
+    buckets = round_half_up(R * times);
+  } else if (in.setupType == kThreeSurface) {
+    buckets = round_half_up(R * (1 + F + F * F) * in.geomScale);
+  } else if (in.setupType == kFourSurface || in.setupType == kEmptyCavity) {
+    buckets = round_half_up(R * (1 + F + F * F + F * F * F) * in.geomScale);
+  }
+  if (in.phaseResSel == 1) {
+    if (in.maxBuckets < buckets && buckets > 0) {
+      R *= double(in.maxBuckets) / buckets;
+      buckets = in.maxBuckets;
+    }
+    in.resFactor = R;
+    resScaled = true;
+  }
+  return 0;
+}
+
+int scan_range(const scanInput& in, double& range) {
+  range = 0;
+  if (in.mode == 1 || in.mode == 3) return 0;
+  if (in.mode != 7) {
+    range = -4.0;
+    return 0;
+  }
+  if (in.scanControl == 1) {
+    range = in.userTuneRange;
+    return 0;
+  }
+  const double R = in.resFactor, d = in.minCavityOpd;
+  const int F = in.fso + 1;
+  switch (in.setupType) {
+    case kTwoSurface:
+      if (d == 0 || is_none(d)) return kMsgLengthInvalid;
+      if (d < in.minMeasurableOpd) return kMsgLengthTooSmall;
+      if (d > in.maxMeasurableOpd) return kMsgLengthTooLarge;
+      range = R * kC / (2 * d);
+      break;
+    case kThreeSurface:
+    case kFourSurface:
+      if (d == 0 || is_none(d)) return kMsgLengthInvalid;
+      range = R * kC / (2 * d);
+      break;
+    case kEmptyCavity:
+      if (!(in.index * in.thickness > 0)) return kMsgLengthInvalid;
+      range = R * kC / (in.index * 2 * in.thickness);
+      if (in.cavityType == kMedium) range *= F / in.geomScale;
+      else if (in.cavityType == kThick) range *= double(F) * F / in.geomScale;
+      break;
+    default: break;
+  }
+  return 0;
 }
 
 }  // namespace ftpsi_geom

@@ -2,10 +2,16 @@
 // the reference and a return flat) needs so that every pair of surfaces beats at its own frequency,
 // the tolerance bands of the expected path differences, the group index from two index samples and
 // the shortest cavity the resolution factor resolves. Lengths in metres, tuning ranges in Hz; "no
-// value" is kNoValue.
+// value" is kNone.
 #pragma once
+#include <cfloat>
+#include <cmath>
 
 namespace ftpsi_geom {
+
+// The program's "no value" (files may carry the largest finite double for it).
+constexpr double kNone = HUGE_VAL;
+inline bool is_none(double x) { return x >= DBL_MAX; }
 
 // Message numbers the computations answer (0: success).
 enum : int {
@@ -78,10 +84,46 @@ int calc_geom_setup(geomParms& g, geomOutcome& out);
 // `geomScale`; always 0.
 int calc_geom_tolerances(geomTols& t, double geomScale);
 
-// N1 + nu1 * dN/dnu from two index samples; kNoValue when the samples cannot give one.
+// N1 + nu1 * dN/dnu from two index samples; kNone when the samples cannot give one.
 double group_index(double lambda1, double n1, double lambda2, double n2);
 
 // The shortest cavity OPD that `resFactor` and the full tuning range resolve.
 double dmin(double resFactor, double maxTuneRange);
+
+// The resolution factor "High" gives: 4 for plate and custom cavities; for a two-surface cavity by
+// the fringe-increment key (0 "Auto", 1 "90 deg", 2 "45 deg", 3 "100 deg"), "Auto" taking 9 only
+// for cavities longer than c * frameRate / (18 * tuningRate). 0 for an unknown increment.
+double high_res_factor(int setupType, int increment, double minCavityOpd, double frameRate, double tuningRate);
+
+enum : int { kMsgLengthTooLarge = 525, kMsgLengthTooSmall = 526, kMsgLengthInvalid = 538 };
+
+// What the scan of one acquisition is worked out from.
+struct scanInput {
+  int mode = 7;           // acquisition mode key: 1 "Fringe" and 3 "Intens" take one frame
+  int scanControl = 0;    // 0 "Phase Res", 1 "Custom Acq"
+  int setupType = kTwoSurface;
+  int cavityType = kNoCavity;
+  int phaseResSel = 0;    // 0 "High", 1 "Max", 2 "Custom"
+  int increment = 0;      // fringe-increment key
+  int fso = 2;
+  double resFactor = 4;
+  double geomScale = 1;
+  double minCavityOpd = kNone;  // the cavity manager's shortest OPD, metres
+  double index = 1;                    // group index when known, else refractive index
+  double thickness = 0;
+  double frameRate = 60;
+  double tuneRateL1 = 2e8;             // the rate limit that gives the largest bucket count
+  double maxTuneRange = 0;             // the wave monitor's full range, Hz
+  int maxBuckets = 3800;
+  double minMeasurableOpd = 0, maxMeasurableOpd = kNone;
+  double userFrames = 0, userTuneRange = 0;
+};
+
+// The bucket count of the scan; with "Max" a count above maxBuckets is capped and the factor in
+// `in.resFactor` scaled down with it (`resScaled` set). Answers a message number or 0.
+int scan_buckets(scanInput& in, int& buckets, bool& resScaled);
+
+// The tune range of the scan in Hz; a message number or 0.
+int scan_range(const scanInput& in, double& range);
 
 }  // namespace ftpsi_geom
