@@ -311,3 +311,25 @@ TEST(CavityGeometry, ScanBucketsAndRange) {
   none.minCavityOpd = kNone;
   EXPECT_EQ(scan_range(none, range), kMsgLengthInvalid);
 }
+
+TEST(CavityGeometry, TotalsOfTheComputedGaps) {
+  geomParms g = plate(kFourSurface, kSelAuto, 10 * kF);
+  g.groupIndex = 1.6;
+  geomOutcome out;
+  ASSERT_EQ(calc_geom_setup(g, out), 0);
+  double opd = 0, phys = 0;
+  geom_totals(g, opd, phys);
+  EXPECT_NEAR(opd, g.d1Opd + 1.6 * 0.010 + g.d2Opd, 1e-15);
+  EXPECT_NEAR(phys, g.d1Opd + 0.010 + g.d2Opd, 1e-15);
+  geomParms three = plate(kThreeSurface, kSelThin, 2 * kF);
+  ASSERT_EQ(calc_geom_setup(three, out), 0);
+  geom_totals(three, opd, phys);
+  EXPECT_NEAR(opd, three.d1Opd + kNT, 1e-15);
+  geomParms empty = plate(kEmptyCavity, kSelAuto, 10 * kF);
+  ASSERT_EQ(calc_geom_setup(empty, out), 0);
+  const double physical = empty.d1Opd + 0.010 + empty.d2Opd;
+  geom_totals(empty, opd, phys);
+  EXPECT_TRUE(is_none(empty.d1Opd) && is_none(empty.d2Opd));
+  EXPECT_NEAR(opd, physical, 1e-15);
+  EXPECT_NEAR(phys, physical, 1e-15);
+}

@@ -112,6 +112,20 @@ int calc_geom_setup(geomParms& g, geomOutcome& out) {
   return (g.setupType == kTwoSurface || g.setupType == kCustomCavity) ? kMsgInvalidParameter : 0;
 }
 
+void geom_totals(geomParms& g, double& totalOpd, double& totalPhysical) {
+  const double n = is_none(g.groupIndex) ? g.refrIndex : g.groupIndex;
+  totalOpd = g.d1Opd + n * g.thickness;
+  totalPhysical = g.d1Opd + g.thickness;
+  if (!is_none(g.d2Opd)) {
+    totalOpd += g.d2Opd;
+    totalPhysical += g.d2Opd;
+  }
+  if (g.setupType == kEmptyCavity) {
+    g.d1Opd = g.d2Opd = kNone;
+    totalOpd = totalPhysical;
+  }
+}
+
 int calc_geom_tolerances(geomTols& t, double geomScale) {
   int k = 0;
   if (t.setupType == kThreeSurface) {

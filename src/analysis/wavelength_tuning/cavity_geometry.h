@@ -80,6 +80,11 @@ int verify_geom_setup(bool required, int setupType, double refrIndex, double thi
 // far as the computation got (its cavity type may be set when a later check fails).
 int calc_geom_setup(geomParms& g, geomOutcome& out);
 
+// The totals the computed gaps give: OPD (the plate at its group index when known) and physical
+// length. The empty cavity of a homogeneity measurement keeps no gaps: d1/d2 become none and its
+// OPD is the physical length.
+void geom_totals(geomParms& g, double& totalOpd, double& totalPhysical);
+
 // The tolerance bands of the first t.count entries (sorted by OPD) for a geometry of scale
 // `geomScale`; always 0.
 int calc_geom_tolerances(geomTols& t, double geomScale);
