@@ -140,6 +140,20 @@ TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
   EXPECT_EQ(out.at(15, 5), kNoData);  // second-to-last row
   EXPECT_EQ(out.at(5, 19), kNoData);  // second-to-last column
 
+  // A hole of one pixel with four valid neighbours stays a hole in every derivative, and takes
+  // out the neighbours whose differences reach it; points two pixels away keep their values.
+  Map holed(w);
+  holed.fill([&](int r, int c) { return k * c + m * r; });
+  holed.at(4, 14) = kNoData;
+  for (int type : {ROT_CIRCUMFERENTIAL_SLOPE, ROT_RADIAL_SLOPE, ROT_VELOCITY, ROT_ACCELERATION}) {
+    ASSERT_EQ(mt_rotational_derivative(&holed.m, &out.m, 2.0, &scale, &cx, &cy, type), 0);
+    EXPECT_EQ(out.at(4, 14), kNoData) << type;
+    for (auto [r, c] : {std::pair{3, 14}, {5, 14}, {4, 13}, {4, 15}}) EXPECT_EQ(out.at(r, c), kNoData) << type;
+    EXPECT_NE(out.at(4, 11), kNoData) << type;
+  }
+  ASSERT_EQ(mt_rotational_derivative(&holed.m, &out.m, 2.0, &scale, &cx, &cy, ROT_VELOCITY), 0);
+  EXPECT_EQ(out.at(2, 14), 4 * (k * (2 - cy) - m * (14 - cx)));
+
   Map narrow({10, 0, 4, 3}), narrow_out({10, 0, 4, 3});
   int16_t mx = -1, my = -1;
   ASSERT_EQ(mt_rotational_derivative(&narrow.m, &narrow_out.m, 1, &scale, &mx, &my, ROT_RADIAL_SLOPE), 0);

@@ -71,7 +71,9 @@ int mt_rotational_derivative(const datamat* src, datamat* dst, double f, double*
   if (*cx >= 0 && *cx < w.width && *cy >= 0 && *cy < w.height) out(*cy, *cx) = kNoData;
   for (int32_t r = 1; r + 1 < w.height; ++r)
     for (int32_t c = 1; c + 1 < w.width; ++c) {
-      if (!s.ok(r, c - 1) || !s.ok(r, c + 1) || !s.ok(r - 1, c) || !s.ok(r + 1, c)) {
+      // A point without a height of its own gets no derivative, even when its four neighbours
+      // would give one: filling holes would invent data the instrument never measured.
+      if (!s.ok(r, c) || !s.ok(r, c - 1) || !s.ok(r, c + 1) || !s.ok(r - 1, c) || !s.ok(r + 1, c)) {
         out(r, c) = kNoData;
         continue;
       }

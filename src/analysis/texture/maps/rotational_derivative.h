@@ -16,7 +16,8 @@ enum : int {
 // cx, cy (window-relative, in and out): -2 asks for the centre of the valid data, -1 for the
 // window's centre. scale: 1 for the slopes, pi f for the velocity, (2 pi f)^2 for the
 // acceleration (f in revolutions per second). The border rows and columns and the centre have no
-// value. ERR_IMPROPER_WINDOW for unequal windows, ERR_INVALID_PARAM for another type, and the
-// error of the data centre.
+// value, and neither has a point that is itself invalid or has an invalid neighbour.
+// ERR_IMPROPER_WINDOW for unequal windows, ERR_INVALID_PARAM for another type, and the error of
+// the data centre.
 [[nodiscard]] int mt_rotational_derivative(const datamat* src, datamat* dst, double rev_per_sec, double* scale,
                                            int16_t* cx, int16_t* cy, int type);
