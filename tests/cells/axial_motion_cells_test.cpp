@@ -121,6 +121,29 @@ TEST_F(AxialCells, PlaneTiltedAlongXGivesTheClosedForms) {
   EXPECT_GE(accMag->peakvalInfoPtr()->valley, 0);
 }
 
+TEST_F(AxialCells, RadialSlopeOfAPlaneTiltedAlongXChangesSignAcrossTheCentreColumn) {
+  heights(W, H, tilt_x);
+  RdlSlpMatDC* rdl = under(RdlSlpMatDC::masterModelConverters(nullptr, app, nullptr, nullptr));
+  rdl->process();
+  ASSERT_EQ(rdl->dataValid(), 1);
+  for (int y = 1; y < H - 1; ++y)
+    for (int x = 1; x < W - 1; ++x) {
+      if (x == CX && y == CY) continue;
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const int32_t v = rdl->dataAt(x, y);
+      ASSERT_TRUE(valid(v));
+      // 4 a (c - cx) / rho within the kernel's rounding.
+      EXPECT_NEAR(v, 4.0 * 3 * (x - CX) / std::hypot(x - CX, y - CY), 1.0);
+      if (x == CX) EXPECT_EQ(v, 0);
+      if (x < CX) EXPECT_LT(v, 0);
+      if (x > CX) EXPECT_GT(v, 0);
+    }
+  EXPECT_FALSE(valid(rdl->dataAt(CX, CY)));
+  // The largest slopes come from inside, never from the rim or the centre.
+  EXPECT_EQ(rdl->peakvalInfoPtr()->npoints, (W - 2) * (H - 2) - 1);
+  EXPECT_EQ(rdl->peakvalInfoPtr()->peak, -rdl->peakvalInfoPtr()->valley);
+}
+
 TEST_F(AxialCells, ConstantHeightIsStillAndHolesShrinkTheData) {
   heights(W, H, [](int x, int y) { return (x == 10 && y == 8) ? kNoData : 500; });
   AxlVelMatDC* vel = under(AxlVelMatDC::masterModelConverters(nullptr, app, nullptr, nullptr));
@@ -140,27 +163,48 @@ TEST_F(AxialCells, ConstantHeightIsStillAndHolesShrinkTheData) {
   EXPECT_TRUE(valid(vel->dataAt(12, 8)));
   EXPECT_FALSE(valid(acc->dataAt(10, 8)));
   EXPECT_FALSE(valid(acc->dataAt(9, 7)));
+  // A point without a height has no radial slope though its four neighbours have heights.
+  RdlSlpMatDC* rdl = under(RdlSlpMatDC::masterModelConverters(nullptr, app, nullptr, nullptr));
+  rdl->process();
+  EXPECT_FALSE(valid(rdl->dataAt(10, 8)));
+  EXPECT_EQ(rdl->dataAt(12, 8), 0);
 }
 
-TEST_F(AxialCells, SmoothedAccelerationOfAParabolaAlongX) {
-  // z = x'^2 / 8 over a wide map: smoothed velocities twice, brought to the plain scale; inside,
-  // where both averages see whole windows, it equals the plain acceleration of the smooth
-  // surface within the rounding of each step.
-  constexpr int N = 81;
+TEST_F(AxialCells, SmoothedAccelerationIsFourTimesTheSecondDerivative) {
+  // z = K x' y' (y' upward) is K rho^2 sin(2 theta) / 2: its second derivative along the circle
+  // is -4 z, and box averages leave both x' y' and x'^2 - y'^2 (its first derivative) unchanged,
+  // so the smoothed variant stores 4 (-4 z) wherever both averages see whole windows (the
+  // centre's missing velocity spreads through them to a square hole).
+  constexpr int N = 81, C = 40, K = 2;
   ASSERT_EQ(parent->sizeTo(0, 0, N, N), 0);
   for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x) parent->dataAtPut(x, y, (x - 40) * (x - 40) * 16 + (y - 40) * (y - 40) * 16);
+    for (int x = 0; x < N; ++x) parent->dataAtPut(x, y, K * (x - C) * (C - y));
   parent->valid(1);
   AxlAccMatDC* plain = under(AxlAccMatDC::masterModelOptions(nullptr, app, 0));
   AxlAccMatDC* smooth = under(AxlAccMatDC::masterModelOptions(nullptr, app, 1));
+  AxlAccMagMatDC* smoothMag = under(AxlAccMagMatDC::masterModelOptions(nullptr, app, 1));
   EXPECT_EQ(smooth->options(), 1);
-  plain->process();
-  smooth->process();
-  ASSERT_EQ(smooth->dataValid(), 1);
-  // A paraboloid about the centre does not change along the circle: no axial acceleration.
-  for (int y = 20; y < 60; y += 7)
-    for (int x = 20; x < 60; x += 7)
-      if (valid(smooth->dataAt(x, y))) EXPECT_NEAR(smooth->dataAt(x, y), 0, 2) << x << "," << y;
+  for (MatDC* c : std::vector<MatDC*>{plain, smooth, smoothMag}) {
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1);
+  }
+  int checked = 0;
+  for (int y = 14; y < N - 14; ++y)
+    for (int x = 14; x < N - 14; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      if (std::abs(x - C) <= 11 && std::abs(y - C) <= 11) {
+        if (std::abs(x - C) <= 10 && std::abs(y - C) <= 10) EXPECT_FALSE(valid(smooth->dataAt(x, y)));
+        continue;
+      }
+      const double z = K * (x - C) * (C - y);
+      ASSERT_TRUE(valid(smooth->dataAt(x, y)));
+      EXPECT_NEAR(smooth->dataAt(x, y), -16 * z, 2);
+      EXPECT_EQ(smoothMag->dataAt(x, y), std::abs(smooth->dataAt(x, y)));
+      // The plain variant's 2 x 2 block is centred half a pixel right of and below the point.
+      EXPECT_NEAR(plain->dataAt(x, y), -4.0 * K * (x + 0.5 - C) * (C - y - 0.5), 1);
+      ++checked;
+    }
+  EXPECT_GT(checked, 1500);
 }
 
 TEST_F(AxialCells, ParentWithoutDataLeavesTheMapInvalidQuietly) {
@@ -197,6 +241,8 @@ TEST_F(AxialCells, ResultGroupsAsTheTablesName) {
        "Max Vel", nullptr, 0, 0},
       {AxlAccSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_AXL_ACC_SLC", "Maximums", "Max +Acc",
        "Max -Acc", -2, -2},
+      {RdlSlpSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_RDL_SLP_SLC", "Maximums", "Max +Slope",
+       "Max -Slope", 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.ident);

@@ -23,21 +23,22 @@
 #define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 #define TS_AXLMAT_DESC TS_MATDC_DESC "ii"
 
-TS_CLASS(AxlMatDC, MatDC, TS_AXLMAT_DESC, rt::Archivable::yes, TS_FIELDS(kind_, options_),
+TS_CLASS(DiskDerivMatDC, MatDC, TS_AXLMAT_DESC, rt::Archivable::yes, TS_FIELDS(kind_, options_),
          TS_OP("worldCoordExtent", worldCoordExtent));
-TS_CLASS(AxlSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(DiskDerivSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS());
 
 #define TS_AXL_MAT_CONVERTERS(Name, selector)                                                               \
-  TS_CLASS(Name, AxlMatDC, TS_AXLMAT_DESC, rt::Archivable::yes, TS_FIELDS(),                                \
+  TS_CLASS(Name, DiskDerivMatDC, TS_AXLMAT_DESC, rt::Archivable::yes, TS_FIELDS(),                                \
            ::rt::class_op<"masterModel:lateralUnitsConverter:" selector, &Name::masterModelConverters>());
 #define TS_AXL_MAT_OPTIONS(Name) \
-  TS_CLASS(Name, AxlMatDC, TS_AXLMAT_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:options:", masterModelOptions));
+  TS_CLASS(Name, DiskDerivMatDC, TS_AXLMAT_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:options:", masterModelOptions));
 #define TS_AXL_SLC(Name, selector)                                                                          \
-  TS_CLASS(Name, AxlSlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),                                 \
+  TS_CLASS(Name, DiskDerivSlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),                                 \
            ::rt::class_op<"masterModel:lateralUnitsConverter:" selector, &Name::masterModelConverters>());
 TS_AXL_MAT_CONVERTERS(AxlSlpMatDC, "slopeUnitsConverter:")
 TS_AXL_MAT_CONVERTERS(AxlVelMatDC, "velocityUnitsConverter:")
 TS_AXL_MAT_CONVERTERS(AxlVelMagMatDC, "velocityUnitsConverter:")
+TS_AXL_MAT_CONVERTERS(RdlSlpMatDC, "slopeUnitsConverter:")
 TS_AXL_MAT_OPTIONS(AxlAccMatDC)
 TS_AXL_MAT_OPTIONS(AxlAccMagMatDC)
 TS_AXL_SLC(AxlSlpSlcDC, "slopeUnitsConverter:")
@@ -45,11 +46,12 @@ TS_AXL_SLC(AxlVelSlcDC, "velocityUnitsConverter:")
 TS_AXL_SLC(AxlVelMagSlcDC, "velocityUnitsConverter:")
 TS_AXL_SLC(AxlAccSlcDC, "accelUnitsConverter:")
 TS_AXL_SLC(AxlAccMagSlcDC, "accelUnitsConverter:")
+TS_AXL_SLC(RdlSlpSlcDC, "slopeUnitsConverter:")
 
 namespace {
 
 constexpr int32_t kPixels = 101;
-enum Kind { kSlope, kVelocity, kVelocityMag, kAccel, kAccelMag };
+enum Kind { kSlope, kVelocity, kVelocityMag, kAccel, kAccelMag, kRadialSlope };
 
 struct Quantity {
   const char* matIdent;
@@ -76,6 +78,8 @@ constexpr Quantity kQuantities[] = {
      2, 2},
     {"D_AXL_ACC_MAG_MAT", "D_AXL_ACC_MAG_SLC", 105, ROT_ACCELERATION, true, "Maximums", "Maximum", "Max Acc", nullptr,
      1, 0},
+    {"D_RDL_SLP_MAT", "D_RDL_SLP_SLC", 85, ROT_RADIAL_SLOPE, false, "Maximums", "Maximums", "Max +Slope", "Max -Slope",
+     0, 0},
 };
 
 // The group relabelled for its quantity; mean, PV and points in specification (and the valley of
@@ -93,9 +97,9 @@ PvDC* pv_group(PvDC* pv, const Quantity& q, const char* label, int prec) {
 
 }  // namespace
 
-AxlMatDC* AxlMatDC::made(const rt::Class* cls, rt::Object* model, int kind, rt::Object* lateral,
+DiskDerivMatDC* DiskDerivMatDC::made(const rt::Class* cls, rt::Object* model, int kind, rt::Object* lateral,
                          rt::Object* quantity, int32_t options) {
-  auto* c = static_cast<AxlMatDC*>(MatDC::masterModelNew(cls, model));
+  auto* c = static_cast<DiskDerivMatDC*>(MatDC::masterModelNew(cls, model));
   if (!c) return nullptr;
   const Quantity& q = kQuantities[kind];
   c->identSTR(q.matIdent);
@@ -118,15 +122,15 @@ AxlMatDC* AxlMatDC::made(const rt::Class* cls, rt::Object* model, int kind, rt::
   plot(D3PlotDC::masterModelUnits(nullptr, model, kPixels, lateral, q.units, quantity));
   if (kind != kVelocity) plot(D3SModelPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, q.units, quantity));
   plot(SdPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, q.units, quantity));
-  if (kind == kSlope) c->addChild(HistPlotDC::masterModelUnits(nullptr, model, q.units, quantity));
+  if (kind == kSlope || kind == kRadialSlope) c->addChild(HistPlotDC::masterModelUnits(nullptr, model, q.units, quantity));
   return c;
 }
 
-const rt::Class* AxlMatDC::configClass() { return rt::class_named("DataVwCfg"); }
+const rt::Class* DiskDerivMatDC::configClass() { return rt::class_named("DataVwCfg"); }
 
-uint32_t AxlMatDC::worldCoordExtent() const { return camera_extent(masterModel()); }
+uint32_t DiskDerivMatDC::worldCoordExtent() const { return camera_extent(masterModel()); }
 
-DataCell* AxlMatDC::process() {
+DataCell* DiskDerivMatDC::process() {
   setDataValid(0);
   // The parent itself, through its own request, valid and map operations.
   rt::Object* parent = this->parent();
@@ -181,10 +185,11 @@ TS_AXL_MAT_DEFS(AxlVelMatDC, kVelocity)
 TS_AXL_MAT_DEFS(AxlVelMagMatDC, kVelocityMag)
 TS_AXL_MAT_DEFS(AxlAccMatDC, kAccel)
 TS_AXL_MAT_DEFS(AxlAccMagMatDC, kAccelMag)
+TS_AXL_MAT_DEFS(RdlSlpMatDC, kRadialSlope)
 
-AxlSlcDC* AxlSlcDC::made(const rt::Class* cls, rt::Object* model, int kind, rt::Object* lateral,
+DiskDerivSlcDC* DiskDerivSlcDC::made(const rt::Class* cls, rt::Object* model, int kind, rt::Object* lateral,
                          rt::Object* quantity) {
-  auto* c = static_cast<AxlSlcDC*>(SlcDC::masterModelNew(cls, model));
+  auto* c = static_cast<DiskDerivSlcDC*>(SlcDC::masterModelNew(cls, model));
   if (!c) return nullptr;
   const Quantity& q = kQuantities[kind];
   c->identSTR(q.slcIdent);
@@ -198,12 +203,12 @@ AxlSlcDC* AxlSlcDC::made(const rt::Class* cls, rt::Object* model, int kind, rt::
   ProfilePlotDC* plot = ProfilePlotDC::made(SlcPlotDC::staticClass(), model, kPixels, lateral, q.units, quantity);
   if (plot && q.slcPrec > 0) plot->internalYPrec(-2);
   c->addChild(plot);
-  if (kind == kSlope)
+  if (kind == kSlope || kind == kRadialSlope)
     c->addChild(D2PlotDC::masterModelUnits(HistPlot1DC::staticClass(), model, q.units, quantity, 0, nullptr));
   return c;
 }
 
-const rt::Class* AxlSlcDC::configClass() { return rt::class_named("DataVwCfg"); }
+const rt::Class* DiskDerivSlcDC::configClass() { return rt::class_named("DataVwCfg"); }
 
 #define TS_AXL_SLC_DEFS(Name, kind)                                                                \
   Name* Name::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral, \
@@ -215,3 +220,4 @@ TS_AXL_SLC_DEFS(AxlVelSlcDC, kVelocity)
 TS_AXL_SLC_DEFS(AxlVelMagSlcDC, kVelocityMag)
 TS_AXL_SLC_DEFS(AxlAccSlcDC, kAccel)
 TS_AXL_SLC_DEFS(AxlAccMagSlcDC, kAccelMag)
+TS_AXL_SLC_DEFS(RdlSlpSlcDC, kRadialSlope)
