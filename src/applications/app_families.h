@@ -88,7 +88,15 @@ TS_LEAST_APP(OrvaneApp, App2, TS_APP_SYSTEM(1) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
 TS_LEAST_APP(AsphereApp, OrvaneApp, TS_APP_SYSTEM(4));
 TS_LEAST_APP(KinoformAsphereApp, AsphereApp);
 TS_LEAST_APP(MRAsphereApp, AsphereApp);
-TS_LEAST_APP(DiskFlatApp, OrvaneApp);
+// The disk flatness application: the disk's speed in revolutions per minute, read by the
+// velocity and acceleration converters at every conversion so that the stored maps never depend
+// on it, and recorded with the data at every analysis.
+TS_LEAST_APP(DiskFlatApp, OrvaneApp, static App* newDisk(const rt::Class* cls); App* createChildren() override;
+             App* analyze() override; void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+             void terminate() override; rt::Object* accelerationUnitsConverter() override { return accCvtr_; }
+             rt::Object* velocityUnitsConverter() override { return velCvtr_; }
+             protected: rt::Object* velCvtr_ = nullptr; rt::Object* accCvtr_ = nullptr;
+             rt::Object* diskVelocity_ = nullptr; rt::Object* diskVelocityA_ = nullptr;);
 // The angles and corner-cube applications are declared in interferometer/part_test_apps.h.
 // The procedure applications (two sphere, three flat, polished homogeneity) are declared in
 // interferometer/procedure_apps.h.

@@ -134,9 +134,15 @@ TEST_F(AxialCells, RadialSlopeOfAPlaneTiltedAlongXChangesSignAcrossTheCentreColu
       ASSERT_TRUE(valid(v));
       // 4 a (c - cx) / rho within the kernel's rounding.
       EXPECT_NEAR(v, 4.0 * 3 * (x - CX) / std::hypot(x - CX, y - CY), 1.0);
-      if (x == CX) EXPECT_EQ(v, 0);
-      if (x < CX) EXPECT_LT(v, 0);
-      if (x > CX) EXPECT_GT(v, 0);
+      if (x == CX) {
+        EXPECT_EQ(v, 0);
+      }
+      if (x < CX) {
+        EXPECT_LT(v, 0);
+      }
+      if (x > CX) {
+        EXPECT_GT(v, 0);
+      }
     }
   EXPECT_FALSE(valid(rdl->dataAt(CX, CY)));
   // The largest slopes come from inside, never from the rim or the centre.
@@ -154,8 +160,12 @@ TEST_F(AxialCells, ConstantHeightIsStillAndHolesShrinkTheData) {
   ASSERT_EQ(acc->dataValid(), 1);
   for (int y = 1; y < H - 2; ++y)
     for (int x = 1; x < W - 2; ++x) {
-      if (valid(vel->dataAt(x, y))) EXPECT_EQ(vel->dataAt(x, y), 0);
-      if (valid(acc->dataAt(x, y))) EXPECT_EQ(acc->dataAt(x, y), 0);
+      if (valid(vel->dataAt(x, y))) {
+        EXPECT_EQ(vel->dataAt(x, y), 0);
+      }
+      if (valid(acc->dataAt(x, y))) {
+        EXPECT_EQ(acc->dataAt(x, y), 0);
+      }
     }
   // The hole itself and its four neighbours carry no velocity.
   for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}})
@@ -193,7 +203,9 @@ TEST_F(AxialCells, SmoothedAccelerationIsFourTimesTheSecondDerivative) {
     for (int x = 14; x < N - 14; ++x) {
       SCOPED_TRACE(testing::Message() << x << "," << y);
       if (std::abs(x - C) <= 11 && std::abs(y - C) <= 11) {
-        if (std::abs(x - C) <= 10 && std::abs(y - C) <= 10) EXPECT_FALSE(valid(smooth->dataAt(x, y)));
+        if (std::abs(x - C) <= 10 && std::abs(y - C) <= 10) {
+          EXPECT_FALSE(valid(smooth->dataAt(x, y)));
+        }
         continue;
       }
       const double z = K * (x - C) * (C - y);
@@ -253,7 +265,9 @@ TEST_F(AxialCells, ResultGroupsAsTheTablesName) {
     EXPECT_STREQ(pv->peakNumDC()->labelSTR(), r.peak);
     EXPECT_EQ(pv->peakNumDC()->internalPrec(), r.peakPrec);
     EXPECT_EQ(pv->valleyNumDC()->internalPrec(), r.valleyPrec);
-    if (r.valley) EXPECT_STREQ(pv->valleyNumDC()->labelSTR(), r.valley);
+    if (r.valley) {
+      EXPECT_STREQ(pv->valleyNumDC()->labelSTR(), r.valley);
+    }
     EXPECT_EQ(pv->valleyNumDC()->menuKey() == 0, r.valley == nullptr);
     EXPECT_EQ(pv->meanNumDC()->menuKey(), 0);
     EXPECT_EQ(pv->pvNumDC()->menuKey(), 0);
