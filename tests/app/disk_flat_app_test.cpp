@@ -1,0 +1,97 @@
+// The disk flatness application: its label, the disk speed and its limits, the speed recorded at
+// analysis and on a change only while the data are valid, the converters that turn the stored
+// axial motion into shown velocity and acceleration at the current speed, and its runout map.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+#include "app/app.h"
+#include "app_build.h"
+#include "model/startup/abort_check.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "runtime/class.h"
+#include "runtime/ord_cltn.h"
+#include "views/params/num_pc.h"
+
+namespace {
+
+constexpr int32_t kVelocity = 104, kMetresPerSecond = 135, kAcceleration = 105, kMetresPerSecond2 = 155;
+constexpr int32_t kCounts = 102, kMetres = 15;
+
+struct DiskFlat : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  App* app = build("DiskFlatApp");
+  ~DiskFlat() override {
+    if (app) app->free();
+    userAbortFlag = 0;
+  }
+  NumPC* cell(const char* path) { return dynamic_cast<NumPC*>(app->lookupCell(path)); }
+  double convert(rt::Object* c, double v, int32_t from, int32_t to) {
+    return static_cast<UnCvtr*>(c)->convertFromTo(v, from, to);
+  }
+};
+
+}  // namespace
+
+TEST_F(DiskFlat, SpeedStartsAt3000WithinItsLimits) {
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "Disk Flatness Application");
+  NumPC* rpm = cell("APP/P_MISC/P_DISK_VELOCITY");
+  ASSERT_NE(rpm, nullptr);
+  EXPECT_STREQ(rpm->labelSTR(), "Disk Velocity (RPM):");
+  EXPECT_EQ(rpm->number(), 3000);
+  EXPECT_EQ(rpm->minNumber(), 3000);
+  EXPECT_EQ(rpm->maxNumber(), 10000);
+  NumPC* shown = cell("APP/A_MISC/A_DISK_VELOCITY");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->readOnly(), 1);
+}
+
+TEST_F(DiskFlat, SpeedIsRecordedAtAnalysisAndOnAChangeOnlyWithValidData) {
+  ASSERT_NE(app, nullptr);
+  NumPC* rpm = cell("APP/P_MISC/P_DISK_VELOCITY");
+  NumPC* shown = cell("APP/A_MISC/A_DISK_VELOCITY");
+  ASSERT_TRUE(rpm && shown);
+  const double before = shown->number();
+  ASSERT_EQ(app->dataValid(), 0);
+  rpm->number(5400);
+  EXPECT_EQ(shown->number(), before) << "no data to record the speed for";
+  app->perform(rt::sel<"analyze">);
+  EXPECT_EQ(shown->number(), 5400);
+}
+
+TEST_F(DiskFlat, ConvertersReadTheSpeedAtEveryConversion) {
+  ASSERT_NE(app, nullptr);
+  rt::Object* vel = app->velocityUnitsConverter();
+  rt::Object* acc = app->accelerationUnitsConverter();
+  ASSERT_TRUE(vel && acc);
+  EXPECT_STREQ(vel->name(), "VelUnCvtr");
+  EXPECT_STREQ(acc->name(), "AccUnCvtr");
+  const double metresPerCount = convert(app->heightUnitsConverter(), 1, kCounts, kMetres);
+  ASSERT_GT(metresPerCount, 0);
+  NumPC* rpm = cell("APP/P_MISC/P_DISK_VELOCITY");
+  for (double speed : {3000.0, 5400.0, 10000.0}) {
+    SCOPED_TRACE(speed);
+    rpm->number(speed);
+    const double omega = 2 * std::numbers::pi * speed / 60;
+    // The stored velocity is four times dz/dtheta: shown as omega dz/dtheta.
+    EXPECT_NEAR(convert(vel, 400, kVelocity, kMetresPerSecond), omega * 100 * metresPerCount,
+                1e-9 * omega * 100 * metresPerCount);
+    EXPECT_NEAR(convert(acc, 100, kAcceleration, kMetresPerSecond2), omega * omega * 100 * metresPerCount,
+                1e-9 * omega * omega * 100 * metresPerCount);
+  }
+}
+
+TEST_F(DiskFlat, RunoutMapReadsTheConnectedPhaseMap) {
+  ASSERT_NE(app, nullptr);
+  DataCell* runout = nullptr;
+  for (uint32_t i = 0; app->children() && i < app->children()->size(); ++i) {
+    auto* c = static_cast<DataCell*>(app->children()->at(int(i)));
+    if (std::string_view(c->identSTR()) == "D_DK_FL_MAT_1") runout = c;
+  }
+  ASSERT_NE(runout, nullptr);
+  EXPECT_STREQ(runout->labelSTR(), "Runout Map");
+  EXPECT_EQ(runout->dataSelector(), rt::sel<"cnmatPtr">);
+}
