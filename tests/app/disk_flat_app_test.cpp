@@ -94,4 +94,11 @@ TEST_F(DiskFlat, RunoutMapReadsTheConnectedPhaseMap) {
   ASSERT_NE(runout, nullptr);
   EXPECT_STREQ(runout->labelSTR(), "Runout Map");
   EXPECT_EQ(runout->dataSelector(), rt::sel<"cnmatPtr">);
+  ASSERT_TRUE(runout->children());
+  bool profile = false;
+  for (uint32_t i = 0; i < runout->children()->size(); ++i) {
+    auto* c = static_cast<DataCell*>(runout->children()->at(int(i)));
+    if (std::string_view(c->labelSTR()) == "Runout Profile") profile = std::string_view(c->identSTR()) == "D_PH_SLC";
+  }
+  EXPECT_TRUE(profile);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cells/disk/disk_flat_maps.h"
+#include "cells/disk/disk_flat_profile.h"
 #include "cells/profile_support.h"
 #include "cells/stub_source.h"
 #include "core/errors.h"
@@ -145,4 +146,48 @@ TEST_F(RunoutMap, NoValidPointReportsAllBadData) {
   map->process();
   EXPECT_EQ(map->dataValid(), 0);
   EXPECT_EQ(userAbortFlag, 0);
+}
+
+TEST(RunoutProfile, ParabolaFitsPerProfileWithAtLeastThreePoints) {
+  ASSERT_TRUE(rt::freeze_classes());
+  userAbortFlag = 0;
+  TestApp* app = rt::make<TestApp>();
+  auto* source = rt::make<StubSource>();
+  // Row 5: z = 3 (x - 40)^2 everywhere; row 9: only two points of data.
+  TestMap m(100, 12, [](int x, int y) {
+    if (y == 9) return x == 10 || x == 11 ? 7 : kNoData;
+    return 3 * (x - 40) * (x - 40);
+  });
+  source->map_ = &m.m;
+  DiskFlatSlcDC* p = DiskFlatSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr, nullptr);
+  p->dataSource(source);
+  auto define = [&](std::initializer_list<rt::Object*> defs) {
+    rt::OrdCltn* list = definitions(defs);
+    p->sliceDefsModeUpdate(list, 1, 0);
+    free_definitions(list);
+    p->process();
+  };
+  define({segment(10, 9, 59, 9), segment(10, 5, 59, 5), segment(0, 2, 99, 2)});
+  ASSERT_EQ(p->dataValid(), 1);
+  EXPECT_EQ(p->curvInfoValid(), 0);
+  p->requestCurvInfo();
+  ASSERT_EQ(p->curvInfoValid(), 1);
+  ASSERT_EQ(p->curvInfoCltn().size(), 3u);
+  EXPECT_EQ(p->curvInfoCltn()[0]->npoints, 0) << "two points give no parabola";
+  // z(i) = 3 (i - 30)^2 along the second line: numpy.polyfit(i, z, 2)[0] is 3.
+  EXPECT_NEAR(p->curvInfoCltn()[1]->x2_coef, 3, 1e-9);
+  EXPECT_EQ(p->curvInfoCltn()[1]->npoints, 50);
+  EXPECT_NEAR(p->curvInfoCltn()[2]->x2_coef, 3, 1e-9);
+  // A new cut invalidates the fits; fewer profiles free the surplus records and keep the first.
+  const curvInfo* first = p->curvInfoCltn()[0];
+  define({segment(10, 5, 59, 5)});
+  EXPECT_EQ(p->curvInfoValid(), 0);
+  p->requestCurvInfo();
+  ASSERT_EQ(p->curvInfoCltn().size(), 1u);
+  EXPECT_EQ(p->curvInfoCltn()[0], first);
+  EXPECT_NEAR(p->curvInfoCltn()[0]->x2_coef, 3, 1e-9);
+  p->freeChildren();
+  p->free();
+  source->free();
+  app->free();
 }

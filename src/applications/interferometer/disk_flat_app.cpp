@@ -73,9 +73,15 @@ App* DiskFlatApp::createChildren() {
                 lateralUnitsConverter(), rt::Value()),
            iy, "Intensity Profile");
   }
+  rt::Sel profile = rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">;
   if (DataCell* runout = made("DiskFlatMat1DC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                              this, lateralUnitsConverter(), heightUnitsConverter()))
+                              this, lateralUnitsConverter(), heightUnitsConverter())) {
     attach(this, runout, this, "Runout Map")->dataSelector(rt::sel<"cnmatPtr">);
+    attach(this,
+           made("DiskFlatSlcDC", profile, this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(),
+                heightUnitsConverter()),
+           runout, "Runout Profile");
+  }
   return this;
 }
 
