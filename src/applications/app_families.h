@@ -95,7 +95,10 @@ TS_LEAST_APP(DiskFlatApp, OrvaneApp, static App* newDisk(const rt::Class* cls); 
              App* analyze() override; void updateBecause(rt::Object* sender, rt::Sel aspect) override;
              void terminate() override; rt::Object* accelerationUnitsConverter() override { return accCvtr_; }
              rt::Object* velocityUnitsConverter() override { return velCvtr_; }
-             protected: rt::Object* velCvtr_ = nullptr; rt::Object* accCvtr_ = nullptr;
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             protected: rt::Object* velCvtr_ = nullptr;
+             // The intensity map and profile, the runout map and profile.
+             DataCell* cells_[4] = {}; rt::Object* accCvtr_ = nullptr;
              rt::Object* diskVelocity_ = nullptr; rt::Object* diskVelocityA_ = nullptr;);
 // The angles and corner-cube applications are declared in interferometer/part_test_apps.h.
 // The procedure applications (two sphere, three flat, polished homogeneity) are declared in

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app.h"
 #include "app_build.h"
@@ -13,6 +15,7 @@
 #include "results/unit_converters/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
 #include "views/params/num_pc.h"
 
 namespace {
@@ -101,4 +104,16 @@ TEST_F(DiskFlat, RunoutMapReadsTheConnectedPhaseMap) {
     if (std::string_view(c->labelSTR()) == "Runout Profile") profile = std::string_view(c->identSTR()) == "D_PH_SLC";
   }
   EXPECT_TRUE(profile);
+}
+
+TEST_F(DiskFlat, DataSetMenuOffersTheIntensityAndRunoutMenus) {
+  ASSERT_NE(app, nullptr);
+  auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                    .as<rt::OrdCltn>();
+  ASSERT_NE(menus, nullptr);
+  std::vector<std::string> labels;
+  for (uint32_t i = 0; i < menus->size(); ++i) labels.push_back(static_cast<Menu1*>(menus->at(int(i)))->str());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Intensity", "Runout"}));
+  menus->freeContents();
+  menus->free();
 }

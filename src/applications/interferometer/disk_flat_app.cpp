@@ -67,8 +67,8 @@ App* DiskFlatApp::createChildren() {
 
   if (DataCell* iy = made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, this, lateralUnitsConverter())) {
     iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
-    attach(this, iy, this, "Intensity Map");
-    attach(this,
+    cells_[0] = attach(this, iy, this, "Intensity Map");
+    cells_[1] = attach(this,
            made("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, this,
                 lateralUnitsConverter(), rt::Value()),
            iy, "Intensity Profile");
@@ -76,13 +76,20 @@ App* DiskFlatApp::createChildren() {
   rt::Sel profile = rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">;
   if (DataCell* runout = made("DiskFlatMat1DC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
                               this, lateralUnitsConverter(), heightUnitsConverter())) {
-    attach(this, runout, this, "Runout Map")->dataSelector(rt::sel<"cnmatPtr">);
-    attach(this,
+    cells_[2] = attach(this, runout, this, "Runout Map");
+    runout->dataSelector(rt::sel<"cnmatPtr">);
+    cells_[3] = attach(this,
            made("DiskFlatSlcDC", profile, this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(),
                 heightUnitsConverter()),
            runout, "Runout Profile");
   }
   return this;
+}
+
+rt::OrdCltn* DiskFlatApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::grouped_data_set_menu(op, receiver,
+                                          {{"Intensity", {{"Map", cells_[0]}, {"Profile", cells_[1]}}},
+                                           {"Runout", {{"Map", cells_[2]}, {"Profile", cells_[3]}}}});
 }
 
 App* DiskFlatApp::analyze() {

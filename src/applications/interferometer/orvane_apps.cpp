@@ -18,7 +18,8 @@ TS_LEAST_APP_CLASS(OrvaneApp, App2, TS_FACTORY("new", newRqi), TS_OP("sysErrMatP
 TS_LEAST_APP_CLASS(AsphereApp, OrvaneApp);
 TS_LEAST_APP_CLASS(KinoformAsphereApp, AsphereApp);
 TS_LEAST_APP_CLASS(MRAsphereApp, AsphereApp);
-TS_LEAST_APP_CLASS(DiskFlatApp, OrvaneApp, TS_FACTORY("new", newDisk));
+TS_LEAST_APP_CLASS(DiskFlatApp, OrvaneApp, TS_FACTORY("new", newDisk),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 
 namespace {
 
