@@ -15,6 +15,11 @@
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "toolkit/dialogs/dialog.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/layers/base_layer.h"
+#include "toolkit/layers/layer_group.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/events/event_queue.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
@@ -346,4 +351,29 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   h.setStatus(int32_t(sc_grid_col(mapPt)), int32_t(sc_grid_row(mapPt)), status);
   if (number > 0 && d.operation == 1) h.setMeasurementId(0);
   return result;
+}
+
+int app_user_query(const std::string& text, const std::string& first, const std::string& second,
+                   const std::string& third) {
+  auto* d = static_cast<Dialog*>(MsgBox::newMessageSTR(Dialog::staticClass(), text.c_str()));
+  if (!d) return 1;
+  if (!second.empty()) {
+    d->addNoButton();
+    d->noSTR(second.c_str());
+  }
+  d->yesSTR(first.c_str());
+  DialogButton* extra = nullptr;
+  if (!third.empty() && d->buttonGroup()) {
+    extra = newDialogButton(third.c_str(), d);
+    extra->useDelay(1);
+    d->buttonGroup()->addFrontLayer(extra);
+  }
+  d->format();
+  d->outsideCenter(desktopCenter());
+  d->show();
+  EventQ::flush();
+  DialogButton* chosen = d->forceResponse();
+  const int answer = chosen && chosen == extra ? 3 : chosen && chosen == d->noButton() ? 2 : 1;
+  d->deleteLayer();
+  return answer;
 }

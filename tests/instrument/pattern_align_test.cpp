@@ -257,9 +257,9 @@ TEST(GenericAlignment, AlignScriptResults) {
   EXPECT_EQ(sc_align_script_result_text(2), " Pattern align script returned an error. ");
 }
 
-// Random point sets moved by a random rigid motion: without noise the fit is the numpy one
-// but for the angle constants, and every predicted move from the third position on lands on the part's point; with
-// noise it stays close to the least-squares fit.
+// Random point sets moved by a random rigid motion: without noise the fit is the numpy one but
+// for the angle constants, and every predicted move from the third position on lands on the
+// part's point; with noise it stays close to the least-squares fit.
 TEST(GenericAlignment, RandomPointSetsAgainstKabsch) {
   std::mt19937 rng(1830);
   std::uniform_real_distribution<double> coord(-50, 50), angle(-170, 170), rot(0, 359);
