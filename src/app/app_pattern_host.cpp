@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/app_cell_values.h"
 #include "app/script/app_script_runners.h"
 #include "core/errors.h"
 #include "core/system/system_command.h"
@@ -190,6 +191,16 @@ void AppPatternHost::setPercentages(double passed, double failed) {
 
 void AppPatternHost::setPositionText(const std::string& text) {
   rt::Object* c = cell(app_, "A_PATTERN_POSITION");
+  if (c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(text.c_str());
+}
+
+std::string AppPatternHost::coordsText(const PosAryRec& r) {
+  const bool metric = app_cells::keyOf(app_, "P_PATTERN_UNITS", 2) == 2;
+  return sc_pat_coords_text(r, uint8_t(sc_->getCoordSys()), sc_->getLinUnit(), sc_->getAngUnit(), metric);
+}
+
+void AppPatternHost::setCoordsText(const std::string& text) {
+  rt::Object* c = cell(app_, "A_PATTERN_COORDS");
   if (c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(text.c_str());
 }
 

@@ -50,6 +50,9 @@ class AppPatternHost : public PatternRunHost {
   void setPositionText(const std::string& text) override;
   void setRowCol(int32_t row, int32_t col) override;
   void setPatternFile(const std::string& name) override;
+  // In the application's pattern unit system.
+  std::string coordsText(const PosAryRec& r) override;
+  void setCoordsText(const std::string& text) override;
   void askCounters(bool runStart) override;
   void advanceCounters() override;
   // The stage manager's text of the last failed move or wait.
