@@ -171,7 +171,7 @@ App* App::openSCPatternPosStatusView() {
 App* App::userAlignSCPattern() {
   rt::Object* e = createSCPatternEditor();
   if (answers(e, rt::sel<"doAlignment">)) e->perform(rt::sel<"doAlignment">);
-  else if (e) app_stand_in_align(this, stageControlMgr_);
+  else if (e) app_stand_in_align(this, stageControlMgr());
   return this;
 }
 
