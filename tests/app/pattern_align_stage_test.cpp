@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_pattern_host.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "toolkit/modal_script.h"
 #include "stage_rig.h"
 
@@ -116,6 +117,23 @@ TEST_F(PatternAlignStage, AlignmentPositionsFitOriginAndRotation) {
   r.log();
   r.app->userRunSCPattern();
   EXPECT_EQ(runMoves(r), (std::vector<std::pair<long, long>>{{50000, 50000}, {50000, 150000}})) << "nothing written";
+}
+
+}  // namespace
+
+namespace {
+
+// Without a motion controller the alignment says so and asks nothing else.
+TEST_F(PatternAlignStage, WithoutAControllerOnlyTheRefusalIsShown) {
+  Rig& r = *rig;
+  r.app->instrHardware(nullptr);
+  std::string shown;
+  then([&] {
+    if (MsgBox* box = layertest::shown_front<MsgBox>()) shown = box->messageText();
+    screen.press(win::VK_RETURN);
+  });
+  r.app->userAlignSCPattern();
+  EXPECT_NE(shown.find("There is no active motion controller."), std::string::npos) << shown;
 }
 
 }  // namespace
