@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/app_cell_values.h"
 #include "app/script/app_script_runners.h"
 #include "core/errors.h"
 #include "core/system/system_command.h"
@@ -15,6 +16,11 @@
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "toolkit/dialogs/dialog.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/layers/base_layer.h"
+#include "toolkit/layers/layer_group.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/events/event_queue.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
@@ -188,6 +194,16 @@ void AppPatternHost::setPositionText(const std::string& text) {
   if (c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(text.c_str());
 }
 
+std::string AppPatternHost::coordsText(const PosAryRec& r) {
+  const bool metric = app_cells::keyOf(app_, "P_PATTERN_UNITS", 2) == 2;
+  return sc_pat_coords_text(r, uint8_t(sc_->getCoordSys()), sc_->getLinUnit(), sc_->getAngUnit(), metric);
+}
+
+void AppPatternHost::setCoordsText(const std::string& text) {
+  rt::Object* c = cell(app_, "A_PATTERN_COORDS");
+  if (c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(text.c_str());
+}
+
 void AppPatternHost::setPatternFile(const std::string& name) {
   rt::Object* c = cell(app_, "A_PATTERN_FILE");
   if (c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(name.c_str());
@@ -346,4 +362,29 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   h.setStatus(int32_t(sc_grid_col(mapPt)), int32_t(sc_grid_row(mapPt)), status);
   if (number > 0 && d.operation == 1) h.setMeasurementId(0);
   return result;
+}
+
+int app_user_query(const std::string& text, const std::string& first, const std::string& second,
+                   const std::string& third) {
+  auto* d = static_cast<Dialog*>(MsgBox::newMessageSTR(Dialog::staticClass(), text.c_str()));
+  if (!d) return 1;
+  if (!second.empty()) {
+    d->addNoButton();
+    d->noSTR(second.c_str());
+  }
+  d->yesSTR(first.c_str());
+  DialogButton* extra = nullptr;
+  if (!third.empty() && d->buttonGroup()) {
+    extra = newDialogButton(third.c_str(), d);
+    extra->useDelay(1);
+    d->buttonGroup()->addFrontLayer(extra);
+  }
+  d->format();
+  d->outsideCenter(desktopCenter());
+  d->show();
+  EventQ::flush();
+  DialogButton* chosen = d->forceResponse();
+  const int answer = chosen && chosen == extra ? 3 : chosen && chosen == d->noButton() ? 2 : 1;
+  d->deleteLayer();
+  return answer;
 }

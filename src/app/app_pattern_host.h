@@ -50,6 +50,9 @@ class AppPatternHost : public PatternRunHost {
   void setPositionText(const std::string& text) override;
   void setRowCol(int32_t row, int32_t col) override;
   void setPatternFile(const std::string& name) override;
+  // In the application's pattern unit system.
+  std::string coordsText(const PosAryRec& r) override;
+  void setCoordsText(const std::string& text) override;
   void askCounters(bool runStart) override;
   void advanceCounters() override;
   // The stage manager's text of the last failed move or wait.
@@ -87,6 +90,11 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
                                    const float* originInStageUnits = nullptr, AppPatternHost* host = nullptr,
                                    std::string* mapStatuses = nullptr);
 
+// A message box with the text and up to three buttons (an empty second or third label shows no
+// button); answers 1, 2 or 3 for the button pressed (Escape: the second, or the first alone).
+int app_user_query(const std::string& text, const std::string& first, const std::string& second,
+                   const std::string& third);
+
 namespace rt {
 class CharString;
 class Object;
@@ -103,5 +111,9 @@ std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uin
 bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr);
 // The statuses its last run recorded, one character a map cell row by row (blank: not visited).
 const std::string& app_stand_in_statuses(App* app);
+// Aligns that pattern to the part with the user's joystick: the guided alignment of a grid with
+// fewer than two alignment positions, else the fit to its alignment positions. The results become
+// the pattern's origin, rotation and spacings; the outcome is shown to the user.
+void app_stand_in_align(App* app, rt::Object* stageControlMgr);
 // Makes the pattern file at path the pattern those commands run: nil, or the text of the failure.
 rt::CharString* app_stand_in_pattern_load(App* app, const char* path);

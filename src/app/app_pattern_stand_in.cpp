@@ -9,7 +9,12 @@
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
 #include "hardware/stage_control_mgr.h"
+#include "instrument/motion/pattern_align.h"
 #include "instrument/motion/pattern_file.h"
+#include "app/script/app_script_runners.h"
+#include "model/startup/abort_check.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "runtime/char_string.h"
 #include "units/unit_functions.h"
 
@@ -41,6 +46,82 @@ bool origin_on_stage(const ScFreePos& o, const ScPatStage& st, float* out) {
   }
   return true;
 }
+
+std::string taken(rt::CharString* m) {
+  if (!m) return "";
+  std::string s = m->str();
+  m->free();
+  return s;
+}
+
+// The alignment's dialogs, moves and reads on the application's stage; the align operation is
+// the application's setting.
+class AppAlignHost : public ScAlignHost {
+ public:
+  AppAlignHost(App* app, SCMgr* sc, float* origin) : app_(app), sc_(sc), origin_(origin) {}
+  int query(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) override {
+    return app_user_query(text, b1, b2, b3);
+  }
+  bool yesNo(const std::string& text) override { return Dialog::decideSTR(Dialog::staticClass(), text.c_str()) != 0; }
+  std::string operate(bool* aborted) override {
+    userAbortFlag = 0;
+    std::string text;
+    switch (app_cells::keyOf(app_, "P_ALIGN_PAT_OPERATION")) {
+      case 1: app_->measure(); break;
+      case 2: text = runScript(app_cells::textOf(app_, "P_ALIGN_PATTERN_SCRIPT_FILE")); break;
+      default: break;
+    }
+    *aborted = userAbortFlag != 0;
+    return text;
+  }
+  std::string moveTo(ScAlignPt p) override {
+    float c[kScSlots];
+    for (float& v : c) v = kScNotSet;
+    c[SC_X] = float(p.x);
+    c[SC_Y] = float(p.y);
+    std::string text = taken(sc_->gotoCoordsAxesMask(c, 3u));
+    if (text.empty()) text = taken(sc_->waitForStop());
+    return text;
+  }
+  std::string read(ScAlignPt* p) override {
+    float c[kScSlots];
+    for (float& v : c) v = kScNotSet;
+    std::string text = taken(sc_->getCoordsIntoAxesMask(c, 3u));
+    if (text.empty()) *p = ScAlignPt{c[SC_X], c[SC_Y]};
+    return text;
+  }
+  void gotoOrigin() override {
+    if (const std::string text = moveTo(ScAlignPt{origin_[SC_X], origin_[SC_Y]}); !text.empty())
+      Dialog::confirmErrorSTR(Dialog::staticClass(), text.c_str());
+  }
+  std::string setOrigin() override {
+    ScAlignPt p;
+    std::string text = read(&p);
+    if (text.empty()) {
+      newOrigin = true;
+      origin_[SC_X] = float(p.x);
+      origin_[SC_Y] = float(p.y);
+    }
+    return text;
+  }
+  bool newOrigin = false;
+
+ private:
+  std::string runScript(const std::string& path) {
+    char captured[kScriptTextSize] = {};
+    double status = 0;
+    if (tqs_run_script(app_, path.c_str(), 0, captured, &status, nullptr, 0) == 0) {
+      char text[kScriptTextSize] = {};
+      if (captured[0]) tqs_format_error_text(captured, text);
+      return text[0] ? std::string(" Align pattern script fatal error. \n") + text : " Align pattern script fatal error. ";
+    }
+    return sc_align_script_result_text(status);
+  }
+
+  App* app_;
+  SCMgr* sc_;
+  float* origin_;
+};
 
 std::map<const App*, StandIn>& stand_ins() {
   static std::map<const App*, StandIn> m;
@@ -142,6 +223,59 @@ bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
 }
 
 const std::string& app_stand_in_statuses(App* app) { return stand_ins()[app].statuses; }
+
+void app_stand_in_align(App* app, rt::Object* stageControlMgr) {
+  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return;
+  auto* sc = static_cast<SCMgr*>(stageControlMgr);
+  StandIn& p = stand_ins()[app];
+  ScPatternDesc& d = *app_stand_in_pattern(app, stageControlMgr);
+  const auto error = [](const std::string& text) { Dialog::confirmErrorSTR(Dialog::staticClass(), text.c_str()); };
+  if (!sc->areStagesPresent()) return error(" There is no active motion controller. ");
+  if (sc->getCoordSys() != SC_CARTESIAN) return error(" Stage coordinate system must be Cartesian. ");
+  const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
+  float origin[kScSlots];
+  if (!origin_on_stage(p.setup.origin, stage, origin)) origin[SC_X] = origin[SC_Y] = 0;
+  // Without an editor the results are shown in the pattern's own units.
+  const ScAlignUnits units{stage.linUnit, d.linUnit ? d.linUnit : stage.linUnit, d.angUnit ? d.angUnit : 33};
+  AppAlignHost host(app, sc, origin);
+  const bool rect = d.type == SC_PAT_RECT && sc_pat_num_align(d) < 2;
+  ScAlignResult r;
+  if (rect) {
+    r = sc_rect_align({d.numRowsOrCircles, d.numColsOrRadials, d.rectOriginLoc, false}, units, host);
+  } else {
+    std::vector<ScAlignPt> nominal;
+    ScPatArrays a;
+    if (std::string m = sc_pat_build(d, stage, origin, a); !m.empty()) return error(m);
+    for (uint32_t i = 0; a.align && i < a.align->nPoints; ++i)
+      nominal.push_back(ScAlignPt{a.align->recs[i].coords[SC_X], a.align->recs[i].coords[SC_Y]});
+    const double rotDeg = d.angUnit && d.angUnit != 33 ? convert_angle_units(d.rotation, d.angUnit, 33) : d.rotation;
+    r = sc_generic_align(nominal, ScAlignPt{origin[SC_X], origin[SC_Y]}, rotDeg, false, units, host);
+  }
+  // An origin taken from the stage stands even when the alignment goes no further.
+  if (host.newOrigin) {
+    p.setup.origin.coords[SC_X] = float(convert_length_units(origin[SC_X], stage.linUnit, units.dispLin));
+    p.setup.origin.coords[SC_Y] = float(convert_length_units(origin[SC_Y], stage.linUnit, units.dispLin));
+    p.setup.origin.coords[SC_T] = kScNotSet;
+    p.setup.origin.linUnit = units.dispLin;
+  }
+  if (r.hasOrigin) {
+    p.setup.origin.coords[SC_X] = float(r.origin.x);
+    p.setup.origin.coords[SC_Y] = float(r.origin.y);
+    p.setup.origin.coords[SC_T] = kScNotSet;
+    p.setup.origin.linUnit = units.dispLin;
+  }
+  if (r.hasRotation) d.rotation = float(r.rotation);
+  if (r.hasRowSpace) d.rowSpcOrRad1 = float(r.rowSpace);
+  if (r.hasColSpace) d.colSpcOrRad2 = float(r.colSpace);
+  if (!r.error.empty()) return error(r.error);
+  if (rect) return;  // the guided alignment shows only its errors
+  MsgBox* box = r.complete ? MsgBox::newMessageSTR(MsgBox::staticClass(), " Pattern alignment complete. ")
+                           : MsgBox::newWarningMessageSTR(MsgBox::staticClass(), " Pattern alignment canceled. ");
+  if (box) {
+    box->showFor(1.0f);
+    box->deleteLayer();
+  }
+}
 
 rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
   ScPatternSetup loaded;

@@ -345,13 +345,14 @@ TEST(PatternRunStage, AMeasuringRunWritesThePatternAttributes) {
   static_cast<BoolPC*>(r.app->cellWithIdent("P_AUTO_SAVE_DATA"))->state(1);
   struct Measuring : Recording {
     std::vector<double> ids;
-    std::vector<std::string> positions;
+    std::vector<std::string> positions, coords;
     std::vector<std::pair<double, double>> rowCol;
     Measuring(Rig& rr) : Recording(rr) {}
     bool acquire() override {
       App* a = rig.app;
       ids.push_back(number_of(a, "P_MEASUREMENT_ID"));
       positions.push_back(static_cast<StrPC*>(a->attributeWithIdent("A_PATTERN_POSITION"))->string());
+      coords.push_back(static_cast<StrPC*>(a->attributeWithIdent("A_PATTERN_COORDS"))->string());
       rowCol.emplace_back(number_of(a, "A_PATTERN_ROW"), number_of(a, "A_PATTERN_COL"));
       return true;
     }
@@ -376,7 +377,14 @@ TEST(PatternRunStage, AMeasuringRunWritesThePatternAttributes) {
     std::snprintf(want, sizeof want, "%4zu of %4d", i + 1, 5);
     EXPECT_EQ(host.positions[i], want);
     EXPECT_EQ(host.rowCol[i], std::make_pair(double(rows[i]), double(cols[i]))) << i;
+    // The stage's position in the metric pattern unit system: the grid turned by 30 degrees.
+    const double a = 30 * M_PI / 180, x = (cols[i] - 1) * 7.0, y = -(rows[i] - 1) * 5.0;
+    double gotX = 0, gotY = 0;
+    ASSERT_EQ(std::sscanf(host.coords[i].c_str(), "X = %lf mm, Y = %lf mm", &gotX, &gotY), 2) << host.coords[i];
+    EXPECT_NEAR(gotX, std::cos(a) * x - std::sin(a) * y, 1.5e-3) << i;
+    EXPECT_NEAR(gotY, std::sin(a) * x + std::cos(a) * y, 1.5e-3) << i;
   }
+  EXPECT_EQ(host.coords[0], "X =    0.000 mm, Y =    0.000 mm");
   EXPECT_EQ(number_of(r.app, "P_MEASUREMENT_ID"), 0) << "no identifier after the run";
   EXPECT_DOUBLE_EQ(number_of(r.app, "A_PATTERN_PASSED"), 80);
   EXPECT_DOUBLE_EQ(number_of(r.app, "A_PATTERN_FAILED"), 20);

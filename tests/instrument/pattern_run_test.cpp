@@ -334,3 +334,32 @@ TEST(PatternRun, TheNextMoveStartsDuringTheAnalysis) {
 }
 
 }  // namespace
+
+namespace {
+
+// The coordinate text of a position in either pattern unit system, from either kind of stage.
+TEST(PatternRun, CoordinateTextInThePatternUnitSystem) {
+  struct Case {
+    uint8_t coordSys;
+    int32_t lin, ang;
+    float first, second;
+    bool metric;
+    const char* want;
+  };
+  const Case cases[] = {
+      {SC_CARTESIAN, 14, 33, 1, -0.5f, true, "X =   25.400 mm, Y =  -12.700 mm"},
+      {SC_CARTESIAN, 14, 33, 1, -0.5f, false, "X =   1.0000 in, Y =  -0.5000 in"},
+      {SC_CARTESIAN, 19, 33, 12.7f, 1000, false, "X =   0.5000 in, Y =  39.3701 in"},
+      {SC_POLAR, 19, 33, 25.4f, 45, false, "X =   1.0000 in, T =   45.000 deg"},
+      {SC_POLAR, 14, 36, 2, float(M_PI / 2), true, "X =   50.800 mm, T =   90.000 deg"},
+  };
+  for (const Case& c : cases) {
+    PosAryRec r;
+    sc_init_pos(&r);
+    r.coords[SC_X] = c.first;
+    (c.coordSys == SC_POLAR ? r.coords[SC_T] : r.coords[SC_Y]) = c.second;
+    EXPECT_EQ(sc_pat_coords_text(r, c.coordSys, c.lin, c.ang, c.metric), c.want);
+  }
+}
+
+}  // namespace

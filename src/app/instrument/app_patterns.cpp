@@ -169,7 +169,9 @@ App* App::openSCPatternPosStatusView() {
 }
 
 App* App::userAlignSCPattern() {
-  if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"doAlignment">)) e->perform(rt::sel<"doAlignment">);
+  rt::Object* e = createSCPatternEditor();
+  if (answers(e, rt::sel<"doAlignment">)) e->perform(rt::sel<"doAlignment">);
+  else if (e) app_stand_in_align(this, stageControlMgr());
   return this;
 }
 

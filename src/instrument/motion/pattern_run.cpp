@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "units/stage_units.h"
+#include "units/unit_functions.h"
+
 namespace {
 
 std::string trimmed(const std::string& s) {
@@ -150,6 +153,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
     std::snprintf(posText, sizeof posText, "%d of %d", i + 1, n);
     std::snprintf(posCell, sizeof posCell, "%4d of %4d", i + 1, n);
     host_.setPositionText(posCell);
+    host_.setCoordsText(host_.coordsText(r));
     if (s.type == SC_PAT_RECT) host_.setRowCol(r.row, r.col);
     host_.askCounters(false);
     if ((err = host_.waitForStop()) != 0) {
@@ -309,4 +313,22 @@ end:
   }
   if (s.patternNumber > 0) host_.setMeasurementId(0);
   return result;
+}
+
+std::string sc_pat_coords_text(const PosAryRec& r, uint8_t coordSys, int32_t stageLin, int32_t stageAng, bool metric) {
+  const int32_t lin = metric ? 19 : 14;
+  const bool polar = coordSys == SC_POLAR;
+  const int32_t ang = polar ? 33 : 0;
+  char linAbbrev[16] = {}, angAbbrev[16] = {};
+  u_unit_abbrevs(lin, polar ? ang : 33, linAbbrev, angAbbrev);
+  const auto length = [&](float v) { return stageLin != lin ? convert_length_units(v, stageLin, lin) : double(v); };
+  const double first = length(r.coords[SC_X]);
+  const double second = polar ? (stageAng != ang ? convert_angle_units(r.coords[SC_T], stageAng, ang) : double(r.coords[SC_T]))
+                              : length(r.coords[SC_Y]);
+  const char* format = metric ? "%s = %8.3f %s, %s = %8.3f %s"
+                       : polar ? "%s = %8.4f %s, %s = %8.3f %s"
+                               : "%s = %8.4f %s, %s = %8.4f %s";
+  char text[128];
+  std::snprintf(text, sizeof text, format, "X", first, linAbbrev, polar ? "T" : "Y", second, polar ? angAbbrev : linAbbrev);
+  return text;
 }

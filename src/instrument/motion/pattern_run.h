@@ -76,7 +76,14 @@ class PatternRunHost {
   virtual void setRowCol(int32_t row, int32_t col) { (void)row; (void)col; }
   // The coordinate text of a position, as errors quote it.
   virtual std::string coordsText(const PosAryRec& r) { (void)r; return ""; }
+  // The client shows the coordinate text of the position being worked on.
+  virtual void setCoordsText(const std::string& text) { (void)text; }
 };
+
+// The coordinate text of a record in stage coordinates: "X = ..., Y = ..." (Cartesian) or
+// "X = ..., T = ..." (polar), in millimetres with three decimals or inches with four, angles in
+// degrees with three.
+std::string sc_pat_coords_text(const PosAryRec& r, uint8_t coordSys, int32_t stageLin, int32_t stageAng, bool metric);
 
 struct PatternRunSettings {
   int8_t type = SC_PAT_RECT;

@@ -1,0 +1,139 @@
+// Aligning the application's pattern with "Align Pattern" on the simulated stage: the user moves
+// the stage (the test sets the simulated controller's position while each dialog waits) and
+// answers the dialogs with keys; the aligned pattern then runs over the points the user showed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app_pattern_host.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/modal_script.h"
+#include "stage_rig.h"
+
+namespace {
+
+using namespace stage_rig;
+
+constexpr double kCountsPerInch = 100000;
+
+class PatternAlignStage : public layertest::ModalScriptFixture {
+ protected:
+  // The application is built first: the fixture then starts the toolkit afresh on its screen.
+  void SetUp() override {
+    rig = std::make_unique<Rig>();
+    if (gp_isInitialized()) gp_shutdown();
+    ModalScriptFixture::SetUp();
+    rig->configure();
+    rig->home();
+  }
+  void TearDown() override {
+    ModalScriptFixture::TearDown();
+    rig.reset();
+  }
+  std::unique_ptr<Rig> rig;
+  // The user drives the stage to (x, y) inches, then presses Return.
+  void moveThenOk(Rig& r, double x, double y) {
+    then([this, &r, x, y] {
+      r.sim.control("position", 0, x * kCountsPerInch);
+      r.sim.control("position", 1, y * kCountsPerInch);
+      screen.press(win::VK_RETURN);
+    });
+  }
+  void ok() { key(win::VK_RETURN); }
+  void escape() { key(win::VK_ESCAPE); }
+  // The (X, Y) counts of each move of the run.
+  static std::vector<std::pair<long, long>> runMoves(Rig& r) {
+    std::vector<std::pair<long, long>> m;
+    std::istringstream in(r.log());
+    long x = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Move X ", 0) == 0) x = std::stol(line.substr(7));
+      if (line.rfind("Move Y ", 0) == 0) m.emplace_back(x, std::stol(line.substr(7)));
+    }
+    return m;
+  }
+};
+
+void load(Rig& r, const std::string& text) {
+  const std::string path = r.dir / "align.pat";
+  std::ofstream(path) << text;
+  rt::CharString* why = r.app->loadSCPatternFrom(path.c_str());
+  ASSERT_EQ(why, nullptr) << why->str();
+}
+
+// A millimetre row of five on the inch stage, from its upper-left corner: only the last column is
+// measured, the rotation and spacing follow from the two points, and the run visits five points
+// evenly spaced from the first to the second.
+TEST_F(PatternAlignStage, AGridRowIsAlignedToTheTwoPointsShown) {
+  Rig& r = *rig;
+  load(r, "Type Rect\nNumRows 1\nNumCols 5\nRowSpc 1\nColSpc 10\nRectOriginLoc UpperLeft\nOperation None\n"
+          "BeginMap\n11111\nEndMap\n");
+  const double x0 = 0.2, y0 = 0.1, x1 = -1.0, y1 = 0.13;
+  ok();                      // the introduction
+  moveThenOk(r, x0, y0);     // the origin
+  moveThenOk(r, x1, y1);     // the last column
+  ok();                      // " Calculate column spacing? "
+  r.app->userAlignSCPattern();
+  const ScPatternDesc& d = *app_stand_in_pattern(r.app, r.sc);
+  EXPECT_NEAR(d.rotation, -std::atan2(y1 - y0, x0 - x1) * 180 / M_PI, 1e-3);
+  EXPECT_NEAR(d.colSpcOrRad2, std::hypot(x1 - x0, y1 - y0) * 25.4 / 4, 1e-4) << "millimetres, as the pattern";
+  r.log();
+  r.app->userRunSCPattern();
+  const auto m = runMoves(r);
+  ASSERT_EQ(m.size(), 5u) << r.app->errorMessageSTR();
+  for (size_t k = 0; k < 5; ++k) {
+    EXPECT_NEAR(m[k].first, (x0 + (x1 - x0) * double(k) / 4) * kCountsPerInch, 3) << k;
+    EXPECT_NEAR(m[k].second, (y0 + (y1 - y0) * double(k) / 4) * kCountsPerInch, 3) << k;
+  }
+}
+
+// Two alignment positions 25.4 mm apart along X, shown a quarter turn round: the origin and the
+// rotation are fitted and the run goes where the user showed; Escape at the second position of a
+// second alignment leaves the pattern as the first left it.
+TEST_F(PatternAlignStage, AlignmentPositionsFitOriginAndRotation) {
+  Rig& r = *rig;
+  load(r, "Type FreeRect\nOperation None\nBeginCoords\n0, 0\n25.4, 0\nEndCoords\nBeginMap\n33\nEndMap\n");
+  ok();                      // the introduction
+  moveThenOk(r, 0.5, 0.5);   // alignment position 1 of 2
+  moveThenOk(r, 0.5, 1.5);   // alignment position 2 of 2
+  r.app->userAlignSCPattern();
+  const ScPatternDesc& d = *app_stand_in_pattern(r.app, r.sc);
+  EXPECT_NEAR(d.rotation, 90, 1e-3);
+  r.log();
+  r.app->userRunSCPattern();
+  EXPECT_EQ(runMoves(r), (std::vector<std::pair<long, long>>{{50000, 50000}, {50000, 150000}})) << r.app->errorMessageSTR();
+
+  r.log();
+  ok();
+  moveThenOk(r, 0.3, 0.3);
+  escape();  // at the second position
+  r.app->userAlignSCPattern();
+  EXPECT_NEAR(d.rotation, 90, 1e-3);
+  r.log();
+  r.app->userRunSCPattern();
+  EXPECT_EQ(runMoves(r), (std::vector<std::pair<long, long>>{{50000, 50000}, {50000, 150000}})) << "nothing written";
+}
+
+}  // namespace
+
+namespace {
+
+// Without a motion controller the alignment says so and asks nothing else.
+TEST_F(PatternAlignStage, WithoutAControllerOnlyTheRefusalIsShown) {
+  Rig& r = *rig;
+  r.app->instrHardware(nullptr);
+  std::string shown;
+  then([&] {
+    if (MsgBox* box = layertest::shown_front<MsgBox>()) shown = box->messageText();
+    screen.press(win::VK_RETURN);
+  });
+  r.app->userAlignSCPattern();
+  EXPECT_NE(shown.find("There is no active motion controller."), std::string::npos) << shown;
+}
+
+}  // namespace
