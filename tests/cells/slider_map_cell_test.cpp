@@ -186,6 +186,36 @@ TEST_F(SliderMap, ProximityCentreRailIsSplitAfterItsProximityRows) {
   }
 }
 
+TEST_F(SliderMap, CentreRailLocalAverageIsAgainstTheOuterRailsBesideIt) {
+  // Outer rails on the plane 3x - 2y in rows 10-29 and 40 counts above it elsewhere; a centre rail
+  // over columns 25-34 of those rows 50 above the plane. Against a plane of the outer rails in its
+  // own rows the centre rail stands 50 high; a plane of the whole outer rails would give less.
+  make([](int x, int y) { return 3.0 * x - 2.0 * y + (y >= 10 && y < 30 ? 0 : 40); });
+  for (int y = 10; y < 30; ++y)
+    for (int x = 25; x < 35; ++x) {
+      source->regions_.matrix[y * kW + x] = 136;
+      source->map_.matrix[y * kW + x] = 3 * x - 2 * y + 50;
+    }
+  source->type_ = 1;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->centerRailAvgHtLocal_, kNoValue) << "not needed: not computed";
+  need("D_CNTR_RAIL_AVG_HT_LOCAL");
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_NEAR(cell->centerRailAvgHtLocal_, 50, 1e-6);
+  // Without a centre rail there is nothing to average: no value, not the last one.
+  for (int i = 0; i < kW * kH; ++i)
+    if (source->regions_.matrix[i] == 136) {
+      source->regions_.matrix[i] = 0;
+      source->map_.matrix[i] = kNoData;
+    }
+  source->type_ = 0;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->centerRailAvgHtLocal_, kNoValue);
+}
+
 TEST_F(SliderMap, MissingRailIsReported) {
   make([](int, int) { return 0.0; });
   for (int i = 0; i < kW * kH; ++i)

@@ -487,9 +487,10 @@ int MHSliderDC::railMaps(Run& r) {
     windowInfo W{};
     surfInfo F{};
     if ((r.err = dm_clone(&outer_, &ref.m)) != 0 || (r.err = mt_find_data_window(&ref.m, nullptr, &W)) != 0 ||
-        (r.err = fi_fit_poly_surf(&ref.m, &W, r.refType + 1, &F, &rms)) != 0 ||
-        (r.err = mt_subtract_fit(&center_, &cWindow_, &F, INT32_MIN, INT32_MAX)) != 0)
+        (r.err = fi_fit_poly_surf(&ref.m, &W, r.refType + 1, &F, &rms)) != 0)
       return r.err;
+    if ((r.err = centerRailLocalAverage(ref.m, W)) != 0) return r.err;
+    if ((r.err = mt_subtract_fit(&center_, &cWindow_, &F, INT32_MIN, INT32_MAX)) != 0) return r.err;
   }
   // (21) (22)
   struct Rail {
@@ -513,6 +514,30 @@ int MHSliderDC::railMaps(Run& r) {
   surf_info_flip_y(&rightFit_, r.e);
   if (r.three) surf_info_flip_y(&centerFit_, r.e);
   return shapeResults(r);
+}
+
+// The centre rail's average height above a plane of the outer rails in the rows beside it; the
+// outer rails' map is used up as the work map.
+int MHSliderDC::centerRailLocalAverage(datamat& outer, const windowInfo& W) {
+  windowInfo W2{};
+  if (wn_intersect(&cWindow_, &W, &W2) != 0 || !needed("D_CNTR_RAIL_AVG_HT_LOCAL")) return 0;
+  const windowInfo W3{W.x, W2.y, W.width, W2.height};
+  int32_t inCenter = 0, beside = 0;
+  if (mt_count_valid(&center_, &W2, &inCenter) != 0 || inCenter == 0 || mt_count_valid(&outer, &W3, &beside) != 0 ||
+      beside == 0)
+    return 0;
+  surfInfo P{};
+  double rms = 0;
+  int err = fi_fit_poly_surf(&outer, &W3, 1, &P, &rms);
+  if (err != 0) return err;
+  mt_fill(&outer, kNoData);
+  double mean = 0;
+  if ((err = mt_copy_window(&center_, &center_.window, &outer, &center_.window)) != 0 ||
+      (err = mt_subtract_fit(&outer, &center_.window, &P, INT32_MIN, INT32_MAX)) != 0 ||
+      (err = mt_mean(&outer, &center_.window, &mean)) != 0)
+    return err;
+  centerRailAvgHtLocal_ = mean;
+  return 0;
 }
 
 int MHSliderDC::highPoint(Run& r) {

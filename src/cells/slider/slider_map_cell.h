@@ -90,6 +90,7 @@ class MHSliderDC : public MatDC {
   int railMaps(Run& r);
   int shapeResults(Run& r);
   int highPoint(Run& r);
+  int centerRailLocalAverage(datamat& outer, const windowInfo& W);
   void clearResults();
   bool needed(const char* ident) const;
 
