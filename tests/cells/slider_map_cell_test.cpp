@@ -216,6 +216,34 @@ TEST_F(SliderMap, CentreRailLocalAverageIsAgainstTheOuterRailsBesideIt) {
   EXPECT_EQ(cell->centerRailAvgHtLocal_, kNoValue);
 }
 
+TEST_F(SliderMap, SphereTwistIsTheRailPlanesOfTheSphereResidual) {
+  // About the rails' centre (x' = x - 29.5, y' = y - 19.5, both doubled to integers): a sphere and
+  // a saddle a x' y' that no sphere holds. The residual's rail planes rise -20 a and +20 a a row in
+  // the map (the rails' mean x'), so in world rows the twist is 2 atan2(20 a, p).
+  const double a = 4;
+  make([&](int x, int y) {
+    const int u = 2 * x - 59, v = 2 * y - 39;
+    return -double(u * u + v * v) + a * u * v / 4;
+  });
+  need("D_TWIST_HEIGHT_SPH");
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  const double p = 1000;
+  const double twist = 2 * std::atan2(20 * a, p);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kTwistSph], twist, 1e-9);
+  // Half the height of the twist over the 40 um length, in 1 nm counts.
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kTwistHtSph], 40e-6 * std::sin(twist) / 2 * 1e9, 1e-6);
+  // Rails that share no row have no twist, and the last one is not kept.
+  for (int y = 20; y < kH; ++y)
+    for (int x = 5; x < 15; ++x) source->map_.matrix[y * kW + x] = kNoData, source->regions_.matrix[y * kW + x] = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 45; x < 55; ++x) source->map_.matrix[y * kW + x] = kNoData, source->regions_.matrix[y * kW + x] = 0;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->shape_[MHSliderDC::kTwistSph], kNoValue);
+  EXPECT_EQ(cell->shape_[MHSliderDC::kTwistHtSph], kNoValue);
+}
+
 TEST_F(SliderMap, MissingRailIsReported) {
   make([](int, int) { return 0.0; });
   for (int i = 0; i < kW * kH; ++i)

@@ -24,6 +24,7 @@
 #include "core/map/data_window.h"
 #include "core/map/map_clone.h"
 #include "core/map/map_statistics.h"
+#include "core/map/matrix_clip.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_resize.h"
@@ -540,6 +541,29 @@ int MHSliderDC::centerRailLocalAverage(datamat& outer, const windowInfo& W) {
   return 0;
 }
 
+// The twist of the rails once the slider's sphere is gone: the rail planes of the residual, clipped
+// at three sigma, over the rows both rails share. A failure leaves the twist without a value.
+void MHSliderDC::sphereTwist(Run& r, bool dsk) {
+  SliderWorkMap S0, T;
+  double rms = 0;
+  if (dm_clone(r.three ? &outer_ : &map_, &S0.m) != 0 || u_fit_remove(&S0.m, 2, nullptr) != 0 ||
+      dm_clone(&S0.m, &T.m) != 0 || mt_rms(&T.m, &T.m.window, &rms) != 0 ||
+      mt_clip_above(&T.m, &T.m.window, int32_t(3.0 * rms)) != 0 ||
+      mt_clip_below(&T.m, &T.m.window, int32_t(-3.0 * rms)) != 0 || mt_invalidate_where_invalid(&S0.m, &T.m) != 0)
+    return;
+  const int y0 = std::max(leftWindow_.y, rightWindow_.y);
+  const int h = std::min(leftWindow_.y + leftWindow_.height, rightWindow_.y + rightWindow_.height) - y0;
+  if (h <= 0) return;
+  const windowInfo WA{leftWindow_.x, int16_t(y0), leftWindow_.width, int16_t(h)};
+  const windowInfo WB{rightWindow_.x, int16_t(y0), rightWindow_.width, int16_t(h)};
+  surfInfo PA{}, PB{}, tA{}, tB{};
+  if (fi_fit_poly_surf(&S0.m, &WA, 1, &PA, &rms) != 0 || fi_fit_poly_surf(&S0.m, &WB, 1, &PB, &rms) != 0) return;
+  surf_info_flip_y(&PA, r.e);
+  surf_info_flip_y(&PB, r.e);
+  if (r.deskewed(PA, &tA, dsk, sliderAngle_) != 0 || r.deskewed(PB, &tB, dsk, sliderAngle_) != 0) return;
+  shape_[kTwistSph] = std::atan2(tA.y_coef, r.p) - std::atan2(tB.y_coef, r.p);
+}
+
 int MHSliderDC::highPoint(Run& r) {
   SliderWorkMap A, B;
   double cx = 0, cy = 0;
@@ -582,6 +606,8 @@ int MHSliderDC::shapeResults(Run& r) {
     rw_median_profile_diff(&left_, &right_, &a, r.p);
     shape_[kCmbAngMedian] = a >= DBL_MAX ? kNoValue : a;
   }
+  // (26)
+  if (needed("D_TWIST_SPHERE_SIGMA") || needed("D_TWIST_HEIGHT_SPH")) sphereTwist(r, dsk);
   // (27) Cambers, the sections the three thirds of the rails' common length.
   const surfInfo& cyl = fits_[2];
   if (cyl.npoints != 0) {
@@ -652,6 +678,8 @@ int MHSliderDC::shapeResults(Run& r) {
   if (std::max(nL, nR) > 0) railAreaDiff_ = std::abs(nL - nR) / double(std::max(nL, nR)) * 100.0;
   const double L = nomLength_ != 0 ? nomLength_ : length_ * r.res;
   if (needed("D_TWIST_HEIGHT")) shape_[kTwistHt] = convert_units(height_, L * std::sin(shape_[kTwist]), kMetres, kCounts);
+  if (needed("D_TWIST_HEIGHT_SPH") && shape_[kTwistSph] != kNoValue)
+    shape_[kTwistHtSph] = convert_units(height_, L * std::sin(shape_[kTwistSph]), kMetres, kCounts) / 2.0;
   const double Lp = nomLength_ != 0 ? nomLength_ / r.res : window_.height;
   const double Wp = nomWidth_ != 0 ? nomWidth_ : window_.width;
   if (needed("D_TWIST_HT_COEF")) {

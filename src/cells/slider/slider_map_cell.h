@@ -91,6 +91,7 @@ class MHSliderDC : public MatDC {
   int shapeResults(Run& r);
   int highPoint(Run& r);
   int centerRailLocalAverage(datamat& outer, const windowInfo& W);
+  void sphereTwist(Run& r, bool dsk);
   void clearResults();
   bool needed(const char* ident) const;
 
