@@ -31,7 +31,12 @@ class RailSource : public rt::Object {
   double sliderAngle() const { return angle_; }
   int32_t sliderType() const { return type_; }
   int32_t proximityLength() const { return prox_; }
+  int32_t padValid() const { return padValid_; }
+  void* padDataPtr() { return &pad_; }
+  void* absPadDataPtr() { return &pad_; }
   datamat map_{};
+  datamat pad_{};
+  int32_t padValid_ = 0;
   shortmat regions_{};
   double angle_ = 0;
   int32_t type_ = 0, prox_ = 0;
@@ -40,7 +45,8 @@ class RailSource : public rt::Object {
 TS_CLASS(RailSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
          TS_OP("dataValid", dataValid), TS_OP("regionMapValid", regionMapValid), TS_OP("regionMapErr", regionMapErr),
          TS_OP("regionMap", regionMap), TS_OP("datamatPtr", datamatPtr), TS_OP("sliderAngle", sliderAngle),
-         TS_OP("sliderType", sliderType), TS_OP("proximityLength", proximityLength));
+         TS_OP("sliderType", sliderType), TS_OP("proximityLength", proximityLength), TS_OP("padValid", padValid),
+         TS_OP("padDataPtr", padDataPtr), TS_OP("absPadDataPtr", absPadDataPtr));
 
 namespace {
 
@@ -68,6 +74,7 @@ struct SliderMap : ::testing::Test {
     cell->freeChildren();
     cell->free();
     dm_free_data(&source->map_);
+    dm_free_data(&source->pad_);
     dm_free_short(&source->regions_);
     source->free();
     cvt->free();
@@ -242,6 +249,41 @@ TEST_F(SliderMap, SphereTwistIsTheRailPlanesOfTheSphereResidual) {
   ASSERT_EQ(cell->dataValid(), 1);
   EXPECT_EQ(cell->shape_[MHSliderDC::kTwistSph], kNoValue);
   EXPECT_EQ(cell->shape_[MHSliderDC::kTwistHtSph], kNoValue);
+}
+
+TEST_F(SliderMap, PadHeightsAreAboveTheRailsTheyLieOn) {
+  // Rails on the plane 2x + 3y; a pad of columns 7-10, rows 5-9 on the left rail, 100 above it.
+  // The pad map holds the pad's heights and marks where it lies.
+  make([](int x, int y) { return 2.0 * x + 3.0 * y; });
+  source->pad_.window = {7, 5, 4, 5};
+  ASSERT_EQ(dm_alloc_data(&source->pad_), 0);
+  for (int y = 5; y < 10; ++y)
+    for (int x = 7; x < 11; ++x) {
+      source->map_.matrix[y * kW + x] += 100;
+      source->pad_.matrix[(y - 5) * 4 + (x - 7)] = 2 * x + 3 * y + 100;
+    }
+  source->padValid_ = 1;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_NEAR(cell->pads_[0], 100, 1e-6);
+  EXPECT_NEAR(cell->pads_[1], 100, 1e-6);
+  EXPECT_EQ(cell->pads_[2], kNoValue) << "no pad on the right rail";
+  EXPECT_EQ(cell->pads_[3], kNoValue) << "two rails: no centre pad";
+  // The pad is out of the rails: the left rail's plane is the rails' own.
+  const datamat& left = *static_cast<const datamat*>(cell->L_datamatPtr());
+  int padPoints = 0;
+  for (int y = 5; y < 10; ++y)
+    for (int x = 7; x < 11; ++x) {
+      const int ix = x - left.window.x, iy = y - left.window.y;
+      padPoints += ix >= 0 && iy >= 0 && ix < left.window.width && iy < left.window.height &&
+                   left.matrix[iy * left.window.width + ix] != kNoData;
+    }
+  EXPECT_EQ(padPoints, 0);
+  // Without a pad map the values are not kept from the run before.
+  source->padValid_ = 0;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  for (double v : cell->pads_) EXPECT_EQ(v, kNoValue);
 }
 
 TEST_F(SliderMap, MissingRailIsReported) {

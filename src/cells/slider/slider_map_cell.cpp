@@ -437,12 +437,53 @@ int MHSliderDC::run(Run& r) {
   // (9)
   if ((r.err = dm_resize_data(&r.T1.m, &map_.window, 1)) != 0) return r.err;
   mt_fill(&r.T1.m, kNoData);
+  // (10)
+  if (r.source->respondsTo(rt::sel<"padValid">) && r.source->perform(rt::sel<"padValid">).integer() != 0 &&
+      (r.err = pads(r)) != 0)
+    return r.err;
   // (11)
   r.e = int(worldCoordExtent() & 0xFFFF) - 1;
   // (12)
   if (r.sigmaClip > 0 && mt_clip_outliers_spikes(&map_, r.sigmaFit, 0, 0, r.sigmaClip, 1) != 0)
     tb_printf("Could not apply MagHd Sigma Clip\n");
   return railMaps(r);
+}
+
+// The pads are taken out of the rails, and each pad's mean height is measured above a cylinder of
+// the rails it lies on (all rails for the overall value). A pad value that cannot be had is left
+// without a value; only a pad map that cannot be copied or applied ends the run.
+int MHSliderDC::pads(Run& r) {
+  const auto* pad = static_cast<const datamat*>(ask_ptr(r.source, rt::sel<"padDataPtr">));
+  const auto* where = static_cast<const datamat*>(ask_ptr(r.source, rt::sel<"absPadDataPtr">));
+  if (!pad || !pad->matrix) return 0;
+  SliderWorkMap T2, T3;
+  int err = dm_clone(pad, &T2.m);
+  if (err != 0) return err;
+  if (where && where->matrix && (err = mt_invalidate_where_valid(&map_, where)) != 0) return err;
+  double rms = 0, mean = 0;
+  surfInfo fit{};
+  if (dm_clone(&T2.m, &T3.m) == 0 && fi_fit_poly_surf(&map_, &map_.window, 3, &fit, &rms) == 0 &&
+      mt_subtract_fit(&T3.m, &T3.m.window, &fit, INT32_MIN, INT32_MAX) == 0 && mt_mean(&T3.m, &T3.m.window, &mean) == 0)
+    pads_[0] = mean;
+  const struct {
+    int16_t id;
+    const windowInfo* w;
+    bool on;
+  } rails[] = {{kLeft, &r.lw, true}, {kRight, &r.rw, true}, {kCenter, &cWindow_, r.three}};
+  for (int k = 0; k < 3; ++k) {
+    if (!rails[k].on) continue;
+    mt_fill(&r.T1.m, kNoData);
+    windowInfo W{};
+    int32_t n = 0;
+    if (mt_copy_region_data(&map_, nullptr, r.regions, rails[k].id, kAllBits, &r.T1.m) != 0 ||
+        wn_intersect(&T2.m.window, rails[k].w, &W) != 0 || mt_count_valid(&T2.m, &W, &n) != 0 || n == 0)
+      continue;
+    if (fi_fit_poly_surf(&r.T1.m, rails[k].w, 3, &fit, &rms) == 0 &&
+        mt_subtract_fit(&T2.m, &W, &fit, INT32_MIN, INT32_MAX) == 0 && mt_mean(&T2.m, &W, &mean) == 0)
+      pads_[1 + k] = mean;
+  }
+  mt_fill(&r.T1.m, kNoData);
+  return 0;
 }
 
 int MHSliderDC::railMaps(Run& r) {

@@ -92,6 +92,7 @@ class MHSliderDC : public MatDC {
   int highPoint(Run& r);
   int centerRailLocalAverage(datamat& outer, const windowInfo& W);
   void sphereTwist(Run& r, bool dsk);
+  int pads(Run& r);
   void clearResults();
   bool needed(const char* ident) const;
 
