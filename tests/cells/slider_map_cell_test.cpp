@@ -4,6 +4,8 @@
 // planes of each rail fitted independently in the test; the rail area difference from the counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 
@@ -284,6 +286,47 @@ TEST_F(SliderMap, PadHeightsAreAboveTheRailsTheyLieOn) {
   cell->process();
   ASSERT_EQ(cell->dataValid(), 1);
   for (double v : cell->pads_) EXPECT_EQ(v, kNoValue);
+}
+
+TEST_F(SliderMap, MaterialRatioOfTheRailsForTheBearingRatioPlot) {
+  make([](int x, int y) { return double((x * 7 + y * 13) % 50 * 10); });
+  auto* plot = [&]() -> DataCell* {
+    for (uint32_t i = 0; i < cell->children()->size(); ++i)
+      if (cell->children()->at(int(i))->isMemberOf(rt::class_named("BearRatPlotDC")))
+        return static_cast<DataCell*>(cell->children()->at(int(i)));
+    return nullptr;
+  }();
+  ASSERT_NE(plot, nullptr) << "the bearing-ratio plot is one of the map's children";
+  EXPECT_EQ(cell->afcInfoValid(), 0);
+  cell->perform(rt::sel<"requestAfcInfo">);
+  ASSERT_EQ(cell->dataValid(), 1);
+  ASSERT_EQ(cell->afcInfoValid(), 1);
+  // Each point of the curve: x % of the map's points lie at or above the peak plus y (within the
+  // share of one bin of heights).
+  const datamat& m = *cell->datamatPtr();
+  const auto& afc = *static_cast<const afcInfo*>(cell->afcInfoPtr());
+  std::vector<int32_t> v;
+  for (int i = 0; i < m.window.width * m.window.height; ++i)
+    if (m.matrix[i] != kNoData) v.push_back(m.matrix[i]);
+  const int32_t peak = *std::max_element(v.begin(), v.end());
+  const int32_t valley = *std::min_element(v.begin(), v.end());
+  ASSERT_GT(afc.npoints, 10);
+  const double bin = double(peak - valley) / (afc.npoints - 1);
+  for (int k = 0; k < afc.npoints; k += afc.npoints / 10) {
+    const double depth = -afc.curve.items[k].y;  // heights go down from 0 at the peak
+    auto share = [&](double level) {
+      return 100.0 * double(std::count_if(v.begin(), v.end(), [&](int32_t z) { return z >= level; })) / double(v.size());
+    };
+    EXPECT_GE(afc.curve.items[k].x, share(peak - depth + bin) - 1e-6) << k;
+    EXPECT_LE(afc.curve.items[k].x, share(peak - depth - bin) + 1e-6) << k;
+  }
+  // A new map drops the curve; a flat one has none and reports nothing.
+  make([](int, int) { return 0.0; });
+  cell->reset(0);
+  EXPECT_EQ(cell->afcInfoValid(), 0);
+  cell->perform(rt::sel<"requestAfcInfo">);
+  EXPECT_EQ(cell->afcInfoValid(), 0);
+  EXPECT_EQ(app->errorNum(), 0);
 }
 
 TEST_F(SliderMap, MissingRailIsReported) {

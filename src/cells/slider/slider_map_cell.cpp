@@ -11,6 +11,7 @@
 #include "analysis/slider/work_map.h"
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/statistics/material_ratio.h"
 #include "cells/cell_makers.h"
 #include "cells/slider/ident_lists.h"
 #include "cells/figure/flatness_results.h"
@@ -69,7 +70,8 @@ TS_CLASS(MHSliderDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("CR_dataValid", CR_dataValid), TS_OP("C2_dataValid", C2_dataValid), TS_OP("nomLengthPC", nomLengthPC),
          TS_OP("nomWidthPC", nomWidthPC), TS_OP("nomLength", nomLength), TS_OP("nomWidth", nomWidth),
          TS_OP("avgLength", avgLength), TS_OP("sliderType", sliderType), TS_OP("sliderAngle", sliderAngle),
-         TS_OP("deskew", deskew));
+         TS_OP("deskew", deskew), TS_OP("calcAfcInfo", calcAfcInfo), TS_OP("requestAfcInfo", requestAfcInfo),
+         TS_OP("afcInfoValid", afcInfoValid), TS_OP("afcInfoPtr", afcInfoPtr));
 
 namespace {
 constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15, kRadians = 36;
@@ -296,6 +298,7 @@ MHSliderDC* MHSliderDC::masterModelConverters(const rt::Class* cls, rt::Object* 
   c->addChild(D3SModelPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
   c->addChild(SdPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
   c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kCounts, height));
+  c->addChild(D2PlotDC::masterModelUnits(BearRatPlotDC::staticClass(), model, 0, nullptr, kCounts, height));
   return c;
 }
 
@@ -313,13 +316,14 @@ uint32_t MHSliderDC::worldCoordExtent() const { return camera_extent(masterModel
 DataCell* MHSliderDC::clear() {
   MatDC::clear();
   for (datamat* m : {&left_, &right_, &center_, &centerRegion_, &center2_, &outer_}) dm_free_data(m);
+  dm_free_flt_pnt2_ary(&afc_.curve);
   return this;
 }
 
 DataCell* MHSliderDC::reset(int32_t flags) {
   if (!active()) return this;
   MatDC::reset(flags);
-  cValid_ = crValid_ = c2Valid_ = 0;
+  cValid_ = crValid_ = c2Valid_ = afcValid_ = 0;
   return this;
 }
 
@@ -352,7 +356,7 @@ void MHSliderDC::clearResults() {
 
 DataCell* MHSliderDC::process() {
   setDataValid(0);
-  cValid_ = crValid_ = c2Valid_ = 0;
+  cValid_ = crValid_ = c2Valid_ = afcValid_ = 0;
   clearResults();
   Run r;
   r.model = masterModel();
@@ -362,6 +366,30 @@ DataCell* MHSliderDC::process() {
     report_message(r.model, r.message);
   else if (r.err)
     report_library_error(r.model, r.err);
+  return this;
+}
+
+// Too little data for a curve is nothing to report; any other failure is.
+MHSliderDC* MHSliderDC::calcAfcInfo() {
+  constexpr int32_t kAfcPoints = 2000;
+  afcValid_ = 0;
+  requestData();
+  if (!dataValid()) return this;
+  int err = dm_resize_flt_pnt2_ary(&afc_.curve, kAfcPoints, 1);
+  if (!err) {
+    const peakvalInfo& pv = *peakvalInfoPtr();
+    afc_.npoints = kAfcPoints;
+    afc_.ref_mode = 0;
+    afc_.ref_level = pv.mean;
+    afc_.peak_level = pv.peak;
+    err = calc_afc_info(&map_, pv.peak, pv.valley, &afc_);
+  }
+  if (!err) {
+    afcValid_ = 1;
+  } else if (err != ERR_CANT_CALCULATE && err != ERR_NOT_ENOUGH_DATA) {
+    report_library_error(masterModel(), err);
+    userAbortFlag = 1;
+  }
   return this;
 }
 
