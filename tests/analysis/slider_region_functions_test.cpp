@@ -71,6 +71,56 @@ TEST(SliderRegionFunctions, PartMeansSpread) {
   EXPECT_EQ(mt_part_means_stdev(&none.m, &s), ERR_NOT_ENOUGH_DATA);
 }
 
+TEST(SliderRegionFunctions, RegionStatisticsOfATiltedRegion) {
+  // z = 40 + 3x - 2y over columns 10-19, rows 5-14 with one hole; pixels of 500 counts.
+  Map a(30, 20);
+  double sum = 0;
+  int n = 0;
+  for (int y = 5; y < 15; ++y)
+    for (int x = 10; x < 20; ++x) {
+      if (x == 12 && y == 7) continue;
+      a.m.matrix[y * 30 + x] = 40 + 3 * x - 2 * y;
+      sum += 40 + 3 * x - 2 * y;
+      ++n;
+    }
+  double mean = 0, rms = -1, tx = 0, ty = 0, points = 0;
+  ASSERT_EQ(mt_region_stats(&a.m, nullptr, 500, nullptr, &mean, &rms, &tx, &ty, &points), 0);
+  EXPECT_NEAR(mean, sum / n, 1e-9);
+  EXPECT_NEAR(rms, 0, 1e-6);
+  EXPECT_NEAR(tx, std::atan2(3.0, 500), 1e-9);
+  EXPECT_NEAR(ty, std::atan2(2.0, 500), 1e-9) << "world y runs up the rows";
+  EXPECT_EQ(points, n);
+  // A window of its own: the rows 5-6 only, counted without a fit.
+  const windowInfo top{0, 5, 30, 2};
+  ASSERT_EQ(mt_region_stats(&a.m, &top, 500, nullptr, &mean, nullptr, nullptr, nullptr, &points), 0);
+  EXPECT_EQ(points, 20);
+  EXPECT_NEAR(mean, 40 + 3 * 14.5 - 2 * 5.5, 1e-9);
+  // A given fit is used as it is.
+  surfInfo given{};
+  given.x_coef = 500;
+  given.rms = 9;
+  given.npoints = 3;
+  ASSERT_EQ(mt_region_stats(&a.m, nullptr, 500, &given, nullptr, &rms, &tx, nullptr, &points), 0);
+  EXPECT_NEAR(tx, M_PI / 4, 1e-12);
+  EXPECT_EQ(rms, 9);
+  EXPECT_EQ(points, 3);
+  // The plane, sphere and cylinder of one pass over a bowl z = x^2 + y^2 about (15, 10).
+  Map bowl(30, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) bowl.m.matrix[y * 30 + x] = (x - 15) * (x - 15) + (y - 10) * (y - 10);
+  surfInfo plane{}, sphere{}, cyl{};
+  ASSERT_EQ(fi_fit_surf_infos(&bowl.m, &plane, &sphere, &cyl), 0);
+  EXPECT_EQ(plane.type, 1);
+  EXPECT_EQ(sphere.type, 2);
+  EXPECT_EQ(cyl.type, 3);
+  EXPECT_NEAR(sphere.x2y2_coef, 1, 1e-9);
+  EXPECT_NEAR(sphere.rms, 0, 1e-6);
+  EXPECT_EQ(plane.x2y2_coef, 0);
+  EXPECT_EQ(plane.npoints, 600);
+  Map empty(5, 5);
+  EXPECT_EQ(fi_fit_surf_infos(&empty.m, &plane, nullptr, nullptr), ERR_ALL_BAD_DATA);
+}
+
 TEST(SliderRegionFunctions, CrownAndCamberOfACylinder) {
   Map a(60, 50);
   a.box(5, 3, 40, 30, {1});  // valid data 40 wide, 30 high

@@ -48,6 +48,49 @@ int mt_part_means_stdev(const datamat* m, double* s) {
   return err;
 }
 
+int mt_region_stats(const datamat* m, const windowInfo* w, double pixel, const surfInfo* fit, double* mean,
+                    double* rms, double* tiltX, double* tiltY, double* points) {
+  if (!m || !m->matrix) return 0;
+  windowInfo win = m->window;
+  if (w)
+    if (int err = wn_intersect(w, &m->window, &win)) return err;
+  if (mean)
+    if (int err = mt_mean(m, &win, mean)) return err;
+  surfInfo own{};
+  const surfInfo* used = nullptr;
+  if (rms || tiltX || tiltY) {
+    if (fit) {
+      used = fit;
+    } else {
+      double r = 0;
+      if (int err = fi_fit_poly_surf(m, &win, 1, &own, &r)) return err;
+      used = &own;
+    }
+    if (tiltX) *tiltX = std::atan2(used->x_coef, pixel);
+    if (tiltY) *tiltY = std::atan2(-used->y_coef, pixel);
+    if (rms) *rms = used->rms;
+  }
+  if (points) {
+    int32_t n = 0;
+    if (used) {
+      n = used->npoints;
+    } else if (int err = mt_count_valid(m, &win, &n)) {
+      return err;
+    }
+    *points = n;
+  }
+  return 0;
+}
+
+int fi_fit_surf_infos(const datamat* m, surfInfo* plane, surfInfo* sphere, surfInfo* cylinder) {
+  windowInfo w{};
+  if (mt_find_data_window(m, nullptr, &w) != 0) return ERR_ALL_BAD_DATA;
+  allSurfInfo all{};
+  if (int err = fi_fit_all_surfs(m, &w, &all)) return err;
+  all_surf_info_split(&all, nullptr, plane, sphere, cylinder);
+  return 0;
+}
+
 namespace {
 // The quadratic term's measure over the valid data's length or the nominal one.
 int quadric_measure(const datamat* m, double coef, int32_t npoints, double nominal, double res, bool across,

@@ -9,6 +9,13 @@
 // The sample standard deviation of the means of the map's connected parts; no value (the largest
 // double) for a single part. ERR_NOT_ENOUGH_DATA without valid data.
 [[nodiscard]] int mt_part_means_stdev(const datamat* m, double* s);
+// Mean, rms, tilts (radians, world y) and points of the map over w (null: the map's window) within
+// the map; the rms, tilts and points from the given fit or a plane fitted here. Any output may be
+// null; a map without a matrix writes nothing.
+[[nodiscard]] int mt_region_stats(const datamat* m, const windowInfo* w, double pixel, const surfInfo* fit,
+                                  double* mean, double* rms, double* tiltX, double* tiltY, double* points);
+// Plane, sphere and cylinder fits over the map's valid data, from one pass (any may be null).
+[[nodiscard]] int fi_fit_surf_infos(const datamat* m, surfInfo* plane, surfInfo* sphere, surfInfo* cylinder);
 // -y2_coef L^2 / 4 of the cylinder fit, L the nominal length over the lateral resolution, or the
 // height of the map's valid data when the nominal length is 0. A fit of no points writes nothing.
 [[nodiscard]] int fi_crown(const datamat* m, const surfInfo* cyl, double nominal, double res, double* crown);
