@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/app.h"
+#include "app/engine/app2.h"
 #include "app/build/app_builder.h"
 #include "hardware/recording_host.h"
 #include "results/numeric/limits_status_mgr.h"
@@ -455,6 +457,105 @@ TEST(VexorApps, PoleTipRecessionTreeHangsBelowTheApplication) {
     EXPECT_EQ(ptr->dataStale(), 1);
   }
   app->free();
+  resetStartupOptions();
+}
+
+}  // namespace
+
+namespace {
+
+// The ABS geometry application: its own tree (the slider analysis over the connected map, the
+// slider map of the rails below it), its data-set menu, and the answers the slider cells ask for.
+TEST(VexorApps, AbsGeometryTreeMenuAndAnswers) {
+  for (bool diag : {false, true}) {
+    SCOPED_TRACE(diag ? "diagnostics" : "plain");
+    resetStartupOptions();
+    startupSettings.diagnosticsEnabled = diag ? 1 : 0;
+    const rt::Class* k = rt::class_named("MagHdApp");
+    ASSERT_NE(k, nullptr);
+    App* app = k->perform(rt::sel<"new">).as<App>();
+    ASSERT_NE(app, nullptr);
+    EXPECT_STREQ(app->labelSTR(), "ABS Geometry Application");
+    // class, label (nullptr: the class's own), ident, parent's row (-1 the application), data selector
+    const struct {
+      const char* cls;
+      const char* label;
+      const char* ident;
+      int parent;
+      const char* data;
+    } tree[] = {{"IyMatDC", "Intensity Map", "D_IY_MAT", -1, "acmatPtr"},
+                {"IySlcDC", "Intensity Profile", "D_IY_SLC", 0, nullptr},
+                {"SynthFrMatDC", nullptr, "D_SYNTH_FR_MAT", -1, "datamatPtr"},
+                {"MHSliderAllDC", "Slider Map (All)", "D_MH_SLIDER_ALL_MAT", -1, "cnmatPtr"},
+                {"PhSlcDC", "Slider Profile (All)", "D_PH_SLC", 3, nullptr},
+                {"MHSliderDC", "Slider Map (ABS)", "D_MH_SLIDER_MAT", 3, "datamatPtr"},
+                {"PhSlcDC", "Slider Profile (ABS)", "D_PH_SLC", 5, nullptr},
+                {"ScanFocusIyMatDC", "Scan Focus Intensity Map", "D_SCAN_FOCUS_INTENS", -1, nullptr},
+                {"ScanFocusPhMatDC", "Scan Focus Height Map", "D_SCAN_FOCUS_DIAG", -1, nullptr},
+                {"RampSlopeMatDC", nullptr, "D_RAMP_SLOPE_MAT", -1, "rampSlopeMatPtr"}};
+    std::vector<DataCell*> cells;
+    rt::OrdCltn* sets = app->datasets();
+    // The application itself leads the list and the model's processing cell ends it.
+    ASSERT_EQ(sets->size(), std::size(tree) + 2);
+    EXPECT_EQ(sets->at(0), static_cast<rt::Object*>(app));
+    for (size_t i = 0; i < std::size(tree); ++i) {
+      const auto& row = tree[i];
+      auto* c = static_cast<DataCell*>(sets->at(int(i + 1)));
+      ASSERT_TRUE(c->isMemberOf(rt::class_named(row.cls))) << i << " " << row.cls;
+      if (row.label) {
+        EXPECT_STREQ(c->labelSTR(), row.label);
+      }
+      EXPECT_STREQ(c->identSTR(), row.ident);
+      EXPECT_EQ(c->parent(), row.parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(row.parent)]) << row.cls;
+      if (row.data) {
+        EXPECT_EQ(c->dataSelector(), rt::intern(row.data)) << row.cls;
+      }
+      cells.push_back(c);
+    }
+    std::vector<DataCell*> own;
+    for (uint32_t i = 0; i < app->children()->size(); ++i)
+      if (auto* c = static_cast<DataCell*>(app->children()->at(int(i))); c->isKindOf(rt::class_named("MatDC")))
+        own.push_back(c);
+    EXPECT_EQ(own, (std::vector<DataCell*>{cells[0], cells[2], cells[3], cells[7], cells[8], cells[9]}))
+        << "no inherited phase map, film map or BRDF cell";
+    EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+    EXPECT_EQ(cells[9]->menuKey() != 0, diag);
+    EXPECT_EQ(app->perform(rt::sel<"MHSliderAllDC">).obj(), cells[3]);
+    EXPECT_EQ(app->perform(rt::sel<"MHSliderDC">).obj(), cells[5]);
+    EXPECT_EQ(app->lookupCell("APP/D_MH_SLIDER_ALL_MAT/D_MH_SLIDER_MAT"), cells[5]);
+    rt::Object* tilt = app->perform(rt::sel<"refTiltDC">).obj();
+    EXPECT_NE(tilt, nullptr);
+    EXPECT_EQ(tilt, cells[3]->perform(rt::sel<"refTiltDC">).obj());
+    EXPECT_EQ(app->analysisMode(), 1);
+    auto* two = dynamic_cast<App2*>(app);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->tstRefMasksDisallowed(), 1);
+    EXPECT_EQ(two->lateralCalRequired(), 1);
+
+    auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                      .as<rt::OrdCltn>();
+    ASSERT_NE(menus, nullptr);
+    std::vector<std::string> got;
+    for (uint32_t i = 0; i < menus->size(); ++i) {
+      auto* menu = static_cast<Menu*>(menus->at(int(i)));
+      std::string line = menu->str();
+      rt::OrdCltn* items = menu->children();
+      for (uint32_t j = 0; items && j < items->size(); ++j) {
+        auto* item = static_cast<Menu1*>(items->at(int(j)));
+        const auto at = std::find(cells.begin(), cells.end(), item->dataObject());
+        line += std::string(" ") + item->str() + "=" + std::to_string(at - cells.begin());
+      }
+      got.push_back(line);
+    }
+    menus->freeContents();
+    menus->free();
+    std::vector<std::string> want{"Intensity Map=0 Profile=1 Synthetic Fringes=2", "Slider (All) Map=3 Profile=4",
+                                  "Slider (ABS) Map=5 Profile=6"};
+    if (diag) want.push_back("Ramp Slope Map=9");
+    want.push_back("Scan Focus Diagnostics Intensity Map=7 Height Map=8");
+    EXPECT_EQ(got, want);
+    app->free();
+  }
   resetStartupOptions();
 }
 

@@ -4,6 +4,8 @@
 // planes of each rail fitted independently in the test; the rail area difference from the counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 
@@ -31,7 +33,12 @@ class RailSource : public rt::Object {
   double sliderAngle() const { return angle_; }
   int32_t sliderType() const { return type_; }
   int32_t proximityLength() const { return prox_; }
+  int32_t padValid() const { return padValid_; }
+  void* padDataPtr() { return &pad_; }
+  void* absPadDataPtr() { return &pad_; }
   datamat map_{};
+  datamat pad_{};
+  int32_t padValid_ = 0;
   shortmat regions_{};
   double angle_ = 0;
   int32_t type_ = 0, prox_ = 0;
@@ -40,7 +47,8 @@ class RailSource : public rt::Object {
 TS_CLASS(RailSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
          TS_OP("dataValid", dataValid), TS_OP("regionMapValid", regionMapValid), TS_OP("regionMapErr", regionMapErr),
          TS_OP("regionMap", regionMap), TS_OP("datamatPtr", datamatPtr), TS_OP("sliderAngle", sliderAngle),
-         TS_OP("sliderType", sliderType), TS_OP("proximityLength", proximityLength));
+         TS_OP("sliderType", sliderType), TS_OP("proximityLength", proximityLength), TS_OP("padValid", padValid),
+         TS_OP("padDataPtr", padDataPtr), TS_OP("absPadDataPtr", absPadDataPtr));
 
 namespace {
 
@@ -68,6 +76,7 @@ struct SliderMap : ::testing::Test {
     cell->freeChildren();
     cell->free();
     dm_free_data(&source->map_);
+    dm_free_data(&source->pad_);
     dm_free_short(&source->regions_);
     source->free();
     cvt->free();
@@ -184,6 +193,140 @@ TEST_F(SliderMap, ProximityCentreRailIsSplitAfterItsProximityRows) {
     for (int x = 0; x < c2->window.width; ++x) valid += c2->matrix[y * c2->window.width + x] != kNoData;
     EXPECT_EQ(valid, y == 10 ? 0 : 10) << "row " << y;
   }
+}
+
+TEST_F(SliderMap, CentreRailLocalAverageIsAgainstTheOuterRailsBesideIt) {
+  // Outer rails on the plane 3x - 2y in rows 10-29 and 40 counts above it elsewhere; a centre rail
+  // over columns 25-34 of those rows 50 above the plane. Against a plane of the outer rails in its
+  // own rows the centre rail stands 50 high; a plane of the whole outer rails would give less.
+  make([](int x, int y) { return 3.0 * x - 2.0 * y + (y >= 10 && y < 30 ? 0 : 40); });
+  for (int y = 10; y < 30; ++y)
+    for (int x = 25; x < 35; ++x) {
+      source->regions_.matrix[y * kW + x] = 136;
+      source->map_.matrix[y * kW + x] = 3 * x - 2 * y + 50;
+    }
+  source->type_ = 1;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->centerRailAvgHtLocal_, kNoValue) << "not needed: not computed";
+  need("D_CNTR_RAIL_AVG_HT_LOCAL");
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_NEAR(cell->centerRailAvgHtLocal_, 50, 1e-6);
+  // Without a centre rail there is nothing to average: no value, not the last one.
+  for (int i = 0; i < kW * kH; ++i)
+    if (source->regions_.matrix[i] == 136) {
+      source->regions_.matrix[i] = 0;
+      source->map_.matrix[i] = kNoData;
+    }
+  source->type_ = 0;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->centerRailAvgHtLocal_, kNoValue);
+}
+
+TEST_F(SliderMap, SphereTwistIsTheRailPlanesOfTheSphereResidual) {
+  // About the rails' centre (x' = x - 29.5, y' = y - 19.5, both doubled to integers): a sphere and
+  // a saddle a x' y' that no sphere holds. The residual's rail planes rise -20 a and +20 a a row in
+  // the map (the rails' mean x'), so in world rows the twist is 2 atan2(20 a, p).
+  const double a = 4;
+  make([&](int x, int y) {
+    const int u = 2 * x - 59, v = 2 * y - 39;
+    return -double(u * u + v * v) + a * u * v / 4;
+  });
+  need("D_TWIST_HEIGHT_SPH");
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  const double p = 1000;
+  const double twist = 2 * std::atan2(20 * a, p);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kTwistSph], twist, 1e-9);
+  // Half the height of the twist over the 40 um length, in 1 nm counts.
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kTwistHtSph], 40e-6 * std::sin(twist) / 2 * 1e9, 1e-6);
+  // Rails that share no row have no twist, and the last one is not kept.
+  for (int y = 20; y < kH; ++y)
+    for (int x = 5; x < 15; ++x) source->map_.matrix[y * kW + x] = kNoData, source->regions_.matrix[y * kW + x] = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 45; x < 55; ++x) source->map_.matrix[y * kW + x] = kNoData, source->regions_.matrix[y * kW + x] = 0;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(cell->shape_[MHSliderDC::kTwistSph], kNoValue);
+  EXPECT_EQ(cell->shape_[MHSliderDC::kTwistHtSph], kNoValue);
+}
+
+TEST_F(SliderMap, PadHeightsAreAboveTheRailsTheyLieOn) {
+  // Rails on the plane 2x + 3y; a pad of columns 7-10, rows 5-9 on the left rail, 100 above it.
+  // The pad map holds the pad's heights and marks where it lies.
+  make([](int x, int y) { return 2.0 * x + 3.0 * y; });
+  source->pad_.window = {7, 5, 4, 5};
+  ASSERT_EQ(dm_alloc_data(&source->pad_), 0);
+  for (int y = 5; y < 10; ++y)
+    for (int x = 7; x < 11; ++x) {
+      source->map_.matrix[y * kW + x] += 100;
+      source->pad_.matrix[(y - 5) * 4 + (x - 7)] = 2 * x + 3 * y + 100;
+    }
+  source->padValid_ = 1;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_NEAR(cell->pads_[0], 100, 1e-6);
+  EXPECT_NEAR(cell->pads_[1], 100, 1e-6);
+  EXPECT_EQ(cell->pads_[2], kNoValue) << "no pad on the right rail";
+  EXPECT_EQ(cell->pads_[3], kNoValue) << "two rails: no centre pad";
+  // The pad is out of the rails: the left rail's plane is the rails' own.
+  const datamat& left = *static_cast<const datamat*>(cell->L_datamatPtr());
+  int padPoints = 0;
+  for (int y = 5; y < 10; ++y)
+    for (int x = 7; x < 11; ++x) {
+      const int ix = x - left.window.x, iy = y - left.window.y;
+      padPoints += ix >= 0 && iy >= 0 && ix < left.window.width && iy < left.window.height &&
+                   left.matrix[iy * left.window.width + ix] != kNoData;
+    }
+  EXPECT_EQ(padPoints, 0);
+  // Without a pad map the values are not kept from the run before.
+  source->padValid_ = 0;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  for (double v : cell->pads_) EXPECT_EQ(v, kNoValue);
+}
+
+TEST_F(SliderMap, MaterialRatioOfTheRailsForTheBearingRatioPlot) {
+  make([](int x, int y) { return double((x * 7 + y * 13) % 50 * 10); });
+  auto* plot = [&]() -> DataCell* {
+    for (uint32_t i = 0; i < cell->children()->size(); ++i)
+      if (cell->children()->at(int(i))->isMemberOf(rt::class_named("BearRatPlotDC")))
+        return static_cast<DataCell*>(cell->children()->at(int(i)));
+    return nullptr;
+  }();
+  ASSERT_NE(plot, nullptr) << "the bearing-ratio plot is one of the map's children";
+  EXPECT_EQ(cell->afcInfoValid(), 0);
+  cell->perform(rt::sel<"requestAfcInfo">);
+  ASSERT_EQ(cell->dataValid(), 1);
+  ASSERT_EQ(cell->afcInfoValid(), 1);
+  // Each point of the curve: x % of the map's points lie at or above the peak plus y (within the
+  // share of one bin of heights).
+  const datamat& m = *cell->datamatPtr();
+  const auto& afc = *static_cast<const afcInfo*>(cell->afcInfoPtr());
+  std::vector<int32_t> v;
+  for (int i = 0; i < m.window.width * m.window.height; ++i)
+    if (m.matrix[i] != kNoData) v.push_back(m.matrix[i]);
+  const int32_t peak = *std::max_element(v.begin(), v.end());
+  const int32_t valley = *std::min_element(v.begin(), v.end());
+  ASSERT_GT(afc.npoints, 10);
+  const double bin = double(peak - valley) / (afc.npoints - 1);
+  for (int k = 0; k < afc.npoints; k += afc.npoints / 10) {
+    const double depth = -afc.curve.items[k].y;  // heights go down from 0 at the peak
+    auto share = [&](double level) {
+      return 100.0 * double(std::count_if(v.begin(), v.end(), [&](int32_t z) { return z >= level; })) / double(v.size());
+    };
+    EXPECT_GE(afc.curve.items[k].x, share(peak - depth + bin) - 1e-6) << k;
+    EXPECT_LE(afc.curve.items[k].x, share(peak - depth - bin) + 1e-6) << k;
+  }
+  // A new map drops the curve; a flat one has none and reports nothing.
+  make([](int, int) { return 0.0; });
+  cell->reset(0);
+  EXPECT_EQ(cell->afcInfoValid(), 0);
+  cell->perform(rt::sel<"requestAfcInfo">);
+  EXPECT_EQ(cell->afcInfoValid(), 0);
+  EXPECT_EQ(app->errorNum(), 0);
 }
 
 TEST_F(SliderMap, MissingRailIsReported) {

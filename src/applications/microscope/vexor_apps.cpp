@@ -19,7 +19,9 @@ using F = appFeatures;
 TS_LEAST_APP_CLASS(VexorApp, App2, TS_FACTORY("new", newMicroscope), TS_OP("saveDataTo:", saveDataTo), TS_OP("saveDataTo:as:with:", saveDataToAsWith),
                    TS_OP("topSurfMatAryIndex", topSurfMatAryIndex), TS_OP("thicknessMatAryIndex", thicknessMatAryIndex),
                    TS_OP("secSurfMatAryIndex", secSurfMatAryIndex));
-TS_LEAST_APP_CLASS(MagHdApp, VexorApp);
+TS_LEAST_APP_CLASS(MagHdApp, VexorApp, TS_FACTORY("new", newMagHd),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu), TS_OP("MHSliderAllDC", sliderAll),
+                   TS_OP("MHSliderDC", sliderMap));
 TS_LEAST_APP_CLASS(MagHdApp2, VexorApp);
 TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),
                    TS_OP("poleTipRecMat1DC", poleTipRecMat1DC));

@@ -11,6 +11,7 @@
 #include "analysis/slider/work_map.h"
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
+#include "analysis/texture/statistics/material_ratio.h"
 #include "cells/cell_makers.h"
 #include "cells/slider/ident_lists.h"
 #include "cells/figure/flatness_results.h"
@@ -24,6 +25,7 @@
 #include "core/map/data_window.h"
 #include "core/map/map_clone.h"
 #include "core/map/map_statistics.h"
+#include "core/map/matrix_clip.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_resize.h"
@@ -68,7 +70,8 @@ TS_CLASS(MHSliderDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("CR_dataValid", CR_dataValid), TS_OP("C2_dataValid", C2_dataValid), TS_OP("nomLengthPC", nomLengthPC),
          TS_OP("nomWidthPC", nomWidthPC), TS_OP("nomLength", nomLength), TS_OP("nomWidth", nomWidth),
          TS_OP("avgLength", avgLength), TS_OP("sliderType", sliderType), TS_OP("sliderAngle", sliderAngle),
-         TS_OP("deskew", deskew));
+         TS_OP("deskew", deskew), TS_OP("calcAfcInfo", calcAfcInfo), TS_OP("requestAfcInfo", requestAfcInfo),
+         TS_OP("afcInfoValid", afcInfoValid), TS_OP("afcInfoPtr", afcInfoPtr));
 
 namespace {
 constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15, kRadians = 36;
@@ -295,6 +298,7 @@ MHSliderDC* MHSliderDC::masterModelConverters(const rt::Class* cls, rt::Object* 
   c->addChild(D3SModelPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
   c->addChild(SdPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
   c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kCounts, height));
+  c->addChild(D2PlotDC::masterModelUnits(BearRatPlotDC::staticClass(), model, 0, nullptr, kCounts, height));
   return c;
 }
 
@@ -312,13 +316,14 @@ uint32_t MHSliderDC::worldCoordExtent() const { return camera_extent(masterModel
 DataCell* MHSliderDC::clear() {
   MatDC::clear();
   for (datamat* m : {&left_, &right_, &center_, &centerRegion_, &center2_, &outer_}) dm_free_data(m);
+  dm_free_flt_pnt2_ary(&afc_.curve);
   return this;
 }
 
 DataCell* MHSliderDC::reset(int32_t flags) {
   if (!active()) return this;
   MatDC::reset(flags);
-  cValid_ = crValid_ = c2Valid_ = 0;
+  cValid_ = crValid_ = c2Valid_ = afcValid_ = 0;
   return this;
 }
 
@@ -351,7 +356,7 @@ void MHSliderDC::clearResults() {
 
 DataCell* MHSliderDC::process() {
   setDataValid(0);
-  cValid_ = crValid_ = c2Valid_ = 0;
+  cValid_ = crValid_ = c2Valid_ = afcValid_ = 0;
   clearResults();
   Run r;
   r.model = masterModel();
@@ -361,6 +366,30 @@ DataCell* MHSliderDC::process() {
     report_message(r.model, r.message);
   else if (r.err)
     report_library_error(r.model, r.err);
+  return this;
+}
+
+// Too little data for a curve is nothing to report; any other failure is.
+MHSliderDC* MHSliderDC::calcAfcInfo() {
+  constexpr int32_t kAfcPoints = 2000;
+  afcValid_ = 0;
+  requestData();
+  if (!dataValid()) return this;
+  int err = dm_resize_flt_pnt2_ary(&afc_.curve, kAfcPoints, 1);
+  if (!err) {
+    const peakvalInfo& pv = *peakvalInfoPtr();
+    afc_.npoints = kAfcPoints;
+    afc_.ref_mode = 0;
+    afc_.ref_level = pv.mean;
+    afc_.peak_level = pv.peak;
+    err = calc_afc_info(&map_, pv.peak, pv.valley, &afc_);
+  }
+  if (!err) {
+    afcValid_ = 1;
+  } else if (err != ERR_CANT_CALCULATE && err != ERR_NOT_ENOUGH_DATA) {
+    report_library_error(masterModel(), err);
+    userAbortFlag = 1;
+  }
   return this;
 }
 
@@ -436,12 +465,53 @@ int MHSliderDC::run(Run& r) {
   // (9)
   if ((r.err = dm_resize_data(&r.T1.m, &map_.window, 1)) != 0) return r.err;
   mt_fill(&r.T1.m, kNoData);
+  // (10)
+  if (r.source->respondsTo(rt::sel<"padValid">) && r.source->perform(rt::sel<"padValid">).integer() != 0 &&
+      (r.err = pads(r)) != 0)
+    return r.err;
   // (11)
   r.e = int(worldCoordExtent() & 0xFFFF) - 1;
   // (12)
   if (r.sigmaClip > 0 && mt_clip_outliers_spikes(&map_, r.sigmaFit, 0, 0, r.sigmaClip, 1) != 0)
     tb_printf("Could not apply MagHd Sigma Clip\n");
   return railMaps(r);
+}
+
+// The pads are taken out of the rails, and each pad's mean height is measured above a cylinder of
+// the rails it lies on (all rails for the overall value). A pad value that cannot be had is left
+// without a value; only a pad map that cannot be copied or applied ends the run.
+int MHSliderDC::pads(Run& r) {
+  const auto* pad = static_cast<const datamat*>(ask_ptr(r.source, rt::sel<"padDataPtr">));
+  const auto* where = static_cast<const datamat*>(ask_ptr(r.source, rt::sel<"absPadDataPtr">));
+  if (!pad || !pad->matrix) return 0;
+  SliderWorkMap T2, T3;
+  int err = dm_clone(pad, &T2.m);
+  if (err != 0) return err;
+  if (where && where->matrix && (err = mt_invalidate_where_valid(&map_, where)) != 0) return err;
+  double rms = 0, mean = 0;
+  surfInfo fit{};
+  if (dm_clone(&T2.m, &T3.m) == 0 && fi_fit_poly_surf(&map_, &map_.window, 3, &fit, &rms) == 0 &&
+      mt_subtract_fit(&T3.m, &T3.m.window, &fit, INT32_MIN, INT32_MAX) == 0 && mt_mean(&T3.m, &T3.m.window, &mean) == 0)
+    pads_[0] = mean;
+  const struct {
+    int16_t id;
+    const windowInfo* w;
+    bool on;
+  } rails[] = {{kLeft, &r.lw, true}, {kRight, &r.rw, true}, {kCenter, &cWindow_, r.three}};
+  for (int k = 0; k < 3; ++k) {
+    if (!rails[k].on) continue;
+    mt_fill(&r.T1.m, kNoData);
+    windowInfo W{};
+    int32_t n = 0;
+    if (mt_copy_region_data(&map_, nullptr, r.regions, rails[k].id, kAllBits, &r.T1.m) != 0 ||
+        wn_intersect(&T2.m.window, rails[k].w, &W) != 0 || mt_count_valid(&T2.m, &W, &n) != 0 || n == 0)
+      continue;
+    if (fi_fit_poly_surf(&r.T1.m, rails[k].w, 3, &fit, &rms) == 0 &&
+        mt_subtract_fit(&T2.m, &W, &fit, INT32_MIN, INT32_MAX) == 0 && mt_mean(&T2.m, &W, &mean) == 0)
+      pads_[1 + k] = mean;
+  }
+  mt_fill(&r.T1.m, kNoData);
+  return 0;
 }
 
 int MHSliderDC::railMaps(Run& r) {
@@ -487,9 +557,10 @@ int MHSliderDC::railMaps(Run& r) {
     windowInfo W{};
     surfInfo F{};
     if ((r.err = dm_clone(&outer_, &ref.m)) != 0 || (r.err = mt_find_data_window(&ref.m, nullptr, &W)) != 0 ||
-        (r.err = fi_fit_poly_surf(&ref.m, &W, r.refType + 1, &F, &rms)) != 0 ||
-        (r.err = mt_subtract_fit(&center_, &cWindow_, &F, INT32_MIN, INT32_MAX)) != 0)
+        (r.err = fi_fit_poly_surf(&ref.m, &W, r.refType + 1, &F, &rms)) != 0)
       return r.err;
+    if ((r.err = centerRailLocalAverage(ref.m, W)) != 0) return r.err;
+    if ((r.err = mt_subtract_fit(&center_, &cWindow_, &F, INT32_MIN, INT32_MAX)) != 0) return r.err;
   }
   // (21) (22)
   struct Rail {
@@ -513,6 +584,53 @@ int MHSliderDC::railMaps(Run& r) {
   surf_info_flip_y(&rightFit_, r.e);
   if (r.three) surf_info_flip_y(&centerFit_, r.e);
   return shapeResults(r);
+}
+
+// The centre rail's average height above a plane of the outer rails in the rows beside it; the
+// outer rails' map is used up as the work map.
+int MHSliderDC::centerRailLocalAverage(datamat& outer, const windowInfo& W) {
+  windowInfo W2{};
+  if (wn_intersect(&cWindow_, &W, &W2) != 0 || !needed("D_CNTR_RAIL_AVG_HT_LOCAL")) return 0;
+  const windowInfo W3{W.x, W2.y, W.width, W2.height};
+  int32_t inCenter = 0, beside = 0;
+  if (mt_count_valid(&center_, &W2, &inCenter) != 0 || inCenter == 0 || mt_count_valid(&outer, &W3, &beside) != 0 ||
+      beside == 0)
+    return 0;
+  surfInfo P{};
+  double rms = 0;
+  int err = fi_fit_poly_surf(&outer, &W3, 1, &P, &rms);
+  if (err != 0) return err;
+  mt_fill(&outer, kNoData);
+  double mean = 0;
+  if ((err = mt_copy_window(&center_, &center_.window, &outer, &center_.window)) != 0 ||
+      (err = mt_subtract_fit(&outer, &center_.window, &P, INT32_MIN, INT32_MAX)) != 0 ||
+      (err = mt_mean(&outer, &center_.window, &mean)) != 0)
+    return err;
+  centerRailAvgHtLocal_ = mean;
+  return 0;
+}
+
+// The twist of the rails once the slider's sphere is gone: the rail planes of the residual, clipped
+// at three sigma, over the rows both rails share. A failure leaves the twist without a value.
+void MHSliderDC::sphereTwist(Run& r, bool dsk) {
+  SliderWorkMap S0, T;
+  double rms = 0;
+  if (dm_clone(r.three ? &outer_ : &map_, &S0.m) != 0 || u_fit_remove(&S0.m, 2, nullptr) != 0 ||
+      dm_clone(&S0.m, &T.m) != 0 || mt_rms(&T.m, &T.m.window, &rms) != 0 ||
+      mt_clip_above(&T.m, &T.m.window, int32_t(3.0 * rms)) != 0 ||
+      mt_clip_below(&T.m, &T.m.window, int32_t(-3.0 * rms)) != 0 || mt_invalidate_where_invalid(&S0.m, &T.m) != 0)
+    return;
+  const int y0 = std::max(leftWindow_.y, rightWindow_.y);
+  const int h = std::min(leftWindow_.y + leftWindow_.height, rightWindow_.y + rightWindow_.height) - y0;
+  if (h <= 0) return;
+  const windowInfo WA{leftWindow_.x, int16_t(y0), leftWindow_.width, int16_t(h)};
+  const windowInfo WB{rightWindow_.x, int16_t(y0), rightWindow_.width, int16_t(h)};
+  surfInfo PA{}, PB{}, tA{}, tB{};
+  if (fi_fit_poly_surf(&S0.m, &WA, 1, &PA, &rms) != 0 || fi_fit_poly_surf(&S0.m, &WB, 1, &PB, &rms) != 0) return;
+  surf_info_flip_y(&PA, r.e);
+  surf_info_flip_y(&PB, r.e);
+  if (r.deskewed(PA, &tA, dsk, sliderAngle_) != 0 || r.deskewed(PB, &tB, dsk, sliderAngle_) != 0) return;
+  shape_[kTwistSph] = std::atan2(tA.y_coef, r.p) - std::atan2(tB.y_coef, r.p);
 }
 
 int MHSliderDC::highPoint(Run& r) {
@@ -557,6 +675,8 @@ int MHSliderDC::shapeResults(Run& r) {
     rw_median_profile_diff(&left_, &right_, &a, r.p);
     shape_[kCmbAngMedian] = a >= DBL_MAX ? kNoValue : a;
   }
+  // (26)
+  if (needed("D_TWIST_SPHERE_SIGMA") || needed("D_TWIST_HEIGHT_SPH")) sphereTwist(r, dsk);
   // (27) Cambers, the sections the three thirds of the rails' common length.
   const surfInfo& cyl = fits_[2];
   if (cyl.npoints != 0) {
@@ -627,6 +747,8 @@ int MHSliderDC::shapeResults(Run& r) {
   if (std::max(nL, nR) > 0) railAreaDiff_ = std::abs(nL - nR) / double(std::max(nL, nR)) * 100.0;
   const double L = nomLength_ != 0 ? nomLength_ : length_ * r.res;
   if (needed("D_TWIST_HEIGHT")) shape_[kTwistHt] = convert_units(height_, L * std::sin(shape_[kTwist]), kMetres, kCounts);
+  if (needed("D_TWIST_HEIGHT_SPH") && shape_[kTwistSph] != kNoValue)
+    shape_[kTwistHtSph] = convert_units(height_, L * std::sin(shape_[kTwistSph]), kMetres, kCounts) / 2.0;
   const double Lp = nomLength_ != 0 ? nomLength_ / r.res : window_.height;
   const double Wp = nomWidth_ != 0 ? nomWidth_ : window_.width;
   if (needed("D_TWIST_HT_COEF")) {

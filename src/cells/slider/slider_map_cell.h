@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/texture/statistics/material_ratio.h"
 #include "cells/map_cell.h"
 #include "core/result_records.h"
 #include "model/cells/param_cell.h"
@@ -64,6 +65,12 @@ class MHSliderDC : public MatDC {
   int32_t C_dataValid() const { return cValid_; }
   int32_t CR_dataValid() const { return crValid_; }
   int32_t C2_dataValid() const { return c2Valid_; }
+  // The material-ratio curve of the cell map between its peak and valley, for the bearing-ratio
+  // plot: made on request, kept until the map changes.
+  MHSliderDC* calcAfcInfo();
+  MHSliderDC* requestAfcInfo() { return afcValid_ ? this : calcAfcInfo(); }
+  int32_t afcInfoValid() const { return afcValid_; }
+  void* afcInfoPtr() { return &afc_; }
   rt::Object* nomLengthPC() const { return param("P_NOMINAL_LENGTH"); }
   rt::Object* nomWidthPC() const { return param("P_NOMINAL_WIDTH"); }
   double nomLength() const { return nomLength_; }
@@ -90,6 +97,9 @@ class MHSliderDC : public MatDC {
   int railMaps(Run& r);
   int shapeResults(Run& r);
   int highPoint(Run& r);
+  int centerRailLocalAverage(datamat& outer, const windowInfo& W);
+  void sphereTwist(Run& r, bool dsk);
+  int pads(Run& r);
   void clearResults();
   bool needed(const char* ident) const;
 
@@ -103,7 +113,8 @@ class MHSliderDC : public MatDC {
   datamat left_{}, right_{}, center_{}, centerRegion_{}, center2_{}, outer_{};
   windowInfo leftWindow_{}, rightWindow_{}, cWindow_{}, crWindow_{}, c2Window_{};
   surfInfo leftFit_{}, rightFit_{}, centerFit_{};
-  int32_t cValid_ = 0, crValid_ = 0, c2Valid_ = 0;
+  int32_t cValid_ = 0, crValid_ = 0, c2Valid_ = 0, afcValid_ = 0;
+  afcInfo afc_{};
   double nomLength_ = 0;
   int32_t nomWidth_ = 0, sliderType_ = 0;
   int32_t deskew_ = 0;

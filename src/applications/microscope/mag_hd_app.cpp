@@ -1,0 +1,106 @@
+// The ABS geometry application's own cell tree: the intensity map, the full slider analysis over
+// the connected map with the slider map of its rails below it, and the scan-focus and ramp-slope
+// maps of the scanning family.
+#include "applications/app_families.h"
+#include "applications/interferometer/procedure_apps.h"
+#include "cells/cell_makers.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+
+namespace {
+constexpr int32_t kPixels = 101, kAngstroms = 11;
+}  // namespace
+
+// The slider cells act on the slider only in analysis mode 1, which this application always has.
+App* MagHdApp::newMagHd(const rt::Class* cls) {
+  App* app = newMicroscope(cls ? cls : staticClass());
+  if (!app) return nullptr;
+  app->analysisMode(1);
+  app->labelSTR("ABS Geometry Application");
+  return app;
+}
+
+// Not the inherited tree: only these cells exist, each one of the application's data sets.
+App* MagHdApp::createChildren() {
+  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* linear = linearUnitsConverter();
+  rt::Object* height = heightUnitsConverter();
+  const auto threeConverters = rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">;
+  auto profile = [&](DataCell* map, const char* label) -> DataCell* {
+    if (!map) return nullptr;
+    return procedure::attach(
+        this,
+        make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                  {this, lateral, lateralSpatFreqUnitsConverter(), height}),
+        map, label);
+  };
+  DataCell* iy = procedure::intensity_map(this);
+  cells_[kIntensity] = iy;
+  cells_[kIntensityProfile] =
+      iy ? procedure::attach(this,
+                             make_cell("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
+                                       {this, lateral, rt::Value()}),
+                             iy, "Intensity Profile")
+         : nullptr;
+  DataCell* fringes = make_cell("SynthFrMatDC", rt::sel<"masterModel:">, {this});
+  if (fringes) fringes->dataSelector(rt::sel<"datamatPtr">);
+  cells_[kFringes] = procedure::attach(this, fringes, this);
+  DataCell* all = make_cell("MHSliderAllDC", threeConverters, {this, lateral, linear, height});
+  if (all) all->dataSelector(rt::sel<"cnmatPtr">);
+  cells_[kSliderAll] = procedure::attach(this, all, this, "Slider Map (All)");
+  cells_[kSliderAllProfile] = profile(cells_[kSliderAll], "Slider Profile (All)");
+  DataCell* map = cells_[kSliderAll] ? make_cell("MHSliderDC", threeConverters, {this, lateral, linear, height}) : nullptr;
+  if (map) map->dataSelector(rt::sel<"datamatPtr">);
+  cells_[kSliderMap] = map ? procedure::attach(this, map, cells_[kSliderAll], "Slider Map (ABS)") : nullptr;
+  cells_[kSliderMapProfile] = profile(cells_[kSliderMap], "Slider Profile (ABS)");
+  if (appFeaturesPtr()->scanFeature) {
+    cells_[kScanFocusIntensity] = procedure::attach(
+        this,
+        make_cell("ScanFocusIyMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:">,
+                  {this, rt::Value(int64_t{kPixels}), scanFocusLateralUnitsConverter()}),
+        this, "Scan Focus Intensity Map");
+    cells_[kScanFocusHeight] = procedure::attach(
+        this,
+        make_cell("ScanFocusPhMatDC",
+                  rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
+                  {this, rt::Value(int64_t{kPixels}), scanFocusLateralUnitsConverter(),
+                   rt::Value(int64_t{kAngstroms}), linear}),
+        this, "Scan Focus Height Map");
+    DataCell* ramp = make_cell("RampSlopeMatDC", rt::sel<"masterModel:">, {this});
+    if (ramp) {
+      ramp->dataSelector(rt::sel<"rampSlopeMatPtr">)->dataValidSelector(rt::sel<"rampSlopeDataValid">);
+      if (!startupSettings.diagnosticsEnabled) ramp->menuKey(0);
+    }
+    cells_[kRampSlope] = procedure::attach(this, ramp, this);
+  }
+  return this;
+}
+
+rt::OrdCltn* MagHdApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  const bool diag = startupSettings.diagnosticsEnabled != 0;
+  return procedure::grouped_data_set_menu(
+      op, receiver,
+      {{"Intensity", {{"Map", cells_[kIntensity]}, {"Profile", cells_[kIntensityProfile]}, {"Synthetic Fringes", cells_[kFringes]}}},
+       {"Slider (All)", {{"Map", cells_[kSliderAll]}, {"Profile", cells_[kSliderAllProfile]}}},
+       {"Slider (ABS)", {{"Map", cells_[kSliderMap]}, {"Profile", cells_[kSliderMapProfile]}}},
+       {"Ramp Slope", {{"Map", diag ? cells_[kRampSlope] : nullptr}}},
+       {"Scan Focus Diagnostics",
+        {{"Intensity Map", cells_[kScanFocusIntensity]}, {"Height Map", cells_[kScanFocusHeight]}}}});
+}
+
+DataCell* MagHdApp::refTiltDC() {
+  DataCell* all = cells_[kSliderAll];
+  return all && all->respondsTo(rt::sel<"refTiltDC">) ? all->perform(rt::sel<"refTiltDC">).as<DataCell>() : nullptr;
+}
+
+// The slider analysis reads the editor's mask: it follows the editor, nothing else does.
+App* MagHdApp::addMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor(); editor && cells_[kSliderAll]) editor->addDependent(cells_[kSliderAll]);
+  return this;
+}
+
+App* MagHdApp::removeMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor(); editor && cells_[kSliderAll]) editor->removeDependent(cells_[kSliderAll]);
+  return this;
+}

@@ -1,0 +1,177 @@
+// The measures of one slider's regions: the spread of a pad's part means against the sample
+// standard deviation, crown and camber of a cylinder, and the rails' corner flatness.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "analysis/slider/region_functions.h"
+#include "core/errors.h"
+#include "core/map/matrix_fill.h"
+#include "core/record_alloc.h"
+
+namespace {
+
+struct Map {
+  explicit Map(int16_t w, int16_t h) {
+    dm_init_data(&m);
+    m.window = {0, 0, w, h};
+    EXPECT_EQ(dm_alloc_data(&m), 0);
+    mt_fill(&m, kNoData);
+  }
+  ~Map() { dm_free_data(&m); }
+  void box(int x0, int y0, int w, int h, const std::vector<int32_t>& values) {
+    size_t k = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) m.matrix[y * m.window.width + x] = values[k++ % values.size()];
+  }
+  datamat m;
+};
+
+// The sample standard deviation (ddof 1) by the two-pass formula.
+double sample_std(const std::vector<double>& v) {
+  double mean = 0, ss = 0;
+  for (double x : v) mean += x / double(v.size());
+  for (double x : v) ss += (x - mean) * (x - mean);
+  return std::sqrt(ss / double(v.size() - 1));
+}
+
+TEST(SliderRegionFunctions, PartMeansSpread) {
+  {
+    Map a(30, 10);
+    a.box(1, 1, 4, 4, {10});
+    a.box(10, 1, 3, 5, {20});
+    double s = 0;
+    ASSERT_EQ(mt_part_means_stdev(&a.m, &s), 0);
+    EXPECT_NEAR(s, 7.0710678118654755, 1e-9);
+  }
+  {
+    // Three parts of unequal sizes whose values vary inside each part.
+    Map a(40, 12);
+    a.box(0, 0, 5, 5, {3, 7, 11});
+    a.box(10, 2, 4, 6, {-40, 0});
+    a.box(20, 0, 7, 3, {100, 101, 105, 90});
+    auto part_mean = [&](int x0, int y0, int w, int h) {
+      double sum = 0;
+      for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) sum += a.m.matrix[y * 40 + x];
+      return sum / (w * h);
+    };
+    double s = 0;
+    ASSERT_EQ(mt_part_means_stdev(&a.m, &s), 0);
+    EXPECT_NEAR(s, sample_std({part_mean(0, 0, 5, 5), part_mean(10, 2, 4, 6), part_mean(20, 0, 7, 3)}), 1e-9);
+  }
+  Map one(10, 10);
+  one.box(2, 2, 3, 3, {5});
+  double s = 0;
+  ASSERT_EQ(mt_part_means_stdev(&one.m, &s), 0);
+  EXPECT_EQ(s, DBL_MAX) << "one part has no spread";
+  Map none(10, 10);
+  EXPECT_EQ(mt_part_means_stdev(&none.m, &s), ERR_NOT_ENOUGH_DATA);
+}
+
+TEST(SliderRegionFunctions, RegionStatisticsOfATiltedRegion) {
+  // z = 40 + 3x - 2y over columns 10-19, rows 5-14 with one hole; pixels of 500 counts.
+  Map a(30, 20);
+  double sum = 0;
+  int n = 0;
+  for (int y = 5; y < 15; ++y)
+    for (int x = 10; x < 20; ++x) {
+      if (x == 12 && y == 7) continue;
+      a.m.matrix[y * 30 + x] = 40 + 3 * x - 2 * y;
+      sum += 40 + 3 * x - 2 * y;
+      ++n;
+    }
+  double mean = 0, rms = -1, tx = 0, ty = 0, points = 0;
+  ASSERT_EQ(mt_region_stats(&a.m, nullptr, 500, nullptr, &mean, &rms, &tx, &ty, &points), 0);
+  EXPECT_NEAR(mean, sum / n, 1e-9);
+  EXPECT_NEAR(rms, 0, 1e-6);
+  EXPECT_NEAR(tx, std::atan2(3.0, 500), 1e-9);
+  EXPECT_NEAR(ty, std::atan2(2.0, 500), 1e-9) << "world y runs up the rows";
+  EXPECT_EQ(points, n);
+  // A window of its own: the rows 5-6 only, counted without a fit.
+  const windowInfo top{0, 5, 30, 2};
+  ASSERT_EQ(mt_region_stats(&a.m, &top, 500, nullptr, &mean, nullptr, nullptr, nullptr, &points), 0);
+  EXPECT_EQ(points, 20);
+  EXPECT_NEAR(mean, 40 + 3 * 14.5 - 2 * 5.5, 1e-9);
+  // A given fit is used as it is.
+  surfInfo given{};
+  given.x_coef = 500;
+  given.rms = 9;
+  given.npoints = 3;
+  ASSERT_EQ(mt_region_stats(&a.m, nullptr, 500, &given, nullptr, &rms, &tx, nullptr, &points), 0);
+  EXPECT_NEAR(tx, M_PI / 4, 1e-12);
+  EXPECT_EQ(rms, 9);
+  EXPECT_EQ(points, 3);
+  // The plane, sphere and cylinder of one pass over a bowl z = x^2 + y^2 about (15, 10).
+  Map bowl(30, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) bowl.m.matrix[y * 30 + x] = (x - 15) * (x - 15) + (y - 10) * (y - 10);
+  surfInfo plane{}, sphere{}, cyl{};
+  ASSERT_EQ(fi_fit_surf_infos(&bowl.m, &plane, &sphere, &cyl), 0);
+  EXPECT_EQ(plane.type, 1);
+  EXPECT_EQ(sphere.type, 2);
+  EXPECT_EQ(cyl.type, 3);
+  EXPECT_NEAR(sphere.x2y2_coef, 1, 1e-9);
+  EXPECT_NEAR(sphere.rms, 0, 1e-6);
+  EXPECT_EQ(plane.x2y2_coef, 0);
+  EXPECT_EQ(plane.npoints, 600);
+  Map empty(5, 5);
+  EXPECT_EQ(fi_fit_surf_infos(&empty.m, &plane, nullptr, nullptr), ERR_ALL_BAD_DATA);
+}
+
+TEST(SliderRegionFunctions, CrownAndCamberOfACylinder) {
+  Map a(60, 50);
+  a.box(5, 3, 40, 30, {1});  // valid data 40 wide, 30 high
+  surfInfo cyl{};
+  cyl.type = 3;
+  cyl.y2_coef = -0.5;
+  cyl.x2_coef = -0.25;
+  cyl.rms = 2.5;
+  cyl.npoints = 1200;
+  double crown = 0, camber = 0;
+  ASSERT_EQ(fi_crown(&a.m, &cyl, 0, 1e-6, &crown), 0);
+  EXPECT_DOUBLE_EQ(crown, 0.5 * 30 * 30 / 4);
+  ASSERT_EQ(fi_crown(&a.m, &cyl, 20e-6, 1e-6, &crown), 0);
+  EXPECT_NEAR(crown, 0.5 * 20 * 20 / 4, 1e-9) << "the nominal length in pixels";
+  ASSERT_EQ(fi_camber(&a.m, &cyl, 0, 1e-6, &camber), 0);
+  EXPECT_DOUBLE_EQ(camber, 0.25 * 40 * 40 / 4);
+  double rms = 0, points = 0;
+  ASSERT_EQ(fi_rail_crown(&a.m, &cyl, 1e-6, 0, &crown, &rms, &points), 0);
+  EXPECT_DOUBLE_EQ(crown, 0.5 * 30 * 30 / 4);
+  EXPECT_EQ(rms, 2.5);
+  EXPECT_EQ(points, 1200);
+  cyl.npoints = 0;
+  crown = -7;
+  ASSERT_EQ(fi_crown(&a.m, &cyl, 0, 1e-6, &crown), 0);
+  EXPECT_EQ(crown, -7) << "a fit of no points writes nothing";
+}
+
+TEST(SliderRegionFunctions, CornerFlatness) {
+  surfInfo whole{};
+  whole.type = 1;
+  whole.offset = 100;
+  whole.x_coef = 0.5;
+  whole.y_coef = -0.25;
+  whole.center_x = 30;
+  whole.center_y = 20;
+  whole.npoints = 100;
+  const windowInfo lw{5, 0, 10, 40}, rw{45, 0, 10, 40};
+  const struct {
+    double leftRaise, rightRaise;
+    double high, low, flatness;
+  } rows[] = {{0, 0, 0, 0, 0}, {3, 0, 3, 0, 3}, {3, -2, 3, -2, 5}, {-4, -1, 0, -4, 4}};
+  for (const auto& r : rows) {
+    surfInfo left = whole, right = whole;
+    left.offset += r.leftRaise;
+    right.offset += r.rightRaise;
+    double high = 1, low = 1, flat = 1;
+    ASSERT_EQ(fi_corner_flatness(&whole, &left, &lw, &right, &rw, 39, &high, &low, &flat), 0);
+    EXPECT_EQ(high, r.high) << r.leftRaise << " " << r.rightRaise;
+    EXPECT_EQ(low, r.low);
+    EXPECT_EQ(flat, r.flatness);
+  }
+}
+
+}  // namespace
