@@ -1,0 +1,150 @@
+// The Peralux application measuring on the bundled simulated CAN interferometer: its Measure
+// button pressed, the confocal data set recovered within the measurement's quantisation floor
+// (numpy against the simulated surface), the cat's-eye slot of an earlier two-position
+// measurement released, the binary save read back by the outside reader, and the light cells
+// following the level the automatic gain control found.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "app/engine/app2.h"
+#include "applications/app_families.h"
+#include "bundled_instrument.h"
+#include "core/record_alloc.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/can_rig.h"
+#include "instrument/light_level_control.h"
+#include "measure_e2e.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "null_bench.h"
+#include "runtime/char_string.h"
+#include "support/capture_printf.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+
+namespace {
+
+struct PeraluxOnTheRig : ::testing::Test {
+  CapturePrintf cap;
+  TempDir dir;
+  CanRig rig{false, 0, false, (std::string(TS_BUNDLED_CFG) + "/sim_can_bus.ini").c_str(), bundled_instrument};
+  PeraluxApp* app = nullptr;
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  void SetUp() override {
+    resetStartupOptions();
+    userAbortFlag = 0;
+    App2::quietFlag = 0;
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    ASSERT_EQ(rig.use_mode(1), 0) << cap.text();
+    SimWorld& world = rig.world;
+    set_surface_for_mode(world, 1);
+    world.tilt_x = 2e-5, world.tilt_y = -1.5e-5;
+    app = rt::class_named("PeraluxApp")->perform(rt::sel<"new">).as<PeraluxApp>();
+    ASSERT_NE(app, nullptr);
+    bind(app, rig.si, world.wavelength, &hw, &cal);
+    auto* modes = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_CAMERA_MODE"));
+    ASSERT_NE(modes, nullptr);
+    modes->addKeyLabelSTR(0x111, "Half")->selectionKey(0x111);
+    app->setInstrCameraParams();
+    set_cell(app, "P_RAMP_GAIN", default_gain(rig.si));
+  }
+  void TearDown() override {
+    userAbortFlag = 0;
+    if (app) measure_unbind(app, hw, cal);
+  }
+};
+
+TEST_F(PeraluxOnTheRig, MeasureFillsTheConfocalSlotWithTheSurfaceAndTheSaveHoldsIt) {
+  sysInfo* si = rig.si;
+  const SimWorld& world = rig.world;
+  // A cat's-eye data set of an earlier two-position measurement, which this one does not renew.
+  datamat* catseye = static_cast<datamat*>(app->catseyeDatamatPtr());
+  const windowInfo small{0, 0, 8, 8};
+  ASSERT_EQ(dm_resize_data(catseye, &small, 0), 0);
+  app->setDataMatsValid();
+  ASSERT_EQ(app->catseyeDataValid(), 1);
+  const std::string comment(60, 'c');
+  ParamCell* commentCell = app->valueCellWithIdent("P_COMMENT");
+  ASSERT_NE(commentCell, nullptr);
+  rt::CharString* refused = commentCell->valueDescr(("\"" + comment + "\"").c_str());
+  ASSERT_EQ(refused, nullptr) << refused->str();
+
+  auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
+  ASSERT_NE(measure, nullptr);
+  measure->press();
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+  EXPECT_EQ(app->confocalDataValid(), 1);
+  EXPECT_EQ(app->catseyeDataValid(), 0);
+  EXPECT_EQ(catseye->matrix, nullptr) << "the cat's-eye slot is released before a one-position measurement";
+
+  const Check c = check_saved(app, world, si, dir.path(), {});
+  ASSERT_GE(si->rampIndex, 0);
+  const rampInfo& ramp = si->rampTable[si->rampIndex];
+  const double per_frame = ramp.hdr.sampleClkFreq * 1000.0 / ramp.hdr.cameraRate;
+  auto grab_light = reinterpret_cast<double (*)()>(dlsym(rig.acq.sim.handle, "SimAcqGrabLight"));
+  ASSERT_NE(grab_light, nullptr);
+  const double modulation = world.b * grab_light() * world.gain * world.exposure;
+  const double step = ramp.hdr.nBuckets >= 11 ? kSurfacePi / 4 : kSurfacePi / 2;
+  // Half a count of the map, the intensity quantisation over the modulation, the ramp's sampling.
+  const double floor_rad = 0.5 * 2 * kSurfacePi / 4096 + 4 * 0.5 / modulation + 2 * step / per_frame;
+  EXPECT_LT(c.worst, floor_rad * world.wavelength / (4 * kSurfacePi)) << cap.text();
+  EXPECT_GT(c.valid, int64_t(si->acqWidth) * si->acqHeight * 9 / 10);
+
+  // The header: the comment, the light level's percentage of the cell's 128.
+  const dfAttr& a = *static_cast<dfAttr*>(app->confocalDfattrPtr());
+  EXPECT_EQ(std::string(a.comment), comment);
+  EXPECT_NEAR(a.light_level_pct, 100 - 128 * 100.0 / 255, 1e-4);
+  EXPECT_EQ(a.sys_board, si->board_type);
+
+  const std::string path = dir / "both.dat";
+  rt::CharString* failed = app->saveDataTo(path.c_str());
+  ASSERT_EQ(failed, nullptr) << failed->str();
+  std::istringstream read(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_sets.py " + path));
+  std::string line, rest;
+  ASSERT_TRUE(std::getline(read, line)) << "one data set";
+  EXPECT_FALSE(std::getline(read, rest)) << rest;
+  const windowInfo& w = app->map().window;
+  long long total = 0;
+  for (int i = 0; i < w.width * w.height; ++i)
+    if (app->map().matrix[i] != kNoData) total += app->map().matrix[i];
+  std::istringstream fields(line);
+  int type = -1, width = 0, height = 0;
+  long long sum = 0, acBytes = -1;
+  std::string shown;
+  fields >> type >> width >> height >> sum >> acBytes >> shown;
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(width, w.width);
+  EXPECT_EQ(height, w.height);
+  EXPECT_EQ(sum, total);
+  EXPECT_EQ(shown, comment);
+}
+
+// The automatic gain control raised the light to 204: the parameters follow it, 20 %.
+TEST_F(PeraluxOnTheRig, TheLightCellsFollowTheLevelTheGainControlFound) {
+  acParms ac{};
+  ac.sw_llc = 1;
+  int counts = 0;
+  ASSERT_EQ(ac_llc_value_to_counts(rig.si, 204, 0, 255, &counts), 0);
+  ac.light_level = counts;
+  double back = 0;
+  ASSERT_EQ(ac_llc_counts_to_value(rig.si, counts, 0, 255, &back), 0);
+  app->setAttrCellsFromAcq(&ac, rig.si, 0);
+  EXPECT_NEAR(null_bench::cell_value(app, "P_LIGHT_LEVEL"), back, 1e-9);
+  EXPECT_NEAR(back, 204, 0.5);
+  EXPECT_NEAR(null_bench::cell_value(app, "P_LIGHT_LEVEL_PCT"), 100 - back * 100 / 255, 1e-9);
+  EXPECT_NEAR(null_bench::cell_value(app, "P_LIGHT_LEVEL_PCT"), 20, 0.2);
+  ac.sw_llc = 0;
+  ac.light_level = 0;
+  app->setAttrCellsFromAcq(&ac, rig.si, 0);
+  EXPECT_NEAR(null_bench::cell_value(app, "P_LIGHT_LEVEL"), back, 1e-9) << "without AGC the cell stays the user's";
+}
+
+}  // namespace
