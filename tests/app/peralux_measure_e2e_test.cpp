@@ -12,9 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "app/app_cell_values.h"
 #include "app/engine/app2.h"
 #include "applications/app_families.h"
 #include "bundled_instrument.h"
+#include "core/hooks.h"
+#include "hardware/phase_context.h"
 #include "core/record_alloc.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/can_rig.h"
@@ -145,6 +148,57 @@ TEST_F(PeraluxOnTheRig, TheLightCellsFollowTheLevelTheGainControlFound) {
   ac.light_level = 0;
   app->setAttrCellsFromAcq(&ac, rig.si, 0);
   EXPECT_NEAR(null_bench::cell_value(app, "P_LIGHT_LEVEL"), back, 1e-9) << "without AGC the cell stays the user's";
+}
+
+}  // namespace
+
+namespace {
+
+int g_polls = 0;
+// The user's Escape once the frames are being taken (the instrument's checks poll before).
+int abort_while_grabbing(void*) { return ++g_polls > 3 ? 1 : 0; }
+
+// Measure refused or stopped: the message, the abort flag raised, nothing measured, the phase
+// context notifying again; the attributes of the last measurement reset only by a failure after
+// the instrument's checks.
+TEST_F(PeraluxOnTheRig, FailuresOfMeasureAreReportedAndLateOnesResetTheAttributes) {
+  sysInfo* si = rig.si;
+  struct Row {
+    const char* name;
+    void (*arrange)(PeraluxOnTheRig&);
+    int32_t message;
+    bool late;
+  } rows[] = {
+      {"no instrument", [](PeraluxOnTheRig& f) { f.app->instrHardware(nullptr); }, 781, false},
+      {"not an interferometer", [](PeraluxOnTheRig& f) { f.app->instrHardware(f.cal); }, 1141, false},
+      {"no instrument board", [](PeraluxOnTheRig& f) { f.rig.si->board_type = 0; }, 802, false},
+      {"instrument off", [](PeraluxOnTheRig& f) { f.rig.si->instOn = 0; }, 605, false},
+      {"user abort", [](PeraluxOnTheRig&) { g_polls = 0, tb_check_abort = abort_while_grabbing; }, 916, true},
+  };
+  const int8_t board = si->board_type;
+  const auto instOn = si->instOn;
+  const auto checkAbort = tb_check_abort;
+  auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
+  ASSERT_NE(measure, nullptr);
+  auto* context = dynamic_cast<PhaseContext*>(app->phaseContext(0));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    userAbortFlag = 0;
+    app_cells::setNumber(app, "A_MIN_MOD_CNT", 77);
+    r.arrange(*this);
+    measure->press();
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->errorNum(), r.message) << cap.text();
+    EXPECT_EQ(app->confocalDataValid(), 0);
+    if (context) EXPECT_EQ(context->notify(), 1);
+    ParamCell* attr = app->valueCellWithIdent("A_MIN_MOD_CNT");
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(attr->dataValid() && app_cells::numberOf(app, "A_MIN_MOD_CNT") == 77, !r.late);
+    app->instrHardware(hw);
+    si->board_type = board;
+    si->instOn = instOn;
+    tb_check_abort = checkAbort;
+  }
 }
 
 }  // namespace

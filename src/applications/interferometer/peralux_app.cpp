@@ -12,6 +12,7 @@
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "model/cells/data_cell.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "files/data_file/data_file_header.h"
 #include "hardware/interf_hw.h"
@@ -333,6 +334,14 @@ void PeraluxApp::terminate() {
 App2* PeraluxApp::prepareDataSlots(const acqParms* ap) {
   if (!(ap && ap->phase_processing && ap->rad_crv_block.bytes[0])) freeUnneededDataMats();
   return this;
+}
+
+int32_t PeraluxApp::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed) {
+  constexpr int32_t kMsgNoBoard = 802;
+  rt::Object* hw = instrHardwareIfAny();
+  const sysInfo* si = hw && hw->isKindOf(InterfHw::staticClass()) ? static_cast<InterfHw*>(hw)->sysInfoPtr() : nullptr;
+  if (si && si->board_type == 0 && !(startupSettings.diagnosticOptions & kDiagSynthetic)) return kMsgNoBoard;
+  return OrvaneApp::checkInstBeforeAcq(joysticksPushed, reportPushed, wandPushed);
 }
 
 namespace {

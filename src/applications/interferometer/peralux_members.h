@@ -20,6 +20,8 @@
   void terminate() override;                                                                               \
   /* Slots 1 to 9 go before any measurement but the two-position one, which fills slot 1 itself. */         \
   App2* prepareDataSlots(const acqParms* ap) override;                                                     \
+  /* An interferometer without its board says so, unless its data are generated. */                       \
+  int32_t checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed) override; \
   /* The inherited attributes, then the light cells follow the level AGC found, and the distortion */     \
   /* correction's and the radius manager's. */                                                              \
   App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) override;                       \
