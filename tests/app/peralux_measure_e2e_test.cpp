@@ -190,7 +190,8 @@ TEST_F(PeraluxOnTheRig, FailuresOfMeasureAreReportedAndLateOnesResetTheAttribute
     EXPECT_EQ(userAbortFlag, 1);
     EXPECT_EQ(app->errorNum(), r.message) << cap.text();
     EXPECT_EQ(app->confocalDataValid(), 0);
-    if (context) EXPECT_EQ(context->notify(), 1);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->notify(), 1);
     ParamCell* attr = app->valueCellWithIdent("A_MIN_MOD_CNT");
     ASSERT_NE(attr, nullptr);
     EXPECT_EQ(attr->dataValid() && app_cells::numberOf(app, "A_MIN_MOD_CNT") == 77, !r.late);
