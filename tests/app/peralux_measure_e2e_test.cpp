@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -27,10 +28,34 @@
 #include "model/startup/startup_options.h"
 #include "null_bench.h"
 #include "runtime/char_string.h"
+#include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+
+// The acquisition mask the mask editor hands the measurement.
+class AcqMaskEditor : public rt::Object {
+  TS_OBJECT(AcqMaskEditor)
+ public:
+  AcqMaskEditor() {
+    dm_init_mask(&held);
+    held.bits = 1;
+  }
+  AcqMaskEditor(const AcqMaskEditor&) = delete;
+  ~AcqMaskEditor() override { dm_free_mask(&held); }
+  void* acquisitionMask() { return &held; }
+  // A w x h mask, every pixel outside.
+  void empty(int w, int h) {
+    dm_free_mask(&held);
+    held.window = {0, 0, int16_t(w), int16_t(h)};
+    ASSERT_EQ(dm_alloc_mask(&held), 0);
+    held.bits = 1;
+    std::fill(held.matrix, held.matrix + size_t((w + 3) & ~3) * h, uint8_t(0));
+  }
+  mask held{};
+};
+TS_CLASS(AcqMaskEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acquisitionMask", acquisitionMask));
 
 namespace {
 
@@ -41,6 +66,12 @@ struct PeraluxOnTheRig : ::testing::Test {
   PeraluxApp* app = nullptr;
   InterfHw* hw = nullptr;
   MeasureCal* cal = nullptr;
+  AcqMaskEditor* editor = rt::make<AcqMaskEditor>();
+  // The mask editor of the application, empty masks of the given size.
+  void maskOf(int w, int h) {
+    editor->empty(w, h);
+    app->instrumentParts(cal, editor, nullptr, nullptr, nullptr);
+  }
   void SetUp() override {
     resetStartupOptions();
     userAbortFlag = 0;
@@ -62,6 +93,7 @@ struct PeraluxOnTheRig : ::testing::Test {
   void TearDown() override {
     userAbortFlag = 0;
     if (app) measure_unbind(app, hw, cal);
+    editor->free();
   }
 };
 
@@ -173,6 +205,9 @@ TEST_F(PeraluxOnTheRig, FailuresOfMeasureAreReportedAndLateOnesResetTheAttribute
       {"not an interferometer", [](PeraluxOnTheRig& f) { f.app->instrHardware(f.cal); }, 1141, false},
       {"no instrument board", [](PeraluxOnTheRig& f) { f.rig.si->board_type = 0; }, 802, false},
       {"instrument off", [](PeraluxOnTheRig& f) { f.rig.si->instOn = 0; }, 605, false},
+      {"mask of another camera", [](PeraluxOnTheRig& f) { f.maskOf(f.rig.si->acqWidth - 4, f.rig.si->acqHeight); }, 718,
+       true},
+      {"empty mask", [](PeraluxOnTheRig& f) { f.maskOf(f.app->camera().width, f.app->camera().height); }, 363, true},
       {"user abort", [](PeraluxOnTheRig&) { g_polls = 0, tb_check_abort = abort_while_grabbing; }, 916, true},
   };
   const int8_t board = si->board_type;
@@ -199,6 +234,7 @@ TEST_F(PeraluxOnTheRig, FailuresOfMeasureAreReportedAndLateOnesResetTheAttribute
     si->board_type = board;
     si->instOn = instOn;
     tb_check_abort = checkAbort;
+    app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
   }
 }
 
