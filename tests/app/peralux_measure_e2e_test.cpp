@@ -138,6 +138,15 @@ TEST_F(PeraluxOnTheRig, MeasureFillsTheConfocalSlotWithTheSurfaceAndTheSaveHolds
   EXPECT_EQ(std::string(a.comment), comment);
   EXPECT_NEAR(a.light_level_pct, 100 - 128 * 100.0 / 255, 1e-4);
   EXPECT_EQ(a.sys_board, si->board_type);
+  // The settings bind() gave, as the Phase mode records them.
+  EXPECT_EQ(a.acq_type, 0);
+  EXPECT_EQ(a.sfac_limit, 3);
+  EXPECT_EQ(a.camera_width, si->acqWidth);
+  EXPECT_EQ(a.camera_height, si->acqHeight);
+  EXPECT_FLOAT_EQ(a.wavelength_in, float(world.wavelength));
+  EXPECT_FLOAT_EQ(a.num_aperture, float(1 / (2 * 2.5)));
+  EXPECT_FLOAT_EQ(a.intf_scale_factor, 0.5f);
+  EXPECT_EQ(a.scan_descr[0], 0) << "no scan settings outside the Scan mode";
 
   const std::string path = dir / "both.dat";
   rt::CharString* failed = app->saveDataTo(path.c_str());

@@ -405,6 +405,5 @@ App2* PeraluxApp::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysI
     acq_copy_text(a.scan_descr, ap->scan_descr);
     a.fda_res = ap->fda_res;
   }
-  if (!calibrator()) acq_copy_text(a.obj_name, "None");
   return this;
 }
