@@ -25,6 +25,7 @@
 #include "instrument/light_level_control.h"
 #include "measure_e2e.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "null_bench.h"
 #include "runtime/char_string.h"
@@ -213,6 +214,17 @@ TEST_F(PeraluxOnTheRig, FailuresOfMeasureAreReportedAndLateOnesResetTheAttribute
       {"no instrument", [](PeraluxOnTheRig& f) { f.app->instrHardware(nullptr); }, 781, false},
       {"not an interferometer", [](PeraluxOnTheRig& f) { f.app->instrHardware(f.cal); }, 1141, false},
       {"no instrument board", [](PeraluxOnTheRig& f) { f.rig.si->board_type = 0; }, 802, false},
+      {"intensity only without a board",
+       [](PeraluxOnTheRig& f) {
+         f.rig.si->board_type = 0;
+         startupSettings.diagnosticOptions |= kDiagSynthetic;
+         // The mode offered as an instrument with intensity acquisition offers it.
+         auto* mode = dynamic_cast<SelPC*>(f.app->valueCellWithIdent("P_ACQUISITION_MODE"));
+         ASSERT_NE(mode, nullptr);
+         mode->addKeyLabelSTR(3, "Intens")->selectionKey(3);
+         EXPECT_EQ(app_cells::keyOf(f.app, "P_ACQUISITION_MODE"), 3);
+       },
+       781, true},
       {"instrument off", [](PeraluxOnTheRig& f) { f.rig.si->instOn = 0; }, 605, false},
       {"mask of another camera", [](PeraluxOnTheRig& f) { f.maskOf(f.rig.si->acqWidth - 4, f.rig.si->acqHeight); }, 718,
        true},
@@ -244,6 +256,8 @@ TEST_F(PeraluxOnTheRig, FailuresOfMeasureAreReportedAndLateOnesResetTheAttribute
     si->instOn = instOn;
     tb_check_abort = checkAbort;
     app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+    startupSettings.diagnosticOptions = 0;
+    set_cell(app, "P_ACQUISITION_MODE", 0);
   }
 }
 
