@@ -18,6 +18,14 @@
   App* freeUnneededDataMats();                                                                             \
   int32_t getMaxAcqSize(void* sysInfoPtr, int32_t cameraSize);                                             \
   void terminate() override;                                                                               \
+  /* Slots 1 to 9 go before any measurement but the two-position one, which fills slot 1 itself. */         \
+  App2* prepareDataSlots(const acqParms* ap) override;                                                     \
+  /* An interferometer without its board says so, unless its data are generated. */                       \
+  int32_t checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed) override; \
+  /* The inherited attributes, then the light cells follow the level AGC found, and the distortion */     \
+  /* correction's and the radius manager's. */                                                              \
+  App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) override;                       \
+  App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire) override; \
   /* Every valid data set into one binary file, confocal first; the confocal one alone otherwise. */        \
   rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;                \
   rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }                     \

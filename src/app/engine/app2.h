@@ -473,7 +473,12 @@ class App2 : public App {
     return this;
   }
   // The attribute cells and the data-file attributes of the acquisition just made.
+  // The light level an acquisition used on the 0..255 scale, from the board's counts.
+  static double acquiredLightLevel(sysInfo* si, const acParms* ac);
   virtual App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire);
+  // Just before the frames are taken: the data slots the coming measurement does not fill, for an
+  // application that keeps more than one, are released here.
+  virtual App2* prepareDataSlots(const acqParms*) { return this; }
   virtual App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire);
   // ---- the calibration data of an acquisition; each answers null or a message the caller shows
   // The system error map of the file named by "P_SYS_ERR_FILE" ("@": named from the set-up) in

@@ -26,18 +26,17 @@ bool has_instrument(App* app) {
   return hw && hw->isKindOf(InterfHw::staticClass());
 }
 
-// The light level of the acquisition on the 0..255 scale, and its percentage.
-double light_value(sysInfo* si, const acParms* ac) {
-  if (!si || si->board_type == kBoardNone) return ac->light_level;
-  double v = 0;
-  return ac_llc_counts_to_value(si, ac->light_level, 0, 255, &v) == 0 ? v : double(ac->light_level);
-}
-
 const char* text_or_empty(const char* t) { return t ? t : ""; }
 
 float narrowed(double v) { return v >= double(FLT_MAX) ? FLT_MAX : float(v); }
 
 }  // namespace
+
+double App2::acquiredLightLevel(sysInfo* si, const acParms* ac) {
+  if (!si || si->board_type == kBoardNone) return ac->light_level;
+  double v = 0;
+  return ac_llc_counts_to_value(si, ac->light_level, 0, 255, &v) == 0 ? v : double(ac->light_level);
+}
 
 App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
   const acqParms& ap = acqParms_;
@@ -46,7 +45,7 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
     if (pc && pc->isKindOf(PhaseContext::staticClass()))
       static_cast<PhaseContext*>(pc)->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
                                                 valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
-  const double v = light_value(si, ac), pct = 100 - v * 100 / 255;
+  const double v = acquiredLightLevel(si, ac), pct = 100 - v * 100 / 255;
   if (has_instrument(this)) {
     setWavelengthInMemberVar(ap.wavelength_in[0]);
     setNumber(this, "A_WAVE_IN", acqContext_.waveIn);

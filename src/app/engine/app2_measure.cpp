@@ -321,6 +321,7 @@ App2* App2::acquireOptions(int32_t options) {
     const bool wantPeakFrame = diag && shown("D_PEAK_FRAME_MAT");
     const bool wantRampCal = diag && shown("D_RAMP_CAL_MAT");
     int32_t uiErr = 0;
+    prepareDataSlots(&ap);
     if (ap.phase_processing && (startupSettings.diagnosticOptions & kDiagSynthetic)) {
       // Synthetic data from the generation cells in place of frames: made in the application's
       // map and held with this call's maps until the measurement is complete.

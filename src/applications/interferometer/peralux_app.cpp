@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "app/app_cell_values.h"
 #include "app/build/cell_maker.h"
 #include "applications/app_families.h"
+#include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "model/cells/data_cell.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "files/data_file/data_file_header.h"
+#include "hardware/interf_hw.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -252,10 +259,14 @@ App* PeraluxApp::setDiagnosticDataMatsValid() {
   return this;
 }
 
+// A released slot is no longer valid: a save would otherwise count, and write, a data set that
+// is gone.
 App* PeraluxApp::freeUnneededDataMats() {
   for (int slot = 1; slot < kSlots; ++slot) {
     dm_free_data(cnmatPtr(slot));
     dm_free_ac(acmatPtr(slot));
+    setCnMatValidIndex(0, slot);
+    setAcMatValidIndex(0, slot);
   }
   return this;
 }
@@ -316,4 +327,83 @@ void PeraluxApp::terminate() {
       peraluxSlope_[slot] = nullptr;
     }
   OrvaneApp::terminate();
+}
+
+// "Measure Radius of Curvature:" lands in the first byte of the radius manager's group of the
+// settings record; the manager's two-position measurement writes the cat's-eye slot itself.
+App2* PeraluxApp::prepareDataSlots(const acqParms* ap) {
+  if (!(ap && ap->phase_processing && ap->rad_crv_block.bytes[0])) freeUnneededDataMats();
+  return this;
+}
+
+int32_t PeraluxApp::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed) {
+  constexpr int32_t kMsgNoBoard = 802;
+  rt::Object* hw = instrHardwareIfAny();
+  const sysInfo* si = hw && hw->isKindOf(InterfHw::staticClass()) ? static_cast<InterfHw*>(hw)->sysInfoPtr() : nullptr;
+  if (si && si->board_type == 0 && !(startupSettings.diagnosticOptions & kDiagSynthetic)) return kMsgNoBoard;
+  return OrvaneApp::checkInstBeforeAcq(joysticksPushed, reportPushed, wandPushed);
+}
+
+namespace {
+
+double light_pct(double level) { return 100 - level * 0.39215686274509803; }
+
+bool interf_hw(App* app) {
+  rt::Object* hw = app->instrHardwareIfAny();
+  return hw && hw->isKindOf(InterfHw::staticClass());
+}
+
+std::string selection_text(App* app, const char* ident) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  if (!c || !c->respondsTo(rt::sel<"selectionSTR">)) return "";
+  const char* t = c->perform(rt::sel<"selectionSTR">).str();
+  return t ? t : "";
+}
+
+}  // namespace
+
+App2* PeraluxApp::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
+  using namespace app_cells;
+  OrvaneApp::setAttrCellsFromAcq(ac, si, ringOfFire);
+  const acqParms& ap = *static_cast<acqParms*>(acqParmsPtr());
+  if (interf_hw(this) && ac->sw_llc) {
+    // The parameters take the level AGC found without sending it back to the instrument first.
+    const double level = acquiredLightLevel(si, ac);
+    if (ParamCell* c = valueCellWithIdent("P_LIGHT_LEVEL")) setNumberQuietly(c, level);
+    if (ParamCell* c = valueCellWithIdent("P_LIGHT_LEVEL_PCT")) setNumberQuietly(c, light_pct(level));
+    setLightLevelToMatchCtrls();
+  }
+  if (ap.acq_mode == 2) {
+    setNumber(this, "A_MIN_MOD_PCT", numberOf(this, "P_MIN_MOD_PCT"));
+    setKey(this, "A_FDA_RES", ap.fda_res);
+    setText(this, "A_SCAN_DESCR", ap.scan_descr);
+  }
+  setState(this, "A_SPH_DISTORTION_CORRECTION", ap.sdc);
+  setNumber(this, "A_PART_RADIUS", ap.sdc_part_radius);
+  setNumber(this, "A_PART_NA", ap.sdc_part_na);
+  if (ap.sdc_part_na != 0) setNumber(this, "A_PART_FNUM", 1 / ap.sdc_part_na);
+  setNumber(this, "A_CAL_RADIUS", ap.sdc_cal.sdc_cal_radius);
+  setNumber(this, "A_CAL_NA", ap.sdc_cal.sdc_cal_na);
+  if (ap.sdc_cal.sdc_cal_na != 0) setNumber(this, "A_CAL_FNUM", 1 / ap.sdc_cal.sdc_cal_na);
+  if (rt::Object* m = radCrvMgr(); m && m->respondsTo(rt::sel<"updateAttributes:">))
+    m->perform(rt::sel<"updateAttributes:">, rt::Value::record(static_cast<void*>(acqParmsPtr()), 0));
+  setText(this, "A_INSTRUMENT", selection_text(this, "P_INSTRUMENT").c_str());
+  setText(this, "A_IMAGE_ZOOM", selection_text(this, "P_IMAGE_ZOOM").c_str());
+  return this;
+}
+
+App2* PeraluxApp::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire) {
+  OrvaneApp::setDfAttrFromAcq(attr, ap, ac, si, ringOfFire);
+  dfAttr& a = *attr;
+  if (interf_hw(this)) {
+    ParamCell* level = valueCellWithIdent("P_LIGHT_LEVEL");
+    a.light_level_pct = float(level ? light_pct(app_cells::numberOf(this, "P_LIGHT_LEVEL")) : 50);
+  }
+  if (ap->acq_mode != 0 && ap->acq_mode != 1 && ap->acq_mode != 3) {
+    const double counts = 0.01 * ap->min_mod_pct * ap->camera_max_count;
+    a.min_mod = std::max<int32_t>(1, int16_t(int32_t(counts)));
+    acq_copy_text(a.scan_descr, ap->scan_descr);
+    a.fda_res = ap->fda_res;
+  }
+  return this;
 }
