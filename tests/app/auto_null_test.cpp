@@ -51,6 +51,7 @@
 
 #include "null_bench.h"
 #include "applications/interferometer/rad_crv_mgr.h"
+#include "applications/interferometer/radius_scale_app.h"
 #include "platform/win/win_types.h"
 #include "toolkit/platform/gp_window.h"
 #include "hardware/stage_control_mgr.h"
@@ -1019,4 +1020,47 @@ TEST_F(RadiusCalibrateOnTheBench, AnAbortAtTheSecondPositionTakesTheStageBack) {
   EXPECT_FALSE(mgr_second_surface_filled(app)) << "the second was not";
   EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"})) << "no done message";
   userAbortFlag = 0;
+}
+
+// The radius scale with a single position on the bench: one acquisition, no slide and no DMI,
+// the focus position (the Z axis in millimetres) kept in that position's cell and nothing in the
+// other's; no slide distance.
+TEST(RadiusScaleOnTheBench, ASinglePositionMeasuresOnceWhereTheStageStands) {
+  const struct {
+    const char* name;
+    int32_t setup;
+    const char *kept, *other;
+  } rows[] = {{"Catseye Only", 0, "P_CATSEYE_POS", "P_CONFOCAL_POS"},
+              {"Confocal Only", 1, "P_CONFOCAL_POS", "P_CATSEYE_POS"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    b.cls = "RadSlApp";
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+    App2* app = b.app;
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+    set_cell(app, "P_SETUP_TYPE", r.setup);
+    set_cell(app, "P_TS_F_NUMBER", 3.3);
+    mcInfo* mc = b.rig.si->motionCtrlInfo;
+    float z = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
+    app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+    auto* kept = dynamic_cast<NumPC*>(app->valueCellWithIdent(r.kept));
+    auto* other = dynamic_cast<NumPC*>(app->valueCellWithIdent(r.other));
+    ASSERT_TRUE(kept && other);
+    EXPECT_EQ(kept->dataValid(), 1);
+    EXPECT_NEAR(kept->numberInUnits(19), double(z) * 25.4, 1e-4);
+    EXPECT_EQ(other->dataValid(), 0);
+    float after = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &after), 0);
+    EXPECT_EQ(after, z) << "no slide";
+    auto* rs = dynamic_cast<RadSlApp*>(app);
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->slideDistance(), 0);
+    EXPECT_DOUBLE_EQ(rs->TS_fnumber(), 3.3);
+    EXPECT_NE(app->map().matrix, nullptr);
+    EXPECT_EQ(app->map().window.width, b.rig.si->acqWidth) << "the whole field";
+  }
 }
