@@ -52,6 +52,7 @@
 #include "null_bench.h"
 #include "applications/interferometer/rad_crv_mgr.h"
 #include "applications/interferometer/radius_scale_app.h"
+#include "model/startup/startup_services.h"
 #include "platform/win/win_types.h"
 #include "toolkit/platform/gp_window.h"
 #include "hardware/stage_control_mgr.h"
@@ -1063,4 +1064,67 @@ TEST(RadiusScaleOnTheBench, ASinglePositionMeasuresOnceWhereTheStageStands) {
     EXPECT_NE(app->map().matrix, nullptr);
     EXPECT_EQ(app->map().window.width, b.rig.si->acqWidth) << "the whole field";
   }
+}
+
+// The whole radius sequence with the automatic slide on a bench whose curvature has its second
+// null one radius from the first, the Z encoder as the position instrument: the first position
+// is the stored one nearer the stage (a tie starts at the cat's eye), the second is one nominal
+// radius along Z from where the first was measured, both positions are kept, the slide distance
+// is the cat's eye minus the confocal position, and the confocal map's lateral scale is the
+// illuminated diameter (distance over f-number, at most the part's) over the data's larger side.
+TEST(RadiusScaleOnTheBench, TheAutomaticSlideMeasuresBothPositions) {
+  const struct {
+    const char* name;
+    double catseye_mm, confocal_mm;  // stored, from where the stage stands
+    int32_t sequence;
+    double diameter;
+  } rows[] = {{"the cat's eye nearer, a convex part", 0.5, 1.0, 0, 0.1},
+              {"the confocal position nearer", 1.0, 0.5, 1, 0.1},
+              {"half-way, the part's diameter smaller", -0.25, 0.25, 0, 1e-4}};
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    b.cls = "RadSlApp";
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 0, 1, 0})) << cap.text();
+    App2* app = b.app;
+    auto* rs = dynamic_cast<RadSlApp*>(app);
+    ASSERT_NE(rs, nullptr);
+    sysInfo* si = b.rig.si;
+    mcInfo* mc = si->motionCtrlInfo;
+    si->posInstrType = 6;  // the Z axis's encoder
+    si->laserStable = si->errorDetect = 1;
+    float z = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
+    const double p0 = double(z) * 25.4;
+    auto& control = b.rig.phase.acq.sim.control;
+    ASSERT_EQ(control("null_z0", (p0 + r.catseye_mm) / 25.4), 1);
+    ASSERT_EQ(control("null_z_second", (r.confocal_mm - r.catseye_mm) / 25.4), 1);
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+    set_cell(app, "P_SLIDE_MOTION", 2);
+    set_cell(app, "P_TS_F_NUMBER", 3.3);
+    set_cell(app, "P_PART_DIAMETER", r.diameter);
+    set_cell(app, "P_NOM_RAD_CURV", (r.catseye_mm - r.confocal_mm) / 1000);
+    set_cell(app, "P_CATSEYE_POS", (p0 + r.catseye_mm) / 1000);
+    set_cell(app, "P_CONFOCAL_POS", (p0 + r.confocal_mm) / 1000);
+    app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+    const double step_mm = 25.4 / (mc->axis[mc->z_axis].steps * mc->axis[mc->z_axis].pitch);
+    auto mm = [&](const char* ident) { return dynamic_cast<NumPC*>(app->valueCellWithIdent(ident))->numberInUnits(19); };
+    EXPECT_NEAR(mm("P_CATSEYE_POS"), p0 + r.catseye_mm, 2 * step_mm);
+    EXPECT_NEAR(mm("P_CONFOCAL_POS"), p0 + r.confocal_mm, 2 * step_mm);
+    const double distance = (r.catseye_mm - r.confocal_mm) / 1000;
+    EXPECT_NEAR(rs->slideDistance(), distance, 2e-3 * step_mm);
+    const datamat& m = app->map();
+    ASSERT_NE(m.matrix, nullptr);
+    const double illuminated = std::min(std::fabs(distance) / 3.3, r.diameter);
+    EXPECT_NEAR(app->lateralRes(), illuminated / std::max(m.window.width, m.window.height),
+                1e-3 * app->lateralRes());
+    EXPECT_GT(rs->catseyeLateralRadius(), 0);
+    EXPECT_EQ(cell_value(app, "A_SLIDE_SEQUENCE"), r.sequence);
+    EXPECT_EQ(cell_value(app, "A_SLIDE_MOTION"), 2);
+  }
+  interactiveMode = interactive;
 }

@@ -83,7 +83,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
   mcInfo* mc = si ? si->motionCtrlInfo : nullptr;
   const bool focusAxis = mc && mc->z_axis < kMcAxes && mc->axis[mc->z_axis].active;
   int libErr = 0;
-  bool moving = false, joystick = false;
+  bool moving = false, joystick = false, held = false;
   MsgBox* moveBox = nullptr;
   MsgBox* lightBox = nullptr;
   auto value = [this](const char* ident) { return dynamic_cast<NumPC*>(valueCellWithIdent(ident)); };
@@ -102,6 +102,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
       if (mc_driver_table.stop) mc_driver_table.stop(mc, 8);
       mc_sleep_ms(250);
     }
+    if (held && mc) mc_pop_joystick(mc);
     if (joystick && mc) mc_pop_joystick(mc);
     if (*uiErr == 0 && libErr) *uiErr = errorNumToMessage(libErr);
     return *uiErr == 0;
@@ -179,8 +180,8 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     dmi->indexAir(indexAir());
     if (slideMotion_ == 1) {
       slideSequence_ = key("P_SLIDE_SEQUENCE");
-    } else if (positionPC_[0] && positionPC_[1] && !is_no_value(positionPC_[0]->number()) &&
-               !is_no_value(positionPC_[1]->number())) {
+    } else if (positionPC_[0] && positionPC_[1] && positionPC_[0]->dataValid() &&
+               positionPC_[1]->dataValid()) {
       const double cat = positionPC_[0]->numberInUnits(kMillimetres);
       const double con = positionPC_[1]->numberInUnits(kMillimetres);
       slideSequence_ = std::fabs(con - p0) >= std::fabs(cat - p0) ? 0 : 1;
@@ -240,6 +241,10 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
   // Starts the focus axis towards target (mm), polling for Escape for two seconds.
   auto startMove = [&](double target, const Position& p) -> bool {
     moveBox = show_busy_box(messageText(p.catseye ? 755 : 756));
+    // The hand controls stay off while the stage drives itself: the position before the
+    // acquisition may have given them to the user.
+    if ((libErr = mc_push_joystick(mc, 0))) return false;
+    held = true;
     if (mc_driver_table.set_mode && (libErr = mc_driver_table.set_mode(mc, mc->z_axis, 1))) return false;
     if ((libErr = mc_point(mc, mc->z_axis, float(target * kMmToInch)))) return false;
     moving = true;
@@ -263,6 +268,8 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     if (!moving) return true;
     libErr = mc_wait_for_stop(mc, mc->z_axis);
     if (!libErr && mc_any_dmi_enabled(si)) libErr = mc_move_z_dmi(si, dmiTarget);
+    if (held) mc_pop_joystick(mc);
+    held = false;
     remove_busy_box(moveBox);
     if (libErr) return false;
     moving = false;
