@@ -52,6 +52,7 @@
 #include "null_bench.h"
 #include "applications/interferometer/rad_crv_mgr.h"
 #include "applications/interferometer/radius_scale_app.h"
+#include "cells/figure/radius_slide_map.h"
 #include "model/startup/startup_services.h"
 #include "platform/win/win_types.h"
 #include "toolkit/platform/gp_window.h"
@@ -1123,6 +1124,15 @@ TEST(RadiusScaleOnTheBench, TheAutomaticSlideMeasuresBothPositions) {
     EXPECT_NEAR(app->lateralRes(), illuminated / std::max(m.window.width, m.window.height),
                 1e-3 * app->lateralRes());
     EXPECT_GT(rs->catseyeLateralRadius(), 0);
+    // The surface map's radius: both positions sit on the bench's nulls, so their focus errors
+    // are below half a step of the slide and the radius is the slide distance.
+    auto* surface = dynamic_cast<RadSlMatDC*>(app->lookupCell("APP/D_RAD_SL_MAT"));
+    ASSERT_NE(surface, nullptr);
+    surface->process();
+    ASSERT_EQ(surface->radiusInfoValid(), 1) << cap.text();
+    EXPECT_LT(std::fabs(surface->confocalError()), 1e-3 * step_mm * 1e-3);
+    EXPECT_LT(std::fabs(surface->catseyeError()), 1e-3 * step_mm * 1e-3);
+    EXPECT_NEAR(surface->radiusOfCurv(), distance, 2e-3 * step_mm);
     EXPECT_EQ(cell_value(app, "A_SLIDE_SEQUENCE"), r.sequence);
     EXPECT_EQ(cell_value(app, "A_SLIDE_MOTION"), 2);
   }
