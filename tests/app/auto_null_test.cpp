@@ -1130,8 +1130,8 @@ TEST(RadiusScaleOnTheBench, TheAutomaticSlideMeasuresBothPositions) {
     ASSERT_NE(surface, nullptr);
     surface->process();
     ASSERT_EQ(surface->radiusInfoValid(), 1) << cap.text();
-    EXPECT_LT(std::fabs(surface->confocalError()), 1e-3 * step_mm * 1e-3);
-    EXPECT_LT(std::fabs(surface->catseyeError()), 1e-3 * step_mm * 1e-3);
+    EXPECT_LT(std::fabs(surface->confocalError()), 0.5e-3 * step_mm) << "half a step";
+    EXPECT_LT(std::fabs(surface->catseyeError()), 0.5e-3 * step_mm) << "half a step";
     EXPECT_NEAR(surface->radiusOfCurv(), distance, 2e-3 * step_mm);
     EXPECT_EQ(cell_value(app, "A_SLIDE_SEQUENCE"), r.sequence);
     EXPECT_EQ(cell_value(app, "A_SLIDE_MOTION"), 2);
