@@ -43,6 +43,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "toolkit/controls/check_box.h"
@@ -1135,6 +1136,67 @@ TEST(RadiusScaleOnTheBench, TheAutomaticSlideMeasuresBothPositions) {
     EXPECT_NEAR(surface->radiusOfCurv(), distance, 2e-3 * step_mm);
     EXPECT_EQ(cell_value(app, "A_SLIDE_SEQUENCE"), r.sequence);
     EXPECT_EQ(cell_value(app, "A_SLIDE_MOTION"), 2);
+  }
+  interactiveMode = interactive;
+}
+
+// A position script that cannot run ends the sequence with that position's message, the stage
+// stopped where it got to, the hand controls as they were and no box left; the next measurement
+// runs as if nothing had happened (no script is taken to be still running).
+TEST(RadiusScaleOnTheBench, AFailedPositionScriptEndsTheSequenceCleanly) {
+  const struct {
+    const char* name;
+    const char* run;
+    int32_t message;
+    double stage_mm;  // where the stage ends, from where it started
+  } rows[] = {{"at the cat's eye", "P_RUN_SCRIPT_AT_CATSEYE", 285, 0},
+              {"at the confocal position", "P_RUN_SCRIPT_AT_CONFOCAL", 314, 0.5}};
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    b.cls = "RadSlApp";
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 0, 1, 0})) << cap.text();
+    App2* app = b.app;
+    sysInfo* si = b.rig.si;
+    mcInfo* mc = si->motionCtrlInfo;
+    si->posInstrType = 6;
+    si->laserStable = si->errorDetect = 1;
+    float z = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
+    const double p0 = double(z) * 25.4;
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+    set_cell(app, "P_SLIDE_MOTION", 2);
+    set_cell(app, "P_TS_F_NUMBER", 3.3);
+    set_cell(app, "P_NOM_RAD_CURV", -0.0005);
+    set_cell(app, "P_CATSEYE_POS", p0 / 1000);
+    set_cell(app, "P_CONFOCAL_POS", (p0 + 0.5) / 1000);
+    auto* file = dynamic_cast<StrPC*>(
+        app->valueCellWithIdent(r.message == 285 ? "P_CATSEYE_SCRIPT_FILE" : "P_CONFOCAL_SCRIPT_FILE"));
+    ASSERT_NE(file, nullptr);
+    file->string((b.rig.dir / "missing.scr").c_str());
+    auto* run = dynamic_cast<BoolPC*>(app->valueCellWithIdent(r.run));
+    ASSERT_NE(run, nullptr);
+    run->state(1);
+    const int32_t top = mc->joystick_top;
+    const uint8_t bits = mc->joystick_bits;
+    app->measure();
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->errorNum(), r.message) << cap.text();
+    float end = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &end), 0);
+    const double step_mm = 25.4 / (mc->axis[mc->z_axis].steps * mc->axis[mc->z_axis].pitch);
+    EXPECT_NEAR(double(end) * 25.4 - p0, r.stage_mm, 2 * step_mm);
+    EXPECT_EQ(mc->joystick_top, top);
+    EXPECT_EQ(mc->joystick_bits, bits);
+    run->state(0);
+    userAbortFlag = 0;
+    set_cell(app, "P_CATSEYE_POS", p0 / 1000);
+    set_cell(app, "P_CONFOCAL_POS", (p0 + 0.5) / 1000);
+    app->measure();
+    EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
   }
   interactiveMode = interactive;
 }
