@@ -798,7 +798,9 @@ bool apply_light_source_knob(SimWorld& w, const std::string& k, double value) {
 
 // The nulling bench's knobs: "null_bench" (0/1), "null_x_tilt" and "null_y_tilt" (radians per
 // inch of the X and Y axes), "null_curvature" (per metre per inch of Z), "null_x0", "null_y0",
-// "null_z0" (where the axes stand for the world's own surface, inches) and "null_bend" (per inch).
+// "null_z0" (where the axes stand for the world's own surface, inches), "null_bend" (per inch) and
+// "null_z_second" (a second null that far from null_z0 along Z, inches: a sphere's confocal
+// position one radius from its cat's eye; 0 none).
 bool apply_null_bench_knob(SimWorld::NullBench& b, const std::string& k, double value) {
   if (k == "null_bench") b.on = value != 0;
   else if (k == "null_x_tilt") b.x_tilt = value;
@@ -808,6 +810,7 @@ bool apply_null_bench_knob(SimWorld::NullBench& b, const std::string& k, double 
   else if (k == "null_y0") b.y0 = value;
   else if (k == "null_z0") b.z0 = value;
   else if (k == "null_bend") b.bend = value;
+  else if (k == "null_z_second") b.z_second = value;
   else return false;
   return true;
 }

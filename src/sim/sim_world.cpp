@@ -144,7 +144,12 @@ SimWorld SimWorld::posed(double t) const {
   w.tilt_x += null_bench.x_tilt * travel('X', null_bench.x0);
   w.tilt_y += null_bench.y_tilt * travel('Y', null_bench.y0);
   if (null_bench.curvature != 0) {
-    const double c = (radius != 0 ? 1 / radius : 0) + null_bench.curvature * travel('Z', null_bench.z0);
+    double dz = travel('Z', null_bench.z0);
+    if (null_bench.z_second != 0) {
+      const double d2 = travel('Z', null_bench.z0 + null_bench.z_second);
+      if (std::fabs(d2) < std::fabs(dz)) dz = d2;
+    }
+    const double c = (radius != 0 ? 1 / radius : 0) + null_bench.curvature * dz;
     w.radius = c != 0 ? 1 / c : 0;
   }
   return w;

@@ -328,6 +328,8 @@ struct SimWorld {
     double x_tilt = 0, y_tilt = 0, curvature = 0;
     double x0 = 0, y0 = 0, z0 = 0;
     double bend = 0;
+    // A second null this far from z0 along Z (inches, 0 none): the curvature follows the nearer.
+    double z_second = 0;
   };
   NullBench null_bench;
   SimWorld posed(double t) const;

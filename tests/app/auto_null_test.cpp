@@ -43,6 +43,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "toolkit/controls/check_box.h"
@@ -51,6 +52,9 @@
 
 #include "null_bench.h"
 #include "applications/interferometer/rad_crv_mgr.h"
+#include "applications/interferometer/radius_scale_app.h"
+#include "cells/figure/radius_slide_map.h"
+#include "model/startup/startup_services.h"
 #include "platform/win/win_types.h"
 #include "toolkit/platform/gp_window.h"
 #include "hardware/stage_control_mgr.h"
@@ -1019,4 +1023,180 @@ TEST_F(RadiusCalibrateOnTheBench, AnAbortAtTheSecondPositionTakesTheStageBack) {
   EXPECT_FALSE(mgr_second_surface_filled(app)) << "the second was not";
   EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"})) << "no done message";
   userAbortFlag = 0;
+}
+
+// The radius scale with a single position on the bench: one acquisition, no slide and no DMI,
+// the focus position (the Z axis in millimetres) kept in that position's cell and nothing in the
+// other's; no slide distance.
+TEST(RadiusScaleOnTheBench, ASinglePositionMeasuresOnceWhereTheStageStands) {
+  const struct {
+    const char* name;
+    int32_t setup;
+    const char *kept, *other;
+  } rows[] = {{"Catseye Only", 0, "P_CATSEYE_POS", "P_CONFOCAL_POS"},
+              {"Confocal Only", 1, "P_CONFOCAL_POS", "P_CATSEYE_POS"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    b.cls = "RadSlApp";
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+    App2* app = b.app;
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+    set_cell(app, "P_SETUP_TYPE", r.setup);
+    set_cell(app, "P_TS_F_NUMBER", 3.3);
+    mcInfo* mc = b.rig.si->motionCtrlInfo;
+    float z = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
+    app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+    auto* kept = dynamic_cast<NumPC*>(app->valueCellWithIdent(r.kept));
+    auto* other = dynamic_cast<NumPC*>(app->valueCellWithIdent(r.other));
+    ASSERT_TRUE(kept && other);
+    EXPECT_EQ(kept->dataValid(), 1);
+    EXPECT_NEAR(kept->numberInUnits(19), double(z) * 25.4, 1e-4);
+    EXPECT_EQ(other->dataValid(), 0);
+    float after = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &after), 0);
+    EXPECT_EQ(after, z) << "no slide";
+    auto* rs = dynamic_cast<RadSlApp*>(app);
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->slideDistance(), 0);
+    EXPECT_DOUBLE_EQ(rs->TS_fnumber(), 3.3);
+    EXPECT_NE(app->map().matrix, nullptr);
+    EXPECT_EQ(app->map().window.width, b.rig.si->acqWidth) << "the whole field";
+  }
+}
+
+// The whole radius sequence with the automatic slide on a bench whose curvature has its second
+// null one radius from the first, the Z encoder as the position instrument: the first position
+// is the stored one nearer the stage (a tie starts at the cat's eye), the second is one nominal
+// radius along Z from where the first was measured, both positions are kept, the slide distance
+// is the cat's eye minus the confocal position, and the confocal map's lateral scale is the
+// illuminated diameter (distance over f-number, at most the part's) over the data's larger side.
+TEST(RadiusScaleOnTheBench, TheAutomaticSlideMeasuresBothPositions) {
+  const struct {
+    const char* name;
+    double catseye_mm, confocal_mm;  // stored, from where the stage stands
+    int32_t sequence;
+    double diameter;
+  } rows[] = {{"the cat's eye nearer, a convex part", 0.5, 1.0, 0, 0.1},
+              {"the confocal position nearer", 1.0, 0.5, 1, 0.1},
+              {"half-way, the part's diameter smaller", -0.25, 0.25, 0, 1e-4}};
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    b.cls = "RadSlApp";
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 0, 1, 0})) << cap.text();
+    App2* app = b.app;
+    auto* rs = dynamic_cast<RadSlApp*>(app);
+    ASSERT_NE(rs, nullptr);
+    sysInfo* si = b.rig.si;
+    mcInfo* mc = si->motionCtrlInfo;
+    si->posInstrType = 6;  // the Z axis's encoder
+    si->laserStable = si->errorDetect = 1;
+    float z = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
+    const double p0 = double(z) * 25.4;
+    auto& control = b.rig.phase.acq.sim.control;
+    ASSERT_EQ(control("null_z0", (p0 + r.catseye_mm) / 25.4), 1);
+    ASSERT_EQ(control("null_z_second", (r.confocal_mm - r.catseye_mm) / 25.4), 1);
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+    set_cell(app, "P_SLIDE_MOTION", 2);
+    set_cell(app, "P_TS_F_NUMBER", 3.3);
+    set_cell(app, "P_PART_DIAMETER", r.diameter);
+    set_cell(app, "P_NOM_RAD_CURV", (r.catseye_mm - r.confocal_mm) / 1000);
+    set_cell(app, "P_CATSEYE_POS", (p0 + r.catseye_mm) / 1000);
+    set_cell(app, "P_CONFOCAL_POS", (p0 + r.confocal_mm) / 1000);
+    app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+    const double step_mm = 25.4 / (mc->axis[mc->z_axis].steps * mc->axis[mc->z_axis].pitch);
+    auto mm = [&](const char* ident) { return dynamic_cast<NumPC*>(app->valueCellWithIdent(ident))->numberInUnits(19); };
+    EXPECT_NEAR(mm("P_CATSEYE_POS"), p0 + r.catseye_mm, 2 * step_mm);
+    EXPECT_NEAR(mm("P_CONFOCAL_POS"), p0 + r.confocal_mm, 2 * step_mm);
+    const double distance = (r.catseye_mm - r.confocal_mm) / 1000;
+    EXPECT_NEAR(rs->slideDistance(), distance, 2e-3 * step_mm);
+    const datamat& m = app->map();
+    ASSERT_NE(m.matrix, nullptr);
+    const double illuminated = std::min(std::fabs(distance) / 3.3, r.diameter);
+    EXPECT_NEAR(app->lateralRes(), illuminated / std::max(m.window.width, m.window.height),
+                1e-3 * app->lateralRes());
+    EXPECT_GT(rs->catseyeLateralRadius(), 0);
+    // The surface map's radius: both positions sit on the bench's nulls, so their focus errors
+    // are below half a step of the slide and the radius is the slide distance.
+    auto* surface = dynamic_cast<RadSlMatDC*>(app->lookupCell("APP/D_RAD_SL_MAT"));
+    ASSERT_NE(surface, nullptr);
+    surface->process();
+    ASSERT_EQ(surface->radiusInfoValid(), 1) << cap.text();
+    EXPECT_LT(std::fabs(surface->confocalError()), 0.5e-3 * step_mm) << "half a step";
+    EXPECT_LT(std::fabs(surface->catseyeError()), 0.5e-3 * step_mm) << "half a step";
+    EXPECT_NEAR(surface->radiusOfCurv(), distance, 2e-3 * step_mm);
+    EXPECT_EQ(cell_value(app, "A_SLIDE_SEQUENCE"), r.sequence);
+    EXPECT_EQ(cell_value(app, "A_SLIDE_MOTION"), 2);
+  }
+  interactiveMode = interactive;
+}
+
+// A position script that cannot run ends the sequence with that position's message, the stage
+// stopped where it got to, the hand controls as they were and no box left; the next measurement
+// runs as if nothing had happened (no script is taken to be still running).
+TEST(RadiusScaleOnTheBench, AFailedPositionScriptEndsTheSequenceCleanly) {
+  const struct {
+    const char* name;
+    const char* run;
+    int32_t message;
+    double stage_mm;  // where the stage ends, from where it started
+  } rows[] = {{"at the cat's eye", "P_RUN_SCRIPT_AT_CATSEYE", 285, 0},
+              {"at the confocal position", "P_RUN_SCRIPT_AT_CONFOCAL", 314, 0.5}};
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    b.cls = "RadSlApp";
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 0, 1, 0})) << cap.text();
+    App2* app = b.app;
+    sysInfo* si = b.rig.si;
+    mcInfo* mc = si->motionCtrlInfo;
+    si->posInstrType = 6;
+    si->laserStable = si->errorDetect = 1;
+    float z = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
+    const double p0 = double(z) * 25.4;
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+    set_cell(app, "P_SLIDE_MOTION", 2);
+    set_cell(app, "P_TS_F_NUMBER", 3.3);
+    set_cell(app, "P_NOM_RAD_CURV", -0.0005);
+    set_cell(app, "P_CATSEYE_POS", p0 / 1000);
+    set_cell(app, "P_CONFOCAL_POS", (p0 + 0.5) / 1000);
+    auto* file = dynamic_cast<StrPC*>(
+        app->valueCellWithIdent(r.message == 285 ? "P_CATSEYE_SCRIPT_FILE" : "P_CONFOCAL_SCRIPT_FILE"));
+    ASSERT_NE(file, nullptr);
+    file->string((b.rig.dir / "missing.scr").c_str());
+    auto* run = dynamic_cast<BoolPC*>(app->valueCellWithIdent(r.run));
+    ASSERT_NE(run, nullptr);
+    run->state(1);
+    const int32_t top = mc->joystick_top;
+    const uint8_t bits = mc->joystick_bits;
+    app->measure();
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->errorNum(), r.message) << cap.text();
+    float end = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &end), 0);
+    const double step_mm = 25.4 / (mc->axis[mc->z_axis].steps * mc->axis[mc->z_axis].pitch);
+    EXPECT_NEAR(double(end) * 25.4 - p0, r.stage_mm, 2 * step_mm);
+    EXPECT_EQ(mc->joystick_top, top);
+    EXPECT_EQ(mc->joystick_bits, bits);
+    run->state(0);
+    userAbortFlag = 0;
+    set_cell(app, "P_CATSEYE_POS", p0 / 1000);
+    set_cell(app, "P_CONFOCAL_POS", (p0 + 0.5) / 1000);
+    app->measure();
+    EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+  }
+  interactiveMode = interactive;
 }

@@ -9,6 +9,9 @@
 #include "app/engine/app2.h"
 #include "app_build.h"
 #include "applications/interferometer/radius_scale_app.h"
+#include "core/sys_info.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
@@ -120,4 +123,34 @@ TEST_F(RadiusScale, NeitherLoadsNorGeneratesData) {
   app->generate();
   EXPECT_EQ(app->errorNum(), 54);
   EXPECT_EQ(userAbortFlag, 1);
+}
+
+// The checks before anything moves: the f-number, and for the automatic
+// slide a motion controller with a focus axis; each answers its message and nothing else.
+TEST_F(RadiusScale, SlideAcquisitionRefusesBeforeMoving) {
+  struct Case {
+    double fNumber, diameter;
+    int32_t motion;
+    bool controller;
+    int32_t want;
+  } const cases[] = {{0, 0.1, 1, false, 1129},  {0.4, 0.1, 1, false, 1128},
+                     {0.5, 0.1, 2, false, 166}, {0.5, 0.1, 3, true, 167}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "f/" << c.fNumber << " motion " << c.motion);
+    number("P_TS_F_NUMBER")->number(c.fNumber);
+    number("P_PART_DIAMETER")->number(c.diameter);
+    dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SETUP_TYPE"))->selectionKey(2);
+    dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SLIDE_MOTION"))->selectionKey(c.motion);
+    mcInfo mc{};
+    mc.z_axis = kMcAxes;  // no focus axis
+    sysInfo si{};
+    si.motionCtrlInfo = c.controller ? &mc : nullptr;
+    windowInfo w{0, 0, 64, 64};
+    acParms ac{};
+    int32_t uiErr = -7;
+    EXPECT_FALSE(app->acquirePhase(&si, &w, &w, &ac, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, &uiErr));
+    EXPECT_EQ(uiErr, c.want);
+    EXPECT_EQ(app->slideDistance(), 0);
+  }
 }

@@ -14,6 +14,11 @@ class BoolPC;
 class Dialog;
 class NumPC;
 class SelPC;
+struct sysInfo;
+
+// The focus (Z) position in millimetres: the DMI where it closes the Z loop, else the focus axis;
+// 0 or the library error of the read (the position is left as it was).
+int radsl_focus_position(sysInfo* si, double* mm);
 
 TS_LEAST_APP(RadSlApp, OrvaneApp, static App* newRadiusScale(const rt::Class* cls);
              App* createParameters() override; App* createAttributes() override; App* createChildren() override;
@@ -24,6 +29,10 @@ TS_LEAST_APP(RadSlApp, OrvaneApp, static App* newRadiusScale(const rt::Class* cl
              App2* generate() override; App* setAppSpecificAttrCells() override;
              void updateBecause(rt::Object* sender, rt::Sel aspect) override; void terminate() override;
              int32_t getSlideSequenceDialog(); static Dialog* slideSequenceDialog();
+             bool acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,
+                               acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,
+                               datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat,
+                               dfAttr* errAttr, int32_t* uiErr) override;
              double catseyeLateralRadius() const { return catseyeLateralRadius_; }
              void* catseyeSizeInfoPtr() { return &catseyeSizeInfo_; }
              void* catseyeSphSurfInfoPtr() { return &catseyeSphSurfInfo_; }
