@@ -1,0 +1,220 @@
+# Unity builds: each target's sources compiled in batches, a batch in one compiler run, so the
+# standard and project headers are parsed once a batch instead of once a source. CI's cold builds
+# spend most of their time there. The sources below cannot share a batch (file-local names or
+# macros that another source of their target also defines); they are compiled on their own.
+# A source that breaks a batch joins this list, or better, renames what collides.
+set(TS_UNITY_ALONE
+  src/analysis/slider/twist_areas.cpp
+  src/analysis/texture/fits/zernike_surface.cpp
+  src/analysis/texture/maps/data_attr_check.cpp
+  src/analysis/texture/spectra/spectrum_texture.cpp
+  src/analysis/texture/statistics/height_distribution.cpp
+  src/analysis/white_light/fda_extract.cpp
+  src/analysis/white_light/fda_films.cpp
+  src/analysis/white_light/fda_fine.cpp
+  src/analysis/white_light/fda_gfda.cpp
+  src/app/build/app_builder.cpp
+  src/app/build/app_tree.cpp
+  src/app/calibration/vexor_cal2.cpp
+  src/app/engine/app2_acquire_phase.cpp
+  src/app/engine/app2_acquire_prepare.cpp
+  src/app/engine/app2_auto_center.cpp
+  src/app/engine/app2_average.cpp
+  src/app/engine/app2_calibration_files.cpp
+  src/app/engine/app2_load.cpp
+  src/app/engine/app2_manipulate.cpp
+  src/app/engine/app2_measure.cpp
+  src/app/engine/app2_snap_fringe.cpp
+  src/app/engine/app2_swli.cpp
+  src/app/engine/app2_sys_char.cpp
+  src/app/engine/app2_zernike.cpp
+  src/app/instrument/app_camera_mode.cpp
+  src/app/instrument/app_light_level.cpp
+  src/app/instrument/app_patterns.cpp
+  src/app/instrument/app_pendant.cpp
+  src/app/masks/kvl_mask_editor.cpp
+  src/app/script/app_script_measure.cpp
+  src/applications/interferometer/auto_null_mgr.cpp
+  src/cells/diagnostics/dmi_test_dc.cpp
+  src/cells/diagnostics/environ_test_dc.cpp
+  src/cells/diagnostics/microlynx_dc.cpp
+  src/cells/figure/angle_analysis.cpp
+  src/cells/figure/corner_cube_maps.cpp
+  src/cells/figure/iso_map.cpp
+  src/cells/figure/radius_slide_map.cpp
+  src/cells/managers/clip_mgr.cpp
+  src/cells/managers/filter_mgr.cpp
+  src/cells/maps/acquisition_map_cells.cpp
+  src/cells/maps/frame_map_cells.cpp
+  src/cells/phase/phase_map_process.cpp
+  src/cells/phase/phase_profile_cell.cpp
+  src/cells/phase/phase_profile_process.cpp
+  src/cells/poletip/trim_cells.cpp
+  src/cells/poletip/wall_angle_cell.cpp
+  src/cells/profiles/profile_texture_groups.cpp
+  src/cells/profiles/roundness_profile_cell.cpp
+  src/cells/profiles/step_height_profile_cell.cpp
+  src/cells/roughness_waviness/adv_text_mat.cpp
+  src/cells/roughness_waviness/adv_text_mat_tree.cpp
+  src/cells/roughness_waviness/adv_text_slc.cpp
+  src/cells/roughness_waviness/areal_features.cpp
+  src/cells/roughness_waviness/areal_features_tree.cpp
+  src/cells/spectrum/radon_profile_cell.cpp
+  src/cells/spectrum/spectrum_map_cell.cpp
+  src/cells/spectrum/texture_angle_cell.cpp
+  src/cells/spectrum/texture_lay.cpp
+  src/cells/test_map/figure_map_results.cpp
+  src/cells/test_map/height_map_results.cpp
+  src/cells/test_map/test_map_cell.cpp
+  src/cells/test_map/test_map_process.cpp
+  src/cells/test_map/zernike_results.cpp
+  src/cells/testref/auto_ap_mgr.cpp
+  src/cells/testref/mask_adjust_mgr.cpp
+  src/cells/testref/ph_multi_tst_node.cpp
+  src/cells/testref/ph_multi_tst_node_process.cpp
+  src/cells/testref/steps_map.cpp
+  src/cells/texture/material_ratio_results.cpp
+  src/files/ramp_file.cpp
+  src/files/syscal/syscal_write.cpp
+  src/hardware/dynamic/dynamic_mgr_device.cpp
+  src/hardware/dynamic/dynamic_mgr_movie.cpp
+  src/hardware/dynamic/dynamic_mgr_sweep.cpp
+  src/hardware/image_zoom_mgr.cpp
+  src/hardware/stage_readout.cpp
+  src/instrument/autofocus/phase_tilt.cpp
+  src/instrument/autofocus/rail_autofocus.cpp
+  src/instrument/autofocus/scan_focus.cpp
+  src/instrument/autofocus/scan_focus2.cpp
+  src/instrument/can/can_agc.cpp
+  src/instrument/can/can_bridge.cpp
+  src/instrument/can/can_switch_on.cpp
+  src/instrument/can/rqi_enc_zoom.cpp
+  src/instrument/frame_grabber_setup.cpp
+  src/instrument/motion/drivers/pmac_driver.cpp
+  src/instrument/motion/drivers/pmac_joystick.cpp
+  src/instrument/motion/drivers/tsx_driver.cpp
+  src/instrument/motion/drivers/tsx_library.cpp
+  src/instrument/motion/motion_position.cpp
+  src/instrument/phase_acquisition/camera_pedestal.cpp
+  src/instrument/posinstr/qedmi.cpp
+  src/instrument/posinstr/stepnet.cpp
+  src/masks/quad_f.cpp
+  src/masks/shape_kinds.cpp
+  src/model/cells/data_cell_listing.cpp
+  src/platform/win/window.cpp
+  src/plot_cells/other_plot_cells.cpp
+  src/plots/tidegraph/tg_solid.cpp
+  src/script/app_statements.cpp
+  src/script/builtins.cpp
+  src/script/error_report.cpp
+  src/script/symbols.cpp
+  src/script/workspace.cpp
+  src/sim/sim_nova.cpp
+  src/sim/sim_wave_monitor.cpp
+  src/toolkit/choosers/font_chooser.cpp
+  src/toolkit/controls/circle_layer.cpp
+  src/toolkit/controls/scroll_bar3.cpp
+  src/toolkit/controls/slider_panel.cpp
+  src/toolkit/controls/text_layer.cpp
+  src/toolkit/dialogs/edit_box.cpp
+  src/toolkit/dialogs/msg_box.cpp
+  src/toolkit/graphics/font.cpp
+  src/toolkit/layers/base_layer.cpp
+  src/views/item_vw.cpp
+  src/views/plots/fc_plot_vw_cfg.cpp
+  src/views/plots/profile_plot_inspectors.cpp
+  src/views/plots/relief/ca_plot_vw.cpp
+  src/views/plots/relief/d3s_model_cntrl_pnl.cpp
+  src/views/plots/relief/d3s_model_plot_vw.cpp
+  src/views/plots/relief/ob_cntrl_pnl.cpp
+  tests/analysis/acquisition_copies_test.cpp
+  tests/analysis/cleave_test.cpp
+  tests/analysis/data_centre_test.cpp
+  tests/analysis/fiducial_pattern_test.cpp
+  tests/analysis/fiducial_test.cpp
+  tests/analysis/height_distribution_test.cpp
+  tests/analysis/histogram_peaks_test.cpp
+  tests/analysis/lm_sphere_test.cpp
+  tests/analysis/lopoff_test.cpp
+  tests/analysis/mtf_map_test.cpp
+  tests/analysis/poly4_surface_test.cpp
+  tests/analysis/profile_extraction_test.cpp
+  tests/analysis/profile_roughness_test.cpp
+  tests/analysis/profile_spectrum_test.cpp
+  tests/analysis/slider_rails_test.cpp
+  tests/analysis/slider_region_maps_test.cpp
+  tests/analysis/slider_test.cpp
+  tests/analysis/top_area_test.cpp
+  tests/analysis/twist_areas_test.cpp
+  tests/analysis/white_light_file_test.cpp
+  tests/analysis/white_light_films_test.cpp
+  tests/analysis/white_light_reload_test.cpp
+  tests/app/app_acquire_mode_test.cpp
+  tests/app/app_instrument_test.cpp
+  tests/app/app_load_test.cpp
+  tests/app/app_manipulate_test.cpp
+  tests/app/app_menus_test.cpp
+  tests/app/app_scan_selections_test.cpp
+  tests/app/app_snap_fringe_test.cpp
+  tests/app/app_tree_test.cpp
+  tests/app/app_zernike_test.cpp
+  tests/app/auto_null_processing_test.cpp
+  tests/app/multi_test_save_x11_test.cpp
+  tests/cells/clip_mgr_test.cpp
+  tests/cells/figure_corner_cube_test.cpp
+  tests/cells/figure_iso_test.cpp
+  tests/cells/figure_mtf_test.cpp
+  tests/cells/figure_radius_slide_test.cpp
+  tests/cells/figure_zernike_test.cpp
+  tests/cells/focus_map_cells_test.cpp
+  tests/cells/map_cell_test.cpp
+  tests/cells/map_derived_cells_test.cpp
+  tests/cells/multi_test_test.cpp
+  tests/cells/phase_map_process_test.cpp
+  tests/cells/profile_cell_test.cpp
+  tests/cells/profile_cells_test.cpp
+  tests/cells/segmentation_test.cpp
+  tests/cells/step_height_cells_test.cpp
+  tests/cells/steps_map_test.cpp
+  tests/cells/test_map_cell_test.cpp
+  tests/cells/texture_groups_test.cpp
+  tests/cells/trim_cells_test.cpp
+  tests/core/matrix_average_test.cpp
+  tests/core/matrix_float_arith_test.cpp
+  tests/core/window_test.cpp
+  tests/files/grey_image_test.cpp
+  tests/hardware/interf_hw_test.cpp
+  tests/hardware/motion_startup_test.cpp
+  tests/instrument/ccl_amplifier_test.cpp
+  tests/phase/single_frame_phase_test.cpp
+  tests/phase/two_wavelength_test.cpp
+  tests/platform/gdi_text_test.cpp
+  tests/plot_cells/spectrum_plot_cells_test.cpp
+  tests/results/num_dc_test.cpp
+  tests/results/result_groups_test.cpp
+  tests/results/roughness_results_test.cpp
+  tests/script/app_builtins_test.cpp
+  tests/script/evaluator_test.cpp
+  tests/script/session_test.cpp
+)
+
+function(ts_unity_apply)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  set(dirs "")
+  set(todo ${PROJECT_SOURCE_DIR})
+  while(todo)
+    list(POP_FRONT todo dir)
+    list(APPEND dirs ${dir})
+    get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND todo ${sub})
+  endwhile()
+  set(files "")
+  foreach(f IN LISTS TS_UNITY_ALONE)
+    list(APPEND files ${PROJECT_SOURCE_DIR}/${f})
+  endforeach()
+  if(files)
+    set_source_files_properties(${files} DIRECTORY ${dirs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
