@@ -34,7 +34,13 @@ set(TS_UNITY_ALONE
   src/app/instrument/app_pendant.cpp
   src/app/masks/kvl_mask_editor.cpp
   src/app/script/app_script_measure.cpp
+  src/app/views/sc_pat_map_stat.cpp
+  src/applications/gauge/ftp_results_dc.cpp
+  src/applications/gauge/ftp_results_export.cpp
   src/applications/interferometer/auto_null_mgr.cpp
+  src/applications/interferometer/radius_scale_app.cpp
+  src/applications/interferometer/radius_three_zone_app.cpp
+  src/applications/interferometer/ritchey_common_app.cpp
   src/cells/diagnostics/dmi_test_dc.cpp
   src/cells/diagnostics/environ_test_dc.cpp
   src/cells/diagnostics/microlynx_dc.cpp
@@ -42,6 +48,7 @@ set(TS_UNITY_ALONE
   src/cells/figure/corner_cube_maps.cpp
   src/cells/figure/iso_map.cpp
   src/cells/figure/radius_slide_map.cpp
+  src/cells/figure/three_zone_surface_data.cpp
   src/cells/managers/clip_mgr.cpp
   src/cells/managers/filter_mgr.cpp
   src/cells/maps/acquisition_map_cells.cpp
@@ -49,6 +56,7 @@ set(TS_UNITY_ALONE
   src/cells/phase/phase_map_process.cpp
   src/cells/phase/phase_profile_cell.cpp
   src/cells/phase/phase_profile_process.cpp
+  src/cells/poletip/ptr_map_cells.cpp
   src/cells/poletip/trim_cells.cpp
   src/cells/poletip/wall_angle_cell.cpp
   src/cells/profiles/profile_texture_groups.cpp
@@ -59,6 +67,9 @@ set(TS_UNITY_ALONE
   src/cells/roughness_waviness/adv_text_slc.cpp
   src/cells/roughness_waviness/areal_features.cpp
   src/cells/roughness_waviness/areal_features_tree.cpp
+  src/cells/slider/slider_all_cell.cpp
+  src/cells/slider/slider_all_process.cpp
+  src/cells/slider/slider_map_cell.cpp
   src/cells/spectrum/radon_profile_cell.cpp
   src/cells/spectrum/spectrum_map_cell.cpp
   src/cells/spectrum/texture_angle_cell.cpp
@@ -95,6 +106,7 @@ set(TS_UNITY_ALONE
   src/instrument/motion/drivers/tsx_driver.cpp
   src/instrument/motion/drivers/tsx_library.cpp
   src/instrument/motion/motion_position.cpp
+  src/instrument/phase_acquisition/bad_pixels.cpp
   src/instrument/phase_acquisition/camera_pedestal.cpp
   src/instrument/posinstr/qedmi.cpp
   src/instrument/posinstr/stepnet.cpp
@@ -186,6 +198,7 @@ set(TS_UNITY_ALONE
   tests/hardware/interf_hw_test.cpp
   tests/hardware/motion_startup_test.cpp
   tests/instrument/ccl_amplifier_test.cpp
+  tests/instrument/pattern_file_test.cpp
   tests/phase/single_frame_phase_test.cpp
   tests/phase/two_wavelength_test.cpp
   tests/platform/gdi_text_test.cpp
