@@ -37,7 +37,9 @@ set(TS_UNITY_ALONE
   src/app/views/sc_pat_map_stat.cpp
   src/applications/gauge/ftp_results_dc.cpp
   src/applications/gauge/ftp_results_export.cpp
+  src/applications/interferometer/auto_null_calibrate.cpp
   src/applications/interferometer/auto_null_mgr.cpp
+  src/applications/interferometer/rad_crv_mgr.cpp
   src/applications/interferometer/radius_scale_app.cpp
   src/applications/interferometer/radius_three_zone_app.cpp
   src/applications/interferometer/ritchey_common_app.cpp
@@ -57,6 +59,7 @@ set(TS_UNITY_ALONE
   src/cells/phase/phase_profile_cell.cpp
   src/cells/phase/phase_profile_process.cpp
   src/cells/poletip/ptr_map_cells.cpp
+  src/cells/poletip/ptr_test_ref_cell.cpp
   src/cells/poletip/trim_cells.cpp
   src/cells/poletip/wall_angle_cell.cpp
   src/cells/profiles/profile_texture_groups.cpp
@@ -106,6 +109,7 @@ set(TS_UNITY_ALONE
   src/instrument/motion/drivers/tsx_driver.cpp
   src/instrument/motion/drivers/tsx_library.cpp
   src/instrument/motion/motion_position.cpp
+  src/instrument/motion/pattern_file.cpp
   src/instrument/phase_acquisition/bad_pixels.cpp
   src/instrument/phase_acquisition/camera_pedestal.cpp
   src/instrument/posinstr/qedmi.cpp
@@ -197,6 +201,7 @@ set(TS_UNITY_ALONE
   tests/files/grey_image_test.cpp
   tests/hardware/interf_hw_test.cpp
   tests/hardware/motion_startup_test.cpp
+  tests/instrument/camera_files_test.cpp
   tests/instrument/ccl_amplifier_test.cpp
   tests/instrument/pattern_file_test.cpp
   tests/phase/single_frame_phase_test.cpp
