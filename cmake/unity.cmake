@@ -39,6 +39,7 @@ set(TS_UNITY_ALONE
   src/applications/gauge/ftp_results_export.cpp
   src/applications/interferometer/auto_null_calibrate.cpp
   src/applications/interferometer/auto_null_mgr.cpp
+  src/applications/interferometer/disk_flat_app.cpp
   src/applications/interferometer/rad_crv_mgr.cpp
   src/applications/interferometer/radius_scale_app.cpp
   src/applications/interferometer/radius_three_zone_app.cpp
@@ -46,6 +47,9 @@ set(TS_UNITY_ALONE
   src/cells/diagnostics/dmi_test_dc.cpp
   src/cells/diagnostics/environ_test_dc.cpp
   src/cells/diagnostics/microlynx_dc.cpp
+  src/cells/disk/axial_motion_cells.cpp
+  src/cells/disk/disk_flat_maps.cpp
+  src/cells/disk/disk_flat_profile.cpp
   src/cells/figure/angle_analysis.cpp
   src/cells/figure/corner_cube_maps.cpp
   src/cells/figure/iso_map.cpp
@@ -176,6 +180,7 @@ set(TS_UNITY_ALONE
   tests/app/app_zernike_test.cpp
   tests/app/auto_null_processing_test.cpp
   tests/app/multi_test_save_x11_test.cpp
+  tests/cells/axial_motion_cells_test.cpp
   tests/cells/clip_mgr_test.cpp
   tests/cells/figure_corner_cube_test.cpp
   tests/cells/figure_iso_test.cpp
