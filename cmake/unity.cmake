@@ -13,6 +13,7 @@ set(TS_UNITY_ALONE
   src/analysis/white_light/fda_films.cpp
   src/analysis/white_light/fda_fine.cpp
   src/analysis/white_light/fda_gfda.cpp
+  src/app/app_pattern_stand_in.cpp
   src/app/build/app_builder.cpp
   src/app/build/app_tree.cpp
   src/app/calibration/vexor_cal2.cpp
@@ -115,6 +116,7 @@ set(TS_UNITY_ALONE
   src/instrument/motion/motion_position.cpp
   src/instrument/motion/pattern_file.cpp
   src/instrument/phase_acquisition/bad_pixels.cpp
+  src/instrument/phase_acquisition/bucket_grab.cpp
   src/instrument/phase_acquisition/camera_pedestal.cpp
   src/instrument/posinstr/qedmi.cpp
   src/instrument/posinstr/stepnet.cpp
@@ -179,6 +181,7 @@ set(TS_UNITY_ALONE
   tests/app/app_tree_test.cpp
   tests/app/app_zernike_test.cpp
   tests/app/auto_null_processing_test.cpp
+  tests/app/mag_hd_app_test.cpp
   tests/app/multi_test_save_x11_test.cpp
   tests/cells/axial_motion_cells_test.cpp
   tests/cells/clip_mgr_test.cpp
@@ -208,6 +211,7 @@ set(TS_UNITY_ALONE
   tests/hardware/motion_startup_test.cpp
   tests/instrument/camera_files_test.cpp
   tests/instrument/ccl_amplifier_test.cpp
+  tests/instrument/pattern_align_test.cpp
   tests/instrument/pattern_file_test.cpp
   tests/phase/single_frame_phase_test.cpp
   tests/phase/two_wavelength_test.cpp
