@@ -23,7 +23,7 @@
 
 namespace {
 
-std::string fixture(const char* name) {
+std::string cal_fixture(const char* name) {
   return std::string(TS_TEST_DATA) + "/files/syscal/" + name;
 }
 
@@ -46,7 +46,7 @@ std::string str(const char* s) { return s ? s : "(none)"; }
 TEST(SysCalRead, ProfilerOnLinkBoard) {
   CapturePrintf cap;
   Record r;
-  ASSERT_EQ(r.read(fixture("profiler_vktr.cal")), 0) << cap.text();
+  ASSERT_EQ(r.read(cal_fixture("profiler_vktr.cal")), 0) << cap.text();
   const sysInfo& s = r.si;
   EXPECT_EQ(str(s.instrName), "Bench Profiler 2");
   EXPECT_EQ(s.unitNumber, 3);
@@ -94,7 +94,7 @@ TEST(SysCalRead, ProfilerOnLinkBoard) {
 TEST(SysCalRead, CanInterferometer) {
   CapturePrintf cap;
   Record r;
-  ASSERT_EQ(r.read(fixture("interferometer_can.cal")), 0) << cap.text();
+  ASSERT_EQ(r.read(cal_fixture("interferometer_can.cal")), 0) << cap.text();
   const sysInfo& s = r.si;
   EXPECT_EQ(s.system_type, 23);
   EXPECT_EQ(s.rFlag, 1);
@@ -123,7 +123,7 @@ TEST(SysCalRead, CanInterferometer) {
 TEST(SysCalRead, Gauge) {
   CapturePrintf cap;
   Record r;
-  ASSERT_EQ(r.read(fixture("gauge_ftp.cal")), 0) << cap.text();
+  ASSERT_EQ(r.read(cal_fixture("gauge_ftp.cal")), 0) << cap.text();
   const sysInfo& s = r.si;
   EXPECT_EQ(str(s.instrComm), "COM 1");
   EXPECT_DOUBLE_EQ(s.wavelengths[0].wavelength, 0.68e-6);
@@ -147,7 +147,7 @@ TEST(SysCalRead, KeysNotInTheFileTakeTheirResetValues) {
   // come back to its reset value.
   CapturePrintf cap;
   Record r;
-  ASSERT_EQ(r.read(fixture("profiler_vktr.cal")), 0) << cap.text();
+  ASSERT_EQ(r.read(cal_fixture("profiler_vktr.cal")), 0) << cap.text();
   sysInfo& s = r.si;
   s.wavelengths[2] = {1e-6, 1e-8};
   s.magZoomIds[4] = 3;
@@ -166,7 +166,7 @@ TEST(SysCalRead, KeysNotInTheFileTakeTheirResetValues) {
   s.wmMaxBuckets = s.wmMaxMemory = 1, s.ftpsiInvertData = 1, s.absWaveMeterMode = 1;
   s.diffDiskRate = 1, s.diffDiskFraction = 1;
   s.encodedRadiusScale.factor1 = s.intfRadiusScale.count = 1;
-  ASSERT_EQ(r.read(fixture("gauge_ftp.cal")), 0) << cap.text();
+  ASSERT_EQ(r.read(cal_fixture("gauge_ftp.cal")), 0) << cap.text();
   const struct {
     const char* field;
     double got, want;
@@ -218,7 +218,7 @@ TEST(SysCalRead, KeysNotInTheFileTakeTheirResetValues) {
   EXPECT_EQ(errno, EBADF) << "the position instrument's port stayed open";
 
   // The light-level ranges a board of type 1 takes when the file gives fewer than two.
-  const std::string profiler = TempDir::read(fixture("profiler_vktr.cal"));
+  const std::string profiler = TempDir::read(cal_fixture("profiler_vktr.cal"));
   const std::string range = "LLC Range               10  3000  5  90\n";
   ASSERT_NE(profiler.find(range), std::string::npos);
   TempDir dir;
@@ -246,7 +246,7 @@ TEST(SysCalWrite, RoundTripEachFamily) {
     CapturePrintf cap;
     TempDir dir;
     Record a, b;
-    ASSERT_EQ(a.read(fixture(name)), 0);
+    ASSERT_EQ(a.read(cal_fixture(name)), 0);
     ASSERT_EQ(syscal_write_record(&a.si, (dir / "one.cal").c_str()), 0) << cap.text();
     ASSERT_EQ(b.read(dir / "one.cal"), 0) << cap.text() << TempDir::read(dir / "one.cal");
     ASSERT_EQ(syscal_write_record(&b.si, (dir / "two.cal").c_str()), 0);
@@ -335,7 +335,7 @@ TEST(SysCalWrite, AnInversionOfZeroIsWrittenWhereTheReaderNeedsIt) {
   CapturePrintf cap;
   TempDir dir;
   Record a, b;
-  ASSERT_EQ(a.read(fixture("gauge_ftp.cal")), 0);
+  ASSERT_EQ(a.read(cal_fixture("gauge_ftp.cal")), 0);
   a.si.invertData = 0;
   ASSERT_EQ(syscal_write_record(&a.si, (dir / "zero.cal").c_str()), 0) << cap.text();
   ASSERT_EQ(b.read(dir / "zero.cal"), 0) << cap.text() << TempDir::read(dir / "zero.cal");
@@ -347,7 +347,7 @@ TEST(SysCalWrite, LayoutOfLines) {
   CapturePrintf cap;
   TempDir dir;
   Record r;
-  ASSERT_EQ(r.read(fixture("profiler_vktr.cal")), 0);
+  ASSERT_EQ(r.read(cal_fixture("profiler_vktr.cal")), 0);
   for (int i = 3; i < 13; ++i) r.si.calBadPixels[i][0] = int16_t(i), r.si.calBadPixels[i][1] = 1;
   r.si.sleepTimeout = 3600;
   ASSERT_EQ(syscal_write_record(&r.si, (dir / "c.cal").c_str()), 0);
@@ -389,7 +389,7 @@ TEST(SysCalWrite, FailureLeavesOldFile) {
   std::string target = dir / "keep.cal";
   TempDir::write(target, "old contents\n");
   Record r;
-  ASSERT_EQ(r.read(fixture("profiler_vktr.cal")), 0);
+  ASSERT_EQ(r.read(cal_fixture("profiler_vktr.cal")), 0);
   r.si.system_type = 9;
   EXPECT_EQ(syscal_write_record(&r.si, target.c_str()), ERR_SB_CAL_INFO_INCOMPLETE);
   EXPECT_NE(cap.text().find("System type undefined."), std::string::npos);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/key_codes.h"
+#include "core/window_messages.h"
 
 // Event types the start-up, the abort checks and remote control look at.
 enum : int32_t {
@@ -19,9 +20,6 @@ enum : int32_t {
   EV_MOTION_2 = 30,
 };
 
-// Window messages posted to the main window by other threads.
-constexpr uint32_t kMsgRemoteRequest = 0x8123;  // becomes an event of type 24 with the tag
-constexpr uint32_t kMsgRemoteAbort = 0x8124;    // becomes an Escape key event
 
 struct ts_event {
   int32_t type;

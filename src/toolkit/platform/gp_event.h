@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/key_codes.h"
+#include "core/window_messages.h"
 #include "platform/win/win_types.h"
 #include "toolkit/platform/gp_types.h"
 
@@ -69,8 +70,8 @@ enum : uint32_t { kModShift = 1, kModLeftControl = 2, kModRightControl = 8 };
 // Result codes of a read.
 enum : int { kReadMessage = 1, kReadNoMessage = 2, kReadTimeout = 3, kReadInterval = 4 };
 
-// Window messages other code posts to the main window.
-enum : win::UINT { kMsgRemoteRequest = 0x8123, kMsgRemoteAbort = 0x8124, kMsg9111 = 0x9111 };
+// Window messages other code posts to the main window (the remote ones in core/window_messages.h).
+enum : win::UINT { kMsg9111 = 0x9111 };
 // Our own: wakes a waiting read, which answers an event of no type (12).
 enum : win::UINT { kMsgWakeRead = 0x8125 };
 
