@@ -13,11 +13,20 @@
 #include "analysis/phase_change.h"
 #include "core/sys_info.h"
 #include "model/startup/abort_check.h"
+#include "files/ftp_materials.h"
+#include "hardware/interf_hw.h"
+#include "runtime/ord_cltn.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 
 namespace {
 
@@ -207,3 +216,159 @@ TEST(FtpApp, SetupTypeMeasurementNumberAndDmiAverages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gauge bound to an instrument whose FTP record names a materials file.
+struct GaugeWithMaterials : Gauge {
+  sysInfo si{};
+  ftpInfo ftp{};
+  InterfHw* hw = nullptr;
+  GaugeWithMaterials() {
+    si.system_type = 16;
+    si.ftp = &ftp;
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    if (app) app->instrHardware(hw);
+    userAbortFlag = 0;
+  }
+  ~GaugeWithMaterials() {
+    if (app) app->instrHardware(nullptr);
+    hw->free();
+    if (ftp.materials) dm_free(ftp.materials);
+    userAbortFlag = 0;
+  }
+  // Presses the button as the user does; answers the message shown ("" for none) and clears it.
+  std::string press(const char* ident) {
+    auto* b = dynamic_cast<ActPC*>(app->lookupCell((std::string("APP/") + ident).c_str()));
+    if (!b) return "no button";
+    app->errorMessageSTR("");
+    userAbortFlag = 0;
+    b->press();
+    std::string shown = app->errorMessageSTR() ? app->errorMessageSTR() : "";
+    if (!shown.empty()) EXPECT_EQ(userAbortFlag, 1) << ident << ": a refusal stops the sequence";
+    return shown;
+  }
+};
+
+const std::string kMaterialsHead = "## Tessaray FTP Materials File - Format 1\n";
+
+std::string materials_line(const char* name, double n, double k) {
+  char line[200];
+  std::snprintf(line, sizeof line, "\"%s\" %.6f %.6f * 0 0 0 0\n", name, n, k);
+  return line;
+}
+
+}  // namespace
+
+TEST(FtpApp, MaterialsFileButtonsStandBeforeMiscellaneous) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  rt::OrdCltn* list = g.app->actuators();
+  const int misc = list->offsetOf(g.app->lookupCell("APP/B_MISC"));
+  ASSERT_GE(misc, 3);
+  const char* expected[][2] = {{"B_EDIT_MATERIALS_FILE", "Edit Materials File"},
+                               {"B_RESAVE_MATERIALS_FILE", "Resave Materials File"},
+                               {"B_RELOAD_MATERIALS_FILE", "Reload Materials File"}};
+  for (int i = 0; i < 3; ++i) {
+    auto* b = dynamic_cast<ActPC*>(list->at(misc - 3 + i));
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->identSTR(), expected[i][0]);
+    EXPECT_STREQ(b->labelSTR(), expected[i][1]);
+    EXPECT_EQ(b->client(), g.app);
+    EXPECT_EQ(b->parent(), g.app);
+  }
+}
+
+// Reload rebuilds the choices and drops unsaved edits; a file that does not read keeps the table
+// and the choices; resave writes the edits where the reader finds them.
+TEST(FtpApp, MaterialsFileReloadAndResave) {
+  GaugeWithMaterials g;
+  ASSERT_NE(g.app, nullptr);
+  TempDir dir;
+  const std::string path = dir / "ftp \"materials\" file.txt";
+  EXPECT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), " Internal error ") << "no path configured";
+  EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE"), " Internal error ");
+  std::snprintf(g.ftp.materialsFile, sizeof g.ftp.materialsFile, "%s", path.c_str());
+  EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE"), " No FTP materials information to save. ");
+
+  TempDir::write(path, kMaterialsHead + "# metals\n" + materials_line("Gold", 0.2, 3.4) + materials_line("BK7", 1.5, 0));
+  EXPECT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), "");
+  EXPECT_EQ(userAbortFlag, 0);
+  auto* a = static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A"));
+  auto* an = static_cast<NumPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A_N"));
+  ASSERT_TRUE(a && an);
+  EXPECT_STREQ(a->iSelectionSTR(1), "Gold");
+  EXPECT_STREQ(a->iSelectionSTR(2), "BK7");
+  a->selectionSTR("BK7");
+  EXPECT_DOUBLE_EQ(an->number(), 1.5);
+
+  // An edit, then a file that does not read: the edited table and the choice stay.
+  an->number(1.625);
+  EXPECT_EQ(g.ftp.materialsChanged, 1);
+  ftpMaterial* before = g.ftp.materials;
+  TempDir::write(path, "not a materials file\n");
+  {
+    CapturePrintf log;
+    EXPECT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), " Cannot read FTP materials file. ");
+    EXPECT_NE(log.text().find("Error reading FTP materials file \"" + path + "\"\n"), std::string::npos) << log.text();
+  }
+  EXPECT_EQ(g.ftp.materials, before);
+  EXPECT_STREQ(a->selectionSTR(), "BK7");
+  EXPECT_DOUBLE_EQ(an->number(), 1.625);
+
+  // Resave writes the edit (read back by the file's reader) and clears the changed flag.
+  EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE"), "");
+  EXPECT_EQ(g.ftp.materialsChanged, 0);
+  ftpMaterial* back = nullptr;
+  ASSERT_EQ(ftp_read_materials_file(path.c_str(), &back), 0);
+  ftpMaterial* bk7 = nullptr;
+  for (ftpMaterial* m = back; m->name[0] || m->comment[0]; ++m)
+    if (std::string(m->name) == "BK7") bk7 = m;
+  ASSERT_NE(bk7, nullptr);
+  EXPECT_DOUBLE_EQ(bk7->n, 1.625);
+  dm_free(back);
+
+  // A reload after an edit drops it without a question; a side whose material left the file shows "None".
+  an->number(1.75);
+  EXPECT_EQ(g.ftp.materialsChanged, 1);
+  TempDir::write(path, kMaterialsHead + materials_line("BK7", 1.5, 0));
+  EXPECT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), "");
+  EXPECT_EQ(g.ftp.materialsChanged, 0);
+  EXPECT_STREQ(a->selectionSTR(), "BK7");
+  EXPECT_DOUBLE_EQ(an->number(), 1.5);
+  TempDir::write(path, kMaterialsHead + materials_line("Gold", 0.2, 3.4));
+  EXPECT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), "");
+  EXPECT_STREQ(a->selectionSTR(), "None");
+
+  // A file that cannot be written: the writer's error, named.
+  std::snprintf(g.ftp.materialsFile, sizeof g.ftp.materialsFile, "%s", (dir / "missing/dir/m.txt").c_str());
+  EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE").rfind(" Error writing FTP materials file: \n ", 0), 0u);
+
+  // An instrument that is no gauge refuses all three.
+  g.si.ftp = nullptr;
+  for (const char* b : {"B_EDIT_MATERIALS_FILE", "B_RESAVE_MATERIALS_FILE", "B_RELOAD_MATERIALS_FILE"})
+    EXPECT_EQ(g.press(b), " Active instrument is not an FTP. ") << b;
+  g.si.ftp = &g.ftp;
+}
+
+// The editor is the user's own, started with the file as its one argument, never through a shell.
+TEST(FtpApp, MaterialsFileOpensInTheUsersEditor) {
+  GaugeWithMaterials g;
+  ASSERT_NE(g.app, nullptr);
+  TempDir dir;
+  const std::string record = dir / "argv.txt";
+  const std::string editor = dir / "editor";
+  TempDir::write(editor, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + record + "'\n");
+  ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
+  const char* saved = std::getenv("VISUAL");
+  const std::string keep = saved ? saved : "";
+  setenv("VISUAL", editor.c_str(), 1);
+  EXPECT_EQ(g.press("B_EDIT_MATERIALS_FILE"), "") << "no path: nothing opens, nothing is reported";
+  EXPECT_EQ(TempDir::read(record), "");
+  const std::string path = dir / "my \"ftp\" $(materials) 'file'.txt";
+  std::snprintf(g.ftp.materialsFile, sizeof g.ftp.materialsFile, "%s", path.c_str());
+  EXPECT_EQ(g.press("B_EDIT_MATERIALS_FILE"), "");
+  EXPECT_EQ(TempDir::read(record), "[" + path + "]\n");
+  if (saved) setenv("VISUAL", keep.c_str(), 1);
+  else unsetenv("VISUAL");
+}

@@ -36,7 +36,12 @@ TS_LEAST_APP_CLASS(FTPApp, App2, TS_FACTORY("new", newGauge), TS_OP("A_AcMatVali
                    TS_OP("request_DC_DiffMat", request_DC_DiffMat), TS_OP("calc_DC_DiffMat", calc_DC_DiffMat),
                    TS_OP("ftpProcessData::", ftpProcessData), TS_OP("userTest1", userTest1),
                    TS_OP("measPosition", measPosition), TS_OP("configureFtpResultsDataCells", configureFtpResultsDataCells),
-                   TS_OP("lateralCalibrationRequired", lateralCalibrationRequired));
+                   TS_OP("lateralCalibrationRequired", lateralCalibrationRequired),
+                   TS_OP("userEditMaterialsFile", userEditMaterialsFile),
+                   TS_OP("userResaveMaterialsFile", userResaveMaterialsFile),
+                   TS_OP("userReloadMaterialsFile", userReloadMaterialsFile),
+                   TS_OP("execResaveMaterialsFile", execResaveMaterialsFile),
+                   TS_OP("execReloadMaterialsFile", execReloadMaterialsFile));
 
 appFeatures FTPApp::fill() {
   return features_of({&F::extScanLenFeature, &F::scanFeature, &F::autoSeqFeature, &F::autoTiltFeature,

@@ -52,6 +52,13 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   App* showMaterial(int side);                                                                               \
   App* materialEdited(int side, NumPC* cell);                                                                \
   App* createChildren() override;                                                                            \
+  App* createActuators() override;                                                                           \
+  /* The materials file: open it in the text editor, write the table in memory back, read it again. */    \
+  App* userEditMaterialsFile();                                                                              \
+  App* userResaveMaterialsFile();                                                                            \
+  App* userReloadMaterialsFile();                                                                            \
+  rt::CharString* execResaveMaterialsFile();                                                                 \
+  rt::CharString* execReloadMaterialsFile();                                                                 \
   App* createParameters() override;                                                                          \
   App* createAttributes() override;                                                                          \
   App* setMeasNumberSelections();                                                                            \
