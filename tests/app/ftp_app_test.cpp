@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app_build.h"
 #include "applications/gauge/ftp_app.h"
@@ -80,23 +81,30 @@ TEST(FtpApp, NewGaugeHasItsLabelUnitsAndOwnDataCells) {
 
 // Setup 10 with both measurements in slots 1 and 2: A-D filled, the first measurement shown as the
 // application's own data, DC computed on request; the cells show the surfaces.
-TEST(FtpApp, ProcessCutsTwoMeasurementsIntoFourSurfaces) {
-  Gauge g;
-  ASSERT_NE(g.app, nullptr);
-  constexpr int W = 32, H = 16;
-  g.app->camera().width = W;
-  g.app->camera().height = H;
-  auto** attrs = static_cast<dfAttr**>(g.app->getDfAttrPtrArrayAddr());
+constexpr int W = 32, H = 16;
+
+// Two measurements of both sides in slots 1 and 2, as a loaded gauge file leaves them.
+void put_two_measurements(FTPApp* app) {
+  app->camera().width = W;
+  app->camera().height = H;
+  auto** attrs = static_cast<dfAttr**>(app->getDfAttrPtrArrayAddr());
   const windowInfo w{0, 0, W, H};
   for (int k = 1; k <= 2; ++k) {
-    datamat* cn = g.app->cnmatPtr(k);
+    datamat* cn = app->cnmatPtr(k);
     ASSERT_EQ(dm_resize_data(cn, &w, 0), 0);
     for (int i = 0; i < W * H; ++i) cn->matrix[i] = 100 * k + 3 * (i % W) * k + (i / W);
-    g.app->setCnMatValidIndex(1, k);
+    app->setCnMatValidIndex(1, k);
     attrs[k]->surface_type = int16_t(100 + k);
     attrs[k]->setup_type = kFtpBothTwo;
     attrs[k]->ftp_sel_1 = 1;
   }
+}
+
+TEST(FtpApp, ProcessCutsTwoMeasurementsIntoFourSurfaces) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  put_two_measurements(g.app);
+  auto** attrs = static_cast<dfAttr**>(g.app->getDfAttrPtrArrayAddr());
   userAbortFlag = 0;
   g.app->process();
   EXPECT_EQ(userAbortFlag, 0);
@@ -371,4 +379,52 @@ TEST(FtpApp, MaterialsFileOpensInTheUsersEditor) {
   EXPECT_EQ(TempDir::read(record), "[" + path + "]\n");
   if (saved) setenv("VISUAL", keep.c_str(), 1);
   else unsetenv("VISUAL");
+}
+
+// After a measurement of a two-measurement setup the cells of the other measurement keep their data;
+// "Analyze" updates every cell of the data in memory.
+TEST(FtpApp, AnalysisKeepsTheOtherMeasurementsCells) {
+  struct Case {
+    int32_t measNumber;
+    std::vector<const char*> updated, kept;
+  } cases[] = {
+      {1, {"D_PH_REF_TST_A_MAT", "D_PH_REF_TST_C_MAT"}, {"D_PH_REF_TST_B_MAT", "D_PH_REF_TST_D_MAT"}},
+      {2, {"D_PH_REF_TST_B_MAT", "D_PH_REF_TST_D_MAT"}, {"D_PH_REF_TST_A_MAT", "D_PH_REF_TST_C_MAT"}},
+      {3, {"D_PH_REF_TST_A_MAT", "D_PH_REF_TST_B_MAT", "D_PH_REF_TST_C_MAT", "D_PH_REF_TST_D_MAT"}, {}},
+  };
+  for (const Case& c : cases) {
+    Gauge g;
+    ASSERT_NE(g.app, nullptr);
+    put_two_measurements(g.app);
+    userAbortFlag = 0;
+    g.app->process();
+    ASSERT_EQ(g.app->errorNum(), 0);
+    g.app->ftpData()->measNumber = c.measNumber;
+    g.app->ftpAnalyze(0);
+    EXPECT_EQ(userAbortFlag, 0) << c.measNumber;
+    auto valid = [&](const char* ident) {
+      auto* cell = dynamic_cast<DataCell*>(g.app->lookupCell((std::string("APP/") + ident).c_str()));
+      return cell && cell->dataValid();
+    };
+    for (const char* id : c.updated) EXPECT_TRUE(valid(id)) << c.measNumber << " " << id;
+    for (const char* id : c.kept) EXPECT_FALSE(valid(id)) << c.measNumber << " " << id;
+  }
+
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  auto* analyze = dynamic_cast<ActPC*>(g.app->lookupCell("APP/B_ANALYZE"));
+  ASSERT_NE(analyze, nullptr);
+  userAbortFlag = 0;
+  analyze->press();
+  EXPECT_EQ(g.app->errorNum(), 789) << "nothing to analyze";
+  put_two_measurements(g.app);
+  userAbortFlag = 0;
+  g.app->process();
+  g.app->errorNum(0);
+  analyze->press();
+  EXPECT_EQ(g.app->errorNum(), 0);
+  EXPECT_EQ(userAbortFlag, 0);
+  auto* b = dynamic_cast<DataCell*>(g.app->lookupCell("APP/D_PH_REF_TST_B_MAT"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->dataValid());
 }

@@ -2,8 +2,11 @@
 #include "applications/gauge/ftp_app.h"
 #include "applications/gauge/ftp_results_dc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/build/cell_maker.h"
 #include "core/hooks.h"
@@ -41,7 +44,8 @@ TS_LEAST_APP_CLASS(FTPApp, App2, TS_FACTORY("new", newGauge), TS_OP("A_AcMatVali
                    TS_OP("userResaveMaterialsFile", userResaveMaterialsFile),
                    TS_OP("userReloadMaterialsFile", userReloadMaterialsFile),
                    TS_OP("execResaveMaterialsFile", execResaveMaterialsFile),
-                   TS_OP("execReloadMaterialsFile", execReloadMaterialsFile));
+                   TS_OP("execReloadMaterialsFile", execReloadMaterialsFile),
+                   TS_OP("ftpAnalyze:", ftpAnalyze));
 
 appFeatures FTPApp::fill() {
   return features_of({&F::extScanLenFeature, &F::scanFeature, &F::autoSeqFeature, &F::autoTiltFeature,
@@ -333,6 +337,31 @@ App* FTPApp::analyze() {
   tb_printf("Class : |FTPApp|\nMethod: |analyze|\nThis method should not be called\n");
   logMessage("FTPApp analyze: This method should not be called\n");
   return errorNum(kMsgFtpInternal);
+}
+
+// In a two-measurement setup the cells of the other measurement keep its data.
+App* FTPApp::ftpAnalyze(int32_t options) {
+  static const char* const kRightTwo[2][2] = {{"D_IY_MAT_B", "D_PH_REF_TST_B_MAT"}, {"D_IY_MAT_A", "D_PH_REF_TST_A_MAT"}};
+  static const char* const kBothTwo[2][5] = {
+      {"D_IY_MAT_B", "D_PH_REF_TST_B_MAT", "D_IY_MAT_D", "D_PH_REF_TST_D_MAT", "D_FTP_RESULTS_DB"},
+      {"D_IY_MAT_A", "D_PH_REF_TST_A_MAT", "D_IY_MAT_C", "D_PH_REF_TST_C_MAT", "D_FTP_RESULTS_CA"}};
+  const int32_t setup = dataSetupType(), meas = ftpData()->measNumber;
+  std::vector<std::string> kept;
+  if ((meas == 1 || meas == 2) && setup == kFtpRightTwo) kept.assign(kRightTwo[meas - 1], kRightTwo[meas - 1] + 2);
+  if ((meas == 1 || meas == 2) && setup == kFtpBothTwo) kept.assign(kBothTwo[meas - 1], kBothTwo[meas - 1] + 5);
+  auto skip = [&](DataCell* c) { return std::find(kept.begin(), kept.end(), c->identSTR()) != kept.end(); };
+  return analyzeChildren((options & 1) == 0, skip, true);
+}
+
+constexpr int32_t kMsgNoDataToAnalyze = 789;
+
+App* FTPApp::execAnalyze() {
+  if (!anyDataValid()) {
+    errorNum(kMsgNoDataToAnalyze);
+    userAbortFlag = 1;
+    return this;
+  }
+  return ftpAnalyze(0);
 }
 
 App* FTPApp::request_DC_DiffMat() {

@@ -66,6 +66,10 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   App* removeMaskEditorChildDependents() override;                                                           \
   DataCell* process() override;                                                                              \
   App* analyze() override;                                                                                   \
+  /* The gauge's analysis after a measurement; bit 0 of the options leaves the statistics alone. */         \
+  App* ftpAnalyze(int32_t options);                                                                          \
+  /* "Analyze": the gauge's analysis of the data in memory. */                                             \
+  App* execAnalyze() override;                                                                               \
   int32_t supportsMultiData() override { return 1; }                                                         \
   int32_t lateralCalRequired() override { return 1; }                                                        \
   int32_t lateralCalibrationRequired() { return 1; }                                                         \
