@@ -13,12 +13,17 @@
 #include "model/cells/data_cell.h"
 #include "analysis/phase_change.h"
 #include "core/sys_info.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
 #include "model/startup/abort_check.h"
 #include "files/ftp_materials.h"
 #include "hardware/interf_hw.h"
 #include "runtime/ord_cltn.h"
 #include "support/capture_printf.h"
+#include "support/run_shell.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
+#include "toolkit/controls/menu.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -427,4 +432,98 @@ TEST(FtpApp, AnalysisKeepsTheOtherMeasurementsCells) {
   auto* b = dynamic_cast<DataCell*>(g.app->lookupCell("APP/D_PH_REF_TST_B_MAT"));
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(b->dataValid());
+}
+
+// Setup 10 with both measurements: a binary file holds them as two data sets (read back by an outside
+// reader); any other format holds slot 0, the first measurement; the refusals come in their order.
+TEST(FtpApp, SavingTwoMeasurements) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  TempDir dir;
+  auto answer = [](rt::CharString* r) {
+    std::string s = r ? r->str() : "";
+    if (r) r->free();
+    return s;
+  };
+  EXPECT_EQ(answer(g.app->saveDataToAsWith("", 21, 0)), messageText(794)) << "no data is checked first";
+  put_two_measurements(g.app);
+  userAbortFlag = 0;
+  g.app->process();
+  ASSERT_EQ(g.app->errorNum(), 0);
+  EXPECT_EQ(answer(g.app->saveDataToAsWith("", 2, 0)), messageText(614));
+  EXPECT_EQ(answer(g.app->saveDataToAsWith((dir / "x.dat").c_str(), 21, 0)), " Unsupported data format. ");
+  const std::string two = dir / "two.dat", xyz = dir / "one.xyz";
+  EXPECT_EQ(answer(g.app->saveDataToAsWith(two.c_str(), 2, 0)), "");
+  // The fixture's values 100k + 3kx + y summed over the 32 x 16 map of measurement k.
+  auto sum = [](int k) { return 512 * 100 * k + 3 * k * 16 * (31 * 32 / 2) + 32 * (15 * 16 / 2); };
+  const std::string reader = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_sets.py ";
+  EXPECT_EQ(run_shell(reader + two),
+            "101 32 16 " + std::to_string(sum(1)) + " 0 \n102 32 16 " + std::to_string(sum(2)) + " 0 \n");
+  EXPECT_EQ(answer(g.app->saveDataToAsWith(xyz.c_str(), 20, 0)), "");
+  EXPECT_NE(TempDir::read(xyz), "");
+  const std::string one = dir / "one.dat";
+  g.app->setCnMatValidIndex(0, 1);
+  g.app->setCnMatValidIndex(0, 2);
+  EXPECT_EQ(answer(g.app->saveDataToAsWith(one.c_str(), 2, 0)), messageText(614)) << "no measurement slot holds data";
+}
+
+namespace {
+
+void describe(rt::Object* node, int depth, std::string* out) {
+  auto* m = dynamic_cast<Menu*>(node);
+  if (!m) return;
+  out->append(std::string(2 * depth, ' ') + "[" + m->str() + "]");
+  if (auto* e = dynamic_cast<Menu1*>(m); e && e->dataObject())
+    if (auto* c = dynamic_cast<DataCell*>(e->dataObject())) out->append(" " + std::string(c->labelSTR()));
+  out->append("\n");
+  if (rt::OrdCltn* kids = m->children())
+    for (uint32_t i = 0; i < kids->size(); ++i) describe(kids->at(int(i)), depth + 1, out);
+}
+
+}  // namespace
+
+TEST(FtpApp, DataMenusInBothModes) {
+  for (int diag : {0, 1}) {
+    Options options;
+    startupSettings.diagnosticsEnabled = diag;
+    FTPApp* app = dynamic_cast<FTPApp*>(build("FTPApp"));
+    ASSERT_NE(app, nullptr);
+    struct Owner {
+      FTPApp* app;
+      ~Owner() { app->free(); }
+    } owner{app};
+    struct {
+      FTPApp* app;
+    } g{app};
+    rt::Object* receiver = g.app;
+    rt::Value v = g.app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, receiver);
+    auto* list = dynamic_cast<rt::OrdCltn*>(v.obj());
+    ASSERT_NE(list, nullptr);
+    std::string top, all;
+    for (uint32_t i = 0; i < list->size(); ++i) {
+      top += std::string("[") + static_cast<Menu*>(list->at(int(i)))->str() + "]";
+      describe(list->at(int(i)), 0, &all);
+    }
+    if (diag)
+      EXPECT_EQ(top, "[Intensity Map All][Intensity][Surface Map All][Surface Test/Default][Surface Test+Reference]"
+                     "[FTP Results][Scan Focus Diagnostics]");
+    else
+      EXPECT_EQ(top, "[Intensity][Surface Test/Default][Surface Test+Reference][FTP Results]");
+    for (const char* part : {"[Intensity]\n  [ A ]\n    [Map] Intensity Map A\n    [Profile] Intensity Profile A\n",
+                             "  [ A2 ]\n    [Map] Surface Map A2\n    [Profile] Surface Profile A2\n  [ A3 ]",
+                             "  [ D4 ]\n    [Map] Surface Map D4\n    [Profile] Surface Profile D4\n[Surface Test+Reference]\n",
+                             "  [ C ]\n    [Map] Surface Map C (T+R)\n    [Profile] Surface Profile C (T+R)\n",
+                             "[FTP Results]\n  [ AB ]"})
+      EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
+    auto* results = static_cast<Menu*>(list->at(diag ? 5 : 3));
+    ASSERT_EQ(results->children()->size(), 3u);
+    const char* idents[] = {"D_FTP_Results", "D_FTP_RESULTS_CA", "D_FTP_RESULTS_DB"};
+    for (int i = 0; i < 3; ++i) {
+      auto* e = static_cast<Menu1*>(results->children()->at(i));
+      EXPECT_STREQ(static_cast<DataCell*>(e->dataObject())->identSTR(), idents[i]);
+      EXPECT_EQ(e->receiver(), receiver);
+    }
+    for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
+    list->free();
+  }
 }

@@ -45,7 +45,9 @@ TS_LEAST_APP_CLASS(FTPApp, App2, TS_FACTORY("new", newGauge), TS_OP("A_AcMatVali
                    TS_OP("userReloadMaterialsFile", userReloadMaterialsFile),
                    TS_OP("execResaveMaterialsFile", execResaveMaterialsFile),
                    TS_OP("execReloadMaterialsFile", execReloadMaterialsFile),
-                   TS_OP("ftpAnalyze:", ftpAnalyze));
+                   TS_OP("ftpAnalyze:", ftpAnalyze),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
+                   TS_OP("saveDataTo:as:with:", saveDataToAsWith));
 
 appFeatures FTPApp::fill() {
   return features_of({&F::extScanLenFeature, &F::scanFeature, &F::autoSeqFeature, &F::autoTiltFeature,

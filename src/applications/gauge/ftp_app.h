@@ -79,6 +79,10 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   /* The results cells take their setup from the setup type of the data. */                                  \
   App* configureFtpResultsDataCells();                                                                          \
   int32_t anyDataToSave() override;                                                                          \
+  /* The menus of the data cells to show: intensities, test areas, (T+R) maps and results. */                \
+  rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);                                                \
+  /* Both measurements of a two-measurement setup go into one binary file; else slot 0's data. */            \
+  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;                 \
   /* The gauge's record, made on first use. */                                                               \
   ftpAppData* ftpData();                                                                                     \
   int32_t ftpProcessData(void* attr, int32_t surfType);                                                      \
