@@ -258,7 +258,9 @@ struct GaugeWithMaterials : Gauge {
     userAbortFlag = 0;
     b->press();
     std::string shown = app->errorMessageSTR() ? app->errorMessageSTR() : "";
-    if (!shown.empty()) EXPECT_EQ(userAbortFlag, 1) << ident << ": a refusal stops the sequence";
+    if (!shown.empty()) {
+      EXPECT_EQ(userAbortFlag, 1) << ident << ": a refusal stops the sequence";
+    }
     return shown;
   }
 };
@@ -473,8 +475,8 @@ void describe(rt::Object* node, int depth, std::string* out) {
   auto* m = dynamic_cast<Menu*>(node);
   if (!m) return;
   out->append(std::string(2 * depth, ' ') + "[" + m->str() + "]");
-  if (auto* e = dynamic_cast<Menu1*>(m); e && e->dataObject())
-    if (auto* c = dynamic_cast<DataCell*>(e->dataObject())) out->append(" " + std::string(c->labelSTR()));
+  auto* e = dynamic_cast<Menu1*>(m);
+  if (auto* c = e ? dynamic_cast<DataCell*>(e->dataObject()) : nullptr) out->append(" " + std::string(c->labelSTR()));
   out->append("\n");
   if (rt::OrdCltn* kids = m->children())
     for (uint32_t i = 0; i < kids->size(); ++i) describe(kids->at(int(i)), depth + 1, out);
