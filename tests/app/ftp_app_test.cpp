@@ -529,3 +529,76 @@ TEST(FtpApp, DataMenusInBothModes) {
     list->free();
   }
 }
+
+// A stale surface map makes stale the results that compare its surface; a stale intensity map none.
+TEST(FtpApp, StaleSurfaceMapsReachTheirResults) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  const char* results[] = {"APP/D_FTP_Results", "APP/D_FTP_RESULTS_CA", "APP/D_FTP_RESULTS_DB"};
+  struct Case {
+    const char* sender;
+    bool stale[3];
+  } cases[] = {{"APP/D_PH_REF_TST_A_MAT/D_PH_TST_MAT_A2", {true, true, false}},
+               {"APP/D_PH_REF_TST_B_MAT", {true, false, true}},
+               {"APP/D_PH_REF_TST_D_MAT/D_PH_TST_MAT_D4", {false, false, true}},
+               {"APP/D_PH_REF_TST_C_MAT", {false, true, false}},
+               {"APP/D_IY_MAT_A", {false, false, false}}};
+  for (const Case& c : cases) {
+    for (const char* r : results) dynamic_cast<DataCell*>(g.app->lookupCell(r))->dataStale(0);
+    auto* sender = dynamic_cast<DataCell*>(g.app->lookupCell(c.sender));
+    ASSERT_NE(sender, nullptr) << c.sender;
+    sender->changed(rt::sel<"dataStale:">);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(dynamic_cast<DataCell*>(g.app->lookupCell(results[i]))->dataStale() != 0, c.stale[i]) << c.sender << " " << results[i];
+  }
+}
+
+// Before a measurement of a two-measurement setup only that measurement's surfaces and slot are
+// forgotten; the answer says whether the other measurement's data remain.
+TEST(FtpApp, ResetBeforeAMeasurement) {
+  struct Case {
+    int32_t setup, meas;
+    int32_t answer;
+    bool keptAc[4], keptHeight[4];
+    bool slot1, slot2;
+  } cases[] = {
+      {kFtpBothTwo, 1, 1, {false, true, false, true}, {false, true, false, true}, false, true},
+      {kFtpBothTwo, 2, 1, {true, false, true, false}, {true, false, true, false}, true, false},
+      {kFtpRightTwo, 1, 1, {false, true, true, true}, {false, true, true, true}, false, true},
+      {kFtpBothOne, 0, 0, {false, false, true, true}, {false, false, true, true}, true, true},
+      {kFtpBothTwo, 3, 0, {true, true, true, true}, {true, true, true, true}, true, true},
+  };
+  for (const Case& c : cases) {
+    Gauge g;
+    ASSERT_NE(g.app, nullptr);
+    put_two_measurements(g.app);
+    userAbortFlag = 0;
+    g.app->process();
+    auto& s = g.app->ftpData()->surfaces;
+    for (int i = 0; i < 4; ++i) s.acValid[i] = s.heightValid[i] = 1;
+    s.dcValid = 1;
+    auto** attrs = static_cast<dfAttr**>(g.app->getDfAttrPtrArrayAddr());
+    for (int k = 0; k < 3; ++k) attrs[k]->setup_type = int16_t(c.setup);
+    g.app->ftpData()->measNumber = c.meas;
+    const std::string what = std::to_string(c.setup) + "/" + std::to_string(c.meas);
+    EXPECT_EQ(g.app->ftpReset(), c.answer) << what;
+    EXPECT_FALSE(g.app->cnMatValid(0)) << what;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(s.acValid[i] != 0, c.keptAc[i]) << what << " " << i;
+      EXPECT_EQ(s.heightValid[i] != 0, c.keptHeight[i]) << what << " " << i;
+    }
+    EXPECT_EQ(g.app->cnMatValid(1) != 0, c.slot1) << what;
+    EXPECT_EQ(g.app->cnMatValid(2) != 0, c.slot2) << what;
+    if (c.setup == kFtpBothTwo && c.answer) EXPECT_FALSE(s.dcValid) << what;
+    // The answer follows the other measurement: none left, none remain.
+    if (c.setup == kFtpBothTwo && c.meas == 1) {
+      s.acValid[3] = s.heightValid[1] = 0;
+      EXPECT_EQ(g.app->ftpReset(), 0);
+    }
+    // A reset of the active application forgets every surface.
+    for (int i = 0; i < 4; ++i) s.acValid[i] = s.heightValid[i] = 1;
+    g.app->reset(0);
+    ASSERT_TRUE(g.app->active());
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(s.acValid[i] || s.heightValid[i]) << what;
+  }
+}

@@ -53,6 +53,13 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   App* materialEdited(int side, NumPC* cell);                                                                \
   App* createChildren() override;                                                                            \
   App* createActuators() override;                                                                           \
+  /* A stale surface map makes the results that compare its surface stale. */                               \
+  App* surfaceMapStale(rt::Object* sender);                                                                  \
+  /* Before a measurement: that measurement's data forgotten; 1 when the other measurement's remain. */     \
+  int32_t ftpReset();                                                                                        \
+  DataCell* reset(int32_t flags) override;                                                                   \
+  DataCell* clear() override;                                                                                \
+  void terminate() override;                                                                                 \
   /* The materials file: open it in the text editor, write the table in memory back, read it again. */    \
   App* userEditMaterialsFile();                                                                              \
   App* userResaveMaterialsFile();                                                                            \

@@ -156,6 +156,7 @@ App* FTPApp::materialEdited(int side, NumPC* cell) {
 void FTPApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   App2::updateBecause(sender, aspect);
   if (!cellUpdatesEnabled() || !ftp_) return;
+  if (aspect == rt::sel<"dataStale:">) surfaceMapStale(sender);
   if (sender && sender == lookupCell("APP/P_INTF/P_SETUP_TYPE")) setMeasNumberSelections();
   for (int side = 0; side < 2; ++side) {
     ftpMaterialCells& c = ftp_->materials[side];
