@@ -602,3 +602,97 @@ TEST(FtpApp, ResetBeforeAMeasurement) {
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(s.acValid[i] || s.heightValid[i]) << what;
   }
 }
+
+// The dispersion of the objective in use follows the chosen material; edits and calculated values
+// go into the table, one material on both sides taking the circular mean of its two values.
+TEST(FtpApp, DispersionOfTheObjectiveInUse) {
+  GaugeWithMaterials g;
+  ASSERT_NE(g.app, nullptr);
+  TempDir dir;
+  const std::string path = dir / "m.txt";
+  TempDir::write(path, kMaterialsHead + "\"Gold\" 0.2 3.4 * 0.1 0.25 0.3 0.4\n\"BK7\" 1.5 0 * 0 0 0 0\n");
+  std::snprintf(g.ftp.materialsFile, sizeof g.ftp.materialsFile, "%s", path.c_str());
+  g.ftp.objIndex = 2;
+  g.ftp.disperIndex[2] = 1;  // this objective's column is the second
+  ASSERT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), "");
+  auto* a = static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A"));
+  auto* b = static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_B"));
+  auto* da = static_cast<NumPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A_DISPER"));
+  auto* db = static_cast<NumPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_B_DISPER"));
+  ASSERT_TRUE(a && b && da && db);
+  constexpr int32_t kRad = 36;
+  a->selectionSTR("Gold");
+  b->selectionSTR("Gold");
+  EXPECT_NEAR(da->numberInUnits(kRad), 0.25, 1e-9);
+  ftpMaterial* gold = ftp_material_of_key(g.ftp.materials, a->selectionKey());
+  ASSERT_NE(gold, nullptr);
+  // Within 1e-6 rad nothing changes; beyond it the table and the other side follow.
+  da->numberInUnits(0.25 + 5e-7, kRad);
+  EXPECT_EQ(g.ftp.materialsChanged, 0);
+  EXPECT_DOUBLE_EQ(gold->disper[1], 0.25);
+  da->numberInUnits(0.5, kRad);
+  EXPECT_EQ(g.ftp.materialsChanged, 1);
+  EXPECT_NEAR(gold->disper[1], 0.5, 1e-9);
+  EXPECT_NEAR(db->numberInUnits(kRad), 0.5, 1e-9);
+
+  // Calculated 3.1 and -3.1 rad for the shared material: their circular mean (scipy's), near pi.
+  g.ftp.materialSlots[0].disper = 3.1;
+  g.ftp.materialSlots[1].disper = -3.1;
+  g.app->updateMaterialDisperFromAcquire();
+  const double mean = std::stod(run_shell(
+      "/usr/bin/python3 -c 'import numpy as np; from scipy.stats import circmean; print(repr(circmean([3.1, -3.1], high=np.pi, low=-np.pi)))'"));
+  EXPECT_NEAR(std::cos(gold->disper[1]), std::cos(mean), 1e-9);
+  EXPECT_NEAR(std::sin(gold->disper[1]), std::sin(mean), 1e-9);
+  EXPECT_NEAR(std::fabs(gold->disper[1]), M_PI, 1e-9);
+  EXPECT_NEAR(std::fabs(db->numberInUnits(kRad)), M_PI, 1e-6);
+  // Different materials take their own values; a value for a side choosing nothing changes nothing.
+  b->selectionSTR("BK7");
+  g.ftp.materialSlots[0].disper = 0.75;
+  g.ftp.materialSlots[1].disper = 0.125;
+  g.app->updateMaterialDisperFromAcquire();
+  EXPECT_NEAR(gold->disper[1], 0.75, 1e-12);
+  EXPECT_NEAR(ftp_material_of_key(g.ftp.materials, b->selectionKey())->disper[1], 0.125, 1e-12);
+  b->selectionSTR("None");
+  g.ftp.materialSlots[0].disper = 1.0;
+  g.app->updateMaterialDisperFromAcquire();
+  EXPECT_NEAR(gold->disper[1], 0.75, 1e-12);
+}
+
+// What an acquisition takes: the chosen materials, or the zero gage's fixed dielectrics; a record
+// the gauge cannot fill is reported and left as it was.
+TEST(FtpApp, MaterialsAnAcquisitionTakes) {
+  GaugeWithMaterials g;
+  ASSERT_NE(g.app, nullptr);
+  TempDir dir;
+  const std::string path = dir / "m.txt";
+  TempDir::write(path, kMaterialsHead + materials_line("BK7", 1.5, 0));
+  std::snprintf(g.ftp.materialsFile, sizeof g.ftp.materialsFile, "%s", path.c_str());
+  ASSERT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), "");
+  static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A"))->selectionSTR("BK7");
+  g.ftp.cameraCount = 1;
+  std::snprintf(g.ftp.materialSlots[0].name, sizeof g.ftp.materialSlots[0].name, "%s", "kept");
+  {
+    CapturePrintf log;
+    g.app->setMaterialInfoForZeroGage(&g.ftp);
+    g.app->setMaterialInfoFromControls(&g.ftp);
+    EXPECT_NE(log.text().find("invalid ftp info"), std::string::npos);
+  }
+  EXPECT_STREQ(g.ftp.materialSlots[0].name, "kept");
+  g.ftp.cameraCount = 2;
+  g.app->setMaterialInfoFromControls(&g.ftp);
+  const ftpMaterialSlot& s0 = g.ftp.materialSlots[0];
+  EXPECT_STREQ(s0.name, "BK7");
+  EXPECT_DOUBLE_EQ(s0.n, 1.5);
+  EXPECT_EQ(s0.used, 1);
+  EXPECT_NEAR(s0.pcor, std::arg((std::complex<double>(1.5, 0) - 1.0) / (std::complex<double>(1.5, 0) + 1.0)), 1e-6);
+  EXPECT_STREQ(g.ftp.materialSlots[1].name, "None");
+  EXPECT_EQ(g.ftp.materialSlots[1].used, 0);
+  g.app->setMaterialInfoForZeroGage(&g.ftp);
+  EXPECT_STREQ(g.ftp.materialSlots[0].name, "Dielectric External");
+  EXPECT_STREQ(g.ftp.materialSlots[1].name, "Dielectric Internal");
+  EXPECT_DOUBLE_EQ(g.ftp.materialSlots[0].n, 1.5);
+  EXPECT_DOUBLE_EQ(g.ftp.materialSlots[1].n, 0.4);
+  EXPECT_DOUBLE_EQ(g.ftp.materialSlots[1].pcor, M_PI);
+  EXPECT_EQ(g.ftp.materialSlots[1].used, 1);
+  EXPECT_STREQ(g.ftp.materialSlots[2].name, "None");
+}

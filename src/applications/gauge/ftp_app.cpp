@@ -47,7 +47,11 @@ TS_LEAST_APP_CLASS(FTPApp, App2, TS_FACTORY("new", newGauge), TS_OP("A_AcMatVali
                    TS_OP("execReloadMaterialsFile", execReloadMaterialsFile),
                    TS_OP("ftpAnalyze:", ftpAnalyze),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
-                   TS_OP("saveDataTo:as:with:", saveDataToAsWith), TS_OP("ftpReset", ftpReset));
+                   TS_OP("saveDataTo:as:with:", saveDataToAsWith), TS_OP("ftpReset", ftpReset),
+                   TS_OP("updateMaterial_Disper_fromAcquire", updateMaterialDisperFromAcquire),
+                   TS_OP("resetMaterialInfo:", resetMaterialInfo),
+                   TS_OP("setMaterialInfoForZeroGage:", setMaterialInfoForZeroGage),
+                   TS_OP("setMaterialInfoFromControls:", setMaterialInfoFromControls));
 
 appFeatures FTPApp::fill() {
   return features_of({&F::extScanLenFeature, &F::scanFeature, &F::autoSeqFeature, &F::autoTiltFeature,

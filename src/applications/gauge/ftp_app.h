@@ -9,6 +9,7 @@ class DataCell;
 class NumPC;
 class SelPC;
 class StrPC;
+struct ftpInfo;
 struct ftpMaterial;
 
 // The material cells of one side (A or B).
@@ -50,6 +51,18 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   /* The material table of the gauge's instrument, null without one. */                                    \
   ftpMaterial* materialsTable();                                                                             \
   App* showMaterial(int side);                                                                               \
+  /* The instrument's FTP record, null without one. */                                                     \
+  ftpInfo* ftpRecord();                                                                                      \
+  int disperColumn();                                                                                        \
+  /* The dispersion of the chosen material for the objective in use; null: both sides. */                   \
+  App* setMaterialDisper(SelPC* selection);                                                                  \
+  App* updateMaterialDisperFromControl(NumPC* cell);                                                         \
+  App* updateMaterialDisperFromAcquire();                                                                    \
+  /* The materials an acquisition takes into the FTP record's slots. */                                     \
+  App* resetMaterialInfo(void* record);                                                                      \
+  App* setMaterialInfoForZeroGage(void* record);                                                             \
+  App* setMaterialInfoFromControls(void* record);                                                            \
+  bool validFtpInfo(const ftpInfo* f, bool needTable, const char* operation);                                \
   App* materialEdited(int side, NumPC* cell);                                                                \
   App* createChildren() override;                                                                            \
   App* createActuators() override;                                                                           \

@@ -161,7 +161,9 @@ void FTPApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   for (int side = 0; side < 2; ++side) {
     ftpMaterialCells& c = ftp_->materials[side];
     if (!c.material) continue;
-    if (sender == c.material || sender == c.pcor) showMaterial(side);
+    if (sender == c.material) showMaterial(side), setMaterialDisper(c.material);
+    else if (sender == c.pcor) showMaterial(side);
     else if (sender == c.n || sender == c.k) materialEdited(side, static_cast<NumPC*>(sender));
+    else if (sender == c.disper) updateMaterialDisperFromControl(c.disper);
   }
 }

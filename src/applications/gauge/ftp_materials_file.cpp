@@ -98,6 +98,7 @@ rt::CharString* FTPApp::execReloadMaterialsFile() {
       setMaterialSelections();
       for (int side = 0; side < 2; ++side)
         if (ftpData()->materials[side].material) showMaterial(side);
+      setMaterialDisper(nullptr);
       f->materialsChanged = 0;
     }
   }
