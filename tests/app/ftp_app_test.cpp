@@ -24,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/controls/menu.h"
+#include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -695,4 +696,34 @@ TEST(FtpApp, MaterialsAnAcquisitionTakes) {
   EXPECT_DOUBLE_EQ(g.ftp.materialSlots[1].pcor, M_PI);
   EXPECT_EQ(g.ftp.materialSlots[1].used, 1);
   EXPECT_STREQ(g.ftp.materialSlots[2].name, "None");
+}
+
+// The diagnostics group stands directly before the family's miscellaneous attributes, its cells in
+// order, out of the menus unless diagnostics are on.
+TEST(FtpApp, DiagnosticsAttributes) {
+  for (int diag : {0, 1}) {
+    Options options;
+    startupSettings.diagnosticsEnabled = diag;
+    FTPApp* app = dynamic_cast<FTPApp*>(build("FTPApp"));
+    ASSERT_NE(app, nullptr);
+    rt::OrdCltn* list = app->attributes();
+    auto* group = dynamic_cast<ParamCell*>(app->lookupCell("APP/A_DIAGNOSTICS"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->labelSTR(), "Diagnostics");
+    EXPECT_EQ(list->offsetOf(group) + 1, list->offsetOf(app->lookupCell("APP/A_MISC")));
+    EXPECT_EQ(group->menuKey() == 0, diag == 0);
+    std::string idents;
+    for (NumDC* n : app->ftpData()->diagnostics) {
+      ASSERT_NE(n, nullptr);
+      idents += std::string(n->identSTR()) + " ";
+      EXPECT_EQ(n->menuKey(), 4);
+    }
+    EXPECT_EQ(idents.substr(0, 40), "A_ALPHA_SYS A_BETA_SYS A_DIST_SYS A_SYS_");
+    EXPECT_NE(idents.find("A_MATERIAL_B_PCOR A_MATERIAL_B_Disper A_LEFT_MEAS_DMI"), std::string::npos) << idents;
+    EXPECT_NE(idents.find("A_ALPHA_PART A_BETA_PART A_DIST_PART "), std::string::npos) << idents;
+    auto* obsolete = dynamic_cast<DataCell*>(app->lookupCell("APP/A_DIAGNOSTICS/A_BETA_MEAS_DMI"));
+    ASSERT_NE(obsolete, nullptr);
+    EXPECT_STREQ(obsolete->labelSTR(), "BetaMeasDMI: OBSOLETE");
+    app->free();
+  }
 }

@@ -6,6 +6,8 @@
 #include "applications/gauge/ftp_surfaces.h"
 
 class DataCell;
+class MnuPC;
+class NumDC;
 class NumPC;
 class SelPC;
 class StrPC;
@@ -32,7 +34,9 @@ struct ftpAppData {
   DataCell* firstTestCells[4] = {};
   DataCell* results[3] = {};  // AB, CA, DB
   ftpMaterialCells materials[2];
+  NumDC* diagnostics[28] = {};  // the cells of "APP/A_DIAGNOSTICS", in their order
 };
+constexpr int kFtpDiagnostics = 28;
 
 // The choices of a material selection from a materials table: "None" (key -1), then each named
 // entry in table order; comment entries are skipped and an entry without name and comment ends
@@ -81,6 +85,7 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   rt::CharString* execReloadMaterialsFile();                                                                 \
   App* createParameters() override;                                                                          \
   App* createAttributes() override;                                                                          \
+  App* createDiagnosticAttributes(MnuPC* misc);                                                              \
   App* setMeasNumberSelections();                                                                            \
   App* addMaskEditorChildDependents() override;                                                              \
   App* removeMaskEditorChildDependents() override;                                                           \

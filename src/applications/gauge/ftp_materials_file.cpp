@@ -43,6 +43,7 @@ App* FTPApp::createActuators() {
       {"B_RELOAD_MATERIALS_FILE", "Reload Materials File", "userReloadMaterialsFile"}};
   for (const Button& b : kButtons) {
     ActPC* a = new_button(b.ident, b.label, this, rt::intern(b.action));
+    cells::tree_changed();
     list->atInsert(list->offsetOf(misc), a);
     a->parent(this);
   }
