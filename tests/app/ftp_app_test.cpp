@@ -727,3 +727,22 @@ TEST(FtpApp, DiagnosticsAttributes) {
     app->free();
   }
 }
+
+// The zero-point cells show the calibration's positions, in inches; none without a gauge record.
+TEST(FtpApp, ZeroPointCellsFollowTheCalibration) {
+  GaugeWithMaterials g;
+  ASSERT_NE(g.app, nullptr);
+  g.ftp.zeroPtPos[0] = 1.25;
+  g.ftp.zeroPtPos[1] = INFINITY;
+  g.app->setFtpControlsToMatchCalFile();
+  auto* left = dynamic_cast<NumPC*>(g.app->lookupCell("APP/P_INTF/P_LEFT_ZERO_POINT_POS"));
+  auto* right = dynamic_cast<NumPC*>(g.app->lookupCell("APP/P_INTF/P_RIGHT_ZERO_POINT_POS"));
+  ASSERT_TRUE(left && right);
+  EXPECT_NEAR(left->numberInUnits(14), 1.25, 1e-12);
+  EXPECT_NEAR(left->numberInUnits(12), 1.25 * 2.54, 1e-9) << "centimetres";
+  EXPECT_FALSE(std::isfinite(right->number()) && right->number() < 1e300);
+  g.si.ftp = nullptr;
+  g.app->setFtpControlsToMatchCalFile();
+  EXPECT_FALSE(std::isfinite(left->number()) && left->number() < 1e300);
+  g.si.ftp = &g.ftp;
+}

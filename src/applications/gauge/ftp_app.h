@@ -51,6 +51,7 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   App* addMaterialParameters() override;                                                                     \
   App* addMaterialAttributes() override;                                                                     \
   App* setMaterialSelections() override;                                                                     \
+  App* setFtpControlsToMatchCalFile() override;                                                              \
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;                                           \
   /* The material table of the gauge's instrument, null without one. */                                    \
   ftpMaterial* materialsTable();                                                                             \

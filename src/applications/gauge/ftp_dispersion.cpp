@@ -165,3 +165,20 @@ App* FTPApp::setMaterialInfoFromControls(void* record) {
   }
   return this;
 }
+
+// The zero-point position cells show the instrument's calibration (none without a gauge record).
+App* FTPApp::setFtpControlsToMatchCalFile() {
+  constexpr int32_t kInches = 14;
+  const ftpInfo* f = ftpRecord();
+  const char* paths[2] = {"APP/P_INTF/P_LEFT_ZERO_POINT_POS", "APP/P_INTF/P_RIGHT_ZERO_POINT_POS"};
+  withoutCellReactions([&] {
+    for (int i = 0; i < 2; ++i) {
+      auto* cell = dynamic_cast<NumPC*>(lookupCell(paths[i]));
+      if (!cell) continue;
+      const double v = f ? f->zeroPtPos[i] : kNoValue;
+      if (known(v)) cell->numberInUnits(v, kInches);
+      else cell->number(kNoValue);
+    }
+  });
+  return this;
+}
