@@ -590,7 +590,9 @@ TEST(FtpApp, ResetBeforeAMeasurement) {
     }
     EXPECT_EQ(g.app->cnMatValid(1) != 0, c.slot1) << what;
     EXPECT_EQ(g.app->cnMatValid(2) != 0, c.slot2) << what;
-    if (c.setup == kFtpBothTwo && c.answer) EXPECT_FALSE(s.dcValid) << what;
+    if (c.setup == kFtpBothTwo && c.answer) {
+      EXPECT_FALSE(s.dcValid) << what;
+    }
     // The answer follows the other measurement: none left, none remain.
     if (c.setup == kFtpBothTwo && c.meas == 1) {
       s.acValid[3] = s.heightValid[1] = 0;
