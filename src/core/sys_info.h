@@ -169,6 +169,15 @@ struct ftpResults {
   int32_t count;
 };
 
+// The material of one surface as an acquisition uses it (slot 0 for A, 1 for B).
+constexpr int kFtpMaterialSlots = 10;
+struct ftpMaterialSlot {
+  char name[21];
+  double n, k, pcor, disper;  // radians; the largest double = no value
+  uint8_t used;
+  uint8_t calculateDisper;  // 1: the dispersion is unknown and the analysis calculates it
+};
+
 struct ftpInfo {
   char materialsFile[261];
   char logFile[261];
@@ -196,6 +205,9 @@ struct ftpInfo {
   double axisOffset[2];
   int32_t numDisper;  // dispersion channels of the gauge's surfaces: 1 or 2
   int32_t materialsChanged;  // 1 after an edit of the table, until it is saved or reloaded
+  ftpMaterialSlot materialSlots[kFtpMaterialSlots];
+  int32_t objIndex;           // the objective in use: disperIndex[objIndex] is its dispersion column
+  uint8_t disperFromAcquire;  // 1 when the last acquisition calculated the dispersions
 };
 
 struct sysInfo {

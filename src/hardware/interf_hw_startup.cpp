@@ -47,7 +47,6 @@ namespace {
 bool g_started = false;
 // The process's one interferometer hardware, whether or not it is in the collection.
 InterfHw* g_hw = nullptr;
-bool g_ftp_materials_changed = false;
 std::string g_calibration_path;
 snapfringeSubtract g_subtract[kSysInfoCount];
 
@@ -455,7 +454,7 @@ InterfHw* InterfHw::initDynWaveGen(int32_t startup) {
 rt::CharString* InterfHw::saveFtpMaterials(int32_t ask, int32_t report) {
   ftpInfo* f = si_ ? si_->ftp : nullptr;
   if (!f || !f->materials || !f->materialsFile[0]) return nullptr;
-  if (g_ftp_materials_changed && ask) {
+  if (f->materialsChanged && ask) {
     int yes = 1;
     if (!background()) {
       Cursor::push(Cursor::builtin(Cursor::kArrow));
@@ -467,7 +466,7 @@ rt::CharString* InterfHw::saveFtpMaterials(int32_t ask, int32_t report) {
   }
   const int e = ftp_write_materials_file(f->materialsFile, f->materials);
   if (!e) {
-    g_ftp_materials_changed = false;
+    f->materialsChanged = 0;
     return nullptr;
   }
   char text[512];
@@ -496,6 +495,5 @@ void InterfHw::resetProcessState() {
   if (g_hw) g_hw->free();
   g_hw = nullptr;
   g_started = false;
-  g_ftp_materials_changed = false;
   resetMotionProcessState();
 }

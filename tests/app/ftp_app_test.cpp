@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app_build.h"
 #include "applications/gauge/ftp_app.h"
@@ -12,12 +13,27 @@
 #include "model/cells/data_cell.h"
 #include "analysis/phase_change.h"
 #include "core/sys_info.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
 #include "model/startup/abort_check.h"
+#include "files/ftp_materials.h"
+#include "hardware/interf_hw.h"
+#include "runtime/ord_cltn.h"
+#include "support/capture_printf.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+#include "toolkit/controls/menu.h"
+#include "results/numeric/num_dc.h"
+#include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 
 namespace {
 
@@ -71,23 +87,30 @@ TEST(FtpApp, NewGaugeHasItsLabelUnitsAndOwnDataCells) {
 
 // Setup 10 with both measurements in slots 1 and 2: A-D filled, the first measurement shown as the
 // application's own data, DC computed on request; the cells show the surfaces.
-TEST(FtpApp, ProcessCutsTwoMeasurementsIntoFourSurfaces) {
-  Gauge g;
-  ASSERT_NE(g.app, nullptr);
-  constexpr int W = 32, H = 16;
-  g.app->camera().width = W;
-  g.app->camera().height = H;
-  auto** attrs = static_cast<dfAttr**>(g.app->getDfAttrPtrArrayAddr());
+constexpr int W = 32, H = 16;
+
+// Two measurements of both sides in slots 1 and 2, as a loaded gauge file leaves them.
+void put_two_measurements(FTPApp* app) {
+  app->camera().width = W;
+  app->camera().height = H;
+  auto** attrs = static_cast<dfAttr**>(app->getDfAttrPtrArrayAddr());
   const windowInfo w{0, 0, W, H};
   for (int k = 1; k <= 2; ++k) {
-    datamat* cn = g.app->cnmatPtr(k);
+    datamat* cn = app->cnmatPtr(k);
     ASSERT_EQ(dm_resize_data(cn, &w, 0), 0);
     for (int i = 0; i < W * H; ++i) cn->matrix[i] = 100 * k + 3 * (i % W) * k + (i / W);
-    g.app->setCnMatValidIndex(1, k);
+    app->setCnMatValidIndex(1, k);
     attrs[k]->surface_type = int16_t(100 + k);
     attrs[k]->setup_type = kFtpBothTwo;
     attrs[k]->ftp_sel_1 = 1;
   }
+}
+
+TEST(FtpApp, ProcessCutsTwoMeasurementsIntoFourSurfaces) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  put_two_measurements(g.app);
+  auto** attrs = static_cast<dfAttr**>(g.app->getDfAttrPtrArrayAddr());
   userAbortFlag = 0;
   g.app->process();
   EXPECT_EQ(userAbortFlag, 0);
@@ -207,3 +230,521 @@ TEST(FtpApp, SetupTypeMeasurementNumberAndDmiAverages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gauge bound to an instrument whose FTP record names a materials file.
+struct GaugeWithMaterials : Gauge {
+  sysInfo si{};
+  ftpInfo ftp{};
+  InterfHw* hw = nullptr;
+  GaugeWithMaterials() {
+    si.system_type = 16;
+    si.ftp = &ftp;
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    if (app) app->instrHardware(hw);
+    userAbortFlag = 0;
+  }
+  ~GaugeWithMaterials() {
+    if (app) app->instrHardware(nullptr);
+    hw->free();
+    if (ftp.materials) dm_free(ftp.materials);
+    userAbortFlag = 0;
+  }
+  // Presses the button as the user does; answers the message shown ("" for none) and clears it.
+  std::string press(const char* ident) {
+    auto* b = dynamic_cast<ActPC*>(app->lookupCell((std::string("APP/") + ident).c_str()));
+    if (!b) return "no button";
+    app->errorMessageSTR("");
+    userAbortFlag = 0;
+    b->press();
+    std::string shown = app->errorMessageSTR() ? app->errorMessageSTR() : "";
+    if (!shown.empty()) {
+      EXPECT_EQ(userAbortFlag, 1) << ident << ": a refusal stops the sequence";
+    }
+    return shown;
+  }
+};
+
+const std::string kMaterialsHead = "## Tessaray FTP Materials File - Format 1\n";
+
+std::string materials_line(const char* name, double n, double k) {
+  char line[200];
+  std::snprintf(line, sizeof line, "\"%s\" %.6f %.6f * 0 0 0 0\n", name, n, k);
+  return line;
+}
+
+}  // namespace
+
+TEST(FtpApp, MaterialsFileButtonsStandBeforeMiscellaneous) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  rt::OrdCltn* list = g.app->actuators();
+  const int misc = list->offsetOf(g.app->lookupCell("APP/B_MISC"));
+  ASSERT_GE(misc, 3);
+  const char* expected[][2] = {{"B_EDIT_MATERIALS_FILE", "Edit Materials File"},
+                               {"B_RESAVE_MATERIALS_FILE", "Resave Materials File"},
+                               {"B_RELOAD_MATERIALS_FILE", "Reload Materials File"}};
+  for (int i = 0; i < 3; ++i) {
+    auto* b = dynamic_cast<ActPC*>(list->at(misc - 3 + i));
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->identSTR(), expected[i][0]);
+    EXPECT_STREQ(b->labelSTR(), expected[i][1]);
+    EXPECT_EQ(b->client(), g.app);
+    EXPECT_EQ(b->parent(), g.app);
+  }
+}
+
+// Reload rebuilds the choices and drops unsaved edits; a file that does not read keeps the table
+// and the choices; resave writes the edits where the reader finds them.
+TEST(FtpApp, MaterialsFileReloadAndResave) {
+  GaugeWithMaterials g;
+  ASSERT_NE(g.app, nullptr);
+  TempDir dir;
+  const std::string path = dir / "ftp \"materials\" file.txt";
+  EXPECT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), " Internal error ") << "no path configured";
+  EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE"), " Internal error ");
+  std::snprintf(g.ftp.materialsFile, sizeof g.ftp.materialsFile, "%s", path.c_str());
+  EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE"), " No FTP materials information to save. ");
+
+  TempDir::write(path, kMaterialsHead + "# metals\n" + materials_line("Gold", 0.2, 3.4) + materials_line("BK7", 1.5, 0));
+  EXPECT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), "");
+  EXPECT_EQ(userAbortFlag, 0);
+  auto* a = static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A"));
+  auto* an = static_cast<NumPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A_N"));
+  ASSERT_TRUE(a && an);
+  EXPECT_STREQ(a->iSelectionSTR(1), "Gold");
+  EXPECT_STREQ(a->iSelectionSTR(2), "BK7");
+  a->selectionSTR("BK7");
+  EXPECT_DOUBLE_EQ(an->number(), 1.5);
+
+  // An edit, then a file that does not read: the edited table and the choice stay.
+  an->number(1.625);
+  EXPECT_EQ(g.ftp.materialsChanged, 1);
+  ftpMaterial* before = g.ftp.materials;
+  TempDir::write(path, "not a materials file\n");
+  {
+    CapturePrintf log;
+    EXPECT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), " Cannot read FTP materials file. ");
+    EXPECT_NE(log.text().find("Error reading FTP materials file \"" + path + "\"\n"), std::string::npos) << log.text();
+  }
+  EXPECT_EQ(g.ftp.materials, before);
+  EXPECT_STREQ(a->selectionSTR(), "BK7");
+  EXPECT_DOUBLE_EQ(an->number(), 1.625);
+
+  // Resave writes the edit (read back by the file's reader) and clears the changed flag.
+  EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE"), "");
+  EXPECT_EQ(g.ftp.materialsChanged, 0);
+  ftpMaterial* back = nullptr;
+  ASSERT_EQ(ftp_read_materials_file(path.c_str(), &back), 0);
+  ftpMaterial* bk7 = nullptr;
+  for (ftpMaterial* m = back; m->name[0] || m->comment[0]; ++m)
+    if (std::string(m->name) == "BK7") bk7 = m;
+  ASSERT_NE(bk7, nullptr);
+  EXPECT_DOUBLE_EQ(bk7->n, 1.625);
+  dm_free(back);
+
+  // A reload after an edit drops it without a question; a side whose material left the file shows "None".
+  an->number(1.75);
+  EXPECT_EQ(g.ftp.materialsChanged, 1);
+  TempDir::write(path, kMaterialsHead + materials_line("BK7", 1.5, 0));
+  EXPECT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), "");
+  EXPECT_EQ(g.ftp.materialsChanged, 0);
+  EXPECT_STREQ(a->selectionSTR(), "BK7");
+  EXPECT_DOUBLE_EQ(an->number(), 1.5);
+  TempDir::write(path, kMaterialsHead + materials_line("Gold", 0.2, 3.4));
+  EXPECT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), "");
+  EXPECT_STREQ(a->selectionSTR(), "None");
+
+  // A file that cannot be written: the writer's error, named.
+  std::snprintf(g.ftp.materialsFile, sizeof g.ftp.materialsFile, "%s", (dir / "missing/dir/m.txt").c_str());
+  EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE").rfind(" Error writing FTP materials file: \n ", 0), 0u);
+
+  // An instrument that is no gauge refuses all three.
+  g.si.ftp = nullptr;
+  for (const char* b : {"B_EDIT_MATERIALS_FILE", "B_RESAVE_MATERIALS_FILE", "B_RELOAD_MATERIALS_FILE"})
+    EXPECT_EQ(g.press(b), " Active instrument is not an FTP. ") << b;
+  g.si.ftp = &g.ftp;
+}
+
+// The editor is the user's own, started with the file as its one argument, never through a shell.
+TEST(FtpApp, MaterialsFileOpensInTheUsersEditor) {
+  GaugeWithMaterials g;
+  ASSERT_NE(g.app, nullptr);
+  TempDir dir;
+  const std::string record = dir / "argv.txt";
+  const std::string editor = dir / "editor";
+  TempDir::write(editor, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + record + "'\n");
+  ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
+  const char* saved = std::getenv("VISUAL");
+  const std::string keep = saved ? saved : "";
+  setenv("VISUAL", editor.c_str(), 1);
+  EXPECT_EQ(g.press("B_EDIT_MATERIALS_FILE"), "") << "no path: nothing opens, nothing is reported";
+  EXPECT_EQ(TempDir::read(record), "");
+  const std::string path = dir / "my \"ftp\" $(materials) 'file'.txt";
+  std::snprintf(g.ftp.materialsFile, sizeof g.ftp.materialsFile, "%s", path.c_str());
+  EXPECT_EQ(g.press("B_EDIT_MATERIALS_FILE"), "");
+  EXPECT_EQ(TempDir::read(record), "[" + path + "]\n");
+  if (saved) setenv("VISUAL", keep.c_str(), 1);
+  else unsetenv("VISUAL");
+}
+
+// After a measurement of a two-measurement setup the cells of the other measurement keep their data;
+// "Analyze" updates every cell of the data in memory.
+TEST(FtpApp, AnalysisKeepsTheOtherMeasurementsCells) {
+  struct Case {
+    int32_t measNumber;
+    std::vector<const char*> updated, kept;
+  } cases[] = {
+      {1, {"D_PH_REF_TST_A_MAT", "D_PH_REF_TST_C_MAT"}, {"D_PH_REF_TST_B_MAT", "D_PH_REF_TST_D_MAT"}},
+      {2, {"D_PH_REF_TST_B_MAT", "D_PH_REF_TST_D_MAT"}, {"D_PH_REF_TST_A_MAT", "D_PH_REF_TST_C_MAT"}},
+      {3, {"D_PH_REF_TST_A_MAT", "D_PH_REF_TST_B_MAT", "D_PH_REF_TST_C_MAT", "D_PH_REF_TST_D_MAT"}, {}},
+  };
+  for (const Case& c : cases) {
+    Gauge g;
+    ASSERT_NE(g.app, nullptr);
+    put_two_measurements(g.app);
+    userAbortFlag = 0;
+    g.app->process();
+    ASSERT_EQ(g.app->errorNum(), 0);
+    g.app->ftpData()->measNumber = c.measNumber;
+    g.app->ftpAnalyze(0);
+    EXPECT_EQ(userAbortFlag, 0) << c.measNumber;
+    auto valid = [&](const char* ident) {
+      auto* cell = dynamic_cast<DataCell*>(g.app->lookupCell((std::string("APP/") + ident).c_str()));
+      return cell && cell->dataValid();
+    };
+    for (const char* id : c.updated) EXPECT_TRUE(valid(id)) << c.measNumber << " " << id;
+    for (const char* id : c.kept) EXPECT_FALSE(valid(id)) << c.measNumber << " " << id;
+  }
+
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  auto* analyze = dynamic_cast<ActPC*>(g.app->lookupCell("APP/B_ANALYZE"));
+  ASSERT_NE(analyze, nullptr);
+  userAbortFlag = 0;
+  analyze->press();
+  EXPECT_EQ(g.app->errorNum(), 789) << "nothing to analyze";
+  put_two_measurements(g.app);
+  userAbortFlag = 0;
+  g.app->process();
+  g.app->errorNum(0);
+  analyze->press();
+  EXPECT_EQ(g.app->errorNum(), 0);
+  EXPECT_EQ(userAbortFlag, 0);
+  auto* b = dynamic_cast<DataCell*>(g.app->lookupCell("APP/D_PH_REF_TST_B_MAT"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->dataValid());
+}
+
+// Setup 10 with both measurements: a binary file holds them as two data sets (read back by an outside
+// reader); any other format holds slot 0, the first measurement; the refusals come in their order.
+TEST(FtpApp, SavingTwoMeasurements) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  TempDir dir;
+  auto answer = [](rt::CharString* r) {
+    std::string s = r ? r->str() : "";
+    if (r) r->free();
+    return s;
+  };
+  EXPECT_EQ(answer(g.app->saveDataToAsWith("", 21, 0)), messageText(794)) << "no data is checked first";
+  put_two_measurements(g.app);
+  userAbortFlag = 0;
+  g.app->process();
+  ASSERT_EQ(g.app->errorNum(), 0);
+  EXPECT_EQ(answer(g.app->saveDataToAsWith("", 2, 0)), messageText(614));
+  EXPECT_EQ(answer(g.app->saveDataToAsWith((dir / "x.dat").c_str(), 21, 0)), " Unsupported data format. ");
+  const std::string two = dir / "two.dat", xyz = dir / "one.xyz";
+  EXPECT_EQ(answer(g.app->saveDataToAsWith(two.c_str(), 2, 0)), "");
+  // The fixture's values 100k + 3kx + y summed over the 32 x 16 map of measurement k.
+  auto sum = [](int k) { return 512 * 100 * k + 3 * k * 16 * (31 * 32 / 2) + 32 * (15 * 16 / 2); };
+  const std::string reader = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_sets.py ";
+  EXPECT_EQ(run_shell(reader + two),
+            "101 32 16 " + std::to_string(sum(1)) + " 0 \n102 32 16 " + std::to_string(sum(2)) + " 0 \n");
+  EXPECT_EQ(answer(g.app->saveDataToAsWith(xyz.c_str(), 20, 0)), "");
+  EXPECT_NE(TempDir::read(xyz), "");
+  const std::string one = dir / "one.dat";
+  g.app->setCnMatValidIndex(0, 1);
+  g.app->setCnMatValidIndex(0, 2);
+  EXPECT_EQ(answer(g.app->saveDataToAsWith(one.c_str(), 2, 0)), messageText(614)) << "no measurement slot holds data";
+}
+
+namespace {
+
+void describe(rt::Object* node, int depth, std::string* out) {
+  auto* m = dynamic_cast<Menu*>(node);
+  if (!m) return;
+  out->append(std::string(2 * depth, ' ') + "[" + m->str() + "]");
+  auto* e = dynamic_cast<Menu1*>(m);
+  if (auto* c = e ? dynamic_cast<DataCell*>(e->dataObject()) : nullptr) out->append(" " + std::string(c->labelSTR()));
+  out->append("\n");
+  if (rt::OrdCltn* kids = m->children())
+    for (uint32_t i = 0; i < kids->size(); ++i) describe(kids->at(int(i)), depth + 1, out);
+}
+
+}  // namespace
+
+TEST(FtpApp, DataMenusInBothModes) {
+  for (int diag : {0, 1}) {
+    Options options;
+    startupSettings.diagnosticsEnabled = diag;
+    FTPApp* app = dynamic_cast<FTPApp*>(build("FTPApp"));
+    ASSERT_NE(app, nullptr);
+    struct Owner {
+      FTPApp* app;
+      ~Owner() { app->free(); }
+    } owner{app};
+    struct {
+      FTPApp* app;
+    } g{app};
+    rt::Object* receiver = g.app;
+    rt::Value v = g.app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, receiver);
+    auto* list = dynamic_cast<rt::OrdCltn*>(v.obj());
+    ASSERT_NE(list, nullptr);
+    std::string top, all;
+    for (uint32_t i = 0; i < list->size(); ++i) {
+      top += std::string("[") + static_cast<Menu*>(list->at(int(i)))->str() + "]";
+      describe(list->at(int(i)), 0, &all);
+    }
+    if (diag)
+      EXPECT_EQ(top, "[Intensity Map All][Intensity][Surface Map All][Surface Test/Default][Surface Test+Reference]"
+                     "[FTP Results][Scan Focus Diagnostics]");
+    else
+      EXPECT_EQ(top, "[Intensity][Surface Test/Default][Surface Test+Reference][FTP Results]");
+    for (const char* part : {"[Intensity]\n  [ A ]\n    [Map] Intensity Map A\n    [Profile] Intensity Profile A\n",
+                             "  [ A2 ]\n    [Map] Surface Map A2\n    [Profile] Surface Profile A2\n  [ A3 ]",
+                             "  [ D4 ]\n    [Map] Surface Map D4\n    [Profile] Surface Profile D4\n[Surface Test+Reference]\n",
+                             "  [ C ]\n    [Map] Surface Map C (T+R)\n    [Profile] Surface Profile C (T+R)\n",
+                             "[FTP Results]\n  [ AB ]"})
+      EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
+    auto* results = static_cast<Menu*>(list->at(diag ? 5 : 3));
+    ASSERT_EQ(results->children()->size(), 3u);
+    const char* idents[] = {"D_FTP_Results", "D_FTP_RESULTS_CA", "D_FTP_RESULTS_DB"};
+    for (int i = 0; i < 3; ++i) {
+      auto* e = static_cast<Menu1*>(results->children()->at(i));
+      EXPECT_STREQ(static_cast<DataCell*>(e->dataObject())->identSTR(), idents[i]);
+      EXPECT_EQ(e->receiver(), receiver);
+    }
+    for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
+    list->free();
+  }
+}
+
+// A stale surface map makes stale the results that compare its surface; a stale intensity map none.
+TEST(FtpApp, StaleSurfaceMapsReachTheirResults) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  const char* results[] = {"APP/D_FTP_Results", "APP/D_FTP_RESULTS_CA", "APP/D_FTP_RESULTS_DB"};
+  struct Case {
+    const char* sender;
+    bool stale[3];
+  } cases[] = {{"APP/D_PH_REF_TST_A_MAT/D_PH_TST_MAT_A2", {true, true, false}},
+               {"APP/D_PH_REF_TST_B_MAT", {true, false, true}},
+               {"APP/D_PH_REF_TST_D_MAT/D_PH_TST_MAT_D4", {false, false, true}},
+               {"APP/D_PH_REF_TST_C_MAT", {false, true, false}},
+               {"APP/D_IY_MAT_A", {false, false, false}}};
+  for (const Case& c : cases) {
+    for (const char* r : results) dynamic_cast<DataCell*>(g.app->lookupCell(r))->dataStale(0);
+    auto* sender = dynamic_cast<DataCell*>(g.app->lookupCell(c.sender));
+    ASSERT_NE(sender, nullptr) << c.sender;
+    sender->changed(rt::sel<"dataStale:">);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(dynamic_cast<DataCell*>(g.app->lookupCell(results[i]))->dataStale() != 0, c.stale[i]) << c.sender << " " << results[i];
+  }
+}
+
+// Before a measurement of a two-measurement setup only that measurement's surfaces and slot are
+// forgotten; the answer says whether the other measurement's data remain.
+TEST(FtpApp, ResetBeforeAMeasurement) {
+  struct Case {
+    int32_t setup, meas;
+    int32_t answer;
+    bool keptAc[4], keptHeight[4];
+    bool slot1, slot2;
+  } cases[] = {
+      {kFtpBothTwo, 1, 1, {false, true, false, true}, {false, true, false, true}, false, true},
+      {kFtpBothTwo, 2, 1, {true, false, true, false}, {true, false, true, false}, true, false},
+      {kFtpRightTwo, 1, 1, {false, true, true, true}, {false, true, true, true}, false, true},
+      {kFtpBothOne, 0, 0, {false, false, true, true}, {false, false, true, true}, true, true},
+      {kFtpBothTwo, 3, 0, {true, true, true, true}, {true, true, true, true}, true, true},
+  };
+  for (const Case& c : cases) {
+    Gauge g;
+    ASSERT_NE(g.app, nullptr);
+    put_two_measurements(g.app);
+    userAbortFlag = 0;
+    g.app->process();
+    auto& s = g.app->ftpData()->surfaces;
+    for (int i = 0; i < 4; ++i) s.acValid[i] = s.heightValid[i] = 1;
+    s.dcValid = 1;
+    auto** attrs = static_cast<dfAttr**>(g.app->getDfAttrPtrArrayAddr());
+    for (int k = 0; k < 3; ++k) attrs[k]->setup_type = int16_t(c.setup);
+    g.app->ftpData()->measNumber = c.meas;
+    const std::string what = std::to_string(c.setup) + "/" + std::to_string(c.meas);
+    EXPECT_EQ(g.app->ftpReset(), c.answer) << what;
+    EXPECT_FALSE(g.app->cnMatValid(0)) << what;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(s.acValid[i] != 0, c.keptAc[i]) << what << " " << i;
+      EXPECT_EQ(s.heightValid[i] != 0, c.keptHeight[i]) << what << " " << i;
+    }
+    EXPECT_EQ(g.app->cnMatValid(1) != 0, c.slot1) << what;
+    EXPECT_EQ(g.app->cnMatValid(2) != 0, c.slot2) << what;
+    if (c.setup == kFtpBothTwo && c.answer) {
+      EXPECT_FALSE(s.dcValid) << what;
+    }
+    // The answer follows the other measurement: none left, none remain.
+    if (c.setup == kFtpBothTwo && c.meas == 1) {
+      s.acValid[3] = s.heightValid[1] = 0;
+      EXPECT_EQ(g.app->ftpReset(), 0);
+    }
+    // A reset of the active application forgets every surface.
+    for (int i = 0; i < 4; ++i) s.acValid[i] = s.heightValid[i] = 1;
+    g.app->reset(0);
+    ASSERT_TRUE(g.app->active());
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(s.acValid[i] || s.heightValid[i]) << what;
+  }
+}
+
+// The dispersion of the objective in use follows the chosen material; edits and calculated values
+// go into the table, one material on both sides taking the circular mean of its two values.
+TEST(FtpApp, DispersionOfTheObjectiveInUse) {
+  GaugeWithMaterials g;
+  ASSERT_NE(g.app, nullptr);
+  TempDir dir;
+  const std::string path = dir / "m.txt";
+  TempDir::write(path, kMaterialsHead + "\"Gold\" 0.2 3.4 * 0.1 0.25 0.3 0.4\n\"BK7\" 1.5 0 * 0 0 0 0\n");
+  std::snprintf(g.ftp.materialsFile, sizeof g.ftp.materialsFile, "%s", path.c_str());
+  g.ftp.objIndex = 2;
+  g.ftp.disperIndex[2] = 1;  // this objective's column is the second
+  ASSERT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), "");
+  auto* a = static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A"));
+  auto* b = static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_B"));
+  auto* da = static_cast<NumPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A_DISPER"));
+  auto* db = static_cast<NumPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_B_DISPER"));
+  ASSERT_TRUE(a && b && da && db);
+  constexpr int32_t kRad = 36;
+  a->selectionSTR("Gold");
+  b->selectionSTR("Gold");
+  EXPECT_NEAR(da->numberInUnits(kRad), 0.25, 1e-9);
+  ftpMaterial* gold = ftp_material_of_key(g.ftp.materials, a->selectionKey());
+  ASSERT_NE(gold, nullptr);
+  // Within 1e-6 rad nothing changes; beyond it the table and the other side follow.
+  da->numberInUnits(0.25 + 5e-7, kRad);
+  EXPECT_EQ(g.ftp.materialsChanged, 0);
+  EXPECT_DOUBLE_EQ(gold->disper[1], 0.25);
+  da->numberInUnits(0.5, kRad);
+  EXPECT_EQ(g.ftp.materialsChanged, 1);
+  EXPECT_NEAR(gold->disper[1], 0.5, 1e-9);
+  EXPECT_NEAR(db->numberInUnits(kRad), 0.5, 1e-9);
+
+  // Calculated 3.1 and -3.1 rad for the shared material: their circular mean (scipy's), near pi.
+  g.ftp.materialSlots[0].disper = 3.1;
+  g.ftp.materialSlots[1].disper = -3.1;
+  g.app->updateMaterialDisperFromAcquire();
+  const double mean = std::stod(run_shell(
+      "/usr/bin/python3 -c 'import numpy as np; from scipy.stats import circmean; print(repr(circmean([3.1, -3.1], high=np.pi, low=-np.pi)))'"));
+  EXPECT_NEAR(std::cos(gold->disper[1]), std::cos(mean), 1e-9);
+  EXPECT_NEAR(std::sin(gold->disper[1]), std::sin(mean), 1e-9);
+  EXPECT_NEAR(std::fabs(gold->disper[1]), M_PI, 1e-9);
+  EXPECT_NEAR(std::fabs(db->numberInUnits(kRad)), M_PI, 1e-6);
+  // Different materials take their own values; a value for a side choosing nothing changes nothing.
+  b->selectionSTR("BK7");
+  g.ftp.materialSlots[0].disper = 0.75;
+  g.ftp.materialSlots[1].disper = 0.125;
+  g.app->updateMaterialDisperFromAcquire();
+  EXPECT_NEAR(gold->disper[1], 0.75, 1e-12);
+  EXPECT_NEAR(ftp_material_of_key(g.ftp.materials, b->selectionKey())->disper[1], 0.125, 1e-12);
+  b->selectionSTR("None");
+  g.ftp.materialSlots[0].disper = 1.0;
+  g.app->updateMaterialDisperFromAcquire();
+  EXPECT_NEAR(gold->disper[1], 0.75, 1e-12);
+}
+
+// What an acquisition takes: the chosen materials, or the zero gage's fixed dielectrics; a record
+// the gauge cannot fill is reported and left as it was.
+TEST(FtpApp, MaterialsAnAcquisitionTakes) {
+  GaugeWithMaterials g;
+  ASSERT_NE(g.app, nullptr);
+  TempDir dir;
+  const std::string path = dir / "m.txt";
+  TempDir::write(path, kMaterialsHead + materials_line("BK7", 1.5, 0));
+  std::snprintf(g.ftp.materialsFile, sizeof g.ftp.materialsFile, "%s", path.c_str());
+  ASSERT_EQ(g.press("B_RELOAD_MATERIALS_FILE"), "");
+  static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A"))->selectionSTR("BK7");
+  g.ftp.cameraCount = 1;
+  std::snprintf(g.ftp.materialSlots[0].name, sizeof g.ftp.materialSlots[0].name, "%s", "kept");
+  {
+    CapturePrintf log;
+    g.app->setMaterialInfoForZeroGage(&g.ftp);
+    g.app->setMaterialInfoFromControls(&g.ftp);
+    EXPECT_NE(log.text().find("invalid ftp info"), std::string::npos);
+  }
+  EXPECT_STREQ(g.ftp.materialSlots[0].name, "kept");
+  g.ftp.cameraCount = 2;
+  g.app->setMaterialInfoFromControls(&g.ftp);
+  const ftpMaterialSlot& s0 = g.ftp.materialSlots[0];
+  EXPECT_STREQ(s0.name, "BK7");
+  EXPECT_DOUBLE_EQ(s0.n, 1.5);
+  EXPECT_EQ(s0.used, 1);
+  EXPECT_NEAR(s0.pcor, std::arg((std::complex<double>(1.5, 0) - 1.0) / (std::complex<double>(1.5, 0) + 1.0)), 1e-6);
+  EXPECT_STREQ(g.ftp.materialSlots[1].name, "None");
+  EXPECT_EQ(g.ftp.materialSlots[1].used, 0);
+  g.app->setMaterialInfoForZeroGage(&g.ftp);
+  EXPECT_STREQ(g.ftp.materialSlots[0].name, "Dielectric External");
+  EXPECT_STREQ(g.ftp.materialSlots[1].name, "Dielectric Internal");
+  EXPECT_DOUBLE_EQ(g.ftp.materialSlots[0].n, 1.5);
+  EXPECT_DOUBLE_EQ(g.ftp.materialSlots[1].n, 0.4);
+  EXPECT_DOUBLE_EQ(g.ftp.materialSlots[1].pcor, M_PI);
+  EXPECT_EQ(g.ftp.materialSlots[1].used, 1);
+  EXPECT_STREQ(g.ftp.materialSlots[2].name, "None");
+}
+
+// The diagnostics group stands directly before the family's miscellaneous attributes, its cells in
+// order, out of the menus unless diagnostics are on.
+TEST(FtpApp, DiagnosticsAttributes) {
+  for (int diag : {0, 1}) {
+    Options options;
+    startupSettings.diagnosticsEnabled = diag;
+    FTPApp* app = dynamic_cast<FTPApp*>(build("FTPApp"));
+    ASSERT_NE(app, nullptr);
+    rt::OrdCltn* list = app->attributes();
+    auto* group = dynamic_cast<ParamCell*>(app->lookupCell("APP/A_DIAGNOSTICS"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->labelSTR(), "Diagnostics");
+    EXPECT_EQ(list->offsetOf(group) + 1, list->offsetOf(app->lookupCell("APP/A_MISC")));
+    EXPECT_EQ(group->menuKey() == 0, diag == 0);
+    std::string idents;
+    for (NumDC* n : app->ftpData()->diagnostics) {
+      ASSERT_NE(n, nullptr);
+      idents += std::string(n->identSTR()) + " ";
+      EXPECT_EQ(n->menuKey(), 4);
+    }
+    EXPECT_EQ(idents.substr(0, 40), "A_ALPHA_SYS A_BETA_SYS A_DIST_SYS A_SYS_");
+    EXPECT_NE(idents.find("A_MATERIAL_B_PCOR A_MATERIAL_B_Disper A_LEFT_MEAS_DMI"), std::string::npos) << idents;
+    EXPECT_NE(idents.find("A_ALPHA_PART A_BETA_PART A_DIST_PART "), std::string::npos) << idents;
+    auto* obsolete = dynamic_cast<DataCell*>(app->lookupCell("APP/A_DIAGNOSTICS/A_BETA_MEAS_DMI"));
+    ASSERT_NE(obsolete, nullptr);
+    EXPECT_STREQ(obsolete->labelSTR(), "BetaMeasDMI: OBSOLETE");
+    app->free();
+  }
+}
+
+// The zero-point cells show the calibration's positions, in inches; none without a gauge record.
+TEST(FtpApp, ZeroPointCellsFollowTheCalibration) {
+  GaugeWithMaterials g;
+  ASSERT_NE(g.app, nullptr);
+  g.ftp.zeroPtPos[0] = 1.25;
+  g.ftp.zeroPtPos[1] = INFINITY;
+  g.app->setFtpControlsToMatchCalFile();
+  auto* left = dynamic_cast<NumPC*>(g.app->lookupCell("APP/P_INTF/P_LEFT_ZERO_POINT_POS"));
+  auto* right = dynamic_cast<NumPC*>(g.app->lookupCell("APP/P_INTF/P_RIGHT_ZERO_POINT_POS"));
+  ASSERT_TRUE(left && right);
+  EXPECT_NEAR(left->numberInUnits(14), 1.25, 1e-12);
+  EXPECT_NEAR(left->numberInUnits(12), 1.25 * 2.54, 1e-9) << "centimetres";
+  EXPECT_FALSE(std::isfinite(right->number()) && right->number() < 1e300);
+  g.si.ftp = nullptr;
+  g.app->setFtpControlsToMatchCalFile();
+  EXPECT_FALSE(std::isfinite(left->number()) && left->number() < 1e300);
+  g.si.ftp = &g.ftp;
+}

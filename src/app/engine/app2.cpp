@@ -136,13 +136,20 @@ bool outOfLimits(App* app) {
 
 }  // namespace
 
-App* App2::analyze() {
+App* App2::analyze() { return analyzeChildren(true, nullptr, false); }
+
+App2* App2::analyzeChildren(bool accumulate, const std::function<bool(DataCell*)>& skip, bool stopAtAbort) {
   auto* process = static_cast<ProcessDC*>(processDC());
-  const bool store = process && process->autoStore() == kAutoStoreOn;
+  const bool store = accumulate && process && process->autoStore() == kAutoStoreOn;
   beginResultsRefresh();
   changed(rt::sel<"newData">);
   if (LimitsStatusMgr* m = limitsOf(this)) m->clear();
-  eachChild(this, [](DataCell* c) { c->updateAll(); });
+  bool stopped = false;
+  eachChild(this, [&](DataCell* c) {
+    if (stopped || (skip && skip(c))) return;
+    c->updateAll();
+    stopped = stopAtAbort && userAbortFlag;
+  });
   if (userAbortFlag) {
     eachChild(this, [](DataCell* c) { c->resetAll(1); });
     return this;

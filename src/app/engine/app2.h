@@ -4,6 +4,7 @@
 // the recorded conditions and fiducials between a data-file header and the application's cells.
 #pragma once
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ class App2 : public App {
   // After an acquisition: every cell recomputes, limits, memory, video monitor, automatic save,
   // and the limits error. A failure sets the abort flag (and, with a message, the error number).
   App* analyze() override;
+  // The same analysis with its variations: children for which skip answers true keep their data,
+  // with stopAtAbort the updates end after the child whose update set the abort flag, and
+  // accumulate false leaves the statistics as they are.
+  App2* analyzeChildren(bool accumulate, const std::function<bool(DataCell*)>& skip, bool stopAtAbort);
   // Re-analyses the data held; bit 0 of the option word keeps the data-needed flags as they are.
   App* execAnalyze() override { return execAnalyzeOption(0); }
   App2* execAnalyzeOption(int32_t options);

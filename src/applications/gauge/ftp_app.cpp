@@ -2,8 +2,11 @@
 #include "applications/gauge/ftp_app.h"
 #include "applications/gauge/ftp_results_dc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/build/cell_maker.h"
 #include "core/hooks.h"
@@ -36,7 +39,19 @@ TS_LEAST_APP_CLASS(FTPApp, App2, TS_FACTORY("new", newGauge), TS_OP("A_AcMatVali
                    TS_OP("request_DC_DiffMat", request_DC_DiffMat), TS_OP("calc_DC_DiffMat", calc_DC_DiffMat),
                    TS_OP("ftpProcessData::", ftpProcessData), TS_OP("userTest1", userTest1),
                    TS_OP("measPosition", measPosition), TS_OP("configureFtpResultsDataCells", configureFtpResultsDataCells),
-                   TS_OP("lateralCalibrationRequired", lateralCalibrationRequired));
+                   TS_OP("lateralCalibrationRequired", lateralCalibrationRequired),
+                   TS_OP("userEditMaterialsFile", userEditMaterialsFile),
+                   TS_OP("userResaveMaterialsFile", userResaveMaterialsFile),
+                   TS_OP("userReloadMaterialsFile", userReloadMaterialsFile),
+                   TS_OP("execResaveMaterialsFile", execResaveMaterialsFile),
+                   TS_OP("execReloadMaterialsFile", execReloadMaterialsFile),
+                   TS_OP("ftpAnalyze:", ftpAnalyze),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
+                   TS_OP("saveDataTo:as:with:", saveDataToAsWith), TS_OP("ftpReset", ftpReset),
+                   TS_OP("updateMaterial_Disper_fromAcquire", updateMaterialDisperFromAcquire),
+                   TS_OP("resetMaterialInfo:", resetMaterialInfo),
+                   TS_OP("setMaterialInfoForZeroGage:", setMaterialInfoForZeroGage),
+                   TS_OP("setMaterialInfoFromControls:", setMaterialInfoFromControls));
 
 appFeatures FTPApp::fill() {
   return features_of({&F::extScanLenFeature, &F::scanFeature, &F::autoSeqFeature, &F::autoTiltFeature,
@@ -328,6 +343,31 @@ App* FTPApp::analyze() {
   tb_printf("Class : |FTPApp|\nMethod: |analyze|\nThis method should not be called\n");
   logMessage("FTPApp analyze: This method should not be called\n");
   return errorNum(kMsgFtpInternal);
+}
+
+// In a two-measurement setup the cells of the other measurement keep its data.
+App* FTPApp::ftpAnalyze(int32_t options) {
+  static const char* const kRightTwo[2][2] = {{"D_IY_MAT_B", "D_PH_REF_TST_B_MAT"}, {"D_IY_MAT_A", "D_PH_REF_TST_A_MAT"}};
+  static const char* const kBothTwo[2][5] = {
+      {"D_IY_MAT_B", "D_PH_REF_TST_B_MAT", "D_IY_MAT_D", "D_PH_REF_TST_D_MAT", "D_FTP_RESULTS_DB"},
+      {"D_IY_MAT_A", "D_PH_REF_TST_A_MAT", "D_IY_MAT_C", "D_PH_REF_TST_C_MAT", "D_FTP_RESULTS_CA"}};
+  const int32_t setup = dataSetupType(), meas = ftpData()->measNumber;
+  std::vector<std::string> kept;
+  if ((meas == 1 || meas == 2) && setup == kFtpRightTwo) kept.assign(kRightTwo[meas - 1], kRightTwo[meas - 1] + 2);
+  if ((meas == 1 || meas == 2) && setup == kFtpBothTwo) kept.assign(kBothTwo[meas - 1], kBothTwo[meas - 1] + 5);
+  auto skip = [&](DataCell* c) { return std::find(kept.begin(), kept.end(), c->identSTR()) != kept.end(); };
+  return analyzeChildren((options & 1) == 0, skip, true);
+}
+
+constexpr int32_t kMsgNoDataToAnalyze = 789;
+
+App* FTPApp::execAnalyze() {
+  if (!anyDataValid()) {
+    errorNum(kMsgNoDataToAnalyze);
+    userAbortFlag = 1;
+    return this;
+  }
+  return ftpAnalyze(0);
 }
 
 App* FTPApp::request_DC_DiffMat() {

@@ -6,9 +6,12 @@
 #include "applications/gauge/ftp_surfaces.h"
 
 class DataCell;
+class MnuPC;
+class NumDC;
 class NumPC;
 class SelPC;
 class StrPC;
+struct ftpInfo;
 struct ftpMaterial;
 
 // The material cells of one side (A or B).
@@ -31,7 +34,9 @@ struct ftpAppData {
   DataCell* firstTestCells[4] = {};
   DataCell* results[3] = {};  // AB, CA, DB
   ftpMaterialCells materials[2];
+  NumDC* diagnostics[28] = {};  // the cells of "APP/A_DIAGNOSTICS", in their order
 };
+constexpr int kFtpDiagnostics = 28;
 
 // The choices of a material selection from a materials table: "None" (key -1), then each named
 // entry in table order; comment entries are skipped and an entry without name and comment ends
@@ -46,19 +51,51 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   App* addMaterialParameters() override;                                                                     \
   App* addMaterialAttributes() override;                                                                     \
   App* setMaterialSelections() override;                                                                     \
+  App* setFtpControlsToMatchCalFile() override;                                                              \
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;                                           \
   /* The material table of the gauge's instrument, null without one. */                                    \
   ftpMaterial* materialsTable();                                                                             \
   App* showMaterial(int side);                                                                               \
+  /* The instrument's FTP record, null without one. */                                                     \
+  ftpInfo* ftpRecord();                                                                                      \
+  int disperColumn();                                                                                        \
+  /* The dispersion of the chosen material for the objective in use; null: both sides. */                   \
+  App* setMaterialDisper(SelPC* selection);                                                                  \
+  App* updateMaterialDisperFromControl(NumPC* cell);                                                         \
+  App* updateMaterialDisperFromAcquire();                                                                    \
+  /* The materials an acquisition takes into the FTP record's slots. */                                     \
+  App* resetMaterialInfo(void* record);                                                                      \
+  App* setMaterialInfoForZeroGage(void* record);                                                             \
+  App* setMaterialInfoFromControls(void* record);                                                            \
+  bool validFtpInfo(const ftpInfo* f, bool needTable, const char* operation);                                \
   App* materialEdited(int side, NumPC* cell);                                                                \
   App* createChildren() override;                                                                            \
+  App* createActuators() override;                                                                           \
+  /* A stale surface map makes the results that compare its surface stale. */                               \
+  App* surfaceMapStale(rt::Object* sender);                                                                  \
+  /* Before a measurement: that measurement's data forgotten; 1 when the other measurement's remain. */     \
+  int32_t ftpReset();                                                                                        \
+  DataCell* reset(int32_t flags) override;                                                                   \
+  DataCell* clear() override;                                                                                \
+  void terminate() override;                                                                                 \
+  /* The materials file: open it in the text editor, write the table in memory back, read it again. */    \
+  App* userEditMaterialsFile();                                                                              \
+  App* userResaveMaterialsFile();                                                                            \
+  App* userReloadMaterialsFile();                                                                            \
+  rt::CharString* execResaveMaterialsFile();                                                                 \
+  rt::CharString* execReloadMaterialsFile();                                                                 \
   App* createParameters() override;                                                                          \
   App* createAttributes() override;                                                                          \
+  App* createDiagnosticAttributes(MnuPC* misc);                                                              \
   App* setMeasNumberSelections();                                                                            \
   App* addMaskEditorChildDependents() override;                                                              \
   App* removeMaskEditorChildDependents() override;                                                           \
   DataCell* process() override;                                                                              \
   App* analyze() override;                                                                                   \
+  /* The gauge's analysis after a measurement; bit 0 of the options leaves the statistics alone. */         \
+  App* ftpAnalyze(int32_t options);                                                                          \
+  /* "Analyze": the gauge's analysis of the data in memory. */                                             \
+  App* execAnalyze() override;                                                                               \
   int32_t supportsMultiData() override { return 1; }                                                         \
   int32_t lateralCalRequired() override { return 1; }                                                        \
   int32_t lateralCalibrationRequired() { return 1; }                                                         \
@@ -68,6 +105,10 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   /* The results cells take their setup from the setup type of the data. */                                  \
   App* configureFtpResultsDataCells();                                                                          \
   int32_t anyDataToSave() override;                                                                          \
+  /* The menus of the data cells to show: intensities, test areas, (T+R) maps and results. */                \
+  rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);                                                \
+  /* Both measurements of a two-measurement setup go into one binary file; else slot 0's data. */            \
+  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;                 \
   /* The gauge's record, made on first use. */                                                               \
   ftpAppData* ftpData();                                                                                     \
   int32_t ftpProcessData(void* attr, int32_t surfType);                                                      \

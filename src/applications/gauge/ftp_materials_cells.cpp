@@ -156,11 +156,14 @@ App* FTPApp::materialEdited(int side, NumPC* cell) {
 void FTPApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   App2::updateBecause(sender, aspect);
   if (!cellUpdatesEnabled() || !ftp_) return;
+  if (aspect == rt::sel<"dataStale:">) surfaceMapStale(sender);
   if (sender && sender == lookupCell("APP/P_INTF/P_SETUP_TYPE")) setMeasNumberSelections();
   for (int side = 0; side < 2; ++side) {
     ftpMaterialCells& c = ftp_->materials[side];
     if (!c.material) continue;
-    if (sender == c.material || sender == c.pcor) showMaterial(side);
+    if (sender == c.material) showMaterial(side), setMaterialDisper(c.material);
+    else if (sender == c.pcor) showMaterial(side);
     else if (sender == c.n || sender == c.k) materialEdited(side, static_cast<NumPC*>(sender));
+    else if (sender == c.disper) updateMaterialDisperFromControl(c.disper);
   }
 }

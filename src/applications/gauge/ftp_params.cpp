@@ -1,11 +1,14 @@
 // The gauge's own parameters and attributes: its setup type with the measurement number that
 // follows it, the stage positions, the settings files of its two positions and zero gage, and the
 // DMI averages.
+#include <iterator>
 #include <string>
 
 #include "applications/gauge/ftp_app.h"
 #include "model/startup/startup_options.h"
 #include "units/no_value.h"
+#include "results/numeric/num_dc.h"
+#include "runtime/ord_cltn.h"
 #include "views/params/fname_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
@@ -101,6 +104,7 @@ App* FTPApp::createAttributes() {
   intf->addChild(setup);
   MnuPC* misc = group(this, "APP/A_MISC");
   if (!misc) return this;
+  createDiagnosticAttributes(misc);
   for (auto [ident, label] : {std::pair{"A_POS_1_SETTINGS_FILE", "Pos 1 Settings File:"},
                               {"A_POS_2_SETTINGS_FILE", "Pos 2 Settings File:"},
                               {"A_SYS_INIT_SETTINGS_FILE", "Zero Gage Settings File:"}}) {
@@ -113,6 +117,68 @@ App* FTPApp::createAttributes() {
   meas->addKeyLabelSTR(3, "  Auto  ")->addKeyLabelSTR(1, " 1 of 2 ")->addKeyLabelSTR(2, " 2 of 2 ");
   meas->readOnly(1);
   misc->addChild(meas);
+  return this;
+}
+
+// The values of the gauge's calibration, DMIs and scan analysis recorded with a measurement, in a
+// group of their own before the family's miscellaneous attributes; out of the menus without
+// diagnostics, reachable by path either way.
+App* FTPApp::createDiagnosticAttributes(MnuPC* misc) {
+  enum Units { kPlain, kAngle, kHeight, kLinear };
+  constexpr int32_t kMicroradians = 34, kNanometers = 22;
+  static constexpr struct {
+    const char *ident, *label;
+    Units units;
+    int32_t width, prec;
+  } kCells[] = {{"A_ALPHA_SYS", "AlphaSys:", kAngle, 7, 4},
+                {"A_BETA_SYS", "BetaSys:", kAngle, 7, 4},
+                {"A_DIST_SYS", "DistSys:", kHeight, 7, 4},
+                {"A_SYS_DISPER_1", "SysDisper 1:", kAngle, 9, 6},
+                {"A_SYS_DISPER_2", "SysDisper 2:", kAngle, 9, 6},
+                {"A_SYS_AVG_K0_1", "SysAvgK0 1:", kPlain, 7, 4},
+                {"A_SYS_AVG_K0_2", "SysAvgK0 2:", kPlain, 7, 4},
+                {"A_ALPHA_ZERO_PT_DMI", "AlphaZeroPtDMI: OBSOLETE", kAngle, 7, 4},
+                {"A_BETA_ZERO_PT_DMI", "BetaZeroPtDMI: OBSOLETE", kAngle, 7, 4},
+                {"A_DIST_ZERO_PT_DMI", "DistZeroPtDMI: OBSOLETE", kHeight, 7, 4},
+                {"A_MATERIAL_A_N", "Material A n:", kPlain, 10, 6},
+                {"A_MATERIAL_A_K", "Material A k:", kPlain, 10, 6},
+                {"A_MATERIAL_A_PCOR", "Material A PCOR:", kAngle, 9, 6},
+                {"A_MATERIAL_A_DISPER", "Material A Disper:", kAngle, 9, 6},
+                {"A_MATERIAL_B_N", "Material B n:", kPlain, 10, 6},
+                {"A_MATERIAL_B_K", "Material B k:", kPlain, 10, 6},
+                {"A_MATERIAL_B_PCOR", "Material B PCOR:", kAngle, 9, 6},
+                {"A_MATERIAL_B_Disper", "Material B Disper:", kAngle, 9, 6},
+                {"A_LEFT_MEAS_DMI", "LeftMeasDMI:", kLinear, 7, 4},
+                {"A_RIGHT_MEAS_DMI", "RightMeasDMI:", kLinear, 7, 4},
+                {"A_LEFT_ZERO_PT_DMI", "LeftZeroPtDMI:", kLinear, 7, 4},
+                {"A_RIGHT_ZERO_PT_DMI", "RightZeroPtDMI:", kLinear, 7, 4},
+                {"A_ALPHA_MEAS_DMI", "AlphaMeasDMI: OBSOLETE", kAngle, 7, 4},
+                {"A_BETA_MEAS_DMI", "BetaMeasDMI: OBSOLETE", kAngle, 7, 4},
+                {"A_DIST_MEAS_DMI", "DistMeasDMI:", kHeight, 7, 4},
+                {"A_ALPHA_PART", "AlphaPart:", kAngle, 7, 4},
+                {"A_BETA_PART", "BetaPart:", kAngle, 7, 4},
+                {"A_DIST_PART", "DistPart:", kHeight, 7, 4}};
+  static_assert(std::size(kCells) == kFtpDiagnostics);
+  rt::OrdCltn* list = attributes();
+  if (!list || list->offsetOf(misc) < 0) return this;
+  auto* diagnostics = named(rt::make<MnuPC>(), "A_DIAGNOSTICS", "Diagnostics");
+  if (!startupSettings.diagnosticsEnabled) diagnostics->menuKey(0);
+  cells::tree_changed();
+  list->atInsert(list->offsetOf(misc), diagnostics);
+  diagnostics->parent(this);
+  int i = 0;
+  for (const auto& c : kCells) {
+    NumDC* n = NumDC::masterModelOptions(NumDC::staticClass(), this, 1);
+    if (c.units == kAngle) n->internalUnitsUnitsConverter(kMicroradians, angleUnitsConverter());
+    if (c.units == kHeight) n->internalUnitsUnitsConverter(kNanometers, heightUnitsConverter());
+    if (c.units == kLinear) n->internalUnitsUnitsConverter(kNanometers, linearUnitsConverter());
+    n->identSTR(c.ident)->labelSTR(c.label);
+    n->defaultWidth(c.width)->defaultPrec(c.prec);
+    n->updateMode(2);  // gaining a dependent asks for no data: the measurement sets it
+    n->menuKey(4);
+    diagnostics->addChild(n);
+    ftpData()->diagnostics[i++] = n;
+  }
   return this;
 }
 
