@@ -67,12 +67,14 @@ TEST_F(SlideSequenceOnX, ButtonsAreWidenedAndEachAnswerIsItsSequence) {
   EXPECT_EQ(widened[1], 2 * natural[1] + 5);
   ASSERT_GT(yes.w, 40);
 
-  // Shown: the dump taken while it waits, then Escape.
-  const std::string w = std::to_string(xid()), shot = tmp / "question.xwd";
-  user("sleep 1 && " + xvfb::find_program("xwd") + " -silent -id " + w + " -out " + shot + " && " + xdotool() + " key Escape");
+  // The application is made first: under a loaded machine making it takes longer than the user's
+  // pause, whose key would then come before the question and leave it waiting.
   App* app = build("RadSlApp");
   ASSERT_NE(app, nullptr);
   auto* radius = static_cast<RadSlApp*>(app);
+  // Shown: the dump taken while it waits, then Escape.
+  const std::string w = std::to_string(xid()), shot = tmp / "question.xwd";
+  user("sleep 1 && " + xvfb::find_program("xwd") + " -silent -id " + w + " -out " + shot + " && " + xdotool() + " key Escape");
   EXPECT_EQ(radius->getSlideSequenceDialog(), -1);
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(helperDone(), 0);
