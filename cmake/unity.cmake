@@ -36,8 +36,10 @@ set(TS_UNITY_ALONE
   src/app/masks/kvl_mask_editor.cpp
   src/app/script/app_script_measure.cpp
   src/app/views/sc_pat_map_stat.cpp
+  src/applications/gauge/ftp_dispersion.cpp
   src/applications/gauge/ftp_results_dc.cpp
   src/applications/gauge/ftp_results_export.cpp
+  src/applications/gauge/ftp_saving.cpp
   src/applications/interferometer/auto_null_calibrate.cpp
   src/applications/interferometer/auto_null_mgr.cpp
   src/applications/interferometer/disk_flat_app.cpp
