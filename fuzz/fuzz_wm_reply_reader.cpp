@@ -3,67 +3,18 @@
 // use); the rest is what the board sends. Then the answers the commands decode (status, bucket
 // table, sensors) are read from what is left. Waits take no time, so an input that stops early
 // ends as a time-out.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdint>
 
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "core/system/serial_port.h"
+#include "fuzz_pty_pair.h"
 #include "instrument/wave_monitor/wave_monitor.h"
 #include "instrument/wave_monitor/wm_calibration.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wave_monitor/wm_ramp.h"
 
 namespace {
-
-// The port is ready now, or nothing more will come (all the input is written before reading).
-int instant_wait(int fd, short events, int) {
-  pollfd p{fd, events, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & (events | POLLHUP | POLLERR)) ? 0 : -1;
-}
-
-struct Pair {
-  int master = -1;
-  int32_t slave = -1;
-  Pair() {
-    char name[256] = {};
-    int s = -1;
-    if (openpty(&master, &s, name, nullptr, nullptr) != 0) return;
-    termios t{};
-    tcgetattr(master, &t);
-    cfmakeraw(&t);
-    tcsetattr(master, TCSANOW, &t);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    if (wm_comm_open_fd(&slave, name) != 0) slave = -1;
-    close(s);
-    sio_wait = &instant_wait;
-  }
-};
-
-// Waits until the port holds all that the board end wrote (bounded); its loop turns as often as
-// the machine's speed makes it: no coverage hooks.
-__attribute__((no_sanitize("coverage"))) void settle(const Pair& pair, size_t n) {
-  for (int i = 0; i < 2000; ++i) {
-    int queued = 0;
-    if (ioctl(pair.slave, FIONREAD, &queued) != 0 || size_t(queued) >= n) return;
-    usleep(50);
-  }
-}
-
-// What the reader left and the commands it sent are dropped.
-__attribute__((no_sanitize("coverage"))) void drain(const Pair& pair) {
-  tcdrain(pair.slave);
-  (void)sio_clear_buffer(pair.slave);
-  uint8_t sink[512];
-  while (read(pair.master, sink, sizeof sink) > 0) {
-  }
-}
 
 struct Shape {
   int kind;
@@ -76,15 +27,10 @@ constexpr Shape kShapes[8] = {{WM_RESP_ACK, 0, 0},      {WM_RESP_READ, 1, 0},   
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Pair pair;
+  static fuzz_pty::Pair pair([](const char* name, int32_t* slave) { return wm_comm_open_fd(slave, name); });
   if (pair.slave < 0 || size < 1 || size > 4000) return 0;
-  size_t done = 1;
-  while (done < size) {
-    ssize_t n = write(pair.master, data + done, size - done);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  settle(pair, done - 1);
+  const size_t sent = pair.send(data + 1, size - 1);
+  fuzz_pty::settle(pair, data + 1, sent);
   int32_t* link = &pair.slave;
   const Shape s = kShapes[data[0] & 7];
   char_ary answer;
@@ -124,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   }
-  drain(pair);
+  (void)sio_clear_buffer(pair.slave);
+  fuzz_pty::drain(pair);
   return 0;
 }

@@ -80,6 +80,26 @@ std::vector<std::string> pattern_names(const std::string& list) {
   return names;
 }
 
+// The pattern a map window of the application shows: nil when the pattern editor opened its own
+// window (`op`), when there is no editor, or when the pattern is too large to draw (the user is
+// told why).
+ScPatternDesc* map_window_pattern(App* app, rt::Sel op) {
+  rt::Object* e = app->createSCPatternEditor();
+  if (answers(e, op)) {
+    e->perform(op);
+    return nullptr;
+  }
+  if (!e) return nullptr;
+  ScPatternDesc* d = app_stand_in_pattern(app, app->stageControlMgr());
+  if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
+    rt::CharString* text = rt::make<rt::CharString>(big.c_str());
+    app->errorNum(-1);
+    app->errorMessage(text);
+    text->free();
+    return nullptr;
+  }
+  return d;
+}
 }  // namespace
 
 rt::Object* App::createSCPatternEditor() {
@@ -103,21 +123,9 @@ rt::Object* App::createSCPatternEditor() {
 rt::CharString* App::loadSCPatternFrom(const char* path) { return app_stand_in_pattern_load(this, path); }
 
 App* App::openSCPatternPosEditor() {
-  rt::Object* e = createSCPatternEditor();
-  if (answers(e, rt::sel<"openPosEditor">)) {
-    e->perform(rt::sel<"openPosEditor">);
-    return this;
-  }
-  if (!e) return this;
   // The position editor of the pattern that runs while no editor answers for one.
-  ScPatternDesc* d = app_stand_in_pattern(this, stage_.controlMgr);
-  if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
-    rt::CharString* text = rt::make<rt::CharString>(big.c_str());
-    errorNum(-1);
-    errorMessage(text);
-    text->free();
-    return this;
-  }
+  ScPatternDesc* d = map_window_pattern(this, rt::sel<"openPosEditor">);
+  if (!d) return this;
   SCPatMap*& w = position_editors()[this];
   if (!w) {
     w = SCPatMap::forPattern(d);
@@ -137,20 +145,8 @@ App* App::openSCPatternPosEditor() {
 }
 
 App* App::openSCPatternPosStatusView() {
-  rt::Object* e = createSCPatternEditor();
-  if (answers(e, rt::sel<"openPosStatusVw">)) {
-    e->perform(rt::sel<"openPosStatusVw">);
-    return this;
-  }
-  if (!e) return this;
-  ScPatternDesc* d = app_stand_in_pattern(this, stage_.controlMgr);
-  if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
-    rt::CharString* text = rt::make<rt::CharString>(big.c_str());
-    errorNum(-1);
-    errorMessage(text);
-    text->free();
-    return this;
-  }
+  ScPatternDesc* d = map_window_pattern(this, rt::sel<"openPosStatusVw">);
+  if (!d) return this;
   SCPatMapStat*& w = status_views()[this];
   if (!w) {
     w = SCPatMapStat::forPattern(d);

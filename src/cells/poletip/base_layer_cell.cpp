@@ -6,6 +6,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/poletip/test_ref_tree.h"
 #include "core/errors.h"
 #include "core/fit/outlier_clip.h"
 #include "core/fit/surface_fit.h"
@@ -121,83 +122,20 @@ BaseLyrRecMatDC* BaseLyrRecMatDC::masterModelConverters(const rt::Class* cls, rt
     c->addAttrib(cell);
   }
 
-  auto add = [c](DataCell* g) {
-    if (g) c->addChild(g);
-    return g;
-  };
-  auto wire = [](DataCell* g, rt::Sel data) {
-    if (g) g->dataSelector(data);
-    return g;
-  };
-  const rt::Sel pvMade = rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">;
-  const rt::Sel unitsMade = rt::sel<"masterModel:internalUnits:unitsConverter:">;
-  const rt::Sel plotMade = rt::sel<"masterModel:xyUnits:xyUnitsConverter:zUnits:zUnitsConverter:">;
-  const int32_t quors = kUnitQuors;
-  auto peakval = [&](const char* label, const char* ident, const char* area, rt::Sel record, rt::Sel map) {
-    DataCell* g = make_cell("PvDC", pvMade, {model, kPixels, lateral, quors, height});
-    if (!g) return g;
-    g->labelSTR(label);
-    if (ident) g->identSTR(ident);
-    wire(g, record);
-    if (g->respondsTo(rt::sel<"dataSelector1:">)) g->perform(rt::sel<"dataSelector1:">, map);
-    peakval_labels(g, area);
-    return add(g);
-  };
-  if (DataCell* all = peakval("Peak/Valley (All)", "D_PV_ATTR_ALL", "All", rt::sel<"TR_peakvalInfoPtr">,
-                              rt::sel<"TR_datamatPtr">))
-    c->peakvalDC(all);
-  if (DataCell* s = add(wire(make_cell("SizeDC", unitsMade, {model, kPixels, lateral}), rt::sel<"TR_datamatPtr">))) {
-    s->labelSTR("Size (All)")->identSTR("D_SIZE_ALL");
-    label_members(s, {{rt::sel<"sizeXNumDC">, "Size X (All)"}, {rt::sel<"sizeYNumDC">, "Size Y (All)"}});
-  }
-  c->testPvDC_ = peakval("Peak/Valley (Test)", nullptr, "Test", rt::sel<"T_peakvalInfoPtr">, rt::sel<"T_datamatPtr">);
-  if (DataCell* s = add(wire(make_cell("SizeDC", unitsMade, {model, kPixels, lateral}), rt::sel<"T_datamatPtr">))) {
-    s->labelSTR("Size (Test)");
-    label_members(s, {{rt::sel<"sizeXNumDC">, "Size X (Test)"}, {rt::sel<"sizeYNumDC">, "Size Y (Test)"}});
-  }
-  if (DataCell* g = add(wire(make_cell("AvgHtDC", unitsMade, {model, quors, height}), rt::sel<"T_datamatPtr">)))
-    g->labelSTR("AvgHt (Test)");
-  if (DataCell* g = add(wire(make_cell("RmsDC", unitsMade, {model, quors, height}), rt::sel<"T_datamatPtr">)))
-    g->labelSTR("rms (Test)");
-  if (DataCell* g = add(wire(make_cell("NpDC", unitsMade, {model, int32_t{0}, kNoConverter}), rt::sel<"T_datamatPtr">)))
-    g->labelSTR("Points (Test)");
-  auto field = [&](const char* label, const char* ident, double* f, bool heightUnits, int32_t key, int width, int prec) {
-    NumDC* n = heightUnits ? NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, quors, height)
-                           : NumDC::masterModelNew(NumDC::staticClass(), model);
-    if (!n) return;
-    n->labelSTR(label)->identSTR(ident)->menuKey(key);
-    n->dataSource(c);
-    n->dataType('d');
-    n->dataPtr(f);
-    if (width) n->defaultWidth(width);
-    if (prec >= 0) n->defaultPrec(prec);
-    add(n);
-  };
-  field("Points (Ref)(%)", "D_REF_POINTS_PCT", &c->refPointsPct, false, 3, 5, 1);
-  field("Points (Test)(%)", "D_TEST_POINTS_PCT", &c->testPointsPct, false, 3, 5, 1);
-  if (DataCell* g = add(make_cell("TiltDC", pvMade, {model, kPixels, lateral, quors, height}))) g->labelSTR("Tilt (Test)");
-  if (DataCell* g = add(wire(make_cell("TiltDC", pvMade, {model, kPixels, lateral, quors, height}),
-                             rt::sel<"R_plnSurfInfoPtr">)))
-    g->labelSTR("Tilt (Ref)");
-  if (DataCell* g = add(wire(make_cell("TltAngDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:angleUnitsConverter:">,
-                                       {model, quors, height, c->angle_}),
-                             rt::sel<"R_plnSurfInfoPtr">)))
-    g->labelSTR("Ref Tilt Angle");
-  field("Center Top Recession", "D_CTR_TOP_REC", &c->centre[0], true, 3, 6, 3);
-  field("Center Bottom Recession", "D_CTR_BOTTOM_REC", &c->centre[1], true, 3, 6, 3);
-  field("Center Left Recession", "D_CTR_LEFT_REC", &c->centre[2], true, 3, 6, 3);
-  field("Center Right Recession", "D_CTR_RIGHT_REC", &c->centre[3], true, 3, 6, 3);
-  const int32_t diag = startupSettings.diagnosticsEnabled ? 3 : 0;
-  field("Ref Piston", "D_REF_PISTON", &c->refFit_.offset, true, diag, 0, -1);
-  field("Ref Tilt X Coef", "D_REF_TILT_X_COEF", &c->refFit_.x_coef, true, diag, 0, -1);
-  field("Ref Tilt Y Coef", "D_REF_TILT_Y_COEF", &c->refFit_.y_coef, true, diag, 0, -1);
-  add(make_cell("ProcStatsDC", rt::sel<"masterModel:">, {model}));
-  for (const char* cls : {"FcPlotDC", "ObPlotDC", "D3PlotDC", "D3SModelPlotDC", "SdPlotDC"})
-    if (DataCell* g = add(wire(make_cell(cls, plotMade, {model, kPixels, lateral, quors, height}), rt::sel<"TR_datamatPtr">)))
-      g->perform(rt::sel<"peakvalDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
-  if (DataCell* g = add(wire(make_cell("HistPlotDC", rt::sel<"masterModel:xUnits:xUnitsConverter:">, {model, quors, height}),
-                             rt::sel<"TR_datamatPtr">)))
-    g->perform(rt::sel<"peakvalInfoSelector:">, rt::Sel(rt::sel<"TR_peakvalInfoPtr">));
+  const TestRefTree tree(c, model, lateral, height);
+  c->testPvDC_ = tree.areaStatistics();
+  tree.points("Points (Test)", rt::sel<"T_datamatPtr">);
+  tree.field("Points (Ref)(%)", "D_REF_POINTS_PCT", &c->refPointsPct, false, 3, 5, 1);
+  tree.field("Points (Test)(%)", "D_TEST_POINTS_PCT", &c->testPointsPct, false, 3, 5, 1);
+  tree.tilts(c->angle_);
+  tree.field("Center Top Recession", "D_CTR_TOP_REC", &c->centre[0], true, 3, 6, 3);
+  tree.field("Center Bottom Recession", "D_CTR_BOTTOM_REC", &c->centre[1], true, 3, 6, 3);
+  tree.field("Center Left Recession", "D_CTR_LEFT_REC", &c->centre[2], true, 3, 6, 3);
+  tree.field("Center Right Recession", "D_CTR_RIGHT_REC", &c->centre[3], true, 3, 6, 3);
+  tree.referenceFit(c->refFit_);
+  tree.add(make_cell("ProcStatsDC", rt::sel<"masterModel:">, {model}));
+  for (const char* cls : {"FcPlotDC", "ObPlotDC", "D3PlotDC", "D3SModelPlotDC", "SdPlotDC"}) tree.plot(cls, rt::sel<"TR_datamatPtr">);
+  tree.histogram();
   if (model) model->addDependent(c);
   return c;
 }
