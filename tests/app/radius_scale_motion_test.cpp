@@ -1,0 +1,283 @@
+// The radius scale's slide on the bench when the user moves it by hand, when the motor moves it
+// and the user confirms each position, when the user presses Escape at a wait, and when a
+// position script asks for a measurement of its own. The user is played at the window's input:
+// each time the acquisition looks there for a key, the scenario's next step runs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/script/app_script_interface.h"
+#include "applications/interferometer/radius_scale_app.h"
+#include "instrument/motion/motion.h"
+#include "measure_e2e.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "model/startup/event_queue.h"
+#include "null_bench.h"
+#include "script/session.h"
+#include "support/capture_printf.h"
+#include "toolkit/platform/gp_window.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/str_pc.h"
+
+using namespace null_bench;
+
+namespace {
+
+constexpr int32_t kAborted = 916;
+
+// What the user does at the n-th look at the window (counted from 0): nothing, a key, or
+// something done to the bench before the look finds nothing. A look reads all that is waiting,
+// so the step runs once per look: the read after a key ends it.
+std::function<void(int)> g_user;
+int g_looks = 0;
+bool g_just_read = false;
+std::vector<ts_event> g_waiting;
+
+int user_ready() {
+  if (g_waiting.empty() && std::exchange(g_just_read, false)) return 0;
+  if (g_waiting.empty() && g_user) g_user(g_looks++);
+  return g_waiting.empty() ? 0 : 1;
+}
+int user_read(ts_event* e) {
+  if (g_waiting.empty()) return 0;
+  *e = g_waiting.front();
+  g_waiting.erase(g_waiting.begin());
+  g_just_read = true;
+  return 1;
+}
+void press(uint16_t key) { g_waiting.push_back({EV_KEYBOARD, key, key}); }
+time_t never() { return 0; }
+
+// The user at the window for one test; the once-a-second abort check is kept off the window so
+// that only the waits for the user read it.
+struct User {
+  ts_event_source saved = ev_window_input;
+  time_t (*clock)() = abortClockHook;
+  explicit User(std::function<void(int)> steps) {
+    g_user = std::move(steps);
+    g_looks = 0;
+    g_just_read = false;
+    g_waiting.clear();
+    ev_window_input = {&user_ready, &user_read};
+    abortClockHook = &never;
+  }
+  ~User() {
+    ev_window_input = saved;
+    abortClockHook = clock;
+    g_user = nullptr;
+    g_waiting.clear();
+  }
+};
+
+// The bench with the radius scale on it, the part's two nulls at `catseye_mm` and `confocal_mm`
+// from where the stage stands, the Z encoder as the position instrument.
+struct Scale {
+  Bench b;
+  App2* app = nullptr;
+  RadSlApp* rs = nullptr;
+  mcInfo* mc = nullptr;
+  double p0 = 0, step_mm = 0;
+
+  void set_up(double catseye_mm, double confocal_mm, int32_t motion) {
+    b.cls = "RadSlApp";
+    ASSERT_NO_FATAL_FAILURE(null_bench::set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 0, 1, 0}));
+    app = b.app;
+    rs = dynamic_cast<RadSlApp*>(app);
+    ASSERT_NE(rs, nullptr);
+    sysInfo* si = b.rig.si;
+    mc = si->motionCtrlInfo;
+    si->posInstrType = 6;
+    si->laserStable = si->errorDetect = 1;
+    float z = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
+    p0 = double(z) * 25.4;
+    step_mm = 25.4 / (mc->axis[mc->z_axis].steps * mc->axis[mc->z_axis].pitch);
+    auto& control = b.rig.phase.acq.sim.control;
+    ASSERT_EQ(control("null_z0", (p0 + catseye_mm) / 25.4), 1);
+    ASSERT_EQ(control("null_z_second", (confocal_mm - catseye_mm) / 25.4), 1);
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+    set_cell(app, "P_SLIDE_MOTION", motion);
+    set_cell(app, "P_TS_F_NUMBER", 3.3);
+    set_cell(app, "P_PART_DIAMETER", 0.1);
+    set_cell(app, "P_NOM_RAD_CURV", (catseye_mm - confocal_mm) / 1000);
+    set_cell(app, "P_CATSEYE_POS", (p0 + catseye_mm) / 1000);
+    set_cell(app, "P_CONFOCAL_POS", (p0 + confocal_mm) / 1000);
+  }
+  double z_mm() const {
+    float z = 0;
+    EXPECT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
+    return double(z) * 25.4;
+  }
+  // The user slides the stage to `mm` (from where it first stood); the hand controls are theirs
+  // meanwhile, so the simulated hand is the motor with the controls held off.
+  void slide_by_hand(double mm) const {
+    ASSERT_EQ(mc_push_joystick(mc, 0), 0);
+    if (mc_driver_table.set_mode) {
+      ASSERT_EQ(mc_driver_table.set_mode(mc, mc->z_axis, 1), 0);  // absolute
+    }
+    ASSERT_EQ(mc_point(mc, mc->z_axis, float((p0 + mm) / 25.4)), 0);
+    ASSERT_EQ(mc_wait_for_stop(mc, mc->z_axis), 0);
+    ASSERT_EQ(mc_pop_joystick(mc), 0);
+  }
+};
+
+struct Interactive {
+  int32_t saved = interactiveMode;
+  int32_t background = gp_backgroundModeFlag;
+  explicit Interactive(int32_t background_mode) {
+    interactiveMode = 0;
+    gp_backgroundModeFlag = background_mode;
+  }
+  ~Interactive() {
+    interactiveMode = saved;
+    gp_backgroundModeFlag = background;
+  }
+};
+
+}  // namespace
+
+// By hand: the first box waits for the user's key at the cat's eye, the DMI then follows the
+// slide the user pushes to the confocal position until the next key; the slide distance is the
+// cat's eye minus the confocal position as the encoder saw it. With the motor and a confirmation
+// at each position the sequence is the automatic one's.
+TEST(RadiusScaleMotion, ByHandAndSemiAutomaticallyBothPositionsAreMeasured) {
+  const Interactive quiet(1);  // a confirmation is answered as Return would
+  {
+    SCOPED_TRACE("by hand");
+    CapturePrintf cap;
+    Scale s;
+    ASSERT_NO_FATAL_FAILURE(s.set_up(0, 0.5, 1));
+    set_cell(s.app, "P_SLIDE_SEQUENCE", 0);
+    int tracking_from = -1;
+    const User user([&](int look) {
+      if (look == 0) return press(13);  // at the cat's eye: go on
+      if (tracking_from < 0) {
+        tracking_from = look;  // the DMI follows the slide from here
+        s.slide_by_hand(0.5);
+        return;
+      }
+      press(13);
+    });
+    s.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
+    EXPECT_GT(tracking_from, 0);
+    EXPECT_NEAR(s.z_mm() - s.p0, 0.5, s.step_mm);
+    EXPECT_NEAR(s.rs->slideDistance(), -0.5e-3, 2e-3 * s.step_mm);
+    EXPECT_EQ(cell_value(s.app, "A_SLIDE_MOTION"), 1);
+    EXPECT_NE(s.app->map().matrix, nullptr);
+  }
+  {
+    SCOPED_TRACE("semi-automatic, the confocal position nearer");
+    CapturePrintf cap;
+    Scale s;
+    ASSERT_NO_FATAL_FAILURE(s.set_up(1.0, 0.5, 3));
+    const User user([](int) {});
+    s.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
+    EXPECT_EQ(cell_value(s.app, "A_SLIDE_SEQUENCE"), 1);
+    EXPECT_NEAR(s.rs->slideDistance(), 0.5e-3, 2e-3 * s.step_mm);
+    EXPECT_NEAR(dynamic_cast<NumPC*>(s.app->valueCellWithIdent("P_CATSEYE_POS"))->numberInUnits(19), s.p0 + 1.0,
+                2 * s.step_mm);
+  }
+}
+
+// An Escape at any wait of the sequence ends it with " Processing aborted. ": the stage stopped,
+// the hand controls as they were, and the next measurement runs.
+TEST(RadiusScaleMotion, EscapeAtEachWaitEndsTheSequenceCleanly) {
+  const struct {
+    const char* name;
+    int32_t motion;
+    int32_t background;  // 0: a confirmation finds nobody to answer, which counts as Escape
+    int escape_at;       // the look at the window that finds Escape; -1 none
+  } rows[] = {{"by hand, at the cat's eye's box", 1, 1, 0},
+              {"by hand, while the DMI follows the slide", 1, 1, 2},
+              {"automatic, moving to the first position", 2, 1, 5},
+              {"automatic, moving to the second position", 2, 1, 205},
+              {"semi-automatic, at the first position's confirmation", 3, 0, -1}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Interactive quiet(r.background);
+    CapturePrintf cap;
+    Scale s;
+    ASSERT_NO_FATAL_FAILURE(s.set_up(0.5, 1.0, r.motion));
+    set_cell(s.app, "P_SLIDE_SEQUENCE", 0);
+    const int32_t top = s.mc->joystick_top;
+    const uint8_t bits = s.mc->joystick_bits;
+    {
+      const User user([&](int look) {
+        if (look == r.escape_at) press(27);
+        else if (look == 0 && r.motion == 1) press(13);  // by hand: at the cat's eye, go on
+      });
+      s.app->measure();
+    }
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(s.app->errorNum(), kAborted) << cap.text();
+    const double at = s.z_mm();
+    mc_sleep_ms(300);
+    EXPECT_EQ(s.z_mm(), at) << "the stage stopped";
+    EXPECT_EQ(s.mc->joystick_top, top);
+    EXPECT_EQ(s.mc->joystick_bits, bits);
+    userAbortFlag = 0;
+    // Measured again from where the stage stood, with the motor and nobody pressing anything.
+    set_cell(s.app, "P_SLIDE_MOTION", 2);
+    set_cell(s.app, "P_CATSEYE_POS", (s.p0 + 0.5) / 1000);
+    set_cell(s.app, "P_CONFOCAL_POS", (s.p0 + 1.0) / 1000);
+    const Interactive again(1);
+    s.app->measure();
+    EXPECT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
+  }
+}
+
+// A position script that measures would start a sequence inside the sequence: the inner
+// measurement is refused with 1035, the script fails, the sequence ends with the position's
+// message, and the next measurement of the same application (from a script too) is not refused.
+TEST(RadiusScaleMotion, AMeasurementAPositionScriptAsksForIsRefused) {
+  const Interactive quiet(1);
+  CapturePrintf cap;
+  Scale s;
+  ASSERT_NO_FATAL_FAILURE(s.set_up(0.5, 1.0, 2));
+  // The script's cell holds at most 20 characters: a short folder of its own.
+  char folder[] = "/tmp/rsXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/n.scr";
+  std::ofstream(path) << "measure\n";
+  struct Gone {
+    std::string path, folder;
+    ~Gone() {
+      std::remove(path.c_str());
+      rmdir(folder.c_str());
+    }
+  } const gone{path, folder};
+  ASSERT_NE(dynamic_cast<StrPC*>(s.app->valueCellWithIdent("P_CATSEYE_SCRIPT_FILE"))->string(path.c_str()), nullptr);
+  auto* run = dynamic_cast<BoolPC*>(s.app->valueCellWithIdent("P_RUN_SCRIPT_AT_CATSEYE"));
+  ASSERT_NE(run, nullptr);
+  run->state(1);
+  // The script reaches the application as the program's interpreter does.
+  bi_host host{};
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
+  testing::internal::CaptureStderr();
+  s.app->measure();
+  const std::string said = testing::internal::GetCapturedStderr();
+  bi_set_host(nullptr);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(s.app->errorNum(), 285) << cap.text();
+  EXPECT_NE(said.find(messageText(1035)), std::string::npos) << said;
+  userAbortFlag = 0;
+  run->state(0);
+  set_cell(s.app, "P_CATSEYE_POS", (s.p0 + 0.5) / 1000);
+  set_cell(s.app, "P_CONFOCAL_POS", (s.p0 + 1.0) / 1000);
+  s.app->measure();
+  EXPECT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
+}
