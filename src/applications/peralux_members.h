@@ -26,6 +26,12 @@
   /* correction's and the radius manager's. */                                                              \
   App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) override;                       \
   App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire) override; \
+  /* With "Measure Radius of Curvature:" the radius manager measures both positions into slots 0 */      \
+  /* and 1 and fills their headers itself; otherwise the inherited acquisition. */                       \
+  bool acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,     \
+                    acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,  \
+                    datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat,             \
+                    dfAttr* errAttr, int32_t* uiErr) override;                                             \
   /* Every valid data set into one binary file, confocal first; the confocal one alone otherwise. */        \
   rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;                \
   rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }                     \
@@ -56,6 +62,10 @@
   DataCell* peraluxSurface_[2] = {};                                                                       \
   DataCell* peraluxIso_[2] = {};                                                                           \
   rt::Object* peraluxSlope_[2] = {};                                                                       \
+  /* Set once the radius manager filled the confocal header of the measurement that ends now. */           \
+  bool peraluxHeaderFilled_ = false;                                                                       \
+  /* Set while the radius manager acquires its positions through this application. */                     \
+  bool peraluxInRadius_ = false;                                                                           \
   /* The menu's cells of each side, in menu order. */                                                     \
   DataCell* peraluxMenuCells_[2][16] = {};                                                                 \
                                                                                                            \

@@ -800,7 +800,8 @@ bool apply_light_source_knob(SimWorld& w, const std::string& k, double value) {
 // inch of the X and Y axes), "null_curvature" (per metre per inch of Z), "null_x0", "null_y0",
 // "null_z0" (where the axes stand for the world's own surface, inches), "null_bend" (per inch) and
 // "null_z_second" (a second null that far from null_z0 along Z, inches: a sphere's confocal
-// position one radius from its cat's eye; 0 none).
+// position one radius from its cat's eye; 0 none) and "null_z_scale" (the Z axis's hidden scale
+// error: the stage travels 1 + that times what its counts say, from null_z0).
 bool apply_null_bench_knob(SimWorld::NullBench& b, const std::string& k, double value) {
   if (k == "null_bench") b.on = value != 0;
   else if (k == "null_x_tilt") b.x_tilt = value;
@@ -811,6 +812,7 @@ bool apply_null_bench_knob(SimWorld::NullBench& b, const std::string& k, double 
   else if (k == "null_z0") b.z0 = value;
   else if (k == "null_bend") b.bend = value;
   else if (k == "null_z_second") b.z_second = value;
+  else if (k == "null_z_scale") b.z_scale = value;
   else return false;
   return true;
 }

@@ -138,7 +138,9 @@ SimWorld SimWorld::posed(double t) const {
   held.unlock();
   if (!null_bench.on) return w;
   auto travel = [&](char axis, double from) {
-    const double d = stage_at(axis, t) - from;
+    double at = stage_at(axis, t);
+    if (axis == 'Z') at += null_bench.z_scale * (at - null_bench.z0);
+    const double d = at - from;
     return d * (1 + null_bench.bend * d);
   };
   w.tilt_x += null_bench.x_tilt * travel('X', null_bench.x0);

@@ -330,6 +330,9 @@ struct SimWorld {
     double bend = 0;
     // A second null this far from z0 along Z (inches, 0 none): the curvature follows the nearer.
     double z_second = 0;
+    // The Z axis's hidden scale error: the stage travels (1 + z_scale) times what its counts say
+    // from z0, so a radius measured from the counts is short by that share.
+    double z_scale = 0;
   };
   NullBench null_bench;
   SimWorld posed(double t) const;

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/app_cell_values.h"
 #include "app/build/cell_maker.h"
 #include "applications/app_families.h"
+#include "applications/interferometer/rad_crv_mgr.h"
 #include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
@@ -392,7 +394,35 @@ App2* PeraluxApp::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFi
   return this;
 }
 
+bool PeraluxApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,
+                              acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,
+                              datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat,
+                              dfAttr* errAttr, int32_t* uiErr) {
+  auto* ap = static_cast<acqParms*>(acqParmsPtr());
+  peraluxHeaderFilled_ = false;
+  // The manager's own acquisitions at each position are the inherited ones.
+  if (peraluxInRadius_ || !(ap && ap->phase_processing && rad_crv_group(ap)->rad_crv_measure))
+    return OrvaneApp::acquirePhase(si, maxWindow, acWindow, ac, acMat, cv1, cv2, cn, stdDev, mod, rampCal, rampSlope,
+                                   peakFrame, errMat, errAttr, uiErr);
+  constexpr int32_t kMsgInternal = 614;
+  auto* mgr = dynamic_cast<RadCrvMgr*>(radCrvMgr());
+  peraluxInRadius_ = true;
+  *uiErr = mgr ? mgr->acquireRadCrv(si, const_cast<windowInfo*>(maxWindow), const_cast<windowInfo*>(acWindow), ac, ap,
+                                    errMat, errAttr)
+               : kMsgInternal;
+  peraluxInRadius_ = false;
+  if (*uiErr) return false;
+  setDataMatsValid();
+  // The measurement takes the confocal data from what the acquisition hands back: the slot's own.
+  std::swap(*cn, *static_cast<datamat*>(confocalDatamatPtr()));
+  std::swap(*acMat, *static_cast<acmat*>(confocalAcmatPtr()));
+  peraluxHeaderFilled_ = true;
+  return true;
+}
+
 App2* PeraluxApp::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire) {
+  // The radius manager wrote both positions' headers (their surface types and Z positions).
+  if (std::exchange(peraluxHeaderFilled_, false) && attr == confocalDfattrPtr()) return this;
   OrvaneApp::setDfAttrFromAcq(attr, ap, ac, si, ringOfFire);
   dfAttr& a = *attr;
   if (interf_hw(this)) {

@@ -463,8 +463,11 @@ int32_t RadCrvMgr::radiusFrom(float* radius, acqParms* ap, bool power) {
   int32_t m = power ? getPowerFor(&confocalDatamat_, &conTerm, ap) : getFocusFor(&confocalDatamat_, &conTerm, ap);
   if (!m) m = power ? getPowerFor(&catseyeDatamat_, &catTerm, ap) : getFocusFor(&catseyeDatamat_, &catTerm, ap);
   if (m) return m;
-  const float conNullErr = conTerm * (power ? con.rad_crv_value_a : con.rad_crv_value_b);
-  const float catNullErr = catTerm * (power ? cat.rad_crv_value_a : cat.rad_crv_value_b);
+  // The distance of the sequence that starts at the confocal position runs the other way, and so
+  // do the positions' null errors with it.
+  const float sign = con.rad_crv_measure_seq == 1 ? -1.0f : 1.0f;
+  const float conNullErr = sign * conTerm * (power ? con.rad_crv_value_a : con.rad_crv_value_b);
+  const float catNullErr = sign * catTerm * (power ? cat.rad_crv_value_a : cat.rad_crv_value_b);
   const float d = rad_crv_distance_moved(con.z_position, cat.z_position, con.rad_crv_measure_seq);
   *radius = rad_crv_radius(d, conNullErr, catNullErr, power ? con.rad_crv_pwr_cal_factor : con.rad_crv_foc_cal_factor);
   return 0;

@@ -144,8 +144,11 @@ DataCell* ConfocalRadCrvDC::process() {
   pwrErr_ = P * pwrErrMult_;
   focErr_ = F * focErrMult_;
   const float catPower = Q * cat->rad_crv_value_a, catFocus = G * cat->rad_crv_value_b;
-  radCrvPwr_ = widened(calcRadCrv(float(distanceMoved_), float(pwrErr_), catPower, con->rad_crv_pwr_cal_factor));
-  radCrvFoc_ = widened(calcRadCrv(float(distanceMoved_), float(focErr_), catFocus, con->rad_crv_foc_cal_factor));
+  // The distance of the sequence that starts at the confocal position runs the other way, and so
+  // do the positions' null errors with it.
+  const float sign = con->rad_crv_measure_seq == 1 ? -1.0f : 1.0f;
+  radCrvPwr_ = widened(calcRadCrv(float(distanceMoved_), sign * float(pwrErr_), sign * catPower, con->rad_crv_pwr_cal_factor));
+  radCrvFoc_ = widened(calcRadCrv(float(distanceMoved_), sign * float(focErr_), sign * catFocus, con->rad_crv_foc_cal_factor));
   setDataValid(1);
   setDataStale(0);
   return this;
