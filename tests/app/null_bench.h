@@ -185,7 +185,8 @@ inline void null_settings(App2* app, const BenchFactors& f, int mode, double x_s
   for (auto [ident, value] : cells) ASSERT_NO_FATAL_FAILURE(set_cell(app, ident, value));
 }
 
-inline void set_up(Bench& b, const Row& row) {
+// An application without a nulling manager (`nulling` false) gets the bench without the settings.
+inline void set_up(Bench& b, const Row& row, bool nulling = true) {
   ASSERT_EQ(b.rig.result, 0);
   SimWorld& world = b.rig.world;
   set_surface_for_mode(world, 1);
@@ -212,10 +213,12 @@ inline void set_up(Bench& b, const Row& row) {
   ASSERT_EQ(app->camera().width, si->acqWidth);
   ASSERT_EQ(app->camera().height, si->acqHeight);
   set_cell(app, "P_RAMP_GAIN", default_gain(si));  // the mode's change starts the gain afresh
-  ASSERT_NE(app->autoNullMgr(), nullptr);
   const BenchFactors f = bench_factors(si, world);
   b.half_diagonal = f.half_diagonal, b.x_factor_um = f.x_um, b.y_factor_um = f.y_um, b.power_factor_um = f.power_um;
-  ASSERT_NO_FATAL_FAILURE(null_settings(app, f, row.mode, row.tilt_x_factor_scale));
+  if (nulling) {
+    ASSERT_NE(app->autoNullMgr(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(null_settings(app, f, row.mode, row.tilt_x_factor_scale));
+  }
   ASSERT_GT(b.tilt_waves(), 0.2);
   userAbortFlag = 0;
 }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,6 +19,11 @@
 
 #include "app/script/app_script_interface.h"
 #include "applications/interferometer/radius_scale_app.h"
+#include "applications/interferometer/radius_three_zone_app.h"
+#include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
+#include "runtime/class_def.h"
+#include "support/run_shell.h"
 #include "instrument/motion/motion.h"
 #include "measure_e2e.h"
 #include "model/startup/abort_check.h"
@@ -280,4 +287,140 @@ TEST(RadiusScaleMotion, AMeasurementAPositionScriptAsksForIsRefused) {
   set_cell(s.app, "P_CONFOCAL_POS", (s.p0 + 1.0) / 1000);
   s.app->measure();
   EXPECT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
+}
+
+namespace {
+
+// The mask editor the three-zone scale loads each zone's masks into: the masks file's zone digit
+// picks the annulus of the pupil (radii in pixels about the camera's centre) that becomes the
+// acquisition mask; a name without a zone defines none.
+class ZoneMasks : public rt::Object {
+  TS_OBJECT(ZoneMasks)
+ public:
+  void size(int w, int h) {
+    dm_free_mask(&acq);
+    dm_init_mask(&acq);
+    acq.window = {0, 0, int16_t(w), int16_t(h)};
+    acq.bits = 1;
+    EXPECT_EQ(dm_alloc_mask(&acq), 0);
+  }
+  ~ZoneMasks() override { dm_free_mask(&acq); }
+  int32_t loadMasks(rt::Object* name) {
+    const char* text = name && name->respondsTo(rt::sel<"str">) ? name->perform(rt::sel<"str">).str() : "";
+    const char* digit = std::strpbrk(text, "123");
+    if (!digit) return 0;
+    const int zone = *digit - '0';
+    const double r = 0.5 * std::min(acq.window.width, acq.window.height);
+    mt_fill_mask(&acq, 0);
+    EXPECT_EQ(mt_set_mask_ring(&acq, nullptr, (acq.window.width - 1) / 2.0, (acq.window.height - 1) / 2.0,
+                               r * (zone - 1) / 3, r * zone / 3, 1),
+              0);
+    loaded.push_back(text);
+    return 1;
+  }
+  ZoneMasks* reset() {
+    mt_fill_mask(&acq, 1);
+    return this;
+  }
+  void* acquisitionMask() { return &acq; }
+  int32_t acqMaskDefined() { return 1; }
+  mask acq{};
+  std::vector<std::string> loaded;
+};
+
+}  // namespace
+
+TS_CLASS(ZoneMasks, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("loadMasks:", loadMasks),
+         TS_OP("reset", reset), TS_OP("acquisitionMask", acquisitionMask), TS_OP("acqMaskDefined", acqMaskDefined));
+
+// The three-zone scale on a sphere whose confocal null lies one radius from its cat's eye: the
+// cat's eye, then each zone with its masks file, the user sliding the part to the zone's confocal
+// position while the DMI follows; the zone radii equal a numpy transcription of the reduction on
+// the recorded positions and sags, and the sphere's radius. An inner zone measured where the cat's
+// eye was answers " Part not moved ".
+TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheresRadius) {
+  const Interactive quiet(1);
+  constexpr double kRadiusMm = 0.5;
+  for (const bool moved : {true, false}) {
+    SCOPED_TRACE(moved ? "each zone at the confocal position" : "the inner zone where the cat's eye was");
+    CapturePrintf cap;
+    Scale s;
+    s.b.cls = "RadSl3ZApp";
+    ASSERT_NO_FATAL_FAILURE(null_bench::set_up(s.b, {"radius", 3, 1.2e-4, 0.6e-4, 0, 1, 0}, false));
+    s.app = s.b.app;
+    auto* zones = dynamic_cast<RadSl3ZApp*>(s.app);
+    ASSERT_NE(zones, nullptr);
+    sysInfo* si = s.b.rig.si;
+    s.mc = si->motionCtrlInfo;
+    si->posInstrType = 6;
+    si->laserStable = si->errorDetect = 1;
+    s.p0 = s.z_mm();
+    s.step_mm = 25.4 / (s.mc->axis[s.mc->z_axis].steps * s.mc->axis[s.mc->z_axis].pitch);
+    auto& control = s.b.rig.phase.acq.sim.control;
+    ASSERT_EQ(control("null_z0", s.p0 / 25.4), 1);
+    ASSERT_EQ(control("null_z_second", kRadiusMm / 25.4), 1);
+    const double f_number = 3.3, diameters[3] = {2e-4, 4e-4, 6e-4};
+    set_cell(s.app, "P_TS_F_NUMBER", f_number);
+    const char* idents[] = {"P_DIAMETER1", "P_DIAMETER2", "P_DIAMETER3"};
+    for (int k = 0; k < 3; ++k) set_cell(s.app, idents[k], diameters[k]);
+    auto* masks = rt::make<ZoneMasks>();
+    masks->size(s.app->camera().width, s.app->camera().height);
+    s.app->instrumentParts(s.b.cal, masks, nullptr, nullptr, nullptr);
+    // The cat's eye: the user stands there already and presses a key.
+    {
+      const User user([](int look) {
+        if (look == 0) press(13);
+      });
+      zones->catsEyeMode();
+      zones->measure();
+    }
+    ASSERT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
+    std::string events;
+    char event[96];
+    std::snprintf(event, sizeof event, " 0,%.17g,%.17g", zones->zone(0).position, zones->zone(0).sag);
+    events += event;
+    const int last = moved ? 3 : 1;
+    for (int k = 1; k <= last; ++k) {
+      SCOPED_TRACE(k);
+      bool slid = false;
+      const User user([&](int) {
+        if (slid || !moved) return press(13);
+        s.slide_by_hand(kRadiusMm);  // the confocal position, where every zone of a sphere nulls
+        slid = true;
+      });
+      if (k == 1) zones->zone1Mode();
+      if (k == 2) zones->zone2Mode();
+      if (k == 3) zones->zone3Mode();
+      ASSERT_EQ(zones->measMode(), k) << s.app->errorNum() << " " << cap.text();
+      zones->measure();
+      if (!moved) break;
+      ASSERT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
+      std::snprintf(event, sizeof event, " %d,%.17g,%.17g", k, zones->zone(k).position, zones->zone(k).sag);
+      events += event;
+    }
+    if (!moved) {
+      EXPECT_EQ(s.app->errorNum(), 878) << cap.text();
+      masks->free();
+      continue;
+    }
+    EXPECT_EQ(masks->loaded, (std::vector<std::string>{"Mask1.mas", "Mask2.mas", "Mask3.mas"}));
+    char head[128];
+    std::snprintf(head, sizeof head, " %.17g %.17g %.17g %.17g", f_number, diameters[0], diameters[1], diameters[2]);
+    const std::string out = run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) +
+                                      "/../../tools/three_zone_reference.py" + head + events);
+    // The last line: the reduction's answer after the outer zone and the three radii.
+    const std::string lastLine = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    int answer = -1;
+    double expected[3] = {};
+    ASSERT_EQ(std::sscanf(lastLine.c_str(), "%d %lf %lf %lf", &answer, &expected[0], &expected[1], &expected[2]), 4)
+        << out;
+    EXPECT_EQ(answer, 0);
+    const double* got[3] = {static_cast<double*>(zones->rcPtr1()), static_cast<double*>(zones->rcPtr2()),
+                            static_cast<double*>(zones->rcPtr3())};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(*got[k], expected[k], 1e-9 * std::fabs(expected[k]) + 1e-12) << "zone " << k + 1;
+      EXPECT_NEAR(std::fabs(*got[k]), kRadiusMm * 1e-3, 2e-3 * kRadiusMm * 1e-3) << "zone " << k + 1;
+    }
+    masks->free();
+  }
 }
