@@ -226,7 +226,16 @@ int ac_llc_wait(sysInfo* si) {
       }
       return llc_can_ops.wait_ndw ? llc_can_ops.wait_ndw(si) : ERR_WRONG_INSTR_BOARD;
     case kBoardTarn:
-    case kBoardNotNeeded: return ERR_WRONG_INSTR_BOARD;
+    case kBoardNotNeeded:
+      if (mode == 1) return ERR_INVALID_PARAM;
+      if (si->system_type == kSystemRwx) {
+        // The RWX's light settles at once but behind the two FLY cameras' shutter.
+        const int camera = si->cameraType;
+        if (camera == kCameraDgFly640 || camera == kCameraDgFly1024) inst_sleep_ms(200);
+        return 0;
+      }
+      inst_sleep_ms(50);
+      return 0;
     default: break;
   }
   int reference = 0;

@@ -165,20 +165,30 @@ TEST(LightLevel, SettleWaits) {
     int changes;  // RQI/HLF: readings that keep moving by this much (0: steady)
     int result;
     double seconds;
+    int system = 6, camera = 0;
   };
   const Row rows[] = {
       {"VKTR", 1, 0, 4095, 0, 0, 0, 0.7},
       {"VKTR in Auto", 1, 0, 4095, 1, 0, ERR_INVALID_PARAM, 0},
       {"FTP", 7, 0, 3685, 0, 0, 0, 1.0},
       {"FTP in Auto", 7, 0, 3685, 1, 0, ERR_INVALID_PARAM, 0},
+      {"Tarn", 5, 0, 4095, 0, 0, 0, 0.05},
+      {"Tarn in Auto", 5, 0, 4095, 1, 0, ERR_INVALID_PARAM, 0},
+      {"no board of its own", 9, 0, 4095, 0, 0, 0, 0.05},
+      {"RWX with a FLY camera", 9, 0, 4095, 0, 0, 0, 0.2, 21, 17},
+      {"RWX with another camera", 9, 0, 4095, 0, 0, 0, 0, 21, 20},
       {"RQI manual, stable", 3, 10, 159, 0, 0, 0, 0.25},
       {"RQI Auto, steady readings", 3, 10, 159, 1, 0, 0, 0.5},
       {"RQI Auto, readings that keep moving", 3, 10, 159, 1, 3, ERR_HW_FAIL, 20.25},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    LightRig rig(r.board, r.lo, r.hi);
+    // The boards without the link are the link's rig with their own board type: they only wait.
+    const bool linked = r.board != 5 && r.board != 9;
+    LightRig rig(linked ? r.board : 1, r.lo, r.hi, r.system);
+    rig.si()->board_type = int8_t(r.board);
     rig.si()->cameras[0].llc_mode = r.mode;
+    if (r.camera) rig.si()->cameraType = r.camera;
     if (r.changes) rig.link.board().state.llc_drift = r.changes;
     CapturePrintf log;
     const double t0 = rig.link.clock().now();
