@@ -14,6 +14,7 @@
 #include "analysis/texture/statistics/material_ratio.h"
 #include "cells/cell_makers.h"
 #include "cells/slider/ident_lists.h"
+#include "cells/slider/slider_afc.h"
 #include "cells/figure/flatness_results.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "core/errors.h"
@@ -71,7 +72,9 @@ TS_CLASS(MHSliderDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("nomWidthPC", nomWidthPC), TS_OP("nomLength", nomLength), TS_OP("nomWidth", nomWidth),
          TS_OP("avgLength", avgLength), TS_OP("sliderType", sliderType), TS_OP("sliderAngle", sliderAngle),
          TS_OP("deskew", deskew), TS_OP("calcAfcInfo", calcAfcInfo), TS_OP("requestAfcInfo", requestAfcInfo),
-         TS_OP("afcInfoValid", afcInfoValid), TS_OP("afcInfoPtr", afcInfoPtr));
+         TS_OP("afcInfoValid", afcInfoValid), TS_OP("afcInfoPtr", afcInfoPtr), TS_OP("padAvgHt", padAvgHt),
+         TS_OP("padAvgHtLeft", padAvgHtLeft), TS_OP("padAvgHtRight", padAvgHtRight),
+         TS_OP("padAvgHtCenter", padAvgHtCenter));
 
 namespace {
 constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15, kRadians = 36;
@@ -369,27 +372,10 @@ DataCell* MHSliderDC::process() {
   return this;
 }
 
-// Too little data for a curve is nothing to report; any other failure is.
 MHSliderDC* MHSliderDC::calcAfcInfo() {
-  constexpr int32_t kAfcPoints = 2000;
   afcValid_ = 0;
   requestData();
-  if (!dataValid()) return this;
-  int err = dm_resize_flt_pnt2_ary(&afc_.curve, kAfcPoints, 1);
-  if (!err) {
-    const peakvalInfo& pv = *peakvalInfoPtr();
-    afc_.npoints = kAfcPoints;
-    afc_.ref_mode = 0;
-    afc_.ref_level = pv.mean;
-    afc_.peak_level = pv.peak;
-    err = calc_afc_info(&map_, pv.peak, pv.valley, &afc_);
-  }
-  if (!err) {
-    afcValid_ = 1;
-  } else if (err != ERR_CANT_CALCULATE && err != ERR_NOT_ENOUGH_DATA) {
-    report_library_error(masterModel(), err);
-    userAbortFlag = 1;
-  }
+  if (dataValid()) afcValid_ = slider_afc_record(masterModel(), &map_, *peakvalInfoPtr(), &afc_);
   return this;
 }
 

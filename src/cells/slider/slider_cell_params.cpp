@@ -1,0 +1,50 @@
+#include "cells/slider/slider_cell_params.h"
+
+#include "model/cells/data_set.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+int32_t slider_pixels(double metres, double res) {
+  const double p = metres / res;
+  return int32_t(p >= 0 ? p + 0.5 : p - 0.5);
+}
+
+void slider_param(DataSet* cell, std::vector<ParamCell*>& list, ParamCell* p) {
+  cell->addParam(p);
+  p->rt::Object::addDependent(cell);
+  list.push_back(p);
+}
+
+void slider_attrib(DataSet* cell, std::vector<ParamCell*>& list, ParamCell* p) {
+  p->readOnly(1);
+  cell->addAttrib(p);
+  list.push_back(p);
+}
+
+NumPC* slider_length(const char* ident, const char* label, rt::Object* linear, double value) {
+  NumPC* n = NumPC::internalUnitsUnitsConverterNew(nullptr, 15, linear);
+  n->identSTR(ident)->labelSTR(label);
+  n->number(value);
+  n->minNumber(0);
+  return n;
+}
+
+NumPC* slider_edge_dimension(const char* ident, double value) {
+  auto* n = rt::make<NumPC>();
+  n->identSTR(ident)->labelSTR("Edge Dimension (%):");
+  n->number(value);
+  n->maxNumber(50);
+  n->minNumber(0);
+  n->defaultWidth(3)->defaultPrec(0);
+  return n;
+}
+
+SelPC* slider_rail_choice(const char* ident, const char* label) {
+  SelPC* s = SelPC::withEntries(ident, label, {{0, "Left"}, {1, "Right"}});
+  s->dropDownMenu(0);
+  s->selectionKey(0);
+  return s;
+}
+
+double slider_number(const ParamCell* p) { return p ? static_cast<const NumPC*>(p)->number() : 0.0; }
+int32_t slider_key(const ParamCell* p) { return p ? static_cast<const SelPC*>(p)->selectionKey() : 0; }

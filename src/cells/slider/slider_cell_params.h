@@ -1,0 +1,24 @@
+// What the slider cells share in making and reading their parameters.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "model/cells/param_cell.h"
+
+class DataSet;
+class NumPC;
+class SelPC;
+
+// Lengths entered in metres become whole pixels, rounded half away from zero.
+int32_t slider_pixels(double metres, double res);
+// The cell hears the parameter and lists it; attributes are read-only twins, listed.
+void slider_param(DataSet* cell, std::vector<ParamCell*>& list, ParamCell* p);
+void slider_attrib(DataSet* cell, std::vector<ParamCell*>& list, ParamCell* p);
+// A length in metres shown through the linear converter, at least 0.
+NumPC* slider_length(const char* ident, const char* label, rt::Object* linear, double value);
+// "Edge Dimension (%):" 0 to 50, three wide, no decimals.
+NumPC* slider_edge_dimension(const char* ident, double value);
+// A left/right rail choice, not a drop-down.
+SelPC* slider_rail_choice(const char* ident, const char* label);
+double slider_number(const ParamCell* p);
+int32_t slider_key(const ParamCell* p);
