@@ -30,7 +30,7 @@ int64_t ask_int(rt::Object* o, rt::Sel op) {
   return v.kind() == rt::Value::Kind::Int ? v.integer() : 0;
 }
 // The messages of the function's own failures; 0 for any other result.
-int32_t message_of(int err) {
+int32_t composite_message(int err) {
   switch (err) {
     case SLIDER_BAD_END_OFFSET: return 310;
     case SLIDER_NO_SEGMENTS: return 307;
@@ -64,7 +64,7 @@ CMHRecDC* CMHRecDC::masterModelConverters(const rt::Class* cls, rt::Object* mode
   slider_attrib(c, c->attribs_, slider_edge_dimension("A_EDGE_DIM", 0));
   for (auto [ident, label] : {std::pair{"A_END_OFFSET", "End Offset:"}, {"A_CORE_NOM_LOC", "Core Nominal Location:"},
                               {"A_CORE_LOC_TOL", "Core Location Tolerance:"}})
-    slider_attrib(c, c->attribs_, slider_length(ident, label, linear, 0));
+    slider_attrib(c, c->attribs_, slider_length(ident, label, linear, 0, false));
   const struct {
     const char* ident;
     const char* label;
@@ -158,7 +158,7 @@ int CMHRecDC::run(rt::Object* source, int32_t* message) {
   const rt::Value angle = ask(source, rt::sel<"sliderAngle">);
   p.angle = angle.kind() == rt::Value::Kind::Dbl ? angle.dbl() : 0.0;
   const int err = mt_core_glass_recession(map, &profile_, &p, &result_);
-  *message = message_of(err);
+  *message = composite_message(err);
   if (err && !*message) return err;
   // The function's own failures still show what it found before them.
   auto index = [](int32_t i) { return i == kNoInt ? -1 : i; };

@@ -59,7 +59,7 @@ SkiJmpDC* SkiJmpDC::masterModelConverters(const rt::Class* cls, rt::Object* mode
   slider_attrib(c, c->attribs_, SelPC::withEntries("A_SKI_JMP_RAIL", "Ski Jump Rail:", {{0, "Left"}, {1, "Right"}}));
   slider_attrib(c, c->attribs_, slider_edge_dimension("A_EDGE_DIM", 0));
   for (auto [ident, label] : {std::pair{"A_END_OFFSET", "End Offset:"}, {"A_A1", "A1:"}, {"A_A2", "A2:"}, {"A_B", "B:"}})
-    slider_attrib(c, c->attribs_, slider_length(ident, label, linear, 0));
+    slider_attrib(c, c->attribs_, slider_length(ident, label, linear, 0, false));
   slider_attrib(c, c->attribs_, SelPC::withEntries("A_REFERENCE_REMOVE", "Reference Remove:", kReferences));
   int32_t* fields[3] = {&c->result_.end_offset_error, &c->result_.ski_jump1, &c->result_.ski_jump2};
   const struct {

@@ -21,11 +21,11 @@ void slider_attrib(DataSet* cell, std::vector<ParamCell*>& list, ParamCell* p) {
   list.push_back(p);
 }
 
-NumPC* slider_length(const char* ident, const char* label, rt::Object* linear, double value) {
+NumPC* slider_length(const char* ident, const char* label, rt::Object* linear, double value, bool atLeastZero) {
   NumPC* n = NumPC::internalUnitsUnitsConverterNew(nullptr, 15, linear);
   n->identSTR(ident)->labelSTR(label);
   n->number(value);
-  n->minNumber(0);
+  if (atLeastZero) n->minNumber(0);
   return n;
 }
 

@@ -14,8 +14,9 @@ int32_t slider_pixels(double metres, double res);
 // The cell hears the parameter and lists it; attributes are read-only twins, listed.
 void slider_param(DataSet* cell, std::vector<ParamCell*>& list, ParamCell* p);
 void slider_attrib(DataSet* cell, std::vector<ParamCell*>& list, ParamCell* p);
-// A length in metres shown through the linear converter, at least 0.
-NumPC* slider_length(const char* ident, const char* label, rt::Object* linear, double value);
+// A length in metres shown through the linear converter; a parameter's at least 0, an
+// attribute's whatever the run used.
+NumPC* slider_length(const char* ident, const char* label, rt::Object* linear, double value, bool atLeastZero = true);
 // "Edge Dimension (%):" 0 to 50, three wide, no decimals.
 NumPC* slider_edge_dimension(const char* ident, double value);
 // A left/right rail choice, not a drop-down.

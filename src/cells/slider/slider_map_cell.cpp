@@ -339,6 +339,7 @@ void MHSliderDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
 
 void MHSliderDC::terminate() {
   for (datamat* m : {&left_, &right_, &center_, &centerRegion_, &center2_, &outer_}) dm_free_data(m);
+  dm_free_flt_pnt2_ary(&afc_.curve);
   for (ParamCell* p : params_) p->removeDependent(this);
   params_.clear();
   attribs_.clear();
