@@ -293,6 +293,50 @@ TEST_F(SliderCells, PadMapStopsSilentlyOrWithTheMissingPadsMessage) {
   EXPECT_STREQ(messageText(205), " Cannot find center rail. ");
 }
 
+// Pads (and a rail) of ten rows on z = x^2, the last row on -x^2 instead: the three bands of a
+// 10-row window are rows 0-2, 3-5 and 6-8, so every band fit has x2 = 1 and 3 rows of points.
+void ten_rows(ShapeSource* s) {
+  constexpr int W = 20, H = 10;
+  dm_free_data(&s->map_);
+  dm_free_short(&s->regions_);
+  s->map_.window = s->regions_.window = {0, 0, W, H};
+  ASSERT_EQ(dm_alloc_data(&s->map_), 0);
+  ASSERT_EQ(dm_alloc_short(&s->regions_), 0);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const bool left = x >= 2 && x < 6, right = x >= 12 && x < 16;
+      s->regions_.matrix[y * W + x] = int16_t(left ? 130 : right ? 144 : 0);
+      s->map_.matrix[y * W + x] = left || right ? (y == 9 ? -1 : 1) * (x - 9) * (x - 9) : kNoData;
+    }
+  s->window_ = {2, 0, 14, 10};
+}
+
+TEST_F(SliderCells, BandsOfATenRowWindowStartAtRowsZeroThreeAndSix) {
+  ten_rows(source);
+  MHPadDC* pad = pad_cell(*this);
+  pad->process();
+  ASSERT_EQ(pad->dataValid(), 1);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(pad->bandFit(k).npoints, 3 * 8) << k;
+    EXPECT_NEAR(pad->bandFit(k).x2_coef, 1, 1e-9) << k;
+    EXPECT_NEAR(pad->value_[MHPadDC::kCamberA + k], -14.0 * 14 / 4, 1e-6) << k;
+  }
+  MHRailDC* rail = keep(MHRailDC::masterModelConverters(nullptr, app, cvt, cvt, cvt));
+  rail->dataSource(source);
+  rail->dataSelector(rt::sel<"L_datamatPtr">);
+  rail->windowInfoSelector(rt::sel<"L_windowInfoPtr">);
+  source->window_ = {2, 0, 4, 10};
+  rail->process();
+  ASSERT_EQ(rail->dataValid(), 1);
+  const surfInfo* bands[3] = {static_cast<const surfInfo*>(rail->cylSurfInfoAPtr()),
+                              static_cast<const surfInfo*>(rail->cylSurfInfoBPtr()),
+                              static_cast<const surfInfo*>(rail->cylSurfInfoCPtr())};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(bands[k]->npoints, 3 * 4) << k;
+    EXPECT_NEAR(bands[k]->x2_coef, 1, 1e-9) << k;
+  }
+}
+
 // ---- rail map
 
 TEST_F(SliderCells, RailMapAgainstNumpyFits) {
@@ -389,6 +433,13 @@ TEST_F(SliderCells, RailMapMaterialRatioCurveOnceAndSilentWithoutResolution) {
     EXPECT_GE(afc.curve.items[k].x, share(peak - depth + bin) - 1e-4) << k;
     EXPECT_LE(afc.curve.items[k].x, share(peak - depth - bin) + 1e-4) << k;
   }
+  // The bearing-ratio plot draws that curve.
+  auto* plot = child<D2PlotDC>(cell, "BearRatPlotDC");
+  ASSERT_NE(plot, nullptr);
+  plot->process();
+  ASSERT_EQ(plot->dataValid(), 1);
+  ASSERT_FALSE(plot->vectorCltn().empty());
+  EXPECT_EQ(plot->vectorCltn()[0].count, afc.npoints);
   // A second request without a new run makes nothing again.
   afc.curve.items[0].x = -7;
   cell->perform(rt::sel<"requestAfcInfo">);
@@ -614,6 +665,27 @@ TEST_F(SliderCells, SkiJumpWithoutAValidProfilePointHasNoValue) {
   const auto& profiles = *static_cast<const std::vector<slice*>*>(cell->sliceCltn());
   EXPECT_EQ(profiles[0]->items[0].x, 1) << "column 5 of the rails' window from column 4";
   EXPECT_EQ(profiles[1]->items[0].x, 10);
+}
+
+void* no_memory(size_t, size_t) { return nullptr; }
+
+TEST_F(SliderCells, SkiJumpWithoutMemoryForItsProfilesReportsIt) {
+  ski_slider(source);
+  SkiJmpDC* cell = ski_cell(*this);
+  set(cell->param("P_A1"), 20e-6);
+  set(cell->param("P_A2"), 10e-6);
+  set(cell->param("P_END_OFFSET"), 5e-6);
+  set(cell->param("P_B"), 10e-6);
+  const auto keepCalloc = dm_calloc;
+  dm_calloc = no_memory;
+  cell->process();
+  dm_calloc = keepCalloc;
+  EXPECT_EQ(cell->dataValid(), 0);
+  EXPECT_EQ(app->lastError_, ERR_NO_MEM);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  cell->process();
+  EXPECT_EQ(cell->dataValid(), 1) << "a later run with memory succeeds";
 }
 
 // ---- composite recession
