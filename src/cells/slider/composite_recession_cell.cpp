@@ -107,16 +107,12 @@ DataCell* CMHRecDC::clear() {
 
 void CMHRecDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   DataSet::updateBecause(sender, aspect);
-  if (aspect != rt::sel<"changed">) return;
-  for (const ParamCell* p : params_)
-    if (p == sender) setDataStale(1);
+  if (slider_param_changed(params_, sender, aspect)) setDataStale(1);
 }
 
 void CMHRecDC::terminate() {
   dm_free_slice(&profile_);
-  for (ParamCell* p : params_) p->removeDependent(this);
-  params_.clear();
-  attribs_.clear();
+  slider_forget_params(this, params_, attribs_);
   DataSet::terminate();
 }
 

@@ -9,6 +9,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/map_plots.h"
 #include "cells/figure/flatness_results.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "analysis/slider/slider_regions.h"
@@ -158,13 +159,7 @@ MHPadDC* MHPadDC::masterModelConverters(const rt::Class* cls, rt::Object* model,
     tilts->addChild(r);
   }
   c->addChild(tilts);
-  c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
-  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(ObPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(D3PlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(D3SModelPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(SdPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kCounts, height));
+  add_map_plots(c, model, lateral, height);
   return c;
 }
 

@@ -6,6 +6,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/map_plots.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "cells/slider/ident_lists.h"
 #include "cells/slider/slider_afc.h"
@@ -153,13 +154,7 @@ MHRailDC* MHRailDC::masterModelConverters(const rt::Class* cls, rt::Object* mode
   }
   c->addChild(field("Length", "D_AVG_LENGTH", kPixels, lateral, &c->avgLength_));
   c->addChild(field("Width", "D_AVG_WIDTH", kPixels, lateral, &c->avgWidth_));
-  c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
-  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(ObPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(D3PlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(D3SModelPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(SdPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kCounts, height));
+  add_map_plots(c, model, lateral, height);
   c->addChild(D2PlotDC::masterModelUnits(BearRatPlotDC::staticClass(), model, 0, nullptr, kCounts, height));
   return c;
 }
@@ -184,16 +179,12 @@ DataCell* MHRailDC::reset(int32_t flags) {
 
 void MHRailDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MatDC::updateBecause(sender, aspect);
-  if (aspect != rt::sel<"changed">) return;
-  for (const ParamCell* p : params_)
-    if (p == sender) setDataStale(1);
+  if (slider_param_changed(params_, sender, aspect)) setDataStale(1);
 }
 
 void MHRailDC::terminate() {
   dm_free_flt_pnt2_ary(&afc_.curve);
-  for (ParamCell* p : params_) p->removeDependent(this);
-  params_.clear();
-  attribs_.clear();
+  slider_forget_params(this, params_, attribs_);
   MatDC::terminate();
 }
 

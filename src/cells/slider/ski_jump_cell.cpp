@@ -110,16 +110,12 @@ DataCell* SkiJmpDC::clear() {
 
 void SkiJmpDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   DataSet::updateBecause(sender, aspect);
-  if (aspect != rt::sel<"changed">) return;
-  for (const ParamCell* p : params_)
-    if (p == sender) setDataStale(1);
+  if (slider_param_changed(params_, sender, aspect)) setDataStale(1);
 }
 
 void SkiJmpDC::terminate() {
   releaseProfiles();
-  for (ParamCell* p : params_) p->removeDependent(this);
-  params_.clear();
-  attribs_.clear();
+  slider_forget_params(this, params_, attribs_);
   DataSet::terminate();
 }
 

@@ -46,5 +46,18 @@ SelPC* slider_rail_choice(const char* ident, const char* label) {
   return s;
 }
 
+bool slider_param_changed(const std::vector<ParamCell*>& params, const rt::Object* sender, rt::Sel aspect) {
+  if (aspect != rt::sel<"changed">) return false;
+  for (const ParamCell* p : params)
+    if (p == sender) return true;
+  return false;
+}
+
+void slider_forget_params(rt::Object* cell, std::vector<ParamCell*>& params, std::vector<ParamCell*>& attribs) {
+  for (ParamCell* p : params) p->removeDependent(cell);
+  params.clear();
+  attribs.clear();
+}
+
 double slider_number(const ParamCell* p) { return p ? static_cast<const NumPC*>(p)->number() : 0.0; }
 int32_t slider_key(const ParamCell* p) { return p ? static_cast<const SelPC*>(p)->selectionKey() : 0; }

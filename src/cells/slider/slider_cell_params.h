@@ -21,5 +21,9 @@ NumPC* slider_length(const char* ident, const char* label, rt::Object* linear, d
 NumPC* slider_edge_dimension(const char* ident, double value);
 // A left/right rail choice, not a drop-down.
 SelPC* slider_rail_choice(const char* ident, const char* label);
+// Whether a "changed" notice comes from one of the cell's parameters.
+bool slider_param_changed(const std::vector<ParamCell*>& params, const rt::Object* sender, rt::Sel aspect);
+// The cell stops hearing its parameters and forgets its lists.
+void slider_forget_params(rt::Object* cell, std::vector<ParamCell*>& params, std::vector<ParamCell*>& attribs);
 double slider_number(const ParamCell* p);
 int32_t slider_key(const ParamCell* p);

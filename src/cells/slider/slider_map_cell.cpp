@@ -13,8 +13,10 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/statistics/material_ratio.h"
 #include "cells/cell_makers.h"
+#include "cells/map_plots.h"
 #include "cells/slider/ident_lists.h"
 #include "cells/slider/slider_afc.h"
+#include "cells/slider/slider_cell_params.h"
 #include "cells/figure/flatness_results.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "core/errors.h"
@@ -294,13 +296,7 @@ MHSliderDC* MHSliderDC::masterModelConverters(const rt::Class* cls, rt::Object* 
     padGroup->addChild(r);
   }
   c->addChild(padGroup);
-  c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
-  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(ObPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(D3PlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(D3SModelPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(SdPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kCounts, height));
+  add_map_plots(c, model, lateral, height);
   c->addChild(D2PlotDC::masterModelUnits(BearRatPlotDC::staticClass(), model, 0, nullptr, kCounts, height));
   return c;
 }
@@ -332,17 +328,13 @@ DataCell* MHSliderDC::reset(int32_t flags) {
 
 void MHSliderDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MatDC::updateBecause(sender, aspect);
-  if (aspect != rt::sel<"changed">) return;
-  for (const ParamCell* p : params_)
-    if (p == sender) setDataStale(1);
+  if (slider_param_changed(params_, sender, aspect)) setDataStale(1);
 }
 
 void MHSliderDC::terminate() {
   for (datamat* m : {&left_, &right_, &center_, &centerRegion_, &center2_, &outer_}) dm_free_data(m);
   dm_free_flt_pnt2_ary(&afc_.curve);
-  for (ParamCell* p : params_) p->removeDependent(this);
-  params_.clear();
-  attribs_.clear();
+  slider_forget_params(this, params_, attribs_);
   results_.clear();
   if (angleCvtr_) angleCvtr_->free();
   angleCvtr_ = nullptr;
