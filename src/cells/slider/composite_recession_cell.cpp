@@ -24,11 +24,6 @@ constexpr int32_t kPixels = 101, kCounts = 102;
 constexpr int32_t kNoInt = INT32_MAX;
 constexpr int32_t kNoPeak = 0x7ffffff8;
 
-rt::Value ask(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op) : rt::Value(); }
-int64_t ask_int(rt::Object* o, rt::Sel op) {
-  const rt::Value v = ask(o, op);
-  return v.kind() == rt::Value::Kind::Int ? v.integer() : 0;
-}
 // The messages of the function's own failures; 0 for any other result.
 int32_t composite_message(int err) {
   switch (err) {
@@ -122,24 +117,18 @@ DataCell* CMHRecDC::process() {
   // A run that stops part way shows nothing of an earlier one.
   result_ = {kNoInt, kNoInt, kNoInt, kNoInt, kNoInt, kNoInt, kNoInt};
   marks_ = {kNoInt, -1, kNoInt, -1};
-  rt::Object* source = dataSource();
-  if (!source) return this;
-  if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
-  if (ask_int(source, dataValidSelector()) == 0) return this;
-  if (model_lateral_res(masterModel()) == 0) return this;
-  if (ask_int(source, rt::sel<"sliderType">) != 0) return this;
+  rt::Object* source = slider_ready_source(this);
+  // Only a two-rail slider has the rails the profile crosses.
+  if (!source || slider_ask_int(source, rt::sel<"sliderType">) != 0) return this;
   int32_t message = 0;
   const int err = run(source, &message);
-  if (message)
-    report_message(masterModel(), message);
-  else if (err)
-    report_library_error(masterModel(), err);
+  slider_report(masterModel(), message, err);
   return this;
 }
 
 int CMHRecDC::run(rt::Object* source, int32_t* message) {
   using namespace composite_cell;
-  const auto* map = static_cast<const datamat*>(ask(source, dataSelector()).ptr());
+  const auto* map = static_cast<const datamat*>(slider_ask(source, dataSelector()).ptr());
   if (!map || !map->matrix) return ERR_INVALID_PARAM;
   const double res = model_lateral_res(masterModel());
   const double edge = slider_number(param("P_EDGE_DIM"));
@@ -151,7 +140,7 @@ int CMHRecDC::run(rt::Object* source, int32_t* message) {
   p.end_offset = slider_pixels(lengths[0], res);
   p.core_nominal = slider_pixels(lengths[1], res);
   p.core_tolerance = slider_pixels(lengths[2], res);
-  const rt::Value angle = ask(source, rt::sel<"sliderAngle">);
+  const rt::Value angle = slider_ask(source, rt::sel<"sliderAngle">);
   p.angle = angle.kind() == rt::Value::Kind::Dbl ? angle.dbl() : 0.0;
   const int err = mt_core_glass_recession(map, &profile_, &p, &result_);
   *message = composite_message(err);

@@ -9,6 +9,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/slider/slider_cell_params.h"
 #include "cells/map_plots.h"
 #include "cells/figure/flatness_results.h"
 #include "cells/profiles/profile_result_cells.h"
@@ -54,15 +55,6 @@ constexpr int32_t kMessages[3] = {208, 212, 205};
 
 bool has_center_pad(int32_t type) {
   return type == 1 || type == 7 || type == 8 || type == 10 || type == 11 || type == 13 || type == 15;
-}
-rt::Value ask(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op) : rt::Value(); }
-double ask_double(rt::Object* o, rt::Sel op) {
-  const rt::Value v = ask(o, op);
-  return v.kind() == rt::Value::Kind::Dbl ? v.dbl() : v.kind() == rt::Value::Kind::Int ? double(v.integer()) : 0.0;
-}
-int64_t ask_int(rt::Object* o, rt::Sel op) {
-  const rt::Value v = ask(o, op);
-  return v.kind() == rt::Value::Kind::Int ? v.integer() : 0;
 }
 }  // namespace pad_map
 
@@ -208,10 +200,7 @@ DataCell* MHPadDC::process() {
   Run r;
   r.model = masterModel();
   const int err = run(r);
-  if (r.message)
-    report_message(r.model, r.message);
-  else if (err)
-    report_library_error(r.model, err);
+  slider_report(r.model, r.message, err);
   return this;
 }
 
@@ -221,33 +210,33 @@ int MHPadDC::run(Run& r) {
   r.source = dataSource();
   if (!r.source) return 0;
   if (dataRequestSelector() && r.source->respondsTo(dataRequestSelector())) r.source->perform(dataRequestSelector());
-  if (ask_int(r.source, dataValidSelector()) == 0) return 0;
+  if (slider_ask_int(r.source, dataValidSelector()) == 0) return 0;
   r.R = model_lateral_res(r.model);
   if (r.R == 0) return 0;
   // (3)
   r.r = convert_units(height_, r.R, kMetres, kCounts);
-  if (ask_int(r.source, rt::sel<"regionMapValid">) == 0) return int(ask_int(r.source, rt::sel<"regionMapErr">));
+  if (slider_ask_int(r.source, rt::sel<"regionMapValid">) == 0) return int(slider_ask_int(r.source, rt::sel<"regionMapErr">));
   // (4) The slider map's lengths and pad heights are those of the same slider.
-  r.angle = ask_double(r.source, rt::sel<"sliderAngle">);
-  r.sliderMap = ask(r.model, rt::sel<"MHSliderDC">).obj();
+  r.angle = slider_ask_double(r.source, rt::sel<"sliderAngle">);
+  r.sliderMap = slider_ask(r.model, rt::sel<"MHSliderDC">).obj();
   if (r.sliderMap && r.sliderMap->respondsTo(rt::sel<"requestData">)) r.sliderMap->perform(rt::sel<"requestData">);
-  r.nomLength = ask_double(r.sliderMap, rt::sel<"nomLength">);
-  r.nomWidth = int32_t(ask_int(r.sliderMap, rt::sel<"nomWidth">));
-  r.avgLength = ask_double(r.sliderMap, rt::sel<"avgLength">);
-  r.deskew = ask_int(r.sliderMap, rt::sel<"deskew">) != 0;
-  if (const auto* w = static_cast<const windowInfo*>(ask(r.sliderMap, rt::sel<"windowInfoPtr">).ptr())) r.sliderWindow = *w;
-  r.type = int32_t(ask_int(r.source, rt::sel<"sliderType">));
+  r.nomLength = slider_ask_double(r.sliderMap, rt::sel<"nomLength">);
+  r.nomWidth = int32_t(slider_ask_int(r.sliderMap, rt::sel<"nomWidth">));
+  r.avgLength = slider_ask_double(r.sliderMap, rt::sel<"avgLength">);
+  r.deskew = slider_ask_int(r.sliderMap, rt::sel<"deskew">) != 0;
+  if (const auto* w = static_cast<const windowInfo*>(slider_ask(r.sliderMap, rt::sel<"windowInfoPtr">).ptr())) r.sliderWindow = *w;
+  r.type = int32_t(slider_ask_int(r.source, rt::sel<"sliderType">));
   r.centre = has_center_pad(r.type);
   if (r.type == 14) return 0;
   // (5)
-  r.regions = static_cast<const shortmat*>(ask(r.source, rt::sel<"regionMap">).ptr());
-  const auto* padData = static_cast<const datamat*>(ask(r.source, dataSelector()).ptr());
+  r.regions = static_cast<const shortmat*>(slider_ask(r.source, rt::sel<"regionMap">).ptr());
+  const auto* padData = static_cast<const datamat*>(slider_ask(r.source, dataSelector()).ptr());
   if (!r.regions || !r.regions->matrix || !padData || !padData->matrix) return ERR_INVALID_PARAM;
   r.extent = int(worldCoordExtent() & 0xFFFF) - 1;
   const rt::Sel heights[4] = {rt::sel<"padAvgHt">, rt::sel<"padAvgHtLeft">, rt::sel<"padAvgHtRight">,
                               rt::sel<"padAvgHtCenter">};
   for (int k = 0; k < 4; ++k)
-    if (r.sliderMap && r.sliderMap->respondsTo(heights[k])) value_[kPadAvgHt + k] = ask_double(r.sliderMap, heights[k]);
+    if (r.sliderMap && r.sliderMap->respondsTo(heights[k])) value_[kPadAvgHt + k] = slider_ask_double(r.sliderMap, heights[k]);
   // (6)
   for (int k = 0; k < (r.centre ? 3 : 2); ++k)
     if (mt_find_region_window(r.regions, nullptr, kIds[k], kAllBits, &padWindow_[k]) != 0) return r.message = kMessages[k];

@@ -50,8 +50,6 @@ TS_CLASS(MHRailDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
 
 namespace rail_map {
 constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15;
-
-void* record_of(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op).ptr() : nullptr; }
 }  // namespace rail_map
 
 MHRailDC* MHRailDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
@@ -198,14 +196,7 @@ MHRailDC* MHRailDC::calcAfcInfo() {
 DataCell* MHRailDC::process() {
   setDataValid(0);
   resValid_ = afcValid_ = 0;
-  rt::Object* source = dataSource();
-  if (!source) return this;
-  if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
-  if (!dataValidSelector() || !source->respondsTo(dataValidSelector()) ||
-      source->perform(dataValidSelector()).integer() == 0)
-    return this;
-  // Without a lateral resolution no length can be had: nothing to measure, nothing to report.
-  if (model_lateral_res(masterModel()) == 0) return this;
+  if (!slider_ready_source(this)) return this;
   const int err = run();
   rt::Object* model = masterModel();
   if (model && model->respondsTo(rt::sel<"resetAutoMasking:">)) model->perform(rt::sel<"resetAutoMasking:">, 1);
@@ -218,8 +209,8 @@ int MHRailDC::run() {
   rt::Object* source = dataSource();
   rt::Object* model = masterModel();
   // (3)
-  const auto* src = static_cast<const datamat*>(record_of(source, dataSelector()));
-  const auto* rail = static_cast<const windowInfo*>(record_of(source, windowSel_));
+  const auto* src = static_cast<const datamat*>(slider_ask(source, dataSelector()).ptr());
+  const auto* rail = static_cast<const windowInfo*>(slider_ask(source, windowSel_).ptr());
   if (!src || !src->matrix || !rail) return ERR_INVALID_PARAM;
   if (int e = dm_resize_data(&map_, rail, 1)) return e;
   if (int e = mt_extract(src, &map_)) return e;

@@ -31,11 +31,6 @@ constexpr int32_t kMsgBadEndOffset = 310, kMsgBadControl = 1019;
 constexpr int32_t kNoInt = INT32_MAX;
 const SelPC::Entries kReferences = {{0, "Plane"}, {1, "Sphere"}, {2, "Cylinder"}};
 
-rt::Value ask(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op) : rt::Value(); }
-int64_t ask_int(rt::Object* o, rt::Sel op) {
-  const rt::Value v = ask(o, op);
-  return v.kind() == rt::Value::Kind::Int ? v.integer() : 0;
-}
 }  // namespace ski_jump_cell
 
 SkiJmpDC* SkiJmpDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
@@ -122,29 +117,23 @@ void SkiJmpDC::terminate() {
 DataCell* SkiJmpDC::process() {
   using namespace ski_jump_cell;
   setDataValid(0);
-  rt::Object* source = dataSource();
+  rt::Object* source = slider_ready_source(this);
   if (!source) return this;
-  if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
-  if (ask_int(source, dataValidSelector()) == 0) return this;
-  if (model_lateral_res(masterModel()) == 0) return this;
-  if (ask_int(source, rt::sel<"sliderType">) != 0) {
+  if (slider_ask_int(source, rt::sel<"sliderType">) != 0) {
     tb_printf("Slider type not Two Rail\n");
     return this;
   }
   int32_t message = 0;
   const int err = run(source, &message);
-  if (message)
-    report_message(masterModel(), message);
-  else if (err)
-    report_library_error(masterModel(), err);
+  slider_report(masterModel(), message, err);
   return this;
 }
 
 int SkiJmpDC::run(rt::Object* source, int32_t* message) {
   using namespace ski_jump_cell;
-  if (ask_int(source, rt::sel<"regionMapValid">) == 0) return int(ask_int(source, rt::sel<"regionMapErr">));
-  const auto* regions = static_cast<const shortmat*>(ask(source, rt::sel<"regionMap">).ptr());
-  const auto* map = static_cast<const datamat*>(ask(source, dataSelector()).ptr());
+  if (slider_ask_int(source, rt::sel<"regionMapValid">) == 0) return int(slider_ask_int(source, rt::sel<"regionMapErr">));
+  const auto* regions = static_cast<const shortmat*>(slider_ask(source, rt::sel<"regionMap">).ptr());
+  const auto* map = static_cast<const datamat*>(slider_ask(source, dataSelector()).ptr());
   if (!map || !map->matrix || !regions || !regions->matrix) return ERR_INVALID_PARAM;
   // Only the two air-bearing rails take part.
   DataOwner work;
@@ -165,7 +154,7 @@ int SkiJmpDC::run(rt::Object* source, int32_t* message) {
   p.a2 = slider_pixels(lengths[2], res);
   p.b = slider_pixels(lengths[3], res);
   p.reference = slider_key(param("P_REFERENCE_REMOVE"));
-  const rt::Value angle = ask(source, rt::sel<"sliderAngle">);
+  const rt::Value angle = slider_ask(source, rt::sel<"sliderAngle">);
   p.angle = angle.kind() == rt::Value::Kind::Dbl ? angle.dbl() : 0.0;
   // A profile record that cannot be had is reported like any other lack of memory.
   while (profiles_.size() < 2) {

@@ -1,5 +1,6 @@
 #include "cells/slider/slider_cell_params.h"
 
+#include "cells/cell_makers.h"
 #include "model/cells/data_set.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -61,3 +62,32 @@ void slider_forget_params(rt::Object* cell, std::vector<ParamCell*>& params, std
 
 double slider_number(const ParamCell* p) { return p ? static_cast<const NumPC*>(p)->number() : 0.0; }
 int32_t slider_key(const ParamCell* p) { return p ? static_cast<const SelPC*>(p)->selectionKey() : 0; }
+
+rt::Value slider_ask(rt::Object* o, rt::Sel op) { return o && op && o->respondsTo(op) ? o->perform(op) : rt::Value(); }
+
+int64_t slider_ask_int(rt::Object* o, rt::Sel op) {
+  const rt::Value v = slider_ask(o, op);
+  return v.kind() == rt::Value::Kind::Int ? v.integer() : 0;
+}
+
+double slider_ask_double(rt::Object* o, rt::Sel op) {
+  const rt::Value v = slider_ask(o, op);
+  return v.kind() == rt::Value::Kind::Dbl ? v.dbl() : v.kind() == rt::Value::Kind::Int ? double(v.integer()) : 0.0;
+}
+
+rt::Object* slider_ready_source(DataCell* cell) {
+  rt::Object* source = cell->dataSource();
+  if (!source) return nullptr;
+  if (cell->dataRequestSelector() && source->respondsTo(cell->dataRequestSelector()))
+    source->perform(cell->dataRequestSelector());
+  if (slider_ask_int(source, cell->dataValidSelector()) == 0) return nullptr;
+  if (model_lateral_res(cell->masterModel()) == 0) return nullptr;
+  return source;
+}
+
+void slider_report(rt::Object* model, int32_t message, int err) {
+  if (message)
+    report_message(model, message);
+  else if (err)
+    report_library_error(model, err);
+}

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "model/cells/param_cell.h"
+#include "runtime/value.h"
 
+class DataCell;
 class DataSet;
 class NumPC;
 class SelPC;
@@ -25,5 +27,14 @@ SelPC* slider_rail_choice(const char* ident, const char* label);
 bool slider_param_changed(const std::vector<ParamCell*>& params, const rt::Object* sender, rt::Sel aspect);
 // The cell stops hearing its parameters and forgets its lists.
 void slider_forget_params(rt::Object* cell, std::vector<ParamCell*>& params, std::vector<ParamCell*>& attribs);
+// What a cell asks of its source or application by name; nil, 0 when it does not answer.
+rt::Value slider_ask(rt::Object* o, rt::Sel op);
+int64_t slider_ask_int(rt::Object* o, rt::Sel op);
+double slider_ask_double(rt::Object* o, rt::Sel op);
+// The cell's source once asked for its data, when that is valid and the application has a
+// lateral resolution (without one no length can be had); else nil, nothing to report.
+rt::Object* slider_ready_source(DataCell* cell);
+// A message number takes precedence over a library error; either stops the update pass.
+void slider_report(rt::Object* model, int32_t message, int err);
 double slider_number(const ParamCell* p);
 int32_t slider_key(const ParamCell* p);

@@ -4,6 +4,7 @@
 
 #include "analysis/region_map_functions.h"
 #include "cells/cell_makers.h"
+#include "cells/slider/slider_cell_params.h"
 #include "cells/figure/tilt_groups.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
@@ -26,11 +27,6 @@ constexpr int kAllBits = 2;
 // TPC 1 to 4: the ABS class bit and one position bit each.
 constexpr int16_t kRegions[4] = {129, 132, 136, 160};
 
-rt::Value ask(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op) : rt::Value(); }
-int64_t ask_int(rt::Object* o, rt::Sel op) {
-  const rt::Value v = ask(o, op);
-  return v.kind() == rt::Value::Kind::Int ? v.integer() : 0;
-}
 }  // namespace tpc_cell
 
 TpcDC* TpcDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
@@ -127,29 +123,26 @@ void TpcDC::terminate() {
 DataCell* TpcDC::process() {
   using namespace tpc_cell;
   setDataValid(0);
-  rt::Object* source = dataSource();
+  rt::Object* source = slider_ready_source(this);
   if (!source) return this;
-  if (dataRequestSelector() && source->respondsTo(dataRequestSelector())) source->perform(dataRequestSelector());
-  if (ask_int(source, dataValidSelector()) == 0) return this;
-  // Only the TPC slider types have the regions; without a lateral resolution there is no tilt.
-  const int64_t type = ask_int(source, rt::sel<"sliderType">);
+  // Only the TPC slider types have the regions.
+  const int64_t type = slider_ask_int(source, rt::sel<"sliderType">);
   if (type != 2 && type != 5) return this;
-  if (model_lateral_res(masterModel()) == 0) return this;
-  if (int err = run(source)) report_library_error(masterModel(), err);
+  slider_report(masterModel(), 0, run(source));
   return this;
 }
 
 int TpcDC::run(rt::Object* source) {
   using namespace tpc_cell;
   rt::Object* model = masterModel();
-  if (ask_int(source, rt::sel<"regionMapValid">) == 0) return int(ask_int(source, rt::sel<"regionMapErr">));
-  const auto* regions = static_cast<const shortmat*>(ask(source, rt::sel<"regionMap">).ptr());
+  if (slider_ask_int(source, rt::sel<"regionMapValid">) == 0) return int(slider_ask_int(source, rt::sel<"regionMapErr">));
+  const auto* regions = static_cast<const shortmat*>(slider_ask(source, rt::sel<"regionMap">).ptr());
   rt::Object* height = model_converter(model, rt::sel<"heightUnitsConverter">);
   const double r = convert_units(height, model_lateral_res(model), kMetres, kCounts);
-  const int32_t t = int32_t(ask_int(source, rt::sel<"tpcCutThickness">));
+  const int32_t t = int32_t(slider_ask_int(source, rt::sel<"tpcCutThickness">));
   const double s = scalar_->number(), o = offset_->number();
   const double oc = convert_units(height, o, kMetres, kCounts);
-  const auto* map = static_cast<const datamat*>(ask(source, dataSelector()).ptr());
+  const auto* map = static_cast<const datamat*>(slider_ask(source, dataSelector()).ptr());
   if (!map || !map->matrix || !regions || !regions->matrix) return ERR_INVALID_PARAM;
   DataOwner work;
   work.m.window = map->window;
