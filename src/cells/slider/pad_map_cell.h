@@ -22,7 +22,7 @@ class MHPadDC : public MatDC {
  public:
   MHPadDC();
   explicit MHPadDC(rt::ArchiveInit a);
-  MHPadDC(const MHPadDC&) = default;
+  MHPadDC(const MHPadDC&) = delete;
   // "masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:".
   static MHPadDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
                                         rt::Object* linear, rt::Object* height);

@@ -22,7 +22,7 @@ class MHRailDC : public MatDC {
  public:
   MHRailDC() = default;
   explicit MHRailDC(rt::ArchiveInit a) : MatDC(a) {}
-  MHRailDC(const MHRailDC&) = default;
+  MHRailDC(const MHRailDC&) = delete;
   // "masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:".
   static MHRailDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
                                          rt::Object* linear, rt::Object* height);
