@@ -748,6 +748,18 @@ TEST_F(SliderCells, CompositeRecessionOfEachRailAtTheDefaultCoreWindow) {
     EXPECT_EQ(marked, 4) << "two points for each of the two marks";
     EXPECT_DOUBLE_EQ(static_cast<NumPC*>(cell->attrib("A_CORE_NOM_LOC"))->number(), 1.77e-4);
   }
+  // The default window: 177 +- 44 points from the left rail's outer edge (column 10).
+  for (auto [at, found] : {std::pair{133, true}, {221, true}, {132, false}, {222, false}}) {
+    composite_slider(source, false);
+    for (int y = 0; y < 12; ++y) source->map_.matrix[y * 500 + 10 + at] = 30;
+    CMHRecDC* cell = composite_cell(*this);
+    cell->process();
+    ASSERT_EQ(cell->dataValid(), 1);
+    EXPECT_EQ(cell->coreRecValid(), found ? 1 : 0) << at;
+    if (found) {
+      EXPECT_EQ(cell->result_.core_location, at);
+    }
+  }
   // Without a core peak the glass results stay and the core has none, with no message.
   composite_slider(source, false);
   CMHRecDC* cell = composite_cell(*this);
