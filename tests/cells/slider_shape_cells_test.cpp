@@ -771,42 +771,40 @@ TEST_F(SliderCells, CompositeRecessionOfEachRailAtTheDefaultCoreWindow) {
 }
 
 TEST_F(SliderCells, CompositeRecessionMessagesLeaveTheCellValidWithItsAttributes) {
+  enum Break { kNone, kOneRail, kShortLeft, kHollowLeft };
   struct Case {
     const char* what;
     double endOffset, nominal, tolerance;
-    bool oneRail, shortLeft;
+    Break broken;
     int32_t message;
     bool glass;
-  } cases[] = {{"line row before the map", -5e-6, 1.77e-4, 4.42e-5, false, false, 310, false},
-               {"no left rail in the profile", 6e-6, 1.77e-4, 4.42e-5, false, true, 307, false},
-               {"negative core location", 3e-6, -1e-6, 0, false, false, 308, true},
-               {"tolerance equal to the location", 3e-6, 1e-4, 1e-4, false, false, 309, true},
-               {"rails never apart", 3e-6, 1.77e-4, 4.42e-5, true, false, 307, false}};
+  } cases[] = {{"line row before the map", -5e-6, 1.77e-4, 4.42e-5, kNone, 310, false},
+               {"no left rail in the profile", 6e-6, 1.77e-4, 4.42e-5, kShortLeft, 307, false},
+               {"nothing on the narrowed left rail", 3e-6, 1.77e-4, 4.42e-5, kHollowLeft, 307, false},
+               {"negative core location", 3e-6, -1e-6, 0, kNone, 308, true},
+               {"tolerance equal to the location", 3e-6, 1e-4, 1e-4, kNone, 309, true},
+               {"rails never apart", 3e-6, 1.77e-4, 4.42e-5, kOneRail, 307, false}};
+  auto make = [&](Break b) {
+    composite_slider(source, true);
+    int32_t* z = source->map_.matrix;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 500; ++x) {
+        if (b == kOneRail && x >= 241 && x < 259) z[y * 500 + x] = 0;
+        if (b == kShortLeft && y >= 6 && x >= 10 && x <= 240) z[y * 500 + x] = kNoData;
+        // In the profile row the left rail keeps only the margins that 20 % narrows off (to 33-217).
+        if (b == kHollowLeft && y == 5 && x >= 33 && x <= 217) z[y * 500 + x] = kNoData;
+      }
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    composite_slider(source, true);
-    if (c.oneRail)
-      for (int y = 0; y < 12; ++y)
-        for (int x = 241; x < 259; ++x) source->map_.matrix[y * 500 + x] = 0;
-    if (c.shortLeft)
-      for (int y = 6; y < 12; ++y)
-        for (int x = 10; x <= 240; ++x) source->map_.matrix[y * 500 + x] = kNoData;
     app->errorNum(0);
     userAbortFlag = 0;
     CMHRecDC* cell = composite_cell(*this);
     // A run that succeeds first: the failing run shows none of its values.
-    if (!c.glass) {
-      composite_slider(source, true);
-      cell->process();
-      ASSERT_EQ(cell->result_.glass_recession, -50);
-      composite_slider(source, true);
-      if (c.oneRail)
-        for (int y = 0; y < 12; ++y)
-          for (int x = 241; x < 259; ++x) source->map_.matrix[y * 500 + x] = 0;
-      if (c.shortLeft)
-        for (int y = 6; y < 12; ++y)
-          for (int x = 10; x <= 240; ++x) source->map_.matrix[y * 500 + x] = kNoData;
-    }
+    make(kNone);
+    cell->process();
+    ASSERT_EQ(cell->result_.glass_recession, -50);
+    make(c.broken);
     // Below the lengths' limit of 0 only a settings file could reach; the analysis refuses them.
     static_cast<NumPC*>(cell->param("P_END_OFFSET"))->minNumber(-1);
     static_cast<NumPC*>(cell->param("P_CORE_NOM_LOC"))->minNumber(-1);
