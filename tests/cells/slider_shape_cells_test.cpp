@@ -161,13 +161,13 @@ struct SliderCells : ::testing::Test {
   }
   // The map (and its region codes when given) of the fixture.
   void load(const std::string& name, bool codes) {
-    const SliderMap& m = shapes().maps.at(name);
+    const ::SliderMap& m = shapes().maps.at(name);
     dm_free_data(&source->map_);
     source->map_.window = {0, 0, int16_t(m.w), int16_t(m.h)};
     ASSERT_EQ(dm_alloc_data(&source->map_), 0);
     std::copy(m.v.begin(), m.v.end(), source->map_.matrix);
     if (!codes) return;
-    const SliderMap& c = shapes().maps.at(name + ".codes");
+    const ::SliderMap& c = shapes().maps.at(name + ".codes");
     dm_free_short(&source->regions_);
     source->regions_.window = source->map_.window;
     ASSERT_EQ(dm_alloc_short(&source->regions_), 0);
