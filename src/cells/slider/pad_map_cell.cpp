@@ -206,17 +206,15 @@ DataCell* MHPadDC::process() {
 
 int MHPadDC::run(Run& r) {
   using namespace pad_map;
-  // (2)
   r.source = dataSource();
   if (!r.source) return 0;
   if (dataRequestSelector() && r.source->respondsTo(dataRequestSelector())) r.source->perform(dataRequestSelector());
   if (slider_ask_int(r.source, dataValidSelector()) == 0) return 0;
   r.R = model_lateral_res(r.model);
   if (r.R == 0) return 0;
-  // (3)
   r.r = convert_units(height_, r.R, kMetres, kCounts);
   if (slider_ask_int(r.source, rt::sel<"regionMapValid">) == 0) return int(slider_ask_int(r.source, rt::sel<"regionMapErr">));
-  // (4) The slider map's lengths and pad heights are those of the same slider.
+  // The slider map's lengths and pad heights are those of the same slider.
   r.angle = slider_ask_double(r.source, rt::sel<"sliderAngle">);
   r.sliderMap = slider_ask(r.model, rt::sel<"MHSliderDC">).obj();
   if (r.sliderMap && r.sliderMap->respondsTo(rt::sel<"requestData">)) r.sliderMap->perform(rt::sel<"requestData">);
@@ -228,7 +226,6 @@ int MHPadDC::run(Run& r) {
   r.type = int32_t(slider_ask_int(r.source, rt::sel<"sliderType">));
   r.centre = has_center_pad(r.type);
   if (r.type == 14) return 0;
-  // (5)
   r.regions = static_cast<const shortmat*>(slider_ask(r.source, rt::sel<"regionMap">).ptr());
   const auto* padData = static_cast<const datamat*>(slider_ask(r.source, dataSelector()).ptr());
   if (!r.regions || !r.regions->matrix || !padData || !padData->matrix) return ERR_INVALID_PARAM;
@@ -237,17 +234,17 @@ int MHPadDC::run(Run& r) {
                               rt::sel<"padAvgHtCenter">};
   for (int k = 0; k < 4; ++k)
     if (r.sliderMap && r.sliderMap->respondsTo(heights[k])) value_[kPadAvgHt + k] = slider_ask_double(r.sliderMap, heights[k]);
-  // (6)
+  // Each pad must be found in the region map.
   for (int k = 0; k < (r.centre ? 3 : 2); ++k)
     if (mt_find_region_window(r.regions, nullptr, kIds[k], kAllBits, &padWindow_[k]) != 0) return r.message = kMessages[k];
-  // (7) (8) (9)
+  // The pad data, its data window and its fits.
   if (int e = dm_resize_data(&map_, &padData->window, 1)) return e;
   mt_fill(&map_, kNoData);
   if (int e = mt_copy(padData, &map_)) return e;
   if (int e = mt_find_data_window(&map_, nullptr, &window_)) return e;
   if (int e = fi_fit_all_surfs(&map_, &window_, &all_)) return e;
   all_surf_info_split(&all_, nullptr, &fits_[0], &fits_[1], &fits_[2]);
-  // (10)
+  // The outer pads alone, for crown 2.
   if (r.centre) {
     r.outer.m.window = map_.window;
     if (int e = dm_alloc_data(&r.outer.m)) return e;
@@ -259,7 +256,7 @@ int MHPadDC::run(Run& r) {
   return shape(r);
 }
 
-// (11) (12) Each pad cut out of the map under its region, its window shrunk to its data, and its
+// Each pad cut out of the map under its region, its window shrunk to its data, and its
 // plane in world orientation.
 int MHPadDC::pads(Run& r) {
   using namespace pad_map;
@@ -283,12 +280,12 @@ int MHPadDC::pads(Run& r) {
 
 int MHPadDC::shape(Run& r) {
   using namespace pad_map;
-  // (13)
+  // The tilt of the whole pad area.
   surfInfo t{};
   surfInfo plane = fits_[0];
   surf_info_flip_y(&plane, r.extent);
   if (r.turned(plane, &t) == 0) value_[kPadTiltX] = r.tilt(t.x_coef), value_[kPadTiltY] = r.tilt(t.y_coef);
-  // (14)
+  // The tilts of each pad; twist and camber angle from the outer ones.
   surfInfo tl{}, tr{};
   if (r.turned(padFit_[0], &tl) == 0 && r.turned(padFit_[1], &tr) == 0) {
     value_[kLeftTiltX] = r.tilt(tl.x_coef), value_[kLeftTiltY] = r.tilt(tl.y_coef);
@@ -299,13 +296,13 @@ int MHPadDC::shape(Run& r) {
     value_[kTwist] = value_[kLeftTiltY] - value_[kRightTiltY];
     value_[kCmbAngAvg] = value_[kLeftTiltX] - value_[kRightTiltX];
   }
-  // (15) Without a row where both pads have a slope there is no median angle.
+  // Without a row where both pads have a slope there is no median angle.
   if (needed("D_CMB_ANG")) {
     double a = kNoValue;
     rw_median_profile_diff(&pad_[0], &pad_[1], &a, r.r);
     value_[kCmbAngMedian] = a >= DBL_MAX ? kNoValue : a;
   }
-  // (16) Camber from the fit as made: neither flipped nor turned.
+  // Camber from the fit as made: neither flipped nor turned.
   const double Wp = r.nomWidth != 0 ? r.nomWidth : r.sliderWindow.width;
   const double Lp = r.nomLength != 0 ? r.nomLength / r.R : r.sliderWindow.height;
   for (surfInfo& b : bandFits_) b = surfInfo{};
@@ -324,25 +321,21 @@ int MHPadDC::shape(Run& r) {
         value_[kCamberA + k] = -bandFits_[k].x2_coef * Wp * Wp / 4;
     }
   }
-  // (17)
+  // From here on the fits are in world orientation.
   all_surf_info_flip_y(&all_, r.extent);
   for (surfInfo& f : fits_) surf_info_flip_y(&f, r.extent);
-  // (18)
   if (needed("D_TWIST_HEIGHT") && value_[kTwist] != kNoValue) {
     const double L = r.nomLength != 0 ? r.nomLength : r.avgLength * r.R;
     value_[kTwistHt] = convert_units(height_, L * std::sin(value_[kTwist]), kMetres, kCounts);
   }
-  // (19)
   surfInfo c{};
   if (needed("D_TWIST_HT_COEF") || needed("D_TWIST_HT_COEF2")) {
     if (int e = r.turned(fits_[2], &c)) return e;
     value_[kTwistHtCoef] = -Lp * Wp * c.xy_coef;
     value_[kTwistHtCoef2] = value_[kTwistHtCoef] / -4.0;
   }
-  // (20)
   if (int e = r.turned(fits_[2], &c)) return e;
   value_[kCrown] = -c.y2_coef * Lp * Lp / 4;
-  // (21)
   if (r.centre && needed("D_CROWN_2")) {
     windowInfo W{};
     surfInfo F{};
@@ -356,7 +349,7 @@ int MHPadDC::shape(Run& r) {
   } else if (!r.centre) {
     value_[kCrown2] = value_[kCrown];
   }
-  // (22)
+  // The higher of the two pads' edges above the slider's plane, signed by the camber angle.
   if (needed("D_CAMBER_HEIGHT")) {
     surfInfo tp{}, l{}, rt{};
     if (int e = r.turned(fits_[0], &tp)) return e;
@@ -368,7 +361,6 @@ int MHPadDC::shape(Run& r) {
     const double h = hR > hL ? hR : hL;
     value_[kCamberHt] = convert_units(height_, h, kMetres, kCounts) * (value_[kCmbAngAvg] < 0 ? -1 : 1);
   }
-  // (23)
   if (int e = pv_peakval(&map_, &window_, peakvalInfoPtr())) return e;
   setDataValid(1);
   if (r.centre) cValid_ = 1;

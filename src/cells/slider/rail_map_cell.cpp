@@ -208,13 +208,12 @@ int MHRailDC::run() {
   using namespace rail_map;
   rt::Object* source = dataSource();
   rt::Object* model = masterModel();
-  // (3)
+  // The rail under its window.
   const auto* src = static_cast<const datamat*>(slider_ask(source, dataSelector()).ptr());
   const auto* rail = static_cast<const windowInfo*>(slider_ask(source, windowSel_).ptr());
   if (!src || !src->matrix || !rail) return ERR_INVALID_PARAM;
   if (int e = dm_resize_data(&map_, rail, 1)) return e;
   if (int e = mt_extract(src, &map_)) return e;
-  // (4) (5)
   const int extent = int(worldCoordExtent() & 0xFFFF) - 1;
   const int trim = int(slider_number(param("P_TRIM_CNT")));
   const int32_t mode = slider_key(param("P_TRIM_MODE"));
@@ -230,16 +229,15 @@ int MHRailDC::run() {
   const double angle =
       all && all->respondsTo(rt::sel<"sliderAngle">) ? all->perform(rt::sel<"sliderAngle">).dbl() : 0.0;
   nomLengthUsed_ = nominal;
-  // (6)
+  // Trimming shrinks the data window to what is left.
   window_ = map_.window;
   if (trim >= 1) {
     if (int e = mt_trim_data_mode(&map_, nullptr, trim, mode)) return e;
     if (int e = mt_find_data_window(&map_, nullptr, &window_)) return e;
   }
-  // (7)
   if (int e = fi_fit_all_surfs(&map_, &window_, &all_)) return e;
   all_surf_info_split(&all_, nullptr, &fits_[0], &fits_[1], &fits_[2]);
-  // (8) A band that cannot be fitted has no points, so its camber has no value.
+  // A band that cannot be fitted has no points, so its camber has no value.
   const int16_t third = int16_t(window_.height / 3);
   for (int k = 0; k < 3; ++k) {
     bands_[k] = surfInfo{};
@@ -247,7 +245,7 @@ int MHRailDC::run() {
     double rms = 0;
     if (third == 0 || fi_fit_poly_surf(&map_, &band, 3, &bands_[k], &rms) != 0) bands_[k].npoints = 0;
   }
-  // (9) The restricted fit leaves rows out at both ends of the rail; a failure only leaves it invalid.
+  // The restricted fit leaves rows out at both ends of the rail; a failure only leaves it invalid.
   if (te <= 0 && le <= 0) {
     restricted_ = all_;
     all_surf_info_flip_y(&restricted_, extent);
@@ -270,7 +268,7 @@ int MHRailDC::run() {
       }
     }
   }
-  // (10)
+  // The removal works on the map; the fits stay as they were made.
   if (removal != 0) {
     surfInfo f{};
     if (removal == 1) {
@@ -280,7 +278,7 @@ int MHRailDC::run() {
     }
     if (int e = mt_subtract_fit(&map_, &window_, &f, INT32_MIN, INT32_MAX)) return e;
   }
-  // (11) (12)
+  // The fits in world orientation, turned by the slider angle when deskewing.
   all_surf_info_flip_y(&all_, extent);
   for (surfInfo& f : fits_) surf_info_flip_y(&f, extent);
   for (surfInfo& f : bands_) surf_info_flip_y(&f, extent);
@@ -290,17 +288,14 @@ int MHRailDC::run() {
       if (f->npoints != 0)
         if (int e = fi_rotate_surf_info(f, angle)) return e;
   }
-  // (13)
   sizeInfo size{};
   if (int e = mt_size_info(&map_, &window_, &size)) return e;
   avgLength_ = size.avg_height;
   avgWidth_ = size.avg_width;
-  // (14)
   const double Lp = nominal != 0 ? nominal / res : window_.height;
   crown_ = -fits_[2].y2_coef * Lp * Lp / 4;
-  // (15)
   if (int e = pv_peakval(&map_, &window_, peakvalInfoPtr())) return e;
-  // (16)
+  // The attributes record what this run used.
   if (auto* a = static_cast<NumPC*>(attrib("A_TRIM_CNT"))) a->number(trim);
   if (auto* a = static_cast<SelPC*>(attrib("A_TRIM_MODE"))) a->selectionKey(mode);
   if (auto* a = static_cast<SelPC*>(attrib("A_REM_SURF_TYPE"))) a->selectionKey(removal);
