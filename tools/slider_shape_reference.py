@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Synthetic sliders for the pad, rail and TPC cells of the ABS geometry application, with their
-results worked out by numpy least squares (numpy.linalg.lstsq). Writes
+"""Synthetic sliders for the pad, rail, TPC and composite recession cells of the ABS geometry
+application, with their results worked out by numpy least squares (numpy.linalg.lstsq) and, for
+the composite recession, numpy's levelling of the profile row. Writes
 tests/data/slider/slider_shapes.txt in the form of slider_reference.txt:
 
   map NAME WIDTH HEIGHT     followed by HEIGHT rows of WIDTH values: integers, "x" for no data,
@@ -272,6 +273,65 @@ for code, *_ in regions:
     c = np.linalg.lstsq(A, tpc[rows, cols].astype(float), rcond=None)[0]
     stats += [tpc[m].mean(), row_span_average(m), *band, np.arctan2(c[1], P), np.arctan2(c[2], P)]
 put_ref("tpc", "stats", stats)
+
+# --- Composite recession -------------------------------------------------------------------------
+# Two rails across 500 columns (10-240 and 259-489) joined in rows 0 and 1, on a tilted plane with
+# a little roughness; on each rail a glass dip and a core bump. The profile row is the rail start
+# (row 2) plus the end offset; it is levelled on the line through the highest point of the chosen
+# rail's inner margin and the centroid of the other rail's narrowed part.
+h, w = 12, 500
+y, x = np.mgrid[0:h, 0:w].astype(float)
+on = ((x >= 10) & (x <= 240)) | ((x >= 259) & (x <= 489)) | ((y < 2) & (x >= 10) & (x <= 489))
+zc = np.round(0.08 * x - 0.5 * y + 40 + noise(h, w, 13, 1))
+zc[:, 100] -= 50
+zc[:, 400] -= 60
+zc[:, 187] += 30
+zc[:, 312] += 25
+comp = np.where(on, zc, NO_DATA).astype(np.int64)
+put_map("composite", comp)
+
+
+def round_away(v):
+    return np.floor(v + 0.5) if v >= 0 else np.ceil(v - 0.5)
+
+
+def composite(rail, end_offset, edge=0.2, nominal=177, tolerance=44):
+    c = 2 + end_offset
+    p = comp[c].astype(float)
+    ok = comp[c] != NO_DATA
+    n = w
+    idx = np.nonzero(ok)[0]
+    l = idx[0]
+    m = idx[idx <= n // 2][-1]
+    k = idx[idx >= n // 2][0]
+    q = idx[-1] - 1
+    t1 = int(edge / 2 * (m - l) + 0.5)
+    t2 = int(edge / 2 * (q - k) + 0.5)
+    left, right = (l + t1, m - t1), (k + t2, q - t2)
+    peak, ref, low, origin = ((m - t1, m), right, left, l) if rail == 0 else ((k, k + t2), left, right, k)
+    zone = [i for i in range(peak[0], peak[1] + 1) if ok[i]]
+    pc = max(zone, key=lambda i: (p[i], -i))
+    refs = [i for i in range(ref[0], ref[1] + 1) if ok[i]]
+    ibar, zbar = np.mean(refs), np.mean(p[refs])
+    slope = (zbar - p[pc]) / (ibar - pc)
+    lev = np.array([p[i] - round_away(p[pc] + slope * (i - pc)) if ok[i] else np.nan for i in range(n)])
+    lows = [i for i in range(low[0], low[1] + 1) if ok[i]]
+    g = min(lows, key=lambda i: (lev[i], i))
+    s0 = idx[idx < n // 2][0] if rail == 0 else idx[idx >= n // 2][-1]
+    centre = s0 + nominal if rail == 0 else s0 - nominal
+    best, sharp = -1, None
+    for i in range(max(centre - tolerance, 1), min(centre + tolerance, n - 2) + 1):
+        if ok[i - 1] and ok[i] and ok[i + 1] and lev[i] > lev[i - 1] and lev[i] > lev[i + 1]:
+            v = 2 * lev[i] - lev[i - 1] - lev[i + 1]
+            if sharp is None or v > sharp:
+                best, sharp = i, v
+    put_ref("composite", f"rail {rail} offset {end_offset}",
+            [0 - 2, lev[best], best - s0, lev[g], g - origin])
+
+
+for rail in (0, 1):
+    for end_offset in (3, 7):
+        composite(rail, end_offset)
 
 path = os.path.join("tests", "data", "slider", "slider_shapes.txt")
 with open(path, "w") as f:

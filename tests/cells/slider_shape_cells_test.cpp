@@ -1,7 +1,7 @@
 // The pad map, rail map and TPC cells against the numpy least-squares answers of
-// tools/slider_shape_reference.py (tests/data/slider/slider_shapes.txt), deskewed and not; the
-// ski-jump and composite recession cells against the analyses they call and sliders made here with
-// known rails, glass and core; the messages each cell gives.
+// tools/slider_shape_reference.py (tests/data/slider/slider_shapes.txt), deskewed and not, and the
+// composite recession against its numpy levelling; the ski-jump cell against the analysis it calls,
+// and both on sliders made here with known rails, glass and core; the messages each cell gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -768,6 +768,28 @@ TEST_F(SliderCells, CompositeRecessionOfEachRailAtTheDefaultCoreWindow) {
   EXPECT_EQ(cell->coreRecValid(), 0);
   EXPECT_EQ(cell->result_.glass_recession, -50);
   EXPECT_EQ(app->errorNum(), 0);
+}
+
+// On a tilted, rough slider the profile is levelled on its reference line before the glass and
+// the core are read: the numpy levelling of the same profile row.
+TEST_F(SliderCells, CompositeRecessionAgainstNumpyLevelling) {
+  load("composite", false);
+  for (int32_t rail : {0, 1})
+    for (int offset : {3, 7}) {
+      SCOPED_TRACE("rail " + std::to_string(rail) + " offset " + std::to_string(offset));
+      const auto& want = ref("composite", "rail " + std::to_string(rail) + " offset " + std::to_string(offset));
+      CMHRecDC* cell = composite_cell(*this);
+      key(cell->param("P_CORE_RAIL"), rail);
+      set(cell->param("P_END_OFFSET"), offset * 1e-6);
+      cell->process();
+      ASSERT_EQ(cell->dataValid(), 1);
+      EXPECT_EQ(app->errorNum(), 0);
+      EXPECT_EQ(cell->result_.end_offset_error, want[0]);
+      EXPECT_EQ(cell->result_.core_recession, want[1]);
+      EXPECT_EQ(cell->result_.core_location, want[2]);
+      EXPECT_EQ(cell->result_.glass_recession, want[3]);
+      EXPECT_EQ(cell->result_.glass_location, want[4]);
+    }
 }
 
 TEST_F(SliderCells, CompositeRecessionMessagesLeaveTheCellValidWithItsAttributes) {
