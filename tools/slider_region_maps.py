@@ -14,25 +14,15 @@ import os
 
 import numpy as np
 
+from slider_fixture_text import map_lines
+
 NO_DATA = 0x7FFFFFF8
 OUTLINE = 0x8000
 out = []
 
 
 def put_map(name, z):
-    # Each row as runs: "V" once, "V*N" for N equal values, "x" for no data.
-    h, w = z.shape
-    out.append(f"map {name} {w} {h}")
-    for row in z:
-        words, c = [], 0
-        while c < w:
-            n = 1
-            while c + n < w and row[c + n] == row[c]:
-                n += 1
-            v = "x" if row[c] == NO_DATA else str(int(row[c]))
-            words.append(v if n == 1 else f"{v}*{n}")
-            c += n
-        out.append(" ".join(words))
+    out.extend(map_lines(name, z))
 
 
 def put_ref(name, key, values):

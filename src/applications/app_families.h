@@ -121,7 +121,8 @@ TS_LEAST_APP(VexorApp, App2, TS_APP_SYSTEM(2) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
              int32_t topSurfMatAryIndex() const; int32_t thicknessMatAryIndex() const;
              int32_t secSurfMatAryIndex() const;);
 // The ABS geometry application: its own tree of the slider analysis, the slider map of the rails
-// below it, and the intensity and scan-focus maps; the slider cells ask it for the analysis mode.
+// below it with a map of each rail, the pad map, the composite recession, ski-jump and TPC cells,
+// and the intensity and scan-focus maps; the slider cells ask it for the analysis mode.
 TS_LEAST_APP(MagHdApp, VexorApp, App* createChildren() override; static App* newMagHd(const rt::Class* cls);
              rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              int32_t tstRefMasksDisallowed() override { return 1; }
@@ -130,7 +131,9 @@ TS_LEAST_APP(MagHdApp, VexorApp, App* createChildren() override; static App* new
              DataCell* sliderMap() const { return cells_[kSliderMap]; } DataCell* refTiltDC() override;
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
              private: enum { kIntensity, kIntensityProfile, kSliderAll, kSliderAllProfile, kSliderMap,
-                             kSliderMapProfile, kFringes, kScanFocusIntensity, kScanFocusHeight, kRampSlope, kCells };
+                             kSliderMapProfile, kLeftRail, kLeftRailProfile, kRightRail, kRightRailProfile,
+                             kCenterRail, kCenterRailProfile, kPads, kPadsProfile, kComposite, kSkiJump, kTpc,
+                             kFringes, kScanFocusIntensity, kScanFocusHeight, kRampSlope, kCells };
              DataCell* cells_[kCells] = {};);
 TS_LEAST_APP(MagHdApp2, VexorApp);
 // The pole-tip applications: the phase correction's test and reference regions are the base and

@@ -121,6 +121,32 @@ TEST(MagHdApp, LoadedSliderIsAnalysedByTheApplicationsOwnCells) {
   ASSERT_NE(rails, nullptr);
   rails->requestData();
   EXPECT_EQ(rails->dataValid(), 1);
+  // Below it the maps of the two rails; a two-rail slider has no centre rail map.
+  for (const char* rail : {"D_TL_RAIL_MAT", "D_BR_RAIL_MAT"}) {
+    auto* map = static_cast<DataCell*>(
+        app->lookupCell((std::string("APP/D_MH_SLIDER_ALL_MAT/D_MH_SLIDER_MAT/") + rail).c_str()));
+    ASSERT_NE(map, nullptr) << rail;
+    map->requestData();
+    EXPECT_EQ(map->dataValid(), 1) << rail;
+  }
+  auto* centre = static_cast<DataCell*>(app->lookupCell("APP/D_MH_SLIDER_ALL_MAT/D_MH_SLIDER_MAT/D_C_RAIL_MAT"));
+  ASSERT_NE(centre, nullptr);
+  centre->requestData();
+  EXPECT_EQ(centre->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 0);
+  // The TPC cell has nothing to say of a two-rail slider; the ski jump's factory settings are
+  // refused (its A1 is not beyond its A2).
+  auto* tpc = static_cast<DataCell*>(app->lookupCell("APP/D_MH_SLIDER_ALL_MAT/D_TPC"));
+  ASSERT_NE(tpc, nullptr);
+  tpc->requestData();
+  EXPECT_EQ(tpc->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 0);
+  auto* ski = static_cast<DataCell*>(app->lookupCell("APP/D_MH_SLIDER_ALL_MAT/D_SKI_JMP"));
+  ASSERT_NE(ski, nullptr);
+  ski->requestData();
+  EXPECT_EQ(ski->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 1019);
+  userAbortFlag = 0;
   app->free();
   resetStartupOptions();
 }

@@ -41,8 +41,6 @@ const std::vector<Row> kUnansweredSends = {
     {"getTraceInfoAt:", "189 point traces"},
     {"getTraceCoordAt:", "189 point traces"},
     {"loadPartConfigFrom:", "179 the flatness/thickness/parallelism gauge application"},
-    {"slicePtr", "188 core recession of the slider (its profile plot)"},
-    {"resultsPtr", "188 core recession of the slider (its profile plot)"},
     {"getTopDataDirSTR", "173 asphere analysis"},
     {"diskRPM", "172 disk flatness"},
     {"interactive", "189 point traces"},

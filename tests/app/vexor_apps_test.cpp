@@ -490,6 +490,17 @@ TEST(VexorApps, AbsGeometryTreeMenuAndAnswers) {
                 {"PhSlcDC", "Slider Profile (All)", "D_PH_SLC", 3, nullptr},
                 {"MHSliderDC", "Slider Map (ABS)", "D_MH_SLIDER_MAT", 3, "datamatPtr"},
                 {"PhSlcDC", "Slider Profile (ABS)", "D_PH_SLC", 5, nullptr},
+                {"MHRailDC", "Left ABS Map", "D_TL_RAIL_MAT", 5, "L_datamatPtr"},
+                {"PhSlcDC", "Left ABS Profile", "D_PH_SLC", 7, nullptr},
+                {"MHRailDC", "Right ABS Map", "D_BR_RAIL_MAT", 5, "R_datamatPtr"},
+                {"PhSlcDC", "Right ABS Profile", "D_PH_SLC", 9, nullptr},
+                {"MHRailDC", "Center ABS Map", "D_C_RAIL_MAT", 5, "C2_datamatPtr"},
+                {"PhSlcDC", "Center ABS Profile", "D_PH_SLC", 11, nullptr},
+                {"MHPadDC", "Pad Map", "D_PAD_MAT", 3, "padDataPtr"},
+                {"PhSlcDC", "Pad Profile", "D_PH_SLC", 13, nullptr},
+                {"CMHRecDC", "Composite Recession", "D_CMH_REC", 3, "datamatPtr"},
+                {"SkiJmpDC", "Ski Jump", "D_SKI_JMP", 3, "datamatPtr"},
+                {"TpcDC", "TPC", "D_TPC", 3, "datamatPtr"},
                 {"ScanFocusIyMatDC", "Scan Focus Intensity Map", "D_SCAN_FOCUS_INTENS", -1, nullptr},
                 {"ScanFocusPhMatDC", "Scan Focus Height Map", "D_SCAN_FOCUS_DIAG", -1, nullptr},
                 {"RampSlopeMatDC", nullptr, "D_RAMP_SLOPE_MAT", -1, "rampSlopeMatPtr"}};
@@ -516,10 +527,20 @@ TEST(VexorApps, AbsGeometryTreeMenuAndAnswers) {
     for (uint32_t i = 0; i < app->children()->size(); ++i)
       if (auto* c = static_cast<DataCell*>(app->children()->at(int(i))); c->isKindOf(rt::class_named("MatDC")))
         own.push_back(c);
-    EXPECT_EQ(own, (std::vector<DataCell*>{cells[0], cells[2], cells[3], cells[7], cells[8], cells[9]}))
+    EXPECT_EQ(own, (std::vector<DataCell*>{cells[0], cells[2], cells[3], cells[18], cells[19], cells[20]}))
         << "no inherited phase map, film map or BRDF cell";
     EXPECT_EQ(cells[0], app->intensDataCellIfAny());
-    EXPECT_EQ(cells[9]->menuKey() != 0, diag);
+    EXPECT_EQ(cells[20]->menuKey() != 0, diag);
+    // The rails read their windows and the centre rail and pads their own validity.
+    EXPECT_EQ(cells[11]->dataValidSelector(), rt::sel<"C2_dataValid">);
+    EXPECT_EQ(cells[7]->dataValidSelector(), rt::sel<"dataValid">);
+    EXPECT_EQ(cells[13]->dataValidSelector(), rt::sel<"padValid">);
+    std::vector<DataCell*> underAll;
+    for (uint32_t i = 0; i < cells[3]->children()->size(); ++i)
+      if (auto* c = static_cast<DataCell*>(cells[3]->children()->at(int(i)));
+          std::find(cells.begin(), cells.end(), c) != cells.end())
+        underAll.push_back(c);
+    EXPECT_EQ(underAll, (std::vector<DataCell*>{cells[4], cells[5], cells[13], cells[15], cells[16], cells[17]}));
     EXPECT_EQ(app->perform(rt::sel<"MHSliderAllDC">).obj(), cells[3]);
     EXPECT_EQ(app->perform(rt::sel<"MHSliderDC">).obj(), cells[5]);
     EXPECT_EQ(app->lookupCell("APP/D_MH_SLIDER_ALL_MAT/D_MH_SLIDER_MAT"), cells[5]);
@@ -539,6 +560,10 @@ TEST(VexorApps, AbsGeometryTreeMenuAndAnswers) {
     for (uint32_t i = 0; i < menus->size(); ++i) {
       auto* menu = static_cast<Menu*>(menus->at(int(i)));
       std::string line = menu->str();
+      if (auto* entry = dynamic_cast<Menu1*>(menu); entry && entry->dataObject()) {
+        const auto at = std::find(cells.begin(), cells.end(), entry->dataObject());
+        line += "=" + std::to_string(at - cells.begin());
+      }
       rt::OrdCltn* items = menu->children();
       for (uint32_t j = 0; items && j < items->size(); ++j) {
         auto* item = static_cast<Menu1*>(items->at(int(j)));
@@ -550,9 +575,16 @@ TEST(VexorApps, AbsGeometryTreeMenuAndAnswers) {
     menus->freeContents();
     menus->free();
     std::vector<std::string> want{"Intensity Map=0 Profile=1 Synthetic Fringes=2", "Slider (All) Map=3 Profile=4",
-                                  "Slider (ABS) Map=5 Profile=6"};
-    if (diag) want.push_back("Ramp Slope Map=9");
-    want.push_back("Scan Focus Diagnostics Intensity Map=7 Height Map=8");
+                                  "Slider (ABS) Map=5 Profile=6",
+                                  "Left ABS Map=7 Profile=8",
+                                  "Right ABS Map=9 Profile=10",
+                                  "Center ABS Map=11 Profile=12",
+                                  "Pad Data Map=13 Profile=14",
+                                  "Composite Recession=15",
+                                  "Ski Jump=16",
+                                  "TPC=17"};
+    if (diag) want.push_back("Ramp Slope Map=20");
+    want.push_back("Scan Focus Diagnostics Intensity Map=18 Height Map=19");
     EXPECT_EQ(got, want);
     app->free();
   }

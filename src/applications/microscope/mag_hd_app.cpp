@@ -1,6 +1,7 @@
 // The ABS geometry application's own cell tree: the intensity map, the full slider analysis over
-// the connected map with the slider map of its rails below it, and the scan-focus and ramp-slope
-// maps of the scanning family.
+// the connected map with the slider map of its rails, the rail maps, the pad map and the
+// composite recession, ski-jump and TPC analyses below it, and the scan-focus and ramp-slope maps
+// of the scanning family.
 #include "applications/app_families.h"
 #include "applications/interferometer/procedure_apps.h"
 #include "cells/cell_makers.h"
@@ -54,6 +55,40 @@ App* MagHdApp::createChildren() {
   if (map) map->dataSelector(rt::sel<"datamatPtr">);
   cells_[kSliderMap] = map ? procedure::attach(this, map, cells_[kSliderAll], "Slider Map (ABS)") : nullptr;
   cells_[kSliderMapProfile] = profile(cells_[kSliderMap], "Slider Profile (ABS)");
+  // Each rail cut out of the slider map under its window; the centre rail only where there is one.
+  const struct {
+    const char *label, *ident, *profile;
+    rt::Sel data, window;
+    bool centre;
+    int slot;
+  } rails[] = {
+      {"Left ABS Map", "D_TL_RAIL_MAT", "Left ABS Profile", rt::sel<"L_datamatPtr">, rt::sel<"L_windowInfoPtr">, false, kLeftRail},
+      {"Right ABS Map", "D_BR_RAIL_MAT", "Right ABS Profile", rt::sel<"R_datamatPtr">, rt::sel<"R_windowInfoPtr">, false, kRightRail},
+      {"Center ABS Map", "D_C_RAIL_MAT", "Center ABS Profile", rt::sel<"C2_datamatPtr">, rt::sel<"C2_windowInfoPtr">, true, kCenterRail}};
+  for (const auto& rail : rails) {
+    DataCell* c = cells_[kSliderMap] ? make_cell("MHRailDC", threeConverters, {this, lateral, linear, height}) : nullptr;
+    if (c) {
+      c->identSTR(rail.ident);
+      c->dataSelector(rail.data);
+      if (rail.centre) c->dataValidSelector(rt::sel<"C2_dataValid">);
+      c->perform(rt::sel<"windowInfoSelector:">, rail.window);
+    }
+    cells_[rail.slot] = c ? procedure::attach(this, c, cells_[kSliderMap], rail.label) : nullptr;
+    cells_[rail.slot + 1] = profile(cells_[rail.slot], rail.profile);
+  }
+  DataCell* pads = cells_[kSliderAll] ? make_cell("MHPadDC", threeConverters, {this, lateral, linear, height}) : nullptr;
+  if (pads) pads->identSTR("D_PAD_MAT")->dataSelector(rt::sel<"padDataPtr">)->dataValidSelector(rt::sel<"padValid">);
+  cells_[kPads] = pads ? procedure::attach(this, pads, cells_[kSliderAll], "Pad Map") : nullptr;
+  cells_[kPadsProfile] = profile(cells_[kPads], "Pad Profile");
+  const struct {
+    const char *cls, *label;
+    int slot;
+  } analyses[] = {{"CMHRecDC", "Composite Recession", kComposite}, {"SkiJmpDC", "Ski Jump", kSkiJump}, {"TpcDC", "TPC", kTpc}};
+  for (const auto& a : analyses) {
+    DataCell* c = cells_[kSliderAll] ? make_cell(a.cls, threeConverters, {this, lateral, linear, height}) : nullptr;
+    if (c) c->dataSelector(rt::sel<"datamatPtr">);
+    cells_[a.slot] = c ? procedure::attach(this, c, cells_[kSliderAll], a.label) : nullptr;
+  }
   if (appFeaturesPtr()->scanFeature) {
     cells_[kScanFocusIntensity] = procedure::attach(
         this,
@@ -84,6 +119,13 @@ rt::OrdCltn* MagHdApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
       {{"Intensity", {{"Map", cells_[kIntensity]}, {"Profile", cells_[kIntensityProfile]}, {"Synthetic Fringes", cells_[kFringes]}}},
        {"Slider (All)", {{"Map", cells_[kSliderAll]}, {"Profile", cells_[kSliderAllProfile]}}},
        {"Slider (ABS)", {{"Map", cells_[kSliderMap]}, {"Profile", cells_[kSliderMapProfile]}}},
+       {"Left ABS", {{"Map", cells_[kLeftRail]}, {"Profile", cells_[kLeftRailProfile]}}},
+       {"Right ABS", {{"Map", cells_[kRightRail]}, {"Profile", cells_[kRightRailProfile]}}},
+       {"Center ABS", {{"Map", cells_[kCenterRail]}, {"Profile", cells_[kCenterRailProfile]}}},
+       {"Pad Data", {{"Map", cells_[kPads]}, {"Profile", cells_[kPadsProfile]}}},
+       {"Composite Recession", {{nullptr, cells_[kComposite]}}},
+       {"Ski Jump", {{nullptr, cells_[kSkiJump]}}},
+       {"TPC", {{nullptr, cells_[kTpc]}}},
        {"Ramp Slope", {{"Map", diag ? cells_[kRampSlope] : nullptr}}},
        {"Scan Focus Diagnostics",
         {{"Intensity Map", cells_[kScanFocusIntensity]}, {"Height Map", cells_[kScanFocusHeight]}}}});

@@ -5,6 +5,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/map_plots.h"
 #include "cells/figure/optical_maps.h"
 #include "cells/managers/map_filter_step.h"
 #include "cells/profiles/profile_result_cells.h"
@@ -153,16 +154,6 @@ void report(rt::Object* model, int err) {
 
 int fit_type_of(int32_t removal) {
   return removal == 1 ? FIT_PISTON : removal == 3 ? FIT_PLANE : removal == 7 ? FIT_SPHERE : FIT_CYLINDER;
-}
-
-void add_map_plots(DataCell* c, rt::Object* model, rt::Object* lateral, rt::Object* height) {
-  c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
-  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(ObPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(D3PlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(D3SModelPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(SdPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kCounts, height));
 }
 
 PvDC* tir_group(rt::Object* model, rt::Object* lateral, rt::Object* height) {

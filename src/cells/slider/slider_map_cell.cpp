@@ -13,7 +13,10 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/statistics/material_ratio.h"
 #include "cells/cell_makers.h"
+#include "cells/map_plots.h"
 #include "cells/slider/ident_lists.h"
+#include "cells/slider/slider_afc.h"
+#include "cells/slider/slider_cell_params.h"
 #include "cells/figure/flatness_results.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "core/errors.h"
@@ -71,7 +74,9 @@ TS_CLASS(MHSliderDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("nomWidthPC", nomWidthPC), TS_OP("nomLength", nomLength), TS_OP("nomWidth", nomWidth),
          TS_OP("avgLength", avgLength), TS_OP("sliderType", sliderType), TS_OP("sliderAngle", sliderAngle),
          TS_OP("deskew", deskew), TS_OP("calcAfcInfo", calcAfcInfo), TS_OP("requestAfcInfo", requestAfcInfo),
-         TS_OP("afcInfoValid", afcInfoValid), TS_OP("afcInfoPtr", afcInfoPtr));
+         TS_OP("afcInfoValid", afcInfoValid), TS_OP("afcInfoPtr", afcInfoPtr), TS_OP("padAvgHt", padAvgHt),
+         TS_OP("padAvgHtLeft", padAvgHtLeft), TS_OP("padAvgHtRight", padAvgHtRight),
+         TS_OP("padAvgHtCenter", padAvgHtCenter));
 
 namespace {
 constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15, kRadians = 36;
@@ -291,13 +296,7 @@ MHSliderDC* MHSliderDC::masterModelConverters(const rt::Class* cls, rt::Object* 
     padGroup->addChild(r);
   }
   c->addChild(padGroup);
-  c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
-  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(ObPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(D3PlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(D3SModelPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(SdPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
-  c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kCounts, height));
+  add_map_plots(c, model, lateral, height);
   c->addChild(D2PlotDC::masterModelUnits(BearRatPlotDC::staticClass(), model, 0, nullptr, kCounts, height));
   return c;
 }
@@ -329,16 +328,13 @@ DataCell* MHSliderDC::reset(int32_t flags) {
 
 void MHSliderDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MatDC::updateBecause(sender, aspect);
-  if (aspect != rt::sel<"changed">) return;
-  for (const ParamCell* p : params_)
-    if (p == sender) setDataStale(1);
+  if (slider_param_changed(params_, sender, aspect)) setDataStale(1);
 }
 
 void MHSliderDC::terminate() {
   for (datamat* m : {&left_, &right_, &center_, &centerRegion_, &center2_, &outer_}) dm_free_data(m);
-  for (ParamCell* p : params_) p->removeDependent(this);
-  params_.clear();
-  attribs_.clear();
+  dm_free_flt_pnt2_ary(&afc_.curve);
+  slider_forget_params(this, params_, attribs_);
   results_.clear();
   if (angleCvtr_) angleCvtr_->free();
   angleCvtr_ = nullptr;
@@ -369,27 +365,10 @@ DataCell* MHSliderDC::process() {
   return this;
 }
 
-// Too little data for a curve is nothing to report; any other failure is.
 MHSliderDC* MHSliderDC::calcAfcInfo() {
-  constexpr int32_t kAfcPoints = 2000;
   afcValid_ = 0;
   requestData();
-  if (!dataValid()) return this;
-  int err = dm_resize_flt_pnt2_ary(&afc_.curve, kAfcPoints, 1);
-  if (!err) {
-    const peakvalInfo& pv = *peakvalInfoPtr();
-    afc_.npoints = kAfcPoints;
-    afc_.ref_mode = 0;
-    afc_.ref_level = pv.mean;
-    afc_.peak_level = pv.peak;
-    err = calc_afc_info(&map_, pv.peak, pv.valley, &afc_);
-  }
-  if (!err) {
-    afcValid_ = 1;
-  } else if (err != ERR_CANT_CALCULATE && err != ERR_NOT_ENOUGH_DATA) {
-    report_library_error(masterModel(), err);
-    userAbortFlag = 1;
-  }
+  if (dataValid()) afcValid_ = slider_afc_record(masterModel(), &map_, *peakvalInfoPtr(), &afc_);
   return this;
 }
 

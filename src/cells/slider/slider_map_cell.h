@@ -79,6 +79,11 @@ class MHSliderDC : public MatDC {
   int32_t sliderType() const { return sliderType_; }
   double sliderAngle() const { return sliderAngle_; }
   int32_t deskew() const { return deskew_; }
+  // The pads' average heights above the rails: all pads, left, right, centre.
+  double padAvgHt() const { return pads_[0]; }
+  double padAvgHtLeft() const { return pads_[1]; }
+  double padAvgHtRight() const { return pads_[2]; }
+  double padAvgHtCenter() const { return pads_[3]; }
 
   // "4PtTw", "TwistHt", "TwistHt (sphere)", "TwistHt (coef)", "TwistHt (coef2)", "Twist",
   // "Twist (sphere)", "Crown", "Crown 2", "Camber", "Camber A", "Camber B", "Camber C",
