@@ -85,9 +85,12 @@ TS_LEAST_APP(OrvaneApp, App2, TS_APP_SYSTEM(1) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
                                192, 195, 1102, 1201)
              rt::Object* defaultAutoNullMgr() override; rt::Object* defaultRadCrvMgr() override;
              static App* newRqi(const rt::Class* cls); void* sysErrMatRecord() { return sysErrMatPtr(); });
-TS_LEAST_APP(AsphereApp, OrvaneApp, TS_APP_SYSTEM(4));
-TS_LEAST_APP(KinoformAsphereApp, AsphereApp);
-TS_LEAST_APP(MRAsphereApp, AsphereApp);
+// The asphere applications: an interferometer application with the asphere job plan and analyses.
+// The job file operations answer nil, or a new text of the user message.
+TS_LEAST_APP(AsphereApp, OrvaneApp, TS_APP_SYSTEM(4) static App* newAsphere(const rt::Class* cls);
+             rt::CharString* loadAspJobFrom(const char* path); rt::CharString* saveAspJobTo(const char* path););
+TS_LEAST_APP(KinoformAsphereApp, AsphereApp, static App* newKinoform(const rt::Class* cls););
+TS_LEAST_APP(MRAsphereApp, AsphereApp, static App* newMultiRegion(const rt::Class* cls););
 // The disk flatness application: the disk's speed in revolutions per minute, read by the
 // velocity and acceleration converters at every conversion so that the stored maps never depend
 // on it, and recorded with the data at every analysis.

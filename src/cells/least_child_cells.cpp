@@ -29,9 +29,6 @@
 
 TS_CLASS(BrdfDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(BrdfDC, DataSet, "D_BRDF", "BRDF")
-TS_CLASS(AsphereJobDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(AsphereJobDC, DataSet, "D_ASPHERE_TEST_PLAN", "Asphere Job Plan")
 TS_CLASS(AsphereAnalysisDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(AsphereAnalysisDC, DataSet, "D_ASPHERE_ANALYSIS", "Asphere Analysis")

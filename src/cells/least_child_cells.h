@@ -31,7 +31,6 @@
   }
 
 TS_LEAST_CHILD_CELL(BrdfDC, DataSet);
-TS_LEAST_CHILD_CELL(AsphereJobDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereAnalysisDC, DataSet);
 TS_LEAST_CHILD_CELL(AsphereRotVarMatDC, MatDC);
 

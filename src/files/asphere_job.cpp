@@ -1,5 +1,6 @@
 #include "files/asphere_job.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -217,12 +218,9 @@ int read_key(const CIniFile* ini, int id, aspJob* job, char* message) {
   const char* section = kSections[k.section];
   if (k.type == 'T') {
     int e = asp_ini_get_str_val(ini, id, section, member<char>(job, k), message);
+    // An empty text is written as two double quotes.
     char* t = member<char>(job, k);
-    bool empty_quoted = std::strncmp(t, "\"\"", 2) == 0;
-    if (!e && empty_quoted && (std::strcmp(k.key, "settings") == 0 ||
-                               std::strcmp(k.key, "magnProfile") == 0 ||
-                               std::strcmp(k.key, "grooveInfoFn") == 0))
-      t[0] = 0;
+    if (!e && std::strcmp(t, "\"\"") == 0) t[0] = 0;
     return e;
   }
   if (k.type == 'D') return asp_ini_get_dbl_val(ini, id, section, member<double>(job, k), message);
@@ -264,6 +262,13 @@ int read_equation(const CIniFile* ini, aspJob* job, char* message) {
   }
   for (const char* key : tail)
     if (int e = read_or_default(ini, key_id(kEquation, key), job, message)) return e;
+  // The coefficients end at C20: a higher index would name coefficients the job does not have.
+  if (job->equation.highestOrder > 20) {
+    if (message)
+      std::snprintf(message, 512, "asp_load_job_file failed: section=Equation token=highestOrder value=%d above 20",
+                    int(job->equation.highestOrder));
+    return ERR_ASPHERE_READING_JOB_FILE_VALUE;
+  }
   return 0;
 }
 
@@ -398,6 +403,10 @@ int asp_save_job_file(const aspJob* job, const char* path) {
   char stamp[40];
   u_timestamp(stamp);
   if (!path || !*path) return ERR_ASPHERE_INVALID_JOB_FILE;
+  // A text holding "[" or a line break would read back as a section line of its own.
+  for (int id = 0; id < kOldSlopeKey; ++id)
+    if (kKeys[id].type == 'T' && std::strpbrk(member<char>(job, kKeys[id]), "[\r\n"))
+      return ERR_ASPHERE_INVALID_JOB_VAL;
   for (int s = 0; s < kSectionCount; ++s)
     if (int e = asp_write_job_section(&ini, s, job)) return e;
   ini.setValue("TimeStamp", stamp, "TimeStamp");
@@ -435,10 +444,10 @@ void asp_set_defaults(aspJob* job, bool equation, bool basic) {
 
 int asp_calc_sag(const aspEquation* eq, double h, double* sag) {
   *sag = kUnset;
-  if (eq->R0 == 0 || eq->R0 == kUnset || eq->constant == kUnset) return 1;
+  if (eq->R0 == 0 || eq->R0 >= DBL_MAX || eq->constant >= DBL_MAX) return 1;
   double c = 1 / eq->R0;
   double s = 1 - (eq->constant + 1) * c * c * h * h;
-  if (s == kUnset || !(s >= 0)) return 1;
+  if (s >= DBL_MAX || !(s >= 0)) return 1;
   double v = (c / (1 + std::sqrt(s)) + eq->C[2]) * h * h;
   double hn = h * h;
   for (int n = 3; n <= eq->highestOrder && n <= 20; ++n) {

@@ -80,7 +80,10 @@ struct aspJob {
   int32_t reconSurfaceSizeMode, reconSurfaceSizeX, reconSurfaceSizeY, computeSuperposition;
 };
 
-// message: at least 512 characters; it holds the message of the key that failed.
+// Saving answers ERR_ASPHERE_INVALID_JOB_VAL, writing nothing, when a text holds "[" or a line
+// break (it would read back as a section line). Loading refuses a highestOrder above 20 like a
+// value that cannot be read. message: at least 512 characters; it holds the message of the key
+// that failed.
 [[nodiscard]] int asp_save_job_file(const aspJob* job, const char* path);
 [[nodiscard]] int asp_load_job_file(aspJob* job, const char* path, char* message);
 void asp_set_defaults(aspJob* job, bool equation, bool basic);

@@ -78,13 +78,14 @@ bool CIniFile::save(const char* path) const {
   ReplacingFile file;
   if (!path || file.open(path)) return false;
   FILE* f = file.file();
+  // Every line ends with CR LF, as the files written on the instrument's own systems do.
   for (const IniEntry& e : entries_) {
-    std::fputs(e.commentLines.c_str(), f);
+    for (char c : e.commentLines) c == '\n' ? (void)std::fputs("\r\n", f) : (void)std::fputc(c, f);
     if (e.commentChar != ' ') std::fputc(e.commentChar, f);
     if (e.key.empty())
-      std::fprintf(f, "[%s]\n", e.section.c_str());
+      std::fprintf(f, "[%s]\r\n", e.section.c_str());
     else
-      std::fprintf(f, "%s=%s\n", e.key.c_str(), e.value.c_str());
+      std::fprintf(f, "%s=%s\r\n", e.key.c_str(), e.value.c_str());
   }
   return !std::ferror(f) && file.commit(true) == 0;
 }

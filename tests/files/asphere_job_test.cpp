@@ -28,7 +28,7 @@ TEST(IniFile, LoadSaveKeepsCommentsAndOrder) {
   EXPECT_EQ(ini.getValue("h", "Hidden"), "3");
   ASSERT_TRUE(ini.save((dir / "b.ini").c_str()));
   EXPECT_EQ(TempDir::read(dir / "b.ini"),
-            "top=1\n# about S\n[S]\nkey=value\n;old=2\n#[Hidden]\nh=3\n");
+            "top=1\r\n# about S\r\n[S]\r\nkey=value\r\n;old=2\r\n#[Hidden]\r\nh=3\r\n");
   EXPECT_FALSE(ini.load((dir / "none.ini").c_str()));
   EXPECT_EQ(ini.getValue("key", "S"), "value");  // unchanged
 }
@@ -118,7 +118,7 @@ TEST(AsphereJob, SaveLoadAndOutsideReader) {
   EXPECT_STREQ(out, "ok\n");
   // the comment line stands before its key
   std::string text = TempDir::read(path);
-  EXPECT_NE(text.find("[General]\n# Part Title\ntitle=Lens 7"), std::string::npos);
+  EXPECT_NE(text.find("[General]\r\n# Part Title\r\ntitle=Lens 7"), std::string::npos);
 }
 
 TEST(AsphereJob, LoadRules) {
@@ -137,14 +137,14 @@ TEST(AsphereJob, LoadRules) {
   char message[512];
   aspJob back;
   // a required key missing: the error and the message naming it
-  TempDir::write(path, without("tsRadius=152.400000000000006\n"));
+  TempDir::write(path, without("tsRadius=152.400000000000006\r\n"));
   std::memset(&back, 0, sizeof back);
   EXPECT_EQ(asp_load_job_file(&back, path.c_str(), message), ERR_ASPHERE_READING_JOB_FILE_VALUE);
   EXPECT_STREQ(message, "asp_ini_get_str_val failed: section=General token=tsRadius");
   EXPECT_EQ(back.partDiam, 50.8);  // read before the failing key
   // older keys and the clamp
-  std::string old = without("optimizations=0\n");
-  old.insert(old.find("[Sag Table]"), "r0_optimization=2\n");
+  std::string old = without("optimizations=0\r\n");
+  old.insert(old.find("[Sag Table]"), "r0_optimization=2\r\n");
   old.replace(old.find("magnPolynomialOrder=3"), 21, "magnPolynomialOrder=7");
   TempDir::write(path, old);
   ASSERT_EQ(asp_load_job_file(&back, path.c_str(), message), 0) << message;

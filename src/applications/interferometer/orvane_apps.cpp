@@ -1,5 +1,6 @@
 // The interferometer family: OrvaneApp, its procedures and the asphere and Peralux applications.
 #include "applications/app_families.h"
+#include "applications/interferometer/asphere_job_plan.h"
 #include "applications/interferometer/part_test_apps.h"
 #include "applications/interferometer/procedure_apps.h"
 #include "applications/interferometer/radius_scale_app.h"
@@ -15,9 +16,10 @@ using F = appFeatures;
 
 TS_LEAST_APP_CLASS(OrvaneApp, App2, TS_FACTORY("new", newRqi), TS_OP("sysErrMatPtr", sysErrMatRecord),
                    TS_OP("sysErrAttrPtr", sysErrAttrPtr));
-TS_LEAST_APP_CLASS(AsphereApp, OrvaneApp);
-TS_LEAST_APP_CLASS(KinoformAsphereApp, AsphereApp);
-TS_LEAST_APP_CLASS(MRAsphereApp, AsphereApp);
+TS_LEAST_APP_CLASS(AsphereApp, OrvaneApp, TS_FACTORY("new", newAsphere), TS_OP("loadAspJobFrom:", loadAspJobFrom),
+                   TS_OP("saveAspJobTo:", saveAspJobTo));
+TS_LEAST_APP_CLASS(KinoformAsphereApp, AsphereApp, TS_FACTORY("new", newKinoform));
+TS_LEAST_APP_CLASS(MRAsphereApp, AsphereApp, TS_FACTORY("new", newMultiRegion));
 TS_LEAST_APP_CLASS(DiskFlatApp, OrvaneApp, TS_FACTORY("new", newDisk),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 
@@ -50,6 +52,32 @@ App* OrvaneApp::newRqi(const rt::Class* cls) {
   App* app = App::newApp(cls ? cls : staticClass());
   if (app) app->labelSTR("RQI Application");
   return app;
+}
+
+// The label is set once the superclass has built the application, so that a subclass's replaces it.
+App* AsphereApp::newAsphere(const rt::Class* cls) {
+  App* app = OrvaneApp::newRqi(cls ? cls : staticClass());
+  if (app) app->labelSTR("Asphere Application");
+  return app;
+}
+App* KinoformAsphereApp::newKinoform(const rt::Class* cls) {
+  App* app = AsphereApp::newAsphere(cls ? cls : staticClass());
+  if (app) app->labelSTR("Kinoform Asphere Application");
+  return app;
+}
+App* MRAsphereApp::newMultiRegion(const rt::Class* cls) {
+  App* app = AsphereApp::newAsphere(cls ? cls : staticClass());
+  if (app) app->labelSTR("Multi-Region Asphere Application");
+  return app;
+}
+
+rt::CharString* AsphereApp::loadAspJobFrom(const char* path) {
+  auto* plan = dynamic_cast<AsphereJobDC*>(lookupCell("APP/D_ASPHERE_TEST_PLAN"));
+  return plan ? plan->loadAspJobFile(path) : nullptr;
+}
+rt::CharString* AsphereApp::saveAspJobTo(const char* path) {
+  auto* plan = dynamic_cast<AsphereJobDC*>(lookupCell("APP/D_ASPHERE_TEST_PLAN"));
+  return plan ? plan->saveAspJobFile(path) : nullptr;
 }
 
 rt::Object* OrvaneApp::defaultAutoNullMgr() { return assist("AutoNullMgr", this); }

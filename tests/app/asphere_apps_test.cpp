@@ -1,0 +1,664 @@
+// The asphere applications and their job plan as the program builds them: the three classes'
+// labels, system type and job plan trees against golden listings; the equation units, sag table
+// and pistons against formulas and numpy; job files read by Python's configparser and read back
+// from files it wrote; the reader's rules and refusals; clearing and restoring defaults.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_build.h"
+#include "applications/app_families.h"
+#include "applications/interferometer/asphere_job_plan.h"
+#include "runtime/char_string.h"
+#include "support/capture_printf.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+#include "units/no_value.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
+
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kPlanPath = "APP/D_ASPHERE_TEST_PLAN";
+
+// Scripted answers to the plan's questions, and the warnings it gave.
+std::deque<int> g_answers;
+std::vector<std::string> g_questions, g_warnings;
+int answer(const char* q) {
+  g_questions.push_back(q);
+  int a = g_answers.empty() ? 1 : g_answers.front();
+  if (!g_answers.empty()) g_answers.pop_front();
+  return a;
+}
+void warned(const char* text) { g_warnings.push_back(text); }
+
+struct Plan {
+  Options options;
+  App* app = nullptr;
+  AsphereJobDC* plan = nullptr;
+  explicit Plan(const char* cls = "AsphereApp") {
+    AsphereJobDC::decide = answer;
+    AsphereJobDC::warn = warned;
+    g_answers.clear();
+    g_questions.clear();
+    g_warnings.clear();
+    app = build(cls);
+    if (app) plan = dynamic_cast<AsphereJobDC*>(app->lookupCell(kPlanPath));
+  }
+  ~Plan() {
+    if (app) app->free();
+  }
+  template <class T = NumPC>
+  T* at(const std::string& path) const {
+    auto* c = dynamic_cast<T*>(app->lookupCell((std::string(kPlanPath) + "/" + path).c_str()));
+    EXPECT_NE(c, nullptr) << path;
+    return c;
+  }
+  NumPC* r0() const { return at("P_EQUATION_TERMS/P_R0"); }
+  NumPC* coef(int i) const {
+    char p[40];
+    std::snprintf(p, sizeof p, "P_EQUATION_TERMS/P_COEF_%02d", i);
+    return at(p);
+  }
+  NumPC* height(int i) const {
+    char p[40];
+    std::snprintf(p, sizeof p, "P_SAG_TABLE_P/P_SAG_H_%02d", i);
+    return at(p);
+  }
+  SelPC* units() const { return at<SelPC>("P_EQUATION_TERMS/P_EQ_UNITS"); }
+  NumPC* region(const char* what, int i) const {
+    char p[64];
+    std::snprintf(p, sizeof p, "P_MULTI_REGION/P_REGION_%d/P_%s_%d", i, what, i);
+    return at(p);
+  }
+};
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void golden(const std::string& got, const std::string& name) {
+  const std::string file = std::string(TS_TEST_DATA) + "/app/asphere/" + name;
+  if (std::getenv("TS_WRITE_ASPHERE_GOLDEN")) std::ofstream(file, std::ios::binary) << got;
+  EXPECT_EQ(got, read_text(file)) << file;
+}
+
+bool have_python(const char* module) {
+  return std::system((std::string(kPython) + " -c 'import " + module + "' 2>/dev/null").c_str()) == 0;
+}
+
+std::string text_of(rt::CharString* s) {
+  std::string t = s ? s->str() : "";
+  if (s) s->free();
+  return t;
+}
+
+}  // namespace
+
+// ---- the classes
+
+// Labels, system type 4 and the families of the job plan each class gets; the plan's tree with
+// the special diagnostics mode off and on (hidden cells with menu key 0 only when off).
+TEST(AsphereApps, ClassesAndJobPlanTrees) {
+  struct Row {
+    const char* cls;
+    const char* label;
+    bool multiRegion, kinoform;
+  } rows[] = {{"AsphereApp", "Asphere Application", false, false},
+              {"MRAsphereApp", "Multi-Region Asphere Application", true, false},
+              {"KinoformAsphereApp", "Kinoform Asphere Application", false, true}};
+  for (int diagnostics : {0, 1})
+    for (const Row& r : rows) {
+      SCOPED_TRACE(testing::Message() << r.cls << " diagnostics " << diagnostics);
+      Options o;
+      startupSettings.diagnosticsEnabled = diagnostics;
+      App* app = build(r.cls);
+      ASSERT_NE(app, nullptr);
+      EXPECT_STREQ(app->labelSTR(), r.label);
+      EXPECT_EQ(app->systemType(), 4);
+      const std::string dump = cell_tree_dump(app);
+      const std::string plan = dump_under(dump, kPlanPath);
+      EXPECT_EQ(plan.find("P_MULTI_REGION") != std::string::npos, r.multiRegion);
+      EXPECT_EQ(plan.find("D_MULTI_REGION_PISTON") != std::string::npos, r.multiRegion);
+      EXPECT_EQ(plan.find("B_CALC_MULTI_REGION_PISTON_VALUES") != std::string::npos, r.multiRegion);
+      EXPECT_EQ(plan.find("P_KINOFORM") != std::string::npos, r.kinoform);
+      golden(plan, std::string(r.cls) + (diagnostics ? "_diag.txt" : ".txt"));
+      app->free();
+    }
+}
+
+// ---- equation units
+
+// R0 and its limits times f, Ai times (1/f)^(i-1), a height without value stays without; converting
+// back restores the numbers within rounding. f from the units' sizes in metres.
+TEST(AsphereJobPlan, EquationUnitsConvertTheEquation) {
+  struct Unit {
+    int32_t code;
+    double metres;
+  };
+  const Unit mm{19, 1e-3}, um{17, 1e-6}, nm{22, 1e-9}, in{14, 0.0254}, cm{12, 1e-2}, ang{11, 1e-10};
+  const struct {
+    Unit from, to;
+  } pairs[] = {{mm, um}, {mm, nm}, {um, mm}, {mm, in}, {cm, ang}, {in, mm}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(testing::Message() << p.from.code << " -> " << p.to.code);
+    Plan t;
+    ASSERT_NE(t.plan, nullptr);
+    t.units()->selectionKey(p.from.code);
+    EXPECT_EQ(t.plan->equationUnits(), p.from.code);
+    t.r0()->number(2.5);
+    t.coef(4)->number(3e-4);
+    t.coef(3)->number(-2e-2);
+    t.height(2)->number(1.25);
+    const double r0 = t.r0()->number(), r0max = t.r0()->maxNumber(), a4 = t.coef(4)->number();
+    const double a4max = t.coef(4)->maxNumber(), a3 = t.coef(3)->number(), hmax = t.height(2)->maxNumber();
+    t.units()->selectionKey(p.to.code);
+    const double f = p.from.metres / p.to.metres;
+    EXPECT_EQ(t.plan->equationUnits(), p.to.code);
+    EXPECT_NEAR(t.r0()->number(), r0 * f, 1e-12 * std::abs(r0 * f));
+    EXPECT_NEAR(t.r0()->maxNumber(), r0max * f, 1e-12 * r0max * f);
+    EXPECT_NEAR(t.r0()->minNumber(), -r0max * f, 1e-12 * r0max * f);
+    EXPECT_NEAR(t.coef(4)->number(), a4 / (f * f * f), 1e-12 * std::abs(a4 / (f * f * f)));
+    EXPECT_NEAR(t.coef(4)->maxNumber(), a4max / (f * f * f), 1e-12 * a4max / (f * f * f));
+    EXPECT_NEAR(t.coef(3)->number(), a3 / (f * f), 1e-12 * std::abs(a3 / (f * f)));
+    EXPECT_TRUE(is_no_value(t.height(1)->number()));
+    EXPECT_NEAR(t.height(2)->number(), 1.25 * f, 1e-12 * 1.25 * f);
+    EXPECT_NEAR(t.height(2)->maxNumber(), hmax * f, 1e-12 * hmax * f);
+    // The sag of the record's equation at H2, in the new units: the same length as before.
+    double z = 0;
+    aspEquation eq{};
+    eq.R0 = r0 * p.from.metres / 1e-3;
+    eq.C[3] = a3 / (p.from.metres / 1e-3) / (p.from.metres / 1e-3);
+    eq.C[4] = a4 / std::pow(p.from.metres / 1e-3, 3);
+    eq.highestOrder = 4;
+    if (asp_calc_sag(&eq, 1.25 * p.from.metres / 1e-3, &z) == 0)
+      EXPECT_NEAR(t.plan->sagValue(1), z * 1e-3 / p.to.metres, 1e-9 * std::abs(z * 1e-3 / p.to.metres));
+    t.units()->selectionKey(p.from.code);
+    EXPECT_NEAR(t.r0()->number(), r0, 1e-12 * std::abs(r0));
+    EXPECT_NEAR(t.r0()->maxNumber(), r0max, 1e-12 * r0max);
+    EXPECT_NEAR(t.coef(4)->number(), a4, 1e-12 * std::abs(a4));
+    EXPECT_NEAR(t.height(2)->number(), 1.25, 1e-12);
+    EXPECT_TRUE(is_no_value(t.height(1)->number()));
+  }
+}
+
+// "Clear Equation" shows millimetres with a zero equation and no sag values, and the limits are in
+// millimetres again, so that the next change of units converts from there. No answers nothing.
+TEST(AsphereJobPlan, ClearEquation) {
+  Plan t("KinoformAsphereApp");
+  ASSERT_NE(t.plan, nullptr);
+  t.units()->selectionKey(22);
+  t.r0()->number(5e7);
+  t.coef(6)->number(1e-30);
+  t.height(1)->number(1e6);
+  t.at("P_KINOFORM/P_STEP_HEIGHT")->number(2e6);
+  t.plan->userCalcSagTable();
+  ASSERT_FALSE(is_no_value(t.plan->sagValue(0)));
+  g_answers = {0};
+  t.plan->clearEquationValues();
+  EXPECT_EQ(t.r0()->number(), 5e7);
+  g_answers = {1};
+  t.plan->clearEquationValues();
+  EXPECT_EQ(g_questions.back(), " Do you want to clear the asphere job equation values? ");
+  EXPECT_EQ(t.units()->selectionKey(), 19);
+  EXPECT_EQ(t.plan->equationUnits(), 19);
+  EXPECT_EQ(t.r0()->number(), 0);
+  EXPECT_EQ(t.at("P_EQUATION_TERMS/P_KCONSTANT")->number(), 0);
+  for (int i = 2; i <= 20; ++i) EXPECT_EQ(t.coef(i)->number(), 0) << i;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(is_no_value(t.height(i + 1)->number()));
+    EXPECT_TRUE(is_no_value(t.plan->sagValue(i)));
+  }
+  EXPECT_EQ(t.at("P_KINOFORM/P_STEP_HEIGHT")->number(), 0);
+  EXPECT_NEAR(t.at("P_KINOFORM/P_STEP_HEIGHT")->maxNumber(), 10, 1e-9);
+  EXPECT_TRUE(is_no_value(t.at("P_KINOFORM/P_FOCUS_REGION")->number()));
+  EXPECT_NEAR(t.r0()->maxNumber(), 10000, 1e-6);
+  t.units()->selectionKey(17);
+  EXPECT_NEAR(t.r0()->maxNumber(), 1e7, 1e-3);
+}
+
+// "Restore Job Defaults" yes then no: the job fields reset, the equation as the record holds it
+// (not as typed since), the job file name and path emptied. The advanced restore resets only the
+// advanced controls. A new surface shape empties both Z positions.
+TEST(AsphereJobPlan, RestoreDefaultsAndReactions) {
+  TempDir dir;
+  Plan t;
+  ASSERT_NE(t.plan, nullptr);
+  t.at<StrPC>("P_OPERATOR/P_TITLE")->string("Front");
+  t.r0()->number(40);
+  const std::string path = dir / "a.asj";
+  EXPECT_EQ(text_of(t.plan->saveAspJobFile(path.c_str())), "");
+  EXPECT_STREQ(t.plan->jobFilePath(), path.c_str());
+  EXPECT_STREQ(t.at<StrPC>("P_OPERATOR/P_ASPHERE_JOB_FILE")->string(), "a.asj");
+  t.r0()->number(70);
+  t.at("P_ASP_ADVANCED/P_CIRCLEPOINTS")->number(9);
+  g_answers = {1, 0};
+  t.plan->restoreBasicDefaults();
+  EXPECT_EQ(t.r0()->number(), 40);
+  EXPECT_STREQ(t.at<StrPC>("P_OPERATOR/P_TITLE")->string(), "");
+  EXPECT_STREQ(t.plan->jobFilePath(), "");
+  EXPECT_STREQ(t.at<StrPC>("P_OPERATOR/P_ASPHERE_JOB_FILE")->string(), "");
+  EXPECT_EQ(t.at("P_ASP_ADVANCED/P_CIRCLEPOINTS")->number(), 120);
+  t.at("P_ASP_ADVANCED/P_CIRCLEPOINTS")->number(9);
+  t.at<StrPC>("P_OPERATOR/P_TITLE")->string("Back");
+  g_answers = {1};
+  t.plan->restoreAdvancedDefaults();
+  EXPECT_EQ(t.at("P_ASP_ADVANCED/P_CIRCLEPOINTS")->number(), 120);
+  // Z positions.
+  t.at("P_GENERAL/P_Z_LOAD_POS")->number(5);
+  t.at("P_GENERAL/P_Z_CATS_EYE_POS")->number(6);
+  const double before = t.plan->modificationTime();
+  t.at<SelPC>("P_GENERAL/P_SURFACE_SHAPE")->selectionKey(1);
+  EXPECT_TRUE(is_no_value(t.at("P_GENERAL/P_Z_LOAD_POS")->number()));
+  EXPECT_TRUE(is_no_value(t.at("P_GENERAL/P_Z_CATS_EYE_POS")->number()));
+  EXPECT_GE(t.plan->modificationTime(), before);
+  EXPECT_EQ(t.plan->dataStale(), 1);
+}
+
+// ---- sag and pistons
+
+TEST(AsphereJobPlan, SagTableRows) {
+  Plan t;
+  ASSERT_NE(t.plan, nullptr);
+  t.r0()->number(100);
+  t.height(1)->number(10);
+  t.height(2)->number(150);  // beyond the sphere
+  t.height(3)->number(0);
+  t.plan->userCalcSagTable();
+  EXPECT_NEAR(t.plan->sagValue(0), 0.5012562893380045, 1e-15);
+  EXPECT_TRUE(is_no_value(t.plan->sagValue(1)));
+  EXPECT_EQ(t.plan->sagValue(2), 0);
+  EXPECT_TRUE(is_no_value(t.plan->sagValue(3)));
+  t.at("P_EQUATION_TERMS/P_KCONSTANT")->number(-1);
+  t.plan->userCalcSagTable();
+  EXPECT_NEAR(t.plan->sagValue(0), 0.5, 1e-15);
+  t.at("P_EQUATION_TERMS/P_KCONSTANT")->number(0);
+  t.coef(4)->number(1e-6);
+  t.plan->userCalcSagTable();
+  EXPECT_NEAR(t.plan->sagValue(0), 0.5112562893380045, 1e-15);
+  EXPECT_EQ(t.plan->job().equation.highestOrder, 4);
+  t.r0()->number(0);
+  t.plan->userCalcSagTable();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(is_no_value(t.plan->sagValue(i))) << i;
+
+  Plan u;
+  u.units()->selectionKey(17);
+  u.r0()->number(100000);
+  u.height(1)->number(10000);
+  u.plan->userCalcSagTable();
+  EXPECT_NEAR(u.plan->sagValue(0), 501.2562893380045, 1e-9);
+}
+
+// The Part's two regions; one region or none gives no pistons; a region whose conic cannot reach
+// its boundary leaves its piston and those after it without value.
+TEST(AsphereJobPlan, MultiRegionPistons) {
+  Plan t("MRAsphereApp");
+  ASSERT_NE(t.plan, nullptr);
+  const double rows[3][3] = {{10, 100, 0}, {20, 200, 0}, {30, 300, 0}};
+  for (int i = 0; i < 3; ++i) {
+    t.region("H", i + 1)->number(rows[i][0]);
+    t.region("R0", i + 1)->number(rows[i][1]);
+    t.region("K", i + 1)->number(rows[i][2]);
+  }
+  NumPC* count = t.at("P_MULTI_REGION/P_NUM_REGIONS");
+  count->number(2);
+  t.plan->userCalcMultiRegionPistonValues();
+  EXPECT_EQ(t.plan->pistonValue(0), 0);
+  EXPECT_NEAR(t.plan->pistonValue(1), 0.2510998437197936, 1e-15);
+  for (int i = 2; i < 5; ++i) EXPECT_TRUE(is_no_value(t.plan->pistonValue(i))) << i;
+  for (double n : {1.0, 0.0}) {
+    count->number(n);
+    t.plan->userCalcMultiRegionPistonValues();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(is_no_value(t.plan->pistonValue(i))) << n << " " << i;
+  }
+  count->number(3);
+  t.region("R0", 2)->number(0);
+  t.plan->userCalcMultiRegionPistonValues();
+  EXPECT_EQ(t.plan->pistonValue(0), 0);
+  EXPECT_TRUE(is_no_value(t.plan->pistonValue(1)));
+  EXPECT_TRUE(is_no_value(t.plan->pistonValue(2)));
+  // In micrometres the same regions give the same pistons in micrometres.
+  t.region("R0", 2)->number(200);
+  t.units()->selectionKey(17);
+  t.plan->userCalcMultiRegionPistonValues();
+  EXPECT_NEAR(t.plan->pistonValue(1), 251.0998437197936, 1e-9);
+  // A plain asphere application has no regions: only the refresh.
+  Plan plain;
+  plain.plan->userCalcMultiRegionPistonValues();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(is_no_value(plain.plan->pistonValue(i)));
+}
+
+// asp_calc_sag against numpy's evaluation of the conic plus polynomial on random equations; a
+// height beyond the conic's reach has no value in both.
+TEST(AsphereJobPlan, SagAgainstNumpy) {
+  if (!have_python("numpy")) GTEST_SKIP() << "Debian's python3 with numpy is not available";
+  TempDir dir;
+  std::mt19937_64 rng(173);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::ofstream cases(dir / "cases.txt");
+  cases.precision(17);
+  std::vector<double> ours;
+  for (int n = 0; n < 60; ++n) {
+    aspEquation eq{};
+    eq.R0 = (u(rng) < 0.5 ? -1 : 1) * (20 + 480 * u(rng));
+    eq.constant = -3 + 4 * u(rng);
+    eq.highestOrder = 2 + int(u(rng) * 19);
+    for (int i = 2; i <= 20; ++i) eq.C[i] = (u(rng) - 0.5) * std::pow(10.0, -2.0 - 2.5 * i);
+    const double h = u(rng) * std::abs(eq.R0) * 1.3;
+    double z = 0;
+    const int e = asp_calc_sag(&eq, h, &z);
+    ours.push_back(e ? NAN : z);
+    cases << eq.R0 << " " << eq.constant << " " << eq.highestOrder << " " << h;
+    for (int i = 2; i <= 20; ++i) cases << " " << eq.C[i];
+    cases << "\n";
+  }
+  cases.close();
+  const std::string script =
+      "import numpy as np,sys\n"
+      "for line in open(sys.argv[1]):\n"
+      "  v=[float(x) for x in line.split()]\n"
+      "  R0,K,N,h=v[0],v[1],int(v[2]),v[3]; C=[0,0]+v[4:]\n"
+      "  s=1-(1+K)*h*h/(R0*R0)\n"
+      "  if s<0: print('nan'); continue\n"
+      "  z=h*h/(R0*(1+np.sqrt(s)))+C[2]*h*h+sum(C[i]*h**i for i in range(3,N+1))\n"
+      "  print(repr(float(z)))\n";
+  TempDir::write(dir / "sag.py", script);
+  std::istringstream out(run_shell(std::string(kPython) + " " + (dir / "sag.py") + " " + (dir / "cases.txt")));
+  int nans = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    std::string word;
+    ASSERT_TRUE(out >> word) << i;
+    if (word == "nan") {
+      EXPECT_TRUE(std::isnan(ours[i])) << i;
+      ++nans;
+      continue;
+    }
+    const double ref = std::stod(word);
+    EXPECT_NEAR(ours[i], ref, 1e-12 * std::max(1.0, std::abs(ref))) << i;
+  }
+  EXPECT_GT(nans, 0);
+  EXPECT_LT(nans, 40);
+}
+
+// ---- job files
+
+namespace {
+
+// A job plan with values in every family, shown in micrometres.
+void fill(const Plan& t) {
+  t.at<StrPC>("P_OPERATOR/P_TITLE")->string("Lens 7 \"front\"");
+  t.at<StrPC>("P_OPERATOR/P_PARTNUM")->string("PN=42;#x");
+  t.at("P_GENERAL/P_PART_DIAM")->number(50.8);
+  t.at("P_GENERAL/P_CLEAR_APERT")->number(48.25);
+  t.at("P_GENERAL/P_TS_RAD_CRV")->number(152.4);
+  t.units()->selectionKey(17);
+  t.r0()->number(-123456.789012345678);
+  t.at("P_EQUATION_TERMS/P_KCONSTANT")->number(-0.75);
+  t.coef(4)->number(1.25e-16);
+  t.coef(7)->number(-3.5e-29);
+  t.height(1)->number(1000);
+  t.height(2)->number(2500.5);
+  t.region("H", 1)->number(10000);
+  t.region("K", 3)->number(-1.5);
+  t.at("P_MULTI_REGION/P_NUM_REGIONS")->number(2);
+  t.at<SelPC>("P_ASP_ADVANCED/P_MAGN_POLYNOMIAL_ORDER")->selectionKey(4);
+  t.at("P_ASP_ALIGNMENT/P_ASP_TWO_ZONE_ALIGN_TOL")->number(0.25);
+  t.at<BoolPC>("P_ASP_ALIGNMENT/P_TUNE_ZERO")->state(1);
+}
+
+// The file without its time stamp line.
+std::string without_stamp(const std::string& text) {
+  const size_t at = text.find("TimeStamp=");
+  return at == std::string::npos ? text : text.substr(0, at);
+}
+
+// The file with the line of a key replaced by the given lines (none: the line removed).
+std::string line_set(std::string text, const std::string& key, const std::string& lines) {
+  const size_t at = text.find("\n" + key + "=");
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return text;
+  const size_t end = text.find("\r\n", at + 1);
+  text.replace(at + 1, end + 2 - (at + 1), lines.empty() ? "" : lines + "\r\n");
+  return text;
+}
+
+}  // namespace
+
+// configparser (case kept, "#" and ";" comments, no interpolation) reads every key as the line
+// holds it; R0 and the coefficients come back bit for bit; every line ends in CR LF, without
+// blank lines, and the file matches the golden one apart from its time stamp. A file that
+// configparser wrote again (its own spacing and line ends, no comments) loads into a new plan
+// with the same values.
+TEST(AsphereJobFile, OutsideReaderAndGolden) {
+  TempDir dir;
+  Plan t("MRAsphereApp");
+  ASSERT_NE(t.plan, nullptr);
+  fill(t);
+  const std::string path = dir / "job.asj";
+  ASSERT_EQ(text_of(t.plan->saveAspJobFile(path.c_str())), "");
+  const std::string text = read_text(path);
+  golden(without_stamp(text), "job.asj");
+  size_t lines = 0, crlf = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') {
+      ++lines;
+      crlf += i > 0 && text[i - 1] == '\r';
+    }
+  EXPECT_EQ(lines, crlf);
+  EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos);
+  if (!have_python("configparser")) GTEST_SKIP() << "Debian's python3 is not available";
+  const aspJob& j = t.plan->job();
+  char hex[256];
+  std::snprintf(hex, sizeof hex, "%a %a %a %a", j.equation.R0, j.equation.C[4], j.equation.C[7], j.H[1]);
+  const std::string script =
+      "import configparser,sys\n"
+      "c=configparser.ConfigParser(interpolation=None,comment_prefixes=('#',';'),strict=True)\n"
+      "c.optionxform=str\n"
+      "c.read(sys.argv[1])\n"
+      "raw=open(sys.argv[1],'rb').read().decode()\n"
+      "sec=None; n=0\n"
+      "for line in raw.split('\\r\\n'):\n"
+      "  if not line or line.startswith('#'): continue\n"
+      "  if line.startswith('['): sec=line[1:-1]; continue\n"
+      "  k,v=line.split('=',1)\n"
+      "  assert c[sec][k]==v,(sec,k,c[sec][k],v); n+=1\n"
+      "assert c.sections()==['General','Equation','Miscellaneous','Sag Table','Advanced','Alignment',"
+      "'Multi-Region','Kinoform','TimeStamp'], c.sections()\n"
+      "e=c['Equation']\n"
+      "got=' '.join(float(x).hex() for x in (e['R0'],e['C4'],e['C7'],c['Sag Table']['H2']))\n"
+      "want=' '.join(float.fromhex(x).hex() for x in sys.argv[2:6])\n"
+      "assert got==want,(got,want)\n"
+      "assert e['displayUnits']=='Micrometers' and e['highestOrder']=='7'\n"
+      "assert c['General']['title']=='Lens 7 \"front\"' and c['General']['comment']=='\"\"'\n"
+      "assert c['General']['partNum']=='PN=42;#x'\n"
+      "assert c['Sag Table']['H3']=='\"\"' and c['General']['zLoadPosition']=='0'\n"
+      "print(n)\n"
+      "c['Equation']['R0']='-99.5'\n"
+      "with open(sys.argv[6],'w') as f: c.write(f)\n";
+  TempDir::write(dir / "check.py", script);
+  const std::string rewritten = dir / "rewritten.asj";
+  const std::string out = run_shell(std::string(kPython) + " " + (dir / "check.py") + " " + path + " " + hex + " " +
+                                    rewritten);
+  EXPECT_EQ(out, "140\n") << out;
+  Plan back("MRAsphereApp");
+  ASSERT_EQ(text_of(back.plan->loadAspJobFile(rewritten.c_str())), "");
+  EXPECT_EQ(back.units()->selectionKey(), 17);
+  EXPECT_NEAR(back.r0()->number(), -99500, 1e-9);
+  EXPECT_NEAR(back.coef(4)->number(), t.coef(4)->number(), 1e-12 * 1.25e-16);
+  EXPECT_NEAR(back.coef(7)->number(), t.coef(7)->number(), 1e-12 * 3.5e-29);
+  EXPECT_STREQ(back.at<StrPC>("P_OPERATOR/P_TITLE")->string(), "Lens 7 \"front\"");
+  EXPECT_STREQ(back.at<StrPC>("P_OPERATOR/P_COMMENT")->string(), "");
+  EXPECT_EQ(back.height(2)->number(), t.height(2)->number());
+  EXPECT_TRUE(is_no_value(back.height(3)->number()));
+  EXPECT_EQ(back.region("K", 3)->number(), -1.5);
+  EXPECT_NEAR(back.region("H", 1)->number(), 10000, 1e-9);
+  EXPECT_EQ(back.at<SelPC>("P_ASP_ADVANCED/P_MAGN_POLYNOMIAL_ORDER")->selectionKey(), 4);
+  EXPECT_EQ(back.at<BoolPC>("P_ASP_ALIGNMENT/P_TUNE_ZERO")->state(), 1);
+  EXPECT_EQ(back.at("P_ASP_ALIGNMENT/P_ASP_TWO_ZONE_ALIGN_TOL")->number(), 0.25);
+  EXPECT_EQ(back.at("P_GENERAL/P_PART_DIAM")->number(), 50.8);
+  EXPECT_TRUE(is_no_value(back.at("P_GENERAL/P_REFERENCE_DIAM")->number()));
+  // The sag table and the pistons are computed on loading (the regions' R0 are 0: no offsets).
+  EXPECT_FALSE(is_no_value(back.plan->sagValue(0)));
+  EXPECT_EQ(back.plan->pistonValue(0), 0);
+  EXPECT_TRUE(is_no_value(back.plan->pistonValue(1)));
+  EXPECT_STREQ(back.plan->jobFilePath(), rewritten.c_str());
+}
+
+// The reader's rules through the plan, each on the saved job with one change; a failed load
+// changes nothing and logs the reader's line.
+TEST(AsphereJobFile, ReaderTable) {
+  TempDir dir;
+  Plan source("MRAsphereApp");
+  ASSERT_NE(source.plan, nullptr);
+  fill(source);
+  source.at("P_GENERAL/P_TEST_OUTER_DIAM")->number(30);
+  const std::string base = dir / "base.asj";
+  ASSERT_EQ(text_of(source.plan->saveAspJobFile(base.c_str())), "");
+  const std::string text = read_text(base);
+  const std::string bad = " Error reading value from asphere job file. ";
+  struct Row {
+    const char* name;
+    std::string file;
+    const char* message;
+    const char* log;
+  } rows[] = {
+      {"partDiam missing", line_set(text, "partDiam", ""), bad.c_str(),
+       "asp_ini_get_str_val failed: section=General token=partDiam\n"},
+      {"R0 empty", line_set(text, "R0", "R0="), bad.c_str(), "asp_ini_get_str_val failed: section=Equation token=R0\n"},
+      {"highestOrder above 20", line_set(text, "highestOrder", "highestOrder=21"), bad.c_str(),
+       "asp_load_job_file failed: section=Equation token=highestOrder value=21 above 20\n"},
+      {"testplanfile missing", line_set(text, "testplanfile", ""), bad.c_str(),
+       "asp_ini_get_str_val failed: section=Miscellaneous token=testplanfile\n"},
+      {"not a file", "", " Cannot read file. ", ""},
+      {"older keys", line_set(text, "optimizations", "optimizations=0\r\nr0_optimization=2"), "", ""},
+      {"polynomial order 6", line_set(text, "magnPolynomialOrder", "magnPolynomialOrder=6"), "", ""},
+      {"sag table without H1", line_set(text, "H1", ""), "", ""},
+      {"no testOuterDiam", line_set(text, "testOuterDiam", ""), "", ""},
+      {"no Kinoform section", text.substr(0, text.find("[Kinoform]")) + text.substr(text.find("[TimeStamp]")), "",
+       ""},
+      {"older slope key", line_set(text, "zoneSlopeLimit", "zoneSlopeLimit=0.25\r\nwvlenFracZeroPos=0.5"), "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Plan t("MRAsphereApp");
+    t.r0()->number(12);
+    const std::string path = dir / "case.asj";
+    std::remove(path.c_str());
+    if (!r.file.empty()) TempDir::write(path, r.file);
+    CapturePrintf log;
+    const std::string answer = text_of(t.plan->loadAspJobFile(path.c_str()));
+    EXPECT_EQ(answer, r.message);
+    if (*r.message) {
+      EXPECT_EQ(log.text(), r.log);
+      EXPECT_EQ(t.r0()->number(), 12);
+      EXPECT_EQ(t.units()->selectionKey(), 19);
+      EXPECT_STREQ(t.plan->jobFilePath(), "");
+      continue;
+    }
+    const std::string name = r.name;
+    if (name == "older keys") {
+      EXPECT_EQ(t.at<SelPC>("P_MISCELLANEOUS/P_OPTIMIZATIONS")->selectionKey(), 1);
+      EXPECT_EQ(t.at<SelPC>("P_MISCELLANEOUS/P_OPTIMIZATION_MODE")->selectionKey(), 1);
+    } else if (name == "polynomial order 6") {
+      EXPECT_EQ(t.at<SelPC>("P_ASP_ADVANCED/P_MAGN_POLYNOMIAL_ORDER")->selectionKey(), 4);
+    } else if (name == "sag table without H1") {
+      for (int i = 1; i <= 5; ++i) EXPECT_TRUE(is_no_value(t.height(i)->number())) << i;
+    } else if (name == "no testOuterDiam") {
+      EXPECT_EQ(t.at("P_GENERAL/P_TEST_OUTER_DIAM")->number(), 48.25);
+    } else if (name == "no Kinoform section") {
+      EXPECT_EQ(t.plan->job().kinoform.focusRegion, -1);
+      EXPECT_EQ(t.plan->job().kinoform.joinRegions, 1);
+    } else if (name == "older slope key") {
+      EXPECT_EQ(t.at("P_ATP_SETUP/P_ZONE_SLOPE_LIMIT")->number(), 0.5);
+    }
+  }
+}
+
+// Saving in micrometres writes millimetres and the unit's name; loading it into a plan showing
+// millimetres selects micrometres, shows R0 as saved and scales R0's limits to match. A title
+// with "[" is refused before anything is written; an empty one is written as "".
+TEST(AsphereJobFile, UnitsAndRefusals) {
+  TempDir dir;
+  Plan t;
+  ASSERT_NE(t.plan, nullptr);
+  t.units()->selectionKey(17);
+  t.r0()->number(50000);
+  const std::string path = dir / "um.asj";
+  ASSERT_EQ(text_of(t.plan->saveAspJobFile(path.c_str())), "");
+  const std::string text = read_text(path);
+  EXPECT_NE(text.find("\r\nR0=50\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\ndisplayUnits=Micrometers\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\ntitle=\"\"\r\n"), std::string::npos);
+  Plan back;
+  ASSERT_EQ(text_of(back.plan->loadAspJobFile(path.c_str())), "");
+  EXPECT_EQ(back.units()->selectionKey(), 17);
+  EXPECT_EQ(back.plan->equationUnits(), 17);
+  EXPECT_NEAR(back.r0()->number(), 50000, 1e-9);
+  EXPECT_NEAR(back.r0()->maxNumber(), 1e7, 1e-3);
+  EXPECT_STREQ(back.at<StrPC>("P_OPERATOR/P_TITLE")->string(), "");
+
+  for (const char* title : {"Lens [A]", "two\nlines"}) {
+    t.at<StrPC>("P_OPERATOR/P_TITLE")->string(title);
+    const std::string refused = dir / "refused.asj";
+    EXPECT_EQ(text_of(t.plan->saveAspJobFile(refused.c_str())),
+              " Asphere job texts cannot contain \"[\" or line breaks. ");
+    EXPECT_FALSE(std::ifstream(refused).good());
+    EXPECT_STREQ(t.plan->jobFilePath(), path.c_str());
+  }
+  t.at<StrPC>("P_OPERATOR/P_TITLE")->string("");
+  EXPECT_EQ(text_of(t.plan->saveAspJobFile((dir / "no/such/dir/x.asj").c_str())), " Cannot create file. ");
+}
+
+// A job's settings file is applied before the job (its full path logged); one that cannot be
+// loaded warns once and the job still loads.
+TEST(AsphereJobFile, SettingsFileOfTheJob) {
+  TempDir dir;
+  Plan t;
+  ASSERT_NE(t.plan, nullptr);
+  t.at<StrPC>("P_MISCELLANEOUS/P_ASP_SETTINGS_FILE")->string((dir / "missing.set").c_str());
+  t.r0()->number(33);
+  const std::string path = dir / "s.asj";
+  ASSERT_EQ(text_of(t.plan->saveAspJobFile(path.c_str())), "");
+  Plan back;
+  CapturePrintf log;
+  EXPECT_EQ(text_of(back.plan->loadAspJobFile(path.c_str())), "");
+  EXPECT_NE(log.text().find("applying settings file " + (dir / "missing.set")), std::string::npos) << log.text();
+  ASSERT_EQ(g_warnings.size(), 1u);
+  EXPECT_EQ(g_warnings[0], " Asphere job file was loaded but the associated settings file could not be loaded. ");
+  EXPECT_EQ(back.r0()->number(), 33);
+}
+
+// The applications forward their job file operations to the job plan.
+TEST(AsphereApps, JobFileOperationsOfTheApplication) {
+  TempDir dir;
+  Plan t("KinoformAsphereApp");
+  ASSERT_NE(t.plan, nullptr);
+  auto* app = dynamic_cast<AsphereApp*>(t.app);
+  ASSERT_NE(app, nullptr);
+  t.r0()->number(21);
+  t.at("P_KINOFORM/P_DIFFRACTIVE_EQUATION/P_COEF_04")->number(0.5);
+  const std::string path = dir / "k.asj";
+  EXPECT_EQ(text_of(app->saveAspJobTo(path.c_str())), "");
+  t.r0()->number(1);
+  t.at("P_KINOFORM/P_DIFFRACTIVE_EQUATION/P_COEF_04")->number(0);
+  EXPECT_EQ(text_of(app->loadAspJobFrom(path.c_str())), "");
+  EXPECT_EQ(t.r0()->number(), 21);
+  EXPECT_EQ(t.at("P_KINOFORM/P_DIFFRACTIVE_EQUATION/P_COEF_04")->number(), 0.5);
+  EXPECT_EQ(text_of(app->loadAspJobFrom((dir / "none.asj").c_str())), " Cannot read file. ");
+}
