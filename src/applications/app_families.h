@@ -88,7 +88,9 @@ TS_LEAST_APP(OrvaneApp, App2, TS_APP_SYSTEM(1) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
 // The asphere applications: an interferometer application with the asphere job plan and analyses.
 // The job file operations answer nil, or a new text of the user message.
 TS_LEAST_APP(AsphereApp, OrvaneApp, TS_APP_SYSTEM(4) static App* newAsphere(const rt::Class* cls);
-             rt::CharString* loadAspJobFrom(const char* path); rt::CharString* saveAspJobTo(const char* path););
+             rt::CharString* loadAspJobFrom(const char* path); rt::CharString* saveAspJobTo(const char* path);
+             // A loaded data file's maximum distortion is checked against its high limit.
+             rt::CharString* loadDataFrom(const char* path) override;);
 TS_LEAST_APP(KinoformAsphereApp, AsphereApp, static App* newKinoform(const rt::Class* cls););
 TS_LEAST_APP(MRAsphereApp, AsphereApp, static App* newMultiRegion(const rt::Class* cls););
 // The disk flatness application: the disk's speed in revolutions per minute, read by the

@@ -17,8 +17,13 @@
 
 #include "app_build.h"
 #include "applications/app_families.h"
+#include "applications/interferometer/asphere_analysis.h"
 #include "applications/interferometer/asphere_job_plan.h"
+#include "plot_cells/other_plot_cells.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
 #include "runtime/char_string.h"
+#include "model/startup/abort_check.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -661,4 +666,156 @@ TEST(AsphereApps, JobFileOperationsOfTheApplication) {
   EXPECT_EQ(t.r0()->number(), 21);
   EXPECT_EQ(t.at("P_KINOFORM/P_DIFFRACTIVE_EQUATION/P_COEF_04")->number(), 0.5);
   EXPECT_EQ(text_of(app->loadAspJobFrom((dir / "none.asj").c_str())), " Cannot read file. ");
+}
+
+// ---- asphere analysis
+
+namespace {
+
+std::vector<std::string> g_distortion;
+void distortion_warned(const char* text) { g_distortion.push_back(text); }
+
+// A data file written by the outside script with the given header fields; its own answer (the
+// valid window and numpy's PV and rms in nanometres).
+std::string tool_file(const std::string& path, const std::string& fields) {
+  return run_shell(std::string(kPython) + " " + TS_TOOLS_DIR + "/asphere_data_file.py " + path + " " + fields);
+}
+
+}  // namespace
+
+// The header's asphere fields by name as the analysis shows them; the older optimisation code;
+// choices out of range; a header without asphere results leaves the analysis without values.
+TEST(AsphereAnalysis, AttributesFromTheHeader) {
+  if (!have_python("numpy")) GTEST_SKIP() << "Debian's python3 with numpy is not available";
+  TempDir dir;
+  Plan t;
+  ASSERT_NE(t.plan, nullptr);
+  auto* analysis = dynamic_cast<AsphereAnalysisDC*>(t.app->lookupCell("APP/D_ASPHERE_ANALYSIS"));
+  ASSERT_NE(analysis, nullptr);
+  auto attr = [&](const char* ident) {
+    return dynamic_cast<NumPC*>(t.app->lookupCell((std::string("APP/D_ASPHERE_ANALYSIS/") + ident).c_str()));
+  };
+  auto sel = [&](const char* ident) {
+    return dynamic_cast<SelPC*>(t.app->lookupCell((std::string("APP/D_ASPHERE_ANALYSIS/") + ident).c_str()));
+  };
+  struct Row {
+    const char* name;
+    std::string fields;
+    bool valid;
+    int choice, mode;  // -1: no selection
+    double optR0, optK;
+  } rows[] = {
+      {"all fields",
+       "asph_zones=12 asph_r0=-250.5 asph_eq_r0=-250.25 asph_eq_k=-1.5 asph_eq_coef[4]=1e-7 asph_eq_coef[20]=-2e-30 "
+       "asph_rv=3.5 asph_v_offset=0.25 asph_surf_outer_pct=97.5 asph_optimizations=3 asph_optimization_mode=1 "
+       "asph_optimized_r0=-249 asph_optimized_k=-1.25 asph_max_distortion=2.5 asph_distortion_uncert=0.125",
+       true, 3, 1, -249, -1.25},
+      {"older code", "asph_zones=4 asph_optimizations=0 asph_r0_opt_code=2 asph_optimized_r0=-80 asph_optimized_k=2",
+       true, 1, 1, -80, kNoValue},
+      {"choice 3 mode 5", "asph_zones=4 asph_optimizations=3 asph_optimization_mode=5 asph_optimized_r0=-80", true, -1,
+       -1, kNoValue, kNoValue},
+      {"no asphere results", "asph_rv=3", false, -1, -1, kNoValue, kNoValue},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string path = dir / "a.dat";
+    ASSERT_NE(tool_file(path, r.fields), "");
+    EXPECT_EQ(text_of(t.app->loadDataFrom(path.c_str())), "");
+    analysis->process();
+    EXPECT_EQ(analysis->dataValid(), r.valid ? 1 : 0);
+    if (!r.valid) {
+      EXPECT_TRUE(is_no_value(attr("A_RV")->number()) || !attr("A_RV")->dataValid());
+      continue;
+    }
+    if (r.choice < 0) {
+      EXPECT_FALSE(sel("A_OPTIMIZATIONS")->dataValid());
+      EXPECT_FALSE(sel("A_OPTIMIZATION_MODE")->dataValid());
+    } else {
+      EXPECT_EQ(sel("A_OPTIMIZATIONS")->selectionKey(), r.choice);
+      EXPECT_EQ(sel("A_OPTIMIZATION_MODE")->selectionKey(), r.mode);
+    }
+    EXPECT_EQ(attr("A_OPTIMIZED_R0")->number(), r.optR0);
+    EXPECT_EQ(attr("A_OPTIMIZED_K")->number(), r.optK);
+    if (std::string(r.name) != "all fields") continue;
+    EXPECT_EQ(attr("A_ZONES")->number(), 12);
+    EXPECT_EQ(attr("A_R0")->number(), -250.5);
+    EXPECT_EQ(attr("A_EQUATION_TERMS/A_R0")->number(), -250.25);
+    EXPECT_EQ(attr("A_EQUATION_TERMS/A_KCONSTANT")->number(), -1.5);
+    EXPECT_EQ(attr("A_EQUATION_TERMS/A_COEF_04")->number(), double(1e-7f));
+    EXPECT_EQ(attr("A_EQUATION_TERMS/A_COEF_20")->number(), double(-2e-30f));
+    EXPECT_EQ(attr("A_EQUATION_TERMS/A_COEF_03")->number(), 0);
+    EXPECT_EQ(attr("A_RV")->number(), 3.5);
+    EXPECT_EQ(attr("A_V_OFFSET")->number(), 0.25);
+    EXPECT_EQ(attr("A_SURF_OUTER_PCT")->number(), 97.5);
+    EXPECT_EQ(analysis->maximumDistortion()->number(), 2.5);
+  }
+}
+
+// After a loaded file the application compares its maximum distortion with the high limit: above
+// it warns once with both values; equal, none or no limit set gives no warning; a file that does
+// not load gives its own message and no check.
+TEST(AsphereAnalysis, DistortionCheckAfterLoading) {
+  if (!have_python("numpy")) GTEST_SKIP() << "Debian's python3 with numpy is not available";
+  TempDir dir;
+  Plan t;
+  ASSERT_NE(t.plan, nullptr);
+  AsphereAnalysisDC::warn = distortion_warned;
+  auto* analysis = dynamic_cast<AsphereAnalysisDC*>(t.app->lookupCell("APP/D_ASPHERE_ANALYSIS"));
+  ASSERT_NE(analysis, nullptr);
+  const std::string path = dir / "d.dat";
+  const struct {
+    const char* fields;
+    bool limit;
+    size_t warnings;
+  } rows[] = {{"asph_zones=3 asph_max_distortion=2.5", false, 0}, {"asph_zones=3 asph_max_distortion=2.5", true, 1},
+              {"asph_zones=3 asph_max_distortion=2", true, 0}, {"asph_zones=3 asph_max_distortion=0", true, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.fields << " limit " << r.limit);
+    g_distortion.clear();
+    LimitsMgr* limits = analysis->maximumDistortion()->limitsMgr();
+    ASSERT_NE(limits, nullptr);
+    limits->hiLimit(2)->hiLimitValid(r.limit ? 1 : 0);
+    ASSERT_NE(tool_file(path, r.fields), "");
+    userAbortFlag = 0;  // a new user action
+    EXPECT_EQ(text_of(t.app->loadDataFrom(path.c_str())), "");
+    ASSERT_EQ(g_distortion.size(), r.warnings);
+    if (r.warnings)
+      EXPECT_EQ(g_distortion[0], " The Maximum Distortion is 2.5% which is greater than the high limit 2% ");
+  }
+  g_distortion.clear();
+  EXPECT_NE(text_of(t.app->loadDataFrom((dir / "none.dat").c_str())), "");
+  EXPECT_TRUE(g_distortion.empty());
+}
+
+// The two-point diagnostic file: a comment, a comma pair and a blank pair; the plot reads it from
+// the top data directory only while the analysis is valid.
+TEST(AsphereAnalysis, DiagnosticPlotFromTheTopDataDirectory) {
+  if (!have_python("numpy")) GTEST_SKIP() << "Debian's python3 with numpy is not available";
+  TempDir dir;
+  Plan t;
+  auto* analysis = dynamic_cast<AsphereAnalysisDC*>(t.app->lookupCell("APP/D_ASPHERE_ANALYSIS"));
+  ASSERT_NE(analysis, nullptr);
+  auto* plot = dynamic_cast<AsphereDiagXYPlotDC*>(t.app->lookupCell("APP/D_ASPHERE_ANALYSIS/D_VERTEX_UNCERTAINTY_PLOT"));
+  ASSERT_NE(plot, nullptr);
+  TempDir::write(dir / "t_vertexUncertNm.txt", "# zone uncertainty\n1,0.5\n2 0.75\n");
+  dynamic_cast<StrPC*>(t.app->lookupCell("APP/D_ASPHERE_ANALYSIS/P_TOP_DATA_DIR"))->string(dir.path().c_str());
+  EXPECT_STREQ(analysis->getTopDataDirSTR(), dir.path().c_str());
+  plot->process();
+  EXPECT_EQ(plot->dataValid(), 0) << "no asphere results yet";
+  const std::string path = dir / "p.dat";
+  ASSERT_NE(tool_file(path, "asph_zones=2"), "");
+  ASSERT_EQ(text_of(t.app->loadDataFrom(path.c_str())), "");
+  analysis->process();
+  plot->process();
+  ASSERT_EQ(plot->dataValid(), 1);
+  ASSERT_EQ(plot->vectorCltn().size(), 1u);
+  const auto& curve = plot->vectorCltn()[0];
+  ASSERT_EQ(curve.count, 2);
+  EXPECT_EQ(curve.items[0].x, 1);
+  EXPECT_EQ(curve.items[0].y, 0.5f);
+  EXPECT_EQ(curve.items[1].x, 2);
+  EXPECT_EQ(curve.items[1].y, 0.75f);
+  EXPECT_EQ(plot->xAxisMin(), 0);
+  EXPECT_EQ(plot->yAxisMin(), 0);
+  EXPECT_STREQ(plot->xLabel(), "Zone");
 }

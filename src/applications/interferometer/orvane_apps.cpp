@@ -1,5 +1,6 @@
 // The interferometer family: OrvaneApp, its procedures and the asphere and Peralux applications.
 #include "applications/app_families.h"
+#include "applications/interferometer/asphere_analysis.h"
 #include "applications/interferometer/asphere_job_plan.h"
 #include "applications/interferometer/part_test_apps.h"
 #include "applications/interferometer/procedure_apps.h"
@@ -74,6 +75,15 @@ App* MRAsphereApp::newMultiRegion(const rt::Class* cls) {
 rt::CharString* AsphereApp::loadAspJobFrom(const char* path) {
   auto* plan = dynamic_cast<AsphereJobDC*>(lookupCell("APP/D_ASPHERE_TEST_PLAN"));
   return plan ? plan->loadAspJobFile(path) : nullptr;
+}
+rt::CharString* AsphereApp::loadDataFrom(const char* path) {
+  if (rt::CharString* message = OrvaneApp::loadDataFrom(path)) return message;
+  // The analysis computes on request; it is brought up to the new file's header before the check.
+  if (auto* analysis = dynamic_cast<AsphereAnalysisDC*>(lookupCell("APP/D_ASPHERE_ANALYSIS"))) {
+    analysis->requestData();
+    analysis->checkMaximumDistortion();
+  }
+  return nullptr;
 }
 rt::CharString* AsphereApp::saveAspJobTo(const char* path) {
   auto* plan = dynamic_cast<AsphereJobDC*>(lookupCell("APP/D_ASPHERE_TEST_PLAN"));

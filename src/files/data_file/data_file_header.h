@@ -167,12 +167,24 @@ struct dfAttr {
   uint8_t reserved_932[2];
   float films_fringe_remove_pct;
   uint8_t reserved_938[60];
-  float reserved_998[10];
+  // The asphere results of a measurement (lengths in millimetres, percentages in percent).
+  float asph_zones;
+  float asph_rv;
+  float asph_v_offset;
+  float reserved_1010;
+  float asph_r0;
+  float reserved_1018;
+  float asph_r0_opt_code;  // the older form of the optimisation: 1 all, 2 X slice, 3 Y slice
+  float reserved_1026;
+  float asph_surf_outer_pct;
+  float asph_optimized_r0;
   int16_t intens_field_flat;
   char intens_dark_ref_file[42];
   char intens_sys_err_file[42];
   uint8_t reserved_1124[2];
-  float reserved_1126[23];
+  float asph_eq_r0;
+  float asph_eq_k;
+  float asph_eq_coef[21];
   int32_t awm_valid;
   float awm_vacuum_wavelength;
   float awm_air_wavelength;
@@ -181,7 +193,9 @@ struct dfAttr {
   float awm_air_rel_humidity;
   float awm_air_quality;
   float awm_input_power;
-  float reserved_1250[3];
+  int32_t asph_optimizations;      // 0 none, 1 R0, 2 K, 3 R0 and K
+  int32_t asph_optimization_mode;  // 0 all, 1 X slice, 2 Y slice
+  float asph_optimized_k;
   uint8_t reserved_1262[2];
   int16_t n_fiducials_b;
   float fiducials_b[14];
@@ -192,7 +206,8 @@ struct dfAttr {
   int16_t n_fiducials_d;
   float fiducials_d[14];
   float enc_zoom;
-  float reserved_1446[2];
+  float asph_max_distortion;
+  float asph_distortion_uncert;
   uint8_t reserved_1454[2642];
 };
 
