@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes a binary data file (header format 3) for the asphere tests, its header filled by field
 name from the layout of tools/datafile_header_fixtures.py (kept apart from the C++ table), and
-prints the peak-to-valley and rms of its heights in nanometres as numpy computes them.
+prints the valid window, the peak-to-valley, the rms about the mean and about zero of its heights
+in nanometres as numpy computes them, and the number of valid points.
 
 The map is W x H phase counts with valid points only in the window [X0, X0+MW) x [Y0, Y0+MH): a
 smooth ripple, so that a reader that keeps the whole window or the wrong phase context shows up.
@@ -73,8 +74,9 @@ def main():
     nm = (values['wavelength_in'] * values['intf_scale_factor'] * values['obliquity_factor']
           / COUNTS[int(values['phase_res'])] * 1e9)
     v = z[valid].astype(np.float64) * nm
-    print('%d %d %d %d %.9f %.9f %d' % (X0, Y0, MW, MH, v.max() - v.min(),
-                                        np.sqrt(np.mean((v - v.mean()) ** 2)), valid.sum()))
+    print('%d %d %d %d %.9f %.9f %.9f %d' % (X0, Y0, MW, MH, v.max() - v.min(),
+                                             np.sqrt(np.mean((v - v.mean()) ** 2)), np.sqrt(np.mean(v ** 2)),
+                                             valid.sum()))
 
 
 if __name__ == '__main__':

@@ -29,9 +29,6 @@
 
 TS_CLASS(BrdfDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
 TS_LEAST_MAKE(BrdfDC, DataSet, "D_BRDF", "BRDF")
-TS_CLASS(AsphereRotVarMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
-         TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(AsphereRotVarMatDC, MatDC, "D_ASPHERE_ROT_VAR_MAP", "Asphere Rotationally Variant Map")
 
 TS_CLASS(PtTraceDC, DataSet, TS_DATASET_DESC "i*", rt::Archivable::yes, TS_FIELDS(acSrcIndex_, windowInfoSel_),
          TS_FACTORY("masterModel:options:results:plots:", masterModelOptionsResultsPlots),

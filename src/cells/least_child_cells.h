@@ -31,7 +31,6 @@
   }
 
 TS_LEAST_CHILD_CELL(BrdfDC, DataSet);
-TS_LEAST_CHILD_CELL(AsphereRotVarMatDC, MatDC);
 
 // The point trace of the intensity map: besides the factory, the acquisition source it traces
 // and the operation that answers its window.

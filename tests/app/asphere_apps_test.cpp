@@ -19,6 +19,8 @@
 #include "applications/app_families.h"
 #include "applications/interferometer/asphere_analysis.h"
 #include "applications/interferometer/asphere_job_plan.h"
+#include "applications/interferometer/asphere_rot_var_map.h"
+#include "model/file_name_text.h"
 #include "plot_cells/other_plot_cells.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
@@ -818,4 +820,57 @@ TEST(AsphereAnalysis, DiagnosticPlotFromTheTopDataDirectory) {
   EXPECT_EQ(plot->xAxisMin(), 0);
   EXPECT_EQ(plot->yAxisMin(), 0);
   EXPECT_STREQ(plot->xLabel(), "Zone");
+}
+
+// ---- rotationally variant map
+
+// The map loads its own file, shrinks to its valid window, and its PV and rms in nanometres are
+// numpy's with the file's phase context (not the application's); "Reset" empties it; a file that
+// cannot be read gives its message.
+TEST(AsphereRotVarMap, LoadsItsOwnFileWithItsPhaseContext) {
+  if (!have_python("numpy")) GTEST_SKIP() << "Debian's python3 with numpy is not available";
+  TempDir dir;
+  Plan t;
+  ASSERT_NE(t.plan, nullptr);
+  auto* m = dynamic_cast<AsphereRotVarMatDC*>(t.app->lookupCell("APP/D_ASPHERE_ROT_VAR_MAP"));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->dataValid(), 0);
+  const std::string path = dir / "rv.dat";
+  std::istringstream ref(
+      tool_file(path, "wavelength_in=5.43e-07 intf_scale_factor=0.5 obliquity_factor=1.25 phase_res=2"));
+  int x0, y0, w, h, n;
+  double pv, rmsMean, rmsZero;
+  ASSERT_TRUE(ref >> x0 >> y0 >> w >> h >> pv >> rmsMean >> rmsZero >> n);
+  userAbortFlag = 0;
+  ASSERT_EQ(text_of(m->loadDataFrom(path.c_str())), "");
+  ASSERT_EQ(m->dataValid(), 1);
+  EXPECT_EQ(m->orgX(), x0);
+  EXPECT_EQ(m->orgY(), y0);
+  EXPECT_EQ(m->width(), w);
+  EXPECT_EQ(m->height(), h);
+  auto nm = [&](double counts) {
+    return m->heightConverter()->perform(rt::sel<"convert:from:to:">, counts, int32_t{102}, int32_t{22}).dbl();
+  };
+  EXPECT_NEAR(nm(m->peakvalInfoPtr()->pv), pv, 1e-6 * pv);
+  auto* rms = dynamic_cast<NumDC*>(t.app->lookupCell("APP/D_ASPHERE_ROT_VAR_MAP/D_RMS"));
+  ASSERT_NE(rms, nullptr);
+  rms->requestData();
+  EXPECT_NEAR(nm(rms->number()), rmsZero, 1e-6 * rmsZero);
+  auto* np = dynamic_cast<NumDC*>(t.app->lookupCell("APP/D_ASPHERE_ROT_VAR_MAP/D_NP"));
+  ASSERT_NE(np, nullptr);
+  np->requestData();
+  EXPECT_EQ(np->number(), n);
+  EXPECT_FLOAT_EQ(float(dynamic_cast<NumPC*>(t.app->lookupCell("APP/D_ASPHERE_ROT_VAR_MAP/A_LATERAL_RES"))->number()), 20e-6f);
+  auto* file = dynamic_cast<StrPC*>(t.app->lookupCell("APP/D_ASPHERE_ROT_VAR_MAP/A_DATA_FILE"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_STREQ(file->string(), relativePathOfFile(path.c_str()));
+  m->userReset();
+  EXPECT_EQ(m->dataValid(), 0);
+  EXPECT_EQ(m->loaded(), 0);
+  m->requestData();
+  EXPECT_EQ(m->dataValid(), 0);
+  userAbortFlag = 0;
+  EXPECT_NE(text_of(m->loadDataFrom((dir / "none.dat").c_str())), "");
+  EXPECT_EQ(m->dataValid(), 0);
+  userAbortFlag = 0;
 }
