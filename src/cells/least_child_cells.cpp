@@ -15,21 +15,6 @@
 #define TS_MATDC_DESC TS_DATASET_DESC "@"
 #define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 
-// The factories by the names the application calls; the class's ident and label.
-#define TS_LEAST_FACTORY0(S) TS_FACTORY(S, make)
-#define TS_LEAST_FACTORY1(S) TS_FACTORY(S, make1)
-#define TS_LEAST_FACTORY2(S) TS_FACTORY(S, make2)
-#define TS_LEAST_FACTORY3(S) TS_FACTORY(S, make3)
-#define TS_LEAST_MAKE(C, Base, ident, label)                                       \
-  C* C::make(const rt::Class* cls, rt::Object* model) {                           \
-    auto* c = static_cast<C*>(Base::masterModelNew(cls ? cls : staticClass(), model)); \
-    if (c) c->identSTR(ident)->labelSTR(label);                                   \
-    return c;                                                                     \
-  }
-
-TS_CLASS(BrdfDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_LEAST_FACTORY0("masterModel:"));
-TS_LEAST_MAKE(BrdfDC, DataSet, "D_BRDF", "BRDF")
-
 TS_CLASS(PtTraceDC, DataSet, TS_DATASET_DESC "i*", rt::Archivable::yes, TS_FIELDS(acSrcIndex_, windowInfoSel_),
          TS_FACTORY("masterModel:options:results:plots:", masterModelOptionsResultsPlots),
          TS_OP("acSrcIndex:", acSrcIndex), TS_OP("acSrcIndex", acSrcIndex),

@@ -12,26 +12,6 @@
 #include "results/numeric/result_groups.h"
 #include "model/cells/data_set.h"
 
-// One class of the list: its factories take the converters and cells the application passes and
-// keep none of them.
-#define TS_LEAST_CHILD_CELL(C, Base)                                                                     \
-  class C : public Base {                                                                                \
-    TS_OBJECT(C)                                                                                         \
-   public:                                                                                               \
-    C() = default;                                                                                       \
-    explicit C(rt::ArchiveInit a) : Base(a) {}                                                           \
-    static C* make(const rt::Class* cls, rt::Object* model);                                             \
-    static C* make1(const rt::Class* cls, rt::Object* model, rt::Object*) { return make(cls, model); }   \
-    static C* make2(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*) {                 \
-      return make(cls, model);                                                                           \
-    }                                                                                                    \
-    static C* make3(const rt::Class* cls, rt::Object* model, rt::Object*, rt::Object*, rt::Object*) {    \
-      return make(cls, model);                                                                           \
-    }                                                                                                    \
-  }
-
-TS_LEAST_CHILD_CELL(BrdfDC, DataSet);
-
 // The point trace of the intensity map: besides the factory, the acquisition source it traces
 // and the operation that answers its window.
 class PtTraceDC : public DataSet {
