@@ -194,8 +194,9 @@ TEST(AsphereJobPlan, EquationUnitsConvertTheEquation) {
     eq.C[3] = a3 / (p.from.metres / 1e-3) / (p.from.metres / 1e-3);
     eq.C[4] = a4 / std::pow(p.from.metres / 1e-3, 3);
     eq.highestOrder = 4;
-    if (asp_calc_sag(&eq, 1.25 * p.from.metres / 1e-3, &z) == 0)
+    if (asp_calc_sag(&eq, 1.25 * p.from.metres / 1e-3, &z) == 0) {
       EXPECT_NEAR(t.plan->sagValue(1), z * 1e-3 / p.to.metres, 1e-9 * std::abs(z * 1e-3 / p.to.metres));
+    }
     t.units()->selectionKey(p.from.code);
     EXPECT_NEAR(t.r0()->number(), r0, 1e-12 * std::abs(r0));
     EXPECT_NEAR(t.r0()->maxNumber(), r0max, 1e-12 * r0max);
@@ -781,8 +782,9 @@ TEST(AsphereAnalysis, DistortionCheckAfterLoading) {
     userAbortFlag = 0;  // a new user action
     EXPECT_EQ(text_of(t.app->loadDataFrom(path.c_str())), "");
     ASSERT_EQ(g_distortion.size(), r.warnings);
-    if (r.warnings)
+    if (r.warnings) {
       EXPECT_EQ(g_distortion[0], " The Maximum Distortion is 2.5% which is greater than the high limit 2% ");
+    }
   }
   g_distortion.clear();
   EXPECT_NE(text_of(t.app->loadDataFrom((dir / "none.dat").c_str())), "");

@@ -53,7 +53,9 @@ struct Microscope {
     ap.lateral_res = 1e-6;
     ap.phase_res = 1;
     ap.phase_res_index = 1;
-    if (auto* a2 = dynamic_cast<App2*>(app)) EXPECT_EQ(a2->setMemberVarsFromAcqParms(&ap), 0);
+    if (auto* a2 = dynamic_cast<App2*>(app)) {
+      EXPECT_EQ(a2->setMemberVarsFromAcqParms(&ap), 0);
+    }
     return ok;
   }
   // The angle (scatter minus incident, degrees) and value of the curve's largest BRDF.
