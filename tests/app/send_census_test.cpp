@@ -41,7 +41,6 @@ const std::vector<Row> kUnansweredSends = {
     {"getTraceInfoAt:", "189 point traces"},
     {"getTraceCoordAt:", "189 point traces"},
     {"loadPartConfigFrom:", "179 the flatness/thickness/parallelism gauge application"},
-    {"getTopDataDirSTR", "173 asphere analysis"},
     {"diskRPM", "172 disk flatness"},
     {"interactive", "189 point traces"},
     {"traceCoordCltn:update:", "189 point traces"},
