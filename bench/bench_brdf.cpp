@@ -1,5 +1,5 @@
 // The BRDF of a 1024 x 1024 height map: one windowed 2-D transform and its power spectrum, then
-// 400 samples of the scatter curve; bench/brdf_numpy.py times numpy computing the same spectrum.
+// 400 samples of the scatter curve; bench/brdf_numpy_bench.py times numpy computing the same spectrum.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
