@@ -76,6 +76,8 @@ TEST(AsphereMeasureEndToEnd, MeasuresOnTheBenchAndChecksLoadedFiles) {
   EXPECT_EQ(analysis->dataValid(), 0);
   EXPECT_TRUE(analysis->equationR0()->number() >= DBL_MAX || !analysis->equationR0()->dataValid());
   // A file with asphere results from the outside script: one warning above the user's limit.
+  g_warned.clear();
+  void (*const saved)(const char*) = AsphereAnalysisDC::warn;
   AsphereAnalysisDC::warn = warned;
   LimitsMgr* limits = analysis->maximumDistortion()->limitsMgr();
   ASSERT_NE(limits, nullptr);
@@ -90,6 +92,7 @@ TEST(AsphereMeasureEndToEnd, MeasuresOnTheBenchAndChecksLoadedFiles) {
   if (answer) answer->free();
   ASSERT_EQ(g_warned.size(), 1u);
   EXPECT_EQ(g_warned[0], " The Maximum Distortion is 2.5% which is greater than the high limit 2% ");
+  AsphereAnalysisDC::warn = saved;
   userAbortFlag = 0;
   measure_unbind(app, hw, cal);
   resetStartupOptions();
