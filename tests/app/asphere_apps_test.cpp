@@ -25,6 +25,9 @@
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
+#include <algorithm>
 #include "model/startup/abort_check.h"
 #include "support/capture_printf.h"
 #include "support/run_shell.h"
@@ -148,6 +151,26 @@ TEST(AsphereApps, ClassesAndJobPlanTrees) {
       golden(plan, std::string(r.cls) + (diagnostics ? "_diag.txt" : ".txt"));
       app->free();
     }
+}
+
+// The data-set menu of every asphere application offers its job plan, analysis and rotationally
+// variant map; an interferometer application that is not one offers none of them.
+TEST(AsphereApps, DataSetMenuEntries) {
+  for (const char* cls : {"AsphereApp", "MRAsphereApp", "KinoformAsphereApp", "OrvaneApp"}) {
+    SCOPED_TRACE(cls);
+    Options o;
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    rt::OrdCltn* menu = app->dataSetMenuCltnWithSelectorReceiver(rt::sel<"openWindowOn:">, app);
+    std::vector<std::string> names;
+    for (uint32_t i = 0; menu && i < menu->size(); ++i)
+      if (auto* m = dynamic_cast<Menu*>(menu->at(int(i)))) names.push_back(m->str());
+    const bool asphere = std::string(cls) != "OrvaneApp";
+    for (const char* entry : {"Asphere Job", "Asphere Analysis", "Asphere Rotationally Variant Map"})
+      EXPECT_EQ(std::count(names.begin(), names.end(), entry), asphere ? 1 : 0) << entry;
+    if (menu) menu->freeContents(), menu->free();
+    app->free();
+  }
 }
 
 // ---- equation units

@@ -25,6 +25,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/dialog.h"
 #include "units/unit_table.h"
 #include "views/close_window_of_button.h"
@@ -654,6 +655,12 @@ void AsphereJobDC::childrenUpdate() { childrenUpdateAll(); }
 // ---- operations
 
 const rt::Class* AsphereJobDC::configClass() { return rt::class_named("DataVwCfg"); }
+
+rt::Object* AsphereJobDC::menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  rt::Object* entry = DataSet::menuWithSelectorReceiver(op, receiver);
+  if (auto* m = dynamic_cast<Menu*>(entry)) m->assignSTR("Asphere Job");
+  return entry;
+}
 
 DataCell* AsphereJobDC::process() {
   setJobFileAttributes();

@@ -39,6 +39,8 @@ class AsphereJobDC : public DataSet {
   static AsphereJobDC* masterModelNew(const rt::Class* cls, rt::Object* model);
 
   const rt::Class* configClass() override;
+  // The data-set menus offer the plan as "Asphere Job".
+  rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) override;
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
