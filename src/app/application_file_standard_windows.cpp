@@ -10,6 +10,7 @@
 #include "views/data_vw.h"
 #include "views/monitor/vid_mon_vw.h"
 #include "views/process_vw.h"
+#include "views/report/report_vw_cfg.h"
 #include "views/panel_button_vw_cfg.h"
 
 namespace {
@@ -93,6 +94,15 @@ AppVwCfg* AppVwCfg::newVidMonViewConfig() {
   if (!app) return this;
   app_host().pushBusy();
   if (Config* made = Config::createInterfaceFor(VidMonVwCfg::staticClass(), app, this)) newConfig(made);
+  app_host().popBusy();
+  return this;
+}
+
+AppVwCfg* AppVwCfg::newReportViewConfig() {
+  App* app = app_of(this);
+  if (!app) return this;
+  app_host().pushBusy();
+  if (Config* made = Config::createInterfaceFor(ReportVwCfg::staticClass(), app, this)) newConfig(made);
   app_host().popBusy();
   return this;
 }
