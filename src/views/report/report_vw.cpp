@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/fs/dir_util.h"
+#include "core/fs/replacing_file.h"
 #include "core/system/system_command.h"
 #include "core/text/string_util.h"
 #include "files/text_io.h"
@@ -330,17 +331,18 @@ ReportVw* ReportVw::saveReport() {
 rt::CharString* ReportVw::saveReportTo(rt::CharString* path) {
   ReportVwCfg* cfg = reportConfig();
   if (!path || !cfg) return nullptr;
-  FILE* f = std::fopen(path->str(), "wb");
-  if (!f) return text(std::strerror(errno));
+  ReplacingFile file;
+  if (file.open(path->str()) != 0) return text(std::strerror(file.error() ? file.error() : EIO));
   rt::CharString* failure = nullptr;
   {
-    CrLfStream out(f);
+    CrLfStream out(file.file());
     const int32_t format = cfg->reportFormatType();
     std::fputs(report::save_title(format).c_str(), out.file());
     failure = appendReportToFile(out.file(), format);
     if (!out.finish() && !failure) failure = text(std::strerror(EIO));
   }
-  if (std::fclose(f) != 0 && !failure) failure = text(std::strerror(errno));
+  // A failed body keeps what was written, as a plain file would.
+  if (file.commit() != 0 && !failure) failure = text(std::strerror(file.error() ? file.error() : EIO));
   return failure;
 }
 
