@@ -35,11 +35,7 @@ constexpr const char* kOwnCellPath = "REPORT/";
 constexpr uint32_t kLoggingSlot = 0, kLogFileSlot = 1, kPostLogSlot = 2, kFormatSlot = 3, kPrintingSlot = 4,
                    kLogDirSlot = 5;
 
-struct Button {
-  const char* label;
-  const char* action;
-};
-constexpr Button kButtons[] = {
+constexpr ReportVwCfg::Button kButtons[] = {
     {"Save Report", "saveReport"}, {"Log Report", "logReport"}, {"Print Report", "printReport"}, {"Edit Report", "editReport"}};
 
 StrPC* text_cell(StrPC* cell, const char* label, int32_t maxLen, int32_t width) {
@@ -75,17 +71,24 @@ rt::Object* make_parameter(uint32_t slot) {
   }
 }
 
-// The upgrade of a parameter read from a file. A file carries a selection's chosen key, not its
-// entries: the cell is made again with every entry (so an older file's "File Format:" gains "Tab
-// Separated") and takes the key it held. Answers the cell for the slot.
+// The upgrade of a parameter read from a file: "Log File:" takes its length limit, and the
+// selections are made again with every entry (so an older file's "File Format:" gains "Tab
+// Separated").
 rt::Object* upgrade_parameter(uint32_t slot, rt::Object* cell) {
   if (slot == kLogFileSlot && cell->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(cell)->maxLen(40);
-  if ((slot == kFormatSlot || slot == kLoggingSlot) && cell->isKindOf(SelPC::staticClass())) {
-    auto* fresh = static_cast<SelPC*>(make_parameter(slot));
-    fresh->copyContentsFrom(static_cast<SelPC*>(cell));
-    cell->free();
-    return fresh;
-  }
+  if (slot == kFormatSlot || slot == kLoggingSlot) return ReportVwCfg::restoredSelection(cell, make_parameter(slot));
+  return cell;
+}
+
+rt::Object* make_attribute(uint32_t slot) {
+  StrPC* s = text_cell(rt::make<StrPC>(), slot == 0 ? "Log File:" : "Log Dir:", 80, 40);
+  s->readOnly(1);
+  return s;
+}
+
+// A loaded application shows no last-logged file.
+rt::Object* reset_attribute(uint32_t, rt::Object* cell) {
+  if (cell->isKindOf(ParamCell::staticClass())) static_cast<ParamCell*>(cell)->reset();
   return cell;
 }
 
@@ -98,12 +101,9 @@ int32_t key_of_cell(rt::Object* cell) {
 }
 
 // Where the default items start, relative to the window's content area.
-constexpr struct {
-  bool button;
-  uint32_t slot;
-  int x, y;
-} kDefaultItems[] = {{true, 0, 6, 26},   {true, 1, 6, 50},    {true, 2, 6, 74},   {false, 0, 166, 26},
-                     {false, 4, 166, 50}, {true, 3, 166, 74}, {false, 1, 346, 26}, {false, 3, 346, 50}};
+constexpr ReportVwCfg::DefaultItem kDefaultItems[] = {{0, 0, 6, 26},   {0, 1, 6, 50},   {0, 2, 6, 74},
+                                                      {1, 0, 166, 26}, {1, 4, 166, 50}, {0, 3, 166, 74},
+                                                      {1, 1, 346, 26}, {1, 3, 346, 50}};
 
 }  // namespace
 
@@ -120,47 +120,57 @@ ReportVwCfg* ReportVwCfg::init() {
   return this;
 }
 
-ReportVwCfg* ReportVwCfg::initActuators() {
-  actuators_ = own_cells::trimmed(actuators_, kActuators);
-  for (uint32_t i = 0; i < kActuators; ++i) {
+rt::IdArray* ReportVwCfg::repaired(rt::IdArray* list, uint32_t n, rt::Object* (*make)(uint32_t),
+                                   rt::Object* (*keep)(uint32_t, rt::Object*)) {
+  list = own_cells::trimmed(list, n);
+  for (uint32_t i = 0; i < n; ++i) {
+    rt::Object* cell = list->at(i);
+    list->atPut(i, cell ? (keep ? keep(i, cell) : cell) : make(i));
+  }
+  return list;
+}
+
+rt::Object* ReportVwCfg::restoredSelection(rt::Object* cell, rt::Object* fresh) {
+  if (!cell->isKindOf(SelPC::staticClass()) || !fresh || !fresh->isKindOf(SelPC::staticClass())) {
+    if (fresh) fresh->free();
+    return cell;
+  }
+  static_cast<SelPC*>(fresh)->copyContentsFrom(static_cast<SelPC*>(cell));
+  cell->free();
+  return fresh;
+}
+
+StrPC* ReportVwCfg::textCell(StrPC* cell, const char* label, int32_t maxLen, int32_t width) {
+  return text_cell(cell, label, maxLen, width);
+}
+
+void ReportVwCfg::repairButtons(const Button* table, uint32_t n) {
+  actuators_ = own_cells::trimmed(actuators_, n);
+  for (uint32_t i = 0; i < n; ++i) {
     rt::Object* cell = actuators_->at(i);
     if (!cell) {
-      actuators_->atPut(i, new_button("", kButtons[i].label, this, rt::intern(kButtons[i].action)));
+      actuators_->atPut(i, new_button("", table[i].label, this, rt::intern(table[i].action)));
       continue;
     }
+    if (!cell->isKindOf(ActPC::staticClass())) continue;
+    static_cast<ActPC*>(cell)->client(this);
     // The saving and logging buttons take their action again; the others keep what they hold.
-    if (i < 2 && cell->isKindOf(ActPC::staticClass()))
-      static_cast<ActPC*>(cell)->client(this)->actionSelector(rt::intern(kButtons[i].action));
-    else if (cell->isKindOf(ActPC::staticClass()))
-      static_cast<ActPC*>(cell)->client(this);
+    if (i < 2) static_cast<ActPC*>(cell)->actionSelector(rt::intern(table[i].action));
   }
+}
+
+ReportVwCfg* ReportVwCfg::initActuators() {
+  repairButtons(kButtons, kActuators);
   return this;
 }
 
 ReportVwCfg* ReportVwCfg::initParameters() {
-  parameters_ = own_cells::trimmed(parameters_, kParameters);
-  for (uint32_t i = 0; i < kParameters; ++i) {
-    if (rt::Object* cell = parameters_->at(i))
-      parameters_->atPut(i, upgrade_parameter(i, cell));
-    else
-      parameters_->atPut(i, make_parameter(i));
-  }
+  parameters_ = repaired(parameters_, kParameters, make_parameter, upgrade_parameter);
   return this;
 }
 
 ReportVwCfg* ReportVwCfg::initAttributes() {
-  attributes_ = own_cells::trimmed(attributes_, kAttributes);
-  const char* labels[] = {"Log File:", "Log Dir:"};
-  for (uint32_t i = 0; i < kAttributes; ++i) {
-    if (rt::Object* cell = attributes_->at(i)) {
-      // A loaded application shows no last-logged file.
-      if (cell->isKindOf(ParamCell::staticClass())) static_cast<ParamCell*>(cell)->reset();
-      continue;
-    }
-    StrPC* s = text_cell(rt::make<StrPC>(), labels[i], 80, 40);
-    s->readOnly(1);
-    attributes_->atPut(i, s);
-  }
+  attributes_ = repaired(attributes_, kAttributes, make_attribute, reset_attribute);
   return this;
 }
 
@@ -227,9 +237,11 @@ rt::OrdCltn* ReportVwCfg::attrMenuCltn() {
 }
 
 rt::Object* ReportVwCfg::ownCellLabelled(const char* label) const {
-  for (rt::IdArray* list : {actuators_, parameters_, attributes_})
+  for (int l = 0; l < kOwnLists; ++l) {
+    rt::IdArray* list = ownList(l);
     for (uint32_t i = 0; list && i < list->capacity(); ++i)
       if (rt::Object* cell = list->at(i); cell && std::strcmp(own_cells::label_of(cell), label) == 0) return cell;
+  }
   return nullptr;
 }
 
@@ -270,20 +282,23 @@ ReportVwCfg* ReportVwCfg::editReport() {
   return this;
 }
 
+void ReportVwCfg::placeDefaultItems(const DefaultItem* items, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    rt::IdArray* list = ownList(items[i].list);
+    rt::Object* cell = list && items[i].slot < list->capacity() ? list->at(items[i].slot) : nullptr;
+    if (Config* item = cell ? own_cells::item_for(cell, masterConfig(), kOwnCellPath) : nullptr) {
+      item->origin(pt_make(items[i].x, items[i].y));
+      addFrontConfig(item);
+    }
+  }
+}
+
 Config* ReportVwCfg::backConfig(Config* back) {
   // Only a configuration never attached and still empty is new: one read from a file or moved
   // between windows has its items already, and would otherwise gain a second set.
   const bool fresh = back && !backConfig() && (!frontConfigs() || frontConfigs()->size() == 0);
   StdVwCfg::backConfig(back);
-  if (!fresh) return this;
-  for (const auto& d : kDefaultItems) {
-    rt::IdArray* list = d.button ? actuators_ : parameters_;
-    rt::Object* cell = list && d.slot < list->capacity() ? list->at(d.slot) : nullptr;
-    if (Config* item = cell ? own_cells::item_for(cell, masterConfig(), kOwnCellPath) : nullptr) {
-      item->origin(pt_make(d.x, d.y));
-      addFrontConfig(item);
-    }
-  }
+  if (fresh) placeDefaultItems(kDefaultItems, sizeof kDefaultItems / sizeof kDefaultItems[0]);
   return this;
 }
 

@@ -12,10 +12,38 @@
 namespace rt {
 class IdArray;
 }
+class StrPC;
 
 class ReportVwCfg : public StdVwCfg {
   TS_OBJECT(ReportVwCfg)
  public:
+  struct Button {
+    const char* label;
+    const char* action;
+  };
+  // List repair: the list made when missing, cells past n freed, every empty slot filled by
+  // make(slot), every cell kept passed through keep(slot, cell) (which answers the cell to keep).
+  static rt::IdArray* repaired(rt::IdArray* list, uint32_t n, rt::Object* (*make)(uint32_t),
+                               rt::Object* (*keep)(uint32_t, rt::Object*));
+  // The buttons of the table, their client this configuration; the first two take their action
+  // again when read from a file.
+  void repairButtons(const Button* table, uint32_t n);
+  // A selection read from a file holds only its key: made again from its default entries.
+  static rt::Object* restoredSelection(rt::Object* cell, rt::Object* fresh);
+  static StrPC* textCell(StrPC* cell, const char* label, int32_t maxLen, int32_t width);
+  // The default items of the table placed as front configurations.
+  struct DefaultItem {
+    int list;  // 0 actuators, 1 parameters, 2.. a kind's own lists
+    uint32_t slot;
+    int x, y;
+  };
+  void placeDefaultItems(const DefaultItem* items, size_t n);
+  // The lists of own cells: 0 actuators, 1 parameters, 2 attributes, then a kind's own; nil past them.
+  static constexpr int kOwnLists = 6;
+  virtual rt::IdArray* ownList(int list) const {
+    return list == 0 ? actuators_ : list == 1 ? parameters_ : list == 2 ? attributes_ : nullptr;
+  }
+
   // "Logging:" keys.
   static constexpr int32_t kLoggingOff = 0, kLoggingOn = 1, kLoggingOnLoad = 2;
   static constexpr uint32_t kActuators = 4, kParameters = 6, kAttributes = 2;
@@ -24,7 +52,7 @@ class ReportVwCfg : public StdVwCfg {
   ReportVwCfg(const ReportVwCfg&) = default;
   Config* initInterface() override;
   // The three lists made complete, in this order (a kind of report replaces them).
-  ReportVwCfg* init();
+  virtual ReportVwCfg* init();
   virtual ReportVwCfg* initActuators();
   virtual ReportVwCfg* initParameters();
   virtual ReportVwCfg* initAttributes();
