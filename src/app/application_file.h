@@ -54,6 +54,7 @@ class AppVwCfg : public StdVwCfg {
   AppVwCfg* newProcessViewConfig();
   AppVwCfg* newVidMonViewConfig();
   AppVwCfg* newReportViewConfig();
+  AppVwCfg* newQDasReportViewConfig();
   // A window chosen from the data-set menu has this configuration as its master, as every window
   // of the application has (the root has none of its own).
   StdVwCfg* menuSelection(rt::Object* entry) override;

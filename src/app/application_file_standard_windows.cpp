@@ -10,6 +10,7 @@
 #include "views/data_vw.h"
 #include "views/monitor/vid_mon_vw.h"
 #include "views/process_vw.h"
+#include "views/report/qdas_report_vw_cfg.h"
 #include "views/report/report_vw_cfg.h"
 #include "views/panel_button_vw_cfg.h"
 
@@ -98,14 +99,21 @@ AppVwCfg* AppVwCfg::newVidMonViewConfig() {
   return this;
 }
 
-AppVwCfg* AppVwCfg::newReportViewConfig() {
-  App* app = app_of(this);
-  if (!app) return this;
+namespace {
+// A report window of that kind for the application, added to the window.
+AppVwCfg* new_report_window(AppVwCfg* cfg, const rt::Class* kind) {
+  App* app = app_of(cfg);
+  if (!app) return cfg;
   app_host().pushBusy();
-  if (Config* made = Config::createInterfaceFor(ReportVwCfg::staticClass(), app, this)) newConfig(made);
+  if (Config* made = Config::createInterfaceFor(kind, app, cfg)) cfg->newConfig(made);
   app_host().popBusy();
-  return this;
+  return cfg;
 }
+}  // namespace
+
+AppVwCfg* AppVwCfg::newReportViewConfig() { return new_report_window(this, ReportVwCfg::staticClass()); }
+
+AppVwCfg* AppVwCfg::newQDasReportViewConfig() { return new_report_window(this, QDasReportVwCfg::staticClass()); }
 
 AppVwCfg* AppVwCfg::findAndInitSystemConfigs() {
   App* app = app_of(this);

@@ -70,38 +70,6 @@ rt::CharString* text(const std::string& s) { return rt::make<rt::CharString>(s.c
 
 bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// A notice box with its timer: it stays up for at least kNoticeSeconds.
-class Notice {
- public:
-  // No box for a nil message.
-  explicit Notice(const char* message) {
-    box_ = message ? MsgBox::newMessageSTR(MsgBox::staticClass(), message) : nullptr;
-    if (!box_) return;
-    timer_ = Timer::create(nullptr);
-    box_->saveBackground();
-    box_->setVisible(1);
-    box_->repaint();
-  }
-  ~Notice() { close(false); }
-  Notice(const Notice&) = delete;
-  Notice& operator=(const Notice&) = delete;
-  // waits: the box is taken down only after the least time.
-  void close(bool waits) {
-    if (!box_) return;
-    if (waits && timer_) timer_->sleepUntil(kNoticeSeconds);
-    box_->setVisible(0);
-    box_->restoreBackground();
-    box_->deleteLayer();
-    box_ = nullptr;
-    if (timer_) timer_->free();
-    timer_ = nullptr;
-  }
-
- private:
-  MsgBox* box_ = nullptr;
-  Timer* timer_ = nullptr;
-};
-
 bool regular_file(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -123,6 +91,26 @@ void collect_windows(Layer* l, rt::OrdCltn* into) {
 }
 
 }  // namespace
+
+ReportNotice::ReportNotice(const char* message) {
+  box_ = message ? MsgBox::newMessageSTR(MsgBox::staticClass(), message) : nullptr;
+  if (!box_) return;
+  timer_ = Timer::create(nullptr);
+  box_->saveBackground();
+  box_->setVisible(1);
+  box_->repaint();
+}
+
+void ReportNotice::close(bool waits) {
+  if (!box_) return;
+  if (waits && timer_) timer_->sleepUntil(kNoticeSeconds);
+  box_->setVisible(0);
+  box_->restoreBackground();
+  box_->deleteLayer();
+  box_ = nullptr;
+  if (timer_) timer_->free();
+  timer_ = nullptr;
+}
 
 namespace report {
 
@@ -394,7 +382,7 @@ rt::CharString* ReportVw::writeLog() {
   if (!f) return text(strprintf(kNoLog, path.c_str(), std::strerror(errno)));
   cfg->logDirnameAttrSTR(dir.c_str());
   cfg->logFilenameAttrSTR(name.c_str());
-  Notice notice(strprintf(kLogging, path.c_str()).c_str());
+  ReportNotice notice(strprintf(kLogging, path.c_str()).c_str());
   const int32_t format = cfg->reportFormatType();
   rt::CharString* failure = nullptr;
   {
@@ -448,7 +436,7 @@ ReportVw* ReportVw::printReport(int32_t useDialog) {
     if (std::fclose(f) != 0 && !failure) failure = text(std::strerror(errno));
   }
   if (!failure) {
-    Notice notice(useDialog ? nullptr : kPrinting);
+    ReportNotice notice(useDialog ? nullptr : kPrinting);
     if (const int said = gp_printText(name.c_str(), useDialog); said != 0)
       failure = text(messageText(said));
     else

@@ -14,7 +14,24 @@
 
 #include "views/data_vw.h"
 
+class MsgBox;
 class ReportVwCfg;
+class Timer;
+
+// A notice box shown while a report is written: up for at least 0.3 s when closed waiting; none
+// for a nil message.
+class ReportNotice {
+ public:
+  explicit ReportNotice(const char* message);
+  ~ReportNotice() { close(false); }
+  ReportNotice(const ReportNotice&) = delete;
+  ReportNotice& operator=(const ReportNotice&) = delete;
+  void close(bool waits);
+
+ private:
+  MsgBox* box_ = nullptr;
+  Timer* timer_ = nullptr;
+};
 
 namespace report {
 
@@ -46,22 +63,22 @@ class ReportVw : public ItemsVw {
 
   // "Copy Output Box": each left click on a read-only single-value item or an annotation of any
   // window copies it here for the user to place; a right or middle click ends the copying.
-  ReportVw* cloneOutputItem();
+  virtual ReportVw* cloneOutputItem();
   Layer* outputItemAt(PT p);
 
   // The commands. Each failure is reported as the header says; saveReportTo: answers its failure.
-  ReportVw* saveReport();
-  rt::CharString* saveReportTo(rt::CharString* path);
-  ReportVw* logReport();
-  ReportVw* printReport(int32_t useDialog);
-  ReportVw* editReport();
+  virtual ReportVw* saveReport();
+  virtual rt::CharString* saveReportTo(rt::CharString* path);
+  virtual ReportVw* logReport();
+  virtual ReportVw* printReport(int32_t useDialog);
+  virtual ReportVw* editReport();
   // Nil, or the failure's text (the caller frees it); the name in *out.
   rt::CharString* createLogDirname(std::string* out);
   rt::CharString* createLogFilename(std::string* out);
 
   // Writes the report body at the file's position (the file stays open): nil, or the failure's
   // text (the caller frees it). "@W" rows write the output of the windows of that title instead.
-  rt::CharString* appendReportToFile(FILE* file, int32_t format);
+  virtual rt::CharString* appendReportToFile(FILE* file, int32_t format);
 
   // The items' texts and places, for the layout.
   ReportVwCfg* reportConfig() const;
