@@ -414,3 +414,59 @@ TEST_F(QDasWindow, TypeOneCountsItsReferenceMeasurements) {
   cfg->stopGage();
   EXPECT_EQ(cfg->gageRunning(), 0);
 }
+
+TEST_F(QDasWindow, LabelPathsReachTheOwnCells) {
+  QDasReportVwCfg* cfg = newWindow();
+  const struct {
+    std::vector<const char*> path;
+    rt::Object* cell;
+  } cases[] = {{{"Parts Controls", "Product:"}, cfg->partsControls()->at(3)},
+               {{"results controls", "Number of Trials"}, cfg->resultsControls()->at(5)},
+               {{"Data Attr Controls", "Text"}, cfg->dataAttrControls()->at(4)},
+               {{"Controls", "Split Data File"}, cfg->parameters()->at(6)},
+               {{"Buttons", "Start Gage"}, cfg->actuators()->at(4)},
+               {{"Attributes", "Next Part"}, cfg->attributes()->at(7)},
+               {{"Parts Controls", "No Such"}, nullptr}};
+  for (const auto& c : cases) {
+    auto* labels = rt::make<rt::OrdCltn>();
+    for (const char* l : c.path) labels->add(rt::make<rt::CharString>(l));
+    int32_t fail = -1;
+    EXPECT_EQ(cfg->lookupCellViaLabelCltn(labels, int32_t(c.path.size()) - 1, &fail), c.cell) << c.path[0];
+    labels->freeContents();
+    labels->free();
+  }
+}
+
+TEST_F(QDasWindow, HeaderAndValueDatesAreLocalTime) {
+  setenv("TZ", "Pacific/Kiritimati", 1);  // fourteen hours ahead of UTC, if the zone is installed
+  tzset();
+  QDasReportVwCfg* cfg = newWindow();
+  open(cfg);
+  box(result("PV", "D_QDAS_PV", 1.0), 10, 200);
+  const time_t before = std::time(nullptr);
+  cfg->logReport();
+  const time_t after = std::time(nullptr);
+  // The expected texts from the C library's own conversion of the same instants.
+  auto day = [](time_t t) {
+    char b[32];
+    struct tm local {};
+    localtime_r(&t, &local);
+    std::strftime(b, sizeof b, "%d.%m.%Y", &local);
+    return std::string(b);
+  };
+  auto stamp = [](time_t t) {
+    char b[32];
+    struct tm local {};
+    localtime_r(&t, &local);
+    std::strftime(b, sizeof b, "%d.%m.%Y/%H:%M:%S", &local);
+    return std::string(b);
+  };
+  const std::string k2411 = field(python_read(path(".dfd")), 2411, "0");
+  EXPECT_TRUE(k2411 == day(before) || k2411 == day(after)) << k2411;
+  const std::string k0004 = field(python_read(path(".dfx")), 4, "1");
+  bool inside = false;
+  for (time_t t = before; t <= after; ++t) inside = inside || k0004 == stamp(t);
+  EXPECT_TRUE(inside) << k0004;
+  unsetenv("TZ");
+  tzset();
+}
