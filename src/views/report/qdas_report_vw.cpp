@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
 #include "core/fs/replacing_file.h"
+#include "core/sys_info.h"
 #include "core/system/system_command.h"
 #include "core/text/string_util.h"
 #include "files/qdas/qdas_file.h"
@@ -280,6 +281,19 @@ rt::CharString* QDasReportVw::writeHeaderTo(FILE* f, int32_t format) {
   all_text(2212, cfg->resultText(3));
   all_text(2411, today.c_str());
   all_text(2406, "Quor Corporation");
+  // The instrument of the first result whose application has one names the gage model.
+  for (const OutputItem& it : items) {
+    rt::Object* client = static_cast<ItemVw*>(it.view)->client();
+    rt::Object* model = client && client->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(client)->masterModel()
+                                                                              : nullptr;
+    const auto* si = model && model->respondsTo(rt::sel<"sysInfoPtr">)
+                         ? static_cast<const sysInfo*>(model->perform(rt::sel<"sysInfoPtr">).ptr())
+                         : nullptr;
+    if (!si) continue;
+    const int type = si->system_type > 35 || si->system_type < 0 ? 0 : si->system_type;
+    all_text(2402, si_system_type_name(type));
+    break;
+  }
   const struct {
     int k;
     long type1, type3, sample;
