@@ -277,8 +277,9 @@ TEST_F(QDasWindow, SampleAnalysisLogsKeepEveryValueAcrossSavingAndPrinting) {
   EXPECT_EQ(field(header, 2001, "2"), "2");
   EXPECT_EQ(field(header, 2406, "0"), "Quor Corporation");
   EXPECT_EQ(field(header, 2205, "0"), "<none>") << "no study fields in a sample analysis";
-  if (const auto* si = static_cast<const sysInfo*>(app->sysInfoPtr()))
+  if (const auto* si = static_cast<const sysInfo*>(app->sysInfoPtr())) {
     EXPECT_EQ(field(header, 2402, "0"), si_system_type_name(si->system_type > 35 ? 0 : si->system_type));
+  }
   const std::vector<QField> values = python_read(path(".dfx"));
   EXPECT_EQ(indexes_of(values, 1), (std::vector<std::string>{"1", "2", "1", "2"}));
   std::vector<std::string> pvs;
