@@ -4,6 +4,7 @@
 // (tools/qdas_read.py): sample analysis, gage type 1 and type 3 studies in their orders, the
 // refusals, and the values kept across saving and printing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "core/sys_info.h"
 #include "files/qdas/qdas_file.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "platform/win/win_types.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/archive/ascii_filer.h"
@@ -71,6 +73,11 @@ std::string field(const std::vector<QField>& fields, int k, const std::string& i
   for (const QField& f : fields)
     if (f.k == k && f.index == index) return f.text;
   return "<none>";
+}
+
+long read_file_size(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
 struct CountingPrintHost : GpPrintHost {
@@ -473,4 +480,31 @@ TEST_F(QDasWindow, HeaderAndValueDatesAreLocalTime) {
   EXPECT_TRUE(inside) << k0004;
   unsetenv("TZ");
   tzset();
+}
+
+TEST_F(QDasWindow, AReportEmptiedInTheEditorIsClearedAndAnEditedHeaderComesBack) {
+  QDasReportVwCfg* cfg = newWindow();
+  open(cfg);
+  box(result("PV", "D_QDAS_PV", 1.0), 10, 200);
+  cfg->logReport();
+  ASSERT_NE(window->record(), nullptr);
+  textEditorPath[0] = '\0';
+  // An editor that renames the part in the header.
+  const std::string renamer = dir / "rename.sh";
+  std::ofstream(renamer) << "#!/bin/sh\nsed -i 's/^K1002 .*/K1002 Edited Housing\\r/' \"$1\"\n";
+  chmod(renamer.c_str(), 0755);
+  setenv("VISUAL", renamer.c_str(), 1);
+  cfg->editReportHeader();
+  EXPECT_STREQ(cfg->partDescriptionSTR(), "Edited Housing");
+  ASSERT_NE(window->record(), nullptr);
+  EXPECT_EQ(window->record()->front()->chars.size(), 2u) << "the values in memory stay";
+  // An editor that empties the values file.
+  const std::string emptier = dir / "empty.sh";
+  std::ofstream(emptier) << "#!/bin/sh\n: > \"$1\"\n";
+  chmod(emptier.c_str(), 0755);
+  setenv("VISUAL", emptier.c_str(), 1);
+  cfg->editReport();
+  unsetenv("VISUAL");
+  EXPECT_EQ(window->record(), nullptr) << "the report is cleared";
+  EXPECT_EQ(read_file_size(path(".dfd")), 0);
 }

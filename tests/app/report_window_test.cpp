@@ -3,6 +3,7 @@
 // against hand-written files, logs read back by Python's csv module, the log names, the commands'
 // failures, the post-log command and when the application's end-of-results notice logs and prints.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "app_build.h"
 #include "app_windows.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/id_array.h"
@@ -401,4 +403,24 @@ TEST_F(ReportWindow, EndOfResultsLogsAndPrintsAsTheControlsSay) {
   // The button asks with the dialog.
   cfg->printReport();
   EXPECT_EQ(printHost.withDialog, 1);
+}
+
+TEST_F(ReportWindow, EditReportOpensTheLogInTheUsersEditorCreatingItWhenMissing) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  logDir(cfg, dir.path());
+  logFile(cfg, "Edited.rep");
+  // The editor: a script that records the file it was given.
+  const std::string editor = dir / "editor.sh";
+  std::ofstream(editor) << "#!/bin/sh\necho \"$1\" > " << (dir / "opened") << "\n";
+  chmod(editor.c_str(), 0755);
+  textEditorPath[0] = '\0';
+  setenv("VISUAL", editor.c_str(), 1);
+  cfg->editReport();
+  unsetenv("VISUAL");
+  EXPECT_EQ(read_file(dir / "opened"), dir / "Edited.rep" + "\n");
+  EXPECT_EQ(access((dir / "Edited.rep").c_str(), F_OK), 0) << "created empty before the editor opened it";
+  EXPECT_EQ(read_file(dir / "Edited.rep"), "");
+  EXPECT_STREQ(cfg->logFilenameAttrSTR(), "Edited.rep");
+  EXPECT_EQ(app->errorNum(), 0);
 }
