@@ -48,13 +48,43 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// Counts the print requests and cancels each (nothing printed, no failure).
+// The lines a printer was given, page by page.
+struct LinePrinter : gdi::PrinterSink {
+  std::vector<std::string> lines;
+  int deviceCaps(int i) override {
+    switch (i) {
+      case gdi::HORZRES: return 4800;
+      case gdi::VERTRES: return 6600;
+      case gdi::LOGPIXELSX:
+      case gdi::LOGPIXELSY: return 600;
+      default: return 0;
+    }
+  }
+  int escape(int, const void*, int) override { return 1; }
+  int startDoc(const char*) override { return 1; }
+  int endDoc() override { return 1; }
+  int startPage() override { return 1; }
+  int endPage() override { return 1; }
+  void selectPalette(const gdi::Palette*) override {}
+  bool textOut(const gdi::PrinterTextRun& run) override {
+    lines.emplace_back(run.utf8, size_t(run.utf8_len));
+    return true;
+  }
+  int stretchDIB(int, int, int h, int, int, int, int, int, const void*, const gdi::BITMAPINFO*, gdi::UINT,
+                 gdi::DWORD) override {
+    return h;
+  }
+};
+
+// Counts the print requests and cancels each (nothing printed, no failure), or prints to the
+// line printer when one is given.
 struct CountingPrintHost : GpPrintHost {
   int withDialog = 0, withoutDialog = 0;
+  LinePrinter* printer = nullptr;
   int printDialog(gdi::HWND, bool useDefault, gdi::HDC* out) override {
     ++(useDefault ? withoutDialog : withDialog);
-    *out = nullptr;
-    return GP_PRINT_CANCELLED;
+    *out = printer ? gdi::CreatePrinterDC(printer) : nullptr;
+    return printer ? GP_PRINT_OK : GP_PRINT_CANCELLED;
   }
 };
 
@@ -423,4 +453,19 @@ TEST_F(ReportWindow, EditReportOpensTheLogInTheUsersEditorCreatingItWhenMissing)
   EXPECT_EQ(read_file(dir / "Edited.rep"), "");
   EXPECT_STREQ(cfg->logFilenameAttrSTR(), "Edited.rep");
   EXPECT_EQ(app->errorNum(), 0);
+}
+
+TEST_F(ReportWindow, PrintingTakesTheLayoutTheUserSeesWhateverTheFileFormat) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  note("Alpha", 2, 0);
+  note("Beta", 20, 0);
+  format(cfg, 1);
+  LinePrinter printer;
+  printHost.printer = &printer;
+  cfg->printReportWithoutDialog();
+  printHost.printer = nullptr;
+  EXPECT_EQ(app->errorNum(), 0);
+  // The page's footer, then the report's one row as displayed.
+  EXPECT_EQ(printer.lines, (std::vector<std::string>{"Page: 1", "  Alpha             Beta"}));
 }
