@@ -34,6 +34,8 @@
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_print.h"
+#include "toolkit/platform/gp_window.h"
+#include "views/item_configs.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -507,4 +509,40 @@ TEST_F(QDasWindow, AReportEmptiedInTheEditorIsClearedAndAnEditedHeaderComesBack)
   unsetenv("VISUAL");
   EXPECT_EQ(window->record(), nullptr) << "the report is cleared";
   EXPECT_EQ(read_file_size(path(".dfd")), 0);
+}
+
+TEST_F(QDasWindow, CopyOutputBoxTakesResultBoxesOnlyAndAsksBeforeErasingTheReport) {
+  gp_backgroundModeFlag = 1;  // copies are placed without a drag
+  QDasReportVwCfg* cfg = newWindow();
+  open(cfg);
+  box(result("PV", "D_QDAS_PV", 1.0), 10, 200);
+  cfg->logReport();
+  ASSERT_NE(window->record(), nullptr);
+  // Other windows' boxes: a result, an annotation.
+  NumDC* r = result("Copied", "D_QDAS_COPIED", 2.0);
+  Config* resultBox = Config::createInterfaceFor(r->configClass(), r, appCfg);
+  Config* note = AnnotVwCfg::masterConfig(nullptr, appCfg);
+  for (Config* c : {resultBox, note}) c->origin(0);
+  const std::vector<Layer*> boxes = show_item_column({resultBox, note}, root, 560, 300);
+  auto inside = [](Layer* l) { return pt_make(l->centerX(), l->centerY()); };
+  key(win::VK_RETURN);  // yes: the report may be erased
+  click(inside(boxes[1]));  // an annotation: nothing
+  click(inside(boxes[0]));  // the result: copied
+  then([&] {
+    screen.mouseMove(700, 20);
+    screen.click(present::kButtonRight);
+  });
+  const uint32_t before = cfg->frontConfigs()->size();
+  window->cloneOutputItem();
+  gp_backgroundModeFlag = 0;
+  ASSERT_EQ(cfg->frontConfigs()->size(), before + 1);
+  EXPECT_EQ(static_cast<Config*>(cfg->frontConfigs()->at(int(before)))->client(), r);
+  EXPECT_EQ(window->record(), nullptr) << "the report in memory was erased";
+  for (Layer* l : boxes) {
+    l->erase();
+    l->removeFromBackLayer();
+    l->free();
+  }
+  resultBox->free();
+  note->free();
 }
