@@ -4,6 +4,13 @@
 # macros that another source of their target also defines); they are compiled on their own.
 # A source that breaks a batch joins this list, or better, renames what collides.
 set(TS_UNITY_ALONE
+  src/files/qdas/qdas_file.cpp
+  src/views/own_cell_items.cpp
+  src/views/report/qdas_report_vw.cpp
+  src/views/report/qdas_report_vw_cfg.cpp
+  src/views/report/report_layout.cpp
+  src/views/report/report_vw.cpp
+  src/views/report/report_vw_cfg.cpp
   src/analysis/slider/twist_areas.cpp
   src/analysis/texture/fits/zernike_surface.cpp
   src/analysis/texture/maps/data_attr_check.cpp

@@ -35,6 +35,8 @@ TS_CLASS(AppVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "*i@*i**", rt::Archivable::yes,
          TS_OP("initPanelButtonViewConfig:", initPanelButtonViewConfig),
          TS_OP("dataViewMenuCltn", dataViewMenuCltn), TS_OP("newParamViewConfig", newParamViewConfig),
          TS_OP("newProcessViewConfig", newProcessViewConfig), TS_OP("newVidMonViewConfig", newVidMonViewConfig),
+         TS_OP("newReportViewConfig", newReportViewConfig),
+         TS_OP("newQDasReportViewConfig", newQDasReportViewConfig),
          TS_OP("imageZoomIdMagSTR", imageZoomIdMagSTR), TS_OP("restoreImageZoom", restoreImageZoom));
 
 namespace {

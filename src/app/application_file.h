@@ -53,6 +53,8 @@ class AppVwCfg : public StdVwCfg {
   // The process window of the application's process cell.
   AppVwCfg* newProcessViewConfig();
   AppVwCfg* newVidMonViewConfig();
+  AppVwCfg* newReportViewConfig();
+  AppVwCfg* newQDasReportViewConfig();
   // A window chosen from the data-set menu has this configuration as its master, as every window
   // of the application has (the root has none of its own).
   StdVwCfg* menuSelection(rt::Object* entry) override;

@@ -10,6 +10,8 @@
 #include "views/data_vw.h"
 #include "views/monitor/vid_mon_vw.h"
 #include "views/process_vw.h"
+#include "views/report/qdas_report_vw_cfg.h"
+#include "views/report/report_vw_cfg.h"
 #include "views/panel_button_vw_cfg.h"
 
 namespace {
@@ -96,6 +98,22 @@ AppVwCfg* AppVwCfg::newVidMonViewConfig() {
   app_host().popBusy();
   return this;
 }
+
+namespace {
+// A report window of that kind for the application, added to the window.
+AppVwCfg* new_report_window(AppVwCfg* cfg, const rt::Class* kind) {
+  App* app = app_of(cfg);
+  if (!app) return cfg;
+  app_host().pushBusy();
+  if (Config* made = Config::createInterfaceFor(kind, app, cfg)) cfg->newConfig(made);
+  app_host().popBusy();
+  return cfg;
+}
+}  // namespace
+
+AppVwCfg* AppVwCfg::newReportViewConfig() { return new_report_window(this, ReportVwCfg::staticClass()); }
+
+AppVwCfg* AppVwCfg::newQDasReportViewConfig() { return new_report_window(this, QDasReportVwCfg::staticClass()); }
 
 AppVwCfg* AppVwCfg::findAndInitSystemConfigs() {
   App* app = app_of(this);

@@ -2,11 +2,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/cells/cell_text.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
+#include "runtime/id_array.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
 
 namespace {
@@ -287,7 +290,10 @@ rt::Object* StdVwCfg::lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t maxInd
   } lists[] = {{"Buttons", rt::sel<"actuators">},
                {"Controls", rt::sel<"parameters">},
                {"Attributes", rt::sel<"attributes">},
-               {"Results", rt::sel<"children">}};
+               {"Results", rt::sel<"children">},
+               {"Parts Controls", rt::sel<"partsControls">},
+               {"Results Controls", rt::sel<"resultsControls">},
+               {"Data Attr Controls", rt::sel<"dataAttrControls">}};
   rt::Object* list = nullptr;
   bool chosen = false;
   for (const auto& l : lists)
@@ -302,10 +308,15 @@ rt::Object* StdVwCfg::lookupCellViaLabelCltn(rt::OrdCltn* labels, int32_t maxInd
     rt::Object* c = client();
     return c && c->respondsTo(lookup) ? c->perform(lookup, labels, 0, maxIndex, fail).obj() : nullptr;
   }
-  if (!list || !list->isKindOf(rt::OrdCltn::staticClass())) return nullptr;
-  auto* cells = static_cast<rt::OrdCltn*>(list);
-  for (uint32_t i = 0; i < cells->size(); ++i) {
-    rt::Object* cell = cells->at(static_cast<int>(i));
+  // The windows with cells of their own keep them in slots; the others' lists are collections.
+  std::vector<rt::Object*> cells;
+  if (list && list->isKindOf(rt::OrdCltn::staticClass()))
+    for (uint32_t i = 0; i < static_cast<rt::OrdCltn*>(list)->size(); ++i)
+      cells.push_back(static_cast<rt::OrdCltn*>(list)->at(static_cast<int>(i)));
+  else if (list && list->isKindOf(rt::IdArray::staticClass()))
+    for (uint32_t i = 0; i < static_cast<rt::IdArray*>(list)->capacity(); ++i)
+      cells.push_back(static_cast<rt::IdArray*>(list)->at(i));
+  for (rt::Object* cell : cells) {
     if (!cell || !cell->respondsTo(lookup)) continue;
     if (rt::Object* found = cell->perform(lookup, labels, 1, maxIndex, fail).obj()) return found;
   }

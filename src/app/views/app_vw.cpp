@@ -128,6 +128,11 @@ StdLayer2* AppVw::format() {
 Menu1* AppVw::defaultMenu() {
   Menu1* menu = StdLayer2::defaultMenu();
   menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Save Application", rt::sel<"resaveApp">, this));
+  if (cfg_) {
+    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "New Report Window", rt::sel<"newReportViewConfig">, cfg_));
+    menu->append(
+        Menu::strSelectorReceiver(Menu1::staticClass(), "New Q-DAS Report Window", rt::sel<"newQDasReportViewConfig">, cfg_));
+  }
   // The application's data sets, each opening a data window of its own in this one.
   if (rt::OrdCltn* sets = cfg_ ? cfg_->dataViewMenuCltn() : nullptr) {
     Menu* head = menu->append(Menu::str(Menu1::staticClass(), "New Data Window ..."));

@@ -24,6 +24,7 @@
 #include "views/item_configs.h"
 #include "views/item_vw.h"
 #include "views/number/num_vw.h"
+#include "views/own_cell_items.h"
 #include "views/params/bool_pc.h"
 #include "views/value_items.h"
 
@@ -189,34 +190,10 @@ struct OwnCell {
 constexpr OwnCell kActuators[] = {{"Update", "updateResults", 0x0042016A}, {"Clear", "clearResults", 0x00BA016A}};
 constexpr OwnCell kParameters[] = {{"Auto Update:", nullptr, 0x00420182}};
 
-// Keeps the first `keep` slots of the array (made when missing); every cell past them is released.
-rt::IdArray* trimmed(rt::IdArray* a, uint32_t keep) {
-  if (!a) return rt::IdArray::create(rt::IdArray::staticClass(), keep);
-  if (a->capacity() <= keep) return a->capacity(keep);
-  rt::IdArray* fresh = rt::IdArray::create(rt::IdArray::staticClass(), keep);
-  for (uint32_t i = 0; i < a->capacity(); ++i) {
-    rt::Object* o = a->at(i);
-    if (i < keep) fresh->atPut(i, o);
-    else if (o) o->free();
-  }
-  a->free();
-  return fresh;
-}
+using own_cells::trimmed;
+using own_cells::label_of;
 
-const char* label_of(rt::Object* cell) {
-  return cell && cell->isKindOf(ParamCell::staticClass()) ? static_cast<ParamCell*>(cell)->labelSTR() : "";
-}
-
-std::string own_path(rt::Object* cell) { return std::string(kOwnCellPath) + label_of(cell); }
-
-// An item configuration of an own cell, for the window's master configuration.
-Config* own_item(rt::Object* cell, Config* master) {
-  const rt::Class* cls = cell && cell->respondsTo(rt::sel<"configClass">) ? cell->perform(rt::sel<"configClass">).cls()
-                                                                           : nullptr;
-  Config* made = cls ? Config::createInterfaceFor(cls, cell, master) : nullptr;
-  if (made) made->clientPathNameSTR(own_path(cell).c_str());
-  return made;
-}
+Config* own_item(rt::Object* cell, Config* master) { return own_cells::item_for(cell, master, kOwnCellPath); }
 
 bool answers_yes(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) && o->perform(op).integer() != 0; }
 
@@ -286,16 +263,7 @@ Config* VidMonVwCfg::backConfig(Config* back) {
 }
 
 rt::OrdCltn* VidMonVwCfg::menuCltnWithSelectorReceiverFromList(rt::Sel op, rt::Object* receiver, rt::IdArray* list) {
-  rt::OrdCltn* entries = nullptr;
-  for (uint32_t i = 0; list && i < list->capacity(); ++i) {
-    rt::Object* cell = list->at(i);
-    if (!cell || !cell->isKindOf(ParamCell::staticClass())) continue;
-    if (rt::Object* entry = static_cast<ParamCell*>(cell)->menuWithSelectorReceiver(op, receiver)) {
-      if (!entries) entries = rt::make<rt::OrdCltn>();
-      entries->add(entry);
-    }
-  }
-  return entries;
+  return own_cells::menu_entries(op, receiver, list);
 }
 
 rt::OrdCltn* VidMonVwCfg::actuatorMenuCltn() {
@@ -312,9 +280,7 @@ VidMonVwCfg* VidMonVwCfg::newConfigFrom(rt::Object* selection) {
     newConfig(static_cast<Config*>(selection));
     return this;
   }
-  rt::Object* node = selection->respondsTo(rt::sel<"menu">) ? selection->perform(rt::sel<"menu">).obj() : selection;
-  rt::Object* cell =
-      node && node->respondsTo(rt::sel<"dataObject">) ? node->perform(rt::sel<"dataObject">).obj() : nullptr;
+  rt::Object* cell = own_cells::cell_of_entry(selection);
   if (Config* made = ownCellLabelled(label_of(cell)) == cell && cell ? own_item(cell, masterConfig()) : nullptr)
     newConfig(made);
   return this;
@@ -364,17 +330,7 @@ rt::Object* VidMonVwCfg::ownCellLabelled(const char* label) const {
 }
 
 void VidMonVwCfg::bindOwnItems() {
-  rt::OrdCltn* fronts = frontConfigs();
-  const size_t prefix = std::strlen(kOwnCellPath);
-  for (uint32_t i = 0; fronts && i < fronts->size(); ++i) {
-    auto* f = static_cast<Config*>(fronts->at(static_cast<int>(i)));
-    const char* path = f->clientPathNameSTR();
-    if (f->client() || !path || std::strncmp(path, kOwnCellPath, prefix) != 0) continue;
-    if (rt::Object* cell = ownCellLabelled(path + prefix)) {
-      f->client(cell);
-      cell->addDependent(f);
-    }
-  }
+  own_cells::bind_items(this, kOwnCellPath, [this](const char* label) { return ownCellLabelled(label); });
 }
 
 int32_t VidMonVwCfg::engageClientsAll() {
@@ -396,14 +352,7 @@ Config* VidMonVwCfg::deactivateAll() {
 
 void VidMonVwCfg::terminate() {
   // Items still showing an own cell let go of it first.
-  rt::OrdCltn* fronts = frontConfigs();
-  for (uint32_t i = 0; fronts && i < fronts->size(); ++i) {
-    auto* f = static_cast<Config*>(fronts->at(static_cast<int>(i)));
-    if (f->client() && ownCellLabelled(label_of(f->client())) == f->client()) {
-      f->client()->removeDependent(f);
-      f->client(nullptr);
-    }
-  }
+  own_cells::unbind_items(this, [this](rt::Object* c) { return ownCellLabelled(label_of(c)) == c; });
   for (rt::IdArray** list : {&actuators_, &parameters_}) {
     if (!*list) continue;
     for (uint32_t i = 0; i < (*list)->capacity(); ++i)

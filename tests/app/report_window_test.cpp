@@ -1,0 +1,471 @@
+// The report window of a real application on a headless screen: the window the application
+// window's menu makes, its own cells repaired after loading, the report text in its four layouts
+// against hand-written files, logs read back by Python's csv module, the log names, the commands'
+// failures, the post-log command and when the application's end-of-results notice logs and prints.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/application_file.h"
+#include "app_build.h"
+#include "app_windows.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/archive/ascii_filer.h"
+#include "runtime/class.h"
+#include "runtime/id_array.h"
+#include "runtime/ord_cltn.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/font.h"
+#include "toolkit/modal_script.h"
+#include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_print.h"
+#include "views/item_configs.h"
+#include "views/params/bool_pc.h"
+#include "views/params/fname_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
+#include "views/report/report_layout.h"
+#include "views/report/report_vw.h"
+#include "views/report/report_vw_cfg.h"
+#include "views/value_items.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The lines a printer was given, page by page.
+struct LinePrinter : gdi::PrinterSink {
+  std::vector<std::string> lines;
+  int deviceCaps(int i) override {
+    switch (i) {
+      case gdi::HORZRES: return 4800;
+      case gdi::VERTRES: return 6600;
+      case gdi::LOGPIXELSX:
+      case gdi::LOGPIXELSY: return 600;
+      default: return 0;
+    }
+  }
+  int escape(int, const void*, int) override { return 1; }
+  int startDoc(const char*) override { return 1; }
+  int endDoc() override { return 1; }
+  int startPage() override { return 1; }
+  int endPage() override { return 1; }
+  void selectPalette(const gdi::Palette*) override {}
+  bool textOut(const gdi::PrinterTextRun& run) override {
+    lines.emplace_back(run.utf8, size_t(run.utf8_len));
+    return true;
+  }
+  int stretchDIB(int, int, int h, int, int, int, int, int, const void*, const gdi::BITMAPINFO*, gdi::UINT,
+                 gdi::DWORD) override {
+    return h;
+  }
+};
+
+// Counts the print requests and cancels each (nothing printed, no failure), or prints to the
+// line printer when one is given.
+struct CountingPrintHost : GpPrintHost {
+  int withDialog = 0, withoutDialog = 0;
+  LinePrinter* printer = nullptr;
+  int printDialog(gdi::HWND, bool useDefault, gdi::HDC* out) override {
+    ++(useDefault ? withoutDialog : withDialog);
+    *out = printer ? gdi::CreatePrinterDC(printer) : nullptr;
+    return printer ? GP_PRINT_OK : GP_PRINT_CANCELLED;
+  }
+};
+
+}  // namespace
+
+class ReportWindow : public layertest::ModalScriptFixture {
+ protected:
+  void SetUp() override {
+    ModalScriptFixture::SetUp();
+    colors = ColorMap::createFor(display);
+    colors->putColorMap();
+    app = build("App");
+    ASSERT_NE(app, nullptr);
+    appCfg = rt::make<AppVwCfg>();
+    appCfg->client(app);
+    gp_setPrintHost(&printHost);
+    userAbortFlag = 0;
+  }
+  void TearDown() override {
+    gp_setPrintHost(nullptr);
+    free_app_windows(window, appCfg);
+    if (app) app->free();
+    colors->free();
+    gp_backgroundModeFlag = 0;
+    userAbortFlag = 0;
+    ModalScriptFixture::TearDown();
+  }
+  ReportVwCfg* newWindow() { return new_app_window<ReportVwCfg>(appCfg, &AppVwCfg::newReportViewConfig); }
+  ReportVw* open(ReportVwCfg* cfg) { return window = open_app_window<ReportVw>(cfg, root); }
+  static ParamCell* param(ReportVwCfg* cfg, uint32_t slot) { return static_cast<ParamCell*>(cfg->parameters()->at(slot)); }
+  static void format(ReportVwCfg* cfg, int key) { static_cast<SelPC*>(param(cfg, 3))->selectionKey(key); }
+  static void logDir(ReportVwCfg* cfg, const std::string& dir) { static_cast<StrPC*>(param(cfg, 5))->string(dir.c_str()); }
+  static void logFile(ReportVwCfg* cfg, const char* name) { static_cast<StrPC*>(param(cfg, 1))->string(name); }
+  // An annotation item with the text (label over it for a two-line item) whose top left lies at
+  // the character cell (col, row) of the content area.
+  Layer* note(const char* text, int col, int row, const char* labelOver = nullptr) {
+    ReportVwCfg* cfg = window->reportConfig();
+    AnnotVwCfg* a = AnnotVwCfg::masterConfig(nullptr, appCfg);
+    a->annotSTR(text);
+    if (labelOver) a->labelSTR(labelOver)->layout(AnnotVw::kNameOverValue);
+    a->borderWidth(-1);
+    cfg->addFrontConfig(a);
+    auto* v = static_cast<Layer*>(a->viewClass()->perform(rt::sel<"createViewOf:masterView:">, a, window->masterView()).obj());
+    Layer* area = window->applicationLayer();
+    v->attachTo(area);
+    Font* f = Font::defaultFont();
+    v->origin(area->asAbsolute(pt_make(col * f->widthOfM(), row * f->height())));
+    return v;
+  }
+  // The item off the window, its configuration out of the report and both freed.
+  static void drop(Layer* item) {
+    Config* c = static_cast<ItemVw*>(item)->config();
+    item->removeFromBackLayer();
+    item->free();
+    c->removeFromBackConfig();
+    c->free();
+  }
+  std::string body(int32_t fmt) {
+    TempDir d;
+    const std::string path = d / "body";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    rt::CharString* failure = window->appendReportToFile(f, fmt);
+    std::fclose(f);
+    std::string said = failure ? failure->str() : "";
+    if (failure) failure->free();
+    return said.empty() ? read_file(path) : "FAILED:" + said;
+  }
+
+  ColorMap* colors = nullptr;
+  App* app = nullptr;
+  AppVwCfg* appCfg = nullptr;
+  ReportVw* window = nullptr;
+  CountingPrintHost printHost;
+  TempDir dir;
+};
+
+TEST_F(ReportWindow, TheApplicationMenuMakesAWindowWithItsEightDefaultItems) {
+  ReportVwCfg* cfg = newWindow();
+  ASSERT_NE(cfg, nullptr);
+  EXPECT_STREQ(cfg->titleSTR(), "Report");
+  EXPECT_EQ(cfg->client(), app);
+  EXPECT_EQ(cfg->normalViewRequired(), 1);
+  EXPECT_EQ(cfg->loggingEnabled(), 0);
+  EXPECT_EQ(cfg->reportFormatType(), 0);
+  EXPECT_STREQ(cfg->logFilenameParamSTR(), "MyReport.rep");
+  EXPECT_STREQ(cfg->logDirnameParamSTR(), ".");
+  EXPECT_STREQ(cfg->postLogCmdSTR(), "");
+  EXPECT_STREQ(cfg->logFilenameAttrSTR(), "");
+  const struct {
+    const char* label;
+    int x, y;
+  } expect[] = {{"Save Report", 6, 26},  {"Log Report", 6, 50},  {"Print Report", 6, 74}, {"Logging:", 166, 26},
+                {"Printing:", 166, 50}, {"Edit Report", 166, 74}, {"Log File:", 346, 26}, {"File Format:", 346, 50}};
+  rt::OrdCltn* fronts = cfg->frontConfigs();
+  ASSERT_EQ(fronts ? fronts->size() : 0, 8u);
+  for (int i = 0; i < 8; ++i) {
+    auto* f = static_cast<Config*>(fronts->at(i));
+    ASSERT_TRUE(f->client()) << i;
+    EXPECT_STREQ(static_cast<ParamCell*>(f->client())->labelSTR(), expect[i].label) << i;
+    EXPECT_EQ(f->origin(), pt_make(expect[i].x, expect[i].y)) << i;
+  }
+  // The application window's menu entry asks for it by name.
+  const uint32_t before = appCfg->frontConfigs()->size();
+  appCfg->perform(rt::sel<"newReportViewConfig">);
+  EXPECT_EQ(appCfg->frontConfigs()->size(), before + 1);
+}
+
+TEST_F(ReportWindow, ALoadedWindowHasItsListsRepaired) {
+  ReportVwCfg* cfg = newWindow();
+  ASSERT_NE(cfg, nullptr);
+  // An older file: "File Format:" without key 2, a seventh control, no "Post-log Command:", a
+  // last-logged file shown, the logging button without its action.
+  auto* oldFormat = SelPC::withEntries("", "File Format:", {{0, "As Displayed"}, {1, "Comma Separated"}, {3, "On Single Line"}});
+  oldFormat->selectionKey(3);
+  if (rt::Object* was = cfg->parameters()->atPut(3, oldFormat)) was->free();
+  if (rt::Object* was = cfg->parameters()->atPut(2, nullptr)) was->free();
+  cfg->parameters()->capacity(7);
+  auto* extra = rt::make<BoolPC>();
+  extra->labelSTR("Extra:");
+  cfg->parameters()->atPut(6, extra);
+  static_cast<ActPC*>(cfg->actuators()->at(1))->actionSelector(rt::Sel());
+  cfg->logFilenameAttrSTR("Old.rep");
+  static_cast<StrPC*>(param(cfg, 1))->string("Kept.rep");
+  cfg->removeFromBackConfig();
+  rt::AsciiFiler writer;
+  const std::string text = writer.archiveText(cfg);
+  cfg->attachTo(appCfg);
+  rt::AsciiFiler reader;
+  reader.quiet(true);
+  rt::Object* read = reader.readBytes(text);
+  ASSERT_TRUE(read && read->isKindOf(ReportVwCfg::staticClass())) << text;
+  auto* loaded = static_cast<ReportVwCfg*>(read);
+  Config* readMaster = loaded->masterConfig();
+  loaded->masterConfig(appCfg);
+  if (readMaster && readMaster != appCfg) readMaster->free();
+  loaded->client(app);
+  ASSERT_EQ(loaded->parameters()->capacity(), 6u);
+  auto* fmt = static_cast<SelPC*>(param(loaded, 3));
+  EXPECT_TRUE(fmt->hasKey(2));
+  EXPECT_EQ(fmt->nSelections(), 4);
+  EXPECT_EQ(loaded->reportFormatType(), 3);
+  EXPECT_STREQ(static_cast<ParamCell*>(param(loaded, 2))->labelSTR(), "Post-log Command:");
+  EXPECT_STREQ(loaded->logFilenameParamSTR(), "Kept.rep");
+  EXPECT_STREQ(loaded->logFilenameAttrSTR(), "");
+  EXPECT_EQ(static_cast<ActPC*>(loaded->actuators()->at(1))->actionSelector(), rt::intern("logReport"));
+  // The items find their own cells again.
+  EXPECT_EQ(loaded->engageClientsAll(), 1);
+  rt::OrdCltn* fronts = loaded->frontConfigs();
+  ASSERT_EQ(fronts ? fronts->size() : 0, 8u);
+  EXPECT_EQ(static_cast<Config*>(fronts->at(0))->client(), loaded->actuators()->at(0));
+  EXPECT_EQ(static_cast<Config*>(fronts->at(7))->client(), loaded->parameters()->at(3));
+  loaded->freeFrontConfigs();
+  loaded->free();
+}
+
+// Two items in one row (the one further left added later), a two-line item, an empty row, an
+// item past the grid's right edge (cut), in each layout.
+TEST_F(ReportWindow, LayoutsMatchTheHandWrittenFiles) {
+  open(newWindow());
+  note("Beta", 20, 0);
+  note("Alpha", 2, 0);
+  note("2.5", 4, 2, "Width");
+  note("End", 0, 6);
+  const struct {
+    int format;
+    const char* file;
+  } cases[] = {{0, "layout_displayed.rep"}, {1, "layout_comma.rep"}, {2, "layout_tab.rep"}, {3, "layout_single.rep"}};
+  for (const auto& c : cases) {
+    // The files hold LF line ends: the body here is written to a plain file.
+    EXPECT_EQ(body(c.format), read_file(std::string(TS_TEST_DATA) + "/report/" + c.file)) << c.file;
+  }
+}
+
+TEST_F(ReportWindow, AnEmptyReportWritesNothingNotEvenTheSingleLineEnd) {
+  open(newWindow());
+  for (int f = 0; f < 4; ++f) EXPECT_EQ(body(f), "") << f;
+}
+
+TEST(ReportLayout, CharactersOutsideTheGridAreDropped) {
+  // Cells 10 x 20. The items reach x 29 at most: 3 columns, times three = 9 columns. A line that
+  // starts left of the grid is lost whole: only a stored character moves the writing on.
+  std::vector<report::PlacedText> items = {{0, 0, 29, 19, "abcdefghijkl"}, {-20, 20, 9, 39, "xyz"}, {0, 40, 9, 59, "1\n2\n3"}};
+  EXPECT_EQ(report::compose_rows(items, report::kAsDisplayed, 10, 20),
+            (std::vector<std::string>{"abcdefghi", "", "1"}));
+  // Separated: appended to the row, the last character (the separator) removed.
+  items = {{30, 0, 39, 19, "b,"}, {0, 0, 9, 19, "a,"}, {0, 20, 9, 39, "x,\ny,"}};
+  EXPECT_EQ(report::compose_rows(items, report::kCommaSeparated, 10, 20), (std::vector<std::string>{"a,b", "x"}));
+}
+
+TEST_F(ReportWindow, LoggedFilesHaveOneTitleAndReadAsCsv) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  note("Alpha", 0, 0);
+  note("Be,ta", 20, 0);
+  note("2.5", 0, 2, "Width");
+  logDir(cfg, dir.path());
+  for (int fmt : {1, 2}) {
+    format(cfg, fmt);
+    const std::string name = fmt == 1 ? "comma.rep" : "tab.rep";
+    logFile(cfg, name.c_str());
+    for (int i = 0; i < 3; ++i) cfg->logReport();
+    EXPECT_EQ(app->errorNum(), 0);
+    const std::string py = std::string("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline=''),delimiter=sys.argv[2]))\n"
+                                       "print(repr(rows))\n");
+    TempDir scripts;
+    std::ofstream(scripts / "read.py") << py;
+    const std::string got = run_shell("/usr/bin/python3 " + (scripts / "read.py") + " " + (dir / name) + " '" +
+                                      (fmt == 1 ? "," : "\t") + "'");
+    std::string rows = "[[' Quor Tessaray Report ']";
+    for (int i = 0; i < 3; ++i) rows += ", ['Alpha', 'Be,ta'], ['Width'], ['2.5']";
+    EXPECT_EQ(got, rows + "]\n") << name;
+    EXPECT_STREQ(cfg->logFilenameAttrSTR(), name.c_str());
+  }
+  // Format 3: the title on a line of its own, then one line per logging.
+  format(cfg, 3);
+  logFile(cfg, "single.rep");
+  cfg->logReport();
+  cfg->logReport();
+  const std::string line = "\"Alpha\"\t\"Be,ta\"\t\"Width\"\t\"2.5\"\t\r\n";
+  EXPECT_EQ(read_file(dir / "single.rep"), "\" Quor Tessaray Report \"\r\n" + line + line);
+  // Saved in format 3 the title and the first field share the line; in format 0 with CR LF.
+  rt::CharString* path = rt::make<rt::CharString>((dir / "saved3.rep").c_str());
+  EXPECT_EQ(window->saveReportTo(path), nullptr);
+  path->free();
+  EXPECT_EQ(read_file(dir / "saved3.rep"), "\" Quor Tessaray Report \"" + line);
+}
+
+TEST_F(ReportWindow, LogNamesAreSanitised) {
+  const struct {
+    const char* in;
+    const char* out;
+  } dirs[] = {{"", "./"},          {".", "./"},         {"a b", "a_b/"},          {"C:\\logs\\x", "/logs/x/"},
+              {"a\\\\b//c", "a/b/c/"}, {"/abs/dir/", "/abs/dir/"}, {"x:y*?", "y__/"}, {"ab:c", "ab:c/"}, {"@#%+-_.!", "@#%+-_.!/"}};
+  for (const auto& d : dirs) {
+    std::string got;
+    ASSERT_TRUE(report::log_dirname(d.in, &got)) << d.in;
+    EXPECT_EQ(got, d.out) << d.in;
+  }
+  for (const char* climbing : {"..", "a/../b", "a\\..\\..", "../x"}) {
+    std::string got = "untouched";
+    EXPECT_FALSE(report::log_dirname(climbing, &got)) << climbing;
+    EXPECT_EQ(got, "untouched");
+  }
+  const struct {
+    const char* in;
+    const char* out;
+  } files[] = {{"MyReport.rep", "MyReport.rep"}, {"my report.rep", "my_report.rep"}, {"-x", "_x"}, {".hidden", "_hidden"},
+               {"a\\b/c:d", "a_b_c_d"},         {"", ""},                           {"a!#%+-_.b", "a!#%+-_.b"}};
+  for (const auto& f : files) EXPECT_EQ(report::log_filename(f.in), f.out) << f.in;
+}
+
+TEST_F(ReportWindow, LoggingCreatesDirectoriesAndRunsThePostLogCommandAfterClosing) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  note("Alpha", 0, 0);
+  const std::string nested = dir / "one/two";
+  logDir(cfg, nested);
+  // The command sees the whole file: it runs after the file is closed.
+  std::ofstream(dir / "r") << "cp " + nested + "/MyReport.rep " + (dir / "seen.rep") + "\n";
+  const std::string cmd = "  sh " + (dir / "r") + " ";
+  ASSERT_NE(static_cast<StrPC*>(param(cfg, 2))->string(cmd.c_str()), nullptr);
+  cfg->logReport();
+  EXPECT_EQ(app->errorNum(), 0);
+  EXPECT_EQ(read_file(dir / "seen.rep"), " Quor Tessaray Report \r\nAlpha\r\n");
+  EXPECT_STREQ(cfg->logDirnameAttrSTR(), (nested + "/").c_str());
+  EXPECT_EQ(userAbortFlag, 0);
+}
+
+TEST_F(ReportWindow, EveryLoggingFailureSetsTheErrorTheMessageAndTheAbortFlag) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  note("Alpha", 0, 0);
+  // A plain file where a directory should be; a directory where the log file should be; a
+  // command that fails; a climbing directory; an "@W" row naming no open window.
+  std::ofstream(dir / "plain") << "x";
+  mkdir((dir / "logdir").c_str(), 0755);
+  mkdir((dir / "logdir/MyReport.rep").c_str(), 0755);
+  const struct {
+    std::string dir;
+    std::string command;
+    const char* note;
+    std::string start;
+  } cases[] = {
+      {dir / "plain/sub", "", nullptr, " Error logging report. \n Cannot create report log directory \n \""},
+      {dir / "logdir", "", nullptr, " Error logging report. \n Cannot open report log file \n \""},
+      {dir.path(), "exit 3", nullptr, " Error logging report. \n Post-log Command failed: \n exit 3 \n "},
+      {dir / "../x", "", nullptr, " Error logging report. \n Cannot create report log directory \n \""},
+      {dir.path(), "", "@W No Such Window", " Error logging report. \n An @W specification in a Report window failed: \n "
+                                            "No open window has a title matching \"No Such Window\". "},
+  };
+  for (const auto& c : cases) {
+    logDir(cfg, c.dir);
+    static_cast<StrPC*>(param(cfg, 2))->string(c.command.c_str());
+    Layer* extra = c.note ? note(c.note, 0, 3) : nullptr;
+    app->errorNum(0);
+    app->errorMessageSTR("");
+    userAbortFlag = 0;
+    cfg->logReport();
+    EXPECT_EQ(app->errorNum(), -1) << c.start;
+    EXPECT_EQ(std::string(app->errorMessageSTR()).substr(0, c.start.size()), c.start);
+    EXPECT_EQ(userAbortFlag, 1) << c.start;
+    if (extra) drop(extra);
+  }
+}
+
+TEST_F(ReportWindow, WindowInclusionFindsTitlesInOtherCaseBlanksAndColons) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  note("@W", 0, 0);
+  EXPECT_EQ(body(0), std::string("FAILED:") + " An @W specification in a Report window specifies no window title. ");
+  // The report window itself cannot log results.
+  drop(window->applicationLayer()->frontLayerAtIndex(window->applicationLayer()->frontLayerCount() - 1));
+  note("@W  rePORT: ", 0, 0);
+  EXPECT_EQ(body(1), std::string("FAILED:") +
+                         " An @W specification in a Report window failed: \n The window with title \"rePORT: \"\" cannot "
+                         "log results to a file. ");
+}
+
+TEST_F(ReportWindow, EndOfResultsLogsAndPrintsAsTheControlsSay) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  note("Alpha", 0, 0);
+  logDir(cfg, dir.path());
+  const struct {
+    int logging;
+    int printing;
+    int loading;
+    bool logs;
+  } cases[] = {{0, 0, 0, false}, {0, 0, 1, false}, {1, 0, 0, true},  {1, 0, 1, false}, {2, 0, 0, false},
+               {2, 0, 1, true},  {0, 1, 0, false}, {0, 1, 1, false}, {1, 1, 0, true},  {2, 1, 1, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "r" + std::to_string(n++) + ".rep";
+    logFile(cfg, name.c_str());
+    static_cast<SelPC*>(param(cfg, 0))->selectionKey(c.logging);
+    static_cast<BoolPC*>(param(cfg, 4))->state(c.printing);
+    app->loadingData(c.loading);
+    printHost.withDialog = printHost.withoutDialog = 0;
+    app->doReports();
+    EXPECT_EQ(access((dir / name).c_str(), F_OK) == 0, c.logs) << n;
+    EXPECT_EQ(printHost.withoutDialog, c.printing) << n;
+    EXPECT_EQ(printHost.withDialog, 0) << n;
+    EXPECT_EQ(app->errorNum(), 0) << n;
+  }
+  app->loadingData(0);
+  // The button asks with the dialog.
+  cfg->printReport();
+  EXPECT_EQ(printHost.withDialog, 1);
+}
+
+TEST_F(ReportWindow, EditReportOpensTheLogInTheUsersEditorCreatingItWhenMissing) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  logDir(cfg, dir.path());
+  logFile(cfg, "Edited.rep");
+  // The editor: a script that records the file it was given.
+  const std::string editor = dir / "editor.sh";
+  std::ofstream(editor) << "#!/bin/sh\necho \"$1\" > " << (dir / "opened") << "\n";
+  chmod(editor.c_str(), 0755);
+  textEditorPath[0] = '\0';
+  setenv("VISUAL", editor.c_str(), 1);
+  cfg->editReport();
+  unsetenv("VISUAL");
+  EXPECT_EQ(read_file(dir / "opened"), dir / "Edited.rep" + "\n");
+  EXPECT_EQ(access((dir / "Edited.rep").c_str(), F_OK), 0) << "created empty before the editor opened it";
+  EXPECT_EQ(read_file(dir / "Edited.rep"), "");
+  EXPECT_STREQ(cfg->logFilenameAttrSTR(), "Edited.rep");
+  EXPECT_EQ(app->errorNum(), 0);
+}
+
+TEST_F(ReportWindow, PrintingTakesTheLayoutTheUserSeesWhateverTheFileFormat) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  note("Alpha", 2, 0);
+  note("Beta", 20, 0);
+  format(cfg, 1);
+  LinePrinter printer;
+  printHost.printer = &printer;
+  cfg->printReportWithoutDialog();
+  printHost.printer = nullptr;
+  EXPECT_EQ(app->errorNum(), 0);
+  // The page's footer, then the report's one row as displayed.
+  EXPECT_EQ(printer.lines, (std::vector<std::string>{"Page: 1", "  Alpha             Beta"}));
+}
