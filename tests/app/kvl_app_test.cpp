@@ -77,7 +77,7 @@ struct Built {
 // The cells the family adds and the inherited ones it changes, transcribed from its tables: path,
 // class, label, visibility, list and flags, the default as the listing shows it, and the feature
 // flags the cell needs (27 cavity-length scan, 28 two surface, 29 three/four surface).
-enum Shown { kAlways, kDiag, kDiagOrCustom, kNever };
+enum Shown { kAlways, kDiag, kDiagOrCustom, kNever, kResult };
 struct Row {
   const char* path;
   const char* cls;
@@ -110,11 +110,37 @@ const std::vector<Row> kRows = {
     {"APP/P_CAPTURE/P_FTPSI_CAL_MARKER_WIN_SIZE", "SelPC", "Cal Marker Win Size:", kDiag, "P", "3", {}},
     {"APP/P_CAPTURE/P_MONITOR_PHASE", "SelPC", "Monitor Phase:", kDiag, "P", "Mon PPF", {}},
     {"APP/P_CAPTURE/P_INTENS_CORRECTION", "BoolPC", "Intens Correction:", kDiag, "P", "Yes", {}},
+    {"APP/P_CAVITY_GEOMETRY", "MnuPC", "Cavity Geometry", kAlways, "P", "-", {}},
+    {"APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE", "SelPC", "Cavity Type:", kAlways, "P", "=setup", {}},
+    {"APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD", "NumPC", "Total Cav OPD:", kAlways, "Prn", "?", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_MIN", "NumPC", "DMIN:", kAlways, "Prn", "0.00", {}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART", "MnuPC", "Three/Four Surface", kAlways, "P", "-", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_CAVITY_TYPE", "SelPC", "Geometry Type:", kAlways, "P", "Auto", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_ONE", "NumPC", "D1:", kAlways, "Prn", "?", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TWO", "NumPC", "D2:", kAlways, "Prn", "?", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TOTAL_PHYSICAL", "NumPC", "Total Cav Len:", kAlways, "Prn", "?",
+     {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_MINIMIZED_DIST", "SelPC", "4S Minimized Gap:", kAlways, "P", "D2", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_FREQ_SUPPRESSION_ORDER", "SelPC", "Harmonic Suppression:", kAlways, "P",
+     "2nd", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2", "NumPC", "Wavelength 2:", kAlways, "P", "0.0", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2", "NumPC", "Refractive Index 2:", kAlways, "P",
+     "1.000000", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_SCALE", "NumPC", "Geometry Scale:", kDiag, "P", "1.00", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_GENERIC_CAVITY", "MnuPC", "Custom Cavity", kAlways, "P", "-", {30}},
+    {"APP/P_CAVITY_GEOMETRY/P_GENERIC_CAVITY/P_GENERIC_PEAK_MAX_GAP", "NumPC", "Maximum Gap OPD:", kAlways, "P", "0.10",
+     {30}},
+    {"APP/P_CAVITY_GEOMETRY/P_GENERIC_CAVITY/P_GENERIC_PEAK_MIN_GAP", "NumPC", "Minimum Gap OPD:", kAlways, "P", "0.02",
+     {30}},
+    {"APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE", "MnuPC", "Two Surface", kAlways, "P", "-", {28}},
+    {"APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_INTF_CAV_LEN", "NumPC", "2S Cav Length:", kAlways, "P", "0.00", {28}},
+    {"APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_CAV_LEN_TOL_PCT", "NumPC", "2S Cavity Length Tolerance (%):", kAlways,
+     "P", "?", {28}},
     {"APP/P_PHASE/P_PHASE_RES", "SelPC", "Std Phase Res:", kAlways, "Prl", "High", {}},
     {"APP/P_PHASE/P_REMOVE_TILT_BIAS", "BoolPC", "Remove Tilt Bias:", kNever, "P", "No", {}},
     {"APP/P_PHASE/P_FRINGE_SHIFT_INCREMENT", "SelPC", "2S Fringe Increment:", kDiag, "Pl", "Auto", {28}},
     {"APP/P_PHASE/P_FTPSI_PHASE_RES", "SelPC", "Phase Res:", kAlways, "Pl", "High", {}},
-    {"APP/P_PHASE/P_FTPSI_RES_FACTOR", "NumPC", "Res Factor:", kAlways, "Pl", "-", {}},
+    {"APP/P_PHASE/P_FTPSI_RES_FACTOR", "NumPC", "Res Factor:", kAlways, "Prl", "4.00", {}},
     {"APP/P_PHASE/P_FTPSI_WIN_TYPE", "SelPC", "Window Type:", kDiag, "P", "Blackman", {}},
     {"APP/P_CAL_MARKERS", "MnuPC", "Cal Markers", kAlways, "P", "-", {}},
     {"APP/P_CAL_MARKERS/P_AUTO_LOAD_CAL_MARKERS", "BoolPC", "Auto Load Cal Markers:", kAlways, "P", "No", {}},
@@ -134,6 +160,38 @@ const std::vector<Row> kRows = {
     {"APP/A_CAPTURE/A_FTPSI_CAL_MARKER_WIN_SIZE", "SelPC", "Cal Marker Win Size:", kDiag, "Pr", "-", {}},
     {"APP/A_CAPTURE/A_MONITOR_PHASE", "SelPC", "Monitor Phase:", kDiag, "Pr", "-", {}},
     {"APP/A_CAPTURE/A_INTENS_CORRECTION", "BoolPC", "Intens Correction:", kDiag, "Pr", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY", "MnuPC", "Cavity Geometry", kAlways, "Ar", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY/A_CAVITY_SETUP_TYPE", "SelPC", "Cavity Type:", kAlways, "Pr", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_TOTAL_OPD_EXPECTED", "NumDC", "Total Cav OPD Expected:", kResult, "P", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_TOTAL_OPD_MEASURED", "NumDC", "Total Cav OPD Measured:", kResult, "P", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_MIN", "NumPC", "DMIN:", kAlways, "Pr", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART", "MnuPC", "Three/Four Surface", kAlways, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_CAVITY_TYPE", "SelPC", "Geometry Type:", kAlways, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_ONE_EXPECTED", "NumDC", "D1 Expected:", kResult, "P", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_TWO_EXPECTED", "NumDC", "D2 Expected:", kResult, "P", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_FIZEAU_EXPECTED", "NumDC", "nT Expected:", kResult, "P", "-",
+     {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_ONE_MEASURED", "NumDC", "D1 Measured:", kResult, "P", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_TWO_MEASURED", "NumDC", "D2 Measured:", kResult, "P", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_FIZEAU_MEASURED", "NumDC", "nT Measured:", kResult, "P", "-",
+     {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_MINIMIZED_DIST", "SelPC", "4S Minimized Gap:", kAlways, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_FREQ_SUPPRESSION_ORDER", "SelPC", "Harmonic Suppression:", kAlways, "Pr",
+     "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_WAVELEN2", "NumPC", "Wavelength 2:", kAlways, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_REFRACTIVE_INDEX2", "NumPC", "Refractive Index 2:", kAlways, "Pr", "-",
+     {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_SCALE", "NumPC", "Geometry Scale:", kDiag, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GROUP_INDEX", "NumPC", "Group Index:", kAlways, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_GENERIC_CAVITY", "MnuPC", "Custom Cavity", kAlways, "Pr", "-", {30}},
+    {"APP/A_CAVITY_GEOMETRY/A_GENERIC_CAVITY/A_GENERIC_PEAK_MAX_GAP", "NumPC", "Maximum Gap OPD:", kAlways, "Pr", "-",
+     {30}},
+    {"APP/A_CAVITY_GEOMETRY/A_GENERIC_CAVITY/A_GENERIC_PEAK_MIN_GAP", "NumPC", "Minimum Gap OPD:", kAlways, "Pr", "-",
+     {30}},
+    {"APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE", "MnuPC", "Two Surface", kAlways, "Pr", "-", {28}},
+    {"APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE/A_FTPSI_INTF_CAV_LEN", "NumPC", "2S Cav Length:", kAlways, "Pr", "-", {28}},
+    {"APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE/A_FTPSI_CAV_LEN_TOL_PCT", "NumPC", "2S Cavity Length Tolerance (%):", kAlways,
+     "Pr", "-", {28}},
     {"APP/A_PHASE/A_PHASE_RES", "SelPC", "Phase Res:", kNever, "Pr", "-", {}},
     {"APP/A_PHASE/A_REMOVE_TILT_BIAS", "BoolPC", "Remove Tilt Bias:", kNever, "Pr", "-", {}},
     {"APP/A_PHASE/A_FRINGE_SHIFT_INCREMENT", "SelPC", "2S Fringe Increment:", kDiag, "Pr", "-", {28}},
@@ -155,8 +213,12 @@ std::string expected_listing(const appFeatures& f, bool diag) {
     if (!present) continue;
     const bool visible = r.shown == kAlways || (r.shown == kDiag && diag) ||
                          (r.shown == kDiagOrCustom && (diag || has(f, 30)));
-    out += std::string(r.path) + "\t" + r.cls + "\t" + r.label + "\t" + (visible ? "2" : "0") + "\t" + r.flags +
-           "\t" + r.value + "\n";
+    // The setup choice falls on the first cavity the features offer.
+    std::string value = r.value;
+    if (value == "=setup")
+      value = has(f, 28) ? "Two Surface" : has(f, 29) ? "Three Surface" : has(f, 30) ? "Custom Cavity" : "-";
+    out += std::string(r.path) + "\t" + r.cls + "\t" + r.label + "\t" +
+           (r.shown == kResult ? "3" : visible ? "2" : "0") + "\t" + r.flags + "\t" + value + "\n";
   }
   return out;
 }

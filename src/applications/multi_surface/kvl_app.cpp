@@ -11,6 +11,7 @@
 #include "app/file_manager/file_manager.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "applications/app_families.h"
+#include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/startup_options.h"
@@ -127,8 +128,13 @@ App* KVLApp::newKvl(const rt::Class* cls) {
   for (const char* ident : kKvlHeard)
     if (rt::Object* c = app->ownCell(ident)) c->addDependent(app);
   app->kvl_.dependentsAdded = true;
-  // The cavity's own cells come with the cavity manager once it is built; until then the
-  // application's scan settings and resolution factor wait for it.
+  auto* mgr = rt::make<FtpsiCavMgr>();
+  mgr->masterModel(app);
+  app->kvl_.cavityMgr = mgr;
+  mgr->addCellsToMasterModel();
+  app->setUserRampLimits();
+  app->autoSetResFactor();
+  mgr->updateDminVal();
   app->kvl_.clearGeomOnChange = 1;
   return app;
 }
@@ -417,8 +423,8 @@ DataCell* KVLApp::reset(int32_t options) {
   for (const char* ident : {"P_WM_ACQ_NUM_BUCKETS", "P_WM_ACQ_TUNE_RANGE"})
     if (auto* n = dynamic_cast<NumPC*>(valueCellWithIdent(ident))) n->number(kNoValue);
   kvl_.measStates[0] = acqMeasState{};
-  kvl_tell(this, rt::sel<"setUserRampLimits">);
-  kvl_tell(this, rt::sel<"autoSetResFactor">);
+  setUserRampLimits();
+  autoSetResFactor();
   return this;
 }
 
@@ -439,15 +445,15 @@ void KVLApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   };
   if (sender == cameraModePC()) {
     clearGeometry(true);
-    kvl_tell(this, rt::sel<"setUserRampLimits">);
+    setUserRampLimits();
   } else if (sender == ownCell("P_FTPSI_RES_FACTOR")) {
     kvl_tell(mgr, rt::sel<"updateDminVal">);
     clearGeometry(true);
   } else if (sender == ownCell("P_FTPSI_PHASE_RES") || sender == ownCell("P_FRINGE_SHIFT_INCREMENT")) {
-    kvl_tell(this, rt::sel<"autoSetResFactor">);
+    autoSetResFactor();
     clearGeometry(false);
   } else if (sender == ownCell("P_WM_USER_ACQ_TUNE_RANGE")) {
-    kvl_tell(this, rt::sel<"setUserRampLimits">);
+    setUserRampLimits();
   } else if (sender == acquireModePC()) {
     auto* stdRes = dynamic_cast<SelPC*>(valueCellWithIdent("P_PHASE_RES"));
     if (!stdRes) return;

@@ -23,7 +23,16 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("scanControlPC", scanControlPC), TS_OP("intensCorrectionPC", intensCorrectionPC),
                    TS_OP("getCavityMgr", getCavityMgr), TS_OP("getCavitySetupType", getCavitySetupType),
                    TS_OP("getPhaseResSel", getPhaseResSel), TS_OP("getPhaseResFactor", getPhaseResFactor),
-                   TS_OP("getPhaseWindowSel", getPhaseWindowSel));
+                   TS_OP("getPhaseWindowSel", getPhaseWindowSel), TS_OP("wmGetMinTuneRange", wmGetMinTuneRange),
+                   TS_OP("wmGetMaxTuneRange", wmGetMaxTuneRange), TS_OP("wmGetMonCavityOPD", wmGetMonCavityOPD),
+                   TS_OP("wmGetMaxBuckets", wmGetMaxBuckets), TS_OP("wmGetMinMeasureableOPD", wmGetMinMeasureableOPD),
+                   TS_OP("wmGetMaxMeasureableOPD:", wmGetMaxMeasureableOPD),
+                   TS_OP("calcHighResFactor", calcHighResFactor), TS_OP("autoSetResFactor", autoSetResFactor),
+                   TS_OP("setFtpsiPhaseRes:blClrCurrGeom:", setFtpsiPhaseResBlClrCurrGeom),
+                   TS_OP("getWmScanSettings:nBuckets:tuneRange:", getWmScanSettingsNBucketsTuneRange),
+                   TS_OP("calculateCavityGeometry", calculateCavityGeometry),
+                   TS_OP("userCalculateCavityGeometry", userCalculateCavityGeometry),
+                   TS_OP("setUserRampLimits", setUserRampLimits));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp);

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 class DataCell;
+class FtpsiCavMgr;
 class ParamCell;
+struct sysInfo;
 
 // How the last measurement was taken; the next one resets all data when it differs in kind.
 struct acqMeasState {
@@ -38,15 +40,21 @@ struct kvlAcqFields {
   double clsTargRange;
   int32_t monitorPhase;
   uint8_t intensCorrection;
-  uint8_t phaseProcessing;
   int32_t phaseAvgCount;
   int32_t nonPhaseField;
-  // Filled by the cavity manager.
+  // The cavity, filled by the cavity manager; lengths in metres.
   int32_t cavitySetupType;
   int32_t cavityType;
+  int32_t minimizedGap;
+  int32_t fso;
   double geomScale;
-  double fso;
-  double cavityDistances[4];
+  double d1, d2;
+  double cavityOpd;
+  double cavLenTolPct;
+  double refrIndex2, wavelength2;
+  double customMinGap, customMaxGap;
+  // What the analysis found: D1 (the whole cavity for two surfaces), nT, D2.
+  double opdMeasured[3];
 };
 struct acqParms;
 kvlAcqFields* kvl_acq_fields(acqParms* ap);
@@ -101,6 +109,24 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   DataCell** cnMatDataCells() { return kvl_.cnMatDataCells; }                                               \
   DataCell** acMatDataCells() { return kvl_.acMatDataCells; }                                               \
   int32_t* cnMatDestAry() { return kvl_.cnMatDestAry; }                                                     \
+  /* ---- the wave monitor's limits, the scan and the resolution factor */                                 \
+  double wmGetMinTuneRange();                                                                               \
+  double wmGetMaxTuneRange();                                                                               \
+  double wmGetMonCavityOPD();                                                                               \
+  int32_t wmGetMaxBuckets();                                                                                \
+  double wmGetMinMeasureableOPD();                                                                          \
+  double wmGetMaxMeasureableOPD(int32_t unused);                                                            \
+  double calcHighResFactor();                                                                               \
+  App* autoSetResFactor();                                                                                  \
+  App* setFtpsiPhaseResBlClrCurrGeom(double factor, int32_t clear);                                         \
+  int32_t getWmScanSettingsNBucketsTuneRange(void* acqParmsRecord, void* nBuckets, void* tuneRange);        \
+  /* The gaps for the plate in front of the instrument and the scan they need; any failure leaves */       \
+  /* neither geometry nor scan behind. */                                                                   \
+  int32_t calculateCavityGeometry();                                                                        \
+  App* userCalculateCavityGeometry();                                                                       \
+  App* setUserRampLimits();                                                                                 \
+  FtpsiCavMgr* cavMgr() const;                                                                              \
+  const sysInfo* wmSysInfo() const;                                                                         \
   DataCell* reset(int32_t options) override;                                                                \
   DataCell* clear() override;                                                                               \
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;                                          \
