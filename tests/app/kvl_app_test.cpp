@@ -11,7 +11,9 @@
 
 #include "app_build.h"
 #include "applications/app_families.h"
+#include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "views/params/bool_pc.h"
 #include "model/cells/param_cell.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
@@ -44,12 +46,18 @@ class KVLTestApp : public KVLApp {
     return this;
   }
   App* analyzeCalPixTraces(int32_t) override { return this; }
+  // Counts the recomputations of the resolution factor the cavity manager asks for by name.
+  App* countedAutoSetResFactor() {
+    ++resFactorRuns;
+    return autoSetResFactor();
+  }
+  int resFactorRuns = 0;
 };
 
 }  // namespace
 
 TS_CLASS(KVLTestApp, KVLApp, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_FACTORY("appFeaturesPtr", testFeatures));
+         TS_FACTORY("appFeaturesPtr", testFeatures), TS_OP("autoSetResFactor", countedAutoSetResFactor));
 
 namespace {
 
@@ -388,6 +396,170 @@ TEST(KvlAppSlots, ASubclassAnswersEveryQuestionWithoutAReport) {
   }
   EXPECT_EQ(b.app->perform(rt::sel<"getAcqAcMatIndex">).integer(), 5);
   EXPECT_TRUE(gReports.empty()) << gReports.front();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr double kC = 299792458.0;
+
+NumPC* num_at(App* app, const char* path) { return dynamic_cast<NumPC*>(app->lookupCell(path)); }
+SelPC* sel_at(App* app, const char* path) { return dynamic_cast<SelPC*>(app->lookupCell(path)); }
+
+// A plate of thickness t (metres) and index n in front of the instrument, in a three- or
+// four-surface set-up; no second index sample, so the plate's OPD is n t.
+struct Plate {
+  Built b{base_features()};
+  KVLApp* app = dynamic_cast<KVLApp*>(b.app);
+  FtpsiCavMgr* mgr = app ? app->cavMgr() : nullptr;
+  Plate(int32_t setup, double t, double n) {
+    if (!mgr) return;
+    num_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(n);
+    num_at(app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2")->number(n);
+    num_at(app, "APP/P_MISC/P_PART_THICKNESS")->numberInUnits(t, 15);
+    sel_at(app, "APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE")->selectionKey(setup);
+  }
+  double metres(const char* path) { return num_at(app, path)->numberInUnits(15); }
+};
+
+constexpr const char* kD1 = "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_ONE";
+constexpr const char* kD2 = "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TWO";
+
+TEST(KvlAppGeometry, CalculateGeometryButtonGivesTheGapsScanAndBandsOfAThickPlate) {
+  // Without an instrument the monitor tunes over 0 to 1.5e11 Hz; "High" gives a factor of 4 for
+  // a plate. nT = 0.015 m: the needed range 4c/(2 nT) = 4.0e10 Hz; 1.5e11 > 3 x 4.0e10 makes the
+  // cavity thick, D1 = nT / 3.
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  auto* button = dynamic_cast<ActPC*>(p.app->lookupCell("APP/B_FTPSI_SPECIAL/B_CALCULATE_CAVITY_GEOMETRY"));
+  ASSERT_NE(button, nullptr);
+  button->press();
+  EXPECT_EQ(p.app->errorNum(), 0);
+  EXPECT_EQ(p.mgr->getCavityType(), 3);
+  const double nT = 0.015, d1 = nT / 3;
+  EXPECT_NEAR(p.metres(kD1), d1, 1e-12);
+  EXPECT_NEAR(p.metres("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD"), d1 + nT, 1e-12);
+  EXPECT_NEAR(p.metres("APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TOTAL_PHYSICAL"), d1 + 0.01, 1e-12);
+  // The scan: 4 x (1 + 3 + 9) buckets over 4c / (2 D1), D1 being the shortest cavity.
+  EXPECT_EQ(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number(), 52);
+  EXPECT_NEAR(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_TUNE_RANGE")->numberInUnits(1101),
+              4 * kC / (2 * d1), 1);
+  // D1's band: Blackman over 52 buckets, w = 2.15 / 52, d = 1/3 - w; A = d D1 above, 2 % of D1 below.
+  const double w = 2.15 / 52, d = 1.0 / 3 - w;
+  NumPC* d1Cell = num_at(p.app, kD1);
+  EXPECT_NEAR(d1Cell->maxNumber(), d1 + d * d1, 1e-12);
+  EXPECT_NEAR(d1Cell->minNumber(), d1 - 0.02 * d1, 1e-12);
+  // DMIN follows the factor and the full range: 4 c / 1.5e11 / 2.
+  EXPECT_NEAR(p.metres("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_MIN"), 4 * kC / 1.5e11 / 2, 1e-9);
+}
+
+TEST(KvlAppGeometry, FourSurfacesAndTheFailuresThatLeaveNoGeometry) {
+  {
+    // nT = 0.075 m needs 4c/(2 nT) = 8.0e9 Hz; 1.5e11 / 3 > 3 x 8.0e9 makes it thick with K = 3:
+    // the minimized gap (D2 at first) gets nT/9, the other nT/3; the scan takes 4 x 40 buckets.
+    Plate p(3, 0.05, 1.5);
+    ASSERT_NE(p.mgr, nullptr);
+    const double nT = 0.075;
+    EXPECT_EQ(p.app->calculateCavityGeometry(), 0);
+    EXPECT_EQ(p.mgr->getCavityType(), 3);
+    EXPECT_NEAR(p.metres(kD1), nT / 3, 1e-12);
+    EXPECT_NEAR(p.metres(kD2), nT / 9, 1e-12);
+    EXPECT_EQ(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number(), 160);
+    sel_at(p.app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_MINIMIZED_DIST")->selectionKey(1);
+    EXPECT_EQ(p.mgr->getCavityType(), 0) << "a new minimized gap discards the geometry";
+    EXPECT_EQ(p.app->calculateCavityGeometry(), 0);
+    EXPECT_NEAR(p.metres(kD1), nT / 9, 1e-12);
+    EXPECT_NEAR(p.metres(kD2), nT / 3, 1e-12);
+  }
+  const struct {
+    int32_t setup;
+    double t, n;
+    int32_t answer;
+  } failures[] = {
+      {2, 0, 1.0, 996},       // the index is asked for before the thickness
+      {2, 0, 1.5, 879},
+      {1, 0.01, 1.5, 532},    // a two-surface cavity has no gaps to compute
+      {2, 1e-4, 1.5, 535},    // a plate this thin needs more range than the monitor has
+  };
+  for (const auto& f : failures) {
+    Plate p(f.setup, f.t, f.n);
+    ASSERT_NE(p.mgr, nullptr);
+    EXPECT_EQ(p.app->calculateCavityGeometry(), f.answer) << f.setup << " " << f.t;
+    EXPECT_EQ(p.mgr->getCavityType(), 0);
+    EXPECT_FALSE(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->dataValid() &&
+                 !is_no_value(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number()));
+  }
+}
+
+TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {
+  // cell changed, by the user or by the application's own setting of the factor; cleared or kept.
+  const struct {
+    const char* what;
+    void (*change)(KVLApp*);
+    bool cleared;
+  } cases[] = {
+      {"geometry type", [](KVLApp* a) { sel_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_CAVITY_TYPE")->selectionKey(1); }, true},
+      {"harmonic order", [](KVLApp* a) { sel_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_FREQ_SUPPRESSION_ORDER")->selectionKey(3); }, true},
+      {"part thickness", [](KVLApp* a) { num_at(a, "APP/P_MISC/P_PART_THICKNESS")->numberInUnits(0.02, 15); }, true},
+      {"second wavelength", [](KVLApp* a) { num_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2")->numberInUnits(6e-7, 15); }, true},
+      {"phase resolution", [](KVLApp* a) { sel_at(a, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2); }, true},
+      {"factor by the user", [](KVLApp* a) { num_at(a, "APP/P_PHASE/P_FTPSI_RES_FACTOR")->number(5); }, true},
+      {"factor by the scan", [](KVLApp* a) { a->setFtpsiPhaseResBlClrCurrGeom(5, 0); }, false},
+      {"total OPD", [](KVLApp* a) { num_at(a, "APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD")->numberInUnits(1, 15); }, false},
+  };
+  for (const auto& c : cases) {
+    Plate p(2, 0.01, 1.5);
+    ASSERT_NE(p.mgr, nullptr);
+    ASSERT_EQ(p.app->calculateCavityGeometry(), 0);
+    c.change(p.app);
+    EXPECT_EQ(p.mgr->getCavityType() == 0, c.cleared) << c.what;
+    EXPECT_EQ(is_no_value(p.metres(kD1)), c.cleared) << c.what;
+  }
+  // An output set from outside while no geometry is computed goes back to none at once.
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  num_at(p.app, kD1)->numberInUnits(0.004, 15);
+  EXPECT_TRUE(is_no_value(num_at(p.app, kD1)->number()));
+}
+
+TEST(KvlAppGeometry, TwoSurfaceLengthFromTheScanIsStoredQuietlyAndRefactorsOnce) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLTestApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  app->resFactorRuns = 0;
+  app->cavMgr()->set2SCavLenInUnits(25, 19);
+  EXPECT_DOUBLE_EQ(num_at(app, "APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_INTF_CAV_LEN")->numberInUnits(15), 0.025);
+  EXPECT_EQ(app->resFactorRuns, 1);
+  // Typed by the user, the length recomputes the factor through the manager's own reaction.
+  num_at(app, "APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_INTF_CAV_LEN")->numberInUnits(0.03, 15);
+  EXPECT_EQ(app->resFactorRuns, 2);
+}
+
+TEST(KvlAppGeometry, SetupChoicesFollowTheFeaturesAndTheCustomCavityHasNoTotalsOrDmin) {
+  Options options;
+  App* custom = build("KVLCustomCavApp");
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->lookupCell("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_MIN"), nullptr);
+  EXPECT_EQ(custom->lookupCell("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD"), nullptr);
+  EXPECT_EQ(custom->lookupCell("APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_MIN"), nullptr);
+  EXPECT_NE(custom->lookupCell("APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_TOTAL_OPD_EXPECTED"), nullptr);
+  SelPC* setup = sel_at(custom, "APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE");
+  ASSERT_NE(setup, nullptr);
+  ASSERT_EQ(setup->size(), 1);
+  EXPECT_EQ(setup->keyAt(0), 5);
+  custom->free();
+
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  setup = sel_at(app, "APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE");
+  ASSERT_EQ(setup->size(), 3);
+  EXPECT_EQ(setup->maxLen(), 15);
+  setup->selectionKey(3);
+  EXPECT_EQ(app->cavMgr()->getSavedCavitySetupType(), 3);
+  app->setCavitySetupTypeSelections(setup);
+  EXPECT_EQ(setup->selectionKey(), 3) << "the type chosen is chosen again";
 }
 
 }  // namespace

@@ -177,8 +177,6 @@ int32_t KVLApp::getWmScanSettingsNBucketsTuneRange(void*, void* nBuckets, void* 
     wmTuneLimits l{};
     if (int e = wm_get_tune_limits(si, &l)) return scan_message(e);
     in.tuneRateL1 = l.rate_min;
-  } else {
-    in.mode = in.mode < 0 ? 7 : in.mode;
   }
   in.maxTuneRange = wmGetMaxTuneRange();
   in.maxBuckets = wmGetMaxBuckets();
@@ -192,7 +190,10 @@ int32_t KVLApp::getWmScanSettingsNBucketsTuneRange(void*, void* nBuckets, void* 
   if (int e = ftpsi_geom::scan_buckets(in, buckets, scaled)) return e;
   if (scaled) setFtpsiPhaseResBlClrCurrGeom(in.resFactor, 0);
   double range = 0;
-  if (int e = ftpsi_geom::scan_range(in, range)) return e;
+  // Without an instrument the range is worked out as for a wavelength-tuning acquisition.
+  ftpsi_geom::scanInput forRange = in;
+  if (!si) forRange.mode = 7;
+  if (int e = ftpsi_geom::scan_range(forRange, range)) return e;
   int32_t n = buckets;
   if (si)
     if (int e = wm_check_scan_settings(si, &n, &range)) return scan_message(e);
