@@ -11,7 +11,7 @@
 #include "core/map/data_extent.h"
 #include "core/result_records.h"
 #include "applications/peralux_members.h"
-#include "applications/multi_surface/kvl_members.h"
+#include "applications/kvl_members.h"
 
 class NumPC;
 

@@ -96,7 +96,6 @@ struct Row {
   std::vector<int> needs;
 };
 const std::vector<Row> kRows = {
-    {"APP/B_MISC/B_KVL_2S_CLS", "ActPC", "2S Cav Length Scan", kAlways, "P", "-", {27}},
     {"APP/B_FTPSI_SPECIAL", "MnuPC", "Special", kAlways, "B", "-", {29}},
     {"APP/B_FTPSI_SPECIAL/B_CALCULATE_CAVITY_GEOMETRY", "ActPC", "Calculate Geometry", kAlways, "P", "-", {29}},
     {"APP/B_KVL_SYS_CALIBRATION", "MnuPC", "Sys Calibration", kAlways, "B", "-", {}},

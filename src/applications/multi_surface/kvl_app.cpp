@@ -157,8 +157,8 @@ App* KVLApp::createActuators() {
   addActuator(cal);
   cal->addChild(new_button("B_KVL_CAL_WAVE_MON", "Cal Wave Monitor", this, rt::sel<"userCalWmInstHw">));
   cal->addChild(kvl_hidden_unless(new_button("B_KVL_CAL_CAM_PED", "Cal Camera", this, rt::sel<"userCameraCal">), diag));
-  if (MnuPC* misc = kvl_menu_at(this, "APP/B_MISC"); misc && f->cavityLengthScanFeature)
-    misc->addChild(new_button("B_KVL_2S_CLS", "2S Cav Length Scan", this, rt::sel<"userChirpCLS">));
+  // The two-surface cavity-length scan's button joins "Miscellaneous" with the scan itself, which
+  // needs the calibration group windows of the markers.
   return this;
 }
 
@@ -413,10 +413,9 @@ DataCell* KVLApp::reset(int32_t options) {
   if (!active()) return this;
   App2::reset(options);
   if (!(options & 0x20)) {
-    if (rt::Object* store = getAcqPreExtDataMgr()) {
+    // The store's own cell forgets the file the data came from with the store's reset.
+    if (rt::Object* store = getAcqPreExtDataMgr())
       if (store->respondsTo(rt::sel<"reset:">)) store->perform(rt::sel<"reset:">, int32_t(0));
-      kvl_tell(getPreExtDataDCByMgr(store), rt::sel<"resetDataAttrFileName">);
-    }
   }
   if (!(options & 0x40)) resetCalPixTraces(0);
   if (!(options & 0x80)) kvl_tell(kvl_.cavityMgr, rt::sel<"reset">);

@@ -125,6 +125,12 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   int32_t calculateCavityGeometry();                                                                        \
   App* userCalculateCavityGeometry();                                                                       \
   App* setUserRampLimits();                                                                                 \
+  /* ---- the instrument's calibrations: the user forms show a refusal, the exec forms answer it */         \
+  /* (nil on success or when the user declined). */                                                        \
+  App* userCalWmInstHw();                                                                                   \
+  rt::CharString* execCalWmInstHw(int32_t mode);                                                            \
+  App* userCameraCal();                                                                                     \
+  rt::CharString* execCameraCal(int32_t unused);                                                            \
   FtpsiCavMgr* cavMgr() const;                                                                              \
   const sysInfo* wmSysInfo() const;                                                                         \
   DataCell* reset(int32_t options) override;                                                                \
