@@ -3,6 +3,7 @@
 // subclasses and its reactions to its own cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -15,7 +16,16 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "views/params/bool_pc.h"
 #include "model/cells/param_cell.h"
+#include "core/fs/config_dirs.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/board_link.h"
+#include "instrument/wave_monitor/wm_comm.h"
+#include "model/startup/abort_check.h"
 #include "runtime/class_def.h"
+#include "sim/sim_board.h"
+#include "sim/sim_wave_monitor.h"
+#include "support/capture_printf.h"
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "support/temp_dir.h"
@@ -559,6 +569,95 @@ TEST(KvlAppGeometry, SetupChoicesFollowTheFeaturesAndTheCustomCavityHasNoTotalsO
   EXPECT_EQ(app->cavMgr()->getSavedCavitySetupType(), 3);
   app->setCavitySetupTypeSelections(setup);
   EXPECT_EQ(setup->selectionKey(), 3) << "the type chosen is chosen again";
+}
+
+}  // namespace
+
+namespace {
+
+// A wavelength-tuning instrument whose wave monitor answers on a pseudo terminal, bound to a
+// wavelength-tuning application.
+struct MonitorBench {
+  TempDir dir;
+  SimClock clock;
+  SimWaveMonitor board;
+  SimBoardPort port{&board, &clock};
+  sysInfo si{};
+  void (*savedSleep)(int32_t) = inst_sleep_ms;
+  InterfHw* hw = nullptr;
+  Built b{base_features()};
+  KVLApp* app = dynamic_cast<KVLApp*>(b.app);
+  MonitorBench() {
+    setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+    tb_reset_config_dirs();
+    inst_sleep_ms = &sim_board_sleep;
+    si.valid = 1;
+    si.system_type = 19;
+    si.camera_rate = 60;
+    si.wmLink = -1;
+    EXPECT_EQ(wm_comm_open_fd(&si.wmLink, port.slave_path().c_str()), 0);
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    if (app) app->instrHardware(hw);
+    userAbortFlag = 0;
+  }
+  ~MonitorBench() {
+    if (app) app->instrHardware(nullptr);
+    hw->free();
+    EXPECT_EQ(wm_comm_close(&si.wmLink), 0);
+    inst_sleep_ms = savedSleep;
+    unsetenv("TB_CONFIG_DIR");
+    tb_reset_config_dirs();
+  }
+  MonitorBench(const MonitorBench&) = delete;
+  MonitorBench& operator=(const MonitorBench&) = delete;
+};
+
+std::string taken(rt::CharString* m) {
+  std::string s = m ? m->str() : "";
+  if (m) m->free();
+  return s;
+}
+
+TEST(KvlAppCalibration, AnUnstableLaserIsRefusedWhenNoQuestionMayBeAsked) {
+  MonitorBench m;
+  ASSERT_NE(m.app, nullptr);
+  m.board.status_flags = 0x20008001;  // calibrated, laser on, not yet stable
+  m.board.powered_s = 90;
+  EXPECT_EQ(taken(m.app->execCalWmInstHw(1)),
+            " Cannot calibrate wave monitor. \n Laser is not stable (powered time 1.5 min). ");
+  EXPECT_EQ(m.board.calibrations, 0) << "no calibration command is sent";
+}
+
+TEST(KvlAppCalibration, TheMonitorCalibratesIsReadBackAndLoggedEvenWithLowSignal) {
+  for (bool low : {false, true}) {
+    MonitorBench m;
+    ASSERT_NE(m.app, nullptr);
+    CapturePrintf cap;
+    m.board.status_flags = 0x6000C001;  // extended replies, laser on and stable
+    m.board.low_signal = low;
+    EXPECT_EQ(taken(m.app->execCalWmInstHw(0)), "") << cap.text();
+    EXPECT_EQ(m.board.calibrations, 1);
+    EXPECT_EQ(m.si.wmCalibrated, 1);
+    EXPECT_EQ(cap.text().find("Low signal during wave monitor calibration\n") != std::string::npos, low);
+    const std::string log = TempDir::read(m.dir / "WaveMonitorCal.csv");
+    EXPECT_NE(log.find("Laser Stable"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "the header and one calibration";
+    EXPECT_EQ(userAbortFlag, 0);
+  }
+}
+
+TEST(KvlAppCalibration, WithoutAnInstrumentBothCalibrationsSaySo) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  EXPECT_EQ(taken(app->execCalWmInstHw(0)), " There is no active instrument. ");
+  auto* button = dynamic_cast<ActPC*>(app->lookupCell("APP/B_KVL_SYS_CALIBRATION/B_KVL_CAL_CAM_PED"));
+  ASSERT_NE(button, nullptr);
+  button->press();
+  EXPECT_STREQ(app->errorMessageSTR(), " There is no active instrument. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
 }
 
 }  // namespace
