@@ -12,6 +12,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/startup_options.h"
@@ -132,6 +133,7 @@ App* KVLApp::newKvl(const rt::Class* cls) {
   mgr->masterModel(app);
   app->kvl_.cavityMgr = mgr;
   mgr->addCellsToMasterModel();
+  app->kvl_.camPedestalMgr = rt::make<CamPedestalMgr>();
   app->setUserRampLimits();
   app->autoSetResFactor();
   mgr->updateDminVal();
