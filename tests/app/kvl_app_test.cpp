@@ -386,7 +386,9 @@ TEST(KvlAppSlots, TheBaseReportsEveryAbstractQuestionAndAnswersNo) {
         EXPECT_TRUE(gReports.empty()) << q.op;
         EXPECT_TRUE(v.isNil()) << q.op;
       }
-      if (q.abstract) EXPECT_EQ(v.integer(), 0) << q.op;
+      if (q.abstract) {
+        EXPECT_EQ(v.integer(), 0) << q.op;
+      }
       if (!q.perSlot) break;
     }
   }

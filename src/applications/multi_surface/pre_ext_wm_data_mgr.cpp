@@ -127,7 +127,7 @@ int32_t PreExtWmDataMgr::ringOfFire() const {
 }
 
 PreExtWmDataMgr* PreExtWmDataMgr::setAllDataValid(int32_t f) {
-  flags_ = f ? kWmdAll : 0;
+  flags_ = f ? uint32_t(kWmdAll) : 0u;
   return this;
 }
 
