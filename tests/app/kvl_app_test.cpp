@@ -663,3 +663,85 @@ TEST(KvlAppCalibration, WithoutAnInstrumentBothCalibrationsSaySo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KvlAppScan, TwoSurfaceScanAndTheUserLimitsWithoutAnInstrument) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  // Two surfaces 100 mm apart, "High", "Auto": 0.1 m is below c x 60 / (18 x 2e8) = 4.9965 m, so
+  // the factor is 4; the cavity is shorter than (60 c / (2 x 2e8)) / 9, so 8 buckets per unit:
+  // 32 buckets over 4 c / (2 x 0.1) = 6.0 GHz.
+  app->cavMgr()->set2SCavLenInUnits(100, 19);
+  EXPECT_EQ(app->getPhaseResFactor(), 4);
+  int32_t n = 0;
+  double range = 0;
+  ASSERT_EQ(app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range), 0);
+  EXPECT_EQ(n, 32);
+  EXPECT_NEAR(range, 4 * kC / (2 * 0.1), 1e-3);
+  // Without an instrument the user's bucket count is capped at 3800.
+  NumPC* frames = num_at(app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES");
+  EXPECT_EQ(frames->maxNumber(), 3800);
+  EXPECT_EQ(frames->minNumber(), 0);
+  // "Custom" makes the factor editable and keeps it; "High" locks it and computes it again.
+  NumPC* factor = num_at(app, "APP/P_PHASE/P_FTPSI_RES_FACTOR");
+  EXPECT_EQ(factor->readOnly(), 1);
+  sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2);
+  EXPECT_EQ(factor->readOnly(), 0);
+  factor->number(6);
+  sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(0);
+  EXPECT_EQ(factor->readOnly(), 1);
+  EXPECT_EQ(factor->number(), 4);
+}
+
+TEST(KvlAppState, ResetOptionsMeasurementStateAndTheLockedStandardResolution) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLTestApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  // A geometry and a scan, then a reset that keeps the store, the traces and the geometry.
+  num_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(1.5);
+  num_at(app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2")->number(1.5);
+  num_at(app, "APP/P_MISC/P_PART_THICKNESS")->numberInUnits(0.01, 15);
+  sel_at(app, "APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE")->selectionKey(2);
+  ASSERT_EQ(app->calculateCavityGeometry(), 0);
+  app->getAcqMeasStatePtr()->valid = 1;
+  gTraceResets = 0;
+  app->activate();
+  app->reset(0xE0);
+  EXPECT_EQ(app->cavMgr()->getCavityType(), 3) << "the geometry stays";
+  EXPECT_EQ(gTraceResets, 0) << "the traces stay";
+  EXPECT_TRUE(is_no_value(num_at(app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number()));
+  EXPECT_EQ(app->getAcqMeasStatePtr()->valid, 0);
+  EXPECT_EQ(app->acqMeasStateChanged(), 1) << "a cleared state makes the next acquisition reset";
+  app->reset(0);
+  EXPECT_EQ(app->cavMgr()->getCavityType(), 0);
+  EXPECT_EQ(gTraceResets, 1);
+  // An intensity acquisition never counts as a change of kind.
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  app->getAcqMeasStatePtr()->valid = 1;
+  app->getAcqMeasStatePtr()->cavitySetupType = 1;
+  ap->acq_mode = 3;
+  EXPECT_EQ(app->acqMeasStateChanged(), 0);
+  ap->acq_mode = 7;
+  EXPECT_EQ(app->acqMeasStateChanged(), 1) << "the set-up type differs from the one recorded";
+  ap->acq_mode = 0;
+
+  // Any acquisition mode but Phase forces the standard resolution to "High" and locks it.
+  auto* mode = dynamic_cast<SelPC*>(app->acquireModePC());
+  ASSERT_NE(mode, nullptr);
+  mode->addKeyLabelSTR(0, "Phase")->addKeyLabelSTR(7, "FTPSI");
+  SelPC* stdRes = sel_at(app, "APP/P_PHASE/P_PHASE_RES");
+  ASSERT_NE(stdRes, nullptr);
+  mode->selectionKey(0);
+  stdRes->readOnly(0);
+  stdRes->selectionKey(2);
+  mode->selectionKey(7);
+  EXPECT_EQ(stdRes->selectionKey(), 1);
+  EXPECT_EQ(stdRes->readOnly(), 1);
+  mode->selectionKey(0);
+  EXPECT_EQ(stdRes->readOnly(), 0);
+  EXPECT_EQ(stdRes->selectionKey(), 1) << "unlocked but still High";
+}
+
+}  // namespace
