@@ -7,6 +7,7 @@
 class DataCell;
 class FtpsiCavMgr;
 class ParamCell;
+struct acqParms;
 struct sysInfo;
 
 // How the last measurement was taken; the next one resets all data when it differs in kind.
@@ -131,6 +132,12 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   rt::CharString* execCalWmInstHw(int32_t mode);                                                            \
   App* userCameraCal();                                                                                     \
   rt::CharString* execCameraCal(int32_t unused);                                                            \
+  /* The family's settings into the acquisition record, then the cavity's, then the engine's; 531 */       \
+  /* for a custom cavity scanned by phase resolution. */                                                   \
+  int32_t setAcqParmsKvl(void* acqParmsRecord, void* sysInfoRecord, int32_t options);                       \
+  int32_t kvlPhaseProcessing(const acqParms* ap);                                                           \
+  /* Each analysis map goes to the slot of its own number. */                                              \
+  virtual App* setCnMatDestAry(void* slots);                                                                \
   FtpsiCavMgr* cavMgr() const;                                                                              \
   const sysInfo* wmSysInfo() const;                                                                         \
   DataCell* reset(int32_t options) override;                                                                \

@@ -745,3 +745,53 @@ TEST(KvlAppState, ResetOptionsMeasurementStateAndTheLockedStandardResolution) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KvlAppAcqParms, TheFamilysSettingsAndTheCavityGoIntoTheRecord) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  app->cavMgr()->set2SCavLenInUnits(40, 19);
+  acqParms ap{};
+  EXPECT_EQ(app->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(&ap, 0),
+                         rt::Value::record(nullptr, 0), int32_t(0))
+                .integer(),
+            0);
+  const kvlAcqFields* k = kvl_acq_fields(&ap);
+  EXPECT_EQ(ap.valid, 1);
+  EXPECT_EQ(k->minModMode, 1);
+  EXPECT_EQ(k->winType, 5);
+  EXPECT_EQ(k->resFactor, 4);
+  EXPECT_EQ(k->nonPhaseField, -1);
+  EXPECT_EQ(k->intensCorrection, 1);
+  EXPECT_EQ(k->cavitySetupType, 1);
+  EXPECT_DOUBLE_EQ(k->cavityOpd, 0.04);
+  EXPECT_TRUE(is_no_value(k->cavLenTolPct));
+  EXPECT_EQ(k->fso, 2);
+  int32_t slots[10] = {};
+  app->setCnMatDestAry(slots);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(slots[i], i);
+
+  // A custom cavity takes one phase average and is refused under "Phase Res" scan control.
+  Options options;
+  App* custom = build("KVLCustomCavApp");
+  ASSERT_NE(custom, nullptr);
+  acqParms cp{};
+  EXPECT_EQ(custom->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(&cp, 0),
+                            rt::Value::record(nullptr, 0), int32_t(0))
+                .integer(),
+            531);
+  EXPECT_EQ(cp.valid, 0);
+  EXPECT_EQ(cp.phase_avg_cnt, 1);
+  EXPECT_DOUBLE_EQ(kvl_acq_fields(&cp)->customMaxGap, 0.1);
+  sel_at(custom, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_FTPSI_SCAN_CONTROL")->selectionKey(1);
+  EXPECT_EQ(custom->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(&cp, 0),
+                            rt::Value::record(nullptr, 0), int32_t(0))
+                .integer(),
+            0);
+  EXPECT_EQ(cp.valid, 1);
+  custom->free();
+}
+
+}  // namespace

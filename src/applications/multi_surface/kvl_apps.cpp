@@ -34,7 +34,8 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("userCalculateCavityGeometry", userCalculateCavityGeometry),
                    TS_OP("setUserRampLimits", setUserRampLimits), TS_OP("userCalWmInstHw", userCalWmInstHw),
                    TS_OP("execCalWmInstHw:", execCalWmInstHw), TS_OP("userCameraCal", userCameraCal),
-                   TS_OP("execCameraCal:", execCameraCal));
+                   TS_OP("execCameraCal:", execCameraCal), TS_OP("setAcqParms:sysInfoPtr:options:", setAcqParmsKvl),
+                   TS_OP("setCnMatDestAry:", setCnMatDestAry));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp);

@@ -13,6 +13,7 @@
 #include "instrument/wave_monitor/wave_monitor.h"
 #include "instrument/wave_monitor/wm_ramp.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
 #include "units/no_value.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -265,5 +266,58 @@ App* KVLApp::setUserRampLimits() {
   }
   const double clamped = std::max(minCount, std::min<double>(n, maxCount));
   withoutCellReactions([&] { frames->number(clamped); });
+  return this;
+}
+
+// ---- the acquisition record
+
+int32_t KVLApp::kvlPhaseProcessing(const acqParms* ap) {
+  const int32_t mode = ap ? ap->acq_mode : app_cells::keyOf(this, "P_ACQUISITION_MODE");
+  if (mode == 0 || mode == 8) return App2::phaseProcessing();
+  if (!ap || !ap->valid) return 0;
+  if (ap->phase_processing) return 1;
+  const bool diagnosticOff = (startupSettings.diagnosticOptions & 0x1000000u) != 0;
+  return mode == 7 && !diagnosticOff && kvl_acq_fields(const_cast<acqParms*>(ap))->cavitySetupType != 5;
+}
+
+int32_t KVLApp::setAcqParmsKvl(void* record, void* sysInfoRecord, int32_t options) {
+  auto* ap = static_cast<acqParms*>(record);
+  if (!ap) return 0;
+  kvlAcqFields* k = kvl_acq_fields(ap);
+  k->minModMode = app_cells::keyOf(this, "P_MIN_MOD_MODE");
+  k->scanControl = app_cells::keyOf(this, "P_FTPSI_SCAN_CONTROL");
+  k->calMarkerWinSize = app_cells::keyOf(this, "P_FTPSI_CAL_MARKER_WIN_SIZE", 3);
+  k->fringeShiftIncrement = app_cells::keyOf(this, "P_FRINGE_SHIFT_INCREMENT");
+  k->ftpsiPhaseRes = getPhaseResSel();
+  k->resFactor = getPhaseResFactor();
+  k->groupIndex = cavMgr() ? cavMgr()->getGroupIndex() : kNoValue;
+  k->winType = getPhaseWindowSel();
+  k->calScanChirp = app_cells::stateOf(this, "P_CAL_SCAN_CHIRP");
+  k->clsLightLevelPct = app_cells::numberOf(this, "P_CLS_LIGHT_LEVEL_PCT");
+  k->clsTargRange = app_cells::numberOf(this, "P_CLS_TARG_RANGE");
+  k->monitorPhase = app_cells::keyOf(this, "P_MONITOR_PHASE");
+  k->intensCorrection = app_cells::stateOf(this, "P_INTENS_CORRECTION", true) ? 1 : 0;
+  k->nonPhaseField = -1;
+  int32_t answer = cavMgr() ? cavMgr()->setAcqParmsSysInfoPtrOptions(ap, sysInfoRecord, options) : 0;
+  if (!answer) {
+    // The engine fills its own fields afresh; the family's block is the family's.
+    const acqMultiSurfaceBlock kept = ap->multi_surface_block;
+    answer = App2::setAcqParmsSysInfoPtrOptions(ap, sysInfoRecord, uint32_t(options));
+    ap->multi_surface_block = kept;
+  }
+  if (!answer) {
+    ap->phase_processing = uint8_t(kvlPhaseProcessing(ap));
+    if (k->cavitySetupType == 5) {
+      ap->phase_avg_cnt = 1;
+      if (k->scanControl == 0) answer = 531;
+    }
+  }
+  ap->valid = answer == 0;
+  return answer;
+}
+
+App* KVLApp::setCnMatDestAry(void* slots) {
+  if (auto* a = static_cast<int32_t*>(slots))
+    for (int32_t i = 0; i < kKvlSlots; ++i) a[i] = i;
   return this;
 }
