@@ -22,6 +22,8 @@
 #include "instrument/board_link.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/abort_check.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
 #include "runtime/class_def.h"
 #include "sim/sim_board.h"
 #include "sim/sim_wave_monitor.h"
@@ -792,6 +794,39 @@ TEST(KvlAppAcqParms, TheFamilysSettingsAndTheCavityGoIntoTheRecord) {
             0);
   EXPECT_EQ(cp.valid, 1);
   custom->free();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvlAppAcqParms, AMeasuredTwoSurfaceCavityIsCheckedWithinTenPercentOfItsLength) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  acqParms ap{};
+  ap.acq_mode = 7;
+  ap.phase_processing = 1;
+  kvlAcqFields* k = kvl_acq_fields(&ap);
+  k->cavitySetupType = 1;
+  k->cavityOpd = 0.04;
+  k->opdMeasured[0] = 0.0401;
+  app->cavMgr()->setAttrCellsFromAcq(&ap, nullptr, nullptr);
+  auto* total = dynamic_cast<NumDC*>(app->lookupCell("APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_TOTAL_OPD_MEASURED"));
+  ASSERT_NE(total, nullptr);
+  ASSERT_NE(total->limitsMgr(), nullptr);
+  EXPECT_DOUBLE_EQ(total->number(), 0.0401);
+  EXPECT_DOUBLE_EQ(total->limitsMgr()->loLimit(), 0.9 * 0.04);
+  EXPECT_DOUBLE_EQ(total->limitsMgr()->hiLimit(), 1.1 * 0.04);
+  EXPECT_DOUBLE_EQ(num_at(app, "APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE/A_FTPSI_INTF_CAV_LEN")->number(), 0.04);
+  EXPECT_EQ(sel_at(app, "APP/A_CAVITY_GEOMETRY/A_CAVITY_SETUP_TYPE")->selectionKey(), 1);
+  // Without phase processing only the set-up type is recorded and the bands are cleared.
+  ap.phase_processing = 0;
+  k->cavitySetupType = 5;
+  app->cavMgr()->setAttrCellsFromAcq(&ap, nullptr, nullptr);
+  EXPECT_EQ(total->limitsMgr()->loLimitValid(), 0);
+  EXPECT_EQ(total->limitsMgr()->hiLimitValid(), 0);
+  EXPECT_EQ(sel_at(app, "APP/A_CAVITY_GEOMETRY/A_CAVITY_SETUP_TYPE")->selectionKey(), 5);
 }
 
 }  // namespace

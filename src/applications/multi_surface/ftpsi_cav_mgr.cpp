@@ -13,6 +13,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/startup_options.h"
+#include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -41,7 +42,8 @@ TS_CLASS(FtpsiCavMgr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("calculateCavityGeometry", calculateCavityGeometry), TS_OP("isGeomRequired", isGeomRequired),
          TS_OP("verifyGeomSetup", verifyGeomSetup), TS_OP("verifyCalculatedGeometry", verifyCalculatedGeometry),
          TS_OP("execCalcGeomTols:acParms:", execCalcGeomTolsAcParms),
-         TS_OP("clearGeometrySetup", clearGeometrySetup));
+         TS_OP("clearGeometrySetup", clearGeometrySetup),
+         TS_OP("setAttrCellsFromAcq:acParms:sysInfoPtr:", setAttrCellsFromAcq));
 
 namespace {
 
@@ -705,4 +707,76 @@ void FtpsiCavMgr::updateBecause(rt::Object* sender, rt::Sel aspect) {
 void FtpsiCavMgr::terminate() {
   removeCavMgrDependents();
   rt::Object::terminate();
+}
+
+// ---- after an acquisition
+
+FtpsiCavMgr* FtpsiCavMgr::setAttrCellsFromAcq(void* acqParmsRecord, void*, void*) {
+  auto* ap = static_cast<acqParms*>(acqParmsRecord);
+  if (!ap) return this;
+  const kvlAcqFields* k = kvl_acq_fields(ap);
+  const int32_t S = k->cavitySetupType;
+  auto result = [this](const char* ident) { return dynamic_cast<NumDC*>(cell(ident)); };
+  auto number = [this](const char* ident, double v) {
+    if (auto* n = dynamic_cast<NumPC*>(cell(ident))) n->number(v);
+  };
+  auto key = [this](const char* ident, int32_t v) {
+    if (auto* s = dynamic_cast<SelPC*>(cell(ident))) s->selectionKey(v);
+  };
+  auto limits = [](NumDC* c, double lo, double hi) {
+    if (!c || !c->limitsMgr()) return;
+    if (is_none(lo)) c->limitsMgr()->loLimitValid(0);
+    else c->limitsMgr()->loLimit(lo);
+    if (is_none(hi)) c->limitsMgr()->hiLimitValid(0);
+    else c->limitsMgr()->hiLimit(hi);
+  };
+  NumDC* total = result("A_GEOM_DIST_TOTAL_OPD_MEASURED");
+  limits(total, kNone, kNone);
+  for (NumDC* m : measured_) limits(m, kNone, kNone);
+  const bool twoLike = S == kTwoSurface || S == kEmptyCavity || S == kCustomCavity;
+  if (ap->acq_mode == 7 && ap->phase_processing) {
+    auto set = [](NumDC* c, double v) {
+      if (c) c->number(v);
+    };
+    set(result("A_GEOM_DIST_TOTAL_OPD_EXPECTED"), k->cavityOpd);
+    if (S == kThreeSurface || S == kFourSurface) {
+      set(result("A_GEOM_DIST_ONE_EXPECTED"), k->d1);
+      set(result("A_GEOM_DIST_FIZEAU_EXPECTED"), getOpdCalculationIndexOf(ap) * ap->part_thickness);
+      set(result("A_GEOM_DIST_TWO_EXPECTED"), k->d2);
+    }
+    const double* o = k->opdMeasured;
+    if (twoLike) set(total, o[0]);
+    else if (S == kThreeSurface) set(total, o[0] + o[1]);
+    else if (S == kFourSurface) set(total, o[0] + o[1] + o[2]);
+    if (S == kThreeSurface || S == kFourSurface) {
+      set(measured_[0], o[0]);
+      set(measured_[2], o[1]);
+      set(measured_[1], o[2]);
+    }
+    // The bands by gap code: 0 D1, 1 D2, 2 nT.
+    NumDC* byGap[3] = {measured_[0], measured_[1], measured_[2]};
+    for (int i = 0; i < tols_.count && i < 3; ++i)
+      if (tols_.e[i].which >= 0 && tols_.e[i].which < 3) limits(byGap[tols_.e[i].which], tols_.e[i].lo, tols_.e[i].hi);
+    if (S == kTwoSurface) limits(total, 0.9 * k->cavityOpd, 1.1 * k->cavityOpd);
+    if (cavityType_ != kNoCavity) key("A_GEOM_CAVITY_TYPE", cavityType_ == kThin ? 0 : cavityType_ == kMedium ? 2 : 1);
+    if (S == kTwoSurface) number("A_FTPSI_INTF_CAV_LEN", k->cavityOpd);
+    if (S == kThreeSurface || S == kFourSurface) {
+      number("A_GEOM_SCALE", k->geomScale);
+      key("A_FREQ_SUPPRESSION_ORDER", k->fso);
+    }
+    if (S == kFourSurface) key("A_MINIMIZED_DIST", k->minimizedGap);
+    if (S == kThreeSurface || S == kFourSurface || S == kEmptyCavity) {
+      number("A_REFRACTIVE_INDEX2", k->refrIndex2);
+      number("A_WAVELEN2", k->wavelength2);
+      number("A_GROUP_INDEX", k->groupIndex);
+    }
+  }
+  if (ap->acq_mode == 7) {
+    key("A_CAVITY_SETUP_TYPE", S);
+    if (S == kCustomCavity) {
+      number("A_GENERIC_PEAK_MIN_GAP", k->customMinGap);
+      number("A_GENERIC_PEAK_MAX_GAP", k->customMaxGap);
+    }
+  }
+  return this;
 }

@@ -67,6 +67,8 @@ class FtpsiCavMgr : public rt::Object {
   // scan settings.
   int32_t execCalcGeomTolsAcParms(void* unused, void* acParmsRecord);
   FtpsiCavMgr* clearGeometrySetup();
+  // The attributes of the cavity an acquisition measured, with the bands of its measured OPDs.
+  FtpsiCavMgr* setAttrCellsFromAcq(void* acqParmsRecord, void* acParmsRecord, void* sysInfoRecord);
   const ftpsi_geom::geomTols& tolerances() const { return tols_; }
 
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
