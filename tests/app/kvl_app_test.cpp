@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -827,6 +828,36 @@ TEST(KvlAppAcqParms, AMeasuredTwoSurfaceCavityIsCheckedWithinTenPercentOfItsLeng
   EXPECT_EQ(total->limitsMgr()->loLimitValid(), 0);
   EXPECT_EQ(total->limitsMgr()->hiLimitValid(), 0);
   EXPECT_EQ(sel_at(app, "APP/A_CAVITY_GEOMETRY/A_CAVITY_SETUP_TYPE")->selectionKey(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Fused silica on its Sellmeier curve (wavelength in micrometres).
+double silica(double um) {
+  const double l2 = um * um;
+  return std::sqrt(1 + 0.6961663 * l2 / (l2 - 0.0684043 * 0.0684043) + 0.4079426 * l2 / (l2 - 0.1162414 * 0.1162414) +
+                   0.8974794 * l2 / (l2 - 9.896161 * 9.896161));
+}
+
+TEST(KvlAppGeometry, TheGroupIndexComesFromTheSourceWavelengthAndTheSecondSample) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  auto* wave = dynamic_cast<NumPC*>(app->wavelengthInPC());
+  ASSERT_NE(wave, nullptr);
+  wave->numberInUnits(632.8e-9, 15);
+  num_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(silica(0.6328));
+  num_at(app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2")->numberInUnits(600e-9, 15);
+  num_at(app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2")->number(silica(0.6));
+  // N1 + nu1 dN/dnu from the two samples (numpy on the same curve: 1.47567; the curve's own
+  // group index at 632.8 nm is 1.47539).
+  EXPECT_NEAR(app->cavMgr()->calculateGroupIndex(), 1.47567, 5e-6);
+  // The same wavelength twice gives none, and the plate's OPD uses the refractive index.
+  num_at(app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2")->numberInUnits(632.8e-9, 15);
+  EXPECT_TRUE(is_no_value(app->cavMgr()->calculateGroupIndex()));
+  EXPECT_DOUBLE_EQ(app->cavMgr()->getOpdCalculationIndex(), silica(0.6328));
 }
 
 }  // namespace
