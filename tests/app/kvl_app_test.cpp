@@ -861,3 +861,37 @@ TEST(KvlAppGeometry, TheGroupIndexComesFromTheSourceWavelengthAndTheSecondSample
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KvlAppState, TheRecordedMeasurementAndPhaseProcessingOfACustomCavity) {
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  ASSERT_EQ(p.app->calculateCavityGeometry(), 0);
+  auto* ap = static_cast<acqParms*>(p.app->acqParmsPtr());
+  acqMeasState st{};
+  p.app->setAcqMeasState(&st);
+  EXPECT_EQ(st.valid, 0) << "nothing recorded from parameters that are not valid";
+  ap->valid = 1;
+  ap->acq_mode = 7;
+  ap->sub_sys_err = 1;
+  kvl_acq_fields(ap)->cavitySetupType = 2;
+  p.app->setAcqMeasState(&st);
+  EXPECT_EQ(st.valid, 1);
+  EXPECT_EQ(st.acqMode, 7);
+  EXPECT_EQ(st.cavitySetupType, 2);
+  EXPECT_EQ(st.cavityType, 3);
+  EXPECT_EQ(st.sysErrSub, 1);
+  // A custom cavity in FTPSI mode is not phase processed unless the record says so.
+  kvl_acq_fields(ap)->cavitySetupType = 5;
+  ap->phase_processing = 0;
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 0);
+  ap->phase_processing = 1;
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 1);
+  kvl_acq_fields(ap)->cavitySetupType = 2;
+  ap->phase_processing = 0;
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 1);
+  *ap = acqParms{};
+}
+
+}  // namespace
