@@ -11,6 +11,7 @@
 #include "core/map/data_extent.h"
 #include "core/result_records.h"
 #include "applications/peralux_members.h"
+#include "applications/kvl_members.h"
 
 class NumPC;
 
@@ -185,13 +186,15 @@ TS_LEAST_APP(WallAngApp, VexorApp, App* createActuators() override; App* createC
 TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
              TS_APP_UNIT_CODES(14, 12, 14, 19, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
                                192, 195, 1104, 1201) int32_t defaultRatioHeightUnits() override { return 1003; }
-             // The acquisition menus without the discrimination, light-level range and
-             // fringe-removal mode cells, which the family's cavities do not use.
-             App* createParameters() override; App* createAttributes() override;);
-TS_LEAST_APP(KVLPWinApp, KVLApp);
+             TS_KVL_APP_MEMBERS);
+// The cavity applications keep no calibration pixel traces until their own measurements come.
+#define TS_KVL_NO_PIX_TRACES                                          \
+  App* resetCalPixTraces(int32_t) override { return this; }           \
+  App* analyzeCalPixTraces(int32_t) override { return this; }
+TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_NO_PIX_TRACES);
 TS_LEAST_APP(KVLPHomApp, KVLPWinApp);
-TS_LEAST_APP(KVLTwoSurfApp, KVLApp);
-TS_LEAST_APP(KVLCustomCavApp, KVLApp);
+TS_LEAST_APP(KVLTwoSurfApp, KVLApp, TS_KVL_NO_PIX_TRACES);
+TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_NO_PIX_TRACES);
 TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp);
 TS_LEAST_APP(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);

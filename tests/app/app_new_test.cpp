@@ -537,6 +537,13 @@ TEST(AppNew, MenusOfFiveClassesEqualTheTranscribedListings) {
         at = end;
         if (line.substr(0, 4) != "APP/") continue;
         const std::string_view top = line.substr(4, line.find_first_of("/\t\n", 4) - 4);
+        // The multi-surface family's own cells in these menus have their own listing.
+        const std::string_view path = line.substr(0, line.find('\t'));
+        bool familyOwn = false;
+        for (const char* own : {"/P_MIN_MOD_MODE", "/A_MIN_MOD_MODE", "/P_FTPSI_", "/A_FTPSI_", "/P_MONITOR_PHASE",
+                                "/A_MONITOR_PHASE", "/P_INTENS_CORRECTION", "/A_INTENS_CORRECTION"})
+          familyOwn = familyOwn || path.find(own) != std::string_view::npos;
+        if (familyOwn && std::strncmp(c.cls, "KVL", 3) == 0) continue;
         if (std::find(c.menus.begin(), c.menus.end(), top) != c.menus.end()) seen += line;
       }
       if (!seen.empty() && seen.back() != '\n') seen += '\n';

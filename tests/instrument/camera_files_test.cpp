@@ -353,6 +353,7 @@ TEST(BadPixelFile, CalibrationListIsOneBlock) {
 #include "files/data_file/data_file_header.h"
 #include "instrument/phase_acquisition/camera_pedestal.h"
 #include "sim/sim_world.h"
+#include "support/pedestal_file.h"
 
 namespace {
 
@@ -370,15 +371,7 @@ void write_pedestal(const std::string& path, const SimWorld& w, int n, int camer
     w.render(k, camera_w, camera_h, 0, 0, camera_w, camera_h, frame.data(), camera_w);
     for (size_t i = 0; i < P; ++i) sum.matrix[i] += frame[i];
   }
-  dfAttr attr{};
-  attr.intens_avg_cnt = int16_t(count_field);
-  attr.camera_width = int16_t(camera_w);
-  attr.camera_height = int16_t(camera_h);
-  attr.intf_scale_factor = 0.5f;
-  attr.wavelength_in = 6.328e-7f;
-  attr.obliquity_factor = 1.0f;
-  swinfo sw{};
-  ASSERT_EQ(df_write_data_file(path.c_str(), &sw, &attr, nullptr, &sum), 0);
+  write_pedestal_sum(path, sum, count_field);
   dm_free_data(&sum);
 }
 

@@ -3,13 +3,39 @@
 
 #include <initializer_list>
 
-#include "model/cells/param_cell.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
 using F = appFeatures;
 
-TS_LEAST_APP_CLASS(KVLApp, App2);
+TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequiredAt:", acqCnMatRequiredAt),
+                   TS_OP("acqCnMatKeepValidAt:", acqCnMatKeepValidAt), TS_OP("acqCnMatResetAt:", acqCnMatResetAt),
+                   TS_OP("acqAcMatKeepValidAt:", acqAcMatKeepValidAt), TS_OP("getAcqAcMatIndex", getAcqAcMatIndex),
+                   TS_OP("acqApplySysErrAt:", acqApplySysErrAt), TS_OP("dfSurfTypeAt:", dfSurfTypeAt),
+                   TS_OP("dfAcSurfTypeAt:", dfAcSurfTypeAt), TS_OP("getAcqPreExtDataMgr", getAcqPreExtDataMgr),
+                   TS_OP("getAcqPreExtDataDC", getAcqPreExtDataDC), TS_OP("getPreExtDataDCByMgr:", getPreExtDataDCByMgr),
+                   TS_OP("resetCalPixTraces:", resetCalPixTraces), TS_OP("analyzeCalPixTraces:", analyzeCalPixTraces),
+                   TS_OP("ftpsiAcqAnalyze:", ftpsiAcqAnalyze), TS_OP("removeParameters", removeParameters),
+                   TS_OP("removeAttributes", removeAttributes), TS_OP("removeActuators", removeActuators),
+                   TS_OP("setMeasStatus", setMeasStatus), TS_OP("getAcqMeasStatePtr", acqMeasStateRecord),
+                   TS_OP("setAcqMeasState:", setAcqMeasState), TS_OP("acqMeasStateChanged", acqMeasStateChanged),
+                   TS_OP("setCavitySetupTypeSelections:", setCavitySetupTypeSelections),
+                   TS_OP("scanControlPC", scanControlPC), TS_OP("intensCorrectionPC", intensCorrectionPC),
+                   TS_OP("getCavityMgr", getCavityMgr), TS_OP("getCavitySetupType", getCavitySetupType),
+                   TS_OP("getPhaseResSel", getPhaseResSel), TS_OP("getPhaseResFactor", getPhaseResFactor),
+                   TS_OP("getPhaseWindowSel", getPhaseWindowSel), TS_OP("wmGetMinTuneRange", wmGetMinTuneRange),
+                   TS_OP("wmGetMaxTuneRange", wmGetMaxTuneRange), TS_OP("wmGetMonCavityOPD", wmGetMonCavityOPD),
+                   TS_OP("wmGetMaxBuckets", wmGetMaxBuckets), TS_OP("wmGetMinMeasureableOPD", wmGetMinMeasureableOPD),
+                   TS_OP("wmGetMaxMeasureableOPD:", wmGetMaxMeasureableOPD),
+                   TS_OP("calcHighResFactor", calcHighResFactor), TS_OP("autoSetResFactor", autoSetResFactor),
+                   TS_OP("setFtpsiPhaseRes:blClrCurrGeom:", setFtpsiPhaseResBlClrCurrGeom),
+                   TS_OP("getWmScanSettings:nBuckets:tuneRange:", getWmScanSettingsNBucketsTuneRange),
+                   TS_OP("calculateCavityGeometry", calculateCavityGeometry),
+                   TS_OP("userCalculateCavityGeometry", userCalculateCavityGeometry),
+                   TS_OP("setUserRampLimits", setUserRampLimits), TS_OP("userCalWmInstHw", userCalWmInstHw),
+                   TS_OP("execCalWmInstHw:", execCalWmInstHw), TS_OP("userCameraCal", userCameraCal),
+                   TS_OP("execCameraCal:", execCameraCal), TS_OP("setAcqParms:sysInfoPtr:options:", setAcqParmsKvl),
+                   TS_OP("setCnMatDestAry:", setCnMatDestAry));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp);
@@ -26,32 +52,6 @@ appFeatures KVLApp::fill() {
                       &F::threeFourSurfaceCavityFeature, &F::multiTestFeature, &F::absWaveMeterFeature,
                       &F::encZoomFeature});
 }
-namespace {
-void drop_cells(App* app, std::initializer_list<const char*> paths) {
-  for (const char* path : paths) {
-    rt::Object* o = app->lookupCell(path);
-    if (!o || !o->isKindOf(ParamCell::staticClass())) continue;
-    auto* cell = static_cast<ParamCell*>(o);
-    cell->removeDependent(app);
-    cell->removeFromParent();
-    cell->free();
-  }
-}
-}  // namespace
-
-App* KVLApp::createParameters() {
-  App2::createParameters();
-  drop_cells(this, {"APP/P_CAPTURE/P_DISCR_MODE", "APP/P_CAPTURE/P_LIGHT_LEVEL_RANGE",
-                    "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE"});
-  return this;
-}
-
-App* KVLApp::createAttributes() {
-  App2::createAttributes();
-  drop_cells(this, {"APP/A_CAPTURE/A_REMOVE_FRINGES_MODE"});
-  return this;
-}
-
 appFeatures KVLPWinApp::fill() { return features_edit(KVLApp::fill(), {&F::multiTestFeature}, {}); }
 appFeatures KVLPHomApp::fill() { return features_edit(KVLPWinApp::fill(), {&F::twoSurfaceCavityFeature}, {}); }
 appFeatures KVLTwoSurfApp::fill() {

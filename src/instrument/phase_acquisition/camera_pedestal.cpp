@@ -135,6 +135,8 @@ int cp_set_sys_ped(const sysInfo* si) {
 
 void cp_is_mat_valid(int8_t* valid) { *valid = state().valid; }
 
+void cp_forget_ped_file() { forget_file(); }
+
 int cp_set_ped_mat(const floatmat* m) {
   PedestalState& s = state();
   int e = m && m->matrix ? dm_resize_float(&s.m, &m->window, 0) : ERR_INVALID_PARAM;

@@ -23,6 +23,8 @@ int cp_set_sys_ped(const sysInfo* si);
 void cp_is_mat_valid(int8_t* valid);
 // Takes a pedestal computed elsewhere; the file it came from, if any, is not forgotten.
 int cp_set_ped_mat(const floatmat* m);
+// Forgets which file the pedestal came from: the next cp_set_sys_ped reads the file again.
+void cp_forget_ped_file();
 // A view of the pedestal (owned here, valid until the next load or set); the file is forgotten,
 // so the next cp_set_sys_ped reads it again.
 void cp_get_ped_mat(floatmat* out);

@@ -410,6 +410,13 @@ int ac_ftpsi_write_data_file(const char* path, const swinfo* sw, const uint8_t* 
   return out.commit();
 }
 
+void ac_ftpsi_header_extent(const uint8_t* header, windowInfo* window, int32_t* buckets) {
+  if (window)
+    *window = {int16_t(get32(header, kWinX)), int16_t(get32(header, kWinY)), int16_t(get32(header, kWinWidth)),
+               int16_t(get32(header, kWinHeight))};
+  if (buckets) *buckets = get32(header, kBuckets);
+}
+
 int ac_ftpsi_read_data_file(const char* path, uint8_t* header, swinfo* sw, uint8_t* wm_attr, fbmat* frames,
                             mask* msk, floatmat* cam_ped, int_ary* vsync, dbl_ary* phase_per_fr,
                             dbl_ary* inten_per_fr, dbl_ary* phase, wm_sensor_ary* sensors) {

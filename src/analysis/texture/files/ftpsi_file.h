@@ -58,5 +58,8 @@ int ac_ftpsi_data_free(ftpsiAcqData* d);
                                           fbmat* frames, mask* msk, floatmat* cam_ped, int_ary* vsync,
                                           dbl_ary* phase_per_fr, dbl_ary* inten_per_fr, dbl_ary* phase,
                                           wm_sensor_ary* sensors);
+// The frames' window and bucket count a header read by ac_ftpsi_read_data_file names, so that a
+// reader can refuse a file before anything of it is allocated.
+void ac_ftpsi_header_extent(const uint8_t* header, windowInfo* window, int32_t* buckets);
 // Writes size / elem_size elements (nothing when data is null). 0 or ERR_CANT_WRITE_FILE.
 [[nodiscard]] int ac_ftpsi_write_block(FILE* f, int32_t size, int32_t elem_size, const void* data);

@@ -1,0 +1,165 @@
+// The members of the wavelength-tuning base application: its parameter and attribute cells, the
+// questions about its ten connected-map and intensity slots that each concrete cavity application
+// answers, the state of its last measurement and its reactions to its own cells.
+#pragma once
+#include <cstdint>
+
+class DataCell;
+class FtpsiCavMgr;
+class ParamCell;
+struct acqParms;
+struct sysInfo;
+
+// How the last measurement was taken; the next one resets all data when it differs in kind.
+struct acqMeasState {
+  int32_t valid;
+  int32_t acqMode;
+  int32_t cavitySetupType;
+  int32_t cavityType;
+  int32_t sysErrSub;
+  int32_t cameraContext;
+  float cameraParams[2];
+  int32_t cameraWidth;
+  int32_t cameraHeight;
+};
+
+constexpr int kKvlSlots = 10;
+
+// What a wavelength-tuning acquisition records beyond the engine's fields, laid over the
+// acquisition record's block reserved for the family.
+struct kvlAcqFields {
+  int32_t minModMode;
+  int32_t scanControl;
+  int32_t calMarkerWinSize;
+  int32_t fringeShiftIncrement;
+  int32_t ftpsiPhaseRes;
+  double resFactor;
+  double groupIndex;
+  int32_t winType;
+  int32_t calScanChirp;
+  double clsLightLevelPct;
+  double clsTargRange;
+  int32_t monitorPhase;
+  uint8_t intensCorrection;
+  int32_t phaseAvgCount;
+  int32_t nonPhaseField;
+  // The cavity, filled by the cavity manager; lengths in metres.
+  int32_t cavitySetupType;
+  int32_t cavityType;
+  int32_t minimizedGap;
+  int32_t fso;
+  double geomScale;
+  double d1, d2;
+  double cavityOpd;
+  double cavLenTolPct;
+  double refrIndex2, wavelength2;
+  double customMinGap, customMaxGap;
+  // What the analysis found: D1 (the whole cavity for two surfaces), nT, D2.
+  double opdMeasured[3];
+};
+struct acqParms;
+kvlAcqFields* kvl_acq_fields(acqParms* ap);
+
+#define TS_KVL_APP_MEMBERS                                                                                  \
+  static App* newKvl(const rt::Class* cls);                                                                 \
+  App* createActuators() override;                                                                          \
+  App* createParameters() override;                                                                         \
+  App* createAttributes() override;                                                                         \
+  /* Hide inherited cells that mean nothing to a tuned-wavelength measurement; subclasses hide more. */    \
+  virtual App* removeParameters();                                                                          \
+  virtual App* removeAttributes();                                                                          \
+  App* removeActuators() { return this; }                                                                   \
+  /* ---- the slot questions: the base cannot answer the abstract ones, each reports the missing */       \
+  /* answer and answers no. */                                                                              \
+  virtual int32_t acqCnMatRequiredAt(int32_t slot);                                                         \
+  virtual int32_t acqCnMatKeepValidAt(int32_t slot);                                                        \
+  virtual int32_t acqCnMatResetAt(int32_t slot);                                                            \
+  virtual int32_t acqAcMatKeepValidAt(int32_t slot);                                                        \
+  virtual int32_t getAcqAcMatIndex();                                                                       \
+  virtual int32_t acqApplySysErrAt(int32_t slot);                                                           \
+  virtual int32_t dfSurfTypeAt(int32_t slot);                                                               \
+  virtual int32_t dfAcSurfTypeAt(int32_t slot);                                                             \
+  virtual rt::Object* getAcqPreExtDataMgr() { return nullptr; }                                             \
+  virtual rt::Object* getAcqPreExtDataDC() { return nullptr; }                                              \
+  virtual rt::Object* getPreExtDataDCByMgr(rt::Object*) { return nullptr; }                                 \
+  virtual App* resetCalPixTraces(int32_t flag);                                                             \
+  virtual App* analyzeCalPixTraces(int32_t flag);                                                           \
+  /* After an acquisition: the data cells of the slots it produced or reset, its intensity cell, */        \
+  /* the pre-extracted data cell, then the calibration pixel traces. */                                    \
+  virtual App* ftpsiAcqAnalyze(int32_t options);                                                            \
+  /* ---- measurement state */                                                                              \
+  App* setMeasStatus() { return this; }                                                                     \
+  virtual acqMeasState* getAcqMeasStatePtr() { return &kvl_.measStates[0]; }                               \
+  void* acqMeasStateRecord() { return getAcqMeasStatePtr(); }                                               \
+  App* setAcqMeasState(void* record);                                                                       \
+  virtual int32_t acqMeasStateChanged();                                                                    \
+  virtual App* setCavitySetupTypeSelections(rt::Object* cell);                                              \
+  rt::Object* scanControlPC() { return ownCell("P_FTPSI_SCAN_CONTROL"); }                                   \
+  rt::Object* intensCorrectionPC() { return ownCell("P_INTENS_CORRECTION"); }                               \
+  rt::Object* getCavityMgr() const { return kvl_.cavityMgr; }                                               \
+  rt::Object* getCamPedestalMgr() const { return kvl_.camPedestalMgr; }                                     \
+  int32_t getCavitySetupType();                                                                             \
+  int32_t getPhaseResSel();                                                                                 \
+  double getPhaseResFactor();                                                                               \
+  int32_t getPhaseWindowSel();                                                                              \
+  int32_t clearGeomOnChange() const { return kvl_.clearGeomOnChange; }                                      \
+  App* clearGeomOnChange(int32_t flag) {                                                                    \
+    kvl_.clearGeomOnChange = flag;                                                                          \
+    return this;                                                                                            \
+  }                                                                                                         \
+  DataCell** cnMatDataCells() { return kvl_.cnMatDataCells; }                                               \
+  DataCell** acMatDataCells() { return kvl_.acMatDataCells; }                                               \
+  int32_t* cnMatDestAry() { return kvl_.cnMatDestAry; }                                                     \
+  /* ---- the wave monitor's limits, the scan and the resolution factor */                                 \
+  double wmGetMinTuneRange();                                                                               \
+  double wmGetMaxTuneRange();                                                                               \
+  double wmGetMonCavityOPD();                                                                               \
+  int32_t wmGetMaxBuckets();                                                                                \
+  double wmGetMinMeasureableOPD();                                                                          \
+  double wmGetMaxMeasureableOPD(int32_t unused);                                                            \
+  double calcHighResFactor();                                                                               \
+  App* autoSetResFactor();                                                                                  \
+  App* setFtpsiPhaseResBlClrCurrGeom(double factor, int32_t clear);                                         \
+  int32_t getWmScanSettingsNBucketsTuneRange(void* acqParmsRecord, void* nBuckets, void* tuneRange);        \
+  /* The gaps for the plate in front of the instrument and the scan they need; any failure leaves */       \
+  /* neither geometry nor scan behind. */                                                                   \
+  int32_t calculateCavityGeometry();                                                                        \
+  App* userCalculateCavityGeometry();                                                                       \
+  App* setUserRampLimits();                                                                                 \
+  /* ---- the instrument's calibrations: the user forms show a refusal, the exec forms answer it */         \
+  /* (nil on success or when the user declined). */                                                        \
+  App* userCalWmInstHw();                                                                                   \
+  rt::CharString* execCalWmInstHw(int32_t mode);                                                            \
+  App* userCameraCal();                                                                                     \
+  rt::CharString* execCameraCal(int32_t unused);                                                            \
+  /* The family's settings into the acquisition record, then the cavity's, then the engine's; 531 */       \
+  /* for a custom cavity scanned by phase resolution. */                                                   \
+  int32_t setAcqParmsKvl(void* acqParmsRecord, void* sysInfoRecord, int32_t options);                       \
+  int32_t kvlPhaseProcessing(const acqParms* ap);                                                           \
+  /* Each analysis map goes to the slot of its own number. */                                              \
+  virtual App* setCnMatDestAry(void* slots);                                                                \
+  FtpsiCavMgr* cavMgr() const;                                                                              \
+  const sysInfo* wmSysInfo() const;                                                                         \
+  DataCell* reset(int32_t options) override;                                                                \
+  DataCell* clear() override;                                                                               \
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;                                          \
+  void terminate() override;                                                                                \
+                                                                                                            \
+ protected:                                                                                                 \
+  struct KvlState {                                                                                         \
+    acqMeasState measStates[3]{};                                                                           \
+    int32_t clearGeomOnChange = 1;                                                                          \
+    int32_t cnMatDestAry[kKvlSlots]{};                                                                      \
+    DataCell* cnMatDataCells[kKvlSlots]{};                                                                  \
+    DataCell* acMatDataCells[kKvlSlots]{};                                                                  \
+    rt::Object* cavityMgr = nullptr;                                                                        \
+    rt::Object* camPedestalMgr = nullptr;                                                                   \
+    bool dependentsAdded = false;                                                                           \
+  } kvl_;                                                                                                   \
+  /* The cells the application listens to, in the order it registered with them. */                       \
+  static constexpr const char* kKvlHeard[4] = {"P_FTPSI_PHASE_RES", "P_FTPSI_RES_FACTOR",                   \
+                                               "P_FRINGE_SHIFT_INCREMENT", "P_WM_USER_ACQ_TUNE_RANGE"};     \
+  /* The slot question the base cannot answer, reported; answers 0. */                                     \
+  int32_t kvlAbstract(rt::Sel op);                                                                          \
+                                                                                                            \
+ public:

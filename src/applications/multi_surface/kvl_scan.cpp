@@ -1,0 +1,323 @@
+// What the wavelength-tuning base application asks of its wave monitor and works out from it: the
+// tuning limits, the bucket count and tune range of a scan for the cavity in front of it, the
+// limits of the user's own scan cells, and the resolution factor that keeps them consistent.
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+#include "app/app_cell_values.h"
+#include "applications/app_families.h"
+#include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "core/sys_info.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/wave_monitor/wave_monitor.h"
+#include "instrument/wave_monitor/wm_ramp.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "units/no_value.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+constexpr double kScanC = 299792458.0;
+constexpr int32_t kScanHertz = 1101;
+constexpr int32_t kMsgWmNotCalibrated = 1192;
+
+int32_t scan_message(int err) { return err ? errorNumToMessage(err) : 0; }
+
+}  // namespace
+
+FtpsiCavMgr* KVLApp::cavMgr() const { return static_cast<FtpsiCavMgr*>(kvl_.cavityMgr); }
+
+const sysInfo* KVLApp::wmSysInfo() const { return static_cast<const sysInfo*>(sysInfoPtr()); }
+
+double KVLApp::wmGetMinTuneRange() {
+  wmTuneLimits l{};
+  return wm_get_tune_limits(wmSysInfo(), &l) ? 0 : l.range_min;
+}
+
+double KVLApp::wmGetMaxTuneRange() {
+  wmTuneLimits l{};
+  return wm_get_tune_limits(wmSysInfo(), &l) ? 0 : l.range_max;
+}
+
+double KVLApp::wmGetMonCavityOPD() {
+  const sysInfo* si = wmSysInfo();
+  return si ? si->wmMonOpd : 0.635;
+}
+
+int32_t KVLApp::wmGetMaxBuckets() {
+  const sysInfo* si = wmSysInfo();
+  wmTuneLimits l{};
+  if (!si || wm_get_tune_limits(si, &l)) return kWmMaxBuckets;
+  const cameraParams& cam = camera();
+  const int64_t pixels = int64_t(cam.width) * cam.height;
+  int64_t n = kWmMaxBuckets;
+  // A camera of no size leaves the count to the configured and absolute limits.
+  if (pixels > 0 && si->wmMaxMemory > 0) n = std::min<int64_t>(n, si->wmMaxMemory / pixels);
+  if (si->wmMaxBuckets > 0) n = std::min<int64_t>(n, si->wmMaxBuckets);
+  return int32_t(n);
+}
+
+double KVLApp::wmGetMinMeasureableOPD() {
+  const sysInfo* si = wmSysInfo();
+  const double range = wmGetMaxTuneRange();
+  if (!si || !si_is_wm_system(si) || range <= 1) return -DBL_MAX;
+  return kScanC / (2 * range);
+}
+
+double KVLApp::wmGetMaxMeasureableOPD(int32_t) {
+  const sysInfo* si = wmSysInfo();
+  if (!si) return 3;
+  if (!si_is_wm_system(si)) return DBL_MAX;
+  const double rate = si->wmTuneRate[0] < si->wmTuneRate[1] ? si->wmTuneRate[0] : si->wmTuneRate[1];
+  if (!(rate > 0)) return 10;
+  return std::min(10.0, 4496886870.0 / (2 * rate));
+}
+
+// ---- resolution factor
+
+double KVLApp::calcHighResFactor() {
+  int32_t setup = getCavitySetupType();
+  int32_t increment = app_cells::keyOf(this, "P_FRINGE_SHIFT_INCREMENT");
+  if (auto* ap = static_cast<acqParms*>(acqParmsPtr()); ap && ap->valid) {
+    setup = kvl_acq_fields(ap)->cavitySetupType;
+    increment = kvl_acq_fields(ap)->fringeShiftIncrement;
+  }
+  double frameRate = 60, tuningRate = 2e8;
+  if (const sysInfo* si = wmSysInfo()) {
+    frameRate = si->camera_rate;
+    wmTuneLimits l{};
+    if (!wm_get_tune_limits(si, &l)) tuningRate = l.rate_min;
+  }
+  const double minOpd = cavMgr() ? cavMgr()->getMinCavityOPD() : kNoValue;
+  return ftpsi_geom::high_res_factor(setup, increment, minOpd, frameRate, tuningRate);
+}
+
+App* KVLApp::autoSetResFactor() {
+  auto* factor = dynamic_cast<NumPC*>(ownCell("P_FTPSI_RES_FACTOR"));
+  if (!factor) return this;
+  int32_t key = getPhaseResSel();
+  double current = factor->dataValid() ? factor->number() : kNoValue;
+  if (auto* ap = static_cast<acqParms*>(acqParmsPtr()); ap && ap->valid) {
+    key = kvl_acq_fields(ap)->ftpsiPhaseRes;
+    current = kvl_acq_fields(ap)->resFactor;
+  }
+  const int32_t readOnly = key == 2 ? 0 : 1;
+  const bool lockChanged = factor->readOnly() != readOnly;
+  if (lockChanged) factor->readOnly(readOnly);
+  const double target = key == 0 ? calcHighResFactor() : current;
+  const bool same = target == current || (is_no_value(target) && is_no_value(current));
+  if (same && !lockChanged) return this;
+  withoutCellReactions([&] {
+    if (!same) factor->number(target);
+    if (lockChanged) factor->changed(rt::sel<"changed">);
+    if (FtpsiCavMgr* m = cavMgr()) {
+      m->updateDminVal();
+      if (kvl_.clearGeomOnChange == 1) m->clearGeometrySetup();
+    }
+  });
+  return this;
+}
+
+App* KVLApp::setFtpsiPhaseResBlClrCurrGeom(double factor, int32_t clear) {
+  auto* cell = dynamic_cast<NumPC*>(ownCell("P_FTPSI_RES_FACTOR"));
+  if (!cell) return this;
+  const double current = cell->dataValid() ? cell->number() : kNoValue;
+  if (clear == 0) kvl_.clearGeomOnChange = 0;
+  if (factor != current || std::isnan(factor) || is_no_value(current)) {
+    cell->number(factor);
+    cell->changed(rt::sel<"changed">);
+  }
+  kvl_.clearGeomOnChange = 1;
+  return this;
+}
+
+// ---- scan settings
+
+int32_t KVLApp::getWmScanSettingsNBucketsTuneRange(void*, void* nBuckets, void* tuneRange) {
+  ftpsi_geom::scanInput in;
+  const auto* ap = static_cast<acqParms*>(acqParmsPtr());
+  FtpsiCavMgr* m = cavMgr();
+  if (ap && ap->valid) {
+    const kvlAcqFields* k = kvl_acq_fields(const_cast<acqParms*>(ap));
+    in.mode = ap->acq_mode;
+    in.scanControl = k->scanControl;
+    in.setupType = k->cavitySetupType;
+    in.cavityType = k->cavityType;
+    in.phaseResSel = k->ftpsiPhaseRes;
+    in.increment = k->fringeShiftIncrement;
+    in.fso = k->fso;
+    in.resFactor = k->resFactor;
+    in.geomScale = k->geomScale;
+    in.index = !is_no_value(k->groupIndex) && k->groupIndex > 0 ? k->groupIndex : ap->refractive_index;
+    in.thickness = ap->part_thickness;
+  } else {
+    in.mode = app_cells::keyOf(this, "P_ACQUISITION_MODE", 7);
+    in.scanControl = app_cells::keyOf(this, "P_FTPSI_SCAN_CONTROL");
+    in.setupType = getCavitySetupType();
+    in.cavityType = m ? m->getCavityType() : 0;
+    in.phaseResSel = getPhaseResSel();
+    in.increment = app_cells::keyOf(this, "P_FRINGE_SHIFT_INCREMENT");
+    in.fso = m ? m->getFSO() : 2;
+    in.resFactor = getPhaseResFactor();
+    in.geomScale = m ? m->getGeomScale() : 1;
+    const double g = m ? m->calculateGroupIndex() : kNoValue;
+    in.index = !is_no_value(g) ? g : app_cells::numberOf(this, "P_REFRACTIVE_INDEX", 1);
+    auto* t = dynamic_cast<NumPC*>(lookupCell("APP/P_MISC/P_PART_THICKNESS"));
+    in.thickness = t && t->dataValid() ? t->numberInUnits(15) : 0;
+  }
+  if (m) {
+    if (int32_t e = m->verifyCalculatedGeometry()) return e;
+    in.minCavityOpd = m->getMinCavityOPD();
+  }
+  const sysInfo* si = wmSysInfo();
+  if (si) {
+    in.frameRate = si->camera_rate;
+    wmTuneLimits l{};
+    if (int e = wm_get_tune_limits(si, &l)) return scan_message(e);
+    in.tuneRateL1 = l.rate_min;
+  }
+  in.maxTuneRange = wmGetMaxTuneRange();
+  in.maxBuckets = wmGetMaxBuckets();
+  in.minMeasurableOpd = wmGetMinMeasureableOPD();
+  in.maxMeasurableOpd = wmGetMaxMeasureableOPD(0);
+  in.userFrames = app_cells::numberOf(this, "P_WM_USER_ACQ_NUM_FRAMES");
+  if (auto* r = dynamic_cast<NumPC*>(ownCell("P_WM_USER_ACQ_TUNE_RANGE")); r && r->dataValid())
+    in.userTuneRange = r->numberInUnits(kScanHertz);
+  int buckets = 0;
+  bool scaled = false;
+  if (int e = ftpsi_geom::scan_buckets(in, buckets, scaled)) return e;
+  if (scaled) setFtpsiPhaseResBlClrCurrGeom(in.resFactor, 0);
+  double range = 0;
+  // Without an instrument the range is worked out as for a wavelength-tuning acquisition.
+  ftpsi_geom::scanInput forRange = in;
+  if (!si) forRange.mode = 7;
+  if (int e = ftpsi_geom::scan_range(forRange, range)) return e;
+  int32_t n = buckets;
+  if (si)
+    if (int e = wm_check_scan_settings(si, &n, &range)) return scan_message(e);
+  if (nBuckets) *static_cast<int32_t*>(nBuckets) = n;
+  if (tuneRange) *static_cast<double*>(tuneRange) = range;
+  return 0;
+}
+
+int32_t KVLApp::calculateCavityGeometry() {
+  FtpsiCavMgr* m = cavMgr();
+  if (!m) return 0;
+  if (const sysInfo* si = wmSysInfo()) {
+    if (si->system_type != 19 && si->system_type != 30) return 0;
+    if (!si->wmCalibrated) return kMsgWmNotCalibrated;
+  }
+  int32_t n = 0;
+  double range = 0;
+  int32_t answer = m->calculateCavityGeometry();
+  if (!answer) answer = getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range);
+  auto* buckets = dynamic_cast<NumPC*>(ownCell("P_WM_ACQ_NUM_BUCKETS"));
+  auto* tune = dynamic_cast<NumPC*>(ownCell("P_WM_ACQ_TUNE_RANGE"));
+  if (!answer) {
+    if (buckets) buckets->number(n);
+    if (tune) tune->numberInUnits(range, kScanHertz);
+    return 0;
+  }
+  // No stale geometry or scan is left behind a failure.
+  m->clearGeometrySetup();
+  if (buckets) buckets->number(kNoValue);
+  if (tune) tune->number(kNoValue);
+  return answer;
+}
+
+App* KVLApp::userCalculateCavityGeometry() {
+  if (int32_t m = calculateCavityGeometry()) errorNum(m);
+  return this;
+}
+
+App* KVLApp::setUserRampLimits() {
+  auto* frames = dynamic_cast<NumPC*>(ownCell("P_WM_USER_ACQ_NUM_FRAMES"));
+  auto* range = dynamic_cast<NumPC*>(ownCell("P_WM_USER_ACQ_TUNE_RANGE"));
+  if (!frames || !range) return this;
+  int32_t n = frames->dataValid() ? int32_t(frames->number()) : 0;
+  double r = range->dataValid() ? range->numberInUnits(kScanHertz) : 0;
+  const sysInfo* si = wmSysInfo();
+  wmTuneLimits l{};
+  auto widen = [&] {
+    range->minNumber(0)->maxNumber(kNoValue);
+    frames->minNumber(0)->maxNumber(kNoValue);
+  };
+  if (wm_get_tune_limits(si, &l)) {
+    widen();
+    return this;
+  }
+  double maxCount = kWmMaxBuckets;
+  if (si && l.rate_min > 0) {
+    maxCount = std::trunc(r / l.rate_min * si->camera_rate);
+    maxCount = std::min<double>(maxCount, wmGetMaxBuckets());
+    maxCount = std::min<double>(maxCount, kWmMaxBuckets);
+  }
+  const double minCount = !si || is_no_value(l.rate_max) ? 0 : std::trunc(r / l.rate_max * si->camera_rate);
+  range->minNumber(l.range_min)->maxNumber(l.range_max);
+  frames->minNumber(minCount)->maxNumber(maxCount);
+  if (si) {
+    if (wm_check_scan_settings(si, &n, &r)) {
+      widen();
+      return this;
+    }
+  }
+  const double clamped = std::max(minCount, std::min<double>(n, maxCount));
+  withoutCellReactions([&] { frames->number(clamped); });
+  return this;
+}
+
+// ---- the acquisition record
+
+int32_t KVLApp::kvlPhaseProcessing(const acqParms* ap) {
+  const int32_t mode = ap ? ap->acq_mode : app_cells::keyOf(this, "P_ACQUISITION_MODE");
+  if (mode == 0 || mode == 8) return App2::phaseProcessing();
+  if (!ap || !ap->valid) return 0;
+  if (ap->phase_processing) return 1;
+  const bool diagnosticOff = (startupSettings.diagnosticOptions & 0x1000000u) != 0;
+  return mode == 7 && !diagnosticOff && kvl_acq_fields(const_cast<acqParms*>(ap))->cavitySetupType != 5;
+}
+
+int32_t KVLApp::setAcqParmsKvl(void* record, void* sysInfoRecord, int32_t options) {
+  auto* ap = static_cast<acqParms*>(record);
+  if (!ap) return 0;
+  kvlAcqFields* k = kvl_acq_fields(ap);
+  k->minModMode = app_cells::keyOf(this, "P_MIN_MOD_MODE");
+  k->scanControl = app_cells::keyOf(this, "P_FTPSI_SCAN_CONTROL");
+  k->calMarkerWinSize = app_cells::keyOf(this, "P_FTPSI_CAL_MARKER_WIN_SIZE", 3);
+  k->fringeShiftIncrement = app_cells::keyOf(this, "P_FRINGE_SHIFT_INCREMENT");
+  k->ftpsiPhaseRes = getPhaseResSel();
+  k->resFactor = getPhaseResFactor();
+  k->groupIndex = cavMgr() ? cavMgr()->getGroupIndex() : kNoValue;
+  k->winType = getPhaseWindowSel();
+  k->calScanChirp = app_cells::stateOf(this, "P_CAL_SCAN_CHIRP");
+  k->clsLightLevelPct = app_cells::numberOf(this, "P_CLS_LIGHT_LEVEL_PCT");
+  k->clsTargRange = app_cells::numberOf(this, "P_CLS_TARG_RANGE");
+  k->monitorPhase = app_cells::keyOf(this, "P_MONITOR_PHASE");
+  k->intensCorrection = app_cells::stateOf(this, "P_INTENS_CORRECTION", true) ? 1 : 0;
+  k->nonPhaseField = -1;
+  int32_t answer = cavMgr() ? cavMgr()->setAcqParmsSysInfoPtrOptions(ap, sysInfoRecord, options) : 0;
+  if (!answer) {
+    // The engine fills its own fields afresh; the family's block is the family's.
+    const acqMultiSurfaceBlock kept = ap->multi_surface_block;
+    answer = App2::setAcqParmsSysInfoPtrOptions(ap, sysInfoRecord, uint32_t(options));
+    ap->multi_surface_block = kept;
+  }
+  if (!answer) {
+    ap->phase_processing = uint8_t(kvlPhaseProcessing(ap));
+    if (k->cavitySetupType == 5) {
+      ap->phase_avg_cnt = 1;
+      if (k->scanControl == 0) answer = 531;
+    }
+  }
+  ap->valid = answer == 0;
+  return answer;
+}
+
+App* KVLApp::setCnMatDestAry(void* slots) {
+  if (auto* a = static_cast<int32_t*>(slots))
+    for (int32_t i = 0; i < kKvlSlots; ++i) a[i] = i;
+  return this;
+}

@@ -1,0 +1,897 @@
+// The wavelength-tuning base application as a cavity application built on it sees it: the cells
+// it adds to the tree under each kind of feature record, the slot questions it leaves to its
+// subclasses and its reactions to its own cells.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_build.h"
+#include "applications/app_families.h"
+#include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "views/params/bool_pc.h"
+#include "model/cells/param_cell.h"
+#include "core/fs/config_dirs.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/board_link.h"
+#include "instrument/wave_monitor/wm_comm.h"
+#include "model/startup/abort_check.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
+#include "runtime/class_def.h"
+#include "sim/sim_board.h"
+#include "sim/sim_wave_monitor.h"
+#include "support/capture_printf.h"
+#include "runtime/error_hook.h"
+#include "runtime/ord_cltn.h"
+#include "support/temp_dir.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+appFeatures gFeatures{};
+int gTraceResets = 0;
+
+// A cavity application of the tests: its features are whatever the test sets before building it;
+// it produces slots 0 and 1, keeps 2, resets 3 and takes its intensity into slot 5.
+class KVLTestApp : public KVLApp {
+  TS_OBJECT(KVLTestApp)
+ public:
+  static void* testFeatures(const rt::Class*) { return &gFeatures; }
+  int32_t acqCnMatRequiredAt(int32_t s) override { return s <= 1; }
+  int32_t acqCnMatKeepValidAt(int32_t s) override { return s == 2; }
+  int32_t acqCnMatResetAt(int32_t s) override { return s == 3; }
+  int32_t acqAcMatKeepValidAt(int32_t s) override { return s == 6; }
+  int32_t getAcqAcMatIndex() override { return 5; }
+  int32_t acqApplySysErrAt(int32_t s) override { return s == 0; }
+  int32_t dfSurfTypeAt(int32_t s) override { return s + 1; }
+  int32_t dfAcSurfTypeAt(int32_t s) override { return s == 5 ? 202 : 0; }
+  App* resetCalPixTraces(int32_t) override {
+    ++gTraceResets;
+    return this;
+  }
+  App* analyzeCalPixTraces(int32_t) override { return this; }
+  // Counts the recomputations of the resolution factor the cavity manager asks for by name.
+  App* countedAutoSetResFactor() {
+    ++resFactorRuns;
+    return autoSetResFactor();
+  }
+  int resFactorRuns = 0;
+};
+
+}  // namespace
+
+TS_CLASS(KVLTestApp, KVLApp, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("appFeaturesPtr", testFeatures), TS_OP("autoSetResFactor", countedAutoSetResFactor));
+
+namespace {
+
+using F = appFeatures;
+
+appFeatures base_features() {
+  return *static_cast<appFeatures*>(rt::class_named("KVLApp")->perform(rt::sel<"appFeaturesPtr">).ptr());
+}
+
+struct Built {
+  Options options;
+  App* app = nullptr;
+  explicit Built(const appFeatures& f, int diag = 0) {
+    gFeatures = f;
+    startupSettings.diagnosticsEnabled = diag;
+    app = build("KVLTestApp");
+  }
+  ~Built() {
+    if (app) app->free();
+  }
+  Built(const Built&) = delete;
+  Built& operator=(const Built&) = delete;
+};
+
+// The cells the family adds and the inherited ones it changes, transcribed from its tables: path,
+// class, label, visibility, list and flags, the default as the listing shows it, and the feature
+// flags the cell needs (27 cavity-length scan, 28 two surface, 29 three/four surface).
+enum Shown { kAlways, kDiag, kDiagOrCustom, kNever, kResult };
+struct Row {
+  const char* path;
+  const char* cls;
+  const char* label;
+  Shown shown;
+  const char* flags;
+  const char* value;
+  std::vector<int> needs;
+};
+const std::vector<Row> kRows = {
+    {"APP/B_FTPSI_SPECIAL", "MnuPC", "Special", kAlways, "B", "-", {29}},
+    {"APP/B_FTPSI_SPECIAL/B_CALCULATE_CAVITY_GEOMETRY", "ActPC", "Calculate Geometry", kAlways, "P", "-", {29}},
+    {"APP/B_KVL_SYS_CALIBRATION", "MnuPC", "Sys Calibration", kAlways, "B", "-", {}},
+    {"APP/B_KVL_SYS_CALIBRATION/B_KVL_CAL_WAVE_MON", "ActPC", "Cal Wave Monitor", kAlways, "P", "-", {}},
+    {"APP/B_KVL_SYS_CALIBRATION/B_KVL_CAL_CAM_PED", "ActPC", "Cal Camera", kDiag, "P", "-", {}},
+    {"APP/P_CAPTURE/P_MIN_MOD_MODE", "SelPC", "Min Mod Mode:", kAlways, "P", "Relative", {}},
+    {"APP/P_CAPTURE/P_FTPSI_CLS", "MnuPC", "2S Cav Len Scan", kAlways, "P", "-", {27}},
+    {"APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP", "BoolPC", "2S Cav Length Scan:", kAlways, "P", "Yes", {27, 28}},
+    {"APP/P_CAPTURE/P_FTPSI_CLS/P_CLS_LIGHT_LEVEL_PCT", "NumPC", "2S CLS Light Level Pct:", kAlways, "P", "80.4", {27}},
+    {"APP/P_CAPTURE/P_FTPSI_CLS/P_CLS_TARG_RANGE", "NumPC", "2S CLS Target Range:", kAlways, "P", "0.40", {27}},
+    {"APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS", "MnuPC", "Ramp Settings", kAlways, "P", "-", {}},
+    {"APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_FTPSI_SCAN_CONTROL", "SelPC", "Scan Control:", kDiag, "P", "Phase Res", {}},
+    {"APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS", "NumPC", "Num Buckets:", kAlways, "Prn", "-", {}},
+    {"APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_TUNE_RANGE", "NumPC", "Tune Range:", kAlways, "Prn", "-", {}},
+    {"APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES", "NumPC", "Custom Num Buckets:", kDiagOrCustom,
+     "P", "60", {}},
+    {"APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_TUNE_RANGE", "NumPC", "Custom Tune Range:", kDiagOrCustom,
+     "Pl", "20000000000.00", {}},
+    {"APP/P_CAPTURE/P_FTPSI_CAL_MARKER_WIN_SIZE", "SelPC", "Cal Marker Win Size:", kDiag, "P", "3", {}},
+    {"APP/P_CAPTURE/P_MONITOR_PHASE", "SelPC", "Monitor Phase:", kDiag, "P", "Mon PPF", {}},
+    {"APP/P_CAPTURE/P_INTENS_CORRECTION", "BoolPC", "Intens Correction:", kDiag, "P", "Yes", {}},
+    {"APP/P_CAVITY_GEOMETRY", "MnuPC", "Cavity Geometry", kAlways, "P", "-", {}},
+    {"APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE", "SelPC", "Cavity Type:", kAlways, "P", "=setup", {}},
+    {"APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD", "NumPC", "Total Cav OPD:", kAlways, "Prn", "?", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_MIN", "NumPC", "DMIN:", kAlways, "Prn", "0.00", {}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART", "MnuPC", "Three/Four Surface", kAlways, "P", "-", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_CAVITY_TYPE", "SelPC", "Geometry Type:", kAlways, "P", "Auto", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_ONE", "NumPC", "D1:", kAlways, "Prn", "?", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TWO", "NumPC", "D2:", kAlways, "Prn", "?", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TOTAL_PHYSICAL", "NumPC", "Total Cav Len:", kAlways, "Prn", "?",
+     {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_MINIMIZED_DIST", "SelPC", "4S Minimized Gap:", kAlways, "P", "D2", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_FREQ_SUPPRESSION_ORDER", "SelPC", "Harmonic Suppression:", kAlways, "P",
+     "2nd", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2", "NumPC", "Wavelength 2:", kAlways, "P", "0.0", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2", "NumPC", "Refractive Index 2:", kAlways, "P",
+     "1.000000", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_SCALE", "NumPC", "Geometry Scale:", kDiag, "P", "1.00", {29}},
+    {"APP/P_CAVITY_GEOMETRY/P_GENERIC_CAVITY", "MnuPC", "Custom Cavity", kAlways, "P", "-", {30}},
+    {"APP/P_CAVITY_GEOMETRY/P_GENERIC_CAVITY/P_GENERIC_PEAK_MAX_GAP", "NumPC", "Maximum Gap OPD:", kAlways, "P", "0.10",
+     {30}},
+    {"APP/P_CAVITY_GEOMETRY/P_GENERIC_CAVITY/P_GENERIC_PEAK_MIN_GAP", "NumPC", "Minimum Gap OPD:", kAlways, "P", "0.02",
+     {30}},
+    {"APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE", "MnuPC", "Two Surface", kAlways, "P", "-", {28}},
+    {"APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_INTF_CAV_LEN", "NumPC", "2S Cav Length:", kAlways, "P", "0.00", {28}},
+    {"APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_CAV_LEN_TOL_PCT", "NumPC", "2S Cavity Length Tolerance (%):", kAlways,
+     "P", "?", {28}},
+    {"APP/P_PHASE/P_PHASE_RES", "SelPC", "Std Phase Res:", kAlways, "Prl", "High", {}},
+    {"APP/P_PHASE/P_REMOVE_TILT_BIAS", "BoolPC", "Remove Tilt Bias:", kNever, "P", "No", {}},
+    {"APP/P_PHASE/P_FRINGE_SHIFT_INCREMENT", "SelPC", "2S Fringe Increment:", kDiag, "Pl", "Auto", {28}},
+    {"APP/P_PHASE/P_FTPSI_PHASE_RES", "SelPC", "Phase Res:", kAlways, "Pl", "High", {}},
+    {"APP/P_PHASE/P_FTPSI_RES_FACTOR", "NumPC", "Res Factor:", kAlways, "Prl", "4.00", {}},
+    {"APP/P_PHASE/P_FTPSI_WIN_TYPE", "SelPC", "Window Type:", kDiag, "P", "Blackman", {}},
+    {"APP/P_CAL_MARKERS", "MnuPC", "Cal Markers", kAlways, "P", "-", {}},
+    {"APP/P_CAL_MARKERS/P_AUTO_LOAD_CAL_MARKERS", "BoolPC", "Auto Load Cal Markers:", kAlways, "P", "No", {}},
+    {"APP/P_CAL_MARKERS/P_LOAD_CAL_MARKERS_WITH_SETTINGS", "BoolPC", "Load Cal Markers With Settings:", kAlways, "P",
+     "No", {}},
+    {"APP/P_CAL_MARKERS/P_CAL_MARKERS_FILE", "FNamePC", "Cal Markers File:", kAlways, "P", "\"MyCalMarkers.clm\"", {}},
+    {"APP/P_CAL_MARKERS/P_CAL_MARKERS_DIR", "DirNamePC", "Cal Markers Dir:", kAlways, "P", "\".\\\"", {}},
+    {"APP/A_CAPTURE/A_MIN_MOD_MODE", "SelPC", "Min Mod Mode:", kAlways, "Pr", "-", {}},
+    {"APP/A_CAPTURE/A_FTPSI_CLS", "MnuPC", "2S Cav Len Scan", kAlways, "Pr", "-", {27}},
+    {"APP/A_CAPTURE/A_FTPSI_CLS/A_CAL_SCAN_CHIRP", "BoolPC", "2S Cav Length Scan:", kAlways, "Pr", "-", {27, 28}},
+    {"APP/A_CAPTURE/A_FTPSI_CLS/A_CLS_LIGHT_LEVEL_PCT", "NumPC", "2S CLS Light Level Pct:", kAlways, "Pr", "-", {27}},
+    {"APP/A_CAPTURE/A_FTPSI_CLS/A_CLS_TARG_RANGE", "NumPC", "2S CLS Target Range:", kAlways, "Pr", "-", {27}},
+    {"APP/A_CAPTURE/A_FTPSI_RAMP_SETTINGS", "MnuPC", "Ramp Settings", kAlways, "Pr", "-", {}},
+    {"APP/A_CAPTURE/A_FTPSI_RAMP_SETTINGS/A_FTPSI_SCAN_CONTROL", "SelPC", "Scan Control:", kDiag, "Pr", "Phase Res", {}},
+    {"APP/A_CAPTURE/A_FTPSI_RAMP_SETTINGS/A_WM_ACQ_NUM_FRAMES", "NumPC", "Num Buckets:", kAlways, "Pr", "-", {}},
+    {"APP/A_CAPTURE/A_FTPSI_RAMP_SETTINGS/A_WM_ACQ_TUNE_RANGE", "NumPC", "Tune Range:", kAlways, "Pr", "-", {}},
+    {"APP/A_CAPTURE/A_FTPSI_CAL_MARKER_WIN_SIZE", "SelPC", "Cal Marker Win Size:", kDiag, "Pr", "-", {}},
+    {"APP/A_CAPTURE/A_MONITOR_PHASE", "SelPC", "Monitor Phase:", kDiag, "Pr", "-", {}},
+    {"APP/A_CAPTURE/A_INTENS_CORRECTION", "BoolPC", "Intens Correction:", kDiag, "Pr", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY", "MnuPC", "Cavity Geometry", kAlways, "Ar", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY/A_CAVITY_SETUP_TYPE", "SelPC", "Cavity Type:", kAlways, "Pr", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_TOTAL_OPD_EXPECTED", "NumDC", "Total Cav OPD Expected:", kResult, "P", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_TOTAL_OPD_MEASURED", "NumDC", "Total Cav OPD Measured:", kResult, "P", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_MIN", "NumPC", "DMIN:", kAlways, "Pr", "-", {}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART", "MnuPC", "Three/Four Surface", kAlways, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_CAVITY_TYPE", "SelPC", "Geometry Type:", kAlways, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_ONE_EXPECTED", "NumDC", "D1 Expected:", kResult, "P", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_TWO_EXPECTED", "NumDC", "D2 Expected:", kResult, "P", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_FIZEAU_EXPECTED", "NumDC", "nT Expected:", kResult, "P", "-",
+     {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_ONE_MEASURED", "NumDC", "D1 Measured:", kResult, "P", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_TWO_MEASURED", "NumDC", "D2 Measured:", kResult, "P", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_FIZEAU_MEASURED", "NumDC", "nT Measured:", kResult, "P", "-",
+     {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_MINIMIZED_DIST", "SelPC", "4S Minimized Gap:", kAlways, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_FREQ_SUPPRESSION_ORDER", "SelPC", "Harmonic Suppression:", kAlways, "Pr",
+     "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_WAVELEN2", "NumPC", "Wavelength 2:", kAlways, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_REFRACTIVE_INDEX2", "NumPC", "Refractive Index 2:", kAlways, "Pr", "-",
+     {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_SCALE", "NumPC", "Geometry Scale:", kDiag, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GROUP_INDEX", "NumPC", "Group Index:", kAlways, "Pr", "-", {29}},
+    {"APP/A_CAVITY_GEOMETRY/A_GENERIC_CAVITY", "MnuPC", "Custom Cavity", kAlways, "Pr", "-", {30}},
+    {"APP/A_CAVITY_GEOMETRY/A_GENERIC_CAVITY/A_GENERIC_PEAK_MAX_GAP", "NumPC", "Maximum Gap OPD:", kAlways, "Pr", "-",
+     {30}},
+    {"APP/A_CAVITY_GEOMETRY/A_GENERIC_CAVITY/A_GENERIC_PEAK_MIN_GAP", "NumPC", "Minimum Gap OPD:", kAlways, "Pr", "-",
+     {30}},
+    {"APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE", "MnuPC", "Two Surface", kAlways, "Pr", "-", {28}},
+    {"APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE/A_FTPSI_INTF_CAV_LEN", "NumPC", "2S Cav Length:", kAlways, "Pr", "-", {28}},
+    {"APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE/A_FTPSI_CAV_LEN_TOL_PCT", "NumPC", "2S Cavity Length Tolerance (%):", kAlways,
+     "Pr", "-", {28}},
+    {"APP/A_PHASE/A_PHASE_RES", "SelPC", "Phase Res:", kNever, "Pr", "-", {}},
+    {"APP/A_PHASE/A_REMOVE_TILT_BIAS", "BoolPC", "Remove Tilt Bias:", kNever, "Pr", "-", {}},
+    {"APP/A_PHASE/A_FRINGE_SHIFT_INCREMENT", "SelPC", "2S Fringe Increment:", kDiag, "Pr", "-", {28}},
+    {"APP/A_PHASE/A_FTPSI_PHASE_RES", "SelPC", "Phase Res:", kAlways, "Pr", "-", {}},
+    {"APP/A_PHASE/A_FTPSI_RES_FACTOR", "NumPC", "Res Factor:", kAlways, "Pr", "-", {}},
+    {"APP/A_PHASE/A_FTPSI_WIN_TYPE", "SelPC", "Window Type:", kDiag, "Pr", "-", {}},
+    {"APP/A_PHASE/A_CAL_PIXELS", "MnuPC", "Cal Pixels", kAlways, "Pr", "-", {}},
+    {"APP/A_PHASE/A_CAL_PIXELS/A_TST_PIX_LOC_X", "NumPC", "Test Pix Loc X:", kAlways, "Pr", "-", {}},
+    {"APP/A_PHASE/A_CAL_PIXELS/A_TST_PIX_LOC_Y", "NumPC", "Test Pix Loc Y:", kAlways, "Pr", "-", {}},
+};
+
+bool has(const appFeatures& f, int entry) { return reinterpret_cast<const int32_t*>(&f)[entry] != 0; }
+
+std::string expected_listing(const appFeatures& f, bool diag) {
+  std::string out;
+  for (const Row& r : kRows) {
+    bool present = true;
+    for (int n : r.needs) present = present && has(f, n);
+    if (!present) continue;
+    const bool visible = r.shown == kAlways || (r.shown == kDiag && diag) ||
+                         (r.shown == kDiagOrCustom && (diag || has(f, 30)));
+    // The setup choice falls on the first cavity the features offer.
+    std::string value = r.value;
+    if (value == "=setup")
+      value = has(f, 28) ? "Two Surface" : has(f, 29) ? "Three Surface" : has(f, 30) ? "Custom Cavity" : "-";
+    out += std::string(r.path) + "\t" + r.cls + "\t" + r.label + "\t" +
+           (r.shown == kResult ? "3" : visible ? "2" : "0") + "\t" + r.flags + "\t" + value + "\n";
+  }
+  return out;
+}
+
+// The listing lines of the paths the table names, in tree order.
+std::string listed(App* app) {
+  std::set<std::string> paths;
+  for (const Row& r : kRows) paths.insert(r.path);
+  std::istringstream in(cell_tree_dump(app));
+  std::string line, out;
+  while (std::getline(in, line))
+    if (paths.count(line.substr(0, line.find('\t')))) out += line + "\n";
+  return out;
+}
+
+appFeatures edited(std::initializer_list<int> off, std::initializer_list<int> on) {
+  appFeatures f = base_features();
+  for (int n : off) reinterpret_cast<int32_t*>(&f)[n] = 0;
+  for (int n : on) reinterpret_cast<int32_t*>(&f)[n] = 1;
+  return f;
+}
+
+TEST(KvlAppCells, TreesUnderFourFeatureRecordsEqualTheTranscribedTables) {
+  const struct {
+    const char* name;
+    appFeatures f;
+  } records[] = {{"base", base_features()},
+                 {"27-30 off", edited({27, 28, 29, 30}, {})},
+                 {"two surface", edited({29}, {})},
+                 {"custom", edited({28, 29}, {30})}};
+  for (const auto& r : records) {
+    for (int diag : {0, 1}) {
+      Built b(r.f, diag);
+      ASSERT_NE(b.app, nullptr);
+      EXPECT_EQ(listed(b.app), expected_listing(r.f, diag)) << r.name << " diagnostics " << diag;
+      // The inherited cells the family has no use for stay in the tree, out of the menus.
+      auto* objective = dynamic_cast<ParamCell*>(b.app->lookupCell("APP/P_INTF/P_OBJECTIVE"));
+      ASSERT_NE(objective, nullptr);
+      EXPECT_EQ(objective->menuKey(), 0);
+    }
+  }
+}
+
+TEST(KvlAppCells, ChoicesInTheirOwnOrderAndCalMarkersAfterFiducials) {
+  Built b(base_features(), 1);
+  ASSERT_NE(b.app, nullptr);
+  auto* inc = dynamic_cast<SelPC*>(b.app->lookupCell("APP/P_PHASE/P_FRINGE_SHIFT_INCREMENT"));
+  ASSERT_NE(inc, nullptr);
+  const std::vector<std::pair<int32_t, std::string>> want = {{0, "Auto"}, {3, "100 deg"}, {1, "90 deg"}, {2, "45 deg"}};
+  ASSERT_EQ(inc->size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(inc->keyAt(i), want[i].first);
+    EXPECT_EQ(std::string(inc->labelAt(i)), want[i].second);
+  }
+  auto* monitor = dynamic_cast<SelPC*>(b.app->lookupCell("APP/A_CAPTURE/A_MONITOR_PHASE"));
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_EQ(monitor->size(), 4);
+  EXPECT_STREQ(monitor->labelAt(1), "Mon CL PH");
+  // The numbers in their internal units: the default light level is 205 of 255 grey levels.
+  auto* pct = dynamic_cast<NumPC*>(b.app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CLS_LIGHT_LEVEL_PCT"));
+  ASSERT_NE(pct, nullptr);
+  EXPECT_DOUBLE_EQ(pct->number(), 100.0 * 205 / 255);
+  auto* range = dynamic_cast<NumPC*>(b.app->lookupCell("APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_TUNE_RANGE"));
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->number(), 2e10);
+  EXPECT_EQ(range->internalUnits(), 1101);
+  // "Cal Markers" is the group right after "Fiducials" among the parameter groups.
+  rt::OrdCltn* groups = b.app->parameters();
+  const int fid = groups->offsetOf(b.app->lookupCell("APP/P_FIDUCIALS"));
+  ASSERT_GE(fid, 0);
+  EXPECT_EQ(groups->at(fid + 1), b.app->lookupCell("APP/P_CAL_MARKERS"));
+}
+
+TEST(KvlAppCells, SettingsFilesLeaveTheHiddenCellsOut) {
+  TempDir dir;
+  const std::string path = dir / "kvl.set";
+  Built b(base_features(), 0);
+  ASSERT_NE(b.app, nullptr);
+  rt::CharString* m = b.app->saveSettingsTo(path.c_str());
+  EXPECT_EQ(m, nullptr) << (m ? m->str() : "");
+  if (m) m->free();
+  const std::string text = TempDir::read(path);
+  for (const char* shown : {R"(\\ Min Mod Mode = Relative)", R"(\\ Phase Res = High)",
+                            R"(\\\ 2S CLS Target Range = 0.4)", R"(\\ Cal Markers File = "MyCalMarkers.clm")"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown;
+  for (const char* hidden : {"Scan Control", "Monitor Phase", "Window Type", "Intens Correction",
+                             "2S Fringe Increment", "Custom Num Buckets", "Custom Tune Range", "Cal Marker Win Size"})
+    EXPECT_EQ(text.find(hidden), std::string::npos) << hidden;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gReports;
+void record_report(rt::Object*, const char* fmt, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, args);
+  gReports.emplace_back(text);
+}
+struct Reports {
+  rt::ErrorHook saved = rt::set_error_hook(record_report);
+  Reports() { gReports.clear(); }
+  ~Reports() { rt::set_error_hook(saved); }
+};
+
+// The fourteen questions by name, as the acquisition asks them: the answer of each for one slot.
+struct Question {
+  const char* op;
+  bool perSlot;
+  bool abstract;
+};
+const Question kQuestions[] = {
+    {"acqCnMatRequiredAt:", true, true},   {"acqCnMatKeepValidAt:", true, true}, {"acqCnMatResetAt:", true, true},
+    {"acqAcMatKeepValidAt:", true, true},  {"getAcqAcMatIndex", false, true},    {"acqApplySysErrAt:", true, true},
+    {"dfSurfTypeAt:", true, true},         {"dfAcSurfTypeAt:", true, true},      {"getAcqPreExtDataMgr", false, false},
+    {"getAcqPreExtDataDC", false, false},  {"getPreExtDataDCByMgr:", true, false}, {"resetCalPixTraces:", true, true},
+    {"analyzeCalPixTraces:", true, true},  {"ftpsiAcqAnalyze:", true, false},
+};
+
+rt::Value ask(App* app, const Question& q, int32_t slot) {
+  const rt::Sel s = rt::intern(q.op);
+  if (!q.perSlot) return app->perform(s);
+  if (std::string(q.op) == "getPreExtDataDCByMgr:") return app->perform(s, static_cast<rt::Object*>(nullptr));
+  return app->perform(s, slot);
+}
+
+TEST(KvlAppSlots, TheBaseReportsEveryAbstractQuestionAndAnswersNo) {
+  Options options;
+  App* app = build("KVLApp");
+  ASSERT_NE(app, nullptr);
+  Reports reports;
+  for (const Question& q : kQuestions) {
+    for (int32_t slot = 0; slot < 10; ++slot) {
+      gReports.clear();
+      const rt::Value v = ask(app, q, slot);
+      if (std::string(q.op) == "ftpsiAcqAnalyze:") {
+        // The base analysis asks the abstract questions in turn; each says what is missing.
+        EXPECT_FALSE(gReports.empty());
+        continue;
+      }
+      if (q.abstract) {
+        ASSERT_EQ(gReports.size(), 1u) << q.op;
+        EXPECT_NE(gReports[0].find(std::string("Should have implemented the |") + q.op + "| method."),
+                  std::string::npos)
+            << gReports[0];
+      } else {
+        EXPECT_TRUE(gReports.empty()) << q.op;
+        EXPECT_TRUE(v.isNil()) << q.op;
+      }
+      if (q.abstract) {
+        EXPECT_EQ(v.integer(), 0) << q.op;
+      }
+      if (!q.perSlot) break;
+    }
+  }
+  app->free();
+}
+
+TEST(KvlAppSlots, ASubclassAnswersEveryQuestionWithoutAReport) {
+  Built b(base_features());
+  ASSERT_NE(b.app, nullptr);
+  Reports reports;
+  const std::vector<int> required = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int32_t slot = 0; slot < 10; ++slot) {
+    for (const Question& q : kQuestions) ask(b.app, q, slot);
+    EXPECT_EQ(b.app->perform(rt::sel<"acqCnMatRequiredAt:">, slot).integer(), required[size_t(slot)]);
+    EXPECT_EQ(b.app->perform(rt::sel<"dfSurfTypeAt:">, slot).integer(), slot + 1);
+  }
+  EXPECT_EQ(b.app->perform(rt::sel<"getAcqAcMatIndex">).integer(), 5);
+  EXPECT_TRUE(gReports.empty()) << gReports.front();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr double kC = 299792458.0;
+
+NumPC* num_at(App* app, const char* path) { return dynamic_cast<NumPC*>(app->lookupCell(path)); }
+SelPC* sel_at(App* app, const char* path) { return dynamic_cast<SelPC*>(app->lookupCell(path)); }
+
+// A plate of thickness t (metres) and index n in front of the instrument, in a three- or
+// four-surface set-up; no second index sample, so the plate's OPD is n t.
+struct Plate {
+  Built b{base_features()};
+  KVLApp* app = dynamic_cast<KVLApp*>(b.app);
+  FtpsiCavMgr* mgr = app ? app->cavMgr() : nullptr;
+  Plate(int32_t setup, double t, double n) {
+    if (!mgr) return;
+    num_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(n);
+    num_at(app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2")->number(n);
+    num_at(app, "APP/P_MISC/P_PART_THICKNESS")->numberInUnits(t, 15);
+    sel_at(app, "APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE")->selectionKey(setup);
+  }
+  double metres(const char* path) { return num_at(app, path)->numberInUnits(15); }
+};
+
+constexpr const char* kD1 = "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_ONE";
+constexpr const char* kD2 = "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TWO";
+
+TEST(KvlAppGeometry, CalculateGeometryButtonGivesTheGapsScanAndBandsOfAThickPlate) {
+  // Without an instrument the monitor tunes over 0 to 1.5e11 Hz; "High" gives a factor of 4 for
+  // a plate. nT = 0.015 m: the needed range 4c/(2 nT) = 4.0e10 Hz; 1.5e11 > 3 x 4.0e10 makes the
+  // cavity thick, D1 = nT / 3.
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  auto* button = dynamic_cast<ActPC*>(p.app->lookupCell("APP/B_FTPSI_SPECIAL/B_CALCULATE_CAVITY_GEOMETRY"));
+  ASSERT_NE(button, nullptr);
+  button->press();
+  EXPECT_EQ(p.app->errorNum(), 0);
+  EXPECT_EQ(p.mgr->getCavityType(), 3);
+  const double nT = 0.015, d1 = nT / 3;
+  EXPECT_NEAR(p.metres(kD1), d1, 1e-12);
+  EXPECT_NEAR(p.metres("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD"), d1 + nT, 1e-12);
+  EXPECT_NEAR(p.metres("APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TOTAL_PHYSICAL"), d1 + 0.01, 1e-12);
+  // The scan: 4 x (1 + 3 + 9) buckets over 4c / (2 D1), D1 being the shortest cavity.
+  EXPECT_EQ(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number(), 52);
+  EXPECT_NEAR(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_TUNE_RANGE")->numberInUnits(1101),
+              4 * kC / (2 * d1), 1);
+  // D1's band: Blackman over 52 buckets, w = 2.15 / 52, d = 1/3 - w; A = d D1 above, 2 % of D1 below.
+  const double w = 2.15 / 52, d = 1.0 / 3 - w;
+  NumPC* d1Cell = num_at(p.app, kD1);
+  EXPECT_NEAR(d1Cell->maxNumber(), d1 + d * d1, 1e-12);
+  EXPECT_NEAR(d1Cell->minNumber(), d1 - 0.02 * d1, 1e-12);
+  // DMIN follows the factor and the full range: 4 c / 1.5e11 / 2.
+  EXPECT_NEAR(p.metres("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_MIN"), 4 * kC / 1.5e11 / 2, 1e-9);
+}
+
+TEST(KvlAppGeometry, FourSurfacesAndTheFailuresThatLeaveNoGeometry) {
+  {
+    // nT = 0.075 m needs 4c/(2 nT) = 8.0e9 Hz; 1.5e11 / 3 > 3 x 8.0e9 makes it thick with K = 3:
+    // the minimized gap (D2 at first) gets nT/9, the other nT/3; the scan takes 4 x 40 buckets.
+    Plate p(3, 0.05, 1.5);
+    ASSERT_NE(p.mgr, nullptr);
+    const double nT = 0.075;
+    EXPECT_EQ(p.app->calculateCavityGeometry(), 0);
+    EXPECT_EQ(p.mgr->getCavityType(), 3);
+    EXPECT_NEAR(p.metres(kD1), nT / 3, 1e-12);
+    EXPECT_NEAR(p.metres(kD2), nT / 9, 1e-12);
+    EXPECT_EQ(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number(), 160);
+    sel_at(p.app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_MINIMIZED_DIST")->selectionKey(1);
+    EXPECT_EQ(p.mgr->getCavityType(), 0) << "a new minimized gap discards the geometry";
+    EXPECT_EQ(p.app->calculateCavityGeometry(), 0);
+    EXPECT_NEAR(p.metres(kD1), nT / 9, 1e-12);
+    EXPECT_NEAR(p.metres(kD2), nT / 3, 1e-12);
+  }
+  const struct {
+    int32_t setup;
+    double t, n;
+    int32_t answer;
+  } failures[] = {
+      {2, 0, 1.0, 996},       // the index is asked for before the thickness
+      {2, 0, 1.5, 879},
+      {1, 0.01, 1.5, 532},    // a two-surface cavity has no gaps to compute
+      {2, 1e-4, 1.5, 535},    // a plate this thin needs more range than the monitor has
+  };
+  for (const auto& f : failures) {
+    Plate p(f.setup, f.t, f.n);
+    ASSERT_NE(p.mgr, nullptr);
+    EXPECT_EQ(p.app->calculateCavityGeometry(), f.answer) << f.setup << " " << f.t;
+    EXPECT_EQ(p.mgr->getCavityType(), 0);
+    EXPECT_FALSE(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->dataValid() &&
+                 !is_no_value(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number()));
+  }
+}
+
+TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {
+  // cell changed, by the user or by the application's own setting of the factor; cleared or kept.
+  const struct {
+    const char* what;
+    void (*change)(KVLApp*);
+    bool cleared;
+  } cases[] = {
+      {"geometry type", [](KVLApp* a) { sel_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_CAVITY_TYPE")->selectionKey(1); }, true},
+      {"harmonic order", [](KVLApp* a) { sel_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_FREQ_SUPPRESSION_ORDER")->selectionKey(3); }, true},
+      {"part thickness", [](KVLApp* a) { num_at(a, "APP/P_MISC/P_PART_THICKNESS")->numberInUnits(0.02, 15); }, true},
+      {"second wavelength", [](KVLApp* a) { num_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2")->numberInUnits(6e-7, 15); }, true},
+      {"phase resolution", [](KVLApp* a) { sel_at(a, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2); }, true},
+      {"factor by the user", [](KVLApp* a) { num_at(a, "APP/P_PHASE/P_FTPSI_RES_FACTOR")->number(5); }, true},
+      {"factor by the scan", [](KVLApp* a) { a->setFtpsiPhaseResBlClrCurrGeom(5, 0); }, false},
+      {"total OPD", [](KVLApp* a) { num_at(a, "APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD")->numberInUnits(1, 15); }, false},
+  };
+  for (const auto& c : cases) {
+    Plate p(2, 0.01, 1.5);
+    ASSERT_NE(p.mgr, nullptr);
+    ASSERT_EQ(p.app->calculateCavityGeometry(), 0);
+    c.change(p.app);
+    EXPECT_EQ(p.mgr->getCavityType() == 0, c.cleared) << c.what;
+    EXPECT_EQ(is_no_value(p.metres(kD1)), c.cleared) << c.what;
+  }
+  // An output set from outside while no geometry is computed goes back to none at once.
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  num_at(p.app, kD1)->numberInUnits(0.004, 15);
+  EXPECT_TRUE(is_no_value(num_at(p.app, kD1)->number()));
+}
+
+TEST(KvlAppGeometry, TwoSurfaceLengthFromTheScanIsStoredQuietlyAndRefactorsOnce) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLTestApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  app->resFactorRuns = 0;
+  app->cavMgr()->set2SCavLenInUnits(25, 19);
+  EXPECT_DOUBLE_EQ(num_at(app, "APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_INTF_CAV_LEN")->numberInUnits(15), 0.025);
+  EXPECT_EQ(app->resFactorRuns, 1);
+  // Typed by the user, the length recomputes the factor through the manager's own reaction.
+  num_at(app, "APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_INTF_CAV_LEN")->numberInUnits(0.03, 15);
+  EXPECT_EQ(app->resFactorRuns, 2);
+}
+
+TEST(KvlAppGeometry, SetupChoicesFollowTheFeaturesAndTheCustomCavityHasNoTotalsOrDmin) {
+  Options options;
+  App* custom = build("KVLCustomCavApp");
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->lookupCell("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_MIN"), nullptr);
+  EXPECT_EQ(custom->lookupCell("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD"), nullptr);
+  EXPECT_EQ(custom->lookupCell("APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_MIN"), nullptr);
+  EXPECT_NE(custom->lookupCell("APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_TOTAL_OPD_EXPECTED"), nullptr);
+  SelPC* setup = sel_at(custom, "APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE");
+  ASSERT_NE(setup, nullptr);
+  ASSERT_EQ(setup->size(), 1);
+  EXPECT_EQ(setup->keyAt(0), 5);
+  custom->free();
+
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  setup = sel_at(app, "APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE");
+  ASSERT_EQ(setup->size(), 3);
+  EXPECT_EQ(setup->maxLen(), 15);
+  setup->selectionKey(3);
+  EXPECT_EQ(app->cavMgr()->getSavedCavitySetupType(), 3);
+  app->setCavitySetupTypeSelections(setup);
+  EXPECT_EQ(setup->selectionKey(), 3) << "the type chosen is chosen again";
+}
+
+}  // namespace
+
+namespace {
+
+// A wavelength-tuning instrument whose wave monitor answers on a pseudo terminal, bound to a
+// wavelength-tuning application.
+struct MonitorBench {
+  TempDir dir;
+  SimClock clock;
+  SimWaveMonitor board;
+  SimBoardPort port{&board, &clock};
+  sysInfo si{};
+  void (*savedSleep)(int32_t) = inst_sleep_ms;
+  InterfHw* hw = nullptr;
+  Built b{base_features()};
+  KVLApp* app = dynamic_cast<KVLApp*>(b.app);
+  MonitorBench() {
+    setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+    tb_reset_config_dirs();
+    inst_sleep_ms = &sim_board_sleep;
+    si.valid = 1;
+    si.system_type = 19;
+    si.camera_rate = 60;
+    si.wmLink = -1;
+    EXPECT_EQ(wm_comm_open_fd(&si.wmLink, port.slave_path().c_str()), 0);
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    if (app) app->instrHardware(hw);
+    userAbortFlag = 0;
+  }
+  ~MonitorBench() {
+    if (app) app->instrHardware(nullptr);
+    hw->free();
+    EXPECT_EQ(wm_comm_close(&si.wmLink), 0);
+    inst_sleep_ms = savedSleep;
+    unsetenv("TB_CONFIG_DIR");
+    tb_reset_config_dirs();
+  }
+  MonitorBench(const MonitorBench&) = delete;
+  MonitorBench& operator=(const MonitorBench&) = delete;
+};
+
+std::string taken(rt::CharString* m) {
+  std::string s = m ? m->str() : "";
+  if (m) m->free();
+  return s;
+}
+
+TEST(KvlAppCalibration, AnUnstableLaserIsRefusedWhenNoQuestionMayBeAsked) {
+  MonitorBench m;
+  ASSERT_NE(m.app, nullptr);
+  m.board.status_flags = 0x20008001;  // calibrated, laser on, not yet stable
+  m.board.powered_s = 90;
+  EXPECT_EQ(taken(m.app->execCalWmInstHw(1)),
+            " Cannot calibrate wave monitor. \n Laser is not stable (powered time 1.5 min). ");
+  EXPECT_EQ(m.board.calibrations, 0) << "no calibration command is sent";
+}
+
+TEST(KvlAppCalibration, TheMonitorCalibratesIsReadBackAndLoggedEvenWithLowSignal) {
+  for (bool low : {false, true}) {
+    MonitorBench m;
+    ASSERT_NE(m.app, nullptr);
+    CapturePrintf cap;
+    m.board.status_flags = 0x6000C001;  // extended replies, laser on and stable
+    m.board.low_signal = low;
+    EXPECT_EQ(taken(m.app->execCalWmInstHw(0)), "") << cap.text();
+    EXPECT_EQ(m.board.calibrations, 1);
+    EXPECT_EQ(m.si.wmCalibrated, 1);
+    EXPECT_EQ(cap.text().find("Low signal during wave monitor calibration\n") != std::string::npos, low);
+    const std::string log = TempDir::read(m.dir / "WaveMonitorCal.csv");
+    EXPECT_NE(log.find("Laser Stable"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "the header and one calibration";
+    EXPECT_EQ(userAbortFlag, 0);
+  }
+}
+
+TEST(KvlAppCalibration, WithoutAnInstrumentBothCalibrationsSaySo) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  EXPECT_EQ(taken(app->execCalWmInstHw(0)), " There is no active instrument. ");
+  auto* button = dynamic_cast<ActPC*>(app->lookupCell("APP/B_KVL_SYS_CALIBRATION/B_KVL_CAL_CAM_PED"));
+  ASSERT_NE(button, nullptr);
+  button->press();
+  EXPECT_STREQ(app->errorMessageSTR(), " There is no active instrument. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvlAppScan, TwoSurfaceScanAndTheUserLimitsWithoutAnInstrument) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  // Two surfaces 100 mm apart, "High", "Auto": 0.1 m is below c x 60 / (18 x 2e8) = 4.9965 m, so
+  // the factor is 4; the cavity is shorter than (60 c / (2 x 2e8)) / 9, so 8 buckets per unit:
+  // 32 buckets over 4 c / (2 x 0.1) = 6.0 GHz.
+  app->cavMgr()->set2SCavLenInUnits(100, 19);
+  EXPECT_EQ(app->getPhaseResFactor(), 4);
+  int32_t n = 0;
+  double range = 0;
+  ASSERT_EQ(app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range), 0);
+  EXPECT_EQ(n, 32);
+  EXPECT_NEAR(range, 4 * kC / (2 * 0.1), 1e-3);
+  // Without an instrument the user's bucket count is capped at 3800.
+  NumPC* frames = num_at(app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES");
+  EXPECT_EQ(frames->maxNumber(), 3800);
+  EXPECT_EQ(frames->minNumber(), 0);
+  // "Custom" makes the factor editable and keeps it; "High" locks it and computes it again.
+  NumPC* factor = num_at(app, "APP/P_PHASE/P_FTPSI_RES_FACTOR");
+  EXPECT_EQ(factor->readOnly(), 1);
+  sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2);
+  EXPECT_EQ(factor->readOnly(), 0);
+  factor->number(6);
+  sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(0);
+  EXPECT_EQ(factor->readOnly(), 1);
+  EXPECT_EQ(factor->number(), 4);
+}
+
+TEST(KvlAppState, ResetOptionsMeasurementStateAndTheLockedStandardResolution) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLTestApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  // A geometry and a scan, then a reset that keeps the store, the traces and the geometry.
+  num_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(1.5);
+  num_at(app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2")->number(1.5);
+  num_at(app, "APP/P_MISC/P_PART_THICKNESS")->numberInUnits(0.01, 15);
+  sel_at(app, "APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE")->selectionKey(2);
+  ASSERT_EQ(app->calculateCavityGeometry(), 0);
+  app->getAcqMeasStatePtr()->valid = 1;
+  gTraceResets = 0;
+  app->activate();
+  app->reset(0xE0);
+  EXPECT_EQ(app->cavMgr()->getCavityType(), 3) << "the geometry stays";
+  EXPECT_EQ(gTraceResets, 0) << "the traces stay";
+  EXPECT_TRUE(is_no_value(num_at(app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number()));
+  EXPECT_EQ(app->getAcqMeasStatePtr()->valid, 0);
+  EXPECT_EQ(app->acqMeasStateChanged(), 1) << "a cleared state makes the next acquisition reset";
+  app->reset(0);
+  EXPECT_EQ(app->cavMgr()->getCavityType(), 0);
+  EXPECT_EQ(gTraceResets, 1);
+  // An intensity acquisition never counts as a change of kind.
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  app->getAcqMeasStatePtr()->valid = 1;
+  app->getAcqMeasStatePtr()->cavitySetupType = 1;
+  ap->acq_mode = 3;
+  EXPECT_EQ(app->acqMeasStateChanged(), 0);
+  ap->acq_mode = 7;
+  EXPECT_EQ(app->acqMeasStateChanged(), 1) << "the set-up type differs from the one recorded";
+  ap->acq_mode = 0;
+
+  // Any acquisition mode but Phase forces the standard resolution to "High" and locks it.
+  auto* mode = dynamic_cast<SelPC*>(app->acquireModePC());
+  ASSERT_NE(mode, nullptr);
+  mode->addKeyLabelSTR(0, "Phase")->addKeyLabelSTR(7, "FTPSI");
+  SelPC* stdRes = sel_at(app, "APP/P_PHASE/P_PHASE_RES");
+  ASSERT_NE(stdRes, nullptr);
+  mode->selectionKey(0);
+  stdRes->readOnly(0);
+  stdRes->selectionKey(2);
+  mode->selectionKey(7);
+  EXPECT_EQ(stdRes->selectionKey(), 1);
+  EXPECT_EQ(stdRes->readOnly(), 1);
+  mode->selectionKey(0);
+  EXPECT_EQ(stdRes->readOnly(), 0);
+  EXPECT_EQ(stdRes->selectionKey(), 1) << "unlocked but still High";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvlAppAcqParms, TheFamilysSettingsAndTheCavityGoIntoTheRecord) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  app->cavMgr()->set2SCavLenInUnits(40, 19);
+  acqParms ap{};
+  EXPECT_EQ(app->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(&ap, 0),
+                         rt::Value::record(nullptr, 0), int32_t(0))
+                .integer(),
+            0);
+  const kvlAcqFields* k = kvl_acq_fields(&ap);
+  EXPECT_EQ(ap.valid, 1);
+  EXPECT_EQ(k->minModMode, 1);
+  EXPECT_EQ(k->winType, 5);
+  EXPECT_EQ(k->resFactor, 4);
+  EXPECT_EQ(k->nonPhaseField, -1);
+  EXPECT_EQ(k->intensCorrection, 1);
+  EXPECT_EQ(k->cavitySetupType, 1);
+  EXPECT_DOUBLE_EQ(k->cavityOpd, 0.04);
+  EXPECT_TRUE(is_no_value(k->cavLenTolPct));
+  EXPECT_EQ(k->fso, 2);
+  int32_t slots[10] = {};
+  app->setCnMatDestAry(slots);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(slots[i], i);
+
+  // A custom cavity takes one phase average and is refused under "Phase Res" scan control.
+  Options options;
+  App* custom = build("KVLCustomCavApp");
+  ASSERT_NE(custom, nullptr);
+  acqParms cp{};
+  EXPECT_EQ(custom->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(&cp, 0),
+                            rt::Value::record(nullptr, 0), int32_t(0))
+                .integer(),
+            531);
+  EXPECT_EQ(cp.valid, 0);
+  EXPECT_EQ(cp.phase_avg_cnt, 1);
+  EXPECT_DOUBLE_EQ(kvl_acq_fields(&cp)->customMaxGap, 0.1);
+  sel_at(custom, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_FTPSI_SCAN_CONTROL")->selectionKey(1);
+  EXPECT_EQ(custom->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(&cp, 0),
+                            rt::Value::record(nullptr, 0), int32_t(0))
+                .integer(),
+            0);
+  EXPECT_EQ(cp.valid, 1);
+  custom->free();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvlAppAcqParms, AMeasuredTwoSurfaceCavityIsCheckedWithinTenPercentOfItsLength) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  acqParms ap{};
+  ap.acq_mode = 7;
+  ap.phase_processing = 1;
+  kvlAcqFields* k = kvl_acq_fields(&ap);
+  k->cavitySetupType = 1;
+  k->cavityOpd = 0.04;
+  k->opdMeasured[0] = 0.0401;
+  app->cavMgr()->setAttrCellsFromAcq(&ap, nullptr, nullptr);
+  auto* total = dynamic_cast<NumDC*>(app->lookupCell("APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_TOTAL_OPD_MEASURED"));
+  ASSERT_NE(total, nullptr);
+  ASSERT_NE(total->limitsMgr(), nullptr);
+  EXPECT_DOUBLE_EQ(total->number(), 0.0401);
+  EXPECT_DOUBLE_EQ(total->limitsMgr()->loLimit(), 0.9 * 0.04);
+  EXPECT_DOUBLE_EQ(total->limitsMgr()->hiLimit(), 1.1 * 0.04);
+  EXPECT_DOUBLE_EQ(num_at(app, "APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE/A_FTPSI_INTF_CAV_LEN")->number(), 0.04);
+  EXPECT_EQ(sel_at(app, "APP/A_CAVITY_GEOMETRY/A_CAVITY_SETUP_TYPE")->selectionKey(), 1);
+  // Without phase processing only the set-up type is recorded and the bands are cleared.
+  ap.phase_processing = 0;
+  k->cavitySetupType = 5;
+  app->cavMgr()->setAttrCellsFromAcq(&ap, nullptr, nullptr);
+  EXPECT_EQ(total->limitsMgr()->loLimitValid(), 0);
+  EXPECT_EQ(total->limitsMgr()->hiLimitValid(), 0);
+  EXPECT_EQ(sel_at(app, "APP/A_CAVITY_GEOMETRY/A_CAVITY_SETUP_TYPE")->selectionKey(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Fused silica on its Sellmeier curve (wavelength in micrometres).
+double silica(double um) {
+  const double l2 = um * um;
+  return std::sqrt(1 + 0.6961663 * l2 / (l2 - 0.0684043 * 0.0684043) + 0.4079426 * l2 / (l2 - 0.1162414 * 0.1162414) +
+                   0.8974794 * l2 / (l2 - 9.896161 * 9.896161));
+}
+
+TEST(KvlAppGeometry, TheGroupIndexComesFromTheSourceWavelengthAndTheSecondSample) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  auto* wave = dynamic_cast<NumPC*>(app->wavelengthInPC());
+  ASSERT_NE(wave, nullptr);
+  wave->numberInUnits(632.8e-9, 15);
+  num_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(silica(0.6328));
+  num_at(app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2")->numberInUnits(600e-9, 15);
+  num_at(app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2")->number(silica(0.6));
+  // N1 + nu1 dN/dnu from the two samples (numpy on the same curve: 1.47567; the curve's own
+  // group index at 632.8 nm is 1.47539).
+  EXPECT_NEAR(app->cavMgr()->calculateGroupIndex(), 1.47567, 5e-6);
+  // The same wavelength twice gives none, and the plate's OPD uses the refractive index.
+  num_at(app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2")->numberInUnits(632.8e-9, 15);
+  EXPECT_TRUE(is_no_value(app->cavMgr()->calculateGroupIndex()));
+  EXPECT_DOUBLE_EQ(app->cavMgr()->getOpdCalculationIndex(), silica(0.6328));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvlAppState, TheRecordedMeasurementAndPhaseProcessingOfACustomCavity) {
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  ASSERT_EQ(p.app->calculateCavityGeometry(), 0);
+  auto* ap = static_cast<acqParms*>(p.app->acqParmsPtr());
+  acqMeasState st{};
+  p.app->setAcqMeasState(&st);
+  EXPECT_EQ(st.valid, 0) << "nothing recorded from parameters that are not valid";
+  ap->valid = 1;
+  ap->acq_mode = 7;
+  ap->sub_sys_err = 1;
+  kvl_acq_fields(ap)->cavitySetupType = 2;
+  p.app->setAcqMeasState(&st);
+  EXPECT_EQ(st.valid, 1);
+  EXPECT_EQ(st.acqMode, 7);
+  EXPECT_EQ(st.cavitySetupType, 2);
+  EXPECT_EQ(st.cavityType, 3);
+  EXPECT_EQ(st.sysErrSub, 1);
+  // A custom cavity in FTPSI mode is not phase processed unless the record says so.
+  kvl_acq_fields(ap)->cavitySetupType = 5;
+  ap->phase_processing = 0;
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 0);
+  ap->phase_processing = 1;
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 1);
+  kvl_acq_fields(ap)->cavitySetupType = 2;
+  ap->phase_processing = 0;
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 1);
+  *ap = acqParms{};
+}
+
+}  // namespace
