@@ -180,7 +180,10 @@ bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {
   return false;
 }
 
-void AppPatternHost::setStatus(int32_t, int32_t, char status) { statuses_ += status; }
+void AppPatternHost::setStatus(int32_t col, int32_t row, char status) {
+  statuses_ += status;
+  if (statusHook) statusHook(col, row, status);
+}
 
 void AppPatternHost::setMeasurementId(int32_t id) { set_number(app_, "P_MEASUREMENT_ID", id); }
 

@@ -4,8 +4,10 @@
 // is 0 and informational notices are off while the run lasts; both are put back when it ends.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "instrument/motion/pattern_file.h"
 #include "instrument/motion/pattern_run.h"
 #include "runtime/selector.h"
 
@@ -59,6 +61,8 @@ class AppPatternHost : public PatternRunHost {
   const std::string& moveMessage() const { return moveMessage_; }
   // The statuses recorded by the run, in order, as the client would show them.
   const std::string& statuses() const { return statuses_; }
+  // Hears each status as the run records it (the client's status map).
+  std::function<void(int32_t col, int32_t row, char status)> statusHook;
 
  private:
   bool step(rt::Sel op);
@@ -99,6 +103,45 @@ namespace rt {
 class CharString;
 class Object;
 }  // namespace rt
+
+// One pattern with its run: where an interrupted run stopped (-1: none, the run is complete), the
+// statuses the run recorded (one character a map cell, row by row), and the file it came from.
+struct AppPatternState {
+  ScPatternSetup setup;
+  ScPatternDesc& desc = setup.desc;
+  int32_t posAryIndex = -1;
+  std::string statuses;
+  std::string file;
+  std::function<void(int32_t col, int32_t row, char status)> statusHook;
+  AppPatternState() = default;
+  AppPatternState(const AppPatternState& o)
+      : setup(o.setup), posAryIndex(o.posAryIndex), statuses(o.statuses), file(o.file), statusHook(o.statusHook) {}
+  AppPatternState& operator=(const AppPatternState& o) {
+    setup = o.setup;
+    posAryIndex = o.posAryIndex;
+    statuses = o.statuses;
+    file = o.file;
+    statusHook = o.statusHook;
+    return *this;
+  }
+};
+
+// Runs the pattern from its start, or continues an interrupted run: nil or the failure's text.
+rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing);
+// Moves to a map point and performs the operation there ("" or the failure); an interrupted run
+// is marked completed first only when the user agrees, otherwise nothing moves.
+std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt);
+// Whether the pattern may change: yes when no run is interrupted, else the user's answer (a change
+// ends the interrupted run and clears its statuses).
+bool app_pattern_ok_to_change(App* app, SCMgr* sc, AppPatternState& p);
+// Aligns the pattern to the part with the user's joystick (see app_stand_in_align); answers
+// whether anything of the pattern was written.
+bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p);
+// Reads a pattern file into p: "" or the failure's text (p is then as it was).
+std::string app_pattern_load(const char* path, AppPatternState& p);
+// The pattern the application's commands work on: the editor's current one when it has an
+// editor, else its own.
+AppPatternState& state_of(App* app);
 // The pattern run by the application's pattern commands while no pattern editor answers them.
 rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing);
 // That pattern (made with its defaults on first use), which the position editor edits.

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
+#include "app/views/sc_pattern_editor.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/pattern_align.h"
 #include "instrument/motion/pattern_file.h"
@@ -19,14 +20,6 @@
 #include "units/unit_functions.h"
 
 namespace {
-
-struct StandIn {
-  ScPatternSetup setup;
-  ScPatternDesc& desc = setup.desc;
-  int32_t posAryIndex = -1;
-  std::string statuses;  // the run's own record of each map cell's status
-  std::string file;      // the name of the pattern file it was loaded from
-};
 
 // The pattern's origin in the stage's units and coordinate system; false when it has none.
 bool origin_on_stage(const ScFreePos& o, const ScPatStage& st, float* out) {
@@ -123,17 +116,15 @@ class AppAlignHost : public ScAlignHost {
   float* origin_;
 };
 
-std::map<const App*, StandIn>& stand_ins() {
-  static std::map<const App*, StandIn> m;
+std::map<const App*, AppPatternState>& stand_ins() {
+  static std::map<const App*, AppPatternState> m;
   return m;
 }
 
 }  // namespace
 
-rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing) {
-  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return nullptr;
-  auto* sc = static_cast<SCMgr*>(stageControlMgr);
-  StandIn& p = stand_ins()[app];
+rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing) {
+  if (!sc) return nullptr;
   if (p.desc.type == SC_PAT_NONE) {
     p.desc.type = SC_PAT_RECT;
     sc_pat_set_defaults(p.desc, sc->getLinUnit(), sc->getAngUnit(), sc->stageInfo().si != nullptr);
@@ -158,6 +149,7 @@ rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, 
   float origin[kScSlots];
   const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
   AppPatternHost host(app, sc);
+  host.statusHook = p.statusHook;
   bool completed = false;
   std::string text = app_run_stage_pattern(app, sc, p.desc, &p.posAryIndex, s, &host, &completed, &p.statuses, o);
   if (completed) p.posAryIndex = -1;
@@ -181,7 +173,7 @@ rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, 
 }
 
 ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
-  StandIn& p = stand_ins()[app];
+  AppPatternState& p = state_of(app);
   if (p.desc.type == SC_PAT_NONE) {
     auto* sc = stageControlMgr && stageControlMgr->isKindOf(SCMgr::staticClass()) ? static_cast<SCMgr*>(stageControlMgr) : nullptr;
     p.desc.type = SC_PAT_RECT;
@@ -190,11 +182,10 @@ ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
   return &p.desc;
 }
 
-std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uint32_t mapPt) {
-  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return "";
-  auto* sc = static_cast<SCMgr*>(stageControlMgr);
-  StandIn& p = stand_ins()[app];
+std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt) {
+  if (!sc) return "";
   AppPatternHost host(app, sc);
+  host.statusHook = p.statusHook;
   if (p.posAryIndex >= 0) {
     bool escaped = false;
     if (!host.decide(" The pattern has not completed. \n Do you want to mark it completed ? ", &escaped) || escaped)
@@ -207,11 +198,10 @@ std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uin
   return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host, &p.statuses);
 }
 
-bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
-  StandIn& p = stand_ins()[app];
+bool app_pattern_ok_to_change(App* app, SCMgr* sc, AppPatternState& p) {
   if (p.posAryIndex < 0) return true;
-  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return false;
-  AppPatternHost host(app, static_cast<SCMgr*>(stageControlMgr));
+  if (!sc) return false;
+  AppPatternHost host(app, sc);
   bool escaped = false;
   const bool yes = host.decide(" The pattern has not been completed. \n If this change is made, you will not be able \n to "
                                "continue the pattern and the \n position maps will be reset. \n Do you want to make the change ? ",
@@ -222,14 +212,19 @@ bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
   return true;
 }
 
-const std::string& app_stand_in_statuses(App* app) { return stand_ins()[app].statuses; }
+const std::string& app_stand_in_statuses(App* app) { return state_of(app).statuses; }
 
-void app_stand_in_align(App* app, rt::Object* stageControlMgr) {
-  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return;
-  auto* sc = static_cast<SCMgr*>(stageControlMgr);
-  StandIn& p = stand_ins()[app];
-  ScPatternDesc& d = *app_stand_in_pattern(app, stageControlMgr);
-  const auto error = [](const std::string& text) { Dialog::confirmErrorSTR(Dialog::staticClass(), text.c_str()); };
+bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
+  if (!sc) return false;
+  ScPatternDesc& d = p.desc;
+  if (d.type == SC_PAT_NONE) {
+    d.type = SC_PAT_RECT;
+    sc_pat_set_defaults(d, sc->getLinUnit(), sc->getAngUnit(), sc->stageInfo().si != nullptr);
+  }
+  const auto error = [](const std::string& text) {
+    Dialog::confirmErrorSTR(Dialog::staticClass(), text.c_str());
+    return false;
+  };
   if (!sc->areStagesPresent()) return error(" There is no active motion controller. ");
   if (sc->getCoordSys() != SC_CARTESIAN) return error(" Stage coordinate system must be Cartesian. ");
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
@@ -267,26 +262,64 @@ void app_stand_in_align(App* app, rt::Object* stageControlMgr) {
   if (r.hasRotation) d.rotation = float(r.rotation);
   if (r.hasRowSpace) d.rowSpcOrRad1 = float(r.rowSpace);
   if (r.hasColSpace) d.colSpcOrRad2 = float(r.colSpace);
-  if (!r.error.empty()) return error(r.error);
-  if (rect) return;  // the guided alignment shows only its errors
+  const bool changed = host.newOrigin || r.hasOrigin || r.hasRotation || r.hasRowSpace || r.hasColSpace;
+  if (!r.error.empty()) {
+    error(r.error);
+    return changed;
+  }
+  if (rect) return changed;  // the guided alignment shows only its errors
   MsgBox* box = r.complete ? MsgBox::newMessageSTR(MsgBox::staticClass(), " Pattern alignment complete. ")
                            : MsgBox::newWarningMessageSTR(MsgBox::staticClass(), " Pattern alignment canceled. ");
   if (box) {
     box->showFor(1.0f);
     box->deleteLayer();
   }
+  return changed;
 }
 
-rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
+std::string app_pattern_load(const char* path, AppPatternState& p) {
   ScPatternSetup loaded;
   const std::string text = sc_pattern_load(path ? path : "", &loaded);
-  if (!text.empty()) return rt::make<rt::CharString>(text.c_str());
-  StandIn& p = stand_ins()[app];
+  if (!text.empty()) return text;
   p.setup = loaded;
   // The attribute shows the file's name; the folder is the pattern files' own.
   const std::string full = path ? path : "";
   p.file = full.substr(full.find_last_of('/') + 1);
   p.posAryIndex = -1;
   p.statuses.clear();
-  return nullptr;
+  return "";
+}
+
+// ---- the application's pattern while no editor answers for one
+
+AppPatternState& state_of(App* app) {
+  if (rt::Object* e = app ? app->scPatternEditor() : nullptr; e && e->isKindOf(SCPatternEditor::staticClass()))
+    return static_cast<SCPatternEditor*>(e)->curState();
+  return stand_ins()[app];
+}
+
+namespace {
+SCMgr* as_mgr(rt::Object* o) { return o && o->isKindOf(SCMgr::staticClass()) ? static_cast<SCMgr*>(o) : nullptr; }
+}  // namespace
+
+rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing) {
+  return app_pattern_run(app, as_mgr(stageControlMgr), state_of(app), continuing);
+}
+
+std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uint32_t mapPt) {
+  return app_pattern_goto_grid_pt(app, as_mgr(stageControlMgr), state_of(app), mapPt);
+}
+
+bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
+  return app_pattern_ok_to_change(app, as_mgr(stageControlMgr), state_of(app));
+}
+
+void app_stand_in_align(App* app, rt::Object* stageControlMgr) {
+  SCMgr* sc = as_mgr(stageControlMgr);
+  if (sc) (void)app_pattern_align(app, sc, state_of(app));
+}
+
+rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
+  const std::string text = app_pattern_load(path, state_of(app));
+  return text.empty() ? nullptr : rt::make<rt::CharString>(text.c_str());
 }
