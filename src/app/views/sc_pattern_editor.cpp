@@ -956,6 +956,11 @@ rt::CharString* goto_stage(SCMgr* sc, const float* c) {
 
 }  // namespace
 
+Layer* SCPatternEditor::windowsLayer() const {
+  if (BaseLyr* desk = BaseLyr::desktop()) return desk;
+  return backLayer();
+}
+
 bool SCPatternEditor::originOnStage(float* out) { return on_stage(sc_, curState().setup.origin, out); }
 
 rt::CharString* SCPatternEditor::setOrigin() {
@@ -1235,7 +1240,7 @@ SCPatternEditor* SCPatternEditor::openPosEditor() {
     posEditor_->toFront();
     return this;
   }
-  if (BaseLyr* desk = BaseLyr::desktop(); desk && !posEditor_->backLayer()) posEditor_->attachTo(desk);
+  if (Layer* desk = windowsLayer(); desk && !posEditor_->backLayer()) posEditor_->attachTo(desk);
   posEditor_->show();
   posEditor_->writeAll();
   return this;
@@ -1252,7 +1257,7 @@ SCPatternEditor* SCPatternEditor::openPosStatusVw() {
     posStatusVw_->toFront();
     return this;
   }
-  if (BaseLyr* desk = BaseLyr::desktop(); desk && !posStatusVw_->backLayer()) posStatusVw_->attachTo(desk);
+  if (Layer* desk = windowsLayer(); desk && !posStatusVw_->backLayer()) posStatusVw_->attachTo(desk);
   posStatusVw_->show();
   showAll(posStatusVw_);
   posStatusVw_->writeAll();

@@ -162,6 +162,8 @@ class SCPatternEditor : public StdLayer2 {
   // A position of the pattern as the position list keeps it: origin-relative, in the pattern's
   // own units and coordinate system (none when the pattern has no origin).
   bool originOnStage(float* out);
+  // Where the editor's own windows stand: the desktop, else the layer the editor stands on.
+  Layer* windowsLayer() const;
 
  private:
   void createObjects();

@@ -164,9 +164,9 @@ SCPosVw* SCPosVw::modify() {
   if (posEdit_) return this;
   posEdit_ = SCPosEdit::forRow(this, editor_, sc_);
   posEdit_->addDependent(this);
-  if (BaseLyr* desk = BaseLyr::desktop()) {
+  if (Layer* desk = editor_ ? editor_->windowsLayer() : BaseLyr::desktop()) {
     posEdit_->attachTo(desk);
-    posEdit_->outsideCenter(desk->displayCenter());
+    posEdit_->outsideCenter(BaseLyr::desktop() ? BaseLyr::desktop()->displayCenter() : desk->center());
   }
   posEdit_->show();
   return this;
