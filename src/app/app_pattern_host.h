@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "instrument/motion/pattern_file.h"
@@ -63,6 +64,12 @@ class AppPatternHost : public PatternRunHost {
   const std::string& statuses() const { return statuses_; }
   // Hears each status as the run records it (the client's status map).
   std::function<void(int32_t col, int32_t row, char status)> statusHook;
+  // The status a script set for the position it ran at (0 for none).
+  std::function<char(int32_t col, int32_t row)> scriptStatus;
+  char statusAfterScript(const PosAryRec& r, char preset) override {
+    const char s = scriptStatus ? scriptStatus(r.col - 1, r.row - 1) : 0;
+    return s ? s : preset;
+  }
 
  private:
   bool step(rt::Sel op);
@@ -113,6 +120,9 @@ struct AppPatternState {
   std::string statuses;
   std::string file;
   std::function<void(int32_t col, int32_t row, char status)> statusHook;
+  // Statuses scripts set while the run is at their positions (map cell, row by row), taken by the
+  // run once the position's script has ended.
+  std::map<uint32_t, char> scriptStatuses;
   AppPatternState() = default;
   AppPatternState(const AppPatternState& o)
       : setup(o.setup), posAryIndex(o.posAryIndex), statuses(o.statuses), file(o.file), statusHook(o.statusHook) {}

@@ -150,6 +150,15 @@ rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool co
   const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
   AppPatternHost host(app, sc);
   host.statusHook = p.statusHook;
+  p.scriptStatuses.clear();
+  const uint32_t mapCols = sc_is_free_type(p.desc.type) ? kScPatFreeCols : p.desc.numColsOrRadials;
+  host.scriptStatus = [&p, mapCols](int32_t col, int32_t row) {
+    const auto it = p.scriptStatuses.find(uint32_t(row) * mapCols + uint32_t(col));
+    if (it == p.scriptStatuses.end()) return char(0);
+    const char s = it->second;
+    p.scriptStatuses.erase(it);
+    return s;
+  };
   bool completed = false;
   std::string text = app_run_stage_pattern(app, sc, p.desc, &p.posAryIndex, s, &host, &completed, &p.statuses, o);
   if (completed) p.posAryIndex = -1;

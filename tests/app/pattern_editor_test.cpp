@@ -27,6 +27,7 @@
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/modal_script.h"
+#include "script_run.h"
 #include "stage_rig.h"
 
 namespace {
@@ -323,6 +324,44 @@ TEST_F(PatternEditorTest, QuestionsWithUpToThreeButtons) {
     clickNow(third->center());
   });
   EXPECT_EQ(ed->userQueryFirstSecondThird(" Which ? ", " Column ", " Row ", " Both "), 3);
+}
+
+// A script at each position sets the status of the position it runs at (and may set another's);
+// the free pattern's positions come from a script's arrays.
+TEST_F(PatternEditorTest, ScriptsSetStatusesAndFreePositions) {
+  const std::string script = rig->dir / "site.scr";
+  std::ofstream(script) << "10 setpatposstat(1, 2, \"f\")\n20 stop 0\n";
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation RunScript\nScriptFileName site.scr\n"
+       "FailAction Continue\nOriginX 0\nOriginY 0\n");
+  ed->curState().setup.scriptFile = script;  // the test's folder is longer than a pattern file's name
+  bi_host host{};
+  host.app_call = &app_script_call;  // as the program binds the interpreter to the application
+  bi_set_host(&host);
+  rt::CharString* why = ed->runPattern();
+  bi_set_host(nullptr);
+  EXPECT_EQ(why, nullptr) << why->str();
+  EXPECT_EQ(ed->curState().statuses.substr(0, 3), "PFP") << "the script failed the second position only";
+
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(0, 2, \"P\")\n"), "200:\n Invalid row or col index. \n");
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(1, 2, \"Q\")\n"), "200:\n Unknown pattern position status. \n");
+  rt::CharString* m = ed->setPatPosStatus((2u << 16) | 3u, 'P');
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(m->str(), " Invalid row or col index. ") << "row 3 of 1";
+  m->free();
+  ed->curPattern()->map[0][1] = '0';
+  m = ed->setPatPosStatus((2u << 16) | 1u, 'P');
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(m->str(), " Pattern position not included.");
+  m->free();
+
+  EXPECT_NE(run_script_lines(rig->app, "10 dim x(2), y(2)\n20 setpatpos(x, y, 2, \"mm\")\n").find("Free Rect"), std::string::npos);
+  ed->selectPatternType(3);
+  EXPECT_EQ(run_script_lines(rig->app, "10 dim x(2), y(2)\n20 x(1) = 1.5\n30 y(2) = -2\n40 setpatpos(x, y, 2, \"in\")\n"), "");
+  ASSERT_EQ(ed->curPattern()->positions.size(), 2u);
+  EXPECT_FLOAT_EQ(ed->curPattern()->positions[0].coords[SC_X], 1.5f);
+  EXPECT_EQ(ed->curPattern()->positions[0].linUnit, 14);
+  EXPECT_FLOAT_EQ(ed->curPattern()->positions[1].coords[SC_Y], -2);
+  EXPECT_EQ(ed->getPosLister()->list()->size(), 2u);
 }
 
 // ---- the position list

@@ -52,7 +52,8 @@ TS_CLASS(SCPatternEditor, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, T
          TS_OP("closePosStatusVw", closePosStatusVw), TS_OP("activateButtons:", activateButtons),
          TS_OP("deactivateButtons:", deactivateButtons), TS_OP("changePatternType", changePatternType),
          TS_OP("selectPatternType:", selectPatternType), TS_OP("processMotionCtrlEvent", processMotionCtrlEvent),
-         TS_OP("userQuery:", userQuery), TS_OP("userQuery:firstButSTR:secondButSTR:", userQueryFirstSecond),
+         TS_OP("setPatPos:status:", setPatPosStatus), TS_OP("setGridPt:status:", setGridPtStatus),
+         TS_OP("getGridPt:", getGridPt), TS_OP("userQuery:", userQuery), TS_OP("userQuery:firstButSTR:secondButSTR:", userQueryFirstSecond),
          TS_OP("userQuery:firstButSTR:secondButSTR:thirdButSTR:", userQueryFirstSecondThird));
 
 namespace {
@@ -1309,6 +1310,28 @@ SCPatternEditor* SCPatternEditor::writeStatusMap() {
 SCPatternEditor* SCPatternEditor::setGridPtStatus(uint32_t pt, int32_t status) {
   if (posStatusVw_) posStatusVw_->setGridPtStatus(pt, char(status));
   return this;
+}
+
+rt::CharString* SCPatternEditor::setPatPosStatus(uint32_t pt, int32_t status) {
+  const ScPatternDesc& d = *curPattern();
+  const int32_t col = int32_t(int16_t(pt >> 16)), row = int32_t(int16_t(pt & 0xFFFF));
+  const bool free = sc_is_free_type(d.type);
+  const int32_t cols = free ? int32_t(kScPatFreeCols) : int32_t(d.numColsOrRadials);
+  const int32_t rows = free ? int32_t(d.map.size()) : int32_t(d.numRowsOrCircles);
+  if (col < 0 || row < 0 || col > cols || row > rows || ((col == 0) != (row == 0)))
+    return text_object(" Invalid row or col index. ");
+  const uint32_t j = col && row ? uint32_t(row - 1) * uint32_t(cols) + uint32_t(col - 1) : 0;
+  const char cell = col && row && size_t(row - 1) < d.map.size() && size_t(col - 1) < d.map[size_t(row - 1)].size()
+                        ? d.map[size_t(row - 1)][size_t(col - 1)]
+                        : ' ';
+  const bool included = col && row && j < sc_pat_num_positions(d) && cell >= '0' && cell <= '9' && ((cell - '0') & 1);
+  if (!included) return text_object(" Pattern position not included.");
+  AppPatternState& s = curState();
+  if (s.statuses.size() <= j) s.statuses.resize(j + 1, ' ');
+  s.statuses[j] = char(status);
+  s.scriptStatuses[j] = char(status);
+  setGridPtStatus(sc_grid_pt(uint32_t(col - 1), uint32_t(row - 1)), status);
+  return nullptr;
 }
 
 int32_t SCPatternEditor::getGridPt(uint32_t pt) { return posStatusVw_ ? posStatusVw_->getMapValAt(pt) : ' '; }

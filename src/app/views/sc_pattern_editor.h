@@ -152,6 +152,9 @@ class SCPatternEditor : public StdLayer2 {
   int32_t getNumFreePatCols() const { return int32_t(kScPatFreeCols); }
   SCPatternEditor* setGridPtStatus(uint32_t pt, int32_t status);  // "setGridPt:status:"
   int32_t getGridPt(uint32_t pt);
+  // A script sets the status of an included position: the column (high 16 bits) and row (low)
+  // count from 1. Answers nil or the message.
+  rt::CharString* setPatPosStatus(uint32_t pt, int32_t status);  // "setPatPos:status:"
   // Replaces the free pattern's positions (seen from the stage; the part's point of view flips
   // them); nothing while a grid pattern is current.
   SCPatternEditor* setFreePatternPositions(const double* xs, const double* ys, int32_t n, int32_t unit);

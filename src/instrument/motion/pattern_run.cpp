@@ -254,7 +254,10 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
           msg = kPatMsgAborted;
           goto end;
         }
-        if (value == 0) break;
+        if (value == 0) {
+          status = host_.statusAfterScript(r, status);
+          break;
+        }
         int m = 886;
         const PatAnswer a = handleError(s, &m, r, posText, &retries);
         if (a == PatAnswer::Retry) continue;

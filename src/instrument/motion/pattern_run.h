@@ -33,6 +33,9 @@ class PatternRunHost {
   virtual std::string errorText() = 0;
   // A script run at the position: its result value, or false when it could not be run.
   virtual bool runScript(const std::string& file, int* result) { (void)file; *result = 0; return true; }
+  // The status of the position once its script has run: the one the script set for it, else the
+  // preset.
+  virtual char statusAfterScript(const PosAryRec& r, char preset) { (void)r; return preset; }
   // What the script that could not be run reported, as a box shows it ("" for nothing).
   virtual std::string scriptErrorText() { return ""; }
   virtual char statusChar() = 0;
