@@ -56,6 +56,14 @@ class AppPatternHost : public PatternRunHost {
   // In the application's pattern unit system.
   std::string coordsText(const PosAryRec& r) override;
   void setCoordsText(const std::string& text) override;
+  void adaptStart(int8_t patternType, int8_t operation) override;
+  void adaptBeforeAcquire(const PosAryRec& r) override;
+  void adaptAfterAcquire() override;
+  int adaptAfterGoodAcquire(PosAryRec& r, const PosAryRec* next, bool lookAhead, PatCorrections* c) override;
+  void adaptAfterAnalysis(PatCorrections* c) override;
+  void adaptRetry(bool afterAcquisition) override;
+  int moveCorrected(PosAryRec& r, const PatCorrections& c) override;
+  void adaptEnd() override;
   void askCounters(bool runStart) override;
   void advanceCounters() override;
   // The stage manager's text of the last failed move or wait.
@@ -80,6 +88,9 @@ class AppPatternHost : public PatternRunHost {
   uint8_t savedJoystick_[8] = {};
   bool tookLock_ = false;
   std::string moveMessage_, statuses_, scriptError_;
+  // The run's adaptation settings and the finding states it gives back.
+  bool centreOn_ = false, focusOn_ = false, tiltOn_ = false, focusWas_ = false, tiltWas_ = false;
+  float focusLimit_ = 0, tiltLimit_ = 0;
 };
 
 // The application's pattern number, which it also shows as the pattern's attribute.

@@ -101,7 +101,9 @@ TEST_F(PatternEditorTest, TheTypeButtonCyclesTheThreeLayouts) {
         EXPECT_EQ(shown(i), "") << i;
       }
     }
-    if (ed->patternType() == 3) EXPECT_EQ(ed->getUpperLayer(), static_cast<Layer*>(ed->getPosLister()));
+    if (ed->patternType() == 3) {
+      EXPECT_EQ(ed->getUpperLayer(), static_cast<Layer*>(ed->getPosLister()));
+    }
   }
   EXPECT_EQ(ed->getUpperLayer(), static_cast<Layer*>(ed->item(E::kRowsOrCircs)->backLayer()));
   EXPECT_TRUE(ed->item(E::kSecRows)->isEnabled());

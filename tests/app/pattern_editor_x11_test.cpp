@@ -112,7 +112,9 @@ TEST_F(PatternEditorOnX, TheTypeButtonSwitchesTheLayoutOnScreen) {
   const xvfb::Xwd rect = shot();
   for (int i = E::kRowsOrCircs; i <= E::kOrder; ++i) EXPECT_GT(yellows(rect, label(i)), 20) << "Rect label " << i;
   for (int i = E::kOriginX; i <= E::kEndCmd; ++i)
-    if (i != E::kScriptFilename) EXPECT_GT(yellows(rect, label(i)), 20) << "lower label " << i;
+    if (i != E::kScriptFilename) {
+      EXPECT_GT(yellows(rect, label(i)), 20) << "lower label " << i;
+    }
   const std::vector<uint32_t> rowsLabel = pixels(rect, label(E::kRowsOrCircs));
   const std::vector<uint32_t> typeBtn = pixels(rect, box_of(ed->button(E::kTypeBtn)));
 
