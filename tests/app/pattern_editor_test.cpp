@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -225,6 +226,25 @@ TEST_F(PatternEditorTest, WhichEditsAskTheCompletionQuestion) {
   enter(E::kRowSpace, 20);
   EXPECT_FLOAT_EQ(ed->curPattern()->rowSpcOrRad1, 20);
   EXPECT_EQ(ed->curState().posAryIndex, -1) << "the run given up";
+}
+
+// A polar stage labels radius and angle; an origin's radius is always 0, whatever is typed.
+TEST_F(PatternEditorTest, APolarStageLabelsRadiusAndAngle) {
+  rig->configure("[axis X]\n[axis T]\n");
+  ed->updateAll();
+  const char* labels[][2] = {{"Origin R:", "mm "}, {"Origin T:", "deg"}, {"Load R:", "mm "}, {"Load T:", "deg"}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(label(E::kOriginX + k), " " + std::string(15 - std::strlen(labels[k][0]), ' ') + labels[k][0] + " ");
+    EXPECT_EQ(unit(E::kOriginX + k), labels[k][1]);
+  }
+  enter(E::kOriginY, 30);
+  EXPECT_FLOAT_EQ(ed->curState().setup.origin.coords[SC_T], 30);
+  enter(E::kOriginX, 5);
+  EXPECT_EQ(ed->curState().setup.origin.coords[SC_X], 0) << "the radius is not read";
+  EXPECT_EQ(shown(E::kOriginX), "0.0000");
+  EXPECT_EQ(shown(E::kOriginY), "30.0000");
+  enter(E::kLoadY, 45.5);
+  EXPECT_FLOAT_EQ(ed->curState().setup.load.coords[SC_T], 45.5f);
 }
 
 TEST_F(PatternEditorTest, OriginAndLoadButtonsOnTheStage) {
