@@ -431,8 +431,12 @@ TEST_F(PositionListTest, AddingCapturesTheStageUpToTheLimit) {
   EXPECT_NEAR(row(0)->position().coords[SC_X], 0.5, 1e-5) << "in the pattern's unit, the stage's inches";
   EXPECT_EQ(std::string(row(0)->firstValueLayer()->str()), "     12.7000") << "shown in millimetres";
   expectInStep();
-  std::vector<double> xs(478, 0.0), ys(478, 0.0);
-  list->addPositionCoords(xs.data(), ys.data(), 478, 14, 1);
+  key(win::VK_RETURN);  // the offered 2
+  list->addMany();
+  ASSERT_EQ(list->list()->size(), 3u);
+  EXPECT_NEAR(row(2)->position().coords[SC_Y], -0.25, 1e-5) << "each captures the stage";
+  std::vector<double> xs(476, 0.0), ys(476, 0.0);
+  list->addPositionCoords(xs.data(), ys.data(), 476, 14, 1);
   Menu* m = list->defaultMenu();
   EXPECT_TRUE(selectable(m, "Add Many")) << "479 rows";
   m->free();

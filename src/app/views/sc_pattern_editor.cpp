@@ -284,11 +284,13 @@ SCPatternEditor* SCPatternEditor::setStageControlMgr(rt::Object* mgr) {
     error("invalid anObj");
     return this;
   }
+  const bool first = !sc_;
   sc_ = static_cast<SCMgr*>(mgr);
   deletePosEditor();
   deletePosStatusVw();
-  // The patterns take the stage's units for their new values.
-  for (int t = 1; t <= 3; ++t) {
+  // The patterns made with the editor take the stage's units for their values; a manager bound
+  // again keeps the patterns the user made.
+  for (int t = 1; first && t <= 3; ++t) {
     AppPatternState& s = stateOfType(t);
     s.desc.linUnit = s.desc.angUnit = 0;
     sc_pat_set_defaults(s.desc, sc_->getLinUnit(), sc_->getAngUnit(), sc_->stageInfo().si != nullptr);
