@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_cell_values.h"
+#include "core/key_codes.h"
 #include "app/views/sc_pattern_editor.h"
 #include "app/views/sc_pos_list.h"
 #include "stage_rig.h"
@@ -20,6 +21,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_draw.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/x11_window_fixture.h"
@@ -194,6 +196,60 @@ TEST_F(PatternEditorOnX, ThePositionListsRowsAndThePositionEditor) {
   const xvfb::Xwd closed = shot();
   EXPECT_EQ(list->row(1)->posEdit(), nullptr);
   EXPECT_NE(pixels(closed, w), pixels(open, w)) << "gone from the screen";
+}
+
+// The list's keys as the X server delivers them: Enter opens the row's editor, Shift+Enter
+// captures the stage into the row, Shift with the left Control and Enter moves the stage to it,
+// Escape clears it.
+class PatternEditorKeysOnX : public PatternEditorOnX {
+ protected:
+  bool drivesInput() const override { return true; }
+  // The user presses the keys (xdotool's names) with the pointer on the list; the list hears them.
+  bool press(const char* keys) {
+    const PT p = ed->getPosLister()->center();
+    startHelper(xvfb::find_program("xdotool"),
+                {"xdotool", "mousemove", "--window", std::to_string(xid()), std::to_string(pt_x(p)), std::to_string(pt_y(p)),
+                 "sleep", "0.2", "key", keys});
+    // The modifiers pressed first come as keys of their own.
+    bool heard = false;
+    while (!heard && readUntilEvent(kEvKeyboard)) {
+      const int32_t k = eventq_current()->key_code;
+      heard = is_return_key(k) || k == kKeyEscape;
+    }
+    helperDone();
+    if (heard) ed->getPosLister()->keyboardEvent();
+    return heard;
+  }
+};
+
+TEST_F(PatternEditorKeysOnX, EnterShiftControlAndEscapeOnARow) {
+  if (!started_) return;
+  if (xvfb::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  ed->selectPatternType(3);
+  SCPosList* list = ed->getPosLister();
+  const double xs[] = {0.1}, ys[] = {0.2};
+  list->addPositionCoords(xs, ys, 1, 14, 1);
+  list->select(list->row(0));
+  shot();
+  ASSERT_TRUE(press("Return"));
+  EXPECT_NE(list->row(0)->posEdit(), nullptr) << "Enter opens the position editor";
+  list->row(0)->deletePosEdit();
+
+  rig->sim.control("position", 0, 0.5 * 100000);
+  rig->sim.control("position", 1, -0.25 * 100000);
+  ASSERT_TRUE(press("shift+Return"));
+  EXPECT_NEAR(list->row(0)->position().coords[SC_X], 0.5, 1e-5) << "Shift+Enter captures";
+  EXPECT_NEAR(list->row(0)->position().coords[SC_Y], -0.25, 1e-5);
+
+  list->row(0)->position().coords[SC_X] = 0.3f;
+  rig->log();
+  ASSERT_TRUE(press("shift+Control_L+Return"));
+  const std::string log = rig->log();
+  EXPECT_NE(log.find("Move X 30000"), std::string::npos) << "Shift+left Control+Enter moves: " << log;
+
+  ASSERT_TRUE(press("Escape"));
+  EXPECT_EQ(list->row(0)->position().coords[SC_X], 0) << "Escape clears";
+  EXPECT_EQ(list->row(0)->position().coords[SC_Y], 0);
 }
 
 }  // namespace
