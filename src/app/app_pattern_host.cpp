@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/app_cell_values.h"
+#include "app/app_pattern_fit.h"
 #include "app/script/app_script_runners.h"
 #include "core/errors.h"
 #include "core/system/system_command.h"
@@ -24,6 +25,8 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/events/event_queue.h"
 #include "units/no_value.h"
+#include "units/unit_functions.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
@@ -221,6 +224,9 @@ void AppPatternHost::adaptStart(int8_t patternType, int8_t operation) {
   const int32_t fk = app_cells::keyOf(app_, "P_FOCUS_ADAPT"), tk = app_cells::keyOf(app_, "P_AUTO_TILT_ADAPT");
   focusOn_ = measuring && !focusWas_ && (fk == 1 || fk == 2);
   tiltOn_ = measuring && !tiltWas_ && (tk == 1 || tk == 2);
+  // "Pattern On Bar" without a slider analysis predicts from the measured map.
+  focusByFit_ = fk == 2;
+  tiltByFit_ = tk == 2;
 }
 
 void AppPatternHost::adaptBeforeAcquire(const PosAryRec& r) {
@@ -255,10 +261,45 @@ int AppPatternHost::adaptAfterGoodAcquire(PosAryRec& r, const PosAryRec* next, b
     if (cell_number(app_, "A_AUTO_TILT_X_POS", 33, &v)) r.coords[SC_R] = float(v);
     if (cell_number(app_, "A_AUTO_TILT_Y_POS", 33, &v)) r.coords[SC_P] = float(v);
   }
-  // Ahead of the analysis, the next position within a line takes the focus error found here.
-  if (lookAhead && focusOn_ && next && !next->lineStart && cell_number(app_, "A_FOCUS_ERROR", lin, &v))
+  // Ahead of the analysis, the next position within a line takes what was found here: with
+  // both adaptations "Pattern On Bar", predicted from the measured map; else the focus error.
+  if (!lookAhead || !(focusOn_ || tiltOn_) || !next || next->lineStart) return 0;
+  if (focusOn_ && tiltOn_ && focusByFit_ && tiltByFit_) {
+    const ScFitPrediction f = predictByFit(r, *next);
+    c->dz = sc_clamp_focus_correction(float(f.focusError), focusLimit_);
+    sc_clamp_tilt_corrections(float(f.tiltX), float(f.tiltY), tiltLimit_, &c->droll, &c->dpitch);
+  } else if (focusOn_ && cell_number(app_, "A_FOCUS_ERROR", lin, &v)) {
     c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
+  }
   return 0;
+}
+
+ScFitPrediction AppPatternHost::predictByFit(const PosAryRec& cur, const PosAryRec& next) {
+  const int32_t lin = sc_->getLinUnit();
+  ScFitInputs in;
+  in.map = static_cast<const datamat*>(app_->datamatPtr());
+  const uint32_t extent = app_->cameraCoordExtent();
+  in.w = int32_t(extent >> 16);
+  in.h = int32_t(extent & 0xFFFF);
+  in.r = convert_length_units(app_->lateralRes(), 15, lin);
+  auto* heights = app_->heightUnitsConverter();
+  in.k = heights && heights->isKindOf(UnCvtr::staticClass()) ? static_cast<UnCvtr*>(heights)->convertFromTo(1, 102, lin) : 0;
+  if (is_no_value(in.k) || is_no_value(in.r)) return {};
+  in.dx = double(cur.coords[SC_X]) - next.coords[SC_X];
+  in.dy = double(cur.coords[SC_Y]) - next.coords[SC_Y];
+  float roll = kScNotSet, pitch = kScNotSet;
+  rt::CharString* a = sc_->getCoordIntoAxisNdx(&roll, SC_R);
+  rt::CharString* b = sc_->getCoordIntoAxisNdx(&pitch, SC_P);
+  in.haveTilt = !a && !b && sc_is_set(roll) && sc_is_set(pitch);
+  if (a) a->free();
+  if (b) b->free();
+  in.rollDeg = roll;
+  in.pitchDeg = pitch;
+  double scan = 0;
+  in.haveScan = cell_number(app_, "A_SCAN_LENGTH", lin, &scan);
+  in.scanLength = scan;
+  in.angUnit = 33;
+  return sc_pat_predict_by_fit(in);
 }
 
 void AppPatternHost::adaptAfterAnalysis(PatCorrections* c) {

@@ -81,6 +81,7 @@ class AppPatternHost : public PatternRunHost {
 
  private:
   bool step(rt::Sel op);
+  struct ScFitPrediction predictByFit(const PosAryRec& cur, const PosAryRec& next);
 
   App* app_;
   SCMgr* sc_;
@@ -90,6 +91,7 @@ class AppPatternHost : public PatternRunHost {
   std::string moveMessage_, statuses_, scriptError_;
   // The run's adaptation settings and the finding states it gives back.
   bool centreOn_ = false, focusOn_ = false, tiltOn_ = false, focusWas_ = false, tiltWas_ = false;
+  bool focusByFit_ = false, tiltByFit_ = false;
   float focusLimit_ = 0, tiltLimit_ = 0;
 };
 
