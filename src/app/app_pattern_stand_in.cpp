@@ -2,6 +2,7 @@
 // last loaded, else a new rectangular pattern on the application's stage (4 x 4 positions 10 mm
 // apart from the stage's origin, measuring at each when an instrument is present), run from its
 // start or continued where an interrupted run stopped.
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -12,6 +13,10 @@
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/pattern_align.h"
 #include "instrument/motion/pattern_file.h"
+#include "instrument/overlay_gc.h"
+#include "instrument/video_overlay.h"
+#include "core/sys_info.h"
+#include "model/startup/error_text.h"
 #include "app/script/app_script_runners.h"
 #include "model/startup/abort_check.h"
 #include "toolkit/dialogs/dialog.h"
@@ -67,7 +72,33 @@ class AppAlignHost : public ScAlignHost {
     *aborted = userAbortFlag != 0;
     return text;
   }
+  // The generic alignment shows a cross at the centre of the live video while the user looks for
+  // each position; false when the overlay cannot be drawn on.
+  bool showCross() {
+    sysInfo* si = sc_->stageInfo().si;
+    if (!si) return true;
+    int16_t size[2] = {0, 0};
+    pl_get_live_size(si, size);
+    const liveDisplay camera{size[0], size[1], 1};
+    gc_ = em_new_gc(EM_TRANSFORM_NONE, &camera);
+    if (!gc_) return false;
+    si_ = si;
+    return true;
+  }
+  ~AppAlignHost() override {
+    if (!gc_) return;
+    em_free_gc(gc_);
+    app_->resetVideoMonitor();
+  }
   std::string moveTo(ScAlignPt p) override {
+    if (gc_) {
+      flt_pnt2 origin{}, extent{};
+      em_get_origin(gc_, &origin);
+      em_get_size(gc_, &extent);
+      const float arm = std::min(extent.x, extent.y) / 4;
+      (void)em_cross(gc_, flt_pnt2{origin.x + extent.x / 2, origin.y + extent.y / 2}, flt_pnt2{arm, arm}, 255);
+      si_->videoMonitorUsed |= kOverlayCrosses;
+    }
     float c[kScSlots];
     for (float& v : c) v = kScNotSet;
     c[SC_X] = float(p.x);
@@ -114,6 +145,8 @@ class AppAlignHost : public ScAlignHost {
   App* app_;
   SCMgr* sc_;
   float* origin_;
+  overlayGc* gc_ = nullptr;
+  sysInfo* si_ = nullptr;
 };
 
 std::map<const App*, AppPatternState>& stand_ins() {
@@ -253,6 +286,7 @@ bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
     for (uint32_t i = 0; a.align && i < a.align->nPoints; ++i)
       nominal.push_back(ScAlignPt{a.align->recs[i].coords[SC_X], a.align->recs[i].coords[SC_Y]});
     const double rotDeg = d.angUnit && d.angUnit != 33 ? convert_angle_units(d.rotation, d.angUnit, 33) : d.rotation;
+    if (!host.showCross()) return error(messageText(errorNumToMessage(320)));
     r = sc_generic_align(nominal, ScAlignPt{origin[SC_X], origin[SC_Y]}, rotDeg, false, units, host);
   }
   // An origin taken from the stage stands even when the alignment goes no further.
