@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_cell_values.h"
+#include "app/file_manager/file_manager.h"
 #include "app/views/sc_pat_map.h"
 #include "app/views/sc_pat_map_stat.h"
 #include "app/views/sc_pattern_editor.h"
@@ -298,6 +299,26 @@ TEST_F(PatternEditorTest, SavingAndLoadingPatternFiles) {
   EXPECT_EQ(ed->patternType(), 1);
   EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
   EXPECT_STREQ(ed->pathLayer()->str(), (rig->dir / "p.pat").c_str());
+}
+
+// Resave before any save writes the default name into the pattern files' folder, asking nothing;
+// a named save and load go through the file manager too.
+TEST_F(PatternEditorTest, ResaveAndNamedFilesGoThroughTheFileManager) {
+  auto* fm = static_cast<FileManager*>(rig->app->fileManager());
+  ASSERT_NE(fm, nullptr);
+  fm->setPathForTypeTo(E::kPatternFileType, rig->dir.path().c_str());
+  enter(E::kRowsOrCircs, 3);
+  EXPECT_EQ(ed->resavePattern(), 1);
+  const std::string dflt = rig->dir / "MyPattern.pat";
+  ScPatternSetup back;
+  ASSERT_EQ(sc_pattern_load(dflt, &back), "") << dflt;
+  EXPECT_EQ(back.desc.numRowsOrCircles, 3u);
+  EXPECT_STREQ(ed->pathLayer()->str(), dflt.c_str());
+  ed->selectPatternType(2);
+  EXPECT_STREQ(ed->pathLayer()->str(), "") << "the circular pattern has no file yet";
+  EXPECT_EQ(ed->loadPatternNamed("MyPattern.pat"), 1);
+  EXPECT_EQ(ed->patternType(), 1) << "the loaded file's type is current";
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
 }
 
 TEST_F(PatternEditorTest, RunsAndMapWindows) {
