@@ -111,6 +111,18 @@ TEST_F(PatternEditorTest, TheTypeButtonCyclesTheThreeLayouts) {
   EXPECT_TRUE(ed->item(E::kSecRows)->isEnabled());
 }
 
+// A scripted edit restricts the editor by a mask of buttons: 0xB80 is Edit Pos, Save, Resave,
+// Load and View Pos; the other buttons stay as they were.
+TEST_F(PatternEditorTest, ButtonMasksActivateAndDeactivateTheirButtons) {
+  ed->deactivateButtons(0xB80);
+  for (int b = 0; b < E::kBtns; ++b) {
+    const bool masked = b == E::kEditPosBtn || b == E::kSaveBtn || b == E::kResaveBtn || b == E::kLoadBtn || b == E::kViewPosBtn;
+    EXPECT_EQ(ed->button(b)->activated() != 0, !masked && b != E::kBlankBtn) << b;
+  }
+  ed->activateButtons(0xB80);
+  for (int b = 0; b < E::kBtns; ++b) EXPECT_EQ(ed->button(b)->activated() != 0, b != E::kBlankBtn) << b;
+}
+
 // English display units show every length in inches with five decimals; the stored values stay.
 TEST_F(PatternEditorTest, UnitsChangeWhatIsShownNotWhatIsStored) {
   load("Type Rect\nNumRows 2\nNumCols 3\nRowSpc 10\nColSpc 12.7\nOriginX 25.4\nOriginY -5\nLoadX 1\nLoadY 2\n");
