@@ -546,6 +546,24 @@ TEST_F(PositionListTest, SignsRenumberingAndTheEditorWindow) {
   EXPECT_FLOAT_EQ(ed->curPattern()->positions[1].coords[SC_X], -5);
 }
 
+// A position without Y, or beyond what the user may type, is shown, not refused; entering the
+// missing value sets it.
+TEST_F(PositionListTest, ThePositionEditorShowsUnsetAndLargeValues) {
+  list->addPositionCoords(std::vector<double>{12000}.data(), std::vector<double>{0}.data(), 1, 19, 1);
+  row(0)->position().coords[SC_Y] = kScNotSet;
+  row(0)->update();
+  EXPECT_STREQ(row(0)->secondValueLayer()->str(), "") << "the row shows no Y";
+  list->select(row(0));
+  list->selectionModify();
+  SCPosEdit* pe = row(0)->posEdit();
+  ASSERT_NE(pe, nullptr);
+  EXPECT_NE(std::string(static_cast<StringLayer*>(pe->xField()->value())->str()).find("12000"), std::string::npos);
+  EXPECT_STREQ(static_cast<StringLayer*>(pe->yField()->value())->str(), "");
+  static_cast<NumEdit*>(pe->yField()->value())->assignSTR("-3");
+  EXPECT_FLOAT_EQ(row(0)->position().coords[SC_Y], -3);
+  EXPECT_FLOAT_EQ(row(0)->position().coords[SC_X], 12000) << "showing wrote nothing back";
+}
+
 TEST_F(PositionListTest, APolarPositionEditorShowsRadiusAndAngle) {
   ed->curPattern()->patCoordSys = SC_POLAR;
   list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{0}.data(), 1, 19, 1);

@@ -285,7 +285,9 @@ SCPatternEditor* SCPatternEditor::setStageControlMgr(rt::Object* mgr) {
     return this;
   }
   const bool first = !sc_;
+  if (sc_ && sc_ != mgr) sc_->removeDependent(this);
   sc_ = static_cast<SCMgr*>(mgr);
+  sc_->addDependent(this);
   deletePosEditor();
   deletePosStatusVw();
   // The patterns made with the editor take the stage's units for their values; a manager bound
@@ -629,6 +631,11 @@ SCPatternEditor* SCPatternEditor::deactivateButtons(int32_t mask) {
 
 void SCPatternEditor::updateBecause(rt::Object* sender, rt::Sel aspect) {
   StdLayer2::updateBecause(sender, aspect);
+  // The application may end its stage manager before its editor.
+  if (sender && sender == sc_) {
+    if (aspect == rt::Sel(rt::sel<"free">)) sc_ = nullptr;
+    return;
+  }
   if (!updatesEnabled_ || aspect == rt::Sel(rt::sel<"free">)) return;
   for (int i = 0; i < kItems; ++i)
     if (sender == items_[size_t(i)]) {
@@ -1409,6 +1416,8 @@ StdLayer2* SCPatternEditor::close() {
 void SCPatternEditor::terminate() {
   for (LabelValueLabel* item : items_)
     if (item) item->removeDependent(this);
+  if (sc_) sc_->removeDependent(this);
+  sc_ = nullptr;
   deletePosEditor();
   deletePosStatusVw();
   // The editor holds a share of each of its parts, so that the window's layers let go of them

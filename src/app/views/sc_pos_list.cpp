@@ -80,6 +80,7 @@ SCPosVw* SCPosVw::create(SCPatternEditor* editor, SCMgr* sc) {
   auto* r = static_cast<SCPosVw*>(DropItem::create(staticClass()));
   r->editor_ = editor;
   r->sc_ = sc;
+  if (sc) sc->addDependent(r);
   for (float& v : r->pos_.coords) v = kScNotSet;
   r->borderWidth(0);
   r->update();
@@ -229,6 +230,10 @@ int SCPosVw::rightButtonDown() {
 
 void SCPosVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   DropItem::updateBecause(sender, aspect);
+  if (sender && sender == sc_ && aspect == rt::Sel(rt::sel<"free">)) {
+    sc_ = nullptr;
+    return;
+  }
   if (sender && sender == posEdit_ && (aspect == rt::Sel(rt::sel<"close">) || aspect == rt::Sel(rt::sel<"free">))) {
     posEdit_->removeDependent(this);
     posEdit_ = nullptr;
@@ -244,6 +249,8 @@ void SCPosVw::terminate() {
     posEdit_ = nullptr;
   }
   for (StringLayer*& l : layers_) l = nullptr;  // front layers, freed with the row
+  if (sc_) sc_->removeDependent(this);
+  sc_ = nullptr;
   DropItem::terminate();
 }
 
@@ -629,6 +636,7 @@ SCPosEdit* SCPosEdit::forRow(SCPosVw* row, SCPatternEditor* editor, SCMgr* sc) {
   auto* e = static_cast<SCPosEdit*>(DispObject::create(staticClass()));
   e->editor_ = editor;
   e->sc_ = sc;
+  if (sc) sc->addDependent(e);
   (void)row;
   if (editor) {
     e->setLinUnit(editor->getLinUnit());
@@ -747,6 +755,10 @@ StdLayer2* SCPosEdit::close() {
 
 void SCPosEdit::updateBecause(rt::Object* sender, rt::Sel aspect) {
   StdLayer2::updateBecause(sender, aspect);
+  if (sender && sender == sc_ && aspect == rt::Sel(rt::sel<"free">)) {
+    sc_ = nullptr;
+    return;
+  }
   // Showing a position writes the fields; only the user's entries go back into it.
   if (showing_ || !pos_ || aspect != rt::Sel(rt::sel<"value:">)) return;
   const double sign = part_relative(sc_) ? -1 : 1;
@@ -770,6 +782,8 @@ void SCPosEdit::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 void SCPosEdit::terminate() {
+  if (sc_) sc_->removeDependent(this);
+  sc_ = nullptr;
   comment_ = nullptr;
   x_ = y_ = nullptr;
   StdLayer2::terminate();
