@@ -11,6 +11,7 @@
 #include "app/busy_box.h"
 #include "app/editor_window.h"
 #include "app/masks/mask_editor.h"
+#include "app/views/sc_pattern_editor.h"
 #include "core/hooks.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/startup_services.h"
@@ -20,9 +21,13 @@
 rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
   if (!*slot) {
     if (!leastEditors_[index]) {
-      // The mask editor is the real one; the other editors keep their least window until built.
-      leastEditors_[index] = index == 0 ? static_cast<rt::Object*>(MaskEditor::newFrom(MaskEditor::staticClass(), this))
-                                        : EditorWindow::titled(title);
+      // The mask and pattern editors are the real ones; the calibrator keeps its least window.
+      if (index == 0)
+        leastEditors_[index] = MaskEditor::newFrom(MaskEditor::staticClass(), this);
+      else if (index == 2)
+        leastEditors_[index] = SCPatternEditor::create();
+      else
+        leastEditors_[index] = EditorWindow::titled(title);
       leastEditors_[index]->addDependent(this);
       *slot = leastEditors_[index];
       if (index == 0) {
@@ -177,6 +182,8 @@ App* App::closeCalibrator() {
   return this;
 }
 App* App::openSCPatternEditor() {
+  // The editor is bound to the application and its stage before it is first shown.
+  createSCPatternEditor();
   return openEditor(&stage_.patternEditor, 2, "Pattern Editor", rt::sel<"openSCPatternEditor">);
 }
 App* App::closeSCPatternEditor() {

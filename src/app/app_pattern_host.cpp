@@ -2,16 +2,19 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/app.h"
 #include "app/app_cell_values.h"
+#include "app/app_pattern_fit.h"
 #include "app/script/app_script_runners.h"
 #include "core/errors.h"
 #include "core/system/system_command.h"
 #include "core/system/timer.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/motion.h"
+#include "instrument/motion/pattern_adapt.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -21,6 +24,9 @@
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/events/event_queue.h"
+#include "units/no_value.h"
+#include "units/unit_functions.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
@@ -180,7 +186,166 @@ bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {
   return false;
 }
 
-void AppPatternHost::setStatus(int32_t, int32_t, char status) { statuses_ += status; }
+// ---- adaptation to what the measurements find
+
+namespace {
+
+// A result or setting cell's number in a unit (0: as it holds it); false without valid data.
+bool cell_number(App* app, const char* ident, int32_t unit, double* out) {
+  rt::Object* c = cell(app, ident);
+  if (!c) return false;
+  if (c->respondsTo(rt::sel<"dataValid">) && !c->perform(rt::sel<"dataValid">).integer()) return false;
+  double v = 0;
+  if (unit && c->respondsTo(rt::sel<"numberInUnits:">))
+    v = c->perform(rt::sel<"numberInUnits:">, unit).dbl();
+  else if (c->respondsTo(rt::sel<"number">))
+    v = c->perform(rt::sel<"number">).dbl();
+  else
+    return false;
+  if (is_no_value(v) || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+// A flag of the application's settings or results (a result group shares its flag's name).
+bool cell_state(App* app, const char* ident) { return app_cells::stateOf(app, ident); }
+
+}  // namespace
+
+void AppPatternHost::adaptStart(int8_t patternType, int8_t operation) {
+  const bool measuring = operation == 1;
+  centreOn_ = measuring && app_cells::keyOf(app_, "P_AUTO_CENTER_ADAPT") == 1 && patternType == SC_PAT_RECT &&
+              sc_->getCoordSys() == SC_CARTESIAN;
+  double v = 0;
+  tiltLimit_ = cell_number(app_, "P_AUTO_TILT_MAX_ADJUST", 33, &v) ? float(v) : 0;
+  focusLimit_ = cell_number(app_, "P_FOCUS_ADJUST", sc_->getLinUnit(), &v) ? float(v) : 0;
+  focusWas_ = app_cells::stateOf(app_, "P_FOCUS");
+  tiltWas_ = app_cells::stateOf(app_, "P_AUTO_TILT");
+  const int32_t fk = app_cells::keyOf(app_, "P_FOCUS_ADAPT"), tk = app_cells::keyOf(app_, "P_AUTO_TILT_ADAPT");
+  focusOn_ = measuring && !focusWas_ && (fk == 1 || fk == 2);
+  tiltOn_ = measuring && !tiltWas_ && (tk == 1 || tk == 2);
+  // "Pattern On Bar" without a slider analysis predicts from the measured map.
+  focusByFit_ = fk == 2;
+  tiltByFit_ = tk == 2;
+}
+
+void AppPatternHost::adaptBeforeAcquire(const PosAryRec& r) {
+  if (!r.lineStart) return;
+  // The application finds focus and tilt at the first position of each line.
+  if (focusOn_) app_cells::setState(app_, "P_FOCUS", true);
+  if (tiltOn_) app_cells::setState(app_, "P_AUTO_TILT", true);
+}
+
+void AppPatternHost::adaptAfterAcquire() {
+  if (focusOn_ && cell_state(app_, "A_FOCUS")) app_cells::setState(app_, "P_FOCUS", false);
+  if (tiltOn_ && cell_state(app_, "A_AUTO_TILT")) app_cells::setState(app_, "P_AUTO_TILT", false);
+}
+
+int AppPatternHost::adaptAfterGoodAcquire(PosAryRec& r, const PosAryRec* next, bool lookAhead, PatCorrections* c) {
+  const int32_t lin = sc_->getLinUnit();
+  double v = 0;
+  if (centreOn_) {
+    for (int slot : {SC_X, SC_Y}) {
+      float at = kScNotSet;
+      moveMessage_ = taken(sc_->getCoordIntoAxisNdx(&at, slot));
+      if (!moveMessage_.empty()) return ERR_MC_MISC;
+      if (cell_number(app_, slot == SC_X ? "A_AUTO_CENTER_X_ERROR" : "A_AUTO_CENTER_Y_ERROR", lin, &v))
+        (slot == SC_X ? c->dx : c->dy) = float(at - r.coords[slot] - v);
+    }
+  }
+  if (focusOn_) {
+    if (cell_state(app_, "A_FOCUS") && cell_number(app_, "A_FOCUS_POS", lin, &v)) r.coords[SC_Z] = float(v);
+    if (cell_number(app_, "A_FOCUS_ERROR", lin, &v)) c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
+  }
+  if (tiltOn_ && cell_state(app_, "A_AUTO_TILT")) {
+    if (cell_number(app_, "A_AUTO_TILT_X_POS", 33, &v)) r.coords[SC_R] = float(v);
+    if (cell_number(app_, "A_AUTO_TILT_Y_POS", 33, &v)) r.coords[SC_P] = float(v);
+  }
+  // Ahead of the analysis, the next position within a line takes what was found here: with
+  // both adaptations "Pattern On Bar", predicted from the measured map; else the focus error.
+  if (!lookAhead || !(focusOn_ || tiltOn_) || !next || next->lineStart) return 0;
+  if (focusOn_ && tiltOn_ && focusByFit_ && tiltByFit_) {
+    const ScFitPrediction f = predictByFit(r, *next);
+    c->dz = sc_clamp_focus_correction(float(f.focusError), focusLimit_);
+    sc_clamp_tilt_corrections(float(f.tiltX), float(f.tiltY), tiltLimit_, &c->droll, &c->dpitch);
+  } else if (focusOn_ && cell_number(app_, "A_FOCUS_ERROR", lin, &v)) {
+    c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
+  }
+  return 0;
+}
+
+ScFitPrediction AppPatternHost::predictByFit(const PosAryRec& cur, const PosAryRec& next) {
+  const int32_t lin = sc_->getLinUnit();
+  ScFitInputs in;
+  in.map = static_cast<const datamat*>(app_->datamatPtr());
+  const uint32_t extent = app_->cameraCoordExtent();
+  in.w = int32_t(extent >> 16);
+  in.h = int32_t(extent & 0xFFFF);
+  in.r = convert_length_units(app_->lateralRes(), 15, lin);
+  auto* heights = app_->heightUnitsConverter();
+  in.k = heights && heights->isKindOf(UnCvtr::staticClass()) ? static_cast<UnCvtr*>(heights)->convertFromTo(1, 102, lin) : 0;
+  if (is_no_value(in.k) || is_no_value(in.r)) return {};
+  in.dx = double(cur.coords[SC_X]) - next.coords[SC_X];
+  in.dy = double(cur.coords[SC_Y]) - next.coords[SC_Y];
+  float roll = kScNotSet, pitch = kScNotSet;
+  rt::CharString* a = sc_->getCoordIntoAxisNdx(&roll, SC_R);
+  rt::CharString* b = sc_->getCoordIntoAxisNdx(&pitch, SC_P);
+  in.haveTilt = !a && !b && sc_is_set(roll) && sc_is_set(pitch);
+  if (a) a->free();
+  if (b) b->free();
+  in.rollDeg = roll;
+  in.pitchDeg = pitch;
+  double scan = 0;
+  in.haveScan = cell_number(app_, "A_SCAN_LENGTH", lin, &scan);
+  in.scanLength = scan;
+  in.angUnit = 33;
+  return sc_pat_predict_by_fit(in);
+}
+
+void AppPatternHost::adaptAfterAnalysis(PatCorrections* c) {
+  double v = 0;
+  if (focusOn_ && !cell_state(app_, "A_FOCUS") && cell_number(app_, "A_FOCUS_ERROR", sc_->getLinUnit(), &v))
+    c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
+}
+
+void AppPatternHost::adaptRetry(bool) {
+  if (focusOn_) app_cells::setState(app_, "P_FOCUS", true);
+  if (tiltOn_) app_cells::setState(app_, "P_AUTO_TILT", true);
+}
+
+int AppPatternHost::moveCorrected(PosAryRec& r, const PatCorrections& c) {
+  uint32_t mask = sc_->getCoordSys() == SC_POLAR ? 33u : 3u;
+  if (c.dx != 0) r.coords[SC_X] += c.dx;
+  if (c.dy != 0) r.coords[SC_Y] += c.dy;
+  // Focus and tilt move from where those axes stand now.
+  const struct {
+    int slot;
+    float d;
+  } relative[] = {{SC_Z, c.dz}, {SC_R, c.droll}, {SC_P, c.dpitch}};
+  for (const auto& a : relative) {
+    if (a.d == 0) continue;
+    float at = kScNotSet;
+    moveMessage_ = taken(sc_->getCoordIntoAxisNdx(&at, a.slot));
+    if (!moveMessage_.empty()) return ERR_MC_MISC;
+    r.coords[a.slot] = at + a.d;
+    mask |= 1u << a.slot;
+  }
+  if (mask == 3u || mask == 33u) return moveTo(r.coords);
+  moveMessage_ = taken(sc_->gotoCoordsAxesMask(r.coords, mask));
+  if (moveMessage_.empty()) return 0;
+  return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
+}
+
+void AppPatternHost::adaptEnd() {
+  if (focusOn_) app_cells::setState(app_, "P_FOCUS", focusWas_);
+  if (tiltOn_) app_cells::setState(app_, "P_AUTO_TILT", tiltWas_);
+  focusOn_ = tiltOn_ = centreOn_ = false;
+}
+
+void AppPatternHost::setStatus(int32_t col, int32_t row, char status) {
+  statuses_ += status;
+  if (statusHook) statusHook(col, row, status);
+}
 
 void AppPatternHost::setMeasurementId(int32_t id) { set_number(app_, "P_MEASUREMENT_ID", id); }
 

@@ -4,8 +4,11 @@
 // is 0 and informational notices are off while the run lasts; both are put back when it ends.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 
+#include "instrument/motion/pattern_file.h"
 #include "instrument/motion/pattern_run.h"
 #include "runtime/selector.h"
 
@@ -53,15 +56,32 @@ class AppPatternHost : public PatternRunHost {
   // In the application's pattern unit system.
   std::string coordsText(const PosAryRec& r) override;
   void setCoordsText(const std::string& text) override;
+  void adaptStart(int8_t patternType, int8_t operation) override;
+  void adaptBeforeAcquire(const PosAryRec& r) override;
+  void adaptAfterAcquire() override;
+  int adaptAfterGoodAcquire(PosAryRec& r, const PosAryRec* next, bool lookAhead, PatCorrections* c) override;
+  void adaptAfterAnalysis(PatCorrections* c) override;
+  void adaptRetry(bool afterAcquisition) override;
+  int moveCorrected(PosAryRec& r, const PatCorrections& c) override;
+  void adaptEnd() override;
   void askCounters(bool runStart) override;
   void advanceCounters() override;
   // The stage manager's text of the last failed move or wait.
   const std::string& moveMessage() const { return moveMessage_; }
   // The statuses recorded by the run, in order, as the client would show them.
   const std::string& statuses() const { return statuses_; }
+  // Hears each status as the run records it (the client's status map).
+  std::function<void(int32_t col, int32_t row, char status)> statusHook;
+  // The status a script set for the position it ran at (0 for none).
+  std::function<char(int32_t col, int32_t row)> scriptStatus;
+  char statusAfterScript(const PosAryRec& r, char preset) override {
+    const char s = scriptStatus ? scriptStatus(r.col - 1, r.row - 1) : 0;
+    return s ? s : preset;
+  }
 
  private:
   bool step(rt::Sel op);
+  struct ScFitPrediction predictByFit(const PosAryRec& cur, const PosAryRec& next);
 
   App* app_;
   SCMgr* sc_;
@@ -69,6 +89,10 @@ class AppPatternHost : public PatternRunHost {
   uint8_t savedJoystick_[8] = {};
   bool tookLock_ = false;
   std::string moveMessage_, statuses_, scriptError_;
+  // The run's adaptation settings and the finding states it gives back.
+  bool centreOn_ = false, focusOn_ = false, tiltOn_ = false, focusWas_ = false, tiltWas_ = false;
+  bool focusByFit_ = false, tiltByFit_ = false;
+  float focusLimit_ = 0, tiltLimit_ = 0;
 };
 
 // The application's pattern number, which it also shows as the pattern's attribute.
@@ -99,6 +123,48 @@ namespace rt {
 class CharString;
 class Object;
 }  // namespace rt
+
+// One pattern with its run: where an interrupted run stopped (-1: none, the run is complete), the
+// statuses the run recorded (one character a map cell, row by row), and the file it came from.
+struct AppPatternState {
+  ScPatternSetup setup;
+  ScPatternDesc& desc = setup.desc;
+  int32_t posAryIndex = -1;
+  std::string statuses;
+  std::string file;
+  std::function<void(int32_t col, int32_t row, char status)> statusHook;
+  // Statuses scripts set while the run is at their positions (map cell, row by row), taken by the
+  // run once the position's script has ended.
+  std::map<uint32_t, char> scriptStatuses;
+  AppPatternState() = default;
+  AppPatternState(const AppPatternState& o)
+      : setup(o.setup), posAryIndex(o.posAryIndex), statuses(o.statuses), file(o.file), statusHook(o.statusHook) {}
+  AppPatternState& operator=(const AppPatternState& o) {
+    setup = o.setup;
+    posAryIndex = o.posAryIndex;
+    statuses = o.statuses;
+    file = o.file;
+    statusHook = o.statusHook;
+    return *this;
+  }
+};
+
+// Runs the pattern from its start, or continues an interrupted run: nil or the failure's text.
+rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing);
+// Moves to a map point and performs the operation there ("" or the failure); an interrupted run
+// is marked completed first only when the user agrees, otherwise nothing moves.
+std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt);
+// Whether the pattern may change: yes when no run is interrupted, else the user's answer (a change
+// ends the interrupted run and clears its statuses).
+bool app_pattern_ok_to_change(App* app, SCMgr* sc, AppPatternState& p);
+// Aligns the pattern to the part with the user's joystick (see app_stand_in_align); answers
+// whether anything of the pattern was written.
+bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p);
+// Reads a pattern file into p: "" or the failure's text (p is then as it was).
+std::string app_pattern_load(const char* path, AppPatternState& p);
+// The pattern the application's commands work on: the editor's current one when it has an
+// editor, else its own.
+AppPatternState& state_of(App* app);
 // The pattern run by the application's pattern commands while no pattern editor answers them.
 rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing);
 // That pattern (made with its defaults on first use), which the position editor edits.

@@ -2,15 +2,21 @@
 // last loaded, else a new rectangular pattern on the application's stage (4 x 4 positions 10 mm
 // apart from the stage's origin, measuring at each when an instrument is present), run from its
 // start or continued where an interrupted run stopped.
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include "app/app.h"
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
+#include "app/views/sc_pattern_editor.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/pattern_align.h"
 #include "instrument/motion/pattern_file.h"
+#include "instrument/overlay_gc.h"
+#include "instrument/video_overlay.h"
+#include "core/sys_info.h"
+#include "model/startup/error_text.h"
 #include "app/script/app_script_runners.h"
 #include "model/startup/abort_check.h"
 #include "toolkit/dialogs/dialog.h"
@@ -19,14 +25,6 @@
 #include "units/unit_functions.h"
 
 namespace {
-
-struct StandIn {
-  ScPatternSetup setup;
-  ScPatternDesc& desc = setup.desc;
-  int32_t posAryIndex = -1;
-  std::string statuses;  // the run's own record of each map cell's status
-  std::string file;      // the name of the pattern file it was loaded from
-};
 
 // The pattern's origin in the stage's units and coordinate system; false when it has none.
 bool origin_on_stage(const ScFreePos& o, const ScPatStage& st, float* out) {
@@ -74,7 +72,33 @@ class AppAlignHost : public ScAlignHost {
     *aborted = userAbortFlag != 0;
     return text;
   }
+  // The generic alignment shows a cross at the centre of the live video while the user looks for
+  // each position; false when the overlay cannot be drawn on.
+  bool showCross() {
+    sysInfo* si = sc_->stageInfo().si;
+    if (!si) return true;
+    int16_t size[2] = {0, 0};
+    pl_get_live_size(si, size);
+    const liveDisplay camera{size[0], size[1], 1};
+    gc_ = em_new_gc(EM_TRANSFORM_NONE, &camera);
+    if (!gc_) return false;
+    si_ = si;
+    return true;
+  }
+  ~AppAlignHost() override {
+    if (!gc_) return;
+    em_free_gc(gc_);
+    app_->resetVideoMonitor();
+  }
   std::string moveTo(ScAlignPt p) override {
+    if (gc_) {
+      flt_pnt2 origin{}, extent{};
+      em_get_origin(gc_, &origin);
+      em_get_size(gc_, &extent);
+      const float arm = std::min(extent.x, extent.y) / 4;
+      (void)em_cross(gc_, flt_pnt2{origin.x + extent.x / 2, origin.y + extent.y / 2}, flt_pnt2{arm, arm}, 255);
+      si_->videoMonitorUsed |= kOverlayCrosses;
+    }
     float c[kScSlots];
     for (float& v : c) v = kScNotSet;
     c[SC_X] = float(p.x);
@@ -121,19 +145,19 @@ class AppAlignHost : public ScAlignHost {
   App* app_;
   SCMgr* sc_;
   float* origin_;
+  overlayGc* gc_ = nullptr;
+  sysInfo* si_ = nullptr;
 };
 
-std::map<const App*, StandIn>& stand_ins() {
-  static std::map<const App*, StandIn> m;
+std::map<const App*, AppPatternState>& stand_ins() {
+  static std::map<const App*, AppPatternState> m;
   return m;
 }
 
 }  // namespace
 
-rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing) {
-  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return nullptr;
-  auto* sc = static_cast<SCMgr*>(stageControlMgr);
-  StandIn& p = stand_ins()[app];
+rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing) {
+  if (!sc) return nullptr;
   if (p.desc.type == SC_PAT_NONE) {
     p.desc.type = SC_PAT_RECT;
     sc_pat_set_defaults(p.desc, sc->getLinUnit(), sc->getAngUnit(), sc->stageInfo().si != nullptr);
@@ -158,6 +182,16 @@ rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, 
   float origin[kScSlots];
   const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
   AppPatternHost host(app, sc);
+  host.statusHook = p.statusHook;
+  p.scriptStatuses.clear();
+  const uint32_t mapCols = sc_is_free_type(p.desc.type) ? kScPatFreeCols : p.desc.numColsOrRadials;
+  host.scriptStatus = [&p, mapCols](int32_t col, int32_t row) {
+    const auto it = p.scriptStatuses.find(uint32_t(row) * mapCols + uint32_t(col));
+    if (it == p.scriptStatuses.end()) return char(0);
+    const char s = it->second;
+    p.scriptStatuses.erase(it);
+    return s;
+  };
   bool completed = false;
   std::string text = app_run_stage_pattern(app, sc, p.desc, &p.posAryIndex, s, &host, &completed, &p.statuses, o);
   if (completed) p.posAryIndex = -1;
@@ -181,7 +215,7 @@ rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, 
 }
 
 ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
-  StandIn& p = stand_ins()[app];
+  AppPatternState& p = state_of(app);
   if (p.desc.type == SC_PAT_NONE) {
     auto* sc = stageControlMgr && stageControlMgr->isKindOf(SCMgr::staticClass()) ? static_cast<SCMgr*>(stageControlMgr) : nullptr;
     p.desc.type = SC_PAT_RECT;
@@ -190,11 +224,10 @@ ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
   return &p.desc;
 }
 
-std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uint32_t mapPt) {
-  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return "";
-  auto* sc = static_cast<SCMgr*>(stageControlMgr);
-  StandIn& p = stand_ins()[app];
+std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt) {
+  if (!sc) return "";
   AppPatternHost host(app, sc);
+  host.statusHook = p.statusHook;
   if (p.posAryIndex >= 0) {
     bool escaped = false;
     if (!host.decide(" The pattern has not completed. \n Do you want to mark it completed ? ", &escaped) || escaped)
@@ -207,11 +240,10 @@ std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uin
   return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host, &p.statuses);
 }
 
-bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
-  StandIn& p = stand_ins()[app];
+bool app_pattern_ok_to_change(App* app, SCMgr* sc, AppPatternState& p) {
   if (p.posAryIndex < 0) return true;
-  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return false;
-  AppPatternHost host(app, static_cast<SCMgr*>(stageControlMgr));
+  if (!sc) return false;
+  AppPatternHost host(app, sc);
   bool escaped = false;
   const bool yes = host.decide(" The pattern has not been completed. \n If this change is made, you will not be able \n to "
                                "continue the pattern and the \n position maps will be reset. \n Do you want to make the change ? ",
@@ -222,14 +254,19 @@ bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
   return true;
 }
 
-const std::string& app_stand_in_statuses(App* app) { return stand_ins()[app].statuses; }
+const std::string& app_stand_in_statuses(App* app) { return state_of(app).statuses; }
 
-void app_stand_in_align(App* app, rt::Object* stageControlMgr) {
-  if (!stageControlMgr || !stageControlMgr->isKindOf(SCMgr::staticClass())) return;
-  auto* sc = static_cast<SCMgr*>(stageControlMgr);
-  StandIn& p = stand_ins()[app];
-  ScPatternDesc& d = *app_stand_in_pattern(app, stageControlMgr);
-  const auto error = [](const std::string& text) { Dialog::confirmErrorSTR(Dialog::staticClass(), text.c_str()); };
+bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
+  if (!sc) return false;
+  ScPatternDesc& d = p.desc;
+  if (d.type == SC_PAT_NONE) {
+    d.type = SC_PAT_RECT;
+    sc_pat_set_defaults(d, sc->getLinUnit(), sc->getAngUnit(), sc->stageInfo().si != nullptr);
+  }
+  const auto error = [](const std::string& text) {
+    Dialog::confirmErrorSTR(Dialog::staticClass(), text.c_str());
+    return false;
+  };
   if (!sc->areStagesPresent()) return error(" There is no active motion controller. ");
   if (sc->getCoordSys() != SC_CARTESIAN) return error(" Stage coordinate system must be Cartesian. ");
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
@@ -249,6 +286,7 @@ void app_stand_in_align(App* app, rt::Object* stageControlMgr) {
     for (uint32_t i = 0; a.align && i < a.align->nPoints; ++i)
       nominal.push_back(ScAlignPt{a.align->recs[i].coords[SC_X], a.align->recs[i].coords[SC_Y]});
     const double rotDeg = d.angUnit && d.angUnit != 33 ? convert_angle_units(d.rotation, d.angUnit, 33) : d.rotation;
+    if (!host.showCross()) return error(messageText(errorNumToMessage(320)));
     r = sc_generic_align(nominal, ScAlignPt{origin[SC_X], origin[SC_Y]}, rotDeg, false, units, host);
   }
   // An origin taken from the stage stands even when the alignment goes no further.
@@ -267,26 +305,64 @@ void app_stand_in_align(App* app, rt::Object* stageControlMgr) {
   if (r.hasRotation) d.rotation = float(r.rotation);
   if (r.hasRowSpace) d.rowSpcOrRad1 = float(r.rowSpace);
   if (r.hasColSpace) d.colSpcOrRad2 = float(r.colSpace);
-  if (!r.error.empty()) return error(r.error);
-  if (rect) return;  // the guided alignment shows only its errors
+  const bool changed = host.newOrigin || r.hasOrigin || r.hasRotation || r.hasRowSpace || r.hasColSpace;
+  if (!r.error.empty()) {
+    error(r.error);
+    return changed;
+  }
+  if (rect) return changed;  // the guided alignment shows only its errors
   MsgBox* box = r.complete ? MsgBox::newMessageSTR(MsgBox::staticClass(), " Pattern alignment complete. ")
                            : MsgBox::newWarningMessageSTR(MsgBox::staticClass(), " Pattern alignment canceled. ");
   if (box) {
     box->showFor(1.0f);
     box->deleteLayer();
   }
+  return changed;
 }
 
-rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
+std::string app_pattern_load(const char* path, AppPatternState& p) {
   ScPatternSetup loaded;
   const std::string text = sc_pattern_load(path ? path : "", &loaded);
-  if (!text.empty()) return rt::make<rt::CharString>(text.c_str());
-  StandIn& p = stand_ins()[app];
+  if (!text.empty()) return text;
   p.setup = loaded;
   // The attribute shows the file's name; the folder is the pattern files' own.
   const std::string full = path ? path : "";
   p.file = full.substr(full.find_last_of('/') + 1);
   p.posAryIndex = -1;
   p.statuses.clear();
-  return nullptr;
+  return "";
+}
+
+// ---- the application's pattern while no editor answers for one
+
+AppPatternState& state_of(App* app) {
+  if (rt::Object* e = app ? app->scPatternEditor() : nullptr; e && e->isKindOf(SCPatternEditor::staticClass()))
+    return static_cast<SCPatternEditor*>(e)->curState();
+  return stand_ins()[app];
+}
+
+namespace {
+SCMgr* as_mgr(rt::Object* o) { return o && o->isKindOf(SCMgr::staticClass()) ? static_cast<SCMgr*>(o) : nullptr; }
+}  // namespace
+
+rt::CharString* app_stand_in_pattern_run(App* app, rt::Object* stageControlMgr, bool continuing) {
+  return app_pattern_run(app, as_mgr(stageControlMgr), state_of(app), continuing);
+}
+
+std::string app_stand_in_goto_grid_pt(App* app, rt::Object* stageControlMgr, uint32_t mapPt) {
+  return app_pattern_goto_grid_pt(app, as_mgr(stageControlMgr), state_of(app), mapPt);
+}
+
+bool app_stand_in_ok_to_change(App* app, rt::Object* stageControlMgr) {
+  return app_pattern_ok_to_change(app, as_mgr(stageControlMgr), state_of(app));
+}
+
+void app_stand_in_align(App* app, rt::Object* stageControlMgr) {
+  SCMgr* sc = as_mgr(stageControlMgr);
+  if (sc) (void)app_pattern_align(app, sc, state_of(app));
+}
+
+rt::CharString* app_stand_in_pattern_load(App* app, const char* path) {
+  const std::string text = app_pattern_load(path, state_of(app));
+  return text.empty() ? nullptr : rt::make<rt::CharString>(text.c_str());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_pattern_host.h"
+#include "core/sys_info.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/modal_script.h"
 #include "stage_rig.h"
@@ -36,9 +37,11 @@ class PatternAlignStage : public layertest::ModalScriptFixture {
     rig.reset();
   }
   std::unique_ptr<Rig> rig;
+  int crosses = 0;  // questions asked with the cross on the live video
   // The user drives the stage to (x, y) inches, then presses Return.
   void moveThenOk(Rig& r, double x, double y) {
     then([this, &r, x, y] {
+      crosses += (r.sys->si->videoMonitorUsed & kOverlayCrosses) != 0;
       r.sim.control("position", 0, x * kCountsPerInch);
       r.sim.control("position", 1, y * kCountsPerInch);
       screen.press(win::VK_RETURN);
@@ -104,6 +107,7 @@ TEST_F(PatternAlignStage, AlignmentPositionsFitOriginAndRotation) {
   r.app->userAlignSCPattern();
   const ScPatternDesc& d = *app_stand_in_pattern(r.app, r.sc);
   EXPECT_NEAR(d.rotation, 90, 1e-3);
+  EXPECT_EQ(crosses, 2) << "each position is looked for with the cross on the video";
   r.log();
   r.app->userRunSCPattern();
   EXPECT_EQ(runMoves(r), (std::vector<std::pair<long, long>>{{50000, 50000}, {50000, 150000}})) << r.app->errorMessageSTR();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
 #include "views/params/str_pc.h"
 #include "stage_rig.h"
@@ -480,6 +481,65 @@ TEST(PatternRunStage, AScriptRunsAtEachPosition) {
     EXPECT_EQ(m.substr(0, std::strlen(c.result)), c.result) << m;
     EXPECT_EQ(host.statuses(), c.statuses);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Focus adaptation of a measuring run: the application finds focus at the first position of each
+// line only; every move to the next position moves Z against the focus error found, no further
+// than the largest adjustment; the finding state is given back when the run ends.
+TEST(PatternRunStage, FocusIsFoundAtLineStartsAndCorrectedOnEachMove) {
+  Rig r;
+  r.configure();
+  r.home();
+  App* a = r.app;
+  app_cells::setKey(a, "P_FOCUS_ADAPT", 1);
+  ParamCell* limitCell = a->valueCellWithIdent("P_FOCUS_ADJUST");
+  ASSERT_NE(limitCell, nullptr);
+  const double limit = limitCell->perform(rt::sel<"numberInUnits:">, int32_t(14)).dbl();
+  ASSERT_GT(limit, 0);
+  ASSERT_FALSE(app_cells::stateOf(a, "P_FOCUS"));
+  struct Focusing : Recording {
+    std::vector<bool> finding;
+    std::vector<double> z;
+    std::vector<double> errors;  // inches, one per position
+    Focusing(Rig& rr) : Recording(rr) {}
+    bool acquire() override {
+      App* app = rig.app;
+      const bool on = app_cells::stateOf(app, "P_FOCUS");
+      finding.push_back(on);
+      float at = 0;
+      EXPECT_EQ(Rig::answer(rig.sc->getCoordIntoAxisNdx(&at, SC_Z)), "");
+      z.push_back(at);
+      // The focus the application found, and the error it measured, in inches.
+      app_cells::setState(app, "A_FOCUS", on);
+      app->attributeWithIdent("A_FOCUS_ERROR")->perform(rt::sel<"number:inUnits:">, errors[finding.size() - 1], int32_t(14));
+      return true;
+    }
+    bool analyze() override { return true; }
+    void doReports() override {}
+    bool hasInstrument() override { return true; }
+  } host(r);
+  host.errors = {0.1 * limit, 3 * limit, -0.5 * limit, 0, -4 * limit, 0.2 * limit};
+  PatternRunSettings s;
+  s.operation = 1;
+  ScPatternDesc d;
+  d.type = SC_PAT_RECT;
+  sc_pat_set_defaults(d, 19, 33, true);
+  sc_pat_set_size(d, 2, 3);
+  d.order = SC_PAT_ROWS_RAST;
+  int32_t idx = -1;
+  EXPECT_EQ(app_run_stage_pattern(a, r.sc, d, &idx, s, &host), "");
+  EXPECT_EQ(host.finding, (std::vector<bool>{true, false, false, true, false, false})) << "line starts only";
+  ASSERT_EQ(host.z.size(), 6u);
+  for (size_t k = 1; k < 6; ++k) {
+    const double e = host.errors[k - 1];
+    const double want = e == 0 ? 0 : e > limit ? -limit : e < -limit ? limit : -e;
+    EXPECT_NEAR(host.z[k] - host.z[k - 1], want, 1e-4) << k;
+  }
+  EXPECT_FALSE(app_cells::stateOf(a, "P_FOCUS")) << "given back";
 }
 
 }  // namespace

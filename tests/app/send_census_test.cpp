@@ -26,17 +26,6 @@ struct Row {
 // Selectors the sources send that no class answers yet.
 const std::vector<Row> kUnansweredSends = {
     {"execRunSCPattern", "181 stage-control patterns, model and run"},
-    {"changeUnitSystem", "183 pattern editor, alignment and position list"},
-    {"loadPattern:", "181 stage-control patterns, model and run"},
-    {"openPosEditor", "183 pattern editor, alignment and position list"},
-    {"openPosStatusVw", "183 pattern editor, alignment and position list"},
-    {"doAlignment", "183 pattern editor, alignment and position list"},
-    {"loadPattern", "181 stage-control patterns, model and run"},
-    {"runPattern", "181 stage-control patterns, model and run"},
-    {"continuePattern", "181 stage-control patterns, model and run"},
-    {"getPattern", "181 stage-control patterns, model and run"},
-    {"gotoOriginPosition", "181 stage-control patterns, model and run"},
-    {"gotoLoadPosition", "181 stage-control patterns, model and run"},
     {"ptTraceDataSrc", "189 point traces"},
     {"getTraceInfoAt:", "189 point traces"},
     {"getTraceCoordAt:", "189 point traces"},
@@ -162,7 +151,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_set_joystick", "191 motion built-ins"},  // joyon joyoff
     {"tqs_set_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // setmcafzero
     {"tqs_set_pattern_origin", "191 stage-pattern built-ins"},  // setpatorg
-    {"tqs_set_pattern_position_status", "191 stage-pattern built-ins"},  // setpatposstat
     {"tqs_set_pattern_value", "191 stage-pattern built-ins"},  // setpatval setsubpatval
     {"tqs_set_ring_spot_mode", "191 instrument-device and calibration-value built-ins"},  // setrsmode
     {"tqs_set_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // setrqizoom

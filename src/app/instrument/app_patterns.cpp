@@ -105,7 +105,6 @@ ScPatternDesc* map_window_pattern(App* app, rt::Sel op) {
 rt::Object* App::createSCPatternEditor() {
   const appFeatures* f = appFeaturesPtr();
   if (stage_.patternEditor || !stage_.controlMgr || !f || !f->patternFeature) return stage_.patternEditor;
-  // The pattern editor's window stands in for the editor until patterns are built.
   rt::Object* editor = editorIn(&stage_.patternEditor, 2, "Pattern Editor");
   if (answers(editor, rt::sel<"masterModel:">)) editor->perform(rt::sel<"masterModel:">, this);
   if (answers(editor, rt::sel<"setStageControlMgr:">)) editor->perform(rt::sel<"setStageControlMgr:">, stage_.controlMgr);
@@ -120,7 +119,12 @@ rt::Object* App::createSCPatternEditor() {
   return editor;
 }
 
-rt::CharString* App::loadSCPatternFrom(const char* path) { return app_stand_in_pattern_load(this, path); }
+rt::CharString* App::loadSCPatternFrom(const char* path) {
+  // The editor takes the file as the pattern of its type and makes it current.
+  if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"loadPatternFrom:">))
+    return static_cast<rt::CharString*>(e->perform(rt::sel<"loadPatternFrom:">, path).obj());
+  return app_stand_in_pattern_load(this, path);
+}
 
 App* App::openSCPatternPosEditor() {
   // The position editor of the pattern that runs while no editor answers for one.

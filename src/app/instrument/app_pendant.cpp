@@ -184,9 +184,8 @@ App* App::pendantAction(int32_t action) {
     case 21: userAutoSeq(); break;
     case 22:
     case 23: {
-      rt::Object* editor = createSCPatternEditor();
-      rt::Object* pattern = answers(editor, rt::sel<"getPattern">) ? editor->perform(rt::sel<"getPattern">).obj() : nullptr;
-      tell(pattern, action == 22 ? rt::Sel(rt::sel<"gotoOriginPosition">) : rt::Sel(rt::sel<"gotoLoadPosition">));
+      // The editor moves to its current pattern's origin or load position.
+      tell(createSCPatternEditor(), action == 22 ? rt::Sel(rt::sel<"gotoOrigin">) : rt::Sel(rt::sel<"gotoLoad">));
       break;
     }
     case 24: gotoStageOrigin(); break;

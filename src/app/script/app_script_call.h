@@ -116,5 +116,8 @@ extern const size_t kMeasureOperationCount;
 // The instrument devices' operations (zoom, homing) and the remote-control status.
 extern const Operation kInstrumentOperations[];
 extern const size_t kInstrumentOperationCount;
+// The stage-pattern operations (free positions, a position's status).
+extern const Operation kPatternOperations[];
+extern const size_t kPatternOperationCount;
 
 }  // namespace script_ops

@@ -136,6 +136,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
   std::string failure;
   if ((err = host_.prepareStage()) != 0) goto end;
   prepared = true;
+  host_.adaptStart(s.type, s.operation);
   if (!start.empty() && start[0] != '#' && !host_.runCommand(start, &failure)) {
     result = printf_text(" Pattern Start Command: \n %s \n %s ", start, failure);
     goto end;
@@ -186,6 +187,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       msg = m;
     };
     bool ahead = false;  // the stage has gone on to the next position
+    PatCorrections c;
     if (s.operation == 1) {
       if (s.patternNumber > 0) host_.setMeasurementId(s.patternNumber * int32_t(kScPatMaxPositions) + r.id);
       const bool hasNext = i + 1 < n;
@@ -193,7 +195,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       const auto goAhead = [&] {
         if (!lookAhead || !hasNext || ahead) return true;
         ahead = true;
-        if ((err = host_.moveTo(incl_->recs[i + 1].coords)) == 0) return true;
+        if ((err = host_.moveCorrected(incl_->recs[i + 1], c)) == 0) return true;
         if (err == kPatErrAborted) show(r, 'A');
         return false;
       };
@@ -209,16 +211,24 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       std::string acqText;
       for (;;) {
         int m = 0;
-        if (!host_.acquire()) {
+        host_.adaptBeforeAcquire(r);
+        const bool acquired = host_.acquire();
+        host_.adaptAfterAcquire();
+        if (!acquired) {
           m = host_.errorNum();
           acqText = host_.errorText();
           const PatAnswer a = handleError(s, &m, r, posText, &retries);
-          if (a == PatAnswer::Retry) continue;
+          if (a == PatAnswer::Retry) {
+            host_.adaptRetry(true);
+            continue;
+          }
           settle(a, m);
           // An acquisition error answered with continue moves on without an analysis.
           if (a == PatAnswer::Continue && !goAhead()) goto end;
           break;
         }
+        if (retries == 0 && (err = host_.adaptAfterGoodAcquire(r, hasNext ? &incl_->recs[i + 1] : nullptr, lookAhead, &c)) != 0)
+          goto end;
         if (!goAhead()) goto end;
         if (!host_.analyze()) {
           if (s.failureAction == 2) {
@@ -228,11 +238,15 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
           if (!comeBack()) goto end;
           m = host_.errorNum();
           const PatAnswer a = handleError(s, &m, r, posText, &retries);
-          if (a == PatAnswer::Retry) continue;
+          if (a == PatAnswer::Retry) {
+            host_.adaptRetry(false);
+            continue;
+          }
           settle(a, m);
           if (a == PatAnswer::Continue && !goAhead()) goto end;
           break;
         }
+        if (!lookAhead) host_.adaptAfterAnalysis(&c);
         status = host_.statusChar();
         // A position a retry cured keeps no error for the run's result.
         acqText.clear();
@@ -254,7 +268,10 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
           msg = kPatMsgAborted;
           goto end;
         }
-        if (value == 0) break;
+        if (value == 0) {
+          status = host_.statusAfterScript(r, status);
+          break;
+        }
         int m = 886;
         const PatAnswer a = handleError(s, &m, r, posText, &retries);
         if (a == PatAnswer::Retry) continue;
@@ -292,7 +309,7 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       break;
     }
     ++*posAryIndex;
-    if (!ahead && (err = host_.moveTo(incl_->recs[*posAryIndex].coords)) != 0) {
+    if (!ahead && (err = host_.moveCorrected(incl_->recs[*posAryIndex], c)) != 0) {
       if (err == kPatErrAborted) show(r, 'A');
       goto end;
     }
@@ -304,7 +321,10 @@ end:
     msg = 0;
   }
   if (err == 0 && msg == kPatMsgAborted) err = kPatErrAborted;
-  if (prepared) host_.restoreStage(err);
+  if (prepared) {
+    host_.adaptEnd();
+    host_.restoreStage(err);
+  }
   if (result.empty()) {
     if (err != 0 && msg == 0) msg = err == kPatErrAborted ? kPatMsgAborted : 0;
     if (msg < 0) result = host_.errorText();

@@ -19,6 +19,12 @@ constexpr int kPatErrAborted = 308;      // the stage's user-abort error
 
 enum class PatAnswer { Abort = 1, Retry = 2, Continue = 3 };
 
+// The corrections of the move to the next position that a measurement found: X and Y (centring)
+// and focus in the stage's length unit, roll and pitch in degrees; 0 corrects nothing.
+struct PatCorrections {
+  float dx = 0, dy = 0, dz = 0, droll = 0, dpitch = 0;
+};
+
 class PatternRunHost {
  public:
   virtual ~PatternRunHost() = default;
@@ -33,6 +39,9 @@ class PatternRunHost {
   virtual std::string errorText() = 0;
   // A script run at the position: its result value, or false when it could not be run.
   virtual bool runScript(const std::string& file, int* result) { (void)file; *result = 0; return true; }
+  // The status of the position once its script has run: the one the script set for it, else the
+  // preset.
+  virtual char statusAfterScript(const PosAryRec& r, char preset) { (void)r; return preset; }
   // What the script that could not be run reported, as a box shows it ("" for nothing).
   virtual std::string scriptErrorText() { return ""; }
   virtual char statusChar() = 0;
@@ -74,6 +83,27 @@ class PatternRunHost {
   virtual void setPatternFile(const std::string& name) { (void)name; }
   // The row and column of a rectangular pattern's position being worked on.
   virtual void setRowCol(int32_t row, int32_t col) { (void)row; (void)col; }
+  // Adaptation of a measuring run to what each measurement found (focus, tilt and centring): the
+  // settings read when the run starts, the focus and tilt finding switched on before the
+  // acquisitions at line starts and off once found, the corrections after the first good
+  // acquisition of a position (an error number ends the run) and after an analysis without the
+  // look-ahead move, the finding switched on again for a retry, the next move corrected, and the
+  // application's finding states given back when the run ends.
+  virtual void adaptStart(int8_t patternType, int8_t operation) { (void)patternType; (void)operation; }
+  virtual void adaptBeforeAcquire(const PosAryRec& r) { (void)r; }
+  virtual void adaptAfterAcquire() {}
+  virtual int adaptAfterGoodAcquire(PosAryRec& r, const PosAryRec* next, bool lookAhead, PatCorrections* c) {
+    (void)r, (void)next, (void)lookAhead, (void)c;
+    return 0;
+  }
+  virtual void adaptAfterAnalysis(PatCorrections* c) { (void)c; }
+  virtual void adaptRetry(bool afterAcquisition) { (void)afterAcquisition; }
+  // The move to the record with the corrections applied to it in place (0 or an error number).
+  virtual int moveCorrected(PosAryRec& r, const PatCorrections& c) {
+    (void)c;
+    return moveTo(r.coords);
+  }
+  virtual void adaptEnd() {}
   // The coordinate text of a position, as errors quote it.
   virtual std::string coordsText(const PosAryRec& r) { (void)r; return ""; }
   // The client shows the coordinate text of the position being worked on.

@@ -1,0 +1,584 @@
+// The pattern editor on the simulated stage, worked through its items and buttons as a user
+// would (values entered into the items, buttons pushed, dialogs answered with keys): the layouts
+// of the three pattern types, the units shown, each item's checks and messages, which edits ask
+// the completion question, the origin and load commands, files, map windows, runs, the position
+// list with its rows and the position editor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app_cell_values.h"
+#include "app/file_manager/file_manager.h"
+#include "app/views/sc_pat_map.h"
+#include "app/views/sc_pat_map_stat.h"
+#include "app/views/sc_pattern_editor.h"
+#include "app/views/sc_pos_list.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/num_edit.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/dialogs/dialog.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/layers/layer_group.h"
+#include "toolkit/modal_script.h"
+#include "script_run.h"
+#include "stage_rig.h"
+
+namespace {
+
+using namespace stage_rig;
+using E = SCPatternEditor;
+
+constexpr double kCountsPerInch = 100000;
+
+class PatternEditorTest : public layertest::ModalScriptFixture {
+ protected:
+  void SetUp() override {
+    rig = std::make_unique<Rig>();
+    if (gp_isInitialized()) gp_shutdown();
+    ModalScriptFixture::SetUp();
+    rig->configure();
+    rig->home();
+    rt::Object* e = rig->app->createSCPatternEditor();
+    ASSERT_TRUE(e && e->isKindOf(E::staticClass()));
+    ed = static_cast<E*>(e);
+  }
+  void TearDown() override {
+    ModalScriptFixture::TearDown();
+    rig.reset();
+  }
+  NumEdit* num(int item) { return static_cast<NumEdit*>(ed->item(item)->value()); }
+  // What the item shows, blanks aside.
+  std::string shown(int item) {
+    std::string s = static_cast<StringLayer*>(ed->item(item)->value())->str();
+    const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+  }
+  std::string label(int item) { return ed->item(item)->getLabel1STR(); }
+  std::string unit(int item) { return ed->item(item)->getLabel2STR(); }
+  // The user enters a number (clear: empties the item), as an accepted entry reaches the field.
+  void enter(int item, double v) { num(item)->assignSTR(num_exact_text(v).c_str()); }
+  void clear(int item) { num(item)->assignSTR(""); }
+  // The next dialog's text is kept, then it is answered with the key.
+  void answer(std::string* text, int vk) {
+    then([this, text, vk] {
+      if (MsgBox* box = layertest::shown_front<MsgBox>()) *text = box->messageText();
+      screen.press(vk);
+    });
+  }
+  void load(const std::string& text) {
+    const std::string path = rig->dir / "p.pat";
+    std::ofstream(path) << text;
+    rt::CharString* why = ed->loadPatternFrom(path.c_str());
+    ASSERT_EQ(why, nullptr) << why->str();
+  }
+  void interrupt() { ed->curState().posAryIndex = 2; }
+  std::unique_ptr<Rig> rig;
+  E* ed = nullptr;
+};
+
+TEST_F(PatternEditorTest, TheTypeButtonCyclesTheThreeLayouts) {
+  EXPECT_STREQ(static_cast<StdLayer2*>(ed)->str(), "Pattern Editor (Rect)");
+  EXPECT_EQ(label(E::kRowsOrCircs), "       Num Rows: ") << "15 characters right-aligned between blanks";
+  EXPECT_EQ(ed->getUpperLayer(), static_cast<Layer*>(ed->item(E::kRowsOrCircs)->backLayer()));
+  const char* titles[] = {"Pattern Editor (Circ)", "Pattern Editor (Free Rect)", "Pattern Editor (Rect)"};
+  for (const char* t : titles) {
+    ed->userPushed(ed->button(E::kTypeBtn));
+    EXPECT_STREQ(static_cast<StdLayer2*>(ed)->str(), t);
+    EXPECT_STREQ(ed->button(E::kTypeBtn)->str(), std::string(t).substr(16, std::string(t).size() - 17).c_str());
+    if (ed->patternType() == 2) {
+      EXPECT_EQ(label(E::kRowsOrCircs), "    Num Circles: ");
+      EXPECT_EQ(label(E::kColSpace), "       Radius 2: ");
+      for (int i = E::kSecRows; i <= E::kRectOriginLoc; ++i) {
+        EXPECT_EQ(label(i), std::string(17, ' ')) << i;
+        EXPECT_FALSE(ed->item(i)->isEnabled()) << i;
+        EXPECT_EQ(shown(i), "") << i;
+      }
+    }
+    if (ed->patternType() == 3) {
+      EXPECT_EQ(ed->getUpperLayer(), static_cast<Layer*>(ed->getPosLister()));
+    }
+  }
+  EXPECT_EQ(ed->getUpperLayer(), static_cast<Layer*>(ed->item(E::kRowsOrCircs)->backLayer()));
+  EXPECT_TRUE(ed->item(E::kSecRows)->isEnabled());
+}
+
+// A scripted edit restricts the editor by a mask of buttons: 0xB80 is Edit Pos, Save, Resave,
+// Load and View Pos; the other buttons stay as they were.
+TEST_F(PatternEditorTest, ButtonMasksActivateAndDeactivateTheirButtons) {
+  ed->deactivateButtons(0xB80);
+  for (int b = 0; b < E::kBtns; ++b) {
+    const bool masked = b == E::kEditPosBtn || b == E::kSaveBtn || b == E::kResaveBtn || b == E::kLoadBtn || b == E::kViewPosBtn;
+    EXPECT_EQ(ed->button(b)->activated() != 0, !masked && b != E::kBlankBtn) << b;
+  }
+  ed->activateButtons(0xB80);
+  for (int b = 0; b < E::kBtns; ++b) EXPECT_EQ(ed->button(b)->activated() != 0, b != E::kBlankBtn) << b;
+}
+
+// English display units show every length in inches with five decimals; the stored values stay.
+TEST_F(PatternEditorTest, UnitsChangeWhatIsShownNotWhatIsStored) {
+  load("Type Rect\nNumRows 2\nNumCols 3\nRowSpc 10\nColSpc 12.7\nOriginX 25.4\nOriginY -5\nLoadX 1\nLoadY 2\n");
+  EXPECT_EQ(shown(E::kRowSpace), "10.0000");
+  EXPECT_EQ(unit(E::kRowSpace), "mm ");
+  app_cells::setKey(rig->app, "P_PATTERN_UNITS", 1);
+  ed->changeUnitSystem();
+  EXPECT_EQ(shown(E::kRowSpace), "0.39370");
+  EXPECT_EQ(shown(E::kColSpace), "0.50000");
+  EXPECT_EQ(shown(E::kOriginX), "1.00000");
+  EXPECT_EQ(shown(E::kOriginY), "-0.19685");
+  EXPECT_EQ(shown(E::kLoadY), "0.07874");
+  for (int i : {E::kRowSpace, E::kColSpace, E::kOriginX, E::kOriginY, E::kLoadX, E::kLoadY}) EXPECT_EQ(unit(i), "in ") << i;
+  EXPECT_EQ(unit(E::kRotation), "deg");
+  EXPECT_FLOAT_EQ(ed->curPattern()->rowSpcOrRad1, 10) << "stored in millimetres";
+  // One inch typed into the millimetre pattern.
+  enter(E::kRowSpace, 1);
+  EXPECT_FLOAT_EQ(ed->curPattern()->rowSpcOrRad1, 25.4f);
+}
+
+// Each item's checks: the refused entries show their message and the pattern's value again.
+TEST_F(PatternEditorTest, CountsOutsideTheirLimitsAreRefused) {
+  struct Case {
+    int type, item;
+    double typed;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, E::kRowsOrCircs, 0, " Too few rows (minimum is 1). "},
+      {1, E::kRowsOrCircs, 1000, " Too many rows (maximum is 999). "},
+      {1, E::kColsOrRads, 0, " Too few columns (minimum is 1). "},
+      {2, E::kRowsOrCircs, 11, " Too many circles (maximum is 10). "},
+      {2, E::kColsOrRads, 25, " Too many radials (maximum is 24). "},
+  };
+  for (const Case& c : cases) {
+    ed->selectPatternType(c.type);
+    const uint32_t before = c.item == E::kRowsOrCircs ? ed->curPattern()->numRowsOrCircles : ed->curPattern()->numColsOrRadials;
+    std::string text;
+    answer(&text, win::VK_RETURN);
+    enter(c.item, c.typed);
+    EXPECT_EQ(text, c.message);
+    const uint32_t after = c.item == E::kRowsOrCircs ? ed->curPattern()->numRowsOrCircles : ed->curPattern()->numColsOrRadials;
+    EXPECT_EQ(after, before) << c.message;
+    EXPECT_EQ(shown(c.item), std::to_string(before)) << "the pattern's count shown again";
+  }
+  ed->selectPatternType(1);
+  enter(E::kRowsOrCircs, 999);
+  enter(E::kColsOrRads, 999);
+  EXPECT_EQ(sc_pat_num_positions(*ed->curPattern()), 998001u) << "999 x 999 is allowed";
+  EXPECT_EQ(ed->curPattern()->map.size(), 999u);
+}
+
+TEST_F(PatternEditorTest, SmallChangesEmptyItemsAndPolarlessOrigins) {
+  load("Type Rect\nNumRows 2\nNumCols 2\nRowSpc 10\nColSpc 10\nRotation 5\nLoadX 1\nLoadY 2\n");
+  const float before = ed->curPattern()->rowSpcOrRad1;
+  enter(E::kRowSpace, 10.000005);
+  EXPECT_EQ(ed->curPattern()->rowSpcOrRad1, before) << "a change under 1e-5 changes nothing";
+  enter(E::kRowSpace, 10.0001);
+  EXPECT_FLOAT_EQ(ed->curPattern()->rowSpcOrRad1, 10.0001f);
+  clear(E::kLoadX);
+  EXPECT_FALSE(sc_is_set(ed->curState().setup.load.coords[SC_X])) << "a cleared load X is unset";
+  clear(E::kRotation);
+  EXPECT_EQ(ed->curPattern()->rotation, 0) << "a cleared rotation is 0";
+  // An origin beyond what the user may type, read from a file, is shown.
+  load("Type Rect\nNumRows 2\nNumCols 2\nRowSpc 10\nColSpc 10\nOriginX 1500\nOriginY 0\n");
+  EXPECT_EQ(shown(E::kOriginX), "1500.0000");
+}
+
+// With an interrupted run, the guarded edits ask the completion question (No keeps the pattern and
+// the run; Yes gives the run up); the others neither ask nor give the run up; refreshes never ask.
+TEST_F(PatternEditorTest, WhichEditsAskTheCompletionQuestion) {
+  load("Type Rect\nNumRows 2\nNumCols 2\nRowSpc 10\nColSpc 10\n");
+  interrupt();
+  ed->updateAll();
+  app_cells::setKey(rig->app, "P_PATTERN_UNITS", 1);
+  ed->changeUnitSystem();
+  app_cells::setKey(rig->app, "P_PATTERN_UNITS", 2);
+  ed->changeUnitSystem();
+  EXPECT_EQ(ed->curState().posAryIndex, 2) << "refreshes ask nothing";
+
+  enter(E::kPrePause, 2);
+  enter(E::kPostPause, 3);
+  const int8_t action = ed->curPattern()->failureAction;
+  ed->runHandler(E::kPrompt);
+  ed->runHandler(E::kAction);
+  static_cast<StringLayer*>(ed->item(E::kStartCmd)->value())->assignSTR("echo a");
+  EXPECT_EQ(ed->curState().posAryIndex, 2);
+  EXPECT_FLOAT_EQ(ed->curPattern()->pauseBefore, 2);
+  EXPECT_FLOAT_EQ(ed->curPattern()->pauseAfter, 3);
+  EXPECT_EQ(ed->curPattern()->prompt, 1);
+  EXPECT_EQ(ed->curPattern()->failureAction, (action + 1) % 3);
+  EXPECT_EQ(ed->curState().setup.startCmd, "echo a");
+
+  std::string text;
+  answer(&text, win::VK_ESCAPE);  // No
+  enter(E::kRowSpace, 20);
+  EXPECT_NE(text.find("The pattern has not been completed."), std::string::npos) << text;
+  EXPECT_FLOAT_EQ(ed->curPattern()->rowSpcOrRad1, 10);
+  EXPECT_EQ(shown(E::kRowSpace), "10.0000");
+  EXPECT_EQ(ed->curState().posAryIndex, 2);
+  answer(&text, win::VK_ESCAPE);
+  ed->userPushed(ed->button(E::kTypeBtn));
+  EXPECT_EQ(ed->patternType(), 1) << "a refused type change";
+  EXPECT_STREQ(ed->button(E::kTypeBtn)->str(), "Rect");
+  answer(&text, win::VK_ESCAPE);
+  ed->userPushed(ed->button(E::kSetOriginBtn));
+  EXPECT_FALSE(sc_is_set(ed->curState().setup.origin.coords[SC_X])) << "Set Origin is guarded";
+  ed->userPushed(ed->button(E::kSetLoadBtn));
+  EXPECT_TRUE(sc_is_set(ed->curState().setup.load.coords[SC_X])) << "Set Load is not";
+  ed->userPushed(ed->button(E::kUnsetLoadBtn));
+  EXPECT_FALSE(sc_is_set(ed->curState().setup.load.coords[SC_X]));
+
+  answer(&text, win::VK_RETURN);  // Yes
+  enter(E::kRowSpace, 20);
+  EXPECT_FLOAT_EQ(ed->curPattern()->rowSpcOrRad1, 20);
+  EXPECT_EQ(ed->curState().posAryIndex, -1) << "the run given up";
+}
+
+// A polar stage labels radius and angle; an origin's radius is always 0, whatever is typed.
+TEST_F(PatternEditorTest, APolarStageLabelsRadiusAndAngle) {
+  rig->configure("[axis X]\n[axis T]\n");
+  ed->updateAll();
+  const char* labels[][2] = {{"Origin R:", "mm "}, {"Origin T:", "deg"}, {"Load R:", "mm "}, {"Load T:", "deg"}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(label(E::kOriginX + k), " " + std::string(15 - std::strlen(labels[k][0]), ' ') + labels[k][0] + " ");
+    EXPECT_EQ(unit(E::kOriginX + k), labels[k][1]);
+  }
+  enter(E::kOriginY, 30);
+  EXPECT_FLOAT_EQ(ed->curState().setup.origin.coords[SC_T], 30);
+  enter(E::kOriginX, 5);
+  EXPECT_EQ(ed->curState().setup.origin.coords[SC_X], 0) << "the radius is not read";
+  EXPECT_EQ(shown(E::kOriginX), "0.0000");
+  EXPECT_EQ(shown(E::kOriginY), "30.0000");
+  enter(E::kLoadY, 45.5);
+  EXPECT_FLOAT_EQ(ed->curState().setup.load.coords[SC_T], 45.5f);
+}
+
+TEST_F(PatternEditorTest, OriginAndLoadButtonsOnTheStage) {
+  std::string text;
+  answer(&text, win::VK_RETURN);
+  ed->userPushed(ed->button(E::kGotoOriginBtn));
+  EXPECT_EQ(text, " The pattern origin is not set. ");
+  EXPECT_EQ(rig->log().find("Move"), std::string::npos) << "nothing moved";
+  rig->sim.control("position", 0, 0.5 * kCountsPerInch);
+  rig->sim.control("position", 1, -0.25 * kCountsPerInch);
+  ed->userPushed(ed->button(E::kSetOriginBtn));
+  EXPECT_EQ(shown(E::kOriginX), "12.7000") << "the stage's 0.5 in shown in millimetres";
+  EXPECT_EQ(shown(E::kOriginY), "-6.3500");
+  rig->sim.control("position", 0, 0);
+  rig->sim.control("position", 1, 0);
+  rig->log();
+  ed->userPushed(ed->button(E::kGotoOriginBtn));
+  const std::string log = rig->log();
+  EXPECT_NE(log.find("Move X 50000"), std::string::npos) << log;
+  EXPECT_NE(log.find("Move Y -25000"), std::string::npos) << log;
+}
+
+// Save writes the writer's form of the pattern; a grid file loaded while the free pattern is
+// current switches the layout and keeps the free pattern; a file that is not a pattern leaves all.
+TEST_F(PatternEditorTest, SavingAndLoadingPatternFiles) {
+  load("Type FreeRect\nOperation None\nBeginCoords\n1, 2\n3, 4\nEndCoords\n");
+  EXPECT_EQ(ed->patternType(), 3);
+  EXPECT_EQ(ed->getPosLister()->list()->size(), 2u);
+  const std::string saved = rig->dir / "saved.pat", golden = rig->dir / "golden.pat";
+  rt::CharString* why = ed->savePatternTo(saved.c_str());
+  ASSERT_EQ(why, nullptr);
+  ScPatternSetup copy = ed->curState().setup;
+  ASSERT_EQ(sc_pattern_save(copy, golden), "");
+  std::ifstream a(saved), b(golden);
+  std::stringstream sa, sb;
+  sa << a.rdbuf();
+  sb << b.rdbuf();
+  EXPECT_EQ(sa.str(), sb.str());
+  EXPECT_STREQ(ed->pathLayer()->str(), saved.c_str());
+
+  load("Type Rect\nNumRows 3\nNumCols 2\nRowSpc 1\nColSpc 1\n");
+  EXPECT_EQ(ed->patternType(), 1);
+  EXPECT_EQ(ed->getUpperLayer(), static_cast<Layer*>(ed->item(E::kRowsOrCircs)->backLayer()));
+  EXPECT_EQ(ed->stateOfType(3).desc.positions.size(), 2u) << "the free pattern kept";
+
+  const std::string junk = rig->dir / "junk.pat";
+  std::ofstream(junk) << "not a pattern at all\n";
+  why = ed->loadPatternFrom(junk.c_str());
+  ASSERT_NE(why, nullptr);
+  why->free();
+  EXPECT_EQ(ed->patternType(), 1);
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
+  EXPECT_STREQ(ed->pathLayer()->str(), (rig->dir / "p.pat").c_str());
+}
+
+// Resave before any save writes the default name into the pattern files' folder, asking nothing;
+// a named save and load go through the file manager too.
+TEST_F(PatternEditorTest, ResaveAndNamedFilesGoThroughTheFileManager) {
+  auto* fm = static_cast<FileManager*>(rig->app->fileManager());
+  ASSERT_NE(fm, nullptr);
+  fm->setPathForTypeTo(E::kPatternFileType, rig->dir.path().c_str());
+  enter(E::kRowsOrCircs, 3);
+  EXPECT_EQ(ed->resavePattern(), 1);
+  const std::string dflt = rig->dir / "MyPattern.pat";
+  ScPatternSetup back;
+  ASSERT_EQ(sc_pattern_load(dflt, &back), "") << dflt;
+  EXPECT_EQ(back.desc.numRowsOrCircles, 3u);
+  EXPECT_STREQ(ed->pathLayer()->str(), dflt.c_str());
+  ed->selectPatternType(2);
+  EXPECT_STREQ(ed->pathLayer()->str(), "") << "the circular pattern has no file yet";
+  EXPECT_EQ(ed->loadPatternNamed("MyPattern.pat"), 1);
+  EXPECT_EQ(ed->patternType(), 1) << "the loaded file's type is current";
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 3u);
+}
+
+TEST_F(PatternEditorTest, RunsAndMapWindows) {
+  load("Type Rect\nNumRows 1\nNumCols 2\nRowSpc 10\nColSpc 25.4\nOperation None\nOriginX 0\nOriginY 0\n");
+  rt::CharString* why = ed->runPattern();
+  EXPECT_EQ(why, nullptr) << why->str();
+  EXPECT_EQ(ed->getPosStatusVw(), nullptr) << "the status map made for the run is gone";
+  EXPECT_EQ(ed->curState().statuses.substr(0, 2), "##");
+  // A free pattern beyond what the map shows opens no map window.
+  ed->selectPatternType(3);
+  std::vector<double> xs(481, 1.0), ys(481, 2.0);
+  ed->setFreePatternPositions(xs.data(), ys.data(), 481, 19);
+  EXPECT_EQ(ed->curPattern()->positions.size(), 481u);
+  std::string text;
+  answer(&text, win::VK_RETURN);
+  ed->userPushed(ed->button(E::kEditPosBtn));
+  EXPECT_EQ(text, " Too many positions. ");
+  EXPECT_EQ(ed->getPosEditor(), nullptr);
+  answer(&text, win::VK_RETURN);
+  ed->userPushed(ed->button(E::kViewPosBtn));
+  EXPECT_EQ(text, " Too many positions. ");
+}
+
+TEST_F(PatternEditorTest, AMapWindowReopensWhereItWasLeft) {
+  ed->openPosEditor();
+  ASSERT_NE(ed->getPosEditor(), nullptr);
+  ed->getPosEditor()->origin(pt_make(37, 41));
+  ed->getPosEditor()->close();
+  EXPECT_EQ(ed->getPosEditor(), nullptr) << "closing deletes it";
+  ed->openPosEditor();
+  ASSERT_NE(ed->getPosEditor(), nullptr);
+  EXPECT_EQ(ed->getPosEditor()->origin(), pt_make(37, 41));
+}
+
+TEST_F(PatternEditorTest, QuestionsWithUpToThreeButtons) {
+  EXPECT_EQ(ed->userQuery(""), 0) << "no text, no dialog";
+  key(win::VK_RETURN);
+  EXPECT_EQ(ed->userQuery(" Go on ? "), 1);
+  key(win::VK_ESCAPE);
+  EXPECT_EQ(ed->userQuery(" Go on ? "), 2);
+  then([this] {
+    Dialog* d = layertest::shown_front<Dialog>();
+    ASSERT_NE(d, nullptr);
+    Layer* g = d->buttonGroup();
+    Layer* third = g->frontLayerAtIndex(g->frontLayerCount() - 1);
+    clickNow(third->center());
+  });
+  EXPECT_EQ(ed->userQueryFirstSecondThird(" Which ? ", " Column ", " Row ", " Both "), 3);
+}
+
+// A script at each position sets the status of the position it runs at (and may set another's);
+// the free pattern's positions come from a script's arrays.
+TEST_F(PatternEditorTest, ScriptsSetStatusesAndFreePositions) {
+  const std::string script = rig->dir / "site.scr";
+  std::ofstream(script) << "10 setpatposstat(1, 2, \"f\")\n20 stop 0\n";
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation RunScript\nScriptFileName site.scr\n"
+       "FailAction Continue\nOriginX 0\nOriginY 0\n");
+  ed->curState().setup.scriptFile = script;  // the test's folder is longer than a pattern file's name
+  bi_host host{};
+  host.app_call = &app_script_call;  // as the program binds the interpreter to the application
+  bi_set_host(&host);
+  rt::CharString* why = ed->runPattern();
+  bi_set_host(nullptr);
+  EXPECT_EQ(why, nullptr) << why->str();
+  EXPECT_EQ(ed->curState().statuses.substr(0, 3), "PFP") << "the script failed the second position only";
+
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(0, 2, \"P\")\n"), "200:\n Invalid row or col index. \n");
+  EXPECT_EQ(run_script_lines(rig->app, "10 setpatposstat(1, 2, \"Q\")\n"), "200:\n Unknown pattern position status. \n");
+  rt::CharString* m = ed->setPatPosStatus((2u << 16) | 3u, 'P');
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(m->str(), " Invalid row or col index. ") << "row 3 of 1";
+  m->free();
+  ed->curPattern()->map[0][1] = '0';
+  m = ed->setPatPosStatus((2u << 16) | 1u, 'P');
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(m->str(), " Pattern position not included.");
+  m->free();
+
+  EXPECT_NE(run_script_lines(rig->app, "10 dim x(2), y(2)\n20 setpatpos(x, y, 2, \"mm\")\n").find("Free Rect"), std::string::npos);
+  ed->selectPatternType(3);
+  EXPECT_EQ(run_script_lines(rig->app, "10 dim x(2), y(2)\n20 x(1) = 1.5\n30 y(2) = -2\n40 setpatpos(x, y, 2, \"in\")\n"), "");
+  ASSERT_EQ(ed->curPattern()->positions.size(), 2u);
+  EXPECT_FLOAT_EQ(ed->curPattern()->positions[0].coords[SC_X], 1.5f);
+  EXPECT_EQ(ed->curPattern()->positions[0].linUnit, 14);
+  EXPECT_FLOAT_EQ(ed->curPattern()->positions[1].coords[SC_Y], -2);
+  EXPECT_EQ(ed->getPosLister()->list()->size(), 2u);
+}
+
+// ---- the position list
+
+class PositionListTest : public PatternEditorTest {
+ protected:
+  void SetUp() override {
+    PatternEditorTest::SetUp();
+    if (!ed) return;
+    ed->selectPatternType(3);
+    list = ed->getPosLister();
+  }
+  SCPosVw* row(uint32_t i) { return list->row(i); }
+  // The stage to (x, y) inches.
+  void stageAt(double x, double y) {
+    rig->sim.control("position", 0, x * kCountsPerInch);
+    rig->sim.control("position", 1, y * kCountsPerInch);
+  }
+  // The rows' positions equal the pattern's, in order.
+  void expectInStep() {
+    const auto& ps = ed->curPattern()->positions;
+    ASSERT_EQ(ps.size(), list->list()->size());
+    for (uint32_t i = 0; i < ps.size(); ++i) {
+      EXPECT_EQ(ps[i].coords[SC_X], row(i)->position().coords[SC_X]) << i;
+      EXPECT_EQ(ps[i].coords[SC_Y], row(i)->position().coords[SC_Y]) << i;
+      EXPECT_EQ(row(i)->getNumber(), int32_t(i + 1));
+    }
+  }
+  static bool selectable(Menu* m, const char* text) {
+    for (uint32_t i = 0; i < m->children()->size(); ++i) {
+      auto* e = static_cast<Menu*>(m->children()->at(int(i)));
+      if (std::string(e->str()) == text) return e->selectable() != 0;
+    }
+    ADD_FAILURE() << "no entry " << text;
+    return false;
+  }
+  SCPosList* list = nullptr;
+};
+
+TEST_F(PositionListTest, AddingCapturesTheStageUpToTheLimit) {
+  stageAt(0.5, -0.25);
+  list->addOne();
+  ASSERT_EQ(list->list()->size(), 1u);
+  EXPECT_STREQ(row(0)->numberLayer()->str(), "  1");
+  EXPECT_NEAR(row(0)->position().coords[SC_X], 0.5, 1e-5) << "in the pattern's unit, the stage's inches";
+  EXPECT_EQ(std::string(row(0)->firstValueLayer()->str()), "     12.7000") << "shown in millimetres";
+  expectInStep();
+  key(win::VK_RETURN);  // the offered 2
+  list->addMany();
+  ASSERT_EQ(list->list()->size(), 3u);
+  EXPECT_NEAR(row(2)->position().coords[SC_Y], -0.25, 1e-5) << "each captures the stage";
+  std::vector<double> xs(476, 0.0), ys(476, 0.0);
+  list->addPositionCoords(xs.data(), ys.data(), 476, 14, 1);
+  Menu* m = list->defaultMenu();
+  EXPECT_TRUE(selectable(m, "Add Many")) << "479 rows";
+  m->free();
+  list->addOne();
+  EXPECT_EQ(list->list()->size(), 480u);
+  m = list->defaultMenu();
+  EXPECT_FALSE(selectable(m, "Add One"));
+  EXPECT_FALSE(selectable(m, "Add Many"));
+  EXPECT_TRUE(selectable(m, "Delete All"));
+  m->free();
+  list->addOne();
+  EXPECT_EQ(list->list()->size(), 480u);
+  expectInStep();
+}
+
+TEST_F(PositionListTest, CaptureThenMoveComesBackWithOriginAndRotation) {
+  stageAt(1, 1);
+  ed->setOrigin();
+  enter(E::kRotation, 30);
+  list->addOne();
+  stageAt(1.3, 0.8);
+  list->select(row(0));
+  list->selectionCapture();
+  // Relative to the origin, turned back by the rotation: R(-30)(0.3, -0.2).
+  const double a = -30 * M_PI / 180;
+  EXPECT_NEAR(row(0)->position().coords[SC_X], 0.3 * std::cos(a) + 0.2 * std::sin(a), 1e-5);
+  EXPECT_NEAR(row(0)->position().coords[SC_Y], -0.2 * std::cos(a) + 0.3 * std::sin(a), 1e-5);
+  stageAt(0, 0);
+  rig->log();
+  list->selectionMove();
+  const std::string log = rig->log();
+  EXPECT_NE(log.find("Move X 130000"), std::string::npos) << log;
+  EXPECT_NE(log.find("Move Y 80000"), std::string::npos) << log;
+}
+
+TEST_F(PositionListTest, ARotatedCaptureWithoutOriginIsRefused) {
+  enter(E::kRotation, 10);
+  list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{2}.data(), 1, 14, 1);
+  list->select(row(0));
+  std::string text;
+  answer(&text, win::VK_RETURN);
+  list->selectionCapture();
+  EXPECT_EQ(text, " The Pattern origin is not set. ");
+  EXPECT_FLOAT_EQ(row(0)->position().coords[SC_X], 1);
+}
+
+TEST_F(PositionListTest, SignsRenumberingAndTheEditorWindow) {
+  const double xs[] = {2, 3, 4}, ys[] = {-1, 0, 1};
+  list->addPositionCoords(xs, ys, 3, 19, 1);
+  EXPECT_EQ(std::string(row(0)->firstValueLayer()->str()), "      2.0000");
+  rig->sc->setPov(1);
+  EXPECT_EQ(std::string(row(0)->firstValueLayer()->str()), "     -2.0000") << "the part's point of view";
+  // One editor a row; entering 5 with the part's view stores -5.
+  list->select(row(1));
+  list->selectionModify();
+  list->selectionModify();
+  SCPosEdit* pe = row(1)->posEdit();
+  ASSERT_NE(pe, nullptr);
+  EXPECT_STREQ(pe->xField()->getLabel1STR(), "X Position:  ");
+  static_cast<NumEdit*>(pe->xField()->value())->assignSTR("5");
+  EXPECT_FLOAT_EQ(row(1)->position().coords[SC_X], -5);
+  list->select(row(2));
+  EXPECT_EQ(row(1)->posEdit(), nullptr) << "deselecting closes the editor";
+  EXPECT_EQ(std::string(row(1)->firstValueLayer()->str()), "      5.0000");
+  rig->sc->setPov(0);
+  // Delete asks first, then renumbers.
+  std::string text;
+  answer(&text, win::VK_RETURN);
+  list->selectionDeleteRow();
+  EXPECT_NE(text.find("delete this item"), std::string::npos);
+  ASSERT_EQ(list->list()->size(), 2u);
+  EXPECT_STREQ(row(1)->numberLayer()->str(), "  2");
+  expectInStep();
+  EXPECT_FLOAT_EQ(ed->curPattern()->positions[1].coords[SC_X], -5);
+}
+
+// A position without Y, or beyond what the user may type, is shown, not refused; entering the
+// missing value sets it.
+TEST_F(PositionListTest, ThePositionEditorShowsUnsetAndLargeValues) {
+  list->addPositionCoords(std::vector<double>{12000}.data(), std::vector<double>{0}.data(), 1, 19, 1);
+  row(0)->position().coords[SC_Y] = kScNotSet;
+  row(0)->update();
+  EXPECT_STREQ(row(0)->secondValueLayer()->str(), "") << "the row shows no Y";
+  list->select(row(0));
+  list->selectionModify();
+  SCPosEdit* pe = row(0)->posEdit();
+  ASSERT_NE(pe, nullptr);
+  EXPECT_NE(std::string(static_cast<StringLayer*>(pe->xField()->value())->str()).find("12000"), std::string::npos);
+  EXPECT_STREQ(static_cast<StringLayer*>(pe->yField()->value())->str(), "");
+  static_cast<NumEdit*>(pe->yField()->value())->assignSTR("-3");
+  EXPECT_FLOAT_EQ(row(0)->position().coords[SC_Y], -3);
+  EXPECT_FLOAT_EQ(row(0)->position().coords[SC_X], 12000) << "showing wrote nothing back";
+}
+
+TEST_F(PositionListTest, APolarPositionEditorShowsRadiusAndAngle) {
+  ed->curPattern()->patCoordSys = SC_POLAR;
+  list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{0}.data(), 1, 19, 1);
+  row(0)->position().coords[SC_Y] = kScNotSet;
+  row(0)->position().coords[SC_T] = 45;
+  row(0)->position().angUnit = 33;
+  list->select(row(0));
+  list->selectionModify();
+  SCPosEdit* pe = row(0)->posEdit();
+  ASSERT_NE(pe, nullptr);
+  EXPECT_STREQ(pe->xField()->getLabel1STR(), "R Position:  ");
+  EXPECT_STREQ(pe->yField()->getLabel1STR(), "T Position:  ");
+  EXPECT_EQ(std::string(static_cast<StringLayer*>(pe->yField()->value())->str()).find("45.0000") != std::string::npos, true);
+  pe->close();
+  EXPECT_EQ(row(0)->posEdit(), nullptr);
+}
+
+}  // namespace

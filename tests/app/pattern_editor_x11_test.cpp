@@ -1,0 +1,255 @@
+// The pattern editor, its position list and the position editor on a real X server (a private
+// Xvfb), judged from the server's screenshot: the grid layout's yellow labels, the circular
+// layout's blank secondary items, the free layout's position list, the unit labels that follow
+// the display units and a polar stage, the list's rows and the position editor's window.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_cell_values.h"
+#include "core/key_codes.h"
+#include "app/views/sc_pattern_editor.h"
+#include "app/views/sc_pos_list.h"
+#include "stage_rig.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/label_value.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/layer_fixture.h"
+#include "toolkit/platform/gp_draw.h"
+#include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/platform/gp_window.h"
+#include "toolkit/x11_window_fixture.h"
+
+namespace {
+
+using namespace stage_rig;
+using E = SCPatternEditor;
+using OnX = gptest::X11Fixture<layertest::LayerFixture, 1280, 1024>;
+
+struct Box {
+  int l, t, r, b;
+};
+Box box_of(const Layer* l) { return {l->left(), l->top(), l->right(), l->bottom()}; }
+
+class PatternEditorOnX : public OnX {
+ protected:
+  bool drivesInput() const override { return false; }
+  void SetUp() override {
+    OnX::SetUp();
+    if (!started_) return;
+    win::MoveWindow(gp_mainHwnd(), 0, 0, 1280, 1024, 1);
+    root->originExtent(0, pt_make(1280, 1024));
+    colors = ColorMap::createFor(display);
+    colors->putColorMap();
+    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
+    rig = new Rig;
+    rig->configure();
+    rig->home();
+    ed = static_cast<E*>(rig->app->createSCPatternEditor());
+    ed->origin(pt_make(5, 5));
+    ed->attachTo(root);
+    ed->show();
+  }
+  void TearDown() override {
+    if (started_) {
+      if (ed) {
+        ed->erase();
+        ed->removeFromBackLayer();
+      }
+      delete rig;  // the application ends its editor
+      if (colors) colors->free();
+      colors = nullptr;
+    }
+    OnX::TearDown();
+    if (started_) gp_freePaletteState();
+  }
+  xvfb::Xwd shot() {
+    gp_sync(0);
+    xvfb::Xwd s;
+    std::vector<uint32_t> last;
+    for (int i = 0; i < 20; ++i) {
+      if (xvfb::screenshot(server_->display(), xid(), tmp / "w.xwd", &s) && s.pixels == last) return s;
+      last = s.pixels;
+      usleep(50000);
+    }
+    return s;
+  }
+  static bool yellow(uint32_t c) { return ((c >> 16) & 255) > 180 && ((c >> 8) & 255) > 180 && (c & 255) < 80; }
+  static int yellows(const xvfb::Xwd& s, Box b) {
+    int n = 0;
+    for (int y = b.t; y < b.b; ++y)
+      for (int x = b.l; x < b.r; ++x) n += yellow(s.at(x, y));
+    return n;
+  }
+  static std::vector<uint32_t> pixels(const xvfb::Xwd& s, Box b) {
+    std::vector<uint32_t> p;
+    for (int y = b.t; y < b.b; ++y)
+      for (int x = b.l; x < b.r; ++x) p.push_back(s.at(x, y) & 0xFFFFFF);
+    return p;
+  }
+  // Distinct colours within the box: one for an empty area.
+  static size_t colours(const xvfb::Xwd& s, Box b) {
+    std::vector<uint32_t> p = pixels(s, b);
+    std::sort(p.begin(), p.end());
+    return size_t(std::unique(p.begin(), p.end()) - p.begin());
+  }
+  Box label(int item) { return box_of(ed->item(item)->label1()); }
+  Box unit(int item) { return box_of(ed->item(item)->label2()); }
+  Box value(int item) { return box_of(ed->item(item)->value()); }
+
+  ColorMap* colors = nullptr;
+  Rig* rig = nullptr;
+  E* ed = nullptr;
+  TempDir tmp;
+};
+
+TEST_F(PatternEditorOnX, TheTypeButtonSwitchesTheLayoutOnScreen) {
+  if (!started_) return;
+  const xvfb::Xwd rect = shot();
+  for (int i = E::kRowsOrCircs; i <= E::kOrder; ++i) EXPECT_GT(yellows(rect, label(i)), 20) << "Rect label " << i;
+  for (int i = E::kOriginX; i <= E::kEndCmd; ++i)
+    if (i != E::kScriptFilename) {
+      EXPECT_GT(yellows(rect, label(i)), 20) << "lower label " << i;
+    }
+  const std::vector<uint32_t> rowsLabel = pixels(rect, label(E::kRowsOrCircs));
+  const std::vector<uint32_t> typeBtn = pixels(rect, box_of(ed->button(E::kTypeBtn)));
+
+  ed->userPushed(ed->button(E::kTypeBtn));
+  const xvfb::Xwd circ = shot();
+  EXPECT_NE(pixels(circ, label(E::kRowsOrCircs)), rowsLabel) << "Num Circles, not Num Rows";
+  EXPECT_NE(pixels(circ, box_of(ed->button(E::kTypeBtn))), typeBtn);
+  for (int i = E::kSecRows; i <= E::kRectOriginLoc; ++i) {
+    EXPECT_EQ(yellows(circ, label(i)), 0) << "blank label " << i;
+    EXPECT_EQ(colours(circ, value(i)), 1u) << "empty value " << i;
+  }
+  EXPECT_GT(yellows(circ, label(E::kOrder)), 20);
+
+  ed->userPushed(ed->button(E::kTypeBtn));
+  const xvfb::Xwd free = shot();
+  const Box upper = box_of(ed->getUpperLayer());
+  EXPECT_EQ(ed->getUpperLayer(), static_cast<Layer*>(ed->getPosLister()));
+  EXPECT_EQ(yellows(free, upper), 0) << "the position list stands where the grid items stood";
+  EXPECT_GT(colours(free, upper), 1u) << "the list's frame and title are drawn";
+  EXPECT_GT(yellows(free, label(E::kOriginX)), 20) << "the lower items stay";
+
+  ed->userPushed(ed->button(E::kTypeBtn));
+  const xvfb::Xwd back = shot();
+  EXPECT_EQ(pixels(back, label(E::kRowsOrCircs)), rowsLabel) << "three presses come back to Rect";
+}
+
+// Inches show in every linear unit label, a polar stage labels its T items in degrees, like the
+// rotation.
+TEST_F(PatternEditorOnX, UnitLabelsFollowTheUnitsAndTheStage) {
+  if (!started_) return;
+  const xvfb::Xwd mm = shot();
+  const std::vector<uint32_t> mmUnit = pixels(mm, unit(E::kRowSpace)), mmValue = pixels(mm, value(E::kRowSpace));
+  app_cells::setKey(rig->app, "P_PATTERN_UNITS", 1);
+  ed->changeUnitSystem();
+  const xvfb::Xwd in = shot();
+  EXPECT_NE(pixels(in, unit(E::kRowSpace)), mmUnit);
+  EXPECT_NE(pixels(in, value(E::kRowSpace)), mmValue);
+  for (int i : {E::kColSpace, E::kOriginX, E::kOriginY, E::kLoadX, E::kLoadY})
+    EXPECT_EQ(pixels(in, unit(i)), pixels(in, unit(E::kRowSpace))) << "\"in\" on item " << i;
+  EXPECT_NE(pixels(in, unit(E::kRotation)), pixels(in, unit(E::kRowSpace)));
+
+  const std::vector<uint32_t> originX = pixels(in, label(E::kOriginX));
+  rig->configure("[axis X]\n[axis T]\n");
+  ed->updateAll();
+  const xvfb::Xwd polar = shot();
+  EXPECT_NE(pixels(polar, label(E::kOriginX)), originX) << "Origin R:";
+  for (int i : {E::kOriginY, E::kLoadY})
+    EXPECT_EQ(pixels(polar, unit(i)), pixels(polar, unit(E::kRotation))) << "degrees on item " << i;
+  EXPECT_EQ(pixels(polar, unit(E::kOriginX)), pixels(polar, unit(E::kRowSpace))) << "the radius stays in inches";
+}
+
+TEST_F(PatternEditorOnX, ThePositionListsRowsAndThePositionEditor) {
+  if (!started_) return;
+  ed->selectPatternType(3);
+  SCPosList* list = ed->getPosLister();
+  const xvfb::Xwd empty = shot();
+  const double xs[] = {1, 2, 3}, ys[] = {4, 5, 6};
+  list->addPositionCoords(xs, ys, 3, 19, 1);
+  const xvfb::Xwd rows = shot();
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCPosVw* r = list->row(i);
+    EXPECT_GT(colours(rows, box_of(r->numberLayer())), 1u) << "number of row " << i;
+    EXPECT_GT(colours(rows, box_of(r->firstValueLayer())), 1u) << "X of row " << i;
+    EXPECT_EQ(colours(empty, box_of(r->numberLayer())), 1u) << "nothing there before";
+  }
+  EXPECT_NE(pixels(rows, box_of(list->row(0)->firstValueLayer())), pixels(rows, box_of(list->row(1)->firstValueLayer())));
+
+  list->select(list->row(1));
+  list->selectionModify();
+  SCPosEdit* pe = list->row(1)->posEdit();
+  ASSERT_NE(pe, nullptr);
+  const Box w = box_of(pe);
+  const xvfb::Xwd open = shot();
+  EXPECT_NE(pixels(open, w), pixels(rows, w)) << "the position editor's window is on screen";
+  EXPECT_GT(colours(open, box_of(pe->xField()->value())), 1u) << "its X value";
+  pe->close();
+  const xvfb::Xwd closed = shot();
+  EXPECT_EQ(list->row(1)->posEdit(), nullptr);
+  EXPECT_NE(pixels(closed, w), pixels(open, w)) << "gone from the screen";
+}
+
+// The list's keys as the X server delivers them: Enter opens the row's editor, Shift+Enter
+// captures the stage into the row, Shift with the left Control and Enter moves the stage to it,
+// Escape clears it.
+class PatternEditorKeysOnX : public PatternEditorOnX {
+ protected:
+  bool drivesInput() const override { return true; }
+  // The user presses the keys (xdotool's names) with the pointer on the list; the list hears them.
+  bool press(const char* keys) {
+    const PT p = ed->getPosLister()->center();
+    startHelper(xvfb::find_program("xdotool"),
+                {"xdotool", "mousemove", "--window", std::to_string(xid()), std::to_string(pt_x(p)), std::to_string(pt_y(p)),
+                 "sleep", "0.2", "key", keys});
+    // The modifiers pressed first come as keys of their own.
+    bool heard = false;
+    while (!heard && readUntilEvent(kEvKeyboard)) {
+      const int32_t k = eventq_current()->key_code;
+      heard = is_return_key(k) || k == kKeyEscape;
+    }
+    helperDone();
+    if (heard) ed->getPosLister()->keyboardEvent();
+    return heard;
+  }
+};
+
+TEST_F(PatternEditorKeysOnX, EnterShiftControlAndEscapeOnARow) {
+  if (!started_) return;
+  if (xvfb::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  ed->selectPatternType(3);
+  SCPosList* list = ed->getPosLister();
+  const double xs[] = {0.1}, ys[] = {0.2};
+  list->addPositionCoords(xs, ys, 1, 14, 1);
+  list->select(list->row(0));
+  shot();
+  ASSERT_TRUE(press("Return"));
+  EXPECT_NE(list->row(0)->posEdit(), nullptr) << "Enter opens the position editor";
+  list->row(0)->deletePosEdit();
+
+  rig->sim.control("position", 0, 0.5 * 100000);
+  rig->sim.control("position", 1, -0.25 * 100000);
+  ASSERT_TRUE(press("shift+Return"));
+  EXPECT_NEAR(list->row(0)->position().coords[SC_X], 0.5, 1e-5) << "Shift+Enter captures";
+  EXPECT_NEAR(list->row(0)->position().coords[SC_Y], -0.25, 1e-5);
+
+  list->row(0)->position().coords[SC_X] = 0.3f;
+  rig->log();
+  ASSERT_TRUE(press("shift+Control_L+Return"));
+  const std::string log = rig->log();
+  EXPECT_NE(log.find("Move X 30000"), std::string::npos) << "Shift+left Control+Enter moves: " << log;
+
+  ASSERT_TRUE(press("Escape"));
+  EXPECT_EQ(list->row(0)->position().coords[SC_X], 0) << "Escape clears";
+  EXPECT_EQ(list->row(0)->position().coords[SC_Y], 0);
+}
+
+}  // namespace
