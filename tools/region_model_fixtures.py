@@ -5,7 +5,13 @@ with a data-file writer of its own, and the files each refusal of a load needs.
     region_model_fixtures.py DIR    writes the files into DIR and prints, for the good model, one
                                     line "window X Y W H" of the height block, "mean M" of its
                                     valid heights, then "id ID COUNT XMIN YMIN XMAX YMAX" per
-                                    identifier (numpy's counts and inclusive boxes, origin 0, 0)
+                                    identifier (numpy's counts and inclusive boxes, origin 0, 0);
+                                    then "bar NAME N" and per slider "slider CX CY ANGLE" of the
+                                    bars bar1.dat, bar3.dat and bar5.dat (the model turned by the
+                                    angle, seen by a camera's pixels, centred at CX, CY; noise and holes),
+                                    and "cv2 NAME SCORE X Y": the best TM_CCOEFF_NORMED score of
+                                    the unturned model over the hole-free bar flat1.dat; the bars are made of solid.mdl (the model
+                                    without holes), whose regions are those of model.rgn
 
 The slider: a cross bar along the top, three ABS rails (left, centre, right) with a pad on the
 left and the centre rail, an etch on the right rail, the cavity between the rails; heights in
@@ -81,6 +87,36 @@ def model_slider(seed=7):
     return ids, heights
 
 
+def turned_model(model, angle, cx, cy, shape, background, sub=5):
+    """A camera's view of the model turned by the angle and centred at (cx, cy): every bar pixel
+    is the mean over sub x sub points of it of the model value at the point's turned place (the
+    turning rule of the map library: source = centre + R(angle) (point - centre), the model's
+    centre at (w / 2, h / 2)), the background where the place is off the model."""
+    h, w = model.shape
+    ys, xs = np.mgrid[0:shape[0] * sub, 0:shape[1] * sub].astype(np.float64)
+    xs = (xs + 0.5) / sub - 0.5
+    ys = (ys + 0.5) / sub - 0.5
+    a = np.radians(angle)
+    sx = w / 2 + np.cos(a) * (xs - cx) - np.sin(a) * (ys - cy)
+    sy = h / 2 + np.sin(a) * (xs - cx) + np.cos(a) * (ys - cy)
+    ix, iy = np.floor(sx + 0.5).astype(int), np.floor(sy + 0.5).astype(int)
+    inside = (ix >= 0) & (iy >= 0) & (ix < w) & (iy < h)
+    fine = np.where(inside, model[np.clip(iy, 0, h - 1), np.clip(ix, 0, w - 1)], background).astype(np.float64)
+    return fine.reshape(shape[0], sub, shape[1], sub).mean(axis=(1, 3))
+
+
+def bar(heights, sliders, shape, seed, holes=True):
+    rng = np.random.default_rng(seed)
+    data = np.full(shape, -3000.0)
+    for cx, cy, angle in sliders:
+        t = turned_model(heights, angle, cx, cy, shape, -3000.0)
+        data = np.where(t != -3000.0, t, data)
+    data = np.rint(data + rng.normal(0, 5, shape)).astype(np.int64)
+    if holes:
+        data.flat[rng.choice(data.size, data.size // 200, replace=False)] = NO_DATA
+    return data.astype(np.int32)
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     ids, heights = model_slider()
@@ -123,12 +159,36 @@ def main(out):
     # Only the regions file is missing.
     write(p("lonely.mdl"), heights, at)
 
+    bars = {"bar1": [(70, 38, 0.0)],
+            "bar2": [(60, 40, 1.0), (150, 40, 1.0)],
+            "bar3": [(60, 40, 1.5), (150, 41, -2.0), (240, 39, 0.5)],
+            "bar5": [(60, 40, 0.0), (145, 40, 0.0), (230, 41, 0.0), (315, 40, 0.0), (400, 39, 0.0)]}
+    shapes = {"bar1": (80, 140), "bar2": (80, 220), "bar3": (80, 300), "bar5": (80, 460)}
+    # The bars' model heights have no holes; the bars have their own.
+    full = heights.copy()
+    full[full == NO_DATA] = 1000
+    write(p("solid.mdl"), full, at)
+    write(p("solid.rgn"), ids, at)
+    for k, (name, sliders) in enumerate(sorted(bars.items())):
+        write(p(name + ".dat"), bar(full, sliders, shapes[name], 11 + k), (0, 0))
+    flat = bar(full, [(70, 38, 0.0)], (80, 140), 5, holes=False)
+    write(p("flat1.dat"), flat, (0, 0))
+
     valid = heights[heights != NO_DATA]
     print("window %d %d %d %d" % (at[0], at[1], heights.shape[1], heights.shape[0]))
     print("mean %.6f" % valid.mean())
     for v in np.unique(ids[ids != NO_DATA]):
         ys, xs = np.nonzero(ids == v)
         print("id %d %d %d %d %d %d" % (v, len(xs), xs.min(), ys.min(), xs.max(), ys.max()))
+    for name, sliders in sorted(bars.items()):
+        print("bar %s %d" % (name, len(sliders)))
+        for cx, cy, angle in sliders:
+            print("slider %d %d %.3f" % (cx, cy, angle))
+    # The finder's model is piston-removed; the normalised score ignores the piston.
+    import cv2
+    score = cv2.matchTemplate(flat.astype(np.float32), full.astype(np.float32), cv2.TM_CCOEFF_NORMED)
+    y, x = np.unravel_index(np.argmax(score), score.shape)
+    print("cv2 flat1 %.6f %d %d" % (score[y, x], x + full.shape[1] // 2, y + full.shape[0] // 2))
 
 
 if __name__ == "__main__":

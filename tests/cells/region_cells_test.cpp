@@ -5,6 +5,8 @@
 // pictures (the labelling rule: 4-connected pieces of one id in first-pixel order).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -15,6 +17,12 @@
 #include "cells/maps/region_cells.h"
 #include "cells/maps/region_map_info.h"
 #include "cells/profile_support.h"
+#include "analysis/kernels/template_match.h"
+#include "cells/slider/slider_find.h"
+#include "cells/stub_source.h"
+#include "core/map/map_clone.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_rotate.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file.h"
 #include "model/startup/abort_check.h"
@@ -434,4 +442,263 @@ TEST_F(Model, RefusalsInOrder) {
   EXPECT_NE(load("outside.mdl", 0), "");
   EXPECT_EQ(cell->dataValid(), 0);
   EXPECT_EQ(cell->heightMatValid(), 0);
+}
+
+// ---- slider finder
+
+namespace {
+
+// The slider-finding application as the finder asks it: its region model and lateral resolution.
+class FinderApp : public TestApp {
+  TS_OBJECT(FinderApp)
+ public:
+  rt::Object* regionModelDC() const { return model_; }
+  rt::Object* rawIntensMatDC() const { return nullptr; }
+  rt::Object* model_ = nullptr;
+};
+
+struct Finder : Model {
+  FinderApp* fapp = rt::make<FinderApp>();
+  TestConverter* cvt = rt::make<TestConverter>();
+  StubSource* source = rt::make<StubSource>();
+  RegionModelDC* regionModel = nullptr;
+  MHSliderFindDC* finder = nullptr;
+  datamat bar{};
+  std::map<std::string, std::vector<std::array<double, 3>>> truth;
+  double cvScore = 0;
+  int cvX = 0, cvY = 0;
+  Finder() {
+    cvt->res_ = 2e-6;
+    fapp->res_ = 2e-6;
+    fapp->converter_ = cvt;
+    regionModel = RegionModelDC::make(nullptr, fapp);
+    fapp->model_ = regionModel;
+    finder = MHSliderFindDC::make(nullptr, fapp);
+    finder->dataSource(source);
+    // The model is 60 x 40: 2 is the coarsest sampling that keeps its rails apart.
+    choose("P_INITIAL_SAMPLING", 2);
+    dm_init_data(&bar);
+    source->map_ = &bar;
+    std::istringstream in(listing);
+    std::string word, name;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream l(line);
+      l >> word;
+      if (word == "bar") {
+        l >> name;
+      } else if (word == "slider") {
+        std::array<double, 3> s{};
+        l >> s[0] >> s[1] >> s[2];
+        truth[name].push_back(s);
+      } else if (word == "cv2") {
+        l >> name >> cvScore >> cvX >> cvY;
+      }
+    }
+    rt::CharString* p = rt::make<rt::CharString>((dir + "solid.mdl").c_str());
+    rt::CharString* refused = regionModel->loadModelFrom(p, 1);
+    EXPECT_EQ(refused, nullptr);
+    if (refused) refused->free();
+    p->free();
+    userAbortFlag = 0;
+  }
+  ~Finder() override {
+    finder->freeChildren();
+    finder->free();
+    regionModel->freeChildren();
+    regionModel->free();
+    dm_free_data(&bar);
+    source->free();
+    cvt->free();
+    fapp->free();
+  }
+  void readBar(const std::string& name) {
+    dm_free_data(&bar);
+    ASSERT_EQ(df_read_data_file((dir + name + ".dat").c_str(), nullptr, nullptr, nullptr, &bar), 0);
+  }
+  void choose(const char* ident, int32_t key) { static_cast<SelPC*>(finder->param(ident))->selectionKey(key); }
+  void set(const char* ident, double v) { static_cast<NumPC*>(finder->param(ident))->number(v); }
+  int32_t run() {
+    userAbortFlag = 0;
+    fapp->errorNum(0);
+    finder->process();
+    const int32_t n = fapp->errorNum();
+    userAbortFlag = 0;
+    return n;
+  }
+};
+
+}  // namespace
+
+#include "runtime/class_def.h"
+TS_CLASS(FinderApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("regionModelDC", regionModelDC), TS_OP("rawIntensMatDC", rawIntensMatDC));
+
+TEST_F(Finder, BarsAreSearchedLeftToRight) {
+  const struct {
+    const char* bar;
+    int32_t rotation;
+    double spacingPixels;
+    int32_t initial, final;
+  } cases[] = {{"bar1", 0, 85, 2, 2}, {"bar3", 2, 90, 2, 1}, {"bar5", 0, 85, 2, 2}, {"bar5", 1, 85, 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.bar) + " rotation " + std::to_string(c.rotation));
+    readBar(c.bar);
+    const auto& sliders = truth.at(c.bar);
+    choose("P_ROTATION", c.rotation);
+    choose("P_INITIAL_SAMPLING", c.initial);
+    choose("P_FINAL_SAMPLING", c.final);
+    set("P_SEARCH_ANGLE", c.rotation == 2 ? 5 : 0);
+    set("P_MAX_N_SLIDERS", double(sliders.size()));
+    set("P_SLIDER_SPACING", c.spacingPixels * 2e-6 * 1000);
+    ASSERT_EQ(run(), 0);
+    const foundSliderList& found = finder->sliders();
+    ASSERT_EQ(found.count, int32_t(sliders.size()));
+    EXPECT_EQ(finder->dataValid(), 1);
+    for (int32_t k = 0; k < found.count; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(found.items[k].x, sliders[size_t(k)][0], finder->finalSampling());
+      EXPECT_NEAR(found.items[k].y, sliders[size_t(k)][1], finder->finalSampling());
+      EXPECT_NEAR(found.items[k].angle, c.rotation == 2 ? sliders[size_t(k)][2] : 0.0, 0.1 + 1e-9);
+      EXPECT_GE(found.items[k].corr, 0.5);
+    }
+    EXPECT_EQ(static_cast<NumPC*>(finder->attrib("A_SLIDERS_FOUND"))->number(), double(found.count));
+  }
+}
+
+TEST_F(Finder, CorrelationIsOpenCvsNormedCoefficient) {
+  readBar("flat1");
+  choose("P_INITIAL_SAMPLING", 1);
+  choose("P_FINAL_SAMPLING", 1);
+  choose("P_ANALYSIS_MODE", 2);
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(finder->foundSlidersCount(), 1);
+  const foundSliderInfo& f = finder->sliders().items[0];
+  EXPECT_NEAR(f.corr, cvScore, 2e-6);
+  EXPECT_EQ(f.x, cvX);
+  EXPECT_EQ(f.y, cvY);
+}
+
+TEST_F(Finder, SpacingZeroDoesNotFindTheSameSliderAgain) {
+  readBar("bar5");
+  set("P_MAX_N_SLIDERS", 5);
+  set("P_SLIDER_SPACING", 0);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(finder->foundSlidersCount(), 1);
+}
+
+TEST_F(Finder, MessagesAsATable) {
+  readBar("bar1");
+  // A threshold no score reaches, final coarser than initial, intensity model data.
+  set("P_CORRELATION_THRESHOLD", 1);
+  EXPECT_EQ(run(), 829);
+  EXPECT_EQ(finder->dataValid(), 0);
+  set("P_CORRELATION_THRESHOLD", 0.5);
+  choose("P_INITIAL_SAMPLING", 1);
+  choose("P_FINAL_SAMPLING", 2);
+  EXPECT_EQ(run(), 829);
+  choose("P_INITIAL_SAMPLING", 2);
+  choose("P_FINAL_SAMPLING", 2);
+  choose("P_MODEL_DATA", 2);
+  EXPECT_EQ(run(), 738) << "the solid model has no intensity";
+  choose("P_MODEL_DATA", 1);
+  // Image 1..4 pixels narrower than the template is padded; 5 is refused.
+  for (auto [width, message] : {std::pair{56, 0}, std::pair{55, 736}}) {
+    SCOPED_TRACE(width);
+    datamat narrow;
+    dm_init_data(&narrow);
+    narrow.window = {40, 0, int16_t(width), 80};
+    ASSERT_EQ(dm_alloc_data(&narrow), 0);
+    ASSERT_EQ(mt_extract(&bar, &narrow), 0);
+    std::swap(narrow, bar);
+    set("P_CORRELATION_THRESHOLD", 0.1);
+    EXPECT_EQ(run(), message);
+    std::swap(narrow, bar);
+    dm_free_data(&narrow);
+  }
+  set("P_CORRELATION_THRESHOLD", 0.5);
+  fapp->res_ = 2.1e-6;
+  EXPECT_EQ(run(), 735);
+  fapp->res_ = 2e-6;
+  ASSERT_EQ(run(), 0);
+  datamat h;
+  dm_init_data(&h);
+  EXPECT_EQ(finder->extractSlider(-1, &h, nullptr, nullptr, nullptr, nullptr), 614);
+  EXPECT_EQ(finder->extractSlider(1, &h, nullptr, nullptr, nullptr, nullptr), 664);
+  EXPECT_EQ(finder->extractSlider(0, nullptr, nullptr, nullptr, nullptr, nullptr), 614);
+  datamat iy;
+  dm_init_data(&iy);
+  EXPECT_EQ(finder->extractSlider(0, &h, &iy, nullptr, nullptr, nullptr), 611);
+  dm_free_data(&h);
+  // No model loaded (and none to load).
+  regionModel->reset(0);
+  regionModel->deactivate();
+  EXPECT_EQ(run(), 810);
+}
+
+TEST_F(Finder, ExtractionPlacesOnceAndReusesTheTurn) {
+  readBar("bar2");
+  choose("P_FINAL_SAMPLING", 1);
+  choose("P_ROTATION", 2);
+  set("P_SEARCH_ANGLE", 5);
+  set("P_MAX_N_SLIDERS", 2);
+  set("P_SLIDER_SPACING", 90 * 2e-6 * 1000);
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(finder->foundSlidersCount(), 2);
+  const foundSliderInfo* f = finder->sliders().items;
+  const datamat* ids = regionModel->regionMatPtr();
+  datamat h;
+  dm_init_data(&h);
+  shortmat* map = nullptr;
+  regionList* list = nullptr;
+  foundSliderInfo got{};
+  const int before = finder->rotations();
+  std::vector<std::vector<int>> boxes;
+  for (int32_t index : {0, 0, 1}) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(finder->extractSlider(index, &h, nullptr, &map, &list, &got), 0);
+    EXPECT_EQ(got.x, f[index].x);
+    // The box of the first region is the region's own box in the placed map.
+    const regionInfo& r = list->items[0];
+    int xmin = 1 << 20, xmax = -1, ymin = 1 << 20, ymax = -1, values = 0, foreign = 0;
+    for (int y = 0; y < map->window.height; ++y)
+      for (int x = 0; x < map->window.width; ++x) {
+        const int16_t v = map->matrix[y * map->window.width + x];
+        if (v == kNoRegion) continue;
+        ++values;
+        bool known = false;
+        for (int i = 0; i < ids->window.width * ids->window.height; ++i) known = known || ids->matrix[i] == v;
+        foreign += !known;
+        if (v != r.region) continue;
+        xmin = std::min(xmin, x + map->window.x), xmax = std::max(xmax, x + map->window.x);
+        ymin = std::min(ymin, y + map->window.y), ymax = std::max(ymax, y + map->window.y);
+      }
+    EXPECT_GT(values, 0);
+    EXPECT_EQ(foreign, 0) << "a turned id map holds only the model's ids";
+    EXPECT_EQ(std::vector<int>({r.xmin, r.ymin, r.xmax, r.ymax}), std::vector<int>({xmin, ymin, xmax, ymax}));
+    EXPECT_EQ(h.window.width, std::min<int>(map->window.width, bar.window.width));
+    boxes.push_back({r.xmin, r.ymin});
+  }
+  EXPECT_EQ(boxes[0], boxes[1]) << "the second extraction of a slider offsets nothing again";
+  const int turns = f[0].angle == f[1].angle ? 1 : 2;
+  EXPECT_EQ(finder->rotations() - before, f[0].angle != 0 ? turns : turns - 1);
+  dm_free_data(&h);
+}
+
+TEST_F(Finder, FoundSlidersMapHoldsTheHeightsInTheRegions) {
+  readBar("bar5");
+  set("P_MAX_N_SLIDERS", 5);
+  set("P_SLIDER_SPACING", 85 * 2e-6 * 1000);
+  finder->requestFoundSlidersMat();
+  ASSERT_EQ(finder->foundSlidersMatValid(), 1);
+  const datamat* m = static_cast<datamat*>(finder->foundSlidersMatPtr());
+  int in = 0, wrong = 0;
+  for (int i = 0; i < m->window.width * m->window.height; ++i) {
+    if (m->matrix[i] == kNoData) continue;
+    ++in;
+    wrong += m->matrix[i] != bar.matrix[i];
+  }
+  EXPECT_EQ(wrong, 0);
+  // Five sliders of 38 rows of regions (the last two rows carry none), less the bar's holes.
+  EXPECT_GT(in, 5 * 60 * 38 * 9 / 10);
+  EXPECT_LE(in, 5 * 60 * 38);
 }
