@@ -702,3 +702,9 @@ TEST_F(Finder, FoundSlidersMapHoldsTheHeightsInTheRegions) {
   EXPECT_GT(in, 5 * 60 * 38 * 9 / 10);
   EXPECT_LE(in, 5 * 60 * 38);
 }
+
+TEST(RegionIdText, LeadingDigitsInRange) {
+  const std::pair<const char*, int32_t> cases[] = {{"12abc", 12}, {"0", 0},    {"32767", 32767}, {"40000", -1},
+                                                   {"-1", -1},    {"abc", -1}, {"", -1},         {" 7", 7}};
+  for (auto [text, id] : cases) EXPECT_EQ(RegionMapDC::parseRegionIdText(text), id) << text;
+}

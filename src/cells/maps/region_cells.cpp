@@ -46,7 +46,12 @@ TS_CLASS(RegionMapDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS()
          TS_OP("operateOnSelectedRegionsAsAGroup:", operateOnSelectedRegionsAsAGroup),
          TS_OP("operationCanAddPoints:", operationCanAddPoints), TS_OP("userSaveRegions", userSaveRegions),
          TS_OP("userLoadRegions", userLoadRegions), TS_OP("saveRegionsTo:", saveRegionsTo),
-         TS_OP("loadRegionsFrom:", loadRegionsFrom));
+         TS_OP("loadRegionsFrom:", loadRegionsFrom), TS_OP("userCopyData", userCopyData),
+         TS_OP("userSelect", userSelect), TS_OP("userChangeID", userChangeID),
+         TS_OP("initRegionMapInfoForCopy", initRegionMapInfoForCopy),
+         TS_OP("createRegionNameSelectionDialog", createRegionNameSelectionDialog),
+         TS_OP("endRegionNameSelectionDialog", endRegionNameSelectionDialog),
+         TS_OP("setRegionNameSelected", setRegionNameSelected));
 
 namespace {
 
@@ -156,6 +161,7 @@ RegionMapDC* RegionMapDC::make(const rt::Class* cls, rt::Object* model) {
   plot->dataSelector(rt::sel<"plotRegionMatPtr">);
   plot->peakvalInfoSelector(rt::sel<"plotRegionMatPvInfoPtr">);
   c->addChild(plot);
+  c->plot_ = plot;
   if (model) model->addDependent(c);
   c->undo_ = rt::make<rt::OrdCltn>();
   c->redo_ = rt::make<rt::OrdCltn>();

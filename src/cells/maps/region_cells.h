@@ -74,6 +74,22 @@ class RegionMapDC : public DataSet {
   int32_t operationCanAddPoints(int32_t code) const { return code == 1; }
   // Gives every point of the selected regions the id (operation 2 once the id is chosen).
   int32_t changeSelectedRegionsID(int16_t id);
+  // The interactive loops over the application window's filled plots.
+  RegionMapDC* userCopyData();
+  RegionMapDC* userSelect();
+  RegionMapDC* userChangeID();
+  // 0, a message number, or a library error negated.
+  int32_t initRegionMapInfoForCopy();
+  // The id the user gives (negative: cancelled): a name of the ABS table in the name dialog, or a
+  // number typed in the identifier box.
+  regionIdent getRegionIdentFromUser(const char* prompt, rt::Object* view);
+  // The answer of the identifier box: 0..32767 from the leading digits, else -1.
+  static int32_t parseRegionIdText(const char* text);
+  RegionMapDC* createRegionNameSelectionDialog();
+  RegionMapDC* endRegionNameSelectionDialog();
+  RegionMapDC* setRegionNameSelected();
+  rt::Object* nameDialog() const { return nameDialog_; }
+  const regionIdent& chosenIdent() const { return chosen_; }
 
   // Regions files: save and load through the file manager, or directly to a path (nil or the
   // message text).
@@ -104,6 +120,8 @@ class RegionMapDC : public DataSet {
   SelPC* copyMode_ = nullptr;
   SelPC* selectMode_ = nullptr;
   SelPC* idSet_ = nullptr;
+  FcPlotDC* plot_ = nullptr;
+  rt::Object* selectionView_ = nullptr;
   RegionMapInfo* info_ = nullptr;
   rt::OrdCltn* undo_ = nullptr;
   rt::OrdCltn* redo_ = nullptr;
@@ -116,6 +134,10 @@ class RegionMapDC : public DataSet {
   rt::CharString* lastRegionsFile_ = nullptr;
   int32_t lastSelectMode_ = 0;
   int32_t lastOperation_ = 0;
+  rt::Object* nameDialog_ = nullptr;
+  rt::OrdCltn* names_ = nullptr;
+  regionIdent chosen_{};
+  int32_t nameChosen_ = 0;
 };
 
 // The region model: a reference slider's height (piston removed), intensity and region maps at
