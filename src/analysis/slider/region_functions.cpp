@@ -203,7 +203,7 @@ int mt_sigma_filter(datamat* m, int32_t type, int32_t trim, double clip, int32_t
 
 int mt_remove_abs_plane(datamat* slider, const shortmat* regions, datamat* whole, datamat* left, datamat* right,
                         datamat* centre, const AbsPlaneSettings& s) {
-  dm_init_data(whole);
+  dm_free_data(whole);
   if ((!left || !left->matrix) && (!right || !right->matrix)) return ERR_INVALID_PARAM;
   auto rail = [&](datamat* r, int16_t id) -> int {
     if (!r || !r->matrix) return 0;

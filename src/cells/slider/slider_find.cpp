@@ -283,7 +283,7 @@ int32_t MHSliderFindDC::search(rt::Object* model) {
   int32_t wanted = int32_t(number_of(params_[kMaxSliders]));
   if (mode == 2) {
     wanted = 1;
-    (void)analysis;
+    if (analysis && analysis->respondsTo(rt::sel<"sliderIndex:">)) analysis->perform(rt::sel<"sliderIndex:">, 1);
   }
   if (wanted < 1) wanted = 1;
   // (11)
