@@ -169,6 +169,9 @@ def main(out):
     full[full == NO_DATA] = 1000
     write(p("solid.mdl"), full, at)
     write(p("solid.rgn"), ids, at)
+    # The same slider without its centre pad (the pad's points part of the centre rail).
+    write(p("nocentre.mdl"), full, at)
+    write(p("nocentre.rgn"), np.where(ids == 8200, 136, ids).astype(np.int32), at)
     for k, (name, sliders) in enumerate(sorted(bars.items())):
         write(p(name + ".dat"), bar(full, sliders, shapes[name], 11 + k), (0, 0))
     flat = bar(full, [(70, 38, 0.0)], (80, 140), 5, holes=False)

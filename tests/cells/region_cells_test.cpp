@@ -578,6 +578,17 @@ TEST_F(Finder, CorrelationIsOpenCvsNormedCoefficient) {
   EXPECT_EQ(f.y, cvY);
 }
 
+TEST_F(Finder, ParameterChangesMakeTheSearchStale) {
+  readBar("bar1");
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(finder->dataStale(), 0);
+  set("P_SEARCH_ANGLE", 7);
+  EXPECT_EQ(finder->dataStale(), 1) << "the search angle alone";
+  ASSERT_EQ(run(), 0);
+  static_cast<NumPC*>(finder->attrib("A_CORRELATION_THRESHOLD"))->number(0.9);
+  EXPECT_EQ(finder->dataStale(), 0) << "an attribute is no parameter";
+}
+
 TEST_F(Finder, SpacingZeroDoesNotFindTheSameSliderAgain) {
   readBar("bar5");
   set("P_MAX_N_SLIDERS", 5);

@@ -340,7 +340,7 @@ void MHSliderAll2DC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (aspect != rt::sel<"changed">) return;
   for (ParamCell* p : params_)
     if (sender == p) {
-      dataNeeded(1);
+      setDataStale(1);
       return;
     }
 }

@@ -384,6 +384,6 @@ int32_t MHSliderAll2DC::analyse(int32_t* message) {
   }
   // (26)
   setDataValid(1);
-  dataNeeded(0);
+  setDataStale(0);
   return 0;
 }

@@ -410,7 +410,7 @@ int32_t MHSliderFindDC::search(rt::Object* model) {
   static_cast<NumPC*>(attrib("A_SLIDER_SPACING"))->number(mm);
   static_cast<NumPC*>(attrib("A_SLIDERS_FOUND"))->number(sliders_.count);
   setDataValid(1);
-  dataNeeded(0);
+  setDataStale(0);
   return 0;
 }
 
@@ -492,7 +492,7 @@ void MHSliderFindDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   bool ours = sender && sender == regionModel_;
   for (ParamCell* p : params_) ours = ours || (sender && sender == p);
   if (!ours) return;
-  if (aspect == rt::sel<"changed">) dataNeeded(1);
+  if (aspect == rt::sel<"changed">) setDataStale(1);
   if (aspect == rt::sel<"free"> && sender == regionModel_) regionModel_ = nullptr;
 }
 
