@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cells/maps/region_cells.h"
@@ -30,6 +31,8 @@
 #include "runtime/class.h"
 #include "support/run_shell.h"
 #include "test_data.h"
+#include "toolkit/controls/chooser.h"
+#include "toolkit/dialogs/choose_dialog.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
@@ -718,4 +721,55 @@ TEST(RegionIdText, LeadingDigitsInRange) {
   const std::pair<const char*, int32_t> cases[] = {{"12abc", 12}, {"0", 0},    {"32767", 32767}, {"40000", -1},
                                                    {"-1", -1},    {"abc", -1}, {"", -1},         {" 7", 7}};
   for (auto [text, id] : cases) EXPECT_EQ(RegionMapDC::parseRegionIdText(text), id) << text;
+}
+
+TEST_F(Regions, NameDialogGivesTheTablesIdentifier) {
+  // Arbitrary ids: no dialog.
+  editor->createRegionNameSelectionDialog();
+  EXPECT_EQ(editor->nameDialog(), nullptr);
+  static_cast<SelPC*>(editor->param("P_REGION_ID_SET"))->selectionKey(2);
+  ASSERT_NE(editor->regionIdentTable(), nullptr);
+  for (auto [row, name, id] : {std::tuple{17, "No Name", 0}, std::tuple{6, "Center ABS", 136},
+                               std::tuple{16, "Cross Bar", 260}}) {
+    SCOPED_TRACE(name);
+    editor->createRegionNameSelectionDialog();
+    auto* d = static_cast<ChooseDialog*>(editor->nameDialog());
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->title(), "Select Region Name");
+    EXPECT_EQ(d->itemCount(), 18);
+    d->theChooser()->itemsSelectedSet({row});
+    editor->setRegionNameSelected();
+    editor->endRegionNameSelectionDialog();
+    EXPECT_EQ(editor->nameDialog(), nullptr);
+    EXPECT_EQ(editor->chosenIdent().id, id);
+    EXPECT_STREQ(editor->chosenIdent().name, name);
+  }
+  // Cancel: nothing chosen.
+  editor->createRegionNameSelectionDialog();
+  editor->endRegionNameSelectionDialog();
+  EXPECT_EQ(editor->chosenIdent().id, RegionMapInfo::kFree);
+}
+
+TEST_F(Regions, LoadingAnotherCameraSizeEmptiesTheUndoStacks) {
+  paint({"11111..22222", "11111..22222", "............"});
+  select({0});
+  ASSERT_EQ(editor->operateOnSelectedRegionsOneAtATime(3), 0);
+  ASSERT_EQ(editor->undoDepth(), 1);
+  // A file of the same camera keeps the stacks; one of another camera empties them.
+  rt::CharString* same = path("same.rgn");
+  app->dfattrPtr()->camera_width = 12;
+  app->dfattrPtr()->camera_height = 3;
+  ASSERT_EQ(editor->saveRegionsTo(same), nullptr);
+  ASSERT_EQ(editor->loadRegionsFrom(same), nullptr);
+  EXPECT_EQ(editor->undoDepth(), 1);
+  app->dfattrPtr()->camera_width = 640;
+  app->dfattrPtr()->camera_height = 480;
+  rt::CharString* other = path("other.rgn");
+  ASSERT_EQ(editor->saveRegionsTo(other), nullptr);
+  ASSERT_EQ(editor->loadRegionsFrom(other), nullptr);
+  EXPECT_EQ(editor->regionMatPtr()->window.width, 640);
+  EXPECT_EQ(editor->undoDepth(), 0);
+  EXPECT_EQ(static_cast<datamat*>(editor->plotRegionMatPtr())->window.width, 640);
+  same->free();
+  other->free();
 }

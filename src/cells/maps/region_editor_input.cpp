@@ -22,6 +22,8 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/chooser.h"
 #include "toolkit/dialogs/choose_dialog.h"
 #include "toolkit/dialogs/input_dialogs.h"
 #include "toolkit/display/cursor.h"
@@ -117,10 +119,9 @@ RegionMapDC* RegionMapDC::endRegionNameSelectionDialog() {
   chosen_.id = RegionMapInfo::kFree;
   auto* d = static_cast<ChooseDialog*>(nameDialog_);
   const regionIdent* table = regionIdentTable();
-  if (d && table) {
-    rt::Object* item = d->itemsSelected();
-    const char* text = item && item->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(item)->str()
-                                                                              : nullptr;
+  Chooser* chooser = d ? d->theChooser() : nullptr;
+  if (chooser && table && !chooser->selected().empty()) {
+    const char* text = chooser->selected().front()->str();
     if (text)
       for (const regionIdent* row = table; row->name[0]; ++row)
         if (std::strncmp(text, row->name, strnlen(row->name, sizeof row->name)) == 0) {
