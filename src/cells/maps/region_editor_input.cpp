@@ -54,9 +54,10 @@ bool next_press(PT* at) {
   }
 }
 
-// The application's window, asked of the desktop by name.
+// The application's window, asked of the desktop by name; without a desktop, the whole screen.
 Layer* app_window(rt::Object* model) {
-  if (!baseLayer || !model || !baseLayer->respondsTo(rt::sel<"appViewForModel:">)) return nullptr;
+  if (!baseLayer) return nullptr;
+  if (!model || !baseLayer->respondsTo(rt::sel<"appViewForModel:">)) return baseLayer;
   rt::Object* v = baseLayer->perform(rt::sel<"appViewForModel:">, model).obj();
   return v && v->isKindOf(Layer::staticClass()) ? static_cast<Layer*>(v) : nullptr;
 }
