@@ -186,3 +186,48 @@ TEST_F(RegionEditorInput, CopyTwoRegionsWithTypedIdsThenSelectOne) {
   EXPECT_EQ(editor->regionMapInfo()->isSelectedRegion(1), 1);
   EXPECT_EQ(static_cast<datamat*>(editor->plotRegionMatPtr())->matrix[15 * W + 25], 32);
 }
+
+TEST_F(RegionEditorInput, CancelledCopyAndSelectModes) {
+  std::vector<int32_t> values(W * H, kNoData);
+  // Three blocks: two of the same height (copied as one id) and one apart.
+  auto in = [](int x, int y, int x0) { return x >= x0 && x < x0 + 6 && y >= 4 && y < 10; };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (in(x, y, 2) || in(x, y, 14) || in(x, y, 26)) values[size_t(y * W + x)] = 500;
+  datamat m{W * H, windowInfo{0, 0, W, H}, values.data(), nullptr};
+  source = FcPlotDC::masterModelUnits(nullptr, model, 0, nullptr, 0, nullptr);
+  source->dataPtr(&m);
+  FcPlotVw* from = show(source, 0);
+  // "All Data" copies the three blocks; a blank answer cancels it and pushes no undo copy.
+  g_answers = {{"", [&] { end(); }}};
+  click(from, 4, 6);
+  editor->userCopyData();
+  EXPECT_EQ(editor->undoDepth(), 0);
+  EXPECT_EQ(editor->dataValid(), 0);
+  g_answers = {{"40", [&] { end(); }}};
+  click(from, 4, 6);
+  editor->userCopyData();
+  ASSERT_EQ(editor->regionCount(), 3);
+  EXPECT_EQ(editor->undoDepth(), 1);
+  FcPlotDC* own = nullptr;
+  for (uint32_t k = 0; k < editor->children()->size(); ++k)
+    if (auto* c = dynamic_cast<FcPlotDC*>(editor->children()->at(int(k)))) own = c;
+  FcPlotVw* mine = show(own, 200);
+  // "Regions With Same ID": one click selects all three pieces of id 40.
+  static_cast<SelPC*>(editor->param("P_SELECT_MODE"))->selectionKey(2);
+  click(mine, 16, 6);
+  end();
+  editor->userSelect();
+  EXPECT_EQ(editor->regionMapInfo()->selectedRegionCount(), 3);
+  // Another select mode starts from no selection; one click then selects one piece.
+  static_cast<SelPC*>(editor->param("P_SELECT_MODE"))->selectionKey(1);
+  click(mine, 28, 6);
+  end();
+  editor->userSelect();
+  EXPECT_EQ(editor->regionMapInfo()->selectedRegionCount(), 1);
+  EXPECT_EQ(editor->regionMapInfo()->isSelectedRegion(2), 1);
+  // A click outside the editor's plot ends the loop and changes nothing.
+  click(from, 4, 6);
+  editor->userSelect();
+  EXPECT_EQ(editor->regionMapInfo()->selectedRegionCount(), 1);
+}
