@@ -231,3 +231,12 @@ TEST_F(RegionEditorInput, CancelledCopyAndSelectModes) {
   editor->userSelect();
   EXPECT_EQ(editor->regionMapInfo()->selectedRegionCount(), 1);
 }
+
+TEST_F(RegionEditorInput, EscapeInTheNameDialogCancels) {
+  static_cast<SelPC*>(editor->param("P_REGION_ID_SET"))->selectionKey(2);
+  keys({27});
+  const regionIdent id = editor->getRegionIdentFromUser(nullptr, nullptr);
+  EXPECT_LT(id.id, 0);
+  EXPECT_EQ(editor->nameDialog(), nullptr) << "the dialog is gone";
+  EXPECT_EQ(userAbortFlag, 0);
+}
