@@ -253,6 +253,16 @@ TEST(MagHdApp2, ShowKeysSavedAreasAndAMissingCentrePad) {
   ASSERT_TRUE(out >> parts >> bad);
   EXPECT_GE(parts, 3);
   EXPECT_EQ(bad, 0);
+  // "Cavity" shown while no cavity result is needed: an empty map whose peak/valley is no value,
+  // not the last slider's.
+  ASSERT_NE(b.all->peakvalInfoPtr()->pv, kNoData);
+  static_cast<SelPC*>(b.all->param("P_SHOW"))->selectionKey(6);
+  b.all->result("D_CAVITY_DEPTH")->dataNeeded(0);
+  b.run();
+  EXPECT_EQ(b.points(*b.all->datamatPtr()), 0);
+  EXPECT_EQ(b.all->peakvalInfoPtr()->pv, kNoData);
+  EXPECT_EQ(b.all->peakvalInfoPtr()->npoints, 0);
+  static_cast<SelPC*>(b.all->param("P_SHOW"))->selectionKey(0);
   // A model without a centre pad: no centre pad value after a slider that had one.
   ASSERT_NE(b.all->value("D_CTR_PAD_HEIGHT"), kNoValue);
   b.load("nocentre.mdl");
