@@ -185,6 +185,15 @@ TEST_F(RegionEditorInput, CopyTwoRegionsWithTypedIdsThenSelectOne) {
   EXPECT_EQ(editor->regionMapInfo()->selectedRegionCount(), 1);
   EXPECT_EQ(editor->regionMapInfo()->isSelectedRegion(1), 1);
   EXPECT_EQ(static_cast<datamat*>(editor->plotRegionMatPtr())->matrix[15 * W + 25], 32);
+
+  // Change ID of the selected region to a typed 9; undo brings 7 back.
+  g_answers = {{"9", nullptr}};
+  editor->userChangeID();
+  EXPECT_EQ(editor->regionMatPtr()->matrix[15 * W + 25], 9);
+  EXPECT_EQ(editor->regionMatPtr()->matrix[5 * W + 5], 12);
+  EXPECT_EQ(editor->undoDepth(), 2);
+  editor->userUndo();
+  EXPECT_EQ(editor->regionMatPtr()->matrix[15 * W + 25], 7);
 }
 
 TEST_F(RegionEditorInput, CancelledCopyAndSelectModes) {
