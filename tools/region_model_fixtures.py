@@ -10,7 +10,7 @@ with a data-file writer of its own, and the files each refusal of a load needs.
                                     bars bar1.dat, bar3.dat and bar5.dat (the model turned by the
                                     angle, seen by a camera's pixels, centred at CX, CY; noise and holes),
                                     and "cv2 NAME SCORE X Y": the best TM_CCOEFF_NORMED score of
-                                    the unturned model over the hole-free bar flat1.dat; the bars are made of solid.mdl (the model
+                                    the unturned model over the hole-free bar flat1.dat; ibar1.dat holds the intensity of bar1's slider; the bars are made of solid.mdl (the model
                                     without holes), whose regions are those of model.rgn
 
 The slider: a cross bar along the top, three ABS rails (left, centre, right) with a pad on the
@@ -121,7 +121,8 @@ def main(out):
     os.makedirs(out, exist_ok=True)
     ids, heights = model_slider()
     at = (3, 2)
-    intensity = (np.arange(heights.size).reshape(heights.shape) % 4000).astype(np.uint16)
+    # Intensity of the areas: bright rails and cross bar, brighter pads, a dark cavity.
+    intensity = np.select([ids == 2048, ids >= 8192, ids == NO_DATA], [800, 3500, 300], 2600).astype(np.uint16)
     p = lambda name: os.path.join(out, name)
     # The good model (intensity over a window one pixel larger on each side).
     big = np.zeros((heights.shape[0] + 2, heights.shape[1] + 2), np.uint16)
@@ -175,6 +176,9 @@ def main(out):
     for k, (name, sliders) in enumerate(sorted(bars.items())):
         write(p(name + ".dat"), bar(full, sliders, shapes[name], 11 + k), (0, 0))
     flat = bar(full, [(70, 38, 0.0)], (80, 140), 5, holes=False)
+    # The intensity of bar1 (as the data block of ibar1.dat): the model's intensity at its slider.
+    shine = turned_model(intensity.astype(np.int64), 0.0, 70, 38, (80, 140), 200.0)
+    write(p("ibar1.dat"), np.rint(shine).astype(np.int32), (0, 0))
     write(p("flat1.dat"), flat, (0, 0))
 
     valid = heights[heights != NO_DATA]

@@ -451,13 +451,15 @@ TEST_F(Model, RefusalsInOrder) {
 
 namespace {
 
-// The slider-finding application as the finder asks it: its region model and lateral resolution.
+// The slider-finding application as the finder asks it: its region model, raw intensity and
+// lateral resolution.
 class FinderApp : public TestApp {
   TS_OBJECT(FinderApp)
  public:
   rt::Object* regionModelDC() const { return model_; }
-  rt::Object* rawIntensMatDC() const { return nullptr; }
+  rt::Object* rawIntensMatDC() const { return raw_; }
   rt::Object* model_ = nullptr;
+  rt::Object* raw_ = nullptr;
 };
 
 struct Finder : Model {
@@ -590,6 +592,39 @@ TEST_F(Finder, ParameterChangesMakeTheSearchStale) {
   ASSERT_EQ(run(), 0);
   static_cast<NumPC*>(finder->attrib("A_CORRELATION_THRESHOLD"))->number(0.9);
   EXPECT_EQ(finder->dataStale(), 0) << "an attribute is no parameter";
+}
+
+TEST_F(Finder, IntensityModelDataSearchesTheRawIntensity) {
+  // The model with intensity; the bar's heights and, as the raw intensity, its intensity.
+  rt::CharString* p = rt::make<rt::CharString>((dir + "model.mdl").c_str());
+  rt::CharString* refused = regionModel->loadModelFrom(p, 1);
+  ASSERT_EQ(refused, nullptr);
+  p->free();
+  readBar("bar1");
+  datamat shine;
+  dm_init_data(&shine);
+  ASSERT_EQ(df_read_data_file((dir + "ibar1.dat").c_str(), nullptr, nullptr, nullptr, &shine), 0);
+  StubSource* raw = rt::make<StubSource>();
+  raw->map_ = &shine;
+  choose("P_MODEL_DATA", 2);
+  EXPECT_EQ(run(), 611) << "no raw intensity";
+  fapp->raw_ = raw;
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(finder->foundSlidersCount(), 1);
+  EXPECT_NEAR(finder->sliders().items[0].x, 70, 2);
+  EXPECT_NEAR(finder->sliders().items[0].y, 38, 2);
+  // The extraction hands out the slider's intensity beside its heights.
+  datamat h, iy;
+  dm_init_data(&h);
+  dm_init_data(&iy);
+  ASSERT_EQ(finder->extractSlider(0, &h, &iy, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(iy.window.width, h.window.width);
+  EXPECT_EQ(iy.window.x, h.window.x);
+  dm_free_data(&h);
+  dm_free_data(&iy);
+  fapp->raw_ = nullptr;
+  raw->free();
+  dm_free_data(&shine);
 }
 
 TEST_F(Finder, SpacingZeroDoesNotFindTheSameSliderAgain) {
