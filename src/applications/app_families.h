@@ -141,7 +141,16 @@ TS_LEAST_APP(MagHdApp, VexorApp, App* createChildren() override; static App* new
                              kCenterRail, kCenterRailProfile, kPads, kPadsProfile, kComposite, kSkiJump, kTpc,
                              kFringes, kScanFocusIntensity, kScanFocusHeight, kRampSlope, kCells };
              DataCell* cells_[kCells] = {};);
-TS_LEAST_APP(MagHdApp2, VexorApp);
+// The slider-finding ABS geometry application: the region model, the raw bar maps, the slider
+// finder and the second slider analysis below it.
+TS_LEAST_APP(MagHdApp2, VexorApp, App* createChildren() override; static App* newMagHd2(const rt::Class* cls);
+             int32_t tstRefMasksDisallowed() override { return 1; }
+             int32_t lateralCalRequired() override { return 1; }
+             DataCell* regionModelDC() const { return cells_[kRegionModel]; }
+             DataCell* rawIntensMatDC() const { return cells_[kRawIntensity]; }
+             DataCell* sliderAll() const { return cells_[kSliderAll]; }
+             private: enum { kRegionModel, kRawIntensity, kRawHeight, kFinder, kSliderAll, kCells };
+             DataCell* cells_[kCells] = {};);
 // The pole-tip applications: the phase correction's test and reference regions are the base and
 // the air-bearing surface, and the pole has a correction of its own.
 // The pole region's offset is announced as poleRegionOffset when its correction changes.

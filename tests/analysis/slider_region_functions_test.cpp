@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "analysis/slider/region_functions.h"
@@ -175,3 +177,90 @@ TEST(SliderRegionFunctions, CornerFlatness) {
 }
 
 }  // namespace
+
+TEST(SliderRegionFunctions, SigmaFilterRemovesOnlyTheOutliers) {
+  // A tilted plane with a small ripple and four outliers far above and below it.
+  Map map(40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) map.m.matrix[y * 40 + x] = 200 + 3 * x - 2 * y + ((x * 7 + y * 3) % 5) - 2;
+  const int outliers[4][3] = {{5, 5, 900}, {30, 12, -800}, {17, 25, 700}, {2, 28, -950}};
+  for (const auto& o : outliers) map.m.matrix[o[1] * 40 + o[0]] += o[2];
+  std::vector<int32_t> before(map.m.matrix, map.m.matrix + 1200);
+  ASSERT_EQ(mt_sigma_filter(&map.m, 1, 0, 3, 0), 0);
+  EXPECT_EQ(std::vector<int32_t>(map.m.matrix, map.m.matrix + 1200), before) << "no passes remove nothing";
+  for (int32_t trim : {0, 2}) {
+    SCOPED_TRACE(trim);
+    std::copy(before.begin(), before.end(), map.m.matrix);
+    ASSERT_EQ(mt_sigma_filter(&map.m, 1, trim, 3, 2), 0);
+    int removed = 0, changed = 0;
+    for (int i = 0; i < 1200; ++i) {
+      removed += map.m.matrix[i] == kNoData;
+      changed += map.m.matrix[i] != kNoData && map.m.matrix[i] != before[size_t(i)];
+    }
+    EXPECT_EQ(removed, 4);
+    EXPECT_EQ(changed, 0);
+    for (const auto& o : outliers) EXPECT_EQ(map.m.matrix[o[1] * 40 + o[0]], kNoData);
+  }
+}
+
+TEST(SliderRegionFunctions, AbsPlaneLevelsTheSliderOnItsRails) {
+  // Two rails (130 and 144) and a cavity between them on a plane z = 500 + 4x - 3y.
+  Map slider(50, 20), left(50, 20), right(50, 20);
+  shortmat ids;
+  dm_init_short(&ids);
+  ids.window = {0, 0, 50, 20};
+  ASSERT_EQ(dm_alloc_short(&ids), 0);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 50; ++x) {
+      const int16_t id = x < 12 ? 130 : x >= 38 ? 144 : 2048;
+      ids.matrix[y * 50 + x] = id;
+      slider.m.matrix[y * 50 + x] = 500 + 4 * x - 3 * y - (id == 2048 ? 1000 : 0);
+    }
+  datamat whole;
+  dm_init_data(&whole);
+  AbsPlaneSettings s;
+  EXPECT_EQ(mt_remove_abs_plane(&slider.m, &ids, &whole, nullptr, nullptr, nullptr, s), ERR_INVALID_PARAM);
+  ASSERT_EQ(mt_remove_abs_plane(&slider.m, &ids, &whole, &left.m, &right.m, nullptr, s), 0);
+  int worst = 0, railPoints = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const int x = i % 50;
+    if (x < 12 || x >= 38) {
+      worst = std::max(worst, std::abs(slider.m.matrix[i]));
+      ++railPoints;
+      EXPECT_EQ(x < 12 ? left.m.matrix[i] : right.m.matrix[i], slider.m.matrix[i]);
+    } else {
+      EXPECT_NEAR(slider.m.matrix[i], -1000, 1);
+      EXPECT_EQ(left.m.matrix[i], kNoData);
+    }
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_EQ(railPoints, 480);
+  EXPECT_EQ(whole.window.width, 50);
+  dm_free_data(&whole);
+  dm_free_short(&ids);
+}
+
+TEST(SliderRegionFunctions, CleanPadDropsLowOutliersAndSpikesPartByPart) {
+  // Flat parts: the 67th and 85th percentiles are both the flat value, an empty band, so nothing
+  // is clipped and each part's mean and rms include its outlier: 937.5 and 559 for the first
+  // (low cut -2417: the -4000 goes), 427 and 265 for the second (spike limit 1590: the 3000 goes,
+  // its neighbours, 325 from the mean of their blocks, stay).
+  Map pad(30, 10);
+  pad.box(1, 1, 10, 8, {1000});
+  pad.box(16, 1, 12, 8, {400});
+  pad.m.matrix[4 * 30 + 5] = -4000;  // far below its part
+  pad.m.matrix[5 * 30 + 22] = 3000;  // a spike inside the second part
+  std::vector<int32_t> before(pad.m.matrix, pad.m.matrix + 300);
+  ASSERT_EQ(mt_clean_pad(&pad.m), 0);
+  std::vector<int> gone;
+  for (int i = 0; i < 300; ++i) {
+    if (before[size_t(i)] == kNoData) continue;
+    if (pad.m.matrix[i] == kNoData)
+      gone.push_back(i);
+    else
+      EXPECT_EQ(pad.m.matrix[i], before[size_t(i)]);
+  }
+  EXPECT_EQ(gone, (std::vector<int>{4 * 30 + 5, 5 * 30 + 22}));
+  Map empty(5, 5);
+  EXPECT_EQ(mt_clean_pad(&empty.m), ERR_NOT_ENOUGH_DATA);
+}

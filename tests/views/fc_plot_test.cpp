@@ -1384,6 +1384,7 @@ TEST_F(FilledPlot, PressesInModeZeroReadOutRegionsAndValues) {
     ASSERT_EQ(selecting.texts.size(), 1u);
     EXPECT_EQ(selecting.texts[0].substr(0, 13), " (  17,  17) ") << "3 x 20 + 1 - 8 = 53 is column 17";
     release(v, cfg);
+    editor->freeChildren();
     editor->free();
     if (named) app->free();
   }
@@ -1403,6 +1404,7 @@ TEST_F(FilledPlot, PressesInModeZeroReadOutRegionsAndValues) {
     static_cast<DataCell*>(v->client())->identSTR("D_FILLED_PLOT");
     EXPECT_EQ(v->regionCell(), nullptr);
     release(v, cfg);
+    modelCell->freeChildren();
     modelCell->free();
   }
 }

@@ -30,3 +30,25 @@
 [[nodiscard]] int fi_corner_flatness(const surfInfo* whole, const surfInfo* left, const windowInfo* leftWindow,
                                      const surfInfo* right, const windowInfo* rightWindow, int32_t e, double* high,
                                      double* low, double* flatness);
+
+// Invalidates the map's outliers: on a copy levelled by the robust plane (trim passes 0) or by a
+// fit of the type over a copy trimmed that many passes, n passes that keep the values within
+// +-trunc(clip x rms) of the current fit (refitted from the second pass on); the map then loses
+// the points the copy lost and keeps its own values.
+[[nodiscard]] int mt_sigma_filter(datamat* m, int32_t type, int32_t trim, double clip, int32_t passes);
+// Levels the slider map on its air-bearing surface: the left and right rails (ids 130 and 144)
+// and the centre rail (136) are copied from the slider map into their maps (trimmed, filtered and
+// re-connected by the settings), the whole surface joins the rails (the centre one with the
+// includes-centre flag), and a plane fitted over the whole surface is removed from the slider
+// map and from every one of those maps. ERR_INVALID_PARAM when neither side rail map has storage.
+struct AbsPlaneSettings {
+  int32_t passes = 0;
+  double clip = 0, centreClip = 0;
+  int32_t trim = 0, centreTrim = 0, minArea = 0, includesCentre = 0, type = 1;
+};
+[[nodiscard]] int mt_remove_abs_plane(datamat* slider, const shortmat* regions, datamat* whole, datamat* left,
+                                      datamat* right, datamat* centre, const AbsPlaneSettings& s);
+// Removes low outliers and spikes from each connected part of a pad map: the part's values
+// between its 67th and 85th percentiles give a mean m and an rms s; values below m - 6 s go, and
+// spikes beyond 6 s. ERR_NOT_ENOUGH_DATA without valid data.
+[[nodiscard]] int mt_clean_pad(datamat* m);

@@ -1,0 +1,275 @@
+// The slider-finding ABS geometry application as the program opens it: its region model loads a
+// model file of tools/region_model_fixtures.py, a bar of that generator is loaded as data, and
+// the finder below the raw height map lists the generator's sliders left to right.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "cells/maps/region_cells.h"
+#include "cells/slider/slider_all2_cell.h"
+#include "results/numeric/num_dc.h"
+#include "cells/slider/slider_find.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
+#include "units/no_value.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+std::string take(rt::CharString* m) {
+  std::string s = m ? m->str() : "";
+  if (m) m->free();
+  return s;
+}
+
+TEST(MagHdApp2, ModelLoadsAndTheFinderListsTheBarsSliders) {
+  resetStartupOptions();
+  // The model parameter keeps the file name alone, and processing reads the model again from it:
+  // the program runs in the model's directory.
+  InTempDir here;
+  const TempDir& dir = here.dir;
+  std::istringstream listing(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) +
+                                       "/../../tools/region_model_fixtures.py " + dir.path()));
+  std::vector<double> xs;
+  bool inBar = false;
+  for (std::string line; std::getline(listing, line);) {
+    std::istringstream l(line);
+    std::string word, name;
+    l >> word;
+    if (word == "bar") inBar = (l >> name, name == "bar3");
+    if (word == "slider" && inBar) {
+      double x;
+      l >> x;
+      xs.push_back(x);
+    }
+  }
+  ASSERT_EQ(xs.size(), 3u);
+
+  App* app = rt::class_named("MagHdApp2")->perform(rt::sel<"new">).as<App>();
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "ABS Geometry 2 Application");
+  userAbortFlag = 0;
+  auto* model = dynamic_cast<RegionModelDC*>(app->perform(rt::sel<"regionModelDC">).obj());
+  ASSERT_NE(model, nullptr);
+  auto* path = rt::make<rt::CharString>((dir / "solid.mdl").c_str());
+  EXPECT_EQ(take(model->loadModelFrom(path, 1)), "");
+  path->free();
+  // The slider-finding application shows the ids by their display codes: 260 (cross bar) is 15.
+  EXPECT_EQ(static_cast<datamat*>(model->regionMat2Ptr())->matrix[0], 15);
+  ASSERT_EQ(take(app->loadDataFrom((dir / "bar3.dat").c_str())), "");
+  auto* finder = dynamic_cast<MHSliderFindDC*>(app->lookupCell("APP/D_RAW_MAT/D_SLIDER_FIND"));
+  if (!finder) {
+    // Whatever the raw map's ident, the finder is the one child of that class.
+    rt::OrdCltn* sets = app->datasets();
+    for (uint32_t k = 0; sets && k < sets->size() && !finder; ++k)
+      finder = dynamic_cast<MHSliderFindDC*>(sets->at(int(k)));
+  }
+  ASSERT_NE(finder, nullptr);
+  EXPECT_STREQ(finder->labelSTR(), "Slider Find Map");
+  static_cast<SelPC*>(finder->param("P_INITIAL_SAMPLING"))->selectionKey(2);
+  static_cast<SelPC*>(finder->param("P_FINAL_SAMPLING"))->selectionKey(1);
+  static_cast<SelPC*>(finder->param("P_ROTATION"))->selectionKey(2);
+  static_cast<NumPC*>(finder->param("P_SEARCH_ANGLE"))->number(5);
+  static_cast<NumPC*>(finder->param("P_MAX_N_SLIDERS"))->number(3);
+  static_cast<NumPC*>(finder->param("P_SLIDER_SPACING"))->number(90 * 2e-6 * 1000);
+  userAbortFlag = 0;
+  finder->requestData();
+  ASSERT_EQ(finder->dataValid(), 1) << app->errorMessageSTR();
+  ASSERT_EQ(finder->foundSlidersCount(), 3);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(finder->sliders().items[k].x, xs[size_t(k)], 2);
+
+  // The second analysis below the finder: slider 2, its regions against the model's heights
+  // (rails 1000, pads 1300, etch 700, cavity -2000 counts, noise 5), edges trimmed. The bounds
+  // allow for the region edges the finder's whole-pixel placement of the turned region map
+  // leaves mixed with their neighbours (the noise alone would give well under 1 count).
+  auto* all = dynamic_cast<MHSliderAll2DC*>(app->perform(rt::sel<"MHSliderAllDC">).obj());
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->parent(), static_cast<DataCell*>(finder));
+  for (const char* ident : {"P_ABS_TRIM_COUNT", "P_CAVITY_TRIM_COUNT"})
+    static_cast<NumPC*>(all->param(ident))->number(2);
+  static_cast<NumPC*>(all->param("P_PAD_TRIM_COUNT"))->number(1);
+  static_cast<NumPC*>(all->param("P_ETCH_TRIM_COUNT"))->number(1);
+  static_cast<NumPC*>(all->param("P_SLIDER_INDEX"))->number(2);
+  for (const char* ident : {"D_CAVITY_DEPTH", "D_LFT_PAD_HEIGHT", "D_CTR_PAD_HEIGHT", "D_RGT_ETCH_HEIGHT",
+                            "D_PAD_HEIGHT", "D_ETCH_HEIGHT", "D_CROWN", "D_CAMBER", "D_TWIST_HEIGHT",
+                            "D_FLATNESS", "D_CENTER_ABS_HEIGHT"})
+    all->result(ident)->dataNeeded(1);
+  userAbortFlag = 0;
+  all->process();
+  ASSERT_EQ(all->dataValid(), 1) << app->errorMessageSTR();
+  EXPECT_NEAR(all->value("D_CENTER_X"), xs[1], 2);
+  EXPECT_NEAR(all->value("D_CAVITY_DEPTH"), 3000, 45);
+  EXPECT_NEAR(all->value("D_LFT_PAD_HEIGHT"), 300, 15);
+  EXPECT_NEAR(all->value("D_CTR_PAD_HEIGHT"), 300, 15);
+  EXPECT_NEAR(all->value("D_RGT_ETCH_HEIGHT"), -300, 5);
+  EXPECT_NEAR(all->value("D_CENTER_ABS_HEIGHT"), 0, 5);
+  EXPECT_NEAR(all->value("D_CROWN"), 0, 5);
+  EXPECT_NEAR(all->value("D_CAMBER"), 0, 5);
+  EXPECT_NEAR(all->value("D_TWIST_HEIGHT"), 0, 5);
+  EXPECT_NEAR(all->value("D_FLATNESS"), 0, 20);
+  EXPECT_EQ(all->value("D_LFT_ETCH_HEIGHT"), kNoValue) << "the model has no left etch";
+  // Parameters make the analysis stale; its attribute does not.
+  EXPECT_EQ(all->dataStale(), 0);
+  static_cast<NumPC*>(all->attrib("A_SLIDER_INDEX"))->number(3);
+  EXPECT_EQ(all->dataStale(), 0);
+  static_cast<SelPC*>(all->param("P_SHOW"))->selectionKey(6);
+  EXPECT_EQ(all->dataStale(), 1);
+  // Stepping clamps at the ends of the list.
+  all->userNextSlider();
+  EXPECT_EQ(static_cast<NumPC*>(all->param("P_SLIDER_INDEX"))->number(), 3);
+  all->userNextSlider();
+  EXPECT_EQ(static_cast<NumPC*>(all->param("P_SLIDER_INDEX"))->number(), 3);
+  static_cast<NumPC*>(all->param("P_SLIDER_INDEX"))->number(7);
+  all->userPrevSlider();
+  EXPECT_EQ(static_cast<NumPC*>(all->param("P_SLIDER_INDEX"))->number(), 3) << "from beyond the list to its end";
+  static_cast<NumPC*>(all->param("P_SLIDER_INDEX"))->number(1);
+  all->userPrevSlider();
+  EXPECT_EQ(static_cast<NumPC*>(all->param("P_SLIDER_INDEX"))->number(), 1);
+  static_cast<NumPC*>(all->param("P_SLIDER_INDEX"))->number(4);
+  userAbortFlag = 0;
+  all->process();
+  EXPECT_EQ(app->errorNum(), 664);
+  userAbortFlag = 0;
+  app->free();
+}
+
+}  // namespace
+
+namespace {
+
+// The application with solid.mdl loaded and bar3.dat found, run in the fixtures' directory.
+struct BarApp {
+  InTempDir here;
+  App* app = nullptr;
+  MHSliderFindDC* finder = nullptr;
+  MHSliderAll2DC* all = nullptr;
+  BarApp() {
+    resetStartupOptions();
+    run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/region_model_fixtures.py " +
+              here.dir.path());
+    app = rt::class_named("MagHdApp2")->perform(rt::sel<"new">).as<App>();
+    userAbortFlag = 0;
+    load("solid.mdl");
+    EXPECT_EQ(take(app->loadDataFrom((here.dir / "bar3.dat").c_str())), "");
+    all = dynamic_cast<MHSliderAll2DC*>(app->perform(rt::sel<"MHSliderAllDC">).obj());
+    finder = all ? dynamic_cast<MHSliderFindDC*>(all->parent()) : nullptr;
+    if (!finder) return;
+    static_cast<SelPC*>(finder->param("P_INITIAL_SAMPLING"))->selectionKey(2);
+    static_cast<SelPC*>(finder->param("P_FINAL_SAMPLING"))->selectionKey(1);
+    static_cast<SelPC*>(finder->param("P_ROTATION"))->selectionKey(2);
+    static_cast<NumPC*>(finder->param("P_SEARCH_ANGLE"))->number(5);
+    static_cast<NumPC*>(finder->param("P_MAX_N_SLIDERS"))->number(3);
+    static_cast<NumPC*>(finder->param("P_SLIDER_SPACING"))->number(90 * 2e-6 * 1000);
+    for (const char* ident : {"P_ABS_TRIM_COUNT", "P_CAVITY_TRIM_COUNT"})
+      static_cast<NumPC*>(all->param(ident))->number(2);
+    static_cast<NumPC*>(all->param("P_PAD_TRIM_COUNT"))->number(1);
+    static_cast<NumPC*>(all->param("P_ETCH_TRIM_COUNT"))->number(1);
+  }
+  ~BarApp() {
+    if (app) app->free();
+    userAbortFlag = 0;
+  }
+  void load(const char* model) {
+    auto* m = static_cast<RegionModelDC*>(app->perform(rt::sel<"regionModelDC">).obj());
+    auto* path = rt::make<rt::CharString>((here.dir / model).c_str());
+    EXPECT_EQ(take(m->loadModelFrom(path, 1)), "");
+    path->free();
+    userAbortFlag = 0;
+  }
+  int32_t points(const datamat& m) {
+    int32_t n = 0;
+    for (int i = 0; i < m.window.width * m.window.height; ++i) n += m.matrix && m.matrix[i] != kNoData;
+    return n;
+  }
+  void run() {
+    userAbortFlag = 0;
+    all->dataStale(1);
+    all->requestData();
+    ASSERT_EQ(all->dataValid(), 1) << app->errorMessageSTR();
+  }
+};
+
+}  // namespace
+
+TEST(MagHdApp2, ShowKeysSavedAreasAndAMissingCentrePad) {
+  BarApp b;
+  ASSERT_NE(b.all, nullptr);
+  ASSERT_NE(b.finder, nullptr);
+  EXPECT_EQ(b.all->result("D_FOCUS_ERROR")->dataSource(), static_cast<rt::Object*>(b.all))
+      << "the focus error reads the slider cell, not a stale group";
+  for (const char* ident : {"D_CAVITY_DEPTH", "D_PAD_HEIGHT", "D_ETCH_HEIGHT", "D_CTR_PAD_HEIGHT"})
+    b.all->result(ident)->dataNeeded(1);
+  using R = MHSliderAll2DC;
+  const struct {
+    int32_t key;
+    std::vector<R::Region> maps;
+  } shows[] = {{2, {R::kLeftAbs}},
+               {6, {R::kCavity}},
+               {11, {R::kLeftPad, R::kRightPad, R::kCentrePad}},
+               {1, {R::kLeftAbs, R::kRightAbs, R::kCentreAbs}},
+               {0, {R::kLeftAbs, R::kRightAbs, R::kCentreAbs, R::kCavity, R::kLeftPad, R::kRightPad, R::kCentrePad,
+                    R::kLeftEtch, R::kRightEtch, R::kCentreEtch}}};
+  for (const auto& s : shows) {
+    SCOPED_TRACE(s.key);
+    static_cast<SelPC*>(b.all->param("P_SHOW"))->selectionKey(s.key);
+    for (const char* ident : {"D_CAVITY_DEPTH", "D_PAD_HEIGHT", "D_ETCH_HEIGHT", "D_CTR_PAD_HEIGHT"})
+      b.all->result(ident)->dataNeeded(1);
+    b.run();
+    int32_t want = 0;
+    for (R::Region r : s.maps) want += b.points(*b.all->regionMat(r));
+    EXPECT_EQ(b.points(*b.all->datamatPtr()), want);
+    EXPECT_GT(want, 0);
+  }
+  // Show "All" has separate areas: area0 is the whole map, area1.. its parts, largest first, as
+  // scipy's 4-connected labels of the map's valid points.
+  EXPECT_EQ(b.all->saveEachData(), nullptr);
+  const std::string py =
+      "import sys, numpy as np, scipy.ndimage as nd; sys.path.insert(0, sys.argv[1]); import read_data_file as r\n"
+      "whole, _ = r.read('area0.dat'); valid = whole < 0x7FFFFFF8\n"
+      "lab, n = nd.label(valid); sizes = sorted(((lab == k).sum(), k) for k in range(1, n + 1))[::-1]\n"
+      "bad = 0\n"
+      "for i, (size, k) in enumerate(sizes):\n"
+      "    part, _ = r.read('area%d.dat' % (i + 1)); pv = part < 0x7FFFFFF8\n"
+      "    bad += int(pv.sum() != size)\n"
+      "print(n, bad)\n";
+  {
+    FILE* f = std::fopen("check_areas.py", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(py.c_str(), f);
+    std::fclose(f);
+  }
+  std::istringstream out(run_shell("/usr/bin/python3 check_areas.py " + std::string(TS_TEST_DATA) + "/../../tools"));
+  int parts = 0, bad = -1;
+  ASSERT_TRUE(out >> parts >> bad);
+  EXPECT_GE(parts, 3);
+  EXPECT_EQ(bad, 0);
+  // "Cavity" shown while no cavity result is needed: an empty map whose peak/valley is no value,
+  // not the last slider's.
+  ASSERT_NE(b.all->peakvalInfoPtr()->pv, kNoData);
+  static_cast<SelPC*>(b.all->param("P_SHOW"))->selectionKey(6);
+  b.all->result("D_CAVITY_DEPTH")->dataNeeded(0);
+  b.run();
+  EXPECT_EQ(b.points(*b.all->datamatPtr()), 0);
+  EXPECT_EQ(b.all->peakvalInfoPtr()->pv, kNoData);
+  EXPECT_EQ(b.all->peakvalInfoPtr()->npoints, 0);
+  static_cast<SelPC*>(b.all->param("P_SHOW"))->selectionKey(0);
+  // A model without a centre pad: no centre pad value after a slider that had one.
+  ASSERT_NE(b.all->value("D_CTR_PAD_HEIGHT"), kNoValue);
+  b.load("nocentre.mdl");
+  EXPECT_EQ(b.finder->dataStale(), 1) << "a new model makes the search stale";
+  b.all->result("D_CTR_PAD_HEIGHT")->dataNeeded(1);
+  b.run();
+  EXPECT_EQ(b.all->value("D_CTR_PAD_HEIGHT"), kNoValue);
+  EXPECT_EQ(b.all->value("D_CTR_PAD_POINTS"), kNoValue);
+  EXPECT_EQ(b.all->regionMat(R::kCentrePad)->matrix, nullptr);
+}
