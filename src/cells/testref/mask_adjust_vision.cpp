@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/vision/vision_clients.h"
+#include "analysis/vision/vision_export.h"
 #include "cells/testref/mask_adjust_mgr.h"
 #include "core/hooks.h"
 #include "model/startup/error_text.h"
