@@ -68,15 +68,6 @@ bool write_pgm(const std::string& path, int32_t w, int32_t h, const uint8_t* pix
   return std::fclose(f) == 0 && ok;
 }
 
-bool send_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
-    if (k <= 0) return false;
-    p += k, n -= size_t(k);
-  }
-  return true;
-}
-
 // ---- Sherlock
 
 int serve_sherlock(int port, const Knobs& k) {
@@ -142,11 +133,11 @@ int serve_sherlock(int port, const Knobs& k) {
         const std::string wire = reply + std::string(1, '\0');
         if (k.split && wire.size() > 2) {
           const size_t half = wire.size() / 2;
-          send_all(fd, wire.data(), half);
+          vps_send_all(fd, wire.data(), half);
           sleep_ms(50);
-          send_all(fd, wire.data() + half, wire.size() - half);
+          vps_send_all(fd, wire.data() + half, wire.size() - half);
         } else {
-          send_all(fd, wire.data(), wire.size());
+          vps_send_all(fd, wire.data(), wire.size());
         }
         if (c == "shutdown") {
           close(fd);
@@ -182,11 +173,11 @@ int serve_visionpro(const char* port, const char* matrixName, const Knobs& k) {
     if (refuse > 0) {
       --refuse;
       note("refused");
-      send_all(fd, "R", 1);
+      vps_send_all(fd, "R", 1);
       close(fd);
       continue;
     }
-    send_all(fd, "A", 1);
+    vps_send_all(fd, "A", 1);
     vps_write_frame(fd, kVpsConnect, "");
     note("connected");
     for (;;) {

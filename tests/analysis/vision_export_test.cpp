@@ -60,7 +60,9 @@ class VisionExport : public testing::Test {
   std::string check(const std::string& file, const datamat& m, int mode, int ox, int oy, int iw, int ih,
                     double upper, double lower, bool shares = true) {
     int32_t hi = kNoData, lo = kNoData;
-    if (mode == kVisionScaledHeight) EXPECT_EQ(mt_hist_percentile_range(&m, 100 - upper, &hi, lower, &lo, 0), 0);
+    if (mode == kVisionScaledHeight) {
+      EXPECT_EQ(mt_hist_percentile_range(&m, 100 - upper, &hi, lower, &lo, 0), 0);
+    }
     write_values(dir / "values.bin", m);
     char args[256];
     std::snprintf(args, sizeof args, " %d %d %d %d %d %d %d %d %d %g %g", mode, m.window.width, m.window.height, ox,

@@ -53,9 +53,9 @@ constexpr const char* kCameraName = "tessaray-vcam0";
 constexpr int kServerStartWaitMs = 10000;
 
 struct SherlockState {
-  int sock = -1;
+  std::atomic<int> sock{-1};
   std::atomic<int> running{0};
-  int vcamRunning = 0;
+  std::atomic<int> vcamRunning{0};
   int configuredForVcam = 0;
   std::atomic<int> imageReady{0};
   std::timed_mutex send;  // one exchange (send and reply) at a time
@@ -87,8 +87,8 @@ int reply_timeout_ms() {
 }
 
 void close_socket(SherlockState& s) {
-  if (s.sock >= 0) close(s.sock);
-  s.sock = -1;
+  const int fd = s.sock.exchange(-1);
+  if (fd >= 0) close(fd);
   s.running = 0;
 }
 
@@ -131,17 +131,6 @@ int StartVCamAcqThread(SherlockState& s) {
     return ERR_CREATE_THREAD;
   }
   return 0;
-}
-
-// Sends all of the command and its zero byte; false on a send error.
-bool send_all(int fd, const char* text, size_t n) {
-  while (n > 0) {
-    const ssize_t k = send(fd, text, n, MSG_NOSIGNAL);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    text += k, n -= size_t(k);
-  }
-  return true;
 }
 
 // Reads a reply up to its zero byte, the peer's end or the time limit. 1 with a reply, 0 when the
@@ -276,7 +265,7 @@ int SherlockUseVirtualCam(int value) {
 int SherlockInit() {
   SherlockState& s = sh();
   if (s.running && s.sock >= 0) {
-    if (debug()) tb_printf("SherlockInit - Sherlock already initialized, sock = %d\n", s.sock);
+    if (debug()) tb_printf("SherlockInit - Sherlock already initialized, sock = %d\n", s.sock.load());
     return 0;
   }
   s.running = 1;
@@ -398,7 +387,7 @@ const char* sherlock_exchange(const char* command, const std::function<void()>& 
   if (taken) taken();
   if (s.sock < 0) return keep(out, "ERROR: Socket is invalid");
   const std::string c(command, std::min(std::strlen(command), kSherlockMaxText));
-  if (!send_all(s.sock, c.c_str(), c.size() + 1)) {
+  if (!vps_send_all(s.sock, c.c_str(), c.size() + 1)) {
     tb_printf("StandardSherlockSend failed on send with WSAerror %d \n", errno);
     close_socket(s);
     return keep(out, "ERROR");
@@ -556,8 +545,9 @@ int VisionProCopyToSharedMatrix(srvMatrix* m, const uint8_t* pixels, int32_t w, 
   uint8_t* memory = GetSmMatrixPtr(m);
   if (!memory) return ERR_VPRO_SHARED_MEM;
   if (int e = LockSharedMemory(m)) return e;
-  const int32_t mw = int32_t(*reinterpret_cast<const uint32_t*>(memory + 8));
-  const int32_t mh = int32_t(*reinterpret_cast<const uint32_t*>(memory + 12));
+  int32_t mw = 0, mh = 0;
+  std::memcpy(&mw, memory + 8, 4);
+  std::memcpy(&mh, memory + 12, 4);
   uint8_t* rows = memory + kVpsMatrixHeader;
   if (mw == w && mh == h) {
     std::memcpy(rows, pixels, size_t(w) * size_t(h));

@@ -61,17 +61,6 @@ int connect_to(const char* port) {
   return fd;
 }
 
-bool write_all(int fd, const void* data, size_t n) {
-  auto* p = static_cast<const uint8_t*>(data);
-  while (n > 0) {
-    const ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k, n -= size_t(k);
-  }
-  return true;
-}
-
 // Reads exactly n bytes before the deadline: 1, 0 on time-out, -1 on hang-up or error.
 int read_exact(int fd, void* data, size_t n, int64_t deadline) {
   auto* p = static_cast<uint8_t*>(data);
@@ -91,13 +80,11 @@ int read_exact(int fd, void* data, size_t n, int64_t deadline) {
   return 1;
 }
 
-srvMessage* make_message(uint32_t type, const std::string& text) {
+// A message of the type with the empty text.
+srvMessage* make_message(uint32_t type) {
   auto* m = new srvMessage;
-  m->body.resize(8 + text.size() + 1);
+  m->body.assign(9, 0);
   put32(m->body.data(), type);
-  put32(m->body.data() + 4, uint32_t(text.size()));
-  std::memcpy(m->body.data() + 8, text.data(), text.size());
-  m->body.back() = 0;
   return m;
 }
 
@@ -115,7 +102,7 @@ void pump(srvClient* c, int ms) {
     if (k <= 0) {
       // The server went: to the client that is its disconnect message.
       c->hung_up = true;
-      c->queue.push_back(make_message(kVpsDisconnect, ""));
+      c->queue.push_back(make_message(kVpsDisconnect));
       break;
     }
     c->inbox.insert(c->inbox.end(), buf, buf + k);
@@ -123,7 +110,7 @@ void pump(srvClient* c, int ms) {
       const uint32_t n = get32(c->inbox.data());
       if (n < 9 || n > kVpsMaxBody) {
         c->hung_up = true;
-        c->queue.push_back(make_message(kVpsDisconnect, ""));
+        c->queue.push_back(make_message(kVpsDisconnect));
         return;
       }
       if (c->inbox.size() < 4 + size_t(n)) break;
@@ -160,6 +147,17 @@ std::string vps_socket_path(const char* port) {
   return d + "/tessaray-vps-" + p;
 }
 
+bool vps_send_all(int fd, const void* data, size_t n) {
+  auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    const ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k, n -= size_t(k);
+  }
+  return true;
+}
+
 bool vps_peer_is_user(int fd) {
   ucred who{};
   socklen_t n = sizeof who;
@@ -171,7 +169,7 @@ int SrvStart(const char* program, const char*, int wait_ms, int, const char* por
     const int fd = connect_to(port);
     if (fd < 0) return false;
     const char probe = 'P';
-    write_all(fd, &probe, 1);
+    vps_send_all(fd, &probe, 1);
     close(fd);
     return true;
   };
@@ -202,7 +200,7 @@ int SrvConnect(srvClient* c) {
   if (fd < 0) return errno == ECONNREFUSED || errno == ENOENT ? kVpsRefused : errno;
   const char hello = 'C';
   char answer = 0;
-  if (!write_all(fd, &hello, 1) || read_exact(fd, &answer, 1, now_ms() + kHandshakeMs) != 1 || answer != 'A') {
+  if (!vps_send_all(fd, &hello, 1) || read_exact(fd, &answer, 1, now_ms() + kHandshakeMs) != 1 || answer != 'A') {
     close(fd);
     return kVpsRefused;
   }
@@ -356,12 +354,14 @@ int vps_listen(const char* port) {
 }
 
 bool vps_write_frame(int fd, uint32_t type, const std::string& text) {
-  std::vector<uint8_t> f(4 + 8 + text.size() + 1);
-  put32(f.data(), uint32_t(f.size() - 4));
-  put32(f.data() + 4, type);
-  put32(f.data() + 8, uint32_t(text.size()));
-  std::memcpy(f.data() + 12, text.data(), text.size());
-  return write_all(fd, f.data(), f.size());
+  uint8_t head[12];
+  put32(head, uint32_t(8 + text.size() + 1));
+  put32(head + 4, type);
+  put32(head + 8, uint32_t(text.size()));
+  std::vector<uint8_t> f(head, head + sizeof head);
+  f.insert(f.end(), text.begin(), text.end());
+  f.push_back(0);
+  return vps_send_all(fd, f.data(), f.size());
 }
 
 int vps_read_frame(int fd, int ms, uint32_t* type, std::string* text) {

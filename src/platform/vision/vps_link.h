@@ -74,6 +74,8 @@ int ReleaseSmMatrix(srvMatrix* matrix);
 std::string vps_socket_path(const char* port);
 // A listening socket at the port's path (a stale one removed); -1 on failure.
 int vps_listen(const char* port);
+// Sends all n bytes on a connected socket (never a signal for a closed one); false on an error.
+bool vps_send_all(int fd, const void* data, size_t n);
 // Writes one frame; false when not all of it went out.
 bool vps_write_frame(int fd, uint32_t type, const std::string& text);
 // Reads one whole frame within ms: 1, 0 on time-out, -1 when the peer hung up or sent garbage.
