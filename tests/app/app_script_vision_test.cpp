@@ -78,8 +78,8 @@ TEST_F(VisionScript, FileTypeDirectories) {
                 "200:\n '" + file + "' is not a valid directory pathname. \n " + reason + " \n" +
                 dir.path() + "\n");
   // An empty directory is the file manager's default.
-  EXPECT_EQ(run("10 setdir(\"" + a + "\", \"\")\n20 print getdir$(\"" + a + "\")\n"),
-            std::string(fm->getPathForType(0)->str()) + "\n");
+  const std::string printed = run("10 setdir(\"" + a + "\", \"\")\n20 print getdir$(\"" + a + "\")\n");
+  EXPECT_EQ(printed, std::string(fm->getPathForType(0)->str()) + "\n");
   EXPECT_NE(std::string(fm->getPathForType(0)->str()), dir.path());
 }
 
