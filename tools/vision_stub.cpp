@@ -11,7 +11,8 @@
 // with it gets no reply), --delay PREFIX MS (its reply comes that late), --split (replies go in
 // several TCP segments), --no-ack (a disconnect request is never acknowledged), --leave PREFIX (after
 // answering such a command the VisionPro server sends its disconnect message), --vcam (Sherlock
-// takes its pictures from the virtual camera). Stub commands: "SNAP path" writes the image last
+// takes its pictures from the virtual camera), --no-hello (the VisionPro server takes the
+// connection and never sends its connect message). Stub commands: "SNAP path" writes the image last
 // received (VisionPro: the matrix now) as "P5" PGM to path.
 #include <netinet/in.h>
 #include <poll.h>
@@ -36,7 +37,7 @@ struct Knobs {
   int refuse = 0;
   std::string drop, delayOn, leave;
   int delayMs = 0;
-  bool split = false, noAck = false, vcam = false;
+  bool split = false, noAck = false, vcam = false, noHello = false;
 };
 
 FILE* g_log = nullptr;
@@ -178,7 +179,7 @@ int serve_visionpro(const char* port, const char* matrixName, const Knobs& k) {
       continue;
     }
     vps_send_all(fd, "A", 1);
-    vps_write_frame(fd, kVpsConnect, "");
+    if (!k.noHello) vps_write_frame(fd, kVpsConnect, "");
     note("connected");
     for (;;) {
       uint32_t type = 0;
@@ -246,6 +247,7 @@ int main(int argc, char** argv) {
     else if (a == "--split") k.split = true;
     else if (a == "--no-ack") k.noAck = true;
     else if (a == "--vcam") k.vcam = true;
+    else if (a == "--no-hello") k.noHello = true;
     else return std::fprintf(stderr, "vision_stub: unknown knob %s\n", a.c_str()), 2;
   }
   if (kind == "sherlock") return serve_sherlock(std::atoi(argv[2]), k);

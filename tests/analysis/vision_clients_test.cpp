@@ -205,6 +205,16 @@ TEST_F(VisionLink, VisionProFailsOnTheSecondRefusal) {
   EXPECT_STREQ(VisionProCmd("RT"), "ERROR, Not connected to server.");
 }
 
+// A server that takes the connection but never says it is there: the connect fails, and the
+// commands after it answer that there is no connection.
+TEST_F(VisionLink, VisionProWithoutTheConnectMessageFails) {
+  visionPro("--no-hello");
+  runtimeConfig.vp_connect_wait = 300;
+  EXPECT_EQ(VisionProInit(), ERR_VPRO_SRV_CONNECT);
+  EXPECT_FALSE(VisionProIsRunning());
+  EXPECT_STREQ(VisionProCmd("RT"), "ERROR, Not connected to server.");
+}
+
 TEST_F(VisionLink, VisionProCommandsAndTheirLimits) {
   visionPro("--drop SLOW --leave BYE");
   ASSERT_EQ(VisionProInit(), 0);

@@ -150,6 +150,11 @@ TEST_F(VisionScript, SaveToBmp) {
                       "')); i = np.arange(1200).reshape(30, 40); print(a.shape, int((a == np.where(i % 9 == 0, 0, "
                       "250)).all()))\""),
             "(30, 40) 1\n");
+  // To the VisionPro server's camera, the text argument accepted and not used.
+  SimVisionServer server({});
+  vision_set_server(&server);
+  EXPECT_EQ(run("10 savetovpscam(" + id + ", 2)\n20 savetovpscam(" + id + ", 1, 2, 3, \"unused\")\n"), "");
+  EXPECT_EQ(server.log, (std::vector<std::string>{"image visionpro 40x30", "image visionpro 40x30"}));
   w->valid = 0;
   EXPECT_EQ(run("10 savetobmp(" + id + ", \"" + bmp + "\", 3)\n20 savetobmp(" + id + ", \"" + bmp + "\", 1)\n"),
             "200:\n Feature is not implemented. \n200:\n There is no data to save. \n");
