@@ -6,7 +6,9 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
 
+#include "analysis/texture/statistics/height_distribution.h"
 #include "analysis/vision/vision_clients.h"
 #include "app/app.h"
 #include "app/file_manager/file_manager.h"
@@ -150,6 +152,19 @@ TEST_F(VisionScript, SaveToBmp) {
                       "')); i = np.arange(1200).reshape(30, 40); print(a.shape, int((a == np.where(i % 9 == 0, 0, "
                       "250)).all()))\""),
             "(30, 40) 1\n");
+  // Four arguments: the fourth is both clip percentages; five: upper, then lower.
+  std::ofstream(dir / "values.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(w->map.matrix), std::streamsize(sizeof(int32_t)) * 40 * 30);
+  for (const auto& [args, upper, lower] : {std::tuple{std::string("10"), 10.0, 10.0}, {"20, 2", 20.0, 2.0}}) {
+    ASSERT_EQ(run("10 savetobmp(" + id + ", \"" + bmp + "\", 1, " + args + ")\n"), "") << args;
+    int32_t hi = kNoData, lo = kNoData;
+    ASSERT_EQ(mt_hist_percentile_range(&w->map, 100 - upper, &hi, lower, &lo, 0), 0);
+    EXPECT_EQ(run_shell("/usr/bin/python3 " + std::string(TS_TOOLS_DIR) + "/vision_image_reference.py " + bmp + " " +
+                        (dir / "values.bin") + " 1 40 30 0 0 40 30 " + std::to_string(hi) + " " + std::to_string(lo) +
+                        " " + std::to_string(upper) + " " + std::to_string(lower)),
+              "ok\n")
+        << args;
+  }
   // To the VisionPro server's camera, the text argument accepted and not used.
   SimVisionServer server({});
   vision_set_server(&server);
