@@ -52,13 +52,36 @@ bool starts_with(const char* s, const char* p) { return std::strncmp(s, p, std::
 constexpr const char* kCameraName = "tessaray-vcam0";
 constexpr int kServerStartWaitMs = 10000;
 
+// A lock taken for a bounded time (one exchange with Sherlock at a time).
+class ExchangeGate {
+ public:
+  bool enter(int ms) {
+    std::unique_lock<std::mutex> l(m_);
+    if (!free_.wait_for(l, std::chrono::milliseconds(ms), [this] { return !busy_; })) return false;
+    busy_ = true;
+    return true;
+  }
+  void leave() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      busy_ = false;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable free_;
+  bool busy_ = false;
+};
+
 struct SherlockState {
   std::atomic<int> sock{-1};
   std::atomic<int> running{0};
   std::atomic<int> vcamRunning{0};
   int configuredForVcam = 0;
   std::atomic<int> imageReady{0};
-  std::timed_mutex send;  // one exchange (send and reply) at a time
+  ExchangeGate send;  // one exchange (send and reply) at a time
   // The asynchronous command in flight, if any.
   std::mutex doneLock;
   std::condition_variable doneSignal;
@@ -381,9 +404,11 @@ const char* sherlock_exchange(const char* command, const std::function<void()>& 
   SherlockState& s = sh();
   thread_local std::string out;
   if (!command) return keep(out, "ERROR: CMD String is NULL");
-  std::unique_lock<std::timed_mutex> l(s.send, std::defer_lock);
-  if (!l.try_lock_for(std::chrono::milliseconds(2 * reply_timeout_ms())))
-    return keep(out, "ERROR: Sherlock is busy with an earlier command");
+  if (!s.send.enter(2 * reply_timeout_ms())) return keep(out, "ERROR: Sherlock is busy with an earlier command");
+  struct Leave {
+    ExchangeGate& g;
+    ~Leave() { g.leave(); }
+  } leave{s.send};
   if (taken) taken();
   if (s.sock < 0) return keep(out, "ERROR: Socket is invalid");
   const std::string c(command, std::min(std::strlen(command), kSherlockMaxText));
