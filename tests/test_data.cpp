@@ -67,4 +67,5 @@ extern const char* const source_dir = TS_SOURCE_DIR;
 extern const char* const tessaray_bin = TS_TESSARAY_BIN;
 extern const char* const tools_dir = TS_TOOLS_DIR;
 extern const char* const uz_peer = TS_UZ_PEER;
+extern const char* const vision_stub = TS_VISION_STUB;
 }  // namespace test_path

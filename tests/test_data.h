@@ -74,6 +74,7 @@ extern const char* const sim_spider_no_entry;
 extern const char* const source_dir;
 extern const char* const tessaray_bin;
 extern const char* const tools_dir;
+extern const char* const vision_stub;
 extern const char* const uz_peer;
 }  // namespace test_path
 
@@ -138,4 +139,5 @@ extern const char* const uz_peer;
 #define TS_SOURCE_DIR test_path::source_dir
 #define TS_TESSARAY_BIN test_path::tessaray_bin
 #define TS_TOOLS_DIR test_path::tools_dir
+#define TS_VISION_STUB test_path::vision_stub
 #define TS_UZ_PEER test_path::uz_peer

@@ -19,6 +19,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "analysis/vision/vision_export.h"
 #include "sim/sim_vision_server.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"

@@ -66,7 +66,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_get_dmi_scale", "191 DMI built-ins"},  // getdmiscale
     {"tqs_get_dmi_type", "191 DMI built-ins"},  // getdmitype$
     {"tqs_get_fiducial_geometry", "190 fiducial built-ins"},  // getfidorgx getfidorgy getfidsizx getfidsizy getfidctrx getfidctry
-    {"tqs_get_file_type_dir", "192 file-type and machine-vision built-ins"},  // getdir$
     {"tqs_get_ftpsi_peak_by_number", "190 FTPSI built-ins"},  // getftpsipeakbynum
     {"tqs_get_ftpsi_peak_by_position", "190 FTPSI built-ins"},  // getftpsipeakbypos
     {"tqs_get_ftpsi_peak_power", "190 FTPSI built-ins"},  // getftpsipeakpower
@@ -134,8 +133,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_save_pattern_positions", "191 stage-pattern built-ins"},  // savepatpos
     {"tqs_save_pattern_status", "191 stage-pattern built-ins"},  // savepatstatus
     {"tqs_save_sub_pattern", "191 stage-pattern built-ins"},  // savesubpat
-    {"tqs_save_to_bmp", "192 file-type and machine-vision built-ins"},  // savetobmp
-    {"tqs_save_to_visionpro_camera", "192 file-type and machine-vision built-ins"},  // savetovpscam
     {"tqs_set_align_view_mode", "191 instrument-device and calibration-value built-ins"},  // setavmode
     {"tqs_set_auto_clamp", "191 motion built-ins"},  // autoclampon autoclampoff
     {"tqs_set_auto_focus_mode", "190 automatic-function built-ins"},  // autofocuson autofocusoff
@@ -147,7 +144,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_set_fiducial_pattern", "190 fiducial built-ins"},  // setfidpat
     {"tqs_set_fiducial_size", "190 fiducial built-ins"},  // setfidsize
     {"tqs_set_fiducial_threshold", "190 fiducial built-ins"},  // setfidthresh
-    {"tqs_set_file_type_dir", "192 file-type and machine-vision built-ins"},  // setdir
     {"tqs_set_joystick", "191 motion built-ins"},  // joyon joyoff
     {"tqs_set_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // setmcafzero
     {"tqs_set_pattern_origin", "191 stage-pattern built-ins"},  // setpatorg
@@ -155,17 +151,12 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_set_ring_spot_mode", "191 instrument-device and calibration-value built-ins"},  // setrsmode
     {"tqs_set_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // setrqizoom
     {"tqs_set_scan_cal", "191 instrument-device and calibration-value built-ins"},  // setscancal
-    {"tqs_set_sherlock_param", "192 file-type and machine-vision built-ins"},  // setsherlockparam
     {"tqs_set_wand", "191 instrument-device and calibration-value built-ins"},  // wandon wandoff
     {"tqs_set_wm_opd", "191 instrument-device and calibration-value built-ins"},  // setwmopd
-    {"tqs_sherlock_command", "192 file-type and machine-vision built-ins"},  // sherlockcmd
     {"tqs_show_cal_markers", "190 calibration-marker built-ins"},  // showcalmarkers
     {"tqs_show_fiducials", "190 fiducial built-ins"},  // showfids
     {"tqs_show_masks", "190 mask built-ins"},  // showmasks
     {"tqs_view_pattern_status", "191 stage-pattern built-ins"},  // viewpatstatus
-    {"tqs_visionpro_command", "192 file-type and machine-vision built-ins"},  // vpscmd
-    {"tqs_visionpro_connect", "192 file-type and machine-vision built-ins"},  // vpsconnect
-    {"tqs_visionpro_disconnect", "192 file-type and machine-vision built-ins"},  // vpsdisconnect
     {"tqs_wait_axes", "191 motion built-ins"},  // waitxy waitz waitrp waitt waitxyz
     {"tqs_write_cal_file", "191 instrument-device and calibration-value built-ins"},  // writecalfile
     {"tqs_write_sdo_int", "191 CAN SDO built-ins"},  // writesdoint8 writesdoint16 writesdoint32

@@ -27,6 +27,9 @@ void expect_defaults(const tbRuntimeConfig& c) {
   EXPECT_EQ(c.use_vcam, 0);
   EXPECT_EQ(c.vcam_width, 640);
   EXPECT_EQ(c.vcam_height, 480);
+  EXPECT_EQ(c.sherlock_port, 2000);
+  EXPECT_STREQ(c.sherlock_server, "");
+  EXPECT_EQ(c.sherlock_command_timeout, 30000);
   EXPECT_STREQ(c.vp_hostname, "localhost");
   EXPECT_STREQ(c.vp_port, "11000");
   EXPECT_EQ(c.vp_cam_width, 640);
@@ -57,7 +60,7 @@ TEST(RuntimeConfig, DefaultsHoldWithoutAFileAndForAnEmptyOne) {
 
 TEST(RuntimeConfig, ReadsFlagsNumbersAndTexts) {
   tbRuntimeConfig c = read(
-      "[Sherlock]\nUseVCam=yes\nVCamHeight=600\n"
+      "[Sherlock]\nUseVCam=yes\nVCamHeight=600\nPort=2100\nServerProgram=/opt/sherlock/server\nCommandTimeout=900\n"
       "[Analysis]\nMultiThread= Y E S \n"
       "[PhMultiTstNode]\nTime=YES\nLoadSettingsClearsMasks=no\n"
       "[LiveDisplay]\nCrossHairLineColor=-12abc\nXAxisPosition=abc\nYAxisPosition=99999999999\n"
@@ -68,6 +71,9 @@ TEST(RuntimeConfig, ReadsFlagsNumbersAndTexts) {
   EXPECT_EQ(c.use_vcam, 1);
   EXPECT_EQ(c.vcam_width, 640);
   EXPECT_EQ(c.vcam_height, 600);
+  EXPECT_EQ(c.sherlock_port, 2100);
+  EXPECT_STREQ(c.sherlock_server, "/opt/sherlock/server");
+  EXPECT_EQ(c.sherlock_command_timeout, 900);
   EXPECT_EQ(c.multi_thread, 1);
   EXPECT_EQ(c.node_time, 1);
   EXPECT_EQ(c.load_settings_clears_masks, 0);

@@ -1,6 +1,6 @@
 // The shared-memory frame buffer, read by another process: a Python reader maps the buffer,
 // waits for the event and checks the header and the image.
-#include "instrument/shared_frame_buffer.h"
+#include "core/system/shared_frame_buffer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -19,6 +19,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/user_dirs.h"
 #include "core/hooks.h"
+#include "analysis/vision/vision_clients.h"
 #include "analysis/white_light/swl_process.h"
 #include "instrument/can/can_sleep_mode.h"
 #include "instrument/motion/motion.h"
@@ -540,6 +541,10 @@ void install_remote_access_services() {
     if (g_server) terminateServer();
   };
   remote_access_services.deleteTempFiles = &tra_delete_work_files;
+  // The start-up connects the VisionPro server when asked (nonzero: connected); the exit ends the
+  // Sherlock link and its virtual camera.
+  remote_access_services.startVisionServer = [] { return VisionProInit() == 0 ? 1 : 0; };
+  remote_access_services.shutdownVisionClient = [] { return WayfarerShutdown(); };
   // A white-light analysis, of a scan or of a reloaded scan file, tells the client it starts.
   swli_set_status_report([](int number) {
     int out = 0;

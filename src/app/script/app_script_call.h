@@ -92,6 +92,10 @@ App* sessionApp(const Call& call);
 rt::Object* interferometerHw(const Call& call, App* app);
 sysInfo* interferometer(const Call& call, App* app);
 
+// The camera width and height in pixels and the lateral resolution in metres per pixel (0:
+// unknown) of the application's camera.
+void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res);
+
 // A message box of the kind (2 error, 3 warning, else plain) shown for that many seconds under the
 // GUI lock; nothing when the lock is refused.
 void show_timed_message(const char* text, int32_t kind, float seconds);
@@ -113,6 +117,9 @@ extern const size_t kWindowOperationCount;
 // The light, data and measurement operations.
 extern const Operation kMeasureOperations[];
 extern const size_t kMeasureOperationCount;
+// The file-type directories and the machine-vision operations.
+extern const Operation kVisionOperations[];
+extern const size_t kVisionOperationCount;
 // The instrument devices' operations (zoom, homing) and the remote-control status.
 extern const Operation kInstrumentOperations[];
 extern const size_t kInstrumentOperationCount;

@@ -169,7 +169,8 @@ int generateAntiVibrationCal(const Call& call) { return generateFiles(call, rt::
 
 // ---- where a map lies on the camera
 
-// Camera width and height in pixels and the lateral resolution in metres per pixel (0: unknown).
+}  // namespace
+
 void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res) {
   const cameraParams& c = app->camera();
   if (app->anyHeightOrIntensityDataValid()) {
@@ -189,6 +190,8 @@ void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res) {
   rt::Object* cal = app->calibrator();
   *res = cal && cal->respondsTo(rt::sel<"resolution">) ? float(cal->perform(rt::sel<"resolution">).dbl()) / 1000.0 : 0;
 }
+
+namespace {
 
 // The unit code and the resolution in that unit per pixel; false after the failure text.
 bool lateralUnit(const Call& call, App* app, const char* text, int32_t* code, double* perPixel) {

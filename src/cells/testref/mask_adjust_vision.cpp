@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/vision/vision_clients.h"
+#include "analysis/vision/vision_export.h"
 #include "cells/testref/mask_adjust_mgr.h"
 #include "core/hooks.h"
 #include "model/startup/error_text.h"
@@ -63,10 +64,11 @@ struct ImageRequest {
   double top, bottom;
   const datamat* map;
   const acmat* frames;
+  int32_t cameraWidth, cameraHeight;  // the picture's size when the Sherlock client asks for it
 };
 
 rt::Object* image_to(bool sherlock, const ImageRequest& r, const char* destination) {
-  const int e = SaveToBMP(r.map, r.frames, 0, 0, destination, r.kind, r.top, r.bottom, 1);
+  const int e = SaveToBMP(r.map, r.frames, r.cameraWidth, r.cameraHeight, destination, r.kind, r.top, r.bottom, 1);
   if (!e) return nullptr;
   return rt::CharString::sprintf(sherlock ? " Sherlock Command: %s \n %s " : " VisionPro Command: %s \n %s ",
                                  sherlock ? "SaveToBMP" : "SaveToCam", messageText(errorNumToMessage(e)));
@@ -153,7 +155,8 @@ rt::Object* MaskAdjustMgr::prepareVision(bool sherlock, VisionPrep* p) {
 rt::Object* MaskAdjustMgr::findTargetUsingSherlock() {
   VisionPrep p;
   if (rt::Object* m = prepareVision(true, &p)) return m;
-  const ImageRequest r{p.kind, p.top, p.bottom, static_cast<const datamat*>(p.map), static_cast<const acmat*>(p.frames)};
+  const ImageRequest r{p.kind, p.top, p.bottom, static_cast<const datamat*>(p.map), static_cast<const acmat*>(p.frames),
+                        cameraWidth_, cameraHeight_};
   if (!isSherlockConfiguredForVcam())
     if (int e = SaveToBMP(r.map, r.frames, cameraWidth_, cameraHeight_, p.bitmapPath.c_str(), p.kind, p.top, p.bottom, 1))
       return msg(messageText(errorNumToMessage(e)));
@@ -171,7 +174,8 @@ rt::Object* MaskAdjustMgr::findTargetUsingSherlock() {
 rt::Object* MaskAdjustMgr::findTargetUsingVisionPro() {
   VisionPrep p;
   if (rt::Object* m = prepareVision(false, &p)) return m;
-  const ImageRequest r{p.kind, p.top, p.bottom, static_cast<const datamat*>(p.map), static_cast<const acmat*>(p.frames)};
+  const ImageRequest r{p.kind, p.top, p.bottom, static_cast<const datamat*>(p.map), static_cast<const acmat*>(p.frames),
+                        cameraWidth_, cameraHeight_};
   rt::Object* m = visionpro_find_target(p.searchPath, "visionpro", &foundX_, &foundY_, &score_, r);
   // The settings are recorded whatever the conversation answered.
   calcResultCenterCoords();

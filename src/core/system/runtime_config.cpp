@@ -31,6 +31,9 @@ const Setting kSettings[] = {
     {"Sherlock", "UseVCam", Kind::Flag, TS_FIELD(use_vcam)},
     {"Sherlock", "VCamWidth", Kind::VCamNumber, TS_FIELD(vcam_width)},
     {"Sherlock", "VCamHeight", Kind::VCamNumber, TS_FIELD(vcam_height)},
+    {"Sherlock", "Port", Kind::Number, TS_FIELD(sherlock_port)},
+    {"Sherlock", "ServerProgram", Kind::Text, TS_FIELD(sherlock_server)},
+    {"Sherlock", "CommandTimeout", Kind::Number, TS_FIELD(sherlock_command_timeout)},
     {"Tessascript", "CacheScripts", Kind::Flag, TS_FIELD(cache_scripts)},
     {"MaskEditor", "CacheMasks", Kind::Flag, TS_FIELD(cache_masks)},
     {"Analysis", "MultiThread", Kind::Flag, TS_FIELD(multi_thread)},
@@ -74,6 +77,8 @@ void set_defaults(tbRuntimeConfig* c) {
   std::memset(c, 0, sizeof *c);
   c->vcam_width = 640;
   c->vcam_height = 480;
+  c->sherlock_port = 2000;
+  c->sherlock_command_timeout = 30000;
   // The vision server runs on this computer unless the file names another.
   std::snprintf(c->vp_hostname, sizeof c->vp_hostname, "%s", "localhost");
   std::snprintf(c->vp_port, sizeof c->vp_port, "%s", "11000");

@@ -8,6 +8,11 @@ struct tbRuntimeConfig {
   uint8_t use_vcam;
   int32_t vcam_width;
   int32_t vcam_height;
+  // The Sherlock server: its TCP port on this computer, the program that starts it (an absolute
+  // path, started directly; empty: none is started) and the longest wait for a reply (ms).
+  int32_t sherlock_port;
+  char sherlock_server[256];
+  int32_t sherlock_command_timeout;
   uint8_t cache_scripts;
   uint8_t cache_masks;
   uint8_t multi_thread;

@@ -46,10 +46,9 @@ const tb_option kOptions[] = {
 };
 
 // Options that command lines written for other installations carry, accepted and without effect
-// here (no heap switch, no vision server, no dynamic MEMS, unit symbols already plain, no focus
-// stage log size): the help lists only what the program does.
-constexpr const char* kWithoutEffect[] = {"-LFH", "-leaveSherlockRunning", "-disableDynamicMEMS",
-                                          "-DNAUS", "-pifoclog", "+pifoclog"};
+// here (no heap switch, no dynamic MEMS, unit symbols already plain, no focus stage log size):
+// the help lists only what the program does.
+constexpr const char* kWithoutEffect[] = {"-LFH", "-disableDynamicMEMS", "-DNAUS", "-pifoclog", "+pifoclog"};
 
 bool withoutEffect(const char* name) {
   for (const char* n : kWithoutEffect)

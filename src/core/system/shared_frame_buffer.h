@@ -23,6 +23,11 @@ struct smFrameBuf {
 
 int smfb_create(smFrameBuf* b, const char* base, int32_t row_bytes, int32_t rows, bool manual);
 int smfb_open(smFrameBuf* b, const char* base, int32_t row_bytes, int32_t rows, bool manual);
+// The other side's view of a buffer someone made: its size from the header. 1, or 0 when the
+// objects are not there or the header is not a frame buffer's.
+int smfb_attach(smFrameBuf* b, const char* base);
+// Copies the image out under the mutex (row_bytes x rows bytes); 1, or 0 as smfb_write.
+int smfb_read(smFrameBuf* b, void* dst);
 // 1, or 0 for a closed record or when the mutex could not be had within kSmfbWaitMs.
 int smfb_write(smFrameBuf* b, const void* src, int32_t src_row_bytes, int32_t src_rows);
 int smfb_signal(smFrameBuf* b, int flag);

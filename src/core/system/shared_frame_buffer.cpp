@@ -1,4 +1,4 @@
-#include "instrument/shared_frame_buffer.h"
+#include "core/system/shared_frame_buffer.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -46,7 +46,11 @@ int smfb_create(smFrameBuf* b, const char* base, int32_t row_bytes, int32_t rows
   b->name = strdup(lower.c_str());
   std::string m = object_name(base, "_mutex"), f = object_name(base, "_buffer"),
               e = object_name(base, "_event");
-  b->mutex = sem_open(m.c_str(), O_CREAT, 0600, 1);
+  // Objects left by a program that ended without its clean-up go (a mutex it held would stay
+  // taken); the new ones are made exclusively, so none someone else prepared is taken over.
+  sem_unlink(m.c_str());
+  sem_unlink(e.c_str());
+  b->mutex = sem_open(m.c_str(), O_CREAT | O_EXCL, 0600, 1);
   if (b->mutex == SEM_FAILED) {
     b->mutex = nullptr;
     std::printf("Unable to create mutex: %s\n", m.c_str() + 1);
@@ -54,7 +58,8 @@ int smfb_create(smFrameBuf* b, const char* base, int32_t row_bytes, int32_t rows
     return 0;
   }
   b->view_bytes = size_t(rows) * size_t(row_bytes) + 16;
-  int fd = shm_open(f.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  shm_unlink(f.c_str());
+  int fd = shm_open(f.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0 || ftruncate(fd, off_t(b->view_bytes)) != 0) {
     if (fd >= 0) close(fd);
     std::printf("Unable to open shared memory: %s\n", f.c_str() + 1);
@@ -69,7 +74,7 @@ int smfb_create(smFrameBuf* b, const char* base, int32_t row_bytes, int32_t rows
     return 0;
   }
   b->view = static_cast<uint8_t*>(view);
-  b->event = sem_open(e.c_str(), O_CREAT, 0600, 0);
+  b->event = sem_open(e.c_str(), O_CREAT | O_EXCL, 0600, 0);
   if (b->event == SEM_FAILED) {
     b->event = nullptr;
     std::printf("Unable to create event: %s\n", e.c_str() + 1);
@@ -91,6 +96,45 @@ int smfb_open(smFrameBuf* b, const char* base, int32_t row_bytes, int32_t rows, 
     smfb_close(b);
     return 0;
   }
+  return 1;
+}
+
+int smfb_attach(smFrameBuf* b, const char* base) {
+  std::memset(b, 0, sizeof *b);
+  if (!base) return 0;
+  b->name = strdup(object_name(base, "").substr(1).c_str());
+  std::string m = object_name(base, "_mutex"), f = object_name(base, "_buffer"), e = object_name(base, "_event");
+  b->mutex = sem_open(m.c_str(), 0);
+  b->event = sem_open(e.c_str(), 0);
+  if (b->mutex == SEM_FAILED) b->mutex = nullptr;
+  if (b->event == SEM_FAILED) b->event = nullptr;
+  int fd = shm_open(f.c_str(), O_RDWR | O_CLOEXEC, 0);
+  struct stat st{};
+  if (!b->mutex || !b->event || fd < 0 || fstat(fd, &st) != 0 || st.st_size < 16) {
+    if (fd >= 0) close(fd);
+    smfb_close(b);
+    return 0;
+  }
+  void* view = mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (view == MAP_FAILED) return smfb_close(b), 0;
+  b->view = static_cast<uint8_t*>(view);
+  b->view_bytes = size_t(st.st_size);
+  uint32_t head[4];
+  std::memcpy(head, b->view, 16);
+  b->row_bytes = int32_t(head[2]);
+  b->rows = int32_t(head[3]);
+  if (head[0] != kSmfbMagic || b->row_bytes <= 0 || b->rows <= 0 ||
+      size_t(b->row_bytes) * size_t(b->rows) + 16 > b->view_bytes)
+    return smfb_close(b), 0;
+  return 1;
+}
+
+int smfb_read(smFrameBuf* b, void* dst) {
+  if (!b || !b->mutex || !b->view || !dst) return 0;
+  if (!timed_wait(b->mutex, kSmfbWaitMs)) return 0;
+  std::memcpy(dst, b->view + 16, size_t(b->rows) * size_t(b->row_bytes));
+  sem_post(b->mutex);
   return 1;
 }
 
