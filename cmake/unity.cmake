@@ -4,13 +4,6 @@
 # macros that another source of their target also defines); they are compiled on their own.
 # A source that breaks a batch joins this list, or better, renames what collides.
 set(TS_UNITY_ALONE
-  src/files/qdas/qdas_file.cpp
-  src/views/own_cell_items.cpp
-  src/views/report/qdas_report_vw.cpp
-  src/views/report/qdas_report_vw_cfg.cpp
-  src/views/report/report_layout.cpp
-  src/views/report/report_vw.cpp
-  src/views/report/report_vw_cfg.cpp
   src/analysis/slider/twist_areas.cpp
   src/analysis/texture/fits/zernike_surface.cpp
   src/analysis/texture/maps/data_attr_check.cpp
@@ -43,6 +36,7 @@ set(TS_UNITY_ALONE
   src/app/masks/kvl_mask_editor.cpp
   src/app/script/app_script_measure.cpp
   src/app/views/sc_pat_map_stat.cpp
+  src/app/views/sc_pos_list.cpp
   src/applications/gauge/ftp_dispersion.cpp
   src/applications/gauge/ftp_results_dc.cpp
   src/applications/gauge/ftp_results_export.cpp
@@ -54,6 +48,7 @@ set(TS_UNITY_ALONE
   src/applications/interferometer/radius_scale_app.cpp
   src/applications/interferometer/radius_three_zone_app.cpp
   src/applications/interferometer/ritchey_common_app.cpp
+  src/applications/multi_surface/kvl_app.cpp
   src/cells/diagnostics/dmi_test_dc.cpp
   src/cells/diagnostics/environ_test_dc.cpp
   src/cells/diagnostics/microlynx_dc.cpp
@@ -84,9 +79,15 @@ set(TS_UNITY_ALONE
   src/cells/roughness_waviness/adv_text_slc.cpp
   src/cells/roughness_waviness/areal_features.cpp
   src/cells/roughness_waviness/areal_features_tree.cpp
+  src/cells/slider/composite_recession_cell.cpp
+  src/cells/slider/pad_map_cell.cpp
+  src/cells/slider/rail_map_cell.cpp
+  src/cells/slider/ski_jump_cell.cpp
+  src/cells/slider/slider_all2_process.cpp
   src/cells/slider/slider_all_cell.cpp
   src/cells/slider/slider_all_process.cpp
   src/cells/slider/slider_map_cell.cpp
+  src/cells/slider/tpc_cell.cpp
   src/cells/spectrum/radon_profile_cell.cpp
   src/cells/spectrum/spectrum_map_cell.cpp
   src/cells/spectrum/texture_angle_cell.cpp
@@ -102,6 +103,7 @@ set(TS_UNITY_ALONE
   src/cells/testref/ph_multi_tst_node_process.cpp
   src/cells/testref/steps_map.cpp
   src/cells/texture/material_ratio_results.cpp
+  src/files/qdas/qdas_file.cpp
   src/files/ramp_file.cpp
   src/files/syscal/syscal_write.cpp
   src/hardware/dynamic/dynamic_mgr_device.cpp
@@ -152,12 +154,18 @@ set(TS_UNITY_ALONE
   src/toolkit/graphics/font.cpp
   src/toolkit/layers/base_layer.cpp
   src/views/item_vw.cpp
+  src/views/own_cell_items.cpp
   src/views/plots/fc_plot_vw_cfg.cpp
   src/views/plots/profile_plot_inspectors.cpp
   src/views/plots/relief/ca_plot_vw.cpp
   src/views/plots/relief/d3s_model_cntrl_pnl.cpp
   src/views/plots/relief/d3s_model_plot_vw.cpp
   src/views/plots/relief/ob_cntrl_pnl.cpp
+  src/views/report/qdas_report_vw.cpp
+  src/views/report/qdas_report_vw_cfg.cpp
+  src/views/report/report_layout.cpp
+  src/views/report/report_vw.cpp
+  src/views/report/report_vw_cfg.cpp
   tests/analysis/acquisition_copies_test.cpp
   tests/analysis/cleave_test.cpp
   tests/analysis/data_centre_test.cpp
@@ -173,6 +181,7 @@ set(TS_UNITY_ALONE
   tests/analysis/profile_roughness_test.cpp
   tests/analysis/profile_spectrum_test.cpp
   tests/analysis/slider_rails_test.cpp
+  tests/analysis/slider_region_functions_test.cpp
   tests/analysis/slider_region_maps_test.cpp
   tests/analysis/slider_test.cpp
   tests/analysis/top_area_test.cpp
@@ -190,8 +199,11 @@ set(TS_UNITY_ALONE
   tests/app/app_tree_test.cpp
   tests/app/app_zernike_test.cpp
   tests/app/auto_null_processing_test.cpp
+  tests/app/kvl_store_test.cpp
+  tests/app/mag_hd_app2_test.cpp
   tests/app/mag_hd_app_test.cpp
   tests/app/multi_test_save_x11_test.cpp
+  tests/app/pattern_editor_test.cpp
   tests/cells/axial_motion_cells_test.cpp
   tests/cells/clip_mgr_test.cpp
   tests/cells/figure_corner_cube_test.cpp
