@@ -77,8 +77,8 @@ ftpOutcome FTPApp::loadPositionSettings(const std::string& name) {
 ftpOutcome FTPApp::loadMasksAsSet() {
   ftpOutcome o;
   rt::Object* editor = maskEditor();
-  auto* autoLoad = dynamic_cast<BoolPC*>(cellWithIdent("P_AUTO_LOAD_MASKS"));
-  auto* file = dynamic_cast<StrPC*>(cellWithIdent("P_MASKS_FILE"));
+  auto* autoLoad = dynamic_cast<BoolPC*>(valueCellWithIdent("P_AUTO_LOAD_MASKS"));
+  auto* file = dynamic_cast<StrPC*>(valueCellWithIdent("P_MASKS_FILE"));
   if (!editor || !autoLoad || !autoLoad->state() || !file || !file->string() || !file->string()[0]) return o;
   if (!editor->respondsTo(rt::sel<"loadMasksFrom:">)) return o;
   rt::CharString* path = rt::make<rt::CharString>(file->string());
@@ -110,7 +110,7 @@ App* FTPApp::measure() {
   ftpOutcome o;
   mcInfo* mc = nullptr;
   bool joystickPushed = false, reportPushed = false, moving = false, autoPair = false, tiltOff = false;
-  auto* autoTilt = dynamic_cast<BoolPC*>(cellWithIdent("P_AUTO_TILT"));
+  auto* autoTilt = dynamic_cast<BoolPC*>(valueCellWithIdent("P_AUTO_TILT"));
   auto* measCell = dynamic_cast<SelPC*>(cellWithIdent("P_MEAS_NUMBER"));
   auto* measAttr = dynamic_cast<SelPC*>(cellWithIdent("A_MEAS_NUMBER"));
   auto* setupCell = dynamic_cast<SelPC*>(cellWithIdent("P_SETUP_TYPE"));

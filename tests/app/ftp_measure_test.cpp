@@ -1,0 +1,343 @@
+// The gauge's Measure on its simulated board and the simulated motion controller: for every setup
+// and measurement number, which axes move where, how many acquisitions run with which checks,
+// automatic tilt off for the second and back afterwards, the stacks balanced; the surfaces cut
+// from each acquisition, and the part's tilts and distance in the header against the formulas.
+// The instrument's scan itself stands in here: it renders a plane-parallel part from the stage
+// position it finds, and the DMIs read the part's faces.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_camera.h"
+#include "app/engine/app2.h"
+#include "app_build.h"
+#include "applications/gauge/ftp_app.h"
+#include "core/record_alloc.h"
+#include "core/sys_info.h"
+#include "files/data_file/data_file_header.h"
+#include "hardware/interf_hw.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/board_fixture.h"
+#include "instrument/boards/ftp_board.h"
+#include "instrument/motion/motion.h"
+#include "instrument/motion_sim.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "model/startup/abort_check.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
+
+// The lateral calibrator of the gauge's objective in use (magnification index 2).
+class FtpTestCalCntrlr : public rt::Object {
+  TS_OBJECT(FtpTestCalCntrlr)
+ public:
+  FtpTestCalCntrlr() = default;
+  FtpTestCalCntrlr(const FtpTestCalCntrlr&) = delete;
+  int32_t selectionIndex() { return index; }
+  int32_t index = 2;
+};
+TS_CLASS(FtpTestCalCntrlr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("selectionIndex", selectionIndex));
+class FtpTestCal : public rt::Object {
+  TS_OBJECT(FtpTestCal)
+ public:
+  FtpTestCal() = default;
+  FtpTestCal(const FtpTestCal&) = delete;
+  double resolution() { return 0.05; }
+  double obliquity() { return 1; }
+  double nominalMag() { return 1.7; }
+  rt::Object* cntrlr() { return controller; }
+  rt::Object* controller = nullptr;
+};
+TS_CLASS(FtpTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
+         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("cntrlr", cntrlr));
+
+namespace {
+
+constexpr int kW = 320, kH = 240;  // the camera the application takes without a camera mode
+
+// What the stand-in scan saw at each acquisition.
+struct Seen {
+  float left, right, pitch, roll;
+  int32_t autoTilt, measNumber;
+  windowInfo window;
+};
+
+// The part: a flat face A of slope sa seen in the camera's left half and a face B of slope sb in
+// the right half (phase counts per pixel along x), each with an offset; the DMIs read the faces'
+// heights plus a term of the stage's right axis so that a move shows in the distance.
+struct Part {
+  double sa = 3, sb = -2, oa = 1000, ob = -500;
+  double dmiLeft = 0.0125, dmiRight = 0.0101;
+  int32_t at(int x, int y) const {
+    return x < kW / 2 ? int32_t(std::lround(oa + sa * x + 0.5 * y)) : int32_t(std::lround(ob + sb * x - 0.25 * y));
+  }
+};
+
+struct MeasureRig;
+MeasureRig* g_rig = nullptr;
+
+struct MeasureRig {
+  Options options;
+  TempDir dir;
+  Link link{7, 16};
+  SimMotion sim;
+  CapturePrintf cap;
+  std::unique_ptr<TsxSystem> tsx;
+  sysInfo* si = nullptr;
+  FTPApp* app = nullptr;
+  InterfHw* hw = nullptr;
+  FtpTestCal* cal = rt::make<FtpTestCal>();
+  FtpTestCalCntrlr* ctl = rt::make<FtpTestCalCntrlr>();
+  rampInfo ramp{};
+  Part part;
+  std::vector<Seen> seen;
+  int failAt = 0;  // the scan that fails (from 1), 0 none
+  decltype(ftp_scan_acquisition) savedScan = ftp_scan_acquisition;
+
+  MeasureRig() {
+    g_rig = this;
+    userAbortFlag = 0;
+    const std::string config = dir / "gauge.cfg";
+    std::string axes;
+    for (char label : {'A', 'B', 'P', 'R'})
+      axes += std::string("[axis ") + label + "]\nhomed = 1\nmin = -2\nmax = 2\n";
+    std::ofstream(config) << axes;
+    ftp_attach_sequences();
+    tsx = std::make_unique<TsxSystem>(config);
+    EXPECT_EQ(tsx->result, 0) << cap.text();
+    si = link.si();
+    si->acqRunning = 0;
+    si->instOn = 1;
+    si->splitFirst = kW / 2;
+    si->motionCtrlInfo = tsx->mc();
+    EXPECT_EQ(ftp_alloc_info(si), 0);
+    ftpInfo* f = si->ftp;
+    f->logFile[0] = '\0';
+    const std::string materials = dir / "FtpMaterials.txt";
+    std::ofstream(materials) << "## Tessaray FTP Materials File - Format 1\n\"BK7\" 1.515000 0.000000 * 0 0 0 0\n";
+    std::snprintf(f->materialsFile, sizeof f->materialsFile, "%s", materials.c_str());
+    EXPECT_EQ(ftp_load_materials(si), 0) << cap.text();
+    f->magIndex = 2;
+    f->cameraCount = 2;  // the split camera the switch-on finds
+    f->sys[2] = 0.25, f->sys[3] = 3.0;
+    f->imageRot = 0.2;
+    f->zeroGagePeriod = 0;
+    f->zeroGageValid[2] = 1, f->zeroGageScanLen[2] = 50, f->zeroGageBothSides[2] = 1;
+    f->leftZeroPtDmi[2] = 0.002, f->rightZeroPtDmi[2] = 0.003;
+    ramp.scanLength = 50;
+    si->rampTable = &ramp;
+    si->rampCount = 1;
+    app = dynamic_cast<FTPApp*>(build("FTPApp"));
+    hw = InterfHw::withSysInfo(nullptr, si);
+    app->instrHardware(hw);
+    cal->controller = ctl;
+    app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+    ftp_scan_acquisition = &scan;
+    // The choices the instrument's modes and ramps give.
+    if (SelPC* mode = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_ACQUISITION_MODE"))) {
+      mode->addKeyLabelSTR(2, "Scan")->addKeyLabelSTR(3, "Intens");
+      mode->selectionKey(2);
+    }
+    if (SelPC* scan = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SCAN_LENGTH"))) {
+      scan->clear();
+      scan->addKeyLabelSTR(0, "50 um");
+      scan->selectionKey(0);
+    }
+    position("P_LEFT_MEAS_POS", 0.5);
+    position("P_RIGHT_MEAS_POS_1", 0.75);
+    position("P_RIGHT_MEAS_POS_2", -0.25);
+  }
+  ~MeasureRig() {
+    ftp_scan_acquisition = savedScan;
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    app->instrHardware(nullptr);
+    app->free();
+    hw->free();
+    cal->free();
+    ctl->free();
+    si->motionCtrlInfo = nullptr;
+    si->rampTable = nullptr;
+    si->rampCount = 0;
+    ftp_free_info(si);
+    userAbortFlag = 0;
+    g_rig = nullptr;
+  }
+  void position(const char* ident, double v) {
+    auto* c = dynamic_cast<NumPC*>(app->cellWithIdent(ident));
+    ASSERT_NE(c, nullptr) << ident;
+    c->number(v);
+  }
+  SelPC* sel(const char* ident) { return dynamic_cast<SelPC*>(app->cellWithIdent(ident)); }
+  BoolPC* flag(const char* ident) { return dynamic_cast<BoolPC*>(app->valueCellWithIdent(ident)); }
+  float axis(uint16_t a) {
+    float p = 0;
+    EXPECT_EQ(mc_get_pos(tsx->mc(), a, &p), 0);
+    return p;
+  }
+
+  static int32_t scan(rt::Object*, sysInfo* si, const windowInfo*, const windowInfo* acqWindow, acqParms* ap, acParms*,
+                      acmat*, datamat* data, datamat*, dfAttr*, int32_t* userMessage) {
+    MeasureRig& r = *g_rig;
+    mcInfo* mc = si->motionCtrlInfo;
+    Seen s{r.axis(mc->A_axis), r.axis(mc->B_axis), r.axis(mc->p_axis), r.axis(mc->r_axis),
+           r.flag("P_AUTO_TILT") ? r.flag("P_AUTO_TILT")->state() : -1, r.sel("P_MEAS_NUMBER")->selectionKey(),
+           *acqWindow};
+    r.seen.push_back(s);
+    if (int(r.seen.size()) == r.failAt) {
+      *userMessage = 916;
+      return 0;
+    }
+    EXPECT_EQ(ap->nominal_scan_len, 50);
+    EXPECT_EQ(dm_resize_data(data, acqWindow, 0), 0);
+    for (int y = 0; y < acqWindow->height; ++y)
+      for (int x = 0; x < acqWindow->width; ++x)
+        data->matrix[y * acqWindow->width + x] = r.part.at(acqWindow->x + x, acqWindow->y + y);
+    si->ftp->leftMeasDmi = r.part.dmiLeft + 0.01 * s.right;
+    si->ftp->rightMeasDmi = r.part.dmiRight + 0.01 * s.right;
+    return 1;
+  }
+
+  // Presses Measure as the user does: the text shown, "" for none.
+  std::string measure(int32_t setup, int32_t meas) {
+    sel("P_SETUP_TYPE")->selectionKey(setup);
+    app->setMeasNumberSelections();
+    sel("P_MEAS_NUMBER")->selectionKey(meas);
+    app->errorMessageSTR("");
+    userAbortFlag = 0;
+    seen.clear();
+    app->execMeasure();
+    return app->errorMessageSTR() ? app->errorMessageSTR() : "";
+  }
+};
+
+TEST(FtpMeasure, EachSetupAndMeasurementNumber) {
+  struct Row {
+    const char* name;
+    int32_t setup, meas;
+    std::vector<std::vector<float>> lr;  // left and right axis at each acquisition
+    std::vector<int32_t> measNumbers;
+    int32_t measAttr;
+  } rows[] = {
+      {"right side, one", 5, 3, {{0, 0}}, {3}, 3},
+      {"both sides, one", 6, 3, {{0, 0}}, {3}, 3},
+      {"right side, first of two", 9, 1, {{0, 0}}, {1}, -1},
+      {"both sides, second of two", 10, 2, {{0, 0}}, {2}, -1},
+      {"right side, automatic pair", 9, 3, {{0, 0.75f}, {0, -0.25f}}, {1, 2}, 3},
+      {"both sides, automatic pair", 10, 3, {{0.5f, 0.75f}, {0.5f, -0.25f}}, {1, 2}, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MeasureRig r;
+    ASSERT_NE(r.app, nullptr);
+    const int32_t joystickTop = r.tsx->mc()->joystick_top, reportTop = r.tsx->mc()->pos_report_top;
+    ASSERT_EQ(r.measure(row.setup, row.meas), "") << r.cap.text();
+    EXPECT_EQ(userAbortFlag, 0);
+    ASSERT_EQ(r.seen.size(), row.lr.size());
+    for (size_t i = 0; i < r.seen.size(); ++i) {
+      EXPECT_NEAR(r.seen[i].left, row.lr[i][0], 1e-4) << i;
+      EXPECT_NEAR(r.seen[i].right, row.lr[i][1], 1e-4) << i;
+      EXPECT_NEAR(r.seen[i].pitch, 0, 1e-4);
+      EXPECT_NEAR(r.seen[i].roll, 0, 1e-4);
+      EXPECT_EQ(r.seen[i].measNumber, row.measNumbers[i]);
+    }
+    // The right side alone is acquired from the right half of the split camera.
+    EXPECT_EQ(r.seen[0].window.x, (row.setup & 1) ? kW / 2 : 0);
+    EXPECT_EQ(r.sel("P_MEAS_NUMBER")->selectionKey(), row.meas);
+    if (row.measAttr > 0) EXPECT_EQ(r.sel("A_MEAS_NUMBER")->selectionKey(), row.measAttr);
+    EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
+    EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
+    EXPECT_EQ(r.app->ftpData()->measNumber, row.meas == 3 && row.lr.size() == 2 ? 3 : row.meas);
+  }
+}
+
+TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
+  MeasureRig r;
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  const ftpSurfaces& s = r.app->ftpData()->surfaces;
+  ASSERT_TRUE(s.heightValid[kFtpSurfA] && s.heightValid[kFtpSurfB]);
+  for (int surface : {kFtpSurfA, kFtpSurfB}) {
+    const datamat& m = s.height[surface];
+    // A is the camera's left half, B its right half, each as the part shows it.
+    EXPECT_EQ(m.window.x, surface == kFtpSurfA ? 0 : kW / 2);
+    EXPECT_EQ(m.window.width, kW / 2);
+    EXPECT_EQ(m.window.height, kH);
+    int checked = 0;
+    for (int y = 0; y < m.window.height; ++y)
+      for (int x = 0; x < m.window.width; ++x)
+        if (m.matrix[y * m.window.width + x] == r.part.at(m.window.x + x, m.window.y + y)) ++checked;
+    EXPECT_EQ(checked, m.window.width * m.window.height);
+    EXPECT_GT(checked, 0);
+  }
+  // The header's tilts and distance from the DMIs against the zero gage, by the formulas.
+  const ftpInfo* f = r.si->ftp;
+  const double dl = f->leftMeasDmi - 0.002, dr = f->rightMeasDmi - 0.003, slope = (dl - dr) / 3.0;
+  const dfAttr* h = r.app->dfattrPtr();
+  EXPECT_FLOAT_EQ(h->ftp_wedge_x, float(std::atan(slope * std::cos(0.2))));
+  EXPECT_FLOAT_EQ(h->ftp_wedge_y, float(std::atan(slope * std::sin(0.2))));
+  EXPECT_FLOAT_EQ(h->ftp_thickness, float((dl + dr) / 2 + 0.25));
+  EXPECT_EQ(h->ftp_sel_1, kW / 2);
+  EXPECT_EQ(h->setup_type, 6);
+}
+
+TEST(FtpMeasure, AFailureOrAnAbortLeavesTheStageAndSwitchesAsTheyWere) {
+  {
+    // The user aborts in the first acquisition of a pair: no move to the second position, no
+    // second acquisition, the measurement number back on "  Auto  ".
+    MeasureRig r;
+    r.failAt = 1;
+    r.measure(10, 3);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(r.seen.size(), 1u);
+    EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0.75, 1e-4);
+    EXPECT_EQ(r.sel("P_MEAS_NUMBER")->selectionKey(), 3);
+  }
+  {
+    // Without a second position the first acquisition stays and 722 is shown after it.
+    MeasureRig r;
+    r.position("P_RIGHT_MEAS_POS_2", HUGE_VAL);
+    EXPECT_EQ(r.measure(9, 3), " Measure position(s) have not been set. ");
+    EXPECT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.app->cnMatValid(1), 1);
+    EXPECT_EQ(r.sel("P_MEAS_NUMBER")->selectionKey(), 3);
+  }
+  {
+    // Automatic tilt is off for a second measurement and on again after it, also when it fails.
+    MeasureRig r;
+    BoolPC* tilt = r.flag("P_AUTO_TILT");
+    ASSERT_NE(tilt, nullptr);
+    tilt->state(1);
+    r.failAt = 1;
+    r.measure(10, 2);
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.seen[0].autoTilt, 0);
+    EXPECT_EQ(tilt->state(), 1);
+  }
+  {
+    // An axis that was never homed stops the pair before anything moves.
+    MeasureRig r;
+    r.tsx->mc()->axis[r.tsx->mc()->A_axis].homed = 0;
+    EXPECT_EQ(r.measure(10, 3), " The left axis has not been homed. ");
+    EXPECT_TRUE(r.seen.empty());
+    EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0, 1e-4);
+  }
+  {
+    // Not the gauge's instrument.
+    MeasureRig r;
+    r.si->board_type = 3;
+    EXPECT_EQ(r.measure(6, 3), " Active instrument is not an FTP. ");
+    r.si->board_type = 7;
+  }
+}
+
+}  // namespace
