@@ -6,6 +6,8 @@
   ftp_gauge_reference.py dmi SEP ROT DISTSYS LM RM LZ RZ [...]
       prints, for each group of four readings, delta L, delta R, slope, alpha, beta, distance
       (numpy, repr of each double)
+  ftp_gauge_reference.py zglog INDEX FOV SCANLEN TIME TEMP PA TXA TYA PB TXB TYB D1 D2
+      prints the gauge log's column header and the zero gage's line (time in UTC)
   ftp_gauge_reference.py period SECONDS
       prints the two parts of the zero-gage age text between bars
 """
@@ -75,5 +77,26 @@ def period(a):
     print("|%s|%s|" % (first, second))
 
 
+COLUMNS = [("#Operation", "%10s", " %8s "), ("Index", "%5s", "%5d"), ("FOV", "%3s", " %2.0f"),
+           ("ScanLen", "%7s", "  %3d  "), ("    Date   ", "%11s", "%11s"), ("  Time  ", "%8s", "%8s"),
+           ("SecsSinceT0", "%11s", "  %8d "), ("Temperature", "%11s", "   %5.2f   "),
+           ("PistonA(mm)", "%11s", "  %8.4f "), ("TiltXA(mrad)", "%12s", "  %8.4f  "),
+           ("TiltYA(mrad)", "%12s", "  %8.4f  "), ("PistonB(mm)", "%11s", "  %8.4f "),
+           ("TiltXB(mrad)", "%12s", "  %8.4f  "), ("TiltYB(mrad)", "%12s", "  %8.4f  "),
+           ("SysDisper1(rad)", "%15s", "   %9.6f   "), ("SysDisper2(rad)", "%15s", "   %9.6f   ")]
+
+
+def zglog(a):
+    index, fov, scan, t = int(a[0]), float(a[1]), int(a[2]), int(a[3])
+    rest = list(map(float, a[4:]))
+    when = datetime.datetime(1970, 1, 1) + datetime.timedelta(seconds=t)
+    months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+    date = "%02d-%s-%04d" % (when.day, months[when.month - 1], when.year)
+    since = t - int((datetime.datetime(2001, 1, 1) - datetime.datetime(1970, 1, 1)).total_seconds())
+    values = ["ZEROGAGE", index, fov, scan, date, when.strftime("%H:%M:%S"), since] + rest
+    sys.stdout.write("".join(h % n + " " for n, h, _ in COLUMNS) + "\n")
+    sys.stdout.write("".join(f % v + " " for (_, _, f), v in zip(COLUMNS, values)) + "\n")
+
+
 if __name__ == "__main__":
-    {"diag": diag, "dmi": dmi, "period": period}[sys.argv[1]](sys.argv[2:])
+    {"diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])

@@ -9,6 +9,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,10 +31,16 @@
 #include "instrument/motion_sim.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "support/temp_working_dir.h"
+#include "support/utc_zone.h"
+#include "support/script_cache.h"
+#include "test_data.h"
+#include "applications/gauge/ftp_diagnostics.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -111,7 +120,7 @@ struct MeasureRig {
     const std::string config = dir / "gauge.cfg";
     std::string axes;
     for (char label : {'A', 'B', 'P', 'R'})
-      axes += std::string("[axis ") + label + "]\nhomed = 1\nmin = -2\nmax = 2\n";
+      axes += std::string("[axis ") + label + "]\nhomed = 1\nmin = -1\nmax = 7\n";
     std::ofstream(config) << axes;
     ftp_attach_sequences();
     tsx = std::make_unique<TsxSystem>(config);
@@ -120,6 +129,7 @@ struct MeasureRig {
     si->acqRunning = 0;
     si->instOn = 1;
     si->splitFirst = kW / 2;
+    si->handles[kSiTempPort] = kClosedHandle;  // no temperature controller
     si->motionCtrlInfo = tsx->mc();
     EXPECT_EQ(ftp_alloc_info(si), 0);
     ftpInfo* f = si->ftp;
@@ -338,6 +348,189 @@ TEST(FtpMeasure, AFailureOrAnAbortLeavesTheStageAndSwitchesAsTheyWere) {
     EXPECT_EQ(r.measure(6, 3), " Active instrument is not an FTP. ");
     r.si->board_type = 7;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The zero gage on the same rig: its settings file for magnification 1.7 (size 35) in the working
+// directory, the zero point taught, the camera split along X, a gauge log and a calibration file.
+struct ZeroGageRig : MeasureRig {
+  TempWorkingDir here;
+  TempDir tmp;
+  std::string savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  bool hadTmp = std::getenv("TMPDIR") != nullptr;
+  int32_t savedInteractive = interactiveMode;
+  ZeroGageRig() {
+    // As a script runs it: no questions, no boxes to wait for.
+    interactiveMode = 0;
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    si->lightType = 2;
+    si->splitDir = 1;
+    si->nomMags[2] = 1.7, si->sysMags[2] = 1.7;
+    si->sysIndex = 0;
+    si_free_text(&si->calFilePath);
+    si->calFilePath = si_strdup((here.path() + "/cal.txt").c_str());
+    ftpInfo* f = si->ftp;
+    f->zeroPtPos[0] = 1.0, f->zeroPtPos[1] = 1.2;
+    f->zeroGageDone = 1;
+    f->zeroGageValid[2] = 0;
+    std::snprintf(f->logFile, sizeof f->logFile, "%s", (here.path() + "/ftp.log").c_str());
+    ftp_zero_gage_log_restart();
+    if (auto* file = dynamic_cast<StrPC*>(app->valueCellWithIdent("P_SYS_ERR_FILE"))) file->string("syserr.dat");
+    // The zero gage's settings: a minimum modulation of its own.
+    number("P_MIN_MOD_PCT", 7);
+    rt::CharString* e = app->saveSettingsTo("ZeroGage35.set");
+    EXPECT_EQ(e, nullptr) << (e ? e->str() : "");
+    number("P_MIN_MOD_PCT", 12);
+    // The stage somewhere else than the zero point.
+    EXPECT_EQ(mc_push_joystick(tsx->mc(), 0), 0);
+    EXPECT_EQ(mc_coordinate(tsx->mc(), tsx->mc()->A_axis, tsx->mc()->B_axis, 0.3f, 0.4f), 0);
+    EXPECT_EQ(mc_wait_for_stop(tsx->mc(), 8), 0);
+    EXPECT_EQ(mc_pop_joystick(tsx->mc()), 0);
+    sel("P_SETUP_TYPE")->selectionKey(6);
+  }
+  ~ZeroGageRig() {
+    interactiveMode = savedInteractive;
+    if (hadTmp) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+    si_free_text(&si->calFilePath);
+  }
+  void number(const char* ident, double v) {
+    auto* c = dynamic_cast<NumPC*>(app->valueCellWithIdent(ident));
+    ASSERT_NE(c, nullptr) << ident;
+    c->number(v);
+  }
+  double number(const char* ident) { return dynamic_cast<NumPC*>(app->valueCellWithIdent(ident))->number(); }
+  std::string zeroGage() {
+    userAbortFlag = 0;
+    seen.clear();
+    rt::CharString* t = app->execZeroGage();
+    std::string s = t ? t->str() : "";
+    if (t) t->free();
+    return s;
+  }
+};
+
+TEST(FtpZeroGage, ARunRecordsTheZeroGageAndPutsEverythingBack) {
+  UtcZone utc;
+  ZeroGageRig r;
+  const int32_t joystickTop = r.tsx->mc()->joystick_top, reportTop = r.tsx->mc()->pos_report_top;
+  const int64_t before = int64_t(std::time(nullptr));
+  ASSERT_EQ(r.zeroGage(), "") << r.cap.text();
+  const int64_t after = int64_t(std::time(nullptr));
+  // One acquisition at the zero point, of both sides, with the zero gage's settings.
+  ASSERT_EQ(r.seen.size(), 1u);
+  EXPECT_NEAR(r.seen[0].left, 5.90551, 1e-4);
+  EXPECT_NEAR(r.seen[0].right, 5.90551, 1e-4);
+  EXPECT_EQ(r.seen[0].window.x, 0);
+  const ftpInfo* f = r.si->ftp;
+  EXPECT_EQ(f->zeroGageValid[2], 1);
+  EXPECT_EQ(f->zeroGageDone, 1);
+  EXPECT_EQ(f->leftZeroPtDmi[2], f->leftMeasDmi);
+  EXPECT_EQ(f->rightZeroPtDmi[2], f->rightMeasDmi);
+  EXPECT_NEAR(f->leftMeasDmi, r.part.dmiLeft + 0.01 * 5.90551, 1e-6);
+  EXPECT_GE(f->zeroGageTime[2], before);
+  EXPECT_LE(f->zeroGageTime[2], after);
+  EXPECT_EQ(f->zeroGageScanLen[2], 50);
+  EXPECT_EQ(f->zeroGageBothSides[2], 1);
+  EXPECT_EQ(f->zeroGageExtScan[2], 0);
+  // The user's settings, the stage and the stacks as they were; no temporary file left.
+  EXPECT_EQ(r.number("P_MIN_MOD_PCT"), 12);
+  EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 0.3, 1e-4);
+  EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0.4, 1e-4);
+  EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
+  EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
+  EXPECT_TRUE(r.tmp.entries().empty());
+  // The system error map, the calibration file and the log's header and first line.
+  EXPECT_TRUE(TempDir::read("syserr.dat").size() > 0);
+  EXPECT_NE(TempDir::read("cal.txt").find("FTPZeroPtPos"), std::string::npos);
+  const std::string log = TempDir::read(f->logFile);
+  ASSERT_EQ(log.rfind("#Operation Index FOV ScanLen     Date      Time   SecsSinceT0 Temperature ", 0), 0u) << log;
+  // Nobody watched the stage move: each command is on record.
+  EXPECT_NE(r.cap.text().find("FTP motion without the user: coordinate axis"), std::string::npos);
+}
+
+TEST(FtpZeroGage, AFailureLeavesTheRecordSettingsAndStageAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::function<void(ZeroGageRig&)> set;
+    std::string text;
+    bool moved;  // the axes went to the zero point before the failure
+  } cases[] = {
+      {"camera not split", [](ZeroGageRig& r) { r.si->splitDir = 0; },
+       " Zero Gage processing not implemented for cameras \n not configured with a SplitX coordinate. ", false},
+      {"no zero point", [](ZeroGageRig& r) { r.si->ftp->zeroPtPos[1] = HUGE_VAL; },
+       " Zero Point position(s) have not been set. ", false},
+      {"no settings file", [](ZeroGageRig&) { ::unlink("ZeroGage35.set"); },
+       " Cannot read Zero Gage settings file ZeroGage35.set ", false},
+      {"right axis not homed", [](ZeroGageRig& r) { r.tsx->mc()->axis[r.tsx->mc()->B_axis].homed = 0; },
+       " The right axis has not been homed. ", false},
+      {"the acquisition stops", [](ZeroGageRig& r) { r.failAt = 1; }, " Processing aborted. ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZeroGageRig r;
+    c.set(r);
+    const ftpInfo before = *r.si->ftp;
+    const int32_t joystickTop = r.tsx->mc()->joystick_top, reportTop = r.tsx->mc()->pos_report_top;
+    std::string text = r.zeroGage();
+    if (text.empty() && r.app->errorMessageSTR()) text = r.app->errorMessageSTR();
+    EXPECT_EQ(text, c.text) << r.cap.text();
+    EXPECT_EQ(std::memcmp(&before, r.si->ftp, sizeof before), 0);
+    EXPECT_EQ(r.seen.size(), c.moved ? 1u : 0u);
+    EXPECT_EQ(r.number("P_MIN_MOD_PCT"), 12);
+    EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 0.3, 1e-4);
+    if (r.tsx->mc()->axis[r.tsx->mc()->B_axis].homed) EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0.4, 1e-4);
+    EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
+    EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
+    EXPECT_TRUE(r.tmp.entries().empty());
+    EXPECT_TRUE(TempDir::read(r.si->ftp->logFile).empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The log's header and lines by the column table, against a transcription of it: the header
+// again before the 51st line, a missing second dispersion as 0.
+TEST(FtpZeroGageLog, HeaderEveryFiftyLinesAndTheColumnsOfEach) {
+  UtcZone utc;
+  TempDir dir;
+  const std::string log = dir / "ftp.log";
+  ftp_zero_gage_log_restart();
+  ftpZeroGageLogValues v;
+  v.fov = 35, v.scanLen = 50, v.time = 1767225600 + 3723, v.temperature = 22.345;
+  v.pistonA = -0.00123, v.tiltXA = 0.0456, v.tiltYA = -1.25, v.pistonB = 0.5, v.tiltXB = 12.5, v.tiltYB = -0.001;
+  v.disper1 = 0.123456, v.disper2 = 0;
+  std::string expected;
+  for (int i = 1; i <= 51; ++i) {
+    ftp_log_zero_gage_line(log.c_str(), 1000000, 500000, v);
+    if (i != 1 && i != 51) continue;
+    char args[512];
+    std::snprintf(args, sizeof args, "zglog %d %.17g %d %lld %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g", i,
+                  v.fov, int(v.scanLen), static_cast<long long>(v.time), v.temperature, v.pistonA, v.tiltXA, v.tiltYA,
+                  v.pistonB, v.tiltXB, v.tiltYB, v.disper1, v.disper2);
+    ScriptAnswer a = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py", {args});
+    ASSERT_TRUE(a.ok()) << a.text();
+    expected += a.out;
+  }
+  const std::string text = TempDir::read(log);
+  const std::string header = expected.substr(0, expected.find('\n') + 1);
+  // Lines 1 and 51 follow a header; 2 to 50 do not.
+  EXPECT_EQ(text.rfind(expected.substr(0, expected.find('\n', header.size()) + 1), 0), 0u) << text;
+  EXPECT_NE(text.find(expected.substr(expected.find('\n', header.size()) + 1)), std::string::npos) << text;
+  size_t headers = 0;
+  for (size_t at = text.find(header); at != std::string::npos; at = text.find(header, at + 1)) ++headers;
+  EXPECT_EQ(headers, 2u);
+  EXPECT_NE(text.find(" ZEROGAGE     51  35    50    01-Jan-2026 01:02:03 "), std::string::npos);
+  // Without a log file nothing is written and nothing is counted.
+  ftp_zero_gage_log_restart();
+  ftp_log_zero_gage_line("", 1000000, 500000, v);
+  ftp_log_zero_gage_line(log.c_str(), 1000000, 500000, v);
+  EXPECT_NE(TempDir::read(log).find(" ZEROGAGE      1  35 "), std::string::npos);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ ftpOutcome FTPApp::ftpZeroGageChecks(ftpRun& run, int32_t options) {
       z.rampScanLen = rr_round_scan_length(run.si->rampTable[run.rampIndex].scanLength);
     z.extScanLen = numberOf(this, "P_EXT_SCAN_LEN");
     z.setupFlags = run.setup;
-    z.hasTempController = run.si->handles[kSiTempPort] != kClosedHandle;
+    z.hasTempController = run.si->tempSensorType != 0 && run.si->handles[kSiTempPort] != kClosedHandle;
     z.context = run.si;
     z.readTemperature = &read_temperature;
     z.ask = &ask_question;

@@ -144,6 +144,14 @@ extern int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windo
   ftpOutcome loadMasksAsSet();                                                                               \
   ftpOutcome moveGaugeAxis(mcInfo* mc, uint16_t axis, int32_t none, int32_t notHomed, double position,       \
                            bool* moving);                                                                    \
+  /* The zero gage: the reference measurement at the zero point, the user's settings put back after. */  \
+  App* userZeroGage();                                                                                       \
+  rt::CharString* execZeroGage();                                                                            \
+  /* While on, a settings file cannot change the instrument, objective, setup type or scan lengths. */      \
+  App* ignoreSomeSettings(int32_t flag);                                                                     \
+  /* The lines of the axes' targets for the move message (a value not set has no line). */                  \
+  std::string moveMessage(double left, double right, double pitch, double roll);                             \
+  App* logZeroGageInfo(void* sysInfoRecord);                                                                 \
   App* createParameters() override;                                                                          \
   App* createAttributes() override;                                                                          \
   App* createDiagnosticAttributes(MnuPC* misc);                                                              \

@@ -6,6 +6,10 @@
 #include <ctime>
 #include <time.h>
 
+#include <string>
+
+#include "app/gauge_acquire.h"
+#include "core/fs/file_util.h"
 #include "core/hooks.h"
 
 namespace {
@@ -78,4 +82,72 @@ void ftp_write_diagnostics(const ftpDiagValues& v) {
   ok = std::fflush(fp) == 0 && ok;
   ok = std::fclose(fp) == 0 && ok;
   if (!ok) tb_printf("Cannot write %s\n", kDiagFile);
+}
+
+namespace {
+
+struct LogColumn {
+  const char *name, *headerFormat, *lineFormat;
+};
+constexpr LogColumn kLogColumns[16] = {
+    {"#Operation", "%10s", " %8s "},        {"Index", "%5s", "%5d"},
+    {"FOV", "%3s", " %2.0f"},               {"ScanLen", "%7s", "  %3d  "},
+    {"    Date   ", "%11s", "%11s"},        {"  Time  ", "%8s", "%8s"},
+    {"SecsSinceT0", "%11s", "  %8d "},      {"Temperature", "%11s", "   %5.2f   "},
+    {"PistonA(mm)", "%11s", "  %8.4f "},    {"TiltXA(mrad)", "%12s", "  %8.4f  "},
+    {"TiltYA(mrad)", "%12s", "  %8.4f  "},  {"PistonB(mm)", "%11s", "  %8.4f "},
+    {"TiltXB(mrad)", "%12s", "  %8.4f  "},  {"TiltYB(mrad)", "%12s", "  %8.4f  "},
+    {"SysDisper1(rad)", "%15s", "   %9.6f   "}, {"SysDisper2(rad)", "%15s", "   %9.6f   "},
+};
+int g_zeroGageCount = 0;
+
+std::string column_header() {
+  std::string h;
+  char part[64];
+  for (const LogColumn& c : kLogColumns) {
+    std::snprintf(part, sizeof part, c.headerFormat, c.name);
+    h += part;
+    h += ' ';
+  }
+  return h + "\n";
+}
+
+}  // namespace
+
+void ftp_zero_gage_log_restart() { g_zeroGageCount = 0; }
+
+void ftp_log_zero_gage_line(const char* logFile, int32_t limit, int32_t keep, const ftpZeroGageLogValues& v) {
+  if (!logFile || !logFile[0]) return;
+  if (g_zeroGageCount % 50 == 0) (void)u_log_to_file(logFile, column_header().c_str(), limit, keep);
+  ++g_zeroGageCount;
+  char date[20] = "", time[20] = "";
+  int64_t since = 0;
+  formatLogTime(time_t(v.time), date, time, &since);
+  tb_printf("%s %s : ZEROGAGE\n", date, time);
+  // Each column's own format, one blank after each, as the header lays them out.
+  std::string line;
+  char part[96];
+  auto add = [&](int n, auto value) {
+    std::snprintf(part, sizeof part, kLogColumns[n].lineFormat, value);
+    line += part;
+    line += ' ';
+  };
+  add(0, "ZEROGAGE");
+  add(1, g_zeroGageCount);
+  add(2, v.fov);
+  add(3, int(v.scanLen));
+  add(4, date);
+  add(5, time);
+  add(6, int(since));
+  add(7, v.temperature);
+  add(8, v.pistonA);
+  add(9, v.tiltXA);
+  add(10, v.tiltYA);
+  add(11, v.pistonB);
+  add(12, v.tiltXB);
+  add(13, v.tiltYB);
+  add(14, v.disper1);
+  add(15, v.disper2);
+  line += "\n";
+  (void)u_log_to_file(logFile, line.c_str(), limit, keep);
 }

@@ -26,3 +26,19 @@ struct ftpDiagValues {
 void ftp_write_diagnostics(const ftpDiagValues& v);
 // The next record begins a new file, as at the start of a run.
 void ftp_diagnostics_new_file();
+
+// One zero gage in the gauge log: what it was made with and the planes of its two surfaces.
+struct ftpZeroGageLogValues {
+  double fov = 0;        // field of view, mm
+  int32_t scanLen = 0;   // micrometres
+  int64_t time = 0;      // seconds since 1970
+  double temperature = 0;
+  double pistonA = 0, tiltXA = 0, tiltYA = 0;  // mm, mrad
+  double pistonB = 0, tiltXB = 0, tiltYB = 0;
+  double disper1 = 0, disper2 = 0;  // radians
+};
+// Appends the zero gage's line to the log, the column header before the first line of the run and
+// before every fiftieth; the program's log gets its date and time.
+void ftp_log_zero_gage_line(const char* logFile, int32_t limit, int32_t keep, const ftpZeroGageLogValues& v);
+// The next line is the run's first again.
+void ftp_zero_gage_log_restart();

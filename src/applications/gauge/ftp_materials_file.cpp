@@ -38,6 +38,7 @@ App* FTPApp::createActuators() {
     const char *ident, *label, *action;
   };
   static constexpr Button kButtons[] = {
+      {"B_ZERO_GAGE", "Zero Gage", "userZeroGage"},
       {"B_EDIT_MATERIALS_FILE", "Edit Materials File", "userEditMaterialsFile"},
       {"B_RESAVE_MATERIALS_FILE", "Resave Materials File", "userResaveMaterialsFile"},
       {"B_RELOAD_MATERIALS_FILE", "Reload Materials File", "userReloadMaterialsFile"}};
