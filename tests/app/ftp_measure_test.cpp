@@ -525,7 +525,7 @@ TEST(FtpZeroGageLog, HeaderEveryFiftyLinesAndTheColumnsOfEach) {
   size_t headers = 0;
   for (size_t at = text.find(header); at != std::string::npos; at = text.find(header, at + 1)) ++headers;
   EXPECT_EQ(headers, 2u);
-  EXPECT_NE(text.find(" ZEROGAGE     51  35    50    01-Jan-2026 01:02:03 "), std::string::npos);
+  EXPECT_NE(text.find(" ZEROGAGE     51  35    50   01-Jan-2026 01:02:03 "), std::string::npos);
   // Without a log file nothing is written and nothing is counted.
   ftp_zero_gage_log_restart();
   ftp_log_zero_gage_line("", 1000000, 500000, v);
