@@ -534,3 +534,76 @@ TEST(FtpZeroGageLog, HeaderEveryFiftyLinesAndTheColumnsOfEach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FtpPositions, GotoMeasurePositionsBySetupAndNumber) {
+  struct Row {
+    const char* name;
+    int32_t setup, meas;
+    float left, right;  // where the axes end
+  } rows[] = {
+      {"right side, second of two", 9, 2, 0, -0.25f},
+      {"both sides, second of two", 10, 2, 0.5f, -0.25f},
+      {"both sides, one", 6, 3, 0.5f, 0.75f},
+      {"right side, one", 5, 3, 0, 0.75f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MeasureRig r;
+    r.position("P_PITCH_MEAS_POS", 1.5);
+    r.sel("P_SETUP_TYPE")->selectionKey(row.setup);
+    r.app->setMeasNumberSelections();
+    r.sel("P_MEAS_NUMBER")->selectionKey(row.meas);
+    rt::CharString* t = r.app->execGotoMeasPos(1);
+    EXPECT_EQ(t, nullptr) << (t ? t->str() : "");
+    EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), row.left, 1e-4);
+    EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), row.right, 1e-4);
+    // Pitch and roll go with the first position only.
+    EXPECT_NEAR(r.axis(r.tsx->mc()->p_axis), row.meas == 2 ? 0 : 1.5, 5e-3);
+  }
+  MeasureRig r;
+  r.sel("P_SETUP_TYPE")->selectionKey(6);
+  r.position("P_RIGHT_MEAS_POS_1", HUGE_VAL);
+  EXPECT_EQ(r.app->execGotoMeasPos(0), nullptr);
+  EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 0, 1e-4);
+  rt::CharString* t = r.app->execGotoMeasPos(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t->str(), " Measure position(s) have not been set. ");
+  t->free();
+}
+
+TEST(FtpPositions, TaughtPositionsAndTheZeroPoint) {
+  MeasureRig r;
+  mcInfo* mc = r.tsx->mc();
+  ASSERT_EQ(mc_push_joystick(mc, 0), 0);
+  ASSERT_EQ(mc_coordinate(mc, mc->A_axis, mc->B_axis, 1.25f, -0.5f), 0);
+  ASSERT_EQ(mc_wait_for_stop(mc, 8), 0);
+  ASSERT_EQ(mc_pop_joystick(mc), 0);
+  r.app->userSetLeftMeasPos();
+  r.app->userSetRightMeasPos2();
+  EXPECT_NEAR(dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_LEFT_MEAS_POS"))->numberInUnits(14), 1.25, 1e-4);
+  EXPECT_NEAR(dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_RIGHT_MEAS_POS_2"))->numberInUnits(14), -0.5, 1e-4);
+  // Without a split camera only the left axis goes to the zero point.
+  r.si->splitDir = 0;
+  r.si->ftp->zeroPtPos[0] = 1.0;
+  userAbortFlag = 0;
+  r.app->userGotoZeroPtPos();
+  EXPECT_EQ(userAbortFlag, 0) << r.app->errorMessageSTR();
+  EXPECT_NEAR(r.axis(mc->A_axis), 5.90551, 1e-4);
+  EXPECT_NEAR(r.axis(mc->B_axis), -0.5, 1e-4);
+}
+
+TEST(FtpPositions, MoveMessageAndDmiReadoutTexts) {
+  MeasureRig r;
+  if (SelPC* units = r.sel("P_STAGE_UNITS")) units->selectionKey(2);
+  const std::string metric = r.app->moveMessage(5.90551, 1.0, DBL_MAX, 2.5);
+  if (r.sel("P_STAGE_UNITS")) {
+    EXPECT_EQ(metric, " Moving left  axis to   149.99995 mm \n Moving right axis to    25.40000 mm \n"
+                      " Moving roll  axis to     2.50000 deg \n");
+  }
+  EXPECT_EQ(ftp_dmi_readout_text(101135, -50000, 1.0),
+            "    Left          Right \n   +1.0000 mm    -0.4944 mm \n +0.039370 in  -0.019464 in \n");
+}
+
+}  // namespace

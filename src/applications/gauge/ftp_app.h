@@ -84,6 +84,9 @@ struct ftpRun {
   double positions[4] = {};  // left, right, pitch, roll; the largest double when not read
 };
 
+// The DMI read-out's text of two counts (millimetres and inches at the DMI scale).
+std::string ftp_dmi_readout_text(int32_t leftCounts, int32_t rightCounts, double dmiScale);
+
 // The gauge's scan acquisition, replaceable where a test stands in for the instrument's scan.
 extern int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windowInfo* compareWindow,
                                        const windowInfo* acqWindow, acqParms* ap, acParms* maskHolder, acmat* frames,
@@ -152,6 +155,29 @@ extern int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windo
   /* The lines of the axes' targets for the move message (a value not set has no line). */                  \
   std::string moveMessage(double left, double right, double pitch, double roll);                             \
   App* logZeroGageInfo(void* sysInfoRecord);                                                                 \
+  /* The zero point and the measure positions: taught, entered and reached. */                              \
+  App* userGotoZeroPtPos();                                                                                  \
+  App* userSetZeroPtPos();                                                                                   \
+  App* userGotoMeasPos();                                                                                    \
+  /* Nothing, or the refusal; with 0 a measure position not set is no error (nothing moves). */             \
+  rt::CharString* execGotoMeasPos(int32_t reportUnset);                                                      \
+  App* setPosPC(rt::Object* cell);                                                                           \
+  App* userSetLeftMeasPos();                                                                                 \
+  App* userSetRightMeasPos1();                                                                               \
+  App* userSetRightMeasPos2();                                                                               \
+  App* userSetPitchMeasPos();                                                                                \
+  App* userSetRollMeasPos();                                                                                 \
+  App* userEnterPosOffset();                                                                                 \
+  bool zeroPointConfirmed(const char* name, double before, double now, bool metric);                         \
+  /* The DMIs reset, zeroed and read live; the temperature read live. */                                    \
+  App* userResetDMIs();                                                                                      \
+  App* userZeroDMIs();                                                                                       \
+  App* userReadDMIs();                                                                                       \
+  App* userReadTemperature();                                                                                \
+  bool gaugeRecords(sysInfo** si, mcInfo** mc, ftpInfo** f);                                                 \
+  /* Roles 0-3: left, right, pitch, roll. */                                                                 \
+  uint16_t gaugeAxis(const mcInfo* mc, int role);                                                            \
+  ftpOutcome checkGaugeAxis(mcInfo* mc, int role, bool setMode);                                             \
   App* createParameters() override;                                                                          \
   App* createAttributes() override;                                                                          \
   App* createDiagnosticAttributes(MnuPC* misc);                                                              \
