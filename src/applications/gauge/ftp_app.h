@@ -155,6 +155,14 @@ extern int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windo
   /* The lines of the axes' targets for the move message (a value not set has no line). */                  \
   std::string moveMessage(double left, double right, double pitch, double roll);                             \
   App* logZeroGageInfo(void* sysInfoRecord);                                                                 \
+  /* A part configuration: its settings and masks applied, the stage at its measure positions. */         \
+  App* userLoadPartConfig();                                                                                 \
+  App* storeZeroPoint(int side, NumPC* cell);                                                                \
+  rt::CharString* loadPartConfigFrom(const char* path);                                                      \
+  bool acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,       \
+                    acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,     \
+                    datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr, \
+                    int32_t* uiErr) override;                                                                \
   /* The zero point and the measure positions: taught, entered and reached. */                              \
   App* userGotoZeroPtPos();                                                                                  \
   App* userSetZeroPtPos();                                                                                   \

@@ -33,8 +33,14 @@ App* refused(App* app, rt::CharString* text) {
 App* FTPApp::createActuators() {
   App2::createActuators();
   rt::OrdCltn* list = actuators();
+  auto* settings = dynamic_cast<ParamCell*>(lookupCell("APP/B_LOAD_SETTINGS"));
+  if (!list || !settings) return this;
+  ActPC* part = new_button("B_LOAD_PART_CONFIG", "Load Part Config", this, rt::sel<"userLoadPartConfig">);
+  cells::tree_changed();
+  list->atInsert(list->offsetOf(settings) + 1, part);
+  part->parent(this);
   auto* misc = dynamic_cast<ParamCell*>(lookupCell("APP/B_MISC"));
-  if (!list || !misc) return this;
+  if (!misc) return this;
   struct Button {
     const char *ident, *label, *action;
     bool diagnostic;  // out of the menus without diagnostics; there and working either way

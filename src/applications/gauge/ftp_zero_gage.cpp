@@ -422,3 +422,34 @@ App* FTPApp::logZeroGageInfo(void* record) {
   ftp_log_zero_gage_line(f->logFile, f->logLimit1, f->logLimit2, v);
   return this;
 }
+
+App* FTPApp::userLoadPartConfig() {
+  rt::Object* files = fileManager();
+  if (!files) return this;
+  files->perform(rt::sel<"setup">);
+  files->perform(rt::sel<"notify:">, int32_t(1));
+  files->perform(rt::sel<"verbose:">, int32_t(1));
+  files->perform(rt::sel<"load:for:using:dfltName:dirs:">, kSettingsFileType, static_cast<rt::Object*>(this),
+                 rt::Sel(rt::sel<"loadPartConfigFrom:">), static_cast<rt::Object*>(nullptr), int32_t(1));
+  return this;
+}
+
+rt::CharString* FTPApp::loadPartConfigFrom(const char* path) {
+  if (rt::CharString* e = loadSettingsFrom(path)) return e;
+  if (rt::Object* editor = maskEditor()) {
+    if (stateOf(this, "P_AUTO_LOAD_MASKS")) {
+      if (ftpOutcome masks = loadMasksAsSet(); masks.failed()) return rt::make<rt::CharString>(masks.text.c_str());
+    } else if (editor->respondsTo(rt::sel<"reset">)) {
+      editor->perform(rt::sel<"reset">);
+    }
+  }
+  assumeControlOfInstrHardware();
+  return instrHardwareIfAny() ? execGotoMeasPos(0) : nullptr;
+}
+
+// The gauge measures only through its own sequence: the engine's phase step has nothing to do.
+bool FTPApp::acquirePhase(sysInfo*, const windowInfo*, const windowInfo*, acParms*, acmat*, datamat*, datamat*, datamat*,
+                          datamat*, datamat*, datamat*, datamat*, datamat*, datamat*, dfAttr*, int32_t* uiErr) {
+  if (uiErr) *uiErr = 0;
+  return true;
+}
