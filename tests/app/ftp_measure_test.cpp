@@ -34,6 +34,8 @@
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "model/cells/param_cell.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "support/temp_working_dir.h"
@@ -604,6 +606,61 @@ TEST(FtpPositions, MoveMessageAndDmiReadoutTexts) {
   }
   EXPECT_EQ(ftp_dmi_readout_text(101135, -50000, 1.0),
             "    Left          Right \n   +1.0000 mm    -0.4944 mm \n +0.039370 in  -0.019464 in \n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FtpPartConfig, LoadingAppliesTheSettingsAndDrivesToTheMeasurePositions) {
+  TempWorkingDir here;
+  MeasureRig r;
+  r.sel("P_SETUP_TYPE")->selectionKey(6);
+  r.position("P_LEFT_MEAS_POS", 1.5);
+  r.position("P_RIGHT_MEAS_POS_1", -0.5);
+  rt::CharString* e = r.app->saveSettingsTo("part.set");
+  ASSERT_EQ(e, nullptr) << (e ? e->str() : "");
+  r.position("P_LEFT_MEAS_POS", 0.25);
+  r.position("P_RIGHT_MEAS_POS_1", 0.25);
+  rt::CharString* t = r.app->loadPartConfigFrom("part.set");
+  EXPECT_EQ(t, nullptr) << (t ? t->str() : "");
+  EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 1.5, 1e-4);
+  EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), -0.5, 1e-4);
+  // A settings file that is not there moves nothing.
+  t = r.app->loadPartConfigFrom("none.set");
+  ASSERT_NE(t, nullptr);
+  t->free();
+  EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 1.5, 1e-4);
+}
+
+TEST(FtpPartConfig, AZeroPointTypedInMillimetresIsKeptInInches) {
+  MeasureRig r;
+  auto* cell = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_LEFT_ZERO_POINT_POS"));
+  ASSERT_NE(cell, nullptr);
+  cell->numberInUnits(25.4, 19);
+  EXPECT_NEAR(r.si->ftp->zeroPtPos[0], 1.0, 1e-9);
+}
+
+TEST(FtpPartConfig, TheGaugeButtonsInTheirPlaces) {
+  MeasureRig r;
+  rt::OrdCltn* list = r.app->actuators();
+  const int settings = list->offsetOf(r.app->lookupCell("APP/B_LOAD_SETTINGS"));
+  ASSERT_GE(settings, 0);
+  EXPECT_STREQ(static_cast<ParamCell*>(list->at(settings + 1))->identSTR(), "B_LOAD_PART_CONFIG");
+  const char* before[] = {"B_ZERO_GAGE", "B_GOTO_ZERO_POINT_POS", "B_SET_ZERO_POINT_POS", "B_GOTO_MEAS_POS",
+                          "B_SET_LEFT_MEAS_POS", "B_SET_RIGHT_MEAS_POS_1", "B_SET_RIGHT_MEAS_POS_2",
+                          "B_ENTER_POS_OFFSET", "B_SET_PITCH_MEAS_POS", "B_SET_ROLL_MEAS_POS", "B_RESET_DMI",
+                          "B_READ_DMIS", "B_READ_TEMPERATURE", "B_ZERO_DMIS", "B_EDIT_MATERIALS_FILE",
+                          "B_RESAVE_MATERIALS_FILE", "B_RELOAD_MATERIALS_FILE", "B_MISC"};
+  const int first = list->offsetOf(r.app->lookupCell("APP/B_ZERO_GAGE"));
+  ASSERT_GE(first, 0);
+  for (int i = 0; i < int(std::size(before)); ++i) {
+    auto* b = static_cast<ParamCell*>(list->at(first + i));
+    EXPECT_STREQ(b->identSTR(), before[i]);
+    // Each button answers: its operation is the gauge's own.
+    if (auto* a = dynamic_cast<ActPC*>(b); a && i + 1 < int(std::size(before)))
+      EXPECT_TRUE(r.app->respondsTo(a->actionSelector())) << before[i];
+  }
 }
 
 }  // namespace
