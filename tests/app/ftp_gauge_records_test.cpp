@@ -182,8 +182,12 @@ TEST(FtpDmiResults, TiltsAndDistanceAgainstNumpyAndZeroWhereNoneAreMeasured) {
       EXPECT_NEAR(f->betaPart, beta, 1e-15);
       EXPECT_NEAR(f->distPart, dist, 1e-15);
       EXPECT_NEAR(f->distMeasDmi, dist - distSys, 1e-15);
-      if (c.imageRot == 0) EXPECT_EQ(f->betaPart, 0.0);
-      if (c.lm - c.lz == c.rm - c.rz) EXPECT_EQ(f->alphaPart, 0.0);
+      if (c.imageRot == 0) {
+        EXPECT_EQ(f->betaPart, 0.0);
+      }
+      if (c.lm - c.lz == c.rm - c.rz) {
+        EXPECT_EQ(f->alphaPart, 0.0);
+      }
     }
     ftp_free_info(&si);
   }

@@ -266,7 +266,9 @@ TEST(FtpMeasure, EachSetupAndMeasurementNumber) {
     // The right side alone is acquired from the right half of the split camera.
     EXPECT_EQ(r.seen[0].window.x, (row.setup & 1) ? kW / 2 : 0);
     EXPECT_EQ(r.sel("P_MEAS_NUMBER")->selectionKey(), row.meas);
-    if (row.measAttr > 0) EXPECT_EQ(r.sel("A_MEAS_NUMBER")->selectionKey(), row.measAttr);
+    if (row.measAttr > 0) {
+      EXPECT_EQ(r.sel("A_MEAS_NUMBER")->selectionKey(), row.measAttr);
+    }
     EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
     EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
     EXPECT_EQ(r.app->ftpData()->measNumber, row.meas == 3 && row.lr.size() == 2 ? 3 : row.meas);
@@ -484,7 +486,9 @@ TEST(FtpZeroGage, AFailureLeavesTheRecordSettingsAndStageAsTheyWere) {
     EXPECT_EQ(r.seen.size(), c.moved ? 1u : 0u);
     EXPECT_EQ(r.number("P_MIN_MOD_PCT"), 12);
     EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 0.3, 1e-4);
-    if (r.tsx->mc()->axis[r.tsx->mc()->B_axis].homed) EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0.4, 1e-4);
+    if (r.tsx->mc()->axis[r.tsx->mc()->B_axis].homed) {
+      EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0.4, 1e-4);
+    }
     EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
     EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
     EXPECT_TRUE(r.tmp.entries().empty());
@@ -658,9 +662,39 @@ TEST(FtpPartConfig, TheGaugeButtonsInTheirPlaces) {
     auto* b = static_cast<ParamCell*>(list->at(first + i));
     EXPECT_STREQ(b->identSTR(), before[i]);
     // Each button answers: its operation is the gauge's own.
-    if (auto* a = dynamic_cast<ActPC*>(b); a && i + 1 < int(std::size(before)))
+    if (auto* a = dynamic_cast<ActPC*>(b); a && i + 1 < int(std::size(before))) {
       EXPECT_TRUE(r.app->respondsTo(a->actionSelector())) << before[i];
+    }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A system error file named with a directory, or a name too long to be one of the calibration
+// directory's, stops the measurement before anything is acquired.
+TEST(FtpMeasure, ASystemErrorNameThatIsNoFileOfTheCalibrationsStopsTheRun) {
+  for (const char* name : {"../elsewhere.dat", "a_name_longer_than_twenty.dat"}) {
+    SCOPED_TRACE(name);
+    MeasureRig r;
+    if (BoolPC* sub = r.flag("P_SUB_SYS_ERR")) sub->state(1);
+    auto* file = dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_SYS_ERR_FILE"));
+    ASSERT_NE(file, nullptr);
+    file->string(name);
+    const std::string shown = r.measure(6, 3);
+    EXPECT_NE(shown, "");
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_TRUE(r.seen.empty());
+  }
+}
+
+TEST(FtpMeasure, ANewObjectiveIsTheGaugesMagnification) {
+  MeasureRig r;
+  r.ctl->index = 3;
+  r.app->perform(rt::sel<"newObjective">);
+  EXPECT_EQ(r.si->ftp->magIndex, 3);
+  EXPECT_EQ(r.si->ftp->objIndex, 3);
 }
 
 }  // namespace

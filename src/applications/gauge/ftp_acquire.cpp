@@ -222,11 +222,27 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     if (int e = ftp_split_window(&camera, &left, &right)) return o.library(e);
     window = right;
   }
+  const int32_t phaseRes = keyOf(this, "P_PHASE_RES");
+  ap->phase_res_index = int8_t(phaseRes == 0 ? 0 : phaseRes == 1 ? 1 : 2);
+  ap->sub_sys_err = stateOf(this, "P_SUB_SYS_ERR") ? 1 : 0;
+  // The system error map, kept between runs while its file stays the same; its name names a file
+  // of the calibration directory and nothing elsewhere.
+  datamat* sysErr = nullptr;
+  dfAttr* sysErrAttr = nullptr;
+  if (run.scan && ap->sub_sys_err) {
+    if (rt::CharString* refusal = setSysErrMat(si, ap)) {
+      o.text = refusal->str();
+      refusal->free();
+      return o;
+    }
+    sysErr = sysErrMat();
+    sysErrAttr = sysErrAttrRecord();
+  }
   ap->valid = 1;
   int32_t msg = 0;
   acParms ac{};
   if (ap->acq_mode == 2 && run.scan) {
-    if (!ftp_scan_acquisition(this, si, &camera, &window, ap, &ac, acmatPtr(0), cnmatPtr(0), nullptr, nullptr, &msg))
+    if (!ftp_scan_acquisition(this, si, &camera, &window, ap, &ac, acmatPtr(0), cnmatPtr(0), sysErr, sysErrAttr, &msg))
       return o.message(msg ? msg : kMsgInternal);
     setCnMatValidIndex(1, 0);
   } else {

@@ -158,6 +158,7 @@ extern int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windo
   /* A part configuration: its settings and masks applied, the stage at its measure positions. */         \
   App* userLoadPartConfig();                                                                                 \
   App* storeZeroPoint(int side, NumPC* cell);                                                                \
+  App* gaugeNewObjective();                                                                                  \
   rt::CharString* loadPartConfigFrom(const char* path);                                                      \
   bool acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,       \
                     acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,     \
