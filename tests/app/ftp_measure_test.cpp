@@ -689,6 +689,15 @@ TEST(FtpMeasure, ASystemErrorNameThatIsNoFileOfTheCalibrationsStopsTheRun) {
   }
 }
 
+// A stage pattern's point acquires through the gauge's own sequence.
+TEST(FtpMeasure, AcquireByNameIsTheGaugesAcquisition) {
+  MeasureRig r;
+  r.sel("P_SETUP_TYPE")->selectionKey(6);
+  r.app->perform(rt::sel<"acquire">);
+  EXPECT_EQ(r.seen.size(), 1u);
+  EXPECT_EQ(r.app->cnMatValid(0), 1);
+}
+
 TEST(FtpMeasure, ANewObjectiveIsTheGaugesMagnification) {
   MeasureRig r;
   r.ctl->index = 3;

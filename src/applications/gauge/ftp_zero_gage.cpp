@@ -181,9 +181,10 @@ rt::CharString* FTPApp::execZeroGage() {
     }
     const double size = ftp_mag_to_size(si->nomMags[m]);
     if (!position_set(f->zeroPtPos[0]) || !position_set(f->zeroPtPos[1])) return void(o.message(kMsgNoZeroPoint));
-    if (interactive && !startupSettings.diagnosticsEnabled &&
-        Dialog::confirmWarningSTR(Dialog::staticClass(), " Ensure that no part or fixture is in the way. ") == nullptr)
-      return void(o.message(kMsgAborted));
+    if (interactive && !startupSettings.diagnosticsEnabled) {
+      Dialog::confirmWarningSTR(Dialog::staticClass(), " Ensure that no part or fixture is in the way. ");
+      if (Dialog::wasEscaped()) return void(o.message(kMsgAborted));
+    }
     if (ftp_check_dmi_laser(si) || !f->zeroGageDone)
       if (int e = ftpQdxResetZero(si, mc, 3)) return void(o.library(e));
     if (int e = mc_push_joystick(mc, 0)) return void(o.library(e));
