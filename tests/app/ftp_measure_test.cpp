@@ -27,10 +27,14 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/board_fixture.h"
 #include "instrument/boards/ftp_board.h"
+#include "instrument/inst_dispatch.h"
+#include "main/instrument_layers.h"
 #include "instrument/motion/motion.h"
 #include "instrument/motion_sim.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "core/errors.h"
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
@@ -687,6 +691,29 @@ TEST(FtpMeasure, ASystemErrorNameThatIsNoFileOfTheCalibrationsStopsTheRun) {
     EXPECT_EQ(userAbortFlag, 1);
     EXPECT_TRUE(r.seen.empty());
   }
+}
+
+// Without the stand-in: the instrument's own scan on the simulated board reads the DMIs and then
+// answers that the scan itself is not available; Measure reports it and leaves everything as it was.
+TEST(FtpMeasure, TheInstrumentsOwnScanStopsAfterTheDmis) {
+  MeasureRig r;
+  // The program's start-up: the DMIs read through the motion controller.
+  install_instrument_layers();
+  ftp_scan_acquisition = r.savedScan;
+  r.ramp.slot = 3;
+  r.ramp.durationMs = 2600;
+  r.ramp.hdr.fringesPerFrame = 0.25f;
+  r.ramp.hdr.polar = 'b';
+  const int32_t joystickTop = r.tsx->mc()->joystick_top, reportTop = r.tsx->mc()->pos_report_top;
+  const std::string shown = r.measure(6, 3);
+  EXPECT_EQ(shown, errorNumToText(ERR_NOT_IMPLEMENTED)) << r.cap.text();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->cnMatValid(0), 0);
+  EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
+  EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
+  ftp_axis_position = nullptr;
+  inst_reset_sequences();
+  ftp_attach_sequences();
 }
 
 // A stage pattern's point acquires through the gauge's own sequence.
