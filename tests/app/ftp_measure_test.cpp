@@ -38,6 +38,7 @@
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
+#include "results/numeric/num_dc.h"
 #include "runtime/ord_cltn.h"
 #include "model/cells/param_cell.h"
 #include "support/capture_printf.h"
@@ -306,6 +307,16 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   EXPECT_FLOAT_EQ(h->ftp_thickness, float((dl + dr) / 2 + 0.25));
   EXPECT_EQ(h->ftp_sel_1, kW / 2);
   EXPECT_EQ(h->setup_type, 6);
+  // The diagnostic attributes show this run's readings against the zero gage; the part's results
+  // of this run are in the header, the attributes still show them cleared.
+  auto diag = [&](const char* ident) {
+    for (NumDC* c : r.app->ftpData()->diagnostics)
+      if (c && std::string(c->identSTR()) == ident) return c->numberInUnits(14);
+    return -1.0;
+  };
+  EXPECT_NEAR(diag("A_LEFT_MEAS_DMI"), f->leftMeasDmi, 1e-9);
+  EXPECT_NEAR(diag("A_RIGHT_ZERO_PT_DMI"), 0.003, 1e-9);
+  EXPECT_NEAR(diag("A_DIST_PART"), 0, 1e-12);
 }
 
 TEST(FtpMeasure, AFailureOrAnAbortLeavesTheStageAndSwitchesAsTheyWere) {

@@ -35,6 +35,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
+#include "results/numeric/num_dc.h"
 #include "runtime/char_string.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/dialogs/msg_box.h"
@@ -301,6 +302,7 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
     setKey(this, "A_SETUP_TYPE", run.setup);
     setKey(this, "A_MEAS_NUMBER", ftpData()->measNumber);
   }
+  setDiagnosticAttrs(f, 1);
   setText(this, "A_MATERIAL_A", f->materialSlots[0].name);
   setText(this, "A_MATERIAL_B", f->materialSlots[1].name);
   dfAttr* h = dfattrPtr();
@@ -377,5 +379,50 @@ App* FTPApp::ftpAcquire(int32_t options) {
   }
   if (run.joystickPushed && run.si && run.si->motionCtrlInfo) (void)mc_pop_joystick(run.si->motionCtrlInfo);
   resetVideoMonitor();
+  return this;
+}
+
+// The gauge record's calibration and DMI values in the diagnostic attributes; with materials, the
+// material slots of the run too.
+App* FTPApp::setDiagnosticAttrs(void* record, int32_t withMaterials) {
+  const auto* f = static_cast<const ftpInfo*>(record);
+  if (!f) return this;
+  constexpr int32_t kRadians = 36, kInch = 14;
+  const int m = f->magIndex >= 0 && f->magIndex < kSysMags ? f->magIndex : 0;
+  auto cell = [&](const char* ident) -> NumDC* {
+    for (NumDC* c : ftpData()->diagnostics)
+      if (c && c->identSTR() && std::strcmp(c->identSTR(), ident) == 0) return c;
+    return nullptr;
+  };
+  auto give = [&](const char* ident, double v, int32_t units) {
+    if (NumDC* c = cell(ident)) {
+      if (units) c->numberInUnits(v, units);
+      else c->number(v);
+    }
+  };
+  give("A_ALPHA_SYS", f->sys[0], kRadians);
+  give("A_BETA_SYS", f->sys[1], kRadians);
+  give("A_DIST_SYS", ftp_dist_sys(f), kInch);
+  give("A_LEFT_MEAS_DMI", f->leftMeasDmi, kInch);
+  give("A_RIGHT_MEAS_DMI", f->rightMeasDmi, kInch);
+  give("A_LEFT_ZERO_PT_DMI", f->leftZeroPtDmi[m], kInch);
+  give("A_RIGHT_ZERO_PT_DMI", f->rightZeroPtDmi[m], kInch);
+  give("A_ALPHA_PART", f->alphaPart, kRadians);
+  give("A_BETA_PART", f->betaPart, kRadians);
+  give("A_DIST_MEAS_DMI", f->distMeasDmi, kInch);
+  give("A_DIST_PART", f->distPart, kInch);
+  static const char* const kSides[2][6] = {
+      {"A_SYS_DISPER_1", "A_SYS_AVG_K0_1", "A_MATERIAL_A_N", "A_MATERIAL_A_K", "A_MATERIAL_A_PCOR", "A_MATERIAL_A_DISPER"},
+      {"A_SYS_DISPER_2", "A_SYS_AVG_K0_2", "A_MATERIAL_B_N", "A_MATERIAL_B_K", "A_MATERIAL_B_PCOR", "A_MATERIAL_B_Disper"}};
+  for (int k = 0; k < 2 && k < f->numDisper; ++k) {
+    give(kSides[k][0], f->disper[m][k], kRadians);
+    give(kSides[k][1], f->avgK0[m][k], 0);
+    if (!withMaterials) continue;
+    const ftpMaterialSlot& s = f->materialSlots[k];
+    give(kSides[k][2], s.n, 0);
+    give(kSides[k][3], s.k, 0);
+    give(kSides[k][4], s.pcor, kRadians);
+    give(kSides[k][5], s.disper, kRadians);
+  }
   return this;
 }

@@ -39,6 +39,7 @@ TS_LEAST_APP_CLASS(FTPApp, App2, TS_FACTORY("new", newGauge), TS_OP("A_AcMatVali
                    TS_OP("request_DC_DiffMat", request_DC_DiffMat), TS_OP("calc_DC_DiffMat", calc_DC_DiffMat),
                    TS_OP("ftpProcessData::", ftpProcessData), TS_OP("ftpAcquire:", ftpAcquire),
                    TS_OP("acquire", acquireGauge), TS_OP("userZeroGage", userZeroGage), TS_OP("newObjective", gaugeNewObjective),
+                   TS_OP("setDiagnosticAttrs::", setDiagnosticAttrs),
                    TS_OP("userLoadPartConfig", userLoadPartConfig), TS_OP("loadPartConfigFrom:", loadPartConfigFrom),
                    TS_OP("execZeroGage", execZeroGage), TS_OP("ignoreSomeSettings:", ignoreSomeSettings),
                    TS_OP("logZeroGageInfo:", logZeroGageInfo), TS_OP("userGotoZeroPtPos", userGotoZeroPtPos),

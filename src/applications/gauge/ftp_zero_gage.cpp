@@ -280,6 +280,7 @@ rt::CharString* FTPApp::execZeroGage() {
     }
     ftpAcquire(3);
     if (userAbortFlag) return void(aborted());
+    setDiagnosticAttrs(f, 0);
     ftpAnalyze(0);
     if (aborted()) return;
     auto* all = dynamic_cast<DataCell*>(lookupCell("APP/D_PH_MAT_ALL"));
