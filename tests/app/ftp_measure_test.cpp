@@ -282,6 +282,7 @@ TEST(FtpMeasure, EachSetupAndMeasurementNumber) {
 
 TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   MeasureRig r;
+  if (auto* mod = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_MIN_MOD_PCT"))) mod->number(12);
   ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
   const ftpSurfaces& s = r.app->ftpData()->surfaces;
   ASSERT_TRUE(s.heightValid[kFtpSurfA] && s.heightValid[kFtpSurfB]);
@@ -307,6 +308,7 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   EXPECT_FLOAT_EQ(h->ftp_thickness, float((dl + dr) / 2 + 0.25));
   EXPECT_EQ(h->ftp_sel_1, kW / 2);
   EXPECT_EQ(h->setup_type, 6);
+  EXPECT_EQ(h->min_mod, 7864);  // 12 % of the 16-bit full scale, truncated
   // The diagnostic attributes show this run's readings against the zero gage; the part's results
   // of this run are in the header, the attributes still show them cleared.
   auto diag = [&](const char* ident) {

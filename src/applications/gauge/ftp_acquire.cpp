@@ -2,6 +2,7 @@
 // zero gage, one scan with the two DMIs (or intensity frames), the slots of a pair of
 // measurements, the attributes and header with the part's tilts and distance, and the cut into
 // the gauge's surfaces.
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -202,6 +203,9 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   ap->focus = stateOf(this, "P_FOCUS") ? 1 : 0;
   ap->auto_tilt = stateOf(this, "P_AUTO_TILT") ? 1 : 0;
   ap->wavelength_in[0] = float(numberOf(this, "P_WAVE_IN"));
+  ap->bandwidth_in[0] = float(numberOf(this, "P_BAND_IN"));
+  ap->intf_scale_factor = numberOf(this, "P_INTF_SF", 1.0);
+  ap->intens_avg_cnt = ap->acq_mode == 0 || ap->acq_mode == 8 ? 0 : int32_t(numberOf(this, "P_INTENS_AVG_CNT"));
   if (ap->acq_mode == 3) {
     ap->ramp_index = -1;
   } else {
@@ -303,6 +307,20 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
     setKey(this, "A_MEAS_NUMBER", ftpData()->measNumber);
   }
   setDiagnosticAttrs(f, 1);
+  setNumber(this, "A_BAND_IN", ap->bandwidth_in[0]);
+  if (ap->acq_mode == 2) {
+    setText(this, "A_SCAN_DESCR", ap->scan_descr);
+    setNumber(this, "A_SCAN_LENGTH", ap->scan_len);
+  }
+  setNumber(this, "A_INTENS_AVG_CNT", ap->intens_avg_cnt);
+  setText(this, "A_COMMENT", textOf(this, "P_COMMENT").c_str());
+  if (run.scan) setState(this, "A_SUB_SYS_ERR", ap->sub_sys_err != 0);
+  setNumber(this, "A_INTF", ap->intf_scale_factor);
+  setNumber(this, "A_CAMERA_SIZE_X", ap->camera_width);
+  setNumber(this, "A_CAMERA_SIZE_Y", ap->camera_height);
+  if (ap->lateral_res != 0) setNumber(this, "A_LATERAL_RES", ap->lateral_res);
+  for (const char* ident : {"PART_LOT_NUM", "PART_NAME", "PART_SER_NUM", "OPER_ID"})
+    setText(this, (std::string("A_") + ident).c_str(), textOf(this, (std::string("P_") + ident).c_str()).c_str());
   setText(this, "A_MATERIAL_A", f->materialSlots[0].name);
   setText(this, "A_MATERIAL_B", f->materialSlots[1].name);
   dfAttr* h = dfattrPtr();
@@ -311,6 +329,22 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
   h->acq_type = int16_t(ap->acq_mode);
   h->setup_type = int16_t(run.setup);
   h->wavelength_in = ap->wavelength_in[0];
+  if (ap->acq_mode != 3) {
+    h->min_mod = std::max(1, int32_t(ap->min_mod_pct * 0.01 * 65535));
+    std::snprintf(h->scan_descr, sizeof h->scan_descr, "%.19s", ap->scan_descr);
+  }
+  h->intens_avg_cnt = int16_t(ap->intens_avg_cnt);
+  if (run.scan) {
+    h->phase_avg_cnt = int16_t(ap->phase_avg_cnt);
+    h->sub_sys_err = int16_t(ap->sub_sys_err);
+  }
+  std::snprintf(h->comment, sizeof h->comment, "%.81s", textOf(this, "P_COMMENT").c_str());
+  std::snprintf(h->part_name, sizeof h->part_name, "%.39s", textOf(this, "P_PART_NAME").c_str());
+  std::snprintf(h->part_ser_num, sizeof h->part_ser_num, "%.39s", textOf(this, "P_PART_SER_NUM").c_str());
+  h->intf_scale_factor = float(ap->intf_scale_factor);
+  h->obliquity_factor = 1.0f;
+  h->lateral_res = float(ap->lateral_res);
+  h->camera_width = ap->camera_width, h->camera_height = ap->camera_height;
   h->time_stamp = int32_t(timeStamp());
   h->ftp_result_1 = run.positions[0] < DBL_MAX ? float(run.positions[0]) : 0.0f;
   h->ftp_result_2 = run.positions[1] < DBL_MAX ? float(run.positions[1]) : 0.0f;
