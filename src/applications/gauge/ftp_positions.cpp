@@ -332,7 +332,11 @@ App* FTPApp::userSetZeroPtPos() {
 }
 
 bool FTPApp::zeroPointConfirmed(const char* name, double before, double now, bool metric) {
-  if (!interactiveMode) return true;
+  if (!interactiveMode) {
+    // Nobody is asked while a script runs: the taught position goes on record.
+    tb_printf("FTP zero point taught without the user: %s %.6f in\n", name, now);
+    return true;
+  }
   const int decimals = metric ? 3 : 4;
   const double k = metric ? 25.4 : 1.0;
   const char* unit = metric ? "mm" : "in";
