@@ -21,6 +21,8 @@
 #include "app_build.h"
 #include "applications/gauge/ftp_app.h"
 #include "core/record_alloc.h"
+#include "core/records.h"
+#include "instrument/acquisition/ac_parms.h"
 #include "core/sys_info.h"
 #include "files/data_file/data_file_header.h"
 #include "hardware/interf_hw.h"
@@ -78,6 +80,18 @@ class FtpTestCal : public rt::Object {
 TS_CLASS(FtpTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
          TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("cntrlr", cntrlr));
 
+// A mask editor holding one acquisition mask.
+class FtpTestMaskHolder : public rt::Object {
+  TS_OBJECT(FtpTestMaskHolder)
+ public:
+  FtpTestMaskHolder() = default;
+  FtpTestMaskHolder(const FtpTestMaskHolder&) = delete;
+  void* acquisitionMask() { return held; }
+  mask* held = nullptr;
+};
+TS_CLASS(FtpTestMaskHolder, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("acquisitionMask", acquisitionMask));
+
 namespace {
 
 constexpr int kW = 320, kH = 240;  // the camera the application takes without a camera mode
@@ -87,6 +101,7 @@ struct Seen {
   float left, right, pitch, roll;
   int32_t autoTilt, measNumber;
   windowInfo window;
+  bool masked;  // a mask came with the acquisition
 };
 
 // The part: a flat face A of slope sa seen in the camera's left half and a face B of slope sb in
@@ -203,13 +218,13 @@ struct MeasureRig {
     return p;
   }
 
-  static int32_t scan(rt::Object*, sysInfo* si, const windowInfo*, const windowInfo* acqWindow, acqParms* ap, acParms*,
-                      acmat*, datamat* data, datamat*, dfAttr*, int32_t* userMessage) {
+  static int32_t scan(rt::Object*, sysInfo* si, const windowInfo*, const windowInfo* acqWindow, acqParms* ap,
+                      acParms* ac, acmat*, datamat* data, datamat*, dfAttr*, int32_t* userMessage) {
     MeasureRig& r = *g_rig;
     mcInfo* mc = si->motionCtrlInfo;
     Seen s{r.axis(mc->A_axis), r.axis(mc->B_axis), r.axis(mc->p_axis), r.axis(mc->r_axis),
            r.flag("P_AUTO_TILT") ? r.flag("P_AUTO_TILT")->state() : -1, r.sel("P_MEAS_NUMBER")->selectionKey(),
-           *acqWindow};
+           *acqWindow, ac && ac->mask != nullptr};
     r.seen.push_back(s);
     if (int(r.seen.size()) == r.failAt) {
       *userMessage = 916;
@@ -727,6 +742,50 @@ TEST(FtpMeasure, TheInstrumentsOwnScanStopsAfterTheDmis) {
   ftp_axis_position = nullptr;
   inst_reset_sequences();
   ftp_attach_sequences();
+}
+
+// A rectangular acquisition mask narrows the acquisition to its bounds and is not passed on; one
+// that does not cover the camera, or covers nothing, refuses.
+TEST(FtpMeasure, TheAcquisitionMaskNarrowsTheWindow) {
+  struct Case {
+    const char* name;
+    windowInfo maskWindow, rect;
+    std::string shown;
+  } cases[] = {
+      {"rectangle", {0, 0, kW, kH}, {100, 50, 100, 100}, ""},
+      {"empty", {0, 0, kW, kH}, {0, 0, 0, 0}, " Empty acquisition mask. "},
+      {"another camera", {0, 0, kW / 2, kH}, {0, 0, 10, 10}, " Mask editor does not match current camera. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureRig r;
+    mask m;
+    dm_init_mask(&m);
+    ASSERT_EQ(dm_resize_mask(&m, &c.maskWindow, 0), 0);
+    m.bits = 1;
+    const int stride = mask_padded_width(m.window);
+    std::memset(m.matrix, 0, size_t(stride) * size_t(m.window.height));
+    // The mask keeps its rows from the bottom of the image up.
+    for (int y = c.rect.y; y < c.rect.y + c.rect.height; ++y)
+      std::memset(m.matrix + size_t(m.window.height - 1 - y) * stride + c.rect.x, 1, size_t(c.rect.width));
+    auto* holder = rt::make<FtpTestMaskHolder>();
+    holder->held = &m;
+    r.app->instrumentParts(r.cal, holder, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r.measure(6, 3), c.shown) << r.cap.text();
+    if (c.shown.empty()) {
+      ASSERT_EQ(r.seen.size(), 1u);
+      EXPECT_EQ(r.seen[0].window.x, c.rect.x);
+      EXPECT_EQ(r.seen[0].window.y, c.rect.y);
+      EXPECT_EQ(r.seen[0].window.width, c.rect.width);
+      EXPECT_EQ(r.seen[0].window.height, c.rect.height);
+      EXPECT_FALSE(r.seen[0].masked);
+    } else {
+      EXPECT_TRUE(r.seen.empty());
+    }
+    r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+    holder->free();
+    dm_free_mask(&m);
+  }
 }
 
 // A stage pattern's point acquires through the gauge's own sequence.

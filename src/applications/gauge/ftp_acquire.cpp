@@ -20,7 +20,9 @@
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
 #include "core/sys_info.h"
+#include "core/window.h"
 #include "core/system/timer.h"
 #include "files/data_file/data_file_header.h"
 #include "instrument/acquisition/ac_parms.h"
@@ -59,6 +61,8 @@ enum : int32_t {
   kMsgInternal = 614,
   kMsgInvalidAcqMode = 615,
   kMsgNoRampData = 819,
+  kMsgMaskCamera = 718,
+  kMsgEmptyMask = 363,
 };
 constexpr uint16_t kAbsent = MC_AXIS_NOT_FOUND;
 
@@ -227,6 +231,19 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     if (int e = ftp_split_window(&camera, &left, &right)) return o.library(e);
     window = right;
   }
+  // The acquisition mask narrows the window to its bounds; a full or rectangular one needs no mask.
+  mask* acqMask = nullptr;
+  if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"acquisitionMask">))
+    acqMask = static_cast<mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
+  if (acqMask) {
+    if (!same_window(acqMask->window, camera)) return o.message(kMsgMaskCamera);
+    windowInfo bounds{};
+    uint8_t empty = 0, full = 0, rect = 0;
+    if (int e = mt_mask_window_status(acqMask, &window, &bounds, &empty, &full, &rect)) return o.library(e);
+    if (empty) return o.message(kMsgEmptyMask);
+    window = bounds;
+    if (full || rect) acqMask = nullptr;
+  }
   const int32_t phaseRes = keyOf(this, "P_PHASE_RES");
   ap->phase_res_index = int8_t(phaseRes == 0 ? 0 : phaseRes == 1 ? 1 : 2);
   ap->sub_sys_err = stateOf(this, "P_SUB_SYS_ERR") ? 1 : 0;
@@ -246,6 +263,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   ap->valid = 1;
   int32_t msg = 0;
   acParms ac{};
+  ac.mask = acqMask;
   if (ap->acq_mode == 2 && run.scan) {
     if (!ftp_scan_acquisition(this, si, &camera, &window, ap, &ac, acmatPtr(0), cnmatPtr(0), sysErr, sysErrAttr, &msg))
       return o.message(msg ? msg : kMsgInternal);
