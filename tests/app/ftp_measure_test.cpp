@@ -378,6 +378,14 @@ TEST(FtpMeasure, AFailureOrAnAbortLeavesTheStageAndSwitchesAsTheyWere) {
     EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0, 1e-4);
   }
   {
+    // A calibration of another magnification than the gauge's stops the run before the scan.
+    MeasureRig r;
+    r.ctl->index = 1;
+    EXPECT_EQ(r.measure(6, 3), " Internal error ");
+    EXPECT_TRUE(r.seen.empty());
+    EXPECT_NE(r.cap.text().find("fip->magIndex = 2 is invalid\n"), std::string::npos);
+  }
+  {
     // Not the gauge's instrument.
     MeasureRig r;
     r.si->board_type = 3;
