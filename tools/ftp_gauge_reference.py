@@ -8,6 +8,9 @@
       (numpy, repr of each double)
   ftp_gauge_reference.py zglog INDEX FOV SCANLEN TIME TEMP PA TXA TYA PB TXB TYB D1 D2
       prints the gauge log's column header and the zero gage's line (time in UTC)
+  ftp_gauge_reference.py header FILE
+      prints the gauge fields of the first data set of a binary data file: the two tilts, the
+      distance, the split, the setup type and the four stage positions
   ftp_gauge_reference.py period SECONDS
       prints the two parts of the zero-gage age text between bars
 """
@@ -98,5 +101,15 @@ def zglog(a):
     sys.stdout.write("".join(f % v + " " for (_, _, f), v in zip(COLUMNS, values)) + "\n")
 
 
+def header(a):
+    import struct
+    data = open(a[0], "rb").read()
+    alpha, beta, dist = struct.unpack_from("<fff", data, 570)
+    split = struct.unpack_from("<h", data, 582)[0]
+    positions = struct.unpack_from("<ffff", data, 694)
+    setup = struct.unpack_from(">h", data, 372)[0]
+    print(" ".join(repr(v) for v in (alpha, beta, dist, split, setup, *positions)))
+
+
 if __name__ == "__main__":
-    {"diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])
+    {"header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])

@@ -13,6 +13,7 @@
 #include <functional>
 #include <unistd.h>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,25 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   EXPECT_EQ(h->ftp_sel_1, kW / 2);
   EXPECT_EQ(h->setup_type, 6);
   EXPECT_EQ(h->min_mod, 7864);  // 12 % of the 16-bit full scale, truncated
+  // Saved as a binary data file, the gauge fields read back from the file's bytes.
+  TempDir dir;
+  const std::string path = dir / "part.dat";
+  rt::CharString* saved = r.app->saveDataToAsWith(path.c_str(), 2, 0);
+  ASSERT_EQ(saved, nullptr) << saved->str();
+  ScriptAnswer back = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py",
+                                        {"header", script_input(path)});
+  ASSERT_TRUE(back.ok()) << back.text();
+  std::istringstream fields(back.out);
+  double alpha = 0, beta = 0, dist = 0, left = 0, right = 0, pitch = 0, roll = 0;
+  int split = 0, setup = 0;
+  ASSERT_TRUE(fields >> alpha >> beta >> dist >> split >> setup >> left >> right >> pitch >> roll) << back.out;
+  EXPECT_FLOAT_EQ(float(alpha), float(std::atan(slope * std::cos(0.2))));
+  EXPECT_FLOAT_EQ(float(beta), float(std::atan(slope * std::sin(0.2))));
+  EXPECT_FLOAT_EQ(float(dist), float((dl + dr) / 2 + 0.25));
+  EXPECT_EQ(split, kW / 2);
+  EXPECT_EQ(setup, 6);
+  EXPECT_NEAR(left, 0, 1e-4);
+  EXPECT_NEAR(right, 0, 1e-4);
   // The diagnostic attributes show this run's readings against the zero gage; the part's results
   // of this run are in the header, the attributes still show them cleared.
   auto diag = [&](const char* ident) {
