@@ -660,6 +660,30 @@ TEST(FtpPositions, TaughtPositionsAndTheZeroPoint) {
   EXPECT_NEAR(r.axis(mc->B_axis), -0.5, 1e-4);
 }
 
+// The live DMI read-out reads both DMIs until the user interrupts it, which is no error; without an
+// instrument board there is nothing to read.
+TEST(FtpPositions, TheDmiReadoutEndsWhenTheUserInterrupts) {
+  MeasureRig r;
+  install_instrument_layers();
+  r.app->errorMessageSTR("");
+  userAbortFlag = 1;  // the interruption already waiting
+  r.app->userReadDMIs();
+  EXPECT_STREQ(r.app->errorMessageSTR(), "") << r.cap.text();
+  r.si->board_type = 0;
+  userAbortFlag = 0;
+  r.app->userReadDMIs();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no instrument board. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  r.si->board_type = 7;
+  // Without a temperature controller the temperature read-out refuses.
+  r.app->errorMessageSTR("");
+  r.app->userReadTemperature();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no temperature sensor. ");
+  ftp_axis_position = nullptr;
+  inst_reset_sequences();
+  ftp_attach_sequences();
+}
+
 TEST(FtpPositions, MoveMessageAndDmiReadoutTexts) {
   MeasureRig r;
   if (SelPC* units = r.sel("P_STAGE_UNITS")) units->selectionKey(2);
