@@ -32,7 +32,12 @@
 void formatLogTime(time_t t, char* date, char* time, int64_t* seconds) {
   struct tm local {};
   localtime_r(&t, &local);
-  if (date) std::strftime(date, 20, "%d-%b-%Y", &local);
+  // The month's English abbreviation whatever the locale: the log's readers parse it.
+  static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (date)
+    std::snprintf(date, 20, "%02d-%s-%04d", local.tm_mday, kMonths[std::clamp(local.tm_mon, 0, 11)],
+                  local.tm_year + 1900);
   if (time) std::strftime(time, 20, "%H:%M:%S", &local);
   if (seconds) {
     struct tm epoch {};

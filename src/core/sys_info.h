@@ -208,7 +208,30 @@ struct ftpInfo {
   ftpMaterialSlot materialSlots[kFtpMaterialSlots];
   int32_t objIndex;           // the objective in use: disperIndex[objIndex] is its dispersion column
   uint8_t disperFromAcquire;  // 1 when the last acquisition calculated the dispersions
+  // The zero gage of each magnification: the DMI readings at the zero point and the conditions
+  // it was made under; magIndex is the magnification in use.
+  int32_t magIndex;
+  uint8_t zeroGageDone;
+  uint8_t zeroGageValid[kSysMags], zeroGageExtScan[kSysMags], zeroGageBothSides[kSysMags];
+  int32_t zeroGageScanLen[kSysMags];  // micrometres
+  int64_t zeroGageTime[kSysMags];     // seconds since 1970
+  double zeroGageTemp[kSysMags];      // degrees Celsius; 0 = not recorded
+  double leftZeroPtDmi[kSysMags], rightZeroPtDmi[kSysMags];  // inches
+  // The run in progress is a zero gage (of both sides).
+  uint8_t zeroGageAcq, zeroGageBothSidesAcq;
+  // The last acquisition's DMI readings and what they give: the part's tilts (radians) and
+  // distance (inches).
+  double leftMeasDmi, rightMeasDmi, leftDmiDelta, rightDmiDelta;
+  double alphaPart, betaPart, distMeasDmi, distPart;
+  // The last temperature reading (degrees Celsius) and when it was taken.
+  double tempReading;
+  int64_t tempReadTime;
 };
+
+// The divisor of the DMIs' left-right difference and the offset added to their mean displacement
+// (the calibration's fourth and third system values).
+inline double ftp_dmi_separation(const ftpInfo* f) { return f->sys[3]; }
+inline double ftp_dist_sys(const ftpInfo* f) { return f->sys[2]; }
 
 struct sysInfo {
   uint64_t handles[kSysInfoHandles];  // device and port handles; kClosedHandle = not open

@@ -1,6 +1,9 @@
 #include "main/instrument_layers.h"
 
+#include "core/errors.h"
+#include "core/sys_info.h"
 #include "instrument/boards/ftp_board.h"
+#include "instrument/motion/motion.h"
 #include "instrument/boards/rqi_board.h"
 #include "instrument/boards/tarn_board.h"
 #include "instrument/boards/vktr_board.h"
@@ -8,7 +11,23 @@
 #include "instrument/posinstr/qdx501.h"
 #include "instrument/rqi/kvl_board.h"
 
+namespace {
+
+// The gauge's DMIs count as two axes of its motion controller: a reading is the axis's position
+// in counts.
+int gauge_dmi_counts(sysInfo* si, int axis, double* counts) {
+  mcInfo* mc = si ? si->motionCtrlInfo : nullptr;
+  if (!mc) return ERR_MC_NOT_AVAIL;
+  float units = 0;
+  if (int e = mc_get_pos(mc, axis, &units)) return e;
+  *counts = double(mc_units_to_counts(mc, axis, units));
+  return 0;
+}
+
+}  // namespace
+
 void install_instrument_layers() {
+  ftp_axis_position = &gauge_dmi_counts;
   vk_attach_sequences();
   ftp_attach_sequences();
   rqi_attach_sequences();

@@ -29,7 +29,6 @@ const std::vector<Row> kUnansweredSends = {
     {"ptTraceDataSrc", "189 point traces"},
     {"getTraceInfoAt:", "189 point traces"},
     {"getTraceCoordAt:", "189 point traces"},
-    {"loadPartConfigFrom:", "179 the flatness/thickness/parallelism gauge application"},
     {"diskRPM", "172 disk flatness"},
     {"interactive", "189 point traces"},
     {"traceCoordCltn:update:", "189 point traces"},
@@ -162,7 +161,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_write_sdo_int", "191 CAN SDO built-ins"},  // writesdoint8 writesdoint16 writesdoint32
     {"tqs_write_sdo_real", "191 CAN SDO built-ins"},  // writesdoreal32 writesdoreal64
     {"tqs_write_sdo_string", "191 CAN SDO built-ins"},  // writesdostr
-    {"tqs_zero_gage", "190 camera, data-operation and reset built-ins"},  // zerogage
 
 };
 

@@ -97,6 +97,8 @@ class App2 : public App {
   int32_t materialAIndex() const { return acqContext_.materialA; }
   int32_t materialBIndex() const { return acqContext_.materialB; }
   int32_t setupType() const { return acqContext_.setupType; }
+  // An application with its own acquisition records the setup its data were taken with.
+  void acqContextSetupType(int32_t setup) { acqContext_.setupType = setup; }
   // The calibrator's present resolution in millimetres; 0 without a calibrator.
   double instrLateralRes();
   // Region-model, pole-tip and lateral-calibration applications override these.

@@ -403,6 +403,16 @@ int startSweep(const Call& call) {
   return call.aborted(app);
 }
 
+// zerogage: the gauge's zero gage under the GUI lock; its refusal is the script's error text.
+int zeroGage(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  if (!app->respondsTo(rt::sel<"execZeroGage">)) return call.fail(" Active instrument is not an FTP. ");
+  return call.outcome(app->perform(rt::sel<"execZeroGage">).as<rt::CharString>());
+}
+
 // measure: the application's Measure under the GUI lock; an aborted one answers the
 // application's message.
 int measure(const Call& call) {
@@ -436,6 +446,7 @@ const Operation kOperations[] = {
     {"tqs_exit_program", exitProgram},
     {"tqs_start_sweep", startSweep},
     {"tqs_measure", measure},
+    {"tqs_zero_gage", zeroGage},
 };
 
 // The row of an operation in the interface's tables, else nil.

@@ -5,7 +5,14 @@
 #include "applications/app_families.h"
 #include "applications/gauge/ftp_surfaces.h"
 
+#include <string>
+
 class DataCell;
+struct acParms;
+struct acqParms;
+struct dfAttr;
+struct mcInfo;
+struct sysInfo;
 class MnuPC;
 class NumDC;
 class NumPC;
@@ -44,6 +51,46 @@ constexpr int kFtpDiagnostics = 28;
 void ftp_fill_material_choices(SelPC* selection, const ftpMaterial* table);
 // The table entry of a key, null for a negative key or one the table lacks.
 ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
+
+// What a step of the gauge's measuring ends with: nothing, a text, a message number or a library
+// error (shown in that order of precedence); declined: the user chose not to measure.
+struct ftpOutcome {
+  std::string text;
+  int32_t msg = 0;
+  int err = 0;
+  bool declined = false;
+  bool failed() const { return !text.empty() || msg != 0 || err != 0; }
+  ftpOutcome& message(int32_t m) {
+    msg = m;
+    return *this;
+  }
+  ftpOutcome& library(int e) {
+    err = e;
+    return *this;
+  }
+};
+
+// One run of the gauge's acquisition.
+struct ftpRun {
+  sysInfo* si = nullptr;
+  acqParms* ap = nullptr;
+  bool scan = true;  // a scan with the DMIs; else intensity frames only
+  int32_t setup = 0;  // the setup flags, 16 added for a zero gage
+  int32_t rampIndex = 0;
+  int32_t surfType = 0;  // 101, 102 for the measurements of a pair, else 0
+  int32_t partnerKept = 0;
+  bool joystickPushed = false;
+  double nominalMag = 0;
+  double positions[4] = {};  // left, right, pitch, roll; the largest double when not read
+};
+
+// The DMI read-out's text of two counts (millimetres and inches at the DMI scale).
+std::string ftp_dmi_readout_text(int32_t leftCounts, int32_t rightCounts, double dmiScale);
+
+// The gauge's scan acquisition, replaceable where a test stands in for the instrument's scan.
+extern int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windowInfo* compareWindow,
+                                       const windowInfo* acqWindow, acqParms* ap, acParms* maskHolder, acmat* frames,
+                                       datamat* data, datamat* previous, dfAttr* previousAttr, int32_t* userMessage);
 
 #define TS_FTP_APP_MEMBERS                                                                                   \
   ~FTPApp() override;                                                                                        \
@@ -84,6 +131,63 @@ ftpMaterial* ftp_material_of_key(ftpMaterial* table, int32_t key);
   App* userReloadMaterialsFile();                                                                            \
   rt::CharString* execResaveMaterialsFile();                                                                 \
   rt::CharString* execReloadMaterialsFile();                                                                 \
+  /* Measure: one acquisition, or a pair with the stage driven between them, then the analysis. */      \
+  App* measure() override;                                                                                   \
+  App* acquireGauge();                                                                                       \
+  /* The gauge's acquisition: bit 1 of the options a zero gage, bit 2 no zero-gage checks. */               \
+  App* ftpAcquire(int32_t options);                                                                          \
+  ftpOutcome ftpInstrumentChecks(ftpRun& run);                                                               \
+  ftpOutcome ftpZeroGageChecks(ftpRun& run, int32_t options);                                                \
+  ftpOutcome ftpAcquireData(ftpRun& run);                                                                    \
+  void ftpRecordAcquisition(ftpRun& run);                                                                    \
+  void ftpReport(const ftpOutcome& o);                                                                       \
+  void ftpLogMotion(const char* command, int axis, double position);                                         \
+  bool measurePosition(const char* ident, double* value);                                                    \
+  ftpOutcome loadPositionSettings(const std::string& name);                                                  \
+  ftpOutcome loadMasksAsSet();                                                                               \
+  ftpOutcome moveGaugeAxis(mcInfo* mc, uint16_t axis, int32_t none, int32_t notHomed, double position,       \
+                           bool* moving);                                                                    \
+  /* The zero gage: the reference measurement at the zero point, the user's settings put back after. */  \
+  App* userZeroGage();                                                                                       \
+  rt::CharString* execZeroGage();                                                                            \
+  /* While on, a settings file cannot change the instrument, objective, setup type or scan lengths. */      \
+  App* ignoreSomeSettings(int32_t flag);                                                                     \
+  /* The lines of the axes' targets for the move message (a value not set has no line). */                  \
+  std::string moveMessage(double left, double right, double pitch, double roll);                             \
+  App* logZeroGageInfo(void* sysInfoRecord);                                                                 \
+  /* A part configuration: its settings and masks applied, the stage at its measure positions. */         \
+  App* userLoadPartConfig();                                                                                 \
+  App* storeZeroPoint(int side, NumPC* cell);                                                                \
+  App* gaugeNewObjective();                                                                                  \
+  App* setDiagnosticAttrs(void* ftpRecord, int32_t withMaterials);                                           \
+  rt::CharString* loadPartConfigFrom(const char* path);                                                      \
+  bool acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,       \
+                    acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,     \
+                    datamat* rampCal, datamat* rampSlope, datamat* peakFrame, datamat* errMat, dfAttr* errAttr, \
+                    int32_t* uiErr) override;                                                                \
+  /* The zero point and the measure positions: taught, entered and reached. */                              \
+  App* userGotoZeroPtPos();                                                                                  \
+  App* userSetZeroPtPos();                                                                                   \
+  App* userGotoMeasPos();                                                                                    \
+  /* Nothing, or the refusal; with 0 a measure position not set is no error (nothing moves). */             \
+  rt::CharString* execGotoMeasPos(int32_t reportUnset);                                                      \
+  App* setPosPC(rt::Object* cell);                                                                           \
+  App* userSetLeftMeasPos();                                                                                 \
+  App* userSetRightMeasPos1();                                                                               \
+  App* userSetRightMeasPos2();                                                                               \
+  App* userSetPitchMeasPos();                                                                                \
+  App* userSetRollMeasPos();                                                                                 \
+  App* userEnterPosOffset();                                                                                 \
+  bool zeroPointConfirmed(const char* name, double before, double now, bool metric);                         \
+  /* The DMIs reset, zeroed and read live; the temperature read live. */                                    \
+  App* userResetDMIs();                                                                                      \
+  App* userZeroDMIs();                                                                                       \
+  App* userReadDMIs();                                                                                       \
+  App* userReadTemperature();                                                                                \
+  bool gaugeRecords(sysInfo** si, mcInfo** mc, ftpInfo** f);                                                 \
+  /* Roles 0-3: left, right, pitch, roll. */                                                                 \
+  uint16_t gaugeAxis(const mcInfo* mc, int role);                                                            \
+  ftpOutcome checkGaugeAxis(mcInfo* mc, int role, bool setMode);                                             \
   App* createParameters() override;                                                                          \
   App* createAttributes() override;                                                                          \
   App* createDiagnosticAttributes(MnuPC* misc);                                                              \

@@ -182,3 +182,20 @@ App* FTPApp::setFtpControlsToMatchCalFile() {
   });
   return this;
 }
+
+// Another objective in use: the gauge record follows the calibrator's choice, and both sides show
+// the dispersions of that objective.
+App* FTPApp::gaugeNewObjective() {
+  App::newObjective();
+  ftpInfo* f = ftpRecord();
+  rt::Object* cal = calibrator();
+  if (!sysInfoPtr() || !f || !cal || !cal->respondsTo(rt::sel<"cntrlr">)) return this;
+  rt::Object* panel = cal->perform(rt::sel<"cntrlr">).obj();
+  if (!panel || !panel->respondsTo(rt::sel<"selectionIndex">)) return this;
+  const int32_t index = int32_t(panel->perform(rt::sel<"selectionIndex">).integer());
+  f->objIndex = index;
+  // The acquisition and the zero gage check their magnification against the same choice.
+  f->magIndex = index;
+  setMaterialDisper(nullptr);
+  return this;
+}

@@ -4,10 +4,14 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "analysis/phase_change.h"
 #include "applications/gauge/ftp_app.h"
+#include "core/hooks.h"
 #include "core/sys_info.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
 #include "units/no_value.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
@@ -158,6 +162,10 @@ void FTPApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (!cellUpdatesEnabled() || !ftp_) return;
   if (aspect == rt::sel<"dataStale:">) surfaceMapStale(sender);
   if (sender && sender == lookupCell("APP/P_INTF/P_SETUP_TYPE")) setMeasNumberSelections();
+  const char* zeroPoints[2] = {"APP/P_INTF/P_LEFT_ZERO_POINT_POS", "APP/P_INTF/P_RIGHT_ZERO_POINT_POS"};
+  for (int side = 0; side < 2; ++side)
+    if (sender && sender == lookupCell(zeroPoints[side]) && aspect != rt::sel<"dataStale:">)
+      storeZeroPoint(side, static_cast<NumPC*>(sender));
   for (int side = 0; side < 2; ++side) {
     ftpMaterialCells& c = ftp_->materials[side];
     if (!c.material) continue;
@@ -166,4 +174,25 @@ void FTPApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
     else if (sender == c.n || sender == c.k) materialEdited(side, static_cast<NumPC*>(sender));
     else if (sender == c.disper) updateMaterialDisperFromControl(c.disper);
   }
+}
+
+// A zero point typed into its cell goes into the gauge record and the calibration file; nothing is
+// shown when the records cannot be had or the file not written.
+App* FTPApp::storeZeroPoint(int side, NumPC* cell) {
+  void* si = nullptr;
+  void* mc = nullptr;
+  void* f = nullptr;
+  rt::CharString* refusal = getSysInfoPtr(&si);
+  if (!refusal) refusal = getMcInfoPtr(&mc);
+  if (!refusal) refusal = getFtpInfoPtr(&f);
+  if (refusal) {
+    refusal->free();
+    return this;
+  }
+  constexpr int32_t kInches = 14;
+  const double v = cell->numberInUnits(kInches);
+  if (!(v < DBL_MAX)) return this;
+  static_cast<ftpInfo*>(f)->zeroPtPos[side] = v;
+  if (int e = updateSysCalFile(si)) tb_printf("The zero point was not written to the calibration file: %s\n", errorNumToText(e));
+  return this;
 }

@@ -2,6 +2,7 @@
 // in memory (with the edits of n and k) back to it, or reads it again.
 #include "app/app_host.h"
 #include "applications/gauge/ftp_app.h"
+#include "model/startup/startup_options.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
@@ -32,17 +33,39 @@ App* refused(App* app, rt::CharString* text) {
 App* FTPApp::createActuators() {
   App2::createActuators();
   rt::OrdCltn* list = actuators();
+  auto* settings = dynamic_cast<ParamCell*>(lookupCell("APP/B_LOAD_SETTINGS"));
+  if (!list || !settings) return this;
+  ActPC* part = new_button("B_LOAD_PART_CONFIG", "Load Part Config", this, rt::sel<"userLoadPartConfig">);
+  cells::tree_changed();
+  list->atInsert(list->offsetOf(settings) + 1, part);
+  part->parent(this);
   auto* misc = dynamic_cast<ParamCell*>(lookupCell("APP/B_MISC"));
-  if (!list || !misc) return this;
+  if (!misc) return this;
   struct Button {
     const char *ident, *label, *action;
+    bool diagnostic;  // out of the menus without diagnostics; there and working either way
   };
   static constexpr Button kButtons[] = {
-      {"B_EDIT_MATERIALS_FILE", "Edit Materials File", "userEditMaterialsFile"},
-      {"B_RESAVE_MATERIALS_FILE", "Resave Materials File", "userResaveMaterialsFile"},
-      {"B_RELOAD_MATERIALS_FILE", "Reload Materials File", "userReloadMaterialsFile"}};
+      {"B_ZERO_GAGE", "Zero Gage", "userZeroGage", false},
+      {"B_GOTO_ZERO_POINT_POS", "Goto Zero Point Pos", "userGotoZeroPtPos", true},
+      {"B_SET_ZERO_POINT_POS", "Set Zero Point Pos", "userSetZeroPtPos", true},
+      {"B_GOTO_MEAS_POS", "Goto Measure Pos", "userGotoMeasPos", false},
+      {"B_SET_LEFT_MEAS_POS", "Set Left Measure Pos", "userSetLeftMeasPos", false},
+      {"B_SET_RIGHT_MEAS_POS_1", "Set Right Measure Pos 1", "userSetRightMeasPos1", false},
+      {"B_SET_RIGHT_MEAS_POS_2", "Set Right Measure Pos 2", "userSetRightMeasPos2", false},
+      {"B_ENTER_POS_OFFSET", "Enter Pos Offset", "userEnterPosOffset", false},
+      {"B_SET_PITCH_MEAS_POS", "Set Pitch Measure Pos", "userSetPitchMeasPos", false},
+      {"B_SET_ROLL_MEAS_POS", "Set Roll Measure Pos", "userSetRollMeasPos", false},
+      {"B_RESET_DMI", "Reset DMIs", "userResetDMIs", false},
+      {"B_READ_DMIS", "Read DMIs", "userReadDMIs", true},
+      {"B_READ_TEMPERATURE", "Read Temperature", "userReadTemperature", true},
+      {"B_ZERO_DMIS", "Zero DMIs", "userZeroDMIs", true},
+      {"B_EDIT_MATERIALS_FILE", "Edit Materials File", "userEditMaterialsFile", false},
+      {"B_RESAVE_MATERIALS_FILE", "Resave Materials File", "userResaveMaterialsFile", false},
+      {"B_RELOAD_MATERIALS_FILE", "Reload Materials File", "userReloadMaterialsFile", false}};
   for (const Button& b : kButtons) {
     ActPC* a = new_button(b.ident, b.label, this, rt::intern(b.action));
+    if (b.diagnostic && !startupSettings.diagnosticsEnabled) a->menuKey(0);
     cells::tree_changed();
     list->atInsert(list->offsetOf(misc), a);
     a->parent(this);

@@ -1,0 +1,480 @@
+// The gauge's own acquisition: its instrument and calibration checks, the checks against the last
+// zero gage, one scan with the two DMIs (or intensity frames), the slots of a pair of
+// measurements, the attributes and header with the part's tilts and distance, and the cut into
+// the gauge's surfaces.
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "app/app_cell_values.h"
+#include "app/gauge_acquire.h"
+#include "applications/gauge/ftp_app.h"
+#include "applications/gauge/ftp_diagnostics.h"
+#include "applications/gauge/ftp_dmi_results.h"
+#include "applications/gauge/ftp_zero_gage_checks.h"
+#include "analysis/wavelength_tuning/ac_frames.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/map/matrix_copy.h"
+#include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
+#include "core/sys_info.h"
+#include "core/window.h"
+#include "core/system/timer.h"
+#include "files/data_file/data_file_header.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/boards/ftp_board.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/motion/motion.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "instrument/ramps/ramp_table.h"
+#include "instrument/temp_controller.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "model/startup/startup_services.h"
+#include "results/numeric/num_dc.h"
+#include "runtime/char_string.h"
+#include "toolkit/dialogs/confirmer.h"
+#include "toolkit/dialogs/msg_box.h"
+
+int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windowInfo* compareWindow,
+                                const windowInfo* acqWindow, acqParms* ap, acParms* maskHolder, acmat* frames,
+                                datamat* data, datamat* previous, dfAttr* previousAttr,
+                                int32_t* userMessage) = &ftpAcquire;
+
+using namespace app_cells;
+
+namespace {
+
+enum : int32_t {
+  kMsgNotFtp = 609,
+  kMsgPowerOff = 605,
+  kMsgNoLateralCal = 679,
+  kMsgNoObjective = 813,
+  kMsgExtScanBothSides = 474,
+  kMsgInternal = 614,
+  kMsgInvalidAcqMode = 615,
+  kMsgNoRampData = 819,
+  kMsgMaskCamera = 718,
+  kMsgEmptyMask = 363,
+};
+constexpr uint16_t kAbsent = MC_AXIS_NOT_FOUND;
+
+int read_temperature(void* context, double* celsius) {
+  const uint64_t h = static_cast<sysInfo*>(context)->handles[kSiTempPort];
+  return temp_reading(int32_t(h), celsius);
+}
+
+int ask_question(void*, const char* question) { return Confirmer::askSTR(question); }
+
+void warn_a_second(void*, const char* text) {
+  if (MsgBox* box = MsgBox::newWarningMessageSTR(MsgBox::staticClass(), text)) box->showFor(1.0f);
+}
+
+double calibrator_number(rt::Object* cal, rt::Sel sel) {
+  return cal && cal->respondsTo(sel) ? cal->perform(sel).dbl() : 0;
+}
+
+}  // namespace
+
+void FTPApp::ftpLogMotion(const char* command, int axis, double position) {
+  // A script or a remote command moves the stage without anybody watching: its moves go on
+  // record.
+  if (!interactiveMode) tb_printf("FTP motion without the user: %s axis %d to %.6f\n", command, axis, position);
+}
+
+// The instrument, calibration and setup checks before anything is acquired.
+ftpOutcome FTPApp::ftpInstrumentChecks(ftpRun& run) {
+  ftpOutcome o;
+  void* siv = nullptr;
+  if (rt::CharString* e = getSysInfoPtr(&siv)) {
+    o.text = e->str();
+    e->free();
+    return o;
+  }
+  sysInfo* si = run.si = static_cast<sysInfo*>(siv);
+  if (si->board_type != 7 || !si->ftp) return o.message(kMsgNotFtp);
+  if (!si->instOn) return o.message(kMsgPowerOff);
+  if (int e = inst_test(si, 0, 1, 1)) {
+    si->instOn = 0;
+    return o.library(e);
+  }
+  run.ap->acq_mode = keyOf(this, "P_ACQUISITION_MODE", 2);
+  if (run.ap->acq_mode != 2 && run.ap->acq_mode != 3) return o.message(kMsgInternal);
+  if (run.ap->acq_mode == 3) run.scan = false;
+  ftpInfo* f = si->ftp;
+  if (run.scan) {
+    if (int e = ftp_check_dmi_laser(si)) {
+      (void)ftp_reset_dmi(si);
+      (void)ftpQdxResetZero(si, nullptr, 1);
+      return o.library(e);
+    }
+  }
+  if (mcInfo* mc = si->motionCtrlInfo) {
+    if (int e = mc_push_joystick(mc, 0)) return o.library(e);
+    run.joystickPushed = true;
+  }
+  rt::Object* cal = calibrator();
+  if (calibrator_number(cal, rt::sel<"resolution">) == 0) return o.message(kMsgNoLateralCal);
+  if (calibrator_number(cal, rt::sel<"obliquity">) != 1.0) return o.message(kMsgNoObjective);
+  run.nominalMag = calibrator_number(cal, rt::sel<"nominalMag">);
+  if (cal->respondsTo(rt::sel<"cntrlr">)) {
+    rt::Object* ctl = cal->perform(rt::sel<"cntrlr">).obj();
+    if (ctl && ctl->respondsTo(rt::sel<"selectionIndex">) &&
+        int32_t(ctl->perform(rt::sel<"selectionIndex">).integer()) != f->magIndex) {
+      // The calibration of another magnification would scale the whole measurement wrongly.
+      tb_printf("fip->magIndex = %d is invalid\n", int(f->magIndex));
+      return o.message(kMsgInternal);
+    }
+  }
+  if (run.scan) {
+    run.rampIndex = keyOf(this, "P_SCAN_LENGTH", -1);
+    if (run.rampIndex < 0) {
+      tb_printf("rampIndex = %d, should be non-negative", int(run.rampIndex));
+      return o.library(ERR_INVALID_RAMP_INDEX);
+    }
+    if (run.rampIndex >= 999 && (run.setup & 2)) return o.message(kMsgExtScanBothSides);
+  }
+  const bool zeroGage = run.scan && (run.setup & 16) && run.rampIndex < 999;
+  f->zeroGageAcq = zeroGage ? 1 : 0;
+  f->zeroGageBothSidesAcq = zeroGage && (run.setup & 2) ? 1 : 0;
+  return o;
+}
+
+// The checks against the last zero gage, then the materials of the run.
+ftpOutcome FTPApp::ftpZeroGageChecks(ftpRun& run, int32_t options) {
+  ftpOutcome o;
+  ftpInfo* f = run.si->ftp;
+  if (run.scan && !(options & 2) && run.setup != kFtpRightOne) {
+    ftpZeroGageRun z;
+    z.now = int64_t(std::time(nullptr));
+    z.overrideAllowed = startupSettings.diagnosticsEnabled && interactiveMode;
+    z.autoSequence = autoSeqFlag() != 0;
+    z.rampIndex = run.rampIndex;
+    if (run.rampIndex < 999 && run.si->rampTable && run.rampIndex < run.si->rampCount)
+      z.rampScanLen = rr_round_scan_length(run.si->rampTable[run.rampIndex].scanLength);
+    z.extScanLen = numberOf(this, "P_EXT_SCAN_LEN");
+    z.setupFlags = run.setup;
+    z.hasTempController = run.si->tempSensorType != 0 && run.si->handles[kSiTempPort] != kClosedHandle;
+    z.context = run.si;
+    z.readTemperature = &read_temperature;
+    z.ask = &ask_question;
+    z.warn = &warn_a_second;
+    const ftpZeroGageVerdict v = ftp_check_zero_gage(f, z);
+    if (v.kind == ftpZeroGageVerdict::kRefused) o.text = v.text;
+    if (v.kind == ftpZeroGageVerdict::kLibraryError) o.library(v.err);
+    if (v.kind == ftpZeroGageVerdict::kDeclined) o.declined = true;
+    if (o.failed()) return o;
+  }
+  if (run.scan) {
+    if (options & 1) setMaterialInfoForZeroGage(f);
+    else setMaterialInfoFromControls(f);
+  }
+  f->alphaPart = f->betaPart = f->distPart = 0;
+  return o;
+}
+
+// Settings, the acquisition, the data slots and the stage positions.
+ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
+  ftpOutcome o;
+  sysInfo* si = run.si;
+  acqParms* ap = run.ap;
+  const uint32_t extent = cameraCoordExtent();
+  const windowInfo camera{0, 0, int16_t(extent >> 16), int16_t(extent & 0xFFFF)};
+  ap->camera_width = camera.width, ap->camera_height = camera.height;
+  acqContextSetupType(run.setup);
+  ftpData()->measNumber = keyOf(this, "P_MEAS_NUMBER", 3);
+  // A change of setup (a zero gage after a measurement, too) leaves no results of the other.
+  if (dataSetupType() != run.setup || setupType() != run.setup) {
+    resetAll(0);
+    acqContextSetupType(run.setup);
+    configureFtpResultsDataCells();
+    run.partnerKept = 0;
+  } else {
+    run.partnerKept = ftpReset();
+  }
+  ap->lateral_res = calibrator_number(calibrator(), rt::sel<"resolution">) / 1000;
+  lateralRes(ap->lateral_res);
+  ap->min_mod_pct = float(numberOf(this, "P_MIN_MOD_PCT"));
+  ap->phase_avg_cnt = int32_t(numberOf(this, "P_PHASE_AVG_CNT", 1));
+  ap->dmi_avg = int32_t(numberOf(this, "P_DMI_AVG", 1));
+  ap->focus = stateOf(this, "P_FOCUS") ? 1 : 0;
+  ap->auto_tilt = stateOf(this, "P_AUTO_TILT") ? 1 : 0;
+  ap->wavelength_in[0] = float(numberOf(this, "P_WAVE_IN"));
+  ap->bandwidth_in[0] = float(numberOf(this, "P_BAND_IN"));
+  ap->intf_scale_factor = numberOf(this, "P_INTF_SF", 1.0);
+  ap->intens_avg_cnt = ap->acq_mode == 0 || ap->acq_mode == 8 ? 0 : int32_t(numberOf(this, "P_INTENS_AVG_CNT"));
+  if (ap->acq_mode == 3) {
+    ap->ramp_index = -1;
+  } else {
+    if (!valueCellWithIdent("P_SCAN_LENGTH")) return o.message(kMsgInvalidAcqMode);
+    ap->ramp_index = keyOf(this, "P_SCAN_LENGTH", -1);
+    if (ap->ramp_index >= 999) {
+      ap->ext_scan_len = float(numberOf(this, "P_EXT_SCAN_LEN"));
+      ap->nominal_scan_len = int32_t(ap->ext_scan_len + 0.5f);
+    } else if (ap->ramp_index >= 0 && si->rampTable && ap->ramp_index < si->rampCount) {
+      ap->scan_len = float(si->rampTable[ap->ramp_index].scanLength);
+      ap->nominal_scan_len = rr_round_scan_length(si->rampTable[ap->ramp_index].scanLength);
+    } else {
+      return o.message(kMsgNoRampData);
+    }
+  }
+  windowInfo window = camera;
+  if (si->splitFirst >= 1 && (run.setup & 1)) {
+    windowInfo left{}, right{};
+    if (int e = ftp_split_window(&camera, &left, &right)) return o.library(e);
+    window = right;
+  }
+  // The acquisition mask narrows the window to its bounds; a full or rectangular one needs no mask.
+  mask* acqMask = nullptr;
+  if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"acquisitionMask">))
+    acqMask = static_cast<mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
+  if (acqMask) {
+    if (!same_window(acqMask->window, camera)) return o.message(kMsgMaskCamera);
+    windowInfo bounds{};
+    uint8_t empty = 0, full = 0, rect = 0;
+    if (int e = mt_mask_window_status(acqMask, &window, &bounds, &empty, &full, &rect)) return o.library(e);
+    if (empty) return o.message(kMsgEmptyMask);
+    window = bounds;
+    if (full || rect) acqMask = nullptr;
+  }
+  const int32_t phaseRes = keyOf(this, "P_PHASE_RES");
+  ap->phase_res_index = int8_t(phaseRes == 0 ? 0 : phaseRes == 1 ? 1 : 2);
+  ap->sub_sys_err = stateOf(this, "P_SUB_SYS_ERR") ? 1 : 0;
+  // The system error map, kept between runs while its file stays the same; its name names a file
+  // of the calibration directory and nothing elsewhere.
+  datamat* sysErr = nullptr;
+  dfAttr* sysErrAttr = nullptr;
+  if (run.scan && ap->sub_sys_err) {
+    if (rt::CharString* refusal = setSysErrMat(si, ap)) {
+      o.text = refusal->str();
+      refusal->free();
+      return o;
+    }
+    sysErr = sysErrMat();
+    sysErrAttr = sysErrAttrRecord();
+  }
+  ap->valid = 1;
+  int32_t msg = 0;
+  acParms ac{};
+  ac.mask = acqMask;
+  if (ap->acq_mode == 2 && run.scan) {
+    if (!ftp_scan_acquisition(this, si, &camera, &window, ap, &ac, acmatPtr(0), cnmatPtr(0), sysErr, sysErrAttr, &msg))
+      return o.message(msg ? msg : kMsgInternal);
+    setCnMatValidIndex(1, 0);
+  } else {
+    ac.n_buckets = 1;
+    ac.do_avg = 1;
+    if (!acquireIntensity(si, &window, &ac, acmatPtr(0), nullptr, nullptr, &msg)) return o.message(msg ? msg : kMsgInternal);
+  }
+  if (acmatPtr(0)->matrix) setAcMatValidIndex(1, 0);
+  if ((run.setup & 8) && !(run.setup & 16)) {
+    const int32_t meas = ftpData()->measNumber;
+    if (meas != 1 && meas != 2) {
+      tb_printf("Internal error: measNumber = %d\n", int(meas));
+      return o.message(kMsgInternal);
+    }
+    run.surfType = meas == 1 ? 101 : 102;
+    const int slot = meas;
+    if (cnMatValid(0)) {
+      if (int e = dm_resize_data(cnmatPtr(slot), &cnmatPtr(0)->window, 1)) return o.library(e);
+      if (int e = mt_copy(cnmatPtr(0), cnmatPtr(slot))) return o.library(e);
+      setCnMatValidIndex(1, slot);
+    }
+    if (acMatValid(0)) {
+      if (int e = dm_resize_ac(acmatPtr(slot), &acmatPtr(0)->window, 1, 1)) return o.library(e);
+      if (int e = mt_copy_ac_frames(acmatPtr(0), acmatPtr(slot))) return o.library(e);
+      setAcMatValidIndex(1, slot);
+    }
+  }
+  for (double& p : run.positions) p = DBL_MAX;
+  if (mcInfo* mc = si->motionCtrlInfo) {
+    const uint16_t axes[4] = {mc->A_axis, mc->B_axis, mc->p_axis, mc->r_axis};
+    for (int i = 0; i < 4; ++i) {
+      if (axes[i] == kAbsent || axes[i] >= kMcAxes || !mc->axis[axes[i]].homed) continue;
+      float pos = 0;
+      if (int e = mc_get_pos(mc, axes[i], &pos)) return o.library(e);
+      if (double(pos) < double(FLT_MAX)) run.positions[i] = pos;
+    }
+  }
+  if (!run.partnerKept) setTimeStamp(u_time_sec());
+  return o;
+}
+
+// The attributes, the header of the new data with the part's tilts and distance, and the
+// diagnostics record.
+void FTPApp::ftpRecordAcquisition(ftpRun& run) {
+  sysInfo* si = run.si;
+  ftpInfo* f = si->ftp;
+  const acqParms* ap = run.ap;
+  resetAttributes();
+  setNumber(this, "A_WAVE_IN", ap->wavelength_in[0]);
+  setKey(this, "A_ACQUIRE_MODE", ap->acq_mode);
+  if (ap->acq_mode == 2) setNumber(this, "A_MIN_MOD_PCT", ap->min_mod_pct);
+  setState(this, "A_FOCUS", ap->focus);
+  setState(this, "A_AUTO_TILT", ap->auto_tilt);
+  if (run.scan) {
+    setNumber(this, "A_PHASE_AVG_CNT", ap->phase_avg_cnt);
+    setKey(this, "A_SETUP_TYPE", run.setup);
+    setKey(this, "A_MEAS_NUMBER", ftpData()->measNumber);
+  }
+  setDiagnosticAttrs(f, 1);
+  setNumber(this, "A_BAND_IN", ap->bandwidth_in[0]);
+  if (ap->acq_mode == 2) {
+    setText(this, "A_SCAN_DESCR", ap->scan_descr);
+    setNumber(this, "A_SCAN_LENGTH", ap->scan_len);
+  }
+  setNumber(this, "A_INTENS_AVG_CNT", ap->intens_avg_cnt);
+  setText(this, "A_COMMENT", textOf(this, "P_COMMENT").c_str());
+  if (run.scan) setState(this, "A_SUB_SYS_ERR", ap->sub_sys_err != 0);
+  setNumber(this, "A_INTF", ap->intf_scale_factor);
+  setNumber(this, "A_CAMERA_SIZE_X", ap->camera_width);
+  setNumber(this, "A_CAMERA_SIZE_Y", ap->camera_height);
+  if (ap->lateral_res != 0) setNumber(this, "A_LATERAL_RES", ap->lateral_res);
+  for (const char* ident : {"PART_LOT_NUM", "PART_NAME", "PART_SER_NUM", "OPER_ID"})
+    setText(this, (std::string("A_") + ident).c_str(), textOf(this, (std::string("P_") + ident).c_str()).c_str());
+  setText(this, "A_MATERIAL_A", f->materialSlots[0].name);
+  setText(this, "A_MATERIAL_B", f->materialSlots[1].name);
+  dfAttr* h = dfattrPtr();
+  std::memset(h, 0, sizeof *h);
+  h->surface_type = int16_t(run.surfType);
+  h->acq_type = int16_t(ap->acq_mode);
+  h->setup_type = int16_t(run.setup);
+  h->wavelength_in = ap->wavelength_in[0];
+  if (ap->acq_mode != 3) {
+    h->min_mod = std::max(1, int32_t(ap->min_mod_pct * 0.01 * 65535));
+    std::snprintf(h->scan_descr, sizeof h->scan_descr, "%.19s", ap->scan_descr);
+  }
+  h->intens_avg_cnt = int16_t(ap->intens_avg_cnt);
+  if (run.scan) {
+    h->phase_avg_cnt = int16_t(ap->phase_avg_cnt);
+    h->sub_sys_err = int16_t(ap->sub_sys_err);
+  }
+  std::snprintf(h->comment, sizeof h->comment, "%.81s", textOf(this, "P_COMMENT").c_str());
+  std::snprintf(h->part_name, sizeof h->part_name, "%.39s", textOf(this, "P_PART_NAME").c_str());
+  std::snprintf(h->part_ser_num, sizeof h->part_ser_num, "%.39s", textOf(this, "P_PART_SER_NUM").c_str());
+  h->intf_scale_factor = float(ap->intf_scale_factor);
+  h->obliquity_factor = 1.0f;
+  h->lateral_res = float(ap->lateral_res);
+  h->camera_width = ap->camera_width, h->camera_height = ap->camera_height;
+  h->time_stamp = int32_t(timeStamp());
+  h->ftp_result_1 = run.positions[0] < DBL_MAX ? float(run.positions[0]) : 0.0f;
+  h->ftp_result_2 = run.positions[1] < DBL_MAX ? float(run.positions[1]) : 0.0f;
+  h->ftp_result_3 = run.positions[2] < DBL_MAX ? float(run.positions[2]) : 0.0f;
+  h->ftp_result_4 = run.positions[3] < DBL_MAX ? float(run.positions[3]) : 0.0f;
+  const double slope = ftp_compute_dmi_results(f, run.setup);
+  ftp_fill_header_gauge_fields(h, f, si);
+  if (startupSettings.diagnosticOptions & kDiagFtpDiagnostics) {
+    ftpDiagValues v;
+    v.mode = 2;
+    v.time = int64_t(std::time(nullptr));
+    v.mag = f->magIndex >= 0 && f->magIndex < kSysMags ? si->sysMags[f->magIndex] : 0;
+    v.imageRot = 0;
+    v.dmiCenterX = h->ftp_mag_value_a, v.dmiCenterY = h->ftp_mag_value_b;
+    v.leftPos = run.positions[0], v.rightPos = run.positions[1];
+    v.leftMeasDmi = f->leftMeasDmi, v.rightMeasDmi = f->rightMeasDmi;
+    v.leftDeltaDmi = f->leftDmiDelta, v.rightDeltaDmi = f->rightDmiDelta;
+    v.dmiBeamSep = ftp_dmi_separation(f);
+    v.tanDmiTiltAng = slope;
+    v.alpha = h->ftp_wedge_x, v.beta = h->ftp_wedge_y;
+    v.distMeasDmi = f->distMeasDmi, v.distSys = ftp_dist_sys(f), v.distPart = h->ftp_thickness;
+    ftp_write_diagnostics(v);
+  }
+  if (run.surfType == 101 || run.surfType == 102) {
+    auto** attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    *attrs[run.surfType - 100] = *h;
+  }
+}
+
+App* FTPApp::ftpAcquire(int32_t options) {
+  auto* ap = static_cast<acqParms*>(acqParmsPtr());
+  std::memset(ap, 0, sizeof *ap);
+  ftpRun run;
+  run.ap = ap;
+  run.scan = !(startupSettings.diagnosticOptions & kDiagNoPhaseProcessing);
+  run.setup = keyOf(this, "P_SETUP_TYPE", kFtpBothOne) + ((options & 1) ? 16 : 0);
+  ftpOutcome o = ftpInstrumentChecks(run);
+  if (!o.failed() && !o.declined) o = ftpZeroGageChecks(run, options);
+  bool acquired = false;
+  auto notify = [&](int32_t on) { setPhaseContextNotify(on); };
+  if (!o.failed() && !o.declined) {
+    acquired = true;
+    notify(0);
+    o = ftpAcquireData(run);
+    if (!o.failed() && !userAbortFlag) ftpRecordAcquisition(run);
+  }
+  if (o.declined) userAbortFlag = 1;
+  if (o.failed()) {
+    if (!o.text.empty()) {
+      errorNum(-1);
+      errorMessageSTR(o.text.c_str());
+    } else {
+      errorNum(o.msg ? o.msg : errorNumToMessage(o.err));
+    }
+    userAbortFlag = 1;
+  }
+  if (acquired) {
+    if (userAbortFlag) resetAttributes();
+    notify(1);
+    if (!userAbortFlag)
+      if (int32_t m = ftpProcessData(dfattrPtr(), run.surfType)) {
+        errorNum(m);
+        userAbortFlag = 1;
+      }
+    if (userAbortFlag) childrenResetAll(1);
+  }
+  if (run.joystickPushed && run.si && run.si->motionCtrlInfo) (void)mc_pop_joystick(run.si->motionCtrlInfo);
+  resetVideoMonitor();
+  return this;
+}
+
+// The gauge record's calibration and DMI values in the diagnostic attributes; with materials, the
+// material slots of the run too.
+App* FTPApp::setDiagnosticAttrs(void* record, int32_t withMaterials) {
+  const auto* f = static_cast<const ftpInfo*>(record);
+  if (!f) return this;
+  constexpr int32_t kRadians = 36, kInch = 14;
+  const int m = f->magIndex >= 0 && f->magIndex < kSysMags ? f->magIndex : 0;
+  auto cell = [&](const char* ident) -> NumDC* {
+    for (NumDC* c : ftpData()->diagnostics)
+      if (c && c->identSTR() && std::strcmp(c->identSTR(), ident) == 0) return c;
+    return nullptr;
+  };
+  auto give = [&](const char* ident, double v, int32_t units) {
+    if (NumDC* c = cell(ident)) {
+      if (units) c->numberInUnits(v, units);
+      else c->number(v);
+    }
+  };
+  give("A_ALPHA_SYS", f->sys[0], kRadians);
+  give("A_BETA_SYS", f->sys[1], kRadians);
+  give("A_DIST_SYS", ftp_dist_sys(f), kInch);
+  give("A_LEFT_MEAS_DMI", f->leftMeasDmi, kInch);
+  give("A_RIGHT_MEAS_DMI", f->rightMeasDmi, kInch);
+  give("A_LEFT_ZERO_PT_DMI", f->leftZeroPtDmi[m], kInch);
+  give("A_RIGHT_ZERO_PT_DMI", f->rightZeroPtDmi[m], kInch);
+  give("A_ALPHA_PART", f->alphaPart, kRadians);
+  give("A_BETA_PART", f->betaPart, kRadians);
+  give("A_DIST_MEAS_DMI", f->distMeasDmi, kInch);
+  give("A_DIST_PART", f->distPart, kInch);
+  static const char* const kSides[2][6] = {
+      {"A_SYS_DISPER_1", "A_SYS_AVG_K0_1", "A_MATERIAL_A_N", "A_MATERIAL_A_K", "A_MATERIAL_A_PCOR", "A_MATERIAL_A_DISPER"},
+      {"A_SYS_DISPER_2", "A_SYS_AVG_K0_2", "A_MATERIAL_B_N", "A_MATERIAL_B_K", "A_MATERIAL_B_PCOR", "A_MATERIAL_B_Disper"}};
+  for (int k = 0; k < 2 && k < f->numDisper; ++k) {
+    give(kSides[k][0], f->disper[m][k], kRadians);
+    give(kSides[k][1], f->avgK0[m][k], 0);
+    if (!withMaterials) continue;
+    const ftpMaterialSlot& s = f->materialSlots[k];
+    give(kSides[k][2], s.n, 0);
+    give(kSides[k][3], s.k, 0);
+    give(kSides[k][4], s.pcor, kRadians);
+    give(kSides[k][5], s.disper, kRadians);
+  }
+  return this;
+}

@@ -1,0 +1,860 @@
+// The gauge's Measure on its simulated board and the simulated motion controller: for every setup
+// and measurement number, which axes move where, how many acquisitions run with which checks,
+// automatic tilt off for the second and back afterwards, the stacks balanced; the surfaces cut
+// from each acquisition, and the part's tilts and distance in the header against the formulas.
+// The instrument's scan itself stands in here: it renders a plane-parallel part from the stage
+// position it finds, and the DMIs read the part's faces.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app_camera.h"
+#include "app/engine/app2.h"
+#include "app_build.h"
+#include "applications/gauge/ftp_app.h"
+#include "core/record_alloc.h"
+#include "core/records.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "core/sys_info.h"
+#include "files/data_file/data_file_header.h"
+#include "hardware/interf_hw.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/board_fixture.h"
+#include "instrument/boards/ftp_board.h"
+#include "instrument/inst_dispatch.h"
+#include "main/instrument_layers.h"
+#include "instrument/motion/motion.h"
+#include "instrument/motion_sim.h"
+#include "instrument/ramps/ramp_entry.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "core/errors.h"
+#include "model/startup/startup_services.h"
+#include "runtime/char_string.h"
+#include "runtime/class_def.h"
+#include "results/numeric/num_dc.h"
+#include "runtime/ord_cltn.h"
+#include "model/cells/param_cell.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "support/temp_working_dir.h"
+#include "support/utc_zone.h"
+#include "support/script_cache.h"
+#include "test_data.h"
+#include "applications/gauge/ftp_diagnostics.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
+
+// The lateral calibrator of the gauge's objective in use (magnification index 2).
+class FtpTestCalCntrlr : public rt::Object {
+  TS_OBJECT(FtpTestCalCntrlr)
+ public:
+  FtpTestCalCntrlr() = default;
+  FtpTestCalCntrlr(const FtpTestCalCntrlr&) = delete;
+  int32_t selectionIndex() { return index; }
+  int32_t index = 2;
+};
+TS_CLASS(FtpTestCalCntrlr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("selectionIndex", selectionIndex));
+class FtpTestCal : public rt::Object {
+  TS_OBJECT(FtpTestCal)
+ public:
+  FtpTestCal() = default;
+  FtpTestCal(const FtpTestCal&) = delete;
+  double resolution() { return 0.05; }
+  double obliquity() { return 1; }
+  double nominalMag() { return 1.7; }
+  rt::Object* cntrlr() { return controller; }
+  rt::Object* controller = nullptr;
+};
+TS_CLASS(FtpTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
+         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("cntrlr", cntrlr));
+
+// A mask editor holding one acquisition mask.
+class FtpTestMaskHolder : public rt::Object {
+  TS_OBJECT(FtpTestMaskHolder)
+ public:
+  FtpTestMaskHolder() = default;
+  FtpTestMaskHolder(const FtpTestMaskHolder&) = delete;
+  void* acquisitionMask() { return held; }
+  mask* held = nullptr;
+};
+TS_CLASS(FtpTestMaskHolder, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("acquisitionMask", acquisitionMask));
+
+namespace {
+
+constexpr int kW = 320, kH = 240;  // the camera the application takes without a camera mode
+
+// What the stand-in scan saw at each acquisition.
+struct Seen {
+  float left, right, pitch, roll;
+  int32_t autoTilt, measNumber;
+  windowInfo window;
+  bool masked;  // a mask came with the acquisition
+};
+
+// The part: a flat face A of slope sa seen in the camera's left half and a face B of slope sb in
+// the right half (phase counts per pixel along x), each with an offset; the DMIs read the faces'
+// heights plus a term of the stage's right axis so that a move shows in the distance.
+struct Part {
+  double sa = 3, sb = -2, oa = 1000, ob = -500;
+  double dmiLeft = 0.0125, dmiRight = 0.0101;
+  int32_t at(int x, int y) const {
+    return x < kW / 2 ? int32_t(std::lround(oa + sa * x + 0.5 * y)) : int32_t(std::lround(ob + sb * x - 0.25 * y));
+  }
+};
+
+struct MeasureRig;
+MeasureRig* g_rig = nullptr;
+
+struct MeasureRig {
+  Options options;
+  TempDir dir;
+  Link link{7, 16};
+  SimMotion sim;
+  CapturePrintf cap;
+  std::unique_ptr<TsxSystem> tsx;
+  sysInfo* si = nullptr;
+  FTPApp* app = nullptr;
+  InterfHw* hw = nullptr;
+  FtpTestCal* cal = rt::make<FtpTestCal>();
+  FtpTestCalCntrlr* ctl = rt::make<FtpTestCalCntrlr>();
+  rampInfo ramp{};
+  Part part;
+  std::vector<Seen> seen;
+  int failAt = 0;  // the scan that fails (from 1), 0 none
+  decltype(ftp_scan_acquisition) savedScan = ftp_scan_acquisition;
+
+  MeasureRig() {
+    g_rig = this;
+    userAbortFlag = 0;
+    const std::string config = dir / "gauge.cfg";
+    std::string axes;
+    for (char label : {'A', 'B', 'P', 'R'})
+      axes += std::string("[axis ") + label + "]\nhomed = 1\nmin = -1\nmax = 7\n";
+    std::ofstream(config) << axes;
+    ftp_attach_sequences();
+    tsx = std::make_unique<TsxSystem>(config);
+    EXPECT_EQ(tsx->result, 0) << cap.text();
+    si = link.si();
+    si->acqRunning = 0;
+    si->instOn = 1;
+    si->splitFirst = kW / 2;
+    si->handles[kSiTempPort] = kClosedHandle;  // no temperature controller
+    si->motionCtrlInfo = tsx->mc();
+    EXPECT_EQ(ftp_alloc_info(si), 0);
+    ftpInfo* f = si->ftp;
+    f->logFile[0] = '\0';
+    const std::string materials = dir / "FtpMaterials.txt";
+    std::ofstream(materials) << "## Tessaray FTP Materials File - Format 1\n\"BK7\" 1.515000 0.000000 * 0 0 0 0\n";
+    std::snprintf(f->materialsFile, sizeof f->materialsFile, "%s", materials.c_str());
+    EXPECT_EQ(ftp_load_materials(si), 0) << cap.text();
+    f->magIndex = 2;
+    f->cameraCount = 2;  // the split camera the switch-on finds
+    f->sys[2] = 0.25, f->sys[3] = 3.0;
+    f->imageRot = 0.2;
+    f->zeroGagePeriod = 0;
+    f->zeroGageValid[2] = 1, f->zeroGageScanLen[2] = 50, f->zeroGageBothSides[2] = 1;
+    f->leftZeroPtDmi[2] = 0.002, f->rightZeroPtDmi[2] = 0.003;
+    ramp.scanLength = 50;
+    si->rampTable = &ramp;
+    si->rampCount = 1;
+    app = dynamic_cast<FTPApp*>(build("FTPApp"));
+    hw = InterfHw::withSysInfo(nullptr, si);
+    app->instrHardware(hw);
+    cal->controller = ctl;
+    app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+    ftp_scan_acquisition = &scan;
+    // The choices the instrument's modes and ramps give.
+    if (SelPC* mode = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_ACQUISITION_MODE"))) {
+      mode->addKeyLabelSTR(2, "Scan")->addKeyLabelSTR(3, "Intens");
+      mode->selectionKey(2);
+    }
+    if (SelPC* scan = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SCAN_LENGTH"))) {
+      scan->clear();
+      scan->addKeyLabelSTR(0, "50 um");
+      scan->selectionKey(0);
+    }
+    position("P_LEFT_MEAS_POS", 0.5);
+    position("P_RIGHT_MEAS_POS_1", 0.75);
+    position("P_RIGHT_MEAS_POS_2", -0.25);
+  }
+  ~MeasureRig() {
+    ftp_scan_acquisition = savedScan;
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    app->instrHardware(nullptr);
+    app->free();
+    hw->free();
+    cal->free();
+    ctl->free();
+    si->motionCtrlInfo = nullptr;
+    si->rampTable = nullptr;
+    si->rampCount = 0;
+    ftp_free_info(si);
+    userAbortFlag = 0;
+    g_rig = nullptr;
+  }
+  void position(const char* ident, double v) {
+    auto* c = dynamic_cast<NumPC*>(app->cellWithIdent(ident));
+    ASSERT_NE(c, nullptr) << ident;
+    c->number(v);
+  }
+  SelPC* sel(const char* ident) { return dynamic_cast<SelPC*>(app->cellWithIdent(ident)); }
+  BoolPC* flag(const char* ident) { return dynamic_cast<BoolPC*>(app->valueCellWithIdent(ident)); }
+  float axis(uint16_t a) {
+    float p = 0;
+    EXPECT_EQ(mc_get_pos(tsx->mc(), a, &p), 0);
+    return p;
+  }
+
+  static int32_t scan(rt::Object*, sysInfo* si, const windowInfo*, const windowInfo* acqWindow, acqParms* ap,
+                      acParms* ac, acmat*, datamat* data, datamat*, dfAttr*, int32_t* userMessage) {
+    MeasureRig& r = *g_rig;
+    mcInfo* mc = si->motionCtrlInfo;
+    Seen s{r.axis(mc->A_axis), r.axis(mc->B_axis), r.axis(mc->p_axis), r.axis(mc->r_axis),
+           r.flag("P_AUTO_TILT") ? r.flag("P_AUTO_TILT")->state() : -1, r.sel("P_MEAS_NUMBER")->selectionKey(),
+           *acqWindow, ac && ac->mask != nullptr};
+    r.seen.push_back(s);
+    if (int(r.seen.size()) == r.failAt) {
+      *userMessage = 916;
+      return 0;
+    }
+    EXPECT_EQ(ap->nominal_scan_len, 50);
+    EXPECT_EQ(dm_resize_data(data, acqWindow, 0), 0);
+    for (int y = 0; y < acqWindow->height; ++y)
+      for (int x = 0; x < acqWindow->width; ++x)
+        data->matrix[y * acqWindow->width + x] = r.part.at(acqWindow->x + x, acqWindow->y + y);
+    si->ftp->leftMeasDmi = r.part.dmiLeft + 0.01 * s.right;
+    si->ftp->rightMeasDmi = r.part.dmiRight + 0.01 * s.right;
+    return 1;
+  }
+
+  // Presses Measure as the user does: the text shown, "" for none.
+  std::string measure(int32_t setup, int32_t meas) {
+    sel("P_SETUP_TYPE")->selectionKey(setup);
+    app->setMeasNumberSelections();
+    sel("P_MEAS_NUMBER")->selectionKey(meas);
+    app->errorMessageSTR("");
+    userAbortFlag = 0;
+    seen.clear();
+    app->execMeasure();
+    return app->errorMessageSTR() ? app->errorMessageSTR() : "";
+  }
+};
+
+TEST(FtpMeasure, EachSetupAndMeasurementNumber) {
+  struct Row {
+    const char* name;
+    int32_t setup, meas;
+    std::vector<std::vector<float>> lr;  // left and right axis at each acquisition
+    std::vector<int32_t> measNumbers;
+    int32_t measAttr;
+  } rows[] = {
+      {"right side, one", 5, 3, {{0, 0}}, {3}, 3},
+      {"both sides, one", 6, 3, {{0, 0}}, {3}, 3},
+      {"right side, first of two", 9, 1, {{0, 0}}, {1}, -1},
+      {"both sides, second of two", 10, 2, {{0, 0}}, {2}, -1},
+      {"right side, automatic pair", 9, 3, {{0, 0.75f}, {0, -0.25f}}, {1, 2}, 3},
+      {"both sides, automatic pair", 10, 3, {{0.5f, 0.75f}, {0.5f, -0.25f}}, {1, 2}, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MeasureRig r;
+    ASSERT_NE(r.app, nullptr);
+    const int32_t joystickTop = r.tsx->mc()->joystick_top, reportTop = r.tsx->mc()->pos_report_top;
+    ASSERT_EQ(r.measure(row.setup, row.meas), "") << r.cap.text();
+    EXPECT_EQ(userAbortFlag, 0);
+    ASSERT_EQ(r.seen.size(), row.lr.size());
+    for (size_t i = 0; i < r.seen.size(); ++i) {
+      EXPECT_NEAR(r.seen[i].left, row.lr[i][0], 1e-4) << i;
+      EXPECT_NEAR(r.seen[i].right, row.lr[i][1], 1e-4) << i;
+      EXPECT_NEAR(r.seen[i].pitch, 0, 1e-4);
+      EXPECT_NEAR(r.seen[i].roll, 0, 1e-4);
+      EXPECT_EQ(r.seen[i].measNumber, row.measNumbers[i]);
+    }
+    // The right side alone is acquired from the right half of the split camera.
+    EXPECT_EQ(r.seen[0].window.x, (row.setup & 1) ? kW / 2 : 0);
+    EXPECT_EQ(r.sel("P_MEAS_NUMBER")->selectionKey(), row.meas);
+    if (row.measAttr > 0) {
+      EXPECT_EQ(r.sel("A_MEAS_NUMBER")->selectionKey(), row.measAttr);
+    }
+    EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
+    EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
+    EXPECT_EQ(r.app->ftpData()->measNumber, row.meas == 3 && row.lr.size() == 2 ? 3 : row.meas);
+  }
+}
+
+TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
+  MeasureRig r;
+  if (auto* mod = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_MIN_MOD_PCT"))) mod->number(12);
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  const ftpSurfaces& s = r.app->ftpData()->surfaces;
+  ASSERT_TRUE(s.heightValid[kFtpSurfA] && s.heightValid[kFtpSurfB]);
+  for (int surface : {kFtpSurfA, kFtpSurfB}) {
+    const datamat& m = s.height[surface];
+    // A is the camera's left half, B its right half, each as the part shows it.
+    EXPECT_EQ(m.window.x, surface == kFtpSurfA ? 0 : kW / 2);
+    EXPECT_EQ(m.window.width, kW / 2);
+    EXPECT_EQ(m.window.height, kH);
+    int checked = 0;
+    for (int y = 0; y < m.window.height; ++y)
+      for (int x = 0; x < m.window.width; ++x)
+        if (m.matrix[y * m.window.width + x] == r.part.at(m.window.x + x, m.window.y + y)) ++checked;
+    EXPECT_EQ(checked, m.window.width * m.window.height);
+    EXPECT_GT(checked, 0);
+  }
+  // The header's tilts and distance from the DMIs against the zero gage, by the formulas.
+  const ftpInfo* f = r.si->ftp;
+  const double dl = f->leftMeasDmi - 0.002, dr = f->rightMeasDmi - 0.003, slope = (dl - dr) / 3.0;
+  const dfAttr* h = r.app->dfattrPtr();
+  EXPECT_FLOAT_EQ(h->ftp_wedge_x, float(std::atan(slope * std::cos(0.2))));
+  EXPECT_FLOAT_EQ(h->ftp_wedge_y, float(std::atan(slope * std::sin(0.2))));
+  EXPECT_FLOAT_EQ(h->ftp_thickness, float((dl + dr) / 2 + 0.25));
+  EXPECT_EQ(h->ftp_sel_1, kW / 2);
+  EXPECT_EQ(h->setup_type, 6);
+  EXPECT_EQ(h->min_mod, 7864);  // 12 % of the 16-bit full scale, truncated
+  // Saved as a binary data file, the gauge fields read back from the file's bytes.
+  TempDir dir;
+  const std::string path = dir / "part.dat";
+  rt::CharString* saved = r.app->saveDataToAsWith(path.c_str(), 2, 0);
+  ASSERT_EQ(saved, nullptr) << saved->str();
+  ScriptAnswer back = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py",
+                                        {"header", script_input(path)});
+  ASSERT_TRUE(back.ok()) << back.text();
+  std::istringstream fields(back.out);
+  double alpha = 0, beta = 0, dist = 0, left = 0, right = 0, pitch = 0, roll = 0;
+  int split = 0, setup = 0;
+  ASSERT_TRUE(fields >> alpha >> beta >> dist >> split >> setup >> left >> right >> pitch >> roll) << back.out;
+  EXPECT_FLOAT_EQ(float(alpha), float(std::atan(slope * std::cos(0.2))));
+  EXPECT_FLOAT_EQ(float(beta), float(std::atan(slope * std::sin(0.2))));
+  EXPECT_FLOAT_EQ(float(dist), float((dl + dr) / 2 + 0.25));
+  EXPECT_EQ(split, kW / 2);
+  EXPECT_EQ(setup, 6);
+  EXPECT_NEAR(left, 0, 1e-4);
+  EXPECT_NEAR(right, 0, 1e-4);
+  // The diagnostic attributes show this run's readings against the zero gage; the part's results
+  // of this run are in the header, the attributes still show them cleared.
+  auto diag = [&](const char* ident) {
+    for (NumDC* c : r.app->ftpData()->diagnostics)
+      if (c && std::string(c->identSTR()) == ident) return c->numberInUnits(14);
+    return -1.0;
+  };
+  EXPECT_NEAR(diag("A_LEFT_MEAS_DMI"), f->leftMeasDmi, 1e-9);
+  EXPECT_NEAR(diag("A_RIGHT_ZERO_PT_DMI"), 0.003, 1e-9);
+  EXPECT_NEAR(diag("A_DIST_PART"), 0, 1e-12);
+}
+
+TEST(FtpMeasure, AFailureOrAnAbortLeavesTheStageAndSwitchesAsTheyWere) {
+  {
+    // The user aborts in the first acquisition of a pair: no move to the second position, no
+    // second acquisition, the measurement number back on "  Auto  ".
+    MeasureRig r;
+    r.failAt = 1;
+    r.measure(10, 3);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(r.seen.size(), 1u);
+    EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0.75, 1e-4);
+    EXPECT_EQ(r.sel("P_MEAS_NUMBER")->selectionKey(), 3);
+  }
+  {
+    // Without a second position the first acquisition stays and 722 is shown after it.
+    MeasureRig r;
+    r.position("P_RIGHT_MEAS_POS_2", HUGE_VAL);
+    EXPECT_EQ(r.measure(9, 3), " Measure position(s) have not been set. ");
+    EXPECT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.app->cnMatValid(1), 1);
+    EXPECT_EQ(r.sel("P_MEAS_NUMBER")->selectionKey(), 3);
+  }
+  {
+    // Automatic tilt is off for a second measurement and on again after it, also when it fails.
+    MeasureRig r;
+    BoolPC* tilt = r.flag("P_AUTO_TILT");
+    ASSERT_NE(tilt, nullptr);
+    tilt->state(1);
+    r.failAt = 1;
+    r.measure(10, 2);
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.seen[0].autoTilt, 0);
+    EXPECT_EQ(tilt->state(), 1);
+  }
+  {
+    // An axis that was never homed stops the pair before anything moves.
+    MeasureRig r;
+    r.tsx->mc()->axis[r.tsx->mc()->A_axis].homed = 0;
+    EXPECT_EQ(r.measure(10, 3), " The left axis has not been homed. ");
+    EXPECT_TRUE(r.seen.empty());
+    EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0, 1e-4);
+  }
+  {
+    // A calibration of another magnification than the gauge's stops the run before the scan.
+    MeasureRig r;
+    r.ctl->index = 1;
+    EXPECT_EQ(r.measure(6, 3), " Internal error ");
+    EXPECT_TRUE(r.seen.empty());
+    EXPECT_NE(r.cap.text().find("fip->magIndex = 2 is invalid\n"), std::string::npos);
+  }
+  {
+    // Not the gauge's instrument.
+    MeasureRig r;
+    r.si->board_type = 3;
+    EXPECT_EQ(r.measure(6, 3), " Active instrument is not an FTP. ");
+    r.si->board_type = 7;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The zero gage on the same rig: its settings file for magnification 1.7 (size 35) in the working
+// directory, the zero point taught, the camera split along X, a gauge log and a calibration file.
+struct ZeroGageRig : MeasureRig {
+  TempWorkingDir here;
+  TempDir tmp;
+  std::string savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  bool hadTmp = std::getenv("TMPDIR") != nullptr;
+  int32_t savedInteractive = interactiveMode;
+  ZeroGageRig() {
+    // As a script runs it: no questions, no boxes to wait for.
+    interactiveMode = 0;
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    si->lightType = 2;
+    si->splitDir = 1;
+    si->nomMags[2] = 1.7, si->sysMags[2] = 1.7;
+    si->sysIndex = 0;
+    si_free_text(&si->calFilePath);
+    si->calFilePath = si_strdup((here.path() + "/cal.txt").c_str());
+    ftpInfo* f = si->ftp;
+    f->zeroPtPos[0] = 1.0, f->zeroPtPos[1] = 1.2;
+    f->zeroGageDone = 1;
+    f->zeroGageValid[2] = 0;
+    std::snprintf(f->logFile, sizeof f->logFile, "%s", (here.path() + "/ftp.log").c_str());
+    ftp_zero_gage_log_restart();
+    if (auto* file = dynamic_cast<StrPC*>(app->valueCellWithIdent("P_SYS_ERR_FILE"))) file->string("syserr.dat");
+    // The zero gage's settings: a minimum modulation of its own.
+    number("P_MIN_MOD_PCT", 7);
+    rt::CharString* e = app->saveSettingsTo("ZeroGage35.set");
+    EXPECT_EQ(e, nullptr) << (e ? e->str() : "");
+    number("P_MIN_MOD_PCT", 12);
+    // The stage somewhere else than the zero point.
+    EXPECT_EQ(mc_push_joystick(tsx->mc(), 0), 0);
+    EXPECT_EQ(mc_coordinate(tsx->mc(), tsx->mc()->A_axis, tsx->mc()->B_axis, 0.3f, 0.4f), 0);
+    EXPECT_EQ(mc_wait_for_stop(tsx->mc(), 8), 0);
+    EXPECT_EQ(mc_pop_joystick(tsx->mc()), 0);
+    sel("P_SETUP_TYPE")->selectionKey(6);
+  }
+  ~ZeroGageRig() {
+    interactiveMode = savedInteractive;
+    if (hadTmp) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+    si_free_text(&si->calFilePath);
+  }
+  void number(const char* ident, double v) {
+    auto* c = dynamic_cast<NumPC*>(app->valueCellWithIdent(ident));
+    ASSERT_NE(c, nullptr) << ident;
+    c->number(v);
+  }
+  double number(const char* ident) { return dynamic_cast<NumPC*>(app->valueCellWithIdent(ident))->number(); }
+  std::string zeroGage() {
+    userAbortFlag = 0;
+    seen.clear();
+    rt::CharString* t = app->execZeroGage();
+    std::string s = t ? t->str() : "";
+    if (t) t->free();
+    return s;
+  }
+};
+
+TEST(FtpZeroGage, ARunRecordsTheZeroGageAndPutsEverythingBack) {
+  UtcZone utc;
+  ZeroGageRig r;
+  const int32_t joystickTop = r.tsx->mc()->joystick_top, reportTop = r.tsx->mc()->pos_report_top;
+  const int64_t before = int64_t(std::time(nullptr));
+  ASSERT_EQ(r.zeroGage(), "") << r.cap.text();
+  const int64_t after = int64_t(std::time(nullptr));
+  // One acquisition at the zero point, of both sides, with the zero gage's settings.
+  ASSERT_EQ(r.seen.size(), 1u);
+  EXPECT_NEAR(r.seen[0].left, 5.90551, 1e-4);
+  EXPECT_NEAR(r.seen[0].right, 5.90551, 1e-4);
+  EXPECT_EQ(r.seen[0].window.x, 0);
+  const ftpInfo* f = r.si->ftp;
+  EXPECT_EQ(f->zeroGageValid[2], 1);
+  EXPECT_EQ(f->zeroGageDone, 1);
+  EXPECT_EQ(f->leftZeroPtDmi[2], f->leftMeasDmi);
+  EXPECT_EQ(f->rightZeroPtDmi[2], f->rightMeasDmi);
+  EXPECT_NEAR(f->leftMeasDmi, r.part.dmiLeft + 0.01 * 5.90551, 1e-6);
+  EXPECT_GE(f->zeroGageTime[2], before);
+  EXPECT_LE(f->zeroGageTime[2], after);
+  EXPECT_EQ(f->zeroGageScanLen[2], 50);
+  EXPECT_EQ(f->zeroGageBothSides[2], 1);
+  EXPECT_EQ(f->zeroGageExtScan[2], 0);
+  // The user's settings, the stage and the stacks as they were; no temporary file left.
+  EXPECT_EQ(r.number("P_MIN_MOD_PCT"), 12);
+  EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 0.3, 1e-4);
+  EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0.4, 1e-4);
+  EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
+  EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
+  EXPECT_TRUE(r.tmp.entries().empty());
+  // The system error map, the calibration file and the log's header and first line.
+  EXPECT_TRUE(TempDir::read("syserr.dat").size() > 0);
+  EXPECT_NE(TempDir::read("cal.txt").find("FTPZeroPtPos"), std::string::npos);
+  const std::string log = TempDir::read(f->logFile);
+  ASSERT_EQ(log.rfind("#Operation Index FOV ScanLen     Date      Time   SecsSinceT0 Temperature ", 0), 0u) << log;
+  // Nobody watched the stage move: each command is on record.
+  EXPECT_NE(r.cap.text().find("FTP motion without the user: coordinate axis"), std::string::npos);
+}
+
+TEST(FtpZeroGage, AFailureLeavesTheRecordSettingsAndStageAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::function<void(ZeroGageRig&)> set;
+    std::string text;
+    bool moved;  // the axes went to the zero point before the failure
+  } cases[] = {
+      {"camera not split", [](ZeroGageRig& r) { r.si->splitDir = 0; },
+       " Zero Gage processing not implemented for cameras \n not configured with a SplitX coordinate. ", false},
+      {"no zero point", [](ZeroGageRig& r) { r.si->ftp->zeroPtPos[1] = HUGE_VAL; },
+       " Zero Point position(s) have not been set. ", false},
+      {"no settings file", [](ZeroGageRig&) { ::unlink("ZeroGage35.set"); },
+       " Cannot read Zero Gage settings file ZeroGage35.set ", false},
+      {"right axis not homed", [](ZeroGageRig& r) { r.tsx->mc()->axis[r.tsx->mc()->B_axis].homed = 0; },
+       " The right axis has not been homed. ", false},
+      {"the acquisition stops", [](ZeroGageRig& r) { r.failAt = 1; }, " Processing aborted. ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZeroGageRig r;
+    c.set(r);
+    const ftpInfo before = *r.si->ftp;
+    const int32_t joystickTop = r.tsx->mc()->joystick_top, reportTop = r.tsx->mc()->pos_report_top;
+    std::string text = r.zeroGage();
+    if (text.empty() && r.app->errorMessageSTR()) text = r.app->errorMessageSTR();
+    EXPECT_EQ(text, c.text) << r.cap.text();
+    EXPECT_EQ(std::memcmp(&before, r.si->ftp, sizeof before), 0);
+    EXPECT_EQ(r.seen.size(), c.moved ? 1u : 0u);
+    EXPECT_EQ(r.number("P_MIN_MOD_PCT"), 12);
+    EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 0.3, 1e-4);
+    if (r.tsx->mc()->axis[r.tsx->mc()->B_axis].homed) {
+      EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), 0.4, 1e-4);
+    }
+    EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
+    EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
+    EXPECT_TRUE(r.tmp.entries().empty());
+    EXPECT_TRUE(TempDir::read(r.si->ftp->logFile).empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The log's header and lines by the column table, against a transcription of it: the header
+// again before the 51st line, a missing second dispersion as 0.
+TEST(FtpZeroGageLog, HeaderEveryFiftyLinesAndTheColumnsOfEach) {
+  UtcZone utc;
+  TempDir dir;
+  const std::string log = dir / "ftp.log";
+  ftp_zero_gage_log_restart();
+  ftpZeroGageLogValues v;
+  v.fov = 35, v.scanLen = 50, v.time = 1767225600 + 3723, v.temperature = 22.345;
+  v.pistonA = -0.00123, v.tiltXA = 0.0456, v.tiltYA = -1.25, v.pistonB = 0.5, v.tiltXB = 12.5, v.tiltYB = -0.001;
+  v.disper1 = 0.123456, v.disper2 = 0;
+  std::string expected;
+  for (int i = 1; i <= 51; ++i) {
+    ftp_log_zero_gage_line(log.c_str(), 1000000, 500000, v);
+    if (i != 1 && i != 51) continue;
+    char args[512];
+    std::snprintf(args, sizeof args, "zglog %d %.17g %d %lld %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g", i,
+                  v.fov, int(v.scanLen), static_cast<long long>(v.time), v.temperature, v.pistonA, v.tiltXA, v.tiltYA,
+                  v.pistonB, v.tiltXB, v.tiltYB, v.disper1, v.disper2);
+    ScriptAnswer a = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py", {args});
+    ASSERT_TRUE(a.ok()) << a.text();
+    expected += a.out;
+  }
+  const std::string text = TempDir::read(log);
+  const std::string header = expected.substr(0, expected.find('\n') + 1);
+  // Lines 1 and 51 follow a header; 2 to 50 do not.
+  EXPECT_EQ(text.rfind(expected.substr(0, expected.find('\n', header.size()) + 1), 0), 0u) << text;
+  EXPECT_NE(text.find(expected.substr(expected.find('\n', header.size()) + 1)), std::string::npos) << text;
+  size_t headers = 0;
+  for (size_t at = text.find(header); at != std::string::npos; at = text.find(header, at + 1)) ++headers;
+  EXPECT_EQ(headers, 2u);
+  EXPECT_NE(text.find(" ZEROGAGE     51  35    50   01-Jan-2026 01:02:03 "), std::string::npos);
+  // Without a log file nothing is written and nothing is counted.
+  ftp_zero_gage_log_restart();
+  ftp_log_zero_gage_line("", 1000000, 500000, v);
+  ftp_log_zero_gage_line(log.c_str(), 1000000, 500000, v);
+  EXPECT_NE(TempDir::read(log).find(" ZEROGAGE      1  35 "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FtpPositions, GotoMeasurePositionsBySetupAndNumber) {
+  struct Row {
+    const char* name;
+    int32_t setup, meas;
+    float left, right;  // where the axes end
+  } rows[] = {
+      {"right side, second of two", 9, 2, 0, -0.25f},
+      {"both sides, second of two", 10, 2, 0.5f, -0.25f},
+      {"both sides, one", 6, 3, 0.5f, 0.75f},
+      {"right side, one", 5, 3, 0, 0.75f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MeasureRig r;
+    r.position("P_PITCH_MEAS_POS", 1.5);
+    r.sel("P_SETUP_TYPE")->selectionKey(row.setup);
+    r.app->setMeasNumberSelections();
+    r.sel("P_MEAS_NUMBER")->selectionKey(row.meas);
+    rt::CharString* t = r.app->execGotoMeasPos(1);
+    EXPECT_EQ(t, nullptr) << (t ? t->str() : "");
+    EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), row.left, 1e-4);
+    EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), row.right, 1e-4);
+    // Pitch and roll go with the first position only.
+    EXPECT_NEAR(r.axis(r.tsx->mc()->p_axis), row.meas == 2 ? 0 : 1.5, 5e-3);
+  }
+  MeasureRig r;
+  r.sel("P_SETUP_TYPE")->selectionKey(6);
+  r.position("P_RIGHT_MEAS_POS_1", HUGE_VAL);
+  EXPECT_EQ(r.app->execGotoMeasPos(0), nullptr);
+  EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 0, 1e-4);
+  rt::CharString* t = r.app->execGotoMeasPos(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t->str(), " Measure position(s) have not been set. ");
+  t->free();
+}
+
+TEST(FtpPositions, TaughtPositionsAndTheZeroPoint) {
+  MeasureRig r;
+  mcInfo* mc = r.tsx->mc();
+  ASSERT_EQ(mc_push_joystick(mc, 0), 0);
+  ASSERT_EQ(mc_coordinate(mc, mc->A_axis, mc->B_axis, 1.25f, -0.5f), 0);
+  ASSERT_EQ(mc_wait_for_stop(mc, 8), 0);
+  ASSERT_EQ(mc_pop_joystick(mc), 0);
+  r.app->userSetLeftMeasPos();
+  r.app->userSetRightMeasPos2();
+  EXPECT_NEAR(dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_LEFT_MEAS_POS"))->numberInUnits(14), 1.25, 1e-4);
+  EXPECT_NEAR(dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_RIGHT_MEAS_POS_2"))->numberInUnits(14), -0.5, 1e-4);
+  // Without a split camera only the left axis goes to the zero point.
+  r.si->splitDir = 0;
+  r.si->ftp->zeroPtPos[0] = 1.0;
+  userAbortFlag = 0;
+  r.app->userGotoZeroPtPos();
+  EXPECT_EQ(userAbortFlag, 0) << r.app->errorMessageSTR();
+  EXPECT_NEAR(r.axis(mc->A_axis), 5.90551, 1e-4);
+  EXPECT_NEAR(r.axis(mc->B_axis), -0.5, 1e-4);
+}
+
+// The live DMI read-out reads both DMIs until the user interrupts it, which is no error; without an
+// instrument board there is nothing to read.
+TEST(FtpPositions, TheDmiReadoutEndsWhenTheUserInterrupts) {
+  MeasureRig r;
+  install_instrument_layers();
+  r.app->errorMessageSTR("");
+  userAbortFlag = 1;  // the interruption already waiting
+  r.app->userReadDMIs();
+  EXPECT_STREQ(r.app->errorMessageSTR(), "") << r.cap.text();
+  r.si->board_type = 0;
+  userAbortFlag = 0;
+  r.app->userReadDMIs();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no instrument board. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  r.si->board_type = 7;
+  // Without a temperature controller the temperature read-out refuses.
+  r.app->errorMessageSTR("");
+  r.app->userReadTemperature();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no temperature sensor. ");
+  ftp_axis_position = nullptr;
+  inst_reset_sequences();
+  ftp_attach_sequences();
+}
+
+TEST(FtpPositions, MoveMessageAndDmiReadoutTexts) {
+  MeasureRig r;
+  if (SelPC* units = r.sel("P_STAGE_UNITS")) units->selectionKey(2);
+  const std::string metric = r.app->moveMessage(5.90551, 1.0, DBL_MAX, 2.5);
+  if (r.sel("P_STAGE_UNITS")) {
+    EXPECT_EQ(metric, " Moving left  axis to   149.99995 mm \n Moving right axis to    25.40000 mm \n"
+                      " Moving roll  axis to     2.50000 deg \n");
+  }
+  EXPECT_EQ(ftp_dmi_readout_text(101135, -50000, 1.0),
+            "    Left          Right \n   +1.0000 mm    -0.4944 mm \n +0.039370 in  -0.019464 in \n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FtpPartConfig, LoadingAppliesTheSettingsAndDrivesToTheMeasurePositions) {
+  TempWorkingDir here;
+  MeasureRig r;
+  r.sel("P_SETUP_TYPE")->selectionKey(6);
+  r.position("P_LEFT_MEAS_POS", 1.5);
+  r.position("P_RIGHT_MEAS_POS_1", -0.5);
+  rt::CharString* e = r.app->saveSettingsTo("part.set");
+  ASSERT_EQ(e, nullptr) << (e ? e->str() : "");
+  r.position("P_LEFT_MEAS_POS", 0.25);
+  r.position("P_RIGHT_MEAS_POS_1", 0.25);
+  rt::CharString* t = r.app->loadPartConfigFrom("part.set");
+  EXPECT_EQ(t, nullptr) << (t ? t->str() : "");
+  EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 1.5, 1e-4);
+  EXPECT_NEAR(r.axis(r.tsx->mc()->B_axis), -0.5, 1e-4);
+  // A settings file that is not there moves nothing.
+  t = r.app->loadPartConfigFrom("none.set");
+  ASSERT_NE(t, nullptr);
+  t->free();
+  EXPECT_NEAR(r.axis(r.tsx->mc()->A_axis), 1.5, 1e-4);
+}
+
+TEST(FtpPartConfig, AZeroPointTypedInMillimetresIsKeptInInches) {
+  MeasureRig r;
+  auto* cell = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_LEFT_ZERO_POINT_POS"));
+  ASSERT_NE(cell, nullptr);
+  cell->numberInUnits(25.4, 19);
+  EXPECT_NEAR(r.si->ftp->zeroPtPos[0], 1.0, 1e-9);
+}
+
+TEST(FtpPartConfig, TheGaugeButtonsInTheirPlaces) {
+  MeasureRig r;
+  rt::OrdCltn* list = r.app->actuators();
+  const int settings = list->offsetOf(r.app->lookupCell("APP/B_LOAD_SETTINGS"));
+  ASSERT_GE(settings, 0);
+  EXPECT_STREQ(static_cast<ParamCell*>(list->at(settings + 1))->identSTR(), "B_LOAD_PART_CONFIG");
+  const char* before[] = {"B_ZERO_GAGE", "B_GOTO_ZERO_POINT_POS", "B_SET_ZERO_POINT_POS", "B_GOTO_MEAS_POS",
+                          "B_SET_LEFT_MEAS_POS", "B_SET_RIGHT_MEAS_POS_1", "B_SET_RIGHT_MEAS_POS_2",
+                          "B_ENTER_POS_OFFSET", "B_SET_PITCH_MEAS_POS", "B_SET_ROLL_MEAS_POS", "B_RESET_DMI",
+                          "B_READ_DMIS", "B_READ_TEMPERATURE", "B_ZERO_DMIS", "B_EDIT_MATERIALS_FILE",
+                          "B_RESAVE_MATERIALS_FILE", "B_RELOAD_MATERIALS_FILE", "B_MISC"};
+  const int first = list->offsetOf(r.app->lookupCell("APP/B_ZERO_GAGE"));
+  ASSERT_GE(first, 0);
+  for (int i = 0; i < int(std::size(before)); ++i) {
+    auto* b = static_cast<ParamCell*>(list->at(first + i));
+    EXPECT_STREQ(b->identSTR(), before[i]);
+    // Each button answers: its operation is the gauge's own.
+    if (auto* a = dynamic_cast<ActPC*>(b); a && i + 1 < int(std::size(before))) {
+      EXPECT_TRUE(r.app->respondsTo(a->actionSelector())) << before[i];
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A system error file named with a directory, or a name too long to be one of the calibration
+// directory's, stops the measurement before anything is acquired.
+TEST(FtpMeasure, ASystemErrorNameThatIsNoFileOfTheCalibrationsStopsTheRun) {
+  for (const char* name : {"../elsewhere.dat", "a_name_longer_than_twenty.dat"}) {
+    SCOPED_TRACE(name);
+    MeasureRig r;
+    if (BoolPC* sub = r.flag("P_SUB_SYS_ERR")) sub->state(1);
+    auto* file = dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_SYS_ERR_FILE"));
+    ASSERT_NE(file, nullptr);
+    file->string(name);
+    const std::string shown = r.measure(6, 3);
+    EXPECT_NE(shown, "");
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_TRUE(r.seen.empty());
+  }
+}
+
+// Without the stand-in: the instrument's own scan on the simulated board reads the DMIs and then
+// answers that the scan itself is not available; Measure reports it and leaves everything as it was.
+TEST(FtpMeasure, TheInstrumentsOwnScanStopsAfterTheDmis) {
+  MeasureRig r;
+  // The program's start-up: the DMIs read through the motion controller.
+  install_instrument_layers();
+  ftp_scan_acquisition = r.savedScan;
+  r.ramp.slot = 3;
+  r.ramp.durationMs = 2600;
+  r.ramp.hdr.fringesPerFrame = 0.25f;
+  r.ramp.hdr.polar = 'b';
+  const int32_t joystickTop = r.tsx->mc()->joystick_top, reportTop = r.tsx->mc()->pos_report_top;
+  const std::string shown = r.measure(6, 3);
+  EXPECT_EQ(shown, errorNumToText(ERR_NOT_IMPLEMENTED)) << r.cap.text();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->cnMatValid(0), 0);
+  EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
+  EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
+  ftp_axis_position = nullptr;
+  inst_reset_sequences();
+  ftp_attach_sequences();
+}
+
+// A rectangular acquisition mask narrows the acquisition to its bounds and is not passed on; one
+// that does not cover the camera, or covers nothing, refuses.
+TEST(FtpMeasure, TheAcquisitionMaskNarrowsTheWindow) {
+  struct Case {
+    const char* name;
+    windowInfo maskWindow, rect;
+    std::string shown;
+  } cases[] = {
+      {"rectangle", {0, 0, kW, kH}, {100, 50, 100, 100}, ""},
+      {"empty", {0, 0, kW, kH}, {0, 0, 0, 0}, " Empty acquisition mask. "},
+      {"another camera", {0, 0, kW / 2, kH}, {0, 0, 10, 10}, " Mask editor does not match current camera. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureRig r;
+    mask m;
+    dm_init_mask(&m);
+    ASSERT_EQ(dm_resize_mask(&m, &c.maskWindow, 0), 0);
+    m.bits = 1;
+    const int stride = mask_padded_width(m.window);
+    std::memset(m.matrix, 0, size_t(stride) * size_t(m.window.height));
+    // The mask keeps its rows from the bottom of the image up.
+    for (int y = c.rect.y; y < c.rect.y + c.rect.height; ++y)
+      std::memset(m.matrix + size_t(m.window.height - 1 - y) * stride + c.rect.x, 1, size_t(c.rect.width));
+    auto* holder = rt::make<FtpTestMaskHolder>();
+    holder->held = &m;
+    r.app->instrumentParts(r.cal, holder, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r.measure(6, 3), c.shown) << r.cap.text();
+    if (c.shown.empty()) {
+      ASSERT_EQ(r.seen.size(), 1u);
+      EXPECT_EQ(r.seen[0].window.x, c.rect.x);
+      EXPECT_EQ(r.seen[0].window.y, c.rect.y);
+      EXPECT_EQ(r.seen[0].window.width, c.rect.width);
+      EXPECT_EQ(r.seen[0].window.height, c.rect.height);
+      EXPECT_FALSE(r.seen[0].masked);
+    } else {
+      EXPECT_TRUE(r.seen.empty());
+    }
+    r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+    holder->free();
+    dm_free_mask(&m);
+  }
+}
+
+// A stage pattern's point acquires through the gauge's own sequence.
+TEST(FtpMeasure, AcquireByNameIsTheGaugesAcquisition) {
+  MeasureRig r;
+  r.sel("P_SETUP_TYPE")->selectionKey(6);
+  r.app->perform(rt::sel<"acquire">);
+  EXPECT_EQ(r.seen.size(), 1u);
+  EXPECT_EQ(r.app->cnMatValid(0), 1);
+}
+
+TEST(FtpMeasure, ANewObjectiveIsTheGaugesMagnification) {
+  MeasureRig r;
+  r.ctl->index = 3;
+  r.app->perform(rt::sel<"newObjective">);
+  EXPECT_EQ(r.si->ftp->magIndex, 3);
+  EXPECT_EQ(r.si->ftp->objIndex, 3);
+}
+
+}  // namespace

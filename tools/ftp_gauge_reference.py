@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""Independent references for the gauge's geometry records, from the formulas alone.
+
+  ftp_gauge_reference.py diag MODE TIME MAG ROT CX CY LP RP LM RM LD RD SEP TAN A B DM DS DP
+      prints one diagnostics record as the gauge's diagnostics file holds it (time in UTC)
+  ftp_gauge_reference.py dmi SEP ROT DISTSYS LM RM LZ RZ [...]
+      prints, for each group of four readings, delta L, delta R, slope, alpha, beta, distance
+      (numpy, repr of each double)
+  ftp_gauge_reference.py zglog INDEX FOV SCANLEN TIME TEMP PA TXA TYA PB TXB TYB D1 D2
+      prints the gauge log's column header and the zero gage's line (time in UTC)
+  ftp_gauge_reference.py header FILE
+      prints the gauge fields of the first data set of a binary data file: the two tilts, the
+      distance, the split, the setup type and the four stage positions
+  ftp_gauge_reference.py period SECONDS
+      prints the two parts of the zero-gage age text between bars
+"""
+import math
+import sys
+import time
+import datetime
+
+import numpy as np
+
+
+def diag(a):
+    mode = int(a[0])
+    t = int(a[1])
+    mag, rot, cx, cy, lp, rp, lm, rm, ld, rd, sep, tan, al, be, dm, ds, dp = map(float, a[2:])
+    big = sys.float_info.max
+    out = []
+    stamp = time.asctime(time.gmtime(t)) + "\n"
+    out.append(("\n\nZERO GAGE\n%s\n" if mode == 1 else "\n\nACQUIRE\n%s\n") % stamp)
+    out.append(" Mag = %4.2f X\n" % mag)
+    if mode == 1:
+        out.append("\n ImageRot = %7.4f  mrad\n" % (rot * 1000))
+    if mode == 2:
+        out.append("\n DmiCenter = [%7.3f,%7.3f]  mm\n" % (cx, cy))
+    mm = [p * 25.4 if p < big else 9999.9999 for p in (lp, rp)]
+    inch = [p if p < big else 99.999999 for p in (lp, rp)]
+    out.append("\n LeftPos       RightPos\n %9.4f     %9.4f    mm\n   %9.6f     %9.6f  in\n" % (*mm, *inch))
+    out.append("\n LeftMeasDmi   RightMeasDmi\n %9.4f     %9.4f    mm\n   %9.6f     %9.6f  in\n"
+               % (lm * 25.4, rm * 25.4, lm, rm))
+    out.append("\n")
+    if mode == 2:
+        out.append(" TanDmiTiltAng  = (LeftDeltaDmi - RightDeltaDmi) / DmiBeamSep\n")
+        out.append("   %9.6f    = ( %9.6f  -  %9.6f  ) / %9.6f   (in/in)\n\n" % (tan, ld, rd, sep))
+        out.append(" AlphaMeasDmi   = atan( TanDmiTiltAng * cos(ImageRot) )\n")
+        out.append("  %8.4f      = atan(   %9.6f   *  %9.6f    )      mrad\n\n" % (al * 1000, tan, math.cos(rot)))
+        out.append(" BetaMeasDmi    = atan( TanDmiTiltAng * sin(ImageRot) )\n")
+        out.append("  %8.4f      = atan(   %9.6f   *  %9.6f    )      mrad\n\n" % (be * 1000, tan, math.sin(rot)))
+        out.append(" DistMeasDmi    = (LeftDeltaDmi + RightDeltaDmi) / 2\n")
+        out.append(" %9.4f      = (%9.4f   +  %9.4f  ) / 2           mm\n" % (dm * 25.4, ld * 25.4, rd * 25.4))
+        out.append("   %9.6f    = (  %9.6f +    %9.6f) / 2           in\n\n" % (dm, ld, rd))
+        out.append(" DistPart       = DistMeasDmi   +  DistSys\n")
+        out.append(" %9.4f      = %9.4f     + %9.4f                  mm\n" % (dp * 25.4, dm * 25.4, ds * 25.4))
+        out.append("   %9.6f    =   %9.6f   +   %9.6f                in\n" % (dp, dm, ds))
+    sys.stdout.write("".join(out))
+
+
+def dmi(a):
+    sep, rot, dist_sys = map(float, a[:3])
+    rows = np.array(list(map(float, a[3:]))).reshape(-1, 4)
+    dl = rows[:, 0] - rows[:, 2]
+    dr = rows[:, 1] - rows[:, 3]
+    slope = (dl - dr) / sep
+    alpha = np.arctan(slope * np.cos(rot))
+    beta = np.arctan(slope * np.sin(rot))
+    dist = (dl + dr) / 2 + dist_sys
+    for row in zip(dl, dr, slope, alpha, beta, dist):
+        print(" ".join(repr(float(v)) for v in row))
+
+
+def period(a):
+    p = int(a[0])
+    days, rest = divmod(p, 86400)
+    first = "" if days == 0 else (" 1 day" if days == 1 else " %d days" % days)
+    if days == 0:
+        rest = p
+    second = (datetime.datetime(2000, 1, 1) + datetime.timedelta(seconds=rest)).strftime("%H:%M:%S ") if rest > 0 else ""
+    print("|%s|%s|" % (first, second))
+
+
+COLUMNS = [("#Operation", "%10s", " %8s "), ("Index", "%5s", "%5d"), ("FOV", "%3s", " %2.0f"),
+           ("ScanLen", "%7s", "  %3d  "), ("    Date   ", "%11s", "%11s"), ("  Time  ", "%8s", "%8s"),
+           ("SecsSinceT0", "%11s", "  %8d "), ("Temperature", "%11s", "   %5.2f   "),
+           ("PistonA(mm)", "%11s", "  %8.4f "), ("TiltXA(mrad)", "%12s", "  %8.4f  "),
+           ("TiltYA(mrad)", "%12s", "  %8.4f  "), ("PistonB(mm)", "%11s", "  %8.4f "),
+           ("TiltXB(mrad)", "%12s", "  %8.4f  "), ("TiltYB(mrad)", "%12s", "  %8.4f  "),
+           ("SysDisper1(rad)", "%15s", "   %9.6f   "), ("SysDisper2(rad)", "%15s", "   %9.6f   ")]
+
+
+def zglog(a):
+    index, fov, scan, t = int(a[0]), float(a[1]), int(a[2]), int(a[3])
+    rest = list(map(float, a[4:]))
+    when = datetime.datetime(1970, 1, 1) + datetime.timedelta(seconds=t)
+    months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+    date = "%02d-%s-%04d" % (when.day, months[when.month - 1], when.year)
+    since = t - int((datetime.datetime(2001, 1, 1) - datetime.datetime(1970, 1, 1)).total_seconds())
+    values = ["ZEROGAGE", index, fov, scan, date, when.strftime("%H:%M:%S"), since] + rest
+    sys.stdout.write("".join(h % n + " " for n, h, _ in COLUMNS) + "\n")
+    sys.stdout.write("".join(f % v + " " for (_, _, f), v in zip(COLUMNS, values)) + "\n")
+
+
+def header(a):
+    import struct
+    data = open(a[0], "rb").read()
+    alpha, beta, dist = struct.unpack_from("<fff", data, 570)
+    split = struct.unpack_from("<h", data, 582)[0]
+    positions = struct.unpack_from("<ffff", data, 694)
+    setup = struct.unpack_from(">h", data, 372)[0]
+    print(" ".join(repr(v) for v in (alpha, beta, dist, split, setup, *positions)))
+
+
+if __name__ == "__main__":
+    {"header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])
