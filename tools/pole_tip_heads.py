@@ -187,7 +187,12 @@ def mr_head():
       ref mr poles | P1 first and last row, P2 first and last row, P3 first and last row
       ref mr cylinder | the cylinder fitted over the reference window's points with data
       ref mr radcrv PIXEL | -p^2/(2c)
-      ref mr points | per cent of the reference window's and test window's points with data"""
+      ref mr points | per cent of the reference window's and test window's points with data
+      ref mr blr | the MR base-layer map on those windows and the defined band (28, 29, 40, 26): the
+                   plane fitted over the reference window, the test strips' mean, the test and
+                   reference points percentages, the top strip's (rows 26-28) and bottom strip's
+                   (rows 55-58) means after the plane's removal
+      ref mr blrtop1 | the top strip's mean when it is the test window's first row only"""
     yy, xx = np.mgrid[0:H, 0:W].astype(float)
     z = 1500.0 + 40.0 * xx - 25.0 * yy - 3.0 * (yy - H / 2) ** 2 + rng.normal(0.0, 20.0, (H, W))
     z[:2, :] = NO_DATA
@@ -215,6 +220,19 @@ def mr_head():
     testm = np.zeros((H, W), bool)
     testm[26:59, 28:68] = True
     put_ref("mr", "points", [100.0 * used / (40 * 8), 100.0 * np.count_nonzero(testm & (zi != NO_DATA)) / (40 * 33)])
+    valid = zi != NO_DATA
+    coef, used = fit(zi, refm, PLANE)
+    lev = zi - (coef[0] + coef[1] * xx + coef[2] * yy)
+    top = np.zeros((H, W), bool)
+    top[26:29, 28:68] = True
+    bottom = np.zeros((H, W), bool)
+    bottom[55:59, 28:68] = True
+    strips = (top | bottom) & valid
+    put_ref("mr", "blr", [coef[0], coef[1], coef[2], float(np.mean(lev[strips])), 100.0 * np.count_nonzero(strips) / (40 * 33),
+                          100.0 * used / (40 * 8), float(np.mean(lev[top & valid])), float(np.mean(lev[bottom & valid]))])
+    row = np.zeros((H, W), bool)
+    row[26, 28:68] = True
+    put_ref("mr", "blrtop1", [float(np.mean(lev[row & valid]))])
 
 
 for n in (1, 2, 3):

@@ -913,3 +913,85 @@ TEST_F(MRHead, ResultTree) {
   for (const char* present : {"Peak/Valley (All)", "Size (All)", "Points (Ref)(%)", "Ref RadCrv", "P3 Filled Plot"})
     EXPECT_NE(std::find(labels.begin(), labels.end(), present), labels.end()) << present;
 }
+
+// ---- the MR base-layer map
+
+#include "cells/poletip/base_layer_cell.h"
+
+// The MR pole-tip map's windows as the MR base-layer map reads them.
+class StubMRParent : public StubSource {
+  TS_OBJECT(StubMRParent)
+ public:
+  void* test() { return &test_; }
+  void* reference() { return &ref_; }
+  void* defined() { return &defined_; }
+  windowInfo test_{28, 26, 40, 33}, ref_{28, 61, 40, 8}, defined_{28, 29, 40, 26};
+};
+TS_CLASS(StubMRParent, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testWindow", test),
+         TS_OP("referenceWindow", reference), TS_OP("maskModeDefinedWindow", defined),
+         TS_OP("requestData", requestData), TS_OP("dataValid", dataValid));
+
+// Below the MR pole-tip map of the head: the strips above and below its defined band against
+// numpy, and no left or right recession.
+TEST_F(MRHead, BaseLayerMeasuresTheStripsOfTheParentsWindows) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  app->phase_ = &phase.m;
+  intensity(&iy.m);
+  geometry();
+  auto* glass = MRBaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  glass->dataSelector(rt::sel<"cnmatPtr">);
+  glass->dataSource(mr);
+  static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kRemove])->selectionKey(3);
+  EXPECT_EQ(static_cast<NumPC*>(glass->params[BaseLyrRecMatDC::kSpikeHt])->number(), 3);
+  EXPECT_EQ(glass->params[BaseLyrRecMatDC::kGlass], nullptr);
+  app->errors_.clear();
+  glass->process();
+  ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+  ASSERT_EQ(glass->dataValid(), 1);
+  EXPECT_TRUE(same(window(mr->maskModeDefinedWindow()), {28, 29, 40, 26}, 0));
+  const std::vector<double>& v = ref("mr", "blr");
+  const surfInfo* rp = static_cast<const surfInfo*>(glass->R_plnSurfInfoPtr());
+  EXPECT_NEAR(rp->x_coef, v[1], 1e-6);
+  EXPECT_NEAR(rp->y_coef, -v[2], 1e-6);
+  double mean = 0;
+  ASSERT_EQ(mt_mean(static_cast<const datamat*>(glass->T_datamatPtr()), nullptr, &mean), 0);
+  EXPECT_NEAR(mean, v[3], 0.6);
+  EXPECT_NEAR(glass->testPointsPct, v[4], 1e-9);
+  EXPECT_NEAR(glass->refPointsPct, v[5], 1e-9);
+  EXPECT_NEAR(glass->centre[0], v[6], 0.6);
+  EXPECT_NEAR(glass->centre[1], v[7], 0.6);
+  EXPECT_EQ(glass->centre[2], kNoValue);
+  EXPECT_EQ(glass->centre[3], kNoValue);
+  glass->freeChildren();
+  glass->free();
+}
+
+// A band reaching the test window's top leaves a top strip of one row; a window outside the map
+// fails in the copy with the library's error.
+TEST_F(MRHead, BaseLayerEdgeCases) {
+  Map phase("mr.phase");
+  app->phase_ = &phase.m;
+  auto* parent = rt::make<StubMRParent>();
+  auto* glass = MRBaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  glass->dataSelector(rt::sel<"cnmatPtr">);
+  glass->dataSource(parent);
+  static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kRemove])->selectionKey(3);
+  parent->defined_ = {28, 20, 40, 35};
+  app->errors_.clear();
+  glass->process();
+  ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+  ASSERT_EQ(glass->dataValid(), 1);
+  EXPECT_NEAR(glass->centre[0], ref("mr", "blrtop1")[0], 0.6);
+  EXPECT_NEAR(glass->centre[1], ref("mr", "blr")[7], 0.6);
+  parent->defined_ = {28, 29, 40, 26};
+  parent->ref_ = {28, 75, 40, 8};
+  userAbortFlag = 0;
+  glass->process();
+  EXPECT_EQ(glass->dataValid(), 0);
+  EXPECT_EQ(app->errors_.size(), 1u);
+  EXPECT_TRUE(app->messages_.empty());
+  EXPECT_EQ(userAbortFlag, 1);
+  glass->freeChildren();
+  glass->free();
+  parent->free();
+}
