@@ -160,7 +160,16 @@ TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newPoleTipRe
              App* createChildren() override; rt::Object* poleTipRecMat1DC() const { return ptr_; }
              DataCell* refTiltDC() override; double autoCenterRegionSizeX() override; double autoCenterRegionSizeY() override;
              double autoCenterNomP1Width() override; protected: DataCell* ptr_ = nullptr;);
-TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
+// The MR pole-tip application: its cells find the tips themselves, so it has no test intensity,
+// no etch area and nothing that hears the mask editor.
+TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newMRPoleTipRec(const rt::Class* cls);
+             App* createChildren() override; rt::Object* poleTipRecMat1DC() const { return cells_[kPtr]; }
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             DataCell* refTiltDC() override; double autoCenterRegionSizeX() override; double autoCenterRegionSizeY() override;
+             double autoCenterNomP1Width() override;
+             private: enum { kIntensity, kIntensityProfile, kPtr, kPtrProfile, kTest, kTestProfile, kTips, kTipsProfile,
+                             kGlass, kGlassProfile, kScanFocusIntensity, kScanFocusHeight, kCells };
+             DataCell* cells_[kCells] = {};);
 TS_LEAST_APP(EdgeApp, VexorApp);
 // A step is measured between a test and a reference area: without both masks there is none.
 TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; }
