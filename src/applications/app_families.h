@@ -189,7 +189,15 @@ TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override; static App* n
              // The roughness/waviness map follows the mask editor.
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
              private: DataCell* cells_[7] = {};);
-TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS);
+// The trimmed pole-tip application: the rail around the poles, all poles and the unetched pole,
+// each with a profile, and the unetched pole's intensity; a short button set of its own.
+TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS static App* newTrimPtr(const rt::Class* cls);
+             App* createActuators() override; App* createChildren() override;
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver); int32_t sliceAbilityOf(rt::Object* cell) const;
+             void* maskPtr(); App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             private: enum { kIntensity, kIntensityProfile, kRail, kRailProfile, kPoles, kPolesProfile, kPole,
+                             kPoleProfile, kPoleIntensity, kPoleIntensityProfile, kCells };
+             DataCell* cells_[kCells] = {};);
 // Its own short button set, its wall-angle map split into the raised and recessed bands, and a
 // flat data-set menu of all nine cells.
 TS_LEAST_APP(WallAngApp, VexorApp, App* createActuators() override; App* createChildren() override;

@@ -177,6 +177,74 @@ TEST(VexorApps, WallAngleButtonsCellsAndMenu) {
   resetStartupOptions();
 }
 
+// The trimmed pole-tip application: its own button set, without "Auto Center"; its ten cells in
+// a flat menu with their idents, parents and slice abilities; the rail map heard by the application.
+TEST(VexorApps, TrimmedPoleTipButtonsCellsAndMenu) {
+  App* app = made("TrimPtrApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "Trimmed PTR Application");
+  auto children = [&](const char* path) {
+    auto* g = dynamic_cast<ParamCell*>(app->lookupCell(path));
+    return g ? g->children() : nullptr;
+  };
+  EXPECT_EQ(entries(app->actuators()),
+            (std::vector<std::string>{"MEASURE|B_MEASURE", "Analyze|B_ANALYZE", "Mask Data|B_MASKS",
+                                      "Calibrate|B_CALIB", "Save Data|B_SAVE_DATA", "Load Data|B_LOAD_DATA",
+                                      "Reset|B_RESET", "Save Settings|B_SAVE_SETTINGS", "Load Settings|B_LOAD_SETTINGS",
+                                      "Pattern|B_PATTERN", "Miscellaneous|B_MISC"}));
+  EXPECT_EQ(children("APP/B_PATTERN")->size(), 5u);
+  EXPECT_EQ(entries(children("APP/B_MISC")),
+            (std::vector<std::string>{"Set Light|B_SET_LIGHT", "Auto Seq|B_AUTO_SEQ", "TessaScript|B_TESSASCRIPT",
+                                      "Remote Access|B_REMOTE_ACCESS", "System Command|B_UNIX_CMD"}));
+  EXPECT_EQ(app->lookupCell("APP/B_AUTO_CENTER"), nullptr);
+  auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                    .as<rt::OrdCltn>();
+  std::vector<std::string> labels;
+  std::vector<DataCell*> cells;
+  for (uint32_t i = 0; menus && i < menus->size(); ++i) {
+    auto* entry = static_cast<Menu1*>(menus->at(int(i)));
+    cells.push_back(static_cast<DataCell*>(entry->dataObject()));
+    labels.push_back(entry->str());
+  }
+  if (menus) menus->freeContents(), menus->free();
+  EXPECT_EQ(labels, (std::vector<std::string>{"Intensity", "Intensity Profile", "Rail Data", "Rail Profile",
+                                              "Poles (All) Data", "Poles (All) Profile", "Unetched Pole Data",
+                                              "Unetched Pole Profile", "Unetched Pole Intensity",
+                                              "Unetched Pole Intensity Profile"}));
+  ASSERT_EQ(cells.size(), 10u);
+  const struct {
+    const char* cls;
+    const char* ident;
+    int parent;
+    int32_t slices;
+  } rows[] = {{"IyMatDC", "D_IY_MAT", -1, 1},          {"IySlcDC", "D_IY_SLC", 0, 1},
+              {"TrimPtrMatDC", "D_TRIM_PTR_MAT", -1, 62}, {"PhSlcDC", "D_TRIM_PTR_SLC", 2, 1},
+              {"TrimPolesAllMatDC", "D_POLES_ALL_MAT", 2, 62}, {"PhSlcDC", "D_POLES_ALL_SLC", 4, 1},
+              {"TrimPoleMatDC", "D_POLES_TBY_MAT", 2, 62}, {"PhSlcDC", "D_POLES_TBY_SLC", 6, 1},
+              {"PhMatDC", "D_POLES_TBY_I_MAT", 2, 62},     {"IySlcDC", "D_IY_SLC", 8, 1}};
+  for (size_t k = 0; k < cells.size(); ++k) {
+    SCOPED_TRACE(labels[k]);
+    ASSERT_NE(cells[k], nullptr);
+    EXPECT_TRUE(cells[k]->isMemberOf(rt::class_named(rows[k].cls)));
+    EXPECT_STREQ(cells[k]->identSTR(), rows[k].ident);
+    EXPECT_EQ(cells[k]->parent(), rows[k].parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(rows[k].parent)]);
+    EXPECT_EQ(app->perform(rt::sel<"sliceAbilityOf:">, cells[k]).integer(), rows[k].slices);
+  }
+  EXPECT_EQ(cells[4]->dataSelector(), rt::sel<"polesAllMatPtr">);
+  EXPECT_EQ(cells[6]->dataSelector(), rt::sel<"polesTbyMatPtr">);
+  EXPECT_EQ(cells[8]->dataSelector(), rt::sel<"polesTbyIntensMatPtr">);
+  EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+  EXPECT_EQ(app->analysisMode(), 0);
+  // A pole-offset change reaches the rail map as the application's dependent.
+  cells[2]->dataStale(0);
+  if (auto* offset = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_OFFSET"))) {
+    offset->number(1e-8);
+    EXPECT_EQ(cells[2]->dataStale(), 1);
+  }
+  app->free();
+  resetStartupOptions();
+}
+
 // The step-height application's own five cells, and its data-set menu of named menus: each item
 // sends the given operation to the given receiver with its cell; the ramp-slope map only in
 // diagnostics mode.

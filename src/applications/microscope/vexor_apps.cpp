@@ -33,7 +33,9 @@ TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("use
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(AdvTextApp, VexorApp, TS_FACTORY("new", newAdvText),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
-TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp, TS_OP("poleRegionOffset", poleRegionOffset));
+TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp, TS_FACTORY("new", newTrimPtr), TS_OP("poleRegionOffset", poleRegionOffset),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu), TS_OP("sliceAbilityOf:", sliceAbilityOf),
+                   TS_OP("maskPtr", maskPtr));
 TS_LEAST_APP_CLASS(WallAngApp, VexorApp, TS_FACTORY("new", newWallAng),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu), TS_OP("sliceAbilityOf:", sliceAbilityOf),
                    TS_OP("maskPtr", maskPtr));
