@@ -995,3 +995,31 @@ TEST_F(MRHead, BaseLayerEdgeCases) {
   glass->free();
   parent->free();
 }
+
+// The standard map's MR intensity search: on the MR head the pole region is centred where the
+// head's geometry puts the tips, and the poles found lie in the tips' columns.
+TEST_F(Head, MRIntensitySearchCentresThePoleRegionOnTheTips) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  Rects test(1, {{28, 26, 40, 33}}), refm(8, {{28, 61, 40, 8}});
+  app->phase_ = &phase.m;
+  editor->test_ = &test.k;
+  editor->ref_ = &refm.k;
+  intensity(&iy.m);
+  using C = PoleTipRecMat1DC;
+  key(C::kPoleType, 2);
+  key(C::kSearch, 0);
+  key(C::kPoles, 1);
+  metres(C::kRegionX, 20);
+  metres(C::kRegionY, 24);
+  metres(C::kP1Width, 8);
+  value(C::kIntensCutoff, 100);
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(cell->dataValid(), 1);
+  const windowInfo pr = *static_cast<const windowInfo*>(cell->poleRegionWindow());
+  const std::vector<double>& wins = ref("mr", "windows");
+  EXPECT_EQ(pr.x, wins[8]);
+  EXPECT_EQ(pr.y, wins[9]);
+  EXPECT_EQ(pr.width, wins[10]);
+  EXPECT_EQ(pr.height, wins[11]);
+  EXPECT_EQ(static_cast<SelPC*>(cell->attribs[C::aPoleType])->selectionKey(), 2);
+}
