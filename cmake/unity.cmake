@@ -68,6 +68,7 @@ set(TS_UNITY_ALONE
   src/cells/phase/phase_profile_cell.cpp
   src/cells/phase/phase_profile_process.cpp
   src/cells/poletip/ptr_map_cells.cpp
+  src/cells/poletip/mr_ptr_cell.cpp
   src/cells/poletip/ptr_test_ref_cell.cpp
   src/cells/poletip/trim_cells.cpp
   src/cells/poletip/wall_angle_cell.cpp

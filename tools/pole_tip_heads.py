@@ -175,8 +175,69 @@ def base_layer(name, z, ref):
                                      100.0 * np.count_nonzero(tm) / tarea, 100.0 * used / rarea] + means)
 
 
+def mr_head():
+    """An MR head (NAME "mr"): the intensity has a bright shield band (rows 44-53) across the map and
+    bright tips (columns 40-55, rows 30-43) above it, a dimmer row 36 between the upper two poles
+    and a dimmer row 47 in the band; the phase is the tilted, curved surface. With mask area width
+    40, region 20 x 24, gaps 1 and 1, heights 3 and 4, reference distance 2 and length 8 (pixels)
+    and a nominal tip width of 8, the tips lie at (47, 42) (the tips' middle column; a quarter region
+    above the band's middle row), so the test window is (28, 26, 40, 33) and the reference window
+    (28, 61, 40, 8).
+      ref mr windows | test x y w h, reference x y w h, pole region x y w h
+      ref mr poles | P1 first and last row, P2 first and last row, P3 first and last row
+      ref mr cylinder | the cylinder fitted over the reference window's points with data
+      ref mr radcrv PIXEL | -p^2/(2c)
+      ref mr points | per cent of the reference window's and test window's points with data
+      ref mr blr | the MR base-layer map on those windows and the defined band (28, 29, 40, 26): the
+                   plane fitted over the reference window, the test strips' mean, the test and
+                   reference points percentages, the top strip's (rows 26-28) and bottom strip's
+                   (rows 55-58) means after the plane's removal
+      ref mr blrtop1 | the top strip's mean when it is the test window's first row only"""
+    yy, xx = np.mgrid[0:H, 0:W].astype(float)
+    z = 1500.0 + 40.0 * xx - 25.0 * yy - 3.0 * (yy - H / 2) ** 2 + rng.normal(0.0, 20.0, (H, W))
+    z[:2, :] = NO_DATA
+    z[30:54, 40:56] -= 1500
+    holes = rng.random(z.shape) < 0.03
+    z[holes] = NO_DATA
+    zi = np.where(z == NO_DATA, NO_DATA, np.rint(z)).astype(np.int64)
+    inten = np.full((H, W), 90, np.int64)
+    inten[44:54, :] = 200
+    inten[47, :] = 160
+    inten[30:44, 40:56] = 250
+    inten[36, 40:56] = 150
+    inten += rng.integers(-5, 6, inten.shape)
+    put_map("mr.phase", zi)
+    put_map("mr.intensity", inten)
+    test, refw, region = (28, 26, 40, 33), (28, 61, 40, 8), (37, 30, 20, 24)
+    put_ref("mr", "windows", list(test) + list(refw) + list(region))
+    put_ref("mr", "poles", [30, 36, 37, 47, 48, 53])
+    refm = np.zeros((H, W), bool)
+    refm[61:69, 28:68] = True
+    cyl, used = fit(zi, refm, CYLINDER)
+    put_ref("mr", "cylinder", cyl)
+    c = cyl[5]
+    put_ref("mr", f"radcrv {PIXEL_COUNTS!r}", [-(PIXEL_COUNTS ** 2) / (2 * c) if c != 0 else 0.0])
+    testm = np.zeros((H, W), bool)
+    testm[26:59, 28:68] = True
+    put_ref("mr", "points", [100.0 * used / (40 * 8), 100.0 * np.count_nonzero(testm & (zi != NO_DATA)) / (40 * 33)])
+    valid = zi != NO_DATA
+    coef, used = fit(zi, refm, PLANE)
+    lev = zi - (coef[0] + coef[1] * xx + coef[2] * yy)
+    top = np.zeros((H, W), bool)
+    top[26:29, 28:68] = True
+    bottom = np.zeros((H, W), bool)
+    bottom[55:59, 28:68] = True
+    strips = (top | bottom) & valid
+    put_ref("mr", "blr", [coef[0], coef[1], coef[2], float(np.mean(lev[strips])), 100.0 * np.count_nonzero(strips) / (40 * 33),
+                          100.0 * used / (40 * 8), float(np.mean(lev[top & valid])), float(np.mean(lev[bottom & valid]))])
+    row = np.zeros((H, W), bool)
+    row[26, 28:68] = True
+    put_ref("mr", "blrtop1", [float(np.mean(lev[row & valid]))])
+
+
 for n in (1, 2, 3):
     head(n)
+mr_head()
 
 path = os.path.join("tests", "data", "slider", "pole_tip_heads.txt")
 os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -160,7 +160,16 @@ TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newPoleTipRe
              App* createChildren() override; rt::Object* poleTipRecMat1DC() const { return ptr_; }
              DataCell* refTiltDC() override; double autoCenterRegionSizeX() override; double autoCenterRegionSizeY() override;
              double autoCenterNomP1Width() override; protected: DataCell* ptr_ = nullptr;);
-TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS);
+// The MR pole-tip application: its cells find the tips themselves, so it has no test intensity,
+// no etch area and nothing that hears the mask editor.
+TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newMRPoleTipRec(const rt::Class* cls);
+             App* createChildren() override; rt::Object* poleTipRecMat1DC() const { return cells_[kPtr]; }
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             DataCell* refTiltDC() override; double autoCenterRegionSizeX() override; double autoCenterRegionSizeY() override;
+             double autoCenterNomP1Width() override;
+             private: enum { kIntensity, kIntensityProfile, kPtr, kPtrProfile, kTest, kTestProfile, kTips, kTipsProfile,
+                             kGlass, kGlassProfile, kScanFocusIntensity, kScanFocusHeight, kCells };
+             DataCell* cells_[kCells] = {};);
 TS_LEAST_APP(EdgeApp, VexorApp);
 // A step is measured between a test and a reference area: without both masks there is none.
 TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; }
@@ -180,7 +189,15 @@ TS_LEAST_APP(AdvTextApp, VexorApp, App* createChildren() override; static App* n
              // The roughness/waviness map follows the mask editor.
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
              private: DataCell* cells_[7] = {};);
-TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS);
+// The trimmed pole-tip application: the rail around the poles, all poles and the unetched pole,
+// each with a profile, and the unetched pole's intensity; a short button set of its own.
+TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS static App* newTrimPtr(const rt::Class* cls);
+             App* createActuators() override; App* createChildren() override;
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver); int32_t sliceAbilityOf(rt::Object* cell) const;
+             void* maskPtr(); App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             private: enum { kIntensity, kIntensityProfile, kRail, kRailProfile, kPoles, kPolesProfile, kPole,
+                             kPoleProfile, kPoleIntensity, kPoleIntensityProfile, kCells };
+             DataCell* cells_[kCells] = {};);
 // Its own short button set, its wall-angle map split into the raised and recessed bands, and a
 // flat data-set menu of all nine cells.
 TS_LEAST_APP(WallAngApp, VexorApp, App* createActuators() override; App* createChildren() override;

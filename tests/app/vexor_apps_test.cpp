@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/engine/app2.h"
 #include "app/build/app_builder.h"
+#include "cells/poletip/mr_ptr_cell.h"
 #include "hardware/recording_host.h"
 #include "results/numeric/limits_status_mgr.h"
 #include "results/unit_converters/height_cvtrs.h"
@@ -172,6 +173,74 @@ TEST(VexorApps, WallAngleButtonsCellsAndMenu) {
   // A relabelled cell shows its new label in the next menu.
   cells[5]->labelSTR("Inner TPC");
   EXPECT_EQ(menu().first[5], "Inner TPC");
+  app->free();
+  resetStartupOptions();
+}
+
+// The trimmed pole-tip application: its own button set, without "Auto Center"; its ten cells in
+// a flat menu with their idents, parents and slice abilities; the rail map heard by the application.
+TEST(VexorApps, TrimmedPoleTipButtonsCellsAndMenu) {
+  App* app = made("TrimPtrApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "Trimmed PTR Application");
+  auto children = [&](const char* path) {
+    auto* g = dynamic_cast<ParamCell*>(app->lookupCell(path));
+    return g ? g->children() : nullptr;
+  };
+  EXPECT_EQ(entries(app->actuators()),
+            (std::vector<std::string>{"MEASURE|B_MEASURE", "Analyze|B_ANALYZE", "Mask Data|B_MASKS",
+                                      "Calibrate|B_CALIB", "Save Data|B_SAVE_DATA", "Load Data|B_LOAD_DATA",
+                                      "Reset|B_RESET", "Save Settings|B_SAVE_SETTINGS", "Load Settings|B_LOAD_SETTINGS",
+                                      "Pattern|B_PATTERN", "Miscellaneous|B_MISC"}));
+  EXPECT_EQ(children("APP/B_PATTERN")->size(), 5u);
+  EXPECT_EQ(entries(children("APP/B_MISC")),
+            (std::vector<std::string>{"Set Light|B_SET_LIGHT", "Auto Seq|B_AUTO_SEQ", "TessaScript|B_TESSASCRIPT",
+                                      "Remote Access|B_REMOTE_ACCESS", "System Command|B_UNIX_CMD"}));
+  EXPECT_EQ(app->lookupCell("APP/B_AUTO_CENTER"), nullptr);
+  auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                    .as<rt::OrdCltn>();
+  std::vector<std::string> labels;
+  std::vector<DataCell*> cells;
+  for (uint32_t i = 0; menus && i < menus->size(); ++i) {
+    auto* entry = static_cast<Menu1*>(menus->at(int(i)));
+    cells.push_back(static_cast<DataCell*>(entry->dataObject()));
+    labels.push_back(entry->str());
+  }
+  if (menus) menus->freeContents(), menus->free();
+  EXPECT_EQ(labels, (std::vector<std::string>{"Intensity", "Intensity Profile", "Rail Data", "Rail Profile",
+                                              "Poles (All) Data", "Poles (All) Profile", "Unetched Pole Data",
+                                              "Unetched Pole Profile", "Unetched Pole Intensity",
+                                              "Unetched Pole Intensity Profile"}));
+  ASSERT_EQ(cells.size(), 10u);
+  const struct {
+    const char* cls;
+    const char* ident;
+    int parent;
+    int32_t slices;
+  } rows[] = {{"IyMatDC", "D_IY_MAT", -1, 1},          {"IySlcDC", "D_IY_SLC", 0, 1},
+              {"TrimPtrMatDC", "D_TRIM_PTR_MAT", -1, 62}, {"PhSlcDC", "D_TRIM_PTR_SLC", 2, 1},
+              {"TrimPolesAllMatDC", "D_POLES_ALL_MAT", 2, 62}, {"PhSlcDC", "D_POLES_ALL_SLC", 4, 1},
+              {"TrimPoleMatDC", "D_POLES_TBY_MAT", 2, 62}, {"PhSlcDC", "D_POLES_TBY_SLC", 6, 1},
+              {"PhMatDC", "D_POLES_TBY_I_MAT", 2, 62},     {"IySlcDC", "D_IY_SLC", 8, 1}};
+  for (size_t k = 0; k < cells.size(); ++k) {
+    SCOPED_TRACE(labels[k]);
+    ASSERT_NE(cells[k], nullptr);
+    EXPECT_TRUE(cells[k]->isMemberOf(rt::class_named(rows[k].cls)));
+    EXPECT_STREQ(cells[k]->identSTR(), rows[k].ident);
+    EXPECT_EQ(cells[k]->parent(), rows[k].parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(rows[k].parent)]);
+    EXPECT_EQ(app->perform(rt::sel<"sliceAbilityOf:">, cells[k]).integer(), rows[k].slices);
+  }
+  EXPECT_EQ(cells[4]->dataSelector(), rt::sel<"polesAllMatPtr">);
+  EXPECT_EQ(cells[6]->dataSelector(), rt::sel<"polesTbyMatPtr">);
+  EXPECT_EQ(cells[8]->dataSelector(), rt::sel<"polesTbyIntensMatPtr">);
+  EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+  EXPECT_EQ(app->analysisMode(), 0);
+  // A pole-offset change reaches the rail map as the application's dependent.
+  cells[2]->dataStale(0);
+  if (auto* offset = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_OFFSET"))) {
+    offset->number(1e-8);
+    EXPECT_EQ(cells[2]->dataStale(), 1);
+  }
   app->free();
   resetStartupOptions();
 }
@@ -588,6 +657,102 @@ TEST(VexorApps, AbsGeometryTreeMenuAndAnswers) {
     EXPECT_EQ(got, want);
     app->free();
   }
+  resetStartupOptions();
+}
+
+}  // namespace
+
+namespace {
+
+// The MR pole-tip application: its own twelve cells in their order and places, its data-set menu
+// without test-intensity or etch menus, and the answers the centring and the cells ask for.
+TEST(VexorApps, MRPoleTipTreeMenuAndAnswers) {
+  App* app = made("MRPoleTipRecApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "MR Pole Tip Recession Application");
+  // class, label, ident, parent's row (-1 the application), data selector
+  const struct {
+    const char* cls;
+    const char* label;
+    const char* ident;
+    int parent;
+    const char* data;
+  } tree[] = {{"IyMatDC", "Intensity Map (All)", "D_IY_MAT", -1, "acmatPtr"},
+              {"IySlcDC", "Intensity Profile (All)", "D_IY_SLC", 0, nullptr},
+              {"MRPoleTipRecMat1DC", "PTR Map (T+R)", "D_POLE_TIP_REC_MAT_1", -1, "cnmatPtr"},
+              {"PhSlcDC", "PTR Profile (T+R)", "D_PH_SLC", 2, "TR_datamatPtr"},
+              {"MRPoleTipRecMat2DC", "PTR Map (Test)", "D_POLE_TIP_REC_MAT_2", 2, "T_datamatPtr"},
+              {"PhSlcDC", "PTR Profile (Test)", "D_PH_SLC", 4, nullptr},
+              {"MRPoleTipRecMat3DC", "Pole Tips Map", "D_POLE_TIP_REC_MAT_3", 4, nullptr},
+              {"PhSlcDC", "Pole Tips Profile", "D_PH_SLC", 6, nullptr},
+              {"MRBaseLyrRecMatDC", "BLR Map (T+R)", "D_BASE_LAYER_REC_MAT", 2, "cnmatPtr"},
+              {"PhSlcDC", "BLR Profile (T+R)", "D_PH_SLC", 8, "TR_datamatPtr"},
+              {"ScanFocusIyMatDC", "Scan Focus Intensity Map", "D_SCAN_FOCUS_INTENS", -1, nullptr},
+              {"ScanFocusPhMatDC", "Scan Focus Height Map", "D_SCAN_FOCUS_DIAG", -1, nullptr}};
+  std::vector<DataCell*> cells;
+  rt::OrdCltn* sets = app->datasets();
+  ASSERT_EQ(sets->size(), std::size(tree) + 2);
+  for (size_t i = 0; i < std::size(tree); ++i) {
+    const auto& row = tree[i];
+    auto* c = static_cast<DataCell*>(sets->at(int(i + 1)));
+    ASSERT_TRUE(c->isMemberOf(rt::class_named(row.cls))) << i << " " << row.cls;
+    EXPECT_STREQ(c->labelSTR(), row.label);
+    EXPECT_STREQ(c->identSTR(), row.ident);
+    EXPECT_EQ(c->parent(), row.parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(row.parent)]) << row.cls;
+    if (row.data) {
+      EXPECT_EQ(c->dataSelector(), rt::intern(row.data)) << row.cls;
+    }
+    cells.push_back(c);
+  }
+  std::vector<DataCell*> own;
+  for (uint32_t i = 0; i < app->children()->size(); ++i)
+    if (auto* c = static_cast<DataCell*>(app->children()->at(int(i))); c->isKindOf(rt::class_named("MatDC")))
+      own.push_back(c);
+  EXPECT_EQ(own, (std::vector<DataCell*>{cells[0], cells[2], cells[10], cells[11]}));
+  EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+  EXPECT_EQ(app->analysisMode(), 4);
+  EXPECT_EQ(app->perform(rt::sel<"poleTipRecMat1DC">).obj(), cells[2]);
+  EXPECT_EQ(app->refTiltDC(), cells[2]->perform(rt::sel<"refTiltDC">).obj());
+  ASSERT_NE(app->refTiltDC(), nullptr);
+  EXPECT_STREQ(app->refTiltDC()->labelSTR(), "Tilt (Ref)");
+  // The centring reads the map's region and tip width.
+  auto* two = dynamic_cast<App2*>(app);
+  ASSERT_NE(two, nullptr);
+  using M = MRPoleTipRecMat1DC;
+  auto* ptr = static_cast<M*>(cells[2]);
+  const struct {
+    M::Param p;
+    double (App2::*op)();
+    double v;
+  } centring[] = {{M::kRegionX, &App2::autoCenterRegionSizeX, 3e-6},
+                  {M::kRegionY, &App2::autoCenterRegionSizeY, 4e-6},
+                  {M::kP1Width, &App2::autoCenterNomP1Width, 5e-7}};
+  for (const auto& c : centring) {
+    static_cast<NumPC*>(ptr->params[c.p])->number(c.v);
+    EXPECT_DOUBLE_EQ((two->*c.op)(), c.v);
+  }
+  auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                    .as<rt::OrdCltn>();
+  ASSERT_NE(menus, nullptr);
+  std::vector<std::string> got;
+  for (uint32_t i = 0; i < menus->size(); ++i) {
+    auto* menu = static_cast<Menu*>(menus->at(int(i)));
+    std::string line = menu->str();
+    rt::OrdCltn* items = menu->children();
+    for (uint32_t j = 0; items && j < items->size(); ++j) {
+      auto* item = static_cast<Menu1*>(items->at(int(j)));
+      const auto at = std::find(cells.begin(), cells.end(), item->dataObject());
+      line += std::string(" ") + item->str() + "=" + std::to_string(at - cells.begin());
+    }
+    got.push_back(line);
+  }
+  menus->freeContents();
+  menus->free();
+  EXPECT_EQ(got, (std::vector<std::string>{"Intensity All Map=0 Profile=1", "PTR Test Map=4 Profile=5",
+                                           "Pole Tips Map=6 Profile=7", "PTR Test+Reference Map=2 Profile=3",
+                                           "BLR Test+Reference Map=8 Profile=9",
+                                           "Scan Focus Diagnostics Intensity Map=10 Height Map=11"}));
+  app->free();
   resetStartupOptions();
 }
 

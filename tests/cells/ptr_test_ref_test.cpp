@@ -3,6 +3,7 @@
 // search and number of poles, and the messages of its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
+#include "core/window.h"
 #include "core/row_access.h"
 #include "core/map/map_statistics.h"
 #include "units/no_value.h"
@@ -615,3 +617,409 @@ TEST_F(Head, MarkingOrderDecidesWhichPixelsTakeTheTestOffset) {
 }
 
 }  // namespace
+
+// ---- the MR map
+
+#include "cells/poletip/mr_ptr_cell.h"
+#include "views/params/bool_pc.h"
+
+namespace {
+
+// A copy of a fixture map moved by (dx, dy); what moves in from outside has no data.
+struct Shifted {
+  datamat m{};
+  Shifted(const datamat& src, int dx, int dy, int32_t fill = kNoData) {
+    dm_init_data(&m);
+    m.window = src.window;
+    if (dm_alloc_data(&m)) std::abort();
+    const int w = src.window.width, h = src.window.height;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int sx = x - dx, sy = y - dy;
+        m.matrix[y * w + x] = sx >= 0 && sy >= 0 && sx < w && sy < h ? src.matrix[sy * w + sx] : fill;
+      }
+  }
+  ~Shifted() { dm_free_data(&m); }
+};
+
+struct MRHead : Head {
+  using C = MRPoleTipRecMat1DC;
+  C* mr = nullptr;
+  MRHead() { fresh(); }
+  ~MRHead() override { drop(); }
+  void drop() {
+    if (!mr) return;
+    mr->freeChildren();
+    mr->free();
+    mr = nullptr;
+  }
+  void fresh() {
+    drop();
+    mr = C::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    mr->dataSelector(rt::sel<"cnmatPtr">);
+  }
+  void px(C::Param p, double pixels) { static_cast<NumPC*>(mr->params[p])->number(pixels * kPixelCounts * 1e-9); }
+  void pick(C::Param p, int32_t k) { static_cast<SelPC*>(mr->params[p])->selectionKey(k); }
+  // The head's geometry: tips at (47, 42), test window (28, 26, 40, 33), reference (28, 61, 40, 8).
+  void geometry() {
+    px(C::kWidth, 40);
+    px(C::kRegionX, 20);
+    px(C::kRegionY, 24);
+    px(C::kTopGap, 1);
+    px(C::kTopHeight, 3);
+    px(C::kBottomGap, 1);
+    px(C::kBottomHeight, 4);
+    px(C::kRefDistance, 2);
+    px(C::kRefLength, 8);
+    px(C::kP1Width, 8);
+  }
+  int go() {
+    app->messages_.clear();
+    app->errors_.clear();
+    userAbortFlag = 0;
+    mr->process();
+    return app->messages_.empty() ? 0 : app->messages_.front();
+  }
+  static windowInfo window(void* w) { return *static_cast<const windowInfo*>(w); }
+};
+
+bool same(const windowInfo& a, const std::vector<double>& v, size_t at) {
+  return a.x == v[at] && a.y == v[at + 1] && a.width == v[at + 2] && a.height == v[at + 3];
+}
+
+std::vector<int32_t> values(const void* p) {
+  const auto* m = static_cast<const datamat*>(p);
+  if (!m->matrix) return {};
+  return std::vector<int32_t>(m->matrix, m->matrix + m->window.width * m->window.height);
+}
+
+}  // namespace
+
+// The tips found in the intensity map: the windows where the head's geometry puts them, the pole
+// masks at the generated rows, and the levelled map, radius and points against numpy.
+TEST_F(MRHead, IntensitySearchPlacesTheWindowsAndLevelsAsNumpy) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  app->phase_ = &phase.m;
+  intensity(&iy.m);
+  geometry();
+  pick(C::kRemove, 15);
+  ASSERT_EQ(go(), 0);
+  ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+  ASSERT_EQ(mr->dataValid(), 1);
+  const std::vector<double>& wins = ref("mr", "windows");
+  EXPECT_TRUE(same(window(mr->testWindow()), wins, 0));
+  EXPECT_TRUE(same(window(mr->referenceWindow()), wins, 4));
+  EXPECT_TRUE(same(window(mr->poleRegionWindow()), wins, 8));
+  const std::vector<double>& poles = ref("mr", "poles");
+  const mask* pm[3] = {static_cast<const mask*>(mr->poleTipMask1()), static_cast<const mask*>(mr->poleTipMask2()),
+                       static_cast<const mask*>(mr->poleTipMask3())};
+  for (int p = 0; p < 3; ++p) {
+    const auto [f, l] = mask_rows(pm[p]);
+    EXPECT_EQ(f, int(poles[size_t(2 * p)])) << p;
+    EXPECT_EQ(l, int(poles[size_t(2 * p + 1)])) << p;
+  }
+  const std::vector<double>& cyl = ref("mr", "cylinder");
+  const datamat* tr = static_cast<const datamat*>(mr->TR_datamatPtr());
+  const windowInfo t = window(mr->testWindow()), rw = window(mr->referenceWindow());
+  int checked = 0;
+  for (int y = tr->window.y; y < tr->window.y + tr->window.height; ++y)
+    for (int x = tr->window.x; x < tr->window.x + tr->window.width; ++x) {
+      const int32_t v = tr->matrix[(y - tr->window.y) * tr->window.width + (x - tr->window.x)];
+      const int32_t in = phase.m.matrix[y * 96 + x];
+      const bool area = (x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height) ||
+                        (x >= rw.x && x < rw.x + rw.width && y >= rw.y && y < rw.y + rw.height);
+      ASSERT_EQ(v != kNoData, area && in != kNoData) << x << "," << y;
+      if (v == kNoData) continue;
+      const double fit = cyl[0] + cyl[1] * x + cyl[2] * y + cyl[3] * x * y + cyl[4] * x * x + cyl[5] * y * y;
+      ASSERT_NEAR(v, in - fit, 1.5) << x << "," << y;
+      ++checked;
+    }
+  EXPECT_GT(checked, (40 * 41) * 9 / 10);
+  EXPECT_NEAR(mr->refRadCrv, ref("mr", "radcrv")[0], 1e-6 * std::fabs(ref("mr", "radcrv")[0]));
+  EXPECT_NEAR(mr->refPointsPct, ref("mr", "points")[0], 1e-9);
+  EXPECT_NEAR(mr->testPointsPct, ref("mr", "points")[1], 1e-9);
+  EXPECT_EQ(static_cast<SelPC*>(mr->attribs[C::aSearch])->selectionKey(), 0);
+  EXPECT_EQ(static_cast<SelPC*>(mr->attribs[C::aRemove])->selectionKey(), 15);
+}
+
+// The windows follow the tips when the head moves between two runs; a change of the geometry
+// rebuilds them, other parameters keep it.
+TEST_F(MRHead, WindowsFollowTheTipsAndGeometryChangesRebuildThem) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  Shifted movedPhase(phase.m, 6, 3), movedIy(iy.m, 6, 3, 90);
+  app->phase_ = &phase.m;
+  intensity(&iy.m);
+  geometry();
+  ASSERT_EQ(go(), 0);
+  const windowInfo t0 = window(mr->testWindow()), r0 = window(mr->referenceWindow());
+  EXPECT_EQ(mr->ptrMRMaskValid(), 1);
+  app->phase_ = &movedPhase.m;
+  intens->free();
+  intensity(&movedIy.m);
+  ASSERT_EQ(go(), 0);
+  const windowInfo t1 = window(mr->testWindow()), r1 = window(mr->referenceWindow());
+  EXPECT_EQ(t1.x - t0.x, 6);
+  EXPECT_EQ(t1.y - t0.y, 3);
+  EXPECT_EQ(r1.x - r0.x, 6);
+  EXPECT_EQ(r1.y - r0.y, 3);
+  EXPECT_EQ(t1.width, t0.width);
+  EXPECT_EQ(r1.height, r0.height);
+  px(C::kP1Width, 9);
+  EXPECT_EQ(mr->ptrMRMaskValid(), 1);
+  EXPECT_EQ(mr->dataStale(), 1);
+  px(C::kRefDistance, 5);
+  EXPECT_EQ(mr->ptrMRMaskValid(), 0);
+  ASSERT_EQ(go(), 0);
+  const windowInfo r2 = window(mr->referenceWindow());
+  EXPECT_EQ(r2.y, t1.y + t1.height + 5);
+  EXPECT_EQ(r2.x, t1.x);
+}
+
+// Both phase searches give the same results, and the attribute records which one ran: on a height
+// map raised where the intensity is bright the tips are found where the intensity finds them.
+TEST_F(MRHead, BothPhaseSearchesAgree) {
+  Map iy("mr.intensity");
+  Shifted phase(iy.m, 0, 0);
+  for (int i = 0; i < 96 * 80; ++i) phase.m.matrix[i] *= 10;
+  app->phase_ = &phase.m;
+  geometry();
+  pick(C::kRemove, 3);
+  struct Out {
+    int message;
+    std::vector<int32_t> all, test, p1;
+    double ref, pts;
+    windowInfo t;
+  } out[2] = {};
+  const int32_t keys[2] = {2, 1};
+  for (int k = 0; k < 2; ++k) {
+    fresh();
+    geometry();
+    pick(C::kRemove, 3);
+    pick(C::kSearch, keys[k]);
+    out[k].message = go();
+    out[k].all = values(mr->TR_datamatPtr());
+    out[k].test = values(mr->T_datamatPtr());
+    out[k].p1 = values(mr->p1_datamatPtr());
+    out[k].ref = mr->refPointsPct;
+    out[k].pts = mr->testPointsPct;
+    out[k].t = window(mr->testWindow());
+    if (out[k].message == 0) {
+      ASSERT_EQ(mr->dataValid(), 1);
+      EXPECT_EQ(static_cast<SelPC*>(mr->attribs[C::aSearch])->selectionKey(), keys[k]);
+    }
+  }
+  EXPECT_EQ(out[0].message, out[1].message);
+  EXPECT_EQ(out[0].message, 0);
+  EXPECT_TRUE(same(out[0].t, ref("mr", "windows"), 0));
+  EXPECT_EQ(out[0].all, out[1].all);
+  EXPECT_EQ(out[0].test, out[1].test);
+  EXPECT_EQ(out[0].p1, out[1].p1);
+  EXPECT_EQ(out[0].ref, out[1].ref);
+  EXPECT_EQ(out[0].pts, out[1].pts);
+  EXPECT_TRUE(same_window(out[0].t, out[1].t));
+}
+
+// Each refusal reaches its message and leaves the cell invalid with the abort flag set.
+TEST_F(MRHead, BadInputsGiveTheirMessages) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  Shifted flat(iy.m, 0, 0), blank(iy.m, 0, 0);
+  std::fill(flat.m.matrix, flat.m.matrix + 96 * 80, 100);
+  std::fill(blank.m.matrix, blank.m.matrix + 96 * 80, kNoData);
+  app->phase_ = &phase.m;
+  intensity(&iy.m);
+  IntensCell* head = intens;
+  struct Case {
+    const char* what;
+    std::function<void(MRHead&)> set;
+    int message;
+  } const cases[] = {
+      {"a new cell", [](MRHead& h) { h.fresh(); }, 366},
+      {"no test width", [](MRHead& h) { h.px(C::kWidth, 0); }, 367},
+      {"no recession heights",
+       [](MRHead& h) {
+         h.px(C::kTopHeight, 0);
+         h.px(C::kBottomHeight, 0);
+       },
+       367},
+      {"region one row high", [](MRHead& h) { h.px(C::kRegionY, 1); }, 899},
+      {"region one column wide", [](MRHead& h) { h.px(C::kRegionX, 1); }, 899},
+      {"region as wide as the test area", [](MRHead& h) { h.px(C::kRegionX, 40); }, 898},
+      {"no intensity data", [](MRHead& h) { h.app->intens_ = nullptr; }, 613},
+      {"fringes kept", [](MRHead& h) { h.app->fringes_ = 0; }, 759},
+      {"reference beyond the map", [](MRHead& h) { h.px(C::kRefLength, 79); }, 997},
+      {"test wider than the map", [](MRHead& h) { h.px(C::kWidth, 100); }, 1099},
+      {"test and reference taller than the map", [](MRHead& h) { h.px(C::kRefLength, 50); }, 925},
+      {"moved reference off the map", [](MRHead& h) { h.px(C::kRefLength, 30); }, 925},
+      {"no tips in the intensity", [&](MRHead& h) { h.intensity(&flat.m); }, 926},
+      {"no intensity points", [&](MRHead& h) { h.intensity(&blank.m); }, 774},
+  };
+  std::vector<IntensCell*> made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    geometry();
+    app->intens_ = intens = head;
+    app->fringes_ = 1;
+    c.set(*this);
+    if (intens != head) made.push_back(intens);
+    EXPECT_EQ(go(), c.message);
+    EXPECT_EQ(mr->dataValid(), 0);
+    EXPECT_EQ(userAbortFlag, 1);
+  }
+  for (IntensCell* i : made) i->free();
+  intens = head;
+}
+
+// With intensity search the percentages divide by the intensity map's points: where it has none
+// in the reference window the reference percentage has no value and the run still succeeds.
+// Spike removal at the default factor keeps nearly every point.
+TEST_F(MRHead, PercentagesWithoutIntensityPointsAndDefaultSpikes) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  Shifted holed(iy.m, 0, 0);
+  for (int y = 61; y < 69; ++y)
+    for (int x = 28; x < 68; ++x) holed.m.matrix[y * 96 + x] = kNoData;
+  app->phase_ = &phase.m;
+  intensity(&holed.m);
+  geometry();
+  ASSERT_EQ(go(), 0);
+  ASSERT_EQ(mr->dataValid(), 1);
+  EXPECT_EQ(mr->refPointsPct, kNoValue);
+  EXPECT_NEAR(mr->testPointsPct, ref("mr", "points")[1], 1e-9);
+  int32_t before = 0, after = 0;
+  ASSERT_EQ(mt_count_valid(static_cast<const datamat*>(mr->TR_datamatPtr()), nullptr, &before), 0);
+  EXPECT_EQ(static_cast<NumPC*>(mr->params[C::kSpikeHt])->number(), 3);
+  static_cast<BoolPC*>(mr->params[C::kSpikes])->state(1);
+  ASSERT_EQ(go(), 0);
+  ASSERT_EQ(mt_count_valid(static_cast<const datamat*>(mr->TR_datamatPtr()), nullptr, &after), 0);
+  EXPECT_GT(after, before * 95 / 100);
+  EXPECT_LE(after, before);
+  EXPECT_EQ(static_cast<BoolPC*>(mr->attribs[C::aSpikes])->state(), 1);
+  EXPECT_EQ(static_cast<NumPC*>(mr->attribs[C::aSpikeHt])->number(), 3);
+}
+
+// The results: both tilts carry "D_TILT", no test size, and the reference fit's coefficients only
+// with diagnostics.
+TEST_F(MRHead, ResultTree) {
+  std::vector<std::string> labels, tiltIdents;
+  rt::OrdCltn* kids = mr->children();
+  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
+    auto* d = static_cast<DataCell*>(kids->at(int(i)));
+    labels.push_back(d->labelSTR());
+    if (labels.back().rfind("Tilt (", 0) == 0) tiltIdents.push_back(d->identSTR());
+  }
+  EXPECT_EQ(tiltIdents, (std::vector<std::string>{"D_TILT", "D_TILT"}));
+  for (const char* absent : {"Size (Test)", "Ref Piston", "Ref Tilt X Coef", "Ref Tilt Y Coef"})
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), absent), labels.end()) << absent;
+  for (const char* present : {"Peak/Valley (All)", "Size (All)", "Points (Ref)(%)", "Ref RadCrv", "P3 Filled Plot"})
+    EXPECT_NE(std::find(labels.begin(), labels.end(), present), labels.end()) << present;
+}
+
+// ---- the MR base-layer map
+
+#include "cells/poletip/base_layer_cell.h"
+
+// The MR pole-tip map's windows as the MR base-layer map reads them.
+class StubMRParent : public StubSource {
+  TS_OBJECT(StubMRParent)
+ public:
+  void* test() { return &test_; }
+  void* reference() { return &ref_; }
+  void* defined() { return &defined_; }
+  windowInfo test_{28, 26, 40, 33}, ref_{28, 61, 40, 8}, defined_{28, 29, 40, 26};
+};
+TS_CLASS(StubMRParent, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testWindow", test),
+         TS_OP("referenceWindow", reference), TS_OP("maskModeDefinedWindow", defined),
+         TS_OP("requestData", requestData), TS_OP("dataValid", dataValid));
+
+// Below the MR pole-tip map of the head: the strips above and below its defined band against
+// numpy, and no left or right recession.
+TEST_F(MRHead, BaseLayerMeasuresTheStripsOfTheParentsWindows) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  app->phase_ = &phase.m;
+  intensity(&iy.m);
+  geometry();
+  auto* glass = MRBaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  glass->dataSelector(rt::sel<"cnmatPtr">);
+  glass->dataSource(mr);
+  static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kRemove])->selectionKey(3);
+  EXPECT_EQ(static_cast<NumPC*>(glass->params[BaseLyrRecMatDC::kSpikeHt])->number(), 3);
+  EXPECT_EQ(glass->params[BaseLyrRecMatDC::kGlass], nullptr);
+  app->errors_.clear();
+  glass->process();
+  ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+  ASSERT_EQ(glass->dataValid(), 1);
+  EXPECT_TRUE(same(window(mr->maskModeDefinedWindow()), {28, 29, 40, 26}, 0));
+  const std::vector<double>& v = ref("mr", "blr");
+  const surfInfo* rp = static_cast<const surfInfo*>(glass->R_plnSurfInfoPtr());
+  EXPECT_NEAR(rp->x_coef, v[1], 1e-6);
+  EXPECT_NEAR(rp->y_coef, -v[2], 1e-6);
+  double mean = 0;
+  ASSERT_EQ(mt_mean(static_cast<const datamat*>(glass->T_datamatPtr()), nullptr, &mean), 0);
+  EXPECT_NEAR(mean, v[3], 0.6);
+  EXPECT_NEAR(glass->testPointsPct, v[4], 1e-9);
+  EXPECT_NEAR(glass->refPointsPct, v[5], 1e-9);
+  EXPECT_NEAR(glass->centre[0], v[6], 0.6);
+  EXPECT_NEAR(glass->centre[1], v[7], 0.6);
+  EXPECT_EQ(glass->centre[2], kNoValue);
+  EXPECT_EQ(glass->centre[3], kNoValue);
+  glass->freeChildren();
+  glass->free();
+}
+
+// A band reaching the test window's top leaves a top strip of one row; a window outside the map
+// fails in the copy with the library's error.
+TEST_F(MRHead, BaseLayerEdgeCases) {
+  Map phase("mr.phase");
+  app->phase_ = &phase.m;
+  auto* parent = rt::make<StubMRParent>();
+  auto* glass = MRBaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  glass->dataSelector(rt::sel<"cnmatPtr">);
+  glass->dataSource(parent);
+  static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kRemove])->selectionKey(3);
+  parent->defined_ = {28, 20, 40, 35};
+  app->errors_.clear();
+  glass->process();
+  ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+  ASSERT_EQ(glass->dataValid(), 1);
+  EXPECT_NEAR(glass->centre[0], ref("mr", "blrtop1")[0], 0.6);
+  EXPECT_NEAR(glass->centre[1], ref("mr", "blr")[7], 0.6);
+  parent->defined_ = {28, 29, 40, 26};
+  parent->ref_ = {28, 75, 40, 8};
+  userAbortFlag = 0;
+  glass->process();
+  EXPECT_EQ(glass->dataValid(), 0);
+  EXPECT_EQ(app->errors_.size(), 1u);
+  EXPECT_TRUE(app->messages_.empty());
+  EXPECT_EQ(userAbortFlag, 1);
+  glass->freeChildren();
+  glass->free();
+  parent->free();
+}
+
+// The standard map's MR intensity search: on the MR head the pole region is centred where the
+// head's geometry puts the tips, and the poles found lie in the tips' columns.
+TEST_F(Head, MRIntensitySearchCentresThePoleRegionOnTheTips) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  Rects test(1, {{28, 26, 40, 33}}), refm(8, {{28, 61, 40, 8}});
+  app->phase_ = &phase.m;
+  editor->test_ = &test.k;
+  editor->ref_ = &refm.k;
+  intensity(&iy.m);
+  using C = PoleTipRecMat1DC;
+  key(C::kPoleType, 2);
+  key(C::kSearch, 0);
+  key(C::kPoles, 1);
+  metres(C::kRegionX, 20);
+  metres(C::kRegionY, 24);
+  metres(C::kP1Width, 8);
+  value(C::kIntensCutoff, 100);
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(cell->dataValid(), 1);
+  const windowInfo pr = *static_cast<const windowInfo*>(cell->poleRegionWindow());
+  const std::vector<double>& wins = ref("mr", "windows");
+  EXPECT_EQ(pr.x, wins[8]);
+  EXPECT_EQ(pr.y, wins[9]);
+  EXPECT_EQ(pr.width, wins[10]);
+  EXPECT_EQ(pr.height, wins[11]);
+  EXPECT_EQ(static_cast<SelPC*>(cell->attribs[C::aPoleType])->selectionKey(), 2);
+}

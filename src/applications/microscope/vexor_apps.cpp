@@ -26,13 +26,16 @@ TS_LEAST_APP_CLASS(MagHdApp2, VexorApp, TS_FACTORY("new", newMagHd2), TS_OP("reg
                    TS_OP("rawIntensMatDC", rawIntensMatDC), TS_OP("MHSliderAllDC", sliderAll));
 TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),
                    TS_OP("poleTipRecMat1DC", poleTipRecMat1DC));
-TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp, TS_OP("poleRegionOffset", poleRegionOffset));
+TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp, TS_FACTORY("new", newMRPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),
+                   TS_OP("poleTipRecMat1DC", poleTipRecMat1DC), TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(EdgeApp, VexorApp);
 TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(AdvTextApp, VexorApp, TS_FACTORY("new", newAdvText),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
-TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp, TS_OP("poleRegionOffset", poleRegionOffset));
+TS_LEAST_APP_CLASS(TrimPtrApp, VexorApp, TS_FACTORY("new", newTrimPtr), TS_OP("poleRegionOffset", poleRegionOffset),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu), TS_OP("sliceAbilityOf:", sliceAbilityOf),
+                   TS_OP("maskPtr", maskPtr));
 TS_LEAST_APP_CLASS(WallAngApp, VexorApp, TS_FACTORY("new", newWallAng),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu), TS_OP("sliceAbilityOf:", sliceAbilityOf),
                    TS_OP("maskPtr", maskPtr));
@@ -237,6 +240,101 @@ App* PoleTipRecApp::createChildren() {
     profile(glass, "BLR Profile (T+R)");
   }
   return this;
+}
+
+// ---- the MR pole-tip recession application's cells
+
+// Automatic centring tells this application from the other pole-tip one by analysis mode 4.
+App* MRPoleTipRecApp::newMRPoleTipRec(const rt::Class* cls) {
+  App* app = newMicroscope(cls ? cls : staticClass());
+  if (!app) return nullptr;
+  app->analysisMode(4);
+  app->labelSTR("MR Pole Tip Recession Application");
+  return app;
+}
+
+DataCell* MRPoleTipRecApp::refTiltDC() {
+  rt::Object* ptr = cells_[kPtr];
+  rt::Object* t = ptr && ptr->respondsTo(rt::sel<"refTiltDC">) ? ptr->perform(rt::sel<"refTiltDC">).obj() : nullptr;
+  return t && t->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(t) : nullptr;
+}
+double MRPoleTipRecApp::autoCenterRegionSizeX() { return ptr_value(cells_[kPtr], rt::sel<"poleTipRegionSizeX">); }
+double MRPoleTipRecApp::autoCenterRegionSizeY() { return ptr_value(cells_[kPtr], rt::sel<"poleTipRegionSizeY">); }
+double MRPoleTipRecApp::autoCenterNomP1Width() { return ptr_value(cells_[kPtr], rt::sel<"nomP1Width">); }
+
+// The intensity map with its profile, the MR pole-tip map on the connected phase map with its
+// profile, its test-area map with the pole tips under it, and the base-layer map, each with a
+// profile; then the scan-focus maps.
+App* MRPoleTipRecApp::createChildren() {
+  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* height = heightUnitsConverter();
+  auto profile = [&](DataCell* of, const char* label, bool wholeMap) -> DataCell* {
+    if (!of) return nullptr;
+    DataCell* p =
+        make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                  {this, lateral, lateralSpatFreqUnitsConverter(), height});
+    if (p && wholeMap) {
+      p->dataSelector(rt::sel<"TR_datamatPtr">);
+      if (p->respondsTo(rt::sel<"matPvDCSelector:">)) p->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
+    }
+    return procedure::attach(this, p, of, label);
+  };
+  DataCell* iy = procedure::intensity_map(this);
+  if (iy) iy->labelSTR("Intensity Map (All)");
+  cells_[kIntensity] = iy;
+  cells_[kIntensityProfile] =
+      iy ? procedure::attach(this,
+                             make_cell("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
+                                       {this, lateral, rt::Value()}),
+                             iy, "Intensity Profile (All)")
+         : nullptr;
+  DataCell* ptr =
+      make_cell("MRPoleTipRecMat1DC", rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
+                {this, lateral, linearUnitsConverter(), height});
+  if (ptr) ptr->dataSelector(rt::sel<"cnmatPtr">);
+  cells_[kPtr] = procedure::attach(this, ptr, this, "PTR Map (T+R)");
+  if (!cells_[kPtr]) return this;
+  cells_[kPtrProfile] = profile(cells_[kPtr], "PTR Profile (T+R)", true);
+  const rt::Sel made = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
+  if (DataCell* map = make_cell("MRPoleTipRecMat2DC", made, {this, lateral, height})) {
+    map->dataSelector(rt::sel<"T_datamatPtr">);
+    cells_[kTest] = procedure::attach(this, map, cells_[kPtr], "PTR Map (Test)");
+    cells_[kTestProfile] = profile(cells_[kTest], "PTR Profile (Test)", false);
+    if (DataCell* tips = make_cell("MRPoleTipRecMat3DC", made, {this, lateral, height})) {
+      tips->dataSelector(rt::sel<"datamatPtr">);
+      cells_[kTips] = procedure::attach(this, tips, cells_[kTest], "Pole Tips Map");
+      cells_[kTipsProfile] = profile(cells_[kTips], "Pole Tips Profile", false);
+    }
+  }
+  if (DataCell* glass = make_cell("MRBaseLyrRecMatDC", made, {this, lateral, height})) {
+    glass->dataSelector(rt::sel<"cnmatPtr">);
+    cells_[kGlass] = procedure::attach(this, glass, cells_[kPtr], "BLR Map (T+R)");
+    cells_[kGlassProfile] = profile(cells_[kGlass], "BLR Profile (T+R)", true);
+  }
+  if (appFeaturesPtr()->scanFeature) {
+    cells_[kScanFocusIntensity] =
+        procedure::attach(this,
+                          make_cell("ScanFocusIyMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:">,
+                                    {this, rt::Value(int64_t{101}), lateral}),
+                          this, "Scan Focus Intensity Map");
+    cells_[kScanFocusHeight] = procedure::attach(
+        this,
+        make_cell("ScanFocusPhMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
+                  {this, rt::Value(int64_t{101}), lateral, rt::Value(int64_t{11}), linearUnitsConverter()}),
+        this, "Scan Focus Height Map");
+  }
+  return this;
+}
+
+rt::OrdCltn* MRPoleTipRecApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::grouped_data_set_menu(
+      op, receiver,
+      {{"Intensity All", {{"Map", cells_[kIntensity]}, {"Profile", cells_[kIntensityProfile]}}},
+       {"PTR Test", {{"Map", cells_[kTest]}, {"Profile", cells_[kTestProfile]}}},
+       {"Pole Tips", {{"Map", cells_[kTips]}, {"Profile", cells_[kTipsProfile]}}},
+       {"PTR Test+Reference", {{"Map", cells_[kPtr]}, {"Profile", cells_[kPtrProfile]}}},
+       {"BLR Test+Reference", {{"Map", cells_[kGlass]}, {"Profile", cells_[kGlassProfile]}}},
+       {"Scan Focus Diagnostics", {{"Intensity Map", cells_[kScanFocusIntensity]}, {"Height Map", cells_[kScanFocusHeight]}}}});
 }
 
 // ---- the advanced texture application's cells

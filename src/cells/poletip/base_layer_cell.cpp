@@ -15,6 +15,7 @@
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_copy.h"
+#include "core/map/matrix_fill.h"
 #include "core/map/matrix_trim.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_apply.h"
@@ -78,7 +79,13 @@ const rt::Value kNoConverter = static_cast<rt::Object*>(nullptr);
 BaseLyrRecMatDC* BaseLyrRecMatDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
                                                         rt::Object* height) {
   auto* c = static_cast<BaseLyrRecMatDC*>(MatDC::masterModelNew(cls ? cls : staticClass(), model));
-  if (!c) return nullptr;
+  return c ? build(c, model, lateral, height, false) : nullptr;
+}
+
+// The MR map has no glass location, etch choice or sigma filter, its spike factor starts inside
+// its limit of 1, and the reference fit's coefficients exist only with diagnostics.
+BaseLyrRecMatDC* BaseLyrRecMatDC::build(BaseLyrRecMatDC* c, rt::Object* model, rt::Object* lateral,
+                                        rt::Object* height, bool mr) {
   c->identSTR("D_BASE_LAYER_REC_MAT");
   c->lateral_ = lateral;
   c->angle_ = rt::make<AnUnCvtr>();
@@ -93,16 +100,20 @@ BaseLyrRecMatDC* BaseLyrRecMatDC::masterModelConverters(const rt::Class* cls, rt
   p[kRemove] = SurfSelPC::newCell(nullptr);
   p[kRemove]->identSTR("P_REM_SURF_TYPE")->labelSTR("Remove:");
   static_cast<SelPC*>(p[kRemove])->selectionKey(0);
-  p[kGlass] = choice("P_GLASS_LOCATION", "Glass Location:",
-                     {{1, "Both"}, {2, "Left"}, {3, "Right"}, {4, "Center"}, {5, "Center All"}, {6, "Center Split"},
-                      {0, "None"}},
-                     1, true);
+  if (!mr)
+    p[kGlass] = choice("P_GLASS_LOCATION", "Glass Location:",
+                       {{1, "Both"}, {2, "Left"}, {3, "Right"}, {4, "Center"}, {5, "Center All"}, {6, "Center Split"},
+                        {0, "None"}},
+                       1, true);
   p[kSpikes] = new_bool("P_SPIKES", "Remove Spikes:");
   static_cast<BoolPC*>(p[kSpikes])->state(0);
-  p[kSpikeHt] = plain("P_SPIKE_HT", "Spike Height(xRMS):", 3, 0, none, 5, 2);
-  p[kEtchMode] = choice("P_REMOVE_ETCH", "Remove Etch:", {{0, "Area"}, {1, "Width"}}, 0, false);
-  p[kSigma] = plain("P_SIGMA_FLTR", "Sigma Filter:", 0, 0, 5, 0, 1);
+  p[kSpikeHt] = plain("P_SPIKE_HT", "Spike Height(xRMS):", 3, mr ? 1 : 0, none, 5, 2);
+  if (!mr) {
+    p[kEtchMode] = choice("P_REMOVE_ETCH", "Remove Etch:", {{0, "Area"}, {1, "Width"}}, 0, false);
+    p[kSigma] = plain("P_SIGMA_FLTR", "Sigma Filter:", 0, 0, 5, 0, 1);
+  }
   for (ParamCell* cell : c->params) {
+    if (!cell) continue;
     cell->rt::Object::addDependent(c);
     c->addParam(cell);
   }
@@ -111,13 +122,15 @@ BaseLyrRecMatDC* BaseLyrRecMatDC::masterModelConverters(const rt::Class* cls, rt
   a[aTrimMode] = choice("A_TRIM_MODE", "Trim Mode:", {{0, "All"}, {1, "Outside"}}, -1, true);
   a[aRemove] = SurfSelPC::newCell(nullptr);
   a[aRemove]->identSTR("A_REM_SURF_TYPE")->labelSTR("Removed:");
-  a[aGlass] = choice("A_GLASS_LOCATION", "Glass Location:",
-                     {{1, "Both"}, {2, "Left"}, {3, "Right"}, {4, "Center"}, {5, "Center All"}, {6, "Center Split"},
-                      {0, "None"}},
-                     -1, true);
+  if (!mr)
+    a[aGlass] = choice("A_GLASS_LOCATION", "Glass Location:",
+                       {{1, "Both"}, {2, "Left"}, {3, "Right"}, {4, "Center"}, {5, "Center All"}, {6, "Center Split"},
+                        {0, "None"}},
+                       -1, true);
   a[aSpikes] = new_bool("A_SPIKES", "Spikes Removed:");
   a[aSpikeHt] = plain("A_SPIKE_HT", "Spike Height(xRMS):", 0, none, none, 5, 2);
   for (ParamCell* cell : c->attribs) {
+    if (!cell) continue;
     cell->readOnly(1);
     c->addAttrib(cell);
   }
@@ -132,7 +145,7 @@ BaseLyrRecMatDC* BaseLyrRecMatDC::masterModelConverters(const rt::Class* cls, rt
   tree.field("Center Bottom Recession", "D_CTR_BOTTOM_REC", &c->centre[1], true, 3, 6, 3);
   tree.field("Center Left Recession", "D_CTR_LEFT_REC", &c->centre[2], true, 3, 6, 3);
   tree.field("Center Right Recession", "D_CTR_RIGHT_REC", &c->centre[3], true, 3, 6, 3);
-  tree.referenceFit(c->refFit_);
+  if (!mr || startupSettings.diagnosticsEnabled) tree.referenceFit(c->refFit_);
   tree.add(make_cell("ProcStatsDC", rt::sel<"masterModel:">, {model}));
   for (const char* cls : {"FcPlotDC", "ObPlotDC", "D3PlotDC", "D3SModelPlotDC", "SdPlotDC"}) tree.plot(cls, rt::sel<"TR_datamatPtr">);
   tree.histogram();
@@ -410,5 +423,135 @@ int BaseLyrRecMatDC::run(int* message) {
   static_cast<NumPC*>(attribs[aSpikeHt])->number(spikeHt);
   static_cast<SelPC*>(attribs[aRemove])->selectionKey(s);
   static_cast<SelPC*>(attribs[aGlass])->selectionKey(g);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The MR base-layer map
+
+TS_CLASS(MRBaseLyrRecMatDC, BaseLyrRecMatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
+         ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:",
+                        &MRBaseLyrRecMatDC::masterModelConverters>());
+
+MRBaseLyrRecMatDC* MRBaseLyrRecMatDC::masterModelConverters(const rt::Class* cls, rt::Object* model,
+                                                            rt::Object* lateral, rt::Object* height) {
+  auto* c = static_cast<MRBaseLyrRecMatDC*>(MatDC::masterModelNew(cls ? cls : staticClass(), model));
+  return c ? static_cast<MRBaseLyrRecMatDC*>(build(c, model, lateral, height, true)) : nullptr;
+}
+
+DataCell* MRBaseLyrRecMatDC::process() {
+  setDataValid(0);
+  for (double& v : centre) v = kNoValue;
+  rt::Object* parent = dataSource();
+  if (!parent || !parent->respondsTo(rt::sel<"dataValid">)) return this;
+  if (parent->respondsTo(rt::sel<"requestData">)) parent->perform(rt::sel<"requestData">);
+  if (parent->perform(rt::sel<"dataValid">).integer() == 0) return this;
+  if (const int err = runMR()) {
+    report_library_error(masterModel(), err);
+    return this;
+  }
+  setDataValid(1);
+  setDataStale(0);
+  return this;
+}
+
+int MRBaseLyrRecMatDC::runMR() {
+  rt::Object* model = masterModel();
+  rt::Object* parent = dataSource();
+  auto ask = [](rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op) : rt::Value(); };
+  const auto* input = static_cast<const datamat*>(
+      dataSelector() && model && model->respondsTo(dataSelector()) ? model->perform(dataSelector()).ptr() : nullptr);
+  if (!input || !input->matrix) return ERR_ALL_BAD_DATA;
+  windowInfo D{};
+  if (int err = mt_find_data_window(input, nullptr, &D)) return err;
+  const int trim = int(static_cast<NumPC*>(params[kTrim])->number());
+  const int trimMode = static_cast<SelPC*>(params[kTrimMode])->selectionKey();
+  const int s = static_cast<SelPC*>(params[kRemove])->selectionKey();
+  const int32_t testOffset = int32_t(ask(model, rt::sel<"testRegionOffset">).integer());
+  const int32_t refOffset = int32_t(ask(model, rt::sel<"refRegionOffset">).integer());
+  const int spikes = static_cast<BoolPC*>(params[kSpikes])->state();
+  const double spikeHt = static_cast<NumPC*>(params[kSpikeHt])->number();
+  const auto* tw = static_cast<const windowInfo*>(ask(parent, rt::sel<"testWindow">).ptr());
+  const auto* rw = static_cast<const windowInfo*>(ask(parent, rt::sel<"referenceWindow">).ptr());
+  const auto* mw = static_cast<const windowInfo*>(ask(parent, rt::sel<"maskModeDefinedWindow">).ptr());
+  if (!tw || !rw || !mw) return ERR_BAD_PARAM;
+  windowInfo T = *tw;
+  const windowInfo R = *rw, M = *mw;
+  if (empty_window(T) || empty_window(R)) return ERR_IMPROPER_WINDOW;
+  MaskOwner testMap, refMap;
+  testMap.m.window = T;
+  refMap.m.window = R;
+  if (int err = testMap.alloc()) return err;
+  if (int err = refMap.alloc()) return err;
+  testMap.m.bits = 1;
+  refMap.m.bits = 2;
+  mt_fill_mask(&testMap.m, 0);
+  mt_fill_mask(&refMap.m, 2);
+  const double testArea = double(T.width) * T.height, refArea = double(R.width) * R.height;
+  // A strip of no height has nothing to mark and gives no recession.
+  const windowInfo CT = win(T.x, T.y, T.width, M.y <= T.y ? 1 : M.y - T.y);
+  if (!empty_window(CT))
+    if (int err = mt_set_mask_window(&testMap.m, &CT, 1)) return err;
+  T = joined(CT, T);
+  const windowInfo CB = win(T.x, M.y + M.height, T.width, T.y + T.height - (M.y + M.height));
+  if (!empty_window(CB)) {
+    if (int err = mt_set_mask_window(&testMap.m, &CB, 1)) return err;
+    T = joined(CB, T);
+  }
+  const windowInfo A = joined(R, T);
+  if (int err = dm_resize_data(&map_, &A, 1)) return err;
+  mt_fill(&map_, kNoData);
+  if (int err = mt_copy_window(input, &T, &map_, &T)) return err;
+  if (int err = mt_copy_window(input, &R, &map_, &R)) return err;
+  if (int err = mt_mask_data(&testMap.m, &map_)) return err;
+  if (refOffset != 0)
+    if (int err = mt_add_const_masked(&map_, &R, &refMap.m, refOffset)) return err;
+  if (trim >= 1)
+    if (int err = mt_trim_data_mode(&map_, nullptr, trim, trimMode == 1)) return err;
+  if (spikes)
+    if (int err = mt_remove_spikes_about_fit(&map_, spikeHt)) return err;
+  double rms = 0;
+  if (s >= 1) {
+    const int type = s == 1 ? 0 : s == 3 ? 1 : s == 7 ? 2 : 3;
+    surfInfo fit{};
+    if (int err = fi_fit_poly_surf(&map_, &R, type, &fit, &rms)) return err;
+    if (type == 0) {
+      if (int err = fi_fit_poly_surf(&map_, &R, 1, &refFit_, &rms)) return err;
+    } else {
+      refFit_ = fit;
+      refFit_.type = 1;
+      refFit_.x2y2_coef = refFit_.xy_coef = refFit_.x2_coef = refFit_.y2_coef = 0;
+    }
+    if (int err = mt_subtract_fit(&map_, &map_.window, &fit, -2147483647 - 1, kNoData - 1)) return err;
+  } else {
+    if (int err = fi_fit_poly_surf(&map_, &R, 1, &refFit_, &rms)) return err;
+  }
+  refPointsPct = refArea > 0 ? 100.0 * refFit_.npoints / refArea : 0;
+  if (testOffset != 0)
+    if (int err = mt_add_const_masked(&map_, &T, &testMap.m, testOffset)) return err;
+  if (int err = pv_peakval(&map_, &map_.window, &pv_)) return err;
+  if (int err = mt_find_data_window(&map_, nullptr, &allWindow_)) return err;
+  if (int err = dm_resize_data(&test_.m, &T, 1)) return err;
+  if (int err = mt_copy_window(&map_, &T, &test_.m, &T)) return err;
+  if (int err = pv_peakval(&test_.m, &test_.m.window, &testPv_)) return err;
+  if (int err = mt_find_data_window(&test_.m, nullptr, &testWindow_)) return err;
+  testPointsPct = testArea > 0 ? 100.0 * testPv_.npoints / testArea : 0;
+  auto strip = [&](const windowInfo& sw, double* out) {
+    windowInfo cut{};
+    if (empty_window(sw) || wn_intersect(&sw, &test_.m.window, &cut) != 0) return;
+    double mean = 0;
+    if (mt_mean(&test_.m, &cut, &mean) == 0) *out = mean;
+  };
+  strip(CT, &centre[0]);
+  strip(CB, &centre[1]);
+  if (int err = fi_fit_poly_surf(&test_.m, &testWindow_, 1, &testFit_, &rms)) return err;
+  const int flipRow = int(worldCoordExtent() & 0xFFFF) - 1;
+  surf_info_flip_y(&testFit_, flipRow);
+  surf_info_flip_y(&refFit_, flipRow);
+  static_cast<NumPC*>(attribs[aTrim])->number(trim);
+  static_cast<SelPC*>(attribs[aTrimMode])->selectionKey(trimMode);
+  static_cast<BoolPC*>(attribs[aSpikes])->state(spikes);
+  static_cast<NumPC*>(attribs[aSpikeHt])->number(spikeHt);
+  static_cast<SelPC*>(attribs[aRemove])->selectionKey(s);
   return 0;
 }

@@ -43,8 +43,14 @@ class BaseLyrRecMatDC : public MatDC {
   // Centre top, bottom, left and right recessions (phase counts).
   double centre[4] = {};
 
+ protected:
+  static BaseLyrRecMatDC* build(BaseLyrRecMatDC* c, rt::Object* model, rt::Object* lateral, rt::Object* height,
+                                bool mr);
+
  private:
   int run(int* message);
+
+ protected:
 
   rt::Object* lateral_ = nullptr;
   rt::Object* angle_ = nullptr;
@@ -53,4 +59,20 @@ class BaseLyrRecMatDC : public MatDC {
   DataCell* testPvDC_ = nullptr;
   windowInfo allWindow_{}, testWindow_{};
   surfInfo refFit_{}, testFit_{};
+};
+
+// The base-layer map of the MR pole-tip map: the glass strips above and below the parent's
+// defined band, inside its rectangular test window, measured against its reference window.
+class MRBaseLyrRecMatDC : public BaseLyrRecMatDC {
+  TS_OBJECT(MRBaseLyrRecMatDC)
+ public:
+  MRBaseLyrRecMatDC() = default;
+  explicit MRBaseLyrRecMatDC(rt::ArchiveInit a) : BaseLyrRecMatDC(a) {}
+  MRBaseLyrRecMatDC(const MRBaseLyrRecMatDC&) = delete;
+  static MRBaseLyrRecMatDC* masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
+                                                  rt::Object* height);
+  DataCell* process() override;
+
+ private:
+  int runMR();
 };

@@ -27,8 +27,8 @@ class TestRefTree {
   }
 
   // Peak/valley and size of the whole map, then peak/valley, size, mean height and rms of the test
-  // area; answers the test area's peak/valley cell.
-  DataCell* areaStatistics() const {
+  // area (its size only with testSize); answers the test area's peak/valley cell.
+  DataCell* areaStatistics(bool testSize = true) const {
     if (DataCell* all = peakval("Peak/Valley (All)", "D_PV_ATTR_ALL", "All", rt::sel<"TR_peakvalInfoPtr">,
                                 rt::sel<"TR_datamatPtr">))
       c_->peakvalDC(all);
@@ -37,7 +37,7 @@ class TestRefTree {
       label_members(s, {{rt::sel<"sizeXNumDC">, "Size X (All)"}, {rt::sel<"sizeYNumDC">, "Size Y (All)"}});
     }
     DataCell* testPv = peakval("Peak/Valley (Test)", nullptr, "Test", rt::sel<"T_peakvalInfoPtr">, rt::sel<"T_datamatPtr">);
-    if (DataCell* s = add(wire(make_cell("SizeDC", kUnitsMade, {model_, kPixels, lateral_}), rt::sel<"T_datamatPtr">))) {
+    if (DataCell* s = testSize ? add(wire(make_cell("SizeDC", kUnitsMade, {model_, kPixels, lateral_}), rt::sel<"T_datamatPtr">)) : nullptr) {
       s->labelSTR("Size (Test)");
       label_members(s, {{rt::sel<"sizeXNumDC">, "Size X (Test)"}, {rt::sel<"sizeYNumDC">, "Size Y (Test)"}});
     }
