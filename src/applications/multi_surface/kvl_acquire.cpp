@@ -57,8 +57,8 @@ constexpr int32_t kAcqMsgNoAcqParms = 23, kAcqMsgEmptyMask = 363, kAcqMsgNotImpl
 // The range a scaled or subtracted map keeps (27-bit signed counts).
 constexpr int32_t kAcqMapLo = -67108864, kAcqMapHi = 67108863;
 constexpr double kAcqTwoPi = 6.283185307179586;
-// The full-scale count of the 8-bit cameras the tuning systems carry.
-constexpr int32_t kAcqFullScale = 255;
+// The full-scale intensity count of the acquisition record, 255 (8 bits) when it has none.
+int32_t acq_full_scale(const acqParms* ap) { return ap->camera_max_count > 0 ? int32_t(ap->camera_max_count) : 255; }
 
 int32_t acq_message(int err) { return err ? errorNumToMessage(err) : 0; }
 
@@ -88,7 +88,7 @@ int32_t KVLApp::setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* s
   ac->n_buckets = n;
   ac->tune_range = range;
   const double minMod = app_cells::numberOf(this, "P_MIN_MOD", 0);
-  const int32_t fullScale = kAcqFullScale;
+  const int32_t fullScale = acq_full_scale(ap);
   ac->min_mod = std::max<int32_t>(1, int32_t(minMod * 0.01 * fullScale));
   ac->min_mod_count = int32_t(app_cells::numberOf(this, "P_MIN_MOD_PTS", 0));
   ac->awm_enable = 0;
@@ -114,9 +114,11 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   p->cav_len_tol_pct = k->cavLenTolPct;
   p->mon_opd = wmGetMonCavityOPD();
   p->multi_peak_search = k->cavitySetupType >= 1 && k->cavitySetupType <= 4 ? 1 : 0;
-  // Until the calibration markers make the group windows, the whole camera is the test group.
+  // Until the calibration markers make the group windows, the test group is a marker window
+  // of the chosen size at the centre of the camera.
   const cameraParams& cam = camera();
-  p->tst_wind_cg = windowInfo{0, 0, int16_t(cam.width), int16_t(cam.height)};
+  const int16_t side = int16_t(k->calMarkerWinSize > 0 ? k->calMarkerWinSize : 3);
+  p->tst_wind_cg = windowInfo{int16_t(cam.width / 2 - side / 2), int16_t(cam.height / 2 - side / 2), side, side};
   p->ref_wind_cg = p->tst_wind_cg;
   p->peak_threshold = 0.05;
   switch (k->cavitySetupType) {
@@ -127,10 +129,13 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
     default: p->n_surfaces = 0;
   }
   p->n_peaks = p->n_surfaces == 2 ? 1 : p->n_surfaces == 3 ? 3 : p->n_surfaces == 4 ? 6 : 0;
-  p->max_cand = std::max(100, int32_t(2.5 * ac->n_buckets));
+  p->n_cand = 9;
+  p->spare_cand = 50;
+  p->max_cand = 50;
+  p->n_spec = std::max(100, int32_t(2.5 * ac->n_buckets));
   p->win_type = k->winType;
   p->phase_res_mode = 1;
-  const int32_t fullScale = kAcqFullScale;
+  const int32_t fullScale = acq_full_scale(ap);
   p->contrast_full_scale = int32_t(0.95 * fullScale);
   p->min_contrast_mode = k->minModMode;
   p->min_contrast_pct = ap->min_mod_pct;
@@ -484,6 +489,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
     dataCell->perform(rt::sel<"resetDataAttrFileName">);
   if (!store) dm_free_fbmat(&localFrames);
   ftpsi_free_correction(&anal);
+  if (anal.cand_list) dm_free(anal.cand_list);
   if (err && !msg) msg = errorNumToMessage(err);
   *uiErr = msg;
   return msg == 0;
