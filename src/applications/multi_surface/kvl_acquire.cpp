@@ -456,6 +456,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       if (!err && ap->auto_data_fill) err = mt_fill_single_holes(m);
       const double ratio = wave / waveFinal;
       if (!err && j > 1 && std::fabs(ratio - 1) > 1e-6) err = mt_multiply(m, ratio, kAcqMapLo, kAcqMapHi);
+      if (!err && count > 1 && j == 1) err = dm_resize_data(&avg[s], &m->window, 0);
       if (!err && count > 1) err = j == 1 ? mt_copy(m, &avg[s]) : mt_add_into(m, &avg[s]);
     }
   }
