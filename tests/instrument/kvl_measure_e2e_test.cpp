@@ -243,3 +243,33 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     EXPECT_LT(worst, 10 * metresPerCount) << worst;
   }
 }
+
+// A scan the board spoils (its laser hops a mode) fails the measurement: reported, the abort flag
+// set, no map, and live video running again as it was found.
+TEST(KvlMeasureE2e, AFailedScanGivesBackLiveVideoAndLeavesNoMap) {
+  constexpr double kCavity = 0.1;
+  KvlInstrument k(kCavity);
+  ASSERT_NE(k.app, nullptr);
+  auto* mode = dynamic_cast<SelPC*>(k.app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+  ASSERT_NE(mode, nullptr);
+  mode->selectionKey(7);
+  if (auto* chirp = dynamic_cast<BoolPC*>(k.app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
+    chirp->state(0);
+  if (auto* intens = dynamic_cast<BoolPC*>(k.app->lookupCell("APP/P_CAPTURE/P_INTENS_CORRECTION")))
+    intens->state(0);
+  k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
+  k.board.buckets = 32;
+  k.board.step_hz = 5.99585e9 / 31;
+  k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
+  k.board.mode_hop = true;
+  ASSERT_EQ(fg_set_live(k.si, 1), 0);
+  App2::quietFlag = 1;
+  k.app->measure();
+  App2::quietFlag = 0;
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_NE(k.app->errorNum(), 0);
+  EXPECT_EQ(k.app->cnMatValid(0), 0);
+  EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
+  EXPECT_EQ(static_cast<acqParms*>(k.app->acqParmsPtr())->valid, 0);
+  ASSERT_EQ(fg_set_live(k.si, 0), 0);
+}
