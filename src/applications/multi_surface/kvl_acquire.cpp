@@ -483,11 +483,9 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
   }
   (void)ring;
   (void)setupType;
-  if (store && dataCell && dataCell->respondsTo(rt::sel<"keepWmAcqData">) &&
-      dataCell->perform(rt::sel<"keepWmAcqData">).integer())
-    store->setFbMatValid(1);
-  if (dataCell && dataCell->respondsTo(rt::sel<"resetDataAttrFileName">))
-    dataCell->perform(rt::sel<"resetDataAttrFileName">);
+  // The frames stay the store's only while the acquisition-data cell keeps them; until that cell
+  // comes the application keeps none, and there is no file name of its to forget.
+  (void)dataCell;
   if (!store) dm_free_fbmat(&localFrames);
   ftpsi_free_correction(&anal);
   if (anal.cand_list) dm_free(anal.cand_list);
