@@ -219,7 +219,19 @@ TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
   App* analyzeCalPixTraces(int32_t) override { return this; }
 TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_NO_PIX_TRACES);
 TS_LEAST_APP(KVLPHomApp, KVLPWinApp);
-TS_LEAST_APP(KVLTwoSurfApp, KVLApp, TS_KVL_NO_PIX_TRACES);
+// One cavity of a reference and a test surface: one surface map in slot 0 and the intensity in
+// intensity slot 0; the frames of its last scan are kept in its own store.
+TS_LEAST_APP(KVLTwoSurfApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newTwoSurf(const rt::Class* cls);
+             int32_t twoSurfPhase(); int32_t acqCnMatRequiredAt(int32_t slot) override;
+             int32_t acqCnMatKeepValidAt(int32_t) override { return 0; }
+             int32_t acqCnMatResetAt(int32_t) override { return twoSurfPhase() ? 0 : 1; }
+             int32_t acqAcMatKeepValidAt(int32_t) override { return 0; }
+             int32_t getAcqAcMatIndex() override { return 0; }
+             int32_t acqApplySysErrAt(int32_t slot) override { return acqCnMatRequiredAt(slot); }
+             int32_t dfSurfTypeAt(int32_t) override { return 0; }
+             int32_t dfAcSurfTypeAt(int32_t) override { return 101; }
+             rt::Object* getAcqPreExtDataMgr() override { return store_; } void terminate() override;
+             protected: rt::Object* store_ = nullptr;);
 TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_NO_PIX_TRACES);
 TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp);

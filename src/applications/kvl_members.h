@@ -7,8 +7,13 @@
 class DataCell;
 class FtpsiCavMgr;
 class ParamCell;
+struct acParms;
 struct acqParms;
+struct acmat;
+struct datamat;
+struct dfAttr;
 struct sysInfo;
+struct windowInfo;
 
 // How the last measurement was taken; the next one resets all data when it differs in kind.
 struct acqMeasState {
@@ -87,6 +92,20 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* After an acquisition: the data cells of the slots it produced or reset, its intensity cell, */        \
   /* the pre-extracted data cell, then the calibration pixel traces. */                                    \
   virtual App* ftpsiAcqAnalyze(int32_t options);                                                            \
+  /* ---- the measurement: the scan, then the analysis; the record is cleared afterwards */                  \
+  App* measure() override;                                                                                  \
+  App* acquireKvl(int32_t options);                                                                         \
+  /* One wavelength scan (or several averaged) into the slots: true when *uiErr is 0. */                   \
+  bool acquireFtpsi(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,       \
+                    acmat* acMat, datamat** cnMat, datamat* errMat, dfAttr* errAttr, rt::Object* store,      \
+                    int16_t ringOfFire, int32_t* uiErr);                                                    \
+  int32_t setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* sysInfoRecord);                   \
+  int32_t setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* acParmsRecord, void* acqParmsRecord); \
+  int32_t getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* acParmsRecord);                   \
+  virtual int32_t checkCalMarkers();                                                                        \
+  virtual App* ftpsiAcqReset(int32_t options);                                                              \
+  virtual int32_t setDataValidFlagsAfterAcq(int32_t options);                                               \
+  int32_t acqApplySysErr(datamat* errMat, double waveFinal);                                                \
   /* ---- measurement state */                                                                              \
   App* setMeasStatus() { return this; }                                                                     \
   virtual acqMeasState* getAcqMeasStatePtr() { return &kvl_.measStates[0]; }                               \

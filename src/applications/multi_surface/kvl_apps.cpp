@@ -3,6 +3,8 @@
 
 #include <initializer_list>
 
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
@@ -35,10 +37,14 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("setUserRampLimits", setUserRampLimits), TS_OP("userCalWmInstHw", userCalWmInstHw),
                    TS_OP("execCalWmInstHw:", execCalWmInstHw), TS_OP("userCameraCal", userCameraCal),
                    TS_OP("execCameraCal:", execCameraCal), TS_OP("setAcqParms:sysInfoPtr:options:", setAcqParmsKvl),
-                   TS_OP("setCnMatDestAry:", setCnMatDestAry));
+                   TS_OP("setCnMatDestAry:", setCnMatDestAry), TS_OP("measure", measure),
+                   TS_OP("acquire:", acquireKvl), TS_OP("setAcParms:acqParms:sysInfoPtr:", setAcParmsKvl),
+                   TS_OP("setFtpsiAnalParms:sysInfoPtr:acParms:acqParmsPtr:", setFtpsiAnalParms),
+                   TS_OP("checkCalMarkers", checkCalMarkers), TS_OP("ftpsiAcqReset:", ftpsiAcqReset),
+                   TS_OP("setDataValidFlagsAfterAcq:", setDataValidFlagsAfterAcq));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
-TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp);
+TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf));
 TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 TS_LEAST_APP_CLASS(KVLOrvanePHomApp, KVLTwoSurfApp);
@@ -71,4 +77,29 @@ appFeatures KVLOrvaneThreeFlatApp::fill() {
 appFeatures KVLOrvanePHomApp::fill() { return features_edit(KVLOrvaneThreeFlatApp::fill(), {&F::rampCalFeature}, {}); }
 appFeatures KVLOrvaneTwoSphereApp::fill() {
   return features_edit(KVLOrvaneThreeFlatApp::fill(), {}, {&F::autoNullFeature, &F::stageControlFeature});
+}
+
+App* KVLTwoSurfApp::newTwoSurf(const rt::Class* cls) {
+  App* made = newKvl(cls ? cls : staticClass());
+  auto* app = dynamic_cast<KVLTwoSurfApp*>(made);
+  if (!app) return made;
+  app->labelSTR("KVL Two Surface Application");
+  auto* store = rt::make<PreExtWmDataMgr>();
+  store->setAllowedStorage(4095);
+  store->setCamPedDataMgr(app->getCamPedestalMgr());
+  app->store_ = store;
+  return app;
+}
+
+int32_t KVLTwoSurfApp::twoSurfPhase() {
+  const auto* ap = static_cast<const acqParms*>(acqParmsPtr());
+  return ap && ap->valid ? ap->phase_processing : kvlPhaseProcessing(ap);
+}
+
+int32_t KVLTwoSurfApp::acqCnMatRequiredAt(int32_t slot) { return twoSurfPhase() && slot == 0 ? 1 : 0; }
+
+void KVLTwoSurfApp::terminate() {
+  if (store_) store_->free();
+  store_ = nullptr;
+  KVLApp::terminate();
 }

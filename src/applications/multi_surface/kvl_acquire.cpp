@@ -1,0 +1,495 @@
+// The wavelength-tuning measurement: the instrument, the cavity and the settings checked, the
+// frames of a wave-monitor scan taken into the pre-extracted data store, turned into the
+// connected maps of the slots the cavity application asks for, averaged over several scans each
+// scaled to the first one's wavelength, and corrected. Every exit gives back the light level, live
+// video and the hand controls it took, and reports once.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "app/acquire_instrument.h"
+#include "app/app_cell_values.h"
+#include "app/data_prompts.h"
+#include "app/masks/mask_editor.h"
+#include "analysis/wavelength_tuning/ftpsi.h"
+#include "applications/app_families.h"
+#include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "core/fit/surface_remove.h"
+#include "core/map/matrix_arith.h"
+#include "core/map/matrix_copy.h"
+#include "core/map/matrix_resize.h"
+#include "core/map/matrix_trim.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/instrument_types.h"
+#include "instrument/board_link.h"
+#include "core/frame_queue.h"
+#include "core/record_alloc.h"
+#include "core/region/hole_fill.h"
+#include "core/record_owner.h"
+#include "core/region/mask_ops.h"
+#include "core/sys_info.h"
+#include "core/system/timer.h"
+#include "core/window.h"
+#include "hardware/interf_hw.h"
+#include "hardware/stage_control.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/can/can_wand.h"
+#include "instrument/frame_grabber.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/motion/motion.h"
+#include "instrument/phase_acquisition/wm_acquire.h"
+#include "instrument/ramps/wm_ramp_table.h"
+#include "instrument/wave_monitor/wave_monitor.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+
+namespace {
+
+constexpr int32_t kAcqMsgNoAcqParms = 23, kAcqMsgEmptyMask = 363, kAcqMsgNotImplemented = 476,
+                  kAcqMsgMaskCamera = 718, kAcqMsgNoInstrument = 781, kAcqMsgAborted = 916,
+                  kAcqMsgUnknownInstrument = 1141, kAcqMsgWmNotCalibrated = 1192;
+// The range a scaled or subtracted map keeps (27-bit signed counts).
+constexpr int32_t kAcqMapLo = -67108864, kAcqMapHi = 67108863;
+constexpr double kAcqTwoPi = 6.283185307179586;
+// The full-scale intensity count of the acquisition record, 255 (8 bits) when it has none.
+int32_t acq_full_scale(const acqParms* ap) { return ap->camera_max_count > 0 ? int32_t(ap->camera_max_count) : 255; }
+
+int32_t acq_message(int err) { return err ? errorNumToMessage(err) : 0; }
+
+}  // namespace
+
+App* KVLApp::measure() {
+  acquireKvl(0);
+  if (!userAbortFlag) ftpsiAcqAnalyze(0);
+  if (auto* ap = static_cast<acqParms*>(acqParmsPtr())) *ap = acqParms{};
+  return this;
+}
+
+int32_t KVLApp::checkCalMarkers() {
+  // The calibration markers come with their editor; until then nothing stops a measurement here.
+  return 0;
+}
+
+int32_t KVLApp::setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* sysInfoRecord) {
+  auto* ac = static_cast<acParms*>(acParmsRecord);
+  auto* ap = static_cast<acqParms*>(acqParmsRecord);
+  if (!ac || !ap) return errorNumToMessage(ERR_INVALID_PARAM);
+  if (int32_t m = setAcParmsAcqParmsSysInfoPtr(acParmsRecord, acqParmsRecord, sysInfoRecord)) return m;
+  if (ap->acq_mode != 7) return 0;
+  int32_t n = 0;
+  double range = 0;
+  if (int32_t m = getWmScanSettingsNBucketsTuneRange(ap, &n, &range)) return m;
+  ac->n_buckets = n;
+  ac->tune_range = range;
+  const double minMod = app_cells::numberOf(this, "P_MIN_MOD", 0);
+  const int32_t fullScale = acq_full_scale(ap);
+  ac->min_mod = std::max<int32_t>(1, int32_t(minMod * 0.01 * fullScale));
+  ac->min_mod_count = int32_t(app_cells::numberOf(this, "P_MIN_MOD_PTS", 0));
+  ac->awm_enable = 0;
+  return 0;
+}
+
+int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* acParmsRecord, void* acqParmsRecord) {
+  auto* p = static_cast<ftpsi_param*>(analRecord);
+  auto* si = static_cast<sysInfo*>(sysInfoRecord);
+  auto* ac = static_cast<acParms*>(acParmsRecord);
+  auto* ap = static_cast<acqParms*>(acqParmsRecord);
+  if (!p || !ac || !ap) return errorNumToMessage(ERR_INVALID_PARAM);
+  ftpsi_param_clear(p);
+  const kvlAcqFields* k = kvl_acq_fields(ap);
+  p->n_frames = ac->n_buckets;
+  p->grab_rate = si ? si->camera_rate : 0;
+  p->acq_value = ac->tune_range;
+  p->d1_len = k->d1;
+  p->index_n = ap->refractive_index;
+  p->thickness = ap->part_thickness;
+  p->d2_len = k->d2;
+  p->cav_len = (k->cavitySetupType == 1 || k->cavitySetupType == 4) ? k->cavityOpd : HUGE_VAL;
+  p->cav_len_tol_pct = k->cavLenTolPct;
+  p->mon_opd = wmGetMonCavityOPD();
+  p->multi_peak_search = k->cavitySetupType >= 1 && k->cavitySetupType <= 4 ? 1 : 0;
+  // Until the calibration markers make the group windows, the test group is a marker window
+  // of the chosen size at the centre of the camera.
+  const cameraParams& cam = camera();
+  const int16_t side = int16_t(k->calMarkerWinSize > 0 ? k->calMarkerWinSize : 3);
+  p->tst_wind_cg = windowInfo{int16_t(cam.width / 2 - side / 2), int16_t(cam.height / 2 - side / 2), side, side};
+  p->ref_wind_cg = p->tst_wind_cg;
+  p->peak_threshold = 0.05;
+  switch (k->cavitySetupType) {
+    case 1:
+    case 4: p->n_surfaces = 2; break;
+    case 2: p->n_surfaces = 3; break;
+    case 3: p->n_surfaces = 4; break;
+    default: p->n_surfaces = 0;
+  }
+  p->n_peaks = p->n_surfaces == 2 ? 1 : p->n_surfaces == 3 ? 3 : p->n_surfaces == 4 ? 6 : 0;
+  p->n_cand = 9;
+  p->spare_cand = 50;
+  p->max_cand = 50;
+  p->n_spec = std::max(100, int32_t(2.5 * ac->n_buckets));
+  p->win_type = k->winType;
+  p->phase_res_mode = 1;
+  const int32_t fullScale = acq_full_scale(ap);
+  p->contrast_full_scale = int32_t(0.95 * fullScale);
+  p->min_contrast_mode = k->minModMode;
+  p->min_contrast_pct = ap->min_mod_pct;
+  p->half_min_contrast = ap->min_mod_pct / 2;
+  p->counts_per_rad = 32768.0 / kAcqTwoPi;
+  p->rad_per_count = 1 / p->counts_per_rad;
+  p->correct_intens = k->intensCorrection;
+  setCnMatDestAry(kvl_.cnMatDestAry);
+  p->dest_slots = kvl_.cnMatDestAry;
+  p->app_value = float(lateralRes());
+  p->app_pair[0] = int16_t(cam.width);
+  p->app_pair[1] = int16_t(cam.height);
+  p->app_floats[0] = cam.pixelWidth;
+  p->app_floats[1] = cam.pixelHeight;
+  return 0;
+}
+
+App* KVLApp::ftpsiAcqReset(int32_t) {
+  for (int slot = 0; slot < kKvlSlots; ++slot)
+    if (acqCnMatResetAt(slot)) setCnMatValidIndex(0, slot);
+  return this;
+}
+
+int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* acParmsRecord) {
+  auto* p = static_cast<ftpsi_param*>(analRecord);
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(getAcqPreExtDataMgr());
+  const auto* si = wmSysInfo();
+  (void)acqParmsRecord;
+  (void)acParmsRecord;
+  if (!p || !store || !si) return errorNumToMessage(ERR_INVALID_PARAM);
+  int32_t count = 0, header = 0;
+  auto* link = const_cast<int32_t*>(&si->wmLink);
+  if (int e = wm_read_bucket_data(link, &count, &header, store->getVsyncTime(), store->getPhasePF(),
+                                  store->getIntensPF()))
+    return acq_message(e);
+  store->setVsyncTimeValid(1);
+  store->setPhasePFValid(1);
+  store->setIntensPFValid(1);
+  p->mon_phase = store->getPhasePF();
+  p->intens_pf = store->getIntensPF();
+  return 0;
+}
+
+int32_t KVLApp::setDataValidFlagsAfterAcq(int32_t) {
+  const int32_t ac = getAcqAcMatIndex();
+  for (int slot = 0; slot < kKvlSlots; ++slot) {
+    if (acqCnMatRequiredAt(slot)) setCnMatValidIndex(cnmatPtr(slot)->matrix ? 1 : 0, slot);
+    else if (!acqCnMatKeepValidAt(slot)) setCnMatValidIndex(0, slot);
+    if (slot == ac) setAcMatValidIndex(acmatPtr(slot)->matrix ? 1 : 0, slot);
+    else if (!acqAcMatKeepValidAt(slot)) setAcMatValidIndex(0, slot);
+  }
+  return 0;
+}
+
+int32_t KVLApp::acqApplySysErr(datamat* errMat, double waveFinal) {
+  if (!errMat || !errMat->matrix) return 0;
+  for (int slot = 0; slot < kKvlSlots; ++slot) {
+    if (!acqApplySysErrAt(slot)) continue;
+    datamat* m = cnmatPtr(slot);
+    if (!m || !m->matrix) continue;
+    // The error map was measured in counts of its own wavelength; the slot's are of this scan's.
+    DataOwner scaled;
+    if (int e = mt_copy(errMat, &scaled.m)) return acq_message(e);
+    const double wave = sysErrAttrRecord() ? double(sysErrAttrRecord()->wavelength_in) : 0;
+    if (wave > 0 && waveFinal > 0 && std::fabs(wave / waveFinal - 1) > 1e-6)
+      if (int e = mt_multiply(&scaled.m, wave / waveFinal, kAcqMapLo, kAcqMapHi)) return acq_message(e);
+    if (int e = mt_subtract_in_place(m, &scaled.m, kAcqMapLo, kAcqMapHi)) return acq_message(e);
+  }
+  return 0;
+}
+
+App* KVLApp::acquireKvl(int32_t options) {
+  acParms ac{};
+  acqParms& ap = *static_cast<acqParms*>(acqParmsPtr());
+  ap = acqParms{};
+  int32_t msg = 0;
+  int err = 0;
+  rt::CharString* errText = nullptr;
+  uint8_t joysticks = 0, report = 0, wand = 0;
+  sysInfo* si = nullptr;
+  // Which steps a failure came from: the checks (before 7), the preparation (7 to 17) or the
+  // acquisition itself (18 on).
+  int stage = 0;
+
+  const int32_t mode = app_cells::keyOf(this, "P_ACQUISITION_MODE", 7);
+  if (mode == 8 || mode == 0) {
+    acquireOptions(options);
+    return this;
+  }
+  rt::Object* hw = assumeControlOfInstrHardware();
+  if (!hw) hw = instrHardwareIfAny();
+  if (!hw) msg = kAcqMsgNoInstrument;
+  else if (!hw->isKindOf(InterfHw::staticClass())) msg = kAcqMsgUnknownInstrument;
+  if (!msg) {
+    si = static_cast<InterfHw*>(hw)->sysInfoPtr();
+    if (!si) msg = kAcqMsgNoInstrument;
+  }
+  if (!msg && mode == 7 && !si->wmCalibrated) msg = kAcqMsgWmNotCalibrated;
+  rt::Object* store = nullptr;
+  bool cameraChanged = false;
+  if (!msg) {
+    stage = 1;
+    setPhaseContextNotify(0);
+    autoSetResFactor();
+    if (FtpsiCavMgr* m = cavMgr())
+      if ((msg = m->verifyCalculatedGeometry()) != 0)
+        if (!(msg = calculateCavityGeometry())) msg = m->verifyCalculatedGeometry();
+  }
+  if (!msg) msg = checkInstBeforeAcq(&joysticks, &report, &wand);
+  if (!msg) {
+    store = getAcqPreExtDataMgr();
+    if (int e = si_select_mode_table(si, 0)) msg = acq_message(e);
+  }
+  if (!msg) msg = setAcqParmsKvl(&ap, si, 1);
+  if (!msg) msg = setAcParmsKvl(&ac, &ap, si);
+  if (!msg) msg = checkCalMarkers();
+  if (!msg) {
+    if (!(options & 1)) checkDataNeededAll();
+    if (cameraContext() != 2) {
+      cameraContext(2);
+      if (si->board_type != kBoardNone && !(startupSettings.diagnosticOptions & 0x800)) setInstrCameraParams();
+      else setUserCameraParams();
+      for (rt::Object* o : {calibrator(), maskEditor()})
+        if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
+      cameraChanged = true;
+    }
+    const bool changed = acqMeasStateChanged() != 0;
+    msg = setMemberVarsFromAcqParms(&ap);
+    if (!msg) {
+      if (cameraChanged || changed) resetAll(0x90);
+      else ftpsiAcqReset(0);
+    }
+  }
+
+  if (!msg) {
+    stage = 2;
+    const windowInfo maxWindow{0, 0, int16_t(camera().width), int16_t(camera().height)};
+    windowInfo acWindow = maxWindow;
+    mask* acqMask = nullptr;
+    if (auto* editor = dynamic_cast<MaskEditor*>(maskEditor())) {
+      if (mask* mk = editor->acquisitionMask()) {
+        uint8_t empty = 0, full = 0, rect = 0;
+        if (wn_compare(&mk->window, &maxWindow) != WN_EQUAL) msg = kAcqMsgMaskCamera;
+        else if ((err = mt_mask_window_status(mk, &mk->window, &acWindow, &empty, &full, &rect)) != 0) {
+        } else if (empty) msg = kAcqMsgEmptyMask;
+        else if (!full && !rect) acqMask = mk;
+      }
+    }
+    ac.mask = acqMask;
+    const int16_t ring = inst_is_in_ring_mode(si) ? 1 : 0;
+    datamat* errMat = nullptr;
+    dfAttr* errAttr = nullptr;
+    if (!msg && !err && ap.phase_processing && ap.sub_sys_err) {
+      if (rt::CharString* t = setSysErrMat(si, &ap)) {
+        errText = t;
+        msg = -1;
+      } else {
+        errMat = sysErrMat();
+        errAttr = sysErrAttrRecord();
+      }
+    }
+    if (!msg && !err && ac.n_buckets > 1 && kvl_acq_fields(&ap)->intensCorrection && store) {
+      if (auto* peds = dynamic_cast<CamPedestalMgr*>(static_cast<PreExtWmDataMgr*>(store)->getCamPedDataMgr()))
+        msg = peds->setSysCameraPedMat(si);
+    }
+    if (!msg && !err) {
+      const int32_t slot = getAcqAcMatIndex();
+      datamat* cn[kKvlSlots];
+      for (int i = 0; i < kKvlSlots; ++i) cn[i] = cnmatPtr(i);
+      int32_t uiErr = 0;
+      (void)acquireFtpsi(si, &maxWindow, &acWindow, &ac, slot >= 0 && slot < kKvlSlots ? acmatPtr(slot) : nullptr,
+                         cn, errMat, errAttr, store, ring, &uiErr);
+      msg = uiErr;
+      if (msg != kAcqMsgAborted) {
+        const int32_t abortAsked = userAbortFlag;
+        const int32_t st = postAcquireStageControl(si, &ap, focusZeroSet(), tiltZeroRoll(), tiltZeroPitch());
+        if (abortAsked) userAbortFlag = abortAsked;
+        if (!msg) msg = st;
+      }
+    }
+    if (!msg && !err) msg = setDataValidFlagsAfterAcq(0);
+    if (!msg && !err) {
+      setAcqMeasState(getAcqMeasStatePtr());
+      setDataStale(0);
+      lateralRes(ap.lateral_res);
+      setTimeStamp(u_time_sec());
+      if (auto* s = dynamic_cast<PreExtWmDataMgr*>(store)) s->setWmDataAttrTime(int32_t(timeStamp()));
+      setAttrCellsFromAcq(&ac, si, ring);
+      setDfAttrFromAcq(dfattrPtr(), &ap, &ac, si, ring);
+      dfAttr* records = dfattrPtr();
+      for (int slot = 0; slot < kKvlSlots; ++slot) {
+        const bool cnValid = cnMatValid(slot) != 0, acValid = acMatValid(slot) != 0;
+        if (!cnValid && !acValid) continue;
+        dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot];
+        if (slot > 0 && rec) *rec = *records;
+      }
+    }
+  }
+
+  // One report for every way out.
+  if (err && !msg) msg = errorNumToMessage(err);
+  if (msg == -1) {
+    errorNum(-1);
+    errorMessageSTR(errText ? errText->str() : "");
+  } else if (msg) {
+    errorNum(msg);
+  }
+  if (msg) userAbortFlag = 1;
+  if (stage == 1) setPhaseContextNotify(1);
+  if (stage == 2) {
+    if (userAbortFlag) resetAttributes();
+    setPhaseContextNotify(1);
+    if (!userAbortFlag) {
+      process();
+      analysisMode(0);
+    } else {
+      resetAll(0x60);
+      userAbortFlag = 0;
+      analyzeCalPixTraces(1);
+      userAbortFlag = 1;
+    }
+  }
+  if (errText) errText->free();
+  if (si && si->motionCtrlInfo) {
+    if (joysticks) (void)mc_pop_joystick(si->motionCtrlInfo);
+    if (report) (void)mc_pop_pos_report(si->motionCtrlInfo);
+  }
+  if (si && wand) (void)can_wand_stack_pop(si);
+  if (hw) resetVideoMonitor();
+  return this;
+}
+
+bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWindow, acParms* ac, acmat* acMat,
+                          datamat** cnMat, datamat* errMat, dfAttr*, rt::Object* storeObj, int16_t ring,
+                          int32_t* uiErr) {
+  AcOwner intensity;
+  DataOwners<kKvlSlots> avg;
+  auto* ap = static_cast<acqParms*>(acqParmsPtr());
+  int32_t msg = 0;
+  int err = 0;
+  if (!ap || !ap->valid) {
+    // A programming error: reported, and the measurement fails rather than the program.
+    *uiErr = kAcqMsgNoAcqParms;
+    return false;
+  }
+  const int32_t mode = ap->acq_mode;
+  if (mode == 2 || mode == 0) {
+    tb_printf(mode == 2 ? "acquireMode ACQUIRE_SCAN is not implemented in %s\n"
+                        : "acquireMode ACQUIRE_PHASE is not implemented in %s\n",
+              "acquireFtpsi:maxWindow:acWindow:acParms:acMat:cnMat:errMat:errAttr:wmDataAcqMgr:ringOfFire:uiErr:");
+    *uiErr = kAcqMsgNotImplemented;
+    return false;
+  }
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(storeObj);
+  rt::Object* dataCell = getAcqPreExtDataDC();
+  auto* peds = store ? dynamic_cast<CamPedestalMgr*>(store->getCamPedDataMgr()) : nullptr;
+  connectParms cp{};
+  setCnParmsFromAcq(&cp, ap);
+  fbmat localFrames{};
+  fbmat* fb = store ? store->getFbMatRef() : &localFrames;
+  if (store) store->setFbMatValid(0);
+  ftpsi_param anal;
+  ftpsi_param_clear(&anal);
+  const bool phase = ap->phase_processing != 0;
+  const int32_t setupType = kvl_acq_fields(ap)->cavitySetupType;
+  if (mode == 7) msg = setFtpsiAnalParms(&anal, si, ac, ap);
+  app_acquire::InstrumentHold hold;
+  if (!msg) err = hold.begin(si, *ac);
+  acParms copy = *ac;
+  const int first = ap->wavelen_sel[0] >= 0 && ap->wavelen_sel[0] < 5 ? ap->wavelen_sel[0] : 0;
+  double wave = ap->wavelength_in[first], waveFinal = wave;
+  const int32_t count = std::max<int32_t>(1, ap->phase_avg_cnt);
+  for (int32_t j = 1; j <= count && !msg && !err; ++j) {
+    if (ap->phase_avg_pause && j > 1) {
+      hold.pause();
+      char text[96];
+      std::snprintf(text, sizeof text, " Paused before phase averaging iteration %d of %d. ", int(j), int(count));
+      if (data_prompts().decide && !data_prompts().decide(text)) userAbortFlag = 1;
+      if ((err = hold.resume()) != 0) break;
+    }
+    if (checkAbort(nullptr) || userAbortFlag) {
+      msg = kAcqMsgAborted;
+      break;
+    }
+    if (mode == 7 || mode == 3) {
+      if (hold.levelChanged() && copy.llc_settle_time > 0) inst_sleep_ms(copy.llc_settle_time);
+      if ((err = ac_wm_acquire(si, &copy, acWindow, fb, &intensity.m)) != 0) break;
+      if (copy.sw_llc) ac->light_level = copy.light_level;
+      ac->tune_range = copy.tune_range;
+      ac->tune_buckets = copy.tune_buckets;
+    }
+    if (mode == 7) {
+      if (store) {
+        if ((msg = getAcqDataFromWm(&anal, ap, ac)) != 0) break;
+        double tuned = 0;
+        if ((err = wm_calc_tuned_value(si, wave, store->getPhasePF(), &tuned)) != 0) break;
+        wave = tuned;
+      }
+      if (j == 1) waveFinal = wave;
+      if (anal.correct_intens && peds && (msg = peds->getSysCameraPedMatSysInfo(&anal.offset_map, si)) != 0) break;
+    }
+    if (j == count && acMat && intensity.m.matrix) {
+      dm_free_ac(acMat);
+      std::swap(*acMat, intensity.m);
+    }
+    if (checkAbort(nullptr) || userAbortFlag) {
+      msg = kAcqMsgAborted;
+      break;
+    }
+    if (!phase) continue;
+    if ((err = phase_contrast_mult(fb, ac->mask, &anal, &cp, cnMat)) != 0) break;
+    for (int s = 0; s < kKvlSlots && !err; ++s) {
+      if (!acqCnMatRequiredAt(s) || !cnMat[s]->matrix) continue;
+      datamat* m = cnMat[s];
+      err = mt_shrink_to_data(m);
+      if (!err && ap->trim_cnt > 0)
+        err = ap->trim_mode ? mt_trim_data_outer(m, &m->window, ap->trim_cnt) : mt_trim_data(m, &m->window, ap->trim_cnt);
+      if (!err && ap->auto_data_fill) err = mt_fill_single_holes(m);
+      const double ratio = wave / waveFinal;
+      if (!err && j > 1 && std::fabs(ratio - 1) > 1e-6) err = mt_multiply(m, ratio, kAcqMapLo, kAcqMapHi);
+      if (!err && count > 1 && j == 1) err = dm_resize_data(&avg[s], &m->window, 0);
+      if (!err && count > 1) err = j == 1 ? mt_copy(m, &avg[s]) : mt_add_into(m, &avg[s]);
+    }
+  }
+  if (!msg && !err && phase && count > 1) {
+    for (int s = 0; s < kKvlSlots && !err; ++s) {
+      if (!acqCnMatRequiredAt(s) || !avg[s].matrix) continue;
+      if ((err = mt_divide(&avg[s], count)) == 0) std::swap(*cnMat[s], avg[s]);
+    }
+  }
+  if (!msg && !err && phase) {
+    const bool flip = ((ap->data_sign != 0) != (si->invertData == 1)) != false;
+    for (int s = 0; s < kKvlSlots && !err && flip; ++s)
+      if (acqCnMatRequiredAt(s) && cnMat[s]->matrix) err = mt_negate(cnMat[s]);
+  }
+  if (!msg && !err) msg = acqApplySysErr(errMat, waveFinal);
+  if (!msg && !err) {
+    if (ap->rem_surf_fit >= 0)
+      for (int s = 0; s < kKvlSlots && !err; ++s)
+        if (acqCnMatRequiredAt(s) && cnMat[s]->matrix) err = u_fit_remove(cnMat[s], ap->rem_surf_fit, nullptr);
+    ap->wavelength_in[first] = waveFinal;
+    kvl_acq_fields(ap)->opdMeasured[0] = anal.meas_d1;
+    kvl_acq_fields(ap)->opdMeasured[1] = anal.meas_nt;
+    kvl_acq_fields(ap)->opdMeasured[2] = anal.meas_d2;
+  }
+  (void)ring;
+  (void)setupType;
+  // The frames stay the store's only while the acquisition-data cell keeps them; until that cell
+  // comes the application keeps none, and there is no file name of its to forget.
+  (void)dataCell;
+  if (!store) dm_free_fbmat(&localFrames);
+  ftpsi_free_correction(&anal);
+  if (anal.cand_list) dm_free(anal.cand_list);
+  if (err && !msg) msg = errorNumToMessage(err);
+  *uiErr = msg;
+  return msg == 0;
+}

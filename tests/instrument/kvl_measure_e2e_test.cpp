@@ -1,0 +1,275 @@
+// Measure in the two-surface application on the simulated wavelength-tuning
+// instrument: the wave monitor on its serial port tunes the laser, the camera
+// sees the test flat's cavity follow the tuning, and slot 0 holds the flat's
+// surface once piston and tilt are removed.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/app.h"
+#include "applications/app_families.h"
+#include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "core/fit/surface_remove.h"
+#include "core/instrument_types.h"
+#include "core/map/matrix_copy.h"
+#include "core/record_alloc.h"
+#include "core/record_owner.h"
+#include "core/records.h"
+#include "hardware/interf_hw.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/frame_grabber.h"
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
+#include "instrument/phase_acquisition/wm_acquire.h"
+#include "instrument/ramps/wm_ramp_table.h"
+#include "instrument/wave_monitor/wave_monitor.h"
+#include "instrument/wave_monitor/wm_comm.h"
+#include "instrument/wave_monitor/wm_ramp.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
+#include "phase_rig.h"
+#include "runtime/class.h"
+#include "sim/sim_wave_monitor.h"
+#include "support/capture_printf.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+const WaveMonitorOps *g_kvl_board = nullptr;
+int kvl_paced_bytes(sysInfo *si, int32_t *n) {
+  if (int e = g_kvl_board->bytes_available(si, n); e || *n > 0)
+    return e;
+  pollfd p{si->wmLink, POLLIN, 0};
+  (void)poll(&p, 1, 2000);
+  return g_kvl_board->bytes_available(si, n);
+}
+
+// The grab checks for the ramp's end every 6th bucket until it has the buckets
+// asked for, then every 2nd; the board answers "running" this many times so
+// that the end is seen at the first check from the last bucket on.
+int32_t kvl_polls_until_end(int32_t requested, int32_t first) {
+  int32_t replies = 0;
+  for (int32_t k = 1;; ++k) {
+    if (k % (k < requested ? 6 : 2))
+      continue;
+    ++replies;
+    if (k >= first + requested - 1)
+      return replies - 1;
+  }
+}
+
+struct KvlInstrument {
+  CapturePrintf cap;
+  PhaseRig rig;
+  sysInfo *si = rig.si;
+  SimWaveMonitor board;
+  std::unique_ptr<SimBoardPort> port;
+  WaveMonitorOps paced;
+  InterfHw *hw = nullptr;
+  App *made = nullptr;
+  KVLTwoSurfApp *app = nullptr;
+  explicit KvlInstrument(double cavity) {
+    EXPECT_EQ(rig.result, 0) << cap.text();
+    EXPECT_EQ(rig.use_mode(0), 0);
+    board.world = &rig.world;
+    board.tuned = &rig.world;
+    board.cavity = cavity;
+    board.opd = 0.635;
+    board.lead = 3;
+    board.fg_offset = 2;
+    board.status_flags |= WM_STATUS_EXTENDED;
+    port = std::make_unique<SimBoardPort>(&board, nullptr);
+    g_kvl_board = ac_wm_ops();
+    paced = *g_kvl_board;
+    paced.bytes_available = &kvl_paced_bytes;
+    ac_wm_set_ops(&paced);
+    si->wmLink = -1;
+    EXPECT_EQ(wm_comm_open_fd(&si->wmLink, port->slave_path().c_str()), 0);
+    si->system_type = kSystemKvl;
+    si->wmMonOpd = board.opd;
+    si->wmTuneRange[0] = 150e9, si->wmTuneRange[1] = 0,
+    si->wmTuneRate[0] = 1e12, si->wmTuneRate[1] = 0;
+    EXPECT_EQ(wm_read_cal_info(si), 0) << cap.text();
+    EXPECT_EQ(wm_build_ramp_table(si), 0);
+    si->wmCalibrated = 1;
+    si->instOn = 1;
+    hw = InterfHw::withSysInfo(nullptr, si);
+    resetStartupOptions();
+    made = rt::class_named("KVLTwoSurfApp")->perform(rt::sel<"new">).as<App>();
+    app = dynamic_cast<KVLTwoSurfApp *>(made);
+    if (app) {
+      if (si->frameGrabberType == kGrabberNone)
+        si->frameGrabberType = kGrabberCameraLink;
+      app->instrHardware(hw);
+      app->setAcquireModeSelections();
+    }
+    userAbortFlag = 0;
+  }
+  ~KvlInstrument() {
+    if (app)
+      app->instrHardware(nullptr);
+    if (made)
+      made->free();
+    hw->free();
+    (void)wm_comm_close(&si->wmLink);
+    wm_free_ramp_table(si);
+    ac_wm_set_ops(nullptr);
+    userAbortFlag = 0;
+  }
+  KvlInstrument(const KvlInstrument &) = delete;
+  KvlInstrument &operator=(const KvlInstrument &) = delete;
+};
+
+} // namespace
+
+TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
+  // Each way of measuring the same flat: one scan, the sign inverted, three
+  // scans averaged.
+  struct Case {
+    const char *name;
+    int32_t sign;
+    int32_t averages;
+  } cases[] = {
+      {"one scan", 0, 1}, {"inverted", 1, 1}, {"three averaged", 0, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr double kCavity = 0.1;
+    KvlInstrument k(kCavity);
+    ASSERT_NE(k.app, nullptr);
+    if (auto *sign =
+            dynamic_cast<SelPC *>(k.app->valueCellWithIdent("P_DATA_SIGN")))
+      sign->selectionKey(c.sign);
+    auto *avgs =
+        dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_PHASE_AVG_CNT"));
+    ASSERT_NE(avgs, nullptr);
+    avgs->number(c.averages);
+    // A flat of 50 nm power at the edge of the field (radius 6.4 m over 0.8
+    // mm), tilted.
+    k.rig.world.radius = 6.4;
+    // The application opens the shutter 100 times the rig's default: the light
+    // is scaled down to match.
+    k.rig.world.a = 12, k.rig.world.b = 8;
+    auto *chirp = dynamic_cast<BoolPC *>(
+        k.app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP"));
+    if (chirp)
+      chirp->state(0);
+    // No camera calibration has written a pedestal for this camera: the scan
+    // goes uncorrected.
+    auto *intens = dynamic_cast<BoolPC *>(
+        k.app->lookupCell("APP/P_CAPTURE/P_INTENS_CORRECTION"));
+    ASSERT_NE(intens, nullptr);
+    intens->state(0);
+    auto *mode = dynamic_cast<SelPC *>(
+        k.app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+    ASSERT_NE(mode, nullptr);
+    mode->selectionKey(7);
+    ASSERT_EQ(mode->selectionKey(), 7);
+    k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
+    // The board plays the scan the application works out for this cavity (32
+    // buckets over 6 GHz).
+    constexpr int32_t kBuckets = 32;
+    k.board.buckets = kBuckets;
+    k.board.step_hz = 5.99585e9 / (kBuckets - 1);
+    k.board.ramp_polls = kvl_polls_until_end(kBuckets, k.board.fg_offset);
+    // The rig's board is a profiler's, whose self test refuses a tuning system:
+    // measured quietly, as a script does, the self test is left out.
+    App2::quietFlag = 1;
+    k.si->rampIndex = -1;
+    k.app->measure();
+    App2::quietFlag = 0;
+    EXPECT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n"
+                                << k.cap.text() << "\n"
+                                << k.board.commands.size();
+    ASSERT_EQ(k.app->cnMatValid(0), 1);
+
+    // Slot 0 in heights (counts of 1/5215 radian of the round-trip phase 4 pi h
+    // / lambda) against the world's surface, piston and tilt removed from both
+    // by least squares.
+    const datamat &m = *k.app->cnmatPtr(0);
+    const double metresPerCount =
+        k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI));
+    std::vector<double> xs, ys, got, truth;
+    for (int y = 0; y < m.window.height; ++y)
+      for (int x = 0; x < m.window.width; ++x) {
+        const int32_t v = m.matrix[size_t(y) * m.window.width + x];
+        if (v == kNoData)
+          continue;
+        const int cx = m.window.x + x, cy = m.window.y + y;
+        xs.push_back(cx), ys.push_back(cy), got.push_back(v * metresPerCount);
+        truth.push_back(k.rig.world.surface_height(cx, cy, k.si->acqWidth,
+                                                   k.si->acqHeight));
+      }
+    ASSERT_GT(got.size(), size_t(m.window.width) * m.window.height / 2)
+        << "most of the field measured";
+    auto detilt = [&](std::vector<double> &z) {
+      // Normal equations of z = c0 + c1 x + c2 y.
+      double a[3][4] = {};
+      for (size_t i = 0; i < z.size(); ++i) {
+        const double r[3] = {1, xs[i], ys[i]};
+        for (int p = 0; p < 3; ++p) {
+          for (int q = 0; q < 3; ++q)
+            a[p][q] += r[p] * r[q];
+          a[p][3] += r[p] * z[i];
+        }
+      }
+      for (int p = 0; p < 3; ++p)
+        for (int q = 0; q < 3; ++q)
+          if (q != p) {
+            const double f = a[q][p] / a[p][p];
+            for (int c = 0; c < 4; ++c)
+              a[q][c] -= f * a[p][c];
+          }
+      for (size_t i = 0; i < z.size(); ++i)
+        z[i] -= a[0][3] / a[0][0] + a[1][3] / a[1][1] * xs[i] +
+                a[2][3] / a[2][2] * ys[i];
+    };
+    detilt(got);
+    detilt(truth);
+    double worst = 0, peak = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      worst =
+          std::max(worst, std::fabs(got[i] - (c.sign ? -truth[i] : truth[i])));
+      peak = std::max(peak, std::fabs(truth[i]));
+    }
+    EXPECT_GT(peak, 20e-9) << "the flat's power is there to be measured";
+    // The rendering is noise free: a few counts of rounding (one count is
+    // lambda / (4 pi 5215)).
+    EXPECT_LT(worst, 10 * metresPerCount) << worst;
+  }
+}
+
+// A scan the board spoils (its laser hops a mode) fails the measurement: reported, the abort flag
+// set, no map, and live video running again as it was found.
+TEST(KvlMeasureE2e, AFailedScanGivesBackLiveVideoAndLeavesNoMap) {
+  constexpr double kCavity = 0.1;
+  KvlInstrument k(kCavity);
+  ASSERT_NE(k.app, nullptr);
+  auto* mode = dynamic_cast<SelPC*>(k.app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+  ASSERT_NE(mode, nullptr);
+  mode->selectionKey(7);
+  if (auto* chirp = dynamic_cast<BoolPC*>(k.app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
+    chirp->state(0);
+  if (auto* intens = dynamic_cast<BoolPC*>(k.app->lookupCell("APP/P_CAPTURE/P_INTENS_CORRECTION")))
+    intens->state(0);
+  k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
+  k.board.buckets = 32;
+  k.board.step_hz = 5.99585e9 / 31;
+  k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
+  k.board.mode_hop = true;
+  ASSERT_EQ(fg_set_live(k.si, 1), 0);
+  App2::quietFlag = 1;
+  k.app->measure();
+  App2::quietFlag = 0;
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_NE(k.app->errorNum(), 0);
+  EXPECT_EQ(k.app->cnMatValid(0), 0);
+  EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
+  EXPECT_EQ(static_cast<acqParms*>(k.app->acqParmsPtr())->valid, 0);
+  ASSERT_EQ(fg_set_live(k.si, 0), 0);
+}
