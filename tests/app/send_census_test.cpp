@@ -26,13 +26,8 @@ struct Row {
 // Selectors the sources send that no class answers yet.
 const std::vector<Row> kUnansweredSends = {
     {"execRunSCPattern", "181 stage-control patterns, model and run"},
-    {"ptTraceDataSrc", "189 point traces"},
-    {"getTraceInfoAt:", "189 point traces"},
-    {"getTraceCoordAt:", "189 point traces"},
     {"loadPartConfigFrom:", "179 the flatness/thickness/parallelism gauge application"},
     {"diskRPM", "172 disk flatness"},
-    {"interactive", "189 point traces"},
-    {"traceCoordCltn:update:", "189 point traces"},
 };
 
 // Operations of the script interface that application keywords bind and that it does not carry out

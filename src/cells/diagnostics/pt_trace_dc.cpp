@@ -73,6 +73,9 @@ namespace {
 constexpr float kNoTraceValue = 65535.0f;
 constexpr int32_t kSourceIntensityMap = 1, kSourceAcqDataWin = 2, kSourceFixed = 4;
 constexpr int32_t kMinSpectrumFrames = 7;
+// The wave-monitor attribute record as the acquisition data file stores it: its size and the
+// offsets of the cavity's and the monitor's OPD (doubles, metres).
+constexpr size_t kWmAttrBytes = 1736, kWmAttrCavityOpd = 800, kWmAttrMonitorOpd = 808;
 
 // The camera parameters record the application answers to "cameraParamsPtr".
 struct TraceCameraParams {
@@ -580,11 +583,15 @@ PtTraceDC* PtTraceDC::calcOpdSpectrumInfo() {
   const auto* phases = static_cast<const dbl_ary*>(mgr->perform(rt::sel<"getPhasePF">).ptr());
   if (!phases || !mgr->respondsTo(rt::sel<"isWmDataAttrValid">) || !mgr->perform(rt::sel<"isWmDataAttrValid">).integer())
     return this;
-  // The OPD range and scale of the wave-monitor attributes (metres).
-  double range = DBL_MAX, scale = 0;
-  if (mgr->respondsTo(rt::sel<"opdRange">)) range = mgr->perform(rt::sel<"opdRange">).dbl();
-  if (mgr->respondsTo(rt::sel<"opdScale">)) scale = mgr->perform(rt::sel<"opdScale">).dbl();
-  if (range >= DBL_MAX || !(scale > 0)) return this;
+  // The OPD range and scale from the wave-monitor attributes (metres): the spectrum reaches past
+  // the cavity's OPD, and a frequency over the monitor phase times the monitor's OPD is an OPD.
+  uint8_t attr[kWmAttrBytes] = {};
+  mgr->perform(rt::sel<"getWmDataAttr:">, rt::Value::record(attr, 0));
+  double range = 0, monitorOpd = 0;
+  std::memcpy(&range, attr + kWmAttrCavityOpd, sizeof range);
+  std::memcpy(&monitorOpd, attr + kWmAttrMonitorOpd, sizeof monitorOpd);
+  const double scale = 2 * monitorOpd;
+  if (!(range > 0) || range >= DBL_MAX || !(scale > 0)) return this;
   const double xscale = scale / 2;
   const double fEnd = range * (2 / scale) * 1.5;
   const int32_t window = windowType();
