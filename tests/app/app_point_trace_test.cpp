@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "app/engine/app2.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "cells/diagnostics/pt_trace_dc.h"
 #include "runtime/ord_cltn.h"
 #include "views/params/sel_pc.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
 #include <cstdio>
 #include <string>
 #include "core/record_alloc.h"
@@ -223,6 +228,81 @@ TEST(PointTrace, TheIntensityMapTracesPlacedPointsWithTheirStatisticsSpectraAndL
   EXPECT_EQ(trace->dataValid(), 0);
   tracePlot->removeDependent(watcher);
   watcher->free();
+  app->free();
+  userAbortFlag = 0;
+}
+
+// A multi-surface point trace with OPD and FDA plots: the OPD spectrum over the wave monitor's
+// phases peaks at the OPD of the pixel's fringe, up to 1.5 times the cavity's OPD.
+TEST(PointTrace, TheOpdSpectrumPeaksAtTheFringeOpdOverTheMonitorPhases) {
+  resetStartupOptions();
+  auto* app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  app->camera().width = 640;
+  app->camera().height = 480;
+  auto* trace = static_cast<PtTraceDC*>(rt::class_named("PtTraceDC")
+                                            ->perform(rt::sel<"masterModel:options:results:plots:">,
+                                                      static_cast<rt::Object*>(app), int64_t{0x3F01}, int64_t{-1},
+                                                      int64_t{0xE})
+                                            .obj());
+  ASSERT_NE(trace, nullptr);
+  trace->dataSource(app);
+  trace->dataSelector(rt::sel<"getPtTraceAt:forClient:">);
+  trace->dataValidSelector(rt::sel<"ptTraceDataSrcInfoValid">);
+  trace->windowInfoSelector(rt::sel<"ptTraceWindowInfoPtr:">);
+  // Monitor OPD 0.2 mm, cavity OPD 2 mm; the pixel's fringe has 5 times the monitor's OPD.
+  const double monitorOpd = 0.2e-3, cavityOpd = 2e-3, fringe = 5;
+  constexpr int16_t kFrames = 40;
+  std::vector<double> phase(kFrames);
+  for (int k = 0; k < kFrames; ++k) phase[size_t(k)] = 0.9 * k + 0.25 * std::sin(0.7 * k);
+  auto* mgr = rt::make<PreExtWmDataMgr>();
+  mgr->setAllowedStorage(-1);
+  const dbl_ary phases{kFrames, kFrames, phase.data()};
+  mgr->setPhasePF(&phases);
+  uint8_t attr[1736] = {};
+  std::memcpy(attr + 800, &cavityOpd, sizeof cavityOpd);
+  std::memcpy(attr + 808, &monitorOpd, sizeof monitorOpd);
+  mgr->setWmDataAttr(attr);
+  trace->setWmDataMgr(mgr);
+  ASSERT_EQ(trace->getWmDataMgr(), mgr);
+
+  const windowInfo win{0, 0, 4, 4};
+  acmat* ac = app->acmatPtr(0);
+  ASSERT_EQ(dm_resize_ac(ac, &win, kFrames, 0), 0);
+  for (int f = 0; f < kFrames; ++f)
+    for (int i = 0; i < 16; ++i)
+      ac->matrix[f * 16 + i] = int32_t(std::lround(2000 + 900 * std::cos(fringe * phase[size_t(f)] + 0.3 * i)));
+  app->setAcMatValidIndex(1, 0);
+  auto* points = rt::make<rt::OrdCltn>();
+  points->add(PointF::newXY(1, 2));
+  trace->traceCoordCltnUpdate(points, 0);
+  points->freeContents()->free();
+  userAbortFlag = 0;
+  trace->requestOpdSpectrumInfo();
+  ASSERT_EQ(trace->opdSpectInfoValid(), 1);
+  const auto& curve = (*static_cast<CurveCltn*>(trace->opdSpectInfoCltn()))[0];
+  ASSERT_EQ(curve.count, 100);
+  EXPECT_LT(curve.items[99].x, 1.5 * cavityOpd);
+  EXPECT_GT(curve.items[99].x, 1.48 * cavityOpd);
+  const flt_pnt2* top =
+      std::max_element(curve.items, curve.items + curve.count, [](flt_pnt2 a, flt_pnt2 b) { return a.y < b.y; });
+  EXPECT_NEAR(top->x, fringe * monitorOpd, 0.05 * cavityOpd);
+  // The spectrum settings used are recorded.
+  auto* used = static_cast<SelPC*>(trace->attributes()->at(2));
+  ASSERT_STREQ(used->identSTR(), "A_SPECT_PLOT_WIN_TYPE");
+  EXPECT_EQ(used->selectionKey(), 5);
+  // The FDA phase: a band round the fringe's bin, no value outside it.
+  trace->requestFdaPhaseInfo();
+  ASSERT_EQ(trace->fdaPhaseInfoValid(), 1);
+  const auto& fda = (*static_cast<CurveCltn*>(trace->fdaPhaseInfoCltn()))[0];
+  EXPECT_EQ(fda.count, 32);
+  EXPECT_EQ(fda.items[0].y, kNoFloat);
+  // Without a valid phase record the OPD spectrum is not computed.
+  mgr->setPhasePFValid(0);
+  trace->calcOpdSpectrumInfo();
+  EXPECT_EQ(trace->opdSpectInfoValid(), 0);
+  trace->free();
+  mgr->free();
   app->free();
   userAbortFlag = 0;
 }

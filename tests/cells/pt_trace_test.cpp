@@ -163,7 +163,9 @@ TEST(PtTraceSpectra, CurvesMatchNumpy) {
       EXPECT_NEAR(p.y, ys[k], c.kind == "fda" ? 2e-3 : 2e-4 * top) << "bin " << k;
     }
     // Seven frames pad to 8: bin 3, the only candidate, has no band edge above it.
-    if (c.y.size() > 7) EXPECT_GT(inBand, 0);
+    if (c.y.size() > 7) {
+      EXPECT_GT(inBand, 0);
+    }
   }
 }
 
