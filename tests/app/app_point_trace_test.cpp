@@ -301,6 +301,7 @@ TEST(PointTrace, TheOpdSpectrumPeaksAtTheFringeOpdOverTheMonitorPhases) {
   mgr->setPhasePFValid(0);
   trace->calcOpdSpectrumInfo();
   EXPECT_EQ(trace->opdSpectInfoValid(), 0);
+  trace->freeChildren();
   trace->free();
   mgr->free();
   app->free();
