@@ -6,6 +6,7 @@
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "cells/diagnostics/pt_trace_dc.h"
 #include "runtime/ord_cltn.h"
+#include "views/params/bool_pc.h"
 #include "views/params/sel_pc.h"
 
 #include <algorithm>
@@ -43,6 +44,14 @@ class TraceClient : public rt::Object {
 TS_CLASS(TraceClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("ptTraceDataSrc", ptTraceDataSrc),
          TS_OP("acSrcIndex", acSrcIndex), TS_OP("getTraceInfoAt:", getTraceInfoAt),
          TS_OP("getTraceCoordAt:", getTraceCoordAt));
+
+// A source whose traces can always be taken and that fills none.
+class AlwaysValidSource : public rt::Object {
+  TS_OBJECT(AlwaysValidSource)
+ public:
+  int32_t traceable() { return 1; }
+};
+TS_CLASS(AlwaysValidSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("traceable", traceable));
 
 namespace {
 
@@ -291,6 +300,14 @@ TEST(PointTrace, TheOpdSpectrumPeaksAtTheFringeOpdOverTheMonitorPhases) {
   auto* used = static_cast<SelPC*>(trace->attributes()->at(2));
   ASSERT_STREQ(used->identSTR(), "A_SPECT_PLOT_WIN_TYPE");
   EXPECT_EQ(used->selectionKey(), 5);
+  // The data source used is recorded; without a correction operation its attribute is left alone.
+  auto* source = static_cast<SelPC*>(trace->attributes()->at(0));
+  ASSERT_STREQ(source->identSTR(), "A_TRACE_DATA_SRC");
+  EXPECT_EQ(source->selectionKey(), 1);
+  auto* corrected = static_cast<BoolPC*>(trace->attributes()->at(3));
+  ASSERT_STREQ(corrected->identSTR(), "A_CORRECT_INTENS_VARIATION");
+  EXPECT_EQ(corrected->state(), 0);
+  EXPECT_EQ(corrected->readOnly(), 1);
   // The FDA phase: a band round the fringe's bin, no value outside it.
   trace->requestFdaPhaseInfo();
   ASSERT_EQ(trace->fdaPhaseInfoValid(), 1);
@@ -304,6 +321,40 @@ TEST(PointTrace, TheOpdSpectrumPeaksAtTheFringeOpdOverTheMonitorPhases) {
   trace->freeChildren();
   trace->free();
   mgr->free();
+  app->free();
+  userAbortFlag = 0;
+}
+
+// A fixed cell: the "Get Trace Data" button, the trace plot and the results, no parameters or
+// derived curves; its source is 4 and it holds exactly one trace at (0, 0) once processed.
+TEST(PointTrace, AFixedCellHoldsOneTraceFromItsSource) {
+  resetStartupOptions();
+  auto* app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  auto* trace = static_cast<PtTraceDC*>(
+      rt::class_named("PtTraceDC")->perform(rt::sel<"masterModel:">, static_cast<rt::Object*>(app)).obj());
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(trace->ptTraceDataSrc(), 4);
+  ASSERT_EQ(trace->actuators()->size(), 1u);
+  EXPECT_STREQ(static_cast<ParamCell*>(trace->actuators()->at(0))->identSTR(), "B_GC_TRACE_DATA");
+  EXPECT_TRUE(!trace->parameters() || trace->parameters()->size() == 0);
+  EXPECT_NE(child(trace, "D_PIX_TRACE_PLOT"), nullptr);
+  EXPECT_EQ(child(trace, "D_PIX_TRACE_FFT_SPECT"), nullptr);
+  EXPECT_NE(child(trace, "D_TRACE_LOC"), nullptr);
+  // A source that is always valid and fills nothing: the one trace has no point, so no data.
+  auto* source = rt::make<AlwaysValidSource>();
+  trace->dataSource(source);
+  trace->dataValidSelector(rt::sel<"traceable">);
+  trace->process();
+  ASSERT_EQ(trace->traceCoordCltn()->size(), 1u);
+  auto* p = static_cast<PointF*>(trace->getTraceCoordAt(0));
+  EXPECT_EQ(p->x(), 0);
+  EXPECT_EQ(p->y(), 0);
+  EXPECT_EQ(static_cast<CurveCltn*>(trace->traceInfoCltn())->size(), 1u);
+  EXPECT_EQ(trace->dataValid(), 0);
+  trace->freeChildren();
+  trace->free();
+  source->free();
   app->free();
   userAbortFlag = 0;
 }
