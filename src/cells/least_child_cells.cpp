@@ -15,29 +15,6 @@
 #define TS_MATDC_DESC TS_DATASET_DESC "@"
 #define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 
-TS_CLASS(PtTraceDC, DataSet, TS_DATASET_DESC "i*", rt::Archivable::yes, TS_FIELDS(acSrcIndex_, windowInfoSel_),
-         TS_FACTORY("masterModel:options:results:plots:", masterModelOptionsResultsPlots),
-         TS_OP("acSrcIndex:", acSrcIndex), TS_OP("acSrcIndex", acSrcIndex),
-         TS_OP("windowInfoSelector:", windowInfoSelector));
-
-PtTraceDC* PtTraceDC::masterModelOptionsResultsPlots(const rt::Class* cls, rt::Object* model, int32_t, int32_t,
-                                                     int32_t) {
-  auto* c = static_cast<PtTraceDC*>(DataSet::masterModelNew(cls ? cls : staticClass(), model));
-  if (c) c->identSTR("D_PT_HIST_TRACE")->labelSTR("Point Trace");
-  return c;
-}
-
-PtTraceDC* PtTraceDC::acSrcIndex(int32_t i) {
-  acSrcIndex_ = i;
-  return this;
-}
-
-PtTraceDC* PtTraceDC::windowInfoSelector(rt::Sel s) {
-  windowInfoSel_ = s;
-  return this;
-}
-
-
 // ---- the test map's results, groups and plots that wait for their own subsystems
 
 

@@ -12,25 +12,6 @@
 #include "results/numeric/result_groups.h"
 #include "model/cells/data_set.h"
 
-// The point trace of the intensity map: besides the factory, the acquisition source it traces
-// and the operation that answers its window.
-class PtTraceDC : public DataSet {
-  TS_OBJECT(PtTraceDC)
- public:
-  PtTraceDC() = default;
-  explicit PtTraceDC(rt::ArchiveInit a) : DataSet(a) {}
-  static PtTraceDC* masterModelOptionsResultsPlots(const rt::Class* cls, rt::Object* model, int32_t options,
-                                                   int32_t results, int32_t plots);
-  PtTraceDC* acSrcIndex(int32_t i);
-  int32_t acSrcIndex() const { return acSrcIndex_; }
-  PtTraceDC* windowInfoSelector(rt::Sel s);
-  rt::Sel windowInfoSelector() const { return windowInfoSel_; }
-
- private:
-  int32_t acSrcIndex_ = 0;
-  rt::Sel windowInfoSel_;
-};
-
 // The averaged-spectrum and cross-section plots of a map: "masterModel:xUnits:xUnitsConverter:
 // yUnits:yUnitsConverter:".
 class AvgSlicePlotDC : public ProfilePlotDC {

@@ -3,7 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "app/engine/app2.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "cells/diagnostics/pt_trace_dc.h"
+#include "runtime/ord_cltn.h"
+#include "views/params/bool_pc.h"
+#include "views/params/sel_pc.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include <cstdio>
+#include <string>
 #include "core/record_alloc.h"
+#include "masks/point_f.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
@@ -15,18 +29,29 @@ class TraceClient : public rt::Object {
  public:
   TraceClient() = default;
   TraceClient(const TraceClient&) = delete;
-  ~TraceClient() override { dm_free_flt_pnt2_ary(&list); }
+  ~TraceClient() override {
+    dm_free_flt_pnt2_ary(&list);
+    point->free();
+  }
   int32_t ptTraceDataSrc() { return source; }
   int32_t acSrcIndex() { return slot; }
   void* getTraceInfoAt(int32_t) { return &list; }
-  void* getTraceCoordAt(int32_t) { return &point; }
+  rt::Object* getTraceCoordAt(int32_t) { return point; }
   int32_t source = 1, slot = 0;
   flt_pnt2_ary list{};
-  flt_pnt2 point{};
+  PointF* point = PointF::newXY(0, 0);
 };
 TS_CLASS(TraceClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("ptTraceDataSrc", ptTraceDataSrc),
          TS_OP("acSrcIndex", acSrcIndex), TS_OP("getTraceInfoAt:", getTraceInfoAt),
          TS_OP("getTraceCoordAt:", getTraceCoordAt));
+
+// A source whose traces can always be taken and that fills none.
+class AlwaysValidSource : public rt::Object {
+  TS_OBJECT(AlwaysValidSource)
+ public:
+  int32_t traceable() { return 1; }
+};
+TS_CLASS(AlwaysValidSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("traceable", traceable));
 
 namespace {
 
@@ -63,7 +88,7 @@ TEST(PointTrace, TracesThePixelOverTheFramesOfItsSlot) {
   }
   client->source = 1;
   client->slot = 3;
-  client->point = {4.7f, 3.2f};
+  client->point->x(4.7f, 3.2f);
   app->perform(rt::sel<"getPtTraceAt:forClient:">, 0, static_cast<rt::Object*>(client));
   ASSERT_EQ(client->list.count, 8);
   for (int j = 0; j < 8; ++j) {
@@ -71,7 +96,7 @@ TEST(PointTrace, TracesThePixelOverTheFramesOfItsSlot) {
     EXPECT_EQ(client->list.items[j].y, intensity(j, 4, 3)) << j;
   }
   // A point off the frames reads nothing: the trace says so with the largest intensity.
-  client->point = {40, 3};
+  client->point->x(40, 3);
   app->getPtTraceAtForClient(0, client);
   for (int j = 0; j < 8; ++j) EXPECT_EQ(client->list.items[j].y, 65535.f) << j;
   // A slot outside the ten leaves the list alone.
@@ -80,6 +105,256 @@ TEST(PointTrace, TracesThePixelOverTheFramesOfItsSlot) {
   app->getPtTraceAtForClient(0, client);
   EXPECT_EQ(client->list.items[0].y, 7);
   client->free();
+  app->free();
+  userAbortFlag = 0;
+}
+
+// The point-trace child of the application's intensity map.
+PtTraceDC* trace_cell(App* app) {
+  rt::OrdCltn* kids = app->children();
+  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
+    auto* c = static_cast<DataCell*>(kids->at(int(i)));
+    rt::OrdCltn* grand = c->children();
+    for (uint32_t j = 0; grand && j < grand->size(); ++j)
+      if (auto* t = grand->at(int(j))->is<PtTraceDC>() ? static_cast<PtTraceDC*>(grand->at(int(j))) : nullptr) return t;
+  }
+  return nullptr;
+}
+
+DataCell* child(DataCell* c, const char* ident) {
+  rt::OrdCltn* kids = c->children();
+  for (uint32_t i = 0; kids && i < kids->size(); ++i)
+    if (std::string(static_cast<DataCell*>(kids->at(int(i)))->identSTR()) == ident)
+      return static_cast<DataCell*>(kids->at(int(i)));
+  return nullptr;
+}
+
+TEST(PointTrace, TheIntensityMapTracesPlacedPointsWithTheirStatisticsSpectraAndLocations) {
+  resetStartupOptions();
+  auto* app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  app->camera().width = 640;
+  app->camera().height = 480;
+  PtTraceDC* trace = trace_cell(app);
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(trace->interactive(), 1);
+  const windowInfo win{2, 1, 6, 4};
+  constexpr int16_t kFrames = 9;
+  acmat* ac = app->acmatPtr(0);
+  ASSERT_EQ(dm_resize_ac(ac, &win, kFrames, 0), 0);
+  for (int f = 0; f < kFrames; ++f)
+    for (int y = 0; y < win.height; ++y)
+      for (int x = 0; x < win.width; ++x)
+        ac->matrix[(f * win.height + y) * win.width + x] = intensity(f, x + win.x, y + win.y);
+  // Frame 0 of pixel (5, 2) saturated: no value.
+  ac->matrix[(2 - win.y) * win.width + (5 - win.x)] = 65535;
+  app->setAcMatValidIndex(1, 0);
+
+  // Without points there are no data.
+  trace->process();
+  EXPECT_EQ(trace->dataValid(), 0);
+
+  // A window shows the trace plot, so the traces are needed.
+  DataCell* tracePlot = child(trace, "D_PIX_TRACE_PLOT");
+  ASSERT_NE(tracePlot, nullptr);
+  auto* watcher = rt::make<rt::Object>();
+  tracePlot->addDependent(watcher);
+  auto* points = rt::make<rt::OrdCltn>();
+  points->add(PointF::newXY(4.7f, 3.2f));
+  points->add(PointF::newXY(5, 2));
+  userAbortFlag = 0;
+  trace->traceCoordCltnUpdate(points, 1);
+  points->freeContents()->free();
+  ASSERT_EQ(trace->dataValid(), 1);
+  auto* traces = static_cast<CurveCltn*>(trace->traceInfoCltn());
+  ASSERT_EQ(traces->size(), 2u);
+  const int px[2] = {4, 5}, py[2] = {3, 2};
+  for (int t = 0; t < 2; ++t)
+    for (int f = 0; f < kFrames; ++f) {
+      const float want = t == 1 && f == 0 ? kNoFloat : float(intensity(f, px[t], py[t]));
+      EXPECT_EQ((*traces)[size_t(t)].items[f].y, want) << t << " " << f;
+    }
+  const auto* length = static_cast<dbl_ary*>(trace->traceLengthArray());
+  const auto* span = static_cast<dbl_ary*>(trace->traceSizeArray());
+  EXPECT_EQ(length->items[1], kFrames);
+  EXPECT_EQ(span->items[1], kFrames - 1);
+  EXPECT_EQ(span->items[0], kFrames);
+  EXPECT_EQ(trace->traceInfoOverallPeak(), intensity(8, 4, 3));
+  EXPECT_EQ(trace->traceInfoOverallValley(), intensity(0, 4, 3));
+
+  // Where the traced pixels lie: camera and data coordinates and indices.
+  PtTraceLocDC* loc = trace->locationCell();
+  ASSERT_NE(loc, nullptr);
+  loc->process();
+  ASSERT_EQ(loc->dataValid(), 1);
+  auto at = [&](int array, int i) { return static_cast<dbl_ary*>(loc->array(array))->items[i]; };
+  EXPECT_EQ(at(2, 1), 1285);
+  EXPECT_EQ(at(3, 1), 3);
+  EXPECT_EQ(at(4, 1), 1);
+  EXPECT_EQ(at(5, 1), 1 * 6 + 3);
+  EXPECT_FLOAT_EQ(float(at(2, 0)), 3.2f * 640 + 4.7f);
+  EXPECT_EQ(trace->xPtLocCam(), 4);
+  EXPECT_EQ(trace->yPtLocCam(), 3);
+
+  // The FFT plot asks for the spectra: nine values pad to 16, eight valid ones to 8.
+  DataCell* fftPlot = child(trace, "D_PIX_TRACE_FFT_SPECT");
+  ASSERT_NE(fftPlot, nullptr);
+  fftPlot->process();
+  EXPECT_EQ(trace->fftSpectInfoValid(), 1);
+  auto* spectra = static_cast<CurveCltn*>(trace->fftSpectInfoCltn());
+  ASSERT_EQ(spectra->size(), 2u);
+  EXPECT_EQ((*spectra)[0].count, 8);
+  EXPECT_EQ((*spectra)[1].count, 4);
+  EXPECT_EQ(static_cast<D2PlotDC*>(fftPlot)->vectorCltn().size(), 2u);
+  // The window used is recorded; a change of it takes the traces anew and clears the spectra.
+  auto* window = static_cast<SelPC*>(trace->parameters()->at(1));
+  ASSERT_STREQ(window->identSTR(), "P_SPECT_PLOT_WIN_TYPE");
+  window->selectionKey(1);
+  window->changed(rt::sel<"changed">);
+  EXPECT_EQ(trace->fftSpectInfoValid(), 0);
+  EXPECT_EQ(trace->dataStale(), 1);
+
+  // The listing: one point on the first line of a trace, five on each later one.
+  FILE* f = std::tmpfile();
+  trace->printContentsOn(f);
+  std::rewind(f);
+  char line[512];
+  std::vector<std::string> lines;
+  while (std::fgets(line, sizeof line, f)) lines.push_back(line);
+  std::fclose(f);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "trace 0\n");
+  EXPECT_EQ(lines[1], "(0.000000, 34.000000)\n");
+  EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), '('), 5);
+  EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), '('), 3);
+
+  // An empty list while the data are valid resets the cell.
+  trace->requestData();
+  ASSERT_EQ(trace->dataValid(), 1);
+  auto* none = rt::make<rt::OrdCltn>();
+  trace->traceCoordCltnUpdate(none, 1);
+  none->free();
+  EXPECT_EQ(trace->dataValid(), 0);
+  tracePlot->removeDependent(watcher);
+  watcher->free();
+  app->free();
+  userAbortFlag = 0;
+}
+
+// A multi-surface point trace with OPD and FDA plots: the OPD spectrum over the wave monitor's
+// phases peaks at the OPD of the pixel's fringe, up to 1.5 times the cavity's OPD.
+TEST(PointTrace, TheOpdSpectrumPeaksAtTheFringeOpdOverTheMonitorPhases) {
+  resetStartupOptions();
+  auto* app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  app->camera().width = 640;
+  app->camera().height = 480;
+  auto* trace = static_cast<PtTraceDC*>(rt::class_named("PtTraceDC")
+                                            ->perform(rt::sel<"masterModel:options:results:plots:">,
+                                                      static_cast<rt::Object*>(app), int64_t{0x3F01}, int64_t{-1},
+                                                      int64_t{0xE})
+                                            .obj());
+  ASSERT_NE(trace, nullptr);
+  trace->dataSource(app);
+  trace->dataSelector(rt::sel<"getPtTraceAt:forClient:">);
+  trace->dataValidSelector(rt::sel<"ptTraceDataSrcInfoValid">);
+  trace->windowInfoSelector(rt::sel<"ptTraceWindowInfoPtr:">);
+  // Monitor OPD 0.2 mm, cavity OPD 2 mm; the pixel's fringe has 5 times the monitor's OPD.
+  const double monitorOpd = 0.2e-3, cavityOpd = 2e-3, fringe = 5;
+  constexpr int16_t kFrames = 40;
+  std::vector<double> phase(kFrames);
+  for (int k = 0; k < kFrames; ++k) phase[size_t(k)] = 0.9 * k + 0.25 * std::sin(0.7 * k);
+  auto* mgr = rt::make<PreExtWmDataMgr>();
+  mgr->setAllowedStorage(-1);
+  const dbl_ary phases{kFrames, kFrames, phase.data()};
+  mgr->setPhasePF(&phases);
+  uint8_t attr[1736] = {};
+  std::memcpy(attr + 800, &cavityOpd, sizeof cavityOpd);
+  std::memcpy(attr + 808, &monitorOpd, sizeof monitorOpd);
+  mgr->setWmDataAttr(attr);
+  trace->setWmDataMgr(mgr);
+  ASSERT_EQ(trace->getWmDataMgr(), mgr);
+
+  const windowInfo win{0, 0, 4, 4};
+  acmat* ac = app->acmatPtr(0);
+  ASSERT_EQ(dm_resize_ac(ac, &win, kFrames, 0), 0);
+  for (int f = 0; f < kFrames; ++f)
+    for (int i = 0; i < 16; ++i)
+      ac->matrix[f * 16 + i] = int32_t(std::lround(2000 + 900 * std::cos(fringe * phase[size_t(f)] + 0.3 * i)));
+  app->setAcMatValidIndex(1, 0);
+  auto* points = rt::make<rt::OrdCltn>();
+  points->add(PointF::newXY(1, 2));
+  trace->traceCoordCltnUpdate(points, 0);
+  points->freeContents()->free();
+  userAbortFlag = 0;
+  trace->requestOpdSpectrumInfo();
+  ASSERT_EQ(trace->opdSpectInfoValid(), 1);
+  const auto& curve = (*static_cast<CurveCltn*>(trace->opdSpectInfoCltn()))[0];
+  ASSERT_EQ(curve.count, 100);
+  EXPECT_LT(curve.items[99].x, 1.5 * cavityOpd);
+  EXPECT_GT(curve.items[99].x, 1.48 * cavityOpd);
+  const flt_pnt2* top =
+      std::max_element(curve.items, curve.items + curve.count, [](flt_pnt2 a, flt_pnt2 b) { return a.y < b.y; });
+  EXPECT_NEAR(top->x, fringe * monitorOpd, 0.05 * cavityOpd);
+  // The spectrum settings used are recorded.
+  auto* used = static_cast<SelPC*>(trace->attributes()->at(2));
+  ASSERT_STREQ(used->identSTR(), "A_SPECT_PLOT_WIN_TYPE");
+  EXPECT_EQ(used->selectionKey(), 5);
+  // The data source used is recorded; without a correction operation its attribute is left alone.
+  auto* source = static_cast<SelPC*>(trace->attributes()->at(0));
+  ASSERT_STREQ(source->identSTR(), "A_TRACE_DATA_SRC");
+  EXPECT_EQ(source->selectionKey(), 1);
+  auto* corrected = static_cast<BoolPC*>(trace->attributes()->at(3));
+  ASSERT_STREQ(corrected->identSTR(), "A_CORRECT_INTENS_VARIATION");
+  EXPECT_EQ(corrected->state(), 0);
+  EXPECT_EQ(corrected->readOnly(), 1);
+  // The FDA phase: a band round the fringe's bin, no value outside it.
+  trace->requestFdaPhaseInfo();
+  ASSERT_EQ(trace->fdaPhaseInfoValid(), 1);
+  const auto& fda = (*static_cast<CurveCltn*>(trace->fdaPhaseInfoCltn()))[0];
+  EXPECT_EQ(fda.count, 32);
+  EXPECT_EQ(fda.items[0].y, kNoFloat);
+  // Without a valid phase record the OPD spectrum is not computed.
+  mgr->setPhasePFValid(0);
+  trace->calcOpdSpectrumInfo();
+  EXPECT_EQ(trace->opdSpectInfoValid(), 0);
+  trace->freeChildren();
+  trace->free();
+  mgr->free();
+  app->free();
+  userAbortFlag = 0;
+}
+
+// A fixed cell: the "Get Trace Data" button, the trace plot and the results, no parameters or
+// derived curves; its source is 4 and it holds exactly one trace at (0, 0) once processed.
+TEST(PointTrace, AFixedCellHoldsOneTraceFromItsSource) {
+  resetStartupOptions();
+  auto* app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  auto* trace = static_cast<PtTraceDC*>(
+      rt::class_named("PtTraceDC")->perform(rt::sel<"masterModel:">, static_cast<rt::Object*>(app)).obj());
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(trace->ptTraceDataSrc(), 4);
+  ASSERT_EQ(trace->actuators()->size(), 1u);
+  EXPECT_STREQ(static_cast<ParamCell*>(trace->actuators()->at(0))->identSTR(), "B_GC_TRACE_DATA");
+  EXPECT_TRUE(!trace->parameters() || trace->parameters()->size() == 0);
+  EXPECT_NE(child(trace, "D_PIX_TRACE_PLOT"), nullptr);
+  EXPECT_EQ(child(trace, "D_PIX_TRACE_FFT_SPECT"), nullptr);
+  EXPECT_NE(child(trace, "D_TRACE_LOC"), nullptr);
+  // A source that is always valid and fills nothing: the one trace has no point, so no data.
+  auto* source = rt::make<AlwaysValidSource>();
+  trace->dataSource(source);
+  trace->dataValidSelector(rt::sel<"traceable">);
+  trace->process();
+  ASSERT_EQ(trace->traceCoordCltn()->size(), 1u);
+  auto* p = static_cast<PointF*>(trace->getTraceCoordAt(0));
+  EXPECT_EQ(p->x(), 0);
+  EXPECT_EQ(p->y(), 0);
+  EXPECT_EQ(static_cast<CurveCltn*>(trace->traceInfoCltn())->size(), 1u);
+  EXPECT_EQ(trace->dataValid(), 0);
+  trace->freeChildren();
+  trace->free();
+  source->free();
   app->free();
   userAbortFlag = 0;
 }

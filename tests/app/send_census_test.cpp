@@ -26,12 +26,9 @@ struct Row {
 // Selectors the sources send that no class answers yet.
 const std::vector<Row> kUnansweredSends = {
     {"execRunSCPattern", "181 stage-control patterns, model and run"},
-    {"ptTraceDataSrc", "189 point traces"},
-    {"getTraceInfoAt:", "189 point traces"},
-    {"getTraceCoordAt:", "189 point traces"},
+    {"setCalMarkersAt:refCoord:", "189 point traces: the multi-surface applications' calibration markers"},
+    {"setCalPixTraceAtCalMarker", "189 point traces: the multi-surface applications' calibration markers"},
     {"diskRPM", "172 disk flatness"},
-    {"interactive", "189 point traces"},
-    {"traceCoordCltn:update:", "189 point traces"},
 };
 
 // Operations of the script interface that application keywords bind and that it does not carry out

@@ -7,6 +7,7 @@
 #include "app/engine/app2.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
+#include "masks/point_f.h"
 
 namespace {
 
@@ -62,11 +63,11 @@ App2* App2::getPtTraceAtForClient(int32_t index, rt::Object* client) {
     return this;
   const acmat* ac = acmatPtr(i);
   auto* list = static_cast<flt_pnt2_ary*>(client->perform(rt::sel<"getTraceInfoAt:">, index).ptr());
-  auto* point = static_cast<const flt_pnt2*>(client->perform(rt::sel<"getTraceCoordAt:">, index).ptr());
+  auto* point = client->perform(rt::sel<"getTraceCoordAt:">, index).as<PointF>();
   const int16_t n = ac->n_frames;
   if (!list || !point || n <= 0 || dm_resize_flt_pnt2_ary(list, n, 0) != 0) return this;
   std::vector<uint16_t> values(static_cast<size_t>(n));
-  const bool ok = tracePixel(ac, int32_t(point->x), int32_t(point->y), values.data());
+  const bool ok = tracePixel(ac, int32_t(point->x()), int32_t(point->y()), values.data());
   for (int16_t j = 0; j < n; ++j) list->items[j] = {float(j), ok ? float(values[size_t(j)]) : 65535.f};
   return this;
 }

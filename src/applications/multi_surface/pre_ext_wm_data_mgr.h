@@ -106,6 +106,8 @@ class PreExtWmDataMgr : public rt::Object {
   int_ary* getVsyncTime() { return &data_.vsync_time; }
   PreExtWmDataMgr* setVsyncTime(const void* a);
   dbl_ary* getPhasePF() { return &data_.phase_per_fr; }
+  // The by-name form answers the record as a plain pointer.
+  void* phasePFRecord() { return getPhasePF(); }
   PreExtWmDataMgr* setPhasePF(const void* a);
   dbl_ary* getIntensPF() { return &data_.inten_per_fr; }
   PreExtWmDataMgr* setIntensPF(const void* a);

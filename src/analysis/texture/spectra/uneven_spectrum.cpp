@@ -73,23 +73,53 @@ void nonuniform_dft_point(const double* v, const double* t, const double* w, int
 int nonuniform_spectrum(const double* v, const double* t, int n, double f_start, double f_end, int count,
                         int window_type, char normalise, double* amplitude, double* peak) {
   count = std::min(count, kMaxTrace);
-  double* w = static_cast<double*>(dm_alloc(size_t(std::max(n, 1)) * sizeof(double)));
+  // The weighted samples a(k) = v w W and, per sample, the phasor e^(i f t) at the current
+  // frequency and its step e^(i df t): each further frequency costs one complex multiplication
+  // per sample instead of a cosine and a sine. The phasors are set exactly again every
+  // kReseed frequencies, so rounding never builds up beyond a few hundred steps.
+  constexpr int kReseed = 128;
+  const size_t m = size_t(std::max(n, 1));
+  auto* work = static_cast<double*>(dm_alloc(7 * m * sizeof(double)));
   double top = 0;
-  if (w) {
+  if (work) {
+    double* a = work;
+    double* zr = work + m;
+    double* zi = work + 2 * m;
+    double* sr = work + 3 * m;
+    double* si = work + 4 * m;
+    double* w = work + 5 * m;
     window_coefs(window_type, n, w);
+    for (int k = 0; k < n; ++k) a[k] = v[k] * w[k] * fourier_weight(t, n, k);
+    const double df = count > 0 ? (f_end - f_start) / count : 0.0;
+    for (int k = 0; k < n; ++k) {
+      sr[k] = std::cos(df * t[k]);
+      si[k] = std::sin(df * t[k]);
+    }
     for (int i = 0; i < count; ++i) {
-      const double f = f_start + i * (f_end - f_start) / count;
+      if (i % kReseed == 0) {
+        const double f = f_start + i * df;
+        for (int k = 0; k < n; ++k) {
+          zr[k] = std::cos(f * t[k]);
+          zi[k] = std::sin(f * t[k]);
+        }
+      }
       double re = 0, im = 0;
-      nonuniform_dft_point(v, t, w, n, f, &re, &im);
+      for (int k = 0; k < n; ++k) {
+        re += a[k] * zr[k];
+        im += a[k] * zi[k];
+        const double r = zr[k] * sr[k] - zi[k] * si[k];
+        zi[k] = zr[k] * si[k] + zi[k] * sr[k];
+        zr[k] = r;
+      }
       amplitude[i] = std::sqrt(re * re + im * im);
       top = std::max(top, amplitude[i]);
     }
-    dm_free(w);
+    dm_free(work);
   }
   if (normalise && top > 0)
     for (int i = 0; i < count; ++i) amplitude[i] /= top;
   *peak = top;
-  return w ? 0 : ERR_NO_MEM;
+  return work ? 0 : ERR_NO_MEM;
 }
 
 int linspace(int n, double a, double b, double* out) {
