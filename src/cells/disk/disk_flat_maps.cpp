@@ -347,7 +347,9 @@ DiskFlatMat2DC* DiskFlatMat2DC::masterModelConverters(const rt::Class* cls, rt::
   c->windowSelector_ = rt::sel<"windowInfoPtr">;
   c->lateral_ = lateral;
   add_save_button(c);
-  watch(c, new_bool("P_AUTO_MASK", "Auto Mask:"));
+  BoolPC* autoMask = new_bool("P_AUTO_MASK", "Auto Mask:");
+  autoMask->state(0);
+  watch(c, autoMask);
   watch(c, radius_cell("P_INNER_FLYABLE_RADIUS", "Inner Flyable Radius:", linear, false));
   watch(c, radius_cell("P_OUTER_FLYABLE_RADIUS", "Outer Flyable Radius:", linear, false));
   add_trim_filter_cells(c, false, 3);
