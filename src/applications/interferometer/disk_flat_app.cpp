@@ -1,7 +1,6 @@
 // The disk flatness application: its disk speed, the converters that read it, and its runout and
 // intensity cells.
 #include <cstring>
-#include <string>
 
 #include "applications/app_families.h"
 #include "applications/interferometer/procedure_apps.h"
@@ -107,29 +106,33 @@ void DiskFlatApp::masked(DataCell* runout) {
                                .obj()
                          : nullptr;
   adoptSlopeUnitsConverter(slope);
+  const rt::Sel slopeMade = rt::sel<"masterModel:lateralUnitsConverter:slopeUnitsConverter:">;
+  const rt::Sel velocityMade = rt::sel<"masterModel:lateralUnitsConverter:velocityUnitsConverter:">;
+  const rt::Sel accelMade = rt::sel<"masterModel:lateralUnitsConverter:accelUnitsConverter:">;
   struct Pair {
     const char* map;
     const char* profile;
     const char* mapLabel;
     const char* profileLabel;
     rt::Object* converter;
-    const char* converterOp;  // null: the map asks the application for its converter
+    rt::Sel factory;  // the map's and the profile's; the acceleration maps ask the application
   } const pairs[] = {
-      {"AxlSlpMatDC", "AxlSlpSlcDC", "Axial Slope Map", "Axial Slope Profile", slope, "slopeUnitsConverter:"},
-      {"AxlVelMatDC", "AxlVelSlcDC", "Axial Velocity Map", "Axial Velocity Profile", velCvtr_, "velocityUnitsConverter:"},
+      {"AxlSlpMatDC", "AxlSlpSlcDC", "Axial Slope Map", "Axial Slope Profile", slope, slopeMade},
+      {"AxlVelMatDC", "AxlVelSlcDC", "Axial Velocity Map", "Axial Velocity Profile", velCvtr_, velocityMade},
       {"AxlVelMagMatDC", "AxlVelMagSlcDC", "Axial Velocity Mag Map", "Axial Velocity Mag Profile", velCvtr_,
-       "velocityUnitsConverter:"},
-      {"AxlAccMatDC", "AxlAccSlcDC", "Axial Accel Map", "Axial Accel Profile", accCvtr_, nullptr},
-      {"AxlAccMagMatDC", "AxlAccMagSlcDC", "Axial Accel Mag Map", "Axial Accel Mag Profile", accCvtr_, nullptr},
-      {"RdlSlpMatDC", "RdlSlpSlcDC", "Radial Slope Map", "Radial Slope Profile", slope, "slopeUnitsConverter:"},
+       velocityMade},
+      {"AxlAccMatDC", "AxlAccSlcDC", "Axial Accel Map", "Axial Accel Profile", accCvtr_, accelMade},
+      {"AxlAccMagMatDC", "AxlAccMagSlcDC", "Axial Accel Mag Map", "Axial Accel Mag Profile", accCvtr_, accelMade},
+      {"RdlSlpMatDC", "RdlSlpSlcDC", "Radial Slope Map", "Radial Slope Profile", slope, slopeMade},
   };
   int slot = 6;
   for (const Pair& p : pairs) {
-    const std::string op = std::string("masterModel:lateralUnitsConverter:") + (p.converterOp ? p.converterOp : "accelUnitsConverter:");
-    DataCell* map = p.converterOp ? made(p.map, rt::intern(op), this, lateralUnitsConverter(), p.converter)
-                                  : made(p.map, rt::sel<"masterModel:options:">, this, int64_t{0});
+    DataCell* map = p.factory == accelMade ? made(p.map, rt::sel<"masterModel:options:">, this, int64_t{0})
+                                           : made(p.map, p.factory, this, lateralUnitsConverter(), p.converter);
     cells_[slot] = attach(this, map, map2, p.mapLabel);
-    if (map) cells_[slot + 1] = attach(this, made(p.profile, rt::intern(op), this, lateralUnitsConverter(), p.converter), map, p.profileLabel);
+    if (map)
+      cells_[slot + 1] =
+          attach(this, made(p.profile, p.factory, this, lateralUnitsConverter(), p.converter), map, p.profileLabel);
     slot += 2;
   }
 }
