@@ -389,7 +389,9 @@ TEST_F(MaskedRunout, FitsSagsTiltAndTirEqualNumpyOverEachMask) {
     std::ostringstream ringArgs;
     if (r.ring) ringArgs << "RING " << kDiskCx << ' ' << kDiskCy << ' ' << inner << ' ' << outer;
     Numpy np = numpy(r.removal, ringArgs.str());
-    if (r.ring) EXPECT_EQ(np.one("outside")[0], 0) << "the rasterised ring is numpy's annulus";
+    if (r.ring) {
+      EXPECT_EQ(np.one("outside")[0], 0) << "the rasterised ring is numpy's annulus";
+    }
     const auto* w = static_cast<const windowInfo*>(map2->windowInfoPtr());
     const auto& nw = np.one("window");
     EXPECT_EQ((std::vector<double>{double(w->x), double(w->y), double(w->width), double(w->height)}), nw);
@@ -457,14 +459,18 @@ TEST_F(MaskedRunout, AutoMaskAndMaskRefusals) {
     bool noEditor, emptyMask;
     windowInfo rect;
     int32_t message;
+    const char* text;
   } const rows[] = {
-      {"no lateral calibration, before any radius", 0, 0, 0, false, false, {0, 0, 0, 0}, 99},
-      {"both radii 0", 1, 0, 0, false, false, {0, 0, 0, 0}, 98},
-      {"inner above outer", 1, 50, 40, false, false, {0, 0, 0, 0}, 98},
-      {"outer of half the window", 1, 10, 100.5, false, false, {0, 0, 0, 0}, 98},
-      {"no mask editor", 1, 10, 50, true, false, {0, 0, 0, 0}, 806},
-      {"empty default mask", 1, -1, -1, false, true, {0, 0, 0, 0}, 364},
-      {"mask off the data", 1, -1, -1, false, false, {0, 0, 30, 20}, 838},
+      {"no lateral calibration, before any radius", 0, 0, 0, false, false, {0, 0, 0, 0}, 99,
+       " Auto mask requires lateral calibration. "},
+      {"both radii 0", 1, 0, 0, false, false, {0, 0, 0, 0}, 98, " Auto mask radius value is unreasonable. "},
+      {"inner above outer", 1, 50, 40, false, false, {0, 0, 0, 0}, 98, " Auto mask radius value is unreasonable. "},
+      {"outer of half the window", 1, 10, 100.5, false, false, {0, 0, 0, 0}, 98,
+       " Auto mask radius value is unreasonable. "},
+      {"no mask editor", 1, 10, 50, true, false, {0, 0, 0, 0}, 806, " No mask editor. "},
+      {"empty default mask", 1, -1, -1, false, true, {0, 0, 0, 0}, 364, " Empty default mask. "},
+      {"mask off the data", 1, -1, -1, false, false, {0, 0, 30, 20}, 838,
+       " No valid data points in default mask region. "},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -478,8 +484,11 @@ TEST_F(MaskedRunout, AutoMaskAndMaskRefusals) {
     run();
     EXPECT_EQ(map2->dataValid(), 0);
     EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_STREQ(messageText(r.message), r.text);
     EXPECT_EQ(userAbortFlag, 1);
-    if (r.inner >= 0) EXPECT_EQ(editor->views, views) << "a refused ring leaves the editor alone";
+    if (r.inner >= 0) {
+      EXPECT_EQ(editor->views, views) << "a refused ring leaves the editor alone";
+    }
   }
   // A mask over the data that holds no valid point: the library's all-bad-data message.
   lateral->ok = 1;
