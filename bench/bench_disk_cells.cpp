@@ -54,6 +54,7 @@ class DiskBenchEditor : public rt::Object {
     dm_init_mask(&mask_);
     mask_.window = {0, 0, kSide, kSide};
     if (dm_alloc_mask(&mask_)) std::abort();
+    mask_.bits = 1;
     mt_fill_mask(&mask_, 1);
   }
   ~DiskBenchEditor() override { dm_free_mask(&mask_); }
