@@ -1,5 +1,6 @@
 // The disk flatness cells on the 1024 x 1024 benchmark map without holes: the runout map with a 49 x 49 median
-// low pass and plane removal, then the radial slope and the ten axial maps (slope, velocity and
+// low pass and plane removal, the masked runout map under a full default mask (its four fits in one
+// pass and the plane removed), then the radial slope and the ten axial maps (slope, velocity and
 // acceleration with their magnitudes, and the smoothed acceleration) taken from it.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,8 @@
 #include "aperture_map.h"
 
 #include "app/app.h"
+#include "core/record_alloc.h"
+#include "core/region/mask_ops.h"
 #include "cells/disk/axial_motion_cells.h"
 #include "cells/disk/disk_flat_maps.h"
 #include "runtime/class.h"
@@ -43,6 +46,24 @@ class DiskSource : public rt::Object {
   void* datamatPtr() { return &inputs().map; }
 };
 
+// A mask editor whose default mask covers the camera.
+class DiskBenchEditor : public rt::Object {
+  TS_OBJECT(DiskBenchEditor)
+ public:
+  DiskBenchEditor() {
+    dm_init_mask(&mask_);
+    mask_.window = {0, 0, kSide, kSide};
+    if (dm_alloc_mask(&mask_)) std::abort();
+    mask_.bits = 1;
+    mt_fill_mask(&mask_, 1);
+  }
+  ~DiskBenchEditor() override { dm_free_mask(&mask_); }
+  void* defaultMask() { return &mask_; }
+
+ private:
+  mask mask_{};
+};
+
 // An application with the disk's converters (none needed to compute).
 class DiskBenchApp : public App {
   TS_OBJECT(DiskBenchApp)
@@ -62,6 +83,10 @@ void BM_DiskTree(benchmark::State& state) {
   static_cast<SelPC*>(runout->lookupCell("D_DK_FL_MAT_1/P_FILTER_TYPE"))->selectionKey(1);
   static_cast<SelPC*>(runout->lookupCell("D_DK_FL_MAT_1/P_FILTER_SIZE"))->selectionKey(49);
   static_cast<SelPC*>(runout->lookupCell("D_DK_FL_MAT_1/P_REM_SURF_TYPE"))->selectionKey(3);
+  auto* editor = rt::make<DiskBenchEditor>();
+  app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+  DiskFlatMat2DC* masked = DiskFlatMat2DC::masterModelConverters(nullptr, app, nullptr, nullptr, nullptr);
+  runout->addChild(masked);
   std::vector<MatDC*> derived = {RdlSlpMatDC::masterModelConverters(nullptr, app, nullptr, nullptr),
                                  AxlSlpMatDC::masterModelConverters(nullptr, app, nullptr, nullptr),
                                  AxlVelMatDC::masterModelConverters(nullptr, app, nullptr, nullptr),
@@ -69,17 +94,21 @@ void BM_DiskTree(benchmark::State& state) {
                                  AxlAccMatDC::masterModelOptions(nullptr, app, 0),
                                  AxlAccMagMatDC::masterModelOptions(nullptr, app, 0),
                                  AxlAccMatDC::masterModelOptions(nullptr, app, 1)};
-  for (MatDC* c : derived) runout->addChild(c);
+  for (MatDC* c : derived) masked->addChild(c);
   for (auto _ : state) {
     runout->process();
+    masked->process();
     for (MatDC* c : derived) c->process();
-    if (!runout->dataValid() || !derived.back()->dataValid()) state.SkipWithError("disk tree failed");
+    if (!runout->dataValid() || !masked->dataValid() || !derived.back()->dataValid())
+      state.SkipWithError("disk tree failed");
     benchmark::DoNotOptimize(derived.back()->peakvalInfoPtr()->pv);
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
   runout->freeChildren();
   runout->free();
   source->free();
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
   app->free();
 }
 BENCHMARK(BM_DiskTree)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -88,4 +117,5 @@ BENCHMARK(BM_DiskTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 TS_CLASS(DiskSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("requestData", requestData),
          TS_OP("dataValid", dataValid), TS_OP("datamatPtr", datamatPtr));
+TS_CLASS(DiskBenchEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("defaultMask", defaultMask));
 TS_CLASS(DiskBenchApp, App, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS());

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """numpy/scipy doing the disk cells' steps on a 1024 x 1024 map without holes: a 49 x 49 median
-low pass, a plane fit and removal, peak-to-valley, then the radial and circumferential slopes, the
+low pass, a plane fit and removal, peak-to-valley, the masked map's piston, plane, sphere and
+cylinder fits (numpy.linalg.lstsq each) with the plane removed and its peak-to-valley, then the radial and circumferential slopes, the
 velocity and acceleration about the window centre (with magnitudes) and the smoothed
 acceleration (15 x 15 and 7 x 7 box averages as summed-area sums). Prints the seconds per run."""
 import time
@@ -21,6 +22,15 @@ def run():
     m = m - (a @ coef).reshape(N, N)
     _ = m.max() - m.min()
     cx = cy = (N - 1) >> 1
+    X, Y = (x - cx).ravel(), (y - cy).ravel()
+    one = np.ones(N * N)
+    fits = {}
+    for k, cols in {1: [one], 3: [one, X, Y], 7: [one, X, Y, X * X + Y * Y], 15: [one, X, Y, X * Y, X * X, Y * Y]}.items():
+        b = np.stack(cols, 1)
+        fits[k] = (b, np.linalg.lstsq(b, m.ravel(), rcond=None)[0])
+    b, c = fits[3]
+    m = m - (b @ c).reshape(N, N)
+    _ = m.max() - m.min()
     X, Y = x - cx, cy - y
     rho = np.hypot(X, Y)
     rho[rho == 0] = 1

@@ -102,9 +102,11 @@ TS_LEAST_APP(DiskFlatApp, OrvaneApp, static App* newDisk(const rt::Class* cls); 
              void terminate() override; rt::Object* accelerationUnitsConverter() override { return accCvtr_; }
              rt::Object* velocityUnitsConverter() override { return velCvtr_; }
              rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
-             protected: rt::Object* velCvtr_ = nullptr;
-             // The intensity map and profile, the runout map and profile.
-             DataCell* cells_[4] = {}; rt::Object* accCvtr_ = nullptr;
+             protected: void masked(DataCell* runout); rt::Object* velCvtr_ = nullptr;
+             // The intensity map and profile, the runout map and profile, the masked runout map and
+             // profile, then the axial slope, velocity, velocity magnitude, acceleration,
+             // acceleration magnitude and radial slope maps, each followed by its profile.
+             DataCell* cells_[18] = {}; rt::Object* accCvtr_ = nullptr;
              rt::Object* diskVelocity_ = nullptr; rt::Object* diskVelocityA_ = nullptr;);
 // The angles and corner-cube applications are declared in interferometer/part_test_apps.h.
 // The procedure applications (two sphere, three flat, polished homogeneity) are declared in

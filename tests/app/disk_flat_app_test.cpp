@@ -106,14 +106,74 @@ TEST_F(DiskFlat, RunoutMapReadsTheConnectedPhaseMap) {
   EXPECT_TRUE(profile);
 }
 
-TEST_F(DiskFlat, DataSetMenuOffersTheIntensityAndRunoutMenus) {
+TEST_F(DiskFlat, EighteenDataCellsHangAsTheTreeSays) {
   ASSERT_NE(app, nullptr);
-  auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+  struct Row {
+    const char* path;
+    const char* label;
+  } const rows[] = {
+      {"APP/D_IY_MAT", "Intensity Map"},
+      {"APP/D_IY_MAT/D_IY_SLC", "Intensity Profile"},
+      {"APP/D_DK_FL_MAT_1", "Runout Map"},
+      {"APP/D_DK_FL_MAT_1/D_PH_SLC", "Runout Profile"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2", "Runout Map (Masked)"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_PH_SLC", "Runout Profile (Masked)"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_SLP_MAT", "Axial Slope Map"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_SLP_MAT/D_AXL_SLP_SLC", "Axial Slope Profile"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_VEL_MAT", "Axial Velocity Map"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_VEL_MAT/D_AXL_VEL_SLC", "Axial Velocity Profile"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_VEL_MAG_MAT", "Axial Velocity Mag Map"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_VEL_MAG_MAT/D_AXL_VEL_MAG_SLC", "Axial Velocity Mag Profile"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_ACC_MAT", "Axial Accel Map"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_ACC_MAT/D_AXL_ACC_SLC", "Axial Accel Profile"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_ACC_MAG_MAT", "Axial Accel Mag Map"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_ACC_MAG_MAT/D_AXL_ACC_MAG_SLC", "Axial Accel Mag Profile"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_RDL_SLP_MAT", "Radial Slope Map"},
+      {"APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_RDL_SLP_MAT/D_RDL_SLP_SLC", "Radial Slope Profile"},
+  };
+  std::vector<std::string> expected, listed;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    auto* c = dynamic_cast<DataCell*>(app->lookupCell(r.path));
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->labelSTR(), r.label);
+    expected.push_back(r.label);
+  }
+  // Every application lists itself first and its process cell last; between them, nothing
+  // inherited.
+  for (uint32_t i = 0; i < app->datasets()->size(); ++i) {
+    auto* c = static_cast<DataCell*>(app->datasets()->at(int(i)));
+    if (c != app && c != app->processDC()) listed.push_back(c->labelSTR());
+  }
+  EXPECT_EQ(listed, expected) << "the data cells are exactly the tree's maps and profiles";
+  // The slope converter serves the masked map; the acceleration maps ask the application.
+  ASSERT_NE(app->slopeUnitsConverter(), nullptr);
+  EXPECT_STREQ(app->slopeUnitsConverter()->name(), "SlUnCvtr");
+}
+
+TEST_F(DiskFlat, DataSetMenuNestsTheMaskedRunoutEntries) {
+  ASSERT_NE(app, nullptr);
+  auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"showData:">, app)
                     .as<rt::OrdCltn>();
   ASSERT_NE(menus, nullptr);
   std::vector<std::string> labels;
   for (uint32_t i = 0; i < menus->size(); ++i) labels.push_back(static_cast<Menu1*>(menus->at(int(i)))->str());
-  EXPECT_EQ(labels, (std::vector<std::string>{"Intensity", "Runout"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Intensity", "Runout (Masked) ...", "Runout"}));
+  auto* masked = static_cast<Menu1*>(menus->at(1));
+  // Itself a choice, with the receiver as its data object.
+  EXPECT_EQ(masked->selector(), rt::sel<"menuSelection:">);
+  EXPECT_EQ(masked->dataObject(), app);
+  std::vector<std::string> entries;
+  for (uint32_t i = 0; i < masked->children()->size(); ++i) entries.push_back(static_cast<Menu*>(masked->children()->at(int(i)))->str());
+  EXPECT_EQ(entries, (std::vector<std::string>{"Map", "Profile", "Axial Slope", "Axial Velocity", "Axial Velocity Mag",
+                                               "Axial Accel", "Axial Accel Mag", "Radial Slope"}));
+  auto* mapEntry = static_cast<Menu1*>(masked->children()->at(0));
+  EXPECT_EQ(mapEntry->selector(), rt::sel<"showData:">);
+  EXPECT_EQ(mapEntry->dataObject(), app->lookupCell("APP/D_DK_FL_MAT_1/D_DK_FL_MAT2"));
+  auto* radial = static_cast<Menu*>(masked->children()->at(7));
+  ASSERT_EQ(radial->children()->size(), 2u);
+  EXPECT_EQ(static_cast<Menu1*>(radial->children()->at(1))->dataObject(),
+            app->lookupCell("APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_RDL_SLP_MAT/D_RDL_SLP_SLC"));
   menus->freeContents();
   menus->free();
 }

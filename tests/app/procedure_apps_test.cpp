@@ -349,6 +349,9 @@ const Tree kTrees[] = {
     {"RitcheyCommonApp",
      {"APP", "APP/B_RITCHEY_COMMON", "APP/B_MISC", "APP/P_RITCHEY_COMMON", "APP/A_RITCHEY_COMMON"}},
     {"RadSl3ZApp", {"APP", "APP/P_SPEC", "APP/A_SPEC", "APP/D_RAD_SL_MAT"}},
+    {"DiskFlatApp",
+     {"APP", "APP/P_MISC", "APP/A_MISC", "APP/D_DK_FL_MAT_1", "APP/D_DK_FL_MAT_1/D_DK_FL_MAT2",
+      "APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_ACC_MAT"}},
     {"RadSlApp", {"APP", "APP/P_MISC", "APP/A_MISC", "APP/P_RAD_SCALE", "APP/A_RAD_SCALE", "APP/P_AUTO_NULL",
                   "APP/A_AUTO_NULL"}},
 };

@@ -4,13 +4,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "cells/disk/disk_flat_maps.h"
 #include "cells/disk/disk_flat_profile.h"
+#include "cells/figure/optical_maps.h"
 #include "cells/profile_support.h"
 #include "cells/stub_source.h"
 #include "core/errors.h"
+#include "fake_mask_editor.h"
+#include "masks/figure.h"
+#include "masks/shape_kinds.h"
+#include "model/startup/startup_services.h"
+#include "result_values.h"
+#include "results/numeric/map_results.h"
+#include "results/numeric/result_groups.h"
+#include "results/numeric/roughness_results.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "support/run_shell.h"
+#include "test_data.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "results/figure/figure_results.h"
@@ -190,4 +210,350 @@ TEST(RunoutProfile, ParabolaFitsPerProfileWithAtLeastThreePoints) {
   p->free();
   source->free();
   app->free();
+}
+
+// ---- the masked map
+
+namespace {
+
+constexpr double kRes = 1e-5;  // metres a pixel
+constexpr double kDiskCx = 160, kDiskCy = 120, kDiskR = 100;
+
+// The lateral converter of a calibrated camera (or of one without calibration).
+class DiskLateral : public rt::Object {
+  TS_OBJECT(DiskLateral)
+ public:
+  bool sharable() const override { return true; }
+  double convert(double v, int32_t from, int32_t to) const {
+    if (from == 15 && to == 101) return v / kRes;
+    if (from == 101 && to == 15) return v * kRes;
+    return v;
+  }
+  int32_t allConversionsOk() const { return ok; }
+  int32_t ok = 1;
+};
+
+// A disk of radius 100 about (160, 120) on a 320 x 240 camera: tilt, sphere, cylinder and twist
+// terms and a runout of three waves a turn, rounded to counts.
+int32_t disk_height(int x, int y) {
+  const double dx = x - kDiskCx, dy = y - kDiskCy;
+  if (std::hypot(dx, dy) > kDiskR) return kNoData;
+  return int32_t(std::lround(3 * x - 2 * y + 0.004 * (dx * dx + dy * dy) + 0.003 * dx * dx + 0.002 * dx * dy +
+                             40 * std::sin(3 * std::atan2(dy, dx))));
+}
+
+struct Numpy {
+  std::map<std::string, std::vector<std::vector<double>>> rows;
+  const std::vector<double>& one(const std::string& tag) {
+    static const std::vector<double> none(8, kNoValue);
+    auto it = rows.find(tag);
+    EXPECT_TRUE(it != rows.end() && !it->second.empty()) << tag;
+    return it != rows.end() && !it->second.empty() ? it->second[0] : none;
+  }
+};
+
+struct MaskedRunout : ::testing::Test {
+  static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  TestApp* app = rt::make<TestApp>();
+  FakeMaskEditor* editor = rt::make<FakeMaskEditor>();
+  DiskLateral* lateral = rt::make<DiskLateral>();
+  StubHeightConverter* height = rt::make<StubHeightConverter>();
+  StubSource* source = rt::make<StubSource>();
+  TestMap disk{kFakeCamW, kFakeCamH, disk_height};
+  DiskFlatMat1DC* map1 = DiskFlatMat1DC::masterModelConverters(nullptr, app, lateral, height);
+  DiskFlatMat2DC* map2 = DiskFlatMat2DC::masterModelConverters(nullptr, app, lateral, lateral, height);
+  disk_flat::DecideFn savedDecide = disk_flat::decide;
+  int32_t savedInteractive = interactiveMode;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("diskflat_test_" + std::to_string(getpid()));
+  static inline int asked = 0;
+  static inline int answer = 0;
+
+  MaskedRunout() {
+    userAbortFlag = 0;
+    asked = answer = 0;
+    disk_flat::decide = [](const char* text) {
+      EXPECT_STREQ(text, " Keep the auto mask figures ? ");
+      ++asked;
+      return answer;
+    };
+    app->worldCoordExtent(uint32_t(kFakeCamW) << 16 | uint32_t(kFakeCamH));
+    app->res_ = kRes;
+    app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+    source->map_ = &disk.m;
+    map1->dataSource(source);
+    map1->addChild(map2);
+    std::filesystem::create_directories(dir);
+  }
+  ~MaskedRunout() override {
+    map1->freeChildren();
+    map1->free();
+    app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+    editor->free();
+    source->free();
+    lateral->free();
+    height->free();
+    app->free();
+    std::filesystem::remove_all(dir);
+    disk_flat::decide = savedDecide;
+    interactiveMode = savedInteractive;
+    userAbortFlag = 0;
+  }
+  template <class T>
+  T* param(const char* ident) {
+    return figure::own_param<T>(map2, ident);
+  }
+  template <class T>
+  T* child() {
+    for (uint32_t i = 0; i < map2->children()->size(); ++i)
+      if (map2->children()->at(int(i))->isKindOf(T::staticClass())) return static_cast<T*>(map2->children()->at(int(i)));
+    return nullptr;
+  }
+  void ring(double inner, double outer) {
+    param<BoolPC>("P_AUTO_MASK")->state(1);
+    param<NumPC>("P_INNER_FLYABLE_RADIUS")->number(inner * kRes);
+    param<NumPC>("P_OUTER_FLYABLE_RADIUS")->number(outer * kRes);
+  }
+  void run() {
+    userAbortFlag = 0;
+    app->errorNum(0);
+    map1->dataStale(1);
+    map2->dataStale(1);
+    map2->requestData();
+  }
+  // numpy's values of the source under the masked map's valid points (and of its curve levels).
+  Numpy numpy(int32_t removal, const std::string& ringArgs, const std::vector<double>& levels = {}) {
+    const std::string file = (dir / "map.bin").string();
+    std::vector<int32_t> planes(disk.m.matrix, disk.m.matrix + kFakeCamW * kFakeCamH);
+    planes.resize(2 * kFakeCamW * kFakeCamH, 0);
+    const datamat* m = static_cast<const datamat*>(map2->datamatPtr());
+    for (int y = 0; y < m->window.height; ++y)
+      for (int x = 0; x < m->window.width; ++x)
+        if (m->matrix[y * m->window.width + x] != kNoData)
+          planes[kFakeCamW * kFakeCamH + (m->window.y + y) * kFakeCamW + m->window.x + x] = 1;
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(planes.data()), std::streamsize(sizeof(int32_t) * planes.size()));
+    std::ostringstream cmd;
+    cmd.precision(17);
+    cmd << "/usr/bin/python3 " << TS_TEST_DATA << "/../../tools/disk_flat_reference.py " << file << ' ' << kFakeCamW
+        << ' ' << kFakeCamH << ' ' << removal << ' ' << kFakeCamH - 1 << ' ' << ringArgs;
+    if (!levels.empty()) {
+      const std::string curve = (dir / "curve.txt").string();
+      std::ofstream out(curve);
+      out.precision(17);
+      for (double l : levels) out << l << '\n';
+      cmd << ' ' << curve;
+    }
+    std::istringstream out(run_shell(cmd.str()));
+    Numpy r;
+    for (std::string line; std::getline(out, line);) {
+      std::istringstream words(line);
+      std::string tag;
+      words >> tag;
+      std::vector<double> v;
+      for (double x; words >> x;) v.push_back(x);
+      r.rows[tag].push_back(v);
+    }
+    EXPECT_FALSE(r.rows.empty()) << out.str();
+    return r;
+  }
+};
+
+}  // namespace
+
+TS_CLASS(DiskLateral, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert),
+         TS_OP("allConversionsOk", allConversionsOk));
+
+TEST_F(MaskedRunout, FitsSagsTiltAndTirEqualNumpyOverEachMask) {
+  struct Row {
+    const char* name;
+    bool ring;
+    windowInfo rect;
+    int32_t removal;
+  } const rows[] = {
+      {"full mask, plane removed", false, {0, 0, 0, 0}, 3},
+      {"rectangle, nothing removed", false, {100, 50, 120, 90}, 0},
+      {"flyable ring, piston removed", true, {0, 0, 0, 0}, 1},
+      {"flyable ring, sphere removed", true, {0, 0, 0, 0}, 7},
+      {"flyable ring, cylinder removed", true, {0, 0, 0, 0}, 15},
+  };
+  const double inner = 30.4, outer = 80.6;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    editor->rect = r.rect;
+    param<BoolPC>("P_AUTO_MASK")->state(0);
+    if (r.ring) ring(inner, outer);
+    param<SurfSelPC>("P_REM_SURF_TYPE")->selectionKey(r.removal);
+    run();
+    ASSERT_EQ(map2->dataValid(), 1);
+    ASSERT_EQ(app->errorNum(), 0);
+    std::ostringstream ringArgs;
+    if (r.ring) ringArgs << "RING " << kDiskCx << ' ' << kDiskCy << ' ' << inner << ' ' << outer;
+    Numpy np = numpy(r.removal, ringArgs.str());
+    if (r.ring) {
+      EXPECT_EQ(np.one("outside")[0], 0) << "the rasterised ring is numpy's annulus";
+    }
+    const auto* w = static_cast<const windowInfo*>(map2->windowInfoPtr());
+    const auto& nw = np.one("window");
+    EXPECT_EQ((std::vector<double>{double(w->x), double(w->y), double(w->width), double(w->height)}), nw);
+    EXPECT_NEAR(map2->radius(), np.one("radius")[0], 1e-9);
+    const auto* plane = static_cast<const surfInfo*>(map2->plnSurfInfoPtr());
+    const auto* sphere = static_cast<const surfInfo*>(map2->sphSurfInfoPtr());
+    const auto* cyl = static_cast<const surfInfo*>(map2->cylSurfInfoPtr());
+    EXPECT_NEAR(plane->x_coef, np.one("plane")[1], 1e-6);
+    EXPECT_NEAR(plane->y_coef, np.one("plane")[2], 1e-6) << "world y upward";
+    EXPECT_NEAR(sphere->x2y2_coef, np.one("sphere")[0], 1e-8);
+    EXPECT_NEAR(cyl->x2_coef, np.one("cylinder")[0], 1e-8);
+    EXPECT_NEAR(cyl->y2_coef, np.one("cylinder")[1], 1e-8);
+    EXPECT_NEAR(cyl->xy_coef, np.one("cylinder")[2], 1e-8);
+    // The runout after the removal, in whole counts as the map stores it.
+    const auto& stats = np.one("stats");
+    EXPECT_NEAR(member_value(child<PvDC>(), "D_PV"), stats[0], 1);
+    EXPECT_NEAR(fresh_value(child<AvgHtDC>()), stats[1], 0.05);
+    EXPECT_NEAR(fresh_value(child<RaDC>()), stats[2], 0.05);
+    EXPECT_NEAR(fresh_value(child<RmsDC>()), stats[3], 0.05);
+    // Sags and radius from numpy's coefficients; the tilt of the map before the removal.
+    const double R = np.one("radius")[0];
+    EXPECT_NEAR(fresh_value(child<SagDC>()), -0.5 * (np.one("cylinder")[0] + np.one("cylinder")[1]) * R * R, 1e-4);
+    EXPECT_NEAR(fresh_value(child<SagxDC>()), -np.one("cylinder")[0] * nw[2] * nw[2] / 4, 1e-4);
+    EXPECT_NEAR(fresh_value(child<SagyDC>()), -np.one("cylinder")[1] * nw[3] * nw[3] / 4, 1e-4);
+    const double countsPerPixel = kRes / 1e-9;
+    EXPECT_NEAR(fresh_value(child<RadDC>()) / (countsPerPixel * countsPerPixel / (-2 * np.one("sphere")[0])), 1, 1e-6);
+    EXPECT_EQ(param<SelPC>("A_REM_SURF_TYPE")->selectionKey(), r.removal);
+    EXPECT_EQ(param<BoolPC>("A_AUTO_MASK")->state(), r.ring ? 1 : 0);
+  }
+  EXPECT_FLOAT_EQ(float(param<NumPC>("A_OUTER_FLYABLE_RADIUS")->number()), float(outer * kRes));
+}
+
+TEST_F(MaskedRunout, MaterialRatioCurveIsNumpysAbbottFirestoneCurve) {
+  ring(30.4, 80.6);
+  param<SurfSelPC>("P_REM_SURF_TYPE")->selectionKey(3);
+  EXPECT_EQ(map2->afcInfoValid(), 0);
+  map2->requestAfcInfo();
+  ASSERT_EQ(map2->afcInfoValid(), 1);
+  const auto* afc = static_cast<const afcInfo*>(map2->afcInfoPtr());
+  ASSERT_GT(afc->npoints, 10);
+  std::vector<double> levels;
+  for (int32_t i = 0; i < afc->npoints; ++i) levels.push_back(afc->curve.items[i].y);
+  Numpy np = numpy(3, "", levels);
+  ASSERT_EQ(np.rows["ratio"].size(), levels.size());
+  // The bins are one count wide at most: the curve's ratio lies between numpy's shares strictly
+  // above and at or above the level one count below and above.
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const auto& row = np.rows["ratio"][i];
+    const double got = afc->curve.items[i].x;
+    const double lowerLevelShare = i + 1 < levels.size() ? np.rows["ratio"][i + 1][1] : 100;
+    const double upperLevelShare = i > 0 ? np.rows["ratio"][i - 1][2] : 0;
+    EXPECT_GE(got, std::min(row[2], upperLevelShare) - 1e-3) << i;
+    EXPECT_LE(got, std::max(row[1], lowerLevelShare) + 1e-3) << i;
+  }
+  // A new run drops the curve until it is asked for again.
+  run();
+  EXPECT_EQ(map2->afcInfoValid(), 0);
+}
+
+TEST_F(MaskedRunout, AutoMaskAndMaskRefusals) {
+  struct Row {
+    const char* name;
+    int calibrated;
+    double inner, outer;
+    bool noEditor, emptyMask;
+    windowInfo rect;
+    int32_t message;
+    const char* text;
+  } const rows[] = {
+      {"no lateral calibration, before any radius", 0, 0, 0, false, false, {0, 0, 0, 0}, 99,
+       " Auto mask requires lateral calibration. "},
+      {"both radii 0", 1, 0, 0, false, false, {0, 0, 0, 0}, 98, " Auto mask radius value is unreasonable. "},
+      {"inner above outer", 1, 50, 40, false, false, {0, 0, 0, 0}, 98, " Auto mask radius value is unreasonable. "},
+      {"outer of half the window", 1, 10, 100.5, false, false, {0, 0, 0, 0}, 98,
+       " Auto mask radius value is unreasonable. "},
+      {"no mask editor", 1, 10, 50, true, false, {0, 0, 0, 0}, 806, " No mask editor. "},
+      {"empty default mask", 1, -1, -1, false, true, {0, 0, 0, 0}, 364, " Empty default mask. "},
+      {"mask off the data", 1, -1, -1, false, false, {0, 0, 30, 20}, 838,
+       " No valid data points in default mask region. "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    lateral->ok = r.calibrated;
+    editor->empty = r.emptyMask;
+    editor->rect = r.rect;
+    app->instrumentParts(nullptr, r.noEditor ? nullptr : editor, nullptr, nullptr, nullptr);
+    param<BoolPC>("P_AUTO_MASK")->state(r.inner >= 0 ? 1 : 0);
+    if (r.inner >= 0) ring(r.inner, r.outer);
+    const int views = editor->views;
+    run();
+    EXPECT_EQ(map2->dataValid(), 0);
+    EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_STREQ(messageText(r.message), r.text);
+    EXPECT_EQ(userAbortFlag, 1);
+    if (r.inner >= 0) {
+      EXPECT_EQ(editor->views, views) << "a refused ring leaves the editor alone";
+    }
+  }
+  // A mask over the data that holds no valid point: the library's all-bad-data message.
+  lateral->ok = 1;
+  editor->empty = false;
+  // The top left corner of map 1's window (rows 20 to 35 are 204 to 219 upward).
+  editor->rect = {60, 204, 16, 16};
+  app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+  param<BoolPC>("P_AUTO_MASK")->state(0);
+  run();
+  EXPECT_EQ(map2->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_ALL_BAD_DATA));
+}
+
+TEST_F(MaskedRunout, TurningTheAutoMaskOffKeepsOrGivesBackTheHandDrawnFigures) {
+  // A hand-drawn default mask: one filled circle.
+  auto hand_drawn = [&] {
+    auto* list = rt::make<rt::OrdCltn>();
+    auto* f = rt::make<Figure>();
+    f->geometric(ClosedCurve::circleOfRadius(20));
+    list->add(f->isFilled(1));
+    editor->setDefaultMask(list);
+    editor->included = 0;
+  };
+  struct Row {
+    const char* name;
+    int interactive, answer;
+    bool handDrawn;
+    int asks;
+    bool ringStays, handBack;
+  } const rows[] = {
+      {"kept when the user says yes", 1, 1, true, 1, true, false},
+      {"hand-drawn figures back on no", 1, 0, true, 1, false, true},
+      {"no question under a script: back", 0, 1, true, 0, false, true},
+      {"nothing drawn before: cleared", 1, 0, false, 1, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    editor->clearDefaultMask();
+    if (r.handDrawn) hand_drawn();
+    Geometric* handShape = editor->figures ? static_cast<Figure*>(editor->figures->at(0))->geometric() : nullptr;
+    interactiveMode = r.interactive;
+    answer = r.answer;
+    asked = 0;
+    ring(30.4, 80.6);
+    run();
+    ASSERT_EQ(map2->dataValid(), 1);
+    ASSERT_EQ(editor->figures->size(), 2u) << "the ring";
+    EXPECT_EQ(map2->autoMaskApplied(), 1);
+    param<BoolPC>("P_AUTO_MASK")->state(0);
+    EXPECT_EQ(asked, r.asks);
+    EXPECT_EQ(map2->autoMaskApplied(), 0);
+    const uint32_t n = editor->figures ? editor->figures->size() : 0;
+    if (r.ringStays) {
+      EXPECT_EQ(n, 2u);
+    } else if (r.handBack) {
+      ASSERT_EQ(n, 1u);
+      EXPECT_EQ(static_cast<Figure*>(editor->figures->at(0))->geometric(), handShape);
+      EXPECT_EQ(editor->included, 0) << "the background as it was";
+    } else {
+      EXPECT_EQ(n, 0u);
+      EXPECT_EQ(editor->included, 1);
+    }
+    // On and off again without a run between asks nothing.
+    param<BoolPC>("P_AUTO_MASK")->state(1);
+    param<BoolPC>("P_AUTO_MASK")->state(0);
+    EXPECT_EQ(asked, r.asks);
+  }
 }

@@ -20,6 +20,7 @@
 #include "cells/figure/optical_maps.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
+#include "fake_mask_editor.h"
 #include "masks/figure.h"
 #include "masks/geometric.h"
 #include "masks/mask_raster.h"
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr int kCamW = 320, kCamH = 240;
+constexpr int kCamW = kFakeCamW, kCamH = kFakeCamH;
 constexpr double kMetresPerCount = 1e-9, kLateralRes = 1e-5;  // 10,000 counts a pixel
 constexpr double kPixel = kLateralRes / kMetresPerCount;
 
@@ -50,82 +51,6 @@ class CubeCounts : public rt::Object {
     if (from == 102 && to == 15) return v * kMetresPerCount;
     return v;
   }
-};
-
-// The mask editor as the maps use it: camera millimetres are pixels about the camera's centre,
-// and the default mask is what its figures paint (every pixel without figures), or a rectangle.
-class CubeEditor : public rt::Object {
-  TS_OBJECT(CubeEditor)
- public:
-  CubeEditor() {
-    dm_init_mask(&mask_);
-    mask_.window = {0, 0, kCamW, kCamH};
-    EXPECT_EQ(dm_alloc_mask(&mask_), 0);
-    // The editor's mask image starts cleared: its figures are painted into one plane of it.
-    mt_fill_mask(&mask_, 0);
-    mask_.bits = 1;
-    raster_.camera(kCamW, kCamH, -kCamW / 2.f, kCamW / 2.f, -kCamH / 2.f, kCamH / 2.f);
-  }
-  ~CubeEditor() override {
-    dropFigures();
-    dm_free_mask(&mask_);
-  }
-  rt::Object* toReal(rt::Object* p) {
-    auto* q = static_cast<PointF*>(p);
-    return PointF::newXY(q->x() - (kCamW / 2.f - 0.5f), q->y() - (kCamH / 2.f - 0.5f));
-  }
-  CubeEditor* setDefaultMask(rt::OrdCltn* list) {
-    dropFigures();
-    figures = list;
-    return this;
-  }
-  CubeEditor* clearDefaultMask() {
-    ++cleared;
-    dropFigures();
-    return this;
-  }
-  CubeEditor* updateView() { return ++views, this; }
-  CubeEditor* updateVideoMonitor() { return ++monitors, this; }
-  CubeEditor* dfltCursorExclude() { return ++excluded, this; }
-  void* defaultMask() {
-    const MaskImage image{mask_.matrix, kCamW, kCamH, mask_padded_width(mask_.window)};
-    if (rect.width > 0) {
-      mt_fill_mask(&mask_, 0);
-      EXPECT_EQ(mt_set_mask_window(&mask_, &rect, 1), 0);
-    } else if (empty) {
-      mt_fill_mask(&mask_, 0);
-    } else if (figures && figures->size()) {
-      raster_.paintMask(image, figures, nullptr, 1);
-    } else {
-      mt_fill_mask(&mask_, 1);
-    }
-    return &mask_;
-  }
-  // The corners of figure i in camera pixels (y up).
-  std::vector<std::pair<double, double>> corners(int i) const {
-    std::vector<std::pair<double, double>> out;
-    auto* f = static_cast<Figure*>(figures->at(i));
-    rt::OrdCltn* pts = f->geometric()->points();
-    for (uint32_t k = 0; k < pts->size(); ++k) {
-      auto* p = static_cast<PointF*>(pts->at(int(k)));
-      out.push_back({p->x() + (kCamW / 2.0 - 0.5), p->y() + (kCamH / 2.0 - 0.5)});
-    }
-    return out;
-  }
-  rt::OrdCltn* figures = nullptr;
-  int cleared = 0, views = 0, monitors = 0, excluded = 0;
-  bool empty = false;
-  windowInfo rect{0, 0, 0, 0};
-
- private:
-  void dropFigures() {
-    if (!figures) return;
-    figures->freeContents();
-    figures->free();
-    figures = nullptr;
-  }
-  mask mask_{};
-  MaskRaster raster_;
 };
 
 class CubeApp : public App {
@@ -143,11 +68,6 @@ class CubeApp : public App {
 }  // namespace
 
 TS_CLASS(CubeCounts, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convert));
-TS_CLASS(CubeEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("cameraPixelToCameraRealCoord:", toReal), TS_OP("setDefaultMask:", setDefaultMask),
-         TS_OP("clearDefaultMask", clearDefaultMask), TS_OP("updateView", updateView),
-         TS_OP("updateVideoMonitor", updateVideoMonitor), TS_OP("dfltCursorExclude", dfltCursorExclude),
-         TS_OP("defaultMask", defaultMask));
 TS_CLASS(CubeApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("heightUnitsConverter", heights), TS_OP("lateralUnitsConverter", heights),
          TS_OP("linearUnitsConverter", heights), TS_OP("cubeSetup", cubeSetup),
@@ -186,7 +106,7 @@ struct Reference {
 struct CornerCube : ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
   CubeApp* app = rt::make<CubeApp>();
-  CubeEditor* editor = rt::make<CubeEditor>();
+  FakeMaskEditor* editor = rt::make<FakeMaskEditor>();
   CornCubeMat1DC* map1 = nullptr;
   CornCubeMat2DC* map2 = nullptr;
   corner_cube::DecideFn savedDecide = corner_cube::decide;

@@ -17,6 +17,7 @@ TEST(CellsRegistration, EveryClassResolvesByName) {
                            "PoleTipEtchMatDC", "MRPoleTipEtchMatDC", "MRPoleTipRecMat1DC", "MRBaseLyrRecMatDC", "WallAngMatDC",
                            "TrimPtrMatDC",
                            "TrimPolesAllMatDC", "TrimPoleMatDC", "Tilt2DC", "TltDC", "TltAngDC", "WedgeDC", "CornCubeMat1DC", "CornCubeMat2DC",
+                           "DiskFlatMat1DC", "DiskFlatMat2DC",
                            "PrismAngErrDC", "CamberDC", "Sag1DC", "Rad1DC", "QuadTestDC", "ConfocalRadCrvDC",
                            "CatseyeRadCrvDC", "ConfocalDC", "CatseyeDC", "IsoFlatness2DC", "MHFlatnessDC", "PHomMatDC", "PHomSlcDC",
                            "OrvaneAngAngleDC", "OrvaneAngSurfDC", "MHSliderAllDC", "MHSliderDC"})

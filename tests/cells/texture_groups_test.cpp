@@ -100,6 +100,8 @@ struct TextureGroups : ::testing::Test {
   TextureCell* cell = rt::make<TextureCell>();
   CountsConverter* counts = rt::make<CountsConverter>();
   RoughnessReference ref;
+  // An earlier test of the program may have stopped its pass.
+  TextureGroups() { userAbortFlag = 0; }
   ~TextureGroups() override {
     userAbortFlag = 0;
     cell->free();

@@ -54,7 +54,7 @@ TS_CLASS(MaskEditor, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIEL
          TS_OP("undefTstMask", undefTstMask), TS_OP("undefRefMask", undefRefMask), TS_OP("figures", figures),
          TS_OP("setDefaultMask:", setDefaultMask), TS_OP("clearDefaultMask", clearDefaultMask),
          TS_OP("replaceFiguresWith:", replaceFiguresWith), TS_OP("dfltCursorInclude", dfltCursorInclude),
-         TS_OP("dfltCursorExclude", dfltCursorExclude), TS_OP("quadForFigureList:", quadForFigureList),
+         TS_OP("dfltCursorExclude", dfltCursorExclude), TS_OP("dfltCursorIncluded", dfltCursorIncluded), TS_OP("quadForFigureList:", quadForFigureList),
          TS_OP("addFigure:", addFigure), TS_OP("addFiducial:", addFiducial), TS_OP("addFiducial2:", addFiducial2),
          TS_OP("setCenterOfFigure:", setCenterOfFigure), TS_OP("centroidFromPosition:", centroidFromPosition),
          TS_OP("saveMasksTo:", saveMasksTo), TS_OP("loadMasksFrom:", loadMasksFrom),
@@ -459,6 +459,8 @@ MaskEditor* MaskEditor::dfltCursorInclude() {
   changed();
   return this;
 }
+
+int32_t MaskEditor::dfltCursorIncluded() const { return group_->theDfltCursor()->isFilled() ? 1 : 0; }
 
 MaskEditor* MaskEditor::dfltCursorExclude() {
   group_->theDfltCursor()->isFilled(0);

@@ -74,6 +74,8 @@ class MaskEditor : public InterfVw {
   MaskEditor* replaceFiguresWith(rt::OrdCltn* figures);
   MaskEditor* dfltCursorInclude();
   MaskEditor* dfltCursorExclude();
+  // 1 while the background of the default mask is included (a plain default mask), 0 excluded.
+  int32_t dfltCursorIncluded() const;
 
   // ---- list geometry (calibrated millimetres)
   QuadF* quadForFigureList(rt::OrdCltn* list);

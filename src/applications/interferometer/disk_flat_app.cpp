@@ -5,6 +5,8 @@
 #include "applications/app_families.h"
 #include "applications/interferometer/procedure_apps.h"
 #include "runtime/class.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 
@@ -82,14 +84,86 @@ App* DiskFlatApp::createChildren() {
            made("DiskFlatSlcDC", profile, this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(),
                 heightUnitsConverter()),
            runout, "Runout Profile");
+    masked(runout);
   }
   return this;
 }
 
+// The masked runout map below map 1, its profile, and the axial and radial cells below it.
+void DiskFlatApp::masked(DataCell* runout) {
+  using procedure::attach;
+  DataCell* map2 = made("DiskFlatMat2DC", rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
+                        this, lateralUnitsConverter(), linearUnitsConverter(), heightUnitsConverter());
+  cells_[4] = attach(this, map2, runout, "Runout Map (Masked)");
+  if (!map2) return;
+  cells_[5] = attach(this,
+                     made("DiskFlatSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                          this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(), heightUnitsConverter()),
+                     map2, "Runout Profile (Masked)");
+  const rt::Class* sl = rt::class_named("SlUnCvtr");
+  rt::Object* slope = sl ? sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, map2,
+                                       phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
+                               .obj()
+                         : nullptr;
+  adoptSlopeUnitsConverter(slope);
+  const rt::Sel slopeMade = rt::sel<"masterModel:lateralUnitsConverter:slopeUnitsConverter:">;
+  const rt::Sel velocityMade = rt::sel<"masterModel:lateralUnitsConverter:velocityUnitsConverter:">;
+  const rt::Sel accelMade = rt::sel<"masterModel:lateralUnitsConverter:accelUnitsConverter:">;
+  struct Pair {
+    const char* map;
+    const char* profile;
+    const char* mapLabel;
+    const char* profileLabel;
+    rt::Object* converter;
+    rt::Sel factory;  // the map's and the profile's; the acceleration maps ask the application
+  } const pairs[] = {
+      {"AxlSlpMatDC", "AxlSlpSlcDC", "Axial Slope Map", "Axial Slope Profile", slope, slopeMade},
+      {"AxlVelMatDC", "AxlVelSlcDC", "Axial Velocity Map", "Axial Velocity Profile", velCvtr_, velocityMade},
+      {"AxlVelMagMatDC", "AxlVelMagSlcDC", "Axial Velocity Mag Map", "Axial Velocity Mag Profile", velCvtr_,
+       velocityMade},
+      {"AxlAccMatDC", "AxlAccSlcDC", "Axial Accel Map", "Axial Accel Profile", accCvtr_, accelMade},
+      {"AxlAccMagMatDC", "AxlAccMagSlcDC", "Axial Accel Mag Map", "Axial Accel Mag Profile", accCvtr_, accelMade},
+      {"RdlSlpMatDC", "RdlSlpSlcDC", "Radial Slope Map", "Radial Slope Profile", slope, slopeMade},
+  };
+  int slot = 6;
+  for (const Pair& p : pairs) {
+    DataCell* map = p.factory == accelMade ? made(p.map, rt::sel<"masterModel:options:">, this, int64_t{0})
+                                           : made(p.map, p.factory, this, lateralUnitsConverter(), p.converter);
+    cells_[slot] = attach(this, map, map2, p.mapLabel);
+    if (map)
+      cells_[slot + 1] =
+          attach(this, made(p.profile, p.factory, this, lateralUnitsConverter(), p.converter), map, p.profileLabel);
+    slot += 2;
+  }
+}
+
+// "Intensity", then "Runout (Masked) ..." (itself a choice, holding the masked map and profile and
+// the axial and radial submenus), then "Runout"; each leaf sends the caller's operation for its cell.
 rt::OrdCltn* DiskFlatApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
-  return procedure::grouped_data_set_menu(op, receiver,
-                                          {{"Intensity", {{"Map", cells_[0]}, {"Profile", cells_[1]}}},
-                                           {"Runout", {{"Map", cells_[2]}, {"Profile", cells_[3]}}}});
+  rt::OrdCltn* out = procedure::grouped_data_set_menu(op, receiver,
+                                                      {{"Intensity", {{"Map", cells_[0]}, {"Profile", cells_[1]}}},
+                                                       {"Runout", {{"Map", cells_[2]}, {"Profile", cells_[3]}}}});
+  auto leaf = [&](Menu* parent, const char* text, DataCell* cell) {
+    auto* l = static_cast<Menu1*>(Menu::strSelectorReceiver(Menu1::staticClass(), text, op, receiver));
+    l->dataObject(cell);
+    parent->append(l);
+  };
+  auto* masked = static_cast<Menu1*>(
+      Menu::strSelectorReceiver(Menu1::staticClass(), "Runout (Masked) ...", rt::sel<"menuSelection:">, receiver));
+  masked->dataObject(receiver);
+  leaf(masked, "Map", cells_[4]);
+  leaf(masked, "Profile", cells_[5]);
+  static constexpr const char* kGroups[] = {"Axial Slope", "Axial Velocity", "Axial Velocity Mag",
+                                            "Axial Accel", "Axial Accel Mag", "Radial Slope"};
+  for (int g = 0; g < 6; ++g) {
+    Menu* group = Menu::str(Menu::staticClass(), kGroups[g]);
+    leaf(group, "Map", cells_[6 + 2 * g]);
+    leaf(group, "Profile", cells_[7 + 2 * g]);
+    masked->append(group);
+  }
+  // Between the intensity and the runout menus.
+  out->atInsert(out->size() ? 1 : 0, masked);
+  return out;
 }
 
 App* DiskFlatApp::analyze() {

@@ -1,19 +1,30 @@
 #include "cells/disk/disk_flat_maps.h"
 
+#include <cmath>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
 #include "cells/map_plots.h"
+#include "cells/figure/default_mask_region.h"
+#include "cells/figure/figure_sources.h"
 #include "cells/figure/optical_maps.h"
 #include "cells/managers/map_filter_step.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
+#include "core/map/data_extent.h"
 #include "core/map/data_window.h"
+#include "core/map/matrix_copy.h"
+#include "core/record_alloc.h"
+#include "core/window.h"
 #include "core/map/matrix_trim.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_services.h"
+#include "plot_cells/distr_plot_cells.h"
 #include "plot_cells/hist_plot_cells.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/figure/figure_results.h"
@@ -21,6 +32,8 @@
 #include "results/numeric/result_groups.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/dialogs/dialog.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -115,11 +128,7 @@ MapFilterCells filter_cells(const DataCell* c, bool attribute) {
   return f;
 }
 
-// What the trim and filter steps used, for the attributes.
-struct TrimFilter {
-  int32_t count = 0, mode = 0, filter = 0;
-  MapFilterApplied applied;
-};
+using disk_flat::TrimFilter;
 
 // Trims and filters the cell's own map as its parameters say: a library error number, a message
 // number (negated), or 0.
@@ -256,4 +265,352 @@ DataCell* DiskFlatMat1DC::process() {
   setDataStale(0);
   if (planeErr) report(masterModel(), planeErr);
   return this;
+}
+
+// ---- the masked map
+
+TS_CLASS(DiskFlatMat2DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
+         ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
+                        &DiskFlatMat2DC::masterModelConverters>(),
+         TS_OP("worldCoordExtent", worldCoordExtent), TS_OP("windowInfoSelector:", windowInfoSelector),
+         TS_OP("windowInfoPtr", windowInfoPtr), TS_OP("radius", radius), TS_OP("plnSurfInfoPtr", plnSurfInfoPtr),
+         TS_OP("sphSurfInfoPtr", sphSurfInfoPtr), TS_OP("cylSurfInfoPtr", cylSurfInfoPtr),
+         TS_OP("afcInfoPtr", afcInfoPtr), TS_OP("afcInfoValid", afcInfoValid), TS_OP("calcAfcInfo", calcAfcInfo),
+         TS_OP("requestAfcInfo", requestAfcInfo), TS_OP("preProcess", preProcess));
+
+namespace disk_flat {
+DecideFn decide = [](const char* text) { return Dialog::decideSTR(nullptr, text); };
+}  // namespace disk_flat
+
+namespace {
+
+constexpr int32_t kMetres = 15;
+constexpr int32_t kMsgNoCalibration = 99, kMsgBadRadius = 98, kMsgNoMaskEditor = 806;
+constexpr const char* kKeepQuestion = " Keep the auto mask figures ? ";
+constexpr const char* kMap2Params[] = {"P_AUTO_MASK",   "P_FILTER",       "P_FILTER_SIZE",
+                                       "P_FILTER_TRIM", "P_FILTER_TYPE",  "P_INNER_FLYABLE_RADIUS",
+                                       "P_OUTER_FLYABLE_RADIUS", "P_REM_SURF_TYPE", "P_TRIM_CNT",
+                                       "P_TRIM_MODE"};
+constexpr int32_t kAfcPoints = 2000;
+
+NumPC* radius_cell(const char* ident, const char* label, rt::Object* linear, bool attribute) {
+  NumPC* c = NumPC::internalUnitsUnitsConverterNew(nullptr, kMetres, linear);
+  c->identSTR(ident)->labelSTR(label);
+  if (!attribute) {
+    c->minNumber(0);
+    c->maxNumber(1.0);
+    c->number(0);
+  }
+  return c;
+}
+
+double number_of(const DataCell* c, const char* ident) {
+  const NumPC* n = own<NumPC>(c, ident);
+  return n ? n->number() : 0;
+}
+
+// The fit records of the combined fit, each centred where the fit was.
+void fill_fits(const allSurfInfo& a, surfInfo* plane, surfInfo* sphere, surfInfo* cylinder) {
+  *plane = surfInfo{};
+  plane->type = FIT_PLANE;
+  plane->offset = a.pln_offset, plane->x_coef = a.pln_x_coef, plane->y_coef = a.pln_y_coef;
+  *sphere = surfInfo{};
+  sphere->type = FIT_SPHERE;
+  sphere->offset = a.sph_offset, sphere->x_coef = a.sph_x_coef, sphere->y_coef = a.sph_y_coef;
+  sphere->x2y2_coef = a.sph_x2y2_coef;
+  *cylinder = surfInfo{};
+  cylinder->type = FIT_CYLINDER;
+  cylinder->offset = a.cyl_offset, cylinder->x_coef = a.cyl_x_coef, cylinder->y_coef = a.cyl_y_coef;
+  cylinder->xy_coef = a.cyl_xy_coef, cylinder->x2_coef = a.cyl_x2_coef, cylinder->y2_coef = a.cyl_y2_coef;
+  for (surfInfo* s : {plane, sphere, cylinder}) s->center_x = a.center_x, s->center_y = a.center_y;
+}
+
+}  // namespace
+
+DiskFlatMat2DC::DiskFlatMat2DC() { dm_init_flt_pnt2_ary(&afc_.curve); }
+DiskFlatMat2DC::DiskFlatMat2DC(rt::ArchiveInit a) : MatDC(a) { dm_init_flt_pnt2_ary(&afc_.curve); }
+DiskFlatMat2DC::DiskFlatMat2DC(const DiskFlatMat2DC& o)
+    : MatDC(o), lateral_(o.lateral_), windowSelector_(o.windowSelector_), window_(o.window_), radius_(o.radius_),
+      plane_(o.plane_), sphere_(o.sphere_), cylinder_(o.cylinder_) {
+  dm_init_flt_pnt2_ary(&afc_.curve);
+}
+DiskFlatMat2DC::~DiskFlatMat2DC() {
+  dm_free_flt_pnt2_ary(&afc_.curve);
+  dropKeptFigures();
+}
+
+DiskFlatMat2DC* DiskFlatMat2DC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
+                                                      rt::Object* linear, rt::Object* height) {
+  auto* c = static_cast<DiskFlatMat2DC*>(MatDC::masterModelNew(cls ? cls : staticClass(), model));
+  if (!c) return nullptr;
+  c->identSTR("D_DK_FL_MAT2");
+  c->windowSelector_ = rt::sel<"windowInfoPtr">;
+  c->lateral_ = lateral;
+  add_save_button(c);
+  BoolPC* autoMask = new_bool("P_AUTO_MASK", "Auto Mask:");
+  autoMask->state(0);
+  watch(c, autoMask);
+  watch(c, radius_cell("P_INNER_FLYABLE_RADIUS", "Inner Flyable Radius:", linear, false));
+  watch(c, radius_cell("P_OUTER_FLYABLE_RADIUS", "Outer Flyable Radius:", linear, false));
+  add_trim_filter_cells(c, false, 3);
+  for (ParamCell* a : std::initializer_list<ParamCell*>{
+           new_bool("A_AUTO_MASK", "Auto Mask:"),
+           radius_cell("A_INNER_FLYABLE_RADIUS", "Inner Flyable Radius:", linear, true),
+           radius_cell("A_OUTER_FLYABLE_RADIUS", "Outer Flyable Radius:", linear, true)}) {
+    a->perform(rt::sel<"readOnly:">, 1);
+    c->addAttrib(a);
+  }
+  add_trim_filter_cells(c, true, 0);
+  PvDC* pv = tir_group(model, lateral, height);
+  c->peakvalDC(pv);
+  c->addChild(pv);
+  c->addChild(new_result(RaDC::staticClass(), model, kCounts, height));
+  c->addChild(new_result(AvgHtDC::staticClass(), model, kCounts, height));
+  NumDC* rms = new_result(RmsDC::staticClass(), model, kCounts, height);
+  rms->labelSTR("Shape RMS");
+  c->addChild(rms);
+  c->addChild(NpDC::masterModelNew(nullptr, model));
+  for (const rt::Class* r : {RadDC::staticClass(), SagDC::staticClass(), SagxDC::staticClass(), SagyDC::staticClass()})
+    c->addChild(new_result(r, model, kCounts, height));
+  TiltDC* tilt = TiltDC::masterModelLateralHeight(TiltDC::staticClass(), model, kPixels, lateral, kCounts, height);
+  if (tilt) tilt->dataSelector(rt::sel<"plnSurfInfoPtr">);
+  c->addChild(tilt);
+  add_map_plots(c, model, lateral, height);
+  c->addChild(D2PlotDC::masterModelUnits(BearRatPlotDC::staticClass(), model, 0, nullptr, kCounts, height));
+  return c;
+}
+
+const rt::Class* DiskFlatMat2DC::configClass() { return rt::class_named("DataVwCfg"); }
+
+uint32_t DiskFlatMat2DC::worldCoordExtent() const { return camera_extent(masterModel()); }
+
+int32_t DiskFlatMat2DC::makeAutoMask(float inner, float outer, int16_t yLimit) {
+  if (!lateral_ || !lateral_->respondsTo(rt::sel<"allConversionsOk">) ||
+      lateral_->perform(rt::sel<"allConversionsOk">).integer() == 0)
+    return kMsgNoCalibration;
+  auto pixels = [this](float metres) {
+    return float(lateral_->perform(rt::sel<"convert:from:to:">, double(metres), kMetres, kPixels).dbl());
+  };
+  const float in = pixels(inner), out = pixels(outer);
+  rt::Object* source = dataSource();
+  const auto* w = source ? figure::record<const windowInfo>(source, windowSelector_) : nullptr;
+  if (!w) return kMsgBadRadius;
+  double cx = 0, cy = 0;
+  wn_center_d(w, &cx, &cy);
+  if (!(in < out) || !(out < w->width / 2.0)) return kMsgBadRadius;
+  rt::Object* editor = figure::mask_editor(masterModel());
+  if (!editor) return kMsgNoMaskEditor;
+  if (!autoMaskApplied_) {
+    // The default figures the ring replaces, with the background they had: a hand-drawn mask comes
+    // back when the automatic one is turned off and not kept.
+    dropKeptFigures();
+    keptFigures_ = rt::make<rt::OrdCltn>();
+    if (rt::Object* list = editor->respondsTo(rt::sel<"figures">) ? editor->perform(rt::sel<"figures">).obj() : nullptr)
+      for (uint32_t i = 0; i < static_cast<rt::OrdCltn*>(list)->size(); ++i)
+        keptFigures_->add(static_cast<rt::OrdCltn*>(list)->at(int(i))->shared());
+    keptIncluded_ = editor->respondsTo(rt::sel<"dfltCursorIncluded">)
+                        ? int32_t(editor->perform(rt::sel<"dfltCursorIncluded">).integer())
+                        : 1;
+  }
+  const rt::Class* pointClass = rt::class_named("PointF");
+  rt::Object* pixel = pointClass ? pointClass->perform(rt::sel<"x:y:">, cx, double(yLimit) - cy).obj() : nullptr;
+  rt::Object* centre = pixel && editor->respondsTo(rt::sel<"cameraPixelToCameraRealCoord:">)
+                           ? editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, pixel).obj()
+                           : nullptr;
+  if (pixel) pixel->free();
+  auto* figures = rt::make<rt::OrdCltn>();
+  for (const auto& [r, filled] : {std::pair{out, 1}, std::pair{in, 0}}) {
+    const double real = editor->respondsTo(rt::sel<"cameraPixelToCameraRealWidth:">)
+                            ? editor->perform(rt::sel<"cameraPixelToCameraRealWidth:">, double(r)).dbl()
+                            : double(r);
+    rt::Object* shape = figure::make_by_name("ClosedCurve", rt::sel<"circleOfRadius:">, {real});
+    if (!shape) continue;
+    if (centre) shape->perform(rt::sel<"translateTo:">, centre);
+    rt::Object* fig = figure::make_by_name("Figure", rt::sel<"geometric:">, {shape});
+    if (!fig) {
+      shape->free();
+      continue;
+    }
+    fig->perform(rt::sel<"isFilled:">, filled);
+    figures->add(fig);
+  }
+  if (centre) centre->free();
+  figure::show_auto_mask(masterModel(), editor, figures);
+  autoMaskApplied_ = 1;
+  return 0;
+}
+
+int32_t DiskFlatMat2DC::preProcess() {
+  rt::Object* source = dataSource();
+  const datamat* in = source ? figure::record<const datamat>(source, dataSelector()) : nullptr;
+  if (!in || !in->matrix) return errorNumToMessage(ERR_ALL_BAD_DATA);
+  const auto* sourceWindow = figure::record<const windowInfo>(source, windowSelector_);
+  rt::Object* editor = figure::mask_editor(masterModel());
+  if (!editor) return kMsgNoMaskEditor;
+  windowInfo analysis = sourceWindow ? *sourceWindow : in->window;
+  DataOwner masked;
+  const datamat* data = in;
+  const figure::MaskRegion region = figure::default_mask_region(editor, in, &masked, &data, &analysis);
+  if (region.message) return region.message;
+  if (region.err) return errorNumToMessage(region.err);
+  // The map that cannot be sized has had its message.
+  if (sizeTo(analysis.x, analysis.y, analysis.width, analysis.height)) {
+    userAbortFlag = 1;
+    return -1;
+  }
+  datamat* m = ownMap();
+  if (int err = mt_extract(data, m)) return errorNumToMessage(err);
+  TrimFilter used;
+  if (int err = trim_and_filter(this, m, &used)) return err < 0 ? -err : errorNumToMessage(err);
+  used_ = used;
+  return 0;
+}
+
+DataCell* DiskFlatMat2DC::process() {
+  setDataValid(0);
+  afcValid_ = 0;
+  if (!figure::source_map(this, windowSelector_, nullptr)) return this;
+  const BoolPC* autoParam = own<BoolPC>(this, "P_AUTO_MASK");
+  const bool autoMask = autoParam && autoParam->state();
+  const float inner = autoMask ? float(number_of(this, "P_INNER_FLYABLE_RADIUS")) : 0.f;
+  const float outer = autoMask ? float(number_of(this, "P_OUTER_FLYABLE_RADIUS")) : 0.f;
+  const int16_t yLimit = int16_t((worldCoordExtent() & 0xFFFF) - 1);
+  if (autoMask)
+    if (int32_t msg = makeAutoMask(inner, outer, yLimit)) {
+      report(masterModel(), -msg);
+      return this;
+    }
+  if (int32_t msg = preProcess()) {
+    if (msg > 0) report(masterModel(), -msg);
+    return this;
+  }
+  datamat* m = ownMap();
+  if (int err = mt_find_data_window(m, &m->window, &window_)) {
+    report(masterModel(), err);
+    return this;
+  }
+  int32_t r2 = 0;
+  if (int err = mt_max_valid_radius2(m, &window_, &r2)) {
+    report(masterModel(), err);
+    return this;
+  }
+  radius_ = std::sqrt(double(r2));
+  allSurfInfo all{};
+  if (int err = fi_fit_all_surfs(m, &window_, &all)) {
+    report(masterModel(), err);
+    return this;
+  }
+  fill_fits(all, &plane_, &sphere_, &cylinder_);
+  const int32_t removal = key(this, "P_REM_SURF_TYPE");
+  if (removal > 0) {
+    surfInfo piston{};
+    piston.type = FIT_PISTON;
+    piston.offset = all.pst_offset;
+    wn_center(&window_, &piston.center_x, &piston.center_y);
+    const surfInfo& fit = removal == 1 ? piston : removal == 3 ? plane_ : removal == 7 ? sphere_ : cylinder_;
+    if (int err = mt_subtract_fit(m, &window_, &fit, kFitLow, kFitHigh)) {
+      report(masterModel(), err);
+      return this;
+    }
+  }
+  for (surfInfo* s : {&plane_, &sphere_, &cylinder_}) surf_info_flip_y(s, yLimit);
+  if (int err = pv_peakval(m, &window_, peakvalInfoPtr())) {
+    report(masterModel(), err);
+    return this;
+  }
+  if (BoolPC* a = own<BoolPC>(this, "A_AUTO_MASK")) a->state(autoMask ? 1 : 0);
+  if (autoMask) {
+    if (NumPC* a = own<NumPC>(this, "A_INNER_FLYABLE_RADIUS")) a->number(inner);
+    if (NumPC* a = own<NumPC>(this, "A_OUTER_FLYABLE_RADIUS")) a->number(outer);
+  }
+  record_trim_filter(this, used_);
+  if (SelPC* a = own<SelPC>(this, "A_REM_SURF_TYPE")) a->selectionKey(removal);
+  setDataValid(1);
+  setDataStale(0);
+  return this;
+}
+
+DiskFlatMat2DC* DiskFlatMat2DC::calcAfcInfo() {
+  afcValid_ = 0;
+  requestData();
+  if (!dataValid()) return this;
+  int err = dm_resize_flt_pnt2_ary(&afc_.curve, kAfcPoints, 1);
+  if (!err) {
+    const peakvalInfo& pv = *peakvalInfoPtr();
+    afc_.npoints = kAfcPoints;
+    afc_.ref_mode = 0;
+    afc_.ref_level = pv.mean;
+    afc_.peak_level = double(pv.peak);
+    err = calc_afc_info(ownMap(), pv.peak, pv.valley, &afc_);
+  }
+  if (!err) {
+    afcValid_ = 1;
+  } else if (err != ERR_CANT_CALCULATE && err != ERR_NOT_ENOUGH_DATA) {
+    report(masterModel(), err);
+  }
+  return this;
+}
+
+DiskFlatMat2DC* DiskFlatMat2DC::requestAfcInfo() {
+  if (!afcValid_) calcAfcInfo();
+  return this;
+}
+
+DataCell* DiskFlatMat2DC::clear() {
+  MatDC::clear();
+  dm_free_flt_pnt2_ary(&afc_.curve);
+  afcValid_ = 0;
+  return this;
+}
+
+DataCell* DiskFlatMat2DC::reset(int32_t flags) {
+  if (!active()) return this;
+  MatDC::reset(flags);
+  afcValid_ = 0;
+  return this;
+}
+
+void DiskFlatMat2DC::dropKeptFigures() {
+  if (!keptFigures_) return;
+  keptFigures_->freeContents();
+  keptFigures_->free();
+  keptFigures_ = nullptr;
+}
+
+void DiskFlatMat2DC::autoMaskSwitchedOff() {
+  // Without anyone to answer (a script or a remote client) the automatic figures go.
+  const bool keep = interactiveMode && disk_flat::decide(kKeepQuestion);
+  rt::Object* editor = figure::mask_editor(masterModel());
+  if (!keep && editor) {
+    if (keptFigures_ && keptFigures_->size()) {
+      // The default figures the ring replaced come back as they were.
+      if (keptIncluded_) editor->perform(rt::sel<"dfltCursorInclude">);
+      else editor->perform(rt::sel<"dfltCursorExclude">);
+      editor->perform(rt::sel<"setDefaultMask:">, keptFigures_);
+      keptFigures_ = nullptr;
+    } else {
+      editor->perform(rt::sel<"clearDefaultMask">);
+    }
+    editor->perform(rt::sel<"updateView">);
+    editor->perform(rt::sel<"updateVideoMonitor">);
+  }
+  dropKeptFigures();
+  autoMaskApplied_ = 0;
+}
+
+void DiskFlatMat2DC::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  MatDC::updateBecause(sender, aspect);
+  if (aspect != rt::sel<"changed"> || !sender) return;
+  for (const char* ident : kMap2Params)
+    if (sender == own<ParamCell>(this, ident)) setDataStale(1);
+  const BoolPC* a = own<BoolPC>(this, "P_AUTO_MASK");
+  if (sender == a && autoMaskApplied_ && !a->state()) autoMaskSwitchedOff();
+}
+
+void DiskFlatMat2DC::terminate() {
+  dm_free_flt_pnt2_ary(&afc_.curve);
+  dropKeptFigures();
+  for (const char* ident : kMap2Params)
+    if (ParamCell* p = own<ParamCell>(this, ident)) p->removeDependent(this);
+  MatDC::terminate();
 }

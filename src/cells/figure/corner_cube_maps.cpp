@@ -9,6 +9,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/figure/default_mask_region.h"
 #include "cells/figure/figure_sources.h"
 #include "cells/figure/optical_maps.h"
 #include "cells/figure/tilt_groups.h"
@@ -65,7 +66,7 @@ namespace {
 
 constexpr int32_t kCounts = 102;
 constexpr int32_t kFitLow = -67108864, kFitHigh = 67108863;  // accepted, not applied
-constexpr int32_t kMsgEmptyMask = 364, kMsgNoMaskEditor = 806, kMsgMaskMissesData = 838, kMsgNoSectors = 207;
+constexpr int32_t kMsgNoMaskEditor = 806, kMsgNoSectors = 207;
 constexpr const char* kKeepQuestion = " Keep the auto mask figures ? ";
 constexpr SelPC::Entries kTrimModes = {{0, "All"}, {1, "Outside"}};
 constexpr double kPi = std::numbers::pi;
@@ -166,16 +167,6 @@ void relabel_pv(PvDC* pv, const std::string& tag) {
 }
 
 rt::Sel numbered(const char* op, int k) { return rt::intern(std::string(op) + "_" + std::to_string(k)); }
-
-bool answers_yes(rt::Object* o, rt::Sel op) {
-  return o && o->respondsTo(op) && o->perform(op).integer() != 0;
-}
-
-// A class of the mask editor's family made by name with a one-argument factory; nil without it.
-rt::Object* make_by_name(const char* cls, rt::Sel op, rt::Value arg) {
-  const rt::Class* c = rt::class_named(cls);
-  return c && c->respondsTo(op) ? c->perform(op, arg).obj() : nullptr;
-}
 
 }  // namespace
 
@@ -450,32 +441,18 @@ void CornCubeMat2DC::drawAutoMask(rt::Object* editor, const windowInfo& w, int s
       if (p) p->free();
       if (real) points->add(real);
     }
-    rt::Object* shape = points->size() == 3 ? make_by_name("PolyGon", rt::sel<"createFrom:">, points) : nullptr;
+    rt::Object* shape = points->size() == 3 ? figure::make_by_name("PolyGon", rt::sel<"createFrom:">, points) : nullptr;
     if (!shape) points->freeContents();
     points->free();
-    rt::Object* figure = shape ? make_by_name("Figure", rt::sel<"geometric:">, shape) : nullptr;
-    if (!figure) {
+    rt::Object* fig = shape ? figure::make_by_name("Figure", rt::sel<"geometric:">, shape) : nullptr;
+    if (!fig) {
       if (shape) shape->free();
       continue;
     }
-    figure->perform(rt::sel<"isFilled:">, 1);
-    figures->add(figure);
+    fig->perform(rt::sel<"isFilled:">, 1);
+    figures->add(fig);
   }
-  editor->perform(rt::sel<"dfltCursorExclude">);
-  editor->perform(rt::sel<"setDefaultMask:">, figures);
-  editor->perform(rt::sel<"updateView">);
-  rt::Object* app = masterModel();
-  if (answers_yes(app, rt::sel<"videoMonitorContext">) && answers_yes(app, rt::sel<"videoMonitorMasks">)) {
-    int32_t overlay = 0;
-    if (rt::Object* hw = app->respondsTo(rt::sel<"instrHardwareIfAny">)
-                             ? app->perform(rt::sel<"instrHardwareIfAny">).obj()
-                             : nullptr)
-      if (const auto* sys = figure::record<const sysInfo>(hw, rt::sel<"sysInfoPtr">)) overlay = sys->videoMonitorUsed;
-    // The editor's update leaves only the masks on the monitor; what else it showed comes back.
-    editor->perform(rt::sel<"updateVideoMonitor">);
-    if (overlay & kOverlayResults) app->perform(rt::sel<"resultsToVideoMonitor">);
-    if (overlay & kOverlayCrosses) app->perform(rt::sel<"markersToVideoMonitor">);
-  }
+  figure::show_auto_mask(masterModel(), editor, figures);
   autoMaskMade_ = 1;
 }
 
@@ -493,33 +470,19 @@ DataCell* CornCubeMat2DC::process() {
   const int sectors = figure::number(app, rt::sel<"cubeSetup">, 0) == 0 ? kSectors : 3;
   const windowInfo w = *sourceWindow;
 
-  rt::Object* editor = app && app->respondsTo(rt::sel<"maskEditor">) ? app->perform(rt::sel<"maskEditor">).obj()
-                                                                      : nullptr;
+  rt::Object* editor = figure::mask_editor(app);
   if (!editor) return failMessage(kMsgNoMaskEditor);
   const int16_t yTop = int16_t((worldCoordExtent() & 0xFFFF) - 1);
   if (autoMask) drawAutoMask(editor, w, sectors, spacing, yTop);
 
   // The mask decides the analysis window; only a mask of another shape than a rectangle needs a
   // masked copy of the data.
-  const auto* mk = figure::record<const mask>(editor, rt::sel<"defaultMask">);
-  dataExtent extent{};
-  uint8_t empty = 1, full = 0, rectangular = 0;
-  if (mk) mt_mask_status(mk, &extent, &empty, &full, &rectangular);
-  if (!mk || empty) return failMessage(kMsgEmptyMask);
   windowInfo analysis = w;
   DataOwner masked;
   const datamat* data = in;
-  if (!full) {
-    const windowInfo bounds{extent.x, extent.y, extent.width, extent.height};
-    if (wn_intersect(&w, &bounds, &analysis)) return failMessage(kMsgMaskMissesData);
-    if (!rectangular) {
-      if (int err = masked.alloc(analysis)) return failLibrary(err);
-      if (int err = mt_extract(in, &masked.m)) return failLibrary(err);
-      if (int err = mt_mask_data(mk, &masked.m)) return failLibrary(err);
-      if (int err = mt_find_data_window(&masked.m, &masked.m.window, &analysis)) return failLibrary(err);
-      data = &masked.m;
-    }
-  }
+  const figure::MaskRegion region = figure::default_mask_region(editor, in, &masked, &data, &analysis);
+  if (region.message) return failMessage(region.message);
+  if (region.err) return failLibrary(region.err);
   if (sizeTo(analysis.x, analysis.y, analysis.width, analysis.height)) {
     userAbortFlag = 1;
     return this;
@@ -600,8 +563,7 @@ void CornCubeMat2DC::autoMaskSwitched() {
   // Without anyone to answer (a script or a remote client) the figures go.
   const bool keep = interactiveMode && corner_cube::decide(kKeepQuestion);
   rt::Object* app = masterModel();
-  rt::Object* editor = app && app->respondsTo(rt::sel<"maskEditor">) ? app->perform(rt::sel<"maskEditor">).obj()
-                                                                      : nullptr;
+  rt::Object* editor = figure::mask_editor(app);
   if (!keep && editor) {
     editor->perform(rt::sel<"clearDefaultMask">);
     editor->perform(rt::sel<"updateView">);
