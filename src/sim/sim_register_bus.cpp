@@ -143,6 +143,12 @@ double tarn_code(uint16_t word) {
   return (code >= 0x2000 ? code - 0x4000 : code) + 8192.0;
 }
 
+// The program may unload the camera library before it switches the board off: a joined world is
+// used only while its library is loaded, and forgotten once it is gone.
+void keep_joined(Bus& b) {
+  if (b.joined && !sim_join_camera_world(&b.world, &b.clock)) b.world = nullptr, b.clock = nullptr, b.joined = false;
+}
+
 bool tarn_running(const Bus& b, const Tarn& t) {
   if (t.busy_stuck) return true;
   if (b.joined && t.playing) t.real_ramp.catch_up(b.clock, t.ramp_end);
@@ -158,6 +164,7 @@ void tarn_motor_write(Tarn& t, uint8_t v) {
 
 void tarn_start(Bus& b, Tarn& t) {
   ++t.starts;
+  keep_joined(b);
   if (!b.clock || t.end < t.start) return;
   t.ramp_hz = tarn_hz(t.rate);
   const int64_t t0 = b.clock->ticks();
@@ -180,6 +187,7 @@ void tarn_start(Bus& b, Tarn& t) {
 void tarn_pzt_write(Bus& b, Tarn& t) {
   t.playing = false;
   t.real_ramp.stop();
+  keep_joined(b);
   if (b.world) b.world->ramp = {{uint16_t(tarn_code(t.pzt))}, 0, 0, kTarnZero, false, 0}, b.world->pzt_gain = 1;
 }
 
@@ -210,6 +218,7 @@ bool tarn_write(Bus& b, Tarn& t, uint32_t offset, int width, uint32_t value) {
     case 12: low(t.llc); break;
     case 13:
       high(t.llc);
+      keep_joined(b);
       if (t.light_dac && b.world && b.clock) b.world->set_light(std::min(1.0, t.llc / 4095.0), b.clock->now());
       break;
     case 14: low(t.pzt); break;
@@ -230,6 +239,7 @@ bool tarn_write(Bus& b, Tarn& t, uint32_t offset, int width, uint32_t value) {
 
 bool tarn_read(Bus& b, Tarn& t, uint32_t offset, int width, uint32_t* value) {
   if (width != 1 || offset > 31) return false;
+  if (offset == 1 || offset == 4 || offset == 5) keep_joined(b);
   switch (offset) {
     case 0: {
       const int drive = t.motor & 3;
