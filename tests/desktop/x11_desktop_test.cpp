@@ -51,6 +51,8 @@ struct Box {
 class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
  protected:
   void TearDown() override {
+    // A case that failed while it held a menu open leaves the button up for the next test.
+    if (HasFailure() && shared_) (void)xdotool({"mouseup", "3"});
     ProgramOnDisplayTest::TearDown();
     // The next test starts on an empty screen.
     if (shared_) wait_for([&] { return !find(kTitle).found() && !find(kIcon).found(); });
@@ -331,8 +333,8 @@ const ScreenCase kScreenCases[] = {
     {"the main menu", false, {}, {{true, 9}}, nullptr, false},
     {"into Desktop", false, {8}, {{true, 9}, {false, 7}}, nullptr, false},
     {"into Desktop and Options", false, {8, 6}, {{true, 9}, {false, 7}, {false, 4}}, nullptr, false},
-    {"an application window's menu", true, {}, {{true, 8}}, nullptr, false},
-    {"into New Data Window", true, {7}, {{true, 8}, {false, 7}}, nullptr, false},
+    {"an application window's menu", true, {}, {{true, 10}}, nullptr, false},
+    {"into New Data Window", true, {9}, {{true, 10}, {false, 8}}, nullptr, false},
     {"the quit question, Escape", false, {}, {}, "Escape", false},
     {"the quit question, Return", false, {}, {}, "Return", true},
 };
