@@ -100,7 +100,7 @@ A scenario is an INI file:
                 text of a failure) go to sim_awm.ini with the room's air
   [tarn]        optional, with a Tarn board: knobs of the simulated board (zoom, zoom_polls,
                 zoom_stuck, zoom_oc, stack_fault, ground_fault, hv_tripped, ctrlr_good, inst_good,
-                busy_stuck, shutter_fails, switch_a, switch_b, switch_c, board_type, versions)
+                busy_stuck, shutter_fails, switch_a, switch_b, switch_c, light_dac, board_type, versions)
   [attenuator]  optional: the Peralux light-level attenuator: model (dd100mc or dd100mc_b) and
                 port (e.g. COM5), written as the calibration's "LLC Instr" line
   [rqi]         optional: the RQI configuration tables in OUTDIR/rqi: tables = reference writes

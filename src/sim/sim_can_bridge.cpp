@@ -7,8 +7,6 @@
 // of the calls that change something. A program run outside the tests finds its bus in the
 // configuration folder instead: "sim_can_bus.ini", written by the scenario generator, and plays
 // its PZT ramps and ND wheel into the world of the simulated camera library the program loaded.
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,9 +68,8 @@ struct Library {
   bool bus_looked_for = false;  // the configuration folder's bus file, looked for once a reset
   bool bus_from_file = false;   // the bus came from that file: a program run, not a test's set-up
   bool joined = false;          // playing into the camera library's world in a program run
-  // In a program run the program waits in real time, which the camera's clock does not follow
-  // between frames: a ramp ends there when it has played in real time as well.
-  std::chrono::steady_clock::time_point real_ramp_end[128] = {};
+  // In a program run a ramp ends when it has played in real time as well.
+  SimRealTimeRamp real_ramp[128];
   Node nodes[128];
   std::map<std::pair<uint8_t, uint32_t>, uint32_t> aborts;
   std::map<std::pair<uint8_t, uint32_t>, uint32_t> short_sizes;
@@ -194,25 +191,11 @@ float get_float(const Node& n, uint16_t index, uint8_t sub) {
 // A PZT node starts its selected slot: the slot's points at its sample rate, the camera
 // triggered after the slot's trigger frames of the bridge's sync generator, the PZT moved by the
 // points times segment 1's gain over the node's full scale.
-// The simulated camera library loaded in this process (by the program's acquisition binding):
-// the world its frames are rendered from, and its clock. Only a program run joins them here;
-// the tests join the simulators they set up themselves.
-int find_camera_library(dl_phdr_info* info, size_t, void* out) {
-  const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
-  if (!name || std::strcmp(name + 1, "libDuVud.so") != 0) return 0;
-  *static_cast<std::string*>(out) = info->dlpi_name;
-  return 1;
-}
+// Only a program run joins the camera library's world here; the tests join the simulators they
+// set up themselves.
 void join_camera_world(Library& l) {
   if (l.world || !l.bus_from_file) return;
-  std::string path;
-  dl_iterate_phdr(find_camera_library, &path);
-  void* h = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-  if (!h) return;
-  auto world = reinterpret_cast<SimWorld* (*)()>(dlsym(h, "SimAcqWorld"));
-  auto clock = reinterpret_cast<SimClock* (*)()>(dlsym(h, "SimAcqClock"));
-  if (world && clock) l.world = world(), l.clock = clock(), l.joined = true, l.note("camera world\n");
-  dlclose(h);  // the program's own binding keeps the library loaded
+  if (sim_join_camera_world(&l.world, &l.clock)) l.joined = true, l.note("camera world\n");
 }
 
 // The bridge's PIFOC slots play the same way, into the world's focus instead of its reference.
@@ -230,9 +213,7 @@ void start_pzt_ramp(Library& l, uint8_t node) {
   const double frames = get(n, index, 2);
   const int64_t t0 = l.clock ? l.clock->ticks() : 0;
   l.ramp_end[node] = t0 + SimClock::ticks_of(double(points.size()) / rate);
-  l.real_ramp_end[node] = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(double(points.size()) / rate));
+  l.real_ramp[node].start(double(points.size()) / rate);
   if (!l.world) return;
   std::lock_guard<SimWorldGuard> held(l.world->guard);
   // The PIFOC's focus is the part's where the drive stands at the PIFOC's rest (its offset); the
@@ -249,7 +230,7 @@ void stop_ramp(Library& l, uint8_t node) {
   const int64_t ticks = l.clock ? l.clock->ticks() : 0;
   const double now = SimClock::seconds_of(ticks);
   if (l.ramp_end[node] > ticks) l.ramp_end[node] = ticks;
-  l.real_ramp_end[node] = std::chrono::steady_clock::now();
+  l.real_ramp[node].stop();
   if (!l.world) return;
   std::lock_guard<SimWorldGuard> held(l.world->guard);
   if (!l.world->ramp.started || (node == kPifocRampNode) != l.world->ramp_drives_focus) return;
@@ -330,9 +311,7 @@ void stepnet_write(Library& l, uint8_t node, uint16_t index, uint32_t value) {
 void model_read(Library& l, uint8_t node, uint16_t index) {
   if (l.stepnets.count(node)) return stepnet_read(l, node, index);
   if (ramp_node(node) && index == 0x2000) {
-    if (l.joined && l.clock && std::chrono::steady_clock::now() >= l.real_ramp_end[node] &&
-        l.clock->ticks() < l.ramp_end[node])
-      l.clock->reach_ticks(l.ramp_end[node]);
+    if (l.joined) l.real_ramp[node].catch_up(l.clock, l.ramp_end[node]);
     const bool playing = l.clock && l.clock->ticks() < l.ramp_end[node];
     put(l.nodes[node], 0x2000, 0, playing ? 1 : 0, 1);
   }

@@ -5,7 +5,8 @@
 // each through a gauge of its own (the count scale a channel's configuration corrects, offset,
 // drift, noise); its status bytes and signal strengths are what the test sets. Without boards of a
 // test's own, the first open places those of the configuration folder's "sim_regbus.ini", which
-// the scenario generator writes. One offset is two
+// the scenario generator writes, and the boards then play into the world of the simulated camera
+// library the program loaded. One offset is two
 // registers: read, 0 is the general status and 4, 8, 12 the counts; written, 0 is the command and
 // 4, 8, 12 the control words. Every access is recorded. Besides the driver's calls it exports
 // "SimRegBus*" functions that only the tests call.
@@ -52,6 +53,8 @@ struct Bus {
   SimWorld* world = nullptr;
   SimClock* clock = nullptr;
   bool file_looked_for = false;  // the configuration's bus file, once after a reset
+  bool from_file = false;        // the boards came from that file: a program run, not a test's set-up
+  bool joined = false;           // playing into the camera library's world in a program run
   std::string trace;
   ~Bus();  // frees the Tarn boards it holds
   void note(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
@@ -100,7 +103,7 @@ bool write_register(Qedmi& q, uint32_t offset, int width, uint32_t value) {
 // status reads once driven. A started ramp plays its words from the start to the end address at
 // 4000 / (65536 - rate) kHz into the world: the words' 14-bit codes, the ramp's zero (-7692) as
 // the world's offset; its camera trigger is the first word whose bit 15 is set. The light-level
-// DAC's value over 4095 is the world's light.
+// DAC's value over 4095 is the world's light, unless the light comes through an attenuator.
 struct Tarn {
   uint8_t motor = 0, ramp = 0;
   uint16_t start = 0, end = 0, rate = 0, page = 0, llc = 0, pzt = 0;
@@ -116,9 +119,14 @@ struct Tarn {
   bool ctrlr_good = true, inst_good = true;
   bool busy_stuck = false;  // the ramp status says running for ever
   bool shutter_fails = false;  // a motor-control write that opens the shutter is refused
+  bool light_dac = true;    // the light-level DAC sets the world's light (not beside an attenuator)
   bool switch_a = false, switch_b = false, switch_c = false;
   int moving = 0;           // status reads left of a drive
-  double ramp_t0 = 0, ramp_hz = 0, ramp_end = 0;
+  double ramp_t0 = 0, ramp_hz = 0;
+  // The ramp's end in the clock's own ticks (an end kept in seconds can lie between two ticks,
+  // and a clock brought to it would stop one tick short), and in real time in a program run.
+  int64_t ramp_end = 0;
+  SimRealTimeRamp real_ramp;
   bool playing = false;
   int starts = 0;
 };
@@ -135,9 +143,16 @@ double tarn_code(uint16_t word) {
   return (code >= 0x2000 ? code - 0x4000 : code) + 8192.0;
 }
 
+// The program may unload the camera library before it switches the board off: a joined world is
+// used only while its library is loaded, and forgotten once it is gone.
+void keep_joined(Bus& b) {
+  if (b.joined && !sim_join_camera_world(&b.world, &b.clock)) b.world = nullptr, b.clock = nullptr, b.joined = false;
+}
+
 bool tarn_running(const Bus& b, const Tarn& t) {
   if (t.busy_stuck) return true;
-  return t.playing && b.clock && b.clock->now() < t.ramp_end;
+  if (b.joined && t.playing) t.real_ramp.catch_up(b.clock, t.ramp_end);
+  return t.playing && b.clock && b.clock->ticks() < t.ramp_end;
 }
 
 void tarn_motor_write(Tarn& t, uint8_t v) {
@@ -149,11 +164,14 @@ void tarn_motor_write(Tarn& t, uint8_t v) {
 
 void tarn_start(Bus& b, Tarn& t) {
   ++t.starts;
+  keep_joined(b);
   if (!b.clock || t.end < t.start) return;
   t.ramp_hz = tarn_hz(t.rate);
   const int64_t t0 = b.clock->ticks();
   t.ramp_t0 = SimClock::seconds_of(t0);
-  t.ramp_end = t.ramp_t0 + double(int(t.end) - int(t.start) + 1) / t.ramp_hz;
+  const double seconds = double(int(t.end) - int(t.start) + 1) / t.ramp_hz;
+  t.ramp_end = t0 + SimClock::ticks_of(seconds);
+  t.real_ramp.start(seconds);
   t.playing = true;
   if (!b.world) return;
   std::vector<uint16_t> points;
@@ -168,6 +186,8 @@ void tarn_start(Bus& b, Tarn& t) {
 
 void tarn_pzt_write(Bus& b, Tarn& t) {
   t.playing = false;
+  t.real_ramp.stop();
+  keep_joined(b);
   if (b.world) b.world->ramp = {{uint16_t(tarn_code(t.pzt))}, 0, 0, kTarnZero, false, 0}, b.world->pzt_gain = 1;
 }
 
@@ -198,7 +218,8 @@ bool tarn_write(Bus& b, Tarn& t, uint32_t offset, int width, uint32_t value) {
     case 12: low(t.llc); break;
     case 13:
       high(t.llc);
-      if (b.world && b.clock) b.world->set_light(std::min(1.0, t.llc / 4095.0), b.clock->now());
+      keep_joined(b);
+      if (t.light_dac && b.world && b.clock) b.world->set_light(std::min(1.0, t.llc / 4095.0), b.clock->now());
       break;
     case 14: low(t.pzt); break;
     case 15:
@@ -218,6 +239,7 @@ bool tarn_write(Bus& b, Tarn& t, uint32_t offset, int width, uint32_t value) {
 
 bool tarn_read(Bus& b, Tarn& t, uint32_t offset, int width, uint32_t* value) {
   if (width != 1 || offset > 31) return false;
+  if (offset == 1 || offset == 4 || offset == 5) keep_joined(b);
   switch (offset) {
     case 0: {
       const int drive = t.motor & 3;
@@ -268,6 +290,7 @@ void tarn_set(Tarn& t, const char* name, int value);
 void load_bus_file(Bus& b) {
   if (b.file_looked_for || !b.units.empty() || !b.tarns.empty()) return;
   b.file_looked_for = true;
+  b.from_file = false;
   const char* dir = std::getenv("TB_CONFIG_DIR");
   if (!dir || !*dir) return;
   std::ifstream in(std::string(dir) + "/sim_regbus.ini");
@@ -291,6 +314,13 @@ void load_bus_file(Bus& b) {
     int value = 0;
     if (tarn && std::sscanf(line.c_str() + first, "%31[a-z_] = %i", name, &value) == 2) tarn_set(*tarn, name, value);
   }
+  b.from_file = !b.units.empty() || !b.tarns.empty();
+}
+
+// In a program run the boards play into the world of the camera library the program loaded.
+void join_camera_world(Bus& b) {
+  if (b.world || !b.from_file) return;
+  b.joined = sim_join_camera_world(&b.world, &b.clock);
 }
 
 }  // namespace
@@ -299,6 +329,7 @@ SIM_EXPORT int32_t RegBusOpen(const char* device, int32_t* handle) {
   Bus& b = bus();
   std::lock_guard<std::mutex> g(b.lock);
   load_bus_file(b);
+  join_camera_world(b);
   *handle = -1;
   int unit = -1;
   if (!device || std::sscanf(device, "\\\\.\\RUZavu%d", &unit) != 1 || (!b.units.count(unit) && !b.tarns.count(unit))) return kFileNotFound;
@@ -355,7 +386,7 @@ SIM_EXPORT void SimRegBusReset() {
   b.tarns.clear();
   b.fail_offset = b.fail_direction = -1, b.fail_code = 0;
   b.world = nullptr, b.clock = nullptr;
-  b.file_looked_for = false;
+  b.file_looked_for = b.from_file = b.joined = false;
   b.trace.clear();
 }
 
@@ -420,6 +451,7 @@ const TarnField kTarnFields[] = {
     {"inst_good", nullptr, &Tarn::inst_good}, {"busy_stuck", nullptr, &Tarn::busy_stuck},
     {"switch_a", nullptr, &Tarn::switch_a}, {"switch_b", nullptr, &Tarn::switch_b},
     {"switch_c", nullptr, &Tarn::switch_c}, {"shutter_fails", nullptr, &Tarn::shutter_fails},
+    {"light_dac", nullptr, &Tarn::light_dac},
 };
 
 void tarn_set(Tarn& t, const char* name, int value) {

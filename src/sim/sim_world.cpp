@@ -1,9 +1,13 @@
 #include "sim/sim_world.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <numbers>
 #include <random>
 
@@ -827,4 +831,26 @@ double sim_real_clock() {
   using namespace std::chrono;
   static const auto start = steady_clock::now();
   return duration<double>(steady_clock::now() - start).count();
+}
+
+namespace {
+int find_camera_library(dl_phdr_info* info, size_t, void* out) {
+  const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
+  if (!name || std::strcmp(name + 1, "libDuVud.so") != 0) return 0;
+  *static_cast<std::string*>(out) = info->dlpi_name;
+  return 1;
+}
+}  // namespace
+
+bool sim_join_camera_world(SimWorld** world, SimClock** clock) {
+  std::string path;
+  dl_iterate_phdr(find_camera_library, &path);
+  void* h = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!h) return false;
+  auto w = reinterpret_cast<SimWorld* (*)()>(dlsym(h, "SimAcqWorld"));
+  auto c = reinterpret_cast<SimClock* (*)()>(dlsym(h, "SimAcqClock"));
+  const bool joined = w && c;
+  if (joined) *world = w(), *clock = c();
+  dlclose(h);  // the program's own binding keeps the library loaded
+  return joined;
 }

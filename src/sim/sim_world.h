@@ -10,6 +10,7 @@
 #pragma once
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -464,4 +465,26 @@ class SimClock {
 
  private:
   std::atomic<int64_t> ticks_{0};
+};
+
+// The world and clock of the simulated camera library loaded in this process ("libDuVud.so",
+// loaded by the program's acquisition binding): false, and nothing set, when none is loaded. A
+// simulated device of a program run plays into that world, so that the camera sees what the
+// device does; the tests join the simulators they set up themselves.
+bool sim_join_camera_world(SimWorld** world, SimClock** clock);
+
+// A ramp a simulated device plays in a program run: the program waits for its end in real time,
+// which the camera's clock does not follow between frames (it moves with the frames taken). Once
+// the ramp has played in real time as well, the clock is brought to the ramp's end.
+struct SimRealTimeRamp {
+  std::chrono::steady_clock::time_point real_end{};
+  void start(double seconds) {
+    real_end = std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  }
+  void stop() { real_end = std::chrono::steady_clock::now(); }
+  // The clock brought to end_ticks once the real time has passed (never set back).
+  void catch_up(SimClock* clock, int64_t end_ticks) const {
+    if (clock && std::chrono::steady_clock::now() >= real_end && clock->ticks() < end_ticks) clock->reach_ticks(end_ticks);
+  }
 };

@@ -16,6 +16,8 @@
 #include "desktop/app_file_fixture.h"
 #include "support/program_on_display.h"
 #include "support/run_shell.h"
+#include "support/script_cache.h"
+#include "support/served_board.h"
 #include "test_data.h"
 
 namespace {
@@ -49,6 +51,8 @@ struct Box {
 class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
  protected:
   void TearDown() override {
+    // A case that failed while it held a menu open leaves the button up for the next test.
+    if (HasFailure() && shared_) (void)xdotool({"mouseup", "3"});
     ProgramOnDisplayTest::TearDown();
     // The next test starts on an empty screen.
     if (shared_) wait_for([&] { return !find(kTitle).found() && !find(kIcon).found(); });
@@ -162,6 +166,10 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
     }
     TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
     TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+    remote_server();
+  }
+  // The remote-control server on the endpoint "rqi", serving scripts from the work folder.
+  void remote_server() {
     TempDir::write(dir_ / "cfg/trc_server.ini",
                    "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
                    "EndPoint=rqi\nScriptDataDirs=" + (dir_ / "work") + "\n");
@@ -172,9 +180,10 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
     return run_shell("XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN + " --endpoint rqi --app file " +
                      (dir_ / "work/client.scr"));
   }
-  // Once the desktop shows: New Application > "RQI" and that entry of its sub-menu (0: "RQI"),
-  // chosen with the pointer as a person does, until the application's window opens.
-  void open_from_rqi_menu(size_t entry) {
+  // Once the desktop shows: New Application > the family's row (0 "RQI", 1 "Peralux") and that
+  // entry of its sub-menu of `entries`, chosen with the pointer as a person does, until the
+  // application's window opens.
+  void open_from_new_application(size_t family, size_t entries, size_t entry) {
     std::vector<uint32_t> before;
     ASSERT_TRUE(wait_for([&] { return find(kDesktop, before = screen()).count > kW * kH / 2; })) << log();
     const auto act = [&](std::vector<std::string> a) { return xdotool(a) == 0; };
@@ -185,10 +194,10 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
     ASSERT_TRUE(act({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"}));
     std::vector<Menu> seen;
     ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == 1; })) << log();
-    // New Application (the eighth entry under the title), then RQI.
+    // New Application (the eighth entry under the title), then the family.
     for (size_t level = 0; level < 2; ++level) {
       const Menu m = seen.back();
-      const size_t row = level == 0 ? 8 : 0;
+      const size_t row = level == 0 ? 8 : family;
       ASSERT_LT(row, m.rows.size());
       const std::string y_row = std::to_string(m.rows[row]);
       ASSERT_TRUE(act({"mousemove", std::to_string(m.frame.x0 + 6), y_row, "sleep", "0.3", "mousemove",
@@ -196,12 +205,31 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
       ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == level + 2; }))
           << "no sub-menu at level " << level << "\n" << log();
     }
-    const Menu rqi = seen.back();
-    ASSERT_EQ(rqi.rows.size(), 13u) << "the RQI submenu holds RQI and the family's applications";
-    ASSERT_LT(entry, rqi.rows.size());
-    const std::string y_row = std::to_string(rqi.rows[entry]);
-    ASSERT_TRUE(act({"mousemove", std::to_string(rqi.frame.x0 + 10), y_row, "sleep", "0.3", "mouseup", "3"}));
+    const Menu sub = seen.back();
+    ASSERT_EQ(sub.rows.size(), entries) << "the family's submenu";
+    ASSERT_LT(entry, sub.rows.size());
+    const std::string y_row = std::to_string(sub.rows[entry]);
+    ASSERT_TRUE(act({"mousemove", std::to_string(sub.frame.x0 + 10), y_row, "sleep", "0.3", "mouseup", "3"}));
     ASSERT_TRUE(wait_for([&] { return find(kTitle).found(); })) << "no application window opened\n" << log();
+  }
+  // The RQI submenu holds RQI and the family's applications.
+  void open_from_rqi_menu(size_t entry) { open_from_new_application(0, 13, entry); }
+  // The remote client's script measures and saves slot 0; the outside reader finds a map of the
+  // camera mode's size with the instrument's simulated sphere in it, every point valid.
+  void measured_sphere_is_saved(int width, int height) {
+    const std::string data = dir_ / "work/measured.dat";
+    const std::string out = remote_script("measure\nsavedata(0, \"" + data + "\")\n");
+    EXPECT_EQ(out.rfind("status 0x00000000 (done)\n", 0), 0u) << out << log();
+    const std::string check = run_shell(std::string("/usr/bin/python3 ") + TS_MEASURE_E2E_REFERENCE + " " + data);
+    double pv = -1, rms = -1;
+    long long valid = -1;
+    ASSERT_EQ(std::sscanf(check.c_str(), "%lf %lf %lld", &pv, &rms, &valid), 3) << check << log();
+    EXPECT_EQ(run_shell(std::string("/usr/bin/python3 -c 'import sys; sys.path.insert(0, \"") + TS_TOOLS_DIR +
+                        "\"); import read_data_file; p, a = read_data_file.read(sys.argv[1]); print(*p.shape[::-1])' " +
+                        data),
+              std::to_string(width) + " " + std::to_string(height) + "\n");
+    EXPECT_EQ(valid, width * height);
+    EXPECT_GT(pv, 1e-6) << "the sphere shows";
   }
 };
 
@@ -415,18 +443,33 @@ TEST_F(DesktopOnDisplay, NewApplicationRqiMakesTheInterferometerApplicationThatM
   ASSERT_NO_FATAL_FAILURE(bundled_can_interferometer());
   start();
   ASSERT_NO_FATAL_FAILURE(open_from_rqi_menu(0));
+  ASSERT_NO_FATAL_FAILURE(measured_sphere_is_saved(640, 480));
+  quit();
+}
 
-  // The remote client's script measures and saves the map; the outside reader finds the
-  // instrument's simulated sphere in it, every point of the camera valid.
-  const std::string data = dir_ / "work/measured.dat";
-  const std::string out = remote_script("measure\nsavedata(0, \"" + data + "\")\n");
-  EXPECT_EQ(out.rfind("status 0x00000000 (done)\n", 0), 0u) << out << log();
-  const std::string check = run_shell(std::string("/usr/bin/python3 ") + TS_MEASURE_E2E_REFERENCE + " " + data);
-  double pv = -1, rms = -1;
-  long long valid = -1;
-  ASSERT_EQ(std::sscanf(check.c_str(), "%lf %lf %lld", &pv, &rms, &valid), 3) << check << log();
-  EXPECT_EQ(valid, 640 * 480);
-  EXPECT_GT(pv, 1e-6) << "the sphere shows";
+// New Application > "Peralux" > "Peralux" chosen with the pointer makes the Peralux application
+// on the generated Peralux instrument (its Tarn board on the register bus, its attenuator served
+// on a terminal): a remote client's Measure on it measures the simulated sphere.
+TEST_F(DesktopOnDisplay, NewApplicationPeraluxMakesThePeraluxApplicationThatMeasures) {
+  const ScriptAnswer generate = run_python_cached(
+      TS_MAKE_SCENARIO, {script_input(std::string(TS_SCENARIOS) + "/peralux_board.ini"), script_output(dir_ / "cfg")});
+  ASSERT_TRUE(generate.ok()) << generate.text();
+  const ScriptAnswer ramps = run_python_cached(
+      TS_MAKE_RAMPS, {script_output(dir_ / "cfg/ramps"), "--serial 100012 --pifoc 0 --rate 30 60 --tarn"});
+  ASSERT_TRUE(ramps.ok()) << ramps.text();
+  ServedBoard attenuator(dir_ / "cfg/sim_attenuator.ini");
+  ASSERT_FALSE(attenuator.port().empty());
+  TempDir::write(dir_ / "cfg/Tessaray.ini",
+                 "[FFT]\nMax2DPower=3\nMax1DPower=4\n[Instrument]\nCalibrationFile=simperalux.1\n"
+                 "AcquisitionLibrary=libDuVud.so\nRegisterBusLibrary=" + std::string(TS_SIM_REGBUS) +
+                     "\n[SerialPorts]\nCOM5=" + attenuator.port() + "\n");
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+  remote_server();
+  start();
+  // "Peralux" is the second family of New Application; its submenu holds the one application.
+  ASSERT_NO_FATAL_FAILURE(open_from_new_application(1, 1, 0));
+  // The camera's 60 Hz mode, half the width and height.
+  ASSERT_NO_FATAL_FAILURE(measured_sphere_is_saved(320, 240));
   quit();
 }
 
