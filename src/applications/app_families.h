@@ -136,6 +136,11 @@ TS_LEAST_APP(MagHdApp, VexorApp, App* createChildren() override; static App* new
              DataCell* sliderAll() const { return cells_[kSliderAll]; }
              DataCell* sliderMap() const { return cells_[kSliderMap]; } DataCell* refTiltDC() override;
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             // The hogout cleaved off before the rails are connected, and put back below them.
+             int32_t phaseConnect(datamat* guide, int32_t guideKind, datamat* phase, datamat* out, connectParms* parms,
+                                  regionList* list, shortmat* regionMap) override;
+             // The focus and tilt judged on the rails, by slider type.
+             int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat* data) override;
              private: enum { kIntensity, kIntensityProfile, kSliderAll, kSliderAllProfile, kSliderMap,
                              kSliderMapProfile, kLeftRail, kLeftRailProfile, kRightRail, kRightRailProfile,
                              kCenterRail, kCenterRailProfile, kPads, kPadsProfile, kComposite, kSkiJump, kTpc,
