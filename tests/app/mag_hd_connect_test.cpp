@@ -1,0 +1,308 @@
+// The ABS geometry application's phase connection on wrapped synthetic sliders: what each slider
+// type cleaves, the hogout connected apart and put back 10 µm lower, and the region the connection
+// leads with under the proximity and taper reference masks, against tools/abs_connect_reference.py;
+// the debug files; and the slider-aware automatic focus and tilt's refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/slider_reference.h"
+#include "app/app.h"
+#include "app/engine/app2.h"
+#include "cells/slider/slider_all_cell.h"
+#include "core/phase_connect/region_list.h"
+#include "core/record_owner.h"
+#include "hardware/phase_context.h"
+#include "instrument/acquisition/ac_parms.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "model/startup/abort_check.h"
+#include "core/errors.h"
+#include "model/startup/diagnostic_options.h"
+#include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+#include "support/capture_printf.h"
+#include "support/temp_working_dir.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+constexpr double kPixel = 1e-5;  // 10 µm a pixel
+
+const SliderReference& fixture() {
+  static const SliderReference r = read_slider_fixture("abs_connect.txt");
+  return r;
+}
+
+struct SliderSetup {
+  int32_t type = 3, hogout = 0, taperMode = 0, taperPx = 0, taperLast = 0;
+  double hogoutWidth = 16 * kPixel;
+};
+
+class AbsConnect : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetStartupOptions();
+    userAbortFlag = 0;
+    app = dynamic_cast<App2*>(rt::class_named("MagHdApp")->perform(rt::sel<"new">).as<App>());
+    ASSERT_NE(app, nullptr);
+    cell = dynamic_cast<MHSliderAllDC*>(app->lookupCell("APP/D_MH_SLIDER_ALL_MAT"));
+    ASSERT_NE(cell, nullptr);
+    ap = static_cast<acqParms*>(app->acqParmsPtr());
+    ap->valid = 1;
+    ap->lateral_res = kPixel;
+  }
+  void TearDown() override {
+    app->free();
+    resetStartupOptions();
+  }
+  void set(const SliderSetup& s) {
+    static_cast<SelPC*>(cell->sliderTypePC())->selectionKey(s.type);
+    static_cast<SelPC*>(cell->phaseHogoutPC())->selectionKey(s.hogout);
+    static_cast<SelPC*>(cell->taperModePC())->selectionKey(s.taperMode);
+    static_cast<NumPC*>(cell->taperLocationPC())->number(s.taperPx * kPixel);
+    static_cast<BoolPC*>(cell->connectFromTopPC())->state(s.taperLast);
+    static_cast<NumPC*>(cell->hogoutWidthPC())->number(s.hogoutWidth);
+    static_cast<NumPC*>(cell->poleTipCutEndOffsPC())->number(5 * kPixel);
+  }
+  static connectParms parms() {
+    connectParms p{};
+    p.phase_res = 0;
+    p.min_area_pixels = 1;
+    p.max_area_pixels = 2147483647;
+    p.discon_action = 2;
+    p.order_by_size = 1;
+    return p;
+  }
+  static DataOwner load(const SliderMap& m) {
+    DataOwner d(windowInfo{0, 0, int16_t(m.w), int16_t(m.h)});
+    EXPECT_EQ(d.alloc(), 0);
+    for (size_t i = 0; i < m.v.size(); ++i) d.m.matrix[i] = m.v[i];
+    return d;
+  }
+  struct Run {
+    int32_t answer = -1;
+    DataOwner phase, out;
+    regionList list{};
+    ShortOwner ids;
+    ~Run() { region_list_empty(&list); }
+  };
+  // Connects the named wrapped map; the caller's parameters must come back unchanged.
+  void connect(const std::string& map, Run& r) {
+    r.phase = load(fixture().maps.at(map));
+    r.out = DataOwner(r.phase.m.window);
+    ASSERT_EQ(r.out.alloc(r.phase.m.window, kNoData), 0);
+    ASSERT_EQ(r.ids.alloc(r.phase.m.window, int16_t(-32768)), 0);
+    connectParms p = parms();
+    r.answer = app->phaseConnect(nullptr, 0, &r.phase.m, &r.out.m, &p, &r.list, &r.ids.m);
+    EXPECT_EQ(p.ref_mask, nullptr) << "the caller's parameters stay as they were";
+  }
+  // The hogout's drop of 10 µm in phase counts, from the instrument context's fringe, scale and
+  // wavelength.
+  int32_t drop() const {
+    auto* ctx = static_cast<PhaseContext*>(app->phaseContext(0));
+    const double cpf[] = {4096, 32768, 131072};
+    return int32_t(cpf[ctx->quorPhaseRes()] * -1e-5 / (ctx->intfScaleFactor() * ctx->wavelengthIn()));
+  }
+  App2* app = nullptr;
+  MHSliderAllDC* cell = nullptr;
+  acqParms* ap = nullptr;
+};
+
+// Each slider type on the wrapped sliders: the connected map holds exactly the expected regions,
+// each the truth moved by whole fringes; a hogout put back is the hogout connected from its first
+// point, 10 µm lower; the connection leads with the region the reference mask asks for.
+TEST_F(AbsConnect, SliderTypesCleaveConnectAndPutTheHogoutBack) {
+  const auto cases = fixture().with("case");
+  ASSERT_EQ(cases.size(), 12u);
+  for (const SliderRef* c : cases) {
+    SCOPED_TRACE(c->map);
+    std::istringstream k(c->key);
+    std::string word, map, want;
+    SliderSetup s;
+    k >> word >> map >> want >> s.type >> s.hogout >> s.taperMode >> s.taperPx >> s.taperLast;
+    const int hogLabel = int(c->values[0]), lead = int(c->values[1]);
+    const int seedX = int(c->values[2]), seedY = int(c->values[3]), seedPhase = int(c->values[4]);
+    set(s);
+    Run r;
+    connect(map, r);
+    ASSERT_EQ(r.answer, 0);
+    const SliderMap& truth = fixture().maps.at(map + ".truth");
+    const SliderMap& labels = fixture().maps.at(want);
+    const int w = truth.w;
+    std::map<int, std::set<int64_t>> offsets;
+    int wrongValidity = 0, offFringe = 0;
+    for (size_t i = 0; i < truth.v.size(); ++i) {
+      const int32_t got = r.out.m.matrix[i];
+      const bool expected = labels.v[i] != kNoData;
+      if (dm_valid(got) != expected) ++wrongValidity;
+      if (!expected || !dm_valid(got)) continue;
+      const int label = labels.v[i];
+      const int64_t d = int64_t(got) - truth.v[i] - (label == hogLabel ? drop() : 0);
+      if (d % 4096) ++offFringe;
+      offsets[label].insert(d);
+    }
+    EXPECT_EQ(wrongValidity, 0) << "points where the connected map's data differ from the expected regions";
+    EXPECT_EQ(offFringe, 0) << "points not a whole number of fringes from the truth";
+    for (const auto& [label, d] : offsets) EXPECT_EQ(d.size(), 1u) << "region " << label << " is connected in one piece";
+    if (hogLabel) {
+      EXPECT_NE(drop(), 0);
+      EXPECT_EQ(r.out.m.matrix[seedY * w + seedX], seedPhase + drop()) << "the hogout from its first point, lowered";
+    }
+    if (lead) {
+      ASSERT_GT(r.list.count, 0);
+      const regionInfo& first = r.list.items[0];
+      int lx = w, ly = truth.h;
+      for (size_t i = 0; i < labels.v.size(); ++i)
+        if (labels.v[i] == lead) {
+          lx = std::min(lx, int(i % size_t(w)));
+          ly = std::min(ly, int(i / size_t(w)));
+        }
+      EXPECT_EQ(first.xmin, lx) << "the leading region";
+      EXPECT_EQ(first.ymin, ly) << "the leading region";
+    }
+  }
+}
+
+// A hogout as wide as the data cannot be cleaved: the cleave's error, its log line, and the
+// connected map untouched.
+TEST_F(AbsConnect, CleaveErrorEndsTheConnection) {
+  for (int type : {0, 3}) {
+    SCOPED_TRACE(type);
+    SliderSetup s;
+    s.type = type;
+    s.hogout = 1;
+    s.hogoutWidth = 64 * kPixel;
+    set(s);
+    CapturePrintf log;
+    Run r;
+    connect("hogout", r);
+    EXPECT_NE(r.answer, 0);
+    EXPECT_NE(log.text().find("MagHdApp phase connect failed: "), std::string::npos) << log.text();
+    int valid = 0;
+    for (int32_t i = 0; i < r.out.m.window.width * r.out.m.window.height; ++i) valid += dm_valid(r.out.m.matrix[i]);
+    EXPECT_EQ(valid, 0) << "no connection was made";
+  }
+}
+
+// With the pre-connect debug bit the steps write their maps into the current directory: every one
+// for a hogout put back, only the final converted and the connected map for a slider type that is
+// not cleaved.
+TEST_F(AbsConnect, DebugFilesOnlyWithTheirBit) {
+  const struct {
+    int32_t type;
+    uint32_t bits;
+    std::vector<std::string> files;
+  } rows[] = {{3, kDiagDebugPreConnect, {"cnmat1.dat", "cnmat2.dat", "cvmat1.dat", "cvmat2.dat", "cvmat3.dat"}},
+              {1, kDiagDebugPreConnect, {"cnmat1.dat", "cvmat3.dat"}},
+              {3, 0, {}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.type);
+    TempWorkingDir dir;
+    std::fclose(std::fopen("exmat1.dat", "w"));
+    startupSettings.diagnosticOptions = row.bits;
+    SliderSetup s;
+    s.type = row.type;
+    s.hogout = 1;
+    set(s);
+    CapturePrintf log;
+    Run r;
+    connect("hogout", r);
+    ASSERT_EQ(r.answer, 0);
+    std::vector<std::string> found;
+    for (const char* f : {"cnmat1.dat", "cnmat2.dat", "cvmat1.dat", "cvmat2.dat", "cvmat3.dat", "exmat1.dat"})
+      if (FILE* fp = std::fopen(f, "r")) {
+        found.push_back(f);
+        std::fclose(fp);
+      }
+    std::vector<std::string> want = row.files;
+    if (!row.bits) want.push_back("exmat1.dat");  // deleted only in debug mode
+    EXPECT_EQ(found, want);
+    if (row.bits && row.type == 3) {
+      EXPECT_NE(log.text().find("Replacing hogout\n"), std::string::npos);
+    }
+    startupSettings.diagnosticOptions = 0;
+  }
+}
+
+// The inherited connection's refusal is the answer, unchanged; without an acquisition record
+// nothing runs.
+TEST_F(AbsConnect, RefusalsAreAnswered) {
+  SliderSetup s;
+  s.type = 1;
+  set(s);
+  Run r;
+  r.phase = load(fixture().maps.at("hogout"));
+  r.out = DataOwner(r.phase.m.window);
+  ASSERT_EQ(r.out.alloc(), 0);
+  connectParms p = parms();
+  p.discon_filter = 200;  // outside 0..100: the connection refuses it
+  EXPECT_EQ(app->phaseConnect(nullptr, 0, &r.phase.m, &r.out.m, &p, &r.list, nullptr),
+            errorNumToMessage(ERR_PARAM_OUT_OF_RANGE));
+  ap->valid = 0;
+  CapturePrintf log;
+  p = parms();
+  EXPECT_EQ(app->phaseConnect(nullptr, 0, &r.phase.m, &r.out.m, &p, &r.list, nullptr), 23);
+  EXPECT_NE(log.text().find("masterModel acqParms structure not set"), std::string::npos);
+}
+
+// The automatic focus and tilt by slider type: types without rails to judge refuse before any
+// search with their two log lines; the rail width in pixels must be at least 5.
+TEST_F(AbsConnect, AutoFocusAndTiltBySliderType) {
+  struct Row {
+    int32_t type;
+    double slider, hogout;
+    int32_t answer;  // -1: anything but the two refusals
+    bool logged;
+  };
+  const Row rows[] = {{1, 1e-3, 9e-4, 516, true},  {2, 1e-3, 9e-4, 516, true},   {5, 1e-3, 9e-4, 516, true},
+                      {0, 1e-3, 9e-4, -1, false},  {0, 1e-3, 9.2e-4, 1069, false}, {8, 1e-3, 9.2e-4, 1069, false},
+                      {3, 1e-3, 9.2e-4, 1069, false}, {14, 1e-3, 9.2e-4, -1, false}};
+  ap->lateral_res = 1e-5;
+  ap->wavelength_in[0] = 6e-7;
+  ap->intf_scale_factor = 1;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.type << " " << row.hogout);
+    static_cast<SelPC*>(cell->sliderTypePC())->selectionKey(row.type);
+    static_cast<NumPC*>(cell->sliderWidthPC())->number(row.slider);
+    static_cast<NumPC*>(cell->hogoutWidthPC())->number(row.hogout);
+    static_cast<NumPC*>(cell->railWidthPC())->number(0);
+    acParms ac{};
+    CapturePrintf log;
+    const int32_t got = app->phaseAutoFocusAndTilt(nullptr, nullptr, &ac, nullptr);
+    if (row.answer >= 0) {
+      EXPECT_EQ(got, row.answer);
+    } else {
+      EXPECT_NE(got, 516);
+      EXPECT_NE(got, 1069);
+    }
+    EXPECT_EQ(log.text().find("Auto focus and tilt are not available for\nthis slider type.\n") != std::string::npos,
+              row.logged);
+  }
+  // "None" runs the general search with the first wavelength's counts a pixel and the debug level
+  // of its bit, which the search writes at its start.
+  static_cast<SelPC*>(cell->sliderTypePC())->selectionKey(14);
+  ap->phase_res_index = 0;
+  ap->wavelength_in[1] = 5e-7;
+  ap->wavelen_sel[0] = 1;
+  ap->focus = 1;
+  startupSettings.diagnosticOptions = kDiagDebugAutoFocusAndTilt;
+  acParms ac{};
+  CapturePrintf log;
+  EXPECT_NE(app->phaseAutoFocusAndTilt(nullptr, nullptr, &ac, nullptr), 0) << "no stage to move";
+  char want[64];
+  std::snprintf(want, sizeof want, "latResZ       = %7.4f\n", 4096 * 1e-5 / double(6e-7f));
+  EXPECT_NE(log.text().find(want), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("debugLevel    = 2\n"), std::string::npos);
+  EXPECT_NE(log.text().find("min_mod 20 "), std::string::npos) << "the search's own modulation floor";
+}
+
+}  // namespace
