@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -21,6 +23,7 @@
 #include "hardware/phase_context.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "model/cells/cell_tree_dump.h"
 #include "model/startup/abort_check.h"
 #include "core/errors.h"
 #include "model/startup/diagnostic_options.h"
@@ -303,6 +306,40 @@ TEST_F(AbsConnect, AutoFocusAndTiltBySliderType) {
   EXPECT_NE(log.text().find(want), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("debugLevel    = 2\n"), std::string::npos);
   EXPECT_NE(log.text().find("min_mod 20 "), std::string::npos) << "the search's own modulation floor";
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The whole tree of the ABS geometry application as the golden files give it (ident path, class,
+// label, key, flags, default of every cell: its buttons, parameters, attributes and data cells),
+// with the diagnostics option off and on at its making. The class's feature record is filled once
+// a process, by its first application (made here with the option off): the data manipulation
+// that the option gives at that moment is the death test's in vexor_apps_test.cpp.
+// TS_WRITE_VEXOR_TREES=1 rewrites them.
+TEST(AbsGeometryTree, IsTheGoldenDump) {
+  for (const int diagnostics : {0, 1}) {
+    SCOPED_TRACE(diagnostics);
+    resetStartupOptions();
+    startupSettings.diagnosticsEnabled = diagnostics;
+    App* app = rt::class_named("MagHdApp")->perform(rt::sel<"new">).as<App>();
+    ASSERT_NE(app, nullptr);
+    const std::string got = cell_tree_dump(app);
+    const std::string file =
+        std::string(TS_TEST_DATA) + "/app/vexor_trees/MagHdApp" + (diagnostics ? "_diag.txt" : ".txt");
+    if (std::getenv("TS_WRITE_VEXOR_TREES")) std::ofstream(file) << got;
+    EXPECT_EQ(got, read_text(file)) << file;
+    app->free();
+  }
+  resetStartupOptions();
 }
 
 }  // namespace
