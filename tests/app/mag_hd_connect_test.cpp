@@ -4,6 +4,7 @@
 // the debug files; and the slider-aware automatic focus and tilt's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +31,8 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
 #include "support/capture_printf.h"
 #include "support/temp_working_dir.h"
 #include "views/params/bool_pc.h"
@@ -339,6 +342,152 @@ TEST(AbsGeometryTree, IsTheGoldenDump) {
     EXPECT_EQ(got, read_text(file)) << file;
     app->free();
   }
+  resetStartupOptions();
+}
+
+}  // namespace
+
+namespace {
+
+// The second ABS geometry application: its own tree (rows whose classes the program has), its
+// data-set menu and answers, with the diagnostics option off and on.
+TEST(AbsGeometry2, TreeMenuAndAnswers) {
+  for (bool diag : {false, true}) {
+    SCOPED_TRACE(diag ? "diagnostics" : "plain");
+    resetStartupOptions();
+    startupSettings.diagnosticsEnabled = diag ? 1 : 0;
+    App* app = rt::class_named("MagHdApp2")->perform(rt::sel<"new">).as<App>();
+    ASSERT_NE(app, nullptr);
+    EXPECT_STREQ(app->labelSTR(), "ABS Geometry 2 Application");
+    const struct {
+      const char *cls, *label, *ident;
+      int parent;  // row, -1 the application
+    } tree[] = {{"RegionModelDC", "Region Model", "D_REGION_MODEL", -1},
+                {"IyMatDC", "Raw Bar/Slider Intensity Map", "D_IY_MAT", -1},
+                {"IySlcDC", "Raw Bar/Slider Intensity Profile", "D_IY_SLC", 1},
+                {"PhMatDC", "Raw Bar/Slider Map", "D_PH_MAT", -1},
+                {"PhSlcDC", "Raw Bar/Slider Profile", "D_PH_SLC", 3},
+                {"MHSliderFindDC", "Slider Find Map", "D_SLIDER_FIND", 3},
+                {"MHSliderAll2DC", "Slider Map (All)", "D_MH_SLIDER_ALL_MAT", 5},
+                {"PhSlcDC", "Slider Profile (All)", "D_PH_SLC", 6},
+                {"ScanFocusIyMatDC", "Scan Focus Intensity Map", "D_SCAN_FOCUS_INTENS", -1},
+                {"ScanFocusPhMatDC", "Scan Focus Height Map", "D_SCAN_FOCUS_DIAG", -1},
+                {"RampSlopeMatDC", "Ramp Slope Map", "D_RAMP_SLOPE_MAT", -1}};
+    // The finder and the second analysis (and the profile below it) exist once their classes do.
+    const bool finder = rt::class_named("MHSliderFindDC") && rt::class_named("MHSliderAll2DC");
+    std::vector<DataCell*> cells(std::size(tree), nullptr);
+    rt::OrdCltn* sets = app->datasets();
+    int at = 1;  // the application leads the list
+    for (size_t i = 0; i < std::size(tree); ++i) {
+      const auto& row = tree[i];
+      if (!finder && i >= 5 && i <= 7) continue;
+      auto* c = static_cast<DataCell*>(sets->at(at++));
+      ASSERT_TRUE(c->isMemberOf(rt::class_named(row.cls))) << i << " " << row.cls;
+      EXPECT_STREQ(c->labelSTR(), row.label);
+      EXPECT_STREQ(c->identSTR(), row.ident);
+      EXPECT_EQ(c->parent(), row.parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(row.parent)]) << row.cls;
+      cells[i] = c;
+    }
+    EXPECT_EQ(cells[1], app->intensDataCellIfAny());
+    EXPECT_EQ(cells[10]->menuKey() != 0, diag);
+    EXPECT_NE(cells[9]->menuKey(), 0);
+    // The raw map removes no sphere or cylinder.
+    auto* remove = static_cast<SelPC*>(cells[3]->perform(rt::sel<"removeTypePC">).obj());
+    ASSERT_NE(remove, nullptr);
+    std::vector<std::string> removals;
+    for (int32_t key = -1; key < 8; ++key)
+      if (remove->hasKey(key)) removals.push_back(std::to_string(key));
+    EXPECT_EQ(removals, (std::vector<std::string>{"-1", "0", "1"})) << "None, Piston and Plane";
+    EXPECT_EQ(app->analysisMode(), 2);
+    EXPECT_EQ(app->perform(rt::sel<"regionModelDC">).obj(), cells[0]);
+    EXPECT_EQ(app->perform(rt::sel<"rawIntensMatDC">).obj(), cells[1]);
+    EXPECT_EQ(app->perform(rt::sel<"rawHeightMatDC">).obj(), cells[3]);
+    EXPECT_EQ(app->perform(rt::sel<"MHSliderFindDC">).obj(), cells[5]);
+    EXPECT_EQ(app->perform(rt::sel<"MHSliderAllDC">).obj(), cells[6]);
+    EXPECT_EQ(app->perform(rt::sel<"MHSliderDC">).obj(), nullptr);
+    auto* two = dynamic_cast<App2*>(app);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->tstRefMasksDisallowed(), 1);
+    EXPECT_EQ(two->lateralCalRequired(), 1);
+    app->createMaskEditor();
+    ASSERT_NE(app->maskEditor(), nullptr);
+    EXPECT_TRUE(app->maskEditor()->dependents() && app->maskEditor()->dependents()->contains(cells[3]));
+
+    auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                      .as<rt::OrdCltn>();
+    ASSERT_NE(menus, nullptr);
+    std::vector<std::string> got;
+    auto index = [&](rt::Object* o) { return std::to_string(std::find(cells.begin(), cells.end(), o) - cells.begin()); };
+    for (uint32_t i = 0; i < menus->size(); ++i) {
+      auto* menu = static_cast<Menu*>(menus->at(int(i)));
+      std::string line = menu->str();
+      if (auto* entry = dynamic_cast<Menu1*>(menu); entry && entry->dataObject()) line += "=" + index(entry->dataObject());
+      rt::OrdCltn* items = menu->children();
+      for (uint32_t j = 0; items && j < items->size(); ++j) {
+        auto* item = static_cast<Menu1*>(items->at(int(j)));
+        line += std::string(" ") + item->str() + "=" + index(item->dataObject());
+      }
+      got.push_back(line);
+    }
+    menus->freeContents();
+    menus->free();
+    std::vector<std::string> want{"Region Model=0", "Raw Bar/Slider Intensity Map=1 Profile=2",
+                                  "Raw Bar/Slider Map=3 Profile=4"};
+    if (finder) {
+      want.push_back("Slider Find Map=5");
+      want.push_back("Slider (All) Map=6 Profile=7");
+    }
+    if (diag) want.push_back("Ramp Slope Map=10");
+    want.push_back("Scan Focus Diagnostics Intensity Map=8 Height Map=9");
+    EXPECT_EQ(got, want);
+    app->free();
+  }
+  resetStartupOptions();
+}
+
+// The pre-connect extraction's refusals, each before the phase is changed and with the found flag
+// cleared; without an intensity or with mode 0 the connection is the plain one.
+TEST(AbsGeometry2, PreConnectExtractionRefusals) {
+  resetStartupOptions();
+  auto* app = dynamic_cast<App2*>(rt::class_named("MagHdApp2")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  ap->valid = 1;
+  ap->lateral_res = 1e-5;
+  const SliderMap& wrapped = fixture().maps.at("hogout");
+  const windowInfo w{0, 0, int16_t(wrapped.w), int16_t(wrapped.h)};
+  DataOwner intensity(w);
+  ASSERT_EQ(intensity.alloc(w, int32_t(100)), 0);
+  const struct {
+    bool intensity;
+    int32_t mode, answer;
+  } rows[] = {{true, 3, 654}, {true, 1, 654}, {true, 5, 735}, {true, 4, 735}, {true, 0, 0}, {false, 3, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.intensity << " mode " << row.mode);
+    DataOwner phase(w), out(w);
+    ASSERT_EQ(phase.alloc(), 0);
+    ASSERT_EQ(out.alloc(w, kNoData), 0);
+    for (size_t i = 0; i < wrapped.v.size(); ++i) phase.m.matrix[i] = wrapped.v[i];
+    ap->slider_found = 1;
+    connectParms p{};
+    p.min_area_pixels = 1;
+    p.max_area_pixels = 2147483647;
+    p.discon_action = 2;
+    p.order_by_size = 1;
+    regionList list{};
+    EXPECT_EQ(app->phaseConnect(row.intensity ? &intensity.m : nullptr, row.mode, &phase.m, &out.m, &p, &list, nullptr),
+              row.answer);
+    region_list_empty(&list);
+    EXPECT_EQ(ap->slider_found, 0);
+    int changed = 0, connected = 0;
+    for (size_t i = 0; i < wrapped.v.size(); ++i) {
+      changed += phase.m.matrix[i] != wrapped.v[i];
+      connected += dm_valid(out.m.matrix[i]);
+    }
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(connected > 0, row.answer == 0) << "connected only when nothing refused";
+  }
+  app->free();
   resetStartupOptions();
 }
 
