@@ -18,6 +18,7 @@
 #include "analysis/slider_reference.h"
 #include "app/app.h"
 #include "app/engine/app2.h"
+#include "applications/microscope/pre_connect_extract.h"
 #include "cells/slider/slider_all_cell.h"
 #include "core/phase_connect/region_list.h"
 #include "core/record_owner.h"
@@ -46,6 +47,13 @@ constexpr double kPixel = 1e-5;  // 10 µm a pixel
 const SliderReference& fixture() {
   static const SliderReference r = read_slider_fixture("abs_connect.txt");
   return r;
+}
+
+DataOwner load_map(const SliderMap& m) {
+  DataOwner d(windowInfo{0, 0, int16_t(m.w), int16_t(m.h)});
+  EXPECT_EQ(d.alloc(), 0);
+  for (size_t i = 0; i < m.v.size(); ++i) d.m.matrix[i] = m.v[i];
+  return d;
 }
 
 struct SliderSetup {
@@ -88,12 +96,7 @@ class AbsConnect : public ::testing::Test {
     p.order_by_size = 1;
     return p;
   }
-  static DataOwner load(const SliderMap& m) {
-    DataOwner d(windowInfo{0, 0, int16_t(m.w), int16_t(m.h)});
-    EXPECT_EQ(d.alloc(), 0);
-    for (size_t i = 0; i < m.v.size(); ++i) d.m.matrix[i] = m.v[i];
-    return d;
-  }
+  static DataOwner load(const SliderMap& m) { return load_map(m); }
   struct Run {
     int32_t answer = -1;
     DataOwner phase, out;
@@ -489,6 +492,91 @@ TEST(AbsGeometry2, PreConnectExtractionRefusals) {
   }
   app->free();
   resetStartupOptions();
+}
+
+}  // namespace
+
+namespace {
+
+// The pre-connect extraction on a synthetic slider image against OpenCV's matchTemplate over the
+// same images (tools/pre_connect_reference.py): the placement and angle, the phase kept only inside
+// the placed regions; mode 4 at the camera's centre; the threshold and resolution refusals.
+TEST(PreConnectExtract, PlacesTheModelWhereOpenCvFindsTheSlider) {
+  const SliderReference ref = read_slider_fixture("pre_connect.txt");
+  DataOwner modelIntensity = load_map(ref.maps.at("model.intensity"));
+  DataOwner regions = load_map(ref.maps.at("model.regions"));
+  PreConnectModel model;
+  model.regions = &regions.m;
+  model.intensity = &modelIntensity.m;
+  model.lateralRes = 1e-5;
+  model.threshold = 0.5;
+  model.initialSampling = 4;  // coarse to fine, as the finder's defaults search
+  int modelPoints = 0;
+  for (int i = 0; i < regions.m.window.width * regions.m.window.height; ++i) modelPoints += dm_valid(regions.m.matrix[i]);
+  ASSERT_GT(modelPoints, 0);
+  const struct {
+    const char* image;
+    int32_t mode, rotation;
+  } rows[] = {{"shifted", 5, 0}, {"turned", 5, 2}, {"shifted", 4, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.image << " mode " << row.mode);
+    DataOwner image = load_map(ref.maps.at(row.image));
+    DataOwner phase(image.m.window);
+    ASSERT_EQ(phase.alloc(image.m.window, int32_t(1000)), 0);
+    model.rotationMode = row.rotation;
+    SliderLocation at;
+    ASSERT_EQ(pre_connect_extract(model, 1e-5, &image.m, row.mode, &phase.m, &at), 0);
+    double wx = 60, wy = 50, wa = 0;
+    if (row.mode == 5) {
+      const SliderRef* found = nullptr;
+      for (const auto& r : ref.refs)
+        if (r.map == row.image) found = &r;
+      ASSERT_NE(found, nullptr);
+      wx = found->values[0], wy = found->values[1], wa = found->values[2];
+      EXPECT_GE(at.score, 0.9);
+    } else {
+      EXPECT_EQ(at.score, 1.0);
+    }
+    EXPECT_NEAR(at.x, wx, 0.6);
+    EXPECT_NEAR(at.y, wy, 0.6);
+    EXPECT_NEAR(at.angle, wa, 0.15);
+    // The phase lies inside the placed model's window, and as many points as the model's regions
+    // hold (within the sampling of a turn).
+    const int x0 = int(std::floor(at.x - 22 + 0.5)), y0 = int(std::floor(at.y - 17 + 0.5));
+    int kept = 0, outside = 0, offSlider = 0;
+    for (int y = 0; y < image.m.window.height; ++y)
+      for (int x = 0; x < image.m.window.width; ++x) {
+        const int i = y * image.m.window.width + x;
+        const bool slider = image.m.matrix[i] != 40;  // the image's background
+        if (dm_valid(phase.m.matrix[i])) {
+          ++kept;
+          outside += x < x0 || x >= x0 + 44 || y < y0 || y >= y0 + 34;
+        }
+        if (row.mode == 5) offSlider += dm_valid(phase.m.matrix[i]) != slider;
+      }
+    EXPECT_EQ(outside, 0);
+    // The kept phase is the slider of the image, turned with it, but for its sampled edges (an
+    // unturned model leaves a fifth of them off).
+    EXPECT_LE(offSlider, modelPoints * 0.12);
+    EXPECT_NEAR(kept, modelPoints, row.rotation == 2 ? modelPoints * 0.03 : 0);
+    if (row.mode == 4) {
+      // Unturned at (38, 33): the rails' corner points are the model's.
+      EXPECT_TRUE(dm_valid(phase.m.matrix[(33 + 5) * 120 + 38 + 6]));
+      EXPECT_FALSE(dm_valid(phase.m.matrix[(33 + 4) * 120 + 38 + 6]));
+    }
+  }
+  DataOwner image = load_map(ref.maps.at("shifted"));
+  DataOwner phase(image.m.window);
+  ASSERT_EQ(phase.alloc(image.m.window, int32_t(1000)), 0);
+  SliderLocation at;
+  model.rotationMode = 0;
+  model.threshold = 1.01;
+  EXPECT_EQ(pre_connect_extract(model, 1e-5, &image.m, 5, &phase.m, &at), 213);
+  model.threshold = 0.5;
+  EXPECT_EQ(pre_connect_extract(model, 1e-5 + 2e-8, &image.m, 5, &phase.m, &at), 735);
+  int kept = 0;
+  for (int i = 0; i < 120 * 100; ++i) kept += dm_valid(phase.m.matrix[i]);
+  EXPECT_EQ(kept, 120 * 100) << "a refusal leaves the phase";
 }
 
 }  // namespace

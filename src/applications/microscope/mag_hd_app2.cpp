@@ -9,6 +9,7 @@
 #include "analysis/kernels/template_match.h"
 #include "applications/app_families.h"
 #include "applications/interferometer/procedure_apps.h"
+#include "applications/microscope/pre_connect_extract.h"
 #include "applications/microscope/slider_app_cells.h"
 #include "cells/cell_makers.h"
 #include "core/errors.h"
@@ -113,20 +114,11 @@ App* MagHdApp2::removeMaskEditorChildDependents() {
   return this;
 }
 
-// Places the model's regions at the slider found in the intensity and takes the phase away outside
-// them; 0, a message number, or (negative) a library error.
-int32_t MagHdApp2::extractSlider(datamat* intensity, int32_t mode, datamat* phase) {
-  auto& ap = *static_cast<acqParms*>(acqParmsPtr());
+int32_t pre_connect_extract(const PreConnectModel& model, double lateralRes, const datamat* intensity, int32_t mode,
+                            datamat* phase, SliderLocation* found) {
   const bool debug = debugging2();
-  rt::Object* model = cells_[kRegionModel];
-  rt::Object* finder = cells_[kFinder];
-  const datamat* regions =
-      model && model->respondsTo(rt::sel<"regionMatPtr">)
-          ? static_cast<const datamat*>(model->perform(rt::sel<"regionMatPtr">).ptr())
-          : nullptr;
-  const double modelRes =
-      model && model->respondsTo(rt::sel<"lateralRes">) ? model->perform(rt::sel<"lateralRes">).dbl() : 0.0;
-  if (std::fabs(modelRes - ap.lateral_res) > 1e-8) return kMsgModelResolution;
+  if (std::fabs(model.lateralRes - lateralRes) > 1e-8) return kMsgModelResolution;
+  const datamat* regions = model.regions;
   if (!regions || !regions->matrix) return -ERR_INVALID_PARAM;
   MaskOwner M(phase->window);
   M.m.bits = 1;
@@ -134,48 +126,41 @@ int32_t MagHdApp2::extractSlider(datamat* intensity, int32_t mode, datamat* phas
   DataOwner R;
   if (debug) tb_printf("Writing raw intensity matrix to %s\n", "iymat.dat");
   if (debug && u_save_data(intensity, "iymat.dat")) tb_printf("Could not write %s\n", "iymat.dat");
-  double score = 1.0, x = 0, y = 0, angle = 0;
+  SliderLocation at;
   if (mode == 4) {
-    // No search: the model sits at the centre of the camera, unturned; its score is taken as a
+    // No search: the model sits at the centre of the camera, unturned; the score is taken as a
     // perfect match.
-    wn_center_d(&intensity->window, &x, &y);
+    at.score = 1.0;
+    wn_center_d(&intensity->window, &at.x, &at.y);
   } else {
-    auto askI = [&](rt::Sel s) { return finder && finder->respondsTo(s) ? int32_t(finder->perform(s).integer()) : 0; };
-    auto askD = [&](rt::Sel s) { return finder && finder->respondsTo(s) ? finder->perform(s).dbl() : 0.0; };
-    const int32_t rotation = askI(rt::sel<"rotationMode">);
-    const double range = rotation == 2 ? askD(rt::sel<"rotAngMax">) : 0.0;
-    const double step = rotation == 2 ? askD(rt::sel<"rotAngRes">) : 0.0;
-    const double threshold = finder && finder->respondsTo(rt::sel<"corrThreshold">) ? askD(rt::sel<"corrThreshold">) : 0.5;
-    int32_t coarsest = askI(rt::sel<"initialSampling">), finest = askI(rt::sel<"finalSampling">);
-    if (coarsest < 1) coarsest = 1;
-    if (finest < 1) finest = 1;
-    const datamat* tmpl = model && model->respondsTo(rt::sel<"intensMatPtr">)
-                              ? static_cast<const datamat*>(model->perform(rt::sel<"intensMatPtr">).ptr())
-                              : nullptr;
-    if (!tmpl || !tmpl->matrix) return -ERR_INVALID_PARAM;
-    if (int e = mt_match_template(intensity, &intensity->window, tmpl, -range, range, step, coarsest, finest, 1, &score,
-                                  &x, &y, &angle))
+    const bool turn = model.rotationMode == 2;
+    const double range = turn ? model.rotAngMax : 0.0, step = turn ? model.rotAngRes : 0.0;
+    if (!model.intensity || !model.intensity->matrix) return -ERR_INVALID_PARAM;
+    if (int e = mt_match_template(intensity, &intensity->window, model.intensity, -range, range, step,
+                                  model.initialSampling < 1 ? 1 : model.initialSampling,
+                                  model.finalSampling < 1 ? 1 : model.finalSampling, 1, &at.score, &at.x, &at.y,
+                                  &at.angle))
       return -e;
-    if (debug) tb_printf("corr   = %5.3f\n", score);
-    if (threshold > score) {
-      if (debug) tb_printf("correlation is less than threshold %5.3f\n", threshold);
+    if (debug) tb_printf("corr   = %5.3f\n", at.score);
+    if (model.threshold > at.score) {
+      if (debug) tb_printf("correlation is less than threshold %5.3f\n", model.threshold);
       return kMsgSliderNotFound;
     }
     if (debug) {
-      tb_printf("locX   = %5.2f\n", x);
-      tb_printf("locY   = %5.2f\n", y);
-      tb_printf("rotAng = %5.2f\n", angle);
+      tb_printf("locX   = %5.2f\n", at.x);
+      tb_printf("locY   = %5.2f\n", at.y);
+      tb_printf("rotAng = %5.2f\n", at.angle);
     }
-    if (rotation == 2 && angle != 0) {
-      if (int e = mt_rotate_about_center(regions, &R.m, angle)) return -e;
+    if (turn && at.angle != 0) {
+      if (int e = mt_rotate_about_center(regions, &R.m, at.angle)) return -e;
     }
   }
   if (!R.m.matrix) {
     if (int e = R.alloc(regions->window)) return -e;
     if (int e = mt_copy(regions, &R.m)) return -e;
   }
-  R.m.window.x = int16_t(std::floor(x - R.m.window.width / 2.0 + 0.5));
-  R.m.window.y = int16_t(std::floor(y - R.m.window.height / 2.0 + 0.5));
+  R.m.window.x = int16_t(std::floor(at.x - R.m.window.width / 2.0 + 0.5));
+  R.m.window.y = int16_t(std::floor(at.y - R.m.window.height / 2.0 + 0.5));
   debug_save2(&R.m, "rgmat.dat", "Writing region mat to %s\n");
   mt_fill_mask(&M.m, 0);
   windowInfo both{};
@@ -184,11 +169,37 @@ int32_t MagHdApp2::extractSlider(datamat* intensity, int32_t mode, datamat* phas
   if (int e = mt_clear_mask_where_invalid(&R.m, &M.m)) return -e;
   if (int e = mt_mask_data(&M.m, phase)) return -e;
   debug_save2(phase, "cvmat.dat", "Writing masked cvmat to %s\n");
+  *found = at;
+  return 0;
+}
+
+// The model and the finder's settings as the application's cells answer them.
+int32_t MagHdApp2::extractSlider(datamat* intensity, int32_t mode, datamat* phase) {
+  auto& ap = *static_cast<acqParms*>(acqParmsPtr());
+  rt::Object* model = cells_[kRegionModel];
+  rt::Object* finder = cells_[kFinder];
+  auto ptr = [](rt::Object* o, rt::Sel s) {
+    return o && o->respondsTo(s) ? static_cast<const datamat*>(o->perform(s).ptr()) : nullptr;
+  };
+  auto num = [](rt::Object* o, rt::Sel s, double none) { return o && o->respondsTo(s) ? o->perform(s).dbl() : none; };
+  PreConnectModel m;
+  m.regions = ptr(model, rt::sel<"regionMatPtr">);
+  m.intensity = ptr(model, rt::sel<"intensMatPtr">);
+  m.lateralRes = num(model, rt::sel<"lateralRes">, 0);
+  m.rotationMode = int32_t(num(finder, rt::sel<"rotationMode">, 0));
+  m.rotAngMax = num(finder, rt::sel<"rotAngMax">, 180);
+  m.rotAngRes = num(finder, rt::sel<"rotAngRes">, 0.1);
+  m.threshold = num(finder, rt::sel<"corrThreshold">, 0.5);
+  m.initialSampling = int32_t(num(finder, rt::sel<"initialSampling">, 1));
+  m.finalSampling = int32_t(num(finder, rt::sel<"finalSampling">, 1));
+  SliderLocation at;
+  const int32_t r = pre_connect_extract(m, ap.lateral_res, intensity, mode, phase, &at);
+  if (r) return r;
   ap.slider_found = 1;
-  ap.slider_corr = score;
-  ap.slider_loc_x = x;
-  ap.slider_loc_y = y;
-  ap.slider_rot_ang = angle;
+  ap.slider_corr = at.score;
+  ap.slider_loc_x = at.x;
+  ap.slider_loc_y = at.y;
+  ap.slider_rot_ang = at.angle;
   return 0;
 }
 
