@@ -113,6 +113,8 @@ case("proximity_two_thirds", "pads", "pads.want", 8, 0, 0, 0, 0, 0, largest_touc
 case("taper_last", "pads", "pads.want", 3, 0, 2, 3, 1, 0, largest_touching(3))
 case("proximity_taper_last", "pads", "pads.want", 8, 0, 2, 3, 1, 0, largest_touching(3))
 case("taper_not_last", "pads", "pads.want", 3, 0, 2, 3, 0, 0, largest_touching(0))
+# The hogout step on a slider whose cleave removes nothing: the connection as the plain one makes it.
+case("hogout_nothing_cleaved", "pads", "pads.want", 3, 1, 0, 0, 0, 0, largest_touching(0))
 
 path = os.path.join("tests", "data", "slider", "abs_connect.txt")
 with open(path, "w") as f:
