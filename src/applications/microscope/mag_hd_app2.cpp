@@ -28,7 +28,7 @@
 #include "views/params/sel_pc.h"
 
 namespace {
-constexpr int32_t kMsgAcqParmsNotSet = 23;
+constexpr int32_t kMsgAbs2AcqParmsNotSet = 23;
 constexpr int32_t kMsgInvalidExtractMode = 654;
 constexpr int32_t kMsgModelResolution = 735;
 constexpr int32_t kMsgSliderNotFound = 213;
@@ -208,7 +208,7 @@ int32_t MagHdApp2::phaseConnect(datamat* intensity, int32_t extractMode, datamat
   auto* ap = static_cast<acqParms*>(acqParmsPtr());
   if (!ap->valid) {
     tb_printf("phaseConnect:::::::: masterModel acqParms structure not set\n");
-    return kMsgAcqParmsNotSet;
+    return kMsgAbs2AcqParmsNotSet;
   }
   const bool debug = debugging2();
   ap->slider_found = 0;

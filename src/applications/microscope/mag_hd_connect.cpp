@@ -38,34 +38,34 @@
 
 namespace {
 
-constexpr int32_t kMsgAcqParmsNotSet = 23;
-constexpr int32_t kMsgNoAutoFocusForType = 516;
-constexpr int32_t kMsgUnreasonableSliderWidth = 1069;
+constexpr int32_t kMsgAbsAcqParmsNotSet = 23;
+constexpr int32_t kMsgAbsNoAutoFocusForType = 516;
+constexpr int32_t kMsgAbsUnreasonableSliderWidth = 1069;
 
 // The slider types whose hogout is cleaved off before the connection, and those of them cleaved by
 // the omega form (which can hand the cleaved hogout back).
-bool cleaved_type(int32_t k) { return k == 0 || k == 3 || k == 6 || k == 8 || k == 9 || k == 11 || k == 12 || k == 13; }
-bool omega_hogout_type(int32_t k) { return k == 3 || k == 8 || k == 12 || k == 13; }
-bool proximity_type(int32_t k) { return k == 8 || k == 13; }
+bool abs_cleaved_type(int32_t k) { return k == 0 || k == 3 || k == 6 || k == 8 || k == 9 || k == 11 || k == 12 || k == 13; }
+bool abs_omega_hogout_type(int32_t k) { return k == 3 || k == 8 || k == 12 || k == 13; }
+bool abs_proximity_type(int32_t k) { return k == 8 || k == 13; }
 
-int32_t sel_key(rt::Object* p) { return p ? static_cast<SelPC*>(p)->selectionKey() : 0; }
-int32_t bool_state(rt::Object* p) { return p ? static_cast<BoolPC*>(p)->state() : 0; }
-double number(rt::Object* p) { return p ? static_cast<NumPC*>(p)->number() : 0.0; }
+int32_t abs_sel_key(rt::Object* p) { return p ? static_cast<SelPC*>(p)->selectionKey() : 0; }
+int32_t abs_bool_state(rt::Object* p) { return p ? static_cast<BoolPC*>(p)->state() : 0; }
+double abs_number(rt::Object* p) { return p ? static_cast<NumPC*>(p)->number() : 0.0; }
 
 // A length of the slider's settings in camera pixels, rounded half up.
-int32_t pixels(double metres, double lateralRes) { return lateralRes > 0 ? int32_t(metres / lateralRes + 0.5) : 0; }
+int32_t abs_pixels(double metres, double lateralRes) { return lateralRes > 0 ? int32_t(metres / lateralRes + 0.5) : 0; }
 
-bool debugging() { return (startupSettings.diagnosticOptions & kDiagDebugPreConnect) != 0; }
+bool abs_debugging() { return (startupSettings.diagnosticOptions & kDiagDebugPreConnect) != 0; }
 
-void debug_save(const datamat* m, const char* file, const char* line) {
-  if (!debugging()) return;
+void abs_debug_save(const datamat* m, const char* file, const char* line) {
+  if (!abs_debugging()) return;
   tb_printf(line, file);
   if (u_save_data(m, file)) tb_printf("Could not write %s\n", file);
 }
 
 // A mask over the converted map's window with its bits set over the first `rows` rows of the data
 // (all of them when rows is negative): the connection starts from there.
-bool reference_mask(const datamat* phase, int32_t rows, mask* m) {
+bool abs_reference_mask(const datamat* phase, int32_t rows, mask* m) {
   windowInfo w{};
   if (mt_find_data_window(phase, nullptr, &w)) return false;
   if (rows >= 0 && w.height > rows) w.height = int16_t(rows);
@@ -78,12 +78,12 @@ bool reference_mask(const datamat* phase, int32_t rows, mask* m) {
 
 // The hogout the cleave took away, connected by itself and lowered below the rails, ready to be put
 // back into the connected map; the work maps and its region list are released with it.
-struct Hogout {
+struct AbsHogout {
   DataOwner H, H1, H2;
   ShortOwner G;
   regionList list{};
   bool ready = false;
-  ~Hogout() { region_list_empty(&list); }
+  ~AbsHogout() { region_list_empty(&list); }
 };
 
 }  // namespace
@@ -96,31 +96,31 @@ int32_t MagHdApp::phaseConnect(datamat* guide, int32_t guideKind, datamat* phase
   const acqParms& ap = *static_cast<const acqParms*>(acqParmsPtr());
   if (!ap.valid) {
     tb_printf("phaseConnect:::::::: masterModel acqParms structure not set\n");
-    return kMsgAcqParmsNotSet;
+    return kMsgAbsAcqParmsNotSet;
   }
-  const bool debug = debugging();
+  const bool debug = abs_debugging();
   if (debug)
     for (const char* f : {"exmat1.dat", "exmat2.dat", "exmat3.dat", "exmat3a.dat", "exmat3b.dat", "exmat4.dat",
                           "cvmat1.dat", "cvmat2.dat", "cvmat3.dat", "cnmat1.dat", "cnmat2.dat"})
       std::remove(f);
   auto* all = static_cast<MHSliderAllDC*>(cells_[kSliderAll]);
-  const int32_t k = all ? sel_key(all->sliderTypePC()) : 14;
-  const int32_t h = all ? sel_key(all->phaseHogoutPC()) : 0;
-  const bool taperLast = all && bool_state(all->connectFromTopPC()) != 0;
+  const int32_t k = all ? abs_sel_key(all->sliderTypePC()) : 14;
+  const int32_t h = all ? abs_sel_key(all->phaseHogoutPC()) : 0;
+  const bool taperLast = all && abs_bool_state(all->connectFromTopPC()) != 0;
   const double res = ap.lateral_res;
   int32_t taper = 0;
   connectParms L = *parms;
-  Hogout hog;
+  AbsHogout hog;
   MaskOwner M1, M2;
   int err = 0;
   int32_t message = 0;
-  if (cleaved_type(k)) {
-    const int32_t w = pixels(number(all->hogoutWidthPC()), res);
-    const int32_t p = proximity_type(k) ? pixels(number(all->proximityHdLenPC()), res) : 0;
-    const int32_t o = pixels(number(all->poleTipCutEndOffsPC()), res);
-    taper = sel_key(all->taperModePC()) != 0 ? pixels(number(all->taperLocationPC()), res) : 0;
-    debug_save(phase, "cvmat1.dat", "Writing raw cvmat to %s\n");
-    const bool withHogout = omega_hogout_type(k) && h != 0;
+  if (abs_cleaved_type(k)) {
+    const int32_t w = abs_pixels(abs_number(all->hogoutWidthPC()), res);
+    const int32_t p = abs_proximity_type(k) ? abs_pixels(abs_number(all->proximityHdLenPC()), res) : 0;
+    const int32_t o = abs_pixels(abs_number(all->poleTipCutEndOffsPC()), res);
+    taper = abs_sel_key(all->taperModePC()) != 0 ? abs_pixels(abs_number(all->taperLocationPC()), res) : 0;
+    abs_debug_save(phase, "cvmat1.dat", "Writing raw cvmat to %s\n");
+    const bool withHogout = abs_omega_hogout_type(k) && h != 0;
     if (k == 0 || k == 6 || k == 9) {
       if (debug) tb_printf("Calling rw_cleave_cv_2rail\n");
       err = rw_cleave_cv_2rail(phase, w, taper, &L);
@@ -135,7 +135,7 @@ int32_t MagHdApp::phaseConnect(datamat* guide, int32_t guideKind, datamat* phase
       tb_printf("MagHdApp phase connect failed: %s\n", tb_err_name(err));
       return errorNumToMessage(err);
     }
-    debug_save(phase, "cvmat2.dat", "Writing cleaved cvmat to %s\n");
+    abs_debug_save(phase, "cvmat2.dat", "Writing cleaved cvmat to %s\n");
     if (withHogout) {
       if (debug) tb_printf("Processing hogout\n");
       windowInfo W{};
@@ -193,24 +193,24 @@ int32_t MagHdApp::phaseConnect(datamat* guide, int32_t guideKind, datamat* phase
     }
   }
   L = *parms;
-  if (proximity_type(k)) {
+  if (abs_proximity_type(k)) {
     if (debug) tb_printf("Processing proximity pads\n");
     windowInfo w{};
     if (mt_find_data_window(phase, nullptr, &w) == 0) {
-      if (reference_mask(phase, w.height / 3 * 2, &M1.m)) L.ref_mask = &M1.m;
+      if (abs_reference_mask(phase, w.height / 3 * 2, &M1.m)) L.ref_mask = &M1.m;
     }
   }
-  if (taperLast && taper > 0 && reference_mask(phase, taper, &M2.m)) L.ref_mask = &M2.m;
-  debug_save(phase, "cvmat3.dat", "Writing final cvmat to %s\n");
+  if (taperLast && taper > 0 && abs_reference_mask(phase, taper, &M2.m)) L.ref_mask = &M2.m;
+  abs_debug_save(phase, "cvmat3.dat", "Writing final cvmat to %s\n");
   if ((message = App2::phaseConnect(guide, guideKind, phase, out, &L, regions, regionMap))) return message;
-  debug_save(out, "cnmat1.dat", "Writing post-connect cnmat to %s\n");
+  abs_debug_save(out, "cnmat1.dat", "Writing post-connect cnmat to %s\n");
   if (hog.ready) {
     if (debug) tb_printf("Replacing hogout\n");
     if ((err = mt_copy_window_valid(&hog.H1.m, &hog.H1.m.window, out, &hog.H1.m.window))) {
       tb_printf("MagHdApp phase connect failed: %s\n", tb_err_name(err));
       return errorNumToMessage(err);
     }
-    debug_save(out, "cnmat2.dat", "Writing final cnmat to %s\n");
+    abs_debug_save(out, "cnmat2.dat", "Writing final cnmat to %s\n");
   }
   return 0;
 }
@@ -221,16 +221,16 @@ int32_t MagHdApp::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow,
   const acqParms& ap = *static_cast<const acqParms*>(acqParmsPtr());
   if (!ap.valid) {
     tb_printf("phaseAutoFocusAndTilt:::: masterModel acqParms structure not set\n");
-    return kMsgAcqParmsNotSet;
+    return kMsgAbsAcqParmsNotSet;
   }
-  if (!ac) return kMsgAcqParmsNotSet;
+  if (!ac) return kMsgAbsAcqParmsNotSet;
   const int32_t debug = (startupSettings.diagnosticOptions & kDiagDebugAutoFocusAndTilt) ? 2 : 0;
   const double countsPerPixel =
       height_to_phase_counts(ap.phase_res_index, ap.lateral_res, ap.intf_scale_factor, ap.wavelength_in[0], 0, kUnitMeters);
   acParms copy = *ac;
   copy.min_mod = 20;
   auto* all = static_cast<MHSliderAllDC*>(cells_[kSliderAll]);
-  const int32_t key = analysisMode() == 1 && all ? sel_key(all->sliderTypePC()) : 14;
+  const int32_t key = analysisMode() == 1 && all ? abs_sel_key(all->sliderTypePC()) : 14;
   int e = 0;
   if (key == 14) {
     e = af_phase_auto_focus_and_tilt(
@@ -244,21 +244,21 @@ int32_t MagHdApp::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow,
   if (key == 1 || key == 2 || key == 5 || key > 15 || key < 0) {
     tb_printf("Auto focus and tilt are not available for\n");
     tb_printf("this slider type.\n");
-    return kMsgNoAutoFocusForType;
+    return kMsgAbsNoAutoFocusForType;
   }
   const double res = ap.lateral_res;
-  const double sliderWidth = number(all->sliderWidthPC());
-  double railWidth = number(all->railWidthPC());
-  if (railWidth == 0) railWidth = (sliderWidth - number(all->hogoutWidthPC())) / 2;
-  const int32_t railPx = pixels(railWidth, res);
-  if (railPx < 5) return kMsgUnreasonableSliderWidth;
+  const double sliderWidth = abs_number(all->sliderWidthPC());
+  double railWidth = abs_number(all->railWidthPC());
+  if (railWidth == 0) railWidth = (sliderWidth - abs_number(all->hogoutWidthPC())) / 2;
+  const int32_t railPx = abs_pixels(railWidth, res);
+  if (railPx < 5) return kMsgAbsUnreasonableSliderWidth;
   e = rw_phase_auto_focus_and_tilt(si, acWindow, &copy, nullptr, ap.phase_res_index, res, countsPerPixel, ap.focus != 0,
                                    ap.focus_depth, ap.focus_adjust, ap.focus_offset, ap.focus_min_contrast,
                                    ap.auto_tilt != 0, ap.auto_tilt_domain, ap.auto_tilt_max_adjust,
                                    ap.auto_tilt_min_contrast, ap.auto_tilt_x, ap.auto_tilt_y, ap.auto_tilt_x_tol,
-                                   ap.auto_tilt_y_tol, ap.focus_tilt_delay, key, pixels(sliderWidth, res), railPx,
-                                   proximity_type(key) ? pixels(number(all->proximityHdLenPC()), res) : 0,
-                                   pixels(number(all->taperLocationPC()), res), debug);
+                                   ap.auto_tilt_y_tol, ap.focus_tilt_delay, key, abs_pixels(sliderWidth, res), railPx,
+                                   abs_proximity_type(key) ? abs_pixels(abs_number(all->proximityHdLenPC()), res) : 0,
+                                   abs_pixels(abs_number(all->taperLocationPC()), res), debug);
   (void)data;
   return e ? errorNumToMessage(e) : 0;
 }
