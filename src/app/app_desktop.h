@@ -114,7 +114,8 @@ class AppDesktop : public BaseLyr {
   X(newOrvaneAngApp, "OrvaneAngApp") X(newDiskFlatApp, "DiskFlatApp") X(newPHomApp, "PHomApp")                    \
   X(newThreeFlatApp, "ThreeFlatApp") X(newTwoSphereApp, "TwoSphereApp") X(newRitcheyCommonApp, "RitcheyCommonApp") \
   X(newPeraluxApp, "PeraluxApp") X(newVexorApp, "VexorApp") X(newStepHtApp, "StepHtApp")                         \
-  X(newWallAngApp, "WallAngApp") X(newAdvTextApp, "AdvTextApp")
+  X(newWallAngApp, "WallAngApp") X(newAdvTextApp, "AdvTextApp") X(newMagHdApp, "MagHdApp")                    \
+  X(newMagHdApp2, "MagHdApp2")
 #define TS_NEW_APP_DECL(op, cls) AppDesktop* op();
   TS_NEW_APP_OPS(TS_NEW_APP_DECL)
 #undef TS_NEW_APP_DECL

@@ -138,20 +138,36 @@ TS_LEAST_APP(MagHdApp, VexorApp, App* createChildren() override; static App* new
              DataCell* sliderAll() const { return cells_[kSliderAll]; }
              DataCell* sliderMap() const { return cells_[kSliderMap]; } DataCell* refTiltDC() override;
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             // The hogout cleaved off before the rails are connected, and put back below them.
+             int32_t phaseConnect(datamat* guide, int32_t guideKind, datamat* phase, datamat* out, connectParms* parms,
+                                  regionList* list, shortmat* regionMap) override;
+             // The focus and tilt judged on the rails, by slider type.
+             int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat* data) override;
              private: enum { kIntensity, kIntensityProfile, kSliderAll, kSliderAllProfile, kSliderMap,
                              kSliderMapProfile, kLeftRail, kLeftRailProfile, kRightRail, kRightRailProfile,
                              kCenterRail, kCenterRailProfile, kPads, kPadsProfile, kComposite, kSkiJump, kTpc,
                              kFringes, kScanFocusIntensity, kScanFocusHeight, kRampSlope, kCells };
              DataCell* cells_[kCells] = {};);
-// The slider-finding ABS geometry application: the region model, the raw bar maps, the slider
-// finder and the second slider analysis below it.
+// The second ABS geometry application: a region model located in the raw intensity restricts the
+// phase to the slider's regions before it is connected; the second slider analysis below the
+// slider finder of the raw height map.
 TS_LEAST_APP(MagHdApp2, VexorApp, App* createChildren() override; static App* newMagHd2(const rt::Class* cls);
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              int32_t tstRefMasksDisallowed() override { return 1; }
              int32_t lateralCalRequired() override { return 1; }
              DataCell* regionModelDC() const { return cells_[kRegionModel]; }
              DataCell* rawIntensMatDC() const { return cells_[kRawIntensity]; }
+             DataCell* rawHeightMatDC() const { return cells_[kRawHeight]; }
+             DataCell* sliderFindDC() const { return cells_[kFinder]; }
              DataCell* sliderAll() const { return cells_[kSliderAll]; }
-             private: enum { kRegionModel, kRawIntensity, kRawHeight, kFinder, kSliderAll, kCells };
+             // This application has no slider map of the rails.
+             DataCell* sliderMap() const { return nullptr; } DataCell* refTiltDC() override;
+             App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             int32_t phaseConnect(datamat* intensity, int32_t extractMode, datamat* phase, datamat* out,
+                                  connectParms* parms, regionList* list, shortmat* regionMap) override;
+             private: int32_t extractSlider(datamat* intensity, int32_t mode, datamat* phase);
+             enum { kRegionModel, kRawIntensity, kRawIntensityProfile, kRawHeight, kRawHeightProfile, kFinder,
+                    kSliderAll, kSliderAllProfile, kScanFocusIntensity, kScanFocusHeight, kRampSlope, kCells };
              DataCell* cells_[kCells] = {};);
 // The pole-tip applications: the phase correction's test and reference regions are the base and
 // the air-bearing surface, and the pole has a correction of its own.

@@ -382,6 +382,94 @@ TEST_F(SliderAll, TaperAndHogoutOfACavitySlider) {
   EXPECT_NEAR(cell->hogout_[8], std::atan2(hp.b, 1000.0), 1e-9);
 }
 
+// The trailing-edge distance of each rail: a band of the first rows of the rail's data lowered by a
+// known step, against the least-squares plane of the rows after it (fitted here independently),
+// and the plane's slope angle; the slider's distance is the smaller side's, its angle the larger.
+TEST_F(SliderAll, TrailingEdgeDistanceOfEachRail) {
+  load("two");
+  choose("P_SLIDER_TYPE", 0);
+  choose("P_TAPER_MODE", 0);
+  run();
+  ASSERT_EQ(cell->regionMapValid(), 1);
+  // The band: the first 4 rows of each rail's data; the left one lowered by 37 counts, the right by
+  // 52 (the region finder works from the rails' edges and sees the same slider).
+  const datamat& m0 = *cell->datamatPtr();
+  const shortmat& ids0 = regions();
+  const int band = 4;
+  const struct {
+    std::initializer_list<int> codes;
+    int32_t step;
+  } sides[] = {{{130, 66}, 37}, {{144, 80}, 52}};
+  std::vector<int> top;
+  for (const auto& side : sides) {
+    int y0 = 1 << 20;
+    std::vector<Point> pts;
+    for (int id : side.codes)
+      for (const Point& p : region_points(m0, ids0, {id})) pts.push_back(p), y0 = std::min(y0, p.y);
+    top.push_back(y0);
+    // The output map's points in the input's coordinates (its window lies inside the input's).
+    for (const Point& p : pts)
+      if (p.y < y0 + band) heights.matrix[(p.y + m0.window.y) * heights.window.width + p.x + m0.window.x] -= side.step;
+  }
+  set("P_TED_START", 0);
+  set("P_TED_END", band * 1e-6);
+  choose("P_TED_FIT", 1);
+  choose("P_TED_LOC", 1);
+  auto* group = static_cast<DataCell*>(cell->lookupCell("D_MH_SLIDER_ALL_MAT/D_LOP"));
+  ASSERT_NE(group, nullptr);
+  for (uint32_t i = 0; i < group->children()->size(); ++i) static_cast<DataCell*>(group->children()->at(int(i)))->dataNeeded(1);
+  run();
+  ASSERT_EQ(cell->regionMapValid(), 1);
+  const datamat& m = *cell->datamatPtr();
+  const shortmat& ids = regions();
+  double distance[2], angle[2];
+  for (int k = 0; k < 2; ++k) {
+    // Plane over the reference rows, then the band's mean height above it.
+    std::vector<Point> pts;
+    for (int id : sides[k].codes)
+      for (const Point& p : region_points(m, ids, {id})) pts.push_back(p);
+    double s[3][3] = {}, t[3] = {};
+    for (const Point& p : pts)
+      if (p.y >= top[size_t(k)] + band) {
+        const double q[3] = {1, double(p.x), double(p.y)};
+        for (int i = 0; i < 3; ++i) {
+          for (int j = 0; j < 3; ++j) s[i][j] += q[i] * q[j];
+          t[i] += q[i] * p.v;
+        }
+      }
+    // Cramer's rule on the normal equations.
+    auto det = [](double a[3][3]) {
+      return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+             a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    double c[3];
+    for (int j = 0; j < 3; ++j) {
+      double q[3][3];
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) q[a][b] = b == j ? t[a] : s[a][b];
+      c[j] = det(q) / det(s);
+    }
+    double sum = 0;
+    int n = 0;
+    for (const Point& p : pts)
+      if (p.y < top[size_t(k)] + band) sum += p.v - (c[0] + c[1] * p.x + c[2] * p.y), ++n;
+    ASSERT_GT(n, 0);
+    distance[k] = sum / n;
+    angle[k] = std::atan2(c[2], 1000.0);
+    EXPECT_NEAR(distance[k], -sides[k].step, 1.0) << "the step put on";
+  }
+  // The reference is cleaned before its fit (its border trimmed, spikes of the generator's
+  // roughness taken out), which moves the plane by a fraction of a count.
+  EXPECT_NEAR(cell->ted_[4], distance[0], 0.5);
+  EXPECT_NEAR(cell->ted_[5], distance[1], 0.5);
+  // The map is levelled on its air-bearing surface first: the reference planes are flat but for
+  // that clean-up.
+  EXPECT_NEAR(cell->ted_[1], angle[0], 3e-5);
+  EXPECT_NEAR(cell->ted_[2], angle[1], 3e-5);
+  EXPECT_EQ(cell->ted_[3], std::min(cell->ted_[4], cell->ted_[5]));
+  EXPECT_EQ(cell->ted_[0], std::max(cell->ted_[1], cell->ted_[2]));
+}
+
 TEST_F(SliderAll, NoneTypeLeavesNoRegionsNoPlaneAndNoFocusError) {
   load("two");
   choose("P_TAPER_MODE", 0);

@@ -4,6 +4,7 @@
 // of the scanning family.
 #include "applications/app_families.h"
 #include "applications/interferometer/procedure_apps.h"
+#include "applications/microscope/slider_app_cells.h"
 #include "cells/cell_makers.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
@@ -12,6 +13,37 @@
 namespace {
 constexpr int32_t kPixels = 101, kAngstroms = 11;
 }  // namespace
+
+DataCell* slider_app::profile(App* app, DataCell* map, const char* label) {
+  if (!map) return nullptr;
+  return procedure::attach(
+      app,
+      make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                {app, app->lateralUnitsConverter(), app->lateralSpatFreqUnitsConverter(), app->heightUnitsConverter()}),
+      map, label);
+}
+
+void slider_app::scan_cells(App* app, DataCell** intensity, DataCell** height, DataCell** ramp) {
+  if (!app->appFeaturesPtr()->scanFeature) return;
+  *intensity = procedure::attach(
+      app,
+      make_cell("ScanFocusIyMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:">,
+                {app, rt::Value(int64_t{kPixels}), app->scanFocusLateralUnitsConverter()}),
+      app, "Scan Focus Intensity Map");
+  *height = procedure::attach(
+      app,
+      make_cell("ScanFocusPhMatDC",
+                rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
+                {app, rt::Value(int64_t{kPixels}), app->scanFocusLateralUnitsConverter(),
+                 rt::Value(int64_t{kAngstroms}), app->linearUnitsConverter()}),
+      app, "Scan Focus Height Map");
+  DataCell* r = make_cell("RampSlopeMatDC", rt::sel<"masterModel:">, {app});
+  if (r) {
+    r->dataSelector(rt::sel<"rampSlopeMatPtr">)->dataValidSelector(rt::sel<"rampSlopeDataValid">);
+    if (!startupSettings.diagnosticsEnabled) r->menuKey(0);
+  }
+  *ramp = procedure::attach(app, r, app);
+}
 
 // The slider cells act on the slider only in analysis mode 1, which this application always has.
 App* MagHdApp::newMagHd(const rt::Class* cls) {
@@ -28,14 +60,7 @@ App* MagHdApp::createChildren() {
   rt::Object* linear = linearUnitsConverter();
   rt::Object* height = heightUnitsConverter();
   const auto threeConverters = rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">;
-  auto profile = [&](DataCell* map, const char* label) -> DataCell* {
-    if (!map) return nullptr;
-    return procedure::attach(
-        this,
-        make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                  {this, lateral, lateralSpatFreqUnitsConverter(), height}),
-        map, label);
-  };
+  auto profile = [this](DataCell* map, const char* label) { return slider_app::profile(this, map, label); };
   DataCell* iy = procedure::intensity_map(this);
   cells_[kIntensity] = iy;
   cells_[kIntensityProfile] =
@@ -89,26 +114,7 @@ App* MagHdApp::createChildren() {
     if (c) c->dataSelector(rt::sel<"datamatPtr">);
     cells_[a.slot] = c ? procedure::attach(this, c, cells_[kSliderAll], a.label) : nullptr;
   }
-  if (appFeaturesPtr()->scanFeature) {
-    cells_[kScanFocusIntensity] = procedure::attach(
-        this,
-        make_cell("ScanFocusIyMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:">,
-                  {this, rt::Value(int64_t{kPixels}), scanFocusLateralUnitsConverter()}),
-        this, "Scan Focus Intensity Map");
-    cells_[kScanFocusHeight] = procedure::attach(
-        this,
-        make_cell("ScanFocusPhMatDC",
-                  rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-                  {this, rt::Value(int64_t{kPixels}), scanFocusLateralUnitsConverter(),
-                   rt::Value(int64_t{kAngstroms}), linear}),
-        this, "Scan Focus Height Map");
-    DataCell* ramp = make_cell("RampSlopeMatDC", rt::sel<"masterModel:">, {this});
-    if (ramp) {
-      ramp->dataSelector(rt::sel<"rampSlopeMatPtr">)->dataValidSelector(rt::sel<"rampSlopeDataValid">);
-      if (!startupSettings.diagnosticsEnabled) ramp->menuKey(0);
-    }
-    cells_[kRampSlope] = procedure::attach(this, ramp, this);
-  }
+  slider_app::scan_cells(this, &cells_[kScanFocusIntensity], &cells_[kScanFocusHeight], &cells_[kRampSlope]);
   return this;
 }
 

@@ -22,8 +22,11 @@ TS_LEAST_APP_CLASS(VexorApp, App2, TS_FACTORY("new", newMicroscope), TS_OP("save
 TS_LEAST_APP_CLASS(MagHdApp, VexorApp, TS_FACTORY("new", newMagHd),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu), TS_OP("MHSliderAllDC", sliderAll),
                    TS_OP("MHSliderDC", sliderMap));
-TS_LEAST_APP_CLASS(MagHdApp2, VexorApp, TS_FACTORY("new", newMagHd2), TS_OP("regionModelDC", regionModelDC),
-                   TS_OP("rawIntensMatDC", rawIntensMatDC), TS_OP("MHSliderAllDC", sliderAll));
+TS_LEAST_APP_CLASS(MagHdApp2, VexorApp, TS_FACTORY("new", newMagHd2),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu), TS_OP("regionModelDC", regionModelDC),
+                   TS_OP("rawIntensMatDC", rawIntensMatDC), TS_OP("rawHeightMatDC", rawHeightMatDC),
+                   TS_OP("MHSliderFindDC", sliderFindDC), TS_OP("MHSliderAllDC", sliderAll),
+                   TS_OP("MHSliderDC", sliderMap));
 TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),
                    TS_OP("poleTipRecMat1DC", poleTipRecMat1DC));
 TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp, TS_FACTORY("new", newMRPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),

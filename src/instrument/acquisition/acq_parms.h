@@ -211,6 +211,11 @@ struct acqParms {
   char sys_char_file[81];
   double film_min_thickness, film_max_thickness;
   char anti_vib_cal_file[81];
+  // Where the second ABS geometry application's phase connection found the slider in the raw
+  // intensity, for its slider finder: found (0 or 1), correlation score, centre (camera pixels)
+  // and rotation (degrees).
+  uint8_t slider_found;
+  double slider_corr, slider_loc_x, slider_loc_y, slider_rot_ang;
 };
 
 // Copies text into a fixed field of n bytes: at most n - 1 characters, always terminated, the
