@@ -37,10 +37,13 @@ set(TS_UNITY_ALONE
   src/app/script/app_script_measure.cpp
   src/app/views/sc_pat_map_stat.cpp
   src/app/views/sc_pos_list.cpp
+  src/applications/gauge/ftp_acquire.cpp
   src/applications/gauge/ftp_dispersion.cpp
+  src/applications/gauge/ftp_positions.cpp
   src/applications/gauge/ftp_results_dc.cpp
   src/applications/gauge/ftp_results_export.cpp
   src/applications/gauge/ftp_saving.cpp
+  src/applications/gauge/ftp_zero_gage.cpp
   src/applications/interferometer/auto_null_calibrate.cpp
   src/applications/interferometer/auto_null_mgr.cpp
   src/applications/interferometer/disk_flat_app.cpp
@@ -67,8 +70,8 @@ set(TS_UNITY_ALONE
   src/cells/phase/phase_map_process.cpp
   src/cells/phase/phase_profile_cell.cpp
   src/cells/phase/phase_profile_process.cpp
-  src/cells/poletip/ptr_map_cells.cpp
   src/cells/poletip/mr_ptr_cell.cpp
+  src/cells/poletip/ptr_map_cells.cpp
   src/cells/poletip/ptr_test_ref_cell.cpp
   src/cells/poletip/trim_cells.cpp
   src/cells/poletip/wall_angle_cell.cpp
@@ -84,6 +87,7 @@ set(TS_UNITY_ALONE
   src/cells/slider/pad_map_cell.cpp
   src/cells/slider/rail_map_cell.cpp
   src/cells/slider/ski_jump_cell.cpp
+  src/cells/slider/slider_all2_cell.cpp
   src/cells/slider/slider_all2_process.cpp
   src/cells/slider/slider_all_cell.cpp
   src/cells/slider/slider_all_process.cpp
@@ -207,6 +211,7 @@ set(TS_UNITY_ALONE
   tests/app/pattern_editor_test.cpp
   tests/cells/axial_motion_cells_test.cpp
   tests/cells/clip_mgr_test.cpp
+  tests/cells/disk_flat_maps_test.cpp
   tests/cells/figure_corner_cube_test.cpp
   tests/cells/figure_iso_test.cpp
   tests/cells/figure_mtf_test.cpp
