@@ -495,9 +495,24 @@ SCPatternEditor* SCPatternEditor::updateBtmValues() {
 }
 
 
+namespace {
+// Refreshing a field must not read it back as the user's edit: updates stay off until the
+// refresh is done, on every path out of it.
+class ScEditorQuiet {
+ public:
+  explicit ScEditorQuiet(int32_t& flag) : flag_(flag), was_(flag) { flag_ = 0; }
+  ~ScEditorQuiet() { flag_ = was_; }
+  ScEditorQuiet(const ScEditorQuiet&) = delete;
+  ScEditorQuiet& operator=(const ScEditorQuiet&) = delete;
+
+ private:
+  int32_t& flag_;
+  int32_t was_;
+};
+}  // namespace
+
 SCPatternEditor* SCPatternEditor::updateOrigins() {
-  const int32_t was = updatesEnabled_;
-  updatesEnabled_ = 0;
+  const ScEditorQuiet quiet(updatesEnabled_);
   const ScFreePos& o = curState().setup.origin;
   const auto oLin = [&](float v) {
     const int32_t u = o.linUnit ? o.linUnit : curPattern()->linUnit;
@@ -515,13 +530,11 @@ SCPatternEditor* SCPatternEditor::updateOrigins() {
     else
       showNumber(kOriginY, float_set(o.coords[SC_Y]) ? oLin(o.coords[SC_Y]) : 0.0);
   }
-  updatesEnabled_ = was;
   return this;
 }
 
 SCPatternEditor* SCPatternEditor::updateLoads() {
-  const int32_t was = updatesEnabled_;
-  updatesEnabled_ = 0;
+  const ScEditorQuiet quiet(updatesEnabled_);
   const ScFreePos& l = curState().setup.load;
   const int32_t lu = l.linUnit ? l.linUnit : curPattern()->linUnit, au = l.angUnit ? l.angUnit : curPattern()->angUnit;
   const auto lLin = [&](float v) {
@@ -534,57 +547,44 @@ SCPatternEditor* SCPatternEditor::updateLoads() {
   };
   showNumber(kLoadX, lLin(l.coords[SC_X]));
   showNumber(kLoadY, polar() ? lAng(l.coords[SC_T]) : lLin(l.coords[SC_Y]));
-  updatesEnabled_ = was;
   return this;
 }
 
 SCPatternEditor* SCPatternEditor::updateOperation() {
-  const int32_t was = updatesEnabled_;
-  updatesEnabled_ = 0;
+  const ScEditorQuiet quiet(updatesEnabled_);
   showText(kOperation, sc_pat_operation_str(curPattern()->operation));
-  updatesEnabled_ = was;
   return this;
 }
 
 SCPatternEditor* SCPatternEditor::updateScriptFilename() {
-  const int32_t was = updatesEnabled_;
-  updatesEnabled_ = 0;
+  const ScEditorQuiet quiet(updatesEnabled_);
   showText(kScriptFilename, curPattern()->operation == 2 ? curState().setup.scriptFile.c_str() : "");
-  updatesEnabled_ = was;
   return this;
 }
 
 SCPatternEditor* SCPatternEditor::updatePrompt() {
-  const int32_t was = updatesEnabled_;
-  updatesEnabled_ = 0;
+  const ScEditorQuiet quiet(updatesEnabled_);
   showText(kPrompt, sc_pat_prompt_str(curPattern()->prompt));
-  updatesEnabled_ = was;
   return this;
 }
 
 SCPatternEditor* SCPatternEditor::updatePauses() {
-  const int32_t was = updatesEnabled_;
-  updatesEnabled_ = 0;
+  const ScEditorQuiet quiet(updatesEnabled_);
   showNumber(kPrePause, curPattern()->pauseBefore);
   showNumber(kPostPause, curPattern()->pauseAfter);
-  updatesEnabled_ = was;
   return this;
 }
 
 SCPatternEditor* SCPatternEditor::updateAction() {
-  const int32_t was = updatesEnabled_;
-  updatesEnabled_ = 0;
+  const ScEditorQuiet quiet(updatesEnabled_);
   showText(kAction, sc_pat_failure_action_str(curPattern()->failureAction));
-  updatesEnabled_ = was;
   return this;
 }
 
 SCPatternEditor* SCPatternEditor::updateCmds() {
-  const int32_t was = updatesEnabled_;
-  updatesEnabled_ = 0;
+  const ScEditorQuiet quiet(updatesEnabled_);
   showText(kStartCmd, curState().setup.startCmd.c_str());
   showText(kEndCmd, curState().setup.endCmd.c_str());
-  updatesEnabled_ = was;
   return this;
 }
 

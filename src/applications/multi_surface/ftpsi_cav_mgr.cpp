@@ -425,19 +425,25 @@ double cav_max3(double a, double b, double c = kNone) {
 }
 }  // namespace
 
+// The gaps and the part's optical thickness the cavity OPD limits come from: the acquisition
+// record's once it is valid, else the cells' values.
+void FtpsiCavMgr::currentGaps(double* d1, double* d2, double* nT) {
+  if (acqParms* ap = validRecord()) {
+    *d1 = kvl_acq_fields(ap)->d1;
+    *d2 = kvl_acq_fields(ap)->d2;
+    *nT = getOpdCalculationIndex() * ap->part_thickness;
+  } else {
+    *d1 = metres(d1_);
+    *d2 = metres(d2_);
+    const double t = metres(thickness_), n = getOpdCalculationIndex();
+    *nT = is_none(t) || is_none(n) ? kNone : n * t;
+  }
+}
+
 double FtpsiCavMgr::getMinCavityOPD() {
   const int32_t type = getCavitySetupType();
   double d1, d2, nT;
-  if (acqParms* ap = validRecord()) {
-    d1 = kvl_acq_fields(ap)->d1;
-    d2 = kvl_acq_fields(ap)->d2;
-    nT = getOpdCalculationIndex() * ap->part_thickness;
-  } else {
-    d1 = metres(d1_);
-    d2 = metres(d2_);
-    const double t = metres(thickness_), n = getOpdCalculationIndex();
-    nT = is_none(t) || is_none(n) ? kNone : n * t;
-  }
+  currentGaps(&d1, &d2, &nT);
   switch (type) {
     case kTwoSurface: return metres(cavLen2S_);
     case kThreeSurface: return cav_min3(nT, d1);
@@ -450,16 +456,7 @@ double FtpsiCavMgr::getMinCavityOPD() {
 double FtpsiCavMgr::getMaxCavityOPD() {
   const int32_t type = getCavitySetupType();
   double d1, d2, nT;
-  if (acqParms* ap = validRecord()) {
-    d1 = kvl_acq_fields(ap)->d1;
-    d2 = kvl_acq_fields(ap)->d2;
-    nT = getOpdCalculationIndex() * ap->part_thickness;
-  } else {
-    d1 = metres(d1_);
-    d2 = metres(d2_);
-    const double t = metres(thickness_), n = getOpdCalculationIndex();
-    nT = is_none(t) || is_none(n) ? kNone : n * t;
-  }
+  currentGaps(&d1, &d2, &nT);
   switch (type) {
     case kTwoSurface: return metres(cavLen2S_);
     case kThreeSurface: return cav_max3(nT, d1);

@@ -78,6 +78,7 @@ class FtpsiCavMgr : public rt::Object {
   rt::Object* cell(const char* ident) const;
 
  private:
+  void currentGaps(double* d1, double* d2, double* nT);
   // The valid acquisition record of the application, null while it holds no acquisition.
   acqParms* validRecord() const;
   double metres(NumPC* c) const;

@@ -220,6 +220,67 @@ DataCell* BaseLyrRecMatDC::process() {
   return this;
 }
 
+BaseLyrRecMatDC::LevelSteps BaseLyrRecMatDC::levelSteps() {
+  rt::Object* model = masterModel();
+  auto ask = [model](rt::Sel op) { return model && model->respondsTo(op) ? model->perform(op) : rt::Value(); };
+  LevelSteps st;
+  st.trim = int(static_cast<NumPC*>(params[kTrim])->number());
+  st.trimMode = static_cast<SelPC*>(params[kTrimMode])->selectionKey();
+  st.remove = static_cast<SelPC*>(params[kRemove])->selectionKey();
+  st.testOffset = int32_t(ask(rt::sel<"testRegionOffset">).integer());
+  st.refOffset = int32_t(ask(rt::sel<"refRegionOffset">).integer());
+  st.spikes = static_cast<BoolPC*>(params[kSpikes])->state();
+  st.spikeHt = static_cast<NumPC*>(params[kSpikeHt])->number();
+  return st;
+}
+
+void BaseLyrRecMatDC::recordSteps(const LevelSteps& st) {
+  static_cast<NumPC*>(attribs[aTrim])->number(st.trim);
+  static_cast<SelPC*>(attribs[aTrimMode])->selectionKey(st.trimMode);
+  static_cast<BoolPC*>(attribs[aSpikes])->state(st.spikes);
+  static_cast<NumPC*>(attribs[aSpikeHt])->number(st.spikeHt);
+  static_cast<SelPC*>(attribs[aRemove])->selectionKey(st.remove);
+}
+
+// With the areas marked and the map masked to them: the region offsets, trim, spikes and the
+// chosen fit about the reference, then the statistics of the whole map and of the test area.
+int BaseLyrRecMatDC::levelAndMeasure(const LevelSteps& st, const windowInfo& R, const windowInfo& T, const mask* refMask,
+                                     const mask* testMask, double refArea, double testArea, double* rms) {
+  if (st.refOffset != 0)
+    if (int err = mt_add_const_masked(&map_, &R, refMask, st.refOffset)) return err;
+  if (st.trim >= 1)
+    if (int err = mt_trim_data_mode(&map_, nullptr, st.trim, st.trimMode == 1)) return err;
+  if (st.spikes)
+    if (int err = mt_remove_spikes_about_fit(&map_, st.spikeHt)) return err;
+  if (st.remove >= 1) {
+    const int type = st.remove == 1 ? 0 : st.remove == 3 ? 1 : st.remove == 7 ? 2 : 3;
+    surfInfo fit{};
+    if (int err = fi_fit_poly_surf(&map_, &R, type, &fit, rms)) return err;
+    if (type == 0) {
+      if (int err = fi_fit_poly_surf(&map_, &R, 1, &refFit_, rms)) return err;
+    } else {
+      refFit_ = fit;
+      refFit_.type = 1;
+      refFit_.x2y2_coef = refFit_.xy_coef = refFit_.x2_coef = refFit_.y2_coef = 0;
+    }
+    refPointsPct = refArea > 0 ? 100.0 * refFit_.npoints / refArea : 0;
+    if (int err = mt_subtract_fit(&map_, &map_.window, &fit, -2147483647 - 1, kNoData - 1)) return err;
+  } else {
+    if (int err = fi_fit_poly_surf(&map_, &R, 1, &refFit_, rms)) return err;
+    refPointsPct = refArea > 0 ? 100.0 * refFit_.npoints / refArea : 0;
+  }
+  if (st.testOffset != 0)
+    if (int err = mt_add_const_masked(&map_, &T, testMask, st.testOffset)) return err;
+  if (int err = pv_peakval(&map_, &map_.window, &pv_)) return err;
+  if (int err = mt_find_data_window(&map_, nullptr, &allWindow_)) return err;
+  if (int err = dm_resize_data(&test_.m, &T, 1)) return err;
+  if (int err = mt_copy_window(&map_, &T, &test_.m, &T)) return err;
+  if (int err = pv_peakval(&test_.m, &test_.m.window, &testPv_)) return err;
+  if (int err = mt_find_data_window(&test_.m, nullptr, &testWindow_)) return err;
+  testPointsPct = testArea > 0 ? 100.0 * testPv_.npoints / testArea : 0;
+  return 0;
+}
+
 int BaseLyrRecMatDC::run(int* message) {
   rt::Object* model = masterModel();
   rt::Object* parent = dataSource();
@@ -230,13 +291,7 @@ int BaseLyrRecMatDC::run(int* message) {
   if (!input || !input->matrix) return ERR_ALL_BAD_DATA;
   windowInfo D{};
   if (int err = mt_find_data_window(input, nullptr, &D)) return err;
-  const int trim = int(static_cast<NumPC*>(params[kTrim])->number());
-  const int trimMode = static_cast<SelPC*>(params[kTrimMode])->selectionKey();
-  const int s = static_cast<SelPC*>(params[kRemove])->selectionKey();
-  const int32_t testOffset = int32_t(ask(model, rt::sel<"testRegionOffset">).integer());
-  const int32_t refOffset = int32_t(ask(model, rt::sel<"refRegionOffset">).integer());
-  const int spikes = static_cast<BoolPC*>(params[kSpikes])->state();
-  const double spikeHt = static_cast<NumPC*>(params[kSpikeHt])->number();
+  const LevelSteps steps = levelSteps();
   const double sigma = static_cast<NumPC*>(params[kSigma])->number();
   const int etchMode = static_cast<SelPC*>(params[kEtchMode])->selectionKey();
   const auto* tmask = static_cast<const mask*>(ask(parent, rt::sel<"testMask">).ptr());
@@ -366,39 +421,8 @@ int BaseLyrRecMatDC::run(int* message) {
   if (int err = mt_mask_data(&unionLayer, &map_)) return err;
   if (sigma > 0)
     if (int err = mt_clip_outliers(&map_, &T, sigma, 1, 1, 3)) return err;
-  if (refOffset != 0)
-    if (int err = mt_add_const_masked(&map_, &R, &refLayer, refOffset)) return err;
-  if (trim >= 1)
-    if (int err = mt_trim_data_mode(&map_, nullptr, trim, trimMode == 1)) return err;
-  if (spikes)
-    if (int err = mt_remove_spikes_about_fit(&map_, spikeHt)) return err;
   double rms = 0;
-  if (s >= 1) {
-    const int type = s == 1 ? 0 : s == 3 ? 1 : s == 7 ? 2 : 3;
-    surfInfo fit{};
-    if (int err = fi_fit_poly_surf(&map_, &R, type, &fit, &rms)) return err;
-    if (type == 0) {
-      if (int err = fi_fit_poly_surf(&map_, &R, 1, &refFit_, &rms)) return err;
-    } else {
-      refFit_ = fit;
-      refFit_.type = 1;
-      refFit_.x2y2_coef = refFit_.xy_coef = refFit_.x2_coef = refFit_.y2_coef = 0;
-    }
-    refPointsPct = refArea > 0 ? 100.0 * refFit_.npoints / refArea : 0;
-    if (int err = mt_subtract_fit(&map_, &map_.window, &fit, -2147483647 - 1, kNoData - 1)) return err;
-  } else {
-    if (int err = fi_fit_poly_surf(&map_, &R, 1, &refFit_, &rms)) return err;
-    refPointsPct = refArea > 0 ? 100.0 * refFit_.npoints / refArea : 0;
-  }
-  if (testOffset != 0)
-    if (int err = mt_add_const_masked(&map_, &T, &testLayer, testOffset)) return err;
-  if (int err = pv_peakval(&map_, &map_.window, &pv_)) return err;
-  if (int err = mt_find_data_window(&map_, nullptr, &allWindow_)) return err;
-  if (int err = dm_resize_data(&test_.m, &T, 1)) return err;
-  if (int err = mt_copy_window(&map_, &T, &test_.m, &T)) return err;
-  if (int err = pv_peakval(&test_.m, &test_.m.window, &testPv_)) return err;
-  if (int err = mt_find_data_window(&test_.m, nullptr, &testWindow_)) return err;
-  testPointsPct = testArea > 0 ? 100.0 * testPv_.npoints / testArea : 0;
+  if (int err = levelAndMeasure(steps, R, T, &refLayer, &testLayer, refArea, testArea, &rms)) return err;
   auto strip = [&](const windowInfo& sw, double* out) {
     windowInfo cut{};
     if (empty_window(sw) || wn_intersect(&sw, &test_.m.window, &cut) != 0) return;
@@ -417,11 +441,7 @@ int BaseLyrRecMatDC::run(int* message) {
   const int flipRow = int(worldCoordExtent() & 0xFFFF) - 1;
   surf_info_flip_y(&testFit_, flipRow);
   surf_info_flip_y(&refFit_, flipRow);
-  static_cast<NumPC*>(attribs[aTrim])->number(trim);
-  static_cast<SelPC*>(attribs[aTrimMode])->selectionKey(trimMode);
-  static_cast<BoolPC*>(attribs[aSpikes])->state(spikes);
-  static_cast<NumPC*>(attribs[aSpikeHt])->number(spikeHt);
-  static_cast<SelPC*>(attribs[aRemove])->selectionKey(s);
+  recordSteps(steps);
   static_cast<SelPC*>(attribs[aGlass])->selectionKey(g);
   return 0;
 }
@@ -464,13 +484,7 @@ int MRBaseLyrRecMatDC::runMR() {
   if (!input || !input->matrix) return ERR_ALL_BAD_DATA;
   windowInfo D{};
   if (int err = mt_find_data_window(input, nullptr, &D)) return err;
-  const int trim = int(static_cast<NumPC*>(params[kTrim])->number());
-  const int trimMode = static_cast<SelPC*>(params[kTrimMode])->selectionKey();
-  const int s = static_cast<SelPC*>(params[kRemove])->selectionKey();
-  const int32_t testOffset = int32_t(ask(model, rt::sel<"testRegionOffset">).integer());
-  const int32_t refOffset = int32_t(ask(model, rt::sel<"refRegionOffset">).integer());
-  const int spikes = static_cast<BoolPC*>(params[kSpikes])->state();
-  const double spikeHt = static_cast<NumPC*>(params[kSpikeHt])->number();
+  const LevelSteps steps = levelSteps();
   const auto* tw = static_cast<const windowInfo*>(ask(parent, rt::sel<"testWindow">).ptr());
   const auto* rw = static_cast<const windowInfo*>(ask(parent, rt::sel<"referenceWindow">).ptr());
   const auto* mw = static_cast<const windowInfo*>(ask(parent, rt::sel<"maskModeDefinedWindow">).ptr());
@@ -504,38 +518,8 @@ int MRBaseLyrRecMatDC::runMR() {
   if (int err = mt_copy_window(input, &T, &map_, &T)) return err;
   if (int err = mt_copy_window(input, &R, &map_, &R)) return err;
   if (int err = mt_mask_data(&testMap.m, &map_)) return err;
-  if (refOffset != 0)
-    if (int err = mt_add_const_masked(&map_, &R, &refMap.m, refOffset)) return err;
-  if (trim >= 1)
-    if (int err = mt_trim_data_mode(&map_, nullptr, trim, trimMode == 1)) return err;
-  if (spikes)
-    if (int err = mt_remove_spikes_about_fit(&map_, spikeHt)) return err;
   double rms = 0;
-  if (s >= 1) {
-    const int type = s == 1 ? 0 : s == 3 ? 1 : s == 7 ? 2 : 3;
-    surfInfo fit{};
-    if (int err = fi_fit_poly_surf(&map_, &R, type, &fit, &rms)) return err;
-    if (type == 0) {
-      if (int err = fi_fit_poly_surf(&map_, &R, 1, &refFit_, &rms)) return err;
-    } else {
-      refFit_ = fit;
-      refFit_.type = 1;
-      refFit_.x2y2_coef = refFit_.xy_coef = refFit_.x2_coef = refFit_.y2_coef = 0;
-    }
-    if (int err = mt_subtract_fit(&map_, &map_.window, &fit, -2147483647 - 1, kNoData - 1)) return err;
-  } else {
-    if (int err = fi_fit_poly_surf(&map_, &R, 1, &refFit_, &rms)) return err;
-  }
-  refPointsPct = refArea > 0 ? 100.0 * refFit_.npoints / refArea : 0;
-  if (testOffset != 0)
-    if (int err = mt_add_const_masked(&map_, &T, &testMap.m, testOffset)) return err;
-  if (int err = pv_peakval(&map_, &map_.window, &pv_)) return err;
-  if (int err = mt_find_data_window(&map_, nullptr, &allWindow_)) return err;
-  if (int err = dm_resize_data(&test_.m, &T, 1)) return err;
-  if (int err = mt_copy_window(&map_, &T, &test_.m, &T)) return err;
-  if (int err = pv_peakval(&test_.m, &test_.m.window, &testPv_)) return err;
-  if (int err = mt_find_data_window(&test_.m, nullptr, &testWindow_)) return err;
-  testPointsPct = testArea > 0 ? 100.0 * testPv_.npoints / testArea : 0;
+  if (int err = levelAndMeasure(steps, R, T, &refMap.m, &testMap.m, refArea, testArea, &rms)) return err;
   auto strip = [&](const windowInfo& sw, double* out) {
     windowInfo cut{};
     if (empty_window(sw) || wn_intersect(&sw, &test_.m.window, &cut) != 0) return;
@@ -548,10 +532,6 @@ int MRBaseLyrRecMatDC::runMR() {
   const int flipRow = int(worldCoordExtent() & 0xFFFF) - 1;
   surf_info_flip_y(&testFit_, flipRow);
   surf_info_flip_y(&refFit_, flipRow);
-  static_cast<NumPC*>(attribs[aTrim])->number(trim);
-  static_cast<SelPC*>(attribs[aTrimMode])->selectionKey(trimMode);
-  static_cast<BoolPC*>(attribs[aSpikes])->state(spikes);
-  static_cast<NumPC*>(attribs[aSpikeHt])->number(spikeHt);
-  static_cast<SelPC*>(attribs[aRemove])->selectionKey(s);
+  recordSteps(steps);
   return 0;
 }

@@ -51,6 +51,17 @@ class BaseLyrRecMatDC : public MatDC {
   int run(int* message);
 
  protected:
+  // The levelling settings a run reads from the parameters and the model, and records back into
+  // the attributes when it succeeds.
+  struct LevelSteps {
+    int trim = 0, trimMode = 0, remove = 0, spikes = 0;
+    double spikeHt = 0;
+    int32_t testOffset = 0, refOffset = 0;
+  };
+  LevelSteps levelSteps();
+  void recordSteps(const LevelSteps& st);
+  int levelAndMeasure(const LevelSteps& st, const windowInfo& R, const windowInfo& T, const mask* refMask,
+                      const mask* testMask, double refArea, double testArea, double* rms);
 
   rt::Object* lateral_ = nullptr;
   rt::Object* angle_ = nullptr;

@@ -166,30 +166,11 @@ MRPoleTipRecMat1DC* MRPoleTipRecMat1DC::masterModelConverters(const rt::Class* c
   }
 
   const TestRefTree tree(c, model, lateral, height);
-  c->testPvDC_ = tree.areaStatistics(false);
-  if (DataCell* g = tree.points("Points (All)", rt::sel<"TR_datamatPtr">)) g->identSTR("D_NP_ALL");
-  tree.points("Points (Test)", rt::sel<"T_datamatPtr">);
-  tree.field("Points (Ref)(%)", "D_REF_POINTS_PCT", &c->refPointsPct, false, 3, 5, 1);
-  tree.field("Points (Test)(%)", "D_TEST_POINTS_PCT", &c->testPointsPct, false, 3, 5, 1);
-  c->refTiltDC_ = tree.tilts(c->angle_);
-  tree.field("Ref RadCrv", "D_REF_RADCRV", &c->refRadCrv, true, 3, 0, -1);
-  if (startupSettings.diagnosticsEnabled) tree.referenceFit(c->refPlane_);
-  struct Plot {
-    const char* cls;
-    const char* label;
-    const char* ident;
-    rt::Sel map;
-  } const plots[] = {{"FcPlotDC", nullptr, nullptr, rt::sel<"TR_datamatPtr">},
-                     {"FcPlotDC", "P1 Filled Plot", "D_FC_PLOT_P1", rt::sel<"p1_datamatPtr">},
-                     {"FcPlotDC", "P2 Filled Plot", "D_FC_PLOT_P2", rt::sel<"p2_datamatPtr">},
-                     {"FcPlotDC", "P3 Filled Plot", "D_FC_PLOT_P3", rt::sel<"p3_datamatPtr">},
-                     {"ObPlotDC", nullptr, nullptr, rt::sel<"TR_datamatPtr">},
-                     {"D3PlotDC", nullptr, nullptr, rt::sel<"TR_datamatPtr">},
-                     {"D3SModelPlotDC", nullptr, nullptr, rt::sel<"TR_datamatPtr">},
-                     {"SdPlotDC", nullptr, nullptr, rt::sel<"TR_datamatPtr">}};
-  for (const Plot& pl : plots)
-    if (DataCell* g = tree.plot(pl.cls, pl.map); g && pl.label) g->labelSTR(pl.label)->identSTR(pl.ident);
-  tree.histogram();
+  const TestRefTree::Anchors kept = tree.results(false, &c->refPointsPct, &c->testPointsPct, c->angle_, &c->refRadCrv,
+                                                startupSettings.diagnosticsEnabled ? &c->refPlane_ : nullptr);
+  c->testPvDC_ = kept.testPv;
+  c->refTiltDC_ = kept.refTilt;
+  tree.plots();
   if (model) model->addDependent(c);
   return c;
 }

@@ -92,6 +92,46 @@ class TestRefTree {
     field("Ref Tilt Y Coef", "D_REF_TILT_Y_COEF", &fit.y_coef, true, diag, 0, -1);
   }
 
+  struct Anchors {
+    DataCell* testPv;
+    DataCell* refTilt;
+  };
+  // The results both recession maps show in the same order: area statistics, points, the two point
+  // shares, tilts, the reference's radius of curvature and, where `refFit` is given, the reference
+  // plane's coefficients. Answers the cells the map keeps for itself.
+  Anchors results(bool testSize, double* refPointsPct, double* testPointsPct, rt::Object* angleConverter,
+                  double* refRadCrv, surfInfo* refFit) const {
+    Anchors a{areaStatistics(testSize), nullptr};
+    if (DataCell* g = points("Points (All)", rt::sel<"TR_datamatPtr">)) g->identSTR("D_NP_ALL");
+    points("Points (Test)", rt::sel<"T_datamatPtr">);
+    field("Points (Ref)(%)", "D_REF_POINTS_PCT", refPointsPct, false, 3, 5, 1);
+    field("Points (Test)(%)", "D_TEST_POINTS_PCT", testPointsPct, false, 3, 5, 1);
+    a.refTilt = tilts(angleConverter);
+    field("Ref RadCrv", "D_REF_RADCRV", refRadCrv, true, 3, 0, -1);
+    if (refFit) referenceFit(*refFit);
+    return a;
+  }
+
+  // The plots of the whole map and of the three pole maps, then the histogram.
+  void plots() const {
+    struct Plot {
+      const char* cls;
+      const char* label;
+      const char* ident;
+      rt::Sel map;
+    } const table[] = {{"FcPlotDC", nullptr, nullptr, rt::sel<"TR_datamatPtr">},
+                       {"FcPlotDC", "P1 Filled Plot", "D_FC_PLOT_P1", rt::sel<"p1_datamatPtr">},
+                       {"FcPlotDC", "P2 Filled Plot", "D_FC_PLOT_P2", rt::sel<"p2_datamatPtr">},
+                       {"FcPlotDC", "P3 Filled Plot", "D_FC_PLOT_P3", rt::sel<"p3_datamatPtr">},
+                       {"ObPlotDC", nullptr, nullptr, rt::sel<"TR_datamatPtr">},
+                       {"D3PlotDC", nullptr, nullptr, rt::sel<"TR_datamatPtr">},
+                       {"D3SModelPlotDC", nullptr, nullptr, rt::sel<"TR_datamatPtr">},
+                       {"SdPlotDC", nullptr, nullptr, rt::sel<"TR_datamatPtr">}};
+    for (const Plot& pl : table)
+      if (DataCell* g = plot(pl.cls, pl.map); g && pl.label) g->labelSTR(pl.label)->identSTR(pl.ident);
+    histogram();
+  }
+
   // A plot of the whole map of class `cls`.
   DataCell* plot(const char* cls, rt::Sel map) const {
     DataCell* g = add(wire(make_cell(cls, kPlotMade, {model_, kPixels, lateral_, kQuors, height_}), map));

@@ -676,61 +676,38 @@ rt::CharString* QDasReportVw::readBack(const std::string& path, bool header) {
 }
 
 ReportVw* QDasReportVw::editReport() {
+  editReportFile(false);
+  return this;
+}
+
+QDasReportVw* QDasReportVw::editReportHeader() { return editReportFile(true); }
+
+// Opens the values file (or the header file) in the text editor, then reads back what the user
+// saved; a file the user emptied clears the report and the log names.
+QDasReportVw* QDasReportVw::editReportFile(bool header) {
   QDasReportVwCfg* cfg = qdasConfig();
   if (!cfg) return this;
-  std::string dir, name, header, values;
+  const char* const failed = header ? kQvEditHeaderFailed : kQvEditFailed;
+  std::string dir, name, headerPath, values;
   rt::CharString* failure = nullptr;
-  if (!reportPaths(&dir, &name, &header, &values, &failure)) {
-    reportFailure(kQvEditFailed, failure);
+  if (!reportPaths(&dir, &name, &headerPath, &values, &failure)) {
+    reportFailure(failed, failure);
     return this;
   }
-  const std::string& path = values;
+  const std::string& path = header ? headerPath : values;
   if (!qv_opens(path) && !qv_truncate(path)) {
-    reportFailure(kQvEditFailed, qv_text(strprintf(kQvNoLog, path.c_str(), std::strerror(errno))));
+    reportFailure(failed, qv_text(strprintf(kQvNoLog, path.c_str(), std::strerror(errno))));
     return this;
   }
   openInTextEditor(path.c_str());
   if (qv_readable_nonempty(path)) {
-    if ((failure = readBack(path, false))) {
-      reportFailure(kQvEditFailed, failure);
+    if ((failure = readBack(path, header))) {
+      reportFailure(failed, failure);
       return this;
     }
     cfg->logDirnameAttrSTR(dir.c_str());
     cfg->logFilenameAttrSTR(name.c_str());
-    return this;
-  }
-  if (cfg->gageRunning()) {
-    Dialog::confirmWarningSTR(Dialog::staticClass(), kQvDeleted);
-    stopGage();
-  }
-  clearReport();
-  cfg->logDirnameAttrSTR("");
-  cfg->logFilenameAttrSTR("");
-  return this;
-}
-
-QDasReportVw* QDasReportVw::editReportHeader() {
-  QDasReportVwCfg* cfg = qdasConfig();
-  if (!cfg) return this;
-  std::string dir, name, header, values;
-  rt::CharString* failure = nullptr;
-  if (!reportPaths(&dir, &name, &header, &values, &failure)) {
-    reportFailure(kQvEditHeaderFailed, failure);
-    return this;
-  }
-  if (!qv_opens(header) && !qv_truncate(header)) {
-    reportFailure(kQvEditHeaderFailed, qv_text(strprintf(kQvNoLog, header.c_str(), std::strerror(errno))));
-    return this;
-  }
-  openInTextEditor(header.c_str());
-  if (qv_readable_nonempty(header)) {
-    if ((failure = readBack(header, true))) {
-      reportFailure(kQvEditHeaderFailed, failure);
-      return this;
-    }
-    cfg->logDirnameAttrSTR(dir.c_str());
-    cfg->logFilenameAttrSTR(name.c_str());
-    updateControls();
+    if (header) updateControls();
     return this;
   }
   if (cfg->gageRunning()) {

@@ -79,6 +79,7 @@ class QDasReportVw : public ReportVw {
   // Writes header and values into the files; nil or the failure.
   rt::CharString* writeFiles(const std::string& header, const std::string& values, int32_t format);
   rt::CharString* readBack(const std::string& path, bool header);
+  QDasReportVw* editReportFile(bool header);
   void freeRecord();
 
   std::vector<int32_t> gageCounts_;
