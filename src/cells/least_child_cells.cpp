@@ -12,8 +12,6 @@
 #include "views/params/sel_pc.h"
 #include "cells/cell_makers.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
-#define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 
 // ---- the test map's results, groups and plots that wait for their own subsystems
 

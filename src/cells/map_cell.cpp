@@ -7,7 +7,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(MatDC, DataSet, TS_DATASET_DESC "@", rt::Archivable::yes, TS_FIELDS(peakvalDC_),
+TS_CLASS(MatDC, DataSet, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(peakvalDC_),
          TS_FACTORY("masterModel:", masterModelNew),
          ::rt::class_op<"masterModel:orgX:orgY:width:height:", &MatDC::masterModelWindow>(),
          TS_FACTORY("masterModel:width:height:", masterModelWidthHeight),

@@ -13,6 +13,9 @@
 #include "core/result_records.h"
 #include "model/cells/data_set.h"
 
+// The field descriptor of a map cell; a subclass appends its own fields' codes.
+#define TS_MATDC_DESC TS_DATASET_DESC "@"
+
 class MatDC : public DataSet {
   TS_OBJECT(MatDC)
  public:

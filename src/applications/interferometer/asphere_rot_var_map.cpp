@@ -25,7 +25,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/str_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 TS_CLASS(AsphereRotVarMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("configClass", configClass),

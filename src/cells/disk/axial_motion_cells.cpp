@@ -19,8 +19,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
-#define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 #define TS_AXLMAT_DESC TS_MATDC_DESC "ii"
 
 TS_CLASS(DiskDerivMatDC, MatDC, TS_AXLMAT_DESC, rt::Archivable::yes, TS_FIELDS(kind_, options_),

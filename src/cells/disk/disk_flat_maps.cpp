@@ -38,7 +38,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 TS_CLASS(DiskFlatMat1DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:",
                         &DiskFlatMat1DC::masterModelConverters>(),

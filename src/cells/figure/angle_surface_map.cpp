@@ -27,7 +27,6 @@
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 TS_CLASS(OrvaneAngSurfDC, MatDC, TS_MATDC_DESC "@@@@@@@@@d", rt::Archivable::yes,
          TS_FIELDS(heightUnitsConverter_, lateralUnitsConverter_, angleUnitsConverter_, remSurfTypePC_, trimCntPC_,

@@ -5,7 +5,6 @@
 #include "cells/figure/figure_sources.h"
 #include "runtime/class_def.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 #define TS_RESHAPING_OPS                                                                                   \
   TS_OP("removeResults", removeResults), TS_OP("removeParameters", removeParameters),             \
       TS_OP("removeAttributes", removeAttributes), TS_OP("removeActuators", removeActuators),             \

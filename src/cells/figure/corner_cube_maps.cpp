@@ -39,7 +39,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 namespace corner_cube {
 DecideFn decide = [](const char* text) { return Dialog::decideSTR(nullptr, text); };

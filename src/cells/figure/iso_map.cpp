@@ -25,7 +25,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 TS_CLASS(IsoMatDC, MatDC, TS_MATDC_DESC "dddddd", rt::Archivable::yes,
          TS_FIELDS(sag_, irr_, rsi_, rmsT_, rmsI_, rmsA_), TS_FACTORY("masterModel:", make),

@@ -18,7 +18,6 @@
 #include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 TS_CLASS(MtfMatDC, MatDC, TS_MATDC_DESC "*dd", rt::Archivable::yes,
          TS_FIELDS(windowSel_, cutoffSpatial_, cutoffAngular_), TS_FACTORY("masterModel:", make),

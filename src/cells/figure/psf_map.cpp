@@ -19,7 +19,6 @@
 #include "views/params/bool_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 TS_CLASS(PsfMatDC, MatDC, TS_MATDC_DESC "*d", rt::Archivable::yes, TS_FIELDS(windowSel_, numAperture_),
          TS_FACTORY("masterModel:", make), TS_OP("configClass", configClass),

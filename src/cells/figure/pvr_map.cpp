@@ -29,7 +29,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 TS_CLASS(PvrDC, MatDC, TS_MATDC_DESC "idddddi", rt::Archivable::yes,
          TS_FIELDS(clipped_, pvr_, fitPV_, resRms_, clipHigh_, clipLow_, target_), TS_FACTORY("masterModel:", make),

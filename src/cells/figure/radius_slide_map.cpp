@@ -17,7 +17,6 @@
 #include "runtime/class_def.h"
 #include "views/params/bool_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 TS_CLASS(RadSlMatDC, MatDC, TS_MATDC_DESC "ddddddddddiii", rt::Archivable::yes,
          TS_FIELDS(confocalLateralRadius_, confocalPower_, confocalError_, confocalPoints_, catseyePower_,

@@ -12,7 +12,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 TS_CLASS(AcqMapDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("worldCoordExtent", worldCoordExtent));
 TS_CLASS(StdDevMatDC, AcqMapDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),

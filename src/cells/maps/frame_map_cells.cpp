@@ -22,7 +22,6 @@
 #include "results/numeric/result_groups.h"
 #include "views/params/num_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 TS_CLASS(ImageContrMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("worldCoordExtent", worldCoordExtent));
 TS_CLASS(FrMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS());

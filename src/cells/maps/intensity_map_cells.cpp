@@ -39,8 +39,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
-#define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 TS_CLASS(IyMatDC, MatDC, TS_MATDC_DESC "dd@@@@@@@ii@@@i", rt::Archivable::yes,
          TS_FIELDS(fringeContrastRef_, fringeContrastTest_, fringeRefDC_, fringeTestDC_, bucket_, bucketA_, bucketsA_,
                    scaleRange_, scaleRangeA_, shownBucket_, updatesEnabled_, autoRun_, recursion_, scriptFile_,

@@ -31,7 +31,6 @@
 #include "toolkit/layers/base_layer.h"
 #include "views/params/bool_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 TS_CLASS(RampSlopeMatDC, AcqMapDC, TS_MATDC_DESC "d", rt::Archivable::yes, TS_FIELDS(scale_),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("userAdjustRampSlope", userAdjustRampSlope),
          TS_OP("execAdjustRampSlope:", execAdjustRampSlope));

@@ -13,7 +13,6 @@
 #include "results/numeric/result_groups.h"
 #include "views/params/bool_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 TS_CLASS(ScanFocusIyMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:lateralUnits:lateralUnitsConverter:", masterModelLateral),
          TS_OP("worldCoordExtent", worldCoordExtent));

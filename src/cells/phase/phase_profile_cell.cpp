@@ -17,7 +17,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 TS_CLASS(PhSlcCore, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("createParameters", createParameters), TS_OP("createAttributes", createAttributes),
          TS_OP("createResults", createResults), TS_OP("createPlots", createPlots),

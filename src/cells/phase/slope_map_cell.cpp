@@ -21,8 +21,6 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
-#define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 TS_CLASS(SlpMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:slopeUnitsConverter:slopeType:",
                         &SlpMatDC::masterModelConverters>(),

@@ -42,7 +42,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 TS_CLASS(PoleTipRecMat3DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:",
                         &PoleTipRecMat3DC::masterModelConverters>(),

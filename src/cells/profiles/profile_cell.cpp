@@ -15,7 +15,7 @@
 #include "toolkit/geometry/pt_pair.h"
 #include "masks/point_f.h"
 
-TS_CLASS(SlcDC, DataSet, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,
+TS_CLASS(SlcDC, DataSet, TS_SLCDC_DESC, rt::Archivable::yes,
          TS_FIELDS(defs_, overallPeak_, overallValley_, matPvSel_, mode_, width_, length1_, linear_, gauss_),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("sliceDefs:mode:update:", sliceDefsModeUpdate),
          TS_OP("sliceDefs", sliceDefs), TS_OP("radiusArray", radiusRecord), TS_OP("lengthArray", lengthRecord),

@@ -32,6 +32,9 @@ constexpr int32_t kCircMinPv = 7;
 inline Type type_of(int32_t mode) { return mode >= 0 && mode < kModeCount ? kModes[mode].type : kNone; }
 }  // namespace slice_modes
 
+// The field descriptor of a profile cell; a subclass appends its own fields' codes.
+#define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
+
 class SlcDC : public DataSet {
   TS_OBJECT(SlcDC)
  public:

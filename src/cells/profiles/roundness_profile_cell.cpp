@@ -17,7 +17,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 TS_CLASS(RdSlcDC, PhSlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:angularUnitsConverter:heightUnitsConverter:",
                         &RdSlcDC::masterModelConverters>(),

@@ -15,7 +15,6 @@
 #include "results/unit_converters/un_cvtr.h"
 #include "toolkit/geometry/pt_pair.h"
 
-#define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 TS_CLASS(StepHtSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew),
          ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:",

@@ -35,7 +35,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 TS_CLASS(AdvTextMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("createParameters", createParameters),
          TS_OP("createAttributes", createAttributes), TS_OP("createResults", createResults),

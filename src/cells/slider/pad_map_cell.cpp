@@ -36,7 +36,6 @@
 #include "runtime/class_def.h"
 #include "views/params/bool_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 TS_CLASS(MHPadDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
                         &MHPadDC::masterModelConverters>(),

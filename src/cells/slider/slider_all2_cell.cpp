@@ -40,7 +40,6 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 TS_CLASS(MHSliderAll2DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),
          TS_OP("worldCoordExtent", worldCoordExtent), TS_OP("sliderIndex:", sliderIndex),
          TS_OP("userNextSlider", userNextSlider), TS_OP("userPrevSlider", userPrevSlider),

@@ -10,7 +10,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_SLCDC_DESC TS_DATASET_DESC "@dd*cddii"
 
 TS_CLASS(RadonSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("client:select:", clientSelect), TS_OP("sliceInfoValid", sliceInfoValid),

@@ -21,7 +21,6 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 
 TS_CLASS(TextureAngleDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("client:select:", clientSelect), TS_OP("configClass", configClass),

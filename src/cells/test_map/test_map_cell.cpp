@@ -36,7 +36,6 @@
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
 
-#define TS_MATDC_DESC TS_DATASET_DESC "@"
 // The operations the three map classes answer alike.
 #define TS_MAP_SHARED_OPS                                                                                        \
   TS_OP("windowInfoSelector:", windowInfoSelector), TS_OP("windowInfoSelector", windowInfoSelector),             \
