@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_build.h"
+#include "script_run.h"
 #include "applications/app_families.h"
 #include "applications/interferometer/asphere_analysis.h"
 #include "applications/interferometer/asphere_job_plan.h"
@@ -553,6 +554,40 @@ TEST(AsphereJobFile, OutsideReaderAndGolden) {
 
 // The reader's rules through the plan, each on the saved job with one change; a failed load
 // changes nothing and logs the reader's line.
+// The script words reach the job plan: "saveaspjob" writes the plan's job where an outside reader
+// finds its equation, and "loadaspjob" brings it back after the user changed it; an application
+// that has no asphere job answers so.
+TEST(AsphereJobFile, ScriptWordsSaveAndLoadTheJob) {
+  TempDir dir;
+  Plan t("MRAsphereApp");
+  ASSERT_NE(t.plan, nullptr);
+  fill(t);
+  const std::string path = dir / "script.asj";
+  EXPECT_EQ(run_script_lines(t.app, "10 saveaspjob(\"" + path + "\")\n"), "");
+  // Saving brings the job up to the cells.
+  const double r0 = t.plan->job().equation.R0;
+  ASSERT_NE(r0, 0);
+  if (have_python("configparser")) {
+    const std::string out = run_shell(std::string(kPython) +
+                                      " -c \"import configparser,sys; c=configparser.ConfigParser(interpolation=None);"
+                                      " c.optionxform=str; c.read(sys.argv[1]); print(float(c['Equation']['R0']).hex())\" " +
+                                      path);
+    char want[64];
+    std::snprintf(want, sizeof want, "%a", r0);
+    EXPECT_EQ(std::strtod(out.c_str(), nullptr), r0) << out << " want " << want;
+  }
+  const double shown = t.r0()->number();
+  t.r0()->number(-5);
+  EXPECT_EQ(run_script_lines(t.app, "10 loadaspjob(\"" + path + "\")\n"), "");
+  EXPECT_EQ(t.plan->job().equation.R0, r0);
+  EXPECT_EQ(t.r0()->number(), shown);
+  EXPECT_EQ(run_script_lines(t.app, "10 loadaspjob(\"" + (dir / "missing.asj") + "\")\n20 print \"on\"\n").rfind("200:\n", 0), 0u);
+  App* other = build("VexorApp");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(run_script_lines(other, "10 saveaspjob(\"" + path + "\")\n"), "200:\n Not an Asphere app. \n");
+  other->free();
+}
+
 TEST(AsphereJobFile, ReaderTable) {
   TempDir dir;
   Plan source("MRAsphereApp");

@@ -372,12 +372,21 @@ int loadPartConfig(const Call& call) {
   return call.outcome(app->perform(own, path).as<rt::CharString>());
 }
 
-// The asphere jobs belong to the asphere applications, which this program does not have.
-int notAsphere(const Call& call) {
+// loadaspjob/saveaspjob: the asphere applications' job file, within the session's roots and under
+// the GUI lock; any other application answers that it is not one.
+int asphereJob(const Call& call, rt::Sel op, int write) {
+  App* app = sessionApp(call);
+  const char* path = call.text(1);
+  if (!app || !path) return call.malformed();
+  if (app->respondsTo(op) && refused(call, path, write)) return 1;
+  u_beneath_scope confine(bi_session_roots(), path);
   Locked lock;
   if (!lock.held()) return call.fail("");
-  return call.fail(" Not an Asphere app. ");
+  if (!app->respondsTo(op)) return call.fail(" Not an Asphere app. ");
+  return call.outcome(app->perform(op, path).as<rt::CharString>());
 }
+int loadAsphereJob(const Call& call) { return asphereJob(call, rt::sel<"loadAspJobFrom:">, 0); }
+int saveAsphereJob(const Call& call) { return asphereJob(call, rt::sel<"saveAspJobTo:">, 1); }
 
 // exitts: the program ends through its orderly exit with the status, once the script has ended
 // and its answer has gone to the client. A restricted session may not end the program, as it may
@@ -435,8 +444,8 @@ const Operation kOperations[] = {
     {"tqs_load_plugin", loadPlugin},
     {"tqs_run_plugin", runPlugin},
     {"tqs_unload_plugin", loadPlugin},
-    {"tqs_load_asphere_job", notAsphere},
-    {"tqs_save_asphere_job", notAsphere},
+    {"tqs_load_asphere_job", loadAsphereJob},
+    {"tqs_save_asphere_job", saveAsphereJob},
     {"tqs_load_data", loadData},
     {"tqs_save_data", saveData},
     {"tqs_save_settings", saveSettings},
