@@ -205,13 +205,6 @@ TS_CLASS(App, DataSet, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
 App::App() : fringeContrastRef_(kNoValue), fringeContrastTest_(kNoValue) {
   identSTR("APP");
   masterModel(this);
-  for (int i = 0; i < kSlots; ++i) {
-    dm_init_data(&cn_[i]);
-    dm_init_ac(&ac_[i]);
-  }
-  for (datamat& m : maps_) dm_init_data(&m);
-  attrPtrs_[0] = &attr_;
-  for (int i = 1; i < kSlots; ++i) attrPtrs_[i] = &slotAttr_[i - 1];
   // A camera of 320 x 240 pixels of 22 micrometres until the instrument or the user says more.
   camera_.params = {2.2e-5f, 2.2e-5f, 320, 240};
   datasets_ = rt::make<rt::OrdCltn>();
@@ -242,12 +235,9 @@ void App::terminate() {
   fringeDC_ = nullptr;
   datasets_->free();
   datasets_ = nullptr;
-  for (int i = 0; i < kSlots; ++i) {
-    dm_free_data(&cn_[i]);
-    dm_free_ac(&ac_[i]);
-  }
+  meas_.releaseSlots();
   releaseFilmMaps();
-  for (datamat& m : maps_) dm_free_data(&m);
+  for (datamat& m : meas_.maps) dm_free_data(&m);
   message_->free();
   if (files_.lastSettingsPath) files_.lastSettingsPath->free();
   files_.lastSettingsPath = nullptr;

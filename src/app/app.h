@@ -14,6 +14,7 @@
 #include "app/app_features.h"
 #include "app/app_files.h"
 #include "app/app_instrument_link.h"
+#include "app/app_measurement.h"
 #include "app/app_stage.h"
 #include "app/app_units.h"
 #include "core/records.h"
@@ -66,7 +67,7 @@ int32_t sys_type_compatible(int32_t appType, int32_t instrType);
 class App : public DataSet {
   TS_OBJECT(App)
  public:
-  static constexpr int kSlots = 10;
+  static constexpr int kSlots = AppMeasurement::kSlots;
   // The longest message of getErrorMessageAsSingleLine.
   static constexpr size_t kSingleLineMax = 511;
   // Report-mode bits: a modal box, a log line, a box shown for a second without waiting.
@@ -105,13 +106,13 @@ class App : public DataSet {
   }
 
   // ---- records and slots
-  dfAttr* dfattrPtr() override { return &attr_; }
-  acmat* acmatPtr() override { return &ac_[0]; }
-  int32_t acDataValid() override { return acValid_[0]; }
+  dfAttr* dfattrPtr() override { return &meas_.attr; }
+  acmat* acmatPtr() override { return &meas_.ac[0]; }
+  int32_t acDataValid() override { return meas_.acValid[0]; }
   App* acDataValid(int32_t v);
-  void* datamatPtr() { return &cn_[0]; }
-  void* cnmatPtr() { return &cn_[0]; }
-  datamat& map() { return cn_[0]; }
+  void* datamatPtr() { return &meas_.cn[0]; }
+  void* cnmatPtr() { return &meas_.cn[0]; }
+  datamat& map() { return meas_.cn[0]; }
   datamat* cnmatPtr(int32_t slot);
   acmat* acmatPtr(int32_t slot);
   int32_t cnMatValid(int32_t slot);
@@ -129,29 +130,29 @@ class App : public DataSet {
 
   // The maps of the acquisition's diagnostics and of the film analysis, owned by the application
   // (empty until such data exist; their flags below say whether they are valid).
-  void* modMatPtr() { return &maps_[kModMap]; }
-  void* stdDevMatPtr() { return &maps_[kStdDevMap]; }
-  void* rampCalMatPtr() { return &maps_[kRampCalMap]; }
-  void* rampSlopeMatPtr() { return &maps_[kRampSlopeMap]; }
-  void* peakFrameMatPtr() { return &maps_[kPeakFrameMap]; }
-  void* scanFocusHeightMatPtr() { return &maps_[kScanFocusHeight]; }
-  void* scanFocusIntenMatPtr() { return &maps_[kScanFocusInten]; }
-  void* filmThicknessPtr() { return &maps_[kFilmThickness]; }
-  void* bottomSurfacePtr() { return &maps_[kFilmBottomSurf]; }
+  void* modMatPtr() { return &meas_.maps[kModMap]; }
+  void* stdDevMatPtr() { return &meas_.maps[kStdDevMap]; }
+  void* rampCalMatPtr() { return &meas_.maps[kRampCalMap]; }
+  void* rampSlopeMatPtr() { return &meas_.maps[kRampSlopeMap]; }
+  void* peakFrameMatPtr() { return &meas_.maps[kPeakFrameMap]; }
+  void* scanFocusHeightMatPtr() { return &meas_.maps[kScanFocusHeight]; }
+  void* scanFocusIntenMatPtr() { return &meas_.maps[kScanFocusInten]; }
+  void* filmThicknessPtr() { return &meas_.maps[kFilmThickness]; }
+  void* bottomSurfacePtr() { return &meas_.maps[kFilmBottomSurf]; }
   // Whether the film maps' storage is the application's own (an acquisition's) or a loaded
   // slot's, which they share.
-  int32_t filmMapsOwned() const { return filmMapsOwned_; }
+  int32_t filmMapsOwned() const { return meas_.filmMapsOwned; }
   App* filmMapsOwned(int32_t owned) {
-    filmMapsOwned_ = owned;
+    meas_.filmMapsOwned = owned;
     return this;
   }
   // Releases the film maps' storage when it is the application's own, else only forgets it.
   App* releaseFilmMaps();
-  void* filmThicknessWindowInfoPtr() { return &filmWindows_[0]; }
-  void* filmBottomSurfWindowInfoPtr() { return &filmWindows_[1]; }
-  void* peakvalInfoPtr() { return &peakval_; }
+  void* filmThicknessWindowInfoPtr() { return &meas_.filmWindows[0]; }
+  void* filmBottomSurfWindowInfoPtr() { return &meas_.filmWindows[1]; }
+  void* peakvalInfoPtr() { return &meas_.peakval; }
   // The ten data-file attribute records, one per slot; entry 0 is dfattrPtr.
-  void* getDfAttrPtrArrayAddr() { return attrPtrs_; }
+  void* getDfAttrPtrArrayAddr() { return meas_.attrPtrs; }
   // The acquisition settings record belongs to the measurement engine: none until it is built.
   virtual void* acqParmsPtr();
   void* cameraParamsPtr() { return &camera_.params; }
@@ -160,17 +161,18 @@ class App : public DataSet {
   // The valid flags of the diagnostic, scan-focus and film maps.
   enum Map { kModMap, kStdDevMap, kRampCalMap, kRampSlopeMap, kPeakFrameMap, kScanFocusHeight, kScanFocusInten,
              kFilmThickness, kFilmBottomSurf, kMapCount };
-  int32_t mapValid(Map m) const { return mapValid_[m]; }
+  static_assert(kMapCount == AppMeasurement::kMaps, "the measurement records hold one map a kind");
+  int32_t mapValid(Map m) const { return meas_.mapValid[m]; }
   App* mapValid(Map m, int32_t v);
-  int32_t modDataValid() const { return mapValid_[kModMap]; }
-  int32_t stdDevDataValid() const { return mapValid_[kStdDevMap]; }
-  int32_t rampCalDataValid() const { return mapValid_[kRampCalMap]; }
-  int32_t rampSlopeDataValid() const { return mapValid_[kRampSlopeMap]; }
-  int32_t peakFrameDataValid() const { return mapValid_[kPeakFrameMap]; }
-  int32_t scanFocusHeightMatValid() const { return mapValid_[kScanFocusHeight]; }
-  int32_t scanFocusIntenMatValid() const { return mapValid_[kScanFocusInten]; }
-  int32_t filmThicknessDataValid() const { return mapValid_[kFilmThickness]; }
-  int32_t filmBottomSurfDataValid() const { return mapValid_[kFilmBottomSurf]; }
+  int32_t modDataValid() const { return meas_.mapValid[kModMap]; }
+  int32_t stdDevDataValid() const { return meas_.mapValid[kStdDevMap]; }
+  int32_t rampCalDataValid() const { return meas_.mapValid[kRampCalMap]; }
+  int32_t rampSlopeDataValid() const { return meas_.mapValid[kRampSlopeMap]; }
+  int32_t peakFrameDataValid() const { return meas_.mapValid[kPeakFrameMap]; }
+  int32_t scanFocusHeightMatValid() const { return meas_.mapValid[kScanFocusHeight]; }
+  int32_t scanFocusIntenMatValid() const { return meas_.mapValid[kScanFocusInten]; }
+  int32_t filmThicknessDataValid() const { return meas_.mapValid[kFilmThickness]; }
+  int32_t filmBottomSurfDataValid() const { return meas_.mapValid[kFilmBottomSurf]; }
   int32_t anyHeightOrIntensityDataValid();
   int32_t anyDataValid();
   int32_t anyDataToSave() override { return anyHeightOrIntensityDataValid(); }
@@ -1000,18 +1002,7 @@ class App : public DataSet {
   std::shared_ptr<app_cells::IdentIndex> identIndex_;
   int32_t errorReportMode_ = kReportConfirm;
   rt::CharString* message_ = nullptr;
-  dfAttr attr_{};
-  acmat ac_[kSlots]{};
-  datamat cn_[kSlots]{};
-  int32_t acValid_[kSlots]{};
-  int32_t cnValid_[kSlots]{};  // slots 1..9; slot 0 is the cell's own valid flag
-  int32_t mapValid_[kMapCount]{};
-  datamat maps_[kMapCount]{};
-  windowInfo filmWindows_[2]{};
-  int32_t filmMapsOwned_ = 1;
-  peakvalInfo peakval_{};
-  dfAttr slotAttr_[kSlots - 1]{};
-  dfAttr* attrPtrs_[kSlots]{};
+  AppMeasurement meas_;  // app_measurement.h
   AppCamera camera_;  // app_camera.h
   DataCell* fringeDC_ = nullptr;
   DataCell* intensDC_ = nullptr;

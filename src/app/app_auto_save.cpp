@@ -109,7 +109,7 @@ App* App::autoSaveData() {
     if (w && w->respondsTo(rt::sel<"number">)) sagWidth = static_cast<int32_t>(w->perform(rt::sel<"number">).dbl());
     if (sagWidth % 2 == 0) return fail(" Auto Save Data Sag Width must be an odd number.");
     // A width equal to the data's still fits.
-    if (sagWidth > cn_[0].window.width) return fail(" Auto Save Data Sag Width must be less than width of data.");
+    if (sagWidth > meas_.cn[0].window.width) return fail(" Auto Save Data Sag Width must be less than width of data.");
   }
 
   if (refused(path)) return fail(buf);

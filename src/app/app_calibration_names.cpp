@@ -47,14 +47,14 @@ rt::CharString* App::genSysErrFileName(std::string& name, void* sysInfoRecord) {
   auto* si = static_cast<sysInfo*>(sysInfoRecord);
   const bool dataMode = !si;
   if (dataMode) {
-    if (camera_.context == 2 && attr_.source == 0 && sysInfoPtr()) si = static_cast<sysInfo*>(sysInfoPtr());
+    if (camera_.context == 2 && meas_.attr.source == 0 && sysInfoPtr()) si = static_cast<sysInfo*>(sysInfoPtr());
     else
       return rt::make<rt::CharString>(
           " Cannot automatically generate a Sys Err File name \n unless data was measured (not loaded or generated). ");
   }
   const cal_names::Kind kind = calibrator_kind(calibrator_);
-  const int width = dataMode ? attr_.camera_width : camera_.params.width;
-  const int height = dataMode ? attr_.camera_height : camera_.params.height;
+  const int width = dataMode ? meas_.attr.camera_width : camera_.params.width;
+  const int height = dataMode ? meas_.attr.camera_height : camera_.params.height;
   double mag = 0, zoom = 0;
   if (kind == cal_names::kMicroscope) {
     mag = dataMode ? attr_number(this, "A_OBJECTIVE", nullptr) : nominal_mag(calibrator_);

@@ -21,31 +21,31 @@ bool valid_slot(int32_t slot) { return slot >= 0 && slot < App::kSlots; }
 }  // namespace
 
 App* App::acDataValid(int32_t v) {
-  acValid_[0] = v;
+  meas_.acValid[0] = v;
   return this;
 }
 
-datamat* App::cnmatPtr(int32_t slot) { return valid_slot(slot) ? &cn_[slot] : nullptr; }
-acmat* App::acmatPtr(int32_t slot) { return valid_slot(slot) ? &ac_[slot] : nullptr; }
+datamat* App::cnmatPtr(int32_t slot) { return valid_slot(slot) ? &meas_.cn[slot] : nullptr; }
+acmat* App::acmatPtr(int32_t slot) { return valid_slot(slot) ? &meas_.ac[slot] : nullptr; }
 
 int32_t App::cnMatValid(int32_t slot) {
   if (!valid_slot(slot)) return 0;
-  return slot == 0 ? dataValid() : cnValid_[slot];
+  return slot == 0 ? dataValid() : meas_.cnValid[slot];
 }
 
-int32_t App::acMatValid(int32_t slot) { return valid_slot(slot) ? acValid_[slot] : 0; }
+int32_t App::acMatValid(int32_t slot) { return valid_slot(slot) ? meas_.acValid[slot] : 0; }
 
 App* App::setCnMatValidIndex(int32_t flag, int32_t slot) {
   if (!valid_slot(slot)) return this;
   if (slot == 0)
     setDataValid(flag);
   else
-    cnValid_[slot] = flag;
+    meas_.cnValid[slot] = flag;
   return this;
 }
 
 App* App::setAcMatValidIndex(int32_t flag, int32_t slot) {
-  if (valid_slot(slot)) acValid_[slot] = flag;
+  if (valid_slot(slot)) meas_.acValid[slot] = flag;
   return this;
 }
 
@@ -57,7 +57,7 @@ App* App::getCnMatValidArray(void* array) {
 
 App* App::getAcMatValidArray(void* array) {
   auto* out = static_cast<int32_t*>(array);
-  for (int i = 0; out && i < kSlots; ++i) out[i] = acValid_[i];
+  for (int i = 0; out && i < kSlots; ++i) out[i] = meas_.acValid[i];
   return this;
 }
 
@@ -69,12 +69,12 @@ int32_t App::getNumValidCnMats() {
 
 int32_t App::getNumValidAcMats() {
   int32_t n = 0;
-  for (int i = 0; i < kSlots; ++i) n += acValid_[i] != 0;
+  for (int i = 0; i < kSlots; ++i) n += meas_.acValid[i] != 0;
   return n;
 }
 
 App* App::mapValid(Map m, int32_t v) {
-  if (m >= 0 && m < kMapCount) mapValid_[m] = v;
+  if (m >= 0 && m < kMapCount) meas_.mapValid[m] = v;
   return this;
 }
 
@@ -119,23 +119,23 @@ App* App::createResultsCltn() {
 
 App* App::releaseFilmMaps() {
   for (Map m : {kFilmThickness, kFilmBottomSurf}) {
-    if (filmMapsOwned_)
-      dm_free_data(&maps_[m]);
+    if (meas_.filmMapsOwned)
+      dm_free_data(&meas_.maps[m]);
     else
-      maps_[m] = datamat{};
-    mapValid_[m] = 0;
+      meas_.maps[m] = datamat{};
+    meas_.mapValid[m] = 0;
   }
-  filmMapsOwned_ = 0;
+  meas_.filmMapsOwned = 0;
   return this;
 }
 
-int32_t App::anyHeightOrIntensityDataValid() { return dataValid() || acValid_[0]; }
+int32_t App::anyHeightOrIntensityDataValid() { return dataValid() || meas_.acValid[0]; }
 
 // The seven further maps: the five diagnostic maps and the two film maps.
 int32_t App::anyDataValid() {
   if (anyHeightOrIntensityDataValid()) return 1;
   for (Map m : {kModMap, kStdDevMap, kRampCalMap, kRampSlopeMap, kPeakFrameMap, kFilmThickness, kFilmBottomSurf})
-    if (mapValid_[m]) return 1;
+    if (meas_.mapValid[m]) return 1;
   return 0;
 }
 
@@ -176,15 +176,15 @@ App* App::fileManager(rt::Object* fm) {
 
 rt::CharString* App::loadDataFrom(const char* path) {
   swinfo sw{};
-  dm_free_data(&cn_[0]);
-  dm_free_ac(&ac_[0]);
-  int err = df_read_data_file(path, &sw, &attr_, &ac_[0], &cn_[0]);
+  dm_free_data(&meas_.cn[0]);
+  dm_free_ac(&meas_.ac[0]);
+  int err = df_read_data_file(path, &sw, &meas_.attr, &meas_.ac[0], &meas_.cn[0]);
   camera_.liveData = 0;
   // A header without a calibration holds 0 or the no-value float.
-  const float res = attr_.lateral_res;
+  const float res = meas_.attr.lateral_res;
   lateralRes_ = err == 0 && std::isfinite(res) && res > 0 && res < kNoFloat ? res : 0;
-  acValid_[0] = err == 0 && ac_[0].matrix != nullptr;
-  setDataValid(err == 0 && cn_[0].matrix != nullptr);
+  meas_.acValid[0] = err == 0 && meas_.ac[0].matrix != nullptr;
+  setDataValid(err == 0 && meas_.cn[0].matrix != nullptr);
   return err ? rt::make<rt::CharString>(errorNumToText(err)) : nullptr;
 }
 

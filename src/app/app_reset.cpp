@@ -31,7 +31,7 @@ DataCell* App::reset(int32_t flags) {
     setCnMatValidIndex(0, i);
     setAcMatValidIndex(0, i);
   }
-  std::fill(std::begin(mapValid_), std::end(mapValid_), 0);
+  std::fill(std::begin(meas_.mapValid), std::end(meas_.mapValid), 0);
   fringeContrastRef_ = fringeContrastTest_ = kNoValue;
   videoMonitorMarkers_->emptyYourself();
   resetAutoMasking(0);

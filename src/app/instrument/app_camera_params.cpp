@@ -54,7 +54,7 @@ float App::attrPixelSize(int32_t sysType, int32_t height) {
 }
 
 App* App::setAttrCameraParams() {
-  const dfAttr& a = attr_;
+  const dfAttr& a = meas_.attr;
   if (a.camera_width > 0) {
     camera_.params.width = a.camera_width, camera_.params.height = a.camera_height;
   } else {
@@ -63,8 +63,8 @@ App* App::setAttrCameraParams() {
       camera_.params.width = std::max(camera_.params.width, int32_t(w.x) + w.width);
       camera_.params.height = std::max(camera_.params.height, int32_t(w.y) + w.height);
     };
-    if (cn_[0].matrix && cn_[0].size > 0) grow(cn_[0].window);
-    if (acValid_[0] && ac_[0].matrix) grow(ac_[0].window);
+    if (meas_.cn[0].matrix && meas_.cn[0].size > 0) grow(meas_.cn[0].window);
+    if (meas_.acValid[0] && meas_.ac[0].matrix) grow(meas_.ac[0].window);
   }
   if (a.pixel_width != 0) {
     camera_.params.pixelWidth = a.pixel_width, camera_.params.pixelHeight = a.pixel_height;
