@@ -219,14 +219,14 @@ App::App() : fringeContrastRef_(kNoValue), fringeContrastTest_(kNoValue) {
 // The application owns its cell tree.
 void App::terminate() {
   // The plot's window belongs to the application's window, which frees it; the copy is ours.
-  dm_free_data(&dbgPlotCopy_);
+  dm_free_data(&wins_.dbgPlotCopy);
   camera_.savedMode.reset();
   releaseBuilt();
   freeChildren();
-  for (rt::Object*& e : leastEditors_) {
+  for (rt::Object*& e : wins_.leastEditors) {
     if (!e) continue;
     e->removeDependent(this);
-    for (rt::Object** slot : {&maskEditor_, &calibrator_, &stage_.patternEditor})
+    for (rt::Object** slot : {&wins_.maskEditor, &wins_.calibrator, &stage_.patternEditor})
       if (*slot == e) *slot = nullptr;
     static_cast<Layer*>(e)->deleteLayer();
     e = nullptr;

@@ -17,6 +17,7 @@
 #include "app/app_measurement.h"
 #include "app/app_stage.h"
 #include "app/app_units.h"
+#include "app/app_own_windows.h"
 #include "core/records.h"
 #include "core/result_records.h"
 #include "files/data_file/data_file_header.h"
@@ -298,7 +299,7 @@ class App : public DataSet {
                                                        int32_t wait);
   App* dbgFcPlotFree();
   // The plot's window while it exists, else null.
-  rt::Object* dbgPlotView() const { return dbgPlotView_; }
+  rt::Object* dbgPlotView() const { return wins_.dbgPlotView; }
 
   // ---- device events. A motion-controller event of this application's controller (instrument/app_pendant.cpp):
   // a pendant key, the pendant's display or a stage motion event for the pattern editor; 1 when
@@ -597,8 +598,8 @@ class App : public DataSet {
   // Set by acquisition, cleared when data are loaded from a file.
   int32_t liveData() const { return camera_.liveData; }
   App* liveData(int32_t flag);
-  rt::Object* calibrator() const { return calibrator_; }
-  rt::Object* maskEditor() const { return maskEditor_; }
+  rt::Object* calibrator() const { return wins_.calibrator; }
+  rt::Object* maskEditor() const { return wins_.maskEditor; }
   rt::Object* scPatternEditor() const { return stage_.patternEditor; }
   rt::Object* imageZoomMgr() const { return imageZoomMgr_; }
   rt::Object* dynamicMgr() const { return dynamicMgr_; }
@@ -1013,9 +1014,6 @@ class App : public DataSet {
   int32_t removeFringes_ = 0;
   AppFiles files_;  // app_files.h
   int32_t autoSeqFlag_ = 0;
-  rt::Object* dbgPlotView_ = nullptr;
-  datamat dbgPlotCopy_{};
-  rt::Object* leastEditors_[3]{};
   double fringeContrastRef_;
   double fringeContrastTest_;
   uint32_t worldExtent_ = 0;
@@ -1030,8 +1028,7 @@ class App : public DataSet {
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
   AppInstrumentLink instrumentLink_;
   void vectorMotionChanged(rt::Object* cell);
-  rt::Object* calibrator_ = nullptr;
-  rt::Object* maskEditor_ = nullptr;
+  AppWindows wins_;  // app_own_windows.h
   AppStage stage_;  // app_stage.h
   rt::Object* imageZoomMgr_ = nullptr;
   rt::Object* dynamicMgr_ = nullptr;

@@ -52,12 +52,12 @@ rt::CharString* App::genSysErrFileName(std::string& name, void* sysInfoRecord) {
       return rt::make<rt::CharString>(
           " Cannot automatically generate a Sys Err File name \n unless data was measured (not loaded or generated). ");
   }
-  const cal_names::Kind kind = calibrator_kind(calibrator_);
+  const cal_names::Kind kind = calibrator_kind(wins_.calibrator);
   const int width = dataMode ? meas_.attr.camera_width : camera_.params.width;
   const int height = dataMode ? meas_.attr.camera_height : camera_.params.height;
   double mag = 0, zoom = 0;
   if (kind == cal_names::kMicroscope) {
-    mag = dataMode ? attr_number(this, "A_OBJECTIVE", nullptr) : nominal_mag(calibrator_);
+    mag = dataMode ? attr_number(this, "A_OBJECTIVE", nullptr) : nominal_mag(wins_.calibrator);
     if (dataMode) {
       bool named = false;
       zoom = attr_number(this, "A_IMAGE_ZOOM", &named);
@@ -67,7 +67,7 @@ rt::CharString* App::genSysErrFileName(std::string& name, void* sysInfoRecord) {
       zoom = nominalZoomMag();
     }
   } else if (kind == cal_names::kGauge) {
-    mag = dataMode ? attr_number(this, "A_OBJECTIVE", nullptr) : cal_names::gaugeFieldSize(nominal_mag(calibrator_));
+    mag = dataMode ? attr_number(this, "A_OBJECTIVE", nullptr) : cal_names::gaugeFieldSize(nominal_mag(wins_.calibrator));
   }
   const std::string made = cal_names::sysErrName(kind, si->board_type, width, height, mag, zoom);
   if (made.size() > 20) return rt::make<rt::CharString>(" filename too long ");
@@ -87,7 +87,7 @@ rt::CharString* App::scanCalNameRefusal(std::string& name, void* sysInfoRecord, 
                                         const char* incompatible) {
   auto* si = static_cast<sysInfo*>(sysInfoRecord ? sysInfoRecord : sysInfoPtr());
   if (!si) return refuse(name, noInstr);
-  if (calibrator_kind(calibrator_) != cal_names::kMicroscope ||
+  if (calibrator_kind(wins_.calibrator) != cal_names::kMicroscope ||
       (si->board_type != kBoardVktr && si->board_type != kBoardCan))
     return refuse(name, incompatible);
   return nullptr;
@@ -99,7 +99,7 @@ rt::CharString* App::genSysCharFileName(std::string& name, void* sysInfoRecord, 
                                              " Cannot use default Sys Char file unless you have an active instrument. ",
                                              " Gen Sys Char is incompatible with instrument type. "))
     return m;
-  name = cal_names::sysCharName(nominal_mag(calibrator_), scan_upward(this, ap));
+  name = cal_names::sysCharName(nominal_mag(wins_.calibrator), scan_upward(this, ap));
   return nullptr;
 }
 
@@ -112,6 +112,6 @@ rt::CharString* App::genAntiVibrationFileName(std::string& name, void* sysInfoRe
   const double zoom = nominalZoomMag();
   if (zoom == 0)
     return refuse(name, " Cannot automatically generate an anti-vibration calibration file name \n with no Image Zoom value. ");
-  name = cal_names::antiVibrationName(nominal_mag(calibrator_), zoom, scan_upward(this, ap));
+  name = cal_names::antiVibrationName(nominal_mag(wins_.calibrator), zoom, scan_upward(this, ap));
   return nullptr;
 }

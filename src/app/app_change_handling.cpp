@@ -131,7 +131,7 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     app_host().showFor(" Changing camera size. ", 0);
     app_host().pushBusy();
     send("setUserCameraParams");
-    for (rt::Object* o : {calibrator_, maskEditor_})
+    for (rt::Object* o : {wins_.calibrator, wins_.maskEditor})
       if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
     rt::Sel notify = rt::sel<"setPhaseContextNotify:">;
     if (respondsTo(notify)) perform(notify, 0);

@@ -27,13 +27,13 @@ App* App::dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void* data, int32_t z
                                                           int32_t wait) {
   // The copy first: a map that cannot be copied shows nothing.
   const auto* map = static_cast<const datamat*>(data);
-  int err = map ? dm_resize_data(&dbgPlotCopy_, &map->window, 0) : ERR_INVALID_PARAM;
-  if (!err) err = mt_copy(map, &dbgPlotCopy_);
+  int err = map ? dm_resize_data(&wins_.dbgPlotCopy, &map->window, 0) : ERR_INVALID_PARAM;
+  if (!err) err = mt_copy(map, &wins_.dbgPlotCopy);
   if (err) {
     tb_printf("%s: %s\n", "dbgFcPlotData:zAxisMax:zAxisMin:titleSTR:waitForUser:", tb_err_name(err));
     return this;
   }
-  auto* view = static_cast<FcPlotVw*>(dbgPlotView_);
+  auto* view = static_cast<FcPlotVw*>(wins_.dbgPlotView);
   FcPlotVwCfg* cfg = nullptr;
   FcPlotDC* cell = nullptr;
   if (!view) {
@@ -56,12 +56,12 @@ App* App::dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void* data, int32_t z
       view->attachTo(layer);
       view->center(layer->center());
     }
-    dbgPlotView_ = view;
+    wins_.dbgPlotView = view;
   } else {
     cfg = static_cast<FcPlotVwCfg*>(view->config());
     cell = static_cast<FcPlotDC*>(view->client());
   }
-  cell->dataPtr(&dbgPlotCopy_);
+  cell->dataPtr(&wins_.dbgPlotCopy);
   cell->zAxisMax(zLimit(zMax));
   cell->zAxisMin(zLimit(zMin));
   if (title) cfg->titleSTR(title);
@@ -77,14 +77,14 @@ App* App::dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void* data, int32_t z
 }
 
 App* App::dbgFcPlotFree() {
-  if (auto* view = static_cast<FcPlotVw*>(dbgPlotView_)) {
+  if (auto* view = static_cast<FcPlotVw*>(wins_.dbgPlotView)) {
     rt::Object* cell = view->client();
     StdVwCfg* cfg = view->config();
     view->deleteLayer();
     if (cell) cell->free();
     if (cfg) cfg->free();
-    dbgPlotView_ = nullptr;
+    wins_.dbgPlotView = nullptr;
   }
-  dm_free_data(&dbgPlotCopy_);
+  dm_free_data(&wins_.dbgPlotCopy);
   return this;
 }

@@ -20,22 +20,22 @@
 
 rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
   if (!*slot) {
-    if (!leastEditors_[index]) {
+    if (!wins_.leastEditors[index]) {
       // The mask and pattern editors are the real ones; the calibrator keeps its least window.
       if (index == 0)
-        leastEditors_[index] = MaskEditor::newFrom(MaskEditor::staticClass(), this);
+        wins_.leastEditors[index] = MaskEditor::newFrom(MaskEditor::staticClass(), this);
       else if (index == 2)
-        leastEditors_[index] = SCPatternEditor::create();
+        wins_.leastEditors[index] = SCPatternEditor::create();
       else
-        leastEditors_[index] = EditorWindow::titled(title);
-      leastEditors_[index]->addDependent(this);
-      *slot = leastEditors_[index];
+        wins_.leastEditors[index] = EditorWindow::titled(title);
+      wins_.leastEditors[index]->addDependent(this);
+      *slot = wins_.leastEditors[index];
       if (index == 0) {
         addMaskEditorChildDependents();
         autoLoadMaskEditorFiles();
       }
     }
-    *slot = leastEditors_[index];
+    *slot = wins_.leastEditors[index];
   }
   return *slot;
 }
@@ -52,7 +52,7 @@ App* App::openEditor(rt::Object** slot, int index, const char* title, rt::Sel no
 }
 
 App* App::createMaskEditor() {
-  editorIn(&maskEditor_, 0, "Mask Editor");
+  editorIn(&wins_.maskEditor, 0, "Mask Editor");
   return this;
 }
 
@@ -82,7 +82,7 @@ rt::CharString* App::autoLoadMaskEditorFile(int32_t kind) {
   const EditorFileKind* k = nullptr;
   for (const EditorFileKind& f : kEditorFiles)
     if (f.kind == kind) k = &f;
-  if (!maskEditor_ || !k) return nullptr;
+  if (!wins_.maskEditor || !k) return nullptr;
   const std::string dir = app_cells::textOf(this, k->dirCell), file = app_cells::textOf(this, k->fileCell);
   // Directories written on the instrument's own systems end in a backslash, or none.
   std::string native = dir;
@@ -94,9 +94,9 @@ rt::CharString* App::autoLoadMaskEditorFile(int32_t kind) {
   rt::Object* answer = nullptr;
   {
     ReadableBox box(text, interactiveMode != 0);
-    if (maskEditor_->respondsTo(k->load)) {
+    if (wins_.maskEditor->respondsTo(k->load)) {
       rt::Owned<rt::CharString> arg(rt::make<rt::CharString>(path.c_str()));
-      answer = maskEditor_->perform(k->load, static_cast<rt::Object*>(arg.get())).obj();
+      answer = wins_.maskEditor->perform(k->load, static_cast<rt::Object*>(arg.get())).obj();
     } else {
       answer = rt::make<rt::CharString>(" Cannot open file. ");
     }
@@ -125,13 +125,13 @@ App* App::autoLoadMaskEditorFiles() {
 }
 
 App* App::freeMaskEditor() {
-  if (!maskEditor_) return this;
-  rt::Object* e = maskEditor_;
+  if (!wins_.maskEditor) return this;
+  rt::Object* e = wins_.maskEditor;
   e->removeDependent(this);
   removeMaskEditorChildDependents();
-  maskEditor_ = nullptr;
-  if (e == leastEditors_[0]) {
-    leastEditors_[0] = nullptr;
+  wins_.maskEditor = nullptr;
+  if (e == wins_.leastEditors[0]) {
+    wins_.leastEditors[0] = nullptr;
     static_cast<Layer*>(e)->deleteLayer();
   }
   return this;
@@ -157,26 +157,26 @@ void each_mask_dependent(App* app, F f) {
 }  // namespace
 
 App* App::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor_) each_mask_dependent(this, [editor](DataCell* c) { editor->addDependent(c); });
+  if (rt::Object* editor = wins_.maskEditor) each_mask_dependent(this, [editor](DataCell* c) { editor->addDependent(c); });
   return this;
 }
 
 App* App::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor_) each_mask_dependent(this, [editor](DataCell* c) { editor->removeDependent(c); });
+  if (rt::Object* editor = wins_.maskEditor) each_mask_dependent(this, [editor](DataCell* c) { editor->removeDependent(c); });
   return this;
 }
-App* App::openMaskEditor() { return openEditor(&maskEditor_, 0, "Mask Editor", rt::sel<"openMaskEditor">); }
+App* App::openMaskEditor() { return openEditor(&wins_.maskEditor, 0, "Mask Editor", rt::sel<"openMaskEditor">); }
 App* App::closeMaskEditor() {
   changed(rt::sel<"closeMaskEditor">);
   return this;
 }
 App* App::adoptCalibrator(rt::Object* cal) {
-  if (!cal || leastEditors_[1]) return this;
-  leastEditors_[1] = calibrator_ = cal;
+  if (!cal || wins_.leastEditors[1]) return this;
+  wins_.leastEditors[1] = wins_.calibrator = cal;
   cal->addDependent(this);
   return this;
 }
-App* App::openCalibrator() { return openEditor(&calibrator_, 1, "Calibrator", rt::sel<"openCalibrator">); }
+App* App::openCalibrator() { return openEditor(&wins_.calibrator, 1, "Calibrator", rt::sel<"openCalibrator">); }
 App* App::closeCalibrator() {
   changed(rt::sel<"closeCalibrator">);
   return this;

@@ -51,8 +51,8 @@ int32_t App::processInstrumentEvent(void* event) {
       if (has(imageZoomMgr_, rt::sel<"setImageZoomSelection:">)) imageZoomMgr_->perform(rt::sel<"setImageZoomSelection:">, code);
       break;
     case kEvSerial26:
-      if (calibrator_is(calibrator_, {"VexorCal", "VexorCal2"}) && has(calibrator_, rt::sel<"newTurretPos:">))
-        calibrator_->perform(rt::sel<"newTurretPos:">, code);
+      if (calibrator_is(wins_.calibrator, {"VexorCal", "VexorCal2"}) && has(wins_.calibrator, rt::sel<"newTurretPos:">))
+        wins_.calibrator->perform(rt::sel<"newTurretPos:">, code);
       break;
     case kEvSerial27: setRingSpotCtrlTo(code); break;
     case kEvCan34:
@@ -62,8 +62,8 @@ int32_t App::processInstrumentEvent(void* event) {
       break;
     case kEvCan35: userMeasure(); break;
     case kEvCan38:
-      if (calibrator_is(calibrator_, {"VexorCal2"}) && has(calibrator_, rt::sel<"promptZoomDoorOpenedUpdateDialog">))
-        calibrator_->perform(rt::sel<"promptZoomDoorOpenedUpdateDialog">);
+      if (calibrator_is(wins_.calibrator, {"VexorCal2"}) && has(wins_.calibrator, rt::sel<"promptZoomDoorOpenedUpdateDialog">))
+        wins_.calibrator->perform(rt::sel<"promptZoomDoorOpenedUpdateDialog">);
       break;
     case kEvCan41:
       if (has(encZoomMgr_, rt::sel<"processInstrRqiZoomChangeEvent">))

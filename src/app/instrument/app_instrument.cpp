@@ -119,8 +119,8 @@ App* App::setInstrContext() {
   int32_t id = -1, type = 0;
   instrumentLink_.setContext(0);
   if (si) {
-    const bool drives = sys_type_compatible(systemType(), si->system_type) || interferometer_cal(calibrator_) ||
-                        tarn_cal(calibrator_) || peralux_cal(calibrator_);
+    const bool drives = sys_type_compatible(systemType(), si->system_type) || interferometer_cal(wins_.calibrator) ||
+                        tarn_cal(wins_.calibrator) || peralux_cal(wins_.calibrator);
     if (drives) id = si->sysSerial, instrumentLink_.setContext(si->rampMux);
     type = si->system_type;
     const bool simulated = startupSettings.diagnosticsEnabled && (startupSettings.diagnosticOptions & kDiagSynthetic);
@@ -134,16 +134,16 @@ App* App::setInstrContext() {
     cameraContext(0);
     liveData(0);
   }
-  if (interferometer_cal(calibrator_)) {
-    calibrator_->perform(rt::sel<"instrumentId:pztDrive:">, id, instrumentLink_.rampMux());
-    if (!peralux_cal(calibrator_)) send(calibrator_, rt::sel<"reset">);
-  } else if (tarn_cal(calibrator_) || gauge_cal(calibrator_)) {
-    calibrator_->perform(rt::sel<"instrumentId:">, id);
-  } else if (profiler_cal(calibrator_)) {
-    calibrator_->perform(rt::sel<"instrumentId:hardwareType:">, id, type);
+  if (interferometer_cal(wins_.calibrator)) {
+    wins_.calibrator->perform(rt::sel<"instrumentId:pztDrive:">, id, instrumentLink_.rampMux());
+    if (!peralux_cal(wins_.calibrator)) send(wins_.calibrator, rt::sel<"reset">);
+  } else if (tarn_cal(wins_.calibrator) || gauge_cal(wins_.calibrator)) {
+    wins_.calibrator->perform(rt::sel<"instrumentId:">, id);
+  } else if (profiler_cal(wins_.calibrator)) {
+    wins_.calibrator->perform(rt::sel<"instrumentId:hardwareType:">, id, type);
   }
-  if (has(calibrator_, rt::sel<"canCalibrate:">)) calibrator_->perform(rt::sel<"canCalibrate:">, int32_t(0));
-  send(maskEditor_, rt::sel<"newContext">);
+  if (has(wins_.calibrator, rt::sel<"canCalibrate:">)) wins_.calibrator->perform(rt::sel<"canCalibrate:">, int32_t(0));
+  send(wins_.maskEditor, rt::sel<"newContext">);
   return this;
 }
 
@@ -220,20 +220,20 @@ const char* selection_of(rt::Object* cal) { return has(cal, rt::sel<"selectionST
 }  // namespace
 
 App* App::newObjective() {
-  send(maskEditor_, rt::sel<"newContext">);
+  send(wins_.maskEditor, rt::sel<"newContext">);
   send(this, rt::sel<"setScanLengthSelections">);
-  if (profiler_cal(calibrator_) || peralux_cal(calibrator_) || gauge_cal(calibrator_))
-    set_quietly(this, "P_OBJECTIVE", selection_of(calibrator_));
+  if (profiler_cal(wins_.calibrator) || peralux_cal(wins_.calibrator) || gauge_cal(wins_.calibrator))
+    set_quietly(this, "P_OBJECTIVE", selection_of(wins_.calibrator));
   return this;
 }
 
 App* App::newAperture() {
-  if (sysInfoPtr() && has(calibrator_, rt::sel<"pztDrive">)) {
-    instrumentLink_.setContext(int32_t(calibrator_->perform(rt::sel<"pztDrive">).integer()));
+  if (sysInfoPtr() && has(wins_.calibrator, rt::sel<"pztDrive">)) {
+    instrumentLink_.setContext(int32_t(wins_.calibrator->perform(rt::sel<"pztDrive">).integer()));
     send(this, rt::sel<"setRampGain">);
   }
-  send(maskEditor_, rt::sel<"newContext">);
-  if (interferometer_cal(calibrator_)) set_quietly(this, "P_APERTURE", selection_of(calibrator_));
+  send(wins_.maskEditor, rt::sel<"newContext">);
+  if (interferometer_cal(wins_.calibrator)) set_quietly(this, "P_APERTURE", selection_of(wins_.calibrator));
   return this;
 }
 
@@ -248,12 +248,12 @@ void select_in_calibrator(App* app, rt::Object* cal, rt::Sel op, const char* ide
 }  // namespace
 
 App* App::newObjectiveName() {
-  select_in_calibrator(this, calibrator_, rt::sel<"selectSysObjSTR:">, "P_OBJECTIVE");
+  select_in_calibrator(this, wins_.calibrator, rt::sel<"selectSysObjSTR:">, "P_OBJECTIVE");
   return this;
 }
 
 App* App::newApertureName() {
-  select_in_calibrator(this, calibrator_, rt::sel<"selectSysApSTR:">, "P_APERTURE");
+  select_in_calibrator(this, wins_.calibrator, rt::sel<"selectSysApSTR:">, "P_APERTURE");
   return this;
 }
 
@@ -345,8 +345,8 @@ App* App::liveData(int32_t flag) {
 
 App* App::instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Object* scPatternEditor,
                           rt::Object* imageZoomMgr, rt::Object* dynamicMgr) {
-  calibrator_ = calibrator;
-  maskEditor_ = maskEditor;
+  wins_.calibrator = calibrator;
+  wins_.maskEditor = maskEditor;
   stage_.patternEditor = scPatternEditor;
   imageZoomMgr_ = imageZoomMgr;
   dynamicMgr_ = dynamicMgr;
@@ -416,7 +416,7 @@ App* App::resetVideoMonitor() {
   if (!videoMonitorContext() || !si) return this;
   const int32_t shown = si->videoMonitorUsed;
   if ((shown & ~kOverlayMasks) || (videoMonitorMasks() && !(shown & kOverlayMasks)))
-    send(maskEditor_, rt::sel<"updateVideoMonitor">);
+    send(wins_.maskEditor, rt::sel<"updateVideoMonitor">);
   return this;
 }
 
@@ -504,7 +504,7 @@ App* App::updateTurretPosition() {
     app_host().confirmError(messageText(errorNumToMessage(err)));
     return this;
   }
-  if (has(calibrator_, rt::sel<"newTurretPos:">)) calibrator_->perform(rt::sel<"newTurretPos:">, position - 1);
+  if (has(wins_.calibrator, rt::sel<"newTurretPos:">)) wins_.calibrator->perform(rt::sel<"newTurretPos:">, position - 1);
   rt::Object* llc = turretLLCPC();
   if (position > 0 && has(llc, rt::sel<"state">) && llc->perform(rt::sel<"state">).integer() &&
       respondsTo(rt::sel<"adjustLightLevel:">))
@@ -531,12 +531,12 @@ App* App::forwardToInstrumentClients(rt::Sel op) {
 // ---- change handling
 
 bool App::instrumentUpdate(rt::Object* sender, rt::Sel aspect) {
-  if (sender == calibrator_ && calibrator_) {
+  if (sender == wins_.calibrator && wins_.calibrator) {
     if (aspect == rt::Sel(rt::sel<"resolution">)) {
       // The calibrator is the application's camera view: both it and the mask editor take up the
       // new scale.
-      send(maskEditor_, rt::sel<"newContext">);
-      send(calibrator_, rt::sel<"newContext">);
+      send(wins_.maskEditor, rt::sel<"newContext">);
+      send(wins_.calibrator, rt::sel<"newContext">);
     } else if (aspect == rt::Sel(rt::sel<"close">)) {
       closeCalibrator();
     } else if (aspect == rt::Sel(rt::sel<"aperture:">)) {
@@ -548,7 +548,7 @@ bool App::instrumentUpdate(rt::Object* sender, rt::Sel aspect) {
     }
     return true;
   }
-  if (sender == maskEditor_ && maskEditor_) {
+  if (sender == wins_.maskEditor && wins_.maskEditor) {
     if (aspect == rt::Sel(rt::sel<"close">)) closeMaskEditor();
     return true;
   }

@@ -27,7 +27,7 @@ App* App::userUpdateZoom() {
 }
 
 App* App::newImageZoom() {
-  if (rt::Object* cal = calibrator_) {
+  if (rt::Object* cal = wins_.calibrator) {
     const bool microscope2 = rt::kind_of_named(cal, "VexorCal2");
     // The objectives' magnifications depend on the zoom on microscopes.
     if (microscope2 || rt::kind_of_named(cal, "VexorCal")) tell(cal, rt::sel<"reloadObjectives">);
@@ -35,7 +35,7 @@ App* App::newImageZoom() {
     if (microscope2 && answers(cal, rt::sel<"isZoomMagRequired">) && cal->perform(rt::sel<"isZoomMagRequired">).integer())
       tell(cal, rt::sel<"updateZoomDependants">);
   }
-  tell(maskEditor_, rt::sel<"newContext">);
+  tell(wins_.maskEditor, rt::sel<"newContext">);
   changed(rt::sel<"newImageZoom">);
   return this;
 }
@@ -54,8 +54,8 @@ rt::Object* App::getFieldOfView() {
     const int32_t i = getCameraIndex(), p = getCameraPixelUndersample();
     // Without a camera mode (or the mode "None", undersample 0) there is no field to give.
     if (i >= 0 && i < 6 && p > 0) {
-      const float r = answers(calibrator_, rt::sel<"resolution">)
-                          ? float(calibrator_->perform(rt::sel<"resolution">).dbl())
+      const float r = answers(wins_.calibrator, rt::sel<"resolution">)
+                          ? float(wins_.calibrator->perform(rt::sel<"resolution">).dbl())
                           : 0.0f;
       x = r * float(si->modeSizes[i][0] / p);
       y = r * float(si->modeSizes[i][1] / p);

@@ -172,7 +172,7 @@ App* App::pendantAction(int32_t action) {
     case 6: perform(rt::sel<"adjustLightLevel:">, int32_t(0)); break;
     case 7:
     case 8: {
-      rt::Object* cntrlr = answers(calibrator_, rt::sel<"cntrlr">) ? calibrator_->perform(rt::sel<"cntrlr">).obj() : nullptr;
+      rt::Object* cntrlr = answers(wins_.calibrator, rt::sel<"cntrlr">) ? wins_.calibrator->perform(rt::sel<"cntrlr">).obj() : nullptr;
       tell(cntrlr, action == 7 ? rt::Sel(rt::sel<"nextSelection">) : rt::Sel(rt::sel<"previousSelection">));
       break;
     }
