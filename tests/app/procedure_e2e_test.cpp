@@ -15,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "app/masks/mask_editor.h"
 #include "applications/interferometer/procedure_apps.h"
 #include "applications/interferometer/ritchey_common_app.h"
 #include "support/run_shell.h"
 #include "core/record_alloc.h"
+#include "core/map/data_window.h"
 #include "core/region/mask_ops.h"
 #include "results/numeric/num_dc.h"
 #include "files/data_file/data_file.h"
+#include "masks/figure.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "measure_e2e.h"
@@ -375,6 +378,105 @@ TEST_F(ProcedureE2e, AnglesOfWedgesAndPrisms) {
   }
   app_->instrumentParts(cal_, nullptr, nullptr, nullptr, nullptr);
   masks->free();
+}
+
+// The same wedge with its masks drawn as a user draws them in the mask editor: rectangles of the
+// camera over the left and right test areas, filled one at a time while each mask is defined. The
+// wedge is numpy's over the same area of the saved map; with the reference figure deleted and the
+// reference mask defined again from nothing, the analysis refuses the empty reference.
+TEST_F(ProcedureE2e, AWedgeMeasuredThroughMasksDrawnInTheEditor) {
+  app_ = rt::class_named("OrvaneAngApp")->perform(rt::sel<"new">).as<OrvaneApp>();
+  ASSERT_NE(app_, nullptr);
+  userAbortFlag = 0;
+  bind(app_, rig_->si, rig_->world.wavelength, &hw_, &cal_);
+  cal_->resolutionValue = rig_->world.pitch * 1e3;
+  MaskEditor* editor = MaskEditor::newFrom(MaskEditor::staticClass(), app_);
+  ASSERT_NE(editor, nullptr);
+  editor->dfltCursorExclude();
+  const int W = width_, H = height_;
+  auto rect = [&](float x0, float y0, float w, float h) {
+    const realPoint size = editor->cameraPixelToCameraRealExtent({w, h});
+    Figure* f = editor->makeRectangleFigureOf(size.x, size.y,
+                                              editor->cameraPixelToCameraRealCoord({x0 + (w - 1) / 2, y0 + (h - 1) / 2}));
+    editor->addFigure(f);
+    return f;
+  };
+  auto define = [&](Figure* filled, MaskEditor* (MaskEditor::*op)()) {
+    rt::OrdCltn* drawn = editor->figures();
+    for (uint32_t i = 0; i < drawn->size(); ++i) static_cast<Figure*>(drawn->at(int(i)))->isFilled(0);
+    filled->isFilled(1);
+    (editor->*op)();
+  };
+  // Each mask is defined from the figures drawn so far, the one filled in and the others cut out:
+  // the user draws the camera's rectangle and defines the acquisition mask, then each area in turn.
+  Figure* whole = rect(0, 0, float(W), float(H));
+  define(whole, &MaskEditor::defineAcqMask);
+  Figure* test = rect(float(W / 8), float(H / 4), float(W / 3), float(H / 2));
+  define(test, &MaskEditor::defineTstMask);
+  Figure* ref = rect(float(W / 2 + W / 8), float(H / 4), float(W / 3), float(H / 2));
+  define(ref, &MaskEditor::defineRefMask);
+  // The view's own (default) mask takes in every figure drawn.
+  for (Figure* f : {whole, test, ref}) f->isFilled(1);
+  ASSERT_NE(editor->testMask(), nullptr);
+  ASSERT_NE(editor->referenceMask(), nullptr);
+  windowInfo t{}, r{};
+  ASSERT_EQ(mt_find_mask_window(editor->testMask(), nullptr, &t), 0);
+  ASSERT_EQ(mt_find_mask_window(editor->referenceMask(), nullptr, &r), 0);
+  EXPECT_NEAR(t.x, W / 8, 1);
+  EXPECT_NEAR(t.width, W / 3, 1);
+  EXPECT_NEAR(r.x, W / 2 + W / 8, 1);
+  EXPECT_NEAR(r.height, H / 2, 1);
+  app_->instrumentParts(cal_, editor, nullptr, nullptr, nullptr);
+
+  const double slope = 3e-6;
+  {
+    std::vector<double> h(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) h[size_t(y) * W + x] = x < W / 2 ? slope * (x - W / 2) * rig_->world.pitch : 0.0;
+    std::lock_guard<SimWorldGuard> hold(rig_->world.guard);
+    rig_->world.surface_map = h;
+    rig_->world.surface_map_w = W;
+    rig_->world.surface_map_h = H;
+    ++rig_->world.surface_map_serial;
+  }
+  set_cell(app_, "P_SETUP_TYPE", 1);
+  press("B_MEASURE");
+  ASSERT_EQ(userAbortFlag, 0) << app_->errorNum() << cap_.text();
+  auto* angles = static_cast<DataCell*>(app_->lookupCell("APP/D_REF_TST_MAT"));
+  ASSERT_NE(angles, nullptr);
+  userAbortFlag = 0;
+  app_->errorNum(0);
+  angles->dataStale(1);
+  angles->requestData();
+  ASSERT_TRUE(angles->dataValid()) << app_->errorNum() << cap_.text();
+  const double n = static_cast<NumPC*>(app_->valueCellWithIdent("P_REFRACTIVE_INDEX"))->number();
+  const datamat& m = app_->map();
+  const std::string saved = save(m, "editor_wedge.dat");
+  const ScriptAnswer fit = run_python_cached(
+      TS_PROCEDURE_MODEL, {"tilt", script_input(saved), std::to_string(m.window.x), std::to_string(m.window.y), "left"});
+  const double tilt = numbers(fit, 1)[0];
+  EXPECT_NEAR(std::fabs(tilt), 2 * slope, 0.02 * 2 * slope);
+  const double wedge = std::fabs(tilt) / (n > 1 ? 2 * (n - 1) : 2);
+  auto* mag = dynamic_cast<NumDC*>(app_->lookupCell("APP/D_REF_TST_MAT/D_WEDGE/D_WEDGE_MAG"));
+  ASSERT_NE(mag, nullptr);
+  mag->dataStale(1);
+  mag->requestData();
+  EXPECT_NEAR(mag->number(), wedge, 1e-3 * wedge);
+
+  // The reference figure deleted and the reference mask defined again with nothing filled in: the
+  // analysis refuses an empty reference.
+  editor->figures()->remove(ref);
+  ref->free();
+  for (Figure* f : {whole, test}) f->isFilled(0);
+  editor->defineRefMask();
+  userAbortFlag = 0;
+  app_->errorNum(0);
+  angles->dataStale(1);
+  angles->requestData();
+  EXPECT_FALSE(angles->dataValid());
+  EXPECT_EQ(app_->errorNum(), 366);
+  app_->instrumentParts(cal_, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
 }
 
 // The homogeneity of a plate with an index blob and figured surfaces: the four set-ups measured
