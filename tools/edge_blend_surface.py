@@ -12,7 +12,7 @@ variation along it as well as across it). The
 top-right corner of the block is cut off by a triangle of no data CUT columns wide and high, and
 a 3 x 3 hole of no data lies in the land's middle. KIND "counts" writes int32 heights rounded
 (2147483640 = no data) and KIND "metres" float64 heights in metres with A, TX and TY given in
-metres (no data written as 0: the camera still sees the part there).
+metres (no data written as NaN: no light comes back from off the part).
 
 The numpy reference then restricts the valid points to the mask rectangle, when given, trims them
 TRIM passes (MODE 0: every valid point 4-next to an invalid one or on the window's border; MODE 1:
@@ -75,7 +75,7 @@ def main(argv):
     if kind == "counts":
         m = np.where(valid, np.rint(z), NO_DATA).astype(np.int32)
     else:
-        m = z.astype(np.float64)
+        m = np.where(valid, z, np.nan).astype(np.float64)
     m.tofile(out)
     if len(argv) > 17 and argv[17] == "MASK":
         mx, my, mw, mh = (int(v) for v in argv[18:22])
