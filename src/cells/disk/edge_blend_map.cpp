@@ -244,9 +244,14 @@ DataCell* EdgeMatDC::process() {
     report_library_error(model, err);
     return this;
   }
-  // Depth and pixel pitch in one unit, the map's.
-  auto counts = [this](double metres) {
-    return height_ ? height_->perform(rt::sel<"convert:from:to:">, metres, kEdgeMetres, kEdgeCounts).dbl() : metres;
+  // Depth and pixel pitch in one unit, the map's; a cell read from a file converts through the
+  // application's height converter.
+  rt::Object* height = height_ ? height_
+                       : model && model->respondsTo(rt::sel<"heightUnitsConverter">)
+                           ? model->perform(rt::sel<"heightUnitsConverter">).obj()
+                           : nullptr;
+  auto counts = [height](double metres) {
+    return height ? height->perform(rt::sel<"convert:from:to:">, metres, kEdgeMetres, kEdgeCounts).dbl() : metres;
   };
   const double lateralRes = figure::number(model, rt::sel<"lateralRes">, 0);
   err = mt_edge_blend(ownMap(), int32_t(counts(limit)), fit, reject, counts(lateralRes), border, &blend_);
