@@ -23,21 +23,9 @@ import sys
 import numpy as np
 from scipy import ndimage
 
+from edge_blend_surface import trim
+
 NO_DATA = 2147483640
-CROSS = ndimage.generate_binary_structure(2, 1)
-
-
-def trim(valid, passes, outside):
-    v = valid.copy()
-    for _ in range(passes):
-        if not outside:
-            v = ndimage.binary_erosion(v, CROSS, border_value=0)
-            continue
-        invalid = np.pad(~v, 1, constant_values=True)
-        labels, _ = ndimage.label(invalid, CROSS)
-        reached = (labels == labels[0, 0])[1:-1, 1:-1]
-        v &= ~ndimage.binary_dilation(np.pad(reached, 1, constant_values=True), CROSS)[1:-1, 1:-1]
-    return v
 
 
 def main(argv):

@@ -6,6 +6,7 @@
 #include "cells/figure/default_mask_region.h"
 #include "cells/figure/figure_sources.h"
 #include "cells/figure/optical_maps.h"
+#include "cells/map_plots.h"
 #include "cells/profiles/profile_result_cells.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
@@ -16,7 +17,6 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
-#include "plot_cells/plot_data_cells.h"
 #include "results/numeric/map_results.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
@@ -148,10 +148,7 @@ EdgeMatDC* EdgeMatDC::masterModelConverters(const rt::Class* cls, rt::Object* mo
   c->identSTR("D_EDGE_MAT");
   c->height_ = height;
   c->linear_ = rt::make<LnUnCvtr>();
-  auto* save = rt::make<ActPC>();
-  save->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
-  save->client(c)->actionSelector(rt::sel<"saveData">);
-  c->addActuator(save);
+  add_save_data_button(c);
   add_edge_settings(c, c->linear_);
   PvDC* pv = PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(
       nullptr, model, kEdgePixels, lateral, kEdgeCounts, height);
@@ -160,12 +157,7 @@ EdgeMatDC* EdgeMatDC::masterModelConverters(const rt::Class* cls, rt::Object* mo
   c->addChild(new_result(RmsDC::staticClass(), model, kEdgeCounts, height));
   c->addChild(NpDC::masterModelNew(nullptr, model));
   add_blend_results(c, model, lateral, height);
-  c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
-  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kEdgePixels, lateral, kEdgeCounts, height));
-  c->addChild(ObPlotDC::masterModelUnits(nullptr, model, kEdgePixels, lateral, kEdgeCounts, height));
-  c->addChild(D3PlotDC::masterModelUnits(nullptr, model, kEdgePixels, lateral, kEdgeCounts, height));
-  c->addChild(D3SModelPlotDC::masterModelUnits(nullptr, model, kEdgePixels, lateral, kEdgeCounts, height));
-  c->addChild(SdPlotDC::masterModelUnits(nullptr, model, kEdgePixels, lateral, kEdgeCounts, height));
+  add_map_plots(c, model, lateral, height, false);
   return c;
 }
 
@@ -246,14 +238,9 @@ DataCell* EdgeMatDC::process() {
   }
   // Depth and pixel pitch in one unit, the map's; a cell read from a file converts through the
   // application's height converter.
-  rt::Object* height = height_ ? height_
-                       : model && model->respondsTo(rt::sel<"heightUnitsConverter">)
-                           ? model->perform(rt::sel<"heightUnitsConverter">).obj()
-                           : nullptr;
-  auto counts = [height](double metres) {
-    return height ? height->perform(rt::sel<"convert:from:to:">, metres, kEdgeMetres, kEdgeCounts).dbl() : metres;
-  };
-  const double lateralRes = figure::number(model, rt::sel<"lateralRes">, 0);
+  rt::Object* height = height_ ? height_ : model_converter(model, rt::sel<"heightUnitsConverter">);
+  auto counts = [height](double metres) { return convert_units(height, metres, kEdgeMetres, kEdgeCounts); };
+  const double lateralRes = model_lateral_res(model);
   err = mt_edge_blend(ownMap(), int32_t(counts(limit)), fit, reject, counts(lateralRes), border, &blend_);
   if (!err) err = pv_peakval(ownMap(), &window_, peakvalInfoPtr());
   if (err) {
