@@ -26,6 +26,7 @@ void AppDesktop::appendFamilyEntries(Menu* newApps, Menu* rqi) {
   Menu* microscope = newApps->append(Menu::str(Menu1::staticClass(), "Microscope"));
   static constexpr const char* kMicroscope[][2] = {
       {"Microscope", "newVexorApp"}, {"Step Height", "newStepHtApp"}, {"Wall Angle", "newWallAngApp"},
+      {"Edge Blend", "newEdgeApp"},
       {"Advanced Texture", "newAdvTextApp"}, {"ABS Geometry", "newMagHdApp"}, {"ABS Geometry 2", "newMagHdApp2"}};
   for (const auto& e : kMicroscope) microscope->append(entry(e[0], e[1]));
 }

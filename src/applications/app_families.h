@@ -188,7 +188,13 @@ TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newMRPoleT
              private: enum { kIntensity, kIntensityProfile, kPtr, kPtrProfile, kTest, kTestProfile, kTips, kTipsProfile,
                              kGlass, kGlassProfile, kScanFocusIntensity, kScanFocusHeight, kCells };
              DataCell* cells_[kCells] = {};);
-TS_LEAST_APP(EdgeApp, VexorApp);
+// The edge blend application: the intensity map and profile, and the edge map of the connected
+// data with its profile; the edge map follows the mask editor.
+TS_LEAST_APP(EdgeApp, VexorApp, App* createChildren() override; static App* newEdge(const rt::Class* cls);
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             DataCell* edgeMap() const { return cells_[2]; }
+             private: DataCell* cells_[4] = {};);
 // A step is measured between a test and a reference area: without both masks there is none.
 TS_LEAST_APP(StepHtApp, VexorApp, int32_t tstRefMasksRequired() override { return 1; }
              // The scanner's calibration on a step of known height, and its reset to 1.

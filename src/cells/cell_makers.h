@@ -12,6 +12,14 @@
 #include "runtime/object.h"
 #include "views/params/bool_pc.h"
 
+// The map cell's "Save Data" button: the data-set save of the cell.
+inline void add_save_data_button(DataCell* c) {
+  auto* save = rt::make<ActPC>();
+  save->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
+  save->client(c)->actionSelector(rt::sel<"saveData">);
+  c->addActuator(save);
+}
+
 // A converter the application offers, or nil when it has none.
 inline rt::Object* model_converter(rt::Object* model, rt::Sel op) {
   return model && model->respondsTo(op) ? model->perform(op).obj() : nullptr;

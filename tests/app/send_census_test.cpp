@@ -28,7 +28,6 @@ const std::vector<Row> kUnansweredSends = {
     {"execRunSCPattern", "181 stage-control patterns, model and run"},
     {"setCalMarkersAt:refCoord:", "189 point traces: the multi-surface applications' calibration markers"},
     {"setCalPixTraceAtCalMarker", "189 point traces: the multi-surface applications' calibration markers"},
-    {"diskRPM", "172 disk flatness"},
 };
 
 // Operations of the script interface that application keywords bind and that it does not carry out

@@ -557,3 +557,80 @@ TEST_F(MaskedRunout, TurningTheAutoMaskOffKeepsOrGivesBackTheHandDrawnFigures) {
     EXPECT_EQ(asked, r.asks);
   }
 }
+
+// Trim passes and filters of the masked map as a table: the points they leave and, wherever a
+// filter's window lies wholly on valid points, the values scipy.ndimage gives.
+TEST_F(MaskedRunout, TrimAndFilterStepsEqualScipy) {
+  // The disk with a texture of up to 60 counts, so that every filter moves the heights.
+  TestMap rough(kFakeCamW, kFakeCamH, [](int x, int y) {
+    const int32_t h = disk_height(x, y);
+    return h == kNoData ? h : h + int32_t((uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 25) - 64;
+  });
+  source->map_ = &rough.m;
+  param<SurfSelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  struct Row {
+    const char* name;
+    windowInfo rect;
+    int passes, mode, kind, type, size, edge;
+  } const rows[] = {
+      {"nothing", {0, 0, 0, 0}, 0, 0, 0, 0, 3, 1},
+      {"two passes", {0, 0, 0, 0}, 2, 0, 0, 0, 3, 1},
+      {"a pass from the outside, rectangle", {90, 40, 150, 120}, 1, 1, 0, 0, 3, 1},
+      {"5 x 5 average", {0, 0, 0, 0}, 0, 0, 1, 0, 5, 1},
+      {"7 x 7 average, edges kept", {0, 0, 0, 0}, 1, 0, 1, 0, 7, 0},
+      {"3 x 3 median, rectangle", {90, 40, 150, 120}, 0, 0, 1, 1, 3, 1},
+      {"9 x 9 median", {0, 0, 0, 0}, 0, 0, 1, 1, 9, 1},
+      {"5 x 5 high-pass average", {0, 0, 0, 0}, 1, 0, 2, 0, 5, 1},
+  };
+  const std::string file = (dir / "trim_filter.bin").string();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    editor->rect = r.rect;
+    param<NumPC>("P_TRIM_CNT")->number(r.passes);
+    param<SelPC>("P_TRIM_MODE")->selectionKey(r.mode);
+    param<SelPC>("P_FILTER")->selectionKey(r.kind);
+    param<SelPC>("P_FILTER_TYPE")->selectionKey(r.type);
+    param<SelPC>("P_FILTER_SIZE")->selectionKey(r.size);
+    param<BoolPC>("P_FILTER_TRIM")->state(r.edge);
+    run();
+    ASSERT_EQ(map2->dataValid(), 1) << app->errorNum();
+    // The heights the steps start from (the rectangle applied) and the cell's map.
+    std::vector<int32_t> planes(size_t(2) * kFakeCamW * kFakeCamH, kNoData);
+    for (int y = 0; y < kFakeCamH; ++y)
+      for (int x = 0; x < kFakeCamW; ++x) {
+        const bool inside = r.rect.width == 0 || (x >= r.rect.x && x < r.rect.x + r.rect.width && y >= r.rect.y &&
+                                                  y < r.rect.y + r.rect.height);
+        if (inside) planes[size_t(y) * kFakeCamW + size_t(x)] = rough.m.matrix[y * kFakeCamW + x];
+      }
+    const auto* m = static_cast<const datamat*>(map2->datamatPtr());
+    for (int y = 0; y < m->window.height; ++y)
+      for (int x = 0; x < m->window.width; ++x)
+        planes[size_t(kFakeCamW) * kFakeCamH + size_t(m->window.y + y) * kFakeCamW + size_t(m->window.x + x)] =
+            m->matrix[y * m->window.width + x];
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(planes.data()), std::streamsize(sizeof(int32_t) * planes.size()));
+    std::ostringstream cmd;
+    cmd << "/usr/bin/python3 " << TS_TEST_DATA << "/../../tools/disk_trim_filter_reference.py " << file << ' '
+        << kFakeCamW << ' ' << kFakeCamH << ' ' << r.passes << ' ' << r.mode << ' ' << r.kind << ' ' << r.type << ' '
+        << r.size << ' ' << r.edge;
+    const std::string out = run_shell(cmd.str());
+    std::istringstream words(out);
+    std::map<std::string, std::vector<double>> np;
+    for (std::string line; std::getline(words, line);) {
+      std::istringstream w(line);
+      std::string tag;
+      w >> tag;
+      for (double x; w >> x;) np[tag].push_back(x);
+    }
+    ASSERT_EQ(np.count("interior"), 1u) << out;
+    EXPECT_EQ(np["valid_mismatch"][0], 0);
+    EXPECT_GT(np["interior"][0], 1000);
+    // Whole counts as the map stores them.
+    EXPECT_LE(np["interior"][1], r.kind && r.type == 0 ? 1 : 0);
+    if (r.kind) {
+      EXPECT_GT(np["changed"][0], np["interior"][0] / 4) << "the filter acted";
+    }
+    EXPECT_EQ(param<NumPC>("A_TRIM_CNT")->number(), r.passes);
+    EXPECT_EQ(param<SelPC>("A_FILTER")->selectionKey(), r.kind);
+  }
+}

@@ -430,7 +430,8 @@ TEST_F(DeskCommands, NewApplicationOffersTheMicroscopeApplications) {
     rows.push_back(std::string(e->str()) + "|" + e->selector().name());
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"Microscope|newVexorApp", "Step Height|newStepHtApp",
-                                            "Wall Angle|newWallAngApp", "Advanced Texture|newAdvTextApp",
+                                            "Wall Angle|newWallAngApp", "Edge Blend|newEdgeApp",
+                                            "Advanced Texture|newAdvTextApp",
                                             "ABS Geometry|newMagHdApp", "ABS Geometry 2|newMagHdApp2"}));
 }
 

@@ -31,7 +31,8 @@ TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS
                    TS_OP("poleTipRecMat1DC", poleTipRecMat1DC));
 TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp, TS_FACTORY("new", newMRPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),
                    TS_OP("poleTipRecMat1DC", poleTipRecMat1DC), TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
-TS_LEAST_APP_CLASS(EdgeApp, VexorApp);
+TS_LEAST_APP_CLASS(EdgeApp, VexorApp, TS_FACTORY("new", newEdge),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(StepHtApp, VexorApp, TS_FACTORY("new", newStepHt), TS_OP("userAutoStepCal", userAutoStepCal), TS_OP("userResetCal", userResetCal),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(AdvTextApp, VexorApp, TS_FACTORY("new", newAdvText),
@@ -411,5 +412,58 @@ App* AdvTextApp::addMaskEditorChildDependents() {
 
 App* AdvTextApp::removeMaskEditorChildDependents() {
   if (rt::Object* editor = maskEditor(); editor && cells_[3]) editor->removeDependent(cells_[3]);
+  return this;
+}
+
+// ---- the edge blend application's cells
+
+App* EdgeApp::newEdge(const rt::Class* cls) {
+  App* app = newMicroscope(cls ? cls : staticClass());
+  if (app) app->labelSTR("Edge Blend Application");
+  return app;
+}
+
+// Only its own four cells: the intensity map with its profile and the edge map of the connected
+// data with its profile.
+App* EdgeApp::createChildren() {
+  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* height = heightUnitsConverter();
+  const rt::Sel bothConverters = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
+  DataCell* iy = procedure::intensity_map(this);
+  DataCell* iyProfile =
+      iy ? procedure::attach(this, make_cell("IySlcDC", bothConverters, {this, lateral, rt::Value()}), iy,
+                             "Intensity Profile")
+         : nullptr;
+  DataCell* edge = make_cell("EdgeMatDC", bothConverters, {this, lateral, height});
+  if (edge) {
+    edge->dataSelector(rt::sel<"cnmatPtr">);
+    procedure::attach(this, edge, this, "Edge Map");
+  }
+  DataCell* profile =
+      edge ? procedure::attach(
+                 this,
+                 make_cell("PhSlcDC",
+                           rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                           {this, lateral, lateralSpatFreqUnitsConverter(), height}),
+                 edge, "Edge Profile")
+           : nullptr;
+  DataCell* made[4] = {iy, iyProfile, edge, profile};
+  for (int k = 0; k < 4; ++k) cells_[k] = made[k];
+  return this;
+}
+
+rt::OrdCltn* EdgeApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::grouped_data_set_menu(op, receiver,
+                                          {{"Intensity", {{"Map", cells_[0]}, {"Profile", cells_[1]}}},
+                                           {"Edge", {{"Map", cells_[2]}, {"Profile", cells_[3]}}}});
+}
+
+App* EdgeApp::addMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor(); editor && cells_[2]) editor->addDependent(cells_[2]);
+  return this;
+}
+
+App* EdgeApp::removeMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor(); editor && cells_[2]) editor->removeDependent(cells_[2]);
   return this;
 }

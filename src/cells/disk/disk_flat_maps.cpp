@@ -172,13 +172,6 @@ PvDC* tir_group(rt::Object* model, rt::Object* lateral, rt::Object* height) {
   return pv;
 }
 
-void add_save_button(DataCell* c) {
-  auto* save = rt::make<ActPC>();
-  save->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
-  save->client(c)->actionSelector(rt::sel<"saveData">);
-  c->addActuator(save);
-}
-
 }  // namespace
 
 DiskFlatMat1DC* DiskFlatMat1DC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
@@ -186,7 +179,7 @@ DiskFlatMat1DC* DiskFlatMat1DC::masterModelConverters(const rt::Class* cls, rt::
   auto* c = static_cast<DiskFlatMat1DC*>(MatDC::masterModelNew(cls ? cls : staticClass(), model));
   if (!c) return nullptr;
   c->identSTR("D_DK_FL_MAT_1");
-  add_save_button(c);
+  add_save_data_button(c);
   add_trim_filter_cells(c, false, 0);
   add_trim_filter_cells(c, true, 0);
   PvDC* pv = tir_group(model, lateral, height);
@@ -345,7 +338,7 @@ DiskFlatMat2DC* DiskFlatMat2DC::masterModelConverters(const rt::Class* cls, rt::
   c->identSTR("D_DK_FL_MAT2");
   c->windowSelector_ = rt::sel<"windowInfoPtr">;
   c->lateral_ = lateral;
-  add_save_button(c);
+  add_save_data_button(c);
   BoolPC* autoMask = new_bool("P_AUTO_MASK", "Auto Mask:");
   autoMask->state(0);
   watch(c, autoMask);

@@ -222,8 +222,7 @@ double VelUnCvtr::convertFromTo(double value, int32_t from, int32_t to) {
   const int32_t lengthOffset = firstCode() - 11;
   if (from != internalCode() && to != internalCode())
     return convert_length_units(value, from - lengthOffset, to - lengthOffset);
-  double rpm = real_of(disk_, rt::sel<"diskRPM">, kNoValue);
-  if (is_no_value(rpm)) rpm = real_of(disk_, rt::sel<"number">, kNoValue);
+  const double rpm = real_of(disk_, rt::sel<"number">, kNoValue);
   double rate = is_no_value(rpm) ? 1.0 : rateFactor(rpm);
   phase_scale s = scale_of(context_, nullptr);
   s.wavelengthOut = 1.0;  // not used by lengths

@@ -84,7 +84,7 @@ class SlUnCvtr : public UnCvtr {
 };
 
 // Velocities: internal 104 (phase counts per revolution-scaled time), 131-142 the lengths 11-22
-// per second. The disk cell answers "diskRPM" or "number"; without a value the rate factor is 1.
+// per second. The disk speed cell answers "number" (revolutions per minute); without a value the rate factor is 1.
 class VelUnCvtr : public UnCvtr {
   TS_OBJECT(VelUnCvtr)
  public:
