@@ -49,7 +49,6 @@ enum : int32_t {
 constexpr double kZeroPointCoordinate = 5.90551;
 constexpr int kAllAxes = 8;
 constexpr int32_t kInches = 14, kDegrees = 33;
-constexpr double kInchesPerCount = 9.88782e-6 * 0.03937007874015748;
 
 bool set_value(double v) { return v < double(FLT_MAX); }
 bool axis_exists(uint16_t a) { return a != MC_AXIS_NOT_FOUND && a < kMcAxes; }
@@ -374,9 +373,9 @@ App* FTPApp::userZeroDMIs() {
 
 std::string ftp_dmi_readout_text(int32_t leftCounts, int32_t rightCounts, double dmiScale) {
   char text[160];
-  const double lin = leftCounts * kInchesPerCount * dmiScale, rin = rightCounts * kInchesPerCount * dmiScale;
+  const double lin = leftCounts * kFtpDmiInchesPerCount * dmiScale, rin = rightCounts * kFtpDmiInchesPerCount * dmiScale;
   std::snprintf(text, sizeof text, "    Left          Right \n %+9.4f mm  %+9.4f mm \n %+9.6f in  %+9.6f in \n",
-                leftCounts * 9.88782e-6 * dmiScale, rightCounts * 9.88782e-6 * dmiScale, lin, rin);
+                leftCounts * kFtpDmiMmPerCount * dmiScale, rightCounts * kFtpDmiMmPerCount * dmiScale, lin, rin);
   return text;
 }
 

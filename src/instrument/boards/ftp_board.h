@@ -17,6 +17,9 @@ int ftp_check_dmi_laser(sysInfo* si);
 // The averaged position of a DMI axis over count readings (at least 1). The readings come from
 // the motion layer's position read, installed by that layer; without it ERR_MC_NOT_AVAIL.
 int ftp_read_dmi_pos(sysInfo* si, int axis, int count, int32_t* position);
+// The travel of one DMI count, before the calibration's DMI scale.
+constexpr double kFtpDmiMmPerCount = 9.88782e-6;
+constexpr double kFtpDmiInchesPerCount = kFtpDmiMmPerCount / 25.4;
 extern int (*ftp_axis_position)(sysInfo* si, int axis, double* position);
 void ftp_clear_dmi_valid(sysInfo* si, int channel);
 int ftp_move_motor_wait(sysInfo* si, int position);
