@@ -1073,26 +1073,58 @@ std::array<double, 2> plane_slopes(const datamat& m, double metresPerCount) {
   return {(cxz * cyy - cyz * cxy) / det, (cyz * cxx - cxz * cxy) / det};
 }
 
-TEST(FtpGaugeEndToEnd, APlaneParallelPartMeasuredOnBothSides) {
+TEST(FtpGaugeEndToEnd, ZeroGageThenAPlaneParallelPartOnBothSides) {
   GaugeE2eRig r;
   ASSERT_TRUE(r.ok) << r.cap.text();
   ftpInfo* f = r.si->ftp;
-  // The zero gage's readings: the reference in focus with both axes at 1 inch.
-  f->zeroGageValid[2] = 1, f->zeroGageScanLen[2] = rr_round_scan_length(r.si->rampTable[r.ramp].scanLength);
-  f->zeroGageBothSides[2] = 1;
-  f->leftZeroPtDmi[2] = f->rightZeroPtDmi[2] = 1.0;
+  // The zero gage as a script runs it, from its settings file of magnification 1.7 (size 35):
+  // no part, both halves see the reference, in focus at the zero point.
+  TempWorkingDir here;
+  TempDir tmp;
+  const char* savedTmp = std::getenv("TMPDIR");
+  const std::string restoreTmp = savedTmp ? savedTmp : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  const int32_t savedInteractive = interactiveMode;
+  interactiveMode = 0;
+  r.si->lightType = 2;
+  r.si->splitDir = 1;
+  r.si->nomMags[2] = 1.7, r.si->sysMags[2] = 1.7;
+  r.si->sysIndex = 0;
+  si_free_text(&r.si->calFilePath);
+  r.si->calFilePath = si_strdup((here.path() + "/cal.txt").c_str());
+  f->zeroPtPos[0] = 1.0, f->zeroPtPos[1] = 1.2;  // taught
+  f->zeroGageDone = 1;
+  f->zeroGageValid[2] = 0;
+  if (auto* file = dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_SYS_ERR_FILE"))) file->string("syserr.dat");
+  dynamic_cast<SelPC*>(r.app->cellWithIdent("P_SETUP_TYPE"))->selectionKey(6);
+  rt::CharString* saved = r.app->saveSettingsTo("ZeroGage35.set");
+  ASSERT_EQ(saved, nullptr) << saved->str();
+  constexpr double kZeroPoint = 5.90551;
   SimWorld::GaugePart& part = r.world.gauge_part;
-  part.on = part.part_in = true;
-  part.zero_left = part.zero_right = 1.0;
+  part.on = true;
+  part.zero_left = part.zero_right = kZeroPoint;
+  userAbortFlag = 0;
+  rt::CharString* refused = r.app->execZeroGage();
+  interactiveMode = savedInteractive;
+  if (savedTmp) setenv("TMPDIR", restoreTmp.c_str(), 1);
+  else unsetenv("TMPDIR");
+  ASSERT_EQ(refused, nullptr) << refused->str() << r.cap.text();
+  ASSERT_EQ(f->zeroGageValid[2], 1) << (r.app->errorMessageSTR() ? r.app->errorMessageSTR() : "") << r.app->errorNum() << r.cap.text();
+  const double count = kFtpDmiInchesPerCount * kDmiScale;  // a DMI count, inches
+  // The readings where the axes stopped, within a few millionths of an inch of the zero point.
+  EXPECT_NEAR(f->leftZeroPtDmi[2], kZeroPoint, 1e-5);
+  EXPECT_NEAR(f->rightZeroPtDmi[2], kZeroPoint, 1e-5);
+  si_free_text(&r.si->calFilePath);
+
+  // The part in, each face brought into focus: its axis half the thickness back from the
+  // reference's focus.
+  part.part_in = true;
   part.thickness = 2.54e-3;
   part.tilt_x = 2e-4, part.tilt_y = -1e-4, part.wedge_x = 3e-4, part.wedge_y = -2e-4;
   part.radius_a = 0.8, part.radius_b = -1.2;
-  // Each face in focus: its axis half the thickness behind the reference's position, less a
-  // micrometre or so of the scan's way.
   const double back = part.thickness / 2 / kInch;
-  r.move_axes(1.0 + back - 1e-6 / kInch, 1.0 + back + 1.5e-6 / kInch);
-  const std::string shown = r.measure(6);
-  ASSERT_EQ(shown, "") << r.cap.text();
+  r.move_axes(part.zero_left + back, part.zero_right + back);
+  ASSERT_EQ(r.measure(6), "") << r.cap.text();
   const ftpSurfaces& s = r.app->ftpData()->surfaces;
   ASSERT_TRUE(s.heightValid[kFtpSurfA] && s.heightValid[kFtpSurfB]);
   TempDir dir;
@@ -1115,12 +1147,10 @@ TEST(FtpGaugeEndToEnd, APlaneParallelPartMeasuredOnBothSides) {
   const auto a = plane_slopes(s.height[kFtpSurfA], perCount), b = plane_slopes(s.height[kFtpSurfB], perCount);
   EXPECT_NEAR((b[0] - a[0]) / r.world.pitch, part.wedge_x, 2e-6);
   EXPECT_NEAR((b[1] - a[1]) / r.world.pitch, part.wedge_y, 2e-6);
-  // Thickness: the DMIs read the axes' travel from the zero gage, half the part's thickness each
-  // (to two counts of the DMI).
-  const double count = kFtpDmiInchesPerCount * kDmiScale;
-  EXPECT_NEAR(f->leftMeasDmi, 1.0 + back - 1e-6 / kInch, 2 * count);
-  EXPECT_NEAR(f->rightMeasDmi, 1.0 + back + 1.5e-6 / kInch, 2 * count);
-  EXPECT_NEAR((f->leftDmiDelta + f->rightDmiDelta) * kInch, part.thickness + 0.5e-6, 1e-7);
+  // Thickness: against the zero gage each DMI reads half the part's thickness (to two counts).
+  EXPECT_NEAR(f->leftDmiDelta, back, 2 * count);
+  EXPECT_NEAR(f->rightDmiDelta, back, 2 * count);
+  EXPECT_NEAR((f->leftDmiDelta + f->rightDmiDelta) * kInch, part.thickness, 4 * count * kInch);
   EXPECT_FLOAT_EQ(h->ftp_thickness, float(f->distMeasDmi + 0.25));
 }
 
