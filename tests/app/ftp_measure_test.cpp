@@ -569,6 +569,31 @@ namespace {
 
 // The log's header and lines by the column table, against a transcription of it: the header
 // again before the 51st line, a missing second dispersion as 0.
+// Teaching the zero point where the axes stand, read over their base offsets: afterwards each
+// axis shows its zero point as 5.90551 in; a zero point typed in moves that axis's origin alike.
+TEST(FtpZeroGage, ATaughtZeroPointIsWhereTheAxesShowTheZeroPointCoordinate) {
+  ZeroGageRig r;  // the axes at 0.3 and 0.4 in, nobody at the program
+  mcInfo* mc = r.tsx->mc();
+  ftpInfo* f = r.si->ftp;
+  f->axisOffset[0] = 0.25, f->axisOffset[1] = -0.5;
+  r.app->userSetZeroPtPos();
+  EXPECT_NEAR(f->zeroPtPos[0], 0.3 - 0.25, 1e-5);
+  EXPECT_NEAR(f->zeroPtPos[1], 0.4 + 0.5, 1e-5);
+  EXPECT_NEAR(r.axis(mc->A_axis), 5.90551, 1e-5);
+  EXPECT_NEAR(r.axis(mc->B_axis), 5.90551, 1e-5);
+  EXPECT_NE(r.cap.text().find("FTP zero point taught without the user: Left Zero Pt Pos"), std::string::npos);
+  auto* left = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_LEFT_ZERO_POINT_POS"));
+  ASSERT_NE(left, nullptr);
+  EXPECT_NEAR(left->numberInUnits(14), 0.05, 1e-5);
+  left->numberInUnits(0.55, 14);
+  EXPECT_NEAR(r.axis(mc->A_axis), 5.90551 - 0.5, 1e-5);
+  EXPECT_NEAR(r.axis(mc->B_axis), 5.90551, 1e-5);
+  // Without base offsets no origin is touched.
+  f->axisOffset[0] = f->axisOffset[1] = INFINITY;
+  left->numberInUnits(2.0, 14);
+  EXPECT_NEAR(r.axis(mc->A_axis), 5.90551 - 0.5, 1e-5);
+}
+
 TEST(FtpZeroGageLog, HeaderEveryFiftyLinesAndTheColumnsOfEach) {
   UtcZone utc;
   TempDir dir;
