@@ -33,6 +33,7 @@
 #include "instrument/scan/scan_acquire.h"
 #include "main/instrument_layers.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "sim/sim_world.h"
