@@ -8,8 +8,12 @@
 
 #include "app/busy_box.h"
 #include "core/errors.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/layers/modal_wait.h"
 #include "core/fs/file_util.h"
 #include "core/hooks.h"
+#include "app/acquire_instrument.h"
+#include "core/map/matrix_copy.h"
 #include "core/map/matrix_crop.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
@@ -25,6 +29,7 @@
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/ramp_table.h"
+#include "instrument/scan/scan_acquire.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/object.h"
@@ -118,10 +123,54 @@ std::string scan_text(int multiplier, bool bipolar, int32_t length) {
   return text;
 }
 
+
+// The scan itself, its heights analysed as the focus scan analyses its own (the gauge's settings
+// carry the analysis' type, resolution and modulation floor), the intensity frame kept; the
+// heights go to the caller's map.
+bool scan_once(sysInfo* si, const rampInfo& entry, acqParms* ap, const mask* mk, acmat* frames, datamat* heights,
+               datamat* data, GaugeRun& run) {
+  fda_anal scan{};
+  const bool intensity = frames && frames->matrix && same_window(frames->window, heights->window);
+  scan.intensMat = intensity ? frames : nullptr;
+  scan.QuorRes = ap->phase_res_index;
+  const int sel = ap->wavelen_sel[0] >= 0 && ap->wavelen_sel[0] < 5 ? ap->wavelen_sel[0] : 0;
+  scan.wavelengthMean = ap->wavelength_in[sel];
+  scan.wavelengthBand = ap->bandwidth_in[sel];
+  scan.fringesPerFrame = entry.hdr.fringesPerFrame;
+  scan.objectiveMag = float(ap->nominal_mag);
+  scan.fdaType = ap->fda_res;
+  scan.lateralRes = float(ap->lateral_res);
+  scan.pixelWidth = ap->pixel_width;
+  scan.pixelHeight = ap->pixel_height;
+  scan.numDisper = si->ftp->numDisper;
+  scan.minModPct = ap->min_mod_pct;
+  const int discr = ap->discr_mode >= 1 && ap->discr_mode <= 3 ? ap->discr_mode : 1;
+  MsgBox* ok = modalBackground() ? nullptr : MsgBox::newMessageSTR(nullptr, " OK to touch instrument. ");
+  int e = 0;
+  {
+    app_acquire::FocusScanAnalysis analysis;
+    e = ac_vk_measure(si, heights, nullptr, discr, ap->rem_fringes, &scan, 64, 0, 0, 1.0, 0, 0,
+                      double(ap->nominal_scan_len), busy_box_progress, run.box, ok);
+  }
+  remove_busy_box(ok);
+  if (e) {
+    run.fail(e);
+    return false;
+  }
+  if (mk && intensity) e = mt_mask_ac(mk, frames, 1);
+  if (!e) e = dm_resize_data(data, &heights->window, 0);
+  if (!e) e = mt_copy(heights, data);
+  if (e) {
+    run.fail(e);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t ftpAcquire(rt::Object* app, sysInfo* si, const windowInfo* compareWindow, const windowInfo* acqWindow,
-                   acqParms* ap, acParms* maskHolder, acmat* frames, datamat* /*data*/, datamat* /*previous*/,
+                   acqParms* ap, acParms* maskHolder, acmat* frames, datamat* data, datamat* /*previous*/,
                    dfAttr* /*previousAttr*/, int32_t* userMessage) {
   *userMessage = 0;
   GaugeRun run{si, userMessage};
@@ -197,7 +246,7 @@ int32_t ftpAcquire(rt::Object* app, sysInfo* si, const windowInfo* compareWindow
   wn_align4_x(&window);
   wn_align4_y(&window);
   if (int e = dm_resize_data(&run.local.m, &window, 1)) return run.fail(e);
-  // Only the first pass is reached: the measurement that would follow it is not available.
+  // One pass: the gauge averages its DMI readings, not its scans.
   if (checkAbort(app)) return run.message(916);
   if (ap->phase_avg_cnt <= 1) {
     if (frames)
@@ -230,15 +279,18 @@ int32_t ftpAcquire(rt::Object* app, sysInfo* si, const windowInfo* compareWindow
     tb_printf("Error: no motion controller\n");
     return run.message(614);
   }
-  for (uint16_t axis : {mc->A_axis, mc->B_axis}) {
-    int32_t position = 0;
-    if (int e = ftp_read_dmi_pos(si, axis, ap->dmi_avg, &position)) {
+  int32_t counts[2] = {};
+  for (int side = 0; side < 2; ++side) {
+    if (int e = ftp_read_dmi_pos(si, side == 0 ? mc->A_axis : mc->B_axis, ap->dmi_avg, &counts[side])) {
       remove_busy_box(run.box);
+      run.box = nullptr;
       ftp_clear_dmi_valid(si, -1);
       (void)ftpQdxResetZero(si, mc, 1);
       return run.fail(e);
     }
   }
-  tb_printf("Function ftpAcquire in ftpAcquire not implemented\n");
-  return run.fail(ERR_NOT_IMPLEMENTED);
+  ftpInfo* gauge = si->ftp;
+  gauge->leftMeasDmi = counts[0] * kFtpDmiInchesPerCount * gauge->dmiScale;
+  gauge->rightMeasDmi = counts[1] * kFtpDmiInchesPerCount * gauge->dmiScale;
+  return scan_once(si, entry, ap, mk, frames, &run.local.m, data, run) ? 1 : 0;
 }

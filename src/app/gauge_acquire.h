@@ -1,5 +1,6 @@
 // What the flatness/thickness/parallelism gauge application asks of the acquisition side: its
-// scan acquisition (prepared, then refused: the measurement itself is not available), the reset
+// scan acquisition (one white-light scan of both halves of the camera with the two DMIs read
+// before it), the reset
 // of its displacement-measuring interferometers with the zeroing of its two gauge axes, and the
 // time stamps of its log lines.
 //
@@ -29,8 +30,10 @@ void formatLogTime(time_t t, char* date, char* time, int64_t* seconds);
 // records each. 0 or a library error.
 int ftpQdxResetZero(sysInfo* si, mcInfo* mc, int32_t flags);
 
-// The gauge's scan acquisition; app hears "scanAutoFocusAndTilt:::::". Answers 1 when no user
-// message results, else 0 with the message number in *userMessage.
+// The gauge's scan acquisition; app hears "scanAutoFocusAndTilt:::::". The heights go to data
+// (phase counts, no data outside the window or mask), the intensity to frames, the averaged DMI
+// readings (inches, through the calibration's DMI scale) to leftMeasDmi and rightMeasDmi. Answers
+// 1 when no user message results, else 0 with the message number in *userMessage.
 int32_t ftpAcquire(rt::Object* app, sysInfo* si, const windowInfo* compareWindow, const windowInfo* acqWindow,
                    acqParms* ap, acParms* maskHolder, acmat* frames, datamat* data, datamat* previous,
                    dfAttr* previousAttr, int32_t* userMessage);

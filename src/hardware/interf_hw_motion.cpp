@@ -12,6 +12,7 @@
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "instrument/boards/ftp_board.h"
 #include "instrument/motion/motion.h"
 #include "instrument/motion/pendant_menu.h"
 #include "instrument/posinstr/z_dmi_moves.h"
@@ -132,8 +133,16 @@ InterfHw* InterfHw::initMotionCtrl(int32_t startup) {
   if (u_exit_requested()) carry_on = false;
   mcInfo* mc = mc_system_record(si);
   if (carry_on && !err && mc) {
-    // The FTP gauge's stage offsets are the FTP layer's; they come with the gauge's axes.
     const int t = si->system_type;
+    // The FTP gauge's stage offsets are the FTP layer's: the gauge axes' origins as the controller
+    // set them become their base offsets, and the taught zero points are applied over them.
+    if (t == 16 && si->ftp) {
+      const uint16_t gauge[2] = {mc->A_axis, mc->B_axis};
+      for (int side = 0; side < 2; ++side)
+        if (gauge[side] != MC_AXIS_NOT_FOUND && gauge[side] < kMcAxes)
+          si->ftp->axisOffset[side] = mc->axis[gauge[side]].user_zero;
+      err = ftp_read_stage_pos(si->ftp, mc, 0, nullptr, nullptr, nullptr, nullptr);
+    }
     if (t == 17 || t == 18 || t == 26) {
       const double backlash[3] = {si->xAxisBacklash, si->yAxisBacklash, si->zAxisBacklash};
       const uint16_t axes[3] = {mc->x_axis, mc->y_axis, mc->z_axis};

@@ -240,7 +240,8 @@ void onboard_frame(Library& l, const Mode& m, int64_t k, std::vector<uint16_t>* 
   const int64_t at = frame_ticks(l, m, k, false);
   l.clock.reach_ticks(at);
   const double t = SimClock::seconds_of(at);
-  const SimWorld world = l.world.at_depth(8);
+  SimWorld world = l.world.at_depth(8);
+  world.pose_gauge_part(t);
   const double z = world.focus_at(t);
   if (size_t(k) >= l.frame_focus.size()) l.frame_focus.resize(size_t(k) + 1, std::nan(""));
   l.frame_focus[size_t(k)] = z;
@@ -485,7 +486,8 @@ SIM_EXPORT int ReadDevice(void* request) {
     const int64_t at = frame_ticks(l, *m, frame, live);
     if (!live) l.clock.reach_ticks(at);
     const double t = SimClock::seconds_of(at);
-    const SimWorld world = l.world.at_depth(m->bits);
+    SimWorld world = l.world.at_depth(m->bits);
+    world.pose_gauge_part(t);
     const double z = world.focus_at(t);
     if (!live) {
       if (size_t(frame) >= l.frame_focus.size()) l.frame_focus.resize(size_t(frame) + 1, std::nan(""));

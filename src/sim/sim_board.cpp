@@ -339,6 +339,8 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
         const int64_t t0 = clock->ticks();
         s.ramp_end = SimClock::seconds_of(t0) + double(sl.points.size()) / hz;
         if (world) world->ramp = {sl.points, t0, hz, double(sl.offset), true, double(sl.trig_start)};
+        // The gauge's board drives no phase shifter, only its PIFOC: its ramps scan the focus.
+        if (world && s.board == 7) world->ramp_drives_focus = true;
       }
       break;
     case RAMP_IDLE: {

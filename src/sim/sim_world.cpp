@@ -31,7 +31,32 @@ double gaussian(uint64_t key) {
 
 }  // namespace
 
+double SimWorld::gauge_part_height(int x, int y, int width, int height) const {
+  const GaugePart& g = gauge_part;
+  const int split = g.split_column >= 0 ? g.split_column : width / 2;
+  const bool left = x < split;
+  const int x0 = left ? 0 : split, w = left ? split : width - split;
+  const double px = (x - x0 - (w - 1) / 2.0) * pitch, py = (y - (height - 1) / 2.0) * pitch;
+  double h = left ? g.left_offset : g.right_offset;
+  if (!g.part_in) return h;
+  const double tx = left ? g.tilt_x : g.tilt_x + g.wedge_x, ty = left ? g.tilt_y : g.tilt_y + g.wedge_y;
+  const double r = left ? g.radius_a : g.radius_b;
+  h += tx * px + ty * py;
+  if (r != 0) h += (px * px + py * py) / (2 * r);
+  return h;
+}
+
+void SimWorld::pose_gauge_part(double t) {
+  GaugePart& g = gauge_part;
+  if (!g.on) return;
+  constexpr double kInch = 0.0254;
+  const double nearer = g.part_in ? g.thickness / 2 : 0.0;
+  g.left_offset = nearer - (stage_at(g.left_axis, t) - g.zero_left) * kInch;
+  g.right_offset = nearer - (stage_at(g.right_axis, t) - g.zero_right) * kInch;
+}
+
 double SimWorld::surface_height(int x, int y, int width, int height) const {
+  if (gauge_part.on) return gauge_part_height(x, y, width, height);
   double px = (x - (width - 1) / 2.0) * pitch;
   double py = (y - (height - 1) / 2.0) * pitch;
   double h = piston + tilt_x * px + tilt_y * py;

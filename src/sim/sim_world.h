@@ -310,6 +310,35 @@ struct SimWorld {
     double slider_w = 0, slider_h = 0, rail_w = 0;
   };
   FocusScene focus_scene;
+  // The flatness gauge's view of a plane-parallel part: one camera split at split_column (-1:
+  // half the width) looks at face A through the left column half and at face B, from the other
+  // side, through the right half, each half with its own interferometer on a stage axis
+  // (left_axis, right_axis, inches). Without the part both halves see the gauge's reference
+  // plane, in focus where the axes stand at zero_left and zero_right. The part, of thickness
+  // `thickness` (metres) centred on the reference plane, brings each face thickness / 2 nearer
+  // its interferometer; face A is tilted by tilt_x, tilt_y and face B by tilt_x + wedge_x,
+  // tilt_y + wedge_y (radians, each along its own half's columns and rows), and each face is a
+  // sphere of radius_a or radius_b (metres, 0 flat) about its half's centre. The axes count away
+  // from the part: an axis moved back by d lowers its half's heights by d, so that a face is in
+  // focus with its axis thickness / 2 behind the zero gage's position. The heights replace the
+  // world's own surface while `on` is set.
+  struct GaugePart {
+    bool on = false;
+    bool part_in = false;
+    int split_column = -1;
+    char left_axis = 'A', right_axis = 'B';
+    double zero_left = 0, zero_right = 0;
+    double thickness = 0;
+    double tilt_x = 0, tilt_y = 0, wedge_x = 0, wedge_y = 0;
+    double radius_a = 0, radius_b = 0;
+    // Set by pose_gauge_part from the axes: the heights each half gains from its axis (metres).
+    double left_offset = 0, right_offset = 0;
+  };
+  GaugePart gauge_part;
+  // The face (A or B, by its half) and the axis offsets at pixel x, y of a frame.
+  double gauge_part_height(int x, int y, int width, int height) const;
+  // The axes' offsets of the gauge part as they stand at time t.
+  void pose_gauge_part(double t);
   // The stage axes a motion controller moves (user units: inches, degrees), by axis label; 0
   // without a controller or for an axis it does not have.
   double (*stage_axis)(char label, double t, const void* context) = nullptr;

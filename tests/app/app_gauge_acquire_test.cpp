@@ -117,8 +117,9 @@ TEST(GaugeAcquire, RefusalsInOrderAndThePreparedScanThatStops) {
       {"three dispersion channels", [](Gauge& g) { g.si->ftp->numDisper = 3; }, errorNumToMessage(ERR_PARAM_OUT_OF_RANGE)},
       {"negative ramp", [](Gauge& g) { g.ap.ramp_index = -1; }, errorNumToMessage(ERR_INVALID_RAMP_INDEX)},
       {"half a fringe per frame", [](Gauge& g) { g.ramp.hdr.fringesPerFrame = 0.5f; }, 614},
-      {"one channel, both readings", [](Gauge& g) { g.si->ftp->numDisper = 1; }, errorNumToMessage(ERR_NOT_IMPLEMENTED)},
-      {"two channels, both readings", [](Gauge& g) { g.si->ftp->numDisper = 2; }, errorNumToMessage(ERR_NOT_IMPLEMENTED)},
+      // Past both readings the scan itself needs the camera, which this rig has not.
+      {"one channel, both readings", [](Gauge& g) { g.si->ftp->numDisper = 1; }, -1},
+      {"two channels, both readings", [](Gauge& g) { g.si->ftp->numDisper = 2; }, -1},
       {"user abort", [](Gauge&) { userAbortFlag = 1; }, 916},
   };
   for (const Case& c : cases) {
@@ -128,7 +129,12 @@ TEST(GaugeAcquire, RefusalsInOrderAndThePreparedScanThatStops) {
     CapturePrintf out;
     int32_t message = -7;
     EXPECT_EQ(g.acquire(&message), 0);
-    EXPECT_EQ(message, c.message) << out.text();
+    if (c.message < 0) {
+      EXPECT_GT(message, 0) << out.text();
+      EXPECT_NE(message, errorNumToMessage(ERR_NOT_IMPLEMENTED));
+    } else {
+      EXPECT_EQ(message, c.message) << out.text();
+    }
   }
   // The prepared scan: described in the record, the ramp in use, nothing reset.
   Gauge g;
@@ -139,7 +145,10 @@ TEST(GaugeAcquire, RefusalsInOrderAndThePreparedScanThatStops) {
   EXPECT_STREQ(g.ap.scan_descr, "X  50 um bipolar");
   EXPECT_EQ(g.si->rampIndex, 0);
   EXPECT_EQ(g.link.board().state.qdx_resets, 0);
-  EXPECT_NE(out.text().find("Function ftpAcquire in ftpAcquire not implemented\n"), std::string::npos);
+  // The readings, averaged over two, in inches through the calibration's DMI scale: axis B reads
+  // 10 counts.
+  EXPECT_DOUBLE_EQ(g.si->ftp->leftMeasDmi, 0.0);
+  EXPECT_DOUBLE_EQ(g.si->ftp->rightMeasDmi, 10 * 9.88782e-6 / 25.4 * g.si->ftp->dmiScale);
 }
 
 TEST(GaugeAcquire, ExtendedScansLeaveTheMotionRecordAlone) {

@@ -50,36 +50,19 @@
 #include "support/utc_zone.h"
 #include "support/script_cache.h"
 #include "test_data.h"
+#include "instrument/acq_test_support.h"
+#include "instrument/frame_grabber.h"
+#include "instrument/ramps/ramp_table.h"
+#include "instrument/scan/scan_acquire.h"
+#include "sim/sim_world.h"
+#include "files/data_file/data_file.h"
+#include <array>
 #include "applications/gauge/ftp_diagnostics.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
-
-// The lateral calibrator of the gauge's objective in use (magnification index 2).
-class FtpTestCalCntrlr : public rt::Object {
-  TS_OBJECT(FtpTestCalCntrlr)
- public:
-  FtpTestCalCntrlr() = default;
-  FtpTestCalCntrlr(const FtpTestCalCntrlr&) = delete;
-  int32_t selectionIndex() { return index; }
-  int32_t index = 2;
-};
-TS_CLASS(FtpTestCalCntrlr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("selectionIndex", selectionIndex));
-class FtpTestCal : public rt::Object {
-  TS_OBJECT(FtpTestCal)
- public:
-  FtpTestCal() = default;
-  FtpTestCal(const FtpTestCal&) = delete;
-  double resolution() { return 0.05; }
-  double obliquity() { return 1; }
-  double nominalMag() { return 1.7; }
-  rt::Object* cntrlr() { return controller; }
-  rt::Object* controller = nullptr;
-};
-TS_CLASS(FtpTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
-         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("cntrlr", cntrlr));
+#include "ftp_gauge_rig.h"
 
 // A mask editor holding one acquisition mask.
 class FtpTestMaskHolder : public rt::Object {
@@ -562,6 +545,31 @@ namespace {
 
 // The log's header and lines by the column table, against a transcription of it: the header
 // again before the 51st line, a missing second dispersion as 0.
+// Teaching the zero point where the axes stand, read over their base offsets: afterwards each
+// axis shows its zero point as 5.90551 in; a zero point typed in moves that axis's origin alike.
+TEST(FtpZeroGage, ATaughtZeroPointIsWhereTheAxesShowTheZeroPointCoordinate) {
+  ZeroGageRig r;  // the axes at 0.3 and 0.4 in, nobody at the program
+  mcInfo* mc = r.tsx->mc();
+  ftpInfo* f = r.si->ftp;
+  f->axisOffset[0] = 0.25, f->axisOffset[1] = -0.5;
+  r.app->userSetZeroPtPos();
+  EXPECT_NEAR(f->zeroPtPos[0], 0.3 - 0.25, 1e-5);
+  EXPECT_NEAR(f->zeroPtPos[1], 0.4 + 0.5, 1e-5);
+  EXPECT_NEAR(r.axis(mc->A_axis), 5.90551, 1e-5);
+  EXPECT_NEAR(r.axis(mc->B_axis), 5.90551, 1e-5);
+  EXPECT_NE(r.cap.text().find("FTP zero point taught without the user: Left Zero Pt Pos"), std::string::npos);
+  auto* left = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_LEFT_ZERO_POINT_POS"));
+  ASSERT_NE(left, nullptr);
+  EXPECT_NEAR(left->numberInUnits(14), 0.05, 1e-5);
+  left->numberInUnits(0.55, 14);
+  EXPECT_NEAR(r.axis(mc->A_axis), 5.90551 - 0.5, 1e-5);
+  EXPECT_NEAR(r.axis(mc->B_axis), 5.90551, 1e-5);
+  // Without base offsets no origin is touched.
+  f->axisOffset[0] = f->axisOffset[1] = INFINITY;
+  left->numberInUnits(2.0, 14);
+  EXPECT_NEAR(r.axis(mc->A_axis), 5.90551 - 0.5, 1e-5);
+}
+
 TEST(FtpZeroGageLog, HeaderEveryFiftyLinesAndTheColumnsOfEach) {
   UtcZone utc;
   TempDir dir;
@@ -773,29 +781,6 @@ TEST(FtpMeasure, ASystemErrorNameThatIsNoFileOfTheCalibrationsStopsTheRun) {
   }
 }
 
-// Without the stand-in: the instrument's own scan on the simulated board reads the DMIs and then
-// answers that the scan itself is not available; Measure reports it and leaves everything as it was.
-TEST(FtpMeasure, TheInstrumentsOwnScanStopsAfterTheDmis) {
-  MeasureRig r;
-  // The program's start-up: the DMIs read through the motion controller.
-  install_instrument_layers();
-  ftp_scan_acquisition = r.savedScan;
-  r.ramp.slot = 3;
-  r.ramp.durationMs = 2600;
-  r.ramp.hdr.fringesPerFrame = 0.25f;
-  r.ramp.hdr.polar = 'b';
-  const int32_t joystickTop = r.tsx->mc()->joystick_top, reportTop = r.tsx->mc()->pos_report_top;
-  const std::string shown = r.measure(6, 3);
-  EXPECT_EQ(shown, errorNumToText(ERR_NOT_IMPLEMENTED)) << r.cap.text();
-  EXPECT_EQ(userAbortFlag, 1);
-  EXPECT_EQ(r.app->cnMatValid(0), 0);
-  EXPECT_EQ(r.tsx->mc()->joystick_top, joystickTop);
-  EXPECT_EQ(r.tsx->mc()->pos_report_top, reportTop);
-  ftp_axis_position = nullptr;
-  inst_reset_sequences();
-  ftp_attach_sequences();
-}
-
 // A rectangular acquisition mask narrows the acquisition to its bounds and is not passed on; one
 // that does not cover the camera, or covers nothing, refuses.
 TEST(FtpMeasure, TheAcquisitionMaskNarrowsTheWindow) {
@@ -857,4 +842,49 @@ TEST(FtpMeasure, ANewObjectiveIsTheGaugesMagnification) {
   EXPECT_EQ(r.si->ftp->objIndex, 3);
 }
 
+
 }  // namespace
+
+// The gauge end to end on its simulated instrument (ftp_gauge_rig.h): a zero gage and then a
+// Measure through the program's own scan; the surfaces it cuts are compared in numpy with the
+// faces the simulation drew, their planes with its wedge, the DMIs with its thickness.
+namespace gauge_e2e {
+
+TEST(FtpGaugeEndToEnd, ZeroGageThenAPlaneParallelPartOnBothSides) {
+  GaugeE2eRig r;
+  ASSERT_TRUE(r.ok) << r.cap.text();
+  ASSERT_NO_FATAL_FAILURE(zero_gage_then_measure(r));
+  ftpInfo* f = r.si->ftp;
+  const SimWorld::GaugePart& part = r.world.gauge_part;
+  const double back = part.thickness / 2 / kInch;
+  const double count = kFtpDmiInchesPerCount * kDmiScale;  // a DMI count, inches
+  const ftpSurfaces& s = r.app->ftpData()->surfaces;
+  ASSERT_TRUE(s.heightValid[kFtpSurfA] && s.heightValid[kFtpSurfB]);
+  TempDir dir;
+  const int half = r.si->acqWidth / 2;
+  for (int surface : {kFtpSurfA, kFtpSurfB}) {
+    const datamat& m = s.height[surface];
+    SCOPED_TRACE(surface == kFtpSurfA ? "A" : "B");
+    EXPECT_EQ(m.window.x, surface == kFtpSurfA ? 0 : half);
+    EXPECT_EQ(m.window.width, half);
+    const Compared c = compare(r.app, m, r.world, r.si, dir, surface == kFtpSurfA ? "a" : "b");
+    std::printf("[ gauge ] face %s: scale %.5f, rms(recovered - face) %.3g m, worst %.3g m, %lld points\n",
+                surface == kFtpSurfA ? "A" : "B", c.scale, c.rms_diff, c.worst, c.valid);
+    EXPECT_GT(c.valid, (long long)half * r.si->acqHeight * 9 / 10);
+    EXPECT_LT(c.rms_diff, 2e-9) << "the face's shape after piston and tilt";
+    EXPECT_NEAR(c.scale, 1, 0.02) << "the face's sag to 2 %, with its sign";
+  }
+  // Parallelism: the planes of the two faces differ by the wedge.
+  const dfAttr* h = r.app->dfattrPtr();
+  const double perCount = double(h->intf_scale_factor) * h->wavelength_in / df_counts_per_fringe(h->phase_res);
+  const auto a = plane_slopes(s.height[kFtpSurfA], perCount), b = plane_slopes(s.height[kFtpSurfB], perCount);
+  EXPECT_NEAR((b[0] - a[0]) / r.world.pitch, part.wedge_x, 2e-6);
+  EXPECT_NEAR((b[1] - a[1]) / r.world.pitch, part.wedge_y, 2e-6);
+  // Thickness: against the zero gage each DMI reads half the part's thickness (to two counts).
+  EXPECT_NEAR(f->leftDmiDelta, back, 2 * count);
+  EXPECT_NEAR(f->rightDmiDelta, back, 2 * count);
+  EXPECT_NEAR((f->leftDmiDelta + f->rightDmiDelta) * kInch, part.thickness, 4 * count * kInch);
+  EXPECT_FLOAT_EQ(h->ftp_thickness, float(f->distMeasDmi + 0.25));
+}
+
+}  // namespace gauge_e2e

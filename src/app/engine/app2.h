@@ -579,6 +579,11 @@ class App2 : public App {
   virtual int32_t setupTypeConsistentWithInstr(void*) { return 1; }
   // The application's default ramp gain.
   virtual int32_t rampGainDflt() { return int32_t(rampGainDefault()); }
+  // The phase-connection values of the settings, from the cells.
+  void fillConnection(acqParms* ap);
+  // The focus group when focus is on and the tilt group when tilt is on; the motion controller is
+  // asked for the axes only with askMotion.
+  int32_t fillFocusTiltGroups(acqParms* ap, bool askMotion);
 
  private:
   struct Manip {
@@ -633,11 +638,7 @@ class App2 : public App {
   // callers share; those that can refuse answer 0 or a message number.
   int32_t fillWavelengthSelection(acqParms* ap, const sysInfo* si, int32_t mode, int32_t fda, bool phaseProc);
   void fillWavelengthValues(acqParms* ap);
-  void fillConnection(acqParms* ap);
   int32_t fillFocusAndTilt(acqParms* ap);
-  // The focus group when focus is on and the tilt group when tilt is on; the motion controller is
-  // asked for the axes only with askMotion.
-  int32_t fillFocusTiltGroups(acqParms* ap, bool askMotion);
   int32_t execFocusTilt(int32_t kind);
   doublemat illumMap_{};
   AvgState* avg_ = nullptr;

@@ -83,18 +83,6 @@ MsgBox* scanWindow(const std::string& text, bool quiet) {
   return MsgBox::newWarningMessageSTR(nullptr, text.c_str());
 }
 
-// The scan's progress: the window it names is shown or taken down.
-void scanProgress(int, void* window, int show) {
-  auto* box = static_cast<MsgBox*>(window);
-  if (!box) return;
-  if (show) {
-    box->setVisible(1);
-    box->repaint();
-  } else {
-    box->erase();
-  }
-}
-
 // The scan's record as the application fills it: what the scan reads and fills, then the
 // analysis settings, which the scan hands on untouched to the analysis hook below.
 struct ScanRecord {
@@ -441,7 +429,7 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
       AnalysisHook hook;
       if ((*err = ac_vk_measure(si, cv1, nullptr, ap.discr_mode, ap.rem_fringes, &f, qsize, 0, 0, 1.0,
                                 ap.keypress_shortens_scan, ap.scan_direction, double(ap.nominal_scan_len),
-                                scanProgress, pass.acquiring, okToMove)))
+                                busy_box_progress, pass.acquiring, okToMove)))
         return -1;
     }
     ap.focus_error = rec.focusError >= kNoFocusError

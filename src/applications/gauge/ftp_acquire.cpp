@@ -15,6 +15,7 @@
 #include "applications/gauge/ftp_diagnostics.h"
 #include "applications/gauge/ftp_dmi_results.h"
 #include "applications/gauge/ftp_zero_gage_checks.h"
+#include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/wavelength_tuning/ac_frames.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -210,9 +211,18 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   ap->bandwidth_in[0] = float(numberOf(this, "P_BAND_IN"));
   ap->intf_scale_factor = numberOf(this, "P_INTF_SF", 1.0);
   ap->intens_avg_cnt = ap->acq_mode == 0 || ap->acq_mode == 8 ? 0 : int32_t(numberOf(this, "P_INTENS_AVG_CNT"));
+  ap->fda_res = int8_t(keyOf(this, "P_FDA_RES"));
+  ap->fda_noise_thresh = float(numberOf(this, "P_FDA_NOISE_THRESH"));
+  ap->nominal_mag = run.nominalMag;
+  ap->pixel_width = this->camera().pixelWidth, ap->pixel_height = this->camera().pixelHeight;
+  ap->phase_avg_pause = int8_t(stateOf(this, "P_PHASE_AVG_PAUSE"));
+  ap->measurement_id = int32_t(numberOf(this, "P_MEASUREMENT_ID"));
+  if (int32_t m = fillFocusTiltGroups(ap, true)) return o.message(m);
   if (ap->acq_mode == 3) {
     ap->ramp_index = -1;
+    ap->rem_fringes = 0;
   } else {
+    ap->rem_fringes = int8_t(stateOf(this, "P_REMOVE_FRINGES"));
     if (!valueCellWithIdent("P_SCAN_LENGTH")) return o.message(kMsgInvalidAcqMode);
     ap->ramp_index = keyOf(this, "P_SCAN_LENGTH", -1);
     if (ap->ramp_index >= 999) {
@@ -220,6 +230,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
       ap->nominal_scan_len = int32_t(ap->ext_scan_len + 0.5f);
     } else if (ap->ramp_index >= 0 && si->rampTable && ap->ramp_index < si->rampCount) {
       ap->scan_len = float(si->rampTable[ap->ramp_index].scanLength);
+      ap->ramp_slope = float(si->rampTable[ap->ramp_index].hdr.rampSlope);
       ap->nominal_scan_len = rr_round_scan_length(si->rampTable[ap->ramp_index].scanLength);
     } else {
       return o.message(kMsgNoRampData);
@@ -260,6 +271,20 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     sysErr = sysErrMat();
     sysErrAttr = sysErrAttrRecord();
   }
+  if (run.scan) {
+    if (ap->acq_mode != 3) {
+      ap->discr_mode = keyOf(this, "P_DISCR_MODE", 1);
+      ap->hardware_acquire = keyOf(this, "P_HARDWARE_ACQUIRE");
+    }
+    ap->rem_tilt_bias = int8_t(stateOf(this, "P_REMOVE_TILT_BIAS"));
+    ap->trim_cnt = int16_t(numberOf(this, "P_TRIM_CNT"));
+    ap->trim_mode = int8_t(keyOf(this, "P_TRIM_MODE"));
+    const int32_t surf = ap->rem_surf_key = keyOf(this, "P_REM_SURF_TYPE");
+    ap->rem_surf_fit = surf == 0 ? -1 : surf == 1 ? 0 : surf == 3 ? 1 : surf == 7 ? 2 : 3;
+    ap->data_sign = int8_t(keyOf(this, "P_DATA_SIGN"));
+    fillConnection(ap);
+    if (!ap->sub_sys_err || sysErr) ap->auto_data_fill = int8_t(stateOf(this, "P_AUTO_DATA_FILL"));
+  }
   ap->valid = 1;
   int32_t msg = 0;
   acParms ac{};
@@ -267,6 +292,8 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   if (ap->acq_mode == 2 && run.scan) {
     if (!ftp_scan_acquisition(this, si, &camera, &window, ap, &ac, acmatPtr(0), cnmatPtr(0), sysErr, sysErrAttr, &msg))
       return o.message(msg ? msg : kMsgInternal);
+    if (int e = pv_peakval(cnmatPtr(0), &cnmatPtr(0)->window, static_cast<peakvalInfo*>(peakvalInfoPtr())))
+      return o.library(e);
     setCnMatValidIndex(1, 0);
   } else {
     ac.n_buckets = 1;
@@ -355,6 +382,8 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
   if (run.scan) {
     h->phase_avg_cnt = int16_t(ap->phase_avg_cnt);
     h->sub_sys_err = int16_t(ap->sub_sys_err);
+    // The counts per fringe of the heights: a reader turns the map into heights by it.
+    h->phase_res = int16_t(ap->phase_res_index);
   }
   std::snprintf(h->comment, sizeof h->comment, "%.81s", textOf(this, "P_COMMENT").c_str());
   std::snprintf(h->part_name, sizeof h->part_name, "%.39s", textOf(this, "P_PART_NAME").c_str());

@@ -8,6 +8,7 @@
 
 #include "analysis/phase_change.h"
 #include "applications/gauge/ftp_app.h"
+#include "instrument/boards/ftp_board.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "model/startup/error_text.h"
@@ -193,6 +194,12 @@ App* FTPApp::storeZeroPoint(int side, NumPC* cell) {
   const double v = cell->numberInUnits(kInches);
   if (!(v < DBL_MAX)) return this;
   static_cast<ftpInfo*>(f)->zeroPtPos[side] = v;
+  // The axes' origins follow, so that the zero point is where the stage shows its coordinate.
+  if (int e = ftp_read_stage_pos(static_cast<ftpInfo*>(f), static_cast<mcInfo*>(mc), 0, nullptr, nullptr, nullptr,
+                                 nullptr)) {
+    tb_printf("The zero point was not applied to the stage: %s\n", errorNumToText(e));
+    return this;
+  }
   if (int e = updateSysCalFile(si)) tb_printf("The zero point was not written to the calibration file: %s\n", errorNumToText(e));
   return this;
 }

@@ -46,10 +46,9 @@ enum : int32_t {
   kMsgOneMeasPos = 1050,
   kMsgBadNumber = 644,
 };
-constexpr double kZeroPointCoordinate = 5.90551;
+constexpr double kZeroPointCoordinate = kFtpZeroPointCoordinate;
 constexpr int kAllAxes = 8;
 constexpr int32_t kInches = 14, kDegrees = 33;
-constexpr double kInchesPerCount = 9.88782e-6 * 0.03937007874015748;
 
 bool set_value(double v) { return v < double(FLT_MAX); }
 bool axis_exists(uint16_t a) { return a != MC_AXIS_NOT_FOUND && a < kMcAxes; }
@@ -305,16 +304,16 @@ App* FTPApp::userSetZeroPtPos() {
     if (int e = hold.push(mc, false)) {
       o.library(e);
     } else {
+      struct Ask {
+        FTPApp* app;
+        bool metric;
+      } ask{this, metric};
+      const auto confirm = [](void* context, const char* name, double was, double now) {
+        const auto* a = static_cast<const Ask*>(context);
+        return a->app->zeroPointConfirmed(name, was, now, a->metric);
+      };
+      if (int e = ftp_read_stage_pos(f, mc, 1, confirm, &ask, names[0], names[1])) o.library(e);
       for (int side = 0; side < 2 && !o.failed(); ++side) {
-        const uint16_t axis = gaugeAxis(mc, side);
-        if (!axis_exists(axis)) continue;
-        float pos = 0;
-        if (int e = mc_get_pos(mc, axis, &pos)) {
-          o.library(e);
-          break;
-        }
-        if (!zeroPointConfirmed(names[side], before[side], pos, metric)) continue;
-        f->zeroPtPos[side] = pos;
         if (f->zeroPtPos[side] != before[side]) {
           changed = true;
           const char* paths[2] = {"P_LEFT_ZERO_POINT_POS", "P_RIGHT_ZERO_POINT_POS"};
@@ -374,9 +373,9 @@ App* FTPApp::userZeroDMIs() {
 
 std::string ftp_dmi_readout_text(int32_t leftCounts, int32_t rightCounts, double dmiScale) {
   char text[160];
-  const double lin = leftCounts * kInchesPerCount * dmiScale, rin = rightCounts * kInchesPerCount * dmiScale;
+  const double lin = leftCounts * kFtpDmiInchesPerCount * dmiScale, rin = rightCounts * kFtpDmiInchesPerCount * dmiScale;
   std::snprintf(text, sizeof text, "    Left          Right \n %+9.4f mm  %+9.4f mm \n %+9.6f in  %+9.6f in \n",
-                leftCounts * 9.88782e-6 * dmiScale, rightCounts * 9.88782e-6 * dmiScale, lin, rin);
+                leftCounts * kFtpDmiMmPerCount * dmiScale, rightCounts * kFtpDmiMmPerCount * dmiScale, lin, rin);
   return text;
 }
 

@@ -59,7 +59,7 @@ enum : int32_t {
   kMsgNoSplit = 1205,
   kMsgNoZeroPoint = 1207,
 };
-constexpr double kZeroPointCoordinate = 5.90551;  // inches: where the taught zero point lies
+constexpr double kZeroPointCoordinate = kFtpZeroPointCoordinate;  // inches: where the taught zero point lies
 constexpr int kAllAxes = 8;
 
 bool position_set(double v) { return v < double(FLT_MAX); }

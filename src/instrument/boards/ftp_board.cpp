@@ -1,5 +1,6 @@
 #include "instrument/boards/ftp_board.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
 #include "instrument/boards/pifoc.h"
+#include "instrument/motion/motion.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
@@ -161,6 +163,40 @@ int ftp_check_dmi_laser(sysInfo* si) {
   }
   ftp_clear_dmi_valid(si, -1);
   return err;
+}
+
+namespace {
+bool zero_point_value(double v) { return std::isfinite(v) && v < double(FLT_MAX); }
+bool gauge_axis_present(uint16_t a) { return a != MC_AXIS_NOT_FOUND && a < kMcAxes; }
+void set_axis_origin(mcInfo* mc, uint16_t a, double origin) {
+  mc->axis[a].user_zero = float(origin);
+  mc->axis[a].user_zero_set = 1;
+}
+}  // namespace
+
+int ftp_read_stage_pos(ftpInfo* f, mcInfo* mc, int read, ftpZeroPointConfirm confirm, void* context,
+                       const char* leftName, const char* rightName) {
+  if (!f) return ERR_FTP_NO_FTP_INFO;
+  if (!mc) return 0;
+  const uint16_t axes[2] = {mc->A_axis, mc->B_axis};
+  const char* names[2] = {leftName, rightName};
+  if (read) {
+    for (int side = 0; side < 2; ++side) {
+      const uint16_t a = axes[side];
+      if (!gauge_axis_present(a)) continue;
+      if (zero_point_value(f->axisOffset[side])) set_axis_origin(mc, a, f->axisOffset[side]);
+      float pos = 0;
+      if (int e = mc_get_pos(mc, a, &pos)) return e;
+      if (!(double(pos) < double(FLT_MAX))) continue;
+      if (!confirm || confirm(context, names[side], f->zeroPtPos[side], pos)) f->zeroPtPos[side] = pos;
+    }
+  }
+  for (int side = 0; side < 2; ++side) {
+    const uint16_t a = axes[side];
+    if (gauge_axis_present(a) && zero_point_value(f->axisOffset[side]) && zero_point_value(f->zeroPtPos[side]))
+      set_axis_origin(mc, a, f->zeroPtPos[side] + f->axisOffset[side] - kFtpZeroPointCoordinate);
+  }
+  return 0;
 }
 
 int ftp_read_dmi_pos(sysInfo* si, int axis, int count, int32_t* position) {

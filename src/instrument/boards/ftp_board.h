@@ -17,6 +17,21 @@ int ftp_check_dmi_laser(sysInfo* si);
 // The averaged position of a DMI axis over count readings (at least 1). The readings come from
 // the motion layer's position read, installed by that layer; without it ERR_MC_NOT_AVAIL.
 int ftp_read_dmi_pos(sysInfo* si, int axis, int count, int32_t* position);
+// Where a taught zero point of a gauge axis lies: the axis coordinate 5.90551 inches (150 mm).
+constexpr double kFtpZeroPointCoordinate = 5.90551;
+struct mcInfo;
+// Asked before a read position becomes a side's zero point (name, old, new): true takes it.
+using ftpZeroPointConfirm = bool (*)(void* context, const char* name, double before, double now);
+// The gauge axes' zero points: with `read`, each present gauge axis (left A, right B) is read
+// (from its base offset, where that is set) and its position becomes the side's zero point when
+// `confirm` is null or accepts it; then every present axis whose zero point and base offset are
+// both set gets the origin that puts its zero point at kFtpZeroPointCoordinate. Without mc
+// nothing moves or changes. 0, ERR_FTP_NO_FTP_INFO, or the position read's error.
+int ftp_read_stage_pos(ftpInfo* f, mcInfo* mc, int read, ftpZeroPointConfirm confirm, void* context,
+                       const char* leftName, const char* rightName);
+// The travel of one DMI count, before the calibration's DMI scale.
+constexpr double kFtpDmiMmPerCount = 9.88782e-6;
+constexpr double kFtpDmiInchesPerCount = kFtpDmiMmPerCount / 25.4;
 extern int (*ftp_axis_position)(sysInfo* si, int axis, double* position);
 void ftp_clear_dmi_valid(sysInfo* si, int channel);
 int ftp_move_motor_wait(sysInfo* si, int position);
