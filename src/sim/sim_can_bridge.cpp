@@ -600,10 +600,12 @@ SIM_EXPORT int32_t CAN_SDORead(uint8_t node, uint16_t index, uint8_t sub, void* 
       st->result = 0, st->abortCode = kAbortNoObject;
       return kCanOk;
     }
-    uint32_t n = std::min<uint32_t>(size, uint32_t(it->second.size()));
+    // The node sends the whole object; the buffer takes what fits, and the size reported is
+    // what the node sent.
+    uint32_t n = uint32_t(it->second.size());
     auto s = l.short_sizes.find({node, key(index, sub)});
     if (s != l.short_sizes.end()) n = std::min(n, s->second);
-    std::memcpy(buffer, it->second.data(), n);
+    std::memcpy(buffer, it->second.data(), std::min(n, size));
     st->size = n, st->result = 1;
     return kCanOk;
   });

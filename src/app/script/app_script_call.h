@@ -9,6 +9,7 @@
 #include "script/session.h"
 
 class App;
+struct mcInfo;
 struct sysInfo;
 namespace rt {
 class CharString;
@@ -100,6 +101,19 @@ void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res);
 // GUI lock; nothing when the lock is refused.
 void show_timed_message(const char* text, int32_t kind, float seconds);
 
+// The motion record of the application's instrument hardware, or nil after the failure text
+// (" There is no active instrument. ", " There is no active motion controller. ").
+mcInfo* motionRecord(const Call& call, App* app);
+// The quantity of an axis by its letter: 10 a length, 30 an angle, 0 neither.
+int32_t axisUnitKind(char letter);
+
+// A restricted (remote) session changes the calibration or writes the instrument's objects
+// directly only where the remote settings allow it: true after the failure text.
+bool calibrationRefused(const Call& call);
+// A physical action a remote client's script commands goes to the log with the client it came
+// from; nothing outside such a session.
+void noteRemoteAction(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 struct Operation {
   const char* name;
   int (*run)(const Call& call);
@@ -123,6 +137,14 @@ extern const size_t kVisionOperationCount;
 // The instrument devices' operations (zoom, homing) and the remote-control status.
 extern const Operation kInstrumentOperations[];
 extern const size_t kInstrumentOperationCount;
+// The motion operations (axes, groups, turret, joystick, lookup tables) and the DMI operations.
+extern const Operation kMotionOperations[];
+extern const size_t kMotionOperationCount;
+extern const Operation kDmiOperations[];
+extern const size_t kDmiOperationCount;
+// The raw service-data transfers to CAN nodes.
+extern const Operation kSdoOperations[];
+extern const size_t kSdoOperationCount;
 // The stage-pattern operations (free positions, a position's status).
 extern const Operation kPatternOperations[];
 extern const size_t kPatternOperationCount;
