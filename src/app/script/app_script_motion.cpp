@@ -330,7 +330,6 @@ int loadAxisLuts(const Call& call) {
   userAbortFlag = 0;
   int err = ERR_MC_INVALID_AXIS;
   if (axis < kMcAxes) {
-    if (*file && refused(call, file, 0)) return 1;
     err = *file ? mc_load_axis_lut_file(mc, axis, file) : mc_free_axis_luts(mc, axis);
   }
   if (err == ERR_MC_AXIS_INACTIVE) return call.failf(" Axis %c (%d) is not available. ", letter, -1);

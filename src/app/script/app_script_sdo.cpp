@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/script/app_script_call.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/can/can_bridge.h"
