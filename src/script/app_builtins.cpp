@@ -610,24 +610,23 @@ bool LocalBuiltin(const char* name, bi_value* result, bi_value* a) {
     if (err) ReportError(E_APP, " The memory report failed: %s ", tb_err_name(err));
   } else if (strcmp(name, "readsdo$") == 0) {
     if (!g_current_app) ReportError(E_APP, "%s", "Function only usable within a Tessaray application");
-    // One transfer into room for the longest text an object holds; the length comes back with it.
-    constexpr int32_t kSdoTextMax = 65535;
+    // One transfer into room for the longest text an object holds (65 535 characters); the
+    // script receives as much of it as a string of the language holds.
+    constexpr int32_t kSdoTextRoom = 65536;
+    char* text = StringTempN(kTempStringMax);  // before the room, which nothing may leave behind
+    text[0] = '\0';
     int32_t length = 0;
     char message[kMessageSize] = "";
-    char* room = static_cast<char*>(Alloc(kSdoTextMax + 1));
+    char* room = static_cast<char*>(Alloc(kSdoTextRoom));
     if (!room) ReportError(E_FATAL, "Out of memory.");
-    room[0] = '\0';
     bi_app_arg args[7] = {App(), Int(a[0].value.i), Int(a[1].value.i), Int(a[2].value.i),
-                          bi_app_arg{'N', 0, 0, nullptr, &length}, bi_app_arg{'T', kSdoTextMax + 1, 0, nullptr, room},
+                          bi_app_arg{'N', 0, 0, nullptr, &length}, bi_app_arg{'T', kSdoTextRoom, 0, nullptr, room},
                           bi_app_arg{'T', kMessageSize, 0, nullptr, message}};
     const int status = HostAppCall("tqs_read_sdo_string", 7, args, message);
     if (length < 0) length = 0;
-    if (length > kSdoTextMax) length = kSdoTextMax;
-    char* text = status == 0 ? StringTempN(length) : nullptr;
-    if (text) {
-      memcpy(text, room, size_t(length));
-      text[length] = '\0';
-    }
+    if (length > kTempStringMax) length = kTempStringMax;
+    if (status == 0) memcpy(text, room, size_t(length));
+    text[status == 0 ? length : 0] = '\0';
     Free(room);
     if (status != 0) ReportError(E_APP, "%s", message);
     result->value.s = text;
