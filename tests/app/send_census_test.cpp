@@ -52,11 +52,7 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_edit_pattern", "191 stage-pattern built-ins"},  // editpattern
     {"tqs_edit_pattern_positions", "191 stage-pattern built-ins"},  // editpatpos
     {"tqs_find_fiducial", "190 fiducial built-ins"},  // findfid
-    {"tqs_get_align_view_mode", "191 instrument-device and calibration-value built-ins"},  // getavmode
     {"tqs_get_annotation_id", "190 camera, data-operation and reset built-ins"},  // getannotid
-    {"tqs_get_diagnostic", "191 system built-ins"},  // getdiag$
-    {"tqs_get_disk_free", "191 system built-ins"},  // getdiskfree
-    {"tqs_get_dist_sys", "191 instrument-device and calibration-value built-ins"},  // getdistsys
     {"tqs_get_fiducial_geometry", "190 fiducial built-ins"},  // getfidorgx getfidorgy getfidsizx getfidsizy getfidctrx getfidctry
     {"tqs_get_ftpsi_peak_by_number", "190 FTPSI built-ins"},  // getftpsipeakbynum
     {"tqs_get_ftpsi_peak_by_position", "190 FTPSI built-ins"},  // getftpsipeakbypos
@@ -66,12 +62,9 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_get_mask_id", "190 mask built-ins"},  // getmaskid
     {"tqs_get_microlynx_position", "191 motion built-ins"},  // getmicrolynxpos
     {"tqs_get_obj_alloc_info", "191 system built-ins"},  // get_obj_alloc_info$
-    {"tqs_get_ram_size", "191 system built-ins"},  // getramsize
-    {"tqs_get_ring_spot_mode", "191 instrument-device and calibration-value built-ins"},  // getrsmode
     {"tqs_get_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // getrqizoom
     {"tqs_get_rqi_zoom_max", "191 instrument-device and calibration-value built-ins"},  // getrqizoommax
     {"tqs_get_rqi_zoom_min", "191 instrument-device and calibration-value built-ins"},  // getrqizoommin
-    {"tqs_get_scan_cal", "191 instrument-device and calibration-value built-ins"},  // getscancal
     {"tqs_get_wm_opd", "191 instrument-device and calibration-value built-ins"},  // getwmopd
     {"tqs_goto_pattern_origin", "191 stage-pattern built-ins"},  // gotopatorg
     {"tqs_goto_pattern_position", "191 stage-pattern built-ins"},  // gotopatpos
@@ -102,7 +95,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_reset_microlynx", "191 motion built-ins"},  // resetmicrolynx
     {"tqs_resize_mask", "190 mask built-ins"},  // resizemask
     {"tqs_rotate_mask", "190 mask built-ins"},  // rotatemask
-    {"tqs_run_diagnostic", "191 system built-ins"},  // rundiag
     {"tqs_run_pattern", "191 stage-pattern built-ins"},  // runpattern
     {"tqs_save_auto_lateral_cal_info", "190 lateral calibration built-ins"},  // saveautolatcalinfo
     {"tqs_save_cal_markers", "190 calibration-marker built-ins"},  // savekvlcalmarkers
@@ -113,28 +105,22 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_save_pattern_positions", "191 stage-pattern built-ins"},  // savepatpos
     {"tqs_save_pattern_status", "191 stage-pattern built-ins"},  // savepatstatus
     {"tqs_save_sub_pattern", "191 stage-pattern built-ins"},  // savesubpat
-    {"tqs_set_align_view_mode", "191 instrument-device and calibration-value built-ins"},  // setavmode
     {"tqs_set_auto_clamp", "191 motion built-ins"},  // autoclampon autoclampoff
     {"tqs_set_auto_focus_mode", "190 automatic-function built-ins"},  // autofocuson autofocusoff
-    {"tqs_set_cal_info", "191 instrument-device and calibration-value built-ins"},  // setcalinfo
     {"tqs_set_camera_aoi", "190 camera, data-operation and reset built-ins"},  // setcamaoi
-    {"tqs_set_dist_sys", "191 instrument-device and calibration-value built-ins"},  // setdistsys
     {"tqs_set_fiducial_pattern", "190 fiducial built-ins"},  // setfidpat
     {"tqs_set_fiducial_size", "190 fiducial built-ins"},  // setfidsize
     {"tqs_set_fiducial_threshold", "190 fiducial built-ins"},  // setfidthresh
     {"tqs_set_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // setmcafzero
     {"tqs_set_pattern_origin", "191 stage-pattern built-ins"},  // setpatorg
     {"tqs_set_pattern_value", "191 stage-pattern built-ins"},  // setpatval setsubpatval
-    {"tqs_set_ring_spot_mode", "191 instrument-device and calibration-value built-ins"},  // setrsmode
     {"tqs_set_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // setrqizoom
-    {"tqs_set_scan_cal", "191 instrument-device and calibration-value built-ins"},  // setscancal
     {"tqs_set_wand", "191 instrument-device and calibration-value built-ins"},  // wandon wandoff
     {"tqs_set_wm_opd", "191 instrument-device and calibration-value built-ins"},  // setwmopd
     {"tqs_show_cal_markers", "190 calibration-marker built-ins"},  // showcalmarkers
     {"tqs_show_fiducials", "190 fiducial built-ins"},  // showfids
     {"tqs_show_masks", "190 mask built-ins"},  // showmasks
     {"tqs_view_pattern_status", "191 stage-pattern built-ins"},  // viewpatstatus
-    {"tqs_write_cal_file", "191 instrument-device and calibration-value built-ins"},  // writecalfile
 
 };
 

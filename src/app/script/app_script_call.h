@@ -142,6 +142,9 @@ extern const Operation kMotionOperations[];
 extern const size_t kMotionOperationCount;
 extern const Operation kDmiOperations[];
 extern const size_t kDmiOperationCount;
+// The system, calibration-value and mode operations.
+extern const Operation kSystemOperations[];
+extern const size_t kSystemOperationCount;
 // The raw service-data transfers to CAN nodes.
 extern const Operation kSdoOperations[];
 extern const size_t kSdoOperationCount;

@@ -465,6 +465,7 @@ const Operation* find_operation(const char* operation) {
                 {script_ops::kMotionOperations, script_ops::kMotionOperationCount},
                 {script_ops::kDmiOperations, script_ops::kDmiOperationCount},
                 {script_ops::kSdoOperations, script_ops::kSdoOperationCount},
+                {script_ops::kSystemOperations, script_ops::kSystemOperationCount},
                 {script_ops::kVisionOperations, script_ops::kVisionOperationCount}};
   for (const auto& t : tables)
     for (size_t i = 0; i < t.count; ++i)
