@@ -45,11 +45,9 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_auto_tilt", "190 automatic-function built-ins"},  // autotilt
     {"tqs_clamp_stage", "191 motion built-ins"},  // clampstage unclampstage
     {"tqs_clear_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // clearmcafzero
-    {"tqs_continue_pattern", "191 stage-pattern built-ins"},  // contpattern
     {"tqs_delete_fiducial", "190 fiducial built-ins"},  // delfid
     {"tqs_edit_fiducials", "190 fiducial built-ins"},  // editfids
     {"tqs_edit_masks", "190 mask built-ins"},  // editmasks
-    {"tqs_edit_pattern", "191 stage-pattern built-ins"},  // editpattern
     {"tqs_edit_pattern_positions", "191 stage-pattern built-ins"},  // editpatpos
     {"tqs_find_fiducial", "190 fiducial built-ins"},  // findfid
     {"tqs_get_annotation_id", "190 camera, data-operation and reset built-ins"},  // getannotid
@@ -66,7 +64,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_get_rqi_zoom_max", "191 instrument-device and calibration-value built-ins"},  // getrqizoommax
     {"tqs_get_rqi_zoom_min", "191 instrument-device and calibration-value built-ins"},  // getrqizoommin
     {"tqs_get_wm_opd", "191 instrument-device and calibration-value built-ins"},  // getwmopd
-    {"tqs_goto_pattern_origin", "191 stage-pattern built-ins"},  // gotopatorg
     {"tqs_goto_pattern_position", "191 stage-pattern built-ins"},  // gotopatpos
     {"tqs_home_microlynx", "191 motion built-ins"},  // homemicrolynx
     {"tqs_is_axis_active", "191 motion built-ins"},  // isaxisactive
@@ -76,10 +73,8 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_load_cal_markers", "190 calibration-marker built-ins"},  // loadkvlcalmarkers
     {"tqs_load_ftpsi", "190 FTPSI built-ins"},  // loadftpsi
     {"tqs_load_masks", "190 mask built-ins"},  // loadmasks
-    {"tqs_load_pattern", "191 stage-pattern built-ins"},  // loadpattern
     {"tqs_load_pattern_positions", "191 stage-pattern built-ins"},  // loadpatpos
     {"tqs_load_pattern_status", "191 stage-pattern built-ins"},  // loadpatstatus
-    {"tqs_load_sub_pattern", "191 stage-pattern built-ins"},  // loadsubpat
     {"tqs_lock_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // lockrqizoom unlockrqizoom
     {"tqs_make_cal_marker", "190 calibration-marker built-ins"},  // makekvlcalmark
     {"tqs_make_fiducial", "190 fiducial built-ins"},  // makefid
@@ -95,16 +90,13 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_reset_microlynx", "191 motion built-ins"},  // resetmicrolynx
     {"tqs_resize_mask", "190 mask built-ins"},  // resizemask
     {"tqs_rotate_mask", "190 mask built-ins"},  // rotatemask
-    {"tqs_run_pattern", "191 stage-pattern built-ins"},  // runpattern
     {"tqs_save_auto_lateral_cal_info", "190 lateral calibration built-ins"},  // saveautolatcalinfo
     {"tqs_save_cal_markers", "190 calibration-marker built-ins"},  // savekvlcalmarkers
     {"tqs_save_fiducials", "190 fiducial built-ins"},  // savefids
     {"tqs_save_ftpsi", "190 FTPSI built-ins"},  // saveftpsi
     {"tqs_save_masks", "190 mask built-ins"},  // savemasks
-    {"tqs_save_pattern", "191 stage-pattern built-ins"},  // savepattern
     {"tqs_save_pattern_positions", "191 stage-pattern built-ins"},  // savepatpos
     {"tqs_save_pattern_status", "191 stage-pattern built-ins"},  // savepatstatus
-    {"tqs_save_sub_pattern", "191 stage-pattern built-ins"},  // savesubpat
     {"tqs_set_auto_clamp", "191 motion built-ins"},  // autoclampon autoclampoff
     {"tqs_set_auto_focus_mode", "190 automatic-function built-ins"},  // autofocuson autofocusoff
     {"tqs_set_camera_aoi", "190 camera, data-operation and reset built-ins"},  // setcamaoi
@@ -112,8 +104,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_set_fiducial_size", "190 fiducial built-ins"},  // setfidsize
     {"tqs_set_fiducial_threshold", "190 fiducial built-ins"},  // setfidthresh
     {"tqs_set_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // setmcafzero
-    {"tqs_set_pattern_origin", "191 stage-pattern built-ins"},  // setpatorg
-    {"tqs_set_pattern_value", "191 stage-pattern built-ins"},  // setpatval setsubpatval
     {"tqs_set_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // setrqizoom
     {"tqs_set_wand", "191 instrument-device and calibration-value built-ins"},  // wandon wandoff
     {"tqs_set_wm_opd", "191 instrument-device and calibration-value built-ins"},  // setwmopd

@@ -145,6 +145,9 @@ extern const size_t kDmiOperationCount;
 // The system, calibration-value and mode operations.
 extern const Operation kSystemOperations[];
 extern const size_t kSystemOperationCount;
+// The stage pattern's values by name, its files, moves, runs and modal editing.
+extern const Operation kPatternValueOperations[];
+extern const size_t kPatternValueOperationCount;
 // The raw service-data transfers to CAN nodes.
 extern const Operation kSdoOperations[];
 extern const size_t kSdoOperationCount;

@@ -466,6 +466,7 @@ const Operation* find_operation(const char* operation) {
                 {script_ops::kDmiOperations, script_ops::kDmiOperationCount},
                 {script_ops::kSdoOperations, script_ops::kSdoOperationCount},
                 {script_ops::kSystemOperations, script_ops::kSystemOperationCount},
+                {script_ops::kPatternValueOperations, script_ops::kPatternValueOperationCount},
                 {script_ops::kVisionOperations, script_ops::kVisionOperationCount}};
   for (const auto& t : tables)
     for (size_t i = 0; i < t.count; ++i)
