@@ -43,8 +43,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_auto_focus_tilt", "190 automatic-function built-ins"},  // autofocustilt
     {"tqs_auto_lateral_cal", "190 lateral calibration built-ins"},  // autolatcal
     {"tqs_auto_tilt", "190 automatic-function built-ins"},  // autotilt
-    {"tqs_clamp_stage", "191 motion built-ins"},  // clampstage unclampstage
-    {"tqs_clear_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // clearmcafzero
     {"tqs_delete_fiducial", "190 fiducial built-ins"},  // delfid
     {"tqs_edit_fiducials", "190 fiducial built-ins"},  // editfids
     {"tqs_edit_masks", "190 mask built-ins"},  // editmasks
@@ -58,36 +56,21 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_get_lateral_std_pitch", "190 lateral calibration built-ins"},  // getlatstdpitch
     {"tqs_get_mask_geometry", "190 mask built-ins"},  // getmaskctrx getmaskctry getmasksizx getmasksizy
     {"tqs_get_mask_id", "190 mask built-ins"},  // getmaskid
-    {"tqs_get_microlynx_position", "191 motion built-ins"},  // getmicrolynxpos
-    {"tqs_get_obj_alloc_info", "191 system built-ins"},  // get_obj_alloc_info$
-    {"tqs_get_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // getrqizoom
-    {"tqs_get_rqi_zoom_max", "191 instrument-device and calibration-value built-ins"},  // getrqizoommax
-    {"tqs_get_rqi_zoom_min", "191 instrument-device and calibration-value built-ins"},  // getrqizoommin
-    {"tqs_get_wm_opd", "191 instrument-device and calibration-value built-ins"},  // getwmopd
     {"tqs_goto_pattern_position", "191 stage-pattern built-ins"},  // gotopatpos
-    {"tqs_home_microlynx", "191 motion built-ins"},  // homemicrolynx
-    {"tqs_is_axis_active", "191 motion built-ins"},  // isaxisactive
-    {"tqs_is_mcaf_enabled", "191 instrument-device and calibration-value built-ins"},  // ismcafenabled
-    {"tqs_is_mcaf_zero_set", "191 instrument-device and calibration-value built-ins"},  // ismcafzeroset
-    {"tqs_is_stage_clamped", "191 motion built-ins"},  // isstageclamped
     {"tqs_load_cal_markers", "190 calibration-marker built-ins"},  // loadkvlcalmarkers
     {"tqs_load_ftpsi", "190 FTPSI built-ins"},  // loadftpsi
     {"tqs_load_masks", "190 mask built-ins"},  // loadmasks
     {"tqs_load_pattern_positions", "191 stage-pattern built-ins"},  // loadpatpos
     {"tqs_load_pattern_status", "191 stage-pattern built-ins"},  // loadpatstatus
-    {"tqs_lock_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // lockrqizoom unlockrqizoom
     {"tqs_make_cal_marker", "190 calibration-marker built-ins"},  // makekvlcalmark
     {"tqs_make_fiducial", "190 fiducial built-ins"},  // makefid
     {"tqs_manipulate_data", "190 camera, data-operation and reset built-ins"},  // convinten adddata subtractdata accumdata translatedata scaledata trimdata trimdatainside trimdataoutside rotatedata invertdata flipdatax flipdatay maskdata reversedata
     {"tqs_move_mask", "190 mask built-ins"},  // movemask
-    {"tqs_move_microlynx", "191 motion built-ins"},  // movemicrolynx
-    {"tqs_move_zoom", "191 instrument-device and calibration-value built-ins"},  // movezoom
     {"tqs_remote_control", "193 remote-access status and remote-control built-ins"},  // remotectrl
     {"tqs_reset", "190 camera, data-operation and reset built-ins"},  // reset
     {"tqs_reset_camera", "190 camera, data-operation and reset built-ins"},  // resetcamera
     {"tqs_reset_data", "190 camera, data-operation and reset built-ins"},  // resetdata
     {"tqs_reset_masks", "190 mask built-ins"},  // resetmasks
-    {"tqs_reset_microlynx", "191 motion built-ins"},  // resetmicrolynx
     {"tqs_resize_mask", "190 mask built-ins"},  // resizemask
     {"tqs_rotate_mask", "190 mask built-ins"},  // rotatemask
     {"tqs_save_auto_lateral_cal_info", "190 lateral calibration built-ins"},  // saveautolatcalinfo
@@ -97,16 +80,11 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_save_masks", "190 mask built-ins"},  // savemasks
     {"tqs_save_pattern_positions", "191 stage-pattern built-ins"},  // savepatpos
     {"tqs_save_pattern_status", "191 stage-pattern built-ins"},  // savepatstatus
-    {"tqs_set_auto_clamp", "191 motion built-ins"},  // autoclampon autoclampoff
     {"tqs_set_auto_focus_mode", "190 automatic-function built-ins"},  // autofocuson autofocusoff
     {"tqs_set_camera_aoi", "190 camera, data-operation and reset built-ins"},  // setcamaoi
     {"tqs_set_fiducial_pattern", "190 fiducial built-ins"},  // setfidpat
     {"tqs_set_fiducial_size", "190 fiducial built-ins"},  // setfidsize
     {"tqs_set_fiducial_threshold", "190 fiducial built-ins"},  // setfidthresh
-    {"tqs_set_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // setmcafzero
-    {"tqs_set_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // setrqizoom
-    {"tqs_set_wand", "191 instrument-device and calibration-value built-ins"},  // wandon wandoff
-    {"tqs_set_wm_opd", "191 instrument-device and calibration-value built-ins"},  // setwmopd
     {"tqs_show_cal_markers", "190 calibration-marker built-ins"},  // showcalmarkers
     {"tqs_show_fiducials", "190 fiducial built-ins"},  // showfids
     {"tqs_show_masks", "190 mask built-ins"},  // showmasks

@@ -148,6 +148,10 @@ extern const size_t kSystemOperationCount;
 // The stage pattern's values by name, its files, moves, runs and modal editing.
 extern const Operation kPatternValueOperations[];
 extern const size_t kPatternValueOperationCount;
+// The instrument devices: MicroLYNX, clamps and automatic focus, zoom, wand, encoded zoom, wave
+// monitor.
+extern const Operation kDeviceOperations[];
+extern const size_t kDeviceOperationCount;
 // The raw service-data transfers to CAN nodes.
 extern const Operation kSdoOperations[];
 extern const size_t kSdoOperationCount;

@@ -467,6 +467,7 @@ const Operation* find_operation(const char* operation) {
                 {script_ops::kSdoOperations, script_ops::kSdoOperationCount},
                 {script_ops::kSystemOperations, script_ops::kSystemOperationCount},
                 {script_ops::kPatternValueOperations, script_ops::kPatternValueOperationCount},
+                {script_ops::kDeviceOperations, script_ops::kDeviceOperationCount},
                 {script_ops::kVisionOperations, script_ops::kVisionOperationCount}};
   for (const auto& t : tables)
     for (size_t i = 0; i < t.count; ++i)
