@@ -15,7 +15,10 @@
 #include "model/startup/startup_services.h"
 #include "script_run.h"
 #include "stage_rig.h"
+#include "app/views/sc_pat_map_stat.h"
+#include "platform/win/win_types.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/modal_script.h"
 
 namespace {
 
@@ -117,6 +120,62 @@ TEST(ScriptPattern, ARunVisitsThePositionsInOrder) {
   // 12.7 mm is half an inch: 50000 counts a column.
   ASSERT_EQ(xs.size(), 3u) << log;
   for (size_t k = 0; k < 3; ++k) EXPECT_EQ(std::labs(xs[k]), long(k) * long(kCountsPerInch / 2)) << log;
+}
+
+}  // namespace
+
+
+namespace {
+
+using namespace stage_rig;
+
+class ScriptPatternModal : public layertest::ModalScriptFixture {
+ protected:
+  void SetUp() override {
+    rig = std::make_unique<PatternRig>();
+    if (gp_isInitialized()) gp_shutdown();
+    ModalScriptFixture::SetUp();
+  }
+  void TearDown() override {
+    ModalScriptFixture::TearDown();
+    rig.reset();
+  }
+  bool buttonsEnabled() {
+    for (int b : {SCPatternEditor::kEditPosBtn, SCPatternEditor::kSaveBtn, SCPatternEditor::kResaveBtn,
+                  SCPatternEditor::kLoadBtn, SCPatternEditor::kViewPosBtn})
+      if (!rig->ed->button(b)->activated()) return false;
+    return true;
+  }
+  // The editor on the screen, as the application's window shows it when the application opens it.
+  void shown() {
+    if (!rig->ed->backLayer()) rig->ed->attachTo(baseLayer);
+    rig->ed->show();
+  }
+  std::unique_ptr<PatternRig> rig;
+};
+
+// The edit ends quietly when the editor is closed and with the abort on Escape; the buttons it
+// disabled for the edit are enabled again either way.
+TEST_F(ScriptPatternModal, EditingEndsWhenClosedOrOnEscape) {
+  then([this] {
+    EXPECT_TRUE(rig->ed->visible());
+    EXPECT_FALSE(buttonsEnabled()) << "disabled while the script edits";
+    rig->ed->StdLayer2::close();  // the user closes the window
+    screen.press('A');
+  });
+  shown();
+  EXPECT_EQ(rig->run("10 editpattern()\n"), "");
+  EXPECT_TRUE(buttonsEnabled());
+  key(win::VK_ESCAPE);
+  shown();
+  EXPECT_EQ(rig->run("10 editpattern()\n"), failed(" Processing aborted. "));
+  EXPECT_TRUE(buttonsEnabled());
+}
+
+TEST_F(ScriptPatternModal, TheStatusMapOpensAndTheScriptGoesOn) {
+  EXPECT_EQ(rig->run("10 viewpatstatus(0)\n"), "");
+  ASSERT_NE(rig->ed->getPosStatusVw(), nullptr);
+  EXPECT_TRUE(rig->ed->getPosStatusVw()->visible());
 }
 
 }  // namespace

@@ -46,7 +46,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_delete_fiducial", "190 fiducial built-ins"},  // delfid
     {"tqs_edit_fiducials", "190 fiducial built-ins"},  // editfids
     {"tqs_edit_masks", "190 mask built-ins"},  // editmasks
-    {"tqs_edit_pattern_positions", "191 stage-pattern built-ins"},  // editpatpos
     {"tqs_find_fiducial", "190 fiducial built-ins"},  // findfid
     {"tqs_get_annotation_id", "190 camera, data-operation and reset built-ins"},  // getannotid
     {"tqs_get_fiducial_geometry", "190 fiducial built-ins"},  // getfidorgx getfidorgy getfidsizx getfidsizy getfidctrx getfidctry
@@ -56,12 +55,9 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_get_lateral_std_pitch", "190 lateral calibration built-ins"},  // getlatstdpitch
     {"tqs_get_mask_geometry", "190 mask built-ins"},  // getmaskctrx getmaskctry getmasksizx getmasksizy
     {"tqs_get_mask_id", "190 mask built-ins"},  // getmaskid
-    {"tqs_goto_pattern_position", "191 stage-pattern built-ins"},  // gotopatpos
     {"tqs_load_cal_markers", "190 calibration-marker built-ins"},  // loadkvlcalmarkers
     {"tqs_load_ftpsi", "190 FTPSI built-ins"},  // loadftpsi
     {"tqs_load_masks", "190 mask built-ins"},  // loadmasks
-    {"tqs_load_pattern_positions", "191 stage-pattern built-ins"},  // loadpatpos
-    {"tqs_load_pattern_status", "191 stage-pattern built-ins"},  // loadpatstatus
     {"tqs_make_cal_marker", "190 calibration-marker built-ins"},  // makekvlcalmark
     {"tqs_make_fiducial", "190 fiducial built-ins"},  // makefid
     {"tqs_manipulate_data", "190 camera, data-operation and reset built-ins"},  // convinten adddata subtractdata accumdata translatedata scaledata trimdata trimdatainside trimdataoutside rotatedata invertdata flipdatax flipdatay maskdata reversedata
@@ -78,8 +74,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_save_fiducials", "190 fiducial built-ins"},  // savefids
     {"tqs_save_ftpsi", "190 FTPSI built-ins"},  // saveftpsi
     {"tqs_save_masks", "190 mask built-ins"},  // savemasks
-    {"tqs_save_pattern_positions", "191 stage-pattern built-ins"},  // savepatpos
-    {"tqs_save_pattern_status", "191 stage-pattern built-ins"},  // savepatstatus
     {"tqs_set_auto_focus_mode", "190 automatic-function built-ins"},  // autofocuson autofocusoff
     {"tqs_set_camera_aoi", "190 camera, data-operation and reset built-ins"},  // setcamaoi
     {"tqs_set_fiducial_pattern", "190 fiducial built-ins"},  // setfidpat
@@ -88,7 +82,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_show_cal_markers", "190 calibration-marker built-ins"},  // showcalmarkers
     {"tqs_show_fiducials", "190 fiducial built-ins"},  // showfids
     {"tqs_show_masks", "190 mask built-ins"},  // showmasks
-    {"tqs_view_pattern_status", "191 stage-pattern built-ins"},  // viewpatstatus
 
 };
 

@@ -448,6 +448,7 @@ int runModally(Layer* window) {
       escaped = 1;
       break;
     }
+    if (!window->visible()) break;  // closed meanwhile
     if (type == kEvKeyboard ? window->keyboardEvent() : window->processEvent()) {
       if (!window->visible()) break;
     } else {
@@ -478,6 +479,113 @@ int editPattern(const Call& call) {
   return escaped ? call.fail(" Processing aborted. ") : 0;
 }
 
+// gotopatpos(n): the n-th position of the run (from 1), measured as the pattern's operation says.
+int gotoPatternPosition(const Call& call) {
+  App* app = sessionApp(call);
+  int32_t n = 0;
+  if (!app || !call.integer(1, &n)) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  SCPatternEditor* ed = editorOf(call, app);
+  if (!ed) return 1;
+  userAbortFlag = 0;
+  AppPatternState& state = ed->curState();
+  const ScPatternDesc& d = state.desc;
+  ScPatStage own;
+  own.linUnit = d.linUnit, own.angUnit = d.angUnit;
+  ScPatArrays arrays;
+  if (std::string why = sc_pat_set_coords(d, own, arrays); !why.empty()) return call.fail(why.c_str());
+  if (!arrays.full || n < 1 || uint32_t(n) > arrays.full->nPoints) return call.fail(" Invalid pattern position. ");
+  const PosAryRec& rec = arrays.full->recs[n - 1];
+  state.posAryIndex = -1;  // the run state becomes complete first
+  noteRemoteAction("gotopatpos %d", int(n));
+  const uint32_t pt = sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(rec.col - 1), uint32_t(rec.row - 1)));
+  const std::string why = app_pattern_goto_grid_pt(app, static_cast<SCMgr*>(ed->stageControlMgr()), state, pt);
+  return why.empty() ? call.aborted(app) : call.fail(why.c_str());
+}
+
+// ---- the position and status maps
+
+SCPatMap* positionEditor(const Call& call, SCPatternEditor* ed) {
+  if (int status = call.outcome(ed->createPosEditor())) return (void)status, nullptr;
+  SCPatMap* map = ed->getPosEditor();
+  if (!map) return call.fail(" Cannot access pattern position editor. "), nullptr;
+  return map;
+}
+
+SCPatMapStat* statusMap(const Call& call, SCPatternEditor* ed) {
+  if (int status = call.outcome(ed->createPosStatusVw())) return (void)status, nullptr;
+  SCPatMapStat* map = ed->getPosStatusVw();
+  if (!map) return call.fail(" Cannot access pattern position status. "), nullptr;
+  return map;
+}
+
+// A map file read (under the GUI lock) or written.
+int mapFile(const Call& call, bool status, bool load) {
+  App* app = sessionApp(call);
+  const char* file = call.text(1);
+  if (!app || !file) return call.malformed();
+  if (refused(call, file, load ? 0 : 1)) return 1;
+  std::unique_ptr<Locked> lock;
+  if (load) {
+    lock = std::make_unique<Locked>();
+    if (!lock->held()) return call.fail("");
+  }
+  SCPatternEditor* ed = editorOf(call, app);
+  if (!ed) return 1;
+  SCPatMap* map = status ? statusMap(call, ed) : positionEditor(call, ed);
+  if (!map) return 1;
+  userAbortFlag = 0;
+  return call.outcome(load ? map->loadMapFrom(file) : map->saveMapTo(file));
+}
+int loadPatternPositions(const Call& call) { return mapFile(call, false, true); }
+int savePatternPositions(const Call& call) { return mapFile(call, false, false); }
+int loadPatternStatus(const Call& call) { return mapFile(call, true, true); }
+int savePatternStatus(const Call& call) { return mapFile(call, true, false); }
+
+int editPatternPositions(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  SCPatternEditor* ed = editorOf(call, app);
+  if (!ed) return 1;
+  ed->close();
+  ed->closePosStatusVw();
+  SCPatMap* map = positionEditor(call, ed);
+  if (!map) return 1;
+  map->setSaveLoadOK(0);
+  ed->openPosEditor();
+  userAbortFlag = 0;
+  const int escaped = runModally(map);
+  if (SCPatMap* left = ed->getPosEditor()) {
+    left->setSaveLoadOK(1);
+    left->close();
+  }
+  return escaped ? call.fail(" Processing aborted. ") : 0;
+}
+
+int viewPatternStatus(const Call& call) {
+  App* app = sessionApp(call);
+  int32_t wait = 0;
+  if (!app || !call.integer(1, &wait)) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  SCPatternEditor* ed = editorOf(call, app);
+  if (!ed) return 1;
+  ed->close();
+  ed->closePosEditor();
+  if (rt::Object* fm = app->fileManager(); fm && fm->respondsTo(rt::sel<"closeDialogs">)) fm->perform(rt::sel<"closeDialogs">);
+  SCPatMapStat* map = statusMap(call, ed);
+  if (!map) return 1;
+  ed->openPosStatusVw();
+  if (!wait) return 0;
+  userAbortFlag = 0;
+  const int escaped = runModally(map);
+  if (SCPatMapStat* left = ed->getPosStatusVw()) left->close();
+  return escaped ? call.fail(" Processing aborted. ") : 0;
+}
+
 }  // namespace
 
 const Operation kPatternValueOperations[] = {
@@ -487,6 +595,13 @@ const Operation kPatternValueOperations[] = {
     {"tqs_goto_pattern_origin", gotoPatternOrigin}, {"tqs_set_pattern_origin", setPatternOrigin},
     {"tqs_run_pattern", runPatternFromStart},     {"tqs_continue_pattern", continuePattern},
     {"tqs_edit_pattern", editPattern},
+    {"tqs_goto_pattern_position", gotoPatternPosition},
+    {"tqs_load_pattern_positions", loadPatternPositions},
+    {"tqs_save_pattern_positions", savePatternPositions},
+    {"tqs_load_pattern_status", loadPatternStatus},
+    {"tqs_save_pattern_status", savePatternStatus},
+    {"tqs_edit_pattern_positions", editPatternPositions},
+    {"tqs_view_pattern_status", viewPatternStatus},
 };
 const size_t kPatternValueOperationCount = sizeof kPatternValueOperations / sizeof kPatternValueOperations[0];
 
