@@ -14,7 +14,9 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/remote/remote_access_record.h"
 #include "app/script/app_script_hooks.h"
+#include "app/script/app_script_interface.h"
 #include "app_build.h"
 #include "core/sys_info.h"
 #include "files/syscal/syscal.h"
@@ -124,6 +126,41 @@ TEST(ScriptSystem, CalibrationLinesAndTheFileWritten) {
   ASSERT_EQ(syscal_read_record(back.get(), file.c_str()), 0);
   EXPECT_EQ(back->scanCal[0], 0.93);
   release(back.get());
+}
+
+// A remote client's restricted session changes the calibration only where the remote settings
+// allow it; the program's own sessions always may.
+TEST(ScriptSystem, ARestrictedSessionChangesTheCalibrationOnlyWhenAllowed) {
+  CalRig r;
+  TempDir dir;
+  const std::string script = dir / "c.scr";
+  std::ofstream(script) << "5 on error gosub 9000\n10 setscancal(0.95)\n20 setcalinfo(\"DEFAULTS\")\n"
+                        << "30 writesdoint8(72, 8192, 0, 1)\n8990 end\n9000 print errm$\n9010 error return\n";
+  bi_host host{};
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
+  const std::string refused = " Changing the instrument is not allowed in this session. ";
+  for (int allowed : {0, 1}) {
+    SCOPED_TRACE(allowed);
+    traServerInfo.instrumentWritesAllowed = int16_t(allowed);
+    r.si.scanCal[0] = 1.0;
+    r.si.board_type = 8;
+    char printed[512] = {};
+    bi_value stop{};
+    EXPECT_EQ(bi_run_restricted_session(r.app, script.c_str(), 1, dir.path().c_str(), printed, &stop), 0) << printed;
+    const std::string out = printed;
+    if (allowed) {
+      EXPECT_EQ(out.find(refused), std::string::npos) << out;
+      EXPECT_EQ(r.si.scanCal[0], 1.0) << "0.95, then the defaults";
+    } else {
+      EXPECT_NE(out.find(refused + "\n" + refused + "\n" + refused), std::string::npos) << out;
+      EXPECT_EQ(r.si.scanCal[0], 1.0);
+    }
+  }
+  traServerInfo.instrumentWritesAllowed = 0;
+  bi_set_host(nullptr);
+  EXPECT_EQ(r.run("10 setscancal(0.95)\n"), "");
+  EXPECT_EQ(r.si.scanCal[0], 0.95);
 }
 
 TEST(ScriptSystem, DiagnosticTextAndOptions) {
