@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "script/session.h"
 
@@ -113,6 +114,13 @@ bool calibrationRefused(const Call& call);
 // A physical action a remote client's script commands goes to the log with the client it came
 // from; nothing outside such a session.
 void noteRemoteAction(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The frame of an operation that answers one real of the session's application: the value that
+// `read` finds (false after its failure text) goes to the result argument k.
+int answerReal(const Call& call, int k, const std::function<bool(App*, double*)>& read);
+// The frame of a calibration value set from argument 1: `field` finds it (nil after its failure
+// text); a value outside [lo, hi], the no-value number too, fails with the range message.
+int setInRange(const Call& call, double lo, double hi, const std::function<double*(App*)>& field);
 
 struct Operation {
   const char* name;

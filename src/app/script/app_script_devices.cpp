@@ -321,13 +321,10 @@ int setWmOpd(const Call& call) {
 }
 
 int getWmOpd(const Call& call) {
-  App* app = sessionApp(call);
-  const bi_app_arg* result = call.arg(1, 'R');
-  if (!app || !result) return call.malformed();
-  sysInfo* si = waveMonitor(call, app);
-  if (!si) return 1;
-  *static_cast<double*>(result->p) = rememberedOpd(si);
-  return 0;
+  return answerReal(call, 1, [&](App* app, double* v) {
+    sysInfo* si = waveMonitor(call, app);
+    return si && (*v = rememberedOpd(si), true);
+  });
 }
 
 // get_obj_alloc_info$(level): the table with the change since the last call above 1, else one line.

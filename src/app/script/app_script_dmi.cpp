@@ -100,25 +100,17 @@ ftpInfo* gaugeRecord(const Call& call, App* app) {
 }
 
 int getDmiScale(const Call& call) {
-  App* app = sessionApp(call);
-  const bi_app_arg* result = call.arg(1, 'R');
-  if (!app || !result) return call.malformed();
-  ftpInfo* ftp = gaugeRecord(call, app);
-  if (!ftp) return 1;
-  *static_cast<double*>(result->p) = ftp->dmiScale;
-  return 0;
+  return answerReal(call, 1, [&](App* app, double* v) {
+    ftpInfo* ftp = gaugeRecord(call, app);
+    return ftp && (*v = ftp->dmiScale, true);
+  });
 }
 
 int setDmiScale(const Call& call) {
-  App* app = sessionApp(call);
-  double scale = 0;
-  if (!app || !call.real(1, &scale)) return call.malformed();
-  if (calibrationRefused(call)) return 1;
-  ftpInfo* ftp = gaugeRecord(call, app);
-  if (!ftp) return 1;
-  if (scale < 1.5 || scale > 2.5) return call.failf("%g is out of range [%g,%g]", scale, 1.5, 2.5);
-  ftp->dmiScale = scale;
-  return 0;
+  return setInRange(call, 1.5, 2.5, [&](App* app) -> double* {
+    ftpInfo* ftp = gaugeRecord(call, app);
+    return ftp ? &ftp->dmiScale : nullptr;
+  });
 }
 
 int getDmiPosition(const Call& call) {

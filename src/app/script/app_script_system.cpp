@@ -54,10 +54,6 @@ ftpInfo* gauge(const Call& call, App* app) {
   return si->ftp;
 }
 
-int outOfRange(const Call& call, double v, double lo, double hi) {
-  return call.failf("%g is out of range [%g,%g]", v, lo, hi);
-}
-
 // getdiskfree(dir): the bytes free to this user on the file system of the directory (empty: the
 // current one). There are no drive roots here: any existing directory answers.
 int getDiskFree(const Call& call) {
@@ -82,46 +78,32 @@ int getRamSize(const Call& call) {
 }
 
 int getDistSys(const Call& call) {
-  App* app = sessionApp(call);
-  const bi_app_arg* result = call.arg(1, 'R');
-  if (!app || !result) return call.malformed();
-  ftpInfo* ftp = gauge(call, app);
-  if (!ftp) return 1;
-  *static_cast<double*>(result->p) = ftp_dist_sys(ftp);
-  return 0;
+  return answerReal(call, 1, [&](App* app, double* v) {
+    ftpInfo* ftp = gauge(call, app);
+    return ftp && (*v = ftp_dist_sys(ftp), true);
+  });
 }
 
-// setdistsys(inches): the no-value number is out of range too.
+// setdistsys(inches).
 int setDistSys(const Call& call) {
-  App* app = sessionApp(call);
-  double v = 0;
-  if (!app || !call.real(1, &v)) return call.malformed();
-  ftpInfo* ftp = gauge(call, app);
-  if (!ftp || calibrationRefused(call)) return 1;
-  if (!(v >= -1 && v <= 1)) return outOfRange(call, v, -1, 1);
-  ftp->sys[2] = v;
-  return 0;
+  return setInRange(call, -1, 1, [&](App* app) -> double* {
+    ftpInfo* ftp = gauge(call, app);
+    return ftp ? &ftp->sys[2] : nullptr;
+  });
 }
 
 int getScanCal(const Call& call) {
-  App* app = sessionApp(call);
-  const bi_app_arg* result = call.arg(1, 'R');
-  if (!app || !result) return call.malformed();
-  sysInfo* si = instrument(call, app);
-  if (!si) return 1;
-  *static_cast<double*>(result->p) = si->scanCal[0];
-  return 0;
+  return answerReal(call, 1, [&](App* app, double* v) {
+    sysInfo* si = instrument(call, app);
+    return si && (*v = si->scanCal[0], true);
+  });
 }
 
 int setScanCal(const Call& call) {
-  App* app = sessionApp(call);
-  double v = 0;
-  if (!app || !call.real(1, &v)) return call.malformed();
-  sysInfo* si = instrument(call, app);
-  if (!si || calibrationRefused(call)) return 1;
-  if (!(v >= 0.85 && v <= 1.15)) return outOfRange(call, v, 0.85, 1.15);
-  si->scanCal[0] = v;
-  return 0;
+  return setInRange(call, 0.85, 1.15, [&](App* app) -> double* {
+    sysInfo* si = instrument(call, app);
+    return si ? &si->scanCal[0] : nullptr;
+  });
 }
 
 // setcalinfo(text): the text's calibration lines applied to the record ("DEFAULTS" resets it).
@@ -260,6 +242,27 @@ int setFileEvents(const Call& call) {
 }
 
 }  // namespace
+
+int answerReal(const Call& call, int k, const std::function<bool(App*, double*)>& read) {
+  App* app = sessionApp(call);
+  const bi_app_arg* result = call.arg(k, 'R');
+  if (!app || !result) return call.malformed();
+  double v = 0;
+  if (!read(app, &v)) return 1;
+  *static_cast<double*>(result->p) = v;
+  return 0;
+}
+
+int setInRange(const Call& call, double lo, double hi, const std::function<double*(App*)>& field) {
+  App* app = sessionApp(call);
+  double v = 0;
+  if (!app || !call.real(1, &v)) return call.malformed();
+  double* at = field(app);
+  if (!at || calibrationRefused(call)) return 1;
+  if (!(v >= lo && v <= hi)) return call.failf("%g is out of range [%g,%g]", v, lo, hi);
+  *at = v;
+  return 0;
+}
 
 const Operation kSystemOperations[] = {
     {"tqs_get_disk_free", getDiskFree},
