@@ -185,6 +185,20 @@ SCPatternEditor* editorOf(const Call& call, App* app) {
   return static_cast<SCPatternEditor*>(e);
 }
 
+// The frame of the editor operations: the session's application, the GUI lock when asked for,
+// and the editor; work(app, editor) answers the outcome.
+int withEditor(const Call& call, bool locked, const std::function<int(App*, SCPatternEditor*)>& work) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  std::unique_ptr<Locked> lock;
+  if (locked) {
+    lock = std::make_unique<Locked>();
+    if (!lock->held()) return call.fail("");
+  }
+  SCPatternEditor* ed = editorOf(call, app);
+  return ed ? work(app, ed) : 1;
+}
+
 int32_t patternUnit(const Target& t, int32_t quantity) {
   if (quantity == 1) return t.desc().linUnit ? t.desc().linUnit : (t.editor ? t.editor->getLinUnit() : 19);
   return t.desc().angUnit ? t.desc().angUnit : (t.editor ? t.editor->getAngUnit() : 33);
@@ -362,56 +376,38 @@ int saveSubPattern(const Call& call) {
   return why.empty() ? 0 : call.fail(why.c_str());
 }
 
-int loadPattern(const Call& call) {
-  App* app = sessionApp(call);
+int patternFile(const Call& call, bool load) {
   const char* file = call.text(1);
-  if (!app || !file) return call.malformed();
-  if (refused(call, file, 0)) return 1;
-  Locked lock;
-  if (!lock.held()) return call.fail("");
-  SCPatternEditor* ed = editorOf(call, app);
-  if (!ed) return 1;
-  userAbortFlag = 0;
-  return call.outcome(ed->loadPatternFrom(file));
+  if (!file) return call.malformed();
+  if (refused(call, file, load ? 0 : 1)) return 1;
+  return withEditor(call, load, [&](App*, SCPatternEditor* ed) {
+    userAbortFlag = 0;
+    return call.outcome(load ? ed->loadPatternFrom(file) : ed->savePatternTo(file));
+  });
 }
-
-int savePattern(const Call& call) {
-  App* app = sessionApp(call);
-  const char* file = call.text(1);
-  if (!app || !file) return call.malformed();
-  if (refused(call, file, 1)) return 1;
-  SCPatternEditor* ed = editorOf(call, app);
-  if (!ed) return 1;
-  userAbortFlag = 0;
-  return call.outcome(ed->savePatternTo(file));
-}
+int loadPattern(const Call& call) { return patternFile(call, true); }
+int savePattern(const Call& call) { return patternFile(call, false); }
 
 // ---- moves and runs
 
 int gotoPatternOrigin(const Call& call) {
-  App* app = sessionApp(call);
-  if (!app) return call.malformed();
-  Locked lock;
-  if (!lock.held()) return call.fail("");
-  SCPatternEditor* ed = editorOf(call, app);
-  if (!ed) return 1;
-  userAbortFlag = 0;
-  noteRemoteAction("gotopatorg");
-  float c[kScSlots];
-  if (!ed->stageControlMgr()) return call.fail(" There is no active motion controller. ");
-  if (!ed->originOnStage(c)) return call.fail(" The pattern origin is not set. ");
-  ed->gotoOrigin();
-  return call.aborted(app);
+  return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
+    userAbortFlag = 0;
+    noteRemoteAction("gotopatorg");
+    float c[kScSlots];
+    if (!ed->stageControlMgr()) return call.fail(" There is no active motion controller. ");
+    if (!ed->originOnStage(c)) return call.fail(" The pattern origin is not set. ");
+    ed->gotoOrigin();
+    return call.aborted(app);
+  });
 }
 
 int setPatternOrigin(const Call& call) {
-  App* app = sessionApp(call);
-  if (!app) return call.malformed();
-  SCPatternEditor* ed = editorOf(call, app);
-  if (!ed) return 1;
-  userAbortFlag = 0;
-  ed->resetPattern();
-  return call.outcome(ed->setPatternOrigin());
+  return withEditor(call, false, [&](App*, SCPatternEditor* ed) {
+    userAbortFlag = 0;
+    ed->resetPattern();
+    return call.outcome(ed->setPatternOrigin());
+  });
 }
 
 int runPattern(const Call& call, bool continuing) {
@@ -462,46 +458,39 @@ int runModally(Layer* window) {
 constexpr int32_t kEditorButtons = 0xB80;
 
 int editPattern(const Call& call) {
-  App* app = sessionApp(call);
-  if (!app) return call.malformed();
-  Locked lock;
-  if (!lock.held()) return call.fail("");
-  SCPatternEditor* ed = editorOf(call, app);
-  if (!ed) return 1;
-  ed->deactivateButtons(kEditorButtons);
-  ed->closePosEditor();
-  ed->closePosStatusVw();
-  app->openSCPatternEditor();
-  userAbortFlag = 0;
-  const int escaped = runModally(ed);
-  ed->close();
-  ed->activateButtons(kEditorButtons);
-  return escaped ? call.fail(" Processing aborted. ") : 0;
+  return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
+    ed->deactivateButtons(kEditorButtons);
+    ed->closePosEditor();
+    ed->closePosStatusVw();
+    app->openSCPatternEditor();
+    userAbortFlag = 0;
+    const int escaped = runModally(ed);
+    ed->close();
+    ed->activateButtons(kEditorButtons);
+    return escaped ? call.fail(" Processing aborted. ") : 0;
+  });
 }
 
 // gotopatpos(n): the n-th position of the run (from 1), measured as the pattern's operation says.
 int gotoPatternPosition(const Call& call) {
-  App* app = sessionApp(call);
   int32_t n = 0;
-  if (!app || !call.integer(1, &n)) return call.malformed();
-  Locked lock;
-  if (!lock.held()) return call.fail("");
-  SCPatternEditor* ed = editorOf(call, app);
-  if (!ed) return 1;
-  userAbortFlag = 0;
-  AppPatternState& state = ed->curState();
-  const ScPatternDesc& d = state.desc;
-  ScPatStage own;
-  own.linUnit = d.linUnit, own.angUnit = d.angUnit;
-  ScPatArrays arrays;
-  if (std::string why = sc_pat_set_coords(d, own, arrays); !why.empty()) return call.fail(why.c_str());
-  if (!arrays.full || n < 1 || uint32_t(n) > arrays.full->nPoints) return call.fail(" Invalid pattern position. ");
-  const PosAryRec& rec = arrays.full->recs[n - 1];
-  state.posAryIndex = -1;  // the run state becomes complete first
-  noteRemoteAction("gotopatpos %d", int(n));
-  const uint32_t pt = sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(rec.col - 1), uint32_t(rec.row - 1)));
-  const std::string why = app_pattern_goto_grid_pt(app, static_cast<SCMgr*>(ed->stageControlMgr()), state, pt);
-  return why.empty() ? call.aborted(app) : call.fail(why.c_str());
+  if (!call.integer(1, &n)) return call.malformed();
+  return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
+    userAbortFlag = 0;
+    AppPatternState& state = ed->curState();
+    const ScPatternDesc& d = state.desc;
+    ScPatStage own;
+    own.linUnit = d.linUnit, own.angUnit = d.angUnit;
+    ScPatArrays arrays;
+    if (std::string why = sc_pat_set_coords(d, own, arrays); !why.empty()) return call.fail(why.c_str());
+    if (!arrays.full || n < 1 || uint32_t(n) > arrays.full->nPoints) return call.fail(" Invalid pattern position. ");
+    const PosAryRec& rec = arrays.full->recs[n - 1];
+    state.posAryIndex = -1;  // the run state becomes complete first
+    noteRemoteAction("gotopatpos %d", int(n));
+    const uint32_t pt = sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(rec.col - 1), uint32_t(rec.row - 1)));
+    const std::string why = app_pattern_goto_grid_pt(app, static_cast<SCMgr*>(ed->stageControlMgr()), state, pt);
+    return why.empty() ? call.aborted(app) : call.fail(why.c_str());
+  });
 }
 
 // ---- the position and status maps
@@ -522,21 +511,15 @@ SCPatMapStat* statusMap(const Call& call, SCPatternEditor* ed) {
 
 // A map file read (under the GUI lock) or written.
 int mapFile(const Call& call, bool status, bool load) {
-  App* app = sessionApp(call);
   const char* file = call.text(1);
-  if (!app || !file) return call.malformed();
+  if (!file) return call.malformed();
   if (refused(call, file, load ? 0 : 1)) return 1;
-  std::unique_ptr<Locked> lock;
-  if (load) {
-    lock = std::make_unique<Locked>();
-    if (!lock->held()) return call.fail("");
-  }
-  SCPatternEditor* ed = editorOf(call, app);
-  if (!ed) return 1;
-  SCPatMap* map = status ? statusMap(call, ed) : positionEditor(call, ed);
-  if (!map) return 1;
-  userAbortFlag = 0;
-  return call.outcome(load ? map->loadMapFrom(file) : map->saveMapTo(file));
+  return withEditor(call, load, [&](App*, SCPatternEditor* ed) {
+    SCPatMap* map = status ? statusMap(call, ed) : positionEditor(call, ed);
+    if (!map) return 1;
+    userAbortFlag = 0;
+    return call.outcome(load ? map->loadMapFrom(file) : map->saveMapTo(file));
+  });
 }
 int loadPatternPositions(const Call& call) { return mapFile(call, false, true); }
 int savePatternPositions(const Call& call) { return mapFile(call, false, false); }
@@ -544,46 +527,40 @@ int loadPatternStatus(const Call& call) { return mapFile(call, true, true); }
 int savePatternStatus(const Call& call) { return mapFile(call, true, false); }
 
 int editPatternPositions(const Call& call) {
-  App* app = sessionApp(call);
-  if (!app) return call.malformed();
-  Locked lock;
-  if (!lock.held()) return call.fail("");
-  SCPatternEditor* ed = editorOf(call, app);
-  if (!ed) return 1;
-  ed->close();
-  ed->closePosStatusVw();
-  SCPatMap* map = positionEditor(call, ed);
-  if (!map) return 1;
-  map->setSaveLoadOK(0);
-  ed->openPosEditor();
-  userAbortFlag = 0;
-  const int escaped = runModally(map);
-  if (SCPatMap* left = ed->getPosEditor()) {
-    left->setSaveLoadOK(1);
-    left->close();
-  }
-  return escaped ? call.fail(" Processing aborted. ") : 0;
+  return withEditor(call, true, [&](App*, SCPatternEditor* ed) {
+    ed->close();
+    ed->closePosStatusVw();
+    SCPatMap* map = positionEditor(call, ed);
+    if (!map) return 1;
+    map->setSaveLoadOK(0);
+    ed->openPosEditor();
+    userAbortFlag = 0;
+    const int escaped = runModally(map);
+    if (SCPatMap* left = ed->getPosEditor()) {
+      left->setSaveLoadOK(1);
+      left->close();
+    }
+    return escaped ? call.fail(" Processing aborted. ") : 0;
+  });
 }
 
 int viewPatternStatus(const Call& call) {
-  App* app = sessionApp(call);
   int32_t wait = 0;
-  if (!app || !call.integer(1, &wait)) return call.malformed();
-  Locked lock;
-  if (!lock.held()) return call.fail("");
-  SCPatternEditor* ed = editorOf(call, app);
-  if (!ed) return 1;
-  ed->close();
-  ed->closePosEditor();
-  if (rt::Object* fm = app->fileManager(); fm && fm->respondsTo(rt::sel<"closeDialogs">)) fm->perform(rt::sel<"closeDialogs">);
-  SCPatMapStat* map = statusMap(call, ed);
-  if (!map) return 1;
-  ed->openPosStatusVw();
-  if (!wait) return 0;
-  userAbortFlag = 0;
-  const int escaped = runModally(map);
-  if (SCPatMapStat* left = ed->getPosStatusVw()) left->close();
-  return escaped ? call.fail(" Processing aborted. ") : 0;
+  if (!call.integer(1, &wait)) return call.malformed();
+  return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
+    ed->close();
+    ed->closePosEditor();
+    if (rt::Object* fm = app->fileManager(); fm && fm->respondsTo(rt::sel<"closeDialogs">))
+      fm->perform(rt::sel<"closeDialogs">);
+    SCPatMapStat* map = statusMap(call, ed);
+    if (!map) return 1;
+    ed->openPosStatusVw();
+    if (!wait) return 0;
+    userAbortFlag = 0;
+    const int escaped = runModally(map);
+    if (SCPatMapStat* left = ed->getPosStatusVw()) left->close();
+    return escaped ? call.fail(" Processing aborted. ") : 0;
+  });
 }
 
 }  // namespace

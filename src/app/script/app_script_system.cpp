@@ -170,7 +170,11 @@ int getRingSpotMode(const Call& call) {
   return 0;
 }
 
-int setAlignViewMode(const Call& call) {
+// setavmode(mode, wait) and setrsmode: under the GUI lock, where the instrument can select the
+// mode, `change` switches it (an error number) and `shown` brings the application in line.
+int switchMode(const Call& call, const char* what, bool (*selectable)(const sysInfo*),
+               const std::function<int(sysInfo*, int32_t mode, bool wait)>& change,
+               const std::function<void(App*, sysInfo*, int32_t mode)>& shown) {
   App* app = sessionApp(call);
   int32_t mode = 0, wait = 1;
   if (!app || !call.integer(1, &mode) || !call.integer(2, &wait)) return call.malformed();
@@ -178,37 +182,35 @@ int setAlignViewMode(const Call& call) {
   if (!lock.held()) return call.fail("");
   sysInfo* si = instrument(call, app);
   if (!si) return 1;
-  if (!inst_can_select_align_view(si)) return call.fail(kUnsupported);
-  noteRemoteAction("setavmode %d", int(mode));
+  if (!selectable(si)) return call.fail(kUnsupported);
+  noteRemoteAction("%s %d", what, int(mode));
   userAbortFlag = 0;
-  int err = 0;
-  if (si->board_type == kBoardRqi) {
-    err = uz_set_av_mode(si, mode, wait != 0);
-    if (!err) err = pl_set_av_camera_mode(si, mode & 0xFF);
-  } else {
-    err = can_set_av_mode(si, mode);
-  }
-  if (err) return libraryError(call, err);
-  app->setAllAlignViewCtrlsTo(mode);
-  if (mcInfo* mc = si->motionCtrlInfo) (void)mc_driver_table.set_align_view_indicator(mc, mode == 1);
+  if (int err = change(si, mode, wait != 0)) return libraryError(call, err);
+  shown(app, si, mode);
   return 0;
 }
 
+int setAlignViewMode(const Call& call) {
+  return switchMode(
+      call, "setavmode", inst_can_select_align_view,
+      [](sysInfo* si, int32_t mode, bool wait) {
+        if (si->board_type != kBoardRqi) return can_set_av_mode(si, mode);
+        const int err = uz_set_av_mode(si, mode, wait);
+        return err ? err : pl_set_av_camera_mode(si, mode & 0xFF);
+      },
+      [](App* app, sysInfo* si, int32_t mode) {
+        app->setAllAlignViewCtrlsTo(mode);
+        if (mcInfo* mc = si->motionCtrlInfo) (void)mc_driver_table.set_align_view_indicator(mc, mode == 1);
+      });
+}
+
 int setRingSpotMode(const Call& call) {
-  App* app = sessionApp(call);
-  int32_t mode = 0, wait = 1;
-  if (!app || !call.integer(1, &mode) || !call.integer(2, &wait)) return call.malformed();
-  Locked lock;
-  if (!lock.held()) return call.fail("");
-  sysInfo* si = instrument(call, app);
-  if (!si) return 1;
-  if (!inst_can_select_ring_spot(si)) return call.fail(kUnsupported);
-  noteRemoteAction("setrsmode %d", int(mode));
-  userAbortFlag = 0;
-  const int err = si->board_type == kBoardRqi ? uz_set_rs_mode(si, mode, wait != 0) : can_set_rs_mode(si, mode, wait != 0);
-  if (err) return libraryError(call, err);
-  app->setRingSpotCtrlTo(mode);
-  return 0;
+  return switchMode(
+      call, "setrsmode", inst_can_select_ring_spot,
+      [](sysInfo* si, int32_t mode, bool wait) {
+        return si->board_type == kBoardRqi ? uz_set_rs_mode(si, mode, wait) : can_set_rs_mode(si, mode, wait);
+      },
+      [](App* app, sysInfo*, int32_t mode) { app->setRingSpotCtrlTo(mode); });
 }
 
 // The diagnostic text: nothing writes it but rundiag, which empties it.
