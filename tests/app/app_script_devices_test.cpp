@@ -4,15 +4,19 @@
 // wave monitor's OPD before any is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app_build.h"
 #include "core/errors.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "instrument/can_sim.h"
 #include "instrument/microlynx_rig.h"
 #include "model/startup/error_text.h"
 #include "script_run.h"
@@ -74,6 +78,50 @@ TEST(ScriptDevices, TheMicrolynxIsSentTruncatedMicrometres) {
   hw->free();
 }
 
+// The zoom changer of a CAN profiler fitted with the 1.0 and 2.0 tubes (ids 11 and 2): the
+// positions written to its node, in the simulator's log.
+TEST(ScriptDevices, TheZoomMovesToTheTubeOfTheMagnification) {
+  SimCan can;
+  ASSERT_NE(can.handle, nullptr);
+  can.set_node(63, 1, 0);
+  can.set<uint8_t>(63, 0x2011, 0, 0xC0);
+  can.set<uint8_t>(63, 0x2012, 0, 2);
+  const uint8_t tubes[6] = {11, 2, 15, 15, 15, 15};  // the changer's own list of its tubes
+  can.set_object(63, 0x2015, 0, tubes, sizeof tubes);
+  ASSERT_TRUE(can.connect());
+  sysInfo si{};
+  si.board_type = 8, si.zoom = 2, si.zoomPositions = 6;
+  ASSERT_EQ(can_create_info(&si), 0);
+  si.can->brushMotorProductId = 0x267215D5;
+  const int32_t fitted[6] = {11, 2, -2, -2, -2, -2};
+  std::copy(fitted, fitted + 6, si.can->zoomIds);
+  App* app = build("OrvaneApp");
+  app->errorReportMode(App::kReportLog);
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  const auto written = [&] {
+    std::string w;
+    const std::string log = can.log();
+    for (size_t at = log.find("sdo 63 2010/0"); at != std::string::npos; at = log.find("sdo 63 2010/0", at + 1))
+      w += std::to_string(std::atoi(log.c_str() + log.find("= ", at) + 2)) + " ";
+    can.clear_log();
+    return w;
+  };
+  can.clear_log();
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(1.005)\n20 movezoom(1.02)\n"),
+            failed(" The specified zoom magnification is not recognized. \n You may need to update your system calibration file. "));
+  EXPECT_EQ(written(), "11 ");
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(0)\n"), "");
+  EXPECT_EQ(written(), "15 ") << "the empty position";
+  can.set<uint8_t>(63, 0x2016, 0, 0);  // a changer without an empty position
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(2)\n20 movezoom(0)\n"), failed(" There is no empty zoom tube position. "));
+  EXPECT_EQ(written(), "2 15 ");
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+  can_free_info(&si);
+}
+
 TEST(ScriptDevices, WithoutTheDevicesEachSaysSo) {
   sysInfo si{};
   si.board_type = 8;
@@ -83,6 +131,9 @@ TEST(ScriptDevices, WithoutTheDevicesEachSaysSo) {
   EXPECT_EQ(run_script_lines(app, "10 movezoom(1)\n20 print getwmopd()\n30 print getrqizoom(0)\n40 wandon()\n"),
             failed(" Motorized zoom not available. ") + failed(" Instrument does not have a wave monitor. ") +
                 failed(" Instrument is not configured with a RQI encoded zoom. "));
+  // A wave monitor's OPD reads 0 until a script sets one.
+  si.valid = 1, si.system_type = kSystemKvl;
+  EXPECT_EQ(run_script_lines(app, "10 print getwmopd()\n"), "0\n");
   app->instrHardware(nullptr);
   app->free();
   hw->free();
