@@ -122,6 +122,34 @@ TEST(ScriptDevices, TheZoomMovesToTheTubeOfTheMagnification) {
   can_free_info(&si);
 }
 
+// The wand's keypress modes on the zoom (70) and focus (64) nodes: bit 1 of the zoom's mode,
+// bit 0 of the focus's, set and cleared, each node keeping its other bits.
+TEST(ScriptDevices, TheWandSwitchesTheKeypressModesOfTheNodes) {
+  SimCan can;
+  ASSERT_NE(can.handle, nullptr);
+  for (uint8_t node : {64, 70}) can.set_node(node, 1, 0);
+  ASSERT_TRUE(can.connect());
+  sysInfo si{};
+  si.board_type = 8, si.system_type = kSystemRqiCan, si.useWand = 1;
+  si.ddZoomAvail = 1, si.useFocusNdw = 1, si.focusNdwAvail = 1;
+  ASSERT_EQ(can_create_info(&si), 0);
+  si.can->zoomKeypressMode = 0x10, si.can->focusKeypressMode = 0x20;
+  App* app = build("OrvaneApp");
+  app->errorReportMode(App::kReportLog);
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  can.clear_log();
+  EXPECT_EQ(run_script_lines(app, "10 wandon()\n"), "");
+  EXPECT_EQ(std::string(can.log()), "sdo 70 2044/8 1 bytes = 18\nsdo 64 2044/8 1 bytes = 33\n");
+  can.clear_log();
+  EXPECT_EQ(run_script_lines(app, "10 wandoff()\n"), "");
+  EXPECT_EQ(std::string(can.log()), "sdo 70 2044/8 1 bytes = 16\nsdo 64 2044/8 1 bytes = 32\n");
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+  can_free_info(&si);
+}
+
 TEST(ScriptDevices, WithoutTheDevicesEachSaysSo) {
   sysInfo si{};
   si.board_type = 8;
