@@ -105,6 +105,8 @@ void show_timed_message(const char* text, int32_t kind, float seconds);
 // The motion record of the application's instrument hardware, or nil after the failure text
 // (" There is no active instrument. ", " There is no active motion controller. ").
 mcInfo* motionRecord(const Call& call, App* app);
+// 0 for no error, else the failure with the text of the library's error number.
+int failWithError(const Call& call, int err);
 // The quantity of an axis by its letter: 10 a length, 30 an angle, 0 neither.
 int32_t axisUnitKind(char letter);
 

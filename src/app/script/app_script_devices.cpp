@@ -27,7 +27,6 @@
 namespace script_ops {
 namespace {
 
-int libraryError(const Call& call, int err) { return err ? call.fail(errorNumToText(err)) : 0; }
 int programMessage(const Call& call, int32_t message) { return message ? call.fail(messageText(message)) : 0; }
 
 // ---- the motion controller's modes
@@ -58,10 +57,10 @@ int clampStage(const Call& call) {
   if (!app || !call.integer(1, &axis) || !call.integer(2, &clamp)) return call.malformed();
   mcInfo* mc = motionRecord(call, app);
   if (!mc) return 1;
-  if (axis < -1 || axis >= kMcAxes) return libraryError(call, ERR_MC_AXIS_INACTIVE);
+  if (axis < -1 || axis >= kMcAxes) return failWithError(call, ERR_MC_AXIS_INACTIVE);
   const int driverAxis = axis == -1 ? kMcAllAxes : axis;
   noteRemoteAction("%sclampstage %d", clamp ? "" : "un", int(axis));
-  return libraryError(call, clamp ? mc_driver_table.clamp_stage(mc, driverAxis) : mc_driver_table.unclamp_stage(mc, driverAxis));
+  return failWithError(call, clamp ? mc_driver_table.clamp_stage(mc, driverAxis) : mc_driver_table.unclamp_stage(mc, driverAxis));
 }
 
 // One switch of the driver: on and off through the pair of its operations.
@@ -71,7 +70,7 @@ int driverSwitch(const Call& call, int (*mcDriverTable::*on)(mcInfo*), int (*mcD
   if (!app || !call.integer(1, &flag)) return call.malformed();
   mcInfo* mc = motionRecord(call, app);
   if (!mc) return 1;
-  return libraryError(call, (mc_driver_table.*(flag ? on : off))(mc));
+  return failWithError(call, (mc_driver_table.*(flag ? on : off))(mc));
 }
 int setAutoClamp(const Call& call) {
   return driverSwitch(call, &mcDriverTable::enable_auto_clamp, &mcDriverTable::disable_auto_clamp);
@@ -82,7 +81,7 @@ int driverAction(const Call& call, int (*mcDriverTable::*action)(mcInfo*)) {
   if (!app) return call.malformed();
   mcInfo* mc = motionRecord(call, app);
   if (!mc) return 1;
-  return libraryError(call, (mc_driver_table.*action)(mc));
+  return failWithError(call, (mc_driver_table.*action)(mc));
 }
 int setFocusZero(const Call& call) { return driverAction(call, &mcDriverTable::auto_focus_zero_set); }
 int clearFocusZero(const Call& call) { return driverAction(call, &mcDriverTable::auto_focus_zero_clear); }
@@ -94,7 +93,7 @@ int driverQuery(const Call& call, int (*mcDriverTable::*query)(mcInfo*, int*)) {
   mcInfo* mc = motionRecord(call, app);
   if (!mc) return 1;
   int on = 0;
-  if (int err = (mc_driver_table.*query)(mc, &on)) return libraryError(call, err);
+  if (int err = (mc_driver_table.*query)(mc, &on)) return failWithError(call, err);
   *static_cast<int32_t*>(result->p) = on;
   return 0;
 }
@@ -117,7 +116,7 @@ int isStageClamped(const Call& call) {
     axis = found;
   }
   uint8_t clamped = 0;
-  if (int err = mc_driver_table.is_stage_clamped(mc, axis, &clamped)) return libraryError(call, err);
+  if (int err = mc_driver_table.is_stage_clamped(mc, axis, &clamped)) return failWithError(call, err);
   *static_cast<int32_t*>(result->p) = clamped;
   return 0;
 }
@@ -151,7 +150,7 @@ int moveMicrolynx(const Call& call) {
   MicroLynxDC* ml = microlynx(call, app);
   if (!ml) return 1;
   const double um = std::trunc(inches * 25400);
-  if (!(std::fabs(um) < 2147483647.0)) return libraryError(call, ERR_PARAM_OUT_OF_RANGE);
+  if (!(std::fabs(um) < 2147483647.0)) return failWithError(call, ERR_PARAM_OUT_OF_RANGE);
   noteRemoteAction("movemicrolynx %d um", int(um));
   return programMessage(call, ml->execGotoPosition(int32_t(um)));
 }
@@ -217,7 +216,7 @@ int setWand(const Call& call) {
   int err = si->ddZoomAvail ? can_write_zoom_keypress_mode(si, c->zoomKeypressMode) : 0;
   if (!err && si->useFocusNdw == 1) err = can_write_focus_keypress_mode(si, c->focusKeypressMode);
   if (!err && si->ringSpot && si->ddRsAvail) err = can_write_rs_keypress_mode(si, c->rsKeypressMode);
-  return libraryError(call, err);
+  return failWithError(call, err);
 }
 
 // ---- the encoded zoom

@@ -55,6 +55,8 @@ void noteRemoteAction(const char* format, ...) {
   tb_printf_ts("Remote client %.64s at %.32s: %s\n", traServerInfo.clientUserName, traServerInfo.clientMachine, what);
 }
 
+int failWithError(const Call& call, int err) { return err ? call.fail(errorNumToText(err)) : 0; }
+
 int32_t axisUnitKind(char letter) {
   switch (letter) {
     case 'A': case 'B': case 'X': case 'Y': case 'Z': case 'r': return 10;
@@ -65,7 +67,6 @@ int32_t axisUnitKind(char letter) {
 
 namespace {
 
-int libraryError(const Call& call, int err) { return err ? call.fail(errorNumToText(err)) : 0; }
 
 // An axis code as the interpreter passes it: 0-7 an index, anything else a letter (its low byte)
 // among the active axes; false after the failure text.
@@ -106,7 +107,7 @@ int homeAxis(const Call& call) {
   // Z homes through the application, which sets the focus zero again afterwards.
   noteRemoteAction("homeaxis %c", mc->axis[axis].label);
   if (axis == mc->z_axis) return call.outcome(app->execHomeZAxis());
-  return libraryError(call, mc_driver_table.find_home(mc, axis));
+  return failWithError(call, mc_driver_table.find_home(mc, axis));
 }
 
 int getAxisPosition(const Call& call) {
@@ -123,11 +124,11 @@ int getAxisPosition(const Call& call) {
   int32_t quantity = 0;
   if (mode == -1) {
     int32_t counts = 0;
-    if (int err = mc_driver_table.get_ipos(mc, axis, &counts)) return libraryError(call, err);
+    if (int err = mc_driver_table.get_ipos(mc, axis, &counts)) return failWithError(call, err);
     *static_cast<double*>(result->p) = counts;
   } else {
     float pos = 0;
-    if (int err = mc_get_pos(mc, axis, &pos)) return libraryError(call, err);
+    if (int err = mc_get_pos(mc, axis, &pos)) return failWithError(call, err);
     *static_cast<double*>(result->p) = pos;
     quantity = axisUnitKind(mc->axis[axis].label);
   }
@@ -166,7 +167,7 @@ int moveAxis(const Call& call) {
     if (quantity == 30) position *= angleIn;
   }
   noteRemoteAction("moveaxis %c mode %d to %g", mc->axis[axis].label, int(mode), position);
-  return libraryError(call, mc_move_axis_abs(mc, axis, mode, float(position), wait != 0));
+  return failWithError(call, mc_move_axis_abs(mc, axis, mode, float(position), wait != 0));
 }
 
 // The group's axes in the order its values come.
@@ -195,10 +196,10 @@ int moveAxes(const Call& call) {
     const auto member = kGroups[group - 1].axes[k];
     if (!member || !(v[k] < double(FLT_MAX))) continue;
     const uint16_t axis = mc->*member;
-    if (axis >= kMcAxes) return libraryError(call, ERR_MC_INVALID_AXIS);
-    if (!mc->axis[axis].active) return libraryError(call, ERR_MC_AXIS_INACTIVE);
+    if (axis >= kMcAxes) return failWithError(call, ERR_MC_INVALID_AXIS);
+    if (!mc->axis[axis].active) return failWithError(call, ERR_MC_AXIS_INACTIVE);
     if (mc->axis[axis].mode != 1)
-      if (int err = mc_driver_table.set_mode(mc, axis, 1)) return libraryError(call, err);
+      if (int err = mc_driver_table.set_mode(mc, axis, 1)) return failWithError(call, err);
     target[axis] = float(v[k]);
     any = true;
   }
@@ -210,7 +211,7 @@ int moveAxes(const Call& call) {
     err = mc_push_joystick(mc, 0);
   else
     err = mc_driver_table.disable_joy(mc, kMcAllAxes);
-  if (err) return libraryError(call, err);
+  if (err) return failWithError(call, err);
   userAbortFlag = 0;
   err = mc_points(mc, target);
   if (!err && wait) {
@@ -221,7 +222,7 @@ int moveAxes(const Call& call) {
     const int popped = mc_pop_joystick(mc);
     if (!err) err = popped;
   }
-  return libraryError(call, err);
+  return failWithError(call, err);
 }
 
 int moveZByDmi(const Call& call) {
@@ -232,12 +233,12 @@ int moveZByDmi(const Call& call) {
   auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
   mcInfo* mc = si ? mc_system_record(si) : nullptr;
   if (!mc) return call.fail(" There is no active motion controller. ");
-  if (mc->z_axis == MC_AXIS_NOT_FOUND || mc->z_axis >= kMcAxes) return libraryError(call, ERR_MC_INVALID_AXIS);
-  if (!mc->axis[mc->z_axis].active) return libraryError(call, ERR_MC_AXIS_INACTIVE);
+  if (mc->z_axis == MC_AXIS_NOT_FOUND || mc->z_axis >= kMcAxes) return failWithError(call, ERR_MC_INVALID_AXIS);
+  if (!mc->axis[mc->z_axis].active) return failWithError(call, ERR_MC_AXIS_INACTIVE);
   if (!mc_any_dmi_enabled(si)) return call.fail("System must be configured to use a DMI as Z position encoder.");
   noteRemoteAction("movezdmi %g", z);
   int err = mc_push_joystick(mc, 0);
-  if (err) return libraryError(call, err);
+  if (err) return failWithError(call, err);
   double target = 25.4 * z;
   if (!mc_z_dmi_enabled(si)) {
     float at = 0;
@@ -252,7 +253,7 @@ int moveZByDmi(const Call& call) {
     err = mc_move_z_dmi(si, target);
   }
   const int popped = mc_pop_joystick(mc);
-  return libraryError(call, err ? err : popped);
+  return failWithError(call, err ? err : popped);
 }
 
 int moveTurret(const Call& call) {
@@ -296,7 +297,7 @@ int waitAxes(const Call& call) {
       break;
     default: break;
   }
-  return libraryError(call, err);
+  return failWithError(call, err);
 }
 
 int setJoystick(const Call& call) {
@@ -314,7 +315,7 @@ int setJoystick(const Call& call) {
     err = mc_driver_table.disable_joy(mc, kMcAllAxes);
     if (!err) err = mc_driver_table.disable_pos_report(mc);
   }
-  return libraryError(call, err);
+  return failWithError(call, err);
 }
 
 int loadAxisLuts(const Call& call) {
@@ -333,7 +334,7 @@ int loadAxisLuts(const Call& call) {
     err = *file ? mc_load_axis_lut_file(mc, axis, file) : mc_free_axis_luts(mc, axis);
   }
   if (err == ERR_MC_AXIS_INACTIVE) return call.failf(" Axis %c (%d) is not available. ", letter, -1);
-  return libraryError(call, err);
+  return failWithError(call, err);
 }
 
 }  // namespace

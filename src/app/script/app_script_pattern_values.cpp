@@ -179,7 +179,7 @@ std::unique_ptr<AppPatternState>& subPattern() {
   return p;
 }
 
-SCPatternEditor* editorOf(const Call& call, App* app) {
+SCPatternEditor* patternEditor(const Call& call, App* app) {
   rt::Object* e = app ? app->createSCPatternEditor() : nullptr;
   if (!e || !e->isKindOf(SCPatternEditor::staticClass())) return call.fail(kNotImplemented), nullptr;
   return static_cast<SCPatternEditor*>(e);
@@ -195,7 +195,7 @@ int withEditor(const Call& call, bool locked, const std::function<int(App*, SCPa
     lock = std::make_unique<Locked>();
     if (!lock->held()) return call.fail("");
   }
-  SCPatternEditor* ed = editorOf(call, app);
+  SCPatternEditor* ed = patternEditor(call, app);
   return ed ? work(app, ed) : 1;
 }
 
@@ -235,7 +235,7 @@ int setPatternValue(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   if (sub) return call.fail(" Setting of sub-pattern values is not yet supported. ");
-  SCPatternEditor* ed = editorOf(call, app);
+  SCPatternEditor* ed = patternEditor(call, app);
   if (!ed) return 1;
   const bi_pattern_attr* row = bi_find_pattern_attr(name);
   if (!row) return call.fail(" Unknown pattern value name. ");
@@ -291,7 +291,7 @@ int getPatternValue(const Call& call) {
     if (!subPattern()) return call.fail(" No sub-pattern has been loaded. ");
     target.setup = &subPattern()->setup;
   } else {
-    target.editor = editorOf(call, app);
+    target.editor = patternEditor(call, app);
     if (!target.editor) return 1;
     target.setup = &target.editor->curState().setup;
   }

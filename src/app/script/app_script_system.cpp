@@ -37,7 +37,6 @@ namespace {
 constexpr const char* kUnsupported = " Unsupported by instrument type. ";
 constexpr size_t kCalTextMax = 510;  // with its "+", in the reader's 512-byte name
 
-int libraryError(const Call& call, int err) { return err ? call.fail(errorNumToText(err)) : 0; }
 
 // The instrument record behind the interferometer hardware, nil after the failure text.
 sysInfo* instrument(const Call& call, App* app) {
@@ -118,7 +117,7 @@ int setCalInfo(const Call& call) {
     return call.failf(" The calibration text is longer than %zu characters. ", kCalTextMax);
   userAbortFlag = 0;
   const std::string named = std::string("+") + text;
-  return libraryError(call, syscal_read_record(si, named.c_str()));
+  return failWithError(call, syscal_read_record(si, named.c_str()));
 }
 
 int writeCalFile(const Call& call) {
@@ -130,7 +129,7 @@ int writeCalFile(const Call& call) {
   const std::string file = *name ? name : (si->calFilePath ? si->calFilePath : "");
   if (!file.empty() && refused(call, file.c_str(), 1)) return 1;
   userAbortFlag = 0;
-  return libraryError(call, syscal_write_record(si, file.empty() ? nullptr : file.c_str()));
+  return failWithError(call, syscal_write_record(si, file.empty() ? nullptr : file.c_str()));
 }
 
 int getAlignViewMode(const Call& call) {
@@ -143,7 +142,7 @@ int getAlignViewMode(const Call& call) {
   userAbortFlag = 0;
   int err = 0;
   const int mode = inst_get_av_mode(si, &err);
-  if (err) return libraryError(call, err);
+  if (err) return failWithError(call, err);
   *static_cast<int32_t*>(result->p) = mode;
   return 0;
 }
@@ -165,7 +164,7 @@ int getRingSpotMode(const Call& call) {
     err = can_get_rs_mode(si, &m);
     mode = m;
   }
-  if (err) return libraryError(call, err);
+  if (err) return failWithError(call, err);
   *static_cast<int32_t*>(result->p) = mode;
   return 0;
 }
@@ -185,7 +184,7 @@ int switchMode(const Call& call, const char* what, bool (*selectable)(const sysI
   if (!selectable(si)) return call.fail(kUnsupported);
   noteRemoteAction("%s %d", what, int(mode));
   userAbortFlag = 0;
-  if (int err = change(si, mode, wait != 0)) return libraryError(call, err);
+  if (int err = change(si, mode, wait != 0)) return failWithError(call, err);
   shown(app, si, mode);
   return 0;
 }
@@ -240,7 +239,7 @@ int getDiagnostic(const Call& call) {
 int setFileEvents(const Call& call) {
   int32_t handle = 0, on = 0;
   if (!call.integer(0, &handle) || !call.integer(1, &on)) return call.malformed();
-  return libraryError(call, dev_set_event_state(intptr_t(handle), on ? 1 : 0));
+  return failWithError(call, dev_set_event_state(intptr_t(handle), on ? 1 : 0));
 }
 
 }  // namespace
