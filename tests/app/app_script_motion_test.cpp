@@ -6,9 +6,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "app/app.h"
+#include "app/remote/remote_access_record.h"
+#include "app/script/app_script_interface.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/records.h"
@@ -17,6 +21,7 @@
 #include "model/startup/startup_services.h"
 #include "script_run.h"
 #include "stage_rig.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -140,6 +145,30 @@ TEST(ScriptMotion, LookupTablesAndTheTurret) {
   EXPECT_EQ(r.mc()->axis[0].comp_table, nullptr);
   EXPECT_EQ(r.run("10 loadmcluts(\"Q\", \"\")\n20 movetur(2)\n"),
             std::string("200:\n") + errorNumToText(ERR_MC_INVALID_AXIS) + "\n200:\n There is no active instrument. \n");
+}
+
+// A remote client's move goes to the log with the client it came from; the program's own does not.
+TEST(ScriptMotion, ARemoteClientsMovesAreLoggedWithTheClient) {
+  Motion r;
+  TempDir data;
+  const std::string script = data / "m.scr";
+  std::ofstream(script) << "10 movexy(0.1, 0.2)\n";
+  std::snprintf(traServerInfo.clientUserName, sizeof traServerInfo.clientUserName, "alice");
+  std::snprintf(traServerInfo.clientMachine, sizeof traServerInfo.clientMachine, "bench7");
+  bi_host host{};
+  host.app_call = &app_script_call;
+  bi_set_host(&host);
+  r.cap.clear();
+  char printed[512] = {};
+  bi_value stop{};
+  EXPECT_EQ(bi_run_restricted_session(r.app, script.c_str(), 1, data.path().c_str(), printed, &stop), 0) << printed;
+  bi_set_host(nullptr);
+  EXPECT_NE(r.cap.text().find("Remote client alice at bench7: move group 1 to 0.1 0.2"), std::string::npos) << r.cap.text();
+  EXPECT_DOUBLE_EQ(r.at(0), 0.1 * kCountsPerInch);
+  r.cap.clear();
+  EXPECT_EQ(r.run("10 movexy(0.3, 0.2)\n"), "");
+  EXPECT_EQ(r.cap.text().find("Remote client"), std::string::npos) << r.cap.text();
+  traServerInfo.clientUserName[0] = traServerInfo.clientMachine[0] = 0;
 }
 
 TEST(ScriptMotion, WithoutAControllerEveryMotionSaysSo) {
