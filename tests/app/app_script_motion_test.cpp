@@ -137,6 +137,15 @@ TEST(ScriptMotion, HomingZThroughTheApplication) {
   EXPECT_EQ(log.find("FindHome X"), std::string::npos) << log;
 }
 
+TEST(ScriptMotion, AZMoveOnTheInterferometerNeedsOne) {
+  Motion r;
+  EXPECT_EQ(r.run("10 movezdmi(0.1)\n"), "200:\nSystem must be configured to use a DMI as Z position encoder.\n");
+  r.mc()->axis[2].active = 0;
+  EXPECT_EQ(r.run("10 movezdmi(0.1)\n"), std::string("200:\n") + errorNumToText(ERR_MC_AXIS_INACTIVE) + "\n");
+  r.mc()->axis[2].active = 1;
+  EXPECT_TRUE(r.log().find("Move Z") == std::string::npos);
+}
+
 TEST(ScriptMotion, LookupTablesAndTheTurret) {
   Motion r;
   // An axis's tables freed with an empty file name; a letter without an axis refused.
