@@ -1,5 +1,7 @@
 #include "app/app_pattern_host.h"
 
+#include "script/session.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -180,6 +182,11 @@ int AppPatternHost::userStage(bool toUser) {
 void AppPatternHost::sleepFor(double seconds) { usleep(useconds_t(seconds * 1e6)); }
 
 bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {
+  // A remote client's script runs no program of the system, not even one its pattern names.
+  if (bi_session_roots()) {
+    *failure = " Command execution is not allowed in this session. ";
+    return false;
+  }
   char message[kScCommandMessageBytes] = {};
   if (sc_run_system_command(line.c_str(), nullptr, 0, message) == 0) return true;
   *failure = message;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/script/app_script_hooks.h"
 #include "app/script/app_script_interface.h"
 #include "app/script/app_script_runners.h"
 #include "core/hooks.h"
@@ -70,21 +71,11 @@ int runCellScript(rt::Object* app, const char* path, char* error, int size) {
   return ok ? 0 : 1;
 }
 
-// The interpreter's discard of pending input also ends the user's abort (the abort it answered
-// has been reported by then); its console interrupt raises the program's abort flag.
-void flushEvents() {
-  flushPendingEvents();
-  userAbortFlag = 0;
-}
-void requestAbort() { userAbortFlag = 1; }
-
 }  // namespace
 
 void install_script_interpreter() {
   bi_host host{};
-  host.flush_events = &flushEvents;
-  host.request_abort = &requestAbort;
-  host.app_call = &app_script_call;
+  app_script_hooks(&host);
   bi_set_host(&host);
   script_services.runSession = &runClientScript;
   BaseLyr::hooks.runScript = &runUserScript;

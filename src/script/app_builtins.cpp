@@ -18,6 +18,7 @@
 //   kind    the quantity kind of an axis position (an output that scales the result)
 //   msg     the message buffer at this place (otherwise it is passed last)
 // Alternatives for different argument counts are separated by "/" and start with "count:".
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -392,7 +393,7 @@ int32_t HandleOf(const bi_value& v) {
 }
 
 // A stage value scaled by a unit factor; "no value" (maxreal) passes unscaled.
-double Scaled(double v, double factor) { return std::isinf(v) && v > 0 ? v : v * factor; }
+double Scaled(double v, double factor) { return v >= DBL_MAX ? v : v * factor; }
 
 // One word of a form: the argument(s) it stands for.
 void FormWord(Call* call, const char* word, int32_t nargs, const bi_value* a) {
@@ -609,20 +610,25 @@ bool LocalBuiltin(const char* name, bi_value* result, bi_value* a) {
     if (err) ReportError(E_APP, " The memory report failed: %s ", tb_err_name(err));
   } else if (strcmp(name, "readsdo$") == 0) {
     if (!g_current_app) ReportError(E_APP, "%s", "Function only usable within a Tessaray application");
-    // The length first, then the text into a buffer of that length.
+    // One transfer into room for the longest text an object holds (65 535 characters); the
+    // script receives as much of it as a string of the language holds.
+    constexpr int32_t kSdoTextRoom = 65536;
+    char* text = StringTempN(kTempStringMax);  // before the room, which nothing may leave behind
+    text[0] = '\0';
     int32_t length = 0;
     char message[kMessageSize] = "";
+    char* room = static_cast<char*>(Alloc(kSdoTextRoom));
+    if (!room) ReportError(E_FATAL, "Out of memory.");
     bi_app_arg args[7] = {App(), Int(a[0].value.i), Int(a[1].value.i), Int(a[2].value.i),
-                          bi_app_arg{'N', 0, 0, nullptr, &length}, None(),
+                          bi_app_arg{'N', 0, 0, nullptr, &length}, bi_app_arg{'T', kSdoTextRoom, 0, nullptr, room},
                           bi_app_arg{'T', kMessageSize, 0, nullptr, message}};
-    if (HostAppCall("tqs_read_sdo_string", 7, args, message) != 0) ReportError(E_APP, "%s", message);
+    const int status = HostAppCall("tqs_read_sdo_string", 7, args, message);
     if (length < 0) length = 0;
     if (length > kTempStringMax) length = kTempStringMax;
-    char* text = StringTempN(length);
-    text[0] = '\0';
-    args[5] = bi_app_arg{'T', length + 1, 0, nullptr, text};
-    if (HostAppCall("tqs_read_sdo_string", 7, args, message) != 0) ReportError(E_APP, "%s", message);
-    text[length] = '\0';
+    if (status == 0) memcpy(text, room, size_t(length));
+    text[status == 0 ? length : 0] = '\0';
+    Free(room);
+    if (status != 0) ReportError(E_APP, "%s", message);
     result->value.s = text;
   } else {
     return false;

@@ -341,6 +341,18 @@ void model_write(Library& l, uint8_t node, uint16_t index, uint8_t sub, uint32_t
   }
   // The dual brush motor's objective turret arrives at the position written, in its detent.
   if (node == kBrushMotorNode && index == 0x2000) put(l.nodes[node], 0x2002, 0, value, 1);
+  // Its zoom changer arrives at the position written and reports it done (moved, in place);
+  // with an object 2016h/0 of 0 the changer has no empty position and refuses position 15.
+  if (node == kBrushMotorNode && index == 0x2010) {
+    Node& n = l.nodes[node];
+    const auto noEmpty = n.objects.find(key(0x2016, 0));
+    if (value == 15 && noEmpty != n.objects.end() && !noEmpty->second.empty() && noEmpty->second[0] == 0) {
+      put(n, 0x2011, 0, 0x42, 1);
+    } else {
+      put(n, 0x2012, 0, value, 1);
+      put(n, 0x2011, 0, 0xC0, 1);
+    }
+  }
   if (!motor_node(node)) return;
   Node& n = l.nodes[node];
   if (index == 0x2020 && node == 64 && value == 3) l.homing = true, l.home_reads = 0;
@@ -600,10 +612,12 @@ SIM_EXPORT int32_t CAN_SDORead(uint8_t node, uint16_t index, uint8_t sub, void* 
       st->result = 0, st->abortCode = kAbortNoObject;
       return kCanOk;
     }
-    uint32_t n = std::min<uint32_t>(size, uint32_t(it->second.size()));
+    // The node sends the whole object; the buffer takes what fits, and the size reported is
+    // what the node sent.
+    uint32_t n = uint32_t(it->second.size());
     auto s = l.short_sizes.find({node, key(index, sub)});
     if (s != l.short_sizes.end()) n = std::min(n, s->second);
-    std::memcpy(buffer, it->second.data(), n);
+    std::memcpy(buffer, it->second.data(), std::min(n, size));
     st->size = n, st->result = 1;
     return kCanOk;
   });

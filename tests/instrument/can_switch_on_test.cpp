@@ -271,7 +271,12 @@ TEST(CanBrushMotor, MovesAndTheirRefusals) {
       {"zoom between positions is written as 15", [&] { return can_move_zoom(si, -2, 0); }, 0,
        "sdo 63 2010/0 1 bytes = 15\n"},
       {"zoom id 16", [&] { return can_move_zoom(si, 16, 0); }, ERR_PARAM_OUT_OF_RANGE, ""},
-      {"zoom already there", [&] { return can_move_zoom(si, 4, 1); }, 0, ""},
+      {"zoom already there",
+       [&] {
+         inst.sim.set<uint8_t>(63, 0x2012, 0, 4);  // back where the move between positions took it from
+         return can_move_zoom(si, 4, 1);
+       },
+       0, ""},
       {"turret 7", [&] { si->turret = 1; return can_move_turret(si, 7, 0); }, ERR_PARAM_OUT_OF_RANGE, ""},
       {"turret already there", [&] { si->turret = 1; return can_move_turret(si, 3, 1); }, 0, ""},
       {"turret on an encoded turret", [&] { si->turret = 2; return can_move_turret(si, 1, 0); },

@@ -135,7 +135,7 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"x$ = promptstr$(\"a\", \"b\", 8)", "tqs_prompt_text(\"a\", \"b\", 8, T9, msg)"},
       {"x = readsdoint16(1, 2, 3)", "tqs_read_sdo_int(app, 1, 2, 3, 2, I, msg)"},
       {"writesdoreal64(1, 2, 3, 0.5)", "tqs_write_sdo_real(app, 1, 2, 3, 8, 0.5, msg)"},
-      {"x$ = readsdo$(1, 2, 3)", "tqs_read_sdo_string(app, 1, 2, 3, N, -, msg) tqs_read_sdo_string(app, 1, 2, 3, N, T6, msg)"},
+      {"x$ = readsdo$(1, 2, 3)", "tqs_read_sdo_string(app, 1, 2, 3, N, T65536, msg)"},  // one transfer
       {"runscript(0, \"s.scr\")", "tqs_run_script_builtin(app, \"s.scr\", msg)"},
       {"x = dialog(\"q\", 3)", "tqs_dialog(\"q\", 3, I, msg)"},
       {"message(\"m\", 1, 2)", "tqs_show_message(\"m\", 1, f2, msg)"},

@@ -41,6 +41,9 @@ struct traServerRecord {
   rt::Object* clientWindow;
   std::FILE* logFile;
   int32_t logfileTimestamp;
+  // A client's scripts may change the calibration and write the instrument's CAN objects directly
+  // ("INSTRUMENT WRITES" 1); off unless the configuration says so.
+  int16_t instrumentWritesAllowed;
 };
 
 extern traServerRecord traServerInfo;

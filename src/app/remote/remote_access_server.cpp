@@ -355,6 +355,7 @@ void tra_parse_config(std::FILE* f, ras_config* c) {
   traServerInfo.bufferSize = 256;
   traServerInfo.scriptsAllowed = 2;
   traServerInfo.logfileTimestamp = 0;
+  traServerInfo.instrumentWritesAllowed = 0;
   int32_t scripts = 2, ioMode = 1, tcpPort = 0;
   std::string transfer;
   char buffer[514];
@@ -413,6 +414,11 @@ void tra_parse_config(std::FILE* f, ras_config* c) {
         scripts = 1;
       else if (v.find("COMPATIBLE_ONLY") != std::string::npos)
         scripts = 2;
+    }
+    if (valueOf(line, "INSTRUMENT WRITES", kValueChars, &v)) {
+      int32_t on = 0;
+      number("INSTRUMENT WRITES", v, &on);
+      traServerInfo.instrumentWritesAllowed = on != 0;
     }
     if (valueOf(line, "LOGFILE TIMESTAMP", kValueChars, &v)) {
       int32_t on = 0;

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "script/session.h"
 
 class App;
+struct mcInfo;
 struct sysInfo;
 namespace rt {
 class CharString;
@@ -100,6 +102,28 @@ void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res);
 // GUI lock; nothing when the lock is refused.
 void show_timed_message(const char* text, int32_t kind, float seconds);
 
+// The motion record of the application's instrument hardware, or nil after the failure text
+// (" There is no active instrument. ", " There is no active motion controller. ").
+mcInfo* motionRecord(const Call& call, App* app);
+// 0 for no error, else the failure with the text of the library's error number.
+int failWithError(const Call& call, int err);
+// The quantity of an axis by its letter: 10 a length, 30 an angle, 0 neither.
+int32_t axisUnitKind(char letter);
+
+// A restricted (remote) session changes the calibration or writes the instrument's objects
+// directly only where the remote settings allow it: true after the failure text.
+bool calibrationRefused(const Call& call);
+// A physical action a remote client's script commands goes to the log with the client it came
+// from; nothing outside such a session.
+void noteRemoteAction(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The frame of an operation that answers one real of the session's application: the value that
+// `read` finds (false after its failure text) goes to the result argument k.
+int answerReal(const Call& call, int k, const std::function<bool(App*, double*)>& read);
+// The frame of a calibration value set from argument 1: `field` finds it (nil after its failure
+// text); a value outside [lo, hi], the no-value number too, fails with the range message.
+int setInRange(const Call& call, double lo, double hi, const std::function<double*(App*)>& field);
+
 struct Operation {
   const char* name;
   int (*run)(const Call& call);
@@ -123,6 +147,24 @@ extern const size_t kVisionOperationCount;
 // The instrument devices' operations (zoom, homing) and the remote-control status.
 extern const Operation kInstrumentOperations[];
 extern const size_t kInstrumentOperationCount;
+// The motion operations (axes, groups, turret, joystick, lookup tables) and the DMI operations.
+extern const Operation kMotionOperations[];
+extern const size_t kMotionOperationCount;
+extern const Operation kDmiOperations[];
+extern const size_t kDmiOperationCount;
+// The system, calibration-value and mode operations.
+extern const Operation kSystemOperations[];
+extern const size_t kSystemOperationCount;
+// The stage pattern's values by name, its files, moves, runs and modal editing.
+extern const Operation kPatternValueOperations[];
+extern const size_t kPatternValueOperationCount;
+// The instrument devices: MicroLYNX, clamps and automatic focus, zoom, wand, encoded zoom, wave
+// monitor.
+extern const Operation kDeviceOperations[];
+extern const size_t kDeviceOperationCount;
+// The raw service-data transfers to CAN nodes.
+extern const Operation kSdoOperations[];
+extern const size_t kSdoOperationCount;
 // The stage-pattern operations (free positions, a position's status).
 extern const Operation kPatternOperations[];
 extern const size_t kPatternOperationCount;

@@ -21,17 +21,6 @@
 namespace script_ops {
 namespace {
 
-// The motion record of the application's instrument, or nil after the failure text.
-mcInfo* motionRecord(const Call& call, App* app) {
-  rt::Object* hw = app ? app->instrHardwareIfAny() : nullptr;
-  if (!hw) return call.fail(" There is no active instrument. "), nullptr;
-  auto* mc = hw->respondsTo(rt::sel<"motionCtrlInfoPtr">)
-                 ? static_cast<mcInfo*>(hw->perform(rt::sel<"motionCtrlInfoPtr">).ptr())
-                 : nullptr;
-  if (!mc) return call.fail(" There is no active motion controller. "), nullptr;
-  return mc;
-}
-
 // getzoom: the application's nominal zoom magnification.
 int getZoom(const Call& call) {
   App* app = sessionApp(call);

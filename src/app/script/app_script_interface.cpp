@@ -471,6 +471,12 @@ const Operation* find_operation(const char* operation) {
                 {script_ops::kWindowOperations, script_ops::kWindowOperationCount},
                 {script_ops::kInstrumentOperations, script_ops::kInstrumentOperationCount},
                 {script_ops::kPatternOperations, script_ops::kPatternOperationCount},
+                {script_ops::kMotionOperations, script_ops::kMotionOperationCount},
+                {script_ops::kDmiOperations, script_ops::kDmiOperationCount},
+                {script_ops::kSdoOperations, script_ops::kSdoOperationCount},
+                {script_ops::kSystemOperations, script_ops::kSystemOperationCount},
+                {script_ops::kPatternValueOperations, script_ops::kPatternValueOperationCount},
+                {script_ops::kDeviceOperations, script_ops::kDeviceOperationCount},
                 {script_ops::kVisionOperations, script_ops::kVisionOperationCount}};
   for (const auto& t : tables)
     for (size_t i = 0; i < t.count; ++i)

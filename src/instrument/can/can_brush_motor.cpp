@@ -246,12 +246,25 @@ int can_decode_brmtr_pdo(sysInfo* si, const canPdoMsg* m, int32_t* codes, int ro
   return n;
 }
 
+namespace {
+// The zoom tubes by id: their nominal magnifications (0: an id no tube carries).
+double tube_mag(int32_t id) {
+  static constexpr double kTubeMags[16] = {0, 0, 2.0, 0.82, 0, 0.37, 2.0, 0.5, 100, 100, 1.4, 1.0, 0, 0.75, 1.5, 0};
+  return id >= 0 && id < 16 ? kTubeMags[id] : 0;
+}
+}  // namespace
+
+int32_t can_zoom_id_for_mag(const sysInfo* si, double mag) {
+  if (!si || !si->can) return -2;
+  for (int32_t id : si->can->zoomIds)
+    if (id != -2 && tube_mag(id) != 0 && std::fabs(tube_mag(id) - mag) < 0.01) return id;
+  return -2;
+}
+
 int can_zoom_get_mag_index_for_id(const sysInfo* si, int32_t id) {
   const char* op = "can_zoom_get_mag_index_for_id";
   if (!si || si->board_type != kBoardCan || si->zoom == 0) return -1;
-  // The zoom tubes by id: their nominal magnifications (0: an id no tube carries).
-  static constexpr double kTubeMags[16] = {0, 0, 2.0, 0.82, 0, 0.37, 2.0, 0.5, 100, 100, 1.4, 1.0, 0, 0.75, 1.5, 0};
-  const double mag = id >= 0 && id < 16 ? kTubeMags[id] : 0;
+  const double mag = tube_mag(id);
   if (mag == 0) {
     tb_printf("%s: Unrecognized Zoom ID = %d\n", op, id);
     return -1;

@@ -24,6 +24,9 @@ int32_t can_brmtr_zoom_position(const sysInfo* si, uint8_t raw);
 // The magnification slot 0..14 of the calibration whose nominal magnification lies within 0.01 of
 // that of the zoom tube with this id, else -1 (also -1 off the CAN board or without a zoom).
 int can_zoom_get_mag_index_for_id(const sysInfo* si, int32_t id);
+// The id of the first tube fitted in the zoom changer whose nominal magnification lies within
+// 0.01 of mag; -2 when none does.
+int32_t can_zoom_id_for_mag(const sysInfo* si, double mag);
 // Whether the zoom changer's door was last reported open.
 bool can_zoom_door_open(const sysInfo* si);
 // Forgets the last zoom position and door state (switch-on does).

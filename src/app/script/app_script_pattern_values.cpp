@@ -1,0 +1,585 @@
+// The script interface's stage-pattern operations beyond the free positions: the pattern's values
+// by name (the interpreter's table names each one's set and get operations, carried out here on
+// the editor's pattern), its files and the loaded sub-pattern, moves to its origin and its
+// positions, its runs, and the editor windows run modally for a script.
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/app.h"
+#include "app/app_pattern_host.h"
+#include "app/script/app_script_call.h"
+#include "app/views/sc_pat_map.h"
+#include "app/views/sc_pat_map_stat.h"
+#include "app/views/sc_pattern_editor.h"
+#include "hardware/stage_control_mgr.h"
+#include "instrument/motion/pattern_file.h"
+#include "instrument/motion/pattern_layout.h"
+#include "model/startup/abort_check.h"
+#include "results/unit_converters/unit_text.h"
+#include "results/unit_converters/units.h"
+#include "runtime/char_string.h"
+#include "script/session.h"
+#include "core/key_codes.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/layers/modal_wait.h"
+#include "toolkit/platform/gp_event.h"
+#include "units/no_value.h"
+#include "units/unit_functions.h"
+
+namespace script_ops {
+namespace {
+
+// A pattern value as the table's kinds carry it: an integer (2), a single-precision real (99) or
+// a text (4).
+struct PatValue {
+  int32_t i = 0;
+  float f = 0;
+  std::string s;
+};
+
+// The pattern a value operation works on: the editor (none for the sub-pattern) and the setup.
+struct Target {
+  SCPatternEditor* editor = nullptr;
+  ScPatternSetup* setup = nullptr;
+  ScPatternDesc& desc() const { return setup->desc; }
+};
+
+using Setter = std::function<void(const Target&, const PatValue&)>;
+using Getter = std::function<PatValue(const Target&)>;
+// Fills at most len values; answers the count filled.
+using ArrayGetter = std::function<int32_t(const Target&, double* out, int32_t len)>;
+
+struct SetOp {
+  const char* name;
+  Setter run;
+};
+struct GetOp {
+  const char* name;
+  Getter run;
+};
+struct ArrayOp {
+  const char* name;
+  ArrayGetter run;
+};
+
+PatValue intValue(int32_t i) {
+  PatValue v;
+  v.i = i;
+  return v;
+}
+PatValue floatValue(float f) {
+  PatValue v;
+  v.f = f;
+  return v;
+}
+PatValue textValue(std::string s) {
+  PatValue v;
+  v.s = std::move(s);
+  return v;
+}
+int32_t count(uint32_t n) { return n == kScPatCountNotSet ? INT32_MAX : int32_t(n); }
+
+const SetOp kSetOps[] = {
+    {"setColSpcOrRad2:", [](const Target& t, const PatValue& v) { t.desc().colSpcOrRad2 = v.f; }},
+    {"setEndCommandSTR:", [](const Target& t, const PatValue& v) { t.setup->endCmd = v.s; }},
+    {"setFailureAction:", [](const Target& t, const PatValue& v) { t.desc().failureAction = int8_t(v.i); }},
+    {"setScriptFilenameSTR:", [](const Target& t, const PatValue& v) { t.setup->scriptFile = v.s; }},
+    {"setLoadX:", [](const Target& t, const PatValue& v) { t.setup->load.coords[0] = v.f; }},
+    {"setLoadY:", [](const Target& t, const PatValue& v) { t.setup->load.coords[1] = v.f; }},
+    {"setNumRowsOrCircles:",
+     [](const Target& t, const PatValue& v) { sc_pat_set_size(t.desc(), uint32_t(std::max(v.i, 0)), t.desc().numColsOrRadials); }},
+    {"setNumColsOrRadials:",
+     [](const Target& t, const PatValue& v) { sc_pat_set_size(t.desc(), t.desc().numRowsOrCircles, uint32_t(std::max(v.i, 0))); }},
+    {"setOperation:", [](const Target& t, const PatValue& v) { t.desc().operation = int8_t(v.i); }},
+    {"setOrder:", [](const Target& t, const PatValue& v) { t.desc().order = int8_t(v.i); }},
+    {"setRectOriginLoc:", [](const Target& t, const PatValue& v) { t.desc().rectOriginLoc = int8_t(v.i); }},
+    {"setOriginX:", [](const Target& t, const PatValue& v) { t.setup->origin.coords[0] = v.f; }},
+    {"setOriginY:", [](const Target& t, const PatValue& v) { t.setup->origin.coords[1] = v.f; }},
+    {"setPatternType:",
+     [](const Target& t, const PatValue& v) {
+       if (t.editor) t.editor->selectPatternType(v.i);
+     }},
+    {"setPauseAfter:", [](const Target& t, const PatValue& v) { t.desc().pauseAfter = v.f; }},
+    {"setPauseBefore:", [](const Target& t, const PatValue& v) { t.desc().pauseBefore = v.f; }},
+    {"setPrompt:", [](const Target& t, const PatValue& v) { t.desc().prompt = int8_t(v.i); }},
+    {"setRotation:", [](const Target& t, const PatValue& v) { t.desc().rotation = v.f; }},
+    {"setRowSpcOrRad1:", [](const Target& t, const PatValue& v) { t.desc().rowSpcOrRad1 = v.f; }},
+    {"setSecRowSpc:", [](const Target& t, const PatValue& v) { t.desc().secRowSpc = v.f; }},
+    {"setSecColSpc:", [](const Target& t, const PatValue& v) { t.desc().secColSpc = v.f; }},
+    {"setStartCommandSTR:", [](const Target& t, const PatValue& v) { t.setup->startCmd = v.s; }},
+};
+
+const GetOp kGetOps[] = {
+    {"getColSpcOrRad2:", [](const Target& t) { return floatValue(t.desc().colSpcOrRad2); }},
+    {"getEndCommandSTR", [](const Target& t) { return textValue(t.setup->endCmd); }},
+    {"getFailureAction", [](const Target& t) { return intValue(t.desc().failureAction); }},
+    {"getScriptFilenameSTR", [](const Target& t) { return textValue(t.setup->scriptFile); }},
+    {"getLoadX:", [](const Target& t) { return floatValue(t.setup->load.coords[0]); }},
+    {"getLoadY:", [](const Target& t) { return floatValue(t.setup->load.coords[1]); }},
+    {"getNumAlign", [](const Target& t) { return intValue(int32_t(sc_pat_num_align(t.desc()))); }},
+    {"getNumRowsOrCircles", [](const Target& t) { return intValue(count(t.desc().numRowsOrCircles)); }},
+    {"getNumColsOrRadials", [](const Target& t) { return intValue(count(t.desc().numColsOrRadials)); }},
+    {"getNumPositions", [](const Target& t) { return intValue(int32_t(sc_pat_num_positions(t.desc()))); }},
+    {"getNumPosIncl", [](const Target& t) { return intValue(int32_t(sc_pat_num_included(t.desc()))); }},
+    {"getOperation", [](const Target& t) { return intValue(t.desc().operation); }},
+    {"getOrder", [](const Target& t) { return intValue(t.desc().order); }},
+    {"getRectOriginLoc", [](const Target& t) { return intValue(t.desc().rectOriginLoc); }},
+    {"getOriginX:", [](const Target& t) { return floatValue(t.setup->origin.coords[0]); }},
+    {"getOriginY:", [](const Target& t) { return floatValue(t.setup->origin.coords[1]); }},
+    {"getPatternType", [](const Target& t) { return intValue(t.desc().type); }},
+    {"getPauseAfter:", [](const Target& t) { return floatValue(t.desc().pauseAfter); }},
+    {"getPauseBefore:", [](const Target& t) { return floatValue(t.desc().pauseBefore); }},
+    {"getPrompt", [](const Target& t) { return intValue(t.desc().prompt); }},
+    {"getRotation:", [](const Target& t) { return floatValue(t.desc().rotation); }},
+    {"getRowSpcOrRad1:", [](const Target& t) { return floatValue(t.desc().rowSpcOrRad1); }},
+    {"getSecRowSpc:", [](const Target& t) { return floatValue(t.desc().secRowSpc); }},
+    {"getSecColSpc:", [](const Target& t) { return floatValue(t.desc().secColSpc); }},
+    {"getStartCommandSTR", [](const Target& t) { return textValue(t.setup->startCmd); }},
+    {"getDirnameSTR", [](const Target& t) { return textValue(t.editor ? t.editor->getDirnameSTR() : ""); }},
+    {"getFilenameSTR", [](const Target& t) { return textValue(t.editor ? t.editor->getFilenameSTR() : ""); }},
+};
+
+// The positions of the pattern (all of them, or the alignment ones) in run order, as offsets from
+// its origin in its own units.
+int32_t positionValues(const Target& t, bool align, int slot, double* out, int32_t len) {
+  ScPatStage own;
+  own.coordSys = t.desc().type == SC_PAT_CIRC || t.desc().type == SC_PAT_FREE_CIRC ? SC_POLAR : SC_CARTESIAN;
+  own.linUnit = t.desc().linUnit, own.angUnit = t.desc().angUnit;
+  ScPatArrays arrays;
+  if (!sc_pat_set_coords(t.desc(), own, arrays).empty()) return 0;
+  const PosAry* a = align ? arrays.align : arrays.full;
+  const int32_t n = a ? int32_t(std::min<uint32_t>(a->nPoints, uint32_t(len))) : 0;
+  for (int32_t k = 0; k < n; ++k) out[k] = slot < 0 ? double(a->recs[k].id) : double(a->recs[k].coords[slot]);
+  return n;
+}
+
+const ArrayOp kArrayOps[] = {
+    {"getAlignArrayX:len:", [](const Target& t, double* o, int32_t n) { return positionValues(t, true, SC_X, o, n); }},
+    {"getAlignArrayY:len:", [](const Target& t, double* o, int32_t n) { return positionValues(t, true, SC_Y, o, n); }},
+    {"getPosArrayX:len:", [](const Target& t, double* o, int32_t n) { return positionValues(t, false, SC_X, o, n); }},
+    {"getPosArrayY:len:", [](const Target& t, double* o, int32_t n) { return positionValues(t, false, SC_Y, o, n); }},
+    {"getPosArrayId:len:", [](const Target& t, double* o, int32_t n) { return positionValues(t, false, -1, o, n); }},
+};
+
+template <class Op, size_t N>
+const Op* findOp(const Op (&ops)[N], const char* name) {
+  for (const Op& op : ops)
+    if (name && std::strcmp(op.name, name) == 0) return &op;
+  return nullptr;
+}
+
+// The loaded sub-pattern: one for the program, replaced only by a load that succeeded.
+std::unique_ptr<AppPatternState>& subPattern() {
+  static std::unique_ptr<AppPatternState> p;
+  return p;
+}
+
+SCPatternEditor* patternEditor(const Call& call, App* app) {
+  rt::Object* e = app ? app->createSCPatternEditor() : nullptr;
+  if (!e || !e->isKindOf(SCPatternEditor::staticClass())) return call.fail(kNotImplemented), nullptr;
+  return static_cast<SCPatternEditor*>(e);
+}
+
+// The frame of the editor operations: the session's application, the GUI lock when asked for,
+// and the editor; work(app, editor) answers the outcome.
+int withEditor(const Call& call, bool locked, const std::function<int(App*, SCPatternEditor*)>& work) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  std::unique_ptr<Locked> lock;
+  if (locked) {
+    lock = std::make_unique<Locked>();
+    if (!lock->held()) return call.fail("");
+  }
+  SCPatternEditor* ed = patternEditor(call, app);
+  return ed ? work(app, ed) : 1;
+}
+
+int32_t patternUnit(const Target& t, int32_t quantity) {
+  if (quantity == 1) return t.desc().linUnit ? t.desc().linUnit : (t.editor ? t.editor->getLinUnit() : 19);
+  return t.desc().angUnit ? t.desc().angUnit : (t.editor ? t.editor->getAngUnit() : 33);
+}
+
+// The unit the script names for a value of the quantity (1 length, 2 angle): its code, or 0
+// after the failure text.
+int32_t requestedUnit(const Call& call, const char* text, int32_t quantity) {
+  if (!text || !*text) return call.fail(" Missing unit specification "), 0;
+  const int32_t code = lookup_unit_text(text);
+  if (code <= 0) return call.failf(" Unknown unit specification '%s' ", text), 0;
+  if (quantity == 1 && (code < 11 || code > 22))
+    return call.failf(" Invalid unit specification '%s'. Expected a linear unit. ", text), 0;
+  if (quantity == 2 && (code < 31 || code > 36))
+    return call.failf(" Invalid unit specification '%s'. Expected an angle unit. ", text), 0;
+  return code;
+}
+
+double convert(double v, int32_t quantity, int32_t from, int32_t to) {
+  return quantity == 1 ? convert_length_units(v, from, to) : convert_angle_units(v, from, to);
+}
+
+const char* kindName(int32_t kind) { return bi_type_name(kind); }
+
+// setpatval(name, value, unit) and setsubpatval.
+int setPatternValue(const Call& call) {
+  App* app = sessionApp(call);
+  int32_t sub = 0, kind = 0;
+  const char* name = call.text(2);
+  double number = 0;
+  const char* text = call.text(3);
+  const bool isText = call.integer(4, &kind) && kind == 4;
+  if (!app || !call.integer(1, &sub) || !name || (!isText && !call.real(3, &number))) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  if (sub) return call.fail(" Setting of sub-pattern values is not yet supported. ");
+  SCPatternEditor* ed = patternEditor(call, app);
+  if (!ed) return 1;
+  const bi_pattern_attr* row = bi_find_pattern_attr(name);
+  if (!row) return call.fail(" Unknown pattern value name. ");
+  if (!row->set_selector || !*row->set_selector) return call.fail(" Cannot set this pattern value. ");
+  const SetOp* op = findOp(kSetOps, row->set_selector);
+  if (!op) return call.failf(" Internal error: invalid info->set_selector '%s'. ", row->set_selector);
+  if (kind != row->val_kind) {
+    if (row->val_kind == 10) return call.fail(" Expected value of type Real. ");
+    if (row->val_kind == 4) return call.fail(" Expected value of type String. ");
+    return call.failf(" Internal error: invalid info->val_kind %s. ", kindName(row->val_kind));
+  }
+  Target target{ed, &ed->curState().setup};
+  if (!isText && (row->quantity == 1 || row->quantity == 2)) {
+    const char* unitText = call.text(5);
+    const int32_t unit = requestedUnit(call, unitText, row->quantity);
+    if (!unit) return 1;
+    const int32_t own = patternUnit(target, row->quantity);
+    if (unit != own) {
+      number = convert(number, row->quantity, unit, own);
+      if (is_no_value(number))
+        return call.failf(" Unable to convert from unit '%s' to internal unit %s ", unitText, Units::nameSTR(own));
+    }
+  }
+  // Commands of the pattern start programs when it runs: a restricted session may not name them.
+  if (bi_session_roots() && (std::strcmp(row->set_selector, "setStartCommandSTR:") == 0 ||
+                             std::strcmp(row->set_selector, "setEndCommandSTR:") == 0))
+    return call.fail(" Command execution is not allowed in this session. ");
+  PatValue v;
+  switch (row->pat_kind) {
+    case 2: v.i = int32_t(std::trunc(std::fmax(std::fmin(number, 2147483647.0), -2147483648.0))); break;
+    case 99: v.f = float(number); break;
+    case 4: v.s = text ? text : ""; break;
+    default: return call.failf(" Internal error: invalid info->pat_kind %s. ", kindName(row->pat_kind));
+  }
+  op->run(target, v);
+  ed->curState().posAryIndex = -1;  // the run state becomes complete
+  ed->updateAll();
+  return 0;
+}
+
+// getpatval(name, variable, unit) and getsubpatval: the interpreter passes the variable's storage
+// and length (a text's capacity, 1 for a real, an array's dimension).
+int getPatternValue(const Call& call) {
+  App* app = sessionApp(call);
+  int32_t sub = 0, kind = 0, length = 0;
+  const char* name = call.text(2);
+  const bi_app_arg* dest = call.arg(3, 'P');
+  if (!call.integer(1, &sub) || !name || !dest || !call.integer(4, &kind) || !call.integer(5, &length) || length < 0)
+    return call.malformed();
+  if (!app) return call.fail("Function only usable within a Tessaray application");
+  Target target;
+  if (sub) {
+    if (!subPattern()) return call.fail(" No sub-pattern has been loaded. ");
+    target.setup = &subPattern()->setup;
+  } else {
+    target.editor = patternEditor(call, app);
+    if (!target.editor) return 1;
+    target.setup = &target.editor->curState().setup;
+  }
+  const bi_pattern_attr* row = bi_find_pattern_attr(name);
+  if (!row) return call.fail(" Unknown pattern value name. ");
+  if (!row->get_selector || !*row->get_selector) return call.fail(" Cannot get this pattern value. ");
+  const GetOp* op = row->pat_kind == 11 ? nullptr : findOp(kGetOps, row->get_selector);
+  const ArrayOp* arrayOp = row->pat_kind == 11 ? findOp(kArrayOps, row->get_selector) : nullptr;
+  if (!op && !arrayOp) return call.failf(" Internal error: invalid info->get_selector '%s'. ", row->get_selector);
+  if (kind != row->val_kind) {
+    if (row->val_kind == 10) return call.fail(" Expected variable of type Real or 1D Real Array. ");
+    if (row->val_kind == 4) return call.fail(" Expected variable of type String. ");
+    return call.failf(" Internal error: invalid info->val_kind %s. ", kindName(row->val_kind));
+  }
+  int32_t requested = 0, own = 0;
+  const char* unitText = call.text(6);
+  if (kind == 10 && (row->quantity == 1 || row->quantity == 2)) {
+    requested = requestedUnit(call, unitText, row->quantity);
+    if (!requested) return 1;
+    own = patternUnit(target, row->quantity);
+  }
+  auto* values = static_cast<double*>(dest->p);
+  int32_t filled = 0;
+  switch (row->pat_kind) {
+    case 2:
+      if (length < 1) return call.malformed();
+      values[0] = op->run(target).i;
+      filled = 1;
+      break;
+    case 99: {
+      if (length < 1) return call.malformed();
+      const float f = op->run(target).f;
+      if (f == FLT_MAX) return call.failf(" %s has not been set. ", row->name);
+      values[0] = f;
+      filled = 1;
+      break;
+    }
+    case 4: {
+      if (length < 1) return call.malformed();
+      const std::string s = op->run(target).s;
+      char* out = static_cast<char*>(dest->p);
+      const size_t n = std::min(s.size(), size_t(length) - 1);
+      std::memcpy(out, s.data(), n);
+      out[n] = '\0';
+      return 0;
+    }
+    case 11: filled = arrayOp->run(target, values, length); break;
+    default: return call.failf(" Internal error: invalid info->pat_kind %s. ", kindName(row->pat_kind));
+  }
+  // Only what the pattern filled is converted: the other elements are the script's own values.
+  if (requested && requested != own)
+    for (int32_t k = 0; k < filled; ++k) {
+      const double v = convert(values[k], row->quantity, own, requested);
+      if (is_no_value(v))
+        return call.failf(" Unable to convert from unit '%s' to internal unit %s ", unitText, Units::nameSTR(own));
+      values[k] = v;
+    }
+  return 0;
+}
+
+// ---- files and the sub-pattern
+
+int loadSubPattern(const Call& call) {
+  App* app = sessionApp(call);
+  const char* file = call.text(1);
+  if (!app || !file) return call.malformed();
+  if (refused(call, file, 0)) return 1;
+  userAbortFlag = 0;
+  auto loaded = std::make_unique<AppPatternState>();
+  if (std::string why = app_pattern_load(file, *loaded); !why.empty()) return call.fail(why.c_str());
+  if (std::string why = sc_pat_validate_description(loaded->desc); !why.empty()) return call.fail(why.c_str());
+  subPattern() = std::move(loaded);
+  return 0;
+}
+
+int saveSubPattern(const Call& call) {
+  const char* file = call.text(1);
+  if (!sessionApp(call) || !file) return call.malformed();
+  if (!subPattern()) return call.fail(" There is no sub-pattern to save. ");
+  if (refused(call, file, 1)) return 1;
+  const std::string why = sc_pattern_save(subPattern()->setup, file);
+  return why.empty() ? 0 : call.fail(why.c_str());
+}
+
+int patternFile(const Call& call, bool load) {
+  const char* file = call.text(1);
+  if (!file) return call.malformed();
+  if (refused(call, file, load ? 0 : 1)) return 1;
+  return withEditor(call, load, [&](App*, SCPatternEditor* ed) {
+    userAbortFlag = 0;
+    return call.outcome(load ? ed->loadPatternFrom(file) : ed->savePatternTo(file));
+  });
+}
+int loadPattern(const Call& call) { return patternFile(call, true); }
+int savePattern(const Call& call) { return patternFile(call, false); }
+
+// ---- moves and runs
+
+int gotoPatternOrigin(const Call& call) {
+  return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
+    userAbortFlag = 0;
+    noteRemoteAction("gotopatorg");
+    float c[kScSlots];
+    if (!ed->stageControlMgr()) return call.fail(" There is no active motion controller. ");
+    if (!ed->originOnStage(c)) return call.fail(" The pattern origin is not set. ");
+    ed->gotoOrigin();
+    return call.aborted(app);
+  });
+}
+
+int setPatternOrigin(const Call& call) {
+  return withEditor(call, false, [&](App*, SCPatternEditor* ed) {
+    userAbortFlag = 0;
+    ed->resetPattern();
+    return call.outcome(ed->setPatternOrigin());
+  });
+}
+
+int runPattern(const Call& call, bool continuing) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  noteRemoteAction(continuing ? "contpattern" : "runpattern");
+  userAbortFlag = 0;
+  if (continuing)
+    app->userContSCPattern();
+  else
+    app->userRunSCPattern();
+  return call.aborted(app);
+}
+int runPatternFromStart(const Call& call) { return runPattern(call, false); }
+int continuePattern(const Call& call) { return runPattern(call, true); }
+
+// ---- the editor windows, run modally
+
+// Events go to the window until the user closes it (answers 0) or presses Escape (1); with
+// nobody at the screen to answer, the wait ends as an Escape would.
+int runModally(Layer* window) {
+  Cursor* cursor = Cursor::selectCursor();
+  Cursor::push(cursor);
+  int escaped = 0;
+  for (;;) {
+    if (modalNobodyToAnswer()) {
+      escaped = 1;
+      break;
+    }
+    const uint32_t type = modalRead();
+    if (type == kEvKeyboard && gp_currentEvent.key_code == kKeyEscape) {
+      escaped = 1;
+      break;
+    }
+    if (!window->visible()) break;  // closed meanwhile
+    if (type == kEvKeyboard ? window->keyboardEvent() : window->processEvent()) {
+      if (!window->visible()) break;
+    } else {
+      Cursor::currentCursor(cursor);
+    }
+  }
+  Cursor::pop();
+  return escaped;
+}
+
+constexpr int32_t kEditorButtons = 0xB80;
+
+int editPattern(const Call& call) {
+  return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
+    ed->deactivateButtons(kEditorButtons);
+    ed->closePosEditor();
+    ed->closePosStatusVw();
+    app->openSCPatternEditor();
+    userAbortFlag = 0;
+    const int escaped = runModally(ed);
+    ed->close();
+    ed->activateButtons(kEditorButtons);
+    return escaped ? call.fail(" Processing aborted. ") : 0;
+  });
+}
+
+// gotopatpos(n): the n-th position of the run (from 1), measured as the pattern's operation says.
+int gotoPatternPosition(const Call& call) {
+  int32_t n = 0;
+  if (!call.integer(1, &n)) return call.malformed();
+  return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
+    userAbortFlag = 0;
+    AppPatternState& state = ed->curState();
+    const ScPatternDesc& d = state.desc;
+    ScPatStage own;
+    own.linUnit = d.linUnit, own.angUnit = d.angUnit;
+    ScPatArrays arrays;
+    if (std::string why = sc_pat_set_coords(d, own, arrays); !why.empty()) return call.fail(why.c_str());
+    if (!arrays.full || n < 1 || uint32_t(n) > arrays.full->nPoints) return call.fail(" Invalid pattern position. ");
+    const PosAryRec& rec = arrays.full->recs[n - 1];
+    state.posAryIndex = -1;  // the run state becomes complete first
+    noteRemoteAction("gotopatpos %d", int(n));
+    const uint32_t pt = sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(rec.col - 1), uint32_t(rec.row - 1)));
+    const std::string why = app_pattern_goto_grid_pt(app, static_cast<SCMgr*>(ed->stageControlMgr()), state, pt);
+    return why.empty() ? call.aborted(app) : call.fail(why.c_str());
+  });
+}
+
+// ---- the position and status maps
+
+SCPatMap* positionEditor(const Call& call, SCPatternEditor* ed) {
+  if (int status = call.outcome(ed->createPosEditor())) return (void)status, nullptr;
+  SCPatMap* map = ed->getPosEditor();
+  if (!map) return call.fail(" Cannot access pattern position editor. "), nullptr;
+  return map;
+}
+
+SCPatMapStat* statusMap(const Call& call, SCPatternEditor* ed) {
+  if (int status = call.outcome(ed->createPosStatusVw())) return (void)status, nullptr;
+  SCPatMapStat* map = ed->getPosStatusVw();
+  if (!map) return call.fail(" Cannot access pattern position status. "), nullptr;
+  return map;
+}
+
+// A map file read (under the GUI lock) or written.
+int mapFile(const Call& call, bool status, bool load) {
+  const char* file = call.text(1);
+  if (!file) return call.malformed();
+  if (refused(call, file, load ? 0 : 1)) return 1;
+  return withEditor(call, load, [&](App*, SCPatternEditor* ed) {
+    SCPatMap* map = status ? statusMap(call, ed) : positionEditor(call, ed);
+    if (!map) return 1;
+    userAbortFlag = 0;
+    return call.outcome(load ? map->loadMapFrom(file) : map->saveMapTo(file));
+  });
+}
+int loadPatternPositions(const Call& call) { return mapFile(call, false, true); }
+int savePatternPositions(const Call& call) { return mapFile(call, false, false); }
+int loadPatternStatus(const Call& call) { return mapFile(call, true, true); }
+int savePatternStatus(const Call& call) { return mapFile(call, true, false); }
+
+int editPatternPositions(const Call& call) {
+  return withEditor(call, true, [&](App*, SCPatternEditor* ed) {
+    ed->close();
+    ed->closePosStatusVw();
+    SCPatMap* map = positionEditor(call, ed);
+    if (!map) return 1;
+    map->setSaveLoadOK(0);
+    ed->openPosEditor();
+    userAbortFlag = 0;
+    const int escaped = runModally(map);
+    if (SCPatMap* left = ed->getPosEditor()) {
+      left->setSaveLoadOK(1);
+      left->close();
+    }
+    return escaped ? call.fail(" Processing aborted. ") : 0;
+  });
+}
+
+int viewPatternStatus(const Call& call) {
+  int32_t wait = 0;
+  if (!call.integer(1, &wait)) return call.malformed();
+  return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
+    ed->close();
+    ed->closePosEditor();
+    if (rt::Object* fm = app->fileManager(); fm && fm->respondsTo(rt::sel<"closeDialogs">))
+      fm->perform(rt::sel<"closeDialogs">);
+    SCPatMapStat* map = statusMap(call, ed);
+    if (!map) return 1;
+    ed->openPosStatusVw();
+    if (!wait) return 0;
+    userAbortFlag = 0;
+    const int escaped = runModally(map);
+    if (SCPatMapStat* left = ed->getPosStatusVw()) left->close();
+    return escaped ? call.fail(" Processing aborted. ") : 0;
+  });
+}
+
+}  // namespace
+
+const Operation kPatternValueOperations[] = {
+    {"tqs_set_pattern_value", setPatternValue},   {"tqs_get_pattern_value", getPatternValue},
+    {"tqs_load_sub_pattern", loadSubPattern},     {"tqs_save_sub_pattern", saveSubPattern},
+    {"tqs_load_pattern", loadPattern},            {"tqs_save_pattern", savePattern},
+    {"tqs_goto_pattern_origin", gotoPatternOrigin}, {"tqs_set_pattern_origin", setPatternOrigin},
+    {"tqs_run_pattern", runPatternFromStart},     {"tqs_continue_pattern", continuePattern},
+    {"tqs_edit_pattern", editPattern},
+    {"tqs_goto_pattern_position", gotoPatternPosition},
+    {"tqs_load_pattern_positions", loadPatternPositions},
+    {"tqs_save_pattern_positions", savePatternPositions},
+    {"tqs_load_pattern_status", loadPatternStatus},
+    {"tqs_save_pattern_status", savePatternStatus},
+    {"tqs_edit_pattern_positions", editPatternPositions},
+    {"tqs_view_pattern_status", viewPatternStatus},
+};
+const size_t kPatternValueOperationCount = sizeof kPatternValueOperations / sizeof kPatternValueOperations[0];
+
+}  // namespace script_ops

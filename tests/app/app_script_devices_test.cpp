@@ -1,0 +1,170 @@
+// Scripts reach the instrument's devices: clamps and axis queries on the simulated controller
+// (what reaches the driver recorded), the MicroLYNX on its simulated port (the micrometres it is
+// sent against Python's floats), the zoom changer's tubes on the simulated CAN bridge, and the
+// wave monitor's OPD before any is set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app_build.h"
+#include "core/errors.h"
+#include "core/instrument_types.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/can_sim.h"
+#include "instrument/microlynx_rig.h"
+#include "model/startup/error_text.h"
+#include "script_run.h"
+#include "stage_rig.h"
+
+namespace {
+
+using namespace stage_rig;
+
+std::string failed(const std::string& text) { return "200:\n" + text + "\n"; }
+
+std::vector<int>* g_clamped = nullptr;
+int recordClamp(mcInfo*, int axis) {
+  g_clamped->push_back(axis);
+  return 0;
+}
+int neverAsked(mcInfo*, int, uint8_t*) {
+  g_clamped->push_back(-100);
+  return 0;
+}
+
+TEST(ScriptDevices, ClampsAndAxisQueriesReachTheDriverAsTheyShould) {
+  Rig r;
+  r.configure();
+  std::vector<int> clamped;
+  g_clamped = &clamped;
+  mcDriverTable keep = mc_driver_table;
+  mc_driver_table.clamp_stage = &recordClamp;
+  mc_driver_table.is_stage_clamped = &neverAsked;
+  EXPECT_EQ(run_script_lines(r.app, "10 clampstage(-1)\n20 clampstage(9)\n30 clampstage(2)\n"
+                                    "40 print isaxisactive(\"X\")\n50 print isaxisactive(6)\n"
+                                    "60 print isstageclamped(\"Q\")\n"),
+            failed(errorNumToText(ERR_MC_AXIS_INACTIVE)) + "1\n0\n0\n");
+  EXPECT_EQ(clamped, (std::vector<int>{8, 2})) << "all axes as 8; 9 sent nothing; no question for Q";
+  mc_driver_table = keep;
+  g_clamped = nullptr;
+}
+
+// The script's length in millimetres becomes inches, then whole micrometres, truncated.
+TEST(ScriptDevices, TheMicrolynxIsSentTruncatedMicrometres) {
+  MicroLynxRig ml;
+  ml.ready(0);
+  App* app = build("OrvaneApp");
+  app->errorReportMode(App::kReportLog);
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &ml.si);
+  app->instrHardware(hw);
+  std::FILE* p = popen("/usr/bin/python3 -c \"print(int(25.4 * (1 / 25.4) * 25400), int(1.0 * (1 / 25.4) * 25400))\"", "r");
+  int expected = 0, one = 0;
+  ASSERT_TRUE(p && std::fscanf(p, "%d %d", &expected, &one) == 2);
+  pclose(p);
+  EXPECT_EQ(expected, 25399);
+  EXPECT_EQ(run_script_lines(app, "10 metric\n20 movemicrolynx(25.4)\n"), "");
+  EXPECT_EQ(ml.ml.position, expected);
+  EXPECT_EQ(run_script_lines(app, "10 metric\n20 movemicrolynx(1.0)\n30 print abs(getmicrolynxpos() - 1000 / 25400 * 25.4) < 1e-9\n"),
+            "1\n");
+  EXPECT_EQ(ml.ml.position, one);
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+}
+
+// The zoom changer of a CAN profiler fitted with the 1.0 and 2.0 tubes (ids 11 and 2): the
+// positions written to its node, in the simulator's log.
+TEST(ScriptDevices, TheZoomMovesToTheTubeOfTheMagnification) {
+  SimCan can;
+  ASSERT_NE(can.handle, nullptr);
+  can.set_node(63, 1, 0);
+  can.set<uint8_t>(63, 0x2011, 0, 0xC0);
+  can.set<uint8_t>(63, 0x2012, 0, 2);
+  const uint8_t tubes[6] = {11, 2, 15, 15, 15, 15};  // the changer's own list of its tubes
+  can.set_object(63, 0x2015, 0, tubes, sizeof tubes);
+  ASSERT_TRUE(can.connect());
+  sysInfo si{};
+  si.board_type = 8, si.zoom = 2, si.zoomPositions = 6;
+  ASSERT_EQ(can_create_info(&si), 0);
+  si.can->brushMotorProductId = 0x267215D5;
+  const int32_t fitted[6] = {11, 2, -2, -2, -2, -2};
+  std::copy(fitted, fitted + 6, si.can->zoomIds);
+  App* app = build("OrvaneApp");
+  app->errorReportMode(App::kReportLog);
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  const auto written = [&] {
+    std::string w;
+    const std::string log = can.log();
+    for (size_t at = log.find("sdo 63 2010/0"); at != std::string::npos; at = log.find("sdo 63 2010/0", at + 1))
+      w += std::to_string(std::atoi(log.c_str() + log.find("= ", at) + 2)) + " ";
+    can.clear_log();
+    return w;
+  };
+  can.clear_log();
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(1.005)\n20 movezoom(1.02)\n"),
+            failed(" The specified zoom magnification is not recognized. \n You may need to update your system calibration file. "));
+  EXPECT_EQ(written(), "11 ");
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(0)\n"), "");
+  EXPECT_EQ(written(), "15 ") << "the empty position";
+  can.set<uint8_t>(63, 0x2016, 0, 0);  // a changer without an empty position
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(2)\n20 movezoom(0)\n"), failed(" There is no empty zoom tube position. "));
+  EXPECT_EQ(written(), "2 15 ");
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+  can_free_info(&si);
+}
+
+// The wand's keypress modes on the zoom (70) and focus (64) nodes: bit 1 of the zoom's mode,
+// bit 0 of the focus's, set and cleared, each node keeping its other bits.
+TEST(ScriptDevices, TheWandSwitchesTheKeypressModesOfTheNodes) {
+  SimCan can;
+  ASSERT_NE(can.handle, nullptr);
+  for (uint8_t node : {64, 70}) can.set_node(node, 1, 0);
+  ASSERT_TRUE(can.connect());
+  sysInfo si{};
+  si.board_type = 8, si.system_type = kSystemRqiCan, si.useWand = 1;
+  si.ddZoomAvail = 1, si.useFocusNdw = 1, si.focusNdwAvail = 1;
+  ASSERT_EQ(can_create_info(&si), 0);
+  si.can->zoomKeypressMode = 0x10, si.can->focusKeypressMode = 0x20;
+  App* app = build("OrvaneApp");
+  app->errorReportMode(App::kReportLog);
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  can.clear_log();
+  EXPECT_EQ(run_script_lines(app, "10 wandon()\n"), "");
+  EXPECT_EQ(std::string(can.log()), "sdo 70 2044/8 1 bytes = 18\nsdo 64 2044/8 1 bytes = 33\n");
+  can.clear_log();
+  EXPECT_EQ(run_script_lines(app, "10 wandoff()\n"), "");
+  EXPECT_EQ(std::string(can.log()), "sdo 70 2044/8 1 bytes = 16\nsdo 64 2044/8 1 bytes = 32\n");
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+  can_free_info(&si);
+}
+
+TEST(ScriptDevices, WithoutTheDevicesEachSaysSo) {
+  sysInfo si{};
+  si.board_type = 8;
+  App* app = build("OrvaneApp");
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(1)\n20 print getwmopd()\n30 print getrqizoom(0)\n40 wandon()\n"),
+            failed(" Motorized zoom not available. ") + failed(" Instrument does not have a wave monitor. ") +
+                failed(" Instrument is not configured with a RQI encoded zoom. "));
+  // A wave monitor's OPD reads 0 until a script sets one.
+  si.valid = 1, si.system_type = kSystemKvl;
+  EXPECT_EQ(run_script_lines(app, "10 print getwmopd()\n"), "0\n");
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+}
+
+}  // namespace

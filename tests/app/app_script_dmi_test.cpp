@@ -1,0 +1,102 @@
+// Scripts work the position instrument of an application on a simulated readout that reads the
+// world's stage travel: its type, its position in a length unit against the travel the world was
+// given, the mode and index of air it is told, the gauge's DMI scale and its range, a reset, and
+// the refusals (units, application types, instruments).
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+
+#include "app/app.h"
+#include "app_build.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
+#include "instrument/pos_instr_rig.h"
+#include "script_run.h"
+
+namespace {
+
+using namespace pos_instr_rig;
+
+struct DmiScriptRig {
+  ReadoutRig readout{3, new SimHeidenhain};
+  App* app = build("OrvaneApp");
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &readout.si);
+  DmiScriptRig() {
+    app->errorReportMode(App::kReportLog);
+    app->instrHardware(hw);
+  }
+  ~DmiScriptRig() {
+    app->instrHardware(nullptr);
+    app->free();
+    hw->free();
+    if (readout.si.ftp) ftp_free_info(&readout.si);
+  }
+  DmiScriptRig(const DmiScriptRig&) = delete;
+  DmiScriptRig& operator=(const DmiScriptRig&) = delete;
+  std::string run(const std::string& lines) { return run_script_lines(app, lines); }
+};
+
+std::string failed(const std::string& text) { return "200:\n" + text + "\n"; }
+
+TEST(ScriptDmi, TypeAndPositionInTheUnitNamed) {
+  DmiScriptRig r;
+  // The readout counts from where the stage stood when it was opened; it resolves 0.1 micrometre.
+  r.readout.world.stage_travel = 0.001;  // metres
+  EXPECT_EQ(r.run("10 resetdmi()\n"), "");
+  r.readout.world.stage_travel = 0.0133;
+  EXPECT_EQ(r.run("10 print getdmitype$()\n20 print abs(getdmipos(\"mm\") - 12.3) < 1e-4\n"
+                  "30 print abs(getdmipos(\"in\") - 12.3 / 25.4) < 1e-5\n"
+                  "40 print getdmipos(\"deg\")\n50 print getdmipos(\"\")\n60 print getdmipos(\"furlongs\")\n"),
+            "Heid\n1\n1\n" + failed(" Incompatible unit specification 'deg'; internal unit is Meters ") +
+                failed(" Missing unit specification ") + failed(" Unknown unit specification 'furlongs' "));
+  r.readout.si.posInstrType = 13;
+  EXPECT_EQ(r.run("10 t$ = getdmitype$()\n20 print len(t$)\n"), "0\n");
+}
+
+TEST(ScriptDmi, ModeAndIndexOfAir) {
+  DmiScriptRig r;
+  EXPECT_EQ(r.run("10 setdmimode(2, 1.00031)\n20 setdmimode(3, 1)\n30 setdmimode(1, -0.5)\n"),
+            failed(" DMI mode must be 1 or 2 ") + failed(" Invalid index of air "));
+  EXPECT_EQ(r.readout.si.dmiMode, 25);
+  EXPECT_EQ(r.readout.si.indexAir, 1.00031);
+  EXPECT_EQ(r.run("10 setdmimode(1, 1.0002)\n"), "");
+  EXPECT_EQ(r.readout.si.dmiMode, 24);
+}
+
+// A reset closes the instrument and opens it again; without force it is only opened again.
+TEST(ScriptDmi, ResetOpensTheInstrumentAgain) {
+  DmiScriptRig r;
+  EXPECT_EQ(r.run("10 resetdmi()\n"), "");
+  EXPECT_TRUE(r.readout.si.dmiInitialized);
+  EXPECT_NE(r.readout.si.posInstrHandle, -1);
+  EXPECT_EQ(r.run("10 resetdmi(0)\n"), "");
+  EXPECT_TRUE(r.readout.si.dmiInitialized);
+}
+
+TEST(ScriptDmi, TheGaugesScaleAndItsRange) {
+  DmiScriptRig r;
+  EXPECT_EQ(r.run("10 print getdmiscale()\n"), failed(" Active instrument is not an FTP. "));
+  ASSERT_EQ(ftp_alloc_info(&r.readout.si), 0);
+  EXPECT_EQ(r.run("10 setdmiscale(2.5)\n20 print getdmiscale()\n30 setdmiscale(2.6)\n40 setdmiscale(1.49)\n"),
+            "2.5\n" + failed("2.6 is out of range [1.5,2.5]") + failed("1.49 is out of range [1.5,2.5]"));
+  EXPECT_EQ(r.readout.si.ftp->dmiScale, 2.5);
+}
+
+// The captured positions stay "no value" where the application cannot reach a DMI.
+TEST(ScriptDmi, CapturedPositionsStayUnsetWithoutAccess) {
+  sysInfo si{};
+  App* app = build("KVLApp");
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  ASSERT_EQ(app->dmiCtrl(), nullptr);
+  EXPECT_EQ(run_script_lines(app, "10 dim p(3)\n20 p(2) = 7\n30 getdmiposacq(p, \"mm\")\n"
+                                  "40 print p(1)\n42 print p(2)\n44 print p(3)\n50 print getdmitype$()\n"),
+            failed(" This application type does not allow access to a DMI. ") + "1.79769e+308\n1.79769e+308\n1.79769e+308\n" +
+                failed(" This application type does not allow access to a DMI. "));
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+}
+
+}  // namespace

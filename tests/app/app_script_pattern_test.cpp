@@ -1,0 +1,181 @@
+// Scripts set and read the stage pattern's values by name, in the units they name, load and keep
+// a sub-pattern, edit the pattern modally and run it on the simulated controller; the positions
+// it visits are read from the simulator's log and compared with the pattern's closed form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/views/sc_pattern_editor.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_services.h"
+#include "script_run.h"
+#include "stage_rig.h"
+#include "app/views/sc_pat_map_stat.h"
+#include "platform/win/win_types.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/modal_script.h"
+
+namespace {
+
+using namespace stage_rig;
+
+constexpr double kCountsPerInch = 100000;
+std::string failed(const std::string& text) { return "200:\n" + text + "\n"; }
+
+struct PatternRig : Rig {
+  SCPatternEditor* ed = nullptr;
+  PatternRig() {
+    configure();
+    home();
+    interactiveMode = 0;
+    userAbortFlag = 0;
+    rt::Object* e = app->createSCPatternEditor();
+    EXPECT_TRUE(e && e->isKindOf(SCPatternEditor::staticClass()));
+    ed = static_cast<SCPatternEditor*>(e);
+  }
+  ~PatternRig() { interactiveMode = 1; }
+  PatternRig(const PatternRig&) = delete;
+  PatternRig& operator=(const PatternRig&) = delete;
+  std::string file(const std::string& name, const std::string& text) {
+    const std::string path = dir / name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::string run(const std::string& lines) { return run_script_lines(app, lines); }
+  ScPatternSetup& setup() { return ed->curState().setup; }
+};
+
+constexpr const char* kGrid =
+    "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 10\nColSpc 12.7\nOriginX 0\nOriginY 0\nOperation None\n";
+
+TEST(ScriptPattern, ValuesSetByNameInTheUnitsNamed) {
+  PatternRig r;
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  r.setup().desc.linUnit = 14;  // a pattern kept in inches
+  EXPECT_EQ(r.run("10 setpatval(\"NumRows\", 3.9, \"\")\n20 setpatval(\"origin x\", 25.4, \"mm\")\n"
+                  "30 setpatval(\"NumPos\", 4, \"\")\n40 setpatval(\"OriginX\", 1, \"\")\n"
+                  "50 setpatval(\"OriginX\", 1, \"deg\")\n60 setpatval(\"StartCommand\", 5, \"\")\n"
+                  "70 setpatval(\"Rotation\", 90, \"furlongs\")\n80 setpatval(\"Colour\", 1, \"\")\n"
+                  "90 setsubpatval(\"NumRows\", 2, \"\")\n"),
+            failed(" Cannot set this pattern value. ") + failed(" Missing unit specification ") +
+                failed(" Invalid unit specification 'deg'. Expected a linear unit. ") +
+                failed(" Expected value of type String. ") + failed(" Unknown unit specification 'furlongs' ") +
+                failed(" Unknown pattern value name. ") + failed(" Setting of sub-pattern values is not yet supported. "));
+  EXPECT_EQ(r.setup().desc.numRowsOrCircles, 3u);
+  EXPECT_FLOAT_EQ(r.setup().origin.coords[0], float(25.4 / 25.4));
+  // Read back: the count, the origin in millimetres, a text, and a value never set.
+  EXPECT_EQ(r.run("10 setpatval(\"ScriptFilename\", \"a.scr\", \"\")\n20 getpatval(\"NumPos\", n, \"\")\n30 print n\n"
+                  "40 getpatval(\"ORIGINX\", x, \"mm\")\n50 print x\n60 getpatval(\"ScriptFilename\", f$, \"\")\n70 print f$\n"
+                  "80 getpatval(\"LoadX\", l, \"mm\")\n"),
+            "9\n25.4\na.scr\n" + failed(" LoadX has not been set. "));
+}
+
+// An array longer than the pattern: the pattern's positions fill its head, converted; the rest
+// keeps the script's own values.
+TEST(ScriptPattern, ArraysConvertOnlyWhatThePatternFilled) {
+  PatternRig r;
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  const float mm = r.setup().desc.linUnit == 19 ? 1.0f : 0.0f;
+  ASSERT_EQ(mm, 1.0f) << "the editor keeps millimetres";
+  const std::string out = r.run("10 dim p(6)\n20 for k = 1 to 6\n30 p(k) = 100\n40 next k\n"
+                                "50 getpatval(\"PosArrayX\", p, \"in\")\n60 for k = 1 to 6\n70 print p(k)\n80 next k\n");
+  // Columns 12.7 mm apart: 0, 0.5 and 1 inch (signed by the corner the grid starts from).
+  std::vector<double> got;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    got.push_back(std::strtod(out.substr(at, end - at).c_str(), nullptr));
+    at = end + 1;
+  }
+  ASSERT_EQ(got.size(), 6u) << out;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(std::fabs(got[size_t(k)]), 0.5 * k, 1e-6) << out;
+  for (int k = 3; k < 6; ++k) EXPECT_EQ(got[size_t(k)], 100) << "the script's own value, unconverted";
+}
+
+TEST(ScriptPattern, ASubPatternKeptUntilALoadSucceeds) {
+  PatternRig r;
+  EXPECT_EQ(r.run("10 savesubpat(\"" + std::string(r.dir / "s.pat") + "\")\n20 getsubpatval(\"NumPos\", n, \"\")\n"),
+            failed(" There is no sub-pattern to save. ") + failed(" No sub-pattern has been loaded. "));
+  const std::string good = r.file("good.pat", kGrid), bad = r.file("bad.pat", "Type Nonsense\n");
+  EXPECT_EQ(r.run("10 loadsubpat(\"" + good + "\")\n20 loadsubpat(\"" + bad + "\")\n30 getsubpatval(\"NumPos\", n, \"\")\n40 print n\n")
+                .substr(0, 4),
+            "200:");
+  EXPECT_EQ(r.run("10 getsubpatval(\"NumPos\", n, \"\")\n20 print n\n"), "3\n");
+}
+
+// Three positions visited in the pattern's order: the X targets of the controller's moves.
+TEST(ScriptPattern, ARunVisitsThePositionsInOrder) {
+  PatternRig r;
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  r.log();
+  EXPECT_EQ(r.run("10 runpattern()\n"), "");
+  const std::string log = r.log();
+  std::vector<long> xs;
+  for (size_t at = log.find("Move X "); at != std::string::npos; at = log.find("Move X ", at + 1))
+    xs.push_back(std::strtol(log.c_str() + at + 7, nullptr, 10));
+  // 12.7 mm is half an inch: 50000 counts a column.
+  ASSERT_EQ(xs.size(), 3u) << log;
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(std::labs(xs[k]), long(k) * long(kCountsPerInch / 2)) << log;
+}
+
+}  // namespace
+
+
+namespace {
+
+using namespace stage_rig;
+
+class ScriptPatternModal : public layertest::ModalScriptFixture {
+ protected:
+  void SetUp() override {
+    rig = std::make_unique<PatternRig>();
+    if (gp_isInitialized()) gp_shutdown();
+    ModalScriptFixture::SetUp();
+  }
+  void TearDown() override {
+    ModalScriptFixture::TearDown();
+    rig.reset();
+  }
+  bool buttonsEnabled() {
+    for (int b : {SCPatternEditor::kEditPosBtn, SCPatternEditor::kSaveBtn, SCPatternEditor::kResaveBtn,
+                  SCPatternEditor::kLoadBtn, SCPatternEditor::kViewPosBtn})
+      if (!rig->ed->button(b)->activated()) return false;
+    return true;
+  }
+  // The editor on the screen, as the application's window shows it when the application opens it.
+  void shown() {
+    if (!rig->ed->backLayer()) rig->ed->attachTo(baseLayer);
+    rig->ed->show();
+  }
+  std::unique_ptr<PatternRig> rig;
+};
+
+// The edit ends quietly when the editor is closed and with the abort on Escape; the buttons it
+// disabled for the edit are enabled again either way.
+TEST_F(ScriptPatternModal, EditingEndsWhenClosedOrOnEscape) {
+  then([this] {
+    EXPECT_TRUE(rig->ed->visible());
+    EXPECT_FALSE(buttonsEnabled()) << "disabled while the script edits";
+    rig->ed->StdLayer2::close();  // the user closes the window
+    screen.press('A');
+  });
+  shown();
+  EXPECT_EQ(rig->run("10 editpattern()\n"), "");
+  EXPECT_TRUE(buttonsEnabled());
+  key(win::VK_ESCAPE);
+  shown();
+  EXPECT_EQ(rig->run("10 editpattern()\n"), failed(" Processing aborted. "));
+  EXPECT_TRUE(buttonsEnabled());
+}
+
+TEST_F(ScriptPatternModal, TheStatusMapOpensAndTheScriptGoesOn) {
+  EXPECT_EQ(rig->run("10 viewpatstatus(0)\n"), "");
+  ASSERT_NE(rig->ed->getPosStatusVw(), nullptr);
+  EXPECT_TRUE(rig->ed->getPosStatusVw()->visible());
+}
+
+}  // namespace
