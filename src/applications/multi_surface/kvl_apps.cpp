@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "runtime/class.h"
@@ -88,7 +89,14 @@ App* KVLTwoSurfApp::newTwoSurf(const rt::Class* cls) {
   store->setAllowedStorage(4095);
   store->setCamPedDataMgr(app->getCamPedestalMgr());
   app->store_ = store;
+  if (auto* dc = dynamic_cast<PreExtWmDataDC*>(app->preExtDC_)) dc->setWmDataMgr(store);
   return app;
+}
+
+App* KVLTwoSurfApp::createChildren() {
+  KVLApp::createChildren();
+  preExtDC_ = kvl_pre_ext_data_cell(this, "Acquisition Data", "D_WM_PRE_EXTRACT_DATA", PreExtWmDataDC::kSensorControls);
+  return this;
 }
 
 int32_t KVLTwoSurfApp::twoSurfPhase() {
