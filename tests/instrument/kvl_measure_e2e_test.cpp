@@ -14,6 +14,8 @@
 #include "app/app.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "applications/multi_surface/pre_ext_wm_data_dc.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "core/fit/surface_remove.h"
 #include "core/instrument_types.h"
 #include "core/map/matrix_copy.h"
@@ -135,8 +137,8 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     const char *name;
     int32_t sign;
     int32_t averages;
-  } cases[] = {
-      {"one scan", 0, 1}, {"inverted", 1, 1}, {"three averaged", 0, 3}};
+    int32_t keep;  // the acquisition-data cell's keep switch
+  } cases[] = {{"one scan", 0, 1, 1}, {"inverted", 1, 1, 1}, {"three averaged", 0, 3, 1}, {"frames let go", 0, 1, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     constexpr double kCavity = 0.1;
@@ -179,6 +181,12 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     k.board.ramp_polls = kvl_polls_until_end(kBuckets, k.board.fg_offset);
     // The rig's board is a profiler's, whose self test refuses a tuning system:
     // measured quietly, as a script does, the self test is left out.
+    auto* data = dynamic_cast<PreExtWmDataDC*>(k.app->getAcqPreExtDataDC());
+    ASSERT_NE(data, nullptr);
+    auto* keep = dynamic_cast<BoolPC*>(k.app->lookupCell("APP/D_WM_PRE_EXTRACT_DATA/P_KEEP_WM_ACQ_DIAG_DATA"));
+    ASSERT_NE(keep, nullptr);
+    keep->state(c.keep);
+    data->acqDataFilename()->assignSTR("earlier.ftpsi");
     App2::quietFlag = 1;
     k.si->rampIndex = -1;
     k.app->measure();
@@ -187,6 +195,15 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
                                 << k.cap.text() << "\n"
                                 << k.board.commands.size();
     ASSERT_EQ(k.app->cnMatValid(0), 1);
+    // The scan's frames stay for the acquisition-data cell when it keeps them, and the name of a
+    // file it loaded no longer describes them.
+    auto* store = static_cast<PreExtWmDataMgr*>(k.app->getAcqPreExtDataMgr());
+    EXPECT_EQ(store->isFbMatValid(), c.keep);
+    if (c.keep) EXPECT_EQ(store->getFbMatRef()->n_buckets, kBuckets);
+    EXPECT_STREQ(data->acqDataFilename()->str(), "");
+    data->requestPhasePFInfo();
+    ASSERT_EQ(data->phasePFInfoValid(), 1);
+    EXPECT_EQ(static_cast<CurveCltn*>(data->phasePFInfoCltn())->at(0).count, store->getPhasePF()->count);
 
     // Slot 0 in heights (counts of 1/5215 radian of the round-trip phase 4 pi h
     // / lambda) against the world's surface, piston and tilt removed from both

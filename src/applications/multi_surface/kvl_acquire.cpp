@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/acquire_instrument.h"
 #include "app/app_cell_values.h"
@@ -14,6 +15,7 @@
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/matrix_arith.h"
@@ -43,6 +45,7 @@
 #include "instrument/phase_acquisition/wm_acquire.h"
 #include "instrument/ramps/wm_ramp_table.h"
 #include "instrument/wave_monitor/wave_monitor.h"
+#include "instrument/wave_monitor/wm_calibration.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
@@ -174,6 +177,20 @@ int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* a
   store->setVsyncTimeValid(1);
   store->setPhasePFValid(1);
   store->setIntensPFValid(1);
+  if (auto* dc = dynamic_cast<PreExtWmDataDC*>(getAcqPreExtDataDC()); dc && dc->storeSensorsData()) {
+    ary8 raw{};
+    int32_t readings = 0;
+    int e = wm_read_sensors(link, si->wmStatusFlags, &readings, &raw);
+    if (!e && raw.count > 0) {
+      std::vector<wmSensorSample> samples(size_t(raw.count));
+      for (int32_t i = 0; i < raw.count; ++i)
+        for (int k = 0; k < 4; ++k) samples[size_t(i)].ch[k] = int16_t(uint16_t(wm_sensor_value(raw.items[i], k)));
+      const wm_sensor_ary view{raw.count, raw.count, samples.data()};
+      store->setWmSensors(&view);
+    }
+    dm_free_ary8(&raw);
+    if (e) return acq_message(e);
+  }
   p->mon_phase = store->getPhasePF();
   p->intens_pf = store->getIntensPF();
   return 0;
@@ -483,9 +500,12 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
   }
   (void)ring;
   (void)setupType;
-  // The frames stay the store's only while the acquisition-data cell keeps them; until that cell
-  // comes the application keeps none, and there is no file name of its to forget.
-  (void)dataCell;
+  // The frames stay the store's only while the acquisition-data cell keeps them; a new
+  // acquisition is no longer the file the cell loaded.
+  if (auto* dc = dynamic_cast<PreExtWmDataDC*>(dataCell)) {
+    if (store && dc->keepWmAcqData()) store->setFbMatValid(1);
+    dc->resetDataAttrFileName();
+  }
   if (!store) dm_free_fbmat(&localFrames);
   ftpsi_free_correction(&anal);
   if (anal.cand_list) dm_free(anal.cand_list);

@@ -14,6 +14,7 @@
 #include "app/script/app_script_runners.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "core/errors.h"
+#include "core/fs/replacing_file.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
 #include "model/file_name_text.h"
@@ -346,10 +347,9 @@ PreExtWmDataDC* PreExtWmDataDC::userSaveMonSensorsData() {
 rt::CharString* PreExtWmDataDC::saveMonSensorsDataTo(const char* path) {
   if (!sensorsValid_ || sensors_.empty()) return message(kMsgNoSensorData);
   if (!path || !*path) return message(kMsgInvalidParam);
-  // Written beside the target and renamed over it, so a failed write leaves an earlier file whole.
-  const std::string tmp = std::string(path) + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "w");
-  if (!f) return rt::make<rt::CharString>(errorNumToText(ERR_CANT_CREATE_FILE));
+  ReplacingFile out;
+  if (int e = out.open(path)) return rt::make<rt::CharString>(errorNumToText(e));
+  FILE* f = out.file();
   bool ok = true;
   const int32_t n = sensors_[0].count;
   for (int32_t i = 0; i < n && ok; ++i) {
@@ -357,11 +357,8 @@ rt::CharString* PreExtWmDataDC::saveMonSensorsDataTo(const char* path) {
     for (const flt_pnt2_ary& c : sensors_) ok = ok && i < c.count && std::fprintf(f, " %.0f", double(c.items[i].y)) > 0;
     ok = ok && std::fputc('\n', f) != EOF;
   }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path) != 0) {
-    std::remove(tmp.c_str());
-    return rt::make<rt::CharString>(errorNumToText(ERR_CANT_WRITE_FILE));
-  }
+  if (!ok) return rt::make<rt::CharString>(errorNumToText(ERR_CANT_WRITE_FILE));
+  if (int e = out.commit()) return rt::make<rt::CharString>(errorNumToText(e));
   return nullptr;
 }
 
