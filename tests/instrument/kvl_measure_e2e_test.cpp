@@ -186,6 +186,13 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     auto* keep = dynamic_cast<BoolPC*>(k.app->lookupCell("APP/D_WM_PRE_EXTRACT_DATA/P_KEEP_WM_ACQ_DIAG_DATA"));
     ASSERT_NE(keep, nullptr);
     keep->state(c.keep);
+    // The monitor's raw sensor readings are taken along when the cell asks for them.
+    const bool sensors = c.averages == 1 && c.keep;
+    auto* storeSensors = dynamic_cast<BoolPC*>(k.app->lookupCell("APP/D_WM_PRE_EXTRACT_DATA/P_STORE_WM_ACQ_DIAG_SENSORS"));
+    ASSERT_NE(storeSensors, nullptr);
+    storeSensors->state(sensors ? 1 : 0);
+    k.board.status_flags |= 0x40000000u;
+    k.board.sensors = {{{1, 2, 0, 40000}}, {{5, 6, 0, 7}}};
     data->acqDataFilename()->assignSTR("earlier.ftpsi");
     App2::quietFlag = 1;
     k.si->rampIndex = -1;
@@ -201,6 +208,12 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     EXPECT_EQ(store->isFbMatValid(), c.keep);
     if (c.keep) EXPECT_EQ(store->getFbMatRef()->n_buckets, kBuckets);
     EXPECT_STREQ(data->acqDataFilename()->str(), "");
+    ASSERT_EQ(store->isWmSensorsValid(), sensors ? 1 : 0);
+    if (sensors) {
+      ASSERT_EQ(store->getWmSensors()->count, 2);
+      EXPECT_EQ(uint16_t(store->getWmSensors()->items[0].ch[3]), 40000);
+      EXPECT_EQ(store->getWmSensors()->items[1].ch[1], 6);
+    }
     data->requestPhasePFInfo();
     ASSERT_EQ(data->phasePFInfoValid(), 1);
     EXPECT_EQ(static_cast<CurveCltn*>(data->phasePFInfoCltn())->at(0).count, store->getPhasePF()->count);
