@@ -180,6 +180,13 @@ TEST(PreExtWmDataCell, TheTwoSurfaceApplicationMakesItOverItsStoreWithTheCellsOf
   EXPECT_EQ(cell->parent(), app);
   EXPECT_EQ(cell->keepWmAcqData(), 1);
   EXPECT_EQ(cell->storeSensorsData(), 0);
+  // A reset that spares the store spares the name of the file its data came from.
+  app->activate();
+  cell->acqDataFilename()->assignSTR("scan.ftpsi");
+  app->reset(0x20);
+  EXPECT_STREQ(cell->acqDataFilename()->str(), "scan.ftpsi");
+  app->reset(0);
+  EXPECT_STREQ(cell->acqDataFilename()->str(), "");
   made->free();
 
   // Which cells each option set makes; without diagnostics the service cells leave the menus.
