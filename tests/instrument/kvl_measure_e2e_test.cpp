@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_acquisition/wm_acquire.h"
 #include "instrument/ramps/wm_ramp_table.h"
@@ -302,4 +304,55 @@ TEST(KvlMeasureE2e, AFailedScanGivesBackLiveVideoAndLeavesNoMap) {
   EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
   EXPECT_EQ(static_cast<acqParms*>(k.app->acqParmsPtr())->valid, 0);
   ASSERT_EQ(fg_set_live(k.si, 0), 0);
+}
+
+// The cavity-length scan of a 20 mm two-surface cavity: a chirp over the test group window
+// whose median length (within one frequency bin, 4 / 6000 m) becomes the cavity's length; the
+// light level and live video are as found, and a measurement in intensity mode skips the scan.
+TEST(KvlMeasureE2e, TheCavityLengthScanGivesTheTwoSurfaceLength) {
+  constexpr double kCavity = 0.02;
+  KvlInstrument k(kCavity);
+  ASSERT_NE(k.app, nullptr);
+  k.si->camera_rate = 30;
+  // The application opens the shutter 100 times the rig's default: the light is scaled down.
+  k.rig.world.a = 12, k.rig.world.b = 8;
+  constexpr int32_t n = 80;
+  k.board.buckets = n;
+  k.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
+  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
+  auto* length = dynamic_cast<NumPC*>(k.app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
+  ASSERT_NE(length, nullptr);
+  ASSERT_EQ(fg_set_live(k.si, 1), 0);
+  const int32_t level = inst_current_camera(k.si)->light_level;
+  // The rig's board is a profiler's, whose self test refuses a tuning system: run quietly, as a
+  // script does, the self test is left out.
+  App2::quietFlag = 1;
+  k.si->rampIndex = -1;
+  // The rig's light source has no level range for the gain control to work in.
+  auto* agc = dynamic_cast<BoolPC*>(k.app->valueCellWithIdent("P_AGC"));
+  ASSERT_NE(agc, nullptr);
+  agc->state(0);
+  EXPECT_EQ(k.app->perform(rt::sel<"execChirpCLS:forMeasure:">, rt::Value(), 0).integer(), 0) << k.cap.text();
+  EXPECT_NEAR(length->numberInUnits(15), kCavity, 4.0 / 6000) << k.cap.text();
+  EXPECT_NE(std::find(k.board.commands.begin(), k.board.commands.end(), "QR=80,4000,1171"), k.board.commands.end())
+      << "the chirp ramp of 80 buckets";
+  EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
+  EXPECT_EQ(inst_current_camera(k.si)->light_level, level) << "the light level put back";
+  ASSERT_EQ(fg_set_live(k.si, 0), 0);
+
+  // Before an intensity measurement nothing is scanned.
+  auto* mode = dynamic_cast<SelPC*>(k.app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+  ASSERT_NE(mode, nullptr);
+  mode->selectionKey(3);
+  length->number(0);
+  const size_t sent = k.board.commands.size();
+  EXPECT_EQ(k.app->execChirpCLS(nullptr, 1), 0);
+  EXPECT_EQ(k.board.commands.size(), sent);
+  EXPECT_EQ(length->number(), 0);
+
+  // Without a calibrated monitor the scan is refused before anything is sent.
+  k.si->wmCalibrated = 0;
+  EXPECT_EQ(k.app->execChirpCLS(nullptr, 0), 1192);
+  EXPECT_EQ(k.board.commands.size(), sent);
+  App2::quietFlag = 0;
 }

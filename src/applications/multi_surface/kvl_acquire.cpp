@@ -127,11 +127,7 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   p->cav_len_tol_pct = k->cavLenTolPct;
   p->mon_opd = wmGetMonCavityOPD();
   p->multi_peak_search = k->cavitySetupType >= 1 && k->cavitySetupType <= 4 ? 1 : 0;
-  // Until the calibration markers make the group windows, the test group is a marker window
-  // of the chosen size at the centre of the camera.
-  const cameraParams& cam = camera();
-  const int16_t side = int16_t(k->calMarkerWinSize > 0 ? k->calMarkerWinSize : 3);
-  p->tst_wind_cg = windowInfo{int16_t(cam.width / 2 - side / 2), int16_t(cam.height / 2 - side / 2), side, side};
+  if (int32_t m = tstCalGroupWindow(&p->tst_wind_cg)) return m;
   p->ref_wind_cg = p->tst_wind_cg;
   p->peak_threshold = 0.05;
   switch (k->cavitySetupType) {
@@ -159,6 +155,7 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   setCnMatDestAry(kvl_.cnMatDestAry);
   p->dest_slots = kvl_.cnMatDestAry;
   p->app_value = float(lateralRes());
+  const cameraParams& cam = camera();
   p->app_pair[0] = int16_t(cam.width);
   p->app_pair[1] = int16_t(cam.height);
   p->app_floats[0] = cam.pixelWidth;
@@ -276,6 +273,8 @@ App* KVLApp::acquireKvl(int32_t options) {
     store = getAcqPreExtDataMgr();
     if (int e = si_select_mode_table(si, 0)) msg = acq_message(e);
   }
+  // A two-surface cavity is measured for its length first, when the user asks for that.
+  if (!msg && app_cells::stateOf(this, "P_CAL_SCAN_CHIRP") && getCavitySetupType() == 1) msg = execChirpCLS(nullptr, 1);
   if (!msg) msg = setAcqParmsKvl(&ap, si, 1);
   if (!msg) msg = setAcParmsKvl(&ac, &ap, si);
   if (!msg) msg = checkCalMarkers();

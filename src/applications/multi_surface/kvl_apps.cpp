@@ -41,7 +41,8 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("setCnMatDestAry:", setCnMatDestAry), TS_OP("measure", measure),
                    TS_OP("acquire:", acquireKvl), TS_OP("setAcParms:acqParms:sysInfoPtr:", setAcParmsKvl),
                    TS_OP("setFtpsiAnalParms:sysInfoPtr:acParms:acqParmsPtr:", setFtpsiAnalParms),
-                   TS_OP("checkCalMarkers", checkCalMarkers), TS_OP("ftpsiAcqReset:", ftpsiAcqReset),
+                   TS_OP("checkCalMarkers", checkCalMarkers), TS_OP("execChirpCLS:forMeasure:", execChirpCLS),
+                   TS_OP("setCLSCtrlsToMatchLightLevel", setCLSCtrlsToMatchLightLevel), TS_OP("ftpsiAcqReset:", ftpsiAcqReset),
                    TS_OP("setDataValidFlagsAfterAcq:", setDataValidFlagsAfterAcq));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
