@@ -409,6 +409,10 @@ TEST(PreExtWmDataCell, AnalysisAndConversionGoToTheApplicationWithTheGenericPeak
   ASSERT_EQ(r.app->calls.size(), 1u);
   EXPECT_EQ(r.app->calls[0].option, 4);
 
+  // Without a window of the application the pick has nothing to read clicks from and ends.
+  r.cell->userGetPeakInteractive();
+  EXPECT_DOUBLE_EQ(r.num("P_GEN_PEAK_LOC")->numberInUnits(15), 0.0275);
+
   // Clearing frees the store and forgets the file's name.
   r.cell->userClearAcqData();
   EXPECT_EQ(r.store->isAnyDataValid(), 0);

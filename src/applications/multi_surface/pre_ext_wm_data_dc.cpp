@@ -8,8 +8,11 @@
 #include <string>
 
 #include "analysis/wavelength_tuning/ftpsi.h"
+#include "cells/diagnostics/pt_trace_dc.h"
 #include "app/app.h"
+#include "app/app_desktop.h"
 #include "app/app_host.h"
+#include "app/views/app_vw.h"
 #include "app/data_prompts.h"
 #include "app/script/app_script_runners.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
@@ -25,6 +28,12 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/dialogs/dialog.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/events/event_queue.h"
+#include "toolkit/geometry/pt_arith.h"
+#include "toolkit/layers/layer.h"
+#include "toolkit/platform/gp_event.h"
+#include "views/plots/profile_plot_vw.h"
 #include "views/close_window_of_button.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
@@ -697,7 +706,52 @@ rt::CharString* PreExtWmDataDC::execGetPeakPower(void* power, double opd, void* 
   });
 }
 
-PreExtWmDataDC* PreExtWmDataDC::userGetPeakInteractive() { return this; }
+PreExtWmDataDC* PreExtWmDataDC::userGetPeakInteractive() {
+  constexpr float kNone = FLT_MAX;
+  constexpr int32_t kEscape = 27;
+  flt_pnt2 shown{kNone, kNone};
+  D2PlotVw* shownOn = nullptr;
+  Cursor::push(Cursor::plusCursor());
+  AppDesktop* desk = AppDesktop::current();
+  auto* app = dynamic_cast<App*>(dataSource());
+  AppVw* window = desk && app ? desk->appViewForModel(app) : nullptr;
+  EventQ::waitNoButton();
+  while (window) {
+    gp_sync(0);
+    const uint32_t type = EventQ::readEvent();
+    const bool escape = type == kEvKeyboard && gp_currentEvent.key_code == kEscape;
+    // Nothing more can come when the queue times out with no event (no user at the screen).
+    if (type == kEvRightButtonDown || type == kEvMiddleButtonDown || escape || type == kEvTimeout) break;
+    if (type != kEvLeftButtonDown) continue;
+    const PT down = gp_currentEvent.position;
+    if (shownOn && shown.x != kNone) shownOn->drawPeakLocationInUnits(shown, kUnitMetres);
+    shownOn = nullptr;
+    shown = {kNone, kNone};
+    EventQ::waitNoButton();
+    const PT at = pt_add(down, pt_make(-8, -8));
+    // The plot under the point: the first plot view from the deepest layer there back to the
+    // application's window.
+    D2PlotVw* plot = nullptr;
+    for (Layer* l = window->frontLayerAt(at); l && !plot; l = l == window ? nullptr : l->backLayer())
+      plot = dynamic_cast<D2PlotVw*>(l);
+    auto* client = plot ? dynamic_cast<DataCell*>(plot->client()) : nullptr;
+    auto* trace = client ? dynamic_cast<PtTraceDC*>(client->parent()) : nullptr;
+    if (!trace || std::strcmp(client->identSTR(), "D_PIX_TRACE_OPD_SPECT") != 0) break;
+    flt_pnt2 peak = plot->getPeakVdcPosAt(at, 1, kUnitMetres);
+    if (peak.x == kNone || peak.y == kNone) continue;
+    double opd = peak.x;
+    PixelPair pixel{int16_t(trace->xPtLocCam()), int16_t(trace->yPtLocCam())};
+    execRefinePeakAtOPD(&opd, &pixel);
+    peak.x = float(opd);
+    if (NumPC* loc = numParam("P_GEN_PEAK_LOC")) loc->numberInUnits(opd, kUnitMetres);
+    plot->drawPeakLocationInUnits(peak, kUnitMetres);
+    shown = peak;
+    shownOn = plot;
+  }
+  if (shownOn && shown.x != kNone) shownOn->drawPeakLocationInUnits(shown, kUnitMetres);
+  Cursor::pop();
+  return this;
+}
 
 PreExtWmDataDC* kvl_pre_ext_data_cell(App* app, const char* label, const char* ident, int32_t options) {
   PreExtWmDataDC* c = PreExtWmDataDC::masterModelOptions(PreExtWmDataDC::staticClass(), app, options);
