@@ -208,7 +208,9 @@ TEST(PreExtWmDataCell, TheTwoSurfaceApplicationMakesItOverItsStoreWithTheCellsOf
       ParamCell* p = param_of(r.cell, w.ident);
       const bool expected = opts == 0x2 ? w.sensors : w.peak;
       ASSERT_EQ(p != nullptr, expected);
-      if (p && !w.inMenus) EXPECT_EQ(p->menuKey(), 0);
+      if (p && !w.inMenus) {
+        EXPECT_EQ(p->menuKey(), 0);
+      }
     }
     auto* keep = param_of(r.cell, "P_KEEP_WM_ACQ_DIAG_DATA");
     EXPECT_EQ(keep->dataInvalidWhenFiledIn(), opts == 0x10000 ? 1 : 0);

@@ -208,7 +208,9 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     // file it loaded no longer describes them.
     auto* store = static_cast<PreExtWmDataMgr*>(k.app->getAcqPreExtDataMgr());
     EXPECT_EQ(store->isFbMatValid(), c.keep);
-    if (c.keep) EXPECT_EQ(store->getFbMatRef()->n_buckets, kBuckets);
+    if (c.keep) {
+      EXPECT_EQ(store->getFbMatRef()->n_buckets, kBuckets);
+    }
     EXPECT_STREQ(data->acqDataFilename()->str(), "");
     ASSERT_EQ(store->isWmSensorsValid(), sensors ? 1 : 0);
     if (sensors) {
