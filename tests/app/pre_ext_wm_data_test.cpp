@@ -188,6 +188,15 @@ TEST(PreExtWmDataCell, TheTwoSurfaceApplicationMakesItOverItsStoreWithTheCellsOf
   app->reset(0);
   EXPECT_STREQ(cell->acqDataFilename()->str(), "");
   made->free();
+  // The custom cavity's cell offers the generic-peak tools over its own store.
+  App* custom = build("KVLCustomCavApp");
+  ASSERT_NE(custom, nullptr);
+  auto* peaks = dynamic_cast<PreExtWmDataDC*>(custom->perform(rt::sel<"getAcqPreExtDataDC">).obj());
+  ASSERT_NE(peaks, nullptr);
+  EXPECT_EQ(peaks->options(), 0x10002u);
+  EXPECT_NE(peaks->getDataMgr(), nullptr);
+  EXPECT_EQ(peaks->getDataMgr(), custom->perform(rt::sel<"getAcqPreExtDataMgr">).obj());
+  custom->free();
 
   // Which cells each option set makes; without diagnostics the service cells leave the menus.
   struct Want {
