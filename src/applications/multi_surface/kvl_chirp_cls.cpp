@@ -38,7 +38,8 @@ int32_t KVLApp::tstCalGroupWindow(windowInfo* w) {
   // the chosen size at the centre of the camera.
   const cameraParams& cam = camera();
   if (cam.width <= 0 || cam.height <= 0) return 650;
-  const int16_t side = int16_t(std::max(1, app_cells::keyOf(this, "P_FTPSI_CAL_MARKER_WIN_SIZE", 3)));
+  const int32_t chosen = app_cells::keyOf(this, "P_FTPSI_CAL_MARKER_WIN_SIZE", 3);
+  const int16_t side = int16_t(chosen > 0 ? chosen : 3);
   *w = windowInfo{int16_t(cam.width / 2 - side / 2), int16_t(cam.height / 2 - side / 2), side, side};
   return 0;
 }
