@@ -255,8 +255,16 @@ TS_LEAST_APP(KVLTwoSurfApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newTwoSurf(
              int32_t dfSurfTypeAt(int32_t) override { return 0; }
              int32_t dfAcSurfTypeAt(int32_t) override { return 101; }
              rt::Object* getAcqPreExtDataMgr() override { return store_; } void terminate() override;
-             protected: rt::Object* store_ = nullptr;);
-TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_NO_PIX_TRACES);
+             App* createChildren() override; rt::Object* getAcqPreExtDataDC() override { return preExtDC_; }
+             rt::Object* getPreExtDataDCByMgr(rt::Object* m) override { return m && m == store_ ? preExtDC_ : nullptr; }
+             protected: rt::Object* store_ = nullptr; rt::Object* preExtDC_ = nullptr;);
+// A cavity no fixed set-up describes: its frames kept in its own store, whose data cell offers the
+// generic-peak tools.
+TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newCustomCav(const rt::Class* cls);
+             rt::Object* getAcqPreExtDataMgr() override { return store_; } void terminate() override;
+             App* createChildren() override; rt::Object* getAcqPreExtDataDC() override { return preExtDC_; }
+             rt::Object* getPreExtDataDCByMgr(rt::Object* m) override { return m && m == store_ ? preExtDC_ : nullptr; }
+             protected: rt::Object* store_ = nullptr; rt::Object* preExtDC_ = nullptr;);
 TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp);
 TS_LEAST_APP(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);

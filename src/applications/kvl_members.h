@@ -103,6 +103,11 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   int32_t setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* acParmsRecord, void* acqParmsRecord); \
   int32_t getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* acParmsRecord);                   \
   virtual int32_t checkCalMarkers();                                                                        \
+  /* The two-surface cavity-length scan (forMeasure 1 before a measurement): 0 or a message. */            \
+  int32_t execChirpCLS(rt::Object* unused, int32_t forMeasure);                                             \
+  App* setCLSCtrlsToMatchLightLevel();                                                                      \
+  /* The test calibration group window: 0 or a message number. */                                           \
+  int32_t tstCalGroupWindow(windowInfo* w);                                                                 \
   virtual App* ftpsiAcqReset(int32_t options);                                                              \
   virtual int32_t setDataValidFlagsAfterAcq(int32_t options);                                               \
   int32_t acqApplySysErr(datamat* errMat, double waveFinal);                                                \

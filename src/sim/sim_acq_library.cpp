@@ -517,6 +517,13 @@ SIM_EXPORT int ReadDevice(void* request) {
     lit.light *= lit.source_output_at(frame_time(l, *m, frame, live));
     world = &lit;
   }
+  // A tuning laser's power of the frame scales it too.
+  SimWorld powered;
+  if (!l.world.frame_powers.empty()) {
+    powered = *world;
+    powered.light *= powered.frame_power(frame);
+    world = &powered;
+  }
   if (!live) l.grab_light = world->light;
   // The frame's number in the noise key only (its time stays the grab's own): the key keeps 24
   // bits of it, room for grabs of up to 4096 frames before the serial wraps.

@@ -45,9 +45,18 @@ void SimWaveMonitor::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>*
   }
 }
 
+void SimWaveMonitor::warmUp() {
+  if (!(warmup_s > 0) || !clock) return;
+  const bool on = status_flags & 0x8000u;
+  const double since = on ? clock->now() - laserOnAt_ : 0;
+  powered_s = uint32_t(std::max(0.0, since));
+  status_flags = on && since >= warmup_s ? status_flags | 0x4000u : status_flags & ~0x4000u;
+}
+
 void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>* out) {
   const std::string command(f.begin(), f.end() - 1);
   commands.push_back(command);
+  warmUp();
   if (silent) return;
   if (nak > 0 || (!refuse.empty() && command == refuse)) {
     if (nak > 0) --nak;
@@ -59,15 +68,21 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     start_wavelength_ = world ? world->wavelength : wavelength;
     table_.clear();
     const double nu0 = kLight / start_wavelength_;
+    const auto power = [this](int32_t k) { return 1 + power_drift * double(k); };
     for (int32_t k = 0; k < lead + buckets; ++k) {
       const double phase = phase_offset - 2 * kPi * opd * (frequency(k) - nu0) / kLight;
-      table_.push_back({k * 1000, float(phase), 2000 + k});
+      table_.push_back({k * 1000, float(phase), int32_t(std::lround(double(2000 + k) * power(k)))});
     }
     if (tuned && cavity > 0) {
       std::lock_guard<SimWorldGuard> hold(tuned->guard);
       tuned->frame_phases.assign(size_t(fg_offset + buckets), 0.0);
       for (int32_t j = 0; j < buckets; ++j)
         tuned->frame_phases[size_t(fg_offset + j)] = 4 * kPi * cavity * (frequency(lead + j) - frequency(lead)) / kLight;
+      tuned->frame_powers.clear();
+      if (power_drift != 0) {
+        tuned->frame_powers.assign(size_t(fg_offset + buckets), power(lead));
+        for (int32_t j = 0; j < buckets; ++j) tuned->frame_powers[size_t(fg_offset + j)] = power(lead + j);
+      }
     }
     running_ = endless_ramp ? INT32_MAX : ramp_polls;
     if (mode_hop) status_flags = (status_flags | 0x2u) & ~0x20000000u;
@@ -85,7 +100,12 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     for (const uint32_t* w : {&cal_age_s, &powered_s, &status_flags}) put32(out, w);
     out->push_back(kAck);
   } else if (command == "LO=1" || command == "LO=0") {
-    if (!laser_stuck) status_flags = command == "LO=1" ? status_flags | 0x8000u : status_flags & ~0x8000u;
+    if (!laser_stuck) {
+      const bool wasOn = status_flags & 0x8000u;
+      status_flags = command == "LO=1" ? status_flags | 0x8000u : status_flags & ~0x8000u;
+      if (command == "LO=1" && !wasOn && clock) laserOnAt_ = clock->now();
+      warmUp();
+    }
     out->push_back(kAck);
   } else if (command == "SC=") {
     ++calibrations;

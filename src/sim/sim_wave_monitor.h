@@ -64,6 +64,13 @@ class SimWaveMonitor : public SimSerialDevice {
   bool mode_hop = false;     // every ramp hops a mode: not valid, bit 1 set
   bool endless_ramp = false; // a started ramp never finishes
   std::vector<std::array<uint16_t, 4>> sensors;
+  // The laser's warm-up on the device's clock: with warmup_s > 0 the laser is stable (bit 14)
+  // only from warmup_s seconds after it was switched on ("LO=1"), and the powered time counts the
+  // seconds since then; without a clock or warm-up the flags and powered_s are as set.
+  double warmup_s = 0;
+  // The laser's power drifts by this share per ramp record: record k's intensity is (2000 + k)
+  // (1 + power_drift k), and the camera's frames of the ramp carry the same share of light.
+  double power_drift = 0;
   int calibrations = 0;
   int32_t claimed_count = 0;  // a count "RT?" claims in place of its table's (0: the true one); a
                               // smaller one sends that many records
@@ -82,6 +89,9 @@ class SimWaveMonitor : public SimSerialDevice {
     float phase;
     int32_t intensity;
   };
+  // The warm-up's view of the flags and powered time, at the clock's time.
+  void warmUp();
+  double laserOnAt_ = 0;
   std::vector<Record> table_;
   double start_wavelength_ = 0;
   int32_t running_ = 0;  // "RS?" requests the ramp still runs for

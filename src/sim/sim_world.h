@@ -206,6 +206,13 @@ struct SimWorld {
   // A tuning laser's cavity, when frame_phases is set, adds its phase of each frame in place of
   // the steps (the last one past the end).
   std::vector<double> frame_phases;
+  // The tuning laser's power of each frame, as a share of its first (empty: steady; the last one
+  // past the end): it scales the light of the frame.
+  std::vector<double> frame_powers;
+  double frame_power(int64_t frame) const {
+    if (frame_powers.empty()) return 1;
+    return frame_powers[size_t(std::clamp<int64_t>(frame, 0, int64_t(frame_powers.size()) - 1))];
+  }
   double reference_phase(int64_t frame) const {
     if (frame_phases.empty()) return phase0 + double(frame) * step;
     return phase0 + frame_phases[size_t(std::clamp<int64_t>(frame, 0, int64_t(frame_phases.size()) - 1))];

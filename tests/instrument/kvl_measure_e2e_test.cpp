@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "app/app.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "applications/multi_surface/pre_ext_wm_data_dc.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "core/fit/surface_remove.h"
 #include "core/instrument_types.h"
 #include "core/map/matrix_copy.h"
@@ -23,6 +26,7 @@
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_acquisition/wm_acquire.h"
 #include "instrument/ramps/wm_ramp_table.h"
@@ -135,8 +139,8 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     const char *name;
     int32_t sign;
     int32_t averages;
-  } cases[] = {
-      {"one scan", 0, 1}, {"inverted", 1, 1}, {"three averaged", 0, 3}};
+    int32_t keep;  // the acquisition-data cell's keep switch
+  } cases[] = {{"one scan", 0, 1, 1}, {"inverted", 1, 1, 1}, {"three averaged", 0, 3, 1}, {"frames let go", 0, 1, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     constexpr double kCavity = 0.1;
@@ -179,6 +183,19 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     k.board.ramp_polls = kvl_polls_until_end(kBuckets, k.board.fg_offset);
     // The rig's board is a profiler's, whose self test refuses a tuning system:
     // measured quietly, as a script does, the self test is left out.
+    auto* data = dynamic_cast<PreExtWmDataDC*>(k.app->getAcqPreExtDataDC());
+    ASSERT_NE(data, nullptr);
+    auto* keep = dynamic_cast<BoolPC*>(k.app->lookupCell("APP/D_WM_PRE_EXTRACT_DATA/P_KEEP_WM_ACQ_DIAG_DATA"));
+    ASSERT_NE(keep, nullptr);
+    keep->state(c.keep);
+    // The monitor's raw sensor readings are taken along when the cell asks for them.
+    const bool sensors = c.averages == 1 && c.keep;
+    auto* storeSensors = dynamic_cast<BoolPC*>(k.app->lookupCell("APP/D_WM_PRE_EXTRACT_DATA/P_STORE_WM_ACQ_DIAG_SENSORS"));
+    ASSERT_NE(storeSensors, nullptr);
+    storeSensors->state(sensors ? 1 : 0);
+    k.board.status_flags |= 0x40000000u;
+    k.board.sensors = {{{1, 2, 0, 40000}}, {{5, 6, 0, 7}}};
+    data->acqDataFilename()->assignSTR("earlier.ftpsi");
     App2::quietFlag = 1;
     k.si->rampIndex = -1;
     k.app->measure();
@@ -187,6 +204,23 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
                                 << k.cap.text() << "\n"
                                 << k.board.commands.size();
     ASSERT_EQ(k.app->cnMatValid(0), 1);
+    // The scan's frames stay for the acquisition-data cell when it keeps them, and the name of a
+    // file it loaded no longer describes them.
+    auto* store = static_cast<PreExtWmDataMgr*>(k.app->getAcqPreExtDataMgr());
+    EXPECT_EQ(store->isFbMatValid(), c.keep);
+    if (c.keep) {
+      EXPECT_EQ(store->getFbMatRef()->n_buckets, kBuckets);
+    }
+    EXPECT_STREQ(data->acqDataFilename()->str(), "");
+    ASSERT_EQ(store->isWmSensorsValid(), sensors ? 1 : 0);
+    if (sensors) {
+      ASSERT_EQ(store->getWmSensors()->count, 2);
+      EXPECT_EQ(uint16_t(store->getWmSensors()->items[0].ch[3]), 40000);
+      EXPECT_EQ(store->getWmSensors()->items[1].ch[1], 6);
+    }
+    data->requestPhasePFInfo();
+    ASSERT_EQ(data->phasePFInfoValid(), 1);
+    EXPECT_EQ(static_cast<CurveCltn*>(data->phasePFInfoCltn())->at(0).count, store->getPhasePF()->count);
 
     // Slot 0 in heights (counts of 1/5215 radian of the round-trip phase 4 pi h
     // / lambda) against the world's surface, piston and tilt removed from both
@@ -272,4 +306,55 @@ TEST(KvlMeasureE2e, AFailedScanGivesBackLiveVideoAndLeavesNoMap) {
   EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
   EXPECT_EQ(static_cast<acqParms*>(k.app->acqParmsPtr())->valid, 0);
   ASSERT_EQ(fg_set_live(k.si, 0), 0);
+}
+
+// The cavity-length scan of a 20 mm two-surface cavity: a chirp over the test group window
+// whose median length (within one frequency bin, 4 / 6000 m) becomes the cavity's length; the
+// light level and live video are as found, and a measurement in intensity mode skips the scan.
+TEST(KvlMeasureE2e, TheCavityLengthScanGivesTheTwoSurfaceLength) {
+  constexpr double kCavity = 0.02;
+  KvlInstrument k(kCavity);
+  ASSERT_NE(k.app, nullptr);
+  k.si->camera_rate = 30;
+  // The application opens the shutter 100 times the rig's default: the light is scaled down.
+  k.rig.world.a = 12, k.rig.world.b = 8;
+  constexpr int32_t n = 80;
+  k.board.buckets = n;
+  k.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
+  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
+  auto* length = dynamic_cast<NumPC*>(k.app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
+  ASSERT_NE(length, nullptr);
+  ASSERT_EQ(fg_set_live(k.si, 1), 0);
+  const int32_t level = inst_current_camera(k.si)->light_level;
+  // The rig's board is a profiler's, whose self test refuses a tuning system: run quietly, as a
+  // script does, the self test is left out.
+  App2::quietFlag = 1;
+  k.si->rampIndex = -1;
+  // The rig's light source has no level range for the gain control to work in.
+  auto* agc = dynamic_cast<BoolPC*>(k.app->valueCellWithIdent("P_AGC"));
+  ASSERT_NE(agc, nullptr);
+  agc->state(0);
+  EXPECT_EQ(k.app->perform(rt::sel<"execChirpCLS:forMeasure:">, rt::Value(), 0).integer(), 0) << k.cap.text();
+  EXPECT_NEAR(length->numberInUnits(15), kCavity, 4.0 / 6000) << k.cap.text();
+  EXPECT_NE(std::find(k.board.commands.begin(), k.board.commands.end(), "QR=80,4000,1171"), k.board.commands.end())
+      << "the chirp ramp of 80 buckets";
+  EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
+  EXPECT_EQ(inst_current_camera(k.si)->light_level, level) << "the light level put back";
+  ASSERT_EQ(fg_set_live(k.si, 0), 0);
+
+  // Before an intensity measurement nothing is scanned.
+  auto* mode = dynamic_cast<SelPC*>(k.app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+  ASSERT_NE(mode, nullptr);
+  mode->selectionKey(3);
+  length->number(0);
+  const size_t sent = k.board.commands.size();
+  EXPECT_EQ(k.app->execChirpCLS(nullptr, 1), 0);
+  EXPECT_EQ(k.board.commands.size(), sent);
+  EXPECT_EQ(length->number(), 0);
+
+  // Without a calibrated monitor the scan is refused before anything is sent.
+  k.si->wmCalibrated = 0;
+  EXPECT_EQ(k.app->execChirpCLS(nullptr, 0), 1192);
+  EXPECT_EQ(k.board.commands.size(), sent);
+  App2::quietFlag = 0;
 }

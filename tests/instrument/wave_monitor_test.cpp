@@ -977,3 +977,27 @@ TEST(WaveMonitor, KnobsGiveTheLinksErrors) {
     EXPECT_EQ(st.flags, rig.board.status_flags);
   }
 }
+
+// A laser with a warm-up: stable only warmup_s seconds of the board's clock after it was switched
+// on, its powered time counting from then; switched off and on again it warms up anew.
+TEST(WaveMonitor, TheLaserIsStableOnlyAfterItsWarmUp) {
+  MonitorRig rig;
+  rig.board.status_flags = 0x1;  // calibrated, laser off
+  rig.board.warmup_s = 600;
+  ASSERT_EQ(wm_set_laser_with_wait(&rig.si.wmLink, 1), 0);
+  ASSERT_EQ(wm_read_cal_info(&rig.si), 0);
+  EXPECT_EQ(rig.si.wmStatusFlags & WM_STATUS_LASER_STABLE, 0u);
+  EXPECT_LE(rig.si.wmPoweredS, 2u);
+  rig.clock.advance(300);
+  ASSERT_EQ(wm_read_cal_info(&rig.si), 0);
+  EXPECT_EQ(rig.si.wmStatusFlags & WM_STATUS_LASER_STABLE, 0u) << rig.si.wmPoweredS;
+  EXPECT_GE(rig.si.wmPoweredS, 300u);
+  rig.clock.advance(300);
+  ASSERT_EQ(wm_read_cal_info(&rig.si), 0);
+  EXPECT_NE(rig.si.wmStatusFlags & WM_STATUS_LASER_STABLE, 0u);
+  EXPECT_GE(rig.si.wmPoweredS, 600u);
+  ASSERT_EQ(wm_set_laser_with_wait(&rig.si.wmLink, 0), 0);
+  ASSERT_EQ(wm_set_laser_with_wait(&rig.si.wmLink, 1), 0);
+  ASSERT_EQ(wm_read_cal_info(&rig.si), 0);
+  EXPECT_EQ(rig.si.wmStatusFlags & WM_STATUS_LASER_STABLE, 0u) << "warming up again";
+}

@@ -385,3 +385,46 @@ TEST(WaveMonitorAcquire, BoardFaults) {
     EXPECT_EQ(st.flags, healthy.status_flags);
   }
 }
+
+// A laser whose power drifts: the monitor reports each bucket's intensity (2000 + k) (1 + d k) of
+// its record k, and the camera's frames carry the same share of light (no fringes here, so a
+// frame less its pedestal is its light).
+TEST(WaveMonitorAcquire, PowerDriftReachesTheMonitorAndTheFrames) {
+  MonitorRig m;
+  sysInfo* si = m.si;
+  si->camera_rate = 30;
+  const int32_t n = 12;
+  constexpr double kDrift = 0.03;
+  m.board.buckets = n;
+  m.board.step_hz = 19e9 / n;
+  m.board.ramp_polls = polls_until_end(n, m.board.fg_offset);
+  m.board.tuned = &m.rig.world;
+  m.board.cavity = 0.02;
+  m.board.power_drift = kDrift;
+  m.rig.world.b = 0;
+  m.rig.world.noise = 0;
+  acParms p = request(n, 0, 0, 20e9);
+  const windowInfo win{40, 20, 8, 4};
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  ASSERT_EQ(ac_wm_acquire(si, &p, &win, &fb, nullptr), 0) << m.cap.text();
+  int32_t count = 0;
+  dbl_ary intensity;
+  dm_init_dbl_ary(&intensity);
+  ASSERT_EQ(wm_read_bucket_data(&si->wmLink, &count, nullptr, nullptr, nullptr, &intensity), 0) << m.cap.text();
+  ASSERT_EQ(count, n);
+  const int32_t lead = m.board.lead;
+  std::vector<double> light(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    const int32_t k = lead + j;
+    EXPECT_EQ(intensity.items[j], std::lround((2000 + k) * (1 + kDrift * k))) << j;
+    const auto* b = static_cast<const uint16_t*>(fb.blocks ? fb.blocks[j] : nullptr);
+    ASSERT_NE(b, nullptr);
+    light[size_t(j)] = double(b[0]) - m.rig.world.pedestal * std::ldexp(1.0, fb.elem_res - m.rig.world.bits);
+  }
+  // Frame j's light over the first frame's equals the power's ratio within a count's rounding.
+  for (int j = 1; j < n; ++j)
+    EXPECT_NEAR(light[size_t(j)] / light[0], (1 + kDrift * (lead + j)) / (1 + kDrift * lead), 2.0 / light[0]) << j;
+  dm_free_dbl_ary(&intensity);
+  dm_free_fbmat(&fb);
+}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/acquire_instrument.h"
 #include "app/app_cell_values.h"
@@ -14,6 +15,7 @@
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/matrix_arith.h"
@@ -43,6 +45,7 @@
 #include "instrument/phase_acquisition/wm_acquire.h"
 #include "instrument/ramps/wm_ramp_table.h"
 #include "instrument/wave_monitor/wave_monitor.h"
+#include "instrument/wave_monitor/wm_calibration.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
@@ -91,7 +94,17 @@ int32_t KVLApp::setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* s
   const int32_t fullScale = acq_full_scale(ap);
   ac->min_mod = std::max<int32_t>(1, int32_t(minMod * 0.01 * fullScale));
   ac->min_mod_count = int32_t(app_cells::numberOf(this, "P_MIN_MOD_PTS", 0));
-  ac->awm_enable = 0;
+  // A gain without a value (or beyond the field) goes to the board as 0, as without the cell.
+  const double gain = app_cells::numberOf(this, "P_RAMP_GAIN", 0);
+  ac->ramp_gain = std::isfinite(gain) && std::fabs(gain) <= INT16_MAX ? int16_t(gain) : int16_t(0);
+  ac->ramp_gain_dflt = int16_t(rampGainDflt());
+  rt::Object* awm = absWaveMeterMgr();
+  if (awm && awm->respondsTo(rt::sel<"autoAcquisitionEnabled">)) {
+    ac->awm_enable = int8_t(awm->perform(rt::sel<"autoAcquisitionEnabled">).integer() ? 1 : 0);
+    ac->index_air = indexAir();
+  } else {
+    ac->awm_enable = 0;
+  }
   return 0;
 }
 
@@ -114,11 +127,7 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   p->cav_len_tol_pct = k->cavLenTolPct;
   p->mon_opd = wmGetMonCavityOPD();
   p->multi_peak_search = k->cavitySetupType >= 1 && k->cavitySetupType <= 4 ? 1 : 0;
-  // Until the calibration markers make the group windows, the test group is a marker window
-  // of the chosen size at the centre of the camera.
-  const cameraParams& cam = camera();
-  const int16_t side = int16_t(k->calMarkerWinSize > 0 ? k->calMarkerWinSize : 3);
-  p->tst_wind_cg = windowInfo{int16_t(cam.width / 2 - side / 2), int16_t(cam.height / 2 - side / 2), side, side};
+  if (int32_t m = tstCalGroupWindow(&p->tst_wind_cg)) return m;
   p->ref_wind_cg = p->tst_wind_cg;
   p->peak_threshold = 0.05;
   switch (k->cavitySetupType) {
@@ -146,6 +155,7 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   setCnMatDestAry(kvl_.cnMatDestAry);
   p->dest_slots = kvl_.cnMatDestAry;
   p->app_value = float(lateralRes());
+  const cameraParams& cam = camera();
   p->app_pair[0] = int16_t(cam.width);
   p->app_pair[1] = int16_t(cam.height);
   p->app_floats[0] = cam.pixelWidth;
@@ -174,6 +184,20 @@ int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* a
   store->setVsyncTimeValid(1);
   store->setPhasePFValid(1);
   store->setIntensPFValid(1);
+  if (auto* dc = dynamic_cast<PreExtWmDataDC*>(getAcqPreExtDataDC()); dc && dc->storeSensorsData()) {
+    ary8 raw{};
+    int32_t readings = 0;
+    int e = wm_read_sensors(link, si->wmStatusFlags, &readings, &raw);
+    if (!e && raw.count > 0) {
+      std::vector<wmSensorSample> samples(size_t(raw.count));
+      for (int32_t i = 0; i < raw.count; ++i)
+        for (int k = 0; k < 4; ++k) samples[size_t(i)].ch[k] = int16_t(uint16_t(wm_sensor_value(raw.items[i], k)));
+      const wm_sensor_ary view{raw.count, raw.count, samples.data()};
+      store->setWmSensors(&view);
+    }
+    dm_free_ary8(&raw);
+    if (e) return acq_message(e);
+  }
   p->mon_phase = store->getPhasePF();
   p->intens_pf = store->getIntensPF();
   return 0;
@@ -249,6 +273,8 @@ App* KVLApp::acquireKvl(int32_t options) {
     store = getAcqPreExtDataMgr();
     if (int e = si_select_mode_table(si, 0)) msg = acq_message(e);
   }
+  // A two-surface cavity is measured for its length first, when the user asks for that.
+  if (!msg && app_cells::stateOf(this, "P_CAL_SCAN_CHIRP") && getCavitySetupType() == 1) msg = execChirpCLS(nullptr, 1);
   if (!msg) msg = setAcqParmsKvl(&ap, si, 1);
   if (!msg) msg = setAcParmsKvl(&ac, &ap, si);
   if (!msg) msg = checkCalMarkers();
@@ -483,9 +509,12 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
   }
   (void)ring;
   (void)setupType;
-  // The frames stay the store's only while the acquisition-data cell keeps them; until that cell
-  // comes the application keeps none, and there is no file name of its to forget.
-  (void)dataCell;
+  // The frames stay the store's only while the acquisition-data cell keeps them; a new
+  // acquisition is no longer the file the cell loaded.
+  if (auto* dc = dynamic_cast<PreExtWmDataDC*>(dataCell)) {
+    if (store && dc->keepWmAcqData()) store->setFbMatValid(1);
+    dc->resetDataAttrFileName();
+  }
   if (!store) dm_free_fbmat(&localFrames);
   ftpsi_free_correction(&anal);
   if (anal.cand_list) dm_free(anal.cand_list);

@@ -416,8 +416,11 @@ DataCell* KVLApp::reset(int32_t options) {
   App2::reset(options);
   if (!(options & 0x20)) {
     // The store's own cell forgets the file the data came from with the store's reset.
-    if (rt::Object* store = getAcqPreExtDataMgr())
+    if (rt::Object* store = getAcqPreExtDataMgr()) {
       if (store->respondsTo(rt::sel<"reset:">)) store->perform(rt::sel<"reset:">, int32_t(0));
+      if (rt::Object* dc = getPreExtDataDCByMgr(store); dc && dc->respondsTo(rt::sel<"resetDataAttrFileName">))
+        dc->perform(rt::sel<"resetDataAttrFileName">);
+    }
   }
   if (!(options & 0x40)) resetCalPixTraces(0);
   if (!(options & 0x80)) kvl_tell(kvl_.cavityMgr, rt::sel<"reset">);

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "runtime/class.h"
@@ -40,12 +41,13 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("setCnMatDestAry:", setCnMatDestAry), TS_OP("measure", measure),
                    TS_OP("acquire:", acquireKvl), TS_OP("setAcParms:acqParms:sysInfoPtr:", setAcParmsKvl),
                    TS_OP("setFtpsiAnalParms:sysInfoPtr:acParms:acqParmsPtr:", setFtpsiAnalParms),
-                   TS_OP("checkCalMarkers", checkCalMarkers), TS_OP("ftpsiAcqReset:", ftpsiAcqReset),
+                   TS_OP("checkCalMarkers", checkCalMarkers), TS_OP("execChirpCLS:forMeasure:", execChirpCLS),
+                   TS_OP("setCLSCtrlsToMatchLightLevel", setCLSCtrlsToMatchLightLevel), TS_OP("ftpsiAcqReset:", ftpsiAcqReset),
                    TS_OP("setDataValidFlagsAfterAcq:", setDataValidFlagsAfterAcq));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf));
-TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp);
+TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp, TS_FACTORY("new", newCustomCav));
 TS_LEAST_APP_CLASS(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 TS_LEAST_APP_CLASS(KVLOrvanePHomApp, KVLTwoSurfApp);
 TS_LEAST_APP_CLASS(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);
@@ -79,16 +81,51 @@ appFeatures KVLOrvaneTwoSphereApp::fill() {
   return features_edit(KVLOrvaneThreeFlatApp::fill(), {}, {&F::autoNullFeature, &F::stageControlFeature});
 }
 
+namespace {
+// The store of an application's last scan, its pedestal the application's, handed to its data cell.
+PreExtWmDataMgr* kvl_new_store(KVLApp* app, rt::Object* dataCell) {
+  auto* store = rt::make<PreExtWmDataMgr>();
+  store->setAllowedStorage(4095);
+  store->setCamPedDataMgr(app->getCamPedestalMgr());
+  if (auto* dc = dynamic_cast<PreExtWmDataDC*>(dataCell)) dc->setWmDataMgr(store);
+  return store;
+}
+}  // namespace
+
 App* KVLTwoSurfApp::newTwoSurf(const rt::Class* cls) {
   App* made = newKvl(cls ? cls : staticClass());
   auto* app = dynamic_cast<KVLTwoSurfApp*>(made);
   if (!app) return made;
   app->labelSTR("KVL Two Surface Application");
-  auto* store = rt::make<PreExtWmDataMgr>();
-  store->setAllowedStorage(4095);
-  store->setCamPedDataMgr(app->getCamPedestalMgr());
-  app->store_ = store;
+  app->store_ = kvl_new_store(app, app->preExtDC_);
   return app;
+}
+
+App* KVLCustomCavApp::newCustomCav(const rt::Class* cls) {
+  App* made = newKvl(cls ? cls : staticClass());
+  auto* app = dynamic_cast<KVLCustomCavApp*>(made);
+  if (!app) return made;
+  app->store_ = kvl_new_store(app, app->preExtDC_);
+  return app;
+}
+
+App* KVLCustomCavApp::createChildren() {
+  KVLApp::createChildren();
+  preExtDC_ = kvl_pre_ext_data_cell(this, "Acquisition Data", "D_WM_PRE_EXTRACT_DATA",
+                                    PreExtWmDataDC::kSensorControls | PreExtWmDataDC::kGenericPeak);
+  return this;
+}
+
+void KVLCustomCavApp::terminate() {
+  if (store_) store_->free();
+  store_ = nullptr;
+  KVLApp::terminate();
+}
+
+App* KVLTwoSurfApp::createChildren() {
+  KVLApp::createChildren();
+  preExtDC_ = kvl_pre_ext_data_cell(this, "Acquisition Data", "D_WM_PRE_EXTRACT_DATA", PreExtWmDataDC::kSensorControls);
+  return this;
 }
 
 int32_t KVLTwoSurfApp::twoSurfPhase() {
