@@ -28,7 +28,6 @@ const std::vector<Row> kUnansweredSends = {
     {"execRunSCPattern", "181 stage-control patterns, model and run"},
     {"setCalMarkersAt:refCoord:", "189 point traces: the multi-surface applications' calibration markers"},
     {"setCalPixTraceAtCalMarker", "189 point traces: the multi-surface applications' calibration markers"},
-    {"diskRPM", "172 disk flatness"},
     {"userProcessWMD:", "177 wavelength tuning: analysis of stored acquisition data"},
     {"execWmdToIntens:options:", "177 wavelength tuning: analysis of stored acquisition data"},
     {"setWmdCameraParams:", "177 wavelength tuning: analysis of stored acquisition data"},
