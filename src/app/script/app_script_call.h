@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "script/session.h"
 
@@ -83,6 +84,10 @@ class Locked {
 // directories): true after the failure text.
 bool refused(const Call& call, const char* path, int write);
 
+// The session's path of a file a script names, and whether the session may open it (false after
+// the failure text).
+bool sessionFile(const Call& call, const char* text, int write, std::string* path);
+
 // The session's application of the call (argument 0), nil when there is none.
 App* sessionApp(const Call& call);
 
@@ -126,5 +131,12 @@ extern const size_t kInstrumentOperationCount;
 // The stage-pattern operations (free positions, a position's status).
 extern const Operation kPatternOperations[];
 extern const size_t kPatternOperationCount;
+
+// The mask and fiducial editor operations.
+extern const Operation kMaskOperations[];
+extern const size_t kMaskOperationCount;
+// The fiducial search, its settings and its read-outs.
+extern const Operation kFiducialOperations[];
+extern const size_t kFiducialOperationCount;
 
 }  // namespace script_ops

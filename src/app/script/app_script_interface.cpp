@@ -462,7 +462,9 @@ const Operation* find_operation(const char* operation) {
                 {script_ops::kWindowOperations, script_ops::kWindowOperationCount},
                 {script_ops::kInstrumentOperations, script_ops::kInstrumentOperationCount},
                 {script_ops::kPatternOperations, script_ops::kPatternOperationCount},
-                {script_ops::kVisionOperations, script_ops::kVisionOperationCount}};
+                {script_ops::kVisionOperations, script_ops::kVisionOperationCount},
+                {script_ops::kMaskOperations, script_ops::kMaskOperationCount},
+                {script_ops::kFiducialOperations, script_ops::kFiducialOperationCount}};
   for (const auto& t : tables)
     for (size_t i = 0; i < t.count; ++i)
       if (std::strcmp(t.rows[i].name, operation) == 0) return &t.rows[i];

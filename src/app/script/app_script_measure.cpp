@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/script/app_script_call.h"
+#include "app/script/app_script_camera.h"
 #include "app/script/app_script_interface.h"
 #include "core/instrument_types.h"
 #include "core/records.h"
@@ -195,21 +196,10 @@ namespace {
 
 // The unit code and the resolution in that unit per pixel; false after the failure text.
 bool lateralUnit(const Call& call, App* app, const char* text, int32_t* code, double* perPixel) {
-  *perPixel = 1;
-  if (!text || !*text) return *code = kPixels, true;
-  const int32_t c = lookup_unit_text(text);
-  if (c <= 0) return call.failf(" Unknown unit specification '%s' ", text), false;
-  *code = c;
-  if (c == kPixels) return true;
-  int32_t w = 0, h = 0;
-  double r = 0;
-  cameraSizeAndRes(app, &w, &h, &r);
-  if (r == 0) return call.failf(" Cannot convert to '%s'; camera res is unknown ", text), false;
-  const double v = LnUnCvtr::classConvert(r, kMetres, c);
-  if (is_no_value(v))
-    return call.failf(" Incompatible unit specification '%s'; internal unit is %s ", text, Units::nameSTR(kMetres)), false;
-  *perPixel = v;
-  return true;
+  CameraFrame frame;
+  const bool ok = readLateralUnit(call, app, text, kResUnknownTo, &frame);
+  *code = frame.unit, *perPixel = frame.perPixel;
+  return ok;
 }
 
 // The unit a camera resolution is given or asked in: required, and known; 0 after the failure
