@@ -175,7 +175,7 @@ TEST_F(FiducialScripts, SearchRectangleAndReadOutsInLengths) {
   // A rectangle away from the disc finds nothing, and every read-out is 0 afterwards.
   EXPECT_EQ(find("600, 20, 30, 30, \"\""), "200:\n Search region does not intersect with data matrix. \n");
   expect_near(readOuts(), Expected{}, 0, "cleared");
-  EXPECT_EQ(find("150, 420, 20, 20, \"\"").substr(0, 29), "200:\n Cannot find fiducial: ");
+  EXPECT_EQ(find("150, 420, 20, 20, \"\"").substr(0, 28), "200:\n Cannot find fiducial: ");
 }
 
 // The settings: their refusals, and what they store.
@@ -213,7 +213,7 @@ TEST_F(FiducialScripts, SettingsAndTheirRefusals) {
   expect_near(readOuts(), expected->at("holes"), 1e-3, "mode 0 after a refusal");
   // A width of 2.7 pixels keeps 2: neither hole (21 and 11 wide) fits; a minimum area of -3 is 1.
   ASSERT_EQ(run("10 setfidsize(-3, 0, 2.7, 0, \"\")\n"), "");
-  EXPECT_EQ(find().substr(0, 29), "200:\n Cannot find fiducial: ");
+  EXPECT_EQ(find().substr(0, 28), "200:\n Cannot find fiducial: ");
   ASSERT_EQ(run("10 setfidsize(-3, 0, 11.9, 0, \"\")\n"), "");
   ASSERT_EQ(find(), "");
   EXPECT_EQ(readOuts().sizx, 11);
