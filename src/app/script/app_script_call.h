@@ -135,6 +135,9 @@ extern const size_t kPatternOperationCount;
 // The mask and fiducial editor operations.
 extern const Operation kMaskOperations[];
 extern const size_t kMaskOperationCount;
+// The camera's area of interest and the data operations.
+extern const Operation kDataOperations[];
+extern const size_t kDataOperationCount;
 // The fiducial search, its settings and its read-outs.
 extern const Operation kFiducialOperations[];
 extern const size_t kFiducialOperationCount;
