@@ -34,26 +34,15 @@ const std::vector<Row> kUnansweredSends = {
 // Operations of the script interface that application keywords bind and that it does not carry out
 // yet (the keywords answer " Feature is not implemented. ").
 const std::vector<Row> kUnansweredKeywords = {
-    {"tqs_adjust_mask", "190 mask built-ins"},  // adjustmask
     {"tqs_analyze_ftpsi", "190 FTPSI built-ins"},  // analyzeftpsi
     {"tqs_analyze_ftpsi_peak", "190 FTPSI built-ins"},  // analyzeftpsipeak
-    {"tqs_auto_center", "190 automatic-function built-ins"},  // autocenter
-    {"tqs_auto_find", "190 automatic-function built-ins"},  // autofind
-    {"tqs_auto_focus", "190 automatic-function built-ins"},  // autofocus
-    {"tqs_auto_focus_tilt", "190 automatic-function built-ins"},  // autofocustilt
     {"tqs_auto_lateral_cal", "190 lateral calibration built-ins"},  // autolatcal
-    {"tqs_auto_tilt", "190 automatic-function built-ins"},  // autotilt
     {"tqs_clamp_stage", "191 motion built-ins"},  // clampstage unclampstage
     {"tqs_clear_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // clearmcafzero
     {"tqs_continue_pattern", "191 stage-pattern built-ins"},  // contpattern
-    {"tqs_delete_fiducial", "190 fiducial built-ins"},  // delfid
-    {"tqs_edit_fiducials", "190 fiducial built-ins"},  // editfids
-    {"tqs_edit_masks", "190 mask built-ins"},  // editmasks
     {"tqs_edit_pattern", "191 stage-pattern built-ins"},  // editpattern
     {"tqs_edit_pattern_positions", "191 stage-pattern built-ins"},  // editpatpos
-    {"tqs_find_fiducial", "190 fiducial built-ins"},  // findfid
     {"tqs_get_align_view_mode", "191 instrument-device and calibration-value built-ins"},  // getavmode
-    {"tqs_get_annotation_id", "190 camera, data-operation and reset built-ins"},  // getannotid
     {"tqs_get_axis_position", "191 motion built-ins"},  // getxpos getypos getzpos getppos getrpos gettpos getpos
     {"tqs_get_diagnostic", "191 system built-ins"},  // getdiag$
     {"tqs_get_disk_free", "191 system built-ins"},  // getdiskfree
@@ -61,13 +50,10 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_get_dmi_position", "191 DMI built-ins"},  // getdmipos
     {"tqs_get_dmi_scale", "191 DMI built-ins"},  // getdmiscale
     {"tqs_get_dmi_type", "191 DMI built-ins"},  // getdmitype$
-    {"tqs_get_fiducial_geometry", "190 fiducial built-ins"},  // getfidorgx getfidorgy getfidsizx getfidsizy getfidctrx getfidctry
     {"tqs_get_ftpsi_peak_by_number", "190 FTPSI built-ins"},  // getftpsipeakbynum
     {"tqs_get_ftpsi_peak_by_position", "190 FTPSI built-ins"},  // getftpsipeakbypos
     {"tqs_get_ftpsi_peak_power", "190 FTPSI built-ins"},  // getftpsipeakpower
     {"tqs_get_lateral_std_pitch", "190 lateral calibration built-ins"},  // getlatstdpitch
-    {"tqs_get_mask_geometry", "190 mask built-ins"},  // getmaskctrx getmaskctry getmasksizx getmasksizy
-    {"tqs_get_mask_id", "190 mask built-ins"},  // getmaskid
     {"tqs_get_microlynx_position", "191 motion built-ins"},  // getmicrolynxpos
     {"tqs_get_obj_alloc_info", "191 system built-ins"},  // get_obj_alloc_info$
     {"tqs_get_ram_size", "191 system built-ins"},  // getramsize
@@ -88,7 +74,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_is_stage_clamped", "191 motion built-ins"},  // isstageclamped
     {"tqs_load_cal_markers", "190 calibration-marker built-ins"},  // loadkvlcalmarkers
     {"tqs_load_ftpsi", "190 FTPSI built-ins"},  // loadftpsi
-    {"tqs_load_masks", "190 mask built-ins"},  // loadmasks
     {"tqs_load_motion_luts", "191 motion built-ins"},  // loadmcluts
     {"tqs_load_pattern", "191 stage-pattern built-ins"},  // loadpattern
     {"tqs_load_pattern_positions", "191 stage-pattern built-ins"},  // loadpatpos
@@ -96,11 +81,8 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_load_sub_pattern", "191 stage-pattern built-ins"},  // loadsubpat
     {"tqs_lock_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // lockrqizoom unlockrqizoom
     {"tqs_make_cal_marker", "190 calibration-marker built-ins"},  // makekvlcalmark
-    {"tqs_make_fiducial", "190 fiducial built-ins"},  // makefid
-    {"tqs_manipulate_data", "190 camera, data-operation and reset built-ins"},  // convinten adddata subtractdata accumdata translatedata scaledata trimdata trimdatainside trimdataoutside rotatedata invertdata flipdatax flipdatay maskdata reversedata
     {"tqs_move_axes", "191 motion built-ins"},  // movexy movez moverp movet movexyz
     {"tqs_move_axis", "191 motion built-ins"},  // moveaxis
-    {"tqs_move_mask", "190 mask built-ins"},  // movemask
     {"tqs_move_microlynx", "191 motion built-ins"},  // movemicrolynx
     {"tqs_move_turret", "191 motion built-ins"},  // movetur
     {"tqs_move_z_by_dmi", "191 DMI built-ins"},  // movezdmi
@@ -109,22 +91,14 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_read_sdo_int", "191 CAN SDO built-ins"},  // readsdoint8 readsdoint16 readsdoint32
     {"tqs_read_sdo_real", "191 CAN SDO built-ins"},  // readsdoreal32 readsdoreal64
     {"tqs_remote_control", "193 remote-access status and remote-control built-ins"},  // remotectrl
-    {"tqs_reset", "190 camera, data-operation and reset built-ins"},  // reset
-    {"tqs_reset_camera", "190 camera, data-operation and reset built-ins"},  // resetcamera
-    {"tqs_reset_data", "190 camera, data-operation and reset built-ins"},  // resetdata
     {"tqs_reset_dmi", "191 DMI built-ins"},  // resetdmi
-    {"tqs_reset_masks", "190 mask built-ins"},  // resetmasks
     {"tqs_reset_microlynx", "191 motion built-ins"},  // resetmicrolynx
     {"tqs_reset_motion_controller", "191 motion built-ins"},  // resetmc
-    {"tqs_resize_mask", "190 mask built-ins"},  // resizemask
-    {"tqs_rotate_mask", "190 mask built-ins"},  // rotatemask
     {"tqs_run_diagnostic", "191 system built-ins"},  // rundiag
     {"tqs_run_pattern", "191 stage-pattern built-ins"},  // runpattern
     {"tqs_save_auto_lateral_cal_info", "190 lateral calibration built-ins"},  // saveautolatcalinfo
     {"tqs_save_cal_markers", "190 calibration-marker built-ins"},  // savekvlcalmarkers
-    {"tqs_save_fiducials", "190 fiducial built-ins"},  // savefids
     {"tqs_save_ftpsi", "190 FTPSI built-ins"},  // saveftpsi
-    {"tqs_save_masks", "190 mask built-ins"},  // savemasks
     {"tqs_save_pattern", "191 stage-pattern built-ins"},  // savepattern
     {"tqs_save_pattern_positions", "191 stage-pattern built-ins"},  // savepatpos
     {"tqs_save_pattern_status", "191 stage-pattern built-ins"},  // savepatstatus
@@ -133,13 +107,9 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_set_auto_clamp", "191 motion built-ins"},  // autoclampon autoclampoff
     {"tqs_set_auto_focus_mode", "190 automatic-function built-ins"},  // autofocuson autofocusoff
     {"tqs_set_cal_info", "191 instrument-device and calibration-value built-ins"},  // setcalinfo
-    {"tqs_set_camera_aoi", "190 camera, data-operation and reset built-ins"},  // setcamaoi
     {"tqs_set_dist_sys", "191 instrument-device and calibration-value built-ins"},  // setdistsys
     {"tqs_set_dmi_mode", "191 DMI built-ins"},  // setdmimode
     {"tqs_set_dmi_scale", "191 DMI built-ins"},  // setdmiscale
-    {"tqs_set_fiducial_pattern", "190 fiducial built-ins"},  // setfidpat
-    {"tqs_set_fiducial_size", "190 fiducial built-ins"},  // setfidsize
-    {"tqs_set_fiducial_threshold", "190 fiducial built-ins"},  // setfidthresh
     {"tqs_set_joystick", "191 motion built-ins"},  // joyon joyoff
     {"tqs_set_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // setmcafzero
     {"tqs_set_pattern_origin", "191 stage-pattern built-ins"},  // setpatorg
@@ -150,8 +120,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_set_wand", "191 instrument-device and calibration-value built-ins"},  // wandon wandoff
     {"tqs_set_wm_opd", "191 instrument-device and calibration-value built-ins"},  // setwmopd
     {"tqs_show_cal_markers", "190 calibration-marker built-ins"},  // showcalmarkers
-    {"tqs_show_fiducials", "190 fiducial built-ins"},  // showfids
-    {"tqs_show_masks", "190 mask built-ins"},  // showmasks
     {"tqs_view_pattern_status", "191 stage-pattern built-ins"},  // viewpatstatus
     {"tqs_wait_axes", "191 motion built-ins"},  // waitxy waitz waitrp waitt waitxyz
     {"tqs_write_cal_file", "191 instrument-device and calibration-value built-ins"},  // writecalfile

@@ -135,6 +135,9 @@ extern const size_t kPatternOperationCount;
 // The mask and fiducial editor operations.
 extern const Operation kMaskOperations[];
 extern const size_t kMaskOperationCount;
+// The automatic functions, the resets and the annotations found by label.
+extern const Operation kAutoOperations[];
+extern const size_t kAutoOperationCount;
 // The camera's area of interest and the data operations.
 extern const Operation kDataOperations[];
 extern const size_t kDataOperationCount;
