@@ -34,9 +34,6 @@ const std::vector<Row> kUnansweredSends = {
 // Operations of the script interface that application keywords bind and that it does not carry out
 // yet (the keywords answer " Feature is not implemented. ").
 const std::vector<Row> kUnansweredKeywords = {
-    {"tqs_analyze_ftpsi", "190 FTPSI built-ins"},  // analyzeftpsi
-    {"tqs_analyze_ftpsi_peak", "190 FTPSI built-ins"},  // analyzeftpsipeak
-    {"tqs_auto_lateral_cal", "190 lateral calibration built-ins"},  // autolatcal
     {"tqs_clamp_stage", "191 motion built-ins"},  // clampstage unclampstage
     {"tqs_clear_mcaf_zero", "191 instrument-device and calibration-value built-ins"},  // clearmcafzero
     {"tqs_continue_pattern", "191 stage-pattern built-ins"},  // contpattern
@@ -50,10 +47,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_get_dmi_position", "191 DMI built-ins"},  // getdmipos
     {"tqs_get_dmi_scale", "191 DMI built-ins"},  // getdmiscale
     {"tqs_get_dmi_type", "191 DMI built-ins"},  // getdmitype$
-    {"tqs_get_ftpsi_peak_by_number", "190 FTPSI built-ins"},  // getftpsipeakbynum
-    {"tqs_get_ftpsi_peak_by_position", "190 FTPSI built-ins"},  // getftpsipeakbypos
-    {"tqs_get_ftpsi_peak_power", "190 FTPSI built-ins"},  // getftpsipeakpower
-    {"tqs_get_lateral_std_pitch", "190 lateral calibration built-ins"},  // getlatstdpitch
     {"tqs_get_microlynx_position", "191 motion built-ins"},  // getmicrolynxpos
     {"tqs_get_obj_alloc_info", "191 system built-ins"},  // get_obj_alloc_info$
     {"tqs_get_ram_size", "191 system built-ins"},  // getramsize
@@ -72,15 +65,12 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_is_mcaf_enabled", "191 instrument-device and calibration-value built-ins"},  // ismcafenabled
     {"tqs_is_mcaf_zero_set", "191 instrument-device and calibration-value built-ins"},  // ismcafzeroset
     {"tqs_is_stage_clamped", "191 motion built-ins"},  // isstageclamped
-    {"tqs_load_cal_markers", "190 calibration-marker built-ins"},  // loadkvlcalmarkers
-    {"tqs_load_ftpsi", "190 FTPSI built-ins"},  // loadftpsi
     {"tqs_load_motion_luts", "191 motion built-ins"},  // loadmcluts
     {"tqs_load_pattern", "191 stage-pattern built-ins"},  // loadpattern
     {"tqs_load_pattern_positions", "191 stage-pattern built-ins"},  // loadpatpos
     {"tqs_load_pattern_status", "191 stage-pattern built-ins"},  // loadpatstatus
     {"tqs_load_sub_pattern", "191 stage-pattern built-ins"},  // loadsubpat
     {"tqs_lock_rqi_zoom", "191 instrument-device and calibration-value built-ins"},  // lockrqizoom unlockrqizoom
-    {"tqs_make_cal_marker", "190 calibration-marker built-ins"},  // makekvlcalmark
     {"tqs_move_axes", "191 motion built-ins"},  // movexy movez moverp movet movexyz
     {"tqs_move_axis", "191 motion built-ins"},  // moveaxis
     {"tqs_move_microlynx", "191 motion built-ins"},  // movemicrolynx
@@ -96,9 +86,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_reset_motion_controller", "191 motion built-ins"},  // resetmc
     {"tqs_run_diagnostic", "191 system built-ins"},  // rundiag
     {"tqs_run_pattern", "191 stage-pattern built-ins"},  // runpattern
-    {"tqs_save_auto_lateral_cal_info", "190 lateral calibration built-ins"},  // saveautolatcalinfo
-    {"tqs_save_cal_markers", "190 calibration-marker built-ins"},  // savekvlcalmarkers
-    {"tqs_save_ftpsi", "190 FTPSI built-ins"},  // saveftpsi
     {"tqs_save_pattern", "191 stage-pattern built-ins"},  // savepattern
     {"tqs_save_pattern_positions", "191 stage-pattern built-ins"},  // savepatpos
     {"tqs_save_pattern_status", "191 stage-pattern built-ins"},  // savepatstatus
@@ -119,7 +106,6 @@ const std::vector<Row> kUnansweredKeywords = {
     {"tqs_set_scan_cal", "191 instrument-device and calibration-value built-ins"},  // setscancal
     {"tqs_set_wand", "191 instrument-device and calibration-value built-ins"},  // wandon wandoff
     {"tqs_set_wm_opd", "191 instrument-device and calibration-value built-ins"},  // setwmopd
-    {"tqs_show_cal_markers", "190 calibration-marker built-ins"},  // showcalmarkers
     {"tqs_view_pattern_status", "191 stage-pattern built-ins"},  // viewpatstatus
     {"tqs_wait_axes", "191 motion built-ins"},  // waitxy waitz waitrp waitt waitxyz
     {"tqs_write_cal_file", "191 instrument-device and calibration-value built-ins"},  // writecalfile

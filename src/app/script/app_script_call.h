@@ -138,6 +138,9 @@ extern const size_t kMaskOperationCount;
 // The automatic functions, the resets and the annotations found by label.
 extern const Operation kAutoOperations[];
 extern const size_t kAutoOperationCount;
+// Lateral calibration, the stored wavelength-tuning acquisition and the calibration markers.
+extern const Operation kCalibrationOperations[];
+extern const size_t kCalibrationOperationCount;
 // The camera's area of interest and the data operations.
 extern const Operation kDataOperations[];
 extern const size_t kDataOperationCount;
