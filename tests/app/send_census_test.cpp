@@ -29,6 +29,14 @@ const std::vector<Row> kUnansweredSends = {
     {"setCalMarkersAt:refCoord:", "189 point traces: the multi-surface applications' calibration markers"},
     {"setCalPixTraceAtCalMarker", "189 point traces: the multi-surface applications' calibration markers"},
     {"diskRPM", "172 disk flatness"},
+    {"execAnalyzeAcqData", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"execAnalyzeAcqDataGenPeak:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"execCvtAcqDataToIntens:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"execGetPeakByNum:minOPD:maxOPD:peakNum:nPeaks:withThresh:atLoc:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"execGetPeakByPos:minOPD:maxOPD:atLoc:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"execGetPeakPower:peakOPD:atLoc:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"getEcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
+    {"getFcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
 };
 
 // Operations of the script interface that application keywords bind and that it does not carry out
