@@ -3,6 +3,8 @@
 // centres scipy.ndimage and skimage's match_template found; the settings and their refusals; the
 // read-outs in camera pixels counted up from the bottom or in lengths from the camera's centre.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "files/data_file/data_file.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "script/session.h"
 #include "script_run.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -235,6 +238,33 @@ TEST_F(FiducialScripts, BoxAtTheTopOfTheCamera) {
   EXPECT_EQ(px.orgx, 200);
   EXPECT_NEAR(px.ctry, 479 - 4.5, 1e-9);
   EXPECT_NEAR(readOuts("um").orgx, (200 - 319.5) * 2.5, 1e-9);
+}
+
+// A remote client's session reads the pattern file only below its data directory, though the
+// name was set before the search.
+TEST_F(FiducialScripts, ARestrictedSessionReadsItsPatternInItsDirectory) {
+  use("copy");
+  const std::string data = *dir / "data";
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+  const std::string script = data + "/find.scr";
+  auto restricted = [&](const std::string& line) {
+    TempDir::write(script, "5 on error gosub 9000\n10 " + line + "\n8990 end\n9000 print errm$\n9010 error return\n");
+    bi_host host{};
+    host.app_call = &app_script_call;
+    bi_set_host(&host);
+    char printed[512] = {};
+    bi_value stop{};
+    EXPECT_EQ(bi_run_restricted_session(app, script.c_str(), 1, data.c_str(), printed, &stop), 0);
+    bi_set_host(nullptr);
+    return std::string(printed);
+  };
+  const std::string outside = *dir / "pattern.map";
+  EXPECT_EQ(restricted("setfidthresh(2, 50, 0, \"\")"), "");
+  EXPECT_EQ(restricted("setfidpat(\"" + outside + "\", 0)"), "");
+  EXPECT_EQ(restricted("findfid(" + std::to_string(id) + ", 0, 0, 0, 0, \"\")"),
+            " Reading '" + outside + "' is not allowed in this session. \n");
+  unlink(script.c_str());
+  rmdir(data.c_str());
 }
 
 }  // namespace

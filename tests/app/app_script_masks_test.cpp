@@ -2,6 +2,7 @@
 // or in lengths from its calibrated origin, figures moved, turned, resized and adjusted, the figure
 // nearest a point, cross fiducials made and deleted, and the refusals of each.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "core/record_alloc.h"
 #include "masks/figure.h"
 #include "runtime/ord_cltn.h"
+#include "script/session.h"
 #include "script_run.h"
 #include "support/temp_dir.h"
 
@@ -185,6 +187,44 @@ TEST(MaskScriptsWithoutEditor, Refused) {
   for (const char* call : {"movemask(0, 1, 1, \"\")", "showmasks()", "delfid(1)", "print getmaskctrx(0, \"\")"})
     EXPECT_EQ(run_script_lines(app, std::string("10 ") + call + "\n"), "200:\n No mask editor. \n") << call;
   app->free();
+}
+
+}  // namespace
+
+namespace {
+
+// A remote client's session opens the files of these built-ins only below its data directory: a
+// file elsewhere is refused before the editor or the search sees it; a relative name is one of
+// the data directory.
+TEST_F(MaskScripts, ARestrictedSessionKeepsItsFilesInItsDirectory) {
+  TempDir dir;
+  const std::string data = dir / "data", outside = dir / "outside";
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  rectangle(100, 200, 40, 20);
+  const std::string script = dir / "data/files.scr";
+  auto restricted = [&](const std::string& line) {
+    TempDir::write(script, "5 on error gosub 9000\n10 " + line + "\n8990 end\n9000 print errm$\n9010 error return\n");
+    bi_host host{};
+    host.app_call = &app_script_call;
+    bi_set_host(&host);
+    char printed[512] = {};
+    bi_value stop{};
+    EXPECT_EQ(bi_run_restricted_session(app, script.c_str(), 1, data.c_str(), printed, &stop), 0);
+    bi_set_host(nullptr);
+    return std::string(printed);
+  };
+  for (const char* line : {"savemasks(\"F\")", "savefids(\"F\", 1)", "loadmasks(\"F\")", "loadfids(\"F\")",
+                           "savekvlcalmarkers(\"F\")", "loadkvlcalmarkers(\"F\")", "saveautolatcalinfo(\"F\")"}) {
+    std::string text = line;
+    const std::string file = outside + "/f.x";
+    text.replace(text.find('F'), 1, file);
+    EXPECT_NE(restricted(text).find("'" + file + "' is not allowed in this session."), std::string::npos) << line;
+  }
+  struct stat st {};
+  EXPECT_NE(stat((outside + "/f.x").c_str(), &st), 0) << "nothing written outside";
+  EXPECT_EQ(restricted("savemasks(\"in.msk\")"), "");
+  EXPECT_EQ(stat((data + "/in.msk").c_str(), &st), 0) << "a relative name lies in the data directory";
 }
 
 }  // namespace
