@@ -1,6 +1,6 @@
 // A script opens the mask editor in masks or fiducials mode, and with a wait offers the editor the
-// user's input until Escape is pressed (" Processing aborted. ", the editor closed), on a headless
-// screen with scripted input.
+// user's input until the user closes it or presses Escape (" Processing aborted. ", the editor
+// closed), on a headless screen with scripted input.
 #include <gtest/gtest.h>
 
 #include "app/app.h"
@@ -9,6 +9,7 @@
 #include "chooser_screen.h"
 #include "runtime/class_def.h"
 #include "core/key_codes.h"
+#include "desktop/window_frame.h"
 #include "script_run.h"
 #include "toolkit/modal_script.h"
 
@@ -29,10 +30,7 @@ namespace {
 
 using namespace layertest;
 
-// The editor is taller than the screen: its panel at the screen's bottom, the picture's top above.
-constexpr int kEditorHeight = 749 + 21;
-
-class EditScripts : public ChooserScreen<ModalScriptFixture, 800, 600> {
+class EditScripts : public ChooserScreen<ModalScriptFixture, 800, 800> {
  protected:
   void SetUp() override {
     ModalScriptFixture::SetUp();
@@ -45,7 +43,7 @@ class EditScripts : public ChooserScreen<ModalScriptFixture, 800, 600> {
     ASSERT_TRUE(editor && editor->is<MaskEditor>());
     editor->setCameraInfo();
     editor->attachTo(root);
-    editor->outsideOrigin(pt_make(0, int16_t(600 - kEditorHeight)));
+    editor->outsideOrigin(pt_make(0, 0));
     editor->prepareToOpen();
     editor->show();
     ASSERT_NE(editor->panel(), nullptr);
@@ -82,6 +80,20 @@ TEST_F(EditScripts, EscapeEndsTheWaitAndClosesTheEditor) {
   key(kKeyEscape);
   EXPECT_EQ(run_script_lines(app, "10 editmasks(1)\n20 print \"after\"\n"), "200:\n Processing aborted. \nafter\n");
   EXPECT_EQ(owner->closes, 1);
+  EXPECT_FALSE(editor->visible());
+}
+
+TEST_F(EditScripts, ClosingTheEditorEndsTheWait) {
+  // The user closes the editor with its window's close gadget.
+  then([this] {
+    Gadget* close = editor->closeBox();
+    ASSERT_NE(close, nullptr);
+    screen.mouseMove(close->centerX(), close->centerY());
+    screen.click(present::kButtonLeft);
+  });
+  EXPECT_EQ(run_script_lines(app, "10 editfids(1)\n20 print \"after\"\n"), "after\n");
+  EXPECT_EQ(owner->closes, 2) << "the user's close, then the built-in's after the wait";
+  EXPECT_EQ(editor->panel()->theBasicMode(), 1);
   EXPECT_FALSE(editor->visible());
 }
 
