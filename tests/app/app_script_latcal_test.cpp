@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/calibration/vexor_cal.h"
 #include "app/masks/kvl_mask_editor.h"
 #include "app_build.h"
 #include "applications/app_families.h"
@@ -50,7 +51,8 @@ class LatCalibrator : public rt::Object {
   TS_OBJECT(LatCalibrator)
  public:
   LatCalPanel* panel = rt::make<LatCalPanel>();
-  LatCalPanel* cntrlr() { return panel; }
+  rt::Object* shown = nullptr;  // the panel answered, when not the one above
+  rt::Object* cntrlr() { return shown ? shown : panel; }
   void terminate() override {
     panel->free();
     rt::Object::terminate();
@@ -212,18 +214,24 @@ TEST_F(LatCalScripts, UnitsAndRefusals) {
   EXPECT_EQ(run("10 saveautolatcalinfo(\"x.txt\")\n"), "200:\n Feature is not implemented. \n");
 }
 
-// The statistics of the last calibration go to the file.
-TEST(LatCalStatistics, Written) {
+// The statistics of the last calibration go to the file the script names, when the calibrator
+// is the one with the automatic calibration.
+TEST_F(LatCalScripts, StatisticsWritten) {
+  ASSERT_NO_FATAL_FAILURE(grabDotGrid());
+  ASSERT_NE(call("autolatcal(ID, 25, \"um\")").substr(0, 4), "200:");
   TempDir dir;
-  latCalStats stats{};
-  stats.rows = stats.columns = 5;
-  stats.sys_mag = 11.84;
   const std::string file = dir / "stats.txt";
-  ASSERT_EQ(cal_write_lat_cal_stats(file.c_str(), &stats, 1), 0);
+  auto* vexor = rt::make<VexorCalCntrlr>();
+  cal->shown = vexor;
+  EXPECT_EQ(run("10 saveautolatcalinfo(\"" + file + "\")\n"), "");
+  cal->shown = nullptr;
+  vexor->free();
   std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("11.84"), std::string::npos) << text.str();
+  std::string key;
+  double mag = 0;
+  while (in >> key && key != "sys_mag:") {}
+  ASSERT_TRUE(in >> mag) << "no sys_mag line";
+  EXPECT_NEAR(mag, kMag, 2e-4 * kMag);
 }
 
 // The wavelength-tuning built-ins check their arguments in order before the stored acquisition
