@@ -290,16 +290,16 @@ int getDataGeometry(const Call& call) {
   const bool valid = target->respondsTo(rt::sel<"dataValid">) && target->perform(rt::sel<"dataValid">).integer();
   const auto* m = static_cast<const datamat*>(target->perform(mat).ptr());
   if (!valid || !m) return call.fail(" No valid data points. ");
-  int32_t code = kPixels;
-  double s = 1;
-  if (!lateralUnit(call, app, unit, &code, &s)) return 1;
-  int32_t W = 0, H = 0;
-  double res = 0;
-  cameraSizeAndRes(app, &W, &H, &res);
-  const double cx = code == kPixels ? 0 : (W - 1) / 2.0, cy = code == kPixels ? 0 : (H - 1) / 2.0;
+  // Lengths from the camera's centre, rows counted up from the bottom.
+  CameraFrame f;
+  if (!cameraFrame(call, app, unit, kResUnknownTo, &f)) return 1;
   const double x = m->window.x, y = m->window.y, w = m->window.width, h = m->window.height;
-  const double values[6] = {s * (x - cx),         s * (H - y - h - cy), s * w, s * h, s * (x + (w - 1) / 2 - cx),
-                            s * (H - 1 - (y + (h - 1) / 2) - cy)};
+  const double values[6] = {f.fromPixelX(x),
+                            f.fromPixelY(f.flipRow(y + h - 1)),
+                            f.fromPixelExtent(w),
+                            f.fromPixelExtent(h),
+                            f.fromPixelX(x + (w - 1) / 2),
+                            f.fromPixelY(f.flipRow(y + (h - 1) / 2))};
   *out = values[which];
   return 0;
 }
