@@ -93,6 +93,10 @@ class AcqCell : public rt::Object {
     calls.push_back("peak " + std::to_string(opd));
     return rt::make<rt::CharString>(" No peak there. ");
   }
+  rt::Object* analyze() {
+    calls.push_back("analyze");
+    return nullptr;
+  }
   rt::Object* toIntensity(int32_t option) {
     calls.push_back("intensity " + std::to_string(option));
     return nullptr;
@@ -101,7 +105,7 @@ class AcqCell : public rt::Object {
 TS_CLASS(AcqCell, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("execGetPeakByNum:minOPD:maxOPD:peakNum:nPeaks:withThresh:atLoc:", byNum),
          TS_OP("execGetPeakPower:peakOPD:atLoc:", power), TS_OP("execAnalyzeAcqDataGenPeak:", analyzePeak),
-         TS_OP("execCvtAcqDataToIntens:", toIntensity));
+         TS_OP("execCvtAcqDataToIntens:", toIntensity), TS_OP("execAnalyzeAcqData", analyze));
 
 // A multi-surface application with one stored acquisition.
 class AcqApp : public OrvaneApp {
@@ -116,6 +120,23 @@ class AcqApp : public OrvaneApp {
 };
 TS_CLASS(AcqApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("getAcqPreExtDataDC", getAcqPreExtDataDC));
+
+// The homogeneity application: a full-cavity and an empty-cavity acquisition.
+class CavityApp : public OrvaneApp {
+  TS_OBJECT(CavityApp)
+ public:
+  AcqCell* full = rt::make<AcqCell>();
+  AcqCell* empty = rt::make<AcqCell>();
+  AcqCell* getFcAcqPreExtDataDC() { return full; }
+  AcqCell* getEcAcqPreExtDataDC() { return empty; }
+  void terminate() override {
+    full->free();
+    empty->free();
+    OrvaneApp::terminate();
+  }
+};
+TS_CLASS(CavityApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("getFcAcqPreExtDataDC", getFcAcqPreExtDataDC), TS_OP("getEcAcqPreExtDataDC", getEcAcqPreExtDataDC));
 
 namespace {
 
@@ -285,6 +306,18 @@ TEST(FtpsiScripts, ArgumentsCheckedBeforeTheAcquisition) {
   EXPECT_EQ(app->cell->calls.back(), "intensity 256");
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   editor->free();
+  app->free();
+}
+
+// The homogeneity application's target 1 is its empty-cavity acquisition; a third target is none.
+TEST(FtpsiScripts, TheCavityApplicationsTwoAcquisitions) {
+  Options options;
+  auto* app = static_cast<CavityApp*>(rt::class_named("CavityApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(run_script_lines(app, "10 analyzeftpsi(1)\n20 analyzeftpsi(0)\n30 analyzeftpsi(2)\n"),
+            "200:\nInvalid analyze target\n");
+  EXPECT_EQ(app->empty->calls, std::vector<std::string>{"analyze"});
+  EXPECT_EQ(app->full->calls, std::vector<std::string>{"analyze"});
   app->free();
 }
 
