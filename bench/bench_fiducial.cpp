@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "analysis/slider/fiducial.h"
+#include "analysis/slider/fiducial_match.h"
 #include "core/record_alloc.h"
 
 namespace {
@@ -42,5 +43,39 @@ void BM_FidFindPattern(benchmark::State& state) {
   dm_free_data(&p);
 }
 BENCHMARK(BM_FidFindPattern)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The script's pattern search at a camera's size: a 64 x 64 pattern planted at (401, 577) in a
+// 1024 x 1024 map, scored by normalised cross-correlation through FFTs.
+// bench/skimage_pattern_match_bench.py times scikit-image's match_template on the same arrays.
+constexpr int kBigSide = 1024, kBigPattern = 64, kBigRow = 401, kBigCol = 577;
+int32_t big_ground(int r, int c) { return (r * 7919 + c * 104729) % 997; }
+int32_t big_pattern(int r, int c) { return (r * 37 + c * 91) % 1000 - 500; }
+
+void BM_FidMatchPattern(benchmark::State& state) {
+  datamat m, p;
+  dm_init_data(&m);
+  dm_init_data(&p);
+  m.window = {0, 0, kBigSide, kBigSide};
+  p.window = {0, 0, kBigPattern, kBigPattern};
+  if (dm_alloc_data(&m) || dm_alloc_data(&p)) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  for (int r = 0; r < kBigSide; ++r)
+    for (int c = 0; c < kBigSide; ++c) m.matrix[r * kBigSide + c] = big_ground(r, c);
+  for (int r = 0; r < kBigPattern; ++r)
+    for (int c = 0; c < kBigPattern; ++c)
+      m.matrix[(kBigRow + r) * kBigSide + kBigCol + c] = p.matrix[r * kBigPattern + c] = big_pattern(r, c);
+  const windowInfo search = m.window;
+  double x = 0, y = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fid_match_pattern(&m, &search, &p, 50, &x, &y, nullptr));
+  }
+  state.counters["x"] = x;
+  state.counters["y"] = y;
+  dm_free_data(&m);
+  dm_free_data(&p);
+}
+BENCHMARK(BM_FidMatchPattern)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -34,6 +34,11 @@ set(TS_UNITY_ALONE
   src/app/instrument/app_patterns.cpp
   src/app/instrument/app_pendant.cpp
   src/app/masks/kvl_mask_editor.cpp
+  src/app/script/app_script_auto.cpp
+  src/app/script/app_script_data.cpp
+  src/app/script/app_script_fiducials.cpp
+  src/app/script/app_script_latcal.cpp
+  src/app/script/app_script_masks.cpp
   src/app/script/app_script_measure.cpp
   src/app/views/sc_pat_map_stat.cpp
   src/app/views/sc_pos_list.cpp

@@ -66,6 +66,9 @@ bool pl_modes_match(const sysInfo* si);
 // Camera control over the instrument board (UZ link) or the CAN bridge, by board type.
 int pl_board_setup(sysInfo* si, int live);
 int pl_uz_setup(sysInfo* si, int live, int force);
+// The camera set-up repeated over the UZ serial link in the record's current mode (live while live
+// video runs); nothing on boards the link does not reach. 0 or a library error number.
+int fg_reset_camera(sysInfo* si);
 int pl_can_setup(sysInfo* si);
 
 // ---- grabbing, copies and camera controls ----

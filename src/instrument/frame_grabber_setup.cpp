@@ -450,6 +450,12 @@ int pl_set_live(sysInfo* si, int on) {
 }
 int fg_set_live(sysInfo* si, int on) { return pl_set_live(si, on); }
 
+int fg_reset_camera(sysInfo* si) {
+  if (!si) return ERR_INVALID_PARAM;
+  if (!uz_board_present(si)) return 0;
+  return pl_uz_setup(si, si->acqRunning ? 1 : 0, 0);
+}
+
 int fg_set_live_grab_mode(sysInfo* si, int start, int32_t* slot, int32_t* subsample) {
   if (!si || !slot || !subsample) return ERR_INVALID_PARAM;
   // Cameras that switch modes while live video runs take the acquisition mode live; the others

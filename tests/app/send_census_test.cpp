@@ -34,59 +34,21 @@ const std::vector<Row> kUnansweredSends = {
     {"setTstCalGroupWindow:", "177 wavelength tuning: calibration group windows"},
     {"allowIyVarCorrWmd:", "177 wavelength tuning: intensity correction"},
     {"filterIyVarDataWmd:", "177 wavelength tuning: intensity correction"},
+    {"execAnalyzeAcqData", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"execAnalyzeAcqDataGenPeak:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"execCvtAcqDataToIntens:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"execGetPeakByNum:minOPD:maxOPD:peakNum:nPeaks:withThresh:atLoc:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"execGetPeakByPos:minOPD:maxOPD:atLoc:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"execGetPeakPower:peakOPD:atLoc:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
+    {"getEcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
+    {"getFcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
 };
 
 // Operations of the script interface that application keywords bind and that it does not carry out
 // yet (the keywords answer " Feature is not implemented. ").
 const std::vector<Row> kUnansweredKeywords = {
-    {"tqs_adjust_mask", "190 mask built-ins"},  // adjustmask
-    {"tqs_analyze_ftpsi", "190 FTPSI built-ins"},  // analyzeftpsi
-    {"tqs_analyze_ftpsi_peak", "190 FTPSI built-ins"},  // analyzeftpsipeak
-    {"tqs_auto_center", "190 automatic-function built-ins"},  // autocenter
-    {"tqs_auto_find", "190 automatic-function built-ins"},  // autofind
-    {"tqs_auto_focus", "190 automatic-function built-ins"},  // autofocus
-    {"tqs_auto_focus_tilt", "190 automatic-function built-ins"},  // autofocustilt
-    {"tqs_auto_lateral_cal", "190 lateral calibration built-ins"},  // autolatcal
-    {"tqs_auto_tilt", "190 automatic-function built-ins"},  // autotilt
-    {"tqs_delete_fiducial", "190 fiducial built-ins"},  // delfid
-    {"tqs_edit_fiducials", "190 fiducial built-ins"},  // editfids
-    {"tqs_edit_masks", "190 mask built-ins"},  // editmasks
-    {"tqs_find_fiducial", "190 fiducial built-ins"},  // findfid
-    {"tqs_get_annotation_id", "190 camera, data-operation and reset built-ins"},  // getannotid
-    {"tqs_get_fiducial_geometry", "190 fiducial built-ins"},  // getfidorgx getfidorgy getfidsizx getfidsizy getfidctrx getfidctry
-    {"tqs_get_ftpsi_peak_by_number", "190 FTPSI built-ins"},  // getftpsipeakbynum
-    {"tqs_get_ftpsi_peak_by_position", "190 FTPSI built-ins"},  // getftpsipeakbypos
-    {"tqs_get_ftpsi_peak_power", "190 FTPSI built-ins"},  // getftpsipeakpower
-    {"tqs_get_lateral_std_pitch", "190 lateral calibration built-ins"},  // getlatstdpitch
-    {"tqs_get_mask_geometry", "190 mask built-ins"},  // getmaskctrx getmaskctry getmasksizx getmasksizy
-    {"tqs_get_mask_id", "190 mask built-ins"},  // getmaskid
-    {"tqs_load_cal_markers", "190 calibration-marker built-ins"},  // loadkvlcalmarkers
-    {"tqs_load_ftpsi", "190 FTPSI built-ins"},  // loadftpsi
-    {"tqs_load_masks", "190 mask built-ins"},  // loadmasks
-    {"tqs_make_cal_marker", "190 calibration-marker built-ins"},  // makekvlcalmark
-    {"tqs_make_fiducial", "190 fiducial built-ins"},  // makefid
-    {"tqs_manipulate_data", "190 camera, data-operation and reset built-ins"},  // convinten adddata subtractdata accumdata translatedata scaledata trimdata trimdatainside trimdataoutside rotatedata invertdata flipdatax flipdatay maskdata reversedata
-    {"tqs_move_mask", "190 mask built-ins"},  // movemask
     {"tqs_remote_control", "193 remote-access status and remote-control built-ins"},  // remotectrl
-    {"tqs_reset", "190 camera, data-operation and reset built-ins"},  // reset
-    {"tqs_reset_camera", "190 camera, data-operation and reset built-ins"},  // resetcamera
-    {"tqs_reset_data", "190 camera, data-operation and reset built-ins"},  // resetdata
-    {"tqs_reset_masks", "190 mask built-ins"},  // resetmasks
-    {"tqs_resize_mask", "190 mask built-ins"},  // resizemask
-    {"tqs_rotate_mask", "190 mask built-ins"},  // rotatemask
-    {"tqs_save_auto_lateral_cal_info", "190 lateral calibration built-ins"},  // saveautolatcalinfo
-    {"tqs_save_cal_markers", "190 calibration-marker built-ins"},  // savekvlcalmarkers
-    {"tqs_save_fiducials", "190 fiducial built-ins"},  // savefids
-    {"tqs_save_ftpsi", "190 FTPSI built-ins"},  // saveftpsi
-    {"tqs_save_masks", "190 mask built-ins"},  // savemasks
     {"tqs_set_auto_focus_mode", "190 automatic-function built-ins"},  // autofocuson autofocusoff
-    {"tqs_set_camera_aoi", "190 camera, data-operation and reset built-ins"},  // setcamaoi
-    {"tqs_set_fiducial_pattern", "190 fiducial built-ins"},  // setfidpat
-    {"tqs_set_fiducial_size", "190 fiducial built-ins"},  // setfidsize
-    {"tqs_set_fiducial_threshold", "190 fiducial built-ins"},  // setfidthresh
-    {"tqs_show_cal_markers", "190 calibration-marker built-ins"},  // showcalmarkers
-    {"tqs_show_fiducials", "190 fiducial built-ins"},  // showfids
-    {"tqs_show_masks", "190 mask built-ins"},  // showmasks
 
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "script/session.h"
 
@@ -84,6 +85,10 @@ class Locked {
 // A file the session may not touch (restricted sessions read and write only below their data
 // directories): true after the failure text.
 bool refused(const Call& call, const char* path, int write);
+
+// The session's path of a file a script names, and whether the session may open it (false after
+// the failure text).
+bool sessionFile(const Call& call, const char* text, int write, std::string* path);
 
 // The session's application of the call (argument 0), nil when there is none.
 App* sessionApp(const Call& call);
@@ -168,5 +173,21 @@ extern const size_t kSdoOperationCount;
 // The stage-pattern operations (free positions, a position's status).
 extern const Operation kPatternOperations[];
 extern const size_t kPatternOperationCount;
+
+// The mask and fiducial editor operations.
+extern const Operation kMaskOperations[];
+extern const size_t kMaskOperationCount;
+// The automatic functions, the resets and the annotations found by label.
+extern const Operation kAutoOperations[];
+extern const size_t kAutoOperationCount;
+// Lateral calibration, the stored wavelength-tuning acquisition and the calibration markers.
+extern const Operation kCalibrationOperations[];
+extern const size_t kCalibrationOperationCount;
+// The camera's area of interest and the data operations.
+extern const Operation kDataOperations[];
+extern const size_t kDataOperationCount;
+// The fiducial search, its settings and its read-outs.
+extern const Operation kFiducialOperations[];
+extern const size_t kFiducialOperationCount;
 
 }  // namespace script_ops

@@ -477,7 +477,12 @@ const Operation* find_operation(const char* operation) {
                 {script_ops::kSystemOperations, script_ops::kSystemOperationCount},
                 {script_ops::kPatternValueOperations, script_ops::kPatternValueOperationCount},
                 {script_ops::kDeviceOperations, script_ops::kDeviceOperationCount},
-                {script_ops::kVisionOperations, script_ops::kVisionOperationCount}};
+                {script_ops::kVisionOperations, script_ops::kVisionOperationCount},
+                {script_ops::kMaskOperations, script_ops::kMaskOperationCount},
+                {script_ops::kFiducialOperations, script_ops::kFiducialOperationCount},
+                {script_ops::kDataOperations, script_ops::kDataOperationCount},
+                {script_ops::kAutoOperations, script_ops::kAutoOperationCount},
+                {script_ops::kCalibrationOperations, script_ops::kCalibrationOperationCount}};
   for (const auto& t : tables)
     for (size_t i = 0; i < t.count; ++i)
       if (std::strcmp(t.rows[i].name, operation) == 0) return &t.rows[i];

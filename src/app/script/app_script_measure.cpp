@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/script/app_script_call.h"
+#include "app/script/app_script_camera.h"
 #include "app/script/app_script_interface.h"
 #include "core/instrument_types.h"
 #include "core/records.h"
@@ -195,21 +196,10 @@ namespace {
 
 // The unit code and the resolution in that unit per pixel; false after the failure text.
 bool lateralUnit(const Call& call, App* app, const char* text, int32_t* code, double* perPixel) {
-  *perPixel = 1;
-  if (!text || !*text) return *code = kPixels, true;
-  const int32_t c = lookup_unit_text(text);
-  if (c <= 0) return call.failf(" Unknown unit specification '%s' ", text), false;
-  *code = c;
-  if (c == kPixels) return true;
-  int32_t w = 0, h = 0;
-  double r = 0;
-  cameraSizeAndRes(app, &w, &h, &r);
-  if (r == 0) return call.failf(" Cannot convert to '%s'; camera res is unknown ", text), false;
-  const double v = LnUnCvtr::classConvert(r, kMetres, c);
-  if (is_no_value(v))
-    return call.failf(" Incompatible unit specification '%s'; internal unit is %s ", text, Units::nameSTR(kMetres)), false;
-  *perPixel = v;
-  return true;
+  CameraFrame frame;
+  const bool ok = readLateralUnit(call, app, text, kResUnknownTo, &frame);
+  *code = frame.unit, *perPixel = frame.perPixel;
+  return ok;
 }
 
 // The unit a camera resolution is given or asked in: required, and known; 0 after the failure
@@ -300,16 +290,16 @@ int getDataGeometry(const Call& call) {
   const bool valid = target->respondsTo(rt::sel<"dataValid">) && target->perform(rt::sel<"dataValid">).integer();
   const auto* m = static_cast<const datamat*>(target->perform(mat).ptr());
   if (!valid || !m) return call.fail(" No valid data points. ");
-  int32_t code = kPixels;
-  double s = 1;
-  if (!lateralUnit(call, app, unit, &code, &s)) return 1;
-  int32_t W = 0, H = 0;
-  double res = 0;
-  cameraSizeAndRes(app, &W, &H, &res);
-  const double cx = code == kPixels ? 0 : (W - 1) / 2.0, cy = code == kPixels ? 0 : (H - 1) / 2.0;
+  // Lengths from the camera's centre, rows counted up from the bottom.
+  CameraFrame f;
+  if (!cameraFrame(call, app, unit, kResUnknownTo, &f)) return 1;
   const double x = m->window.x, y = m->window.y, w = m->window.width, h = m->window.height;
-  const double values[6] = {s * (x - cx),         s * (H - y - h - cy), s * w, s * h, s * (x + (w - 1) / 2 - cx),
-                            s * (H - 1 - (y + (h - 1) / 2) - cy)};
+  const double values[6] = {f.fromPixelX(x),
+                            f.fromPixelY(f.flipRow(y + h - 1)),
+                            f.fromPixelExtent(w),
+                            f.fromPixelExtent(h),
+                            f.fromPixelX(x + (w - 1) / 2),
+                            f.fromPixelY(f.flipRow(y + (h - 1) / 2))};
   *out = values[which];
   return 0;
 }

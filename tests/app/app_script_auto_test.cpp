@@ -1,0 +1,114 @@
+// Scripts run the application's automatic functions and resets and find annotations: a function
+// that fails or is aborted answers the application's message with the abort flag clear, autofind
+// and resetdata always succeed, resetmasks empties the mask editor, and getannotid finds the last
+// annotation whose label matches in case, blanks, colons and slashes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "app/masks/mask_editor.h"
+#include "app_build.h"
+#include "applications/app_families.h"
+#include "model/startup/abort_check.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "script_run.h"
+#include "views/item_configs.h"
+#include "views/std_vw_cfg.h"
+
+// An application whose focus and tilt searches check for the user's abort a number of times and
+// are aborted at the check the test chooses, as a search interrupted by Escape is.
+class SearchingApp : public OrvaneApp {
+  TS_OBJECT(SearchingApp)
+ public:
+  int abortAt = 0;  // 0: never
+  int checks = 0, ran = 0;
+  SearchingApp* search() {
+    ++ran;
+    for (int i = 1; i <= 10; ++i) {
+      ++checks;
+      if (i == abortAt) {
+        userAbortFlag = 1;
+        rt::CharString* why = rt::make<rt::CharString>(" Focus aborted by the user. ");
+        errorMessage(why);
+        why->free();
+        return this;
+      }
+    }
+    return this;
+  }
+};
+TS_CLASS(SearchingApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("execAutoFocus", search), TS_OP("execAutoTilt", search), TS_OP("execAutoFocusAndTilt", search),
+         TS_OP("execAutoCenter", search));
+
+namespace {
+
+TEST(AutoScripts, AbortedSearchesAnswerTheApplicationsMessage) {
+  Options options;
+  auto* app = static_cast<SearchingApp*>(rt::class_named("SearchingApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  for (const char* keyword : {"autofocus", "autotilt", "autofocustilt", "autocenter"}) {
+    SCOPED_TRACE(keyword);
+    app->abortAt = 0;
+    EXPECT_EQ(run_script_lines(app, std::string("10 ") + keyword + "\n"), "");
+    app->abortAt = 4;
+    app->checks = 0;
+    EXPECT_EQ(run_script_lines(app, std::string("10 ") + keyword + "\n20 print \"after\"\n"),
+              "200:\n Focus aborted by the user. \nafter\n");
+    EXPECT_EQ(app->checks, 4);
+    EXPECT_EQ(userAbortFlag, 0);
+  }
+  EXPECT_EQ(app->ran, 8);
+  app->free();
+}
+
+TEST(AutoScripts, FindAndResetsSucceed) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_FALSE(app->anyDataValid());
+  EXPECT_EQ(run_script_lines(app, "10 autofind\n20 resetdata\n30 print \"done\"\n"), "done\n");
+  EXPECT_EQ(run_script_lines(app, "10 resetmasks\n"), "200:\n No mask editor. \n");
+  EXPECT_EQ(run_script_lines(app, "10 resetcamera\n"), "200:\n There is no active instrument. \n");
+  app->camera() = cameraParams{1e-5f, 1e-5f, 640, 480};
+  app->createMaskEditor();
+  auto* editor = static_cast<MaskEditor*>(app->maskEditor());
+  editor->setCameraInfo();
+  editor->addRectangleOf(0.1f, 0.1f, {0, 0});
+  ASSERT_EQ(editor->numFiguresAvailable(), 1);
+  EXPECT_EQ(run_script_lines(app, "10 resetmasks\n"), "");
+  EXPECT_EQ(editor->numFiguresAvailable(), 0);
+  app->free();
+}
+
+TEST(AutoScripts, AnnotationsFoundByLabel) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto* window = rt::make<StdVwCfg>();
+  auto annotation = [&](const char* label) {
+    auto* a = rt::make<AnnotVwCfg>();
+    a->labelSTR(label);
+    window->addFrontConfig(a);
+    return script_id_of(a);
+  };
+  annotation("Part Name");
+  const int32_t second = annotation("Part: Name");
+  const int32_t other = annotation("Lot/Number");
+  const int32_t w = script_id_of(window);
+  auto find = [&](const char* label) {
+    return run_script_lines(app, "10 print getannotid(" + std::to_string(w) + ", \"" + label + "\")\n");
+  };
+  EXPECT_EQ(find("part name"), std::to_string(second) + "\n") << "the later of two";
+  EXPECT_EQ(find("LOTNUMBER"), std::to_string(other) + "\n");
+  EXPECT_EQ(find("Serial"), "200:\n Cannot find annotation with name \n 'Serial' \n");
+  EXPECT_EQ(run_script_lines(app, "10 print getannotid(999999, \"x\")\n"), "200:\n Invalid window id \n");
+  window->free();
+  app->free();
+}
+
+}  // namespace

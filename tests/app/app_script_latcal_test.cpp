@@ -1,0 +1,369 @@
+// Scripts calibrate the lateral scale on a dot grid the simulated camera sees through a known
+// magnification, keep or give back the calibration, read the standard's pitch and write the
+// statistics; check the arguments of the wavelength-tuning built-ins before a multi-surface
+// application's stored acquisition is reached; and place, save, load and show calibration markers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/calibration/vexor_cal.h"
+#include "app/masks/kvl_mask_editor.h"
+#include "app_build.h"
+#include "applications/app_families.h"
+#include "calibration/lat_cal.h"
+#include "core/record_alloc.h"
+#include "core/record_owner.h"
+#include "files/data_file/data_file_header.h"
+#include "instrument/acq_test_support.h"
+#include "runtime/char_string.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "script_run.h"
+#include "support/temp_dir.h"
+
+// The calibrator's panel: a nominal magnification of 10, the calibrated magnification it is
+// given (refusing one when told to) and the resolution that gives for 7.4 um camera pixels.
+class LatCalPanel : public rt::Object {
+  TS_OBJECT(LatCalPanel)
+ public:
+  double mag = 8;
+  int refuseFrom = 1 << 30;  // the set that is refused first
+  int sets = 0;
+  double nominalMag() { return 10; }
+  double magnification() { return mag; }
+  rt::Object* setMagnification(float m) {
+    if (++sets >= refuseFrom) return rt::make<rt::CharString>(" Magnification refused. ");
+    mag = m;
+    return nullptr;
+  }
+  double resolution() { return mag > 0 ? 7.4e-3 / mag : 0; }
+};
+TS_CLASS(LatCalPanel, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("nominalMag", nominalMag),
+         TS_OP("magnification", magnification), TS_OP("magnification:", setMagnification),
+         TS_OP("resolution", resolution));
+
+class LatCalibrator : public rt::Object {
+  TS_OBJECT(LatCalibrator)
+ public:
+  LatCalPanel* panel = rt::make<LatCalPanel>();
+  rt::Object* shown = nullptr;  // the panel answered, when not the one above
+  rt::Object* cntrlr() { return shown ? shown : panel; }
+  void terminate() override {
+    panel->free();
+    rt::Object::terminate();
+  }
+};
+TS_CLASS(LatCalibrator, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cntrlr", cntrlr));
+
+// A map window holding a frame.
+class FrameCell : public rt::Object {
+  TS_OBJECT(FrameCell)
+ public:
+  DataOwner map;
+  void* datamatPtr() { return &map.m; }
+  int32_t dataValid() { return map.m.matrix ? 1 : 0; }
+};
+TS_CLASS(FrameCell, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr),
+         TS_OP("dataValid", dataValid));
+
+// The stored acquisition of a multi-surface application: what each query was given.
+class AcqCell : public rt::Object {
+  TS_OBJECT(AcqCell)
+ public:
+  std::vector<std::string> calls;
+  double answer = 2.5e-6;
+  rt::Object* byNum(rt::Value out, double lo, double hi, int32_t n, int32_t count, double thresh, rt::Value at) {
+    std::ostringstream o;
+    o << "bynum " << lo << ' ' << hi << ' ' << n << ' ' << count << ' ' << thresh << ' ' << std::hex << at.pt();
+    calls.push_back(o.str());
+    *static_cast<double*>(out.ptr()) = answer;
+    return nullptr;
+  }
+  rt::Object* power(rt::Value out, double opd, rt::Value) {
+    calls.push_back("power " + std::to_string(opd));
+    *static_cast<double*>(out.ptr()) = 0.75;
+    return nullptr;
+  }
+  rt::Object* analyzePeak(double opd) {
+    calls.push_back("peak " + std::to_string(opd));
+    return rt::make<rt::CharString>(" No peak there. ");
+  }
+  rt::Object* analyze() {
+    calls.push_back("analyze");
+    return nullptr;
+  }
+  rt::Object* toIntensity(int32_t option) {
+    calls.push_back("intensity " + std::to_string(option));
+    return nullptr;
+  }
+};
+TS_CLASS(AcqCell, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("execGetPeakByNum:minOPD:maxOPD:peakNum:nPeaks:withThresh:atLoc:", byNum),
+         TS_OP("execGetPeakPower:peakOPD:atLoc:", power), TS_OP("execAnalyzeAcqDataGenPeak:", analyzePeak),
+         TS_OP("execCvtAcqDataToIntens:", toIntensity), TS_OP("execAnalyzeAcqData", analyze));
+
+// A multi-surface application with one stored acquisition.
+class AcqApp : public OrvaneApp {
+  TS_OBJECT(AcqApp)
+ public:
+  AcqCell* cell = rt::make<AcqCell>();
+  AcqCell* getAcqPreExtDataDC() { return cell; }
+  void terminate() override {
+    cell->free();
+    OrvaneApp::terminate();
+  }
+};
+TS_CLASS(AcqApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("getAcqPreExtDataDC", getAcqPreExtDataDC));
+
+// The homogeneity application: a full-cavity and an empty-cavity acquisition.
+class CavityApp : public OrvaneApp {
+  TS_OBJECT(CavityApp)
+ public:
+  AcqCell* full = rt::make<AcqCell>();
+  AcqCell* empty = rt::make<AcqCell>();
+  AcqCell* getFcAcqPreExtDataDC() { return full; }
+  AcqCell* getEcAcqPreExtDataDC() { return empty; }
+  void terminate() override {
+    full->free();
+    empty->free();
+    OrvaneApp::terminate();
+  }
+};
+TS_CLASS(CavityApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("getFcAcqPreExtDataDC", getFcAcqPreExtDataDC), TS_OP("getEcAcqPreExtDataDC", getEcAcqPreExtDataDC));
+
+namespace {
+
+constexpr double kCellUm = 7.4, kMag = 11.84, kPitchUm = 25;
+
+struct LatCalScripts : ::testing::Test {
+  Options options;
+  App* app = build("OrvaneApp");
+  LatCalibrator* cal = rt::make<LatCalibrator>();
+  FrameCell* frame = rt::make<FrameCell>();
+  int32_t id = 0;
+  void SetUp() override {
+    ASSERT_NE(app, nullptr);
+    app->instrumentParts(cal, nullptr, nullptr, nullptr, nullptr);
+    app->dfattrPtr()->pixel_width = float(kCellUm * 1e-6);
+    id = script_id_of(frame);
+  }
+  ~LatCalScripts() override {
+    if (app) {
+      app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+      app->free();
+    }
+    cal->free();
+    frame->free();
+  }
+  // One frame of the simulated camera looking at a dot grid of 25 um pitch at the magnification.
+  void grabDotGrid() {
+    Started s;
+    ASSERT_EQ(s.result, 0);
+    SimWorld& w = *s.sim.world();
+    w.visibility = 0;
+    w.noise = 3;
+    w.pitch = kCellUm * 1e-6 / kMag;
+    w.dot_target = {true, kPitchUm * 1e-6, 0.55 * kPitchUm * 1e-6, 0, 0, 0, 1.0, 0.1};
+    s.si->acqModeSlot = 0;
+    FrameBuffer fb(windowInfo{0, 0, 640, 480}, 1);
+    ASSERT_EQ(fg_grab_buckets(s.si, &fb.fb, 1, 1), 0);
+    frame->map.m.window = windowInfo{0, 0, 640, 480};
+    ASSERT_EQ(dm_alloc_data(&frame->map.m), 0);
+    const int stride = fb.fb.stored.width;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) frame->map.m.matrix[y * 640 + x] = fb.frame(0)[size_t(y) * stride + x];
+  }
+  std::string run(const std::string& lines) { return run_script_lines(app, lines); }
+  std::string call(std::string expr) {
+    for (size_t at; (at = expr.find("ID")) != std::string::npos;) expr.replace(at, 2, std::to_string(id));
+    return run("10 print " + expr + "\n");
+  }
+};
+
+TEST_F(LatCalScripts, TheDotGridGivesTheWorldsMagnification) {
+  ASSERT_NO_FATAL_FAILURE(grabDotGrid());
+  LatCalPanel& panel = *cal->panel;
+  // Kept: the calibrated magnification stays, and the result is its resolution in the unit.
+  const double um = std::stod(call("autolatcal(ID, 25, \"um\")"));
+  EXPECT_NEAR(panel.mag, kMag, 2e-4 * kMag);
+  EXPECT_NEAR(um, kCellUm / kMag, 2e-4 * kCellUm / kMag);
+  EXPECT_NEAR(cal_lat_cal_stats()->sys_mag, kMag, 2e-4 * kMag);
+  // The pitch read back at that resolution; the default unit is micrometres.
+  EXPECT_NEAR(std::stod(call("getlatstdpitch(ID, \"\")")), kPitchUm, 2e-3 * kPitchUm);
+  EXPECT_NEAR(std::stod(call("getlatstdpitch(ID, \"mm\")")), kPitchUm / 1000, 2e-3 * kPitchUm / 1000);
+  // Keep 0: the resolution the new calibration gives, the previous magnification in force.
+  panel.mag = 8;
+  const double mm = std::stod(call("autolatcal(ID, 0.025, \"mm\", 0)"));
+  EXPECT_NEAR(mm, kCellUm / kMag / 1000, 2e-4 * kCellUm / kMag / 1000);
+  EXPECT_EQ(panel.mag, 8);
+  // The restore refused: the script hears which magnification is now in force.
+  panel.sets = 0;
+  panel.refuseFrom = 2;
+  const std::string refused = call("autolatcal(ID, 25, \"\", 0)");
+  EXPECT_EQ(refused.substr(0, 30), "200:\n Magnification refused. \n");
+  EXPECT_NE(refused.find("The calibrated magnification 11.8"), std::string::npos) << refused;
+  EXPECT_NEAR(panel.mag, kMag, 2e-4 * kMag);
+}
+
+TEST_F(LatCalScripts, UnitsAndRefusals) {
+  EXPECT_EQ(call("autolatcal(ID, 25, \"um\")"), "200:\n No valid data points. \n");
+  ASSERT_NO_FATAL_FAILURE(grabDotGrid());
+  const struct {
+    const char* expr;
+    const char* printed;
+  } cases[] = {
+      {"autolatcal(ID, 25, \"deg\")", "200:\n Incompatible unit specification 'deg'; internal unit is Micrometers \n"},
+      {"autolatcal(ID, 25, \"furlong\")", "200:\n Unknown unit specification 'furlong' \n"},
+      {"autolatcal(999999, 25, \"um\")", "200:\n Invalid data window id \n"},
+      {"getlatstdpitch(ID, \"deg\")", "200:\n Incompatible unit specification 'deg'; internal unit is Meters \n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.expr), c.printed) << c.expr;
+  EXPECT_EQ(cal->panel->mag, 8) << "nothing calibrated by a refusal";
+  // No calibration yet.
+  cal->panel->mag = 0;
+  EXPECT_EQ(call("getlatstdpitch(ID, \"um\")"), "200:\n Lateral calibration required. \n");
+  // A calibrator without the automatic calibration.
+  app->instrumentParts(frame, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(call("autolatcal(ID, 25, \"um\")"), "200:\n Automatic lateral calibration not supported. \n");
+  EXPECT_EQ(run("10 saveautolatcalinfo(\"x.txt\")\n"), "200:\n Feature is not implemented. \n");
+}
+
+// The statistics of the last calibration go to the file the script names, when the calibrator
+// is the one with the automatic calibration.
+TEST_F(LatCalScripts, StatisticsWritten) {
+  ASSERT_NO_FATAL_FAILURE(grabDotGrid());
+  ASSERT_NE(call("autolatcal(ID, 25, \"um\")").substr(0, 4), "200:");
+  TempDir dir;
+  const std::string file = dir / "stats.txt";
+  auto* vexor = rt::make<VexorCalCntrlr>();
+  cal->shown = vexor;
+  EXPECT_EQ(run("10 saveautolatcalinfo(\"" + file + "\")\n"), "");
+  cal->shown = nullptr;
+  vexor->free();
+  std::ifstream in(file);
+  std::string key;
+  double mag = 0;
+  while (in >> key && key != "sys_mag:") {}
+  ASSERT_TRUE(in >> mag) << "no sys_mag line";
+  EXPECT_NEAR(mag, kMag, 2e-4 * kMag);
+}
+
+// The wavelength-tuning built-ins check their arguments in order before the stored acquisition
+// sees them; an application without one answers that it has no such feature.
+TEST(FtpsiScripts, ArgumentsCheckedBeforeTheAcquisition) {
+  Options options;
+  App* plain = build("OrvaneApp");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(run_script_lines(plain, "10 analyzeftpsi(0)\n"), "200:\n Feature is not implemented. \n");
+  EXPECT_EQ(run_script_lines(plain, "10 print getftpsipeakpower(0, 1, \"um\")\n"), "200:\n Feature is not implemented. \n");
+  plain->free();
+
+  auto* app = static_cast<AcqApp*>(rt::class_named("AcqApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  auto* editor = KVLMaskEditor::newFrom(KVLMaskEditor::staticClass(), app);
+  EXPECT_EQ(run_script_lines(app, "10 print getftpsipeakpower(0, 1, \"um\")\n"), "200:\n No mask editor. \n");
+  app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+  const struct {
+    const char* line;
+    const char* printed;
+  } cases[] = {
+      {"print getftpsipeakbynum(1, 0.5, 1, 2, 0, 10, \"um\")", "200:\nInvalid analyze target\n"},
+      {"print getftpsipeakbynum(0, 0.5, 1, 2, 0, 10, \"\")", "200:\n Missing unit specification \n"},
+      {"print getftpsipeakbynum(0, 0.5, 1, 2, 0, 10, \"furlong\")", "200:\n Unknown unit specification 'furlong' \n"},
+      {"print getftpsipeakbynum(0, 1.5, 1, 2, 0, 10, \"um\")",
+       "200:\n Invalid peak detection threshold: 1.50, must be between 0 and 1 \n"},
+      {"print getftpsipeakbynum(0, 0.5, 1, 2, -1, 10, \"um\")", "200:\n Invalid combination of min_opd and max_opd \n"},
+      {"print getftpsipeakbynum(0, 0.5, 3, 2, 0, 10, \"um\")",
+       "200:\n Invalid combination of peak number: 3 and number of peaks: 2 \n"},
+      {"print getftpsipeakbynum(0, 0.5, 1, 2, 0, 10, \"deg\")",
+       "200:\n Incompatible unit specification 'deg'; internal unit is Meters \n"},
+      {"print getftpsipeakpower(0, -1, \"um\")", "200:\n peak_opd cannot be negative \n"},
+      {"analyzeftpsipeak(0, -1, \"\")", "200:\n Missing unit specification \n"},
+      {"analyzeftpsipeak(0, -1, \"um\")", "200:\n peak_opd cannot be negative \n"},
+      {"print getftpsipeakbypos(0, 0, 1, \"um\")", "200:\n Feature is not implemented. \n"},
+      {"loadftpsi(2, \"a.dat\")", "200:\nInvalid load destination\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(run_script_lines(app, std::string("10 ") + c.line + "\n"), c.printed) << c.line;
+  EXPECT_TRUE(app->cell->calls.empty());
+
+  // What passes reaches the acquisition in metres, and answers in the unit.
+  EXPECT_EQ(run_script_lines(app, "10 print getftpsipeakbynum(0, 1, 1, 2, 20, 10, \"um\")\n"), "2.5\n");
+  ASSERT_EQ(app->cell->calls.size(), 1u);
+  EXPECT_EQ(app->cell->calls[0], "bynum 2e-05 1e-05 1 2 1 ffffffff") << "the larger minimum reaches the cell";
+  EXPECT_EQ(run_script_lines(app, "10 print getftpsipeakpower(0, 3, \"mm\")\n"), "0.75\n");
+  EXPECT_EQ(app->cell->calls.back(), "power " + std::to_string(3e-3));
+  // A failed peak analysis turns the acquisition back into intensity data.
+  EXPECT_EQ(run_script_lines(app, "10 analyzeftpsipeak(0, 0, \"nm\")\n"), "200:\n No peak there. \n");
+  ASSERT_GE(app->cell->calls.size(), 2u);
+  EXPECT_EQ(app->cell->calls.back(), "intensity 256");
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
+  app->free();
+}
+
+// The homogeneity application's target 1 is its empty-cavity acquisition; a third target is none.
+TEST(FtpsiScripts, TheCavityApplicationsTwoAcquisitions) {
+  Options options;
+  auto* app = static_cast<CavityApp*>(rt::class_named("CavityApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(run_script_lines(app, "10 analyzeftpsi(1)\n20 analyzeftpsi(0)\n30 analyzeftpsi(2)\n"),
+            "200:\nInvalid analyze target\n");
+  EXPECT_EQ(app->empty->calls, std::vector<std::string>{"analyze"});
+  EXPECT_EQ(app->full->calls, std::vector<std::string>{"analyze"});
+  app->free();
+}
+
+// Markers made at camera pixels (read back truncated to whole pixels), saved, cleared, loaded back
+// and shown in the editor's marker mode.
+TEST(CalMarkerScripts, MadeSavedLoadedAndShown) {
+  Options options;
+  TempDir dir;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  app->camera() = cameraParams{1e-5f, 1e-5f, 640, 480};
+  auto* editor = KVLMaskEditor::newFrom(KVLMaskEditor::staticClass(), app);
+  editor->setCameraInfo();
+  app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+  const std::string file = dir / "markers.cal";
+  EXPECT_EQ(run_script_lines(app, "10 makekvlcalmark(2, 0, 1, 1, \"\")\n"), "200:\nInvalid marker type\n");
+  EXPECT_EQ(run_script_lines(app, "10 makekvlcalmark(0, 0, 1, 1, \"um\")\n"),
+            "200:\n Cannot convert to 'um'; camera res is unknown \n");
+  EXPECT_EQ(run_script_lines(app, "10 makekvlcalmark(0, 0, 100.5, 50.5, \"\")\n20 makekvlcalmark(1, 7, 300.5, 200.5, \"\")\n"
+                                  "30 savekvlcalmarkers(\"" + file + "\")\n"),
+            "");
+  int16_t at[2] = {0, 0};
+  ASSERT_EQ(editor->tstCalMarkerCoords(at), 0);
+  EXPECT_EQ(at[0], 100);
+  EXPECT_EQ(at[1], 50);
+  editor->delTstCalMarkers();
+  editor->delRefCalMarkers();
+  EXPECT_EQ(editor->tstCalMarkerCoords(at), KVLMaskEditor::kNoMarker);
+  EXPECT_EQ(run_script_lines(app, "10 loadkvlcalmarkers(\"" + file + "\")\n20 showcalmarkers\n"), "");
+  ASSERT_EQ(editor->refCalMarkerCoords(at), 0);
+  EXPECT_EQ(at[0], 300);
+  EXPECT_EQ(at[1], 200);
+  ASSERT_NE(editor->panel(), nullptr);
+  EXPECT_EQ(editor->panel()->theBasicMode(), 2);
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
+  app->free();
+
+  // A mask editor without markers.
+  App* other = build("OrvaneApp");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(run_script_lines(other, "10 showcalmarkers\n"), "200:\n No mask editor. \n");
+  other->createMaskEditor();
+  EXPECT_EQ(run_script_lines(other, "10 showcalmarkers\n"), "200:\n Feature is not implemented. \n");
+  EXPECT_EQ(run_script_lines(other, "10 makekvlcalmark(2, 0, 1, 1, \"\")\n"), "200:\n Feature is not implemented. \n");
+  other->free();
+}
+
+}  // namespace
