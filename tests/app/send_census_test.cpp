@@ -34,12 +34,6 @@ const std::vector<Row> kUnansweredSends = {
     {"setTstCalGroupWindow:", "177 wavelength tuning: calibration group windows"},
     {"allowIyVarCorrWmd:", "177 wavelength tuning: intensity correction"},
     {"filterIyVarDataWmd:", "177 wavelength tuning: intensity correction"},
-    {"execAnalyzeAcqData", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
-    {"execAnalyzeAcqDataGenPeak:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
-    {"execCvtAcqDataToIntens:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
-    {"execGetPeakByNum:minOPD:maxOPD:peakNum:nPeaks:withThresh:atLoc:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
-    {"execGetPeakByPos:minOPD:maxOPD:atLoc:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
-    {"execGetPeakPower:peakOPD:atLoc:", "177 wavelength-tuning measurement: the stored acquisition's analyses and queries"},
     {"getEcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
     {"getFcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
 };
