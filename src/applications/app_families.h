@@ -176,8 +176,16 @@ TS_LEAST_APP(MagHdApp2, VexorApp, App* createChildren() override; static App* ne
   int32_t poleRegionOffset() { return regionOffset("POLE"); } void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newPoleTipRec(const rt::Class* cls);
              App* createChildren() override; rt::Object* poleTipRecMat1DC() const { return ptr_; }
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             // The test intensity and the two maps of the whole recession follow the masks.
+             App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             void terminate() override;
              DataCell* refTiltDC() override; double autoCenterRegionSizeX() override; double autoCenterRegionSizeY() override;
-             double autoCenterNomP1Width() override; protected: DataCell* ptr_ = nullptr;);
+             double autoCenterNomP1Width() override; protected: DataCell* ptr_ = nullptr;
+             private: enum { kIntensity, kIntensityProfile, kTestIntensity, kTestIntensityProfile, kPtr, kPtrProfile,
+                             kTest, kTestProfile, kTips, kTipsProfile, kGlass, kGlassProfile, kEtch, kEtchProfile,
+                             kScanFocusIntensity, kScanFocusHeight, kCells };
+             DataCell* cells_[kCells] = {};);
 // The MR pole-tip application: its cells find the tips themselves, so it has no test intensity,
 // no etch area and nothing that hears the mask editor.
 TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newMRPoleTipRec(const rt::Class* cls);
