@@ -152,6 +152,8 @@ TS_LEAST_APP(MagHdApp, VexorApp, App* createChildren() override; static App* new
 // phase to the slider's regions before it is connected; the second slider analysis below the
 // slider finder of the raw height map.
 TS_LEAST_APP(MagHdApp2, VexorApp, App* createChildren() override; static App* newMagHd2(const rt::Class* cls);
+             // Whether and how the measurement places the region model before the connection.
+             App* createParameters() override;
              rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              int32_t tstRefMasksDisallowed() override { return 1; }
              int32_t lateralCalRequired() override { return 1; }
