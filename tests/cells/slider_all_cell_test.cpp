@@ -275,6 +275,39 @@ TEST_F(SliderAll, RegionsAreTheGeneratorsAndTheSurfaceIsLevelled) {
   }
 }
 
+// The region map of each further family of the generator through the cell's own settings: the
+// rail finder with a fixed taper cut, the TPC slider, and the generic two- and three-rail finder,
+// each equal to the generator's codes.
+TEST_F(SliderAll, RegionsOfTheFurtherFamiliesAreTheGenerators) {
+  const struct {
+    const char* name;
+    int32_t type, taperMode, taperLoc, taperCut, tpcCut;
+  } rows[] = {{"two_fixed", 0, 2, 30, 3, 3}, {"tpc1", 2, 0, 0, 3, 3}, {"generic2", 6, 2, 40, 3, 3},
+              {"generic3", 7, 2, 40, 3, 3}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    load(row.name);
+    choose("P_SLIDER_TYPE", row.type);
+    choose("P_TAPER_MODE", row.taperMode);
+    set("P_TAPER_LOCATION", row.taperLoc * 1e-6);
+    choose("P_TAPER_CUT_THICKNESS", row.taperCut);
+    choose("P_TPC_CUT_THICKNESS", row.tpcCut);
+    run();
+    ASSERT_EQ(cell->regionMapValid(), 1) << lastMessage();
+    const SliderMap& want = fixture().maps.at(std::string(row.name) + ".codes");
+    const shortmat& got = regions();
+    int wrong = 0;
+    for (int y = 0; y < got.window.height; ++y)
+      for (int x = 0; x < got.window.width; ++x) {
+        const int ax = x + got.window.x, ay = y + got.window.y;
+        if (got.matrix[y * got.window.width + x] != int16_t(want.v[size_t(ay * want.w + ax)]) && wrong++ < 5)
+          ADD_FAILURE() << "(" << ax << ", " << ay << "): " << got.matrix[y * got.window.width + x] << ", expected "
+                        << want.v[size_t(ay * want.w + ax)];
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // The values of the output map where the region code holds all bits of the id, with positions.
 struct Point {
   int x, y;
