@@ -179,6 +179,8 @@ TS_LEAST_APP(MagHdApp2, VexorApp, App* createChildren() override; static App* ne
 TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newPoleTipRec(const rt::Class* cls);
              App* createChildren() override; rt::Object* poleTipRecMat1DC() const { return ptr_; }
              rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             // The intensity of all the data, processed afresh from the frames at every call.
+             DataCell* freshIntensDataCell();
              // The test intensity and the two maps of the whole recession follow the masks.
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
              void terminate() override;

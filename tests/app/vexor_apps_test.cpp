@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/record_alloc.h"
 #include "app/engine/app2.h"
 #include "app/build/app_builder.h"
 #include "cells/poletip/mr_ptr_cell.h"
@@ -877,6 +878,50 @@ TEST(MicroscopeTrees, AreTheGoldenDumps) {
       EXPECT_EQ(got, read_text(file)) << file;
       app->free();
     }
+  resetStartupOptions();
+}
+
+}  // namespace
+
+namespace {
+
+// The intensity the pole-tip cells ask for: the pole-tip application makes its intensity map again
+// from the frames it holds at every call, the MR pole-tip application only when they changed.
+TEST(VexorApps, PoleTipIntensityIsMadeAfreshAtEveryCall) {
+  for (const auto& [cls, fresh] : {std::pair{"PoleTipRecApp", true}, std::pair{"MRPoleTipRecApp", false}}) {
+    SCOPED_TRACE(cls);
+    App* app = made(cls);
+    ASSERT_NE(app, nullptr);
+    auto* two = dynamic_cast<App2*>(app);
+    ASSERT_NE(two, nullptr);
+    two->camera() = cameraParams{5e-6f, 5e-6f, 8, 6};
+    acmat* frames = app->acmatPtr();
+    const windowInfo w{0, 0, 8, 6};
+    ASSERT_EQ(dm_resize_ac(frames, &w, 1, 0), 0);
+    auto fill = [&](uint16_t v) {
+      for (int i = 0; i < w.width * w.height; ++i) frames->matrix[i] = v;
+    };
+    fill(100);
+    app->acDataValid(1);
+    ASSERT_NE(app->intensDataCellIfAny(), nullptr);
+    userAbortFlag = 0;
+    auto value = [&]() -> double {
+      rt::Object* c = app->perform(rt::sel<"intensDataCell">).obj();
+      if (!c) return -1;
+      const auto* m = static_cast<const datamat*>(c->perform(rt::sel<"datamatPtr">).ptr());
+      return m && m->matrix ? double(m->matrix[0]) : -1;
+    };
+    const double first = value();
+    ASSERT_GT(first, 0) << "the intensity of the frames";
+    fill(200);  // the frames change with no word to the map
+    const double second = value();
+    if (fresh) {
+      EXPECT_NEAR(second, 2 * first, 1) << "made again";
+    } else {
+      EXPECT_EQ(second, first) << "kept";
+    }
+    app->free();
+  }
   resetStartupOptions();
 }
 

@@ -28,7 +28,8 @@ TS_LEAST_APP_CLASS(MagHdApp2, VexorApp, TS_FACTORY("new", newMagHd2),
                    TS_OP("MHSliderFindDC", sliderFindDC), TS_OP("MHSliderAllDC", sliderAll),
                    TS_OP("MHSliderDC", sliderMap));
 TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),
-                   TS_OP("poleTipRecMat1DC", poleTipRecMat1DC), TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
+                   TS_OP("poleTipRecMat1DC", poleTipRecMat1DC), TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
+                   TS_OP("intensDataCell", freshIntensDataCell));
 TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp, TS_FACTORY("new", newMRPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),
                    TS_OP("poleTipRecMat1DC", poleTipRecMat1DC), TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(EdgeApp, VexorApp);
@@ -289,6 +290,17 @@ rt::OrdCltn* PoleTipRecApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
        {"PTR Test+Reference", {{"Map", cells_[kPtr]}, {"Profile", cells_[kPtrProfile]}}},
        {"BLR Test+Reference", {{"Map", cells_[kGlass]}, {"Profile", cells_[kGlassProfile]}}},
        {"Scan Focus Diagnostics", {{"Intensity Map", cells_[kScanFocusIntensity]}, {"Height Map", cells_[kScanFocusHeight]}}}});
+}
+
+// Valid data are marked stale first, so the map is made again from the frames the application
+// holds now.
+DataCell* PoleTipRecApp::freshIntensDataCell() {
+  DataCell* iy = cells_[kIntensity];
+  if (!iy) return nullptr;
+  if (iy->dataValid()) iy->dataStale(1);
+  iy->perform(rt::sel<"requestData">);
+  iy->dataStale(0);
+  return iy->dataValid() ? iy : nullptr;
 }
 
 namespace {
