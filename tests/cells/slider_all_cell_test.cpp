@@ -277,13 +277,13 @@ TEST_F(SliderAll, RegionsAreTheGeneratorsAndTheSurfaceIsLevelled) {
 
 // The region map of each further family of the generator through the cell's own settings: the
 // rail finder with a fixed taper cut, the TPC slider, the generic two- and three-rail finder and
-// the AAB 2 slider with its hogout, each equal to the generator's codes.
+// the AAB 2 and AAB 1 (Wide) sliders with their hogouts, each equal to the generator's codes.
 TEST_F(SliderAll, RegionsOfTheFurtherFamiliesAreTheGenerators) {
   const struct {
     const char* name;
     int32_t type, taperMode, taperLoc, taperCut, tpcCut, hogout;
   } rows[] = {{"two_fixed", 0, 2, 30, 3, 3, 0}, {"tpc1", 2, 0, 0, 3, 3, 0}, {"generic2", 6, 2, 40, 3, 3, 0},
-              {"generic3", 7, 2, 40, 3, 3, 0},  {"aab2", 4, 0, 0, 3, 3, 20}};
+              {"generic3", 7, 2, 40, 3, 3, 0},  {"aab2", 4, 0, 0, 3, 3, 20}, {"aab1_wide", 12, 1, 0, 3, 3, 20}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     load(row.name);
@@ -293,6 +293,7 @@ TEST_F(SliderAll, RegionsOfTheFurtherFamiliesAreTheGenerators) {
     choose("P_TAPER_CUT_THICKNESS", row.taperCut);
     choose("P_TPC_CUT_THICKNESS", row.tpcCut);
     set("P_HOGOUT_WIDTH", row.hogout * 1e-6);
+    set("P_AAB1_TRIM", 0);
     run();
     ASSERT_EQ(cell->regionMapValid(), 1) << lastMessage();
     const SliderMap& want = fixture().maps.at(std::string(row.name) + ".codes");
