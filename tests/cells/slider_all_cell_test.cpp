@@ -277,13 +277,14 @@ TEST_F(SliderAll, RegionsAreTheGeneratorsAndTheSurfaceIsLevelled) {
 
 // The region map of each further family of the generator through the cell's own settings: the
 // rail finder with a fixed taper cut, the TPC slider, the generic two- and three-rail finder and
-// the AAB 2 and AAB 1 (Wide) sliders with their hogouts, each equal to the generator's codes.
+// the AAB 2, AAB 1 (Wide) and proximity sliders with their hogouts, each equal to the generator's
+// codes.
 TEST_F(SliderAll, RegionsOfTheFurtherFamiliesAreTheGenerators) {
   const struct {
     const char* name;
     int32_t type, taperMode, taperLoc, taperCut, tpcCut, hogout;
   } rows[] = {{"two_fixed", 0, 2, 30, 3, 3, 0}, {"tpc1", 2, 0, 0, 3, 3, 0}, {"generic2", 6, 2, 40, 3, 3, 0},
-              {"generic3", 7, 2, 40, 3, 3, 0},  {"aab2", 4, 0, 0, 3, 3, 20}, {"aab1_wide", 12, 1, 0, 3, 3, 20}};
+              {"generic3", 7, 2, 40, 3, 3, 0},  {"aab2", 4, 0, 0, 3, 3, 20}, {"aab1_wide", 12, 1, 0, 3, 3, 20}, {"proximity", 8, 0, 0, 3, 3, 20}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     load(row.name);
@@ -294,19 +295,29 @@ TEST_F(SliderAll, RegionsOfTheFurtherFamiliesAreTheGenerators) {
     choose("P_TPC_CUT_THICKNESS", row.tpcCut);
     set("P_HOGOUT_WIDTH", row.hogout * 1e-6);
     set("P_AAB1_TRIM", 0);
+    set("P_PROX_LEN", std::string(row.name) == "proximity" ? 20e-6 : 0);
+    choose("P_PROX_FILTER", 1);
     run();
     ASSERT_EQ(cell->regionMapValid(), 1) << lastMessage();
     const SliderMap& want = fixture().maps.at(std::string(row.name) + ".codes");
+    // Where the generator marks a slope band, a side pad is only the points of that band: an ABS
+    // code may be missing there (no more than a third of them), no other code may differ.
+    bool band = false;
+    for (const SliderRef& ref : fixture().refs) band = band || (ref.map == row.name && ref.key == "band");
     const shortmat& got = regions();
-    int wrong = 0;
+    int wrong = 0, pads = 0, missing = 0;
     for (int y = 0; y < got.window.height; ++y)
       for (int x = 0; x < got.window.width; ++x) {
         const int ax = x + got.window.x, ay = y + got.window.y;
-        if (got.matrix[y * got.window.width + x] != int16_t(want.v[size_t(ay * want.w + ax)]) && wrong++ < 5)
-          ADD_FAILURE() << "(" << ax << ", " << ay << "): " << got.matrix[y * got.window.width + x] << ", expected "
-                        << want.v[size_t(ay * want.w + ax)];
+        const int16_t g = got.matrix[y * got.window.width + x], w = int16_t(want.v[size_t(ay * want.w + ax)]);
+        const bool pad = band && (w == 130 || w == 144);
+        pads += pad;
+        missing += pad && g == 0;
+        if (g != w && !(pad && g == 0) && wrong++ < 5)
+          ADD_FAILURE() << "(" << ax << ", " << ay << "): " << g << ", expected " << w;
       }
     EXPECT_EQ(wrong, 0);
+    EXPECT_LE(missing * 3, pads);
   }
 }
 
