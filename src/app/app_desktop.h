@@ -115,7 +115,8 @@ class AppDesktop : public BaseLyr {
   X(newThreeFlatApp, "ThreeFlatApp") X(newTwoSphereApp, "TwoSphereApp") X(newRitcheyCommonApp, "RitcheyCommonApp") \
   X(newPeraluxApp, "PeraluxApp") X(newVexorApp, "VexorApp") X(newStepHtApp, "StepHtApp")                         \
   X(newWallAngApp, "WallAngApp") X(newAdvTextApp, "AdvTextApp") X(newMagHdApp, "MagHdApp")                    \
-  X(newMagHdApp2, "MagHdApp2") X(newEdgeApp, "EdgeApp")
+  X(newMagHdApp2, "MagHdApp2") X(newEdgeApp, "EdgeApp") X(newPoleTipRecApp, "PoleTipRecApp")                 \
+  X(newMRPoleTipRecApp, "MRPoleTipRecApp") X(newTrimPtrApp, "TrimPtrApp")
 #define TS_NEW_APP_DECL(op, cls) AppDesktop* op();
   TS_NEW_APP_OPS(TS_NEW_APP_DECL)
 #undef TS_NEW_APP_DECL

@@ -27,7 +27,9 @@ void AppDesktop::appendFamilyEntries(Menu* newApps, Menu* rqi) {
   static constexpr const char* kMicroscope[][2] = {
       {"Microscope", "newVexorApp"}, {"Step Height", "newStepHtApp"}, {"Wall Angle", "newWallAngApp"},
       {"Edge Blend", "newEdgeApp"},
-      {"Advanced Texture", "newAdvTextApp"}, {"ABS Geometry", "newMagHdApp"}, {"ABS Geometry 2", "newMagHdApp2"}};
+      {"Advanced Texture", "newAdvTextApp"}, {"ABS Geometry", "newMagHdApp"}, {"ABS Geometry 2", "newMagHdApp2"},
+      {"Pole Tip Recession", "newPoleTipRecApp"}, {"MR Pole Tip Recession", "newMRPoleTipRecApp"},
+      {"Trimmed Pole Tip Recession", "newTrimPtrApp"}};
   for (const auto& e : kMicroscope) microscope->append(entry(e[0], e[1]));
 }
 

@@ -152,6 +152,8 @@ TS_LEAST_APP(MagHdApp, VexorApp, App* createChildren() override; static App* new
 // phase to the slider's regions before it is connected; the second slider analysis below the
 // slider finder of the raw height map.
 TS_LEAST_APP(MagHdApp2, VexorApp, App* createChildren() override; static App* newMagHd2(const rt::Class* cls);
+             // Whether and how the measurement places the region model before the connection.
+             App* createParameters() override;
              rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              int32_t tstRefMasksDisallowed() override { return 1; }
              int32_t lateralCalRequired() override { return 1; }
@@ -176,8 +178,18 @@ TS_LEAST_APP(MagHdApp2, VexorApp, App* createChildren() override; static App* ne
   int32_t poleRegionOffset() { return regionOffset("POLE"); } void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 TS_LEAST_APP(PoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newPoleTipRec(const rt::Class* cls);
              App* createChildren() override; rt::Object* poleTipRecMat1DC() const { return ptr_; }
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             // The intensity of all the data, processed afresh from the frames at every call.
+             DataCell* freshIntensDataCell();
+             // The test intensity and the two maps of the whole recession follow the masks.
+             App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             void terminate() override;
              DataCell* refTiltDC() override; double autoCenterRegionSizeX() override; double autoCenterRegionSizeY() override;
-             double autoCenterNomP1Width() override; protected: DataCell* ptr_ = nullptr;);
+             double autoCenterNomP1Width() override; protected: DataCell* ptr_ = nullptr;
+             private: enum { kIntensity, kIntensityProfile, kTestIntensity, kTestIntensityProfile, kPtr, kPtrProfile,
+                             kTest, kTestProfile, kTips, kTipsProfile, kGlass, kGlassProfile, kEtch, kEtchProfile,
+                             kScanFocusIntensity, kScanFocusHeight, kCells };
+             DataCell* cells_[kCells] = {};);
 // The MR pole-tip application: its cells find the tips themselves, so it has no test intensity,
 // no etch area and nothing that hears the mask editor.
 TS_LEAST_APP(MRPoleTipRecApp, VexorApp, TS_POLE_TIP_CELLS static App* newMRPoleTipRec(const rt::Class* cls);

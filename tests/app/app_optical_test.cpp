@@ -170,6 +170,16 @@ TEST(AppOptical, RegionOffsetsFromTheCorrectionCells) {
         EXPECT_TRUE(std::isnan(b.number(id("A", "N").c_str())));
       }
     }
+    // A fringe is 4096, 32768 or 131072 counts by the phase resolution.
+    if (pole) {
+      test_cells::sel(b.app, "P_PHASE_CORRECTION", 2);
+      test_cells::num(b.app, "P_POLE_REGION_N", 0.2);
+      test_cells::num(b.app, "P_POLE_REGION_K", 8);
+      for (const auto& [res, counts] : {std::pair{0, 4096.0}, std::pair{1, 32768.0}, std::pair{2, 131072.0}}) {
+        test_cells::sel(b.app, "P_PHASE_RES", res);
+        EXPECT_EQ(int_by_name(b.app, "poleRegionOffset"), int64_t(std::trunc(counts * fresnelDegrees / 360))) << res;
+      }
+    }
   }
 }
 

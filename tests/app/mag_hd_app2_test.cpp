@@ -13,6 +13,7 @@
 #include "cells/slider/slider_all2_cell.h"
 #include "results/numeric/num_dc.h"
 #include "cells/slider/slider_find.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "runtime/char_string.h"
@@ -272,4 +273,56 @@ TEST(MagHdApp2, ShowKeysSavedAreasAndAMissingCentrePad) {
   EXPECT_EQ(b.all->value("D_CTR_PAD_HEIGHT"), kNoValue);
   EXPECT_EQ(b.all->value("D_CTR_PAD_POINTS"), kNoValue);
   EXPECT_EQ(b.all->regionMat(R::kCentrePad)->matrix, nullptr);
+}
+
+// A slider the measurement's pre-connect extraction located is the finder's one slider: its place
+// and score come from the acquisition record and no search runs; any analysis mode but Single
+// Slider is refused; without the extraction the finder searches as before.
+TEST(MagHdApp2, TheFinderTakesTheSliderThePreConnectExtractionLocated) {
+  BarApp b;
+  ASSERT_NE(b.finder, nullptr);
+  auto& ap = *static_cast<acqParms*>(b.app->acqParmsPtr());
+  auto* mode = static_cast<SelPC*>(b.finder->param("P_ANALYSIS_MODE"));
+  auto find = [&] {
+    userAbortFlag = 0;
+    b.app->errorNum(0);
+    b.finder->dataStale(1);
+    b.finder->requestData();
+  };
+  mode->selectionKey(2);
+  find();
+  ASSERT_EQ(b.finder->dataValid(), 1) << b.app->errorMessageSTR();
+  ASSERT_EQ(b.finder->foundSlidersCount(), 1);
+  const foundSliderInfo searched = b.finder->sliders().items[0];
+
+  ap.valid = 1;
+  ap.connect_option = 5;
+  ap.slider_found = 1;
+  ap.slider_corr = 0.77;
+  ap.slider_loc_x = searched.x + 1.5;
+  ap.slider_loc_y = searched.y - 0.5;
+  ap.slider_rot_ang = 1.25;
+  find();
+  ASSERT_EQ(b.finder->dataValid(), 1) << b.app->errorMessageSTR();
+  ASSERT_EQ(b.finder->foundSlidersCount(), 1);
+  const foundSliderInfo& got = b.finder->sliders().items[0];
+  EXPECT_EQ(got.corr, 0.77);
+  EXPECT_EQ(got.x, searched.x + 1.5);
+  EXPECT_EQ(got.y, searched.y - 0.5);
+  EXPECT_EQ(got.angle, 1.25);
+
+  for (int32_t key : {1, 3}) {
+    SCOPED_TRACE(key);
+    mode->selectionKey(key);
+    find();
+    EXPECT_EQ(b.finder->dataValid(), 0);
+    EXPECT_EQ(b.app->errorNum(), 1067);
+  }
+  // Without the extraction the record's place is not the finder's.
+  ap.connect_option = 0;
+  mode->selectionKey(3);
+  find();
+  ASSERT_EQ(b.finder->dataValid(), 1) << b.app->errorMessageSTR();
+  EXPECT_EQ(b.finder->foundSlidersCount(), 3);
+  userAbortFlag = 0;
 }

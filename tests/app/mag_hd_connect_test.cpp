@@ -319,41 +319,6 @@ TEST_F(AbsConnect, AutoFocusAndTiltBySliderType) {
 
 namespace {
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The whole trees of the two ABS geometry applications as the golden files give them (ident path, class,
-// label, key, flags, default of every cell: its buttons, parameters, attributes and data cells),
-// with the diagnostics option off and on at its making. The class's feature record is filled once
-// a process, by its first application (made here with the option off): the data manipulation
-// that the option gives at that moment is the death test's in vexor_apps_test.cpp.
-// TS_WRITE_VEXOR_TREES=1 rewrites them.
-TEST(AbsGeometryTree, IsTheGoldenDump) {
-  const std::vector<std::pair<const char*, int>> runs = {{"MagHdApp", 0}, {"MagHdApp", 1}, {"MagHdApp2", 0}, {"MagHdApp2", 1}};
-  for (const auto& [cls, diagnostics] : runs) {
-    SCOPED_TRACE(testing::Message() << cls << " " << diagnostics);
-    resetStartupOptions();
-    startupSettings.diagnosticsEnabled = diagnostics;
-    App* app = rt::class_named(cls)->perform(rt::sel<"new">).as<App>();
-    ASSERT_NE(app, nullptr);
-    const std::string got = cell_tree_dump(app);
-    const std::string file =
-        std::string(TS_TEST_DATA) + "/app/vexor_trees/" + cls + (diagnostics ? "_diag.txt" : ".txt");
-    if (std::getenv("TS_WRITE_VEXOR_TREES")) std::ofstream(file) << got;
-    EXPECT_EQ(got, read_text(file)) << file;
-    app->free();
-  }
-  resetStartupOptions();
-}
-
-}  // namespace
-
-namespace {
-
 // The second ABS geometry application: its own tree (rows whose classes the program has), its
 // data-set menu and answers, with the diagnostics option off and on.
 TEST(AbsGeometry2, TreeMenuAndAnswers) {

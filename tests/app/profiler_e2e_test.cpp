@@ -154,4 +154,24 @@ TEST(ProfilerMeasure, TheSameScenarioGivesTheSameMapToTheBit) {
   resetStartupOptions();
 }
 
+// The scan is told the analysis it is for: the phase analysis ("Phase 1") of a scan on a
+// white-light ramp is refused before the scan, and the map stays as it was.
+TEST(ProfilerMeasure, APhaseAnalysisOfAWhiteLightRampIsRefused) {
+  CapturePrintf cap;
+  ProfilerRig r([](SimWorld& w) { w.noise = 0; }, 64, 48);
+  ASSERT_TRUE(r.ok) << cap.text();
+  test_cells::sel(r.app, "P_SCAN_TYPE", 4096);
+  r.app->setFdaResSelections();
+  test_cells::sel(r.app, "P_FDA_RES", 20);
+  auto* length = dynamic_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_LENGTH"));
+  ASSERT_NE(length, nullptr);
+  if (!length->hasKey(r.ramp)) length->addKeyLabelSTR(r.ramp, " 20 um");
+  length->selectionKey(r.ramp);
+  r.measure->press();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_NE(cap.text().find("invalid fdaType = 20 for rampType SWLI"), std::string::npos) << cap.text();
+  EXPECT_EQ(r.app->map().matrix, nullptr) << "no map from the refused scan";
+  userAbortFlag = 0;
+}
+
 }  // namespace

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/app.h"
+#include "core/record_alloc.h"
 #include "app/engine/app2.h"
 #include "app/build/app_builder.h"
 #include "cells/poletip/mr_ptr_cell.h"
@@ -19,6 +21,8 @@
 #include "results/unit_converters/height_cvtrs.h"
 #include "support/capture_printf.h"
 #include "support/temp_working_dir.h"
+#include "model/cells/cell_tree_dump.h"
+#include "test_data.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "runtime/ord_cltn.h"
@@ -490,41 +494,112 @@ TEST(VexorApps, PoleRegionChangesAnnounceThePoleOffset) {
   resetStartupOptions();
 }
 
-// The pole-tip recession application's map tree: the recession map on the connected phase map,
-// its profile, the test-area map with the pole tips under it and the etch area; the application
-// answers the map and its reference tilt, and a pole-offset change marks the map for a new run.
-TEST(VexorApps, PoleTipRecessionTreeHangsBelowTheApplication) {
+// The data-set menu of an application, one line a menu: its label, then each item's label and
+// the position of its cell in cells; every item sends menuSelection: to the application.
+std::vector<std::string> menu_lines(App* app, const std::vector<DataCell*>& cells) {
+  auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                    .as<rt::OrdCltn>();
+  std::vector<std::string> got;
+  if (!menus) return got;
+  for (uint32_t i = 0; i < menus->size(); ++i) {
+    auto* menu = static_cast<Menu*>(menus->at(int(i)));
+    std::string line = menu->str();
+    rt::OrdCltn* items = menu->children();
+    for (uint32_t j = 0; items && j < items->size(); ++j) {
+      auto* item = static_cast<Menu1*>(items->at(int(j)));
+      const auto at = std::find(cells.begin(), cells.end(), item->dataObject());
+      line += std::string(" ") + item->str() + "=" + std::to_string(at - cells.begin());
+      EXPECT_EQ(item->selector(), rt::intern("menuSelection:"));
+      EXPECT_EQ(item->receiver(), static_cast<rt::Object*>(app));
+    }
+    got.push_back(line);
+  }
+  menus->freeContents();
+  menus->free();
+  return got;
+}
+
+// The pole-tip recession application's own sixteen cells in their order, parents, idents and
+// data sources; its eight menus; the recession map's answers; the three cells that hear the mask
+// editor; a pole-offset change marks the map for a new run.
+TEST(VexorApps, PoleTipRecessionTreeMenuAndAnswers) {
   App* app = made("PoleTipRecApp");
   ASSERT_NE(app, nullptr);
-  auto child = [](rt::Object* parent, const char* label) -> DataCell* {
-    rt::OrdCltn* kids = parent ? static_cast<DataCell*>(parent)->children() : nullptr;
-    for (uint32_t i = 0; kids && i < kids->size(); ++i) {
-      auto* c = static_cast<DataCell*>(kids->at(static_cast<int>(i)));
-      if (std::string(c->labelSTR()) == label) return c;
+  EXPECT_STREQ(app->labelSTR(), "Pole Tip Recession Application");
+  const struct {
+    const char* cls;
+    const char* label;
+    const char* ident;
+    int parent;  // row, -1 the application
+    const char* data;
+  } tree[] = {{"IyMatDC", "Intensity Map (All)", "D_IY_MAT", -1, "acmatPtr"},
+              {"IySlcDC", "Intensity Profile (All)", "D_IY_SLC", 0, nullptr},
+              {"IyTstMatDC", "Intensity Map (T)", "D_IY_TST_MAT", 0, nullptr},
+              {"IySlcDC", "Intensity Profile (T)", "D_IY_SLC", 2, nullptr},
+              {"PoleTipRecMat1DC", "PTR Map (T+R)", "D_POLE_TIP_REC_MAT_1", -1, "cnmatPtr"},
+              {"PhSlcDC", "PTR Profile (T+R)", "D_PH_SLC", 4, "TR_datamatPtr"},
+              {"PoleTipRecMat2DC", "PTR Map", "D_POLE_TIP_REC_MAT_2", 4, "T_datamatPtr"},
+              {"PhSlcDC", "PTR Profile", "D_PH_SLC", 6, nullptr},
+              {"PoleTipRecMat3DC", "Pole Tips Map", "D_POLE_TIP_REC_MAT_3", 6, nullptr},
+              {"PhSlcDC", "Pole Tips Profile", "D_PH_SLC", 8, nullptr},
+              {"PoleTipEtchMatDC", "Etch Area Map", "D_ETCH_AREA_REC_MAT", 4, "etch_datamatPtr"},
+              {"PhSlcDC", "Etch Area Profile", "D_PH_SLC", 10, nullptr},
+              {"BaseLyrRecMatDC", "BLR Map (T+R)", "D_BASE_LAYER_REC_MAT", 4, "cnmatPtr"},
+              {"PhSlcDC", "BLR Profile (T+R)", "D_PH_SLC", 12, "TR_datamatPtr"},
+              {"ScanFocusIyMatDC", "Scan Focus Intensity Map", "D_SCAN_FOCUS_INTENS", -1, nullptr},
+              {"ScanFocusPhMatDC", "Scan Focus Height Map", "D_SCAN_FOCUS_DIAG", -1, nullptr}};
+  std::vector<DataCell*> cells;
+  rt::OrdCltn* sets = app->datasets();
+  for (uint32_t i = 0; i < sets->size(); ++i)
+    if (rt::Object* d = sets->at(int(i)); d != app && d->isKindOf(DataCell::staticClass()) &&
+                                          !d->isMemberOf(rt::class_named("ProcessDC")))
+      cells.push_back(static_cast<DataCell*>(d));
+  ASSERT_EQ(cells.size(), std::size(tree));
+  for (size_t i = 0; i < std::size(tree); ++i) {
+    const auto& row = tree[i];
+    SCOPED_TRACE(row.label);
+    DataCell* c = cells[i];
+    ASSERT_TRUE(c->isMemberOf(rt::class_named(row.cls))) << c->isA()->name();
+    EXPECT_STREQ(c->labelSTR(), row.label);
+    EXPECT_STREQ(c->identSTR(), row.ident);
+    EXPECT_EQ(c->parent(), row.parent < 0 ? static_cast<DataCell*>(app) : cells[size_t(row.parent)]);
+    if (row.data) {
+      EXPECT_EQ(c->dataSelector(), rt::intern(row.data));
     }
-    return nullptr;
-  };
-  DataCell* ptr = child(app, "PTR Map (T+R)");
-  ASSERT_NE(ptr, nullptr);
-  EXPECT_TRUE(rt::kind_of_named(ptr, "PoleTipRecMat1DC"));
-  EXPECT_EQ(app->perform(rt::sel<"poleTipRecMat1DC">).obj(), ptr);
-  EXPECT_NE(child(ptr, "PTR Profile (T+R)"), nullptr);
-  EXPECT_NE(child(ptr, "Etch Area Map"), nullptr);
-  DataCell* map = child(ptr, "PTR Map");
-  ASSERT_NE(map, nullptr);
-  EXPECT_NE(child(map, "Pole Tips Map"), nullptr);
-  DataCell* glass = child(ptr, "BLR Map (T+R)");
-  ASSERT_NE(glass, nullptr);
-  EXPECT_NE(child(glass, "BLR Profile (T+R)"), nullptr);
+  }
+  EXPECT_EQ(cells[0], app->intensDataCellIfAny());
+  EXPECT_EQ(app->analysisMode(), 3);
+  EXPECT_EQ(app->perform(rt::sel<"poleTipRecMat1DC">).obj(), cells[4]);
   DataCell* tilt = app->refTiltDC();
   ASSERT_NE(tilt, nullptr);
   EXPECT_STREQ(tilt->labelSTR(), "Tilt (Ref)");
-  EXPECT_EQ(child(ptr, "Tilt (Ref)"), tilt);
-  ptr->dataStale(0);
-  if (auto* offset = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_OFFSET"))) {
-    offset->number(1e-8);
-    EXPECT_EQ(ptr->dataStale(), 1);
+  EXPECT_EQ(tilt->parent(), cells[4]);
+  // Every ident path from the application names one cell.
+  EXPECT_EQ(app->lookupCell("APP/D_POLE_TIP_REC_MAT_1/D_POLE_TIP_REC_MAT_2/D_POLE_TIP_REC_MAT_3/D_PH_SLC"), cells[9]);
+  EXPECT_EQ(app->lookupCell("APP/D_POLE_TIP_REC_MAT_1/D_ETCH_AREA_REC_MAT/D_PH_SLC"), cells[11]);
+  EXPECT_EQ(app->lookupCell("APP/D_IY_MAT/D_IY_TST_MAT/D_IY_SLC"), cells[3]);
+
+  EXPECT_EQ(menu_lines(app, cells),
+            (std::vector<std::string>{"Intensity All Map=0 Profile=1", "Intensity Test Map=2 Profile=3",
+                                      "PTR Test Map=6 Profile=7", "Etch Area Map=10 Profile=11",
+                                      "Pole Tips Map=8 Profile=9", "PTR Test+Reference Map=4 Profile=5",
+                                      "BLR Test+Reference Map=12 Profile=13",
+                                      "Scan Focus Diagnostics Intensity Map=14 Height Map=15"}));
+
+  app->createMaskEditor();
+  rt::Object* editor = app->maskEditor();
+  ASSERT_NE(editor, nullptr);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const bool hears = editor->dependents() && editor->dependents()->contains(cells[i]);
+    EXPECT_EQ(hears, i == 2 || i == 4 || i == 12) << tree[i].label;
   }
+  app->freeMaskEditor();
+
+  cells[4]->dataStale(0);
+  auto* offset = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_OFFSET"));
+  ASSERT_NE(offset, nullptr);
+  offset->number(1e-8);
+  EXPECT_EQ(cells[4]->dataStale(), 1);
   app->free();
   resetStartupOptions();
 }
@@ -731,28 +806,122 @@ TEST(VexorApps, MRPoleTipTreeMenuAndAnswers) {
     static_cast<NumPC*>(ptr->params[c.p])->number(c.v);
     EXPECT_DOUBLE_EQ((two->*c.op)(), c.v);
   }
-  auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
-                    .as<rt::OrdCltn>();
-  ASSERT_NE(menus, nullptr);
-  std::vector<std::string> got;
-  for (uint32_t i = 0; i < menus->size(); ++i) {
-    auto* menu = static_cast<Menu*>(menus->at(int(i)));
-    std::string line = menu->str();
-    rt::OrdCltn* items = menu->children();
-    for (uint32_t j = 0; items && j < items->size(); ++j) {
-      auto* item = static_cast<Menu1*>(items->at(int(j)));
-      const auto at = std::find(cells.begin(), cells.end(), item->dataObject());
-      line += std::string(" ") + item->str() + "=" + std::to_string(at - cells.begin());
-    }
-    got.push_back(line);
-  }
-  menus->freeContents();
-  menus->free();
-  EXPECT_EQ(got, (std::vector<std::string>{"Intensity All Map=0 Profile=1", "PTR Test Map=4 Profile=5",
+  EXPECT_EQ(menu_lines(app, cells), (std::vector<std::string>{"Intensity All Map=0 Profile=1", "PTR Test Map=4 Profile=5",
                                            "Pole Tips Map=6 Profile=7", "PTR Test+Reference Map=2 Profile=3",
                                            "BLR Test+Reference Map=8 Profile=9",
                                            "Scan Focus Diagnostics Intensity Map=10 Height Map=11"}));
   app->free();
+  resetStartupOptions();
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string ident_path(rt::Object* o) {
+  if (!o || !o->isKindOf(DataCell::staticClass())) return "-";
+  auto* c = static_cast<DataCell*>(o);
+  const std::string up = c->parent() ? ident_path(c->parent()) + "/" : "";
+  return up + c->identSTR();
+}
+
+// The data-set menu below the tree: one line an item, "menu", the menu's label, the item's label
+// and the ident path of its cell.
+std::string menu_dump(App* app) {
+  std::string out;
+  auto* menus = app->respondsTo(rt::sel<"dataSetMenuCltnWithSelector:receiver:">)
+                    ? app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
+                          .as<rt::OrdCltn>()
+                    : nullptr;
+  for (uint32_t i = 0; menus && i < menus->size(); ++i) {
+    auto* menu = static_cast<Menu1*>(menus->at(int(i)));
+    rt::OrdCltn* items = menu->children();
+    if (!items || items->size() == 0) out += std::string("menu\t") + menu->str() + "\t-\t" + ident_path(menu->dataObject()) + "\n";
+    for (uint32_t j = 0; items && j < items->size(); ++j) {
+      auto* item = static_cast<Menu1*>(items->at(int(j)));
+      out += std::string("menu\t") + menu->str() + "\t" + item->str() + "\t" + ident_path(item->dataObject()) + "\n";
+    }
+  }
+  if (menus) {
+    menus->freeContents();
+    menus->free();
+  }
+  return out;
+}
+
+// The whole trees of the microscope applications (ident path, class, label, key, flags, default
+// of every cell: its buttons, parameters, attributes and data cells) and their data-set menus,
+// with the diagnostics option off and on at their making. A class's feature record is filled once
+// a process, by its first application (made with the option off in every test here): the data
+// manipulation that the option gives at that moment is the death test's above.
+// TS_WRITE_VEXOR_TREES=1 rewrites them.
+TEST(MicroscopeTrees, AreTheGoldenDumps) {
+  for (const char* cls : {"VexorApp", "StepHtApp", "PoleTipRecApp", "MRPoleTipRecApp", "TrimPtrApp", "WallAngApp",
+                          "AdvTextApp", "MagHdApp", "MagHdApp2"})
+    for (int diagnostics : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << cls << " " << diagnostics);
+      resetStartupOptions();
+      startupSettings.diagnosticsEnabled = diagnostics;
+      App* app = rt::class_named(cls)->perform(rt::sel<"new">).as<App>();
+      ASSERT_NE(app, nullptr);
+      const std::string got = cell_tree_dump(app) + menu_dump(app);
+      const std::string file =
+          std::string(TS_TEST_DATA) + "/app/vexor_trees/" + cls + (diagnostics ? "_diag.txt" : ".txt");
+      if (std::getenv("TS_WRITE_VEXOR_TREES")) std::ofstream(file) << got;
+      EXPECT_EQ(got, read_text(file)) << file;
+      app->free();
+    }
+  resetStartupOptions();
+}
+
+}  // namespace
+
+namespace {
+
+// The intensity the pole-tip cells ask for: the pole-tip application makes its intensity map again
+// from the frames it holds at every call, the MR pole-tip application only when they changed.
+TEST(VexorApps, PoleTipIntensityIsMadeAfreshAtEveryCall) {
+  for (const auto& [cls, fresh] : {std::pair{"PoleTipRecApp", true}, std::pair{"MRPoleTipRecApp", false}}) {
+    SCOPED_TRACE(cls);
+    App* app = made(cls);
+    ASSERT_NE(app, nullptr);
+    auto* two = dynamic_cast<App2*>(app);
+    ASSERT_NE(two, nullptr);
+    two->camera() = cameraParams{5e-6f, 5e-6f, 8, 6};
+    acmat* frames = app->acmatPtr();
+    const windowInfo w{0, 0, 8, 6};
+    ASSERT_EQ(dm_resize_ac(frames, &w, 1, 0), 0);
+    auto fill = [&](uint16_t v) {
+      for (int i = 0; i < w.width * w.height; ++i) frames->matrix[i] = v;
+    };
+    fill(100);
+    app->acDataValid(1);
+    ASSERT_NE(app->intensDataCellIfAny(), nullptr);
+    userAbortFlag = 0;
+    auto value = [&]() -> double {
+      rt::Object* c = app->perform(rt::sel<"intensDataCell">).obj();
+      if (!c) return -1;
+      const auto* m = static_cast<const datamat*>(c->perform(rt::sel<"datamatPtr">).ptr());
+      return m && m->matrix ? double(m->matrix[0]) : -1;
+    };
+    const double first = value();
+    ASSERT_GT(first, 0) << "the intensity of the frames";
+    fill(200);  // the frames change with no word to the map
+    const double second = value();
+    if (fresh) {
+      EXPECT_NEAR(second, 2 * first, 1) << "made again";
+    } else {
+      EXPECT_EQ(second, first) << "kept";
+    }
+    app->free();
+  }
   resetStartupOptions();
 }
 

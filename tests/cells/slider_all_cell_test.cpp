@@ -275,6 +275,52 @@ TEST_F(SliderAll, RegionsAreTheGeneratorsAndTheSurfaceIsLevelled) {
   }
 }
 
+// The region map of each further family of the generator through the cell's own settings: the
+// rail finder with a fixed taper cut, the TPC slider, the generic two- and three-rail finder and
+// the AAB 2, AAB 1 (Wide) and proximity sliders with their hogouts, each equal to the generator's
+// codes.
+TEST_F(SliderAll, RegionsOfTheFurtherFamiliesAreTheGenerators) {
+  const struct {
+    const char* name;
+    int32_t type, taperMode, taperLoc, taperCut, tpcCut, hogout;
+  } rows[] = {{"two_fixed", 0, 2, 30, 3, 3, 0}, {"tpc1", 2, 0, 0, 3, 3, 0}, {"generic2", 6, 2, 40, 3, 3, 0},
+              {"generic3", 7, 2, 40, 3, 3, 0},  {"aab2", 4, 0, 0, 3, 3, 20}, {"aab1_wide", 12, 1, 0, 3, 3, 20}, {"proximity", 8, 0, 0, 3, 3, 20}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    load(row.name);
+    choose("P_SLIDER_TYPE", row.type);
+    choose("P_TAPER_MODE", row.taperMode);
+    set("P_TAPER_LOCATION", row.taperLoc * 1e-6);
+    choose("P_TAPER_CUT_THICKNESS", row.taperCut);
+    choose("P_TPC_CUT_THICKNESS", row.tpcCut);
+    set("P_HOGOUT_WIDTH", row.hogout * 1e-6);
+    set("P_AAB1_TRIM", 0);
+    set("P_PROX_LEN", std::string(row.name) == "proximity" ? 20e-6 : 0);
+    choose("P_PROX_FILTER", 1);
+    run();
+    ASSERT_EQ(cell->regionMapValid(), 1) << lastMessage();
+    const SliderMap& want = fixture().maps.at(std::string(row.name) + ".codes");
+    // Where the generator marks a slope band, a side pad is only the points of that band: an ABS
+    // code may be missing there (no more than a third of them), no other code may differ.
+    bool band = false;
+    for (const SliderRef& ref : fixture().refs) band = band || (ref.map == row.name && ref.key == "band");
+    const shortmat& got = regions();
+    int wrong = 0, pads = 0, missing = 0;
+    for (int y = 0; y < got.window.height; ++y)
+      for (int x = 0; x < got.window.width; ++x) {
+        const int ax = x + got.window.x, ay = y + got.window.y;
+        const int16_t g = got.matrix[y * got.window.width + x], w = int16_t(want.v[size_t(ay * want.w + ax)]);
+        const bool pad = band && (w == 130 || w == 144);
+        pads += pad;
+        missing += pad && g == 0;
+        if (g != w && !(pad && g == 0) && wrong++ < 5)
+          ADD_FAILURE() << "(" << ax << ", " << ay << "): " << g << ", expected " << w;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(missing * 3, pads);
+  }
+}
+
 // The values of the output map where the region code holds all bits of the id, with positions.
 struct Point {
   int x, y;
@@ -468,6 +514,86 @@ TEST_F(SliderAll, TrailingEdgeDistanceOfEachRail) {
   EXPECT_NEAR(cell->ted_[2], angle[1], 3e-5);
   EXPECT_EQ(cell->ted_[3], std::min(cell->ted_[4], cell->ted_[5]));
   EXPECT_EQ(cell->ted_[0], std::max(cell->ted_[1], cell->ted_[2]));
+}
+
+// The trailing edge of each rail: its lopoff band lowered by a known step; per side, the mean of
+// the band's lowest tenth after the least-squares plane of the side's air-bearing surface (fitted
+// here independently) is taken away, and that plane's slope angle; the slider's lopoff is the side
+// whose lowest tenth lies lower, its angle the larger. The lopoff centre needs a deleted pole.
+TEST_F(SliderAll, TrailingEdgeLopoffOfEachRail) {
+  load("two");
+  choose("P_SLIDER_TYPE", 0);
+  choose("P_TAPER_MODE", 0);
+  run();
+  ASSERT_EQ(cell->regionMapValid(), 1);
+  const struct {
+    int abs, lop;
+    int32_t step;
+  } sides[] = {{130, 66, 37}, {144, 80, 52}};
+  {
+    const datamat& m0 = *cell->datamatPtr();
+    for (const auto& side : sides)
+      for (const Point& p : region_points(m0, regions(), {side.lop}))
+        heights.matrix[(p.y + m0.window.y) * heights.window.width + p.x + m0.window.x] -= side.step;
+  }
+  choose("P_TRAIL_EDGE_LOC", 1);
+  choose("P_TRAILING_EDGE_FIT", 1);
+  set("P_LOPOFF_PERCENT", 10);
+  run();
+  ASSERT_EQ(cell->regionMapValid(), 1);
+  const datamat& m = *cell->datamatPtr();
+  const shortmat& ids = regions();
+  double lopoff[2], level[2], angle[2];
+  for (int k = 0; k < 2; ++k) {
+    const Plane f = fit_plane(m, ids, {sides[k].abs});
+    std::vector<double> band;
+    for (const Point& p : region_points(m, ids, {sides[k].lop}))
+      band.push_back(p.v - (f.a + f.b * (p.x + m.window.x) + f.c * (p.y + m.window.y)));
+    ASSERT_GT(band.size(), 20u);
+    std::sort(band.begin(), band.end());
+    // The tenth-percentile height, then the mean of what lies at or below it.
+    level[k] = band[size_t(std::floor(0.1 * double(band.size() - 1)))];
+    double sum = 0;
+    int n = 0;
+    for (double v : band)
+      if (v <= level[k]) sum += v, ++n;
+    lopoff[k] = sum / n;
+    angle[k] = std::fabs(std::atan2(f.c, 1000.0));
+    EXPECT_LT(lopoff[k], -sides[k].step) << "the step put on, less the roughness";
+    EXPECT_GT(lopoff[k], -sides[k].step - 21);
+  }
+  EXPECT_NEAR(cell->lop_[4], lopoff[0], 1.5);
+  EXPECT_NEAR(cell->lop_[5], lopoff[1], 1.5);
+  EXPECT_NEAR(cell->lop_[1], angle[0], 1e-6);
+  EXPECT_NEAR(cell->lop_[2], angle[1], 1e-6);
+  EXPECT_EQ(cell->lop_[3], level[0] < level[1] ? cell->lop_[4] : cell->lop_[5]);
+  EXPECT_EQ(cell->lop_[0], std::max(cell->lop_[1], cell->lop_[2]));
+  EXPECT_TRUE(is_no_value(cell->lopoffCenterX()));
+  EXPECT_TRUE(is_no_value(cell->lopoffCenterY()));
+}
+
+// The trailing edge at the centre rail of a three-rail slider: the lopoff centre is the centroid of
+// the centre rail's lopoff band from the middle of the 64 x 48 camera, in metres (1 um pixels).
+TEST_F(SliderAll, TrailingEdgeLopoffCentreOfTheCentreRail) {
+  load("three");
+  choose("P_SLIDER_TYPE", 1);
+  choose("P_TAPER_MODE", 0);
+  choose("P_TRAIL_EDGE_LOC", 0);
+  choose("P_TRAILING_EDGE_FIT", 1);
+  run();
+  ASSERT_EQ(cell->regionMapValid(), 1);
+  const datamat& m = *cell->datamatPtr();
+  const auto band = region_points(m, regions(), {72});
+  ASSERT_GT(band.size(), 20u);
+  double cx = 0, cy = 0;
+  for (const Point& p : band) cx += p.x + m.window.x, cy += p.y + m.window.y;
+  cx /= double(band.size());
+  cy /= double(band.size());
+  // The band loses its points beyond twice its rms before the centroid: a fraction of a pixel.
+  EXPECT_NEAR(cell->lopoffCenterX(), (cx - 32) * 1e-6, 0.5e-6);
+  EXPECT_NEAR(cell->lopoffCenterY(), (cy - 24) * 1e-6, 0.5e-6);
+  EXPECT_FALSE(is_no_value(cell->lop_[3]));
+  EXPECT_TRUE(is_no_value(cell->lop_[1])) << "no sides at the centre";
 }
 
 TEST_F(SliderAll, NoneTypeLeavesNoRegionsNoPlaneAndNoFocusError) {

@@ -432,7 +432,10 @@ TEST_F(DeskCommands, NewApplicationOffersTheMicroscopeApplications) {
   EXPECT_EQ(rows, (std::vector<std::string>{"Microscope|newVexorApp", "Step Height|newStepHtApp",
                                             "Wall Angle|newWallAngApp", "Edge Blend|newEdgeApp",
                                             "Advanced Texture|newAdvTextApp",
-                                            "ABS Geometry|newMagHdApp", "ABS Geometry 2|newMagHdApp2"}));
+                                            "ABS Geometry|newMagHdApp", "ABS Geometry 2|newMagHdApp2",
+                                            "Pole Tip Recession|newPoleTipRecApp",
+                                            "MR Pole Tip Recession|newMRPoleTipRecApp",
+                                            "Trimmed Pole Tip Recession|newTrimPtrApp"}));
 }
 
 }  // namespace

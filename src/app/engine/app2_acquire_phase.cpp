@@ -473,7 +473,18 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       if ((err = ac_connect_phase(W, cn, &cp, list, regions))) break;
     } else {
       if (scanMode && (startupSettings.diagnosticOptions & kDiagMinArea)) cp.min_area_pixels = 1;
-      if ((msg = phaseConnect(nullptr, 0, W, cn, &cp, list, regions))) break;
+      // The connection's guide by the connection option: the scan's intensity (1, 4, 5), the peak
+      // frames (2) or the modulation (3), when it holds data; the option goes with it.
+      auto holds = [](const datamat* m) { return m && m->matrix; };
+      const int32_t option = ap.connect_option;
+      datamat* guide = nullptr;
+      if ((option == 1 || option == 4 || option == 5) && holds(&scan.intensity.m))
+        guide = &scan.intensity.m;
+      else if (option == 2 && holds(peakFrame))
+        guide = peakFrame;
+      else if (option == 3 && holds(mod))
+        guide = mod;
+      if ((msg = phaseConnect(guide, guide ? option : 0, W, cn, &cp, list, regions))) break;
       if (ap.auto_data_fill) mt_fill_single_holes(cn);
     }
     if (scanMode && scan.setup.rampType == 17 && scan.setup.K > 0 && scan.setup.K != 1 &&

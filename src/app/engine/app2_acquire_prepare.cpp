@@ -478,6 +478,8 @@ void App2::fillConnection(acqParms* ap) {
     ap->connect_alg = keyOf(this, "P_CONNECT_ALG");
     ap->connect_type = keyOf(this, "P_CONNECT_TYPE");
     ap->connect_order = int8_t(keyOf(this, "P_CONNECT_ORDER"));
+    // Only some applications choose a guide for the connection; the others keep the record's.
+    if (valueCellWithIdent("P_CONNECT_OPTION")) ap->connect_option = keyOf(this, "P_CONNECT_OPTION");
   }
   // The regions the connection finds, for the applications that use them.
   shortmat* regions = nullptr;

@@ -377,6 +377,8 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
     f.swInfo = reinterpret_cast<const uint8_t*>(&version);
     f.numDisper = ap.disp_region_count;
     f.dispRgnMap = static_cast<shortmat*>(ap.disp_region_map);
+    // The scan judges the ramp by the analysis it is for: a phase analysis needs a phase ramp.
+    f.fdaType = fda;
     swliLoadParms& set = rec.settings;
     fdaParms& an = set.fda;
     an.fdaType = fda;

@@ -98,6 +98,17 @@ rt::OrdCltn* MagHdApp2::dataSetMenu(rt::Sel op, rt::Object* receiver) {
         {{"Intensity Map", cells_[kScanFocusIntensity]}, {"Height Map", cells_[kScanFocusHeight]}}}});
 }
 
+// The measurement's choice of pre-connect extraction, handed to the connection with the raw
+// intensity as its guide: none, the model placed at the camera's centre, or the model searched for.
+App* MagHdApp2::createParameters() {
+  VexorApp::createParameters();
+  if (auto* phase = static_cast<ParamCell*>(lookupCell("APP/P_PHASE")))
+    phase->addChild(SelPC::withEntries("P_CONNECT_OPTION", "Pre-Connect Extract:",
+                                       {{0, "Off"}, {4, "Centered Model"}, {5, "Located Model"}})
+                        ->selectionKey(0));
+  return this;
+}
+
 DataCell* MagHdApp2::refTiltDC() {
   DataCell* all = cells_[kSliderAll];
   return all && all->respondsTo(rt::sel<"refTiltDC">) ? all->perform(rt::sel<"refTiltDC">).as<DataCell>() : nullptr;

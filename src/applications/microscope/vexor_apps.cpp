@@ -28,7 +28,8 @@ TS_LEAST_APP_CLASS(MagHdApp2, VexorApp, TS_FACTORY("new", newMagHd2),
                    TS_OP("MHSliderFindDC", sliderFindDC), TS_OP("MHSliderAllDC", sliderAll),
                    TS_OP("MHSliderDC", sliderMap));
 TS_LEAST_APP_CLASS(PoleTipRecApp, VexorApp, TS_FACTORY("new", newPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),
-                   TS_OP("poleTipRecMat1DC", poleTipRecMat1DC));
+                   TS_OP("poleTipRecMat1DC", poleTipRecMat1DC), TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
+                   TS_OP("intensDataCell", freshIntensDataCell));
 TS_LEAST_APP_CLASS(MRPoleTipRecApp, VexorApp, TS_FACTORY("new", newMRPoleTipRec), TS_OP("poleRegionOffset", poleRegionOffset),
                    TS_OP("poleTipRecMat1DC", poleTipRecMat1DC), TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(EdgeApp, VexorApp, TS_FACTORY("new", newEdge),
@@ -52,7 +53,9 @@ App* VexorApp::newMicroscope(const rt::Class* cls) {
 }
 App* PoleTipRecApp::newPoleTipRec(const rt::Class* cls) {
   App* app = newMicroscope(cls ? cls : staticClass());
-  if (app) app->labelSTR("Pole Tip Recession Application");
+  if (!app) return nullptr;
+  app->analysisMode(3);
+  app->labelSTR("Pole Tip Recession Application");
   return app;
 }
 App* StepHtApp::newStepHt(const rt::Class* cls) {
@@ -199,51 +202,130 @@ double PoleTipRecApp::autoCenterRegionSizeX() { return ptr_value(ptr_, rt::sel<"
 double PoleTipRecApp::autoCenterRegionSizeY() { return ptr_value(ptr_, rt::sel<"poleTipRegionSizeY">); }
 double PoleTipRecApp::autoCenterNomP1Width() { return ptr_value(ptr_, rt::sel<"nomP1Width">); }
 
-// The intensity map, then the pole-tip recession map on the connected phase map with its
-// profile, the reference map of its test area with the pole tips under it, the etch area, and the
-// base-layer map with its profile.
+// The intensity maps of all the data and of the test area, each with a profile; the pole-tip
+// recession map on the connected phase map with its profile, its test-area map with the pole tips
+// under it, the etch area and the base-layer map, each with a profile; then the scan-focus maps.
 App* PoleTipRecApp::createChildren() {
-  procedure::intensity_map(this);
   rt::Object* lateral = lateralUnitsConverter();
   rt::Object* height = heightUnitsConverter();
-  ptr_ = make_cell("PoleTipRecMat1DC", rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
-                   {this, lateral, linearUnitsConverter(), height});
-  if (!ptr_) return this;
-  ptr_->dataSelector(rt::sel<"cnmatPtr">);
-  procedure::attach(this, ptr_, this, "PTR Map (T+R)");
-  // A phase profile of a map cell's whole data.
-  auto profile = [&](DataCell* of, const char* label) {
+  // A phase profile of its parent map, or of the whole recession data with its peak/valley group.
+  auto profile = [&](DataCell* of, const char* label, bool wholeMap) -> DataCell* {
+    if (!of) return nullptr;
     DataCell* p =
         make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
                   {this, lateral, lateralSpatFreqUnitsConverter(), height});
-    if (!p) return;
-    p->dataSelector(rt::sel<"TR_datamatPtr">);
-    if (p->respondsTo(rt::sel<"matPvDCSelector:">)) p->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
-    procedure::attach(this, p, of, label);
+    if (p && wholeMap) {
+      p->dataSelector(rt::sel<"TR_datamatPtr">);
+      if (p->respondsTo(rt::sel<"matPvDCSelector:">)) p->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
+    }
+    return procedure::attach(this, p, of, label);
   };
-  profile(ptr_, "PTR Profile (T+R)");
-  const rt::Sel made = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
-  if (DataCell* map = make_cell("PoleTipRecMat2DC", made, {this, lateral, height})) {
-    map->dataSelector(rt::sel<"T_datamatPtr">);
-    if (map->respondsTo(rt::sel<"windowInfoSelector:">))
-      map->perform(rt::sel<"windowInfoSelector:">, rt::Sel(rt::sel<"windowInfoPtr">));
-    procedure::attach(this, map, ptr_, "PTR Map");
-    if (DataCell* tips = make_cell("PoleTipRecMat3DC", made, {this, lateral, height})) {
-      tips->dataSelector(rt::sel<"datamatPtr">);
-      procedure::attach(this, tips, map, "Pole Tips Map");
+  auto intensityProfile = [&](DataCell* of, const char* label) -> DataCell* {
+    if (!of) return nullptr;
+    return procedure::attach(
+        this, make_cell("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, {this, lateral, rt::Value()}),
+        of, label);
+  };
+  DataCell* iy = procedure::intensity_map(this);
+  if (iy) iy->labelSTR("Intensity Map (All)");
+  cells_[kIntensity] = iy;
+  cells_[kIntensityProfile] = intensityProfile(iy, "Intensity Profile (All)");
+  if (iy) {
+    cells_[kTestIntensity] = procedure::attach(
+        this, make_cell("IyTstMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, {this, lateral}), iy, "Intensity Map (T)");
+    cells_[kTestIntensityProfile] = intensityProfile(cells_[kTestIntensity], "Intensity Profile (T)");
+  }
+  ptr_ = make_cell("PoleTipRecMat1DC", rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
+                   {this, lateral, linearUnitsConverter(), height});
+  if (ptr_) {
+    ptr_->dataSelector(rt::sel<"cnmatPtr">);
+    cells_[kPtr] = procedure::attach(this, ptr_, this, "PTR Map (T+R)");
+    cells_[kPtrProfile] = profile(ptr_, "PTR Profile (T+R)", true);
+    const rt::Sel made = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
+    if (DataCell* map = make_cell("PoleTipRecMat2DC", made, {this, lateral, height})) {
+      map->dataSelector(rt::sel<"T_datamatPtr">);
+      if (map->respondsTo(rt::sel<"windowInfoSelector:">))
+        map->perform(rt::sel<"windowInfoSelector:">, rt::Sel(rt::sel<"windowInfoPtr">));
+      cells_[kTest] = procedure::attach(this, map, ptr_, "PTR Map");
+      cells_[kTestProfile] = profile(map, "PTR Profile", false);
+      if (DataCell* tips = make_cell("PoleTipRecMat3DC", made, {this, lateral, height})) {
+        tips->dataSelector(rt::sel<"datamatPtr">);
+        cells_[kTips] = procedure::attach(this, tips, map, "Pole Tips Map");
+        cells_[kTipsProfile] = profile(tips, "Pole Tips Profile", false);
+      }
+    }
+    if (DataCell* etch = make_cell("PoleTipEtchMatDC", made, {this, lateral, height})) {
+      etch->dataSelector(rt::sel<"etch_datamatPtr">);
+      etch->dataValidSelector(rt::sel<"etchDataValid">);
+      cells_[kEtch] = procedure::attach(this, etch, ptr_, "Etch Area Map");
+      cells_[kEtchProfile] = profile(etch, "Etch Area Profile", false);
+    }
+    if (DataCell* glass = make_cell("BaseLyrRecMatDC", made, {this, lateral, height})) {
+      glass->dataSelector(rt::sel<"cnmatPtr">);
+      cells_[kGlass] = procedure::attach(this, glass, ptr_, "BLR Map (T+R)");
+      cells_[kGlassProfile] = profile(glass, "BLR Profile (T+R)", true);
     }
   }
-  if (DataCell* etch = make_cell("PoleTipEtchMatDC", made, {this, lateral, height})) {
-    etch->dataSelector(rt::sel<"etch_datamatPtr">);
-    etch->dataValidSelector(rt::sel<"etchDataValid">);
-    procedure::attach(this, etch, ptr_, "Etch Area Map");
-  }
-  if (DataCell* glass = make_cell("BaseLyrRecMatDC", made, {this, lateral, height})) {
-    glass->dataSelector(rt::sel<"cnmatPtr">);
-    procedure::attach(this, glass, ptr_, "BLR Map (T+R)");
-    profile(glass, "BLR Profile (T+R)");
-  }
+  rt::Object* focusLateral = scanFocusLateralUnitsConverter();
+  cells_[kScanFocusIntensity] = procedure::attach(
+      this,
+      make_cell("ScanFocusIyMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:">,
+                {this, rt::Value(int64_t{101}), focusLateral}),  // pixels
+      this, "Scan Focus Intensity Map");
+  cells_[kScanFocusHeight] = procedure::attach(
+      this,
+      make_cell("ScanFocusPhMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
+                {this, rt::Value(int64_t{101}), focusLateral, rt::Value(int64_t{11}), linearUnitsConverter()}),
+      this, "Scan Focus Height Map");
   return this;
+}
+
+rt::OrdCltn* PoleTipRecApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::grouped_data_set_menu(
+      op, receiver,
+      {{"Intensity All", {{"Map", cells_[kIntensity]}, {"Profile", cells_[kIntensityProfile]}}},
+       {"Intensity Test", {{"Map", cells_[kTestIntensity]}, {"Profile", cells_[kTestIntensityProfile]}}},
+       {"PTR Test", {{"Map", cells_[kTest]}, {"Profile", cells_[kTestProfile]}}},
+       {"Etch Area", {{"Map", cells_[kEtch]}, {"Profile", cells_[kEtchProfile]}}},
+       {"Pole Tips", {{"Map", cells_[kTips]}, {"Profile", cells_[kTipsProfile]}}},
+       {"PTR Test+Reference", {{"Map", cells_[kPtr]}, {"Profile", cells_[kPtrProfile]}}},
+       {"BLR Test+Reference", {{"Map", cells_[kGlass]}, {"Profile", cells_[kGlassProfile]}}},
+       {"Scan Focus Diagnostics", {{"Intensity Map", cells_[kScanFocusIntensity]}, {"Height Map", cells_[kScanFocusHeight]}}}});
+}
+
+// Valid data are marked stale first, so the map is made again from the frames the application
+// holds now.
+DataCell* PoleTipRecApp::freshIntensDataCell() {
+  DataCell* iy = cells_[kIntensity];
+  if (!iy) return nullptr;
+  if (iy->dataValid()) iy->dataStale(1);
+  iy->perform(rt::sel<"requestData">);
+  iy->dataStale(0);
+  return iy->dataValid() ? iy : nullptr;
+}
+
+namespace {
+constexpr int kPoleTipMaskHearers[] = {2, 4, 10};  // the test intensity, the recession map, the base layer
+}
+
+App* PoleTipRecApp::addMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor())
+    for (int k : kPoleTipMaskHearers)
+      if (cells_[k]) editor->addDependent(cells_[k]);
+  return this;
+}
+
+App* PoleTipRecApp::removeMaskEditorChildDependents() {
+  if (rt::Object* editor = maskEditor())
+    for (int k : kPoleTipMaskHearers)
+      if (cells_[k]) editor->removeDependent(cells_[k]);
+  return this;
+}
+
+void PoleTipRecApp::terminate() {
+  for (const char* ident : {"P_POLE_REGION_N", "P_POLE_REGION_K", "P_POLE_REGION_OFFSET"})
+    if (rt::Object* c = valueCellWithIdent(ident)) c->removeDependent(this);
+  VexorApp::terminate();
 }
 
 // ---- the MR pole-tip recession application's cells

@@ -15,6 +15,7 @@
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
+#include "instrument/acquisition/acq_parms.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "plot_cells/plot_data_cells.h"
@@ -281,9 +282,17 @@ int32_t MHSliderFindDC::search(rt::Object* model) {
   const int32_t rotation = rotationMode();
   const double searchAngle = number_of(params_[kSearchAngle]);
   int32_t wanted = int32_t(number_of(params_[kMaxSliders]));
+  // Where the measurement's pre-connect extraction placed the slider, when it did: that slider
+  // is the one found, and the only one.
+  const auto* acq = static_cast<const acqParms*>(
+      model && model->respondsTo(rt::sel<"acqParmsPtr">) ? model->perform(rt::sel<"acqParmsPtr">).ptr() : nullptr);
+  const bool located = acq && acq->valid && (acq->connect_option == 4 || acq->connect_option == 5) &&
+                       acq->slider_found;
   if (mode == 2) {
     wanted = 1;
     if (analysis && analysis->respondsTo(rt::sel<"sliderIndex:">)) analysis->perform(rt::sel<"sliderIndex:">, 1);
+  } else if (located) {
+    return 1067;
   }
   if (wanted < 1) wanted = 1;
   // (11)
@@ -323,7 +332,7 @@ int32_t MHSliderFindDC::search(rt::Object* model) {
     datamat* m;
     ~Freer() { dm_free_data(m); }
   } freePadded{&padded};
-  if (image->window.width < w || image->window.height < h) {
+  if (!located && (image->window.width < w || image->window.height < h)) {
     if (image->window.width < w - 4 || image->window.height < h - 4) return 736;
     padded.window = {int16_t(image->window.x - 2), int16_t(image->window.y - 2), int16_t(image->window.width + 4),
                      int16_t(image->window.height + 4)};
@@ -333,7 +342,7 @@ int32_t MHSliderFindDC::search(rt::Object* model) {
     image = &padded;
   }
   windowInfo single = image->window;
-  if (modelData == 2) {
+  if (modelData == 2 && !located) {
     const int32_t m = static_cast<const datamat*>(regionModel_->perform(rt::sel<"heightMatPtr">).ptr())->window.width;
     const windowInfo grown{int16_t(heights_->window.x - m / 2), int16_t(heights_->window.y - m / 2),
                            int16_t(heights_->window.width + m), int16_t(heights_->window.height + m)};
@@ -365,7 +374,14 @@ int32_t MHSliderFindDC::search(rt::Object* model) {
     }
     foundSliderInfo f{};
     bool found = false;
-    for (;;) {
+    if (located) {
+      f.corr = acq->slider_corr;
+      f.x = acq->slider_loc_x;
+      f.y = acq->slider_loc_y;
+      f.angle = acq->slider_rot_ang;
+      found = true;
+    }
+    for (; !found;) {
       if (mt_match_template(image, &win, tmpl, lowest, highest, step, initial, final, 1, &f.corr, &f.x, &f.y,
                             &f.angle))
         break;
