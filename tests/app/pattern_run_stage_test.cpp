@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
+#include "runtime/ord_cltn.h"
+#include "units/no_value.h"
 #include "views/params/str_pc.h"
 #include "stage_rig.h"
 
@@ -540,6 +543,141 @@ TEST(PatternRunStage, FocusIsFoundAtLineStartsAndCorrectedOnEachMove) {
     EXPECT_NEAR(host.z[k] - host.z[k - 1], want, 1e-4) << k;
   }
   EXPECT_FALSE(app_cells::stateOf(a, "P_FOCUS")) << "given back";
+}
+
+}  // namespace
+
+namespace {
+
+// The axes' positions at each acquisition of a measuring run, with the results each acquisition
+// leaves: the application finds nothing itself between line starts.
+struct Adapting : Recording {
+  std::vector<std::vector<double>> at;  // X, Y, Z in inches, roll and pitch in degrees
+  std::function<void(size_t)> results;  // sets the results of the k-th acquisition
+  Adapting(Rig& rr) : Recording(rr) {}
+  bool acquire() override {
+    std::vector<double> p;
+    for (int slot : {SC_X, SC_Y, SC_Z, SC_R, SC_P}) {
+      float v = 0;
+      EXPECT_EQ(Rig::answer(rig.sc->getCoordIntoAxisNdx(&v, slot)), "");
+      p.push_back(v);
+    }
+    at.push_back(p);
+    app_cells::setState(rig.app, "A_FOCUS", false);
+    app_cells::setState(rig.app, "A_AUTO_TILT", false);
+    if (results) results(at.size() - 1);
+    return true;
+  }
+  bool analyze() override { return true; }
+  void doReports() override {}
+  bool hasInstrument() override { return true; }
+};
+
+ScPatternDesc one_line(int cols) {
+  ScPatternDesc d;
+  d.type = SC_PAT_RECT;
+  sc_pat_set_defaults(d, 14, 33, false);
+  sc_pat_set_size(d, 1, cols);
+  d.order = SC_PAT_ROWS_RAST;
+  return d;
+}
+
+void set_in(rt::Object* c, double v, int32_t unit) {
+  ASSERT_NE(c, nullptr);
+  c->perform(rt::sel<"number:inUnits:">, v, unit);
+}
+
+// Along a bar of sliders the slider analysis's focus error and its reference tilt set the next
+// move, each at most every second position (the move is taken before the analysis of the
+// position it lands on), focus never from a line start; the run stops watching the results when
+// it ends.
+TEST(PatternRunStage, OnABarTheSliderResultsCorrectEverySecondMove) {
+  Rig r("MagHdApp");
+  r.configure();
+  r.home();
+  App* a = r.app;
+  app_cells::setKey(a, "P_FOCUS_ADAPT", 2);
+  app_cells::setKey(a, "P_AUTO_TILT_ADAPT", 2);
+  const double focusLimit = a->valueCellWithIdent("P_FOCUS_ADJUST")->perform(rt::sel<"numberInUnits:">, int32_t(14)).dbl();
+  const double tiltLimit = a->valueCellWithIdent("P_AUTO_TILT_MAX_ADJUST")->perform(rt::sel<"numberInUnits:">, int32_t(33)).dbl();
+  ASSERT_GT(focusLimit, 0);
+  ASSERT_GT(tiltLimit, 0);
+  rt::Object* slider = a->perform(rt::sel<"MHSliderAllDC">).obj();
+  ASSERT_NE(slider, nullptr);
+  rt::Object* focusErr = slider->perform(rt::sel<"focusErrorDC">).obj();
+  rt::Object* ref = a->refTiltDC();
+  ASSERT_NE(ref, nullptr);
+  rt::Object* tx = ref->perform(rt::sel<"tiltXNumDC">).obj();
+  rt::Object* ty = ref->perform(rt::sel<"tiltYNumDC">).obj();
+  const auto watchers = [&] {
+    size_t n = 0;
+    for (rt::Object* c : {focusErr, tx, ty})
+      if (rt::OrdCltn* d = c->dependents()) n += d->size();
+    return n;
+  };
+  const size_t before = watchers();
+
+  const std::vector<double> fe = {0.2, -0.3, 0.4, 5.0, 0.1};  // of the focus limit
+  const std::vector<double> tilt = {0.25, -0.5, 0.75, 3.0, 0.1};  // of the tilt limit
+  Adapting host(r);
+  host.results = [&](size_t k) {
+    a->attributeWithIdent("A_FOCUS_ERROR")->perform(rt::sel<"number:">, kNoValue);
+    set_in(focusErr, fe[k] * focusLimit, 14);
+    set_in(tx, tilt[k] * tiltLimit, 33);
+    set_in(ty, -tilt[k] * tiltLimit, 33);
+  };
+  PatternRunSettings s;
+  s.operation = 1;
+  int32_t idx = -1;
+  EXPECT_EQ(app_run_stage_pattern(a, r.sc, one_line(5), &idx, s, &host), "");
+  ASSERT_EQ(host.at.size(), 5u);
+  const auto clamp = [](double v, double m) { return v > m ? m : v < -m ? -m : v; };
+  // Moves into 1 and 3 take the tilt found at 0 and 2; into 2 and 4 the focus found at 1 and 3.
+  for (size_t k = 1; k < 5; ++k) {
+    const bool tiltMove = k % 2 == 1;
+    const double dz = tiltMove ? 0 : -clamp(fe[k - 1] * focusLimit, focusLimit);
+    const double dr = tiltMove ? clamp(tilt[k - 1] * tiltLimit, tiltLimit) : 0;
+    EXPECT_NEAR(host.at[k][2] - host.at[k - 1][2], dz, 1e-4) << k;
+    EXPECT_NEAR(host.at[k][3] - host.at[k - 1][3], dr, 2e-3) << k;
+    EXPECT_NEAR(host.at[k][4] - host.at[k - 1][4], -dr, 2e-3) << k;
+  }
+  EXPECT_EQ(watchers(), before) << "the run's watch on the slider results ends with it";
+}
+
+// Centring on a rectangular pattern: each next position moves by minus the centring error the
+// measurement found, against the same run without errors.
+TEST(PatternRunStage, CentringMovesTheNextPositionAgainstTheErrorFound) {
+  Rig r("PoleTipRecApp");
+  r.configure();
+  r.home();
+  App* a = r.app;
+  app_cells::setKey(a, "P_AUTO_CENTER_ADAPT", 1);
+  ASSERT_NE(a->attributeWithIdent("A_AUTO_CENTER_X_ERROR"), nullptr);
+  const std::vector<double> ex = {0.01, -0.02, 0.005, 0.03, -0.001, 0}, ey = {-0.004, 0.012, 0, -0.02, 0.002, 0};
+  std::vector<std::vector<double>> runs[2];
+  for (int withErrors : {0, 1}) {
+    r.sim.control("position", 0, 0);
+    r.sim.control("position", 1, 0);
+    Adapting host(r);
+    host.results = [&](size_t k) {
+      a->attributeWithIdent("A_AUTO_CENTER_X_ERROR")->perform(rt::sel<"number:inUnits:">, withErrors ? ex[k] : 0.0, int32_t(14));
+      a->attributeWithIdent("A_AUTO_CENTER_Y_ERROR")->perform(rt::sel<"number:inUnits:">, withErrors ? ey[k] : 0.0, int32_t(14));
+    };
+    PatternRunSettings s;
+    s.operation = 1;
+    ScPatternDesc d = one_line(3);
+    sc_pat_set_size(d, 2, 3);
+    int32_t idx = -1;
+    EXPECT_EQ(app_run_stage_pattern(a, r.sc, d, &idx, s, &host), "");
+    runs[withErrors] = host.at;
+  }
+  ASSERT_EQ(runs[0].size(), 6u);
+  ASSERT_EQ(runs[1].size(), 6u);
+  EXPECT_NEAR(runs[1][0][0], runs[0][0][0], 1e-5);
+  for (size_t k = 1; k < 6; ++k) {
+    EXPECT_NEAR(runs[1][k][0] - runs[0][k][0], -ex[k - 1], 2e-5) << k;
+    EXPECT_NEAR(runs[1][k][1] - runs[0][k][1], -ey[k - 1], 2e-5) << k;
+  }
 }
 
 }  // namespace
