@@ -13,6 +13,8 @@
 
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
+#include "core/record_alloc.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "runtime/ord_cltn.h"
 #include "units/no_value.h"
 #include "views/params/str_pc.h"
@@ -678,6 +680,73 @@ TEST(PatternRunStage, CentringMovesTheNextPositionAgainstTheErrorFound) {
     EXPECT_NEAR(runs[1][k][0] - runs[0][k][0], -ex[k - 1], 2e-5) << k;
     EXPECT_NEAR(runs[1][k][1] - runs[0][k][1], -ey[k - 1], 2e-5) << k;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// "Pattern On Bar" without a slider analysis through a whole run: each acquisition leaves a tilted
+// plane as the height map, and the next move corrects focus, roll and pitch by what that plane
+// predicts at the next position (the field's rows counting down against the stage's Y, the roll
+// the stage already has adding its height over the offset).
+TEST(PatternRunStage, OnABarWithoutASliderTheMeasuredPlanePredictsTheNextMove) {
+  Rig r;
+  r.configure();
+  r.home();
+  App* a = r.app;
+  app_cells::setKey(a, "P_FOCUS_ADAPT", 2);
+  app_cells::setKey(a, "P_AUTO_TILT_ADAPT", 2);
+  constexpr int kW = 65, kH = 49;
+  a->camera().width = kW;
+  a->camera().height = kH;
+  const double res = 0.001;  // inches a pixel
+  a->lateralRes(res * 0.0254);
+  auto* heights = static_cast<UnCvtr*>(a->heightUnitsConverter());
+  ASSERT_NE(heights, nullptr);
+  const double k = heights->convertFromTo(1, 102, 14);  // inches a phase count
+  ASSERT_GT(k, 0);
+  const double focusLimit = a->valueCellWithIdent("P_FOCUS_ADJUST")->perform(rt::sel<"numberInUnits:">, int32_t(14)).dbl();
+  const double tiltLimit = a->valueCellWithIdent("P_AUTO_TILT_MAX_ADJUST")->perform(rt::sel<"numberInUnits:">, int32_t(33)).dbl();
+  ASSERT_GT(tiltLimit, 0);
+  // Slopes of the map in phase counts a pixel: along the rows a third of the tilt limit, down
+  // the columns (the world's -Y) a fifth.
+  const double bx = std::tan(tiltLimit / 3 * M_PI / 180) * res / k, by = -std::tan(tiltLimit / 5 * M_PI / 180) * res / k;
+  Adapting host(r);
+  host.results = [&](size_t) {
+    datamat& m = a->map();
+    dm_free_data(&m);
+    m.window = {0, 0, kW, kH};
+    ASSERT_EQ(dm_alloc_data(&m), 0);
+    for (int y = 0; y < kH; ++y)
+      for (int c = 0; c < kW; ++c) m.matrix[y * kW + c] = int32_t(std::lround(1e6 + bx * c + by * y));
+  };
+  PatternRunSettings s;
+  s.operation = 1;
+  ScPatternDesc d = one_line(3);
+  d.colSpcOrRad2 = 0.05f;  // 50 pixels
+  int32_t idx = -1;
+  EXPECT_EQ(app_run_stage_pattern(a, r.sc, d, &idx, s, &host), "");
+  ASSERT_EQ(host.at.size(), 3u);
+  const auto clamp = [](double v, double m) { return v > m ? m : v < -m ? -m : v; };
+  const auto world = [&](double u, double v) { return k * (1e6 + bx * u + by * (kH - 1 - v)); };
+  for (size_t n = 1; n < 3; ++n) {
+    const std::vector<double>& cur = host.at[n - 1];
+    const double dx = cur[0] - host.at[n][0], dy = cur[1] - host.at[n][1];
+    ASSERT_NEAR(std::fabs(dx), 0.05, 1e-4);
+    const double u = kW / 2 + dx / res, v = kH / 2 + dy / res;
+    const double tiltTerm = dx * std::sin(cur[3] * M_PI / 180) + dy * std::sin(cur[4] * M_PI / 180);
+    const double focusErr = world(kW / 2, kH / 2) - world(u, v) - tiltTerm;
+    const double U = std::floor(u), V = std::floor(v);
+    const double z0 = world(U - kW / 2, V - kH / 2), z1 = world(U + kW / 2, V - kH / 2);
+    const double z2 = world(U + kW / 2, V + kH / 2), z3 = world(U - kW / 2, V + kH / 2);
+    const double tx = std::atan2((z1 - z0 + z2 - z3) / 2, res * (kW + 1)) * 180 / M_PI;
+    const double ty = std::atan2((z2 + z3 - z0 - z1) / 2, res * (kH + 1)) * 180 / M_PI;
+    EXPECT_NEAR(host.at[n][2] - cur[2], -clamp(focusErr, focusLimit), 2e-5) << n;
+    EXPECT_NEAR(host.at[n][3] - cur[3], clamp(tx, tiltLimit), 2e-3) << n;
+    EXPECT_NEAR(host.at[n][4] - cur[4], clamp(ty, tiltLimit), 2e-3) << n;
+  }
+  EXPECT_GT(std::fabs(host.at[2][2] - host.at[0][2]), 1e-4) << "a focus move the test must see";
 }
 
 }  // namespace
