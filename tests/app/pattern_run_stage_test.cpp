@@ -584,6 +584,20 @@ ScPatternDesc one_line(int cols) {
   return d;
 }
 
+// The rig's stage configured and homed; its application.
+App* homed(Rig& r) {
+  r.configure();
+  r.home();
+  return r.app;
+}
+
+// A setting of the application in a unit (the largest adjustments: focus in inches, tilt in degrees).
+double setting_in(App* a, const char* ident, int32_t unit) {
+  ParamCell* c = a->valueCellWithIdent(ident);
+  EXPECT_NE(c, nullptr) << ident;
+  return c ? c->perform(rt::sel<"numberInUnits:">, unit).dbl() : 0;
+}
+
 void set_in(rt::Object* c, double v, int32_t unit) {
   ASSERT_NE(c, nullptr);
   c->perform(rt::sel<"number:inUnits:">, v, unit);
@@ -595,13 +609,11 @@ void set_in(rt::Object* c, double v, int32_t unit) {
 // it ends.
 TEST(PatternRunStage, OnABarTheSliderResultsCorrectEverySecondMove) {
   Rig r("MagHdApp");
-  r.configure();
-  r.home();
-  App* a = r.app;
+  App* a = homed(r);
   app_cells::setKey(a, "P_FOCUS_ADAPT", 2);
   app_cells::setKey(a, "P_AUTO_TILT_ADAPT", 2);
-  const double focusLimit = a->valueCellWithIdent("P_FOCUS_ADJUST")->perform(rt::sel<"numberInUnits:">, int32_t(14)).dbl();
-  const double tiltLimit = a->valueCellWithIdent("P_AUTO_TILT_MAX_ADJUST")->perform(rt::sel<"numberInUnits:">, int32_t(33)).dbl();
+  const double focusLimit = setting_in(a, "P_FOCUS_ADJUST", 14);
+  const double tiltLimit = setting_in(a, "P_AUTO_TILT_MAX_ADJUST", 33);
   ASSERT_GT(focusLimit, 0);
   ASSERT_GT(tiltLimit, 0);
   rt::Object* slider = a->perform(rt::sel<"MHSliderAllDC">).obj();
@@ -650,9 +662,7 @@ TEST(PatternRunStage, OnABarTheSliderResultsCorrectEverySecondMove) {
 // measurement found, against the same run without errors.
 TEST(PatternRunStage, CentringMovesTheNextPositionAgainstTheErrorFound) {
   Rig r("PoleTipRecApp");
-  r.configure();
-  r.home();
-  App* a = r.app;
+  App* a = homed(r);
   app_cells::setKey(a, "P_AUTO_CENTER_ADAPT", 1);
   ASSERT_NE(a->attributeWithIdent("A_AUTO_CENTER_X_ERROR"), nullptr);
   const std::vector<double> ex = {0.01, -0.02, 0.005, 0.03, -0.001, 0}, ey = {-0.004, 0.012, 0, -0.02, 0.002, 0};
@@ -692,9 +702,7 @@ namespace {
 // the stage already has adding its height over the offset).
 TEST(PatternRunStage, OnABarWithoutASliderTheMeasuredPlanePredictsTheNextMove) {
   Rig r;
-  r.configure();
-  r.home();
-  App* a = r.app;
+  App* a = homed(r);
   app_cells::setKey(a, "P_FOCUS_ADAPT", 2);
   app_cells::setKey(a, "P_AUTO_TILT_ADAPT", 2);
   constexpr int kW = 65, kH = 49;
@@ -706,8 +714,8 @@ TEST(PatternRunStage, OnABarWithoutASliderTheMeasuredPlanePredictsTheNextMove) {
   ASSERT_NE(heights, nullptr);
   const double k = heights->convertFromTo(1, 102, 14);  // inches a phase count
   ASSERT_GT(k, 0);
-  const double focusLimit = a->valueCellWithIdent("P_FOCUS_ADJUST")->perform(rt::sel<"numberInUnits:">, int32_t(14)).dbl();
-  const double tiltLimit = a->valueCellWithIdent("P_AUTO_TILT_MAX_ADJUST")->perform(rt::sel<"numberInUnits:">, int32_t(33)).dbl();
+  const double focusLimit = setting_in(a, "P_FOCUS_ADJUST", 14);
+  const double tiltLimit = setting_in(a, "P_AUTO_TILT_MAX_ADJUST", 33);
   ASSERT_GT(tiltLimit, 0);
   // Slopes of the map in phase counts a pixel: along the rows a third of the tilt limit, down
   // the columns (the world's -Y) a fifth.
