@@ -229,29 +229,38 @@ void AppPatternHost::adaptStart(int8_t patternType, int8_t operation) {
   focusOn_ = measuring && !focusWas_ && (fk == 1 || fk == 2);
   tiltOn_ = measuring && !tiltWas_ && (tk == 1 || tk == 2);
   sliderFocusUsed_ = tiltCellsUsed_ = false;
-  sliderFocus_ = tiltX_ = tiltY_ = nullptr;
+  unwatch();
   // "Pattern On Bar" takes its errors from the slider analysis of a bar of sliders; without one
   // (or, for the tilt, without its reference tilt) it predicts them from the measured map.
-  rt::Object* slider = nullptr;
-  if ((fk == 2 || tk == 2) && app_->analysisMode() == 1 && app_->respondsTo(rt::sel<"MHSliderAllDC">))
-    slider = app_->perform(rt::sel<"MHSliderAllDC">).obj();
-  if (fk == 2 && focusOn_ && slider && slider->respondsTo(rt::sel<"focusErrorDC">))
-    sliderFocus_ = slider->perform(rt::sel<"focusErrorDC">).obj();
-  if (tk == 2 && tiltOn_ && slider) {
-    rt::Object* ref = app_->refTiltDC();
-    if (ref && ref->respondsTo(rt::sel<"tiltXNumDC">) && ref->respondsTo(rt::sel<"tiltYNumDC">)) {
-      tiltX_ = ref->perform(rt::sel<"tiltXNumDC">).obj();
-      tiltY_ = ref->perform(rt::sel<"tiltYNumDC">).obj();
-    }
-  }
+  const bool slider = (fk == 2 || tk == 2) && app_->analysisMode() == 1 && app_->respondsTo(rt::sel<"MHSliderAllDC">) &&
+                      app_->perform(rt::sel<"MHSliderAllDC">).obj();
+  watchFocus_ = fk == 2 && focusOn_ && slider;
+  watchTilt_ = tk == 2 && tiltOn_ && slider;
+  const SliderCells cells = sliderCells();
+  watchTilt_ = cells.tiltX && cells.tiltY;
   focusByFit_ = fk == 2 && !slider;
-  tiltByFit_ = tk == 2 && !(tiltX_ && tiltY_);
+  tiltByFit_ = tk == 2 && !watchTilt_;
   // While the run watches them, the slider's results are computed with every analysis.
-  for (rt::Object* c : {sliderFocus_, tiltX_, tiltY_}) {
+  for (rt::Object* c : {cells.focus, cells.tiltX, cells.tiltY}) {
     if (!c) continue;
     if (!watcher_) watcher_ = rt::make<rt::Object>();
     c->addDependent(watcher_);
   }
+}
+
+// Asked of the application each time: the run may outlast a tree the application rebuilt.
+AppPatternHost::SliderCells AppPatternHost::sliderCells() const {
+  SliderCells c;
+  if (!watchFocus_ && !watchTilt_) return c;
+  rt::Object* slider = app_->respondsTo(rt::sel<"MHSliderAllDC">) ? app_->perform(rt::sel<"MHSliderAllDC">).obj() : nullptr;
+  if (watchFocus_ && slider && slider->respondsTo(rt::sel<"focusErrorDC">))
+    c.focus = slider->perform(rt::sel<"focusErrorDC">).obj();
+  rt::Object* ref = watchTilt_ && slider ? app_->refTiltDC() : nullptr;
+  if (ref && ref->respondsTo(rt::sel<"tiltXNumDC">) && ref->respondsTo(rt::sel<"tiltYNumDC">)) {
+    c.tiltX = ref->perform(rt::sel<"tiltXNumDC">).obj();
+    c.tiltY = ref->perform(rt::sel<"tiltYNumDC">).obj();
+  }
+  return c;
 }
 
 void AppPatternHost::adaptBeforeAcquire(const PosAryRec& r) {
@@ -300,7 +309,7 @@ int AppPatternHost::adaptAfterGoodAcquire(PosAryRec& r, const PosAryRec* next, b
   if (focusOn_) {
     if (cell_number(app_, "A_FOCUS_ERROR", lin, &v)) {
       c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
-    } else if (sliderFocus_ && !r.lineStart && !sliderFocusUsed_ && cell_number(sliderFocus_, lin, &v)) {
+    } else if (watchFocus_ && !r.lineStart && !sliderFocusUsed_ && cell_number(sliderCells().focus, lin, &v)) {
       c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
       sliderFocusUsed_ = true;
     } else {
@@ -311,7 +320,7 @@ int AppPatternHost::adaptAfterGoodAcquire(PosAryRec& r, const PosAryRec* next, b
     double tx = 0, ty = 0;
     if (tiltCellsUsed_) {
       tiltCellsUsed_ = false;
-    } else if (cell_number(tiltX_, 33, &tx) && cell_number(tiltY_, 33, &ty)) {
+    } else if (const SliderCells cells = sliderCells(); cell_number(cells.tiltX, 33, &tx) && cell_number(cells.tiltY, 33, &ty)) {
       sc_clamp_tilt_corrections(float(tx), float(ty), tiltLimit_, &c->droll, &c->dpitch);
       tiltCellsUsed_ = true;
     }
@@ -351,10 +360,11 @@ void AppPatternHost::adaptAfterAnalysis(PatCorrections* c) {
   const int32_t lin = sc_->getLinUnit();
   double v = 0;
   if (focusOn_ && !cell_state(app_, "A_FOCUS") &&
-      (cell_number(app_, "A_FOCUS_ERROR", lin, &v) || cell_number(sliderFocus_, lin, &v)))
+      (cell_number(app_, "A_FOCUS_ERROR", lin, &v) || cell_number(sliderCells().focus, lin, &v)))
     c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
   double tx = 0, ty = 0;
-  if (tiltOn_ && !cell_state(app_, "A_AUTO_TILT") && cell_number(tiltX_, 33, &tx) && cell_number(tiltY_, 33, &ty))
+  const SliderCells cells = sliderCells();
+  if (tiltOn_ && !cell_state(app_, "A_AUTO_TILT") && cell_number(cells.tiltX, 33, &tx) && cell_number(cells.tiltY, 33, &ty))
     sc_clamp_tilt_corrections(float(tx), float(ty), tiltLimit_, &c->droll, &c->dpitch);
 }
 
@@ -401,10 +411,11 @@ void AppPatternHost::adaptEnd() {
 }
 
 void AppPatternHost::unwatch() {
+  const SliderCells cells = sliderCells();
   if (watcher_)
-    for (rt::Object* c : {sliderFocus_, tiltX_, tiltY_})
+    for (rt::Object* c : {cells.focus, cells.tiltX, cells.tiltY})
       if (c) c->removeDependent(watcher_);
-  sliderFocus_ = tiltX_ = tiltY_ = nullptr;
+  watchFocus_ = watchTilt_ = false;
 }
 
 void AppPatternHost::setStatus(int32_t col, int32_t row, char status) {

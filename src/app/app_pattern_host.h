@@ -98,10 +98,14 @@ class AppPatternHost : public PatternRunHost {
   float focusLimit_ = 0, tiltLimit_ = 0;
   // "Pattern On Bar": the slider analysis's focus error and its reference tilt's two results,
   // which the run watches while it lasts, and whether the last correction came from them.
-  rt::Object* sliderFocus_ = nullptr;
-  rt::Object* tiltX_ = nullptr;
-  rt::Object* tiltY_ = nullptr;
+  struct SliderCells {
+    rt::Object* focus = nullptr;
+    rt::Object* tiltX = nullptr;
+    rt::Object* tiltY = nullptr;
+  };
+  SliderCells sliderCells() const;
   rt::Object* watcher_ = nullptr;
+  bool watchFocus_ = false, watchTilt_ = false;
   bool sliderFocusUsed_ = false, tiltCellsUsed_ = false;
   void unwatch();
 };
