@@ -15,6 +15,8 @@
 #include "cells/testref/ph_multi_tst_dc.h"
 #include "cells/testref/ph_multi_tst_node.h"
 #include "core/record_alloc.h"
+#include "masks/figure.h"
+#include "runtime/ord_cltn.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "views/params/fname_pc.h"
@@ -41,8 +43,9 @@ struct Set {
     auto* e = static_cast<MaskEditor*>(ds->maskEditor());
     ds->masksDirPC()->string("/tmp");
     for (int id = 1; id <= 10; ++id) {
-      // Node id's test rectangle in column id of a 5 x 2 layout, its reference beside it.
-      const double cx = 100 + ((id - 1) % 5) * 200, cy = 200 + ((id - 1) / 5) * 450;
+      // Node id's test rectangle in column id of a 5 x 2 layout, its reference beside it, each
+      // node inside the aperture (neighbours may overlap: every node has its own masks).
+      const double cx = 236 + ((id - 1) % 5) * 130, cy = 312 + ((id - 1) / 5) * 200;
       auto at = [](double x, double y) {
         return realPoint{float((x - (kSide / 2.0 - 0.5)) * 0.01), float((y - (kSide / 2.0 - 0.5)) * 0.01)};
       };
@@ -53,6 +56,9 @@ struct Set {
       e->defineTstMask();
       e->clearDefaultMask();
       e->dfltCursorExclude();
+      // Clearing gives the test figure back for editing: outlined, it stays out of the reference.
+      rt::OrdCltn* drawn = e->figures();
+      for (uint32_t i = 0; i < drawn->size(); ++i) static_cast<Figure*>(drawn->at(int(i)))->isFilled(0);
       e->addRectangleOf(0.6f, 2.0f, at(cx + 60, cy + 200))->isFilled(1);
       e->defineRefMask();
       const std::string name = "bench_multi_test_" + std::to_string(id) + ".mas";

@@ -43,7 +43,7 @@ def main():
     for _ in range(7):
         t = time.perf_counter()
         for i in range(10):
-            cx, cy = 100 + (i % 5) * 200, 200 + (i // 5) * 450
+            cx, cy = 236 + (i % 5) * 130, 312 + (i // 5) * 200
             node(z, valid, cx - 60, cy - 100, 120, 200, cx + 30, cy + 100, 60, 200)
         passes.append((time.perf_counter() - t) * 1e3)
     peer = sorted(passes)[len(passes) // 2]

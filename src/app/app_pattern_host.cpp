@@ -62,7 +62,11 @@ AppPatternHost::AppPatternHost(App* app, SCMgr* sc) : app_(app), sc_(sc), savedR
   app_->errorReportMode(0);
 }
 
-AppPatternHost::~AppPatternHost() { app_->errorReportMode(savedReportMode_); }
+AppPatternHost::~AppPatternHost() {
+  unwatch();
+  if (watcher_) watcher_->free();
+  app_->errorReportMode(savedReportMode_);
+}
 
 int AppPatternHost::moveTo(const float* coords) {
   moveMessage_ = taken(sc_->gotoCoordsAxesMask(const_cast<float*>(coords), sc_->getCoordSys() == SC_POLAR ? 33u : 3u));
@@ -198,8 +202,7 @@ bool AppPatternHost::runCommand(const std::string& line, std::string* failure) {
 namespace {
 
 // A result or setting cell's number in a unit (0: as it holds it); false without valid data.
-bool cell_number(App* app, const char* ident, int32_t unit, double* out) {
-  rt::Object* c = cell(app, ident);
+bool cell_number(rt::Object* c, int32_t unit, double* out) {
   if (!c) return false;
   if (c->respondsTo(rt::sel<"dataValid">) && !c->perform(rt::sel<"dataValid">).integer()) return false;
   double v = 0;
@@ -213,6 +216,7 @@ bool cell_number(App* app, const char* ident, int32_t unit, double* out) {
   *out = v;
   return true;
 }
+bool cell_number(App* app, const char* ident, int32_t unit, double* out) { return cell_number(cell(app, ident), unit, out); }
 
 // A flag of the application's settings or results (a result group shares its flag's name).
 bool cell_state(App* app, const char* ident) { return app_cells::stateOf(app, ident); }
@@ -231,9 +235,39 @@ void AppPatternHost::adaptStart(int8_t patternType, int8_t operation) {
   const int32_t fk = app_cells::keyOf(app_, "P_FOCUS_ADAPT"), tk = app_cells::keyOf(app_, "P_AUTO_TILT_ADAPT");
   focusOn_ = measuring && !focusWas_ && (fk == 1 || fk == 2);
   tiltOn_ = measuring && !tiltWas_ && (tk == 1 || tk == 2);
-  // "Pattern On Bar" without a slider analysis predicts from the measured map.
-  focusByFit_ = fk == 2;
-  tiltByFit_ = tk == 2;
+  sliderFocusUsed_ = tiltCellsUsed_ = false;
+  unwatch();
+  // "Pattern On Bar" takes its errors from the slider analysis of a bar of sliders; without one
+  // (or, for the tilt, without its reference tilt) it predicts them from the measured map.
+  const bool slider = (fk == 2 || tk == 2) && app_->analysisMode() == 1 && app_->respondsTo(rt::sel<"MHSliderAllDC">) &&
+                      app_->perform(rt::sel<"MHSliderAllDC">).obj();
+  watchFocus_ = fk == 2 && focusOn_ && slider;
+  watchTilt_ = tk == 2 && tiltOn_ && slider;
+  const SliderCells cells = sliderCells();
+  watchTilt_ = cells.tiltX && cells.tiltY;
+  focusByFit_ = fk == 2 && !slider;
+  tiltByFit_ = tk == 2 && !watchTilt_;
+  // While the run watches them, the slider's results are computed with every analysis.
+  for (rt::Object* c : {cells.focus, cells.tiltX, cells.tiltY}) {
+    if (!c) continue;
+    if (!watcher_) watcher_ = rt::make<rt::Object>();
+    c->addDependent(watcher_);
+  }
+}
+
+// Asked of the application each time: the run may outlast a tree the application rebuilt.
+AppPatternHost::SliderCells AppPatternHost::sliderCells() const {
+  SliderCells c;
+  if (!watchFocus_ && !watchTilt_) return c;
+  rt::Object* slider = app_->respondsTo(rt::sel<"MHSliderAllDC">) ? app_->perform(rt::sel<"MHSliderAllDC">).obj() : nullptr;
+  if (watchFocus_ && slider && slider->respondsTo(rt::sel<"focusErrorDC">))
+    c.focus = slider->perform(rt::sel<"focusErrorDC">).obj();
+  rt::Object* ref = watchTilt_ && slider ? app_->refTiltDC() : nullptr;
+  if (ref && ref->respondsTo(rt::sel<"tiltXNumDC">) && ref->respondsTo(rt::sel<"tiltYNumDC">)) {
+    c.tiltX = ref->perform(rt::sel<"tiltXNumDC">).obj();
+    c.tiltY = ref->perform(rt::sel<"tiltYNumDC">).obj();
+  }
+  return c;
 }
 
 void AppPatternHost::adaptBeforeAcquire(const PosAryRec& r) {
@@ -275,8 +309,28 @@ int AppPatternHost::adaptAfterGoodAcquire(PosAryRec& r, const PosAryRec* next, b
     const ScFitPrediction f = predictByFit(r, *next);
     c->dz = sc_clamp_focus_correction(float(f.focusError), focusLimit_);
     sc_clamp_tilt_corrections(float(f.tiltX), float(f.tiltY), tiltLimit_, &c->droll, &c->dpitch);
-  } else if (focusOn_ && cell_number(app_, "A_FOCUS_ERROR", lin, &v)) {
-    c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
+    return 0;
+  }
+  // The slider's results correct at most every second position: the move they set is taken
+  // before the analysis of the position it lands on can confirm it.
+  if (focusOn_) {
+    if (cell_number(app_, "A_FOCUS_ERROR", lin, &v)) {
+      c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
+    } else if (watchFocus_ && !r.lineStart && !sliderFocusUsed_ && cell_number(sliderCells().focus, lin, &v)) {
+      c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
+      sliderFocusUsed_ = true;
+    } else {
+      sliderFocusUsed_ = false;
+    }
+  }
+  if (tiltOn_) {
+    double tx = 0, ty = 0;
+    if (tiltCellsUsed_) {
+      tiltCellsUsed_ = false;
+    } else if (const SliderCells cells = sliderCells(); cell_number(cells.tiltX, 33, &tx) && cell_number(cells.tiltY, 33, &ty)) {
+      sc_clamp_tilt_corrections(float(tx), float(ty), tiltLimit_, &c->droll, &c->dpitch);
+      tiltCellsUsed_ = true;
+    }
   }
   return 0;
 }
@@ -310,14 +364,27 @@ ScFitPrediction AppPatternHost::predictByFit(const PosAryRec& cur, const PosAryR
 }
 
 void AppPatternHost::adaptAfterAnalysis(PatCorrections* c) {
+  const int32_t lin = sc_->getLinUnit();
   double v = 0;
-  if (focusOn_ && !cell_state(app_, "A_FOCUS") && cell_number(app_, "A_FOCUS_ERROR", sc_->getLinUnit(), &v))
+  if (focusOn_ && !cell_state(app_, "A_FOCUS") &&
+      (cell_number(app_, "A_FOCUS_ERROR", lin, &v) || cell_number(sliderCells().focus, lin, &v)))
     c->dz = sc_clamp_focus_correction(float(v), focusLimit_);
+  double tx = 0, ty = 0;
+  const SliderCells cells = sliderCells();
+  if (tiltOn_ && !cell_state(app_, "A_AUTO_TILT") && cell_number(cells.tiltX, 33, &tx) && cell_number(cells.tiltY, 33, &ty))
+    sc_clamp_tilt_corrections(float(tx), float(ty), tiltLimit_, &c->droll, &c->dpitch);
 }
 
-void AppPatternHost::adaptRetry(bool) {
-  if (focusOn_) app_cells::setState(app_, "P_FOCUS", true);
-  if (tiltOn_) app_cells::setState(app_, "P_AUTO_TILT", true);
+// After a failed acquisition the next position's move is not taken from this one's results.
+void AppPatternHost::adaptRetry(bool afterAcquisition) {
+  if (focusOn_) {
+    app_cells::setState(app_, "P_FOCUS", true);
+    if (afterAcquisition) sliderFocusUsed_ = true;
+  }
+  if (tiltOn_) {
+    app_cells::setState(app_, "P_AUTO_TILT", true);
+    if (afterAcquisition) tiltCellsUsed_ = true;
+  }
 }
 
 int AppPatternHost::moveCorrected(PosAryRec& r, const PatCorrections& c) {
@@ -347,6 +414,15 @@ void AppPatternHost::adaptEnd() {
   if (focusOn_) app_cells::setState(app_, "P_FOCUS", focusWas_);
   if (tiltOn_) app_cells::setState(app_, "P_AUTO_TILT", tiltWas_);
   focusOn_ = tiltOn_ = centreOn_ = false;
+  unwatch();
+}
+
+void AppPatternHost::unwatch() {
+  const SliderCells cells = sliderCells();
+  if (watcher_)
+    for (rt::Object* c : {cells.focus, cells.tiltX, cells.tiltY})
+      if (c) c->removeDependent(watcher_);
+  watchFocus_ = watchTilt_ = false;
 }
 
 void AppPatternHost::setStatus(int32_t col, int32_t row, char status) {

@@ -14,6 +14,9 @@
 
 class App;
 class SCMgr;
+namespace rt {
+class Object;
+}
 
 class AppPatternHost : public PatternRunHost {
  public:
@@ -93,6 +96,18 @@ class AppPatternHost : public PatternRunHost {
   bool centreOn_ = false, focusOn_ = false, tiltOn_ = false, focusWas_ = false, tiltWas_ = false;
   bool focusByFit_ = false, tiltByFit_ = false;
   float focusLimit_ = 0, tiltLimit_ = 0;
+  // "Pattern On Bar": the slider analysis's focus error and its reference tilt's two results,
+  // which the run watches while it lasts, and whether the last correction came from them.
+  struct SliderCells {
+    rt::Object* focus = nullptr;
+    rt::Object* tiltX = nullptr;
+    rt::Object* tiltY = nullptr;
+  };
+  SliderCells sliderCells() const;
+  rt::Object* watcher_ = nullptr;
+  bool watchFocus_ = false, watchTilt_ = false;
+  bool sliderFocusUsed_ = false, tiltCellsUsed_ = false;
+  void unwatch();
 };
 
 // The application's pattern number, which it also shows as the pattern's attribute.

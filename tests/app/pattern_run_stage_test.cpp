@@ -6,12 +6,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
+#include "core/record_alloc.h"
+#include "results/unit_converters/un_cvtr.h"
+#include "runtime/ord_cltn.h"
+#include "units/no_value.h"
 #include "views/params/str_pc.h"
 #include "stage_rig.h"
 
@@ -540,6 +545,216 @@ TEST(PatternRunStage, FocusIsFoundAtLineStartsAndCorrectedOnEachMove) {
     EXPECT_NEAR(host.z[k] - host.z[k - 1], want, 1e-4) << k;
   }
   EXPECT_FALSE(app_cells::stateOf(a, "P_FOCUS")) << "given back";
+}
+
+}  // namespace
+
+namespace {
+
+// The axes' positions at each acquisition of a measuring run, with the results each acquisition
+// leaves: the application finds nothing itself between line starts.
+struct Adapting : Recording {
+  std::vector<std::vector<double>> at;  // X, Y, Z in inches, roll and pitch in degrees
+  std::function<void(size_t)> results;  // sets the results of the k-th acquisition
+  Adapting(Rig& rr) : Recording(rr) {}
+  bool acquire() override {
+    std::vector<double> p;
+    for (int slot : {SC_X, SC_Y, SC_Z, SC_R, SC_P}) {
+      float v = 0;
+      EXPECT_EQ(Rig::answer(rig.sc->getCoordIntoAxisNdx(&v, slot)), "");
+      p.push_back(v);
+    }
+    at.push_back(p);
+    app_cells::setState(rig.app, "A_FOCUS", false);
+    app_cells::setState(rig.app, "A_AUTO_TILT", false);
+    if (results) results(at.size() - 1);
+    return true;
+  }
+  bool analyze() override { return true; }
+  void doReports() override {}
+  bool hasInstrument() override { return true; }
+};
+
+ScPatternDesc one_line(int cols) {
+  ScPatternDesc d;
+  d.type = SC_PAT_RECT;
+  sc_pat_set_defaults(d, 14, 33, false);
+  sc_pat_set_size(d, 1, cols);
+  d.order = SC_PAT_ROWS_RAST;
+  return d;
+}
+
+// The rig's stage configured and homed; its application.
+App* homed(Rig& r) {
+  r.configure();
+  r.home();
+  return r.app;
+}
+
+// A setting of the application in a unit (the largest adjustments: focus in inches, tilt in degrees).
+double setting_in(App* a, const char* ident, int32_t unit) {
+  ParamCell* c = a->valueCellWithIdent(ident);
+  EXPECT_NE(c, nullptr) << ident;
+  return c ? c->perform(rt::sel<"numberInUnits:">, unit).dbl() : 0;
+}
+
+void set_in(rt::Object* c, double v, int32_t unit) {
+  ASSERT_NE(c, nullptr);
+  c->perform(rt::sel<"number:inUnits:">, v, unit);
+}
+
+// Along a bar of sliders the slider analysis's focus error and its reference tilt set the next
+// move, each at most every second position (the move is taken before the analysis of the
+// position it lands on), focus never from a line start; the run stops watching the results when
+// it ends.
+TEST(PatternRunStage, OnABarTheSliderResultsCorrectEverySecondMove) {
+  Rig r("MagHdApp");
+  App* a = homed(r);
+  app_cells::setKey(a, "P_FOCUS_ADAPT", 2);
+  app_cells::setKey(a, "P_AUTO_TILT_ADAPT", 2);
+  const double focusLimit = setting_in(a, "P_FOCUS_ADJUST", 14);
+  const double tiltLimit = setting_in(a, "P_AUTO_TILT_MAX_ADJUST", 33);
+  ASSERT_GT(focusLimit, 0);
+  ASSERT_GT(tiltLimit, 0);
+  rt::Object* slider = a->perform(rt::sel<"MHSliderAllDC">).obj();
+  ASSERT_NE(slider, nullptr);
+  rt::Object* focusErr = slider->perform(rt::sel<"focusErrorDC">).obj();
+  rt::Object* ref = a->refTiltDC();
+  ASSERT_NE(ref, nullptr);
+  rt::Object* tx = ref->perform(rt::sel<"tiltXNumDC">).obj();
+  rt::Object* ty = ref->perform(rt::sel<"tiltYNumDC">).obj();
+  const auto watchers = [&] {
+    size_t n = 0;
+    for (rt::Object* c : {focusErr, tx, ty})
+      if (rt::OrdCltn* d = c->dependents()) n += d->size();
+    return n;
+  };
+  const size_t before = watchers();
+
+  const std::vector<double> fe = {0.2, -0.3, 0.4, 5.0, 0.1};  // of the focus limit
+  const std::vector<double> tilt = {0.25, -0.5, 0.75, 3.0, 0.1};  // of the tilt limit
+  Adapting host(r);
+  host.results = [&](size_t k) {
+    a->attributeWithIdent("A_FOCUS_ERROR")->perform(rt::sel<"number:">, kNoValue);
+    set_in(focusErr, fe[k] * focusLimit, 14);
+    set_in(tx, tilt[k] * tiltLimit, 33);
+    set_in(ty, -tilt[k] * tiltLimit, 33);
+  };
+  PatternRunSettings s;
+  s.operation = 1;
+  int32_t idx = -1;
+  EXPECT_EQ(app_run_stage_pattern(a, r.sc, one_line(5), &idx, s, &host), "");
+  ASSERT_EQ(host.at.size(), 5u);
+  const auto clamp = [](double v, double m) { return v > m ? m : v < -m ? -m : v; };
+  // Moves into 1 and 3 take the tilt found at 0 and 2; into 2 and 4 the focus found at 1 and 3.
+  for (size_t k = 1; k < 5; ++k) {
+    const bool tiltMove = k % 2 == 1;
+    const double dz = tiltMove ? 0 : -clamp(fe[k - 1] * focusLimit, focusLimit);
+    const double dr = tiltMove ? clamp(tilt[k - 1] * tiltLimit, tiltLimit) : 0;
+    EXPECT_NEAR(host.at[k][2] - host.at[k - 1][2], dz, 1e-4) << k;
+    EXPECT_NEAR(host.at[k][3] - host.at[k - 1][3], dr, 2e-3) << k;
+    EXPECT_NEAR(host.at[k][4] - host.at[k - 1][4], -dr, 2e-3) << k;
+  }
+  EXPECT_EQ(watchers(), before) << "the run's watch on the slider results ends with it";
+}
+
+// Centring on a rectangular pattern: each next position moves by minus the centring error the
+// measurement found, against the same run without errors.
+TEST(PatternRunStage, CentringMovesTheNextPositionAgainstTheErrorFound) {
+  Rig r("PoleTipRecApp");
+  App* a = homed(r);
+  app_cells::setKey(a, "P_AUTO_CENTER_ADAPT", 1);
+  ASSERT_NE(a->attributeWithIdent("A_AUTO_CENTER_X_ERROR"), nullptr);
+  const std::vector<double> ex = {0.01, -0.02, 0.005, 0.03, -0.001, 0}, ey = {-0.004, 0.012, 0, -0.02, 0.002, 0};
+  std::vector<std::vector<double>> runs[2];
+  for (int withErrors : {0, 1}) {
+    r.sim.control("position", 0, 0);
+    r.sim.control("position", 1, 0);
+    Adapting host(r);
+    host.results = [&](size_t k) {
+      a->attributeWithIdent("A_AUTO_CENTER_X_ERROR")->perform(rt::sel<"number:inUnits:">, withErrors ? ex[k] : 0.0, int32_t(14));
+      a->attributeWithIdent("A_AUTO_CENTER_Y_ERROR")->perform(rt::sel<"number:inUnits:">, withErrors ? ey[k] : 0.0, int32_t(14));
+    };
+    PatternRunSettings s;
+    s.operation = 1;
+    ScPatternDesc d = one_line(3);
+    sc_pat_set_size(d, 2, 3);
+    int32_t idx = -1;
+    EXPECT_EQ(app_run_stage_pattern(a, r.sc, d, &idx, s, &host), "");
+    runs[withErrors] = host.at;
+  }
+  ASSERT_EQ(runs[0].size(), 6u);
+  ASSERT_EQ(runs[1].size(), 6u);
+  EXPECT_NEAR(runs[1][0][0], runs[0][0][0], 1e-5);
+  for (size_t k = 1; k < 6; ++k) {
+    EXPECT_NEAR(runs[1][k][0] - runs[0][k][0], -ex[k - 1], 2e-5) << k;
+    EXPECT_NEAR(runs[1][k][1] - runs[0][k][1], -ey[k - 1], 2e-5) << k;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// "Pattern On Bar" without a slider analysis through a whole run: each acquisition leaves a tilted
+// plane as the height map, and the next move corrects focus, roll and pitch by what that plane
+// predicts at the next position (the field's rows counting down against the stage's Y, the roll
+// the stage already has adding its height over the offset).
+TEST(PatternRunStage, OnABarWithoutASliderTheMeasuredPlanePredictsTheNextMove) {
+  Rig r;
+  App* a = homed(r);
+  app_cells::setKey(a, "P_FOCUS_ADAPT", 2);
+  app_cells::setKey(a, "P_AUTO_TILT_ADAPT", 2);
+  constexpr int kW = 65, kH = 49;
+  a->camera().width = kW;
+  a->camera().height = kH;
+  const double res = 0.001;  // inches a pixel
+  a->lateralRes(res * 0.0254);
+  auto* heights = static_cast<UnCvtr*>(a->heightUnitsConverter());
+  ASSERT_NE(heights, nullptr);
+  const double k = heights->convertFromTo(1, 102, 14);  // inches a phase count
+  ASSERT_GT(k, 0);
+  const double focusLimit = setting_in(a, "P_FOCUS_ADJUST", 14);
+  const double tiltLimit = setting_in(a, "P_AUTO_TILT_MAX_ADJUST", 33);
+  ASSERT_GT(tiltLimit, 0);
+  // Slopes of the map in phase counts a pixel: along the rows a third of the tilt limit, down
+  // the columns (the world's -Y) a fifth.
+  const double bx = std::tan(tiltLimit / 3 * M_PI / 180) * res / k, by = -std::tan(tiltLimit / 5 * M_PI / 180) * res / k;
+  Adapting host(r);
+  host.results = [&](size_t) {
+    datamat& m = a->map();
+    dm_free_data(&m);
+    m.window = {0, 0, kW, kH};
+    ASSERT_EQ(dm_alloc_data(&m), 0);
+    for (int y = 0; y < kH; ++y)
+      for (int c = 0; c < kW; ++c) m.matrix[y * kW + c] = int32_t(std::lround(1e6 + bx * c + by * y));
+  };
+  PatternRunSettings s;
+  s.operation = 1;
+  ScPatternDesc d = one_line(3);
+  d.colSpcOrRad2 = 0.05f;  // 50 pixels
+  int32_t idx = -1;
+  EXPECT_EQ(app_run_stage_pattern(a, r.sc, d, &idx, s, &host), "");
+  ASSERT_EQ(host.at.size(), 3u);
+  const auto clamp = [](double v, double m) { return v > m ? m : v < -m ? -m : v; };
+  const auto world = [&](double u, double v) { return k * (1e6 + bx * u + by * (kH - 1 - v)); };
+  for (size_t n = 1; n < 3; ++n) {
+    const std::vector<double>& cur = host.at[n - 1];
+    const double dx = cur[0] - host.at[n][0], dy = cur[1] - host.at[n][1];
+    ASSERT_NEAR(std::fabs(dx), 0.05, 1e-4);
+    const double u = kW / 2 + dx / res, v = kH / 2 + dy / res;
+    const double tiltTerm = dx * std::sin(cur[3] * M_PI / 180) + dy * std::sin(cur[4] * M_PI / 180);
+    const double focusErr = world(kW / 2, kH / 2) - world(u, v) - tiltTerm;
+    const double U = std::floor(u), V = std::floor(v);
+    const double z0 = world(U - kW / 2, V - kH / 2), z1 = world(U + kW / 2, V - kH / 2);
+    const double z2 = world(U + kW / 2, V + kH / 2), z3 = world(U - kW / 2, V + kH / 2);
+    const double tx = std::atan2((z1 - z0 + z2 - z3) / 2, res * (kW + 1)) * 180 / M_PI;
+    const double ty = std::atan2((z2 + z3 - z0 - z1) / 2, res * (kH + 1)) * 180 / M_PI;
+    EXPECT_NEAR(host.at[n][2] - cur[2], -clamp(focusErr, focusLimit), 2e-5) << n;
+    EXPECT_NEAR(host.at[n][3] - cur[3], clamp(tx, tiltLimit), 2e-3) << n;
+    EXPECT_NEAR(host.at[n][4] - cur[4], clamp(ty, tiltLimit), 2e-3) << n;
+  }
+  EXPECT_GT(std::fabs(host.at[2][2] - host.at[0][2]), 1e-4) << "a focus move the test must see";
 }
 
 }  // namespace

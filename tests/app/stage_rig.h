@@ -54,8 +54,8 @@ struct Rig {
   InterfHw* hw = nullptr;
   SCMgr* sc = nullptr;
 
-  Rig() {
-    app = build("OrvaneApp");
+  explicit Rig(const char* appClass = "OrvaneApp") {
+    app = build(appClass);
     app->errorReportMode(App::kReportLog);
     sc = static_cast<SCMgr*>(app->stageControlMgr());
   }
