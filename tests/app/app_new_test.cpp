@@ -808,34 +808,42 @@ TEST(AppNew, ConstructionKeepsTheAbortFlagUpAndSwitchesTheReactionsOnLast) {
   app->free();
 }
 
-TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneOrNone) {
+// The instrument of a new application: the first that suits its family, else the first of the
+// process, else none. The asphere family takes only a system-type-4 instrument.
+TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneElseTheFirst) {
   Options options;
-  static sysInfo infos[3]{};
+  static sysInfo infos[4]{};
   infos[0].system_type = 1;   // an interferometer
   infos[1].system_type = 22;  // a microscope that scans downwards
   infos[2].system_type = 16;  // a gauge
-  InterfHw* hw[3];
-  for (int i = 0; i < 3; ++i) {
+  infos[3].system_type = 4;   // an asphere station
+  InterfHw* hw[4];
+  for (int i = 0; i < 4; ++i) {
     hw[i] = InterfHw::withSysInfo(InterfHw::staticClass(), &infos[i]);
-    hw[i]->labelSTR(i == 0 ? "Intf" : i == 1 ? "Micro" : "Gauge");
-    InstrHw::instrHardwareCltn()->add(hw[i]);
+    hw[i]->labelSTR(i == 0 ? "Intf" : i == 1 ? "Micro" : i == 2 ? "Gauge" : "Asphere");
   }
   struct Case {
     const char* cls;
+    int instruments;  // the first ones of hw in the process
     int index;
-  } cases[] = {{"OrvaneApp", 0}, {"VexorApp", 1}, {"FTPApp", 2}, {"KVLApp", -1}, {"PeraluxApp", -1}};
+  } cases[] = {{"OrvaneApp", 3, 0},  {"VexorApp", 3, 1},   {"FTPApp", 3, 2},    {"KVLApp", 3, 0},
+               {"PeraluxApp", 3, 0}, {"AsphereApp", 3, 0}, {"AsphereApp", 4, 3}, {"OrvaneApp", 0, -1}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + " of " + std::to_string(c.instruments));
+    for (int i = 0; i < c.instruments; ++i) InstrHw::instrHardwareCltn()->add(hw[i]);
     App* app = build(c.cls);
     ASSERT_NE(app, nullptr);
     auto* instr = static_cast<SelPC*>(app->cellWithIdent("P_INSTRUMENT"));
-    EXPECT_EQ(instr->size(), 4) << c.cls;
-    EXPECT_EQ(instr->selectionKey(), c.index) << c.cls;
-    EXPECT_EQ(app->instrumentIndex(), c.index) << c.cls;
-    EXPECT_EQ(app->instrHardwareIfAny(), c.index >= 0 ? hw[c.index] : nullptr) << c.cls;
+    EXPECT_EQ(instr->size(), c.instruments + 1);
+    EXPECT_EQ(instr->selectionKey(), c.index);
+    EXPECT_EQ(app->instrumentIndex(), c.index);
+    EXPECT_EQ(app->instrHardwareIfAny(), c.index >= 0 ? hw[c.index] : nullptr);
     if (SelPC* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION"))) {
-      EXPECT_EQ(dir->selectionKey(), c.index == 1 ? 2 : 1) << c.cls;
+      EXPECT_EQ(dir->selectionKey(), c.index == 1 ? 2 : 1);
     }
     app->free();
+    while (InstrHw::instrHardwareCltn()->size() > 0)
+      InstrHw::instrHardwareCltn()->remove(InstrHw::instrHardwareCltn()->at(0));
   }
   for (InterfHw* h : hw) h->free();
   EXPECT_EQ(InstrHw::instrHardwareCltn()->size(), 0u);

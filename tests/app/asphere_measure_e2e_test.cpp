@@ -1,7 +1,10 @@
 // An asphere application measures on the simulated CAN interferometer of the bundled
-// configuration: its surface map shows numpy's PV and rms of the saved map, its asphere analysis
-// shows no values for measured data, and a data file with asphere results written by the outside
-// script warns once about a distortion above the user's limit.
+// configuration, made as New Application makes it with the instrument the start-up put in the
+// process: the interferometer is not of the asphere family's own system type, so the application
+// falls back to it as the process's first instrument and takes its identity through its
+// interferometer calibrator. Its surface map shows numpy's PV and rms of the saved map, its
+// asphere analysis shows no values for measured data, and a data file with asphere results written
+// by the outside script warns once about a distortion above the user's limit.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/calibration/orvane_cal.h"
 #include "app/engine/app2.h"
 #include "applications/app_families.h"
 #include "applications/interferometer/asphere_analysis.h"
@@ -45,13 +49,22 @@ TEST(AsphereMeasureEndToEnd, MeasuresOnTheBenchAndChecksLoadedFiles) {
   set_surface_for_mode(rig.world, 0);
   rig.world.tilt_x = 2e-5;
   rig.world.tilt_y = -1.5e-5;
+  // The instrument as the start-up leaves it in the process.
+  InterfHw* hw = InterfHw::withSysInfo(InterfHw::staticClass(), rig.si);
+  hw->labelSTR("CAN RQI");
+  InstrHw::instrHardwareCltn()->add(hw);
   auto* app = rt::class_named("AsphereApp")->perform(rt::sel<"new">).as<OrvaneApp>();
   ASSERT_NE(app, nullptr);
   userAbortFlag = 0;
   EXPECT_EQ(app->systemType(), 4);
-  InterfHw* hw = nullptr;
-  MeasureCal* cal = nullptr;
-  bind(app, rig.si, rig.world.wavelength, &hw, &cal);
+  ASSERT_EQ(rig.si->system_type, 23);
+  EXPECT_EQ(sys_type_compatible(app->systemType(), rig.si->system_type), 0) << "not the family's own instrument";
+  EXPECT_EQ(app->instrumentIndex(), 0);
+  ASSERT_EQ(app->instrHardwareIfAny(), hw);
+  auto* cal = dynamic_cast<OrvaneCal*>(app->calibrator());
+  ASSERT_NE(cal, nullptr) << (app->calibrator() ? app->calibrator()->isA()->name() : "no calibrator");
+  EXPECT_EQ(cal->instrumentId(), rig.si->sysSerial) << "the identity through the calibrator";
+  set_plain_measurement(app, rig.si, rig.world.wavelength);
   auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
   ASSERT_NE(measure, nullptr);
   ASSERT_EQ(fg_set_live(rig.si, 1), 0);
@@ -94,6 +107,8 @@ TEST(AsphereMeasureEndToEnd, MeasuresOnTheBenchAndChecksLoadedFiles) {
   EXPECT_EQ(g_warned[0], " The Maximum Distortion is 2.5% which is greater than the high limit 2% ");
   AsphereAnalysisDC::warn = saved;
   userAbortFlag = 0;
-  measure_unbind(app, hw, cal);
+  app->free();
+  hw->free();
+  EXPECT_EQ(InstrHw::instrHardwareCltn()->size(), 0u);
   resetStartupOptions();
 }

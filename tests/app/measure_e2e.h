@@ -76,15 +76,9 @@ inline void set_cell(App* app, const char* ident, double value) {
   else FAIL() << ident << " is a " << c->name();
 }
 
-// The application on the rig's instrument: its camera, hardware and a calibrator with one
-// objective, the wavelength and ramp gain of the instrument.
-inline void bind(App2* app, sysInfo* si, double wavelength, InterfHw** hw, MeasureCal** cal) {
-  app->camera() = cameraParams{5e-6f, 5e-6f, int16_t(si->acqWidth), int16_t(si->acqHeight)};
-  app->cameraContext(2);
-  *hw = InterfHw::withSysInfo(nullptr, si);
-  app->instrHardware(*hw);
-  *cal = rt::make<MeasureCal>();
-  app->instrumentParts(*cal, nullptr, nullptr, nullptr, nullptr);
+// The settings of a plain measurement on the instrument of si: one phase acquisition at the
+// instrument's wavelength and ramp gain, piston and tilt removed.
+inline void set_plain_measurement(App2* app, sysInfo* si, double wavelength) {
   set_cell(app, "P_ACQUISITION_MODE", 0);
   set_cell(app, "P_PHASE_RES", 0);
   set_cell(app, "P_REM_SURF_TYPE", 0);
@@ -101,5 +95,17 @@ inline void bind(App2* app, sysInfo* si, double wavelength, InterfHw** hw, Measu
   char text[32];
   std::snprintf(text, sizeof text, "%.1f nm", wavelength * 1e9);
   EXPECT_EQ(out->valueDescr(text), nullptr) << text;
+}
+
+// The application on the rig's instrument: its camera, hardware and a calibrator with one
+// objective, and the settings of a plain measurement.
+inline void bind(App2* app, sysInfo* si, double wavelength, InterfHw** hw, MeasureCal** cal) {
+  app->camera() = cameraParams{5e-6f, 5e-6f, int16_t(si->acqWidth), int16_t(si->acqHeight)};
+  app->cameraContext(2);
+  *hw = InterfHw::withSysInfo(nullptr, si);
+  app->instrHardware(*hw);
+  *cal = rt::make<MeasureCal>();
+  app->instrumentParts(*cal, nullptr, nullptr, nullptr, nullptr);
+  set_plain_measurement(app, si, wavelength);
 }
 

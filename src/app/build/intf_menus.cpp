@@ -24,9 +24,10 @@ SelActPC* toggle(const char* ident, const char* label) {
 }  // namespace
 
 void AppBuilder::intfParams(MnuPC* menu) {
-  // The instrument list, and the choice of the first one that suits the family. With none suitable
-  // the application is bound to none: an instrument of another family (or no interferometer at all)
-  // would be driven with settings it cannot take.
+  // The instrument list, and the choice of the first one that suits the family; with none suitable
+  // the first instrument of the process, so that an application whose family accepts only its own
+  // system type still works the one instrument there is (its calibrator decides whether it takes
+  // that instrument's identity).
   SelPC* instr = rt::make<SelPC>();
   instr->identSTR("P_INSTRUMENT")->labelSTR("Instrument:");
   rt::OrdCltn* all = InstrHw::instrHardwareCltn();
@@ -52,6 +53,7 @@ void AppBuilder::intfParams(MnuPC* menu) {
     tb_printf("newApp: instrument %u \"%s\" (system type %d) does not suit an application of family %d\n", i, label,
               type, family);
   }
+  if (!found && all->size() > 0) instrIndex = 0;
   instr->addKeyLabelSTR(-1, "None");
   instr->maxLen(30);
   instr->selectionKey(instrIndex);
