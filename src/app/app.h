@@ -4,6 +4,7 @@
 // applies settings files. What it needs from the desktop goes through the application host.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -381,6 +382,9 @@ class App : public DataSet {
 
   // ---- measure, analyse, reports
   App* execMeasure();
+  // A measurement between the part-serial-number and file-name counters: those asking before it
+  // ask, those advancing after it advance unless it was aborted; warn shows the ones that did not.
+  App* measureCounted(const std::function<void()>& run, bool warn);
   virtual App* measure() { return this; }
   App* userMeasure();
   virtual App* execAnalyze();

@@ -249,6 +249,8 @@ TS_LEAST_APP(KVLTwoSurfApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newTwoSurf(
              int32_t dfSurfTypeAt(int32_t) override { return 0; }
              int32_t dfAcSurfTypeAt(int32_t) override { return 101; }
              rt::Object* getAcqPreExtDataMgr() override { return store_; } void terminate() override;
+             App* createChildren() override; App* ftpsiAcqAnalyze(int32_t) override { return analyze(); }
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              protected: rt::Object* store_ = nullptr;);
 TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_NO_PIX_TRACES);
 TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);

@@ -12,7 +12,10 @@ struct acqParms;
 struct acmat;
 struct datamat;
 struct dfAttr;
+struct fbmat;
+struct ftpsi_param;
 struct sysInfo;
+class PreExtWmDataMgr;
 struct windowInfo;
 
 // How the last measurement was taken; the next one resets all data when it differs in kind.
@@ -61,6 +64,8 @@ struct kvlAcqFields {
   double customMinGap, customMaxGap;
   // What the analysis found: D1 (the whole cavity for two surfaces), nT, D2.
   double opdMeasured[3];
+  // The test calibration pixel (x in the low 16 bits, y in the high 16).
+  int32_t tstPixLoc;
 };
 struct acqParms;
 kvlAcqFields* kvl_acq_fields(acqParms* ap);
@@ -106,6 +111,27 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   virtual App* ftpsiAcqReset(int32_t options);                                                              \
   virtual int32_t setDataValidFlagsAfterAcq(int32_t options);                                               \
   int32_t acqApplySysErr(datamat* errMat, double waveFinal);                                                \
+  /* ---- what an acquisition leaves: attribute cells, data-file records and the intensity slot */      \
+  App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) override;                        \
+  App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire) override; \
+  App2* setAttrCellsFromDfAttr(void* attr) override;                                                       \
+  App* setCalPixAttrCellsFromAcq();                                                                         \
+  /* The intensity slot from a scan: its mean when fringes are removed, else one frame or all. */         \
+  int32_t setAcMatFromAcquire(acmat* dst, fbmat* fb, acmat* scan, const acParms* ac, int32_t options);      \
+  /* ---- replay of the frames kept in a store: the same analysis without the instrument */               \
+  App* userProcessWMD(rt::Object* store);                                                                   \
+  App* execProcessWMD(rt::Object* store, int32_t options);                                                  \
+  App* processWMD(rt::Object* store, int32_t options);                                                      \
+  App* acquireFromWMD(rt::Object* store, int32_t options);                                                  \
+  bool acquireFtpsiFromWMD(PreExtWmDataMgr* store, acmat* acMat, datamat** cnMat, datamat* errMat,          \
+                           dfAttr* errAttr, int32_t options, int32_t* uiErr);                               \
+  int32_t setAnalFromWmdAttr(ftpsi_param* anal, acqParms* ap, int32_t options, PreExtWmDataMgr* store);    \
+  int32_t setVirtualAcParmsFromWmd(acParms* ac, const uint8_t* attr);                                       \
+  int32_t setAcqParmsFromWmd(PreExtWmDataMgr* store, acqParms* ap, int32_t options);                        \
+  App* setWmdCameraParams(rt::Object* store);                                                               \
+  App* execWmdToIntens(rt::Object* store, int32_t options);                                                 \
+  App* ftpsiWmdAnalyze(int32_t flags);                                                                      \
+  App* ftpsiWmdReset(int32_t flags);                                                                        \
   /* ---- measurement state */                                                                              \
   App* setMeasStatus() { return this; }                                                                     \
   virtual acqMeasState* getAcqMeasStatePtr() { return &kvl_.measStates[0]; }                               \

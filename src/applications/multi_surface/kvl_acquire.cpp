@@ -153,18 +153,11 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   return 0;
 }
 
-App* KVLApp::ftpsiAcqReset(int32_t) {
-  for (int slot = 0; slot < kKvlSlots; ++slot)
-    if (acqCnMatResetAt(slot)) setCnMatValidIndex(0, slot);
-  return this;
-}
-
 int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* acParmsRecord) {
   auto* p = static_cast<ftpsi_param*>(analRecord);
   auto* store = dynamic_cast<PreExtWmDataMgr*>(getAcqPreExtDataMgr());
   const auto* si = wmSysInfo();
   (void)acqParmsRecord;
-  (void)acParmsRecord;
   if (!p || !store || !si) return errorNumToMessage(ERR_INVALID_PARAM);
   int32_t count = 0, header = 0;
   auto* link = const_cast<int32_t*>(&si->wmLink);
@@ -176,17 +169,9 @@ int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* a
   store->setIntensPFValid(1);
   p->mon_phase = store->getPhasePF();
   p->intens_pf = store->getIntensPF();
-  return 0;
-}
-
-int32_t KVLApp::setDataValidFlagsAfterAcq(int32_t) {
-  const int32_t ac = getAcqAcMatIndex();
-  for (int slot = 0; slot < kKvlSlots; ++slot) {
-    if (acqCnMatRequiredAt(slot)) setCnMatValidIndex(cnmatPtr(slot)->matrix ? 1 : 0, slot);
-    else if (!acqCnMatKeepValidAt(slot)) setCnMatValidIndex(0, slot);
-    if (slot == ac) setAcMatValidIndex(acmatPtr(slot)->matrix ? 1 : 0, slot);
-    else if (!acqAcMatKeepValidAt(slot)) setAcMatValidIndex(0, slot);
-  }
+  const auto* ac = static_cast<const acParms*>(acParmsRecord);
+  if (ac && ac->mask) return store->setMask(ac->mask);
+  store->setMaskValid(0);
   return 0;
 }
 
@@ -433,14 +418,13 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
         double tuned = 0;
         if ((err = wm_calc_tuned_value(si, wave, store->getPhasePF(), &tuned)) != 0) break;
         wave = tuned;
+        store->setWmDataAttrFromAcq(&anal, si, ap, ac, &camera(), ring);
+        if (j == 1) store->setWmDataAttrFinalWavelength(wave);
       }
       if (j == 1) waveFinal = wave;
       if (anal.correct_intens && peds && (msg = peds->getSysCameraPedMatSysInfo(&anal.offset_map, si)) != 0) break;
     }
-    if (j == count && acMat && intensity.m.matrix) {
-      dm_free_ac(acMat);
-      std::swap(*acMat, intensity.m);
-    }
+    if (j == count && acMat && (msg = setAcMatFromAcquire(acMat, fb, &intensity.m, &copy, 0)) != 0) break;
     if (checkAbort(nullptr) || userAbortFlag) {
       msg = kAcqMsgAborted;
       break;
@@ -481,11 +465,10 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
     kvl_acq_fields(ap)->opdMeasured[1] = anal.meas_nt;
     kvl_acq_fields(ap)->opdMeasured[2] = anal.meas_d2;
   }
-  (void)ring;
   (void)setupType;
-  // The frames stay the store's only while the acquisition-data cell keeps them; until that cell
-  // comes the application keeps none, and there is no file name of its to forget.
-  (void)dataCell;
+  // The frames stay the store's for a replay; the acquisition-data cell, where there is one,
+  // decides that itself.
+  if (store && !dataCell && fb->matrix) store->setFbMatValid(1);
   if (!store) dm_free_fbmat(&localFrames);
   ftpsi_free_correction(&anal);
   if (anal.cand_list) dm_free(anal.cand_list);

@@ -342,18 +342,6 @@ App* KVLApp::analyzeCalPixTraces(int32_t) {
   return this;
 }
 
-App* KVLApp::ftpsiAcqAnalyze(int32_t) {
-  for (int slot = 0; slot < kKvlSlots; ++slot)
-    if (DataCell* c = kvl_.cnMatDataCells[slot]; c && (acqCnMatRequiredAt(slot) || acqCnMatResetAt(slot)))
-      c->updateAll();
-  const int32_t ac = getAcqAcMatIndex();
-  if (ac >= 0 && ac < kKvlSlots && kvl_.acMatDataCells[ac]) kvl_.acMatDataCells[ac]->updateAll();
-  if (rt::Object* dc = getAcqPreExtDataDC(); dc && dc->isKindOf(DataCell::staticClass()))
-    static_cast<DataCell*>(dc)->updateAll();
-  analyzeCalPixTraces(1);
-  return this;
-}
-
 // ---- measurement state
 
 App* KVLApp::setAcqMeasState(void* record) {

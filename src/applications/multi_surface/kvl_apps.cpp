@@ -1,12 +1,16 @@
 // The multi-surface family: KVLApp, its cavity applications and its procedures.
 #include "applications/app_families.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "model/cells/data_cell.h"
+#include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 
 using F = appFeatures;
 
@@ -44,7 +48,8 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("setDataValidFlagsAfterAcq:", setDataValidFlagsAfterAcq));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
-TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf));
+TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 TS_LEAST_APP_CLASS(KVLOrvanePHomApp, KVLTwoSurfApp);
@@ -102,4 +107,142 @@ void KVLTwoSurfApp::terminate() {
   if (store_) store_->free();
   store_ = nullptr;
   KVLApp::terminate();
+}
+
+namespace {
+
+// The first cell of the tree under root, depth first, that pred picks.
+template <class Pred>
+DataCell* kvl_find_cell(DataCell* root, Pred&& pred) {
+  rt::OrdCltn* list = root ? root->children() : nullptr;
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    rt::Object* o = list->at(int(i));
+    if (!o->isKindOf(DataCell::staticClass())) continue;
+    auto* c = static_cast<DataCell*>(o);
+    if (pred(c)) return c;
+    if (DataCell* found = kvl_find_cell(c, pred)) return found;
+  }
+  return nullptr;
+}
+
+DataCell* kvl_labelled(DataCell* root, const char* label) {
+  return kvl_find_cell(root, [&](DataCell* c) { return std::strcmp(c->labelSTR(), label) == 0; });
+}
+
+DataCell* kvl_of_class(DataCell* root, const char* cls) {
+  return kvl_find_cell(root, [&](DataCell* c) { return std::strcmp(c->isA()->name(), cls) == 0; });
+}
+
+// A data-set menu of nested titles: an entry shows its cell, a submenu holds entries, an opener
+// is an entry that shows its cell through the asking window's own selection and holds entries too.
+struct KvlMenuNode {
+  const char* title;
+  DataCell* cell;                             // an entry's or opener's cell
+  std::initializer_list<KvlMenuNode> items;  // a submenu's or opener's entries
+  bool opener;
+};
+
+rt::Object* kvl_menu_node(const KvlMenuNode& n, rt::Sel op, rt::Object* receiver) {
+  const bool holds = n.items.size() > 0;
+  const rt::Class* cls = rt::class_named(holds && !n.opener ? "Menu" : "Menu1");
+  if (!cls || (!holds && !n.cell)) return nullptr;
+  rt::Object* m = cls->perform(rt::sel<"str:">, n.title).obj();
+  if (!m) return nullptr;
+  if (n.opener) {
+    m->perform(rt::sel<"selector:receiver:">, rt::sel<"menuSelection:">, receiver);
+    m->perform(rt::sel<"dataObject:">, receiver);
+  } else if (!holds) {
+    m->perform(rt::sel<"selector:receiver:">, op, receiver);
+    m->perform(rt::sel<"dataObject:">, static_cast<rt::Object*>(n.cell));
+  }
+  for (const KvlMenuNode& item : n.items)
+    if (rt::Object* child = kvl_menu_node(item, op, receiver)) m->perform(rt::sel<"append:">, child);
+  return m;
+}
+
+}  // namespace
+
+App* KVLTwoSurfApp::createChildren() {
+  KVLApp::createChildren();
+  // The surface map of slot 0 and the intensity of intensity slot 0 are the cells the analysis
+  // after a scan brings up to date.
+  kvl_.acMatDataCells[0] = intensDataCellIfAny() ? intensDataCellIfAny() : kvl_labelled(this, "Intensity Map");
+  kvl_.cnMatDataCells[0] = kvl_find_cell(this, [](DataCell* c) { return std::strcmp(c->identSTR(), "D_PH_TST_MAT") == 0; });
+  return this;
+}
+
+rt::OrdCltn* KVLTwoSurfApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  const bool diag = startupSettings.diagnosticsEnabled != 0;
+  auto cell = [this](const char* label) { return kvl_labelled(this, label); };
+  DataCell* spectrum = spectMatDC();
+  DataCell* spectrumProfile = spectrum ? kvl_of_class(spectrum, "SpectSlcDC") : nullptr;
+  auto profiles = [&](const char* p, const char* x, const char* y) {
+    return KvlMenuNode{"Profiles", nullptr, {{"Profile", cell(p), {}, false}, {"Profile X", cell(x), {}, false},
+                                             {"Profile Y", cell(y), {}, false}}, false};
+  };
+  const KvlMenuNode top[] = {
+      {"Intensity",
+       nullptr,
+       {{"Map", cell("Intensity Map"), {}, false},
+        {"Profile", cell("Intensity Profile"), {}, false},
+        {"Synthetic Fringes", kvl_of_class(this, "SynthFrMatDC"), {}, false},
+        {"Point Trace",
+         nullptr,
+         {{"Test Cal Pixel", cell("Test Calibration Pixel Trace"), {}, false},
+          {"Intensity", diag ? cell("Interactive Point Trace") : nullptr, {}, false}},
+         false}},
+       false},
+      {"Surface/Wavefront Test/Default ...",
+       nullptr,
+       {{"Map", cell("Surface/Wavefront Map"), {}, false},
+        profiles("Surface/Wavefront Profile", "Surface/Wavefront Profile X", "Surface/Wavefront Profile Y"),
+        {"Slope Mag", nullptr, {{"Map", cell("Slope Mag Map"), {}, false}, {"Profile", cell("Slope Mag Profile"), {}, false}}, false},
+        {"Slope X", nullptr, {{"Map", cell("Slope X Map"), {}, false}, {"Profile", cell("Slope X Profile"), {}, false}}, false},
+        {"Slope Y", nullptr, {{"Map", cell("Slope Y Map"), {}, false}, {"Profile", cell("Slope Y Profile"), {}, false}}, false},
+        {"PSF", nullptr, {{"Map", cell("PSF Map"), {}, false}}, false},
+        {"MTF", nullptr, {{"Map", cell("MTF Map"), {}, false}, {"Profile", cell("MTF Profile"), {}, false}}, false},
+        {"Spectrum", nullptr, {{"Map", spectrum, {}, false}, {"Profile", spectrumProfile, {}, false}}, false}},
+       true},
+      {"Surface/Wavefront Test+Reference",
+       nullptr,
+       {{"Map", cell("Surface/Wavefront Map (T+R)"), {}, false},
+        profiles("Surface/Wavefront Profile (T+R)", "Surface/Wavefront(T+R) Profile X",
+                 "Surface/Wavefront(T+R) Profile Y")},
+       false},
+      {"Surface/Wavefront 2 ...",
+       nullptr,
+       {{"Map", cell("Surface/Wavefront Map 2"), {}, false},
+        profiles("Surface/Wavefront Profile 2", "Surface/Wavefront(2) Profile X", "Surface/Wavefront(2) Profile Y")},
+       true},
+      {"Surface/Wavefront 3 ...",
+       nullptr,
+       {{"Map", cell("Surface/Wavefront Map 3"), {}, false},
+        profiles("Surface/Wavefront Profile 3", "Surface/Wavefront(3) Profile X", "Surface/Wavefront(3) Profile Y")},
+       true},
+      {"Surface/Wavefront 4 ...",
+       nullptr,
+       {{"Map", cell("Surface/Wavefront Map 4"), {}, false},
+        profiles("Surface/Wavefront Profile 4", "Surface/Wavefront(4) Profile X", "Surface/Wavefront(4) Profile 4 Y")},
+       true},
+      {"ISO 10110-5 Results", kvl_of_class(this, "IsoMatDC"), {}, false},
+      {"DMI Test", appFeaturesPtr()->dmiFeature ? cell("DMI Test") : nullptr, {}, false},
+      {"Acquisition Data", nullptr, {}, true},
+  };
+  auto* out = rt::make<rt::OrdCltn>();
+  for (const KvlMenuNode& n : top) {
+    if (n.opener && n.items.size() == 0) {
+      // The acquisition-data opener shows the store's cell, and only in special diagnostics.
+      DataCell* dc = diag && getAcqPreExtDataDC() && getAcqPreExtDataDC()->isKindOf(DataCell::staticClass())
+                         ? static_cast<DataCell*>(getAcqPreExtDataDC())
+                         : nullptr;
+      if (!dc) continue;
+      if (rt::Object* m = kvl_menu_node({n.title, dc, {}, false}, rt::sel<"menuSelection:">, receiver)) {
+        m->perform(rt::sel<"dataObject:">, static_cast<rt::Object*>(dc));
+        out->add(m);
+      }
+      continue;
+    }
+    if (rt::Object* m = kvl_menu_node(n, op, receiver)) out->add(m);
+  }
+  return out;
 }
