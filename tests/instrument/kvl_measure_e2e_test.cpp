@@ -35,6 +35,7 @@
 #include "runtime/class.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
+#include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -241,6 +242,28 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     // The rendering is noise free: a few counts of rounding (one count is
     // lambda / (4 pi 5215)).
     EXPECT_LT(worst, 10 * metresPerCount) << worst;
+
+    // The surface map's figures are those of slot 0 without its piston and
+    // tilt, as a window, report or script asks for them.
+    double lo = got[0], hi = got[0], sq = 0;
+    for (double z : got)
+      lo = std::min(lo, z), hi = std::max(hi, z), sq += z * z;
+    auto *pv = dynamic_cast<NumDC *>(
+        k.app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_PV_ATTR/D_PV"));
+    auto *rms = dynamic_cast<NumDC *>(
+        k.app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_RMS"));
+    ASSERT_NE(pv, nullptr);
+    ASSERT_NE(rms, nullptr);
+    pv->requestData();
+    rms->requestData();
+    // Heights are in units of the wavelength the scan was tuned to.
+    EXPECT_NEAR(k.app->wavelengthIn(), k.rig.world.wavelength,
+                1e-4 * k.rig.world.wavelength);
+    constexpr int32_t kNanometres = 22;
+    EXPECT_NEAR(pv->numberInUnits(kNanometres) * 1e-9, hi - lo,
+                2 * metresPerCount);
+    EXPECT_NEAR(rms->numberInUnits(kNanometres) * 1e-9,
+                std::sqrt(sq / double(got.size())), metresPerCount);
   }
 }
 

@@ -460,7 +460,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
     if (ap->rem_surf_fit >= 0)
       for (int s = 0; s < kKvlSlots && !err; ++s)
         if (acqCnMatRequiredAt(s) && cnMat[s]->matrix) err = u_fit_remove(cnMat[s], ap->rem_surf_fit, nullptr);
-    ap->wavelength_in[first] = waveFinal;
+    ap->wavelength_in[0] = float(waveFinal);
     kvl_acq_fields(ap)->opdMeasured[0] = anal.meas_d1;
     kvl_acq_fields(ap)->opdMeasured[1] = anal.meas_nt;
     kvl_acq_fields(ap)->opdMeasured[2] = anal.meas_d2;
