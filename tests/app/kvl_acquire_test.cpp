@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app_build.h"
 #include "applications/app_families.h"
@@ -20,7 +21,10 @@
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/abort_check.h"
 #include "runtime/class.h"
+#include "model/cells/data_cell.h"
+#include "runtime/ord_cltn.h"
 #include "sim/sim_board.h"
+#include "toolkit/controls/menu.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -104,6 +108,85 @@ TEST(KvlTwoSurfSlots, OneSurfaceMapInSlotZeroAndItsIntensity) {
   }
   EXPECT_EQ(t.app->getAcqAcMatIndex(), 0);
   *ap = acqParms{};
+}
+
+// The data-set menu as a window lists it: each line a path of titles, then what choosing it shows
+// (the cell's label) or, for an opener, that it opens through the window's own selection.
+void menu_outline(rt::OrdCltn* list, const std::string& prefix, rt::Object* window, std::vector<std::string>* out) {
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    auto* m = dynamic_cast<Menu*>(list->at(int(i)));
+    ASSERT_NE(m, nullptr);
+    const std::string path = prefix + m->str();
+    auto* entry = dynamic_cast<Menu1*>(m);
+    if (entry && m->selector() == rt::Sel(rt::sel<"menuSelection:">) && entry->dataObject() == window)
+      out->push_back(path + " (opens)");
+    else if (auto* cell = entry ? dynamic_cast<DataCell*>(entry->dataObject()) : nullptr)
+      out->push_back(path + " -> " + cell->labelSTR());
+    menu_outline(m->children(), path + "/", window, out);
+  }
+}
+
+TEST(KvlTwoSurfMenus, TheDataSetMenuListsItsCellsUnderItsOwnTitles) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  rt::Object* window = t.app;  // any receiver: the entries carry it back
+  rt::OrdCltn* list = t.app->dataSetMenu(rt::sel<"showDataSet:">, window);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> got;
+  menu_outline(list, "", window, &got);
+  // The point-trace submenu joins "Intensity" with the calibration pixel trace's cell.
+  const std::vector<std::string> want = {
+      "Intensity/Map -> Intensity Map",
+      "Intensity/Profile -> Intensity Profile",
+      "Surface/Wavefront Test/Default ... (opens)",
+      "Surface/Wavefront Test/Default .../Map -> Surface/Wavefront Map",
+      "Surface/Wavefront Test/Default .../Profiles/Profile -> Surface/Wavefront Profile",
+      "Surface/Wavefront Test/Default .../Profiles/Profile X -> Surface/Wavefront Profile X",
+      "Surface/Wavefront Test/Default .../Profiles/Profile Y -> Surface/Wavefront Profile Y",
+      "Surface/Wavefront Test/Default .../Slope Mag/Map -> Slope Mag Map",
+      "Surface/Wavefront Test/Default .../Slope Mag/Profile -> Slope Mag Profile",
+      "Surface/Wavefront Test/Default .../Slope X/Map -> Slope X Map",
+      "Surface/Wavefront Test/Default .../Slope X/Profile -> Slope X Profile",
+      "Surface/Wavefront Test/Default .../Slope Y/Map -> Slope Y Map",
+      "Surface/Wavefront Test/Default .../Slope Y/Profile -> Slope Y Profile",
+      "Surface/Wavefront Test/Default .../PSF/Map -> PSF Map",
+      "Surface/Wavefront Test/Default .../MTF/Map -> MTF Map",
+      "Surface/Wavefront Test/Default .../MTF/Profile -> MTF Profile",
+      "Surface/Wavefront Test+Reference/Map -> Surface/Wavefront Map (T+R)",
+      "Surface/Wavefront Test+Reference/Profiles/Profile -> Surface/Wavefront Profile (T+R)",
+      "Surface/Wavefront Test+Reference/Profiles/Profile X -> Surface/Wavefront(T+R) Profile X",
+      "Surface/Wavefront Test+Reference/Profiles/Profile Y -> Surface/Wavefront(T+R) Profile Y",
+      "Surface/Wavefront 2 ... (opens)",
+      "Surface/Wavefront 2 .../Map -> Surface/Wavefront Map 2",
+      "Surface/Wavefront 2 .../Profiles/Profile -> Surface/Wavefront Profile 2",
+      "Surface/Wavefront 2 .../Profiles/Profile X -> Surface/Wavefront(2) Profile X",
+      "Surface/Wavefront 2 .../Profiles/Profile Y -> Surface/Wavefront(2) Profile Y",
+      "Surface/Wavefront 3 ... (opens)",
+      "Surface/Wavefront 3 .../Map -> Surface/Wavefront Map 3",
+      "Surface/Wavefront 3 .../Profiles/Profile -> Surface/Wavefront Profile 3",
+      "Surface/Wavefront 3 .../Profiles/Profile X -> Surface/Wavefront(3) Profile X",
+      "Surface/Wavefront 3 .../Profiles/Profile Y -> Surface/Wavefront(3) Profile Y",
+      "Surface/Wavefront 4 ... (opens)",
+      "Surface/Wavefront 4 .../Map -> Surface/Wavefront Map 4",
+      "Surface/Wavefront 4 .../Profiles/Profile -> Surface/Wavefront Profile 4",
+      "Surface/Wavefront 4 .../Profiles/Profile X -> Surface/Wavefront(4) Profile X",
+      "Surface/Wavefront 4 .../Profiles/Profile Y -> Surface/Wavefront(4) Profile 4 Y",
+  };
+  std::string listing;
+  for (const std::string& line : got) listing += line + "\n";
+  // The cells whose labels their own classes give are checked by being there at all.
+  for (const char* extra : {"Intensity/Synthetic Fringes -> ", "Surface/Wavefront Test/Default .../Spectrum/Map -> ",
+                            "Surface/Wavefront Test/Default .../Spectrum/Profile -> ", "ISO 10110-5 Results -> "})
+    EXPECT_NE(listing.find(extra), std::string::npos) << extra << "\n" << listing;
+  std::vector<std::string> named;
+  for (const std::string& line : got)
+    if (line.find("Synthetic Fringes") == std::string::npos && line.find("/Spectrum/") == std::string::npos &&
+        line.rfind("ISO 10110-5 Results", 0) != 0)
+      named.push_back(line);
+  EXPECT_EQ(named, want) << listing;
+  EXPECT_EQ(list->size(), 7u) << "seven top-level items without the DMI test and diagnostics";
+  for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
+  list->free();
 }
 
 TEST(KvlTwoSurfMeasure, RefusalsBeforeAnyFrameAreReportedOnceAndAbort) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "instrument/acquisition/acq_parms.h"
@@ -138,7 +139,7 @@ DataCell* kvl_of_class(DataCell* root, const char* cls) {
 struct KvlMenuNode {
   const char* title;
   DataCell* cell;                             // an entry's or opener's cell
-  std::initializer_list<KvlMenuNode> items;  // a submenu's or opener's entries
+  std::vector<KvlMenuNode> items;  // a submenu's or opener's entries
   bool opener;
 };
 
