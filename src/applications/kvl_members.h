@@ -33,6 +33,11 @@ struct acqMeasState {
 
 constexpr int kKvlSlots = 10;
 
+struct cameraParams;
+// The calibration group windows until the markers make them: a marker window of the given size at
+// the camera's centre, for test and reference alike.
+void kvl_stand_in_group_windows(ftpsi_param* p, const cameraParams& cam, int32_t markerWinSize);
+
 // What a wavelength-tuning acquisition records beyond the engine's fields, laid over the
 // acquisition record's block reserved for the family.
 struct kvlAcqFields {
@@ -116,6 +121,8 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire) override; \
   App2* setAttrCellsFromDfAttr(void* attr) override;                                                       \
   App* setCalPixAttrCellsFromAcq();                                                                         \
+  /* Each valid slot's data-file record is the application's. */                                          \
+  App* setSlotRecordsAfterAcq();                                                                            \
   /* The intensity slot from a scan: its mean when fringes are removed, else one frame or all. */         \
   int32_t setAcMatFromAcquire(acmat* dst, fbmat* fb, acmat* scan, const acParms* ac, int32_t options);      \
   /* ---- replay of the frames kept in a store: the same analysis without the instrument */               \

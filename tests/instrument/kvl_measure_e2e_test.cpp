@@ -35,6 +35,10 @@
 #include "runtime/class.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "runtime/char_string.h"
+#include "views/params/fname_pc.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
@@ -295,4 +299,100 @@ TEST(KvlMeasureE2e, AFailedScanGivesBackLiveVideoAndLeavesNoMap) {
   EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
   EXPECT_EQ(static_cast<acqParms*>(k.app->acqParmsPtr())->valid, 0);
   ASSERT_EQ(fg_set_live(k.si, 0), 0);
+}
+
+namespace {
+
+// The cells a measurement of the flat is made with, live or replayed.
+void kvl_flat_settings(App *app) {
+  if (auto *chirp = dynamic_cast<BoolPC *>(
+          app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
+    chirp->state(0);
+  if (auto *intens = dynamic_cast<BoolPC *>(
+          app->lookupCell("APP/P_CAPTURE/P_INTENS_CORRECTION")))
+    intens->state(0);
+  if (auto *mode = dynamic_cast<SelPC *>(
+          app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE")))
+    mode->selectionKey(7);
+}
+
+std::vector<int32_t> kvl_slot_values(App *app, windowInfo *w) {
+  const datamat &m = *app->cnmatPtr(0);
+  *w = m.window;
+  return m.matrix ? std::vector<int32_t>(m.matrix, m.matrix + size_t(m.window.width) * m.window.height)
+                  : std::vector<int32_t>();
+}
+
+} // namespace
+
+// A scan saved from its store after a live measurement, loaded into a new
+// application without an instrument and replayed, gives the live map again,
+// count for count; a store without a scan in it is refused with the serial
+// number left as it was.
+TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
+  constexpr double kCavity = 0.1;
+  TempDir dir;
+  const std::string path = dir.path() + "/flat.acq";
+  windowInfo liveWindow{};
+  std::vector<int32_t> live;
+  {
+    KvlInstrument k(kCavity);
+    ASSERT_NE(k.app, nullptr);
+    k.rig.world.radius = 6.4;
+    k.rig.world.a = 12, k.rig.world.b = 8;
+    kvl_flat_settings(k.app);
+    k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
+    k.board.buckets = 32;
+    k.board.step_hz = 5.99585e9 / 31;
+    k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
+    App2::quietFlag = 1;
+    k.si->rampIndex = -1;
+    k.app->measure();
+    App2::quietFlag = 0;
+    ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum();
+    live = kvl_slot_values(k.app, &liveWindow);
+    ASSERT_FALSE(live.empty());
+    auto *store = dynamic_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+    ASSERT_NE(store, nullptr);
+    rt::CharString *failed = store->saveAcqDataTo(path.c_str());
+    ASSERT_EQ(failed, nullptr) << failed->str();
+  }
+
+  App *made = rt::class_named("KVLTwoSurfApp")->perform(rt::sel<"new">).as<App>();
+  auto *app = dynamic_cast<KVLTwoSurfApp *>(made);
+  ASSERT_NE(app, nullptr);
+  kvl_flat_settings(app);
+  auto *store = dynamic_cast<PreExtWmDataMgr *>(app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  rt::CharString *failed = store->loadAcqDataFrom(path.c_str());
+  ASSERT_EQ(failed, nullptr) << failed->str();
+  App2::quietFlag = 1;
+  userAbortFlag = 0;
+  app->execProcessWMD(store, 0);
+  EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
+  windowInfo w{};
+  const std::vector<int32_t> replayed = kvl_slot_values(app, &w);
+  EXPECT_EQ(app->cnMatValid(0), 1);
+  EXPECT_EQ(w.x, liveWindow.x);
+  EXPECT_EQ(w.y, liveWindow.y);
+  EXPECT_EQ(w.width, liveWindow.width);
+  EXPECT_EQ(w.height, liveWindow.height);
+  EXPECT_TRUE(replayed == live) << "the replayed map differs from the live one";
+  EXPECT_EQ(app->cameraContext(), 1) << "the camera is the stored scan's";
+
+  // An emptied store: refused before anything is analysed, the serial number
+  // kept.
+  auto *serial = dynamic_cast<SerNumPC *>(app->valueCellWithIdent("P_PART_SER_NUM"));
+  ASSERT_NE(serial, nullptr);
+  serial->string("SN-7");
+  serial->mode(1);
+  store->freeAllData();
+  userAbortFlag = 0;
+  app->execProcessWMD(store, 0);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(app->errorNum(), 650);
+  EXPECT_STREQ(serial->string(), "SN-7");
+  App2::quietFlag = 0;
+  userAbortFlag = 0;
+  made->free();
 }

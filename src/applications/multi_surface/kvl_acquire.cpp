@@ -114,12 +114,8 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   p->cav_len_tol_pct = k->cavLenTolPct;
   p->mon_opd = wmGetMonCavityOPD();
   p->multi_peak_search = k->cavitySetupType >= 1 && k->cavitySetupType <= 4 ? 1 : 0;
-  // Until the calibration markers make the group windows, the test group is a marker window
-  // of the chosen size at the centre of the camera.
   const cameraParams& cam = camera();
-  const int16_t side = int16_t(k->calMarkerWinSize > 0 ? k->calMarkerWinSize : 3);
-  p->tst_wind_cg = windowInfo{int16_t(cam.width / 2 - side / 2), int16_t(cam.height / 2 - side / 2), side, side};
-  p->ref_wind_cg = p->tst_wind_cg;
+  kvl_stand_in_group_windows(p, cam, k->calMarkerWinSize);
   p->peak_threshold = 0.05;
   switch (k->cavitySetupType) {
     case 1:
@@ -190,6 +186,23 @@ int32_t KVLApp::acqApplySysErr(datamat* errMat, double waveFinal) {
     if (int e = mt_subtract_in_place(m, &scaled.m, kAcqMapLo, kAcqMapHi)) return acq_message(e);
   }
   return 0;
+}
+
+void kvl_stand_in_group_windows(ftpsi_param* p, const cameraParams& cam, int32_t markerWinSize) {
+  // Until the calibration markers make the group windows, the test group is a marker window
+  // of the chosen size at the centre of the camera.
+  const int16_t side = int16_t(markerWinSize > 0 ? markerWinSize : 3);
+  p->tst_wind_cg = windowInfo{int16_t(cam.width / 2 - side / 2), int16_t(cam.height / 2 - side / 2), side, side};
+  p->ref_wind_cg = p->tst_wind_cg;
+}
+
+App* KVLApp::setSlotRecordsAfterAcq() {
+  dfAttr* records = dfattrPtr();
+  for (int slot = 1; slot < kKvlSlots; ++slot) {
+    if (!cnMatValid(slot) && !acMatValid(slot)) continue;
+    if (dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot]) *rec = *records;
+  }
+  return this;
 }
 
 App* KVLApp::acquireKvl(int32_t options) {
@@ -310,13 +323,7 @@ App* KVLApp::acquireKvl(int32_t options) {
       if (auto* s = dynamic_cast<PreExtWmDataMgr*>(store)) s->setWmDataAttrTime(int32_t(timeStamp()));
       setAttrCellsFromAcq(&ac, si, ring);
       setDfAttrFromAcq(dfattrPtr(), &ap, &ac, si, ring);
-      dfAttr* records = dfattrPtr();
-      for (int slot = 0; slot < kKvlSlots; ++slot) {
-        const bool cnValid = cnMatValid(slot) != 0, acValid = acMatValid(slot) != 0;
-        if (!cnValid && !acValid) continue;
-        dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot];
-        if (slot > 0 && rec) *rec = *records;
-      }
+      setSlotRecordsAfterAcq();
     }
   }
 

@@ -46,7 +46,13 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("acquire:", acquireKvl), TS_OP("setAcParms:acqParms:sysInfoPtr:", setAcParmsKvl),
                    TS_OP("setFtpsiAnalParms:sysInfoPtr:acParms:acqParmsPtr:", setFtpsiAnalParms),
                    TS_OP("checkCalMarkers", checkCalMarkers), TS_OP("ftpsiAcqReset:", ftpsiAcqReset),
-                   TS_OP("setDataValidFlagsAfterAcq:", setDataValidFlagsAfterAcq));
+                   TS_OP("setDataValidFlagsAfterAcq:", setDataValidFlagsAfterAcq),
+                   TS_OP("setCalPixAttrCellsFromAcq", setCalPixAttrCellsFromAcq),
+                   TS_OP("userProcessWMD:", userProcessWMD), TS_OP("execProcessWMD:options:", execProcessWMD),
+                   TS_OP("processWMD:options:", processWMD), TS_OP("acquireFromWMD:options:", acquireFromWMD),
+                   TS_OP("setWmdCameraParams:", setWmdCameraParams),
+                   TS_OP("execWmdToIntens:options:", execWmdToIntens), TS_OP("ftpsiWmdAnalyze:", ftpsiWmdAnalyze),
+                   TS_OP("ftpsiWmdReset:", ftpsiWmdReset));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf),
