@@ -267,7 +267,9 @@ class App : public DataSet {
   virtual App* addMaskEditorChildDependents();
   virtual App* removeMaskEditorChildDependents();
   // The auto-loads of a new mask editor.
-  App* autoLoadMaskEditorFiles();
+  virtual App* autoLoadMaskEditorFiles();
+  // The application's kind of mask editor, made for it.
+  virtual rt::Object* newMaskEditor();
   App* closeMaskEditor();
   App* openCalibrator();
   App* closeCalibrator();

@@ -33,10 +33,6 @@ struct acqMeasState {
 
 constexpr int kKvlSlots = 10;
 
-struct cameraParams;
-// The calibration group windows until the markers make them: a marker window of the given size at
-// the camera's centre, for test and reference alike.
-void kvl_stand_in_group_windows(ftpsi_param* p, const cameraParams& cam, int32_t markerWinSize);
 
 // What a wavelength-tuning acquisition records beyond the engine's fields, laid over the
 // acquisition record's block reserved for the family.
@@ -113,6 +109,19 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   int32_t setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* acParmsRecord, void* acqParmsRecord); \
   int32_t getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* acParmsRecord);                   \
   virtual int32_t checkCalMarkers();                                                                        \
+  /* ---- the calibration markers: the editor's test (65000) and reference (65001) markers, whose */     \
+  /* rows count the other way from the camera's */                                                         \
+  rt::Object* newMaskEditor() override;                                                                    \
+  App* autoLoadMaskEditorFiles() override;                                                                 \
+  virtual int32_t tstCalMarkerRequired() { return 1; }                                                     \
+  virtual int32_t refCalMarkerRequired() { return 0; }                                                     \
+  /* The lists (either may be nil) in camera rows, mirrored in place and taken over by the editor. */     \
+  App* setCalMarkersAtRefCoord(void* test, void* reference);                                                \
+  /* The square camera window a marker's pixels are gathered over, not clipped: 0, 547 or 543 for a */    \
+  /* required marker that is missing, 650 without a camera. */                                              \
+  int32_t setTstCalGroupWindow(void* window);                                                               \
+  int32_t setRefCalGroupWindow(void* window);                                                               \
+  int32_t calGroupWindow(windowInfo* w, bool test);                                                         \
   virtual App* ftpsiAcqReset(int32_t options);                                                              \
   virtual int32_t setDataValidFlagsAfterAcq(int32_t options);                                               \
   int32_t acqApplySysErr(datamat* errMat, double waveFinal);                                                \

@@ -12,6 +12,8 @@
 #include "applications/app_families.h"
 #include "core/fs/config_dirs.h"
 #include "core/instrument_types.h"
+#include "app/masks/kvl_mask_editor.h"
+#include "core/record_alloc.h"
 #include "core/records.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
@@ -187,6 +189,62 @@ TEST(KvlTwoSurfMenus, TheDataSetMenuListsItsCellsUnderItsOwnTitles) {
   EXPECT_EQ(list->size(), 7u) << "seven top-level items without the DMI test and diagnostics";
   for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
   list->free();
+}
+
+// The test calibration marker as the user places it in camera rows, and the windows its pixels
+// are gathered over: rows mirrored to the editor's and back, windows of every size left unclipped
+// at the camera's edge, and the marker the scan cannot do without.
+TEST(KvlTwoSurfMarkers, MarkersMirrorRowsAndMakeUnclippedWindows) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  t.app->camera() = cameraParams{1e-5f, 1e-5f, 640, 480};
+  // The mode and marker window size a measurement's record carries.
+  auto* ap = static_cast<acqParms*>(t.app->acqParmsPtr());
+  *ap = acqParms{};
+  ap->valid = 1;
+  ap->acq_mode = 7;
+  windowInfo w{5, 5, 9, 9};
+  EXPECT_EQ(t.app->checkCalMarkers(), 547) << "no editor, so no marker";
+  t.app->createMaskEditor();
+  auto* editor = dynamic_cast<KVLMaskEditor*>(t.app->maskEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(t.app->checkCalMarkers(), 547);
+  EXPECT_EQ(t.app->setTstCalGroupWindow(&w), 547);
+  EXPECT_EQ(w.width, 0);
+  EXPECT_EQ(w.height, 0);
+  EXPECT_EQ(t.app->setRefCalGroupWindow(&w), 0) << "the reference marker is not required";
+  ap->acq_mode = 3;
+  EXPECT_EQ(t.app->checkCalMarkers(), 0) << "only a tuned scan needs the marker";
+  ap->acq_mode = 7;
+
+  auto* test = new flt_pnt2_ary{};
+  test->count = 1;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(test), 0);
+  test->items[0] = {0, 479};  // the left end of the camera's last row
+  t.app->setCalMarkersAtRefCoord(test, nullptr);
+  int16_t at[2] = {-1, -1};
+  ASSERT_EQ(editor->tstCalMarkerCoords(at), 0);
+  EXPECT_EQ(at[0], 0);
+  EXPECT_EQ(at[1], 0) << "camera row 479 of 480 is the editor's row 0";
+  EXPECT_EQ(t.app->checkCalMarkers(), 0);
+
+  for (int16_t s : {1, 3, 5, 7}) {
+    SCOPED_TRACE(s);
+    kvl_acq_fields(ap)->calMarkerWinSize = s;
+    ASSERT_EQ(t.app->setTstCalGroupWindow(&w), 0);
+    const int16_t half = int16_t((s - 1) / 2);
+    EXPECT_EQ(w.x, -half);
+    EXPECT_EQ(w.y, 479 - half);
+    EXPECT_EQ(w.width, s);
+    EXPECT_EQ(w.height, s);
+  }
+
+  t.app->camera().height = 0;
+  CapturePrintf cap;
+  EXPECT_EQ(t.app->setTstCalGroupWindow(&w), 650);
+  EXPECT_NE(cap.text().find(" setTstCalGroupWindow: invalid cameraParams.\n"), std::string::npos) << cap.text();
+  EXPECT_EQ(w.width, 0);
+  *ap = acqParms{};
 }
 
 TEST(KvlTwoSurfMeasure, RefusalsBeforeAnyFrameAreReportedOnceAndAbort) {

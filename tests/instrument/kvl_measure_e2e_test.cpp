@@ -69,6 +69,17 @@ int32_t kvl_polls_until_end(int32_t requested, int32_t first) {
   }
 }
 
+// The test calibration marker at the centre of the application's camera, as
+// the user places it (camera rows).
+void kvl_mark_centre(KVLTwoSurfApp *app) {
+  auto *test = new flt_pnt2_ary{};
+  test->count = 1;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(test), 0);
+  test->items[0] = {float(app->camera().width / 2),
+                    float(app->camera().height / 2)};
+  app->setCalMarkersAtRefCoord(test, nullptr);
+}
+
 struct KvlInstrument {
   CapturePrintf cap;
   PhaseRig rig;
@@ -127,6 +138,12 @@ struct KvlInstrument {
     ac_wm_set_ops(nullptr);
     userAbortFlag = 0;
   }
+  // The test calibration marker at the centre of the instrument's camera, as
+  // the user places it (camera rows).
+  void mark_centre() {
+    app->setInstrCameraParams();
+    kvl_mark_centre(app);
+  }
   KvlInstrument(const KvlInstrument &) = delete;
   KvlInstrument &operator=(const KvlInstrument &) = delete;
 };
@@ -184,6 +201,7 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     k.board.ramp_polls = kvl_polls_until_end(kBuckets, k.board.fg_offset);
     // The rig's board is a profiler's, whose self test refuses a tuning system:
     // measured quietly, as a script does, the self test is left out.
+    k.mark_centre();
     App2::quietFlag = 1;
     k.si->rampIndex = -1;
     k.app->measure();
@@ -290,6 +308,7 @@ TEST(KvlMeasureE2e, AFailedScanGivesBackLiveVideoAndLeavesNoMap) {
   k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
   k.board.mode_hop = true;
   ASSERT_EQ(fg_set_live(k.si, 1), 0);
+  k.mark_centre();
   App2::quietFlag = 1;
   k.app->measure();
   App2::quietFlag = 0;
@@ -345,6 +364,7 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
     k.board.buckets = 32;
     k.board.step_hz = 5.99585e9 / 31;
     k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
+    k.mark_centre();
     App2::quietFlag = 1;
     k.si->rampIndex = -1;
     k.app->measure();
@@ -366,6 +386,8 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   ASSERT_NE(store, nullptr);
   rt::CharString *failed = store->loadAcqDataFrom(path.c_str());
   ASSERT_EQ(failed, nullptr) << failed->str();
+  app->setWmdCameraParams(store);
+  kvl_mark_centre(app);
   App2::quietFlag = 1;
   userAbortFlag = 0;
   app->execProcessWMD(store, 0);

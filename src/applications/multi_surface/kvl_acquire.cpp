@@ -71,11 +71,6 @@ App* KVLApp::measure() {
   return this;
 }
 
-int32_t KVLApp::checkCalMarkers() {
-  // The calibration markers come with their editor; until then nothing stops a measurement here.
-  return 0;
-}
-
 int32_t KVLApp::setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* sysInfoRecord) {
   auto* ac = static_cast<acParms*>(acParmsRecord);
   auto* ap = static_cast<acqParms*>(acqParmsRecord);
@@ -115,7 +110,10 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   p->mon_opd = wmGetMonCavityOPD();
   p->multi_peak_search = k->cavitySetupType >= 1 && k->cavitySetupType <= 4 ? 1 : 0;
   const cameraParams& cam = camera();
-  kvl_stand_in_group_windows(p, cam, k->calMarkerWinSize);
+  if (int32_t m = setTstCalGroupWindow(&p->tst_wind_cg)) return m;
+  if (int32_t m = setRefCalGroupWindow(&p->ref_wind_cg)) return m;
+  p->tst_cal_pixel[0] = p->tst_cal_pixel[1] = kFtpsiNoPixel;
+  p->ref_cal_pixel[0] = p->ref_cal_pixel[1] = kFtpsiNoPixel;
   p->peak_threshold = 0.05;
   switch (k->cavitySetupType) {
     case 1:
@@ -186,14 +184,6 @@ int32_t KVLApp::acqApplySysErr(datamat* errMat, double waveFinal) {
     if (int e = mt_subtract_in_place(m, &scaled.m, kAcqMapLo, kAcqMapHi)) return acq_message(e);
   }
   return 0;
-}
-
-void kvl_stand_in_group_windows(ftpsi_param* p, const cameraParams& cam, int32_t markerWinSize) {
-  // Until the calibration markers make the group windows, the test group is a marker window
-  // of the chosen size at the centre of the camera.
-  const int16_t side = int16_t(markerWinSize > 0 ? markerWinSize : 3);
-  p->tst_wind_cg = windowInfo{int16_t(cam.width / 2 - side / 2), int16_t(cam.height / 2 - side / 2), side, side};
-  p->ref_wind_cg = p->tst_wind_cg;
 }
 
 App* KVLApp::setSlotRecordsAfterAcq() {

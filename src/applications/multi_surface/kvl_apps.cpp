@@ -52,7 +52,11 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("processWMD:options:", processWMD), TS_OP("acquireFromWMD:options:", acquireFromWMD),
                    TS_OP("setWmdCameraParams:", setWmdCameraParams),
                    TS_OP("execWmdToIntens:options:", execWmdToIntens), TS_OP("ftpsiWmdAnalyze:", ftpsiWmdAnalyze),
-                   TS_OP("ftpsiWmdReset:", ftpsiWmdReset));
+                   TS_OP("ftpsiWmdReset:", ftpsiWmdReset), TS_OP("tstCalMarkerRequired", tstCalMarkerRequired),
+                   TS_OP("refCalMarkerRequired", refCalMarkerRequired),
+                   TS_OP("setCalMarkersAt:refCoord:", setCalMarkersAtRefCoord),
+                   TS_OP("setTstCalGroupWindow:", setTstCalGroupWindow),
+                   TS_OP("setRefCalGroupWindow:", setRefCalGroupWindow));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf),

@@ -196,8 +196,8 @@ int32_t KVLApp::setAnalFromWmdAttr(ftpsi_param* p, acqParms* ap, int32_t, PreExt
   p->cav_len_tol_pct = k->cavLenTolPct;
   p->counts_per_rad = code == 2 ? kFtpsiCountsPerRad17 : code == 1 ? kFtpsiCountsPerRad15 : kFtpsiCountsPerRad12;
   p->rad_per_count = 1 / p->counts_per_rad;
-  cameraParams cam{p->app_floats[1], p->app_floats[0], p->app_pair[0], p->app_pair[1]};
-  kvl_stand_in_group_windows(p, cam, k->calMarkerWinSize);
+  if (int32_t m = setTstCalGroupWindow(&p->tst_wind_cg)) return m;
+  if (int32_t m = setRefCalGroupWindow(&p->ref_wind_cg)) return m;
   p->tst_cal_pixel[0] = p->tst_cal_pixel[1] = kFtpsiNoPixel;
   p->ref_cal_pixel[0] = p->ref_cal_pixel[1] = kFtpsiNoPixel;
   p->min_contrast_mode = k->minModMode;
