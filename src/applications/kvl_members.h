@@ -122,6 +122,11 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   int32_t setTstCalGroupWindow(void* window);                                                               \
   int32_t setRefCalGroupWindow(void* window);                                                               \
   int32_t calGroupWindow(windowInfo* w, bool test);                                                         \
+  /* ---- the two-surface cavity-length scan: a short chirp scan over the test marker's window whose */  \
+  /* length becomes the cavity manager's "2S Cav Length:"; 0 or a message number */                      \
+  App* userChirpCLS();                                                                                      \
+  int32_t execChirpCLS(rt::Object* unused, int32_t forMeasure);                                             \
+  App* setCLSCtrlsToMatchLightLevel();                                                                      \
   virtual App* ftpsiAcqReset(int32_t options);                                                              \
   virtual int32_t setDataValidFlagsAfterAcq(int32_t options);                                               \
   int32_t acqApplySysErr(datamat* errMat, double waveFinal);                                                \

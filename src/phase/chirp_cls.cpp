@@ -35,7 +35,8 @@ int ac_wm_chirp_cls(sysInfo* si, acParms* p, const windowInfo* window, int32_t r
   int32_t count = 0;
   if (!e) e = wm_read_bucket_data(&si->wmLink, &count, nullptr, nullptr, &phase, &intensity);
   double length = 0;
-  if (!e) e = ac_wm_chirp_calc_cav_opd(&fb, &phase, &fb.stored, L, &length);
+  // The pixels asked for: the stored window is wider where the grab aligns its columns.
+  if (!e) e = ac_wm_chirp_calc_cav_opd(&fb, &phase, &fb.window, L, &length);
   if (!e) *out = length;
   if (changed) (void)pl_set_acq_window(si, nullptr, &previous, nullptr, nullptr);
   if (was_live && !si->acqRunning) (void)fg_set_live(si, 1);

@@ -23,6 +23,7 @@
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_acquisition/wm_acquire.h"
 #include "instrument/ramps/wm_ramp_table.h"
@@ -417,4 +418,48 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   App2::quietFlag = 0;
   userAbortFlag = 0;
   made->free();
+}
+
+// The cavity-length scan of a 20 mm cavity from its button's operation: the
+// board's quadratic ramp over its 80 buckets, the test marker's window, and
+// "2S Cav Length:" within one frequency bin of the cavity (4 / 6000 of the
+// monitor OPD's unit). Before a measurement in "Intens" it does nothing.
+TEST(KvlMeasureE2e, TheCavityLengthScanMeasuresATwoSurfaceCavity) {
+  constexpr double kCavity = 0.02;
+  KvlInstrument k(kCavity);
+  ASSERT_NE(k.app, nullptr);
+  k.si->camera_rate = 30;
+  // The application's shutter: the light scaled down as for the flat.
+  k.rig.world.a = 12, k.rig.world.b = 8;
+  constexpr int32_t n = 80;
+  k.board.buckets = n;
+  k.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
+  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
+  // The instrument's light-level control spans the 8-bit counts, and the light
+  // is already at the scan's default level (80.392 % is level 50): this rig's
+  // board cannot change it, so a scan asking any other level fails.
+  for (sysLlcSet &llc : k.si->llc)
+    llc.rangeLow = 0, llc.rangeHigh = 255;
+  inst_current_camera(k.si)->light_level = 50;
+  if (auto *agc = dynamic_cast<BoolPC *>(k.app->valueCellWithIdent("P_AGC")))
+    agc->state(0);
+  k.mark_centre();
+  auto *length = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
+  ASSERT_NE(length, nullptr);
+  auto *mode = dynamic_cast<SelPC *>(k.app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+  ASSERT_NE(mode, nullptr);
+
+  // Quietly, as Measure is made here: the rig's self test refuses a tuning
+  // system.
+  App2::quietFlag = 1;
+  mode->selectionKey(3);
+  ASSERT_EQ(mode->selectionKey(), 3);
+  const size_t sent = k.board.commands.size();
+  EXPECT_EQ(k.app->execChirpCLS(nullptr, 1), 0);
+  EXPECT_EQ(k.board.commands.size(), sent) << "no scan before an intensity measurement";
+  mode->selectionKey(7);
+  EXPECT_EQ(k.app->execChirpCLS(nullptr, 0), 0) << k.cap.text();
+  App2::quietFlag = 0;
+  constexpr int32_t kMetres = 15;
+  EXPECT_NEAR(length->numberInUnits(kMetres), kCavity, 4.0 / 6000) << k.cap.text();
 }

@@ -237,6 +237,8 @@ App* KVLApp::acquireKvl(int32_t options) {
     store = getAcqPreExtDataMgr();
     if (int e = si_select_mode_table(si, 0)) msg = acq_message(e);
   }
+  // The cavity's length measured again just before the scan that needs it.
+  if (!msg && app_cells::stateOf(this, "P_CAL_SCAN_CHIRP") && getCavitySetupType() == 1) msg = execChirpCLS(nullptr, 1);
   if (!msg) msg = setAcqParmsKvl(&ap, si, 1);
   if (!msg) msg = setAcParmsKvl(&ac, &ap, si);
   if (!msg) msg = checkCalMarkers();

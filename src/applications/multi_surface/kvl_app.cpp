@@ -159,8 +159,9 @@ App* KVLApp::createActuators() {
   addActuator(cal);
   cal->addChild(new_button("B_KVL_CAL_WAVE_MON", "Cal Wave Monitor", this, rt::sel<"userCalWmInstHw">));
   cal->addChild(kvl_hidden_unless(new_button("B_KVL_CAL_CAM_PED", "Cal Camera", this, rt::sel<"userCameraCal">), diag));
-  // The two-surface cavity-length scan's button joins "Miscellaneous" with the scan itself, which
-  // needs the calibration group windows of the markers.
+  if (f->cavityLengthScanFeature)
+    if (auto* misc = dynamic_cast<MnuPC*>(lookupCell("APP/B_MISC")))
+      misc->addChild(new_button("B_KVL_2S_CLS", "2S Cav Length Scan", this, rt::sel<"userChirpCLS">));
   return this;
 }
 

@@ -56,7 +56,9 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("refCalMarkerRequired", refCalMarkerRequired),
                    TS_OP("setCalMarkersAt:refCoord:", setCalMarkersAtRefCoord),
                    TS_OP("setTstCalGroupWindow:", setTstCalGroupWindow),
-                   TS_OP("setRefCalGroupWindow:", setRefCalGroupWindow));
+                   TS_OP("setRefCalGroupWindow:", setRefCalGroupWindow), TS_OP("userChirpCLS", userChirpCLS),
+                   TS_OP("execChirpCLS:forMeasure:", execChirpCLS),
+                   TS_OP("setCLSCtrlsToMatchLightLevel", setCLSCtrlsToMatchLightLevel));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf),
