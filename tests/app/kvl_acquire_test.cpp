@@ -325,3 +325,30 @@ TEST(KvlTwoSurfMeasure, ScanModesItDoesNotTakeAndACallWithoutSettings) {
   }
   *ap = acqParms{};
 }
+
+// The largest scan the instrument's frame memory holds: memory over the frame's bytes, at most
+// 3800 and at most what the system file configures; a frame of no size or no bytes says nothing
+// of the memory.
+TEST(KvlTwoSurfScan, TheLargestBucketCountTheFrameMemoryHolds) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  Monitor m;
+  m.si.wmCalibrated = 1;
+  m.si.instOn = 1;
+  t.app->instrHardware(m.hw);
+  struct Case {
+    int32_t width, height, bytes, memory, configured, want;
+  } cases[] = {{640, 480, 1, 640 * 480 * 1000, 0, 1000},    {640, 480, 2, 640 * 480 * 1000, 0, 500},
+               {640, 480, 1, 640 * 480 * 5000, 5000, 3800}, {640, 480, 1, 640 * 480 * 5000, 2000, 2000},
+               {0, 480, 1, 640 * 480 * 1000, 0, 3800},      {640, 480, 0, 640 * 480 * 1000, 0, 3800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bytes));
+    t.app->camera() = cameraParams{1e-5f, 1e-5f, c.width, c.height};
+    m.si.acqModeSlot = 0;
+    m.si.modeParams[6] = c.bytes;
+    m.si.wmMaxMemory = c.memory;
+    m.si.wmMaxBuckets = c.configured;
+    EXPECT_EQ(t.app->wmGetMaxBuckets(), c.want);
+  }
+  t.app->instrHardware(nullptr);
+}
