@@ -7,6 +7,9 @@
 #include <poll.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -22,7 +25,11 @@
 #include "core/records.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "core/fs/config_dirs.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
+#include "instrument/phase_acquisition/camera_pedestal.h"
+#include "model/startup/startup_services.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_acquisition/wm_acquire.h"
@@ -462,4 +469,43 @@ TEST(KvlMeasureE2e, TheCavityLengthScanMeasuresATwoSurfaceCavity) {
   App2::quietFlag = 0;
   constexpr int32_t kMetres = 15;
   EXPECT_NEAR(length->numberInUnits(kMetres), kCavity, 4.0 / 6000) << k.cap.text();
+}
+
+// A camera calibration nobody confirmed (no one to ask whether the camera is
+// dark) keeps the bad-pixel and pedestal files it replaces as ".bak" copies
+// and says so in the log.
+TEST(KvlMeasureE2e, AnUnconfirmedCameraCalibrationKeepsTheFilesItReplaces) {
+  KvlInstrument k(0.1);
+  ASSERT_NE(k.app, nullptr);
+  TempDir dir;
+  setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+  tb_reset_config_dirs();
+  k.si->board_type = kBoardTarn;
+  k.si->sysSerial = 4711;
+  k.rig.world.light = 0;
+  char bad[kCbPathBytes] = {}, ped[kCpPathBytes] = {};
+  ASSERT_EQ(gen_bad_pix_filename(nullptr, nullptr, bad, k.si), 0);
+  ASSERT_EQ(gen_cam_ped_filename(nullptr, nullptr, ped, k.si), 0);
+  for (const char *path : {bad, ped}) {
+    FILE *f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs("the earlier calibration", f);
+    std::fclose(f);
+  }
+  const int32_t saved = interactiveMode;
+  interactiveMode = 0;
+  // The copies are made before the first dark frame, whatever this rig's
+  // profiler camera makes of the calibration itself.
+  if (rt::CharString *refused = k.app->execCameraCal(0))
+    refused->free();
+  interactiveMode = saved;
+  for (const char *path : {bad, ped}) {
+    SCOPED_TRACE(path);
+    std::ifstream kept(std::string(path) + ".bak");
+    std::string text((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_EQ(text, "the earlier calibration");
+  }
+  EXPECT_NE(k.cap.text().find("Camera calibration running unconfirmed"), std::string::npos);
+  unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
 }
