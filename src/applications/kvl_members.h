@@ -202,6 +202,8 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* for a custom cavity scanned by phase resolution. */                                                   \
   int32_t setAcqParmsKvl(void* acqParmsRecord, void* sysInfoRecord, int32_t options);                       \
   int32_t kvlPhaseProcessing(const acqParms* ap);                                                           \
+  /* The acquisition record's phase processing while it holds a scan, else the cells'. */                 \
+  int32_t phaseProcessingNow();                                                                             \
   /* Each analysis map goes to the slot of its own number. */                                              \
   virtual App* setCnMatDestAry(void* slots);                                                                \
   FtpsiCavMgr* cavMgr() const;                                                                              \

@@ -30,6 +30,7 @@
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
 namespace {
@@ -351,4 +352,50 @@ TEST(KvlTwoSurfScan, TheLargestBucketCountTheFrameMemoryHolds) {
     EXPECT_EQ(t.app->wmGetMaxBuckets(), c.want);
   }
   t.app->instrHardware(nullptr);
+}
+
+// "Estimate Ramp" of the custom-cavity application without an instrument: 32 buckets per ratio of
+// the gaps, rounded, at most 3800; a tuning range of twice the speed of light over the smallest
+// gap, at most what the monitor allows; gap limits that do not bound a range refused with 529.
+TEST(KvlCustomCav, EstimateRampSetsTheScanFromTheGapLimits) {
+  Options options;
+  App* made = build("KVLCustomCavApp");
+  auto* app = dynamic_cast<KVLCustomCavApp*>(made);
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "KVL Custom Cavity Application");
+  auto* lo = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_GENERIC_PEAK_MIN_GAP"));
+  auto* hi = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_GENERIC_PEAK_MAX_GAP"));
+  auto* frames = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_WM_USER_ACQ_NUM_FRAMES"));
+  auto* range = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_WM_USER_ACQ_TUNE_RANGE"));
+  ASSERT_TRUE(lo && hi && frames && range);
+  const double maxTune = app->wmGetMaxTuneRange();
+  ASSERT_GT(maxTune, 0);
+  constexpr int32_t kMetres = 15, kHertz = 1101;
+  struct Case {
+    double min, max;
+    int32_t message;
+    double buckets, tuneRange;
+  } cases[] = {{0.02, 0.1, 0, 160, 2.99792458e10},
+               {0.001, 0.1, 0, 3200, maxTune},
+               {0.0005, 0.1, 0, 3800, maxTune},
+               {0.1, 0.02, 529, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.min);
+    frames->number(60);
+    range->numberInUnits(1e9, kHertz);
+    lo->numberInUnits(c.min, kMetres);
+    hi->numberInUnits(c.max, kMetres);
+    const int32_t errors = app->errorCount();
+    app->userGenPeakAcqSetup();
+    if (c.message) {
+      EXPECT_EQ(app->errorNum(), c.message);
+      EXPECT_EQ(app->errorCount(), errors + 1);
+      EXPECT_EQ(frames->number(), 60) << "nothing set";
+      continue;
+    }
+    EXPECT_EQ(app->errorCount(), errors);
+    EXPECT_EQ(frames->number(), c.buckets);
+    EXPECT_NEAR(range->numberInUnits(kHertz), c.tuneRange, 1e-6 * c.tuneRange);
+  }
+  made->free();
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "applications/multi_surface/kvl_menu.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "model/cells/data_cell.h"
@@ -63,7 +64,10 @@ TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
-TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp);
+TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp, TS_FACTORY("new", newCustomCav),
+                   TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
+                   TS_OP("userGenPeakAcqSetup", userGenPeakAcqSetup), TS_OP("cnMatAryIndexCC", cnMatAryIndexCC),
+                   TS_OP("windowInfoPtrCC", windowInfoPtrCC), TS_OP("no_reftst_segmentingDone", no_reftst_segmentingDone));
 TS_LEAST_APP_CLASS(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 TS_LEAST_APP_CLASS(KVLOrvanePHomApp, KVLTwoSurfApp);
 TS_LEAST_APP_CLASS(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);
@@ -109,12 +113,6 @@ App* KVLTwoSurfApp::newTwoSurf(const rt::Class* cls) {
   return app;
 }
 
-int32_t KVLTwoSurfApp::twoSurfPhase() {
-  const auto* ap = static_cast<const acqParms*>(acqParmsPtr());
-  return ap && ap->valid ? ap->phase_processing : kvlPhaseProcessing(ap);
-}
-
-int32_t KVLTwoSurfApp::acqCnMatRequiredAt(int32_t slot) { return twoSurfPhase() && slot == 0 ? 1 : 0; }
 
 void KVLTwoSurfApp::terminate() {
   if (store_) store_->free();
@@ -122,71 +120,21 @@ void KVLTwoSurfApp::terminate() {
   KVLApp::terminate();
 }
 
-namespace {
-
-// The first cell of the tree under root, depth first, that pred picks.
-template <class Pred>
-DataCell* kvl_find_cell(DataCell* root, Pred&& pred) {
-  rt::OrdCltn* list = root ? root->children() : nullptr;
-  for (uint32_t i = 0; list && i < list->size(); ++i) {
-    rt::Object* o = list->at(int(i));
-    if (!o->isKindOf(DataCell::staticClass())) continue;
-    auto* c = static_cast<DataCell*>(o);
-    if (pred(c)) return c;
-    if (DataCell* found = kvl_find_cell(c, pred)) return found;
-  }
-  return nullptr;
-}
-
-DataCell* kvl_labelled(DataCell* root, const char* label) {
-  return kvl_find_cell(root, [&](DataCell* c) { return std::strcmp(c->labelSTR(), label) == 0; });
-}
-
-DataCell* kvl_of_class(DataCell* root, const char* cls) {
-  return kvl_find_cell(root, [&](DataCell* c) { return std::strcmp(c->isA()->name(), cls) == 0; });
-}
-
-// A data-set menu of nested titles: an entry shows its cell, a submenu holds entries, an opener
-// is an entry that shows its cell through the asking window's own selection and holds entries too.
-struct KvlMenuNode {
-  const char* title;
-  DataCell* cell;                             // an entry's or opener's cell
-  std::vector<KvlMenuNode> items;  // a submenu's or opener's entries
-  bool opener;
-};
-
-rt::Object* kvl_menu_node(const KvlMenuNode& n, rt::Sel op, rt::Object* receiver) {
-  const bool holds = n.items.size() > 0;
-  const rt::Class* cls = rt::class_named(holds && !n.opener ? "Menu" : "Menu1");
-  if (!cls || (!holds && !n.cell)) return nullptr;
-  rt::Object* m = cls->perform(rt::sel<"str:">, n.title).obj();
-  if (!m) return nullptr;
-  if (n.opener) {
-    m->perform(rt::sel<"selector:receiver:">, rt::sel<"menuSelection:">, receiver);
-    m->perform(rt::sel<"dataObject:">, receiver);
-  } else if (!holds) {
-    m->perform(rt::sel<"selector:receiver:">, op, receiver);
-    m->perform(rt::sel<"dataObject:">, static_cast<rt::Object*>(n.cell));
-  }
-  for (const KvlMenuNode& item : n.items)
-    if (rt::Object* child = kvl_menu_node(item, op, receiver)) m->perform(rt::sel<"append:">, child);
-  return m;
-}
-
-}  // namespace
 
 App* KVLTwoSurfApp::createChildren() {
   KVLApp::createChildren();
   // The surface map of slot 0 and the intensity of intensity slot 0 are the cells the analysis
   // after a scan brings up to date.
   kvl_.acMatDataCells[0] = intensDataCellIfAny() ? intensDataCellIfAny() : kvl_labelled(this, "Intensity Map");
-  kvl_.cnMatDataCells[0] = kvl_find_cell(this, [](DataCell* c) { return std::strcmp(c->identSTR(), "D_PH_TST_MAT") == 0; });
+  kvl_.cnMatDataCells[0] = kvl_with_ident(this, "D_PH_TST_MAT");
   return this;
 }
 
 rt::OrdCltn* KVLTwoSurfApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   auto cell = [this](const char* label) { return kvl_labelled(this, label); };
+  rt::Object* dc = getAcqPreExtDataDC();
+  DataCell* acquisitionData = dc && dc->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(dc) : nullptr;
   DataCell* spectrum = spectMatDC();
   DataCell* spectrumProfile = spectrum ? kvl_of_class(spectrum, "SpectSlcDC") : nullptr;
   auto profiles = [&](const char* p, const char* x, const char* y) {
@@ -239,23 +187,10 @@ rt::OrdCltn* KVLTwoSurfApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
        true},
       {"ISO 10110-5 Results", kvl_of_class(this, "IsoMatDC"), {}, false},
       {"DMI Test", appFeaturesPtr()->dmiFeature ? cell("DMI Test") : nullptr, {}, false},
-      {"Acquisition Data", nullptr, {}, true},
+      {"Acquisition Data", diag ? acquisitionData : nullptr, {}, true},
   };
   auto* out = rt::make<rt::OrdCltn>();
-  for (const KvlMenuNode& n : top) {
-    if (n.opener && n.items.size() == 0) {
-      // The acquisition-data opener shows the store's cell, and only in special diagnostics.
-      DataCell* dc = diag && getAcqPreExtDataDC() && getAcqPreExtDataDC()->isKindOf(DataCell::staticClass())
-                         ? static_cast<DataCell*>(getAcqPreExtDataDC())
-                         : nullptr;
-      if (!dc) continue;
-      if (rt::Object* m = kvl_menu_node({n.title, dc, {}, false}, rt::sel<"menuSelection:">, receiver)) {
-        m->perform(rt::sel<"dataObject:">, static_cast<rt::Object*>(dc));
-        out->add(m);
-      }
-      continue;
-    }
+  for (const KvlMenuNode& n : top)
     if (rt::Object* m = kvl_menu_node(n, op, receiver)) out->add(m);
-  }
   return out;
 }

@@ -331,6 +331,11 @@ int32_t KVLApp::setAcqParmsKvl(void* record, void* sysInfoRecord, int32_t option
   return answer;
 }
 
+int32_t KVLApp::phaseProcessingNow() {
+  const auto* ap = static_cast<const acqParms*>(acqParmsPtr());
+  return ap && ap->valid ? ap->phase_processing : kvlPhaseProcessing(ap);
+}
+
 App* KVLApp::setCnMatDestAry(void* slots) {
   if (auto* a = static_cast<int32_t*>(slots))
     for (int32_t i = 0; i < kKvlSlots; ++i) a[i] = i;
