@@ -231,9 +231,12 @@ TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
              TS_APP_UNIT_CODES(14, 12, 14, 19, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
                                192, 195, 1104, 1201) int32_t defaultRatioHeightUnits() override { return 1003; }
              TS_KVL_APP_MEMBERS);
-// The cavity applications keep no calibration pixel traces until their own measurements come.
+// The cavity applications keep the calibration pixel trace without a cell of their own to show it.
 #define TS_KVL_NO_PIX_TRACES                                          \
-  App* resetCalPixTraces(int32_t) override { return this; }           \
+  App* resetCalPixTraces(int32_t) override {                          \
+    kvl_.tstTraceValid = 0;                                           \
+    return this;                                                      \
+  }                                                                   \
   App* analyzeCalPixTraces(int32_t) override { return this; }
 TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_NO_PIX_TRACES);
 TS_LEAST_APP(KVLPHomApp, KVLPWinApp);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/records.h"
+
 class DataCell;
 class FtpsiCavMgr;
 class ParamCell;
@@ -124,6 +126,22 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   int32_t calGroupWindow(windowInfo* w, bool test);                                                         \
   /* ---- the two-surface cavity-length scan: a short chirp scan over the test marker's window whose */  \
   /* length becomes the cavity manager's "2S Cav Length:"; 0 or a message number */                      \
+  /* ---- the test calibration pixel's trace over the buckets of the last scan */                        \
+  int32_t tstPixTraceInfoValid(rt::Object*) { return kvl_.tstTraceValid; }                                  \
+  void* tstPixTraceInfoPtr() { return &kvl_.tstTrace; }                                                     \
+  int32_t tstPixTraceCoordinates() const { return kvl_.tstPixel; }                                          \
+  /* Into the client's trace of that index when the kept one has more than 6 points. */                    \
+  App* getTstCalPixTraceAtForClient(int32_t index, rt::Object* client);                                     \
+  /* One pixel (packed; x or y 0x7FFF: none) over buckets first .. first + n - 1: 0 or a message. */       \
+  int32_t setCalPixTraceFromFb(fbmat* fb, int32_t packed, int32_t first, int32_t n, dbl_ary* trace,          \
+                               uint8_t* valid);                                                             \
+  int32_t setCalPixTracesFromAcq(fbmat* fb, ftpsi_param* anal);                                             \
+  App* setCalPixTraceAtCalMarker();                                                                         \
+  App* setCalPixLocOnErr(ftpsi_param* anal);                                                                \
+  /* A point trace less the pedestal and scaled by the frames' mean intensity over each one's. */          \
+  int32_t correctPixTraceIntensVar(void* trace, rt::Object* origin, rt::Object* store);                    \
+  int32_t allowIyVarCorrWmd(rt::Object* store);                                                            \
+  int32_t filterIyVarDataWmd(rt::Object* store);                                                           \
   App* userChirpCLS();                                                                                      \
   int32_t execChirpCLS(rt::Object* unused, int32_t forMeasure);                                             \
   App* setCLSCtrlsToMatchLightLevel();                                                                      \
@@ -223,6 +241,9 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
     rt::Object* cavityMgr = nullptr;                                                                        \
     rt::Object* camPedestalMgr = nullptr;                                                                   \
     bool dependentsAdded = false;                                                                           \
+    int32_t tstPixel = 0x7FFF7FFF;                                                                          \
+    int32_t tstTraceValid = 0;                                                                              \
+    dbl_ary tstTrace{};                                                                                     \
   } kvl_;                                                                                                   \
   /* The cells the application listens to, in the order it registered with them. */                       \
   static constexpr const char* kKvlHeard[4] = {"P_FTPSI_PHASE_RES", "P_FTPSI_RES_FACTOR",                   \

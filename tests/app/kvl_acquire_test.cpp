@@ -4,12 +4,15 @@
 // questions.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app_build.h"
 #include "applications/app_families.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "masks/point_f.h"
 #include "core/fs/config_dirs.h"
 #include "core/instrument_types.h"
 #include "app/masks/kvl_mask_editor.h"
@@ -398,4 +401,49 @@ TEST(KvlCustomCav, EstimateRampSetsTheScanFromTheGapLimits) {
     EXPECT_NEAR(range->numberInUnits(kHertz), c.tuneRange, 1e-6 * c.tuneRange);
   }
   made->free();
+}
+
+// A point trace corrected as its cell shows it: the pedestal of its pixel taken off and each
+// frame scaled by the scan's mean intensity over that frame's, (v - ped) * mean / I_i; a point
+// without a value stays without; a store with fewer intensities than the trace has points, or no
+// pedestal, refuses with 650.
+TEST(KvlTwoSurfTraces, APointTraceLessThePedestalScaledByTheFramesIntensity) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(t.app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  auto* peds = dynamic_cast<CamPedestalMgr*>(store->getCamPedDataMgr());
+  ASSERT_NE(peds, nullptr);
+  floatmat ped{};
+  const windowInfo pw{10, 20, 4, 3};
+  ASSERT_EQ(dm_resize_float(&ped, &pw, 0), 0);
+  for (int i = 0; i < 12; ++i) ped.matrix[i] = 0.5f * float(i);  // (12, 21) is index 6: 3.0
+  ASSERT_EQ(peds->setCameraPedMat(&ped), 0);
+  dbl_ary iy{};
+  iy.count = 5;
+  ASSERT_EQ(dm_alloc_dbl_ary(&iy), 0);
+  const double intens[5] = {100, 110, 90, 105, 95};  // mean 100
+  for (int i = 0; i < 5; ++i) iy.items[i] = intens[i];
+  store->setIntensPF(&iy);
+  ASSERT_EQ(store->isIntensPFValid(), 1);
+  flt_pnt2_ary trace{};
+  trace.count = 5;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(&trace), 0);
+  const float raw[5] = {50, 60, FLT_MAX, 55, 45};
+  for (int i = 0; i < 5; ++i) trace.items[i] = {float(i), raw[i]};
+  PointF* at = PointF::newXY(12, 21);
+  EXPECT_EQ(t.app->correctPixTraceIntensVar(&trace, at, store), 0);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    if (raw[i] == FLT_MAX) EXPECT_EQ(trace.items[i].y, FLT_MAX);
+    else EXPECT_NEAR(trace.items[i].y, (raw[i] - 3.0) * 100.0 / intens[i], 1e-4);
+  }
+  iy.count = 4;
+  store->setIntensPF(&iy);
+  EXPECT_EQ(t.app->correctPixTraceIntensVar(&trace, at, store), 650) << "fewer intensities than points";
+  EXPECT_EQ(t.app->correctPixTraceIntensVar(&trace, at, nullptr), 650);
+  at->free();
+  dm_free_flt_pnt2_ary(&trace);
+  dm_free_dbl_ary(&iy);
+  dm_free_float(&ped);
 }

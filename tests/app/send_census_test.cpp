@@ -26,7 +26,6 @@ struct Row {
 // Selectors the sources send that no class answers yet.
 const std::vector<Row> kUnansweredSends = {
     {"execRunSCPattern", "181 stage-control patterns, model and run"},
-    {"setCalPixTraceAtCalMarker", "189 point traces: the multi-surface applications' calibration markers"},
     {"diskRPM", "172 disk flatness"},
 };
 

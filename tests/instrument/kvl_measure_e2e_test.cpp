@@ -218,6 +218,10 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
                                 << k.cap.text() << "\n"
                                 << k.board.commands.size();
     ASSERT_EQ(k.app->cnMatValid(0), 1);
+    // The test calibration pixel's trace over every bucket of the scan.
+    EXPECT_EQ(k.app->tstPixTraceInfoValid(nullptr), 1);
+    EXPECT_EQ(static_cast<dbl_ary *>(k.app->tstPixTraceInfoPtr())->count,
+              kBuckets);
 
     // Slot 0 in heights (counts of 1/5215 radian of the round-trip phase 4 pi h
     // / lambda) against the world's surface, piston and tilt removed from both

@@ -429,7 +429,12 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       break;
     }
     if (!phase) continue;
-    if ((err = phase_contrast_mult(fb, ac->mask, &anal, &cp, cnMat)) != 0) break;
+    if ((err = phase_contrast_mult(fb, ac->mask, &anal, &cp, cnMat)) != 0) {
+      // The calibration pixel's trace stays to be looked at.
+      setCalPixLocOnErr(&anal);
+      (void)setCalPixTracesFromAcq(fb, &anal);
+      break;
+    }
     for (int s = 0; s < kKvlSlots && !err; ++s) {
       if (!acqCnMatRequiredAt(s) || !cnMat[s]->matrix) continue;
       datamat* m = cnMat[s];
@@ -441,6 +446,17 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       if (!err && j > 1 && std::fabs(ratio - 1) > 1e-6) err = mt_multiply(m, ratio, kAcqMapLo, kAcqMapHi);
       if (!err && count > 1 && j == 1) err = dm_resize_data(&avg[s], &m->window, 0);
       if (!err && count > 1) err = j == 1 ? mt_copy(m, &avg[s]) : mt_add_into(m, &avg[s]);
+    }
+  }
+  if (!msg && !err && mode == 7) {
+    if (phase) {
+      msg = setCalPixTracesFromAcq(fb, &anal);
+    } else if (setupType == 5) {
+      // No analysis chose a pixel: the trace is taken at the centre of the test marker's window.
+      ftpsi_param atCentre = anal;
+      atCentre.tst_cal_pixel[0] = int16_t(anal.tst_wind_cg.x + anal.tst_wind_cg.width / 2);
+      atCentre.tst_cal_pixel[1] = int16_t(anal.tst_wind_cg.y + anal.tst_wind_cg.height / 2);
+      msg = setCalPixTracesFromAcq(fb, &atCentre);
     }
   }
   if (!msg && !err && phase && count > 1) {
@@ -464,7 +480,6 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
     kvl_acq_fields(ap)->opdMeasured[1] = anal.meas_nt;
     kvl_acq_fields(ap)->opdMeasured[2] = anal.meas_d2;
   }
-  (void)setupType;
   // The frames stay the store's for a replay; the acquisition-data cell, where there is one,
   // decides that itself.
   if (store && !dataCell && fb->matrix) store->setFbMatValid(1);

@@ -11,6 +11,7 @@
 #include "app/file_manager/file_manager.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "applications/app_families.h"
+#include "core/record_alloc.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "model/cells/data_cell.h"
@@ -466,6 +467,7 @@ void KVLApp::terminate() {
     for (const char* ident : kKvlHeard)
       if (rt::Object* c = ownCell(ident)) c->removeDependent(this);
   kvl_.dependentsAdded = false;
+  dm_free_dbl_ary(&kvl_.tstTrace);
   for (rt::Object** mgr : {&kvl_.cavityMgr, &kvl_.camPedestalMgr})
     if (*mgr) {
       (*mgr)->free();

@@ -59,7 +59,13 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("setTstCalGroupWindow:", setTstCalGroupWindow),
                    TS_OP("setRefCalGroupWindow:", setRefCalGroupWindow), TS_OP("userChirpCLS", userChirpCLS),
                    TS_OP("execChirpCLS:forMeasure:", execChirpCLS),
-                   TS_OP("setCLSCtrlsToMatchLightLevel", setCLSCtrlsToMatchLightLevel));
+                   TS_OP("setCLSCtrlsToMatchLightLevel", setCLSCtrlsToMatchLightLevel),
+                   TS_OP("tstPixTraceInfoValid:", tstPixTraceInfoValid), TS_OP("tstPixTraceInfoPtr", tstPixTraceInfoPtr),
+                   TS_OP("tstPixTraceCoordinates", tstPixTraceCoordinates),
+                   TS_OP("getTstCalPixTraceAt:forClient:", getTstCalPixTraceAtForClient),
+                   TS_OP("setCalPixTraceAtCalMarker", setCalPixTraceAtCalMarker),
+                   TS_OP("correctPixTraceIntensVar:origin:dataMgr:", correctPixTraceIntensVar),
+                   TS_OP("allowIyVarCorrWmd:", allowIyVarCorrWmd), TS_OP("filterIyVarDataWmd:", filterIyVarDataWmd));
 TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
 TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf),

@@ -258,6 +258,8 @@ bool KVLApp::acquireFtpsiFromWMD(PreExtWmDataMgr* store, acmat* acMat, datamat**
     }
     mask* mk = store->isMaskValid() ? store->getMask() : nullptr;
     err = phase_contrast_mult(fb, mk, &anal, &cp, cnMat);
+    if (err) setCalPixLocOnErr(&anal);
+    (void)setCalPixTracesFromAcq(fb, &anal);
   }
   if (!msg && !err && acMat) {
     acParms frames{};

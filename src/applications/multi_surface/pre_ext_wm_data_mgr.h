@@ -56,6 +56,7 @@ enum : uint32_t {
 // record; texts are NUL-padded, numbers little-endian as the machine holds them).
 enum : int32_t {
   kWmdAttrTime = 4,
+  kWmdAttrStatusFlags = 220,  // the wave monitor's status word (bit 31: filter the intensity variation)
   kWmdAttrCameraWidth = 340,
   kWmdAttrCameraHeight = 344,
   kWmdAttrPixelWidth = 348,   // float
