@@ -141,6 +141,11 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* A point trace less the pedestal and scaled by the frames' mean intensity over each one's. */          \
   int32_t correctPixTraceIntensVar(void* trace, rt::Object* origin, rt::Object* store);                    \
   int32_t allowIyVarCorrWmd(rt::Object* store);                                                            \
+  /* Point traces of a cell that traces the kept frames of its store (source 2); the engine's for */     \
+  /* the acquired intensity frames. */                                                                      \
+  int32_t wmPtTraceDataSrcInfoValid(rt::Object* client);                                                    \
+  void* wmPtTraceWindowInfoPtr(rt::Object* client);                                                         \
+  App* wmGetPtTraceAtForClient(int32_t index, rt::Object* client);                                          \
   int32_t filterIyVarDataWmd(rt::Object* store);                                                           \
   App* userChirpCLS();                                                                                      \
   int32_t execChirpCLS(rt::Object* unused, int32_t forMeasure);                                             \

@@ -13,6 +13,9 @@
 #include "applications/app_families.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "masks/point_f.h"
+#include "cells/diagnostics/pt_trace_dc.h"
+#include "core/frame_queue.h"
+#include "model/cells/param_cell.h"
 #include "core/fs/config_dirs.h"
 #include "core/instrument_types.h"
 #include "app/masks/kvl_mask_editor.h"
@@ -446,4 +449,70 @@ TEST(KvlTwoSurfTraces, APointTraceLessThePedestalScaledByTheFramesIntensity) {
   dm_free_flt_pnt2_ary(&trace);
   dm_free_dbl_ary(&iy);
   dm_free_float(&ped);
+}
+
+// The first parameter of the tree under c with that ident.
+ParamCell* kvl_param(rt::OrdCltn* list, const char* ident) {
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    auto* p = dynamic_cast<ParamCell*>(list->at(int(i)));
+    if (!p) continue;
+    if (std::string(p->identSTR()) == ident) return p;
+    if (ParamCell* inner = kvl_param(p->children(), ident)) return inner;
+  }
+  return nullptr;
+}
+
+// A point trace of the frames the application's store keeps: a source from 8 buckets on, not
+// from 7, picked in the frames' stored window, and the pixel's value in each bucket.
+TEST(KvlTwoSurfTraces, TheKeptFramesServeAPointTraceFromEightBuckets) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(t.app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  PtTraceDC* cell = PtTraceDC::masterModelOptionsResultsPlots(nullptr, t.app, 0x2001, -1, 6);
+  ASSERT_NE(cell, nullptr);
+  auto* source = dynamic_cast<SelPC*>(kvl_param(cell->parameters(), "P_TRACE_DATA_SRC"));
+  ASSERT_NE(source, nullptr);
+  source->selectionKey(2);
+  ASSERT_EQ(cell->ptTraceDataSrc(), 2);
+  cell->setWmDataMgr(store);
+  constexpr int16_t kW = 16, kH = 8;
+  for (int16_t n : {int16_t(7), int16_t(8)}) {
+    SCOPED_TRACE(n);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    fb.separate_blocks = 1;
+    fb.elem_size = 1;
+    fb.elem_res = 8;
+    const windowInfo win{0, 0, kW, kH};
+    ASSERT_EQ(dm_resize_fbmat(&fb, &win, n, 0), 0);
+    for (int b = 0; b < n; ++b) {
+      auto* plane = static_cast<uint8_t*>(fb.blocks ? fb.blocks[b] : static_cast<uint8_t*>(fb.matrix) + size_t(b) * kW * kH);
+      for (int i = 0; i < kW * kH; ++i) plane[i] = uint8_t(5 * b + i % 11);
+    }
+    ASSERT_EQ(store->setFbMatAsCopy(&fb), 0);
+    dm_free_fbmat(&fb);
+    EXPECT_EQ(t.app->perform(rt::sel<"ptTraceDataSrcInfoValid:">, static_cast<rt::Object*>(cell)).integer(), n >= 8);
+  }
+  auto* w = static_cast<windowInfo*>(
+      t.app->perform(rt::sel<"ptTraceWindowInfoPtr:">, static_cast<rt::Object*>(cell)).ptr());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->width, kW);
+  EXPECT_EQ(w->height, kH);
+  rt::OrdCltn* points = rt::make<rt::OrdCltn>();
+  points->add(PointF::newXY(3, 2));
+  cell->traceCoordCltnUpdate(points, 0);
+  points->freeContents();
+  points->free();
+  t.app->perform(rt::sel<"getPtTraceAt:forClient:">, int32_t(0), static_cast<rt::Object*>(cell));
+  auto* trace = static_cast<flt_pnt2_ary*>(cell->getTraceInfoAt(0));
+  ASSERT_NE(trace, nullptr);
+  ASSERT_EQ(trace->count, 8);
+  for (int b = 0; b < 8; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(trace->items[b].x, float(b));
+    EXPECT_EQ(trace->items[b].y, float(5 * b + (2 * kW + 3) % 11));
+  }
+  cell->freeChildren();
+  cell->free();
 }

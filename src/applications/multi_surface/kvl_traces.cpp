@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr int32_t kTraceMsgInvalid = 650;
+constexpr int32_t kTraceMsgInvalid = 650, kTraceSourceIntensity = 1, kTraceSourceStore = 2;
+constexpr int16_t kTraceMinBuckets = 8;
 constexpr int16_t kTraceNoPixel = 0x7FFF;
 
 bool trace_unset(int16_t x, int16_t y) { return x == kTraceNoPixel || y == kTraceNoPixel; }
@@ -47,7 +48,51 @@ void trace_fit_parabola(std::vector<double>& v) {
   for (size_t i = 0; i < v.size(); ++i) v[i] = c0 + c1 * double(i) + c2 * double(i) * double(i);
 }
 
+int32_t trace_source(rt::Object* client) {
+  auto* cell = dynamic_cast<PtTraceDC*>(client);
+  return cell ? cell->ptTraceDataSrc() : 0;
+}
+
+// The valid frames of the client's own store, or nil.
+fbmat* trace_frames(rt::Object* client) {
+  auto* cell = dynamic_cast<PtTraceDC*>(client);
+  auto* store = cell ? dynamic_cast<PreExtWmDataMgr*>(cell->getWmDataMgr()) : nullptr;
+  return store && store->isFbMatValid() ? store->getFbMatRef() : nullptr;
+}
+
 }  // namespace
+
+int32_t KVLApp::wmPtTraceDataSrcInfoValid(rt::Object* client) {
+  const int32_t src = trace_source(client);
+  if (src == kTraceSourceIntensity) return ptTraceDataSrcInfoValidFor(client);
+  if (src != kTraceSourceStore) return 0;
+  const fbmat* fb = trace_frames(client);
+  return fb && fb->n_buckets >= kTraceMinBuckets ? 1 : 0;
+}
+
+void* KVLApp::wmPtTraceWindowInfoPtr(rt::Object* client) {
+  if (trace_source(client) != kTraceSourceStore) return ptTraceWindowInfoPtr(client);
+  fbmat* fb = trace_frames(client);
+  return fb ? &fb->stored : nullptr;
+}
+
+App* KVLApp::wmGetPtTraceAtForClient(int32_t index, rt::Object* client) {
+  const int32_t src = trace_source(client);
+  if (src == kTraceSourceIntensity) return getPtTraceAtForClient(index, client);
+  fbmat* fb = src == kTraceSourceStore ? trace_frames(client) : nullptr;
+  auto* cell = dynamic_cast<PtTraceDC*>(client);
+  if (!fb || !cell) return this;
+  const int32_t n = fb->n_buckets;
+  auto* out = static_cast<flt_pnt2_ary*>(cell->getTraceInfoAt(index));
+  auto* at = dynamic_cast<PointF*>(cell->getTraceCoordAt(index));
+  if (!out || !at || n <= 0 || dm_resize_flt_pnt2_ary(out, n, 0) != 0) return this;
+  std::vector<double> values(static_cast<size_t>(n));
+  int8_t saturated = 0;
+  const int e = mt_pt_trace_fb(fb, ftpsi_pack(int(at->x()), int(at->y())), 1, 0, n, values.data(), &saturated);
+  out->count = n;
+  for (int32_t i = 0; i < n; ++i) out->items[i] = {float(i), e ? 65535.f : float(values[size_t(i)])};
+  return this;
+}
 
 int32_t KVLApp::setCalPixTraceFromFb(fbmat* fb, int32_t packed, int32_t first, int32_t n, dbl_ary* trace,
                                      uint8_t* valid) {

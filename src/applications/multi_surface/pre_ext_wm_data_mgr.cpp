@@ -156,6 +156,8 @@ int32_t PreExtWmDataMgr::setFbMatAsCopy(const void* frames) {
   const auto* src = static_cast<const fbmat*>(frames);
   if (!src) return 0;
   fbmat& dst = data_.frames;
+  // A store that never held frames takes the kind of pixel of the ones it copies.
+  if (dst.elem_size < 1) dst.elem_size = src->elem_size, dst.elem_res = src->elem_res;
   if (dm_resize_fbmat(&dst, &src->window, src->n_buckets, 0)) {
     // Reported, and the operation fails with the store's frames marked invalid.
     tb_printf("setFbMatAsCopy: %s\n", messageText(kWmdMsgNoMemory));
