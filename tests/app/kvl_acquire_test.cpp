@@ -516,3 +516,43 @@ TEST(KvlTwoSurfTraces, TheKeptFramesServeAPointTraceFromEightBuckets) {
   cell->freeChildren();
   cell->free();
 }
+
+// The custom-cavity application's data-set menu: its intensity and its OPD variation map, each
+// opened through the window's own selection.
+TEST(KvlCustomCav, TheDataSetMenuListsTheCavityMapsCells) {
+  Options options;
+  App* made = build("KVLCustomCavApp");
+  auto* app = dynamic_cast<KVLCustomCavApp*>(made);
+  ASSERT_NE(app, nullptr);
+  rt::Object* window = app;
+  rt::OrdCltn* list = app->dataSetMenu(rt::sel<"showDataSet:">, window);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> got;
+  menu_outline(list, "", window, &got);
+  const std::vector<std::string> want = {
+      "Intensity... (opens)",
+      "Intensity.../Map -> Intensity Map",
+      "Intensity.../Profile -> Intensity Profile",
+      "Intensity.../Synthetic Fringes -> Custom Cavity Synthetic Fringes",
+      "Cavity OPD Var Map... (opens)",
+      "Cavity OPD Var Map.../Map -> Custom Cavity OPD Var Map",
+      "Cavity OPD Var Map.../Profiles/Profile -> Custom Cavity Profile",
+      "Cavity OPD Var Map.../Profiles/Profile X -> Custom Cavity Profile X",
+      "Cavity OPD Var Map.../Profiles/Profile Y -> Custom Cavity Profile Y",
+      "Cavity OPD Var Map.../Slope Mag/Map -> Custom Cavity Slope Mag Map",
+      "Cavity OPD Var Map.../Slope Mag/Profile -> Custom Cavity Slope Mag Profile",
+      "Cavity OPD Var Map.../Slope X/Map -> Custom Cavity Slope X Map",
+      "Cavity OPD Var Map.../Slope X/Profile -> Custom Cavity Slope X Profile",
+      "Cavity OPD Var Map.../Slope Y/Map -> Custom Cavity Slope Y Map",
+      "Cavity OPD Var Map.../Slope Y/Profile -> Custom Cavity Slope Y Profile",
+      "Cavity OPD Var Map.../PSF/Map -> Custom Cavity PSF Map",
+      "Cavity OPD Var Map.../MTF/Map -> Custom Cavity MTF Map",
+      "Cavity OPD Var Map.../MTF/Profile -> Custom Cavity MTF Profile",
+      "Cavity OPD Var Map.../Spectrum/Map -> Custom Cavity Spectrum Map",
+      "Cavity OPD Var Map.../Spectrum/Profile -> Custom Cavity Spectrum Profile",
+  };
+  EXPECT_EQ(got, want);
+  for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
+  list->free();
+  made->free();
+}
