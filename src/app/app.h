@@ -4,6 +4,7 @@
 // applies settings files. What it needs from the desktop goes through the application host.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -266,7 +267,9 @@ class App : public DataSet {
   virtual App* addMaskEditorChildDependents();
   virtual App* removeMaskEditorChildDependents();
   // The auto-loads of a new mask editor.
-  App* autoLoadMaskEditorFiles();
+  virtual App* autoLoadMaskEditorFiles();
+  // The application's kind of mask editor, made for it.
+  virtual rt::Object* newMaskEditor();
   App* closeMaskEditor();
   App* openCalibrator();
   App* closeCalibrator();
@@ -381,6 +384,9 @@ class App : public DataSet {
 
   // ---- measure, analyse, reports
   App* execMeasure();
+  // A measurement between the part-serial-number and file-name counters: those asking before it
+  // ask, those advancing after it advance unless it was aborted; warn shows the ones that did not.
+  App* measureCounted(const std::function<void()>& run, bool warn);
   virtual App* measure() { return this; }
   App* userMeasure();
   virtual App* execAnalyze();

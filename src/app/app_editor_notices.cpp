@@ -23,7 +23,7 @@ rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
     if (!wins_.leastEditors[index]) {
       // The mask and pattern editors are the real ones; the calibrator keeps its least window.
       if (index == 0)
-        wins_.leastEditors[index] = MaskEditor::newFrom(MaskEditor::staticClass(), this);
+        wins_.leastEditors[index] = newMaskEditor();
       else if (index == 2)
         wins_.leastEditors[index] = SCPatternEditor::create();
       else
@@ -50,6 +50,8 @@ App* App::openEditor(rt::Object** slot, int index, const char* title, rt::Sel no
   changed(notice);
   return this;
 }
+
+rt::Object* App::newMaskEditor() { return MaskEditor::newFrom(MaskEditor::staticClass(), this); }
 
 App* App::createMaskEditor() {
   editorIn(&wins_.maskEditor, 0, "Mask Editor");

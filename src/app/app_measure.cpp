@@ -4,6 +4,7 @@
 #include "app/views/app_vw.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "app/app_cell_search.h"
@@ -21,7 +22,9 @@ using app_cells::collect_tree_params;
 // The part-serial-number and automatic data-file-name cells take part by name: "counterKind"
 // answers 1 for a serial number, 2 for a file name; "counterMode" 2 takes the value from the user
 // before a measurement, 1 advances it after a good one.
-App* App::execMeasure() {
+App* App::execMeasure() { return measureCounted([this] { measure(); }, true); }
+
+App* App::measureCounted(const std::function<void()>& run, bool warn) {
   rt::Owned<rt::OrdCltn> params(rt::make<rt::OrdCltn>());  // freed on every way out
   collect_tree_params(this, params.get(), false);
   auto counters = [&](int32_t mode, auto&& fn) {
@@ -33,7 +36,7 @@ App* App::execMeasure() {
   };
   counters(2, [](rt::Object* p, int64_t) { p->perform(rt::sel<"fromUser">); });
   resetContextAttributes();
-  measure();
+  run();
   if (userAbortFlag) return this;
   doReports();
   std::string warning;
@@ -45,7 +48,7 @@ App* App::execMeasure() {
     const char* text = kind == 1 ? " Part Ser Num not incremented. \n" : " Auto Save Data File not incremented. \n";
     if (warning.find(text) == std::string::npos) warning += text;
   });
-  if (!warning.empty()) app_host().confirmError(warning.c_str());
+  if (warn && !warning.empty()) app_host().confirmError(warning.c_str());
   return this;
 }
 

@@ -249,34 +249,51 @@ TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
              TS_APP_UNIT_CODES(14, 12, 14, 19, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
                                192, 195, 1104, 1201) int32_t defaultRatioHeightUnits() override { return 1003; }
              TS_KVL_APP_MEMBERS);
-// The cavity applications keep no calibration pixel traces until their own measurements come.
+// The cavity applications keep the calibration pixel trace without a cell of their own to show it.
 #define TS_KVL_NO_PIX_TRACES                                          \
-  App* resetCalPixTraces(int32_t) override { return this; }           \
+  App* resetCalPixTraces(int32_t) override {                          \
+    kvl_.tstTraceValid = 0;                                           \
+    return this;                                                      \
+  }                                                                   \
   App* analyzeCalPixTraces(int32_t) override { return this; }
 TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_NO_PIX_TRACES);
 TS_LEAST_APP(KVLPHomApp, KVLPWinApp);
 // One cavity of a reference and a test surface: one surface map in slot 0 and the intensity in
 // intensity slot 0; the frames of its last scan are kept in its own store.
+// The slot answers of an application of one surface map in slot 0 and its intensity in intensity
+// slot 0, and its own store of the frames of its last scan.
+#define TS_KVL_SINGLE_SURFACE                                                                 \
+  int32_t singleSurfacePhase() { return phaseProcessingNow(); }                               \
+  int32_t acqCnMatRequiredAt(int32_t slot) override { return singleSurfacePhase() && slot == 0 ? 1 : 0; } \
+  int32_t acqCnMatKeepValidAt(int32_t) override { return 0; }                                 \
+  int32_t acqCnMatResetAt(int32_t) override { return singleSurfacePhase() ? 0 : 1; }          \
+  int32_t acqAcMatKeepValidAt(int32_t) override { return 0; }                                 \
+  int32_t getAcqAcMatIndex() override { return 0; }                                           \
+  int32_t acqApplySysErrAt(int32_t slot) override { return acqCnMatRequiredAt(slot); }        \
+  int32_t dfSurfTypeAt(int32_t) override { return 0; }                                        \
+  int32_t dfAcSurfTypeAt(int32_t) override { return 101; }                                    \
+  rt::Object* getAcqPreExtDataMgr() override { return store_; }                               \
+  void terminate() override;
 TS_LEAST_APP(KVLTwoSurfApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newTwoSurf(const rt::Class* cls);
-             int32_t twoSurfPhase(); int32_t acqCnMatRequiredAt(int32_t slot) override;
-             int32_t acqCnMatKeepValidAt(int32_t) override { return 0; }
-             int32_t acqCnMatResetAt(int32_t) override { return twoSurfPhase() ? 0 : 1; }
-             int32_t acqAcMatKeepValidAt(int32_t) override { return 0; }
-             int32_t getAcqAcMatIndex() override { return 0; }
-             int32_t acqApplySysErrAt(int32_t slot) override { return acqCnMatRequiredAt(slot); }
-             int32_t dfSurfTypeAt(int32_t) override { return 0; }
-             int32_t dfAcSurfTypeAt(int32_t) override { return 101; }
-             rt::Object* getAcqPreExtDataMgr() override { return store_; } void terminate() override;
-             App* createChildren() override; rt::Object* getAcqPreExtDataDC() override { return preExtDC_; }
+             TS_KVL_SINGLE_SURFACE
+             App* createChildren() override; App* ftpsiAcqAnalyze(int32_t) override { return analyze(); }
+             rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             rt::Object* getAcqPreExtDataDC() override { return preExtDC_; }
              rt::Object* getPreExtDataDCByMgr(rt::Object* m) override { return m && m == store_ ? preExtDC_ : nullptr; }
              protected: rt::Object* store_ = nullptr; rt::Object* preExtDC_ = nullptr;);
-// A cavity no fixed set-up describes: its frames kept in its own store, whose data cell offers the
-// generic-peak tools.
+// A cavity known only by the OPD range its peak lies in: one OPD variation map in slot 0.
 TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newCustomCav(const rt::Class* cls);
-             rt::Object* getAcqPreExtDataMgr() override { return store_; } void terminate() override;
-             App* createChildren() override; rt::Object* getAcqPreExtDataDC() override { return preExtDC_; }
+             TS_KVL_SINGLE_SURFACE App* createActuators() override; App* removeParameters() override;
+             App* removeAttributes() override; App* createChildren() override;
+             App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
+             int32_t cnMatAryIndexCC() { return 0; } void* windowInfoPtrCC() { return &cnmatPtr(0)->window; }
+             App* no_reftst_segmentingDone() { return this; }
+             // "Estimate Ramp": the custom scan's buckets and tuning range from the gap limits.
+             App* userGenPeakAcqSetup(); rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             rt::Object* getAcqPreExtDataDC() override { return preExtDC_; }
              rt::Object* getPreExtDataDCByMgr(rt::Object* m) override { return m && m == store_ ? preExtDC_ : nullptr; }
-             protected: rt::Object* store_ = nullptr; rt::Object* preExtDC_ = nullptr;);
+             protected: rt::Object* store_ = nullptr; rt::Object* slope_ = nullptr; rt::Object* preExtDC_ = nullptr;
+             DataCell* ccCells_[18] = {};);
 TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp);
 TS_LEAST_APP(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/records.h"
+
 class DataCell;
 class FtpsiCavMgr;
 class ParamCell;
@@ -12,7 +14,10 @@ struct acqParms;
 struct acmat;
 struct datamat;
 struct dfAttr;
+struct fbmat;
+struct ftpsi_param;
 struct sysInfo;
+class PreExtWmDataMgr;
 struct windowInfo;
 
 // How the last measurement was taken; the next one resets all data when it differs in kind.
@@ -29,6 +34,7 @@ struct acqMeasState {
 };
 
 constexpr int kKvlSlots = 10;
+
 
 // What a wavelength-tuning acquisition records beyond the engine's fields, laid over the
 // acquisition record's block reserved for the family.
@@ -61,6 +67,8 @@ struct kvlAcqFields {
   double customMinGap, customMaxGap;
   // What the analysis found: D1 (the whole cavity for two surfaces), nT, D2.
   double opdMeasured[3];
+  // The test calibration pixel (x in the low 16 bits, y in the high 16).
+  int32_t tstPixLoc;
 };
 struct acqParms;
 kvlAcqFields* kvl_acq_fields(acqParms* ap);
@@ -103,14 +111,71 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   int32_t setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* acParmsRecord, void* acqParmsRecord); \
   int32_t getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* acParmsRecord);                   \
   virtual int32_t checkCalMarkers();                                                                        \
-  /* The two-surface cavity-length scan (forMeasure 1 before a measurement): 0 or a message. */            \
+  /* ---- the calibration markers: the editor's test (65000) and reference (65001) markers, whose */     \
+  /* rows count the other way from the camera's */                                                         \
+  rt::Object* newMaskEditor() override;                                                                    \
+  App* autoLoadMaskEditorFiles() override;                                                                 \
+  virtual int32_t tstCalMarkerRequired() { return 1; }                                                     \
+  virtual int32_t refCalMarkerRequired() { return 0; }                                                     \
+  /* The lists (either may be nil) in camera rows, mirrored in place and taken over by the editor. */     \
+  App* setCalMarkersAtRefCoord(void* test, void* reference);                                                \
+  /* The square camera window a marker's pixels are gathered over, not clipped: 0, 547 or 543 for a */    \
+  /* required marker that is missing, 650 without a camera. */                                              \
+  int32_t setTstCalGroupWindow(void* window);                                                               \
+  int32_t setRefCalGroupWindow(void* window);                                                               \
+  int32_t calGroupWindow(windowInfo* w, bool test);                                                         \
+  /* ---- the two-surface cavity-length scan: a short chirp scan over the test marker's window whose */  \
+  /* length becomes the cavity manager's "2S Cav Length:"; 0 or a message number */                      \
+  /* ---- the test calibration pixel's trace over the buckets of the last scan */                        \
+  int32_t tstPixTraceInfoValid(rt::Object*) { return kvl_.tstTraceValid; }                                  \
+  void* tstPixTraceInfoPtr() { return &kvl_.tstTrace; }                                                     \
+  int32_t tstPixTraceCoordinates() const { return kvl_.tstPixel; }                                          \
+  /* Into the client's trace of that index when the kept one has more than 6 points. */                    \
+  App* getTstCalPixTraceAtForClient(int32_t index, rt::Object* client);                                     \
+  /* One pixel (packed; x or y 0x7FFF: none) over buckets first .. first + n - 1: 0 or a message. */       \
+  int32_t setCalPixTraceFromFb(fbmat* fb, int32_t packed, int32_t first, int32_t n, dbl_ary* trace,          \
+                               uint8_t* valid);                                                             \
+  int32_t setCalPixTracesFromAcq(fbmat* fb, ftpsi_param* anal);                                             \
+  App* setCalPixTraceAtCalMarker();                                                                         \
+  App* setCalPixLocOnErr(ftpsi_param* anal);                                                                \
+  /* A point trace less the pedestal and scaled by the frames' mean intensity over each one's. */          \
+  int32_t correctPixTraceIntensVar(void* trace, rt::Object* origin, rt::Object* store);                    \
+  int32_t allowIyVarCorrWmd(rt::Object* store);                                                            \
+  /* Point traces of a cell that traces the kept frames of its store (source 2); the engine's for */     \
+  /* the acquired intensity frames. */                                                                      \
+  int32_t wmPtTraceDataSrcInfoValid(rt::Object* client);                                                    \
+  void* wmPtTraceWindowInfoPtr(rt::Object* client);                                                         \
+  App* wmGetPtTraceAtForClient(int32_t index, rt::Object* client);                                          \
+  int32_t filterIyVarDataWmd(rt::Object* store);                                                           \
+  App* userChirpCLS();                                                                                      \
   int32_t execChirpCLS(rt::Object* unused, int32_t forMeasure);                                             \
   App* setCLSCtrlsToMatchLightLevel();                                                                      \
-  /* The test calibration group window: 0 or a message number. */                                           \
-  int32_t tstCalGroupWindow(windowInfo* w);                                                                 \
   virtual App* ftpsiAcqReset(int32_t options);                                                              \
   virtual int32_t setDataValidFlagsAfterAcq(int32_t options);                                               \
   int32_t acqApplySysErr(datamat* errMat, double waveFinal);                                                \
+  /* ---- what an acquisition leaves: attribute cells, data-file records and the intensity slot */      \
+  App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) override;                        \
+  App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire) override; \
+  App2* setAttrCellsFromDfAttr(void* attr) override;                                                       \
+  App* setCalPixAttrCellsFromAcq();                                                                         \
+  /* Each valid slot's data-file record is the application's. */                                          \
+  App* setSlotRecordsAfterAcq();                                                                            \
+  /* The intensity slot from a scan: its mean when fringes are removed, else one frame or all. */         \
+  int32_t setAcMatFromAcquire(acmat* dst, fbmat* fb, acmat* scan, const acParms* ac, int32_t options);      \
+  /* ---- replay of the frames kept in a store: the same analysis without the instrument */               \
+  App* userProcessWMD(rt::Object* store);                                                                   \
+  App* execProcessWMD(rt::Object* store, int32_t options);                                                  \
+  App* processWMD(rt::Object* store, int32_t options);                                                      \
+  App* acquireFromWMD(rt::Object* store, int32_t options);                                                  \
+  bool acquireFtpsiFromWMD(PreExtWmDataMgr* store, acmat* acMat, datamat** cnMat, datamat* errMat,          \
+                           dfAttr* errAttr, int32_t options, int32_t* uiErr);                               \
+  int32_t setAnalFromWmdAttr(ftpsi_param* anal, acqParms* ap, int32_t options, PreExtWmDataMgr* store);    \
+  int32_t setVirtualAcParmsFromWmd(acParms* ac, const uint8_t* attr);                                       \
+  int32_t setAcqParmsFromWmd(PreExtWmDataMgr* store, acqParms* ap, int32_t options);                        \
+  App* setWmdCameraParams(rt::Object* store);                                                               \
+  App* execWmdToIntens(rt::Object* store, int32_t options);                                                 \
+  App* ftpsiWmdAnalyze(int32_t flags);                                                                      \
+  App* ftpsiWmdReset(int32_t flags);                                                                        \
   /* ---- measurement state */                                                                              \
   App* setMeasStatus() { return this; }                                                                     \
   virtual acqMeasState* getAcqMeasStatePtr() { return &kvl_.measStates[0]; }                               \
@@ -160,6 +225,8 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* for a custom cavity scanned by phase resolution. */                                                   \
   int32_t setAcqParmsKvl(void* acqParmsRecord, void* sysInfoRecord, int32_t options);                       \
   int32_t kvlPhaseProcessing(const acqParms* ap);                                                           \
+  /* The acquisition record's phase processing while it holds a scan, else the cells'. */                 \
+  int32_t phaseProcessingNow();                                                                             \
   /* Each analysis map goes to the slot of its own number. */                                              \
   virtual App* setCnMatDestAry(void* slots);                                                                \
   FtpsiCavMgr* cavMgr() const;                                                                              \
@@ -179,6 +246,9 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
     rt::Object* cavityMgr = nullptr;                                                                        \
     rt::Object* camPedestalMgr = nullptr;                                                                   \
     bool dependentsAdded = false;                                                                           \
+    int32_t tstPixel = 0x7FFF7FFF;                                                                          \
+    int32_t tstTraceValid = 0;                                                                              \
+    dbl_ary tstTrace{};                                                                                     \
   } kvl_;                                                                                                   \
   /* The cells the application listens to, in the order it registered with them. */                       \
   static constexpr const char* kKvlHeard[4] = {"P_FTPSI_PHASE_RES", "P_FTPSI_RES_FACTOR",                   \

@@ -4,13 +4,22 @@
 // questions.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app_build.h"
 #include "applications/app_families.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "masks/point_f.h"
+#include "cells/diagnostics/pt_trace_dc.h"
+#include "core/frame_queue.h"
+#include "model/cells/param_cell.h"
 #include "core/fs/config_dirs.h"
 #include "core/instrument_types.h"
+#include "app/masks/kvl_mask_editor.h"
+#include "core/record_alloc.h"
 #include "core/records.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
@@ -20,10 +29,14 @@
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/abort_check.h"
 #include "runtime/class.h"
+#include "model/cells/data_cell.h"
+#include "runtime/ord_cltn.h"
 #include "sim/sim_board.h"
+#include "toolkit/controls/menu.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
 namespace {
@@ -106,6 +119,141 @@ TEST(KvlTwoSurfSlots, OneSurfaceMapInSlotZeroAndItsIntensity) {
   *ap = acqParms{};
 }
 
+// The data-set menu as a window lists it: each line a path of titles, then what choosing it shows
+// (the cell's label) or, for an opener, that it opens through the window's own selection.
+void menu_outline(rt::OrdCltn* list, const std::string& prefix, rt::Object* window, std::vector<std::string>* out) {
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    auto* m = dynamic_cast<Menu*>(list->at(int(i)));
+    ASSERT_NE(m, nullptr);
+    const std::string path = prefix + m->str();
+    auto* entry = dynamic_cast<Menu1*>(m);
+    if (entry && m->selector() == rt::Sel(rt::sel<"menuSelection:">) && entry->dataObject() == window)
+      out->push_back(path + " (opens)");
+    else if (auto* cell = entry ? dynamic_cast<DataCell*>(entry->dataObject()) : nullptr)
+      out->push_back(path + " -> " + cell->labelSTR());
+    menu_outline(m->children(), path + "/", window, out);
+  }
+}
+
+TEST(KvlTwoSurfMenus, TheDataSetMenuListsItsCellsUnderItsOwnTitles) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  rt::Object* window = t.app;  // any receiver: the entries carry it back
+  rt::OrdCltn* list = t.app->dataSetMenu(rt::sel<"showDataSet:">, window);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> got;
+  menu_outline(list, "", window, &got);
+  // The point-trace submenu joins "Intensity" with the calibration pixel trace's cell.
+  const std::vector<std::string> want = {
+      "Intensity/Map -> Intensity Map",
+      "Intensity/Profile -> Intensity Profile",
+      "Surface/Wavefront Test/Default ... (opens)",
+      "Surface/Wavefront Test/Default .../Map -> Surface/Wavefront Map",
+      "Surface/Wavefront Test/Default .../Profiles/Profile -> Surface/Wavefront Profile",
+      "Surface/Wavefront Test/Default .../Profiles/Profile X -> Surface/Wavefront Profile X",
+      "Surface/Wavefront Test/Default .../Profiles/Profile Y -> Surface/Wavefront Profile Y",
+      "Surface/Wavefront Test/Default .../Slope Mag/Map -> Slope Mag Map",
+      "Surface/Wavefront Test/Default .../Slope Mag/Profile -> Slope Mag Profile",
+      "Surface/Wavefront Test/Default .../Slope X/Map -> Slope X Map",
+      "Surface/Wavefront Test/Default .../Slope X/Profile -> Slope X Profile",
+      "Surface/Wavefront Test/Default .../Slope Y/Map -> Slope Y Map",
+      "Surface/Wavefront Test/Default .../Slope Y/Profile -> Slope Y Profile",
+      "Surface/Wavefront Test/Default .../PSF/Map -> PSF Map",
+      "Surface/Wavefront Test/Default .../MTF/Map -> MTF Map",
+      "Surface/Wavefront Test/Default .../MTF/Profile -> MTF Profile",
+      "Surface/Wavefront Test+Reference/Map -> Surface/Wavefront Map (T+R)",
+      "Surface/Wavefront Test+Reference/Profiles/Profile -> Surface/Wavefront Profile (T+R)",
+      "Surface/Wavefront Test+Reference/Profiles/Profile X -> Surface/Wavefront(T+R) Profile X",
+      "Surface/Wavefront Test+Reference/Profiles/Profile Y -> Surface/Wavefront(T+R) Profile Y",
+      "Surface/Wavefront 2 ... (opens)",
+      "Surface/Wavefront 2 .../Map -> Surface/Wavefront Map 2",
+      "Surface/Wavefront 2 .../Profiles/Profile -> Surface/Wavefront Profile 2",
+      "Surface/Wavefront 2 .../Profiles/Profile X -> Surface/Wavefront(2) Profile X",
+      "Surface/Wavefront 2 .../Profiles/Profile Y -> Surface/Wavefront(2) Profile Y",
+      "Surface/Wavefront 3 ... (opens)",
+      "Surface/Wavefront 3 .../Map -> Surface/Wavefront Map 3",
+      "Surface/Wavefront 3 .../Profiles/Profile -> Surface/Wavefront Profile 3",
+      "Surface/Wavefront 3 .../Profiles/Profile X -> Surface/Wavefront(3) Profile X",
+      "Surface/Wavefront 3 .../Profiles/Profile Y -> Surface/Wavefront(3) Profile Y",
+      "Surface/Wavefront 4 ... (opens)",
+      "Surface/Wavefront 4 .../Map -> Surface/Wavefront Map 4",
+      "Surface/Wavefront 4 .../Profiles/Profile -> Surface/Wavefront Profile 4",
+      "Surface/Wavefront 4 .../Profiles/Profile X -> Surface/Wavefront(4) Profile X",
+      "Surface/Wavefront 4 .../Profiles/Profile Y -> Surface/Wavefront(4) Profile 4 Y",
+  };
+  std::string listing;
+  for (const std::string& line : got) listing += line + "\n";
+  // The cells whose labels their own classes give are checked by being there at all.
+  for (const char* extra : {"Intensity/Synthetic Fringes -> ", "Surface/Wavefront Test/Default .../Spectrum/Map -> ",
+                            "Surface/Wavefront Test/Default .../Spectrum/Profile -> ", "ISO 10110-5 Results -> "})
+    EXPECT_NE(listing.find(extra), std::string::npos) << extra << "\n" << listing;
+  std::vector<std::string> named;
+  for (const std::string& line : got)
+    if (line.find("Synthetic Fringes") == std::string::npos && line.find("/Spectrum/") == std::string::npos &&
+        line.rfind("ISO 10110-5 Results", 0) != 0)
+      named.push_back(line);
+  EXPECT_EQ(named, want) << listing;
+  EXPECT_EQ(list->size(), 7u) << "seven top-level items without the DMI test and diagnostics";
+  for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
+  list->free();
+}
+
+// The test calibration marker as the user places it in camera rows, and the windows its pixels
+// are gathered over: rows mirrored to the editor's and back, windows of every size left unclipped
+// at the camera's edge, and the marker the scan cannot do without.
+TEST(KvlTwoSurfMarkers, MarkersMirrorRowsAndMakeUnclippedWindows) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  t.app->camera() = cameraParams{1e-5f, 1e-5f, 640, 480};
+  // The mode and marker window size a measurement's record carries.
+  auto* ap = static_cast<acqParms*>(t.app->acqParmsPtr());
+  *ap = acqParms{};
+  ap->valid = 1;
+  ap->acq_mode = 7;
+  windowInfo w{5, 5, 9, 9};
+  EXPECT_EQ(t.app->checkCalMarkers(), 547) << "no editor, so no marker";
+  t.app->createMaskEditor();
+  auto* editor = dynamic_cast<KVLMaskEditor*>(t.app->maskEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(t.app->checkCalMarkers(), 547);
+  EXPECT_EQ(t.app->setTstCalGroupWindow(&w), 547);
+  EXPECT_EQ(w.width, 0);
+  EXPECT_EQ(w.height, 0);
+  EXPECT_EQ(t.app->setRefCalGroupWindow(&w), 0) << "the reference marker is not required";
+  ap->acq_mode = 3;
+  EXPECT_EQ(t.app->checkCalMarkers(), 0) << "only a tuned scan needs the marker";
+  ap->acq_mode = 7;
+
+  auto* test = new flt_pnt2_ary{};
+  test->count = 1;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(test), 0);
+  test->items[0] = {0, 479};  // the left end of the camera's last row
+  t.app->setCalMarkersAtRefCoord(test, nullptr);
+  int16_t at[2] = {-1, -1};
+  ASSERT_EQ(editor->tstCalMarkerCoords(at), 0);
+  EXPECT_EQ(at[0], 0);
+  EXPECT_EQ(at[1], 0) << "camera row 479 of 480 is the editor's row 0";
+  EXPECT_EQ(t.app->checkCalMarkers(), 0);
+
+  for (int16_t s : {1, 3, 5, 7}) {
+    SCOPED_TRACE(s);
+    kvl_acq_fields(ap)->calMarkerWinSize = s;
+    ASSERT_EQ(t.app->setTstCalGroupWindow(&w), 0);
+    const int16_t half = int16_t((s - 1) / 2);
+    EXPECT_EQ(w.x, -half);
+    EXPECT_EQ(w.y, 479 - half);
+    EXPECT_EQ(w.width, s);
+    EXPECT_EQ(w.height, s);
+  }
+
+  t.app->camera().height = 0;
+  CapturePrintf cap;
+  EXPECT_EQ(t.app->setTstCalGroupWindow(&w), 650);
+  EXPECT_NE(cap.text().find(" setTstCalGroupWindow: invalid cameraParams.\n"), std::string::npos) << cap.text();
+  EXPECT_EQ(w.width, 0);
+  *ap = acqParms{};
+}
+
 TEST(KvlTwoSurfMeasure, RefusalsBeforeAnyFrameAreReportedOnceAndAbort) {
   CapturePrintf cap;
   struct Case {
@@ -183,4 +331,229 @@ TEST(KvlTwoSurfMeasure, ScanModesItDoesNotTakeAndACallWithoutSettings) {
     EXPECT_TRUE(m.board.commands.empty());
   }
   *ap = acqParms{};
+}
+
+// The largest scan the instrument's frame memory holds: memory over the frame's bytes, at most
+// 3800 and at most what the system file configures; a frame of no size or no bytes says nothing
+// of the memory.
+TEST(KvlTwoSurfScan, TheLargestBucketCountTheFrameMemoryHolds) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  Monitor m;
+  m.si.wmCalibrated = 1;
+  m.si.instOn = 1;
+  t.app->instrHardware(m.hw);
+  struct Case {
+    int32_t width, height, bytes, memory, configured, want;
+  } cases[] = {{640, 480, 1, 640 * 480 * 1000, 0, 1000},    {640, 480, 2, 640 * 480 * 1000, 0, 500},
+               {640, 480, 1, 640 * 480 * 5000, 5000, 3800}, {640, 480, 1, 640 * 480 * 5000, 2000, 2000},
+               {0, 480, 1, 640 * 480 * 1000, 0, 3800},      {640, 480, 0, 640 * 480 * 1000, 0, 3800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bytes));
+    t.app->camera() = cameraParams{1e-5f, 1e-5f, c.width, c.height};
+    m.si.acqModeSlot = 0;
+    m.si.modeParams[6] = c.bytes;
+    m.si.wmMaxMemory = c.memory;
+    m.si.wmMaxBuckets = c.configured;
+    EXPECT_EQ(t.app->wmGetMaxBuckets(), c.want);
+  }
+  t.app->instrHardware(nullptr);
+}
+
+// "Estimate Ramp" of the custom-cavity application without an instrument: 32 buckets per ratio of
+// the gaps, rounded, at most 3800; a tuning range of twice the speed of light over the smallest
+// gap, at most what the monitor allows; gap limits that do not bound a range refused with 529.
+TEST(KvlCustomCav, EstimateRampSetsTheScanFromTheGapLimits) {
+  Options options;
+  App* made = build("KVLCustomCavApp");
+  auto* app = dynamic_cast<KVLCustomCavApp*>(made);
+  ASSERT_NE(app, nullptr);
+  EXPECT_STREQ(app->labelSTR(), "KVL Custom Cavity Application");
+  auto* lo = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_GENERIC_PEAK_MIN_GAP"));
+  auto* hi = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_GENERIC_PEAK_MAX_GAP"));
+  auto* frames = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_WM_USER_ACQ_NUM_FRAMES"));
+  auto* range = dynamic_cast<NumPC*>(app->valueCellWithIdent("P_WM_USER_ACQ_TUNE_RANGE"));
+  ASSERT_TRUE(lo && hi && frames && range);
+  const double maxTune = app->wmGetMaxTuneRange();
+  ASSERT_GT(maxTune, 0);
+  constexpr int32_t kMetres = 15, kHertz = 1101;
+  struct Case {
+    double min, max;
+    int32_t message;
+    double buckets, tuneRange;
+  } cases[] = {{0.02, 0.1, 0, 160, 2.99792458e10},
+               {0.001, 0.1, 0, 3200, maxTune},
+               {0.0005, 0.1, 0, 3800, maxTune},
+               {0.1, 0.02, 529, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.min);
+    frames->number(60);
+    range->numberInUnits(1e9, kHertz);
+    lo->numberInUnits(c.min, kMetres);
+    hi->numberInUnits(c.max, kMetres);
+    const int32_t errors = app->errorCount();
+    app->userGenPeakAcqSetup();
+    if (c.message) {
+      EXPECT_EQ(app->errorNum(), c.message);
+      EXPECT_EQ(app->errorCount(), errors + 1);
+      EXPECT_EQ(frames->number(), 60) << "nothing set";
+      continue;
+    }
+    EXPECT_EQ(app->errorCount(), errors);
+    EXPECT_EQ(frames->number(), c.buckets);
+    EXPECT_NEAR(range->numberInUnits(kHertz), c.tuneRange, 1e-6 * c.tuneRange);
+  }
+  made->free();
+}
+
+// A point trace corrected as its cell shows it: the pedestal of its pixel taken off and each
+// frame scaled by the scan's mean intensity over that frame's, (v - ped) * mean / I_i; a point
+// without a value stays without; a store with fewer intensities than the trace has points, or no
+// pedestal, refuses with 650.
+TEST(KvlTwoSurfTraces, APointTraceLessThePedestalScaledByTheFramesIntensity) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(t.app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  auto* peds = dynamic_cast<CamPedestalMgr*>(store->getCamPedDataMgr());
+  ASSERT_NE(peds, nullptr);
+  floatmat ped{};
+  const windowInfo pw{10, 20, 4, 3};
+  ASSERT_EQ(dm_resize_float(&ped, &pw, 0), 0);
+  for (int i = 0; i < 12; ++i) ped.matrix[i] = 0.5f * float(i);  // (12, 21) is index 6: 3.0
+  ASSERT_EQ(peds->setCameraPedMat(&ped), 0);
+  dbl_ary iy{};
+  iy.count = 5;
+  ASSERT_EQ(dm_alloc_dbl_ary(&iy), 0);
+  const double intens[5] = {100, 110, 90, 105, 95};  // mean 100
+  for (int i = 0; i < 5; ++i) iy.items[i] = intens[i];
+  store->setIntensPF(&iy);
+  ASSERT_EQ(store->isIntensPFValid(), 1);
+  flt_pnt2_ary trace{};
+  trace.count = 5;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(&trace), 0);
+  const float raw[5] = {50, 60, FLT_MAX, 55, 45};
+  for (int i = 0; i < 5; ++i) trace.items[i] = {float(i), raw[i]};
+  PointF* at = PointF::newXY(12, 21);
+  EXPECT_EQ(t.app->correctPixTraceIntensVar(&trace, at, store), 0);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    if (raw[i] == FLT_MAX) EXPECT_EQ(trace.items[i].y, FLT_MAX);
+    else EXPECT_NEAR(trace.items[i].y, (raw[i] - 3.0) * 100.0 / intens[i], 1e-4);
+  }
+  iy.count = 4;
+  store->setIntensPF(&iy);
+  EXPECT_EQ(t.app->correctPixTraceIntensVar(&trace, at, store), 650) << "fewer intensities than points";
+  EXPECT_EQ(t.app->correctPixTraceIntensVar(&trace, at, nullptr), 650);
+  at->free();
+  dm_free_flt_pnt2_ary(&trace);
+  dm_free_dbl_ary(&iy);
+  dm_free_float(&ped);
+}
+
+// The first parameter of the tree under c with that ident.
+ParamCell* kvl_param(rt::OrdCltn* list, const char* ident) {
+  for (uint32_t i = 0; list && i < list->size(); ++i) {
+    auto* p = dynamic_cast<ParamCell*>(list->at(int(i)));
+    if (!p) continue;
+    if (std::string(p->identSTR()) == ident) return p;
+    if (ParamCell* inner = kvl_param(p->children(), ident)) return inner;
+  }
+  return nullptr;
+}
+
+// A point trace of the frames the application's store keeps: a source from 8 buckets on, not
+// from 7, picked in the frames' stored window, and the pixel's value in each bucket.
+TEST(KvlTwoSurfTraces, TheKeptFramesServeAPointTraceFromEightBuckets) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(t.app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  PtTraceDC* cell = PtTraceDC::masterModelOptionsResultsPlots(nullptr, t.app, 0x2001, -1, 6);
+  ASSERT_NE(cell, nullptr);
+  auto* source = dynamic_cast<SelPC*>(kvl_param(cell->parameters(), "P_TRACE_DATA_SRC"));
+  ASSERT_NE(source, nullptr);
+  source->selectionKey(2);
+  ASSERT_EQ(cell->ptTraceDataSrc(), 2);
+  cell->setWmDataMgr(store);
+  constexpr int16_t kW = 16, kH = 8;
+  for (int16_t n : {int16_t(7), int16_t(8)}) {
+    SCOPED_TRACE(n);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    fb.separate_blocks = 1;
+    fb.elem_size = 1;
+    fb.elem_res = 8;
+    const windowInfo win{0, 0, kW, kH};
+    ASSERT_EQ(dm_resize_fbmat(&fb, &win, n, 0), 0);
+    for (int b = 0; b < n; ++b) {
+      auto* plane = static_cast<uint8_t*>(fb.blocks ? fb.blocks[b] : static_cast<uint8_t*>(fb.matrix) + size_t(b) * kW * kH);
+      for (int i = 0; i < kW * kH; ++i) plane[i] = uint8_t(5 * b + i % 11);
+    }
+    ASSERT_EQ(store->setFbMatAsCopy(&fb), 0);
+    dm_free_fbmat(&fb);
+    EXPECT_EQ(t.app->perform(rt::sel<"ptTraceDataSrcInfoValid:">, static_cast<rt::Object*>(cell)).integer(), n >= 8);
+  }
+  auto* w = static_cast<windowInfo*>(
+      t.app->perform(rt::sel<"ptTraceWindowInfoPtr:">, static_cast<rt::Object*>(cell)).ptr());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->width, kW);
+  EXPECT_EQ(w->height, kH);
+  rt::OrdCltn* points = rt::make<rt::OrdCltn>();
+  points->add(PointF::newXY(3, 2));
+  cell->traceCoordCltnUpdate(points, 0);
+  points->freeContents();
+  points->free();
+  t.app->perform(rt::sel<"getPtTraceAt:forClient:">, int32_t(0), static_cast<rt::Object*>(cell));
+  auto* trace = static_cast<flt_pnt2_ary*>(cell->getTraceInfoAt(0));
+  ASSERT_NE(trace, nullptr);
+  ASSERT_EQ(trace->count, 8);
+  for (int b = 0; b < 8; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(trace->items[b].x, float(b));
+    EXPECT_EQ(trace->items[b].y, float(5 * b + (2 * kW + 3) % 11));
+  }
+  cell->freeChildren();
+  cell->free();
+}
+
+// The custom-cavity application's data-set menu: its intensity and its OPD variation map, each
+// opened through the window's own selection.
+TEST(KvlCustomCav, TheDataSetMenuListsTheCavityMapsCells) {
+  Options options;
+  App* made = build("KVLCustomCavApp");
+  auto* app = dynamic_cast<KVLCustomCavApp*>(made);
+  ASSERT_NE(app, nullptr);
+  rt::Object* window = app;
+  rt::OrdCltn* list = app->dataSetMenu(rt::sel<"showDataSet:">, window);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> got;
+  menu_outline(list, "", window, &got);
+  const std::vector<std::string> want = {
+      "Intensity... (opens)",
+      "Intensity.../Map -> Intensity Map",
+      "Intensity.../Profile -> Intensity Profile",
+      "Intensity.../Synthetic Fringes -> Custom Cavity Synthetic Fringes",
+      "Cavity OPD Var Map... (opens)",
+      "Cavity OPD Var Map.../Map -> Custom Cavity OPD Var Map",
+      "Cavity OPD Var Map.../Profiles/Profile -> Custom Cavity Profile",
+      "Cavity OPD Var Map.../Profiles/Profile X -> Custom Cavity Profile X",
+      "Cavity OPD Var Map.../Profiles/Profile Y -> Custom Cavity Profile Y",
+      "Cavity OPD Var Map.../Slope Mag/Map -> Custom Cavity Slope Mag Map",
+      "Cavity OPD Var Map.../Slope Mag/Profile -> Custom Cavity Slope Mag Profile",
+      "Cavity OPD Var Map.../Slope X/Map -> Custom Cavity Slope X Map",
+      "Cavity OPD Var Map.../Slope X/Profile -> Custom Cavity Slope X Profile",
+      "Cavity OPD Var Map.../Slope Y/Map -> Custom Cavity Slope Y Map",
+      "Cavity OPD Var Map.../Slope Y/Profile -> Custom Cavity Slope Y Profile",
+      "Cavity OPD Var Map.../PSF/Map -> Custom Cavity PSF Map",
+      "Cavity OPD Var Map.../MTF/Map -> Custom Cavity MTF Map",
+      "Cavity OPD Var Map.../MTF/Profile -> Custom Cavity MTF Profile",
+      "Cavity OPD Var Map.../Spectrum/Map -> Custom Cavity Spectrum Map",
+      "Cavity OPD Var Map.../Spectrum/Profile -> Custom Cavity Spectrum Profile",
+      "Acquisition Data -> Acquisition Data",
+  };
+  EXPECT_EQ(got, want);
+  for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
+  list->free();
+  made->free();
 }

@@ -780,6 +780,10 @@ TEST(KvlAppAcqParms, TheFamilysSettingsAndTheCavityGoIntoTheRecord) {
   Options options;
   App* custom = build("KVLCustomCavApp");
   ASSERT_NE(custom, nullptr);
+  SelPC* scanControl = sel_at(custom, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_FTPSI_SCAN_CONTROL");
+  ASSERT_NE(scanControl, nullptr);
+  EXPECT_EQ(scanControl->selectionKey(), 1) << "the application scans by the user's settings";
+  scanControl->selectionKey(0);
   acqParms cp{};
   EXPECT_EQ(custom->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(&cp, 0),
                             rt::Value::record(nullptr, 0), int32_t(0))
@@ -788,7 +792,7 @@ TEST(KvlAppAcqParms, TheFamilysSettingsAndTheCavityGoIntoTheRecord) {
   EXPECT_EQ(cp.valid, 0);
   EXPECT_EQ(cp.phase_avg_cnt, 1);
   EXPECT_DOUBLE_EQ(kvl_acq_fields(&cp)->customMaxGap, 0.1);
-  sel_at(custom, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_FTPSI_SCAN_CONTROL")->selectionKey(1);
+  scanControl->selectionKey(1);
   EXPECT_EQ(custom->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(&cp, 0),
                             rt::Value::record(nullptr, 0), int32_t(0))
                 .integer(),

@@ -26,14 +26,6 @@ struct Row {
 // Selectors the sources send that no class answers yet.
 const std::vector<Row> kUnansweredSends = {
     {"execRunSCPattern", "181 stage-control patterns, model and run"},
-    {"setCalMarkersAt:refCoord:", "189 point traces: the multi-surface applications' calibration markers"},
-    {"setCalPixTraceAtCalMarker", "189 point traces: the multi-surface applications' calibration markers"},
-    {"userProcessWMD:", "177 wavelength tuning: analysis of stored acquisition data"},
-    {"execWmdToIntens:options:", "177 wavelength tuning: analysis of stored acquisition data"},
-    {"setWmdCameraParams:", "177 wavelength tuning: analysis of stored acquisition data"},
-    {"setTstCalGroupWindow:", "177 wavelength tuning: calibration group windows"},
-    {"allowIyVarCorrWmd:", "177 wavelength tuning: intensity correction"},
-    {"filterIyVarDataWmd:", "177 wavelength tuning: intensity correction"},
     {"getEcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
     {"getFcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
 };

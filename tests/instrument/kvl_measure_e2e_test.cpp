@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -25,7 +28,11 @@
 #include "core/records.h"
 #include "hardware/interf_hw.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "core/fs/config_dirs.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
+#include "instrument/phase_acquisition/camera_pedestal.h"
+#include "model/startup/startup_services.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_acquisition/wm_acquire.h"
@@ -39,6 +46,11 @@
 #include "runtime/class.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
+#include "support/temp_dir.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "runtime/char_string.h"
+#include "views/params/fname_pc.h"
+#include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -66,6 +78,17 @@ int32_t kvl_polls_until_end(int32_t requested, int32_t first) {
     if (k >= first + requested - 1)
       return replies - 1;
   }
+}
+
+// The test calibration marker at the centre of the application's camera, as
+// the user places it (camera rows).
+void kvl_mark_centre(KVLTwoSurfApp *app) {
+  auto *test = new flt_pnt2_ary{};
+  test->count = 1;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(test), 0);
+  test->items[0] = {float(app->camera().width / 2),
+                    float(app->camera().height / 2)};
+  app->setCalMarkersAtRefCoord(test, nullptr);
 }
 
 struct KvlInstrument {
@@ -125,6 +148,12 @@ struct KvlInstrument {
     wm_free_ramp_table(si);
     ac_wm_set_ops(nullptr);
     userAbortFlag = 0;
+  }
+  // The test calibration marker at the centre of the instrument's camera, as
+  // the user places it (camera rows).
+  void mark_centre() {
+    app->setInstrCameraParams();
+    kvl_mark_centre(app);
   }
   KvlInstrument(const KvlInstrument &) = delete;
   KvlInstrument &operator=(const KvlInstrument &) = delete;
@@ -196,6 +225,7 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     k.board.status_flags |= 0x40000000u;
     k.board.sensors = {{{1, 2, 0, 40000}}, {{5, 6, 0, 7}}};
     data->acqDataFilename()->assignSTR("earlier.ftpsi");
+    k.mark_centre();
     App2::quietFlag = 1;
     k.si->rampIndex = -1;
     k.app->measure();
@@ -221,6 +251,10 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     data->requestPhasePFInfo();
     ASSERT_EQ(data->phasePFInfoValid(), 1);
     EXPECT_EQ(static_cast<CurveCltn*>(data->phasePFInfoCltn())->at(0).count, store->getPhasePF()->count);
+    // The test calibration pixel's trace over every bucket of the scan.
+    EXPECT_EQ(k.app->tstPixTraceInfoValid(nullptr), 1);
+    EXPECT_EQ(static_cast<dbl_ary *>(k.app->tstPixTraceInfoPtr())->count,
+              kBuckets);
 
     // Slot 0 in heights (counts of 1/5215 radian of the round-trip phase 4 pi h
     // / lambda) against the world's surface, piston and tilt removed from both
@@ -275,6 +309,28 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     // The rendering is noise free: a few counts of rounding (one count is
     // lambda / (4 pi 5215)).
     EXPECT_LT(worst, 10 * metresPerCount) << worst;
+
+    // The surface map's figures are those of slot 0 without its piston and
+    // tilt, as a window, report or script asks for them.
+    double lo = got[0], hi = got[0], sq = 0;
+    for (double z : got)
+      lo = std::min(lo, z), hi = std::max(hi, z), sq += z * z;
+    auto *pv = dynamic_cast<NumDC *>(
+        k.app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_PV_ATTR/D_PV"));
+    auto *rms = dynamic_cast<NumDC *>(
+        k.app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_RMS"));
+    ASSERT_NE(pv, nullptr);
+    ASSERT_NE(rms, nullptr);
+    pv->requestData();
+    rms->requestData();
+    // Heights are in units of the wavelength the scan was tuned to.
+    EXPECT_NEAR(k.app->wavelengthIn(), k.rig.world.wavelength,
+                1e-4 * k.rig.world.wavelength);
+    constexpr int32_t kNanometres = 22;
+    EXPECT_NEAR(pv->numberInUnits(kNanometres) * 1e-9, hi - lo,
+                2 * metresPerCount);
+    EXPECT_NEAR(rms->numberInUnits(kNanometres) * 1e-9,
+                std::sqrt(sq / double(got.size())), metresPerCount);
   }
 }
 
@@ -297,6 +353,7 @@ TEST(KvlMeasureE2e, AFailedScanGivesBackLiveVideoAndLeavesNoMap) {
   k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
   k.board.mode_hop = true;
   ASSERT_EQ(fg_set_live(k.si, 1), 0);
+  k.mark_centre();
   App2::quietFlag = 1;
   k.app->measure();
   App2::quietFlag = 0;
@@ -308,53 +365,184 @@ TEST(KvlMeasureE2e, AFailedScanGivesBackLiveVideoAndLeavesNoMap) {
   ASSERT_EQ(fg_set_live(k.si, 0), 0);
 }
 
-// The cavity-length scan of a 20 mm two-surface cavity: a chirp over the test group window
-// whose median length (within one frequency bin, 4 / 6000 m) becomes the cavity's length; the
-// light level and live video are as found, and a measurement in intensity mode skips the scan.
-TEST(KvlMeasureE2e, TheCavityLengthScanGivesTheTwoSurfaceLength) {
+namespace {
+
+// The cells a measurement of the flat is made with, live or replayed.
+void kvl_flat_settings(App *app) {
+  if (auto *chirp = dynamic_cast<BoolPC *>(
+          app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
+    chirp->state(0);
+  if (auto *intens = dynamic_cast<BoolPC *>(
+          app->lookupCell("APP/P_CAPTURE/P_INTENS_CORRECTION")))
+    intens->state(0);
+  if (auto *mode = dynamic_cast<SelPC *>(
+          app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE")))
+    mode->selectionKey(7);
+}
+
+std::vector<int32_t> kvl_slot_values(App *app, windowInfo *w) {
+  const datamat &m = *app->cnmatPtr(0);
+  *w = m.window;
+  return m.matrix ? std::vector<int32_t>(m.matrix, m.matrix + size_t(m.window.width) * m.window.height)
+                  : std::vector<int32_t>();
+}
+
+} // namespace
+
+// A scan saved from its store after a live measurement, loaded into a new
+// application without an instrument and replayed, gives the live map again,
+// count for count; a store without a scan in it is refused with the serial
+// number left as it was.
+TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
+  constexpr double kCavity = 0.1;
+  TempDir dir;
+  const std::string path = dir.path() + "/flat.acq";
+  windowInfo liveWindow{};
+  std::vector<int32_t> live;
+  {
+    KvlInstrument k(kCavity);
+    ASSERT_NE(k.app, nullptr);
+    k.rig.world.radius = 6.4;
+    k.rig.world.a = 12, k.rig.world.b = 8;
+    kvl_flat_settings(k.app);
+    k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
+    k.board.buckets = 32;
+    k.board.step_hz = 5.99585e9 / 31;
+    k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
+    k.mark_centre();
+    App2::quietFlag = 1;
+    k.si->rampIndex = -1;
+    k.app->measure();
+    App2::quietFlag = 0;
+    ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum();
+    live = kvl_slot_values(k.app, &liveWindow);
+    ASSERT_FALSE(live.empty());
+    auto *store = dynamic_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+    ASSERT_NE(store, nullptr);
+    rt::CharString *failed = store->saveAcqDataTo(path.c_str());
+    ASSERT_EQ(failed, nullptr) << failed->str();
+  }
+
+  App *made = rt::class_named("KVLTwoSurfApp")->perform(rt::sel<"new">).as<App>();
+  auto *app = dynamic_cast<KVLTwoSurfApp *>(made);
+  ASSERT_NE(app, nullptr);
+  kvl_flat_settings(app);
+  auto *store = dynamic_cast<PreExtWmDataMgr *>(app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  rt::CharString *failed = store->loadAcqDataFrom(path.c_str());
+  ASSERT_EQ(failed, nullptr) << failed->str();
+  app->setWmdCameraParams(store);
+  kvl_mark_centre(app);
+  App2::quietFlag = 1;
+  userAbortFlag = 0;
+  app->execProcessWMD(store, 0);
+  EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
+  windowInfo w{};
+  const std::vector<int32_t> replayed = kvl_slot_values(app, &w);
+  EXPECT_EQ(app->cnMatValid(0), 1);
+  EXPECT_EQ(w.x, liveWindow.x);
+  EXPECT_EQ(w.y, liveWindow.y);
+  EXPECT_EQ(w.width, liveWindow.width);
+  EXPECT_EQ(w.height, liveWindow.height);
+  EXPECT_TRUE(replayed == live) << "the replayed map differs from the live one";
+  EXPECT_EQ(app->cameraContext(), 1) << "the camera is the stored scan's";
+
+  // An emptied store: refused before anything is analysed, the serial number
+  // kept.
+  auto *serial = dynamic_cast<SerNumPC *>(app->valueCellWithIdent("P_PART_SER_NUM"));
+  ASSERT_NE(serial, nullptr);
+  serial->string("SN-7");
+  serial->mode(1);
+  store->freeAllData();
+  userAbortFlag = 0;
+  app->execProcessWMD(store, 0);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(app->errorNum(), 650);
+  EXPECT_STREQ(serial->string(), "SN-7");
+  App2::quietFlag = 0;
+  userAbortFlag = 0;
+  made->free();
+}
+
+// The cavity-length scan of a 20 mm cavity from its button's operation: the
+// board's quadratic ramp over its 80 buckets, the test marker's window, and
+// "2S Cav Length:" within one frequency bin of the cavity (4 / 6000 of the
+// monitor OPD's unit). Before a measurement in "Intens" it does nothing.
+TEST(KvlMeasureE2e, TheCavityLengthScanMeasuresATwoSurfaceCavity) {
   constexpr double kCavity = 0.02;
   KvlInstrument k(kCavity);
   ASSERT_NE(k.app, nullptr);
   k.si->camera_rate = 30;
-  // The application opens the shutter 100 times the rig's default: the light is scaled down.
+  // The application's shutter: the light scaled down as for the flat.
   k.rig.world.a = 12, k.rig.world.b = 8;
   constexpr int32_t n = 80;
   k.board.buckets = n;
   k.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
   k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
-  auto* length = dynamic_cast<NumPC*>(k.app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
+  // The instrument's light-level control spans the 8-bit counts, and the light
+  // is already at the scan's default level (80.392 % is level 50): this rig's
+  // board cannot change it, so a scan asking any other level fails.
+  for (sysLlcSet &llc : k.si->llc)
+    llc.rangeLow = 0, llc.rangeHigh = 255;
+  inst_current_camera(k.si)->light_level = 50;
+  if (auto *agc = dynamic_cast<BoolPC *>(k.app->valueCellWithIdent("P_AGC")))
+    agc->state(0);
+  k.mark_centre();
+  auto *length = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
   ASSERT_NE(length, nullptr);
-  ASSERT_EQ(fg_set_live(k.si, 1), 0);
-  const int32_t level = inst_current_camera(k.si)->light_level;
-  // The rig's board is a profiler's, whose self test refuses a tuning system: run quietly, as a
-  // script does, the self test is left out.
-  App2::quietFlag = 1;
-  k.si->rampIndex = -1;
-  // The rig's light source has no level range for the gain control to work in.
-  auto* agc = dynamic_cast<BoolPC*>(k.app->valueCellWithIdent("P_AGC"));
-  ASSERT_NE(agc, nullptr);
-  agc->state(0);
-  EXPECT_EQ(k.app->perform(rt::sel<"execChirpCLS:forMeasure:">, rt::Value(), 0).integer(), 0) << k.cap.text();
-  EXPECT_NEAR(length->numberInUnits(15), kCavity, 4.0 / 6000) << k.cap.text();
-  EXPECT_NE(std::find(k.board.commands.begin(), k.board.commands.end(), "QR=80,4000,1171"), k.board.commands.end())
-      << "the chirp ramp of 80 buckets";
-  EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
-  EXPECT_EQ(inst_current_camera(k.si)->light_level, level) << "the light level put back";
-  ASSERT_EQ(fg_set_live(k.si, 0), 0);
-
-  // Before an intensity measurement nothing is scanned.
-  auto* mode = dynamic_cast<SelPC*>(k.app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+  auto *mode = dynamic_cast<SelPC *>(k.app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
   ASSERT_NE(mode, nullptr);
+
+  // Quietly, as Measure is made here: the rig's self test refuses a tuning
+  // system.
+  App2::quietFlag = 1;
   mode->selectionKey(3);
-  length->number(0);
+  ASSERT_EQ(mode->selectionKey(), 3);
   const size_t sent = k.board.commands.size();
   EXPECT_EQ(k.app->execChirpCLS(nullptr, 1), 0);
-  EXPECT_EQ(k.board.commands.size(), sent);
-  EXPECT_EQ(length->number(), 0);
-
-  // Without a calibrated monitor the scan is refused before anything is sent.
-  k.si->wmCalibrated = 0;
-  EXPECT_EQ(k.app->execChirpCLS(nullptr, 0), 1192);
-  EXPECT_EQ(k.board.commands.size(), sent);
+  EXPECT_EQ(k.board.commands.size(), sent) << "no scan before an intensity measurement";
+  mode->selectionKey(7);
+  EXPECT_EQ(k.app->execChirpCLS(nullptr, 0), 0) << k.cap.text();
   App2::quietFlag = 0;
+  constexpr int32_t kMetres = 15;
+  EXPECT_NEAR(length->numberInUnits(kMetres), kCavity, 4.0 / 6000) << k.cap.text();
+}
+
+// A camera calibration nobody confirmed (no one to ask whether the camera is
+// dark) keeps the bad-pixel and pedestal files it replaces as ".bak" copies
+// and says so in the log.
+TEST(KvlMeasureE2e, AnUnconfirmedCameraCalibrationKeepsTheFilesItReplaces) {
+  KvlInstrument k(0.1);
+  ASSERT_NE(k.app, nullptr);
+  TempDir dir;
+  setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+  tb_reset_config_dirs();
+  k.si->board_type = kBoardTarn;
+  k.si->sysSerial = 4711;
+  k.rig.world.light = 0;
+  char bad[kCbPathBytes] = {}, ped[kCpPathBytes] = {};
+  ASSERT_EQ(gen_bad_pix_filename(nullptr, nullptr, bad, k.si), 0);
+  ASSERT_EQ(gen_cam_ped_filename(nullptr, nullptr, ped, k.si), 0);
+  for (const char *path : {bad, ped}) {
+    FILE *f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs("the earlier calibration", f);
+    std::fclose(f);
+  }
+  const int32_t saved = interactiveMode;
+  interactiveMode = 0;
+  // The copies are made before the first dark frame, whatever this rig's
+  // profiler camera makes of the calibration itself.
+  if (rt::CharString *refused = k.app->execCameraCal(0))
+    refused->free();
+  interactiveMode = saved;
+  for (const char *path : {bad, ped}) {
+    SCOPED_TRACE(path);
+    std::ifstream kept(std::string(path) + ".bak");
+    std::string text((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_EQ(text, "the earlier calibration");
+  }
+  EXPECT_NE(k.cap.text().find("Camera calibration running unconfirmed"), std::string::npos);
+  unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
 }

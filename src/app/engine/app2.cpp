@@ -150,12 +150,17 @@ App2* App2::analyzeChildren(bool accumulate, const std::function<bool(DataCell*)
     c->updateAll();
     stopped = stopAtAbort && userAbortFlag;
   });
+  return finishAnalysis(store);
+}
+
+App2* App2::finishAnalysis(bool accumulate) {
   if (userAbortFlag) {
     eachChild(this, [](DataCell* c) { c->resetAll(1); });
     return this;
   }
   processLimits();
-  if (store) process->accumulate();
+  auto* process = static_cast<ProcessDC*>(processDC());
+  if (accumulate && process && process->autoStore() == kAutoStoreOn) process->accumulate();
   if (videoMonitorContext()) {
     resetVideoMonitor();
     resultsToVideoMonitor();

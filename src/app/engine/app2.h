@@ -46,6 +46,10 @@ class App2 : public App {
   // with stopAtAbort the updates end after the child whose update set the abort flag, and
   // accumulate false leaves the statistics as they are.
   App2* analyzeChildren(bool accumulate, const std::function<bool(DataCell*)>& skip, bool stopAtAbort);
+  // What follows the cells' updates: after an abort every child resets; else the limits, the
+  // accumulated statistics (when asked and the process cell stores automatically), the video
+  // monitor, the automatic save and the limits error.
+  App2* finishAnalysis(bool accumulate);
   // Re-analyses the data held; bit 0 of the option word keeps the data-needed flags as they are.
   App* execAnalyze() override { return execAnalyzeOption(0); }
   App2* execAnalyzeOption(int32_t options);

@@ -226,7 +226,8 @@ MaskEditor* KVLMaskEditor::deleteSelectedFigures() {
 
 MaskEditor* KVLMaskEditor::drawFiguresSolidOn(int device) {
   MaskEditor::drawFiguresSolidOn(device);
-  if (basicMode() != 2) return this;
+  // The base may draw while it is being made, before the markers' group exists.
+  if (basicMode() != 2 || !calMarkers_) return this;
   rt::OrdCltn* l = calMarkers_->theDrawList();
   for (uint32_t i = 0; i < l->size(); ++i) {
     auto* f = static_cast<Figure*>(l->at(int(i)));
@@ -238,8 +239,8 @@ MaskEditor* KVLMaskEditor::drawFiguresSolidOn(int device) {
 
 MaskEditor* KVLMaskEditor::drawFiguresOutlinedOn(int device) {
   MaskEditor::drawFiguresOutlinedOn(device);
-  rt::OrdCltn* l = calMarkers_->theDrawList();
-  if (basicMode() != 2 || l->isEmpty()) return this;
+  rt::OrdCltn* l = calMarkers_ ? calMarkers_->theDrawList() : nullptr;
+  if (basicMode() != 2 || !l || l->isEmpty()) return this;
   line_color_index(device, 255);
   text_color_index(device, 255);
   text_alignment(device, 6, 2, 0, 0);
@@ -256,7 +257,7 @@ MaskEditor* KVLMaskEditor::setLists() {
 }
 
 MaskEditor* KVLMaskEditor::reset() {
-  if (basicMode() == 2) calMarkers_->freeContents();
+  if (basicMode() == 2 && calMarkers_) calMarkers_->freeContents();
   return MaskEditor::reset();
 }
 

@@ -74,11 +74,6 @@ App* KVLApp::measure() {
   return this;
 }
 
-int32_t KVLApp::checkCalMarkers() {
-  // The calibration markers come with their editor; until then nothing stops a measurement here.
-  return 0;
-}
-
 int32_t KVLApp::setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* sysInfoRecord) {
   auto* ac = static_cast<acParms*>(acParmsRecord);
   auto* ap = static_cast<acqParms*>(acqParmsRecord);
@@ -127,8 +122,10 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   p->cav_len_tol_pct = k->cavLenTolPct;
   p->mon_opd = wmGetMonCavityOPD();
   p->multi_peak_search = k->cavitySetupType >= 1 && k->cavitySetupType <= 4 ? 1 : 0;
-  if (int32_t m = tstCalGroupWindow(&p->tst_wind_cg)) return m;
-  p->ref_wind_cg = p->tst_wind_cg;
+  if (int32_t m = setTstCalGroupWindow(&p->tst_wind_cg)) return m;
+  if (int32_t m = setRefCalGroupWindow(&p->ref_wind_cg)) return m;
+  p->tst_cal_pixel[0] = p->tst_cal_pixel[1] = kFtpsiNoPixel;
+  p->ref_cal_pixel[0] = p->ref_cal_pixel[1] = kFtpsiNoPixel;
   p->peak_threshold = 0.05;
   switch (k->cavitySetupType) {
     case 1:
@@ -163,18 +160,11 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   return 0;
 }
 
-App* KVLApp::ftpsiAcqReset(int32_t) {
-  for (int slot = 0; slot < kKvlSlots; ++slot)
-    if (acqCnMatResetAt(slot)) setCnMatValidIndex(0, slot);
-  return this;
-}
-
 int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* acParmsRecord) {
   auto* p = static_cast<ftpsi_param*>(analRecord);
   auto* store = dynamic_cast<PreExtWmDataMgr*>(getAcqPreExtDataMgr());
   const auto* si = wmSysInfo();
   (void)acqParmsRecord;
-  (void)acParmsRecord;
   if (!p || !store || !si) return errorNumToMessage(ERR_INVALID_PARAM);
   int32_t count = 0, header = 0;
   auto* link = const_cast<int32_t*>(&si->wmLink);
@@ -200,17 +190,9 @@ int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* a
   }
   p->mon_phase = store->getPhasePF();
   p->intens_pf = store->getIntensPF();
-  return 0;
-}
-
-int32_t KVLApp::setDataValidFlagsAfterAcq(int32_t) {
-  const int32_t ac = getAcqAcMatIndex();
-  for (int slot = 0; slot < kKvlSlots; ++slot) {
-    if (acqCnMatRequiredAt(slot)) setCnMatValidIndex(cnmatPtr(slot)->matrix ? 1 : 0, slot);
-    else if (!acqCnMatKeepValidAt(slot)) setCnMatValidIndex(0, slot);
-    if (slot == ac) setAcMatValidIndex(acmatPtr(slot)->matrix ? 1 : 0, slot);
-    else if (!acqAcMatKeepValidAt(slot)) setAcMatValidIndex(0, slot);
-  }
+  const auto* ac = static_cast<const acParms*>(acParmsRecord);
+  if (ac && ac->mask) return store->setMask(ac->mask);
+  store->setMaskValid(0);
   return 0;
 }
 
@@ -229,6 +211,15 @@ int32_t KVLApp::acqApplySysErr(datamat* errMat, double waveFinal) {
     if (int e = mt_subtract_in_place(m, &scaled.m, kAcqMapLo, kAcqMapHi)) return acq_message(e);
   }
   return 0;
+}
+
+App* KVLApp::setSlotRecordsAfterAcq() {
+  dfAttr* records = dfattrPtr();
+  for (int slot = 1; slot < kKvlSlots; ++slot) {
+    if (!cnMatValid(slot) && !acMatValid(slot)) continue;
+    if (dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot]) *rec = *records;
+  }
+  return this;
 }
 
 App* KVLApp::acquireKvl(int32_t options) {
@@ -273,7 +264,7 @@ App* KVLApp::acquireKvl(int32_t options) {
     store = getAcqPreExtDataMgr();
     if (int e = si_select_mode_table(si, 0)) msg = acq_message(e);
   }
-  // A two-surface cavity is measured for its length first, when the user asks for that.
+  // The cavity's length measured again just before the scan that needs it.
   if (!msg && app_cells::stateOf(this, "P_CAL_SCAN_CHIRP") && getCavitySetupType() == 1) msg = execChirpCLS(nullptr, 1);
   if (!msg) msg = setAcqParmsKvl(&ap, si, 1);
   if (!msg) msg = setAcParmsKvl(&ac, &ap, si);
@@ -351,13 +342,7 @@ App* KVLApp::acquireKvl(int32_t options) {
       if (auto* s = dynamic_cast<PreExtWmDataMgr*>(store)) s->setWmDataAttrTime(int32_t(timeStamp()));
       setAttrCellsFromAcq(&ac, si, ring);
       setDfAttrFromAcq(dfattrPtr(), &ap, &ac, si, ring);
-      dfAttr* records = dfattrPtr();
-      for (int slot = 0; slot < kKvlSlots; ++slot) {
-        const bool cnValid = cnMatValid(slot) != 0, acValid = acMatValid(slot) != 0;
-        if (!cnValid && !acValid) continue;
-        dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot];
-        if (slot > 0 && rec) *rec = *records;
-      }
+      setSlotRecordsAfterAcq();
     }
   }
 
@@ -459,20 +444,24 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
         double tuned = 0;
         if ((err = wm_calc_tuned_value(si, wave, store->getPhasePF(), &tuned)) != 0) break;
         wave = tuned;
+        store->setWmDataAttrFromAcq(&anal, si, ap, ac, &camera(), ring);
+        if (j == 1) store->setWmDataAttrFinalWavelength(wave);
       }
       if (j == 1) waveFinal = wave;
       if (anal.correct_intens && peds && (msg = peds->getSysCameraPedMatSysInfo(&anal.offset_map, si)) != 0) break;
     }
-    if (j == count && acMat && intensity.m.matrix) {
-      dm_free_ac(acMat);
-      std::swap(*acMat, intensity.m);
-    }
+    if (j == count && acMat && (msg = setAcMatFromAcquire(acMat, fb, &intensity.m, &copy, 0)) != 0) break;
     if (checkAbort(nullptr) || userAbortFlag) {
       msg = kAcqMsgAborted;
       break;
     }
     if (!phase) continue;
-    if ((err = phase_contrast_mult(fb, ac->mask, &anal, &cp, cnMat)) != 0) break;
+    if ((err = phase_contrast_mult(fb, ac->mask, &anal, &cp, cnMat)) != 0) {
+      // The calibration pixel's trace stays to be looked at.
+      setCalPixLocOnErr(&anal);
+      (void)setCalPixTracesFromAcq(fb, &anal);
+      break;
+    }
     for (int s = 0; s < kKvlSlots && !err; ++s) {
       if (!acqCnMatRequiredAt(s) || !cnMat[s]->matrix) continue;
       datamat* m = cnMat[s];
@@ -484,6 +473,17 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       if (!err && j > 1 && std::fabs(ratio - 1) > 1e-6) err = mt_multiply(m, ratio, kAcqMapLo, kAcqMapHi);
       if (!err && count > 1 && j == 1) err = dm_resize_data(&avg[s], &m->window, 0);
       if (!err && count > 1) err = j == 1 ? mt_copy(m, &avg[s]) : mt_add_into(m, &avg[s]);
+    }
+  }
+  if (!msg && !err && mode == 7) {
+    if (phase) {
+      msg = setCalPixTracesFromAcq(fb, &anal);
+    } else if (setupType == 5) {
+      // No analysis chose a pixel: the trace is taken at the centre of the test marker's window.
+      ftpsi_param atCentre = anal;
+      atCentre.tst_cal_pixel[0] = int16_t(anal.tst_wind_cg.x + anal.tst_wind_cg.width / 2);
+      atCentre.tst_cal_pixel[1] = int16_t(anal.tst_wind_cg.y + anal.tst_wind_cg.height / 2);
+      msg = setCalPixTracesFromAcq(fb, &atCentre);
     }
   }
   if (!msg && !err && phase && count > 1) {
@@ -502,18 +502,20 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
     if (ap->rem_surf_fit >= 0)
       for (int s = 0; s < kKvlSlots && !err; ++s)
         if (acqCnMatRequiredAt(s) && cnMat[s]->matrix) err = u_fit_remove(cnMat[s], ap->rem_surf_fit, nullptr);
-    ap->wavelength_in[first] = waveFinal;
+    ap->wavelength_in[0] = float(waveFinal);
     kvl_acq_fields(ap)->opdMeasured[0] = anal.meas_d1;
     kvl_acq_fields(ap)->opdMeasured[1] = anal.meas_nt;
     kvl_acq_fields(ap)->opdMeasured[2] = anal.meas_d2;
   }
   (void)ring;
   (void)setupType;
-  // The frames stay the store's only while the acquisition-data cell keeps them; a new
-  // acquisition is no longer the file the cell loaded.
+  // The frames stay the store's only while the acquisition-data cell keeps them (a new acquisition
+  // is no longer the file the cell loaded); without such a cell they stay for a replay.
   if (auto* dc = dynamic_cast<PreExtWmDataDC*>(dataCell)) {
     if (store && dc->keepWmAcqData()) store->setFbMatValid(1);
     dc->resetDataAttrFileName();
+  } else if (store && fb->matrix) {
+    store->setFbMatValid(1);
   }
   if (!store) dm_free_fbmat(&localFrames);
   ftpsi_free_correction(&anal);

@@ -11,6 +11,7 @@
 #include "app/file_manager/file_manager.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "applications/app_families.h"
+#include "core/record_alloc.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "model/cells/data_cell.h"
@@ -159,8 +160,9 @@ App* KVLApp::createActuators() {
   addActuator(cal);
   cal->addChild(new_button("B_KVL_CAL_WAVE_MON", "Cal Wave Monitor", this, rt::sel<"userCalWmInstHw">));
   cal->addChild(kvl_hidden_unless(new_button("B_KVL_CAL_CAM_PED", "Cal Camera", this, rt::sel<"userCameraCal">), diag));
-  // The two-surface cavity-length scan's button joins "Miscellaneous" with the scan itself, which
-  // needs the calibration group windows of the markers.
+  if (f->cavityLengthScanFeature)
+    if (auto* misc = dynamic_cast<MnuPC*>(lookupCell("APP/B_MISC")))
+      misc->addChild(new_button("B_KVL_2S_CLS", "2S Cav Length Scan", this, rt::sel<"userChirpCLS">));
   return this;
 }
 
@@ -342,18 +344,6 @@ App* KVLApp::analyzeCalPixTraces(int32_t) {
   return this;
 }
 
-App* KVLApp::ftpsiAcqAnalyze(int32_t) {
-  for (int slot = 0; slot < kKvlSlots; ++slot)
-    if (DataCell* c = kvl_.cnMatDataCells[slot]; c && (acqCnMatRequiredAt(slot) || acqCnMatResetAt(slot)))
-      c->updateAll();
-  const int32_t ac = getAcqAcMatIndex();
-  if (ac >= 0 && ac < kKvlSlots && kvl_.acMatDataCells[ac]) kvl_.acMatDataCells[ac]->updateAll();
-  if (rt::Object* dc = getAcqPreExtDataDC(); dc && dc->isKindOf(DataCell::staticClass()))
-    static_cast<DataCell*>(dc)->updateAll();
-  analyzeCalPixTraces(1);
-  return this;
-}
-
 // ---- measurement state
 
 App* KVLApp::setAcqMeasState(void* record) {
@@ -480,6 +470,7 @@ void KVLApp::terminate() {
     for (const char* ident : kKvlHeard)
       if (rt::Object* c = ownCell(ident)) c->removeDependent(this);
   kvl_.dependentsAdded = false;
+  dm_free_dbl_ary(&kvl_.tstTrace);
   for (rt::Object** mgr : {&kvl_.cavityMgr, &kvl_.camPedestalMgr})
     if (*mgr) {
       (*mgr)->free();

@@ -2,12 +2,16 @@
 // the wave monitor calibrating its sensor channels (its new calibration read into the system
 // record and logged) and the camera's dark calibration of bad pixels and pedestals.
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "app/app_host.h"
 #include "app/busy_box.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "core/errors.h"
+#include "core/fs/file_util.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "instrument/wave_monitor/wave_monitor.h"
@@ -39,6 +43,25 @@ App* cal_run(App* app, rt::CharString* (KVLApp::*exec)(int32_t), KVLApp* self) {
     userAbortFlag = 1;
   }
   return app;
+}
+
+// A copy "<file>.bak" of the bad-pixel file and of every pedestal file of the configuration
+// directory, each written whole before it replaces an older copy.
+void cal_keep_backups(const sysInfo* si) {
+  char path[kCbPathBytes] = {}, dir[kCbPathBytes] = {};
+  auto keep = [](const std::string& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    if (u_copy_file(file.c_str(), (file + ".bak").c_str()) != 0) tb_printf("Cannot keep %s\n", file.c_str());
+  };
+  if (gen_bad_pix_filename(nullptr, dir, path, si) == 0) keep(path);
+  std::error_code ec;
+  if (!*dir) return;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("cp_", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0)
+      keep(entry.path().string());
+  }
 }
 
 }  // namespace
@@ -100,6 +123,11 @@ rt::CharString* KVLApp::execCameraCal(int32_t) {
   if (mayAsk && !Dialog::decideWarningSTR(nullptr, " Camera calibration requires a dark light level. \n Click YES to "
                                                    "continue. \n"))
     return nullptr;
+  // Nobody confirmed the camera is dark: the files it replaces are kept beside the new ones.
+  if (!mayAsk) {
+    tb_printf("Camera calibration running unconfirmed: previous files kept as .bak\n");
+    cal_keep_backups(si);
+  }
   int e = 0;
   {
     ReadableBox box(" Calibrating Camera. \n", mayAsk);

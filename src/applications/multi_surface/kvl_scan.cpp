@@ -8,6 +8,9 @@
 #include "app/app_cell_values.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "app/masks/mask_editor.h"
+#include "core/map/data_extent.h"
+#include "core/region/mask_ops.h"
 #include "core/sys_info.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/wave_monitor/wave_monitor.h"
@@ -52,10 +55,22 @@ int32_t KVLApp::wmGetMaxBuckets() {
   wmTuneLimits l{};
   if (!si || wm_get_tune_limits(si, &l)) return kWmMaxBuckets;
   const cameraParams& cam = camera();
-  const int64_t pixels = int64_t(cam.width) * cam.height;
+  int64_t columns = cam.width, rows = cam.height;
+  // Only the acquisition mask's bounding window is grabbed.
+  if (auto* editor = dynamic_cast<MaskEditor*>(maskEditor()))
+    if (mask* mk = editor->acquisitionMask(); mk && mk->matrix) {
+      dataExtent e{};
+      uint8_t empty = 1, full = 0, rect = 0;
+      mt_mask_status(mk, &e, &empty, &full, &rect);
+      if (!empty) columns = e.width, rows = e.height;
+    }
+  const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
+  const int64_t bytes = si->modeParams[6 + slot];
+  const int64_t frame = columns * rows * bytes;
+  // A frame of no size says nothing of the memory: the limits alone then.
+  if (frame <= 0) return kWmMaxBuckets;
   int64_t n = kWmMaxBuckets;
-  // A camera of no size leaves the count to the configured and absolute limits.
-  if (pixels > 0 && si->wmMaxMemory > 0) n = std::min<int64_t>(n, si->wmMaxMemory / pixels);
+  if (si->wmMaxMemory > 0) n = std::min<int64_t>(n, si->wmMaxMemory / frame);
   if (si->wmMaxBuckets > 0) n = std::min<int64_t>(n, si->wmMaxBuckets);
   return int32_t(n);
 }
@@ -314,6 +329,11 @@ int32_t KVLApp::setAcqParmsKvl(void* record, void* sysInfoRecord, int32_t option
   }
   ap->valid = answer == 0;
   return answer;
+}
+
+int32_t KVLApp::phaseProcessingNow() {
+  const auto* ap = static_cast<const acqParms*>(acqParmsPtr());
+  return ap && ap->valid ? ap->phase_processing : kvlPhaseProcessing(ap);
 }
 
 App* KVLApp::setCnMatDestAry(void* slots) {

@@ -73,17 +73,6 @@ namespace {
 
 constexpr int32_t kWmdMsgNoData = 794, kWmdMsgNoMemory = 809, kWmdMsgInternal = 614;
 
-template <class T>
-void wmd_put(uint8_t* rec, int32_t offset, T value) {
-  std::memcpy(rec + offset, &value, sizeof value);
-}
-template <class T>
-T wmd_get(const uint8_t* rec, int32_t offset) {
-  T v;
-  std::memcpy(&v, rec + offset, sizeof v);
-  return v;
-}
-
 void wmd_text(uint8_t* rec, int32_t offset, int32_t size, const char* text) {
   if (!text) return;
   std::strncpy(reinterpret_cast<char*>(rec + offset), text, size_t(size - 1));
@@ -167,6 +156,8 @@ int32_t PreExtWmDataMgr::setFbMatAsCopy(const void* frames) {
   const auto* src = static_cast<const fbmat*>(frames);
   if (!src) return 0;
   fbmat& dst = data_.frames;
+  // A store that never held frames takes the kind of pixel of the ones it copies.
+  if (dst.elem_size < 1) dst.elem_size = src->elem_size, dst.elem_res = src->elem_res;
   if (dm_resize_fbmat(&dst, &src->window, src->n_buckets, 0)) {
     // Reported, and the operation fails with the store's frames marked invalid.
     tb_printf("setFbMatAsCopy: %s\n", messageText(kWmdMsgNoMemory));
@@ -265,6 +256,7 @@ PreExtWmDataMgr* PreExtWmDataMgr::setWmDataAttrFromAcq(const ftpsi_param* anal, 
     wmd_put<float>(r, 256, si->wmSysGain);
     wmd_put<uint32_t>(r, 260, si->wmStatusFlags & 0xF0000000u);
     for (int k = 0; k < 3; ++k) wmd_put<float>(r, 264 + 4 * k, float(si->wmPhsOffs[k]));
+    wmd_put<int32_t>(r, kWmdAttrInverted, si->invertData == 1 ? 1 : 0);
   }
   if (cam) {
     wmd_put<int32_t>(r, kWmdAttrCameraWidth, cam->width);
@@ -314,6 +306,11 @@ PreExtWmDataMgr* PreExtWmDataMgr::setWmDataAttrFromAcq(const ftpsi_param* anal, 
   }
   wmd_put<int32_t>(r, kWmdAttrRingMode, int32_t(ringOfFire));
   return setWmDataAttr(r);
+}
+
+PreExtWmDataMgr* PreExtWmDataMgr::setWmDataAttrFinalWavelength(double metres) {
+  if (bit(kWmdAttr)) wmd_put<double>(data_.wm_attr, kWmdAttrFinalWave, metres);
+  return this;
 }
 
 PreExtWmDataMgr* PreExtWmDataMgr::setWmDataAttrTime(int32_t seconds) {

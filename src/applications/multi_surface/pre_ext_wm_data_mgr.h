@@ -6,6 +6,7 @@
 // CamPedestalMgr.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "analysis/texture/files/ftpsi_file.h"
 #include "runtime/object.h"
@@ -51,21 +52,60 @@ enum : uint32_t {
   kWmdAll = 0xFFF,
 };
 
-// The attribute record's fields the store reads itself (byte offsets of the 1736-byte record).
+// The attribute record's fields the store and a replay read (byte offsets of the 1736-byte
+// record; texts are NUL-padded, numbers little-endian as the machine holds them).
 enum : int32_t {
   kWmdAttrTime = 4,
+  kWmdAttrStatusFlags = 220,  // the wave monitor's status word (bit 31: filter the intensity variation)
   kWmdAttrCameraWidth = 340,
   kWmdAttrCameraHeight = 344,
+  kWmdAttrPixelWidth = 348,   // float
+  kWmdAttrPixelHeight = 352,  // float
+  kWmdAttrLateralRes = 356,   // float
+  kWmdAttrLotNum = 440,       // 40 characters
+  kWmdAttrPartName = 480,     // 40
+  kWmdAttrSerNum = 520,       // 40
+  kWmdAttrComment = 560,      // 82
+  kWmdAttrFinalWave = 728,    // double, metres
   kWmdAttrFrames = 748,
+  kWmdAttrFrameRate = 752,    // double
   kWmdAttrTuneRange = 760,
+  kWmdAttrD1 = 768,           // the five cavity values, doubles: D1, index, thickness, D2, cavity
+  kWmdAttrIndex = 776,
+  kWmdAttrThickness = 784,
+  kWmdAttrD2 = 792,
   kWmdAttrCavityOpd = 800,
+  kWmdAttrMonitorOpd = 808,   // double
+  kWmdAttrAcqMode = 816,
   kWmdAttrSetupType = 820,
   kWmdAttrSurfaces = 824,
   kWmdAttrCavities = 828,
+  kWmdAttrPhaseResCode = 832,
+  kWmdAttrMaxCount = 836,
+  kWmdAttrMonitorPhase = 840,
+  kWmdAttrCorrectionOff = 844,
+  kWmdAttrFso = 848,
+  kWmdAttrInverted = 852,     // the system's data inversion when the frames were taken
+  kWmdAttrResFactor = 856,    // double
+  kWmdAttrPhaseResSel = 864,
   kWmdAttrRingMode = 868,
+  kWmdAttrRefrIndex2 = 872,   // double
+  kWmdAttrWavelength2 = 880,  // double
+  kWmdAttrGroupIndex = 888,   // double
   kWmdAttrAwmValid = 896,
   kWmdAttrAwmResults = 900,
 };
+
+template <class T>
+void wmd_put(uint8_t* rec, int32_t offset, T value) {
+  std::memcpy(rec + offset, &value, sizeof value);
+}
+template <class T>
+T wmd_get(const uint8_t* rec, int32_t offset) {
+  T v;
+  std::memcpy(&v, rec + offset, sizeof v);
+  return v;
+}
 
 // The largest bucket count an acquisition data file may hold for analysis.
 constexpr int32_t kWmdMaxBuckets = 8192;
@@ -142,6 +182,8 @@ class PreExtWmDataMgr : public rt::Object {
   PreExtWmDataMgr* setWmDataAttrFromAcq(const ftpsi_param* anal, const sysInfo* si, acqParms* ap, const acParms* ac,
                                         const cameraParams* cam, int16_t ringOfFire);
   PreExtWmDataMgr* setWmDataAttrTime(int32_t seconds);
+  // The wavelength the scan was tuned to, known only once its monitor phases are in.
+  PreExtWmDataMgr* setWmDataAttrFinalWavelength(double metres);
   // The attributes an analysis uses: a generic-peak analysis sees a custom two-surface cavity of
   // the peak's OPD; the stored record is not changed.
   PreExtWmDataMgr* getWmDataAnalAttr(void* out);

@@ -1,0 +1,217 @@
+// The test calibration pixel's trace: the intensity of the pixel the analysis chose inside the
+// test marker's window over every bucket of the last scan, live or replayed, kept by the
+// application for its trace cells, and the correction of a point trace for the camera pedestal
+// and the light's variation between frames.
+#include <cfloat>
+#include <vector>
+
+#include "analysis/wavelength_tuning/ftpsi.h"
+#include "analysis/wavelength_tuning/point_extraction.h"
+#include "applications/app_families.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "cells/diagnostics/pt_trace_dc.h"
+#include "core/errors.h"
+#include "core/record_alloc.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "masks/point_f.h"
+#include "model/startup/error_text.h"
+
+namespace {
+
+constexpr int32_t kTraceMsgInvalid = 650, kTraceSourceIntensity = 1, kTraceSourceStore = 2;
+constexpr int16_t kTraceMinBuckets = 8;
+constexpr int16_t kTraceNoPixel = 0x7FFF;
+
+bool trace_unset(int16_t x, int16_t y) { return x == kTraceNoPixel || y == kTraceNoPixel; }
+
+// Least-squares parabola over the index: each value replaced by the fitted one.
+void trace_fit_parabola(std::vector<double>& v) {
+  double s[5] = {}, t[3] = {};
+  for (size_t i = 0; i < v.size(); ++i) {
+    const double x = double(i);
+    double p = 1;
+    for (int k = 0; k < 5; ++k, p *= x) {
+      s[k] += p;
+      if (k < 3) t[k] += p * v[i];
+    }
+  }
+  double a[3][4] = {{s[0], s[1], s[2], t[0]}, {s[1], s[2], s[3], t[1]}, {s[2], s[3], s[4], t[2]}};
+  for (int c = 0; c < 3; ++c) {
+    if (a[c][c] == 0) return;  // fewer than three distinct points: nothing to fit
+    for (int r = 0; r < 3; ++r) {
+      if (r == c) continue;
+      const double f = a[r][c] / a[c][c];
+      for (int k = 0; k < 4; ++k) a[r][k] -= f * a[c][k];
+    }
+  }
+  const double c0 = a[0][3] / a[0][0], c1 = a[1][3] / a[1][1], c2 = a[2][3] / a[2][2];
+  for (size_t i = 0; i < v.size(); ++i) v[i] = c0 + c1 * double(i) + c2 * double(i) * double(i);
+}
+
+int32_t trace_source(rt::Object* client) {
+  auto* cell = dynamic_cast<PtTraceDC*>(client);
+  return cell ? cell->ptTraceDataSrc() : 0;
+}
+
+// The valid frames of the client's own store, or nil.
+fbmat* trace_frames(rt::Object* client) {
+  auto* cell = dynamic_cast<PtTraceDC*>(client);
+  auto* store = cell ? dynamic_cast<PreExtWmDataMgr*>(cell->getWmDataMgr()) : nullptr;
+  return store && store->isFbMatValid() ? store->getFbMatRef() : nullptr;
+}
+
+}  // namespace
+
+int32_t KVLApp::wmPtTraceDataSrcInfoValid(rt::Object* client) {
+  const int32_t src = trace_source(client);
+  if (src == kTraceSourceIntensity) return ptTraceDataSrcInfoValidFor(client);
+  if (src != kTraceSourceStore) return 0;
+  const fbmat* fb = trace_frames(client);
+  return fb && fb->n_buckets >= kTraceMinBuckets ? 1 : 0;
+}
+
+void* KVLApp::wmPtTraceWindowInfoPtr(rt::Object* client) {
+  if (trace_source(client) != kTraceSourceStore) return ptTraceWindowInfoPtr(client);
+  fbmat* fb = trace_frames(client);
+  return fb ? &fb->stored : nullptr;
+}
+
+App* KVLApp::wmGetPtTraceAtForClient(int32_t index, rt::Object* client) {
+  const int32_t src = trace_source(client);
+  if (src == kTraceSourceIntensity) return getPtTraceAtForClient(index, client);
+  fbmat* fb = src == kTraceSourceStore ? trace_frames(client) : nullptr;
+  auto* cell = dynamic_cast<PtTraceDC*>(client);
+  if (!fb || !cell) return this;
+  const int32_t n = fb->n_buckets;
+  auto* out = static_cast<flt_pnt2_ary*>(cell->getTraceInfoAt(index));
+  auto* at = dynamic_cast<PointF*>(cell->getTraceCoordAt(index));
+  if (!out || !at || n <= 0 || dm_resize_flt_pnt2_ary(out, n, 0) != 0) return this;
+  std::vector<double> values(static_cast<size_t>(n));
+  int8_t saturated = 0;
+  const int e = mt_pt_trace_fb(fb, ftpsi_pack(int(at->x()), int(at->y())), 1, 0, n, values.data(), &saturated);
+  out->count = n;
+  for (int32_t i = 0; i < n; ++i) out->items[i] = {float(i), e ? 65535.f : float(values[size_t(i)])};
+  return this;
+}
+
+int32_t KVLApp::setCalPixTraceFromFb(fbmat* fb, int32_t packed, int32_t first, int32_t n, dbl_ary* trace,
+                                     uint8_t* valid) {
+  *valid = 0;
+  if (trace_unset(int16_t(ftpsi_x(packed)), int16_t(ftpsi_y(packed)))) return 0;
+  int e = dm_resize_dbl_ary(trace, n, 1);
+  int8_t saturated = 0;
+  if (!e) e = mt_pt_trace_fb(fb, packed, 1, first, n, trace->items, &saturated);
+  if (!e) {
+    trace->count = n;
+    *valid = 1;
+    return 0;
+  }
+  const int32_t msg = errorNumToMessage(e);
+  errorNum(msg);
+  return msg;
+}
+
+int32_t KVLApp::setCalPixTracesFromAcq(fbmat* fb, ftpsi_param* anal) {
+  if (!fb || !anal) return 0;
+  const int32_t packed = ftpsi_pack(anal->tst_cal_pixel[0], anal->tst_cal_pixel[1]);
+  uint8_t valid = 0;
+  const int32_t msg = setCalPixTraceFromFb(fb, packed, 0, anal->n_frames, &kvl_.tstTrace, &valid);
+  kvl_.tstTraceValid = valid;
+  if (!msg && valid) {
+    kvl_.tstPixel = packed;
+    if (auto* ap = static_cast<acqParms*>(acqParmsPtr())) kvl_acq_fields(ap)->tstPixLoc = packed;
+  }
+  return msg;
+}
+
+App* KVLApp::setCalPixLocOnErr(ftpsi_param* anal) {
+  if (!anal) return this;
+  auto fallBack = [](int16_t* pixel, const windowInfo& w) {
+    if (pixel[0] <= 0 || pixel[0] == kTraceNoPixel || pixel[1] <= 0 || pixel[1] == kTraceNoPixel)
+      pixel[0] = w.x, pixel[1] = w.y;
+  };
+  fallBack(anal->tst_cal_pixel, anal->tst_wind_cg);
+  fallBack(anal->ref_cal_pixel, anal->ref_wind_cg);
+  return this;
+}
+
+App* KVLApp::setCalPixTraceAtCalMarker() {
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(getAcqPreExtDataMgr());
+  if (!store || !store->isFbMatValid()) return this;
+  windowInfo w{};
+  if (setTstCalGroupWindow(&w) != 0) return this;
+  ftpsi_param anal;
+  ftpsi_param_clear(&anal);
+  anal.n_frames = store->getFbMatRef()->n_buckets;
+  anal.tst_cal_pixel[0] = int16_t(w.x + w.width / 2);
+  anal.tst_cal_pixel[1] = int16_t(w.y + w.height / 2);
+  setCalPixTracesFromAcq(store->getFbMatRef(), &anal);
+  return this;
+}
+
+App* KVLApp::getTstCalPixTraceAtForClient(int32_t index, rt::Object* client) {
+  kvl_.tstTraceValid = 0;
+  auto* cell = dynamic_cast<PtTraceDC*>(client);
+  if (!cell || kvl_.tstTrace.count <= 6) return this;
+  auto* out = static_cast<flt_pnt2_ary*>(cell->getTraceInfoAt(index));
+  if (!out) return this;
+  if (int e = dm_resize_flt_pnt2_ary(out, kvl_.tstTrace.count, 0)) {
+    errorNum(errorNumToMessage(e));
+    return this;
+  }
+  out->count = kvl_.tstTrace.count;
+  for (int32_t i = 0; i < out->count; ++i) out->items[i] = {float(i), float(kvl_.tstTrace.items[i])};
+  if (auto* at = dynamic_cast<PointF*>(cell->getTraceCoordAt(index))) {
+    at->x(float(ftpsi_x(kvl_.tstPixel)));
+    at->y(float(ftpsi_y(kvl_.tstPixel)));
+  }
+  kvl_.tstTraceValid = 1;
+  return this;
+}
+
+int32_t KVLApp::allowIyVarCorrWmd(rt::Object* storeObj) {
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(storeObj);
+  if (!store || !store->isWmDataAttrValid()) return 1;
+  uint8_t a[kWmDataAttrBytes];
+  store->getWmDataAnalAttr(a);
+  return wmd_get<int32_t>(a, kWmdAttrCorrectionOff) ? 0 : 1;
+}
+
+int32_t KVLApp::filterIyVarDataWmd(rt::Object* storeObj) {
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(storeObj);
+  if (!store || !store->isWmDataAttrValid()) return 0;
+  uint8_t a[kWmDataAttrBytes];
+  store->getWmDataAnalAttr(a);
+  return (wmd_get<uint32_t>(a, kWmdAttrStatusFlags) & 0x80000000u) ? 1 : 0;
+}
+
+int32_t KVLApp::correctPixTraceIntensVar(void* traceRecord, rt::Object* origin, rt::Object* storeObj) {
+  auto* trace = static_cast<flt_pnt2_ary*>(traceRecord);
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(storeObj);
+  auto* at = dynamic_cast<PointF*>(origin);
+  auto* peds = store ? dynamic_cast<CamPedestalMgr*>(store->getCamPedDataMgr()) : nullptr;
+  if (!trace || !at || !peds || !store->isIntensPFValid()) return kTraceMsgInvalid;
+  const int32_t n = trace->count;
+  const dbl_ary* iy = store->getIntensPF();
+  if (iy->count < n || !allowIyVarCorrWmd(store) || !peds->isCPMatValid()) return kTraceMsgInvalid;
+  floatmat ped{};
+  peds->getCameraPedMat(&ped);
+  double mean = 0;
+  for (int32_t i = 0; i < n; ++i) mean += iy->items[i];
+  mean /= n > 0 ? n : 1;
+  std::vector<double> factor(size_t(n > 0 ? n : 0));
+  for (int32_t i = 0; i < n; ++i) {
+    if (iy->items[i] == 0) return errorNumToMessage(ERR_INVALID_PARAM);
+    factor[size_t(i)] = mean / iy->items[i];
+  }
+  if (filterIyVarDataWmd(store)) trace_fit_parabola(factor);
+  const int x = int(at->x()), y = int(at->y());
+  const windowInfo& w = ped.window;
+  if (!ped.matrix || x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height)
+    return errorNumToMessage(ERR_INVALID_PARAM);
+  const double pedestal = ped.matrix[size_t(y - w.y) * size_t(w.width) + size_t(x - w.x)];
+  for (int32_t i = 0; i < n; ++i)
+    if (trace->items[i].y != FLT_MAX)
+      trace->items[i].y = float((double(trace->items[i].y) - pedestal) * factor[size_t(i)]);
+  return 0;
+}
