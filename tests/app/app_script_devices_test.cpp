@@ -55,6 +55,35 @@ TEST(ScriptDevices, ClampsAndAxisQueriesReachTheDriverAsTheyShould) {
   g_clamped = nullptr;
 }
 
+// The controller's automatic focus switched on and off by its own pair of operations, and a
+// driver without it answers its error as the script's failure.
+std::vector<int>* g_focus = nullptr;
+int recordFocusOn(mcInfo*) {
+  g_focus->push_back(1);
+  return 0;
+}
+int recordFocusOff(mcInfo*) {
+  g_focus->push_back(0);
+  return 0;
+}
+int focusNotAvailable(mcInfo*) { return ERR_MC_NOT_AVAIL; }
+
+TEST(ScriptDevices, AutomaticFocusIsSwitchedByTheDriver) {
+  Rig r;
+  r.configure();
+  std::vector<int> calls;
+  g_focus = &calls;
+  mcDriverTable keep = mc_driver_table;
+  mc_driver_table.enable_auto_focus = &recordFocusOn;
+  mc_driver_table.disable_auto_focus = &recordFocusOff;
+  EXPECT_EQ(run_script_lines(r.app, "10 autofocuson()\n20 autofocusoff()\n30 autofocuson()\n"), "");
+  EXPECT_EQ(calls, (std::vector<int>{1, 0, 1}));
+  mc_driver_table.enable_auto_focus = &focusNotAvailable;
+  EXPECT_EQ(run_script_lines(r.app, "10 autofocuson()\n"), failed(errorNumToText(ERR_MC_NOT_AVAIL)));
+  mc_driver_table = keep;
+  g_focus = nullptr;
+}
+
 // The script's length in millimetres becomes inches, then whole micrometres, truncated.
 TEST(ScriptDevices, TheMicrolynxIsSentTruncatedMicrometres) {
   MicroLynxRig ml;

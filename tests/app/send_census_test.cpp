@@ -34,7 +34,6 @@ const std::vector<Row> kUnansweredSends = {
 // yet (the keywords answer " Feature is not implemented. ").
 const std::vector<Row> kUnansweredKeywords = {
     {"tqs_remote_control", "193 remote-access status and remote-control built-ins"},  // remotectrl
-    {"tqs_set_auto_focus_mode", "190 automatic-function built-ins"},  // autofocuson autofocusoff
 
 };
 

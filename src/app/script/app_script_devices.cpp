@@ -75,6 +75,9 @@ int driverSwitch(const Call& call, int (*mcDriverTable::*on)(mcInfo*), int (*mcD
 int setAutoClamp(const Call& call) {
   return driverSwitch(call, &mcDriverTable::enable_auto_clamp, &mcDriverTable::disable_auto_clamp);
 }
+int setAutoFocus(const Call& call) {
+  return driverSwitch(call, &mcDriverTable::enable_auto_focus, &mcDriverTable::disable_auto_focus);
+}
 
 int driverAction(const Call& call, int (*mcDriverTable::*action)(mcInfo*)) {
   App* app = sessionApp(call);
@@ -345,6 +348,7 @@ const Operation kDeviceOperations[] = {
     {"tqs_is_axis_active", isAxisActive},
     {"tqs_clamp_stage", clampStage},
     {"tqs_set_auto_clamp", setAutoClamp},
+    {"tqs_set_auto_focus_mode", setAutoFocus},
     {"tqs_set_mcaf_zero", setFocusZero},
     {"tqs_clear_mcaf_zero", clearFocusZero},
     {"tqs_is_mcaf_enabled", isFocusEnabled},
