@@ -16,6 +16,7 @@ set(TS_UNITY_ALONE
   src/app/app_pattern_stand_in.cpp
   src/app/build/app_builder.cpp
   src/app/build/app_tree.cpp
+  src/app/build/focus_menus.cpp
   src/app/calibration/vexor_cal2.cpp
   src/app/engine/app2_acquire_phase.cpp
   src/app/engine/app2_acquire_prepare.cpp
@@ -25,6 +26,7 @@ set(TS_UNITY_ALONE
   src/app/engine/app2_load.cpp
   src/app/engine/app2_manipulate.cpp
   src/app/engine/app2_measure.cpp
+  src/app/engine/app2_optical.cpp
   src/app/engine/app2_snap_fringe.cpp
   src/app/engine/app2_swli.cpp
   src/app/engine/app2_sys_char.cpp
@@ -209,14 +211,17 @@ set(TS_UNITY_ALONE
   tests/app/app_tree_test.cpp
   tests/app/app_zernike_test.cpp
   tests/app/auto_null_processing_test.cpp
+  tests/app/edge_app_test.cpp
   tests/app/kvl_store_test.cpp
   tests/app/mag_hd_app2_test.cpp
   tests/app/mag_hd_app_test.cpp
   tests/app/multi_test_save_x11_test.cpp
   tests/app/pattern_editor_test.cpp
+  tests/app/pre_ext_wm_data_test.cpp
   tests/cells/axial_motion_cells_test.cpp
   tests/cells/clip_mgr_test.cpp
   tests/cells/disk_flat_maps_test.cpp
+  tests/cells/edge_blend_map_test.cpp
   tests/cells/figure_corner_cube_test.cpp
   tests/cells/figure_iso_test.cpp
   tests/cells/figure_mtf_test.cpp
