@@ -256,7 +256,43 @@ TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
     return this;                                                      \
   }                                                                   \
   App* analyzeCalPixTraces(int32_t) override { return this; }
-TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_NO_PIX_TRACES);
+// A parallel window between the reference and a return flat (or in front of the reference): one
+// scan gives its front surface, its back surface and the optical thickness variation through it,
+// each with its own family of result cells, saved together as one data file.
+#define TS_KVL_PWIN_MEMBERS                                                                                   \
+  TS_KVL_NO_PIX_TRACES static App* newPWin(const rt::Class* cls); App* createChildren() override;            \
+  int32_t pwPhase(); int32_t pwSetupType(); int32_t isGenericPeakMode();                                      \
+  int32_t acqCnMatRequiredAt(int32_t slot) override; int32_t acqCnMatKeepValidAt(int32_t) override { return 0; } \
+  int32_t acqCnMatResetAt(int32_t slot) override; int32_t acqAcMatKeepValidAt(int32_t) override { return 0; }  \
+  int32_t getAcqAcMatIndex() override { return 0; } int32_t acqApplySysErrAt(int32_t slot) override;          \
+  int32_t dfSurfTypeAt(int32_t slot) override; int32_t dfAcSurfTypeAt(int32_t) override { return 0; }         \
+  rt::Object* getAcqPreExtDataMgr() override { return store_; }                                              \
+  int32_t cnMatAryIndexPwFront(); int32_t cnMatAryIndexPwBack(); int32_t cnMatAryIndexPwFizeau();             \
+  int32_t intensAcMatAryIndex() { return 0; }                                                                  \
+  void* cnMatPtrPwFront() { return cnmatPtr(cnMatAryIndexPwFront()); }                                        \
+  void* cnMatPtrPwBack() { return cnmatPtr(cnMatAryIndexPwBack()); }                                          \
+  void* cnMatPtrPwFizeau() { return cnmatPtr(cnMatAryIndexPwFizeau()); }                                      \
+  void* windowInfoPtrPwFront(); void* windowInfoPtrPwBack(); void* windowInfoPtrPwFizeau();                  \
+  int32_t cnMatValidPwFront() { return cnMatValid(cnMatAryIndexPwFront()); }                                  \
+  int32_t cnMatValidPwBack() { return cnMatValid(cnMatAryIndexPwBack()); }                                    \
+  int32_t cnMatValidPwFizeau() { return cnMatValid(cnMatAryIndexPwFizeau()); }                                \
+  App* setCnMatValidPwFront(int32_t v); App* setCnMatValidPwBack(int32_t v); App* setCnMatValidPwFizeau(int32_t v); \
+  int32_t noRefTstSegmentingDone() { return 0; }                                                               \
+  int32_t supportsMultiData() override { return 1; }                                                           \
+  int32_t anyDataToSave() override;                                                                            \
+  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;                 \
+  rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);                                                  \
+  App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;             \
+  void terminate() override;                                                                                   \
+  /* The three surfaces' maps, synthetic fringes and their families, front, back, thickness. */              \
+  enum PwFamily { kPwFront, kPwBack, kPwFizeau, kPwFamilies };                                                 \
+  enum PwCell { kPwMap, kPwProfile, kPwProfileX, kPwProfileY, kPwSlopeMag, kPwSlopeMagProfile, kPwSlopeX,      \
+                kPwSlopeXProfile, kPwSlopeY, kPwSlopeYProfile, kPwPsf, kPwMtf, kPwMtfProfile, kPwSpectrum,     \
+                kPwSpectrumProfile, kPwSynthFringes, kPwCells };                                               \
+  DataCell* pwCell(int family, int cell) const { return pw_[family][cell]; }                                 \
+  protected: rt::Object* store_ = nullptr; DataCell* pw_[kPwFamilies][kPwCells] = {};                          \
+  DataCell* pwIntensity_[3] = {}; rt::Object* pwSlope_[kPwFamilies] = {}; public:
+TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
 TS_LEAST_APP(KVLPHomApp, KVLPWinApp);
 // One cavity of a reference and a test surface: one surface map in slot 0 and the intensity in
 // intensity slot 0; the frames of its last scan are kept in its own store.

@@ -1,0 +1,153 @@
+// Measure in the parallel-window application on the simulated wavelength-tuning instrument: a
+// glass window between the reference and a return flat, one scan, and the front surface, the
+// back surface and the optical thickness variation each equal to the window's own once piston
+// and tilt are removed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "core/records.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "kvl_instrument.h"
+#include "sim/sim_ftpsi_stack.h"
+#include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+constexpr double kLight = 299792458.0;
+constexpr double kCountsPerRad = 32768.0 / (2 * std::numbers::pi);
+
+// The window's surfaces lit by the tuning laser: every pair of surfaces one cavity of the world.
+void light_cavity(SimWorld &w, const SimFtpsiScene &s) {
+  std::lock_guard<SimWorldGuard> hold(w.guard);
+  w.tuned_cavities.clear();
+  const int cx = s.width / 2, cy = s.height / 2;
+  for (int i = 0; i < s.n_surfaces; ++i)
+    for (int j = i + 1; j < s.n_surfaces; ++j) {
+      SimWorld::TunedCavity c;
+      c.weight = 2 * s.r[i] * s.r[j];
+      c.group_path = sim_ftpsi_path(s, j, cx, cy, 1) - sim_ftpsi_path(s, i, cx, cy, 1);
+      c.phase.resize(size_t(s.width) * size_t(s.height));
+      for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+          c.phase[size_t(y) * size_t(s.width) + size_t(x)] = sim_ftpsi_cavity_phase(s, i, j, x, y);
+      w.tuned_cavities.push_back(std::move(c));
+    }
+  ++w.tuned_serial;
+}
+
+// The unwrapped phase (counts) of the cavity between surfaces i and j at a pixel.
+double cavity_counts(const SimFtpsiScene &s, int i, int j, int x, int y) {
+  const double nu0 = kLight / s.lambda;
+  return 2 * std::numbers::pi * nu0 * (sim_ftpsi_path(s, j, x, y, 0) - sim_ftpsi_path(s, i, x, y, 0)) / kLight *
+         kCountsPerRad;
+}
+
+// The largest difference between a slot and the truth, both without piston and tilt, and the
+// points compared. The camera's acquisition window is a part of the field whose offset only adds
+// a tilt and a piston to these quadratic surfaces, so the slot's pixels are taken as the world's.
+struct Fit {
+  double worst = 0, peak = 0;
+  size_t points = 0;
+};
+template <class Truth>
+Fit compare(const datamat &m, Truth truth) {
+  std::vector<double> xs, ys, got, want;
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < m.window.width; ++x) {
+      const int32_t v = m.matrix[size_t(y) * size_t(m.window.width) + size_t(x)];
+      if (v == kNoData)
+        continue;
+      const int cx = m.window.x + x, cy = m.window.y + y;
+      xs.push_back(cx), ys.push_back(cy), got.push_back(v), want.push_back(truth(cx, cy));
+    }
+  kvl_detilt(xs, ys, got);
+  kvl_detilt(xs, ys, want);
+  Fit f;
+  f.points = got.size();
+  for (size_t i = 0; i < got.size(); ++i) {
+    f.worst = std::max(f.worst, std::fabs(got[i] - want[i]));
+    f.peak = std::max(f.peak, std::fabs(want[i]));
+  }
+  return f;
+}
+
+template <class C>
+C *cell(App *app, const char *ident) {
+  return dynamic_cast<C *>(app->valueCellWithIdent(ident));
+}
+
+} // namespace
+
+TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
+  KvlInstrument k(0, "KVLPWinApp");
+  ASSERT_NE(k.app, nullptr);
+  App *app = k.app;
+  auto *mode = dynamic_cast<SelPC *>(app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+  ASSERT_NE(mode, nullptr);
+  mode->selectionKey(7);
+  if (auto *chirp = dynamic_cast<BoolPC *>(app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
+    chirp->state(0);
+  if (auto *intens = dynamic_cast<BoolPC *>(app->lookupCell("APP/P_CAPTURE/P_INTENS_CORRECTION")))
+    intens->state(0);
+  // A 10 mm window of index 1.5 between the reference and a return flat.
+  constexpr double kThickness = 10e-3, kIndex = 1.5;
+  k.app->cavMgr()->setCavitySetupType(3);
+  auto *thickness = dynamic_cast<NumPC *>(app->lookupCell("APP/P_MISC/P_PART_THICKNESS"));
+  auto *index = dynamic_cast<NumPC *>(app->lookupCell("APP/P_MISC/P_REFRACTIVE_INDEX"));
+  ASSERT_TRUE(thickness && index);
+  thickness->numberInUnits(kThickness, 15);
+  index->number(kIndex);
+  ASSERT_EQ(k.app->calculateCavityGeometry(), 0) << k.cap.text();
+  auto *d1 = cell<NumPC>(app, "P_GEOM_DIST_ONE"), *d2 = cell<NumPC>(app, "P_GEOM_DIST_TWO");
+  auto *buckets = cell<NumPC>(app, "P_WM_ACQ_NUM_BUCKETS"), *range = cell<NumPC>(app, "P_WM_ACQ_TUNE_RANGE");
+  ASSERT_TRUE(d1 && d2 && buckets && range);
+
+  SimFtpsiScene s;
+  s.width = k.si->acqWidth, s.height = k.si->acqHeight;
+  s.n_surfaces = 4;
+  s.lambda = k.rig.world.wavelength;
+  s.gap[0] = d1->numberInUnits(15), s.gap[1] = kThickness, s.gap[2] = d2->numberInUnits(15);
+  s.index_n = s.group_n = kIndex;
+  // Heights at the field's edge: the front with 40 nm of power and a tilt, the back tilted the
+  // other way with -25 nm of power, the return flat with a little power of its own.
+  const double edge = 0.25 * (double(s.width) * s.width + double(s.height) * s.height);
+  s.h[1][1] = 0.4e-9, s.h[1][3] = 40e-9 / edge;
+  s.h[2][2] = -0.3e-9, s.h[2][3] = -25e-9 / edge;
+  s.h[3][3] = 10e-9 / edge;
+  light_cavity(k.rig.world, s);
+  k.rig.world.a = 12, k.rig.world.b = 8;
+
+  const int32_t n = int32_t(buckets->number());
+  k.board.buckets = n;
+  k.board.step_hz = range->numberInUnits(1101) / (n - 1);
+  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
+  App2::quietFlag = 1;
+  k.si->rampIndex = -1;
+  k.app->measure();
+  App2::quietFlag = 0;
+  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  struct Surface {
+    const char *name;
+    int slot, i, j;
+    double sign;
+  } surfaces[] = {{"front", 0, 0, 1, -1}, {"back", 1, 2, 3, -1}, {"thickness", 3, 1, 2, 1}};
+  for (const Surface &c : surfaces) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(k.app->cnMatValid(c.slot), 1);
+    const datamat &m = *k.app->cnmatPtr(c.slot);
+    const Fit f = compare(m,
+                          [&](int x, int y) { return c.sign * cavity_counts(s, c.i, c.j, x, y); });
+    EXPECT_GT(f.points, size_t(m.window.width) * size_t(m.window.height) * 9 / 10) << "the field measured";
+    EXPECT_GT(f.peak, 100) << "the surface's shape is there to be measured";
+    // The other cavities' side lobes leak a few counts into each (9 measured).
+    EXPECT_LT(f.worst, 30) << f.worst << " of " << f.peak;
+  }
+  EXPECT_EQ(k.app->cnMatValid(2), 0);
+}
