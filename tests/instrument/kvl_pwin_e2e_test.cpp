@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
@@ -14,6 +17,11 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "kvl_instrument.h"
 #include "sim/sim_ftpsi_stack.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
+#include "test_data.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -78,6 +86,13 @@ Fit compare(const datamat &m, Truth truth) {
   return f;
 }
 
+std::string take(rt::CharString *m) {
+  std::string s = m ? m->str() : "";
+  if (m)
+    m->free();
+  return s;
+}
+
 template <class C>
 C *cell(App *app, const char *ident) {
   return dynamic_cast<C *>(app->valueCellWithIdent(ident));
@@ -137,7 +152,8 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
     const char *name;
     int slot, i, j;
     double sign;
-  } surfaces[] = {{"front", 0, 0, 1, -1}, {"back", 1, 2, 3, -1}, {"thickness", 3, 1, 2, 1}};
+    int type;  // the data file's surface type
+  } surfaces[] = {{"front", 0, 0, 1, -1, 1}, {"back", 1, 2, 3, -1, 2}, {"thickness", 3, 1, 2, 1, 4}};
   for (const Surface &c : surfaces) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(k.app->cnMatValid(c.slot), 1);
@@ -150,4 +166,33 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
     EXPECT_LT(f.worst, 30) << f.worst << " of " << f.peak;
   }
   EXPECT_EQ(k.app->cnMatValid(2), 0);
+
+  // Saved as a data file the measurement is three data sets, front, back and thickness, as the
+  // outside reader finds them; a single-map format refuses the three.
+  TempDir dir;
+  const std::string path = dir / "window.dat";
+  EXPECT_EQ(take(k.app->saveDataToAsWith(path.c_str(), 2, 0)), "");
+  std::istringstream read(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) +
+                                    "/../../tools/read_data_sets.py " + path));
+  std::vector<std::pair<int, long long>> sets;
+  for (std::string line; std::getline(read, line);) {
+    std::istringstream fields(line);
+    int type = 0, width = 0, height = 0;
+    long long sum = 0;
+    if (fields >> type >> width >> height >> sum)
+      sets.push_back({type, sum});
+  }
+  ASSERT_EQ(sets.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const Surface &c = surfaces[i];
+    const datamat &m = *k.app->cnmatPtr(c.slot);
+    long long sum = 0;
+    for (int32_t p = 0; p < int32_t(m.window.width) * m.window.height; ++p)
+      if (m.matrix[p] != kNoData)
+        sum += m.matrix[p];
+    EXPECT_EQ(sets[i].first, c.type) << c.name;
+    EXPECT_EQ(sets[i].second, sum) << c.name;
+  }
+  for (int32_t type : {15, 16, 17, 18, 20})
+    EXPECT_EQ(take(k.app->saveDataToAsWith((dir / "window.txt").c_str(), type, 0)), messageText(249)) << type;
 }

@@ -216,9 +216,13 @@ int32_t KVLApp::acqApplySysErr(datamat* errMat, double waveFinal) {
 
 App* KVLApp::setSlotRecordsAfterAcq() {
   dfAttr* records = dfattrPtr();
-  for (int slot = 1; slot < kKvlSlots; ++slot) {
+  for (int slot = 0; slot < kKvlSlots; ++slot) {
     if (!cnMatValid(slot) && !acMatValid(slot)) continue;
-    if (dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot]) *rec = *records;
+    dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot];
+    if (!rec) continue;
+    if (slot > 0) *rec = *records;
+    // Each data set of a saved file names the surface it holds.
+    rec->surface_type = int16_t(dfSurfTypeAt(slot));
   }
   return this;
 }
