@@ -106,6 +106,11 @@ App* KVLPWinApp::newPWin(const rt::Class* cls) {
   store->setAllowedStorage(4095);
   store->setCamPedDataMgr(app->getCamPedestalMgr());
   app->store_ = store;
+  // The base's construction starts its slot tables afresh after the tree is built.
+  app->acMatDataCells()[app->intensAcMatAryIndex()] = app->pwIntensity_[0];
+  app->cnMatDataCells()[app->cnMatAryIndexPwFront()] = app->pw_[kPwFront][kPwMap];
+  app->cnMatDataCells()[app->cnMatAryIndexPwBack()] = app->pw_[kPwBack][kPwMap];
+  app->cnMatDataCells()[app->cnMatAryIndexPwFizeau()] = app->pw_[kPwFizeau][kPwMap];
   if (DataCell* trace = app->pwIntensity_[2]; trace && trace->respondsTo(rt::sel<"setWmDataMgr:">))
     trace->perform(rt::sel<"setWmDataMgr:">, store);
   return app;
@@ -194,10 +199,6 @@ App* KVLPWinApp::createChildren() {
     appbuild::CellMaker::data(c[kPwSynthFringes], src.data);
   }
 
-  acMatDataCells()[intensAcMatAryIndex()] = iy;
-  cnMatDataCells()[cnMatAryIndexPwFront()] = pw_[kPwFront][kPwMap];
-  cnMatDataCells()[cnMatAryIndexPwBack()] = pw_[kPwBack][kPwMap];
-  cnMatDataCells()[cnMatAryIndexPwFizeau()] = pw_[kPwFizeau][kPwMap];
   return this;
 }
 

@@ -1,0 +1,160 @@
+// The parallel-window application as the acquisition and its user see it: which slots a scan
+// fills, corrects and resets for each cavity, the three result families, the refusals of a save
+// and the data-set menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_build.h"
+#include "applications/app_families.h"
+#include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "runtime/char_string.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/controls/menu.h"
+
+namespace {
+
+struct PWin {
+  explicit PWin(int diag = 0) : made(build_with(diag)) { userAbortFlag = 0; }
+  static App* build_with(int diag) {
+    resetStartupOptions();
+    startupSettings.diagnosticsEnabled = diag;
+    return build("KVLPWinApp");
+  }
+  Options options;
+  App* made;
+  KVLPWinApp* app = dynamic_cast<KVLPWinApp*>(made);
+  ~PWin() {
+    if (made) made->free();
+    userAbortFlag = 0;
+  }
+  PWin(const PWin&) = delete;
+  PWin& operator=(const PWin&) = delete;
+};
+
+std::string take(rt::CharString* m) {
+  std::string s = m ? m->str() : "";
+  if (m) m->free();
+  return s;
+}
+
+std::vector<std::string> titles(rt::OrdCltn* list) {
+  std::vector<std::string> out;
+  for (uint32_t i = 0; list && i < list->size(); ++i) out.push_back(static_cast<Menu*>(list->at(int(i)))->str());
+  return out;
+}
+
+}  // namespace
+
+TEST(KvlPWinSlots, EachCavitySetupFillsCorrectsAndResetsItsSlots) {
+  PWin t;
+  ASSERT_NE(t.app, nullptr);
+  EXPECT_STREQ(t.app->labelSTR(), "KVL Parallel Surface Application");
+  // Bits of slots 0 (front), 1 (back) and 3 (thickness), as the Part's table gives them.
+  struct Case {
+    const char* name;
+    int32_t setup;
+    uint8_t phase;
+    unsigned required, sysErr, reset;
+  } cases[] = {
+      {"two surface", 1, 1, 0x1, 0x1, 0},
+      {"three surface", 2, 1, 0xB, 0x3, 0},
+      {"four surface", 3, 1, 0xB, 0x1, 0},
+      {"custom cavity", 5, 1, 0x1, 0x1, 0},
+      {"four surface, no phase", 3, 0, 0, 0, 0x3FF},
+      {"custom cavity, no phase", 5, 0, 0, 0, 0x3FE},
+  };
+  auto* ap = static_cast<acqParms*>(t.app->acqParmsPtr());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    *ap = acqParms{};
+    ap->valid = 1;
+    ap->acq_mode = 7;
+    ap->phase_processing = c.phase;
+    kvl_acq_fields(ap)->cavitySetupType = c.setup;
+    EXPECT_EQ(t.app->isGenericPeakMode(), c.setup == 5);
+    for (int s = 0; s < kKvlSlots; ++s) {
+      SCOPED_TRACE(s);
+      EXPECT_EQ(t.app->acqCnMatRequiredAt(s), (c.required >> s) & 1);
+      EXPECT_EQ(t.app->acqApplySysErrAt(s), (c.sysErr >> s) & 1);
+      EXPECT_EQ(t.app->acqCnMatResetAt(s), (c.reset >> s) & 1);
+      EXPECT_EQ(t.app->acqCnMatKeepValidAt(s), 0);
+      EXPECT_EQ(t.app->dfSurfTypeAt(s), s == 0 ? 1 : s == 1 ? 2 : s == 3 ? 4 : 0);
+      EXPECT_EQ(t.app->dfAcSurfTypeAt(s), 0);
+    }
+  }
+  // Without a set record, a store whose analysis found a custom cavity is generic too.
+  *ap = acqParms{};
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(t.app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(t.app->isGenericPeakMode(), 0);
+  store->setAnalyzeState(4);
+  EXPECT_EQ(t.app->isGenericPeakMode(), 1);
+}
+
+TEST(KvlPWinCells, ThreeFamiliesReadTheirOwnSlots) {
+  PWin t;
+  ASSERT_NE(t.app, nullptr);
+  struct Family {
+    const char* path;
+    const char* data;
+    int slot;
+  } families[] = {{"APP/D_FRONT_PH_TST_MAT", "cnmatPtr", 0},
+                  {"APP/D_BACK_PH_TST_MAT", "cnMatPtrPwBack", 1},
+                  {"APP/D_FIZEAU_PH_MAT", "cnMatPtrPwFizeau", 3}};
+  for (const Family& f : families) {
+    SCOPED_TRACE(f.path);
+    auto* map = dynamic_cast<DataCell*>(t.app->lookupCell(f.path));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->dataSelector(), rt::intern(f.data));
+    EXPECT_EQ(t.app->perform(map->dataSelector()).ptr(), t.app->cnmatPtr(f.slot));
+    EXPECT_EQ(t.app->cnMatDataCells()[f.slot], map) << "the slot's cell is updated after a scan";
+    const int fam = f.slot == 0 ? KVLPWinApp::kPwFront : f.slot == 1 ? KVLPWinApp::kPwBack : KVLPWinApp::kPwFizeau;
+    for (int c : {KVLPWinApp::kPwProfileY, KVLPWinApp::kPwSlopeX, KVLPWinApp::kPwPsf, KVLPWinApp::kPwSpectrum})
+      EXPECT_EQ(t.app->pwCell(fam, c)->parent(), map) << c;
+    EXPECT_EQ(t.app->pwCell(fam, KVLPWinApp::kPwMtfProfile)->parent(), t.app->pwCell(fam, KVLPWinApp::kPwMtf));
+  }
+  EXPECT_STREQ(t.app->pwCell(KVLPWinApp::kPwBack, KVLPWinApp::kPwSynthFringes)->labelSTR(),
+               "Back Surface Synthetic Fringes");
+  EXPECT_STREQ(t.app->pwCell(KVLPWinApp::kPwFizeau, KVLPWinApp::kPwSlopeYProfile)->labelSTR(),
+               "Optical Thickness Var Slope Y Profile");
+}
+
+TEST(KvlPWinSave, RefusalsLeaveNothingWritten) {
+  PWin t;
+  ASSERT_NE(t.app, nullptr);
+  EXPECT_EQ(t.app->anyDataToSave(), 0);
+  EXPECT_EQ(take(t.app->saveDataToAsWith("/tmp/never.dat", 2, 0)), messageText(794));
+  t.app->setCnMatValidIndex(1, 3);
+  EXPECT_EQ(t.app->anyDataToSave(), 1);
+  EXPECT_EQ(take(t.app->saveDataToAsWith("", 2, 0)), messageText(614));
+  EXPECT_EQ(take(t.app->saveDataToAsWith("/tmp/never.dat", 7, 0)), messageText(1146));
+  t.app->setCnMatValidIndex(0, 3);
+}
+
+TEST(KvlPWinMenu, FourGroupsAndTheDiagnosticEntries) {
+  for (int diag : {0, 1}) {
+    SCOPED_TRACE(diag);
+    PWin t(diag);
+    startupSettings.diagnosticsEnabled = diag;
+    ASSERT_NE(t.app, nullptr);
+    rt::OrdCltn* menus = t.app->dataSetMenu(rt::sel<"showData:">, t.app);
+    EXPECT_EQ(titles(menus), (std::vector<std::string>{"Intensity ...", "Front Surface ...", "Back Surface ...",
+                                                        "Opt Thick Variation ..."}));
+    auto* intensity = static_cast<Menu*>(menus->at(0));
+    EXPECT_EQ(titles(intensity->children()),
+              (std::vector<std::string>{"Map", "Profile", "Synthetic Fringes", "Point Trace"}));
+    EXPECT_EQ(titles(static_cast<Menu*>(intensity->children()->at(3))->children()).size(), size_t(diag));
+    auto* back = static_cast<Menu*>(menus->at(2));
+    EXPECT_EQ(titles(back->children()), (std::vector<std::string>{"Map", "Profiles", "Slope Mag", "Slope X", "Slope Y",
+                                                                   "PSF", "MTF", "Spectrum"}));
+    EXPECT_EQ(static_cast<Menu1*>(back->children()->at(0))->dataObject(),
+              t.app->pwCell(KVLPWinApp::kPwBack, KVLPWinApp::kPwMap));
+    menus->freeContents();
+    menus->free();
+  }
+}
