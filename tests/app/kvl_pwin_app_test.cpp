@@ -3,6 +3,9 @@
 // and the data-set menu.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,10 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "model/cells/cell_tree_dump.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
+#include "test_data.h"
 #include "toolkit/controls/menu.h"
 
 namespace {
@@ -156,5 +161,31 @@ TEST(KvlPWinMenu, FourGroupsAndTheDiagnosticEntries) {
               t.app->pwCell(KVLPWinApp::kPwBack, KVLPWinApp::kPwMap));
     menus->freeContents();
     menus->free();
+  }
+}
+
+// The data cells the class makes (ident path, class, label, key, flags), with the diagnostics
+// switch off and on, as the golden files checked against the creation tables give them.
+TEST(KvlPWinCells, DataCellTreesAreTheGoldenTables) {
+  for (int diag : {0, 1}) {
+    SCOPED_TRACE(diag);
+    PWin t(diag);
+    ASSERT_NE(t.app, nullptr);
+    std::istringstream dump(dump_lines(cell_tree_dump(t.app), "APP/D_"));
+    std::string got;
+    for (std::string line; std::getline(dump, line);) {
+      const size_t tab = line.find('\t');
+      const std::string cls = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+      for (const char* made : {"IyMatDC", "IySlcDC", "PtTraceDC", "PhTstDC", "PhSlcDC", "SlpMatDC", "SlpSlcDC",
+                               "PsfMatDC", "MtfMatDC", "MtfSlcDC", "SpectMatDC", "SpectSlcDC", "SynthFrMatDC"})
+        if (cls == made) got += line + "\n";
+    }
+    const std::string file =
+        std::string(TS_TEST_DATA) + "/app/kvl_trees/KVLPWinApp" + (diag ? "_diag.txt" : ".txt");
+    if (std::getenv("TS_WRITE_KVL_TREES")) std::ofstream(file) << got;
+    std::ifstream in(file);
+    std::stringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(got, want.str()) << file;
   }
 }
