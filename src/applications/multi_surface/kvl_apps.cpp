@@ -70,7 +70,6 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("ptTraceDataSrcInfoValid:", wmPtTraceDataSrcInfoValid),
                    TS_OP("ptTraceWindowInfoPtr:", wmPtTraceWindowInfoPtr),
                    TS_OP("getPtTraceAt:forClient:", wmGetPtTraceAtForClient));
-TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp, TS_FACTORY("new", newCustomCav),

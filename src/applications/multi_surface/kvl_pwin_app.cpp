@@ -7,6 +7,7 @@
 #include "app/build/cell_maker.h"
 #include "app/engine/app2.h"
 #include "applications/app_families.h"
+#include "applications/multi_surface/kvl_menu_entries.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "model/cells/data_set.h"
@@ -121,8 +122,6 @@ App* KVLPWinApp::newPWin(const rt::Class* cls) {
 App* KVLPWinApp::createChildren() {
   appbuild::CellMaker m{this};
   rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  rt::Object* lateralSf = lateralSpatFreqUnitsConverter();
   const rt::Value none;
   const bool diag = startupSettings.diagnosticsEnabled != 0;
 
@@ -148,58 +147,70 @@ App* KVLPWinApp::createChildren() {
     }
   }
 
+  makeFrontBackThickness();
+  return this;
+}
+
+void KVLPWinApp::makeSurfaceFamily(const PwFamilySpec& spec, DataCell** c, rt::Object** slopeConverter) {
+  appbuild::CellMaker m{this};
+  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* lateralSf = lateralSpatFreqUnitsConverter();
+  rt::Object* height = spec.height;
   const auto profileFactory =
       rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">;
-  for (int fam = 0; fam < kPwFamilies; ++fam) {
-    DataCell** c = pw_[fam];
-    const PwSource& src = kPwSources[fam];
-    DataCell* map = m.make("PhTstDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                           {lateral, height});
-    if (!map) continue;
-    m.attach(map, this, pw_label(fam, kPwMap), src.ident);
-    appbuild::CellMaker::data(map, src.data, src.valid);
-    appbuild::CellMaker::setSel(map, "windowInfoSelector:", src.window);
-    appbuild::CellMaker::setSel(map, "segmentingDoneSelector:", "no_reftst_segmentingDone");
-    c[kPwMap] = map;
-    c[kPwProfile] = m.attach(m.make("PhSlcDC", profileFactory, {lateral, lateralSf, height}), map,
-                             pw_label(fam, kPwProfile));
-    c[kPwProfileX] = m.attach(m.make("PhSlcDC", profileFactory, {lateral, lateralSf, height}), map,
-                              pw_label(fam, kPwProfileX), "D_PH_SLC_CH_X");
-    c[kPwProfileY] = m.attach(m.make("PhSlcDC", profileFactory, {lateral, lateralSf, height}), map,
-                              pw_label(fam, kPwProfileY), "D_PH_SLC_CH_Y");
-    if (const rt::Class* sl = rt::class_named("SlUnCvtr"))
-      pwSlope_[fam] = sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, map,
+  DataCell* map =
+      m.make("PhTstDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, {lateral, height});
+  if (!map) return;
+  m.attach(map, this, spec.labels[kPwMap], spec.ident);
+  appbuild::CellMaker::data(map, spec.data, spec.valid);
+  appbuild::CellMaker::setSel(map, "windowInfoSelector:", spec.window);
+  appbuild::CellMaker::setSel(map, "segmentingDoneSelector:", "no_reftst_segmentingDone");
+  c[kPwMap] = map;
+  static constexpr const char* kProfileIdents[3] = {nullptr, "D_PH_SLC_CH_X", "D_PH_SLC_CH_Y"};
+  for (int k = 0; k < 3; ++k)
+    c[kPwProfile + k] = m.attach(m.make("PhSlcDC", profileFactory, {lateral, lateralSf, height}), map,
+                                 spec.labels[kPwProfile + k], kProfileIdents[k]);
+  if (const rt::Class* sl = rt::class_named("SlUnCvtr"))
+    *slopeConverter = sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, map,
                                   phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
                           .obj();
-    rt::Object* slope = pwSlope_[fam];
-    for (int type = 0; type < 3; ++type) {
-      const int at = kPwSlopeMag + 2 * type;
-      DataCell* s = m.attach(
-          m.make("SlpMatDC", rt::sel<"masterModel:lateralUnitsConverter:slopeUnitsConverter:slopeType:">,
-                 {lateral, slope, rt::Value(int64_t{type})}),
-          map, pw_label(fam, at));
-      c[at] = s;
-      if (s)
-        c[at + 1] = m.attach(
-            m.make("SlpSlcDC", rt::sel<"masterModel:lateralUnitsConverter:slopeUnitsConverter:">, {lateral, slope}), s,
-            pw_label(fam, at + 1));
-    }
-    c[kPwPsf] = m.attach(m.make("PsfMatDC", rt::sel<"masterModel:">, {}), map, pw_label(fam, kPwPsf));
-    c[kPwMtf] = m.attach(m.make("MtfMatDC", rt::sel<"masterModel:">, {}), map, pw_label(fam, kPwMtf));
-    if (c[kPwMtf])
-      c[kPwMtfProfile] = m.attach(
-          m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {spatialFreqUnitsConverter()}),
-          c[kPwMtf], pw_label(fam, kPwMtfProfile));
-    c[kPwSpectrum] = m.attach(m.make("SpectMatDC", rt::sel<"masterModel:">, {}), map, pw_label(fam, kPwSpectrum));
-    if (c[kPwSpectrum])
-      c[kPwSpectrumProfile] = m.attach(m.make("SpectSlcDC", rt::sel<"masterModel:">, {}), c[kPwSpectrum],
-                                       pw_label(fam, kPwSpectrumProfile));
-    c[kPwSynthFringes] = m.attach(m.make("SynthFrMatDC", rt::sel<"masterModel:">, {}), this,
-                                  pw_label(fam, kPwSynthFringes));
-    appbuild::CellMaker::data(c[kPwSynthFringes], src.data);
+  rt::Object* slope = *slopeConverter;
+  for (int type = 0; type < 3; ++type) {
+    const int at = kPwSlopeMag + 2 * type;
+    DataCell* s = m.attach(
+        m.make("SlpMatDC", rt::sel<"masterModel:lateralUnitsConverter:slopeUnitsConverter:slopeType:">,
+               {lateral, slope, rt::Value(int64_t{type})}),
+        map, spec.labels[at]);
+    c[at] = s;
+    if (s)
+      c[at + 1] = m.attach(
+          m.make("SlpSlcDC", rt::sel<"masterModel:lateralUnitsConverter:slopeUnitsConverter:">, {lateral, slope}), s,
+          spec.labels[at + 1]);
   }
+  c[kPwPsf] = m.attach(m.make("PsfMatDC", rt::sel<"masterModel:">, {}), map, spec.labels[kPwPsf]);
+  c[kPwMtf] = m.attach(m.make("MtfMatDC", rt::sel<"masterModel:">, {}), map, spec.labels[kPwMtf]);
+  if (c[kPwMtf])
+    c[kPwMtfProfile] =
+        m.attach(m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {spatialFreqUnitsConverter()}),
+                 c[kPwMtf], spec.labels[kPwMtfProfile]);
+  c[kPwSpectrum] = m.attach(m.make("SpectMatDC", rt::sel<"masterModel:">, {}), map, spec.labels[kPwSpectrum]);
+  if (c[kPwSpectrum])
+    c[kPwSpectrumProfile] = m.attach(m.make("SpectSlcDC", rt::sel<"masterModel:">, {}), c[kPwSpectrum],
+                                     spec.labels[kPwSpectrumProfile]);
+  if (spec.labels[kPwSynthFringes]) {
+    c[kPwSynthFringes] =
+        m.attach(m.make("SynthFrMatDC", rt::sel<"masterModel:">, {}), this, spec.labels[kPwSynthFringes]);
+    appbuild::CellMaker::data(c[kPwSynthFringes], spec.data);
+  }
+}
 
-  return this;
+void KVLPWinApp::makeFrontBackThickness() {
+  for (int fam = 0; fam < kPwFamilies; ++fam) {
+    const PwSource& src = kPwSources[fam];
+    PwFamilySpec spec{src.ident, src.data, src.valid, src.window, heightUnitsConverter(), {}};
+    for (int k = 0; k < kPwCells; ++k) spec.labels[k] = pw_label(fam, k);
+    makeSurfaceFamily(spec, pw_[fam], &pwSlope_[fam]);
+  }
 }
 
 // ---- the slots
@@ -313,70 +324,55 @@ rt::CharString* KVLPWinApp::saveDataToAsWith(const char* path, int32_t code, int
 
 rt::OrdCltn* KVLPWinApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
   auto* out = rt::make<rt::OrdCltn>();
-  const rt::Class* entryClass = rt::class_named("Menu1");
-  const rt::Class* cascadeClass = rt::class_named("Menu");
-  if (!entryClass || !cascadeClass) return out;
+  const KvlMenu menu{op, receiver};
+  if (!menu.usable()) return out;
   const bool diag = startupSettings.diagnosticsEnabled != 0;
-  auto group = [&](const char* label) {
-    rt::Object* g = entryClass->perform(rt::sel<"str:selector:receiver:">, label, rt::Sel(rt::sel<"menuSelection:">),
-                                        receiver)
-                        .obj();
-    if (g) g->perform(rt::sel<"dataObject:">, receiver);
-    return g;
-  };
-  auto leaf = [&](rt::Object* parent, const char* label, DataCell* cell) {
-    if (!parent || !cell) return;
-    rt::Object* e = entryClass->perform(rt::sel<"str:">, label).obj();
-    if (!e) return;
-    e->perform(rt::sel<"selector:receiver:">, op, receiver);
-    e->perform(rt::sel<"dataObject:">, static_cast<rt::Object*>(cell));
-    parent->perform(rt::sel<"append:">, e);
-  };
-  auto cascade = [&](rt::Object* parent, const char* label) -> rt::Object* {
-    rt::Object* c = cascadeClass->perform(rt::sel<"str:">, label).obj();
-    if (parent && c) parent->perform(rt::sel<"append:">, c);
-    return c;
-  };
-
-  if (rt::Object* g = group("Intensity ...")) {
-    leaf(g, "Map", pwIntensity_[0]);
-    leaf(g, "Profile", pwIntensity_[1]);
-    rt::Object* fringes = cascade(g, "Synthetic Fringes");
-    leaf(fringes, "Front Surface", pw_[kPwFront][kPwSynthFringes]);
-    leaf(fringes, "Back Surface", pw_[kPwBack][kPwSynthFringes]);
-    leaf(fringes, "Opt Thick Variation", pw_[kPwFizeau][kPwSynthFringes]);
-    // The test calibration pixel trace joins this cascade with the calibration traces.
-    rt::Object* traces = cascade(g, "Point Trace");
-    if (diag) leaf(traces, "Intensity", pwIntensity_[2]);
+  if (rt::Object* g = menu.opening(nullptr, "Intensity ...")) {
+    menu.cell(g, "Map", pwIntensity_[0]);
+    menu.cell(g, "Profile", pwIntensity_[1]);
+    rt::Object* fringes = menu.group(g, "Synthetic Fringes");
+    menu.cell(fringes, "Front Surface", pw_[kPwFront][kPwSynthFringes]);
+    menu.cell(fringes, "Back Surface", pw_[kPwBack][kPwSynthFringes]);
+    menu.cell(fringes, "Opt Thick Variation", pw_[kPwFizeau][kPwSynthFringes]);
+    // The test calibration pixel trace joins this group with the calibration traces.
+    rt::Object* traces = menu.group(g, "Point Trace");
+    if (diag) menu.cell(traces, "Intensity", pwIntensity_[2]);
     out->add(g);
   }
   static constexpr const char* kGroups[kPwFamilies] = {"Front Surface ...", "Back Surface ...",
                                                         "Opt Thick Variation ..."};
-  for (int fam = 0; fam < kPwFamilies; ++fam) {
-    rt::Object* g = group(kGroups[fam]);
-    if (!g) continue;
-    DataCell** c = pw_[fam];
-    leaf(g, "Map", c[kPwMap]);
-    rt::Object* profiles = cascade(g, "Profiles");
-    leaf(profiles, "Profile", c[kPwProfile]);
-    leaf(profiles, "Profile X", c[kPwProfileX]);
-    leaf(profiles, "Profile Y", c[kPwProfileY]);
-    static constexpr const char* kSlopes[3] = {"Slope Mag", "Slope X", "Slope Y"};
-    for (int type = 0; type < 3; ++type) {
-      rt::Object* s = cascade(g, kSlopes[type]);
-      leaf(s, "Map", c[kPwSlopeMag + 2 * type]);
-      leaf(s, "Profile", c[kPwSlopeMag + 2 * type + 1]);
+  for (int fam = 0; fam < kPwFamilies; ++fam)
+    if (rt::Object* g = menu.opening(nullptr, kGroups[fam])) {
+      familyMenu(menu, g, pw_[fam], true);
+      out->add(g);
     }
-    leaf(cascade(g, "PSF"), "Map", c[kPwPsf]);
-    rt::Object* mtf = cascade(g, "MTF");
-    leaf(mtf, "Map", c[kPwMtf]);
-    leaf(mtf, "Profile", c[kPwMtfProfile]);
-    rt::Object* spectrum = cascade(g, "Spectrum");
-    leaf(spectrum, "Map", c[kPwSpectrum]);
-    leaf(spectrum, "Profile", c[kPwSpectrumProfile]);
-    out->add(g);
-  }
   return out;
+}
+
+void KVLPWinApp::familyMenu(const KvlMenu& menu, rt::Object* g, DataCell* const* c, bool results) {
+  menu.cell(g, "Map", c[kPwMap]);
+  if (results) {
+    rt::Object* profiles = menu.group(g, "Profiles");
+    menu.cell(profiles, "Profile", c[kPwProfile]);
+    menu.cell(profiles, "Profile X", c[kPwProfileX]);
+    menu.cell(profiles, "Profile Y", c[kPwProfileY]);
+  } else {
+    menu.cell(g, "Profile", c[kPwProfile]);
+  }
+  static constexpr const char* kSlopes[3] = {"Slope Mag", "Slope X", "Slope Y"};
+  for (int type = 0; type < 3; ++type) {
+    rt::Object* s = menu.group(g, kSlopes[type]);
+    menu.cell(s, "Map", c[kPwSlopeMag + 2 * type]);
+    menu.cell(s, "Profile", c[kPwSlopeMag + 2 * type + 1]);
+  }
+  menu.cell(menu.group(g, "PSF"), "Map", c[kPwPsf]);
+  rt::Object* mtf = menu.group(g, "MTF");
+  menu.cell(mtf, "Map", c[kPwMtf]);
+  menu.cell(mtf, "Profile", c[kPwMtfProfile]);
+  if (!results) return;
+  rt::Object* spectrum = menu.group(g, "Spectrum");
+  menu.cell(spectrum, "Map", c[kPwSpectrum]);
+  menu.cell(spectrum, "Profile", c[kPwSpectrumProfile]);
 }
 
 // ---- the mask editor and the end
