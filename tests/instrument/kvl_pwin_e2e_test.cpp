@@ -1,7 +1,7 @@
-// Measure in the parallel-window application on the simulated wavelength-tuning instrument: a
-// glass window between the reference and a return flat, one scan, and the front surface, the
-// back surface and the optical thickness variation each equal to the window's own once piston
-// and tilt are removed.
+// Measure in the parallel-window and homogeneity applications on the simulated wavelength-tuning
+// instrument: a glass window between the reference and a return flat, one scan, and the front
+// surface, the back surface and the optical thickness variation each equal to the window's own
+// once piston and tilt are removed; then the plate's index homogeneity from two scans.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,6 +91,35 @@ std::string take(rt::CharString *m) {
   if (m)
     m->free();
   return s;
+}
+
+// Sets the scan the board plays to the one the application worked out.
+void play_scan(KvlInstrument &k, App *app) {
+  auto *buckets = dynamic_cast<NumPC *>(app->valueCellWithIdent("P_WM_ACQ_NUM_BUCKETS"));
+  auto *range = dynamic_cast<NumPC *>(app->valueCellWithIdent("P_WM_ACQ_TUNE_RANGE"));
+  ASSERT_TRUE(buckets && range);
+  const int32_t n = int32_t(buckets->number());
+  k.board.buckets = n;
+  k.board.step_hz = range->numberInUnits(1101) / (n - 1);
+  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
+}
+
+// Measures as a script does: quietly, without the profiler board's self test.
+void measure_quietly(KvlInstrument &k) {
+  App2::quietFlag = 1;
+  k.si->rampIndex = -1;
+  k.app->measure();
+  App2::quietFlag = 0;
+}
+
+void scan_settings(App *app) {
+  auto *mode = dynamic_cast<SelPC *>(app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+  ASSERT_NE(mode, nullptr);
+  mode->selectionKey(7);
+  if (auto *chirp = dynamic_cast<BoolPC *>(app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
+    chirp->state(0);
+  if (auto *intens = dynamic_cast<BoolPC *>(app->lookupCell("APP/P_CAPTURE/P_INTENS_CORRECTION")))
+    intens->state(0);
 }
 
 template <class C>
@@ -195,4 +224,117 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   }
   for (int32_t type : {15, 16, 17, 18, 20})
     EXPECT_EQ(take(k.app->saveDataToAsWith((dir / "window.txt").c_str(), type, 0)), messageText(249)) << type;
+}
+
+// The homogeneity of a plate from an empty-cavity and a full-cavity scan: the homogeneity map is
+// the combination -Fizeau + n (front + back(RF) - empty cavity) of the stored maps, and equals the
+// plate's round-trip index variation -2 dn T (in counts) once piston and tilt are removed.
+TEST(KvlPHomE2e, EmptyAndFullCavityGiveTheIndexHomogeneity) {
+  KvlInstrument k(0, "KVLPHomApp");
+  ASSERT_NE(k.app, nullptr);
+  auto *app = dynamic_cast<KVLPHomApp *>(k.app);
+  ASSERT_NE(app, nullptr);
+  scan_settings(app);
+  constexpr double kThickness = 10e-3, kIndex = 1.5, kDn = 2e-6;
+  auto *thickness = dynamic_cast<NumPC *>(app->lookupCell("APP/P_MISC/P_PART_THICKNESS"));
+  auto *index = dynamic_cast<NumPC *>(app->lookupCell("APP/P_MISC/P_REFRACTIVE_INDEX"));
+  ASSERT_TRUE(thickness && index);
+  thickness->numberInUnits(kThickness, 15);
+  index->number(kIndex);
+
+  // Before both scans there is nothing to calculate.
+  EXPECT_EQ(take(app->execCalcHomogeneity(nullptr)), messageText(171));
+  // The full cavity's geometry gives the gaps the plate is set up with.
+  app->measFC();
+  SimFtpsiScene full;
+  full.width = k.si->acqWidth, full.height = k.si->acqHeight;
+  full.n_surfaces = 4;
+  full.lambda = k.rig.world.wavelength;
+  full.gap[0] = cell<NumPC>(app, "P_GEOM_DIST_ONE")->numberInUnits(15), full.gap[1] = kThickness;
+  full.gap[2] = cell<NumPC>(app, "P_GEOM_DIST_TWO")->numberInUnits(15);
+  full.index_n = full.group_n = kIndex;
+  full.dn = kDn;
+  const double edge = 0.25 * (double(full.width) * full.width + double(full.height) * full.height);
+  full.h[0][3] = 5e-9 / edge;   // the reference
+  full.h[1][1] = 0.3e-9, full.h[1][3] = 30e-9 / edge;
+  full.h[2][2] = -0.2e-9, full.h[2][3] = -20e-9 / edge;
+  full.h[3][3] = 10e-9 / edge;  // the return flat
+  // The empty cavity: the reference and the return flat alone, the plate's room air.
+  SimFtpsiScene empty = full;
+  empty.n_surfaces = 2;
+  empty.gap[0] = full.gap[0] + full.gap[1] + full.gap[2];
+  empty.h[1][0] = full.h[3][0], empty.h[1][3] = full.h[3][3];
+  empty.h[1][1] = empty.h[1][2] = 0;
+  empty.dn = 0;
+
+  app->measEC();
+  ASSERT_EQ(app->currentCavity(), 0);
+  light_cavity(k.rig.world, empty);
+  k.rig.world.a = 12, k.rig.world.b = 8;
+  play_scan(k, app);
+  measure_quietly(k);
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << "\n" << k.cap.text();
+  EXPECT_EQ(app->cnmatValidCav(), 1);
+  EXPECT_EQ(app->cnMatValidPwFront(), 0) << "the empty cavity's map is its own slot's";
+  EXPECT_EQ(take(app->execCalcHomogeneity(nullptr)), messageText(171));
+
+  app->measFC();
+  light_cavity(k.rig.world, full);
+  play_scan(k, app);
+  measure_quietly(k);
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << "\n" << k.cap.text();
+  for (int slot : {0, 1, 3, 5, 7, 8})
+    EXPECT_EQ(app->cnMatValid(slot), 1) << slot;
+
+  // Motion compensation asks for the full cavity's reference area, which this scan has not.
+  auto *comp = dynamic_cast<BoolPC *>(app->valueCellWithIdent("P_EC_MOTION_COMP"));
+  ASSERT_NE(comp, nullptr);
+  comp->state(1);
+  EXPECT_EQ(take(app->execCalcHomogeneity(nullptr)), messageText(757));
+  comp->state(0);
+
+  const double n = dynamic_cast<NumPC *>(app->valueCellWithIdent("A_REFRACTIVE_INDEX"))->number();
+  EXPECT_DOUBLE_EQ(n, kIndex);
+  // The stored maps before the calculation replaces the back surface.
+  const datamat F = *app->cnmatPtr(0), R = *app->cnmatPtr(7), T = *app->cnmatPtr(3), C = *app->cnmatPtr(5);
+  std::vector<int32_t> f(F.matrix, F.matrix + F.window.width * F.window.height),
+      r(R.matrix, R.matrix + R.window.width * R.window.height),
+      t(T.matrix, T.matrix + T.window.width * T.window.height),
+      c(C.matrix, C.matrix + C.window.width * C.window.height);
+  auto at = [](const datamat &m, const std::vector<int32_t> &v, int x, int y) {
+    const int cx = x - m.window.x, cy = y - m.window.y;
+    if (cx < 0 || cy < 0 || cx >= m.window.width || cy >= m.window.height)
+      return int32_t(kNoData);
+    return v[size_t(cy) * m.window.width + cx];
+  };
+  ASSERT_EQ(take(app->execCalcHomogeneity(nullptr)), "");
+  for (int slot : {4, 2, 9, 1})
+    EXPECT_EQ(app->cnMatValid(slot), 1) << slot;
+  const datamat &H = *app->cnmatPtr(4);
+  size_t compared = 0;
+  int32_t worst = 0;
+  for (int y = H.window.y; y < H.window.y + H.window.height; ++y)
+    for (int x = H.window.x; x < H.window.x + H.window.width; ++x) {
+      const int32_t h = H.matrix[size_t(y - H.window.y) * H.window.width + (x - H.window.x)];
+      const int32_t vf = at(F, f, x, y), vr = at(R, r, x, y), vt = at(T, t, x, y), vc = at(C, c, x, y);
+      if (vf == kNoData || vr == kNoData || vt == kNoData || vc == kNoData) {
+        EXPECT_EQ(h, kNoData);
+        continue;
+      }
+      ++compared;
+      const double want = -double(vt) + n * (double(vf) + vr - vc);
+      worst = std::max<int32_t>(worst, int32_t(std::fabs(h - want) + 0.5));
+    }
+  EXPECT_GT(compared, size_t(H.window.width) * H.window.height / 2);
+  EXPECT_LE(worst, 1) << "the stored maps' combination, rounded";
+  const double nu0 = kLight / full.lambda;
+  const Fit fit = compare(H, [&](int x, int y) {
+    const double half = std::max(full.width, full.height) / 2.0;
+    const double dx = x - (full.width - 1) / 2.0, dy = y - (full.height - 1) / 2.0;
+    return -2 * std::numbers::pi * nu0 * 2 * kDn * (dx * dx + dy * dy) / (half * half) * kThickness / kLight *
+           kCountsPerRad;
+  });
+  EXPECT_GT(fit.peak, 300) << "the index variation is there to be measured";
+  // Each measured map's few counts of leakage, the thickness's weighed by n (22 measured).
+  EXPECT_LT(fit.worst, 40) << fit.worst << " of " << fit.peak;
 }
