@@ -31,6 +31,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "toolkit/dialogs/dialog.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
@@ -470,7 +471,8 @@ App* KVLPHomApp::userCalculateCavityGeometry() {
 }
 
 App* KVLPHomApp::resetCavity(int8_t cavity, const char* question, const char* stateIdent) {
-  if (data_prompts().decide && !data_prompts().decide(question)) return this;
+  const bool yes = data_prompts().decide ? data_prompts().decide(question) : Dialog::decideSTR(nullptr, question) != 0;
+  if (!yes) return this;
   const int8_t kept = cavity_;
   cavity_ = cavity;
   ftpsiAcqReset(0);
