@@ -77,7 +77,6 @@ TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp, TS_FACTORY("new", newCustomCav),
                    TS_OP("userGenPeakAcqSetup", userGenPeakAcqSetup), TS_OP("cnMatAryIndexCC", cnMatAryIndexCC),
                    TS_OP("windowInfoPtrCC", windowInfoPtrCC), TS_OP("no_reftst_segmentingDone", no_reftst_segmentingDone));
 TS_LEAST_APP_CLASS(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
-TS_LEAST_APP_CLASS(KVLOrvanePHomApp, KVLTwoSurfApp);
 TS_LEAST_APP_CLASS(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);
 
 appFeatures KVLApp::fill() {
@@ -104,7 +103,6 @@ appFeatures KVLOrvaneThreeFlatApp::fill() {
                       &F::ringSpotFeature, &F::scriptFeature, &F::cavityLengthScanFeature,
                       &F::twoSurfaceCavityFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
 }
-appFeatures KVLOrvanePHomApp::fill() { return features_edit(KVLOrvaneThreeFlatApp::fill(), {&F::rampCalFeature}, {}); }
 appFeatures KVLOrvaneTwoSphereApp::fill() {
   return features_edit(KVLOrvaneThreeFlatApp::fill(), {}, {&F::autoNullFeature, &F::stageControlFeature});
 }

@@ -1,0 +1,95 @@
+// The polished-homogeneity procedure on the wavelength-tuning instrument: four two-surface
+// measurements (the cavity, the plate in transmission, its two surfaces), each without its tilt,
+// combined at the plate's index.
+#include "applications/multi_surface/kvl_procedures.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "views/params/sel_pc.h"
+
+TS_LEAST_APP_CLASS(KVLOrvanePHomApp, KVLTwoSurfApp, TS_FACTORY("new", newKvlPHom), TS_PROCEDURE_OPS,
+                   TS_OP("phomValid", phomValid));
+
+appFeatures KVLOrvanePHomApp::fill() {
+  return features_edit(KVLOrvaneThreeFlatApp::fill(), {&appFeatures::rampCalFeature}, {});
+}
+
+App* KVLOrvanePHomApp::newKvlPHom(const rt::Class* cls) {
+  App* made = newTwoSurf(cls ? cls : staticClass());
+  auto* app = dynamic_cast<KVLOrvanePHomApp*>(made);
+  if (!app) return made;
+  app->labelSTR("KVL Polished Homogeneity Application");
+  app->series.resetSeries();
+  app->phomValid_ = 0;
+  return app;
+}
+
+App* KVLOrvanePHomApp::createActuators() {
+  procedure::phom_buttons(this);
+  return this;
+}
+
+App* KVLOrvanePHomApp::createParameters() {
+  KVLTwoSurfApp::createParameters();
+  procedure::phom_mode_cell(this, series);
+  return this;
+}
+
+App* KVLOrvanePHomApp::createAttributes() {
+  KVLTwoSurfApp::createAttributes();
+  procedure::phom_done_cells(this, series);
+  return this;
+}
+
+// The intensity map, then the homogeneity map over the application's map with its profile.
+App* KVLOrvanePHomApp::createChildren() {
+  iy_ = procedure::intensity_map(this);
+  procedure::phom_map_cells(this, &homMatDC_, &homSlcDC_);
+  return this;
+}
+
+App* KVLOrvanePHomApp::measure() {
+  phomValid_ = 0;
+  if (procedure::refuse(this, procedure::phom_refusal(this, series))) return this;
+  KVLTwoSurfApp::measure();
+  return this;
+}
+
+// Sent at the end of each acquisition: the map, its tilt removed, filed under the mode.
+DataCell* KVLOrvanePHomApp::process() {
+  procedure::refuse(this, procedure::phom_file(this, series, refractiveIndex(), partThickness()));
+  return this;
+}
+
+App* KVLOrvanePHomApp::userClear() {
+  if (!procedure::confirm_clear()) return this;
+  // The mode stays: the next measurement goes into the same slot.
+  const int8_t mode = series.mode;
+  series.resetSeries();
+  series.select(mode);
+  phomValid_ = 0;
+  reset(0);
+  return this;
+}
+
+DataCell* KVLOrvanePHomApp::reset(int32_t flags) {
+  if (!active()) return this;
+  KVLTwoSurfApp::reset(flags);
+  phomValid_ = 0;
+  return this;
+}
+
+int32_t KVLOrvanePHomApp::calc() {
+  phomValid_ = 0;
+  const int32_t message = procedure::phom_calc(this, series);
+  phomValid_ = message == 0;
+  return message;
+}
+
+rt::OrdCltn* KVLOrvanePHomApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  // The test calibration pixel trace joins "Intensity" with the calibration traces.
+  return procedure::grouped_data_set_menu(op, receiver,
+                                          {{"Intensity", {{"Map", iy_}}},
+                                           {homMatDC_ ? homMatDC_->labelSTR() : "", {{nullptr, homMatDC_}}},
+                                           {homSlcDC_ ? homSlcDC_->labelSTR() : "", {{nullptr, homSlcDC_}}}});
+}

@@ -1,0 +1,13 @@
+// The multi-surface family's procedure applications: series of two-surface measurements filed
+// under their modes and combined on "Calculate".
+#pragma once
+
+#include "applications/app_families.h"
+#include "applications/interferometer/procedure_apps.h"
+
+// The homogeneity of a polished plate from its empty cavity, the plate in transmission and its two
+// surfaces, each measured by wavelength tuning.
+TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp, TS_PROCEDURE_DECL(4) static App* newKvlPHom(const rt::Class* cls);
+             int32_t phomValid() const { return phomValid_; }
+             private: int32_t phomValid_ = 0; DataCell* iy_ = nullptr; DataCell* homMatDC_ = nullptr;
+             DataCell* homSlcDC_ = nullptr;);
