@@ -77,13 +77,7 @@ DataCell* PHomApp::process() {
 }
 
 App* PHomApp::userClear() {
-  if (!procedure::confirm_clear()) return this;
-  // The chosen mode stays: the next measurement goes into it without a mode button.
-  const int8_t mode = series.mode;
-  series.resetSeries();
-  series.select(mode);
-  phomValid_ = 0;
-  reset(0);
+  if (procedure::phom_clear(this, series, &phomValid_)) reset(0);
   return this;
 }
 
@@ -94,12 +88,7 @@ DataCell* PHomApp::reset(int32_t flags) {
   return this;
 }
 
-int32_t PHomApp::calc() {
-  phomValid_ = 0;
-  const int32_t message = procedure::phom_calc(this, series);
-  phomValid_ = message == 0;
-  return message;
-}
+int32_t PHomApp::calc() { return procedure::phom_calc(this, series, &phomValid_); }
 
 rt::OrdCltn* PHomApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
   return procedure::data_set_menu(op, receiver, {intensDataCellIfAny(), homMatDC_, homSlcDC_});
@@ -179,12 +168,24 @@ int32_t phom_file(App* app, ProcedureSeries& series, double index, double thickn
   return e ? errorNumToMessage(e) : series.file(map);
 }
 
-int32_t phom_calc(App* app, ProcedureSeries& series) {
+int32_t phom_calc(App* app, ProcedureSeries& series, int32_t* valid) {
+  *valid = 0;
   if (!series.allFiled()) return kCannotCalc;
   const double n = number_of(app, "P_REFRACTIVE_INDEX");
   if (int e = abs_homogeneity(&series.maps[0], &series.maps[1], &series.maps[2], &series.maps[3], n, &app->map()))
     return errorNumToMessage(e);
+  *valid = 1;
   return 0;
+}
+
+bool phom_clear(App*, ProcedureSeries& series, int32_t* valid) {
+  if (!confirm_clear()) return false;
+  // The chosen mode stays: the next measurement goes into it without a mode button.
+  const int8_t mode = series.mode;
+  series.resetSeries();
+  series.select(mode);
+  *valid = 0;
+  return true;
 }
 
 }  // namespace procedure

@@ -99,14 +99,16 @@ rt::OrdCltn* grouped_data_set_menu(rt::Sel op, rt::Object* receiver, std::initia
 // the done attributes of its four measurements, the homogeneity map and profile cells over the
 // application's map, the refusal before a measurement (721, 996, 879 or 0), the filing of the
 // tilt-free map at the part's index and thickness (721, 658, 651, a library message or 0) and the
-// combination into the application's map (171, a library message or 0).
+// combination into the application's map (171, a library message or 0; *valid 1 on success), and
+// "Clear" confirmed (the series emptied, its mode kept, *valid 0) or not (false).
 void phom_buttons(App* app);
 void phom_mode_cell(App* app, ProcedureSeries& series);
 void phom_done_cells(App* app, ProcedureSeries& series);
 void phom_map_cells(App* app, DataCell** map, DataCell** profile);
 int32_t phom_refusal(App* app, const ProcedureSeries& series);
 int32_t phom_file(App* app, ProcedureSeries& series, double index, double thickness);
-int32_t phom_calc(App* app, ProcedureSeries& series);
+int32_t phom_calc(App* app, ProcedureSeries& series, int32_t* valid);
+bool phom_clear(App* app, ProcedureSeries& series, int32_t* valid);
 }  // namespace procedure
 
 // The operations the procedure applications answer by name.

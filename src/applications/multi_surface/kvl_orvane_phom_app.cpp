@@ -62,13 +62,7 @@ DataCell* KVLOrvanePHomApp::process() {
 }
 
 App* KVLOrvanePHomApp::userClear() {
-  if (!procedure::confirm_clear()) return this;
-  // The mode stays: the next measurement goes into the same slot.
-  const int8_t mode = series.mode;
-  series.resetSeries();
-  series.select(mode);
-  phomValid_ = 0;
-  reset(0);
+  if (procedure::phom_clear(this, series, &phomValid_)) reset(0);
   return this;
 }
 
@@ -79,12 +73,7 @@ DataCell* KVLOrvanePHomApp::reset(int32_t flags) {
   return this;
 }
 
-int32_t KVLOrvanePHomApp::calc() {
-  phomValid_ = 0;
-  const int32_t message = procedure::phom_calc(this, series);
-  phomValid_ = message == 0;
-  return message;
-}
+int32_t KVLOrvanePHomApp::calc() { return procedure::phom_calc(this, series, &phomValid_); }
 
 rt::OrdCltn* KVLOrvanePHomApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
   // The test calibration pixel trace joins "Intensity" with the calibration traces.
