@@ -390,7 +390,6 @@ TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newCustom
              protected: rt::Object* store_ = nullptr; rt::Object* slope_ = nullptr; rt::Object* preExtDC_ = nullptr;
              DataCell* ccCells_[18] = {};);
 TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
-TS_LEAST_APP(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);
 
 // The class of an application with its features record, and any operations of its own after it.
 #define TS_LEAST_APP_CLASS(C, Super, ...)                                                                  \

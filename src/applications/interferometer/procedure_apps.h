@@ -109,6 +109,28 @@ int32_t phom_refusal(App* app, const ProcedureSeries& series);
 int32_t phom_file(App* app, ProcedureSeries& series, double index, double thickness);
 int32_t phom_calc(App* app, ProcedureSeries& series, int32_t* valid);
 bool phom_clear(App* app, ProcedureSeries& series, int32_t* valid);
+// The two-sphere series, whatever the instrument: its mode buttons (after the standard ones),
+// the surface and intersect parameters, the mode, done and surface attributes, the peak/valley
+// group, phase map and result profile, and the reduction of the five filed maps about the
+// fiducial into the application's map (171, 806, 863, 326, a library message or 0; *valid 1 on
+// success).
+struct TwoSphereCells {
+  DataCell* pv = nullptr;
+  DataCell* phaseMap = nullptr;
+  DataCell* profile = nullptr;
+  SelPC* surfaceSel = nullptr;
+  SelPC* surfaceDisp = nullptr;
+  rt::Object* useIntersect = nullptr;
+};
+void two_sphere_modes(App* app);
+void two_sphere_parameters(App* app, TwoSphereCells& cells);
+void two_sphere_attributes(App* app, ProcedureSeries& series, TwoSphereCells& cells);
+void two_sphere_phase_map(App* app, TwoSphereCells& cells);
+int32_t two_sphere_calc(App* app, ProcedureSeries& series, TwoSphereCells& cells, int32_t* valid);
+// After the application's reset: its map invalid; answers the result-valid flag (0).
+int32_t two_sphere_reset(App* app);
+// The data go stale when the surface or the window rule changes.
+void two_sphere_heard(App* app, const TwoSphereCells& cells, rt::Object* sender);
 }  // namespace procedure
 
 // The operations the procedure applications answer by name.
@@ -147,11 +169,9 @@ bool phom_clear(App* app, ProcedureSeries& series, int32_t* valid);
 // apart, separated into the part and the transmission sphere about the fiducial.
 TS_LEAST_APP(TwoSphereApp, OrvaneApp, TS_PROCEDURE_DECL(5) static App* newTwoSphere(const rt::Class* cls);
              App* resetSeries() { series.resetSeries(); return this; }
-             int32_t testValid() const { return testValid_; } DataCell* pvDC() const { return pvDC_; }
+             int32_t testValid() const { return testValid_; } DataCell* pvDC() const { return cells_.pv; }
              void updateBecause(rt::Object* sender, rt::Sel aspect) override;
-             private: int32_t testValid_ = 0; DataCell* pvDC_ = nullptr; DataCell* phaseMapDC_ = nullptr;
-             DataCell* resultSlcDC_ = nullptr; SelPC* surfaceSel_ = nullptr; SelPC* surfaceDisp_ = nullptr;
-             rt::Object* useIntersect_ = nullptr;);
+             private: int32_t testValid_ = 0; procedure::TwoSphereCells cells_;);
 
 // The absolute test of three flats from their pairs, with one turned: the chosen flat's vertical
 // and horizontal profiles.

@@ -77,7 +77,6 @@ TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp, TS_FACTORY("new", newCustomCav),
                    TS_OP("userGenPeakAcqSetup", userGenPeakAcqSetup), TS_OP("cnMatAryIndexCC", cnMatAryIndexCC),
                    TS_OP("windowInfoPtrCC", windowInfoPtrCC), TS_OP("no_reftst_segmentingDone", no_reftst_segmentingDone));
 TS_LEAST_APP_CLASS(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
-TS_LEAST_APP_CLASS(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);
 
 appFeatures KVLApp::fill() {
   return features_of({&F::alignViewFeature, &F::autoSeqFeature, &F::distortionCorrectionFeature,
@@ -102,9 +101,6 @@ appFeatures KVLOrvaneThreeFlatApp::fill() {
                       &F::lightLevelFeature, &F::maskEditorFeature, &F::connectAlgFeature, &F::rampCalFeature,
                       &F::ringSpotFeature, &F::scriptFeature, &F::cavityLengthScanFeature,
                       &F::twoSurfaceCavityFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
-}
-appFeatures KVLOrvaneTwoSphereApp::fill() {
-  return features_edit(KVLOrvaneThreeFlatApp::fill(), {}, {&F::autoNullFeature, &F::stageControlFeature});
 }
 
 namespace {

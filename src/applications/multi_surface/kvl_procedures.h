@@ -11,3 +11,11 @@ TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp, TS_PROCEDURE_DECL(4) static App* n
              int32_t phomValid() const { return phomValid_; }
              private: int32_t phomValid_ = 0; DataCell* iy_ = nullptr; DataCell* homMatDC_ = nullptr;
              DataCell* homSlcDC_ = nullptr;);
+
+// The absolute test of a sphere: the cat's eye and four confocal positions turned 90 degrees
+// apart, separated into the part and the transmission sphere about the fiducial.
+TS_LEAST_APP(KVLOrvaneTwoSphereApp, KVLTwoSurfApp, TS_PROCEDURE_DECL(5) static App* newKvlTwoSphere(const rt::Class* cls);
+             App* resetSeries() { series.resetSeries(); return this; }
+             int32_t testValid() const { return testValid_; } DataCell* pvDC() const { return cells_.pv; }
+             void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+             private: int32_t testValid_ = 0; procedure::TwoSphereCells cells_; DataCell* iy_ = nullptr;);
