@@ -389,7 +389,6 @@ TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newCustom
              rt::Object* getPreExtDataDCByMgr(rt::Object* m) override { return m && m == store_ ? preExtDC_ : nullptr; }
              protected: rt::Object* store_ = nullptr; rt::Object* slope_ = nullptr; rt::Object* preExtDC_ = nullptr;
              DataCell* ccCells_[18] = {};);
-TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 
 // The class of an application with its features record, and any operations of its own after it.
 #define TS_LEAST_APP_CLASS(C, Super, ...)                                                                  \

@@ -7,6 +7,7 @@
 #include "app_build.h"
 #include "applications/multi_surface/kvl_procedures.h"
 #include "core/record_alloc.h"
+#include "files/data_file/data_file_header.h"
 #include "model/startup/abort_check.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -96,7 +97,7 @@ TEST(KvlOrvanePHom, ProcessFilesOnlyWithAModeAndThePartsValues) {
   userAbortFlag = 0;
   t.app->measMode2();
   t.app->process();
-  // Nothing was measured: the index or else the thickness it would be filed with is missing.
-  EXPECT_EQ(t.app->errorNum(), t.app->refractiveIndex() == 1.0 ? 658 : 651);
+  // No data file gave the map its part's values.
+  EXPECT_EQ(t.app->errorNum(), t.app->dfattrPtr()->refractive_index == 1.0f ? 658 : 651);
   EXPECT_EQ(t.app->series.valid[1], 0);
 }

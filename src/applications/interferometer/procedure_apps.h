@@ -131,6 +131,33 @@ int32_t two_sphere_calc(App* app, ProcedureSeries& series, TwoSphereCells& cells
 int32_t two_sphere_reset(App* app);
 // The data go stale when the surface or the window rule changes.
 void two_sphere_heard(App* app, const TwoSphereCells& cells, rt::Object* sender);
+// The three-flat series, whatever the instrument: the pair buttons, the type, rotation and
+// surface parameters, the mode, done and surface attributes, the phase map and the two profiles
+// over the solutions, the turned pair's mark, the reaction to the type and the solution of the
+// filed pairs (171, 326, a library message or 0).
+struct ThreeFlatCells {
+  datamat vMat{}, hMat{};
+  int32_t vValid = 0, hValid = 0;
+  DataCell* pv = nullptr;
+  DataCell* phaseMap = nullptr;
+  DataCell* vProfile = nullptr;
+  DataCell* hProfile = nullptr;
+  ActPC* brcrButton = nullptr;
+  SelPC* typeSel = nullptr;
+  SelPC* rotateSel = nullptr;
+  SelPC* surfSel = nullptr;
+  SelPC* surfDisp = nullptr;
+};
+void three_flat_modes(App* app, ThreeFlatCells& cells);
+void three_flat_parameters(App* app, ThreeFlatCells& cells);
+void three_flat_attributes(App* app, ProcedureSeries& series, ThreeFlatCells& cells);
+void three_flat_children(App* app, ThreeFlatCells& cells);
+// Files the application's map under the mode and marks the turned pair: 0 or a message.
+int32_t three_flat_file(App* app, ProcedureSeries& series, ThreeFlatCells& cells);
+// True when sender is the type, whose change locks or frees the turned pair's button (the
+// caller then empties the series).
+bool three_flat_type_changed(ThreeFlatCells& cells, rt::Object* sender);
+int32_t three_flat_calc(App* app, ProcedureSeries& series, ThreeFlatCells& cells);
 }  // namespace procedure
 
 // The operations the procedure applications answer by name.
@@ -177,14 +204,10 @@ TS_LEAST_APP(TwoSphereApp, OrvaneApp, TS_PROCEDURE_DECL(5) static App* newTwoSph
 // and horizontal profiles.
 TS_LEAST_APP(ThreeFlatApp, OrvaneApp, TS_PROCEDURE_DECL(4) static App* newThreeFlat(const rt::Class* cls);
              App* resetSeries(); void updateBecause(rt::Object* sender, rt::Sel aspect) override;
-             void* vMatPtr() { return &vMat_; } void* hMatPtr() { return &hMat_; }
-             int32_t vSlcValid() const { return vSlcValid_; } int32_t hSlcValid() const { return hSlcValid_; }
-             DataCell* pvDC() const { return pvDC_; } ~ThreeFlatApp() override;
-             private: datamat vMat_{}, hMat_{}; int32_t vSlcValid_ = 0, hSlcValid_ = 0;
-             DataCell* pvDC_ = nullptr; DataCell* vProfileDC_ = nullptr; DataCell* hProfileDC_ = nullptr;
-             ActPC* brcrButton_ = nullptr; SelPC* typeSel_ = nullptr; SelPC* rotateSel_ = nullptr;
-             SelPC* surfSel_ = nullptr; SelPC* surfDisp_ = nullptr; DataCell* phaseMapDC_ = nullptr;
-             void file4th(););
+             void* vMatPtr() { return &cells_.vMat; } void* hMatPtr() { return &cells_.hMat; }
+             int32_t vSlcValid() const { return cells_.vValid; } int32_t hSlcValid() const { return cells_.hValid; }
+             DataCell* pvDC() const { return cells_.pv; } ~ThreeFlatApp() override;
+             private: procedure::ThreeFlatCells cells_;);
 
 // The homogeneity of a polished part from the cavity, the part in transmission and its two
 // surfaces at the part's refractive index.

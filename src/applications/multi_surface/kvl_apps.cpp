@@ -76,7 +76,6 @@ TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp, TS_FACTORY("new", newCustomCav),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
                    TS_OP("userGenPeakAcqSetup", userGenPeakAcqSetup), TS_OP("cnMatAryIndexCC", cnMatAryIndexCC),
                    TS_OP("windowInfoPtrCC", windowInfoPtrCC), TS_OP("no_reftst_segmentingDone", no_reftst_segmentingDone));
-TS_LEAST_APP_CLASS(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
 
 appFeatures KVLApp::fill() {
   return features_of({&F::alignViewFeature, &F::autoSeqFeature, &F::distortionCorrectionFeature,
@@ -96,12 +95,6 @@ appFeatures KVLCustomCavApp::fill() {
                        {&F::customCavityFeature});
 }
 
-appFeatures KVLOrvaneThreeFlatApp::fill() {
-  return features_of({&F::alignViewFeature, &F::autoSeqFeature, &F::environmentalFeature, &F::intensAvgFeature,
-                      &F::lightLevelFeature, &F::maskEditorFeature, &F::connectAlgFeature, &F::rampCalFeature,
-                      &F::ringSpotFeature, &F::scriptFeature, &F::cavityLengthScanFeature,
-                      &F::twoSurfaceCavityFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
-}
 
 namespace {
 // The store of an application's last scan, its pedestal the application's, handed to its data cell.

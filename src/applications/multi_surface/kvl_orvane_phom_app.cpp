@@ -2,6 +2,7 @@
 // measurements (the cavity, the plate in transmission, its two surfaces), each without its tilt,
 // combined at the plate's index.
 #include "applications/multi_surface/kvl_procedures.h"
+#include "files/data_file/data_file_header.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -51,13 +52,20 @@ App* KVLOrvanePHomApp::createChildren() {
 App* KVLOrvanePHomApp::measure() {
   phomValid_ = 0;
   if (procedure::refuse(this, procedure::phom_refusal(this, series))) return this;
+  measuring_ = 1;
   KVLTwoSurfApp::measure();
+  measuring_ = 0;
   return this;
 }
 
-// Sent at the end of each acquisition: the map, its tilt removed, filed under the mode.
+// Sent at the end of each acquisition or load: the map, its tilt removed, filed under the mode.
+// A loaded map carries the part's values of its own file; a measured one those it was measured
+// with.
 DataCell* KVLOrvanePHomApp::process() {
-  procedure::refuse(this, procedure::phom_file(this, series, refractiveIndex(), partThickness()));
+  const bool loaded = !measuring_;
+  const double index = loaded ? double(dfattrPtr()->refractive_index) : refractiveIndex();
+  const double thickness = loaded ? double(dfattrPtr()->part_thickness) : partThickness();
+  procedure::refuse(this, procedure::phom_file(this, series, index, thickness));
   return this;
 }
 

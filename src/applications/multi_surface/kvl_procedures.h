@@ -9,7 +9,7 @@
 // surfaces, each measured by wavelength tuning.
 TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp, TS_PROCEDURE_DECL(4) static App* newKvlPHom(const rt::Class* cls);
              int32_t phomValid() const { return phomValid_; }
-             private: int32_t phomValid_ = 0; DataCell* iy_ = nullptr; DataCell* homMatDC_ = nullptr;
+             private: int32_t phomValid_ = 0, measuring_ = 0; DataCell* iy_ = nullptr; DataCell* homMatDC_ = nullptr;
              DataCell* homSlcDC_ = nullptr;);
 
 // The absolute test of a sphere: the cat's eye and four confocal positions turned 90 degrees
@@ -19,3 +19,12 @@ TS_LEAST_APP(KVLOrvaneTwoSphereApp, KVLTwoSurfApp, TS_PROCEDURE_DECL(5) static A
              int32_t testValid() const { return testValid_; } DataCell* pvDC() const { return cells_.pv; }
              void updateBecause(rt::Object* sender, rt::Sel aspect) override;
              private: int32_t testValid_ = 0; procedure::TwoSphereCells cells_; DataCell* iy_ = nullptr;);
+
+// The absolute test of three flats from their pairs, with one turned: the chosen flat's vertical
+// and horizontal profiles.
+TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp, TS_PROCEDURE_DECL(4) static App* newKvlThreeFlat(const rt::Class* cls);
+             App* resetSeries(); void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+             void* vMatPtr() { return &cells_.vMat; } void* hMatPtr() { return &cells_.hMat; }
+             int32_t vSlcValid() const { return cells_.vValid; } int32_t hSlcValid() const { return cells_.hValid; }
+             DataCell* pvDC() const { return cells_.pv; } void terminate() override;
+             private: procedure::ThreeFlatCells cells_; DataCell* iy_ = nullptr;);
