@@ -348,6 +348,7 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   int32_t motionComp(); DataCell* homCell(int family, int cell) const { return hom_[family][cell]; }            \
   DataCell* auxCell(int map, int cell) const { return aux_[map][cell]; }                                      \
   rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver); void terminate() override;                       \
+  DataCell* reset(int32_t options) override;                                                                    \
   protected: int8_t cavity_ = -1; rt::Object* fcStore_ = nullptr; rt::Object* ecStore_ = nullptr;              \
   DataCell* hom_[kHomFamilies][kPwCells] = {}; rt::Object* homSlope_[kHomFamilies] = {};                       \
   DataCell* aux_[kAuxMaps][2] = {}; DataCell* fcIy_[2] = {}; DataCell* ecIy_[2] = {};                          \

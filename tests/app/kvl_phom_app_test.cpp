@@ -211,6 +211,11 @@ TEST(KvlPHomReset, AnEmptyCavityResetKeepsTheFullCavity) {
   EXPECT_EQ(dynamic_cast<SelPC*>(t.app->valueCellWithIdent("A_EC_MEAS_STATE"))->selectionKey(), 0);
   for (int s : {5, 4, 2, 9}) EXPECT_EQ(t.app->cnMatValid(s), 0) << s;
   for (int s : {0, 1, 3, 7, 8}) EXPECT_EQ(t.app->cnMatValid(s), 1) << s;
+  // The application's reset empties both states, whatever the cavity.
+  t.app->getEcMeasState()->valid = 1;
+  t.app->reset(0x20);
+  EXPECT_EQ(t.app->getEcMeasState()->valid, 0);
+  EXPECT_EQ(t.app->getFcMeasState()->valid, 0);
 }
 
 TEST(KvlPHomMenu, FiveEntriesAndTheDiagnosticGroups) {

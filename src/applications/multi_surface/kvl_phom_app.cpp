@@ -615,6 +615,21 @@ rt::OrdCltn* KVLPHomApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
 
 // ---- the end
 
+// Both cavities' states and stores go with the application's reset (the stores' data stay with
+// 0x20).
+DataCell* KVLPHomApp::reset(int32_t options) {
+  if (!active()) return this;
+  KVLPWinApp::reset(options);
+  *getFcMeasState() = acqMeasState{};
+  *getEcMeasState() = acqMeasState{};
+  if (!(options & 0x20))
+    for (rt::Object* s : {fcStore_, ecStore_})
+      if (auto* store = dynamic_cast<PreExtWmDataMgr*>(s)) store->reset(0);
+  for (const char* ident : {"A_EC_MEAS_STATE", "A_PC_MEAS_STATE"})
+    if (SelPC* done = hom_state_cell(this, ident)) done->selectionKey(0);
+  return this;
+}
+
 void KVLPHomApp::terminate() {
   for (rt::Object*& converter : homSlope_) {
     if (converter) converter->free();
