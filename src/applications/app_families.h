@@ -349,6 +349,7 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   DataCell* auxCell(int map, int cell) const { return aux_[map][cell]; }                                      \
   rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver); void terminate() override;                       \
   DataCell* reset(int32_t options) override;                                                                    \
+  App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;              \
   protected: int8_t cavity_ = -1; rt::Object* fcStore_ = nullptr; rt::Object* ecStore_ = nullptr;              \
   DataCell* hom_[kHomFamilies][kPwCells] = {}; rt::Object* homSlope_[kHomFamilies] = {};                       \
   DataCell* aux_[kAuxMaps][2] = {}; DataCell* fcIy_[2] = {}; DataCell* ecIy_[2] = {};                          \

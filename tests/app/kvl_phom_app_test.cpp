@@ -11,6 +11,7 @@
 #include "core/record_alloc.h"
 #include "files/data_file/data_file_header.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -118,6 +119,25 @@ TEST(KvlPHomSlots, EachCavityFillsItsOwnSlotsAndKeepsTheOthers) {
   for (int s = 0; s < kKvlSlots; ++s) EXPECT_EQ(t.app->dfSurfTypeAt(s), types[s]) << s;
   EXPECT_EQ(t.app->dfSurfTypeAt(12), 0);
   *ap = acqParms{};
+}
+
+TEST(KvlPHomCells, EachCavitysPixelsAndTheCalculatedFamilies) {
+  PHom t;
+  ASSERT_NE(t.app, nullptr);
+  for (const char* path : {"APP/A_PHASE/A_CAL_PIXELS/A_PC_TST_PIX_LOC_X", "APP/A_PHASE/A_CAL_PIXELS/A_EC_TST_PIX_LOC_Y",
+                           "APP/D_HOM_PH_MAT/D_PH_SLC_CH_X", "APP/D_WEDGE_PH_MAT", "APP/D_TRANS_RSLT_PH_MAT",
+                           "APP/D_CAV_PH_MAT", "APP/D_PC_IY_MAT", "APP/D_EC_IY_MAT"})
+    EXPECT_NE(t.app->lookupCell(path), nullptr) << path;
+  EXPECT_EQ(dynamic_cast<ParamCell*>(t.app->lookupCell("APP/A_PHASE/A_CAL_PIXELS/A_TST_PIX_LOC_X"))->menuKey(), 0);
+  EXPECT_STREQ(t.app->auxCell(KVLPHomApp::kAuxCav, 1)->labelSTR(), "Empty Cavity Profile");
+  EXPECT_EQ(t.app->cnMatDataCells()[4], t.app->homCell(KVLPHomApp::kHomMap, KVLPWinApp::kPwMap));
+  EXPECT_EQ(t.app->acMatDataCells()[5], t.app->lookupCell("APP/D_EC_IY_MAT"));
+  // The reset buttons follow the data reset, the full cavity's first.
+  rt::OrdCltn* buttons = t.app->actuators();
+  const int at = buttons->offsetOf(t.app->lookupCell("APP/B_RESET_DATA"));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(buttons->at(at + 1), t.app->lookupCell("APP/B_RESET_DATA_PC"));
+  EXPECT_EQ(buttons->at(at + 2), t.app->lookupCell("APP/B_RESET_DATA_EC"));
 }
 
 TEST(KvlPHomMeasure, WithoutACavityNothingIsMeasured) {

@@ -167,25 +167,31 @@ TEST(KvlPWinMenu, FourGroupsAndTheDiagnosticEntries) {
 // The data cells the class makes (ident path, class, label, key, flags), with the diagnostics
 // switch off and on, as the golden files checked against the creation tables give them.
 TEST(KvlPWinCells, DataCellTreesAreTheGoldenTables) {
-  for (int diag : {0, 1}) {
-    SCOPED_TRACE(diag);
-    PWin t(diag);
-    ASSERT_NE(t.app, nullptr);
-    std::istringstream dump(dump_lines(cell_tree_dump(t.app), "APP/D_"));
-    std::string got;
-    for (std::string line; std::getline(dump, line);) {
-      const size_t tab = line.find('\t');
-      const std::string cls = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
-      for (const char* made : {"IyMatDC", "IySlcDC", "PtTraceDC", "PhTstDC", "PhSlcDC", "SlpMatDC", "SlpSlcDC",
-                               "PsfMatDC", "MtfMatDC", "MtfSlcDC", "SpectMatDC", "SpectSlcDC", "SynthFrMatDC"})
-        if (cls == made) got += line + "\n";
+  for (const char* cls : {"KVLPWinApp", "KVLPHomApp"})
+    for (int diag : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << cls << " diagnostics " << diag);
+      resetStartupOptions();
+      startupSettings.diagnosticsEnabled = diag;
+      App* app = build(cls);
+      ASSERT_NE(app, nullptr);
+      std::istringstream dump(dump_lines(cell_tree_dump(app), "APP/D_"));
+      std::string got;
+      for (std::string line; std::getline(dump, line);) {
+        const size_t tab = line.find('\t');
+        const std::string kind = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+        for (const char* made : {"IyMatDC", "IySlcDC", "PtTraceDC", "PhTstDC", "PhMatDC", "PhSlcDC", "SlpMatDC",
+                                 "SlpSlcDC", "PsfMatDC", "MtfMatDC", "MtfSlcDC", "SpectMatDC", "SpectSlcDC",
+                                 "SynthFrMatDC"})
+          if (kind == made && line.find("/D_PV_ATTR") == std::string::npos) got += line + "\n";
+      }
+      app->free();
+      const std::string file =
+          std::string(TS_TEST_DATA) + "/app/kvl_trees/" + cls + (diag ? "_diag.txt" : ".txt");
+      if (std::getenv("TS_WRITE_KVL_TREES")) std::ofstream(file) << got;
+      std::ifstream in(file);
+      std::stringstream want;
+      want << in.rdbuf();
+      EXPECT_EQ(got, want.str()) << file;
     }
-    const std::string file =
-        std::string(TS_TEST_DATA) + "/app/kvl_trees/KVLPWinApp" + (diag ? "_diag.txt" : ".txt");
-    if (std::getenv("TS_WRITE_KVL_TREES")) std::ofstream(file) << got;
-    std::ifstream in(file);
-    std::stringstream want;
-    want << in.rdbuf();
-    EXPECT_EQ(got, want.str()) << file;
-  }
+  resetStartupOptions();
 }

@@ -24,6 +24,7 @@
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -223,6 +224,40 @@ App* KVLPHomApp::createAttributes() {
     state->readOnly(1);
     capture->addChild(state);
   }
+  auto* pixels = dynamic_cast<MnuPC*>(lookupCell("APP/A_PHASE/A_CAL_PIXELS"));
+  if (!pixels) return this;
+  // Each cavity's calibration pixels; the base's own pair stays out of the menus.
+  static constexpr const char* kPixels[][2] = {{"A_PC_TST_PIX_LOC_X", "FC Tst Pix Loc X:"},
+                                               {"A_PC_TST_PIX_LOC_Y", "FC Tst Pix Loc Y:"},
+                                               {"A_PC_REF_PIX_LOC_X", "FC Ref Pix Loc X:"},
+                                               {"A_PC_REF_PIX_LOC_Y", "FC Ref Pix Loc Y:"},
+                                               {"A_EC_TST_PIX_LOC_X", "EC Tst Pix Loc X:"},
+                                               {"A_EC_TST_PIX_LOC_Y", "EC Tst Pix Loc Y:"}};
+  for (const auto& [ident, label] : kPixels) {
+    NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 101, lateralUnitsConverter());
+    n->identSTR(ident)->labelSTR(label);
+    n->minNumber(0)->maxNumber(32767)->defaultWidth(4)->defaultPrec(0);
+    n->readOnly(1);
+    pixels->addChild(n);
+  }
+  for (const char* path : {"APP/A_PHASE/A_CAL_PIXELS/A_TST_PIX_LOC_X", "APP/A_PHASE/A_CAL_PIXELS/A_TST_PIX_LOC_Y"})
+    if (auto* c = dynamic_cast<ParamCell*>(lookupCell(path))) c->menuKey(0);
+  return this;
+}
+
+App* KVLPHomApp::addMaskEditorChildDependents() {
+  KVLPWinApp::addMaskEditorChildDependents();
+  if (rt::Object* editor = maskEditor())
+    for (int fam = 0; fam < kHomFamilies; ++fam)
+      if (hom_[fam][kPwMap]) editor->addDependent(hom_[fam][kPwMap]);
+  return this;
+}
+
+App* KVLPHomApp::removeMaskEditorChildDependents() {
+  KVLPWinApp::removeMaskEditorChildDependents();
+  if (rt::Object* editor = maskEditor())
+    for (int fam = 0; fam < kHomFamilies; ++fam)
+      if (hom_[fam][kPwMap]) editor->removeDependent(hom_[fam][kPwMap]);
   return this;
 }
 
