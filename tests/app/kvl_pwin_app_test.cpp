@@ -15,9 +15,13 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "core/record_alloc.h"
+#include "files/data_file/data_file_header.h"
 #include "model/cells/cell_tree_dump.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/controls/menu.h"
 
@@ -139,6 +143,33 @@ TEST(KvlPWinSave, RefusalsLeaveNothingWritten) {
   EXPECT_EQ(take(t.app->saveDataToAsWith("", 2, 0)), messageText(614));
   EXPECT_EQ(take(t.app->saveDataToAsWith("/tmp/never.dat", 7, 0)), messageText(1146));
   t.app->setCnMatValidIndex(0, 3);
+}
+
+// With the front and thickness maps alone the data file packs them in slot order, as the outside
+// reader finds them; the front map alone also goes into a single-map format.
+TEST(KvlPWinSave, TheValidSlotsArePackedInSlotOrder) {
+  PWin t;
+  ASSERT_NE(t.app, nullptr);
+  auto** headers = static_cast<dfAttr**>(t.app->getDfAttrPtrArrayAddr());
+  for (int slot : {0, 3}) {
+    datamat* m = t.app->cnmatPtr(slot);
+    m->window = {0, 0, 6, 4};
+    ASSERT_EQ(dm_alloc_data(m), 0);
+    for (int i = 0; i < 24; ++i) m->matrix[i] = (slot + 1) * 100 + i;
+    t.app->setCnMatValidIndex(1, slot);
+    headers[slot]->surface_type = int16_t(t.app->dfSurfTypeAt(slot));
+  }
+  TempDir dir;
+  const std::string path = dir / "two.dat";
+  ASSERT_EQ(take(t.app->saveDataToAsWith(path.c_str(), 2, 0)), "");
+  const std::string out =
+      run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_sets.py " + path);
+  // Surface type, width, height and the sum of the values 100..123 and 400..423.
+  EXPECT_EQ(out, "1 6 4 2676 0 \n4 6 4 9876 0 \n");
+  EXPECT_EQ(take(t.app->saveDataToAsWith((dir / "two.txt").c_str(), 15, 0)), messageText(249));
+  t.app->setCnMatValidIndex(0, 3);
+  EXPECT_EQ(take(t.app->saveDataToAsWith((dir / "front.txt").c_str(), 15, 0)), "");
+  EXPECT_GT(TempDir::read(dir / "front.txt").size(), 24u) << "the front map written";
 }
 
 TEST(KvlPWinMenu, FourGroupsAndTheDiagnosticEntries) {
