@@ -106,6 +106,7 @@ void play_scan(KvlInstrument &k, App *app) {
 
 // Measures as a script does: quietly, without the profiler board's self test.
 void measure_quietly(KvlInstrument &k) {
+  k.mark_centre();
   App2::quietFlag = 1;
   k.si->rampIndex = -1;
   k.app->measure();
@@ -172,6 +173,7 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   k.board.buckets = n;
   k.board.step_hz = range->numberInUnits(1101) / (n - 1);
   k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
+  k.mark_centre();
   App2::quietFlag = 1;
   k.si->rampIndex = -1;
   k.app->measure();
