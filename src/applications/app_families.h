@@ -256,8 +256,105 @@ TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
     return this;                                                      \
   }                                                                   \
   App* analyzeCalPixTraces(int32_t) override { return this; }
-TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_NO_PIX_TRACES);
-TS_LEAST_APP(KVLPHomApp, KVLPWinApp);
+struct KvlMenu;
+// A parallel window between the reference and a return flat (or in front of the reference): one
+// scan gives its front surface, its back surface and the optical thickness variation through it,
+// each with its own family of result cells, saved together as one data file.
+#define TS_KVL_PWIN_MEMBERS                                                                                   \
+  TS_KVL_NO_PIX_TRACES static App* newPWin(const rt::Class* cls); App* createChildren() override;            \
+  int32_t pwPhase(); int32_t pwSetupType(); virtual int32_t isGenericPeakMode();                                      \
+  int32_t acqCnMatRequiredAt(int32_t slot) override; int32_t acqCnMatKeepValidAt(int32_t) override { return 0; } \
+  int32_t acqCnMatResetAt(int32_t slot) override; int32_t acqAcMatKeepValidAt(int32_t) override { return 0; }  \
+  int32_t getAcqAcMatIndex() override { return 0; } int32_t acqApplySysErrAt(int32_t slot) override;          \
+  int32_t dfSurfTypeAt(int32_t slot) override; int32_t dfAcSurfTypeAt(int32_t) override { return 0; }         \
+  rt::Object* getAcqPreExtDataMgr() override { return store_; }                                              \
+  int32_t cnMatAryIndexPwFront(); int32_t cnMatAryIndexPwBack(); int32_t cnMatAryIndexPwFizeau();             \
+  int32_t intensAcMatAryIndex() { return 0; }                                                                  \
+  void* cnMatPtrPwFront() { return cnmatPtr(cnMatAryIndexPwFront()); }                                        \
+  void* cnMatPtrPwBack() { return cnmatPtr(cnMatAryIndexPwBack()); }                                          \
+  void* cnMatPtrPwFizeau() { return cnmatPtr(cnMatAryIndexPwFizeau()); }                                      \
+  void* windowInfoPtrPwFront(); void* windowInfoPtrPwBack(); void* windowInfoPtrPwFizeau();                  \
+  int32_t cnMatValidPwFront() { return cnMatValid(cnMatAryIndexPwFront()); }                                  \
+  int32_t cnMatValidPwBack() { return cnMatValid(cnMatAryIndexPwBack()); }                                    \
+  int32_t cnMatValidPwFizeau() { return cnMatValid(cnMatAryIndexPwFizeau()); }                                \
+  App* setCnMatValidPwFront(int32_t v); App* setCnMatValidPwBack(int32_t v); App* setCnMatValidPwFizeau(int32_t v); \
+  int32_t noRefTstSegmentingDone() { return 0; }                                                               \
+  int32_t supportsMultiData() override { return 1; }                                                           \
+  int32_t anyDataToSave() override;                                                                            \
+  rt::CharString* saveDataToAsWith(const char* path, int32_t code, int32_t option) override;                 \
+  rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);                                                  \
+  App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;             \
+  void terminate() override;                                                                                   \
+  /* The three surfaces' maps, synthetic fringes and their families, front, back, thickness. */              \
+  enum PwFamily { kPwFront, kPwBack, kPwFizeau, kPwFamilies };                                                 \
+  enum PwCell { kPwMap, kPwProfile, kPwProfileX, kPwProfileY, kPwSlopeMag, kPwSlopeMagProfile, kPwSlopeX,      \
+                kPwSlopeXProfile, kPwSlopeY, kPwSlopeYProfile, kPwPsf, kPwMtf, kPwMtfProfile, kPwSpectrum,     \
+                kPwSpectrumProfile, kPwSynthFringes, kPwCells };                                               \
+  DataCell* pwCell(int family, int cell) const { return pw_[family][cell]; }                                 \
+  protected: rt::Object* store_ = nullptr; DataCell* pw_[kPwFamilies][kPwCells] = {};                          \
+  DataCell* pwIntensity_[3] = {}; rt::Object* pwSlope_[kPwFamilies] = {};                                      \
+  /* One surface's map and its result cells; a null label keeps the class's (the synthetic */              \
+  /* fringes: none are made). */                                                                            \
+  struct PwFamilySpec { const char* ident; const char* data; const char* valid; const char* window;          \
+                        rt::Object* height; const char* labels[kPwCells]; };                                  \
+  void makeSurfaceFamily(const PwFamilySpec& spec, DataCell** cells, rt::Object** slope);                     \
+  void makeFrontBackThickness();                                                                              \
+  /* A surface's entries: a result family's with its profiles and spectrum, else map, profile, */           \
+  /* slopes, PSF and MTF. */                                                                                \
+  void familyMenu(const KvlMenu& menu, rt::Object* group, DataCell* const* cells, bool results); public:
+TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
+// The homogeneity of a plate's index from an empty-cavity and a full-cavity scan: the current
+// cavity chooses the slots, store and measurement state each scan fills; the calculation combines
+// the two into the homogeneity, physical thickness variation, transmission and back maps.
+#define TS_KVL_PHOM_MEMBERS                                                                                    \
+  static App* newPHom(const rt::Class* cls); App* createActuators() override; App* createParameters() override; \
+  App* createAttributes() override; App* createChildren() override;                                            \
+  App* setCavitySetupTypeSelections(rt::Object* cell) override;                                                 \
+  enum HomFamily { kHomMap, kHomWedge, kHomTrans, kHomFamilies };                                               \
+  enum HomAux { kAuxTransGap, kAuxFcRef, kAuxCav, kAuxBackRF, kAuxMaps };                                      \
+  int32_t currentCavity() const { return cavity_; }                                                             \
+  App* measEC(); App* measFC(); App* measure() override; App* userCalculateCavityGeometry();                   \
+  App* userResetDataEC(); App* userResetDataFC(); App* userCalcHomogeneity();                                   \
+  rt::CharString* execCalcHomogeneity(rt::Object* flags);                                                       \
+  acqMeasState* getFcMeasState() { return &kvl_.measStates[0]; }                                               \
+  acqMeasState* getEcMeasState() { return &kvl_.measStates[1]; }                                               \
+  acqMeasState* getAcqMeasStatePtr() override;                                                                  \
+  int32_t acqMeasStateChanged() override; App* setCnMatDestAry(void* slots) override;                          \
+  int32_t setAcqParmsKvl(void* record, void* sysInfoRecord, int32_t options) override;                          \
+  int32_t setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* acParmsRecord, void* acqParmsRecord) override; \
+  int32_t isGenericPeakMode() override; App* ftpsiAcqReset(int32_t options) override;                          \
+  int32_t acqCnMatRequiredAt(int32_t slot) override; int32_t acqApplySysErrAt(int32_t slot) override;          \
+  int32_t acqCnMatResetAt(int32_t slot) override; int32_t acqCnMatKeepValidAt(int32_t slot) override;          \
+  int32_t acqAcMatKeepValidAt(int32_t slot) override; int32_t getAcqAcMatIndex() override;                     \
+  int32_t dfSurfTypeAt(int32_t slot) override;                                                                  \
+  rt::Object* getAcqPreExtDataMgr() override; rt::Object* getFcAcqPreExtDataMgr() { return fcStore_; }        \
+  rt::Object* getEcAcqPreExtDataMgr() { return ecStore_; }                                                      \
+  int32_t homCnMatAryIndex(); int32_t wedgeCnMatAryIndex(); int32_t transRsltCnMatAryIndex();                   \
+  int32_t cavCnMatAryIndex(); int32_t fcRefCnMatAryIndex(); int32_t backRFCnMatAryIndex();                      \
+  int32_t transGapCnMatAryIndex(); int32_t fcAcMatAryIndex() { return 0; } int32_t ecAcMatAryIndex() { return 5; } \
+  void* cnmatPtrHom() { return cnmatPtr(homCnMatAryIndex()); } void* cnmatPtrWedge() { return cnmatPtr(wedgeCnMatAryIndex()); } \
+  void* cnmatPtrTransRslt() { return cnmatPtr(transRsltCnMatAryIndex()); } void* cnmatPtrCav() { return cnmatPtr(cavCnMatAryIndex()); } \
+  void* cnmatPtrFcRef() { return cnmatPtr(fcRefCnMatAryIndex()); } void* cnmatPtrBackRF() { return cnmatPtr(backRFCnMatAryIndex()); } \
+  void* cnmatPtrTransGap() { return cnmatPtr(transGapCnMatAryIndex()); }                                      \
+  int32_t cnmatValidHom() { return cnMatValid(homCnMatAryIndex()); } int32_t cnmatValidWedge() { return cnMatValid(wedgeCnMatAryIndex()); } \
+  int32_t cnmatValidTransRslt() { return cnMatValid(transRsltCnMatAryIndex()); } int32_t cnmatValidCav() { return cnMatValid(cavCnMatAryIndex()); } \
+  int32_t cnmatValidFcRef() { return cnMatValid(fcRefCnMatAryIndex()); } int32_t cnmatValidBackRF() { return cnMatValid(backRFCnMatAryIndex()); } \
+  int32_t cnmatValidTransGap() { return cnMatValid(transGapCnMatAryIndex()); }                                \
+  void* hom_windowInfoPtr() { return &cnmatPtr(homCnMatAryIndex())->window; }                                  \
+  void* wedge_windowInfoPtr() { return &cnmatPtr(wedgeCnMatAryIndex())->window; }                              \
+  void* transRslt_windowInfoPtr() { return &cnmatPtr(transRsltCnMatAryIndex())->window; }                      \
+  void* fcAcMatPtr() { return acmatPtr(fcAcMatAryIndex()); } void* ecAcMatPtr() { return acmatPtr(ecAcMatAryIndex()); } \
+  int32_t fcAcMatValid() { return acMatValid(fcAcMatAryIndex()); } int32_t ecAcMatValid() { return acMatValid(ecAcMatAryIndex()); } \
+  int32_t motionComp(); DataCell* homCell(int family, int cell) const { return hom_[family][cell]; }            \
+  DataCell* auxCell(int map, int cell) const { return aux_[map][cell]; }                                      \
+  rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver); void terminate() override;                       \
+  DataCell* reset(int32_t options) override;                                                                    \
+  App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;              \
+  protected: int8_t cavity_ = -1; rt::Object* fcStore_ = nullptr; rt::Object* ecStore_ = nullptr;              \
+  DataCell* hom_[kHomFamilies][kPwCells] = {}; rt::Object* homSlope_[kHomFamilies] = {};                       \
+  DataCell* aux_[kAuxMaps][2] = {}; DataCell* fcIy_[2] = {}; DataCell* ecIy_[2] = {};                          \
+  App* resetCavity(int8_t cavity, const char* question, const char* stateIdent); public:
+TS_LEAST_APP(KVLPHomApp, KVLPWinApp, TS_KVL_PHOM_MEMBERS);
 // One cavity of a reference and a test surface: one surface map in slot 0 and the intensity in
 // intensity slot 0; the frames of its last scan are kept in its own store.
 // The slot answers of an application of one surface map in slot 0 and its intensity in intensity
@@ -294,9 +391,6 @@ TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newCustom
              rt::Object* getPreExtDataDCByMgr(rt::Object* m) override { return m && m == store_ ? preExtDC_ : nullptr; }
              protected: rt::Object* store_ = nullptr; rt::Object* slope_ = nullptr; rt::Object* preExtDC_ = nullptr;
              DataCell* ccCells_[18] = {};);
-TS_LEAST_APP(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
-TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp);
-TS_LEAST_APP(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);
 
 // The class of an application with its features record, and any operations of its own after it.
 #define TS_LEAST_APP_CLASS(C, Super, ...)                                                                  \

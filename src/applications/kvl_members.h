@@ -69,6 +69,8 @@ struct kvlAcqFields {
   double opdMeasured[3];
   // The test calibration pixel (x in the low 16 bits, y in the high 16).
   int32_t tstPixLoc;
+  // The homogeneity measurement's empty-cavity motion compensation and that the flag is there.
+  uint8_t ecMotionComp, ecMotionCompPresent;
 };
 struct acqParms;
 kvlAcqFields* kvl_acq_fields(acqParms* ap);
@@ -108,7 +110,8 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
                     acmat* acMat, datamat** cnMat, datamat* errMat, dfAttr* errAttr, rt::Object* store,      \
                     int16_t ringOfFire, int32_t* uiErr);                                                    \
   int32_t setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* sysInfoRecord);                   \
-  int32_t setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* acParmsRecord, void* acqParmsRecord); \
+  virtual int32_t setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* acParmsRecord,             \
+                                    void* acqParmsRecord);                                                  \
   int32_t getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* acParmsRecord);                   \
   virtual int32_t checkCalMarkers();                                                                        \
   /* ---- the calibration markers: the editor's test (65000) and reference (65001) markers, whose */     \
@@ -223,7 +226,7 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   rt::CharString* execCameraCal(int32_t unused);                                                            \
   /* The family's settings into the acquisition record, then the cavity's, then the engine's; 531 */       \
   /* for a custom cavity scanned by phase resolution. */                                                   \
-  int32_t setAcqParmsKvl(void* acqParmsRecord, void* sysInfoRecord, int32_t options);                       \
+  virtual int32_t setAcqParmsKvl(void* acqParmsRecord, void* sysInfoRecord, int32_t options);               \
   int32_t kvlPhaseProcessing(const acqParms* ap);                                                           \
   /* The acquisition record's phase processing while it holds a scan, else the cells'. */                 \
   int32_t phaseProcessingNow();                                                                             \

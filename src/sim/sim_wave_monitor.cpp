@@ -73,6 +73,12 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
       const double phase = phase_offset - 2 * kPi * opd * (frequency(k) - nu0) / kLight;
       table_.push_back({k * 1000, float(phase), int32_t(std::lround(double(2000 + k) * power(k)))});
     }
+    if (tuned && !tuned->tuned_cavities.empty()) {
+      std::lock_guard<SimWorldGuard> hold(tuned->guard);
+      tuned->frame_hz.assign(size_t(fg_offset + buckets), 0.0);
+      for (int32_t j = 0; j < buckets; ++j)
+        tuned->frame_hz[size_t(fg_offset + j)] = frequency(lead + j) - frequency(lead);
+    }
     if (tuned && cavity > 0) {
       std::lock_guard<SimWorldGuard> hold(tuned->guard);
       tuned->frame_phases.assign(size_t(fg_offset + buckets), 0.0);

@@ -31,7 +31,9 @@ class SimWaveMonitor : public SimSerialDevice {
   const SimWorld* world = nullptr;
   // The camera's world, when the board's laser lights a cavity of two surfaces `cavity` metres
   // apart in it: a started ramp gives grab frame fg_offset + j (bucket j) the cavity's phase
-  // 4 pi cavity (nu_j - nu_0) / c, the camera's fringes following the tuning.
+  // 4 pi cavity (nu_j - nu_0) / c, the camera's fringes following the tuning. A world with
+  // cavities of several surfaces (SimWorld::tuned_cavities) gets each grab frame's frequency
+  // offset nu_j - nu_0 instead.
   SimWorld* tuned = nullptr;
   double cavity = 0;
   double wavelength = 632.8e-9;

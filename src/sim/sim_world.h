@@ -213,6 +213,19 @@ struct SimWorld {
     if (frame_powers.empty()) return 1;
     return frame_powers[size_t(std::clamp<int64_t>(frame, 0, int64_t(frame_powers.size()) - 1))];
   }
+  // A cavity of several surfaces under the tuning laser: each pair of surfaces is one cavity of
+  // fringe weight `weight` (2 r_i r_j of the pair's amplitudes), round-trip group path
+  // group_path metres and phase `phase` (radians, a camera's width x height rows from the top) at
+  // the sweep's first frequency. While there are any and frame_hz holds each frame's frequency
+  // offset (Hz; frame k mod 4096), a frame's fringe term is their sum, sum w cos(phase + 2 pi dnu group_path / c)
+  // over sum w, in place of the surface's. Whoever changes them counts tuned_serial up.
+  struct TunedCavity {
+    double weight = 0, group_path = 0;
+    std::vector<double> phase;
+  };
+  std::vector<TunedCavity> tuned_cavities;
+  std::vector<double> frame_hz;
+  uint64_t tuned_serial = 0;
   double reference_phase(int64_t frame) const {
     if (frame_phases.empty()) return phase0 + double(frame) * step;
     return phase0 + frame_phases[size_t(std::clamp<int64_t>(frame, 0, int64_t(frame_phases.size()) - 1))];

@@ -273,6 +273,14 @@ TEST_F(ProcedureCalculate, RefusalsAreTheirMessages) {
       {"three flat, disjoint", "ThreeFlatApp", {&good, &away, &good, &good}, -1, 326},
       {"three flat, too narrow", "ThreeFlatApp", {&narrow, &narrow, &narrow, &narrow}, -1, 171},
       {"homogeneity, three of four", "PHomApp", {&good, &good, nullptr, &good}, -1, 171},
+      // The wavelength-tuning family's procedures share the series and their reductions.
+      {"tuned two sphere, four of five", "KVLOrvaneTwoSphereApp", {&good, &good, &good, &good, nullptr}, 1, 171},
+      {"tuned two sphere, no mask editor", "KVLOrvaneTwoSphereApp", {&good, &good, &good, &good, &good}, -1, 806},
+      {"tuned two sphere, two fiducials", "KVLOrvaneTwoSphereApp", {&good, &good, &good, &good, &good}, 2, 863},
+      {"tuned two sphere, disjoint windows", "KVLOrvaneTwoSphereApp", {&good, &good, &away, &good, &good}, 1, 326},
+      {"tuned three flat, no BR/CR", "KVLOrvaneThreeFlatApp", {&good, &good, &good, nullptr}, -1, 171},
+      {"tuned three flat, disjoint", "KVLOrvaneThreeFlatApp", {&good, &away, &good, &good}, -1, 326},
+      {"tuned homogeneity, three of four", "KVLOrvanePHomApp", {&good, &good, nullptr, &good}, -1, 171},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -297,7 +305,7 @@ TEST_F(ProcedureCalculate, RefusalsAreTheirMessages) {
     EXPECT_EQ(done(app, int(r.files.size())), before) << "the series stays";
     // The filed maps are as they were filed: with the missing pieces given, the calculation
     // succeeds from them (the window rule was not applied to the filed maps).
-    if (r.message == 326 && std::strcmp(r.cls, "TwoSphereApp") == 0) {
+    if (r.message == 326 && std::strstr(r.cls, "TwoSphereApp")) {
       auto* intersect = dynamic_cast<BoolPC*>(app->cellWithIdent("P_USE_INTERSECT"));
       ASSERT_NE(intersect, nullptr);
       intersect->state(0);
@@ -354,6 +362,9 @@ const Tree kTrees[] = {
       "APP/D_DK_FL_MAT_1/D_DK_FL_MAT2/D_AXL_ACC_MAT"}},
     {"RadSlApp", {"APP", "APP/P_MISC", "APP/A_MISC", "APP/P_RAD_SCALE", "APP/A_RAD_SCALE", "APP/P_AUTO_NULL",
                   "APP/A_AUTO_NULL"}},
+    {"KVLOrvaneTwoSphereApp", {"APP/P_SPEC", "APP/A_SPEC", "APP/B_MISC", "APP/D_PH_MAT"}},
+    {"KVLOrvaneThreeFlatApp", {"APP/P_SPEC", "APP/A_SPEC"}},
+    {"KVLOrvanePHomApp", {"APP/P_SPEC", "APP/A_SPEC", "APP/D_PHOM_MAT"}},
 };
 
 // The dump lines of the direct children of each parent, in the dump's order.

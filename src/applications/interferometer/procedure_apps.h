@@ -95,6 +95,69 @@ struct NamedMenu {
   std::initializer_list<MenuItem> items;
 };
 rt::OrdCltn* grouped_data_set_menu(rt::Sel op, rt::Object* receiver, std::initializer_list<NamedMenu> menus);
+// The polished-homogeneity series, whatever the instrument: the buttons, the mode parameter and
+// the done attributes of its four measurements, the homogeneity map and profile cells over the
+// application's map, the refusal before a measurement (721, 996, 879 or 0), the filing of the
+// tilt-free map at the part's index and thickness (721, 658, 651, a library message or 0) and the
+// combination into the application's map (171, a library message or 0; *valid 1 on success), and
+// "Clear" confirmed (the series emptied, its mode kept, *valid 0) or not (false).
+void phom_buttons(App* app);
+void phom_mode_cell(App* app, ProcedureSeries& series);
+void phom_done_cells(App* app, ProcedureSeries& series);
+void phom_map_cells(App* app, DataCell** map, DataCell** profile);
+int32_t phom_refusal(App* app, const ProcedureSeries& series);
+int32_t phom_file(App* app, ProcedureSeries& series, double index, double thickness);
+int32_t phom_calc(App* app, ProcedureSeries& series, int32_t* valid);
+bool phom_clear(App* app, ProcedureSeries& series, int32_t* valid);
+// The two-sphere series, whatever the instrument: its mode buttons (after the standard ones),
+// the surface and intersect parameters, the mode, done and surface attributes, the peak/valley
+// group, phase map and result profile, and the reduction of the five filed maps about the
+// fiducial into the application's map (171, 806, 863, 326, a library message or 0; *valid 1 on
+// success).
+struct TwoSphereCells {
+  DataCell* pv = nullptr;
+  DataCell* phaseMap = nullptr;
+  DataCell* profile = nullptr;
+  SelPC* surfaceSel = nullptr;
+  SelPC* surfaceDisp = nullptr;
+  rt::Object* useIntersect = nullptr;
+};
+void two_sphere_modes(App* app);
+void two_sphere_parameters(App* app, TwoSphereCells& cells);
+void two_sphere_attributes(App* app, ProcedureSeries& series, TwoSphereCells& cells);
+void two_sphere_phase_map(App* app, TwoSphereCells& cells);
+int32_t two_sphere_calc(App* app, ProcedureSeries& series, TwoSphereCells& cells, int32_t* valid);
+// After the application's reset: its map invalid; answers the result-valid flag (0).
+int32_t two_sphere_reset(App* app);
+// The data go stale when the surface or the window rule changes.
+void two_sphere_heard(App* app, const TwoSphereCells& cells, rt::Object* sender);
+// The three-flat series, whatever the instrument: the pair buttons, the type, rotation and
+// surface parameters, the mode, done and surface attributes, the phase map and the two profiles
+// over the solutions, the turned pair's mark, the reaction to the type and the solution of the
+// filed pairs (171, 326, a library message or 0).
+struct ThreeFlatCells {
+  datamat vMat{}, hMat{};
+  int32_t vValid = 0, hValid = 0;
+  DataCell* pv = nullptr;
+  DataCell* phaseMap = nullptr;
+  DataCell* vProfile = nullptr;
+  DataCell* hProfile = nullptr;
+  ActPC* brcrButton = nullptr;
+  SelPC* typeSel = nullptr;
+  SelPC* rotateSel = nullptr;
+  SelPC* surfSel = nullptr;
+  SelPC* surfDisp = nullptr;
+};
+void three_flat_modes(App* app, ThreeFlatCells& cells);
+void three_flat_parameters(App* app, ThreeFlatCells& cells);
+void three_flat_attributes(App* app, ProcedureSeries& series, ThreeFlatCells& cells);
+void three_flat_children(App* app, ThreeFlatCells& cells);
+// Files the application's map under the mode and marks the turned pair: 0 or a message.
+int32_t three_flat_file(App* app, ProcedureSeries& series, ThreeFlatCells& cells);
+// True when sender is the type, whose change locks or frees the turned pair's button (the
+// caller then empties the series).
+bool three_flat_type_changed(ThreeFlatCells& cells, rt::Object* sender);
+int32_t three_flat_calc(App* app, ProcedureSeries& series, ThreeFlatCells& cells);
 }  // namespace procedure
 
 // The operations the procedure applications answer by name.
@@ -133,24 +196,18 @@ rt::OrdCltn* grouped_data_set_menu(rt::Sel op, rt::Object* receiver, std::initia
 // apart, separated into the part and the transmission sphere about the fiducial.
 TS_LEAST_APP(TwoSphereApp, OrvaneApp, TS_PROCEDURE_DECL(5) static App* newTwoSphere(const rt::Class* cls);
              App* resetSeries() { series.resetSeries(); return this; }
-             int32_t testValid() const { return testValid_; } DataCell* pvDC() const { return pvDC_; }
+             int32_t testValid() const { return testValid_; } DataCell* pvDC() const { return cells_.pv; }
              void updateBecause(rt::Object* sender, rt::Sel aspect) override;
-             private: int32_t testValid_ = 0; DataCell* pvDC_ = nullptr; DataCell* phaseMapDC_ = nullptr;
-             DataCell* resultSlcDC_ = nullptr; SelPC* surfaceSel_ = nullptr; SelPC* surfaceDisp_ = nullptr;
-             rt::Object* useIntersect_ = nullptr;);
+             private: int32_t testValid_ = 0; procedure::TwoSphereCells cells_;);
 
 // The absolute test of three flats from their pairs, with one turned: the chosen flat's vertical
 // and horizontal profiles.
 TS_LEAST_APP(ThreeFlatApp, OrvaneApp, TS_PROCEDURE_DECL(4) static App* newThreeFlat(const rt::Class* cls);
              App* resetSeries(); void updateBecause(rt::Object* sender, rt::Sel aspect) override;
-             void* vMatPtr() { return &vMat_; } void* hMatPtr() { return &hMat_; }
-             int32_t vSlcValid() const { return vSlcValid_; } int32_t hSlcValid() const { return hSlcValid_; }
-             DataCell* pvDC() const { return pvDC_; } ~ThreeFlatApp() override;
-             private: datamat vMat_{}, hMat_{}; int32_t vSlcValid_ = 0, hSlcValid_ = 0;
-             DataCell* pvDC_ = nullptr; DataCell* vProfileDC_ = nullptr; DataCell* hProfileDC_ = nullptr;
-             ActPC* brcrButton_ = nullptr; SelPC* typeSel_ = nullptr; SelPC* rotateSel_ = nullptr;
-             SelPC* surfSel_ = nullptr; SelPC* surfDisp_ = nullptr; DataCell* phaseMapDC_ = nullptr;
-             void file4th(););
+             void* vMatPtr() { return &cells_.vMat; } void* hMatPtr() { return &cells_.hMat; }
+             int32_t vSlcValid() const { return cells_.vValid; } int32_t hSlcValid() const { return cells_.hValid; }
+             DataCell* pvDC() const { return cells_.pv; } ~ThreeFlatApp() override;
+             private: procedure::ThreeFlatCells cells_;);
 
 // The homogeneity of a polished part from the cavity, the part in transmission and its two
 // surfaces at the part's refractive index.

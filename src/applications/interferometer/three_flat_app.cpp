@@ -35,93 +35,44 @@ App* ThreeFlatApp::newThreeFlat(const rt::Class* cls) {
 }
 
 ThreeFlatApp::~ThreeFlatApp() {
-  dm_free_data(&vMat_);
-  dm_free_data(&hMat_);
+  dm_free_data(&cells_.vMat);
+  dm_free_data(&cells_.hMat);
 }
 
 App* ThreeFlatApp::createActuators() {
   procedure::common_buttons(this, false);
-  static constexpr const char* kModes[][3] = {{"A + B", "B_MEAS_1", "measMode1"}, {"A + C", "B_MEAS_2", "measMode2"},
-                                              {"B + C", "B_MEAS_3", "measMode3"}, {"BR/CR", "B_MEAS_4", "measMode4"},
-                                              {"Clear", "B_CLEAR", "userClear"},  {"Calculate", "B_CALC", "userCalc"},
-                                              {"Reset", "B_RESET", "userReset"}};
-  for (const auto& b : kModes) {
-    ActPC* a = procedure::button(this, b[0], b[1], b[2]);
-    if (std::strcmp(b[1], "B_MEAS_4") == 0) brcrButton_ = a;
-    addActuator(a);
-  }
+  procedure::three_flat_modes(this, cells_);
   procedure::feature_buttons(this);
   procedure::misc_buttons(this, false);
   return this;
 }
 
 App* ThreeFlatApp::createParameters() {
-  MnuPC* special = procedure::group("Special", "P_SPEC");
-  typeSel_ = SelPC::withEntries("P_TYPE", "Type: ", {{1, "4 Measurements"}, {2, "3 Measurements"}});
-  typeSel_->selectionKey(1)->dropDownMenu(0);
-  typeSel_->addDependent(this);
-  rotateSel_ = SelPC::withEntries("P_ROT", "Rotate: ", {{1, "B"}, {2, "C"}});
-  rotateSel_->selectionKey(1)->dropDownMenu(0);
-  surfSel_ = SelPC::withEntries("P_SURF", "Surface: ", {{1, "A"}, {2, "B"}, {3, "C"}});
-  surfSel_->selectionKey(1);
-  for (SelPC* c : {typeSel_, rotateSel_, surfSel_}) special->addChild(c);
-  addParam(special);
+  procedure::three_flat_parameters(this, cells_);
   return this;
 }
 
 App* ThreeFlatApp::createAttributes() {
-  MnuPC* special = procedure::group("Special", "A_SPEC");
-  series.modeCell =
-      SelPC::withEntries("A_M_MODE", "Measurement:", {{-1, ""}, {0, "A + B"}, {1, "A + C"}, {2, "B + C"}, {3, "BR/CR"}});
-  series.modeCell->selectionKey(-1);
-  series.modeCell->readOnly(1);
-  series.modeCell->dataInvalidWhenFiledIn(1);
-  special->addChild(series.modeCell);
-  static constexpr const char* kDone[][2] = {
-      {"A_MEAS_1", "A + B: "}, {"A_MEAS_2", "A + C: "}, {"A_MEAS_3", "B + C: "}, {"A_MEAS_4", "BR/CR: "}};
-  for (int k = 0; k < 4; ++k) special->addChild(series.done[k] = procedure::done_cell(kDone[k][0], kDone[k][1]));
-  series.done[3]->addKeyLabelSTR(2, "N/A");
-  surfDisp_ = SelPC::withEntries("A_SURF", "Surface: ", {{1, "A"}, {2, "B"}, {3, "C"}});
-  surfDisp_->readOnly(1);
-  special->addChild(surfDisp_);
-  addAttrib(special);
+  procedure::three_flat_attributes(this, series, cells_);
   return this;
 }
 
 App* ThreeFlatApp::createChildren() {
-  pvDC_ = procedure::pv_group(this);
+  cells_.pv = procedure::pv_group(this);
   procedure::intensity_map(this);
-  // The phase map keeps the label and ident it gives itself.
-  phaseMapDC_ = procedure::attach(
-      this, make_cell("PhMatDC", rt::sel<"masterModel:options:results:plots:">, {this, 2, 0x3C7C1F, 5}), this);
-  vProfileDC_ = procedure::profile(this, this, "Vertical Profile", "D_V_SLC", rt::sel<"vMatPtr">, rt::sel<"vSlcValid">);
-  hProfileDC_ =
-      procedure::profile(this, this, "Horizontal Profile", "D_H_SLC", rt::sel<"hMatPtr">, rt::sel<"hSlcValid">);
+  procedure::three_flat_children(this, cells_);
   return this;
 }
 
 App* ThreeFlatApp::measure() {
-  vSlcValid_ = hSlcValid_ = 0;
-  if (series.mode < 0) {
-    procedure::refuse(this, kNoMode);
-    return this;
-  }
+  cells_.vValid = cells_.hValid = 0;
+  if (procedure::refuse(this, series.mode < 0 ? kNoMode : 0)) return this;
   return OrvaneApp::measure();
 }
 
 DataCell* ThreeFlatApp::process() {
-  const int32_t message = series.file(map());
-  if (!message) file4th();
-  procedure::refuse(this, message);
+  procedure::refuse(this, procedure::three_flat_file(this, series, cells_));
   return this;
-}
-
-// The turned pair's mark: "N/A" in the three-pair series, "Done" once filed in the other.
-void ThreeFlatApp::file4th() {
-  if (typeSel_->selectionKey() != kFour)
-    series.done[3]->selectionKey(2);
-  else if (series.valid[3])
-    series.done[3]->selectionKey(1);
 }
 
 App* ThreeFlatApp::resetSeries() {
@@ -129,24 +80,26 @@ App* ThreeFlatApp::resetSeries() {
   return this;
 }
 
-App* ThreeFlatApp::userClear() {
-  if (procedure::confirm_clear()) resetSeries();
-  return this;
-}
+App* ThreeFlatApp::userClear() { return procedure::confirm_clear() ? resetSeries() : this; }
 
 DataCell* ThreeFlatApp::reset(int32_t flags) {
   if (!active()) return this;
   OrvaneApp::reset(flags);
   setCnMatValidIndex(0, 0);
-  vSlcValid_ = hSlcValid_ = 0;
+  cells_.vValid = cells_.hValid = 0;
   return this;
 }
 
 void ThreeFlatApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   OrvaneApp::updateBecause(sender, aspect);
-  if (!sender || sender != typeSel_) return;
-  if (brcrButton_) brcrButton_->readOnly(typeSel_->selectionKey() == kFour ? 0 : 1);
-  resetSeries();
+  if (procedure::three_flat_type_changed(cells_, sender)) resetSeries();
+}
+
+int32_t ThreeFlatApp::calc() { return procedure::three_flat_calc(this, series, cells_); }
+
+rt::OrdCltn* ThreeFlatApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::data_set_menu(op, receiver,
+                                  {intensDataCellIfAny(), cells_.phaseMap, cells_.vProfile, cells_.hProfile});
 }
 
 namespace {
@@ -164,31 +117,102 @@ void show_line(DataCell* profile, const int line[4]) {
 
 }  // namespace
 
-int32_t ThreeFlatApp::calc() {
-  const bool four = typeSel_->selectionKey() == kFour;
-  setCnMatValidIndex(0, 0);
+// ---- the steps every three-flat application shares
+
+namespace procedure {
+
+void three_flat_modes(App* app, ThreeFlatCells& cells) {
+  static constexpr const char* kModes[][3] = {{"A + B", "B_MEAS_1", "measMode1"}, {"A + C", "B_MEAS_2", "measMode2"},
+                                              {"B + C", "B_MEAS_3", "measMode3"}, {"BR/CR", "B_MEAS_4", "measMode4"},
+                                              {"Clear", "B_CLEAR", "userClear"},  {"Calculate", "B_CALC", "userCalc"},
+                                              {"Reset", "B_RESET", "userReset"}};
+  for (const auto& b : kModes) {
+    ActPC* a = button(app, b[0], b[1], b[2]);
+    if (std::strcmp(b[1], "B_MEAS_4") == 0) cells.brcrButton = a;
+    app->addActuator(a);
+  }
+}
+
+void three_flat_parameters(App* app, ThreeFlatCells& cells) {
+  MnuPC* special = group("Special", "P_SPEC");
+  cells.typeSel = SelPC::withEntries("P_TYPE", "Type: ", {{1, "4 Measurements"}, {2, "3 Measurements"}});
+  cells.typeSel->selectionKey(1)->dropDownMenu(0);
+  cells.typeSel->addDependent(app);
+  cells.rotateSel = SelPC::withEntries("P_ROT", "Rotate: ", {{1, "B"}, {2, "C"}});
+  cells.rotateSel->selectionKey(1)->dropDownMenu(0);
+  cells.surfSel = SelPC::withEntries("P_SURF", "Surface: ", {{1, "A"}, {2, "B"}, {3, "C"}});
+  cells.surfSel->selectionKey(1);
+  for (SelPC* c : {cells.typeSel, cells.rotateSel, cells.surfSel}) special->addChild(c);
+  app->addParam(special);
+}
+
+void three_flat_attributes(App* app, ProcedureSeries& series, ThreeFlatCells& cells) {
+  MnuPC* special = group("Special", "A_SPEC");
+  series.modeCell =
+      SelPC::withEntries("A_M_MODE", "Measurement:", {{-1, ""}, {0, "A + B"}, {1, "A + C"}, {2, "B + C"}, {3, "BR/CR"}});
+  series.modeCell->selectionKey(-1);
+  series.modeCell->readOnly(1);
+  series.modeCell->dataInvalidWhenFiledIn(1);
+  special->addChild(series.modeCell);
+  static constexpr const char* kDone[][2] = {
+      {"A_MEAS_1", "A + B: "}, {"A_MEAS_2", "A + C: "}, {"A_MEAS_3", "B + C: "}, {"A_MEAS_4", "BR/CR: "}};
+  for (int k = 0; k < 4; ++k) special->addChild(series.done[k] = done_cell(kDone[k][0], kDone[k][1]));
+  series.done[3]->addKeyLabelSTR(2, "N/A");
+  cells.surfDisp = SelPC::withEntries("A_SURF", "Surface: ", {{1, "A"}, {2, "B"}, {3, "C"}});
+  cells.surfDisp->readOnly(1);
+  special->addChild(cells.surfDisp);
+  app->addAttrib(special);
+}
+
+void three_flat_children(App* app, ThreeFlatCells& cells) {
+  // The phase map keeps the label and ident it gives itself.
+  cells.phaseMap = attach(
+      app, make_cell("PhMatDC", rt::sel<"masterModel:options:results:plots:">, {app, 2, 0x3C7C1F, 5}), app);
+  cells.vProfile = profile(app, app, "Vertical Profile", "D_V_SLC", rt::sel<"vMatPtr">, rt::sel<"vSlcValid">);
+  cells.hProfile = profile(app, app, "Horizontal Profile", "D_H_SLC", rt::sel<"hMatPtr">, rt::sel<"hSlcValid">);
+}
+
+// The turned pair's mark: "N/A" in the three-pair series, "Done" once filed in the other.
+int32_t three_flat_file(App* app, ProcedureSeries& series, ThreeFlatCells& cells) {
+  const int32_t message = series.file(app->map());
+  if (message) return message;
+  if (cells.typeSel->selectionKey() != kFour)
+    series.done[3]->selectionKey(2);
+  else if (series.valid[3])
+    series.done[3]->selectionKey(1);
+  return 0;
+}
+
+bool three_flat_type_changed(ThreeFlatCells& cells, rt::Object* sender) {
+  if (!sender || sender != cells.typeSel) return false;
+  if (cells.brcrButton) cells.brcrButton->readOnly(cells.typeSel->selectionKey() == kFour ? 0 : 1);
+  return true;
+}
+
+int32_t three_flat_calc(App* app, ProcedureSeries& series, ThreeFlatCells& cells) {
+  const bool four = cells.typeSel->selectionKey() == kFour;
+  app->setCnMatValidIndex(0, 0);
   if (!series.filed(0) || !series.filed(1) || !series.filed(2) || (four && !series.filed(3))) return kCannotCalc;
   const datamat* maps[4] = {&series.maps[0], &series.maps[1], &series.maps[2], &series.maps[3]};
-  int e = abs_three_flat(maps, four, rotateSel_->selectionKey(), surfSel_->selectionKey(), &vMat_, &hMat_);
+  int e = abs_three_flat(maps, four, cells.rotateSel->selectionKey(), cells.surfSel->selectionKey(), &cells.vMat,
+                         &cells.hMat);
   if (e == ERR_WINDOWS_DISJOINT) return kDisjoint;
   if (e) return errorNumToMessage(e);
   // The profile strips need a map wide enough (and, for the horizontal profile, high enough);
   // a narrower one cannot give a result.
-  if (vMat_.window.width < kStripNeeds || (four && vMat_.window.height < kStripNeeds)) return kCannotCalc;
+  if (cells.vMat.window.width < kStripNeeds || (four && cells.vMat.window.height < kStripNeeds)) return kCannotCalc;
   int line[4];
-  if ((e = abs_strip_profile(&vMat_, true, line))) return errorNumToMessage(e);
-  show_line(vProfileDC_, line);
-  vSlcValid_ = 1;
+  if ((e = abs_strip_profile(&cells.vMat, true, line))) return errorNumToMessage(e);
+  show_line(cells.vProfile, line);
+  cells.vValid = 1;
   if (four) {
-    if ((e = abs_strip_profile(&hMat_, false, line))) return errorNumToMessage(e);
-    show_line(hProfileDC_, line);
-    hSlcValid_ = 1;
+    if ((e = abs_strip_profile(&cells.hMat, false, line))) return errorNumToMessage(e);
+    show_line(cells.hProfile, line);
+    cells.hValid = 1;
   }
-  surfDisp_->selectionKey(surfSel_->selectionKey());
-  acDataValid(0);
+  cells.surfDisp->selectionKey(cells.surfSel->selectionKey());
+  app->acDataValid(0);
   return 0;
 }
 
-rt::OrdCltn* ThreeFlatApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
-  return procedure::data_set_menu(op, receiver, {intensDataCellIfAny(), phaseMapDC_, vProfileDC_, hProfileDC_});
-}
+}  // namespace procedure

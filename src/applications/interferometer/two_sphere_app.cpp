@@ -37,15 +37,7 @@ App* TwoSphereApp::newTwoSphere(const rt::Class* cls) {
 
 App* TwoSphereApp::createActuators() {
   procedure::common_buttons(this, true);
-  static constexpr const char* kModes[][3] = {{"CatsEye", "B_MEAS_1", "measMode1"},
-                                              {"Confocal 0", "B_MEAS_2", "measMode2"},
-                                              {"Confocal 90", "B_MEAS_3", "measMode3"},
-                                              {"Confocal 180", "B_MEAS_4", "measMode4"},
-                                              {"Confocal 270", "B_MEAS_5", "measMode5"},
-                                              {"Clear", "B_CLEAR", "userClear"},
-                                              {"Calculate", "B_CALC", "userCalc"},
-                                              {"Reset", "B_RESET", "userReset"}};
-  for (const auto& b : kModes) addActuator(procedure::button(this, b[0], b[1], b[2]));
+  procedure::two_sphere_modes(this);
   procedure::feature_buttons(this);
   const appFeatures& f = *appFeaturesPtr();
   if (f.autoNullFeature && autoNullMgr())
@@ -56,51 +48,19 @@ App* TwoSphereApp::createActuators() {
 }
 
 App* TwoSphereApp::createParameters() {
-  MnuPC* special = procedure::group("Special", "P_SPEC");
-  surfaceSel_ = SelPC::withEntries("P_ANAL", "Surface: ", {{0, "Part"}, {1, "TS"}});
-  surfaceSel_->selectionKey(0)->dropDownMenu(0);
-  auto* intersect = rt::make<BoolPC>();
-  intersect->labelSTR("Use Intersect: ")->identSTR("P_USE_INTERSECT");
-  intersect->state(1);
-  useIntersect_ = intersect;
-  special->addChild(surfaceSel_);
-  special->addChild(intersect);
-  surfaceSel_->addDependent(this);
-  intersect->addDependent(this);
-  addParam(special);
+  procedure::two_sphere_parameters(this, cells_);
   return this;
 }
 
 App* TwoSphereApp::createAttributes() {
-  MnuPC* special = procedure::group("Special", "A_SPEC");
-  series.modeCell = SelPC::withEntries("A_M_MODE", "Measurement:",
-                                       {{-1, ""}, {0, "CatsEye     "}, {1, "Confocal 0  "}, {2, "Confocal 90 "},
-                                        {3, "Confocal 180"}, {4, "Confocal 270"}});
-  series.modeCell->selectionKey(-1);
-  series.modeCell->readOnly(1);
-  special->addChild(series.modeCell);
-  static constexpr const char* kDone[][2] = {{"A_MEAS_1", "CatsEye: "},
-                                             {"A_MEAS_2", "Confocal 0: "},
-                                             {"A_MEAS_3", "Confocal 90: "},
-                                             {"A_MEAS_4", "Confocal 180: "},
-                                             {"A_MEAS_5", "Confocal 270: "}};
-  for (int k = 0; k < 5; ++k) special->addChild(series.done[k] = procedure::done_cell(kDone[k][0], kDone[k][1]));
-  surfaceDisp_ = SelPC::withEntries("A_ANAL", "Surface: ", {{0, "Part"}, {1, "TS"}});
-  surfaceDisp_->readOnly(1);
-  special->addChild(surfaceDisp_);
-  addAttrib(special);
+  procedure::two_sphere_attributes(this, series, cells_);
   return this;
 }
 
 App* TwoSphereApp::createChildren() {
-  pvDC_ = procedure::pv_group(this);
+  cells_.pv = procedure::pv_group(this);
   procedure::intensity_map(this);
-  phaseMapDC_ = procedure::attach(
-      this, make_cell("PhMatDC", rt::sel<"masterModel:options:results:plots:">, {this, 2, 0x3E7C1F, -1}), this,
-      "Phase Map");
-  if (phaseMapDC_)
-    resultSlcDC_ = procedure::profile(this, phaseMapDC_, "Phase Results Profile", "D_PH_SLC", rt::sel<"datamatPtr">,
-                                      rt::sel<"testValid">);
+  procedure::two_sphere_phase_map(this, cells_);
   return this;
 }
 
@@ -118,30 +78,101 @@ DataCell* TwoSphereApp::process() {
   return this;
 }
 
-App* TwoSphereApp::userClear() {
-  if (procedure::confirm_clear()) resetSeries();
-  return this;
-}
+App* TwoSphereApp::userClear() { return procedure::confirm_clear() ? resetSeries() : this; }
 
 DataCell* TwoSphereApp::reset(int32_t flags) {
   if (!active()) return this;
   OrvaneApp::reset(flags);
-  setCnMatValidIndex(0, 0);
-  testValid_ = 0;
+  testValid_ = procedure::two_sphere_reset(this);
   return this;
 }
 
 void TwoSphereApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   OrvaneApp::updateBecause(sender, aspect);
-  if (sender && (sender == surfaceSel_ || sender == useIntersect_)) dataStale(1);
+  procedure::two_sphere_heard(this, cells_, sender);
+}
+
+int32_t TwoSphereApp::calc() { return procedure::two_sphere_calc(this, series, cells_, &testValid_); }
+
+rt::OrdCltn* TwoSphereApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
+  return procedure::data_set_menu(op, receiver, {intensDataCellIfAny(), cells_.phaseMap, cells_.profile});
+}
+
+// ---- the steps every two-sphere application shares
+
+namespace procedure {
+
+void two_sphere_modes(App* app) {
+  static constexpr const char* kModes[][3] = {{"CatsEye", "B_MEAS_1", "measMode1"},
+                                              {"Confocal 0", "B_MEAS_2", "measMode2"},
+                                              {"Confocal 90", "B_MEAS_3", "measMode3"},
+                                              {"Confocal 180", "B_MEAS_4", "measMode4"},
+                                              {"Confocal 270", "B_MEAS_5", "measMode5"},
+                                              {"Clear", "B_CLEAR", "userClear"},
+                                              {"Calculate", "B_CALC", "userCalc"},
+                                              {"Reset", "B_RESET", "userReset"}};
+  for (const auto& b : kModes) app->addActuator(button(app, b[0], b[1], b[2]));
+}
+
+void two_sphere_parameters(App* app, TwoSphereCells& cells) {
+  MnuPC* special = group("Special", "P_SPEC");
+  cells.surfaceSel = SelPC::withEntries("P_ANAL", "Surface: ", {{0, "Part"}, {1, "TS"}});
+  cells.surfaceSel->selectionKey(0)->dropDownMenu(0);
+  auto* intersect = rt::make<BoolPC>();
+  intersect->labelSTR("Use Intersect: ")->identSTR("P_USE_INTERSECT");
+  intersect->state(1);
+  cells.useIntersect = intersect;
+  special->addChild(cells.surfaceSel);
+  special->addChild(intersect);
+  cells.surfaceSel->addDependent(app);
+  intersect->addDependent(app);
+  app->addParam(special);
+}
+
+void two_sphere_attributes(App* app, ProcedureSeries& series, TwoSphereCells& cells) {
+  MnuPC* special = group("Special", "A_SPEC");
+  series.modeCell = SelPC::withEntries("A_M_MODE", "Measurement:",
+                                       {{-1, ""}, {0, "CatsEye     "}, {1, "Confocal 0  "}, {2, "Confocal 90 "},
+                                        {3, "Confocal 180"}, {4, "Confocal 270"}});
+  series.modeCell->selectionKey(-1);
+  series.modeCell->readOnly(1);
+  special->addChild(series.modeCell);
+  static constexpr const char* kDone[][2] = {{"A_MEAS_1", "CatsEye: "},
+                                             {"A_MEAS_2", "Confocal 0: "},
+                                             {"A_MEAS_3", "Confocal 90: "},
+                                             {"A_MEAS_4", "Confocal 180: "},
+                                             {"A_MEAS_5", "Confocal 270: "}};
+  for (int k = 0; k < 5; ++k) special->addChild(series.done[k] = done_cell(kDone[k][0], kDone[k][1]));
+  cells.surfaceDisp = SelPC::withEntries("A_ANAL", "Surface: ", {{0, "Part"}, {1, "TS"}});
+  cells.surfaceDisp->readOnly(1);
+  special->addChild(cells.surfaceDisp);
+  app->addAttrib(special);
+}
+
+void two_sphere_phase_map(App* app, TwoSphereCells& cells) {
+  cells.phaseMap = attach(
+      app, make_cell("PhMatDC", rt::sel<"masterModel:options:results:plots:">, {app, 2, 0x3E7C1F, -1}), app,
+      "Phase Map");
+  if (cells.phaseMap)
+    cells.profile = profile(app, cells.phaseMap, "Phase Results Profile", "D_PH_SLC", rt::sel<"datamatPtr">,
+                            rt::sel<"testValid">);
+}
+
+int32_t two_sphere_reset(App* app) {
+  app->setCnMatValidIndex(0, 0);
+  return 0;
+}
+
+void two_sphere_heard(App* app, const TwoSphereCells& cells, rt::Object* sender) {
+  if (sender && (sender == cells.surfaceSel || sender == cells.useIntersect)) app->dataStale(1);
 }
 
 // The reduction runs on copies of the filed maps, so a failed or repeated calculation (with the
 // other window rule) starts again from the measurements as they were filed.
-int32_t TwoSphereApp::calc() {
-  const bool intersect = static_cast<BoolPC*>(useIntersect_)->state() != 0;
+int32_t two_sphere_calc(App* app, ProcedureSeries& series, TwoSphereCells& cells, int32_t* valid) {
+  const bool intersect = static_cast<BoolPC*>(cells.useIntersect)->state() != 0;
   if (!series.allFiled()) return kCannotCalc;
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = app->maskEditor();
   if (!editor) return kNoMaskEditor;
   auto* fids = editor->respondsTo(rt::sel<"getPrimaryFiducialCoords">)
                    ? static_cast<flt_pnt2_ary*>(editor->perform(rt::sel<"getPrimaryFiducialCoords">).ptr())
@@ -150,14 +181,16 @@ int32_t TwoSphereApp::calc() {
   const double fx = one ? fids->items[0].x : 0, fy = one ? fids->items[0].y : 0;
   if (fids) dm_free_flt_pnt2_ary(fids), delete fids;
   if (!one) return kOneFiducial;
-  const int height = int(cameraCoordExtent() & 0xFFFF);
+  const int height = int(app->cameraCoordExtent() & 0xFFFF);
   const int cx = int(std::floor(fx + 0.5)), cy = (height - 1) - int(std::floor(fy + 0.5));
-  setCnMatValidIndex(0, 0);
+  app->setCnMatValidIndex(0, 0);
   const datamat* maps[5];
   for (int k = 0; k < 5; ++k) maps[k] = &series.maps[k];
-  MaskOwner valid;
-  valid.m.bits = 1;
-  int e = abs_two_sphere(maps, cx, cy, intersect, surfaceSel_->selectionKey() == 1, &map(), intersect ? nullptr : &valid.m);
+  MaskOwner inAll;
+  inAll.m.bits = 1;
+  datamat& result = app->map();
+  int e = abs_two_sphere(maps, cx, cy, intersect, cells.surfaceSel->selectionKey() == 1, &result,
+                         intersect ? nullptr : &inAll.m);
   if (e == ERR_WINDOWS_DISJOINT && intersect) return kDisjoint;
   if (!e) {
     auto* area = editor->respondsTo(rt::sel<"defaultMask">)
@@ -166,23 +199,21 @@ int32_t TwoSphereApp::calc() {
     uint8_t empty = 0, full = 0;
     if (area && area->matrix) mt_mask_status(area, nullptr, &empty, &full, nullptr);
     if (area && area->matrix && !empty && !full) {
-      e = mt_mask_data(area, &map());
-      if (!e) e = mt_shrink_to_data(&map());
+      e = mt_mask_data(area, &result);
+      if (!e) e = mt_shrink_to_data(&result);
     }
   }
-  if (!e && !intersect) e = mt_apply_mask(&valid.m, &map(), 1);
+  if (!e && !intersect) e = mt_apply_mask(&inAll.m, &result, 1);
   surfInfo plane{};
-  if (!e) e = fi_fit_poly_surf(&map(), &map().window, 1, &plane, nullptr);
-  if (!e) e = mt_subtract_fit(&map(), &map().window, &plane, kProcLo, kProcHi);
-  if (!e) e = pv_peakval(&map(), &map().window, static_cast<peakvalInfo*>(peakvalInfoPtr()));
+  if (!e) e = fi_fit_poly_surf(&result, &result.window, 1, &plane, nullptr);
+  if (!e) e = mt_subtract_fit(&result, &result.window, &plane, kProcLo, kProcHi);
+  if (!e) e = pv_peakval(&result, &result.window, static_cast<peakvalInfo*>(app->peakvalInfoPtr()));
   if (e) return errorNumToMessage(e);
-  surfaceDisp_->selectionKey(surfaceSel_->selectionKey());
-  testValid_ = 1;
-  setCnMatValidIndex(1, 0);
-  acDataValid(0);
+  cells.surfaceDisp->selectionKey(cells.surfaceSel->selectionKey());
+  *valid = 1;
+  app->setCnMatValidIndex(1, 0);
+  app->acDataValid(0);
   return 0;
 }
 
-rt::OrdCltn* TwoSphereApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
-  return procedure::data_set_menu(op, receiver, {intensDataCellIfAny(), phaseMapDC_, resultSlcDC_});
-}
+}  // namespace procedure

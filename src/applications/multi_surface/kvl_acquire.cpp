@@ -118,7 +118,8 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   p->index_n = ap->refractive_index;
   p->thickness = ap->part_thickness;
   p->d2_len = k->d2;
-  p->cav_len = (k->cavitySetupType == 1 || k->cavitySetupType == 4) ? k->cavityOpd : HUGE_VAL;
+  // The whole cavity's OPD bounds the peak search of every cavity of surfaces the geometry knows.
+  p->cav_len = k->cavitySetupType >= 1 && k->cavitySetupType <= 4 ? k->cavityOpd : HUGE_VAL;
   p->cav_len_tol_pct = k->cavLenTolPct;
   p->mon_opd = wmGetMonCavityOPD();
   p->multi_peak_search = k->cavitySetupType >= 1 && k->cavitySetupType <= 4 ? 1 : 0;
@@ -215,9 +216,13 @@ int32_t KVLApp::acqApplySysErr(datamat* errMat, double waveFinal) {
 
 App* KVLApp::setSlotRecordsAfterAcq() {
   dfAttr* records = dfattrPtr();
-  for (int slot = 1; slot < kKvlSlots; ++slot) {
+  for (int slot = 0; slot < kKvlSlots; ++slot) {
     if (!cnMatValid(slot) && !acMatValid(slot)) continue;
-    if (dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot]) *rec = *records;
+    dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot];
+    if (!rec) continue;
+    if (slot > 0) *rec = *records;
+    // Each data set of a saved file names the surface it holds.
+    rec->surface_type = int16_t(dfSurfTypeAt(slot));
   }
   return this;
 }

@@ -70,17 +70,12 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("ptTraceDataSrcInfoValid:", wmPtTraceDataSrcInfoValid),
                    TS_OP("ptTraceWindowInfoPtr:", wmPtTraceWindowInfoPtr),
                    TS_OP("getPtTraceAt:forClient:", wmGetPtTraceAtForClient));
-TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp);
-TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp);
 TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp, TS_FACTORY("new", newCustomCav),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
                    TS_OP("userGenPeakAcqSetup", userGenPeakAcqSetup), TS_OP("cnMatAryIndexCC", cnMatAryIndexCC),
                    TS_OP("windowInfoPtrCC", windowInfoPtrCC), TS_OP("no_reftst_segmentingDone", no_reftst_segmentingDone));
-TS_LEAST_APP_CLASS(KVLOrvaneThreeFlatApp, KVLTwoSurfApp);
-TS_LEAST_APP_CLASS(KVLOrvanePHomApp, KVLTwoSurfApp);
-TS_LEAST_APP_CLASS(KVLOrvaneTwoSphereApp, KVLTwoSurfApp);
 
 appFeatures KVLApp::fill() {
   return features_of({&F::alignViewFeature, &F::autoSeqFeature, &F::distortionCorrectionFeature,
@@ -100,16 +95,6 @@ appFeatures KVLCustomCavApp::fill() {
                        {&F::customCavityFeature});
 }
 
-appFeatures KVLOrvaneThreeFlatApp::fill() {
-  return features_of({&F::alignViewFeature, &F::autoSeqFeature, &F::environmentalFeature, &F::intensAvgFeature,
-                      &F::lightLevelFeature, &F::maskEditorFeature, &F::connectAlgFeature, &F::rampCalFeature,
-                      &F::ringSpotFeature, &F::scriptFeature, &F::cavityLengthScanFeature,
-                      &F::twoSurfaceCavityFeature, &F::absWaveMeterFeature, &F::encZoomFeature});
-}
-appFeatures KVLOrvanePHomApp::fill() { return features_edit(KVLOrvaneThreeFlatApp::fill(), {&F::rampCalFeature}, {}); }
-appFeatures KVLOrvaneTwoSphereApp::fill() {
-  return features_edit(KVLOrvaneThreeFlatApp::fill(), {}, {&F::autoNullFeature, &F::stageControlFeature});
-}
 
 namespace {
 // The store of an application's last scan, its pedestal the application's, handed to its data cell.

@@ -1,0 +1,103 @@
+// The polished-homogeneity procedure of the wavelength-tuning family without an instrument: its
+// refusals in their order, the filing of a measured map and the combination of the four.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_build.h"
+#include "applications/multi_surface/kvl_procedures.h"
+#include "core/record_alloc.h"
+#include "files/data_file/data_file_header.h"
+#include "model/startup/abort_check.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+struct KvlPHom {
+  Options options;
+  App* made = build("KVLOrvanePHomApp");
+  KVLOrvanePHomApp* app = dynamic_cast<KVLOrvanePHomApp*>(made);
+  KvlPHom() { userAbortFlag = 0; }
+  ~KvlPHom() {
+    if (made) made->free();
+    userAbortFlag = 0;
+  }
+  KvlPHom(const KvlPHom&) = delete;
+  KvlPHom& operator=(const KvlPHom&) = delete;
+  void number(const char* ident, double v) { dynamic_cast<NumPC*>(app->valueCellWithIdent(ident))->number(v); }
+  // Files a 5 x 4 map of one value under mode k, as a measurement would have.
+  void file(int k, int32_t value) {
+    datamat& m = app->series.maps[k];
+    dm_free_data(&m);
+    m.window = {2, 1, 5, 4};
+    ASSERT_EQ(dm_alloc_data(&m), 0);
+    for (int i = 0; i < 20; ++i) m.matrix[i] = value;
+    app->series.valid[k] = 1;
+  }
+};
+
+}  // namespace
+
+TEST(KvlOrvanePHom, MeasureRefusesInOrder) {
+  KvlPHom t;
+  ASSERT_NE(t.app, nullptr);
+  EXPECT_STREQ(t.app->labelSTR(), "KVL Polished Homogeneity Application");
+  struct Step {
+    const char* name;
+    int mode;
+    double index, thickness;
+    int32_t message;
+  } steps[] = {{"no mode", -1, 1.0, 0.0, 721}, {"index left at 1", 0, 1.0, 0.0, 996}, {"no thickness", 0, 1.5, 0.0, 879}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.mode >= 0) t.app->measMode1();
+    t.number("P_REFRACTIVE_INDEX", s.index);
+    t.number("P_PART_THICKNESS", s.thickness);
+    t.app->errorNum(0);
+    userAbortFlag = 0;
+    t.app->measure();
+    EXPECT_EQ(t.app->errorNum(), s.message);
+    EXPECT_EQ(userAbortFlag, 1);
+  }
+  EXPECT_EQ(dynamic_cast<SelPC*>(t.app->valueCellWithIdent("P_M_MODE"))->selectionKey(), 0);
+}
+
+TEST(KvlOrvanePHom, CalculateCombinesTheFourAtTheIndexOfTheMoment) {
+  KvlPHom t;
+  ASSERT_NE(t.app, nullptr);
+  t.file(0, 20);  // cavity
+  t.file(1, 30);  // transmission: TR - CAV = 10
+  t.file(2, 9);   // surface 1
+  EXPECT_EQ(t.app->calc(), 171) << "three of four";
+  EXPECT_EQ(t.app->phomValid(), 0);
+  t.file(3, 5);  // surface 2: S1 - S2 = 4
+  t.number("P_REFRACTIVE_INDEX", 1.5);
+  // The application's map of the last measurement, whose window the result keeps.
+  datamat& own = t.app->map();
+  dm_free_data(&own);
+  own.window = {0, 0, 8, 6};
+  ASSERT_EQ(dm_alloc_data(&own), 0);
+  ASSERT_EQ(t.app->calc(), 0);
+  EXPECT_EQ(t.app->phomValid(), 1);
+  const datamat& r = t.app->map();
+  ASSERT_NE(r.matrix, nullptr);
+  EXPECT_EQ(r.window.width, 5) << "shrunk to the four maps' data";
+  EXPECT_EQ(r.matrix[7], 17) << "1.5 x 10 + 0.5 x 4";
+  t.number("P_REFRACTIVE_INDEX", 2.0);
+  ASSERT_EQ(t.app->calc(), 0);
+  EXPECT_EQ(t.app->map().matrix[7], 24) << "2 x 10 + 1 x 4";
+}
+
+TEST(KvlOrvanePHom, ProcessFilesOnlyWithAModeAndThePartsValues) {
+  KvlPHom t;
+  ASSERT_NE(t.app, nullptr);
+  t.app->process();
+  EXPECT_EQ(t.app->errorNum(), 721);
+  userAbortFlag = 0;
+  t.app->measMode2();
+  t.app->process();
+  // No data file gave the map its part's values.
+  EXPECT_EQ(t.app->errorNum(), t.app->dfattrPtr()->refractive_index == 1.0f ? 658 : 651);
+  EXPECT_EQ(t.app->series.valid[1], 0);
+}
