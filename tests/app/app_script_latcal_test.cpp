@@ -20,6 +20,7 @@
 #include "core/record_owner.h"
 #include "files/data_file/data_file_header.h"
 #include "instrument/acq_test_support.h"
+#include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -102,7 +103,7 @@ class AcqCell : public rt::Object {
   }
   rt::Object* toIntensity(int32_t option) {
     calls.push_back("intensity " + std::to_string(option));
-    return nullptr;
+    return this;  // as the real cell answers
   }
 };
 TS_CLASS(AcqCell, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
@@ -340,6 +341,10 @@ TEST(FtpsiScripts, TheTwoSurfaceApplicationsStoredAcquisitionAnswersAsNumpy) {
   auto* correction = app->perform(rt::sel<"intensCorrectionPC">).as<BoolPC>();
   ASSERT_NE(correction, nullptr);
   correction->state(0);
+  // An analysis with nothing stored fails, and hands the cell back to intensity data; the cell
+  // goes on serving what follows.
+  EXPECT_EQ(run_script_lines(app, "10 analyzeftpsi(0)\n20 analyzeftpsipeak(0, 35, \"mm\")\n"),
+            std::string("200:\n") + messageText(799) + "\n200:\n" + messageText(799) + "\n");
   // Camera pixel (110, 45) of the 64-row camera, top row 0: the marker counts rows from the bottom.
   EXPECT_EQ(run_script_lines(app, "10 loadftpsi(0, \"" + stored + "\")\n20 makekvlcalmark(0, 0, 110, 18, \"\")\n"), "");
   const int64_t window = app->perform(rt::sel<"getPhaseWindowSel">).integer();

@@ -202,8 +202,10 @@ int analysed(const Call& call, rt::Object* cell, rt::Object* answer) {
   if (why || userAbortFlag) {
     const int32_t saved = userAbortFlag;
     userAbortFlag = 0;
+    // The conversion answers the cell itself, which stays the application's; only a message
+    // text is ours to free.
     if (cell->respondsTo(rt::sel<"execCvtAcqDataToIntens:">))
-      if (rt::Object* o = cell->perform(rt::sel<"execCvtAcqDataToIntens:">, 256).obj()) o->free();
+      if (auto* text = cell->perform(rt::sel<"execCvtAcqDataToIntens:">, 256).as<rt::CharString>()) text->free();
     userAbortFlag = saved;
   }
   return call.outcome(why);
