@@ -373,6 +373,8 @@ TEST(FtpsiScripts, TheTwoSurfaceApplicationsStoredAcquisitionAnswersAsNumpy) {
   EXPECT_NEAR(second, high, 2e-7);
   EXPECT_NEAR(got, power, 1e-6 * power);
   EXPECT_EQ(run_shell(tool + "same " + stored + " " + saved), "same\n");
+  // Over the stored frames both analyses run through the application without a message.
+  EXPECT_EQ(run_script_lines(app, "10 analyzeftpsipeak(0, 35, \"mm\")\n20 analyzeftpsi(0)\n"), "");
   app->free();
 }
 
