@@ -20,11 +20,14 @@
 #include "core/record_owner.h"
 #include "files/data_file/data_file_header.h"
 #include "instrument/acq_test_support.h"
+#include "model/startup/error_text.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "script_run.h"
+#include "support/run_shell.h"
 #include "support/temp_dir.h"
+#include "views/params/bool_pc.h"
 
 // The calibrator's panel: a nominal magnification of 10, the calibrated magnification it is
 // given (refusing one when told to) and the resolution that gives for 7.4 um camera pixels.
@@ -77,14 +80,15 @@ class AcqCell : public rt::Object {
  public:
   std::vector<std::string> calls;
   double answer = 2.5e-6;
-  rt::Object* byNum(rt::Value out, double lo, double hi, int32_t n, int32_t count, double thresh, rt::Value at) {
+  rt::Object* byNum(rt::Value out, double lo, double hi, int32_t n, int32_t count, double thresh, void* at) {
+    const auto* pixel = static_cast<const int16_t*>(at);
     std::ostringstream o;
-    o << "bynum " << lo << ' ' << hi << ' ' << n << ' ' << count << ' ' << thresh << ' ' << std::hex << at.pt();
+    o << "bynum " << lo << ' ' << hi << ' ' << n << ' ' << count << ' ' << thresh << ' ' << pixel[0] << ' ' << pixel[1];
     calls.push_back(o.str());
     *static_cast<double*>(out.ptr()) = answer;
     return nullptr;
   }
-  rt::Object* power(rt::Value out, double opd, rt::Value) {
+  rt::Object* power(rt::Value out, double opd, void*) {
     calls.push_back("power " + std::to_string(opd));
     *static_cast<double*>(out.ptr()) = 0.75;
     return nullptr;
@@ -99,7 +103,7 @@ class AcqCell : public rt::Object {
   }
   rt::Object* toIntensity(int32_t option) {
     calls.push_back("intensity " + std::to_string(option));
-    return nullptr;
+    return this;  // as the real cell answers
   }
 };
 TS_CLASS(AcqCell, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
@@ -297,7 +301,7 @@ TEST(FtpsiScripts, ArgumentsCheckedBeforeTheAcquisition) {
   // What passes reaches the acquisition in metres, and answers in the unit.
   EXPECT_EQ(run_script_lines(app, "10 print getftpsipeakbynum(0, 1, 1, 2, 20, 10, \"um\")\n"), "2.5\n");
   ASSERT_EQ(app->cell->calls.size(), 1u);
-  EXPECT_EQ(app->cell->calls[0], "bynum 2e-05 1e-05 1 2 1 ffffffff") << "the larger minimum reaches the cell";
+  EXPECT_EQ(app->cell->calls[0], "bynum 2e-05 1e-05 1 2 1 -1 -1") << "the larger minimum reaches the cell";
   EXPECT_EQ(run_script_lines(app, "10 print getftpsipeakpower(0, 3, \"mm\")\n"), "0.75\n");
   EXPECT_EQ(app->cell->calls.back(), "power " + std::to_string(3e-3));
   // A failed peak analysis turns the acquisition back into intensity data.
@@ -318,6 +322,59 @@ TEST(FtpsiScripts, TheCavityApplicationsTwoAcquisitions) {
             "200:\nInvalid analyze target\n");
   EXPECT_EQ(app->empty->calls, std::vector<std::string>{"analyze"});
   EXPECT_EQ(app->full->calls, std::vector<std::string>{"analyze"});
+  app->free();
+}
+
+// The built-ins on the two-surface application's own acquisition cell, over a stored acquisition
+// written by numpy (tools/wm_acq_data_file.py): loaded by script, queried at the centre of the
+// test marker's window, and saved back unchanged. Two cavities of 20 mm and 35 mm OPD.
+TEST(FtpsiScripts, TheTwoSurfaceApplicationsStoredAcquisitionAnswersAsNumpy) {
+  Options options;
+  TempDir dir;
+  const std::string tool = "/usr/bin/python3 " + std::string(TS_TOOLS_DIR) + "/wm_acq_data_file.py ";
+  const std::string stored = dir / "scan.ftpsi", saved = dir / "again.ftpsi";
+  run_shell(tool + "write " + stored + " 400 50");
+  App* app = build("KVLTwoSurfApp");
+  ASSERT_NE(app, nullptr);
+  app->createMaskEditor();
+  // The file holds no camera pedestals, which the intensity correction (on by default) needs.
+  auto* correction = app->perform(rt::sel<"intensCorrectionPC">).as<BoolPC>();
+  ASSERT_NE(correction, nullptr);
+  correction->state(0);
+  // An analysis with nothing stored fails, and hands the cell back to intensity data; the cell
+  // goes on serving what follows.
+  EXPECT_EQ(run_script_lines(app, "10 analyzeftpsi(0)\n20 analyzeftpsipeak(0, 35, \"mm\")\n"),
+            std::string("200:\n") + messageText(799) + "\n200:\n" + messageText(799) + "\n");
+  // Camera pixel (110, 45) of the 64-row camera, top row 0: the marker counts rows from the bottom.
+  EXPECT_EQ(run_script_lines(app, "10 loadftpsi(0, \"" + stored + "\")\n20 makekvlcalmark(0, 0, 110, 18, \"\")\n"), "");
+  const int64_t window = app->perform(rt::sel<"getPhaseWindowSel">).integer();
+  const std::string ref =
+      run_shell(tool + "reference " + stored + " 110 45 0.01 0.05 " + std::to_string(window) + " 0.035");
+  std::istringstream answers(ref);
+  std::string k1, k2, k3;
+  double strongest = 0, low = 0, high = 0, power = 0;
+  answers >> k1 >> strongest >> k2 >> low >> high >> k3 >> power;
+  ASSERT_EQ(k1 + k2 + k3, "strongestpeakspower") << ref;
+  const std::string printed = run_script_lines(
+      app,
+      "10 ofmtr(\"%.12g\")\n"
+      "20 print getftpsipeakbypos(0, 10, 50, \"mm\")\n"
+      "30 print getftpsipeakbynum(0, 0.05, 1, 2, 10, 50, \"mm\")\n"
+      "40 print getftpsipeakbynum(0, 0.05, 2, 2, 0.01, 0.05, \"m\")\n"
+      "50 print getftpsipeakpower(0, 35, \"mm\")\n"
+      "60 saveftpsi(0, \"" + saved + "\")\n");
+  std::istringstream in(printed);
+  double byPos = 0, first = 0, second = 0, got = 0;
+  ASSERT_TRUE(in >> byPos >> first >> second >> got) << printed;
+  // The refinement's tolerance is far below a spectral step (4e-5 m here).
+  EXPECT_NEAR(byPos, strongest * 1e3, 2e-4) << "the stronger cavity, in mm";
+  EXPECT_NEAR(byPos, 35, 1e-2);
+  EXPECT_NEAR(first, low * 1e3, 2e-4);
+  EXPECT_NEAR(second, high, 2e-7);
+  EXPECT_NEAR(got, power, 1e-6 * power);
+  EXPECT_EQ(run_shell(tool + "same " + stored + " " + saved), "same\n");
+  // Over the stored frames both analyses run through the application without a message.
+  EXPECT_EQ(run_script_lines(app, "10 analyzeftpsipeak(0, 35, \"mm\")\n20 analyzeftpsi(0)\n"), "");
   app->free();
 }
 

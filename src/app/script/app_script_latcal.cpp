@@ -202,8 +202,10 @@ int analysed(const Call& call, rt::Object* cell, rt::Object* answer) {
   if (why || userAbortFlag) {
     const int32_t saved = userAbortFlag;
     userAbortFlag = 0;
+    // The conversion answers the cell itself, which stays the application's; only a message
+    // text is ours to free.
     if (cell->respondsTo(rt::sel<"execCvtAcqDataToIntens:">))
-      if (rt::Object* o = cell->perform(rt::sel<"execCvtAcqDataToIntens:">, 256).obj()) o->free();
+      if (auto* text = cell->perform(rt::sel<"execCvtAcqDataToIntens:">, 256).as<rt::CharString>()) text->free();
     userAbortFlag = saved;
   }
   return call.outcome(why);
@@ -252,7 +254,11 @@ bool queryEditor(const Call& call, App* app) {
   return true;
 }
 
-constexpr uint32_t kAnyPixel = 0xFFFFFFFFu;  // (-1, -1): the cell chooses the pixel
+// The pixel a query reads: (-1, -1) lets the cell take the centre of the test marker's window.
+// The cell reads it through a record pointer, as a pair of 16-bit coordinates.
+struct QueryPixel {
+  int16_t x = -1, y = -1;
+};
 
 // A query's answer: the value it wrote, or its message.
 int queried(const Call& call, rt::Object* answer) {
@@ -283,8 +289,9 @@ int getFtpsiPeakByNumber(const Call& call) {
   if (!opdInMetres(call, lo, unit, text, &loM) || !opdInMetres(call, hi, unit, text, &hiM)) return 1;
   userAbortFlag = 0;
   double found = 0;
+  QueryPixel anyPixel;
   if (queried(call, cell->perform(op, rt::Value::record(&found, 0), loM, hiM, peak, peaks, thresh,
-                                  rt::Value::point(kAnyPixel)).obj()))
+                                  rt::Value::record(&anyPixel, 0)).obj()))
     return 1;
   double v = 0;
   if (!convertLength(call, found, kMetres, unit, text, kMetres, &v)) return 1;
@@ -308,7 +315,8 @@ int getFtpsiPeakByPosition(const Call& call) {
   if (!opdInMetres(call, lo, unit, text, &loM) || !opdInMetres(call, hi, unit, text, &hiM)) return 1;
   userAbortFlag = 0;
   double found = 0;
-  if (queried(call, cell->perform(op, rt::Value::record(&found, 0), loM, hiM, rt::Value::point(kAnyPixel)).obj()))
+  QueryPixel anyPixel;
+  if (queried(call, cell->perform(op, rt::Value::record(&found, 0), loM, hiM, rt::Value::record(&anyPixel, 0)).obj()))
     return 1;
   double v = 0;
   if (!convertLength(call, found, kMetres, unit, text, kMetres, &v)) return 1;
@@ -332,7 +340,8 @@ int getFtpsiPeakPower(const Call& call) {
   if (!opdInMetres(call, opd, unit, text, &metres)) return 1;
   userAbortFlag = 0;
   double power = 0;
-  if (queried(call, cell->perform(op, rt::Value::record(&power, 0), metres, rt::Value::point(kAnyPixel)).obj()))
+  QueryPixel anyPixel;
+  if (queried(call, cell->perform(op, rt::Value::record(&power, 0), metres, rt::Value::record(&anyPixel, 0)).obj()))
     return 1;
   *static_cast<double*>(result->p) = power;
   return 0;
