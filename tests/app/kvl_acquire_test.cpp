@@ -143,10 +143,11 @@ TEST(KvlTwoSurfMenus, TheDataSetMenuListsItsCellsUnderItsOwnTitles) {
   ASSERT_NE(list, nullptr);
   std::vector<std::string> got;
   menu_outline(list, "", window, &got);
-  // The point-trace submenu joins "Intensity" with the calibration pixel trace's cell.
+  // Outside diagnostics the point-trace submenu holds only the calibration pixel's trace.
   const std::vector<std::string> want = {
       "Intensity/Map -> Intensity Map",
       "Intensity/Profile -> Intensity Profile",
+      "Intensity/Point Trace/Test Cal Pixel -> Test Calibration Pixel Trace",
       "Surface/Wavefront Test/Default ... (opens)",
       "Surface/Wavefront Test/Default .../Map -> Surface/Wavefront Map",
       "Surface/Wavefront Test/Default .../Profiles/Profile -> Surface/Wavefront Profile",
@@ -534,6 +535,7 @@ TEST(KvlCustomCav, TheDataSetMenuListsTheCavityMapsCells) {
       "Intensity.../Map -> Intensity Map",
       "Intensity.../Profile -> Intensity Profile",
       "Intensity.../Synthetic Fringes -> Custom Cavity Synthetic Fringes",
+      "Intensity.../Point Trace/Test Cal Pixel -> Test Calibration Pixel Trace",
       "Cavity OPD Var Map... (opens)",
       "Cavity OPD Var Map.../Map -> Custom Cavity OPD Var Map",
       "Cavity OPD Var Map.../Profiles/Profile -> Custom Cavity Profile",
