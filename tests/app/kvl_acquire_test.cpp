@@ -11,6 +11,7 @@
 
 #include "app_build.h"
 #include "applications/app_families.h"
+#include "applications/multi_surface/kvl_menu.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "masks/point_f.h"
 #include "cells/diagnostics/pt_trace_dc.h"
@@ -28,6 +29,7 @@
 #include "instrument/board_link.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "model/cells/data_cell.h"
 #include "runtime/ord_cltn.h"
@@ -516,6 +518,51 @@ TEST(KvlTwoSurfTraces, TheKeptFramesServeAPointTraceFromEightBuckets) {
   }
   cell->freeChildren();
   cell->free();
+}
+
+// With diagnostics on, both cavity applications offer their interactive point trace beside the
+// calibration pixel's; it hangs from the intensity map and both trace cells read the scan's store.
+TEST(KvlTraceCells, DiagnosticsAddTheInteractiveTraceToThePointTraceMenu) {
+  struct Case {
+    const char* cls;
+    const char* intensity;  // the submenu holding the point traces
+    const char* interactive;
+    const char* label;
+  } cases[] = {{"KVLTwoSurfApp", "Intensity", "Intensity", "Interactive Point Trace"},
+               {"KVLCustomCavApp", "Intensity...", "Interactive", "Point Trace"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    Options options;
+    startupSettings.diagnosticsEnabled = 1;
+    App* made = build(c.cls);
+    auto* app = dynamic_cast<KVLApp*>(made);
+    ASSERT_NE(app, nullptr);
+    rt::OrdCltn* list = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"showDataSet:">,
+                                     static_cast<rt::Object*>(app))
+                            .as<rt::OrdCltn>();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> got, traces;
+    menu_outline(list, "", app, &got);
+    const std::string prefix = std::string(c.intensity) + "/Point Trace/";
+    for (const std::string& line : got)
+      if (line.rfind(prefix, 0) == 0) traces.push_back(line.substr(prefix.size()));
+    EXPECT_EQ(traces, (std::vector<std::string>{"Test Cal Pixel -> Test Calibration Pixel Trace",
+                                                std::string(c.interactive) + " -> " + c.label}));
+    DataCell* intensity = kvl_labelled(app, "Intensity Map");
+    ASSERT_NE(intensity, nullptr);
+    auto* interactive = dynamic_cast<PtTraceDC*>(kvl_labelled(intensity, c.label));
+    auto* fixed = dynamic_cast<PtTraceDC*>(app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_NE(interactive, nullptr);
+    EXPECT_STREQ(interactive->identSTR(), "D_PT_HIST_TRACE");
+    EXPECT_EQ(interactive->interactive(), 1);
+    EXPECT_EQ(fixed->interactive(), 0);
+    EXPECT_EQ(interactive->getWmDataMgr(), app->getAcqPreExtDataMgr());
+    EXPECT_EQ(fixed->getWmDataMgr(), app->getAcqPreExtDataMgr());
+    for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
+    list->free();
+    made->free();
+  }
 }
 
 // The custom-cavity application's data-set menu: its intensity and its OPD variation map, each
