@@ -429,6 +429,7 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   const std::string path = dir.path() + "/flat.acq";
   windowInfo liveWindow{};
   std::vector<int32_t> live;
+  std::vector<double> liveTrace;  // the test calibration pixel's
   {
     KvlInstrument k(kCavity);
     ASSERT_NE(k.app, nullptr);
@@ -447,6 +448,8 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
     ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum();
     live = kvl_slot_values(k.app, &liveWindow);
     ASSERT_FALSE(live.empty());
+    const auto *trace = static_cast<dbl_ary *>(k.app->tstPixTraceInfoPtr());
+    liveTrace.assign(trace->items, trace->items + trace->count);
     auto *store = dynamic_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
     ASSERT_NE(store, nullptr);
     rt::CharString *failed = store->saveAcqDataTo(path.c_str());
@@ -463,10 +466,23 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   ASSERT_EQ(failed, nullptr) << failed->str();
   app->setWmdCameraParams(store);
   kvl_mark_centre(app);
+  // The calibration pixel's trace open in a window shows the live scan's again.
+  auto *tstCell = dynamic_cast<PtTraceDC *>(app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
+  ASSERT_NE(tstCell, nullptr);
+  rt::Object *window = rt::make<rt::Object>();
+  tstCell->rt::Object::addDependent(window);
   App2::quietFlag = 1;
   userAbortFlag = 0;
   app->execProcessWMD(store, 0);
   EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
+  ASSERT_EQ(liveTrace.size(), 32u);
+  auto *shown = static_cast<flt_pnt2_ary *>(tstCell->getTraceInfoAt(0));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(size_t(shown->count), liveTrace.size());
+  for (size_t b = 0; b < liveTrace.size(); ++b)
+    EXPECT_EQ(shown->items[b].y, float(liveTrace[b])) << "bucket " << b;
+  tstCell->rt::Object::removeDependent(window);
+  window->free();
   windowInfo w{};
   const std::vector<int32_t> replayed = kvl_slot_values(app, &w);
   EXPECT_EQ(app->cnMatValid(0), 1);
