@@ -355,6 +355,33 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   DataCell* aux_[kAuxMaps][2] = {}; DataCell* fcIy_[2] = {}; DataCell* ecIy_[2] = {};                          \
   App* resetCavity(int8_t cavity, const char* question, const char* stateIdent); public:
 TS_LEAST_APP(KVLPHomApp, KVLPWinApp, TS_KVL_PHOM_MEMBERS);
+// A cavity application's own point-trace cell and the cell of its test calibration pixel's trace,
+// brought up to date after every scan.
+#define TS_KVL_PIX_TRACE_CELLS                                                   \
+  App* resetCalPixTraces(int32_t) override {                                     \
+    kvl_.tstTraceValid = 0;                                                      \
+    return this;                                                                 \
+  }                                                                              \
+  App* analyzeCalPixTraces(int32_t) override {                                   \
+    if (tstTraceDC_) tstTraceDC_->updateAll();                                   \
+    return this;                                                                 \
+  }                                                                              \
+  /* The interactive trace cell under the intensity map, the fixed one under the */ \
+  /* application, each with its option bits. */                                \
+  void makeTraceCells(DataCell* intensity, int32_t interactive, const char* label, int32_t fixed) { \
+    ptTraceDC_ = kvlTraceCell(intensity, interactive, "D_PT_HIST_TRACE", label,  \
+                              "getPtTraceAt:forClient:", "ptTraceDataSrcInfoValid"); \
+    tstTraceDC_ = kvlTraceCell(this, fixed, "D_TEST_PIX_HIST_TRACE", "Test Calibration Pixel Trace", \
+                               "getTstCalPixTraceAt:forClient:", "tstPixTraceInfoValid:"); \
+  }                                                                              \
+  /* The scan's store, read by the acquisition-data cell and both trace cells. */ \
+  void shareStore(rt::Object* store) {                                           \
+    rt::Object* const cells[] = {preExtDC_, ptTraceDC_, tstTraceDC_};            \
+    for (rt::Object* c : cells)                                                  \
+      if (c && c->respondsTo(rt::sel<"setWmDataMgr:">)) c->perform(rt::sel<"setWmDataMgr:">, store); \
+  }                                                                              \
+  DataCell* ptTraceDC_ = nullptr;                                                \
+  DataCell* tstTraceDC_ = nullptr;
 // One cavity of a reference and a test surface: one surface map in slot 0 and the intensity in
 // intensity slot 0; the frames of its last scan are kept in its own store.
 // The slot answers of an application of one surface map in slot 0 and its intensity in intensity
@@ -371,7 +398,7 @@ TS_LEAST_APP(KVLPHomApp, KVLPWinApp, TS_KVL_PHOM_MEMBERS);
   int32_t dfAcSurfTypeAt(int32_t) override { return 101; }                                    \
   rt::Object* getAcqPreExtDataMgr() override { return store_; }                               \
   void terminate() override;
-TS_LEAST_APP(KVLTwoSurfApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newTwoSurf(const rt::Class* cls);
+TS_LEAST_APP(KVLTwoSurfApp, KVLApp, TS_KVL_PIX_TRACE_CELLS static App* newTwoSurf(const rt::Class* cls);
              TS_KVL_SINGLE_SURFACE
              App* createChildren() override; App* ftpsiAcqAnalyze(int32_t) override { return analyze(); }
              rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
@@ -379,7 +406,7 @@ TS_LEAST_APP(KVLTwoSurfApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newTwoSurf(
              rt::Object* getPreExtDataDCByMgr(rt::Object* m) override { return m && m == store_ ? preExtDC_ : nullptr; }
              protected: rt::Object* store_ = nullptr; rt::Object* preExtDC_ = nullptr;);
 // A cavity known only by the OPD range its peak lies in: one OPD variation map in slot 0.
-TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_NO_PIX_TRACES static App* newCustomCav(const rt::Class* cls);
+TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_PIX_TRACE_CELLS static App* newCustomCav(const rt::Class* cls);
              TS_KVL_SINGLE_SURFACE App* createActuators() override; App* removeParameters() override;
              App* removeAttributes() override; App* createChildren() override;
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;

@@ -133,6 +133,10 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   int32_t tstPixTraceInfoValid(rt::Object*) { return kvl_.tstTraceValid; }                                  \
   void* tstPixTraceInfoPtr() { return &kvl_.tstTrace; }                                                     \
   int32_t tstPixTraceCoordinates() const { return kvl_.tstPixel; }                                          \
+  /* A point-trace cell under parent, reading this application through dataOp and validOp, its */      \
+  /* pick window and intensity correction this family's; hidden from menus outside diagnostics. */        \
+  DataCell* kvlTraceCell(DataCell* parent, int32_t options, const char* ident, const char* label,            \
+                         const char* dataOp, const char* validOp);                                          \
   /* Into the client's trace of that index when the kept one has more than 6 points. */                    \
   App* getTstCalPixTraceAtForClient(int32_t index, rt::Object* client);                                     \
   /* One pixel (packed; x or y 0x7FFF: none) over buckets first .. first + n - 1: 0 or a message. */       \

@@ -11,6 +11,7 @@
 
 #include "app_build.h"
 #include "applications/app_families.h"
+#include "applications/multi_surface/kvl_menu.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "masks/point_f.h"
 #include "cells/diagnostics/pt_trace_dc.h"
@@ -28,6 +29,7 @@
 #include "instrument/board_link.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "model/cells/data_cell.h"
 #include "runtime/ord_cltn.h"
@@ -143,10 +145,11 @@ TEST(KvlTwoSurfMenus, TheDataSetMenuListsItsCellsUnderItsOwnTitles) {
   ASSERT_NE(list, nullptr);
   std::vector<std::string> got;
   menu_outline(list, "", window, &got);
-  // The point-trace submenu joins "Intensity" with the calibration pixel trace's cell.
+  // Outside diagnostics the point-trace submenu holds only the calibration pixel's trace.
   const std::vector<std::string> want = {
       "Intensity/Map -> Intensity Map",
       "Intensity/Profile -> Intensity Profile",
+      "Intensity/Point Trace/Test Cal Pixel -> Test Calibration Pixel Trace",
       "Surface/Wavefront Test/Default ... (opens)",
       "Surface/Wavefront Test/Default .../Map -> Surface/Wavefront Map",
       "Surface/Wavefront Test/Default .../Profiles/Profile -> Surface/Wavefront Profile",
@@ -517,6 +520,51 @@ TEST(KvlTwoSurfTraces, TheKeptFramesServeAPointTraceFromEightBuckets) {
   cell->free();
 }
 
+// With diagnostics on, both cavity applications offer their interactive point trace beside the
+// calibration pixel's; it hangs from the intensity map and both trace cells read the scan's store.
+TEST(KvlTraceCells, DiagnosticsAddTheInteractiveTraceToThePointTraceMenu) {
+  struct Case {
+    const char* cls;
+    const char* intensity;  // the submenu holding the point traces
+    const char* interactive;
+    const char* label;
+  } cases[] = {{"KVLTwoSurfApp", "Intensity", "Intensity", "Interactive Point Trace"},
+               {"KVLCustomCavApp", "Intensity...", "Interactive", "Point Trace"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    Options options;
+    startupSettings.diagnosticsEnabled = 1;
+    App* made = build(c.cls);
+    auto* app = dynamic_cast<KVLApp*>(made);
+    ASSERT_NE(app, nullptr);
+    rt::OrdCltn* list = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"showDataSet:">,
+                                     static_cast<rt::Object*>(app))
+                            .as<rt::OrdCltn>();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> got, traces;
+    menu_outline(list, "", app, &got);
+    const std::string prefix = std::string(c.intensity) + "/Point Trace/";
+    for (const std::string& line : got)
+      if (line.rfind(prefix, 0) == 0) traces.push_back(line.substr(prefix.size()));
+    EXPECT_EQ(traces, (std::vector<std::string>{"Test Cal Pixel -> Test Calibration Pixel Trace",
+                                                std::string(c.interactive) + " -> " + c.label}));
+    DataCell* intensity = kvl_labelled(app, "Intensity Map");
+    ASSERT_NE(intensity, nullptr);
+    auto* interactive = dynamic_cast<PtTraceDC*>(kvl_labelled(intensity, c.label));
+    auto* fixed = dynamic_cast<PtTraceDC*>(app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_NE(interactive, nullptr);
+    EXPECT_STREQ(interactive->identSTR(), "D_PT_HIST_TRACE");
+    EXPECT_EQ(interactive->interactive(), 1);
+    EXPECT_EQ(fixed->interactive(), 0);
+    EXPECT_EQ(interactive->getWmDataMgr(), app->getAcqPreExtDataMgr());
+    EXPECT_EQ(fixed->getWmDataMgr(), app->getAcqPreExtDataMgr());
+    for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
+    list->free();
+    made->free();
+  }
+}
+
 // The custom-cavity application's data-set menu: its intensity and its OPD variation map, each
 // opened through the window's own selection.
 TEST(KvlCustomCav, TheDataSetMenuListsTheCavityMapsCells) {
@@ -534,6 +582,7 @@ TEST(KvlCustomCav, TheDataSetMenuListsTheCavityMapsCells) {
       "Intensity.../Map -> Intensity Map",
       "Intensity.../Profile -> Intensity Profile",
       "Intensity.../Synthetic Fringes -> Custom Cavity Synthetic Fringes",
+      "Intensity.../Point Trace/Test Cal Pixel -> Test Calibration Pixel Trace",
       "Cavity OPD Var Map... (opens)",
       "Cavity OPD Var Map.../Map -> Custom Cavity OPD Var Map",
       "Cavity OPD Var Map.../Profiles/Profile -> Custom Cavity Profile",

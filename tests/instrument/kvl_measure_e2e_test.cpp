@@ -20,6 +20,7 @@
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "cells/diagnostics/pt_trace_dc.h"
 #include "core/fit/surface_remove.h"
 #include "core/instrument_types.h"
 #include "core/map/matrix_copy.h"
@@ -40,6 +41,7 @@
 #include "instrument/wave_monitor/wave_monitor.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wave_monitor/wm_ramp.h"
+#include "masks/point_f.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "kvl_instrument.h"
@@ -120,6 +122,11 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     k.board.status_flags |= 0x40000000u;
     k.board.sensors = {{{1, 2, 0, 40000}}, {{5, 6, 0, 7}}};
     data->acqDataFilename()->assignSTR("earlier.ftpsi");
+    auto *tstCell = dynamic_cast<PtTraceDC *>(
+        k.app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
+    ASSERT_NE(tstCell, nullptr);
+    rt::Object *window = rt::make<rt::Object>();
+    tstCell->rt::Object::addDependent(window);
     k.mark_centre();
     App2::quietFlag = 1;
     k.si->rampIndex = -1;
@@ -150,6 +157,29 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     EXPECT_EQ(k.app->tstPixTraceInfoValid(nullptr), 1);
     EXPECT_EQ(static_cast<dbl_ary *>(k.app->tstPixTraceInfoPtr())->count,
               kBuckets);
+    // Its cell, open in a window, shows that pixel's value in each of the scan's frames.
+    EXPECT_EQ(tstCell->dataValid(), 1);
+    auto *shown = static_cast<flt_pnt2_ary *>(tstCell->getTraceInfoAt(0));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->count, kBuckets);
+    auto *at = dynamic_cast<PointF *>(tstCell->getTraceCoordAt(0));
+    ASSERT_NE(at, nullptr);
+    if (c.keep) {
+      const fbmat &fb = *store->getFbMatRef();
+      const int px = int(at->x()) - fb.stored.x, py = int(at->y()) - fb.stored.y;
+      ASSERT_TRUE(px >= 0 && py >= 0 && px < fb.stored.width && py < fb.stored.height);
+      const size_t plane = size_t(fb.stored.width) * size_t(fb.stored.height);
+      const size_t i = size_t(py) * size_t(fb.stored.width) + size_t(px);
+      for (int b = 0; b < kBuckets; ++b) {
+        const char *frames = fb.blocks ? static_cast<const char *>(fb.blocks[b])
+                                       : static_cast<const char *>(fb.matrix) + size_t(b) * plane * size_t(fb.elem_size);
+        const double v = fb.elem_size == 1 ? double(reinterpret_cast<const uint8_t *>(frames)[i])
+                                           : double(reinterpret_cast<const uint16_t *>(frames)[i]);
+        EXPECT_EQ(shown->items[b].y, float(v)) << "bucket " << b;
+      }
+    }
+    tstCell->rt::Object::removeDependent(window);
+    window->free();
 
     // Slot 0 in heights (counts of 1/5215 radian of the round-trip phase 4 pi h
     // / lambda) against the world's surface, piston and tilt removed from both
@@ -272,6 +302,7 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   const std::string path = dir.path() + "/flat.acq";
   windowInfo liveWindow{};
   std::vector<int32_t> live;
+  std::vector<double> liveTrace;  // the test calibration pixel's
   {
     KvlInstrument k(kCavity);
     ASSERT_NE(k.app, nullptr);
@@ -290,6 +321,8 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
     ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum();
     live = kvl_slot_values(k.app, &liveWindow);
     ASSERT_FALSE(live.empty());
+    const auto *trace = static_cast<dbl_ary *>(k.app->tstPixTraceInfoPtr());
+    liveTrace.assign(trace->items, trace->items + trace->count);
     auto *store = dynamic_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
     ASSERT_NE(store, nullptr);
     rt::CharString *failed = store->saveAcqDataTo(path.c_str());
@@ -306,10 +339,23 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   ASSERT_EQ(failed, nullptr) << failed->str();
   app->setWmdCameraParams(store);
   kvl_mark_centre(app);
+  // The calibration pixel's trace open in a window shows the live scan's again.
+  auto *tstCell = dynamic_cast<PtTraceDC *>(app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
+  ASSERT_NE(tstCell, nullptr);
+  rt::Object *window = rt::make<rt::Object>();
+  tstCell->rt::Object::addDependent(window);
   App2::quietFlag = 1;
   userAbortFlag = 0;
   app->execProcessWMD(store, 0);
   EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
+  ASSERT_EQ(liveTrace.size(), 32u);
+  auto *shown = static_cast<flt_pnt2_ary *>(tstCell->getTraceInfoAt(0));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(size_t(shown->count), liveTrace.size());
+  for (size_t b = 0; b < liveTrace.size(); ++b)
+    EXPECT_EQ(shown->items[b].y, float(liveTrace[b])) << "bucket " << b;
+  tstCell->rt::Object::removeDependent(window);
+  window->free();
   windowInfo w{};
   const std::vector<int32_t> replayed = kvl_slot_values(app, &w);
   EXPECT_EQ(app->cnMatValid(0), 1);

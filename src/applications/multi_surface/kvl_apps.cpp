@@ -97,12 +97,11 @@ appFeatures KVLCustomCavApp::fill() {
 
 
 namespace {
-// The store of an application's last scan, its pedestal the application's, handed to its data cell.
-PreExtWmDataMgr* kvl_new_store(KVLApp* app, rt::Object* dataCell) {
+// The store of an application's last scan, its pedestal the application's.
+PreExtWmDataMgr* kvl_new_store(KVLApp* app) {
   auto* store = rt::make<PreExtWmDataMgr>();
   store->setAllowedStorage(4095);
   store->setCamPedDataMgr(app->getCamPedestalMgr());
-  if (auto* dc = dynamic_cast<PreExtWmDataDC*>(dataCell)) dc->setWmDataMgr(store);
   return store;
 }
 }  // namespace
@@ -112,7 +111,8 @@ App* KVLTwoSurfApp::newTwoSurf(const rt::Class* cls) {
   auto* app = dynamic_cast<KVLTwoSurfApp*>(made);
   if (!app) return made;
   app->labelSTR("KVL Two Surface Application");
-  app->store_ = kvl_new_store(app, app->preExtDC_);
+  app->store_ = kvl_new_store(app);
+  app->shareStore(app->store_);
   return app;
 }
 
@@ -126,6 +126,7 @@ void KVLTwoSurfApp::terminate() {
 
 App* KVLTwoSurfApp::createChildren() {
   KVLApp::createChildren();
+  makeTraceCells(kvl_labelled(this, "Intensity Map"), 0x3F01, "Interactive Point Trace", 0x1F00);
   preExtDC_ = kvl_pre_ext_data_cell(this, "Acquisition Data", "D_WM_PRE_EXTRACT_DATA", PreExtWmDataDC::kSensorControls);
   // The surface map of slot 0 and the intensity of intensity slot 0 are the cells the analysis
   // after a scan brings up to date.
@@ -153,8 +154,7 @@ rt::OrdCltn* KVLTwoSurfApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
         {"Synthetic Fringes", kvl_of_class(this, "SynthFrMatDC"), {}, false},
         {"Point Trace",
          nullptr,
-         {{"Test Cal Pixel", cell("Test Calibration Pixel Trace"), {}, false},
-          {"Intensity", diag ? cell("Interactive Point Trace") : nullptr, {}, false}},
+         {{"Test Cal Pixel", tstTraceDC_, {}, false}, {"Intensity", diag ? ptTraceDC_ : nullptr, {}, false}},
          false}},
        false},
       {"Surface/Wavefront Test/Default ...",

@@ -52,8 +52,8 @@ App* KVLCustomCavApp::newCustomCav(const rt::Class* cls) {
   auto* store = rt::make<PreExtWmDataMgr>();
   store->setAllowedStorage(4095);
   store->setCamPedDataMgr(app->getCamPedestalMgr());
-  if (auto* dc = dynamic_cast<PreExtWmDataDC*>(app->preExtDC_)) dc->setWmDataMgr(store);
   app->store_ = store;
+  app->shareStore(store);
   return app;
 }
 
@@ -106,6 +106,7 @@ App* KVLCustomCavApp::createChildren() {
                         {lateral, rt::Value(static_cast<rt::Object*>(nullptr))}),
                  iy, "Intensity Profile");
   }
+  makeTraceCells(iy, 0x13F01, "Point Trace", 0x11F00);
   DataCell* map = m.attach(m.make("PhTstDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
                                   {lateral, height}),
                            this, "Custom Cavity OPD Var Map", "D_KVL_CC_MAT");
@@ -212,8 +213,7 @@ rt::OrdCltn* KVLCustomCavApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
         {"Synthetic Fringes", c[kCcFringes], {}, false},
         {"Point Trace",
          nullptr,
-         {{"Test Cal Pixel", kvl_with_ident(this, "D_TEST_PIX_HIST_TRACE"), {}, false},
-          {"Interactive", diag ? kvl_with_ident(this, "D_PT_HIST_TRACE") : nullptr, {}, false}},
+         {{"Test Cal Pixel", tstTraceDC_, {}, false}, {"Interactive", diag ? ptTraceDC_ : nullptr, {}, false}},
          false}},
        true},
       {"Cavity OPD Var Map...",

@@ -15,6 +15,8 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "masks/point_f.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
+#include "runtime/ord_cltn.h"
 
 namespace {
 
@@ -147,6 +149,25 @@ App* KVLApp::setCalPixTraceAtCalMarker() {
   anal.tst_cal_pixel[1] = int16_t(w.y + w.height / 2);
   setCalPixTracesFromAcq(store->getFbMatRef(), &anal);
   return this;
+}
+
+DataCell* KVLApp::kvlTraceCell(DataCell* parent, int32_t options, const char* ident, const char* label,
+                               const char* dataOp, const char* validOp) {
+  if (!parent) return nullptr;
+  PtTraceDC* c = PtTraceDC::masterModelOptionsResultsPlots(PtTraceDC::staticClass(), this, options, -1,
+                                                          int32_t(PtTraceDC::kFftPlot | PtTraceDC::kOpdPlot));
+  if (!c) return nullptr;
+  if (!startupSettings.diagnosticsEnabled) c->menuKey(0);
+  c->identSTR(ident)->labelSTR(label);
+  parent->addChild(c);
+  c->acSrcIndex(0);
+  c->dataSource(this);
+  c->dataSelector(rt::intern(dataOp));
+  c->dataValidSelector(rt::intern(validOp));
+  c->windowInfoSelector(rt::sel<"ptTraceWindowInfoPtr:">);
+  c->setIntensCorrSEL(rt::sel<"correctPixTraceIntensVar:origin:dataMgr:">);
+  if (datasets()) datasets()->add(c);
+  return c;
 }
 
 App* KVLApp::getTstCalPixTraceAtForClient(int32_t index, rt::Object* client) {
