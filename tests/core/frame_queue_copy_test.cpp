@@ -1,6 +1,9 @@
-// One bucket of a frame queue copied into a frames record: the bucket asked for under the record's
-// window, saturated samples as the caller wants them, and the requests refused.
+// Frame queues copied into frames records: one bucket or every one under the record's window,
+// saturated samples as the caller wants them, and the requests refused.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
 
 #include "core/errors.h"
 #include "core/frame_queue.h"
@@ -57,6 +60,55 @@ TEST(FrameQueueCopy, OneBucketUnderTheRecordsWindow) {
   EXPECT_EQ(fb_get_frame(&q.f, &a, 0, false), ERR_BAD_PARAM);
   q.f.elem_size = 1;
   dm_free_ac(&a);
+}
+
+// Whole queues of both sample sizes under a sub-window starting at an odd column with rows of
+// odd length, the samples next to the saturation level included: each copied sample is the
+// queue's own or, at or above 2^resolution - 1, the replacement the caller chose.
+TEST(FrameQueueCopy, EveryBucketUnderAnOddSubWindow) {
+  const struct {
+    int32_t size, res;
+  } cases[] = {{1, 8}, {1, 6}, {2, 12}, {2, 16}, {2, 1}};
+  for (const auto& c : cases)
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.res << " bits, keep " << keep);
+      fbmat f;
+      dm_init_fbmat(&f);
+      f.elem_size = c.size, f.elem_res = c.res;
+      const windowInfo qw = W(3, 1, 45, 4);
+      ASSERT_EQ(dm_resize_fbmat(&f, &qw, 3, 0), 0);
+      const uint32_t level = (1u << c.res) - 1, top = c.size == 1 ? 0xFFu : 0xFFFFu;
+      const uint32_t near[] = {0, 1, level - 1, level, level + 1, top};
+      const int64_t plane = int64_t(f.stored.width) * f.stored.height;
+      uint32_t u = 12345;
+      for (int b = 0; b < 3; ++b)
+        for (int64_t i = 0; i < plane; ++i) {
+          u = u * 1103515245u + 12345u;
+          uint32_t v = (u >> 8) % 3 == 0 ? near[(u >> 12) % 6] : (u >> 10) & top;
+          v = std::min(v, top);
+          if (c.size == 1)
+            static_cast<uint8_t*>(f.blocks[b])[i] = uint8_t(v);
+          else
+            static_cast<uint16_t*>(f.blocks[b])[i] = uint16_t(v);
+        }
+      acmat a;
+      dm_init_ac(&a);
+      const windowInfo aw = W(5, 2, 39, 3);
+      ASSERT_EQ(dm_resize_ac(&a, &aw, 3, 0), 0);
+      ASSERT_EQ(mt_copy_fb_to_ac(&f, &a, keep), 0);
+      int wrong = 0;
+      for (int b = 0; b < 3; ++b)
+        for (int y = 0; y < aw.height; ++y)
+          for (int x = 0; x < aw.width; ++x) {
+            const int64_t i = int64_t(aw.y + y - f.stored.y) * f.stored.width + (aw.x + x - f.stored.x);
+            const uint32_t v = c.size == 1 ? static_cast<uint8_t*>(f.blocks[b])[i] : static_cast<uint16_t*>(f.blocks[b])[i];
+            const uint32_t want = v >= level ? (keep ? level : 0xFFFFu) : v;
+            wrong += a.matrix[(b * aw.height + y) * aw.width + x] != want;
+          }
+      EXPECT_EQ(wrong, 0);
+      dm_free_ac(&a);
+      dm_free_fbmat(&f);
+    }
 }
 
 }  // namespace

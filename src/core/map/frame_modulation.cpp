@@ -8,6 +8,11 @@
 #include "core/row_access.h"
 #include "core/window.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define FM_X86_VECTORS 1
+#endif
+
 namespace {
 
 const uint8_t* fb_plane(const fbmat* fb, int b) {
@@ -24,11 +29,45 @@ bool inside_stored(const windowInfo& w, const fbmat* fb) {
   return w.x >= s.x && w.y >= s.y && w.x + w.width <= s.x + s.width && w.y + w.height <= s.y + s.height;
 }
 
-// One row of a bucket, saturated samples replaced: a loop simple enough to vectorise.
+// One row of a bucket, saturated samples replaced (level >= 1).
 template <typename T>
-void copy_row(const T* __restrict in, int n, uint32_t level, uint16_t over, uint16_t* __restrict out) {
+void copy_row_scalar(const T* __restrict in, int n, uint32_t level, uint16_t over, uint16_t* __restrict out) {
   for (int c = 0; c < n; ++c) out[c] = uint32_t(in[c]) >= level ? over : uint16_t(in[c]);
 }
+
+#if FM_X86_VECTORS
+// Eight samples at a time. x >= level exactly when x minus (level - 1), saturating at zero, is not
+// zero: the unsigned 16-bit comparison the base instruction set lacks.
+inline __m128i replace_saturated(__m128i x, __m128i below, __m128i over) {
+  const __m128i fine = _mm_cmpeq_epi16(_mm_subs_epu16(x, below), _mm_setzero_si128());
+  return _mm_or_si128(_mm_and_si128(fine, x), _mm_andnot_si128(fine, over));
+}
+
+template <typename T>
+void copy_row(const T* __restrict in, int n, uint32_t level, uint16_t over, uint16_t* __restrict out) {
+  const __m128i below = _mm_set1_epi16(int16_t(uint16_t(level - 1)));
+  const __m128i repl = _mm_set1_epi16(int16_t(over));
+  int c = 0;
+  if constexpr (sizeof(T) == 1) {
+    for (; c + 16 <= n; c += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), replace_saturated(_mm_unpacklo_epi8(v, _mm_setzero_si128()), below, repl));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c + 8), replace_saturated(_mm_unpackhi_epi8(v, _mm_setzero_si128()), below, repl));
+    }
+  } else {
+    for (; c + 8 <= n; c += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), replace_saturated(v, below, repl));
+    }
+  }
+  copy_row_scalar(in + c, n - c, level, over, out + c);
+}
+#else
+template <typename T>
+void copy_row(const T* __restrict in, int n, uint32_t level, uint16_t over, uint16_t* __restrict out) {
+  copy_row_scalar(in, n, level, over, out);
+}
+#endif
 
 // Buckets first .. first + n - 1 of the queue under out's window, one plane after the other.
 void copy_buckets(const fbmat* fb, int first, int n, const windowInfo& w, bool keep, uint16_t* out) {
