@@ -212,6 +212,7 @@ set(TS_UNITY_ALONE
   tests/app/app_zernike_test.cpp
   tests/app/auto_null_processing_test.cpp
   tests/app/edge_app_test.cpp
+  tests/app/kvl_phom_app_test.cpp
   tests/app/kvl_store_test.cpp
   tests/app/mag_hd_app2_test.cpp
   tests/app/mag_hd_app_test.cpp
