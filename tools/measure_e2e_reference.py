@@ -4,6 +4,7 @@ started from, in numpy.
 
     measure_e2e_reference.py DATAFILE TRUTH [--scale]
     measure_e2e_reference.py DATAFILE
+    measure_e2e_reference.py TRUTH --plane
 
 DATAFILE is read with read_data_file.py (the phase map) and its header's scale factor and
 wavelength (struct, at their offsets); the counts become heights as the attributes say:
@@ -17,6 +18,8 @@ in the map is not the camera's (invalid where the pixel is good, or valid where 
 header's lateral resolution (metres per pixel, 0 when the file has none). With --scale also the
 scale of the map's heights against the truth's: the factor k of the least-squares fit of the map
 by a piston, a tilt and k times the truth (1 when every height comes back, -1 upside down).
+With --plane alone: the x and y slopes (height per pixel, x to the right and y down the rows) of
+the least-squares plane of TRUTH's points that are not NaN.
 Without TRUTH: the PV and rms of the map after the removal over its valid points (metres) and the
 number of valid points.
 """
@@ -82,8 +85,20 @@ def main(data_path, truth_path, scale=False):
     print(*figures)
 
 
+def plane(truth_path):
+    with open(truth_path, "rb") as f:
+        width, height = struct.unpack("<ii", f.read(8))
+        truth = np.frombuffer(f.read(), dtype="<f8").reshape(height, width)
+    ys, xs = np.nonzero(~np.isnan(truth))
+    a = np.stack([np.ones(xs.size), xs, ys], axis=1)
+    coef, *_ = np.linalg.lstsq(a, truth[ys, xs], rcond=None)
+    print("%.12g %.12g" % (coef[1], coef[2]))
+
+
 if __name__ == "__main__":
-    if len(sys.argv) == 2:
+    if sys.argv[2:] == ["--plane"]:
+        plane(sys.argv[1])
+    elif len(sys.argv) == 2:
         summary(sys.argv[1])
     else:
         main(sys.argv[1], sys.argv[2], "--scale" in sys.argv[3:])

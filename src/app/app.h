@@ -259,6 +259,9 @@ class App : public DataSet {
   // directory and file cells, into the mask editor: null on success or without an editor or a
   // known kind, else the error text for the caller to report and free.
   rt::CharString* autoLoadMaskEditorFile(int32_t kind);
+  // The path those cells name for a kind: the file in the directory (its backslashes as slashes);
+  // empty for an unknown kind.
+  std::string maskEditorFilePath(int32_t kind);
   // Lets go of the mask editor: its dependents are unregistered and an editor the application
   // made is deleted.
   App* freeMaskEditor();

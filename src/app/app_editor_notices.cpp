@@ -80,17 +80,29 @@ const EditorFileKind kEditorFiles[] = {
 
 }  // namespace
 
-rt::CharString* App::autoLoadMaskEditorFile(int32_t kind) {
-  const EditorFileKind* k = nullptr;
+namespace {
+const EditorFileKind* editor_file_kind(int32_t kind) {
   for (const EditorFileKind& f : kEditorFiles)
-    if (f.kind == kind) k = &f;
-  if (!wins_.maskEditor || !k) return nullptr;
-  const std::string dir = app_cells::textOf(this, k->dirCell), file = app_cells::textOf(this, k->fileCell);
+    if (f.kind == kind) return &f;
+  return nullptr;
+}
+}  // namespace
+
+std::string App::maskEditorFilePath(int32_t kind) {
+  const EditorFileKind* k = editor_file_kind(kind);
+  if (!k) return {};
   // Directories written on the instrument's own systems end in a backslash, or none.
-  std::string native = dir;
+  std::string native = app_cells::textOf(this, k->dirCell);
   for (char& c : native)
     if (c == '\\') c = '/';
-  const std::string path = fdlg::joinPath(native, file);
+  return fdlg::joinPath(native, app_cells::textOf(this, k->fileCell));
+}
+
+rt::CharString* App::autoLoadMaskEditorFile(int32_t kind) {
+  const EditorFileKind* k = editor_file_kind(kind);
+  if (!wins_.maskEditor || !k) return nullptr;
+  const std::string dir = app_cells::textOf(this, k->dirCell), file = app_cells::textOf(this, k->fileCell);
+  const std::string path = maskEditorFilePath(kind);
   char text[1200];
   std::snprintf(text, sizeof text, k->loading, file.c_str(), dir.c_str());
   rt::Object* answer = nullptr;

@@ -18,6 +18,10 @@
 #include <vector>
 
 #include "app/app_camera.h"
+#include "app/masks/mask_editor.h"
+#include "applications/gauge/ftp_results_dc.h"
+#include "masks/figure.h"
+#include "results/figure/figure_results.h"
 #include "app/engine/app2.h"
 #include "app_build.h"
 #include "applications/gauge/ftp_app.h"
@@ -885,6 +889,126 @@ TEST(FtpGaugeEndToEnd, ZeroGageThenAPlaneParallelPartOnBothSides) {
   EXPECT_NEAR(f->rightDmiDelta, back, 2 * count);
   EXPECT_NEAR((f->leftDmiDelta + f->rightDmiDelta) * kInch, part.thickness, 4 * count * kInch);
   EXPECT_FLOAT_EQ(h->ftp_thickness, float(f->distMeasDmi + 0.25));
+}
+
+
+// The masks drawn in the gauge's mask editor, as a user defines them (each from the figures drawn
+// so far, the one filled in and the others cut out): the camera's rectangle the acquisition mask,
+// a rectangle across both halves the test mask. The results of the two faces then come from the
+// test areas it cuts: the zero gage's planes in the gauge log, the part's planes and wedge answered
+// by the results' cells, each against the least-squares planes numpy fits to the simulated faces.
+TEST(FtpGaugeEndToEnd, ThePlanesOfBothFacesThroughMasksDrawnInTheEditor) {
+  GaugeE2eRig r;
+  ASSERT_TRUE(r.ok) << r.cap.text();
+  MaskEditor* editor = MaskEditor::newFrom(MaskEditor::staticClass(), r.app);
+  ASSERT_NE(editor, nullptr);
+  editor->dfltCursorExclude();
+  const int W = r.si->acqWidth, H = r.si->acqHeight;
+  auto rect = [&](float x0, float y0, float w, float h) {
+    const realPoint size = editor->cameraPixelToCameraRealExtent({w, h});
+    Figure* fig = editor->makeRectangleFigureOf(
+        size.x, size.y, editor->cameraPixelToCameraRealCoord({x0 + (w - 1) / 2, y0 + (h - 1) / 2}));
+    editor->addFigure(fig);
+    return fig;
+  };
+  auto define = [&](Figure* filled, MaskEditor* (MaskEditor::*op)()) {
+    rt::OrdCltn* drawn = editor->figures();
+    for (uint32_t i = 0; i < drawn->size(); ++i) static_cast<Figure*>(drawn->at(int(i)))->isFilled(0);
+    filled->isFilled(1);
+    (editor->*op)();
+  };
+  Figure* whole = rect(0, 0, float(W), float(H));
+  define(whole, &MaskEditor::defineAcqMask);
+  Figure* test = rect(float(W / 16), float(H / 8), float(W - W / 8), float(H - H / 4));
+  define(test, &MaskEditor::defineTstMask);
+  for (Figure* fig : {whole, test}) fig->isFilled(1);
+  ASSERT_NE(editor->testMask(), nullptr);
+  r.app->instrumentParts(r.cal, editor, nullptr, nullptr, nullptr);
+  // The masks kept in a file the settings name, which the zero gage loads with them.
+  const std::string masks = r.dir / "gauge.mas";
+  rt::CharString* path = rt::make<rt::CharString>(masks.c_str());
+  rt::Object* notSaved = editor->saveMasksTo(path);
+  path->free();
+  ASSERT_EQ(notSaved, nullptr);
+  dynamic_cast<BoolPC*>(r.app->valueCellWithIdent("P_AUTO_LOAD_MASKS"))->state(1);
+  dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_MASKS_DIR"))->string(r.dir.path().c_str());
+  dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_MASKS_FILE"))->string("gauge.mas");
+  const std::string log = r.dir / "gauge.log";
+  std::snprintf(r.si->ftp->logFile, sizeof r.si->ftp->logFile, "%s", log.c_str());
+  ASSERT_NO_FATAL_FAILURE(zero_gage_then_measure(r));
+  // The zero gage's line: the reference plane seen untilted by both halves.
+  {
+    std::ifstream in(log);
+    std::string line, zero;
+    while (std::getline(in, line))
+      if (line.find(" ZEROGAGE ") != std::string::npos) zero = line;
+    std::istringstream fields(zero);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    ASSERT_EQ(f.size(), 16u) << zero;
+    for (int column : {9, 10, 12, 13}) EXPECT_NEAR(std::stod(f[size_t(column)]), 0, 1e-3) << zero;
+  }
+  auto* results = dynamic_cast<FTPResultsDC*>(r.app->lookupCell("APP/D_FTP_Results"));
+  ASSERT_NE(results, nullptr);
+  userAbortFlag = 0;
+  results->requestData();
+  ASSERT_TRUE(results->dataValid()) << r.app->errorNum() << r.cap.text();
+  // numpy's planes of the simulated faces over the points of each test area (slope per pixel),
+  // as angles at the calibration's lateral resolution.
+  const double res = r.app->lateralRes();
+  auto truthPlane = [&](const char* cell, const char* name) {
+    std::array<double, 2> slope{};
+    auto* area = dynamic_cast<DataCell*>(r.app->lookupCell(cell));
+    EXPECT_NE(area, nullptr);
+    if (!area) return slope;
+    area->requestData();
+    const auto* m = static_cast<const datamat*>(area->perform(rt::sel<"datamatPtr">).ptr());
+    const windowInfo& w = m->window;
+    std::vector<double> h(size_t(w.width) * w.height);
+    for (int y = 0; y < w.height; ++y)
+      for (int x = 0; x < w.width; ++x)
+        h[size_t(y) * w.width + x] = m->matrix[size_t(y) * w.width + x] >= kNoData
+                                         ? NAN
+                                         : r.world.gauge_part_height(w.x + x, w.y + y, W, H);
+    const std::string truth = r.dir / (std::string(name) + ".bin");
+    std::FILE* out = std::fopen(truth.c_str(), "wb");
+    const int32_t head[2] = {w.width, w.height};
+    std::fwrite(head, sizeof head, 1, out);
+    std::fwrite(h.data(), sizeof(double), h.size(), out);
+    std::fclose(out);
+    const ScriptAnswer numpy = run_python_cached(TS_MEASURE_E2E_REFERENCE, {script_input(truth), "--plane"});
+    EXPECT_EQ(std::sscanf(numpy.out.c_str(), "%lf %lf", &slope[0], &slope[1]), 2) << numpy.text();
+    return std::array<double, 2>{slope[0] / res, slope[1] / res};
+  };
+  const auto a = truthPlane("APP/D_PH_REF_TST_A_MAT/D_PH_TST_MAT_A1", "a");
+  const auto b = truthPlane("APP/D_PH_REF_TST_B_MAT/D_PH_TST_MAT_B1", "b");
+  // The results keep y up the camera; face A is seen from behind, mirrored and upside down.
+  const std::array<double, 2> tiltA{a[0], a[1]}, tiltB{b[0], -b[1]};
+  const double wedgeX = tiltB[0] - tiltA[0], wedgeY = tiltB[1] - tiltA[1];
+  const double wedge = std::hypot(wedgeX, wedgeY);
+  auto answered = [&](const char* ident) {
+    auto* n = dynamic_cast<NumDC*>(r.app->lookupCell(ident));
+    EXPECT_NE(n, nullptr) << ident;
+    if (!n) return 0.0;
+    n->requestData();
+    return n->number();
+  };
+  EXPECT_NEAR(answered("APP/D_FTP_Results/D_WEDGE_MAG"), wedge, 0.015 * wedge);
+  EXPECT_NEAR(answered("APP/D_FTP_Results/D_WEDGE_ANG"), std::atan2(wedgeY, wedgeX), 0.015);
+  for (auto [ident, tilt] : {std::pair{"APP/D_FTP_Results/D_TILT_A", tiltA}, std::pair{"APP/D_FTP_Results/D_TILT_B", tiltB}}) {
+    SCOPED_TRACE(ident);
+    auto* t = dynamic_cast<TiltDC*>(r.app->lookupCell(ident));
+    ASSERT_NE(t, nullptr);
+    t->requestData();
+    const double size = std::hypot(tilt[0], tilt[1]);
+    NumDC* parts[2] = {t->tiltXNumDC(), t->tiltYNumDC()};
+    for (int k = 0; k < 2; ++k) {
+      parts[k]->requestData();
+      EXPECT_NEAR(parts[k]->number(), tilt[size_t(k)], 0.015 * size);
+    }
+  }
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
 }
 
 }  // namespace gauge_e2e

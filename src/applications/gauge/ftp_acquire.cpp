@@ -189,7 +189,6 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   const uint32_t extent = cameraCoordExtent();
   const windowInfo camera{0, 0, int16_t(extent >> 16), int16_t(extent & 0xFFFF)};
   ap->camera_width = camera.width, ap->camera_height = camera.height;
-  acqContextSetupType(run.setup);
   ftpData()->measNumber = keyOf(this, "P_MEAS_NUMBER", 3);
   // A change of setup (a zero gage after a measurement, too) leaves no results of the other.
   if (dataSetupType() != run.setup || setupType() != run.setup) {

@@ -76,17 +76,11 @@ ftpOutcome FTPApp::loadPositionSettings(const std::string& name) {
 // The masks file of the settings, when the mask editor loads masks automatically.
 ftpOutcome FTPApp::loadMasksAsSet() {
   ftpOutcome o;
-  rt::Object* editor = maskEditor();
   auto* autoLoad = dynamic_cast<BoolPC*>(valueCellWithIdent("P_AUTO_LOAD_MASKS"));
   auto* file = dynamic_cast<StrPC*>(valueCellWithIdent("P_MASKS_FILE"));
-  if (!editor || !autoLoad || !autoLoad->state() || !file || !file->string() || !file->string()[0]) return o;
-  if (!editor->respondsTo(rt::sel<"loadMasksFrom:">)) return o;
-  rt::CharString* path = rt::make<rt::CharString>(file->string());
-  rt::Object* m = editor->perform(rt::sel<"loadMasksFrom:">, static_cast<rt::Object*>(path)).obj();
-  path->free();
-  if (m) {
-    o.text = std::string(" Error loading masks file \n     ") + file->string() + " \n" +
-             static_cast<rt::CharString*>(m)->str();
+  if (!maskEditor() || !autoLoad || !autoLoad->state() || !file || !file->string() || !file->string()[0]) return o;
+  if (rt::CharString* m = autoLoadMaskEditorFile(3)) {
+    o.text = m->str();
     m->free();
   }
   return o;

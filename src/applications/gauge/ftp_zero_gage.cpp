@@ -338,7 +338,7 @@ rt::CharString* FTPApp::execZeroGage() {
     ignoreSomeSettings(0);
     ::unlink(tempPath.c_str());
     if (failure.empty()) {
-      const std::string masks = textOf(this, "P_MASKS_FILE");
+      const std::string masks = maskEditorFilePath(3);
       if (maskEditor() && stateOf(this, "P_AUTO_LOAD_MASKS") && regular_file(masks))
         if (ftpOutcome again = loadMasksAsSet(); again.failed()) failure = again.text;
       progress.succeeded();
