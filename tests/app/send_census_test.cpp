@@ -32,10 +32,7 @@ const std::vector<Row> kUnansweredSends = {
 
 // Operations of the script interface that application keywords bind and that it does not carry out
 // yet (the keywords answer " Feature is not implemented. ").
-const std::vector<Row> kUnansweredKeywords = {
-    {"tqs_remote_control", "193 remote-access status and remote-control built-ins"},  // remotectrl
-
-};
+const std::vector<Row> kUnansweredKeywords = {};
 
 void compare(const std::vector<sendscan::Send>& found, const std::vector<Row>& table, const char* what) {
   std::map<std::string, std::string> unanswered;
