@@ -25,7 +25,6 @@ struct Row {
 
 // Selectors the sources send that no class answers yet.
 const std::vector<Row> kUnansweredSends = {
-    {"execRunSCPattern", "181 stage-control patterns, model and run"},
     {"getEcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
     {"getFcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
 };
