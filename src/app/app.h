@@ -293,6 +293,9 @@ class App : public DataSet {
   // or the text of the failure the caller frees.
   rt::CharString* loadSCPatternFrom(const char* path);
   App* userRunSCPattern();
+  // "Run Pattern" as the automatic sequence repeats it: the same run and reports, under the
+  // sequence's busy cursor instead of one of its own.
+  App* execRunSCPattern();
   App* userContSCPattern();
   // The runs without their framing: nil, or the editor's text the caller frees.
   rt::CharString* runSCPattern();
@@ -546,7 +549,7 @@ class App : public DataSet {
 
  private:
   App* stageFailure(int32_t message);
-  App* runPatternCommand(bool continuing);
+  App* runPatternCommand(bool continuing, bool ownBusyCursor = true);
   App* pendantAction(int32_t action);
   App* reportText(rt::CharString* text, bool abort);
   static int32_t tberr(int err);

@@ -66,14 +66,7 @@ App* App::userAutoSeq() {
           userAbortFlag = 1;
         }
         break;
-      case kSeqRunPattern:
-        if (respondsTo(rt::sel<"execRunSCPattern">)) {
-          perform(rt::sel<"execRunSCPattern">);
-        } else {
-          missing("userAutoSeq", "stage pattern to run");
-          userAbortFlag = 1;
-        }
-        break;
+      case kSeqRunPattern: execRunSCPattern(); break;
       case kSeqLoadData: loadData(); break;
       default: break;
     }

@@ -369,6 +369,35 @@ TEST(AppStage, ScriptsHomeTheAxesAndTheStage) {
   plain->free();
 }
 
+// remotectrl is kept for the scripts that call it: it succeeds, leaves the application as it was
+// and only clears a pending abort, which a script line that does not call it leaves set.
+TEST(AppStage, RemoteCtrlSucceedsAndOnlyClearsAPendingAbort) {
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  app->errorNum(-1);
+  app->errorMessageSTR(" earlier failure ");
+  const int32_t errors = app->errorNum();
+  struct Case {
+    const char* lines;
+    const char* printed;
+    int32_t abortAfter;
+  } cases[] = {
+      {"10 print \"before\"\n", "before\n", 1},
+      {"10 remotectrl\n20 print \"after\"\n", "after\n", 0},
+      {"10 remotectrl\n20 remotectrl\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    userAbortFlag = 1;
+    EXPECT_EQ(run_script_lines(app, c.lines), c.printed);
+    EXPECT_EQ(userAbortFlag, c.abortAfter);
+    EXPECT_STREQ(app->errorMessageSTR(), " earlier failure ");
+    EXPECT_EQ(app->errorNum(), errors);
+  }
+  userAbortFlag = 0;
+  app->free();
+}
+
 TEST(AppStage, KillSwitchRecoveryOnlyOnAPmacWithTheStopPressed) {
   struct Case {
     const char* name;

@@ -758,3 +758,58 @@ TEST(PatternRunStage, OnABarWithoutASliderTheMeasuredPlanePredictsTheNextMove) {
 }
 
 }  // namespace
+
+#include "model/startup/abort_check.h"
+#include "views/params/sel_pc.h"
+
+namespace {
+
+// "Run Pattern" as the automatic sequence's operation: each run of the sequence runs the loaded
+// pattern on the stage, the count following; a run that fails ends the sequence with its message.
+TEST(PatternRunStage, TheAutomaticSequenceRunsThePattern) {
+  // Free positions in millimetres shifted by the origin (2.54, 0); the stage counts 100000 an inch.
+  const std::vector<std::string> once = {"X 10000", "Y 0", "X 110000", "Y -50000", "X 0", "Y 100000"};
+  struct Case {
+    const char* name;
+    const char* coords;  // three free positions; the map leaves the middle one out
+    double maxCount;
+    std::vector<std::string> moves;
+    double count;
+    bool aborted;
+  } cases[] = {
+      {"two runs", "0, 0\r\n12.7, 0\r\n25.4, -12.7\r\n", 2, {}, 2, false},
+      {"the second included position beyond the travel", "0, 0\r\n12.7, 0\r\n76.2, 0\r\n", 3, {"X 10000", "Y 0"}, 0, true},
+  };
+  cases[0].moves = once;
+  cases[0].moves.insert(cases[0].moves.end(), once.begin(), once.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.configure();
+    r.home();
+    const std::string path = r.dir / "seq.pat";
+    std::ofstream(path) << "Type FreeRect\r\nOperation None\r\nOriginX 2.54\r\nOriginY 0\r\nLoadX 0\r\nLoadY 25.4\r\n"
+                        << "BeginCoords\r\n" << c.coords << "EndCoords\r\nBeginMap\r\n101\r\nEndMap\r\n";
+    rt::CharString* why = r.app->loadSCPatternFrom(path.c_str());
+    ASSERT_EQ(why, nullptr) << why->str();
+    static_cast<SelPC*>(r.app->cellWithIdent("P_AUTO_SEQ_OP"))->selectionKey(App::kSeqRunPattern);
+    static_cast<NumPC*>(r.app->cellWithIdent("P_AUTO_SEQ_MAX_COUNT"))->number(c.maxCount);
+    static_cast<BoolPC*>(r.app->cellWithIdent("P_AUTO_SAVE_DATA"))->state(0);
+    r.sim.clear_log();
+    r.app->userAutoSeq();
+    EXPECT_EQ(moves(r.sim.log()), c.moves) << r.sim.log();
+    EXPECT_EQ(static_cast<NumPC*>(r.app->attributeWithIdent("A_AUTO_SEQ_COUNT"))->number(), c.count);
+    EXPECT_EQ(userAbortFlag != 0, c.aborted);
+    if (c.aborted) {
+      EXPECT_NE(std::string(r.app->errorMessageSTR()).find("Coordinate out of range"), std::string::npos)
+          << r.app->errorMessageSTR();
+    } else {
+      EXPECT_STREQ(r.app->errorMessageSTR(), "") << r.cap.text();
+    }
+    EXPECT_EQ(r.app->errorReportMode(), App::kReportLog) << "the sequence gives the mode back";
+    EXPECT_FALSE(r.sc->isLocked());
+    userAbortFlag = 0;
+  }
+}
+
+}  // namespace

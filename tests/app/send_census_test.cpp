@@ -25,17 +25,13 @@ struct Row {
 
 // Selectors the sources send that no class answers yet.
 const std::vector<Row> kUnansweredSends = {
-    {"execRunSCPattern", "181 stage-control patterns, model and run"},
     {"getEcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
     {"getFcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
 };
 
 // Operations of the script interface that application keywords bind and that it does not carry out
 // yet (the keywords answer " Feature is not implemented. ").
-const std::vector<Row> kUnansweredKeywords = {
-    {"tqs_remote_control", "193 remote-access status and remote-control built-ins"},  // remotectrl
-
-};
+const std::vector<Row> kUnansweredKeywords = {};
 
 void compare(const std::vector<sendscan::Send>& found, const std::vector<Row>& table, const char* what) {
   std::map<std::string, std::string> unanswered;

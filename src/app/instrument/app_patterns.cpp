@@ -2,6 +2,7 @@
 // alignment, running and continuing of patterns, a list of pattern files run over and over until
 // the run is stopped. A pattern's own positions and measurements are the editor's.
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,11 +194,12 @@ App* App::userLoadSCPattern() {
   return stageFailure(message);
 }
 
-App* App::runPatternCommand(bool continuing) {
+App* App::runPatternCommand(bool continuing, bool ownBusyCursor) {
   rt::CharString* text = nullptr;
   bool failed = false;
   {
-    AppBusy busy;
+    std::optional<AppBusy> busy;
+    if (ownBusyCursor) busy.emplace();
     if (!stages_present(stage_.controlMgr)) {
       failed = true;
     } else {
@@ -222,6 +224,8 @@ App* App::runPatternCommand(bool continuing) {
 }
 
 App* App::userRunSCPattern() { return runPatternCommand(false); }
+
+App* App::execRunSCPattern() { return runPatternCommand(false, false); }
 
 App* App::userContSCPattern() { return runPatternCommand(true); }
 

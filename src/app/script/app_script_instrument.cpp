@@ -113,6 +113,13 @@ int setRemoteControlStatus(const Call& call) {
   return 0;
 }
 
+// remotectrl: the remote-control connection is served by the desktop, not by a script; the keyword
+// is kept for the scripts that call it and only lets the next step start without a pending abort.
+int remoteControl(const Call&) {
+  userAbortFlag = 0;
+  return 0;
+}
+
 }  // namespace
 
 const Operation kInstrumentOperations[] = {
@@ -124,6 +131,7 @@ const Operation kInstrumentOperations[] = {
     {"tqs_is_remote_control_active", isRemoteControlActive},
     {"tqs_is_remote_access_active", isRemoteAccessActive},
     {"tqs_set_remote_control_status", setRemoteControlStatus},
+    {"tqs_remote_control", remoteControl},
 };
 const size_t kInstrumentOperationCount = sizeof kInstrumentOperations / sizeof kInstrumentOperations[0];
 
