@@ -664,6 +664,22 @@ TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {
   EXPECT_TRUE(is_no_value(num_at(p.app, kD1)->number()));
 }
 
+TEST(KvlAppGeometry, ACameraModeChangeReachesTheFamilyEvenWhereTheResetDoesNot) {
+  // An application that is not active resets nothing when its camera changes: the family's own
+  // reaction still discards the geometry and sets the custom scan's limits again.
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  ASSERT_EQ(p.app->calculateCavityGeometry(), 0);
+  NumPC* frames = num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES");
+  frames->maxNumber(10);
+  p.app->deactivate();
+  camera_modes(p.app)->selectionKey(0x111);
+  EXPECT_EQ(p.mgr->getCavityType(), 0);
+  EXPECT_TRUE(is_no_value(p.metres(kD1)));
+  EXPECT_EQ(frames->maxNumber(), 3800) << "the limits without an instrument";
+  p.app->activate();
+}
+
 TEST(KvlAppGeometry, TwoSurfaceLengthFromTheScanIsStoredQuietlyAndRefactorsOnce) {
   Built b(base_features());
   auto* app = dynamic_cast<KVLTestApp*>(b.app);
