@@ -39,6 +39,15 @@ namespace {
 
 appFeatures gFeatures{};
 int gTraceResets = 0;
+std::vector<std::string> gMissingGroups;
+
+// The inherited groups named are not where the family looks for them when it adds its cells (a
+// base tree that names them otherwise): their paths no longer resolve.
+void move_groups_away(App* app) {
+  for (const std::string& ident : gMissingGroups)
+    if (auto* group = dynamic_cast<ParamCell*>(app->lookupCell(("APP/" + ident).c_str())))
+      group->identSTR((ident + "_ELSEWHERE").c_str());
+}
 
 // A cavity application of the tests: its features are whatever the test sets before building it;
 // it produces slots 0 and 1, keeps 2, resets 3 and takes its intensity into slot 5.
@@ -46,6 +55,14 @@ class KVLTestApp : public KVLApp {
   TS_OBJECT(KVLTestApp)
  public:
   static void* testFeatures(const rt::Class*) { return &gFeatures; }
+  App* createParameters() override {
+    move_groups_away(this);
+    return KVLApp::createParameters();
+  }
+  App* createAttributes() override {
+    move_groups_away(this);
+    return KVLApp::createAttributes();
+  }
   int32_t acqCnMatRequiredAt(int32_t s) override { return s <= 1; }
   int32_t acqCnMatKeepValidAt(int32_t s) override { return s == 2; }
   int32_t acqCnMatResetAt(int32_t s) override { return s == 3; }
@@ -83,10 +100,12 @@ appFeatures base_features() {
 struct Built {
   Options options;
   App* app = nullptr;
-  explicit Built(const appFeatures& f, int diag = 0) {
+  explicit Built(const appFeatures& f, int diag = 0, std::vector<std::string> missing = {}) {
     gFeatures = f;
     startupSettings.diagnosticsEnabled = diag;
+    gMissingGroups = std::move(missing);
     app = build("KVLTestApp");
+    gMissingGroups.clear();
   }
   ~Built() {
     if (app) app->free();
@@ -416,6 +435,102 @@ TEST(KvlAppSlots, ASubclassAnswersEveryQuestionWithoutAReport) {
 
 namespace {
 
+// An inherited group the family adds to is not there: the family's cells stop at that block,
+// silently, and the application built without them still measures, resets and files its settings.
+TEST(KvlAppCells, AMissingParentGroupStopsTheCellsAtItsBlock) {
+  const struct {
+    const char* missing;
+    std::vector<const char*> made, notMade;
+    bool stdResRelabelled, parametersHidden, attributesHidden;
+    int32_t scanAnswer;  // without the set-up type no scan; without the factor 650; else the
+                         // two-surface cavity's length of 0 (538)
+  } cases[] = {
+      // Every parameter block hangs under the acquisition group, so none is made, nor the cavity
+      // manager's, which looks for the same group.
+      {"P_CAPTURE",
+       {"A_MIN_MOD_MODE", "A_FTPSI_RES_FACTOR", "A_TST_PIX_LOC_X", "A_CAVITY_GEOMETRY"},
+       {"P_MIN_MOD_MODE", "P_FTPSI_CLS", "P_FTPSI_RAMP_SETTINGS", "P_WM_USER_ACQ_NUM_FRAMES", "P_INTENS_CORRECTION",
+        "P_FTPSI_PHASE_RES", "P_FTPSI_RES_FACTOR", "P_CAL_MARKERS", "P_CAVITY_GEOMETRY", "P_CAVITY_SETUP_TYPE"},
+       false, false, true, 0},
+      // The acquisition blocks are made; the phase block, the relabelling, "Cal Markers" and the
+      // hiding are not. The cavity manager, made after the tree, adds its group.
+      {"P_PHASE",
+       {"P_MIN_MOD_MODE", "P_FTPSI_CLS", "P_WM_USER_ACQ_NUM_FRAMES", "P_INTENS_CORRECTION", "P_CAVITY_GEOMETRY",
+        "P_CAVITY_SETUP_TYPE", "A_FTPSI_RES_FACTOR"},
+       {"P_FRINGE_SHIFT_INCREMENT", "P_FTPSI_PHASE_RES", "P_FTPSI_RES_FACTOR", "P_FTPSI_WIN_TYPE", "P_CAL_MARKERS",
+        "P_CAL_MARKERS_FILE"},
+       false, false, true, 650},
+      {"A_CAPTURE",
+       {"P_MIN_MOD_MODE", "P_FTPSI_RES_FACTOR", "P_CAL_MARKERS", "P_CAVITY_GEOMETRY"},
+       {"A_MIN_MOD_MODE", "A_FTPSI_CLS", "A_WM_ACQ_NUM_FRAMES", "A_INTENS_CORRECTION", "A_FTPSI_PHASE_RES",
+        "A_TST_PIX_LOC_X", "A_CAVITY_GEOMETRY"},
+       true, true, false, 538},
+      {"A_PHASE",
+       {"A_MIN_MOD_MODE", "A_FTPSI_CLS", "A_WM_ACQ_NUM_FRAMES", "A_INTENS_CORRECTION", "A_CAVITY_GEOMETRY",
+        "P_FTPSI_RES_FACTOR"},
+       {"A_FRINGE_SHIFT_INCREMENT", "A_FTPSI_PHASE_RES", "A_FTPSI_RES_FACTOR", "A_FTPSI_WIN_TYPE", "A_CAL_PIXELS",
+        "A_TST_PIX_LOC_X"},
+       true, true, false, 538},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    Reports reports;
+    Built b(base_features(), 0, {c.missing});
+    ASSERT_NE(b.app, nullptr);
+    auto* app = dynamic_cast<KVLApp*>(b.app);
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(gReports.empty()) << gReports.front();
+    EXPECT_EQ(app->errorNum(), 0);
+    for (const char* ident : c.made) EXPECT_NE(app->ownCell(ident), nullptr) << ident;
+    for (const char* ident : c.notMade) EXPECT_EQ(app->ownCell(ident), nullptr) << ident;
+    ParamCell* stdRes = app->valueCellWithIdent("P_PHASE_RES");
+    ASSERT_NE(stdRes, nullptr);
+    EXPECT_STREQ(stdRes->labelSTR(), c.stdResRelabelled ? "Std Phase Res:" : "Phase Res:");
+    auto* objective = dynamic_cast<ParamCell*>(app->ownCell("P_OBJECTIVE"));
+    auto* stdResAttr = dynamic_cast<ParamCell*>(app->ownCell("A_PHASE_RES"));
+    ASSERT_NE(objective, nullptr);
+    ASSERT_NE(stdResAttr, nullptr);
+    EXPECT_EQ(objective->menuKey() == 0, c.parametersHidden);
+    EXPECT_EQ(stdResAttr->menuKey() == 0, c.attributesHidden);
+
+    // The application in use without those cells.
+    std::string dump = cell_tree_dump(app);
+    EXPECT_NE(dump.find("_ELSEWHERE"), std::string::npos);
+    TempDir dir;
+    const std::string path = dir / "kvl.set";
+    rt::CharString* m = app->saveSettingsTo(path.c_str());
+    EXPECT_EQ(m, nullptr) << (m ? m->str() : "");
+    if (m) m->free();
+    m = app->loadSettingsFrom(path.c_str());
+    EXPECT_EQ(m, nullptr) << (m ? m->str() : "");
+    if (m) m->free();
+    app->activate();
+    app->reset(0);
+    app->autoSetResFactor();
+    EXPECT_EQ(app->calculateCavityGeometry(), 532) << "a two-surface cavity, or none, has no gaps";
+    int32_t n = -1;
+    double r = 0;
+    EXPECT_EQ(app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &r), c.scanAnswer);
+    acqParms ap{};
+    EXPECT_EQ(app->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(&ap, 0),
+                           rt::Value::record(nullptr, 0), int32_t(0))
+                  .integer(),
+              0);
+    userAbortFlag = 0;
+    App2::quietFlag = 1;
+    app->measure();
+    App2::quietFlag = 0;
+    EXPECT_EQ(app->errorNum(), 781) << "Measure without an instrument says so";
+    EXPECT_EQ(userAbortFlag, 1);
+    userAbortFlag = 0;
+    EXPECT_TRUE(gReports.empty()) << gReports.front();
+  }
+}
+
+}  // namespace
+
+namespace {
+
 constexpr double kC = 299792458.0;
 
 NumPC* num_at(App* app, const char* path) { return dynamic_cast<NumPC*>(app->lookupCell(path)); }
@@ -438,6 +553,13 @@ struct Plate {
 };
 
 constexpr const char* kD1 = "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_ONE";
+
+// The camera-mode selection with a second mode offered beside the one chosen.
+SelPC* camera_modes(App* app) {
+  auto* modes = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_CAMERA_MODE"));
+  if (modes && modes->indexOfKey(0x111) < 0) modes->addKeyLabelSTR(0x111, "320x240 60 Hz");
+  return modes;
+}
 constexpr const char* kD2 = "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TWO";
 
 TEST(KvlAppGeometry, CalculateGeometryButtonGivesTheGapsScanAndBandsOfAThickPlate) {
@@ -521,6 +643,11 @@ TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {
       {"factor by the user", [](KVLApp* a) { num_at(a, "APP/P_PHASE/P_FTPSI_RES_FACTOR")->number(5); }, true},
       {"factor by the scan", [](KVLApp* a) { a->setFtpsiPhaseResBlClrCurrGeom(5, 0); }, false},
       {"total OPD", [](KVLApp* a) { num_at(a, "APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD")->numberInUnits(1, 15); }, false},
+      {"camera mode by the user", [](KVLApp* a) { camera_modes(a)->selectionKey(0x111); }, true},
+      {"camera mode by the application", [](KVLApp* a) {
+         camera_modes(a);
+         a->setCameraModePC(0x111);
+       }, false},
   };
   for (const auto& c : cases) {
     Plate p(2, 0.01, 1.5);
@@ -535,6 +662,22 @@ TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {
   ASSERT_NE(p.mgr, nullptr);
   num_at(p.app, kD1)->numberInUnits(0.004, 15);
   EXPECT_TRUE(is_no_value(num_at(p.app, kD1)->number()));
+}
+
+TEST(KvlAppGeometry, ACameraModeChangeReachesTheFamilyEvenWhereTheResetDoesNot) {
+  // An application that is not active resets nothing when its camera changes: the family's own
+  // reaction still discards the geometry and sets the custom scan's limits again.
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  ASSERT_EQ(p.app->calculateCavityGeometry(), 0);
+  NumPC* frames = num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES");
+  frames->maxNumber(10);
+  p.app->deactivate();
+  camera_modes(p.app)->selectionKey(0x111);
+  EXPECT_EQ(p.mgr->getCavityType(), 0);
+  EXPECT_TRUE(is_no_value(p.metres(kD1)));
+  EXPECT_EQ(frames->maxNumber(), 3800) << "the limits without an instrument";
+  p.app->activate();
 }
 
 TEST(KvlAppGeometry, TwoSurfaceLengthFromTheScanIsStoredQuietlyAndRefactorsOnce) {
@@ -696,6 +839,42 @@ TEST(KvlAppScan, TwoSurfaceScanAndTheUserLimitsWithoutAnInstrument) {
   sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(0);
   EXPECT_EQ(factor->readOnly(), 1);
   EXPECT_EQ(factor->number(), 4);
+}
+
+TEST(KvlAppScan, AValueTheScanNeedsLeftEmptyRefusesTheScan) {
+  // What "Max" scales by, the user's count and the factor: none of them a number, no count.
+  const struct {
+    const char* what;
+    void (*empty)(KVLApp*);
+  } cases[] = {
+      {"cavity length under Max",
+       [](KVLApp* a) {
+         a->cavMgr()->set2SCavLenInUnits(kNoValue, 19);
+         sel_at(a, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(1);
+       }},
+      {"custom bucket count",
+       [](KVLApp* a) {
+         sel_at(a, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_FTPSI_SCAN_CONTROL")->selectionKey(1);
+         num_at(a, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES")->number(kNoValue);
+       }},
+      {"custom factor",
+       [](KVLApp* a) {
+         sel_at(a, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2);
+         num_at(a, "APP/P_PHASE/P_FTPSI_RES_FACTOR")->number(kNoValue);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Built b(base_features());
+    auto* app = dynamic_cast<KVLApp*>(b.app);
+    ASSERT_NE(app, nullptr);
+    app->cavMgr()->set2SCavLenInUnits(100, 19);
+    c.empty(app);
+    int32_t n = -1;
+    double range = -1;
+    EXPECT_EQ(app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range), 650);
+    EXPECT_EQ(n, -1) << "no count given back";
+  }
 }
 
 TEST(KvlAppState, ResetOptionsMeasurementStateAndTheLockedStandardResolution) {

@@ -58,6 +58,38 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace {
+
+// One count of a connected map: 1/5215 radian of the round-trip phase 4 pi h / lambda.
+double kvl_metres_per_count(KvlInstrument &k) { return k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI)); }
+
+// Slot 0 in metres and the world's surface at the same camera points, piston and tilt removed
+// from both by least squares; `window` is the size of the map's window.
+struct KvlSlotHeights {
+  std::vector<double> got, truth;
+  size_t window = 0;
+};
+KvlSlotHeights kvl_slot_heights(KvlInstrument &k) {
+  KvlSlotHeights h;
+  const datamat &m = *k.app->cnmatPtr(0);
+  h.window = size_t(m.window.width) * m.window.height;
+  std::vector<double> xs, ys;
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < m.window.width; ++x) {
+      const int32_t v = m.matrix[size_t(y) * m.window.width + x];
+      if (v == kNoData)
+        continue;
+      const int cx = m.window.x + x, cy = m.window.y + y;
+      xs.push_back(cx), ys.push_back(cy), h.got.push_back(v * kvl_metres_per_count(k));
+      h.truth.push_back(k.rig.world.surface_height(cx, cy, k.si->acqWidth, k.si->acqHeight));
+    }
+  kvl_detilt(xs, ys, h.got);
+  kvl_detilt(xs, ys, h.truth);
+  return h;
+}
+
+} // namespace
+
 TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
   // Each way of measuring the same flat: one scan, the sign inverted, three
   // scans averaged.
@@ -181,27 +213,10 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     tstCell->rt::Object::removeDependent(window);
     window->free();
 
-    // Slot 0 in heights (counts of 1/5215 radian of the round-trip phase 4 pi h
-    // / lambda) against the world's surface, piston and tilt removed from both
-    // by least squares.
-    const datamat &m = *k.app->cnmatPtr(0);
-    const double metresPerCount =
-        k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI));
-    std::vector<double> xs, ys, got, truth;
-    for (int y = 0; y < m.window.height; ++y)
-      for (int x = 0; x < m.window.width; ++x) {
-        const int32_t v = m.matrix[size_t(y) * m.window.width + x];
-        if (v == kNoData)
-          continue;
-        const int cx = m.window.x + x, cy = m.window.y + y;
-        xs.push_back(cx), ys.push_back(cy), got.push_back(v * metresPerCount);
-        truth.push_back(k.rig.world.surface_height(cx, cy, k.si->acqWidth,
-                                                   k.si->acqHeight));
-      }
-    ASSERT_GT(got.size(), size_t(m.window.width) * m.window.height / 2)
-        << "most of the field measured";
-    kvl_detilt(xs, ys, got);
-    kvl_detilt(xs, ys, truth);
+    const double metresPerCount = kvl_metres_per_count(k);
+    const KvlSlotHeights h = kvl_slot_heights(k);
+    const std::vector<double> &got = h.got, &truth = h.truth;
+    ASSERT_GT(got.size(), h.window / 2) << "most of the field measured";
     double worst = 0, peak = 0;
     for (size_t i = 0; i < got.size(); ++i) {
       worst =
@@ -283,6 +298,28 @@ void kvl_flat_settings(App *app) {
     mode->selectionKey(7);
 }
 
+// The flat of the first test, live: 50 nm of power at the edge, lit as the application's shutter
+// wants it, `cavity` metres from the reference.
+void kvl_live_flat(KvlInstrument &k, double cavity) {
+  k.rig.world.radius = 6.4;
+  k.rig.world.a = 12, k.rig.world.b = 8;
+  kvl_flat_settings(k.app);
+  k.app->cavMgr()->set2SCavLenInUnits(cavity * 1000, 19);
+}
+
+// Measure in whatever camera mode the instrument runs, the board playing a scan of `buckets`
+// over the 100 mm cavity's 6 GHz.
+void kvl_measure_flat(KvlInstrument &k, int32_t buckets) {
+  k.board.buckets = buckets;
+  k.board.step_hz = 5.99585e9 / (buckets - 1);
+  k.board.ramp_polls = kvl_polls_until_end(buckets, k.board.fg_offset);
+  k.mark_centre();
+  App2::quietFlag = 1;
+  k.si->rampIndex = -1;
+  k.app->measure();
+  App2::quietFlag = 0;
+}
+
 std::vector<int32_t> kvl_slot_values(App *app, windowInfo *w) {
   const datamat &m = *app->cnmatPtr(0);
   *w = m.window;
@@ -306,18 +343,8 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   {
     KvlInstrument k(kCavity);
     ASSERT_NE(k.app, nullptr);
-    k.rig.world.radius = 6.4;
-    k.rig.world.a = 12, k.rig.world.b = 8;
-    kvl_flat_settings(k.app);
-    k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
-    k.board.buckets = 32;
-    k.board.step_hz = 5.99585e9 / 31;
-    k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
-    k.mark_centre();
-    App2::quietFlag = 1;
-    k.si->rampIndex = -1;
-    k.app->measure();
-    App2::quietFlag = 0;
+    kvl_live_flat(k, kCavity);
+    kvl_measure_flat(k, 32);
     ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum();
     live = kvl_slot_values(k.app, &liveWindow);
     ASSERT_FALSE(live.empty());
@@ -464,4 +491,130 @@ TEST(KvlMeasureE2e, AnUnconfirmedCameraCalibrationKeepsTheFilesItReplaces) {
   EXPECT_NE(k.cap.text().find("Camera calibration running unconfirmed"), std::string::npos);
   unsetenv("TB_CONFIG_DIR");
   tb_reset_config_dirs();
+}
+
+namespace {
+
+// Slot 0 against the world's surface: the rms difference in metres (the map must cover most of
+// the camera).
+double kvl_flat_rms_error(KvlInstrument &k) {
+  const KvlSlotHeights h = kvl_slot_heights(k);
+  EXPECT_GT(h.got.size(), size_t(k.si->acqWidth) * k.si->acqHeight / 4) << "most of the field measured";
+  double sq = 0;
+  for (size_t i = 0; i < h.got.size(); ++i)
+    sq += (h.got[i] - h.truth[i]) * (h.got[i] - h.truth[i]);
+  return h.got.empty() ? INFINITY : std::sqrt(sq / double(h.got.size()));
+}
+
+} // namespace
+
+// The user picks another camera mode between two measurements of the flat. The instrument runs
+// the new mode; the data of the old one and its scan settings are gone; the custom scan's limits
+// follow the new frame rate and the frame memory the new frames fill; and the next Measure plans
+// its scan at the new rate, which the monitor cannot tune as fast: more buckets over the same
+// range, which measure the flat again.
+TEST(KvlMeasureE2e, ACameraModeChosenByTheUserReplansTheScanAndStartsAfresh) {
+  constexpr double kCavity = 0.1, kRange = 5.99585e9;
+  KvlInstrument k(kCavity);
+  ASSERT_NE(k.app, nullptr);
+  kvl_live_flat(k, kCavity);
+  // The monitor tunes at 2 to 9 GHz per second, and the frame memory holds 200 frames of the
+  // full 12-bit mode.
+  k.board.rate_min_mhz = 2000, k.board.rate_max_mhz = 9000;
+  ASSERT_EQ(wm_read_cal_info(k.si), 0) << k.cap.text();
+  k.si->wmMaxMemory = 200 * 640 * 480 * 2;
+  // A camera whose mode list offers both of the rig's modes: 640 x 480 at 30 Hz in 12 bits
+  // (2 bytes a pixel) and 320 x 240 at 60 Hz in 8 bits.
+  k.si->cameraType = kCameraSca640;
+  k.app->setCameraModeSelections();
+  auto *modes = dynamic_cast<SelPC *>(k.app->valueCellWithIdent("P_CAMERA_MODE"));
+  ASSERT_NE(modes, nullptr);
+  ASSERT_GE(modes->indexOfKey(0x111), 0);
+  EXPECT_STREQ(modes->labelAt(modes->indexOfKey(0x111)), "320x240 60 Hz");
+  EXPECT_STREQ(modes->selectionLabel(), "640x480 30 Hz");
+
+  // What the custom scan's cells must allow in a mode, from the monitor's rates and the frame
+  // memory: at most the buckets the slowest rate takes over the range and the frames the memory
+  // holds, at least those of the fastest rate; 60 buckets over 20 GHz are raised to the count at
+  // which the scan is no faster than the fastest rate.
+  auto *frames = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_WM_USER_ACQ_NUM_FRAMES"));
+  ASSERT_NE(frames, nullptr);
+  struct Limits {
+    double lo, hi;
+  };
+  auto limits = [&](double rate, int w, int h, int bytes) {
+    const double range = 2e10;
+    const double memory = std::floor(double(k.si->wmMaxMemory) / (w * h * bytes));
+    return Limits{std::trunc(range / 9e9 * rate), std::min({std::trunc(range / 2e9 * rate), memory, 3800.0})};
+  };
+  auto *buckets = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_WM_ACQ_NUM_BUCKETS"));
+  auto *range = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_WM_ACQ_TUNE_RANGE"));
+  ASSERT_NE(buckets, nullptr);
+  ASSERT_NE(range, nullptr);
+
+  // In the 30 Hz mode: 32 buckets over 6 GHz tune at 5.6 GHz per second.
+  kvl_measure_flat(k, 32);
+  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  ASSERT_EQ(k.app->cnMatValid(0), 1);
+  EXPECT_EQ(k.board.range_buckets, 32);
+  EXPECT_EQ(k.board.range_mhz, int32_t(kRange / 1e6));
+  EXPECT_EQ(k.app->getAcqMeasStatePtr()->valid, 1);
+
+  // The user's choice goes to the instrument.
+  modes->selectionKey(0x111);
+  EXPECT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  EXPECT_EQ(k.si->acqModeSlot, 1);
+  EXPECT_DOUBLE_EQ(k.si->camera_rate, 60);
+  EXPECT_EQ(k.app->camera().width, 320);
+  EXPECT_EQ(k.app->camera().height, 240);
+  // The old mode's map and the record of how it was taken are gone; the scan cells wait for
+  // the next scan.
+  EXPECT_EQ(k.app->cnMatValid(0), 0);
+  EXPECT_EQ(k.app->getAcqMeasStatePtr()->valid, 0);
+  EXPECT_TRUE(!buckets->dataValid() || is_no_value(buckets->number()));
+  EXPECT_TRUE(!range->dataValid() || is_no_value(range->number()));
+  // 60 buckets at 60 Hz would tune 20 GHz at 20 GHz per second: 133 keep the rate within 9.
+  Limits l = limits(60, 320, 240, 1);
+  EXPECT_EQ(frames->minNumber(), l.lo);
+  EXPECT_EQ(frames->maxNumber(), l.hi);
+  EXPECT_EQ(l.lo, 133);
+  EXPECT_EQ(l.hi, 600) << "the slowest rate, not the memory, limits the small 8-bit frames";
+  EXPECT_EQ(frames->number(), 133);
+  // The scan the next Measure asks for: 32 buckets at 60 Hz would tune 11.2 GHz per second.
+  int32_t n = 0;
+  double r = 0;
+  ASSERT_EQ(k.app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &r), 0);
+  const int32_t faster = int32_t(std::trunc(kRange / (32 / 60.0) / 9e9 * 32));
+  EXPECT_EQ(faster, 39);
+  EXPECT_EQ(n, faster);
+  EXPECT_NEAR(r, kRange, 1e3);
+
+  kvl_measure_flat(k, faster);
+  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  ASSERT_EQ(k.app->cnMatValid(0), 1);
+  EXPECT_EQ(k.board.range_buckets, faster);
+  EXPECT_EQ(k.board.range_mhz, int32_t(kRange / 1e6));
+  const datamat &m = *k.app->cnmatPtr(0);
+  EXPECT_LE(m.window.x + m.window.width, 320);
+  EXPECT_LE(m.window.y + m.window.height, 240);
+  auto *store = static_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+  EXPECT_EQ(store->getFbMatRef()->n_buckets, faster);
+  EXPECT_EQ(store->getFbMatRef()->elem_size, 1) << "8-bit frames";
+  // The same light in 8 bits: a count is 1/40 of the fringes' amplitude, whose rounding over 39
+  // buckets alone leaves sqrt(2 / 39) / (40 sqrt(12)) radian, 0.08 nm rms: a few times that.
+  EXPECT_LT(kvl_flat_rms_error(k), 0.25e-9);
+  auto *recorded = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("A_WM_ACQ_NUM_FRAMES"));
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_EQ(recorded->number(), faster);
+
+  // Back in the full 12-bit mode the memory is what limits the custom scan.
+  modes->selectionKey(0x011);
+  EXPECT_EQ(k.si->acqModeSlot, 0);
+  l = limits(30, 640, 480, 2);
+  EXPECT_EQ(frames->minNumber(), l.lo);
+  EXPECT_EQ(frames->maxNumber(), l.hi);
+  EXPECT_EQ(l.hi, 200);
+  EXPECT_EQ(frames->number(), 133) << "within the limits, kept";
+  ASSERT_EQ(k.app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &r), 0);
+  EXPECT_EQ(n, 32);
 }

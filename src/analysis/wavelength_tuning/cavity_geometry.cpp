@@ -188,7 +188,14 @@ double high_res_factor(int setupType, int increment, double minCavityOpd, double
 }
 
 namespace {
-int round_half_up(double x) { return int(x + 0.5); }
+// A bucket count from the cells' values: a value missing from them (no value, carried as
+// infinity) or out of reach of a count makes none.
+bool bucket_count(double x, int& count) {
+  if (!(x >= 0 && x < 2147483647.0)) return false;
+  count = int(x);
+  return true;
+}
+bool round_half_up(double x, int& count) { return bucket_count(x + 0.5, count); }
 }  // namespace
 
 int scan_buckets(scanInput& in, int& buckets, bool& resScaled) {
@@ -198,10 +205,7 @@ int scan_buckets(scanInput& in, int& buckets, bool& resScaled) {
     buckets = 1;
     return 0;
   }
-  if (in.scanControl == 1) {
-    buckets = int(in.userFrames);
-    return 0;
-  }
+  if (in.scanControl == 1) return bucket_count(in.userFrames, buckets) ? 0 : kMsgInvalidParameter;
   double R = in.resFactor;
   const int F = in.fso + 1;
   if (in.setupType == kTwoSurface) {
@@ -215,11 +219,11 @@ int scan_buckets(scanInput& in, int& buckets, bool& resScaled) {
       case 0: times = d <= (in.frameRate * kC / (2 * in.tuneRateL1)) / 9 ? 8 : 3.6; break;
       default: times = 0;
     }
-    buckets = round_half_up(R * times);
+    if (!round_half_up(R * times, buckets)) return kMsgInvalidParameter;
   } else if (in.setupType == kThreeSurface) {
-    buckets = round_half_up(R * (1 + F + F * F) * in.geomScale);
+    if (!round_half_up(R * (1 + F + F * F) * in.geomScale, buckets)) return kMsgInvalidParameter;
   } else if (in.setupType == kFourSurface || in.setupType == kEmptyCavity) {
-    buckets = round_half_up(R * (1 + F + F * F + F * F * F) * in.geomScale);
+    if (!round_half_up(R * (1 + F + F * F + F * F * F) * in.geomScale, buckets)) return kMsgInvalidParameter;
   }
   if (in.phaseResSel == 1) {
     if (in.maxBuckets < buckets && buckets > 0) {

@@ -125,7 +125,8 @@ struct scanInput {
 };
 
 // The bucket count of the scan; with "Max" a count above maxBuckets is capped and the factor in
-// `in.resFactor` scaled down with it (`resScaled` set). Answers a message number or 0.
+// `in.resFactor` scaled down with it (`resScaled` set). Answers a message number or 0: a factor,
+// cavity length or user count without a value gives no count but kMsgInvalidParameter.
 int scan_buckets(scanInput& in, int& buckets, bool& resScaled);
 
 // The tune range of the scan in Hz; a message number or 0.
