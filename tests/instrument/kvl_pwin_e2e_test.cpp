@@ -111,6 +111,22 @@ Fit compare_piston(const datamat &m, Truth truth) {
   return f;
 }
 
+// The data sets of a data file as the outside reader walks them: each one's surface type and the
+// sum of its map's valid values.
+std::vector<std::pair<int, long long>> data_sets(const std::string &path) {
+  std::istringstream read(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) +
+                                    "/../../tools/read_data_sets.py " + path));
+  std::vector<std::pair<int, long long>> sets;
+  for (std::string line; std::getline(read, line);) {
+    std::istringstream fields(line);
+    int type = 0, width = 0, height = 0;
+    long long sum = 0;
+    if (fields >> type >> width >> height >> sum)
+      sets.push_back({type, sum});
+  }
+  return sets;
+}
+
 std::string take(rt::CharString *m) {
   std::string s = m ? m->str() : "";
   if (m)
@@ -228,16 +244,7 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   TempDir dir;
   const std::string path = dir / "window.dat";
   EXPECT_EQ(take(k.app->saveDataToAsWith(path.c_str(), 2, 0)), "");
-  std::istringstream read(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) +
-                                    "/../../tools/read_data_sets.py " + path));
-  std::vector<std::pair<int, long long>> sets;
-  for (std::string line; std::getline(read, line);) {
-    std::istringstream fields(line);
-    int type = 0, width = 0, height = 0;
-    long long sum = 0;
-    if (fields >> type >> width >> height >> sum)
-      sets.push_back({type, sum});
-  }
+  const std::vector<std::pair<int, long long>> sets = data_sets(path);
   ASSERT_EQ(sets.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     const Surface &c = surfaces[i];
@@ -349,7 +356,7 @@ SimFtpsiScene empty_of(const SimFtpsiScene &full) {
 
 // The empty cavity's button, then a scan of that cavity measured.
 void scan_empty_cavity(KvlInstrument &k, KVLPHomApp *app, const SimFtpsiScene &empty) {
-  app->measEC();
+  press(app, "B_FTPSI_SPECIAL/B_MEAS_CAVITY");
   ASSERT_EQ(app->currentCavity(), 0);
   light_cavity(k.rig.world, empty);
   k.rig.world.a = 12, k.rig.world.b = 8;
@@ -464,7 +471,13 @@ TEST(KvlPHomE2e, MotionCompensationTakesTheFullCavitysTilt) {
     ASSERT_NE(keep, nullptr) << data;
     keep->state(1);
   }
-  app->measFC();
+  // Before both scans "Calculate Homogeneity" tells the user there is nothing to calculate.
+  press(app, "B_FTPSI_SPECIAL/B_CALCULATE_HOMOGENEITY");
+  EXPECT_EQ(std::string(app->errorMessageSTR()), messageText(171));
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  app->errorMessageSTR("");
+  press(app, "B_FTPSI_SPECIAL/B_MEAS_PART_PLUS_CAVITY");
   SimFtpsiScene full = plate_scene(k, app, kThickness, kIndex, kDn);
   full.plate = {int16_t(full.width / 4), int16_t(full.height / 8), int16_t(full.width * 3 / 4 - full.width / 4),
                 int16_t(full.height * 7 / 8 - full.height / 8)};
@@ -480,7 +493,7 @@ TEST(KvlPHomE2e, MotionCompensationTakesTheFullCavitysTilt) {
   auto *comp = dynamic_cast<BoolPC *>(app->valueCellWithIdent("P_EC_MOTION_COMP"));
   ASSERT_NE(comp, nullptr);
   comp->state(1);
-  app->measFC();
+  press(app, "B_FTPSI_SPECIAL/B_MEAS_PART_PLUS_CAVITY");
   EXPECT_EQ(app->refCalMarkerRequired(), 1);
   light_plate_cavity(k.rig.world, full);
   play_scan(k, app);
@@ -553,13 +566,35 @@ TEST(KvlPHomE2e, MotionCompensationTakesTheFullCavitysTilt) {
   EXPECT_LE(spread(false), 1);
   const Fit uncompensated = compare_piston(*app->cnmatPtr(4), truth);
   comp->state(1);
-  ASSERT_EQ(take(app->execCalcHomogeneity(nullptr)), "");
+  press(app, "B_FTPSI_SPECIAL/B_CALCULATE_HOMOGENEITY");
+  ASSERT_EQ(userAbortFlag, 0) << app->errorMessageSTR();
+  EXPECT_EQ(std::string(app->errorMessageSTR()), "");
   EXPECT_LE(spread(true), 2);
   const Fit compensated = compare_piston(*app->cnmatPtr(4), truth);
   EXPECT_GT(compensated.peak, 300);
   // The reference area's fit and the cavities' leakage at the plate's edge (55 measured).
   EXPECT_LT(compensated.worst, 100) << compensated.worst << " of " << compensated.peak;
   EXPECT_GT(uncompensated.worst, 3 * compensated.worst) << uncompensated.worst << " against " << compensated.worst;
+
+  // Saved as a data file, every map is a data set of its own surface type in slot order, the
+  // calculated ones as homogeneity 5, physical thickness 3, transmission 10 and back 2, as the
+  // outside reader finds them.
+  const std::string saved = dir / "homogeneity.dat";
+  EXPECT_EQ(take(app->saveDataToAsWith(saved.c_str(), 2, 0)), "");
+  const std::vector<std::pair<int, long long>> sets = data_sets(saved);
+  ASSERT_EQ(sets.size(), 10u);
+  // front, back, physical thickness, Fizeau, homogeneity, empty cavity, reference area, back (RF),
+  // transmission gap, transmission
+  const int types[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  for (int slot = 0; slot < 10; ++slot) {
+    const datamat &m = *app->cnmatPtr(slot);
+    long long sum = 0;
+    for (int32_t p = 0; p < int32_t(m.window.width) * m.window.height; ++p)
+      if (m.matrix[p] < kNoData)
+        sum += m.matrix[p];
+    EXPECT_EQ(sets[size_t(slot)].first, types[slot]) << slot;
+    EXPECT_EQ(sets[size_t(slot)].second, sum) << slot;
+  }
 
   // Replays: the empty cavity's stored scan, asked for from the full cavity, is analysed as the
   // empty cavity's and the full cavity stays current; the first replay after live scans starts
