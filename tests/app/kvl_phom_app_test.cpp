@@ -177,6 +177,8 @@ TEST(KvlPHomCalc, TheCombinationOfTheStoredMaps) {
       {"cancelling", 100, -40, 60, 7, 0, 1.5, 0},
       {"two counts of wedge", 100, -40, 58, 7, 10, 1.5, 0},
       {"product out of range", 60000000, 0, -10000000, 0, 0, 1.5, 315},
+      // The sum is 80000000, its difference from the cavity out of range while half of it is not.
+      {"difference out of range", 40000000, 40000000, 0, 0, 0, 0.5, 403},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
