@@ -665,9 +665,11 @@ TEST(KvlPHomE2e, MotionCompensationTakesTheFullCavitysTilt) {
   EXPECT_EQ(cell<SelPC>(app, "A_PC_MEAS_STATE")->selectionKey(), 0);
   for (int slot = 0; slot < 10; ++slot)
     EXPECT_EQ(app->cnMatValid(slot), 0) << slot;
-  // Nothing is left to replay: the analysis button of the emptied store changes nothing.
+  // Nothing is left to replay: the analysis button of the emptied store says so and changes nothing.
   userAbortFlag = 0;
+  app->errorMessageSTR("");
   press(app, "D_WM_PC_PHOM_PRE_EXTRACT_DATA/B_ANALYZE_WM_DIAG_DATA");
+  EXPECT_EQ(std::string(app->errorMessageSTR()), messageText(799));
   EXPECT_EQ(app->getFcMeasState()->valid, 0);
   EXPECT_EQ(app->cnMatValidPwFront(), 0);
   userAbortFlag = 0;
