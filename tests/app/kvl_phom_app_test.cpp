@@ -149,6 +149,15 @@ TEST(KvlPHomCells, EachCavitysPixelsAndTheCalculatedFamilies) {
 TEST(KvlPHomMeasure, WithoutACavityNothingIsMeasured) {
   PHom t;
   ASSERT_NE(t.app, nullptr);
+  // The setup type is the cavity buttons' to choose: the two cavities' types behind a blank,
+  // which stays chosen until a cavity is, and no choice of the user's.
+  auto* setup = dynamic_cast<SelPC*>(t.app->valueCellWithIdent("P_CAVITY_SETUP_TYPE"));
+  ASSERT_NE(setup, nullptr);
+  std::vector<std::pair<int32_t, std::string>> entries;
+  for (int32_t i = 0; i < setup->size(); ++i) entries.emplace_back(setup->keyAt(i), setup->labelAt(i));
+  EXPECT_EQ(entries, (std::vector<std::pair<int32_t, std::string>>{{0, ""}, {4, "Two Surface"}, {3, "Four Surface"}}));
+  EXPECT_EQ(setup->selectionKey(), 0);
+  EXPECT_EQ(setup->readOnly(), 1);
   t.app->measure();
   EXPECT_EQ(t.app->errorNum(), 721);
   EXPECT_EQ(userAbortFlag, 1);
