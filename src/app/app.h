@@ -368,7 +368,7 @@ class App : public DataSet {
   App* addStaticAttributesToCltn(rt::Object* cell);
   rt::Object* execReset();
   App* userReset();
-  App* execResetData();
+  virtual App* execResetData();
   App* userResetData();
   // "Remote": the button is kept for the layouts that place it; pressing it does nothing (remote
   // sessions are entered by "Remote Access").

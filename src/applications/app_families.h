@@ -329,6 +329,7 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   int32_t dfSurfTypeAt(int32_t slot) override;                                                                  \
   rt::Object* getAcqPreExtDataMgr() override; rt::Object* getFcAcqPreExtDataMgr() { return fcStore_; }        \
   rt::Object* getEcAcqPreExtDataMgr() { return ecStore_; }                                                      \
+  rt::Object* getFcWmAcqDataMgr() { return fcStore_; } rt::Object* getEcWmAcqDataMgr() { return ecStore_; }    \
   int32_t homCnMatAryIndex(); int32_t wedgeCnMatAryIndex(); int32_t transRsltCnMatAryIndex();                   \
   int32_t cavCnMatAryIndex(); int32_t fcRefCnMatAryIndex(); int32_t backRFCnMatAryIndex();                      \
   int32_t transGapCnMatAryIndex(); int32_t fcAcMatAryIndex() { return 0; } int32_t ecAcMatAryIndex() { return 5; } \
@@ -350,9 +351,56 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver); void terminate() override;                       \
   DataCell* reset(int32_t options) override;                                                                    \
   App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;              \
+  App* setCnMatValidFcRef(int32_t v) { return setCnMatValidIndex(v, fcRefCnMatAryIndex()); }                  \
+  /* ---- each cavity's traces, store and acquisition-data cell, its replay and its reset */               \
+  enum HomTrace { kFcTstTrace, kFcRefTrace, kEcTstTrace, kHomTraces };                                          \
+  /* The cells of a cavity's intensity: map, profile, point trace, test (and the full cavity's */          \
+  /* reference) calibration pixel trace. */                                                                 \
+  enum HomIy { kIyMap, kIyProfile, kIyPtTrace, kIyTstTrace, kIyRefTrace, kIyCells };                           \
+  DataCell* fcIyCell(int cell) const { return fcIy_[cell]; } DataCell* ecIyCell(int cell) const { return ecIy_[cell]; } \
+  int32_t fcTstPixTraceInfoValid(rt::Object*) { return traces_[kFcTstTrace].valid; }                           \
+  int32_t fcRefPixTraceInfoValid(rt::Object*) { return traces_[kFcRefTrace].valid; }                           \
+  int32_t ecTstPixTraceInfoValid(rt::Object*) { return traces_[kEcTstTrace].valid; }                           \
+  void* fcTstPixTraceInfoPtr() { return &traces_[kFcTstTrace].trace; }                                         \
+  void* fcRefPixTraceInfoPtr() { return &traces_[kFcRefTrace].trace; }                                         \
+  void* ecTstPixTraceInfoPtr() { return &traces_[kEcTstTrace].trace; }                                         \
+  int32_t fcTstPixTraceCoordinates() const { return traces_[kFcTstTrace].pixel; }                              \
+  int32_t fcRefPixTraceCoordinates() const { return traces_[kFcRefTrace].pixel; }                              \
+  int32_t ecTstPixTraceCoordinates() const { return traces_[kEcTstTrace].pixel; }                              \
+  App* getFcTstCalPixTraceAtForClient(int32_t index, rt::Object* client);                                      \
+  App* getFcRefCalPixTraceAtForClient(int32_t index, rt::Object* client);                                      \
+  App* getEcTstCalPixTraceAtForClient(int32_t index, rt::Object* client);                                      \
+  int32_t fcPtTraceDataSrcInfoValid(); int32_t ecPtTraceDataSrcInfoValid();                                    \
+  int32_t setCalPixTracesFromAcq(fbmat* fb, ftpsi_param* anal) override;                                       \
+  App* resetCalPixTraces(int32_t flags) override; App* analyzeCalPixTraces(int32_t flags) override;            \
+  rt::Object* getAcqPreExtDataDC() override; rt::Object* getPreExtDataDCByMgr(rt::Object* store) override;    \
+  rt::Object* getFcAcqPreExtDataDC() { return fcData_; } rt::Object* getEcAcqPreExtDataDC() { return ecData_; } \
+  int32_t setAnalFromWmdAttr(ftpsi_param* anal, acqParms* ap, int32_t options, PreExtWmDataMgr* store) override; \
+  int32_t setAcqParmsFromWmd(PreExtWmDataMgr* store, acqParms* ap, int32_t options) override;                  \
+  App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) override;                            \
+  App* setCalPixAttrCellsFromAcq() override;                                                                    \
+  /* A stored scan of either cavity is analysed as that cavity's; any other store is left alone. */        \
+  App* userProcessWMD(rt::Object* store) override; App* execWmdToIntens(rt::Object* store, int32_t options) override; \
+  App* execResetData() override; DataCell* clear() override;                                                    \
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;                                             \
+  int32_t fcRefRefreshPending() const { return fcRefPending_; }                                                 \
+  int32_t tstCalMarkerRequired() override; int32_t refCalMarkerRequired() override;                           \
   protected: int8_t cavity_ = -1; rt::Object* fcStore_ = nullptr; rt::Object* ecStore_ = nullptr;              \
   DataCell* hom_[kHomFamilies][kPwCells] = {}; rt::Object* homSlope_[kHomFamilies] = {};                       \
-  DataCell* aux_[kAuxMaps][2] = {}; DataCell* fcIy_[2] = {}; DataCell* ecIy_[2] = {};                          \
+  DataCell* aux_[kAuxMaps][2] = {}; DataCell* fcIy_[kIyCells] = {}; DataCell* ecIy_[kIyCells] = {};            \
+  DataCell* fcData_ = nullptr; DataCell* ecData_ = nullptr; int32_t fcRefPending_ = 0;                         \
+  struct HomTraceRecord { int32_t pixel = 0x7FFF7FFF; int32_t valid = 0; dbl_ary trace{}; };                  \
+  HomTraceRecord traces_[kHomTraces];                                                                           \
+  /* Runs f with the current cavity set to that of the store (nothing for another store). */               \
+  template <class F> bool withStoreCavity(rt::Object* store, F f) {                                           \
+    if (!store || (store != fcStore_ && store != ecStore_)) return false;                                     \
+    const int8_t kept = cavity_;                                                                              \
+    cavity_ = store == fcStore_ ? 1 : 0;                                                                       \
+    f();                                                                                                      \
+    cavity_ = kept;                                                                                           \
+    return true;                                                                                              \
+  }                                                                                                            \
+  App* refreshFcRefIfPending();                                                                                 \
   App* resetCavity(int8_t cavity, const char* question, const char* stateIdent); public:
 TS_LEAST_APP(KVLPHomApp, KVLPWinApp, TS_KVL_PHOM_MEMBERS);
 // A cavity application's own point-trace cell and the cell of its test calibration pixel's trace,

@@ -71,6 +71,8 @@ struct kvlAcqFields {
   int32_t tstPixLoc;
   // The homogeneity measurement's empty-cavity motion compensation and that the flag is there.
   uint8_t ecMotionComp, ecMotionCompPresent;
+  // The reference calibration pixel of a full cavity, packed as the test pixel.
+  int32_t refPixLoc;
 };
 struct acqParms;
 kvlAcqFields* kvl_acq_fields(acqParms* ap);
@@ -136,13 +138,15 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* A point-trace cell under parent, reading this application through dataOp and validOp, its */      \
   /* pick window and intensity correction this family's; hidden from menus outside diagnostics. */        \
   DataCell* kvlTraceCell(DataCell* parent, int32_t options, const char* ident, const char* label,            \
-                         const char* dataOp, const char* validOp);                                          \
+                         const char* dataOp, const char* validOp, bool diagnosticOnly = true);              \
   /* Into the client's trace of that index when the kept one has more than 6 points. */                    \
   App* getTstCalPixTraceAtForClient(int32_t index, rt::Object* client);                                     \
+  /* The same from any kept trace of that pixel; valid is cleared first and set on success. */              \
+  App* copyCalPixTrace(const dbl_ary& trace, int32_t pixel, int32_t* valid, int32_t index, rt::Object* client); \
   /* One pixel (packed; x or y 0x7FFF: none) over buckets first .. first + n - 1: 0 or a message. */       \
   int32_t setCalPixTraceFromFb(fbmat* fb, int32_t packed, int32_t first, int32_t n, dbl_ary* trace,          \
                                uint8_t* valid);                                                             \
-  int32_t setCalPixTracesFromAcq(fbmat* fb, ftpsi_param* anal);                                             \
+  virtual int32_t setCalPixTracesFromAcq(fbmat* fb, ftpsi_param* anal);                                     \
   App* setCalPixTraceAtCalMarker();                                                                         \
   App* setCalPixLocOnErr(ftpsi_param* anal);                                                                \
   /* A point trace less the pedestal and scaled by the frames' mean intensity over each one's. */          \
@@ -164,23 +168,23 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   App2* setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) override;                        \
   App2* setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t ringOfFire) override; \
   App2* setAttrCellsFromDfAttr(void* attr) override;                                                       \
-  App* setCalPixAttrCellsFromAcq();                                                                         \
+  virtual App* setCalPixAttrCellsFromAcq();                                                                 \
   /* Each valid slot's data-file record is the application's. */                                          \
   App* setSlotRecordsAfterAcq();                                                                            \
   /* The intensity slot from a scan: its mean when fringes are removed, else one frame or all. */         \
   int32_t setAcMatFromAcquire(acmat* dst, fbmat* fb, acmat* scan, const acParms* ac, int32_t options);      \
   /* ---- replay of the frames kept in a store: the same analysis without the instrument */               \
-  App* userProcessWMD(rt::Object* store);                                                                   \
+  virtual App* userProcessWMD(rt::Object* store);                                                           \
   App* execProcessWMD(rt::Object* store, int32_t options);                                                  \
   App* processWMD(rt::Object* store, int32_t options);                                                      \
   App* acquireFromWMD(rt::Object* store, int32_t options);                                                  \
   bool acquireFtpsiFromWMD(PreExtWmDataMgr* store, acmat* acMat, datamat** cnMat, datamat* errMat,          \
                            dfAttr* errAttr, int32_t options, int32_t* uiErr);                               \
-  int32_t setAnalFromWmdAttr(ftpsi_param* anal, acqParms* ap, int32_t options, PreExtWmDataMgr* store);    \
+  virtual int32_t setAnalFromWmdAttr(ftpsi_param* anal, acqParms* ap, int32_t options, PreExtWmDataMgr* store); \
   int32_t setVirtualAcParmsFromWmd(acParms* ac, const uint8_t* attr);                                       \
-  int32_t setAcqParmsFromWmd(PreExtWmDataMgr* store, acqParms* ap, int32_t options);                        \
+  virtual int32_t setAcqParmsFromWmd(PreExtWmDataMgr* store, acqParms* ap, int32_t options);                \
   App* setWmdCameraParams(rt::Object* store);                                                               \
-  App* execWmdToIntens(rt::Object* store, int32_t options);                                                 \
+  virtual App* execWmdToIntens(rt::Object* store, int32_t options);                                         \
   App* ftpsiWmdAnalyze(int32_t flags);                                                                      \
   App* ftpsiWmdReset(int32_t flags);                                                                        \
   /* ---- measurement state */                                                                              \

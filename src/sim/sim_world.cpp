@@ -535,20 +535,21 @@ void SimWorld::render_at(double delta, int64_t frame, int width, int height, int
     const int64_t k = frame & 4095;
     const double dnu = frame_hz[size_t(std::clamp<int64_t>(k, 0, int64_t(frame_hz.size()) - 1))];
     const double key[6] = {dnu, double(tuned_serial), 0, 0, 0, 0};
-    double total = 0;
-    for (const TunedCavity& t : tuned_cavities) total += t.weight;
     const size_t pixels = size_t(width) * size_t(height);
     const double* f = window_fringe(
         3, key,
         [&](const double*, size_t i) {
           const int x = wx + int(i % size_t(ww)), y = wy + int(i / size_t(ww));
-          if (x < 0 || y < 0 || x >= width || y >= height || !(total > 0)) return 0.0;
-          double sum = 0;
-          for (const TunedCavity& t : tuned_cavities)
-            if (t.phase.size() == pixels)
-              sum += t.weight * std::cos(t.phase[size_t(y) * size_t(width) + size_t(x)] +
-                                         2 * kPi * dnu * t.group_path / 299792458.0);
-          return sum / total;
+          if (x < 0 || y < 0 || x >= width || y >= height) return 0.0;
+          const size_t at = size_t(y) * size_t(width) + size_t(x);
+          double sum = 0, total = 0;
+          for (const TunedCavity& t : tuned_cavities) {
+            const double w = t.weights.size() == pixels ? t.weights[at] : t.weight;
+            total += w;
+            if (t.phase.size() == pixels && w != 0)
+              sum += w * std::cos(t.phase[at] + 2 * kPi * dnu * t.group_path / 299792458.0);
+          }
+          return total > 0 ? sum / total : 0.0;
         },
         width, height, wx, wy, ww, wh);
     paint(f, frame, width, height, wx, wy, ww, wh, dest, stride);

@@ -219,9 +219,13 @@ struct SimWorld {
   // the sweep's first frequency. While there are any and frame_hz holds each frame's frequency
   // offset (Hz; frame k mod 4096), a frame's fringe term is their sum, sum w cos(phase + 2 pi dnu group_path / c)
   // over sum w, in place of the surface's. Whoever changes them counts tuned_serial up.
+  // A cavity seen over part of the field only (a plate's surfaces beside the plate) has its own
+  // weight at each pixel (same rows as phase); the fringe term is then weighed by the sum at that
+  // pixel.
   struct TunedCavity {
     double weight = 0, group_path = 0;
     std::vector<double> phase;
+    std::vector<double> weights;  // empty: weight everywhere
   };
   std::vector<TunedCavity> tuned_cavities;
   std::vector<double> frame_hz;

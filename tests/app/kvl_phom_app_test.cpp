@@ -6,7 +6,13 @@
 #include <vector>
 
 #include "app/data_prompts.h"
+#include "analysis/wavelength_tuning/ftpsi.h"
 #include "app_build.h"
+#include "cells/diagnostics/pt_trace_dc.h"
+#include "core/frame_queue.h"
+#include "masks/point_f.h"
+#include "runtime/class.h"
+#include "views/params/bool_pc.h"
 #include "applications/app_families.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file_header.h"
@@ -143,6 +149,15 @@ TEST(KvlPHomCells, EachCavitysPixelsAndTheCalculatedFamilies) {
 TEST(KvlPHomMeasure, WithoutACavityNothingIsMeasured) {
   PHom t;
   ASSERT_NE(t.app, nullptr);
+  // The setup type is the cavity buttons' to choose: the two cavities' types behind a blank,
+  // which stays chosen until a cavity is, and no choice of the user's.
+  auto* setup = dynamic_cast<SelPC*>(t.app->valueCellWithIdent("P_CAVITY_SETUP_TYPE"));
+  ASSERT_NE(setup, nullptr);
+  std::vector<std::pair<int32_t, std::string>> entries;
+  for (int32_t i = 0; i < setup->size(); ++i) entries.emplace_back(setup->keyAt(i), setup->labelAt(i));
+  EXPECT_EQ(entries, (std::vector<std::pair<int32_t, std::string>>{{0, ""}, {4, "Two Surface"}, {3, "Four Surface"}}));
+  EXPECT_EQ(setup->selectionKey(), 0);
+  EXPECT_EQ(setup->readOnly(), 1);
   t.app->measure();
   EXPECT_EQ(t.app->errorNum(), 721);
   EXPECT_EQ(userAbortFlag, 1);
@@ -171,6 +186,8 @@ TEST(KvlPHomCalc, TheCombinationOfTheStoredMaps) {
       {"cancelling", 100, -40, 60, 7, 0, 1.5, 0},
       {"two counts of wedge", 100, -40, 58, 7, 10, 1.5, 0},
       {"product out of range", 60000000, 0, -10000000, 0, 0, 1.5, 315},
+      // The sum is 80000000, its difference from the cavity out of range while half of it is not.
+      {"difference out of range", 40000000, 40000000, 0, 0, 0, 0.5, 403},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,17 +262,277 @@ TEST(KvlPHomMenu, FiveEntriesAndTheDiagnosticGroups) {
     ASSERT_NE(t.app, nullptr);
     startupSettings.diagnosticsEnabled = diag;
     rt::OrdCltn* menus = t.app->dataSetMenu(rt::sel<"showData:">, t.app);
-    EXPECT_EQ(titles(menus), (std::vector<std::string>{"Homogeneity ...", "Phys Thick Var ...", "Transmission ...",
-                                                        "Full Cavity ...", "Empty Cavity ..."}));
+    std::vector<std::string> top{"Homogeneity ...", "Phys Thick Var ...", "Transmission ...", "Full Cavity ...",
+                                 "Empty Cavity ..."};
+    if (diag) top.push_back("Acquisition Data ...");
+    EXPECT_EQ(titles(menus), top);
     auto* fc = static_cast<Menu*>(menus->at(3));
     std::vector<std::string> want{"Intensity ...", "Front Surface ...", "Back Surface ...",
                                   "Optical Thickness Var ..."};
     if (diag) want.insert(want.end(), {"FC Reference Surf", "Diag Back(RF) Surf ", "Diag Trans Gap Surf "});
     EXPECT_EQ(titles(fc->children()), want);
+    // Each cavity's traces: the calibration pixels' always, the interactive one with diagnostics.
+    auto* fcTraces = static_cast<Menu*>(static_cast<Menu*>(fc->children()->at(0))->children()->at(3));
+    std::vector<std::string> fcWant{"FC Tst Cal Pixel", "FC Ref Cal Pixel"};
+    if (diag) fcWant.push_back("FC Intensity");
+    EXPECT_EQ(titles(fcTraces->children()), fcWant);
+    EXPECT_EQ(static_cast<Menu1*>(fcTraces->children()->at(1))->dataObject(),
+              t.app->lookupCell("APP/D_PC_IY_MAT/D_PC_REF_PIX_HIST_TRACE"));
+    auto* ecTraces = static_cast<Menu*>(
+        static_cast<Menu*>(static_cast<Menu*>(menus->at(4))->children()->at(0))->children()->at(2));
+    EXPECT_EQ(titles(ecTraces->children()), diag ? (std::vector<std::string>{"EC Tst Cal Pixel", "EC Intensity"})
+                                                  : (std::vector<std::string>{"EC Tst Cal Pixel"}));
+    if (diag) {
+      auto* data = static_cast<Menu*>(menus->at(5));
+      EXPECT_EQ(titles(data->children()), (std::vector<std::string>{"FC Acq Data", "EC Acq Data"}));
+      EXPECT_EQ(static_cast<Menu1*>(data->children()->at(1))->dataObject(), t.app->getEcAcqPreExtDataDC());
+    }
     auto* homProfiles = static_cast<Menu*>(static_cast<Menu*>(menus->at(0))->children()->at(1));
     EXPECT_EQ(titles(homProfiles->children()), (std::vector<std::string>{"Profile", "Profile X", "Profile Y"}))
         << "the homogeneity has its X and Y profiles";
     menus->freeContents();
     menus->free();
   }
+}
+
+namespace {
+
+// A stack of frames whose pixel (x, y) holds (7 b + 3 x + 11 y) mod 256 in bucket b.
+constexpr int kFrames = 10;
+int frame_value(int b, int x, int y) { return (7 * b + 3 * x + 11 * y) % 256; }
+struct Frames {
+  fbmat fb{};
+  Frames() {
+    dm_init_fbmat(&fb);
+    fb.window = {0, 0, 8, 6};
+    fb.n_buckets = kFrames;
+    fb.elem_size = 1;
+    fb.elem_res = 8;
+    EXPECT_EQ(dm_alloc_fbmat(&fb), 0);
+    for (int b = 0; b < kFrames; ++b)
+      for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+          static_cast<uint8_t*>(fb.blocks[b])[y * fb.stored.width + x] = uint8_t(frame_value(b, x, y));
+  }
+  ~Frames() { dm_free_fbmat(&fb); }
+  Frames(const Frames&) = delete;
+  Frames& operator=(const Frames&) = delete;
+};
+
+std::vector<double> trace_of(void* record) {
+  const auto* t = static_cast<dbl_ary*>(record);
+  return std::vector<double>(t->items, t->items + t->count);
+}
+std::vector<double> truth_at(int x, int y) {
+  std::vector<double> v;
+  for (int b = 0; b < kFrames; ++b) v.push_back(frame_value(b, x, y));
+  return v;
+}
+
+}  // namespace
+
+// After a scan each cavity reads its own calibration pixels' traces from the frames, and the
+// acquisition record takes those pixels; with no cavity nothing is read.
+TEST(KvlPHomTraces, EachCavityReadsItsOwnCalibrationPixels) {
+  PHom t;
+  ASSERT_NE(t.app, nullptr);
+  Frames f;
+  ftpsi_param anal;
+  ftpsi_param_clear(&anal);
+  anal.n_frames = kFrames;
+  anal.tst_cal_pixel[0] = 2, anal.tst_cal_pixel[1] = 3;
+  anal.ref_cal_pixel[0] = 5, anal.ref_cal_pixel[1] = 1;
+  auto* ap = static_cast<acqParms*>(t.app->acqParmsPtr());
+  kvlAcqFields* k = kvl_acq_fields(ap);
+  k->tstPixLoc = k->refPixLoc = 0x12345;
+  EXPECT_EQ(t.app->setCalPixTracesFromAcq(&f.fb, &anal), 0);
+  EXPECT_EQ(t.app->fcTstPixTraceInfoValid(nullptr) + t.app->fcRefPixTraceInfoValid(nullptr) +
+                t.app->ecTstPixTraceInfoValid(nullptr),
+            0)
+      << "no cavity, nothing read";
+  EXPECT_EQ(k->tstPixLoc, 0x12345);
+
+  t.app->measEC();
+  ASSERT_EQ(t.app->setCalPixTracesFromAcq(&f.fb, &anal), 0);
+  EXPECT_EQ(t.app->ecTstPixTraceInfoValid(nullptr), 1);
+  EXPECT_EQ(trace_of(t.app->ecTstPixTraceInfoPtr()), truth_at(2, 3));
+  EXPECT_EQ(t.app->ecTstPixTraceCoordinates(), 3 << 16 | 2);
+  EXPECT_EQ(k->tstPixLoc, 3 << 16 | 2);
+  EXPECT_EQ(t.app->fcTstPixTraceInfoValid(nullptr), 0);
+
+  t.app->measFC();
+  anal.tst_cal_pixel[0] = 6;
+  ASSERT_EQ(t.app->setCalPixTracesFromAcq(&f.fb, &anal), 0);
+  EXPECT_EQ(trace_of(t.app->fcTstPixTraceInfoPtr()), truth_at(6, 3));
+  EXPECT_EQ(trace_of(t.app->fcRefPixTraceInfoPtr()), truth_at(5, 1));
+  EXPECT_EQ(k->refPixLoc, 1 << 16 | 5);
+  EXPECT_EQ(t.app->fcRefPixTraceCoordinates(), 1 << 16 | 5);
+  EXPECT_EQ(trace_of(t.app->ecTstPixTraceInfoPtr()), truth_at(2, 3)) << "the other cavity's trace stays";
+
+  // A test pixel off the frames fails the full cavity's reading before its reference is read.
+  anal.tst_cal_pixel[0] = 40;
+  anal.ref_cal_pixel[0] = 4;
+  EXPECT_NE(t.app->setCalPixTracesFromAcq(&f.fb, &anal), 0);
+  EXPECT_EQ(t.app->fcTstPixTraceInfoValid(nullptr), 0);
+  EXPECT_EQ(t.app->fcRefPixTraceCoordinates(), 1 << 16 | 5);
+  EXPECT_EQ(trace_of(t.app->fcRefPixTraceInfoPtr()), truth_at(5, 1));
+  t.app->errorNum(0);
+
+  // The reference trace shown in its cell: each bucket's value, at the pixel.
+  auto* cell = dynamic_cast<PtTraceDC*>(t.app->lookupCell("APP/D_PC_IY_MAT/D_PC_REF_PIX_HIST_TRACE"));
+  ASSERT_NE(cell, nullptr);
+  rt::Object* window = rt::make<rt::Object>();
+  cell->rt::Object::addDependent(window);
+  t.app->checkDataNeededAll();
+  t.app->analyzeCalPixTraces(1);
+  EXPECT_EQ(cell->dataValid(), 1);
+  EXPECT_EQ(t.app->fcRefPixTraceInfoValid(nullptr), 1);
+  const auto* shown = static_cast<flt_pnt2_ary*>(cell->getTraceInfoAt(0));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(shown->count, kFrames);
+  for (int b = 0; b < kFrames; ++b) EXPECT_EQ(shown->items[b].y, float(frame_value(b, 5, 1))) << b;
+  EXPECT_EQ(dynamic_cast<PointF*>(cell->getTraceCoordAt(0))->x(), 5.f);
+  cell->rt::Object::removeDependent(window);
+  window->free();
+  t.app->getFcRefCalPixTraceAtForClient(0, nullptr);
+  EXPECT_EQ(t.app->fcRefPixTraceInfoValid(nullptr), 0) << "no client, no valid trace";
+
+  // Resets: the current cavity's alone, or all three; the arrays stay.
+  t.app->getFcRefCalPixTraceAtForClient(0, cell);
+  EXPECT_EQ(t.app->fcRefPixTraceInfoValid(nullptr), 1);
+  t.app->measEC();
+  t.app->resetCalPixTraces(1);
+  EXPECT_EQ(t.app->ecTstPixTraceInfoValid(nullptr), 0);
+  EXPECT_EQ(t.app->fcRefPixTraceInfoValid(nullptr), 1);
+  t.app->resetCalPixTraces(0);
+  EXPECT_EQ(t.app->fcRefPixTraceInfoValid(nullptr), 0);
+  EXPECT_EQ(trace_of(t.app->fcRefPixTraceInfoPtr()), truth_at(5, 1));
+}
+
+// The calibration pixel attributes of each cavity, from the acquisition's packed pixels.
+TEST(KvlPHomAttrs, PixelAttributesFollowTheCavityAndItsState) {
+  struct Case {
+    const char* name;
+    int8_t cavity;
+    bool generic, ecDone, fcDone;
+    double fcTst, fcRef, ecTst;  // the X attributes afterwards (0: untouched)
+  } cases[] = {
+      {"full cavity", 1, false, false, true, 100, 300, 0},
+      {"full cavity not done", 1, false, true, false, 0, 0, 0},
+      {"empty cavity", 0, false, true, true, 0, 0, 100},
+      {"generic peak mode", 0, true, true, true, 100, 0, 0},
+      {"generic peak mode, full cavity not done", 1, true, true, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PHom t;
+    ASSERT_NE(t.app, nullptr);
+    if (c.cavity == 0) t.app->measEC();
+    if (c.cavity == 1) t.app->measFC();
+    auto* ap = static_cast<acqParms*>(t.app->acqParmsPtr());
+    ap->valid = 1;
+    kvl_acq_fields(ap)->cavitySetupType = c.generic ? 5 : c.cavity == 0 ? 4 : 3;
+    kvl_acq_fields(ap)->tstPixLoc = 0x00C80064;
+    kvl_acq_fields(ap)->refPixLoc = 0x0032012C;
+    t.app->getEcMeasState()->valid = c.ecDone;
+    t.app->getFcMeasState()->valid = c.fcDone;
+    t.app->setCalPixAttrCellsFromAcq();
+    auto number = [&](const char* ident) {
+      return dynamic_cast<NumPC*>(t.app->valueCellWithIdent(ident))->number();
+    };
+    EXPECT_EQ(number("A_PC_TST_PIX_LOC_X"), c.fcTst);
+    EXPECT_EQ(number("A_PC_TST_PIX_LOC_Y"), c.fcTst ? 200 : 0);
+    EXPECT_EQ(number("A_PC_REF_PIX_LOC_X"), c.fcRef);
+    EXPECT_EQ(number("A_PC_REF_PIX_LOC_Y"), c.fcRef ? 50 : 0);
+    EXPECT_EQ(number("A_EC_TST_PIX_LOC_X"), c.ecTst);
+    EXPECT_EQ(number("A_EC_TST_PIX_LOC_Y"), c.ecTst ? 200 : 0);
+    *ap = acqParms{};
+  }
+}
+
+// Which calibration markers a scan needs: the test marker for either cavity, the reference marker
+// only for a motion-compensated full cavity.
+TEST(KvlPHomMarkers, TheReferenceMarkerOnlyForAMotionCompensatedFullCavity) {
+  PHom t;
+  ASSERT_NE(t.app, nullptr);
+  auto* comp = dynamic_cast<BoolPC*>(t.app->valueCellWithIdent("P_EC_MOTION_COMP"));
+  ASSERT_NE(comp, nullptr);
+  EXPECT_EQ(t.app->tstCalMarkerRequired(), 0);
+  comp->state(1);
+  EXPECT_EQ(t.app->refCalMarkerRequired(), 0) << "no cavity";
+  t.app->measEC();
+  EXPECT_EQ(t.app->tstCalMarkerRequired(), 1);
+  EXPECT_EQ(t.app->refCalMarkerRequired(), 0);
+  t.app->measFC();
+  EXPECT_EQ(t.app->refCalMarkerRequired(), 1);
+  comp->state(0);
+  EXPECT_EQ(t.app->refCalMarkerRequired(), 0);
+  // A filled acquisition record answers for the scan it describes.
+  auto* ap = static_cast<acqParms*>(t.app->acqParmsPtr());
+  ap->valid = 1;
+  kvl_acq_fields(ap)->cavitySetupType = 3;
+  kvl_acq_fields(ap)->ecMotionComp = 1;
+  EXPECT_EQ(t.app->refCalMarkerRequired(), 1);
+  kvl_acq_fields(ap)->cavitySetupType = 5;
+  EXPECT_EQ(t.app->refCalMarkerRequired(), 0) << "generic peak mode";
+  *ap = acqParms{};
+}
+
+// Switching the compensation off after a compensated scan lets its reference area go at the next
+// scan or replay; one that fails keeps the refresh pending.
+TEST(KvlPHomMotionComp, SwitchingOffLeavesTheReferenceAreaToRefresh) {
+  PHom t;
+  ASSERT_NE(t.app, nullptr);
+  auto* comp = dynamic_cast<BoolPC*>(t.app->valueCellWithIdent("P_EC_MOTION_COMP"));
+  ASSERT_NE(comp, nullptr);
+  auto toggle = [&](int32_t on) {
+    comp->state(on);
+    comp->changed(rt::sel<"changed">);
+  };
+  toggle(1);
+  toggle(0);
+  EXPECT_EQ(t.app->fcRefRefreshPending(), 0) << "no reference area to let go";
+  t.fill(6, 9);
+  toggle(1);
+  EXPECT_EQ(t.app->fcRefRefreshPending(), 0);
+  toggle(0);
+  EXPECT_EQ(t.app->fcRefRefreshPending(), 1);
+  toggle(1);
+  EXPECT_EQ(t.app->fcRefRefreshPending(), 0) << "on again, the area is wanted";
+  toggle(0);
+  // A replay of a store without data fails and leaves it pending.
+  t.app->userProcessWMD(t.app->getFcAcqPreExtDataMgr());
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(t.app->fcRefRefreshPending(), 1);
+  EXPECT_EQ(t.app->cnmatValidFcRef(), 1);
+  EXPECT_EQ(t.app->currentCavity(), -1) << "the replay's cavity was its own";
+  userAbortFlag = 0;
+  t.app->errorNum(0);
+  // A store that is neither cavity's is not replayed at all.
+  rt::Object* other = rt::class_named("PreExtWmDataMgr")->perform(rt::sel<"new">).obj();
+  ASSERT_NE(other, nullptr);
+  t.app->userProcessWMD(other);
+  t.app->execWmdToIntens(other, 0);
+  EXPECT_EQ(t.app->errorNum(), 0);
+  EXPECT_EQ(userAbortFlag, 0);
+  other->free();
+}
+
+// The data reset empties both cavities, whichever is current.
+TEST(KvlPHomReset, TheDataResetEmptiesBothCavities) {
+  PHom t;
+  ASSERT_NE(t.app, nullptr);
+  t.app->measEC();
+  for (int s = 0; s < kKvlSlots; ++s) t.fill(s, 1);
+  t.app->setAcMatValidIndex(1, 5);
+  t.app->getEcMeasState()->valid = 1;
+  t.app->getFcMeasState()->valid = 1;
+  dynamic_cast<SelPC*>(t.app->valueCellWithIdent("A_PC_MEAS_STATE"))->selectionKey(1);
+  EXPECT_EQ(t.app->execResetData(), nullptr);
+  for (int s = 0; s < kKvlSlots; ++s) EXPECT_EQ(t.app->cnMatValid(s), 0) << s;
+  EXPECT_EQ(t.app->ecAcMatValid(), 0);
+  EXPECT_EQ(t.app->getEcMeasState()->valid, 0);
+  EXPECT_EQ(t.app->getFcMeasState()->valid, 0);
+  EXPECT_EQ(dynamic_cast<SelPC*>(t.app->valueCellWithIdent("A_PC_MEAS_STATE"))->selectionKey(), 0);
+  EXPECT_EQ(t.app->currentCavity(), 0);
 }

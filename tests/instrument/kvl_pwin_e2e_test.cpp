@@ -4,13 +4,16 @@
 // once piston and tilt are removed; then the plate's index homogeneity from two scans.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/data_prompts.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "core/records.h"
@@ -84,6 +87,44 @@ Fit compare(const datamat &m, Truth truth) {
     f.peak = std::max(f.peak, std::fabs(want[i]));
   }
   return f;
+}
+
+// The same with the piston alone removed from both.
+template <class Truth>
+Fit compare_piston(const datamat &m, Truth truth) {
+  std::vector<double> got, want;
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < m.window.width; ++x) {
+      const int32_t v = m.matrix[size_t(y) * size_t(m.window.width) + size_t(x)];
+      if (v != kNoData)
+        got.push_back(v), want.push_back(truth(m.window.x + x, m.window.y + y));
+    }
+  double mean = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    mean += (got[i] - want[i]) / double(got.size());
+  Fit f;
+  f.points = got.size();
+  for (size_t i = 0; i < got.size(); ++i) {
+    f.worst = std::max(f.worst, std::fabs(got[i] - want[i] - mean));
+    f.peak = std::max(f.peak, std::fabs(want[i]));
+  }
+  return f;
+}
+
+// The data sets of a data file as the outside reader walks them: each one's surface type and the
+// sum of its map's valid values.
+std::vector<std::pair<int, long long>> data_sets(const std::string &path) {
+  std::istringstream read(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) +
+                                    "/../../tools/read_data_sets.py " + path));
+  std::vector<std::pair<int, long long>> sets;
+  for (std::string line; std::getline(read, line);) {
+    std::istringstream fields(line);
+    int type = 0, width = 0, height = 0;
+    long long sum = 0;
+    if (fields >> type >> width >> height >> sum)
+      sets.push_back({type, sum});
+  }
+  return sets;
 }
 
 std::string take(rt::CharString *m) {
@@ -203,16 +244,7 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   TempDir dir;
   const std::string path = dir / "window.dat";
   EXPECT_EQ(take(k.app->saveDataToAsWith(path.c_str(), 2, 0)), "");
-  std::istringstream read(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) +
-                                    "/../../tools/read_data_sets.py " + path));
-  std::vector<std::pair<int, long long>> sets;
-  for (std::string line; std::getline(read, line);) {
-    std::istringstream fields(line);
-    int type = 0, width = 0, height = 0;
-    long long sum = 0;
-    if (fields >> type >> width >> height >> sum)
-      sets.push_back({type, sum});
-  }
+  const std::vector<std::pair<int, long long>> sets = data_sets(path);
   ASSERT_EQ(sets.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     const Surface &c = surfaces[i];
@@ -228,55 +260,142 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
     EXPECT_EQ(take(k.app->saveDataToAsWith((dir / "window.txt").c_str(), type, 0)), messageText(249)) << type;
 }
 
-// The homogeneity of a plate from an empty-cavity and a full-cavity scan: the homogeneity map is
-// the combination -Fizeau + n (front + back(RF) - empty cavity) of the stored maps, and equals the
-// plate's round-trip index variation -2 dn T (in counts) once piston and tilt are removed.
-TEST(KvlPHomE2e, EmptyAndFullCavityGiveTheIndexHomogeneity) {
-  KvlInstrument k(0, "KVLPHomApp");
-  ASSERT_NE(k.app, nullptr);
-  auto *app = dynamic_cast<KVLPHomApp *>(k.app);
-  ASSERT_NE(app, nullptr);
-  scan_settings(app);
-  constexpr double kThickness = 10e-3, kIndex = 1.5, kDn = 2e-6;
-  auto *thickness = dynamic_cast<NumPC *>(app->lookupCell("APP/P_MISC/P_PART_THICKNESS"));
-  auto *index = dynamic_cast<NumPC *>(app->lookupCell("APP/P_MISC/P_REFRACTIVE_INDEX"));
-  ASSERT_TRUE(thickness && index);
-  thickness->numberInUnits(kThickness, 15);
-  index->number(kIndex);
+namespace {
 
-  // Before both scans there is nothing to calculate.
-  EXPECT_EQ(take(app->execCalcHomogeneity(nullptr)), messageText(171));
-  // The full cavity's geometry gives the gaps the plate is set up with.
-  app->measFC();
-  SimFtpsiScene full;
-  full.width = k.si->acqWidth, full.height = k.si->acqHeight;
-  full.n_surfaces = 4;
-  full.lambda = k.rig.world.wavelength;
-  full.gap[0] = cell<NumPC>(app, "P_GEOM_DIST_ONE")->numberInUnits(15), full.gap[1] = kThickness;
-  full.gap[2] = cell<NumPC>(app, "P_GEOM_DIST_TWO")->numberInUnits(15);
-  full.index_n = full.group_n = kIndex;
-  full.dn = kDn;
-  const double edge = 0.25 * (double(full.width) * full.width + double(full.height) * full.height);
-  full.h[0][3] = 5e-9 / edge;   // the reference
-  full.h[1][1] = 0.3e-9, full.h[1][3] = 30e-9 / edge;
-  full.h[2][2] = -0.2e-9, full.h[2][3] = -20e-9 / edge;
-  full.h[3][3] = 10e-9 / edge;  // the return flat
-  // The empty cavity: the reference and the return flat alone, the plate's room air.
+// A plate smaller than the field in a full cavity: inside it every pair of the four surfaces is a
+// cavity, beside it only the reference and the return flat, with their own path through air.
+void light_plate_cavity(SimWorld &w, const SimFtpsiScene &s) {
+  std::lock_guard<SimWorldGuard> hold(w.guard);
+  w.tuned_cavities.clear();
+  const size_t pixels = size_t(s.width) * size_t(s.height);
+  auto add = [&](int i, int j, int region, int at_x, int at_y) {
+    SimWorld::TunedCavity c;
+    c.weight = 2 * s.r[i] * s.r[j];
+    c.group_path = sim_ftpsi_path(s, j, at_x, at_y, 1) - sim_ftpsi_path(s, i, at_x, at_y, 1);
+    c.phase.resize(pixels);
+    c.weights.resize(pixels);
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        const size_t p = size_t(y) * size_t(s.width) + size_t(x);
+        c.phase[p] = sim_ftpsi_cavity_phase(s, i, j, x, y);
+        c.weights[p] = sim_ftpsi_region(s, x, y) == region ? c.weight : 0;
+      }
+    w.tuned_cavities.push_back(std::move(c));
+  };
+  for (int i = 0; i < s.n_surfaces; ++i)
+    for (int j = i + 1; j < s.n_surfaces; ++j)
+      add(i, j, 0, s.width / 2, s.height / 2);
+  add(0, s.n_surfaces - 1, 1, s.plate.x / 2, s.height / 2);
+  ++w.tuned_serial;
+}
+
+// A map as the numpy tool reads it.
+void write_map(std::ostream &out, const datamat &m) {
+  out << m.window.x << ' ' << m.window.y << ' ' << m.window.width << ' ' << m.window.height << '\n';
+  for (int y = 0; y < m.window.height; ++y) {
+    for (int x = 0; x < m.window.width; ++x)
+      out << m.matrix[size_t(y) * m.window.width + x] << ' ';
+    out << '\n';
+  }
+}
+
+// A button of the application or of one of its cells ("APP/..."), pressed as the user does.
+void press(App *app, const std::string &path) {
+  auto *button = dynamic_cast<ActPC *>(app->lookupCell(("APP/" + path).c_str()));
+  ASSERT_NE(button, nullptr) << path;
+  button->press();
+}
+
+// The plate the homogeneity is measured of: 10 mm thick, of index 1.5 + 2e-6 rho^2.
+constexpr double kPlateThickness = 10e-3, kPlateIndex = 1.5, kPlateDn = 2e-6;
+
+// The homogeneity application on the instrument, set for scans of that plate; nil without one.
+KVLPHomApp *homogeneity_app(KvlInstrument &k) {
+  auto *app = dynamic_cast<KVLPHomApp *>(k.app);
+  auto *thickness = app ? cell<NumPC>(app, "P_PART_THICKNESS") : nullptr;
+  auto *index = app ? cell<NumPC>(app, "P_REFRACTIVE_INDEX") : nullptr;
+  if (!thickness || !index)
+    return nullptr;
+  scan_settings(app);
+  thickness->numberInUnits(kPlateThickness, 15);
+  index->number(kPlateIndex);
+  return app;
+}
+
+// The full cavity of a plate of thickness t and index n + dn rho^2 between the reference and the
+// return flat, at the gaps the full-cavity geometry gives; the front and back surfaces with a
+// little tilt and power, the return flat with power.
+SimFtpsiScene plate_scene(KvlInstrument &k, App *app, double t, double n, double dn) {
+  SimFtpsiScene s;
+  s.width = k.si->acqWidth, s.height = k.si->acqHeight;
+  s.n_surfaces = 4;
+  s.lambda = k.rig.world.wavelength;
+  s.gap[0] = cell<NumPC>(app, "P_GEOM_DIST_ONE")->numberInUnits(15), s.gap[1] = t;
+  s.gap[2] = cell<NumPC>(app, "P_GEOM_DIST_TWO")->numberInUnits(15);
+  s.index_n = s.group_n = n;
+  s.dn = dn;
+  const double edge = 0.25 * (double(s.width) * s.width + double(s.height) * s.height);
+  s.h[1][1] = 0.3e-9, s.h[1][3] = 30e-9 / edge;
+  s.h[2][2] = -0.2e-9, s.h[2][3] = -20e-9 / edge;
+  s.h[3][3] = 10e-9 / edge;
+  return s;
+}
+
+// The empty cavity of a full one: the return flat alone behind the reference, across the whole
+// field, with the plate's room air between them.
+SimFtpsiScene empty_of(const SimFtpsiScene &full) {
   SimFtpsiScene empty = full;
   empty.n_surfaces = 2;
+  empty.plate = {0, 0, 0, 0};
   empty.gap[0] = full.gap[0] + full.gap[1] + full.gap[2];
-  empty.h[1][0] = full.h[3][0], empty.h[1][3] = full.h[3][3];
-  empty.h[1][1] = empty.h[1][2] = 0;
+  for (int k = 0; k < 4; ++k)
+    empty.h[1][k] = full.h[3][k], empty.h[2][k] = empty.h[3][k] = 0;
   empty.dn = 0;
+  return empty;
+}
 
-  app->measEC();
+// The empty cavity's button, then a scan of that cavity measured.
+void scan_empty_cavity(KvlInstrument &k, KVLPHomApp *app, const SimFtpsiScene &empty) {
+  press(app, "B_FTPSI_SPECIAL/B_MEAS_CAVITY");
   ASSERT_EQ(app->currentCavity(), 0);
   light_cavity(k.rig.world, empty);
   k.rig.world.a = 12, k.rig.world.b = 8;
   play_scan(k, app);
   measure_quietly(k);
   ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << "\n" << k.cap.text();
-  EXPECT_EQ(app->cnmatValidCav(), 1);
+  ASSERT_EQ(app->cnmatValidCav(), 1);
+}
+
+// The plate's round-trip index variation -2 dn rho^2 t at a pixel, in counts.
+double index_variation(const SimFtpsiScene &s, double t, int x, int y) {
+  const double half = std::max(s.width, s.height) / 2.0;
+  const double dx = x - (s.width - 1) / 2.0, dy = y - (s.height - 1) / 2.0;
+  return -2 * std::numbers::pi * (kLight / s.lambda) * 2 * s.dn * (dx * dx + dy * dy) / (half * half) * t / kLight *
+         kCountsPerRad;
+}
+
+} // namespace
+
+// The homogeneity of a plate from an empty-cavity and a full-cavity scan: the homogeneity map is
+// the combination -Fizeau + n (front + back(RF) - empty cavity) of the stored maps, and equals the
+// plate's round-trip index variation -2 dn T (in counts) once piston and tilt are removed.
+TEST(KvlPHomE2e, EmptyAndFullCavityGiveTheIndexHomogeneity) {
+  KvlInstrument k(0, "KVLPHomApp");
+  KVLPHomApp *app = homogeneity_app(k);
+  ASSERT_NE(app, nullptr);
+  constexpr double kThickness = kPlateThickness, kIndex = kPlateIndex, kDn = kPlateDn;
+
+  // Before both scans there is nothing to calculate.
+  EXPECT_EQ(take(app->execCalcHomogeneity(nullptr)), messageText(171));
+  // The full cavity's geometry gives the gaps the plate is set up with.
+  app->measFC();
+  SimFtpsiScene full = plate_scene(k, app, kThickness, kIndex, kDn);
+  const double edge = 0.25 * (double(full.width) * full.width + double(full.height) * full.height);
+  full.h[0][3] = 5e-9 / edge;   // the reference
+  const SimFtpsiScene empty = empty_of(full);
+  scan_empty_cavity(k, app, empty);
+  if (HasFatalFailure())
+    return;
   EXPECT_EQ(app->cnMatValidPwFront(), 0) << "the empty cavity's map is its own slot's";
   EXPECT_EQ(take(app->execCalcHomogeneity(nullptr)), messageText(171));
 
@@ -329,14 +448,229 @@ TEST(KvlPHomE2e, EmptyAndFullCavityGiveTheIndexHomogeneity) {
     }
   EXPECT_GT(compared, size_t(H.window.width) * H.window.height / 2);
   EXPECT_LE(worst, 1) << "the stored maps' combination, rounded";
-  const double nu0 = kLight / full.lambda;
-  const Fit fit = compare(H, [&](int x, int y) {
-    const double half = std::max(full.width, full.height) / 2.0;
-    const double dx = x - (full.width - 1) / 2.0, dy = y - (full.height - 1) / 2.0;
-    return -2 * std::numbers::pi * nu0 * 2 * kDn * (dx * dx + dy * dy) / (half * half) * kThickness / kLight *
-           kCountsPerRad;
-  });
+  const Fit fit = compare(H, [&](int x, int y) { return index_variation(full, kThickness, x, y); });
   EXPECT_GT(fit.peak, 300) << "the index variation is there to be measured";
   // Each measured map's few counts of leakage, the thickness's weighed by n (22 measured).
   EXPECT_LT(fit.worst, 40) << fit.worst << " of " << fit.peak;
+}
+
+// The return flat tilts between the empty-cavity and the full-cavity scans. With the motion
+// compensation on, the full cavity also measures the reference area beside the plate, and the
+// calculation gives the empty cavity that area's tilt: the homogeneity equals numpy's combination
+// with its own plane fits, and the plate's index variation without a tilt of the flat's. Either
+// cavity's stored scan replays as that cavity's from its data cell's button, and the reset
+// buttons empty one cavity or both.
+TEST(KvlPHomE2e, MotionCompensationTakesTheFullCavitysTilt) {
+  KvlInstrument k(0, "KVLPHomApp");
+  KVLPHomApp *app = homogeneity_app(k);
+  ASSERT_NE(app, nullptr);
+  constexpr double kThickness = kPlateThickness, kIndex = kPlateIndex, kDn = kPlateDn;
+  for (const char *data : {"APP/D_WM_PC_PHOM_PRE_EXTRACT_DATA/P_KEEP_WM_ACQ_DIAG_DATA",
+                           "APP/D_WM_EC_PHOM_PRE_EXTRACT_DATA/P_KEEP_WM_ACQ_DIAG_DATA"}) {
+    auto *keep = dynamic_cast<BoolPC *>(app->lookupCell(data));
+    ASSERT_NE(keep, nullptr) << data;
+    keep->state(1);
+  }
+  // Before both scans "Calculate Homogeneity" tells the user there is nothing to calculate.
+  press(app, "B_FTPSI_SPECIAL/B_CALCULATE_HOMOGENEITY");
+  EXPECT_EQ(std::string(app->errorMessageSTR()), messageText(171));
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  app->errorMessageSTR("");
+  press(app, "B_FTPSI_SPECIAL/B_MEAS_PART_PLUS_CAVITY");
+  SimFtpsiScene full = plate_scene(k, app, kThickness, kIndex, kDn);
+  full.plate = {int16_t(full.width / 4), int16_t(full.height / 8), int16_t(full.width * 3 / 4 - full.width / 4),
+                int16_t(full.height * 7 / 8 - full.height / 8)};
+  // The empty cavity: the return flat alone behind the reference, tilted by 1.5 nm a pixel more
+  // than it is for the full cavity's scan.
+  SimFtpsiScene empty = empty_of(full);
+  empty.h[1][1] = 1.5e-9;
+  scan_empty_cavity(k, app, empty);
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(app->ecTstPixTraceInfoValid(nullptr), 1);
+
+  auto *comp = dynamic_cast<BoolPC *>(app->valueCellWithIdent("P_EC_MOTION_COMP"));
+  ASSERT_NE(comp, nullptr);
+  comp->state(1);
+  press(app, "B_FTPSI_SPECIAL/B_MEAS_PART_PLUS_CAVITY");
+  EXPECT_EQ(app->refCalMarkerRequired(), 1);
+  light_plate_cavity(k.rig.world, full);
+  play_scan(k, app);
+  // The user places the reference marker beside the plate, the test marker on it.
+  app->setInstrCameraParams();
+  auto *test = new flt_pnt2_ary{}, *reference = new flt_pnt2_ary{};
+  test->count = reference->count = 1;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(test), 0);
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(reference), 0);
+  test->items[0] = {float(app->camera().width / 2), float(app->camera().height / 2)};
+  reference->items[0] = {float(full.plate.x / 2), float(app->camera().height / 2)};
+  app->setCalMarkersAtRefCoord(test, reference);
+  App2::quietFlag = 1;
+  k.si->rampIndex = -1;
+  app->measure();
+  App2::quietFlag = 0;
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << "\n" << k.cap.text();
+  for (int slot : {0, 1, 3, 5, 6, 7, 8})
+    EXPECT_EQ(app->cnMatValid(slot), 1) << slot;
+  // The reference area is measured beside the plate, its pixel's trace kept and shown.
+  EXPECT_EQ(app->fcRefPixTraceInfoValid(nullptr), 1);
+  const int32_t refPixel = app->fcRefPixTraceCoordinates();
+  EXPECT_EQ(sim_ftpsi_region(full, int16_t(refPixel & 0xFFFF), int16_t(refPixel >> 16)), 1)
+      << (refPixel & 0xFFFF) << ", " << (refPixel >> 16);
+  EXPECT_EQ(cell<NumPC>(app, "A_PC_REF_PIX_LOC_X")->number(), double(int16_t(refPixel & 0xFFFF)));
+
+  TempDir dir;
+  const std::string maps = dir / "maps.txt";
+  {
+    std::ofstream out(maps);
+    for (int slot : {0, 7, 3, 5, 6})
+      write_map(out, *app->cnmatPtr(slot));
+  }
+  const auto numpy = [&](bool match) {
+    std::istringstream read(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) +
+                                      "/../../tools/homog_combination.py " + maps + " 1.5" +
+                                      (match ? " --tilt-match" : "")));
+    int x = 0, y = 0, w = 0, h = 0;
+    read >> x >> y >> w >> h;
+    std::vector<int64_t> v(size_t(w) * size_t(h));
+    for (int64_t &e : v)
+      read >> e;
+    return std::make_pair(windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}, v);
+  };
+  // The calculated homogeneity against numpy's, beyond a piston of the rounding in the fit's
+  // centre: the largest and smallest difference over the points both have.
+  const auto spread = [&](bool match) {
+    const auto [w, v] = numpy(match);
+    const datamat &H = *app->cnmatPtr(4);
+    EXPECT_EQ(H.window.x, w.x);
+    EXPECT_EQ(H.window.width, w.width);
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    size_t both = 0;
+    for (int y = 0; y < w.height && y < H.window.height; ++y)
+      for (int x = 0; x < w.width && x < H.window.width; ++x) {
+        const int64_t a = H.matrix[size_t(y) * H.window.width + x], b = v[size_t(y) * w.width + x];
+        EXPECT_EQ(a >= kNoData, b >= kNoData) << x << ", " << y;
+        if (a >= kNoData || b >= kNoData)
+          continue;
+        ++both;
+        lo = std::min(lo, a - b), hi = std::max(hi, a - b);
+      }
+    EXPECT_GT(both, size_t(w.width) * w.height / 2);
+    return hi - lo;
+  };
+  const auto truth = [&](int x, int y) { return index_variation(full, kThickness, x, y); };
+  // Without compensation the flat's tilt stays in the homogeneity, n times over.
+  comp->state(0);
+  ASSERT_EQ(take(app->execCalcHomogeneity(nullptr)), "");
+  EXPECT_LE(spread(false), 1);
+  const Fit uncompensated = compare_piston(*app->cnmatPtr(4), truth);
+  comp->state(1);
+  press(app, "B_FTPSI_SPECIAL/B_CALCULATE_HOMOGENEITY");
+  ASSERT_EQ(userAbortFlag, 0) << app->errorMessageSTR();
+  EXPECT_EQ(std::string(app->errorMessageSTR()), "");
+  EXPECT_LE(spread(true), 2);
+  const Fit compensated = compare_piston(*app->cnmatPtr(4), truth);
+  EXPECT_GT(compensated.peak, 300);
+  // The reference area's fit and the cavities' leakage at the plate's edge (55 measured).
+  EXPECT_LT(compensated.worst, 100) << compensated.worst << " of " << compensated.peak;
+  EXPECT_GT(uncompensated.worst, 3 * compensated.worst) << uncompensated.worst << " against " << compensated.worst;
+
+  // Saved as a data file, every map is a data set of its own surface type in slot order, the
+  // calculated ones as homogeneity 5, physical thickness 3, transmission 10 and back 2, as the
+  // outside reader finds them.
+  const std::string saved = dir / "homogeneity.dat";
+  EXPECT_EQ(take(app->saveDataToAsWith(saved.c_str(), 2, 0)), "");
+  const std::vector<std::pair<int, long long>> sets = data_sets(saved);
+  ASSERT_EQ(sets.size(), 10u);
+  // front, back, physical thickness, Fizeau, homogeneity, empty cavity, reference area, back (RF),
+  // transmission gap, transmission
+  const int types[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  for (int slot = 0; slot < 10; ++slot) {
+    const datamat &m = *app->cnmatPtr(slot);
+    long long sum = 0;
+    for (int32_t p = 0; p < int32_t(m.window.width) * m.window.height; ++p)
+      if (m.matrix[p] < kNoData)
+        sum += m.matrix[p];
+    EXPECT_EQ(sets[size_t(slot)].first, types[slot]) << slot;
+    EXPECT_EQ(sets[size_t(slot)].second, sum) << slot;
+  }
+
+  // Replays: the empty cavity's stored scan, asked for from the full cavity, is analysed as the
+  // empty cavity's and the full cavity stays current; the first replay after live scans starts
+  // the application afresh (a new camera context), so the full cavity's scan is replayed next.
+  press(app, "D_WM_EC_PHOM_PRE_EXTRACT_DATA/B_ANALYZE_WM_DIAG_DATA");
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << "\n" << k.cap.text();
+  EXPECT_EQ(app->currentCavity(), 1);
+  EXPECT_EQ(app->cnmatValidCav(), 1);
+  EXPECT_EQ(app->getEcMeasState()->valid, 1);
+  const Fit replayed = compare(*app->cnmatPtr(5), [&](int x, int y) { return -cavity_counts(empty, 0, 1, x, y); });
+  EXPECT_GT(replayed.peak, 100);
+  EXPECT_LT(replayed.worst, 30) << replayed.worst << " of " << replayed.peak;
+  press(app, "D_WM_PC_PHOM_PRE_EXTRACT_DATA/B_ANALYZE_WM_DIAG_DATA");
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << "\n" << k.cap.text();
+  EXPECT_EQ(app->currentCavity(), 1);
+  for (int slot : {0, 1, 3, 5, 6, 7, 8})
+    EXPECT_EQ(app->cnMatValid(slot), 1) << slot;
+  EXPECT_EQ(cell<SelPC>(app, "A_EC_MEAS_STATE")->selectionKey(), 1);
+  EXPECT_EQ(cell<SelPC>(app, "A_PC_MEAS_STATE")->selectionKey(), 1);
+  ASSERT_EQ(take(app->execCalcHomogeneity(nullptr)), "");
+  EXPECT_LE(spread(true), 2) << "the replayed maps' combination";
+  // Switched off, the compensation lets the reference area go at the next replay.
+  comp->state(0);
+  comp->changed(rt::sel<"changed">);
+  EXPECT_EQ(app->fcRefRefreshPending(), 1);
+  press(app, "D_WM_PC_PHOM_PRE_EXTRACT_DATA/B_ANALYZE_WM_DIAG_DATA");
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << "\n" << k.cap.text();
+  EXPECT_EQ(app->fcRefRefreshPending(), 0);
+  EXPECT_EQ(app->cnmatValidFcRef(), 0);
+  for (int slot : {0, 1, 3, 5, 7, 8})
+    EXPECT_EQ(app->cnMatValid(slot), 1) << slot;
+
+  // The empty cavity's reset button, answered yes: its map, frames, trace and state go, the full
+  // cavity's stay, the full cavity stays current, and there is nothing left to calculate.
+  const auto stored = [](rt::Object *store) { return static_cast<PreExtWmDataMgr *>(store)->isFbMatValid(); };
+  const DataPrompts prompts = data_prompts();
+  static std::string asked;
+  data_prompts().decide = [](const char *question) {
+    asked = question;
+    return true;
+  };
+  press(app, "B_RESET_DATA_EC");
+  EXPECT_EQ(asked, " Reset measurement data: Empty Cavity ? ");
+  EXPECT_EQ(app->currentCavity(), 1);
+  EXPECT_EQ(app->getEcMeasState()->valid, 0);
+  EXPECT_EQ(app->getFcMeasState()->valid, 1);
+  EXPECT_EQ(stored(app->getEcWmAcqDataMgr()), 0);
+  EXPECT_EQ(stored(app->getFcWmAcqDataMgr()), 1);
+  EXPECT_EQ(app->ecAcMatValid(), 0);
+  EXPECT_EQ(app->fcAcMatValid(), 1);
+  EXPECT_EQ(app->ecTstPixTraceInfoValid(nullptr), 0);
+  EXPECT_EQ(app->fcTstPixTraceInfoValid(nullptr), 1);
+  EXPECT_EQ(cell<SelPC>(app, "A_EC_MEAS_STATE")->selectionKey(), 0);
+  EXPECT_EQ(cell<SelPC>(app, "A_PC_MEAS_STATE")->selectionKey(), 1);
+  for (int slot : {5, 4, 2, 9})
+    EXPECT_EQ(app->cnMatValid(slot), 0) << slot;
+  for (int slot : {0, 1, 3, 7, 8})
+    EXPECT_EQ(app->cnMatValid(slot), 1) << slot;
+  EXPECT_EQ(take(app->execCalcHomogeneity(nullptr)), messageText(171));
+  // "Reset Data" empties both cavities and keeps the cavity chosen.
+  press(app, "B_RESET_DATA");
+  data_prompts() = prompts;
+  EXPECT_EQ(app->currentCavity(), 1);
+  EXPECT_EQ(app->getFcMeasState()->valid, 0);
+  EXPECT_EQ(stored(app->getFcWmAcqDataMgr()), 0);
+  EXPECT_EQ(app->fcAcMatValid(), 0);
+  EXPECT_EQ(app->fcTstPixTraceInfoValid(nullptr), 0);
+  EXPECT_EQ(cell<SelPC>(app, "A_PC_MEAS_STATE")->selectionKey(), 0);
+  for (int slot = 0; slot < 10; ++slot)
+    EXPECT_EQ(app->cnMatValid(slot), 0) << slot;
+  // Nothing is left to replay: the analysis button of the emptied store says so and changes nothing.
+  userAbortFlag = 0;
+  app->errorMessageSTR("");
+  press(app, "D_WM_PC_PHOM_PRE_EXTRACT_DATA/B_ANALYZE_WM_DIAG_DATA");
+  EXPECT_EQ(std::string(app->errorMessageSTR()), messageText(799));
+  EXPECT_EQ(app->getFcMeasState()->valid, 0);
+  EXPECT_EQ(app->cnMatValidPwFront(), 0);
+  userAbortFlag = 0;
 }

@@ -16,7 +16,9 @@
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/kvl_menu_entries.h"
+#include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "cells/diagnostics/pt_trace_dc.h"
 #include "core/errors.h"
 #include "core/map/map_clone.h"
 #include "core/map/matrix_arith.h"
@@ -62,6 +64,22 @@ TS_LEAST_APP_CLASS(KVLPHomApp, KVLPWinApp, TS_FACTORY("new", newPHom), TS_OP("me
                    TS_OP("ecAcMatValid", ecAcMatValid),
                    TS_OP("getFcAcqPreExtDataMgr", getFcAcqPreExtDataMgr),
                    TS_OP("getEcAcqPreExtDataMgr", getEcAcqPreExtDataMgr),
+                   TS_OP("getFcAcqPreExtDataDC", getFcAcqPreExtDataDC),
+                   TS_OP("getEcAcqPreExtDataDC", getEcAcqPreExtDataDC), TS_OP("getFcWmAcqDataMgr", getFcWmAcqDataMgr),
+                   TS_OP("getEcWmAcqDataMgr", getEcWmAcqDataMgr), TS_OP("setCnMatValidFcRef:", setCnMatValidFcRef),
+                   TS_OP("fcTstPixTraceInfoValid:", fcTstPixTraceInfoValid),
+                   TS_OP("fcRefPixTraceInfoValid:", fcRefPixTraceInfoValid),
+                   TS_OP("ecTstPixTraceInfoValid:", ecTstPixTraceInfoValid),
+                   TS_OP("fcTstPixTraceInfoPtr", fcTstPixTraceInfoPtr), TS_OP("fcRefPixTraceInfoPtr", fcRefPixTraceInfoPtr),
+                   TS_OP("ecTstPixTraceInfoPtr", ecTstPixTraceInfoPtr),
+                   TS_OP("fcTstPixTraceCoordinates", fcTstPixTraceCoordinates),
+                   TS_OP("fcRefPixTraceCoordinates", fcRefPixTraceCoordinates),
+                   TS_OP("ecTstPixTraceCoordinates", ecTstPixTraceCoordinates),
+                   TS_OP("getFcTstCalPixTraceAt:forClient:", getFcTstCalPixTraceAtForClient),
+                   TS_OP("getFcRefCalPixTraceAt:forClient:", getFcRefCalPixTraceAtForClient),
+                   TS_OP("getEcTstCalPixTraceAt:forClient:", getEcTstCalPixTraceAtForClient),
+                   TS_OP("fcPtTraceDataSrcInfoValid", fcPtTraceDataSrcInfoValid),
+                   TS_OP("ecPtTraceDataSrcInfoValid", ecPtTraceDataSrcInfoValid),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 
 namespace {
@@ -157,6 +175,15 @@ App* KVLPHomApp::newPHom(const rt::Class* cls) {
     s->setCamPedDataMgr(app->getCamPedestalMgr());
     *store = s;
   }
+  // Each store is read by its cavity's acquisition-data cell and trace cells.
+  DataCell* const readers[][4] = {
+      {app->fcData_, app->fcIy_[kIyPtTrace], app->fcIy_[kIyTstTrace], app->fcIy_[kIyRefTrace]},
+      {app->ecData_, app->ecIy_[kIyPtTrace], app->ecIy_[kIyTstTrace], nullptr}};
+  for (int cavity = 0; cavity < 2; ++cavity)
+    for (DataCell* c : readers[cavity])
+      if (c && c->respondsTo(rt::sel<"setWmDataMgr:">))
+        c->perform(rt::sel<"setWmDataMgr:">, cavity == 0 ? app->fcStore_ : app->ecStore_);
+  if (rt::Object* comp = app->ownCell("P_EC_MOTION_COMP")) comp->addDependent(app);
   DataCell** cn = app->cnMatDataCells();
   cn[app->homCnMatAryIndex()] = app->hom_[kHomMap][kPwMap];
   cn[app->wedgeCnMatAryIndex()] = app->hom_[kHomWedge][kPwMap];
@@ -288,6 +315,21 @@ App* KVLPHomApp::createChildren() {
           m.make("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, {lateral, none}), map,
           i.profile, i.profileIdent);
   }
+  // Each cavity's interactive point trace and calibration pixel traces under its intensity map; the
+  // interactive ones alone are diagnostics.
+  constexpr int32_t kInteractive = 0x3F01, kFixed = 0x1F00;
+  fcIy_[kIyPtTrace] = kvlTraceCell(fcIy_[kIyMap], kInteractive, "D_PC_PT_HIST_TRACE", "FC Intensity Point Trace",
+                                   "getPtTraceAt:forClient:", "fcPtTraceDataSrcInfoValid");
+  fcIy_[kIyTstTrace] = kvlTraceCell(fcIy_[kIyMap], kFixed, "D_PC_TST_PIX_HIST_TRACE", "FC Test Calibration Pixel Trace",
+                                    "getFcTstCalPixTraceAt:forClient:", "fcTstPixTraceInfoValid:", false);
+  fcIy_[kIyRefTrace] = kvlTraceCell(fcIy_[kIyMap], kFixed, "D_PC_REF_PIX_HIST_TRACE",
+                                    "FC Reference Calibration Pixel Trace", "getFcRefCalPixTraceAt:forClient:",
+                                    "fcRefPixTraceInfoValid:", false);
+  ecIy_[kIyPtTrace] = kvlTraceCell(ecIy_[kIyMap], kInteractive, "D_EC_PT_HIST_TRACE", "EC Intensity Point Trace",
+                                   "getPtTraceAt:forClient:", "ecPtTraceDataSrcInfoValid");
+  if (auto* trace = dynamic_cast<PtTraceDC*>(ecIy_[kIyPtTrace])) trace->acSrcIndex(ecAcMatAryIndex());
+  ecIy_[kIyTstTrace] = kvlTraceCell(ecIy_[kIyMap], kFixed, "D_EC_TST_PIX_HIST_TRACE", "EC Test Calibration Pixel Trace",
+                                    "getEcTstCalPixTraceAt:forClient:", "ecTstPixTraceInfoValid:", false);
   intensDC(fcIy_[0]);
   pwIntensity_[0] = fcIy_[0];
   pwIntensity_[1] = fcIy_[1];
@@ -324,6 +366,10 @@ App* KVLPHomApp::createChildren() {
     if (profile && x.diagnostic && !diag) profile->menuKey(0);
     aux_[a][1] = m.attach(profile, map, x.profile);
   }
+  fcData_ = kvl_pre_ext_data_cell(this, "FC Acquisition Data", "D_WM_PC_PHOM_PRE_EXTRACT_DATA",
+                                  PreExtWmDataDC::kSensorControls);
+  ecData_ = kvl_pre_ext_data_cell(this, "EC Acquisition Data", "D_WM_EC_PHOM_PRE_EXTRACT_DATA",
+                                  PreExtWmDataDC::kSensorControls);
   return this;
 }
 
@@ -491,6 +537,7 @@ App* KVLPHomApp::measure() {
     return this;
   }
   KVLPWinApp::measure();
+  if (!userAbortFlag) refreshFcRefIfPending();
   const acqMeasState* st = getAcqMeasStatePtr();
   if (SelPC* done = hom_state_cell(this, cavity_ == 0 ? "A_EC_MEAS_STATE" : "A_PC_MEAS_STATE"))
     done->selectionKey(st && st->valid ? 1 : 0);
@@ -617,8 +664,10 @@ rt::OrdCltn* KVLPHomApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
       menu.cell(fringes, "Front Surface", pw_[kPwFront][kPwSynthFringes]);
       menu.cell(fringes, "Back Surface", pw_[kPwBack][kPwSynthFringes]);
       menu.cell(fringes, "Opt Thick Variation", pw_[kPwFizeau][kPwSynthFringes]);
-      // The calibration pixel traces join this group with the traces.
-      menu.group(iy, "Point Trace");
+      rt::Object* traces = menu.group(iy, "Point Trace");
+      menu.cell(traces, "FC Tst Cal Pixel", fcIy_[kIyTstTrace]);
+      menu.cell(traces, "FC Ref Cal Pixel", fcIy_[kIyRefTrace]);
+      if (diag) menu.cell(traces, "FC Intensity", fcIy_[kIyPtTrace]);
     }
     static constexpr const char* kSurfaces[kPwFamilies] = {"Front Surface ...", "Back Surface ...",
                                                             "Optical Thickness Var ..."};
@@ -639,12 +688,20 @@ rt::OrdCltn* KVLPHomApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
     rt::Object* iy = menu.group(ec, "Intensity");
     menu.cell(iy, "Map", ecIy_[0]);
     menu.cell(iy, "Profile", ecIy_[1]);
-    menu.group(iy, "Point Trace");
+    rt::Object* traces = menu.group(iy, "Point Trace");
+    menu.cell(traces, "EC Tst Cal Pixel", ecIy_[kIyTstTrace]);
+    if (diag) menu.cell(traces, "EC Intensity", ecIy_[kIyPtTrace]);
     rt::Object* cav = menu.group(ec, "Empty Cavity");
     menu.cell(cav, "Map", aux_[kAuxCav][0]);
     menu.cell(cav, "Profile", aux_[kAuxCav][1]);
     out->add(ec);
   }
+  if (diag)
+    if (rt::Object* data = menu.opening(nullptr, "Acquisition Data ...")) {
+      menu.cell(data, "FC Acq Data", fcData_);
+      menu.cell(data, "EC Acq Data", ecData_);
+      out->add(data);
+    }
   return out;
 }
 
@@ -666,6 +723,8 @@ DataCell* KVLPHomApp::reset(int32_t options) {
 }
 
 void KVLPHomApp::terminate() {
+  for (HomTraceRecord& t : traces_) dm_free_dbl_ary(&t.trace);
+  if (rt::Object* comp = ownCell("P_EC_MOTION_COMP")) comp->removeDependent(this);
   for (rt::Object*& converter : homSlope_) {
     if (converter) converter->free();
     converter = nullptr;

@@ -152,12 +152,12 @@ App* KVLApp::setCalPixTraceAtCalMarker() {
 }
 
 DataCell* KVLApp::kvlTraceCell(DataCell* parent, int32_t options, const char* ident, const char* label,
-                               const char* dataOp, const char* validOp) {
+                               const char* dataOp, const char* validOp, bool diagnosticOnly) {
   if (!parent) return nullptr;
   PtTraceDC* c = PtTraceDC::masterModelOptionsResultsPlots(PtTraceDC::staticClass(), this, options, -1,
                                                           int32_t(PtTraceDC::kFftPlot | PtTraceDC::kOpdPlot));
   if (!c) return nullptr;
-  if (!startupSettings.diagnosticsEnabled) c->menuKey(0);
+  if (diagnosticOnly && !startupSettings.diagnosticsEnabled) c->menuKey(0);
   c->identSTR(ident)->labelSTR(label);
   parent->addChild(c);
   c->acSrcIndex(0);
@@ -171,22 +171,26 @@ DataCell* KVLApp::kvlTraceCell(DataCell* parent, int32_t options, const char* id
 }
 
 App* KVLApp::getTstCalPixTraceAtForClient(int32_t index, rt::Object* client) {
-  kvl_.tstTraceValid = 0;
+  return copyCalPixTrace(kvl_.tstTrace, kvl_.tstPixel, &kvl_.tstTraceValid, index, client);
+}
+
+App* KVLApp::copyCalPixTrace(const dbl_ary& trace, int32_t pixel, int32_t* valid, int32_t index, rt::Object* client) {
+  *valid = 0;
   auto* cell = dynamic_cast<PtTraceDC*>(client);
-  if (!cell || kvl_.tstTrace.count <= 6) return this;
+  if (!cell || trace.count <= 6) return this;
   auto* out = static_cast<flt_pnt2_ary*>(cell->getTraceInfoAt(index));
   if (!out) return this;
-  if (int e = dm_resize_flt_pnt2_ary(out, kvl_.tstTrace.count, 0)) {
+  if (int e = dm_resize_flt_pnt2_ary(out, trace.count, 0)) {
     errorNum(errorNumToMessage(e));
     return this;
   }
-  out->count = kvl_.tstTrace.count;
-  for (int32_t i = 0; i < out->count; ++i) out->items[i] = {float(i), float(kvl_.tstTrace.items[i])};
+  out->count = trace.count;
+  for (int32_t i = 0; i < out->count; ++i) out->items[i] = {float(i), float(trace.items[i])};
   if (auto* at = dynamic_cast<PointF*>(cell->getTraceCoordAt(index))) {
-    at->x(float(ftpsi_x(kvl_.tstPixel)));
-    at->y(float(ftpsi_y(kvl_.tstPixel)));
+    at->x(float(ftpsi_x(pixel)));
+    at->y(float(ftpsi_y(pixel)));
   }
-  kvl_.tstTraceValid = 1;
+  *valid = 1;
   return this;
 }
 
