@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cfloat>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
 #include "app/data_prompts.h"
 #include "app/masks/mask_editor.h"
+#include "cells/slider/slider_all_cell.h"
 #include "applications/app_families.h"
 #include "model/startup/error_text.h"
 #include "masks/figure.h"
@@ -36,6 +39,7 @@
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/ramp_table.h"
 #include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
 #include "instrument/scan/scan_acquire.h"
 #include "sim/sim_board.h"
 #include "app/scan_setup.h"
@@ -306,13 +310,7 @@ TEST(FocusTiltProcedures, TheScanMethodFocusesAWhiteLightPart) {
     CapturePrintf cap;
     af_rig::AfRig rig;
     ASSERT_EQ(rig.result, 0) << cap.text();
-    // The camera mode the scan focus chooses for this camera (mode 0, sampling 2), so that the
-    // part's wavelength makes the scan's speed one the controller sets exactly.
-    acqWindowSettings mode{0, 0, 2, {}};
-    ASSERT_EQ(pl_set_acq_window(rig.si, nullptr, &mode, nullptr, nullptr), 0);
-    ASSERT_EQ(pl_update_sysinfo(rig.si, 0), 0);
-    ASSERT_EQ(af_rig::white_light_part(rig, row.defocus_um * 1e-6), 0);
-    rig.world.tilt_x = rig.world.tilt_y = 0;
+    ASSERT_EQ(af_rig::level_white_light_part_for_scan(rig, row.defocus_um * 1e-6), 0);
     auto* app = rt::make<MeasureApp>();
     InterfHw* hw = nullptr;
     MeasureCal* cal = nullptr;
@@ -347,6 +345,107 @@ TEST(FocusTiltProcedures, TheScanMethodFocusesAWhiteLightPart) {
     measure_unbind(app, hw, cal);
     ac_vk_free_globals();
   }
+}
+
+// The Focus command of the ABS geometry application in scan mode: its slider's geometry shapes
+// the surface the scan focus keeps, as its scan-focus height map shows. With the slider type
+// "None" the map holds the whole part; with a slider whose pole tips' cut end lies three quarters
+// of the way down and whose taper an eighth of the rows below it, only those rows hold heights and
+// Z still ends on the part; a slider wider than twice the data is refused as a failed focus with
+// the stage back where it was.
+TEST(FocusTiltProcedures, TheSliderApplicationsScanFocusKeepsTheRowsItsSliderGives) {
+  CapturePrintf cap;
+  af_rig::AfRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(af_rig::level_white_light_part_for_scan(rig, 3e-6), 0);
+  auto* app = dynamic_cast<App2*>(rt::class_named("MagHdApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  measure_bind(app, rig.si, rig.world.wl_mean, &hw, &cal);
+  cal->resolutionValue = 0.5e-3;  // mm a camera pixel: the slider's lengths stay within their limits
+  // This camera's system offers no scan mode of its own; the white-light part is scanned by Z.
+  auto* acquisition = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_ACQUISITION_MODE"));
+  ASSERT_NE(acquisition, nullptr);
+  app->withoutCellReactions([&] {
+    acquisition->addKeyLabelSTR(2, "Scan");
+    acquisition->selectionKey(2);
+  });
+  ASSERT_EQ(acquisition->selectionKey(), 2);
+  test_cells::sel(app, "P_FOCUS_MODE", 1);
+  test_cells::sel(app, "P_FOCUS_SCAN_RATE", 1);
+  test_cells::sel(app, "P_SCAN_DIRECTION", 1);
+  test_cells::num(app, "P_FOCUS_ADJUST", 6 * 39.37);
+  test_cells::num(app, "P_FOCUS_RETRY_ADJUST", 6 * 39.37);
+  test_cells::num(app, "P_FOCUS_MIN_MOD_PCT", 2);
+  test_cells::num(app, "P_FOCUS_OFFSET", 0);
+  if (!rig.si->frameGrabberType) rig.si->frameGrabberType = 2;
+  auto* slider = dynamic_cast<MHSliderAllDC*>(app->lookupCell("APP/D_MH_SLIDER_ALL_MAT"));
+  ASSERT_NE(slider, nullptr);
+  auto set_length = [](rt::Object* p, double metres) {
+    static_cast<NumPC*>(p)->number(metres);
+    ASSERT_DOUBLE_EQ(static_cast<NumPC*>(p)->number(), metres) << "within the parameter's limits";
+  };
+  const auto* ap = static_cast<const acqParms*>(app->acqParmsPtr());
+  const auto* heights = static_cast<const datamat*>(app->scanFocusHeightMatPtr());
+  const windowInfo whole{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
+  const double frame = rig.world.wl_mean / 8;
+  const double z_start = rig.z_uin();
+  auto z_back = [&] {
+    ASSERT_EQ(mc_push_joystick(rig.mc(), 0), 0);
+    EXPECT_EQ(mc_point(rig.mc(), rig.mc()->z_axis, float(z_start * 1e-6)), 0);
+    EXPECT_EQ(mc_wait_for_stop(rig.mc(), rig.mc()->z_axis), 0);
+    ASSERT_EQ(mc_pop_joystick(rig.mc()), 0);
+  };
+  // The rows of the scan-focus height map that hold heights.
+  auto data_rows = [&] {
+    windowInfo d{};
+    EXPECT_EQ(mt_find_data_window(heights, nullptr, &d), 0);
+    return std::pair<int, int>(d.y - heights->window.y, d.y - heights->window.y + d.height);
+  };
+
+  // No slider: the whole part, but for the trimmed edge.
+  static_cast<SelPC*>(slider->sliderTypePC())->selectionKey(14);
+  userAbortFlag = 0;
+  app->execAutoFocus();
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << cap.text();
+  EXPECT_NEAR(af_rig::white_light_focus_error(rig, whole), 0, 4 * frame) << cap.text();
+  ASSERT_NE(heights->matrix, nullptr);
+  const double res = ap->scan_focus_cam_res;  // metres a pixel of the scan's maps
+  const int rows = heights->window.height, columns = heights->window.width;
+  ASSERT_GT(res, 0);
+  ASSERT_GE(rows, 64);
+  EXPECT_LE(data_rows().first, 3);
+  EXPECT_GE(data_rows().second, rows - 3);
+
+  // A two-rail slider cut three quarters of the way down, with its taper an eighth of the rows on.
+  z_back();
+  static_cast<SelPC*>(slider->sliderTypePC())->selectionKey(0);
+  set_length(slider->sliderWidthPC(), 0.1 * std::min(rows, columns) * res);
+  set_length(slider->poleTipCutEndOffsPC(), 0.75 * rows * res);
+  static_cast<SelPC*>(slider->taperModePC())->selectionKey(2);
+  set_length(slider->taperLocationPC(), 0.125 * rows * res);
+  userAbortFlag = 0;
+  app->execAutoFocus();
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << cap.text();
+  EXPECT_NEAR(af_rig::white_light_focus_error(rig, whole), 0, 4 * frame) << cap.text();
+  // Rows from the data's first (under the trimmed edge) on: the cut, then the taper's rows kept.
+  EXPECT_NEAR(data_rows().first, 0.75 * rows, 4);
+  EXPECT_NEAR(data_rows().second, 0.875 * rows, 4);
+
+  // A slider wider than twice the data: no surface large enough, the focus fails.
+  z_back();
+  static_cast<SelPC*>(slider->taperModePC())->selectionKey(0);
+  set_length(slider->poleTipCutEndOffsPC(), 0);
+  set_length(slider->sliderWidthPC(), 2.2 * columns * res);
+  userAbortFlag = 0;
+  app->execAutoFocus();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_AUTO_FOCUS_FAILED)) << cap.text();
+  EXPECT_NEAR(rig.z_uin(), z_start, 1) << "the stage goes back";
+  userAbortFlag = 0;
+  measure_unbind(app, hw, cal);
+  ac_vk_free_globals();
 }
 
 // ---- Auto Center

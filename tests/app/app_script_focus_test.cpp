@@ -31,11 +31,7 @@ TEST(FocusScript, EndsAtTheWorldsFocus) {
     CapturePrintf cap;
     af_rig::AfRig rig;
     ASSERT_EQ(rig.result, 0) << cap.text();
-    acqWindowSettings mode{0, 0, 2, {}};
-    ASSERT_EQ(pl_set_acq_window(rig.si, nullptr, &mode, nullptr, nullptr), 0);
-    ASSERT_EQ(pl_update_sysinfo(rig.si, 0), 0);
-    ASSERT_EQ(af_rig::white_light_part(rig, row.defocus_um * 1e-6), 0);
-    rig.world.tilt_x = rig.world.tilt_y = 0;
+    ASSERT_EQ(af_rig::level_white_light_part_for_scan(rig, row.defocus_um * 1e-6), 0);
     auto* app = rt::make<MeasureApp>();
     InterfHw* hw = nullptr;
     MeasureCal* cal = nullptr;

@@ -174,6 +174,17 @@ inline int white_light_part(AfRig& rig, double defocus) {
   w.piston = w.focus_at(g_clock->now()) + defocus;
   return 0;
 }
+// The white-light part, level, `defocus` metres from the focus, in the camera mode the scan focus
+// chooses for the rig's camera (mode 0, sampling 2), so that the part's wavelength makes the
+// scan's speed one the controller sets exactly: 0 or the first error.
+inline int level_white_light_part_for_scan(AfRig& rig, double defocus) {
+  acqWindowSettings mode{0, 0, 2, {}};
+  if (int e = pl_set_acq_window(rig.si, nullptr, &mode, nullptr, nullptr)) return e;
+  if (int e = pl_update_sysinfo(rig.si, 0)) return e;
+  if (int e = white_light_part(rig, defocus)) return e;
+  rig.world.tilt_x = rig.world.tilt_y = 0;
+  return 0;
+}
 // How far the focus is from the surface at the middle of the window (metres).
 inline double white_light_focus_error(const AfRig& rig, const windowInfo& win) {
   const int cx = win.x + win.width / 2, cy = win.y + win.height / 2;

@@ -458,6 +458,14 @@ class App2 : public App {
   // with the scan flags of the diagnostic options. 0 or a message number.
   int32_t gaugeScanFocusAndTilt(sysInfo* si, const windowInfo* acWindow, const acParms* ac, int32_t flags,
                                 int32_t debug, double wavelength);
+  // What the scan method asks of the surface it focuses on, in metres (all 0: no size check and
+  // no cut): the smallest width and height, the rows cut from its top, and the rows kept after
+  // them (a negative value: that fraction of the rest).
+  struct SliderGeometry {
+    double halfWidth1 = 0, halfWidth2 = 0, cutEndOffset = 0, taperLocation = 0;
+  };
+  // The slider application's geometry from its slider analysis cell; none for any other.
+  SliderGeometry sliderGeometry();
   // One of the three procedures (0 focus, 1 focus and tilt, 2 tilt): 0 or a message number.
   int32_t focusProcedure(int32_t kind, sysInfo* si, const windowInfo* acWindow, acParms* ac);
   // "phaseConnect:::::::": 0 or a message number; the guide is for the families that use one.

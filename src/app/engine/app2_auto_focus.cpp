@@ -32,6 +32,8 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
 
 using namespace app_cells;
 
@@ -376,6 +378,36 @@ int32_t App2::execFocusTilt(int32_t kind) {
 
 // ---- the scan method ----
 
+// The slider application's part: the surface the scan focus keeps must measure at least half the
+// slider's width across and down (down: half the taper's location when the slider has one), its
+// rows start below the pole tips' cut end and, with a taper, end at the taper (two thirds of the
+// rest when the taper has no location). Any other application, and a slider of type "None" (14),
+// has no slider: no size check and no cut.
+App2::SliderGeometry App2::sliderGeometry() {
+  SliderGeometry g;
+  if (analysisMode() != 1 || !respondsTo(rt::sel<"MHSliderAllDC">)) return g;
+  rt::Object* cell = perform(rt::sel<"MHSliderAllDC">).obj();
+  if (!cell) return g;
+  auto param = [cell](rt::Sel op) -> rt::Object* { return cell->respondsTo(op) ? cell->perform(op).obj() : nullptr; };
+  auto key = [&](rt::Sel op) {
+    auto* p = dynamic_cast<SelPC*>(param(op));
+    return p ? p->selectionKey() : 0;
+  };
+  auto number = [&](rt::Sel op) {
+    auto* p = dynamic_cast<NumPC*>(param(op));
+    return p ? p->number() : 0.0;
+  };
+  if (key(rt::sel<"sliderTypePC">) == 14) return g;
+  g.halfWidth1 = g.halfWidth2 = number(rt::sel<"sliderWidthPC">) / 2;
+  g.cutEndOffset = number(rt::sel<"poleTipCutEndOffsPC">);
+  if (key(rt::sel<"taperModePC">) != 0) {
+    g.taperLocation = number(rt::sel<"taperLocationPC">);
+    if (g.taperLocation > 0) g.halfWidth2 = g.taperLocation / 2;
+    else g.taperLocation = -0.666;
+  }
+  return g;
+}
+
 int32_t App2::gaugeScanFocusAndTilt(sysInfo* si, const windowInfo* acWindow, const acParms* ac, int32_t flags,
                                     int32_t debug, double wavelength) {
   acqParms& ap = acqParms_;
@@ -467,8 +499,7 @@ int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acPa
     return gaugeScanFocusAndTilt(si, acWindow, ac, flags, debug, ap.wavelength_in[w]);
   }
 
-  // The slider geometry (half widths, cut-end offset, taper) belongs to the slider application,
-  // which this system does not have: all 0, no size check and no cut.
+  const SliderGeometry slider = sliderGeometry();
   acqWindowSettings request{}, used{};
   if (mode) {
     struct Sampling {
@@ -488,6 +519,8 @@ int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acPa
   q.wavelength = ap.wavelength_in[w];
   q.light_offset = ap.focus_ll_offset_pct;
   q.min_mod = ap.focus_min_mod_pct;
+  q.min_size_x = slider.halfWidth1, q.min_size_y = slider.halfWidth2;
+  q.cut_y1 = slider.cutEndOffset, q.cut_y2 = slider.taperLocation;
   q.focus = ap.focus != 0;
   q.direction = ap.focus_scan_direction;
   q.rate_code = ap.focus_scan_rate;
