@@ -16,6 +16,7 @@
 #include "core/records.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "kvl_instrument.h"
+#include "kvl_scenes.h"
 #include "sim/sim_ftpsi_stack.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -27,35 +28,6 @@
 #include "views/params/sel_pc.h"
 
 namespace {
-
-constexpr double kLight = 299792458.0;
-constexpr double kCountsPerRad = 32768.0 / (2 * std::numbers::pi);
-
-// The window's surfaces lit by the tuning laser: every pair of surfaces one cavity of the world.
-void light_cavity(SimWorld &w, const SimFtpsiScene &s) {
-  std::lock_guard<SimWorldGuard> hold(w.guard);
-  w.tuned_cavities.clear();
-  const int cx = s.width / 2, cy = s.height / 2;
-  for (int i = 0; i < s.n_surfaces; ++i)
-    for (int j = i + 1; j < s.n_surfaces; ++j) {
-      SimWorld::TunedCavity c;
-      c.weight = 2 * s.r[i] * s.r[j];
-      c.group_path = sim_ftpsi_path(s, j, cx, cy, 1) - sim_ftpsi_path(s, i, cx, cy, 1);
-      c.phase.resize(size_t(s.width) * size_t(s.height));
-      for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x)
-          c.phase[size_t(y) * size_t(s.width) + size_t(x)] = sim_ftpsi_cavity_phase(s, i, j, x, y);
-      w.tuned_cavities.push_back(std::move(c));
-    }
-  ++w.tuned_serial;
-}
-
-// The unwrapped phase (counts) of the cavity between surfaces i and j at a pixel.
-double cavity_counts(const SimFtpsiScene &s, int i, int j, int x, int y) {
-  const double nu0 = kLight / s.lambda;
-  return 2 * std::numbers::pi * nu0 * (sim_ftpsi_path(s, j, x, y, 0) - sim_ftpsi_path(s, i, x, y, 0)) / kLight *
-         kCountsPerRad;
-}
 
 // The largest difference between a slot and the truth, both without piston and tilt, and the
 // points compared. The camera's acquisition window is a part of the field whose offset only adds
@@ -86,73 +58,20 @@ Fit compare(const datamat &m, Truth truth) {
   return f;
 }
 
-std::string take(rt::CharString *m) {
-  std::string s = m ? m->str() : "";
-  if (m)
-    m->free();
-  return s;
-}
-
-// Sets the scan the board plays to the one the application worked out.
-void play_scan(KvlInstrument &k, App *app) {
-  auto *buckets = dynamic_cast<NumPC *>(app->valueCellWithIdent("P_WM_ACQ_NUM_BUCKETS"));
-  auto *range = dynamic_cast<NumPC *>(app->valueCellWithIdent("P_WM_ACQ_TUNE_RANGE"));
-  ASSERT_TRUE(buckets && range);
-  const int32_t n = int32_t(buckets->number());
-  k.board.buckets = n;
-  k.board.step_hz = range->numberInUnits(1101) / (n - 1);
-  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
-}
-
-// Measures as a script does: quietly, without the profiler board's self test.
-void measure_quietly(KvlInstrument &k) {
-  k.mark_centre();
-  App2::quietFlag = 1;
-  k.si->rampIndex = -1;
-  k.app->measure();
-  App2::quietFlag = 0;
-}
-
-void scan_settings(App *app) {
-  auto *mode = dynamic_cast<SelPC *>(app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
-  ASSERT_NE(mode, nullptr);
-  mode->selectionKey(7);
-  if (auto *chirp = dynamic_cast<BoolPC *>(app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
-    chirp->state(0);
-  if (auto *intens = dynamic_cast<BoolPC *>(app->lookupCell("APP/P_CAPTURE/P_INTENS_CORRECTION")))
-    intens->state(0);
-}
-
-template <class C>
-C *cell(App *app, const char *ident) {
-  return dynamic_cast<C *>(app->valueCellWithIdent(ident));
-}
-
 } // namespace
 
 TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   KvlInstrument k(0, "KVLPWinApp");
   ASSERT_NE(k.app, nullptr);
   App *app = k.app;
-  auto *mode = dynamic_cast<SelPC *>(app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
-  ASSERT_NE(mode, nullptr);
-  mode->selectionKey(7);
-  if (auto *chirp = dynamic_cast<BoolPC *>(app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
-    chirp->state(0);
-  if (auto *intens = dynamic_cast<BoolPC *>(app->lookupCell("APP/P_CAPTURE/P_INTENS_CORRECTION")))
-    intens->state(0);
+  ASSERT_NO_FATAL_FAILURE(scan_settings(app));
   // A 10 mm window of index 1.5 between the reference and a return flat.
   constexpr double kThickness = 10e-3, kIndex = 1.5;
   k.app->cavMgr()->setCavitySetupType(3);
-  auto *thickness = dynamic_cast<NumPC *>(app->lookupCell("APP/P_MISC/P_PART_THICKNESS"));
-  auto *index = dynamic_cast<NumPC *>(app->lookupCell("APP/P_MISC/P_REFRACTIVE_INDEX"));
-  ASSERT_TRUE(thickness && index);
-  thickness->numberInUnits(kThickness, 15);
-  index->number(kIndex);
+  ASSERT_NO_FATAL_FAILURE(plate_settings(app, kThickness, kIndex));
   ASSERT_EQ(k.app->calculateCavityGeometry(), 0) << k.cap.text();
   auto *d1 = cell<NumPC>(app, "P_GEOM_DIST_ONE"), *d2 = cell<NumPC>(app, "P_GEOM_DIST_TWO");
-  auto *buckets = cell<NumPC>(app, "P_WM_ACQ_NUM_BUCKETS"), *range = cell<NumPC>(app, "P_WM_ACQ_TUNE_RANGE");
-  ASSERT_TRUE(d1 && d2 && buckets && range);
+  ASSERT_TRUE(d1 && d2);
 
   SimFtpsiScene s;
   s.width = k.si->acqWidth, s.height = k.si->acqHeight;
@@ -169,15 +88,8 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   light_cavity(k.rig.world, s);
   k.rig.world.a = 12, k.rig.world.b = 8;
 
-  const int32_t n = int32_t(buckets->number());
-  k.board.buckets = n;
-  k.board.step_hz = range->numberInUnits(1101) / (n - 1);
-  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
-  k.mark_centre();
-  App2::quietFlag = 1;
-  k.si->rampIndex = -1;
-  k.app->measure();
-  App2::quietFlag = 0;
+  ASSERT_NO_FATAL_FAILURE(play_scan(k, app));
+  measure_quietly(k);
   ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
   struct Surface {
     const char *name;
@@ -236,38 +148,16 @@ TEST(KvlPHomE2e, EmptyAndFullCavityGiveTheIndexHomogeneity) {
   ASSERT_NE(k.app, nullptr);
   auto *app = dynamic_cast<KVLPHomApp *>(k.app);
   ASSERT_NE(app, nullptr);
-  scan_settings(app);
+  ASSERT_NO_FATAL_FAILURE(scan_settings(app));
   constexpr double kThickness = 10e-3, kIndex = 1.5, kDn = 2e-6;
-  auto *thickness = dynamic_cast<NumPC *>(app->lookupCell("APP/P_MISC/P_PART_THICKNESS"));
-  auto *index = dynamic_cast<NumPC *>(app->lookupCell("APP/P_MISC/P_REFRACTIVE_INDEX"));
-  ASSERT_TRUE(thickness && index);
-  thickness->numberInUnits(kThickness, 15);
-  index->number(kIndex);
+  ASSERT_NO_FATAL_FAILURE(plate_settings(app, kThickness, kIndex));
 
   // Before both scans there is nothing to calculate.
   EXPECT_EQ(take(app->execCalcHomogeneity(nullptr)), messageText(171));
   // The full cavity's geometry gives the gaps the plate is set up with.
   app->measFC();
-  SimFtpsiScene full;
-  full.width = k.si->acqWidth, full.height = k.si->acqHeight;
-  full.n_surfaces = 4;
-  full.lambda = k.rig.world.wavelength;
-  full.gap[0] = cell<NumPC>(app, "P_GEOM_DIST_ONE")->numberInUnits(15), full.gap[1] = kThickness;
-  full.gap[2] = cell<NumPC>(app, "P_GEOM_DIST_TWO")->numberInUnits(15);
-  full.index_n = full.group_n = kIndex;
-  full.dn = kDn;
-  const double edge = 0.25 * (double(full.width) * full.width + double(full.height) * full.height);
-  full.h[0][3] = 5e-9 / edge;   // the reference
-  full.h[1][1] = 0.3e-9, full.h[1][3] = 30e-9 / edge;
-  full.h[2][2] = -0.2e-9, full.h[2][3] = -20e-9 / edge;
-  full.h[3][3] = 10e-9 / edge;  // the return flat
-  // The empty cavity: the reference and the return flat alone, the plate's room air.
-  SimFtpsiScene empty = full;
-  empty.n_surfaces = 2;
-  empty.gap[0] = full.gap[0] + full.gap[1] + full.gap[2];
-  empty.h[1][0] = full.h[3][0], empty.h[1][3] = full.h[3][3];
-  empty.h[1][1] = empty.h[1][2] = 0;
-  empty.dn = 0;
+  const KvlPlate plate = kvl_plate(k, app, kThickness, kIndex, kDn);
+  const SimFtpsiScene &full = plate.full, &empty = plate.empty;
 
   app->measEC();
   ASSERT_EQ(app->currentCavity(), 0);
