@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kvl_instrument.h"
 #include "runtime/char_string.h"
@@ -106,6 +107,23 @@ inline void plate_settings(App *app, double thickness, double index) {
   ASSERT_TRUE(t && n);
   t->numberInUnits(thickness, 15);
   n->number(index);
+}
+
+// The value of a camera pixel in each of the stored frames; none when it lies outside them.
+inline std::vector<float> frames_at(const fbmat &fb, int x, int y) {
+  const int px = x - fb.stored.x, py = y - fb.stored.y;
+  if (px < 0 || py < 0 || px >= fb.stored.width || py >= fb.stored.height)
+    return {};
+  const size_t plane = size_t(fb.stored.width) * size_t(fb.stored.height);
+  const size_t i = size_t(py) * size_t(fb.stored.width) + size_t(px);
+  std::vector<float> out;
+  for (int b = 0; b < fb.n_buckets; ++b) {
+    const char *frame = fb.blocks ? static_cast<const char *>(fb.blocks[b])
+                                  : static_cast<const char *>(fb.matrix) + size_t(b) * plane * size_t(fb.elem_size);
+    out.push_back(fb.elem_size == 1 ? float(reinterpret_cast<const uint8_t *>(frame)[i])
+                                    : float(reinterpret_cast<const uint16_t *>(frame)[i]));
+  }
+  return out;
 }
 
 // A plate of index n, T thick, whose index varies by dn (1 - r^2) over the field, between the
