@@ -62,27 +62,32 @@ Fit compare(const datamat &m, Truth truth) {
   return f;
 }
 
+// A window of a thickness and index between the reference and a return flat, at the gaps the
+// application's geometry gives for it, its surfaces flat until the caller shapes them.
+void window_scene(KvlInstrument &k, double thickness, double index, SimFtpsiScene *s) {
+  App *app = k.app;
+  ASSERT_NO_FATAL_FAILURE(scan_settings(app));
+  k.app->cavMgr()->setCavitySetupType(3);
+  ASSERT_NO_FATAL_FAILURE(plate_settings(app, thickness, index));
+  ASSERT_EQ(k.app->calculateCavityGeometry(), 0) << k.cap.text();
+  auto *d1 = cell<NumPC>(app, "P_GEOM_DIST_ONE"), *d2 = cell<NumPC>(app, "P_GEOM_DIST_TWO");
+  ASSERT_TRUE(d1 && d2);
+  s->width = k.si->acqWidth, s->height = k.si->acqHeight;
+  s->n_surfaces = 4;
+  s->lambda = k.rig.world.wavelength;
+  s->gap[0] = d1->numberInUnits(15), s->gap[1] = thickness, s->gap[2] = d2->numberInUnits(15);
+  s->index_n = s->group_n = index;
+}
+
 } // namespace
 
 TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   KvlInstrument k(0, "KVLPWinApp");
   ASSERT_NE(k.app, nullptr);
   App *app = k.app;
-  ASSERT_NO_FATAL_FAILURE(scan_settings(app));
   // A 10 mm window of index 1.5 between the reference and a return flat.
-  constexpr double kThickness = 10e-3, kIndex = 1.5;
-  k.app->cavMgr()->setCavitySetupType(3);
-  ASSERT_NO_FATAL_FAILURE(plate_settings(app, kThickness, kIndex));
-  ASSERT_EQ(k.app->calculateCavityGeometry(), 0) << k.cap.text();
-  auto *d1 = cell<NumPC>(app, "P_GEOM_DIST_ONE"), *d2 = cell<NumPC>(app, "P_GEOM_DIST_TWO");
-  ASSERT_TRUE(d1 && d2);
-
   SimFtpsiScene s;
-  s.width = k.si->acqWidth, s.height = k.si->acqHeight;
-  s.n_surfaces = 4;
-  s.lambda = k.rig.world.wavelength;
-  s.gap[0] = d1->numberInUnits(15), s.gap[1] = kThickness, s.gap[2] = d2->numberInUnits(15);
-  s.index_n = s.group_n = kIndex;
+  ASSERT_NO_FATAL_FAILURE(window_scene(k, 10e-3, 1.5, &s));
   // Heights at the field's edge: the front with 40 nm of power and a tilt, the back tilted the
   // other way with -25 nm of power, the return flat with a little power of its own.
   const double edge = 0.25 * (double(s.width) * s.width + double(s.height) * s.height);
@@ -152,20 +157,9 @@ TEST(KvlPWinE2e, TheKeptScanReachesTheTraceAndTheScripts) {
   KvlInstrument k(0, "KVLPWinApp");
   ASSERT_NE(k.app, nullptr);
   App *app = k.app;
-  ASSERT_NO_FATAL_FAILURE(scan_settings(app));
   // An 8 mm window of index 1.5 with tilted faces, the front with 30 nm of power.
-  constexpr double kThickness = 8e-3, kIndex = 1.5;
-  k.app->cavMgr()->setCavitySetupType(3);
-  ASSERT_NO_FATAL_FAILURE(plate_settings(app, kThickness, kIndex));
-  ASSERT_EQ(k.app->calculateCavityGeometry(), 0) << k.cap.text();
   SimFtpsiScene s;
-  s.width = k.si->acqWidth, s.height = k.si->acqHeight;
-  s.n_surfaces = 4;
-  s.lambda = k.rig.world.wavelength;
-  s.gap[0] = cell<NumPC>(app, "P_GEOM_DIST_ONE")->numberInUnits(15);
-  s.gap[1] = kThickness;
-  s.gap[2] = cell<NumPC>(app, "P_GEOM_DIST_TWO")->numberInUnits(15);
-  s.index_n = s.group_n = kIndex;
+  ASSERT_NO_FATAL_FAILURE(window_scene(k, 8e-3, 1.5, &s));
   s.h[1][1] = 0.5e-9, s.h[2][2] = -0.4e-9;
   s.h[1][3] = 30e-9 / (0.25 * (double(s.width) * s.width + double(s.height) * s.height));
   light_cavity(k.rig.world, s);
