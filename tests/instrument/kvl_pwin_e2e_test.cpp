@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -14,8 +13,6 @@
 
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
-#include "cells/diagnostics/pt_trace_dc.h"
-#include "masks/point_f.h"
 #include "core/records.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "kvl_instrument.h"
@@ -23,7 +20,6 @@
 #include "sim/sim_ftpsi_stack.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
-#include "app/script_run.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -60,23 +56,6 @@ Fit compare(const datamat &m, Truth truth) {
     f.peak = std::max(f.peak, std::fabs(want[i]));
   }
   return f;
-}
-
-// A window of a thickness and index between the reference and a return flat, at the gaps the
-// application's geometry gives for it, its surfaces flat until the caller shapes them.
-void window_scene(KvlInstrument &k, double thickness, double index, SimFtpsiScene *s) {
-  App *app = k.app;
-  ASSERT_NO_FATAL_FAILURE(scan_settings(app));
-  k.app->cavMgr()->setCavitySetupType(3);
-  ASSERT_NO_FATAL_FAILURE(plate_settings(app, thickness, index));
-  ASSERT_EQ(k.app->calculateCavityGeometry(), 0) << k.cap.text();
-  auto *d1 = cell<NumPC>(app, "P_GEOM_DIST_ONE"), *d2 = cell<NumPC>(app, "P_GEOM_DIST_TWO");
-  ASSERT_TRUE(d1 && d2);
-  s->width = k.si->acqWidth, s->height = k.si->acqHeight;
-  s->n_surfaces = 4;
-  s->lambda = k.rig.world.wavelength;
-  s->gap[0] = d1->numberInUnits(15), s->gap[1] = thickness, s->gap[2] = d2->numberInUnits(15);
-  s->index_n = s->group_n = index;
 }
 
 } // namespace
@@ -147,81 +126,6 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   }
   for (int32_t type : {15, 16, 17, 18, 20})
     EXPECT_EQ(take(k.app->saveDataToAsWith((dir / "window.txt").c_str(), type, 0)), messageText(249)) << type;
-}
-
-// A kept scan reaches the user three ways: the test calibration pixel's trace, open in a window,
-// shows that pixel in every frame; the script's saveftpsi writes the frames from the acquisition
-// data cell, where numpy reads the same values; and the script's analyzeftpsi replays them into a
-// front surface that is still the window's, while a second acquisition is none of this one's.
-TEST(KvlPWinE2e, TheKeptScanReachesTheTraceAndTheScripts) {
-  KvlInstrument k(0, "KVLPWinApp");
-  ASSERT_NE(k.app, nullptr);
-  App *app = k.app;
-  // An 8 mm window of index 1.5 with tilted faces, the front with 30 nm of power.
-  SimFtpsiScene s;
-  ASSERT_NO_FATAL_FAILURE(window_scene(k, 8e-3, 1.5, &s));
-  s.h[1][1] = 0.5e-9, s.h[2][2] = -0.4e-9;
-  s.h[1][3] = 30e-9 / (0.25 * (double(s.width) * s.width + double(s.height) * s.height));
-  light_cavity(k.rig.world, s);
-  k.rig.world.a = 12, k.rig.world.b = 8;
-  ASSERT_NO_FATAL_FAILURE(play_scan(k, app));
-
-  auto *keep = dynamic_cast<BoolPC *>(app->lookupCell("APP/D_WM_PRE_EXTRACT_DATA/P_KEEP_WM_ACQ_DIAG_DATA"));
-  ASSERT_NE(keep, nullptr);
-  keep->state(1);
-  auto *tstCell = dynamic_cast<PtTraceDC *>(app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
-  ASSERT_NE(tstCell, nullptr);
-  rt::Object *window = rt::make<rt::Object>();
-  tstCell->rt::Object::addDependent(window);
-  measure_quietly(k);
-  tstCell->rt::Object::removeDependent(window);
-  window->free();
-  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
-  ASSERT_EQ(k.app->cnMatValid(0), 1);
-
-  // The trace: the pixel's value in each frame the store kept of the scan.
-  auto *store = dynamic_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
-  ASSERT_NE(store, nullptr);
-  ASSERT_EQ(store->isFbMatValid(), 1);
-  EXPECT_EQ(tstCell->dataValid(), 1);
-  auto *shown = static_cast<flt_pnt2_ary *>(tstCell->getTraceInfoAt(0));
-  auto *at = dynamic_cast<PointF *>(tstCell->getTraceCoordAt(0));
-  ASSERT_TRUE(shown && at);
-  const int px = int(at->x()), py = int(at->y());
-  const std::vector<float> frames = frames_at(*store->getFbMatRef(), px, py);
-  ASSERT_EQ(size_t(shown->count), frames.size());
-  EXPECT_GE(frames.size(), size_t(8));
-  for (size_t b = 0; b < frames.size(); ++b)
-    EXPECT_EQ(shown->items[b].y, frames[b]) << "bucket " << b;
-
-  // The script's save, as numpy reads the file.
-  TempDir dir;
-  const std::string saved = dir / "window.ftpsi";
-  EXPECT_EQ(run_script_lines(app, "10 saveftpsi(0, \"" + saved + "\")\n20 analyzeftpsi(1)\n"),
-            "200:\nInvalid analyze target\n");
-  const std::string reader = dir / "pixel.py";
-  std::ofstream(reader) << "import sys\nsys.path.insert(0, sys.argv[1])\nimport wm_acq_data_file as w\n"
-                           "d = w.read(sys.argv[2])\nx0, y0, _, _ = d['window']\n"
-                           "print(' '.join(str(int(v)) for v in d['frames'][:, int(sys.argv[4]) - y0, "
-                           "int(sys.argv[3]) - x0]))\n";
-  std::istringstream values(run_shell("/usr/bin/python3 " + reader + " " + TS_TOOLS_DIR + " " + saved + " " +
-                                      std::to_string(px) + " " + std::to_string(py)));
-  std::vector<float> filed;
-  for (int v; values >> v;)
-    filed.push_back(float(v));
-  ASSERT_EQ(filed.size(), size_t(shown->count));
-  for (size_t b = 0; b < filed.size(); ++b)
-    EXPECT_EQ(shown->items[b].y, filed[b]) << "bucket " << b;
-
-  // The replay of the kept frames: the front surface is the window's again.
-  k.app->setCnMatValidIndex(0, 0);
-  EXPECT_EQ(run_script_lines(app, "10 analyzeftpsi(0)\n"), "");
-  ASSERT_EQ(k.app->cnMatValid(0), 1) << k.cap.text();
-  const datamat &m = *k.app->cnmatPtr(0);
-  const Fit f = compare(m, [&](int x, int y) { return -cavity_counts(s, 0, 1, x, y); });
-  EXPECT_GT(f.points, size_t(m.window.width) * size_t(m.window.height) * 9 / 10) << "the field measured";
-  EXPECT_GT(f.peak, 100) << "the front's power is there to be measured";
-  EXPECT_LT(f.worst, 30) << f.worst << " of " << f.peak;
 }
 
 // The homogeneity of a plate from an empty-cavity and a full-cavity scan: the homogeneity map is

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "kvl_instrument.h"
 #include "runtime/char_string.h"
 #include "sim/sim_ftpsi_stack.h"
@@ -126,6 +127,31 @@ inline std::vector<float> frames_at(const fbmat &fb, int x, int y) {
   return out;
 }
 
+// The four surfaces of a plate of a thickness and index between the reference and a return flat,
+// at the gaps the application's geometry gives, flat until the caller shapes them.
+inline SimFtpsiScene plate_scene(KvlInstrument &k, App *app, double thickness, double index) {
+  SimFtpsiScene s;
+  s.width = k.si->acqWidth, s.height = k.si->acqHeight;
+  s.n_surfaces = 4;
+  s.lambda = k.rig.world.wavelength;
+  s.gap[0] = cell<NumPC>(app, "P_GEOM_DIST_ONE")->numberInUnits(15), s.gap[1] = thickness;
+  s.gap[2] = cell<NumPC>(app, "P_GEOM_DIST_TWO")->numberInUnits(15);
+  s.index_n = s.group_n = index;
+  return s;
+}
+
+// A window set up as a user does in the parallel-window application (its thickness and index,
+// four surfaces, the geometry calculated) and the scene of its surfaces at the gaps worked out.
+inline void window_scene(KvlInstrument &k, double thickness, double index, SimFtpsiScene *s) {
+  App *app = k.app;
+  ASSERT_NO_FATAL_FAILURE(scan_settings(app));
+  k.app->cavMgr()->setCavitySetupType(3);
+  ASSERT_NO_FATAL_FAILURE(plate_settings(app, thickness, index));
+  ASSERT_EQ(k.app->calculateCavityGeometry(), 0) << k.cap.text();
+  ASSERT_TRUE(cell<NumPC>(app, "P_GEOM_DIST_ONE") && cell<NumPC>(app, "P_GEOM_DIST_TWO"));
+  *s = plate_scene(k, app, thickness, index);
+}
+
 // A plate of index n, T thick, whose index varies by dn (1 - r^2) over the field, between the
 // reference and a return flat: the full cavity of four surfaces at the gaps the application's
 // geometry gives, and the empty cavity of the reference and the return flat alone.
@@ -135,12 +161,7 @@ struct KvlPlate {
 inline KvlPlate kvl_plate(KvlInstrument &k, App *app, double thickness, double index, double dn) {
   KvlPlate p;
   SimFtpsiScene &full = p.full;
-  full.width = k.si->acqWidth, full.height = k.si->acqHeight;
-  full.n_surfaces = 4;
-  full.lambda = k.rig.world.wavelength;
-  full.gap[0] = cell<NumPC>(app, "P_GEOM_DIST_ONE")->numberInUnits(15), full.gap[1] = thickness;
-  full.gap[2] = cell<NumPC>(app, "P_GEOM_DIST_TWO")->numberInUnits(15);
-  full.index_n = full.group_n = index;
+  full = plate_scene(k, app, thickness, index);
   full.dn = dn;
   const double edge = 0.25 * (double(full.width) * full.width + double(full.height) * full.height);
   full.h[0][3] = 5e-9 / edge;   // the reference
